@@ -1,0 +1,148 @@
+// Global run-wide records of the solver core.
+//
+// iglobal_ (3,148 32-bit words) and rglobal_ (11,657 64-bit reals) are numbered
+// from 1 and travel whole in the restart dump, so every word number is part of
+// the file format. Access goes through ig()/rg() with the named word constants
+// below; words not named here belong to the subsystems that use them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+inline constexpr int kIglobalWords = 3148;
+inline constexpr int kRglobalWords = 11657;
+
+extern int32_t iglobal_[kIglobalWords];
+extern double rglobal_[kRglobalWords];
+// 1 when the run continues from a restart dump ("d="), else 0.
+extern int32_t dump_flag_;
+
+// Run-information table: rows of 100 characters, labels first, then values.
+inline constexpr int kCustomerInfoWidth = 100;
+inline constexpr int kCustomerInfoRows = 4;
+extern char customer_info_[kCustomerInfoRows][kCustomerInfoWidth];
+inline constexpr int kInfoRowVersionLabel = 0;
+inline constexpr int kInfoRowDateLabel = 1;
+inline constexpr int kInfoRowVersion = 2;
+inline constexpr int kInfoRowDate = 3;
+
+// One-based word access.
+inline int32_t& ig(int word) { return iglobal_[word - 1]; }
+inline double& rg(int word) { return rglobal_[word - 1]; }
+
+// ---- Words of iglobal_ -------------------------------------------------------
+inline constexpr int kSolidCountFirst = 1;  // 1..9: element count per solid class
+inline constexpr int kNodeCount = 11;
+inline constexpr int kLegacyContactCounter = 21;
+inline constexpr int kOutputNowRequest = 23;
+inline constexpr int kRigidBodyCount = 25;
+inline constexpr int kCycleCounter = 26;
+inline constexpr int kSelectiveMassScaling = 27;
+inline constexpr int kGpuSwitchFirst = 30;  // 30..37: GPU module switches
+inline constexpr int kGpuTimeIntegration = 30;
+inline constexpr int kGpuElementProcessing = 31;
+inline constexpr int kGpuParticleDomain = 32;
+inline constexpr int kGpuContact = 33;
+inline constexpr int kGpuCfd = 34;
+inline constexpr int kTerminateFlag = 118;
+inline constexpr int kClockReportRequest = 119;
+inline constexpr int kSpringbackActive = 125;
+inline constexpr int kParticleDomainPresent = 145;
+inline constexpr int kErosionFlag = 159;
+inline constexpr int kDumpRequest = 175;
+inline constexpr int kSphPresent = 181;
+inline constexpr int kFlushRequest = 183;
+inline constexpr int kStressOnGpu = 198;
+inline constexpr int kParameterCount = 210;
+inline constexpr int kCompressFlag = 212;
+inline constexpr int kHeatConduction = 219;
+inline constexpr int kRandomSeedWord = 228;
+inline constexpr int kAttentionFlagBase = 229;  // flag k (1..100) is word 229 + k
+inline constexpr int kAttentionFlagCount = 100;
+inline constexpr int kInputPhase = 362;
+inline constexpr int kExpressionContext = 363;
+inline constexpr int kTableLookupContext = 364;
+inline constexpr int kIntegrationPointsFirst = 373;  // 373..381 per solid class
+inline constexpr int kResultIntervalCurve = 477;
+inline constexpr int kAsciiIntervalCurve = 478;
+inline constexpr int kCheckRunOptionBitFirst = 590;  // 590..598: bits 0..8 of "m="
+inline constexpr int kCheckRunFlag = 599;
+inline constexpr int kTerminationCurve = 614;
+inline constexpr int kInputErrorFlag = 615;
+inline constexpr int kLogFilesFlag = 622;
+inline constexpr int kContactAddedMassFlag = 624;
+inline constexpr int kMessageKeywordId = 625;
+inline constexpr int kMessageCommandIndex = 626;
+inline constexpr int kMessageLineOffset = 627;
+inline constexpr int kMessageFieldNumber = 628;
+inline constexpr int kContactCount = 629;
+inline constexpr int kPluginStatus = 635;
+inline constexpr int kUserMaterialLibrary = 651;
+inline constexpr int kTopologyChanged = 659;
+inline constexpr int kContactRebarFirstInt = 670;
+inline constexpr int kInfoEchoSuppression = 874;
+inline constexpr int kContactRebuild = 875;
+inline constexpr int kErosionPending = 876;
+inline constexpr int kParticleErosion = 878;
+inline constexpr int kBlastExport = 881;
+inline constexpr int kParticleDomainRun = 1189;
+inline constexpr int kBenchmarkRun = 1191;
+inline constexpr int kMessageValue = 1199;
+inline constexpr int kMessageSeriesFlag = 1200;
+inline constexpr int kMessageIncludeOffset = 1201;
+inline constexpr int kMaterialStageErosionCounter = 1214;
+inline constexpr int kGeneratedIdBase = 1216;
+inline constexpr int kRestartDumpWordA = 1217;
+inline constexpr int kRestartDumpWordB = 1229;
+inline constexpr int kDebugWord = 2036;
+inline constexpr int kCheckRunOptionFlag = 2071;
+inline constexpr int kEnergiesPulled = 2072;
+inline constexpr int kExtendedSensorCount = 2078;
+inline constexpr int kVulnerableAreaMode = 2084;
+inline constexpr int kDumpIntervalCurve = 2088;
+inline constexpr int kExecutedLineCounter = 3098;
+inline constexpr int kElementSetDefinitionCount = 3106;
+inline constexpr int kParticleStructureContact = 3111;
+inline constexpr int kTeleportFlag = 3117;
+inline constexpr int kCfdOn = 3122;
+inline constexpr int kModelBuildProgressStep = 3133;
+inline constexpr int kScriptCodeBlockCount = 3142;
+inline constexpr int kNodeMotionExportCount = 3144;
+
+// Message value word sentinels.
+inline constexpr int32_t kNoMessageValue = -12345;
+inline constexpr int32_t kEchoInputLine = -123456;
+
+// ---- Words of rglobal_ -------------------------------------------------------
+inline constexpr int kCurrentTime = 1;
+inline constexpr int kTerminationTime = 2;
+inline constexpr int kResultInterval = 5;
+inline constexpr int kAsciiInterval = 6;
+inline constexpr int kPreviousTimeStep = 7;
+inline constexpr int kTimeStep = 8;
+inline constexpr int kTimeStepMin = 9;
+inline constexpr int kTimeStepMax = 10;
+inline constexpr int kDumpInterval = 11;
+inline constexpr int kTotalInternalEnergy = 12;
+inline constexpr int kResultAccumulator = 15;
+inline constexpr int kAsciiAccumulator = 16;
+inline constexpr int kDumpAccumulator = 17;
+inline constexpr int kErodedMass = 21;
+inline constexpr int kSphTimeStepLimit = 34;
+inline constexpr int kSmallestTimeStepFirst = 10043;  // 10043..10062
+inline constexpr int kSmallestTimeStepCount = 20;
+inline constexpr int kTimeStepHistoryFirst = 10063;  // 10063..10082
+inline constexpr int kThermalTimeStepLimit = 10188;
+inline constexpr int kHeatFluxAccumulator = 10189;
+inline constexpr int kJointTimeStepLimit = 11529;
+inline constexpr int kStartTime = 11637;
+
+// Sets every word of both records, dump_flag_ and customer_info_ to their
+// start-up defaults.
+void set_global_defaults_();
+
+// Copies text into a fixed-length field, cut or blank-padded to the field.
+void set_fixed_text(std::span<char> field, std::string_view text);
+// A fixed-length field without its trailing blanks.
+std::string_view trimmed_fixed_text(std::span<const char> field);
