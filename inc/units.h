@@ -1,0 +1,37 @@
+// Files addressed by unit number, as the solver core's writers address them:
+// 6 screen (standard output), 7 info, 98 binary info, 99 attention,
+// 100-199 result files, 300 listing. Used by the main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+inline constexpr int kUnitScreen = 6;
+inline constexpr int kUnitInfo = 7;
+inline constexpr int kUnitBinaryInfo = 98;
+inline constexpr int kUnitAttention = 99;
+inline constexpr int kUnitListing = 300;
+
+enum class UnitMode {
+  kWrite,         // text, created or truncated
+  kAppend,        // text, created when missing, appended to
+  kBinaryWrite,   // length-marked records, created or truncated
+  kBinaryAppend,  // length-marked records, appended to
+};
+
+// Opens (or reopens) a unit on a file. Returns false when the file cannot be
+// opened; the unit is then closed.
+bool unit_open(int unit, const std::string& path, UnitMode mode);
+bool unit_is_open(int unit);
+// The stream of an open unit (unit 6 is standard output); nullptr when closed.
+std::FILE* unit_file(int unit);
+// Writes the text and a new line; nothing when the unit is not open.
+void unit_write_line(int unit, std::string_view line);
+// Writes one length-marked record (4-byte length before and after the data);
+// records above 2^31-1 bytes are split into sub-records.
+void unit_write_record(int unit, const void* data, size_t bytes);
+void unit_flush(int unit);
+void unit_close(int unit);
+void unit_close_all();

@@ -1,0 +1,97 @@
+#include "units.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+namespace {
+struct OpenUnit {
+  std::FILE* file = nullptr;
+  std::string path;
+};
+
+std::map<int, OpenUnit>& registry() {
+  static std::map<int, OpenUnit> units;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(unit_close_all);
+  }
+  return units;
+}
+}  // namespace
+
+bool unit_open(int unit, const std::string& path, UnitMode mode) {
+  unit_close(unit);
+  const char* how = "w";
+  switch (mode) {
+    case UnitMode::kWrite: how = "w"; break;
+    case UnitMode::kAppend: how = "a"; break;
+    case UnitMode::kBinaryWrite: how = "wb"; break;
+    case UnitMode::kBinaryAppend: how = "ab"; break;
+  }
+  std::FILE* f = std::fopen(path.c_str(), how);
+  if (!f) return false;
+  registry()[unit] = OpenUnit{f, path};
+  return true;
+}
+
+bool unit_is_open(int unit) { return unit_file(unit) != nullptr; }
+
+std::FILE* unit_file(int unit) {
+  if (unit == kUnitScreen) return stdout;
+  auto& units = registry();
+  auto it = units.find(unit);
+  return it == units.end() ? nullptr : it->second.file;
+}
+
+void unit_write_line(int unit, std::string_view line) {
+  std::FILE* f = unit_file(unit);
+  if (!f) return;
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fputc('\n', f);
+}
+
+void unit_write_record(int unit, const void* data, size_t bytes) {
+  std::FILE* f = unit_file(unit);
+  if (!f) return;
+  constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+  const auto* p = static_cast<const unsigned char*>(data);
+  bool first = true;
+  size_t left = bytes;
+  do {
+    const size_t n = left > kMax ? kMax : left;
+    const bool more = left > n;
+    const auto len = static_cast<int32_t>(n);
+    // Leading marker negative when more sub-records follow; trailing marker
+    // negative when this sub-record continues an earlier one.
+    const int32_t lead = more ? -len : len;
+    const int32_t trail = first ? len : -len;
+    std::fwrite(&lead, 4, 1, f);
+    if (n) std::fwrite(p, 1, n, f);
+    std::fwrite(&trail, 4, 1, f);
+    p += n;
+    left -= n;
+    first = false;
+  } while (left > 0);
+}
+
+void unit_flush(int unit) {
+  if (std::FILE* f = unit_file(unit)) std::fflush(f);
+}
+
+void unit_close(int unit) {
+  auto& units = registry();
+  auto it = units.find(unit);
+  if (it == units.end()) return;
+  if (it->second.file) std::fclose(it->second.file);
+  units.erase(it);
+}
+
+void unit_close_all() {
+  auto& units = registry();
+  for (auto& [unit, open] : units)
+    if (open.file) std::fclose(open.file);
+  units.clear();
+}
