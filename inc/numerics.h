@@ -1,0 +1,677 @@
+// Small vector and tensor routines on caller-owned arrays: no allocation, no
+// state, no exceptions. The routines of the per-cycle path are defined here,
+// inline and host-and-device, so element and material bodies can call them on
+// the CPU and inside device kernels alike; the rest live in
+// src/model/numerics.cpp.
+//
+// Storage conventions:
+// - vector: three doubles (x, y, z);
+// - 3x3 matrix: nine doubles column by column, element (i, j) (zero-based) at
+//   i + 3j; a 4x4 matrix likewise with 16 values at i + 4j;
+// - symmetric tensor: six doubles xx, yy, zz, xy, yz, xz (tensor components,
+//   not engineering shears, unless a routine says otherwise);
+// - eigenvectors: three vectors one after the other, vector k at 3k .. 3k+2;
+// - frame Q: a 3x3 matrix whose columns are the local axes in global
+//   components; transform flag 1 means global to local.
+//
+// Singular systems: inv_4x4_, leastsquare_ and leastsquare2_ return
+// kNumericsSingular (solution or inverse set to zeros) instead of dividing by a
+// vanishing pivot; the caller turns that status into its numbered message.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#ifndef KESTROM_HD
+#ifdef __CUDACC__
+#define KESTROM_HD __host__ __device__
+#else
+#define KESTROM_HD
+#endif
+#endif
+
+inline constexpr int32_t kNumericsRegular = 0;
+inline constexpr int32_t kNumericsSingular = 1;
+
+// Positions within a symmetric tensor.
+inline constexpr int kXX = 0;
+inline constexpr int kYY = 1;
+inline constexpr int kZZ = 2;
+inline constexpr int kXY = 3;
+inline constexpr int kYZ = 4;
+inline constexpr int kXZ = 5;
+
+// A relative measure below which a system counts as singular: the pivot (or
+// determinant) against the size of the terms it was formed from.
+inline constexpr double kSingularTolerance = 1e-14;
+
+// Smallest principal stretch kept by the polar decomposition.
+inline constexpr double kMinStretch = 1e-20;
+
+// ---------------------------------------------------------------------------
+// Vectors
+// ---------------------------------------------------------------------------
+
+KESTROM_HD inline double dot_(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// c = a x b; c may alias a or b.
+KESTROM_HD inline void cross_(const double* a, const double* b, double* c) {
+  const double x = a[1] * b[2] - a[2] * b[1];
+  const double y = a[2] * b[0] - a[0] * b[2];
+  const double z = a[0] * b[1] - a[1] * b[0];
+  c[0] = x;
+  c[1] = y;
+  c[2] = z;
+}
+
+// length = |v|; v is divided by it unless it is 0 (then v is left as it is).
+// Returns the length as well.
+KESTROM_HD inline double normalize_(double* v, double& length) {
+  length = sqrt(dot_(v, v));
+  if (length != 0.0) {
+    const double inv = 1.0 / length;
+    v[0] *= inv;
+    v[1] *= inv;
+    v[2] *= inv;
+  }
+  return length;
+}
+
+KESTROM_HD inline bool is_nan_(double x) {
+  return x != x;
+}
+
+// ---------------------------------------------------------------------------
+// Determinants and inverses
+// ---------------------------------------------------------------------------
+
+KESTROM_HD inline double determinant_(const double* a) {
+  return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[3] * (a[1] * a[8] - a[2] * a[7]) +
+         a[6] * (a[1] * a[5] - a[2] * a[4]);
+}
+
+KESTROM_HD inline double det_symm_(const double* s) {
+  return s[kXX] * (s[kYY] * s[kZZ] - s[kYZ] * s[kYZ]) -
+         s[kXY] * (s[kXY] * s[kZZ] - s[kYZ] * s[kXZ]) +
+         s[kXZ] * (s[kXY] * s[kYZ] - s[kYY] * s[kXZ]);
+}
+
+// inverse = adjugate / det with det by cofactors along the first row; when det
+// is exactly 0 the inverse is all zeros. inverse may alias a.
+KESTROM_HD inline void inv_3x3_(const double* a, double* inverse, double& det) {
+  // Adjugate, column by column: adj(i, j) = cofactor(j, i).
+  double adj[9];
+  adj[0] = a[4] * a[8] - a[7] * a[5];
+  adj[1] = a[7] * a[2] - a[1] * a[8];
+  adj[2] = a[1] * a[5] - a[4] * a[2];
+  adj[3] = a[6] * a[5] - a[3] * a[8];
+  adj[4] = a[0] * a[8] - a[6] * a[2];
+  adj[5] = a[3] * a[2] - a[0] * a[5];
+  adj[6] = a[3] * a[7] - a[6] * a[4];
+  adj[7] = a[6] * a[1] - a[0] * a[7];
+  adj[8] = a[0] * a[4] - a[3] * a[1];
+  det = a[0] * adj[0] + a[3] * adj[1] + a[6] * adj[2];
+  const double scale = det != 0.0 ? 1.0 / det : 0.0;
+  for (int k = 0; k < 9; ++k) inverse[k] = adj[k] * scale;
+}
+
+// 4x4 inverse by the adjugate. Returns kNumericsSingular, with an all-zero
+// inverse, when |det| is not above kSingularTolerance times the product of the
+// column lengths (its largest possible value); det is returned either way.
+// inverse may alias a.
+KESTROM_HD inline int32_t inv_4x4_(const double* a, double* inverse, double& det) {
+  // The formula below reads m[r][c] = a[4r + c], the transpose of the matrix;
+  // the inverse of the transpose written the same way is the inverse.
+  const double s0 = a[0] * a[5] - a[4] * a[1];
+  const double s1 = a[0] * a[6] - a[4] * a[2];
+  const double s2 = a[0] * a[7] - a[4] * a[3];
+  const double s3 = a[1] * a[6] - a[5] * a[2];
+  const double s4 = a[1] * a[7] - a[5] * a[3];
+  const double s5 = a[2] * a[7] - a[6] * a[3];
+  const double c5 = a[10] * a[15] - a[14] * a[11];
+  const double c4 = a[9] * a[15] - a[13] * a[11];
+  const double c3 = a[9] * a[14] - a[13] * a[10];
+  const double c2 = a[8] * a[15] - a[12] * a[11];
+  const double c1 = a[8] * a[14] - a[12] * a[10];
+  const double c0 = a[8] * a[13] - a[12] * a[9];
+  det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+
+  double bound = 1.0;
+  for (int j = 0; j < 4; ++j) {
+    const double* col = a + 4 * j;
+    bound *= sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2] + col[3] * col[3]);
+  }
+  if (!(fabs(det) > kSingularTolerance * bound)) {
+    for (int k = 0; k < 16; ++k) inverse[k] = 0.0;
+    return kNumericsSingular;
+  }
+  const double f = 1.0 / det;
+  double b[16];
+  b[0] = (a[5] * c5 - a[6] * c4 + a[7] * c3) * f;
+  b[1] = (-a[1] * c5 + a[2] * c4 - a[3] * c3) * f;
+  b[2] = (a[13] * s5 - a[14] * s4 + a[15] * s3) * f;
+  b[3] = (-a[9] * s5 + a[10] * s4 - a[11] * s3) * f;
+  b[4] = (-a[4] * c5 + a[6] * c2 - a[7] * c1) * f;
+  b[5] = (a[0] * c5 - a[2] * c2 + a[3] * c1) * f;
+  b[6] = (-a[12] * s5 + a[14] * s2 - a[15] * s1) * f;
+  b[7] = (a[8] * s5 - a[10] * s2 + a[11] * s1) * f;
+  b[8] = (a[4] * c4 - a[5] * c2 + a[7] * c0) * f;
+  b[9] = (-a[0] * c4 + a[1] * c2 - a[3] * c0) * f;
+  b[10] = (a[12] * s4 - a[13] * s2 + a[15] * s0) * f;
+  b[11] = (-a[8] * s4 + a[9] * s2 - a[11] * s0) * f;
+  b[12] = (-a[4] * c3 + a[5] * c1 - a[6] * c0) * f;
+  b[13] = (a[0] * c3 - a[1] * c1 + a[2] * c0) * f;
+  b[14] = (-a[12] * s3 + a[13] * s1 - a[14] * s0) * f;
+  b[15] = (a[8] * s3 - a[9] * s1 + a[10] * s0) * f;
+  for (int k = 0; k < 16; ++k) inverse[k] = b[k];
+  return kNumericsRegular;
+}
+
+// ---------------------------------------------------------------------------
+// Frame transformations
+// ---------------------------------------------------------------------------
+
+// flag 1: w = Q^T v (global to local); other flags: w = Q v. w may alias v.
+KESTROM_HD inline void transform_vector_(const double* v, double* w, const double* q,
+                                         int32_t flag) {
+  double r[3];
+  if (flag == 1) {
+    for (int i = 0; i < 3; ++i) r[i] = q[3 * i] * v[0] + q[3 * i + 1] * v[1] + q[3 * i + 2] * v[2];
+  } else {
+    for (int i = 0; i < 3; ++i) r[i] = q[i] * v[0] + q[i + 3] * v[1] + q[i + 6] * v[2];
+  }
+  w[0] = r[0];
+  w[1] = r[1];
+  w[2] = r[2];
+}
+
+// As transform_vector_ applied to x - origin. w may alias x.
+KESTROM_HD inline void transform_coordinate_(const double* x, double* w, const double* origin,
+                                             const double* q, int32_t flag) {
+  const double d[3] = {x[0] - origin[0], x[1] - origin[1], x[2] - origin[2]};
+  transform_vector_(d, w, q, flag);
+}
+
+namespace numerics_detail {
+
+// Components of A^T S A for flag 1 and of A S A^T otherwise (A = q), as a
+// symmetric tensor; the third diagonal term from the trace when from_trace.
+KESTROM_HD inline void rotate_symm(const double* s, const double* q, int32_t flag, bool from_trace,
+                                   double* out) {
+  // Axis vectors: columns of Q for flag 1, rows otherwise.
+  double e[3][3];
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 3; ++i) e[k][i] = flag == 1 ? q[i + 3 * k] : q[k + 3 * i];
+  }
+  double se[3][3];  // S e_k
+  for (int k = 0; k < 3; ++k) {
+    se[k][0] = s[kXX] * e[k][0] + s[kXY] * e[k][1] + s[kXZ] * e[k][2];
+    se[k][1] = s[kXY] * e[k][0] + s[kYY] * e[k][1] + s[kYZ] * e[k][2];
+    se[k][2] = s[kXZ] * e[k][0] + s[kYZ] * e[k][1] + s[kZZ] * e[k][2];
+  }
+  const double t11 = dot_(e[0], se[0]);
+  const double t22 = dot_(e[1], se[1]);
+  const double t33 = from_trace ? s[kXX] + s[kYY] + s[kZZ] - t11 - t22 : dot_(e[2], se[2]);
+  const double t12 = dot_(e[0], se[1]);
+  const double t23 = dot_(e[1], se[2]);
+  const double t13 = dot_(e[0], se[2]);
+  out[kXX] = t11;
+  out[kYY] = t22;
+  out[kZZ] = t33;
+  out[kXY] = t12;
+  out[kYZ] = t23;
+  out[kXZ] = t13;
+}
+
+}  // namespace numerics_detail
+
+// flag 1: the components of Q^T S Q (axes are the columns of Q); other flags:
+// of Q S Q^T (axes are the rows of Q). s33 is trace(S) - s11 - s22.
+KESTROM_HD inline void transform_tensor_(const double* s, const double* q, double& s11, double& s22,
+                                         double& s33, double& s12, double& s23, double& s13,
+                                         int32_t flag) {
+  double t[6];
+  numerics_detail::rotate_symm(s, q, flag, true, t);
+  s11 = t[kXX];
+  s22 = t[kYY];
+  s33 = t[kZZ];
+  s12 = t[kXY];
+  s23 = t[kYZ];
+  s13 = t[kXZ];
+}
+
+// As transform_tensor_ with the result as one symmetric tensor (third
+// diagonal term from the trace). result may alias s.
+KESTROM_HD inline void transform_tensor2_(const double* s, const double* q, double* result,
+                                          int32_t flag) {
+  numerics_detail::rotate_symm(s, q, flag, true, result);
+}
+
+// As transform_tensor2_ with all six components computed directly.
+KESTROM_HD inline void transform_tensor3_(const double* s, const double* q, double* result,
+                                          int32_t flag) {
+  numerics_detail::rotate_symm(s, q, flag, false, result);
+}
+
+// ---------------------------------------------------------------------------
+// Eigenvalues and eigenvectors of symmetric tensors
+//
+// The closed (trigonometric) form gives all three eigenvalues, but the two of
+// a nearly equal pair only to about eps * |S|^2 / gap. So only the most
+// distinct eigenvalue is taken from it: its eigenvector follows from the
+// cross products of the rows of S - lambda I, and the other two eigenpairs
+// from the exact 2x2 problem in the plane normal to it. All three are then
+// accurate to a few eps * |S| whatever their spacing. The work is done on the
+// deviator scaled to unit size, so neither the mean nor the scale of S costs
+// digits.
+// ---------------------------------------------------------------------------
+
+namespace numerics_detail {
+
+KESTROM_HD inline double max_abs6(const double* t) {
+  double m = 0.0;
+  for (int k = 0; k < 6; ++k) m = fabs(t[k]) > m ? fabs(t[k]) : m;
+  return m;
+}
+
+// Unit vector perpendicular to unit vector u: (0, uz, -uy) unless |ux| is the
+// largest component, else (-uy, ux, 0).
+KESTROM_HD inline void unit_perpendicular(const double* u, double* p) {
+  const double ax = fabs(u[0]), ay = fabs(u[1]), az = fabs(u[2]);
+  if (ax >= ay && ax >= az) {
+    p[0] = -u[1];
+    p[1] = u[0];
+    p[2] = 0.0;
+  } else {
+    p[0] = 0.0;
+    p[1] = u[2];
+    p[2] = -u[1];
+  }
+  double length;
+  normalize_(p, length);
+}
+
+// S v for a symmetric tensor.
+KESTROM_HD inline void symm_times(const double* s, const double* v, double* r) {
+  r[0] = s[kXX] * v[0] + s[kXY] * v[1] + s[kXZ] * v[2];
+  r[1] = s[kXY] * v[0] + s[kYY] * v[1] + s[kYZ] * v[2];
+  r[2] = s[kXZ] * v[0] + s[kYZ] * v[1] + s[kZZ] * v[2];
+}
+
+KESTROM_HD inline double quad_form(const double* s, const double* a, const double* b) {
+  double sb[3];
+  symm_times(s, b, sb);
+  return dot_(a, sb);
+}
+
+// Unit null vector of t - mu I (t of unit size, mu a simple eigenvalue of it):
+// the longest cross product of two of its rows. Falls back to a vector normal
+// to the longest row when the matrix has rank 1, and to the coordinate axis
+// of the smallest diagonal term when it vanishes.
+KESTROM_HD inline void null_vector(const double* t, double mu, double* v) {
+  const double r[3][3] = {
+      {t[kXX] - mu, t[kXY], t[kXZ]}, {t[kXY], t[kYY] - mu, t[kYZ]}, {t[kXZ], t[kYZ], t[kZZ] - mu}};
+  double c[3][3];
+  cross_(r[0], r[1], c[0]);
+  cross_(r[1], r[2], c[1]);
+  cross_(r[0], r[2], c[2]);
+  int best = 0;
+  double best_norm = dot_(c[0], c[0]);
+  for (int k = 1; k < 3; ++k) {
+    const double n = dot_(c[k], c[k]);
+    if (n > best_norm) {
+      best = k;
+      best_norm = n;
+    }
+  }
+  if (best_norm > 1e-60) {
+    const double f = 1.0 / sqrt(best_norm);
+    for (int i = 0; i < 3; ++i) v[i] = c[best][i] * f;
+    return;
+  }
+  int row = 0;
+  double row_norm = dot_(r[0], r[0]);
+  for (int k = 1; k < 3; ++k) {
+    const double n = dot_(r[k], r[k]);
+    if (n > row_norm) {
+      row = k;
+      row_norm = n;
+    }
+  }
+  if (row_norm > 1e-60) {
+    const double f = 1.0 / sqrt(row_norm);
+    const double u[3] = {r[row][0] * f, r[row][1] * f, r[row][2] * f};
+    unit_perpendicular(u, v);
+    return;
+  }
+  int axis = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (fabs(r[k][k]) < fabs(r[axis][axis])) axis = k;
+  }
+  v[0] = v[1] = v[2] = 0.0;
+  v[axis] = 1.0;
+}
+
+// Given the unit eigenvector v of t (deviator of unit size), the eigenpairs of
+// t in the plane normal to v: values a1 >= a2 with unit vectors x1, x2.
+KESTROM_HD inline void plane_eigenpairs(const double* t, const double* v, double& a1, double* x1,
+                                        double& a2, double* x2) {
+  double u[3], w[3];
+  unit_perpendicular(v, u);
+  cross_(v, u, w);
+  const double a = quad_form(t, u, u);
+  const double b = quad_form(t, u, w);
+  const double e = quad_form(t, w, w);
+  double p, q, cs, sn;
+  if (b == 0.0) {
+    p = a;
+    q = e;
+    cs = 1.0;
+    sn = 0.0;
+  } else {
+    // Jacobi rotation that annihilates b: eigenvalues a - tb and e + tb.
+    const double tau = (e - a) / (2.0 * b);
+    const double tn = (tau >= 0.0 ? 1.0 : -1.0) / (fabs(tau) + sqrt(1.0 + tau * tau));
+    cs = 1.0 / sqrt(1.0 + tn * tn);
+    sn = tn * cs;
+    p = a - tn * b;
+    q = e + tn * b;
+  }
+  double yp[3], yq[3];
+  for (int i = 0; i < 3; ++i) {
+    yp[i] = cs * u[i] - sn * w[i];
+    yq[i] = sn * u[i] + cs * w[i];
+  }
+  const bool p_first = p >= q;
+  a1 = p_first ? p : q;
+  a2 = p_first ? q : p;
+  for (int i = 0; i < 3; ++i) {
+    x1[i] = p_first ? yp[i] : yq[i];
+    x2[i] = p_first ? yq[i] : yp[i];
+  }
+}
+
+KESTROM_HD inline void copy3(const double* a, double* b) {
+  b[0] = a[0];
+  b[1] = a[1];
+  b[2] = a[2];
+}
+
+KESTROM_HD inline void set_axes(double* vectors) {
+  for (int k = 0; k < 9; ++k) vectors[k] = 0.0;
+  vectors[0] = vectors[4] = vectors[8] = 1.0;
+}
+
+// Splits S into mean + scale * t with t a deviator of unit size. Returns false
+// when S is a multiple of the identity up to rounding of its mean.
+KESTROM_HD inline bool unit_deviator(const double* s, double& mean, double& scale, double* t) {
+  mean = (s[kXX] + s[kYY] + s[kZZ]) / 3.0;
+  double d[6] = {s[kXX] - mean, s[kYY] - mean, s[kZZ] - mean, s[kXY], s[kYZ], s[kXZ]};
+  scale = max_abs6(d);
+  if (!(scale > 8.0 * 2.220446049250313e-16 * fabs(mean))) return false;
+  const double f = 1.0 / scale;
+  for (int k = 0; k < 6; ++k) t[k] = d[k] * f;
+  return true;
+}
+
+}  // namespace numerics_detail
+
+// Eigenvalues and eigenvectors in one pass: values in the order largest,
+// smallest, middle; vector k belongs to value k, the triad is orthonormal and
+// right-handed (vector 3 = vector 1 x vector 2). A multiple of the identity
+// gives three equal values and the coordinate axes. vectors may be null.
+KESTROM_HD inline void eigen_3x3_symm_(const double* s, double* values, double* vectors) {
+  using namespace numerics_detail;
+  double mean, scale, t[6];
+  if (!unit_deviator(s, mean, scale, t)) {
+    values[0] = values[1] = values[2] = mean;
+    if (vectors) set_axes(vectors);
+    return;
+  }
+  // Closed form on the unit deviator: mu = 2B cos(phi - 2k pi/3).
+  const double j2 = 0.5 * (t[kXX] * t[kXX] + t[kYY] * t[kYY] + t[kZZ] * t[kZZ]) + t[kXY] * t[kXY] +
+                    t[kYZ] * t[kYZ] + t[kXZ] * t[kXZ];
+  const double j3 = det_symm_(t);
+  const double r = j2 / 3.0;
+  const double c = 0.5 * j3 / (r * sqrt(r));
+  const double phi = c >= 1.0 ? 0.0 : (c <= -1.0 ? 1.0471975511965976 : acos(c) / 3.0);
+  // The largest eigenvalue is the most distinct one when phi <= pi/6, else
+  // the smallest.
+  const double b = sqrt(r);
+  const bool largest_distinct = phi <= 0.5235987755982988;
+  const double mu =
+      largest_distinct ? 2.0 * b * cos(phi) : -b * cos(phi) - 1.7320508075688772 * b * sin(phi);
+  double v[3], x1[3], x2[3], a1, a2;
+  null_vector(t, mu, v);
+  plane_eigenpairs(t, v, a1, x1, a2, x2);
+  const double mu_d = quad_form(t, v, v);
+  // Order: largest, smallest, middle (rounding may leave the distinct value
+  // marginally inside the pair, so select rather than assume).
+  const double mu3[3] = {mu_d, a1, a2};
+  const double* vec3[3] = {v, x1, x2};
+  int hi = 0, lo = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (mu3[k] > mu3[hi]) hi = k;
+    if (mu3[k] < mu3[lo]) lo = k;
+  }
+  if (hi == lo) lo = hi == 0 ? 1 : 0;
+  const int order[3] = {hi, lo, 3 - hi - lo};
+  double m[3];
+  const double* vec[3];
+  for (int k = 0; k < 3; ++k) {
+    m[k] = mu3[order[k]];
+    vec[k] = vec3[order[k]];
+  }
+  for (int k = 0; k < 3; ++k) values[k] = mean + scale * m[k];
+  if (vectors) {
+    copy3(vec[0], vectors);
+    copy3(vec[1], vectors + 3);
+    cross_(vectors, vectors + 3, vectors + 6);
+  }
+}
+
+// Eigenvalues of a symmetric tensor in the order largest, smallest, middle.
+KESTROM_HD inline void eigval_3x3_symm_(const double* s, double* values) {
+  eigen_3x3_symm_(s, values, nullptr);
+}
+
+// Eigenvectors of a symmetric tensor for its eigenvalues as returned by
+// eigval_3x3_symm_ (any order works: vector k belongs to values[k]). Three
+// exactly equal values give the coordinate axes; otherwise the triad is
+// orthonormal with vector 3 = vector 1 x vector 2.
+KESTROM_HD inline void eigvec_3x3_symm_(const double* s, const double* values, double* vectors) {
+  using namespace numerics_detail;
+  if (values[0] == values[1] && values[1] == values[2]) {
+    set_axes(vectors);
+    return;
+  }
+  double mean, scale, t[6];
+  if (!unit_deviator(s, mean, scale, t)) {
+    set_axes(vectors);
+    return;
+  }
+  // Slots of the largest, middle and smallest given value.
+  int hi = 0, lo = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (values[k] > values[hi]) hi = k;
+    if (values[k] < values[lo]) lo = k;
+  }
+  if (hi == lo) lo = hi == 0 ? 1 : 0;
+  const int mid = 3 - hi - lo;
+  const bool largest_distinct = values[hi] - values[mid] >= values[mid] - values[lo];
+  const int distinct = largest_distinct ? hi : lo;
+  double v[3], x1[3], x2[3], a1, a2;
+  null_vector(t, (values[distinct] - mean) / scale, v);
+  plane_eigenpairs(t, v, a1, x1, a2, x2);
+  double* slot[3] = {vectors, vectors + 3, vectors + 6};
+  copy3(v, slot[distinct]);
+  copy3(x1, slot[largest_distinct ? mid : hi]);
+  copy3(x2, slot[largest_distinct ? lo : mid]);
+  cross_(vectors, vectors + 3, vectors + 6);
+}
+
+// The same for a caller that holds the tensor in a record of six values.
+KESTROM_HD inline void eigvec_3x3_symm_2_(const double* s, const double* values, double* vectors) {
+  eigvec_3x3_symm_(s, values, vectors);
+}
+
+// ---------------------------------------------------------------------------
+// Polar decomposition and strain increment
+// ---------------------------------------------------------------------------
+
+// F = R U with R a rotation and U symmetric positive; also U^-1. U and U^-1
+// are built as I + sum (lambda_i - 1) n_i n_i^T so that small strains keep
+// their digits, with C - I formed from F without subtracting 1 from a sum.
+// A principal stretch not above kMinStretch (or not a number) becomes
+// kMinStretch with the inverse 1 / kMinStretch.
+KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* u, double* u_inv) {
+  const double* c0 = f;
+  const double* c1 = f + 3;
+  const double* c2 = f + 6;
+  double e[6];
+  e[kXX] = (c0[0] - 1.0) * (c0[0] + 1.0) + c0[1] * c0[1] + c0[2] * c0[2];
+  e[kYY] = c1[0] * c1[0] + (c1[1] - 1.0) * (c1[1] + 1.0) + c1[2] * c1[2];
+  e[kZZ] = c2[0] * c2[0] + c2[1] * c2[1] + (c2[2] - 1.0) * (c2[2] + 1.0);
+  e[kXY] = dot_(c0, c1);
+  e[kYZ] = dot_(c1, c2);
+  e[kXZ] = dot_(c0, c2);
+  double mu[3], n[9];
+  eigen_3x3_symm_(e, mu, n);
+  double stretch[3], inverse[3];
+  bool clamped = false;
+  for (int i = 0; i < 3; ++i) {
+    if (1.0 + mu[i] > kMinStretch * kMinStretch) {
+      stretch[i] = sqrt(1.0 + mu[i]);
+      inverse[i] = 1.0 / stretch[i];
+    } else {
+      stretch[i] = kMinStretch;
+      inverse[i] = 1.0 / kMinStretch;
+      clamped = true;
+    }
+  }
+  // U = I + sum a_i n_i n_i^T with a_i = lambda_i - 1 (formed as
+  // mu_i / (lambda_i + 1)) in the regular case; U = sum lambda_i n_i n_i^T
+  // when a stretch was clamped (1 + (kMinStretch - 1) would lose it).
+  // The small sums are formed first and 1 is added once at the end.
+  for (int k = 0; k < 6; ++k) u[k] = u_inv[k] = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double a = clamped ? stretch[i] : mu[i] / (stretch[i] + 1.0);
+    const double ai = clamped ? inverse[i] : -a * inverse[i];
+    const double* v = n + 3 * i;
+    const double outer[6] = {v[0] * v[0], v[1] * v[1], v[2] * v[2],
+                             v[0] * v[1], v[1] * v[2], v[0] * v[2]};
+    for (int k = 0; k < 6; ++k) {
+      u[k] += a * outer[k];
+      u_inv[k] += ai * outer[k];
+    }
+  }
+  if (!clamped) {
+    for (int k = 0; k < 3; ++k) {
+      u[k] += 1.0;
+      u_inv[k] += 1.0;
+    }
+  }
+  // R = F U^-1.
+  const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
+                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
+    }
+  }
+}
+
+// Strain increment from the stretches of two cycles: with dU = U1 - U0 and
+// P = (P1 + P0) / 2 (P the inverse stretches), the increment is
+// (dU P + P dU) / 2, written with engineering shears (xy, yz, xz doubled).
+KESTROM_HD inline void strain_increment_(const double* u1, const double* u0, const double* p1,
+                                         const double* p0, double* increment) {
+  double d[6], p[6];
+  for (int k = 0; k < 6; ++k) {
+    d[k] = u1[k] - u0[k];
+    p[k] = 0.5 * (p1[k] + p0[k]);
+  }
+  // M = dU P: M(i, j) = sum_k dU(i, k) P(k, j); the increment is sym(M).
+  const double m11 = d[kXX] * p[kXX] + d[kXY] * p[kXY] + d[kXZ] * p[kXZ];
+  const double m22 = d[kXY] * p[kXY] + d[kYY] * p[kYY] + d[kYZ] * p[kYZ];
+  const double m33 = d[kXZ] * p[kXZ] + d[kYZ] * p[kYZ] + d[kZZ] * p[kZZ];
+  const double m12 = d[kXX] * p[kXY] + d[kXY] * p[kYY] + d[kXZ] * p[kYZ];
+  const double m21 = d[kXY] * p[kXX] + d[kYY] * p[kXY] + d[kYZ] * p[kXZ];
+  const double m23 = d[kXY] * p[kXZ] + d[kYY] * p[kYZ] + d[kYZ] * p[kZZ];
+  const double m32 = d[kXZ] * p[kXY] + d[kYZ] * p[kYY] + d[kZZ] * p[kYZ];
+  const double m13 = d[kXX] * p[kXZ] + d[kXY] * p[kYZ] + d[kXZ] * p[kZZ];
+  const double m31 = d[kXZ] * p[kXX] + d[kYZ] * p[kXY] + d[kZZ] * p[kXZ];
+  increment[kXX] = m11;
+  increment[kYY] = m22;
+  increment[kZZ] = m33;
+  increment[kXY] = m12 + m21;
+  increment[kYZ] = m23 + m32;
+  increment[kXZ] = m13 + m31;
+}
+
+// ---------------------------------------------------------------------------
+// Effective stresses and extreme values
+// ---------------------------------------------------------------------------
+
+// von Mises effective value of a deviator s.
+KESTROM_HD inline double eff_mises_(const double* s) {
+  return sqrt(1.5 * (s[kXX] * s[kXX] + s[kYY] * s[kYY] + s[kZZ] * s[kZZ]) +
+              3.0 * (s[kXY] * s[kXY] + s[kYZ] * s[kYZ] + s[kXZ] * s[kXZ]));
+}
+
+// Tresca effective value: largest minus smallest eigenvalue.
+KESTROM_HD inline double eff_tresca_(const double* s) {
+  double values[3];
+  eigval_3x3_symm_(s, values);
+  return values[0] - values[1];
+}
+
+// Largest value of n^T A n over unit vectors n for a 3x3 matrix A: the largest
+// eigenvalue of the symmetric part (A + A^T) / 2.
+KESTROM_HD inline double max_inner_product_(const double* a) {
+  const double s[6] = {
+      a[0], a[4], a[8], 0.5 * (a[3] + a[1]), 0.5 * (a[7] + a[5]), 0.5 * (a[6] + a[2])};
+  double values[3];
+  eigval_3x3_symm_(s, values);
+  return values[0];
+}
+
+// ---------------------------------------------------------------------------
+// Out-of-line routines (src/model/numerics.cpp)
+// ---------------------------------------------------------------------------
+
+// Least squares by the normal equations. a holds m columns of three values of
+// which the first c rows (1..3) count; b holds c values; x gets m values.
+// m = 2 by Cramer's rule, m = 3 by elimination in the natural order (the
+// normal matrix is symmetric positive semi-definite). Returns
+// kNumericsSingular, with x all zeros, when a pivot is not above
+// kSingularTolerance times its diagonal term. Any m other than 2 or 3 (or c
+// outside 1..3) writes "Error: leastsquare" to the screen and ends the run
+// with exit code 1.
+int32_t leastsquare_(const double* a, double* x, const double* b, int32_t c, int32_t m);
+
+// Least squares through the eigen-decomposition of N = A^T A: a holds n rows
+// of three values one after the other, b holds n values, x gets three. Mode 1
+// drops every eigenvalue not above 1e-9 times the largest (the minimum-norm
+// solution of a rank-deficient system); other modes invert all three and
+// return kNumericsSingular, with x all zeros, when one of them is not above
+// kSingularTolerance times the largest.
+int32_t leastsquare2_(const double* a, double* x, const double* b, int32_t n, int32_t mode);
+
+// Axis (unit vector) and angle of a rotation matrix, from its quaternion
+// (largest-component extraction, accurate at every angle). The axis has its
+// largest component positive and the angle lies in [-pi, pi]; the identity
+// gives the x axis and 0. Returns the angle as well.
+double r_to_vector_and_angle_(const double* r, double* axis, double& angle);
+
+// Inverse error function on [-1, 1] (+-infinity at +-1, NaN outside), to a few
+// units in the last place.
+double inverf_(double x);
+
+// Largest positive real root of a x^3 + b x^2 + c x + d, -1e20 when there is
+// none (a root counts when its imaginary part is below 1e-4 times its real
+// part, so near-multiple roots spoiled by rounding are kept). a = 0 reduces to
+// the quadratic or linear equation. The arguments are not changed.
+double cubic_root_max_(double a, double b, double c, double d);
