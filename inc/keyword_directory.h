@@ -1,0 +1,25 @@
+// Keyword directory of the deck reader: the number of commands read per
+// keyword id, which every reader of the keyword store walks up to.
+#pragma once
+
+#include <cstdint>
+
+// Keyword ids 1..10,000 (1..1,000 have arrays in the keyword store).
+inline constexpr int32_t kKeywordIdCount = 10000;
+
+// Word kw (counted from 1) holds the command count of keyword id kw.
+extern int32_t ip_pointer_[kKeywordIdCount];
+
+inline int32_t& keyword_command_count(int32_t kw) {
+  return ip_pointer_[kw - 1];
+}
+
+// Keyword ids named outside the reader.
+inline constexpr int32_t kKeywordNode = 1;
+inline constexpr int32_t kKeywordMat = 9;
+inline constexpr int32_t kKeywordPart = 10;
+inline constexpr int32_t kKeywordRestartLines = 998;  // keyword-deck restart buffer
+inline constexpr int32_t kKeywordInputLines = 999;    // the reader's input-line store
+
+// Sets every command count to 0 (start-up).
+void clear_keyword_counts_();

@@ -1,0 +1,45 @@
+// Internals shared by the model-database sources (and their tests).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "database.h"
+
+// Pool selected by the first character of a pool text ("i", "r", "s", "c");
+// -1 for anything else (an upper-case letter included).
+int db_pool_from_text(std::string_view pool);
+// The pool's letter as a one-character text.
+std::string_view db_pool_letter(DbPool p);
+
+// A defect of the calling code: writes the lines to standard output, each
+// after one blank, and stops the run with exit code 1.
+[[noreturn]] void db_defect_stop(std::initializer_list<std::string_view> lines);
+// The lookup's failure: "Error: Invalid pointer name" and the name.
+[[noreturn]] void db_stop_invalid_name(std::string_view name, std::string_view pool);
+// A sub-index beyond the slots of a name.
+[[noreturn]] void db_stop_exceeding_slots(std::string_view name, int64_t slot);
+
+// Name of the array in slot k of pool p (for messages).
+std::string_view db_slot_name(DbPool p, int64_t k);
+// First slot and slot count of the name owning slot k; 0 when k is not a slot
+// of the pool.
+int64_t db_name_first_slot(DbPool p, int64_t k);
+int64_t db_name_slot_count(DbPool p, int64_t k);
+
+// Makes position n available in pool p (db_alloc without the letter).
+void db_alloc_pool(DbPool p, int64_t n);
+// Releases the four pool blocks.
+void db_release_pools();
+
+// Growth of slot k of pool p by n elements (negative: shrink), append of n
+// values to slot k. Both check that k is a real array (not the end marker).
+void db_grow_slot(DbPool p, int64_t k, int64_t n);
+void db_append_slot(DbPool p, int64_t k, const void* values, int64_t n);
+
+// Test seam: the next `count` requests for a pool block fail as if memory were
+// exhausted (a failed second block makes the growth spill to a scratch file).
+void db_fail_block_requests_for_testing(int count);
+// Number of spills to a scratch file since start (tests).
+int64_t db_spill_count_for_testing();

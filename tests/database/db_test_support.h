@@ -1,0 +1,57 @@
+// Shared set-up of the model-database tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "database.h"
+#include "database/db_internal.h"
+#include "file_names.h"
+#include "keyword_directory.h"
+
+// The database defects write to standard output; death tests read standard
+// error, so the statement runs with the two joined.
+#define EXPECT_DB_STOP(statement, pattern) \
+  EXPECT_EXIT(                             \
+      {                                    \
+        dup2(2, 1);                        \
+        statement;                         \
+      },                                   \
+      ::testing::ExitedWithCode(1), pattern)
+
+// A fresh, empty database with small pools (no start sizes, no increments),
+// and an empty output folder of its own.
+class SmallDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kestrom_db_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    set_output_folder(folder_.string());
+    output_file_names_();
+    db_reset_();
+    clear_keyword_counts_();
+    db_fail_block_requests_for_testing(0);
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(kSmallPool, pool);
+  }
+  void TearDown() override {
+    db_reset_();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Number of entries in the output folder.
+  int64_t files_in_folder() const {
+    int64_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++n;
+    return n;
+  }
+
+  static constexpr int64_t kSmallPool = 64;
+  std::filesystem::path folder_;
+};
