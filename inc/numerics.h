@@ -317,18 +317,15 @@ KESTROM_HD inline void null_vector(const double* t, double mu, double* v) {
   cross_(r[0], r[1], c[0]);
   cross_(r[1], r[2], c[1]);
   cross_(r[0], r[2], c[2]);
-  int best = 0;
-  double best_norm = dot_(c[0], c[0]);
-  for (int k = 1; k < 3; ++k) {
-    const double n = dot_(c[k], c[k]);
-    if (n > best_norm) {
-      best = k;
-      best_norm = n;
-    }
-  }
+  // Selected by value rather than by index, which compiles without branches.
+  const double n0 = dot_(c[0], c[0]), n1 = dot_(c[1], c[1]), n2 = dot_(c[2], c[2]);
+  const bool first = n0 >= n1;
+  const double n01 = first ? n0 : n1;
+  const bool third = n2 > n01;
+  const double best_norm = third ? n2 : n01;
   if (best_norm > 1e-60) {
     const double f = 1.0 / sqrt(best_norm);
-    for (int i = 0; i < 3; ++i) v[i] = c[best][i] * f;
+    for (int i = 0; i < 3; ++i) v[i] = (third ? c[2][i] : (first ? c[0][i] : c[1][i])) * f;
     return;
   }
   int row = 0;
@@ -358,39 +355,33 @@ KESTROM_HD inline void null_vector(const double* t, double mu, double* v) {
 // t in the plane normal to v: values a1 >= a2 with unit vectors x1, x2.
 KESTROM_HD inline void plane_eigenpairs(const double* t, const double* v, double& a1, double* x1,
                                         double& a2, double* x2) {
-  double u[3], w[3];
-  unit_perpendicular(v, u);
+  // Basis u, w = v x u of the plane, both of length L (not normalised: the
+  // 2x2 problem is formed in L^2 units and one square root serves all).
+  const double ax = fabs(v[0]), ay = fabs(v[1]), az = fabs(v[2]);
+  const bool x_largest = ax >= ay && ax >= az;
+  const double u[3] = {x_largest ? -v[1] : 0.0, x_largest ? v[0] : v[2], x_largest ? 0.0 : -v[1]};
+  double w[3];
   cross_(v, u, w);
+  const double l2 = dot_(u, u);
   const double a = quad_form(t, u, u);
   const double b = quad_form(t, u, w);
   const double e = quad_form(t, w, w);
-  double p, q, cs, sn;
-  if (b == 0.0) {
-    p = a;
-    q = e;
-    cs = 1.0;
-    sn = 0.0;
-  } else {
-    // Jacobi rotation that annihilates b: eigenvalues a - tb and e + tb.
-    const double tau = (e - a) / (2.0 * b);
-    const double tn = (tau >= 0.0 ? 1.0 : -1.0) / (fabs(tau) + sqrt(1.0 + tau * tau));
-    cs = 1.0 / sqrt(1.0 + tn * tn);
-    sn = tn * cs;
-    p = a - tn * b;
-    q = e + tn * b;
+  // Eigenvalues (mid +- rad) / L^2; the vector of the larger one from the row
+  // of [[a, b], [b, e]] - (mid + rad) I that has no cancellation.
+  const double h = 0.5 * (a - e);
+  const double mid = 0.5 * (a + e);
+  const double rad = sqrt(h * h + b * b);
+  const double inv_l2 = 1.0 / l2;
+  a1 = (mid + rad) * inv_l2;
+  a2 = (mid - rad) * inv_l2;
+  double cu = 1.0, cw = 0.0;
+  if (rad != 0.0) {
+    cu = h >= 0.0 ? h + rad : b;
+    cw = h >= 0.0 ? b : rad - h;
   }
-  double yp[3], yq[3];
-  for (int i = 0; i < 3; ++i) {
-    yp[i] = cs * u[i] - sn * w[i];
-    yq[i] = sn * u[i] + cs * w[i];
-  }
-  const bool p_first = p >= q;
-  a1 = p_first ? p : q;
-  a2 = p_first ? q : p;
-  for (int i = 0; i < 3; ++i) {
-    x1[i] = p_first ? yp[i] : yq[i];
-    x2[i] = p_first ? yq[i] : yp[i];
-  }
+  const double f = 1.0 / sqrt(l2 * (cu * cu + cw * cw));
+  for (int i = 0; i < 3; ++i) x1[i] = (cu * u[i] + cw * w[i]) * f;
+  cross_(v, x1, x2);
 }
 
 KESTROM_HD inline void copy3(const double* a, double* b) {
@@ -439,30 +430,31 @@ KESTROM_HD inline void eigen_3x3_symm_(const double* s, double* values, double* 
   const double phi = c >= 1.0 ? 0.0 : (c <= -1.0 ? 1.0471975511965976 : acos(c) / 3.0);
   // The largest eigenvalue is the most distinct one when phi <= pi/6, else
   // the smallest.
-  const double b = sqrt(r);
   const bool largest_distinct = phi <= 0.5235987755982988;
-  const double mu =
-      largest_distinct ? 2.0 * b * cos(phi) : -b * cos(phi) - 1.7320508075688772 * b * sin(phi);
+  const double mu = 2.0 * sqrt(r) * cos(largest_distinct ? phi : phi + 2.0943951023931957);
   double v[3], x1[3], x2[3], a1, a2;
   null_vector(t, mu, v);
   plane_eigenpairs(t, v, a1, x1, a2, x2);
   const double mu_d = quad_form(t, v, v);
-  // Order: largest, smallest, middle (rounding may leave the distinct value
-  // marginally inside the pair, so select rather than assume).
-  const double mu3[3] = {mu_d, a1, a2};
-  const double* vec3[3] = {v, x1, x2};
-  int hi = 0, lo = 0;
-  for (int k = 1; k < 3; ++k) {
-    if (mu3[k] > mu3[hi]) hi = k;
-    if (mu3[k] < mu3[lo]) lo = k;
-  }
-  if (hi == lo) lo = hi == 0 ? 1 : 0;
-  const int order[3] = {hi, lo, 3 - hi - lo};
-  double m[3];
-  const double* vec[3];
-  for (int k = 0; k < 3; ++k) {
-    m[k] = mu3[order[k]];
-    vec[k] = vec3[order[k]];
+  // Order: largest, smallest, middle. The distinct value is the largest or
+  // the smallest; when rounding leaves it marginally inside the pair the
+  // three are reordered.
+  double m[3] = {largest_distinct ? mu_d : a1, largest_distinct ? a2 : mu_d,
+                 largest_distinct ? a1 : a2};
+  const double* vec[3] = {largest_distinct ? v : x1, largest_distinct ? x2 : v,
+                          largest_distinct ? x1 : x2};
+  if (!(m[0] >= m[2] && m[2] >= m[1])) {
+    const int pairs[3][2] = {{0, 1}, {0, 2}, {2, 1}};  // m0 largest, then m2 >= m1
+    for (const auto& p : pairs) {
+      if (m[p[1]] > m[p[0]]) {
+        const double tm = m[p[0]];
+        m[p[0]] = m[p[1]];
+        m[p[1]] = tm;
+        const double* tv = vec[p[0]];
+        vec[p[0]] = vec[p[1]];
+        vec[p[1]] = tv;
+      }
+    }
   }
   for (int k = 0; k < 3; ++k) values[k] = mean + scale * m[k];
   if (vectors) {

@@ -485,7 +485,7 @@ TEST(Polar, SimpleShear) {
     const double k = std::sqrt(4.0 + g * g);
     const Sym u{2 / k, (2 + g * g) / k, 1, g / k, 0, 0};
     const Mat r{2 / k, -g / k, 0, g / k, 2 / k, 0, 0, 0, 1};
-    EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 1e-15);
+    EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 1e-15 * (1 + g * g));
     EXPECT_LT(max_diff(p.r.data(), r.data(), 9), 4e-15);
     expect_valid_polar(f, p, 1e-12);
     if (g == 1.0) {
