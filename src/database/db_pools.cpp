@@ -192,6 +192,10 @@ void db_alloc_pool(DbPool p, int64_t n) {
 
   void* block = block_of(p);
   if (allocated == 0 || block == nullptr) {
+    // A first allocation; a restart sets the size back to 0 to have the pool
+    // created afresh, so an old block is released without a copy.
+    std::free(block);
+    set_block(p, nullptr);
     block = new_block(new_bytes);
     if (block == nullptr) out_of_memory();
   } else {

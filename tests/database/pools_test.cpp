@@ -117,6 +117,21 @@ TEST_F(Pools, NoBlockAfterTheSpillIsOutOfMemory) {
   EXPECT_DB_STOP(db_alloc(db_allocated_size(kPoolR), "r"), "Error, out of memory");
 }
 
+// A restart sets the allocated size back to 0 and recreates the pool with
+// its saved size, or the saved increment when that is larger.
+TEST_F(Pools, RecreationAfterTheSizeIsSetBackToZero) {
+  db_allocated_size(kPoolR) = 0;
+  db_growth_increment(kPoolR) = 500;
+  db_alloc(100, "r");
+  EXPECT_EQ(db_allocated_size(kPoolR), 500);
+  db_allocated_size(kPoolI) = 0;
+  db_growth_increment(kPoolI) = 10;
+  db_alloc(300, "i");
+  EXPECT_EQ(db_allocated_size(kPoolI), 301);
+  ia(301) = 4;
+  EXPECT_EQ(ia(301), 4);
+}
+
 TEST_F(Pools, InvalidPoolLetterStops) {
   EXPECT_DB_STOP(db_alloc(10, "x"), "Invalid array type in db_alloc");
   EXPECT_DB_STOP(db_alloc(10, "I"), "Invalid array type in db_alloc");
