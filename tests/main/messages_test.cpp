@@ -1,3 +1,4 @@
+#include "database.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ struct Output {
 // Two input files (indices 1 and 2) and the positions of three PART commands
 // (lines 20, 30, 40 of model.k) and two MAT commands.
 void fill_input_positions() {
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
   clear_keyword_positions_();
   clear_include_transforms_();
   add_input_file_name_("model.k");
