@@ -1,0 +1,67 @@
+# Device path. The device sources (cuda_src/*.cu) join kestrom_core: compiled
+# by nvcc with the CUDA runtime in the cuda build (KESTROM_DEVICE=cuda), or as
+# C++ against the host device runtime (inc/device, src/gpu/device_*.cpp)
+# otherwise. The host build also compiles the device test kernels with nvcc
+# for one target when nvcc is found, so that both builds keep compiling.
+
+find_package(Boost 1.74 REQUIRED COMPONENTS context)
+target_link_libraries(kestrom_core PUBLIC Boost::context)
+
+file(GLOB KESTROM_DEVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cuda_src/*.cu)
+# Device test kernels, compiled into test_device on the host device (through
+# tests/device/device_kernels.cpp) and by nvcc to check that they compile.
+file(GLOB KESTROM_DEVICE_CHECK_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.cu)
+file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/inc/device/*.h ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.h)
+
+if(KESTROM_DEVICE STREQUAL "cuda")
+  enable_language(CUDA)
+  find_package(CUDAToolkit REQUIRED)
+  set(CMAKE_CUDA_STANDARD 20)
+  set(CMAKE_CUDA_STANDARD_REQUIRED ON)
+  target_compile_definitions(kestrom_core PUBLIC KESTROM_DEVICE_CUDA=1)
+  target_link_libraries(kestrom_core PUBLIC CUDA::cudart)
+  # double4 and its kin are deprecated in CUDA 13 in favour of aligned variants.
+  target_compile_options(kestrom_core PRIVATE
+    $<$<COMPILE_LANGUAGE:CUDA>:-Xcompiler=-Wno-deprecated-declarations>
+    $<$<COMPILE_LANGUAGE:CUDA>:-diag-suppress=1444>)
+  if(KESTROM_DEVICE_SOURCES)
+    set_source_files_properties(${KESTROM_DEVICE_SOURCES} PROPERTIES LANGUAGE CUDA)
+    target_sources(kestrom_core PRIVATE ${KESTROM_DEVICE_SOURCES})
+  endif()
+  add_library(kestrom_device_kernels_check OBJECT ${KESTROM_DEVICE_CHECK_SOURCES})
+  target_include_directories(kestrom_device_kernels_check PRIVATE
+    ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(kestrom_device_kernels_check PRIVATE KESTROM_DEVICE_CUDA=1)
+  target_compile_options(kestrom_device_kernels_check PRIVATE
+    -Xcompiler=-Wno-deprecated-declarations -diag-suppress=1444)
+  return()
+endif()
+
+if(KESTROM_DEVICE_SOURCES)
+  set_source_files_properties(${KESTROM_DEVICE_SOURCES} PROPERTIES LANGUAGE CXX)
+  target_sources(kestrom_core PRIVATE ${KESTROM_DEVICE_SOURCES})
+endif()
+
+option(KESTROM_NVCC_CHECK "Compile the device test kernels with nvcc (sm_80) when found" ON)
+find_program(KESTROM_NVCC nvcc HINTS /usr/local/cuda/bin)
+if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND KESTROM_DEVICE_CHECK_SOURCES)
+  set(_kestrom_nvcc_objects)
+  foreach(cu ${KESTROM_DEVICE_CHECK_SOURCES})
+    get_filename_component(name ${cu} NAME_WE)
+    set(obj ${CMAKE_BINARY_DIR}/nvcc_check/${name}.o)
+    add_custom_command(
+      OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/nvcc_check
+      COMMAND ${CCACHE_PROGRAM} ${KESTROM_NVCC} -std=c++20 -arch=sm_80
+              -DKESTROM_DEVICE_CUDA=1 -I${CMAKE_SOURCE_DIR}/inc -I${CMAKE_SOURCE_DIR}/tests
+              -Xcompiler=-Wno-deprecated-declarations -diag-suppress=1444 -c ${cu} -o ${obj}
+      DEPENDS ${cu} ${KESTROM_DEVICE_HEADERS}
+      COMMENT "nvcc sm_80: ${name}.cu"
+      VERBATIM)
+    list(APPEND _kestrom_nvcc_objects ${obj})
+  endforeach()
+  add_custom_target(device_nvcc_check ALL DEPENDS ${_kestrom_nvcc_objects})
+  message(STATUS "Device sources are also compiled with ${KESTROM_NVCC} (sm_80)")
+endif()

@@ -1,0 +1,1071 @@
+// Host device runtime: devices, errors, memory, copies, streams and events.
+// Built only for the host device; the cuda build links the CUDA runtime.
+#if !defined(KESTROM_DEVICE_CUDA)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "gpu/device_internal.h"
+
+namespace hostdev::detail {
+namespace {
+
+constexpr std::size_t kDeviceAlignment = 256;  // cudaMalloc's guaranteed alignment
+constexpr std::size_t kAccountingUnit = 512;   // smallest amount one block counts for
+
+struct DeviceBlock {
+  std::size_t size;
+  std::size_t accounted;
+  int device;
+};
+
+struct HostBlock {
+  std::size_t size;
+  int device;
+  bool registered;  // cudaHostRegister'ed range rather than cudaMallocHost'ed
+};
+
+struct DeviceState {
+  std::size_t quota = 0;
+  std::size_t used = 0;
+  cudaError_t sticky = cudaSuccess;
+  cudaFuncCache cache = cudaFuncCachePreferNone;
+  unsigned int flags = 0;
+  std::set<int> peers;
+};
+
+}  // namespace
+
+}  // namespace hostdev::detail
+
+struct hostdev_stream {
+  int device;
+  unsigned int flags;
+};
+
+struct hostdev_event {
+  int device;
+  unsigned int flags;
+  bool recorded = false;
+  std::chrono::steady_clock::time_point stamp{};
+};
+
+namespace hostdev::detail {
+namespace {
+
+std::size_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return std::size_t{16} << 30;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+}
+
+int initial_device_count() {
+  const char* text = std::getenv("KESTROM_HOST_DEVICES");
+  if (text == nullptr) return 1;
+  const int n = std::atoi(text);
+  return std::clamp(n, 0, kMaxDevices);
+}
+
+// Process-wide state; one lock guards everything but the error words.
+struct Runtime {
+  std::mutex lock;
+  std::vector<DeviceState> devices;
+  std::map<std::uintptr_t, DeviceBlock> device_blocks;  // by start address
+  std::map<std::uintptr_t, HostBlock> host_blocks;      // pinned and registered
+  std::map<hostdev_stream*, std::unique_ptr<hostdev_stream>> streams;
+  std::map<hostdev_event*, std::unique_ptr<hostdev_event>> events;
+  int driver_version = 13000;
+  int runtime_version = 13000;
+  std::size_t stack_limit = 1024;
+  std::size_t printf_fifo = std::size_t{1} << 20;
+  std::size_t malloc_heap = std::size_t{8} << 20;
+  // Pending faults.
+  cudaError_t call_fault = cudaSuccess;
+  int call_fault_count = 0;
+  cudaError_t launch_fault = cudaSuccess;
+  std::atomic<bool> any_fault{false};
+
+  Runtime() { resize(initial_device_count()); }
+
+  void resize(int count) {
+    devices.assign(static_cast<std::size_t>(count), DeviceState{});
+    const std::size_t quota = physical_memory();
+    for (auto& d : devices) d.quota = quota;
+  }
+};
+
+Runtime& runtime() {
+  static NoDestructor<Runtime> state;  // usable from exit handlers too
+  return *state;
+}
+
+thread_local int tls_current_device = 0;
+thread_local cudaError_t tls_last_error = cudaSuccess;
+
+bool valid_device(int device) {
+  return device >= 0 && device < static_cast<int>(runtime().devices.size());
+}
+
+std::size_t round_up(std::size_t value, std::size_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
+
+// The device block holding [address, address + count), or nullptr. Pinned
+// host blocks count as device-accessible as they do with unified addressing.
+bool device_range_ok(const void* address, std::size_t count) {
+  Runtime& rt = runtime();
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto it = rt.device_blocks.upper_bound(a);
+  if (it != rt.device_blocks.begin()) {
+    --it;
+    if (a - it->first + count <= it->second.size && a >= it->first) return true;
+  }
+  auto ht = rt.host_blocks.upper_bound(a);
+  if (ht != rt.host_blocks.begin()) {
+    --ht;
+    if (a >= ht->first && a - ht->first + count <= ht->second.size) return true;
+  }
+  return false;
+}
+
+bool is_device_address(const void* address) {
+  Runtime& rt = runtime();
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto it = rt.device_blocks.upper_bound(a);
+  if (it == rt.device_blocks.begin()) return false;
+  --it;
+  return a >= it->first && a < it->first + std::max<std::size_t>(it->second.size, 1);
+}
+
+// Checks the device side(s) of a copy of `count` bytes.
+cudaError_t check_copy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind) {
+  if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) {
+    return cudaErrorInvalidMemcpyDirection;
+  }
+  if (count == 0) return cudaSuccess;
+  if (dst == nullptr || src == nullptr) return cudaErrorInvalidValue;
+  const bool dst_device = kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice;
+  const bool src_device = kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice;
+  if (dst_device && !device_range_ok(dst, count)) return cudaErrorInvalidValue;
+  if (src_device && !device_range_ok(src, count)) return cudaErrorInvalidValue;
+  if (kind == cudaMemcpyDefault) {
+    // Inferred direction: a device address must hold the whole range.
+    if (is_device_address(dst) && !device_range_ok(dst, count)) return cudaErrorInvalidValue;
+    if (is_device_address(src) && !device_range_ok(src, count)) return cudaErrorInvalidValue;
+  }
+  return cudaSuccess;
+}
+
+void free_device_block_locked(Runtime& rt, std::map<std::uintptr_t, DeviceBlock>::iterator it) {
+  DeviceState& d = rt.devices[static_cast<std::size_t>(it->second.device)];
+  d.used -= std::min(d.used, it->second.accounted);
+  std::free(reinterpret_cast<void*>(it->first));
+  rt.device_blocks.erase(it);
+}
+
+}  // namespace
+
+cudaError_t finish(cudaError_t error) {
+  if (error != cudaSuccess) tls_last_error = error;
+  return error;
+}
+
+int current_device() {
+  return tls_current_device;
+}
+
+int device_count() {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  return static_cast<int>(rt.devices.size());
+}
+
+bool is_sticky_code(cudaError_t error) {
+  switch (error) {
+    case cudaErrorIllegalAddress:
+    case cudaErrorLaunchTimeout:
+    case cudaErrorAssert:
+    case cudaErrorIllegalInstruction:
+    case cudaErrorMisalignedAddress:
+    case cudaErrorLaunchFailure:
+      return true;
+    default:
+      return false;
+  }
+}
+
+cudaError_t sticky_error(int device) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (device < 0 || device >= static_cast<int>(rt.devices.size())) return cudaErrorInvalidDevice;
+  return rt.devices[static_cast<std::size_t>(device)].sticky;
+}
+
+void set_sticky(int device, cudaError_t error) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (device >= 0 && device < static_cast<int>(rt.devices.size()) &&
+      rt.devices[static_cast<std::size_t>(device)].sticky == cudaSuccess) {
+    rt.devices[static_cast<std::size_t>(device)].sticky = error;
+  }
+}
+
+cudaError_t enter_call() {
+  Runtime& rt = runtime();
+  const int device = tls_current_device;
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.any_fault.load(std::memory_order_relaxed) && rt.call_fault_count > 0) {
+    const cudaError_t code = rt.call_fault;
+    if (--rt.call_fault_count == 0) {
+      rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
+    }
+    if (is_sticky_code(code) && device < static_cast<int>(rt.devices.size()) &&
+        rt.devices[static_cast<std::size_t>(device)].sticky == cudaSuccess) {
+      rt.devices[static_cast<std::size_t>(device)].sticky = code;
+    }
+    return code;
+  }
+  if (device >= static_cast<int>(rt.devices.size())) return cudaErrorInvalidDevice;
+  return rt.devices[static_cast<std::size_t>(device)].sticky;
+}
+
+cudaError_t take_launch_fault() {
+  Runtime& rt = runtime();
+  if (!rt.any_fault.load(std::memory_order_relaxed)) return cudaSuccess;
+  std::lock_guard<std::mutex> guard(rt.lock);
+  const cudaError_t code = rt.launch_fault;
+  rt.launch_fault = cudaSuccess;
+  rt.any_fault.store(rt.call_fault_count > 0, std::memory_order_relaxed);
+  return code;
+}
+
+cudaError_t check_stream(cudaStream_t stream, int* device) {
+  if (stream == nullptr || stream == cudaStreamLegacy || stream == cudaStreamPerThread) {
+    *device = tls_current_device;
+    return cudaSuccess;
+  }
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.streams.count(stream) == 0) return cudaErrorInvalidResourceHandle;
+  *device = stream->device;
+  return cudaSuccess;
+}
+
+std::size_t stack_limit() {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  return rt.stack_limit;
+}
+
+}  // namespace hostdev::detail
+
+using namespace hostdev::detail;
+
+// ---------------------------------------------------------------- errors
+
+cudaError_t cudaGetLastError() {
+  const cudaError_t error = tls_last_error;
+  tls_last_error = cudaSuccess;
+  return error;
+}
+
+cudaError_t cudaPeekAtLastError() {
+  return tls_last_error;
+}
+
+// ---------------------------------------------------------------- devices
+
+cudaError_t cudaGetDeviceCount(int* count) {
+  if (count == nullptr) return finish(cudaErrorInvalidValue);
+  Runtime& rt = runtime();
+  {
+    std::lock_guard<std::mutex> guard(rt.lock);
+    if (rt.any_fault.load(std::memory_order_relaxed) && rt.call_fault_count > 0) {
+      const cudaError_t code = rt.call_fault;
+      if (--rt.call_fault_count == 0) {
+        rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
+      }
+      *count = 0;
+      return finish(code);
+    }
+    *count = static_cast<int>(rt.devices.size());
+  }
+  return *count == 0 ? finish(cudaErrorNoDevice) : cudaSuccess;
+}
+
+cudaError_t cudaSetDevice(int device) {
+  Runtime& rt = runtime();
+  {
+    std::lock_guard<std::mutex> guard(rt.lock);
+    if (rt.any_fault.load(std::memory_order_relaxed) && rt.call_fault_count > 0) {
+      const cudaError_t code = rt.call_fault;
+      if (--rt.call_fault_count == 0) {
+        rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
+      }
+      return finish(code);
+    }
+  }
+  if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
+  tls_current_device = device;
+  return cudaSuccess;
+}
+
+cudaError_t cudaGetDevice(int* device) {
+  if (device == nullptr) return finish(cudaErrorInvalidValue);
+  *device = tls_current_device;
+  return cudaSuccess;
+}
+
+namespace {
+
+void fill_properties(cudaDeviceProp& p, int device) {
+  Runtime& rt = runtime();
+  std::memset(&p, 0, sizeof p);
+  std::snprintf(p.name, sizeof p.name, "Host device %d (CPU emulation)", device);
+  {
+    std::lock_guard<std::mutex> guard(rt.lock);
+    p.totalGlobalMem = rt.devices[static_cast<std::size_t>(device)].quota;
+  }
+  p.sharedMemPerBlock = 48 * 1024;
+  p.regsPerBlock = 65536;
+  p.warpSize = 32;
+  p.memPitch = std::size_t{1} << 31;
+  p.maxThreadsPerBlock = 1024;
+  p.maxThreadsDim[0] = 1024;
+  p.maxThreadsDim[1] = 1024;
+  p.maxThreadsDim[2] = 64;
+  p.maxGridSize[0] = 2147483647;
+  p.maxGridSize[1] = 65535;
+  p.maxGridSize[2] = 65535;
+  p.totalConstMem = 64 * 1024;
+  p.major = 8;
+  p.minor = 0;
+  p.textureAlignment = kAccountingUnit;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  p.multiProcessorCount = cores > 0 ? static_cast<int>(cores) : 1;
+  p.integrated = 1;
+  p.canMapHostMemory = 1;
+  p.concurrentKernels = 1;
+  p.ECCEnabled = 0;
+  p.pciBusID = device + 1;
+  p.pciDeviceID = 0;
+  p.pciDomainID = 0;
+  p.asyncEngineCount = 1;
+  p.unifiedAddressing = 1;
+  p.memoryBusWidth = 64;
+  p.l2CacheSize = 4 * 1024 * 1024;
+  p.maxThreadsPerMultiProcessor = 2048;
+  p.sharedMemPerMultiprocessor = 164 * 1024;
+  p.regsPerMultiprocessor = 65536;
+  p.managedMemory = 0;
+  p.isMultiGpuBoard = 0;
+  p.sharedMemPerBlockOptin = 48 * 1024;
+}
+
+}  // namespace
+
+cudaError_t cudaGetDeviceProperties(cudaDeviceProp* prop, int device) {
+  if (prop == nullptr) return finish(cudaErrorInvalidValue);
+  if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
+  fill_properties(*prop, device);
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) {
+  if (value == nullptr) return finish(cudaErrorInvalidValue);
+  if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
+  cudaDeviceProp p;
+  fill_properties(p, device);
+  switch (attr) {
+    case cudaDevAttrMaxThreadsPerBlock:
+      *value = p.maxThreadsPerBlock;
+      break;
+    case cudaDevAttrMaxBlockDimX:
+      *value = p.maxThreadsDim[0];
+      break;
+    case cudaDevAttrMaxBlockDimY:
+      *value = p.maxThreadsDim[1];
+      break;
+    case cudaDevAttrMaxBlockDimZ:
+      *value = p.maxThreadsDim[2];
+      break;
+    case cudaDevAttrMaxGridDimX:
+      *value = p.maxGridSize[0];
+      break;
+    case cudaDevAttrMaxGridDimY:
+      *value = p.maxGridSize[1];
+      break;
+    case cudaDevAttrMaxGridDimZ:
+      *value = p.maxGridSize[2];
+      break;
+    case cudaDevAttrMaxSharedMemoryPerBlock:
+      *value = static_cast<int>(p.sharedMemPerBlock);
+      break;
+    case cudaDevAttrTotalConstantMemory:
+      *value = static_cast<int>(p.totalConstMem);
+      break;
+    case cudaDevAttrWarpSize:
+      *value = p.warpSize;
+      break;
+    case cudaDevAttrClockRate:
+      *value = 1000000;
+      break;  // kHz
+    case cudaDevAttrTextureAlignment:
+      *value = static_cast<int>(p.textureAlignment);
+      break;
+    case cudaDevAttrMultiProcessorCount:
+      *value = p.multiProcessorCount;
+      break;
+    case cudaDevAttrKernelExecTimeout:
+      *value = 0;
+      break;
+    case cudaDevAttrIntegrated:
+      *value = p.integrated;
+      break;
+    case cudaDevAttrCanMapHostMemory:
+      *value = p.canMapHostMemory;
+      break;
+    case cudaDevAttrComputeMode:
+      *value = 0;
+      break;
+    case cudaDevAttrConcurrentKernels:
+      *value = p.concurrentKernels;
+      break;
+    case cudaDevAttrEccEnabled:
+      *value = p.ECCEnabled;
+      break;
+    case cudaDevAttrPciBusId:
+      *value = p.pciBusID;
+      break;
+    case cudaDevAttrPciDeviceId:
+      *value = p.pciDeviceID;
+      break;
+    case cudaDevAttrMemoryClockRate:
+      *value = 1000000;
+      break;
+    case cudaDevAttrGlobalMemoryBusWidth:
+      *value = p.memoryBusWidth;
+      break;
+    case cudaDevAttrL2CacheSize:
+      *value = p.l2CacheSize;
+      break;
+    case cudaDevAttrMaxThreadsPerMultiProcessor:
+      *value = p.maxThreadsPerMultiProcessor;
+      break;
+    case cudaDevAttrUnifiedAddressing:
+      *value = p.unifiedAddressing;
+      break;
+    case cudaDevAttrPciDomainId:
+      *value = p.pciDomainID;
+      break;
+    case cudaDevAttrComputeCapabilityMajor:
+      *value = p.major;
+      break;
+    case cudaDevAttrComputeCapabilityMinor:
+      *value = p.minor;
+      break;
+    default:
+      return finish(cudaErrorInvalidValue);
+  }
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceGetPCIBusId(char* pci_bus_id, int length, int device) {
+  if (pci_bus_id == nullptr || length <= 0) return finish(cudaErrorInvalidValue);
+  if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
+  std::snprintf(pci_bus_id, static_cast<std::size_t>(length), "0000:%02x:00.0", device + 1);
+  return cudaSuccess;
+}
+
+cudaError_t cudaSetDeviceFlags(unsigned int flags) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (flags > 0x1f) return finish(cudaErrorInvalidValue);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.devices[static_cast<std::size_t>(tls_current_device)].flags = flags;
+  return cudaSuccess;
+}
+
+cudaError_t cudaGetDeviceFlags(unsigned int* flags) {
+  if (flags == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *flags = rt.devices[static_cast<std::size_t>(tls_current_device)].flags;
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceSynchronize() {
+  return finish(enter_call());
+}
+
+cudaError_t cudaDeviceReset() {
+  Runtime& rt = runtime();
+  const int device = tls_current_device;
+  {
+    std::lock_guard<std::mutex> guard(rt.lock);
+    if (device >= static_cast<int>(rt.devices.size())) return finish(cudaErrorInvalidDevice);
+    for (auto it = rt.device_blocks.begin(); it != rt.device_blocks.end();) {
+      auto next = std::next(it);
+      if (it->second.device == device) free_device_block_locked(rt, it);
+      it = next;
+    }
+    for (auto it = rt.host_blocks.begin(); it != rt.host_blocks.end();) {
+      auto next = std::next(it);
+      if (it->second.device == device) {
+        if (!it->second.registered) std::free(reinterpret_cast<void*>(it->first));
+        rt.host_blocks.erase(it);
+      }
+      it = next;
+    }
+    std::erase_if(rt.streams, [device](const auto& s) { return s.first->device == device; });
+    std::erase_if(rt.events, [device](const auto& e) { return e.first->device == device; });
+    DeviceState& d = rt.devices[static_cast<std::size_t>(device)];
+    const std::size_t quota = d.quota;
+    d = DeviceState{};
+    d.quota = quota;
+  }
+  reset_constants(device);
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
+  if (free_bytes == nullptr || total_bytes == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  const DeviceState& d = rt.devices[static_cast<std::size_t>(tls_current_device)];
+  *total_bytes = d.quota;
+  *free_bytes = d.quota - std::min(d.quota, d.used);
+  return cudaSuccess;
+}
+
+cudaError_t cudaDriverGetVersion(int* version) {
+  if (version == nullptr) return finish(cudaErrorInvalidValue);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *version = rt.driver_version;
+  return cudaSuccess;
+}
+
+cudaError_t cudaRuntimeGetVersion(int* version) {
+  if (version == nullptr) return finish(cudaErrorInvalidValue);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *version = rt.runtime_version;
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceCanAccessPeer(int* can_access, int device, int peer_device) {
+  if (can_access == nullptr) return finish(cudaErrorInvalidValue);
+  if (!valid_device(device) || !valid_device(peer_device)) return finish(cudaErrorInvalidDevice);
+  *can_access = device != peer_device ? 1 : 0;
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceEnablePeerAccess(int peer_device, unsigned int flags) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (flags != 0) return finish(cudaErrorInvalidValue);
+  const int device = tls_current_device;
+  if (!valid_device(peer_device) || peer_device == device) return finish(cudaErrorInvalidDevice);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto& peers = rt.devices[static_cast<std::size_t>(device)].peers;
+  if (!peers.insert(peer_device).second) return finish(cudaErrorPeerAccessAlreadyEnabled);
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceDisablePeerAccess(int peer_device) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (!valid_device(peer_device)) return finish(cudaErrorInvalidDevice);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto& peers = rt.devices[static_cast<std::size_t>(tls_current_device)].peers;
+  if (peers.erase(peer_device) == 0) return finish(cudaErrorPeerAccessNotEnabled);
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceSetCacheConfig(cudaFuncCache config) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (config < cudaFuncCachePreferNone || config > cudaFuncCachePreferEqual) {
+    return finish(cudaErrorInvalidValue);
+  }
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.devices[static_cast<std::size_t>(tls_current_device)].cache = config;
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceGetCacheConfig(cudaFuncCache* config) {
+  if (config == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *config = rt.devices[static_cast<std::size_t>(tls_current_device)].cache;
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceSetLimit(cudaLimit limit, std::size_t value) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  switch (limit) {
+    case cudaLimitStackSize:
+      rt.stack_limit = value;
+      return cudaSuccess;
+    case cudaLimitPrintfFifoSize:
+      rt.printf_fifo = value;
+      return cudaSuccess;
+    case cudaLimitMallocHeapSize:
+      rt.malloc_heap = value;
+      return cudaSuccess;
+  }
+  return finish(cudaErrorNotSupported);
+}
+
+cudaError_t cudaDeviceGetLimit(std::size_t* value, cudaLimit limit) {
+  if (value == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  switch (limit) {
+    case cudaLimitStackSize:
+      *value = rt.stack_limit;
+      return cudaSuccess;
+    case cudaLimitPrintfFifoSize:
+      *value = rt.printf_fifo;
+      return cudaSuccess;
+    case cudaLimitMallocHeapSize:
+      *value = rt.malloc_heap;
+      return cudaSuccess;
+  }
+  return finish(cudaErrorNotSupported);
+}
+
+// ---------------------------------------------------------------- memory
+
+cudaError_t cudaMalloc(void** device_ptr, std::size_t size) {
+  if (device_ptr == nullptr) return finish(cudaErrorInvalidValue);
+  *device_ptr = nullptr;
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (size == 0) return cudaSuccess;
+  Runtime& rt = runtime();
+  const int device = tls_current_device;
+  const std::size_t accounted = round_up(size, kAccountingUnit);
+  {
+    std::lock_guard<std::mutex> guard(rt.lock);
+    DeviceState& d = rt.devices[static_cast<std::size_t>(device)];
+    if (accounted > d.quota - std::min(d.quota, d.used)) {
+      return finish(cudaErrorMemoryAllocation);
+    }
+    d.used += accounted;
+  }
+  void* block = std::aligned_alloc(kDeviceAlignment, round_up(size, kDeviceAlignment));
+  std::lock_guard<std::mutex> guard(rt.lock);
+  DeviceState& d = rt.devices[static_cast<std::size_t>(device)];
+  if (block == nullptr) {
+    d.used -= std::min(d.used, accounted);
+    return finish(cudaErrorMemoryAllocation);
+  }
+  rt.device_blocks[reinterpret_cast<std::uintptr_t>(block)] = DeviceBlock{size, accounted, device};
+  *device_ptr = block;
+  return cudaSuccess;
+}
+
+cudaError_t cudaFree(void* device_ptr) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (device_ptr == nullptr) return cudaSuccess;
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto it = rt.device_blocks.find(reinterpret_cast<std::uintptr_t>(device_ptr));
+  if (it == rt.device_blocks.end()) return finish(cudaErrorInvalidValue);
+  free_device_block_locked(rt, it);
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostAlloc(void** host_ptr, std::size_t size, unsigned int flags) {
+  if (host_ptr == nullptr) return finish(cudaErrorInvalidValue);
+  *host_ptr = nullptr;
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (flags > 0x7) return finish(cudaErrorInvalidValue);
+  if (size == 0) return cudaSuccess;
+  void* block = std::aligned_alloc(kDeviceAlignment, round_up(size, kDeviceAlignment));
+  if (block == nullptr) return finish(cudaErrorMemoryAllocation);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.host_blocks[reinterpret_cast<std::uintptr_t>(block)] =
+      HostBlock{size, tls_current_device, false};
+  *host_ptr = block;
+  return cudaSuccess;
+}
+
+cudaError_t cudaMallocHost(void** host_ptr, std::size_t size) {
+  return cudaHostAlloc(host_ptr, size, cudaHostAllocDefault);
+}
+
+cudaError_t cudaFreeHost(void* host_ptr) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (host_ptr == nullptr) return cudaSuccess;
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto it = rt.host_blocks.find(reinterpret_cast<std::uintptr_t>(host_ptr));
+  if (it == rt.host_blocks.end() || it->second.registered) return finish(cudaErrorInvalidValue);
+  std::free(host_ptr);
+  rt.host_blocks.erase(it);
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostRegister(void* host_ptr, std::size_t size, unsigned int flags) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (host_ptr == nullptr || size == 0 || flags > 0xf) return finish(cudaErrorInvalidValue);
+  Runtime& rt = runtime();
+  const auto a = reinterpret_cast<std::uintptr_t>(host_ptr);
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto it = rt.host_blocks.lower_bound(a);
+  if (it != rt.host_blocks.end() && it->first < a + size) {
+    return finish(cudaErrorHostMemoryAlreadyRegistered);
+  }
+  if (it != rt.host_blocks.begin()) {
+    --it;
+    if (it->first + it->second.size > a) return finish(cudaErrorHostMemoryAlreadyRegistered);
+  }
+  rt.host_blocks[a] = HostBlock{size, tls_current_device, true};
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostUnregister(void* host_ptr) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  auto it = rt.host_blocks.find(reinterpret_cast<std::uintptr_t>(host_ptr));
+  if (it == rt.host_blocks.end() || !it->second.registered) {
+    return finish(cudaErrorHostMemoryNotRegistered);
+  }
+  rt.host_blocks.erase(it);
+  return cudaSuccess;
+}
+
+namespace {
+
+cudaError_t copy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind,
+                 cudaStream_t stream, bool async) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (async) {
+    int device = 0;
+    if (const cudaError_t e = check_stream(stream, &device)) return finish(e);
+  }
+  if (const cudaError_t e = check_copy(dst, src, count, kind)) return finish(e);
+  if (count != 0 && dst != src) std::memmove(dst, src, count);
+  return cudaSuccess;
+}
+
+cudaError_t fill(void* device_ptr, int value, std::size_t count, cudaStream_t stream, bool async) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (async) {
+    int device = 0;
+    if (const cudaError_t e = check_stream(stream, &device)) return finish(e);
+  }
+  if (count == 0) return cudaSuccess;
+  if (device_ptr == nullptr || !device_range_ok(device_ptr, count)) {
+    return finish(cudaErrorInvalidValue);
+  }
+  std::memset(device_ptr, value, count);
+  return cudaSuccess;
+}
+
+cudaError_t copy_peer(void* dst, int dst_device, const void* src, int src_device, std::size_t count,
+                      cudaStream_t stream, bool async) {
+  if (!valid_device(dst_device) || !valid_device(src_device)) {
+    return finish(cudaErrorInvalidDevice);
+  }
+  return copy(dst, src, count, cudaMemcpyDeviceToDevice, stream, async);
+}
+
+}  // namespace
+
+cudaError_t cudaMemcpy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind) {
+  return copy(dst, src, count, kind, nullptr, false);
+}
+
+cudaError_t cudaMemcpyAsync(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind,
+                            cudaStream_t stream) {
+  return copy(dst, src, count, kind, stream, true);
+}
+
+cudaError_t cudaMemcpyPeer(void* dst, int dst_device, const void* src, int src_device,
+                           std::size_t count) {
+  return copy_peer(dst, dst_device, src, src_device, count, nullptr, false);
+}
+
+cudaError_t cudaMemcpyPeerAsync(void* dst, int dst_device, const void* src, int src_device,
+                                std::size_t count, cudaStream_t stream) {
+  return copy_peer(dst, dst_device, src, src_device, count, stream, true);
+}
+
+cudaError_t cudaMemset(void* device_ptr, int value, std::size_t count) {
+  return fill(device_ptr, value, count, nullptr, false);
+}
+
+cudaError_t cudaMemsetAsync(void* device_ptr, int value, std::size_t count, cudaStream_t stream) {
+  return fill(device_ptr, value, count, stream, true);
+}
+
+// ---------------------------------------------------------------- streams
+
+cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags) {
+  if (stream == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (flags > cudaStreamNonBlocking) return finish(cudaErrorInvalidValue);
+  auto handle = std::make_unique<hostdev_stream>(hostdev_stream{tls_current_device, flags});
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *stream = handle.get();
+  rt.streams.emplace(handle.get(), std::move(handle));
+  return cudaSuccess;
+}
+
+cudaError_t cudaStreamCreate(cudaStream_t* stream) {
+  return cudaStreamCreateWithFlags(stream, cudaStreamDefault);
+}
+
+cudaError_t cudaStreamDestroy(cudaStream_t stream) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.streams.erase(stream) == 0) return finish(cudaErrorInvalidResourceHandle);
+  return cudaSuccess;
+}
+
+cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  int device = 0;
+  return finish(check_stream(stream, &device));
+}
+
+cudaError_t cudaStreamQuery(cudaStream_t stream) {
+  return cudaStreamSynchronize(stream);
+}
+
+cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int flags) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (flags > 1) return finish(cudaErrorInvalidValue);
+  int device = 0;
+  if (const cudaError_t e = check_stream(stream, &device)) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.events.count(event) == 0) return finish(cudaErrorInvalidResourceHandle);
+  return cudaSuccess;  // work ran in issue order: the wait is already satisfied
+}
+
+cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags) {
+  if (event == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (flags > 0x7) return finish(cudaErrorInvalidValue);
+  auto handle = std::make_unique<hostdev_event>();
+  handle->device = tls_current_device;
+  handle->flags = flags;
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *event = handle.get();
+  rt.events.emplace(handle.get(), std::move(handle));
+  return cudaSuccess;
+}
+
+cudaError_t cudaEventCreate(cudaEvent_t* event) {
+  return cudaEventCreateWithFlags(event, cudaEventDefault);
+}
+
+cudaError_t cudaEventDestroy(cudaEvent_t event) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.events.erase(event) == 0) return finish(cudaErrorInvalidResourceHandle);
+  return cudaSuccess;
+}
+
+cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  int device = 0;
+  if (const cudaError_t e = check_stream(stream, &device)) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.events.count(event) == 0 || event->device != device) {
+    return finish(cudaErrorInvalidResourceHandle);
+  }
+  event->recorded = true;
+  event->stamp = std::chrono::steady_clock::now();
+  return cudaSuccess;
+}
+
+cudaError_t cudaEventQuery(cudaEvent_t event) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.events.count(event) == 0) return finish(cudaErrorInvalidResourceHandle);
+  return cudaSuccess;
+}
+
+cudaError_t cudaEventSynchronize(cudaEvent_t event) {
+  return cudaEventQuery(event);
+}
+
+cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end) {
+  if (ms == nullptr) return finish(cudaErrorInvalidValue);
+  if (const cudaError_t e = enter_call()) return finish(e);
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.events.count(start) == 0 || rt.events.count(end) == 0) {
+    return finish(cudaErrorInvalidResourceHandle);
+  }
+  if (!start->recorded || !end->recorded ||
+      ((start->flags | end->flags) & cudaEventDisableTiming)) {
+    return finish(cudaErrorInvalidResourceHandle);
+  }
+  *ms = std::chrono::duration<float, std::milli>(end->stamp - start->stamp).count();
+  return cudaSuccess;
+}
+
+// ---------------------------------------------------------------- kernel attributes
+
+namespace hostdev::detail {
+
+cudaError_t set_cache_config(const void* function, cudaFuncCache config) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (function == nullptr) return finish(cudaErrorInvalidDeviceFunction);
+  if (config < cudaFuncCachePreferNone || config > cudaFuncCachePreferEqual) {
+    return finish(cudaErrorInvalidValue);
+  }
+  return cudaSuccess;  // no cache to partition
+}
+
+cudaError_t occupancy_blocks(int* blocks, const void* function, int block_size,
+                             std::size_t dynamic_shared) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (blocks == nullptr || block_size <= 0 || block_size > 1024 || dynamic_shared > 48 * 1024) {
+    return finish(cudaErrorInvalidValue);
+  }
+  if (function == nullptr) return finish(cudaErrorInvalidDeviceFunction);
+  *blocks = std::min(32, 2048 / block_size);
+  return cudaSuccess;
+}
+
+cudaError_t occupancy_block_size(int* min_grid_size, int* block_size, const void* function,
+                                 std::size_t dynamic_shared, int block_size_limit) {
+  if (const cudaError_t e = enter_call()) return finish(e);
+  if (min_grid_size == nullptr || block_size == nullptr || dynamic_shared > 48 * 1024) {
+    return finish(cudaErrorInvalidValue);
+  }
+  if (function == nullptr) return finish(cudaErrorInvalidDeviceFunction);
+  int size = 256;
+  if (block_size_limit > 0) size = std::min(size, block_size_limit);
+  cudaDeviceProp p;
+  fill_properties(p, tls_current_device);
+  *block_size = size;
+  *min_grid_size = p.multiProcessorCount * std::max(1, std::min(32, 2048 / size));
+  return cudaSuccess;
+}
+
+}  // namespace hostdev::detail
+
+// ---------------------------------------------------------------- settings
+
+namespace hostdev {
+
+void set_device_count(int count) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  const int n = std::clamp(count, 0, kMaxDevices);
+  const std::size_t quota = physical_memory();
+  rt.devices.resize(static_cast<std::size_t>(n));
+  for (auto& d : rt.devices) {
+    if (d.quota == 0) d.quota = quota;
+  }
+  if (tls_current_device >= n) tls_current_device = 0;
+}
+
+void set_memory_quota(int device, std::size_t bytes) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (device >= 0 && device < static_cast<int>(rt.devices.size())) {
+    rt.devices[static_cast<std::size_t>(device)].quota = bytes;
+  }
+}
+
+void set_versions(int driver, int runtime_version) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.driver_version = driver;
+  rt.runtime_version = runtime_version;
+}
+
+void fail_next_calls(cudaError_t code, int count) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.call_fault = code;
+  rt.call_fault_count = code == cudaSuccess ? 0 : std::max(count, 0);
+  rt.any_fault.store(rt.call_fault_count > 0 || rt.launch_fault != cudaSuccess);
+}
+
+void fail_next_launch(cudaError_t code) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.launch_fault = code;
+  rt.any_fault.store(rt.call_fault_count > 0 || rt.launch_fault != cudaSuccess);
+}
+
+void reset_all(int devices) {
+  Runtime& rt = runtime();
+  {
+    std::lock_guard<std::mutex> guard(rt.lock);
+    for (auto& [address, block] : rt.device_blocks) std::free(reinterpret_cast<void*>(address));
+    for (auto& [address, block] : rt.host_blocks) {
+      if (!block.registered) std::free(reinterpret_cast<void*>(address));
+    }
+    rt.device_blocks.clear();
+    rt.host_blocks.clear();
+    rt.streams.clear();
+    rt.events.clear();
+    rt.resize(std::clamp(devices, 0, kMaxDevices));
+    rt.driver_version = 13000;
+    rt.runtime_version = 13000;
+    rt.stack_limit = 1024;
+    rt.call_fault = cudaSuccess;
+    rt.call_fault_count = 0;
+    rt.launch_fault = cudaSuccess;
+    rt.any_fault.store(false);
+  }
+  tls_current_device = 0;
+  tls_last_error = cudaSuccess;
+  reset_all_constants();
+}
+
+std::size_t used_memory(int device) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (device < 0 || device >= static_cast<int>(rt.devices.size())) return 0;
+  return rt.devices[static_cast<std::size_t>(device)].used;
+}
+
+std::size_t live_allocations() {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  return rt.device_blocks.size();
+}
+
+}  // namespace hostdev
+
+#endif  // !KESTROM_DEVICE_CUDA
