@@ -1,5 +1,7 @@
 #include "clocks.h"
 
+#include "database.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,10 +45,16 @@ bool logs_on() {
   return ig(kLogFilesFlag) != 0;
 }
 
-// placeholder: nodal masses come from ip_node_mass and ip_node_addmass once the node table exists.
+// Total and added nodal mass over the nodes of the node table.
 void sum_node_masses_(double& total_mass, double& added_mass) {
   total_mass = 0.0;
   added_mass = 0.0;
+  if (db_allocated_size(kPoolR) == 0) return;
+  const int64_t n = ig(kNodeCount);
+  if (db_filled_length(kPoolR, slot::ip_node_mass) >= n)
+    for (int64_t i = 1; i <= n; ++i) total_mass += db_at(slot::ip_node_mass, i);
+  if (db_filled_length(kPoolR, slot::ip_node_addmass) >= n)
+    for (int64_t i = 1; i <= n; ++i) added_mass += db_at(slot::ip_node_addmass, i);
 }
 
 std::string padded(std::string_view text, size_t width) {

@@ -1,5 +1,7 @@
 #include "logs.h"
 
+#include "database.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -178,9 +180,13 @@ class CompactList {
 
 }  // namespace
 
-// placeholder: user IDs of nodes come from ip_node_i2u once the node table exists.
+// User ID of an internal node index from the node table (ip_node_i2u); an
+// index the table does not hold is written as it is.
 int32_t node_user_id_(int32_t internal_index) {
-  return internal_index;
+  if (internal_index < 1 || db_allocated_size(kPoolI) == 0 ||
+      internal_index > db_filled_length(kPoolI, slot::ip_node_i2u))
+    return internal_index;
+  return db_at(slot::ip_node_i2u, internal_index);
 }
 
 std::string info_label(std::string_view text) {

@@ -1,4 +1,5 @@
 #include "clocks.h"
+#include "database.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,22 @@ TEST_F(ClockReport, ModelInformationWithErodedMass) {
             joined(expected({}, "  3725.500   (1h:2m:5s)",
                             {"", " MODEL INFORMATION", row(" added mass", "       0.0   (0%)"),
                              row(" eroded mass", " 0.500E+01   (0%)"), ""})));
+}
+
+TEST_F(ClockReport, ModelInformationFromNodalMasses) {
+  // Two nodes of 600 and 400 with 5 of added mass: 0.5 % of the total.
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+  const double mass[2] = {600.0, 400.0};
+  const double added[2] = {2.0, 3.0};
+  db_append(slot::ip_node_mass, mass);
+  db_append(slot::ip_node_addmass, added);
+  ig(kNodeCount) = 2;
+  EXPECT_EQ(report(),
+            joined(expected({}, "  3725.500   (1h:2m:5s)",
+                            {"", " MODEL INFORMATION", row(" added mass", "     5.000   (0.5%)"),
+                             row(" eroded mass", "       0.0   (0.0%)"), ""})));
+  db_reset_();
 }
 
 TEST_F(ClockReport, VulnerableAreaMode) {
