@@ -1,7 +1,7 @@
 #include "clocks.h"
-#include "database.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "database.h"
 #include "globals.h"
 #include "units.h"
 
@@ -140,7 +141,8 @@ class ClockReport : public testing::Test {
                                  {5, 5},    {7, 7},     {8, 8},    {11, 11}, {14, 14},
                                  {20, 20},  {12, 3724}, {19, 0.5}, {6, 16}};
     for (const auto& s : seconds) clock_seconds(static_cast<int>(s[0])) = s[1];
-    path_ = fs::temp_directory_path() / "kestrom_clock_report.info";
+    path_ = fs::temp_directory_path() /
+            ("kestrom_clock_report_" + std::to_string(::getpid()) + ".info");
     ASSERT_TRUE(unit_open(kUnitInfo, path_.string(), UnitMode::kWrite));
   }
   void TearDown() override {
@@ -362,7 +364,8 @@ TEST(Date, TextsOnATwelveHourClock) {
 
 TEST(Date, WrittenToTheInfoFileAndTheRunInformation) {
   set_global_defaults_();
-  const fs::path path = fs::temp_directory_path() / "kestrom_date.info";
+  const fs::path path =
+      fs::temp_directory_path() / ("kestrom_date_" + std::to_string(::getpid()) + ".info");
   ASSERT_TRUE(unit_open(kUnitInfo, path.string(), UnitMode::kWrite));
   write_date_(local_time(2026, 12, 16, 12, 5, 9));
   unit_flush(kUnitInfo);

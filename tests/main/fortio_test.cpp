@@ -1,6 +1,7 @@
 #include "fortio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cmath>
@@ -216,7 +217,8 @@ TEST(ListDirected, ItemsSeparatedByBlanks) {
 }
 
 TEST(UnitWriters, WriteOneLinePerRecord) {
-  const auto path = std::filesystem::temp_directory_path() / "kestrom_fortio_unit.txt";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("kestrom_fortio_unit_" + std::to_string(::getpid()) + ".txt");
   ASSERT_TRUE(unit_open(7, path.string(), UnitMode::kWrite));
   fwrite_unit(7, "(i3/i3)", {1, 2});
   fwrite_unit(7, "(a,2x,i8/)", {"n", 5});

@@ -1,7 +1,7 @@
-#include "database.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "file_names.h"
 #include "globals.h"
 #include "include_transform.h"
@@ -66,7 +67,8 @@ class Messages : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::path(::testing::TempDir()) /
-           (std::string("kestrom_messages_") + info->test_suite_name() + "_" + info->name());
+           (std::string("kestrom_messages_") + std::to_string(::getpid()) + "_" +
+            info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     set_output_folder(dir_.string());
