@@ -72,7 +72,7 @@ void zekutil_split_line_(const char* line, std::span<char> fields, int32_t& coun
     } else {
       std::getline(in, field, ',');
     }
-    if (field.empty()) field = "0";
+    if (field.empty()) field.push_back('0');
     if (static_cast<int32_t>(kept.size()) < max_count) kept.push_back(std::move(field));
   }
   const size_t slots = fields.size() / kSplitFieldWidth;
