@@ -1,0 +1,168 @@
+// Input-line store of the deck reader and the routines that read one line of
+// an open deck file.
+//
+// The deck merge turns the main input file and its include files into one flat
+// list of 160-column lines kept in the keyword store (text in ip_ckey, one
+// nine-integer record per line in ip_ikey, both under sub-index 999); the
+// command recogniser and the card reader read that list back in order. Lines
+// met inside a ~repeat body go to store 997; the lines of an unformatted
+// include file are buffered in ip_ckey(998), 80 characters each.
+//
+// Texts are fixed-length, blank-padded fields without terminator; columns are
+// numbered from 1.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+inline constexpr int kLineWidth = 160;      // columns of a deck line
+inline constexpr int kShortLineWidth = 80;  // columns stored for a line with 81..160 blank
+inline constexpr int kPeekBufferWidth = 1000;
+
+// Keyword-store sub-indices of the line stores.
+inline constexpr int32_t kInputLineStore = 999;
+inline constexpr int32_t kUnformattedIncludeStore = 998;
+inline constexpr int32_t kRepeatLineStore = 997;
+
+// input_line_record: nine 32-bit integers per stored line (1-based fields).
+inline constexpr int kLineRecordWords = 9;
+inline constexpr int kLineRecordFile = 1;          // index into the input-file list, 0 generated
+inline constexpr int kLineRecordLine = 2;          // line number in that file, 0 generated
+inline constexpr int kLineRecordWidth = 3;         // 0: 80 characters stored, 1: 160
+inline constexpr int kLineRecordPositionLow = 4;   // characters stored before, mod 2e9
+inline constexpr int kLineRecordPositionHigh = 5;  // characters stored before, / 2e9
+inline constexpr int kLineRecordScope = 6;         // scope current when the line was stored
+inline constexpr int kLineRecordConcealed = 9;     // 1 when stored inside ~secret/~conceal
+inline constexpr int64_t kLinePositionSplit = 2'000'000'000;
+
+// Characters stored so far in store 999 (word 0) and in store 997 (word 1).
+extern int64_t long_global_[2];
+
+// Scope bookkeeping of the ~begin_scope/~end_scope directives: number of
+// scopes opened, the current scope id, and per scope id the scope that was
+// current when it was opened (0 for scope 1, the whole deck).
+inline constexpr int kScopeLimit = 1000;
+struct ScopeData {
+  int32_t count = 1;
+  int32_t current = 1;
+  int32_t parent[kScopeLimit] = {};
+};
+extern ScopeData scope_data_;
+
+// ---- Deck files --------------------------------------------------------------
+
+// An input file opened for reading record by record (one record per line).
+// A record ends at a line feed; a carriage return before it belongs to the
+// line end, so decks written with CR LF line ends read like any other.
+class DeckFile {
+ public:
+  DeckFile() = default;
+  explicit DeckFile(const std::string& path) { open(path); }
+
+  bool open(const std::string& path);
+  void close() { file_.reset(); }
+  bool is_open() const { return file_ != nullptr; }
+
+  // The next record without its line end; false at end of file or on a read
+  // error (the record is then empty).
+  bool read_record(std::string& record);
+  // Steps back over the record read last, so that it is read again.
+  void step_back();
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  long last_record_start_ = -1;
+};
+
+// ---- The stores --------------------------------------------------------------
+
+// Empties stores 999 and 997 (counts, character counts and cursor to 0), as
+// the deck merge does when it starts.
+void reset_input_line_store_();
+
+// Appends a line to store 999 (target flag 0) or to the repeat-body store 997
+// (target flag > 0): the first 80 characters (width flag 0) or all 160 (width
+// flag 1) of the text, and its record with the current scope and the
+// concealment state. `text_length` characters of `text` count; the rest of
+// the line is blank.
+void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
+                       int32_t width_flag, int32_t target_flag, int32_t text_length);
+
+// Line k (1-based) of store 999 or 997 as 160 characters, with its record.
+// Tabs of the stored text become blanks in the store itself. A line number
+// outside the store gives "*END" with a record of zeros.
+void input_store_line_(int32_t store, int32_t k, std::span<char> text,
+                       int32_t record[kLineRecordWords]);
+
+// The next line of store 999: advances the cursor, makes the line's scope
+// current and publishes its concealed flag (kLineConcealFlag). Reading past
+// the last line gives "*END" (file and line 0) without advancing further.
+void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
+                      int32_t& width_flag);
+
+// ---- Reading deck files ----------------------------------------------------
+
+// Reads the next deck line into the 160-column text. Buffer mode (buffer_mode
+// not 0): the next line of the unformatted-include buffer, 80 characters,
+// width flag 0; when the buffer is exhausted buffer_mode becomes 0 and
+// end_flag 1. File mode: the next record, cut at 160 columns, left-adjusted
+// when it is a command, directive or comment line, its "#" comment (outside
+// double quotes, from column 2 on) blanked, and the width flag 0 when columns
+// 81..160 are blank or the line starts with "#" or "$", else 1; end of file
+// gives a blank text and end_flag 1. The line counter counts the lines read.
+void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int32_t& buffer_index,
+                int32_t buffer_line_count, int32_t& end_flag, int32_t& line_counter,
+                int32_t& width_flag);
+
+// Checks the next line of the file without consuming it. A line longer than
+// the limit (measured up to its first comment character; a parameter line
+// with a quoted description up to its first comma) stops the run: standard
+// output receives "Error, the following line exceeds the upper limit of 160
+// characters:" and the line; with a file index, the numbered message 279
+// names the file and the line number, then the run ends with exit code 1.
+void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index = 0,
+                     int32_t line_number = 0);
+// peek_line_safe_, then the line is consumed into the text as it stands
+// (no comment removal, no adjustment), cut to the text's width.
+void read_line_safe_(std::span<char> text, DeckFile& file, int32_t limit, int32_t file_index = 0,
+                     int32_t line_number = 0);
+// The next line, left-adjusted, without consuming it; blank at end of file.
+void peek_line_(std::span<char> text, DeckFile& file);
+
+// ---- Line utilities ------------------------------------------------------------
+
+// A line whose first non-blank character (columns 1..160) is "#", "$", "*"
+// or "~" is shifted left to start in column 1; other lines are unchanged.
+void adjust_left_(std::span<char> text);
+
+// Format class of a card over columns 1..80: -1 when it holds "]"; 0 (free
+// format) when it holds a "," outside double quotes or a "%", or when columns
+// 16..80 are blank; 1 (fixed 8/10-column fields) otherwise.
+int32_t line_struct_(std::string_view text);
+
+// Upper-cases the plain fields of a card. The line is cut into segments
+// ending at a "," (inclusive) or at the end; a segment is converted only when
+// it holds no "%", "(" or "[", no "/" or "*" after column 1, and no "+" or
+// "-" after column 1 that does not follow an exponent letter "E"/"e".
+// Characters whose protect flag is 1 keep their case.
+void convert_from_lower_to_upper_case_(std::span<char> text, int32_t length,
+                                       std::span<const int32_t> protect);
+// Lower-cases columns 1 .. length up to (not including) the first "%".
+void convert_from_upper_to_lower_case_(std::span<char> text, int32_t length);
+
+// 1-based position of a name in a packed list of entry_count entries of
+// entry_length characters, or 0. The name is taken to at most max_length
+// characters and cut at its first blank, "," or "("; trailing blanks of the
+// entries do not count.
+int32_t check_string_(std::string_view name, int32_t max_length, std::string_view list,
+                      int32_t entry_length, int32_t entry_count);
+
+// Turns every "." of columns first..last into "_".
+void replace_dot_(std::span<char> text, int32_t first, int32_t last);

@@ -1,0 +1,341 @@
+// Input-line store and deck-line reading.
+
+#include "input_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "database.h"
+#include "globals.h"
+#include "messages.h"
+#include "units.h"
+#include "util.h"
+
+int64_t long_global_[2] = {0, 0};
+ScopeData scope_data_{};
+
+namespace {
+
+constexpr std::string_view kLineTooLongText =
+    "Error, the following line exceeds the upper limit of 160 characters:";
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+void fill_blank(std::span<char> text) {
+  std::fill(text.begin(), text.end(), ' ');
+}
+
+// Copies `from` into the fixed field, cut or blank-padded.
+void copy_padded(std::span<char> field, std::string_view from) {
+  const size_t n = std::min(field.size(), from.size());
+  std::copy_n(from.data(), n, field.data());
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+}
+
+slot::C text_slot(int32_t store) {
+  return db_sub(slot::ip_ckey, store);
+}
+slot::I record_slot(int32_t store) {
+  return db_sub(slot::ip_ikey, store);
+}
+
+int64_t& character_count(int32_t store) {
+  return long_global_[store == kInputLineStore ? 0 : 1];
+}
+int32_t& line_count(int32_t store) {
+  return ig(store == kInputLineStore ? kInputLineCount : kRepeatLineCount);
+}
+
+// Blanks the "#" comment of a line read from a file: from the first "#" in
+// columns 2..160 with an even number of double quotes before it.
+void remove_comment(std::span<char> text) {
+  int quotes = text[0] == '"' ? 1 : 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '#' && quotes % 2 == 0) {
+      std::fill(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), ' ');
+      return;
+    }
+    if (text[i] == '"') ++quotes;
+  }
+}
+
+// Width flag of a line: 0 when 80 columns hold it (or it is a comment line).
+int32_t width_of(std::span<const char> text) {
+  if (text[0] == '#' || text[0] == '$') return 0;
+  return is_blank(std::string_view(text.data() + kShortLineWidth, kLineWidth - kShortLineWidth))
+             ? 0
+             : 1;
+}
+
+// The next record of the file, without consuming it; empty at end of file.
+std::string peek_record(DeckFile& file) {
+  std::string record;
+  if (file.read_record(record)) file.step_back();
+  return record;
+}
+
+// Measured length of a line for the 160-character check (see peek_line_safe_).
+int32_t measured_length(std::string_view buffer) {
+  const size_t comma = buffer.find(',');
+  if (comma != std::string_view::npos) {
+    const size_t equals = buffer.find('=');
+    const bool quote_after = buffer.find('"', comma + 1) != std::string_view::npos;
+    if (equals < comma && quote_after) return static_cast<int32_t>(comma + 1);
+  }
+  size_t mark = buffer.find('#');
+  if (mark == std::string_view::npos) mark = buffer.find('$');
+  if (mark != std::string_view::npos) return static_cast<int32_t>(mark + 1);
+  const size_t last = buffer.find_last_not_of(' ');
+  return last == std::string_view::npos ? 0 : static_cast<int32_t>(last + 1);
+}
+
+}  // namespace
+
+// ---- DeckFile ------------------------------------------------------------------
+
+bool DeckFile::open(const std::string& path) {
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  last_record_start_ = -1;
+  return file_ != nullptr;
+}
+
+bool DeckFile::read_record(std::string& record) {
+  record.clear();
+  if (!file_) return false;
+  std::FILE* f = file_.get();
+  last_record_start_ = std::ftell(f);
+  int c = std::fgetc(f);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    record.push_back(static_cast<char>(c));
+    c = std::fgetc(f);
+  }
+  if (!record.empty() && record.back() == '\r') record.pop_back();
+  return !std::ferror(f);
+}
+
+void DeckFile::step_back() {
+  if (file_ && last_record_start_ >= 0) std::fseek(file_.get(), last_record_start_, SEEK_SET);
+}
+
+// ---- The stores --------------------------------------------------------------
+
+void reset_input_line_store_() {
+  long_global_[0] = long_global_[1] = 0;
+  ig(kInputLineCount) = 0;
+  ig(kRepeatLineCount) = 0;
+  ig(kInputLineCursor) = 0;
+}
+
+void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
+                       int32_t width_flag, int32_t target_flag, int32_t text_length) {
+  const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
+  std::array<char, kLineWidth> line;
+  copy_padded(line, text.substr(0, static_cast<size_t>(std::clamp(text_length, 0, kLineWidth))));
+  const int32_t width = width_flag == 0 ? kShortLineWidth : kLineWidth;
+  db_append(text_slot(store), std::string_view(line.data(), static_cast<size_t>(width)));
+
+  ig(kLineConcealFlag) = ig(kConcealLevel) > 0 ? 1 : 0;
+  int64_t& stored = character_count(store);
+  const int32_t record[kLineRecordWords] = {file_index,
+                                            line_number,
+                                            width_flag == 0 ? 0 : 1,
+                                            static_cast<int32_t>(stored % kLinePositionSplit),
+                                            static_cast<int32_t>(stored / kLinePositionSplit),
+                                            scope_data_.current,
+                                            0,
+                                            0,
+                                            ig(kLineConcealFlag)};
+  db_append(record_slot(store), record);
+  ++line_count(store);
+  stored += width;
+}
+
+void input_store_line_(int32_t store, int32_t k, std::span<char> text,
+                       int32_t record[kLineRecordWords]) {
+  fill_blank(text);
+  if (k < 1 || k > line_count(store)) {
+    std::fill_n(record, kLineRecordWords, 0);
+    copy_padded(text, "*END");
+    return;
+  }
+  const slot::I records = record_slot(store);
+  const int64_t base = static_cast<int64_t>(k - 1) * kLineRecordWords;
+  for (int w = 0; w < kLineRecordWords; ++w) record[w] = db_at(records, base + w + 1);
+
+  const int64_t start =
+      record[kLineRecordPositionLow - 1] + kLinePositionSplit * record[kLineRecordPositionHigh - 1];
+  const int width = record[kLineRecordWidth - 1] == 0 ? kShortLineWidth : kLineWidth;
+  const slot::C texts = text_slot(store);
+  for (int i = 0; i < width && static_cast<size_t>(i) < text.size(); ++i) {
+    char& c = db_at(texts, start + i + 1);
+    if (c == '\t') c = ' ';
+    text[static_cast<size_t>(i)] = c;
+  }
+}
+
+void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
+                      int32_t& width_flag) {
+  int32_t record[kLineRecordWords];
+  const int32_t k = ig(kInputLineCursor) + 1;
+  if (k <= ig(kInputLineCount)) ig(kInputLineCursor) = k;
+  input_store_line_(kInputLineStore, k, text, record);
+  if (k <= ig(kInputLineCount)) {
+    scope_data_.current = record[kLineRecordScope - 1];
+    ig(kLineConcealFlag) = record[kLineRecordConcealed - 1];
+  }
+  file_index = record[kLineRecordFile - 1];
+  line_number = record[kLineRecordLine - 1];
+  width_flag = record[kLineRecordWidth - 1];
+}
+
+// ---- Reading deck files ----------------------------------------------------
+
+void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int32_t& buffer_index,
+                int32_t buffer_line_count, int32_t& end_flag, int32_t& line_counter,
+                int32_t& width_flag) {
+  fill_blank(text);
+  end_flag = 0;
+  if (buffer_mode != 0) {
+    ++buffer_index;
+    if (buffer_index > buffer_line_count) {
+      buffer_mode = 0;
+      end_flag = 1;
+      return;
+    }
+    const slot::C buffer = text_slot(kUnformattedIncludeStore);
+    const int64_t start = static_cast<int64_t>(buffer_index - 1) * kShortLineWidth;
+    for (int i = 0; i < kShortLineWidth; ++i)
+      text[static_cast<size_t>(i)] = db_at(buffer, start + i + 1);
+    width_flag = 0;
+    ++line_counter;
+    return;
+  }
+
+  std::string record;
+  if (!file.read_record(record)) {
+    end_flag = 1;
+    return;
+  }
+  copy_padded(text.first(std::min<size_t>(text.size(), kLineWidth)), record);
+  adjust_left_(text);
+  ++line_counter;
+  remove_comment(text.first(std::min<size_t>(text.size(), kLineWidth)));
+  width_flag = width_of(text);
+}
+
+void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t line_number) {
+  std::array<char, kPeekBufferWidth> buffer;
+  copy_padded(buffer, peek_record(file));
+  adjust_left_(std::span<char>(buffer).first(kLineWidth));
+  const std::string_view line(buffer.data(), buffer.size());
+  if (measured_length(line) <= limit) return;
+
+  unit_write_line(kUnitScreen, kLineTooLongText);
+  const size_t last = line.find_last_not_of(' ');
+  unit_write_line(kUnitScreen, line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  unit_flush(kUnitScreen);
+  // The numbered message names the file and the line (context of an input
+  // file: file index and line number in the position words).
+  if (file_index > 0)
+    error0_(kMessageKeywordInputFile, 1, file_index, line_number, kMsgLineTooLong, 1);
+  stop_code_(1);
+}
+
+void read_line_safe_(std::span<char> text, DeckFile& file, int32_t limit, int32_t file_index,
+                     int32_t line_number) {
+  peek_line_safe_(file, limit, file_index, line_number);
+  std::string record;
+  file.read_record(record);
+  copy_padded(text, record);
+}
+
+void peek_line_(std::span<char> text, DeckFile& file) {
+  copy_padded(text, peek_record(file));
+  adjust_left_(text);
+}
+
+// ---- Line utilities ------------------------------------------------------------
+
+void adjust_left_(std::span<char> text) {
+  const size_t n = std::min<size_t>(text.size(), kLineWidth);
+  const std::string_view line(text.data(), n);
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos || first == 0) return;
+  const char c = line[first];
+  if (c != '#' && c != '$' && c != '*' && c != '~') return;
+  std::copy(text.begin() + static_cast<std::ptrdiff_t>(first),
+            text.begin() + static_cast<std::ptrdiff_t>(n), text.begin());
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(n - first),
+            text.begin() + static_cast<std::ptrdiff_t>(n), ' ');
+}
+
+int32_t line_struct_(std::string_view text) {
+  const std::string_view card = text.substr(0, std::min<size_t>(text.size(), kShortLineWidth));
+  if (card.find(']') != std::string_view::npos) return -1;
+  if (card.find('%') != std::string_view::npos) return 0;
+  bool quoted = false;
+  for (const char c : card) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) return 0;
+  }
+  if (card.size() <= 15 || is_blank(card.substr(15))) return 0;
+  return 1;
+}
+
+void convert_from_lower_to_upper_case_(std::span<char> text, int32_t length,
+                                       std::span<const int32_t> protect) {
+  const size_t n = std::min(text.size(), static_cast<size_t>(std::max(length, 0)));
+  size_t begin = 0;
+  while (begin < n) {
+    size_t end = begin;  // one past the segment's last character
+    while (end < n && text[end] != ',') ++end;
+    if (end < n) ++end;  // the comma belongs to the segment
+    bool plain = true;
+    for (size_t i = begin; i < end && plain; ++i) {
+      const char c = text[i];
+      if (c == '%' || c == '(' || c == '[') plain = false;
+      if (i > 0 && (c == '/' || c == '*')) plain = false;
+      if (i > 0 && (c == '+' || c == '-') && text[i - 1] != 'E' && text[i - 1] != 'e')
+        plain = false;
+    }
+    if (plain) {
+      for (size_t i = begin; i < end; ++i) {
+        const bool kept = i < protect.size() && protect[i] == 1;
+        if (!kept && text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+      }
+    }
+    begin = end;
+  }
+}
+
+void convert_from_upper_to_lower_case_(std::span<char> text, int32_t length) {
+  const size_t n = std::min(text.size(), static_cast<size_t>(std::max(length, 0)));
+  for (size_t i = 0; i < n && text[i] != '%'; ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 32);
+}
+
+int32_t check_string_(std::string_view name, int32_t max_length, std::string_view list,
+                      int32_t entry_length, int32_t entry_count) {
+  if (entry_count <= 0 || entry_length <= 0) return 0;
+  std::string_view key = name.substr(0, static_cast<size_t>(std::max(max_length, 0)));
+  key = key.substr(0, std::min(key.size(), key.find_first_of(" ,(")));
+  for (int32_t k = 0; k < entry_count; ++k) {
+    const size_t start = static_cast<size_t>(k) * static_cast<size_t>(entry_length);
+    if (start >= list.size()) break;
+    std::string_view entry = list.substr(start, static_cast<size_t>(entry_length));
+    const size_t last = entry.find_last_not_of(' ');
+    entry = entry.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    if (entry == key) return k + 1;
+  }
+  return 0;
+}
+
+void replace_dot_(std::span<char> text, int32_t first, int32_t last) {
+  const int32_t end = std::min(last, static_cast<int32_t>(text.size()));
+  for (int32_t i = std::max(first, 1); i <= end; ++i)
+    if (text[static_cast<size_t>(i - 1)] == '.') text[static_cast<size_t>(i - 1)] = '_';
+}

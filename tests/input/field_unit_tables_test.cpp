@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input_test_support.h"
+#include "keyword_table.h"
+#include "units_system.h"
+
+namespace {
+
+class FieldUnits : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    ig(kModelUnitSystem) = kUnitSystemMmTonS;
+    unit_system_scale_factors_();
+    create_field_unit_tables_();
+  }
+  // Field `field` of a command with that unit-table id, read in from_system.
+  static double converted(int32_t unit_table_id, int32_t field, double value,
+                          int32_t from_system = kUnitSystemSi) {
+    convert_unit_system_(unit_table_id, field, from_system, value);
+    return value;
+  }
+  std::vector<std::string> error_records() {
+    close_error_file_();
+    return file_lines("kestrom.err");
+  }
+};
+
+std::vector<std::string> tokens(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+std::string replaced(std::string_view text, std::vector<int32_t> protect = {}) {
+  std::string line = line160(text);
+  if (protect.empty()) protect.assign(160, 0);
+  replace_units_with_integer_(line, protect, 160);
+  return line;
+}
+
+std::string replaced2(std::string_view text) {
+  std::string line = line160(text);
+  replace_units_with_integer2_(line, 160);
+  return line;
+}
+
+}  // namespace
+
+TEST_F(FieldUnits, NodeCoordinatesAreConvertedButNotItsId) {
+  EXPECT_EQ(converted(1, 1, 42.0), 42.0);
+  for (int32_t f = 2; f <= 4; ++f) EXPECT_DOUBLE_EQ(converted(1, f, 1.5), 1500.0) << f;
+  EXPECT_EQ(converted(1, 5, 1.5), 1.5);
+}
+
+TEST_F(FieldUnits, PathPointsAreConvertedInAllThreeCoordinates) {
+  EXPECT_EQ(converted(62, 2, 3.0), 3.0);  // transformation index
+  for (int32_t f = 3; f <= 5; ++f) EXPECT_DOUBLE_EQ(converted(62, f, 0.25), 250.0) << f;
+}
+
+TEST_F(FieldUnits, ElasticMaterialFromSiIntoMmTons) {
+  EXPECT_NEAR(converted(1001, 2, 7850.0), 7850.0e-12, 7850.0e-12 * 1e-14);  // density
+  EXPECT_NEAR(converted(1001, 3, 2.1e11), 2.1e5, 2.1e5 * 1e-14);            // elastic modulus
+  EXPECT_NEAR(converted(1001, 11, 5.0), 5.0e-6, 5.0e-6 * 1e-14);            // viscosity
+  EXPECT_EQ(converted(1001, 12, 1e-3), 1e-3);                               // time: seconds both
+  EXPECT_EQ(converted(1001, 4, 0.3), 0.3);                                  // Poisson's ratio
+}
+
+TEST_F(FieldUnits, TableLookups) {
+  const struct {
+    int32_t id, field, quantity;
+  } cases[] = {
+      {10, 4, 2},     {10, 6, 3},    {10, 9, 2},   {10, 5, 0},    {24, 1, 3},    {24, 13, 12},
+      {49, 18, 13},   {124, 15, 2},  {124, 14, 1}, {1028, 18, 3}, {1046, 40, 2}, {1062, 24, 3},
+      {2004, 19, 2},  {3003, 17, 2}, {4003, 4, 2}, {4002, 2, 0},  {6012, 14, 3}, {7002, 16, 7},
+      {8001, 5, 13},  {9001, 5, 5},  {9002, 5, 0}, {1005, 2, 0},  {5001, 2, 0},  {6005, 7, 0},
+      {1001, 201, 0}, {1, 0, 0},     {0, 1, 0},    {10000, 1, 0}, {1500, 2, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(field_quantity_(c.id, c.field), c.quantity) << c.id << " field " << c.field;
+}
+
+TEST_F(FieldUnits, HistoryVariables) {
+  EXPECT_EQ(history_quantity_(2, 6), 5);
+  EXPECT_EQ(history_quantity_(5, 17), 8);
+  EXPECT_EQ(history_quantity_(34, 12), 2);
+  EXPECT_EQ(history_quantity_(33, 13), 0);
+  EXPECT_EQ(history_quantity_(60, 1), 0);
+}
+
+TEST_F(FieldUnits, FamilyMemberWithoutARowWarnsOnceNamingTheCommand) {
+  const int32_t file = add_input_file_name_("deck.k");
+  add_keyword_position_record_(9, file, 12, 0);   // the MAT_FLUID command
+  add_keyword_position_record_(78, file, 30, 0);  // the PROP_DAMAGE_STRAIN command
+  error_code_(1008, 1, 0, 0);
+  EXPECT_EQ(converted(1008, 2, 1000.0), 1000.0);
+  EXPECT_EQ(converted(1008, 3, 2e9), 2e9);
+  error_code_(6005, 1, 0, 0);
+  EXPECT_EQ(converted(6005, 7, 5e8), 5e8);
+  // Not in a conversion block, or already in the model's system: nothing to say.
+  EXPECT_EQ(converted(1010, 2, 1.0, kUnitSystemNone), 1.0);
+  EXPECT_EQ(converted(1010, 2, 1.0, kUnitSystemMmTonS), 1.0);
+  // Keywords outside the families keep their values without a warning.
+  EXPECT_EQ(converted(27, 4, 1e6), 1e6);
+
+  const std::vector<std::string> records = error_records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0],
+            "#W#MAT_FLUID#deck.k#      12#Unit system conversion requires data type information#");
+  EXPECT_EQ(records[1],
+            "#W#PROP_DAMAGE_STRAIN#deck.k#      30#Unit system conversion requires "
+            "data type information#");
+}
+
+TEST_F(FieldUnits, MaterialDirectionsAreNeverConverted) {
+  for (int32_t id : {5001, 5002, 5003})
+    for (int32_t f = 1; f <= 16; ++f) EXPECT_EQ(converted(id, f, 2.0), 2.0);
+}
+
+// Every field a unit table converts is a real field of that command's cards
+// (integer fields hold IDs and flags, which are never converted).
+TEST_F(FieldUnits, ConvertedFieldsAreRealFieldsOfTheirCommands) {
+  // Integer fields the tables give a quantity: the card reader never converts
+  // integer fields, so these entries have no effect.
+  const std::set<std::pair<int32_t, int32_t>> integer_fields = {
+      {24, 1}, {63, 2}, {134, 2}, {153, 9}, {175, 17}};
+  std::set<int32_t> seen;
+  for (const KeywordEntry& e : keyword_table()) {
+    const int32_t id = keyword_unit_table_id(e);
+    if (!seen.insert(id).second) continue;
+    const int32_t fields = keyword_field_count(e);
+    for (int32_t f = 1; f <= 200; ++f) {
+      if (field_quantity_(id, f) == 0) continue;
+      EXPECT_LE(f, fields) << e.name << " field " << f;
+      if (integer_fields.count({id, f}) == 0)
+        EXPECT_EQ(keyword_field_type(e, f), 'e') << e.name << " field " << f;
+    }
+  }
+}
+
+TEST_F(FieldUnits, UnitWordsBecomeCodesInPlace) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"1,MMTONS", "1, 2    "},
+      {"VELOCITY", " 7      "},
+      {"ACCELERATION", " 9          "},
+      {"STRESS", " 5    "},
+      {"FORCE", " 10  "},
+      {"DISPLACEMENT", " 2          "},
+      {"MM/TON/S", " 2      "},
+      {"M/KG/S", "M/KG/S"},
+      {"1, SI, 2", "1,  1, 2"},
+      {"      10     IPS       5", "      10      4        5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replaced(c.in), line160(c.out)) << c.in;
+}
+
+TEST_F(FieldUnits, WordsInsideOtherWordsStay) {
+  for (std::string_view text :
+       {"BASIC", "SIZE", "MASSIVE", "TIMES", "1,XSI", "ABC_STRESS", "results/SI/file.bin"})
+    EXPECT_EQ(replaced(text), line160(text)) << text;
+}
+
+TEST_F(FieldUnits, ProtectedWordsAndWordsPastColumn80Stay) {
+  std::vector<int32_t> protect(160, 0);
+  protect[3] = 1;  // the word starting in column 4
+  EXPECT_EQ(replaced("1, MASS, TIME", protect), line160("1, MASS,  3  "));
+  const std::string late = std::string(80, ' ') + "MASS";
+  EXPECT_EQ(replaced(late), line160(late));
+  const std::string at80 = std::string(79, ' ') + "MASS";
+  EXPECT_EQ(replaced(at80), line160(std::string(79, ' ') + " 1  "));
+}
+
+TEST_F(FieldUnits, MaterialLibraryLines) {
+  EXPECT_EQ(tokens(replaced2("7850 DENSITY")), (std::vector<std::string>{"7850", "4"}));
+  EXPECT_EQ(tokens(replaced2("mass")), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(tokens(replaced2("MASS 1")), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(tokens(replaced2("IPS 200")), (std::vector<std::string>{"4", "200"}));
+  EXPECT_EQ(tokens(replaced2("MMMGMS MMGMS")), (std::vector<std::string>{"8", "7"}));
+  for (std::string_view kept : {"a = MASS", "MASS # note", "\"MASS\"", "*MAT_ELASTIC"})
+    EXPECT_EQ(replaced2(kept), line160(kept)) << kept;
+}

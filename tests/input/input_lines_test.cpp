@@ -1,0 +1,337 @@
+#include "input_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "input_test_support.h"
+
+namespace {
+
+using InputLines = InputTest;
+using InputLinesDeathTest = InputTest;
+
+std::array<int32_t, kLineRecordWords> record_of(int32_t store, int32_t k) {
+  std::array<int32_t, kLineRecordWords> r{};
+  const slot::I records = db_sub(slot::ip_ikey, store);
+  for (int w = 0; w < kLineRecordWords; ++w)
+    r[w] = db_at(records, (k - 1) * kLineRecordWords + w + 1);
+  return r;
+}
+
+struct ReadBack {
+  std::string text;
+  int32_t file = -1, line = -1, width = -1;
+};
+ReadBack read_back() {
+  ReadBack r;
+  std::array<char, kLineWidth> text;
+  read_input_line_(text, r.file, r.line, r.width);
+  r.text.assign(text.data(), text.size());
+  return r;
+}
+
+struct DeckLine {
+  std::string text;
+  int32_t end = 0, width = -1, counter = 0;
+};
+
+// Reads one line of the file in file mode.
+DeckLine next_line(DeckFile& file, int32_t counter = 0) {
+  DeckLine d;
+  d.counter = counter;
+  std::array<char, kLineWidth> text;
+  int32_t buffer_mode = 0, buffer_index = 0;
+  read_line_(text, file, buffer_mode, buffer_index, 0, d.end, d.counter, d.width);
+  d.text.assign(text.data(), text.size());
+  return d;
+}
+
+}  // namespace
+
+// ---- The stores ------------------------------------------------------------------
+
+TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
+  write_input_line_(line160("*NODE"), 1, 7, 0, 0, 160);
+  scope_data_.current = 3;
+  std::string wide = line160("       1");
+  wide[149] = 'X';
+  write_input_line_(wide, 2, 8, 1, 0, 160);
+  scope_data_.current = 1;
+  ig(kConcealLevel) = 1;
+  write_input_line_("*END", 0, 0, 0, 0, 4);
+  EXPECT_EQ(ig(kLineConcealFlag), 1);
+  ig(kConcealLevel) = 0;
+
+  EXPECT_EQ(ig(kInputLineCount), 3);
+  EXPECT_EQ(long_global_[0], 80 + 160 + 80);
+  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 80, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 240, 0, 1, 0, 0, 1}));
+
+  ReadBack a = read_back();
+  EXPECT_EQ(a.text, line160("*NODE"));
+  EXPECT_EQ(a.file, 1);
+  EXPECT_EQ(a.line, 7);
+  EXPECT_EQ(a.width, 0);
+  ReadBack b = read_back();
+  EXPECT_EQ(b.text, wide);
+  EXPECT_EQ(b.width, 1);
+  EXPECT_EQ(scope_data_.current, 3);  // the line's scope becomes current
+  EXPECT_EQ(ig(kLineConcealFlag), 0);
+  ReadBack c = read_back();
+  EXPECT_EQ(c.text, line160("*END"));
+  EXPECT_EQ(scope_data_.current, 1);
+  EXPECT_EQ(ig(kLineConcealFlag), 1);
+  EXPECT_EQ(ig(kInputLineCursor), 3);
+}
+
+TEST_F(InputLines, ReadingPastTheLastLineGivesEndWithoutAdvancing) {
+  write_input_line_(line160("*TIME"), 1, 1, 0, 0, 160);
+  read_back();
+  const ReadBack past = read_back();
+  EXPECT_EQ(past.text, line160("*END"));
+  EXPECT_EQ(past.file, 0);
+  EXPECT_EQ(past.line, 0);
+  EXPECT_EQ(ig(kInputLineCursor), 1);
+}
+
+TEST_F(InputLines, RepeatBodyLinesGoToTheirOwnStore) {
+  write_input_line_(line160("*NODE"), 1, 1, 0, 0, 160);
+  write_input_line_(line160("1 2 3"), 1, 2, 0, 2, 160);
+  EXPECT_EQ(ig(kInputLineCount), 1);
+  EXPECT_EQ(ig(kRepeatLineCount), 1);
+  EXPECT_EQ(long_global_[1], 80);
+  std::array<char, kLineWidth> text;
+  int32_t record[kLineRecordWords];
+  input_store_line_(kRepeatLineStore, 1, text, record);
+  EXPECT_EQ(std::string(text.data(), text.size()), line160("1 2 3"));
+  EXPECT_EQ(record[kLineRecordLine - 1], 2);
+}
+
+TEST_F(InputLines, TabsComeBackAsBlanksAndStayBlanks) {
+  write_input_line_(line160("1\t2\t3"), 1, 1, 0, 0, 160);
+  std::array<char, kLineWidth> text;
+  int32_t record[kLineRecordWords];
+  for (int pass = 0; pass < 2; ++pass) {
+    input_store_line_(kInputLineStore, 1, text, record);
+    EXPECT_EQ(std::string(text.data(), text.size()), line160("1 2 3"));
+  }
+  EXPECT_EQ(db_at(db_sub(slot::ip_ckey, kInputLineStore), 2), ' ');
+}
+
+TEST_F(InputLines, TextPositionsBeyondTwoBillionUseTheHighPart) {
+  long_global_[0] = 2'000'000'005;
+  write_input_line_(line160("*NODE"), 1, 1, 0, 0, 160);
+  const auto r = record_of(kInputLineStore, 1);
+  EXPECT_EQ(r[kLineRecordPositionLow - 1], 5);
+  EXPECT_EQ(r[kLineRecordPositionHigh - 1], 1);
+}
+
+// ---- Reading deck files ------------------------------------------------------------
+
+TEST_F(InputLines, DeckLinesAreAdjustedAndStrippedOfComments) {
+  const std::string far_comment = "1, 2" + std::string(86, ' ') + "# note beyond column 80";
+  std::string wide = "1" + std::string(98, ' ') + "2";
+  const std::string deck = std::string("   *NODE\n") +  // command: to column 1
+                           "   1  2  3\n" +             // data card keeps its columns
+                           "1, 2 # two fields\n" +      // comment removed
+                           "\"a#b\" 3 # c\n" +          // "#" inside quotes kept
+                           "   # remark\n" +            // comment line, adjusted
+                           "$ dollar\n" +               //
+                           far_comment + "\n" +         // only a comment beyond 80
+                           wide + "\n" +                // content beyond 80
+                           "  ~IF %a\r\n";              // CR LF line end
+  DeckFile file(write_file("deck.k", deck));
+  ASSERT_TRUE(file.is_open());
+  struct Expected {
+    std::string text;
+    int32_t width;
+  };
+  const std::vector<Expected> expected = {
+      {"*NODE", 0},    {"   1  2  3", 0}, {"1, 2", 0}, {"\"a#b\" 3", 0}, {"# remark", 0},
+      {"$ dollar", 0}, {"1, 2", 0},       {wide, 1},   {"~IF %a", 0},
+  };
+  int32_t counter = 0;
+  for (const Expected& e : expected) {
+    const DeckLine d = next_line(file, counter);
+    EXPECT_EQ(d.text, line160(e.text)) << e.text;
+    EXPECT_EQ(d.width, e.width) << e.text;
+    EXPECT_EQ(d.end, 0);
+    EXPECT_EQ(d.counter, counter + 1);
+    counter = d.counter;
+  }
+  const DeckLine end = next_line(file, counter);
+  EXPECT_EQ(end.end, 1);
+  EXPECT_EQ(end.text, line160(""));
+  EXPECT_EQ(end.counter, counter);
+}
+
+TEST_F(InputLines, LongRecordsAreCutAt160Columns) {
+  DeckFile file(write_file("deck.k", std::string(170, '7') + "\n"));
+  const DeckLine d = next_line(file);
+  EXPECT_EQ(d.text, std::string(160, '7'));
+  EXPECT_EQ(d.width, 1);
+}
+
+TEST_F(InputLines, BufferModeReadsTheUnformattedIncludeBuffer) {
+  const slot::C buffer = db_sub(slot::ip_ckey, kUnformattedIncludeStore);
+  db_append(buffer, std::string_view(line160("*NODE").data(), 80));
+  db_append(buffer, std::string_view(line160("       1").data(), 80));
+  DeckFile none;
+  std::array<char, kLineWidth> text;
+  int32_t mode = 1, index = 0, end = 0, counter = 0, width = -1;
+  read_line_(text, none, mode, index, 2, end, counter, width);
+  EXPECT_EQ(std::string(text.data(), 160), line160("*NODE"));
+  EXPECT_EQ(width, 0);
+  read_line_(text, none, mode, index, 2, end, counter, width);
+  EXPECT_EQ(std::string(text.data(), 160), line160("       1"));
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(end, 0);
+  read_line_(text, none, mode, index, 2, end, counter, width);
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(counter, 2);
+}
+
+TEST_F(InputLines, PeekingDoesNotConsume) {
+  DeckFile file(write_file("deck.k", "   *TIME\n1.0\n"));
+  std::array<char, kLineWidth> text;
+  peek_line_(text, file);
+  EXPECT_EQ(std::string(text.data(), 160), line160("*TIME"));
+  peek_line_safe_(file, 160, 1, 1);
+  EXPECT_EQ(next_line(file).text, line160("*TIME"));
+  EXPECT_EQ(next_line(file).text, line160("1.0"));
+  peek_line_(text, file);
+  EXPECT_EQ(std::string(text.data(), 160), line160(""));
+}
+
+TEST_F(InputLines, ReadLineSafeConsumesTheLineAsItStands) {
+  DeckFile file(write_file("deck.k", "   *NODE # c\nnext\n"));
+  std::array<char, kLineWidth> text;
+  read_line_safe_(text, file, 160);
+  EXPECT_EQ(std::string(text.data(), 160), line160("   *NODE # c"));
+  EXPECT_EQ(next_line(file).text, line160("next"));
+}
+
+TEST_F(InputLines, LinesWithinTheLimitAreAccepted) {
+  const std::vector<std::string> accepted = {
+      std::string(160, '1'),
+      // The comment starts in column 160: the line counts as 160 long.
+      std::string(159, '1') + "# comment running on past the limit",
+      std::string(159, '1') + "$ comment",
+      // A parameter line whose quoted description runs on past column 160.
+      "a = 1, \"" + std::string(200, 'd') + "\"",
+      "   *" + std::string(156, 'N'),
+  };
+  for (const std::string& text : accepted) {
+    DeckFile file(write_file("deck.k", text + "\n"));
+    peek_line_safe_(file, 160, 0, 0);
+    std::string record;
+    EXPECT_TRUE(file.read_record(record));
+    EXPECT_EQ(record, text);
+  }
+}
+
+TEST_F(InputLinesDeathTest, A161CharacterLineStopsNamingFileAndLine) {
+  const std::string path = write_file("deck.k", "*NODE\n" + std::string(161, '1') + "\n");
+  const int32_t file_index = add_input_file_name_("deck.k");
+  DeckFile file(path);
+  next_line(file);
+  EXPECT_STOP_SAYING(
+      peek_line_safe_(file, 160, file_index, 2),
+      "Error, the following line exceeds the upper limit of 160 characters:\n1{161}\n"
+      "(.|\n)*Error at line 2 in file deck.k\n Maximum line length of 160 characters exceeded");
+}
+
+TEST_F(InputLinesDeathTest, CommentStartingAfterColumn160IsTooLong) {
+  DeckFile file(write_file("deck.k", std::string(160, '1') + "# late comment\n"));
+  EXPECT_STOP_SAYING(peek_line_safe_(file, 160),
+                     "Error, the following line exceeds the upper limit of 160 characters:");
+}
+
+// ---- Line utilities ----------------------------------------------------------------
+
+TEST_F(InputLines, AdjustLeftMovesOnlyCommandDirectiveAndCommentLines) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"   *NODE", "*NODE"}, {"  ~if %a", "~if %a"}, {" # c", "# c"},
+      {"  $ c", "$ c"},      {"   1  2", "   1  2"}, {"", ""},
+      {"*NODE", "*NODE"},
+  };
+  for (const auto& c : cases) {
+    std::string line = line160(c.in);
+    adjust_left_(line);
+    EXPECT_EQ(line, line160(c.out)) << c.in;
+  }
+}
+
+TEST_F(InputLines, LineStructClassifiesCards) {
+  const struct {
+    std::string card;
+    int32_t expected;
+  } cases[] = {
+      {"       1       2       3", 1},   // three 8-column integer fields
+      {"1,2,3", 0},                      // comma-separated
+      {"       1       2       3,", 0},  // a comma anywhere
+      {"      12", 0},                   // content ends before column 16
+      {"               1", 1},           // content in column 16
+      {"  [a+b]         1", -1},         // bracketed expression
+      {"\"a]\"", -1},                    // "]" counts inside quotes too
+      {"%p              1", 0},          // a parameter
+      {"\"a,b\"                 1", 1},  // quoted comma does not count
+  };
+  for (const auto& c : cases) EXPECT_EQ(line_struct_(line160(c.card)), c.expected) << c.card;
+}
+
+TEST_F(InputLines, UpperCasingTouchesOnlyPlainFields) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"*mat_elastic", "*MAT_ELASTIC"},
+      {"abc, def,ghi", "ABC, DEF,GHI"},
+      {"a*b, xyz", "a*b, XYZ"},                // "*" after column 1
+      {"%par, abc", "%par, ABC"},              // a parameter
+      {"sin(x), abc", "sin(x), ABC"},          // an expression
+      {"1.5e-3, abc-def", "1.5E-3, abc-def"},  // exponent sign vs. word with "-"
+      {"a/b, c", "a/b, C"},
+      {"[x], y", "[x], Y"},
+  };
+  const std::vector<int32_t> no_protection;
+  for (const auto& c : cases) {
+    std::string line = line160(c.in);
+    convert_from_lower_to_upper_case_(line, 160, no_protection);
+    EXPECT_EQ(line, line160(c.out)) << c.in;
+  }
+  std::string line = line160("title text, abc");
+  std::vector<int32_t> protect(160, 0);
+  std::fill(protect.begin(), protect.begin() + 7, 1);
+  convert_from_lower_to_upper_case_(line, 160, protect);
+  EXPECT_EQ(line, line160("title tEXT, ABC"));
+}
+
+TEST_F(InputLines, LowerCasingStopsAtTheFirstParameter) {
+  std::string line = line160("~IF %Par_A > B");
+  convert_from_upper_to_lower_case_(line, 160);
+  EXPECT_EQ(line, line160("~if %Par_A > B"));
+}
+
+TEST_F(InputLines, CheckStringFindsCutNames) {
+  const std::string list = "AIR       HE        SOIL      ";
+  EXPECT_EQ(check_string_("HE", 10, list, 10, 3), 2);
+  EXPECT_EQ(check_string_("AIR more text", 10, list, 10, 3), 1);
+  EXPECT_EQ(check_string_("SOIL(2)", 10, list, 10, 3), 3);
+  EXPECT_EQ(check_string_("SOIL,x", 10, list, 10, 3), 3);
+  EXPECT_EQ(check_string_("WATER", 10, list, 10, 3), 0);
+  EXPECT_EQ(check_string_("AIR", 10, list, 10, 0), 0);
+  EXPECT_EQ(check_string_("AIR", 10, "AIR       ", 10, 1), 1);
+}
+
+TEST_F(InputLines, ReplaceDotWorksInItsRange) {
+  std::string text = "a.b.c.d";
+  replace_dot_(text, 1, 4);
+  EXPECT_EQ(text, "a_b_c.d");
+}
