@@ -18,6 +18,9 @@ file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
 if(KESTROM_DEVICE STREQUAL "cuda")
   enable_language(CUDA)
   find_package(CUDAToolkit REQUIRED)
+  # CMake 3.25 does not know nvcc's C++20 flag yet.
+  set(CMAKE_CUDA20_STANDARD_COMPILE_OPTION "-std=c++20")
+  set(CMAKE_CUDA20_EXTENSION_COMPILE_OPTION "-std=c++20")
   set(CMAKE_CUDA_STANDARD 20)
   set(CMAKE_CUDA_STANDARD_REQUIRED ON)
   target_compile_definitions(kestrom_core PUBLIC KESTROM_DEVICE_CUDA=1)

@@ -69,11 +69,19 @@ class StackPool {
   }
 
   char* bottom(std::size_t t) const { return base_ + t * (size_ + page_size()) + page_size(); }
-  char* top(std::size_t t) const { return bottom(t) + size_; }
+  // Tops are staggered by cache lines so that the threads' top frames do not
+  // all fall into the same cache sets.
+  char* top(std::size_t t) const { return bottom(t) + size_ - (t % 61) * 64; }
+  std::size_t usable(std::size_t t) const { return size_ - (t % 61) * 64; }
   std::size_t size() const { return size_; }
 
  private:
   void release() {
+#if defined(KESTROM_FIBER_ASAN)
+    // Frames that never returned (a thread's first frame, abandoned threads)
+    // leave poisoned shadow that would outlive the mapping.
+    if (base_ != nullptr) ASAN_UNPOISON_MEMORY_REGION(base_, count_ * (size_ + page_size()));
+#endif
     if (base_ != nullptr) munmap(base_, count_ * (size_ + page_size()));
     base_ = nullptr;
     count_ = 0;
@@ -85,24 +93,39 @@ class StackPool {
   std::size_t size_ = 0;
 };
 
-// Runs the threads of one block as fibers; a barrier switches back to the
-// scheduler, which resumes the threads in order, so each round of the
-// scheduler is one barrier interval.
+// Runs the threads of one block as fibers. A thread at a barrier hands over
+// directly to the next thread of the round that has not finished; the last
+// one hands back to the scheduler, which starts the next round with the
+// first thread. So every round is one barrier interval, and one switch is
+// spent per thread and barrier.
 class FiberBlock {
  public:
   void run(const dim3& block, ThreadBody body, const void* args);
   void barrier();
 
  private:
+  static constexpr std::uintptr_t kFromScheduler = 0;
+  static constexpr std::uintptr_t kFromFinished = 1;
+  static std::uintptr_t from_thread(std::size_t t) { return t + 2; }
+
   static void entry(fctx::transfer_t from);
   void run_current() noexcept;
-  void resume(std::size_t t);
+  std::size_t next_thread(std::size_t after) const;
+  void enter(std::size_t t);
+  // Switches from the running context (thread or scheduler) to thread `to`
+  // (or to the scheduler when `to` is n_), telling it where it came from.
+  void switch_to(std::size_t to, std::uintptr_t from, bool finishing);
+  void arrived(const fctx::transfer_t& back);
 
   StackPool stacks_;
   std::vector<fctx::fcontext_t> contexts_;
   std::vector<unsigned char> done_;
   fctx::fcontext_t scheduler_ = nullptr;
+  std::size_t n_ = 0;
+  std::size_t finished_ = 0;
   std::size_t current_ = 0;
+  bool one_d_ = true;
+  dim3 block_;
   ThreadBody body_ = nullptr;
   const void* args_ = nullptr;
   bool aborted_ = false;
@@ -115,67 +138,108 @@ KESTROM_TLS FiberBlock* tls_running_fibers = nullptr;
 std::atomic<bool> misuse_reported{false};
 
 void FiberBlock::run(const dim3& block, ThreadBody body, const void* args) {
-  const std::size_t n = std::size_t{block.x} * block.y * block.z;
+  n_ = std::size_t{block.x} * block.y * block.z;
   const std::size_t size = std::max(kFiberStack, stack_limit() + 16 * 1024);
-  if (!stacks_.ensure(n, size)) {
+  if (!stacks_.ensure(n_, size)) {
     int expected = 0;
     tls_block.failure->compare_exchange_strong(expected, cudaErrorLaunchOutOfResources);
     return;
   }
-  contexts_.resize(n);
-  done_.assign(n, 0);
-  for (std::size_t t = 0; t < n; ++t) {
-    contexts_[t] = fctx::make_fcontext(stacks_.top(t), stacks_.size(), &FiberBlock::entry);
+  contexts_.resize(n_);
+  done_.assign(n_, 0);
+  for (std::size_t t = 0; t < n_; ++t) {
+    contexts_[t] = fctx::make_fcontext(stacks_.top(t), stacks_.usable(t), &FiberBlock::entry);
   }
+  block_ = block;
+  one_d_ = block.y == 1 && block.z == 1;
   body_ = body;
   args_ = args;
   aborted_ = false;
+  finished_ = 0;
+  threadIdx = uint3{0, 0, 0};
   tls_block.in_fiber = true;
   tls_running_fibers = this;
-  std::size_t remaining = n;
-  while (remaining > 0 && !aborted_) {
-    for (std::size_t t = 0; t < n && !aborted_; ++t) {
-      if (done_[t]) continue;
-      current_ = t;
-      threadIdx.x = static_cast<unsigned int>(t % block.x);
-      threadIdx.y = static_cast<unsigned int>((t / block.x) % block.y);
-      threadIdx.z = static_cast<unsigned int>(t / (std::size_t{block.x} * block.y));
-      resume(t);
-      if (done_[t]) --remaining;
-    }
+  while (finished_ < n_ && !aborted_) {
+    switch_to(next_thread(0), kFromScheduler, false);
   }
   tls_block.in_fiber = false;
   tls_running_fibers = nullptr;
 #if defined(KESTROM_FIBER_ASAN)
   // Threads left suspended by a trap leave poisoned frames on their stacks.
-  if (aborted_) ASAN_UNPOISON_MEMORY_REGION(stacks_.bottom(0), n * (stacks_.size() + page_size()));
+  if (aborted_) ASAN_UNPOISON_MEMORY_REGION(stacks_.bottom(0), n_ * (stacks_.size() + page_size()));
 #endif
 }
 
-void FiberBlock::resume(std::size_t t) {
+std::size_t FiberBlock::next_thread(std::size_t after) const {
+  if (aborted_) return n_;
+  std::size_t t = after;
+  while (t < n_ && done_[t]) ++t;
+  return t;
+}
+
+void FiberBlock::enter(std::size_t t) {
+  current_ = t;
+  if (one_d_) {
+    threadIdx.x = static_cast<unsigned int>(t);
+  } else {
+    threadIdx.x = static_cast<unsigned int>(t % block_.x);
+    threadIdx.y = static_cast<unsigned int>((t / block_.x) % block_.y);
+    threadIdx.z = static_cast<unsigned int>(t / (std::size_t{block_.x} * block_.y));
+  }
+}
+
+void FiberBlock::switch_to(std::size_t to, std::uintptr_t from, bool finishing) {
+  const bool to_scheduler = to >= n_;
+  if (!to_scheduler) enter(to);
+  const fctx::fcontext_t target = to_scheduler ? scheduler_ : contexts_[to];
 #if defined(KESTROM_FIBER_ASAN)
   void* fake_stack = nullptr;
-  __sanitizer_start_switch_fiber(&fake_stack, stacks_.bottom(t), stacks_.size());
+  __sanitizer_start_switch_fiber(finishing ? nullptr : &fake_stack,
+                                 to_scheduler ? scheduler_bottom_ : stacks_.bottom(to),
+                                 to_scheduler ? scheduler_size_ : stacks_.usable(to));
 #endif
-  const fctx::transfer_t back = fctx::jump_fcontext(contexts_[t], this);
+  const fctx::transfer_t back =
+      fctx::jump_fcontext(target, reinterpret_cast<void*>(finishing ? kFromFinished : from));
+  // Resumed (never for a finishing thread).
 #if defined(KESTROM_FIBER_ASAN)
-  __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+  const void* bottom = nullptr;
+  std::size_t size = 0;
+  __sanitizer_finish_switch_fiber(fake_stack, &bottom, &size);
+  if (reinterpret_cast<std::uintptr_t>(back.data) == kFromScheduler) {
+    scheduler_bottom_ = bottom;
+    scheduler_size_ = size;
+  }
 #endif
-  contexts_[t] = back.fctx;
+  arrived(back);
+}
+
+// Keeps the context of the one that switched here, so it can be resumed.
+void FiberBlock::arrived(const fctx::transfer_t& back) {
+  const auto from = reinterpret_cast<std::uintptr_t>(back.data);
+  if (from == kFromScheduler) {
+    scheduler_ = back.fctx;
+  } else if (from >= 2) {
+    contexts_[from - 2] = back.fctx;
+  }
 }
 
 void FiberBlock::entry(fctx::transfer_t from) {
-  auto* self = static_cast<FiberBlock*>(from.data);
-  self->scheduler_ = from.fctx;
+  FiberBlock* self = tls_running_fibers;
 #if defined(KESTROM_FIBER_ASAN)
-  __sanitizer_finish_switch_fiber(nullptr, &self->scheduler_bottom_, &self->scheduler_size_);
+  const void* bottom = nullptr;
+  std::size_t size = 0;
+  __sanitizer_finish_switch_fiber(nullptr, &bottom, &size);
+  if (reinterpret_cast<std::uintptr_t>(from.data) == kFromScheduler) {
+    self->scheduler_bottom_ = bottom;
+    self->scheduler_size_ = size;
+  }
 #endif
+  self->arrived(from);
+  const std::size_t me = self->current_;
   self->run_current();
-  self->done_[self->current_] = 1;
-#if defined(KESTROM_FIBER_ASAN)
-  __sanitizer_start_switch_fiber(nullptr, self->scheduler_bottom_, self->scheduler_size_);
-#endif
-  fctx::jump_fcontext(self->scheduler_, nullptr);  // never resumed
+  self->done_[me] = 1;
+  ++self->finished_;
+  self->switch_to(self->next_thread(me + 1), kFromFinished, true);  // never resumed
 }
 
 void FiberBlock::run_current() noexcept {
@@ -189,15 +253,8 @@ void FiberBlock::run_current() noexcept {
 }
 
 void FiberBlock::barrier() {
-#if defined(KESTROM_FIBER_ASAN)
-  void* fake_stack = nullptr;
-  __sanitizer_start_switch_fiber(&fake_stack, scheduler_bottom_, scheduler_size_);
-#endif
-  const fctx::transfer_t back = fctx::jump_fcontext(scheduler_, nullptr);
-#if defined(KESTROM_FIBER_ASAN)
-  __sanitizer_finish_switch_fiber(fake_stack, &scheduler_bottom_, &scheduler_size_);
-#endif
-  scheduler_ = back.fctx;
+  const std::size_t me = current_;
+  switch_to(next_thread(me + 1), from_thread(me), false);
 }
 
 bool valid_shape(const LaunchShape& s) {

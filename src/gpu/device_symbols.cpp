@@ -9,6 +9,8 @@
 
 #include <link.h>
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -36,7 +38,10 @@ struct Store {
   std::vector<Symbol> symbols;
   std::unordered_map<std::ptrdiff_t, std::size_t> index;
   std::uint64_t clock = 0;
-  std::vector<std::uint64_t> generation = std::vector<std::uint64_t>(kMaxDevices, 0);
+  // Last change of each device's images and the number of symbols, readable
+  // without the lock so that an unchanged store costs a launch two loads.
+  std::array<std::atomic<std::uint64_t>, kMaxDevices> generation{};
+  std::atomic<std::size_t> symbol_count{0};
 };
 
 Store& store() {
@@ -89,6 +94,7 @@ Symbol& find_or_add(Store& st, std::ptrdiff_t key, std::size_t size) {
   s.initial.assign(current, current + size);  // the declaration's initial value
   st.index.emplace(key, st.symbols.size());
   st.symbols.push_back(std::move(s));
+  st.symbol_count.store(st.symbols.size(), std::memory_order_release);
   return st.symbols.back();
 }
 
@@ -131,7 +137,7 @@ cudaError_t copy_to_symbol(const void* symbol, std::size_t symbol_size, const vo
   if (image.empty()) image = s.initial;
   std::memcpy(image.data() + offset, src, count);
   s.stamps[static_cast<std::size_t>(device)] = ++st.clock;
-  st.generation[static_cast<std::size_t>(device)] = st.clock;
+  st.generation[static_cast<std::size_t>(device)].store(st.clock, std::memory_order_release);
   return cudaSuccess;
 }
 
@@ -168,11 +174,14 @@ cudaError_t copy_from_symbol(void* dst, const void* symbol, std::size_t symbol_s
 void sync_constants(int device) {
   Store& st = store();
   ThreadView& view = tls_view;
-  std::shared_lock<std::shared_mutex> guard(st.lock);
-  const std::uint64_t generation = st.generation[static_cast<std::size_t>(device)];
-  if (view.device == device && view.generation == generation && view.known == st.symbols.size()) {
+  const auto d = static_cast<std::size_t>(device);
+  if (view.device == device &&
+      view.generation == st.generation[d].load(std::memory_order_acquire) &&
+      view.known == st.symbol_count.load(std::memory_order_acquire)) {
     return;
   }
+  std::shared_lock<std::shared_mutex> guard(st.lock);
+  const std::uint64_t generation = st.generation[d].load(std::memory_order_relaxed);
   view.stamps.resize(st.symbols.size(), 0);
   for (std::size_t k = 0; k < st.symbols.size(); ++k) {
     const Symbol& s = st.symbols[k];
@@ -194,7 +203,7 @@ void reset_constants(int device) {
     s.images[static_cast<std::size_t>(device)].clear();
     s.stamps[static_cast<std::size_t>(device)] = 0;
   }
-  st.generation[static_cast<std::size_t>(device)] = ++st.clock;
+  st.generation[static_cast<std::size_t>(device)].store(++st.clock, std::memory_order_release);
 }
 
 void reset_all_constants() {
