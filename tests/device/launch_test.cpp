@@ -318,6 +318,14 @@ TEST_F(DeviceLaunch, ManyBarriersPerBlock) {
   }
 }
 
+TEST_F(DeviceLaunch, StackLimitSizesTheThreadsOfTheBarrierForm) {
+  ASSERT_EQ(cudaDeviceSetLimit(cudaLimitStackSize, 100 * 1024), cudaSuccess);
+  DeviceArray<int> out(2 * 32);
+  ASSERT_EQ(launch_deep_stack(2, 32, out.get()), cudaSuccess);
+  const std::vector<int> got = out.read();
+  for (int t = 0; t < 32; ++t) EXPECT_EQ(got[static_cast<std::size_t>(32 + t)], 12000 * t);
+}
+
 }  // namespace
 
 #endif  // !KESTROM_DEVICE_CUDA

@@ -42,6 +42,21 @@ TEST_F(DeviceRuntime, ZeroDevicesReportNoDevice) {
   EXPECT_EQ(cudaGetLastError(), cudaErrorNoDevice);
 }
 
+TEST_F(DeviceRuntime, EmulatedDeviceCountIsASetting) {
+  hostdev::set_device_count(4);
+  int count = 0;
+  EXPECT_EQ(cudaGetDeviceCount(&count), cudaSuccess);
+  EXPECT_EQ(count, 4);
+  ASSERT_EQ(cudaSetDevice(3), cudaSuccess);
+  cudaDeviceProp prop;
+  ASSERT_EQ(cudaGetDeviceProperties(&prop, 3), cudaSuccess);
+  EXPECT_EQ(prop.pciBusID, 4);  // distinct bus per device
+  hostdev::set_device_count(2);
+  int device = -1;
+  EXPECT_EQ(cudaGetDevice(&device), cudaSuccess);
+  EXPECT_EQ(device, 0);  // the current device no longer exists
+}
+
 TEST_F(DeviceRuntime, CurrentDeviceIsPerThread) {
   hostdev::reset_all(3);
   EXPECT_EQ(cudaSetDevice(2), cudaSuccess);

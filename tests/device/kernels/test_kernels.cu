@@ -111,6 +111,18 @@ __global__ void kernel_barrier_rounds(int rounds, int* out) {
   out[blockIdx.x * blockDim.x + threadIdx.x] = sum;
 }
 
+// A thread frame of 96 KB across a barrier: needs the stack limit raised.
+constexpr int kDeepWords = 12000;
+__global__ void kernel_deep_stack(int* out) {
+  volatile double scratch[kDeepWords];
+  for (int k = 0; k < kDeepWords; ++k) scratch[k] = threadIdx.x + k;
+  __syncthreads();
+  double sum = 0;
+  for (int k = 0; k < kDeepWords; ++k) sum += scratch[k];
+  out[blockIdx.x * blockDim.x + threadIdx.x] =
+      static_cast<int>(sum - 0.5 * kDeepWords * (kDeepWords - 1));
+}
+
 int blocks_for(int n, int block) {
   return (n + block - 1) / block;
 }
@@ -206,6 +218,11 @@ cudaError_t launch_printf(int value) {
 
 cudaError_t launch_barrier_rounds(int blocks, int block, int rounds, int* out) {
   KESTROM_LAUNCH_BARRIER(blocks, block, 0, 0, kernel_barrier_rounds)(rounds, out);
+  return cudaGetLastError();
+}
+
+cudaError_t launch_deep_stack(int blocks, int block, int* out) {
+  KESTROM_LAUNCH_BARRIER(blocks, block, 0, 0, kernel_deep_stack)(out);
   return cudaGetLastError();
 }
 

@@ -47,6 +47,9 @@ cudaError_t launch_add4(int n, const double4* a, const double4* b, double4* c);
 cudaError_t launch_printf(int value);
 // Per-barrier cost: `rounds` barriers in each of `blocks` blocks.
 cudaError_t launch_barrier_rounds(int blocks, int block, int rounds, int* out);
+// Each thread keeps 96 KB on its stack across a barrier and writes
+// kDeepWords * threadIdx.x.
+cudaError_t launch_deep_stack(int blocks, int block, int* out);
 
 // Device-wide reductions and sorts through the wrapper (two-phase CUB form).
 cudaError_t reduce_sum_int(const int* in, int n, int* out, void* temp, std::size_t& temp_bytes);
