@@ -9,7 +9,16 @@
 #include "messages.h"
 #include "units_system.h"
 
-UnitString unit_string_ = {};
+namespace {
+constexpr UnitString blank_unit_names() {
+  UnitString names{};
+  for (char* field : {names.mass, names.length, names.time, names.temperature})
+    for (int i = 0; i < kUnitNameWidth; ++i) field[i] = ' ';
+  return names;
+}
+}  // namespace
+
+UnitString unit_string_ = blank_unit_names();
 
 namespace {
 

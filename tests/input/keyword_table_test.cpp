@@ -234,6 +234,17 @@ TEST(KeywordTable, CardLayoutsAndOptions) {
   EXPECT_EQ(keyword_id_classes(*row_named("TIME"), classes), 0);
 }
 
+TEST(KeywordTable, PipeAndCylinderStoreIdenticalData) {
+  const KeywordEntry& pipe = *row_named("GEOMETRY_PIPE");
+  const KeywordEntry& cylinder = *row_named("GEOMETRY_CYLINDER");
+  EXPECT_EQ(pipe.keyword_id, cylinder.keyword_id);
+  EXPECT_EQ(pipe.sub_id, cylinder.sub_id);
+  EXPECT_EQ(pipe.cards, cylinder.cards);
+  EXPECT_EQ(pipe.id_classes, cylinder.id_classes);
+  EXPECT_EQ(pipe.options, cylinder.options);
+  EXPECT_EQ(keyword_message_name(pipe), keyword_message_name(cylinder));
+}
+
 TEST(KeywordTable, CardFormatsAsFixedText) {
   std::array<char, kCardFormatsWidth> formats;
   keyword_card_formats(*row_named("CURVE"), formats);
