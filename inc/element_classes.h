@@ -1,0 +1,101 @@
+// Element class codes and the per-class constants and local numbering tables
+// shared by the mesh set-up, the element families and the model accessors.
+//
+// Class codes: 1-9 the solid classes in the order tetl, hexl, tetq, hexq,
+// tetc, hexc, pril, priq, pric; 100 shells; rebar trusses are 101 in node
+// lists and shape functions and 200 in the part and user-ID lookups.
+// Tables indexed by class code have an unused entry 0.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kTetl = 1;
+inline constexpr int32_t kHexl = 2;
+inline constexpr int32_t kTetq = 3;
+inline constexpr int32_t kHexq = 4;
+inline constexpr int32_t kTetc = 5;
+inline constexpr int32_t kHexc = 6;
+inline constexpr int32_t kPril = 7;
+inline constexpr int32_t kPriq = 8;
+inline constexpr int32_t kPric = 9;
+inline constexpr int32_t kShell = 100;
+inline constexpr int32_t kRebarTruss = 101;
+inline constexpr int32_t kRebarTrussLookup = 200;
+
+inline constexpr int32_t kSolidClassCount = 9;
+inline constexpr int32_t kMaxElementNodes = 64;
+inline constexpr int32_t kMaxIntegrationPoints = 64;
+inline constexpr int32_t kMaxFaceNodes = 16;
+
+inline constexpr bool is_solid_class(int32_t c) {
+  return c >= 1 && c <= kSolidClassCount;
+}
+inline constexpr bool is_tetrahedron(int32_t c) {
+  return c == kTetl || c == kTetq || c == kTetc;
+}
+inline constexpr bool is_hexahedron(int32_t c) {
+  return c == kHexl || c == kHexq || c == kHexc;
+}
+inline constexpr bool is_prism(int32_t c) {
+  return c == kPril || c == kPriq || c == kPric;
+}
+
+// Per solid class (index = class code): nodes, corner nodes, integration
+// points, local faces, local edges, polynomial order.
+inline constexpr int32_t kClassNodes[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
+inline constexpr int32_t kClassCorners[10] = {0, 4, 8, 4, 8, 4, 8, 6, 6, 6};
+inline constexpr int32_t kClassPoints[10] = {0, 1, 8, 4, 27, 10, 64, 6, 9, 28};
+inline constexpr int32_t kClassFaces[10] = {0, 4, 6, 4, 6, 4, 6, 5, 5, 5};
+inline constexpr int32_t kClassEdges[10] = {0, 6, 12, 6, 12, 6, 12, 9, 9, 9};
+inline constexpr int32_t kClassOrder[10] = {0, 1, 1, 2, 2, 3, 3, 1, 2, 3};
+
+// Node count of any class code: the solid classes, 4 for shells, 2 for rebar
+// trusses, 0 otherwise.
+inline constexpr int32_t class_node_count(int32_t c) {
+  if (is_solid_class(c)) return kClassNodes[c];
+  if (c == kShell) return 4;
+  if (c == kRebarTruss) return 2;
+  return 0;
+}
+// Corner nodes: 4 for tetrahedra and shells, 8 for hexahedra, 6 for prisms.
+inline constexpr int32_t class_corner_count(int32_t c) {
+  if (is_solid_class(c)) return kClassCorners[c];
+  return c == kShell ? 4 : 0;
+}
+// Local faces: the solid classes, 1 for shells, 0 otherwise.
+inline constexpr int32_t class_face_count(int32_t c) {
+  if (is_solid_class(c)) return kClassFaces[c];
+  return c == kShell ? 1 : 0;
+}
+
+// Face type codes: 1 triangle (3 nodes), 2 quadrilateral (4), 3 triangle (6),
+// 4 quadrilateral (9), 5 triangle (10), 6 quadrilateral (16).
+inline constexpr int32_t kFaceTypeNodes[7] = {0, 3, 4, 6, 9, 10, 16};
+inline constexpr bool is_triangle_face_type(int32_t type) {
+  return type % 2 != 0;
+}
+
+// Local faces: corner nodes c1..c4 by local node number, c4 = 0 on a
+// triangle; (c3 - c1) x (c4 - c2), for a triangle (c3 - c1) x (c3 - c2),
+// points out of an element of positive volume.
+inline constexpr int32_t itet_face[4][4] = {{1, 3, 2, 0}, {1, 2, 4, 0}, {3, 4, 2, 0}, {1, 4, 3, 0}};
+inline constexpr int32_t ihex_face[6][4] = {{1, 5, 8, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},
+                                            {4, 8, 7, 3}, {1, 4, 3, 2}, {5, 6, 7, 8}};
+inline constexpr int32_t ipri_face[5][4] = {
+    {1, 4, 3, 2}, {2, 3, 6, 5}, {5, 6, 4, 1}, {1, 2, 5, 0}, {3, 4, 6, 0}};
+
+// Corner c (1..4) of local face f (1-based) of a solid class; 0 for a
+// triangle's fourth corner.
+inline constexpr int32_t local_face_corner(int32_t cls, int32_t f, int32_t c) {
+  if (is_tetrahedron(cls)) return itet_face[f - 1][c - 1];
+  if (is_hexahedron(cls)) return ihex_face[f - 1][c - 1];
+  return ipri_face[f - 1][c - 1];
+}
+
+// Local edges (node pairs) in the order of the per-element edge lists.
+inline constexpr int32_t itet_edge[6][2] = {{1, 2}, {2, 3}, {3, 1}, {2, 4}, {3, 4}, {1, 4}};
+inline constexpr int32_t ihex_edge[12][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7},
+                                             {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+inline constexpr int32_t ipri_edge[9][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6},
+                                            {1, 5}, {2, 5}, {3, 6}, {4, 6}};
+inline constexpr int32_t ishell_edge[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};

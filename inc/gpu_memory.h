@@ -1,0 +1,15 @@
+// Copies of arrays of the GPU element processing back into host arrays. Each
+// returns after the data has reached the host; without a GPU driver nothing
+// is copied and the host arrays keep their values.
+#pragma once
+
+#include <cstdint>
+
+// Array codes of the GPU element module.
+inline constexpr int32_t kGpuArrayStress = 6;          // 6 per point, layout of ip_<c>_stress
+inline constexpr int32_t kGpuArrayPlasticStrain = 11;  // 1 per point (32-bit on the device)
+
+// One element's values (point order) from the GPU that holds the element.
+void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
+// A whole per-class array from all GPUs into the host array.
+void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);

@@ -1,0 +1,7 @@
+#include "gpu_memory.h"
+
+// placeholder: no GPU driver yet, so the host arrays already hold the data.
+void gpu_get_memory_element_double_(int32_t, int32_t, int32_t, double*) {}
+
+// placeholder: no GPU driver yet, so the host arrays already hold the data.
+void gpu_get_memory_double_(int32_t, int32_t, double*) {}
