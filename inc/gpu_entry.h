@@ -1,6 +1,39 @@
 // Entry points of the solver core into the GPU driver.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
+// Creates the GPU driver at the end of the model build. Without a GPU driver
+// the GPU module switches (words 30-37) and the stress-on-GPU switch (word
+// 198) are cleared, so every stage takes its CPU path.
+void gpu_create_();
+// Creates, sizes and fills the GPU modules after the model build.
+void create_gpu_modules_();
 // Releases the GPU driver (timing report, every GPU module) when it exists;
 // does nothing otherwise. Stopping errors call it before the process ends.
 void gpu_destroy_();
+// Uploads the current nodal coordinates to every planned GPU.
+void gpu_set_init_coord_();
+// Waits for the GPU workers and adds the per-device forces into the host forces.
+void gpu_internal_forces_sync_();
+// Adds the GPU memory in use (MB, at least 1) to the total.
+void gpu_get_allocated_gpu_memory_(int32_t& total_mb);
+// " Available GPUs:" and one line per device, then ends the run with code 0.
+[[noreturn]] void gpu_list_available_gpus_();
+
+// ---- Time integration module ---------------------------------------------------
+// Hands the per-step acceleration inputs to the GPU time-integration module.
+void gpu_acceleration_setup_();
+// Force summation, merge transfers and lumped accelerations on the device;
+// returns accelerations, summed forces and working masses in the host arrays.
+void gpu_acceleration_run_(std::span<double> working_mass, int32_t split_switch,
+                           int32_t contact_addmass_switch);
+// Conjugate-gradient solve of the selectively mass-scaled system.
+void gpu_conjugate_run_();
+// Velocity update (unless rebar made the host do it), coordinate update,
+// petrify, symmetry walls, speeds and work terms on the device; resets the
+// per-cycle force arrays.
+void gpu_time_integration_run_(double& external_work, double& damping_energy, double velocity_cap,
+                               double previous_step, double step, int32_t& petrify_changed,
+                               int32_t teleport_flag);

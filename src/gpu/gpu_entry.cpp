@@ -1,4 +1,48 @@
 #include "gpu_entry.h"
 
+#include "fortio.h"
+#include "globals.h"
+#include "units.h"
+#include "util.h"
+
+// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
+void gpu_create_() {
+  for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
+  ig(kStressOnGpu) = 0;
+}
+
+// placeholder: no GPU modules exist yet.
+void create_gpu_modules_() {}
+
 // placeholder: no GPU driver object exists yet, so there is nothing to release.
 void gpu_destroy_() {}
+
+// placeholder: no GPU driver, no device copies of the coordinates.
+void gpu_set_init_coord_() {}
+
+// placeholder: no GPU driver, no per-device forces to gather.
+void gpu_internal_forces_sync_() {}
+
+// placeholder: no GPU driver, no GPU memory in use.
+void gpu_get_allocated_gpu_memory_(int32_t& total_mb) { (void)total_mb; }
+
+// placeholder: the device list comes with the GPU driver; none is listed yet.
+void gpu_list_available_gpus_() {
+  list_write(kUnitScreen, "Available GPUs:");
+  stop_code_(0);
+}
+
+// placeholder: no GPU time-integration module (its switch is always cleared).
+void gpu_acceleration_setup_() {}
+
+// placeholder: no GPU time-integration module (its switch is always cleared).
+void gpu_acceleration_run_(std::span<double> working_mass, int32_t split_switch,
+                           int32_t contact_addmass_switch) {}
+
+// placeholder: no GPU solver for selective mass scaling.
+void gpu_conjugate_run_() {}
+
+// placeholder: no GPU time-integration module (its switch is always cleared).
+void gpu_time_integration_run_(double& external_work, double& damping_energy, double velocity_cap,
+                               double previous_step, double step, int32_t& petrify_changed,
+                               int32_t teleport_flag) {}

@@ -1,0 +1,15 @@
+// Entry points of the vulnerable-area assessment and of the built-in
+// benchmarks that the start-up calls.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+void init_vulnerability_(int32_t mode);
+void init_vaa_(int32_t mode);
+// Writes the built-in deck selected by the "bm=" specification and returns
+// its file name (30 characters); an unknown test ends the run with exit code 0.
+void benchmark_test_(std::string_view specification, std::span<char> file_name);
+// Benchmark usage and the list of built-in tests; ends the run with exit code 0.
+[[noreturn]] void benchmark_list_();

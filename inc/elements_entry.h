@@ -1,0 +1,37 @@
+// Entry points of the solid element families and of the element driver
+// (time step, mass scaling) that the time loop and the integration step call.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// ---- Element families ------------------------------------------------------------
+// Marks again the nodes and faces that are free for geometry updates.
+void init_geo_update_free_();
+
+// ---- Element driver, time step and mass scaling -----------------------------------
+void compute_dxi_dx_();
+void compute_strain_();
+void compute_internal_forces_();
+void compute_face_area_(int32_t mode);
+void compute_element_size_();
+// Stable time step of the cycle: previous step into rglobal_ word 7, the new
+// one into word 8.
+void compute_time_step_size_();
+void update_node_normal_();
+// Marks the exterior faces and the free-node flags of the current cycle.
+void mark_exterior_faces_();
+void mark_crack_tip_elements_();
+// Selective mass scaling on the working forces and working masses (n nodes;
+// forces 3 per node).
+void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode);
+void sms_linear_(std::span<double> masses);
+void sms_rolling_(std::span<double> forces, std::span<double> masses);
+// Solves the selectively mass-scaled system for the nodal accelerations by
+// conjugate gradients; w1..w3 are work vectors of n reals each.
+void sms_solve_(int32_t n, std::span<double> w1, std::span<double> w2, std::span<double> w3,
+                double tolerance);
+void sms_gpu_dbl1_();
+void sms_gpu_dbl2_();
+// Frequency cut-off element mass scaling on the working masses.
+void freq_cut_(std::span<double> masses, int32_t mode);

@@ -1,0 +1,13 @@
+// Entry points of the loads and boundary conditions that the time loop and the
+// acceleration step call.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+void apply_external_forces_();
+void bc_motion_node_(int32_t phase);
+void bc_teleport_();
+void added_mass_(int32_t phase);
+// Periodic node pairs on the working forces (3 per node) and masses.
+void bc_periodic_(std::span<double> forces, std::span<const double> masses);

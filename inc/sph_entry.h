@@ -1,0 +1,13 @@
+// Entry points of the SPH set-up, step and GPU SPH solver drivers that the
+// start-up and the time loop call.
+#pragma once
+
+#include <cstdint>
+
+void process_input_data_sph_(int32_t work_size);
+void sph_();
+void output_sph_();
+// Adds the device memory of the 3-D GPU SPH solver (MB, at least 1).
+void gpu_sph_fluid_allocated_(int32_t& total_mb);
+void gpu_sph_fluid_destroy_();
+void gpu_sph_timer_result_(int32_t flag);

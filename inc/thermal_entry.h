@@ -1,0 +1,5 @@
+// Entry points of the heat transfer that the time loop calls.
+#pragma once
+
+void thermal_();
+void thermal_contact_();

@@ -1,0 +1,23 @@
+// Connector, rigid-body, weld and bolt stages called by the time loop.
+#include "connectors_entry.h"
+
+// placeholder: rigid bodies are not built yet (the model build refuses *RIGID_BODY commands).
+void rigid_body_(int32_t mode) {}
+// placeholder: joints are not built yet.
+void joint_() {}
+// placeholder: self-piercing rivets are not built yet.
+void spr_() {}
+// placeholder: dampers are not built yet.
+void damper_() {}
+// placeholder: spring connectors are not built yet.
+void spring_forces_() {}
+// placeholder: glue lines are not built yet.
+void glue_line_forces_() {}
+// placeholder: glue surfaces are not built yet.
+void glue_surface_forces_() {}
+// placeholder: spot welds are not built yet.
+void spot_weld_forces_() {}
+// placeholder: self-piercing rivets are not built yet.
+void spr_energy_update_() {}
+// placeholder: dampers are not built yet.
+void damper_energy_update_() {}

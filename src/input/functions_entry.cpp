@@ -1,0 +1,18 @@
+// Services of the expression language, curves and functions used by the
+// start-up and the time loop.
+#include "functions_entry.h"
+
+// placeholder: no time-dependent curve or function exists yet.
+void load_curve_f_of_t_() {}
+
+// placeholder: no expression function exists yet.
+void load_curve_output_mark_() {}
+
+// placeholder: no expression built-in caches values yet.
+void function_reset_() {}
+
+// placeholder: the parameter store is not built yet; the parameter is not kept.
+void define_variable2_(std::string_view name, double value) {}
+
+// placeholder: the parameter store is not built yet; there is nothing to list.
+void write_variable_() {}

@@ -1,0 +1,18 @@
+// Crack, element-activation and petrify stages called by the time loop and
+// the acceleration step.
+#include "mesh_entry.h"
+
+// placeholder: element activation is not built yet (the model build refuses *ACTIVATE_ELEMENT).
+void activate_element_() {}
+// placeholder: element activation is not built yet.
+void activate_element_set_fail_flag_(int32_t mode) {}
+// placeholder: petrify is not built yet (the model build refuses *PETRIFY).
+void petrify_() {}
+// placeholder: node splitting is not built yet.
+void node_splitting_fragment_distribution_() {}
+// placeholder: component boxes are not built yet.
+void remesh_component_box_() {}
+// placeholder: node splitting is not built yet.
+void node_splitting_merge_forces_(std::span<double> force) {}
+// placeholder: node splitting is not built yet.
+void node_splitting_(std::span<double> masses, int32_t mode) {}

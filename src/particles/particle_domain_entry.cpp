@@ -1,0 +1,7 @@
+// Discrete-particle stages called by the time loop.
+#include "particles_entry.h"
+
+// placeholder: the discrete particle domain is not built yet (the model build refuses *PARTICLE_DOMAIN).
+void particle_domain_run_() {}
+// placeholder: SPH ties of the particle domain are not built yet.
+void merge_sph_() {}

@@ -1,0 +1,18 @@
+// Script engine and plug-in services called by the start-up and the end of
+// the run.
+#include "scripting_entry.h"
+
+// placeholder: the embedded script engine is not built yet (the model build refuses *SCRIPT_PYTHON).
+void python_engine_create_(std::string_view executable_path, std::string_view output_folder) {}
+// placeholder: the embedded script engine is not built yet.
+void python_engine_destroy_() {}
+// placeholder: no script code is collected from the deck yet.
+void python_code_get_size_(int32_t& block_count, int64_t& total_size) { block_count = 0; }
+// placeholder: no script code is collected from the deck yet.
+void python_code_collect_(std::span<char> buffer, std::span<int32_t> positions) {}
+// placeholder: the user-material library is not loaded yet (the model build refuses *MAT_USER commands).
+void mat_user_create_(std::string_view library_path) {}
+// placeholder: the material-library plug-in is not built yet; it is reported as not found.
+void matlib_initialize_(int32_t& status) { status = 9; }
+// placeholder: the material-library plug-in is never loaded yet.
+void matlib_uninitialize_(int32_t& status) {}

@@ -1,0 +1,17 @@
+// SPH set-up, step and GPU SPH driver stages called by the start-up and the
+// time loop.
+#include "sph_entry.h"
+
+// placeholder: SPH is not built yet (the model build refuses *SPH commands).
+void process_input_data_sph_(int32_t work_size) {}
+// placeholder: SPH is not built yet.
+void sph_() {}
+// placeholder: SPH is not built yet.
+void output_sph_() {}
+// placeholder: no GPU SPH solver exists yet.
+void gpu_sph_fluid_allocated_(int32_t& total_mb) {}
+// placeholder: no GPU SPH solver exists yet.
+void gpu_sph_fluid_destroy_() {}
+
+// The SPH timing entry has no effect.
+void gpu_sph_timer_result_(int32_t flag) {}
