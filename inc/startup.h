@@ -1,19 +1,41 @@
-// Program entry of the solver: start-up, command line and run sequences.
+// Program entry of the solver: start-up, command line, the three start-up
+// sequences (input deck, restart dump, built-in benchmark) and the memory
+// report before the time loop.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-// Hands the operating system's command line to the start-up.
+// Hands the operating system's command line (with the program name) to the
+// start-up.
 void set_command_line(int argc, char** argv);
 const std::vector<std::string>& command_line_arguments();
 
 // The whole start-up and run; returns only when the run ends normally.
 void main_();
 
+// Usage text on the screen.
 void print_options_();
+// "KESTROM Ovda Solver, <version>", an empty line, "Built on <date>".
 void print_version_(const std::string& version, const std::string& build_date);
+// Run header in the attention file, then on the screen and in the info file
+// (only with log files on).
+void print_kestrom_contact_(const std::string& version);
+// "--list-out": the names of the open result files (units 100-199) into
+// "list_out.txt" in the working folder.
+void check_opened_files_();
+// For k = 0..9: flags[k] = 1 when bit k of value is set; other flags stay.
+void int_2_bit_(int32_t value, std::span<int32_t> flags);
 
-// The 25-character version text ("version " + release) and the build date.
+// The 25-character version text ("version " + release) and the 30-character
+// build date text.
 std::string version_text();
 std::string build_date_text();
+
+// The memory report lines of the screen for the positions in use of the four
+// pools and the GPU memory total (MB): "Used CPU memory:" with the value and
+// " MB" or " kB", and "Used GPU memory:" when the total is above 0.
+std::vector<std::string> memory_report_lines(int64_t ints, int64_t reals, int64_t singles,
+                                             int64_t chars, int32_t gpu_mb);

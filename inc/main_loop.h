@@ -1,0 +1,23 @@
+// The explicit time loop: every solver stage once per cycle in one fixed
+// order, the time advance to the termination time and the end of the run.
+#pragma once
+
+#include <cstdint>
+
+// Runs the loop from its entry to the end-of-run sequence; returns when the
+// run ends normally.
+void main_loop_();
+
+// The step of the cycle after the final-step rule: when the step would pass
+// the termination time, or leave a rest of less than 1 % of a step, it
+// becomes the rest t_end - t (1e-20 for a rest of exactly 0). A cycle that
+// starts at or after t_end without springback moves nothing (step 0 for the
+// integration). Called after the time step is known and before the
+// accelerations, so that the nodes are integrated with the step the time
+// advance then takes.
+void clip_final_step_();
+
+// Time advance of the cycle: t by the step of the cycle (exactly t_end for the
+// final step, which also sets the terminate flag), the interval accumulators,
+// and the interval curves.
+void advance_time_();

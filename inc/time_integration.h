@@ -1,0 +1,48 @@
+// Nodal accelerations and the explicit central-difference integration step.
+//
+// compute_acceleration_ sums every force source into the nodal forces, hands
+// forces and masses on through merged nodes and the augmentation weights of
+// higher-order faces, and divides by the lumped masses; time_integration_
+// advances velocities and coordinates by one step, level by level, with
+// boundary-condition factors, the velocity cap, petrified nodes, symmetry
+// planes acting as walls and the external and damping work.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Acceleration step of the cycle.
+void compute_acceleration_();
+// Integration step of the cycle.
+void time_integration_();
+
+// Nodes with a non-finite force component get zero force; their solid
+// elements with a non-finite stress sum at any point are eroded with code 7.
+void infinite_force_check_();
+// Force summation, transfers and accelerations on the host.
+void compute_acceleration_1_();
+// Velocity update: v += a h with h = (previous + current step) / 2, the
+// boundary-condition factors and the velocity cap.
+void time_integration_1_();
+// Coordinate update by merge levels, petrify, symmetry walls, work terms,
+// reset of the per-cycle forces and prescribed coordinates.
+void time_integration_2_();
+// Symmetry planes as walls: a node that crossed a plane in this step is put
+// back 1 % of its penetration on its start side and loses its normal velocity.
+void symmetry_plane_wall_(std::span<double> coord, std::span<double> velo,
+                          std::span<const double> start_coord);
+// Zeroes the per-cycle external, damping and merge-failure forces.
+void reset_external_force_vector_();
+
+// True when the time-integration GPU module runs this cycle's accelerations
+// and integration: its switch is on, the model has nodes, and there are no
+// mass-scaling clusters, no vulnerable-area mode and no Eulerian gas solver.
+bool gpu_time_integration_active();
+
+// Velocity factors (x, y, z) of a boundary-condition code 0..7.
+inline constexpr double kVelocityFactors[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0},
+                                                  {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+// Symmetry planes (x, y, z) a node lies on, by its symmetry-plane code 0..7.
+inline constexpr int32_t kActiveSymmetryPlanes[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                                        {0, 0, 1}, {1, 1, 0}, {0, 1, 1},
+                                                        {1, 0, 1}, {1, 1, 1}};

@@ -1,0 +1,104 @@
+// The contact worker thread of a cycle, its stopwatch and the checks that
+// keep the main thread from changing the model database under it.
+#include "contact_worker.h"
+
+#include <pthread.h>
+
+#include <array>
+#include <cassert>
+#include <memory>
+
+#include "clocks.h"
+#include "contact_entry.h"
+#include "database.h"
+#include "util.h"
+
+namespace {
+
+constexpr int kWorkerSlots = 200;
+constexpr int kContactSlot = 1;
+
+struct WorkerTables {
+  std::array<std::unique_ptr<StopwatchLinux>, kWorkerSlots> stopwatch;
+  std::array<pthread_t, kWorkerSlots> thread{};
+  std::array<double, kWorkerSlots> seconds{};
+  bool running = false;
+  // Growth counters of the four pools when the worker started.
+  std::array<uint64_t, kDbPoolCount> generation{};
+};
+
+WorkerTables& tables() {
+  static WorkerTables t;
+  return t;
+}
+
+bool pools_unchanged() {
+  const WorkerTables& t = tables();
+  for (int p = 0; p < kDbPoolCount; ++p)
+    if (db_arrays_.generation[p] != t.generation[static_cast<size_t>(p)]) return false;
+  return true;
+}
+
+void wait_for_worker() {
+  WorkerTables& t = tables();
+  if (!t.running) return;
+  utilWaitForThreads(&t.thread[kContactSlot - 1], 1);
+  t.running = false;
+}
+
+// Every stop of the run joins a running worker first, so the process never
+// ends under it; a stop raised by the worker itself does not wait for itself.
+void join_before_stop() {
+  WorkerTables& t = tables();
+  if (t.running && !pthread_equal(pthread_self(), t.thread[kContactSlot - 1])) wait_for_worker();
+}
+
+}  // namespace
+
+void* contact_thread_super(void* unused) {
+  StopwatchLinux& watch = *tables().stopwatch[kContactSlot - 1];
+  watch.startTimer();
+  csup_();
+  watch.stopTimer();
+  return nullptr;
+}
+
+void* contact_thread(void* slot) {
+  const int32_t k = *static_cast<int32_t*>(slot);
+  if (k < 1 || k > kWorkerSlots || !tables().stopwatch[static_cast<size_t>(k - 1)]) return nullptr;
+  StopwatchLinux& watch = *tables().stopwatch[static_cast<size_t>(k - 1)];
+  watch.startTimer();
+  watch.stopTimer();
+  return nullptr;
+}
+
+void c_contact_(int32_t legacy_counter, int32_t contact_count) {
+  if (contact_count < 1) return;
+  register_stop_hook(join_before_stop);
+  WorkerTables& t = tables();
+  const size_t s = kContactSlot - 1;
+  t.stopwatch[s] = std::make_unique<StopwatchLinux>(t.seconds[s]);
+  for (int p = 0; p < kDbPoolCount; ++p) t.generation[static_cast<size_t>(p)] = db_arrays_.generation[p];
+  t.running = utilStartThread(contact_thread_super, nullptr, t.thread[s]);
+  // Without a thread the contact stage runs here, before the element stages.
+  if (!t.running) contact_thread_super(nullptr);
+}
+
+void c_thread_join_(int32_t legacy_counter, int32_t contact_count) {
+  if (contact_count < 1) return;
+  WorkerTables& t = tables();
+  wait_for_worker();
+  // The main thread must not grow a pool while the worker reads the arrays.
+  assert(pools_unchanged() && "a model-database pool grew while the contact worker ran");
+  const size_t s = kContactSlot - 1;
+  t.stopwatch[s].reset();
+  timer_increment_(kClockContact, t.seconds[s]);
+}
+
+bool contact_worker_running() { return tables().running; }
+
+double contact_worker_time(int32_t slot) {
+  return slot >= 1 && slot <= kWorkerSlots ? tables().seconds[static_cast<size_t>(slot - 1)] : 0.0;
+}
+
+bool contact_worker_pools_unchanged() { return pools_unchanged(); }

@@ -1,0 +1,390 @@
+// The explicit time loop: loop entry, one cycle of every solver stage in its
+// fixed order, the time advance and the end-of-run sequence.
+#include "main_loop.h"
+
+#include <cmath>
+
+#include "clocks.h"
+#include "connectors_entry.h"
+#include "contact_entry.h"
+#include "contact_worker.h"
+#include "cfd_entry.h"
+#include "elements_entry.h"
+#include "fortio.h"
+#include "functions_entry.h"
+#include "globals.h"
+#include "gpu_entry.h"
+#include "loads_entry.h"
+#include "materials_entry.h"
+#include "mesh_entry.h"
+#include "messages.h"
+#include "model_entry.h"
+#include "output_entry.h"
+#include "particles_entry.h"
+#include "scripting_entry.h"
+#include "sph_entry.h"
+#include "element_state.h"
+#include "steering.h"
+#include "thermal_entry.h"
+#include "time_integration.h"
+#include "units.h"
+#include "util.h"
+
+namespace {
+
+constexpr double kNoStep = 1e-20;
+constexpr double kNoLimit = 1e20;
+
+// Produced by the GPU contact set-up and consumed by the GPU contact search
+// of the same cycle; 0 at a fresh start.
+struct LoopContact {
+  int32_t flag = 0;
+  double value = 0.0;
+};
+LoopContact& loop_contact() {
+  static LoopContact contact;
+  return contact;
+}
+
+// A group of stages bracketed by the failure state of switched-off
+// activation groups.
+template <class Stages>
+void marked(Stages stages) {
+  activate_element_set_fail_flag_(1);
+  stages();
+  activate_element_set_fail_flag_(2);
+}
+
+bool on(int word) { return ig(word) >= 1; }
+
+// The result and ASCII intervals from their curves, when defined.
+void evaluate_interval_curves() {
+  if (ig(kResultIntervalCurve) != 0)
+    load_curve_(ig(kResultIntervalCurve), rg(kCurrentTime), rg(kResultInterval));
+  if (ig(kAsciiIntervalCurve) != 0)
+    load_curve_(ig(kAsciiIntervalCurve), rg(kCurrentTime), rg(kAsciiInterval));
+}
+
+// Fresh start: time, steps, energy and work accumulators and limits.
+void fresh_start_values() {
+  for (int k = 0; k < 20; ++k) rg(kTimeStepHistoryFirst + k) = kNoStep;
+  rg(kCurrentTime) = rg(kStartTime);
+  rg(kTimeStep) = kNoStep;
+  rg(kPreviousTimeStep) = kNoStep;
+  rg(kTotalInternalEnergy) = 0.0;
+  for (int word : {kExternalWork, kDampingEnergy, kContactDampingEnergy, kContactEnergyFirst,
+                   kContactEnergyFirst + 1})
+    rg(word) = 0.0;
+  for (int k = 0; k < 4; ++k) rg(kRebarEnergyFirst + k) = 0.0;
+  rg(kThermalTimeStepLimit) = kNoLimit;
+  rg(kJointTimeStepLimit) = kNoLimit;
+  rg(kHeatFluxAccumulator) = 0.0;
+  loop_contact() = LoopContact{};
+  activate_element_();
+}
+
+void loop_entry() {
+  if (dump_flag_ == 0) fresh_start_values();
+  ig(kTopologyChanged) = 0;
+  unit_close(kUnitBinaryInfo);
+  evaluate_interval_curves();
+  rg(kDumpAccumulator) = 0.0;
+  rg(kResultAccumulator) = rg(kResultInterval);
+  rg(kAsciiAccumulator) = rg(kAsciiInterval);
+  ig(kOutputNowRequest) = 1;
+  ig(kDumpRequest) = 0;
+  ig(kTerminateFlag) = 0;
+  ig(kClockReportRequest) = 0;
+  ig(kFlushRequest) = 0;
+  ig(kCycleCounter) = 0;
+  rg(kPreviousCycleTimeStep) = rg(kTimeStep);
+  rg(kPreviousCycleTime) = rg(kCurrentTime);
+  rigid_body_(1);
+  added_mass_(1);
+  cint_();
+}
+
+// Steps 1-8: steering, coordinate systems, flush, curves, coordinate upload.
+void cycle_start() {
+  ig(kTeleportFlag) = 0;
+  interact_();
+  update_csys_(1);
+  check_interactive_command_();
+  ig(kFlushRequest) = 1;
+  flush_ascii_buffers_(ig(kFlushRequest));
+  timer_start_(kClockMiscellaneous);
+  function_reset_();
+  load_curve_f_of_t_();
+  timer_stop_(kClockMiscellaneous);
+  ig(kContactAddedMassFlag) = 0;
+  if ((on(kGpuElementProcessing) || on(kGpuParticleDomain) || on(kGpuContact)) &&
+      ig(kNodeCount) > 0) {
+    timer_start_(kClockStrains);
+    gpu_set_init_coord_();
+    timer_stop_(kClockStrains);
+  }
+}
+
+// Steps 9-11: rebar contact, contact set-up and the start of the worker.
+void contact_start() {
+  contact_rebar_();
+  LoopContact& c = loop_contact();
+  const bool particle_gpu = on(kGpuParticleDomain) && ig(kParticleStructureContact) == 1;
+  const bool contact_gpu = on(kGpuContact) && ig(kContactCount) >= 1;
+  if (particle_gpu || contact_gpu) {
+    triangle_setup_(c.flag, c.value);
+    if (on(kGpuContact)) csup_gpu_setup_(c.flag, c.value);
+  } else {
+    csup_setup_();
+  }
+  c_contact_(ig(kLegacyContactCounter), ig(kContactCount));
+}
+
+// Steps 12-17: element, material and force stages while the contact worker
+// runs, then the join and the stages that use the contact results.
+void element_and_force_stages() {
+  compute_dxi_dx_();
+  compute_strain_();
+  marked([] { thermal_(); });
+  ig(kMaterialStageErosionCounter) = 0;
+  mat_main_();
+  runtime_damage_map_(0);
+  trimming_();
+  compute_internal_forces_();
+  marked([] {
+    apply_external_forces_();
+    cfd_(1);
+    merge_fail_(2);
+    joint_();
+    spr_();
+    damper_();
+    c_thread_join_(ig(kLegacyContactCounter), ig(kContactCount));
+    contact_efc_();
+    thermal_contact_();
+    trim_slab_();
+  });
+}
+
+// Step 18: the initial state of the first cycle; a check run ends here.
+void first_cycle_output() {
+  const bool check_run = ig(kCheckRunFlag) == 1;
+  if (rg(kCurrentTime) == rg(kStartTime) && (!check_run || ig(kCheckRunOptionBitFirst + 1) == 1))
+    marked([] { output_(1); });
+  if (check_run) stop_code_(0);
+}
+
+// Steps 26-27: topology refresh after erosion.
+void topology_refresh() {
+  if (ig(kErosionFlag) > 0) {
+    mark_exterior_faces_();
+    init_geo_update_free_();
+    if (ig(kLegacyContactCounter) != 0 || ig(kParticleDomainPresent) != 0 || ig(kSphPresent) != 0)
+      init_contact_2_();
+    mark_crack_tip_elements_();
+    ig(kErosionFlag) = -1;
+    ig(kTopologyChanged) = 1;
+  } else if (ig(kErosionFlag) == -1) {
+    ig(kErosionFlag) = 0;
+    ig(kTopologyChanged) = 0;
+  }
+  if (ig(kParticleErosion) == 1) perode_free_nodes_();
+  if (ig(kErosionPending) == 1) {
+    ig(kContactRebuild) = 1;
+    ig(kErosionPending) = 0;
+  }
+}
+
+// Steps 19-25: ASCII rows, time step, force gathering and the node stages.
+void step_and_node_forces() {
+  output_ascii_data_();
+  compute_face_area_(0);
+  compute_element_size_();
+  if (ig(kTerminateFlag) != 1) compute_time_step_size_();
+  clip_final_step_();
+  marked([] {
+    timer_start_(kClockInternalForces);
+    gpu_internal_forces_sync_();
+    timer_stop_(kClockInternalForces);
+    timer_start_(kClockMiscellaneous);
+    slowburn_(1);
+    if (ig(kErosionFlag) > 0) mark_exterior_faces_();
+    rebar_force_update_();
+    if (ig(kParticleDomainRun) != 0) {
+      timer_stop_(kClockMiscellaneous);
+      particle_domain_run_();
+      timer_start_(kClockMiscellaneous);
+    }
+    sph_();
+    spring_forces_();
+    merge_sph_();
+    glue_line_forces_();
+    glue_surface_forces_();
+    spot_weld_forces_();
+    bc_motion_node_(1);
+  });
+  topology_refresh();
+}
+
+// Steps 28-32: accelerations, integration and the stages around them.
+void motion_stages() {
+  added_mass_(1);
+  timer_stop_(kClockMiscellaneous);
+  compute_acceleration_();
+  rigid_body_(0);
+  timer_start_(kClockMiscellaneous);
+  slowburn_(2);
+  petrify_();
+  added_mass_(2);
+  bc_motion_node_(2);
+  bc_teleport_();
+  springback_();
+  timer_stop_(kClockMiscellaneous);
+  time_integration_();
+  update_csys_(2);
+  merge_fail_(1);
+  update_node_normal_();
+  if (ig(kExtendedSensorCount) > 0) {
+    timer_start_(kClockMiscellaneous);
+    sensor_extended_();
+    timer_stop_(kClockMiscellaneous);
+  }
+}
+
+// Step 33: interval bookkeeping and the progress line.
+void interval_bookkeeping() {
+  if (rg(kAsciiAccumulator) >= rg(kAsciiInterval)) rg(kAsciiAccumulator) -= rg(kAsciiInterval);
+  if (rg(kDumpAccumulator) >= rg(kDumpInterval)) rg(kDumpAccumulator) -= rg(kDumpInterval);
+  if (rg(kResultAccumulator) < rg(kResultInterval)) return;
+  rg(kResultAccumulator) -= rg(kResultInterval);
+  if (ig(kVulnerableAreaMode) == 0) {
+    list_write(kUnitScreen, "Time, dt:", rg(kCurrentTime), rg(kTimeStep));
+    unit_flush(kUnitScreen);
+    if (ig(kLogFilesFlag) == 1) {
+      list_write(kUnitInfo, "Time, dt:", rg(kCurrentTime), rg(kTimeStep));
+      unit_flush(kUnitInfo);
+    }
+  }
+  print_time_to_finish_1_();
+}
+
+// Steps 34-43: time advance, end-of-cycle stages, outputs and clock report.
+void cycle_end() {
+  load_curve_output_mark_();
+  if (ig(kParticleErosion) == 1 && ig(kEnergiesPulled) == 1) solid_2_particles_get_set_energy_(2);
+  advance_time_();
+  update_geo_data_();
+  ig(kCycleCounter) += 1;
+  activate_element_();
+  cleanup_element_();
+  rg(kPreviousCycleTimeStep) = rg(kTimeStep);
+  rg(kPreviousCycleTime) = rg(kCurrentTime);
+  if (ig(kTerminationCurve) != 0) {
+    double value = 0.0;
+    load_curve_(ig(kTerminationCurve), rg(kCurrentTime), value);
+    if (value > 0.0) ig(kTerminateFlag) = 1;
+  }
+  // An infinite energy ends the run as well as a NaN.
+  if (!std::isfinite(rg(kTotalInternalEnergy))) {
+    ig(kMessageKeywordId) = 0;
+    error0_(0, 0, 0, 0, kMsgFreeInfiniteInternalEnergy, 1);
+  }
+  timer_stop_(kClockMiscellaneous);
+  marked([] { output_(0); });
+  if (ig(kClockReportRequest) == 1) {
+    clock_out_();
+    gpu_sph_timer_result_(1);
+    ig(kClockReportRequest) = 0;
+  }
+}
+
+void one_cycle() {
+  timer_start_(kClockCycle);
+  cycle_start();
+  contact_start();
+  element_and_force_stages();
+  first_cycle_output();
+  step_and_node_forces();
+  motion_stages();
+  timer_start_(kClockMiscellaneous);
+  interval_bookkeeping();
+  cycle_end();
+  timer_stop_(kClockCycle);
+}
+
+void end_of_run() {
+  remesh_component_box_();
+  output_sph_();
+  contact_penetration_relaxation_output_();
+  if (ig(kVulnerableAreaMode) == 0) {
+    list_write(kUnitScreen, "Termination at time ", rg(kCurrentTime));
+    if (ig(kLogFilesFlag) == 1) {
+      list_write(kUnitInfo, "Termination at time ", rg(kCurrentTime));
+      unit_flush(kUnitInfo);
+    }
+  }
+  unit_flush(kUnitScreen);
+  output_damage_map_();
+  if (ig(kBlastExport) == 1) blast_export_function_sort_();
+  if (ig(kElementSetDefinitionCount) > 0) define_element_set_();
+  clock_out_();
+  gpu_sph_fluid_destroy_();
+  gpu_destroy_();
+  if (ig(kNodeMotionExportCount) > 0) write_node_bc_curve_();
+  if (ig(kPluginStatus) == 0) matlib_uninitialize_(ig(kPluginStatus));
+  timer_destroy_();
+  if (ig(kLogFilesFlag) == 1) unit_flush(kUnitInfo);
+  python_engine_destroy_();
+}
+
+}  // namespace
+
+void clip_final_step_() {
+  const double t = rg(kCurrentTime);
+  const double t_end = rg(kTerminationTime);
+  double& dt = rg(kTimeStep);
+  if (t >= t_end) {
+    // Without springback the time does not advance in this cycle.
+    if (ig(kSpringbackActive) == 0) dt = kNoStep;
+    return;
+  }
+  if (t + dt > t_end || t_end - t < 1.01 * dt) dt = t_end - t;
+}
+
+void advance_time_() {
+  double& t = rg(kCurrentTime);
+  double& dt = rg(kTimeStep);
+  const double t_end = rg(kTerminationTime);
+  if (t >= t_end && ig(kSpringbackActive) == 0) {
+    ig(kTerminateFlag) = 1;
+    return;
+  }
+  if (t + dt > t_end || t_end - t < 1.01 * dt) {
+    dt = t_end - t;
+    if (dt == 0.0) dt = kNoStep;
+    t = t_end;
+    ig(kTerminateFlag) = 1;
+  } else {
+    t += dt;
+  }
+  rg(kResultAccumulator) += dt;
+  rg(kAsciiAccumulator) += dt;
+  rg(kDumpAccumulator) += dt;
+  if (t + 2.0 * dt >= t_end) rg(kAsciiAccumulator) = rg(kAsciiInterval);
+  reset_time_history_data_();
+  node_splitting_fragment_distribution_();
+  evaluate_interval_curves();
+  if (ig(kDumpIntervalCurve) != 0) {
+    double value = 0.0;
+    load_curve_(ig(kDumpIntervalCurve), t, value);
+    rg(kDumpInterval) = value > 0.0 ? t : kNoLimit;
+  }
+}
+
+void main_loop_() {
+  loop_entry();
+  while (true) {
+    one_cycle();
+    if (ig(kTerminateFlag) != 0) break;
+  }
+  end_of_run();
+}

@@ -1,0 +1,616 @@
+// Accelerations and the explicit central-difference integration step.
+//
+// Nodal vectors hold three consecutive reals per node. The work space
+// ip_scratch_2 holds 3n working forces (the start coordinates during the
+// integration), then n own masses, n working masses and n reals for the
+// selective-mass-scaling solver.
+#include "time_integration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "clocks.h"
+#include "connectors_entry.h"
+#include "contact_entry.h"
+#include "database.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "gpu_entry.h"
+#include "loads_entry.h"
+#include "materials_entry.h"
+#include "mesh_entry.h"
+#include "util.h"
+
+namespace {
+
+constexpr int32_t kIntegrationPoints[10] = {0, 1, 8, 4, 27, 10, 64, 6, 9, 28};
+constexpr int32_t kShellClass = 100;
+constexpr double kSmsTolerance = 1e-8;
+
+// Per-class stress and failure arrays of the nine solid classes.
+constexpr slot::R kStressArrays[10] = {
+    slot::ip_tetl_stress, slot::ip_tetl_stress, slot::ip_hexl_stress, slot::ip_tetq_stress,
+    slot::ip_hexq_stress, slot::ip_tetc_stress, slot::ip_hexc_stress, slot::ip_pril_stress,
+    slot::ip_priq_stress, slot::ip_pric_stress};
+constexpr slot::I kFailArrays[10] = {
+    slot::ip_tetl_fail, slot::ip_tetl_fail, slot::ip_hexl_fail, slot::ip_tetq_fail,
+    slot::ip_hexq_fail, slot::ip_tetc_fail, slot::ip_hexc_fail, slot::ip_pril_fail,
+    slot::ip_priq_fail, slot::ip_pric_fail};
+
+int64_t node_count() { return ig(kNodeCount); }
+
+double* reals(slot::R s) { return db_view(s).data(); }
+int32_t* ints(slot::I s) { return db_view(s).data(); }
+float* singles(slot::S s) { return db_view(s).data(); }
+
+// The regions of the work space, valid until the next growth of the pool.
+struct Scratch {
+  double* working_force;  // 3n; the start coordinates during the integration
+  double* own_mass;       // n
+  double* working_mass;   // n
+  double* sms;            // n
+};
+
+void ensure_scratch(int64_t n) {
+  const int64_t have = db_capacity(kPoolR, slot::ip_scratch_2);
+  if (have < 6 * n) db_expand(slot::ip_scratch_2, 6 * n - have);
+}
+
+Scratch scratch(int64_t n) {
+  double* base = reals(slot::ip_scratch_2);
+  return {base, base + 3 * n, base + 4 * n, base + 5 * n};
+}
+
+int32_t velocity_code(int32_t code) { return code >= 0 && code <= 7 ? code : 0; }
+
+bool lumped_accelerations() {
+  return ig(kSelectiveMassScaling) != 1 || rg(kCurrentTime) < rg(kSmsStartTime);
+}
+
+// The merge-level lists: positions ptr(l) .. ptr(l + 1) - 1 of list.
+struct LevelList {
+  const int32_t* ptr;
+  const int32_t* list;
+  template <class Visit>
+  void each(int32_t level, Visit visit) const {
+    for (int32_t p = ptr[level - 1]; p < ptr[level]; ++p) visit(list[p - 1]);
+  }
+};
+LevelList free_levels() { return {ints(slot::ip_jcon_ptr_free), ints(slot::ip_jcon_free)}; }
+LevelList merged_levels() { return {ints(slot::ip_jcon_ptr_node), ints(slot::ip_jcon_node)}; }
+
+// Merge-failure entry of a merged node: > 0 failure record, 0 without one,
+// < 0 released.
+int32_t merge_entry(int32_t node) {
+  const DbView<int32_t> n2f = db_view(slot::ip_merge_n2f);
+  return node <= n2f.size() ? n2f[node - 1] : 0;
+}
+
+// ---- C: force summation -----------------------------------------------------------
+
+void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
+                bool free_nodes_too) {
+  for (int64_t k = 0; k < n; ++k) {
+    if (!free_nodes_too && free_flag[k] != 0) continue;
+    for (int c = 0; c < 3; ++c) force[3 * k + c] += source[3 * k + c];
+  }
+}
+
+void sum_forces(int64_t n) {
+  double* force = reals(slot::ip_node_force);
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  for (int64_t k = 0; k < n; ++k)
+    if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+  if (ig(kOutputNodeCount) > 0) {
+    double* rnode = reals(slot::ip_output_rnode);
+    for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
+      rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
+  }
+  if (ig(kContactRebarFirstInt) != 0)
+    add_vector(force, reals(slot::ip_node_cforce), n, free_flag, ig(kParticleContactFlag) == 1);
+  if (ig(kContactCount) >= 1) {
+    const float* csup = singles(slot::ip_csup_force);
+    for (int64_t k = 0; k < n; ++k)
+      if (free_flag[k] == 0)
+        for (int c = 0; c < 3; ++c) force[3 * k + c] += static_cast<double>(csup[3 * k + c]);
+  }
+  if (ig(kCfdOn) == 1) add_vector(force, reals(slot::ip_node_cfd_force), n, free_flag, true);
+  add_vector(force, reals(slot::ip_node_eforce), n, free_flag, true);
+  if (ig(kDampingOn) != 0) add_vector(force, reals(slot::ip_node_dforce), n, free_flag, true);
+  if (ig(kDamperCount) > 0) {
+    double* jforce = reals(slot::ip_node_jforce);
+    add_vector(force, jforce, n, free_flag, true);
+    std::fill(jforce, jforce + 3 * n, 0.0);
+  }
+  if (ig(kMergeFailureCount) > 0) {
+    add_vector(force, reals(slot::ip_node_mforce), n, free_flag, true);
+    if (ig(kNodeSplitting) != 0)
+      node_splitting_merge_forces_({reals(slot::ip_node_force), static_cast<size_t>(3 * n)});
+  }
+}
+
+// ---- D: masses ------------------------------------------------------------------------
+
+void sum_masses(int64_t n, const Scratch& s) {
+  const double* mass = reals(slot::ip_node_mass);
+  const double* added = reals(slot::ip_node_addmass);
+  for (int64_t k = 0; k < n; ++k) s.own_mass[k] = mass[k] + added[k];
+  if (ig(kContactAddedMassFlag) == 1) {
+    const float* contact = singles(slot::ip_csup_addmass);
+    const int64_t contacts = ig(kContactCount);
+    for (int64_t k = 0; k < n; ++k)
+      for (int64_t c = 0; c < contacts; ++c)
+        s.own_mass[k] += static_cast<double>(contact[k * contacts + c]);
+  }
+  std::copy(s.own_mass, s.own_mass + n, s.working_mass);
+}
+
+// ---- E: transfers through the merge levels -----------------------------------------------
+
+// Hands w F(j) to every node of j's augmentation list and takes the sum off j.
+void augmentation_transfer(int32_t j, const double* force, double* wf) {
+  const int32_t* icon1 = ints(slot::ip_icon1);
+  const int32_t* icon2 = ints(slot::ip_icon2);
+  const double* rcon2 = reals(slot::ip_rcon2);
+  for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e) {
+    const int64_t a = icon2[e - 1];
+    const double w = rcon2[e - 1];
+    for (int c = 0; c < 3; ++c) {
+      wf[3 * (a - 1) + c] += w * force[3 * (j - 1) + c];
+      wf[3 * (j - 1) + c] -= w * force[3 * (j - 1) + c];
+    }
+  }
+}
+
+// A merged node hands its working force and working mass (its own and all it
+// received from higher levels) on to its masters.
+void hand_on_to_masters(int32_t j, double* wf, const Scratch& s) {
+  const int32_t* jcon1 = ints(slot::ip_jcon1);
+  const int32_t* jcon2 = ints(slot::ip_jcon2);
+  const double* scon2 = reals(slot::ip_scon2);
+  const int64_t jj = j - 1;
+  for (int32_t e = jcon1[2 * jj]; e < jcon1[2 * jj + 2]; ++e) {
+    const int64_t m = jcon2[e - 1] - 1;
+    const double w1 = scon2[3 * (e - 1)];
+    const double w3 = scon2[3 * (e - 1) + 2];
+    for (int c = 0; c < 3; ++c) wf[3 * m + c] += w1 * wf[3 * jj + c];
+    s.working_mass[m] += w3 * s.working_mass[jj];
+  }
+  wf[3 * jj] = wf[3 * jj + 1] = wf[3 * jj + 2] = 0.0;
+  s.own_mass[jj] = 0.0;
+}
+
+void level_transfers(int64_t n, const Scratch& s) {
+  const int32_t levels = ig(kMergeLevelCount);
+  const double* force = reals(slot::ip_node_force);
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  double* wf = s.working_force;
+  const LevelList free_list = free_levels();
+  const LevelList merged_list = merged_levels();
+  for (int32_t l = levels; l >= 1; --l) {
+    free_list.each(l, [&](int32_t j) {
+      if (free_flag[j - 1] != 1) augmentation_transfer(j, force, wf);
+    });
+    merged_list.each(l, [&](int32_t j) {
+      if (free_flag[j - 1] != 1 && merge_entry(j) < 0) augmentation_transfer(j, force, wf);
+    });
+    merged_list.each(l, [&](int32_t j) {
+      if (free_flag[j - 1] == 1) return;
+      const int32_t e = merge_entry(j);
+      if (e < 0) return;
+      if (e > 0) {
+        double* record = reals(slot::ip_merge_rfail) + 20 * static_cast<int64_t>(e - 1);
+        for (int c = 0; c < 3; ++c) record[10 + c] = wf[3 * (j - 1) + c];
+      }
+      hand_on_to_masters(j, wf, s);
+    });
+  }
+  if (ig(kPeriodicPairCount) >= 1)
+    bc_periodic_({wf, static_cast<size_t>(3 * n)}, {s.working_mass, static_cast<size_t>(n)});
+}
+
+// ---- F: lumped accelerations ---------------------------------------------------------
+
+void lumped(int64_t n) {
+  Scratch s = scratch(n);
+  const std::span<double> wf(s.working_force, static_cast<size_t>(3 * n));
+  const std::span<double> m2(s.working_mass, static_cast<size_t>(n));
+  const bool lumped_path = lumped_accelerations();
+  if (lumped_path) {
+    sms_cluster_(wf, m2, 2);
+    sms_linear_(m2);
+    sms_rolling_(wf, m2);
+    s = scratch(n);
+  }
+  double* force = reals(slot::ip_node_force);
+  std::copy(s.working_force, s.working_force + 3 * n, force);
+  if (!lumped_path) return;
+  double* acc = reals(slot::ip_node_acc);
+  const bool directional = ig(kDirectionalAddedMass) == 1;
+  const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+  for (int64_t k = 0; k < n; ++k) {
+    const double m = s.working_mass[k];
+    if (m == 0.0) continue;
+    for (int c = 0; c < 3; ++c)
+      acc[3 * k + c] = directional ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
+  }
+}
+
+// ---- G: solved selective mass scaling ----------------------------------------------------
+
+void solved_mass_scaling(int64_t n) {
+  if (lumped_accelerations()) return;
+  if (ig(kGpuTimeIntegration) == 0) {
+    const Scratch s = scratch(n);
+    const auto region = [n](double* p) { return std::span<double>(p, static_cast<size_t>(n)); };
+    sms_solve_(static_cast<int32_t>(n), region(s.own_mass), region(s.working_mass), region(s.sms),
+               kSmsTolerance);
+  } else {
+    sms_gpu_dbl1_();
+    gpu_conjugate_run_();
+    sms_gpu_dbl2_();
+  }
+}
+
+// ---- H: closing hooks -----------------------------------------------------------------------
+
+// Largest |F| / m over the nodes with mass, for the expression language.
+void largest_acceleration(int64_t n) {
+  const double* force = reals(slot::ip_node_force);
+  const Scratch s = scratch(n);
+  const double* mass = reals(slot::ip_node_mass);
+  const double* added = reals(slot::ip_node_addmass);
+  // After a solve of the scaled system the working masses are work space.
+  const bool working = lumped_accelerations();
+  double largest = 0.0;
+  for (int64_t k = 0; k < n; ++k) {
+    const double m = working ? s.working_mass[k] : mass[k] + added[k];
+    if (m <= 0.0) continue;
+    const double f = std::hypot(force[3 * k], force[3 * k + 1], force[3 * k + 2]);
+    const double a = f / m;
+    if (std::isfinite(a)) largest = std::max(largest, a);
+  }
+  rg(kLargestAcceleration) = largest;
+}
+
+void closing_hooks(int64_t n) {
+  if (ig(kLargestAccelerationRequest) == 1) largest_acceleration(n);
+  nvtx_range_push_("node splitting");
+  node_splitting_({scratch(n).working_mass, static_cast<size_t>(n)}, 1);
+  nvtx_range_pop_();
+  if (ig(kFrequencyCutoffCount) > 0) {
+    nvtx_range_push_("freq cutoff");
+    freq_cut_({scratch(n).working_mass, static_cast<size_t>(n)}, 1);
+    nvtx_range_pop_();
+  }
+}
+
+// ---- K: coordinate update by merge levels --------------------------------------------------
+
+// A merge is released when one of its masters became free.
+void release_merges(int32_t levels) {
+  const DbView<int32_t> n2f = db_view(slot::ip_merge_n2f);
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  const int32_t* jcon1 = ints(slot::ip_jcon1);
+  const int32_t* jcon2 = ints(slot::ip_jcon2);
+  const LevelList merged_list = merged_levels();
+  for (int32_t l = 1; l <= levels; ++l)
+    merged_list.each(l, [&](int32_t j) {
+      if (j > n2f.size() || n2f[j - 1] < 0) return;
+      const int64_t jj = j - 1;
+      for (int32_t e = jcon1[2 * jj]; e < jcon1[2 * jj + 2]; ++e)
+        if (free_flag[jcon2[e - 1] - 1] == 1) {
+          n2f[j - 1] = -1;
+          ig(kContactRebuild) = 1;
+          return;
+        }
+    });
+}
+
+struct Motion {
+  double* coord;
+  double* velo;
+  double* disp;
+  const int32_t* bc;
+  const int32_t* free_flag;
+  const int32_t* rigid;
+  double dt;
+
+  void displace(int32_t j) const {
+    const int64_t k = j - 1;
+    const double* factor = kVelocityFactors[velocity_code(bc[k])];
+    for (int c = 0; c < 3; ++c) disp[3 * k + c] += factor[c] * velo[3 * k + c] * dt;
+  }
+  void move(int32_t j) const {
+    const int64_t k = j - 1;
+    for (int c = 0; c < 3; ++c) coord[3 * k + c] += velo[3 * k + c] * dt;
+  }
+  // x += sum of w v(a) dt over j's augmentation list.
+  void move_by_augmentation(int32_t j) const {
+    const int32_t* icon1 = ints(slot::ip_icon1);
+    const int32_t* icon2 = ints(slot::ip_icon2);
+    const double* rcon2 = reals(slot::ip_rcon2);
+    const int64_t k = j - 1;
+    for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
+      const int64_t a = icon2[e - 1] - 1;
+      for (int c = 0; c < 3; ++c) coord[3 * k + c] += rcon2[e - 1] * velo[3 * a + c] * dt;
+    }
+  }
+  // A merged node takes velocity and displacement from its masters.
+  void follow_masters(int32_t j) const {
+    const int32_t* jcon1 = ints(slot::ip_jcon1);
+    const int32_t* jcon2 = ints(slot::ip_jcon2);
+    const double* scon2 = reals(slot::ip_scon2);
+    const int64_t k = j - 1;
+    double v[3] = {0, 0, 0}, d[3] = {0, 0, 0};
+    for (int32_t e = jcon1[2 * k]; e < jcon1[2 * k + 2]; ++e) {
+      const int64_t m = jcon2[e - 1] - 1;
+      const double w1 = scon2[3 * (e - 1)];
+      for (int c = 0; c < 3; ++c) {
+        v[c] += w1 * velo[3 * m + c];
+        d[c] += w1 * disp[3 * m + c];
+      }
+    }
+    for (int c = 0; c < 3; ++c) {
+      velo[3 * k + c] = v[c];
+      disp[3 * k + c] = d[c];
+    }
+    move(j);
+  }
+};
+
+void move_by_levels(int32_t levels, double dt) {
+  const Motion m{reals(slot::ip_node_coord), reals(slot::ip_node_velo), reals(slot::ip_node_disp),
+                 ints(slot::ip_node_bc),     ints(slot::ip_node_free),  ints(slot::ip_node_rigid),
+                 dt};
+  const LevelList free_list = free_levels();
+  const LevelList merged_list = merged_levels();
+  for (int32_t l = 1; l <= levels; ++l) {
+    free_list.each(l, [&](int32_t j) { m.displace(j); });
+    merged_list.each(l, [&](int32_t j) {
+      if (merge_entry(j) < 0) m.displace(j);
+    });
+    merged_list.each(l, [&](int32_t j) {
+      if (m.free_flag[j - 1] == 1)
+        m.move(j);
+      else if (merge_entry(j) < 0)
+        m.move_by_augmentation(j);
+      else
+        m.follow_masters(j);
+    });
+    free_list.each(l, [&](int32_t j) {
+      if (m.rigid[j - 1] != 0 || m.free_flag[j - 1] != 0)
+        m.move(j);
+      else
+        m.move_by_augmentation(j);
+    });
+  }
+}
+
+void petrified_nodes(int64_t n) {
+  if (ig(kPetrifyCount) <= 0) return;
+  const DbView<int32_t> nodes = db_view(slot::ip_petrify_node);
+  const double* frozen = reals(slot::ip_petrify_coord);
+  double* coord = reals(slot::ip_node_coord);
+  for (int64_t k = 0; k < std::min<int64_t>(n, nodes.size()) && nodes[k] != 0; ++k)
+    for (int c = 0; c < 3; ++c) coord[3 * (nodes[k] - 1) + c] = frozen[3 * k + c];
+}
+
+// External and damping work of the step and the mean speeds.
+void work_terms(int64_t n, const double* start, double dt) {
+  if (!(dt > 0.0)) return;
+  const double* coord = reals(slot::ip_node_coord);
+  const double* eforce = reals(slot::ip_node_eforce);
+  const bool damping = ig(kDampingOn) != 0;
+  const double* dforce = damping ? reals(slot::ip_node_dforce) : nullptr;
+  double* vabs = reals(slot::ip_node_vabs);
+  double external = 0.0, damped = 0.0;
+  for (int64_t k = 0; k < n; ++k) {
+    double dx[3];
+    for (int c = 0; c < 3; ++c) dx[c] = coord[3 * k + c] - start[3 * k + c];
+    vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
+    for (int c = 0; c < 3; ++c) {
+      external += eforce[3 * k + c] * dx[c];
+      if (damping) damped += dforce[3 * k + c] * dx[c];
+    }
+  }
+  rg(kExternalWork) += external;
+  if (damping) rg(kDampingEnergy) -= damped;
+}
+
+void prescribed_coordinates(int64_t n) {
+  if (ig(kPrescribedCoordinates) != 1) return;
+  const int32_t* dir = ints(slot::ip_node_predir);
+  const double* value = reals(slot::ip_node_precoord);
+  double* coord = reals(slot::ip_node_coord);
+  for (int64_t k = 0; k < 3 * n; ++k)
+    if (dir[k] == 1) coord[k] = value[k];
+}
+
+void energy_updates() {
+  if (ig(kSprCount) > 0) spr_energy_update_();
+  if (ig(kDamperCount) > 0) damper_energy_update_();
+}
+
+}  // namespace
+
+bool gpu_time_integration_active() {
+  return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 &&
+         ig(kMassScalingClusterCount) == 0 && ig(kVulnerableAreaMode) == 0 && ig(kCfdOn) == 0;
+}
+
+void infinite_force_check_() {
+  const int64_t n = node_count();
+  double* force = reals(slot::ip_node_force);
+  const int32_t* ccon1 = ints(slot::ip_node_ccon1);
+  const int32_t* ccon2 = ints(slot::ip_node_ccon2);
+  const bool has_elements = db_capacity(kPoolI, slot::ip_node_ccon1) > n;
+  for (int64_t k = 0; k < n; ++k) {
+    double* f = force + 3 * k;
+    if (std::isfinite(f[0]) && std::isfinite(f[1]) && std::isfinite(f[2])) continue;
+    f[0] = f[1] = f[2] = 0.0;
+    if (!has_elements) continue;
+    for (int32_t p = ccon1[k]; p < ccon1[k + 1]; ++p) {
+      const int32_t e = ccon2[2 * (p - 1)];
+      const int32_t c = ccon2[2 * (p - 1) + 1];
+      if (c < 1 || c > 9 || c == kShellClass) continue;
+      int32_t& fail = db_at(kFailArrays[c], e);
+      if (fail != 0) continue;
+      const int64_t nip = kIntegrationPoints[c];
+      for (int64_t q = 0; q < nip; ++q) {
+        const int64_t first = 6 * nip * (e - 1) + 6 * q + 1;
+        double sum = 0.0;
+        for (int64_t i = 0; i < 6; ++i) sum += db_at(kStressArrays[c], first + i);
+        if (std::isfinite(sum)) continue;
+        erode_element_(e, c, kErosionInvalidStress);
+        db_at(kFailArrays[c], e) = kErosionInvalidStress;
+        break;
+      }
+    }
+    // Erosion may grow the pools: take the arrays again.
+    force = reals(slot::ip_node_force);
+    ccon1 = ints(slot::ip_node_ccon1);
+    ccon2 = ints(slot::ip_node_ccon2);
+  }
+}
+
+void compute_acceleration_1_() {
+  const int64_t n = node_count();
+  if (gpu_time_integration_active()) {
+    gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
+                          ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
+  } else {
+    sum_forces(n);
+    const double* force = reals(slot::ip_node_force);
+    Scratch s = scratch(n);
+    std::copy(force, force + 3 * n, s.working_force);
+    if (ig(kSelectiveMassScaling) == 0 || rg(kCurrentTime) < rg(kSmsStartTime))
+      sms_cluster_({s.working_force, static_cast<size_t>(3 * n)},
+                   {s.working_mass, static_cast<size_t>(n)}, 1);
+    sum_masses(n, scratch(n));
+    level_transfers(n, scratch(n));
+    lumped(n);
+  }
+  solved_mass_scaling(n);
+}
+
+void compute_acceleration_() {
+  timer_start_(kClockAcceleration);
+  nvtx_range_push_("acceleration");
+  const int64_t n = node_count();
+  ensure_scratch(n);
+  if (gpu_time_integration_active()) gpu_acceleration_setup_();
+  nvtx_range_push_("infinite_force_check");
+  infinite_force_check_();
+  nvtx_range_pop_();
+  if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_();
+  compute_acceleration_1_();
+  closing_hooks(n);
+  nvtx_range_pop_();
+  timer_stop_(kClockAcceleration);
+}
+
+void time_integration_1_() {
+  const int64_t n = node_count();
+  const double h = 0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep));
+  rg(kAveragedStep) = h;
+  double* velo = reals(slot::ip_node_velo);
+  const double* acc = reals(slot::ip_node_acc);
+  const int32_t* bc = ints(slot::ip_node_bc);
+  const int32_t* rigid = ints(slot::ip_node_rigid);
+  for (int64_t k = 0; k < n; ++k) {
+    const double* factor = kVelocityFactors[velocity_code(bc[k])];
+    for (int c = 0; c < 3; ++c) {
+      if (rigid[k] == 0) velo[3 * k + c] += acc[3 * k + c] * h;
+      velo[3 * k + c] *= factor[c];
+    }
+  }
+  const double cap = rg(kNodeVelocityCap);
+  if (!(cap > 0.0)) return;
+  for (int64_t k = 0; k < n; ++k) {
+    double* v = velo + 3 * k;
+    const double speed = std::hypot(v[0], v[1], v[2]);
+    if (speed > cap)
+      for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
+  }
+}
+
+void symmetry_plane_wall_(std::span<double> coord, std::span<double> velo,
+                          std::span<const double> start_coord) {
+  const int64_t n = node_count();
+  bool any = false;
+  for (int i = 0; i < 3; ++i) any = any || ig(kSymmetryPlaneFirst + i) != 0;
+  if (!any) return;
+  const int32_t* code = ints(slot::ip_symm_plane_node);
+  const int32_t* rigid = ints(slot::ip_node_rigid);
+  const double* point = reals(slot::ip_symm_plane_coord);
+  const double* normal = reals(slot::ip_symm_plane_dir);
+  for (int i = 0; i < 3; ++i) {
+    if (ig(kSymmetryPlaneFirst + i) == 0) continue;
+    const double* p = point + 3 * i;
+    const double* d = normal + 3 * i;
+    for (int64_t k = 0; k < n; ++k) {
+      if (kActiveSymmetryPlanes[velocity_code(code[k])][i] != 0 || rigid[k] != 0) continue;
+      double s0 = 0.0, s1 = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        s0 += (start_coord[3 * k + c] - p[c]) * d[c];
+        s1 += (coord[3 * k + c] - p[c]) * d[c];
+      }
+      if (!(s0 * s1 < 0.0)) continue;
+      const double vn = velo[3 * k] * d[0] + velo[3 * k + 1] * d[1] + velo[3 * k + 2] * d[2];
+      for (int c = 0; c < 3; ++c) {
+        coord[3 * k + c] -= 1.01 * s1 * d[c];
+        velo[3 * k + c] -= vn * d[c];
+      }
+    }
+  }
+}
+
+void reset_external_force_vector_() {
+  const int64_t n = node_count();
+  if (n < 1) return;
+  if (ig(kDampingOn) != 0) std::fill_n(reals(slot::ip_node_dforce), 3 * n, 0.0);
+  if (ig(kMergeFailureCount) > 0) std::fill_n(reals(slot::ip_node_mforce), 3 * n, 0.0);
+  std::fill_n(reals(slot::ip_node_eforce), 3 * n, 0.0);
+}
+
+void time_integration_2_() {
+  const int64_t n = node_count();
+  const double dt = rg(kTimeStep);
+  if (gpu_time_integration_active()) {
+    int32_t petrify_changed = 0;
+    gpu_time_integration_run_(rg(kExternalWork), rg(kDampingEnergy), rg(kNodeVelocityCap),
+                              rg(kPreviousTimeStep), dt, petrify_changed, ig(kTeleportFlag));
+  } else if (n > 0) {
+    double* coord = reals(slot::ip_node_coord);
+    double* start = scratch(n).working_force;
+    std::copy(coord, coord + 3 * n, reals(slot::ip_node_old_coord));
+    std::copy(coord, coord + 3 * n, start);
+    const int32_t levels = ig(kMergeLevelCount);
+    release_merges(levels);
+    move_by_levels(levels, dt);
+    petrified_nodes(n);
+    const auto vec = [n](double* p) { return std::span<double>(p, static_cast<size_t>(3 * n)); };
+    symmetry_plane_wall_(vec(reals(slot::ip_node_coord)), vec(reals(slot::ip_node_velo)),
+                         vec(start));
+    work_terms(n, start, dt);
+    reset_external_force_vector_();
+  }
+  prescribed_coordinates(n);
+}
+
+void time_integration_() {
+  timer_start_(kClockTimeIntegration);
+  nvtx_range_push_("time_integration");
+  ensure_scratch(node_count());
+  energy_updates();
+  // One condition decides the path of both steps, so the velocity update
+  // happens exactly once.
+  if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
+  if (ig(kRebarTrussCount) > 0) rebar_update_velo_();
+  time_integration_2_();
+  if (ig(kPenetrationRelaxation) != 0) contact_penetration_relaxation_();
+  energy_updates();
+  nvtx_range_pop_();
+  timer_stop_(kClockTimeIntegration);
+}

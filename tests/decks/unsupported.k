@@ -1,0 +1,8 @@
+*KEYWORD
+*TIME
+0.01, 0.0, 0.0, 1.0e-3
+*NODE
+       1       0.0             0.0             0.0
+*MAT_ELASTIC
+1
+*END

@@ -1,0 +1,361 @@
+// Accelerations and time integration against known answers: constant force
+// (exact parabola for any step sequence), merged chains, boundary codes,
+// velocity cap, symmetry walls, non-finite forces and the work terms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "database.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "main_loop.h"
+#include "time_integration.h"
+
+namespace {
+
+// A model of n free-standing nodes in one merge level, each node's
+// augmentation list holding the node itself. Merged nodes are added by
+// level with their masters.
+class NodeModel : public testing::Test {
+ protected:
+  void SetUp() override {
+    set_global_defaults_();
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+  }
+  void TearDown() override { db_reset_(); }
+
+  // levels[k] is the merge level of node k + 1 (1 = ordinary node), masters[k]
+  // its master nodes (weights 1 / count) when it is merged.
+  void build(std::vector<double> masses, std::vector<int32_t> levels = {},
+             std::vector<std::vector<int32_t>> masters = {}) {
+    const int32_t n = static_cast<int32_t>(masses.size());
+    if (levels.empty()) levels.assign(masses.size(), 1);
+    masters.resize(masses.size());
+    ig(kNodeCount) = n;
+    int32_t top = 1;
+    for (int32_t l : levels) top = std::max(top, l);
+    ig(kMergeLevelCount) = top;
+    for (slot::R s : {slot::ip_node_force, slot::ip_node_eforce, slot::ip_node_acc,
+                      slot::ip_node_velo, slot::ip_node_coord, slot::ip_node_old_coord,
+                      slot::ip_node_disp})
+      db_expand(s, 3 * n);
+    for (slot::R s : {slot::ip_node_mass, slot::ip_node_addmass, slot::ip_node_vabs})
+      db_expand(s, n);
+    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid,
+                      slot::ip_merge_n2f, slot::ip_symm_plane_node})
+      db_expand(s, n);
+    db_expand(slot::ip_scratch_2, 6 * n);
+    for (int32_t k = 1; k <= n; ++k) db_at(slot::ip_node_mass, k) = masses[k - 1];
+
+    // Node-to-element lists: no elements.
+    std::vector<int32_t> ones(n + 1, 1);
+    db_append(slot::ip_node_ccon1, ones);
+    // Level lists.
+    std::vector<int32_t> ptr_free{1}, list_free, ptr_node{1}, list_node;
+    for (int32_t l = 1; l <= top; ++l) {
+      for (int32_t k = 1; k <= n; ++k) {
+        if (levels[k - 1] != l) continue;
+        if (masters[k - 1].empty())
+          list_free.push_back(k);
+        else
+          list_node.push_back(k);
+      }
+      ptr_free.push_back(static_cast<int32_t>(list_free.size()) + 1);
+      ptr_node.push_back(static_cast<int32_t>(list_node.size()) + 1);
+    }
+    db_append(slot::ip_jcon_ptr_free, ptr_free);
+    db_append(slot::ip_jcon_free, list_free);
+    db_append(slot::ip_jcon_ptr_node, ptr_node);
+    db_append(slot::ip_jcon_node, list_node);
+    // Augmentation lists (the node itself) and master lists.
+    std::vector<int32_t> icon1, icon2, jcon1, jcon2;
+    std::vector<double> rcon2, scon2;
+    for (int32_t k = 1; k <= n; ++k) {
+      icon1.push_back(static_cast<int32_t>(icon2.size()) + 1);
+      icon2.push_back(k);
+      rcon2.push_back(1.0);
+      jcon1.push_back(static_cast<int32_t>(jcon2.size()) + 1);
+      jcon1.push_back(0);
+      for (int32_t m : masters[k - 1]) {
+        jcon2.push_back(m);
+        const double w = 1.0 / static_cast<double>(masters[k - 1].size());
+        scon2.insert(scon2.end(), {w, 0.0, w});
+      }
+    }
+    icon1.push_back(static_cast<int32_t>(icon2.size()) + 1);
+    jcon1.push_back(static_cast<int32_t>(jcon2.size()) + 1);
+    db_append(slot::ip_icon1, icon1);
+    db_append(slot::ip_icon2, icon2);
+    db_append(slot::ip_rcon2, rcon2);
+    db_append(slot::ip_jcon1, jcon1);
+    if (!jcon2.empty()) {
+      db_append(slot::ip_jcon2, jcon2);
+      db_append(slot::ip_scon2, scon2);
+    }
+  }
+
+  static double& x(int32_t k, int c) { return db_at(slot::ip_node_coord, 3 * (k - 1) + c + 1); }
+  static double& v(int32_t k, int c) { return db_at(slot::ip_node_velo, 3 * (k - 1) + c + 1); }
+  static double& a(int32_t k, int c) { return db_at(slot::ip_node_acc, 3 * (k - 1) + c + 1); }
+  static double& f(int32_t k, int c) { return db_at(slot::ip_node_force, 3 * (k - 1) + c + 1); }
+  static double& ef(int32_t k, int c) { return db_at(slot::ip_node_eforce, 3 * (k - 1) + c + 1); }
+
+  // One step of the given size (previous step as given).
+  static void step(double previous, double dt) {
+    rg(kPreviousTimeStep) = previous;
+    rg(kTimeStep) = dt;
+    compute_internal_forces_();
+    compute_acceleration_();
+    time_integration_();
+  }
+};
+
+// Runs the loop's time stepping with a maximum step until the termination
+// time, with a constant external force on every node each cycle.
+int run_to_end(double t_end, double dt_max, const std::vector<std::array<double, 3>>& force) {
+  rg(kTerminationTime) = t_end;
+  rg(kTimeStepMax) = dt_max;
+  rg(kTimeStepScaleFactor) = 0.9;
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = 1e-20;
+  rg(kPreviousTimeStep) = 1e-20;
+  ig(kTerminateFlag) = 0;
+  int cycles = 0;
+  while (ig(kTerminateFlag) == 0 && cycles < 100000) {
+    compute_time_step_size_();
+    clip_final_step_();
+    for (size_t k = 0; k < force.size(); ++k)
+      for (int c = 0; c < 3; ++c)
+        db_at(slot::ip_node_eforce, 3 * static_cast<int64_t>(k) + c + 1) = force[k][c];
+    compute_internal_forces_();
+    compute_acceleration_();
+    time_integration_();
+    advance_time_();
+    ++cycles;
+  }
+  return cycles;
+}
+
+}  // namespace
+
+// x(t) = x0 + a t^2 / 2 holds exactly for central differences with any step
+// sequence, also when the last step is shortened to end at t_end.
+TEST_F(NodeModel, ConstantForceFollowsTheParabolaToTheTerminationTime) {
+  build({2.0});
+  x(1, 0) = 1.0;
+  x(1, 1) = -2.0;
+  const std::array<double, 3> force{3.0, -1.0, 0.5};
+  const double t_end = 0.01037;
+  const int cycles = run_to_end(t_end, 1e-3, {force});
+  EXPECT_EQ(cycles, 11);
+  EXPECT_EQ(rg(kCurrentTime), t_end);
+  const double x0[3] = {1.0, -2.0, 0.0};
+  for (int c = 0; c < 3; ++c) {
+    const double acc = force[c] / 2.0;
+    EXPECT_NEAR(x(1, c), x0[c] + 0.5 * acc * t_end * t_end, 1e-12) << "component " << c;
+  }
+  // External work F . dx = |F|^2 t^2 / (2 m).
+  const double f2 = 9.0 + 1.0 + 0.25;
+  EXPECT_NEAR(rg(kExternalWork), f2 * t_end * t_end / 4.0, 1e-9 * f2 * t_end * t_end);
+}
+
+TEST_F(NodeModel, ParabolaIsExactForVaryingSteps) {
+  build({0.5});
+  const double steps[] = {1e-3, 2.5e-4, 7e-4, 3e-4, 1.1e-3, 5e-5};
+  double previous = 1e-20, t = 0.0;
+  for (double dt : steps) {
+    ef(1, 2) = 4.0;
+    step(previous, dt);
+    previous = dt;
+    t += dt;
+  }
+  EXPECT_NEAR(x(1, 2), 0.5 * 8.0 * t * t, 1e-14);
+  EXPECT_NEAR(v(1, 2), 8.0 * (t - 0.5 * steps[5]), 1e-12);
+}
+
+TEST_F(NodeModel, MergedChainHandsOnForceAndMass) {
+  // Node 3 is merged to node 2, node 2 to node 1: a = sum F / sum m everywhere.
+  build({1.0, 2.0, 3.0}, {1, 2, 3}, {{}, {1}, {2}});
+  ef(1, 0) = 1.0;
+  ef(2, 0) = 2.0;
+  ef(3, 0) = 9.0;
+  ef(3, 1) = -6.0;
+  step(1e-20, 1e-3);
+  EXPECT_NEAR(a(1, 0), 12.0 / 6.0, 1e-14);
+  EXPECT_NEAR(a(1, 1), -6.0 / 6.0, 1e-14);
+  for (int32_t k = 2; k <= 3; ++k)
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(v(k, c), v(1, c)) << "node " << k;
+      EXPECT_EQ(x(k, c), x(1, c)) << "node " << k;
+    }
+  EXPECT_NEAR(x(1, 0), 0.5 * 2.0 * 1e-6, 1e-18);
+}
+
+TEST_F(NodeModel, NodeMergedToTwoMastersSharesItsMass) {
+  build({1.0, 1.0, 2.0}, {1, 1, 2}, {{}, {}, {1, 2}});
+  ef(3, 2) = 8.0;
+  step(1e-20, 1e-3);
+  // Each master gets half the force (4) and half the mass (1): a = 4 / 2.
+  EXPECT_NEAR(a(1, 2), 2.0, 1e-14);
+  EXPECT_NEAR(a(2, 2), 2.0, 1e-14);
+  EXPECT_NEAR(v(3, 2), v(1, 2), 1e-15);
+}
+
+TEST_F(NodeModel, ZeroMassKeepsItsAcceleration) {
+  build({0.0});
+  a(1, 0) = 7.0;
+  ef(1, 0) = 3.0;
+  step(1e-20, 1e-3);
+  EXPECT_EQ(a(1, 0), 7.0);
+}
+
+TEST_F(NodeModel, BoundaryCodesScaleTheVelocity) {
+  build(std::vector<double>(8, 1.0));
+  for (int32_t code = 0; code < 8; ++code) {
+    db_at(slot::ip_node_bc, code + 1) = code;
+    for (int c = 0; c < 3; ++c) v(code + 1, c) = 1.0;
+  }
+  step(1e-3, 1e-3);
+  for (int32_t code = 0; code < 8; ++code)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(v(code + 1, c), kVelocityFactors[code][c]) << "code " << code << " axis " << c;
+  EXPECT_EQ(v(5, 2), 1.0);  // code 4 keeps only z
+  EXPECT_EQ(v(5, 0), 0.0);
+}
+
+TEST_F(NodeModel, VelocityCapKeepsTheDirection) {
+  build({1.0, 1.0});
+  rg(kNodeVelocityCap) = 2.0;
+  v(1, 0) = 3.2;
+  v(1, 1) = -2.4;  // speed 4 = twice the cap
+  v(2, 2) = 1.5;   // below the cap
+  step(1e-3, 1e-3);
+  EXPECT_NEAR(v(1, 0), 1.6, 1e-15);
+  EXPECT_NEAR(v(1, 1), -1.2, 1e-15);
+  EXPECT_EQ(v(2, 2), 1.5);
+  rg(kNodeVelocityCap) = 0.0;  // a cap of 0 disables capping
+  v(1, 0) = 100.0;
+  step(1e-3, 1e-3);
+  EXPECT_EQ(v(1, 0), 100.0);
+}
+
+TEST_F(NodeModel, SymmetryPlaneActsAsAWall) {
+  build({1.0, 1.0});
+  ig(kSymmetryPlaneFirst) = 1;  // plane x at x = 0.5, normal +x
+  db_expand(slot::ip_symm_plane_coord, 9);
+  db_expand(slot::ip_symm_plane_dir, 9);
+  db_at(slot::ip_symm_plane_coord, 1) = 0.5;
+  db_at(slot::ip_symm_plane_dir, 1) = 1.0;
+  for (int32_t k = 1; k <= 2; ++k) {
+    x(k, 0) = 0.501;
+    v(k, 0) = -2.0;
+    v(k, 1) = 0.5;
+  }
+  db_at(slot::ip_symm_plane_node, 2) = 1;  // node 2 lies on plane x: never pushed
+  step(1e-3, 1e-3);
+  const double s1 = 0.501 - 2e-3 - 0.5;
+  EXPECT_NEAR(x(1, 0) - 0.5, -0.01 * s1, 1e-15);
+  EXPECT_EQ(v(1, 0), 0.0);
+  EXPECT_EQ(v(1, 1), 0.5);
+  EXPECT_NEAR(x(2, 0), 0.499, 1e-15);
+  EXPECT_EQ(v(2, 0), -2.0);
+}
+
+TEST_F(NodeModel, NonFiniteForceComponentsAreZeroed) {
+  build({1.0, 1.0, 1.0});
+  f(1, 0) = std::nan("");
+  f(2, 1) = INFINITY;  // any component, infinite as well as NaN
+  f(3, 2) = 4.0;
+  compute_acceleration_();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(f(1, c), 0.0);
+    EXPECT_EQ(f(2, c), 0.0);
+  }
+  EXPECT_EQ(a(3, 2), 4.0);
+}
+
+TEST_F(NodeModel, FreeNodeKeepsOnlyItsExternalForce) {
+  build({1.0});
+  db_at(slot::ip_node_free, 1) = 1;
+  f(1, 0) = 5.0;  // internal force of a free node is dropped
+  ef(1, 0) = 2.0;
+  compute_acceleration_();
+  EXPECT_EQ(a(1, 0), 2.0);
+}
+
+TEST_F(NodeModel, LargestAccelerationUsesTheWorkingMass) {
+  build({1.0, 0.0});
+  ig(kLargestAccelerationRequest) = 1;
+  db_at(slot::ip_node_addmass, 1) = 1.0;
+  ef(1, 0) = 6.0;
+  ef(2, 0) = 1.0;  // massless node: skipped, no infinite value
+  compute_acceleration_();
+  EXPECT_EQ(rg(kLargestAcceleration), 3.0);
+}
+
+TEST_F(NodeModel, WorkTermsNeedAPositiveStep) {
+  build({1.0});
+  v(1, 0) = 2.0;
+  ef(1, 0) = 0.0;
+  db_at(slot::ip_node_vabs, 1) = -1.0;
+  step(1e-3, 0.0);
+  EXPECT_EQ(db_at(slot::ip_node_vabs, 1), -1.0);
+  EXPECT_EQ(rg(kExternalWork), 0.0);
+  step(1e-3, 1e-3);
+  EXPECT_NEAR(db_at(slot::ip_node_vabs, 1), 2.0, 1e-12);
+  EXPECT_EQ(ef(1, 0), 0.0);  // external forces are reset after integration
+}
+
+TEST_F(NodeModel, PetrifiedNodesStayFrozenUpToTheEndOfTheList) {
+  build({1.0, 1.0, 1.0});
+  ig(kPetrifyCount) = 1;
+  db_append(slot::ip_petrify_node, std::vector<int32_t>{2, 0, 3});
+  db_append(slot::ip_petrify_coord, std::vector<double>{7, 8, 9, 0, 0, 0, 4, 4, 4});
+  for (int32_t k = 1; k <= 3; ++k) v(k, 0) = 1.0;
+  step(1e-3, 1e-3);
+  EXPECT_EQ(x(2, 0), 7.0);
+  EXPECT_EQ(x(2, 2), 9.0);
+  EXPECT_NEAR(x(3, 0), 1e-3, 1e-15);  // behind the first 0 of the list
+}
+
+TEST_F(NodeModel, ReleasedMasterFreesTheMerge) {
+  build({1.0, 1.0}, {1, 2}, {{}, {1}});
+  db_at(slot::ip_node_free, 1) = 1;
+  ig(kContactRebuild) = 0;
+  step(1e-3, 1e-3);
+  EXPECT_EQ(db_at(slot::ip_merge_n2f, 2), -1);
+  EXPECT_EQ(ig(kContactRebuild), 1);
+}
+
+TEST_F(NodeModel, VulnerableAreaModeWithGpuSwitchUpdatesVelocityOnce) {
+  build({1.0});
+  ig(kGpuTimeIntegration) = 1;
+  ig(kVulnerableAreaMode) = 1;
+  EXPECT_FALSE(gpu_time_integration_active());
+  ef(1, 0) = 2.0;
+  step(1e-3, 1e-3);
+  EXPECT_NEAR(v(1, 0), 2.0 * 1e-3, 1e-15);
+  EXPECT_NEAR(x(1, 0), 2.0 * 1e-6, 1e-18);
+}
+
+TEST(GpuTimeIntegration, RunsOnlyWithoutClustersVulnerableAreaAndGas) {
+  struct Case {
+    int32_t gpu, nodes, clusters, vaa, cfd;
+    bool active;
+  };
+  const Case cases[] = {{1, 5, 0, 0, 0, true},  {0, 5, 0, 0, 0, false}, {1, 0, 0, 0, 0, false},
+                        {1, 5, 2, 0, 0, false}, {1, 5, 0, 1, 0, false}, {1, 5, 0, 0, 1, false}};
+  for (const Case& c : cases) {
+    set_global_defaults_();
+    ig(kGpuTimeIntegration) = c.gpu;
+    ig(kNodeCount) = c.nodes;
+    ig(kMassScalingClusterCount) = c.clusters;
+    ig(kVulnerableAreaMode) = c.vaa;
+    ig(kCfdOn) = c.cfd;
+    EXPECT_EQ(gpu_time_integration_active(), c.active);
+  }
+}

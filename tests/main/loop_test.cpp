@@ -1,0 +1,99 @@
+// The time advance of the loop and the final-step rule.
+#include <gtest/gtest.h>
+
+#include "database.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "main_loop.h"
+
+namespace {
+
+class TimeAdvance : public testing::Test {
+ protected:
+  void SetUp() override {
+    set_global_defaults_();
+    db_reset_();
+  }
+  // One cycle's step handling: the final-step rule, then the advance.
+  static void cycle(double t, double dt, double t_end) {
+    rg(kCurrentTime) = t;
+    rg(kTimeStep) = dt;
+    rg(kTerminationTime) = t_end;
+    clip_final_step_();
+    advance_time_();
+  }
+};
+
+}  // namespace
+
+TEST_F(TimeAdvance, FinalStepRule) {
+  struct Case {
+    double rest_in_steps;  // (t_end - t) / dt
+    double step_taken;     // in steps
+    bool terminates;
+  };
+  const Case cases[] = {
+      {5.0, 1.0, false},   // ordinary step
+      {1.02, 1.0, false},  // a normal step is taken first
+      {1.005, 1.005, true}, // ends exactly at t_end with the longer step
+      {1.0, 1.0, true},
+      {0.4, 0.4, true},    // shortened to end at t_end
+  };
+  const double dt = 1e-3, t0 = 0.25;
+  for (const Case& c : cases) {
+    SetUp();
+    const double t_end = t0 + c.rest_in_steps * dt;
+    cycle(t0, dt, t_end);
+    EXPECT_NEAR(rg(kTimeStep), c.step_taken * dt, 1e-15) << c.rest_in_steps;
+    EXPECT_EQ(ig(kTerminateFlag), c.terminates ? 1 : 0) << c.rest_in_steps;
+    if (c.terminates) EXPECT_EQ(rg(kCurrentTime), t_end) << c.rest_in_steps;
+  }
+}
+
+TEST_F(TimeAdvance, NoAdvanceAtOrAfterTheTerminationTime) {
+  cycle(0.5, 1e-3, 0.5);
+  EXPECT_EQ(rg(kCurrentTime), 0.5);
+  EXPECT_EQ(ig(kTerminateFlag), 1);
+  EXPECT_LE(rg(kTimeStep), 1e-20);  // nothing moves in that cycle
+}
+
+TEST_F(TimeAdvance, SpringbackGoesThroughTheFinalStepRule) {
+  ig(kSpringbackActive) = 1;
+  rg(kCurrentTime) = 0.5;
+  rg(kTerminationTime) = 0.5;
+  rg(kTimeStep) = 1e-3;
+  advance_time_();
+  EXPECT_EQ(rg(kTimeStep), 1e-20);  // a rest of exactly 0 becomes 1e-20
+  EXPECT_EQ(rg(kCurrentTime), 0.5);
+  EXPECT_EQ(ig(kTerminateFlag), 1);
+}
+
+TEST_F(TimeAdvance, AccumulatorsGrowAndTheLastCyclesWriteAsciiRows) {
+  rg(kResultAccumulator) = 0.1;
+  rg(kAsciiAccumulator) = 0.0;
+  rg(kDumpAccumulator) = 0.2;
+  rg(kAsciiInterval) = 0.05;
+  cycle(0.0, 0.01, 1.0);
+  EXPECT_DOUBLE_EQ(rg(kResultAccumulator), 0.11);
+  EXPECT_DOUBLE_EQ(rg(kAsciiAccumulator), 0.01);
+  EXPECT_DOUBLE_EQ(rg(kDumpAccumulator), 0.21);
+  rg(kAsciiAccumulator) = 0.0;
+  cycle(0.975, 0.01, 1.0);  // t + 2 dt reaches t_end
+  EXPECT_EQ(rg(kAsciiAccumulator), 0.05);
+}
+
+TEST_F(TimeAdvance, TenStepsOfAThousandthEndAtOneHundredth) {
+  rg(kTerminationTime) = 0.01;
+  rg(kTimeStepMax) = 1e-3;
+  rg(kTimeStepScaleFactor) = 0.9;
+  rg(kTimeStep) = 1e-20;
+  int cycles = 0;
+  while (ig(kTerminateFlag) == 0 && cycles < 100) {
+    compute_time_step_size_();
+    clip_final_step_();
+    advance_time_();
+    ++cycles;
+  }
+  EXPECT_EQ(cycles, 10);
+  EXPECT_EQ(rg(kCurrentTime), 0.01);
+}
