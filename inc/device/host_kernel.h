@@ -56,9 +56,10 @@ struct LaunchShape {
 
 // Per worker thread state of the block it runs.
 struct BlockState {
-  bool block_mode;            // first call of a 1-D block may cover the whole block
-  bool covered;               // the kernel's index loop covered the block
+  bool block_mode;            // this call may cover whole blocks (1-D blocks)
+  bool covered;               // the kernel's index loop covered them
   bool in_fiber;              // running as a fiber of the barrier form
+  std::uint64_t span;         // blocks the call may cover, from blockIdx.x on
   std::atomic<int>* failure;  // the launch's failure code (0: none)
 };
 extern KESTROM_TLS BlockState tls_block;
@@ -92,73 +93,84 @@ void barrier();
 
 [[noreturn]] void trap();
 
-inline void set_block_index(std::uint64_t linear, std::uint64_t nx, std::uint64_t nxy) {
-  blockIdx.x = static_cast<unsigned int>(linear % nx);
-  blockIdx.y = static_cast<unsigned int>((linear / nx) % (nxy / nx));
-  blockIdx.z = static_cast<unsigned int>(linear / nxy);
+inline void set_block_index(std::uint64_t linear, const dim3& grid) {
+  if (grid.y == 1 && grid.z == 1) {
+    blockIdx.x = static_cast<unsigned int>(linear);  // 1-D grid: no divisions
+    return;
+  }
+  blockIdx.x = static_cast<unsigned int>(linear % grid.x);
+  blockIdx.y = static_cast<unsigned int>((linear / grid.x) % grid.y);
+  blockIdx.z = static_cast<unsigned int>(linear / (std::uint64_t{grid.x} * grid.y));
 }
 
-// Runs `run_block(linear block index)` over the grid, in parallel.
+// Runs `run_chunk(first, last)` on contiguous ranges of the grid's linear
+// block indices, one range per worker thread.
 template <class F>
-void for_each_block(int device, const LaunchShape& shape, std::atomic<int>& failure,
-                    F&& run_block) {
-  const std::uint64_t nx = shape.grid.x;
-  const std::uint64_t nxy = nx * shape.grid.y;
-  const auto total = static_cast<std::int64_t>(nxy * shape.grid.z);
+void for_each_chunk(int device, const LaunchShape& shape, std::atomic<int>& failure,
+                    F&& run_chunk) {
+  const std::uint64_t total = std::uint64_t{shape.grid.x} * shape.grid.y * shape.grid.z;
   if (total == 1 || omp_get_max_threads() == 1 || omp_in_parallel()) {
     enter_worker(device, shape, &failure);
-    for (std::int64_t b = 0; b < total; ++b) {
-      if (failure.load(std::memory_order_relaxed) != 0) break;
-      set_block_index(static_cast<std::uint64_t>(b), nx, nxy);
-      run_block();
-    }
+    run_chunk(std::uint64_t{0}, total);
     leave_worker();
     return;
   }
 #pragma omp parallel
   {
     enter_worker(device, shape, &failure);
-#pragma omp for schedule(static)
-    for (std::int64_t b = 0; b < total; ++b) {
-      if (failure.load(std::memory_order_relaxed) != 0) continue;
-      set_block_index(static_cast<std::uint64_t>(b), nx, nxy);
-      run_block();
-    }
+    const auto threads = static_cast<std::uint64_t>(omp_get_num_threads());
+    const auto me = static_cast<std::uint64_t>(omp_get_thread_num());
+    const std::uint64_t share = total / threads;
+    const std::uint64_t extra = total % threads;
+    const std::uint64_t first = me * share + std::min(me, extra);
+    const std::uint64_t last = first + share + (me < extra ? 1 : 0);
+    if (first < last) run_chunk(first, last);
     leave_worker();
   }
 }
 
 template <auto Kernel, class... A>
 void run_plain(int device, const LaunchShape& shape, std::atomic<int>& failure, const A&... args) {
-  const unsigned int bx = shape.block.x;
-  const bool one_d = shape.block.y == 1 && shape.block.z == 1;
-  for_each_block(device, shape, failure, [&]() {
-    try {
-      threadIdx = uint3{0, 0, 0};
-      if (one_d) {
-        tls_block.block_mode = true;
-        tls_block.covered = false;
-        Kernel(args...);
-        tls_block.block_mode = false;
-        if (tls_block.covered) return;
-        for (unsigned int t = 1; t < bx; ++t) {
-          threadIdx.x = t;
+  const dim3 block = shape.block;
+  const bool one_d = block.y == 1 && block.z == 1;
+  const bool one_d_grid = shape.grid.y == 1 && shape.grid.z == 1;
+  for_each_chunk(device, shape, failure, [&](std::uint64_t first, std::uint64_t last) {
+    for (std::uint64_t b = first; b < last; ++b) {
+      if (failure.load(std::memory_order_relaxed) != 0) return;
+      set_block_index(b, shape.grid);
+      try {
+        threadIdx = uint3{0, 0, 0};
+        if (one_d) {
+          // A kernel written as an index loop covers all of the worker's
+          // blocks in this first call (or this block on a 2-D/3-D grid).
+          tls_block.block_mode = true;
+          tls_block.covered = false;
+          tls_block.span = one_d_grid ? last - b : 1;
           Kernel(args...);
-        }
-        return;
-      }
-      for (unsigned int z = 0; z < shape.block.z; ++z) {
-        for (unsigned int y = 0; y < shape.block.y; ++y) {
-          for (unsigned int x = 0; x < bx; ++x) {
-            threadIdx = uint3{x, y, z};
+          tls_block.block_mode = false;
+          if (tls_block.covered) {
+            if (one_d_grid) return;
+            continue;
+          }
+          for (unsigned int t = 1; t < block.x; ++t) {
+            threadIdx.x = t;
             Kernel(args...);
           }
+          continue;
         }
+        for (unsigned int z = 0; z < block.z; ++z) {
+          for (unsigned int y = 0; y < block.y; ++y) {
+            for (unsigned int x = 0; x < block.x; ++x) {
+              threadIdx = uint3{x, y, z};
+              Kernel(args...);
+            }
+          }
+        }
+      } catch (const KernelTrap&) {
+        tls_block.block_mode = false;
+        int expected = 0;
+        failure.compare_exchange_strong(expected, cudaErrorLaunchFailure);
       }
-    } catch (const KernelTrap&) {
-      tls_block.block_mode = false;
-      int expected = 0;
-      failure.compare_exchange_strong(expected, cudaErrorLaunchFailure);
     }
   });
 }
@@ -171,7 +183,13 @@ void run_barrier(int device, const LaunchShape& shape, std::atomic<int>& failure
   const ThreadBody body = [](const void* packed) {
     std::apply([](const A&... a) { Kernel(a...); }, *static_cast<const Pack*>(packed));
   };
-  for_each_block(device, shape, failure, [&]() { run_fiber_block(shape.block, body, &pack); });
+  for_each_chunk(device, shape, failure, [&](std::uint64_t first, std::uint64_t last) {
+    for (std::uint64_t b = first; b < last; ++b) {
+      if (failure.load(std::memory_order_relaxed) != 0) return;
+      set_block_index(b, shape.grid);
+      run_fiber_block(shape.block, body, &pack);
+    }
+  });
 }
 
 // Launch objects: Launch<kernel>{grid, block, shared, stream}(args...).
@@ -200,8 +218,8 @@ class Launch {
   LaunchShape shape_;
 };
 
-// Index range of KESTROM_THREAD_INDEX: the whole block's indices below n on
-// the first call of a 1-D plain block, else the thread's own index if below n.
+// Index range of KESTROM_THREAD_INDEX: in block mode the indices below n of
+// the blocks the call covers, else the thread's own index if below n.
 template <class N>
 inline std::pair<decltype(N{} + 0), decltype(N{} + 0)> thread_index_range(N n) {
   using T = decltype(N{} + 0);
@@ -211,7 +229,7 @@ inline std::pair<decltype(N{} + 0), decltype(N{} + 0)> thread_index_range(N n) {
   if (tls_block.block_mode) {
     tls_block.covered = true;
     begin = first;
-    end = first + blockDim.x;
+    end = first + tls_block.span * blockDim.x;
   }
   if constexpr (std::is_signed_v<T>) {
     if (n <= 0) return {T{0}, T{0}};

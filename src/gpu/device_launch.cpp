@@ -334,7 +334,8 @@ void end_launch(int device, int failure) {
 void enter_worker(int device, const LaunchShape& shape, std::atomic<int>* failure) {
   gridDim = shape.grid;
   blockDim = shape.block;
-  tls_block = BlockState{false, false, false, failure};
+  blockIdx = uint3{0, 0, 0};
+  tls_block = BlockState{false, false, false, 1, failure};
   sync_constants(device);
 }
 
