@@ -73,7 +73,7 @@ int32_t csys_type_(int32_t index);
 int32_t curve_i2u_(int32_t index);
 int32_t argument_type_(int32_t index);
 int32_t curve_3d_u2i_(int32_t id);
-void table_dimension_(int32_t id, int32_t& rows, int32_t& columns);
+void table_dimension_(int32_t id, int32_t& first, int32_t& second);
 // Position (1-based) of the first of the first n values equal to value; 0
 // when there is none or n <= 0 (n is bounded by the span).
 int32_t search_in_array_(int32_t value, std::span<const int32_t> values, int32_t n);

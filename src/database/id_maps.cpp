@@ -262,12 +262,12 @@ int32_t curve_3d_u2i_(int32_t id) {
   return db_at(slot::ip_lc3d_u2i, id);
 }
 
-void table_dimension_(int32_t id, int32_t& rows, int32_t& columns) {
-  rows = columns = 0;
+void table_dimension_(int32_t id, int32_t& first, int32_t& second) {
+  first = second = 0;
   const int32_t index = table_u2i_(id);
   if (index == 0) return;
-  rows = record_word(slot::ip_table_idata, 100, index, 2);
-  columns = record_word(slot::ip_table_idata, 100, index, 3);
+  first = record_word(slot::ip_table_idata, 100, index, 2);
+  second = record_word(slot::ip_table_idata, 100, index, 3);
 }
 
 int32_t search_in_array_(int32_t value, std::span<const int32_t> values, int32_t n) {

@@ -181,6 +181,54 @@ TEST_F(Geometry, AffinePrismLocation) {
   EXPECT_EQ(inside(1, kPril, outside), 0);
 }
 
+TEST_F(Geometry, ParametricLocationOfTheElementFamilies) {
+  build_skewed();
+  const double target[3] = {0.5, 0.0, 0.0};
+  double x[3], xi[4];
+  affine(target, x);
+  parloc_(1, kHexl, x, xi, 0.0);
+  EXPECT_NEAR(xi[0], 0.5, 2e-3);  // to the tolerance on the squared step
+  EXPECT_EQ(xi[3], 0.0);
+  // A tolerance of 1 or more returns the start: the centre of a hexahedron,
+  // the linear estimate of a tetrahedron.
+  parloc_(1, kHexl, x, xi, 1.0);
+  EXPECT_EQ(xi[0] + xi[1] + xi[2], 0.0);
+  const double l[4] = {0.4, 0.3, 0.2, 0.1};
+  double y[3] = {};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) y[i] += l[k] * nodes_[8 + k].x[i];
+  parloc_(1, kTetl, y, xi, 5.0);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(xi[k], l[k], 1e-12);
+  // An unreachable tolerance marks a point inside as unconverged.
+  parloc_(1, kHexl, x, xi, 1e-300);
+  EXPECT_EQ(xi[0], 1e6);
+  EXPECT_EQ(xi[1], -1e6);
+  // Unknown classes leave the point alone.
+  xi[0] = 7.0;
+  parloc_(1, 101, x, xi, 0.0);
+  EXPECT_EQ(xi[0], 7.0);
+}
+
+struct InsideCase {
+  double xi[4];
+  int32_t code;
+  double dist;
+};
+
+TEST(ParlocInside, DistanceOutsideTheParametricDomain) {
+  const InsideCase cases[] = {{{0.2, 0.3, 0.6, -0.1}, kTetl, 0.1},
+                              {{0.2, 0.3, 0.5, 1.2}, kPril, 0.2},
+                              {{0.5, -1.25, 0.0, 0.0}, kHexq, 0.25},
+                              {{0.5, 0.5, 0.0, 0.0}, kHexl, 0.0},
+                              {{1e6, 1e6, 1e6, 1e6}, kTetc, 1e6 - 1.0}};
+  for (const auto& c : cases) {
+    double dist = -1.0;
+    const bool inside = parloc_inside_(c.xi, c.code, 0.05, dist);
+    EXPECT_NEAR(dist, c.dist, 1e-12) << c.code;
+    EXPECT_EQ(inside, c.dist <= 0.05) << c.code;
+  }
+}
+
 class StandardGeometry : public Geometry {
  protected:
   void SetUp() override {
