@@ -382,40 +382,61 @@ inline double rsqrt(double x) {
   return 1.0 / std::sqrt(x);
 }
 
-// min and max as the device compiler offers them for mixed argument types.
-inline int min(int a, int b) {
-  return b < a ? b : a;
+// Classification functions at global scope, as in device code.
+using std::isfinite;
+using std::isinf;
+using std::isnan;
+using std::signbit;
+
+// min and max as the device compiler offers them, mixed signed and unsigned
+// arguments included (they compare as unsigned).
+#define KESTROM_MIN_MAX(T) \
+  inline T min(T a, T b) { \
+    return b < a ? b : a;  \
+  }                        \
+  inline T max(T a, T b) { \
+    return a < b ? b : a;  \
+  }
+KESTROM_MIN_MAX(int)
+KESTROM_MIN_MAX(unsigned int)
+KESTROM_MIN_MAX(long)
+KESTROM_MIN_MAX(unsigned long)
+KESTROM_MIN_MAX(long long)
+KESTROM_MIN_MAX(unsigned long long)
+#undef KESTROM_MIN_MAX
+inline unsigned int min(int a, unsigned int b) {
+  return min(static_cast<unsigned int>(a), b);
 }
-inline unsigned int min(unsigned int a, unsigned int b) {
-  return b < a ? b : a;
+inline unsigned int min(unsigned int a, int b) {
+  return min(a, static_cast<unsigned int>(b));
 }
-inline long long min(long long a, long long b) {
-  return b < a ? b : a;
+inline unsigned int max(int a, unsigned int b) {
+  return max(static_cast<unsigned int>(a), b);
 }
-inline unsigned long long min(unsigned long long a, unsigned long long b) {
-  return b < a ? b : a;
+inline unsigned int max(unsigned int a, int b) {
+  return max(a, static_cast<unsigned int>(b));
 }
 inline float min(float a, float b) {
   return std::fmin(a, b);
 }
-inline double min(double a, double b) {
-  return std::fmin(a, b);
-}
-inline int max(int a, int b) {
-  return a < b ? b : a;
-}
-inline unsigned int max(unsigned int a, unsigned int b) {
-  return a < b ? b : a;
-}
-inline long long max(long long a, long long b) {
-  return a < b ? b : a;
-}
-inline unsigned long long max(unsigned long long a, unsigned long long b) {
-  return a < b ? b : a;
-}
 inline float max(float a, float b) {
   return std::fmax(a, b);
 }
+inline double min(double a, double b) {
+  return std::fmin(a, b);
+}
 inline double max(double a, double b) {
   return std::fmax(a, b);
+}
+inline double min(float a, double b) {
+  return std::fmin(static_cast<double>(a), b);
+}
+inline double min(double a, float b) {
+  return std::fmin(a, static_cast<double>(b));
+}
+inline double max(float a, double b) {
+  return std::fmax(static_cast<double>(a), b);
+}
+inline double max(double a, float b) {
+  return std::fmax(a, static_cast<double>(b));
 }

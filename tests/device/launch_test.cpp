@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -286,6 +287,17 @@ TEST_F(DeviceLaunch, Umul24UsesTheLow24Bits) {
   DeviceArray<unsigned int> out(a.size());
   ASSERT_EQ(launch_umul24(4, da.get(), db.get(), out.get()), cudaSuccess);
   EXPECT_EQ(out.read(), (std::vector<unsigned int>{15u, 21u, 0x01fffffeu, 0u}));
+}
+
+TEST_F(DeviceLaunch, MathFunctionsAsDeviceCodeSeesThem) {
+  DeviceArray<unsigned int> u(3);
+  DeviceArray<float> f(3);
+  ASSERT_EQ(launch_math(-0.5f, -1, u.get(), f.get()), cudaSuccess);
+  EXPECT_EQ(u.read(), (std::vector<unsigned int>{2u, 4294967295u, 0u}));
+  EXPECT_EQ(f.read(), (std::vector<float>{1.0f, 0.5f, 0.0f}));
+  ASSERT_EQ(launch_math(std::nanf(""), 1, u.get(), f.get()), cudaSuccess);
+  EXPECT_EQ(u.read(), (std::vector<unsigned int>{1u, 2u, 1u}));
+  EXPECT_EQ(f.read()[0], 1.0f);  // max ignores a NaN argument
 }
 
 TEST_F(DeviceLaunch, FourVectorsAddComponentWise) {

@@ -111,6 +111,17 @@ __global__ void kernel_barrier_rounds(int rounds, int* out) {
   out[blockIdx.x * blockDim.x + threadIdx.x] = sum;
 }
 
+// Math functions as device code calls them: out[0..5] from x and k.
+__global__ void kernel_math(float x, int k, unsigned int* uout, float* fout) {
+  if (blockIdx.x != 0 || threadIdx.x != 0) return;
+  uout[0] = min(k, 2u);  // mixed signed and unsigned compare as unsigned
+  uout[1] = max(k, 2u);
+  uout[2] = isnan(x) ? 1u : 0u;
+  fout[0] = max(x, 1.0f);
+  fout[1] = rsqrtf(4.0f);
+  fout[2] = __saturatef(x);
+}
+
 // A thread frame of 96 KB across a barrier: needs the stack limit raised.
 constexpr int kDeepWords = 12000;
 __global__ void kernel_deep_stack(int* out) {
@@ -218,6 +229,11 @@ cudaError_t launch_printf(int value) {
 
 cudaError_t launch_barrier_rounds(int blocks, int block, int rounds, int* out) {
   KESTROM_LAUNCH_BARRIER(blocks, block, 0, 0, kernel_barrier_rounds)(rounds, out);
+  return cudaGetLastError();
+}
+
+cudaError_t launch_math(float x, int k, unsigned int* uout, float* fout) {
+  KESTROM_LAUNCH(1, 32, 0, 0, kernel_math)(x, k, uout, fout);
   return cudaGetLastError();
 }
 
