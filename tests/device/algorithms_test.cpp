@@ -264,6 +264,20 @@ TEST_F(DeviceAlgorithms, ThrustCallsOnAStreamPolicy) {
   ASSERT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
+TEST_F(DeviceAlgorithms, ThrustCallsOfTheDeviceSources) {
+  const std::vector<float> v = {4.0f, -1.0f, 7.5f, -1.0f, 7.5f, 0.5f};
+  DeviceArray<float> d(v);
+  EXPECT_EQ(thrust_sum_float(d.get(), 6, nullptr), 17.5f);
+  int max_index = -1;
+  EXPECT_EQ(thrust_min_max(d.get(), 6, nullptr, &max_index), 1);
+  EXPECT_EQ(max_index, 2);
+  DeviceArray<unsigned int> keys(std::vector<unsigned int>{5, 1, 5, 0, 1});
+  DeviceArray<unsigned int> values(std::vector<unsigned int>{0, 1, 2, 3, 4});
+  EXPECT_GE(thrust_sort_pairs(keys.get(), values.get(), 5, nullptr), 1);
+  EXPECT_EQ(keys.read(), (std::vector<unsigned int>{0, 1, 1, 5, 5}));
+  EXPECT_EQ(values.read(), (std::vector<unsigned int>{3, 1, 4, 0, 2}));
+}
+
 TEST_F(DeviceAlgorithms, ThrustSumsAreTheSameAtEveryThreadCount) {
   std::vector<double> v(500000);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1.0 / static_cast<double>(i + 1);

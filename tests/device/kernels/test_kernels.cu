@@ -242,6 +242,40 @@ cudaError_t launch_deep_stack(int blocks, int block, int* out) {
   return cudaGetLastError();
 }
 
+namespace {
+
+// A temporary-memory pool in the form Thrust's policies take.
+struct CountingPool {
+  using value_type = char;
+  int allocations = 0;
+  char* allocate(std::ptrdiff_t bytes) {
+    void* p = nullptr;
+    if (cudaMalloc(&p, static_cast<std::size_t>(bytes)) != cudaSuccess) throw std::bad_alloc();
+    ++allocations;
+    return static_cast<char*>(p);
+  }
+  void deallocate(char* p, std::size_t) { cudaFree(p); }
+};
+
+}  // namespace
+
+float thrust_sum_float(const float* values, int n, cudaStream_t stream) {
+  return devlib::reduce(devlib::par.on(stream), values, values + n, 0.0f);
+}
+
+int thrust_min_max(const float* values, int n, cudaStream_t stream, int* max_index) {
+  CountingPool pool;
+  const auto [lo, hi] = devlib::minmax_element(devlib::par(pool).on(stream), values, values + n);
+  *max_index = static_cast<int>(hi - values);
+  return static_cast<int>(lo - values);
+}
+
+int thrust_sort_pairs(unsigned int* keys, unsigned int* values, int n, cudaStream_t stream) {
+  CountingPool pool;
+  devlib::sort_by_key(devlib::par(pool).on(stream), keys, keys + n, values);
+  return pool.allocations;
+}
+
 cudaError_t reduce_sum_int(const int* in, int n, int* out, void* temp, std::size_t& temp_bytes) {
   return devlib::DeviceReduce::Sum(temp, temp_bytes, in, out, n);
 }

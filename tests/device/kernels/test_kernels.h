@@ -53,6 +53,13 @@ cudaError_t launch_math(float x, int k, unsigned int* uout, float* fout);
 // kDeepWords * threadIdx.x.
 cudaError_t launch_deep_stack(int blocks, int block, int* out);
 
+// Thrust calls through the wrapper: sum; positions of the first minimum and
+// the first maximum; stable sort by key drawing temporaries from a pool
+// (returns the pool's allocation count).
+float thrust_sum_float(const float* values, int n, cudaStream_t stream);
+int thrust_min_max(const float* values, int n, cudaStream_t stream, int* max_index);
+int thrust_sort_pairs(unsigned int* keys, unsigned int* values, int n, cudaStream_t stream);
+
 // Device-wide reductions and sorts through the wrapper (two-phase CUB form).
 cudaError_t reduce_sum_int(const int* in, int n, int* out, void* temp, std::size_t& temp_bytes);
 cudaError_t reduce_sum_float4(const float4* in, int n, float4* out, void* temp,
