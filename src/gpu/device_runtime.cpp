@@ -177,6 +177,18 @@ void free_device_block_locked(Runtime& rt, std::map<std::uintptr_t, DeviceBlock>
   rt.device_blocks.erase(it);
 }
 
+// Takes a pending call fault (cudaSuccess when none); the lock is held.
+cudaError_t take_call_fault_locked(Runtime& rt) {
+  if (!rt.any_fault.load(std::memory_order_relaxed) || rt.call_fault_count == 0) {
+    return cudaSuccess;
+  }
+  const cudaError_t code = rt.call_fault;
+  if (--rt.call_fault_count == 0) {
+    rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
+  }
+  return code;
+}
+
 }  // namespace
 
 cudaError_t finish(cudaError_t error) {
@@ -226,21 +238,16 @@ void set_sticky(int device, cudaError_t error) {
 
 cudaError_t enter_call() {
   Runtime& rt = runtime();
-  const int device = tls_current_device;
+  const auto device = static_cast<std::size_t>(tls_current_device);
   std::lock_guard<std::mutex> guard(rt.lock);
-  if (rt.any_fault.load(std::memory_order_relaxed) && rt.call_fault_count > 0) {
-    const cudaError_t code = rt.call_fault;
-    if (--rt.call_fault_count == 0) {
-      rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
-    }
-    if (is_sticky_code(code) && device < static_cast<int>(rt.devices.size()) &&
-        rt.devices[static_cast<std::size_t>(device)].sticky == cudaSuccess) {
-      rt.devices[static_cast<std::size_t>(device)].sticky = code;
+  const bool known = device < rt.devices.size();
+  if (const cudaError_t code = take_call_fault_locked(rt)) {
+    if (is_sticky_code(code) && known && rt.devices[device].sticky == cudaSuccess) {
+      rt.devices[device].sticky = code;
     }
     return code;
   }
-  if (device >= static_cast<int>(rt.devices.size())) return cudaErrorInvalidDevice;
-  return rt.devices[static_cast<std::size_t>(device)].sticky;
+  return known ? rt.devices[device].sticky : cudaErrorInvalidDevice;
 }
 
 cudaError_t take_launch_fault() {
@@ -294,11 +301,7 @@ cudaError_t cudaGetDeviceCount(int* count) {
   Runtime& rt = runtime();
   {
     std::lock_guard<std::mutex> guard(rt.lock);
-    if (rt.any_fault.load(std::memory_order_relaxed) && rt.call_fault_count > 0) {
-      const cudaError_t code = rt.call_fault;
-      if (--rt.call_fault_count == 0) {
-        rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
-      }
+    if (const cudaError_t code = take_call_fault_locked(rt)) {
       *count = 0;
       return finish(code);
     }
@@ -311,13 +314,7 @@ cudaError_t cudaSetDevice(int device) {
   Runtime& rt = runtime();
   {
     std::lock_guard<std::mutex> guard(rt.lock);
-    if (rt.any_fault.load(std::memory_order_relaxed) && rt.call_fault_count > 0) {
-      const cudaError_t code = rt.call_fault;
-      if (--rt.call_fault_count == 0) {
-        rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
-      }
-      return finish(code);
-    }
+    if (const cudaError_t code = take_call_fault_locked(rt)) return finish(code);
   }
   if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
   tls_current_device = device;
