@@ -230,8 +230,8 @@ void prepare_run(CommandLine& cl) {
   }
   set_locale_();
   if (ig(kBenchmarkRun) == 0) {
-    std::string_view number = version_text();
-    number.remove_prefix(std::min(number.size(), std::string_view("version ").size()));
+    const std::string text = version_text();
+    const std::string_view number = std::string_view(text).substr(std::string_view("version ").size());
     set_fixed_text(customer_info_[kInfoRowVersion], trimmed(number));
   }
   ig(kPluginStatus) = 1;

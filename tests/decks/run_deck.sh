@@ -7,7 +7,8 @@
 #   --copy FILE         copy FILE into the working folder first
 #   --mkdir DIR         create DIR in the working folder first
 #   --put FILE TEXT     write TEXT (printf format) into FILE first
-#   --steer DELAY CHAR  write CHAR into .kestrom.command DELAY seconds after the start
+#   --steer CHAR        write CHAR into .kestrom.command once the run has written
+#                       its first progress line into kestrom.info
 #   --expect REGEX      a line of the output matches
 #   --reject REGEX      no line of the output matches
 #   --count N REGEX     exactly N lines of the output match
@@ -19,13 +20,13 @@ exe=$1; expected_rc=$2; shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 checks=()
-steer_delay=""; steer_char=""
+steer_char=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case $1 in
     --copy) cp "$2" "$work/"; shift 2 ;;
     --mkdir) mkdir -p "$work/$2"; shift 2 ;;
     --put) printf "$3" > "$work/$2"; shift 3 ;;
-    --steer) steer_delay=$2; steer_char=$3; shift 3 ;;
+    --steer) steer_char=$2; shift 2 ;;
     --expect|--reject|--file|--no-file) checks+=("$1" "$2"); shift 2 ;;
     --count|--grep) checks+=("$1" "$2" "$3"); shift 3 ;;
     *) echo "unknown check $1"; exit 2 ;;
@@ -33,8 +34,14 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
 done
 [ $# -gt 0 ] && shift
 cd "$work"
-if [ -n "$steer_delay" ]; then
-  ( sleep "$steer_delay"; printf '%s\n' "$steer_char" > .kestrom.command ) &
+if [ -n "$steer_char" ]; then
+  (
+    for _ in $(seq 600); do
+      grep -q "Time, dt:" kestrom.info 2>/dev/null && break
+      sleep 0.1
+    done
+    printf '%s\n' "$steer_char" > .kestrom.command
+  ) &
 fi
 out=$(timeout 120 "$exe" "$@" 2>&1 < /dev/null | tr "\r" "\n"; exit "${PIPESTATUS[0]}")
 rc=$?
