@@ -385,11 +385,9 @@ void memory_report(int32_t gpu_mb) {
   write_gpu_report();
 }
 
-int32_t vaa_variant() { return 0; }
-
 void final_report_and_loop(CommandLine& cl, int32_t gpu_mb) {
   if (ig(kVulnerableAreaMode) == 1) {
-    if (vaa_variant() != 0)
+    if (vaa_variant_() != 0)
       init_vaa_(4);
     else
       init_vulnerability_(4);
