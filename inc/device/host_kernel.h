@@ -4,8 +4,8 @@
 // A launch runs the grid's blocks in parallel on the CPU cores (OpenMP).
 // Plain form (KESTROM_LAUNCH): a block's threads are a loop calling the
 // kernel once per thread; a kernel written as KESTROM_THREAD_INDEX(i, n)
-// body(i, ...) is instead called once per block and its index loop covers
-// the block, so the compiler sees one plain loop over the index.
+// body(i, ...) is instead called once per worker, its index loop covering
+// the worker's range of blocks: one plain loop over the index.
 // Barrier form (KESTROM_LAUNCH_BARRIER): each thread of a block is a fiber
 // (Boost.Context) on the worker that runs the block; __syncthreads() switches
 // to the next thread, so every thread reaches the barrier before any passes.
@@ -27,6 +27,8 @@
 
 #include "device/host_runtime.h"
 
+// Thread-local storage of the static block: the program and the libraries it
+// is linked with (not libraries opened at run time).
 #define KESTROM_TLS __thread __attribute__((tls_model("initial-exec")))
 
 #define __host__
