@@ -51,13 +51,17 @@ option(KESTROM_NVCC_CHECK "Compile the device test kernels with nvcc (sm_80) whe
 find_program(KESTROM_NVCC nvcc HINTS /usr/local/cuda/bin)
 if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND KESTROM_DEVICE_CHECK_SOURCES)
   set(_kestrom_nvcc_objects)
+  set(_kestrom_nvcc_launcher)
+  if(CCACHE_PROGRAM)
+    set(_kestrom_nvcc_launcher ${CCACHE_PROGRAM})
+  endif()
   foreach(cu ${KESTROM_DEVICE_CHECK_SOURCES})
     get_filename_component(name ${cu} NAME_WE)
     set(obj ${CMAKE_BINARY_DIR}/nvcc_check/${name}.o)
     add_custom_command(
       OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/nvcc_check
-      COMMAND ${CCACHE_PROGRAM} ${KESTROM_NVCC} -std=c++20 -arch=sm_80
+      COMMAND ${_kestrom_nvcc_launcher} ${KESTROM_NVCC} -std=c++20 -arch=sm_80
               -DKESTROM_DEVICE_CUDA=1 -I${CMAKE_SOURCE_DIR}/inc -I${CMAKE_SOURCE_DIR}/tests
               -Xcompiler=-Wno-deprecated-declarations -diag-suppress=1444 -c ${cu} -o ${obj}
       DEPENDS ${cu} ${KESTROM_DEVICE_HEADERS}
