@@ -10,7 +10,7 @@ char customer_info_[kCustomerInfoRows][kCustomerInfoWidth];
 
 void set_fixed_text(std::span<char> field, std::string_view text) {
   const size_t n = std::min(field.size(), text.size());
-  std::memcpy(field.data(), text.data(), n);
+  if (n > 0) std::memcpy(field.data(), text.data(), n);
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
 }
 
