@@ -1,0 +1,197 @@
+// Built-ins that look something up: curves and functions (crv, fcn, dfcn),
+// tables, maps, history values, user functions and Python calls. The
+// queries of the running model (nodes, parts, sensors, contacts, joints,
+// geometries) stop with a message naming the built-in until the model
+// exists to answer them.
+#include <algorithm>
+#include <cmath>
+
+#include "database.h"
+#include "input/expr_machine.h"
+#include "mesh_access.h"
+#include "messages.h"
+#include "python_engine.h"
+#include "util.h"
+
+namespace expr {
+namespace {
+
+constexpr int32_t kFunctionKeyword = 76;  // "FUNCTION": context of evaluator messages
+constexpr int32_t kOpDfcn = 262;
+constexpr int32_t kOpMap = 264;
+constexpr int32_t kOpTable = 265;
+constexpr int32_t kOpTableFcn = 284;
+constexpr int32_t kOpSpecimen = 439;
+constexpr int32_t kOpFuser = 454;
+constexpr int32_t kOpHist = 456;
+constexpr int32_t kOpVolfs = 226;
+constexpr int32_t kOpDistSurf = 242;
+
+int32_t nearest(double x) {
+  return static_cast<int32_t>(std::lround(x));
+}
+
+[[noreturn]] void needs_model(int32_t code) {
+  fail(kMsgInvalidOperation, operation_name(code), 1);
+}
+
+// A curve ID that names nothing: against the *FUNCTION being evaluated, or
+// in the caller's context for other slots.
+[[noreturn]] void missing_curve(const Machine& m, int32_t id) {
+  if (m.function_record) {
+    error1_(kFunctionKeyword, m.slot - ig(kCurveCount), -1, -1, kMsgFunctionInvalidCurveId, 1,
+            record_word(m.slot, kRecordUserId), 0, 0);
+  } else {
+    error1_(-1, -1, -1, -1, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
+  }
+  stop_code_(1);
+}
+
+// crv(id [, x]) and fcn(id [, x]).
+double curve_call(Machine& m, const double* a, int32_t n) {
+  if (n < 1) fail(kMsgInvalidExpression, "crv", 1);
+  const double x = n >= 2 ? a[1] : rg(kCurrentTime);
+  const int32_t id = nearest(a[0]);
+  publish(ig(kReferencedCurveId), id);
+  const int32_t phase = ig(kModelBuildPhase);
+  if (phase == -1) return -id;  // while the deck is read the call names its curve
+  const int32_t field = ig(kFieldValueCount) > 0 ? field_u2i_(id) : 0;
+  if (field != 0) return phase == 1 ? -id : expression_variable(kVarFieldBase + field);
+  const int32_t c = curve_u2i_(id, 0);
+  if (c == 0) missing_curve(m, id);
+  const bool own_integrated = m.function_record && record_word(m.slot, kRecordSwitch) != 0;
+  const bool other_integrated = record_word(c, kRecordSwitch) != 0;
+  const bool itself = m.function_record && c == m.slot;  // the scratch slot is no record
+  double value = 0.0;
+  if (!own_integrated && !other_integrated && !itself) {
+    value = curve_value(c, x);
+    publish(ig(kReferencedCurveId), id);
+    publish(ig(kEvaluatedFunction), m.slot);
+  } else {
+    value = record_real(c, kRecordLastValue);  // a function calling itself: its previous value
+  }
+  if (m.function_record) {
+    int32_t& kind = record_word(m.slot, kRecordKind);
+    kind = std::max(kind, record_word(c, kRecordKind));
+  }
+  return value;
+}
+
+// Table and map lookups; a table cell holding text ends the evaluation.
+double store_lookup(Machine& m, int32_t code, const double* a, int32_t n) {
+  double result[kMaxArguments] = {};
+  const std::span<const double> arguments(a, static_cast<size_t>(n));
+  if (code == kOpMap) {
+    get_map_value_(arguments, result, 1);
+    return result[0];
+  }
+  if (code == kOpTable) get_table_value_(arguments, result);
+  if (code == kOpTableFcn) get_table_fcn_value_(arguments, result);
+  if (result[0] == kTextCellMarker) {
+    if (!m.result.empty()) m.result[0] = kTextCellMarker;
+    m.finished = true;
+  }
+  return result[0];
+}
+
+// Vector calls: the values of f3..f6 in, the result at f3, f3+1..f6 cleared.
+void vector_call(Machine& m, const int32_t* r) {
+  const int32_t code = r[3];
+  double a[kMaxArguments] = {};
+  int32_t n = 0;
+  for (int32_t p = r[2]; p <= r[5]; ++p)
+    if (is_value(m.type[p])) {
+      if (n >= kMaxArguments) fail(kMsgInvalidExpression);
+      a[n++] = m.value[p];
+    }
+  double value = 0.0;
+  if (is_python(code)) {
+    if (m.expected > 1) {
+      python_engine_run_(code - kPythonBase, n, a, m.expected, m.result);
+      value = m.result.empty() ? 0.0 : m.result[0];
+    } else {
+      double out[kMaxArguments] = {};
+      python_engine_run_(code - kPythonBase, n, a, 1, out);
+      value = out[0];
+    }
+  } else if (code == kOpFuser) {
+    // User function 1 returns its first argument; the others need the model.
+    if (ig(kModelBuildPhase) == 0) {
+      const int32_t which = nearest(a[0]);
+      if (which == 1)
+        value = a[1];
+      else if (which == 2)
+        needs_model(code);
+    }
+  } else if (code == kOpHist) {
+    if (expression_variable(kVarElement) != 0.0) needs_model(code);
+    const int32_t k = nearest(a[0]);
+    if (k < 1 || kVarHistoryBase + k > kExpressionVariableCount)
+      fail(kMsgInvalidExpression, "hist", 1);
+    value = expression_variable(kVarHistoryBase + k);
+  } else {
+    needs_model(code);
+  }
+  if (r[9] == 1) {
+    value = -value;
+    if (!m.result.empty() && is_python(code)) m.result[0] = value;
+  }
+  for (int32_t p = r[2] + 1; p <= r[5]; ++p) m.clear(p);
+  m.set(r[2], value);
+}
+
+}  // namespace
+
+bool run_lookup_builtin(Machine& m, const int32_t* r) {
+  const int32_t code = r[3];
+  const OperationInfo info = operation_info(code);
+  if (info.family == Family::kVectorCall) {
+    vector_call(m, r);
+    return true;
+  }
+  // Queries that need no model when the caller asks to skip surfaces.
+  if (code == kOpVolfs && m.aux != 0) {
+    m.value[r[2]] = 0.0;
+    return true;
+  }
+  double a[kMaxArguments] = {};
+  if (code == kOpDistSurf && m.aux != 0) {
+    gather(m, r[0], r[1], a, true);
+    m.set(r[2], 1e20);
+    return true;
+  }
+  if (info.model_query) needs_model(code);
+  switch (code) {
+    case kOpCurve: {
+      const int32_t n = gather(m, r[0], r[1], a, true);
+      m.set(r[2], curve_call(m, a, n));
+      return true;
+    }
+    case kOpDfcn: {
+      if (gather(m, r[0], r[1], a, true) < 1) fail(kMsgInvalidExpression, "dfcn", 1);
+      const int32_t c = curve_u2i_(nearest(a[0]), kFunctionKeyword);
+      m.set(r[2], record_real(c, kRecordRate));
+      return true;
+    }
+    case kOpFld:
+      publish(ig(kReferencedCurveId), -nearest(m.value[r[0]]));
+      return true;
+    case kOpMap:
+    case kOpTable:
+    case kOpTableFcn: {
+      const int32_t n = gather(m, r[0], r[1], a, true);
+      const double value = store_lookup(m, code, a, n);
+      if (!m.finished) m.set(r[2], value);
+      return true;
+    }
+    case kOpSpecimen:
+      gather(m, r[0], r[1], a, true);
+      if (ig(kModelBuildPhase) != 1) needs_model(code);  // the specimen table comes later
+      m.set(r[2], 0.0);
+      return true;
+    default:
+      return false;  // codes the compiler never writes do nothing
+  }
+}
+
+}  // namespace expr
