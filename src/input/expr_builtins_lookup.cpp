@@ -31,6 +31,7 @@ int32_t nearest(double x) {
   return static_cast<int32_t>(std::lround(x));
 }
 
+// placeholder: queries of the model are not built yet; they stop with message 186 and the name.
 [[noreturn]] void needs_model(int32_t code) {
   fail(kMsgInvalidOperation, operation_name(code), 1);
 }

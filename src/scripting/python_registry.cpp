@@ -64,8 +64,7 @@ int32_t python_engine_has_module_(std::string_view module) {
   return std::find(modules.begin(), modules.end(), clean(module)) != modules.end() ? 1 : 0;
 }
 
-// placeholder: no Python interpreter is embedded yet; a call stops with a message naming the
-// function.
+// placeholder: no Python interpreter is embedded yet; a call stops with message 186.
 void python_engine_run_(int32_t index, int32_t argument_count, std::span<const double> arguments,
                         int32_t expected_count, std::span<double> result) {
   const auto& names = registered_functions();
