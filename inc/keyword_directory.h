@@ -14,6 +14,15 @@ inline int32_t& keyword_command_count(int32_t kw) {
   return ip_pointer_[kw - 1];
 }
 
+// Record lengths of keyword id kw in the pool order integer, 64-bit real,
+// 32-bit real, character: the values one command stores in each, written by
+// the card reader on every call (the 32-bit real table stays 0).
+inline constexpr int kKeywordRecordPools = 4;
+extern int64_t ip_pointer_lengths_[kKeywordRecordPools][kKeywordIdCount];
+inline int64_t& keyword_record_length(int pool, int32_t kw) {
+  return ip_pointer_lengths_[pool][kw - 1];
+}
+
 // Keyword ids named outside the reader.
 inline constexpr int32_t kKeywordNode = 1;
 inline constexpr int32_t kKeywordMat = 9;
@@ -21,5 +30,5 @@ inline constexpr int32_t kKeywordPart = 10;
 inline constexpr int32_t kKeywordRestartLines = 998;  // keyword-deck restart buffer
 inline constexpr int32_t kKeywordInputLines = 999;    // the reader's input-line store
 
-// Sets every command count to 0 (start-up).
+// Sets every command count and record length to 0 (start-up).
 void clear_keyword_counts_();

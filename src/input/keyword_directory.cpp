@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
-// placeholder: only the command counts; the reader's further directory words come with the reader.
 int32_t ip_pointer_[kKeywordIdCount] = {};
+int64_t ip_pointer_lengths_[kKeywordRecordPools][kKeywordIdCount] = {};
 
 void clear_keyword_counts_() {
   std::fill(std::begin(ip_pointer_), std::end(ip_pointer_), 0);
+  for (auto& table : ip_pointer_lengths_) std::fill(std::begin(table), std::end(table), 0);
 }

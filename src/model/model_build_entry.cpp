@@ -33,12 +33,17 @@ int32_t command_integer(int32_t keyword_id, int64_t k) {
 }
 
 // Reports every command whose keyword the build does not know yet; each is an
-// input error, so the build ends with exit code 2 after the report.
+// input error, so the build ends with exit code 2 after the report. The
+// include-transformation commands the deck reader writes are no input.
 void refuse_unbuilt_commands() {
+  constexpr int32_t kKeywordTransform = 74, kKeywordTransformEnd = 142;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (id == kKeywordTime || id == kKeywordOutput || keyword_command_count(id) < 1) continue;
     if (id == kKeywordRestartLines || id == kKeywordInputLines) continue;
-    error0_(id, 1, 0, 0, kMsgNone, 0);
+    if (id == kKeywordTransform || id == kKeywordTransformEnd) continue;
+    // A material is named by its material type (the second integer of the record).
+    const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
+    error0_(shown, 1, 0, 0, kMsgNone, 0);
     for (int unit : {kUnitScreen, kUnitInfo})
       list_write(unit, "This command is not available in this version of the solver");
   }

@@ -1,0 +1,703 @@
+// The card reader: the data lines of the commands of one keyword turned into
+// the keyword store, field by field (fixed columns or comma-separated,
+// expressions, unit conversion, include ID offsets), with the keyword
+// specials that must happen while the deck is read.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "card_reader_internal.h"
+#include "clocks.h"
+#include "database.h"
+#include "deck_expressions.h"
+#include "deck_reader.h"
+#include "deck_text.h"
+#include "element_classes.h"
+#include "expressions.h"
+#include "globals.h"
+#include "input_lines.h"
+#include "keyword_directory.h"
+#include "messages.h"
+#include "units_system.h"
+#include "util.h"
+
+namespace dt = deck_text;
+
+namespace {
+
+constexpr int kLine = 160;
+constexpr int32_t kCurveQuantityAbscissaField = 4;
+constexpr int32_t kCurveQuantityOrdinateField = 5;
+constexpr int32_t kFunctionUnitField = 7;
+constexpr int32_t kFunctionOperandValues = 100;
+
+// Scratch level for repeat levels outside 1..100.
+int32_t repeat_scratch = 0;
+std::array<int32_t, kRepeatLevels> repeat_deep_levels{};
+
+// Element keywords whose node lists are reordered in a mirrored include: the
+// class code and the position of the first node among the command's integers.
+struct ElementKeyword {
+  int32_t keyword_id;
+  int32_t cls;
+};
+constexpr ElementKeyword kElementKeywords[] = {
+    {2, kTetl}, {3, kHexl},  {4, kTetq},  {5, kHexq},  {6, kTetc},
+    {7, kHexc}, {34, kPril}, {53, kPriq}, {50, kPric}, {26, kShell},
+};
+constexpr size_t kFirstNodeInteger = 2;  // element ID, part ID, nodes
+
+int32_t element_class_of(int32_t keyword_id) {
+  for (const ElementKeyword& e : kElementKeywords)
+    if (e.keyword_id == keyword_id) return e.cls;
+  return 0;
+}
+
+// ---- One call of the card reader --------------------------------------------------
+
+class CardReader {
+ public:
+  CardReader(const KeywordCall& call, DeckLine& current, int32_t& progress, int32_t input_units,
+             TransformList& transforms)
+      : call_(call),
+        line_(current),
+        progress_(progress),
+        input_units_(input_units),
+        transforms_(transforms),
+        layout_(scan_card_formats_(call.formats)),
+        kw_(call.keyword_id),
+        unit_id_(unit_table_id_(call.keyword_id, call.sub_id)),
+        tindex_(transforms.index()) {}
+
+  void run();
+
+ private:
+  // Reading lines.
+  bool read_card_line();  // false: the keyword's data are over
+  void read_store_line();
+  void record_position();
+  void show_progress();
+  // Fields.
+  void read_field();
+  void field_range(int32_t& s, int32_t& e, bool& expression);
+  void integer_field(int32_t s, int32_t e, bool expression);
+  void real_field(int32_t s, int32_t e, bool expression);
+  void text_field(int32_t s, int32_t e);
+  void list_field(int32_t s, int32_t e);
+  int32_t fixed_integer(int32_t f, int32_t value) const;
+  bool fixed_real(int32_t f, double& value) const;
+  // Commands.
+  void begin_command();
+  void complete_command();
+  void complete_with_defaults();
+  void flush();
+  void end_of_keyword();
+  void set_context(int32_t field_in_line) const {
+    error_code_(unit_id_, ordinal(), line_index(), field_in_line);
+  }
+  // The card number (every repetition of the repeating card counted) plus the
+  // title and ID lines.
+  int32_t line_index() const { return current_card_ + repetitions_ + extra_lines_; }
+  int32_t ordinal() const { return keyword_command_count(kw_) + 1; }
+  int32_t id_class(int32_t f) const {
+    const size_t k = static_cast<size_t>(f + call_.options.id_line_mode - 1);
+    return k < call_.id_classes.size() ? call_.id_classes[k] : 0;
+  }
+  int32_t offset_of_class(int32_t c) const {
+    return c >= 1 && c <= 5 ? transforms_.offsets[static_cast<size_t>(c - 1)] : 0;
+  }
+  const CardField& field(int32_t f) const { return layout_.fields[static_cast<size_t>(f - 1)]; }
+  int32_t field_count() const { return static_cast<int32_t>(layout_.fields.size()); }
+  std::string_view text() const { return line_.view(); }
+  [[noreturn]] void stop(int32_t message, int32_t field_in_line) const;
+
+  const KeywordCall& call_;
+  DeckLine& line_;
+  int32_t& progress_;
+  const int32_t input_units_;
+  TransformList& transforms_;
+  const CardLayout layout_;
+  const int32_t kw_;
+  const int32_t unit_id_;
+  const int32_t tindex_;
+  int32_t model_units_ = 1;
+  int32_t conceal_ = 0;
+  bool no_data_yet_ = true;
+  int32_t previous_class_ = 0;
+  int32_t abscissa_quantity_ = 0;
+  int32_t ordinate_quantity_ = 0;
+
+  // The command being read.
+  int32_t f_ = 1;
+  int32_t current_card_ = 1;
+  int32_t loaded_card_ = 0;
+  int32_t repetitions_ = 0;
+  int32_t extra_lines_ = 0;
+  bool title_pending_ = true;
+  bool id_pending_ = true;
+  bool begun_ = false;
+  bool position_recorded_ = false;
+  bool comma_mode_ = false;
+  int32_t start_column_ = 1;
+  int32_t field_in_line_ = 0;
+  std::array<char, kLine> title_{};
+
+  // Values of the command not yet in the store.
+  std::vector<int32_t> ikey_;
+  std::vector<double> rkey_;
+  std::string ckey_;
+  std::vector<int32_t> ifcn_;
+  std::vector<double> rfcn_;
+};
+
+[[noreturn]] void CardReader::stop(int32_t message, int32_t field_in_line) const {
+  error0_(unit_id_, ordinal(), line_index(), field_in_line, message, 1);
+  stop_code_(1);
+}
+
+void CardReader::run() {
+  model_units_ = std::max(ig(kModelUnitSystem), 1);
+  conceal_ = ig(kLineConcealFlag);
+  if (kw_ != kKeywordTransform)
+    update_transformation_(transforms_.entries, tindex_, transforms_.states_built,
+                           transforms_.title_prefix, transforms_.offsets);
+  else
+    transforms_.offsets.fill(0);
+
+  const bool repeating = call_.options.repeating_card > 0;
+  keyword_record_length(kPoolI, kw_) =
+      layout_.integer_count + call_.options.id_line_mode + (repeating ? 1 : 0);
+  keyword_record_length(kPoolR, kw_) = layout_.real_count + (repeating ? 1 : 0);
+  keyword_record_length(kPoolC, kw_) = layout_.text_width + (repeating ? 1 : 0);
+  // A FUNCTION command keeps the operand values of its expression with its reals.
+  if (kw_ == kKeywordFunction)
+    for (const CardField& fd : layout_.fields)
+      if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
+        keyword_record_length(kPoolR, kw_) += kFunctionOperandValues;
+
+  if (field_count() == 0) {
+    // A layout without fields has nothing to read: the keyword's lines pass.
+    do read_store_line();
+    while (line_.text[0] != '*' && line_.text[0] != '~');
+    return;
+  }
+  for (;;) {
+    begin_command();
+    while (f_ <= field_count()) {
+      if (loaded_card_ != current_card_ && !read_card_line()) return end_of_keyword();
+      read_field();
+      ++f_;
+      if (f_ <= field_count() && field(f_).card != current_card_) {
+        current_card_ = field(f_).card;
+      } else if (f_ == field_count() + 1 && current_card_ == call_.options.repeating_card) {
+        f_ = layout_.first_field_of_card[static_cast<size_t>(current_card_)];
+        ++repetitions_;
+        loaded_card_ = 0;
+        flush();
+      }
+    }
+    complete_command();
+    if (kw_ == kKeywordTransform) {
+      read_store_line();
+      return;
+    }
+  }
+}
+
+void CardReader::begin_command() {
+  f_ = 1;
+  current_card_ = field(1).card;
+  loaded_card_ = 0;
+  repetitions_ = 0;
+  extra_lines_ = 0;
+  title_pending_ = true;
+  id_pending_ = true;
+  begun_ = false;
+  position_recorded_ = false;
+  comma_mode_ = false;
+  title_.fill(' ');
+}
+
+// The command's values into the store.
+void CardReader::flush() {
+  if (!ikey_.empty()) db_append(db_sub(slot::ip_ikey, kw_), ikey_);
+  if (!rkey_.empty()) db_append(db_sub(slot::ip_rkey, kw_), rkey_);
+  if (!ckey_.empty()) db_append(db_sub(slot::ip_ckey, kw_), ckey_);
+  if (!ifcn_.empty()) db_append(db_sub(slot::ip_ifcn, kw_), ifcn_);
+  if (!rfcn_.empty()) db_append(db_sub(slot::ip_rfcn, kw_), rfcn_);
+  ikey_.clear();
+  rkey_.clear();
+  ckey_.clear();
+  ifcn_.clear();
+  rfcn_.clear();
+}
+
+void CardReader::complete_command() {
+  // In a mirrored include an element keeps a positive volume (shells the
+  // mirror image of their normal).
+  const int32_t cls = element_class_of(kw_);
+  if (transforms_.offsets[5] == 1 && cls != 0 && ikey_.size() > kFirstNodeInteger)
+    mirror_element_nodes_(cls, std::span<int32_t>(ikey_).subspan(kFirstNodeInteger));
+  flush();
+  ++keyword_command_count(kw_);
+}
+
+// ---- Lines ---------------------------------------------------------------------------
+
+void CardReader::read_store_line() {
+  read_input_line_(line_.text, line_.file_index, line_.line_number, line_.width_flag);
+}
+
+void CardReader::record_position() {
+  if (position_recorded_) return;
+  const int32_t record[3] = {line_.file_index, line_.line_number, conceal_};
+  if (kw_ >= 1 && kw_ <= 1000) db_append(db_sub(slot::ip_ipos, kw_), record);
+  position_recorded_ = true;
+}
+
+void CardReader::show_progress() {
+  const int32_t count = ig(kInputLineCount);
+  if (count <= 0) return;
+  const int64_t reached = static_cast<int64_t>(ig(kInputLineCursor)) * 100 / count;
+  if (progress_ < reached) {
+    progress_ += 2;
+    print_progress_(progress_, "Reading input");
+  }
+}
+
+bool CardReader::read_card_line() {
+  field_in_line_ = 0;
+  start_column_ = 1;
+  for (;;) {
+    read_store_line();
+    const char first = line_.text[0];
+    if (kw_ == kKeywordTable && current_card_ == 2 && first != '*')
+      table_split_and_store_string_(line_.text);
+    // One position record per command, at its first line; a TRANSFORM
+    // occurrence always gets one, cards or not.
+    const bool comment = first == '#' || first == '$';
+    const bool repeat_line = dt::starts_with(text(), "*REPEAT_CYCLE");
+    if (f_ == 1 && !comment && !repeat_line &&
+        ((first != '~' && first != '*') || kw_ == kKeywordTransform))
+      record_position();
+    show_progress();
+    if (comment) continue;
+    if (repeat_line) {
+      std::array<int32_t, 2> cycle{};
+      dt::read_free_integers(dt::columns(text(), 20, 29), std::span(cycle).first(1));
+      dt::read_free_integers(dt::columns(text(), 30, 39), std::span(cycle).subspan(1));
+      repeat_cycle_(cycle[0]) = cycle[1];
+      continue;
+    }
+    break;
+  }
+  if (line_.text[0] == '~' || line_.text[0] == '*') return false;
+
+  // A title line (one quoted text) before the first card.
+  while (title_pending_ && call_.options.title_mode != 0) {
+    set_context(field_in_line_);
+    int32_t found = 0;
+    std::array<char, kLine> title;
+    std::array<int32_t, kLine> mask;
+    check_keyword_title_(line_.text, found, title, mask);
+    if (found != 1) break;
+    std::string full =
+        dt::trim_right(dt::trim(std::string_view(transforms_.title_prefix.data(), kLine)));
+    full += dt::trim(std::string_view(title.data(), kLine));
+    dt::put(title_, full);
+    begun_ = true;
+    extra_lines_ = 1;
+    read_store_line();
+    while (line_.text[0] == '#' || line_.text[0] == '$') read_store_line();
+    if (line_.text[0] == '~' || line_.text[0] == '*') return false;
+  }
+  title_pending_ = false;
+
+  if (current_card_ == 1) {
+    if (call_.options.title_mode != 0)
+      ckey_.append(title_.data(), call_.options.title_mode == 1 ? 80 : 160);
+    if (kw_ == kKeywordContact) {
+      const std::string body = dt::trim_right(text());
+      if (std::count(body.begin(), body.end(), ',') > 2) {
+        error0_(kKeywordContact, ordinal(), extra_lines_ + 1, 1, kMsgMissingContactIdOrEntityType,
+                1);
+        stop_code_(1);
+      }
+    }
+  }
+
+  if (id_pending_ && call_.options.id_line_mode == 1) {
+    int32_t id = 0;
+    check_keyword_id_(line_.text, id, tindex_);
+    if (id != 0) {
+      if (tindex_ != 0) id += offset_of_class(call_.id_classes[0]);
+      begun_ = true;
+      ++extra_lines_;
+      read_store_line();
+      while (line_.text[0] == '#' || line_.text[0] == '$') read_store_line();
+    }
+    ikey_.push_back(id);
+    if (call_.options.expression_mode == 1) ifcn_.push_back(0);
+    id_pending_ = false;
+    if (line_.text[0] == '~' || line_.text[0] == '*') return false;
+  }
+
+  const CardField& fd = field(f_);
+  if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
+    comma_mode_ = false;
+  else
+    comma_mode_ = line_struct_(text()) != 1;
+  no_data_yet_ = false;
+  begun_ = true;
+  loaded_card_ = current_card_;
+  return true;
+}
+
+// ---- Fields ---------------------------------------------------------------------------
+
+void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
+  const CardField& fd = field(f_);
+  s = start_column_;
+  expression = false;
+  if (!comma_mode_) {
+    e = s + fd.width - 1;
+    start_column_ = e + 1;
+  } else if (start_column_ > kLine - 1) {
+    e = kLine;
+    start_column_ = kLine + 2;
+  } else {
+    e = kLine;
+    int32_t depth = 0;
+    for (int32_t c = s; c <= kLine; ++c) {
+      const char ch = dt::column(text(), c);
+      if (!expression) {
+        if (ch == '%' || ch == '[' || ch == '/' || ch == '*') expression = true;
+        if ((ch == '-' || ch == '+') && dt::column(text(), c - 1) != 'E') expression = true;
+      }
+      if (ch == '[' || ch == '(') {
+        ++depth;
+        expression = true;
+      } else if (ch == ')' || ch == ']') {
+        --depth;
+      } else if (ch == ',' && depth == 0) {
+        e = c - 1;
+        break;
+      }
+    }
+    start_column_ = e + 2;
+  }
+  ++field_in_line_;
+  if (e > kLine) e = kLine;
+  if (!expression && e - s + 1 >= 3) {
+    const std::string_view range = dt::columns(text(), s, e);
+    if (range.find("fcn") != std::string_view::npos || range.find("fld") != std::string_view::npos)
+      expression = true;
+  }
+}
+
+void CardReader::read_field() {
+  int32_t s = 0, e = 0;
+  bool expression = false;
+  field_range(s, e, expression);
+  switch (field(f_).type) {
+    case 'i':
+      return integer_field(s, e, expression);
+    case 'e':
+      return real_field(s, e, expression);
+    case 'a':
+      return text_field(s, e);
+    default:
+      return list_field(s, e);
+  }
+}
+
+// The value of a field that the reader fills itself, else `value`.
+int32_t CardReader::fixed_integer(int32_t f, int32_t value) const {
+  const KeywordOptions& o = call_.options;
+  if (f == o.sub_id_field) return call_.sub_id;
+  if (f == o.transform_field) return tindex_;
+  if (f == o.conceal_field) return conceal_;
+  if (o.repeat_counter_field > 0 && f >= o.repeat_counter_field && f <= o.repeat_counter_field + 4)
+    return repeat_cycle_(f - o.repeat_counter_field + 1);
+  return value;
+}
+
+bool CardReader::fixed_real(int32_t f, double& value) const {
+  if (f == call_.options.transform_field) {
+    value = static_cast<float>(tindex_);
+    return true;
+  }
+  if (f == call_.options.conceal_field) {
+    value = static_cast<float>(conceal_);
+    return true;
+  }
+  return false;
+}
+
+void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
+  int32_t value = 0;
+  const bool empty = e < s || s > kLine;
+  if (!empty && expression) {
+    set_context(field_in_line_);
+    double result = 0.0;
+    int32_t values = 1;
+    look_for_expression_(line_.text, s, e, result, kExpressionInteger, tindex_, values);
+    if (values > 1) stop(kMsgInvalidInputFormat, field_in_line_);
+    value = static_cast<int32_t>(result);
+  } else if (!empty) {
+    const std::string_view range = dt::columns(text(), s, e);
+    if (range.find_first_not_of(" -0123456789") != std::string_view::npos)
+      stop(kMsgInvalidExpression, field_in_line_);
+    bool found = false;
+    if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
+    if (!found) value = 0;
+  }
+  value = fixed_integer(f_, value);
+  if (tindex_ != 0 && value != 0) {
+    const int32_t c = id_class(f_);
+    if (c == -1 && previous_class_ != 0)
+      value += offset_of_class(previous_class_);
+    else if (c >= 1 && c <= 5)
+      value += offset_of_class(c);
+  }
+  if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityAbscissaField) abscissa_quantity_ = value;
+  if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityOrdinateField) ordinate_quantity_ = value;
+  if (unit_id_ == kKeywordFunction && f_ == kFunctionUnitField) value = input_units_;
+  if (unit_id_ == kKeywordUnitSystem && f_ == 1) ig(kModelUnitSystem) = value;
+  if (unit_id_ == kKeywordRandomSeed) set_deck_random_seed_(value);
+  ikey_.push_back(value);
+  previous_class_ = entity_offset_class_(value);
+  if (call_.options.expression_mode == 1) {
+    int32_t reference = take_referenced_curve_id_();
+    if (tindex_ != 0 && reference != 0) reference += transforms_.offsets[4];
+    ifcn_.push_back(reference);
+  }
+}
+
+void CardReader::real_field(int32_t s, int32_t e, bool expression) {
+  double value = 0.0;
+  const bool empty = e < s || s > kLine;
+  if (!empty && expression) {
+    set_context(field_in_line_);
+    int32_t values = 1;
+    look_for_expression_(line_.text, s, e, value, kExpressionReal, tindex_, values);
+    if (values > 1) stop(kMsgInvalidExpression, field_in_line_);
+  } else if (!empty) {
+    bool found = false;
+    if (!dt::read_free_real(dt::columns(text(), s, e), value, found))
+      stop(kMsgInvalidExpression, field_in_line_);
+    if (!found) value = 0.0;
+  }
+  if (input_units_ != 0) {
+    if (unit_id_ != kKeywordCurve) {
+      convert_unit_system_(unit_id_, f_, input_units_, value);
+    } else if (field(f_).card == 2) {
+      if (input_units_ != model_units_ && abscissa_quantity_ == 0 && ordinate_quantity_ == 0) {
+        error0_(unit_id_, ordinal(), line_index(), 5, kMsgUnitConversionNeedsDataType, 1);
+        stop_code_(1);
+      }
+      const int32_t first = layout_.first_field_of_card[2];
+      const int32_t quantity = f_ == first       ? abscissa_quantity_
+                               : f_ == first + 1 ? ordinate_quantity_
+                                                 : 0;
+      if (quantity != 0) value = convert_between_unit_systems_(value, quantity, input_units_);
+    }
+  }
+  if (tindex_ != 0 && value != 0.0) {
+    const int32_t c = id_class(f_);
+    if (c >= 1 && c <= 5) value += offset_of_class(c);
+  }
+  fixed_real(f_, value);
+  rkey_.push_back(value);
+  if (call_.options.expression_mode == 1)
+    rfcn_.push_back(static_cast<float>(take_referenced_curve_id_()));
+}
+
+void CardReader::text_field(int32_t s, int32_t e) {
+  const CardField& fd = field(f_);
+  const size_t width = static_cast<size_t>(fd.width);
+  std::array<char, kLine> buffer;
+  buffer.fill(' ');
+  if (f_ == call_.options.sub_id_field) {
+    std::copy_n(call_.fixed_text.data(), std::min(width, buffer.size()), buffer.data());
+  } else {
+    const std::string_view range =
+        e < s || s > kLine ? std::string_view{} : dt::columns(text(), s, e);
+    std::string cleaned(range);
+    std::replace(cleaned.begin(), cleaned.end(), '"', ' ');
+    const size_t first = cleaned.find_first_not_of(' ');
+    const std::string_view adjusted =
+        first == std::string::npos ? std::string_view{} : std::string_view(cleaned).substr(first);
+    dt::put(std::span(buffer).first(std::min(width, buffer.size())), adjusted);
+  }
+  if (kw_ == kKeywordSetPart) parse_and_replace_parameters_(buffer);
+  if (kw_ == kKeywordOutputUser) {
+    error_code_(kKeywordOutputUser, ordinal(), line_index(), field_in_line_);
+    parse_and_evaluate_comment_(buffer);
+  }
+  const std::string_view stored(buffer.data(), std::min(width, buffer.size()));
+  if (kw_ == kKeywordFunction) {
+    if (fd.width == 80 || fd.width == 160) {
+      set_context(field_in_line_);
+      std::array<double, kFunctionOperandValues> values{};
+      function_operand_values_(std::span<const char>(buffer.data(), width), tindex_, values);
+      rkey_.insert(rkey_.end(), values.begin(), values.end());
+    }
+    ckey_.append(stored);
+    return;
+  }
+  if (unit_id_ == kUnitTableParticleSph) {
+    set_context(field_in_line_);
+    double result = 0.0;
+    int32_t values = 1;
+    look_for_expression_(std::span<const char>(buffer.data(), width), 1,
+                         static_cast<int32_t>(width), result, kExpressionInteger, tindex_, values);
+    std::string number = std::to_string(static_cast<int32_t>(result));
+    if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
+    dt::put(buffer, number);
+  }
+  ckey_.append(buffer.data(), width);
+  if (kw_ == kKeywordOutputDebug || kw_ == kKeywordOutputError)
+    write_debug_listing_(kw_, ordinal(), line_index(), std::string(buffer.data(), width), tindex_);
+}
+
+void CardReader::list_field(int32_t s, int32_t e) {
+  error_code_(unit_id_, ordinal(), line_index(), 0);
+  std::vector<int32_t> values;
+  if (!(e < s || s > kLine)) evaluate_integer_list_(line_.text, s, e, values, tindex_);
+  ikey_.push_back(static_cast<int32_t>(values.size()));
+  ikey_.insert(ikey_.end(), values.begin(), values.end());
+}
+
+// ---- End of a keyword ----------------------------------------------------------------------
+
+void CardReader::complete_with_defaults() {
+  for (; f_ <= field_count(); ++f_) {
+    const CardField& fd = field(f_);
+    if (fd.type == 'i') {
+      int32_t value = fixed_integer(f_, 0);
+      if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityAbscissaField)
+        abscissa_quantity_ = value;
+      if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityOrdinateField)
+        ordinate_quantity_ = value;
+      if (unit_id_ == kKeywordFunction && f_ == kFunctionUnitField) value = input_units_;
+      ikey_.push_back(value);
+      if (call_.options.expression_mode == 1) ifcn_.push_back(0);
+    } else if (fd.type == 'e') {
+      double value = 0.0;
+      fixed_real(f_, value);
+      rkey_.push_back(value);
+      if (call_.options.expression_mode == 1) rfcn_.push_back(0.0);
+    } else if (fd.type == 'a') {
+      std::string value(static_cast<size_t>(fd.width), ' ');
+      if (f_ == call_.options.sub_id_field)
+        value.assign(call_.fixed_text.data(),
+                     std::min<size_t>(value.size(), call_.fixed_text.size())),
+            value.resize(static_cast<size_t>(fd.width), ' ');
+      if (kw_ == kKeywordFunction && (fd.width == 80 || fd.width == 160))
+        rkey_.insert(rkey_.end(), kFunctionOperandValues, 0.0);
+      ckey_.append(value);
+    }
+  }
+}
+
+void CardReader::end_of_keyword() {
+  if (no_data_yet_ && kw_ != kKeywordTransform) {
+    record_position();
+    ikey_.clear(), rkey_.clear(), ckey_.clear(), ifcn_.clear(), rfcn_.clear();
+    error0_(unit_id_, ordinal(), 0, 0, kMsgNoInputDefined, 1);
+    stop_code_(1);
+  }
+  if (call_.options.repeating_card > 0) {
+    flush();
+    db_append(db_sub(slot::ip_ikey, kw_), std::span<const int32_t>(&kListEndInteger, 1));
+    db_append(db_sub(slot::ip_rkey, kw_), std::span<const double>(&kListEndReal, 1));
+    db_append(db_sub(slot::ip_ckey, kw_), std::string_view(&kListEndCharacter, 1));
+    if (call_.options.expression_mode == 1) {
+      db_append(db_sub(slot::ip_rfcn, kw_), std::span<const double>(&kListEndReal, 1));
+      db_append(db_sub(slot::ip_ifcn, kw_), std::span<const int32_t>(&kListEndInteger, 1));
+    }
+    ++keyword_command_count(kw_);
+    return;
+  }
+  // A command begun (a field, a title or an ID read) is completed with
+  // defaults; a TRANSFORM occurrence always stores one record.
+  if (!begun_ && kw_ != kKeywordTransform) {
+    ikey_.clear(), rkey_.clear(), ckey_.clear(), ifcn_.clear(), rfcn_.clear();
+    return;
+  }
+  if (!begun_) {
+    if (call_.options.title_mode != 0)
+      ckey_.append(title_.data(), call_.options.title_mode == 1 ? 80 : 160);
+    if (call_.options.id_line_mode == 1) {
+      ikey_.push_back(0);
+      if (call_.options.expression_mode == 1) ifcn_.push_back(0);
+    }
+  }
+  complete_with_defaults();
+  complete_command();
+}
+
+}  // namespace
+
+// ---- Public routines ---------------------------------------------------------------------------
+
+int32_t& repeat_cycle_(int32_t level) {
+  if (level >= 1 && level <= 6) return ig(kRepeatCycleFirst + level - 1);
+  if (level >= 7 && level <= kRepeatLevels)
+    return repeat_deep_levels[static_cast<size_t>(level - 1)];
+  repeat_scratch = 0;
+  return repeat_scratch;
+}
+
+int32_t entity_offset_class_(int32_t entity_type) {
+  constexpr int32_t kClass[10] = {1, 5, 4, 5, 2, 5, 3, 5, 5, 5};
+  if (entity_type < 0) return 5;
+  if (entity_type > 9) return 0;
+  return kClass[entity_type];
+}
+
+int32_t unit_table_id_(int32_t keyword_id, int32_t sub_id) {
+  switch (keyword_id) {
+    case 9:
+      return 1000 + sub_id;
+    case 92:
+      return 2000 + sub_id;
+    case 54:
+      return 3000 + sub_id;
+    case 38:
+      return 4001 + sub_id;
+    case 111:
+      return 5000 + sub_id;
+    case 78:
+      return 6000 + sub_id;
+    case 133:
+      return 7000 + sub_id;
+    case 83:
+      return 8000 + sub_id;
+    case 61:
+      return 9000 + sub_id;
+    default:
+      return keyword_id;
+  }
+}
+
+void keyword_call_from_entry_(const KeywordEntry& entry, int32_t sub_id, KeywordCall& call) {
+  keyword_card_formats(entry, call.formats);
+  call.keyword_id = entry.keyword_id;
+  call.sub_id = sub_id;
+  call.options = keyword_options(entry);
+  call.fixed_text.fill(' ');
+  call.id_classes.assign(
+      static_cast<size_t>(std::max(kMaxIdClasses, keyword_field_count(entry) + 1)), 0);
+  keyword_id_classes(entry, call.id_classes);
+}
+
+void read_keyword_2_(const KeywordCall& call, DeckLine& current, int32_t& progress,
+                     int32_t input_unit_system, TransformList& transforms) {
+  CardReader reader(call, current, progress, input_unit_system, transforms);
+  reader.run();
+}

@@ -1,0 +1,226 @@
+// Rewrites of data cards by the deck merge: words that name entity types,
+// directions, analysis presets and units become their codes, and the cards
+// of *ELEMENT_SOLID become linear tetrahedron, prism or hexahedron commands.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "deck_reader.h"
+#include "deck_text.h"
+#include "input_lines.h"
+#include "units_system.h"
+
+namespace dt = deck_text;
+
+namespace {
+
+constexpr int kLine = 160;
+
+class Card {
+ public:
+  Card(std::span<char> line, const std::array<int32_t, kLine>& mask) : line_(line), mask_(mask) {}
+
+  char at(int32_t c) const {  // 1-based; blank beyond the line
+    return c >= 1 && c <= kLine ? line_[static_cast<size_t>(c - 1)] : ' ';
+  }
+  bool free(int32_t c, int32_t n) const {  // columns c..c+n-1 unprotected and on the line
+    if (c < 1 || c + n - 1 > kLine) return false;
+    for (int32_t k = c; k < c + n; ++k)
+      if (mask_[static_cast<size_t>(k - 1)] != 0) return false;
+    return true;
+  }
+  bool holds(int32_t c, std::string_view word) const {
+    if (!free(c, static_cast<int32_t>(word.size()))) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+      if (at(c + static_cast<int32_t>(k)) != word[k]) return false;
+    return true;
+  }
+  void put(int32_t c, std::string_view text) {
+    for (size_t k = 0; k < text.size(); ++k) line_[static_cast<size_t>(c - 1) + k] = text[k];
+  }
+  // A field bounded on the left by column 1, a comma or a blank, on the
+  // right by a comma, a blank or the end of the line.
+  bool field(int32_t c, int32_t n) const {
+    const char left = at(c - 1), right = at(c + n);
+    return (c == 1 || left == ',' || left == ' ') &&
+           (c + n > kLine || right == ',' || right == ' ');
+  }
+  std::span<char> line() { return line_; }
+
+ private:
+  std::span<char> line_;
+  const std::array<int32_t, kLine>& mask_;
+};
+
+bool worth_rewriting(const Card& card) {
+  constexpr std::string_view kLetters = "ADFGMNPRSVXYZ";
+  for (int32_t c = 1; c <= kLine - 1; ++c) {
+    if (!card.free(c, 1)) continue;
+    const char ch = card.at(c);
+    if (kLetters.find(ch) != std::string_view::npos) return true;
+    if (ch == 'E' && (card.at(c + 1) == ' ' || card.at(c + 1) == ',')) return true;
+  }
+  return false;
+}
+
+void replace_directions(Card& card) {
+  for (int32_t c = 1; c <= kLine - 2; ++c) {
+    if (!card.free(c, 3)) continue;
+    std::string three{card.at(c), card.at(c + 1), card.at(c + 2)};
+    std::sort(three.begin(), three.end());
+    if (three == "XYZ") card.put(c, "  7");
+  }
+  for (int32_t c = 1; c <= kLine - 1; ++c) {
+    if (!card.free(c, 2)) continue;
+    std::string two{card.at(c), card.at(c + 1)};
+    std::sort(two.begin(), two.end());
+    if (two == "XY") card.put(c, " 4");
+    if (two == "YZ") card.put(c, " 5");
+    if (two == "XZ") card.put(c, " 6");
+  }
+}
+
+void replace_presets(Card& card) {
+  struct Preset {
+    std::string_view word, code;
+  };
+  constexpr Preset kPresets[] = {{"GENERAL", "  0    "},     {"FORMING", "901    "},
+                                 {"BALLISTIC", "902      "}, {"BLAST", "903  "},
+                                 {"CRASH", "904  "},         {"CONTACT", "905    "},
+                                 {"FAST", "906 "},           {"TEST", "907 "}};
+  for (int32_t c = 1; c <= 4; ++c)
+    for (const Preset& p : kPresets) {
+      if (!card.holds(c, p.word)) continue;
+      if (p.word == "CONTACT" && card.at(c + 7) != ' ') continue;
+      card.put(c, p.code);
+    }
+}
+
+void replace_entities(Card& card) {
+  struct Word {
+    std::string_view word, code;
+  };
+  constexpr Word kWords[] = {{"ALL", "100"}, {"SPH", " -9"}, {"CFD", "-10"}, {"PATH", "-11 "}};
+  for (const Word& w : kWords)
+    for (int32_t c = 1; c + static_cast<int32_t>(w.word.size()) - 1 <= kLine; ++c)
+      if (card.holds(c, w.word)) card.put(c, w.code);
+}
+
+void replace_fields(Card& card) {
+  struct Word {
+    std::string_view word, code;
+  };
+  constexpr Word kTwo[] = {{"RB", "-8"}, {"RX", "4 "}, {"RY", "5 "}, {"RZ", "6 "}, {"NS", "1 "},
+                           {"FS", "3 "}, {"ES", "5 "}, {"PS", "7 "}, {"GS", "8 "}, {"CR", "41"},
+                           {"LE", "10"}, {"RP", "-6"}, {"DP", "-7"}};
+  for (int32_t c = 1; c <= kLine - 1; ++c)
+    for (const Word& w : kTwo)
+      if (card.holds(c, w.word) && card.field(c, 2)) card.put(c, w.code);
+  constexpr std::string_view kOne = "ANVXDMYZEPG";
+  constexpr std::string_view kCode = "00112223469";
+  for (int32_t c = 1; c <= kLine; ++c) {
+    if (!card.free(c, 1) || !card.field(c, 1)) continue;
+    const char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(card.at(c))));
+    const size_t k = kOne.find(ch);
+    if (k != std::string_view::npos && std::isalpha(static_cast<unsigned char>(card.at(c))))
+      card.put(c, std::string_view(&kCode[k], 1));
+  }
+}
+
+bool starts_with_convert(std::span<const char> line) {
+  constexpr std::string_view kWord = "~CONVERT";
+  for (size_t k = 0; k < kWord.size(); ++k)
+    if (std::toupper(static_cast<unsigned char>(line[k])) != kWord[k]) return false;
+  return true;
+}
+
+// An I8 field: blanks are ignored, an empty field is 0.
+bool fixed_integer(std::string_view field, int32_t& value) {
+  std::string digits;
+  for (const char c : field)
+    if (c != ' ') digits.push_back(c);
+  value = 0;
+  return digits.empty() || dt::parse_integer(digits, value);
+}
+
+std::string written(const std::array<int32_t, 10>& v, int count, int width, int last_width) {
+  std::string text;
+  char buffer[32];
+  for (int k = 0; k < count; ++k) {
+    const bool last = k == count - 1;
+    std::snprintf(buffer, sizeof buffer, "%*d", last ? last_width : width,
+                  v[static_cast<size_t>(k)]);
+    text += buffer;
+    if (!last) text += ',';
+  }
+  return text;
+}
+
+}  // namespace
+
+void rewrite_card_(std::span<char> line) {
+  int32_t found = 0;
+  std::array<char, kLine> title;
+  std::array<int32_t, kLine> mask;
+  check_keyword_title_(line, found, title, mask);
+  convert_from_lower_to_upper_case_(line, kLine, mask);
+  if (found == 1) return;
+  Card card(line, mask);
+  if (!worth_rewriting(card)) return;
+  replace_directions(card);
+  replace_presets(card);
+  if (!starts_with_convert(line)) replace_units_with_integer_(line, mask, kLine);
+  replace_entities(card);
+  replace_fields(card);
+}
+
+bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
+                      bool& needs_next_line) {
+  values.fill(0);
+  needs_next_line = false;
+  if (line_struct_(card) != 1) return dt::read_free_integers(card, values);
+  for (int32_t k = 0; k < 10; ++k)
+    if (!fixed_integer(dt::columns(card, 8 * k + 1, 8 * k + 8), values[static_cast<size_t>(k)]))
+      return false;
+  needs_next_line = values[2] == 0 && values[3] == 0 && values[4] == 0 && values[5] == 0;
+  return true;
+}
+
+bool read_solid_nodes_(std::string_view line, std::array<int32_t, 10>& values) {
+  std::array<int32_t, 8> nodes{};
+  if (line_struct_(line) == 1) {
+    for (int32_t k = 0; k < 8; ++k)
+      if (!fixed_integer(dt::columns(line, 8 * k + 1, 8 * k + 8), nodes[static_cast<size_t>(k)]))
+        return false;
+  } else if (!dt::read_free_integers(line, nodes)) {
+    return false;
+  }
+  std::copy(nodes.begin(), nodes.end(), values.begin() + 2);
+  return true;
+}
+
+SolidConversion convert_solid_element_(const std::array<int32_t, 10>& values) {
+  std::array<int32_t, 10> v = values;
+  int32_t* n = v.data() + 1;  // n[1] .. n[8] are the nodes
+  SolidConversion out;
+  if (n[5] != 0 && n[7] == 0) {
+    // A six-node prism written N1 .. N6.
+    const std::array<int32_t, 8> p = {n[2], n[1], n[4], n[5], n[3], n[3], n[6], n[6]};
+    std::copy(p.begin(), p.end(), n + 1);
+  }
+  if (n[5] == 0 || n[8] == n[4]) {
+    out.kind = 1;
+    out.text = written(v, 6, 8, 9);
+  } else if (n[5] == n[6] && n[7] == n[8]) {
+    out.kind = 2;
+    const std::array<int32_t, 10> prism = {v[0], v[1], n[1], n[2], n[3], n[4], n[5], n[7], 0, 0};
+    out.text = written(prism, 8, 9, 9);
+  } else {
+    out.kind = 3;
+    out.text = written(v, 10, 9, 9);
+  }
+  return out;
+}

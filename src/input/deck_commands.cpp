@@ -1,0 +1,182 @@
+// The command recogniser: the input-line store split into commands, each
+// handed to the card reader with its keyword's layout and options, with the
+// unit-conversion blocks, parameter commands, ~repeat counter lines, the
+// include-transformation list and the restart rule in between.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "deck_expressions.h"
+#include "deck_reader.h"
+#include "deck_text.h"
+#include "fortio.h"
+#include "globals.h"
+#include "input_lines.h"
+#include "keyword_directory.h"
+#include "messages.h"
+#include "units.h"
+#include "units_system.h"
+#include "util.h"
+
+namespace dt = deck_text;
+
+namespace {
+
+constexpr int kLine = 160;
+
+// The stack of open ~CONVERT_FROM blocks: the unit system of each, the
+// innermost last.
+struct UnitBlocks {
+  std::vector<int32_t> systems;
+  // The unit system of the text being read for the card reader: the
+  // innermost block's, 0 when none is open.
+  int32_t input() const { return systems.empty() ? 0 : systems.back(); }
+};
+
+class CommandReader {
+ public:
+  void run();
+
+ private:
+  void next() {
+    read_input_line_(line_.text, line_.file_index, line_.line_number, line_.width_flag);
+  }
+  [[noreturn]] void invalid_command(int32_t command_id, int32_t message) {
+    error0_(kMessageKeywordInvalidCommand, command_id, line_.file_index, line_.line_number, message,
+            1);
+    stop_code_(1);
+  }
+  void open_block();
+  void close_block();
+  void parameter_command(int32_t scope_kind);
+  void repeat_cycle_line();
+  void command(const KeywordEntry& entry);
+  void restart_rule(const KeywordEntry& entry);
+
+  DeckLine line_;
+  UnitBlocks blocks_;
+  TransformList transforms_;
+  int32_t progress_ = 2;
+  KeywordCall call_;
+};
+
+void CommandReader::run() {
+  next();
+  for (;;) {
+    const std::string_view text = line_.view();
+    if (dt::starts_with(text, "~CONVERT_FROM") || dt::starts_with(text, "~convert_from")) {
+      open_block();
+      continue;
+    }
+    if (dt::starts_with(text, "~END_CONVERT") || dt::starts_with(text, "~end_convert")) {
+      close_block();
+      continue;
+    }
+    if (text[0] != '*') {
+      if (text[0] == '#' || text[0] == '$' || dt::is_blank(text)) {
+        next();
+        continue;
+      }
+      invalid_command(0, kMsgNoText);
+    }
+    const KeywordLookup found = find_keyword_(text);
+    switch (found.action) {
+      case KeywordAction::kParameter:
+        parameter_command(found.scope_kind);
+        continue;
+      case KeywordAction::kSkip:
+        next();
+        continue;
+      case KeywordAction::kEnd:
+        return;
+      case KeywordAction::kRepeatCycle:
+        repeat_cycle_line();
+        continue;
+      case KeywordAction::kObsolete:
+        invalid_command(found.command_id, found.message);
+      case KeywordAction::kCommand:
+        command(*found.entry);
+        continue;
+      default:
+        invalid_command(found.command_id, kMsgNoText);
+    }
+  }
+}
+
+void CommandReader::open_block() {
+  int32_t code = 0;
+  convert_unit_system_types_(line_.view(), code, kLine, line_.file_index, line_.line_number);
+  blocks_.systems.push_back(code);
+  ig(kInputUnitSystem) = code;
+  next();
+}
+
+// A block end without an open block changes nothing.
+void CommandReader::close_block() {
+  next();
+  if (!blocks_.systems.empty()) blocks_.systems.pop_back();
+  ig(kInputUnitSystem) = blocks_.systems.empty() ? ig(kModelUnitSystem) : blocks_.systems.back();
+}
+
+void CommandReader::parameter_command(int32_t scope_kind) {
+  error_code_(kMessageKeywordSilent, 1, line_.file_index, line_.line_number);
+  define_variable_(line_.text, 1, transforms_.index(), blocks_.input(), scope_kind,
+                   line_.file_index, line_.line_number);
+}
+
+void CommandReader::repeat_cycle_line() {
+  std::array<int32_t, 2> cycle{};
+  dt::read_free_integers(dt::columns(line_.view(), 20, 29), std::span(cycle).first(1));
+  dt::read_free_integers(dt::columns(line_.view(), 30, 39), std::span(cycle).subspan(1));
+  repeat_cycle_(cycle[0]) = cycle[1];
+  next();
+}
+
+// A deck read for a restart from a dump may hold only a few commands.
+void CommandReader::restart_rule(const KeywordEntry& entry) {
+  if (dump_flag_ != 1 || entry.restart) return;
+  const std::string shown(line_.text.data(), line_.text.size());
+  for (int unit : {kUnitScreen, kUnitInfo}) {
+    if (unit == kUnitInfo && ig(kLogFilesFlag) != 1) continue;
+    if (unit == kUnitScreen) unit_write_line(unit, " " + shown);
+    unit_write_line(unit, " Error: command not allowed during restart");
+  }
+  unit_flush(kUnitScreen);
+  stop_code_(1);
+}
+
+void CommandReader::command(const KeywordEntry& entry) {
+  const int32_t sub_id = keyword_sub_id(entry, scope_data_.current, blocks_.input());
+  keyword_call_from_entry_(entry, sub_id, call_);
+  const int32_t kw = entry.keyword_id;
+  if (kw == kKeywordTransform) {
+    transforms_.entries.push_back(keyword_command_count(kKeywordTransform) + 1);
+  } else if (kw == kKeywordTransformEnd) {
+    int32_t open = 0;
+    for (auto it = transforms_.entries.rbegin(); it != transforms_.entries.rend() && open == 0;
+         ++it) {
+      if (*it <= 0) continue;
+      const bool ended = std::find(transforms_.entries.begin(), transforms_.entries.end(), -*it) !=
+                         transforms_.entries.end();
+      if (!ended) open = *it;
+    }
+    transforms_.entries.push_back(-open);
+  }
+  restart_rule(entry);
+  read_keyword_2_(call_, line_, progress_, blocks_.input(), transforms_);
+  if (kw == kKeywordTransform)
+    update_transformation_(transforms_.entries, transforms_.index(), transforms_.states_built,
+                           transforms_.title_prefix, transforms_.offsets);
+}
+
+}  // namespace
+
+void read_keyword_() {
+  ig(kParameterCount) = 1;
+  ig(kInputUnitSystem) = ig(kModelUnitSystem);
+  ig(kInputLineCursor) = 0;
+  CommandReader reader;
+  reader.run();
+}

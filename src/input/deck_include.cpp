@@ -1,0 +1,397 @@
+// Files of the deck merge: the stack of open files, include files (text and
+// unformatted), their transformation commands, the local path, the end of a
+// file, the file list, and the Python code written in the deck.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "database.h"
+#include "deck_merge_internal.h"
+#include "deck_reader.h"
+#include "deck_text.h"
+#include "expressions.h"
+#include "globals.h"
+#include "input_lines.h"
+#include "keyword_line_buffer.h"
+#include "keyword_positions.h"
+#include "messages.h"
+#include "python_engine.h"
+#include "util.h"
+
+namespace dt = deck_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLine = 160;
+constexpr int kPathWidth = 1000;
+constexpr int kModuleNameWidth = 320;
+
+[[noreturn]] void include_error(int32_t file_index, int32_t line_number, int32_t message) {
+  error0_(kMessageKeywordIncludeFile, 1, file_index, line_number, message, 1);
+  stop_code_(1);
+}
+
+bool is_absolute(std::string_view name) {
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+// Position of the last "/" or "\" of the name, npos when none.
+size_t last_separator(std::string_view name) {
+  return name.find_last_of("/\\");
+}
+
+// The file at the path is one of the open files.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const bool same = fs::equivalent(a, b, error);
+  return !error && same;
+}
+
+// Reads a 4-byte record marker.
+bool read_marker(std::FILE* f, int32_t& marker) {
+  return std::fread(&marker, sizeof marker, 1, f) == 1;
+}
+
+}  // namespace
+
+// ---- Local path ------------------------------------------------------------------------
+
+void update_local_path_add_(std::string_view name, LocalPath& local) {
+  local.saved.push_back(local.path);
+  name = dt::trim(name);
+  const size_t slash = last_separator(name);
+  if (slash == std::string_view::npos) return;
+  const std::string folder(name.substr(0, slash + 1));
+  local.path = is_absolute(name) ? folder : local.path + folder;
+}
+
+void update_local_path_remove_(LocalPath& local) {
+  if (local.saved.empty()) return;
+  local.path = local.saved.back();
+  local.saved.pop_back();
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+std::string DeckMerge::full_path(std::string_view name) const {
+  name = dt::trim(name);
+  std::string path;
+  if (is_absolute(name))
+    path = std::string(name);
+  else if (is_absolute(local_.path))
+    path = local_.path + std::string(name);
+  else
+    path = directory_ + local_.path + std::string(name);
+  if (path.size() > kPathWidth) path.resize(kPathWidth);
+  return path;
+}
+
+int32_t DeckMerge::add_file(const std::string& path, int32_t parent, int32_t include_line) {
+  const int32_t index = add_input_file_name_(path);
+  std::string entry = path.substr(0, std::min<size_t>(path.size(), kInputFileEntryWidth));
+  entry.resize(kInputFileEntryWidth, ' ');
+  db_append(slot::ip_file_list2, entry);
+  const int64_t first = 2 * (static_cast<int64_t>(index) - 1) + 1;
+  const int64_t filled = db_filled_length(kPoolI, slot::ip_file_tree);
+  const int32_t tree[2] = {parent, include_line};
+  if (first > filled) {
+    std::vector<int32_t> gap(static_cast<size_t>(first - 1 - filled), 0);
+    db_append(slot::ip_file_tree, gap);
+    db_append(slot::ip_file_tree, tree);
+  } else {
+    db_at(slot::ip_file_tree, first) = parent;
+    if (first + 1 <= filled) db_at(slot::ip_file_tree, first + 1) = include_line;
+  }
+  line_count(index) = 0;
+  return index;
+}
+
+// Opens a text file at a new nesting level; false when it cannot be opened.
+bool DeckMerge::open_level(const std::string& path, int32_t file_index) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  auto level = std::make_unique<OpenDeckFile>();
+  if (!level->file.open(path)) return false;
+  level->path = path;
+  level->file_index = file_index;
+  level->if_depth = conditionals_.depth();
+  level->repeat_depth = repeat_depth_;
+  levels_.push_back(std::move(level));
+  return true;
+}
+
+void DeckMerge::end_of_file() {
+  OpenDeckFile& file = top();
+  const int32_t index = file.file_index;
+  const int32_t number = line_count(index);
+  store("*TRANSFORM_END", index, number, 0);
+  store("1", index, number, 0);
+  if (conditionals_.depth() > file.if_depth) {
+    const int32_t opened = conditionals_.if_lines[static_cast<size_t>(file.if_depth)];
+    error0_(kMessageKeywordInputFile, 1, index, opened, kMsgUnclosedIfClause, 1);
+    stop_code_(1);
+  }
+  if (repeat_depth_ != file.repeat_depth) {
+    error0_(kMessageKeywordInputFile, 1, index, number, kMsgUnclosedRepeatLoop, 1);
+    stop_code_(1);
+  }
+  levels_.pop_back();
+  if (!levels_.empty()) update_local_path_remove_(local_);
+}
+
+// ---- Reading ahead ---------------------------------------------------------------------
+
+// The next line of the current source without consuming it; false at its end.
+bool DeckMerge::peek_next(MergeLine& line) {
+  OpenDeckFile& file = top();
+  int32_t waiting = 0;
+  zeklib_object_get_buffer_size_(waiting);
+  const bool aside = std::any_of(levels_.begin(), levels_.end(),
+                                 [](const auto& l) { return l->line_buffer_aside; });
+  line.text.fill(' ');
+  if (waiting > 0 && !aside) {
+    int32_t long_line = 0;
+    zeklib_object_peek_line_(line.text, long_line);
+    adjust_left_(line.text);
+    return true;
+  }
+  if (file.buffer_mode != 0) {
+    if (file.buffer_index >= file.buffer_end) return false;
+    const int64_t start = static_cast<int64_t>(file.buffer_index) * kShortLineWidth;
+    const slot::C buffer = db_sub(slot::ip_ckey, kUnformattedIncludeStore);
+    for (int i = 0; i < kShortLineWidth; ++i)
+      line.text[static_cast<size_t>(i)] = db_at(buffer, start + i + 1);
+    adjust_left_(line.text);
+    return true;
+  }
+  std::string record;
+  if (!file.file.read_record(record)) return false;
+  file.file.step_back();
+  peek_line_(line.text, file.file);
+  return true;
+}
+
+// A raw record of the current file (no width limit, no comment removal);
+// consume = false leaves it to be read again. False at the end of the file.
+bool DeckMerge::next_raw_record(std::string& record, bool consume) {
+  OpenDeckFile& file = top();
+  if (file.buffer_mode != 0) {
+    if (file.buffer_index >= file.buffer_end) return false;
+    const int64_t start = static_cast<int64_t>(file.buffer_index) * kShortLineWidth;
+    const slot::C buffer = db_sub(slot::ip_ckey, kUnformattedIncludeStore);
+    record.assign(&db_at(buffer, start + 1), kShortLineWidth);
+    if (consume) ++file.buffer_index, ++line_count(file.file_index);
+    return true;
+  }
+  if (!file.file.read_record(record)) return false;
+  if (consume)
+    ++line_count(file.file_index);
+  else
+    file.file.step_back();
+  return true;
+}
+
+// ---- Include commands ----------------------------------------------------------------------
+
+// Reads the file-name card of an include (titles kept, comments and comment
+// blocks skipped); false at the end of the file.
+bool DeckMerge::read_include_name(MergeLine& name, std::string& title, const MergeLine& keyword) {
+  int32_t braces = 0;
+  while (next_line(name)) {
+    const std::string_view text = dt::trim(name.view());
+    if (text.empty() && braces == 0) continue;
+    if (!text.empty() && text[0] == '{') {
+      ++braces;
+      continue;
+    }
+    if (!text.empty() && text[0] == '}') {
+      braces = std::max(braces - 1, 0);
+      continue;
+    }
+    if (braces > 0 || text[0] == '#' || text[0] == '$') continue;
+    dt::put(name.text, text);
+    int32_t found = 0;
+    std::array<char, kLine> quoted;
+    std::array<int32_t, kLine> mask;
+    check_keyword_title_(name.text, found, quoted, mask);
+    if (found == 1) {
+      title = dt::trim_right(std::string_view(quoted.data(), quoted.size()));
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// "*TRANSFORM", the include's title and its transformation cards (every card
+// up to the next line starting with "*" or "~", which stays unread).
+void DeckMerge::store_transform_cards(const MergeLine& keyword, const std::string& title) {
+  store("*TRANSFORM", keyword.file_index, keyword.line_number, 0);
+  store(title, keyword.file_index, keyword.line_number, 0);
+  int32_t braces = 0;
+  MergeLine card;
+  while (peek_next(card)) {
+    const char first = dt::trim(card.view()).empty() ? ' ' : dt::trim(card.view())[0];
+    if (braces == 0 && (first == '*' || first == '~')) return;
+    if (!next_line(card)) return;
+    if (first == '{') {
+      ++braces;
+      continue;
+    }
+    if (first == '}') {
+      braces = std::max(braces - 1, 0);
+      continue;
+    }
+    if (braces > 0 || first == '#' || first == '$') continue;
+    store(card.view(), card.file_index, card.line_number, 1);
+  }
+}
+
+void DeckMerge::include(const MergeLine& keyword) {
+  const bool binary = dt::columns(keyword.view(), 10, 15) == "BINARY";
+  MergeLine name;
+  std::string title;
+  if (!read_include_name(name, title, keyword))
+    include_error(keyword.file_index, keyword.line_number, kMsgUnexpectedEndOfFile);
+  std::string card(dt::trim(name.view()));
+  card = card.substr(0, card.find('#'));
+  card = dt::trim_right(card);
+  const std::string path = full_path(card);
+
+  if (binary) {
+    store(keyword);
+    store(path.substr(0, std::min<size_t>(path.size(), kLine)), name.file_index, name.line_number,
+          1);
+    return;
+  }
+  store_transform_cards(keyword, title);
+
+  for (const auto& level : levels_)
+    if (same_file(level->path, path))
+      include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
+  const int32_t parent = keyword.file_index;
+  const int32_t include_line = name.from_line_buffer ? 0 : keyword.line_number;
+
+  // A file of length-marked records is an unformatted include: its first
+  // record holds the number of lines n, the second the n lines of 80 columns.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error))
+    include_error(keyword.file_index, keyword.line_number, kMsgCannotFindFile);
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) include_error(keyword.file_index, keyword.line_number, kMsgCannotFindFile);
+  unsigned char head[12] = {};
+  const size_t got = std::fread(head, 1, sizeof head, probe);
+  int32_t first_marker = 0, second_marker = 0;
+  std::memcpy(&first_marker, head, 4);
+  std::memcpy(&second_marker, head + 8, 4);
+  const bool unformatted =
+      got == 0 || (got == sizeof head && first_marker == 4 && second_marker == 4);
+
+  update_local_path_add_(card, local_);
+  const int32_t index = add_file(path, parent, include_line);
+  if (!unformatted) {
+    std::fclose(probe);
+    if (!open_level(path, index)) include_error(parent, keyword.line_number, kMsgCannotFindFile);
+  } else {
+    int32_t n = 0;
+    std::rewind(probe);
+    int32_t m1 = 0, m2 = 0;
+    const bool header = read_marker(probe, m1) && m1 == 4 && std::fread(&n, 4, 1, probe) == 1 &&
+                        read_marker(probe, m2) && m2 == 4 && n >= 0;
+    const bool body = header && read_binary_restart_file_(probe, n);
+    std::fclose(probe);
+    if (!body) include_error(parent, keyword.line_number, kMsgUnexpectedEndOfFile);
+    auto level = std::make_unique<OpenDeckFile>();
+    level->path = path;
+    level->file_index = index;
+    level->if_depth = conditionals_.depth();
+    level->repeat_depth = repeat_depth_;
+    level->buffer_mode = 1;
+    level->buffer_index = unformatted_lines_;
+    level->buffer_end = unformatted_lines_ + n;
+    unformatted_lines_ += n;
+    levels_.push_back(std::move(level));
+  }
+  top().line_buffer_aside = name.from_line_buffer;
+}
+
+bool read_binary_restart_file_(std::FILE* file, int32_t line_count) {
+  int32_t marker = 0;
+  if (!read_marker(file, marker)) return line_count == 0;
+  const int64_t bytes = static_cast<int64_t>(line_count) * kShortLineWidth;
+  if (marker != bytes) return false;
+  // The record must be in the file before room is made for it.
+  const long here = std::ftell(file);
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
+  if (here < 0 || size < 0 || size - here < bytes + 4) return false;
+  std::fseek(file, here, SEEK_SET);
+  std::string text(static_cast<size_t>(bytes), ' ');
+  if (bytes > 0 &&
+      std::fread(text.data(), 1, static_cast<size_t>(bytes), file) != static_cast<size_t>(bytes))
+    return false;
+  int32_t end_marker = 0;
+  if (!read_marker(file, end_marker) || end_marker != marker) return false;
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  db_append(db_sub(slot::ip_ckey, kUnformattedIncludeStore), text);
+  return true;
+}
+
+// ---- Python
+// --------------------------------------------------------------------------------------
+
+std::string python_code_line_(std::string_view record) {
+  char quote = 0;
+  size_t end = record.size();
+  for (size_t i = 0; i < record.size(); ++i) {
+    const char c = record[i];
+    if (quote != 0) {
+      if (c == '\\')
+        ++i;
+      else if (c == quote)
+        quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '#') {
+      end = i;
+      break;
+    }
+  }
+  std::string line(record.substr(0, end));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+    line.pop_back();
+  return line;
+}
+
+void DeckMerge::script_python_code_(const std::string& module) {
+  std::string code;
+  std::string record;
+  while (next_raw_record(record, false)) {
+    const std::string_view text = dt::trim(record);
+    if (!text.empty() && text[0] == '*') break;
+    next_raw_record(record, true);
+    if (!text.empty() && text[0] == '#') continue;
+    code += python_code_line_(record);
+    code += '\n';
+  }
+  while (!code.empty() && (code.back() == '\n' || code.back() == ' ')) code.pop_back();
+  python_code_add_(module, code);
+}
+
+void DeckMerge::python_module(const MergeLine& line) {
+  std::string name = dt::trim_right(local_.path) + std::string(dt::trim(line.view()));
+  if (name.size() > kModuleNameWidth - 1) name.resize(kModuleNameWidth - 1);
+  if (modes_.module == 2) script_python_code_(name);
+  python_engine_add_module_(name);
+  ++ig(kPythonReferenceCount);
+  std::string field = name;
+  field.push_back('\0');
+  field.resize(kModuleNameWidth, ' ');
+  db_append(slot::ip_script_python, field);
+}

@@ -1,0 +1,124 @@
+// The deck merge's state, shared by its source files (main loop, include
+// files, directives).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deck_reader.h"
+#include "input_lines.h"
+
+// Conditional directives: per open level its state (0 active, 1 not yet
+// taken, -1 done) and the line of its "~if"; skip while any level is not
+// active.
+struct ConditionalState {
+  std::vector<int32_t> states;
+  std::vector<int32_t> if_lines;
+  bool skip = false;
+  int32_t depth() const { return static_cast<int32_t>(states.size()); }
+};
+
+// Runs one line through the conditional processor: handled = 1 for every
+// conditional directive (the caller drops it), 0 for any other line.
+void check_if_statement_(std::span<char> line, ConditionalState& state, int32_t repeat_depth,
+                         int32_t file_index, int32_t line_number, int32_t& handled);
+
+// The scope directives: open a scope inside the current one, close the current.
+void open_scope_();
+void close_scope_();
+
+// One file open at a nesting level.
+struct OpenDeckFile {
+  DeckFile file;
+  std::string path;
+  int32_t file_index = 0;
+  int32_t if_depth = 0;      // conditional depth when the file was opened
+  int32_t repeat_depth = 0;  // ~repeat depth when the file was opened
+  int32_t buffer_mode = 0;   // 1 while lines come from the unformatted-include buffer
+  int32_t buffer_index = 0;
+  int32_t buffer_end = 0;
+  bool line_buffer_aside = false;  // the keyword-line buffer waits for this file's end
+};
+
+// Command modes of the merge (every command line ends them).
+struct CommandModes {
+  int32_t table = 0;  // 1 header card next, 2 rows
+  bool element_solid = false;
+  bool shell_thickness = false;
+  int32_t parameter = -1;     // scope kind 0, 1, 2
+  int32_t optimisation = -1;  // cards counted
+  int32_t module = -1;        // 0 MAT_USER_PYTHON, 1 SCRIPT_PYTHON, 2 SCRIPT_PYTHON_CODE
+  int32_t function_cards = 0;
+  void end_all() {
+    table = 0;
+    element_solid = shell_thickness = false;
+    parameter = optimisation = module = -1;
+    function_cards = 0;
+  }
+};
+
+// A line read by the merge with its position.
+struct MergeLine {
+  std::array<char, 160> text{};
+  int32_t file_index = 0;
+  int32_t line_number = 0;
+  int32_t width = 0;
+  bool from_line_buffer = false;
+  std::string_view view() const { return {text.data(), text.size()}; }
+};
+
+class DeckMerge {
+ public:
+  void start();
+  void merge_command_line_file(std::string_view name, std::string_view directory);
+  void finish();
+
+ private:
+  // Lines.
+  bool next_line(MergeLine& line);
+  void store(std::string_view text, int32_t file_index, int32_t line_number, int32_t width);
+  void store(const MergeLine& line) {
+    store(line.view(), line.file_index, line.line_number, line.width);
+  }
+  int32_t& line_count(int32_t file_index);
+  OpenDeckFile& top() { return *levels_.back(); }
+  // Classification.
+  void process(MergeLine& line);
+  bool merge_directive(const MergeLine& line);
+  void keyword_line(MergeLine& line);
+  void data_card(MergeLine& line, bool directive);
+  void solid_card(const MergeLine& line);
+  void table_card(const MergeLine& line);
+  void python_module(const MergeLine& line);
+  void script_python_code_(const std::string& module);
+  void material_library(const MergeLine& line);
+  void echo_on();
+  // Files.
+  void include(const MergeLine& keyword);
+  bool read_include_name(MergeLine& name, std::string& title, const MergeLine& keyword);
+  void store_transform_cards(const MergeLine& keyword, const std::string& title);
+  bool open_level(const std::string& path, int32_t file_index);
+  bool peek_next(MergeLine& line);
+  bool next_raw_record(std::string& record, bool consume);
+  void end_of_file();
+  int32_t add_file(const std::string& path, int32_t parent, int32_t include_line);
+  std::string full_path(std::string_view name) const;
+
+  std::vector<std::unique_ptr<OpenDeckFile>> levels_;
+  std::vector<int32_t> line_counts_;  // per file index (1-based at [index])
+  std::string directory_;             // of the command-line file being read
+  LocalPath local_;
+  CommandModes modes_;
+  ConditionalState conditionals_;
+  int32_t brace_depth_ = 0;
+  bool skip_region_ = false;
+  int32_t repeat_depth_ = 0;
+  int32_t echo_level_ = -1;        // -1: the command-echo file was never opened
+  int32_t solid_memory_ = 0;       // element keyword written last by the solid conversion
+  int32_t unformatted_lines_ = 0;  // lines held in the unformatted-include buffer
+  int32_t first_file_index_ = 0;
+};

@@ -1,0 +1,160 @@
+#include "deck_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace deck_text {
+
+std::string_view trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string trim_right(std::string_view text) {
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
+std::string_view columns(std::string_view text, int32_t first, int32_t last) {
+  first = std::max(first, 1);
+  last = std::min(last, static_cast<int32_t>(text.size()));
+  if (last < first) return {};
+  return text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+}
+
+void put(std::span<char> field, std::string_view text) {
+  const size_t n = std::min(field.size(), text.size());
+  std::copy_n(text.data(), n, field.data());
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+}
+
+std::array<char, 160> line160(std::string_view text) {
+  std::array<char, 160> line;
+  put(line, text);
+  return line;
+}
+
+bool is_whole(std::string_view text, std::string_view word) {
+  return trim(text) == word && text.find_first_not_of(' ') == 0;
+}
+
+namespace {
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Digits from position i; returns how many.
+size_t digits(std::string_view s, size_t& i) {
+  const size_t start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i - start;
+}
+
+// The token of a free-format read: skips leading blanks; empty when the text
+// holds no value.
+std::string_view free_token(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  text.remove_prefix(first);
+  if (text[0] == ',' || text[0] == '/') return {};
+  return text.substr(0, text.find_first_of(" ,/"));
+}
+
+}  // namespace
+
+bool parse_real(std::string_view s, double& value) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const size_t whole = digits(s, i);
+  size_t fraction = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    fraction = digits(s, i);
+  }
+  if (whole + fraction == 0) return false;
+  std::string text(s.substr(0, i));
+  if (i < s.size()) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    if (c == 'E' || c == 'D' || c == 'Q') ++i;
+    size_t sign_at = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (c != 'E' && c != 'D' && c != 'Q' && sign_at == i) return false;
+    const size_t exponent_start = i;
+    if (digits(s, i) == 0 || i != s.size()) return false;
+    text += 'e';
+    text.append(s.substr(sign_at, exponent_start - sign_at));
+    text.append(s.substr(exponent_start));
+  }
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool parse_integer(std::string_view s, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (!is_digit(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+  }
+  v = negative ? -v : v;
+  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
+    return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool read_free_integer(std::string_view text, int32_t& value, bool& found) {
+  const std::string_view token = free_token(text);
+  found = !token.empty();
+  if (!found) return true;
+  return parse_integer(token, value);
+}
+
+bool read_free_real(std::string_view text, double& value, bool& found) {
+  const std::string_view token = free_token(text);
+  found = !token.empty();
+  if (!found) return true;
+  return parse_real(token, value);
+}
+
+bool read_free_integers(std::string_view text, std::span<int32_t> values) {
+  std::fill(values.begin(), values.end(), 0);
+  size_t k = 0, i = 0;
+  bool after_value = false;  // a value ended the previous separator run
+  while (i < text.size() && k < values.size()) {
+    const char c = text[i];
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
+    if (c == '/') return true;
+    if (c == ',') {
+      // A comma directly after a comma (blanks aside) leaves an empty value.
+      if (!after_value) ++k;
+      after_value = false;
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(text.find_first_of(" ,/", i), text.size());
+    if (!parse_integer(text.substr(i, end - i), values[k])) return false;
+    ++k;
+    after_value = true;
+    i = end;
+  }
+  return true;
+}
+
+}  // namespace deck_text

@@ -1,0 +1,321 @@
+// The command recogniser and the card reader: fields in fixed and comma form,
+// title and ID lines, list commands, defaults, unit blocks, messages.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "reader_test_support.h"
+
+namespace {
+
+using CardReader = ReaderTest;
+using CardReaderDeathTest = ReaderTest;
+
+constexpr int32_t kTime = 21;
+constexpr int32_t kOutput = 36;
+constexpr int32_t kNode = 1;
+constexpr int32_t kMat = 9;
+constexpr int32_t kSetNode = 12;
+constexpr int32_t kCurve = 23;
+
+std::vector<double> time_reals(std::initializer_list<double> first) {
+  std::vector<double> v(first);
+  v.resize(6, 0.0);
+  return v;
+}
+
+// ---- Fields -----------------------------------------------------------------------
+
+struct TimeCase {
+  const char* name;
+  const char* card;
+  std::vector<double> reals;
+  int32_t curve;
+};
+
+class TimeCards : public CardReader, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(TimeCards, CardGivesTheFields) {
+  const TimeCase& c = GetParam();
+  read_text(std::string("*TIME\n") + c.card + "\n*END\n");
+  EXPECT_EQ(count(kTime), 1);
+  EXPECT_EQ(rkey(kTime), c.reals);
+  EXPECT_EQ(ikey(kTime), std::vector<int32_t>{c.curve});
+  // Expression-reference mode: one reference per field, none here.
+  EXPECT_EQ(ifcn(kTime), std::vector<int32_t>{0});
+  EXPECT_EQ(rfcn(kTime), std::vector<double>(6, 0.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TimeCards,
+    ::testing::Values(
+        TimeCase{"Comma", "0.01, 0.5, 0, 1e-3, 2, 0.25, 7",
+                 time_reals({0.01, 0.5, 0, 1e-3, 2, 0.25}), 7},
+        TimeCase{"Fixed", "      0.01       0.5       0.0     0.001       2.0      0.25         7",
+                 time_reals({0.01, 0.5, 0.0, 0.001, 2.0, 0.25}), 7},
+        TimeCase{"FixedWithBlankField", "      0.01                 0.3",
+                 time_reals({0.01, 0.0, 0.3}), 0},
+        TimeCase{"TwoCommasLeaveAZero", "0.01,,0.3", time_reals({0.01, 0.0, 0.3}), 0},
+        TimeCase{"FewerValuesThanFields", "0.01, 0.5", time_reals({0.01, 0.5}), 0},
+        // Columns 16..80 blank: comma form; the one field runs to column 160
+        // and holds the first number only.
+        TimeCase{"ShortLineWithoutCommas", "0.01 0.5", time_reals({0.01}), 0},
+        // Fixed columns read Fortran numbers; in comma form a sign not
+        // behind "E" makes the field an expression.
+        TimeCase{"FixedFortranExponents", "    1.5D-2     2.5+1      .5E0",
+                 time_reals({0.015, 25.0, 0.5}), 0},
+        TimeCase{"CommaExpressions", "2.5+1, -0.5, [2*3], 1.5E-3, 1.5e+3",
+                 time_reals({3.5, -0.5, 6.0, 1.5e-3, 1.5e3}), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CardReader, SeveralCommandsFollowOneKeywordLine) {
+  read_text(
+      "*NODE\n"
+      "       1             1.0             2.0             3.0\n"
+      "$ a comment between commands\n"
+      "2, 4.0, 5.0, 6.0\n"
+      "*END\n");
+  EXPECT_EQ(count(kNode), 2);
+  EXPECT_EQ(ikey(kNode), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(rkey(kNode), (std::vector<double>{1, 2, 3, 0, 0, 4, 5, 6, 0, 0}));
+  // Each command's position record: its first line (the comment is none).
+  EXPECT_EQ(ipos(kNode), (std::vector<int32_t>{1, 2, 0, 1, 4, 0}));
+}
+
+TEST_F(CardReader, CommandCutShortIsCompletedWithDefaults) {
+  read_text("*OUTPUT\n1e-3, 1e-4\n*END\n");
+  EXPECT_EQ(count(kOutput), 1);
+  EXPECT_EQ(rkey(kOutput), (std::vector<double>{1e-3, 1e-4, 0, 0, 0}));
+  EXPECT_EQ(ikey(kOutput), std::vector<int32_t>(7, 0));
+  EXPECT_EQ(keyword_record_length(kPoolI, kOutput), 7);
+  EXPECT_EQ(keyword_record_length(kPoolR, kOutput), 5);
+}
+
+TEST_F(CardReader, ListCommandEndsWithOneSentinelRecord) {
+  read_text(
+      "*SET_NODE\n"
+      "\"outer nodes\"\n"
+      "7\n"
+      "1, 2, 3\n"
+      "*REPEAT_CYCLE      2         5\n"
+      "4\n"
+      "*END\n");
+  EXPECT_EQ(count(kSetNode), 1);
+  std::vector<int32_t> expected = {7, 1, 2, 3, 0, 0, 0, 0, 0,
+                                   4, 0, 0, 0, 0, 0, 0, 0, kListEndInteger};
+  EXPECT_EQ(ikey(kSetNode), expected);
+  EXPECT_EQ(rkey(kSetNode), std::vector<double>{kListEndReal});
+  EXPECT_EQ(ckey(kSetNode), line160("outer nodes").substr(0, 80) + "*");
+  EXPECT_EQ(keyword_record_length(kPoolI, kSetNode), 10);
+  EXPECT_EQ(keyword_record_length(kPoolR, kSetNode), 1);
+  EXPECT_EQ(keyword_record_length(kPoolC, kSetNode), 1);
+  // The counter line between data lines set the cycle of level 2.
+  EXPECT_EQ(repeat_cycle_(2), 5);
+}
+
+TEST_F(CardReader, TitleAndFamilyMemberOfAMaterial) {
+  read_text(
+      "*MAT_ELASTIC\n"
+      "\"steel\"\n"
+      "3, 7.85e-9, 2.1e5, 0.3\n"
+      "*END\n");
+  EXPECT_EQ(count(kMat), 1);
+  EXPECT_EQ(ckey(kMat), line160("steel"));
+  // Integer fields 1 and 8: the ID and the sub-id field (material type 1).
+  EXPECT_EQ(ikey(kMat), (std::vector<int32_t>{3, 1}));
+  const std::vector<double> r = rkey(kMat);
+  ASSERT_EQ(r.size(), 62u);
+  EXPECT_DOUBLE_EQ(r[0], 7.85e-9);
+  EXPECT_DOUBLE_EQ(r[1], 2.1e5);
+  EXPECT_DOUBLE_EQ(r[2], 0.3);
+}
+
+TEST_F(CardReader, TextFieldsLoseTheirQuotesAndAreLeftAdjusted) {
+  read_text("*OUTPUT_DEBUG\n   \"a note\"\n*END\n");
+  EXPECT_EQ(ckey(kKeywordOutputDebug), line160("a note").substr(0, 80));
+}
+
+// ---- ID lines and titles ------------------------------------------------------------
+
+struct IdCase {
+  const char* line;
+  int32_t id;
+};
+
+class IdLines : public CardReader, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(IdLines, LineHoldsOneIdOrNone) {
+  int32_t id = -1;
+  check_keyword_id_(line160(GetParam().line), id, 0);
+  EXPECT_EQ(id, GetParam().id) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, IdLines,
+                         ::testing::Values(IdCase{"12", 12}, IdCase{"   12,", 12}, IdCase{"-4", -4},
+                                           IdCase{"12, 3", 0}, IdCase{"12 3", 0}, IdCase{"", 0},
+                                           IdCase{"A12", 0}, IdCase{"x,", 0}, IdCase{"[5]", 5},
+                                           IdCase{"[5], 2", 0}, IdCase{"1.5", 0}));
+
+struct TitleCase {
+  const char* line;
+  int32_t found;
+  const char* title;
+  const char* protected_columns;  // "1" under each protected column
+};
+
+class TitleLines : public CardReader, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleLines, QuotedTextAloneIsATitle) {
+  const TitleCase& c = GetParam();
+  int32_t found = -1;
+  std::array<char, 160> title;
+  std::array<int32_t, 160> mask;
+  check_keyword_title_(line160(c.line), found, title, mask);
+  EXPECT_EQ(found, c.found);
+  if (c.found == 1) EXPECT_EQ(trimmed(std::string_view(title.data(), 160)), c.title);
+  std::string marks;
+  for (int k = 0; k < 40; ++k) marks += mask[static_cast<size_t>(k)] ? '1' : ' ';
+  EXPECT_EQ(trimmed(marks), c.protected_columns) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TitleLines,
+    ::testing::Values(TitleCase{"  \"a title\"  ", 1, "a title", "  111111111"},
+                      TitleCase{"\"name\", 5", 0, "", "111111"},
+                      TitleCase{"\"open", 0, "", "1111111111111111111111111111111111111111"},
+                      TitleCase{"1, %pa, 2", 0, "", "   111"},
+                      TitleCase{"[a, b] , x", 0, "", "111111"},
+                      TitleCase{"fcn(3), 1", 0, "", "111"}));
+
+// ---- Unit blocks, transformation list ---------------------------------------------------
+
+TEST_F(CardReader, UnitBlocksNestAndTheInnermostWins) {
+  ig(kModelUnitSystem) = kUnitSystemSi;
+  read_text(
+      "~CONVERT_FROM_IPS\n"
+      "*NODE\n"
+      "1, 1.0\n"
+      "~CONVERT_FROM_SI\n"
+      "*NODE\n"
+      "2, 1.0\n"
+      "~END_CONVERT\n"
+      "*NODE\n"
+      "3, 1.0\n"
+      "~END_CONVERT\n"
+      "*NODE\n"
+      "4, 1.0\n"
+      "*END\n");
+  const std::vector<double> r = rkey(kNode);
+  ASSERT_EQ(r.size(), 20u);
+  EXPECT_NEAR(r[0], 0.0254, 1e-15);  // inch
+  EXPECT_EQ(r[5], 1.0);
+  EXPECT_NEAR(r[10], 0.0254, 1e-15);
+  EXPECT_EQ(r[15], 1.0);
+  EXPECT_EQ(ig(kInputUnitSystem), kUnitSystemSi);
+}
+
+TEST_F(CardReader, NativeAndConvertedDataGiveTheSameReals) {
+  read_text(
+      "*UNIT_SYSTEM\n"
+      "MMTONS\n"
+      "*MAT_ELASTIC\n"
+      "\"native\"\n"
+      "1, 7.85e-9, 2.1e5, 0.3\n"
+      "*TIME\n"
+      "0.002, 0.9, 1e-7, 1e-4\n"
+      "~CONVERT_FROM_SI\n"
+      "*MAT_ELASTIC\n"
+      "\"written in SI\"\n"
+      "1, 7850.0, 2.1e11, 0.3\n"
+      "*TIME\n"
+      "0.002, 0.9, 1e-7, 1e-4\n"
+      "~END_CONVERT\n"
+      "*END\n");
+  EXPECT_EQ(ig(kModelUnitSystem), kUnitSystemMmTonS);
+  for (int32_t kw : {kMat, kTime}) {
+    const std::vector<double> r = rkey(kw);
+    ASSERT_EQ(r.size() % 2, 0u);
+    const size_t half = r.size() / 2;
+    for (size_t k = 0; k < half; ++k)
+      EXPECT_NEAR(r[half + k], r[k], 1e-12 * std::fabs(r[k])) << "keyword " << kw << " real " << k;
+  }
+}
+
+TEST_F(CardReader, TransformationListPairsStartsAndEnds) {
+  read_text(
+      "*TRANSFORM\nouter\n0, 0, 0, 100\n*NODE\n1\n"
+      "*TRANSFORM\ninner\n0, 0, 0, 1000\n*NODE\n2\n"
+      "*TRANSFORM_END\n1\n*NODE\n3\n"
+      "*TRANSFORM_END\n1\n*NODE\n4\n"
+      "*TRANSFORM_END\n1\n*NODE\n5\n*END\n");
+  // List +1 +2 -2 -1 0: the inner offsets add to the outer ones, the end of
+  // the inner include returns to the outer state, the end of the outer one to
+  // none, and an end without an open transformation changes nothing.
+  EXPECT_EQ(count(kKeywordTransform), 2);
+  EXPECT_EQ(ikey(kNode), (std::vector<int32_t>{101, 1102, 103, 4, 5}));
+  const std::vector<double> r = rkey(kNode);
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(r[static_cast<size_t>(5 * k + 4)], k + 1) << "node " << k + 1;
+}
+
+// ---- Messages ----------------------------------------------------------------------------
+
+struct BadDeck {
+  const char* name;
+  const char* deck;
+  const char* pattern;
+};
+
+class CardReaderMessages : public CardReaderDeathTest,
+                           public ::testing::WithParamInterface<BadDeck> {};
+
+TEST_P(CardReaderMessages, MalformedInputStopsWithItsMessage) {
+  write_file("deck.k", GetParam().deck);
+  EXPECT_STOP_SAYING(read({"deck.k"}), GetParam().pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, CardReaderMessages,
+    ::testing::Values(
+        BadDeck{"NoInput", "*KEYWORD\n*TIME\n*OUTPUT\n1\n*END\n",
+                "Error in command \\*TIME at line 3 in file [^\n]*\n No input has been defined"},
+        BadDeck{"TextInIntegerField", "*SET_NODE\n\"t\"\nabc\n*END\n",
+                "Error in command \\*SET_NODE at line 3,1 in file [^\n]*\n Invalid expression"},
+        BadDeck{"DecimalInIntegerField", "*TIME\n0.01,0,0,0,0,0,1.5\n*END\n",
+                "Error in command \\*TIME at line 2,7 in file [^\n]*\n Invalid expression"},
+        BadDeck{"UnreadableReal", "*TIME\n0.0.1\n*END\n",
+                "Error in command \\*TIME at line 2,1 in file [^\n]*\n Invalid expression"},
+        BadDeck{"DataBeforeAnyCommand", "*KEYWORD\n1, 2\n*END\n",
+                "Invalid command at line 2 in file "},
+        BadDeck{"UnknownCommand", "*TIME\n0.01\n*NO_SUCH_THING\n*END\n",
+                "Invalid command at line 3 in file "},
+        BadDeck{"ObsoleteCommand", "*PSOIL\n*END\n", "PSOIL is obsolete"},
+        BadDeck{
+            "ContactWithTooManyCommas", "*CONTACT\n1, 2, 3, 4\n*END\n",
+            "Error in command \\*CONTACT .*\n Missing contact command ID or missing entity type"},
+        BadDeck{
+            "CurveWithoutQuantities",
+            "*UNIT_SYSTEM\nMMTONS\n~CONVERT_FROM_SI\n*CURVE\n1\n0.0, 1.0\n~END_CONVERT\n*END\n",
+            "Error in command \\*CURVE.*\n Unit system conversion requires data type information"},
+        BadDeck{"UnknownUnitSystem", "~CONVERT_FROM_FURLONGS\n*END\n", "Invalid unit system"},
+        BadDeck{"OutputError", "*OUTPUT_ERROR\n\"stop here\"\n*END\n", "Error termination:"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CardReaderDeathTest, RestartDeckAcceptsOnlyTheRestartCommands) {
+  write_file("deck.k", "*TIME\n0.5\n*NODE\n1, 0.0\n*END\n");
+  dump_flag_ = 1;
+  EXPECT_STOP_SAYING(read({"deck.k"}), "\\*NODE +\n Error: command not allowed during restart");
+}
+
+TEST_F(CardReader, RestartDeckReadsTheRestartCommands) {
+  write_file("deck.k", "*TIME\n0.5\n*PARAMETER\nx = 1\n*END\n");
+  dump_flag_ = 1;
+  read({"deck.k"});
+  EXPECT_EQ(count(kTime), 1);
+}
+
+}  // namespace
