@@ -93,6 +93,8 @@ class CardReader {
   void begin_command();
   void complete_command();
   void complete_with_defaults();
+  void store_title();
+  void store_id(int32_t id);
   void flush();
   void end_of_keyword();
   void set_context(int32_t field_in_line) const {
@@ -139,6 +141,7 @@ class CardReader {
   bool title_pending_ = true;
   bool id_pending_ = true;
   bool begun_ = false;
+  bool header_stored_ = false;  // title and ID of the command are in the buffers
   bool position_recorded_ = false;
   bool comma_mode_ = false;
   int32_t start_column_ = 1;
@@ -216,6 +219,7 @@ void CardReader::begin_command() {
   title_pending_ = true;
   id_pending_ = true;
   begun_ = false;
+  header_stored_ = false;
   position_recorded_ = false;
   comma_mode_ = false;
   title_.fill(' ');
@@ -317,8 +321,7 @@ bool CardReader::read_card_line() {
   title_pending_ = false;
 
   if (current_card_ == 1) {
-    if (call_.options.title_mode != 0)
-      ckey_.append(title_.data(), call_.options.title_mode == 1 ? 80 : 160);
+    store_title();
     if (kw_ == kKeywordContact) {
       const std::string body = dt::trim_right(text());
       if (std::count(body.begin(), body.end(), ',') > 2) {
@@ -339,9 +342,7 @@ bool CardReader::read_card_line() {
       read_store_line();
       while (line_.text[0] == '#' || line_.text[0] == '$') read_store_line();
     }
-    ikey_.push_back(id);
-    if (call_.options.expression_mode == 1) ifcn_.push_back(0);
-    id_pending_ = false;
+    store_id(id);
     if (line_.text[0] == '~' || line_.text[0] == '*') return false;
   }
 
@@ -572,6 +573,20 @@ void CardReader::list_field(int32_t s, int32_t e) {
   ikey_.insert(ikey_.end(), values.begin(), values.end());
 }
 
+void CardReader::store_title() {
+  if (header_stored_) return;
+  header_stored_ = true;
+  if (call_.options.title_mode != 0)
+    ckey_.append(title_.data(), call_.options.title_mode == 1 ? 80 : 160);
+}
+
+void CardReader::store_id(int32_t id) {
+  id_pending_ = false;
+  if (call_.options.id_line_mode != 1) return;
+  ikey_.push_back(id);
+  if (call_.options.expression_mode == 1) ifcn_.push_back(0);
+}
+
 // ---- End of a keyword ----------------------------------------------------------------------
 
 void CardReader::complete_with_defaults() {
@@ -600,6 +615,8 @@ void CardReader::complete_with_defaults() {
       if (kw_ == kKeywordFunction && (fd.width == 80 || fd.width == 160))
         rkey_.insert(rkey_.end(), kFunctionOperandValues, 0.0);
       ckey_.append(value);
+    } else {
+      ikey_.push_back(0);  // an empty list keeps the record readable
     }
   }
 }
@@ -612,6 +629,10 @@ void CardReader::end_of_keyword() {
     stop_code_(1);
   }
   if (call_.options.repeating_card > 0) {
+    if (begun_) {
+      store_title();
+      if (id_pending_) store_id(0);
+    }
     flush();
     db_append(db_sub(slot::ip_ikey, kw_), std::span<const int32_t>(&kListEndInteger, 1));
     db_append(db_sub(slot::ip_rkey, kw_), std::span<const double>(&kListEndReal, 1));
@@ -629,14 +650,9 @@ void CardReader::end_of_keyword() {
     ikey_.clear(), rkey_.clear(), ckey_.clear(), ifcn_.clear(), rfcn_.clear();
     return;
   }
-  if (!begun_) {
-    if (call_.options.title_mode != 0)
-      ckey_.append(title_.data(), call_.options.title_mode == 1 ? 80 : 160);
-    if (call_.options.id_line_mode == 1) {
-      ikey_.push_back(0);
-      if (call_.options.expression_mode == 1) ifcn_.push_back(0);
-    }
-  }
+  // A command cut short before its first card still stores its title and ID.
+  store_title();
+  if (id_pending_) store_id(0);
   complete_with_defaults();
   complete_command();
 }

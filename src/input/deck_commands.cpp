@@ -11,6 +11,7 @@
 #include "deck_expressions.h"
 #include "deck_reader.h"
 #include "deck_text.h"
+#include "expressions.h"
 #include "fortio.h"
 #include "globals.h"
 #include "input_lines.h"
@@ -165,7 +166,10 @@ void CommandReader::command(const KeywordEntry& entry) {
     transforms_.entries.push_back(-open);
   }
   restart_rule(entry);
+  // The rows of a table are compiled as table rows (quoted cells kept apart).
+  if (kw == kKeywordTable) ig(kQuoteBlanking) = 1;
   read_keyword_2_(call_, line_, progress_, blocks_.input(), transforms_);
+  ig(kQuoteBlanking) = 0;
   if (kw == kKeywordTransform)
     update_transformation_(transforms_.entries, transforms_.index(), transforms_.states_built,
                            transforms_.title_prefix, transforms_.offsets);

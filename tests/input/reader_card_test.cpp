@@ -134,6 +134,17 @@ TEST_F(CardReader, TitleAndFamilyMemberOfAMaterial) {
   EXPECT_DOUBLE_EQ(r[2], 0.3);
 }
 
+TEST_F(CardReader, CommandCutShortAfterItsTitleKeepsItsTitle) {
+  read_text("*PART\n\"first\"\n1..3, 7, 8\n\"second\"\n*SET_NODE\n\"a set\"\n3\n1\n*END\n");
+  constexpr int32_t kPart = 10;
+  EXPECT_EQ(count(kPart), 2);
+  EXPECT_EQ(ckey(kPart), line160("first") + line160("second"));
+  // List count and values, two integers, the transformation field; the
+  // second command's empty list keeps its count.
+  EXPECT_EQ(ikey(kPart), (std::vector<int32_t>{3, 1, 2, 3, 7, 8, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ckey(kSetNode), line160("a set").substr(0, 80) + "*");
+}
+
 TEST_F(CardReader, TextFieldsLoseTheirQuotesAndAreLeftAdjusted) {
   read_text("*OUTPUT_DEBUG\n   \"a note\"\n*END\n");
   EXPECT_EQ(ckey(kKeywordOutputDebug), line160("a note").substr(0, 80));
@@ -316,6 +327,42 @@ TEST_F(CardReader, RestartDeckReadsTheRestartCommands) {
   dump_flag_ = 1;
   read({"deck.k"});
   EXPECT_EQ(count(kTime), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardReader, DebugListingNamesTheCommandAndTheTransformation) {
+  write_file("part.k", "*OUTPUT_DEBUG\n\"inside the part\"\n");
+  write_file("deck.k", "*TIME\n0.5\n*INCLUDE\npart.k\n0, 0, 0, 7\n0, 0, 0, 1.5, 0, 0\n*END\n");
+  read({"deck.k"});
+  const std::vector<std::string> info = info_lines();
+  const auto heading = std::find(info.begin(), info.end(), "[ OUTPUT DEBUG ]");
+  ASSERT_NE(heading, info.end());
+  auto row = [](std::string label, const std::string& value) {
+    label.resize(30, ' ');
+    return label + value;
+  };
+  const std::vector<std::string> expected = {"",
+                                             row("  DEBUG MESSAGE", "\"inside the part\""),
+                                             row("  File name", (folder_ / "part.k").string()),
+                                             row("  Line number", "1"),
+                                             row("  Repeat cycle r1", "0"),
+                                             row("  Repeat cycle r2", "0"),
+                                             row("  Repeat cycle r3", "0"),
+                                             row("  nid_offset", "7"),
+                                             row("  eid_offset", "0"),
+                                             row("  pid_offset", "0"),
+                                             row("  mid_offset", "0"),
+                                             row("  gid_offset", "0"),
+                                             row("  x0(:)", "0.150E+01  0.000E+00  0.000E+00"),
+                                             row("  A(1,:)", "0.100E+01  0.000E+00  0.000E+00"),
+                                             row("  A(2,:)", "0.000E+00  0.100E+01  0.000E+00"),
+                                             row("  A(3,:)", "0.000E+00  0.000E+00  0.100E+01"),
+                                             ""};
+  ASSERT_GE(info.end() - heading, 18);
+  EXPECT_EQ(std::vector<std::string>(heading + 1, heading + 18), expected);
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+~secret
+*TIME
+0.1
+~end_secret
+~end_secret
+~conceal
+*OUTPUT
+1

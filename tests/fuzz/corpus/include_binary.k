@@ -1,0 +1,3 @@
+*INCLUDE_BINARY
+state.bin
+*END

@@ -1,0 +1,6 @@
+*INCLUDE
+part.k
+
+@@@
+*INCLUDE
+part.k

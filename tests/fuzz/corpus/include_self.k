@@ -1,0 +1,2 @@
+*INCLUDE
+deck.k

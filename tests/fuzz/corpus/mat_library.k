@@ -1,0 +1,2 @@
+*MAT_LIBRARY
+steel

@@ -1,0 +1,3 @@
+*TIME
+*OUTPUT
+1

@@ -1,0 +1,5 @@
+*PARAMETER
+a = 1
+b = [a + 1]
+*TIME
+%b

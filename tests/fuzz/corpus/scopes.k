@@ -1,0 +1,7 @@
+~begin_scope
+~begin_scope
+*TIME
+0.1
+~end_scope
+~end_scope
+~end_scope

@@ -1,0 +1,4 @@
+*ELEMENT_SHELL_THICKNESS
+1, 1, 1, 2, 3, 4
+0.1
+2, 1, 2, 3, 4, 5

@@ -1,0 +1,3 @@
+*SET_NODE
+"t"
+abc

@@ -1,0 +1,6 @@
+*KEYWORD
+*TIME
+0.01, 0.0, 0.0, 1.0e-3
+*OUTPUT
+1e-3, 1e-4
+*END
