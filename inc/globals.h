@@ -136,7 +136,12 @@ inline constexpr int kModelUnitSystem = 2906;  // 0 none, 1..8 SI .. MMMGMS
 inline constexpr int kInputUnitSystem = 2907;  // unit system of the text being read
 inline constexpr int kTemperatureScale = 2908;  // 0 default, 1 "C", 2 "F"
 // Counts kept by their stores, at word numbers chosen here:
-inline constexpr int kCurveCount = 2990;
+inline constexpr int kCurveMaxId = 2985;          // largest curve/function ID; ip_lc_u2i length
+inline constexpr int kIntegralCurveCount = 2986;  // integral records (one per curve record)
+inline constexpr int kCurveRecordCount = 2987;    // curve, function and integral records
+inline constexpr int kCurveRealCount = 2988;      // sizing count of the curve data
+inline constexpr int kMapCount = 2989;
+inline constexpr int kCurveCount = 2990;  // curve records: *CURVE commands (1 reserved when none)
 inline constexpr int kFunctionCount = 2991;
 inline constexpr int kPathCount = 2992;
 inline constexpr int kTableCount = 2993;

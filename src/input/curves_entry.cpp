@@ -1,19 +1,8 @@
-// Services of the curve, table and map stores that the expression evaluator
-// calls.
+// Services of the table and map stores that the expression evaluator calls.
 #include "database.h"
 #include "expressions.h"
 #include "messages.h"
 #include "util.h"
-
-int32_t curve_u2i_(int32_t id, int32_t keyword) {
-  const int64_t size = db_capacity(kPoolI, slot::ip_lc_u2i);
-  const int32_t index = id > 0 && id <= size ? db_at(slot::ip_lc_u2i, id) : 0;
-  if (index == 0 && keyword != 0) {
-    error0_(keyword, -1, -1, -1, kMsgInvalidCurveFunctionId, 1);
-    stop_code_(1);
-  }
-  return index;
-}
 
 // placeholder: the table store is not built yet; every table ID is unknown (message 216).
 void get_table_value_(std::span<const double> arguments, std::span<double> result) {

@@ -2,15 +2,6 @@
 // start-up and the time loop.
 #include "functions_entry.h"
 
-// placeholder: no time-dependent curve or function exists yet.
-void load_curve_f_of_t_() {}
-
-// placeholder: no expression function exists yet.
-void load_curve_output_mark_() {}
-
-// placeholder: no expression built-in caches values yet.
-void function_reset_() {}
-
 // placeholder: the parameter store is not built yet; the parameter is not kept.
 void define_variable2_(std::string_view name, double value) {}
 
