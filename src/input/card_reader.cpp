@@ -14,6 +14,7 @@
 #include "database.h"
 #include "deck_expressions.h"
 #include "deck_reader.h"
+#include "deck_store.h"
 #include "deck_text.h"
 #include "element_classes.h"
 #include "expressions.h"
@@ -227,11 +228,16 @@ void CardReader::begin_command() {
 
 // The command's values into the store.
 void CardReader::flush() {
-  if (!ikey_.empty()) db_append(db_sub(slot::ip_ikey, kw_), ikey_);
-  if (!rkey_.empty()) db_append(db_sub(slot::ip_rkey, kw_), rkey_);
-  if (!ckey_.empty()) db_append(db_sub(slot::ip_ckey, kw_), ckey_);
-  if (!ifcn_.empty()) db_append(db_sub(slot::ip_ifcn, kw_), ifcn_);
-  if (!rfcn_.empty()) db_append(db_sub(slot::ip_rfcn, kw_), rfcn_);
+  auto append = [](auto s, const auto& values) {
+    if (values.empty()) return;
+    deck_store::reserve(s, static_cast<int64_t>(values.size()));
+    db_append(s, values);
+  };
+  append(db_sub(slot::ip_ikey, kw_), ikey_);
+  append(db_sub(slot::ip_rkey, kw_), rkey_);
+  append(db_sub(slot::ip_ckey, kw_), std::string_view(ckey_));
+  append(db_sub(slot::ip_ifcn, kw_), ifcn_);
+  append(db_sub(slot::ip_rfcn, kw_), rfcn_);
   ikey_.clear();
   rkey_.clear();
   ckey_.clear();
@@ -258,7 +264,10 @@ void CardReader::read_store_line() {
 void CardReader::record_position() {
   if (position_recorded_) return;
   const int32_t record[3] = {line_.file_index, line_.line_number, conceal_};
-  if (kw_ >= 1 && kw_ <= 1000) db_append(db_sub(slot::ip_ipos, kw_), record);
+  if (kw_ >= 1 && kw_ <= 1000) {
+    deck_store::reserve(db_sub(slot::ip_ipos, kw_), 3);
+    db_append(db_sub(slot::ip_ipos, kw_), record);
+  }
   position_recorded_ = true;
 }
 

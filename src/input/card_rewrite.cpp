@@ -55,13 +55,20 @@ class Card {
   const std::array<int32_t, kLine>& mask_;
 };
 
+// The letters that can begin a word the rewrite replaces.
+constexpr std::array<bool, 256> kWordLetters = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("ADFGMNPRSVXYZ"))
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 bool worth_rewriting(const Card& card) {
-  constexpr std::string_view kLetters = "ADFGMNPRSVXYZ";
   for (int32_t c = 1; c <= kLine - 1; ++c) {
-    if (!card.free(c, 1)) continue;
     const char ch = card.at(c);
-    if (kLetters.find(ch) != std::string_view::npos) return true;
-    if (ch == 'E' && (card.at(c + 1) == ' ' || card.at(c + 1) == ',')) return true;
+    if (!kWordLetters[static_cast<unsigned char>(ch)] && ch != 'E') continue;
+    if (!card.free(c, 1)) continue;
+    if (ch != 'E' || card.at(c + 1) == ' ' || card.at(c + 1) == ',') return true;
   }
   return false;
 }

@@ -14,6 +14,7 @@
 #include "deck_expressions.h"
 #include "deck_merge_internal.h"
 #include "deck_reader.h"
+#include "deck_store.h"
 #include "deck_text.h"
 #include "file_names.h"
 #include "fortio.h"
@@ -65,6 +66,9 @@ int32_t& DeckMerge::line_count(int32_t file_index) {
 
 void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_number,
                       int32_t width) {
+  const int32_t store = repeat_depth_ == 0 ? kInputLineStore : kRepeatLineStore;
+  deck_store::reserve(db_sub(slot::ip_ckey, store), kLine);
+  deck_store::reserve(db_sub(slot::ip_ikey, store), kLineRecordWords);
   write_input_line_(text, file_index, line_number, width, repeat_depth_, kLine);
 }
 

@@ -1,0 +1,33 @@
+// Room in the keyword-store arrays ahead of appends. An array that is full
+// grows by half its length at least, so that a long deck moves the arrays
+// behind it in its pool a few dozen times rather than at every 10,000 values.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "database.h"
+
+namespace deck_store {
+
+inline constexpr int64_t kMinimumGrowth = 10'000;
+
+template <class Slot>
+void reserve_room(DbPool pool, Slot s, int64_t n) {
+  const int64_t filled = db_filled_length(pool, s);
+  const int64_t free = db_capacity(pool, s) - filled;
+  if (free >= n) return;
+  db_expand(s, std::max({n - free, filled / 2, kMinimumGrowth}));
+}
+
+inline void reserve(slot::I s, int64_t n) {
+  reserve_room(kPoolI, s, n);
+}
+inline void reserve(slot::R s, int64_t n) {
+  reserve_room(kPoolR, s, n);
+}
+inline void reserve(slot::C s, int64_t n) {
+  reserve_room(kPoolC, s, n);
+}
+
+}  // namespace deck_store
