@@ -366,3 +366,23 @@ TEST_F(CardReader, DebugListingNamesTheCommandAndTheTransformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CardReader, FunctionKeepsItsTextAndOperandValues) {
+  read_text("~begin_scope\n*FUNCTION\n\"f\"\n7\n2*t + 3.5\n~end_scope\n*END\n");
+  EXPECT_EQ(count(kKeywordFunction), 1);
+  // ID, field 2, fields 5..9: field 7 the input unit system, field 8 the
+  // scope (sub-id), field 9 the transformation index.
+  EXPECT_EQ(ikey(kKeywordFunction), (std::vector<int32_t>{7, 0, 0, 0, 0, 2, 0}));
+  EXPECT_EQ(ckey(kKeywordFunction), line160("f") + line160("2*t + 3.5"));
+  const std::vector<double> r = rkey(kKeywordFunction);
+  ASSERT_EQ(r.size(), 102u);
+  EXPECT_EQ(keyword_record_length(kPoolR, kKeywordFunction), 102);
+  const std::vector<double> operands(r.begin() + 2, r.begin() + 101);
+  EXPECT_EQ(std::count(operands.begin(), operands.end(), 2.0), 1);
+  EXPECT_EQ(std::count(operands.begin(), operands.end(), 3.5), 1);
+  EXPECT_EQ(r[101], 0.0);  // no operand scaled by a parameter's unit
+}
+
+}  // namespace

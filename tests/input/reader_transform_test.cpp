@@ -239,3 +239,39 @@ TEST(MirroredElementOrder, HigherOrderClassesFollowTheirCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields of class -1 take the offset of the entity type read just before.
+TEST_F(IncludeTransforms, EntityIdsTakeTheOffsetOfTheirEntityType) {
+  write_file("loads.k", "*LOAD_FORCE_INTERACT\n\"load\"\n3\n6, 5, 4, 7, 100, 9\n");
+  write_file("deck.k", "*INCLUDE\nloads.k\n0, 0, 0, 100, 1000, 10, 20, 30\n*END\n");
+  read({"deck.k"});
+  constexpr int32_t kLoadForceInteract = 171;
+  // ID (set class) + 30; part 5 + 10; element 7 + 1000; after the type 100
+  // (all) nothing is added.
+  EXPECT_EQ(ikey(kLoadForceInteract), (std::vector<int32_t>{33, 6, 15, 4, 1007, 100, 9, 0, 0}));
+}
+
+TEST_F(IncludeTransforms, TransformationCardsInAUnitBlockAreConverted) {
+  write_file("part.k", "*NODE\n1\n");
+  write_file(
+      "deck.k",
+      "*UNIT_SYSTEM\nMMTONS\n~CONVERT_FROM_SI\n*INCLUDE\npart.k\n1, 1, 1\n0, 0, 0, 0.5, 0, 0\n"
+      "~END_CONVERT\n*END\n");
+  read({"deck.k"});
+  // p = 0.5 m is 500 mm in the model.
+  expect_near(mapped({0, 0, 0}, 1), {500, 0, 0});
+}
+
+TEST_F(IncludeTransforms, BinaryIncludeIsACommandWithItsPath) {
+  write_file("deck.k", "~CONVERT_FROM_SI\n*INCLUDE_BINARY\n  state.bin\n~END_CONVERT\n*END\n");
+  read({"deck.k"});
+  constexpr int32_t kIncludeBinary = 108;
+  EXPECT_EQ(count(kIncludeBinary), 1);
+  EXPECT_EQ(trimmed(ckey(kIncludeBinary)), (folder_ / "state.bin").string());
+  // Transformation index, then the sub-id field: the unit system of the block.
+  EXPECT_EQ(ikey(kIncludeBinary), (std::vector<int32_t>{0, kUnitSystemSi}));
+}
+
+}  // namespace
