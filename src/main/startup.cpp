@@ -239,8 +239,9 @@ void prepare_run(CommandLine& cl) {
 }
 
 void merge_and_read(CommandLine& cl) {
-  ig(kTableLookupContext) = 0;
   merge_keyword_(cl.files, cl.directories, cl.directory_lengths, cl.file_count);
+  // Tables are looked up in the merged rows until here, then in the commands.
+  ig(kTableLookupContext) = 0;
   read_keyword_();
 }
 

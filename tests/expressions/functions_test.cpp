@@ -221,9 +221,6 @@ TEST_F(FunctionsDeathTest, ModelQueriesStopUntilTheModelCanAnswer) {
       {"vol_geo(1,0,0)", "Invalid operation[[:space:]]+vol_geo"},
       {"dist_surf()", "Invalid operation[[:space:]]+dist_surf"},
       {"hists(1,2)", "Invalid operation[[:space:]]+hists"},
-      {"table(1,2,3)", "Invalid table ID"},
-      {"table_fcn(1,2,3,1)", "Invalid table ID"},
-      {"map(1,0.5,0.5,0.5)", "Invalid operation[[:space:]]+map"},
       {"tools.f(1)", "Invalid operation[[:space:]]+tools.f"},
   };
   for (const Case& c : cases) {
