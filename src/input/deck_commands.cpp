@@ -59,6 +59,7 @@ class CommandReader {
   DeckLine line_;
   UnitBlocks blocks_;
   TransformList transforms_;
+  std::vector<int32_t> open_transforms_;  // TRANSFORM ordinals not yet ended
   int32_t progress_ = 2;
   KeywordCall call_;
 };
@@ -153,17 +154,13 @@ void CommandReader::command(const KeywordEntry& entry) {
   keyword_call_from_entry_(entry, sub_id, call_);
   const int32_t kw = entry.keyword_id;
   if (kw == kKeywordTransform) {
-    transforms_.entries.push_back(keyword_command_count(kKeywordTransform) + 1);
+    const int32_t u = keyword_command_count(kKeywordTransform) + 1;
+    transforms_.entries.push_back(u);
+    open_transforms_.push_back(u);
   } else if (kw == kKeywordTransformEnd) {
-    int32_t open = 0;
-    for (auto it = transforms_.entries.rbegin(); it != transforms_.entries.rend() && open == 0;
-         ++it) {
-      if (*it <= 0) continue;
-      const bool ended = std::find(transforms_.entries.begin(), transforms_.entries.end(), -*it) !=
-                         transforms_.entries.end();
-      if (!ended) open = *it;
-    }
-    transforms_.entries.push_back(-open);
+    // The most recent transformation still open ends; 0 when none is open.
+    transforms_.entries.push_back(open_transforms_.empty() ? 0 : -open_transforms_.back());
+    if (!open_transforms_.empty()) open_transforms_.pop_back();
   }
   restart_rule(entry);
   // The rows of a table are compiled as table rows (quoted cells kept apart).

@@ -2,6 +2,8 @@
 // unformatted), their transformation commands, the local path, the end of a
 // file, the file list, and the Python code written in the deck.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -46,11 +48,13 @@ size_t last_separator(std::string_view name) {
   return name.find_last_of("/\\");
 }
 
-// The file at the path is one of the open files.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const bool same = fs::equivalent(a, b, error);
-  return !error && same;
+// Device and inode of a file; false when it cannot be examined.
+bool identity_of(const std::string& path, uint64_t& device, uint64_t& inode) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  device = static_cast<uint64_t>(info.st_dev);
+  inode = static_cast<uint64_t>(info.st_ino);
+  return true;
 }
 
 // Reads a 4-byte record marker.
@@ -119,6 +123,7 @@ bool DeckMerge::open_level(const std::string& path, int32_t file_index) {
   auto level = std::make_unique<OpenDeckFile>();
   if (!level->file.open(path)) return false;
   level->path = path;
+  identity_of(path, level->device, level->inode);
   level->file_index = file_index;
   level->if_depth = conditionals_.depth();
   level->repeat_depth = repeat_depth_;
@@ -152,10 +157,9 @@ bool DeckMerge::peek_next(MergeLine& line) {
   OpenDeckFile& file = top();
   int32_t waiting = 0;
   zeklib_object_get_buffer_size_(waiting);
-  const bool aside = std::any_of(levels_.begin(), levels_.end(),
-                                 [](const auto& l) { return l->line_buffer_aside; });
   line.text.fill(' ');
-  if (waiting > 0 && !aside) {
+  if (waiting > 0 && std::none_of(levels_.begin(), levels_.end(),
+                                  [](const auto& l) { return l->line_buffer_aside; })) {
     int32_t long_line = 0;
     zeklib_object_peek_line_(line.text, long_line);
     adjust_left_(line.text);
@@ -272,9 +276,11 @@ void DeckMerge::include(const MergeLine& keyword) {
   }
   store_transform_cards(keyword, title);
 
-  for (const auto& level : levels_)
-    if (same_file(level->path, path))
-      include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
+  uint64_t device = 0, inode = 0;
+  if (identity_of(path, device, inode))
+    for (const auto& level : levels_)
+      if (level->device == device && level->inode == inode)
+        include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
   const int32_t parent = keyword.file_index;
   const int32_t include_line = name.from_line_buffer ? 0 : keyword.line_number;
 
@@ -309,6 +315,7 @@ void DeckMerge::include(const MergeLine& keyword) {
     if (!body) include_error(parent, keyword.line_number, kMsgUnexpectedEndOfFile);
     auto level = std::make_unique<OpenDeckFile>();
     level->path = path;
+    level->device = device, level->inode = inode;
     level->file_index = index;
     level->if_depth = conditionals_.depth();
     level->repeat_depth = repeat_depth_;

@@ -35,6 +35,7 @@ void close_scope_();
 struct OpenDeckFile {
   DeckFile file;
   std::string path;
+  uint64_t device = 0, inode = 0;  // identity of the file, for the recursion test
   int32_t file_index = 0;
   int32_t if_depth = 0;      // conditional depth when the file was opened
   int32_t repeat_depth = 0;  // ~repeat depth when the file was opened

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database.h"
@@ -151,17 +152,18 @@ void extend_prefix(std::string& prefix, int32_t u) {
   if (prefix.size() > kPrefixWidth) prefix.resize(kPrefixWidth);
 }
 
-// Entry +u at position i (1-based) is still open at list length L.
-bool is_active(std::span<const int32_t> list, int32_t i, int32_t length) {
-  const int32_t u = list[static_cast<size_t>(i - 1)];
-  if (u <= 0) return false;
-  int32_t level = 1;
-  for (int32_t k = i + 1; k <= length; ++k) {
-    const int32_t e = list[static_cast<size_t>(k - 1)];
-    if (e == u) ++level;
-    if (e == -u) --level;
+// The positions (1-based) of the entries +u still open at list length L: no
+// later entry -u ends them.
+std::vector<int32_t> active_positions(std::span<const int32_t> list, int32_t length) {
+  std::unordered_set<int32_t> ended;
+  std::vector<int32_t> active;
+  for (int32_t i = length; i >= 1; --i) {
+    const int32_t u = list[static_cast<size_t>(i - 1)];
+    if (u < 0) ended.insert(-u);
+    if (u > 0 && ended.count(u) == 0) active.push_back(i);
   }
-  return level >= 1;
+  std::reverse(active.begin(), active.end());
+  return active;
 }
 
 // State of the enclosing transformation composed with TRANSFORM command u:
@@ -211,8 +213,8 @@ void update_transformation_(std::span<const int32_t> list, int32_t length, int32
   }
   std::string prefix;
   int32_t base = 0;
-  for (int32_t i = 1; i < length; ++i) {
-    if (!is_active(list, i, length)) continue;
+  for (const int32_t i : active_positions(list, length)) {
+    if (i == length) break;
     extend_prefix(prefix, list[static_cast<size_t>(i - 1)]);
     base = i;
   }
