@@ -1,18 +1,22 @@
 // Model build entries called by the start-up.
 //
-// The build knows the time and output-interval commands only. A deck with any
+// The build knows the time and output-interval commands and the curve,
+// function, map and path stores. A deck with any
 // other command stops here with a message that names the command, so a model
 // is never run with a part of its input left out.
 #include <algorithm>
 
+#include "curves.h"
 #include "database.h"
 #include "fortio.h"
-#include "gpu_entry.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "logs.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "paths.h"
+#include "tables.h"
 #include "units.h"
 #include "util.h"
 
@@ -20,6 +24,20 @@ namespace {
 
 constexpr int32_t kKeywordTime = 21;
 constexpr int32_t kKeywordOutput = 36;
+// Commands of the curve, function, table, map and path stores.
+constexpr int32_t kKeywordCurve = 23;
+constexpr int32_t kKeywordPath = 62;
+constexpr int32_t kKeywordFunction = 76;
+constexpr int32_t kKeywordMap = 149;
+// *TABLE (145) stays refused until the deck reader stores the text cells of
+// table rows.
+constexpr int32_t kBuiltKeywords[] = {kKeywordTime, kKeywordOutput,   kKeywordCurve,
+                                      kKeywordPath, kKeywordFunction, kKeywordMap};
+
+bool is_built(int32_t id) {
+  return std::find(std::begin(kBuiltKeywords), std::end(kBuiltKeywords), id) !=
+         std::end(kBuiltKeywords);
+}
 constexpr int32_t kSuspiciousTimeStepScale = 16;  // attention flag
 
 // Real k (1-based) of the first command of a keyword, 0 when not stored.
@@ -38,7 +56,7 @@ int32_t command_integer(int32_t keyword_id, int64_t k) {
 void refuse_unbuilt_commands() {
   constexpr int32_t kKeywordTransform = 74, kKeywordTransformEnd = 142;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
-    if (id == kKeywordTime || id == kKeywordOutput || keyword_command_count(id) < 1) continue;
+    if (is_built(id) || keyword_command_count(id) < 1) continue;
     if (id == kKeywordRestartLines || id == kKeywordInputLines) continue;
     if (id == kKeywordTransform || id == kKeywordTransformEnd) continue;
     // A material is named by its material type (the second integer of the record).
@@ -127,10 +145,16 @@ void output_command() {
 
 }  // namespace
 
-// placeholder: builds only the time and output settings; every other command stops the run naming the command.
+// placeholder: builds the time and output settings and the curve, function, map and path stores;
+// every other command stops the run naming the command.
 void process_input_data_(int32_t& work_size) {
   ig(kInputPhase) = 1;
   refuse_unbuilt_commands();
+  // Maps and tables first: curves and functions may look them up.
+  init_map_store_();
+  init_table_store_();
+  init_load_curve_();
+  init_path_store_();
   time_command();
   output_command();
   if (ig(kInputErrorFlag) > 0) {
@@ -147,4 +171,6 @@ void process_input_data_(int32_t& work_size) {
 }
 
 // placeholder: restart dumps cannot be read yet, so there is nothing to rebuild.
-void process_input_data_dump_() { gpu_create_(); }
+void process_input_data_dump_() {
+  gpu_create_();
+}
