@@ -113,6 +113,12 @@ TEST_F(DeckMerge, LaterCommandLineFilesCarryTheirOwnFileIndex) {
   EXPECT_EQ(s[8].file, 1);
 }
 
+TEST_F(DeckMerge, LastLineWithoutLineEndIsRead) {
+  write_file("deck.k", "*TIME\r\n0.5");
+  read({"deck.k"});
+  EXPECT_EQ(rkey(21)[0], 0.5);
+}
+
 TEST_F(DeckMerge, InputFilesReportCountsRepeatedFiles) {
   write_file("main.k", "*INCLUDE\npart.k\n*INCLUDE\npart.k\n");
   write_file("part.k", "*NODE\n");
