@@ -1,7 +1,6 @@
 // Expression services of the deck reader: card fields, conditions, table rows
 // and integer lists compiled into the scratch function slot and evaluated
-// once; parameter definitions and text substitution as far as the parameter
-// store gives them.
+// once.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 #include "globals.h"
 #include "input_lines.h"
 #include "messages.h"
+#include "parameters.h"
 #include "util.h"
 
 namespace dt = deck_text;
@@ -35,22 +35,25 @@ constexpr int32_t kNumberType = 4000;
   stop_code_(1);
 }
 
-// Compiles columns first..last of the line into the scratch slot with the ID
-// offsets of the include transformation; returns the dependency level.
 int32_t compile_scratch(std::span<const char> line, int32_t first, int32_t last,
                         int32_t transform_number) {
+  return compile_scratch_expression_(line, first, last, transform_number);
+}
+
+}  // namespace
+
+int32_t compile_scratch_expression_(std::span<const char> line, int32_t first, int32_t last,
+                                    int32_t transform) {
   std::array<char, 160> text;
   text.fill(' ');
   std::copy_n(line.data(), std::min(line.size(), text.size()), text.data());
   last = std::clamp(last, 0, static_cast<int32_t>(text.size()));
   int32_t level = 0;
   std::array<int32_t, kStateArgumentFlags> flags{};
-  init_function_stack_(kScratchFunctionSlot, text, first, last, level, flags, 0, transform_number,
-                       transform_number != 0 ? 1 : 0);
+  init_function_stack_(kScratchFunctionSlot, text, first, last, level, flags, 0, transform,
+                       transform != 0 ? 1 : 0);
   return level;
 }
-
-}  // namespace
 
 void look_for_expression_(std::span<const char> line, int32_t first, int32_t last, double& result,
                           int32_t kind, int32_t transform_number, int32_t& value_count) {
@@ -106,32 +109,6 @@ void evaluate_integer_list_(std::span<const char> line, int32_t first, int32_t l
   }
   used = values.size() + 1;
 }
-
-// placeholder: definition lines are passed over; the parameter store defines them later.
-void define_variable_(std::span<char> line, int32_t source, int32_t transform_number,
-                      int32_t input_unit_system, int32_t scope_kind, int32_t& file_index,
-                      int32_t& line_number) {
-  if (source != 1) return;
-  int32_t width = 0;
-  for (;;) {
-    read_input_line_(line, file_index, line_number, width);
-    const std::string_view text(line.data(), line.size());
-    if (text[0] == '#' || text[0] == '$') continue;
-    if (text[0] == '*' || text[0] == '~' || dt::is_blank(text)) return;
-  }
-}
-
-// placeholder: design variables are kept once the optimisation set-up takes this over.
-void define_optimization_variable_(std::span<const char> card, int32_t file_index,
-                                   int32_t line_number) {}
-
-// placeholder: a %name reference stops the run until the parameter store replaces it.
-void parse_and_replace_parameters_(std::span<char> text) {
-  if (std::find(text.begin(), text.end(), '%') != text.end()) invalid_expression();
-}
-
-// placeholder: bracketed expressions stay as written until text substitution exists.
-void parse_and_evaluate_comment_(std::span<char> text) {}
 
 void function_operand_values_(std::span<const char> text, int32_t transform_number,
                               std::span<double, 100> values) {

@@ -9,6 +9,7 @@
 #include "input/expr_internal.h"
 #include "input_lines.h"
 #include "messages.h"
+#include "parameters.h"
 #include "util.h"
 
 namespace {
@@ -113,7 +114,7 @@ void get_variable_id_(std::string_view text, int32_t& column, int32_t end_column
   for (int32_t guard = 0; length > 0 && guard <= kScopeLimit + 1; ++guard) {
     index = get_variable_id_b_(name, scope);
     if (index != 0 || scope == 0) break;
-    scope = scope > 0 && scope < kScopeLimit ? scope_data_.parent[scope] : 0;
+    scope = enclosing_scope_(scope);
   }
   column = last;
   if (index == 0 && mode == 1) {

@@ -145,9 +145,10 @@ TEST_F(Parser, ParameterReferencesAndTheirFollowFlag) {
 TEST_F(Parser, ParameterNamesAreFoundInTheCurrentScopeFirst) {
   const int32_t outer = define("v", {1.0}, 1, 0);
   const int32_t inner = define("v", {2.0}, 1, 2);
+  // The enclosing scope of scope id s is parent[s - 1].
   scope_data_.count = 3;
-  scope_data_.parent[2] = 1;
-  scope_data_.parent[3] = 2;
+  scope_data_.parent[1] = 1;
+  scope_data_.parent[2] = 2;
   scope_data_.current = 2;
   EXPECT_EQ(tokenize("%v").codes[0], 4000 + inner);
   scope_data_.current = 3;  // inside scope 2
