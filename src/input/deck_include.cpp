@@ -137,13 +137,18 @@ void DeckMerge::end_of_file() {
   const int32_t number = line_count(index);
   store("*TRANSFORM_END", index, number, 0);
   store("1", index, number, 0);
+  // The first ~if or ~repeat this file opened and left open is named.
   if (conditionals_.depth() > file.if_depth) {
-    const int32_t opened = conditionals_.if_lines[static_cast<size_t>(file.if_depth)];
-    error0_(kMessageKeywordInputFile, 1, index, opened, kMsgUnclosedIfClause, 1);
+    const auto level = static_cast<size_t>(std::max(file.if_depth, 0));
+    error0_(kMessageKeywordInputFile, 1, conditionals_.if_files[level],
+            conditionals_.if_lines[level], kMsgUnclosedIfClause, 1);
     stop_code_(1);
   }
   if (repeat_depth_ != file.repeat_depth) {
-    error0_(kMessageKeywordInputFile, 1, index, number, kMsgUnclosedRepeatLoop, 1);
+    int32_t opened = number;
+    for (const RepeatRecord& r : repeats_)
+      if (r.open && r.depth == file.repeat_depth + 1) opened = r.line_number;
+    error0_(kMessageKeywordInputFile, 1, index, opened, kMsgUnclosedRepeatLoop, 1);
     stop_code_(1);
   }
   levels_.pop_back();

@@ -180,8 +180,12 @@ void DeckMerge::process(MergeLine& line) {
   if (first == '~') convert_from_upper_to_lower_case_(line.text, kLine);
 
   // Conditional directives are followed inside comment blocks and dropped
-  // branches too, so that their nesting stays balanced.
+  // branches too, so that their nesting stays balanced; a comment block inside
+  // a recorded loop body is dropped whole.
+  if (brace_depth_ > 0 && repeat_depth_ > 0) return;
   error_code_(kMessageKeywordParameter, 1, line.file_index, line.line_number);
+  conditionals_.floor = top().if_depth;
+  conditionals_.comment = brace_depth_ > 0;
   int32_t handled = 0;
   check_if_statement_(line.text, conditionals_, repeat_depth_, line.file_index, line.line_number,
                       handled);
@@ -213,15 +217,17 @@ bool DeckMerge::merge_directive(const MergeLine& line) {
     ++ig(kConcealLevel);
   } else if (dt::starts_with(text, "~end_secret") || dt::starts_with(text, "~end_conceal")) {
     ig(kConcealLevel) = std::max(ig(kConcealLevel) - 1, 0);
-  } else if (dt::starts_with(text, "~repeat ") || dt::starts_with(text, "~end_repeat")) {
-    // placeholder: ~repeat loops are not replayed yet; the run stops naming the directive.
-    error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number, kMsgInvalidOperation, 1,
-            text, 1, static_cast<int32_t>(dt::trim_right(text).size()));
-    stop_code_(1);
-  } else if (dt::is_whole(text, "~begin_scope")) {
-    open_scope_();
-  } else if (dt::is_whole(text, "~end_scope")) {
-    close_scope_();
+  } else if (dt::starts_with(text, "~repeat ")) {
+    open_repeat(line);
+  } else if (dt::starts_with(text, "~end_repeat")) {
+    close_repeat(line);
+  } else if (dt::is_whole(text, "~begin_scope") || dt::is_whole(text, "~end_scope")) {
+    // A scope directive of a loop body opens its scope again in every cycle.
+    if (repeat_depth_ > 0) store(line);
+    if (dt::is_whole(text, "~begin_scope"))
+      open_scope_();
+    else
+      close_scope_();
   } else {
     return false;
   }
@@ -241,6 +247,51 @@ void DeckMerge::echo_on() {
     }
   }
   ++echo_level_;
+}
+
+// "~repeat <count>": a loop whose body is recorded up to its "~end_repeat".
+void DeckMerge::open_repeat(const MergeLine& line) {
+  const std::string_view text = line.view();
+  const std::string_view count = dt::columns(text, 9, 88);
+  if (dt::is_blank(count) || repeat_depth_ >= kRepeatLevels) {
+    const std::string shown = dt::trim_right(text);
+    error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number,
+            kMsgInvalidRepeatArgument, 1, shown, 1, static_cast<int32_t>(shown.size()));
+    stop_code_(1);
+  }
+  if (repeat_depth_ == 0) repeats_.clear();
+  ++repeat_depth_;
+  RepeatRecord record;
+  record.first_line = ig(kRepeatLineCount) + 1;
+  record.last_line = record.first_line - 1;
+  record.depth = repeat_depth_;
+  record.file_index = line.file_index;
+  record.line_number = line.line_number;
+  record.count = std::string(count);
+  repeats_.push_back(std::move(record));
+}
+
+// "~end_repeat" closes the innermost open loop of this file; the outermost
+// loop is replayed at once.
+void DeckMerge::close_repeat(const MergeLine& line) {
+  if (repeat_depth_ <= top().repeat_depth) {
+    const std::string shown = dt::trim_right(line.view());
+    error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number,
+            kMsgUnclosedRepeatLoop, 1, shown, 1, static_cast<int32_t>(shown.size()));
+    stop_code_(1);
+  }
+  repeat_cycle_(repeat_depth_) = 0;
+  for (auto it = repeats_.rbegin(); it != repeats_.rend(); ++it) {
+    if (!it->open) continue;
+    it->open = false;
+    it->last_line = ig(kRepeatLineCount);
+    break;
+  }
+  --repeat_depth_;
+  if (repeat_depth_ > 0) return;
+  const RepeatTable loops = std::move(repeats_);
+  repeats_.clear();
+  write_repeat_(loops, 0);
 }
 
 void DeckMerge::keyword_line(MergeLine& line) {

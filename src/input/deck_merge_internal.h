@@ -13,19 +13,49 @@
 #include "input_lines.h"
 
 // Conditional directives: per open level its state (0 active, 1 not yet
-// taken, -1 done) and the line of its "~if"; skip while any level is not
-// active.
+// taken, -1 done) and the file and line of its "~if"; skip while any level is
+// not active. The levels below `floor` belong to the files that include the
+// one being read: its "~else", "~elif" and "~end_if" cannot reach them.
+// Inside a comment block (`comment`) conditions are not evaluated.
 struct ConditionalState {
   std::vector<int32_t> states;
   std::vector<int32_t> if_lines;
+  std::vector<int32_t> if_files;
   bool skip = false;
+  int32_t floor = 0;
+  bool comment = false;
   int32_t depth() const { return static_cast<int32_t>(states.size()); }
 };
 
 // Runs one line through the conditional processor: handled = 1 for every
-// conditional directive (the caller drops it), 0 for any other line.
+// conditional directive (the caller drops it), 0 for any other line. While a
+// repeat body is recorded (repeat_depth > 0) a directive is recorded into
+// the repeat-body store instead of being evaluated.
 void check_if_statement_(std::span<char> line, ConditionalState& state, int32_t repeat_depth,
                          int32_t file_index, int32_t line_number, int32_t& handled);
+
+// One ~repeat loop of the loops being recorded: its body lines first..last
+// in the repeat-body store, its nesting depth (1 outermost), where its
+// "~repeat" line stands and its count expression (80 columns).
+struct RepeatRecord {
+  bool open = true;
+  int32_t first_line = 0;
+  int32_t last_line = 0;
+  int32_t depth = 0;
+  int32_t file_index = 0;
+  int32_t line_number = 0;
+  std::string count;
+};
+using RepeatTable = std::vector<RepeatRecord>;
+
+// Replays loop k of the table (with the loops nested in it) into the
+// input-line store, cycle by cycle, each cycle announced by a "*REPEAT_CYCLE"
+// line and the last one closed by a "*REPEAT_CYCLE" line of cycle 0.
+void write_repeat_(const RepeatTable& table, size_t k);
+// Line j of the repeat-body store (160 columns) with its position and width
+// flag; publishes its concealed flag.
+void read_repeat_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
+                             int32_t j, int32_t& width_flag);
 
 // The scope directives: open a scope inside the current one, close the current.
 void open_scope_();
@@ -98,6 +128,8 @@ class DeckMerge {
   void script_python_code_(const std::string& module);
   void material_library(const MergeLine& line);
   void echo_on();
+  void open_repeat(const MergeLine& line);
+  void close_repeat(const MergeLine& line);
   // Files.
   void include(const MergeLine& keyword);
   bool read_include_name(MergeLine& name, std::string& title, const MergeLine& keyword);
@@ -118,6 +150,7 @@ class DeckMerge {
   int32_t brace_depth_ = 0;
   bool skip_region_ = false;
   int32_t repeat_depth_ = 0;
+  RepeatTable repeats_;            // the loops of the outermost loop being recorded
   int32_t echo_level_ = -1;        // -1: the command-echo file was never opened
   int32_t solid_memory_ = 0;       // element keyword written last by the solid conversion
   int32_t unformatted_lines_ = 0;  // lines held in the unformatted-include buffer

@@ -2,8 +2,12 @@
 // start-up and the time loop.
 #include "functions_entry.h"
 
-// placeholder: the parameter store is not built yet; the parameter is not kept.
-void define_variable2_(std::string_view name, double value) {}
+#include "parameters.h"
 
-// placeholder: the parameter store is not built yet; there is nothing to list.
-void write_variable_() {}
+void define_variable2_(std::string_view name, double value) {
+  define_variable2_b_(name, value);
+}
+
+void write_variable_() {
+  write_variable_2_();
+}

@@ -389,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDeck{"UnclosedIfInInclude",
                    {{"main.k", "*INCLUDE\ninc.k\n~end_if\n"}, {"inc.k", "~if 0\n"}},
                    "at line 1 in file [^\n]*inc\\.k\n Unclosed ~if clause"},
-        BrokenDeck{"EndIfWithoutIf", {{"main.k", "*TIME\n~end_if\n"}}, "Invalid command at line 2"},
+        BrokenDeck{"EndIfWithoutIf",
+                   {{"main.k", "*TIME\n~end_if\n"}},
+                   "at line 2 in file [^\n]*main\\.k\n Unclosed ~if clause"},
         BrokenDeck{"BlankCondition", {{"main.k", "~if \n"}}, "Invalid expression"},
         BrokenDeck{
             "UnreadableSolidCard",
@@ -401,8 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDeck{"MaterialLibraryUnavailable",
                    {{"main.k", "*MAT_LIBRARY\nsteel\n"}},
                    "MATLIB DLL not found"},
-        BrokenDeck{
-            "RepeatNotAvailable", {{"main.k", "~repeat 2\n~end_repeat\n"}}, "Invalid operation"}),
+        BrokenDeck{"EndRepeatWithoutRepeat",
+                   {{"main.k", "*TIME\n~end_repeat\n"}},
+                   "at line 2 in file [^\n]*main\\.k\n Unclosed ~repeat loop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeckMergeDeathTest, TruncatedUnformattedIncludeIsAnUnexpectedEnd) {
