@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "globals.h"
+#include "tables.h"  // kDeckMergePhase
 
 inline constexpr int32_t kParameterCapacity = 100000;
 inline constexpr int32_t kSeedParameter = 1;
@@ -49,7 +50,7 @@ inline constexpr int32_t kUndefinedParameter = 2;     // stop: "Undefined parame
 // The command reader has started (the deck merge has ended): the line
 // substitutions act and a quoted line in a parameter block is passed over.
 inline bool keyword_reading_() {
-  return ig(kTableLookupContext) == 0;
+  return ig(kDeckMergePhase) == 0;
 }
 
 // ---- Scopes ----------------------------------------------------------------------

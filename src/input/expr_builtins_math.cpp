@@ -12,6 +12,7 @@
 #include "input/expr_machine.h"
 #include "messages.h"
 #include "numerics.h"
+#include "parameters.h"
 
 namespace expr {
 namespace {
@@ -192,16 +193,10 @@ double random_number() {
   Generator& g = generator();
   const std::lock_guard<std::recursive_mutex> guard(g.lock);
   if (ig(kRandomStarted) == 0) {
-    // The first draw of the run seeds from the parameter "seed" (0: the clock).
+    // The first draw of the run seeds from the parameter "seed" as the model
+    // build does: 1 keeps the start state, any other value (0 too) seeds.
     ig(kRandomStarted) = 1;
-    double value = 0.0;
-    get_variable_value_("%seed", 1, value, 0);
-    int32_t seed = static_cast<int32_t>(std::lround(value));
-    if (seed == 0) {
-      set_random_generator_seed_(seed);
-    } else {
-      g.engine.seed(static_cast<uint32_t>(seed));
-    }
+    initialize_random_number_generator_(0);
   }
   return draw(g.engine);
 }
