@@ -92,8 +92,7 @@ void get_parameter_value_(int32_t j, int32_t k, double& value);
 // characters of the name, blank-padded to 40). number and size receive its
 // index and size, whole 1 when every value is a whole number below 10000
 // (taken as get_parameter_value_2_ gives it). Outputs unchanged without a match.
-void get_parameter_info_2_(std::string_view name40, int32_t& number, int32_t& size,
-                           int32_t& whole);
+void get_parameter_info_2_(std::string_view name40, int32_t& number, int32_t& size, int32_t& whole);
 void get_parameter_info_(std::string_view name, int32_t length, int32_t& number, int32_t& size,
                          int32_t& whole);
 

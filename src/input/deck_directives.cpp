@@ -41,6 +41,23 @@ bool any_inactive(const ConditionalState& s, int32_t levels) {
   return false;
 }
 
+// A lone "=" compares like "==" but reads as an assignment: the attention
+// summary asks for "==".
+void flag_single_equal_sign(std::string_view condition) {
+  constexpr int32_t kSingleEqualSignFlag = 25;
+  for (size_t c = 0; c < condition.size(); ++c) {
+    if (condition[c] != '=') continue;
+    const char before = c > 0 ? condition[c - 1] : ' ';
+    const char after = c + 1 < condition.size() ? condition[c + 1] : ' ';
+    if (after == '=') {
+      ++c;
+      continue;
+    }
+    if (before != '<' && before != '>' && before != '!')
+      ig(kAttentionFlagBase + kSingleEqualSignFlag) = 1;
+  }
+}
+
 // The truth of the condition in the 80 columns from `column`.
 bool condition_true(std::span<char> line, int32_t column, int32_t file_index, int32_t line_number) {
   const std::string_view text(line.data(), line.size());
@@ -49,6 +66,7 @@ bool condition_true(std::span<char> line, int32_t column, int32_t file_index, in
     error0_(kMessageKeywordInvalidCommand, 1, file_index, line_number, kMsgInvalidExpression, 1);
     stop_code_(1);
   }
+  flag_single_equal_sign(dt::columns(text, column, last));
   return evaluate_condition_(line, column, last);
 }
 

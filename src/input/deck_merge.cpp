@@ -276,8 +276,8 @@ void DeckMerge::open_repeat(const MergeLine& line) {
 void DeckMerge::close_repeat(const MergeLine& line) {
   if (repeat_depth_ <= top().repeat_depth) {
     const std::string shown = dt::trim_right(line.view());
-    error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number,
-            kMsgUnclosedRepeatLoop, 1, shown, 1, static_cast<int32_t>(shown.size()));
+    error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number, kMsgUnclosedRepeatLoop,
+            1, shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);
   }
   repeat_cycle_(repeat_depth_) = 0;

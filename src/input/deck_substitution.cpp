@@ -167,7 +167,8 @@ void parse_and_evaluate_comment_(std::span<char> text) {
   std::array<char, kLine> line;
   line.fill(' ');
   std::copy_n(text.begin(), width, line.begin());
-  const int32_t n = static_cast<int32_t>(dt::trim_right(std::string_view(line.data(), width)).size());
+  const int32_t n =
+      static_cast<int32_t>(dt::trim_right(std::string_view(line.data(), width)).size());
   if (n == 0) return;
   std::vector<Piece> groups;
   for (int32_t i = 1; i + 1 <= n; ++i) {
@@ -182,8 +183,8 @@ void parse_and_evaluate_comment_(std::span<char> text) {
     i = j;
   }
   const std::string_view view(line.data(), line.size());
-  const std::string out = groups.empty() ? std::string(view.substr(0, width))
-                                         : rebuild(view, groups, n, kLine);
+  const std::string out =
+      groups.empty() ? std::string(view.substr(0, width)) : rebuild(view, groups, n, kLine);
   write_back(text, out, width);
 }
 

@@ -57,8 +57,8 @@ void get_variable_value_(std::string_view text, int32_t first, double& value, in
   if (index == 0) {
     value = 0.0;
     if (mode == kUndefinedInExpression)
-      stop_with({"Error: Undefined parameter in expression", "       Expression " + std::string(text),
-                 "       Parameter  " + written});
+      stop_with({"Error: Undefined parameter in expression",
+                 "       Expression " + std::string(text), "       Parameter  " + written});
     if (mode == kUndefinedParameter)
       stop_with({"Error: Undefined parameter", "       Parameter  " + written});
     return;

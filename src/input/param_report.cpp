@@ -81,7 +81,8 @@ bool whole_values(int32_t j) {
   return true;
 }
 
-// placeholder: unit texts of the model's unit system are not built yet; the quantity's name stands in.
+// placeholder: unit texts of the model's unit system are not built yet; the quantity's name stands
+// in.
 std::string dimension_text(int32_t j) {
   const int32_t quantity = db_at(slot::ip_parm_unit, 2LL * j - 1);
   if (quantity == 0) return {};

@@ -152,8 +152,8 @@ struct EntryLine {
   }
   std::string heading = "Error in command *PARAMETER";
   if (file_index >= 1)
-    heading += " at line " + std::to_string(line_number) + " in file " +
-               input_file_name_(file_index);
+    heading +=
+        " at line " + std::to_string(line_number) + " in file " + input_file_name_(file_index);
   list_write(kUnitScreen, heading);
   list_write(kUnitScreen, dt::trim_right(e.view().substr(0, kShort)));
   if (unit_is_open(kUnitInfo)) {
@@ -356,9 +356,8 @@ void store_description(int32_t i, const EntryLine& e, const Evaluated& r) {
   if (e.quote_first == 0) return;
   store_parameter_description_(i, e.view(), e.quote_first, e.quote_last);
   if (r.count != 0 || r.text_source != 0) return;
-  const std::string_view quoted =
-      e.view().substr(static_cast<size_t>(e.quote_first),
-                      static_cast<size_t>(e.quote_last - e.quote_first - 1));
+  const std::string_view quoted = e.view().substr(
+      static_cast<size_t>(e.quote_first), static_cast<size_t>(e.quote_last - e.quote_first - 1));
   for (int32_t k = 1; k <= kParameterValueSlots; ++k) {
     // The characters after a shorter text are cleared, so that no part of an
     // earlier, longer text survives.
@@ -402,8 +401,7 @@ void define_entry(EntryLine& e, int32_t transform, int32_t unit_system, int32_t 
   const double factor = unit_factor(e.view(), unit_system);
   const Evaluated r = evaluate_value(e, transform);
   // Compilation and evaluation may grow the pools: positions are taken anew.
-  if (r.count == 0 && r.text_source == 0 && e.quote_first == 0)
-    record_error(kMsgInvalidExpression);
+  if (r.count == 0 && r.text_source == 0 && e.quote_first == 0) record_error(kMsgInvalidExpression);
   db_at(slot::ip_parm_unit_sf, i) = factor;
   db_at(slot::ip_parm_unit, pair_at(i, 1)) = quantity;
   db_at(slot::ip_parm_unit, pair_at(i, 2)) = unit_system;

@@ -19,40 +19,40 @@ constexpr int32_t kTime = 21;
 // Node 100 c + r2 of outer cycle c and inner cycle r2 lies at x = t r2 with
 // t = 5 mm written in a MMTONS block, in a model in SI units.
 const char* const kDeck =
-    "*KEYWORD\n"                                  // 1
-    "*UNIT_SYSTEM\n"                              // 2
-    "SI\n"                                        // 3
-    "*PARAMETER\n"                                // 4
-    "n = 2 \"plates\"\n"                          // 5
-    "L = 10 \"plate length\", length\n"           // 6
-    "~CONVERT_FROM_MMTONS\n"                      // 7
-    "*PARAMETER\n"                                // 8
-    "t = 5 \"thickness\", length\n"               // 9
-    "~END_CONVERT\n"                              // 10
-    "~if %n > 1\n"                                // 11
-    "~repeat %n\n"                                // 12
-    "~begin_scope\n"                              // 13
-    "*PARAMETER\n"                                // 14
-    "k = r1 * 100\n"                              // 15
-    "~repeat 2\n"                                 // 16
-    "*NODE\n"                                     // 17
-    "[%k + r2], [%t * r2], 0, 0\n"                // 18
-    "~end_repeat\n"                               // 19
-    "~end_scope\n"                                // 20
-    "~end_repeat\n"                               // 21
-    "~else\n"                                     // 22
-    "*NODE\n"                                     // 23
-    "999, 0, 0, 0\n"                              // 24
-    "~end_if\n"                                   // 25
-    "*PARAMETER_GLOBAL\n"                         // 26
-    "p1 = 4\n"                                    // 27
-    "p2 = 7.5\n"                                  // 28
-    "*SET_PART\n"                                 // 29
-    "1\n"                                         // 30
-    "%p1 %p2\n"                                   // 31
-    "*TIME\n"                                     // 32
-    "[%L / 100], 0, [%n + 0.5]\n"                 // 33
-    "*END\n";                                     // 34
+    "*KEYWORD\n"                         // 1
+    "*UNIT_SYSTEM\n"                     // 2
+    "SI\n"                               // 3
+    "*PARAMETER\n"                       // 4
+    "n = 2 \"plates\"\n"                 // 5
+    "L = 10 \"plate length\", length\n"  // 6
+    "~CONVERT_FROM_MMTONS\n"             // 7
+    "*PARAMETER\n"                       // 8
+    "t = 5 \"thickness\", length\n"      // 9
+    "~END_CONVERT\n"                     // 10
+    "~if %n > 1\n"                       // 11
+    "~repeat %n\n"                       // 12
+    "~begin_scope\n"                     // 13
+    "*PARAMETER\n"                       // 14
+    "k = r1 * 100\n"                     // 15
+    "~repeat 2\n"                        // 16
+    "*NODE\n"                            // 17
+    "[%k + r2], [%t * r2], 0, 0\n"       // 18
+    "~end_repeat\n"                      // 19
+    "~end_scope\n"                       // 20
+    "~end_repeat\n"                      // 21
+    "~else\n"                            // 22
+    "*NODE\n"                            // 23
+    "999, 0, 0, 0\n"                     // 24
+    "~end_if\n"                          // 25
+    "*PARAMETER_GLOBAL\n"                // 26
+    "p1 = 4\n"                           // 27
+    "p2 = 7.5\n"                         // 28
+    "*SET_PART\n"                        // 29
+    "1\n"                                // 30
+    "%p1 %p2\n"                          // 31
+    "*TIME\n"                            // 32
+    "[%L / 100], 0, [%n + 0.5]\n"        // 33
+    "*END\n";                            // 34
 
 class Deck : public ParameterTest {
  protected:

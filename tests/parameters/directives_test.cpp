@@ -61,6 +61,19 @@ TEST_F(Directives, ConditionalBlocks) {
   for (const Case& c : cases) EXPECT_EQ(merged(c.deck), c.lines) << c.deck;
 }
 
+TEST_F(Directives, ALoneEqualSignInAConditionRaisesItsAttentionFlag) {
+  struct Case {
+    const char* condition;
+    int32_t flag;
+  };
+  for (const Case& c :
+       {Case{"1 == 1", 0}, Case{"1 <= 2 && 2 >= 1 && 1 != 2", 0}, Case{"1 = 1", 1}}) {
+    EXPECT_EQ(merged(std::string("~if ") + c.condition + "\n5\n~end_if\n"),
+              std::vector<std::string>{"5"});
+    EXPECT_EQ(ig(kAttentionFlagBase + 25), c.flag) << c.condition;
+  }
+}
+
 TEST_F(Directives, CommentBlocksKeepEverythingInside) {
   // A true ~if inside a comment block brings no line back, at any depth;
   // conditions inside comments are not evaluated.
@@ -73,18 +86,17 @@ TEST_F(Directives, RepeatCyclesAnnouncedAndClosed) {
   EXPECT_EQ(merged("~repeat 3\n5\n~end_repeat\n"),
             (std::vector<std::string>{cycle(1, 1), "5", cycle(1, 2), "5", cycle(1, 3), "5",
                                       cycle(1, 0)}));
-  EXPECT_EQ(merged("~repeat 0\n5\n~end_repeat\n6\n"),
-            (std::vector<std::string>{cycle(1, 0), "6"}));
+  EXPECT_EQ(merged("~repeat 0\n5\n~end_repeat\n6\n"), (std::vector<std::string>{cycle(1, 0), "6"}));
   EXPECT_EQ(merged("~repeat -2\n5\n~end_repeat\n"), (std::vector<std::string>{cycle(1, 0)}));
 }
 
 TEST_F(Directives, NestedLoopsCountAgainInEveryOuterCycle) {
-  const std::vector<std::string> lines = merged(
-      "~repeat 2\n*PARAMETER\nn = r1 + 1\n~repeat %n\n7\n~end_repeat\n~end_repeat\n");
+  const std::vector<std::string> lines =
+      merged("~repeat 2\n*PARAMETER\nn = r1 + 1\n~repeat %n\n7\n~end_repeat\n~end_repeat\n");
   const std::vector<std::string> expected = {
-      cycle(1, 1), "*PARAMETER", "n = r1 + 1", cycle(2, 1), "7", cycle(2, 2), "7", cycle(2, 0),
-      cycle(1, 2), "*PARAMETER", "n = r1 + 1", cycle(2, 1), "7", cycle(2, 2), "7", cycle(2, 3),
-      "7",         cycle(2, 0),  cycle(1, 0)};
+      cycle(1, 1), "*PARAMETER", "n = r1 + 1", cycle(2, 1),  "7",         cycle(2, 2), "7",
+      cycle(2, 0), cycle(1, 2),  "*PARAMETER", "n = r1 + 1", cycle(2, 1), "7",         cycle(2, 2),
+      "7",         cycle(2, 3),  "7",          cycle(2, 0),  cycle(1, 0)};
   EXPECT_EQ(lines, expected);
 }
 
@@ -95,8 +107,8 @@ TEST_F(Directives, ConditionsAndParametersDecidedPerCycle) {
   const std::vector<std::string> lines =
       merged("~repeat 3\n*PARAMETER\nk = r1 * 10\n~if %k > 15\n*TIME\n~end_if\n~end_repeat\n");
   const std::vector<std::string> expected = {
-      cycle(1, 1), "*PARAMETER", "k = r1 * 10", cycle(1, 2), "*PARAMETER", "k = r1 * 10",
-      "*TIME",     cycle(1, 3),  "*PARAMETER",  "k = r1 * 10", "*TIME",    cycle(1, 0)};
+      cycle(1, 1), "*PARAMETER", "k = r1 * 10", cycle(1, 2),   "*PARAMETER", "k = r1 * 10",
+      "*TIME",     cycle(1, 3),  "*PARAMETER",  "k = r1 * 10", "*TIME",      cycle(1, 0)};
   EXPECT_EQ(lines, expected);
 }
 
@@ -167,41 +179,42 @@ TEST_P(BrokenDirectives, StopWithTheirMessageAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decks, BrokenDirectives,
-    ::testing::Values(
-        BrokenDirective{"ElseWithoutIf",
-                        {{"main.k", "*TIME\n~else\n"}},
-                        "at line 2 in file [^\n]*\n Unclosed ~if clause\n ~else"},
-        BrokenDirective{"ElifWithoutIf",
-                        {{"main.k", "*TIME\n1\n~elif 1\n"}},
-                        "at line 3 in file [^\n]*\n Unclosed ~if clause"},
-        BrokenDirective{"EndRepeatWithoutRepeat",
-                        {{"main.k", "~if 1\n~end_if\n~end_repeat\n"}},
-                        "at line 3 in file [^\n]*\n Unclosed ~repeat loop"},
-        BrokenDirective{"UnclosedRepeat",
-                        {{"main.k", "*TIME\n~repeat 2\n1\n"}},
-                        "at line 2 in file [^\n]*\n Unclosed ~repeat loop"},
-        BrokenDirective{"BlankRepeatCount",
-                        {{"main.k", "*TIME\n~repeat \n1\n~end_repeat\n"}},
-                        "at line 2 in file [^\n]*\n Invalid ~repeat argument"},
-        BrokenDirective{"RepeatCountBeyondReason",
-                        {{"main.k", "~repeat 1e9\n1\n~end_repeat\n"}},
-                        "at line 1 in file [^\n]*\n Invalid ~repeat argument"},
-        BrokenDirective{"IfLeftOpenInALoopBody",
-                        {{"main.k", "~repeat 2\n~if 1\n1\n~end_repeat\n"}},
-                        "at line 2 in file [^\n]*\n Unclosed ~if clause"},
-        BrokenDirective{"EndIfWithoutIfInALoopBody",
-                        {{"main.k", "~repeat 1\n1\n~end_if\n~end_repeat\n"}},
-                        "at line 3 in file [^\n]*\n Unclosed ~if clause"},
-        BrokenDirective{"EndIfInAnIncludeOfTheIncludingFilesIf",
-                        {{"main.k", "~if 1\n*INCLUDE\ninc.k\n~end_if\n"}, {"inc.k", "1\n~end_if\n"}},
-                        "at line 2 in file [^\n]*\n Unclosed ~if clause"},
-        BrokenDirective{"EndRepeatInAnIncludeOfTheIncludingFilesLoop",
-                        {{"main.k", "~repeat 2\n*INCLUDE\ninc.k\n~end_repeat\n"},
-                         {"inc.k", "~end_repeat\n"}},
-                        "at line 1 in file [^\n]*\n Unclosed ~repeat loop"},
-        BrokenDirective{"RepeatLeftOpenInAnInclude",
-                        {{"main.k", "*INCLUDE\ninc.k\n~end_repeat\n"}, {"inc.k", "1\n~repeat 3\n"}},
-                        "at line 2 in file [^\n]*\n Unclosed ~repeat loop"}),
+    ::testing::Values(BrokenDirective{"ElseWithoutIf",
+                                      {{"main.k", "*TIME\n~else\n"}},
+                                      "at line 2 in file [^\n]*\n Unclosed ~if clause\n ~else"},
+                      BrokenDirective{"ElifWithoutIf",
+                                      {{"main.k", "*TIME\n1\n~elif 1\n"}},
+                                      "at line 3 in file [^\n]*\n Unclosed ~if clause"},
+                      BrokenDirective{"EndRepeatWithoutRepeat",
+                                      {{"main.k", "~if 1\n~end_if\n~end_repeat\n"}},
+                                      "at line 3 in file [^\n]*\n Unclosed ~repeat loop"},
+                      BrokenDirective{"UnclosedRepeat",
+                                      {{"main.k", "*TIME\n~repeat 2\n1\n"}},
+                                      "at line 2 in file [^\n]*\n Unclosed ~repeat loop"},
+                      BrokenDirective{"BlankRepeatCount",
+                                      {{"main.k", "*TIME\n~repeat \n1\n~end_repeat\n"}},
+                                      "at line 2 in file [^\n]*\n Invalid ~repeat argument"},
+                      BrokenDirective{"RepeatCountBeyondReason",
+                                      {{"main.k", "~repeat 1e9\n1\n~end_repeat\n"}},
+                                      "at line 1 in file [^\n]*\n Invalid ~repeat argument"},
+                      BrokenDirective{"IfLeftOpenInALoopBody",
+                                      {{"main.k", "~repeat 2\n~if 1\n1\n~end_repeat\n"}},
+                                      "at line 2 in file [^\n]*\n Unclosed ~if clause"},
+                      BrokenDirective{"EndIfWithoutIfInALoopBody",
+                                      {{"main.k", "~repeat 1\n1\n~end_if\n~end_repeat\n"}},
+                                      "at line 3 in file [^\n]*\n Unclosed ~if clause"},
+                      BrokenDirective{"EndIfInAnIncludeOfTheIncludingFilesIf",
+                                      {{"main.k", "~if 1\n*INCLUDE\ninc.k\n~end_if\n"},
+                                       {"inc.k", "1\n~end_if\n"}},
+                                      "at line 2 in file [^\n]*\n Unclosed ~if clause"},
+                      BrokenDirective{"EndRepeatInAnIncludeOfTheIncludingFilesLoop",
+                                      {{"main.k", "~repeat 2\n*INCLUDE\ninc.k\n~end_repeat\n"},
+                                       {"inc.k", "~end_repeat\n"}},
+                                      "at line 1 in file [^\n]*\n Unclosed ~repeat loop"},
+                      BrokenDirective{"RepeatLeftOpenInAnInclude",
+                                      {{"main.k", "*INCLUDE\ninc.k\n~end_repeat\n"},
+                                       {"inc.k", "1\n~repeat 3\n"}},
+                                      "at line 2 in file [^\n]*\n Unclosed ~repeat loop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -77,20 +77,19 @@ TEST_F(Report, ParametersGroupedByFileAndScope) {
       ""};
   EXPECT_EQ(info_section("[ COMMAND FILE PARAMETERS ]"), expected);
 
-  const std::vector<std::string> unreferenced = {
-      "List of unreferenced command file parameters:",
-      " m(1,1)",
-      " m(1,2)",
-      " m(1,3)",
-      " m(2,1)",
-      " m(2,2)",
-      " m(2,3)",
-      " g",
-      " b",
-      " v(1)",
-      " v(2)",
-      " v(3)",
-      ""};
+  const std::vector<std::string> unreferenced = {"List of unreferenced command file parameters:",
+                                                 " m(1,1)",
+                                                 " m(1,2)",
+                                                 " m(1,3)",
+                                                 " m(2,1)",
+                                                 " m(2,2)",
+                                                 " m(2,3)",
+                                                 " g",
+                                                 " b",
+                                                 " v(1)",
+                                                 " v(2)",
+                                                 " v(3)",
+                                                 ""};
   std::vector<std::string> attention;
   for (const std::string& line : attention_lines()) attention.push_back(trimmed(line));
   EXPECT_EQ(attention, unreferenced);

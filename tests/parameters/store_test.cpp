@@ -150,8 +150,7 @@ TEST_F(Store, TheStoreGrowsBeyondItsFirstSize) {
     deck += "p" + std::to_string(k) + " = " + std::to_string(k) + "\n";
   read_deck_text(deck + "*END\n");
   ASSERT_EQ(parameter_count(), 3 * kTestCapacity + 1);
-  for (int k = 1; k <= 3 * kTestCapacity; ++k)
-    EXPECT_EQ(parameter(k + 1).values[0], k) << k;
+  for (int k = 1; k <= 3 * kTestCapacity; ++k) EXPECT_EQ(parameter(k + 1).values[0], k) << k;
   EXPECT_EQ(parameter(1).name, "seed");
 }
 
@@ -198,9 +197,9 @@ TEST_F(Store, ParameterInfoFindsNamesAndWholeValues) {
     double factor;
     int32_t whole;
   };
-  const Case cases[] = {{{3.0, 4.0}, 1.0, 1},  {{3.5}, 1.0, 0}, {{12000.0}, 1.0, 0},
-                        {{2.5}, 0.0, 0},       {{2.0}, 0.0, 1}, {{0.5}, 4.0, 1},
-                        {{-20000.0}, 1.0, 1},  {{}, 1.0, 1}};
+  const Case cases[] = {{{3.0, 4.0}, 1.0, 1}, {{3.5}, 1.0, 0}, {{12000.0}, 1.0, 0},
+                        {{2.5}, 0.0, 0},      {{2.0}, 0.0, 1}, {{0.5}, 4.0, 1},
+                        {{-20000.0}, 1.0, 1}, {{}, 1.0, 1}};
   for (const Case& c : cases) {
     ig(kParameterCount) = 1;
     const int32_t i = define_variable2_b_("w", 0.0);
