@@ -124,6 +124,14 @@ void DeckFile::step_back() {
 // ---- The stores --------------------------------------------------------------
 
 void reset_input_line_store_() {
+  // The arrays are emptied too: lines are appended behind the filled part, so
+  // a second merge in one process would otherwise read the first one's text.
+  for (int32_t store : {kInputLineStore, kRepeatLineStore}) {
+    const slot::C texts = text_slot(store);
+    const slot::I records = record_slot(store);
+    if (db_allocated_size(kPoolC) > 0) db_expand(texts, -db_capacity(kPoolC, texts));
+    if (db_allocated_size(kPoolI) > 0) db_expand(records, -db_capacity(kPoolI, records));
+  }
   long_global_[0] = long_global_[1] = 0;
   ig(kInputLineCount) = 0;
   ig(kRepeatLineCount) = 0;

@@ -88,6 +88,16 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   EXPECT_EQ(ig(kInputLineCursor), 3);
 }
 
+TEST_F(InputLines, ASecondMergeReadsOnlyItsOwnLines) {
+  write_input_line_(line160("*NODE"), 1, 1, 0, 0, 160);
+  write_input_line_(line160("1 2 3"), 1, 2, 0, 2, 160);
+  reset_input_line_store_();
+  write_input_line_(line160("*TIME"), 1, 1, 0, 0, 160);
+  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(read_back().text, line160("*TIME"));
+  EXPECT_EQ(read_back().text, line160("*END"));
+}
+
 TEST_F(InputLines, ReadingPastTheLastLineGivesEndWithoutAdvancing) {
   write_input_line_(line160("*TIME"), 1, 1, 0, 0, 160);
   read_back();
