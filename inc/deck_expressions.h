@@ -63,7 +63,8 @@ void function_operand_values_(std::span<const char> text, int32_t transform_numb
 // ("fcn" ID, minus the argument of "fld"; 0 none); reading it clears it.
 int32_t take_referenced_curve_id_();
 
-// Stores one line of a TABLE command's rows in the table store.
-void table_split_and_store_string_(std::span<const char> line);
+// Appends the 16 cell texts of one data line of a *TABLE command to the
+// command's character data and blanks the quoted texts of the line in place.
+void table_split_and_store_string_(std::span<char> line);
 // Seeds the random-number generator of the expressions from a deck value.
 void set_deck_random_seed_(int32_t seed);

@@ -287,8 +287,6 @@ bool CardReader::read_card_line() {
   for (;;) {
     read_store_line();
     const char first = line_.text[0];
-    if (kw_ == kKeywordTable && current_card_ == 2 && first != '*')
-      table_split_and_store_string_(line_.text);
     // One position record per command, at its first line; a TRANSFORM
     // occurrence always gets one, cards or not.
     const bool comment = first == '#' || first == '$';
@@ -353,6 +351,14 @@ bool CardReader::read_card_line() {
     }
     store_id(id);
     if (line_.text[0] == '~' || line_.text[0] == '*') return false;
+  }
+
+  // A table row gives its cell texts before its numbers are read; only rows
+  // do (comments, directives and the ending line give none), and they follow
+  // the command's title.
+  if (kw_ == kKeywordTable && current_card_ == 2) {
+    flush();
+    table_split_and_store_string_(line_.text);
   }
 
   const CardField& fd = field(f_);

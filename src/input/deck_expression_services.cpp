@@ -10,12 +10,14 @@
 
 #include "database.h"
 #include "deck_expressions.h"
+#include "deck_store.h"
 #include "deck_text.h"
 #include "expressions.h"
 #include "globals.h"
 #include "input_lines.h"
 #include "messages.h"
 #include "parameters.h"
+#include "tables.h"
 #include "util.h"
 
 namespace dt = deck_text;
@@ -146,8 +148,15 @@ int32_t take_referenced_curve_id_() {
   return id;
 }
 
-// placeholder: table rows are kept once the table store takes this over.
-void table_split_and_store_string_(std::span<const char> line) {}
+// The 16 cell texts of a table row go to the character data of *TABLE; the
+// quoted texts of the line are blanked so that only its numbers are read.
+void table_split_and_store_string_(std::span<char> line) {
+  constexpr int32_t kKeywordTable = 145;
+  const std::string cells = table_row_cells_(line);
+  const slot::C s = db_sub(slot::ip_ckey, kKeywordTable);
+  deck_store::reserve(s, static_cast<int64_t>(cells.size()));
+  db_append(s, std::string_view(cells));
+}
 
 void set_deck_random_seed_(int32_t seed) {
   set_random_generator_seed_(seed);

@@ -1,7 +1,7 @@
 // Model build entries called by the start-up.
 //
 // The build knows the time and output-interval commands and the curve,
-// function, map and path stores. A deck with any
+// function, table, map and path stores. A deck with any
 // other command stops here with a message that names the command, so a model
 // is never run with a part of its input left out.
 #include <algorithm>
@@ -28,11 +28,10 @@ constexpr int32_t kKeywordOutput = 36;
 constexpr int32_t kKeywordCurve = 23;
 constexpr int32_t kKeywordPath = 62;
 constexpr int32_t kKeywordFunction = 76;
+constexpr int32_t kKeywordTable = 145;
 constexpr int32_t kKeywordMap = 149;
-// *TABLE (145) stays refused until the deck reader stores the text cells of
-// table rows.
-constexpr int32_t kBuiltKeywords[] = {kKeywordTime, kKeywordOutput,   kKeywordCurve,
-                                      kKeywordPath, kKeywordFunction, kKeywordMap};
+constexpr int32_t kBuiltKeywords[] = {kKeywordTime,     kKeywordOutput, kKeywordCurve, kKeywordPath,
+                                      kKeywordFunction, kKeywordTable,  kKeywordMap};
 
 bool is_built(int32_t id) {
   return std::find(std::begin(kBuiltKeywords), std::end(kBuiltKeywords), id) !=
