@@ -25,18 +25,9 @@
 #include "keyword_positions.h"
 #include "messages.h"
 #include "python_engine.h"
+#include "support/scratch_run.h"
 #include "units.h"
 #include "units_system.h"
-
-// Death tests read standard error; the statement runs with standard output
-// joined to it, so that screen messages can be matched.
-#define EXPECT_STOP_SAYING(statement, pattern) \
-  EXPECT_EXIT(                                 \
-      {                                        \
-        dup2(2, 1);                            \
-        statement;                             \
-      },                                       \
-      ::testing::ExitedWithCode(1), pattern)
 
 inline constexpr int32_t kKwCurve = 23;
 inline constexpr int32_t kKwPath = 62;
@@ -62,18 +53,8 @@ struct FunctionCard {
 class CurveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kestrom_curves_" + std::to_string(::getpid()) + "_" + info->test_suite_name() +
-               "_" + info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    set_global_defaults_();
-    set_output_folder(folder_.string());
-    output_file_names_();
-    close_error_file_();
-    db_reset_();
-    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 16, pool);
+    folder_ = make_test_folder("curves");
+    start_scratch_run(folder_, 1 << 16);
     clear_keyword_counts_();
     clear_keyword_positions_();
     scope_data_ = {};
@@ -86,12 +67,9 @@ class CurveTest : public ::testing::Test {
     rg(kTerminationTime) = 1.0;
   }
   void TearDown() override {
-    close_error_file_();
-    unit_close(kUnitInfo);
-    db_reset_();
     clear_keyword_counts_();
     clear_keyword_positions_();
-    std::filesystem::remove_all(folder_);
+    end_scratch_run(folder_);
   }
   static void create_parameter_store() {
     constexpr int32_t n = 16;

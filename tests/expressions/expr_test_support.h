@@ -20,17 +20,8 @@
 #include "input_lines.h"
 #include "messages.h"
 #include "python_engine.h"
+#include "support/scratch_run.h"
 #include "units.h"
-
-// Death tests read standard error; the statement runs with standard output
-// joined to it, so that screen messages can be matched.
-#define EXPECT_STOP_SAYING(statement, pattern) \
-  EXPECT_EXIT(                                 \
-      {                                        \
-        dup2(2, 1);                            \
-        statement;                             \
-      },                                       \
-      ::testing::ExitedWithCode(1), pattern)
 
 using Record = std::array<int32_t, kOperationWords>;
 
@@ -45,18 +36,8 @@ class ExpressionTest : public ::testing::Test {
   static constexpr int32_t kParameterCapacity = 64;
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kestrom_expr_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-               info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    set_global_defaults_();
-    set_output_folder(folder_.string());
-    output_file_names_();
-    close_error_file_();
-    db_reset_();
-    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 16, pool);
+    folder_ = make_test_folder("expr");
+    start_scratch_run(folder_, 1 << 16);
     scope_data_ = {};
     python_engine_reset_registry_();
     create_parameter_store();
@@ -64,12 +45,7 @@ class ExpressionTest : public ::testing::Test {
     // Messages name the command being read; here a parameter definition.
     error_code_(kMessageKeywordParameter, 0, 0, 0);
   }
-  void TearDown() override {
-    close_error_file_();
-    unit_close(kUnitInfo);
-    db_reset_();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { end_scratch_run(folder_); }
 
   static void create_parameter_store() {
     const int32_t n = kParameterCapacity;

@@ -18,44 +18,20 @@
 #include "input_lines.h"
 #include "keyword_positions.h"
 #include "messages.h"
+#include "support/scratch_run.h"
 #include "units.h"
-
-// Death tests read standard error; the statement runs with standard output
-// joined to it, so that screen messages can be matched.
-#define EXPECT_STOP_SAYING(statement, pattern) \
-  EXPECT_EXIT(                                 \
-      {                                        \
-        dup2(2, 1);                            \
-        statement;                             \
-      },                                       \
-      ::testing::ExitedWithCode(1), pattern)
 
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kestrom_input_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-               info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    set_global_defaults_();
-    set_output_folder(folder_.string());
-    output_file_names_();
-    close_error_file_();
-    db_reset_();
-    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+    folder_ = make_test_folder("input");
+    start_scratch_run(folder_, 4096);
     clear_keyword_positions_();
     reset_input_line_store_();
     scope_data_ = {};
     unit_open(kUnitInfo, (folder_ / "kestrom.info").string(), UnitMode::kWrite);
   }
-  void TearDown() override {
-    close_error_file_();
-    unit_close(kUnitInfo);
-    db_reset_();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { end_scratch_run(folder_); }
 
   // Writes a file in the test's folder and returns its path.
   std::string write_file(const std::string& name, const std::string& text) const {

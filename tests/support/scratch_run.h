@@ -1,0 +1,57 @@
+// Shared set-up of the tests that run solver routines in-process: a scratch
+// output folder per test (named with the process id, since test cases run as
+// parallel processes), fresh global records and a fresh model database.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "database.h"
+#include "file_names.h"
+#include "globals.h"
+#include "messages.h"
+#include "units.h"
+
+// Death tests read standard error; the statement runs with standard output
+// joined to it, so that screen messages can be matched.
+#define EXPECT_STOP_SAYING(statement, pattern) \
+  EXPECT_EXIT(                                 \
+      {                                        \
+        dup2(2, 1);                            \
+        statement;                             \
+      },                                       \
+      ::testing::ExitedWithCode(1), pattern)
+
+// An empty scratch folder for the running test: <tmp>/kestrom_<prefix>_<pid>_<suite>_<test>.
+inline std::filesystem::path make_test_folder(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("kestrom_" + prefix + "_" + std::to_string(::getpid()) +
+                                        "_" + info->test_suite_name() + "_" + info->name());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Global defaults, the output file names of the folder, no error file, and a
+// model database with every pool allocated to pool_size.
+inline void start_scratch_run(const std::filesystem::path& folder, int64_t pool_size) {
+  set_global_defaults_();
+  set_output_folder(folder.string());
+  output_file_names_();
+  close_error_file_();
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(pool_size, pool);
+}
+
+// Closes what start_scratch_run and the test opened and removes the folder.
+inline void end_scratch_run(const std::filesystem::path& folder) {
+  close_error_file_();
+  unit_close(kUnitInfo);
+  db_reset_();
+  std::filesystem::remove_all(folder);
+}
