@@ -106,6 +106,9 @@ std::string parameter_name_(int32_t i);
 // (raising attention flag 22). Nothing without parameters.
 void write_variable_2_();
 
+// The text parameter that the compiled scratch slot reads, or 0 when it reads none.
+int32_t text_parameter_in_scratch_();
+
 // ---- Random seed -----------------------------------------------------------------
 
 // Seeds the random generator of the run from the parameter "seed" (s = 0) or

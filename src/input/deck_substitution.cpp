@@ -71,18 +71,6 @@ void write_back(std::span<char> text, const std::string& out, size_t width) {
   std::copy_n(out.begin(), std::min(out.size(), n), text.begin());
 }
 
-// The text parameter that a compiled slot reads, or 0.
-int32_t text_parameter_read() {
-  for (int32_t p = 1; p <= kSlotPositions; ++p) {
-    const int32_t code = db_at(slot::ip_function_type, p);
-    if (code <= 4000) continue;
-    const int32_t i = (code - 4001) / kParameterValueSlots + 1;
-    if (i >= 1 && i <= ig(kParameterCount) && db_at(slot::ip_parm_type, i) == kParameterTypeText)
-      return i;
-  }
-  return 0;
-}
-
 // Character codes as text, up to the first 0 or 20 characters.
 std::string codes_text(const double* codes) {
   std::string text;
@@ -97,7 +85,7 @@ std::string codes_text(const double* codes) {
 // Evaluates columns first..last of the line; the replacement text.
 std::string evaluate_group(std::span<const char> line, int32_t first, int32_t last) {
   compile_scratch_expression_(line, first, last, 0);
-  if (const int32_t text = text_parameter_read(); text != 0) {
+  if (const int32_t text = text_parameter_in_scratch_(); text != 0) {
     const int64_t base = static_cast<int64_t>(kParameterValueSlots) * (text - 1);
     std::array<double, kTextCharacters> codes{};
     for (int k = 0; k < kTextCharacters; ++k) codes[k] = db_at(slot::ip_parm_value, base + k + 1);

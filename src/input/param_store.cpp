@@ -286,17 +286,6 @@ void record_error(int32_t message) {
   if (keyword_reading_()) error_(kMessageKeywordParameter, message, 0, 0);
 }
 
-// The slot holds a text parameter: its value is that text.
-int32_t text_parameter_in_scratch() {
-  for (int32_t p = 1; p <= kSlotPositions; ++p) {
-    const int32_t code = db_at(slot::ip_function_type, p);
-    if (code <= 4000) continue;
-    const int32_t i = (code - 4001) / kParameterValueSlots + 1;
-    if (i >= 1 && i <= ig(kParameterCount) && db_at(slot::ip_parm_type, i) == kParameterTypeText)
-      return i;
-  }
-  return 0;
-}
 
 // Values of the value text: count and rows; text_source is set when the
 // value is a text parameter.
@@ -315,7 +304,7 @@ Evaluated evaluate_value(const EntryLine& e, int32_t transform) {
   compile_scratch_expression_(e.text, e.value_first, e.value_last, transform);
   const int32_t codes[1] = {kCurveCallCode};
   if (forbidden_operation_(kScratchFunctionSlot, 1, codes) == 1) record_error(kMsgInvalidOperation);
-  r.text_source = text_parameter_in_scratch();
+  r.text_source = text_parameter_in_scratch_();
   if (r.text_source != 0) return r;
   function_evaluate_(kScratchFunctionSlot, r.values, 0, 0, 0, 0);
   r.count = std::clamp(ig(kResultCount), 0, kSlotPositions);
@@ -431,6 +420,17 @@ void left_adjust(std::array<char, kLine>& text) {
 }
 
 }  // namespace
+
+int32_t text_parameter_in_scratch_() {
+  for (int32_t p = 1; p <= kSlotPositions; ++p) {
+    const int32_t code = db_at(slot::ip_function_type, p);
+    if (code <= 4000) continue;
+    const int32_t i = (code - 4001) / kParameterValueSlots + 1;
+    if (i >= 1 && i <= ig(kParameterCount) && db_at(slot::ip_parm_type, i) == kParameterTypeText)
+      return i;
+  }
+  return 0;
+}
 
 // ---- Scopes ----------------------------------------------------------------------------
 

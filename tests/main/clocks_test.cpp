@@ -1,5 +1,6 @@
 #include "clocks.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -415,7 +416,8 @@ TEST(SectionStopwatch, PrintsAndRestarts) {
   testing::internal::CaptureStdout();
   timer_section_("read", 3);
   const std::string text = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(text, "read:3 (0.00)\n");
+  // The seconds depend on the machine's load; only the form is fixed.
+  EXPECT_THAT(text, testing::MatchesRegex("read:3 \\([0-9]+\\.[0-9][0-9]\\)\n"));
   EXPECT_EQ(seconds, 0.0);
   timer_section_destroy_();
   testing::internal::CaptureStdout();
