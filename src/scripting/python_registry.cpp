@@ -68,7 +68,8 @@ int32_t python_engine_has_module_(std::string_view module) {
 void python_engine_run_(int32_t index, int32_t argument_count, std::span<const double> arguments,
                         int32_t expected_count, std::span<double> result) {
   const auto& names = registered_functions();
-  const std::string_view name =
+  // A copy: a view of the conditional's temporary would outlive it.
+  const std::string name =
       index >= 0 && index < static_cast<int32_t>(names.size()) ? names[index] : "python";
   const int32_t keyword = ig(kMessageKeywordId) == 0 ? 76 : -1;  // a *FUNCTION when nothing else
   error2_(keyword, -1, -1, -1, kMsgInvalidOperation, 1, name, 1, static_cast<int32_t>(name.size()));
