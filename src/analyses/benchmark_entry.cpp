@@ -5,7 +5,7 @@
 #include "util.h"
 
 // placeholder: no built-in benchmark deck exists yet, so every test id is unknown.
-void benchmark_test_(std::string_view specification, std::span<char> file_name) {
+void benchmark_test_(std::string_view selection, std::span<char> file_name) {
   list_write(kUnitScreen, "Invalid benchmark test id");
   stop_code_(0);
 }
