@@ -9,6 +9,7 @@
 
 #include "database.h"
 #include "database/db_internal.h"
+#include "text.h"
 #include "util.h"
 
 DbSlotPair db_pointer_[kDbPoolCount * kDbPointerSlotsPerPool];
@@ -108,11 +109,6 @@ int64_t* name_record(DbPool p) {
   return nullptr;
 }
 
-std::string_view trim_trailing_blanks(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
 const DbCatalogueEntry* find_name(DbPool p, std::string_view name) {
   const auto& by_name = pool_index(p).by_name;
   auto it = std::lower_bound(by_name.begin(), by_name.end(), name,
@@ -204,7 +200,7 @@ int64_t db_name_slot_count(DbPool p, int64_t k) {
 
 void db_pointer_id_(std::string_view name, int64_t& first_slot, int64_t& next_slot,
                     std::string_view pool) {
-  const std::string_view key = trim_trailing_blanks(name);
+  const std::string_view key = trim_right_blanks(name);
   first_slot = 0;
   next_slot = 1;
   const int p = db_pool_from_text(pool);

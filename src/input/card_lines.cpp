@@ -208,9 +208,10 @@ void write_debug_listing_(int32_t keyword_id, int32_t command_ordinal, int32_t l
   include_transform_id_off2_(offsets[3], offsets[4], transform_number);
 
   std::string message(1, '"');
-  message.append(dt::trim(std::string_view(buffer.data(), buffer.size())));
+  message.append(trim_blanks(std::string_view(buffer.data(), buffer.size())));
   message.push_back('"');
-  const std::string file = dt::trim_right(std::string_view(file_name.data(), file_name.size()));
+  const std::string file =
+      std::string(trim_right_blanks(std::string_view(file_name.data(), file_name.size())));
   auto three = [](double a, double b, double d) {
     return fort_e(a, 10, 3) + " " + fort_e(b, 10, 3) + " " + fort_e(d, 10, 3);
   };

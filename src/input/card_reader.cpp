@@ -315,9 +315,9 @@ bool CardReader::read_card_line() {
     std::array<int32_t, kLine> mask;
     check_keyword_title_(line_.text, found, title, mask);
     if (found != 1) break;
-    std::string full =
-        dt::trim_right(dt::trim(std::string_view(transforms_.title_prefix.data(), kLine)));
-    full += dt::trim(std::string_view(title.data(), kLine));
+    std::string full = std::string(
+        trim_right_blanks(trim_blanks(std::string_view(transforms_.title_prefix.data(), kLine))));
+    full += trim_blanks(std::string_view(title.data(), kLine));
     dt::put(title_, full);
     begun_ = true;
     extra_lines_ = 1;
@@ -330,7 +330,7 @@ bool CardReader::read_card_line() {
   if (current_card_ == 1) {
     store_title();
     if (kw_ == kKeywordContact) {
-      const std::string body = dt::trim_right(text());
+      const std::string body = std::string(trim_right_blanks(text()));
       if (std::count(body.begin(), body.end(), ',') > 2) {
         error0_(kKeywordContact, ordinal(), extra_lines_ + 1, 1, kMsgMissingContactIdOrEntityType,
                 1);

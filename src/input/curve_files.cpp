@@ -27,7 +27,7 @@ bool open_file(std::string_view prefix, int32_t record, UnitMode mode) {
 }
 
 void write_ordinate_header(int32_t record, std::string_view title, std::string_view fallback) {
-  const std::string shown = trimmed(title);
+  const std::string shown = std::string(trim_blanks(title));
   const std::string label = shown.empty() ? std::string(fallback) : "#!" + shown + "*";
   write_ascii_header_line_(kUnitCurveFile, label, word(record, kCurveOrdinateQuantity));
 }

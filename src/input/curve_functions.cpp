@@ -115,7 +115,7 @@ void expression_row(int32_t record) {
   const int64_t at = static_cast<int64_t>(kExpressionWidth) * (record - 1);
   for (int k = 0; k < kExpressionWidth; ++k)
     text[static_cast<size_t>(k)] = db_at(slot::ip_lc_expression, at + k + 1);
-  const std::string shown = trimmed(text);
+  const std::string shown = std::string(trim_blanks(text));
   write_cinfo_(info_label("  Expression"), shown, kInfoLabelWidth,
                static_cast<int32_t>(shown.size()));
 }
@@ -227,7 +227,7 @@ void tabulate_one(const KeywordStore& s, const FunctionLayout& l, int32_t i, int
   const std::string title = function_title(s, l, i);
   int32_t kind = word(r, kCurveKind);
   if (c.reported) {
-    const std::string shown = trimmed(title);
+    const std::string shown = std::string(trim_blanks(title));
     write_iinfo_(info_label("  FUNCTION ID"), id, kInfoLabelWidth, 1);
     write_cinfo_(info_label("  TITLE"), shown, kInfoLabelWidth, static_cast<int32_t>(shown.size()));
     const std::string_view type = kind == kCurveField ? "field" : "scalar";

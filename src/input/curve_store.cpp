@@ -176,7 +176,7 @@ void report_curves(const KeywordStore& s, const std::vector<CurveCommand>& curve
     const CurveCommand& c = curves[i];
     if (generated_id(c.id)) continue;
     const std::string title = s.text(c.title, kTitleWidth);
-    const std::string shown = trimmed(title);
+    const std::string shown = std::string(trim_blanks(title));
     write_iinfo_(info_label("  CURVE ID"), c.id, kInfoLabelWidth, 1);
     write_cinfo_(info_label("  TITLE"), shown, kInfoLabelWidth, static_cast<int32_t>(shown.size()));
     write_cinfo_(info_label("  Abscissa units"), quantity_label(c.abscissa_quantity),
@@ -239,13 +239,6 @@ void curves::write_info_record(std::string_view line) {
 bool curves::generated_id(int32_t id) {
   const int64_t base = ig(kGeneratedIdBase);
   return id >= base && id <= base + 10000000;
-}
-
-std::string curves::trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
 }
 
 void curves::reserve_pairs(int32_t pairs) {

@@ -10,6 +10,7 @@
 
 #include "curves.h"
 #include "database.h"
+#include "text.h"
 
 namespace curves {
 
@@ -72,7 +73,6 @@ void write_info_record(std::string_view line);
 // True when the ID lies in the range of IDs the system generates itself.
 bool generated_id(int32_t id);
 // The text without leading and trailing blanks.
-std::string trimmed(std::string_view text);
 
 // Makes room in "ip_lc_val" for pairs 1..pairs.
 void reserve_pairs(int32_t pairs);

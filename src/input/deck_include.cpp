@@ -68,7 +68,7 @@ bool read_marker(std::FILE* f, int32_t& marker) {
 
 void update_local_path_add_(std::string_view name, LocalPath& local) {
   local.saved.push_back(local.path);
-  name = dt::trim(name);
+  name = trim_blanks(name);
   const size_t slash = last_separator(name);
   if (slash == std::string_view::npos) return;
   const std::string folder(name.substr(0, slash + 1));
@@ -84,7 +84,7 @@ void update_local_path_remove_(LocalPath& local) {
 // ---- Files ------------------------------------------------------------------------------
 
 std::string DeckMerge::full_path(std::string_view name) const {
-  name = dt::trim(name);
+  name = trim_blanks(name);
   std::string path;
   if (is_absolute(name))
     path = std::string(name);
@@ -213,7 +213,7 @@ bool DeckMerge::next_raw_record(std::string& record, bool consume) {
 bool DeckMerge::read_include_name(MergeLine& name, std::string& title, const MergeLine& keyword) {
   int32_t braces = 0;
   while (next_line(name)) {
-    const std::string_view text = dt::trim(name.view());
+    const std::string_view text = trim_blanks(name.view());
     if (text.empty() && braces == 0) continue;
     if (!text.empty() && text[0] == '{') {
       ++braces;
@@ -230,7 +230,7 @@ bool DeckMerge::read_include_name(MergeLine& name, std::string& title, const Mer
     std::array<int32_t, kLine> mask;
     check_keyword_title_(name.text, found, quoted, mask);
     if (found == 1) {
-      title = dt::trim_right(std::string_view(quoted.data(), quoted.size()));
+      title = std::string(trim_right_blanks(std::string_view(quoted.data(), quoted.size())));
       continue;
     }
     return true;
@@ -246,7 +246,7 @@ void DeckMerge::store_transform_cards(const MergeLine& keyword, const std::strin
   int32_t braces = 0;
   MergeLine card;
   while (peek_next(card)) {
-    const char first = dt::trim(card.view()).empty() ? ' ' : dt::trim(card.view())[0];
+    const char first = trim_blanks(card.view()).empty() ? ' ' : trim_blanks(card.view())[0];
     if (braces == 0 && (first == '*' || first == '~')) return;
     if (!next_line(card)) return;
     if (first == '{') {
@@ -268,9 +268,9 @@ void DeckMerge::include(const MergeLine& keyword) {
   std::string title;
   if (!read_include_name(name, title, keyword))
     include_error(keyword.file_index, keyword.line_number, kMsgUnexpectedEndOfFile);
-  std::string card(dt::trim(name.view()));
+  std::string card(trim_blanks(name.view()));
   card = card.substr(0, card.find('#'));
-  card = dt::trim_right(card);
+  card = std::string(trim_right_blanks(card));
   const std::string path = full_path(card);
 
   if (binary) {
@@ -385,7 +385,7 @@ void DeckMerge::script_python_code_(const std::string& module) {
   std::string code;
   std::string record;
   while (next_raw_record(record, false)) {
-    const std::string_view text = dt::trim(record);
+    const std::string_view text = trim_blanks(record);
     if (!text.empty() && text[0] == '*') break;
     next_raw_record(record, true);
     if (!text.empty() && text[0] == '#') continue;
@@ -397,7 +397,8 @@ void DeckMerge::script_python_code_(const std::string& module) {
 }
 
 void DeckMerge::python_module(const MergeLine& line) {
-  std::string name = dt::trim_right(local_.path) + std::string(dt::trim(line.view()));
+  std::string name =
+      std::string(trim_right_blanks(local_.path)) + std::string(trim_blanks(line.view()));
   if (name.size() > kModuleNameWidth - 1) name.resize(kModuleNameWidth - 1);
   if (modes_.module == 2) script_python_code_(name);
   python_engine_add_module_(name);

@@ -73,8 +73,8 @@ void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_nu
 }
 
 void DeckMerge::merge_command_line_file(std::string_view name, std::string_view directory) {
-  const std::string path(dt::trim(name));
-  directory_ = std::string(dt::trim(directory));
+  const std::string path(trim_blanks(name));
+  directory_ = std::string(trim_blanks(directory));
   local_ = {};
   // Every command-line file has its own entry in the file list, so that
   // messages name the file a line came from.
@@ -108,8 +108,8 @@ void DeckMerge::finish() {
   std::vector<std::string> names;
   for (int32_t f = 1; f <= files; ++f) {
     const int64_t first = (static_cast<int64_t>(f) - 1) * kInputFileEntryWidth + 1;
-    const std::string name =
-        dt::trim_right(std::string_view(&db_at(slot::ip_file_list, first), kInputFileEntryWidth));
+    const std::string name = std::string(trim_right_blanks(
+        std::string_view(&db_at(slot::ip_file_list, first), kInputFileEntryWidth)));
     names.push_back(name);
     ++count[name];
   }
@@ -254,7 +254,7 @@ void DeckMerge::open_repeat(const MergeLine& line) {
   const std::string_view text = line.view();
   const std::string_view count = dt::columns(text, 9, 88);
   if (dt::is_blank(count) || repeat_depth_ >= kRepeatLevels) {
-    const std::string shown = dt::trim_right(text);
+    const std::string shown = std::string(trim_right_blanks(text));
     error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number,
             kMsgInvalidRepeatArgument, 1, shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);
@@ -275,7 +275,7 @@ void DeckMerge::open_repeat(const MergeLine& line) {
 // loop is replayed at once.
 void DeckMerge::close_repeat(const MergeLine& line) {
   if (repeat_depth_ <= top().repeat_depth) {
-    const std::string shown = dt::trim_right(line.view());
+    const std::string shown = std::string(trim_right_blanks(line.view()));
     error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number, kMsgUnclosedRepeatLoop,
             1, shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);
@@ -340,7 +340,7 @@ void DeckMerge::data_card(MergeLine& line, bool directive) {
   const std::string_view text = line.view();
   const char first = text[0];
   if (!directive && (first == '#' || first == '$')) return;
-  const std::string_view lead = dt::trim(text).substr(0, 1);
+  const std::string_view lead = trim_blanks(text).substr(0, 1);
   const bool quoted = lead == "\"";
   // After *FUNCTION only the first card is rewritten; the later ones carry
   // the function's expression.

@@ -58,7 +58,8 @@ std::string rebuild(std::string_view line, const std::vector<Piece>& pieces, int
   std::string out = left_adjusted(dt::columns(line, 1, pieces.front().first - 1));
   for (size_t g = 0; g < pieces.size(); ++g) {
     const int32_t next = g + 1 < pieces.size() ? pieces[g + 1].first - 1 : end;
-    out = dt::trim_right(out) + " " + std::string(dt::trim(pieces[g].replacement)) + " " +
+    out = std::string(trim_right_blanks(out)) + " " +
+          std::string(trim_blanks(pieces[g].replacement)) + " " +
           left_adjusted(dt::columns(line, pieces[g].last + 1, next));
     if (out.size() > limit) out.resize(limit);
   }
@@ -155,8 +156,8 @@ void parse_and_evaluate_comment_(std::span<char> text) {
   std::array<char, kLine> line;
   line.fill(' ');
   std::copy_n(text.begin(), width, line.begin());
-  const int32_t n =
-      static_cast<int32_t>(dt::trim_right(std::string_view(line.data(), width)).size());
+  const int32_t n = static_cast<int32_t>(
+      std::string(trim_right_blanks(std::string_view(line.data(), width))).size());
   if (n == 0) return;
   std::vector<Piece> groups;
   for (int32_t i = 1; i + 1 <= n; ++i) {
@@ -183,7 +184,8 @@ void parse_and_replace_parameters_(std::span<char> text) {
   line.fill(' ');
   std::copy_n(text.begin(), w, line.begin());
   const std::string_view view(line.data(), line.size());
-  const int32_t n = static_cast<int32_t>(dt::trim_right(view.substr(0, kCardWidth)).size());
+  const int32_t n =
+      static_cast<int32_t>(std::string(trim_right_blanks(view.substr(0, kCardWidth))).size());
   std::vector<Piece> references;
   for (int32_t p = 1; p <= w; ++p) {
     if (line[static_cast<size_t>(p - 1)] != '%') continue;

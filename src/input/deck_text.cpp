@@ -9,18 +9,6 @@
 
 namespace deck_text {
 
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string trim_right(std::string_view text) {
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
-}
-
 std::string_view columns(std::string_view text, int32_t first, int32_t last) {
   first = std::max(first, 1);
   last = std::min(last, static_cast<int32_t>(text.size()));
@@ -41,7 +29,7 @@ std::array<char, 160> line160(std::string_view text) {
 }
 
 bool is_whole(std::string_view text, std::string_view word) {
-  return trim(text) == word && text.find_first_not_of(' ') == 0;
+  return trim_blanks(text) == word && text.find_first_not_of(' ') == 0;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 namespace deck_text {
 
 // Column c (1-based) of a text; blank beyond its end.
@@ -20,9 +22,6 @@ inline char column(std::string_view text, int32_t c) {
 inline bool is_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
-
-std::string_view trim(std::string_view text);
-std::string trim_right(std::string_view text);
 
 // Columns first..last (1-based, clipped to the text).
 std::string_view columns(std::string_view text, int32_t first, int32_t last);

@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "numerics.h"
 #include "shape_functions.h"
+#include "text.h"
 
 namespace {
 
@@ -131,13 +132,6 @@ TransformCommand transform_command(int32_t u) {
   return c;
 }
 
-std::string trimmed_both(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // Appends "title/" of TRANSFORM command u to the prefix (nothing for a blank
 // title); bracketed expressions in the title are evaluated first.
 void extend_prefix(std::string& prefix, int32_t u) {
@@ -146,9 +140,9 @@ void extend_prefix(std::string& prefix, int32_t u) {
   const std::string title = transform_command(u).title;
   std::copy_n(title.data(), std::min<size_t>(title.size(), kTitleWidth), buffer.data());
   parse_and_evaluate_comment_(buffer);
-  const std::string text = trimmed_both(std::string_view(buffer.data(), kTitleWidth));
+  const std::string text = std::string(trim_blanks(std::string_view(buffer.data(), kTitleWidth)));
   if (text.empty()) return;
-  prefix = trimmed_both(prefix) + text + "/";
+  prefix = std::string(trim_blanks(prefix)) + text + "/";
   if (prefix.size() > kPrefixWidth) prefix.resize(kPrefixWidth);
 }
 

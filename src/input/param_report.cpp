@@ -51,7 +51,8 @@ std::string file_name(int32_t f) {
   const int64_t first = (static_cast<int64_t>(f) - 1) * kInputFileEntryWidth + 1;
   if (f < 1 || first + kInputFileEntryWidth - 1 > db_filled_length(kPoolC, slot::ip_file_list))
     return {};
-  return dt::trim_right(std::string_view(&db_at(slot::ip_file_list, first), kInputFileEntryWidth));
+  return std::string(
+      trim_right_blanks(std::string_view(&db_at(slot::ip_file_list, first), kInputFileEntryWidth)));
 }
 
 // "  Intrinsic:", the file's name, or for an include file its name, the file
@@ -63,8 +64,8 @@ std::string file_label(int32_t f) {
   if (f >= 2 && tree + 1 <= db_filled_length(kPoolI, slot::ip_file_tree)) {
     const int32_t parent = db_at(slot::ip_file_tree, tree);
     if (parent >= 1)
-      label = "  " + std::string(dt::trim(file_name(f))) + " included from " +
-              std::string(dt::trim(file_name(parent))) + " at line " +
+      label = "  " + std::string(trim_blanks(file_name(f))) + " included from " +
+              std::string(trim_blanks(file_name(parent))) + " at line " +
               std::to_string(db_at(slot::ip_file_tree, tree + 1));
   }
   return label.substr(0, kLabelLimit);
@@ -141,7 +142,7 @@ void Report::list_file(int32_t f, int32_t last_scope) {
   for (int32_t j = 1; j <= count_; ++j)
     if (file_of(j) == f) file_scope = std::max(file_scope, scope_of(j));
   if (file_scope < 0) return;
-  const std::string label = dt::trim_right(file_label(f));
+  const std::string label = std::string(trim_right_blanks(file_label(f)));
   for (int32_t s = 0; s <= last_scope; ++s) {
     bool listed = false;
     for (int32_t j = 1; j <= count_; ++j) {

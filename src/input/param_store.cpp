@@ -155,10 +155,10 @@ struct EntryLine {
     heading +=
         " at line " + std::to_string(line_number) + " in file " + input_file_name_(file_index);
   list_write(kUnitScreen, heading);
-  list_write(kUnitScreen, dt::trim_right(e.view().substr(0, kShort)));
+  list_write(kUnitScreen, std::string(trim_right_blanks(e.view().substr(0, kShort))));
   if (unit_is_open(kUnitInfo)) {
     list_write(kUnitInfo, heading);
-    list_write(kUnitInfo, dt::trim_right(e.view().substr(0, kShort)));
+    list_write(kUnitInfo, std::string(trim_right_blanks(e.view().substr(0, kShort))));
   }
   stop_code_(1);
 }
@@ -223,7 +223,7 @@ bool split_entry(EntryLine& e) {
 int32_t line_quantity(std::string_view text) {
   for (int32_t c = kLine - 1; c >= 1; --c) {
     if (dt::column(text, c) != ',') continue;
-    const std::string_view rest = dt::trim(dt::columns(text, c + 1, kLine));
+    const std::string_view rest = trim_blanks(dt::columns(text, c + 1, kLine));
     const int32_t q = string_to_quantity_(rest, static_cast<int32_t>(rest.size()));
     if (q != 0) return q;
   }
@@ -235,7 +235,7 @@ int32_t line_quantity(std::string_view text) {
 double unit_factor(std::string_view text, int32_t unit_system) {
   const size_t comma = text.substr(0, kLine).rfind(',');
   if (comma == std::string_view::npos || unit_system == 0) return 1.0;
-  const std::string_view rest = dt::trim(text.substr(comma + 1, kLine - comma - 1));
+  const std::string_view rest = trim_blanks(text.substr(comma + 1, kLine - comma - 1));
   const int32_t q = string_to_quantity_(rest, static_cast<int32_t>(rest.size()));
   if (q == 0) return 1.0;
   // The bare factor: temperatures move their zero point too.
@@ -285,7 +285,6 @@ void copy_entry(int32_t to, int32_t from) {
 void record_error(int32_t message) {
   if (keyword_reading_()) error_(kMessageKeywordParameter, message, 0, 0);
 }
-
 
 // Values of the value text: count and rows; text_source is set when the
 // value is a text parameter.
@@ -536,7 +535,7 @@ void define_optimization_variable_b_(std::string_view name, int32_t file_index,
 void define_optimization_variable_(std::span<const char> card, int32_t file_index,
                                    int32_t line_number) {
   const std::string_view text(card.data(), std::min<size_t>(card.size(), kLine));
-  const std::string_view adjusted = dt::trim(text);
+  const std::string_view adjusted = trim_blanks(text);
   const std::string_view word = adjusted.substr(0, adjusted.find_first_of(" ,"));
   if (word.empty()) return;
   define_optimization_variable_b_(word, file_index, line_number);
@@ -597,5 +596,5 @@ std::string parameter_name_(int32_t i) {
     if (c == 0) break;
     name.push_back(static_cast<char>(c));
   }
-  return dt::trim_right(name);
+  return std::string(trim_right_blanks(name));
 }

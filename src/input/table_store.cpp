@@ -211,7 +211,7 @@ Bracket bracket(int32_t count, At at, double v, bool logarithmic, bool guarded) 
 void copy_and_report(const Table& t, int64_t title, int32_t record) {
   const KeywordStore s(kKeywordTableId);
   write_iinfo_(info_label("  TABLE ID"), t.id, kInfoLabelWidth, 1);
-  const std::string shown = curves::trimmed(s.text(title, kTitleWidth));
+  const std::string shown = std::string(trim_blanks(s.text(title, kTitleWidth)));
   write_cinfo_(info_label("  TITLE"), shown, kInfoLabelWidth, static_cast<int32_t>(shown.size()));
   const int64_t first =
       db_at(slot::ip_table_idata,
@@ -226,7 +226,7 @@ void copy_and_report(const Table& t, int64_t title, int32_t record) {
       for (int k = 0; k < kTableCellWidth; ++k)
         db_at(slot::ip_table_cval, (cell - 1) * kTableCellWidth + k + 1) =
             text[static_cast<size_t>(k)];
-      const std::string shown_text = curves::trimmed(text.substr(0, kShownTextWidth));
+      const std::string shown_text = std::string(trim_blanks(text.substr(0, kShownTextWidth)));
       if (shown_text.empty()) {
         line += fort_e(v, kTableCellWidth, 7);
       } else {
@@ -324,7 +324,8 @@ void init_table_(int32_t& cell_total, int32_t pass) {
     db_at(slot::ip_table_idata, w + kTableRowCount) = t.rows;
     db_at(slot::ip_table_idata, w + kTableFirstCell) = cell_total + 1;
     db_at(slot::ip_table_idata, w + kTableTransform) = transform;
-    db_at(slot::ip_table_idata, w + kTableHasTitle) = curves::trimmed(title_text).empty() ? 0 : 1;
+    db_at(slot::ip_table_idata, w + kTableHasTitle) =
+        std::string(trim_blanks(title_text)).empty() ? 0 : 1;
     cell_total += t.columns * t.rows;
     return false;
   });
@@ -373,7 +374,7 @@ void get_table_value_(std::span<const double> arguments, std::span<double> resul
   result[0] = t.value(row, column);
   if (p != Phase::kBuild) return;
   const std::string text = t.text(row, column);
-  if (curves::trimmed(text).empty()) return;
+  if (std::string(trim_blanks(text)).empty()) return;
   result[0] = kTextCellMarker;
   for (int k = 0; k < kTableCellWidth && static_cast<size_t>(k) + 1 < result.size(); ++k)
     result[static_cast<size_t>(k) + 1] = static_cast<unsigned char>(text[static_cast<size_t>(k)]);

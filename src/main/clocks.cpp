@@ -1,7 +1,5 @@
 #include "clocks.h"
 
-#include "database.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "database.h"
 #include "fortio.h"
 #include "globals.h"
+#include "text.h"
 #include "units.h"
 
 ClockTable timer_{};
@@ -57,17 +57,6 @@ void sum_node_masses_(double& total_mass, double& added_mass) {
     for (int64_t i = 1; i <= n; ++i) added_mass += db_at(slot::ip_node_addmass, i);
 }
 
-std::string padded(std::string_view text, size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 std::string without_blanks(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   return text;
@@ -75,7 +64,7 @@ std::string without_blanks(std::string text) {
 
 // A row of the timing table: the 30-character label and the seconds.
 std::string clock_row(std::string_view label, double seconds) {
-  return padded(label, kClockLabelWidth) + fort_f(seconds, 10, 3);
+  return blank_padded(label, kClockLabelWidth) + fort_f(seconds, 10, 3);
 }
 
 // The contact rows: the contact stage's own time is the worker time less the
@@ -144,8 +133,8 @@ std::vector<std::string> clock_report_lines() {
   if (!benchmark)
     lines.push_back(clock_row(" initialization", clock_seconds(kClockInitialization)));
   lines.push_back(clock_row(" output", clock_seconds(kClockOutput)));
-  const std::string total_row =
-      padded(" total time", kClockLabelWidth) + trimmed(clock_total_text(total));
+  const std::string total_row = blank_padded(" total time", kClockLabelWidth) +
+                                std::string(trim_right_blanks(clock_total_text(total)));
   if (ig(kVulnerableAreaMode) != 0) {
     lines.push_back(clock_row(" grid mapping", clock_seconds(kClockGridMapping)));
     lines.push_back(clock_row(" vulnerable area assessment", clock_seconds(kClockVulnerableArea)));
@@ -156,10 +145,10 @@ std::vector<std::string> clock_report_lines() {
     if (added_mass > 0.0 || eroded_mass != 0.0) {
       lines.push_back("");
       lines.push_back(" MODEL INFORMATION");
-      lines.push_back(padded(" added mass", kClockLabelWidth) +
-                      trimmed(clock_mass_text(added_mass, total_mass)));
-      lines.push_back(padded(" eroded mass", kClockLabelWidth) +
-                      trimmed(clock_mass_text(eroded_mass, total_mass)));
+      lines.push_back(blank_padded(" added mass", kClockLabelWidth) +
+                      std::string(trim_right_blanks(clock_mass_text(added_mass, total_mass))));
+      lines.push_back(blank_padded(" eroded mass", kClockLabelWidth) +
+                      std::string(trim_right_blanks(clock_mass_text(eroded_mass, total_mass))));
     }
   }
   lines.push_back("");
@@ -233,7 +222,7 @@ std::string clock_total_text(double seconds) {
                                          60.0 * static_cast<double>(minutes));
   const std::string text = fort_f(seconds, 10, 3) + "   (" + std::to_string(hours) +
                            "h:" + std::to_string(minutes) + "m:" + std::to_string(rest) + "s)";
-  return padded(text, kClockTextWidth);
+  return blank_padded(text, kClockTextWidth);
 }
 
 std::string clock_mass_text(double mass, double total_mass) {
@@ -260,7 +249,7 @@ std::string clock_mass_text(double mass, double total_mass) {
       percent = std::to_string(std::llround(p));
     }
   }
-  return padded(text + "   (" + without_blanks(percent) + "%)", kClockTextWidth);
+  return blank_padded(text + "   (" + without_blanks(percent) + "%)", kClockTextWidth);
 }
 
 void set_clock_mass_(double mass, double total_mass, std::span<char> text) {
@@ -354,7 +343,7 @@ void print_progress_(int32_t percent, std::string_view label) {
       std::clamp(static_cast<int>(std::floor(percent / 3.0 + 0.5)), 0, kProgressCells);
   const std::string bar = std::string(static_cast<size_t>(cells), '=') +
                           std::string(static_cast<size_t>(kProgressCells - cells), ' ');
-  const std::string text = padded(label, kProgressLabelWidth);
+  const std::string text = blank_padded(label, kProgressLabelWidth);
   std::printf(" %3d%% |%s| %s\r", percent, bar.c_str(), text.c_str());
   std::fflush(stdout);
 }

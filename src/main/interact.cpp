@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "model_entry.h"
 #include "steering.h"
+#include "text.h"
 #include "units.h"
 
 namespace {
@@ -109,14 +110,11 @@ void write_log(std::string_view line) {
   std::fflush(f);
 }
 
-std::string trim_right(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
 // ---- Parsing ------------------------------------------------------------------------
 
-bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
+bool is_separator(char c) {
+  return c == ' ' || c == ',' || c == '\t';
+}
 
 bool read_real(std::string text, double& value) {
   for (char& c : text)
@@ -150,12 +148,14 @@ Token slot_at(const std::vector<Token>& tokens, int64_t i) {
 
 // ---- Commands --------------------------------------------------------------------------
 
-int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t nearest(double v) {
+  return static_cast<int32_t>(std::lround(v));
+}
 
 void ignored(int32_t message, int32_t line_number) {
-  const std::string text = "Run-time command ignored (line " + std::to_string(line_number) +
-                           " of kestrom_interact.txt):" +
-                           std::string(keyword_message_text_(message));
+  const std::string text =
+      "Run-time command ignored (line " + std::to_string(line_number) +
+      " of kestrom_interact.txt):" + std::string(keyword_message_text_(message));
   list_write(kUnitScreen, text);
   if (ig(kLogFilesFlag) == 1) list_write(kUnitInfo, text);
   write_log("# " + text);
@@ -169,9 +169,8 @@ bool acceptable(double value, Check check) {
 }
 
 constexpr slot::I kPartArrays[10] = {
-    slot::ip_tetl_pid, slot::ip_tetl_pid, slot::ip_hexl_pid, slot::ip_tetq_pid,
-    slot::ip_hexq_pid, slot::ip_tetc_pid, slot::ip_hexc_pid, slot::ip_pril_pid,
-    slot::ip_priq_pid, slot::ip_pric_pid};
+    slot::ip_tetl_pid, slot::ip_tetl_pid, slot::ip_hexl_pid, slot::ip_tetq_pid, slot::ip_hexq_pid,
+    slot::ip_tetc_pid, slot::ip_hexc_pid, slot::ip_pril_pid, slot::ip_priq_pid, slot::ip_pric_pid};
 
 // Erodes every solid element whose part user ID passes the test.
 template <class PartTest>
@@ -187,7 +186,8 @@ void delete_element(double id) {
   const int64_t n = nearest(id);
   const int32_t index = db_at(slot::ip_element_u2i, 3 * n - 2);
   const int32_t cls = db_at(slot::ip_element_u2i, 3 * n);
-  if (index >= 1 && cls >= 1 && cls <= 9) erode_element_(index, cls, kErosionProgrammedDeactivation);
+  if (index >= 1 && cls >= 1 && cls <= 9)
+    erode_element_(index, cls, kErosionProgrammedDeactivation);
 }
 
 void delete_part_set(int32_t set_id) {
@@ -195,7 +195,8 @@ void delete_part_set(int32_t set_id) {
   int32_t count = 0;
   mark_parts_in_set_(parts, count, set_id);
   parts.resize(static_cast<size_t>(std::clamp(count, 0, static_cast<int32_t>(parts.size()))));
-  erode_parts([&](int32_t pid) { return std::find(parts.begin(), parts.end(), pid) != parts.end(); });
+  erode_parts(
+      [&](int32_t pid) { return std::find(parts.begin(), parts.end(), pid) != parts.end(); });
 }
 
 void delete_particles(int32_t id) {
@@ -238,11 +239,16 @@ void delete_command(const Token& key, const Token& value) {
   if (!value.number()) return;
   const int32_t id = nearest(value.value);
   switch (key.code) {
-    case kTokenPart: return erode_parts([id](int32_t pid) { return pid == id; });
-    case kTokenPartSet: return delete_part_set(id);
-    case kTokenElement: return delete_element(value.value);
-    case kTokenDiscreteParticles: return delete_particles(id);
-    default: return;
+    case kTokenPart:
+      return erode_parts([id](int32_t pid) { return pid == id; });
+    case kTokenPartSet:
+      return delete_part_set(id);
+    case kTokenElement:
+      return delete_element(value.value);
+    case kTokenDiscreteParticles:
+      return delete_particles(id);
+    default:
+      return;
   }
 }
 
@@ -253,14 +259,17 @@ void execute(const std::vector<Token>& tokens, int64_t i, int32_t line) {
   const Token key = slot_at(tokens, i - 2), value = slot_at(tokens, i - 1);
   const Token extra = slot_at(tokens, i);
   switch (command.code) {
-    case kTokenSet: return set_command(key, value, extra, line);
-    case kTokenDelete: return delete_command(key, value);
+    case kTokenSet:
+      return set_command(key, value, extra, line);
+    case kTokenDelete:
+      return delete_command(key, value);
     case kTokenActivate:
     case kTokenDeactivate:
       if (key.code == kTokenPetrify && value.number())
         set_petrify_state(nearest(value.value), command.code == kTokenActivate ? 1 : -1);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -294,14 +303,14 @@ void interact_1_() {
   for (size_t i = 0; i < tokens.size(); ++i) execute(tokens, static_cast<int64_t>(i), counter);
 
   if (time_given) {
-    write_log(trim_right(line));
+    write_log(std::string(trim_right_blanks(line)));
   } else {
     const std::string time = std::string(left_adjusted(list_directed({rg(kCurrentTime)})));
     const size_t first = line.find_first_not_of(' ');
-    std::string logged = "time, " + time + ", " +
-                         (first == std::string::npos ? std::string() : line.substr(first));
+    std::string logged =
+        "time, " + time + ", " + (first == std::string::npos ? std::string() : line.substr(first));
     logged.resize(std::min(logged.size(), kLogLineWidth));
-    write_log(trim_right(logged));
+    write_log(std::string(trim_right_blanks(logged)));
   }
 }
 
@@ -341,4 +350,6 @@ void interact_() {
   timer_stop_(kClockOutput);
 }
 
-void close_interact_log_() { interact_log().reset(); }
+void close_interact_log_() {
+  interact_log().reset();
+}

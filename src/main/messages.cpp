@@ -10,6 +10,7 @@
 #include "gpu_entry.h"
 #include "include_transform.h"
 #include "keyword_positions.h"
+#include "text.h"
 #include "units.h"
 #include "util.h"
 
@@ -166,15 +167,6 @@ std::string_view find_name(const NamedId (&table)[N], int32_t id) {
   return it != std::end(table) && it->id == id ? it->name : std::string_view{};
 }
 
-std::string_view trim_right(std::string_view t) {
-  const size_t end = t.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : t.substr(0, end + 1);
-}
-std::string_view trim(std::string_view t) {
-  t = trim_right(t);
-  return t.substr(std::min(t.size(), t.find_first_not_of(' ')));
-}
-
 // Copies text into a fixed-length field, blank-padded or cut.
 void put_field(std::span<char> field, std::string_view text) {
   set_fixed_text(field, text);
@@ -264,24 +256,24 @@ bool is_value(int32_t v) {
 // directly behind a closing "=", else as " (value)"; cut to 100 characters.
 std::string message_line(int32_t message, bool show_value, int32_t value) {
   const std::string_view text = keyword_message_text_(message);
-  if (!show_value) return std::string(trim(text));
-  std::string line(trim(text));
+  if (!show_value) return std::string(trim_blanks(text));
+  std::string line(trim_blanks(text));
   if (!line.empty() && line.back() == '=')
     line += std::to_string(value);
   else
     line += " (" + std::to_string(value) + ")";
   line.resize(std::min(line.size(), static_cast<size_t>(kMessageTextWidth)));
-  return std::string(trim(line));
+  return std::string(trim_blanks(line));
 }
 
 std::string with_lead_blank(std::string_view text) {
   std::string line(1, ' ');
-  line.append(trim_right(text));
+  line.append(trim_right_blanks(text));
   return line;
 }
 
 void context_free_message(int32_t message, int32_t value, bool stopping) {
-  const std::string text(trim(context_free_message_line_(message, value)));
+  const std::string text(trim_blanks(context_free_message_line_(message, value)));
   const bool check_run = ig(kCheckRunFlag) == 1;
   const bool quiet = check_run && ig(kCheckRunOptionBitFirst) == 0;
   // A message that ends the run is always shown.
@@ -353,7 +345,7 @@ void keyword_message(int32_t keyword_id, int32_t message, int32_t value, bool wa
       std::snprintf(line_field, sizeof line_field, "%8d", pos.line);
     else
       std::snprintf(line_field, sizeof line_field, "%s", line_text.c_str());
-    record += "#" + std::string(trim_right(pos.file)) + "#" + line_field + "#" + text + "#";
+    record += "#" + std::string(trim_right_blanks(pos.file)) + "#" + line_field + "#" + text + "#";
   } else {
     record += "# # #" + text + "#";
   }
@@ -474,15 +466,15 @@ void write_file_and_line_(int32_t keyword_id, int32_t command_index) {
 
 void add_line_and_file_to_error_message_(std::span<char> text, int32_t keyword_id,
                                          int32_t& new_length) {
-  std::string result(trim_right(std::string_view(text.data(), text.size())));
+  std::string result(trim_right_blanks(std::string_view(text.data(), text.size())));
   Position pos;
   if (ig(kMessageCommandIndex) != 0 && find_position(keyword_id, pos)) {
-    result +=
-        " near line " + std::to_string(pos.line) + " in file " + std::string(trim_right(pos.file));
+    result += " near line " + std::to_string(pos.line) + " in file " +
+              std::string(trim_right_blanks(pos.file));
     put_field(text, result);
     result.resize(std::min(result.size(), text.size()));
   }
-  new_length = static_cast<int32_t>(trim_right(result).size());
+  new_length = static_cast<int32_t>(trim_right_blanks(result).size());
 }
 
 void close_error_file_() {

@@ -15,7 +15,6 @@
 #include "clocks.h"
 #include "database.h"
 #include "deck_reader_entry.h"
-#include "units_system.h"
 #include "file_names.h"
 #include "fortbin.h"
 #include "fortio.h"
@@ -30,7 +29,9 @@
 #include "output_entry.h"
 #include "scripting_entry.h"
 #include "sph_entry.h"
+#include "text.h"
 #include "units.h"
+#include "units_system.h"
 #include "util.h"
 
 namespace {
@@ -63,16 +64,12 @@ CommandLine& command_line() {
   return state;
 }
 
-void screen(std::string_view text) { list_write(kUnitScreen, text); }
+void screen(std::string_view text) {
+  list_write(kUnitScreen, text);
+}
 
 std::string_view after_prefix(std::string_view argument, size_t prefix, size_t width) {
   return argument.substr(prefix, width);
-}
-
-std::string trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::span<char> input_file(CommandLine& cl, int32_t k) {
@@ -96,7 +93,7 @@ void add_input_file(CommandLine& cl, std::string_view name) {
 }
 
 void set_output_folder_option(CommandLine& cl, std::string_view text) {
-  cl.output_folder = trimmed(text);
+  cl.output_folder = std::string(trim_blanks(text));
   // Every output file is written into this folder, so it must be a folder.
   if (!is_directory(cl.output_folder)) {
     screen("invalid output folder" + cl.output_folder);
@@ -105,7 +102,7 @@ void set_output_folder_option(CommandLine& cl, std::string_view text) {
 }
 
 void check_run_option(std::string_view text) {
-  const std::string value = trimmed(text);
+  const std::string value = std::string(trim_blanks(text));
   char* end = nullptr;
   const long n = std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != '\0') {
@@ -123,7 +120,7 @@ void check_run_option(std::string_view text) {
 void benchmark_option(CommandLine& cl, std::string_view text) {
   std::array<char, kBenchmarkNameWidth> name{};
   set_fixed_text(name, "");
-  benchmark_test_(trimmed(text), name);
+  benchmark_test_(std::string(trim_blanks(text)), name);
   set_fixed_text(input_file(cl, 0), std::string_view(name.data(), kBenchmarkInputWidth));
   cl.file_count = std::max(cl.file_count, 1);
   ig(kBenchmarkRun) = 1;
@@ -145,7 +142,7 @@ bool read_option(CommandLine& cl, std::string_view arg) {
     add_input_file(cl, after_prefix(arg, 2, kOptionTextWidth));
   } else if (prefix("d=")) {
     dump_flag_ = 1;
-    cl.dump_name = trimmed(after_prefix(arg, 2, kOptionTextWidth));
+    cl.dump_name = std::string(trim_blanks(after_prefix(arg, 2, kOptionTextWidth)));
   } else if (prefix("o=")) {
     set_output_folder_option(cl, after_prefix(arg, 2, kOptionTextWidth));
   } else if (prefix("m=")) {
@@ -153,7 +150,7 @@ bool read_option(CommandLine& cl, std::string_view arg) {
   } else if (prefix("bm=")) {
     benchmark_option(cl, arg.substr(3));
   } else if (prefix("dll=")) {
-    mat_user_create_(trimmed(after_prefix(arg, 4, kLibraryPathWidth)));
+    mat_user_create_(std::string(trim_blanks(after_prefix(arg, 4, kLibraryPathWidth))));
     ig(kUserMaterialLibrary) = 1;
   } else if (prefix("x=1") || prefix("--list-attr")) {
   } else if (prefix("--list-out")) {
@@ -190,9 +187,9 @@ void read_command_line(CommandLine& cl) {
     const std::string name(trimmed_fixed_text(input_file(cl, k)));
     const size_t slash = name.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    set_fixed_text({cl.directories.data() + static_cast<size_t>(k) * kInputFileWidth,
-                    kInputFileWidth},
-                   folder);
+    set_fixed_text(
+        {cl.directories.data() + static_cast<size_t>(k) * kInputFileWidth, kInputFileWidth},
+        folder);
     cl.directory_lengths[static_cast<size_t>(k)] = static_cast<int32_t>(folder.size());
   }
 }
@@ -231,8 +228,9 @@ void prepare_run(CommandLine& cl) {
   set_locale_();
   if (ig(kBenchmarkRun) == 0) {
     const std::string text = version_text();
-    const std::string_view number = std::string_view(text).substr(std::string_view("version ").size());
-    set_fixed_text(customer_info_[kInfoRowVersion], trimmed(number));
+    const std::string_view number =
+        std::string_view(text).substr(std::string_view("version ").size());
+    set_fixed_text(customer_info_[kInfoRowVersion], std::string(trim_blanks(number)));
   }
   ig(kPluginStatus) = 1;
   matlib_initialize_(ig(kPluginStatus));
@@ -322,8 +320,7 @@ void normal_sequence(CommandLine& cl, int32_t& gpu_mb) {
   delete_old_out_files_();
   int32_t work_size = 0;
   process_input_data_(work_size);
-  if (any_gpu_switch())
-    print_progress_(100 - ig(kModelBuildProgressStep), "Allocating GPU memory");
+  if (any_gpu_switch()) print_progress_(100 - ig(kModelBuildProgressStep), "Allocating GPU memory");
   if (ig(kCheckRunFlag) == 0) create_gpu_modules_();
   rg(kSphTimeStepLimit) = 1e20;
   process_input_data_sph_(work_size);
@@ -425,7 +422,9 @@ void set_command_line(int argc, char** argv) {
   for (int k = 1; k < argc; ++k)
     cl.arguments.emplace_back(std::string_view(argv[k]).substr(0, kArgumentWidth));
 }
-const std::vector<std::string>& command_line_arguments() { return command_line().arguments; }
+const std::vector<std::string>& command_line_arguments() {
+  return command_line().arguments;
+}
 
 std::string version_text() {
   std::string text = "version " KESTROM_VERSION_TEXT;
@@ -457,7 +456,7 @@ void print_version_(const std::string& version, const std::string& build_date) {
 
 void print_kestrom_contact_(const std::string& version) {
   if (ig(kLogFilesFlag) != 1) return;
-  const std::string product = "KESTROM Ovda Solver (" + trimmed(version) + ")";
+  const std::string product = "KESTROM Ovda Solver (" + std::string(trim_blanks(version)) + ")";
   constexpr int32_t kWidth = 70;
   for (const std::string& line : {std::string(), product, std::string(),
                                   std::string(" This is a log file that reports suspicious input "

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "globals.h"
+#include "text.h"
 #include "units.h"
 #include "units_system.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr size_t kColumnTextLimit = 120;
 constexpr size_t kUnitTextUsed = 40;
-
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -29,10 +24,10 @@ void write_unit_system_out_(int unit) {
   } else {
     const UnitString& u = unit_string_;
     for (const char* name : {u.length, u.mass, u.time}) {
-      line += trim(std::string_view(name, kUnitNameWidth));
+      line += trim_blanks(std::string_view(name, kUnitNameWidth));
       line += '/';
     }
-    line += trim(std::string_view(u.temperature, kUnitNameWidth));
+    line += trim_blanks(std::string_view(u.temperature, kUnitNameWidth));
   }
   unit_write_line(unit, line.substr(0, line.find_last_not_of(' ') + 1));
   unit_write_line(unit, "#");
