@@ -20,25 +20,9 @@
 #include "deck_reader_entry.h"
 #include "include_transform.h"
 #include "input_lines.h"
+#include "keyword_ids.h"
 #include "keyword_table.h"
 
-// Keyword ids the reader treats specially.
-inline constexpr int32_t kKeywordElementLtet = 2;
-inline constexpr int32_t kKeywordElementSolid = 3;
-inline constexpr int32_t kKeywordSetPart = 11;
-inline constexpr int32_t kKeywordCurve = 23;
-inline constexpr int32_t kKeywordElementShell = 26;
-inline constexpr int32_t kKeywordElementLprism = 34;
-inline constexpr int32_t kKeywordTransform = 74;
-inline constexpr int32_t kKeywordFunction = 76;
-inline constexpr int32_t kKeywordUnitSystem = 82;
-inline constexpr int32_t kKeywordContact = 110;
-inline constexpr int32_t kKeywordOutputUser = 141;
-inline constexpr int32_t kKeywordTransformEnd = 142;
-inline constexpr int32_t kKeywordTable = 145;
-inline constexpr int32_t kKeywordOutputError = 183;
-inline constexpr int32_t kKeywordRandomSeed = 197;
-inline constexpr int32_t kKeywordOutputDebug = 208;
 inline constexpr int32_t kUnitTableParticleSph = 7004;
 
 // Sentinels that close the list of a keyword with a repeating card.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "keyword_ids.h"
+
 // Keyword ids 1..10,000 (1..1,000 have arrays in the keyword store).
 inline constexpr int32_t kKeywordIdCount = 10000;
 
@@ -23,12 +25,6 @@ inline int64_t& keyword_record_length(int pool, int32_t kw) {
   return ip_pointer_lengths_[pool][kw - 1];
 }
 
-// Keyword ids named outside the reader.
-inline constexpr int32_t kKeywordNode = 1;
-inline constexpr int32_t kKeywordMat = 9;
-inline constexpr int32_t kKeywordPart = 10;
-inline constexpr int32_t kKeywordRestartLines = 998;  // keyword-deck restart buffer
-inline constexpr int32_t kKeywordInputLines = 999;    // the reader's input-line store
 
 // Sets every command count and record length to 0 (start-up).
 void clear_keyword_counts_();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "keyword_ids.h"
 #include "class_arrays.h"
 #include "include_transform.h"
 #include "keyword_directory.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kKeywordCoordinateSystem = 38;
-constexpr int32_t kKeywordFunction = 76;
 
 // Reports a missing ID in the caller's keyword context and stops the run.
 int32_t missing_id(int32_t context, int32_t message, int32_t id) {

@@ -483,7 +483,7 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityOrdinateField) ordinate_quantity_ = value;
   if (unit_id_ == kKeywordFunction && f_ == kFunctionUnitField) value = input_units_;
   if (unit_id_ == kKeywordUnitSystem && f_ == 1) ig(kModelUnitSystem) = value;
-  if (unit_id_ == kKeywordRandomSeed) set_deck_random_seed_(value);
+  if (unit_id_ == kKeywordRandomNumberGeneratorSeed) set_deck_random_seed_(value);
   ikey_.push_back(value);
   previous_class_ = entity_offset_class_(value);
   if (call_.options.expression_mode == 1) {

@@ -85,7 +85,7 @@ int32_t single_argument(const std::array<int32_t, kStateArgumentFlags>& flags) {
 
 void compile_one(const KeywordStore& s, const FunctionLayout& l, int32_t i) {
   const int32_t record = ig(kCurveCount) + i;
-  error_code_(kKeywordFunctionId, i, 0, 0);
+  error_code_(kKeywordFunction, i, 0, 0);
   const int32_t scope = function_integer(s, l, i, 6);
   if (scope >= 1 && scope <= kScopeLimit) scope_data_.current = scope;
   std::string text = function_expression(s, l, i);
@@ -167,7 +167,7 @@ void store_table(const FunctionCommand& c, const std::string& title, int32_t mod
                  double a, double b, int32_t log_flag, int32_t& p) {
   const int32_t r = c.record;
   if (b <= a) {
-    error0_(kKeywordFunctionId, c.ordinal, 0, 0, kMsgInvalidCurveInterval, 1);
+    error0_(kKeywordFunction, c.ordinal, 0, 0, kMsgInvalidCurveInterval, 1);
     stop_code_(1);
   }
   // The probes leave the record's value, rate and time words as they found
@@ -207,13 +207,13 @@ void tabulate_one(const KeywordStore& s, const FunctionLayout& l, int32_t i, int
   c.ordinal = i;
   c.record = ig(kCurveCount) + i;
   const int32_t r = c.record;
-  c.concealed = conceal_flag_(kKeywordFunctionId, i) == 1;
+  c.concealed = conceal_flag_(kKeywordFunction, i) == 1;
   if (c.concealed) word(r, kCurveNoOutput) = 1;
   c.system = function_integer(s, l, i, 5);
   c.abscissa = function_integer(s, l, i, 3);
   c.ordinate = function_integer(s, l, i, 4);
   if (c.system != 0 && (c.abscissa == 0 || c.abscissa == kDimensionless) && c.ordinate == 0) {
-    error0_(kKeywordFunctionId, i, 0, 0, kMsgUnitConversionNeedsDataType, 1);
+    error0_(kKeywordFunction, i, 0, 0, kMsgUnitConversionNeedsDataType, 1);
     stop_code_(1);
   }
   c.converted = std::lround(function_real(s, l, i, kUnitSwitchReal)) != 0;
@@ -458,7 +458,7 @@ void curves::remove_points(std::span<const double> x, std::span<const double> f,
 // ---- Functions of the store ----------------------------------------------------------------
 
 void curves::compile_functions() {
-  const KeywordStore s(kKeywordFunctionId);
+  const KeywordStore s(kKeywordFunction);
   const FunctionLayout l;
   const int32_t saved_scope = scope_data_.current;
   for (int32_t i = 1; i <= s.commands; ++i) compile_one(s, l, i);
@@ -470,7 +470,7 @@ void curves::compile_functions() {
 }
 
 void curves::tabulate_functions(int32_t& p) {
-  const KeywordStore s(kKeywordFunctionId);
+  const KeywordStore s(kKeywordFunction);
   const FunctionLayout l;
   bool any = false;
   for (int32_t i = 1; i <= s.commands; ++i)

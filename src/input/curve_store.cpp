@@ -58,7 +58,7 @@ std::vector<CurveCommand> curve_commands(const KeywordStore& s) {
 }
 
 int32_t command_kind(int32_t record) {
-  return record <= ig(kCurveCount) ? kKeywordCurveId : kKeywordFunctionId;
+  return record <= ig(kCurveCount) ? kKeywordCurve : kKeywordFunction;
 }
 int32_t command_ordinal(int32_t record) {
   return record <= ig(kCurveCount) ? record : record - ig(kCurveCount);
@@ -68,7 +68,7 @@ int32_t command_ordinal(int32_t record) {
 // rows of their own. Each command holds its ID, the abscissa ID and quantity,
 // then a curve ID and quantity per card, then its end mark.
 void suppress_user_outputs() {
-  const KeywordStore s(kKeywordOutputUserId);
+  const KeywordStore s(kKeywordOutputUser);
   int64_t k = 1;
   auto flag = [](int32_t id) {
     const int32_t r = id > 0 ? curve_u2i_(id, 0) : 0;
@@ -85,7 +85,7 @@ void suppress_user_outputs() {
 int32_t transform_of(int32_t record, const std::vector<CurveCommand>& curves,
                      const KeywordStore& functions, const FunctionLayout& layout) {
   const int32_t i = command_ordinal(record);
-  if (command_kind(record) == kKeywordCurveId)
+  if (command_kind(record) == kKeywordCurve)
     return i <= static_cast<int32_t>(curves.size()) ? curves[static_cast<size_t>(i - 1)].transform
                                                     : 0;
   return function_integer(functions, layout, i, 7);
@@ -136,7 +136,7 @@ void store_curve_pairs(const KeywordStore& s, const std::vector<CurveCommand>& c
       const double x = sx * s.value(k), y = sy * s.value(k + 1);
       ++count;
       if (count > 1 && !(x > previous)) {
-        error0_(kKeywordCurveId, record, count + 1, 1, kMsgCurveIsNotFunction, 1);
+        error0_(kKeywordCurve, record, count + 1, 1, kMsgCurveIsNotFunction, 1);
         stop_code_(1);
       }
       previous = x;
@@ -148,7 +148,7 @@ void store_curve_pairs(const KeywordStore& s, const std::vector<CurveCommand>& c
     }
     word(record, kCurveLastPair) = p;
     if (count < 2) {
-      error0_(kKeywordCurveId, record, 0, 0, kMsgTooFewCurvePoints, 1);
+      error0_(kKeywordCurve, record, 0, 0, kMsgTooFewCurvePoints, 1);
       stop_code_(1);
     }
   }
@@ -171,7 +171,7 @@ void report_curves(const KeywordStore& s, const std::vector<CurveCommand>& curve
   for (size_t i = 0; i < curves.size(); ++i) {
     const int32_t record = static_cast<int32_t>(i) + 1;
     const bool suppressed = word(record, kCurveNoOutput) == 1;
-    const bool concealed = conceal_flag_(kKeywordCurveId, record) == 1;
+    const bool concealed = conceal_flag_(kKeywordCurve, record) == 1;
     if (concealed) word(record, kCurveNoOutput) = 1;
     const CurveCommand& c = curves[i];
     if (generated_id(c.id)) continue;
@@ -250,8 +250,8 @@ void curves::reserve_pairs(int32_t pairs) {
 // ---- Build ------------------------------------------------------------------------------------
 
 void init_load_curve_1_(int32_t& real_count) {
-  const KeywordStore curves_kw(kKeywordCurveId);
-  const KeywordStore functions(kKeywordFunctionId);
+  const KeywordStore curves_kw(kKeywordCurve);
+  const KeywordStore functions(kKeywordFunction);
   const FunctionLayout layout;
   int32_t max_id = 0;
   for (const CurveCommand& c : curve_commands(curves_kw)) max_id = std::max(max_id, c.id);
@@ -271,8 +271,8 @@ void init_load_curve_1_(int32_t& real_count) {
 }
 
 void init_load_curve_2_() {
-  const KeywordStore curve_kw(kKeywordCurveId);
-  const KeywordStore functions(kKeywordFunctionId);
+  const KeywordStore curve_kw(kKeywordCurve);
+  const KeywordStore functions(kKeywordFunction);
   const FunctionLayout layout;
   const std::vector<CurveCommand> curve_list = curve_commands(curve_kw);
   const int32_t curve_records = ig(kCurveCount);
@@ -287,7 +287,7 @@ void init_load_curve_2_() {
     const int32_t r = static_cast<int32_t>(i) + 1;
     const CurveCommand& c = curve_list[i];
     if (c.id < 1) {
-      error1_(kKeywordCurveId, r, 0, 1, kMsgInvalidCurveFunctionId, 1, c.id, 0, 0);
+      error1_(kKeywordCurve, r, 0, 1, kMsgInvalidCurveFunctionId, 1, c.id, 0, 0);
       stop_code_(1);
     }
     word(r, kCurveUserId) = c.id;
@@ -300,7 +300,7 @@ void init_load_curve_2_() {
     const int32_t r = curve_records + i;
     const int32_t id = function_integer(functions, layout, i, 1);
     if (id < 1) {
-      error1_(kKeywordFunctionId, i, 0, 1, kMsgInvalidFunctionId, 1, id, 0, 0);
+      error1_(kKeywordFunction, i, 0, 1, kMsgInvalidFunctionId, 1, id, 0, 0);
       stop_code_(1);
     }
     word(r, kCurveUserId) = id;
@@ -348,8 +348,8 @@ void init_load_curve_integral_() {
 }
 
 void init_load_curve_() {
-  const int32_t curves_given = keyword_command_count(kKeywordCurveId);
-  const int32_t functions = keyword_command_count(kKeywordFunctionId);
+  const int32_t curves_given = keyword_command_count(kKeywordCurve);
+  const int32_t functions = keyword_command_count(kKeywordFunction);
   ig(kFunctionCount) = functions;
   ig(kCurveCount) = curves_given == 0 && functions > 0 ? 1 : curves_given;
   ig(kCurveRecordCount) = 0;

@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "keyword_ids.h"
 #include "curves.h"
 #include "database.h"
 #include "text.h"
 
 namespace curves {
 
-inline constexpr int32_t kKeywordCurveId = 23;
-inline constexpr int32_t kKeywordFunctionId = 76;
-inline constexpr int32_t kKeywordOutputUserId = 141;
 inline constexpr int32_t kEndInteger = -14378;
 inline constexpr double kEndReal = -1.0e20;
 inline constexpr int kTitleWidth = 160;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "keyword_ids.h"
 #include "database.h"
 #include "deck_expressions.h"
 #include "deck_store.h"
@@ -151,7 +152,6 @@ int32_t take_referenced_curve_id_() {
 // The 16 cell texts of a table row go to the character data of *TABLE; the
 // quoted texts of the line are blanked so that only its numbers are read.
 void table_split_and_store_string_(std::span<char> line) {
-  constexpr int32_t kKeywordTable = 145;
   const std::string cells = table_row_cells_(line);
   const slot::C s = db_sub(slot::ip_ckey, kKeywordTable);
   deck_store::reserve(s, static_cast<int64_t>(cells.size()));

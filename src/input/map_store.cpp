@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "keyword_ids.h"
 #include "database.h"
 #include "globals.h"
 #include "input/curve_store_internal.h"
@@ -15,7 +16,6 @@ using curves::KeywordStore;
 
 namespace {
 
-constexpr int32_t kKeywordMapId = 149;
 constexpr int32_t kValuesPerCard = 8;  // a value card holds eight values
 
 struct Map {
@@ -32,7 +32,7 @@ int32_t record_word(int32_t m, int w) {
 }
 
 [[noreturn]] void invalid_map(int32_t ordinal, int32_t id) {
-  error1_(kKeywordMapId, ordinal, 0, 0, kMsgInvalidInputFormat, 1, id, 0, 0);
+  error1_(kKeywordMap, ordinal, 0, 0, kMsgInvalidInputFormat, 1, id, 0, 0);
   stop_code_(1);
 }
 
@@ -72,7 +72,7 @@ double node_value(const Map& m, double u, double v, double w) {
 }  // namespace
 
 void init_map_(int32_t& total, int32_t pass) {
-  const KeywordStore s(kKeywordMapId);
+  const KeywordStore s(kKeywordMap);
   int64_t ik = 1, rk = 1;
   int64_t running = 0;
   for (int32_t m = 1; m <= s.commands; ++m) {
@@ -107,7 +107,7 @@ void init_map_(int32_t& total, int32_t pass) {
 }
 
 void init_map_store_() {
-  const int32_t count = keyword_command_count(kKeywordMapId);
+  const int32_t count = keyword_command_count(kKeywordMap);
   ig(kMapCount) = count;
   if (count == 0) return;
   db_expand(slot::ip_map_idata, static_cast<int64_t>(kMapRecordWords) * count);

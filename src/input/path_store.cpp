@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "keyword_ids.h"
 #include "database.h"
 #include "fortio.h"
 #include "globals.h"
@@ -21,7 +22,6 @@ using curves::KeywordStore;
 
 namespace {
 
-constexpr int32_t kKeywordPathId = 62;
 
 int32_t& path_word(int32_t path, int w) {
   return db_at(slot::ip_lc3d_idat, static_cast<int64_t>(kPathRecordWords) * (path - 1) + w);
@@ -100,7 +100,7 @@ void report_path(int32_t path) {
 }  // namespace
 
 void init_curve_3d_1_(int32_t& real_count, int32_t& largest_id) {
-  const KeywordStore s(kKeywordPathId);
+  const KeywordStore s(kKeywordPath);
   largest_id = 0;
   for (const PathCommand& c : path_commands(s)) largest_id = std::max(largest_id, c.id);
   int64_t count = 0;
@@ -115,13 +115,13 @@ void init_curve_3d_1_(int32_t& real_count, int32_t& largest_id) {
 }
 
 void init_curve_3d_2_() {
-  const KeywordStore s(kKeywordPathId);
+  const KeywordStore s(kKeywordPath);
   const std::vector<PathCommand> commands = path_commands(s);
   for (size_t i = 0; i < commands.size(); ++i) {
     const int32_t path = static_cast<int32_t>(i) + 1;
     const int32_t id = commands[i].id;
     if (id < 1) {
-      error1_(kKeywordPathId, path, 0, 1, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
+      error1_(kKeywordPath, path, 0, 1, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
       stop_code_(1);
     }
     path_word(path, kPathUserId) = id;
@@ -132,7 +132,7 @@ void init_curve_3d_2_() {
     const int32_t path = static_cast<int32_t>(i) + 1;
     const int32_t id = commands[i].id;
     if (!seen.emplace(id, path).second) {
-      error1_(kKeywordPathId, path, 0, 1, kMsgMultiplyDefinedCurveFunctionId, 1, id,
+      error1_(kKeywordPath, path, 0, 1, kMsgMultiplyDefinedCurveFunctionId, 1, id,
               commands[i].transform, 5);
       stop_code_(1);
     }
@@ -166,7 +166,7 @@ void init_curve_3d_2_() {
 }
 
 void init_path_store_() {
-  const int32_t count = keyword_command_count(kKeywordPathId);
+  const int32_t count = keyword_command_count(kKeywordPath);
   ig(kPathCount) = count;
   if (count == 0) return;
   db_expand(slot::ip_lc3d_idat, static_cast<int64_t>(kPathRecordWords) * count);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "keyword_ids.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -21,7 +22,6 @@ using curves::KeywordStore;
 
 namespace {
 
-constexpr int32_t kKeywordTableId = 145;
 constexpr int kTitleWidth = 160;
 constexpr int kLineWidth = 160;
 constexpr int kShownTextWidth = 18;
@@ -51,7 +51,7 @@ struct Table {
       case Source::kMerge:
         return db_at(slot::ip_table_val, first_value + (r - 1) * kTableColumns + c - 1);
       case Source::kKeyword:
-        return db_at(db_sub(slot::ip_rkey, kKeywordTableId),
+        return db_at(db_sub(slot::ip_rkey, kKeywordTable),
                      first_value + (r - 1) * kTableColumns + c - 1);
       case Source::kRun:
         break;
@@ -60,7 +60,7 @@ struct Table {
   }
   // The 20 characters of a cell's text (keyword store only).
   std::string text(int32_t r, int32_t c) const {
-    const slot::C s = db_sub(slot::ip_ckey, kKeywordTableId);
+    const slot::C s = db_sub(slot::ip_ckey, kKeywordTable);
     const int64_t at = first_text + static_cast<int64_t>(r - 1) * kTableRowTextWidth +
                        static_cast<int64_t>(c - 1) * kTableCellWidth;
     std::string t(kTableCellWidth, ' ');
@@ -129,7 +129,7 @@ bool find_merge_table(int32_t id, Table& t) {
 
 bool find_keyword_table(int32_t id, Table& found) {
   bool hit = false;
-  walk_commands(KeywordStore(kKeywordTableId), [&](const Table& t, int64_t, int32_t) {
+  walk_commands(KeywordStore(kKeywordTable), [&](const Table& t, int64_t, int32_t) {
     if (t.id != id) return false;
     found = t;
     hit = true;
@@ -209,7 +209,7 @@ Bracket bracket(int32_t count, At at, double v, bool logarithmic, bool guarded) 
 
 // The "[ TABLES ]" rows of one table and the copy of its cells.
 void copy_and_report(const Table& t, int64_t title, int32_t record) {
-  const KeywordStore s(kKeywordTableId);
+  const KeywordStore s(kKeywordTable);
   write_iinfo_(info_label("  TABLE ID"), t.id, kInfoLabelWidth, 1);
   const std::string shown = std::string(trim_blanks(s.text(title, kTitleWidth)));
   write_cinfo_(info_label("  TITLE"), shown, kInfoLabelWidth, static_cast<int32_t>(shown.size()));
@@ -294,7 +294,7 @@ std::string table_row_cells_(std::span<char> line) {
 }
 
 void init_table_(int32_t& cell_total, int32_t pass) {
-  const KeywordStore s(kKeywordTableId);
+  const KeywordStore s(kKeywordTable);
   if (pass == 1) {
     write_iinfo_("[ TABLES ]", 0, 10, 0);
     write_blank_();
@@ -309,13 +309,13 @@ void init_table_(int32_t& cell_total, int32_t pass) {
       return false;
     }
     if (t.columns > kTableColumns || t.columns < 0) {
-      error1_(kKeywordTableId, record, 0, 2, kMsgInvalidNumberDataColumns, 1, t.columns, 0, 0);
+      error1_(kKeywordTable, record, 0, 2, kMsgInvalidNumberDataColumns, 1, t.columns, 0, 0);
       stop_code_(1);
     }
     for (int32_t j = 1; j < record; ++j)
       if (db_at(slot::ip_table_idata, static_cast<int64_t>(kTableRecordWords) * (j - 1) + 1) ==
           t.id) {
-        error1_(kKeywordTableId, record, 0, 1, kMsgMultiplyDefinedTableId, 1, t.id, 0, 0);
+        error1_(kKeywordTable, record, 0, 1, kMsgMultiplyDefinedTableId, 1, t.id, 0, 0);
         stop_code_(1);
       }
     const std::string title_text = s.text(title, kTitleWidth);
@@ -332,7 +332,7 @@ void init_table_(int32_t& cell_total, int32_t pass) {
 }
 
 void init_table_store_() {
-  const int32_t count = keyword_command_count(kKeywordTableId);
+  const int32_t count = keyword_command_count(kKeywordTable);
   ig(kTableCount) = count;
   clear_array(slot::ip_table_idata);
   clear_array(slot::ip_table_rdata);
@@ -356,7 +356,7 @@ void get_table_value_(std::span<const double> arguments, std::span<double> resul
   const int32_t column = nearest(argument(arguments, 2));
   const Phase p = phase();
   const int32_t tables = p == Phase::kMerge   ? merge_table_count()
-                         : p == Phase::kBuild ? keyword_command_count(kKeywordTableId)
+                         : p == Phase::kBuild ? keyword_command_count(kKeywordTable)
                                               : ig(kTableCount);
   if (tables == 0) return;
   if (p == Phase::kBuild && (row <= 0 || column <= 0)) return;
@@ -366,7 +366,7 @@ void get_table_value_(std::span<const double> arguments, std::span<double> resul
     return;
   }
   if (p == Phase::kBuild && column > t.columns) {
-    error0_(kKeywordTableId, t.ordinal, 0, 0, kMsgMissingDataColumn, 1);
+    error0_(kKeywordTable, t.ordinal, 0, 0, kMsgMissingDataColumn, 1);
     stop_code_(1);
   }
   // A cell outside the table has no value.
@@ -387,7 +387,7 @@ void get_table_fcn_value_(std::span<const double> arguments, std::span<double> r
   const int32_t id = nearest(argument(arguments, 0));
   if (!find_table(id, t)) return;
   if (t.columns < 3 || t.rows < 3) {
-    error1_(kKeywordTableId, t.ordinal, 0, 0,
+    error1_(kKeywordTable, t.ordinal, 0, 0,
             t.columns < 3 ? kMsgInvalidNumberDataColumns : kMsgInvalidInputFormat, 1, id, 0, 0);
     stop_code_(1);
   }

@@ -6,6 +6,7 @@
 // is never run with a part of its input left out.
 #include <algorithm>
 
+#include "keyword_ids.h"
 #include "curves.h"
 #include "database.h"
 #include "fortio.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-constexpr int32_t kKeywordTime = 21;
-constexpr int32_t kKeywordOutput = 36;
 // Commands of the curve, function, table, map and path stores.
-constexpr int32_t kKeywordCurve = 23;
-constexpr int32_t kKeywordPath = 62;
-constexpr int32_t kKeywordFunction = 76;
-constexpr int32_t kKeywordTable = 145;
-constexpr int32_t kKeywordMap = 149;
 constexpr int32_t kBuiltKeywords[] = {kKeywordTime,     kKeywordOutput, kKeywordCurve, kKeywordPath,
                                       kKeywordFunction, kKeywordTable,  kKeywordMap};
 
@@ -53,7 +47,6 @@ int32_t command_integer(int32_t keyword_id, int64_t k) {
 // input error, so the build ends with exit code 2 after the report. The
 // include-transformation commands the deck reader writes are no input.
 void refuse_unbuilt_commands() {
-  constexpr int32_t kKeywordTransform = 74, kKeywordTransformEnd = 142;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (is_built(id) || keyword_command_count(id) < 1) continue;
     if (id == kKeywordRestartLines || id == kKeywordInputLines) continue;
