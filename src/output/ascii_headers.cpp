@@ -61,8 +61,7 @@ void write_ascii_header_line_abscissa_(int unit, std::string_view text, int32_t 
 }
 
 void align_left_(std::span<char> text, int32_t value) {
-  const std::string written(left_adjusted(fort_i(value, kAlignedIntegerWidth)));
   const size_t n = std::min(text.size(), kAlignedIntegerWidth);
-  std::fill_n(text.begin(), n, ' ');
-  std::copy_n(written.begin(), std::min(written.size(), n), text.begin());
+  const std::string written = blank_padded(left_adjusted(fort_i(value, kAlignedIntegerWidth)), n);
+  std::copy(written.begin(), written.end(), text.begin());
 }

@@ -9,6 +9,7 @@
 
 #include "ascii_headers.h"
 #include "globals.h"
+#include "text.h"
 #include "units_system.h"
 
 namespace {
@@ -111,8 +112,8 @@ constexpr int32_t kLastQuantityCode = 47;
 
 template <size_t N>
 void put_text(std::span<char, N> field, std::string_view text) {
-  std::fill(field.begin(), field.end(), ' ');
-  std::copy_n(text.data(), std::min(text.size(), field.size()), field.begin());
+  const std::string padded = blank_padded(text, field.size());
+  std::copy(padded.begin(), padded.end(), field.begin());
 }
 
 // The model's unit system as a column index, -1 without one.
