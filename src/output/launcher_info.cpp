@@ -27,11 +27,11 @@ void write_count(std::string_view key, int32_t value) {
   fwrite_unit(kUnitLauncher, "(a10,a10)", {key, aligned(value)});
 }
 
-// placeholder: the discrete particle domain and the SPH model are not built yet; both counts are 0.
+// placeholder: the discrete particle domain is not built yet; it holds no particles.
 int32_t discrete_particle_count() {
   return 0;
 }
-// placeholder: the discrete particle domain and the SPH model are not built yet; both counts are 0.
+// placeholder: the SPH model is not built yet; it holds no particles.
 int32_t sph_particle_count() {
   return 0;
 }
