@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "ascii_headers.h"
 #include "database.h"
 #include "deck_text.h"
 #include "expressions.h"
@@ -82,14 +83,11 @@ bool whole_values(int32_t j) {
   return true;
 }
 
-// placeholder: unit texts of the model's unit system are not built yet; the quantity's name stands
-// in.
-std::string dimension_text(int32_t j) {
-  const int32_t quantity = db_at(slot::ip_parm_unit, 2LL * j - 1);
-  if (quantity == 0) return {};
-  std::array<char, 20> label;
-  get_units_(label, quantity, static_cast<int32_t>(label.size()));
-  return std::string(label.data(), label.size());
+// The unit of parameter j's quantity in the model's unit system.
+std::string dimension_of(int32_t j) {
+  std::array<char, kQuantityTextWidth> text;
+  get_quantity_string_(db_at(slot::ip_parm_unit, 2LL * j - 1), text);
+  return std::string(text.data(), text.size());
 }
 
 // The name field of value k of parameter j.
@@ -181,7 +179,7 @@ void Report::write_rows(int32_t j) {
     }
     const std::string name = field(name_text(j, k), kNameField);
     std::string row = name + std::string(value.data(), value.size()) +
-                      field(dimension_text(j), kDimensionField) +
+                      field(dimension_of(j), kDimensionField) +
                       field(std::to_string(db_at(slot::ip_parm_line, j)), kLineField);
     if (j == kSeedParameter)
       row += field(kSeedDescription, kSeedDescriptionField);

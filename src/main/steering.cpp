@@ -14,6 +14,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "gpu_entry.h"
+#include "output_entry.h"
 #include "steering.h"
 #include "units.h"
 #include "util.h"
@@ -76,6 +77,7 @@ void interrupt_menu() {
     if (confirm[0] == 'y' || confirm[0] == 'Y') {
       ig(kTerminateFlag) = 1;
       ig(kDumpRequest) = 1;
+      report_unserved_dump_request_('t');
     }
   } else if (first == 'O') {
     ig(kOutputNowRequest) = 1;
@@ -83,6 +85,7 @@ void interrupt_menu() {
     ig(kClockReportRequest) = 1;
   } else if (first == 'D') {
     ig(kDumpRequest) = 1;
+    report_unserved_dump_request_('d');
   } else if (first == 'F') {
     ig(kFlushRequest) = 1;
   } else if (answer.compare(0, 4, "kill") == 0 || answer.compare(0, 4, "KILL") == 0) {
@@ -105,10 +108,14 @@ void obey(char command) {
     case 'c': ig(kClockReportRequest) = 1; break;
     case 'f': ig(kFlushRequest) = 1; break;
     case 'o': ig(kOutputNowRequest) = 1; break;
-    case 'd': ig(kDumpRequest) = 1; break;
+    case 'd':
+      ig(kDumpRequest) = 1;
+      report_unserved_dump_request_('d');
+      break;
     case 't':
       ig(kTerminateFlag) = 1;
       ig(kDumpRequest) = 1;
+      report_unserved_dump_request_('t');
       break;
     case 'k': kill_run();
     default: break;

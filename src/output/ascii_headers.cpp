@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "fortio.h"
 #include "globals.h"
 #include "text.h"
 #include "units.h"
@@ -13,7 +14,12 @@
 namespace {
 
 constexpr size_t kColumnTextLimit = 120;
+constexpr size_t kAbscissaTextLimit = 60;
 constexpr size_t kUnitTextUsed = 40;
+
+void write_record(int unit, const std::string& line) {
+  unit_write_line(unit, trim_right_blanks(line));
+}
 
 }  // namespace
 
@@ -29,22 +35,33 @@ void write_unit_system_out_(int unit) {
     }
     line += trim_blanks(std::string_view(u.temperature, kUnitNameWidth));
   }
-  unit_write_line(unit, line.substr(0, line.find_last_not_of(' ') + 1));
+  write_record(unit, line);
   unit_write_line(unit, "#");
 }
 
-void write_ascii_header_line_(int unit, std::string_view text, int32_t quantity) {
-  const size_t marker = std::min(text.find('*'), std::min(text.size(), kColumnTextLimit - 1));
+std::string ascii_header_record(std::string_view text, int32_t quantity, size_t limit) {
+  // Characters before the marker: up to the first "*" among the first
+  // limit - 1, else all of them.
+  const size_t searched = std::min(text.size(), limit - 1);
+  const size_t marker = std::min(text.substr(0, searched).find('*'), searched);
   std::string line(text.substr(0, marker));
-  std::array<char, 80> unit_text;
+  std::array<char, kUnitTextWidth> unit_text;
   get_unit_string_(quantity, unit_text);
   line += ' ';
   line.append(unit_text.data(), kUnitTextUsed);
-  const size_t last = line.find_last_not_of(' ');
-  unit_write_line(unit, last == std::string::npos ? std::string() : line.substr(0, last + 1));
+  return std::string(trim_right_blanks(line));
 }
 
-// placeholder: the table of unit texts is not built yet; every quantity has a blank unit text.
-void get_unit_string_(int32_t quantity, std::span<char, 80> text) {
-  std::fill(text.begin(), text.end(), ' ');
+void write_ascii_header_line_(int unit, std::string_view text, int32_t quantity) {
+  unit_write_line(unit, ascii_header_record(text, quantity, kColumnTextLimit));
+}
+
+void write_ascii_header_line_abscissa_(int unit, std::string_view text, int32_t quantity) {
+  unit_write_line(unit, ascii_header_record(text, quantity, kAbscissaTextLimit));
+}
+
+void align_left_(std::span<char> text, int32_t value) {
+  const size_t n = std::min(text.size(), kAlignedIntegerWidth);
+  const std::string written = blank_padded(left_adjusted(fort_i(value, kAlignedIntegerWidth)), n);
+  std::copy(written.begin(), written.end(), text.begin());
 }

@@ -213,7 +213,7 @@ TEST_F(CurveStore, TabulatedFunctionOfTimeIsListedWithItsPoints) {
             std::string::npos)
       << info();
   EXPECT_EQ(read_file("function_000005.out"),
-            "# UNIT SYSTEM: undefined\n#\n#.x\n#!Function value\n#\n"
+            "# UNIT SYSTEM: undefined\n#\n#.x {Time}\n#!Function value\n#\n"
             "#--------------|--------------|\n"
             "#       x      |       y      |\n"
             "#--------------|--------------|\n"
@@ -233,7 +233,7 @@ TEST_F(CurveStore, FunctionsEvaluatedInTimeGetARowPerOutput) {
     load_curve_ascii_out_();
   }
   EXPECT_EQ(read_file("function_000012.out"),
-            "# UNIT SYSTEM: undefined\n#\n#.Time\n#!Ramp\n"
+            "# UNIT SYSTEM: undefined\n#\n#.Time {Time}\n#!Ramp\n"
             "   0.000000E+00   0.000000E+00\n"
             "   5.000000E-01   5.000000E+00\n");
   EXPECT_FALSE(file_exists("function10000005.out"));

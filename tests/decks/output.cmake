@@ -1,0 +1,86 @@
+# Output plumbing: old result files, the launcher file, unit texts and the
+# notices of outputs that are not written yet.
+set(KESTROM_OUTPUT_DECKS ${CMAKE_CURRENT_SOURCE_DIR}/output)
+
+# kestrom_output_case(name rc checks... -- args...): see output/run_output_case.sh.
+function(kestrom_output_case name rc)
+  add_test(NAME deck.output.${name}
+           COMMAND ${KESTROM_OUTPUT_DECKS}/run_output_case.sh $<TARGET_FILE:kestrom> ${rc} ${ARGN})
+  set_tests_properties(deck.output.${name} PROPERTIES TIMEOUT 180)
+endfunction()
+
+# ---- A new run starts without the result files of an earlier run ---------------------
+foreach(mode run check_run)
+  if(mode STREQUAL "check_run")
+    set(_extra m=0)
+  else()
+    set(_extra)
+  endif()
+  kestrom_output_case(old_result_files_removed_${mode} 0
+    --copy ${KESTROM_DECKS}/empty_model.k
+    --put energy.out "old energy row\n"
+    --put sensor.out "old sensor row\n"
+    --put glue_surface.out "old glue row\n"
+    --put kestrom_database1.bin "dump of the earlier run\n"
+    --no-file sensor.out --no-file glue_surface.out
+    --lacks energy.out "^old"
+    --grep kestrom_database1.bin "^dump of the earlier run$"
+    -- i=empty_model.k ${_extra})
+endforeach()
+kestrom_output_case(old_result_files_removed_in_output_folder 0
+  --copy ${KESTROM_DECKS}/empty_model.k --mkdir out
+  --put out/sensor.out "old sensor row\n" --put sensor.out "working folder\n"
+  --no-file out/sensor.out --file sensor.out
+  -- i=empty_model.k o=out)
+
+# ---- Launcher file -------------------------------------------------------------------------
+kestrom_output_case(launcher_of_empty_model 0
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --same kestrom.launcher ${KESTROM_OUTPUT_DECKS}/empty_model.launcher
+  --grep kestrom.launcher "^ cpu    = [0-9]+ *$"
+  -- i=empty_model.k)
+kestrom_output_case(launcher_replaced 0
+  --copy ${KESTROM_DECKS}/empty_model.k --put kestrom.launcher "earlier run\n"
+  --same kestrom.launcher ${KESTROM_OUTPUT_DECKS}/empty_model.launcher
+  -- i=empty_model.k)
+kestrom_output_case(launcher_untouched_by_check_run 0
+  --copy ${KESTROM_DECKS}/empty_model.k --put kestrom.launcher "earlier run\n"
+  --grep kestrom.launcher "^earlier run$" --count kestrom.launcher 1 "."
+  -- i=empty_model.k m=1)
+kestrom_output_case(launcher_of_check_run_with_logs 0
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --same kestrom.launcher ${KESTROM_OUTPUT_DECKS}/empty_model.launcher
+  -- i=empty_model.k m=4)
+
+# ---- Function histories get one row per ASCII output ---------------------------------------
+kestrom_output_case(function_history_rows 0
+  --copy ${KESTROM_DECKS}/curves_model.k
+  --count function_000007.out 4 "^#"
+  --count function_000007.out 10 "^ +[0-9]\\.[0-9]{6}E[-+][0-9]{2} +-?[0-9]\\.[0-9]{6}E[-+][0-9]{2}$"
+  --grep function_000007.out "^   0\\.000000E\\+00 "
+  --grep function_000007.out "^   9\\.000000E-03 "
+  -- i=curves_model.k)
+
+# ---- Outputs that the result database will write: said once ---------------------------------
+kestrom_output_case(output_requests_reported 0
+  --copy ${KESTROM_OUTPUT_DECKS}/output_requests.k
+  --expect "^ Attention: \\*OUTPUT at line 8 in file output_requests\\.k, field 1 \\(global output interval\\):$"
+  --expect "^ Result frames are not written: the result database is not built yet$"
+  --expect "^ Attention: \\*OUTPUT at line 8 in file output_requests\\.k, field 3 \\(dump file output interval\\):$"
+  --expect "^ Restart dumps are not written: the result database is not built yet$"
+  --count kestrom.att 1 "^ Result frames are not written"
+  --count kestrom.att 1 "^ Restart dumps are not written"
+  --count kestrom.att 1 "field 3 \\(dump file output interval\\)"
+  -- i=output_requests.k)
+kestrom_output_case(no_report_without_output_command 0
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --lacks kestrom.att "not written"
+  -- i=empty_model.k)
+kestrom_deck(output_steering_terminate_reports_no_dump 0
+  --copy ${KESTROM_DECKS}/long_run.k --steer t
+  --expect "^ Attention: steering command t:$"
+  --expect "^ Steering request served without output: the run ends without a restart dump, the result database is not built yet$"
+  --expect "^ Termination at time "
+  --grep kestrom.att "^ Attention: steering command t:$"
+  --grep kestrom.att "^ Attention: \\*OUTPUT at line 6 in file long_run\\.k, field 1 "
+  -- i=long_run.k)
