@@ -191,6 +191,8 @@ double curve_value_(int32_t index, double x) {
 void load_curve_f_of_t_() {
   const int32_t records = ig(kCurveCount) + ig(kFunctionCount);
   const double t = rg(kCurrentTime);
+  // Time functions read the expression variable t, not the argument.
+  expression_variable(kVarTime) = t;
   for (int32_t r = 1; r <= records; ++r) {
     const int32_t kind = word(r, kCurveKind);
     if (kind == kCurveTabulated) {

@@ -59,6 +59,8 @@ kestrom_output_case(function_history_rows 0
   --count function_000007.out 10 "^ +[0-9]\\.[0-9]{6}E[-+][0-9]{2} +-?[0-9]\\.[0-9]{6}E[-+][0-9]{2}$"
   --grep function_000007.out "^   0\\.000000E\\+00 "
   --grep function_000007.out "^   9\\.000000E-03 "
+  --grep function_000007.out "^   0\\.000000E\\+00   1\\.000000E\\+00$"
+  --grep function_000007.out "^   9\\.000000E-03   1\\.018000E\\+00$"
   -- i=curves_model.k)
 
 # ---- Outputs that the result database will write: said once ---------------------------------
