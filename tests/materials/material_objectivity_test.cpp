@@ -17,38 +17,6 @@ namespace {
 
 constexpr double kDt = 1e-6;
 
-struct Driven {
-  PointState point;
-  double u[6] = {1, 1, 1, 0, 0, 0}, u_inv[6] = {1, 1, 1, 0, 0, 0}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  double work = 0.0;  // sum of the midpoint stress power per unit volume
-  explicit Driven(PointState p) : point(std::move(p)) {}
-};
-
-// Rotation by angle about the unit axis n, column by column.
-void rotation(const double* n, double angle, double* r) {
-  const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i + 3 * j] = t * n[i] * n[j] + (i == j ? c : 0.0);
-  r[5] += s * n[0], r[7] -= s * n[0];
-  r[6] += s * n[1], r[2] -= s * n[1];
-  r[1] += s * n[2], r[3] -= s * n[2];
-}
-
-// One cycle to the deformation gradient f.
-template <class Update>
-void drive(Driven& d, const double* f, Update&& update) {
-  double rot[9], u[6], u_inv[6], deps[6];
-  polar_decomposition_(f, rot, u, u_inv);
-  strain_increment_(u, d.u, u_inv, d.u_inv, deps);
-  double before[6];
-  for (int i = 0; i < 6; ++i) before[i] = d.point.stress[i];
-  for (int i = 0; i < 6; ++i) d.point.strain[i] += deps[i];
-  update(d.point, deps);
-  for (int i = 0; i < 6; ++i) d.work += 0.5 * (before[i] + d.point.stress[i]) * deps[i];
-  for (int i = 0; i < 6; ++i) d.u[i] = u[i], d.u_inv[i] = u_inv[i];
-  for (int i = 0; i < 9; ++i) d.rot[i] = rot[i];
-}
-
 // Global stress R sigma R^T of the co-rotated stress.
 void global_stress(const Driven& d, double* g) {
   transform_tensor3_(d.point.stress, d.rot, g, 0);
