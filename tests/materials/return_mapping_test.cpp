@@ -251,6 +251,77 @@ TEST(TrescaReturnCap, StopsAfterFiveHundredIterations) {
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isfinite(s[i]));
 }
 
+struct TrescaRateCase {
+  double c, h;
+};
+
+class TrescaRateReturn : public ::testing::TestWithParam<TrescaRateCase> {};
+
+// m = 2 (von Mises): with C = 0 the rate return is the plain return; with
+// C > 0 and no hardening it lands on sigma_y (1 + q/eps0)^C, q = deps_p/dt.
+TEST_P(TrescaRateReturn, MatchesPlainReturnOrRateEnhancedYield) {
+  const TrescaRateCase c = GetParam();
+  const double s0[6] = {500e6, -200e6, -300e6, 40e6, -20e6, 10e6};
+  const double sy = 300e6, dt = 1e-6, eps0 = 1.0;
+  double s[6], t[6];
+  for (int i = 0; i < 6; ++i) s[i] = t[i] = s0[i];
+  double p1[3], p2[3], se1 = 0, se2 = 0, est = 0;
+  int32_t flag = 0, it1 = 0, it2 = 0;
+  tresca_1_(2, kG, sy, se1, s, p1, est, flag);
+  tresca_1_(2, kG, sy, se2, t, p2, est, flag);
+  double eps1 = 0.0, eps2 = 0.0, d1 = 0.0, d2 = 0.0, rate = 0.0;
+  tresca_2_(2, kG, sy, c.h, se1, s, p1, eps1, d1, it1);
+  tresca_2_rate_(2, kG, sy, c.h, se2, t, p2, est, eps2, c.c, eps0, dt, rate, d2, it2);
+  EXPECT_NEAR(eff_mises_(t), se2, 1e-9 * se2);
+  EXPECT_EQ(eps2, d2);
+  if (c.c == 0.0) {
+    EXPECT_NEAR(d2, d1, 1e-12 * d1);
+    EXPECT_NEAR(se2, se1, 1e-12 * se1);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(t[i], s[i], 1e-12 * se1);
+  } else {
+    const double expected = sy * std::pow(1.0 + d2 / dt / eps0, c.c);
+    EXPECT_NEAR(se2, expected, 1e-3 * expected);
+    EXPECT_GT(rate, 0.0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TrescaRateReturn,
+                         ::testing::Values(TrescaRateCase{0.0, 0.0}, TrescaRateCase{0.0, 5e9},
+                                           TrescaRateCase{0.05, 0.0}, TrescaRateCase{0.2, 0.0}));
+
+struct HosfordCase {
+  int m;
+  double h;
+};
+
+class HosfordReturn : public ::testing::TestWithParam<HosfordCase> {};
+
+// The Hosford return lands on its surface (von Mises at m = 2: the linear
+// hardening result).
+TEST_P(HosfordReturn, LandsOnItsSurface) {
+  const HosfordCase c = GetParam();
+  double s[6] = {450e6, -100e6, -350e6, 80e6, 30e6, -60e6};
+  const double sy = 300e6;
+  double principal[3], se = 0, b = 0, est = 0;
+  int32_t flag = 0;
+  hosford_1_(kG, c.m, sy, se, b, s, principal, est, flag);
+  ASSERT_EQ(flag, 1);
+  const double trial = se;
+  double eps_p = 0.0, deps = 0.0;
+  hosford_2_(kG, c.m, sy, sy + c.h * est, se, b, s, principal, est, eps_p, deps);
+  EXPECT_GT(deps, 0.0);
+  EXPECT_EQ(eps_p, deps);
+  EXPECT_NEAR(se, sy + c.h * deps, 1e-4 * sy);
+  EXPECT_NEAR(std::pow(b, 1.0 / c.m), se, 1e-6 * se);
+  if (c.m == 2) {
+    EXPECT_NEAR(deps, (trial - sy) / (3.0 * kG + c.h), 1e-9 * deps);
+    EXPECT_NEAR(eff_mises_(s), se, 1e-9 * se);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, HosfordReturn,
+                         ::testing::Values(HosfordCase{2, 0.0}, HosfordCase{2, 3e9},
+                                           HosfordCase{4, 0.0}, HosfordCase{6, 2e9},
+                                           HosfordCase{8, 1e9}));
+
 class ZaReturn : public ::testing::TestWithParam<double> {};
 
 // With C1 = C2 = C5 = 0 the flow stress is C0 and the return lands on it,
