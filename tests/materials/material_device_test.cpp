@@ -11,6 +11,8 @@
 #include "globals.h"
 #include "material_test_support.h"
 #include "materials/kernels/material_kernels.h"
+#include "materials/return_mapping.h"
+#include "materials/stress_values.h"
 
 namespace {
 
@@ -155,6 +157,46 @@ TEST_F(MaterialDevice, StartUpsMatchCpuBitForBit) {
   EXPECT_TRUE(same_bits(es.read(), ce.stress));
   EXPECT_TRUE(same_bits(eh.read(), ce.hist));
   EXPECT_TRUE(same_bits(d_xi.read(), xi));
+}
+
+// The yield-surface routines and the derived values give the host results
+// on the device too (elastic and plastic points, m = 6).
+TEST_F(MaterialDevice, TrescaReturnAndStressValuesMatchHost) {
+  const int m = 6;
+  const double g_mod = 80e9, sigma_y = 300e6, h = 2e9;
+  std::mt19937_64 engine(9);
+  std::uniform_real_distribution<> unit(-1.0, 1.0);
+  std::vector<double> s(6 * kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    double* t = s.data() + 6 * i;
+    for (int k = 0; k < 6; ++k) t[k] = 300e6 * unit(engine);
+    const double mean = (t[0] + t[1] + t[2]) / 3.0;
+    for (int k = 0; k < 3; ++k) t[k] -= mean;
+  }
+  std::vector<double> host_s = s, host_deps(kPoints, 0.0);
+  std::vector<float> host_values(12 * kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    double* t = host_s.data() + 6 * i;
+    double principal[3], se = 0.0, est = 0.0, eps_p = 0.0;
+    int32_t flag = 0, iterations = 0;
+    tresca_1_(m, g_mod, sigma_y, se, t, principal, est, flag);
+    if (flag == 1) tresca_2_(m, g_mod, sigma_y, h, se, t, principal, eps_p, host_deps[i], iterations);
+    float f[6];
+    for (int k = 0; k < 6; ++k) f[k] = static_cast<float>(t[k]);
+    stress_values_(f, host_values.data() + 12 * i);
+  }
+  DeviceArray<double> d_s(s), d_deps(std::vector<double>(kPoints, 0.0));
+  DeviceArray<float> d_values(std::vector<float>(12 * kPoints, 0.0f));
+  material_kernels::launch_tresca_return(kPoints, m, g_mod, sigma_y, h, d_s.get(), d_deps.get(),
+                                         d_values.get());
+  ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  EXPECT_TRUE(same_bits(d_s.read(), host_s));
+  EXPECT_TRUE(same_bits(d_deps.read(), host_deps));
+  EXPECT_TRUE(same_bits(d_values.read(), host_values));
+  int plastic = 0;
+  for (double d : host_deps) plastic += d > 0.0;
+  EXPECT_GT(plastic, kPoints / 10);
+  EXPECT_LT(plastic, kPoints);
 }
 
 }  // namespace

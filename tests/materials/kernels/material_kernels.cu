@@ -5,6 +5,8 @@
 #include "materials/kernels/material_kernels.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
+#include "materials/return_mapping.h"
+#include "materials/stress_values.h"
 
 namespace material_kernels {
 
@@ -45,7 +47,32 @@ __global__ void kernel_init_mat_jc(int n, const double* cmat, double* stress, do
   init_mat_jc_point(cmat, stress + 6 * i, hist + hist_slot::kJcCount * i);
 }
 
+// One point: check, return when plastic, derived values of the result.
+KESTROM_HD inline void tresca_return_point(int m, double g_mod, double sigma_y, double h, double* s,
+                                           double& deps_p, float* values) {
+  double principal[3], sigma_eff = 0.0, est = 0.0, eps_p = 0.0;
+  int32_t flag = 0, iterations = 0;
+  deps_p = 0.0;
+  tresca_1_(m, g_mod, sigma_y, sigma_eff, s, principal, est, flag);
+  if (flag == 1) tresca_2_(m, g_mod, sigma_y, h, sigma_eff, s, principal, eps_p, deps_p, iterations);
+  float t[6];
+  for (int k = 0; k < 6; ++k) t[k] = static_cast<float>(s[k]);
+  stress_values_(t, values);
+}
+
+__global__ void kernel_tresca_return(int n, int m, double g_mod, double sigma_y, double h,
+                                     double* s, double* deps_p, float* values) {
+  KESTROM_THREAD_INDEX(i, n)
+  tresca_return_point(m, g_mod, sigma_y, h, s + 6 * i, deps_p[i], values + 12 * i);
+}
+
 }  // namespace
+
+void launch_tresca_return(int n, int m, double g_mod, double sigma_y, double h, double* s,
+                          double* deps_p, float* values) {
+  KESTROM_LAUNCH(blocks_for(n), kBlock, 0, 0, kernel_tresca_return)
+  (n, m, g_mod, sigma_y, h, s, deps_p, values);
+}
 
 void launch_mat_elastic(int n, const double* strain, const double* deps, double* stress,
                         int32_t* counter, double* hist, const double* cmat, double* shear,

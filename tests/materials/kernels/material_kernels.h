@@ -15,5 +15,11 @@ void launch_mat_jc(int n, const double* strain, const double* deps, double* stre
 void launch_init_mat_elastic(int n, const double* cmat, double* stress, const double* strain,
                              double* hist, double* xi);
 void launch_init_mat_jc(int n, const double* cmat, double* stress, double* hist);
+// Generalised Tresca check and return (exponent m, yield stress sigma_y,
+// hardening h) of deviators s, six values per point, with the plastic
+// increment out; then the derived values of the returned stress (twelve
+// floats per point).
+void launch_tresca_return(int n, int m, double g_mod, double sigma_y, double h, double* s,
+                          double* deps_p, float* values);
 
 }  // namespace material_kernels
