@@ -48,7 +48,10 @@ struct ClassArrays {
   std::vector<double> strain, deps, stress, hist;
   std::vector<int32_t> counter;
   ClassArrays(int nsv, double increment, double stress_size)
-      : strain(6 * kPoints), deps(6 * kPoints), stress(6 * kPoints), hist(nsv * kPoints),
+      : strain(6 * kPoints),
+        deps(6 * kPoints),
+        stress(6 * kPoints),
+        hist(nsv * kPoints),
         counter(kPoints, 0) {
     std::mt19937_64 engine(3);
     std::uniform_real_distribution<> unit(-1.0, 1.0);
@@ -81,8 +84,8 @@ void BM_Elastic(benchmark::State& state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (int64_t i = 0; i < kPoints; ++i)
       mat_elastic_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], a.counter[i],
-                        &a.hist[hist_slot::kElasticCount * i], r.data(), shear[i], bulk[i],
-                        bfac[i], kDt, NoDamage{});
+                        &a.hist[hist_slot::kElasticCount * i], r.data(), shear[i], bulk[i], bfac[i],
+                        kDt, NoDamage{});
     benchmark::ClobberMemory();
   }
   report(state);

@@ -14,10 +14,9 @@
 // by models that derive them. With failure type 0 or 1 D is capped at 1.
 void damage_(int32_t model, int32_t failure_type, const double* fields, const double* parameters,
              double& damage, double& second, const double* stress, double& effective_stress,
-             double pressure, const double* strain, double plastic_strain,
-             double plastic_increment, double& rate, double temperature,
-             double volumetric_strain, const double* directions, int32_t regularise,
-             double volume);
+             double pressure, const double* strain, double plastic_strain, double plastic_increment,
+             double& rate, double temperature, double volumetric_strain, const double* directions,
+             int32_t regularise, double volume);
 
 // The damage step of the CPU routines: damage_ with the damage block of the
 // material record; no directions and no regularisation.

@@ -24,8 +24,7 @@ KESTROM_HD inline void mat_elastic_point(const double* strain, const double* dep
   const double k_mod = cmat[kBulkModulus];
   const double temperature = hist[hist_slot::kElasticTemperature];
   const double trace = strain[kXX] + strain[kYY] + strain[kZZ];
-  const double eps_v =
-      trace - cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]);
+  const double eps_v = trace - cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]);
   double p = -k_mod * eps_v;
   bulk = bulk > k_mod ? bulk : k_mod;
 
@@ -43,8 +42,8 @@ KESTROM_HD inline void mat_elastic_point(const double* strain, const double* dep
   const double b = cmat[kElasticB];
   double g_point = g_mod;
   if (a != 0.0 || b != 0.0) {
-    const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
-                      2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]);
+    const double ee =
+        e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]);
     const double eps_eff = 0.816497 * sqrt(ee);
     const double f = 1.0 + a * eps_eff + b * eps_eff * eps_eff;
     for (int i = 0; i < 6; ++i) s[i] *= f;
@@ -80,9 +79,9 @@ KESTROM_HD inline void init_mat_elastic_point(const double* cmat, double* stress
   double& temperature = hist[hist_slot::kElasticTemperature];
   if (temperature == 0.0) temperature = cmat[kReferenceTemperature];
   xi = cmat[kElasticViscosity] / sqrt(2.0 * cmat[kYoungsModulus] * cmat[kDensity]);
-  const double p0 = cmat[kBulkModulus] *
-                    (cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]) -
-                     (strain[kXX] + strain[kYY] + strain[kZZ]));
+  const double p0 =
+      cmat[kBulkModulus] * (cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]) -
+                            (strain[kXX] + strain[kYY] + strain[kZZ]));
   const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
   for (int i = 0; i < 3; ++i) stress[i] = stress[i] - mean - p0;
 }

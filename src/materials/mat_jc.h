@@ -106,8 +106,8 @@ KESTROM_HD inline void init_mat_jc_point(const double* cmat, double* stress, dou
   bool unstressed = true;
   for (int i = 0; i < 6; ++i) unstressed = unstressed && stress[i] == 0.0;
   if (unstressed && hist[h::kJcWeldYield] == 0.0) {
-    const double sigma = -cmat[kBulkModulus] * cmat[kHeatExpansion] *
-                         (temperature - cmat[kReferenceTemperature]);
+    const double sigma =
+        -cmat[kBulkModulus] * cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]);
     stress[kXX] = stress[kYY] = stress[kZZ] = sigma;
   }
   if (hist[h::kJcWeldYield] == 0.0) hist[h::kJcWeldYield] = cmat[kJcA];
@@ -129,9 +129,12 @@ KESTROM_HD inline void init_mat_jc_cmat_(double* cmat) {
   }
   if (material_detail::rounded(cmat[kDamageModel]) == 1) {
     const double eps0 = cmat[kJcReferenceRate];
-    if (cmat[kJcDamageReferenceRate] == 0.0) cmat[kJcDamageReferenceRate] = eps0 != 0.0 ? eps0 : 1.0;
-    if (cmat[kJcDamageRoomTemperature] == 0.0) cmat[kJcDamageRoomTemperature] = cmat[kJcRoomTemperature];
-    if (cmat[kJcDamageMeltTemperature] == 0.0) cmat[kJcDamageMeltTemperature] = cmat[kJcMeltTemperature];
+    if (cmat[kJcDamageReferenceRate] == 0.0)
+      cmat[kJcDamageReferenceRate] = eps0 != 0.0 ? eps0 : 1.0;
+    if (cmat[kJcDamageRoomTemperature] == 0.0)
+      cmat[kJcDamageRoomTemperature] = cmat[kJcRoomTemperature];
+    if (cmat[kJcDamageMeltTemperature] == 0.0)
+      cmat[kJcDamageMeltTemperature] = cmat[kJcMeltTemperature];
   }
 }
 

@@ -63,8 +63,8 @@ KESTROM_HD inline void material_damage_step(const double* cmat, double& damage, 
 
 // Deviatoric trial stress: the deviator of the stress plus 2G dev(deps); the
 // shear components gain G * engineering shear increment.
-KESTROM_HD inline void metal_trial_deviator_(const double* stress, const double* deps,
-                                             double g_mod, double* s) {
+KESTROM_HD inline void metal_trial_deviator_(const double* stress, const double* deps, double g_mod,
+                                             double* s) {
   const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
   const double dmean = (deps[kXX] + deps[kYY] + deps[kZZ]) / 3.0;
   for (int i = 0; i < 3; ++i) s[i] = stress[i] - mean + 2.0 * g_mod * (deps[i] - dmean);
@@ -79,12 +79,12 @@ KESTROM_HD inline void metal_store_stress_(const double* s, double p, double* st
 
 // Result of the isotropic metal update of one point.
 struct MetalUpdate {
-  double p;              // pressure
-  double eps_v;          // volumetric strain with thermal correction, no offset
-  double s[6];           // deviatoric stress, on the surface when plastic
-  double sigma_eff;      // effective stress (trial when elastic)
-  double deps_p;         // plastic strain increment
-  int32_t plastic;       // 1 when the return ran
+  double p;          // pressure
+  double eps_v;      // volumetric strain with thermal correction, no offset
+  double s[6];       // deviatoric stress, on the surface when plastic
+  double sigma_eff;  // effective stress (trial when elastic)
+  double deps_p;     // plastic strain increment
+  int32_t plastic;   // 1 when the return ran
 };
 
 // Isotropic metal update: pressure from the total strain with the thermal
@@ -95,8 +95,8 @@ struct MetalUpdate {
 template <class YieldAt>
 KESTROM_HD inline void isotropic_metal_update_(const double* strain, const double* deps,
                                                const double* stress, double g_mod, double k_mod,
-                                               double thermal_strain, double offset,
-                                               double sigma_y, double& eps_p, YieldAt&& yield_at,
+                                               double thermal_strain, double offset, double sigma_y,
+                                               double& eps_p, YieldAt&& yield_at,
                                                MetalUpdate& out) {
   out.eps_v = strain[kXX] + strain[kYY] + strain[kZZ] - thermal_strain;
   out.p = -k_mod * (out.eps_v + offset);

@@ -37,11 +37,11 @@ inline constexpr int kReferenceTemperature = 74;
 inline constexpr int kEmissivity = 75;
 
 // Type 1, elastic.
-inline constexpr int kElasticA = 6;               // linear shear nonlinearity
-inline constexpr int kElasticB = 7;               // quadratic shear nonlinearity
-inline constexpr int kElasticViscosity = 8;       // eta
-inline constexpr int kElasticFilterTime = 9;      // tau of the rate filter
-inline constexpr int kElasticDamping = 10;        // echoed only
+inline constexpr int kElasticA = 6;                // linear shear nonlinearity
+inline constexpr int kElasticB = 7;                // quadratic shear nonlinearity
+inline constexpr int kElasticViscosity = 8;        // eta
+inline constexpr int kElasticFilterTime = 9;       // tau of the rate filter
+inline constexpr int kElasticDamping = 10;         // echoed only
 inline constexpr int kElasticPressureCutoff = 11;  // lowest pressure, 0 = none
 
 // Type 2, Johnson-Cook.

@@ -37,8 +37,8 @@ KESTROM_HD inline double inverse_exponent_single(int32_t m) {
 
 // ((|d12|^m + |d23|^m + |d31|^m) / 2)^(1/m) of principal values.
 KESTROM_HD inline double tresca_effective(const double* sp, int32_t m, double inv_m) {
-  const double sum = ipow(fabs(sp[0] - sp[1]), m) + ipow(fabs(sp[1] - sp[2]), m) +
-                     ipow(fabs(sp[2] - sp[0]), m);
+  const double sum =
+      ipow(fabs(sp[0] - sp[1]), m) + ipow(fabs(sp[1] - sp[2]), m) + ipow(fabs(sp[2] - sp[0]), m);
   return pow(0.5 * sum, inv_m);
 }
 
@@ -128,8 +128,8 @@ KESTROM_HD inline void vonmises_2_(double sigma_y0, double sigma_y1, double& sig
 }
 
 // Same routines under their second names.
-KESTROM_HD inline void von_mises_1_(double g_mod, double sigma_y, double& sigma_eff, const double* s,
-                                    double& deps_est, int32_t& flag) {
+KESTROM_HD inline void von_mises_1_(double g_mod, double sigma_y, double& sigma_eff,
+                                    const double* s, double& deps_est, int32_t& flag) {
   vonmises_1_(g_mod, sigma_y, sigma_eff, s, deps_est, flag);
 }
 KESTROM_HD inline void von_mises_2_(double /*unused*/, double sigma_y0, double sigma_y1,
@@ -144,9 +144,9 @@ KESTROM_HD inline void von_mises_2_(double /*unused*/, double sigma_y0, double s
 // iterations, 0.001 on the factor); rate holds the stored plastic strain rate
 // on entry and the last bracket midpoint on return.
 KESTROM_HD inline void vonmises_2_rate_(double g_mod, double sigma_y, double sigma_yh,
-                                        double& sigma_eff, double* s, double& eps_p,
-                                        double& deps_p, double c, double eps0, double d_add,
-                                        double dt, double& rate) {
+                                        double& sigma_eff, double* s, double& eps_p, double& deps_p,
+                                        double c, double eps0, double d_add, double dt,
+                                        double& rate) {
   const bool multiplicative = d_add == 0.0;
   auto factor = [&](double q) { return multiplicative ? pow(1.0 + q / eps0, c) : 1.0; };
   auto additive = [&](double q) { return d_add > 0.0 ? d_add * pow(q / eps0, c) : 0.0; };
@@ -213,8 +213,7 @@ KESTROM_HD inline double za_flow_stress_(const ZerilliArmstrongConstants& z, dou
 // the implied rate). Returns the reduction of the effective stress.
 KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_eff,
                                         const ZerilliArmstrongConstants& z, double temperature,
-                                        double& eps_p, double deps_est, double dt,
-                                        double& deps_p) {
+                                        double& eps_p, double deps_est, double dt, double& deps_p) {
   double j = deps_est / dt;
   double lower = 1e-20, upper = j, weight = 0.0;
   double current_est = deps_est;

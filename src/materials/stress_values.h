@@ -25,8 +25,7 @@ KESTROM_HD inline void stress_values_(const float* tensor, float* values) {
   const double q = sqrt(3.0 * j2);
   double theta = 0.0, lode = 0.0;
   if (j2 != 0.0) {
-    const double x =
-        (s1 - mean) * (s2 - mean) * (s3 - mean) * 2.598076211353316 / pow(j2, 1.5);
+    const double x = (s1 - mean) * (s2 - mean) * (s3 - mean) * 2.598076211353316 / pow(j2, 1.5);
     if (x >= 1.0) {
       theta = 30.0;
       lode = 1.0;
@@ -39,9 +38,9 @@ KESTROM_HD inline void stress_values_(const float* tensor, float* values) {
     }
   }
   const double triaxiality = mean != 0.0 && q != 0.0 ? mean / q : 0.0;
-  const double out[12] = {-mean,        q,           s1,          s2,
-                          s3,           s1 - mean,   s2 - mean,   s3 - mean,
-                          0.5 * (s1 - s3), triaxiality, lode,     theta};
+  const double out[12] = {
+      -mean,           q,           s1,   s2,   s3, s1 - mean, s2 - mean, s3 - mean,
+      0.5 * (s1 - s3), triaxiality, lode, theta};
   for (int i = 0; i < 12; ++i) values[i] = static_cast<float>(out[i]);
 }
 

@@ -177,11 +177,11 @@ TEST_P(ElasticNonlinear, ShearScaledAndTangentReported) {
   }
   EXPECT_NEAR(shear, g * (1.0 + 2.0 * c.a * eps_eff + 3.0 * c.b * eps_eff * eps_eff), 1e-12 * g);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ElasticNonlinear,
-                         ::testing::Values(NonlinearCase{2.0, 0.0, {0, 0, 0, 2e-3, 0, 0}},
-                                           NonlinearCase{0.0, 300.0, {1e-3, -4e-4, 0, 0, 1e-3, 0}},
-                                           NonlinearCase{-5.0, 80.0, {2e-3, 1e-3, -1e-3, 1e-3,
-                                                                       -2e-3, 5e-4}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElasticNonlinear,
+    ::testing::Values(NonlinearCase{2.0, 0.0, {0, 0, 0, 2e-3, 0, 0}},
+                      NonlinearCase{0.0, 300.0, {1e-3, -4e-4, 0, 0, 1e-3, 0}},
+                      NonlinearCase{-5.0, 80.0, {2e-3, 1e-3, -1e-3, 1e-3, -2e-3, 5e-4}}));
 
 TEST_F(ElasticTest, StartUpTemperatureViscousTermAndInitialPressure) {
   rec[mat_slot::kElasticViscosity] = 1e4;

@@ -23,7 +23,8 @@ double young(const Record& r) {
 }
 
 void pull_stress(PointState& p, const Record& r, double dt) {
-  uniaxial_stress_step(p, kIncrement, [&](PointState& q, const double* d) { jc_update(q, d, r, dt); });
+  uniaxial_stress_step(p, kIncrement,
+                       [&](PointState& q, const double* d) { jc_update(q, d, r, dt); });
 }
 
 void pull_strain(PointState& p, const Record& r, double dt) {
@@ -143,8 +144,7 @@ TEST_P(JcHeating, PlasticWorkAndTemperature) {
     EXPECT_LE(t, card.tm);
   }
   const double eps_p = plastic_strain(p);
-  const double expected =
-      card.a * eps_p + card.b * std::pow(eps_p, card.n + 1.0) / (card.n + 1.0);
+  const double expected = card.a * eps_p + card.b * std::pow(eps_p, card.n + 1.0) / (card.n + 1.0);
   EXPECT_NEAR(work, expected, 1e-3 * expected);
   const double rise = card.k * work / (7850.0 * card.cp);
   const double t = p.hist[hist_slot::kJcTemperature];
@@ -216,12 +216,12 @@ TEST_P(JcThermal, HeldTemperatureScalesFlowStress) {
   const double flow = curve(card, plastic_strain(p)) * c.factor;
   EXPECT_NEAR(effective(p), flow, 1e-3 * flow);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JcThermal,
-    ::testing::Values(ThermalCase{893.0, 1.0, 0.0, 0.6},
-                      ThermalCase{893.0, 0.5, 0.0, 1.0 - std::sqrt(0.4)},
-                      ThermalCase{1793.0, 1.0, 0.05, 0.05}, ThermalCase{250.0, 1.0, 0.0, 1.0},
-                      ThermalCase{893.0, 0.0, 0.0, 1.0}));
+INSTANTIATE_TEST_SUITE_P(Cases, JcThermal,
+                         ::testing::Values(ThermalCase{893.0, 1.0, 0.0, 0.6},
+                                           ThermalCase{893.0, 0.5, 0.0, 1.0 - std::sqrt(0.4)},
+                                           ThermalCase{1793.0, 1.0, 0.05, 0.05},
+                                           ThermalCase{250.0, 1.0, 0.0, 1.0},
+                                           ThermalCase{893.0, 0.0, 0.0, 1.0}));
 
 // A yield stress taken over from a welding simulation below A starts the
 // curve there and meets the card's curve at the transition strain.

@@ -103,8 +103,8 @@ TEST_F(MaterialDevice, ElasticMatchesCpuBitForBit) {
   rg(kTimeStep) = kDt;
   for (int i = 0; i < kPoints; ++i)
     mat_elastic_(cpu.strain.data() + 6 * i, cpu.deps.data() + 6 * i, cpu.stress.data() + 6 * i,
-                 cpu.counter[i], cpu.hist.data() + hist_slot::kElasticCount * i, r.data(),
-                 shear[i], bulk[i], bfac[i]);
+                 cpu.counter[i], cpu.hist.data() + hist_slot::kElasticCount * i, r.data(), shear[i],
+                 bulk[i], bfac[i]);
 
   const std::vector<double> zeros(kPoints, 0.0);
   DeviceArray<double> strain(dev.strain), deps(dev.deps), stress(dev.stress), hist(dev.hist),
@@ -180,7 +180,8 @@ TEST_F(MaterialDevice, TrescaReturnAndStressValuesMatchHost) {
     double principal[3], se = 0.0, est = 0.0, eps_p = 0.0;
     int32_t flag = 0, iterations = 0;
     tresca_1_(m, g_mod, sigma_y, se, t, principal, est, flag);
-    if (flag == 1) tresca_2_(m, g_mod, sigma_y, h, se, t, principal, eps_p, host_deps[i], iterations);
+    if (flag == 1)
+      tresca_2_(m, g_mod, sigma_y, h, se, t, principal, eps_p, host_deps[i], iterations);
     float f[6];
     for (int k = 0; k < 6; ++k) f[k] = static_cast<float>(t[k]);
     stress_values_(f, host_values.data() + 12 * i);

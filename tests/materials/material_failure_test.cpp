@@ -42,7 +42,8 @@ void update_point(Model model, const Record& r, PointState& p, int32_t& counter,
 }
 
 Record failure_record(const FailureCase& c) {
-  Record r = c.model == Model::kElastic ? elastic_constants(7850.0, 200e9, 0.3) : jc_record(JcCard{});
+  Record r =
+      c.model == Model::kElastic ? elastic_constants(7850.0, 200e9, 0.3) : jc_record(JcCard{});
   r[mat_slot::kDamageModel] = 6.0;
   r[mat_slot::kFailureMode] = c.mode;
   return r;
@@ -112,11 +113,11 @@ TEST_P(ElementFailure, CounterReachesTheElementLimit) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, ElementFailure,
-    ::testing::Values(ElementCase{Model::kElastic, 8, {3}, 0},         // hexl, one point
-                      ElementCase{Model::kElastic, 8, {3, 6}, 6},      // hexl, at the second
-                      ElementCase{Model::kJc, 8, {2, 7}, 7},           //
-                      ElementCase{Model::kJc, 1, {1}, 1},              // tetl at its first
-                      ElementCase{Model::kElastic, 4, {4}, 4},         // tetq needs one
+    ::testing::Values(ElementCase{Model::kElastic, 8, {3}, 0},          // hexl, one point
+                      ElementCase{Model::kElastic, 8, {3, 6}, 6},       // hexl, at the second
+                      ElementCase{Model::kJc, 8, {2, 7}, 7},            //
+                      ElementCase{Model::kJc, 1, {1}, 1},               // tetl at its first
+                      ElementCase{Model::kElastic, 4, {4}, 4},          // tetq needs one
                       ElementCase{Model::kJc, 27, {1, 2, 3, 4, 5}, 0},  // hexq needs 6
                       ElementCase{Model::kJc, 27, {1, 2, 3, 4, 5, 27}, 27}));
 

@@ -28,8 +28,8 @@ class Objectivity : public ::testing::TestWithParam<Model> {};
 
 TEST_P(Objectivity, RigidRotationAfterStretch) {
   const Model model = GetParam();
-  const Record r = model == Model::kElastic ? elastic_constants(7850.0, 200e9, 0.3)
-                                            : jc_record(JcCard{});
+  const Record r =
+      model == Model::kElastic ? elastic_constants(7850.0, 200e9, 0.3) : jc_record(JcCard{});
   Driven d(model == Model::kElastic ? PointState(hist_slot::kElasticCount) : jc_point(r));
   auto update = [&](PointState& p, const double* deps) {
     if (model == Model::kElastic) {
@@ -45,7 +45,8 @@ TEST_P(Objectivity, RigidRotationAfterStretch) {
   const int steps = 100;
   for (int k = 1; k <= steps; ++k) {
     double f[9];
-    for (int i = 0; i < 9; ++i) f[i] = (i % 4 == 0 ? 1.0 : 0.0) + k * (stretch[i] - (i % 4 == 0 ? 1.0 : 0.0)) / steps;
+    for (int i = 0; i < 9; ++i)
+      f[i] = (i % 4 == 0 ? 1.0 : 0.0) + k * (stretch[i] - (i % 4 == 0 ? 1.0 : 0.0)) / steps;
     drive(d, f, update);
   }
   if (model == Model::kJc) ASSERT_GT(d.point.hist[hist_slot::kJcPlasticStrain], 1e-3);

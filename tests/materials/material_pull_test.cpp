@@ -52,8 +52,8 @@ class Pull : public ::testing::TestWithParam<Model> {};
 TEST_P(Pull, UniaxialStressToLargeStrain) {
   const Model model = GetParam();
   JcCard card;
-  const Record r = model == Model::kElastic ? elastic_constants(7850.0, 200e9, 0.3)
-                                            : jc_record(card);
+  const Record r =
+      model == Model::kElastic ? elastic_constants(7850.0, 200e9, 0.3) : jc_record(card);
   const double e_mod = r[mat_slot::kYoungsModulus], nu = r[mat_slot::kPoissonsRatio];
   Driven d(model == Model::kElastic ? PointState(hist_slot::kElasticCount) : jc_point(r));
   auto update = [&](PointState& p, const double* deps) {

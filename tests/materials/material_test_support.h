@@ -123,7 +123,8 @@ void uniaxial_stress_step(PointState& point, double axial, Update&& update) {
 // volume (midpoint rule with the volume ratio J).
 struct Driven {
   PointState point;
-  double u[6] = {1, 1, 1, 0, 0, 0}, u_inv[6] = {1, 1, 1, 0, 0, 0}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double u[6] = {1, 1, 1, 0, 0, 0}, u_inv[6] = {1, 1, 1, 0, 0, 0},
+         rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double work = 0.0;
   double jacobian = 1.0;
   explicit Driven(PointState p) : point(std::move(p)) {}
@@ -151,10 +152,8 @@ inline void drive(Driven& d, const double* f, Update&& update) {
   update(d.point, deps);
   const double jacobian = determinant_(f);
   const double j_mid = 0.5 * (jacobian + d.jacobian);
-  for (int i = 0; i < 6; ++i)
-    d.work += j_mid * 0.5 * (before[i] + d.point.stress[i]) * deps[i];
+  for (int i = 0; i < 6; ++i) d.work += j_mid * 0.5 * (before[i] + d.point.stress[i]) * deps[i];
   d.jacobian = jacobian;
   for (int i = 0; i < 6; ++i) d.u[i] = u[i], d.u_inv[i] = u_inv[i];
   for (int i = 0; i < 9; ++i) d.rot[i] = rot[i];
 }
-

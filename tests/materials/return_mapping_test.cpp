@@ -2,12 +2,12 @@
 // and its softening floor, the rate returns, Tresca and Hosford against von
 // Mises at m = 2, the Tresca return onto its surface (with its iteration
 // cap), the Zerilli-Armstrong return and the tensor rotation.
+#include "materials/return_mapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-
-#include "materials/return_mapping.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Derived stress and strain values of one tensor.
+#include "materials/stress_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "materials/stress_values.h"
 
 namespace {
 
@@ -30,18 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StressValues,
     ::testing::Values(
         StressCase{"zero", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        StressCase{"hydrostatic",
-                   {-5, -5, -5, 0, 0, 0},
-                   {5, 0, -5, -5, -5, 0, 0, 0, 0, 0, 0, 0}},
-        StressCase{"tension",
-                   {0, 0, 3, 0, 0, 0},
-                   {-1, 3, 3, 0, 0, 2, -1, -1, 1.5f, kThird, 1, 30}},
-        StressCase{"compression",
-                   {0, -3, 0, 0, 0, 0},
-                   {1, 3, 0, 0, -3, 1, 1, -2, 1.5f, -kThird, -1, -30}},
-        StressCase{"pure shear",
-                   {0, 0, 0, 2, 0, 0},
-                   {0, 2 * 1.7320508f, 2, 0, -2, 2, 0, -2, 2, 0, 0, 0}}),
+        StressCase{"hydrostatic", {-5, -5, -5, 0, 0, 0}, {5, 0, -5, -5, -5, 0, 0, 0, 0, 0, 0, 0}},
+        StressCase{"tension", {0, 0, 3, 0, 0, 0}, {-1, 3, 3, 0, 0, 2, -1, -1, 1.5f, kThird, 1, 30}},
+        StressCase{
+            "compression", {0, -3, 0, 0, 0, 0}, {1, 3, 0, 0, -3, 1, 1, -2, 1.5f, -kThird, -1, -30}},
+        StressCase{
+            "pure shear", {0, 0, 0, 2, 0, 0}, {0, 2 * 1.7320508f, 2, 0, -2, 2, 0, -2, 2, 0, 0, 0}}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -76,13 +70,12 @@ TEST_P(StrainValues, VolumetricAndEffective) {
   EXPECT_NEAR(v[1], c.effective, 1e-6f * (1.0f + c.effective));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StrainValues,
-    ::testing::Values(StrainCase{{0, 0, 0, 0, 0, 0}, 0, 0},
-                      StrainCase{{0.01f, 0.01f, 0.01f, 0, 0, 0}, 0.03f, 0},
-                      // Isochoric uniaxial (1, -1/2, -1/2) e: effective e.
-                      StrainCase{{0.02f, -0.01f, -0.01f, 0, 0, 0}, 0, 0.02f},
-                      // Tensor shear e_xy: effective 2 e_xy / sqrt(3).
-                      StrainCase{{0, 0, 0, 0.03f, 0, 0}, 0, 0.034641016f}));
+INSTANTIATE_TEST_SUITE_P(Cases, StrainValues,
+                         ::testing::Values(StrainCase{{0, 0, 0, 0, 0, 0}, 0, 0},
+                                           StrainCase{{0.01f, 0.01f, 0.01f, 0, 0, 0}, 0.03f, 0},
+                                           // Isochoric uniaxial (1, -1/2, -1/2) e: effective e.
+                                           StrainCase{{0.02f, -0.01f, -0.01f, 0, 0, 0}, 0, 0.02f},
+                                           // Tensor shear e_xy: effective 2 e_xy / sqrt(3).
+                                           StrainCase{{0, 0, 0, 0.03f, 0, 0}, 0, 0.034641016f}));
 
 }  // namespace

@@ -18,10 +18,9 @@ int blocks_for(int n) {
   return (n + kBlock - 1) / kBlock;
 }
 
-__global__ void kernel_mat_elastic(int n, const double* strain, const double* deps,
-                                   double* stress, int32_t* counter, double* hist,
-                                   const double* cmat, double* shear, double* bulk, double* bfac,
-                                   double dt) {
+__global__ void kernel_mat_elastic(int n, const double* strain, const double* deps, double* stress,
+                                   int32_t* counter, double* hist, const double* cmat,
+                                   double* shear, double* bulk, double* bfac, double dt) {
   KESTROM_THREAD_INDEX(i, n)
   mat_elastic_point(strain + 6 * i, deps + 6 * i, stress + 6 * i, counter[i],
                     hist + hist_slot::kElasticCount * i, cmat, shear[i], bulk[i], bfac[i], dt,
@@ -38,8 +37,8 @@ __global__ void kernel_mat_jc(int n, const double* strain, const double* deps, d
 __global__ void kernel_init_mat_elastic(int n, const double* cmat, double* stress,
                                         const double* strain, double* hist, double* xi) {
   KESTROM_THREAD_INDEX(i, n)
-  init_mat_elastic_point(cmat, stress + 6 * i, strain + 6 * i,
-                         hist + hist_slot::kElasticCount * i, xi[i]);
+  init_mat_elastic_point(cmat, stress + 6 * i, strain + 6 * i, hist + hist_slot::kElasticCount * i,
+                         xi[i]);
 }
 
 __global__ void kernel_init_mat_jc(int n, const double* cmat, double* stress, double* hist) {
@@ -54,7 +53,8 @@ KESTROM_HD inline void tresca_return_point(int m, double g_mod, double sigma_y, 
   int32_t flag = 0, iterations = 0;
   deps_p = 0.0;
   tresca_1_(m, g_mod, sigma_y, sigma_eff, s, principal, est, flag);
-  if (flag == 1) tresca_2_(m, g_mod, sigma_y, h, sigma_eff, s, principal, eps_p, deps_p, iterations);
+  if (flag == 1)
+    tresca_2_(m, g_mod, sigma_y, h, sigma_eff, s, principal, eps_p, deps_p, iterations);
   float t[6];
   for (int k = 0; k < 6; ++k) t[k] = static_cast<float>(s[k]);
   stress_values_(t, values);
