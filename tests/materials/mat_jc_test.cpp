@@ -44,27 +44,42 @@ double effective(const PointState& p) {
   return eff_mises_(s);
 }
 
-TEST(JcUniaxialStress, ElasticUpToA) {
+enum class Loading { kStress, kStrain };
+
+class JcElasticRange : public ::testing::TestWithParam<Loading> {};
+
+// No plastic strain while the trial effective stress stays at or below
+// 1.00001 A; yield on the first step beyond it.
+TEST_P(JcElasticRange, ElasticUpToA) {
   JcCard card;
   const Record r = jc_record(card);
+  const double g = shear_of(r);
   PointState p = jc_point(r);
   bool yielded = false;
   for (int step = 0; step < 40; ++step) {
-    const double before = p.stress[0];
-    pull_stress(p, r, 1e-6);
-    const double trial = before + young(r) * kIncrement;
-    if (trial <= card.a) {
+    // Trial effective stress of this step: E eps (uniaxial stress) or 2G eps
+    // (uniaxial strain) at the new total strain, while elastic.
+    const double eps = p.strain[0] + kIncrement;
+    const double trial = GetParam() == Loading::kStress ? young(r) * eps : 2.0 * g * eps;
+    if (GetParam() == Loading::kStress) {
+      pull_stress(p, r, 1e-6);
+      EXPECT_LT(std::fabs(p.stress[1]), 1e-10 * std::fabs(p.stress[0]));
+    } else {
+      pull_strain(p, r, 1e-6);
+    }
+    if (!yielded && trial <= 1.00001 * card.a) {
       EXPECT_EQ(plastic_strain(p), 0.0) << "step " << step;
-      EXPECT_NEAR(p.stress[0], young(r) * p.strain[0], 1e-9 * card.a);
+      EXPECT_NEAR(effective(p), trial, 1e-9 * card.a);
     }
     if (plastic_strain(p) > 0.0 && !yielded) {
       yielded = true;
       EXPECT_GT(trial, 1.00001 * card.a);
     }
-    EXPECT_LT(std::fabs(p.stress[1]), 1e-10 * std::fabs(p.stress[0]) + 1e-300);
   }
   EXPECT_TRUE(yielded);
 }
+INSTANTIATE_TEST_SUITE_P(Loadings, JcElasticRange,
+                         ::testing::Values(Loading::kStress, Loading::kStrain));
 
 class JcCurve : public ::testing::TestWithParam<double> {};
 
