@@ -1,4 +1,4 @@
-// Shared pieces of the material point updates: the damage step handed to a
+// What the material point updates share: the damage step handed to a
 // body by its caller, the failure consequence, and the isotropic metal update
 // (pressure, deviatoric trial stress, von Mises return) of the hypoelastic
 // plasticity models. Host-and-device: no globals, everything is an argument.
