@@ -8,12 +8,15 @@ find_package(Boost 1.74 REQUIRED COMPONENTS context)
 target_link_libraries(kestrom_core PUBLIC Boost::context)
 
 file(GLOB KESTROM_DEVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cuda_src/*.cu)
-# Device test kernels, compiled into test_device on the host device (through
-# tests/device/device_kernels.cpp) and by nvcc to check that they compile.
+# Test kernels (tests/<folder>/kernels/*.cu), compiled into their test
+# executable on the host device (through a .cpp that includes them) and by
+# nvcc to check that they compile. The kernel bodies they call live in
+# headers under inc/ and src/.
 file(GLOB KESTROM_DEVICE_CHECK_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.cu)
+     ${CMAKE_SOURCE_DIR}/tests/*/kernels/*.cu)
 file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/inc/device/*.h ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.h)
+     ${CMAKE_SOURCE_DIR}/inc/numerics.h ${CMAKE_SOURCE_DIR}/inc/device/*.h
+     ${CMAKE_SOURCE_DIR}/tests/*/kernels/*.h ${CMAKE_SOURCE_DIR}/src/materials/*.h)
 
 if(KESTROM_DEVICE STREQUAL "cuda")
   enable_language(CUDA)
@@ -35,7 +38,7 @@ if(KESTROM_DEVICE STREQUAL "cuda")
   endif()
   add_library(kestrom_device_kernels_check OBJECT ${KESTROM_DEVICE_CHECK_SOURCES})
   target_include_directories(kestrom_device_kernels_check PRIVATE
-    ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/tests)
+    ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(kestrom_device_kernels_check PRIVATE KESTROM_DEVICE_CUDA=1)
   target_compile_options(kestrom_device_kernels_check PRIVATE
     -Xcompiler=-Wno-deprecated-declarations -diag-suppress=1444)
@@ -62,7 +65,8 @@ if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND KESTROM_DEVICE_CHECK_SOURCES)
       OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/nvcc_check
       COMMAND ${_kestrom_nvcc_launcher} ${KESTROM_NVCC} -std=c++20 -arch=sm_80
-              -DKESTROM_DEVICE_CUDA=1 -I${CMAKE_SOURCE_DIR}/inc -I${CMAKE_SOURCE_DIR}/tests
+              -DKESTROM_DEVICE_CUDA=1 -I${CMAKE_SOURCE_DIR}/inc -I${CMAKE_SOURCE_DIR}/src
+              -I${CMAKE_SOURCE_DIR}/tests
               -Xcompiler=-Wno-deprecated-declarations -diag-suppress=1444 -c ${cu} -o ${obj}
       DEPENDS ${cu} ${KESTROM_DEVICE_HEADERS}
       COMMENT "nvcc sm_80: ${name}.cu"
