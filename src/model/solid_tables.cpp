@@ -204,9 +204,6 @@ void init_solid_5_(std::span<int32_t> element_u2i, std::span<const int32_t> elem
   }
   for (int32_t t = 0; t < 10; ++t)
     for (int32_t p = 1; p <= parts; ++p) start[static_cast<size_t>(p) * 10 + t] += start[static_cast<size_t>(p - 1) * 10 + t];
-  for (int32_t p = parts; p >= 1; --p)
-    for (int32_t t = 0; t < 10; ++t) start[static_cast<size_t>(p) * 10 + t] = start[static_cast<size_t>(p - 1) * 10 + t];
-  for (int32_t t = 0; t < 10; ++t) start[t] = 0;
 
   // Second sweep: indices, user IDs, nodes and parts.
   const bool all_in_part_one = ig(kInputErrorFlag) == 2;
