@@ -73,9 +73,9 @@ void init_change_part_id_(std::span<int32_t> info, int32_t commands) {
     for (int32_t cls = 1; cls <= kSolidClassCount; ++cls) {
       for (int32_t e = 1; e <= tables::element_commands(cls); ++e) {
         if (from != 0 && tables::element_word(cls, e, 2) != from) continue;
+        double centre[3];
+        corner_centre(cls, e, command_of, centre);
         if (geometry != 0) {
-          double centre[3];
-          corner_centre(cls, e, command_of, centre);
           int32_t inside = 0;
           geometry_inside_(std::span<const double, 3>(centre, 3), data, type, inside, 0.0);
           if (inside != 1) continue;
