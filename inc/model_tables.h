@@ -164,11 +164,13 @@ void mark_parts_in_set_(std::span<int32_t> list, int32_t& count, int32_t& set_id
 void mark_parts_in_entity_(std::span<int32_t> list, int32_t& count, int32_t entity_type,
                            int32_t entity_id, int32_t keyword_id);
 // Geometry data; id becomes -1 when no geometry has it.
-inline constexpr int kGeometryDataReals = 100;
+inline constexpr int kGeometryDataReals = 16;
 void get_geo_data_(int32_t& id, int32_t& type, std::span<double> data, int32_t keyword_id);
 // flag = 1 when the point lies inside the geometry (type 0: always).
 void geometry_inside_(std::span<const double, 3> point, std::span<const double> data,
                       int32_t type, int32_t& flag, double margin);
 // Positions first..last of the member list of the set command of that ID in
-// the integer data of the set keyword; first = -1 when there is none.
-void find_set_(int32_t set_id, int32_t set_keyword_id, int32_t& first, int32_t& last);
+// the integer data of the set keyword, and its record number; set_id becomes
+// -1 when there is none.
+void find_set_(int32_t& set_id, int32_t set_keyword_id, int32_t& first, int32_t& last,
+               int32_t& record, int32_t& reserved, int32_t keyword_id);

@@ -68,9 +68,9 @@ void echo(int32_t k, int32_t type, int32_t entity, int32_t order, int32_t geomet
 
 // Element IDs of the set, in order, zeros skipped; every ID must name an element.
 std::vector<int32_t> element_set_members(int32_t k, int32_t set_id, std::span<const int32_t> u2i) {
-  int32_t first = 0, last = 0;
-  find_set_(set_id, kKeywordSetElement, first, last);
-  if (first == -1) error1_(kw, k, 1, 2, kMsgInvalidElementSetId, 1, set_id, 0, 0);
+  int32_t found = set_id, first = 0, last = -1, record = 0, reserved = 0;
+  find_set_(found, kKeywordSetElement, first, last, record, reserved, 0);
+  if (found == -1) error1_(kw, k, 1, 2, kMsgInvalidElementSetId, 1, set_id, 0, 0);
   std::vector<int32_t> ids;
   const slot::I records = db_sub(slot::ip_ikey, kKeywordSetElement);
   const int32_t largest = ig(kLargestElementId);

@@ -52,23 +52,25 @@ void geometry_inside_(std::span<const double, 3> point, std::span<const double> 
 }
 
 // placeholder: finds element sets only, by walking the SET_ELEMENT records (ID, members, end marker).
-void find_set_(int32_t set_id, int32_t set_keyword_id, int32_t& first, int32_t& last) {
+void find_set_(int32_t& set_id, int32_t set_keyword_id, int32_t& first, int32_t& last,
+               int32_t& record, int32_t& reserved, int32_t keyword_id) {
   constexpr int32_t kEndOfCards = -14378;
-  first = -1;
-  last = -1;
-  if (set_keyword_id != kKeywordSetElement) return;
-  const slot::I records = db_sub(slot::ip_ikey, kKeywordSetElement);
-  const int64_t filled = db_filled_length(kPoolI, records);
-  int64_t i = 1;
-  for (int32_t k = 1; k <= keyword_command_count(kKeywordSetElement) && i <= filled; ++k) {
-    const int32_t id = db_at(records, i);
-    int64_t end = i + 1;
-    while (end <= filled && db_at(records, end) != kEndOfCards) ++end;
-    if (id == set_id) {
-      first = static_cast<int32_t>(i + 1);
-      last = static_cast<int32_t>(end - 1);
-      return;
+  reserved = 0;
+  if (set_keyword_id == kKeywordSetElement) {
+    const slot::I records = db_sub(slot::ip_ikey, kKeywordSetElement);
+    const int64_t filled = db_filled_length(kPoolI, records);
+    int64_t i = 1;
+    for (int32_t k = 1; k <= keyword_command_count(kKeywordSetElement) && i <= filled; ++k) {
+      int64_t end = i + 1;
+      while (end <= filled && db_at(records, end) != kEndOfCards) ++end;
+      if (db_at(records, i) == set_id) {
+        first = static_cast<int32_t>(i + 1);
+        last = static_cast<int32_t>(end - 1);
+        record = k;
+        return;
+      }
+      i = end + 1;
     }
-    i = end + 1;
   }
+  set_id = -1;
 }

@@ -302,3 +302,37 @@ TEST_F(Elements, DuplicatedIdsListedInTheInfoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BadOrder {
+  const char* name;
+  std::vector<int32_t> command;  // entity type, entity ID, order, geometry
+  const char* pattern;
+};
+class BadOrderDeathTest : public Elements, public ::testing::WithParamInterface<BadOrder> {};
+TEST_P(BadOrderDeathTest, StopsBeforeAnyConversion) {
+  EXPECT_STOP_SAYING(
+      {
+        block_nodes();
+        two_materials();
+        part({1}, 1);
+        element(kTetl, 1, 1, {1, 2, 4, 7});
+        store(kKeywordSetElement, {77, 1, 5, -14378});
+        store(kKeywordChangePOrder, GetParam().command, {}, padded("", 80));
+        build_all();
+      },
+      GetParam().pattern);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BadOrderDeathTest,
+    ::testing::Values(BadOrder{"Order", {6, 1, 4, 0}, "CHANGE_P-ORDER(.*\n)*.*Invalid polynomial order"},
+                      BadOrder{"EntityType", {9, 1, 2, 0}, "Invalid entity type"},
+                      BadOrder{"PartSet", {7, 3, 2, 0}, "Invalid part set ID"},
+                      BadOrder{"Part", {6, 8, 2, 0}, "Invalid part ID \\(8\\)"},
+                      BadOrder{"Geometry", {6, 1, 2, 12}, "Invalid geometry ID \\(12\\)"},
+                      BadOrder{"ElementSet", {5, 78, 2, 0}, "Invalid element set ID \\(78\\)"},
+                      BadOrder{"ElementInSet", {5, 77, 2, 0}, "Invalid element ID \\(5\\)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
