@@ -130,7 +130,7 @@ void init_solid_3_(std::span<int32_t> element_u2i, int32_t commands) {
       parts.push_back(entity);
     } else if (type == 7 || type == 100) {
       int32_t set_id = type == 100 ? kAllPartsSet : entity;
-      parts.assign(static_cast<size_t>(std::max(ig(kPartCount), 1)), 0);
+      parts.assign(static_cast<size_t>(tables::part_list_capacity()), 0);
       int32_t count = 0;
       mark_parts_in_set_(parts, count, set_id, 0);
       if (set_id == -1) error1_(kw, k, 1, 2, kMsgInvalidPartSetId, 1, entity, 0, 0);

@@ -105,7 +105,7 @@ std::vector<Criterion> erosion_criteria() {
   constexpr int32_t ckw = kKeywordErosionCriterion;
   std::vector<Criterion> criteria;
   const int32_t commands = keyword_command_count(ckw);
-  const int32_t capacity = std::max(ig(kPartCount), 1);
+  const int64_t capacity = tables::part_list_capacity();
   for (int32_t k = 1; k <= commands; ++k) {
     Criterion c;
     const int32_t type = tables::int_word(ckw, k, 2);
