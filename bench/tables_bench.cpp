@@ -35,7 +35,8 @@ void store_block(const Block& b) {
   db_alloc(1000, "c");
 
   const auto node_id = [&](int32_t i, int32_t j, int32_t k) {
-    return static_cast<int32_t>(nodes - (i + (b.nx + 1) * (j + static_cast<int64_t>(b.ny + 1) * k)));
+    return static_cast<int32_t>(nodes -
+                                (i + (b.nx + 1) * (j + static_cast<int64_t>(b.ny + 1) * k)));
   };
   std::vector<int32_t> ids;
   std::vector<double> xyz;
@@ -62,10 +63,10 @@ void store_block(const Block& b) {
   for (int32_t k = 0; k < b.nz; ++k)
     for (int32_t j = 0; j < b.ny; ++j)
       for (int32_t i = 0; i < b.nx; ++i)
-        records.insert(records.end(), {id--, 1, node_id(i, j, k), node_id(i + 1, j, k),
-                                       node_id(i + 1, j + 1, k), node_id(i, j + 1, k),
-                                       node_id(i, j, k + 1), node_id(i + 1, j, k + 1),
-                                       node_id(i + 1, j + 1, k + 1), node_id(i, j + 1, k + 1)});
+        records.insert(records.end(),
+                       {id--, 1, node_id(i, j, k), node_id(i + 1, j, k), node_id(i + 1, j + 1, k),
+                        node_id(i, j + 1, k), node_id(i, j, k + 1), node_id(i + 1, j, k + 1),
+                        node_id(i + 1, j + 1, k + 1), node_id(i, j + 1, k + 1)});
   db_append(db_sub(slot::ip_ikey, kKeywordElementSolid), records);
   keyword_command_count(kKeywordElementSolid) = static_cast<int32_t>(elements);
   keyword_record_length(kPoolI, kKeywordElementSolid) = 10;
@@ -144,8 +145,8 @@ void TableBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(db_at(slot::ip_hexl_i2u, 1));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["elements/s"] =
-      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["elements/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(TableBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -167,8 +167,8 @@ void mark_parts_in_entity_(std::span<int32_t> list, int32_t& count, int32_t enti
 inline constexpr int kGeometryDataReals = 16;
 void get_geo_data_(int32_t& id, int32_t& type, std::span<double> data, int32_t keyword_id);
 // flag = 1 when the point lies inside the geometry (type 0: always).
-void geometry_inside_(std::span<const double, 3> point, std::span<const double> data,
-                      int32_t type, int32_t& flag, double margin);
+void geometry_inside_(std::span<const double, 3> point, std::span<const double> data, int32_t type,
+                      int32_t& flag, double margin);
 // Positions first..last of the member list of the set command of that ID in
 // the integer data of the set keyword, and its record number; set_id becomes
 // -1 when there is none.

@@ -18,12 +18,14 @@ constexpr int32_t kw = kKeywordChangePartId;
 // Corner centre of an element command from the node coordinates of the NODE
 // commands (the record as written). A corner that no NODE command defines
 // stops the run as the corner-node check would.
-void corner_centre(int32_t cls, int32_t k, const std::vector<int32_t>& command_of, double centre[3]) {
+void corner_centre(int32_t cls, int32_t k, const std::vector<int32_t>& command_of,
+                   double centre[3]) {
   const int32_t corners = is_tetrahedron(cls) ? 4 : is_hexahedron(cls) ? 8 : 6;
   centre[0] = centre[1] = centre[2] = 0.0;
   for (int32_t j = 1; j <= corners; ++j) {
     const int32_t id = tables::element_word(cls, k, j + 2);
-    const int32_t command = id >= 1 && static_cast<size_t>(id) < command_of.size() ? command_of[id] : 0;
+    const int32_t command =
+        id >= 1 && static_cast<size_t>(id) < command_of.size() ? command_of[id] : 0;
     if (command == 0) {
       if (is_prism(cls))
         error1_(kClassKeyword[cls], k, 1, j + 2, kMsgBadElementConnectivity, 1,
@@ -37,7 +39,7 @@ void corner_centre(int32_t cls, int32_t k, const std::vector<int32_t>& command_o
 
 void command_title(int32_t k, char title[kTitleWidth]) {
   int32_t non_blank = 0;
-  set_title_(std::span<const char>(&tables::title_char(kw, k, kTitleWidth, 1), kTitleWidth), 
+  set_title_(std::span<const char>(&tables::title_char(kw, k, kTitleWidth, 1), kTitleWidth),
              std::span<char>(title, kTitleWidth), non_blank, kTitleWidth, 0, kTitleWidth);
 }
 
@@ -47,7 +49,8 @@ void init_change_part_id_(std::span<int32_t> info, int32_t commands) {
   // NODE command of every node user ID.
   int32_t largest = 0;
   const int32_t nodes = ig(kNodeCount);
-  for (int32_t k = 1; k <= nodes; ++k) largest = std::max(largest, tables::int_word(kKeywordNode, k, 1));
+  for (int32_t k = 1; k <= nodes; ++k)
+    largest = std::max(largest, tables::int_word(kKeywordNode, k, 1));
   std::vector<int32_t> command_of(static_cast<size_t>(largest) + 1, 0);
   for (int32_t k = 1; k <= nodes; ++k) {
     const int32_t id = tables::int_word(kKeywordNode, k, 1);
@@ -97,8 +100,12 @@ void init_change_part_id_info_(std::span<const int32_t> info, int32_t commands) 
   if (commands < 1) return;
   write_iinfo_("[ CHANGE PART ID ]", 0, 18, 0);
   write_blank_();
-  const char* labels[] = {"  Command ID",   "  Part from", "  Part to", "  Geometry ID",
-                          "  Converted solid elements", "  Converted rebar elements"};
+  const char* labels[] = {"  Command ID",
+                          "  Part from",
+                          "  Part to",
+                          "  Geometry ID",
+                          "  Converted solid elements",
+                          "  Converted rebar elements"};
   for (int32_t k = 1; k <= commands; ++k) {
     char title[kTitleWidth];
     command_title(k, title);

@@ -29,7 +29,8 @@ void get_element_keyword_data_(int32_t position, int32_t cls, int32_t& id, int32
   for (int32_t j = 1; j <= record_nodes(cls); ++j)
     node_ids[j - 1] = tables::element_word(cls, position, j + 2);
   // Prism rule on the copy: node 6 equal to node 5 reads node 7.
-  if (cls == kPril && node_ids[5] == node_ids[4]) node_ids[5] = tables::element_word(cls, position, 9);
+  if (cls == kPril && node_ids[5] == node_ids[4])
+    node_ids[5] = tables::element_word(cls, position, 9);
 }
 
 void set_element_keyword_data_(int32_t position, int32_t cls, int32_t id, int32_t part_id,
@@ -75,7 +76,8 @@ void mark_nodes_in_part_(int32_t part_id, std::span<int32_t> mask) {
     for (int32_t e = 0; e < n; ++e) {
       if (pid[e] < 1 || db_at(slot::ip_part_i2u, pid[e]) != part_id) continue;
       if (flags && fail[e] != 0) continue;
-      for (int32_t j = 0; j < kClassNodes[c]; ++j) mark(mask, node[static_cast<size_t>(kClassNodes[c]) * e + j]);
+      for (int32_t j = 0; j < kClassNodes[c]; ++j)
+        mark(mask, node[static_cast<size_t>(kClassNodes[c]) * e + j]);
     }
   }
   const int32_t shells = ig(kShellCount);

@@ -22,7 +22,8 @@ void init_eos_data_(std::span<int32_t> eos_i2u, std::span<int32_t> eos_type,
   // slot without a source.
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t id = tables::int_word(kw, k, 1);
-    if (id <= 0 || id >= kEosIdLimit) error1_(kw, k, 1, 1, kMsgInvalidEquationOfStateId, 1, id, 0, 0);
+    if (id <= 0 || id >= kEosIdLimit)
+      error1_(kw, k, 1, 1, kMsgInvalidEquationOfStateId, 1, id, 0, 0);
   }
   // Ascending ID, equal IDs in deck order (the order of a repeated strict
   // minimum search).

@@ -27,7 +27,8 @@ int32_t node_commands() {
 // Largest ID among the NODE commands (0 when none is positive).
 int32_t largest_command_node_id() {
   int32_t largest = 0;
-  for (int32_t k = 1; k <= node_commands(); ++k) largest = std::max(largest, int_word(kKeywordNode, k, 1));
+  for (int32_t k = 1; k <= node_commands(); ++k)
+    largest = std::max(largest, int_word(kKeywordNode, k, 1));
   return largest;
 }
 

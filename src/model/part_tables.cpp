@@ -72,7 +72,8 @@ std::vector<PartEntry> part_entries() {
 // user ID below 1,000,000,000 first, ties in visiting order. Entries never
 // selected are left out.
 std::vector<PartEntry> selection_order(std::vector<PartEntry> entries) {
-  std::erase_if(entries, [](const PartEntry& e) { return e.user_id <= 0 || e.user_id >= kNoCandidate; });
+  std::erase_if(entries,
+                [](const PartEntry& e) { return e.user_id <= 0 || e.user_id >= kNoCandidate; });
   std::stable_sort(entries.begin(), entries.end(),
                    [](const PartEntry& a, const PartEntry& b) { return a.user_id < b.user_id; });
   return entries;
@@ -127,9 +128,11 @@ std::vector<Criterion> erosion_criteria() {
 
 void write_title_table_head() {
   constexpr std::string_view rule =
-      "#--------------------------------------------------------------------------------------------|--------|";
+      "#-------------------------------------------------------------------------------------------"
+      "-|--------|";
   constexpr std::string_view head =
-      "#                                           title                                            |   id   |";
+      "#                                           title                                           "
+      " |   id   |";
   unit_open(kUnitPartOut, file_name_slot(kPartOutSlot), UnitMode::kWrite);
   write_unit_system_out_(kUnitPartOut);
   for (std::string_view line : {rule, head, rule}) fwrite_unit(kUnitPartOut, "(a103)", {line});
@@ -243,8 +246,9 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
 
     char title[kTitleWidth];
     int32_t non_blank = 0;
-    set_title_(std::span<const char>(&tables::title_char(kw, e.command, kTitleWidth, 1), kTitleWidth),
-               title, non_blank, kTitleWidth, 0, kTitleWidth);
+    set_title_(
+        std::span<const char>(&tables::title_char(kw, e.command, kTitleWidth, 1), kTitleWidth),
+        title, non_blank, kTitleWidth, 0, kTitleWidth);
     char adjusted[kTitleWidth];
     title_adjust_(title, adjusted, e.user_id, 80);
 
@@ -263,8 +267,7 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
     std::copy_n(title, kTitleWidth, part_title.begin() + kTitleWidth * static_cast<size_t>(k - 1));
     part_i2u[k - 1] = e.user_id;
     if (output && e.material != 0)
-      fwrite_unit(kUnitPartOut, "(a2,a90,i10)",
-                  {"#%", std::string_view(adjusted, 90), e.user_id});
+      fwrite_unit(kUnitPartOut, "(a2,a90,i10)", {"#%", std::string_view(adjusted, 90), e.user_id});
     if (matid == 0) {
       if (e.material != 0)
         error1_(kw, e.command, 1, 1, kMsgInvalidMaterialId, 1, e.material, e.transform, 4);

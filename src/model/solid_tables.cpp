@@ -57,8 +57,9 @@ void report_duplicates(const std::vector<int32_t>& ids) {
     std::span<const int32_t> group(ids.data() + first, n);
     write_ilist_compact_(group, 1, static_cast<int32_t>(n), 0);
   }
-  for (std::string_view line : {"", "", " Error in command *ELEMENT_SOLID",
-                                " The model contains duplicated element ID's (see kestrom.info)", ""})
+  for (std::string_view line :
+       {"", "", " Error in command *ELEMENT_SOLID",
+        " The model contains duplicated element ID's (see kestrom.info)", ""})
     unit_write_line(kUnitScreen, line);
   stop_code_(1);
 }
@@ -203,7 +204,8 @@ void init_solid_5_(std::span<int32_t> element_u2i, std::span<const int32_t> elem
     ++start[static_cast<size_t>(part_index(part_id, r.keyword, k)) * 10 + target - 1];
   }
   for (int32_t t = 0; t < 10; ++t)
-    for (int32_t p = 1; p <= parts; ++p) start[static_cast<size_t>(p) * 10 + t] += start[static_cast<size_t>(p - 1) * 10 + t];
+    for (int32_t p = 1; p <= parts; ++p)
+      start[static_cast<size_t>(p) * 10 + t] += start[static_cast<size_t>(p - 1) * 10 + t];
 
   // Second sweep: indices, user IDs, nodes and parts.
   const bool all_in_part_one = ig(kInputErrorFlag) == 2;
@@ -265,7 +267,8 @@ void init_solid_5_(std::span<int32_t> element_u2i, std::span<const int32_t> elem
         continue;
       }
       lochis[e - 1] = static_cast<int32_t>(h + 1);
-      h += static_cast<int64_t>(material_type_entry(number_of_state_variables_, type)) * kClassPoints[c];
+      h += static_cast<int64_t>(material_type_entry(number_of_state_variables_, type)) *
+           kClassPoints[c];
     }
     history_lengths[c - 1] = h;
   }
@@ -291,7 +294,9 @@ void init_solid_6_(std::span<int32_t> solid_group, int32_t pass) {
   if (pass != 2) return;
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     const int32_t g = ig(kSolidGroupCountFirst + c - 1);
-    const auto at = [&](int32_t row) -> int32_t& { return solid_group[10 * static_cast<size_t>(row - 1) + c - 1]; };
+    const auto at = [&](int32_t row) -> int32_t& {
+      return solid_group[10 * static_cast<size_t>(row - 1) + c - 1];
+    };
     for (int32_t r = 2; r <= g; ++r) at(r) += at(r - 1);
     if (g >= 1) at(g + 1) = at(g) + 1;
     for (int32_t r = g; r >= 2; --r) at(r) = at(r - 1) + 1;

@@ -12,8 +12,10 @@ namespace {
 constexpr int32_t kAllPartsSet = -100;
 }  // namespace
 
-// placeholder: knows only set -100 (every part whose material is defined); every other set is unknown.
-void mark_parts_in_set_(std::span<int32_t> list, int32_t& count, int32_t& set_id, int32_t keyword_id) {
+// placeholder: knows only set -100 (every part whose material is defined); every other set is
+// unknown.
+void mark_parts_in_set_(std::span<int32_t> list, int32_t& count, int32_t& set_id,
+                        int32_t keyword_id) {
   count = 0;
   if (set_id != kAllPartsSet) {
     set_id = -1;
@@ -51,7 +53,8 @@ void geometry_inside_(std::span<const double, 3> point, std::span<const double> 
   flag = type == 0 ? 1 : 0;
 }
 
-// placeholder: finds element sets only, by walking the SET_ELEMENT records (ID, members, end marker).
+// placeholder: finds element sets only, by walking the SET_ELEMENT records (ID, members, end
+// marker).
 void find_set_(int32_t& set_id, int32_t set_keyword_id, int32_t& first, int32_t& last,
                int32_t& record, int32_t& reserved, int32_t keyword_id) {
   constexpr int32_t kEndOfCards = -14378;

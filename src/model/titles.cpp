@@ -18,7 +18,8 @@ std::string_view view(std::span<const char> s) {
 
 void set_title_(std::span<const char> field, std::span<char> out, int32_t& non_blank,
                 int32_t length, int32_t /*unused*/, int32_t capacity) {
-  const std::string_view text = view(field.first(std::min<size_t>(field.size(), std::max(length, 0))));
+  const std::string_view text =
+      view(field.first(std::min<size_t>(field.size(), std::max(length, 0))));
   const std::string_view adjusted = left_adjusted(text);
   non_blank = adjusted.empty() ? 0 : 1;
   const size_t width = std::min<size_t>(out.size(), std::max(capacity, 0));
@@ -39,7 +40,8 @@ void title_adjust_(std::span<const char> title, std::span<char> result, int32_t 
   } else if (full.substr(0, 10) == kNoTitle) {
     return;
   } else {
-    std::string_view kept = trim_right_blanks(full.substr(0, std::clamp<int32_t>(n, 0, kTitleWidth)));
+    std::string_view kept =
+        trim_right_blanks(full.substr(0, std::clamp<int32_t>(n, 0, kTitleWidth)));
     // " (" + ID + ")" must fit behind the title: cut the title where needed.
     const size_t suffix = id_text.size() + 3;
     if (kept.size() + suffix > width) kept = trim_right_blanks(kept.substr(0, width - suffix));

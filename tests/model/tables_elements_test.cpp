@@ -247,38 +247,60 @@ TEST_P(BadElementDeathTest, StopsWithItsMessage) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Decks, BadElementDeathTest,
-    ::testing::Values(
-        BadDeck{"SolidIdAtLimit", [](Elements& t) { t.element(kHexl, 500000000, 1, {1, 2, 5, 4, 7, 8, 11, 10}); },
-                "Element ID must be below 500,000,000"},
-        BadDeck{"SolidIdZero", [](Elements& t) { t.element(kTetl, 0, 1, {1, 2, 4, 7}); },
-                "Invalid element ID"},
-        BadDeck{"ShellIdAtLimit", [](Elements& t) { t.shell(500000000, 2, 1, 2, 5, 4); },
-                "ELEMENT_SHELL(.*\n)*.*Element ID must be below 500,000,000"},
-        BadDeck{"ShellIdNegative", [](Elements& t) { t.shell(-3, 2, 1, 2, 5, 4); },
-                "Invalid element ID"},
-        BadDeck{"DuplicatedSolidIds",
-                [](Elements& t) {
-                  t.element(kTetl, 12, 1, {1, 2, 4, 7});
-                  t.element(kHexl, 12, 1, {1, 2, 5, 4, 7, 8, 11, 10});
-                },
-                " Error in command \\*ELEMENT_SOLID\n The model contains duplicated element ID's \\(see kestrom.info\\)"},
-        BadDeck{"ShellIdOfASolid",
-                [](Elements& t) {
-                  t.element(kTetl, 12, 1, {1, 2, 4, 7});
-                  t.shell(12, 2, 1, 2, 5, 4);
-                },
-                "Multiply defined element ID's"},
-        BadDeck{"UnknownHexCorner", [](Elements& t) { t.element(kHexl, 1, 1, {1, 2, 5, 4, 7, 8, 11, 40}); },
-                "Invalid node ID \\(40\\)"},
-        BadDeck{"UnknownPrismCorner", [](Elements& t) { t.element(kPril, 8, 1, {1, 2, 4, 7, 8, 40, 0, 0}); },
-                "Bad nodal connectivity of element \\(8\\)"},
-        BadDeck{"UnknownMidNode", [](Elements& t) { t.element(kTetq, 1, 1, {1, 2, 4, 7, 3, 5, 6, 8, 9, 40}); },
-                "Invalid node ID \\(40\\)"},
-        BadDeck{"UnknownPart", [](Elements& t) { t.element(kTetl, 1, 5, {1, 2, 4, 7}); }, "Invalid part ID"},
-        BadDeck{"ShellOnElasticPart", [](Elements& t) { t.shell(3, 1, 1, 2, 5, 4); },
-                "Shell elements must be rigid"},
-        BadDeck{"ShellOnUnknownPart", [](Elements& t) { t.shell(3, 7, 1, 2, 5, 4); }, "Invalid part ID"},
-        BadDeck{"ShellUnknownNode", [](Elements& t) { t.shell(3, 2, 1, 2, 5, 44); }, "Invalid node ID"}),
+    ::testing::Values(BadDeck{"SolidIdAtLimit",
+                              [](Elements& t) {
+                                t.element(kHexl, 500000000, 1, {1, 2, 5, 4, 7, 8, 11, 10});
+                              },
+                              "Element ID must be below 500,000,000"},
+                      BadDeck{"SolidIdZero",
+                              [](Elements& t) {
+                                t.element(kTetl, 0, 1, {1, 2, 4, 7});
+                              },
+                              "Invalid element ID"},
+                      BadDeck{"ShellIdAtLimit",
+                              [](Elements& t) { t.shell(500000000, 2, 1, 2, 5, 4); },
+                              "ELEMENT_SHELL(.*\n)*.*Element ID must be below 500,000,000"},
+                      BadDeck{"ShellIdNegative", [](Elements& t) { t.shell(-3, 2, 1, 2, 5, 4); },
+                              "Invalid element ID"},
+                      BadDeck{"DuplicatedSolidIds",
+                              [](Elements& t) {
+                                t.element(kTetl, 12, 1, {1, 2, 4, 7});
+                                t.element(kHexl, 12, 1, {1, 2, 5, 4, 7, 8, 11, 10});
+                              },
+                              " Error in command \\*ELEMENT_SOLID\n The model contains duplicated "
+                              "element ID's \\(see kestrom.info\\)"},
+                      BadDeck{"ShellIdOfASolid",
+                              [](Elements& t) {
+                                t.element(kTetl, 12, 1, {1, 2, 4, 7});
+                                t.shell(12, 2, 1, 2, 5, 4);
+                              },
+                              "Multiply defined element ID's"},
+                      BadDeck{"UnknownHexCorner",
+                              [](Elements& t) {
+                                t.element(kHexl, 1, 1, {1, 2, 5, 4, 7, 8, 11, 40});
+                              },
+                              "Invalid node ID \\(40\\)"},
+                      BadDeck{"UnknownPrismCorner",
+                              [](Elements& t) {
+                                t.element(kPril, 8, 1, {1, 2, 4, 7, 8, 40, 0, 0});
+                              },
+                              "Bad nodal connectivity of element \\(8\\)"},
+                      BadDeck{"UnknownMidNode",
+                              [](Elements& t) {
+                                t.element(kTetq, 1, 1, {1, 2, 4, 7, 3, 5, 6, 8, 9, 40});
+                              },
+                              "Invalid node ID \\(40\\)"},
+                      BadDeck{"UnknownPart",
+                              [](Elements& t) {
+                                t.element(kTetl, 1, 5, {1, 2, 4, 7});
+                              },
+                              "Invalid part ID"},
+                      BadDeck{"ShellOnElasticPart", [](Elements& t) { t.shell(3, 1, 1, 2, 5, 4); },
+                              "Shell elements must be rigid"},
+                      BadDeck{"ShellOnUnknownPart", [](Elements& t) { t.shell(3, 7, 1, 2, 5, 4); },
+                              "Invalid part ID"},
+                      BadDeck{"ShellUnknownNode", [](Elements& t) { t.shell(3, 2, 1, 2, 5, 44); },
+                              "Invalid node ID"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Elements, DuplicatedIdsListedInTheInfoFile) {
@@ -326,13 +348,14 @@ TEST_P(BadOrderDeathTest, StopsBeforeAnyConversion) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Commands, BadOrderDeathTest,
-    ::testing::Values(BadOrder{"Order", {6, 1, 4, 0}, "CHANGE_P-ORDER(.*\n)*.*Invalid polynomial order"},
-                      BadOrder{"EntityType", {9, 1, 2, 0}, "Invalid entity type"},
-                      BadOrder{"PartSet", {7, 3, 2, 0}, "Invalid part set ID"},
-                      BadOrder{"Part", {6, 8, 2, 0}, "Invalid part ID \\(8\\)"},
-                      BadOrder{"Geometry", {6, 1, 2, 12}, "Invalid geometry ID \\(12\\)"},
-                      BadOrder{"ElementSet", {5, 78, 2, 0}, "Invalid element set ID \\(78\\)"},
-                      BadOrder{"ElementInSet", {5, 77, 2, 0}, "Invalid element ID \\(5\\)"}),
+    ::testing::Values(
+        BadOrder{"Order", {6, 1, 4, 0}, "CHANGE_P-ORDER(.*\n)*.*Invalid polynomial order"},
+        BadOrder{"EntityType", {9, 1, 2, 0}, "Invalid entity type"},
+        BadOrder{"PartSet", {7, 3, 2, 0}, "Invalid part set ID"},
+        BadOrder{"Part", {6, 8, 2, 0}, "Invalid part ID \\(8\\)"},
+        BadOrder{"Geometry", {6, 1, 2, 12}, "Invalid geometry ID \\(12\\)"},
+        BadOrder{"ElementSet", {5, 78, 2, 0}, "Invalid element set ID \\(78\\)"},
+        BadOrder{"ElementInSet", {5, 77, 2, 0}, "Invalid element ID \\(5\\)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -51,7 +51,6 @@ class TablesTest : public ::testing::Test {
     end_scratch_run(folder_);
   }
 
-
  public:
   // ---- The keyword store -----------------------------------------------------------
 
@@ -122,8 +121,8 @@ class TablesTest : public ::testing::Test {
     const int32_t words[kIncludeTransformWords] = {offsets[0], offsets[1], offsets[2],
                                                    offsets[3], offsets[4], 0};
     set_include_transform_record_(1, words);
-    const std::vector<double> state = {translation[0], translation[1], translation[2], 1, 0, 0, 0,
-                                       1, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<double> state = {
+        translation[0], translation[1], translation[2], 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     db_append(slot::ip_transform_rdat, state);
   }
 
@@ -228,8 +227,8 @@ class TablesTest : public ::testing::Test {
     db_expand(slot::ip_shell_node, 4LL * shells);
     db_expand(slot::ip_shell_pid, shells);
     db_expand(slot::ip_shell_mass, shells);
-    init_solid_5_(ispan(slot::ip_element_u2i), ispan(slot::ip_element_u2k), ispan(slot::ip_part_i2u),
-                  history_, largest_part_);
+    init_solid_5_(ispan(slot::ip_element_u2i), ispan(slot::ip_element_u2k),
+                  ispan(slot::ip_part_i2u), history_, largest_part_);
     init_shell_3_(ispan(slot::ip_node_ccon1), ispan(slot::ip_node_ccon2),
                   ispan(slot::ip_element_u2i), ispan(slot::ip_element_u2k),
                   ispan(slot::ip_shell_i2u), ispan(slot::ip_shell_node), ispan(slot::ip_shell_pid),
@@ -243,7 +242,8 @@ class TablesTest : public ::testing::Test {
     }
     init_solid_6_({}, 1);
     int32_t most = 0;
-    for (int32_t c = 1; c <= kSolidClassCount; ++c) most = std::max(most, ig(kSolidGroupCountFirst + c - 1));
+    for (int32_t c = 1; c <= kSolidClassCount; ++c)
+      most = std::max(most, ig(kSolidGroupCountFirst + c - 1));
     db_expand(slot::ip_solid_group, 10LL * (most + 1));
     init_solid_6_(ispan(slot::ip_solid_group), 2);
   }

@@ -86,7 +86,9 @@ TEST_F(TablesTest, DisplacementsOfNodeAndPartAddUp) {
   store(kKeywordInitialDisplacement, {6, 1, 0}, {0, 0, 5});
   build_parts_first();
   init_displacement_();
-  const auto xyz = [](int32_t k, int c) { return db_at(db_sub(slot::ip_rkey, kKeywordNode), 5LL * (k - 1) + c); };
+  const auto xyz = [](int32_t k, int c) {
+    return db_at(db_sub(slot::ip_rkey, kKeywordNode), 5LL * (k - 1) + c);
+  };
   EXPECT_EQ(xyz(3, 1), 4.0);
   EXPECT_EQ(xyz(3, 2), 2.0);
   EXPECT_EQ(xyz(3, 3), 5.0);
@@ -132,7 +134,8 @@ TEST_F(TablesTest, RelocatedNodeKeepsNoDisplacement) {
   relocate_node_(rspan(slot::ip_node_coord), rspan(slot::ip_node_ini_coord));
   EXPECT_EQ(db_at(slot::ip_node_coord, 4), 2.5);
   EXPECT_EQ(db_at(slot::ip_node_coord, 6), 1.0);
-  for (int j = 4; j <= 6; ++j) EXPECT_EQ(db_at(slot::ip_node_ini_coord, j), db_at(slot::ip_node_coord, j));
+  for (int j = 4; j <= 6; ++j)
+    EXPECT_EQ(db_at(slot::ip_node_ini_coord, j), db_at(slot::ip_node_coord, j));
 }
 
 TEST_F(TablesTest, CopyRealDataCopiesThePrefix) {

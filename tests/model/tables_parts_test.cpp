@@ -107,9 +107,11 @@ TEST_F(TablesTest, PartInformationSlotsAndIndices) {
   build_part_info();
   EXPECT_EQ(ints(slot::ip_part_i2u, 3), (std::vector<int32_t>{11, 12, 13}));
   EXPECT_EQ(ints(slot::ip_part_matid, 3), (std::vector<int32_t>{2, 2, 3}));  // 3: no material
-  EXPECT_EQ(ints(slot::ip_part_eosid, 3), (std::vector<int32_t>{2, 2, 1}));   // by ascending EOS ID
+  EXPECT_EQ(ints(slot::ip_part_eosid, 3), (std::vector<int32_t>{2, 2, 1}));  // by ascending EOS ID
   EXPECT_EQ(ig(kEosInUse), 1);
-  const auto slot_of = [](int32_t p, int s) { return db_at(slot::ip_part_rdata, 1000LL * (p - 1) + s); };
+  const auto slot_of = [](int32_t p, int s) {
+    return db_at(slot::ip_part_rdata, 1000LL * (p - 1) + s);
+  };
   for (int32_t p : {1, 2}) {
     EXPECT_EQ(slot_of(p, 2), 1.0);
     EXPECT_DOUBLE_EQ(slot_of(p, 3), 30.0 * std::numbers::pi / 180.0);
@@ -142,9 +144,11 @@ TEST_F(TablesTest, TitleTableOfPartOut) {
   build_part_info();
   unit_close(kUnitPartOut);
   const std::string rule =
-      "#--------------------------------------------------------------------------------------------|--------|\n";
+      "#-------------------------------------------------------------------------------------------"
+      "-|--------|\n";
   const std::string head =
-      "#                                           title                                            |   id   |\n";
+      "#                                           title                                           "
+      " |   id   |\n";
   const std::string expected = "# UNIT SYSTEM: undefined\n#\n" + rule + head + rule + "#%" +
                                padded("", 90) + "         1\n" + "#%" + padded("Plate (2)", 90) +
                                "         2\n" + "#%" + padded("TOTAL", 90) + "         0\n#\n";

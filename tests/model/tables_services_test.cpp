@@ -24,12 +24,13 @@ TEST_P(LumpingWeights, SumOverTheNodes) {
   for (int32_t j = 1; j <= kClassNodes[c.cls]; ++j) sum += lumping_weight(c.cls, j);
   EXPECT_NEAR(sum, c.sum, c.tolerance) << "class " << c.cls;
 }
-INSTANTIATE_TEST_SUITE_P(Classes, LumpingWeights,
-                         ::testing::Values(WeightSum{kTetl, 1.0, 1e-15}, WeightSum{kHexl, 1.0, 1e-15},
-                                           WeightSum{kTetq, 1.0, 1e-15}, WeightSum{kHexq, 1.0, 1e-15},
-                                           WeightSum{kTetc, 1.0, 1e-15}, WeightSum{kHexc, 1.0, 1e-15},
-                                           WeightSum{kPril, 1.0, 1e-15}, WeightSum{kPriq, 0.999993, 1e-12},
-                                           WeightSum{kPric, 0.99998661, 1e-8}));
+INSTANTIATE_TEST_SUITE_P(
+    Classes, LumpingWeights,
+    ::testing::Values(WeightSum{kTetl, 1.0, 1e-15}, WeightSum{kHexl, 1.0, 1e-15},
+                      WeightSum{kTetq, 1.0, 1e-15}, WeightSum{kHexq, 1.0, 1e-15},
+                      WeightSum{kTetc, 1.0, 1e-15}, WeightSum{kHexc, 1.0, 1e-15},
+                      WeightSum{kPril, 1.0, 1e-15}, WeightSum{kPriq, 0.999993, 1e-12},
+                      WeightSum{kPric, 0.99998661, 1e-8}));
 
 class Shares : public TablesTest {
  public:
@@ -191,7 +192,8 @@ TEST_F(ChangePartId, CommandsActOnTheChangedRecords) {
   apply();
   EXPECT_EQ(tables_part(kHexl, 1), 3);
   EXPECT_EQ(tables_part(kTetl, 1), 3);
-  EXPECT_EQ(std::vector<int32_t>(info_.begin(), info_.begin() + 5), (std::vector<int32_t>{5, 1, 2, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(info_.begin(), info_.begin() + 5),
+            (std::vector<int32_t>{5, 1, 2, 0, 1}));
   EXPECT_EQ(info_[10 + 4], 2);  // the element moved by the first command, and the tetl
   EXPECT_EQ(info_[20 + 4], 0);
   EXPECT_EQ(info_[30 + 4], 0);  // unknown part from: nothing matches
