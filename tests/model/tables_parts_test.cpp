@@ -87,6 +87,14 @@ TEST_F(TablesDeathTest, PartInformationFaults) {
       "Total number of particles must be larger than 1");
   EXPECT_STOP_SAYING(
       {
+        materials({{1, 39, 1600.0}});  // powder burn without particles and without a CFD domain
+        part({5}, 1);
+        build_parts_first();
+        build_part_info();
+      },
+      "Invalid number of particles");
+  EXPECT_STOP_SAYING(
+      {
         materials({{1, 1, 7850.0}});
         part({5, -2}, 1);
         build_parts_first();
@@ -101,6 +109,7 @@ TEST_F(TablesTest, PartInformationSlotsAndIndices) {
   eos(2, 1, {});
   part({12, 11}, 8, 0, {0.0, 30.0, 0, 0, 0, -5.0, 0.25, 0.0}, "Plate");
   part({13}, 0, 2, {2.0, 0, 1e-9, 0.3, 0.1, 0, 0, 7.0});
+  store(kKeywordErosionCriterion, {3, 6, 13}, {2, 2, 2, 2, 2, 0});  // part 13 only
   store(kKeywordErosionCriterion, {1, 100, 0}, {5e-9, 0.9, 0.8, 0.7, 0.6, 0});
   store(kKeywordErosionCriterion, {2, 100, 0}, {1, 1, 1, 1, 1, 0});
   build_parts_first();
@@ -130,6 +139,8 @@ TEST_F(TablesTest, PartInformationSlotsAndIndices) {
   EXPECT_EQ(slot_of(3, 7), 0.3);
   EXPECT_EQ(slot_of(3, 8), 0.1);
   EXPECT_EQ(slot_of(3, 123), 7.0);
+  EXPECT_EQ(slot_of(3, 9), 2.0);  // the first criterion covering the part wins
+  EXPECT_EQ(slot_of(3, 91), 2.0);
   const std::string titles(cspan(slot::ip_part_title).data(), 3 * 160);
   EXPECT_EQ(titles.substr(0, 5), "Plate");
   EXPECT_EQ(titles.substr(320, 10), "-no title-");
