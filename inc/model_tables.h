@@ -118,7 +118,7 @@ void init_solid_4_(std::span<const int32_t> element_u2i, std::span<int32_t> coun
 void init_solid_5_(std::span<int32_t> element_u2i, std::span<const int32_t> element_u2k,
                    std::span<const int32_t> part_i2u, std::span<int64_t, 9> history_lengths,
                    int32_t& largest_part_id);
-// Solid groups: pass 1 counts them per class (words kSolidGroupCountFirst..),
+// Solid groups: pass 1 counts them per class (words kSolidGroupFirst..),
 // pass 2 fills ip_solid_group (rows of ten).
 void init_solid_6_(std::span<int32_t> solid_group, int32_t pass);
 

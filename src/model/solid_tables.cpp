@@ -289,11 +289,11 @@ void init_solid_6_(std::span<int32_t> solid_group, int32_t pass) {
       }
       if (pass == 2) ++solid_group[10 * static_cast<size_t>(groups - 1) + c - 1];
     }
-    ig(kSolidGroupCountFirst + c - 1) = groups;
+    ig(kSolidGroupFirst + c - 1) = groups;
   }
   if (pass != 2) return;
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-    const int32_t g = ig(kSolidGroupCountFirst + c - 1);
+    const int32_t g = ig(kSolidGroupFirst + c - 1);
     const auto at = [&](int32_t row) -> int32_t& {
       return solid_group[10 * static_cast<size_t>(row - 1) + c - 1];
     };

@@ -109,9 +109,9 @@ TEST_F(Elements, GroupsWithAnEmptyClass) {
   element(kTetl, 3, 1, {3, 2, 6, 9});
   element(kPril, 4, 2, {1, 2, 4, 7, 8, 10, 0, 0});
   build_all();
-  EXPECT_EQ(ig(kSolidGroupCountFirst), 2);
-  EXPECT_EQ(ig(kSolidGroupCountFirst + 1), 0);
-  EXPECT_EQ(ig(kSolidGroupCountFirst + 6), 1);
+  EXPECT_EQ(ig(kSolidGroupFirst), 2);
+  EXPECT_EQ(ig(kSolidGroupFirst + 1), 0);
+  EXPECT_EQ(ig(kSolidGroupFirst + 6), 1);
   const auto g = ints(slot::ip_solid_group, 30);
   // Column 1 (tetl): groups at 1 and 3, end 4; column 2 (hexl) empty; column 7 (pril).
   EXPECT_EQ((std::vector<int32_t>{g[0], g[10], g[20]}), (std::vector<int32_t>{1, 3, 4}));

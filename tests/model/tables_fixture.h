@@ -243,7 +243,7 @@ class TablesTest : public ::testing::Test {
     init_solid_6_({}, 1);
     int32_t most = 0;
     for (int32_t c = 1; c <= kSolidClassCount; ++c)
-      most = std::max(most, ig(kSolidGroupCountFirst + c - 1));
+      most = std::max(most, ig(kSolidGroupFirst + c - 1));
     db_expand(slot::ip_solid_group, 10LL * (most + 1));
     init_solid_6_(ispan(slot::ip_solid_group), 2);
   }
