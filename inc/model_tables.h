@@ -10,8 +10,10 @@
 // with the command's context; a stopping message ends the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "element_classes.h"
 
@@ -80,7 +82,7 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
 // Title followed by " (ID)"; the ID alone for a title whose first ten
 // characters are blank; blank for "-no title-". n: title characters kept.
 // The result always fits its 160 characters.
-inline constexpr int kTitleWidth = 160;
+inline constexpr int kLongTitleWidth = 160;
 void title_adjust_(std::span<const char> title, std::span<char> result, int32_t id, int32_t n);
 // Copies the title field left-adjusted into out (capacity characters);
 // non_blank = 1 when the field has any text. A blank field longer than 79
@@ -156,21 +158,23 @@ void mark_nodes_in_part_kw_(int32_t part_id, std::span<int32_t> mask);
 // ---- sets services ---------------------------------------------------------------------
 // Services of the set and geometry subsystem that these routines call.
 
-// User IDs of the parts of part set set_id (-100: every part with a defined
-// material); set_id becomes -1 when no such set exists.
-void mark_parts_in_set_(std::span<int32_t> list, int32_t& count, int32_t& set_id,
-                        int32_t keyword_id);
-// User IDs of the parts of an entity (6 part, 7 part set, 100 all parts).
-void mark_parts_in_entity_(std::span<int32_t> list, int32_t& count, int32_t entity_type,
-                           int32_t entity_id, int32_t keyword_id);
-// Geometry data; id becomes -1 when no geometry has it.
-inline constexpr int kGeometryDataReals = 16;
-void get_geo_data_(int32_t& id, int32_t& type, std::span<double> data, int32_t keyword_id);
-// flag = 1 when the point lies inside the geometry (type 0: always).
-void geometry_inside_(std::span<const double, 3> point, std::span<const double> data, int32_t type,
-                      int32_t& flag, double margin);
+// Record of one geometry: sixteen reals.
+using GeoRecord = std::array<double, 16>;
+// Type code and record of the geometry with the ID; with context 0 a missing
+// geometry sets the ID to -1.
+void get_geo_data_(int32_t& geometry_id, int32_t& type, GeoRecord& record, int32_t context);
+// inside = 1 when the point lies in the geometry (type 0: always).
+void geometry_inside_(std::span<const double, 3> point, const GeoRecord& record, int32_t type,
+                      int32_t& inside, double tolerance);
 // Positions first..last of the member list of the set command of that ID in
 // the integer data of the set keyword, and its record number; set_id becomes
 // -1 when there is none.
-void find_set_(int32_t& set_id, int32_t set_keyword_id, int32_t& first, int32_t& last,
-               int32_t& record, int32_t& reserved, int32_t keyword_id);
+void find_set_(int32_t& set_id, int32_t keyword, int32_t& first, int32_t& last, int32_t& record,
+               int32_t& reserved, int32_t caller);
+// User IDs of the parts of part set set_id (-100: every part with a defined
+// material); with caller 0 a missing set sets set_id to -1.
+void mark_parts_in_set_(std::vector<int32_t>& list, int32_t& count, int32_t& set_id,
+                        int32_t caller);
+// Type 6: the one part ID; any other type: the part set of that ID.
+void mark_parts_in_entity_(std::vector<int32_t>& list, int32_t& count, int32_t type, int32_t id,
+                           int32_t caller);

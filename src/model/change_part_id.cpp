@@ -37,10 +37,11 @@ void corner_centre(int32_t cls, int32_t k, const std::vector<int32_t>& command_o
   for (int c = 0; c < 3; ++c) centre[c] /= corners;
 }
 
-void command_title(int32_t k, char title[kTitleWidth]) {
+void command_title(int32_t k, char title[kLongTitleWidth]) {
   int32_t non_blank = 0;
-  set_title_(std::span<const char>(&tables::title_char(kw, k, kTitleWidth, 1), kTitleWidth),
-             std::span<char>(title, kTitleWidth), non_blank, kTitleWidth, 0, kTitleWidth);
+  set_title_(std::span<const char>(&tables::title_char(kw, k, kLongTitleWidth, 1), kLongTitleWidth),
+             std::span<char>(title, kLongTitleWidth), non_blank, kLongTitleWidth, 0,
+             kLongTitleWidth);
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ void init_change_part_id_(std::span<int32_t> info, int32_t commands) {
     int32_t geometry = tables::int_word(kw, k, 4);
     if (part_u2i_(to, 0) == 0) error1_(kw, k, 2, 2, kMsgInvalidPartId, 1, to, 0, 0);
     int32_t type = 0;
-    double data[kGeometryDataReals] = {};
+    GeoRecord data{};
     if (geometry != 0) {
       int32_t g = geometry;
       get_geo_data_(g, type, data, 0);
@@ -107,9 +108,10 @@ void init_change_part_id_info_(std::span<const int32_t> info, int32_t commands) 
                           "  Converted solid elements",
                           "  Converted rebar elements"};
   for (int32_t k = 1; k <= commands; ++k) {
-    char title[kTitleWidth];
+    char title[kLongTitleWidth];
     command_title(k, title);
-    write_cinfo_(info_label("  TITLE"), std::string_view(title, kTitleWidth), kInfoLabelWidth, 40);
+    write_cinfo_(info_label("  TITLE"), std::string_view(title, kLongTitleWidth), kInfoLabelWidth,
+                 40);
     const int32_t* row = info.data() + kChangePartIdInfoWords * static_cast<size_t>(k - 1);
     for (int i = 0; i < 6; ++i) write_iinfo_(info_label(labels[i]), row[i], kInfoLabelWidth, 1);
     write_blank_();

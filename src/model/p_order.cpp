@@ -29,7 +29,7 @@ int32_t target_class(int32_t cls, int32_t order) {
 
 // The corner centre of element command k of class cls lies inside the
 // geometry (always without one).
-bool inside_geometry(int32_t cls, int32_t k, int32_t geometry_type, const double* data) {
+bool inside_geometry(int32_t cls, int32_t k, int32_t geometry_type, const GeoRecord& data) {
   if (geometry_type == 0) return true;
   const int32_t corners = is_tetrahedron(cls) ? 4 : is_hexahedron(cls) ? 8 : 6;
   double centre[3] = {0.0, 0.0, 0.0};
@@ -39,8 +39,7 @@ bool inside_geometry(int32_t cls, int32_t k, int32_t geometry_type, const double
   }
   for (double& x : centre) x /= corners;
   int32_t flag = 0;
-  geometry_inside_(std::span<const double, 3>(centre, 3),
-                   std::span<const double>(data, kGeometryDataReals), geometry_type, flag, 0.0);
+  geometry_inside_(std::span<const double, 3>(centre, 3), data, geometry_type, flag, 0.0);
   return flag == 1;
 }
 
@@ -96,7 +95,7 @@ void init_solid_3_(std::span<int32_t> element_u2i, int32_t commands) {
     int32_t converted = 0;
 
     int32_t geometry_type = 0;
-    double data[kGeometryDataReals] = {};
+    GeoRecord data{};
     if (geometry != 0) {
       int32_t g = geometry;
       get_geo_data_(g, geometry_type, data, 0);
@@ -130,7 +129,6 @@ void init_solid_3_(std::span<int32_t> element_u2i, int32_t commands) {
       parts.push_back(entity);
     } else if (type == 7 || type == 100) {
       int32_t set_id = type == 100 ? kAllPartsSet : entity;
-      parts.assign(static_cast<size_t>(tables::part_list_capacity()), 0);
       int32_t count = 0;
       mark_parts_in_set_(parts, count, set_id, 0);
       if (set_id == -1) error1_(kw, k, 1, 2, kMsgInvalidPartSetId, 1, entity, 0, 0);

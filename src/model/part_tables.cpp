@@ -106,7 +106,6 @@ std::vector<Criterion> erosion_criteria() {
   constexpr int32_t ckw = kKeywordErosionCriterion;
   std::vector<Criterion> criteria;
   const int32_t commands = keyword_command_count(ckw);
-  const int64_t capacity = tables::part_list_capacity();
   for (int32_t k = 1; k <= commands; ++k) {
     Criterion c;
     const int32_t type = tables::int_word(ckw, k, 2);
@@ -116,7 +115,6 @@ std::vector<Criterion> erosion_criteria() {
       c.all = true;
     } else {
       error_code_(ckw, k, 1, 1);
-      c.parts.assign(static_cast<size_t>(capacity), 0);
       int32_t count = 0;
       mark_parts_in_entity_(c.parts, count, type, id, ckw);
       c.parts.resize(static_cast<size_t>(std::max(count, 0)));
@@ -244,12 +242,12 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
         if (erosion[i] == 0.0) erosion[i] = c.value[i];
     }
 
-    char title[kTitleWidth];
+    char title[kLongTitleWidth];
     int32_t non_blank = 0;
-    set_title_(
-        std::span<const char>(&tables::title_char(kw, e.command, kTitleWidth, 1), kTitleWidth),
-        title, non_blank, kTitleWidth, 0, kTitleWidth);
-    char adjusted[kTitleWidth];
+    set_title_(std::span<const char>(&tables::title_char(kw, e.command, kLongTitleWidth, 1),
+                                     kLongTitleWidth),
+               title, non_blank, kLongTitleWidth, 0, kLongTitleWidth);
+    char adjusted[kLongTitleWidth];
     title_adjust_(title, adjusted, e.user_id, 80);
 
     // Equation of state given on the part's material.
@@ -264,7 +262,8 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
       if (eos != 0) error0_(kw, e.command, 1, 1, kMsgEosAlreadyDefined, 1);
       eos = from_material;
     }
-    std::copy_n(title, kTitleWidth, part_title.begin() + kTitleWidth * static_cast<size_t>(k - 1));
+    std::copy_n(title, kLongTitleWidth,
+                part_title.begin() + kLongTitleWidth * static_cast<size_t>(k - 1));
     part_i2u[k - 1] = e.user_id;
     if (output && e.material != 0)
       fwrite_unit(kUnitPartOut, "(a2,a90,i10)", {"#%", std::string_view(adjusted, 90), e.user_id});

@@ -2,12 +2,10 @@
 // table passes of the model build.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "database.h"
-#include "globals.h"
 #include "keyword_directory.h"
 #include "model_tables.h"
 
@@ -45,12 +43,6 @@ inline int32_t& element_word(int32_t cls, int32_t k, int64_t w) {
 // A real field that holds a whole number, rounded half away from zero.
 inline int32_t rounded(double value) {
   return static_cast<int32_t>(std::lround(value));
-}
-
-// Room for the part list of any part set: every part, or every entry of
-// the part-set lists when they hold more.
-inline int64_t part_list_capacity() {
-  return std::max<int64_t>({ig(kPartCount), db_capacity(kPoolI, slot::ip_part_set_list), 1});
 }
 
 }  // namespace tables

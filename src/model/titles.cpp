@@ -30,9 +30,9 @@ void set_title_(std::span<const char> field, std::span<char> out, int32_t& non_b
 }
 
 void title_adjust_(std::span<const char> title, std::span<char> result, int32_t id, int32_t n) {
-  const size_t width = std::min<size_t>(result.size(), kTitleWidth);
+  const size_t width = std::min<size_t>(result.size(), kLongTitleWidth);
   std::fill(result.begin(), result.begin() + width, ' ');
-  const std::string_view full = view(title.first(std::min<size_t>(title.size(), kTitleWidth)));
+  const std::string_view full = view(title.first(std::min<size_t>(title.size(), kLongTitleWidth)));
   const std::string id_text(left_adjusted(fort_i(id, 8)));
   std::string text;
   if (trim_blanks(full.substr(0, 10)).empty()) {
@@ -41,7 +41,7 @@ void title_adjust_(std::span<const char> title, std::span<char> result, int32_t 
     return;
   } else {
     std::string_view kept =
-        trim_right_blanks(full.substr(0, std::clamp<int32_t>(n, 0, kTitleWidth)));
+        trim_right_blanks(full.substr(0, std::clamp<int32_t>(n, 0, kLongTitleWidth)));
     // " (" + ID + ")" must fit behind the title: cut the title where needed.
     const size_t suffix = id_text.size() + 3;
     if (kept.size() + suffix > width) kept = trim_right_blanks(kept.substr(0, width - suffix));
