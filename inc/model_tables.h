@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "element_classes.h"
@@ -84,11 +85,6 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
 // The result always fits its 160 characters.
 inline constexpr int kLongTitleWidth = 160;
 void title_adjust_(std::span<const char> title, std::span<char> result, int32_t id, int32_t n);
-// Copies the title field left-adjusted into out (capacity characters);
-// non_blank = 1 when the field has any text. A blank field longer than 79
-// characters becomes "-no title-".
-void set_title_(std::span<const char> field, std::span<char> out, int32_t& non_blank,
-                int32_t length, int32_t unused, int32_t capacity);
 
 // ---- Part-ID change ---------------------------------------------------------------
 
@@ -154,6 +150,12 @@ void element_node_mass_(int32_t index, int32_t cls, std::span<double> shares,
 void mark_nodes_in_part_(int32_t part_id, std::span<int32_t> mask);
 // The same from the raw element commands; the mask is indexed by node user ID.
 void mark_nodes_in_part_kw_(int32_t part_id, std::span<int32_t> mask);
+
+// ---- driver services -------------------------------------------------------------------
+// The build driver's title service: the first `length` characters of the
+// source, left-adjusted, into title; has_title = 1 when any is non-blank; a
+// blank title of 80 characters or more reads "-no title-".
+void set_title_(std::string_view source, std::span<char> title, int32_t& has_title, int32_t length);
 
 // ---- sets services ---------------------------------------------------------------------
 // Services of the set and geometry subsystem that these routines call.

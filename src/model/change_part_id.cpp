@@ -39,9 +39,8 @@ void corner_centre(int32_t cls, int32_t k, const std::vector<int32_t>& command_o
 
 void command_title(int32_t k, char title[kLongTitleWidth]) {
   int32_t non_blank = 0;
-  set_title_(std::span<const char>(&tables::title_char(kw, k, kLongTitleWidth, 1), kLongTitleWidth),
-             std::span<char>(title, kLongTitleWidth), non_blank, kLongTitleWidth, 0,
-             kLongTitleWidth);
+  set_title_(tables::title_text(kw, k, kLongTitleWidth), std::span<char>(title, kLongTitleWidth),
+             non_blank, kLongTitleWidth);
 }
 
 }  // namespace

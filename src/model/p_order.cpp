@@ -51,8 +51,7 @@ void echo(int32_t k, int32_t type, int32_t entity, int32_t order, int32_t geomet
   }
   char title[kTitleChars];
   int32_t non_blank = 0;
-  set_title_(std::span<const char>(&tables::title_char(kw, k, kTitleChars, 1), kTitleChars), title,
-             non_blank, kTitleChars, 0, kTitleChars);
+  set_title_(tables::title_text(kw, k, kTitleChars), title, non_blank, kTitleChars);
   char name[kEntityTypeNameWidth];
   get_entity_type_(type, name);
   write_cinfo_(info_label("  TITLE"), std::string_view(title, kTitleChars), kInfoLabelWidth, 40);

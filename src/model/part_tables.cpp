@@ -244,9 +244,8 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
 
     char title[kLongTitleWidth];
     int32_t non_blank = 0;
-    set_title_(std::span<const char>(&tables::title_char(kw, e.command, kLongTitleWidth, 1),
-                                     kLongTitleWidth),
-               title, non_blank, kLongTitleWidth, 0, kLongTitleWidth);
+    set_title_(tables::title_text(kw, e.command, kLongTitleWidth), title, non_blank,
+               kLongTitleWidth);
     char adjusted[kLongTitleWidth];
     title_adjust_(title, adjusted, e.user_id, 80);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "database.h"
 #include "keyword_directory.h"
@@ -29,6 +30,11 @@ inline double& real_word(int32_t kw, int32_t k, int64_t w) {
 // Character c (1-based) of the title of command k, titles of `width`.
 inline char& title_char(int32_t kw, int32_t k, int64_t width, int64_t c) {
   return db_at(db_sub(slot::ip_ckey, kw), width * (k - 1) + c);
+}
+
+// The title of command k as stored (titles of `width`).
+inline std::string_view title_text(int32_t kw, int32_t k, int64_t width) {
+  return {&title_char(kw, k, width, 1), static_cast<size_t>(width)};
 }
 
 // Element commands of solid class cls: ID (word 1), part ID (word 2) and

@@ -1,5 +1,4 @@
-// Titles of commands: the title field as the model keeps it, and the title
-// followed by an ID for the title tables of the result files.
+// A title followed by an ID, for the title tables of the result files.
 #include <algorithm>
 #include <string>
 
@@ -9,25 +8,11 @@
 
 namespace {
 constexpr std::string_view kNoTitle = "-no title-";
-constexpr int kNoTitleLimit = 79;  // blank fields longer than this read "-no title-"
 
 std::string_view view(std::span<const char> s) {
   return {s.data(), s.size()};
 }
 }  // namespace
-
-void set_title_(std::span<const char> field, std::span<char> out, int32_t& non_blank,
-                int32_t length, int32_t /*unused*/, int32_t capacity) {
-  const std::string_view text =
-      view(field.first(std::min<size_t>(field.size(), std::max(length, 0))));
-  const std::string_view adjusted = left_adjusted(text);
-  non_blank = adjusted.empty() ? 0 : 1;
-  const size_t width = std::min<size_t>(out.size(), std::max(capacity, 0));
-  std::string value(adjusted);
-  if (adjusted.empty() && length > kNoTitleLimit) value = kNoTitle;
-  const std::string padded = blank_padded(value, width);
-  std::copy_n(padded.begin(), width, out.begin());
-}
 
 void title_adjust_(std::span<const char> title, std::span<char> result, int32_t id, int32_t n) {
   const size_t width = std::min<size_t>(result.size(), kLongTitleWidth);

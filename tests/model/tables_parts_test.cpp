@@ -209,12 +209,12 @@ TEST(SetTitle, BlankTitleReadsNoTitle) {
   std::string field(160, ' ');
   std::string out(160, '?');
   int32_t flag = 7;
-  set_title_(field, out, flag, 160, 0, 160);
+  set_title_(field, out, flag, 160);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(out, "-no title-" + std::string(150, ' '));
   field = "   Left";
   field.resize(160, ' ');
-  set_title_(field, out, flag, 160, 0, 160);
+  set_title_(field, out, flag, 160);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(out.substr(0, 5), "Left ");
 }
