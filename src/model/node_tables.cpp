@@ -32,6 +32,18 @@ int32_t largest_command_node_id() {
   return largest;
 }
 
+// The larger of `largest` and every node ID the element commands name.
+int32_t largest_element_node_id(int32_t largest) {
+  for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
+    for (int32_t e = 1; e <= tables::element_commands(cls); ++e)
+      for (int32_t j = 1; j <= kClassRecordNodes[cls]; ++j)
+        largest = std::max(largest, tables::element_word(cls, e, j + 2));
+  for (int32_t e = 1; e <= keyword_command_count(kKeywordElementShell); ++e)
+    for (int32_t j = 3; j <= 6; ++j)
+      largest = std::max(largest, int_word(kKeywordElementShell, e, j));
+  return largest;
+}
+
 }  // namespace
 
 void init_node_transform_() {
@@ -109,6 +121,7 @@ void init_displacement_() {
     if (id >= 1) command_of[id] = k;
   }
   std::vector<int32_t> mask;
+  int32_t mask_size = -1;  // node IDs the element commands name, found once
   const auto shift = [](int32_t command, const double* d) {
     for (int c = 0; c < 3; ++c) real_word(kKeywordNode, command, c + 1) += d[c];
   };
@@ -132,15 +145,7 @@ void init_displacement_() {
     } else if (type == 6) {
       const int32_t part_id = entity + part_offset;
       if (part_u2i_(part_id, 0) == 0) error1_(kw, k, 1, 2, kMsgInvalidPartId, 1, entity, t, 3);
-      // Node IDs of the element commands may exceed the largest defined one.
-      int32_t mask_size = largest;
-      for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
-        for (int32_t e = 1; e <= tables::element_commands(cls); ++e)
-          for (int32_t j = 1; j <= kClassRecordNodes[cls]; ++j)
-            mask_size = std::max(mask_size, tables::element_word(cls, e, j + 2));
-      for (int32_t e = 1; e <= keyword_command_count(kKeywordElementShell); ++e)
-        for (int32_t j = 3; j <= 6; ++j)
-          mask_size = std::max(mask_size, int_word(kKeywordElementShell, e, j));
+      if (mask_size < 0) mask_size = largest_element_node_id(largest);
       mask.assign(static_cast<size_t>(mask_size), 0);
       mark_nodes_in_part_kw_(part_id, mask);
       for (int32_t u = 1; u <= largest; ++u)
