@@ -99,3 +99,43 @@ inline constexpr int32_t ihex_edge[12][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5,
 inline constexpr int32_t ipri_edge[9][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6},
                                             {1, 5}, {2, 5}, {3, 6}, {4, 6}};
 inline constexpr int32_t ishell_edge[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
+
+// Lumping weights: the share of an element's mass that goes to its node at
+// 1-based position j, per solid class. The quadratic and cubic hexahedra use
+// the tensor products of (5/12, 1/6, 5/12) and (1/3, 1/6, 1/6, 1/3); the
+// six-digit priq and the pric weights sum to 0.999993 and 0.99998661. The
+// one table serves the nodal masses and the per-element mass shares.
+inline constexpr double lumping_weight(int32_t c, int32_t j) {
+  switch (c) {
+    case kTetl:
+      return 0.25;
+    case kHexl:
+      return 0.125;
+    case kTetq:
+      return j <= 4 ? 0.17857142857142858 : 0.047619047619047616;
+    case kHexq:
+      return j <= 8    ? 0.07233796296296297
+             : j <= 20 ? 0.028935185185185185
+             : j <= 26 ? 0.011574074074074073
+                       : 0.004629629629629629;
+    case kTetc:
+      return j <= 4 ? 0.09 : j <= 16 ? 0.032 : 0.064;
+    case kHexc:
+      return j <= 8    ? 0.037037037037037035
+             : j <= 32 ? 0.018518518518518517
+             : j <= 56 ? 0.009259259259259259
+                       : 0.004629629629629629;
+    case kPril:
+      return 0.16666666666666666;
+    case kPriq:
+      return j <= 6 ? 0.088235 : j <= 15 ? 0.031372 : 0.062745;
+    case kPric:
+      if (j <= 6) return 0.055803571428571425;
+      if (j == 9 || j == 10 || (j >= 13 && j <= 16)) return 0.027901785714285712;
+      if (j <= 24) return 0.022321428571428572;
+      if (j <= 36) return 0.011160714285714286;
+      return j <= 38 ? 0.03198939732142857 : 0.015994977937745194;
+    default:
+      return 0.0;
+  }
+}

@@ -148,6 +148,11 @@ inline constexpr int kTableCount = 2993;
 inline constexpr int kThicknessSensorCount = 2994;
 inline constexpr int kSectionCount = 2995;
 inline constexpr int kElementSetCount = 2996;
+// Model tables: largest part ID met, the solid-group count of each class
+// (2462..2470) and the equation-of-state-in-use flag.
+inline constexpr int kLargestPartId = 2460;
+inline constexpr int kSolidGroupFirst = 2462;
+inline constexpr int kEosInUse = 2490;
 inline constexpr int kExecutedLineCounter = 3098;
 inline constexpr int kDirectionalAddedMass = 3102;
 inline constexpr int kElementSetDefinitionCount = 3106;
