@@ -58,3 +58,7 @@ inline constexpr int32_t kMaxUserStateVariables = 1000;
 // user materials. A user-supplied count outside 0..kMaxUserStateVariables, or
 // a slot beyond its count, stops the run before anything is sized by it.
 void set_history_layout_();
+// The check of one user or Python material type after its layout was
+// supplied: the count within 0..kMaxUserStateVariables and its texture and
+// temperature slots within the count, else a message and the end of the run.
+void check_user_history_layout(int32_t type);

@@ -89,15 +89,16 @@ void model_counts() {
 }
 
 // Largest part ID of the PART commands: records of L + 4 integers, L the
-// first, the part ID the second.
+// length of the list of part IDs that follows it.
 int32_t largest_part_id() {
   const slot::I s = db_sub(slot::ip_ikey, kKeywordPart);
   const int64_t filled = db_filled_length(kPoolI, s);
   int32_t largest = 0;
   int64_t k = 1;
-  for (int32_t c = 1; c <= count(kKeywordPart) && k + 1 <= filled; ++c) {
-    largest = std::max(largest, db_at(s, k + 1));
-    k += std::max<int64_t>(db_at(s, k), 0) + 4;
+  for (int32_t c = 1; c <= count(kKeywordPart) && k <= filled; ++c) {
+    const int64_t listed = std::max<int64_t>(db_at(s, k), 0);
+    for (int64_t j = 1; j <= listed && k + j <= filled; ++j) largest = std::max(largest, db_at(s, k + j));
+    k += listed + 4;
   }
   return largest;
 }

@@ -30,8 +30,17 @@ void init_element_1_() {
     }
   ig(kLargestElementId) = largest;
 }
-// placeholder: the parts are counted from the PART commands only.
-void count_parts_() { ig(kPartCount) = command_count(kKeywordPart); }
+// placeholder: the parts are counted from the ID lists of the PART commands
+// (records of L + 4 integers, L the list length); nothing is checked.
+void count_parts_() {
+  int64_t parts = 0, k = 1;
+  for (int32_t c = 1; c <= command_count(kKeywordPart); ++c) {
+    const int64_t listed = std::max(command_integer(kKeywordPart, k), 0);
+    parts += listed;
+    k += listed + 4;
+  }
+  ig(kPartCount) = checked_count(parts);
+}
 // placeholder: no part index map is filled.
 void init_part_i2u_() {}
 // placeholder: include transformations are not applied to node coordinates.

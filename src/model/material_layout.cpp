@@ -117,9 +117,9 @@ void built_in_types() {
   }
 }
 
-// A history count or slot supplied at run time by a user library or a
-// Python material: stops the run when it cannot be right.
-void check_user_entry(int32_t type) {
+}  // namespace
+
+void check_user_history_layout(int32_t type) {
   const int32_t n = number_of_state_variables_[type - 1];
   if (n < 0 || n > kMaxUserStateVariables)
     stop_build("Error: invalid number of history variables " + std::to_string(n) +
@@ -132,6 +132,8 @@ void check_user_entry(int32_t type) {
   }
 }
 
+namespace {
+
 // Step 2: the compiled user materials of types 10-14.
 void compiled_user_materials() {
   if (ig(kUserMaterialLibrary) != 1) return;
@@ -140,7 +142,7 @@ void compiled_user_materials() {
   mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 5},
                 {location_of_texture_ + first, 5}, {location_of_temperature_ + first, 5},
                 user_variable_.exchange);
-  for (int32_t t = kFirstCompiledUserType; t < kFirstCompiledUserType + 5; ++t) check_user_entry(t);
+  for (int32_t t = kFirstCompiledUserType; t < kFirstCompiledUserType + 5; ++t) check_user_history_layout(t);
 }
 
 // Step 3: the Python user materials of types 15-19.
@@ -152,7 +154,7 @@ void python_user_materials() {
     const int32_t type = kFirstCompiledUserType + 4 + k;
     python_engine_mat_user_config_(k, number_of_state_variables_[type - 1], user_variable_.exchange,
                                    k + 5);
-    check_user_entry(type);
+    check_user_history_layout(type);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "build_test_support.h"
+#include "curves.h"
 #include "deck_expressions.h"
 #include "gpu_entry.h"
 #include "messages.h"
@@ -72,6 +73,27 @@ TEST(HistoryLayout, EverySlotLiesInsideItsBlock) {
       EXPECT_LE(material_type_entry(table, t), n) << t;
     for (int j = 1; j <= 5; ++j) EXPECT_LE(damage_slot(t, j), n) << t;
   }
+}
+
+// Counts and slots a user library or a Python material returns are checked
+// before any array is sized by them.
+TEST(HistoryLayout, UserSuppliedEntriesOutOfRangeStop) {
+  set_history_layout_();
+  constexpr int32_t kUserType = 12;
+  number_of_state_variables_[kUserType - 1] = 40;
+  location_of_temperature_[kUserType - 1] = 40;
+  check_user_history_layout(kUserType);  // within range: nothing happens
+  struct Case {
+    int32_t count, temperature, texture;
+  };
+  for (const Case& c : {Case{-1, 0, 0}, Case{kMaxUserStateVariables + 1, 0, 0}, Case{5, 6, 0},
+                        Case{5, 0, -2}}) {
+    number_of_state_variables_[kUserType - 1] = c.count;
+    location_of_temperature_[kUserType - 1] = c.temperature;
+    location_of_texture_[kUserType - 1] = c.texture;
+    EXPECT_STOP_SAYING(check_user_history_layout(kUserType), "for user material type 12");
+  }
+  set_history_layout_();
 }
 
 // ---- Titles and version -----------------------------------------------------------------
@@ -236,6 +258,33 @@ TEST_F(BuildTest, VulnerableAreaIsDroppedWhenTheCheckOptionIsGiven) {
   keyword_command_count(kKeywordVulnerableAreaAssessment) = 0;
   EXPECT_EQ(ig(kVaaCount), 0);
   EXPECT_FALSE(state.active[27]);
+}
+
+TEST_F(BuildTest, LargestPartIdComesFromThePartCommands) {
+  // The second command defines the parts 10, 11 and 12.
+  read_deck_text("*PART\n\"plate\"\n7, 1, 1\n*PART\n\"bars\"\n10..12, 1, 1\n"
+                 "*PART\n\"beam\"\n3, 1, 1\n*END\n");
+  BuildState state;
+  build_prologue(state);
+  build_model_tables_1(state);
+  EXPECT_EQ(ig(kPartCount), 5);
+  EXPECT_EQ(ig(kLargestPartId), 12);
+}
+
+TEST_F(BuildTest, TimeAndOutputReferencesBecomeInternalIndices) {
+  build_deck(
+      "*CURVE\n42, 1.0, 1.0\n0.0, 0.001\n1.0, 0.001\n*FUNCTION\n7\n0.001\n"
+      "*TIME\n0.01, 0.0, 0.0, 0.001, 0.0, 0.0, 42\n*OUTPUT\nfcn(7), 0.0, fcn(7)\n*END\n");
+  EXPECT_EQ(ig(kTimeStepCurve), curve_u2i_(42, 0));
+  EXPECT_GT(ig(kTimeStepCurve), 0);
+  EXPECT_EQ(ig(kResultIntervalCurve), curve_u2i_(7, 0));
+  EXPECT_GT(ig(kResultIntervalCurve), 0);
+  EXPECT_EQ(ig(kAsciiIntervalCurve), 0);
+  EXPECT_EQ(ig(kDumpIntervalCurve), curve_u2i_(7, 0));
+  const auto info = info_lines();
+  EXPECT_NE(std::find(info.begin(), info.end(),
+                      "  Global output function ID   7"),
+            info.end());
 }
 
 // Context-free 107 and 110 are recorded in a check run and the build goes on.

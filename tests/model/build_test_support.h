@@ -14,8 +14,9 @@
 
 class BuildTest : public ParameterTest {
  protected:
-  void SetUp() override {
-    ParameterTest::SetUp();
+  // Reads the deck as the start-up does; the build phase starts after it.
+  void read_deck_text(const std::string& text) {
+    ParameterTest::read_deck_text(text);
     ig(kModelBuildPhase) = 1;
   }
   // The phases the build runs today, in their order.
