@@ -69,9 +69,9 @@ void store_block(int32_t n) {
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i)
-        for (int32_t v : {e++, 1, id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-                          id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
-                          id(i, j + 1, k + 1)})
+        for (int32_t v :
+             {e++, 1, id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+              id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)})
           hexes.push_back(v);
   db_append(db_sub(slot::ip_ikey, kKeywordElementSolid), hexes);
   keyword_command_count(kKeywordElementSolid) = static_cast<int32_t>(elements);
@@ -105,6 +105,10 @@ void BM_BuildHexBlock(benchmark::State& state) {
 }  // namespace
 
 // About 10^4, 10^5 and 10^6 elements.
-BENCHMARK(BM_BuildHexBlock)->Arg(22)->Arg(46)->Arg(100)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_BuildHexBlock)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_MAIN();

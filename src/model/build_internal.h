@@ -40,7 +40,8 @@ struct ProgressCounts {
   int64_t nodes_and_components = 0;
   int64_t contacts = 0;
   int64_t boundary_conditions = 0;  // BC_TEMPERATURE + CONNECTOR_RIGID + BC_MOTION
-  int64_t loads_pass1 = 0;  // LOAD_PRESSURE + LOAD_FORCE + LOAD_SHEAR + LOAD_AIR_BLAST + BC_PERIODIC
+  int64_t loads_pass1 =
+      0;  // LOAD_PRESSURE + LOAD_FORCE + LOAD_SHEAR + LOAD_AIR_BLAST + BC_PERIODIC
   int64_t welds = 0;
   bool gpu_on = false;
   int64_t mass_scaling = 0;  // SMS_ROLLING + SMS_CLUSTER + SMS
@@ -82,11 +83,11 @@ struct BuildState {
   int32_t split_slave_count = 0, split_master_count = 0, refine_face_count = 0;
   std::vector<int32_t> merge_work;
   std::vector<int32_t> change_part_id_info;  // ten integers per CHANGE_PART_ID command
-  int32_t brittle_damage = 0;  // 1 when a material needs the _dmgb arrays
+  int32_t brittle_damage = 0;                // 1 when a material needs the _dmgb arrays
 
   // Topology phase.
   std::array<int64_t, 9> history_length{};
-  int32_t highest_part_id = 0;  // highest part ID any element names
+  int32_t highest_part_id = 0;                     // highest part ID any element names
   int64_t faces_estimate = 0, edges_estimate = 0;  // F0, E0
   int32_t nodes_before_rebar = 0, rebar_nodes_added = 0;
   int32_t rebar_internal_base = 0, rebar_id_base = 0;

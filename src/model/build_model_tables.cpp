@@ -97,7 +97,8 @@ int32_t largest_part_id() {
   int64_t k = 1;
   for (int32_t c = 1; c <= count(kKeywordPart) && k <= filled; ++c) {
     const int64_t listed = std::max<int64_t>(db_at(s, k), 0);
-    for (int64_t j = 1; j <= listed && k + j <= filled; ++j) largest = std::max(largest, db_at(s, k + j));
+    for (int64_t j = 1; j <= listed && k + j <= filled; ++j)
+      largest = std::max(largest, db_at(s, k + j));
     k += listed + 4;
   }
   return largest;
@@ -336,7 +337,8 @@ void node_tables() {
 // hexahedron, 6 per prism of any order.
 int64_t corner_total() {
   int64_t total = 4LL * ig(kShellCount);
-  for (int32_t c = 1; c <= kSolidClassCount; ++c) total += int64_t{kClassCorners[c]} * class_word(c);
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    total += int64_t{kClassCorners[c]} * class_word(c);
   return total;
 }
 
@@ -403,22 +405,36 @@ int64_t class_points(int32_t c) {
 
 int64_t per_element(PerElement size, int32_t c) {
   switch (size) {
-    case PerElement::kOne: return 1;
-    case PerElement::kTwo: return 2;
-    case PerElement::kSix: return 6;
-    case PerElement::kNodes: return kClassNodes[c];
-    case PerElement::kCornerPoints: return kCornerPoints[c];
-    case PerElement::kCornerPoints3: return 3LL * kCornerPoints[c];
+    case PerElement::kOne:
+      return 1;
+    case PerElement::kTwo:
+      return 2;
+    case PerElement::kSix:
+      return 6;
+    case PerElement::kNodes:
+      return kClassNodes[c];
+    case PerElement::kCornerPoints:
+      return kCornerPoints[c];
+    case PerElement::kCornerPoints3:
+      return 3LL * kCornerPoints[c];
     case PerElement::kJacobian:
       return (is_tetrahedron(c) || c == kPriq || c == kPric ? 12 : 9) * class_points(c);
-    case PerElement::kPoints: return class_points(c);
-    case PerElement::kPoints6: return 6 * class_points(c);
-    case PerElement::kPoints9: return 9 * class_points(c);
-    case PerElement::kEosData: return c == kPriq ? 27 : 3 * class_points(c);
-    case PerElement::kSizeFactors: return is_tetrahedron(c) ? 2 : is_hexahedron(c) ? 4 : 3;
-    case PerElement::kClusters: return is_tetrahedron(c) ? 1 : is_hexahedron(c) ? 3 : 2;
-    case PerElement::kFaces: return kClassFaces[c];
-    case PerElement::kEdges: return kClassEdges[c];
+    case PerElement::kPoints:
+      return class_points(c);
+    case PerElement::kPoints6:
+      return 6 * class_points(c);
+    case PerElement::kPoints9:
+      return 9 * class_points(c);
+    case PerElement::kEosData:
+      return c == kPriq ? 27 : 3 * class_points(c);
+    case PerElement::kSizeFactors:
+      return is_tetrahedron(c) ? 2 : is_hexahedron(c) ? 4 : 3;
+    case PerElement::kClusters:
+      return is_tetrahedron(c) ? 1 : is_hexahedron(c) ? 3 : 2;
+    case PerElement::kFaces:
+      return kClassFaces[c];
+    case PerElement::kEdges:
+      return kClassEdges[c];
   }
   return 0;
 }
@@ -426,10 +442,18 @@ int64_t per_element(PerElement size, int32_t c) {
 void create_family_array(const ClassFamily& f, int32_t c) {
   auto create = [&](int32_t k, int64_t n) {
     switch (f.pool) {
-      case kPoolI: create_array(static_cast<slot::I>(k), n); break;
-      case kPoolR: create_array(static_cast<slot::R>(k), n); break;
-      case kPoolS: create_array(static_cast<slot::S>(k), n); break;
-      case kPoolC: create_array(static_cast<slot::C>(k), n); break;
+      case kPoolI:
+        create_array(static_cast<slot::I>(k), n);
+        break;
+      case kPoolR:
+        create_array(static_cast<slot::R>(k), n);
+        break;
+      case kPoolS:
+        create_array(static_cast<slot::S>(k), n);
+        break;
+      case kPoolC:
+        create_array(static_cast<slot::C>(k), n);
+        break;
     }
   };
   create(f.slots[static_cast<size_t>(c)], per_element(f.size, c) * class_count(c));

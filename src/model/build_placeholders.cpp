@@ -12,8 +12,8 @@
 
 namespace {
 constexpr int32_t kElementKeywords[] = {
-    kKeywordElementLtet, kKeywordElementSolid,  kKeywordElementQtet,  kKeywordElementQhex,
-    kKeywordElementCtet, kKeywordElementChex,   kKeywordElementLprism, kKeywordElementQprism,
+    kKeywordElementLtet,   kKeywordElementSolid, kKeywordElementQtet,   kKeywordElementQhex,
+    kKeywordElementCtet,   kKeywordElementChex,  kKeywordElementLprism, kKeywordElementQprism,
     kKeywordElementCprism, kKeywordElementShell};
 constexpr int32_t kLargestElementIdAllowed = 500000000;
 }  // namespace
@@ -115,7 +115,9 @@ void init_node_3_(int32_t nodes_before_rebar) {}
 // placeholder: node types are not set.
 void init_node_4_() {}
 // placeholder: no face is counted at any node.
-void init_node_normal_1_(int32_t& total) { total = 0; }
+void init_node_normal_1_(int32_t& total) {
+  total = 0;
+}
 // placeholder: no nodal normal is computed.
 void init_node_normal_2_() {}
 // placeholder: inner nodes of higher-order elements are not placed.

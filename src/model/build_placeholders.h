@@ -99,7 +99,8 @@ void init_node_splitting_6_(int32_t pass, int32_t& count);
 void node_splitting_3b_();
 void init_rebar_refine_(int32_t pass, int32_t& new_nodes, int32_t& new_rebars);
 void init_rebar_1_(int32_t mode, int32_t& nodes_to_add);
-void init_rebar_2_(int32_t internal_base, int32_t id_base, int32_t mode_nodes, int32_t mode_trusses);
+void init_rebar_2_(int32_t internal_base, int32_t id_base, int32_t mode_nodes,
+                   int32_t mode_trusses);
 void init_rebar_merge_();
 void init_rebar_state_();
 // Lowers the merge scale factor of element e of class c (last entry of its

@@ -109,10 +109,11 @@ ProgressCounts current_progress_counts() {
   ProgressCounts c;
   c.nodes_and_components = int64_t{count(kKeywordNode)} + count(kKeywordComponent);
   c.contacts = ig(kContactCount);
-  c.boundary_conditions =
-      int64_t{count(kKeywordBcTemperature)} + count(kKeywordConnectorRigid) + count(kKeywordBcMotion);
+  c.boundary_conditions = int64_t{count(kKeywordBcTemperature)} + count(kKeywordConnectorRigid) +
+                          count(kKeywordBcMotion);
   c.loads_pass1 = int64_t{count(kKeywordLoadPressure)} + count(kKeywordLoadForce) +
-                  count(kKeywordLoadShear) + count(kKeywordLoadAirBlast) + count(kKeywordBcPeriodic);
+                  count(kKeywordLoadShear) + count(kKeywordLoadAirBlast) +
+                  count(kKeywordBcPeriodic);
   c.welds = count(kKeywordWeld);
   c.gpu_on = any_gpu_module();
   c.mass_scaling =
@@ -181,7 +182,8 @@ void particle_contact() {
   for (int k = 0; k < 8; ++k) rg(kParticleContactFirst + k) = 0.0;
   require_single(kKeywordParticleContact);
   if (count(kKeywordParticleContact) == 1)
-    for (int k = 0; k < 8; ++k) rg(kParticleContactFirst + k) = command_real(kKeywordParticleContact, k + 1);
+    for (int k = 0; k < 8; ++k)
+      rg(kParticleContactFirst + k) = command_real(kKeywordParticleContact, k + 1);
 }
 
 void velocity_caps() {
@@ -197,7 +199,8 @@ void velocity_caps() {
 
 void reset_run_state() {
   ig(kCycleCounter) = -1;
-  for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit, kRebarTimeStepMin})
+  for (int word :
+       {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit, kRebarTimeStepMin})
     rg(word) = 1e20;
   for (int word : {kAddedMassOn, kBetaSwitch, kRigidBodyUpdate, kRebarContact, kNodeSplittingOn,
                    kElementTablesReady, kRebarGroupCount, kRebarNodeCount, kRebarTrussCount,
@@ -215,7 +218,8 @@ void switch_commands() {
   if (count(kKeywordDebug) == 1) ig(kDebugLevel) = command_integer(kKeywordDebug, 1);
   require_single(kKeywordSpeed);
   for (int k = 0; k < 8; ++k)
-    ig(kSpeedOptionFirst + k) = count(kKeywordSpeed) == 1 ? command_integer(kKeywordSpeed, k + 1) : 0;
+    ig(kSpeedOptionFirst + k) =
+        count(kKeywordSpeed) == 1 ? command_integer(kKeywordSpeed, k + 1) : 0;
   if (count(kKeywordRigidBodyUpdate) >= 1)
     ig(kRigidBodyUpdate) = command_integer(kKeywordRigidBodyUpdate, 1);
 }
@@ -256,7 +260,8 @@ void smp_threads() {
     write_iattention_("  flag: ", commands, 8, 10);
     write_battention_();
   }
-  for (auto& slot_flags : user_variable_.flags) std::fill(std::begin(slot_flags), std::end(slot_flags), 0);
+  for (auto& slot_flags : user_variable_.flags)
+    std::fill(std::begin(slot_flags), std::end(slot_flags), 0);
 }
 
 void rebar_contact() {

@@ -31,9 +31,9 @@ void set_title_(std::string_view source, std::span<char> title, int32_t& has_tit
 void get_engine_version_(std::span<char> text) {
   const std::string version = version_text();
   const size_t blank = version.find(' ');
-  const std::string_view number =
-      blank == std::string::npos ? std::string_view(version)
-                                 : std::string_view(version).substr(blank + 1);
+  const std::string_view number = blank == std::string::npos
+                                      ? std::string_view(version)
+                                      : std::string_view(version).substr(blank + 1);
   std::fill(text.begin(), text.end(), ' ');
   std::copy_n(number.begin(), std::min(number.size(), text.size()), text.begin());
 }

@@ -214,7 +214,8 @@ void rebar_definitions(BuildState& state) {
 void node_arrays(const BuildState& state) {
   const int64_t n = nodes(), f = faces(), added = state.rebar_nodes_added;
   alloc_memory_nodes_(1);
-  const int64_t widest = std::max<int64_t>({3LL * ig(kElementCount), 3 * f, 3LL * ig(kSphPresent), 6 * n});
+  const int64_t widest =
+      std::max<int64_t>({3LL * ig(kElementCount), 3 * f, 3LL * ig(kSphPresent), 6 * n});
   create_array(slot::ip_scratch_1, widest + 3);
   create_array(slot::ip_scratch_2, f + 6 * n);
   create_array(slot::ip_node_i2u, added);
@@ -234,8 +235,9 @@ void node_arrays(const BuildState& state) {
   for (slot::R k : {slot::ip_node_ini_coord, slot::ip_node_old_coord, slot::ip_node_velo})
     create_array(k, 3 * n);
   create_array(slot::ip_node_vabs, n);
-  for (slot::R k : {slot::ip_node_acc, slot::ip_node_disp, slot::ip_node_force, slot::ip_node_eforce,
-                    slot::ip_node_gforce, slot::ip_node_mforce, slot::ip_node_jforce})
+  for (slot::R k :
+       {slot::ip_node_acc, slot::ip_node_disp, slot::ip_node_force, slot::ip_node_eforce,
+        slot::ip_node_gforce, slot::ip_node_mforce, slot::ip_node_jforce})
     create_array(k, 3 * n);
   create_array(slot::ip_node_mass, n);
   create_array(slot::ip_node_norm, 3 * n);

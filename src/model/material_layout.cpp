@@ -7,8 +7,8 @@
 #include <string>
 
 #include "build_internal.h"
-#include "globals.h"
 #include "build_placeholders.h"
+#include "globals.h"
 
 int32_t number_of_state_variables_[kMaterialTypeSlots];
 int32_t location_of_damage_level_[5 * kMaterialTypeSlots];
@@ -127,8 +127,8 @@ void check_user_history_layout(int32_t type) {
   for (const int32_t* table : {location_of_texture_, location_of_temperature_}) {
     const int32_t s = table[type - 1];
     if (s < 0 || s > n)
-      stop_build("Error: invalid history variable " + std::to_string(s) + " for user material type " +
-                 std::to_string(type));
+      stop_build("Error: invalid history variable " + std::to_string(s) +
+                 " for user material type " + std::to_string(type));
   }
 }
 
@@ -142,7 +142,8 @@ void compiled_user_materials() {
   mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 5},
                 {location_of_texture_ + first, 5}, {location_of_temperature_ + first, 5},
                 user_variable_.exchange);
-  for (int32_t t = kFirstCompiledUserType; t < kFirstCompiledUserType + 5; ++t) check_user_history_layout(t);
+  for (int32_t t = kFirstCompiledUserType; t < kFirstCompiledUserType + 5; ++t)
+    check_user_history_layout(t);
 }
 
 // Step 3: the Python user materials of types 15-19.

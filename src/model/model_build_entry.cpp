@@ -13,7 +13,6 @@
 
 #include "build_internal.h"
 #include "clocks.h"
-#include "material_layout.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -21,6 +20,7 @@
 #include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "material_layout.h"
 #include "messages.h"
 #include "model_entry.h"
 #include "units.h"
@@ -31,9 +31,8 @@ namespace {
 // Keywords whose commands the build turns into model data. Each builder that
 // lands adds its keyword here.
 constexpr int32_t kBuiltKeywords[] = {
-    kKeywordTime,       kKeywordOutput,      kKeywordCurve, kKeywordPath,
-    kKeywordFunction,   kKeywordTable,       kKeywordMap,   kKeywordUnitSystem,
-    kKeywordVelocityCap, kKeywordSmp,
+    kKeywordTime,  kKeywordOutput, kKeywordCurve,      kKeywordPath,        kKeywordFunction,
+    kKeywordTable, kKeywordMap,    kKeywordUnitSystem, kKeywordVelocityCap, kKeywordSmp,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
@@ -127,10 +126,18 @@ void grow(Slot k, int64_t n) {
   if (n > 0) db_expand(k, n);
 }
 }  // namespace
-void create_array(slot::I k, int64_t n) { grow(k, n); }
-void create_array(slot::R k, int64_t n) { grow(k, n); }
-void create_array(slot::S k, int64_t n) { grow(k, n); }
-void create_array(slot::C k, int64_t n) { grow(k, n); }
+void create_array(slot::I k, int64_t n) {
+  grow(k, n);
+}
+void create_array(slot::R k, int64_t n) {
+  grow(k, n);
+}
+void create_array(slot::S k, int64_t n) {
+  grow(k, n);
+}
+void create_array(slot::C k, int64_t n) {
+  grow(k, n);
+}
 void ensure_array(slot::I k, int64_t n) {
   const int64_t have = db_capacity(kPoolI, k);
   if (have < n) db_expand(k, n - have);

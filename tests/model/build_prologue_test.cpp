@@ -34,20 +34,71 @@ TEST(HistoryLayout, RowsOfTheTable) {
   struct Row {
     int32_t type, count, plastic, damage[5], temperature, rate, yield, texture, weld, crack;
   };
+  // clang-format off
   const Row rows[] = {
-      {1, 10, 0, {8, 9, 8, 0, 9}, 7, 0, 0, 0, 0, 0},      // elastic: no plastic strain
-      {3, 31, 1, {3, 3, 0, 3, 4}, 2, 7, 5, 16, 25, 0},    // metal
-      {4, 1, 0, {0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0},       // rigid: the temperature only
-      {5, 8, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},       // no material command
-      {9, 20, 0, {20, 7, 0, 0, 0}, 0, 0, 0, 11, 0, 0},    // split damage differs
-      {10, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},      // user type without a library
-      {19, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},      // Python type without a script
-      {38, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},      // rebar
-      {53, 13, 1, {6, 5, 3, 0, 0}, 0, 0, 0, 0, 0, 13},    // crack flag
-      {64, 30, 9, {11, 15, 14, 11, 12}, 10, 0, 0, 0, 0, 0},
-      {68, 11, 1, {2, 2, 0, 0, 0}, 0, 0, 0, 0, 0, 0},
-      {69, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},      // beyond the last type
+      {1, 10, 0, {8, 9, 8, 0, 9}, 7, 0, 0, 0, 0, 0},  // MAT_ELASTIC
+      {2, 8, 1, {4, 4, 0, 4, 5}, 3, 2, 0, 0, 6, 0},  // MAT_JC
+      {3, 31, 1, {3, 3, 0, 3, 4}, 2, 7, 5, 16, 25, 0},  // MAT_METAL
+      {4, 1, 0, {0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0},  // MAT_RIGID
+      {5, 8, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // — (no material command)
+      {6, 27, 1, {15, 15, 0, 15, 16}, 17, 0, 0, 19, 0, 0},  // MAT_FORMING
+      {7, 5, 0, {5, 5, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_GRANULAR
+      {8, 3, 0, {0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0},  // MAT_FLUID
+      {9, 20, 0, {20, 7, 0, 0, 0}, 0, 0, 0, 11, 0, 0},  // MAT_ORTHOTROPIC
+      {20, 6, 1, {4, 4, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_JH_CERAMIC
+      {21, 6, 1, {2, 4, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_JHC_CONCRETE
+      {22, 10, 0, {9, 9, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_FOAM
+      {23, 60, 0, {0, 10, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_COMPOSITE_DAMAGE
+      {24, 16, 1, {5, 5, 0, 5, 6}, 4, 16, 0, 0, 0, 0},  // MAT_CREEP
+      {25, 12, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_ORTHOTROPIC_2
+      {26, 11, 0, {1, 1, 0, 0, 0}, 0, 0, 0, 2, 0, 0},  // MAT_MULTILAYER_ORTHOTROPIC
+      {27, 5, 1, {5, 5, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_GRANULAR_CAP
+      {28, 62, 0, {0, 0, 0, 0, 0}, 62, 0, 0, 0, 0, 0},  // MAT_MOONEY_RIVLIN
+      {29, 22, 17, {18, 18, 0, 0, 0}, 19, 2, 0, 0, 4, 0},  // MAT_JC_FIELD
+      {30, 12, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0},  // MAT_TISSUE_DISPERSED
+      {31, 6, 1, {6, 5, 3, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_CERAMIC
+      {32, 20, 1, {2, 2, 0, 0, 0}, 4, 0, 0, 0, 7, 0},  // MAT_VISCO_PLASTIC
+      {33, 30, 1, {3, 3, 0, 3, 4}, 4, 0, 0, 5, 2, 0},  // MAT_FORMING_R
+      {34, 19, 10, {8, 3, 6, 0, 0}, 0, 7, 0, 0, 0, 0},  // MAT_CONCRETE_2017
+      {35, 2, 1, {2, 2, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_CABLE
+      {36, 39, 0, {0, 10, 0, 0, 0}, 0, 0, 0, 1, 0, 0},  // MAT_COMPOSITE
+      {37, 39, 0, {0, 10, 0, 0, 0}, 0, 0, 0, 1, 0, 0},  // MAT_COMPOSITE_WOVEN
+      {39, 7, 0, {6, 6, 0, 6, 7}, 1, 0, 0, 0, 0, 0},  // MAT_POWDER_BURN
+      {40, 12, 5, {2, 2, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_BERGSTROM_BOYCE
+      {41, 6, 1, {4, 4, 0, 4, 5}, 3, 0, 0, 0, 0, 0},  // MAT_ZA
+      {42, 2, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_HOEK_BROWN
+      {43, 17, 0, {11, 11, 0, 0, 0}, 0, 0, 0, 1, 0, 0},  // MAT_HYBRIX
+      {44, 38, 0, {3, 3, 0, 0, 0}, 0, 0, 0, 17, 0, 0},  // MAT_FABRIC
+      {45, 18, 0, {10, 10, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_VISCOUS_FOAM
+      {46, 15, 1, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_LEE_TARVER
+      {47, 15, 0, {1, 1, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_GLASS
+      {48, 28, 21, {0, 0, 0, 0, 0}, 5, 0, 0, 0, 0, 0},  // MAT_TRIP
+      {49, 10, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_MCC
+      {50, 25, 1, {5, 5, 4, 3, 4}, 2, 0, 6, 0, 0, 0},  // MAT_HSS
+      {51, 19, 10, {8, 3, 6, 0, 0}, 0, 7, 0, 0, 0, 0},  // MAT_CONCRETE_2018
+      {52, 20, 1, {3, 3, 0, 0, 0}, 2, 0, 0, 0, 0, 0},  // MAT_OSTREL
+      {53, 13, 1, {6, 5, 3, 0, 0}, 0, 0, 0, 0, 0, 13},  // MAT_MMC
+      {54, 10, 1, {4, 6, 0, 4, 5}, 3, 0, 0, 0, 0, 0},  // MAT_HOT_FORMING_LEGACY
+      {55, 13, 1, {6, 5, 3, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_MMC_OST
+      {56, 19, 1, {4, 6, 0, 4, 5}, 3, 0, 0, 0, 0, 0},  // MAT_HOT_FORMING
+      {59, 6, 1, {5, 5, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_MHJC
+      {60, 21, 10, {8, 21, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_CONCRETE_2021
+      {61, 23, 10, {8, 3, 0, 0, 0}, 0, 7, 0, 0, 0, 0},  // MAT_MM_CONCRETE
+      {62, 30, 0, {1, 1, 0, 0, 0}, 2, 0, 0, 0, 0, 0},  // MAT_YEOH
+      {63, 13, 5, {2, 2, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_BB
+      {64, 30, 9, {11, 15, 14, 11, 12}, 10, 0, 0, 0, 0, 0},  // MAT_TOLVA
+      {65, 20, 0, {11, 11, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_FUNCTION_HYPER
+      {66, 20, 2, {0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0},  // MAT_BATTERY
+      {67, 10, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_FABRIC_ISOTROPIC
+      {68, 11, 1, {2, 2, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_EXPLOSIVE_INITIATION
+      {10, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // user type without a library
+      {19, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // Python type without a script
+      {38, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_REBAR
+      {57, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_STEINBERG_GUINAN
+      {58, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_RHT
+      {69, 0, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // beyond the last type
   };
+  // clang-format on
   for (const Row& r : rows) {
     const int32_t t = r.type;
     EXPECT_EQ(material_type_entry(number_of_state_variables_, t), r.count) << t;
@@ -66,10 +117,9 @@ TEST(HistoryLayout, EverySlotLiesInsideItsBlock) {
   set_history_layout_();
   for (int32_t t = 1; t <= kMaterialTypeSlots; ++t) {
     const int32_t n = material_type_entry(number_of_state_variables_, t);
-    for (const int32_t* table :
-         {location_of_plastic_strain_level_, location_of_temperature_, location_of_rate_,
-          location_of_yield_stress_, location_of_texture_, location_of_weldsim_yield_stress_,
-          location_of_crack_flag_})
+    for (const int32_t* table : {location_of_plastic_strain_level_, location_of_temperature_,
+                                 location_of_rate_, location_of_yield_stress_, location_of_texture_,
+                                 location_of_weldsim_yield_stress_, location_of_crack_flag_})
       EXPECT_LE(material_type_entry(table, t), n) << t;
     for (int j = 1; j <= 5; ++j) EXPECT_LE(damage_slot(t, j), n) << t;
   }
@@ -86,8 +136,8 @@ TEST(HistoryLayout, UserSuppliedEntriesOutOfRangeStop) {
   struct Case {
     int32_t count, temperature, texture;
   };
-  for (const Case& c : {Case{-1, 0, 0}, Case{kMaxUserStateVariables + 1, 0, 0}, Case{5, 6, 0},
-                        Case{5, 0, -2}}) {
+  for (const Case& c :
+       {Case{-1, 0, 0}, Case{kMaxUserStateVariables + 1, 0, 0}, Case{5, 6, 0}, Case{5, 0, -2}}) {
     number_of_state_variables_[kUserType - 1] = c.count;
     location_of_temperature_[kUserType - 1] = c.temperature;
     location_of_texture_[kUserType - 1] = c.texture;
@@ -177,8 +227,11 @@ TEST(BuildProgress, FlagsAndStepSize) {
   EXPECT_EQ(progress_label(34), "Path projection");
 }
 
+// Nodes, one element keyword and one material: six active steps of 14 %.
 TEST_F(BuildTest, BarShowsTheFirstThreeSteps) {
-  read_deck_text(hexl_block_deck(1));
+  std::string deck = hexl_block_deck(1);
+  deck.insert(deck.rfind("*END"), "*MAT_ELASTIC\n\"steel\"\n1, 7.85e-9, 2.1e5, 0.3\n");
+  read_deck_text(deck);
   toggle_progress_(1);
   testing::internal::CaptureStdout();
   run_build();
@@ -186,8 +239,8 @@ TEST_F(BuildTest, BarShowsTheFirstThreeSteps) {
   toggle_progress_(0);
   std::vector<int> shown;
   const std::regex percent(R"(\s(\d+)% \|)");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), percent); it != std::sregex_iterator();
-       ++it)
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), percent);
+       it != std::sregex_iterator(); ++it)
     shown.push_back(std::stoi((*it)[1]));
   EXPECT_EQ(shown, (std::vector<int>{14, 28, 42}));
   EXPECT_NE(out.find("Element connectivity"), std::string::npos);
@@ -262,8 +315,9 @@ TEST_F(BuildTest, VulnerableAreaIsDroppedWhenTheCheckOptionIsGiven) {
 
 TEST_F(BuildTest, LargestPartIdComesFromThePartCommands) {
   // The second command defines the parts 10, 11 and 12.
-  read_deck_text("*PART\n\"plate\"\n7, 1, 1\n*PART\n\"bars\"\n10..12, 1, 1\n"
-                 "*PART\n\"beam\"\n3, 1, 1\n*END\n");
+  read_deck_text(
+      "*PART\n\"plate\"\n7, 1, 1\n*PART\n\"bars\"\n10..12, 1, 1\n"
+      "*PART\n\"beam\"\n3, 1, 1\n*END\n");
   BuildState state;
   build_prologue(state);
   build_model_tables_1(state);
@@ -282,9 +336,7 @@ TEST_F(BuildTest, TimeAndOutputReferencesBecomeInternalIndices) {
   EXPECT_EQ(ig(kAsciiIntervalCurve), 0);
   EXPECT_EQ(ig(kDumpIntervalCurve), curve_u2i_(7, 0));
   const auto info = info_lines();
-  EXPECT_NE(std::find(info.begin(), info.end(),
-                      "  Global output function ID   7"),
-            info.end());
+  EXPECT_NE(std::find(info.begin(), info.end(), "  Global output function ID   7"), info.end());
 }
 
 // Context-free 107 and 110 are recorded in a check run and the build goes on.
@@ -321,29 +373,29 @@ TEST_P(BuildStops, EndTheRunWithTheirMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prologue, BuildStops,
-    ::testing::Values(
-        StopCase{"without_unit_system_for_fragment_cleanup",
-                 "*KEYWORD\n*FRAGMENT_CLEANUP\n1\n*END\n",
-                 "line 3[^\n]*\n Unit system must be specified"},
-        StopCase{"two_rebar_contacts", "*CONTACT_REBAR\n1\n*CONTACT_REBAR\n1\n*END\n",
-                 "line 4[^\n]*\n Maximum one command allowed"},
-        StopCase{"rebar_contact_above_one", "*CONTACT_REBAR\n2\n*END\n",
-                 "line 2[^\n]*\n Invalid number"},
-        StopCase{"sms_linear_with_sms", "*SMS\n1, 0\n*SMS_LINEAR\n1\n*END\n",
-                 "SMS_LINEAR at line 4[^\n]*\n Can not be combined with \\*SMS"},
-        StopCase{"two_symmetry_planes",
-                 "*BC_SYMMETRY\n1, 1\n*BC_SYMMETRY\n1, 2\n*END\n",
-                 "BC_SYMMETRY at line 4[^\n]*\n Multiple commands not allowed"},
-        StopCase{"two_particle_contacts", "*PARTICLE_CONTACT\n1.\n*PARTICLE_CONTACT\n2.\n*END\n",
-                 "line 4[^\n]*\n Multiple commands not allowed"},
-        StopCase{"two_beta_commands", "*BETA\n1\n*BETA\n0\n*END\n",
-                 "line 4[^\n]*\n Multiple commands not allowed"},
-        StopCase{"two_debug_commands", "*DEBUG\n1\n*DEBUG\n0\n*END\n",
-                 "DEBUG at line 4[^\n]*\n Multiple commands not allowed"},
-        StopCase{"two_speed_commands", "*SPEED\n1\n*SPEED\n0\n*END\n",
-                 "line 4[^\n]*\n Multiple commands not allowed"},
-        StopCase{"two_cfd_domains", "*CFD_DOMAIN\n1\n*CFD_DOMAIN\n2\n*END\n",
-                 "line 4[^\n]*\n Multiple commands not allowed"}),
+    ::testing::Values(StopCase{"without_unit_system_for_fragment_cleanup",
+                               "*KEYWORD\n*FRAGMENT_CLEANUP\n1\n*END\n",
+                               "line 3[^\n]*\n Unit system must be specified"},
+                      StopCase{"two_rebar_contacts", "*CONTACT_REBAR\n1\n*CONTACT_REBAR\n1\n*END\n",
+                               "line 4[^\n]*\n Maximum one command allowed"},
+                      StopCase{"rebar_contact_above_one", "*CONTACT_REBAR\n2\n*END\n",
+                               "line 2[^\n]*\n Invalid number"},
+                      StopCase{"sms_linear_with_sms", "*SMS\n1, 0\n*SMS_LINEAR\n1\n*END\n",
+                               "SMS_LINEAR at line 4[^\n]*\n Can not be combined with \\*SMS"},
+                      StopCase{"two_symmetry_planes",
+                               "*BC_SYMMETRY\n1, 1\n*BC_SYMMETRY\n1, 2\n*END\n",
+                               "BC_SYMMETRY at line 4[^\n]*\n Multiple commands not allowed"},
+                      StopCase{"two_particle_contacts",
+                               "*PARTICLE_CONTACT\n1.\n*PARTICLE_CONTACT\n2.\n*END\n",
+                               "line 4[^\n]*\n Multiple commands not allowed"},
+                      StopCase{"two_beta_commands", "*BETA\n1\n*BETA\n0\n*END\n",
+                               "line 4[^\n]*\n Multiple commands not allowed"},
+                      StopCase{"two_debug_commands", "*DEBUG\n1\n*DEBUG\n0\n*END\n",
+                               "DEBUG at line 4[^\n]*\n Multiple commands not allowed"},
+                      StopCase{"two_speed_commands", "*SPEED\n1\n*SPEED\n0\n*END\n",
+                               "line 4[^\n]*\n Multiple commands not allowed"},
+                      StopCase{"two_cfd_domains", "*CFD_DOMAIN\n1\n*CFD_DOMAIN\n2\n*END\n",
+                               "line 4[^\n]*\n Multiple commands not allowed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Nothing sets the material-library word yet; it is set by hand.

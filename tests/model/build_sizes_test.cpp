@@ -153,8 +153,8 @@ std::vector<Row> expected_sizes() {
   for (const char* name : {"ip_node_type", "ip_node_type2", "ip_node_ext", "ip_node_free",
                            "ip_node_rigid", "ip_node_refmerge", "ip_node_ctip"})
     rows.push_back({name, "i", [](const Counts& c) { return c.nodes; }});
-  for (const char* name : {"ip_node_vabs", "ip_node_mass", "ip_node_area", "ip_node_addstat",
-                           "ip_node_addmass"})
+  for (const char* name :
+       {"ip_node_vabs", "ip_node_mass", "ip_node_area", "ip_node_addstat", "ip_node_addmass"})
     rows.push_back({name, "r", [](const Counts& c) { return c.nodes; }});
   for (const char* name :
        {"ip_node_ini_coord", "ip_node_old_coord", "ip_node_velo", "ip_node_acc", "ip_node_disp",
@@ -206,9 +206,13 @@ std::vector<Row> expected_sizes() {
       {"eosdata", "r",
        [](int32_t c, const Counts& k) { return c == kPriq ? 27 : 3 * k.points[c]; }},
       {"size_sf", "r",
-       [](int32_t c, const Counts&) { return is_tetrahedron(c) ? 2 : is_hexahedron(c) ? 4 : 3; }},
+       [](int32_t c, const Counts&) { return is_tetrahedron(c)  ? 2
+                                             : is_hexahedron(c) ? 4
+                                                                : 3; }},
       {"cluster_id", "i",
-       [](int32_t c, const Counts&) { return is_tetrahedron(c) ? 1 : is_hexahedron(c) ? 3 : 2; }},
+       [](int32_t c, const Counts&) { return is_tetrahedron(c)  ? 1
+                                             : is_hexahedron(c) ? 3
+                                                                : 2; }},
       {"face", "i", [](int32_t c, const Counts&) { return kFacesPer[c]; }},
       {"edge", "i", [](int32_t c, const Counts&) { return kEdgesPer[c]; }},
       {"esize", "r", [](int32_t, const Counts&) { return 1; }},
@@ -239,7 +243,9 @@ struct SizeCase {
   std::string (*deck)();
 };
 
-std::string hexl_block() { return hexl_block_deck(4); }
+std::string hexl_block() {
+  return hexl_block_deck(4);
+}
 std::string mixed_classes() {
   MeshDeck d;
   d.add_nodes(60);

@@ -58,9 +58,12 @@ struct MeshDeck {
     for (int32_t e = 0; e < count; ++e) {
       text << next_element++ << ", 1";
       for (int32_t k = 0; k < per; ++k) {
-        if (k == 0 && split) text << "\n";
-        else if (split && k % per_card == 0) text << "\n";
-        else text << ", ";
+        if (k == 0 && split)
+          text << "\n";
+        else if (split && k % per_card == 0)
+          text << "\n";
+        else
+          text << ", ";
         text << node;
         node = node % nodes + 1;
       }
@@ -78,15 +81,16 @@ inline std::string hexl_block_deck(int32_t n) {
   auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
   for (int32_t k = 0; k < m; ++k)
     for (int32_t j = 0; j < m; ++j)
-      for (int32_t i = 0; i < m; ++i) d << id(i, j, k) << ", " << i << ".0, " << j << ".0, " << k << ".0\n";
+      for (int32_t i = 0; i < m; ++i)
+        d << id(i, j, k) << ", " << i << ".0, " << j << ".0, " << k << ".0\n";
   d << "*ELEMENT_SOLID\n";
   int32_t e = 1;
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i)
         d << e++ << ", 1, " << id(i, j, k) << ", " << id(i + 1, j, k) << ", " << id(i + 1, j + 1, k)
-          << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1) << ", " << id(i + 1, j, k + 1) << ", "
-          << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1) << "\n";
+          << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1) << ", " << id(i + 1, j, k + 1)
+          << ", " << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1) << "\n";
   d << "*END\n";
   return d.str();
 }
