@@ -18,7 +18,3 @@ void init_mat_data_(int32_t& brittle_damage) { brittle_damage = 0; }
 void init_function_discretize_(int32_t& length, int32_t pass) {
   if (pass == 1) length = 0;
 }
-// placeholder: no Python user material is registered.
-void create_mat_user_python_(std::span<int32_t> python_slots) {
-  for (int32_t& s : python_slots) s = 0;
-}

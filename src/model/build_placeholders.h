@@ -57,7 +57,7 @@ void write_face_list_();
 // ---- coordinate systems (src/model) ------------------------------------------------
 void init_csys_(int32_t mode);
 
-// ---- materials (src/materials, src/scripting) --------------------------------------
+// ---- materials (src/materials; user and Python materials in src/scripting) ----------
 void init_mat_data_(int32_t& brittle_damage);
 void init_function_discretize_(int32_t& length, int32_t pass);
 // Marks entry k - 1 of python_slots for every material command of type 14 + k.

@@ -24,3 +24,7 @@ void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
 // placeholder: Python user materials are not run (the model build refuses *MAT_USER_PYTHON).
 void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<int32_t> exchange,
                                     int32_t user_slot) {}
+// placeholder: no Python user material is registered (the model build refuses *MAT_USER_PYTHON).
+void create_mat_user_python_(std::span<int32_t> python_slots) {
+  for (int32_t& s : python_slots) s = 0;
+}
