@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_test_support.h"
@@ -150,6 +151,18 @@ std::vector<Row> expected_sizes() {
       {"ip_face_ext_bound", "r", [](const Counts&) { return 6; }},
       {"ip_symm_plane_dir", "r", [](const Counts&) { return 0; }},  // no symmetry plane
   };
+  // Arrays of commands these decks do not have stay empty.
+  const std::pair<const char*, const char*> absent[] = {
+      {"ip_map_idata", "i"},      {"ip_part_set_id", "i"},      {"ip_csys_idat", "i"},
+      {"ip_table_idata", "i"},    {"ip_efc_idata", "i"},        {"ip_trim_nhole", "i"},
+      {"ip_lc_idat", "i"},        {"ip_lc3d_idat", "i"},        {"ip_function_idisc", "i"},
+      {"ip_specimen_idata", "i"}, {"ip_restart_list", "i"},     {"ip_split_ptr", "i"},
+      {"ip_eos_i2u", "i"},        {"ip_csup_idat", "i"},        {"ip_rebar_iglob", "i"},
+      {"ip_element_set_id", "i"}, {"ip_specimen_element", "i"}, {"ip_edge_face", "i"},
+      {"ip_node_face_list", "i"}, {"ip_face_ext_buk", "i"},     {"ip_symm_plane_node", "i"},
+      {"ip_node_cdir", "s"},      {"ip_split_edge_ptr", "i"},   {"ip_rebar_rtruss", "r"}};
+  for (const auto& [name, pool] : absent)
+    rows.push_back({name, pool, [](const Counts&) { return 0; }});
   for (const char* name : {"ip_node_type", "ip_node_type2", "ip_node_ext", "ip_node_free",
                            "ip_node_rigid", "ip_node_refmerge", "ip_node_ctip"})
     rows.push_back({name, "i", [](const Counts& c) { return c.nodes; }});
