@@ -137,6 +137,11 @@ void build_model_tables_2(BuildState& state);
 // Element tables, faces, rebars and node topology.
 void build_topology(BuildState& state);
 
+// Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
+// 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,
+// else 1; a stored lower factor stays.
+void set_merge_scale_factors();
+
 // Ends the run with exit code 2 after input errors recorded during the build;
 // the part tables first get parts 1..P when elements named undefined parts.
 [[noreturn]] void stop_on_input_errors(const BuildState& state);

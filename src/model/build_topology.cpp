@@ -84,9 +84,9 @@ void element_work_arrays() {
   create_families(families);
 }
 
-// Step 7: an element whose corner nodes mostly belong to no other element is
-// held less stiffly by a merge.
-void merge_scale_factors() {
+}  // namespace
+
+void set_merge_scale_factors() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     const int32_t threshold = is_tetrahedron(c) ? 3 : is_hexahedron(c) ? 5 : 4;
     const int64_t n = class_count(c);
@@ -96,6 +96,8 @@ void merge_scale_factors() {
     }
   }
 }
+
+namespace {
 
 // Steps 8 to 10: cluster IDs, solid groups, specimen elements.
 void groups_and_specimens() {
@@ -402,7 +404,7 @@ void stop_on_input_errors(const BuildState& state) {
 void build_topology(BuildState& state) {
   element_tables(state);
   element_work_arrays();
-  merge_scale_factors();
+  set_merge_scale_factors();
   groups_and_specimens();
   progress_step(state, kProgressFacesAndEdges);
   face_and_edge_tables(state);
