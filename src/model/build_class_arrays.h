@@ -39,8 +39,9 @@ struct ClassFamily {
   DbPool pool;
   std::array<int32_t, 10> slots;
   PerElement size;
-  int32_t shell_slot = 0;   // shell array created at this family's place, 0 none
-  int32_t shell_width = 0;  // its elements per shell
+  int32_t shell_slot = 0;     // shell array created at this family's place, 0 none
+  int32_t shell_width = 0;    // its elements per shell
+  bool brittle_only = false;  // created only when a material needs brittle damage
 };
 
 // Elements of one class-c element in a family.

@@ -362,7 +362,7 @@ void per_class_arrays(const BuildState& state) {
   alloc_memory_elements_(1);
   const ClassFamily families[] = {
       {kPoolI, KESTROM_CLASS_SLOTS(restart), PerElement::kOne},
-      {kPoolR, KESTROM_CLASS_SLOTS(dmgb), PerElement::kCornerPoints},
+      {kPoolR, KESTROM_CLASS_SLOTS(dmgb), PerElement::kCornerPoints, 0, 0, true},
       {kPoolI, KESTROM_CLASS_SLOTS(i2u), PerElement::kOne, slot::ip_shell_i2u, 1},
       {kPoolI, KESTROM_CLASS_SLOTS(node), PerElement::kNodes, slot::ip_shell_node, 4},
       {kPoolS, KESTROM_CLASS_SLOTS(dmg), PerElement::kCornerPoints3},
@@ -387,7 +387,7 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(psmooth), PerElement::kPoints},
   };
   for (const ClassFamily& f : families) {
-    if (f.slots[1] == slot::ip_tetl_dmgb && f.pool == kPoolR && state.brittle_damage == 0) continue;
+    if (f.brittle_only && state.brittle_damage == 0) continue;
     for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
   }
 }
