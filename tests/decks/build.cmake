@@ -83,8 +83,14 @@ kestrom_deck(build_unit_system_with_temperature_unit 0
 # A clean check run that asks for the preview ends after the node set-up with exit 0.
 kestrom_deck(build_clean_check_run_ends_with_preview 0
   --copy ${KESTROM_DECKS}/empty_model.k
-  --reject "Time, dt:"
+  --expect "^ empty_model\\.k$"
+  --reject "Used CPU memory"
   -- i=empty_model.k m=2)
+# Without bit 1 the check run goes past the build.
+kestrom_deck(build_check_run_without_preview_passes_the_build 0
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --expect "^ Used CPU memory:"
+  -- i=empty_model.k m=4)
 # A refused command is named, its reason goes to the error file, and the run
 # ends with exit 2 before the first phase.
 kestrom_deck(build_refused_command_reason_in_error_file 2
