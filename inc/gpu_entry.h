@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <span>
 
+// Reads the GPU and GPU_DEVICE commands into the eight GPU module switches
+// (words 30-37) and the module device table.
+void set_gpu_flags_();
 // Creates the GPU driver at the end of the model build. Without a GPU driver
 // the GPU module switches (words 30-37) and the stress-on-GPU switch (word
 // 198) are cleared, so every stage takes its CPU path.

@@ -32,3 +32,33 @@ inline int32_t material_type_entry(const int32_t* table, int32_t t) {
 inline int32_t damage_slot(int32_t t, int32_t j) {
   return material_type_entry(location_of_damage_level_ + kMaterialTypeSlots * (j - 1), t);
 }
+
+// User-material exchange data: ten slots (1-5 the compiled user materials of
+// types 10-14, 6-10 the Python user materials of types 15-19).
+inline constexpr int kUserMaterialSlots = 10;
+inline constexpr int kUserMaterialFlags = 50;
+inline constexpr int kUserMaterialNameWidth = 40;
+inline constexpr int kUserExchangeWords = 500;
+inline constexpr int32_t kFirstCompiledUserType = 10;
+inline constexpr int32_t kFirstPythonUserType = 15;
+struct UserVariable {
+  int32_t flags[kUserMaterialSlots][kUserMaterialFlags];
+  char names[kUserMaterialSlots][kUserMaterialFlags][kUserMaterialNameWidth];
+  int32_t exchange[kUserExchangeWords];
+  int32_t damage[kUserMaterialSlots];
+};
+extern UserVariable user_variable_;
+
+// Largest history count a user or Python material may declare per
+// integration point.
+inline constexpr int32_t kMaxUserStateVariables = 1000;
+
+// Fills the nine tables: the built-in types, then the entries of the compiled
+// user materials (when the command line names a library) and of the Python
+// user materials. A user-supplied count outside 0..kMaxUserStateVariables, or
+// a slot beyond its count, stops the run before anything is sized by it.
+void set_history_layout_();
+// The check of one user or Python material type after its layout was
+// supplied: the count within 0..kMaxUserStateVariables and its texture and
+// temperature slots within the count, else a message and the end of the run.
+void check_user_history_layout(int32_t type);

@@ -15,7 +15,7 @@
 #include <string_view>
 
 // ---- Message catalogue -------------------------------------------------------
-// Texts used with a command context, numbers 1 to 311, each at most 99
+// Texts used with a command context, numbers 1 to 312, each at most 99
 // characters (stored with one leading blank, shown without it). 183 and 285
 // have no text; 133 is empty (only a value is shown).
 // X(number, constant, text)
@@ -329,10 +329,11 @@
   X(308, kMsgTooManyElements, "Too many elements") \
   X(309, kMsgFunctionWithGeometry, "Not possible to combine function with a geometry") \
   X(310, kMsgProjectedPointOutsideSurface, "Projected point outside surface") \
-  X(311, kMsgElementIdTooLarge, "Element ID must be below 500,000,000")
+  X(311, kMsgElementIdTooLarge, "Element ID must be below 500,000,000") \
+  X(312, kMsgCommandNotAvailable, "This command is not available in this version of the solver")
 
 // Texts used without a command context (message keyword id 0), numbers 100 to
-// 109. 100 and 102 are followed by the value in an 8-column integer field.
+// 110. 100 and 102 are followed by the value in an 8-column integer field.
 #define KESTROM_CONTEXT_FREE_MESSAGES(X) \
   X(100, kMsgFreeBadlyShapedElement, "Error: Badly shaped element with ID = ") \
   X(101, kMsgFreeInfiniteInternalEnergy, "Error: Automatic termination of simulation due to infinite internal energy") \
@@ -343,7 +344,8 @@
   X(106, kMsgFreeVolfsInvalidNumbers, "Error: Surface integral (volfs) yields invalid numbers") \
   X(107, kMsgFreeMaterialLibraryNeedsUnitSystem, "Error: *UNIT_SYSTEM command required when using built in material library") \
   X(108, kMsgFreeVolGeoInvalidNumbers, "Error: Surface integral (vol_geo) yields invalid numbers") \
-  X(109, kMsgFreeVolGeo0InvalidNumbers, "Error: Surface integral (vol_geo0) yields invalid numbers")
+  X(109, kMsgFreeVolGeo0InvalidNumbers, "Error: Surface integral (vol_geo0) yields invalid numbers") \
+  X(110, kMsgFreeMaterialObjectsNeedUnitSystem, "Error: *UNIT_SYSTEM command required when using material objects")
 // clang-format on
 
 // Named message numbers: kMsg... (with a command context), kMsgFree...
@@ -354,18 +356,18 @@ KESTROM_KEYWORD_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 KESTROM_CONTEXT_FREE_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 #undef KESTROM_MESSAGE_CONSTANT
 
-inline constexpr int32_t kKeywordMessageLast = 311;
+inline constexpr int32_t kKeywordMessageLast = 312;
 inline constexpr int kMessageTextWidth = 100;
 
 // Keyword-context text of a number as stored, with its leading blank; empty for
-// 133, 183, 285, 0 and numbers outside 1..311.
+// 133, 183, 285, 0 and numbers outside 1..312.
 std::string_view keyword_message_text_(int32_t number);
 // Keyword-context text into a 100-character field (blank-padded, leading blank
 // kept); a number without a text gives a blank field.
 void get_message_text_(int32_t number, std::span<char> text);
-// Context-free message line with its leading blank: the text of 100..109, for
+// Context-free message line with its leading blank: the text of 100..110, for
 // 100 and 102 followed by the value left-adjusted in an 8-column field (wider
-// when the value needs more digits); empty outside 100..109.
+// when the value needs more digits); empty outside 100..110.
 std::string context_free_message_line_(int32_t number, int32_t value);
 
 // ---- Keyword ids with a special meaning in the message context --------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 // ---- Sets, geometries, coordinate systems ----------------------------------------
 // Moving coordinate systems: phase 1 at the start of a cycle, 2 after the
@@ -23,3 +24,13 @@ void mark_parts_in_set_(std::span<int32_t> list, int32_t& count, int32_t set_id)
 void process_input_data_(int32_t& work_size);
 // Rebuilds the derived model data after a restart dump was read.
 void process_input_data_dump_();
+
+// ---- Model build services -----------------------------------------------------------
+// Copies the first `length` characters of a command's text field into title,
+// left-justified; has_title is 1 when any of them is not blank. A blank field
+// of 80 or more characters reads "-no title-"; a shorter one stays blank.
+void set_title_(std::string_view source, std::span<char> title, int32_t& has_title,
+                int32_t length);
+// The solver version number (the version text after its first blank),
+// left-justified and blank-padded to the length of text.
+void get_engine_version_(std::span<char> text);

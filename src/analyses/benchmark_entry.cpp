@@ -1,5 +1,6 @@
 // Built-in benchmark decks selected by "bm=".
 #include "analyses_entry.h"
+#include "model/build_placeholders.h"
 #include "fortio.h"
 #include "units.h"
 #include "util.h"
@@ -15,4 +16,10 @@ void benchmark_list_() {
   list_write(kUnitScreen, "Usage: kestrom bm=<test id>");
   list_write(kUnitScreen, "Built-in benchmark tests: none");
   stop_code_(0);
+}
+// placeholder: specimens are not built (the model build refuses *SPECIMEN).
+void init_specimen_1_() {}
+// placeholder: no specimen element is listed.
+void init_specimen_2_(int32_t& count, int32_t pass) {
+  if (pass == 1) count = 0;
 }

@@ -1,5 +1,11 @@
 // Rebar and tied-mesh stages called by the time loop and the integration step.
 #include "connectors_entry.h"
+#include "model/build_placeholders.h"
+
+#include <algorithm>
+
+#include "database.h"
+#include "globals.h"
 
 // placeholder: rebar contact is not built yet.
 void contact_rebar_() {}
@@ -11,3 +17,33 @@ void merge_fail_(int32_t phase) {}
 void rebar_transfer_forces_() {}
 // placeholder: rebar is not built yet.
 void rebar_update_velo_() {}
+// placeholder: rebar elements are not refined (the model build refuses *ELEMENT_REBAR).
+void init_rebar_refine_(int32_t pass, int32_t& new_nodes, int32_t& new_rebars) {
+  new_nodes = new_rebars = 0;
+}
+// placeholder: no rebar group, node or truss is defined.
+void init_rebar_1_(int32_t mode, int32_t& nodes_to_add) {
+  nodes_to_add = 0;
+  ig(kRebarGroupCount) = ig(kRebarNodeCount) = ig(kRebarTrussCount) = 0;
+}
+// placeholder: no rebar truss is generated.
+void init_rebar_2_(int32_t internal_base, int32_t id_base, int32_t mode_nodes,
+                   int32_t mode_trusses) {}
+// placeholder: rebar nodes are not merged.
+void init_rebar_merge_() {}
+// placeholder: no initial rebar state.
+void init_rebar_state_() {}
+
+void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
+  static constexpr int32_t kTupleWidth[10] = {0, 2, 4, 2, 4, 2, 4, 3, 3, 3};
+  static const slot::R kSizeFactors[10] = {
+      slot::ip_tetl_size_sf, slot::ip_tetl_size_sf, slot::ip_hexl_size_sf, slot::ip_tetq_size_sf,
+      slot::ip_hexq_size_sf, slot::ip_tetc_size_sf, slot::ip_hexc_size_sf, slot::ip_pril_size_sf,
+      slot::ip_priq_size_sf, slot::ip_pric_size_sf};
+  if (c < 1 || c > 9 || e < 1) return;
+  const int64_t k = static_cast<int64_t>(kTupleWidth[c]) * e;
+  if (k > db_capacity(kPoolR, kSizeFactors[c])) return;
+  double& stored = db_at(kSizeFactors[c], k);
+  const double current = stored == 0.0 ? 1.0 : stored;
+  stored = std::min(current, factor);
+}

@@ -1,5 +1,6 @@
 // Contact stages called by the time loop and the contact worker thread.
 #include "contact_entry.h"
+#include "model/build_placeholders.h"
 
 // placeholder: contacts are not built yet (the model build refuses *CONTACT).
 void csup_setup_() {}
@@ -20,3 +21,5 @@ void init_contact_2_() {}
 void contact_penetration_relaxation_() {}
 // placeholder: penetration relaxation is not built yet.
 void contact_penetration_relaxation_output_() {}
+// placeholder: contact command IDs are not read (the model build refuses *CONTACT).
+void init_csup_id_() {}

@@ -5,6 +5,11 @@
 #include "units.h"
 #include "util.h"
 
+// placeholder: the GPU commands are not read yet; every GPU module switch is 0.
+void set_gpu_flags_() {
+  for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
+}
+
 // placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
 void gpu_create_() {
   for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;

@@ -1,5 +1,6 @@
 // Load and boundary-condition stages called by the time loop.
 #include "loads_entry.h"
+#include "model/build_placeholders.h"
 
 // placeholder: loads are not built yet (the model build refuses *LOAD_ commands).
 void apply_external_forces_() {}
@@ -11,3 +12,5 @@ void bc_teleport_() {}
 void added_mass_(int32_t phase) {}
 // placeholder: periodic node pairs are not built yet (the model build refuses *BC_PERIODIC).
 void bc_periodic_(std::span<double> forces, std::span<const double> masses) {}
+// placeholder: symmetry planes are not set up (the model build refuses *BC_SYMMETRY).
+void init_symmetry_() {}

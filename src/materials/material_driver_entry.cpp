@@ -1,5 +1,6 @@
 // Material driver stages called by the time loop and the run-time commands.
 #include "materials_entry.h"
+#include "model/build_placeholders.h"
 
 // placeholder: materials are not built yet (the model build refuses *MAT).
 void mat_main_() {}
@@ -11,3 +12,9 @@ void cleanup_element_() {}
 void output_damage_map_() {}
 // placeholder: solid elements are not built yet, so there is nothing to erode.
 void erode_element_(int32_t element, int32_t element_class, int32_t code) {}
+// placeholder: material commands are not processed (the model build refuses *MAT).
+void init_mat_data_(int32_t& brittle_damage) { brittle_damage = 0; }
+// placeholder: functions are not discretised (the model build refuses *FUNCTION_DISCRETIZE).
+void init_function_discretize_(int32_t& length, int32_t pass) {
+  if (pass == 1) length = 0;
+}

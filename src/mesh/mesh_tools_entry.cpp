@@ -1,5 +1,6 @@
 // Trimming and springback stages called by the time loop.
 #include "mesh_entry.h"
+#include "model/build_placeholders.h"
 
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}
@@ -7,3 +8,53 @@ void trimming_() {}
 void trim_slab_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).
 void springback_() {}
+// placeholder: components generate nothing (the model build refuses *COMPONENT).
+void define_component_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
+                       int32_t& new_prisms) {
+  new_nodes = new_hexahedra = new_prisms = 0;
+}
+// placeholder: duplicate nodes are not merged.
+void init_merge_nodes_(int32_t mode, std::span<int32_t> work, std::vector<int32_t>& refine_faces,
+                       int32_t& refine_face_count) {}
+// placeholder: part thickness is not subdivided.
+void subdivide_part_thickness_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
+                               int32_t& new_prisms) {
+  new_nodes = new_hexahedra = new_prisms = 0;
+}
+// placeholder: elements are not split; no list entry is added.
+void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, int32_t& new_prisms,
+                     std::vector<int32_t>& slave_list, int32_t& slave_count,
+                     std::vector<int32_t>& master_list, int32_t& master_count,
+                     std::vector<int32_t>& refine_faces, int32_t& refine_face_count) {
+  new_nodes = new_hexahedra = new_prisms = 0;
+}
+// placeholder: no hole is trimmed.
+void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes) {
+  new_prisms = holes = 0;
+}
+// placeholder: the mesh is not transformed.
+void init_transform_mesh_() {}
+// placeholder: the mesh is not redistributed.
+void redistribute_mesh_cartesian_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_(int32_t pass, int32_t& entries, int32_t& new_nodes) {
+  entries = new_nodes = 0;
+}
+// placeholder: node splitting is not set up.
+void init_node_splitting_2_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_3_(int32_t pass, int32_t& records, int32_t& entries) {
+  records = entries = 0;
+}
+// placeholder: node splitting is not set up.
+void init_node_splitting_4_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_5_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_5b_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_6_(int32_t pass, int32_t& count) {
+  if (pass == 1) count = 0;
+}
+// placeholder: node splitting is not set up.
+void node_splitting_3b_() {}

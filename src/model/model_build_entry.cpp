@@ -1,163 +1,176 @@
-// Model build entries called by the start-up.
+// Model build entries called by the start-up: the build driver
+// process_input_data_ and the restart entry.
 //
-// The build knows the time and output-interval commands and the curve,
-// function, table, map and path stores. A deck with any
-// other command stops here with a message that names the command, so a model
-// is never run with a part of its input left out.
+// The driver is a list of phases, each in its own file: the prologue of global
+// settings, the history layout, the model tables up to the per-class element
+// arrays (with TIME and OUTPUT in between) and the mesh topology. A deck with
+// a command whose builder does not exist yet stops before the first phase with
+// a message that names the command, so no model is run with part of its input
+// left out.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
-#include "keyword_ids.h"
-#include "curves.h"
+#include "build_internal.h"
+#include "clocks.h"
 #include "database.h"
+#include "expressions.h"
 #include "fortio.h"
 #include "globals.h"
 #include "gpu_entry.h"
 #include "keyword_directory.h"
-#include "logs.h"
+#include "keyword_ids.h"
+#include "material_layout.h"
 #include "messages.h"
 #include "model_entry.h"
-#include "paths.h"
-#include "tables.h"
 #include "units.h"
 #include "util.h"
 
 namespace {
 
-// Commands of the curve, function, table, map and path stores.
-constexpr int32_t kBuiltKeywords[] = {kKeywordTime,     kKeywordOutput, kKeywordCurve, kKeywordPath,
-                                      kKeywordFunction, kKeywordTable,  kKeywordMap};
+// Keywords whose commands the build turns into model data. Each builder that
+// lands adds its keyword here.
+constexpr int32_t kBuiltKeywords[] = {
+    kKeywordTime,  kKeywordOutput, kKeywordCurve,      kKeywordPath,        kKeywordFunction,
+    kKeywordTable, kKeywordMap,    kKeywordUnitSystem, kKeywordVelocityCap, kKeywordSmp,
+};
+// Ids that hold no deck input: the include transformations the reader writes
+// and its own line stores.
+constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
+                                       kKeywordRestartLines, kKeywordInputLines};
 
-bool is_built(int32_t id) {
-  return std::find(std::begin(kBuiltKeywords), std::end(kBuiltKeywords), id) !=
-         std::end(kBuiltKeywords);
-}
-constexpr int32_t kSuspiciousTimeStepScale = 16;  // attention flag
-
-// Real k (1-based) of the first command of a keyword, 0 when not stored.
-double command_real(int32_t keyword_id, int64_t k) {
-  const slot::R s = db_sub(slot::ip_rkey, keyword_id);
-  return k <= db_filled_length(kPoolR, s) ? db_at(s, k) : 0.0;
-}
-int32_t command_integer(int32_t keyword_id, int64_t k) {
-  const slot::I s = db_sub(slot::ip_ikey, keyword_id);
-  return k <= db_filled_length(kPoolI, s) ? db_at(s, k) : 0;
+bool listed(std::span<const int32_t> ids, int32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// Reports every command whose keyword the build does not know yet; each is an
-// input error, so the build ends with exit code 2 after the report. The
-// include-transformation commands the deck reader writes are no input.
+// Names every command whose keyword has no builder yet; any such command ends
+// the run with exit code 2 before the first phase.
 void refuse_unbuilt_commands() {
+  bool refused = false;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
-    if (is_built(id) || keyword_command_count(id) < 1) continue;
-    if (id == kKeywordRestartLines || id == kKeywordInputLines) continue;
-    if (id == kKeywordTransform || id == kKeywordTransformEnd) continue;
+    if (keyword_command_count(id) < 1) continue;
+    if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
-    error0_(shown, 1, 0, 0, kMsgNone, 0);
-    for (int unit : {kUnitScreen, kUnitInfo})
-      list_write(unit, "This command is not available in this version of the solver");
+    error0_(shown, 1, 0, 0, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  if (refused) {
+    gpu_destroy_();
+    stop_code_(2);
   }
 }
 
-void stop_on_field(int32_t keyword_id, int32_t command, int32_t field, int32_t message) {
-  error0_(keyword_id, command, 0, field, message, 1);
-}
-
-// *TIME: termination time, scale factor, minimum and maximum step, mass-scaling
-// limit, start time and a time-step curve.
-void time_command() {
-  const int32_t count = keyword_command_count(kKeywordTime);
-  if (count > 1) error0_(kKeywordTime, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
-  double t_end = 0.0, sf = 0.9, dt_min = 0.0, dt_max = 1e10, ms_max = 1e20, t_start = 0.0;
-  if (count == 1) {
-    t_end = command_real(kKeywordTime, 1);
-    sf = command_real(kKeywordTime, 2);
-    dt_min = command_real(kKeywordTime, 3);
-    dt_max = command_real(kKeywordTime, 4);
-    ms_max = command_real(kKeywordTime, 5);
-    t_start = command_real(kKeywordTime, 6);
-    if (dt_min < 0.0) stop_on_field(kKeywordTime, 1, 3, kMsgNegativeMassScalingTimeStep);
-    // No curve exists yet, so every curve reference is invalid.
-    if (command_integer(kKeywordTime, 1) != 0)
-      stop_on_field(kKeywordTime, 1, 6, kMsgInvalidCurveFunctionId);
-    if (sf == 0.0) sf = 0.9;
-    if (dt_max == 0.0) dt_max = 1e10;
-    if (ms_max == 0.0) ms_max = 1e20;
-    if (sf > 1.0) {
-      write_rattention_("Suspicious time step scale factor: ", sf, 35, 12);
-      ig(kAttentionFlagBase + kSuspiciousTimeStepScale) = 1;
-    }
-    if (sf < 0.0) stop_on_field(kKeywordTime, 1, 2, kMsgNegativeTimeStepScaleFactor);
-    if (dt_max < 0.0) stop_on_field(kKeywordTime, 1, 4, kMsgNegativeMaximumTimeStepSize);
-  }
-  rg(kTerminationTime) = t_end;
-  rg(kTimeStepScaleFactor) = sf;
-  rg(kTimeStepMin) = dt_min;
-  rg(kTimeStepMax) = dt_max;
-  rg(kMassScalingLimit) = ms_max;
-  rg(kStartTime) = t_start;
-  rg(kCurrentTime) = t_start;
-
-  write_iinfo_("[ TIME ]", 0, 8, 0);
-  write_blank_();
-  write_rinfo_(info_label("  Termination time"), t_end, kInfoLabelWidth);
-  write_rinfo_(info_label("  Time step scale factor"), sf, kInfoLabelWidth);
-  write_rinfo_(info_label("  Minimum allowed time step"), dt_min, kInfoLabelWidth);
-  write_rinfo_(info_label("  Maximum allowed time step"), dt_max, kInfoLabelWidth);
-  write_rinfo_(info_label("  Maximum mass scaling factor"), ms_max, kInfoLabelWidth);
-  write_rinfo_(info_label("  Start time"), t_start, kInfoLabelWidth);
-  write_blank_();
-}
-
-// *OUTPUT: result, ASCII and dump intervals.
-void output_command() {
-  const int32_t count = keyword_command_count(kKeywordOutput);
-  if (count > 1) error0_(kKeywordOutput, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
-  const double span = rg(kTerminationTime) - rg(kStartTime);
-  double result = 0.0, ascii = 0.0, dump = 0.0;
-  if (count == 1) {
-    result = command_real(kKeywordOutput, 1);
-    ascii = command_real(kKeywordOutput, 2);
-    dump = command_real(kKeywordOutput, 3);
-    for (int32_t field = 1; field <= 3; ++field)
-      if (command_real(kKeywordOutput, field) < 0.0)
-        stop_on_field(kKeywordOutput, 1, field, kMsgNegativeOutputInterval);
-  }
-  rg(kResultInterval) = result == 0.0 ? span / 100.0 : result;
-  rg(kAsciiInterval) = ascii == 0.0 ? span / 1000.0 : ascii;
-  rg(kDumpInterval) = dump == 0.0 ? 1e20 : dump;
-
-  write_iinfo_("[ OUTPUT ]", 0, 10, 0);
-  write_blank_();
-  write_rinfo_(info_label("  Global output interval"), rg(kResultInterval), kInfoLabelWidth);
-  write_rinfo_(info_label("  ASCII output interval"), rg(kAsciiInterval), kInfoLabelWidth);
-  write_rinfo_(info_label("  Dump file output interval"), rg(kDumpInterval), kInfoLabelWidth);
-  write_blank_();
+// Keyword ids 1..1,000 have arrays in the keyword store.
+bool has_store(int32_t kw) {
+  return kw >= 1 && kw <= 1000;
 }
 
 }  // namespace
 
-// placeholder: builds the time and output settings and the curve, function, map and path stores;
-// every other command stops the run naming the command.
+// ---- Keyword store readers ----------------------------------------------------------
+
+int32_t command_count(int32_t keyword_id) {
+  return keyword_command_count(keyword_id);
+}
+int32_t command_integer(int32_t keyword_id, int64_t k) {
+  if (!has_store(keyword_id) || k < 1) return 0;
+  const slot::I s = db_sub(slot::ip_ikey, keyword_id);
+  return k <= db_filled_length(kPoolI, s) ? db_at(s, k) : 0;
+}
+double command_real(int32_t keyword_id, int64_t k) {
+  if (!has_store(keyword_id) || k < 1) return 0.0;
+  const slot::R s = db_sub(slot::ip_rkey, keyword_id);
+  return k <= db_filled_length(kPoolR, s) ? db_at(s, k) : 0.0;
+}
+double command_function(int32_t keyword_id, int64_t k) {
+  if (!has_store(keyword_id) || k < 1) return 0.0;
+  const slot::R s = db_sub(slot::ip_rfcn, keyword_id);
+  return k <= db_filled_length(kPoolR, s) ? db_at(s, k) : 0.0;
+}
+int32_t command_record_integer(int32_t keyword_id, int32_t c, int32_t j) {
+  const int64_t length = keyword_record_length(0, keyword_id);
+  return command_integer(keyword_id, length * (c - 1) + j);
+}
+double command_record_real(int32_t keyword_id, int32_t c, int32_t j) {
+  const int64_t length = keyword_record_length(1, keyword_id);
+  return command_real(keyword_id, length * (c - 1) + j);
+}
+std::string_view command_text(int32_t keyword_id, int64_t first, int64_t n) {
+  if (!has_store(keyword_id) || first < 1 || n < 1) return {};
+  const slot::C s = db_sub(slot::ip_ckey, keyword_id);
+  const int64_t filled = db_filled_length(kPoolC, s);
+  if (first > filled) return {};
+  n = std::min(n, filled - first + 1);
+  return {&db_at(s, first), static_cast<size_t>(n)};
+}
+
+// ---- Array sizes ----------------------------------------------------------------------
+
+void stop_build(std::string_view text) {
+  for (int unit : {kUnitScreen, kUnitInfo}) list_write(unit, std::string(text));
+  gpu_destroy_();
+  stop_code_(1);
+}
+
+int32_t checked_count(int64_t n) {
+  if (n > std::numeric_limits<int32_t>::max() || n < std::numeric_limits<int32_t>::min())
+    stop_build("Integer overflow when calculating the amount of memory to allocate");
+  return static_cast<int32_t>(n);
+}
+
+namespace {
+template <class Slot>
+void grow(Slot k, int64_t n) {
+  if (n < 0) stop_build("Integer overflow when calculating the amount of memory to allocate");
+  if (n > 0) db_expand(k, n);
+}
+}  // namespace
+void create_array(slot::I k, int64_t n) {
+  grow(k, n);
+}
+void create_array(slot::R k, int64_t n) {
+  grow(k, n);
+}
+void create_array(slot::S k, int64_t n) {
+  grow(k, n);
+}
+void create_array(slot::C k, int64_t n) {
+  grow(k, n);
+}
+void ensure_array(slot::I k, int64_t n) {
+  const int64_t have = db_capacity(kPoolI, k);
+  if (have < n) db_expand(k, n - have);
+}
+void ensure_array(slot::R k, int64_t n) {
+  const int64_t have = db_capacity(kPoolR, k);
+  if (have < n) db_expand(k, n - have);
+}
+
+// ---- Progress ---------------------------------------------------------------------------
+
+void progress_step(BuildState& state, int k) {
+  if (!state.active[static_cast<size_t>(k)]) return;
+  print_progress_(state.percent, progress_label(k));
+  state.percent += ig(kModelBuildProgressStep);
+}
+
+// ---- Driver ----------------------------------------------------------------------------------
+
 void process_input_data_(int32_t& work_size) {
   ig(kInputPhase) = 1;
   refuse_unbuilt_commands();
-  // Maps and tables first: curves and functions may look them up.
-  init_map_store_();
-  init_table_store_();
-  init_load_curve_();
-  init_path_store_();
-  time_command();
-  output_command();
-  if (ig(kInputErrorFlag) > 0) {
-    gpu_destroy_();
-    stop_code_(2);
-  }
-  // A check run that writes the initial state ends once the (empty) mesh exists.
-  if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 1) == 1 &&
-      ig(kCheckRunOptionBitFirst + 2) == 0)
-    stop_code_(0);
-  work_size = 6 * ig(kNodeCount) + 3;
+  BuildState state;
+  build_prologue(state);
+  set_history_layout_();
+  build_model_tables_1(state);
+  build_time_command();
+  build_output_command();
+  build_model_tables_2(state);
+  build_topology(state);
+  // The later phases start here as they land.
+  work_size = checked_count(6LL * ig(kNodeCount) + 3);
+  ig(kPartDataReady) = 0;
   ig(kInputPhase) = 0;
   gpu_create_();
 }

@@ -1,6 +1,7 @@
 // Script engine and plug-in services called by the start-up and the end of
 // the run.
 #include "scripting_entry.h"
+#include "model/build_placeholders.h"
 
 // placeholder: the embedded script engine is not built yet (the model build refuses *SCRIPT_PYTHON).
 void python_engine_create_(std::string_view executable_path, std::string_view output_folder) {}
@@ -16,3 +17,14 @@ void mat_user_create_(std::string_view library_path) {}
 void matlib_initialize_(int32_t& status) { status = 9; }
 // placeholder: the material-library plug-in is never loaded yet.
 void matlib_uninitialize_(int32_t& status) {}
+// placeholder: no user-material library entry point is called; the counts stay 0.
+void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
+                   std::span<int32_t> texture, std::span<int32_t> temperature,
+                   std::span<int32_t> exchange) {}
+// placeholder: Python user materials are not run (the model build refuses *MAT_USER_PYTHON).
+void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<int32_t> exchange,
+                                    int32_t user_slot) {}
+// placeholder: no Python user material is registered (the model build refuses *MAT_USER_PYTHON).
+void create_mat_user_python_(std::span<int32_t> python_slots) {
+  for (int32_t& s : python_slots) s = 0;
+}

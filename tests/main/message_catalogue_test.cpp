@@ -323,6 +323,7 @@ constexpr Text kExpectedKeywordTexts[] = {
     {309, "Not possible to combine function with a geometry"},
     {310, "Projected point outside surface"},
     {311, "Element ID must be below 500,000,000"},
+    {312, "This command is not available in this version of the solver"},
 };
 
 // Every context-free text (100 and 102 before their value field).
@@ -337,6 +338,7 @@ constexpr Text kExpectedContextFreeTexts[] = {
     {107, "Error: *UNIT_SYSTEM command required when using built in material library"},
     {108, "Error: Surface integral (vol_geo) yields invalid numbers"},
     {109, "Error: Surface integral (vol_geo0) yields invalid numbers"},
+    {110, "Error: *UNIT_SYSTEM command required when using material objects"},
 };
 // clang-format on
 }  // namespace
@@ -348,9 +350,9 @@ TEST(MessageCatalogue, EveryKeywordTextIsStoredWithOneLeadingBlank) {
     const std::string expected = e.text[0] == '\0' ? std::string() : std::string(" ") + e.text;
     EXPECT_EQ(keyword_message_text_(e.number), expected) << "message " << e.number;
   }
-  EXPECT_EQ(listed.size(), 309u);
-  // Every number in 1..311 is listed except the two without a text.
-  for (int n = 1; n <= 311; ++n) {
+  EXPECT_EQ(listed.size(), 310u);
+  // Every number in 1..312 is listed except the two without a text.
+  for (int n = 1; n <= 312; ++n) {
     if (!listed.count(n)) {
       EXPECT_TRUE(n == 183 || n == 285) << "message " << n;
     }
@@ -358,7 +360,7 @@ TEST(MessageCatalogue, EveryKeywordTextIsStoredWithOneLeadingBlank) {
 }
 
 TEST(MessageCatalogue, NumbersWithoutTextGiveEmptyText) {
-  for (int n : {0, 133, 183, 285, 312, 1000, -1, -12345})
+  for (int n : {0, 133, 183, 285, 313, 1000, -1, -12345})
     EXPECT_TRUE(keyword_message_text_(n).empty()) << "message " << n;
 }
 
@@ -396,7 +398,7 @@ TEST(MessageCatalogue, ContextFreeValueFieldIsLeftAdjusted) {
 }
 
 TEST(MessageCatalogue, ContextFreeNumbersOutsideTheTableGiveEmptyLine) {
-  for (int n : {0, 1, 99, 110, 311}) EXPECT_TRUE(context_free_message_line_(n, 5).empty());
+  for (int n : {0, 1, 99, 111, 312}) EXPECT_TRUE(context_free_message_line_(n, 5).empty());
 }
 
 TEST(MessageCatalogue, NamedConstantsCarryTheirNumbers) {

@@ -1,0 +1,114 @@
+// Model build time of hexahedron blocks: the driver's phases from the
+// prologue to the node topology on a keyword store that holds n x n x n
+// linear hexahedra. Reported per element, so a linear build shows a flat
+// figure across the sizes.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "clocks.h"
+#include "database.h"
+#include "expressions.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "material_layout.h"
+#include "model/build_internal.h"
+#include "parameters.h"
+
+namespace {
+
+void fresh_run() {
+  set_global_defaults_();
+  ig(kLogFilesFlag) = 0;
+  toggle_progress_(0);
+  clear_keyword_counts_();
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 20, pool);
+  for (slot::I k : {slot::ip_parm_size, slot::ip_parm_nrow, slot::ip_parm_file, slot::ip_parm_line,
+                    slot::ip_parm_used, slot::ip_parm_type})
+    db_expand(k, 16);
+  db_expand(slot::ip_parm_unit, 32);
+  db_expand(slot::ip_parm_scope, 32);
+  db_expand(slot::ip_parm_name, kParameterNameWidth * 16);
+  db_expand(slot::ip_parm_value, kParameterValueSlots * 16);
+  db_expand(slot::ip_parm_unit_sf, 16);
+  db_expand(slot::ip_parm_cname, 80 * 16);
+  db_expand(slot::ip_file_tree, 200);
+  define_variable2_b_("seed", 1.0);
+  db_at(slot::ip_parm_size, 1) = 1;
+  db_at(slot::ip_parm_nrow, 1) = 1;
+  ig(kModelBuildPhase) = 1;
+}
+
+// The NODE and ELEMENT_SOLID commands of an n x n x n block, stored as the
+// card reader stores them.
+void store_block(int32_t n) {
+  const int32_t m = n + 1;
+  const int64_t nodes = int64_t{m} * m * m, elements = int64_t{n} * n * n;
+  std::vector<int32_t> ids(static_cast<size_t>(nodes));
+  std::vector<double> reals(static_cast<size_t>(5 * nodes), 0.0);
+  for (int64_t k = 0; k < nodes; ++k) {
+    ids[static_cast<size_t>(k)] = static_cast<int32_t>(k + 1);
+    reals[static_cast<size_t>(5 * k)] = static_cast<double>(k % m);
+    reals[static_cast<size_t>(5 * k + 1)] = static_cast<double>((k / m) % m);
+    reals[static_cast<size_t>(5 * k + 2)] = static_cast<double>(k / (int64_t{m} * m));
+  }
+  db_append(db_sub(slot::ip_ikey, kKeywordNode), ids);
+  db_append(db_sub(slot::ip_rkey, kKeywordNode), reals);
+  keyword_command_count(kKeywordNode) = static_cast<int32_t>(nodes);
+  keyword_record_length(0, kKeywordNode) = 1;
+  keyword_record_length(1, kKeywordNode) = 5;
+
+  auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
+  std::vector<int32_t> hexes;
+  hexes.reserve(static_cast<size_t>(10 * elements));
+  int32_t e = 1;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t v :
+             {e++, 1, id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+              id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)})
+          hexes.push_back(v);
+  db_append(db_sub(slot::ip_ikey, kKeywordElementSolid), hexes);
+  keyword_command_count(kKeywordElementSolid) = static_cast<int32_t>(elements);
+  keyword_record_length(0, kKeywordElementSolid) = 10;
+}
+
+void BM_BuildHexBlock(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh_run();
+    store_block(n);
+    state.ResumeTiming();
+    BuildState build;
+    build_prologue(build);
+    set_history_layout_();
+    build_model_tables_1(build);
+    build_time_command();
+    build_output_command();
+    build_model_tables_2(build);
+    build_topology(build);
+    benchmark::DoNotOptimize(ig(kNodeCount));
+  }
+  const double elements = std::pow(static_cast<double>(n), 3);
+  state.counters["elements"] = elements;
+  state.counters["s_per_million_elements"] = benchmark::Counter(
+      elements / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
+}  // namespace
+
+// About 10^4, 10^5 and 10^6 elements.
+BENCHMARK(BM_BuildHexBlock)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,107 @@
+// Builders the model build calls whose subsystems are not built yet, grouped
+// by the subsystem that builds them. Each reads and fills its named arrays
+// through the catalogue; pass words are 1 (count) and 2 (fill).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// ---- tables (src/model: node, part and element tables) -------------------------
+void init_part_i2u_();
+void init_eos_data_();
+void init_part_info_();
+void init_change_part_id_(std::span<int32_t> work);
+void init_node_2_();
+void init_solid_1_();
+void init_shell_1_();
+void init_solid_2_();
+void init_shell_2_();
+void init_solid_3_();
+void init_solid_4_();
+void init_solid_5_(std::span<int64_t, 9> history_length, int32_t& highest_part_id);
+void init_shell_3_();
+void init_part_element_list_();
+void init_solid_6_(int32_t pass);
+void relocate_node_();
+void init_change_part_id_info_(std::span<const int32_t> info, int32_t count, int32_t mode);
+void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
+
+// ---- topology (src/model: faces, edges, node lists and normals) ----------------
+void init_face_1_();
+void init_face_2_();
+void init_face_3_();
+void check_for_bad_elements_();
+void init_node_3_(int32_t nodes_before_rebar);
+void init_node_4_();
+void init_node_normal_1_(int32_t& total);
+void init_node_normal_2_();
+void adjust_internal_nodes_(int32_t nodes_before_rebar);
+void init_edge_face_list_(int32_t& length, int32_t mode);
+void init_node_face_list_(int32_t& length, int32_t pass);
+void init_bucket_sort_external_faces_(int32_t& length, int32_t pass);
+void update_node_normal_2_();
+
+// ---- sets and geometries (src/model) ---------------------------------------------
+void init_primitive_transform_();
+void init_part_set_(int32_t& length, int32_t pass);
+void init_element_set_(int32_t& length, int32_t pass);
+void write_face_list_();
+
+// ---- coordinate systems (src/model) ------------------------------------------------
+void init_csys_(int32_t mode);
+
+// ---- materials (src/materials; user and Python materials in src/scripting) ----------
+void init_mat_data_(int32_t& brittle_damage);
+void init_function_discretize_(int32_t& length, int32_t pass);
+// Marks entry k - 1 of python_slots for every material command of type 14 + k.
+void create_mat_user_python_(std::span<int32_t> python_slots);
+// Calls the user library's entry point with the count, texture and
+// temperature entries of types 10-14 and the exchange table.
+void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
+                   std::span<int32_t> texture, std::span<int32_t> temperature,
+                   std::span<int32_t> exchange);
+// Runs "set_mat_state_variables" of Python material k, which sets count.
+void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<int32_t> exchange,
+                                    int32_t user_slot);
+
+// ---- loads (src/loads) --------------------------------------------------------------
+void init_symmetry_();
+
+// ---- other: contact, mesh tools, rebar, specimens, restart lists, mass scaling ------
+void init_csup_id_();
+void define_component_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
+                       int32_t& new_prisms);
+void init_merge_nodes_(int32_t mode, std::span<int32_t> work, std::vector<int32_t>& refine_faces,
+                       int32_t& refine_face_count);
+void subdivide_part_thickness_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
+                               int32_t& new_prisms);
+void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, int32_t& new_prisms,
+                     std::vector<int32_t>& slave_list, int32_t& slave_count,
+                     std::vector<int32_t>& master_list, int32_t& master_count,
+                     std::vector<int32_t>& refine_faces, int32_t& refine_face_count);
+void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes);
+void init_transform_mesh_();
+void redistribute_mesh_cartesian_();
+void init_node_splitting_(int32_t pass, int32_t& entries, int32_t& new_nodes);
+void init_node_splitting_2_();
+void init_node_splitting_3_(int32_t pass, int32_t& records, int32_t& entries);
+void init_node_splitting_4_();
+void init_node_splitting_5_();
+void init_node_splitting_5b_();
+void init_node_splitting_6_(int32_t pass, int32_t& count);
+void node_splitting_3b_();
+void init_rebar_refine_(int32_t pass, int32_t& new_nodes, int32_t& new_rebars);
+void init_rebar_1_(int32_t mode, int32_t& nodes_to_add);
+void init_rebar_2_(int32_t internal_base, int32_t id_base, int32_t mode_nodes,
+                   int32_t mode_trusses);
+void init_rebar_merge_();
+void init_rebar_state_();
+// Lowers the merge scale factor of element e of class c (last entry of its
+// size-factor tuple; a stored 0 counts as 1) to factor.
+void set_element_merge_sf_(int32_t e, int32_t c, double factor);
+void init_specimen_1_();
+void init_specimen_2_(int32_t& count, int32_t pass);
+void init_restart_list_(int32_t& count, int32_t pass);
+void init_sms_info_();

@@ -1,0 +1,7 @@
+*KEYWORD
+*TIME
+      0.01       0.0       0.0     0.001
+*OUTPUT
+     0.001
+         3
+*END

@@ -1,0 +1,8 @@
+*KEYWORD
+*TIME
+      0.01       0.0       0.0     0.001
+*OUTPUT
+     0.001
+*OUTPUT
+     0.002
+*END

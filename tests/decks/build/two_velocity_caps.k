@@ -1,0 +1,8 @@
+*KEYWORD
+*TIME
+      0.01       0.0       0.0     0.001
+*VELOCITY_CAP
+     100.0
+*VELOCITY_CAP
+     200.0
+*END

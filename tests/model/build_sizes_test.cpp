@@ -1,0 +1,320 @@
+// Array sizes of the model build: after the build of a deck every named array
+// of the element and topology phases has the length its formula gives from
+// the model counts.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "build_test_support.h"
+#include "database.h"
+#include "element_classes.h"
+
+namespace {
+
+// The counts the formulas read, taken from the global records after the build.
+struct Counts {
+  int64_t nodes, shells, elements, largest_node, largest_element, parts, faces, edges;
+  int64_t n[10], points[10];
+  int64_t f0, e0;
+  static Counts now() {
+    Counts c{};
+    c.nodes = ig(kNodeCount);
+    c.shells = ig(kShellCount);
+    c.elements = ig(kElementCount);
+    c.largest_node = ig(kLargestNodeId);
+    c.largest_element = ig(kLargestElementId);
+    c.parts = ig(kPartCount);
+    c.faces = ig(kFaceCount);
+    c.edges = ig(kEdgeCount);
+    int64_t t = 0, h = 0, p = 0;
+    for (int32_t k = 1; k <= 9; ++k) {
+      c.n[k] = ig(kSolidCountFirst + k - 1);
+      c.points[k] = ig(kIntegrationPointsFirst + k - 1);
+      (is_tetrahedron(k) ? t : is_hexahedron(k) ? h : p) += c.n[k];
+    }
+    c.f0 = 6 * h + 4 * t + 5 * p + c.shells;
+    c.e0 = 12 * h + 6 * t + 9 * p + 4 * c.shells;
+    return c;
+  }
+};
+
+using Formula = std::function<int64_t(const Counts&)>;
+struct Row {
+  std::string name;
+  const char* pool;
+  Formula size;
+};
+
+constexpr const char* kClasses[10] = {"",     "tetl", "hexl", "tetq", "hexq",
+                                      "tetc", "hexc", "pril", "priq", "pric"};
+constexpr int64_t kNodesPer[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
+constexpr int64_t kCorner[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
+constexpr int64_t kFacesPer[10] = {0, 4, 6, 4, 6, 4, 6, 5, 5, 5};
+constexpr int64_t kEdgesPer[10] = {0, 6, 12, 6, 12, 6, 12, 9, 9, 9};
+
+int64_t jacobian_width(int32_t c) {
+  return is_tetrahedron(c) || c == kPriq || c == kPric ? 12 : 9;
+}
+
+std::vector<Row> expected_sizes() {
+  std::vector<Row> rows = {
+      // Function slots, part index maps, materials and parts.
+      {"ip_function_ival", "i", [](const Counts&) { return 100; }},
+      {"ip_function_type", "i", [](const Counts&) { return 100; }},
+      {"ip_function_length", "i", [](const Counts&) { return 1; }},
+      {"ip_function_oper", "i", [](const Counts&) { return 1000; }},
+      {"ip_function_rval", "r", [](const Counts&) { return 100; }},
+      {"ip_part_i2u", "i", [](const Counts& c) { return std::max<int64_t>(1, c.parts); }},
+      {"ip_part_matid", "i", [](const Counts& c) { return std::max<int64_t>(1, c.parts); }},
+      {"ip_eos_parm", "r", [](const Counts&) { return 0; }},
+      {"ip_mat_i2u", "i", [](const Counts&) { return 1; }},
+      {"ip_mat_type", "i", [](const Counts&) { return 1; }},
+      {"ip_mat_parm", "r", [](const Counts&) { return 200; }},
+      {"ip_mat_fcn", "i", [](const Counts&) { return 200; }},
+      {"ip_part_eosid", "i", [](const Counts& c) { return std::max<int64_t>(1, c.parts); }},
+      {"ip_part_rdata", "r", [](const Counts& c) { return 1000 * std::max<int64_t>(1, c.parts); }},
+      {"ip_part_title", "c", [](const Counts& c) { return 160 * std::max<int64_t>(1, c.parts); }},
+      {"ip_logical_string", "c", [](const Counts&) { return 0; }},
+      // Node tables and node-to-element lists.
+      {"ip_node_i2u", "i", [](const Counts& c) { return c.nodes; }},
+      {"ip_node_u2i", "i", [](const Counts& c) { return c.largest_node; }},
+      {"ip_node_u2k", "i", [](const Counts& c) { return c.largest_node; }},
+      {"ip_node_bc", "i", [](const Counts& c) { return c.nodes; }},
+      {"ip_node_coord", "r", [](const Counts& c) { return 3 * c.nodes; }},
+      {"ip_node_ccon1", "i", [](const Counts& c) { return c.nodes + 1; }},
+      {"ip_node_ccon2", "i",
+       [](const Counts& c) {
+         int64_t corners = 4 * c.shells;
+         for (int k = 1; k <= 9; ++k) corners += kClassCorners[k] * c.n[k];
+         return 2 * corners;
+       }},
+      {"ip_element_u2i", "i", [](const Counts& c) { return 3 * c.largest_element; }},
+      {"ip_element_u2k", "i", [](const Counts& c) { return 2 * c.largest_element; }},
+      // Shells.
+      {"ip_shell_i2u", "i", [](const Counts& c) { return c.shells; }},
+      {"ip_shell_node", "i", [](const Counts& c) { return 4 * c.shells; }},
+      {"ip_shell_pid", "i", [](const Counts& c) { return c.shells; }},
+      {"ip_shell_volume", "r", [](const Counts& c) { return c.shells; }},
+      {"ip_shell_mass", "r", [](const Counts& c) { return c.shells; }},
+      {"ip_shell_edge", "i", [](const Counts& c) { return 4 * c.shells; }},
+      {"ip_shell_face", "i", [](const Counts& c) { return c.shells; }},
+      // Part element lists and solid groups.
+      {"ip_part_eptr", "i", [](const Counts& c) { return c.elements > 0 ? c.parts + 1 : 0; }},
+      {"ip_part_elist", "i", [](const Counts& c) { return 2 * c.elements; }},
+      {"ip_solid_group", "i", [](const Counts&) { return 10; }},
+      // Face and edge tables: estimates kept or shrunk to the counts.
+      {"ip_face_1", "i", [](const Counts& c) { return 6 * c.faces; }},
+      {"ip_face_2", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_3", "i", [](const Counts& c) { return 4 * c.f0; }},
+      {"ip_face_7", "i", [](const Counts& c) { return 2 * c.f0; }},
+      {"ip_edge_1", "i", [](const Counts& c) { return 6 * c.edges; }},
+      {"ip_edge_2", "i", [](const Counts& c) { return c.edges + 1; }},
+      {"ip_edge_3", "i", [](const Counts& c) { return 4 * c.e0; }},
+      {"ip_edge_sharp", "r", [](const Counts& c) { return c.edges; }},
+      {"ip_edge_size", "r", [](const Counts& c) { return 3 * c.edges; }},
+      {"ip_face_4", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_5", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_6", "i", [](const Counts& c) { return 4 * c.faces; }},
+      {"ip_face_neigh", "i", [](const Counts& c) { return 4 * c.faces; }},
+      {"ip_face_norm", "r", [](const Counts& c) { return 3 * c.faces; }},
+      {"ip_face_center", "r", [](const Counts& c) { return 3 * c.faces; }},
+      {"ip_face_dq", "r", [](const Counts& c) { return c.faces; }},
+      {"ip_face_thickness", "s", [](const Counts& c) { return c.faces; }},
+      {"ip_face_velo", "s", [](const Counts& c) { return 6 * c.faces; }},
+      // Node arrays.
+      {"ip_scratch_1", "i",
+       [](const Counts& c) {
+         return std::max<int64_t>(1, c.parts) +
+                std::max({3 * c.elements, 3 * c.faces, 6 * c.nodes}) + 3;
+       }},
+      {"ip_scratch_2", "r", [](const Counts& c) { return c.faces + 6 * c.nodes; }},
+      {"ip_node_ptr_pre", "i", [](const Counts& c) { return 6 * c.nodes + 6; }},
+      {"ip_cnorm_ptr", "i", [](const Counts&) { return 0; }},  // released at the end
+      {"ip_cnorm_val", "r", [](const Counts&) { return 0; }},
+      {"ip_node_predir", "i", [](const Counts& c) { return 3 * c.nodes; }},
+      {"ip_face_ext", "i", [](const Counts& c) { return c.faces; }},
+      {"ip_logical", "i", [](const Counts& c) { return 6 * c.nodes; }},
+      {"ip_face_pressure", "s", [](const Counts& c) { return c.faces; }},
+      {"ip_node_pressure", "s", [](const Counts& c) { return c.nodes; }},
+      {"ip_node_c_pressure", "s", [](const Counts& c) { return c.nodes; }},
+      {"ip_face_ctip", "i", [](const Counts& c) { return c.faces; }},
+      {"ip_split_n2m", "i", [](const Counts& c) { return c.nodes; }},
+      {"ip_split_n2g", "i", [](const Counts&) { return 0; }},  // no node splitting
+      {"ip_edge_fptr", "i", [](const Counts& c) { return c.edges + 1; }},
+      {"ip_node_face_ptr", "i", [](const Counts& c) { return c.nodes + 1; }},
+      {"ip_node_static", "i", [](const Counts& c) { return c.nodes; }},
+      {"ip_face_static", "i", [](const Counts& c) { return c.faces; }},
+      {"ip_face_ext_ptr", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_ext_nbuk", "i", [](const Counts&) { return 3; }},
+      {"ip_face_ext_bound", "r", [](const Counts&) { return 6; }},
+      {"ip_symm_plane_dir", "r", [](const Counts&) { return 0; }},  // no symmetry plane
+  };
+  // Arrays of commands these decks do not have stay empty.
+  const std::pair<const char*, const char*> absent[] = {
+      {"ip_map_idata", "i"},      {"ip_part_set_id", "i"},      {"ip_csys_idat", "i"},
+      {"ip_table_idata", "i"},    {"ip_efc_idata", "i"},        {"ip_trim_nhole", "i"},
+      {"ip_lc_idat", "i"},        {"ip_lc3d_idat", "i"},        {"ip_function_idisc", "i"},
+      {"ip_specimen_idata", "i"}, {"ip_restart_list", "i"},     {"ip_split_ptr", "i"},
+      {"ip_eos_i2u", "i"},        {"ip_csup_idat", "i"},        {"ip_rebar_iglob", "i"},
+      {"ip_element_set_id", "i"}, {"ip_specimen_element", "i"}, {"ip_edge_face", "i"},
+      {"ip_node_face_list", "i"}, {"ip_face_ext_buk", "i"},     {"ip_symm_plane_node", "i"},
+      {"ip_node_cdir", "s"},      {"ip_split_edge_ptr", "i"},   {"ip_rebar_rtruss", "r"}};
+  for (const auto& [name, pool] : absent)
+    rows.push_back({name, pool, [](const Counts&) { return 0; }});
+  for (const char* name : {"ip_node_type", "ip_node_type2", "ip_node_ext", "ip_node_free",
+                           "ip_node_rigid", "ip_node_refmerge", "ip_node_ctip"})
+    rows.push_back({name, "i", [](const Counts& c) { return c.nodes; }});
+  for (const char* name :
+       {"ip_node_vabs", "ip_node_mass", "ip_node_area", "ip_node_addstat", "ip_node_addmass"})
+    rows.push_back({name, "r", [](const Counts& c) { return c.nodes; }});
+  for (const char* name :
+       {"ip_node_ini_coord", "ip_node_old_coord", "ip_node_velo", "ip_node_acc", "ip_node_disp",
+        "ip_node_force", "ip_node_eforce", "ip_node_gforce", "ip_node_mforce", "ip_node_jforce",
+        "ip_node_norm", "ip_node_vecmass", "ip_node_rad", "ip_node_precoord"})
+    rows.push_back({name, "r", [](const Counts& c) { return 3 * c.nodes; }});
+  for (const char* name : {"ip_face_contact", "ip_face_refine"})
+    rows.push_back({name, "i", [](const Counts& c) { return c.faces; }});
+  for (const char* name : {"ip_face_ini_area", "ip_face_area", "ip_face_padding", "ip_face_vmax",
+                           "ip_face_size", "ip_face_t"})
+    rows.push_back({name, "r", [](const Counts& c) { return c.faces; }});
+
+  // Per-class arrays: (suffix, pool, per element of class c).
+  struct PerClass {
+    const char* suffix;
+    const char* pool;
+    std::function<int64_t(int32_t, const Counts&)> per;
+  };
+  const std::vector<PerClass> per_class = {
+      {"restart", "i", [](int32_t, const Counts&) { return 1; }},
+      {"dmgb", "r", [](int32_t, const Counts&) { return 0; }},  // no brittle material
+      {"i2u", "i", [](int32_t, const Counts&) { return 1; }},
+      {"node", "i", [](int32_t c, const Counts&) { return kNodesPer[c]; }},
+      {"dmg", "s", [](int32_t c, const Counts&) { return 3 * kCorner[c]; }},
+      {"pid", "i", [](int32_t, const Counts&) { return 1; }},
+      {"lochis", "i", [](int32_t, const Counts&) { return 1; }},
+      {"dxi_dx", "r", [](int32_t c, const Counts& k) { return jacobian_width(c) * k.points[c]; }},
+      {"dxi_dy", "r", [](int32_t c, const Counts& k) { return jacobian_width(c) * k.points[c]; }},
+      {"volume", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
+      {"inivol", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
+      {"mass", "r", [](int32_t, const Counts&) { return 1; }},
+      {"mscale", "r", [](int32_t, const Counts&) { return 2; }},
+      {"fmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
+      {"inifmat_flg", "i", [](int32_t, const Counts&) { return 1; }},
+      {"ini_fmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
+      {"umat", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      {"uinv", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      {"rmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
+      {"stress", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      {"strain", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      {"deps", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      {"eint", "s", [](int32_t c, const Counts& k) { return k.points[c]; }},
+      {"psmooth", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
+      {"history", "r", [](int32_t, const Counts&) { return 0; }},  // no material yet
+      {"energy", "s", [](int32_t, const Counts&) { return 1; }},
+      {"invflg", "i", [](int32_t, const Counts&) { return 1; }},
+      {"fail", "i", [](int32_t, const Counts&) { return 1; }},
+      {"ext", "i", [](int32_t, const Counts&) { return 1; }},
+      {"eosdata", "r",
+       [](int32_t c, const Counts& k) { return c == kPriq ? 27 : 3 * k.points[c]; }},
+      {"size_sf", "r",
+       [](int32_t c, const Counts&) { return is_tetrahedron(c)  ? 2
+                                             : is_hexahedron(c) ? 4
+                                                                : 3; }},
+      {"cluster_id", "i",
+       [](int32_t c, const Counts&) { return is_tetrahedron(c)  ? 1
+                                             : is_hexahedron(c) ? 3
+                                                                : 2; }},
+      {"face", "i", [](int32_t c, const Counts&) { return kFacesPer[c]; }},
+      {"edge", "i", [](int32_t c, const Counts&) { return kEdgesPer[c]; }},
+      {"esize", "r", [](int32_t, const Counts&) { return 1; }},
+      {"stiffness", "r", [](int32_t, const Counts&) { return 6; }},
+      {"tstiff", "r", [](int32_t, const Counts&) { return 1; }},
+  };
+  for (const PerClass& f : per_class)
+    for (int32_t c = 1; c <= 9; ++c) {
+      const auto per = f.per;
+      rows.push_back({std::string("ip_") + kClasses[c] + "_" + f.suffix, f.pool,
+                      [per, c](const Counts& k) { return per(c, k) * k.n[c]; }});
+    }
+  return rows;
+}
+
+int64_t capacity(const Row& row) {
+  int64_t first = 0, next = 0;
+  db_pointer_id_(row.name, first, next, row.pool);
+  const DbPool pool = row.pool[0] == 'i'   ? kPoolI
+                      : row.pool[0] == 'r' ? kPoolR
+                      : row.pool[0] == 's' ? kPoolS
+                                           : kPoolC;
+  return db_capacity(pool, first);
+}
+
+struct SizeCase {
+  const char* model;
+  std::string (*deck)();
+};
+
+std::string hexl_block() {
+  return hexl_block_deck(4);
+}
+std::string mixed_classes() {
+  MeshDeck d;
+  d.add_nodes(60);
+  d.add_elements("ELEMENT_LTET", 5, 4);
+  d.add_elements("ELEMENT_SOLID", 3, 8);
+  d.add_elements("ELEMENT_LPRISM", 4, 8);
+  d.add_elements("ELEMENT_QTET", 2, 10, true);
+  d.add_elements("ELEMENT_QHEX", 2, 27, true);
+  d.add_elements("ELEMENT_SHELL", 6, 4);
+  return d.str();
+}
+std::string shells_only() {
+  MeshDeck d;
+  d.add_nodes(12);
+  d.add_elements("ELEMENT_SHELL", 7, 4);
+  return d.str();
+}
+std::string mesh_free() {
+  MeshDeck d;
+  return d.str();
+}
+
+class BuildSizes : public BuildTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(BuildSizes, EveryArrayHasTheLengthOfItsFormula) {
+  build_deck(GetParam().deck());
+  const Counts c = Counts::now();
+  for (const Row& row : expected_sizes())
+    EXPECT_EQ(capacity(row), row.size(c)) << GetParam().model << ": " << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BuildSizes,
+                         ::testing::Values(SizeCase{"hexl block", hexl_block},
+                                           SizeCase{"mixed classes", mixed_classes},
+                                           SizeCase{"shells only", shells_only},
+                                           SizeCase{"mesh free", mesh_free}),
+                         [](const auto& info) {
+                           std::string name = info.param.model;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// The counts themselves come from the deck.
+TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
+  build_deck(mixed_classes());
+  EXPECT_EQ(ig(kNodeCount), 60);
+  EXPECT_EQ(ig(kSolidCountFirst + kTetl - 1), 5);
+  EXPECT_EQ(ig(kSolidCountFirst + kHexl - 1), 3);
+  EXPECT_EQ(ig(kSolidCountFirst + kPril - 1), 4);
+  EXPECT_EQ(ig(kSolidCountFirst + kTetq - 1), 2);
+  EXPECT_EQ(ig(kSolidCountFirst + kHexq - 1), 2);
+  EXPECT_EQ(ig(kShellCount), 6);
+  EXPECT_EQ(ig(kElementCount), 22);
+  EXPECT_EQ(ig(kLargestNodeId), 60);
+  EXPECT_EQ(ig(kLargestElementId), 22);
+  EXPECT_EQ(ig(kElementTablesReady), 1);
+}
+
+}  // namespace
