@@ -1,0 +1,116 @@
+// Fixtures of the set and geometry tests: small meshes in the named arrays
+// (the database tests' mesh writer), geometry and set commands written into
+// the keyword store as the deck reader leaves them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "database/access_mesh.h"
+#include "element_state.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "model_sets.h"
+#include "support/scratch_run.h"
+#include "text.h"
+
+class SetsMesh : public AccessMesh {
+ protected:
+  // A geometry command: values are real values 6..21 by their number.
+  void geometry(int32_t id, int32_t type, std::map<int, double> values, int32_t csys = 0,
+                int32_t transform = 0) {
+    const std::vector<int32_t> ints{id, csys, type, transform};
+    std::vector<double> reals(kGeoRealWords, 0.0);
+    for (const auto& [k, v] : values) reals[static_cast<size_t>(k - 1)] = v;
+    db_append(db_sub(slot::ip_ikey, kKeywordGeometry), ints);
+    db_append(db_sub(slot::ip_rkey, kKeywordGeometry), reals);
+    db_append(db_sub(slot::ip_ckey, kKeywordGeometry),
+              blank_padded("geometry " + std::to_string(id), kTitleWidth));
+    keyword_record_length(0, kKeywordGeometry) = kGeoIntegerWords;
+    keyword_record_length(1, kKeywordGeometry) = kGeoRealWords;
+    keyword_record_length(3, kKeywordGeometry) = kTitleWidth;
+    ++keyword_command_count(kKeywordGeometry);
+  }
+
+  // A variable-length set command: integer values (the set ID first), the
+  // title and the text lines of its character data.
+  void set_command(int32_t keyword, std::vector<int32_t> values, std::string title = "",
+                   std::vector<std::string> lines = {}) {
+    values.push_back(-14378);
+    db_append(db_sub(slot::ip_ikey, keyword), values);
+    std::string text = blank_padded(title, kTitleWidth);
+    for (const auto& l : lines) text += blank_padded(l, kTitleWidth);
+    text += '*';
+    db_append(db_sub(slot::ip_ckey, keyword), text);
+    ++keyword_command_count(keyword);
+  }
+
+  // Face sizes (square root of the area) once the faces exist.
+  void write_face_sizes() {
+    const int32_t nf = ig(kFaceCount);
+    db_expand(slot::ip_face_size, nf + 1LL);
+    for (int32_t f = 1; f <= nf; ++f) db_at(slot::ip_face_size, f) = std::sqrt(db_at(slot::ip_face_area, f));
+  }
+
+  // The store of the geometries: both passes with the arrays created between
+  // them as the model build does.
+  void build_geometries() {
+    int32_t count = 0;
+    init_primitive_(count, 1);
+    const int32_t g = keyword_command_count(kKeywordGeometry);
+    db_expand(slot::ip_geo_list, 50LL * count + 1);
+    db_expand(slot::ip_geo_list_ptr, count + g + 1LL);
+    db_expand(slot::ip_geo_list_outside, count + g + 1LL);
+    init_primitive_(count, 2);
+  }
+
+  // A block of nx x ny x nz linear hexahedra of edge h from origin o, each
+  // point x mapped to o + R (x) by the rotation R (rows); part `part`.
+  void hex_block(int32_t nx, int32_t ny, int32_t nz, double h, std::array<double, 3> o,
+                 std::array<std::array<double, 3>, 3> R, int32_t part, int32_t first_node_id,
+                 int32_t first_element_id) {
+    const int32_t base = static_cast<int32_t>(nodes_.size());
+    auto index = [&](int32_t i, int32_t j, int32_t k) {
+      return base + 1 + i + (nx + 1) * (j + (ny + 1) * k);
+    };
+    int32_t id = first_node_id;
+    for (int32_t k = 0; k <= nz; ++k)
+      for (int32_t j = 0; j <= ny; ++j)
+        for (int32_t i = 0; i <= nx; ++i) {
+          const double x[3] = {i * h, j * h, k * h};
+          double y[3];
+          for (int r = 0; r < 3; ++r) y[r] = o[r] + R[r][0] * x[0] + R[r][1] * x[1] + R[r][2] * x[2];
+          node(id++, y[0], y[1], y[2]);
+        }
+    int32_t eid = first_element_id;
+    for (int32_t k = 0; k < nz; ++k)
+      for (int32_t j = 0; j < ny; ++j)
+        for (int32_t i = 0; i < nx; ++i)
+          element(kHexl, eid++, part,
+                  {index(i, j, k), index(i + 1, j, k), index(i + 1, j + 1, k), index(i, j + 1, k),
+                   index(i, j, k + 1), index(i + 1, j, k + 1), index(i + 1, j + 1, k + 1),
+                   index(i, j + 1, k + 1)});
+  }
+
+  static constexpr std::array<std::array<double, 3>, 3> kIdentity = {
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+  std::vector<int32_t> node_mask() const { return std::vector<int32_t>(nodes_.size() + 1, 0); }
+  std::vector<int32_t> face_mask() const {
+    return std::vector<int32_t>(static_cast<size_t>(ig(kFaceCount)) + 1, 0);
+  }
+  // User IDs of the marked nodes.
+  std::vector<int32_t> marked_ids(const std::vector<int32_t>& mask) const {
+    std::vector<int32_t> ids;
+    for (size_t k = 0; k < nodes_.size(); ++k)
+      if (mask[k] != 0) ids.push_back(nodes_[k].id);
+    return ids;
+  }
+};
