@@ -212,7 +212,8 @@ struct VolumeCase {
   const char* name;
   int32_t type;
   std::map<int, double> values;
-  double expected;
+  double expected;  // closed form
+  double quoted;    // the figure quoted to nine digits
 };
 
 class Volumes : public SetsMesh, public ::testing::WithParamInterface<VolumeCase> {};
@@ -225,7 +226,8 @@ TEST_P(Volumes, ClosedFormAndGridCount) {
   get_geo_data_(id, type, r, 0);
   double volume = 0.0;
   get_geo_volume_(r, type, volume);
-  EXPECT_NEAR(volume, c.expected, 1e-12 * c.expected + 5e-8);
+  EXPECT_NEAR(volume, c.expected, 1e-12 * c.expected);
+  EXPECT_NEAR(volume, c.quoted, 5e-7);
   // Points of a fine grid over the bounds, counted inside.
   std::array<float, 3> lo, hi;
   get_geo_bounds_(r, type, lo, hi, 0);
@@ -242,10 +244,10 @@ TEST_P(Volumes, ClosedFormAndGridCount) {
 }
 
 const VolumeCase kVolumeCases[] = {
-    {"sphere", kGeoSphere, {{9, 2}}, 33.5103216},
-    {"spherical_shell", kGeoSphere, {{9, 5}, {10, 2}}, 490.088454},
-    {"pipe", kGeoPipe, {{11, 10}, {12, 3}, {13, 1}}, 251.327412},
-    {"ellipsoid", kGeoEllipsoid, {{9, 1}, {10, 2}, {11, 3}}, 25.1327412},
+    {"sphere", kGeoSphere, {{9, 2}}, 4 * M_PI * 8 / 3, 33.5103216},
+    {"spherical_shell", kGeoSphere, {{9, 5}, {10, 2}}, 4 * M_PI * 117 / 3, 490.088454},
+    {"pipe", kGeoPipe, {{11, 10}, {12, 3}, {13, 1}}, 80 * M_PI, 251.327412},
+    {"ellipsoid", kGeoEllipsoid, {{9, 1}, {10, 2}, {11, 3}}, 8 * M_PI, 25.1327412},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, Volumes, ::testing::ValuesIn(kVolumeCases),
