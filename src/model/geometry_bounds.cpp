@@ -113,7 +113,7 @@ void bucket_sort_faces2_1_(std::span<const int32_t> faces, int32_t n, int32_t ra
   counts[0] = counts[1] = counts[2] = 1;
   for (double& b : box) b = 0.0;
   if (n <= 0) {
-    if (pointers.size() >= 2) ptr(1) = 1, ptr(2) = 1;
+    for (size_t k = 0; k < std::min<size_t>(pointers.size(), 2); ++k) pointers[k] = 1;
     return;
   }
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};

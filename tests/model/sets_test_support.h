@@ -17,6 +17,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "keyword_positions.h"
 #include "model_sets.h"
 #include "support/scratch_run.h"
 #include "text.h"
