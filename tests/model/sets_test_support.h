@@ -18,12 +18,21 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "keyword_positions.h"
+#include "logs.h"
+#include "units.h"
 #include "model_sets.h"
 #include "support/scratch_run.h"
 #include "text.h"
 
 class SetsMesh : public AccessMesh {
  protected:
+  // Death tests re-run the binary: a forked child cannot use the parent's
+  // OpenMP threads.
+  void SetUp() override {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    AccessMesh::SetUp();
+  }
+
   // A geometry command: values are real values 6..21 by their number.
   void geometry(int32_t id, int32_t type, std::map<int, double> values, int32_t csys = 0,
                 int32_t transform = 0) {
@@ -113,5 +122,58 @@ class SetsMesh : public AccessMesh {
     for (size_t k = 0; k < nodes_.size(); ++k)
       if (mask[k] != 0) ids.push_back(nodes_[k].id);
     return ids;
+  }
+};
+
+// Log files of the running test: the info lines and the binary info records
+// (kind, ID, values) written so far.
+class LoggedSetsMesh : public SetsMesh {
+ protected:
+  void SetUp() override {
+    SetsMesh::SetUp();
+    ig(kLogFilesFlag) = 1;
+    ASSERT_TRUE(open_log_files_(false));
+  }
+  void TearDown() override {
+    unit_close_all();
+    SetsMesh::TearDown();
+  }
+  std::vector<std::string> info_lines() const { return text_lines("kestrom.info"); }
+  std::vector<std::string> attention_lines() const { return text_lines("kestrom.att"); }
+  std::vector<std::vector<int32_t>> bnfo_records() const {
+    unit_flush(kUnitBinaryInfo);
+    std::vector<std::vector<int32_t>> records;
+    std::FILE* f = std::fopen((folder_ / "kestrom.bnfo").string().c_str(), "rb");
+    if (f == nullptr) return records;
+    int32_t length = 0;
+    while (std::fread(&length, 4, 1, f) == 1) {
+      std::vector<int32_t> r(static_cast<size_t>(length) / 4);
+      if (std::fread(r.data(), 4, r.size(), f) != r.size()) break;
+      std::fread(&length, 4, 1, f);
+      records.push_back(r);
+    }
+    std::fclose(f);
+    return records;
+  }
+  // The line after `label` padded to the info layout, with its value.
+  static std::string labelled(std::string_view label, std::string_view value) {
+    return info_label(label) + std::string(value);
+  }
+
+ private:
+  std::vector<std::string> text_lines(const char* name) const {
+    unit_flush(kUnitInfo);
+    unit_flush(kUnitAttention);
+    std::vector<std::string> lines;
+    std::FILE* f = std::fopen((folder_ / name).string().c_str(), "r");
+    if (f == nullptr) return lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
+      std::string line(buffer);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      lines.push_back(line);
+    }
+    std::fclose(f);
+    return lines;
   }
 };
