@@ -215,7 +215,8 @@ void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside)
   if (n[2] < n[axis]) axis = 2;
   const int c1 = (axis + 1) % 3, c2 = (axis + 2) % 3;
   const int32_t b = db_at(slot::ip_geo_buk0, g);
-  std::vector<int32_t> candidates;
+  thread_local std::vector<int32_t> candidates;
+  candidates.clear();
   for (int32_t k = cell[axis]; k <= n[axis]; ++k) {
     int32_t ijk[3] = {cell[0], cell[1], cell[2]};
     ijk[axis] = k;
