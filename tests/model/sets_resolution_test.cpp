@@ -336,3 +336,37 @@ TEST_F(Buckets, ZeroExtentAndEmptyListsAreOneCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Resolution, NodeSetCompletesEdgeAndFaceInteriorNodes) {
+  // An edge 101-102 with an inside node 114, and the shared face with an
+  // interior node 115.
+  db_expand(slot::ip_edge_1, 7);
+  for (int k = 1; k <= 6; ++k) db_at(slot::ip_edge_1, k) = (std::array<int32_t, 6>{1, 2, 14, 0, 0, 0})[k - 1];
+  ig(kEdgeCount) = 1;
+  const int32_t shared = face_of(kHexl, 1, 2);
+  for (int32_t f = 1; f <= ig(kFaceCount) + 1; ++f) db_at(slot::ip_face_4, f) = f <= shared ? 1 : 2;
+  db_expand(slot::ip_face_5, 2);
+  db_at(slot::ip_face_5, 1) = 15;
+  set_command(kKeywordSetNode, {50, 101, 102, 103, 106, 107});
+  std::vector<int32_t> mask = node_mask();
+  mark_nodes_in_set_(kEntityNodeSet, 50, mask, 0);
+  EXPECT_EQ(marked_ids(mask), (std::vector<int32_t>{101, 102, 103, 106, 107, 114, 115}));
+  // Without completion the plain resolution keeps the listed nodes only.
+  mask = node_mask();
+  int32_t type = kEntityNodeSet, id = 50;
+  mark_nodes_in_entity_(mask, type, id, 0);
+  EXPECT_EQ(marked_ids(mask), (std::vector<int32_t>{101, 102, 103, 106, 107}));
+}
+
+TEST_F(Resolution, NodeSetMessageNamesLineAndField) {
+  add_keyword_position_record_(kKeywordSetNode, add_input_file_name_("nodes.k"), 20, 0);
+  set_command(kKeywordSetNode, {50, 101, 102, 103, 104, 105, 106, 107, 108, 109, 998});
+  std::vector<int32_t> mask = node_mask();
+  int32_t id = 50;
+  EXPECT_STOP_SAYING(mark_set_(id, kKeywordSetNode, mask, 0),
+                     "SET_NODE at line 22,2 in file nodes\\.k(.|\n)*Invalid node ID");
+}
+
+}  // namespace
