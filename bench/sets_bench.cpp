@@ -5,8 +5,8 @@
 #include <omp.h>
 
 #include <array>
-#include <map>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,11 +83,14 @@ void build_block(int32_t n) {
   for (int32_t a = 0; a < n; ++a)
     for (int32_t b = 0; b < n; ++b) {
       face({id(0, a, b), id(0, a, b + 1), id(0, a + 1, b + 1), id(0, a + 1, b)}, element(0, a, b));
-      face({id(n, a, b), id(n, a + 1, b), id(n, a + 1, b + 1), id(n, a, b + 1)}, element(n - 1, a, b));
+      face({id(n, a, b), id(n, a + 1, b), id(n, a + 1, b + 1), id(n, a, b + 1)},
+           element(n - 1, a, b));
       face({id(a, 0, b), id(a + 1, 0, b), id(a + 1, 0, b + 1), id(a, 0, b + 1)}, element(a, 0, b));
-      face({id(a, n, b), id(a, n, b + 1), id(a + 1, n, b + 1), id(a + 1, n, b)}, element(a, n - 1, b));
+      face({id(a, n, b), id(a, n, b + 1), id(a + 1, n, b + 1), id(a + 1, n, b)},
+           element(a, n - 1, b));
       face({id(a, b, 0), id(a, b + 1, 0), id(a + 1, b + 1, 0), id(a + 1, b, 0)}, element(a, b, 0));
-      face({id(a, b, n), id(a + 1, b, n), id(a + 1, b + 1, n), id(a, b + 1, n)}, element(a, b, n - 1));
+      face({id(a, b, n), id(a + 1, b, n), id(a + 1, b + 1, n), id(a, b + 1, n)},
+           element(a, b, n - 1));
     }
   face2.push_back(static_cast<int32_t>(face3.size()) / 2 + 1);
   face4.push_back(1);

@@ -171,8 +171,7 @@ void mark_set_(int32_t& set_id, int32_t keyword, std::span<int32_t> output, int3
                std::vector<int32_t>* pairs = nullptr);
 void mark_nodes_in_entity_(std::span<int32_t> node_mask, int32_t& type, int32_t& id,
                            int32_t caller);
-void mark_faces_in_entity_(std::span<int32_t> face_mask, int32_t type, int32_t& id,
-                           int32_t caller);
+void mark_faces_in_entity_(std::span<int32_t> face_mask, int32_t type, int32_t& id, int32_t caller);
 // The part user IDs of a part set (or -100: every part with a material).
 void mark_parts_in_set_(std::vector<int32_t>& list, int32_t& count, int32_t& set_id,
                         int32_t caller);

@@ -50,7 +50,8 @@ void local_bounds(const GeoRecord& w, int32_t type, double* lo, double* hi) {
       const double f = std::max({w[6], w[7], w[8], w[9]});
       double n[3] = {w[3] - w[0], w[4] - w[1], w[5] - w[2]}, len;
       normalize_(n, len);
-      const double s[3] = {std::sqrt(n[1] * n[1] + n[2] * n[2]), std::sqrt(n[2] * n[2] + n[0] * n[0]),
+      const double s[3] = {std::sqrt(n[1] * n[1] + n[2] * n[2]),
+                           std::sqrt(n[2] * n[2] + n[0] * n[0]),
                            std::sqrt(n[1] * n[1] + n[0] * n[0])};
       for (int i = 0; i < 3; ++i)
         lo[i] = std::min(w[i], w[3 + i]) - f * s[i], hi[i] = std::max(w[i], w[3 + i]) + f * s[i];
@@ -58,7 +59,8 @@ void local_bounds(const GeoRecord& w, int32_t type, double* lo, double* hi) {
     }
     case kGeoEfp:
       for (int i = 0; i < 3; ++i)
-        lo[i] = std::min(w[i], w[3 + i]) - w[8] - w[7], hi[i] = std::max(w[i], w[3 + i]) + w[8] + w[7];
+        lo[i] = std::min(w[i], w[3 + i]) - w[8] - w[7],
+        hi[i] = std::max(w[i], w[3 + i]) + w[8] + w[7];
       break;
     case kGeoPart: {
       const int32_t g = static_cast<int32_t>(std::lround(w[1]));
@@ -216,8 +218,10 @@ void get_geo_bounds_(const GeoRecord& record, int32_t type, std::span<float, 3> 
     double o[3], a[3][3], lo[3], hi[3];
     frame_axes(record, o, a);
     for (int k = 0; k < 3; ++k) {
-      const double p = (glo[0] - o[0]) * a[k][0] + (glo[1] - o[1]) * a[k][1] + (glo[2] - o[2]) * a[k][2];
-      const double q = (ghi[0] - o[0]) * a[k][0] + (ghi[1] - o[1]) * a[k][1] + (ghi[2] - o[2]) * a[k][2];
+      const double p =
+          (glo[0] - o[0]) * a[k][0] + (glo[1] - o[1]) * a[k][1] + (glo[2] - o[2]) * a[k][2];
+      const double q =
+          (ghi[0] - o[0]) * a[k][0] + (ghi[1] - o[1]) * a[k][1] + (ghi[2] - o[2]) * a[k][2];
       lo[k] = std::min(p, q), hi[k] = std::max(p, q);
     }
     std::copy(lo, lo + 3, glo);
@@ -252,8 +256,8 @@ void get_geo_volume_(const GeoRecord& w, int32_t type, double& volume) {
       const int32_t c0 = db_at(slot::ip_geo_buk0, g), c1 = db_at(slot::ip_geo_buk0, g + 1);
       if (c1 <= c0) break;
       std::vector<int32_t> faces;
-      for (int32_t e = db_at(slot::ip_geo_list_ptr, c0 + 1); e < db_at(slot::ip_geo_list_ptr, c1 + 1);
-           ++e)
+      for (int32_t e = db_at(slot::ip_geo_list_ptr, c0 + 1);
+           e < db_at(slot::ip_geo_list_ptr, c1 + 1); ++e)
         faces.push_back(db_at(slot::ip_geo_list, e));
       std::sort(faces.begin(), faces.end());
       faces.erase(std::unique(faces.begin(), faces.end()), faces.end());

@@ -66,8 +66,8 @@ void seed_coordinate_nodes(const GeoRecord& r, int32_t ordinal, std::vector<int3
     bool keep = false;
     const int32_t end = db_at(slot::ip_node_ccon1, n + 1);
     for (int32_t e = db_at(slot::ip_node_ccon1, n); e < end && !keep; ++e)
-      keep = element_pid_(db_at(slot::ip_node_ccon2, 2LL * e - 1), db_at(slot::ip_node_ccon2, 2LL * e)) ==
-             part;
+      keep = element_pid_(db_at(slot::ip_node_ccon2, 2LL * e - 1),
+                          db_at(slot::ip_node_ccon2, 2LL * e)) == part;
     if (!keep) scratch[n - 1] = 0;
   }
 }

@@ -129,7 +129,8 @@ void inside_pipe(const double* x, const GeoRecord& r, double t, int32_t& inside)
   if (aa == 0.0) return;
   double vp[3], w[3], qp[3], len;
   const double av = dot_(f.a, &r[10]), aq = dot_(f.a, f.q);
-  for (int i = 0; i < 3; ++i) vp[i] = r[10 + i] - f.a[i] * av / aa, qp[i] = f.q[i] - f.a[i] * aq / aa;
+  for (int i = 0; i < 3; ++i)
+    vp[i] = r[10 + i] - f.a[i] * av / aa, qp[i] = f.q[i] - f.a[i] * aq / aa;
   cross_(f.a, vp, w);
   normalize_(vp, len);
   normalize_(w, len);
@@ -188,9 +189,9 @@ bool inside_ellipsoid(const double* x, const GeoRecord& w) {
 
 // Triangles of the 16-node face by positions in its node list.
 constexpr int kSixteenNodeTriangles[18][3] = {
-    {1, 5, 12},  {5, 13, 12}, {6, 14, 5},  {13, 5, 14}, {2, 7, 6},   {7, 14, 6},
+    {1, 5, 12},   {5, 13, 12},  {6, 14, 5},   {13, 5, 14},  {2, 7, 6},  {7, 14, 6},
     {13, 16, 12}, {11, 12, 16}, {14, 15, 13}, {16, 13, 15}, {7, 8, 14}, {15, 14, 8},
-    {11, 16, 10}, {4, 11, 10}, {15, 9, 16}, {10, 16, 9}, {15, 8, 9},  {3, 9, 8}};
+    {11, 16, 10}, {4, 11, 10},  {15, 9, 16},  {10, 16, 9},  {15, 8, 9}, {3, 9, 8}};
 
 // Part-surface ray test.
 void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside) {
@@ -221,13 +222,15 @@ void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside)
     int32_t ijk[3] = {cell[0], cell[1], cell[2]};
     ijk[axis] = k;
     const int32_t c = b + ijk[0] + n[0] * (ijk[1] - 1) + n[0] * n[1] * (ijk[2] - 1);
-    const int32_t first = db_at(slot::ip_geo_list_ptr, c), end = db_at(slot::ip_geo_list_ptr, c + 1);
+    const int32_t first = db_at(slot::ip_geo_list_ptr, c),
+                  end = db_at(slot::ip_geo_list_ptr, c + 1);
     for (int32_t e = first; e < end; ++e) {
       const int32_t f = db_at(slot::ip_geo_list, e);
       double flo[3] = {1e300, 1e300, 1e300}, fhi[3] = {-1e300, -1e300, -1e300};
       for (int32_t node : face_corners(f)) {
         const double* x = coord(node);
-        for (int i = 0; i < 3; ++i) flo[i] = std::min(flo[i], x[i]), fhi[i] = std::max(fhi[i], x[i]);
+        for (int i = 0; i < 3; ++i)
+          flo[i] = std::min(flo[i], x[i]), fhi[i] = std::max(fhi[i], x[i]);
       }
       bool hit = true;
       for (int i : {c1, c2}) {
@@ -276,7 +279,8 @@ void get_geo_data_(int32_t& geometry_id, int32_t& type, GeoRecord& record, int32
     for (int i = 0; i < 3; ++i) {
       const double a = v(6 + i), b = v(9 + i);
       record[i] = std::min(a, b), record[3 + i] = std::max(a, b);
-      if (record[i] == 0.0 && record[3 + i] == 0.0) record[i] = -kUnbounded, record[3 + i] = kUnbounded;
+      if (record[i] == 0.0 && record[3 + i] == 0.0)
+        record[i] = -kUnbounded, record[3 + i] = kUnbounded;
     }
   } else if (type == kGeoPlane) {
     for (int k = 0; k < 7; ++k) record[k] = v(6 + k);
@@ -294,7 +298,8 @@ void get_geo_data_(int32_t& geometry_id, int32_t& type, GeoRecord& record, int32
       if (w == 1 && id == 0) continue;
       const int32_t n = node_u2i_(id, 0);
       if (n == 0) error1_(context_id, g, 0, 6 + w, kMsgInvalidNodeId, 1, id, 0, 0);
-      if (node_external_(n) == 0) error1_(context_id, g, 0, 6 + w, kMsgSeedNodeInternal, 1, id, 0, 0);
+      if (node_external_(n) == 0)
+        error1_(context_id, g, 0, 6 + w, kMsgSeedNodeInternal, 1, id, 0, 0);
     }
     if (ig(kNodeSplitting) != 0) {
       const int32_t n = node_u2i_(static_cast<int32_t>(record[0]), 0);

@@ -45,10 +45,10 @@ std::vector<int32_t> part_surface_faces(int32_t part) {
     if (end <= first) continue;
     int32_t in_part = 0;
     for (int32_t e = first; e < end; ++e)
-      in_part += element_pid_(db_at(slot::ip_face_3, 2LL * e - 1), db_at(slot::ip_face_3, 2LL * e)) ==
-                         part
-                     ? 1
-                     : 0;
+      in_part +=
+          element_pid_(db_at(slot::ip_face_3, 2LL * e - 1), db_at(slot::ip_face_3, 2LL * e)) == part
+              ? 1
+              : 0;
     if (in_part == 1) faces.push_back(f);
   }
   return faces;
@@ -81,7 +81,8 @@ int32_t size_part_grid(int32_t g, int32_t part_offset) {
     for (int k = 1; k <= 4; ++k) {
       const int32_t n = face_corner(f, k);
       if (n == 0) continue;
-      for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], coord(n)[i]), hi[i] = std::max(hi[i], coord(n)[i]);
+      for (int i = 0; i < 3; ++i)
+        lo[i] = std::min(lo[i], coord(n)[i]), hi[i] = std::max(hi[i], coord(n)[i]);
     }
   }
   const double largest = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
@@ -140,7 +141,8 @@ void fill_part_cells(int32_t g, int32_t b, int32_t part_offset) {
     face_cells(f, g, first, last);
     for (int32_t k = first[2]; k <= last[2]; ++k)
       for (int32_t j = first[1]; j <= last[1]; ++j)
-        for (int32_t i = first[0]; i <= last[0]; ++i) action(i + n[0] * (j - 1) + n[0] * n[1] * (k - 1));
+        for (int32_t i = first[0]; i <= last[0]; ++i)
+          action(i + n[0] * (j - 1) + n[0] * n[1] * (k - 1));
   };
   for (int32_t f : faces) visit(f, [&](int32_t c) { ++ptr(b + c); });
   for (int32_t c = 1; c <= cells; ++c) ptr(b + c + 1) += ptr(b + c);
@@ -226,8 +228,9 @@ void echo_geometry(int32_t g, int32_t node_offset, int32_t part_offset) {
     case kGeoPipe:
       cline("  Type", "pipe");
       csys_line(g, false);
-      lines(g, {"  x1", "  y1", "  z1", "  x2", "  y2", "  z2", "  R1", "  R2", "  R3", "  R4", "  vx",
-                "  vy", "  vz", "  alpha"},
+      lines(g,
+            {"  x1", "  y1", "  z1", "  x2", "  y2", "  z2", "  R1", "  R2", "  R3", "  R4", "  vx",
+             "  vy", "  vz", "  alpha"},
             6);
       break;
     case kGeoEfp: {
@@ -272,7 +275,8 @@ void echo_geometry(int32_t g, int32_t node_offset, int32_t part_offset) {
     case kGeoCombination:
       cline("  Type", "composite");
       for (int k = 1; k <= 8; ++k)
-        iline("  Geometry " + std::to_string(k), static_cast<int32_t>(std::lround(geo_real(g, 5 + k))));
+        iline("  Geometry " + std::to_string(k),
+              static_cast<int32_t>(std::lround(geo_real(g, 5 + k))));
       break;
     case kGeoEllipsoid:
       cline("  Type", "ellipsoid");
@@ -401,7 +405,8 @@ void init_primitive_(int32_t& count, int32_t pass) {
   ensure_capacity(slot::ip_geo_list_nbuk, 3LL * G);
   ensure_capacity(slot::ip_geo_list_bbuk, 6LL * G);
   if (pass == 2) {
-    ensure_capacity(slot::ip_geo_list_ptr, static_cast<int64_t>(db_at(slot::ip_geo_buk0, G + 1)) + 1);
+    ensure_capacity(slot::ip_geo_list_ptr,
+                    static_cast<int64_t>(db_at(slot::ip_geo_buk0, G + 1)) + 1);
     ensure_capacity(slot::ip_geo_list, 1);
     for (int64_t k = 1; k <= db_capacity(kPoolI, slot::ip_geo_list_ptr); ++k) ptr(k) = 0;
     write_iinfo_("[ GEOMETRIES ]", 0, 14, 0);
@@ -418,7 +423,8 @@ void init_primitive_(int32_t& count, int32_t pass) {
       db_at(slot::ip_geo_buk0, g) = cells;
       if (part) {
         count += size_part_grid(g, part_offset);
-        cells += db_at(slot::ip_geo_list_nbuk, 3LL * g - 2) * db_at(slot::ip_geo_list_nbuk, 3LL * g - 1) *
+        cells += db_at(slot::ip_geo_list_nbuk, 3LL * g - 2) *
+                 db_at(slot::ip_geo_list_nbuk, 3LL * g - 1) *
                  db_at(slot::ip_geo_list_nbuk, 3LL * g);
       } else {
         count += static_cast<int32_t>(geometry_faces(g).size());

@@ -32,7 +32,8 @@ class ListStore {
     std::vector<int32_t> list;
     for (int32_t k = 0; k < n; ++k) {
       if (selection[k] != 1) continue;
-      if (used_ + 1 > capacity_) error0_(kKeywordRigidBodyInertia, -1, -1, -1, kMsgNotEnoughMemory, 1);
+      if (used_ + 1 > capacity_)
+        error0_(kKeywordRigidBodyInertia, -1, -1, -1, kMsgNotEnoughMemory, 1);
       list.push_back(k + 1);
       ++used_;
     }
@@ -63,7 +64,8 @@ void mark_nodes_in_logical_expression_(int32_t id, std::span<int32_t> node_mask,
   const auto& definitions = logical_definitions_();
   const auto it = std::find_if(definitions.begin(), definitions.end(),
                                [&](const LogicalDefinition& d) { return d.id == id; });
-  if (it == definitions.end()) error1_(caller, -1, -1, -1, kMsgInvalidLogicalExpressionId, 1, id, 0, 0);
+  if (it == definitions.end())
+    error1_(caller, -1, -1, -1, kMsgInvalidLogicalExpressionId, 1, id, 0, 0);
   mark_nodes_in_logical_expression_1_(it->text, node_mask);
 }
 
@@ -79,8 +81,8 @@ void mark_nodes_in_logical_expression_1_(std::string_view text, std::span<int32_
   std::array<double, kMaxTokens> reals{};
   const std::array<int32_t, 5> offsets{};
   int32_t count = 0, level = 0;
-  parse_logical_expression_(1, kTextWidth, codes, values, reals, follow, count, line, level,
-                            flags, 0, offsets, 0);
+  parse_logical_expression_(1, kTextWidth, codes, values, reals, follow, count, line, level, flags,
+                            0, offsets, 0);
   count = std::clamp(count, 0, kMaxTokens);
   ListStore store(n);
   std::fill(node_mask.begin(), node_mask.begin() + n, 0);
@@ -123,11 +125,13 @@ void mark_nodes_in_logical_expression_1_(std::string_view text, std::span<int32_
       if (code != kTokenList) continue;
       if (last_list >= 0 && op >= 0) {
         std::fill(work, work + n, 0);
-        const int32_t a = values[static_cast<size_t>(last_list)], b = values[static_cast<size_t>(t)];
+        const int32_t a = values[static_cast<size_t>(last_list)],
+                      b = values[static_cast<size_t>(t)];
         for (int32_t k : store.list(a)) ++work[k - 1];
         for (int32_t k : store.list(b)) ++work[k - 1];
         const bool both = codes[static_cast<size_t>(op)] == kTokenAnd;
-        for (int32_t k = 0; k < n; ++k) work[k] = both ? (work[k] == 2 ? 1 : 0) : (work[k] > 0 ? 1 : 0);
+        for (int32_t k = 0; k < n; ++k)
+          work[k] = both ? (work[k] == 2 ? 1 : 0) : (work[k] > 0 ? 1 : 0);
         store.remove(a);
         store.remove(b);
         codes[static_cast<size_t>(last_list)] = 0;

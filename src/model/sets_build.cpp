@@ -94,15 +94,15 @@ bool needs_mesh(int32_t geometry_id, int depth = 0) {
 
 // Element commands read before the element tables: keyword, class code.
 constexpr std::array<std::array<int32_t, 2>, 10> kElementKeywords = {{{2, kTetl},
-                                                                       {3, kHexl},
-                                                                       {4, kTetq},
-                                                                       {5, kHexq},
-                                                                       {6, kTetc},
-                                                                       {7, kHexc},
-                                                                       {34, kPril},
-                                                                       {53, kPriq},
-                                                                       {50, kPric},
-                                                                       {26, kShell}}};
+                                                                      {3, kHexl},
+                                                                      {4, kTetq},
+                                                                      {5, kHexq},
+                                                                      {6, kTetc},
+                                                                      {7, kHexc},
+                                                                      {34, kPril},
+                                                                      {53, kPriq},
+                                                                      {50, kPric},
+                                                                      {26, kShell}}};
 
 // Corner nodes a geometry test of part selection takes (quadratic prisms
 // none).
@@ -114,11 +114,13 @@ int32_t selection_corners(int32_t cls) {
 void mark_parts_from_commands(std::span<int32_t> part_mask, const GeoQuery& q) {
   // Node ID -> NODE command index, built once.
   const int32_t nodes = keyword_command_count(kKeywordNode);
-  const int64_t istride = record_stride(0, kKeywordNode, 1), rstride = record_stride(1, kKeywordNode, 3);
+  const int64_t istride = record_stride(0, kKeywordNode, 1),
+                rstride = record_stride(1, kKeywordNode, 3);
   const slot::I ni = db_sub(slot::ip_ikey, kKeywordNode);
   const slot::R nr = db_sub(slot::ip_rkey, kKeywordNode);
   int32_t largest = 0;
-  for (int32_t k = 1; k <= nodes; ++k) largest = std::max(largest, db_at(ni, istride * (k - 1) + 1));
+  for (int32_t k = 1; k <= nodes; ++k)
+    largest = std::max(largest, db_at(ni, istride * (k - 1) + 1));
   std::vector<int32_t> index(static_cast<size_t>(largest) + 1, 0);
   for (int32_t k = 1; k <= nodes; ++k) {
     const int32_t id = db_at(ni, istride * (k - 1) + 1);
@@ -327,7 +329,8 @@ void init_element_set_(int32_t& total, int32_t pass) {
   ensure_capacity(slot::ip_element_set_id, sets);
   ensure_capacity(slot::ip_element_set_ptr, sets + 1LL);
   for (const SetRecord& r : records)
-    for (int64_t p = r.head + 1; p < r.end; ++p) total += set_value(kKeywordSetElement, p) != 0 ? 1 : 0;
+    for (int64_t p = r.head + 1; p < r.end; ++p)
+      total += set_value(kKeywordSetElement, p) != 0 ? 1 : 0;
   if (pass == 2) ensure_capacity(slot::ip_element_set_list, 2LL * total);
   int32_t next = 1;
   for (int32_t m = 1; m <= sets; ++m) {
@@ -386,7 +389,8 @@ void init_geo_set_() {
     int64_t last_positive = 0;
     for (int64_t p = r.head + 2; p < r.end; ++p)
       if (set_value(kKeywordSetGeometry, p) > 0) last_positive = p;
-    for (int64_t p = r.head + 2; p <= last_positive; ++p) values.push_back(set_value(kKeywordSetGeometry, p));
+    for (int64_t p = r.head + 2; p <= last_positive; ++p)
+      values.push_back(set_value(kKeywordSetGeometry, p));
     list_lines("  Geometries in set:", values);
     write_blank_();
   }
@@ -502,7 +506,8 @@ void write_element_set_info_() {
     iline("  Number of elements", static_cast<int32_t>(ids.size()));
     write_blank_();
     if (!ids.empty()) write_ibnfo_(kBnfoElementSet, set_id, ids);
-    if (ids.empty()) empty_set_attention("Empty element set with id ", set_id, kAttentionEmptyElementSet);
+    if (ids.empty())
+      empty_set_attention("Empty element set with id ", set_id, kAttentionEmptyElementSet);
   }
 }
 
@@ -538,7 +543,8 @@ void write_part_set_info_() {
       parts.push_back(db_at(slot::ip_part_set_list, e));
     std::string title(kTitleWidth, ' ');
     for (int k = 0; k < kTitleWidth; ++k)
-      title[static_cast<size_t>(k)] = db_at(slot::ip_part_set_title, static_cast<int64_t>(kTitleWidth) * (m - 1) + k + 1);
+      title[static_cast<size_t>(k)] =
+          db_at(slot::ip_part_set_title, static_cast<int64_t>(kTitleWidth) * (m - 1) + k + 1);
     iline("  SET ID", set_id);
     cline("  TITLE", trim_right_blanks(title));
     write_rinfo_(info_label("  Mass"), mass, kInfoLabelWidth);
@@ -549,7 +555,8 @@ void write_part_set_info_() {
     list_lines("  Parts in set:", parts);
     write_blank_();
     write_ibnfo_(kBnfoPartSet, set_id, parts);
-    if (parts.empty()) empty_set_attention("Empty part set with id ", set_id, kAttentionEmptyPartSet);
+    if (parts.empty())
+      empty_set_attention("Empty part set with id ", set_id, kAttentionEmptyPartSet);
   }
 }
 

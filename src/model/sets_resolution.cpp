@@ -46,7 +46,8 @@ std::string set_title(int32_t keyword, int32_t k) {
     start = p + 1;
   }
   std::string title(kTitleWidth, ' ');
-  for (int64_t j = 0; j < kTitleWidth && start + j <= n; ++j) title[static_cast<size_t>(j)] = db_at(s, start + j);
+  for (int64_t j = 0; j < kTitleWidth && start + j <= n; ++j)
+    title[static_cast<size_t>(j)] = db_at(s, start + j);
   const size_t last = title.find_last_not_of(' ');
   return last == std::string::npos ? "-no title-" : title.substr(0, last + 1);
 }
@@ -153,8 +154,8 @@ void mark_nodes_in_set_1_(int32_t type, int32_t id, std::span<int32_t> mask, int
       std::array<int32_t, 64> nodes{};
       for (int32_t s = 1; s <= sets; ++s) {
         if (db_at(slot::ip_element_set_id, s) != id) continue;
-        for (int32_t e = db_at(slot::ip_element_set_ptr, s); e < db_at(slot::ip_element_set_ptr, s + 1);
-             ++e) {
+        for (int32_t e = db_at(slot::ip_element_set_ptr, s);
+             e < db_at(slot::ip_element_set_ptr, s + 1); ++e) {
           nodes.fill(0);
           const int32_t count = element_nodes_(db_at(slot::ip_element_set_list, 2LL * e - 1),
                                                db_at(slot::ip_element_set_list, 2LL * e), nodes);
@@ -264,7 +265,8 @@ void mark_nodes_in_entity_(std::span<int32_t> mask, int32_t& type, int32_t& id, 
           nodes.fill(0);
           const int32_t count = element_nodes_(e, cls, nodes);
           for (int32_t k = 0; k < count; ++k)
-            if (nodes[static_cast<size_t>(k)] > 0) mask[static_cast<size_t>(nodes[static_cast<size_t>(k)] - 1)] = 1;
+            if (nodes[static_cast<size_t>(k)] > 0)
+              mask[static_cast<size_t>(nodes[static_cast<size_t>(k)] - 1)] = 1;
         }
       }
       break;
@@ -319,7 +321,8 @@ void mark_nodes_in_entity_(std::span<int32_t> mask, int32_t& type, int32_t& id, 
   }
 }
 
-void mark_faces_in_entity_(std::span<int32_t> face_mask, int32_t type, int32_t& id, int32_t caller) {
+void mark_faces_in_entity_(std::span<int32_t> face_mask, int32_t type, int32_t& id,
+                           int32_t caller) {
   if (face_count() == 0) return;
   switch (type) {
     case kEntityNodeSet: {
@@ -462,7 +465,8 @@ void add_higher_order_nodes_(std::span<int32_t> mask) {
   for (int32_t e = 1; e <= edges; ++e) {
     const int64_t base = 6LL * (e - 1);
     const int32_t a = db_at(slot::ip_edge_1, base + 1), b = db_at(slot::ip_edge_1, base + 2);
-    if (a < 1 || b < 1 || mask[static_cast<size_t>(a - 1)] == 0 || mask[static_cast<size_t>(b - 1)] == 0)
+    if (a < 1 || b < 1 || mask[static_cast<size_t>(a - 1)] == 0 ||
+        mask[static_cast<size_t>(b - 1)] == 0)
       continue;
     for (int k = 3; k <= 4; ++k) {
       const int32_t inside = db_at(slot::ip_edge_1, base + k);
@@ -488,7 +492,8 @@ void mark_nodes_in_part_(int32_t part_id, std::span<int32_t> node_mask) {
       nodes.fill(0);
       const int32_t count = element_nodes_(e, cls, nodes);
       for (int32_t k = 0; k < count; ++k)
-        if (nodes[static_cast<size_t>(k)] > 0) node_mask[static_cast<size_t>(nodes[static_cast<size_t>(k)] - 1)] = 1;
+        if (nodes[static_cast<size_t>(k)] > 0)
+          node_mask[static_cast<size_t>(nodes[static_cast<size_t>(k)] - 1)] = 1;
     }
   }
 }

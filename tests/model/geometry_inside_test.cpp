@@ -38,8 +38,16 @@ TEST_P(GeometryInside, PointAgainstClosedForm) {
 const InsideCase kInsideCases[] = {
     {"box_centre", kGeoBox, {{6, 0}, {7, 0}, {8, 0}, {9, 1}, {10, 1}, {11, 1}}, {0.5, 0.5, 0.5}, 1},
     {"box_on_face", kGeoBox, {{6, 0}, {7, 0}, {8, 0}, {9, 1}, {10, 1}, {11, 1}}, {1, 0.5, 0.5}, 1},
-    {"box_outside", kGeoBox, {{6, 0}, {7, 0}, {8, 0}, {9, 1}, {10, 1}, {11, 1}}, {1.01, 0.5, 0.5}, 0},
-    {"box_reversed", kGeoBox, {{6, 1}, {7, 1}, {8, 1}, {9, 0}, {10, 0}, {11, 0}}, {0.5, 0.5, 0.5}, 1},
+    {"box_outside",
+     kGeoBox,
+     {{6, 0}, {7, 0}, {8, 0}, {9, 1}, {10, 1}, {11, 1}},
+     {1.01, 0.5, 0.5},
+     0},
+    {"box_reversed",
+     kGeoBox,
+     {{6, 1}, {7, 1}, {8, 1}, {9, 0}, {10, 0}, {11, 0}},
+     {0.5, 0.5, 0.5},
+     1},
     {"box_x_unbounded", kGeoBox, {{7, 0}, {8, 0}, {10, 1}, {11, 1}}, {1e6, 0.5, 0.5}, 1},
     {"sphere_on_surface", kGeoSphere, {{9, 2}}, {2, 0, 0}, 1},
     {"sphere_outside", kGeoSphere, {{9, 2}}, {2.001, 0, 0}, 0},
@@ -115,8 +123,8 @@ TEST_F(Combination, ZeroMemberIsSkippedByNodeMarking) {
   mark_nodes_in_geometry_(id, mask, 0);
   EXPECT_EQ(id, 20);
   // Every node of the first and third cube, none of the second.
-  EXPECT_EQ(marked_ids(mask), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 201, 202, 203, 204, 205,
-                                                    206, 207, 208}));
+  EXPECT_EQ(marked_ids(mask),
+            (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 201, 202, 203, 204, 205, 206, 207, 208}));
 }
 
 TEST_F(Combination, ZeroMemberIsSkippedByFaceResolution) {

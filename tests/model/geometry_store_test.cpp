@@ -192,9 +192,9 @@ TEST_F(GeometryTransform, CentresEndsRadiiAndDirectionsFollow) {
   EXPECT_NEAR(r[4], 2, 1e-12);
   id = 3;
   get_geo_data_(id, type, r, 0);
-  EXPECT_NEAR(r[4], 1, 1e-12);  // end (1, 0, 0) -> (5, 1, 0)
-  EXPECT_NEAR(r[8], 2, 1e-12);  // R3 through the radius mapping
-  EXPECT_NEAR(r[11], 1, 1e-12); // sector direction (1, 0, 0) -> (0, 1, 0)
+  EXPECT_NEAR(r[4], 1, 1e-12);   // end (1, 0, 0) -> (5, 1, 0)
+  EXPECT_NEAR(r[8], 2, 1e-12);   // R3 through the radius mapping
+  EXPECT_NEAR(r[11], 1, 1e-12);  // sector direction (1, 0, 0) -> (0, 1, 0)
 }
 
 TEST_F(GeometryTransform, TranslationOnlyKeepsTheBoxAligned) {

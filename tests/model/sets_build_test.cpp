@@ -41,7 +41,8 @@ TEST_F(PartSets, StorePointersOfSetsOfTwoNoneAndThree) {
   set_command(kKeywordSetPart, part_set_values(20), "second");
   set_command(kKeywordSetPart, part_set_values(30), "third", {"3..5", "6"});
   EXPECT_EQ(build_part_sets(), 5);
-  for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(db_at(slot::ip_part_set_ptr, k), (std::array{1, 3, 3, 6})[k - 1]);
+  for (int32_t k = 1; k <= 4; ++k)
+    EXPECT_EQ(db_at(slot::ip_part_set_ptr, k), (std::array{1, 3, 3, 6})[k - 1]);
   EXPECT_EQ(parts_of(10), (std::vector<int32_t>{1, 2}));
   EXPECT_TRUE(parts_of(20).empty());
   EXPECT_EQ(parts_of(30), (std::vector<int32_t>{3, 4, 5}));

@@ -49,9 +49,8 @@ class Logical : public SetsMesh {
     db_at(slot::ip_part_set_ptr, 2) = 2;
     db_at(slot::ip_part_set_list, 1) = 2;
     keyword_command_count(kKeywordSetPart) = 1;
-    for (int32_t p = 1; p <= 3; ++p) part_nodes_[p] = selected([&](std::vector<int32_t>& m) {
-      mark_nodes_in_part_(p, m);
-    });
+    for (int32_t p = 1; p <= 3; ++p)
+      part_nodes_[p] = selected([&](std::vector<int32_t>& m) { mark_nodes_in_part_(p, m); });
     geometry_nodes_ = selected([&](std::vector<int32_t>& m) {
       int32_t id = 2;
       mark_nodes_in_geometry_(id, m, 0);

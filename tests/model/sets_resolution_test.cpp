@@ -72,18 +72,24 @@ TEST_P(NodeResolution, MarksTheEntityNodes) {
 const NodeCase kNodeCases[] = {
     {"node", kEntityNode, 113, {113}},
     {"node_set_first_record", kEntityNodeSet, 50, {101, 113}},
-    {"material_includes_failed", kEntityMaterial, 100,
+    {"material_includes_failed",
+     kEntityMaterial,
+     100,
      {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112}},
     {"material_with_shell", kEntityMaterial, 200, {105, 106, 108, 113, 114, 115, 116}},
     {"element_set", kEntityElementSet, 70, {105, 106, 108, 113, 114, 115, 116}},
     {"part_skips_failed", kEntityPart, 7, {101, 102, 103, 104, 105, 106, 107, 108}},
     {"part_without_elements", kEntityPart, 11, {}},
     {"geometry_set_minus", kEntityGeometrySet, 60, {101, 104, 105, 108, 113}},
-    {"geometry_set_minus_first", kEntityGeometrySet, 61,
+    {"geometry_set_minus_first",
+     kEntityGeometrySet,
+     61,
      {101, 102, 103, 104, 105, 106, 107, 108, 113}},
     {"geometry_set_zero_member", kEntityGeometrySet, 62, {101, 104, 105, 108, 113}},
     {"geometry", kEntityGeometry, 2, {102, 103, 106, 107, 109, 110, 111, 112}},
-    {"all", kEntityAll, 0,
+    {"all",
+     kEntityAll,
+     0,
      {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116}},
 };
 
@@ -111,7 +117,8 @@ TEST_F(Resolution, QuietModeReportsMissingEntitiesByMinusOne) {
 TEST_F(Resolution, CallerKeywordTurnsMissingEntitiesIntoMessages) {
   std::vector<int32_t> mask = node_mask();
   int32_t type = kEntityFaceSet, id = 1;
-  EXPECT_STOP_SAYING(mark_nodes_in_entity_(mask, type, id, kKeywordBcMotion), "Invalid entity type");
+  EXPECT_STOP_SAYING(mark_nodes_in_entity_(mask, type, id, kKeywordBcMotion),
+                     "Invalid entity type");
   type = kEntityPart, id = 55;
   EXPECT_STOP_SAYING(mark_nodes_in_entity_(mask, type, id, kKeywordBcMotion), "Invalid part ID");
   type = kEntityPartSet, id = 55;
@@ -303,7 +310,8 @@ TEST_F(Buckets, FaceOnACellBoundaryIsListedInBothCells) {
                 std::find(faces.begin(), faces.end(), v[k]) - faces.begin());
   }
   // A point is located in the cell that lists the face through it.
-  const int32_t i = std::min(4, static_cast<int32_t>((3.5 - r.box[0]) / (r.box[3] - r.box[0]) * 4) + 1);
+  const int32_t i =
+      std::min(4, static_cast<int32_t>((3.5 - r.box[0]) / (r.box[3] - r.box[0]) * 4) + 1);
   EXPECT_EQ(i, 4);
 }
 
@@ -343,7 +351,8 @@ TEST_F(Resolution, NodeSetCompletesEdgeAndFaceInteriorNodes) {
   // An edge 101-102 with an inside node 114, and the shared face with an
   // interior node 115.
   db_expand(slot::ip_edge_1, 7);
-  for (int k = 1; k <= 6; ++k) db_at(slot::ip_edge_1, k) = (std::array<int32_t, 6>{1, 2, 14, 0, 0, 0})[k - 1];
+  for (int k = 1; k <= 6; ++k)
+    db_at(slot::ip_edge_1, k) = (std::array<int32_t, 6>{1, 2, 14, 0, 0, 0})[k - 1];
   ig(kEdgeCount) = 1;
   const int32_t shared = face_of(kHexl, 1, 2);
   for (int32_t f = 1; f <= ig(kFaceCount) + 1; ++f) db_at(slot::ip_face_4, f) = f <= shared ? 1 : 2;

@@ -19,10 +19,10 @@
 #include "keyword_ids.h"
 #include "keyword_positions.h"
 #include "logs.h"
-#include "units.h"
 #include "model_sets.h"
 #include "support/scratch_run.h"
 #include "text.h"
+#include "units.h"
 
 class SetsMesh : public AccessMesh {
  protected:
@@ -66,7 +66,8 @@ class SetsMesh : public AccessMesh {
   void write_face_sizes() {
     const int32_t nf = ig(kFaceCount);
     db_expand(slot::ip_face_size, nf + 1LL);
-    for (int32_t f = 1; f <= nf; ++f) db_at(slot::ip_face_size, f) = std::sqrt(db_at(slot::ip_face_area, f));
+    for (int32_t f = 1; f <= nf; ++f)
+      db_at(slot::ip_face_size, f) = std::sqrt(db_at(slot::ip_face_area, f));
   }
 
   // The store of the geometries: both passes with the arrays created between
@@ -96,7 +97,8 @@ class SetsMesh : public AccessMesh {
         for (int32_t i = 0; i <= nx; ++i) {
           const double x[3] = {i * h, j * h, k * h};
           double y[3];
-          for (int r = 0; r < 3; ++r) y[r] = o[r] + R[r][0] * x[0] + R[r][1] * x[1] + R[r][2] * x[2];
+          for (int r = 0; r < 3; ++r)
+            y[r] = o[r] + R[r][0] * x[0] + R[r][1] * x[1] + R[r][2] * x[2];
           node(id++, y[0], y[1], y[2]);
         }
     int32_t eid = first_element_id;
