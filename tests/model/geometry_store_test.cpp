@@ -237,3 +237,115 @@ TEST(GeoCheckInside, AboveTheCentroidAndBeyondAnEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+class GeometryRecord : public SetsMesh {
+ protected:
+  void SetUp() override {
+    SetsMesh::SetUp();
+    part(1, material(1, 1, 1.0));
+    hex_block(2, 1, 1, 1.0, {0, 0, 0}, kIdentity, 1, 1, 1);
+    node(99, 0.5, 0.5, 0.5);  // a node of no element: not on the surface
+    build();
+    write_face_sizes();
+  }
+  // Coordinate system 5 with origin o and axes rotated by 90 degrees about z.
+  void rotated_system(std::array<double, 3> o) {
+    db_expand(slot::ip_csys_idat, 21);
+    db_expand(slot::ip_csys_rdat, 101);
+    db_at(slot::ip_csys_idat, 1) = 5;
+    const double axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 3; ++i) db_at(slot::ip_csys_rdat, i + 1) = o[static_cast<size_t>(i)];
+    for (int k = 0; k < 9; ++k) db_at(slot::ip_csys_rdat, 4 + k) = axes[k];
+    keyword_command_count(kKeywordCoordinateSystem) = 1;
+  }
+};
+
+TEST_F(GeometryRecord, LookupMessages) {
+  geometry(1, kGeoSphere, {{9, 1}});
+  geometry(1, kGeoBox, {{9, 1}});
+  geometry(2, kGeoBox, {{9, 1}}, 8);
+  geometry(3, kGeoSeedNode, {{6, 77}});
+  geometry(4, kGeoSeedNode, {{6, 1}, {7, 99}});
+  int32_t type = 0;
+  GeoRecord r;
+  for (const auto& [id, text] :
+       std::vector<std::pair<int32_t, const char*>>{{1, "Multiply defined geometry ID"},
+                                                    {2, "Invalid coordinate system ID"},
+                                                    {3, "Invalid node ID"},
+                                                    {4, "Seed node must not be internal"}}) {
+    int32_t gid = id;
+    EXPECT_STOP_SAYING(get_geo_data_(gid, type, r, 0), text) << id;
+  }
+  int32_t missing = 9;
+  get_geo_data_(missing, type, r, 0);
+  EXPECT_EQ(missing, -1);
+  EXPECT_EQ(type, 0);
+}
+
+TEST_F(GeometryRecord, GeometryInACoordinateSystemIsTestedInItsFrame) {
+  rotated_system({10, 0, 0});
+  // Local box x 0..2, y 0..1: globally x 9..10, y 0..2 around the origin 10.
+  geometry(1, kGeoBox, {{6, 0}, {7, 0}, {8, -1}, {9, 2}, {10, 1}, {11, 1}}, 5);
+  int32_t id = 1, type = 0;
+  GeoRecord r;
+  get_geo_data_(id, type, r, 0);
+  EXPECT_EQ(r[15], 1.0);
+  auto in = [&](std::array<double, 3> p) {
+    int32_t flag = 0;
+    geometry_inside_(p, r, type, flag, 0.0);
+    return flag;
+  };
+  EXPECT_EQ(in({9.5, 1.5, 0}), 1);
+  EXPECT_EQ(in({10.5, 1.5, 0}), 0);
+  EXPECT_EQ(in({9.5, 2.5, 0}), 0);
+  // Bounds in global coordinates and in the system's own frame.
+  std::array<float, 3> lo, hi;
+  get_geo_bounds_(r, type, lo, hi, 0);
+  EXPECT_EQ(lo, (std::array<float, 3>{9, 0, -1}));
+  EXPECT_EQ(hi, (std::array<float, 3>{10, 2, 1}));
+  get_geo_bounds_(r, type, lo, hi, 1);
+  EXPECT_EQ(lo, (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(hi, (std::array<float, 3>{2, 1, 1}));
+}
+
+TEST_F(GeometryRecord, VolumeCacheIsClearedEveryCycleUnlessUnused) {
+  geometry(1, kGeoSphere, {{9, 1}});
+  geometry(2, kGeoSphere, {{9, 1}}, 0, 3);
+  build_geometries();
+  db_at(slot::ip_geo_rdata, 2) = 5.0;
+  db_at(slot::ip_geo_rdata, 12) = -1e20;
+  update_geo_data_();
+  EXPECT_EQ(db_at(slot::ip_geo_rdata, 2), 0.0);
+  EXPECT_EQ(db_at(slot::ip_geo_rdata, 12), -1e20);
+  EXPECT_EQ(geo_transformation_id_(2), 3);
+  EXPECT_EQ(geo_transformation_id_(7), 0);
+}
+
+TEST_F(GeometryRecord, CellListsGrowToTheirPairsAndCurvedFacesStayInTheGrid) {
+  // An interior node of one surface face far outside the grid box.
+  const int32_t far = node(500, 100, 100, 100);
+  build();
+  write_face_sizes();
+  const int32_t f = face_of(kHexl, 1, 1);
+  for (int32_t k = 1; k <= ig(kFaceCount) + 1; ++k) db_at(slot::ip_face_4, k) = k <= f ? 1 : 2;
+  db_expand(slot::ip_face_5, 2);
+  db_at(slot::ip_face_5, 1) = far;
+  geometry(1, kGeoPart, {{6, 1}});
+  int32_t count = 0;
+  init_primitive_(count, 1);
+  // Cell lists created far too short: the filling pass grows them.
+  db_expand(slot::ip_geo_list, 1);
+  db_expand(slot::ip_geo_list_ptr, count + 2LL);
+  init_primitive_(count, 2);
+  const int32_t cells = db_at(slot::ip_geo_buk0, 2);
+  const int32_t entries = db_at(slot::ip_geo_list_ptr, cells + 1) - 1;
+  EXPECT_GE(entries, 10);
+  EXPECT_GE(db_capacity(kPoolI, slot::ip_geo_list), entries);
+  for (int32_t e = 1; e <= entries; ++e) EXPECT_GE(db_at(slot::ip_geo_list, e), 1);
+  EXPECT_EQ(GeoQuery(1, 0).inside(std::array<double, 3>{0.5, 0.5, 0.5}.data(), 0.0), true);
+  EXPECT_EQ(GeoQuery(1, 0).inside(std::array<double, 3>{2.5, 0.5, 0.5}.data(), 0.0), false);
+}
+
+}  // namespace

@@ -293,3 +293,30 @@ TEST_F(SetEchoes, EfpDishDeeperThanItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartSets, MassAndCentreOfGravityEcho) {
+  // Part 1: a cube centred at (1000, 0.01, 5) of mass 2; part 2: a massless
+  // cube.
+  hex_block(1, 1, 1, 1.0, {999.5, -0.49, 4.5}, kIdentity, 1, 1, 1);
+  hex_block(1, 1, 1, 1.0, {0, 0, 0}, kIdentity, 2, 101, 2);
+  build();
+  db_at(slot::ip_hexl_mass, 1) = 2.0;
+  set_command(kKeywordSetPart, part_set_values(10), "heavy", {"1"});
+  set_command(kKeywordSetPart, part_set_values(11), "massless", {"2"});
+  build_part_sets();
+  write_part_set_info_();
+  const auto info = info_lines();
+  const auto heavy = std::find(info.begin(), info.end(), labelled("  TITLE", "heavy"));
+  ASSERT_NE(heavy, info.end());
+  EXPECT_EQ(*(heavy + 1), labelled("  Mass", "2.0"));
+  EXPECT_EQ(*(heavy + 2), labelled("  x-center of gravity", "1000.0"));
+  EXPECT_EQ(*(heavy + 3), labelled("  y-center of gravity", "0.0"));
+  EXPECT_EQ(*(heavy + 4), labelled("  z-center of gravity", "5.0"));
+  const auto massless = std::find(info.begin(), info.end(), labelled("  TITLE", "massless"));
+  ASSERT_NE(massless, info.end());
+  for (int k = 2; k <= 4; ++k) EXPECT_EQ((massless + k)->substr(30), "0.0");
+}
+
+}  // namespace
