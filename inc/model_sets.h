@@ -154,8 +154,11 @@ void get_geo_volume_(const GeoRecord& record, int32_t type, double& volume);
 // first..last (1-based).
 void get_geo_part_data_(std::span<const int32_t> faces, int32_t first, int32_t last,
                         std::span<float, 3> lower, std::span<float, 3> upper, double& volume);
-// Distance from P to triangle ABC (see the Part's regions); updates both
-// outputs when smaller than the distance passed in.
+// Distance measure from P to triangle ABC: 0.999 |e| above the triangle,
+// sqrt(0.999 e^2 + r^2 + x^2) beyond one edge, the corner distance (less
+// 0.001 e) beyond two; e is the signed normal distance. Updates both outputs
+// when smaller than the distance passed in; a zero-area triangle changes
+// nothing.
 void geo_check_inside_(const double* a, const double* b, const double* c, const double* p,
                        double& normal_distance, double& distance);
 

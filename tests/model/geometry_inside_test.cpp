@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Types, GeometryInside, ::testing::ValuesIn(kInsideCases
 
 // Geometries 5 (box 0..2), 7 (box 0..1) and 9 (sphere at 10); combination 20
 // = 5, -7, 0, 9, i.e. (5 - 7) + 9: a zero member is none.
-class Combination : public SetsMesh {
+class GeoCombination : public SetsMesh {
  protected:
   void SetUp() override {
     SetsMesh::SetUp();
@@ -106,7 +106,7 @@ class Combination : public SetsMesh {
   }
 };
 
-TEST_F(Combination, ZeroMemberIsSkippedByTheInsideTest) {
+TEST_F(GeoCombination, ZeroMemberIsSkippedByTheInsideTest) {
   EXPECT_TRUE(inside(20, {1.5, 0.5, 0.5}));
   EXPECT_FALSE(inside(20, {0.5, 0.5, 0.5}));
   EXPECT_TRUE(inside(20, {10, 0, 0}));
@@ -117,7 +117,7 @@ TEST_F(Combination, ZeroMemberIsSkippedByTheInsideTest) {
   EXPECT_TRUE(q.inside(c, 0.0));
 }
 
-TEST_F(Combination, ZeroMemberIsSkippedByNodeMarking) {
+TEST_F(GeoCombination, ZeroMemberIsSkippedByNodeMarking) {
   std::vector<int32_t> mask = node_mask();
   int32_t id = 20;
   mark_nodes_in_geometry_(id, mask, 0);
@@ -127,7 +127,7 @@ TEST_F(Combination, ZeroMemberIsSkippedByNodeMarking) {
             (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 201, 202, 203, 204, 205, 206, 207, 208}));
 }
 
-TEST_F(Combination, ZeroMemberIsSkippedByFaceResolution) {
+TEST_F(GeoCombination, ZeroMemberIsSkippedByFaceResolution) {
   std::vector<int32_t> mask = face_mask();
   int32_t id = 20;
   mark_faces_in_entity_(mask, kEntityGeometry, id, 0);
@@ -135,7 +135,7 @@ TEST_F(Combination, ZeroMemberIsSkippedByFaceResolution) {
   for (int32_t f = 1; f <= 18; ++f) EXPECT_EQ(mask[f - 1], f <= 6 || f > 12 ? 1 : 0) << f;
 }
 
-TEST_F(Combination, BoundsTakeEveryMemberBehindAZero) {
+TEST_F(GeoCombination, BoundsTakeEveryMemberBehindAZero) {
   int32_t id = 20, type = 0;
   GeoRecord r;
   get_geo_data_(id, type, r, 0);
@@ -145,7 +145,7 @@ TEST_F(Combination, BoundsTakeEveryMemberBehindAZero) {
   EXPECT_EQ(hi, (std::array<float, 3>{11, 1, 1}));
 }
 
-TEST_F(Combination, MissingMemberWithQuietContextReturnsMinusOneAfterEarlierMembers) {
+TEST_F(GeoCombination, MissingMemberWithQuietContextReturnsMinusOneAfterEarlierMembers) {
   geometry(21, kGeoCombination, {{6, 5}, {7, 99}});
   std::vector<int32_t> mask = node_mask();
   int32_t id = 21;
@@ -154,7 +154,7 @@ TEST_F(Combination, MissingMemberWithQuietContextReturnsMinusOneAfterEarlierMemb
   EXPECT_EQ(mask[0], 1);  // geometry 5 was applied
 }
 
-TEST_F(Combination, NegativeMemberDeselectsNodesTheMaskHeld) {
+TEST_F(GeoCombination, NegativeMemberDeselectsNodesTheMaskHeld) {
   geometry(22, kGeoCombination, {{6, 9}, {7, -7}});
   std::vector<int32_t> mask = node_mask();
   std::fill(mask.begin(), mask.end() - 1, 1);
@@ -164,16 +164,16 @@ TEST_F(Combination, NegativeMemberDeselectsNodesTheMaskHeld) {
   for (size_t k = 0; k < nodes_.size(); ++k) EXPECT_EQ(mask[k], nodes_[k].id / 100 == 1 ? 0 : 1);
 }
 
-TEST_F(Combination, MissingGeometryWithCallerKeywordStops) {
+TEST_F(GeoCombination, MissingGeometryWithCallerKeywordStops) {
   std::vector<int32_t> mask = node_mask();
   int32_t id = 77;
   EXPECT_STOP_SAYING(mark_nodes_in_geometry_(id, mask, kKeywordSetPart), "Invalid geometry ID");
 }
 
 // ---- Bounds -------------------------------------------------------------------------
-class Bounds : public SetsMesh {};
+class GeoBounds : public SetsMesh {};
 
-TEST_F(Bounds, UnboundedAxisAndOuterRadius) {
+TEST_F(GeoBounds, UnboundedAxisAndOuterRadius) {
   geometry(1, kGeoBox, {{6, 0}, {7, 0}, {9, 1}, {10, 2}});
   geometry(2, kGeoSphere, {{6, 1}, {7, 1}, {8, 1}, {9, 2}, {10, 5}});
   int32_t id = 1, type = 0;
@@ -191,7 +191,7 @@ TEST_F(Bounds, UnboundedAxisAndOuterRadius) {
   EXPECT_EQ(hi, (std::array<float, 3>{6, 6, 6}));
 }
 
-TEST_F(Bounds, SubtractedMemberEnlargesLikeAnAddedOne) {
+TEST_F(GeoBounds, SubtractedMemberEnlargesLikeAnAddedOne) {
   geometry(1, kGeoSphere, {{9, 1}});
   geometry(2, kGeoSphere, {{6, 5}, {9, 1}});
   geometry(3, kGeoCombination, {{6, 1}, {7, -2}});
@@ -204,7 +204,7 @@ TEST_F(Bounds, SubtractedMemberEnlargesLikeAnAddedOne) {
   EXPECT_EQ(hi, (std::array<float, 3>{6, 1, 1}));
 }
 
-TEST_F(Bounds, PipeAlongAnAxisIsTheDiscBox) {
+TEST_F(GeoBounds, PipeAlongAnAxisIsTheDiscBox) {
   geometry(1, kGeoPipe, {{11, 10}, {12, 3}, {13, 1}});
   int32_t id = 1, type = 0;
   GeoRecord r;
@@ -224,9 +224,9 @@ struct VolumeCase {
   double quoted;    // the figure quoted to nine digits
 };
 
-class Volumes : public SetsMesh, public ::testing::WithParamInterface<VolumeCase> {};
+class GeoVolumes : public SetsMesh, public ::testing::WithParamInterface<VolumeCase> {};
 
-TEST_P(Volumes, ClosedFormAndGridCount) {
+TEST_P(GeoVolumes, ClosedFormAndGridCount) {
   const VolumeCase& c = GetParam();
   geometry(1, c.type, c.values);
   int32_t id = 1, type = 0;
@@ -258,10 +258,10 @@ const VolumeCase kVolumeCases[] = {
     {"ellipsoid", kGeoEllipsoid, {{9, 1}, {10, 2}, {11, 3}}, 8 * M_PI, 25.1327412},
 };
 
-INSTANTIATE_TEST_SUITE_P(Types, Volumes, ::testing::ValuesIn(kVolumeCases),
+INSTANTIATE_TEST_SUITE_P(Types, GeoVolumes, ::testing::ValuesIn(kVolumeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Bounds, PipeVolumeIgnoresEndRadiiAndSector) {
+TEST_F(GeoBounds, PipeVolumeIgnoresEndRadiiAndSector) {
   geometry(1, kGeoPipe, {{11, 10}, {12, 3}, {13, 1}, {14, 7}, {19, 45}});
   int32_t id = 1, type = 0;
   GeoRecord r;

@@ -19,9 +19,9 @@ Rotation rotation(std::array<double, 3> n, double a) {
            {t * x * z - s * y, t * y * z + s * x, t * z * z + c}}};
 }
 
-class PartSurface : public SetsMesh {};
+class GeoPartSurface : public SetsMesh {};
 
-TEST_F(PartSurface, UnitCubeVolumeIsOne) {
+TEST_F(GeoPartSurface, UnitCubeVolumeIsOne) {
   part(3, material(1, 1, 1.0));
   hex_block(2, 2, 2, 0.5, {0.3, -0.2, 0.1}, kIdentity, 1, 1, 1);
   build();
@@ -36,7 +36,7 @@ TEST_F(PartSurface, UnitCubeVolumeIsOne) {
   EXPECT_NEAR(volume, 1.0, 1e-12);
 }
 
-TEST_F(PartSurface, RayTestMatchesARotatedCubeAwayFromItsSurface) {
+TEST_F(GeoPartSurface, RayTestMatchesARotatedCubeAwayFromItsSurface) {
   part(1, material(1, 1, 1.0));
   const double s = 1.0 / std::sqrt(3.0);
   const Rotation R = rotation({s, s, s}, 0.7);
@@ -73,7 +73,7 @@ TEST_F(PartSurface, RayTestMatchesARotatedCubeAwayFromItsSurface) {
   EXPECT_GT(tested, 20000);
 }
 
-TEST_F(PartSurface, PointOutsideTheGridIsOutsideAndWithinToleranceInFrontIsInside) {
+TEST_F(GeoPartSurface, PointOutsideTheGridIsOutsideAndWithinToleranceInFrontIsInside) {
   part(1, material(1, 1, 1.0));
   hex_block(2, 2, 2, 0.5, {0, 0, 0}, kIdentity, 1, 1, 1);
   build();
@@ -94,7 +94,7 @@ TEST_F(PartSurface, PointOutsideTheGridIsOutsideAndWithinToleranceInFrontIsInsid
   EXPECT_EQ(flag, 1);
 }
 
-TEST_F(PartSurface, TwoGeometriesGetIndependentGridsAndCellsFollowInOrder) {
+TEST_F(GeoPartSurface, TwoGeometriesGetIndependentGridsAndCellsFollowInOrder) {
   const int32_t m = material(1, 1, 1.0);
   part(1, m);
   part(2, m);
@@ -135,7 +135,7 @@ TEST_F(PartSurface, TwoGeometriesGetIndependentGridsAndCellsFollowInOrder) {
   EXPECT_EQ(listed, 54);
 }
 
-TEST_F(PartSurface, MissingPartStops) {
+TEST_F(GeoPartSurface, MissingPartStops) {
   part(1, material(1, 1, 1.0));
   hex_block(1, 1, 1, 1.0, {0, 0, 0}, kIdentity, 1, 1, 1);
   build();

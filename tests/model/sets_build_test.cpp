@@ -13,7 +13,7 @@ std::vector<int32_t> part_set_values(int32_t id, int32_t geometry = 0) {
 }
 
 // Parts 1..5 with a material, part 6 without.
-class PartSets : public LoggedSetsMesh {
+class SetsPartSets : public LoggedSetsMesh {
  protected:
   void SetUp() override {
     LoggedSetsMesh::SetUp();
@@ -35,7 +35,7 @@ class PartSets : public LoggedSetsMesh {
   }
 };
 
-TEST_F(PartSets, StorePointersOfSetsOfTwoNoneAndThree) {
+TEST_F(SetsPartSets, StorePointersOfSetsOfTwoNoneAndThree) {
   build();
   set_command(kKeywordSetPart, part_set_values(10), "first", {"1, 2"});
   set_command(kKeywordSetPart, part_set_values(20), "second");
@@ -61,7 +61,7 @@ TEST_F(PartSets, StorePointersOfSetsOfTwoNoneAndThree) {
   EXPECT_EQ(records[2], (std::vector<int32_t>{kBnfoPartSet, 30, 3, 4, 5}));
 }
 
-TEST_F(PartSets, ExclusionWinsInEitherOrder) {
+TEST_F(SetsPartSets, ExclusionWinsInEitherOrder) {
   build();
   set_command(kKeywordSetPart, part_set_values(10), "", {"5, 4", "-5"});
   set_command(kKeywordSetPart, part_set_values(11), "", {"-5", "5, 3"});
@@ -72,7 +72,7 @@ TEST_F(PartSets, ExclusionWinsInEitherOrder) {
   EXPECT_EQ(parts_of(12), (std::vector<int32_t>{2}));  // no material, beyond the largest ID
 }
 
-TEST_F(PartSets, DuplicateIdStops) {
+TEST_F(SetsPartSets, DuplicateIdStops) {
   build();
   set_command(kKeywordSetPart, part_set_values(10), "", {"1"});
   set_command(kKeywordSetPart, part_set_values(10), "", {"2"});
@@ -80,7 +80,7 @@ TEST_F(PartSets, DuplicateIdStops) {
   EXPECT_STOP_SAYING(init_part_set_(total, 1), "Multiply defined part set ID");
 }
 
-TEST_F(PartSets, MissingGeometryStops) {
+TEST_F(SetsPartSets, MissingGeometryStops) {
   // Part 1: a cube inside; part 2: a quadratic prism inside (no corner is
   // tested); part 6 (no material): a cube inside; part 3: a cube outside.
   hex_block(1, 1, 1, 1.0, {0, 0, 0}, kIdentity, 1, 1, 1);
@@ -97,7 +97,7 @@ TEST_F(PartSets, MissingGeometryStops) {
   EXPECT_STOP_SAYING(init_part_set_(total, 1), "Invalid geometry ID");
 }
 
-TEST_F(PartSets, GeometrySelection) {
+TEST_F(SetsPartSets, GeometrySelection) {
   hex_block(1, 1, 1, 1.0, {0, 0, 0}, kIdentity, 1, 1, 1);
   hex_block(1, 1, 1, 1.0, {0, 0, 0.5}, kIdentity, 6, 101, 2);
   hex_block(1, 1, 1, 1.0, {5, 5, 5}, kIdentity, 3, 201, 3);
@@ -113,10 +113,10 @@ TEST_F(PartSets, GeometrySelection) {
 
 // Before the node tables: the NODE and element commands give the corners,
 // and the plane's default tolerance comes from the NODE coordinates.
-class PartSetsBeforeMesh : public PartSets {
+class SetsPartSetsBeforeMesh : public SetsPartSets {
  protected:
   void SetUp() override {
-    PartSets::SetUp();
+    SetsPartSets::SetUp();
     build();  // parts only; no node table
     keyword_record_length(0, kKeywordNode) = 1;
     keyword_record_length(1, kKeywordNode) = 5;
@@ -139,7 +139,7 @@ class PartSetsBeforeMesh : public PartSets {
   }
 };
 
-TEST_F(PartSetsBeforeMesh, BoxAndPlaneUseTheNodeCommands) {
+TEST_F(SetsPartSetsBeforeMesh, BoxAndPlaneUseTheNodeCommands) {
   ASSERT_EQ(ig(kNodeCount), 0);
   geometry(1, kGeoBox, {{6, 3}, {7, -1}, {8, -1}, {9, 5}, {10, 1}, {11, 1}});
   // Plane x <= 4 + tolerance: the default tolerance 1e-6 x 4.7 keeps x = 4
@@ -155,7 +155,7 @@ TEST_F(PartSetsBeforeMesh, BoxAndPlaneUseTheNodeCommands) {
   EXPECT_EQ(parts_of(12), (std::vector<int32_t>{2}));
 }
 
-TEST_F(PartSetsBeforeMesh, GeometriesNeedingTheMeshAreRefused) {
+TEST_F(SetsPartSetsBeforeMesh, GeometriesNeedingTheMeshAreRefused) {
   geometry(1, kGeoPart, {{6, 1}});
   geometry(2, kGeoSeedNode, {{6, 11}});
   geometry(3, kGeoCombination, {{6, 4}, {7, -2}});
@@ -174,7 +174,7 @@ TEST_F(PartSetsBeforeMesh, GeometriesNeedingTheMeshAreRefused) {
 }
 
 // ---- Node, element, geometry and face set echoes ----------------------------------------
-class SetEchoes : public LoggedSetsMesh {
+class SetsEchoes : public LoggedSetsMesh {
  protected:
   void SetUp() override {
     LoggedSetsMesh::SetUp();
@@ -185,7 +185,7 @@ class SetEchoes : public LoggedSetsMesh {
   }
 };
 
-TEST_F(SetEchoes, NodeSetsCountNodesAndFlagEmptySets) {
+TEST_F(SetsEchoes, NodeSetsCountNodesAndFlagEmptySets) {
   set_command(kKeywordSetNode, {50, 3, 1, 1, 0}, "corners");
   set_command(kKeywordSetNode, {51, 0}, "zeros");
   write_node_set_info_();
@@ -202,7 +202,7 @@ TEST_F(SetEchoes, NodeSetsCountNodesAndFlagEmptySets) {
   EXPECT_EQ(ig(kAttentionFlagBase + 9), 1);
 }
 
-TEST_F(SetEchoes, ElementSetsCountListedElementsWithDuplicates) {
+TEST_F(SetsEchoes, ElementSetsCountListedElementsWithDuplicates) {
   set_command(kKeywordSetElement, {70, 2, 0, 2}, "twice");
   set_command(kKeywordSetElement, {71}, "none");
   int32_t total = 0;
@@ -217,7 +217,7 @@ TEST_F(SetEchoes, ElementSetsCountListedElementsWithDuplicates) {
   EXPECT_EQ(ig(kAttentionFlagBase + 14), 1);
 }
 
-TEST_F(SetEchoes, GeometrySetsAreCheckedAndListed) {
+TEST_F(SetsEchoes, GeometrySetsAreCheckedAndListed) {
   geometry(1, kGeoSphere, {{9, 1}});
   geometry(2, kGeoSphere, {{9, 2}});
   set_command(kKeywordSetGeometry, {60, 0, 1, -2, 2, 0, -1}, "pair");
@@ -232,7 +232,7 @@ TEST_F(SetEchoes, GeometrySetsAreCheckedAndListed) {
   EXPECT_STOP_SAYING(init_geo_set_(), "Duplicated geometry set ID");
 }
 
-TEST_F(SetEchoes, FaceSetsFindFacesByCornersAndRefuseOthers) {
+TEST_F(SetsEchoes, FaceSetsFindFacesByCornersAndRefuseOthers) {
   // The end face x = 0 of the first cube, corners in another order.
   set_command(kKeywordSetFace, {80, 7, 1, 4, 10}, "end");
   int32_t total = 0;
@@ -251,7 +251,7 @@ TEST_F(SetEchoes, FaceSetsFindFacesByCornersAndRefuseOthers) {
 }
 
 // ---- Geometry echo ------------------------------------------------------------------------
-TEST_F(SetEchoes, GeometriesEchoAndListTheirNodesAndFaces) {
+TEST_F(SetsEchoes, GeometriesEchoAndListTheirNodesAndFaces) {
   geometry(3, kGeoBox, {{6, -0.1}, {7, -0.1}, {8, -0.1}, {9, 1.1}, {10, 1.1}, {11, 1.1}});
   geometry(4, kGeoCombination, {{6, 3}});
   geometry(5, kGeoSpecimen, {{6, 100}, {9, 101}, {12, 1}, {13, 1}});
@@ -282,12 +282,12 @@ TEST_F(SetEchoes, GeometriesEchoAndListTheirNodesAndFaces) {
   EXPECT_EQ(records[3][1], 4);
 }
 
-TEST_F(SetEchoes, EfpChecks) {
+TEST_F(SetsEchoes, EfpChecks) {
   geometry(1, kGeoEfp, {{11, 10}, {12, 2}, {13, 1}, {14, 3}});
   EXPECT_STOP_SAYING(build_geometries(), "R2 must be larger than R1");
 }
 
-TEST_F(SetEchoes, EfpDishDeeperThanItsLength) {
+TEST_F(SetsEchoes, EfpDishDeeperThanItsLength) {
   geometry(1, kGeoEfp, {{11, 0.1}, {12, 1}, {13, 1}, {14, 3}});
   EXPECT_STOP_SAYING(build_geometries(), "R2 is too small");
 }
@@ -296,7 +296,7 @@ TEST_F(SetEchoes, EfpDishDeeperThanItsLength) {
 
 namespace {
 
-TEST_F(PartSets, MassAndCentreOfGravityEcho) {
+TEST_F(SetsPartSets, MassAndCentreOfGravityEcho) {
   // Part 1: a cube centred at (1000, 0.01, 5) of mass 2; part 2: a massless
   // cube.
   hex_block(1, 1, 1, 1.0, {999.5, -0.49, 4.5}, kIdentity, 1, 1, 1);

@@ -30,7 +30,7 @@ Nodes operator-(const Nodes& a, const Nodes& b) {
 
 // Parts 1, 2, 3: cubes at x 0..1, 1..2, 2..3 (neighbours share four nodes);
 // geometry 2: 1.5 <= x <= 2.5; part set 3: part 2.
-class Logical : public SetsMesh {
+class SetsLogical : public SetsMesh {
  protected:
   void SetUp() override {
     SetsMesh::SetUp();
@@ -76,7 +76,7 @@ class Logical : public SetsMesh {
   Nodes geometry_nodes_;
 };
 
-TEST_F(Logical, ExpressionsEqualSetAlgebra) {
+TEST_F(SetsLogical, ExpressionsEqualSetAlgebra) {
   const Nodes &p1 = part_nodes_[1], &p2 = part_nodes_[2], &p3 = part_nodes_[3];
   const Nodes& g2 = geometry_nodes_;
   const Nodes& ps3 = p2;
@@ -103,7 +103,7 @@ TEST_F(Logical, ExpressionsEqualSetAlgebra) {
   for (const Case& c : cases) EXPECT_EQ(evaluate(c.text), c.expected) << c.text;
 }
 
-TEST_F(Logical, DefinitionsByIdAndEntityTypeTen) {
+TEST_F(SetsLogical, DefinitionsByIdAndEntityTypeTen) {
   logical_definitions_().push_back({4, "P1 && P2"});
   std::vector<int32_t> mask = node_mask();
   mask[15] = 1;  // kept: resolution adds to the mask
@@ -118,7 +118,7 @@ TEST_F(Logical, DefinitionsByIdAndEntityTypeTen) {
                      "BC_MOTION(.|\n)*Invalid logical expression ID");
 }
 
-TEST_F(Logical, FullListStorageStops) {
+TEST_F(SetsLogical, FullListStorageStops) {
   // Four lists of every node exceed the storage of four node counts once a
   // fifth list is made.
   EXPECT_STOP_SAYING(evaluate("G9 + P1 + P2 + P3 + P1 + P2 + P3 + P1 + P2 + P3 + P1 + P2"),

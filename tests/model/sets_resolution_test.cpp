@@ -12,7 +12,7 @@ namespace {
 
 // Parts 7 (hexahedra 11, 12; material 100), 9 (tetrahedron 20 and shell 30;
 // material 200) and 11 (no material, no element). Hexahedron 12 has failed.
-class Resolution : public SetsMesh {
+class SetsResolution : public SetsMesh {
  protected:
   void SetUp() override {
     SetsMesh::SetUp();
@@ -53,9 +53,9 @@ struct NodeCase {
   std::vector<int32_t> expected;
 };
 
-class NodeResolution : public Resolution, public ::testing::WithParamInterface<NodeCase> {};
+class SetsNodeResolution : public SetsResolution, public ::testing::WithParamInterface<NodeCase> {};
 
-TEST_P(NodeResolution, MarksTheEntityNodes) {
+TEST_P(SetsNodeResolution, MarksTheEntityNodes) {
   const NodeCase& c = GetParam();
   set_command(kKeywordSetNode, {50, 101, 0, 113});
   set_command(kKeywordSetNode, {50, 102});  // a later record with the same ID is not used
@@ -93,10 +93,10 @@ const NodeCase kNodeCases[] = {
      {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Entities, NodeResolution, ::testing::ValuesIn(kNodeCases),
+INSTANTIATE_TEST_SUITE_P(Entities, SetsNodeResolution, ::testing::ValuesIn(kNodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Resolution, QuietModeReportsMissingEntitiesByMinusOne) {
+TEST_F(SetsResolution, QuietModeReportsMissingEntitiesByMinusOne) {
   set_command(kKeywordSetNode, {50, 101});
   struct Quiet {
     int32_t type, id, type_after, id_after;
@@ -114,7 +114,7 @@ TEST_F(Resolution, QuietModeReportsMissingEntitiesByMinusOne) {
   }
 }
 
-TEST_F(Resolution, CallerKeywordTurnsMissingEntitiesIntoMessages) {
+TEST_F(SetsResolution, CallerKeywordTurnsMissingEntitiesIntoMessages) {
   std::vector<int32_t> mask = node_mask();
   int32_t type = kEntityFaceSet, id = 1;
   EXPECT_STOP_SAYING(mark_nodes_in_entity_(mask, type, id, kKeywordBcMotion),
@@ -128,7 +128,7 @@ TEST_F(Resolution, CallerKeywordTurnsMissingEntitiesIntoMessages) {
   EXPECT_STOP_SAYING(mark_nodes_in_entity_(mask, type, id, kKeywordBcMotion), "Invalid node ID");
 }
 
-TEST_F(Resolution, NodeSetRecordChecks) {
+TEST_F(SetsResolution, NodeSetRecordChecks) {
   set_command(kKeywordSetNode, {50});
   set_command(kKeywordSetNode, {51, 101, 999});
   set_command(kKeywordSetNode, {52, 0, 0});
@@ -143,7 +143,7 @@ TEST_F(Resolution, NodeSetRecordChecks) {
   EXPECT_TRUE(marked_ids(mask).empty());
 }
 
-TEST_F(Resolution, FindSetGivesPositionsAndRecordNumber) {
+TEST_F(SetsResolution, FindSetGivesPositionsAndRecordNumber) {
   set_command(kKeywordSetElement, {70, 11});
   set_command(kKeywordSetElement, {71, 12, 20});
   int32_t id = 71, first = 0, last = 0, record = 0, reserved = 5;
@@ -157,7 +157,7 @@ TEST_F(Resolution, FindSetGivesPositionsAndRecordNumber) {
   EXPECT_EQ(id, -1);
 }
 
-TEST_F(Resolution, FacesOfPartsNodeSetsFaceSetsAndGeometries) {
+TEST_F(SetsResolution, FacesOfPartsNodeSetsFaceSetsAndGeometries) {
   // Face numbering: hexahedron 11 faces 1-6, hexahedron 12 five more (its
   // face to 11 is shared), then the tetrahedron and the shell.
   const int32_t shared = face_of(kHexl, 1, 2);
@@ -203,7 +203,7 @@ TEST_F(Resolution, FacesOfPartsNodeSetsFaceSetsAndGeometries) {
   EXPECT_EQ(id, -1);
 }
 
-TEST_F(Resolution, ElementMembershipAndPartLists) {
+TEST_F(SetsResolution, ElementMembershipAndPartLists) {
   std::vector<int32_t> flags(2, 9);
   mark_elements_in_set_(kEntityPart, 7, kHexl, flags, 0);
   EXPECT_EQ(flags, (std::vector<int32_t>{1, 0}));
@@ -223,7 +223,7 @@ TEST_F(Resolution, ElementMembershipAndPartLists) {
   EXPECT_EQ(list[0], 11);
 }
 
-TEST_F(Resolution, ElementSetIdNamingNoElementStopsInsteadOfAnEmptyPair) {
+TEST_F(SetsResolution, ElementSetIdNamingNoElementStopsInsteadOfAnEmptyPair) {
   add_keyword_position_record_(kKeywordSetElement, add_input_file_name_("sets.k"), 10, 0);
   set_command(kKeywordSetElement, {70, 11, 0, 25});
   int32_t total = 0;
@@ -231,7 +231,7 @@ TEST_F(Resolution, ElementSetIdNamingNoElementStopsInsteadOfAnEmptyPair) {
                      "SET_ELEMENT at line 11,3 in file sets\\.k(.|\n)*Invalid element ID");
 }
 
-TEST_F(Resolution, ElementSetsCountDuplicatesAndRejectDoubleIds) {
+TEST_F(SetsResolution, ElementSetsCountDuplicatesAndRejectDoubleIds) {
   set_command(kKeywordSetElement, {70, 11, 20, 11});
   set_command(kKeywordSetElement, {71});
   int32_t total = 0;
@@ -250,7 +250,7 @@ TEST_F(Resolution, ElementSetsCountDuplicatesAndRejectDoubleIds) {
 }
 
 // ---- Face bucket sort -------------------------------------------------------------------
-class Buckets : public SetsMesh {
+class GeoBuckets : public SetsMesh {
  protected:
   struct Result {
     std::array<int32_t, 3> counts{};
@@ -284,14 +284,14 @@ class Buckets : public SetsMesh {
   }
 };
 
-TEST_F(Buckets, SingleFaceIsOneCell) {
+TEST_F(GeoBuckets, SingleFaceIsOneCell) {
   const std::vector<int32_t> faces = row_faces();
   const Result r = sort({faces[2]}, 40);
   EXPECT_EQ(r.cells(), 1);
   EXPECT_EQ(r.cell(1), std::vector<int32_t>{faces[2]});
 }
 
-TEST_F(Buckets, FaceOnACellBoundaryIsListedInBothCells) {
+TEST_F(GeoBuckets, FaceOnACellBoundaryIsListedInBothCells) {
   const std::vector<int32_t> faces = row_faces();
   ASSERT_EQ(faces.size(), 5u);
   const Result r = sort(faces, 40);
@@ -315,7 +315,7 @@ TEST_F(Buckets, FaceOnACellBoundaryIsListedInBothCells) {
   EXPECT_EQ(i, 4);
 }
 
-TEST_F(Buckets, LargeFaceCoarsensAndARatioOfOneEndsAtOneCell) {
+TEST_F(GeoBuckets, LargeFaceCoarsensAndARatioOfOneEndsAtOneCell) {
   std::vector<int32_t> faces = row_faces();
   // A shell spanning the whole row.
   const int32_t a = node(901, 0, 0, 0.5), b = node(902, 4, 0, 0.5), c = node(903, 4, 1, 0.5),
@@ -330,7 +330,7 @@ TEST_F(Buckets, LargeFaceCoarsensAndARatioOfOneEndsAtOneCell) {
   EXPECT_EQ(one.cell(1).size(), faces.size());
 }
 
-TEST_F(Buckets, ZeroExtentAndEmptyListsAreOneCell) {
+TEST_F(GeoBuckets, ZeroExtentAndEmptyListsAreOneCell) {
   const int32_t a = node(1, 1, 1, 1), b = node(2, 1, 1, 1), c = node(3, 1, 1, 1);
   part(1, material(1, 1, 1.0));
   element(kShell, 1, 1, {a, b, c, 0});
@@ -347,7 +347,7 @@ TEST_F(Buckets, ZeroExtentAndEmptyListsAreOneCell) {
 
 namespace {
 
-TEST_F(Resolution, NodeSetCompletesEdgeAndFaceInteriorNodes) {
+TEST_F(SetsResolution, NodeSetCompletesEdgeAndFaceInteriorNodes) {
   // An edge 101-102 with an inside node 114, and the shared face with an
   // interior node 115.
   db_expand(slot::ip_edge_1, 7);
@@ -369,7 +369,7 @@ TEST_F(Resolution, NodeSetCompletesEdgeAndFaceInteriorNodes) {
   EXPECT_EQ(marked_ids(mask), (std::vector<int32_t>{101, 102, 103, 106, 107}));
 }
 
-TEST_F(Resolution, NodeSetMessageNamesLineAndField) {
+TEST_F(SetsResolution, NodeSetMessageNamesLineAndField) {
   add_keyword_position_record_(kKeywordSetNode, add_input_file_name_("nodes.k"), 20, 0);
   set_command(kKeywordSetNode, {50, 101, 102, 103, 104, 105, 106, 107, 108, 109, 998});
   std::vector<int32_t> mask = node_mask();
