@@ -261,7 +261,8 @@ void mark_nodes_in_entity_(std::span<int32_t> mask, int32_t& type, int32_t& id, 
       std::array<int32_t, 64> nodes{};
       for (int32_t cls : kAllClasses) {
         for (int32_t e = 1; e <= class_count(cls); ++e) {
-          if (mat_i2u_(element_mat_id_(e, cls)) != id) continue;
+          const int32_t material = element_mat_id_(e, cls);
+          if (material < 1 || mat_i2u_(material) != id) continue;
           nodes.fill(0);
           const int32_t count = element_nodes_(e, cls, nodes);
           for (int32_t k = 0; k < count; ++k)
