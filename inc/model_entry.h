@@ -6,16 +6,12 @@
 #include <span>
 #include <string_view>
 
-// ---- Sets, geometries, coordinate systems ----------------------------------------
+// ---- Coordinate systems and run-time element sets ----------------------------------------
 // Moving coordinate systems: phase 1 at the start of a cycle, 2 after the
 // time integration.
 void update_csys_(int32_t phase);
-// Resets the per-cycle word of every geometry record.
-void update_geo_data_();
 // Builds the run-time element sets and writes their keyword files.
 void define_element_set_();
-// User IDs of the parts of part set set_id into list, their number into count.
-void mark_parts_in_set_(std::span<int32_t> list, int32_t& count, int32_t set_id);
 
 // ---- Model build -----------------------------------------------------------------
 // Builds the model from the stored commands; work_size receives the work-array

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "element_classes.h"
+#include "model_sets.h"
 
 // ---- Keyword ids and record words of the element commands -----------------------
 
@@ -156,27 +157,3 @@ void mark_nodes_in_part_kw_(int32_t part_id, std::span<int32_t> mask);
 // source, left-adjusted, into title; has_title = 1 when any is non-blank; a
 // blank title of 80 characters or more reads "-no title-".
 void set_title_(std::string_view source, std::span<char> title, int32_t& has_title, int32_t length);
-
-// ---- sets services ---------------------------------------------------------------------
-// Services of the set and geometry subsystem that these routines call.
-
-// Record of one geometry: sixteen reals.
-using GeoRecord = std::array<double, 16>;
-// Type code and record of the geometry with the ID; with context 0 a missing
-// geometry sets the ID to -1.
-void get_geo_data_(int32_t& geometry_id, int32_t& type, GeoRecord& record, int32_t context);
-// inside = 1 when the point lies in the geometry (type 0: always).
-void geometry_inside_(std::span<const double, 3> point, const GeoRecord& record, int32_t type,
-                      int32_t& inside, double tolerance);
-// Positions first..last of the member list of the set command of that ID in
-// the integer data of the set keyword, and its record number; set_id becomes
-// -1 when there is none.
-void find_set_(int32_t& set_id, int32_t keyword, int32_t& first, int32_t& last, int32_t& record,
-               int32_t& reserved, int32_t caller);
-// User IDs of the parts of part set set_id (-100: every part with a defined
-// material); with caller 0 a missing set sets set_id to -1.
-void mark_parts_in_set_(std::vector<int32_t>& list, int32_t& count, int32_t& set_id,
-                        int32_t caller);
-// Type 6: the one part ID; any other type: the part set of that ID.
-void mark_parts_in_entity_(std::vector<int32_t>& list, int32_t& count, int32_t type, int32_t id,
-                           int32_t caller);

@@ -20,6 +20,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "model_sets.h"
 #include "steering.h"
 #include "text.h"
 #include "units.h"
@@ -193,7 +194,7 @@ void delete_element(double id) {
 void delete_part_set(int32_t set_id) {
   std::vector<int32_t> parts(static_cast<size_t>(std::max(ig(kPartCount), 0)));
   int32_t count = 0;
-  mark_parts_in_set_(parts, count, set_id);
+  mark_parts_in_set_(parts, count, set_id, 0);
   parts.resize(static_cast<size_t>(std::clamp(count, 0, static_cast<int32_t>(parts.size()))));
   erode_parts(
       [&](int32_t pid) { return std::find(parts.begin(), parts.end(), pid) != parts.end(); });

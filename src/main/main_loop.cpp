@@ -19,6 +19,7 @@
 #include "mesh_entry.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "model_sets.h"
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "scripting_entry.h"

@@ -7,6 +7,7 @@
 #include "build_class_arrays.h"
 #include "build_internal.h"
 #include "build_placeholders.h"
+#include "model_sets.h"
 #include "model_tables.h"
 #include "curves.h"
 #include "element_classes.h"

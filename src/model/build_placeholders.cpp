@@ -100,19 +100,6 @@ void init_bucket_sort_external_faces_(int32_t& length, int32_t pass) {
 // placeholder: nodal normals are not updated.
 void update_node_normal_2_() {}
 
-// ---- sets and geometries ----------------------------------------------------------------
-// placeholder: geometry transformations are not applied.
-void init_primitive_transform_() {}
-// placeholder: part sets hold no member.
-void init_part_set_(int32_t& length, int32_t pass) {
-  if (pass == 1) length = 0;
-}
-// placeholder: element sets hold no member.
-void init_element_set_(int32_t& length, int32_t pass) {
-  if (pass == 1) length = 0;
-}
-// placeholder: the face list is not written.
-void write_face_list_() {}
 
 // ---- coordinate systems -------------------------------------------------------------------
 // placeholder: no coordinate system is set up.

@@ -43,12 +43,6 @@ void init_node_face_list_(int32_t& length, int32_t pass);
 void init_bucket_sort_external_faces_(int32_t& length, int32_t pass);
 void update_node_normal_2_();
 
-// ---- sets and geometries (src/model) ---------------------------------------------
-void init_primitive_transform_();
-void init_part_set_(int32_t& length, int32_t pass);
-void init_element_set_(int32_t& length, int32_t pass);
-void write_face_list_();
-
 // ---- coordinate systems (src/model) ------------------------------------------------
 void init_csys_(int32_t mode);
 

@@ -8,6 +8,7 @@
 
 #include "build_internal.h"
 #include "build_placeholders.h"
+#include "model_sets.h"
 #include "contact_entry.h"
 #include "globals.h"
 #include "gpu_entry.h"

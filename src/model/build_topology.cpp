@@ -9,6 +9,7 @@
 #include "build_class_arrays.h"
 #include "build_internal.h"
 #include "build_placeholders.h"
+#include "model_sets.h"
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "expressions.h"
