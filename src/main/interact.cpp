@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clocks.h"
@@ -152,14 +153,17 @@ int32_t nearest(double v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-void ignored(int32_t message, int32_t line_number) {
+void ignored(int32_t message, int32_t line_number, std::string_view detail = {}) {
   const std::string text =
       "Run-time command ignored (line " + std::to_string(line_number) +
-      " of kestrom_interact.txt):" + std::string(keyword_message_text_(message));
+      " of kestrom_interact.txt):" + std::string(keyword_message_text_(message)) +
+      std::string(detail);
   list_write(kUnitScreen, text);
   if (ig(kLogFilesFlag) == 1) list_write(kUnitInfo, text);
   write_log("# " + text);
 }
+
+constexpr std::string_view kNotFinite = " (not a finite number)";
 
 bool acceptable(double value, Check check) {
   if (!std::isfinite(value)) return false;
@@ -222,12 +226,17 @@ void set_cutoff_step(int32_t id, double step) {
 
 void set_command(const Token& key, const Token& value, const Token& extra, int32_t line) {
   if (key.code == kTokenCutoffStep) {
+    if (value.number() && extra.number() && !std::isfinite(extra.value))
+      return ignored(kMsgInvalidValue, line, kNotFinite);
     if (!value.number() || !extra.number() || !acceptable(extra.value, Check::kNotNegative))
       return ignored(kMsgInvalidValue, line);
     return set_cutoff_step(nearest(value.value), extra.value);
   }
   for (const SetKey& k : kSetKeys) {
     if (k.code != key.code) continue;
+    // A NaN or infinite value is no sign error: it has its own message.
+    if (value.number() && !std::isfinite(value.value))
+      return ignored(kMsgInvalidValue, line, kNotFinite);
     if (!value.number() || !acceptable(value.value, k.check)) return ignored(k.message, line);
     rg(k.word) = value.value;
     return;
