@@ -83,6 +83,7 @@ class Tokenizer {
     if (count_ >= kSlotPositions) invalid(column);  // more tokens than a slot holds
     codes_[count_] = code;
     rvals_[count_] = real;
+    t_token_columns[static_cast<size_t>(count_)] = column;
     ++count_;
     return count_ - 1;
   }
@@ -333,6 +334,7 @@ void parse_logical_expression_(int32_t start, int32_t end, std::span<int32_t> co
                                int32_t apply_id_offsets) {
   std::fill(codes.begin(), codes.begin() + kSlotPositions, 0);
   std::fill(follow.begin(), follow.begin() + kSlotPositions, 0);
+  t_token_columns.fill(0);
   count = 0;
   level = 0;
   end = std::min<int32_t>(end, static_cast<int32_t>(text.size()));

@@ -6,3 +6,23 @@ kestrom_deck(output_folder_takes_no_files 1
   --expect "^ Error: can not write log file /proc/kestrom\\.info$"
   --reject "Termination at time"
   -- i=empty_model.k o=/proc)
+
+# Expression results that are no finite number stop where they arise, with the
+# line echoed and the caret under the operation.
+kestrom_deck(expression_overflow_in_field 1
+  --copy ${KESTROM_DECKS}/hardening_time_overflow.k
+  --expect "^ Error in command \\*TIME at line 4,2 in file hardening_time_overflow\\.k$"
+  --expect "^ Invalid value$"
+  --expect "^ 0\\.01, exp\\(1000\\), 0\\.0, 0\\.001$"
+  --expect "^       \\^$"
+  --grep kestrom.err "^#E#TIME#hardening_time_overflow\\.k#4,2#Invalid value#$"
+  --reject "Termination at time"
+  -- i=hardening_time_overflow.k)
+kestrom_deck(expression_overflow_in_parameter 1
+  --copy ${KESTROM_DECKS}/hardening_parameter_overflow.k
+  --expect "^ Error in command \\*PARAMETER at line 4 in file hardening_parameter_overflow\\.k$"
+  --expect "^ Invalid value$"
+  --expect "^ big = 1e308\\*10\\*0$"
+  --expect "^            \\^$"
+  --reject "Termination at time"
+  -- i=hardening_parameter_overflow.k)
