@@ -80,17 +80,7 @@ void read_integer_from_string_(std::string_view text, int32_t& column, int32_t e
 }
 
 int32_t get_variable_id_b_(std::span<const int32_t> name, int32_t scope) {
-  const int32_t n = ig(kParameterCount);
-  if (n <= 0) return 0;
-  const int32_t* names = db_view(slot::ip_parm_name).data();
-  const int32_t* scopes = db_view(slot::ip_parm_scope).data();
-  for (int32_t i = 1; i <= n; ++i) {
-    if (scopes[2 * (i - 1)] != scope) continue;
-    if (std::equal(name.begin(), name.begin() + kParameterNameWidth,
-                   names + static_cast<int64_t>(kParameterNameWidth) * (i - 1)))
-      return i;
-  }
-  return 0;
+  return find_parameter_(name, scope);
 }
 
 void get_variable_id_(std::string_view text, int32_t& column, int32_t end_column, int32_t& index,
