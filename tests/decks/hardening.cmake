@@ -26,3 +26,12 @@ kestrom_deck(expression_overflow_in_parameter 1
   --expect "^            \\^$"
   --reject "Termination at time"
   -- i=hardening_parameter_overflow.k)
+
+# Curve, function and path IDs near 2^31 take no map of their size: the run
+# fits in 3 GB of address space.
+add_test(NAME deck.large_ids_fit_in_memory
+         COMMAND sh -c "ulimit -v 3000000 && exec \"$@\"" sh
+                 ${CMAKE_CURRENT_SOURCE_DIR}/run_deck.sh $<TARGET_FILE:kestrom> 0
+                 --copy ${KESTROM_DECKS}/hardening_large_ids.k
+                 --expect "^ Termination at time +0\\.01$"
+                 -- i=hardening_large_ids.k)
