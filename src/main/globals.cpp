@@ -1,3 +1,4 @@
+#include "element_classes.h"
 #include "globals.h"
 
 #include <algorithm>
@@ -28,8 +29,7 @@ void set_global_defaults_() {
   ig(kInputPhase) = -1;
   ig(kExpressionContext) = -1;
   ig(kTableLookupContext) = -1;
-  static constexpr int32_t kPointsPerClass[9] = {1, 8, 4, 27, 10, 64, 6, 9, 28};
-  for (int c = 0; c < 9; ++c) ig(kIntegrationPointsFirst + c) = kPointsPerClass[c];
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) ig(kIntegrationPointsFirst + c - 1) = kClassPoints[c];
   ig(kLogFilesFlag) = 1;
   ig(kContactRebuild) = 1;
   ig(kErosionPending) = 1;

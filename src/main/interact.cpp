@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "class_arrays.h"
 #include "clocks.h"
 #include "database.h"
 #include "file_names.h"
@@ -172,16 +173,12 @@ bool acceptable(double value, Check check) {
   return true;
 }
 
-constexpr slot::I kPartArrays[10] = {
-    slot::ip_tetl_pid, slot::ip_tetl_pid, slot::ip_hexl_pid, slot::ip_tetq_pid, slot::ip_hexq_pid,
-    slot::ip_tetc_pid, slot::ip_hexc_pid, slot::ip_pril_pid, slot::ip_priq_pid, slot::ip_pric_pid};
-
 // Erodes every solid element whose part user ID passes the test.
 template <class PartTest>
 void erode_parts(PartTest test) {
   for (int32_t c = 1; c <= 9; ++c)
     for (int32_t e = 1; e <= ig(kSolidCountFirst + c - 1); ++e)
-      if (test(db_at(slot::ip_part_i2u, db_at(kPartArrays[c], e))))
+      if (test(db_at(slot::ip_part_i2u, db_at(class_arrays(c).pid, e))))
         erode_element_(e, c, kErosionProgrammedDeactivation);
 }
 
