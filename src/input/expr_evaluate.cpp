@@ -206,12 +206,14 @@ void require_finite(double v, int32_t position) {
 }
 
 // The positions an operation record wrote: its result position and, for the
-// operators that work in place, the receiving operand.
+// operators that work in place, the receiving operand. (Values a matrix
+// built-in writes elsewhere are checked with the result.)
 void check_record_results(const Machine& m, const int32_t* r) {
-  int32_t lo = r[2];
-  for (int32_t k : {r[0], r[1]})
-    if (k > 0) lo = std::min(lo, k);
-  const int32_t hi = std::min(std::max(r[1], r[2]), kSlotPositions);
+  const int32_t code = r[3];
+  const bool in_place = code == kPlus || code == kMinus || code == kTimes || code == kDivide ||
+                        code == kTimesNegated || code == kDivideNegated;
+  const int32_t hi = std::min(r[2], kSlotPositions);
+  const int32_t lo = in_place && r[1] > 0 ? r[1] : hi;
   for (int32_t p = std::max(lo, 1); p <= hi; ++p)
     if (is_value(m.type[p]) && !std::isfinite(m.value[p])) fail(kMsgInvalidValue);
 }
