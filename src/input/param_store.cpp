@@ -110,9 +110,12 @@ void make_room(int32_t i, int32_t file_index, int32_t line_number) {
   grow_to(slot::ip_parm_unit_sf, n);
 }
 
+void note_appended(int32_t i);
+
 // A new entry at the end of the store, cleared, with its name.
 int32_t append_entry(const Name& name, int32_t file_index, int32_t line_number) {
   const int32_t i = ig(kParameterCount) + 1;
+  note_appended(i);
   make_room(i, file_index, line_number);
   ig(kParameterCount) = i;
   clear_entry(i);
@@ -137,6 +140,7 @@ struct NameIndex {
   std::unordered_map<std::string, std::vector<int32_t>> entries;
   int32_t indexed = 0;
   uint64_t database = ~uint64_t{0};
+  bool stale = false;  // an indexed entry was appended anew
 };
 
 std::mutex& name_index_lock() {
@@ -164,6 +168,13 @@ std::string name_key(const Codes& codes, size_t n) {
   return key;
 }
 
+// An entry appended over one the index holds (the store is being read anew).
+void note_appended(int32_t i) {
+  const std::lock_guard<std::mutex> lock(name_index_lock());
+  NameIndex& index = name_index();
+  if (i <= index.indexed) index.stale = true;
+}
+
 std::string entry_key(int32_t i) {
   const int32_t* codes = &db_at(slot::ip_parm_name, name_at(i, 1));
   return name_key(codes, kParameterNameWidth);
@@ -171,10 +182,11 @@ std::string entry_key(int32_t i) {
 
 void bring_up_to_date(NameIndex& index, bool rebuild) {
   const int32_t n = ig(kParameterCount);
-  if (rebuild || n < index.indexed || index.database != db_reset_count()) {
+  if (rebuild || index.stale || n < index.indexed || index.database != db_reset_count()) {
     index.entries.clear();
     index.indexed = 0;
     index.database = db_reset_count();
+    index.stale = false;
   }
   const int64_t room = std::min<int64_t>(db_capacity(kPoolI, slot::ip_parm_name) / kParameterNameWidth,
                                          n);
