@@ -88,8 +88,7 @@ int32_t search_in_array_(int32_t value, std::span<const int32_t> values, int32_t
 int64_t dense_id_map_length_(int32_t largest_id, int64_t entries);
 // Record k (1..count) of width `width` of the table whose word `field` is id
 // (the first such), through the sorted index; 0 when none.
-int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count,
-                          int32_t id);
+int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count, int32_t id);
 // The IDs of the table's records were (re)written: its sorted index is built anew.
 void id_map_changed_(slot::I table);
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "keyword_ids.h"
 #include "class_arrays.h"
 #include "include_transform.h"
 #include "keyword_directory.h"
+#include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "paths.h"
@@ -303,12 +303,12 @@ std::map<int32_t, SparseIndex> g_sparse;
 }  // namespace
 
 int64_t dense_id_map_length_(int32_t largest_id, int64_t entries) {
-  const int64_t limit = std::max(kDenseIdMinimum, kDenseWordsPerEntry * std::max<int64_t>(entries, 0));
+  const int64_t limit =
+      std::max(kDenseIdMinimum, kDenseWordsPerEntry * std::max<int64_t>(entries, 0));
   return std::clamp<int64_t>(largest_id, 0, limit);
 }
 
-int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count,
-                          int32_t id) {
+int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count, int32_t id) {
   if (count <= 0) return 0;
   const std::lock_guard<std::mutex> lock(g_sparse_lock);
   SparseIndex& index = g_sparse[static_cast<int32_t>(table)];
@@ -321,7 +321,8 @@ int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t c
     index.ids.clear();
     index.ids.reserve(static_cast<size_t>(count));
     const int64_t records = std::min<int64_t>(count, db_capacity(kPoolI, table) / width);
-    for (int32_t k = 1; k <= records; ++k) index.ids.emplace_back(record_word(table, width, k, field), k);
+    for (int32_t k = 1; k <= records; ++k)
+      index.ids.emplace_back(record_word(table, width, k, field), k);
     std::sort(index.ids.begin(), index.ids.end());
   }
   const auto at = std::lower_bound(index.ids.begin(), index.ids.end(), std::make_pair(id, 0));

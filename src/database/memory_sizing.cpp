@@ -115,8 +115,7 @@ void alloc_memory_nodes_(int32_t stage) {
   const ElementCounts c = element_counts();
   const int64_t nodes = ig64(kNodeCount), faces = ig64(kFaceCount), all = ig64(kElementCount);
   if (stage == 1) {
-    const int64_t top_user_node = ig64(kLargestNodeId),
-                  top_user_element = ig64(kLargestElementId);
+    const int64_t top_user_node = ig64(kLargestNodeId), top_user_element = ig64(kLargestElementId);
     const int64_t ccon = 2 * (4 * c.kt + 8 * c.kh + 6 * c.kp + 4 * c.shells);
     alloc_memory_global_(3 * nodes, 0,
                          ccon + 3 * nodes + 2 * top_user_node + 5 * top_user_element + 1, 0);
@@ -149,7 +148,8 @@ void alloc_memory_elements_(int32_t stage) {
     const int64_t x = 6 * c.kh + 4 * c.kt + 5 * c.kp + c.shells;
     const int64_t y = 9 * c.kp + 12 * c.kh + 6 * c.kt + 4 * c.shells;
     int64_t history = 0;
-    for (int word = kHistoryLengthFirst; word < kHistoryLengthFirst + 9; ++word) history += ig64(word);
+    for (int word = kHistoryLengthFirst; word < kHistoryLengthFirst + 9; ++word)
+      history += ig64(word);
     alloc_memory_global_(scaled_1_2(4 * y + 10 * x + history), scaled_1_2(6 * x),
                          scaled_1_2(40 * x + 18 * y + 3), 0);
   }
@@ -204,7 +204,8 @@ void alloc_memory_contact_(int32_t stage, int32_t n32, int32_t m32) {
       break;
     }
     case 3: {
-      const int64_t points = ig64(kContactPointCount), candidates = ig64(kCandidatesPerContactPoint);
+      const int64_t points = ig64(kContactPointCount),
+                    candidates = ig64(kCandidatesPerContactPoint);
       int64_t i = triangles + 5 * n + nodes + candidates * points;
       i += ig(kGpuContact) == 1 ? 28 * points : candidates * points;
       alloc_memory_global_(10 * n, 11 * n + triangles, i, 0);

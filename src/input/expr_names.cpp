@@ -390,7 +390,8 @@ void fail(int32_t message, std::string_view text, int32_t column) {
     if (p == 0 && point.record != nullptr) p = record_position(point.slot, point.record);
     int32_t at = p >= 1 && p <= kSlotPositions ? source.column[static_cast<size_t>(p - 1)] : 0;
     if (at < 1) at = 1;
-    if (static_cast<size_t>(at) > source.text.size()) source.text.resize(static_cast<size_t>(at), ' ');
+    if (static_cast<size_t>(at) > source.text.size())
+      source.text.resize(static_cast<size_t>(at), ' ');
     report(message, source.text, at);
   }
   report(message, text, column);

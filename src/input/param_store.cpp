@@ -188,8 +188,8 @@ void bring_up_to_date(NameIndex& index, bool rebuild) {
     index.database = db_reset_count();
     index.stale = false;
   }
-  const int64_t room = std::min<int64_t>(db_capacity(kPoolI, slot::ip_parm_name) / kParameterNameWidth,
-                                         n);
+  const int64_t room =
+      std::min<int64_t>(db_capacity(kPoolI, slot::ip_parm_name) / kParameterNameWidth, n);
   for (int32_t i = index.indexed + 1; i <= room; ++i) index.entries[entry_key(i)].push_back(i);
   index.indexed = std::max<int32_t>(index.indexed, static_cast<int32_t>(room));
 }

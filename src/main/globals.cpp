@@ -1,8 +1,9 @@
-#include "element_classes.h"
 #include "globals.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "element_classes.h"
 
 int32_t iglobal_[kIglobalWords];
 double rglobal_[kRglobalWords];
@@ -29,7 +30,8 @@ void set_global_defaults_() {
   ig(kInputPhase) = -1;
   ig(kExpressionContext) = -1;
   ig(kTableLookupContext) = -1;
-  for (int32_t c = 1; c <= kSolidClassCount; ++c) ig(kIntegrationPointsFirst + c - 1) = kClassPoints[c];
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    ig(kIntegrationPointsFirst + c - 1) = kClassPoints[c];
   ig(kLogFilesFlag) = 1;
   ig(kContactRebuild) = 1;
   ig(kErosionPending) = 1;

@@ -310,8 +310,8 @@ std::string echo_pattern(const std::string& message, const std::string& line, in
     if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped += '\\';
     escaped += c;
   }
-  return " " + message + "\n " + escaped + "\n " + std::string(static_cast<size_t>(column - 1), ' ') +
-         "\\^\n";
+  return " " + message + "\n " + escaped + "\n " +
+         std::string(static_cast<size_t>(column - 1), ' ') + "\\^\n";
 }
 
 // Results that are no finite number stop at the operation that made them,

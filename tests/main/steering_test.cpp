@@ -295,8 +295,9 @@ TEST_F(Steering, InvalidSetValuesAreRefused) {
 TEST_F(Steering, NonFiniteSetValuesHaveTheirOwnMessage) {
   rg(kTimeStepScaleFactor) = 0.9;
   rg(kTimeStepMax) = 1e-3;
-  interact_lines("set, sf_dt, nan\nset, dt_max, inf\nset, sf_dt, -inf\nset, dt_fcut, 1, nan\n"
-                 "set, sf_dt, -1\n");
+  interact_lines(
+      "set, sf_dt, nan\nset, dt_max, inf\nset, sf_dt, -inf\nset, dt_fcut, 1, nan\n"
+      "set, sf_dt, -1\n");
   for (int k = 0; k < 5; ++k) interact_();
   EXPECT_EQ(rg(kTimeStepScaleFactor), 0.9);
   EXPECT_EQ(rg(kTimeStepMax), 1e-3);
