@@ -274,6 +274,8 @@ void list_result(Machine& m, int32_t last) {
   auto put = [&](size_t k, int32_t v) { std::memcpy(bytes + 4 * k, &v, sizeof v); };
   for (int32_t p = 1; p <= last; ++p) {
     if (m.type[p] >= kAnd && m.type[p] <= kEqual) {
+      for (int32_t q = 1; q <= last; ++q)
+        if (is_value(m.type[q])) require_finite(m.value[q], q);
       if (!m.result.empty()) m.result[0] = 0.0;
       const int32_t truth =
           if_clause_(std::span<const int32_t>(m.type.data() + 1, kSlotPositions),

@@ -2,6 +2,7 @@
 // statistics, smooth ramps, operators on vectors, matrices, parameters and
 // list mode.
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -341,6 +342,22 @@ TEST_F(EvaluateDeathTest, FaultsPointAtTheirOperationInTheWholeLine) {
     compile(c.text);
     EXPECT_STOP_SAYING(evaluate(), echo_pattern(c.message, c.text, c.column)) << c.text;
   }
+}
+
+// Values that come in from outside (a variable the caller set) are checked
+// where they are used, in values, conditions and lists alike.
+TEST_F(EvaluateDeathTest, NonFiniteInputsOfValuesConditionsAndListsStop) {
+  expression_variable(kVarX) = std::numeric_limits<double>::infinity();
+  compile("x");
+  EXPECT_STOP_SAYING(evaluate(), echo_pattern("Invalid value", "x", 1));
+  std::array<double, 8> storage{};
+  compile("2 > x");
+  EXPECT_STOP_SAYING(function_evaluate_(1, storage, 1, 0, 2, 1),
+                     echo_pattern("Invalid value", "2 > x", 5));
+  expression_variable(kVarX) = std::numeric_limits<double>::quiet_NaN();
+  compile("1, x");
+  EXPECT_STOP_SAYING(function_evaluate_(1, storage, 1, 0, 2, 1),
+                     echo_pattern("Invalid value", "1, x", 4));
 }
 
 // A field of a card line: the message shows the whole line, the caret under
