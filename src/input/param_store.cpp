@@ -152,10 +152,11 @@ NameIndex& name_index() {
   return index;
 }
 
+// The codes up to the last one that is not 0 (short names stay short keys).
 template <class Codes>
 std::string name_key(const Codes& codes, size_t n) {
+  while (n > 0 && codes[n - 1] == 0) --n;
   std::string key;
-  key.reserve(n);
   for (size_t k = 0; k < n; ++k) {
     const int32_t c = codes[k];
     if (c >= 0 && c < 255) {
@@ -194,9 +195,10 @@ void bring_up_to_date(NameIndex& index, bool rebuild) {
   index.indexed = std::max<int32_t>(index.indexed, static_cast<int32_t>(room));
 }
 
-// The entries of the name, each checked against the store.
-void lookup(std::span<const int32_t> name, std::vector<int32_t>& out) {
-  out.clear();
+// Calls visit(i) for the entries of the name in store order, each checked
+// against the store, until visit returns true.
+template <class Visit>
+void lookup(std::span<const int32_t> name, Visit visit) {
   if (ig(kParameterCount) <= 0 || name.size() < static_cast<size_t>(kParameterNameWidth)) return;
   const std::string key = name_key(name, kParameterNameWidth);
   const std::lock_guard<std::mutex> lock(name_index_lock());
@@ -207,10 +209,10 @@ void lookup(std::span<const int32_t> name, std::vector<int32_t>& out) {
     if (found == index.entries.end()) return;
     bool current = true;
     for (int32_t i : found->second) current = current && entry_key(i) == key;
-    if (current) {
-      out = found->second;
-      return;
-    }
+    if (!current) continue;
+    for (int32_t i : found->second)
+      if (visit(i)) return;
+    return;
   }
 }
 
@@ -664,15 +666,21 @@ void get_parameter_info_(std::string_view name, int32_t length, int32_t& number,
 }
 
 int32_t find_parameter_(std::span<const int32_t> name, int32_t scope) {
-  std::vector<int32_t> named;
-  lookup(name, named);
-  for (int32_t i : named)
-    if (scope < 0 || db_at(slot::ip_parm_scope, pair_at(i, 1)) == scope) return i;
-  return 0;
+  int32_t found = 0;
+  lookup(name, [&](int32_t i) {
+    if (scope >= 0 && db_at(slot::ip_parm_scope, pair_at(i, 1)) != scope) return false;
+    found = i;
+    return true;
+  });
+  return found;
 }
 
 void parameters_named_(std::span<const int32_t> name, std::vector<int32_t>& out) {
-  lookup(name, out);
+  out.clear();
+  lookup(name, [&](int32_t i) {
+    out.push_back(i);
+    return false;
+  });
 }
 
 std::string parameter_name_(int32_t i) {
