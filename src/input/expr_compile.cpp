@@ -285,6 +285,11 @@ void init_function_stack_(int32_t slot, std::span<char> text, int32_t start, int
   // The line as written, before IDs in it are rewritten, for messages of the
   // evaluation.
   const std::string written(text.data(), std::min<size_t>(text.size(), kExpressionTextWidth));
+  struct CompileGuard {
+    CompilePoint outer = t_compile;
+    ~CompileGuard() { t_compile = outer; }
+  } compile_guard;
+  t_compile = CompilePoint{written, start};
   parse_logical_expression_(start, end, parsed.code, parsed.ival, parsed.rval, parsed.follow,
                             parsed.count, text, level, state_flags, static_curves, offsets,
                             apply_id_offsets);

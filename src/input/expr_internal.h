@@ -171,6 +171,16 @@ struct EvaluationPoint {
 };
 extern thread_local EvaluationPoint t_evaluation;
 
+// The line being compiled and the column its expression starts at: fail()
+// then echoes the whole line, the caret under the column given (a text that
+// is the start of the line), under the named token (another text), or under
+// the start of the expression.
+struct CompilePoint {
+  std::string_view line;
+  int32_t start = 0;
+};
+extern thread_local CompilePoint t_compile;
+
 // Stops with `message` pointing at position p of the slot being evaluated.
 [[noreturn]] void fail_at_position(int32_t message, int32_t position);
 

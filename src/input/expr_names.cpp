@@ -9,6 +9,7 @@
 #include "database.h"
 #include "input/expr_internal.h"
 #include "messages.h"
+#include "text.h"
 #include "util.h"
 
 namespace expr {
@@ -270,6 +271,7 @@ OperationInfo operation_info(int32_t code) {
 thread_local int32_t t_function_record = 0;
 thread_local std::array<int32_t, kSlotPositions> t_token_columns{};
 thread_local EvaluationPoint t_evaluation{};
+thread_local CompilePoint t_compile{};
 
 namespace {
 
@@ -393,6 +395,20 @@ void fail(int32_t message, std::string_view text, int32_t column) {
     if (static_cast<size_t>(at) > source.text.size())
       source.text.resize(static_cast<size_t>(at), ' ');
     report(message, source.text, at);
+  }
+  if (point.slot == 0 && !t_compile.line.empty()) {
+    const std::string_view line = trim_right_blanks(t_compile.line.substr(0, kExpressionTextWidth));
+    int32_t at = std::max(t_compile.start, 1);
+    const std::string_view written = trim_right_blanks(text);
+    if (!written.empty() && line.substr(0, written.size()) == written) {
+      at = column;  // the caller's column in the line
+    } else if (!trim_blanks(text).empty()) {
+      const size_t found = line.find(trim_blanks(text), static_cast<size_t>(at - 1));
+      if (found != std::string_view::npos) at = static_cast<int32_t>(found) + 1;
+    }
+    std::string shown(line);
+    if (static_cast<size_t>(at) > shown.size()) shown.resize(static_cast<size_t>(at), ' ');
+    report(message, shown, at);
   }
   report(message, text, column);
 }
