@@ -35,3 +35,12 @@ add_test(NAME deck.large_ids_fit_in_memory
                  --copy ${KESTROM_DECKS}/hardening_large_ids.k
                  --expect "^ Termination at time +0\\.01$"
                  -- i=hardening_large_ids.k)
+
+# A field read once that depends on the point: refused with its line echoed.
+kestrom_deck(field_expression_of_a_point 1
+  --copy ${KESTROM_DECKS}/hardening_field_of_a_point.k
+  --expect "^ Error in command \\*TIME at line 4,2 in file hardening_field_of_a_point\\.k$"
+  --expect "^ Invalid expression$"
+  --expect "^ 0\\.01, x\\*2, 0\\.0, 0\\.001$"
+  --expect "^      \\^$"
+  -- i=hardening_field_of_a_point.k)
