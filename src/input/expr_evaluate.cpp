@@ -208,14 +208,17 @@ void require_finite(double v, int32_t position) {
 // The positions an operation record wrote: its result position and, for the
 // operators that work in place, the receiving operand. (Values a matrix
 // built-in writes elsewhere are checked with the result.)
-void check_record_results(const Machine& m, const int32_t* r) {
+inline void check_record_results(const Machine& m, const int32_t* r) {
+  const int32_t result = r[2];
+  if (result >= 1 && result <= kSlotPositions && !std::isfinite(m.value[result]) &&
+      is_value(m.type[result]))
+    fail(kMsgInvalidValue);
   const int32_t code = r[3];
-  const bool in_place = code == kPlus || code == kMinus || code == kTimes || code == kDivide ||
-                        code == kTimesNegated || code == kDivideNegated;
-  const int32_t hi = std::min(r[2], kSlotPositions);
-  const int32_t lo = in_place && r[1] > 0 ? r[1] : hi;
-  for (int32_t p = std::max(lo, 1); p <= hi; ++p)
-    if (is_value(m.type[p]) && !std::isfinite(m.value[p])) fail(kMsgInvalidValue);
+  if (code < kPlus || code > kDivideNegated || code == kPower || code == kRange ||
+      code == kComma || r[1] <= 0)
+    return;
+  for (int32_t p = r[1]; p < result; ++p)
+    if (!std::isfinite(m.value[p]) && is_value(m.type[p])) fail(kMsgInvalidValue);
 }
 
 void gather_result(Machine& m, int32_t last, int32_t value_threshold, bool first_only) {
@@ -428,7 +431,8 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
     EvaluationPoint outer = t_evaluation;
     ~PointGuard() { t_evaluation = outer; }
   } point_guard;
-  t_evaluation = EvaluationPoint{id, nullptr, 0};
+  const int32_t* running = nullptr;  // the operation record being run
+  t_evaluation = EvaluationPoint{id, &running, 0};
 
   Machine m;
   m.slot = id;
@@ -458,14 +462,14 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
                 sizeof r);
     if (r[0] == 0) break;
     if (r[4] != 0) m.value[r[0]] += r[4];  // an include ID offset (keeps -0 as it is)
-    t_evaluation.record = r;
+    running = r;
     if (!run_operation(m, r)) {
       if (r[0] != r[2]) m.type[r[0]] = 0;
       if (r[1] != 0 && r[1] != r[2]) m.type[r[1]] = 0;
     }
     if (!m.finished) check_record_results(m, r);
   }
-  t_evaluation.record = nullptr;
+  running = nullptr;
   if (m.finished) return;  // a table text cell: result(1) holds its marker
 
   if (list_mode == 1) {

@@ -166,7 +166,7 @@ void remember_slot_source(int32_t slot, std::string_view text,
 // then points at the operator or name of that record, or at `position`.
 struct EvaluationPoint {
   int32_t slot = 0;
-  const int32_t* record = nullptr;
+  const int32_t* const* record = nullptr;  // the evaluator's pointer to the running record
   int32_t position = 0;  // a position of the slot to point at instead (0: the record's)
 };
 extern thread_local EvaluationPoint t_evaluation;

@@ -389,7 +389,8 @@ void fail(int32_t message, std::string_view text, int32_t column) {
   SlotSource source;
   if (point.slot != 0 && find_source(point.slot, source)) {
     int32_t p = point.position;
-    if (p == 0 && point.record != nullptr) p = record_position(point.slot, point.record);
+    const int32_t* record = point.record != nullptr ? *point.record : nullptr;
+    if (p == 0 && record != nullptr) p = record_position(point.slot, record);
     int32_t at = p >= 1 && p <= kSlotPositions ? source.column[static_cast<size_t>(p - 1)] : 0;
     if (at < 1) at = 1;
     if (static_cast<size_t>(at) > source.text.size())
