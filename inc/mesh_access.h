@@ -80,9 +80,10 @@ int32_t search_in_array_(int32_t value, std::span<const int32_t> values, int32_t
 
 // ---- User-ID maps of the stores ------------------------------------------------
 // A store maps user IDs to its records through an array indexed by ID. The
-// array is dense up to a length that costs at most about 16 words per record
-// (at least 4M IDs); IDs beyond it are held sparse, in a sorted index of the
-// records, so that an ID near 2^31 costs no gigabytes.
+// array is dense when its length costs at most 16 words per record (or 4M IDs
+// whatever the count); otherwise it keeps only the small IDs and the others
+// are held sparse, in a sorted index of the records, so that an ID near 2^31
+// costs no gigabytes.
 
 // Length of the dense map of `entries` records whose largest ID is largest_id.
 int64_t dense_id_map_length_(int32_t largest_id, int64_t entries);

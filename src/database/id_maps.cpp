@@ -289,6 +289,7 @@ namespace {
 
 constexpr int64_t kDenseIdMinimum = int64_t{1} << 22;  // 16 MB of 32-bit words
 constexpr int64_t kDenseWordsPerEntry = 16;
+constexpr int64_t kDenseSmallIds = 1024;
 
 // Sorted (ID, record) pairs of one table, valid for its record count in the
 // present database.
@@ -303,9 +304,11 @@ std::map<int32_t, SparseIndex> g_sparse;
 }  // namespace
 
 int64_t dense_id_map_length_(int32_t largest_id, int64_t entries) {
-  const int64_t limit =
-      std::max(kDenseIdMinimum, kDenseWordsPerEntry * std::max<int64_t>(entries, 0));
-  return std::clamp<int64_t>(largest_id, 0, limit);
+  const int64_t per_entry = kDenseWordsPerEntry * std::max<int64_t>(entries, 0);
+  const int64_t limit = std::max(kDenseIdMinimum, per_entry);
+  if (largest_id <= limit) return std::max(largest_id, 0);
+  // Some IDs are held sparse: the dense part keeps only the small ones.
+  return std::min(limit, per_entry + kDenseSmallIds);
 }
 
 int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count, int32_t id) {

@@ -63,7 +63,7 @@ TEST_F(CurveLookup, LargeIdsAreHeldSparse) {
   f.expression = "crv(2147483647, t) + 1";
   add_function(f);
   build();
-  EXPECT_LE(db_capacity(kPoolI, slot::ip_lc_u2i), int64_t{1} << 23);
+  EXPECT_LE(db_capacity(kPoolI, slot::ip_lc_u2i), int64_t{1} << 16);
   EXPECT_EQ(record_of(5), 2);
   EXPECT_EQ(record_of(kLargest), 1);
   EXPECT_EQ(record_of(2000000000), 3);

@@ -31,7 +31,7 @@ TEST_F(Paths, LargeIdsAreHeldSparse) {
   add_path(2147483647, {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}});
   add_path(4, {{1, 1, 1}});
   init_path_store_();
-  EXPECT_LE(db_capacity(kPoolI, slot::ip_lc3d_u2i), int64_t{1} << 23);
+  EXPECT_LE(db_capacity(kPoolI, slot::ip_lc3d_u2i), int64_t{1} << 16);
   EXPECT_EQ(curve_3d_u2i_(2147483647), 1);
   EXPECT_EQ(curve_3d_u2i_(4), 2);
   EXPECT_EQ(curve_3d_u2i_(2147483646), 0);
