@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database.h"
-#include "database/class_arrays.h"
+#include "class_arrays.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"

@@ -145,6 +145,9 @@ std::span<const DbCatalogueEntry> db_catalogue();
 // size words and the scratch counter 0, every pair (1, 0), every pool
 // published (i, r, s, c).
 void db_reset_();
+// How many times db_reset_ has run: caches of database contents kept outside
+// the pools compare it to know that they belong to the present database.
+uint64_t db_reset_count();
 
 // Lookup: slots first_slot .. next_slot - 1 of `name` (trailing blanks ignored)
 // in the pool named by the first character of `pool` ("i", "r", "s", "c").

@@ -32,8 +32,9 @@ std::string info_label(std::string_view text);
 // 24) when log files are on. The info file is appended to when the run
 // continues from a restart dump, otherwise written afresh; the binary info and
 // attention files always start afresh. The caller writes the date line
-// (write_date_) right after. Returns false when a file cannot be opened.
-bool open_log_files_(bool restart);
+// (write_date_) right after. Returns false when a file cannot be opened, and
+// then names that file in `failed` when given.
+bool open_log_files_(bool restart, std::string* failed = nullptr);
 
 // ---- Info file (unit 7) ----------------------------------------------------------
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+#include "database/slots.h"
+
 // ---- User-ID maps and entity lookups ----------------------------------------
 // A context argument is a keyword id used as the message context when an ID
 // is missing: 0 returns 0 silently; otherwise the missing ID is reported
@@ -77,6 +79,21 @@ void table_dimension_(int32_t id, int32_t& first, int32_t& second);
 // Position (1-based) of the first of the first n values equal to value; 0
 // when there is none or n <= 0 (n is bounded by the span).
 int32_t search_in_array_(int32_t value, std::span<const int32_t> values, int32_t n);
+
+// ---- User-ID maps of the stores ------------------------------------------------
+// A store maps user IDs to its records through an array indexed by ID. The
+// array is dense when its length costs at most 16 words per record (or 4M IDs
+// whatever the count); otherwise it keeps only the small IDs and the others
+// are held sparse, in a sorted index of the records, so that an ID near 2^31
+// costs no gigabytes.
+
+// Length of the dense map of `entries` records whose largest ID is largest_id.
+int64_t dense_id_map_length_(int32_t largest_id, int64_t entries);
+// Record k (1..count) of width `width` of the table whose word `field` is id
+// (the first such), through the sorted index; 0 when none.
+int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count, int32_t id);
+// The IDs of the table's records were (re)written: its sorted index is built anew.
+void id_map_changed_(slot::I table);
 
 // ---- Element, face and node topology -----------------------------------------
 

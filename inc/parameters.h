@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "globals.h"
 #include "tables.h"  // kDeckMergePhase
@@ -98,6 +99,14 @@ void get_parameter_info_(std::string_view name, int32_t length, int32_t& number,
 
 // The name of parameter i without trailing blanks.
 std::string parameter_name_(int32_t i);
+
+// The first parameter whose 40 name codes equal `name` and whose scope is
+// `scope` (any scope when scope < 0); 0 when none. A hash index of the names,
+// kept up to date with the store as it grows, makes this independent of the
+// number of parameters.
+int32_t find_parameter_(std::span<const int32_t> name, int32_t scope);
+// Every parameter with these 40 name codes, in store order.
+void parameters_named_(std::span<const int32_t> name, std::vector<int32_t>& out);
 
 // ---- Report ----------------------------------------------------------------------
 

@@ -221,7 +221,16 @@ void db_pointer_update_(std::string_view pool) {
   for (int64_t k = 1; k <= kDbNamedSlots[p]; ++k) record[k - 1] = db_pair(DbPool(p), k).first;
 }
 
+namespace {
+uint64_t g_reset_count = 0;
+}
+
+uint64_t db_reset_count() {
+  return g_reset_count;
+}
+
 void db_reset_() {
+  ++g_reset_count;
   db_release_pools();
   std::fill(std::begin(db_array_size_), std::end(db_array_size_), 0);
   db_mem_tmp_ = 0;

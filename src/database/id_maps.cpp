@@ -7,13 +7,18 @@
 // Searches are linear; the first match wins.
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
-#include "keyword_ids.h"
 #include "class_arrays.h"
 #include "include_transform.h"
 #include "keyword_directory.h"
+#include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "paths.h"
 
 namespace {
 
@@ -257,7 +262,9 @@ int32_t argument_type_(int32_t index) {
 }
 
 int32_t curve_3d_u2i_(int32_t id) {
-  if (id < 1 || id > db_capacity(kPoolI, slot::ip_lc3d_u2i)) return 0;
+  if (id < 1) return 0;
+  if (id > db_capacity(kPoolI, slot::ip_lc3d_u2i))
+    return sparse_id_lookup_(slot::ip_lc3d_idat, kPathRecordWords, kPathUserId, ig(kPathCount), id);
   return db_at(slot::ip_lc3d_u2i, id);
 }
 
@@ -274,6 +281,61 @@ int32_t search_in_array_(int32_t value, std::span<const int32_t> values, int32_t
   for (int32_t k = 0; k < count; ++k)
     if (values[k] == value) return k + 1;
   return 0;
+}
+
+// ---- Dense and sparse user-ID maps ------------------------------------------------
+
+namespace {
+
+constexpr int64_t kDenseIdMinimum = int64_t{1} << 22;  // 16 MB of 32-bit words
+constexpr int64_t kDenseWordsPerEntry = 16;
+constexpr int64_t kDenseSmallIds = 1024;
+
+// Sorted (ID, record) pairs of one table, valid for its record count in the
+// present database.
+struct SparseIndex {
+  int32_t width = 0, field = 0, count = -1;
+  uint64_t database = 0;
+  std::vector<std::pair<int32_t, int32_t>> ids;
+};
+std::mutex g_sparse_lock;
+std::map<int32_t, SparseIndex> g_sparse;
+
+}  // namespace
+
+int64_t dense_id_map_length_(int32_t largest_id, int64_t entries) {
+  const int64_t per_entry = kDenseWordsPerEntry * std::max<int64_t>(entries, 0);
+  const int64_t limit = std::max(kDenseIdMinimum, per_entry);
+  if (largest_id <= limit) return std::max(largest_id, 0);
+  // Some IDs are held sparse: the dense part keeps only the small ones.
+  return std::min(limit, per_entry + kDenseSmallIds);
+}
+
+int32_t sparse_id_lookup_(slot::I table, int32_t width, int32_t field, int32_t count, int32_t id) {
+  if (count <= 0) return 0;
+  const std::lock_guard<std::mutex> lock(g_sparse_lock);
+  SparseIndex& index = g_sparse[static_cast<int32_t>(table)];
+  if (index.width != width || index.field != field || index.count != count ||
+      index.database != db_reset_count()) {
+    index.width = width;
+    index.field = field;
+    index.count = count;
+    index.database = db_reset_count();
+    index.ids.clear();
+    index.ids.reserve(static_cast<size_t>(count));
+    const int64_t records = std::min<int64_t>(count, db_capacity(kPoolI, table) / width);
+    for (int32_t k = 1; k <= records; ++k)
+      index.ids.emplace_back(record_word(table, width, k, field), k);
+    std::sort(index.ids.begin(), index.ids.end());
+  }
+  const auto at = std::lower_bound(index.ids.begin(), index.ids.end(), std::make_pair(id, 0));
+  if (at == index.ids.end() || at->first != id) return 0;
+  return at->second;
+}
+
+void id_map_changed_(slot::I table) {
+  const std::lock_guard<std::mutex> lock(g_sparse_lock);
+  g_sparse.erase(static_cast<int32_t>(table));
 }
 
 // ---- Export for the user-material library ----------------------------------------

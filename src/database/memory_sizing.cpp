@@ -7,30 +7,11 @@
 
 #include "database.h"
 #include "database/db_internal.h"
+#include "element_classes.h"
 #include "file_names.h"
 #include "globals.h"
 
 namespace {
-
-// Words of iglobal_ read by the reservation formulas.
-constexpr int kWordParts = 14;
-constexpr int kWordFaces = 16;
-constexpr int kWordEdges = 17;
-constexpr int kWordShells = 22;
-constexpr int kWordParticles = 151;
-constexpr int kWordParticleContactList = 163;
-constexpr int kWordAllElements = 170;
-constexpr int kWordTopUserNode = 147;
-constexpr int kWordTopUserElement = 149;
-constexpr int kWordSphParticles = 181;
-constexpr int kWordHistoryFirst = 188;  // 188..196 per solid class
-constexpr int kWordSplitRecords = 227;
-constexpr int kWordFieldsPerPoint = 361;
-constexpr int kWordCandidatesPerPoint = 637;
-constexpr int kWordContactTriangles = 630;
-constexpr int kWordParticleOptionA = 879;
-constexpr int kWordContactPoints = 1187;
-constexpr int kWordParticleOptionB = 1196;
 
 std::string memory_file_name() {
   std::string prefix = output_folder_prefix();
@@ -80,7 +61,7 @@ struct ElementCounts {
 ElementCounts element_counts() {
   ElementCounts c;
   for (int k = 1; k <= 9; ++k) c.t[k] = ig64(kSolidCountFirst + k - 1);
-  c.shells = ig64(kWordShells);
+  c.shells = ig64(kShellCount);
   c.kt = c.t[1] + c.t[3] + c.t[5];
   c.kh = c.t[2] + c.t[4] + c.t[6];
   c.kp = c.t[7] + c.t[8] + c.t[9];
@@ -132,15 +113,14 @@ void alloc_memory_global_(int64_t nr, int64_t ns, int64_t ni, int64_t nc) {
 
 void alloc_memory_nodes_(int32_t stage) {
   const ElementCounts c = element_counts();
-  const int64_t nodes = ig64(kNodeCount), faces = ig64(kWordFaces), all = ig64(kWordAllElements);
+  const int64_t nodes = ig64(kNodeCount), faces = ig64(kFaceCount), all = ig64(kElementCount);
   if (stage == 1) {
-    const int64_t top_user_node = ig64(kWordTopUserNode),
-                  top_user_element = ig64(kWordTopUserElement);
+    const int64_t top_user_node = ig64(kLargestNodeId), top_user_element = ig64(kLargestElementId);
     const int64_t ccon = 2 * (4 * c.kt + 8 * c.kh + 6 * c.kp + 4 * c.shells);
     alloc_memory_global_(3 * nodes, 0,
                          ccon + 3 * nodes + 2 * top_user_node + 5 * top_user_element + 1, 0);
   } else if (stage == 2) {
-    const int64_t sph = ig64(kWordSphParticles);
+    const int64_t sph = ig64(kSphPresent);
     const int64_t widest = std::max({6 * nodes, 3 * faces, 3 * all, 3 * sph});
     alloc_memory_global_(38 * nodes + std::max(6 * nodes, faces), nodes + faces,
                          widest + 3 + 55 * nodes + faces + 2 * all + 11, 0);
@@ -150,15 +130,15 @@ void alloc_memory_nodes_(int32_t stage) {
 void alloc_memory_elements_(int32_t stage) {
   const ElementCounts c = element_counts();
   if (stage == 1) {
-    // Per class code 1..9: reals a + b * (fields per point), single reals, integers.
+    // Per class code 1..9: reals a + (points) * (fields per point), single reals,
+    // integers.
     static constexpr int64_t kA[10] = {0, 100, 670, 364, 2209, 786, 5206, 495, 802, 2455};
-    static constexpr int64_t kB[10] = {0, 1, 8, 4, 27, 10, 64, 6, 9, 28};
     static constexpr int64_t kS[10] = {0, 12, 76, 36, 220, 94, 516, 52, 77, 228};
     static constexpr int64_t kI[10] = {0, 23, 38, 39, 57, 39, 94, 31, 43, 65};
-    const int64_t fields = ig64(kWordFieldsPerPoint);
+    const int64_t fields = ig64(kFieldValueCount);
     int64_t r = 2 * c.shells, s = 0, i = 11 * c.shells, largest = 0;
     for (int k = 1; k <= 9; ++k) {
-      r += (kA[k] + kB[k] * fields) * c.t[k];
+      r += (kA[k] + kClassPoints[k] * fields) * c.t[k];
       s += kS[k] * c.t[k];
       i += kI[k] * c.t[k];
       largest = std::max(largest, c.t[k]);
@@ -168,7 +148,8 @@ void alloc_memory_elements_(int32_t stage) {
     const int64_t x = 6 * c.kh + 4 * c.kt + 5 * c.kp + c.shells;
     const int64_t y = 9 * c.kp + 12 * c.kh + 6 * c.kt + 4 * c.shells;
     int64_t history = 0;
-    for (int word = kWordHistoryFirst; word < kWordHistoryFirst + 9; ++word) history += ig64(word);
+    for (int word = kHistoryLengthFirst; word < kHistoryLengthFirst + 9; ++word)
+      history += ig64(word);
     alloc_memory_global_(scaled_1_2(4 * y + 10 * x + history), scaled_1_2(6 * x),
                          scaled_1_2(40 * x + 18 * y + 3), 0);
   }
@@ -176,21 +157,21 @@ void alloc_memory_elements_(int32_t stage) {
 
 void alloc_memory_node_split_(int32_t stage, int32_t n32, int32_t m32) {
   const int64_t n = n32, m = m32;
-  const int64_t nodes = ig64(kNodeCount), records = ig64(kWordSplitRecords);
+  const int64_t nodes = ig64(kNodeCount), records = ig64(kNodeSplitting);
   switch (stage) {
     case 1:
       alloc_memory_global_(15 * records + 5 * n, 0, 11 * records + 13 * n + 12 * nodes + 1, 0);
       break;
     case 2: {
-      const int64_t all = ig64(kWordAllElements);
-      alloc_memory_global_(2 * nodes, 10 * all, 3 * nodes + 12 * n + ig64(kWordFaces) + 2 * all, 0);
+      const int64_t all = ig64(kElementCount);
+      alloc_memory_global_(2 * nodes, 10 * all, 3 * nodes + 12 * n + ig64(kFaceCount) + 2 * all, 0);
       break;
     }
     case 3:
       alloc_memory_global_(15 * n, 0, 11 * n + 12 * m, 0);
       break;
     case 4:
-      alloc_memory_global_(0, 0, n + ig64(kWordEdges) + 1, 0);
+      alloc_memory_global_(0, 0, n + ig64(kEdgeCount) + 1, 0);
       break;
     default:
       break;
@@ -204,12 +185,12 @@ void alloc_memory_constraint_factors_(int32_t a, int32_t b) {
 
 void alloc_memory_contact_(int32_t stage, int32_t n32, int32_t m32) {
   const int64_t n = n32, m = m32;
-  const int64_t nodes = ig64(kNodeCount), faces = ig64(kWordFaces), contacts = ig64(kContactCount);
-  const int64_t triangles = ig64(kWordContactTriangles);
+  const int64_t nodes = ig64(kNodeCount), faces = ig64(kFaceCount), contacts = ig64(kContactCount);
+  const int64_t triangles = ig64(kContactTriangleCount);
   const bool gpu_contact = ig(kGpuContact) != 0;
   switch (stage) {
     case 1: {
-      const int64_t parts = ig64(kWordParts), second_count = ig64(kLegacyContactCounter);
+      const int64_t parts = ig64(kPartCount), second_count = ig64(kLegacyContactCounter);
       alloc_memory_global_(96 * faces + 100 * n,
                            3 * nodes * (std::max(second_count, contacts) + 2) + parts + 6 * faces,
                            parts * parts + nodes, 0);
@@ -223,7 +204,8 @@ void alloc_memory_contact_(int32_t stage, int32_t n32, int32_t m32) {
       break;
     }
     case 3: {
-      const int64_t points = ig64(kWordContactPoints), candidates = ig64(kWordCandidatesPerPoint);
+      const int64_t points = ig64(kContactPointCount),
+                    candidates = ig64(kCandidatesPerContactPoint);
       int64_t i = triangles + 5 * n + nodes + candidates * points;
       i += ig(kGpuContact) == 1 ? 28 * points : candidates * points;
       alloc_memory_global_(10 * n, 11 * n + triangles, i, 0);
@@ -236,9 +218,9 @@ void alloc_memory_contact_(int32_t stage, int32_t n32, int32_t m32) {
 
 void alloc_memory_particles_(int32_t a32, int32_t b32, int32_t c32, int32_t d32) {
   const int64_t a = a32, b = b32, c = c32, d = d32;
-  const int64_t nodes = ig64(kNodeCount), faces = ig64(kWordFaces);
-  const int64_t domains = ig64(kParticleDomainPresent), particles = ig64(kWordParticles);
-  const int64_t contact_list = ig64(kWordParticleContactList);
+  const int64_t nodes = ig64(kNodeCount), faces = ig64(kFaceCount);
+  const int64_t domains = ig64(kParticleDomainPresent), particles = ig64(kParticleCount);
+  const int64_t contact_list = ig64(kParticleContactListLength);
   int64_t s = 104 * particles + 6 * nodes + b + 46 * c + 6 * faces + 4 * d + 1;
   int64_t i = 44 * particles + 49 * b + domains * faces + a + 1;
   if (ig(kGpuParticleDomain) != 0) {
@@ -247,10 +229,10 @@ void alloc_memory_particles_(int32_t a32, int32_t b32, int32_t c32, int32_t d32)
   } else {
     i += 3 * contact_list * particles;
     const int32_t follow = ig(kParticleDomainRun);
-    if ((follow == 0 && ig(kWordParticleOptionA) == 0) || (follow == 1 && d > 0))
+    if ((follow == 0 && ig(kParticleSetupOptionA) == 0) || (follow == 1 && d > 0))
       s += 6 * contact_list * particles;
   }
-  if (ig(kWordParticleOptionB) > 0) {
+  if (ig(kParticleSetupOptionB) > 0) {
     i += 2 * c;
     s += 19 * c;
   }

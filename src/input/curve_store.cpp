@@ -11,6 +11,7 @@
 #include "input/curve_store_internal.h"
 #include "keyword_directory.h"
 #include "logs.h"
+#include "mesh_access.h"
 #include "messages.h"
 #include "units.h"
 #include "units_system.h"
@@ -192,6 +193,12 @@ void report_curves(const KeywordStore& s, const std::vector<CurveCommand>& curve
   }
 }
 
+// Curve or function ID of record r in the dense map; larger IDs are found
+// through the sorted index of the records.
+void set_dense_id(int32_t id, int32_t r) {
+  if (id >= 1 && id <= db_capacity(kPoolI, slot::ip_lc_u2i)) db_at(slot::ip_lc_u2i, id) = r;
+}
+
 }  // namespace
 
 // ---- Shared helpers ------------------------------------------------------------------------
@@ -293,7 +300,7 @@ void init_load_curve_2_() {
     word(r, kCurveUserId) = c.id;
     word(r, kCurveAbscissaQuantity) = c.abscissa_quantity;
     word(r, kCurveOrdinateQuantity) = c.ordinate_quantity;
-    db_at(slot::ip_lc_u2i, c.id) = r;
+    set_dense_id(c.id, r);
   }
   // Step 2: function records with their expression texts.
   for (int32_t i = 1; i <= functions.commands; ++i) {
@@ -306,12 +313,13 @@ void init_load_curve_2_() {
     word(r, kCurveUserId) = id;
     word(r, kCurveAbscissaQuantity) = function_integer(functions, layout, i, 3);
     word(r, kCurveOrdinateQuantity) = function_integer(functions, layout, i, 4);
-    db_at(slot::ip_lc_u2i, id) = r;
+    set_dense_id(id, r);
     const std::string text = function_expression(functions, layout, i);
     const int64_t at = static_cast<int64_t>(kExpressionWidth) * (r - 1);
     for (int k = 0; k < kExpressionWidth; ++k)
       db_at(slot::ip_lc_expression, at + k + 1) = text[static_cast<size_t>(k)];
   }
+  id_map_changed_(slot::ip_lc_idat);
   suppress_user_outputs();
   check_duplicate_ids(curve_list, functions, layout);
   int32_t p = 0;
@@ -362,7 +370,8 @@ void init_load_curve_() {
   const int64_t records = 2LL * ig(kCurveCount) + functions;
   db_expand(slot::ip_lc_idat, kCurveRecordWords * records);
   db_expand(slot::ip_lc_rdat, kCurveRecordWords * records);
-  db_expand(slot::ip_lc_u2i, std::max(ig(kCurveMaxId), 1));
+  // IDs beyond the dense map are found through the sorted index of the records.
+  db_expand(slot::ip_lc_u2i, std::max<int64_t>(dense_id_map_length_(ig(kCurveMaxId), records), 1));
   // The curve data pairs; function tables and integrals grow the array.
   reserve_pairs(real_count - kFunctionRealRoom * functions);
   db_expand(slot::ip_lc_expression,

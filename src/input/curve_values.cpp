@@ -157,7 +157,13 @@ void curves::interpolate(int32_t record, double x, double& value, double& slope)
 
 int32_t curve_u2i_(int32_t id, int32_t keyword) {
   const int64_t size = db_capacity(kPoolI, slot::ip_lc_u2i);
-  const int32_t index = id > 0 && id <= size ? db_at(slot::ip_lc_u2i, id) : 0;
+  int32_t index = 0;
+  if (id > 0 && id <= size) {
+    index = db_at(slot::ip_lc_u2i, id);
+  } else if (id > size) {
+    index = sparse_id_lookup_(slot::ip_lc_idat, kCurveRecordWords, kCurveUserId,
+                              ig(kCurveCount) + ig(kFunctionCount), id);
+  }
   if (index == 0 && keyword != 0) {
     error1_(keyword, -1, -1, -1, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
     stop_code_(1);

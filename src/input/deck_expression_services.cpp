@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "parameters.h"
 #include "tables.h"
+#include "text.h"
 #include "util.h"
 
 namespace dt = deck_text;
@@ -33,8 +34,19 @@ constexpr int32_t kFirstLogicalOperator = 900;
 constexpr int32_t kLastLogicalOperator = 908;
 constexpr int32_t kNumberType = 4000;
 
-[[noreturn]] void invalid_expression() {
-  error0_(-1, -1, -1, -1, kMsgInvalidExpression, 1);
+// Message 49 in the caller's context, the line echoed with the caret under
+// the start of the expression.
+[[noreturn]] void invalid_expression(std::span<const char> line, int32_t first) {
+  const std::string_view text = trim_right_blanks(
+      std::string_view(line.data(), std::min<size_t>(line.size(), kExpressionTextWidth)));
+  if (text.empty() || first < 1) {
+    error0_(-1, -1, -1, -1, kMsgInvalidExpression, 1);
+  } else {
+    std::string shown(text);
+    if (static_cast<size_t>(first) > shown.size()) shown.resize(static_cast<size_t>(first), ' ');
+    error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, shown, first,
+            static_cast<int32_t>(shown.size()));
+  }
   stop_code_(1);
 }
 
@@ -63,11 +75,12 @@ void look_for_expression_(std::span<const char> line, int32_t first, int32_t las
   const int32_t level = compile_scratch(line, first, last, transform_number);
   // An expression of a card field is read once: it must not depend on the
   // state of a point of the model.
-  if (level > 2) invalid_expression();
+  if (level > 2) invalid_expression(line, first);
   std::array<double, kSlotPositions> values{};
   function_evaluate_(kScratchFunctionSlot, values, 0, 0, 0, 0);
   result = kind == kExpressionInteger ? static_cast<double>(std::llround(values[0])) : values[0];
-  if (kind == kExpressionInteger && std::fabs(values[0]) > 2147483647.0) invalid_expression();
+  if (kind == kExpressionInteger && std::fabs(values[0]) > 2147483647.0)
+    invalid_expression(line, first);
   value_count = kind == kExpressionInteger ? ig(kCompiledValueCount) : ig(kResultCount);
 }
 
@@ -120,7 +133,7 @@ void function_operand_values_(std::span<const char> text, int32_t transform_numb
   bool scaled = false;
   for (int32_t p = 1; p < kSlotPositions; ++p) {
     const int32_t type = db_at(slot::ip_function_type, p);
-    if (type >= kFirstLogicalOperator && type <= kLastLogicalOperator) invalid_expression();
+    if (type >= kFirstLogicalOperator && type <= kLastLogicalOperator) invalid_expression(text, 1);
     if (type == kNumberType) {
       values[static_cast<size_t>(p - 1)] = db_at(slot::ip_function_rval, p);
     } else if (type > kNumberType) {

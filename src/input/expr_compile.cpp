@@ -27,6 +27,7 @@ struct TokenList {
   std::array<int32_t, kSlotPositions> ival{};
   std::array<double, kSlotPositions> rval{};
   std::array<int32_t, kSlotPositions> follow{};
+  std::array<int32_t, kSlotPositions> column{};  // text column of the token, for messages
   int32_t count = 0;
 };
 
@@ -37,12 +38,14 @@ std::string_view g_text;
   fail(kMsgInvalidExpression, g_text, 1);
 }
 
-void append(TokenList& list, int32_t code, int32_t ival, double rval, int32_t follow) {
+void append(TokenList& list, int32_t code, int32_t ival, double rval, int32_t follow,
+            int32_t column) {
   if (list.count >= kSlotPositions) too_long();
   list.code[list.count] = code;
   list.ival[list.count] = ival;
   list.rval[list.count] = rval;
   list.follow[list.count] = follow;
+  list.column[list.count] = column;
   ++list.count;
 }
 
@@ -102,12 +105,12 @@ TokenList merge_negative_numbers(const TokenList& in) {
   for (int32_t k = 0; k < in.count; ++k) {
     if (in.code[k] == kComma && k + 2 < in.count && in.code[k + 1] == kMinus &&
         in.code[k + 2] == kNumber) {
-      append(out, kComma, in.ival[k], in.rval[k], 0);
-      append(out, kNumber, -in.ival[k + 2], -in.rval[k + 2], 0);
+      append(out, kComma, in.ival[k], in.rval[k], 0, in.column[k]);
+      append(out, kNumber, -in.ival[k + 2], -in.rval[k + 2], 0, in.column[k + 1]);
       k += 2;
       continue;
     }
-    append(out, in.code[k], in.ival[k], in.rval[k], in.follow[k]);
+    append(out, in.code[k], in.ival[k], in.rval[k], in.follow[k], in.column[k]);
   }
   return out;
 }
@@ -123,6 +126,7 @@ void make_rotmat_room(TokenList& list) {
       list.ival[k + kRotmatRoom] = list.ival[k];
       list.rval[k + kRotmatRoom] = list.rval[k];
       list.follow[k + kRotmatRoom] = list.follow[k];
+      list.column[k + kRotmatRoom] = list.column[k];
     }
     for (int32_t k = from; k < from + kRotmatRoom && k < kSlotPositions; ++k)
       list.code[k] = list.ival[k] = list.follow[k] = 0, list.rval[k] = 0.0;
@@ -170,25 +174,26 @@ int32_t index_value(const TokenList& list, int32_t k) {
 // between 998 and 999, rows separated by ";".
 void expand_parameter(TokenList& out, int32_t i, const TokenList& in, int32_t p, int32_t level) {
   const int32_t n = parameter_size(i);
+  const int32_t at = in.column[p];
   if (n == 0) {
-    append(out, element_code(i, 1), in.ival[p], in.rval[p], 0);
+    append(out, element_code(i, 1), in.ival[p], in.rval[p], 0, at);
     return;
   }
   const int32_t size = std::min(n, kParameterValueSlots);
   const int32_t rows = std::max(parameter_rows(i), 1);
   const int32_t columns = size / rows;
-  if (size > 1) append(out, kCompiledOpen, 0, 0.0, 0);
+  if (size > 1) append(out, kCompiledOpen, 0, 0.0, 0, at);
   int32_t z = 0;
   for (int32_t r = 0; r < rows; ++r) {
-    if (r > 0) append(out, kSemicolon, 0, 0.0, 0);
+    if (r > 0) append(out, kSemicolon, 0, 0.0, 0, at);
     for (int32_t c = 0; c < columns; ++c, ++z) {
       const double value = level >= 2 ? parameter_converted(i, z + 1) : parameter_raw(i, z + 1);
-      append(out, element_code(i, z + 1), 0, value, 0);
+      append(out, element_code(i, z + 1), 0, value, 0, at);
     }
   }
   if (size > 1) {
-    append(out, kEmpty, 0, 0.0, 0);
-    append(out, kCompiledClose, 0, 0.0, 0);
+    append(out, kEmpty, 0, 0.0, 0, at);
+    append(out, kCompiledClose, 0, 0.0, 0, at);
   }
 }
 
@@ -197,7 +202,7 @@ TokenList expand_parameters(TokenList& in, int32_t level) {
   for (int32_t p = 0; p < in.count; ++p) {
     const int32_t code = in.code[p];
     if (code <= kNumber) {
-      append(out, code, in.ival[p], in.rval[p], in.follow[p]);
+      append(out, code, in.ival[p], in.rval[p], in.follow[p], in.column[p]);
       continue;
     }
     const int32_t i = code - kNumber;
@@ -205,14 +210,14 @@ TokenList expand_parameters(TokenList& in, int32_t level) {
         in.code[p + 3] == kClose) {
       const int32_t k = index_value(in, p + 2);
       if (k < 1 || k > kParameterValueSlots) undefined_element(i);
-      append(out, element_code(i, k), in.ival[p], in.rval[p], 0);
+      append(out, element_code(i, k), in.ival[p], in.rval[p], 0, in.column[p]);
       for (int32_t q = p + 1; q <= p + 3; ++q) in.code[q] = kEmpty;
       continue;
     }
     if (in.follow[p] == 1) {
       // Picked at evaluation by its index expression; the position names the
       // parameter by its first element.
-      append(out, element_code(i, 1), in.ival[p], in.rval[p], 1);
+      append(out, element_code(i, 1), in.ival[p], in.rval[p], 1, in.column[p]);
       continue;
     }
     expand_parameter(out, i, in, p, level);
@@ -277,9 +282,18 @@ void init_function_stack_(int32_t slot, std::span<char> text, int32_t start, int
   std::fill(state_flags.begin(), state_flags.begin() + kStateArgumentFlags, 0);
 
   TokenList parsed;
+  // The line as written, before IDs in it are rewritten, for messages of the
+  // evaluation.
+  const std::string written(text.data(), std::min<size_t>(text.size(), kExpressionTextWidth));
+  struct CompileGuard {
+    CompilePoint outer = t_compile;
+    ~CompileGuard() { t_compile = outer; }
+  } compile_guard;
+  t_compile = CompilePoint{written, start};
   parse_logical_expression_(start, end, parsed.code, parsed.ival, parsed.rval, parsed.follow,
                             parsed.count, text, level, state_flags, static_curves, offsets,
                             apply_id_offsets);
+  std::copy_n(t_token_columns.begin(), kSlotPositions, parsed.column.begin());
   TokenList list = merge_negative_numbers(parsed);
   if (list.count >= 3 && list.code[0] == kOpen && list.code[1] == kPlus && list.code[2] >= kNumber)
     list.code[1] = kEmpty;
@@ -289,6 +303,7 @@ void init_function_stack_(int32_t slot, std::span<char> text, int32_t start, int
 
   TokenList work = expand_parameters(list, level);
   store_in_slot(slot, work);
+  remember_slot_source(slot, written, work.column);
   compile_time_copy(work);
 
   const int64_t oper_base = static_cast<int64_t>(kSlotOperationWords) * (slot - 1);

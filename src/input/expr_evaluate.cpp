@@ -198,11 +198,35 @@ void put_result(Machine& m, int32_t n, double v) {
   if (n < static_cast<int32_t>(m.result.size())) m.result[static_cast<size_t>(n)] = v;
 }
 
+// A value that is no finite number (an overflow such as 1e308*10 or
+// exp(1000), or a NaN from one) is refused where it arises: no field,
+// parameter or function value ever holds one.
+void require_finite(double v, int32_t position) {
+  if (!std::isfinite(v)) fail_at_position(kMsgInvalidValue, position);
+}
+
+// The positions an operation record wrote: its result position and, for the
+// operators that work in place, the receiving operand. (Values a matrix
+// built-in writes elsewhere are checked with the result.)
+inline void check_record_results(const Machine& m, const int32_t* r) {
+  const int32_t result = r[2];
+  if (result >= 1 && result <= kSlotPositions && !std::isfinite(m.value[result]) &&
+      is_value(m.type[result]))
+    fail(kMsgInvalidValue);
+  const int32_t code = r[3];
+  if (code < kPlus || code > kDivideNegated || code == kPower || code == kRange ||
+      code == kComma || r[1] <= 0)
+    return;
+  for (int32_t p = r[1]; p < result; ++p)
+    if (!std::isfinite(m.value[p]) && is_value(m.type[p])) fail(kMsgInvalidValue);
+}
+
 void gather_result(Machine& m, int32_t last, int32_t value_threshold, bool first_only) {
   int32_t n = 0, rows = 1;
   for (int32_t p = 1; p <= last; ++p) {
     if (m.type[p] == kSemicolon) ++rows;
     if (m.type[p] <= value_threshold) continue;
+    require_finite(m.value[p], p);
     put_result(m, n++, m.value[p]);
     if (first_only) break;
   }
@@ -223,12 +247,14 @@ void update_record(Machine& m) {
     case 1:
       rate = v;
       last_value += v * dt;
+      require_finite(last_value, 1);
       put_result(m, 0, last_value);
       time = t;
       break;
     case 2:
       rate += v * dt;
       last_value += dt * rate;
+      require_finite(last_value, 1);
       put_result(m, 0, last_value);
       time = t;
       break;
@@ -251,6 +277,8 @@ void list_result(Machine& m, int32_t last) {
   auto put = [&](size_t k, int32_t v) { std::memcpy(bytes + 4 * k, &v, sizeof v); };
   for (int32_t p = 1; p <= last; ++p) {
     if (m.type[p] >= kAnd && m.type[p] <= kEqual) {
+      for (int32_t q = 1; q <= last; ++q)
+        if (is_value(m.type[q])) require_finite(m.value[q], q);
       if (!m.result.empty()) m.result[0] = 0.0;
       const int32_t truth =
           if_clause_(std::span<const int32_t>(m.type.data() + 1, kSlotPositions),
@@ -261,17 +289,19 @@ void list_result(Machine& m, int32_t last) {
   }
   size_t n = 0;
   auto append = [&](double v) {
-    if (std::fabs(v) > 2147483647.0 || n + 1 >= capacity) fail(kMsgInvalidExpression);
+    if (!(std::fabs(v) <= 2147483647.0) || n + 1 >= capacity) fail(kMsgInvalidExpression);
     put(n++, nearest(v));
   };
   for (int32_t p = 1; p <= last; ++p) {
     if (!is_value(m.type[p])) continue;
     const double a = m.value[p];
+    require_finite(a, p);
     int32_t range = p + 1;
     while (range <= last && m.type[range] == 0) ++range;
     int32_t b_pos = range + 1;
     while (b_pos <= last && m.type[b_pos] == 0) ++b_pos;
     if (range <= last && m.type[range] == kRange && b_pos <= last && is_value(m.type[b_pos])) {
+      require_finite(m.value[b_pos], b_pos);
       const int32_t from = nearest(a), to = nearest(m.value[b_pos]);
       append(a);
       for (int64_t k = static_cast<int64_t>(from) + 1; k <= to; ++k) append(static_cast<double>(k));
@@ -396,6 +426,14 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
     }
   }
 
+  // Messages of this evaluation point into its slot's line.
+  struct PointGuard {
+    EvaluationPoint outer = t_evaluation;
+    ~PointGuard() { t_evaluation = outer; }
+  } point_guard;
+  const int32_t* running = nullptr;  // the operation record being run
+  t_evaluation = EvaluationPoint{id, &running, 0};
+
   Machine m;
   m.slot = id;
   m.aux = aux;
@@ -424,11 +462,14 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
                 sizeof r);
     if (r[0] == 0) break;
     if (r[4] != 0) m.value[r[0]] += r[4];  // an include ID offset (keeps -0 as it is)
+    running = r;
     if (!run_operation(m, r)) {
       if (r[0] != r[2]) m.type[r[0]] = 0;
       if (r[1] != 0 && r[1] != r[2]) m.type[r[1]] = 0;
     }
+    if (!m.finished) check_record_results(m, r);
   }
+  running = nullptr;
   if (m.finished) return;  // a table text cell: result(1) holds its marker
 
   if (list_mode == 1) {
@@ -436,6 +477,8 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
     return;
   }
   if (count > 1) {
+    for (int32_t k = 0; k < count && k < static_cast<int32_t>(result.size()); ++k)
+      require_finite(result[static_cast<size_t>(k)], 1);
     publish(ig(kResultCount), count);
     publish(ig(kResultRows), 1);
   } else {

@@ -3,6 +3,7 @@
 // compile families of the operation codes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -152,6 +153,36 @@ OperationInfo operation_info(int32_t code);
 
 // The *FUNCTION record this thread evaluates (0: none), for messages.
 extern thread_local int32_t t_function_record;
+
+// Messages of an evaluation echo the line the slot was compiled from with the
+// caret under the token that failed. The tokenizer notes the column of each
+// token it pushes; the compiler keeps the line and the column of each slot
+// position.
+extern thread_local std::array<int32_t, kSlotPositions> t_token_columns;
+void remember_slot_source(int32_t slot, std::string_view text,
+                          std::span<const int32_t, kSlotPositions> columns);
+
+// The slot and operation record this thread evaluates (slot 0: none); fail()
+// then points at the operator or name of that record, or at `position`.
+struct EvaluationPoint {
+  int32_t slot = 0;
+  const int32_t* const* record = nullptr;  // the evaluator's pointer to the running record
+  int32_t position = 0;  // a position of the slot to point at instead (0: the record's)
+};
+extern thread_local EvaluationPoint t_evaluation;
+
+// The line being compiled and the column its expression starts at: fail()
+// then echoes the whole line, the caret under the column given (a text that
+// is the start of the line), under the named token (another text), or under
+// the start of the expression.
+struct CompilePoint {
+  std::string_view line;
+  int32_t start = 0;
+};
+extern thread_local CompilePoint t_compile;
+
+// Stops with `message` pointing at position p of the slot being evaluated.
+[[noreturn]] void fail_at_position(int32_t message, int32_t position);
 
 // The degree divisor of the plain trigonometric built-ins.
 inline constexpr double kDegree = 57.295780181884766;

@@ -262,24 +262,4 @@ OperationInfo operation_info(int32_t code) {
   return kOperations[static_cast<size_t>(code)];
 }
 
-thread_local int32_t t_function_record = 0;
-
-void fail(int32_t message, std::string_view text, int32_t column) {
-  constexpr int32_t kFunctionKeyword = 76;
-  int32_t keyword = -1, command = -1;
-  if (t_function_record != 0) {
-    keyword = kFunctionKeyword;
-    command = t_function_record - ig(kCurveCount);
-  } else if (ig(kMessageKeywordId) == 0) {
-    keyword = kFunctionKeyword;
-    command = 0;
-  }
-  if (text.empty()) {
-    error0_(keyword, command, -1, -1, message, 1);
-  } else {
-    error2_(keyword, command, -1, -1, message, 1, text, column, static_cast<int32_t>(text.size()));
-  }
-  stop_code_(1);  // error0_/error2_ with stop flag 1 do not return
-}
-
 }  // namespace expr

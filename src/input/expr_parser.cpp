@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "database.h"
 #include "input/expr_internal.h"
@@ -56,7 +57,7 @@ class Tokenizer {
     while (i <= end_) i = scan(i);
     if (apply_ == 1)
       std::copy(copy_.begin() + (start_ - 1), copy_.begin() + end_, text_.begin() + (start_ - 1));
-    if (open_ != close_) fail(kMsgUnbalancedParentheses);
+    if (open_ != close_) fail(kMsgUnbalancedParentheses, view(), unbalanced_column());
   }
 
  private:
@@ -79,10 +80,18 @@ class Tokenizer {
 
   void raise_level(int32_t level) { level_ = std::max(level_, level); }
 
+  // The bracket that is left over: the last one still open when more were
+  // opened than closed, else the first one closed without an open one.
+  int32_t unbalanced_column() const {
+    if (open_ > close_ && !unmatched_.empty()) return unmatched_.back();
+    return excess_close_ != 0 ? excess_close_ : start_;
+  }
+
   int32_t push(int32_t code, int32_t column, double real = 0.0) {
     if (count_ >= kSlotPositions) invalid(column);  // more tokens than a slot holds
     codes_[count_] = code;
     rvals_[count_] = real;
+    t_token_columns[static_cast<size_t>(count_)] = column;
     ++count_;
     return count_ - 1;
   }
@@ -93,11 +102,16 @@ class Tokenizer {
     if (ch == '(' || ch == '[') {
       push(kOpen, i);
       ++open_;
+      unmatched_.push_back(i);
       return i + 1;
     }
     if (ch == ')' || ch == ']') {
       push(kClose, i);
       ++close_;
+      if (!unmatched_.empty())
+        unmatched_.pop_back();
+      else if (excess_close_ == 0)
+        excess_close_ = i;
       return i + 1;
     }
     if (int32_t code = two_character_comparison(ch, next); code != 0) {
@@ -320,6 +334,8 @@ class Tokenizer {
   int32_t apply_;
   std::string copy_;  // working copy in which IDs are rewritten
   int32_t open_ = 0, close_ = 0, shift_ = 0;
+  std::vector<int32_t> unmatched_;  // columns of the brackets still open
+  int32_t excess_close_ = 0;        // column of the first bracket closed without an open one
   IdOffset pending_ = IdOffset::kNone;
 };
 
@@ -333,6 +349,7 @@ void parse_logical_expression_(int32_t start, int32_t end, std::span<int32_t> co
                                int32_t apply_id_offsets) {
   std::fill(codes.begin(), codes.begin() + kSlotPositions, 0);
   std::fill(follow.begin(), follow.begin() + kSlotPositions, 0);
+  t_token_columns.fill(0);
   count = 0;
   level = 0;
   end = std::min<int32_t>(end, static_cast<int32_t>(text.size()));

@@ -14,6 +14,15 @@
 
 namespace {
 
+// Message 49 with the text echoed and the caret under the column; while an
+// expression is compiled the echo is its whole line.
+[[noreturn]] void invalid_at(std::string_view text, int32_t column) {
+  if (!expr::t_compile.line.empty()) expr::fail(kMsgInvalidExpression, text, column);
+  error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, text, column,
+          static_cast<int32_t>(text.size()));
+  stop_code_(1);
+}
+
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -53,9 +62,7 @@ void read_real_from_string_(std::string_view text, int32_t& column, int32_t end_
   double parsed = 0.0;
   const auto [ptr, ec] = std::from_chars(begin, end, parsed);
   if (stop < start || ec != std::errc() || ptr != end) {
-    error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, text, start,
-            static_cast<int32_t>(text.size()));
-    stop_code_(1);
+    invalid_at(text, start);
   }
   value = parsed;
   column = stop;
@@ -80,17 +87,7 @@ void read_integer_from_string_(std::string_view text, int32_t& column, int32_t e
 }
 
 int32_t get_variable_id_b_(std::span<const int32_t> name, int32_t scope) {
-  const int32_t n = ig(kParameterCount);
-  if (n <= 0) return 0;
-  const int32_t* names = db_view(slot::ip_parm_name).data();
-  const int32_t* scopes = db_view(slot::ip_parm_scope).data();
-  for (int32_t i = 1; i <= n; ++i) {
-    if (scopes[2 * (i - 1)] != scope) continue;
-    if (std::equal(name.begin(), name.begin() + kParameterNameWidth,
-                   names + static_cast<int64_t>(kParameterNameWidth) * (i - 1)))
-      return i;
-  }
-  return 0;
+  return find_parameter_(name, scope);
 }
 
 void get_variable_id_(std::string_view text, int32_t& column, int32_t end_column, int32_t& index,
@@ -101,9 +98,7 @@ void get_variable_id_(std::string_view text, int32_t& column, int32_t end_column
   while (last + 1 <= end_column && is_name_character(at(text, last + 1))) ++last;
   const int32_t length = last - percent;
   if (length > kParameterNameWidth) {
-    error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, text, percent + 1,
-            static_cast<int32_t>(text.size()));
-    stop_code_(1);
+    invalid_at(text, percent + 1);
   }
   int32_t name[kParameterNameWidth] = {};
   for (int32_t k = 0; k < length; ++k)
@@ -118,9 +113,7 @@ void get_variable_id_(std::string_view text, int32_t& column, int32_t end_column
   }
   column = last;
   if (index == 0 && mode == 1) {
-    error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, text, percent + 1,
-            static_cast<int32_t>(text.size()));
-    stop_code_(1);
+    invalid_at(text, percent + 1);
   }
 }
 
@@ -137,9 +130,7 @@ void adjust_string_offset_(std::span<char> text, int32_t end_column, int32_t fir
     // longer fits its field.
     for (int32_t c = std::max(first, end_column - widening + 1); c <= end_column; ++c) {
       if (text[c - 1] != ' ') {
-        error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1,
-                std::string_view(text.data(), static_cast<size_t>(end_column)), c, end_column);
-        stop_code_(1);
+        invalid_at(std::string_view(text.data(), static_cast<size_t>(end_column)), c);
       }
     }
     for (int32_t c = end_column; c >= first + widening; --c) text[c - 1] = text[c - 1 - widening];

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "database.h"
 #include "deck_expressions.h"
@@ -107,9 +110,12 @@ void make_room(int32_t i, int32_t file_index, int32_t line_number) {
   grow_to(slot::ip_parm_unit_sf, n);
 }
 
+void note_appended(int32_t i);
+
 // A new entry at the end of the store, cleared, with its name.
 int32_t append_entry(const Name& name, int32_t file_index, int32_t line_number) {
   const int32_t i = ig(kParameterCount) + 1;
+  note_appended(i);
   make_room(i, file_index, line_number);
   ig(kParameterCount) = i;
   clear_entry(i);
@@ -125,10 +131,89 @@ Name name_codes(std::string_view text) {
   return name;
 }
 
-bool same_name(int32_t i, const Name& name) {
-  for (int32_t k = 1; k <= kParameterNameWidth; ++k)
-    if (db_at(slot::ip_parm_name, name_at(i, k)) != name[static_cast<size_t>(k - 1)]) return false;
-  return true;
+// ---- Name index ------------------------------------------------------------------
+
+// Entries of the store by name. Entries are indexed as the count grows; a
+// count that went down (the store is read anew) or a new database makes the
+// index start over, and an entry whose name changed since makes it rebuild.
+struct NameIndex {
+  std::unordered_map<std::string, std::vector<int32_t>> entries;
+  int32_t indexed = 0;
+  uint64_t database = ~uint64_t{0};
+  bool stale = false;  // an indexed entry was appended anew
+};
+
+std::mutex& name_index_lock() {
+  static std::mutex lock;
+  return lock;
+}
+NameIndex& name_index() {
+  static NameIndex index;
+  return index;
+}
+
+// The codes up to the last one that is not 0 (short names stay short keys).
+template <class Codes>
+std::string name_key(const Codes& codes, size_t n) {
+  while (n > 0 && codes[n - 1] == 0) --n;
+  std::string key;
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t c = codes[k];
+    if (c >= 0 && c < 255) {
+      key.push_back(static_cast<char>(c));
+    } else {
+      key.push_back('\xff');
+      key.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+  }
+  return key;
+}
+
+// An entry appended over one the index holds (the store is being read anew).
+void note_appended(int32_t i) {
+  const std::lock_guard<std::mutex> lock(name_index_lock());
+  NameIndex& index = name_index();
+  if (i <= index.indexed) index.stale = true;
+}
+
+std::string entry_key(int32_t i) {
+  const int32_t* codes = &db_at(slot::ip_parm_name, name_at(i, 1));
+  return name_key(codes, kParameterNameWidth);
+}
+
+void bring_up_to_date(NameIndex& index, bool rebuild) {
+  const int32_t n = ig(kParameterCount);
+  if (rebuild || index.stale || n < index.indexed || index.database != db_reset_count()) {
+    index.entries.clear();
+    index.indexed = 0;
+    index.database = db_reset_count();
+    index.stale = false;
+  }
+  const int64_t room =
+      std::min<int64_t>(db_capacity(kPoolI, slot::ip_parm_name) / kParameterNameWidth, n);
+  for (int32_t i = index.indexed + 1; i <= room; ++i) index.entries[entry_key(i)].push_back(i);
+  index.indexed = std::max<int32_t>(index.indexed, static_cast<int32_t>(room));
+}
+
+// Calls visit(i) for the entries of the name in store order, each checked
+// against the store, until visit returns true.
+template <class Visit>
+void lookup(std::span<const int32_t> name, Visit visit) {
+  if (ig(kParameterCount) <= 0 || name.size() < static_cast<size_t>(kParameterNameWidth)) return;
+  const std::string key = name_key(name, kParameterNameWidth);
+  const std::lock_guard<std::mutex> lock(name_index_lock());
+  NameIndex& index = name_index();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bring_up_to_date(index, attempt == 1);
+    const auto found = index.entries.find(key);
+    if (found == index.entries.end()) return;
+    bool current = true;
+    for (int32_t i : found->second) current = current && entry_key(i) == key;
+    if (!current) continue;
+    for (int32_t i : found->second)
+      if (visit(i)) return;
+    return;
+  }
 }
 
 // ---- One entry line ----------------------------------------------------------------
@@ -253,9 +338,9 @@ int32_t find_target(const Name& name, const std::string& text, int32_t kind, int
   keep = false;
   if (kind == kParameterGlobal || text == "seed") return get_variable_id_b_(name, 0);
   if (kind == kParameterPlain) return get_variable_id_b_(name, scope);
-  const int32_t n = ig(kParameterCount);
-  for (int32_t i = 1; i <= n; ++i) {
-    if (!same_name(i, name)) continue;
+  std::vector<int32_t> named;
+  parameters_named_(name, named);
+  for (int32_t i : named) {
     const int32_t owner = db_at(slot::ip_parm_scope, pair_at(i, 1));
     if (owner == scope) {
       keep = true;
@@ -509,9 +594,7 @@ int32_t define_variable2_b_(std::string_view name, double value) {
   text = text.substr(start);
   text = text.substr(0, text.find(' '));
   const Name codes = name_codes(text);
-  const int32_t n = ig(kParameterCount);
-  for (int32_t i = 1; i <= n; ++i) {
-    if (!same_name(i, codes)) continue;
+  if (const int32_t i = find_parameter_(codes, -1); i != 0) {
     db_at(slot::ip_parm_value, value_at(i, 1)) = value;
     return i;
   }
@@ -558,27 +641,20 @@ void get_parameter_value_(int32_t j, int32_t k, double& value) {
 
 void get_parameter_info_2_(std::string_view name40, int32_t& number, int32_t& size,
                            int32_t& whole) {
-  std::string wanted(name40.substr(0, std::min<size_t>(name40.size(), kParameterNameWidth)));
-  wanted.resize(kParameterNameWidth, ' ');
-  const int32_t n = ig(kParameterCount);
-  for (int32_t i = 1; i <= n; ++i) {
-    std::string stored(kParameterNameWidth, ' ');
-    for (int32_t k = 1; k <= kParameterNameWidth; ++k) {
-      const int32_t c = db_at(slot::ip_parm_name, name_at(i, k));
-      if (c != 0) stored[static_cast<size_t>(k - 1)] = static_cast<char>(c);
-    }
-    if (stored != wanted) continue;
-    number = i;
-    size = db_at(slot::ip_parm_size, i);
-    whole = 1;
-    for (int32_t k = 1; k <= std::min(size, kParameterValueSlots); ++k) {
-      double v = 0.0;
-      get_parameter_value_2_(i, k, v);
-      if (!(v < kWholeLimit) || v < static_cast<double>(INT32_MIN) ||
-          v != static_cast<double>(std::lround(v)))
-        whole = 0;
-    }
-    return;
+  // Names are stored without their trailing blanks (codes 0).
+  const std::string_view wanted =
+      trim_right_blanks(name40.substr(0, std::min<size_t>(name40.size(), kParameterNameWidth)));
+  const int32_t i = find_parameter_(name_codes(wanted), -1);
+  if (i == 0) return;
+  number = i;
+  size = db_at(slot::ip_parm_size, i);
+  whole = 1;
+  for (int32_t k = 1; k <= std::min(size, kParameterValueSlots); ++k) {
+    double v = 0.0;
+    get_parameter_value_2_(i, k, v);
+    if (!(v < kWholeLimit) || v < static_cast<double>(INT32_MIN) ||
+        v != static_cast<double>(std::lround(v)))
+      whole = 0;
   }
 }
 
@@ -587,6 +663,24 @@ void get_parameter_info_(std::string_view name, int32_t length, int32_t& number,
   const size_t n = std::min<size_t>(
       {name.size(), static_cast<size_t>(std::max(length, 0)), kParameterNameWidth});
   get_parameter_info_2_(name.substr(0, n), number, size, whole);
+}
+
+int32_t find_parameter_(std::span<const int32_t> name, int32_t scope) {
+  int32_t found = 0;
+  lookup(name, [&](int32_t i) {
+    if (scope >= 0 && db_at(slot::ip_parm_scope, pair_at(i, 1)) != scope) return false;
+    found = i;
+    return true;
+  });
+  return found;
+}
+
+void parameters_named_(std::span<const int32_t> name, std::vector<int32_t>& out) {
+  out.clear();
+  lookup(name, [&](int32_t i) {
+    out.push_back(i);
+    return false;
+  });
 }
 
 std::string parameter_name_(int32_t i) {

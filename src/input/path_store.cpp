@@ -125,8 +125,9 @@ void init_curve_3d_2_() {
       stop_code_(1);
     }
     path_word(path, kPathUserId) = id;
-    db_at(slot::ip_lc3d_u2i, id) = path;
+    if (id <= db_capacity(kPoolI, slot::ip_lc3d_u2i)) db_at(slot::ip_lc3d_u2i, id) = path;
   }
+  id_map_changed_(slot::ip_lc3d_idat);
   std::unordered_map<int32_t, int32_t> seen;
   for (size_t i = 0; i < commands.size(); ++i) {
     const int32_t path = static_cast<int32_t>(i) + 1;
@@ -173,7 +174,8 @@ void init_path_store_() {
   db_expand(slot::ip_lc3d_rdat, static_cast<int64_t>(kPathRecordWords) * count);
   int32_t reals = 0, largest = 0;
   init_curve_3d_1_(reals, largest);
-  db_expand(slot::ip_lc3d_u2i, std::max(largest, 1));
+  // IDs beyond the dense map are found through the sorted index of the paths.
+  db_expand(slot::ip_lc3d_u2i, std::max<int64_t>(dense_id_map_length_(largest, count), 1));
   db_expand(slot::ip_lc3d_val, std::max(reals, 3));
   db_expand(slot::ip_lc3d_length, std::max(reals / 3, 1));
   init_curve_3d_2_();

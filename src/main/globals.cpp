@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "element_classes.h"
+
 int32_t iglobal_[kIglobalWords];
 double rglobal_[kRglobalWords];
 int32_t dump_flag_ = 0;
@@ -28,8 +30,8 @@ void set_global_defaults_() {
   ig(kInputPhase) = -1;
   ig(kExpressionContext) = -1;
   ig(kTableLookupContext) = -1;
-  static constexpr int32_t kPointsPerClass[9] = {1, 8, 4, 27, 10, 64, 6, 9, 28};
-  for (int c = 0; c < 9; ++c) ig(kIntegrationPointsFirst + c) = kPointsPerClass[c];
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    ig(kIntegrationPointsFirst + c - 1) = kClassPoints[c];
   ig(kLogFilesFlag) = 1;
   ig(kContactRebuild) = 1;
   ig(kErosionPending) = 1;

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "class_arrays.h"
 #include "clocks.h"
 #include "database.h"
 #include "file_names.h"
@@ -153,14 +155,17 @@ int32_t nearest(double v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-void ignored(int32_t message, int32_t line_number) {
+void ignored(int32_t message, int32_t line_number, std::string_view detail = {}) {
   const std::string text =
       "Run-time command ignored (line " + std::to_string(line_number) +
-      " of kestrom_interact.txt):" + std::string(keyword_message_text_(message));
+      " of kestrom_interact.txt):" + std::string(keyword_message_text_(message)) +
+      std::string(detail);
   list_write(kUnitScreen, text);
   if (ig(kLogFilesFlag) == 1) list_write(kUnitInfo, text);
   write_log("# " + text);
 }
+
+constexpr std::string_view kNotFinite = " (not a finite number)";
 
 bool acceptable(double value, Check check) {
   if (!std::isfinite(value)) return false;
@@ -169,16 +174,12 @@ bool acceptable(double value, Check check) {
   return true;
 }
 
-constexpr slot::I kPartArrays[10] = {
-    slot::ip_tetl_pid, slot::ip_tetl_pid, slot::ip_hexl_pid, slot::ip_tetq_pid, slot::ip_hexq_pid,
-    slot::ip_tetc_pid, slot::ip_hexc_pid, slot::ip_pril_pid, slot::ip_priq_pid, slot::ip_pric_pid};
-
 // Erodes every solid element whose part user ID passes the test.
 template <class PartTest>
 void erode_parts(PartTest test) {
   for (int32_t c = 1; c <= 9; ++c)
     for (int32_t e = 1; e <= ig(kSolidCountFirst + c - 1); ++e)
-      if (test(db_at(slot::ip_part_i2u, db_at(kPartArrays[c], e))))
+      if (test(db_at(slot::ip_part_i2u, db_at(class_arrays(c).pid, e))))
         erode_element_(e, c, kErosionProgrammedDeactivation);
 }
 
@@ -223,12 +224,17 @@ void set_cutoff_step(int32_t id, double step) {
 
 void set_command(const Token& key, const Token& value, const Token& extra, int32_t line) {
   if (key.code == kTokenCutoffStep) {
+    if (value.number() && extra.number() && !std::isfinite(extra.value))
+      return ignored(kMsgInvalidValue, line, kNotFinite);
     if (!value.number() || !extra.number() || !acceptable(extra.value, Check::kNotNegative))
       return ignored(kMsgInvalidValue, line);
     return set_cutoff_step(nearest(value.value), extra.value);
   }
   for (const SetKey& k : kSetKeys) {
     if (k.code != key.code) continue;
+    // A NaN or infinite value is no sign error: it has its own message.
+    if (value.number() && !std::isfinite(value.value))
+      return ignored(kMsgInvalidValue, line, kNotFinite);
     if (!value.number() || !acceptable(value.value, k.check)) return ignored(k.message, line);
     rg(k.word) = value.value;
     return;

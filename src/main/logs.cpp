@@ -221,15 +221,23 @@ std::string attention_real_text(double value) {
   return scientific_text(value);
 }
 
-bool open_log_files_(bool restart) {
+bool open_log_files_(bool restart, std::string* failed) {
   if (!logs_on()) return true;
-  const bool info = unit_open(kUnitInfo, file_name_slot(kSlotInfo),
-                              restart ? UnitMode::kAppend : UnitMode::kWrite);
-  const bool binary =
-      unit_open(kUnitBinaryInfo, file_name_slot(kSlotBinaryInfo), UnitMode::kBinaryWrite);
-  const bool attention =
-      unit_open(kUnitAttention, file_name_slot(kSlotAttention), UnitMode::kWrite);
-  return info && binary && attention;
+  struct Log {
+    int unit, slot;
+    UnitMode mode;
+  };
+  const Log logs[] = {
+      {kUnitInfo, kSlotInfo, restart ? UnitMode::kAppend : UnitMode::kWrite},
+      {kUnitBinaryInfo, kSlotBinaryInfo, UnitMode::kBinaryWrite},
+      {kUnitAttention, kSlotAttention, UnitMode::kWrite},
+  };
+  for (const Log& log : logs) {
+    if (unit_open(log.unit, file_name_slot(log.slot), log.mode)) continue;
+    if (failed != nullptr) *failed = file_name_slot(log.slot);
+    return false;
+  }
+  return true;
 }
 
 // ---- Info file --------------------------------------------------------------------

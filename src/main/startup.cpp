@@ -222,7 +222,12 @@ void prepare_run(CommandLine& cl) {
     remove_stale_file(file_name_slot(slot));
   if (dump_flag_ == 1) db_extract_output_(cl.output_folder, cl.dump_name, ig(kDebugWord));
   if (ig(kLogFilesFlag) == 1) {
-    open_log_files_(dump_flag_ == 1);
+    // A run whose logs cannot be written would leave no record at all.
+    std::string failed;
+    if (!open_log_files_(dump_flag_ == 1, &failed)) {
+      screen("Error: can not write log file " + failed);
+      stop_code_(1);
+    }
     write_date_();
   }
   set_locale_();

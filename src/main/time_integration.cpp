@@ -7,8 +7,10 @@
 #include "time_integration.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "class_arrays.h"
 #include "clocks.h"
 #include "connectors_entry.h"
 #include "contact_entry.h"
@@ -23,19 +25,21 @@
 
 namespace {
 
-constexpr int32_t kIntegrationPoints[10] = {0, 1, 8, 4, 27, 10, 64, 6, 9, 28};
-constexpr int32_t kShellClass = 100;
+constexpr const auto& kIntegrationPoints = kClassPoints;
+constexpr int32_t kShellClass = kShell;
 constexpr double kSmsTolerance = 1e-8;
 
 // Per-class stress and failure arrays of the nine solid classes.
-constexpr slot::R kStressArrays[10] = {
-    slot::ip_tetl_stress, slot::ip_tetl_stress, slot::ip_hexl_stress, slot::ip_tetq_stress,
-    slot::ip_hexq_stress, slot::ip_tetc_stress, slot::ip_hexc_stress, slot::ip_pril_stress,
-    slot::ip_priq_stress, slot::ip_pric_stress};
-constexpr slot::I kFailArrays[10] = {
-    slot::ip_tetl_fail, slot::ip_tetl_fail, slot::ip_hexl_fail, slot::ip_tetq_fail,
-    slot::ip_hexq_fail, slot::ip_tetc_fail, slot::ip_hexc_fail, slot::ip_pril_fail,
-    slot::ip_priq_fail, slot::ip_pric_fail};
+constexpr auto kStressArrays = [] {
+  std::array<slot::R, 10> a{};
+  for (int32_t c = 0; c < 10; ++c) a[c] = kClassArrays[c].stress;
+  return a;
+}();
+constexpr auto kFailArrays = [] {
+  std::array<slot::I, 10> a{};
+  for (int32_t c = 0; c < 10; ++c) a[c] = kClassArrays[c].fail;
+  return a;
+}();
 
 int64_t node_count() { return ig(kNodeCount); }
 

@@ -3,7 +3,7 @@
 // on the element tables and on the raw commands.
 #include <algorithm>
 
-#include "database/class_arrays.h"
+#include "class_arrays.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "model_tables.h"

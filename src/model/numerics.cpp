@@ -2,6 +2,7 @@
 // angle, the inverse error function and the largest root of a cubic.
 #include "numerics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,7 +55,7 @@ void cubic_value(double b, double c, double d, double x, double& p, double& dp) 
 
 // Newton steps on the monic cubic, each kept only when it lowers |p|.
 double polish_root(double b, double c, double d, double x) {
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 4; ++k) {
     double p, dp;
     cubic_value(b, c, d, x, p, dp);
     if (p == 0.0 || dp == 0.0) break;
@@ -222,27 +223,63 @@ double inverf_(double x) {
 
 double cubic_root_max_(double a, double b, double c, double d) {
   if (a == 0.0) return quadratic_root_max(b, c, d);
-  // x^3 + B x^2 + C x + D with x = t - B/3: t^3 + p t + q = 0.
-  const double bb = b / a, cc = c / a, dd = d / a;
+  double bb = b / a, cc = c / a, dd = d / a;
+  // x = s y with s a power of two near the size of the roots: the scaled
+  // coefficients are exact and of order one, whatever the units.
+  const double size = std::max({std::fabs(bb), std::sqrt(std::fabs(cc)), std::cbrt(std::fabs(dd))});
+  if (!std::isfinite(size)) return kNoRoot;
+  if (size == 0.0) return kNoRoot;  // triple root 0
+  int exponent = 0;
+  std::frexp(size, &exponent);
+  const double s = std::ldexp(1.0, exponent);
+  bb = std::ldexp(bb, -exponent);
+  cc = std::ldexp(cc, -2 * exponent);
+  dd = std::ldexp(dd, -3 * exponent);
+
+  // A real root of the largest size from the closed form (Cardano with one
+  // real root, the trigonometric form with three), polished by Newton.
   const double shift = -bb / 3.0;
   const double p3 = (cc - bb * bb / 3.0) / 3.0;
   const double q2 = ((2.0 * bb * bb * bb - 9.0 * bb * cc) / 27.0 + dd) / 2.0;
   const double delta = p3 * p3 * p3 + q2 * q2;
+  double r = shift;
   if (delta > 0.0) {
-    // One real root by real cube roots (the larger term first, no
-    // cancellation) and a complex pair.
     const double u = std::cbrt(-q2 - std::copysign(std::sqrt(delta), q2));
     const double v = u != 0.0 ? -p3 / u : 0.0;
-    const double real = polish_root(bb, cc, dd, u + v + shift);
-    const double pair_re = -0.5 * (u + v) + shift;
-    const double pair_im = 0.8660254037844386 * (u - v);
-    return better_root(better_root(kNoRoot, real, 0.0), pair_re, pair_im);
+    r = u + v + shift;
+  } else if (p3 != 0.0) {
+    const double rad = std::sqrt(-p3);
+    const double cosine = std::clamp(q2 / (p3 * rad), -1.0, 1.0);
+    const double phi = std::acos(cosine) / 3.0;
+    constexpr double kThird = 2.0943951023931957;  // 2 pi / 3
+    for (int k = 0; k < 3; ++k) {
+      const double x = 2.0 * rad * std::cos(phi - kThird * k) + shift;
+      if (k == 0 || std::fabs(x) > std::fabs(r)) r = x;
+    }
   }
-  // Three real roots: trigonometric form, the largest at k = 0.
-  if (p3 == 0.0) return better_root(kNoRoot, shift, 0.0);
-  const double rad = std::sqrt(-p3);
-  double cosine = q2 / (p3 * rad);
-  cosine = cosine > 1.0 ? 1.0 : (cosine < -1.0 ? -1.0 : cosine);
-  const double largest = 2.0 * rad * std::cos(std::acos(cosine) / 3.0) + shift;
-  return better_root(kNoRoot, polish_root(bb, cc, dd, largest), 0.0);
+  r = polish_root(bb, cc, dd, r);
+
+  // The other two roots from (y - r)(y^2 + p y + q): a root of the largest
+  // size is divided out through q = -d / r, a small one through p = b + r,
+  // so that neither loses the digits of the other roots.
+  double p, q;
+  if (r != 0.0 && std::fabs(r * r * r) >= std::fabs(dd)) {
+    q = -dd / r;
+    p = (q - cc) / r;
+  } else {
+    p = bb + r;
+    q = cc + r * p;
+  }
+  double best = better_root(kNoRoot, r, 0.0);
+  const double disc = p * p - 4.0 * q;
+  if (disc < 0.0) {
+    best = better_root(best, -0.5 * p, 0.5 * std::sqrt(-disc));
+  } else {
+    const double t = -0.5 * (p + std::copysign(std::sqrt(disc), p));
+    const double y1 = t;
+    const double y2 = t != 0.0 ? q / t : 0.0;
+    best = better_root(best, polish_root(bb, cc, dd, y1), 0.0);
+    best = better_root(best, polish_root(bb, cc, dd, y2), 0.0);
+  }
+  return best == kNoRoot ? kNoRoot : best * s;
 }

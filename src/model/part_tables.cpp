@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ascii_headers.h"
-#include "database/class_arrays.h"
+#include "class_arrays.h"
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"

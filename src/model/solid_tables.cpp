@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database/class_arrays.h"
+#include "class_arrays.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "logs.h"

@@ -1,6 +1,7 @@
 // Lookups into the curve store: interpolation, inverse lookups, extrema,
 // integrals, the necking strain, the per-cycle pass and lookups from
 // several threads at once.
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -48,6 +49,34 @@ TEST_F(CurveLookup, IdLookupIsSilentWithoutContext) {
   build();
   EXPECT_EQ(curve_u2i_(5, 0), 1);
   for (int32_t id : {0, -3, 4, 6, 1000}) EXPECT_EQ(curve_u2i_(id, 0), 0) << id;
+}
+
+// IDs up to 2^31 - 1 cost no map of their size: the map stays small and the
+// large IDs are found through the sorted records.
+TEST_F(CurveLookup, LargeIdsAreHeldSparse) {
+  constexpr int32_t kLargest = 2147483647;
+  add_curve(kLargest, {{0, 0}, {1, 10}});
+  add_curve(5, {{0, 1}, {1, 1}});
+  add_curve(2000000000, {{0, 2}, {1, 2}});
+  FunctionCard f;
+  f.id = kLargest - 1;
+  f.expression = "crv(2147483647, t) + 1";
+  add_function(f);
+  build();
+  EXPECT_LE(db_capacity(kPoolI, slot::ip_lc_u2i), int64_t{1} << 16);
+  EXPECT_EQ(record_of(5), 2);
+  EXPECT_EQ(record_of(kLargest), 1);
+  EXPECT_EQ(record_of(2000000000), 3);
+  EXPECT_EQ(record_of(kLargest - 1), 4);
+  for (int32_t id : {6, 1999999999, 2000000001, kLargest - 2}) EXPECT_EQ(record_of(id), 0) << id;
+  double value = 0.0;
+  load_curve_(record_of(kLargest), 0.5, value);
+  EXPECT_EQ(value, 5.0);
+  rg(kCurrentTime) = 0.5;
+  expression_variable(kVarTime) = 0.5;
+  std::array<double, kSlotPositions> result{};
+  function_evaluate_(record_of(kLargest - 1), result, 0, 0, 2, 1);
+  EXPECT_EQ(result[0], 6.0);
 }
 
 TEST_F(CurveLookupDeathTest, IdLookupWithContextStopsOnAMissingId) {

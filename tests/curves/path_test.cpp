@@ -4,6 +4,7 @@
 
 #include "curve_test_support.h"
 #include "include_transform.h"
+#include "mesh_access.h"
 #include "paths.h"
 
 namespace {
@@ -25,6 +26,17 @@ class Paths : public CurveTest {
 };
 using PathsDeathTest = Paths;
 using P3 = std::array<double, 3>;
+
+TEST_F(Paths, LargeIdsAreHeldSparse) {
+  add_path(2147483647, {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}});
+  add_path(4, {{1, 1, 1}});
+  init_path_store_();
+  EXPECT_LE(db_capacity(kPoolI, slot::ip_lc3d_u2i), int64_t{1} << 16);
+  EXPECT_EQ(curve_3d_u2i_(2147483647), 1);
+  EXPECT_EQ(curve_3d_u2i_(4), 2);
+  EXPECT_EQ(curve_3d_u2i_(2147483646), 0);
+  EXPECT_EQ(at(2147483647, 5, 0), (P3{3, 2, 0}));
+}
 
 TEST_F(Paths, PointAtArcLength) {
   add_path(3, {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}});

@@ -154,6 +154,46 @@ TEST_F(IdMaps, TwoRecordsWithOneIdGiveTheLowerIndex) {
   EXPECT_EQ(part_u2i_(7, 0), 1);
 }
 
+// Dense ID maps cost at most 16 words per record (or 4M IDs); beyond that
+// only the small IDs stay dense.
+TEST(DenseIdMaps, LengthIsBoundedByTheRecordCount) {
+  struct Case {
+    int32_t largest;
+    int64_t entries;
+    int64_t length;
+  } cases[] = {
+      {0, 0, 0},
+      {100, 3, 100},
+      {4194304, 1, 4194304},    // 4M IDs are always dense
+      {4194305, 1, 16 + 1024},  // one more: the small IDs only
+      {2147483647, 1, 16 + 1024},
+      {2147483647, 1000000, 16000000},  // 16 words per record
+      {10000000, 1000000, 10000000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dense_id_map_length_(c.largest, c.entries), c.length)
+        << c.largest << " " << c.entries;
+}
+
+// Records found by ID through the sorted index, the first of equal IDs, and
+// the index made anew when the records change.
+TEST_F(IdMaps, SparseLookupFindsRecordsByTheirIdField) {
+  db_expand(slot::ip_lc3d_idat, 40);
+  const int32_t ids[4] = {2147483647, 7, 2000000000, 7};
+  for (int32_t k = 0; k < 4; ++k) db_at(slot::ip_lc3d_idat, 10 * k + 1) = ids[k];
+  id_map_changed_(slot::ip_lc3d_idat);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 4, 2147483647), 1);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 4, 7), 2);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 4, 2000000000), 3);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 4, 8), 0);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 3, 2000000000), 3);  // fewer records
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 0, 7), 0);
+  db_at(slot::ip_lc3d_idat, 1) = 5;
+  id_map_changed_(slot::ip_lc3d_idat);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 4, 2147483647), 0);
+  EXPECT_EQ(sparse_id_lookup_(slot::ip_lc3d_idat, 10, 1, 4, 5), 1);
+}
+
 TEST_F(IdMaps, PartTitleIsExactly160BlankPaddedCharacters) {
   char title[kPartTitleWidth];
   std::fill(std::begin(title), std::end(title), 'x');

@@ -175,6 +175,42 @@ TEST_F(CompileDeathTest, FaultsOfTheTextStopWithTheirMessage) {
   for (const Case& c : cases) EXPECT_STOP_SAYING(compile(c.text), c.message) << c.text;
 }
 
+// Faults found while a field of a card line is compiled echo the whole line,
+// the caret under the fault: the bracket left over, the parameter that is
+// missing, the name that is not known.
+TEST_F(CompileDeathTest, FaultsEchoTheWholeLineWithTheCaretAtTheFault) {
+  struct Case {
+    const char* field;
+    const char* message;
+    int column;  // in the line
+  };
+  const Case cases[] = {
+      {"2*((3)", "Unbalanced parentheses", 9},
+      {"2*3)", "Unbalanced parentheses", 10},
+      {"2*%nope", "Invalid expression", 10},
+      {"2*foo(3)", "Invalid expression", 9},
+      {"sin(30,60)", "Invalid expression", 7},
+  };
+  for (const Case& c : cases) {
+    const std::string written = std::string("0.01, ") + c.field + ", 0.0, 0.001";
+    std::string line = written;
+    line.resize(kExpressionTextWidth, ' ');
+    const int32_t end = 6 + static_cast<int32_t>(std::string_view(c.field).size());
+    int32_t level = 0;
+    std::array<int32_t, kStateArgumentFlags> flags{};
+    std::string pattern = std::string(" ") + c.message + "\n " ;
+    for (char ch : written) {
+      if (std::string_view("\\^$.|?*+()[]{}").find(ch) != std::string_view::npos) pattern += '\\';
+      pattern += ch;
+    }
+    pattern += "\n " + std::string(static_cast<size_t>(c.column - 1), ' ') + "\\^\n";
+    EXPECT_STOP_SAYING(init_function_stack_(1, std::span<char>(line.data(), line.size()), 7, end,
+                                            level, flags, 0, 0, 0),
+                       pattern)
+        << c.field;
+  }
+}
+
 TEST_F(Compile, ASquareRootCheckedOnlyOnValuesKnownNow) {
   expression_variable(152) = -4.0;  // x of an earlier evaluation
   compile("sqrt(x)");

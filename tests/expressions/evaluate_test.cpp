@@ -2,6 +2,7 @@
 // statistics, smooth ramps, operators on vectors, matrices, parameters and
 // list mode.
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -300,6 +301,81 @@ TEST_F(EvaluateDeathTest, BadArgumentsStopWithTheirMessage) {
     compile(c.text);
     EXPECT_STOP_SAYING(evaluate(), c.message) << c.text;
   }
+}
+
+// The screen lines of a message that echoes `line` with the caret under
+// `column`, as a pattern.
+std::string echo_pattern(const std::string& message, const std::string& line, int column) {
+  std::string escaped;
+  for (char c : line) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped += '\\';
+    escaped += c;
+  }
+  return " " + message + "\n " + escaped + "\n " +
+         std::string(static_cast<size_t>(column - 1), ' ') + "\\^\n";
+}
+
+// Results that are no finite number stop at the operation that made them,
+// with the line echoed and the caret under its operator or name; so do the
+// other faults of an evaluation.
+TEST_F(EvaluateDeathTest, FaultsPointAtTheirOperationInTheWholeLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+    int column;
+  };
+  define("big", {1e308});
+  expression_variable(kVarX) = 0.0;
+  const Case cases[] = {
+      {"1e308*10", "Invalid value", 6},
+      {"1e308*10*0", "Invalid value", 6},
+      {"2 + exp(1000)", "Invalid value", 5},
+      {"10^400", "Invalid value", 3},
+      {"-%big*10", "Invalid value", 6},
+      {"(1, 2, 1e308*1e308)", "Invalid value", 13},
+      {"sqrt(4) + 1e300*1e300 - 1", "Invalid value", 16},
+      {"1 + 2/x", "Invalid operation", 6},
+      {"1 + 2*ln(x)", "Invalid value", 7},
+      {"5 + (-2)^0.5", "Invalid expression", 9},
+  };
+  for (const Case& c : cases) {
+    compile(c.text);
+    EXPECT_STOP_SAYING(evaluate(), echo_pattern(c.message, c.text, c.column)) << c.text;
+  }
+}
+
+// Values that come in from outside (a variable the caller set) are checked
+// where they are used, in values, conditions and lists alike.
+TEST_F(EvaluateDeathTest, NonFiniteInputsOfValuesConditionsAndListsStop) {
+  expression_variable(kVarX) = std::numeric_limits<double>::infinity();
+  compile("x");
+  EXPECT_STOP_SAYING(evaluate(), echo_pattern("Invalid value", "x", 1));
+  std::array<double, 8> storage{};
+  compile("2 > x");
+  EXPECT_STOP_SAYING(function_evaluate_(1, storage, 1, 0, 2, 1),
+                     echo_pattern("Invalid value", "2 > x", 5));
+  expression_variable(kVarX) = std::numeric_limits<double>::quiet_NaN();
+  compile("1, x");
+  EXPECT_STOP_SAYING(function_evaluate_(1, storage, 1, 0, 2, 1),
+                     echo_pattern("Invalid value", "1, x", 4));
+}
+
+// A field of a card line: the message shows the whole line, the caret under
+// the operator inside the field.
+TEST_F(EvaluateDeathTest, AFieldFaultEchoesTheWholeLine) {
+  std::string line = "0.01, 1e308*10, 0.0, 0.001";
+  line.resize(kExpressionTextWidth, ' ');
+  int32_t level = 0;
+  std::array<int32_t, kStateArgumentFlags> flags{};
+  init_function_stack_(1, std::span<char>(line.data(), line.size()), 7, 14, level, flags, 0, 0, 0);
+  EXPECT_STOP_SAYING(evaluate(), echo_pattern("Invalid value", "0.01, 1e308*10, 0.0, 0.001", 12));
+}
+
+// Function values, lists and parameters of finite inputs stay as they were.
+TEST_F(EvaluateDeathTest, LargeFiniteValuesPass) {
+  EXPECT_EQ(value_of("1e308*1.5"), 1.5e308);
+  EXPECT_EQ(value_of("exp(700)/exp(700)"), 1.0);
+  EXPECT_EQ(value_of("10^300/10^300"), 1.0);
 }
 
 TEST_F(EvaluateDeathTest, AnElementBeyondTheParameterStops) {

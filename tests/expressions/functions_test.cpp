@@ -166,8 +166,14 @@ TEST_F(Functions, ReferencesBetweenFunctionsThatAreAllowed) {
   // Self references, references to curves and through integrated functions.
   make_store({"crv(8)+crv(7)", "crv(10)*2", "crv(9)+1"});
   word(4, 7) = 1;  // function 10 is integrated: no recursion through it
+  ig(kInputErrorFlag) = 0;
   check_function_references_();
-  SUCCEED();
+  EXPECT_EQ(ig(kInputErrorFlag), 0);  // nothing refused, the run goes on
+  // The self reference reads the function's previous value (0 at first).
+  rg(kCurrentTime) = 0.5;
+  EXPECT_EQ(lookup(2), 5.0);
+  rg(kCurrentTime) = 0.75;
+  EXPECT_EQ(lookup(2), 12.5);
 }
 
 TEST_F(FunctionsDeathTest, AFunctionReachingItselfThroughOthersIsRefused) {

@@ -384,6 +384,34 @@ TEST_F(LogFiles, OpenFailureIsReported) {
   set_output_folder((folder_ / "missing").string());
   output_file_names_();
   EXPECT_FALSE(open_log_files_(false));
+  std::string failed;
+  EXPECT_FALSE(open_log_files_(false, &failed));
+  EXPECT_EQ(failed, (folder_ / "missing" / "kestrom.info").string());
+}
+
+// Folders in which no file can be made: a folder of the kernel's and one
+// without write permission.
+TEST_F(LogFiles, FoldersThatTakeNoFilesAreReportedWithTheFileName) {
+  set_output_folder("/proc");
+  output_file_names_();
+  std::string failed;
+  EXPECT_FALSE(open_log_files_(false, &failed));
+  EXPECT_EQ(failed, "/proc/kestrom.info");
+  close();
+
+  const fs::path locked = folder_ / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool writable = ::access(locked.c_str(), W_OK) == 0;  // root writes anyway
+  fs::permissions(locked, fs::perms::owner_all);
+  if (writable) GTEST_SKIP() << "this process can write into a folder without write permission";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  set_output_folder(locked.string());
+  output_file_names_();
+  failed.clear();
+  EXPECT_FALSE(open_log_files_(false, &failed));
+  EXPECT_EQ(failed, (locked / "kestrom.info").string());
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 }  // namespace

@@ -290,6 +290,29 @@ TEST_F(Steering, InvalidSetValuesAreRefused) {
   EXPECT_EQ(rg(kTerminationTime), 0.0);
 }
 
+// A value that is no finite number is refused as such, never as a value of
+// the wrong sign.
+TEST_F(Steering, NonFiniteSetValuesHaveTheirOwnMessage) {
+  rg(kTimeStepScaleFactor) = 0.9;
+  rg(kTimeStepMax) = 1e-3;
+  interact_lines(
+      "set, sf_dt, nan\nset, dt_max, inf\nset, sf_dt, -inf\nset, dt_fcut, 1, nan\n"
+      "set, sf_dt, -1\n");
+  for (int k = 0; k < 5; ++k) interact_();
+  EXPECT_EQ(rg(kTimeStepScaleFactor), 0.9);
+  EXPECT_EQ(rg(kTimeStepMax), 1e-3);
+  std::vector<std::string> refusals;
+  for (const std::string& line : log())
+    if (line.rfind("# ", 0) == 0) refusals.push_back(line);
+  ASSERT_EQ(refusals.size(), 5u);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_NE(refusals[k].find("Invalid value (not a finite number)"), std::string::npos)
+        << refusals[k];
+    EXPECT_EQ(refusals[k].find("Negative"), std::string::npos) << refusals[k];
+  }
+  EXPECT_NE(refusals[4].find("Negative time step scale factor"), std::string::npos);
+}
+
 TEST_F(Steering, PetrifyAndCutoffDefinitions) {
   ig(kPetrifyCount) = 2;
   db_expand(slot::ip_petrify_idata, 200);

@@ -870,6 +870,24 @@ TEST(CubicRootMax, Table) {
   }
 }
 
+// Cubics whose coefficients are far from one: x^3 + A (x - 1)(x - 2) has the
+// roots near 1 and 2 and one near -A; the largest is 2 - 8 / A to first order.
+TEST(CubicRootMax, IllScaledCoefficients) {
+  struct Case {
+    double a, b, c, d, expected;
+  } cases[] = {
+      {1, 1e12, -3e12, 2e12, 2.0 - 8e-12},    {1, 1e8, -3e8, 2e8, 2.0 - 8e-8},
+      {1e-30, -6e-30, 11e-30, -6e-30, 3},      // tiny leading coefficient
+      {1, -6e100, 11e200, -6e300, 3e100},      // huge roots
+      {1, -6e-100, 11e-200, -6e-300, 3e-100},  // tiny roots
+      {1, -1e6 - 3, 3e6 + 2, -2e6, 1e6},       // roots 1, 2, 1e6
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(cubic_root_max_(c.a, c.b, c.c, c.d), c.expected, 1e-12 * std::fabs(c.expected))
+        << c.a << " " << c.b << " " << c.c << " " << c.d;
+  }
+}
+
 TEST(CubicRootMax, RandomRealRoots) {
   Random random(10);
   for (int n = 0; n < 1000; ++n) {

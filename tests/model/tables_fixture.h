@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "database.h"
-#include "database/class_arrays.h"
+#include "class_arrays.h"
 #include "element_classes.h"
 #include "globals.h"
 #include "include_transform.h"

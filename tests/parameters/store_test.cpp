@@ -3,6 +3,7 @@
 // text values), definitions by code and the readers of single values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -152,6 +153,62 @@ TEST_F(Store, TheStoreGrowsBeyondItsFirstSize) {
   ASSERT_EQ(parameter_count(), 3 * kTestCapacity + 1);
   for (int k = 1; k <= 3 * kTestCapacity; ++k) EXPECT_EQ(parameter(k + 1).values[0], k) << k;
   EXPECT_EQ(parameter(1).name, "seed");
+}
+
+// Lookups by name follow the store when it is read anew (the count set back
+// and other names appended) and when the database is new, and find the
+// first of several entries of one name with the scope asked for.
+TEST_F(Store, NameLookupsFollowTheStore) {
+  auto codes = [](const std::string& name) {
+    std::array<int32_t, kParameterNameWidth> c{};
+    for (size_t k = 0; k < name.size(); ++k) c[k] = static_cast<unsigned char>(name[k]);
+    return c;
+  };
+  read_deck_text("*PARAMETER\nalpha = 1\nbeta = 2\n*END\n");
+  const int32_t alpha = find("alpha");
+  ASSERT_NE(alpha, 0);
+  EXPECT_EQ(find_parameter_(codes("alpha"), -1), alpha);
+  EXPECT_EQ(find_parameter_(codes("beta"), 0), 0);  // beta is of scope 1
+  EXPECT_EQ(find_parameter_(codes("beta"), 1), find("beta"));
+  EXPECT_EQ(find_parameter_(codes("gamma"), -1), 0);
+
+  // The store read anew: the same entries now hold other names.
+  ig(kParameterCount) = 1;
+  define_variable2_b_("gamma", 3.0);
+  define_variable2_b_("delta", 4.0);
+  define_variable2_b_("alpha2", 5.0);
+  EXPECT_EQ(find_parameter_(codes("alpha"), -1), 0);
+  EXPECT_EQ(find_parameter_(codes("beta"), -1), 0);
+  EXPECT_EQ(find_parameter_(codes("gamma"), -1), 2);
+  EXPECT_EQ(find_parameter_(codes("alpha2"), -1), 4);
+
+  // Two entries of one name in different scopes.
+  const int32_t again = define_variable2_b_("gamma", 6.0);
+  EXPECT_EQ(again, 2);
+  std::vector<int32_t> named;
+  parameters_named_(codes("gamma"), named);
+  EXPECT_EQ(named, std::vector<int32_t>{2});
+
+  double value = 0.0;
+  get_variable_value_("%alpha2", 1, value, kUndefinedGivesZero);
+  EXPECT_EQ(value, 5.0);
+}
+
+TEST_F(Store, ManyParametersAreAllFoundByName) {
+  std::string deck = "*PARAMETER\n";
+  constexpr int kCount = 3000;
+  for (int k = 1; k <= kCount; ++k) {
+    deck += "p" + std::to_string(k) + " = " +
+            (k == 1 ? std::string("1") : "%p" + std::to_string(k - 1) + " + 1") + "\n";
+  }
+  read_deck_text(deck + "*END\n");
+  ASSERT_EQ(parameter_count(), kCount + 1);
+  for (int k : {1, 2, 1000, kCount}) {
+    int32_t number = 0, size = 0, whole = 0;
+    get_parameter_info_2_("p" + std::to_string(k), number, size, whole);
+    EXPECT_EQ(number, k + 1);
+    EXPECT_EQ(parameter(number).values[0], k);
+  }
 }
 
 TEST_F(StoreDeathTest, EntryLinesWithoutANameStop) {
