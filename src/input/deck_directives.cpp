@@ -215,7 +215,7 @@ void check_if_statement_(std::span<char> line, ConditionalState& state, int32_t 
   switch (d) {
     case Directive::kIf: {
       int32_t s = 1;
-      if (!any_inactive(state, g) && !state.comment)
+      if (!any_inactive(state, g))
         s = condition_true(line, column, file_index, line_number) ? 0 : 1;
       state.states.push_back(s);
       state.if_lines.push_back(line_number);
@@ -225,7 +225,7 @@ void check_if_statement_(std::span<char> line, ConditionalState& state, int32_t 
     case Directive::kElseIf:
       if (top == 0)
         top = -1;
-      else if (top == 1 && !any_inactive(state, g - 1) && !state.comment)
+      else if (top == 1 && !any_inactive(state, g - 1))
         top = condition_true(line, column, file_index, line_number) ? 0 : 1;
       break;
     case Directive::kElse:

@@ -170,26 +170,27 @@ bool DeckMerge::next_line(MergeLine& line) {
 void DeckMerge::process(MergeLine& line) {
   const char first = line.text[0];
   if (first == '{') {
-    ++brace_depth_;
+    braces_.push_back({line.file_index, line.line_number,
+                       std::string(trim_right_blanks(line.view().substr(0, 80)))});
     return;
   }
   if (first == '}') {
-    brace_depth_ = std::max(brace_depth_ - 1, 0);
+    if (braces_.size() > top().brace_depth) braces_.pop_back();
     return;
   }
+  const bool in_comment = !braces_.empty();
   if (first == '~') convert_from_upper_to_lower_case_(line.text, kLine);
 
   // Conditional directives are followed inside comment blocks and dropped
   // branches too, so that their nesting stays balanced; a comment block inside
   // a recorded loop body is dropped whole.
-  if (brace_depth_ > 0 && repeat_depth_ > 0) return;
+  if (in_comment && repeat_depth_ > 0) return;
   error_code_(kMessageKeywordParameter, 1, line.file_index, line.line_number);
   conditionals_.floor = top().if_depth;
-  conditionals_.comment = brace_depth_ > 0;
   int32_t handled = 0;
   check_if_statement_(line.text, conditionals_, repeat_depth_, line.file_index, line.line_number,
                       handled);
-  if (handled == 1 || brace_depth_ > 0 || conditionals_.skip) return;
+  if (handled == 1 || in_comment || conditionals_.skip) return;
   if (first == '*') skip_region_ = false;
   if (first == '!' || first == '@') skip_region_ = true;
   if (skip_region_) return;

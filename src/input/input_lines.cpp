@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "database.h"
 #include "globals.h"
@@ -71,9 +75,9 @@ int32_t width_of(std::span<const char> text) {
 }
 
 // The next record of the file, without consuming it; empty at end of file.
-std::string peek_record(DeckFile& file) {
-  std::string record;
-  if (file.read_record(record)) file.step_back();
+std::string_view peek_record(DeckFile& file) {
+  std::string_view record;
+  file.peek_record(record);
   return record;
 }
 
@@ -97,28 +101,145 @@ int32_t measured_length(std::string_view buffer) {
 // ---- DeckFile ------------------------------------------------------------------
 
 bool DeckFile::open(const std::string& path) {
-  file_.reset(std::fopen(path.c_str(), "rb"));
-  last_record_start_ = -1;
-  return file_ != nullptr;
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  path_ = path;
+  return true;
+}
+
+void DeckFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  suspended_ = at_end_ = failed_ = peeked_ = too_long_ = false;
+  std::vector<char>().swap(buffer_);
+  begin_ = end_ = 0;
+  offset_ = 0;
+}
+
+void DeckFile::suspend() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  suspended_ = true;
+  peeked_ = false;
+  std::vector<char>().swap(buffer_);
+  begin_ = end_ = 0;
+}
+
+bool DeckFile::resume() {
+  if (!suspended_) return fd_ >= 0;
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  suspended_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) != static_cast<off_t>(offset_)) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool DeckFile::fill() {
+  if (fd_ < 0 || at_end_ || failed_) return false;
+  const size_t need = std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 2);
+  if (begin_ > 0) {
+    // The unread part moves to the front, so one record always fits.
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() < need + kDeckBlockSize) buffer_.resize(need + kDeckBlockSize);
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got > 0) {
+      end_ += static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      at_end_ = true;
+      return false;
+    }
+    if (errno != EINTR) {
+      failed_ = true;
+      return false;
+    }
+  }
+}
+
+bool DeckFile::peek_record(std::string_view& record) {
+  record = {};
+  if (suspended_ && !resume()) return false;
+  const size_t limit = static_cast<size_t>(record_limit_);
+  size_t searched = 0;  // bytes of the unread part known to hold no line feed
+  for (;;) {
+    const size_t available = end_ - begin_;
+    const size_t window = std::min(available, limit + 1);
+    const char* start = buffer_.data() + begin_;
+    const void* feed =
+        window > searched ? std::memchr(start + searched, '\n', window - searched) : nullptr;
+    if (feed != nullptr) {
+      record_length_ = static_cast<size_t>(static_cast<const char*>(feed) - start);
+      record_span_ = record_length_ + 1;
+      too_long_ = false;
+      break;
+    }
+    searched = window;
+    if (available > limit) {
+      record_length_ = limit + 1;
+      record_span_ = limit + 1;
+      too_long_ = true;
+      break;
+    }
+    if (!fill()) {
+      if (failed_ || available == 0) {
+        peeked_ = false;
+        too_long_ = false;
+        return false;
+      }
+      record_length_ = record_span_ = available;  // the last line has no line end
+      too_long_ = false;
+      break;
+    }
+  }
+  peeked_ = true;
+  size_t n = record_length_;
+  if (!too_long_ && n > 0 && buffer_[begin_ + n - 1] == '\r') --n;
+  record = std::string_view(buffer_.data() + begin_, n);
+  return true;
+}
+
+void DeckFile::consume() {
+  if (!peeked_) {
+    std::string_view unused;
+    if (!peek_record(unused)) return;
+  }
+  peeked_ = false;
+  begin_ += record_span_;
+  offset_ += static_cast<int64_t>(record_span_);
+  if (!too_long_) return;
+  // The rest of an overlong line is passed over without being kept.
+  too_long_ = false;
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const void* feed = std::memchr(start, '\n', end_ - begin_);
+    if (feed != nullptr) {
+      const size_t skip = static_cast<size_t>(static_cast<const char*>(feed) - start) + 1;
+      begin_ += skip;
+      offset_ += static_cast<int64_t>(skip);
+      return;
+    }
+    offset_ += static_cast<int64_t>(end_ - begin_);
+    begin_ = end_;
+    if (!fill()) return;
+  }
 }
 
 bool DeckFile::read_record(std::string& record) {
-  record.clear();
-  if (!file_) return false;
-  std::FILE* f = file_.get();
-  last_record_start_ = std::ftell(f);
-  int c = std::fgetc(f);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    record.push_back(static_cast<char>(c));
-    c = std::fgetc(f);
-  }
-  if (!record.empty() && record.back() == '\r') record.pop_back();
-  return !std::ferror(f);
-}
-
-void DeckFile::step_back() {
-  if (file_ && last_record_start_ >= 0) std::fseek(file_.get(), last_record_start_, SEEK_SET);
+  std::string_view view;
+  const bool found = peek_record(view);
+  record.assign(view);
+  if (found) consume();
+  return found && !failed_;
 }
 
 // ---- The stores --------------------------------------------------------------
@@ -205,9 +326,9 @@ void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_n
 void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int32_t& buffer_index,
                 int32_t buffer_line_count, int32_t& end_flag, int32_t& line_counter,
                 int32_t& width_flag) {
-  fill_blank(text);
   end_flag = 0;
   if (buffer_mode != 0) {
+    fill_blank(text);
     ++buffer_index;
     if (buffer_index > buffer_line_count) {
       buffer_mode = 0;
@@ -216,31 +337,44 @@ void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int3
     }
     const slot::C buffer = text_slot(kUnformattedIncludeStore);
     const int64_t start = static_cast<int64_t>(buffer_index - 1) * kShortLineWidth;
-    for (int i = 0; i < kShortLineWidth; ++i)
-      text[static_cast<size_t>(i)] = db_at(buffer, start + i + 1);
+    std::copy_n(&db_at(buffer, start + 1), kShortLineWidth, text.data());
     width_flag = 0;
     ++line_counter;
     return;
   }
 
-  std::string record;
-  if (!file.read_record(record)) {
+  std::string_view record;
+  if (!file.peek_record(record)) {
+    fill_blank(text);
     end_flag = 1;
     return;
   }
-  copy_padded(text.first(std::min<size_t>(text.size(), kLineWidth)), record);
-  adjust_left_(text);
+  const std::span<char> line = text.first(std::min<size_t>(text.size(), kLineWidth));
+  copy_padded(line, record);
+  if (line.size() < text.size()) fill_blank(text.subspan(line.size()));
+  file.consume();
+  adjust_left_(line);
   ++line_counter;
-  remove_comment(text.first(std::min<size_t>(text.size(), kLineWidth)));
+  remove_comment(line);
   width_flag = width_of(text);
 }
 
 void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t line_number) {
-  std::array<char, kPeekBufferWidth> buffer;
-  copy_padded(buffer, peek_record(file));
-  adjust_left_(std::span<char>(buffer).first(kLineWidth));
-  const std::string_view line(buffer.data(), buffer.size());
-  if (measured_length(line) <= limit) return;
+  std::string_view record;
+  if (!file.peek_record(record)) return;
+  const bool too_long = file.record_too_long();
+  // The check looks at the first 1000 characters, the first 160 of them
+  // left-adjusted as the line will be.
+  std::string_view line = record.substr(0, static_cast<size_t>(kPeekBufferWidth));
+  std::string shifted;
+  const size_t first = line.find_first_not_of(' ');
+  if (first != std::string_view::npos && first > 0 && first < kLineWidth) {
+    shifted.assign(line);
+    shifted.resize(std::max<size_t>(shifted.size(), kLineWidth), ' ');
+    adjust_left_(std::span<char>(shifted.data(), kLineWidth));
+    line = shifted;
+  }
+  if (!too_long && measured_length(line) <= limit) return;
 
   unit_write_line(kUnitScreen, kLineTooLongText);
   const size_t last = line.find_last_not_of(' ');
@@ -256,9 +390,8 @@ void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t 
 void read_line_safe_(std::span<char> text, DeckFile& file, int32_t limit, int32_t file_index,
                      int32_t line_number) {
   peek_line_safe_(file, limit, file_index, line_number);
-  std::string record;
-  file.read_record(record);
-  copy_padded(text, record);
+  copy_padded(text, peek_record(file));
+  file.consume();
 }
 
 void peek_line_(std::span<char> text, DeckFile& file) {

@@ -262,6 +262,74 @@ TEST_F(InputLinesDeathTest, CommentStartingAfterColumn160IsTooLong) {
                      "Error, the following line exceeds the upper limit of 160 characters:");
 }
 
+TEST_F(InputLines, RecordsAcrossManyBlocksComeBackWhole) {
+  // Enough lines that the file is read in several blocks, with CR LF ends
+  // and no line end after the last.
+  std::string deck;
+  const int32_t n = 60000;
+  for (int32_t k = 1; k <= n; ++k)
+    deck += std::to_string(k) + ", " + std::string(static_cast<size_t>(k % 37), 'x') +
+            (k % 5 == 0 ? "\r\n" : "\n");
+  deck.pop_back();
+  if (deck.back() == '\r') deck.pop_back();
+  DeckFile file(write_file("deck.k", deck));
+  std::string record;
+  int32_t k = 0;
+  while (file.read_record(record)) {
+    ++k;
+    ASSERT_EQ(record, std::to_string(k) + ", " + std::string(static_cast<size_t>(k % 37), 'x'));
+  }
+  EXPECT_EQ(k, n);
+}
+
+TEST_F(InputLines, SuspendedFileResumesWhereItStood) {
+  DeckFile file(write_file("deck.k", "one\ntwo\nthree\n"));
+  std::string record;
+  ASSERT_TRUE(file.read_record(record));
+  std::string_view peeked;
+  ASSERT_TRUE(file.peek_record(peeked));
+  file.suspend();
+  EXPECT_TRUE(file.is_open());
+  ASSERT_TRUE(file.read_record(record));
+  EXPECT_EQ(record, "two");
+  ASSERT_TRUE(file.read_record(record));
+  EXPECT_EQ(record, "three");
+  EXPECT_FALSE(file.read_record(record));
+}
+
+// A record limit small enough for a test; the default comes back afterwards.
+class SmallRecordLimit : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    DeckFile::set_record_limit(1000);
+  }
+  void TearDown() override {
+    DeckFile::set_record_limit(kDeckRecordLimit);
+    InputTest::TearDown();
+  }
+};
+using SmallRecordLimitDeathTest = SmallRecordLimit;
+
+TEST_F(SmallRecordLimit, LongerRecordIsCutAtTheLimitPlusOne) {
+  DeckFile file(write_file("deck.k", "#" + std::string(5000, 'c') + "\nnext\n"));
+  std::string_view record;
+  ASSERT_TRUE(file.peek_record(record));
+  EXPECT_TRUE(file.record_too_long());
+  EXPECT_EQ(record.size(), 1001u);
+  file.consume();
+  ASSERT_TRUE(file.peek_record(record));
+  EXPECT_EQ(record, "next");
+  EXPECT_FALSE(file.record_too_long());
+}
+
+TEST_F(SmallRecordLimitDeathTest, CommentLineBeyondTheRecordLimitIsRefused) {
+  // Only a comment by the 160-column rule, but longer than any deck line may be.
+  DeckFile file(write_file("deck.k", "# " + std::string(3000, 'c')));
+  EXPECT_STOP_SAYING(peek_line_safe_(file, 160),
+                     "Error, the following line exceeds the upper limit of 160 characters:");
+}
+
 // ---- Line utilities ----------------------------------------------------------------
 
 TEST_F(InputLines, AdjustLeftMovesOnlyCommandDirectiveAndCommentLines) {
