@@ -73,15 +73,18 @@ bool worth_rewriting(const Card& card) {
   return false;
 }
 
+// Direction words and entity words are replaced only where they are a whole
+// field: inside a longer word or a number ("0.001XYZ", "ALLOY") they stay, so
+// that the card reader refuses such a field instead of reading a code.
 void replace_directions(Card& card) {
   for (int32_t c = 1; c <= kLine - 2; ++c) {
-    if (!card.free(c, 3)) continue;
+    if (!card.free(c, 3) || !card.field(c, 3)) continue;
     std::string three{card.at(c), card.at(c + 1), card.at(c + 2)};
     std::sort(three.begin(), three.end());
     if (three == "XYZ") card.put(c, "  7");
   }
   for (int32_t c = 1; c <= kLine - 1; ++c) {
-    if (!card.free(c, 2)) continue;
+    if (!card.free(c, 2) || !card.field(c, 2)) continue;
     std::string two{card.at(c), card.at(c + 1)};
     std::sort(two.begin(), two.end());
     if (two == "XY") card.put(c, " 4");
@@ -113,7 +116,8 @@ void replace_entities(Card& card) {
   constexpr Word kWords[] = {{"ALL", "100"}, {"SPH", " -9"}, {"CFD", "-10"}, {"PATH", "-11 "}};
   for (const Word& w : kWords)
     for (int32_t c = 1; c + static_cast<int32_t>(w.word.size()) - 1 <= kLine; ++c)
-      if (card.holds(c, w.word)) card.put(c, w.code);
+      if (card.holds(c, w.word) && card.field(c, static_cast<int32_t>(w.word.size())))
+        card.put(c, w.code);
 }
 
 void replace_fields(Card& card) {

@@ -18,3 +18,18 @@ kestrom_deck(reader_condition_in_comment_block 0
 add_test(NAME deck.reader_include_chain_beyond_descriptor_limit
          COMMAND ${KESTROM_DECKS}/include_chain.sh $<TARGET_FILE:kestrom> 1010 64)
 set_tests_properties(deck.reader_include_chain_beyond_descriptor_limit PROPERTIES TIMEOUT 180)
+
+# Words are codes only as whole fields: inside a number or a longer word the
+# field is refused, never read as a code.
+kestrom_deck(reader_word_inside_number 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0, 0, 0.001xyz\n"
+  --expect "^ Error in command \\*TIME at line 3,4 in file deck\\.k$"
+  --expect "^ Invalid expression$"
+  --reject "Termination at time"
+  -- i=deck.k)
+kestrom_deck(reader_word_inside_table_cell 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0, 0, 0.001\n*TABLE\n1, 2\n1, ALLOY\n"
+  --expect "^ Error in command \\*TABLE$"
+  --expect "^ 1, ALLOY$"
+  --reject "Termination at time"
+  -- i=deck.k)

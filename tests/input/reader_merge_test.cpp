@@ -228,7 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"1, \"ALL\", X", "1, \"ALL\", 1"}, RewriteCase{"xyz, 5", "  7, 5"},
         RewriteCase{"YX, ZY, ZX", " 4,  5,  6"}, RewriteCase{"ns, ps, gs", "1 , 7 , 8"},
         RewriteCase{"SPH, CFD, PATH", " -9, -10, -11"}, RewriteCase{"1.0E+5, 2, E", "1.0E+5, 2, 4"},
-        RewriteCase{"%p, X", "%p, 1"}, RewriteCase{"1, 2.5, 3", "1, 2.5, 3"}));
+        RewriteCase{"%p, X", "%p, 1"}, RewriteCase{"1, 2.5, 3", "1, 2.5, 3"},
+        // Only whole fields are words: inside numbers and longer words they stay.
+        RewriteCase{"0.01, 0, 0, 0.001xyz", "0.01, 0, 0, 0.001XYZ"},
+        RewriteCase{"ALLOY, 2", "ALLOY, 2"}, RewriteCase{"1, XYZW", "1, XYZW"},
+        RewriteCase{"SPHERE, CFDX, PATHS", "SPHERE, CFDX, PATHS"},
+        RewriteCase{"1XY, YZ2", "1XY, YZ2"}, RewriteCase{"XZ ALL", " 6 100"}));
 
 TEST_F(DeckMerge, FunctionExpressionCardsKeepTheirCase) {
   write_file("deck.k", "*FUNCTION\n\"f\"\n7, x\nsin(t)*x\n");
