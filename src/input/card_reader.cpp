@@ -35,6 +35,11 @@ constexpr int32_t kCurveQuantityOrdinateField = 5;
 constexpr int32_t kFunctionUnitField = 7;
 constexpr int32_t kFunctionOperandValues = 100;
 
+// An integer result that an int32 holds (finite, in range).
+bool fits_integer(double v) {
+  return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
+}
+
 // Scratch level for repeat levels outside 1..100.
 int32_t repeat_scratch = 0;
 std::array<int32_t, kRepeatLevels> repeat_deep_levels{};
@@ -462,6 +467,7 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     int32_t values = 1;
     look_for_expression_(line_.text, s, e, result, kExpressionInteger, tindex_, values);
     if (values > 1) stop(kMsgInvalidInputFormat, field_in_line_);
+    if (!fits_integer(result)) stop(kMsgInvalidExpression, field_in_line_);
     value = static_cast<int32_t>(result);
   } else if (!empty) {
     const std::string_view range = dt::columns(text(), s, e);
@@ -527,6 +533,9 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
     if (c >= 1 && c <= 5) value += offset_of_class(c);
   }
   fixed_real(f_, value);
+  // An infinite or undefined value (a literal beyond the range of a double,
+  // an overflowing conversion) is refused here, whatever produced it.
+  if (!std::isfinite(value)) stop(kMsgInvalidExpression, field_in_line_);
   rkey_.push_back(value);
   if (call_.options.expression_mode == 1)
     rfcn_.push_back(static_cast<float>(take_referenced_curve_id_()));
@@ -560,6 +569,8 @@ void CardReader::text_field(int32_t s, int32_t e) {
       set_context(field_in_line_);
       std::array<double, kFunctionOperandValues> values{};
       function_operand_values_(std::span<const char>(buffer.data(), width), tindex_, values);
+      if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+        stop(kMsgInvalidExpression, field_in_line_);
       rkey_.insert(rkey_.end(), values.begin(), values.end());
     }
     ckey_.append(stored);
@@ -571,6 +582,7 @@ void CardReader::text_field(int32_t s, int32_t e) {
     int32_t values = 1;
     look_for_expression_(std::span<const char>(buffer.data(), width), 1,
                          static_cast<int32_t>(width), result, kExpressionInteger, tindex_, values);
+    if (!fits_integer(result)) stop(kMsgInvalidExpression, field_in_line_);
     std::string number = std::to_string(static_cast<int32_t>(result));
     if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
     dt::put(buffer, number);

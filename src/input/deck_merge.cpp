@@ -378,6 +378,14 @@ void DeckMerge::table_card(const MergeLine& line) {
   std::array<double, 16> values{};
   int32_t count = 0;
   evaluate_expression_list_(line.text, 1, kLine, values, count, 0);
+  // A cell that is not a finite number (1e400) is refused with the row.
+  for (int32_t k = 0; k < std::min<int32_t>(count, 16); ++k)
+    if (!std::isfinite(values[static_cast<size_t>(k)])) {
+      const std::string shown = std::string(trim_right_blanks(line.view()));
+      error2_(kKeywordTable, 0, 0, 0, kMsgInvalidExpression, 1, shown, 1,
+              static_cast<int32_t>(shown.size()));
+      stop_code_(1);
+    }
   if (modes_.table == 1) {
     ++ig(kTableCount);
     const int32_t rows = static_cast<int32_t>(db_filled_length(kPoolR, slot::ip_table_val) / 16);

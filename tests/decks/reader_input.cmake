@@ -33,3 +33,19 @@ kestrom_deck(reader_word_inside_table_cell 1
   --expect "^ 1, ALLOY$"
   --reject "Termination at time"
   -- i=deck.k)
+
+# Every real read from a deck is finite, or the field is refused.
+kestrom_deck(reader_literal_beyond_double 1
+  --put deck.k "*KEYWORD\n*TIME\n1e400, 0, 0, 0.001\n"
+  --expect "^ Error in command \\*TIME at line 3,1 in file deck\\.k$"
+  --expect "^ Invalid expression$"
+  -- i=deck.k)
+kestrom_deck(reader_overflowing_expression 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0, 0, [1e308*10]\n"
+  --expect "^ Error in command \\*TIME at line 3,4 in file deck\\.k$"
+  -- i=deck.k)
+kestrom_deck(reader_table_cell_beyond_double 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0, 0, 0.001\n*TABLE\n1, 2\n1, 1e400\n"
+  --expect "^ Error in command \\*TABLE$"
+  --expect "^ 1, 1E400$"
+  -- i=deck.k)
