@@ -40,8 +40,7 @@ bool fits_integer(double v) {
   return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
 }
 
-// Scratch level for repeat levels outside 1..100.
-int32_t repeat_scratch = 0;
+// Cycle counters of the levels beyond the iglobal_ words.
 std::array<int32_t, kRepeatLevels> repeat_deep_levels{};
 
 // Element keywords whose node lists are reordered in a mirrored include: the
@@ -302,10 +301,7 @@ bool CardReader::read_card_line() {
     show_progress();
     if (comment) continue;
     if (repeat_line) {
-      std::array<int32_t, 2> cycle{};
-      dt::read_free_integers(dt::columns(text(), 20, 29), std::span(cycle).first(1));
-      dt::read_free_integers(dt::columns(text(), 30, 39), std::span(cycle).subspan(1));
-      repeat_cycle_(cycle[0]) = cycle[1];
+      set_repeat_cycle_from_line_(text(), line_.file_index, line_.line_number);
       continue;
     }
     break;
@@ -689,11 +685,27 @@ void CardReader::end_of_keyword() {
 // ---- Public routines ---------------------------------------------------------------------------
 
 int32_t& repeat_cycle_(int32_t level) {
-  if (level >= 1 && level <= 6) return ig(kRepeatCycleFirst + level - 1);
-  if (level >= 7 && level <= kRepeatLevels)
+  constexpr int32_t kIglobalLevels = 6;
+  if (level >= 1 && level <= kIglobalLevels) return ig(kRepeatCycleFirst + level - 1);
+  if (level > kIglobalLevels && level <= kRepeatLevels)
     return repeat_deep_levels[static_cast<size_t>(level - 1)];
-  repeat_scratch = 0;
-  return repeat_scratch;
+  error0_(-1, -1, -1, -1, kMsgInvalidRepeatArgument, 1);
+  stop_code_(1);
+}
+
+void set_repeat_cycle_from_line_(std::string_view line, int32_t file_index, int32_t line_number) {
+  std::array<int32_t, 2> cycle{};
+  const bool level_read =
+      dt::read_free_integers(dt::columns(line, 20, 29), std::span(cycle).first(1));
+  const bool cycle_read =
+      dt::read_free_integers(dt::columns(line, 30, 39), std::span(cycle).subspan(1));
+  if (!level_read || !cycle_read || cycle[0] < 1 || cycle[0] > kRepeatLevels) {
+    const std::string shown(trim_right_blanks(line.substr(0, std::min<size_t>(line.size(), kLine))));
+    error2_(kMessageKeywordInputFile, 1, file_index, line_number, kMsgInvalidRepeatArgument, 1,
+            shown, 1, static_cast<int32_t>(shown.size()));
+    stop_code_(1);
+  }
+  repeat_cycle_(cycle[0]) = cycle[1];
 }
 
 int32_t entity_offset_class_(int32_t entity_type) {

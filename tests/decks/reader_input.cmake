@@ -49,3 +49,10 @@ kestrom_deck(reader_table_cell_beyond_double 1
   --expect "^ Error in command \\*TABLE$"
   --expect "^ 1, 1E400$"
   -- i=deck.k)
+
+# A cycle line names a repeat level the reader holds, or it is refused.
+kestrom_deck(reader_repeat_cycle_level_out_of_range 1
+  --put deck.k "*KEYWORD\n*REPEAT_CYCLE             200         1\n*TIME\n0.01, 0, 0, 0.001\n"
+  --expect "^ Error at line 2 in file deck\\.k$"
+  --expect "^ Invalid ~repeat argument$"
+  -- i=deck.k)
