@@ -21,6 +21,7 @@
 #include "globals.h"
 #include "input_lines.h"
 #include "keyword_directory.h"
+#include "keyword_table_internal.h"
 #include "messages.h"
 #include "units_system.h"
 #include "util.h"
@@ -50,8 +51,11 @@ struct ElementKeyword {
   int32_t cls;
 };
 constexpr ElementKeyword kElementKeywords[] = {
-    {2, kTetl}, {3, kHexl},  {4, kTetq},  {5, kHexq},  {6, kTetc},
-    {7, kHexc}, {34, kPril}, {53, kPriq}, {50, kPric}, {26, kShell},
+    {kKeywordElementLtet, kTetl},   {kKeywordElementLhex, kHexl},
+    {kKeywordElementQtet, kTetq},   {kKeywordElementQhex, kHexq},
+    {kKeywordElementCtet, kTetc},   {kKeywordElementChex, kHexc},
+    {kKeywordElementLprism, kPril}, {kKeywordElementQprism, kPriq},
+    {kKeywordElementCprism, kPric}, {kKeywordElementShell, kShell},
 };
 constexpr size_t kFirstNodeInteger = 2;  // element ID, part ID, nodes
 
@@ -716,28 +720,11 @@ int32_t entity_offset_class_(int32_t entity_type) {
 }
 
 int32_t unit_table_id_(int32_t keyword_id, int32_t sub_id) {
-  switch (keyword_id) {
-    case 9:
-      return 1000 + sub_id;
-    case 92:
-      return 2000 + sub_id;
-    case 54:
-      return 3000 + sub_id;
-    case 38:
-      return 4001 + sub_id;
-    case 111:
-      return 5000 + sub_id;
-    case 78:
-      return 6000 + sub_id;
-    case 133:
-      return 7000 + sub_id;
-    case 83:
-      return 8000 + sub_id;
-    case 61:
-      return 9000 + sub_id;
-    default:
-      return keyword_id;
-  }
+  // The keyword table's families say which ids have a unit table of their
+  // own per member (base + sub-id).
+  for (const KeywordFamilyInfo& f : keyword_families())
+    if (f.unit_base != 0 && f.keyword_id == keyword_id) return f.unit_base + sub_id;
+  return keyword_id;
 }
 
 void keyword_call_from_entry_(const KeywordEntry& entry, int32_t sub_id, KeywordCall& call) {
