@@ -110,7 +110,8 @@ class DeckFile {
   bool suspended_ = false;
   bool at_end_ = false;     // the file has no more bytes
   bool failed_ = false;     // a read error
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // grows from a small size up to a block and a record
+  size_t capacity_ = 0;
   size_t begin_ = 0, end_ = 0;  // unread bytes of the buffer
   int64_t offset_ = 0;          // file position of buffer_[begin_]
   // The record peeked last: its length in the buffer and the bytes to pass

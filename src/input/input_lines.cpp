@@ -112,8 +112,8 @@ void DeckFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   suspended_ = at_end_ = failed_ = peeked_ = too_long_ = false;
-  std::vector<char>().swap(buffer_);
-  begin_ = end_ = 0;
+  buffer_.reset();
+  capacity_ = begin_ = end_ = 0;
   offset_ = 0;
 }
 
@@ -123,8 +123,8 @@ void DeckFile::suspend() {
   fd_ = -1;
   suspended_ = true;
   peeked_ = false;
-  std::vector<char>().swap(buffer_);
-  begin_ = end_ = 0;
+  buffer_.reset();
+  capacity_ = begin_ = end_ = 0;
 }
 
 bool DeckFile::resume() {
@@ -141,16 +141,26 @@ bool DeckFile::resume() {
 
 bool DeckFile::fill() {
   if (fd_ < 0 || at_end_ || failed_) return false;
-  const size_t need = std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 2);
   if (begin_ > 0) {
     // The unread part moves to the front, so one record always fits.
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() < need + kDeckBlockSize) buffer_.resize(need + kDeckBlockSize);
+  // The buffer starts small (most include files are) and doubles while it is
+  // more than half full, up to a block beyond the longest record.
+  constexpr size_t kFirstSize = 1 << 16;
+  const size_t largest = std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 2) +
+                         kDeckBlockSize;
+  if (capacity_ == 0 || (end_ > capacity_ / 2 && capacity_ < largest)) {
+    const size_t size = capacity_ == 0 ? kFirstSize : std::min(2 * capacity_, largest);
+    auto grown = std::make_unique_for_overwrite<char[]>(size);
+    if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ = size;
+  }
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
     if (got > 0) {
       end_ += static_cast<size_t>(got);
       return true;
@@ -174,7 +184,7 @@ bool DeckFile::peek_record(std::string_view& record) {
   for (;;) {
     const size_t available = end_ - begin_;
     const size_t window = std::min(available, limit + 1);
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const void* feed =
         window > searched ? std::memchr(start + searched, '\n', window - searched) : nullptr;
     if (feed != nullptr) {
@@ -204,7 +214,7 @@ bool DeckFile::peek_record(std::string_view& record) {
   peeked_ = true;
   size_t n = record_length_;
   if (!too_long_ && n > 0 && buffer_[begin_ + n - 1] == '\r') --n;
-  record = std::string_view(buffer_.data() + begin_, n);
+  record = std::string_view(buffer_.get() + begin_, n);
   return true;
 }
 
@@ -220,7 +230,7 @@ void DeckFile::consume() {
   // The rest of an overlong line is passed over without being kept.
   too_long_ = false;
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const void* feed = std::memchr(start, '\n', end_ - begin_);
     if (feed != nullptr) {
       const size_t skip = static_cast<size_t>(static_cast<const char*>(feed) - start) + 1;
