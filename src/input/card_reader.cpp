@@ -392,11 +392,12 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   } else {
     e = kLine;
     int32_t depth = 0;
+    const char* t = line_.text.data();
     for (int32_t c = s; c <= kLine; ++c) {
-      const char ch = dt::column(text(), c);
+      const char ch = t[c - 1];
       if (!expression) {
         if (ch == '%' || ch == '[' || ch == '/' || ch == '*') expression = true;
-        if ((ch == '-' || ch == '+') && dt::column(text(), c - 1) != 'E') expression = true;
+        if ((ch == '-' || ch == '+') && (c == 1 || t[c - 2] != 'E')) expression = true;
       }
       if (ch == '[' || ch == '(') {
         ++depth;
@@ -414,8 +415,9 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   if (e > kLine) e = kLine;
   if (!expression && e - s + 1 >= 3) {
     const std::string_view range = dt::columns(text(), s, e);
-    if (range.find("fcn") != std::string_view::npos || range.find("fld") != std::string_view::npos)
-      expression = true;
+    for (size_t k = 0; k + 2 < range.size() && !expression; ++k)
+      expression = range[k] == 'f' && ((range[k + 1] == 'c' && range[k + 2] == 'n') ||
+                                       (range[k + 1] == 'l' && range[k + 2] == 'd'));
   }
 }
 
@@ -471,7 +473,8 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     value = static_cast<int32_t>(result);
   } else if (!empty) {
     const std::string_view range = dt::columns(text(), s, e);
-    if (range.find_first_not_of(" -0123456789") != std::string_view::npos)
+    if (!std::all_of(range.begin(), range.end(),
+                     [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }))
       stop(kMsgInvalidExpression, field_in_line_);
     bool found = false;
     if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);

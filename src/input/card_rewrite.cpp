@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -157,14 +158,20 @@ bool fixed_integer(std::string_view field, int32_t& value) {
   return digits.empty() || dt::parse_integer(digits, value);
 }
 
+// The values right-aligned in fields of `width` columns (the last one
+// `last_width`), separated by commas; a value wider than its field keeps all
+// its digits.
 std::string written(const std::array<int32_t, 10>& v, int count, int width, int last_width) {
   std::string text;
-  char buffer[32];
+  text.reserve(static_cast<size_t>(count * (width + 1) + last_width));
+  char digits[16];
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
-    std::snprintf(buffer, sizeof buffer, "%*d", last ? last_width : width,
-                  v[static_cast<size_t>(k)]);
-    text += buffer;
+    const auto result = std::to_chars(digits, digits + sizeof digits, v[static_cast<size_t>(k)]);
+    const auto length = static_cast<int>(result.ptr - digits);
+    const int field = last ? last_width : width;
+    if (length < field) text.append(static_cast<size_t>(field - length), ' ');
+    text.append(digits, static_cast<size_t>(length));
     if (!last) text += ',';
   }
   return text;
@@ -173,6 +180,13 @@ std::string written(const std::array<int32_t, 10>& v, int count, int width, int 
 }  // namespace
 
 void rewrite_card_(std::span<char> line) {
+  // Only letters change and only quotes make a title: a card of numbers and
+  // separators (most cards of a large deck) stays as it is.
+  const size_t n = std::min<size_t>(line.size(), kLine);
+  if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), [](char c) {
+        return c == '"' || std::isalpha(static_cast<unsigned char>(c));
+      }))
+    return;
   int32_t found = 0;
   std::array<char, kLine> title;
   std::array<int32_t, kLine> mask;

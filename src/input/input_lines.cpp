@@ -308,12 +308,13 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
   const int64_t start =
       record[kLineRecordPositionLow - 1] + kLinePositionSplit * record[kLineRecordPositionHigh - 1];
   const int width = record[kLineRecordWidth - 1] == 0 ? kShortLineWidth : kLineWidth;
-  const slot::C texts = text_slot(store);
-  for (int i = 0; i < width && static_cast<size_t>(i) < text.size(); ++i) {
-    char& c = db_at(texts, start + i + 1);
-    if (c == '\t') c = ' ';
-    text[static_cast<size_t>(i)] = c;
-  }
+  const size_t n = std::min(static_cast<size_t>(width), text.size());
+  char* stored = &db_at(text_slot(store), start + 1);
+  // Tabs become blanks in the store itself, once.
+  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', n)); tab != nullptr;
+       tab = static_cast<char*>(std::memchr(tab, '\t', n - static_cast<size_t>(tab - stored))))
+    *tab = ' ';
+  std::memcpy(text.data(), stored, n);
 }
 
 void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
