@@ -154,6 +154,7 @@ class CardReader {
   bool position_recorded_ = false;
   bool comma_mode_ = false;
   int32_t start_column_ = 1;
+  int32_t last_column_ = kLine;  // last non-blank column of the card
   int32_t field_in_line_ = 0;
   std::array<char, kLine> title_{};
 
@@ -366,6 +367,10 @@ bool CardReader::read_card_line() {
     table_split_and_store_string_(line_.text);
   }
 
+  // Beyond its last non-blank column a card holds nothing a field scan needs.
+  last_column_ = kLine;
+  while (last_column_ > 0 && line_.text[static_cast<size_t>(last_column_ - 1)] == ' ')
+    --last_column_;
   const CardField& fd = field(f_);
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;
@@ -393,7 +398,7 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
     e = kLine;
     int32_t depth = 0;
     const char* t = line_.text.data();
-    for (int32_t c = s; c <= kLine; ++c) {
+    for (int32_t c = s; c <= last_column_; ++c) {
       const char ch = t[c - 1];
       if (!expression) {
         if (ch == '%' || ch == '[' || ch == '/' || ch == '*') expression = true;
@@ -413,8 +418,8 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   }
   ++field_in_line_;
   if (e > kLine) e = kLine;
-  if (!expression && e - s + 1 >= 3) {
-    const std::string_view range = dt::columns(text(), s, e);
+  if (!expression && std::min(e, last_column_) - s + 1 >= 3) {
+    const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
     for (size_t k = 0; k + 2 < range.size() && !expression; ++k)
       expression = range[k] == 'f' && ((range[k + 1] == 'c' && range[k + 2] == 'n') ||
                                        (range[k + 1] == 'l' && range[k + 2] == 'd'));

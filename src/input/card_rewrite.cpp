@@ -184,7 +184,7 @@ void rewrite_card_(std::span<char> line) {
   // separators (most cards of a large deck) stays as it is.
   const size_t n = std::min<size_t>(line.size(), kLine);
   if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), [](char c) {
-        return c == '"' || std::isalpha(static_cast<unsigned char>(c));
+        return c == '"' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
       }))
     return;
   int32_t found = 0;

@@ -56,6 +56,7 @@ int32_t& line_count(int32_t store) {
 // Blanks the "#" comment of a line read from a file: from the first "#" in
 // columns 2..160 with an even number of double quotes before it.
 void remove_comment(std::span<char> text) {
+  if (text.size() < 2 || std::memchr(text.data() + 1, '#', text.size() - 1) == nullptr) return;
   int quotes = text[0] == '"' ? 1 : 0;
   for (size_t i = 1; i < text.size(); ++i) {
     if (text[i] == '#' && quotes % 2 == 0) {
@@ -374,6 +375,8 @@ void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t 
   std::string_view record;
   if (!file.peek_record(record)) return;
   const bool too_long = file.record_too_long();
+  // No measure of a line exceeds its length.
+  if (!too_long && record.size() <= static_cast<size_t>(std::max(limit, 0))) return;
   // The check looks at the first 1000 characters, the first 160 of them
   // left-adjusted as the line will be.
   std::string_view line = record.substr(0, static_cast<size_t>(kPeekBufferWidth));
