@@ -36,6 +36,21 @@ constexpr int32_t kCurveQuantityOrdinateField = 5;
 constexpr int32_t kFunctionUnitField = 7;
 constexpr int32_t kFunctionOperandValues = 100;
 
+// What a character means to the scan for the end of a comma-separated
+// field: nothing (0), an expression character, a sign (an expression unless
+// it follows an exponent "E"), an opening or closing bracket, a comma.
+constexpr uint8_t kScanExpression = 1, kScanSign = 2, kScanOpen = 3, kScanClose = 4,
+                  kScanComma = 5;
+constexpr std::array<uint8_t, 256> kScanKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (const char c : std::string_view("%/*")) kinds[static_cast<unsigned char>(c)] = kScanExpression;
+  for (const char c : std::string_view("+-")) kinds[static_cast<unsigned char>(c)] = kScanSign;
+  for (const char c : std::string_view("[(")) kinds[static_cast<unsigned char>(c)] = kScanOpen;
+  for (const char c : std::string_view(")]")) kinds[static_cast<unsigned char>(c)] = kScanClose;
+  kinds[static_cast<unsigned char>(',')] = kScanComma;
+  return kinds;
+}();
+
 // An integer result that an int32 holds (finite, in range).
 bool fits_integer(double v) {
   return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
@@ -400,16 +415,18 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
     const char* t = line_.text.data();
     for (int32_t c = s; c <= last_column_; ++c) {
       const char ch = t[c - 1];
-      if (!expression) {
-        if (ch == '%' || ch == '[' || ch == '/' || ch == '*') expression = true;
-        if ((ch == '-' || ch == '+') && (c == 1 || t[c - 2] != 'E')) expression = true;
-      }
-      if (ch == '[' || ch == '(') {
+      const uint8_t kind = kScanKinds[static_cast<unsigned char>(ch)];
+      if (kind == 0) continue;  // digits, letters, blanks, points
+      if (kind == kScanExpression) {
+        expression = true;
+      } else if (kind == kScanSign) {
+        if (c == 1 || t[c - 2] != 'E') expression = true;
+      } else if (kind == kScanOpen) {
         ++depth;
         expression = true;
-      } else if (ch == ')' || ch == ']') {
+      } else if (kind == kScanClose) {
         --depth;
-      } else if (ch == ',' && depth == 0) {
+      } else if (depth == 0) {  // a comma
         e = c - 1;
         break;
       }
