@@ -138,17 +138,28 @@ double peak_memory() {
   return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
+// Bytes the database pools use (integer, real, single, character).
+double pool_bytes() {
+  return static_cast<double>(db_used_size(kPoolI)) * 4.0 +
+         static_cast<double>(db_used_size(kPoolR)) * 8.0 +
+         static_cast<double>(db_used_size(kPoolS)) * 4.0 + static_cast<double>(db_used_size(kPoolC));
+}
+
 void BM_ReadLargeDeck(benchmark::State& state) {
   static int64_t lines = 0;
   static const uintmax_t bytes = write_large_deck(folder() / "large.k", lines);
   const double before = peak_memory();
+  double pools = 0.0;
   for (auto _ : state) {
     start_reading(1 << 20);
     merge_and_read(folder() / "large.k");
     state.PauseTiming();
+    pools = pool_bytes();
     end_reading();
     state.ResumeTiming();
   }
+  // The pools' share: the input-line store, its records and the keyword store.
+  state.counters["pools_per_deck_byte"] = pools / static_cast<double>(bytes);
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["deck_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["lines_per_s"] =

@@ -27,6 +27,7 @@ enum class Directive { kNone, kIf, kElseIf, kElse, kEndIf };
 // The directive of a line and the first column of its condition.
 Directive directive_of(std::string_view text, int32_t& condition_column) {
   condition_column = 0;
+  if (text.empty() || text[0] != '~') return Directive::kNone;
   if (dt::starts_with(text, "~if ")) return condition_column = 4, Directive::kIf;
   if (dt::starts_with(text, "~else_if")) return condition_column = 9, Directive::kElseIf;
   if (dt::starts_with(text, "~elif")) return condition_column = 6, Directive::kElseIf;

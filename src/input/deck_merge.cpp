@@ -341,7 +341,9 @@ void DeckMerge::data_card(MergeLine& line, bool directive) {
   const std::string_view text = line.view();
   const char first = text[0];
   if (!directive && (first == '#' || first == '$')) return;
-  const std::string_view lead = trim_blanks(text).substr(0, 1);
+  const size_t first_used = text.find_first_not_of(' ');
+  const std::string_view lead =
+      first_used == std::string_view::npos ? std::string_view{} : text.substr(first_used, 1);
   const bool quoted = lead == "\"";
   // After *FUNCTION only the first card is rewritten; the later ones carry
   // the function's expression.
