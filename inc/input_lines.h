@@ -148,6 +148,11 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
 void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
                       int32_t& width_flag);
 
+// The number of lines of store 999 from line `first` on that come before the
+// next command or directive line (first column "*" or "~"), at most `limit`:
+// the cards of the command block that starts there.
+int32_t input_store_block_length_(int32_t first, int32_t limit);
+
 // ---- Reading deck files ----------------------------------------------------
 
 // Reads the next deck line into the 160-column text. Buffer mode (buffer_mode

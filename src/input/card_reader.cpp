@@ -103,6 +103,7 @@ class CardReader {
   bool read_card_line();  // false: the keyword's data are over
   void read_store_line();
   void record_position();
+  void reserve_for_block();
   void show_progress();
   // Fields.
   void read_field();
@@ -206,6 +207,7 @@ void CardReader::run() {
       if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
         keyword_record_length(kPoolR, kw_) += kFunctionOperandValues;
 
+  reserve_for_block();
   if (field_count() == 0) {
     // A layout without fields has nothing to read: the keyword's lines pass.
     do read_store_line();
@@ -233,6 +235,30 @@ void CardReader::run() {
       return;
     }
   }
+}
+
+// Room in the keyword store for the cards of the block that follows, made
+// once: a long block (the nodes or elements of a large mesh) then does not
+// grow its arrays, and move the arrays behind them, dozens of times.
+void CardReader::reserve_for_block() {
+  constexpr int32_t kSmallBlock = 1000;  // below this, growth as it comes is cheap
+  constexpr int32_t kLargestBlock = 50'000'000;
+  const int32_t lines = input_store_block_length_(ig(kInputLineCursor) + 1, kLargestBlock);
+  if (lines < kSmallBlock) return;
+  int32_t cards = 1;
+  for (const CardField& fd : layout_.fields) cards = std::max(cards, fd.card);
+  const int64_t records = std::max<int64_t>(lines / cards, 1);
+  auto room = [&](auto s, int pool) {
+    deck_store::reserve(s, records * keyword_record_length(pool, kw_));
+  };
+  room(db_sub(slot::ip_ikey, kw_), kPoolI);
+  room(db_sub(slot::ip_rkey, kw_), kPoolR);
+  room(db_sub(slot::ip_ckey, kw_), kPoolC);
+  if (call_.options.expression_mode == 1) {
+    room(db_sub(slot::ip_ifcn, kw_), kPoolI);
+    room(db_sub(slot::ip_rfcn, kw_), kPoolR);
+  }
+  if (kw_ >= 1 && kw_ <= 1000) deck_store::reserve(db_sub(slot::ip_ipos, kw_), 3 * records);
 }
 
 void CardReader::begin_command() {
@@ -494,7 +520,7 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     if (!fits_integer(result)) stop(kMsgInvalidExpression, field_in_line_);
     value = static_cast<int32_t>(result);
   } else if (!empty) {
-    const std::string_view range = dt::columns(text(), s, e);
+    const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
     if (!std::all_of(range.begin(), range.end(),
                      [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }))
       stop(kMsgInvalidExpression, field_in_line_);
@@ -534,7 +560,7 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
     if (values > 1) stop(kMsgInvalidExpression, field_in_line_);
   } else if (!empty) {
     bool found = false;
-    if (!dt::read_free_real(dt::columns(text(), s, e), value, found))
+    if (!dt::read_free_real(dt::columns(text(), s, std::min(e, last_column_)), value, found))
       stop(kMsgInvalidExpression, field_in_line_);
     if (!found) value = 0.0;
   }

@@ -318,6 +318,24 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
   std::memcpy(text.data(), stored, n);
 }
 
+int32_t input_store_block_length_(int32_t first, int32_t limit) {
+  const int32_t last = std::min<int64_t>(line_count(kInputLineStore),
+                                         static_cast<int64_t>(first) + std::max(limit, 0) - 1);
+  if (first < 1 || first > last) return 0;
+  const slot::I records = record_slot(kInputLineStore);
+  const slot::C texts = text_slot(kInputLineStore);
+  const int32_t* record = &db_at(records, static_cast<int64_t>(first - 1) * kLineRecordWords + 1);
+  const char* text = &db_at(texts, 1);
+  int32_t k = first;
+  for (; k <= last; ++k, record += kLineRecordWords) {
+    const int64_t start = record[kLineRecordPositionLow - 1] +
+                          kLinePositionSplit * record[kLineRecordPositionHigh - 1];
+    const char c = text[start];
+    if (c == '*' || c == '~') break;
+  }
+  return k - first;
+}
+
 void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
                       int32_t& width_flag) {
   int32_t record[kLineRecordWords];
