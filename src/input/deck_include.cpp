@@ -158,6 +158,7 @@ void DeckMerge::end_of_file() {
     error0_(kMessageKeywordInputFile, 1, index, opened, kMsgUnclosedRepeatLoop, 1);
     stop_code_(1);
   }
+  if (file.line_buffer_aside) --buffer_aside_levels_;
   levels_.pop_back();
   if (levels_.empty()) return;
   update_local_path_remove_(local_);
@@ -179,8 +180,7 @@ bool DeckMerge::peek_next(MergeLine& line) {
   int32_t waiting = 0;
   zeklib_object_get_buffer_size_(waiting);
   line.text.fill(' ');
-  if (waiting > 0 && std::none_of(levels_.begin(), levels_.end(),
-                                  [](const auto& l) { return l->line_buffer_aside; })) {
+  if (waiting > 0 && buffer_aside_levels_ == 0) {
     int32_t long_line = 0;
     zeklib_object_peek_line_(line.text, long_line);
     adjust_left_(line.text);
@@ -357,6 +357,7 @@ void DeckMerge::include(const MergeLine& keyword) {
     levels_.push_back(std::move(level));
   }
   top().line_buffer_aside = name.from_line_buffer;
+  if (name.from_line_buffer) ++buffer_aside_levels_;
 }
 
 bool read_binary_restart_file_(std::FILE* file, int32_t line_count) {

@@ -146,8 +146,7 @@ bool DeckMerge::next_line(MergeLine& line) {
   line.from_line_buffer = false;
   int32_t waiting = 0;
   zeklib_object_get_buffer_size_(waiting);
-  if (waiting > 0 && std::none_of(levels_.begin(), levels_.end(),
-                                  [](const auto& l) { return l->line_buffer_aside; })) {
+  if (waiting > 0 && buffer_aside_levels_ == 0) {
     int32_t long_line = 0;
     zeklib_object_read_line_(line.text, long_line);
     adjust_left_(line.text);

@@ -151,6 +151,7 @@ class DeckMerge {
   std::string full_path(std::string_view name) const;
 
   std::vector<std::unique_ptr<OpenDeckFile>> levels_;
+  int32_t buffer_aside_levels_ = 0;  // open levels that keep the keyword-line buffer aside
   std::vector<int32_t> line_counts_;  // per file index (1-based at [index])
   std::string directory_;             // of the command-line file being read
   LocalPath local_;
