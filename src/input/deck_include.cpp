@@ -131,6 +131,7 @@ bool DeckMerge::open_level(const std::string& path, int32_t file_index) {
   level->if_depth = conditionals_.depth();
   level->repeat_depth = repeat_depth_;
   level->brace_depth = braces_.size();
+  open_identities_.insert({level->device, level->inode});
   levels_.push_back(std::move(level));
   return true;
 }
@@ -159,6 +160,7 @@ void DeckMerge::end_of_file() {
     stop_code_(1);
   }
   if (file.line_buffer_aside) --buffer_aside_levels_;
+  open_identities_.erase(open_identities_.find({file.device, file.inode}));
   levels_.pop_back();
   if (levels_.empty()) return;
   update_local_path_remove_(local_);
@@ -306,10 +308,8 @@ void DeckMerge::include(const MergeLine& keyword) {
   store_transform_cards(keyword, title);
 
   uint64_t device = 0, inode = 0;
-  if (identity_of(path, device, inode))
-    for (const auto& level : levels_)
-      if (level->device == device && level->inode == inode)
-        include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
+  if (identity_of(path, device, inode) && open_identities_.count({device, inode}) > 0)
+    include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
   const int32_t parent = keyword.file_index;
   const int32_t include_line = name.from_line_buffer ? 0 : keyword.line_number;
 
@@ -354,6 +354,7 @@ void DeckMerge::include(const MergeLine& keyword) {
     level->buffer_end = unformatted_lines_ + n;
     unformatted_lines_ += n;
     top().file.suspend();
+    open_identities_.insert({level->device, level->inode});
     levels_.push_back(std::move(level));
   }
   top().line_buffer_aside = name.from_line_buffer;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,7 @@ class DeckMerge {
 
   std::vector<std::unique_ptr<OpenDeckFile>> levels_;
   int32_t buffer_aside_levels_ = 0;  // open levels that keep the keyword-line buffer aside
+  std::multiset<std::pair<uint64_t, uint64_t>> open_identities_;  // device, inode per level
   std::vector<int32_t> line_counts_;  // per file index (1-based at [index])
   std::string directory_;             // of the command-line file being read
   LocalPath local_;
