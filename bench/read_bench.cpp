@@ -142,7 +142,8 @@ double peak_memory() {
 double pool_bytes() {
   return static_cast<double>(db_used_size(kPoolI)) * 4.0 +
          static_cast<double>(db_used_size(kPoolR)) * 8.0 +
-         static_cast<double>(db_used_size(kPoolS)) * 4.0 + static_cast<double>(db_used_size(kPoolC));
+         static_cast<double>(db_used_size(kPoolS)) * 4.0 +
+         static_cast<double>(db_used_size(kPoolC));
 }
 
 void BM_ReadLargeDeck(benchmark::State& state) {

@@ -108,8 +108,8 @@ class DeckFile {
   std::string path_;
   int fd_ = -1;
   bool suspended_ = false;
-  bool at_end_ = false;     // the file has no more bytes
-  bool failed_ = false;     // a read error
+  bool at_end_ = false;             // the file has no more bytes
+  bool failed_ = false;             // a read error
   std::unique_ptr<char[]> buffer_;  // grows from a small size up to a block and a record
   size_t capacity_ = 0;
   size_t begin_ = 0, end_ = 0;  // unread bytes of the buffer

@@ -39,11 +39,11 @@ constexpr int32_t kFunctionOperandValues = 100;
 // What a character means to the scan for the end of a comma-separated
 // field: nothing (0), an expression character, a sign (an expression unless
 // it follows an exponent "E"), an opening or closing bracket, a comma.
-constexpr uint8_t kScanExpression = 1, kScanSign = 2, kScanOpen = 3, kScanClose = 4,
-                  kScanComma = 5;
+constexpr uint8_t kScanExpression = 1, kScanSign = 2, kScanOpen = 3, kScanClose = 4, kScanComma = 5;
 constexpr std::array<uint8_t, 256> kScanKinds = [] {
   std::array<uint8_t, 256> kinds{};
-  for (const char c : std::string_view("%/*")) kinds[static_cast<unsigned char>(c)] = kScanExpression;
+  for (const char c : std::string_view("%/*"))
+    kinds[static_cast<unsigned char>(c)] = kScanExpression;
   for (const char c : std::string_view("+-")) kinds[static_cast<unsigned char>(c)] = kScanSign;
   for (const char c : std::string_view("[(")) kinds[static_cast<unsigned char>(c)] = kScanOpen;
   for (const char c : std::string_view(")]")) kinds[static_cast<unsigned char>(c)] = kScanClose;
@@ -66,11 +66,10 @@ struct ElementKeyword {
   int32_t cls;
 };
 constexpr ElementKeyword kElementKeywords[] = {
-    {kKeywordElementLtet, kTetl},   {kKeywordElementLhex, kHexl},
-    {kKeywordElementQtet, kTetq},   {kKeywordElementQhex, kHexq},
-    {kKeywordElementCtet, kTetc},   {kKeywordElementChex, kHexc},
-    {kKeywordElementLprism, kPril}, {kKeywordElementQprism, kPriq},
-    {kKeywordElementCprism, kPric}, {kKeywordElementShell, kShell},
+    {kKeywordElementLtet, kTetl},   {kKeywordElementLhex, kHexl},   {kKeywordElementQtet, kTetq},
+    {kKeywordElementQhex, kHexq},   {kKeywordElementCtet, kTetc},   {kKeywordElementChex, kHexc},
+    {kKeywordElementLprism, kPril}, {kKeywordElementQprism, kPriq}, {kKeywordElementCprism, kPric},
+    {kKeywordElementShell, kShell},
 };
 constexpr size_t kFirstNodeInteger = 2;  // element ID, part ID, nodes
 
@@ -755,7 +754,8 @@ void set_repeat_cycle_from_line_(std::string_view line, int32_t file_index, int3
   const bool cycle_read =
       dt::read_free_integers(dt::columns(line, 30, 39), std::span(cycle).subspan(1));
   if (!level_read || !cycle_read || cycle[0] < 1 || cycle[0] > kRepeatLevels) {
-    const std::string shown(trim_right_blanks(line.substr(0, std::min<size_t>(line.size(), kLine))));
+    const std::string shown(
+        trim_right_blanks(line.substr(0, std::min<size_t>(line.size(), kLine))));
     error2_(kMessageKeywordInputFile, 1, file_index, line_number, kMsgInvalidRepeatArgument, 1,
             shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);

@@ -169,8 +169,8 @@ void DeckMerge::end_of_file() {
 }
 
 void DeckMerge::unclosed_brace(const OpenBrace& brace) const {
-  error2_(kMessageKeywordInputFile, 1, brace.file_index, brace.line_number,
-          kMsgUnexpectedEndOfFile, 1, brace.text, 1, static_cast<int32_t>(brace.text.size()));
+  error2_(kMessageKeywordInputFile, 1, brace.file_index, brace.line_number, kMsgUnexpectedEndOfFile,
+          1, brace.text, 1, static_cast<int32_t>(brace.text.size()));
   stop_code_(1);
 }
 
@@ -274,8 +274,8 @@ void DeckMerge::store_transform_cards(const MergeLine& keyword, const std::strin
     if (braces.empty() && (first == '*' || first == '~')) return;
     if (!next_line(card)) break;
     if (first == '{') {
-      braces.push_back({card.file_index, card.line_number,
-                        std::string(trim_blanks(card.view()).substr(0, 80))});
+      braces.push_back(
+          {card.file_index, card.line_number, std::string(trim_blanks(card.view()).substr(0, 80))});
       continue;
     }
     if (first == '}') {

@@ -200,8 +200,8 @@ class OpenEntries {
     prefixes_.assign(1, std::string());
     built_.assign(1, true);
   }
-  std::vector<int32_t> seen_;            // the list entries taken in, position 1..
-  std::vector<int32_t> innermost_{0};    // per length 0..
+  std::vector<int32_t> seen_;              // the list entries taken in, position 1..
+  std::vector<int32_t> innermost_{0};      // per length 0..
   std::vector<std::string> prefixes_{""};  // per position 0.. (0: no entry open)
   std::vector<bool> built_{true};
 };

@@ -2,13 +2,13 @@
 
 #include "input_lines.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "database.h"
 #include "globals.h"
@@ -151,8 +151,8 @@ bool DeckFile::fill() {
   // The buffer starts small (most include files are) and doubles while it is
   // more than half full, up to a block beyond the longest record.
   constexpr size_t kFirstSize = 1 << 16;
-  const size_t largest = std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 2) +
-                         kDeckBlockSize;
+  const size_t largest =
+      std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 2) + kDeckBlockSize;
   if (capacity_ == 0 || (end_ > capacity_ / 2 && capacity_ < largest)) {
     const size_t size = capacity_ == 0 ? kFirstSize : std::min(2 * capacity_, largest);
     auto grown = std::make_unique_for_overwrite<char[]>(size);

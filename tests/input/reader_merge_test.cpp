@@ -173,8 +173,8 @@ TEST_F(DeckMerge, ConditionalBlocksKeepTheTakenBranch) {
 TEST_F(DeckMerge, TrueConditionInsideACommentBlockTakesItsBranch) {
   write_file("deck.k", "{\n~if 1 < 2\n}\n*TIME\n0.5\n~end_if\n*OUTPUT\n");
   merge({"deck.k"});
-  const std::vector<std::string> expected = {"*TIME", "0.5", "*OUTPUT", "*TRANSFORM_END", "1",
-                                             "*END"};
+  const std::vector<std::string> expected = {"*TIME",          "0.5", "*OUTPUT",
+                                             "*TRANSFORM_END", "1",   "*END"};
   EXPECT_EQ(stored_texts(), expected);
 }
 
