@@ -118,6 +118,7 @@ class DeckFile {
   // over it (line end included); peeked_ false when none is.
   bool peeked_ = false;
   bool too_long_ = false;
+  bool rest_unread_ = false;  // a too long record whose line end is still to come
   size_t record_length_ = 0;
   size_t record_span_ = 0;
 };

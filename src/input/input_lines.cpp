@@ -112,7 +112,7 @@ bool DeckFile::open(const std::string& path) {
 void DeckFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  suspended_ = at_end_ = failed_ = peeked_ = too_long_ = false;
+  suspended_ = at_end_ = failed_ = peeked_ = too_long_ = rest_unread_ = false;
   buffer_.reset();
   capacity_ = begin_ = end_ = 0;
   offset_ = 0;
@@ -152,7 +152,7 @@ bool DeckFile::fill() {
   // more than half full, up to a block beyond the longest record.
   constexpr size_t kFirstSize = 1 << 16;
   const size_t largest =
-      std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 2) + kDeckBlockSize;
+      std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 3) + kDeckBlockSize;
   if (capacity_ == 0 || (end_ > capacity_ / 2 && capacity_ < largest)) {
     const size_t size = capacity_ == 0 ? kFirstSize : std::min(2 * capacity_, largest);
     auto grown = std::make_unique_for_overwrite<char[]>(size);
@@ -181,41 +181,45 @@ bool DeckFile::peek_record(std::string_view& record) {
   record = {};
   if (suspended_ && !resume()) return false;
   const size_t limit = static_cast<size_t>(record_limit_);
+  // A record within the limit ends at most limit + 1 bytes on (a carriage
+  // return before its line feed); nothing beyond is searched.
+  const size_t window_size = limit + 2;
   size_t searched = 0;  // bytes of the unread part known to hold no line feed
+  size_t length = 0;    // bytes of the record, carriage return included
+  bool line_end = false;
   for (;;) {
     const size_t available = end_ - begin_;
-    const size_t window = std::min(available, limit + 1);
+    const size_t window = std::min(available, window_size);
     const char* start = buffer_.get() + begin_;
     const void* feed =
         window > searched ? std::memchr(start + searched, '\n', window - searched) : nullptr;
     if (feed != nullptr) {
-      record_length_ = static_cast<size_t>(static_cast<const char*>(feed) - start);
-      record_span_ = record_length_ + 1;
-      too_long_ = false;
+      length = static_cast<size_t>(static_cast<const char*>(feed) - start);
+      line_end = true;
       break;
     }
     searched = window;
-    if (available > limit) {
-      record_length_ = limit + 1;
-      record_span_ = limit + 1;
-      too_long_ = true;
+    if (available >= window_size) {
+      length = window_size;
       break;
     }
     if (!fill()) {
       if (failed_ || available == 0) {
-        peeked_ = false;
-        too_long_ = false;
+        peeked_ = too_long_ = false;
         return false;
       }
-      record_length_ = record_span_ = available;  // the last line has no line end
-      too_long_ = false;
+      length = available;  // the last line has no line end
       break;
     }
   }
+  size_t n = length;
+  if (n > 0 && n <= limit + 1 && buffer_[begin_ + n - 1] == '\r') --n;
+  too_long_ = n > limit;
+  record_length_ = too_long_ ? limit + 1 : n;
+  record_span_ = line_end ? length + 1 : length;
+  rest_unread_ = too_long_ && !line_end && length == window_size;
   peeked_ = true;
-  size_t n = record_length_;
-  if (!too_long_ && n > 0 && buffer_[begin_ + n - 1] == '\r') --n;
-  record = std::string_view(buffer_.get() + begin_, n);
+  record = std::string_view(buffer_.get() + begin_, record_length_);
   return true;
 }
 
@@ -227,9 +231,10 @@ void DeckFile::consume() {
   peeked_ = false;
   begin_ += record_span_;
   offset_ += static_cast<int64_t>(record_span_);
-  if (!too_long_) return;
-  // The rest of an overlong line is passed over without being kept.
   too_long_ = false;
+  if (!rest_unread_) return;
+  // The rest of an overlong line is passed over without being kept.
+  rest_unread_ = false;
   for (;;) {
     const char* start = buffer_.get() + begin_;
     const void* feed = std::memchr(start, '\n', end_ - begin_);

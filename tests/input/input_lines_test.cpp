@@ -323,6 +323,35 @@ TEST_F(SmallRecordLimit, LongerRecordIsCutAtTheLimitPlusOne) {
   EXPECT_FALSE(file.record_too_long());
 }
 
+TEST_F(SmallRecordLimit, EveryLineIsWholeOrMarkedTooLongAndTheNextOneIntact) {
+  // Lines around the limit, many of them, so that they cross the buffer's
+  // refills; each line comes back whole, or cut at the limit plus one.
+  std::string deck;
+  std::vector<std::string> lines;
+  for (int32_t k = 0; k < 20000; ++k) {
+    const size_t length = static_cast<size_t>((k * 7919) % 1400);
+    std::string line(length, static_cast<char>('a' + k % 26));
+    if (length > 0) line[0] = static_cast<char>('0' + k % 10);
+    lines.push_back(line);
+    deck += line + (k % 3 == 0 ? "\r\n" : "\n");
+  }
+  DeckFile file(write_file("deck.k", deck));
+  for (const std::string& line : lines) {
+    std::string_view record;
+    ASSERT_TRUE(file.peek_record(record));
+    if (line.size() > 1000) {
+      ASSERT_TRUE(file.record_too_long());
+      ASSERT_EQ(record, std::string_view(line).substr(0, 1001));
+    } else {
+      ASSERT_FALSE(file.record_too_long());
+      ASSERT_EQ(record, line);
+    }
+    file.consume();
+  }
+  std::string_view end;
+  EXPECT_FALSE(file.peek_record(end));
+}
+
 TEST_F(SmallRecordLimitDeathTest, CommentLineBeyondTheRecordLimitIsRefused) {
   // Only a comment by the 160-column rule, but longer than any deck line may be.
   DeckFile file(write_file("deck.k", "# " + std::string(3000, 'c')));
