@@ -51,6 +51,25 @@ constexpr std::array<uint8_t, 256> kScanKinds = [] {
   return kinds;
 }();
 
+// The common integer field in one pass: blanks, an optional "-", up to nine
+// digits, blanks. False for anything else (the general reading decides).
+bool plain_integer(std::string_view range, int32_t& value) {
+  size_t i = 0;
+  const size_t n = range.size();
+  while (i < n && range[i] == ' ') ++i;
+  const bool negative = i < n && range[i] == '-';
+  if (negative) ++i;
+  const size_t first_digit = i;
+  int32_t v = 0;
+  while (i < n && range[i] >= '0' && range[i] <= '9' && i - first_digit < 9)
+    v = v * 10 + (range[i++] - '0');
+  if (i == first_digit) return false;
+  while (i < n && range[i] == ' ') ++i;
+  if (i != n) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
 // An integer result that an int32 holds (finite, in range).
 bool fits_integer(double v) {
   return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
@@ -277,16 +296,17 @@ void CardReader::begin_command() {
 
 // The command's values into the store.
 void CardReader::flush() {
-  auto append = [](auto s, const auto& values) {
+  auto append = [this](auto first, const auto& values) {
     if (values.empty()) return;
+    const auto s = db_sub(first, kw_);
     deck_store::reserve(s, static_cast<int64_t>(values.size()));
     db_append(s, values);
   };
-  append(db_sub(slot::ip_ikey, kw_), ikey_);
-  append(db_sub(slot::ip_rkey, kw_), rkey_);
-  append(db_sub(slot::ip_ckey, kw_), std::string_view(ckey_));
-  append(db_sub(slot::ip_ifcn, kw_), ifcn_);
-  append(db_sub(slot::ip_rfcn, kw_), rfcn_);
+  append(slot::ip_ikey, ikey_);
+  append(slot::ip_rkey, rkey_);
+  append(slot::ip_ckey, std::string_view(ckey_));
+  append(slot::ip_ifcn, ifcn_);
+  append(slot::ip_rfcn, rfcn_);
   ikey_.clear();
   rkey_.clear();
   ckey_.clear();
@@ -314,8 +334,9 @@ void CardReader::record_position() {
   if (position_recorded_) return;
   const int32_t record[3] = {line_.file_index, line_.line_number, conceal_};
   if (kw_ >= 1 && kw_ <= 1000) {
-    deck_store::reserve(db_sub(slot::ip_ipos, kw_), 3);
-    db_append(db_sub(slot::ip_ipos, kw_), record);
+    const slot::I positions = db_sub(slot::ip_ipos, kw_);
+    deck_store::reserve(positions, 3);
+    db_append(positions, record);
   }
   position_recorded_ = true;
 }
@@ -520,12 +541,14 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     value = static_cast<int32_t>(result);
   } else if (!empty) {
     const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
-    if (!std::all_of(range.begin(), range.end(),
-                     [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }))
-      stop(kMsgInvalidExpression, field_in_line_);
-    bool found = false;
-    if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
-    if (!found) value = 0;
+    if (!plain_integer(range, value)) {
+      if (!std::all_of(range.begin(), range.end(),
+                       [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }))
+        stop(kMsgInvalidExpression, field_in_line_);
+      bool found = false;
+      if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
+      if (!found) value = 0;
+    }
   }
   value = fixed_integer(f_, value);
   if (tindex_ != 0 && value != 0) {
