@@ -140,6 +140,16 @@ TEST_F(InputLines, TextPositionsBeyondTwoBillionUseTheHighPart) {
   EXPECT_EQ(r[kLineRecordPositionHigh - 1], 1);
 }
 
+TEST_F(InputLines, BlockLengthCountsTheCardsBeforeTheNextCommandOrDirective) {
+  for (const char* text : {"*NODE", "1", "2", "~end_convert", "3", "*END"})
+    write_input_line_(line160(text), 1, 1, 0, 0, 160);
+  EXPECT_EQ(input_store_block_length_(2, 100), 2);
+  EXPECT_EQ(input_store_block_length_(2, 1), 1);  // at most the limit
+  EXPECT_EQ(input_store_block_length_(5, 100), 1);
+  EXPECT_EQ(input_store_block_length_(1, 100), 0);
+  EXPECT_EQ(input_store_block_length_(7, 100), 0);  // beyond the store
+}
+
 // ---- Reading deck files ------------------------------------------------------------
 
 TEST_F(InputLines, DeckLinesAreAdjustedAndStrippedOfComments) {
