@@ -64,6 +64,15 @@ constexpr std::array<bool, 256> kWordLetters = [] {
   return table;
 }();
 
+// Letters and the double quote: the characters a rewrite can concern.
+constexpr std::array<bool, 256> kLetterOrQuote = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<size_t>(c)] = true;
+  table[static_cast<unsigned char>('"')] = true;
+  return table;
+}();
+
 bool worth_rewriting(const Card& card) {
   for (int32_t c = 1; c <= kLine - 1; ++c) {
     const char ch = card.at(c);
@@ -183,9 +192,8 @@ void rewrite_card_(std::span<char> line) {
   // Only letters change and only quotes make a title: a card of numbers and
   // separators (most cards of a large deck) stays as it is.
   const size_t n = std::min<size_t>(line.size(), kLine);
-  if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), [](char c) {
-        return c == '"' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      }))
+  if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
+                   [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))
     return;
   int32_t found = 0;
   std::array<char, kLine> title;

@@ -156,12 +156,21 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
       ++i;
       continue;
     }
-    size_t end = i;
-    while (end < text.size() && !ends_token(text[end])) ++end;
-    if (!parse_integer(text.substr(i, end - i), values[k])) return false;
+    // The token up to the next blank, comma or slash: a sign and digits.
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') ++i;
+    const size_t digits_start = i;
+    int64_t v = 0;
+    while (i < text.size() && is_digit(text[i])) {
+      v = v * 10 + (text[i++] - '0');
+      if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    }
+    if (i == digits_start || (i < text.size() && !ends_token(text[i]))) return false;
+    v = negative ? -v : v;
+    if (v > std::numeric_limits<int32_t>::max()) return false;
+    values[k] = static_cast<int32_t>(v);
     ++k;
     after_value = true;
-    i = end;
   }
   return true;
 }
