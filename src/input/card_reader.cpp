@@ -429,9 +429,7 @@ bool CardReader::read_card_line() {
   }
 
   // Beyond its last non-blank column a card holds nothing a field scan needs.
-  last_column_ = kLine;
-  while (last_column_ > 0 && line_.text[static_cast<size_t>(last_column_ - 1)] == ' ')
-    --last_column_;
+  last_column_ = static_cast<int32_t>(trim_right_blanks(text()).size());
   const CardField& fd = field(f_);
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;

@@ -138,8 +138,6 @@ bool read_free_real(std::string_view text, double& value, bool& found) {
 
 bool read_free_integers(std::string_view text, std::span<int32_t> values) {
   std::fill(values.begin(), values.end(), 0);
-  // Trailing blanks hold no value.
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   size_t k = 0, i = 0;
   bool after_value = false;  // a value ended the previous separator run
   while (i < text.size() && k < values.size()) {
