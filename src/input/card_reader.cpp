@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -429,7 +430,12 @@ bool CardReader::read_card_line() {
   }
 
   // Beyond its last non-blank column a card holds nothing a field scan needs.
-  last_column_ = static_cast<int32_t>(trim_right_blanks(text()).size());
+  // (A line stored with 80 columns is blank beyond them; blank words are
+  // passed eight columns at a time.)
+  size_t used = line_.width_flag == 0 ? kShortLineWidth : kLine;
+  constexpr char kBlankWord[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (used >= 8 && std::memcmp(line_.text.data() + used - 8, kBlankWord, 8) == 0) used -= 8;
+  last_column_ = static_cast<int32_t>(trim_right_blanks(text().substr(0, used)).size());
   const CardField& fd = field(f_);
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;
