@@ -10,13 +10,6 @@
 
 namespace deck_text {
 
-std::string_view columns(std::string_view text, int32_t first, int32_t last) {
-  first = std::max(first, 1);
-  last = std::min(last, static_cast<int32_t>(text.size()));
-  if (last < first) return {};
-  return text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-}
-
 void put(std::span<char> field, std::string_view text) {
   const size_t n = std::min(field.size(), text.size());
   std::copy_n(text.data(), n, field.data());
