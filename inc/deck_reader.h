@@ -35,10 +35,13 @@ inline constexpr char kListEndCharacter = '*';
 int32_t entity_offset_class_(int32_t entity_type);
 
 // ~repeat cycle counters, levels 1..100 (levels 1..6 are the iglobal_ words
-// the expression built-ins r1..r6 read). A level outside 1..100 reads as a
-// scratch word and is never kept.
+// the expression built-ins r1..r6 read). A level outside 1..100 stops the run
+// with message 298 in the message context set.
 inline constexpr int32_t kRepeatLevels = 100;
 int32_t& repeat_cycle_(int32_t level);
+// A "*REPEAT_CYCLE" line (level in columns 20-29, cycle in 30-39) sets its
+// counter; a level outside 1..100 stops the run naming the line.
+void set_repeat_cycle_from_line_(std::string_view line, int32_t file_index, int32_t line_number);
 
 // ---- Command recogniser and card reader -------------------------------------------
 

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kLineWidth = 160;      // columns of a deck line
 inline constexpr int kShortLineWidth = 80;  // columns stored for a line with 81..160 blank
@@ -55,30 +56,71 @@ extern ScopeData scope_data_;
 
 // ---- Deck files --------------------------------------------------------------
 
-// An input file opened for reading record by record (one record per line).
+// An input file read record by record (one record per line), in large blocks.
 // A record ends at a line feed; a carriage return before it belongs to the
 // line end, so decks written with CR LF line ends read like any other.
+//
+// Records are bounded: a record longer than the record limit is cut to
+// limit + 1 characters and marked too long, and nothing beyond those
+// characters is read. A file can be suspended (its descriptor and buffer
+// given back, its position kept) and resumed, so that a deep chain of include
+// files holds one open descriptor and one buffer.
+inline constexpr int64_t kDeckRecordLimit = 1 << 20;  // characters of one physical line
+inline constexpr size_t kDeckBlockSize = 1 << 20;     // bytes read at a time
+
 class DeckFile {
  public:
   DeckFile() = default;
   explicit DeckFile(const std::string& path) { open(path); }
+  DeckFile(const DeckFile&) = delete;
+  DeckFile& operator=(const DeckFile&) = delete;
+  ~DeckFile() { close(); }
 
   bool open(const std::string& path);
-  void close() { file_.reset(); }
-  bool is_open() const { return file_ != nullptr; }
+  void close();
+  bool is_open() const { return fd_ >= 0 || suspended_; }
 
-  // The next record without its line end; false at end of file or on a read
-  // error (the record is then empty).
+  // The next record without its line end, not consumed; false at end of file
+  // or on a read error (the record is then empty). The view stays valid until
+  // the next call on the file.
+  bool peek_record(std::string_view& record);
+  // True when the record peeked last is longer than the record limit (the
+  // view then holds its first limit + 1 characters).
+  bool record_too_long() const { return too_long_; }
+  // Passes over the record peeked last (peeking first when none is).
+  void consume();
+  // peek_record, copy and consume.
   bool read_record(std::string& record);
-  // Steps back over the record read last, so that it is read again.
-  void step_back();
+
+  // Gives back the descriptor and the buffer, keeping the position; resume
+  // reopens the file there (false when it cannot).
+  void suspend();
+  bool resume();
+
+  // The record limit of every deck file (tests set a small one).
+  static void set_record_limit(int64_t limit) { record_limit_ = limit; }
+  static int64_t record_limit() { return record_limit_; }
 
  private:
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
-  long last_record_start_ = -1;
+  bool fill();  // reads more of the file behind the unread part; false when nothing came
+
+  static inline int64_t record_limit_ = kDeckRecordLimit;
+  std::string path_;
+  int fd_ = -1;
+  bool suspended_ = false;
+  bool at_end_ = false;             // the file has no more bytes
+  bool failed_ = false;             // a read error
+  std::unique_ptr<char[]> buffer_;  // grows from a small size up to a block and a record
+  size_t capacity_ = 0;
+  size_t begin_ = 0, end_ = 0;  // unread bytes of the buffer
+  int64_t offset_ = 0;          // file position of buffer_[begin_]
+  // The record peeked last: its length in the buffer and the bytes to pass
+  // over it (line end included); peeked_ false when none is.
+  bool peeked_ = false;
+  bool too_long_ = false;
+  bool rest_unread_ = false;  // a too long record whose line end is still to come
+  size_t record_length_ = 0;
+  size_t record_span_ = 0;
 };
 
 // ---- The stores --------------------------------------------------------------
@@ -106,6 +148,11 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
 // the last line gives "*END" (file and line 0) without advancing further.
 void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
                       int32_t& width_flag);
+
+// The number of lines of store 999 from line `first` on that come before the
+// next command or directive line (first column "*" or "~"), at most `limit`:
+// the cards of the command block that starts there.
+int32_t input_store_block_length_(int32_t first, int32_t limit);
 
 // ---- Reading deck files ----------------------------------------------------
 

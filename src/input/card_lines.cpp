@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "card_reader_internal.h"
@@ -95,6 +96,11 @@ void check_keyword_id_(std::span<const char> line, int32_t& id, int32_t transfor
     int32_t values = 1;
     look_for_expression_(line, b, end == 0 ? kLine : end, value, kExpressionInteger,
                          transform_number, values);
+    // An ID beyond the integers (or not finite) is refused in the context set.
+    if (!(std::isfinite(value) && value > -2147483649.0 && value < 2147483648.0)) {
+      error0_(-1, -1, -1, -1, kMsgInvalidExpression, 1);
+      stop_code_(1);
+    }
     id = static_cast<int32_t>(value);
     return;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "globals.h"
 #include "input_lines.h"
 #include "keyword_directory.h"
+#include "keyword_table_internal.h"
 #include "messages.h"
 #include "units_system.h"
 #include "util.h"
@@ -35,8 +37,46 @@ constexpr int32_t kCurveQuantityOrdinateField = 5;
 constexpr int32_t kFunctionUnitField = 7;
 constexpr int32_t kFunctionOperandValues = 100;
 
-// Scratch level for repeat levels outside 1..100.
-int32_t repeat_scratch = 0;
+// What a character means to the scan for the end of a comma-separated
+// field: nothing (0), an expression character, a sign (an expression unless
+// it follows an exponent "E"), an opening or closing bracket, a comma.
+constexpr uint8_t kScanExpression = 1, kScanSign = 2, kScanOpen = 3, kScanClose = 4, kScanComma = 5;
+constexpr std::array<uint8_t, 256> kScanKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (const char c : std::string_view("%/*"))
+    kinds[static_cast<unsigned char>(c)] = kScanExpression;
+  for (const char c : std::string_view("+-")) kinds[static_cast<unsigned char>(c)] = kScanSign;
+  for (const char c : std::string_view("[(")) kinds[static_cast<unsigned char>(c)] = kScanOpen;
+  for (const char c : std::string_view(")]")) kinds[static_cast<unsigned char>(c)] = kScanClose;
+  kinds[static_cast<unsigned char>(',')] = kScanComma;
+  return kinds;
+}();
+
+// The common integer field in one pass: blanks, an optional "-", up to nine
+// digits, blanks. False for anything else (the general reading decides).
+bool plain_integer(std::string_view range, int32_t& value) {
+  size_t i = 0;
+  const size_t n = range.size();
+  while (i < n && range[i] == ' ') ++i;
+  const bool negative = i < n && range[i] == '-';
+  if (negative) ++i;
+  const size_t first_digit = i;
+  int32_t v = 0;
+  while (i < n && range[i] >= '0' && range[i] <= '9' && i - first_digit < 9)
+    v = v * 10 + (range[i++] - '0');
+  if (i == first_digit) return false;
+  while (i < n && range[i] == ' ') ++i;
+  if (i != n) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+// An integer result that an int32 holds (finite, in range).
+bool fits_integer(double v) {
+  return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
+}
+
+// Cycle counters of the levels beyond the iglobal_ words.
 std::array<int32_t, kRepeatLevels> repeat_deep_levels{};
 
 // Element keywords whose node lists are reordered in a mirrored include: the
@@ -46,8 +86,10 @@ struct ElementKeyword {
   int32_t cls;
 };
 constexpr ElementKeyword kElementKeywords[] = {
-    {2, kTetl}, {3, kHexl},  {4, kTetq},  {5, kHexq},  {6, kTetc},
-    {7, kHexc}, {34, kPril}, {53, kPriq}, {50, kPric}, {26, kShell},
+    {kKeywordElementLtet, kTetl},   {kKeywordElementLhex, kHexl},   {kKeywordElementQtet, kTetq},
+    {kKeywordElementQhex, kHexq},   {kKeywordElementCtet, kTetc},   {kKeywordElementChex, kHexc},
+    {kKeywordElementLprism, kPril}, {kKeywordElementQprism, kPriq}, {kKeywordElementCprism, kPric},
+    {kKeywordElementShell, kShell},
 };
 constexpr size_t kFirstNodeInteger = 2;  // element ID, part ID, nodes
 
@@ -80,6 +122,7 @@ class CardReader {
   bool read_card_line();  // false: the keyword's data are over
   void read_store_line();
   void record_position();
+  void reserve_for_block();
   void show_progress();
   // Fields.
   void read_field();
@@ -146,6 +189,7 @@ class CardReader {
   bool position_recorded_ = false;
   bool comma_mode_ = false;
   int32_t start_column_ = 1;
+  int32_t last_column_ = kLine;  // last non-blank column of the card
   int32_t field_in_line_ = 0;
   std::array<char, kLine> title_{};
 
@@ -182,6 +226,7 @@ void CardReader::run() {
       if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
         keyword_record_length(kPoolR, kw_) += kFunctionOperandValues;
 
+  reserve_for_block();
   if (field_count() == 0) {
     // A layout without fields has nothing to read: the keyword's lines pass.
     do read_store_line();
@@ -211,6 +256,30 @@ void CardReader::run() {
   }
 }
 
+// Room in the keyword store for the cards of the block that follows, made
+// once: a long block (the nodes or elements of a large mesh) then does not
+// grow its arrays, and move the arrays behind them, dozens of times.
+void CardReader::reserve_for_block() {
+  constexpr int32_t kSmallBlock = 1000;  // below this, growth as it comes is cheap
+  constexpr int32_t kLargestBlock = 50'000'000;
+  const int32_t lines = input_store_block_length_(ig(kInputLineCursor) + 1, kLargestBlock);
+  if (lines < kSmallBlock) return;
+  int32_t cards = 1;
+  for (const CardField& fd : layout_.fields) cards = std::max(cards, fd.card);
+  const int64_t records = std::max<int64_t>(lines / cards, 1);
+  auto room = [&](auto s, int pool) {
+    deck_store::reserve(s, records * keyword_record_length(pool, kw_));
+  };
+  room(db_sub(slot::ip_ikey, kw_), kPoolI);
+  room(db_sub(slot::ip_rkey, kw_), kPoolR);
+  room(db_sub(slot::ip_ckey, kw_), kPoolC);
+  if (call_.options.expression_mode == 1) {
+    room(db_sub(slot::ip_ifcn, kw_), kPoolI);
+    room(db_sub(slot::ip_rfcn, kw_), kPoolR);
+  }
+  if (kw_ >= 1 && kw_ <= 1000) deck_store::reserve(db_sub(slot::ip_ipos, kw_), 3 * records);
+}
+
 void CardReader::begin_command() {
   f_ = 1;
   current_card_ = field(1).card;
@@ -228,16 +297,17 @@ void CardReader::begin_command() {
 
 // The command's values into the store.
 void CardReader::flush() {
-  auto append = [](auto s, const auto& values) {
+  auto append = [this](auto first, const auto& values) {
     if (values.empty()) return;
+    const auto s = db_sub(first, kw_);
     deck_store::reserve(s, static_cast<int64_t>(values.size()));
     db_append(s, values);
   };
-  append(db_sub(slot::ip_ikey, kw_), ikey_);
-  append(db_sub(slot::ip_rkey, kw_), rkey_);
-  append(db_sub(slot::ip_ckey, kw_), std::string_view(ckey_));
-  append(db_sub(slot::ip_ifcn, kw_), ifcn_);
-  append(db_sub(slot::ip_rfcn, kw_), rfcn_);
+  append(slot::ip_ikey, ikey_);
+  append(slot::ip_rkey, rkey_);
+  append(slot::ip_ckey, std::string_view(ckey_));
+  append(slot::ip_ifcn, ifcn_);
+  append(slot::ip_rfcn, rfcn_);
   ikey_.clear();
   rkey_.clear();
   ckey_.clear();
@@ -265,8 +335,9 @@ void CardReader::record_position() {
   if (position_recorded_) return;
   const int32_t record[3] = {line_.file_index, line_.line_number, conceal_};
   if (kw_ >= 1 && kw_ <= 1000) {
-    deck_store::reserve(db_sub(slot::ip_ipos, kw_), 3);
-    db_append(db_sub(slot::ip_ipos, kw_), record);
+    const slot::I positions = db_sub(slot::ip_ipos, kw_);
+    deck_store::reserve(positions, 3);
+    db_append(positions, record);
   }
   position_recorded_ = true;
 }
@@ -297,10 +368,7 @@ bool CardReader::read_card_line() {
     show_progress();
     if (comment) continue;
     if (repeat_line) {
-      std::array<int32_t, 2> cycle{};
-      dt::read_free_integers(dt::columns(text(), 20, 29), std::span(cycle).first(1));
-      dt::read_free_integers(dt::columns(text(), 30, 39), std::span(cycle).subspan(1));
-      repeat_cycle_(cycle[0]) = cycle[1];
+      set_repeat_cycle_from_line_(text(), line_.file_index, line_.line_number);
       continue;
     }
     break;
@@ -361,6 +429,13 @@ bool CardReader::read_card_line() {
     table_split_and_store_string_(line_.text);
   }
 
+  // Beyond its last non-blank column a card holds nothing a field scan needs.
+  // (A line stored with 80 columns is blank beyond them; blank words are
+  // passed eight columns at a time.)
+  size_t used = line_.width_flag == 0 ? kShortLineWidth : kLine;
+  constexpr char kBlankWord[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (used >= 8 && std::memcmp(line_.text.data() + used - 8, kBlankWord, 8) == 0) used -= 8;
+  last_column_ = static_cast<int32_t>(trim_right_blanks(text().substr(0, used)).size());
   const CardField& fd = field(f_);
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;
@@ -387,18 +462,21 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   } else {
     e = kLine;
     int32_t depth = 0;
-    for (int32_t c = s; c <= kLine; ++c) {
-      const char ch = dt::column(text(), c);
-      if (!expression) {
-        if (ch == '%' || ch == '[' || ch == '/' || ch == '*') expression = true;
-        if ((ch == '-' || ch == '+') && dt::column(text(), c - 1) != 'E') expression = true;
-      }
-      if (ch == '[' || ch == '(') {
+    const char* t = line_.text.data();
+    for (int32_t c = s; c <= last_column_; ++c) {
+      const char ch = t[c - 1];
+      const uint8_t kind = kScanKinds[static_cast<unsigned char>(ch)];
+      if (kind == 0) continue;  // digits, letters, blanks, points
+      if (kind == kScanExpression) {
+        expression = true;
+      } else if (kind == kScanSign) {
+        if (c == 1 || t[c - 2] != 'E') expression = true;
+      } else if (kind == kScanOpen) {
         ++depth;
         expression = true;
-      } else if (ch == ')' || ch == ']') {
+      } else if (kind == kScanClose) {
         --depth;
-      } else if (ch == ',' && depth == 0) {
+      } else if (depth == 0) {  // a comma
         e = c - 1;
         break;
       }
@@ -407,10 +485,11 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   }
   ++field_in_line_;
   if (e > kLine) e = kLine;
-  if (!expression && e - s + 1 >= 3) {
-    const std::string_view range = dt::columns(text(), s, e);
-    if (range.find("fcn") != std::string_view::npos || range.find("fld") != std::string_view::npos)
-      expression = true;
+  if (!expression && std::min(e, last_column_) - s + 1 >= 3) {
+    const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
+    for (size_t k = 0; k + 2 < range.size() && !expression; ++k)
+      expression = range[k] == 'f' && ((range[k + 1] == 'c' && range[k + 2] == 'n') ||
+                                       (range[k + 1] == 'l' && range[k + 2] == 'd'));
   }
 }
 
@@ -462,14 +541,18 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     int32_t values = 1;
     look_for_expression_(line_.text, s, e, result, kExpressionInteger, tindex_, values);
     if (values > 1) stop(kMsgInvalidInputFormat, field_in_line_);
+    if (!fits_integer(result)) stop(kMsgInvalidExpression, field_in_line_);
     value = static_cast<int32_t>(result);
   } else if (!empty) {
-    const std::string_view range = dt::columns(text(), s, e);
-    if (range.find_first_not_of(" -0123456789") != std::string_view::npos)
-      stop(kMsgInvalidExpression, field_in_line_);
-    bool found = false;
-    if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
-    if (!found) value = 0;
+    const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
+    if (!plain_integer(range, value)) {
+      if (!std::all_of(range.begin(), range.end(),
+                       [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }))
+        stop(kMsgInvalidExpression, field_in_line_);
+      bool found = false;
+      if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
+      if (!found) value = 0;
+    }
   }
   value = fixed_integer(f_, value);
   if (tindex_ != 0 && value != 0) {
@@ -503,7 +586,7 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
     if (values > 1) stop(kMsgInvalidExpression, field_in_line_);
   } else if (!empty) {
     bool found = false;
-    if (!dt::read_free_real(dt::columns(text(), s, e), value, found))
+    if (!dt::read_free_real(dt::columns(text(), s, std::min(e, last_column_)), value, found))
       stop(kMsgInvalidExpression, field_in_line_);
     if (!found) value = 0.0;
   }
@@ -527,6 +610,9 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
     if (c >= 1 && c <= 5) value += offset_of_class(c);
   }
   fixed_real(f_, value);
+  // An infinite or undefined value (a literal beyond the range of a double,
+  // an overflowing conversion) is refused here, whatever produced it.
+  if (!std::isfinite(value)) stop(kMsgInvalidExpression, field_in_line_);
   rkey_.push_back(value);
   if (call_.options.expression_mode == 1)
     rfcn_.push_back(static_cast<float>(take_referenced_curve_id_()));
@@ -560,6 +646,8 @@ void CardReader::text_field(int32_t s, int32_t e) {
       set_context(field_in_line_);
       std::array<double, kFunctionOperandValues> values{};
       function_operand_values_(std::span<const char>(buffer.data(), width), tindex_, values);
+      if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+        stop(kMsgInvalidExpression, field_in_line_);
       rkey_.insert(rkey_.end(), values.begin(), values.end());
     }
     ckey_.append(stored);
@@ -571,6 +659,7 @@ void CardReader::text_field(int32_t s, int32_t e) {
     int32_t values = 1;
     look_for_expression_(std::span<const char>(buffer.data(), width), 1,
                          static_cast<int32_t>(width), result, kExpressionInteger, tindex_, values);
+    if (!fits_integer(result)) stop(kMsgInvalidExpression, field_in_line_);
     std::string number = std::to_string(static_cast<int32_t>(result));
     if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
     dt::put(buffer, number);
@@ -677,11 +766,28 @@ void CardReader::end_of_keyword() {
 // ---- Public routines ---------------------------------------------------------------------------
 
 int32_t& repeat_cycle_(int32_t level) {
-  if (level >= 1 && level <= 6) return ig(kRepeatCycleFirst + level - 1);
-  if (level >= 7 && level <= kRepeatLevels)
+  constexpr int32_t kIglobalLevels = 6;
+  if (level >= 1 && level <= kIglobalLevels) return ig(kRepeatCycleFirst + level - 1);
+  if (level > kIglobalLevels && level <= kRepeatLevels)
     return repeat_deep_levels[static_cast<size_t>(level - 1)];
-  repeat_scratch = 0;
-  return repeat_scratch;
+  error0_(-1, -1, -1, -1, kMsgInvalidRepeatArgument, 1);
+  stop_code_(1);
+}
+
+void set_repeat_cycle_from_line_(std::string_view line, int32_t file_index, int32_t line_number) {
+  std::array<int32_t, 2> cycle{};
+  const bool level_read =
+      dt::read_free_integers(dt::columns(line, 20, 29), std::span(cycle).first(1));
+  const bool cycle_read =
+      dt::read_free_integers(dt::columns(line, 30, 39), std::span(cycle).subspan(1));
+  if (!level_read || !cycle_read || cycle[0] < 1 || cycle[0] > kRepeatLevels) {
+    const std::string shown(
+        trim_right_blanks(line.substr(0, std::min<size_t>(line.size(), kLine))));
+    error2_(kMessageKeywordInputFile, 1, file_index, line_number, kMsgInvalidRepeatArgument, 1,
+            shown, 1, static_cast<int32_t>(shown.size()));
+    stop_code_(1);
+  }
+  repeat_cycle_(cycle[0]) = cycle[1];
 }
 
 int32_t entity_offset_class_(int32_t entity_type) {
@@ -692,28 +798,11 @@ int32_t entity_offset_class_(int32_t entity_type) {
 }
 
 int32_t unit_table_id_(int32_t keyword_id, int32_t sub_id) {
-  switch (keyword_id) {
-    case 9:
-      return 1000 + sub_id;
-    case 92:
-      return 2000 + sub_id;
-    case 54:
-      return 3000 + sub_id;
-    case 38:
-      return 4001 + sub_id;
-    case 111:
-      return 5000 + sub_id;
-    case 78:
-      return 6000 + sub_id;
-    case 133:
-      return 7000 + sub_id;
-    case 83:
-      return 8000 + sub_id;
-    case 61:
-      return 9000 + sub_id;
-    default:
-      return keyword_id;
-  }
+  // The keyword table's families say which ids have a unit table of their
+  // own per member (base + sub-id).
+  for (const KeywordFamilyInfo& f : keyword_families())
+    if (f.unit_base != 0 && f.keyword_id == keyword_id) return f.unit_base + sub_id;
+  return keyword_id;
 }
 
 void keyword_call_from_entry_(const KeywordEntry& entry, int32_t sub_id, KeywordCall& call) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -63,6 +64,15 @@ constexpr std::array<bool, 256> kWordLetters = [] {
   return table;
 }();
 
+// Letters and the double quote: the characters a rewrite can concern.
+constexpr std::array<bool, 256> kLetterOrQuote = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<size_t>(c)] = true;
+  table[static_cast<unsigned char>('"')] = true;
+  return table;
+}();
+
 bool worth_rewriting(const Card& card) {
   for (int32_t c = 1; c <= kLine - 1; ++c) {
     const char ch = card.at(c);
@@ -73,15 +83,18 @@ bool worth_rewriting(const Card& card) {
   return false;
 }
 
+// Direction words and entity words are replaced only where they are a whole
+// field: inside a longer word or a number ("0.001XYZ", "ALLOY") they stay, so
+// that the card reader refuses such a field instead of reading a code.
 void replace_directions(Card& card) {
   for (int32_t c = 1; c <= kLine - 2; ++c) {
-    if (!card.free(c, 3)) continue;
+    if (!card.free(c, 3) || !card.field(c, 3)) continue;
     std::string three{card.at(c), card.at(c + 1), card.at(c + 2)};
     std::sort(three.begin(), three.end());
     if (three == "XYZ") card.put(c, "  7");
   }
   for (int32_t c = 1; c <= kLine - 1; ++c) {
-    if (!card.free(c, 2)) continue;
+    if (!card.free(c, 2) || !card.field(c, 2)) continue;
     std::string two{card.at(c), card.at(c + 1)};
     std::sort(two.begin(), two.end());
     if (two == "XY") card.put(c, " 4");
@@ -113,7 +126,8 @@ void replace_entities(Card& card) {
   constexpr Word kWords[] = {{"ALL", "100"}, {"SPH", " -9"}, {"CFD", "-10"}, {"PATH", "-11 "}};
   for (const Word& w : kWords)
     for (int32_t c = 1; c + static_cast<int32_t>(w.word.size()) - 1 <= kLine; ++c)
-      if (card.holds(c, w.word)) card.put(c, w.code);
+      if (card.holds(c, w.word) && card.field(c, static_cast<int32_t>(w.word.size())))
+        card.put(c, w.code);
 }
 
 void replace_fields(Card& card) {
@@ -153,14 +167,20 @@ bool fixed_integer(std::string_view field, int32_t& value) {
   return digits.empty() || dt::parse_integer(digits, value);
 }
 
+// The values right-aligned in fields of `width` columns (the last one
+// `last_width`), separated by commas; a value wider than its field keeps all
+// its digits.
 std::string written(const std::array<int32_t, 10>& v, int count, int width, int last_width) {
   std::string text;
-  char buffer[32];
+  text.reserve(static_cast<size_t>(count * (width + 1) + last_width));
+  char digits[16];
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
-    std::snprintf(buffer, sizeof buffer, "%*d", last ? last_width : width,
-                  v[static_cast<size_t>(k)]);
-    text += buffer;
+    const auto result = std::to_chars(digits, digits + sizeof digits, v[static_cast<size_t>(k)]);
+    const auto length = static_cast<int>(result.ptr - digits);
+    const int field = last ? last_width : width;
+    if (length < field) text.append(static_cast<size_t>(field - length), ' ');
+    text.append(digits, static_cast<size_t>(length));
     if (!last) text += ',';
   }
   return text;
@@ -169,6 +189,12 @@ std::string written(const std::array<int32_t, 10>& v, int count, int width, int 
 }  // namespace
 
 void rewrite_card_(std::span<char> line) {
+  // Only letters change and only quotes make a title: a card of numbers and
+  // separators (most cards of a large deck) stays as it is.
+  const size_t n = std::min<size_t>(line.size(), kLine);
+  if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
+                   [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))
+    return;
   int32_t found = 0;
   std::array<char, kLine> title;
   std::array<int32_t, kLine> mask;

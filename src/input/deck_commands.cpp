@@ -129,10 +129,7 @@ void CommandReader::parameter_command(int32_t scope_kind) {
 }
 
 void CommandReader::repeat_cycle_line() {
-  std::array<int32_t, 2> cycle{};
-  dt::read_free_integers(dt::columns(line_.view(), 20, 29), std::span(cycle).first(1));
-  dt::read_free_integers(dt::columns(line_.view(), 30, 39), std::span(cycle).subspan(1));
-  repeat_cycle_(cycle[0]) = cycle[1];
+  set_repeat_cycle_from_line_(line_.view(), line_.file_index, line_.line_number);
   next();
 }
 

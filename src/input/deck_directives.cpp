@@ -27,6 +27,7 @@ enum class Directive { kNone, kIf, kElseIf, kElse, kEndIf };
 // The directive of a line and the first column of its condition.
 Directive directive_of(std::string_view text, int32_t& condition_column) {
   condition_column = 0;
+  if (text.empty() || text[0] != '~') return Directive::kNone;
   if (dt::starts_with(text, "~if ")) return condition_column = 4, Directive::kIf;
   if (dt::starts_with(text, "~else_if")) return condition_column = 9, Directive::kElseIf;
   if (dt::starts_with(text, "~elif")) return condition_column = 6, Directive::kElseIf;
@@ -215,7 +216,7 @@ void check_if_statement_(std::span<char> line, ConditionalState& state, int32_t 
   switch (d) {
     case Directive::kIf: {
       int32_t s = 1;
-      if (!any_inactive(state, g) && !state.comment)
+      if (!any_inactive(state, g))
         s = condition_true(line, column, file_index, line_number) ? 0 : 1;
       state.states.push_back(s);
       state.if_lines.push_back(line_number);
@@ -225,7 +226,7 @@ void check_if_statement_(std::span<char> line, ConditionalState& state, int32_t 
     case Directive::kElseIf:
       if (top == 0)
         top = -1;
-      else if (top == 1 && !any_inactive(state, g - 1) && !state.comment)
+      else if (top == 1 && !any_inactive(state, g - 1))
         top = condition_true(line, column, file_index, line_number) ? 0 : 1;
       break;
     case Directive::kElse:

@@ -122,11 +122,16 @@ bool DeckMerge::open_level(const std::string& path, int32_t file_index) {
   if (!fs::is_regular_file(path, error)) return false;
   auto level = std::make_unique<OpenDeckFile>();
   if (!level->file.open(path)) return false;
+  // The including file gives back its descriptor until this one ends, so the
+  // depth of includes is not bounded by the descriptors a process may hold.
+  if (!levels_.empty()) top().file.suspend();
   level->path = path;
   identity_of(path, level->device, level->inode);
   level->file_index = file_index;
   level->if_depth = conditionals_.depth();
   level->repeat_depth = repeat_depth_;
+  level->brace_depth = braces_.size();
+  open_identities_.insert({level->device, level->inode});
   levels_.push_back(std::move(level));
   return true;
 }
@@ -137,6 +142,9 @@ void DeckMerge::end_of_file() {
   const int32_t number = line_count(index);
   store("*TRANSFORM_END", index, number, 0);
   store("1", index, number, 0);
+  // A comment block this file opened and left open would swallow the rest of
+  // the deck: the first one is named.
+  if (braces_.size() > file.brace_depth) unclosed_brace(braces_[file.brace_depth]);
   // The first ~if or ~repeat this file opened and left open is named.
   if (conditionals_.depth() > file.if_depth) {
     const auto level = static_cast<size_t>(std::max(file.if_depth, 0));
@@ -151,8 +159,19 @@ void DeckMerge::end_of_file() {
     error0_(kMessageKeywordInputFile, 1, index, opened, kMsgUnclosedRepeatLoop, 1);
     stop_code_(1);
   }
+  if (file.line_buffer_aside) --buffer_aside_levels_;
+  open_identities_.erase(open_identities_.find({file.device, file.inode}));
   levels_.pop_back();
-  if (!levels_.empty()) update_local_path_remove_(local_);
+  if (levels_.empty()) return;
+  update_local_path_remove_(local_);
+  if (top().buffer_mode == 0 && !top().file.resume())
+    include_error(top().file_index, line_count(top().file_index), kMsgCannotFindFile);
+}
+
+void DeckMerge::unclosed_brace(const OpenBrace& brace) const {
+  error2_(kMessageKeywordInputFile, 1, brace.file_index, brace.line_number, kMsgUnexpectedEndOfFile,
+          1, brace.text, 1, static_cast<int32_t>(brace.text.size()));
+  stop_code_(1);
 }
 
 // ---- Reading ahead ---------------------------------------------------------------------
@@ -163,8 +182,7 @@ bool DeckMerge::peek_next(MergeLine& line) {
   int32_t waiting = 0;
   zeklib_object_get_buffer_size_(waiting);
   line.text.fill(' ');
-  if (waiting > 0 && std::none_of(levels_.begin(), levels_.end(),
-                                  [](const auto& l) { return l->line_buffer_aside; })) {
+  if (waiting > 0 && buffer_aside_levels_ == 0) {
     int32_t long_line = 0;
     zeklib_object_peek_line_(line.text, long_line);
     adjust_left_(line.text);
@@ -179,9 +197,8 @@ bool DeckMerge::peek_next(MergeLine& line) {
     adjust_left_(line.text);
     return true;
   }
-  std::string record;
-  if (!file.file.read_record(record)) return false;
-  file.file.step_back();
+  std::string_view record;
+  if (!file.file.peek_record(record)) return false;
   peek_line_(line.text, file.file);
   return true;
 }
@@ -198,11 +215,16 @@ bool DeckMerge::next_raw_record(std::string& record, bool consume) {
     if (consume) ++file.buffer_index, ++line_count(file.file_index);
     return true;
   }
-  if (!file.file.read_record(record)) return false;
-  if (consume)
+  std::string_view view;
+  if (!file.file.peek_record(view)) return false;
+  // A raw record has no width limit, but it is bounded like every line.
+  if (file.file.record_too_long())
+    peek_line_safe_(file.file, kLine, file.file_index, line_count(file.file_index) + 1);
+  record.assign(view);
+  if (consume) {
+    file.file.consume();
     ++line_count(file.file_index);
-  else
-    file.file.step_back();
+  }
   return true;
 }
 
@@ -211,19 +233,20 @@ bool DeckMerge::next_raw_record(std::string& record, bool consume) {
 // Reads the file-name card of an include (titles kept, comments and comment
 // blocks skipped); false at the end of the file.
 bool DeckMerge::read_include_name(MergeLine& name, std::string& title, const MergeLine& keyword) {
-  int32_t braces = 0;
+  std::vector<OpenBrace> braces;
   while (next_line(name)) {
     const std::string_view text = trim_blanks(name.view());
-    if (text.empty() && braces == 0) continue;
+    if (text.empty() && braces.empty()) continue;
     if (!text.empty() && text[0] == '{') {
-      ++braces;
+      braces.push_back({name.file_index, name.line_number, std::string(text.substr(0, 80))});
       continue;
     }
     if (!text.empty() && text[0] == '}') {
-      braces = std::max(braces - 1, 0);
+      if (!braces.empty()) braces.pop_back();
       continue;
     }
-    if (braces > 0 || text[0] == '#' || text[0] == '$') continue;
+    const bool in_comment = !braces.empty();
+    if (in_comment || text[0] == '#' || text[0] == '$') continue;
     dt::put(name.text, text);
     int32_t found = 0;
     std::array<char, kLine> quoted;
@@ -235,6 +258,7 @@ bool DeckMerge::read_include_name(MergeLine& name, std::string& title, const Mer
     }
     return true;
   }
+  if (!braces.empty()) unclosed_brace(braces.front());
   return false;
 }
 
@@ -243,23 +267,25 @@ bool DeckMerge::read_include_name(MergeLine& name, std::string& title, const Mer
 void DeckMerge::store_transform_cards(const MergeLine& keyword, const std::string& title) {
   store("*TRANSFORM", keyword.file_index, keyword.line_number, 0);
   store(title, keyword.file_index, keyword.line_number, 0);
-  int32_t braces = 0;
+  std::vector<OpenBrace> braces;
   MergeLine card;
   while (peek_next(card)) {
     const char first = trim_blanks(card.view()).empty() ? ' ' : trim_blanks(card.view())[0];
-    if (braces == 0 && (first == '*' || first == '~')) return;
-    if (!next_line(card)) return;
+    if (braces.empty() && (first == '*' || first == '~')) return;
+    if (!next_line(card)) break;
     if (first == '{') {
-      ++braces;
+      braces.push_back(
+          {card.file_index, card.line_number, std::string(trim_blanks(card.view()).substr(0, 80))});
       continue;
     }
     if (first == '}') {
-      braces = std::max(braces - 1, 0);
+      if (!braces.empty()) braces.pop_back();
       continue;
     }
-    if (braces > 0 || first == '#' || first == '$') continue;
+    if (!braces.empty() || first == '#' || first == '$') continue;
     store(card.view(), card.file_index, card.line_number, 1);
   }
+  if (!braces.empty()) unclosed_brace(braces.front());
 }
 
 void DeckMerge::include(const MergeLine& keyword) {
@@ -282,10 +308,8 @@ void DeckMerge::include(const MergeLine& keyword) {
   store_transform_cards(keyword, title);
 
   uint64_t device = 0, inode = 0;
-  if (identity_of(path, device, inode))
-    for (const auto& level : levels_)
-      if (level->device == device && level->inode == inode)
-        include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
+  if (identity_of(path, device, inode) && open_identities_.count({device, inode}) > 0)
+    include_error(keyword.file_index, keyword.line_number, kMsgRecursiveFileOpen);
   const int32_t parent = keyword.file_index;
   const int32_t include_line = name.from_line_buffer ? 0 : keyword.line_number;
 
@@ -324,13 +348,17 @@ void DeckMerge::include(const MergeLine& keyword) {
     level->file_index = index;
     level->if_depth = conditionals_.depth();
     level->repeat_depth = repeat_depth_;
+    level->brace_depth = braces_.size();
     level->buffer_mode = 1;
     level->buffer_index = unformatted_lines_;
     level->buffer_end = unformatted_lines_ + n;
     unformatted_lines_ += n;
+    top().file.suspend();
+    open_identities_.insert({level->device, level->inode});
     levels_.push_back(std::move(level));
   }
   top().line_buffer_aside = name.from_line_buffer;
+  if (name.from_line_buffer) ++buffer_aside_levels_;
 }
 
 bool read_binary_restart_file_(std::FILE* file, int32_t line_count) {

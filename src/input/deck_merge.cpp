@@ -146,8 +146,7 @@ bool DeckMerge::next_line(MergeLine& line) {
   line.from_line_buffer = false;
   int32_t waiting = 0;
   zeklib_object_get_buffer_size_(waiting);
-  if (waiting > 0 && std::none_of(levels_.begin(), levels_.end(),
-                                  [](const auto& l) { return l->line_buffer_aside; })) {
+  if (waiting > 0 && buffer_aside_levels_ == 0) {
     int32_t long_line = 0;
     zeklib_object_read_line_(line.text, long_line);
     adjust_left_(line.text);
@@ -170,26 +169,27 @@ bool DeckMerge::next_line(MergeLine& line) {
 void DeckMerge::process(MergeLine& line) {
   const char first = line.text[0];
   if (first == '{') {
-    ++brace_depth_;
+    braces_.push_back({line.file_index, line.line_number,
+                       std::string(trim_right_blanks(line.view().substr(0, 80)))});
     return;
   }
   if (first == '}') {
-    brace_depth_ = std::max(brace_depth_ - 1, 0);
+    if (braces_.size() > top().brace_depth) braces_.pop_back();
     return;
   }
+  const bool in_comment = !braces_.empty();
   if (first == '~') convert_from_upper_to_lower_case_(line.text, kLine);
 
   // Conditional directives are followed inside comment blocks and dropped
   // branches too, so that their nesting stays balanced; a comment block inside
   // a recorded loop body is dropped whole.
-  if (brace_depth_ > 0 && repeat_depth_ > 0) return;
+  if (in_comment && repeat_depth_ > 0) return;
   error_code_(kMessageKeywordParameter, 1, line.file_index, line.line_number);
   conditionals_.floor = top().if_depth;
-  conditionals_.comment = brace_depth_ > 0;
   int32_t handled = 0;
   check_if_statement_(line.text, conditionals_, repeat_depth_, line.file_index, line.line_number,
                       handled);
-  if (handled == 1 || brace_depth_ > 0 || conditionals_.skip) return;
+  if (handled == 1 || in_comment || conditionals_.skip) return;
   if (first == '*') skip_region_ = false;
   if (first == '!' || first == '@') skip_region_ = true;
   if (skip_region_) return;
@@ -340,7 +340,9 @@ void DeckMerge::data_card(MergeLine& line, bool directive) {
   const std::string_view text = line.view();
   const char first = text[0];
   if (!directive && (first == '#' || first == '$')) return;
-  const std::string_view lead = trim_blanks(text).substr(0, 1);
+  const size_t first_used = text.find_first_not_of(' ');
+  const std::string_view lead =
+      first_used == std::string_view::npos ? std::string_view{} : text.substr(first_used, 1);
   const bool quoted = lead == "\"";
   // After *FUNCTION only the first card is rewritten; the later ones carry
   // the function's expression.
@@ -377,6 +379,14 @@ void DeckMerge::table_card(const MergeLine& line) {
   std::array<double, 16> values{};
   int32_t count = 0;
   evaluate_expression_list_(line.text, 1, kLine, values, count, 0);
+  // A cell that is not a finite number (1e400) is refused with the row.
+  for (int32_t k = 0; k < std::min<int32_t>(count, 16); ++k)
+    if (!std::isfinite(values[static_cast<size_t>(k)])) {
+      const std::string shown = std::string(trim_right_blanks(line.view()));
+      error2_(kKeywordTable, 0, 0, 0, kMsgInvalidExpression, 1, shown, 1,
+              static_cast<int32_t>(shown.size()));
+      stop_code_(1);
+    }
   if (modes_.table == 1) {
     ++ig(kTableCount);
     const int32_t rows = static_cast<int32_t>(db_filled_length(kPoolR, slot::ip_table_val) / 16);

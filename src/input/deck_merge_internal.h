@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +17,14 @@
 // taken, -1 done) and the file and line of its "~if"; skip while any level is
 // not active. The levels below `floor` belong to the files that include the
 // one being read: its "~else", "~elif" and "~end_if" cannot reach them.
-// Inside a comment block (`comment`) conditions are not evaluated.
+// Conditions inside comment blocks are evaluated like any other, so that a
+// block's directives keep the nesting and a true "~if" there takes its branch.
 struct ConditionalState {
   std::vector<int32_t> states;
   std::vector<int32_t> if_lines;
   std::vector<int32_t> if_files;
   bool skip = false;
   int32_t floor = 0;
-  bool comment = false;
   int32_t depth() const { return static_cast<int32_t>(states.size()); }
 };
 
@@ -69,6 +70,7 @@ struct OpenDeckFile {
   int32_t file_index = 0;
   int32_t if_depth = 0;      // conditional depth when the file was opened
   int32_t repeat_depth = 0;  // ~repeat depth when the file was opened
+  size_t brace_depth = 0;    // comment blocks open when the file was opened
   int32_t buffer_mode = 0;   // 1 while lines come from the unformatted-include buffer
   int32_t buffer_index = 0;
   int32_t buffer_end = 0;
@@ -100,6 +102,13 @@ struct MergeLine {
   int32_t width = 0;
   bool from_line_buffer = false;
   std::string_view view() const { return {text.data(), text.size()}; }
+};
+
+// An open comment block: where its "{" line stands, and the line.
+struct OpenBrace {
+  int32_t file_index = 0;
+  int32_t line_number = 0;
+  std::string text;
 };
 
 class DeckMerge {
@@ -138,16 +147,19 @@ class DeckMerge {
   bool peek_next(MergeLine& line);
   bool next_raw_record(std::string& record, bool consume);
   void end_of_file();
+  [[noreturn]] void unclosed_brace(const OpenBrace& brace) const;
   int32_t add_file(const std::string& path, int32_t parent, int32_t include_line);
   std::string full_path(std::string_view name) const;
 
   std::vector<std::unique_ptr<OpenDeckFile>> levels_;
+  int32_t buffer_aside_levels_ = 0;  // open levels that keep the keyword-line buffer aside
+  std::multiset<std::pair<uint64_t, uint64_t>> open_identities_;  // device, inode per level
   std::vector<int32_t> line_counts_;  // per file index (1-based at [index])
   std::string directory_;             // of the command-line file being read
   LocalPath local_;
   CommandModes modes_;
   ConditionalState conditionals_;
-  int32_t brace_depth_ = 0;
+  std::vector<OpenBrace> braces_;  // the comment blocks open, innermost last
   bool skip_region_ = false;
   int32_t repeat_depth_ = 0;
   RepeatTable repeats_;            // the loops of the outermost loop being recorded

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 namespace deck_text {
-
-std::string_view columns(std::string_view text, int32_t first, int32_t last) {
-  first = std::max(first, 1);
-  last = std::min(last, static_cast<int32_t>(text.size()));
-  if (last < first) return {};
-  return text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-}
 
 void put(std::span<char> field, std::string_view text) {
   const size_t n = std::min(field.size(), text.size());
@@ -47,12 +41,31 @@ size_t digits(std::string_view s, size_t& i) {
 
 // The token of a free-format read: skips leading blanks; empty when the text
 // holds no value.
+bool ends_token(char c) {
+  return c == ' ' || c == ',' || c == '/';
+}
+
 std::string_view free_token(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  text.remove_prefix(first);
-  if (text[0] == ',' || text[0] == '/') return {};
-  return text.substr(0, text.find_first_of(" ,/"));
+  size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  if (first == text.size() || text[first] == ',' || text[first] == '/') return {};
+  size_t end = first;
+  while (end < text.size() && !ends_token(text[end])) ++end;
+  return text.substr(first, end - first);
+}
+
+// The value of a number text in the standard form (an optional "-", digits,
+// "e" exponent); strtod decides where from_chars finds the range exceeded,
+// so that values below the smallest double read as they always did.
+bool convert_real(const char* begin, const char* end, double& value) {
+  const char* start = begin < end && *begin == '+' ? begin + 1 : begin;
+  const auto [stop, error] = std::from_chars(start, end, value);
+  if (error == std::errc() && stop == end) return std::isfinite(value);
+  if (error != std::errc::result_out_of_range) return false;
+  const std::string text(begin, end);
+  char* last = nullptr;
+  value = std::strtod(text.c_str(), &last);
+  return last == text.c_str() + text.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -67,8 +80,9 @@ bool parse_real(std::string_view s, double& value) {
     fraction = digits(s, i);
   }
   if (whole + fraction == 0) return false;
+  if (i == s.size()) return convert_real(s.data(), s.data() + s.size(), value);
   std::string text(s.substr(0, i));
-  if (i < s.size()) {
+  {
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
     if (c == 'E' || c == 'D' || c == 'Q') ++i;
     size_t sign_at = i;
@@ -80,10 +94,7 @@ bool parse_real(std::string_view s, double& value) {
     text.append(s.substr(sign_at, exponent_start - sign_at));
     text.append(s.substr(exponent_start));
   }
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
+  return convert_real(text.data(), text.data() + text.size(), value);
 }
 
 bool parse_integer(std::string_view s, int32_t& value) {
@@ -136,11 +147,21 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
       ++i;
       continue;
     }
-    const size_t end = std::min(text.find_first_of(" ,/", i), text.size());
-    if (!parse_integer(text.substr(i, end - i), values[k])) return false;
+    // The token up to the next blank, comma or slash: a sign and digits.
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') ++i;
+    const size_t digits_start = i;
+    int64_t v = 0;
+    while (i < text.size() && is_digit(text[i])) {
+      v = v * 10 + (text[i++] - '0');
+      if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    }
+    if (i == digits_start || (i < text.size() && !ends_token(text[i]))) return false;
+    v = negative ? -v : v;
+    if (v > std::numeric_limits<int32_t>::max()) return false;
+    values[k] = static_cast<int32_t>(v);
     ++k;
     after_value = true;
-    i = end;
   }
   return true;
 }

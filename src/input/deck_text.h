@@ -24,7 +24,12 @@ inline bool is_blank(std::string_view text) {
 }
 
 // Columns first..last (1-based, clipped to the text).
-std::string_view columns(std::string_view text, int32_t first, int32_t last);
+inline std::string_view columns(std::string_view text, int32_t first, int32_t last) {
+  first = first < 1 ? 1 : first;
+  last = last > static_cast<int32_t>(text.size()) ? static_cast<int32_t>(text.size()) : last;
+  if (last < first) return {};
+  return text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+}
 
 // Copies text into a fixed field, cut or blank-padded.
 void put(std::span<char> field, std::string_view text);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "database.h"
@@ -146,18 +145,70 @@ void extend_prefix(std::string& prefix, int32_t u) {
   if (prefix.size() > kPrefixWidth) prefix.resize(kPrefixWidth);
 }
 
-// The positions (1-based) of the entries +u still open at list length L: no
-// later entry -u ends them.
-std::vector<int32_t> active_positions(std::span<const int32_t> list, int32_t length) {
-  std::unordered_set<int32_t> ended;
-  std::vector<int32_t> active;
-  for (int32_t i = length; i >= 1; --i) {
-    const int32_t u = list[static_cast<size_t>(i - 1)];
-    if (u < 0) ended.insert(-u);
-    if (u > 0 && ended.count(u) == 0) active.push_back(i);
+// What the states of a list have in common, kept from one state to the next
+// so that a deep nesting of includes costs the same at every level: per list
+// length L the innermost entry +u still open (0: none), and per such entry
+// the title prefix of its state (the titles of the open entries, outermost
+// first). An entry -u always ends the innermost open one.
+class OpenEntries {
+ public:
+  // Brings the table up to list length `length`; a list it was not built
+  // for (a new reading) starts it afresh.
+  void extend(std::span<const int32_t> list, int32_t length, int32_t states_built) {
+    const auto known = static_cast<int32_t>(seen_.size());
+    if (states_built == 0 || known > length ||
+        (known > 0 && list[static_cast<size_t>(known - 1)] != seen_.back()))
+      clear();
+    for (auto l = static_cast<int32_t>(seen_.size()) + 1; l <= length; ++l) {
+      const int32_t u = list[static_cast<size_t>(l - 1)];
+      const int32_t before = innermost_.back();
+      int32_t now = before;
+      if (u > 0) now = l;
+      if (u < 0 && before > 0) now = innermost_[static_cast<size_t>(before - 1)];
+      seen_.push_back(u);
+      innermost_.push_back(now);
+      prefixes_.emplace_back();
+      built_.push_back(false);
+    }
   }
-  std::reverse(active.begin(), active.end());
-  return active;
+  int32_t innermost(int32_t length) const { return innermost_[static_cast<size_t>(length)]; }
+
+  // The title prefix of the state whose innermost open entry is at position
+  // p (1-based; 0 for none); the titles of entries not met before are read
+  // now, the entry at `current` in the context of the command being read.
+  const std::string& prefix(int32_t p, int32_t current) {
+    std::vector<int32_t> chain;
+    for (int32_t q = p; q > 0 && !built_[static_cast<size_t>(q)];
+         q = innermost_[static_cast<size_t>(q - 1)])
+      chain.push_back(q);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const auto q = static_cast<size_t>(*it);
+      std::string text = prefixes_[static_cast<size_t>(innermost_[q - 1])];
+      if (*it == current)
+        error_code_(kKeywordTransform, keyword_command_count(kKeywordTransform), 1, -1);
+      extend_prefix(text, seen_[q - 1]);
+      prefixes_[q] = std::move(text);
+      built_[q] = true;
+    }
+    return prefixes_[static_cast<size_t>(p)];
+  }
+
+ private:
+  void clear() {
+    seen_.clear();
+    innermost_.assign(1, 0);
+    prefixes_.assign(1, std::string());
+    built_.assign(1, true);
+  }
+  std::vector<int32_t> seen_;              // the list entries taken in, position 1..
+  std::vector<int32_t> innermost_{0};      // per length 0..
+  std::vector<std::string> prefixes_{""};  // per position 0.. (0: no entry open)
+  std::vector<bool> built_{true};
+};
+
+OpenEntries& open_entries() {
+  static OpenEntries table;
+  return table;
 }
 
 // State of the enclosing transformation composed with TRANSFORM command u:
@@ -205,18 +256,13 @@ void update_transformation_(std::span<const int32_t> list, int32_t length, int32
     std::copy(s.words.begin(), s.words.end(), offsets.begin());
     return;
   }
-  std::string prefix;
-  int32_t base = 0;
-  for (const int32_t i : active_positions(list, length)) {
-    if (i == length) break;
-    extend_prefix(prefix, list[static_cast<size_t>(i - 1)]);
-    base = i;
-  }
+  OpenEntries& entries = open_entries();
+  entries.extend(list, length, states_built);
   const int32_t u = length > 0 ? list[static_cast<size_t>(length - 1)] : 0;
-  if (u > 0) {
-    error_code_(kKeywordTransform, keyword_command_count(kKeywordTransform), 1, -1);
-    extend_prefix(prefix, u);
-  }
+  const int32_t innermost = entries.innermost(length);
+  const std::string& prefix = entries.prefix(innermost, length);
+  // The state this one builds on: that of the innermost entry open before.
+  const int32_t base = u > 0 ? entries.innermost(length - 1) : innermost;
   std::fill(title_prefix.begin(), title_prefix.end(), ' ');
   std::copy_n(prefix.data(), std::min(prefix.size(), title_prefix.size()), title_prefix.data());
 

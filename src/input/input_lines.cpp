@@ -2,8 +2,12 @@
 
 #include "input_lines.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "database.h"
@@ -52,6 +56,7 @@ int32_t& line_count(int32_t store) {
 // Blanks the "#" comment of a line read from a file: from the first "#" in
 // columns 2..160 with an even number of double quotes before it.
 void remove_comment(std::span<char> text) {
+  if (text.size() < 2 || std::memchr(text.data() + 1, '#', text.size() - 1) == nullptr) return;
   int quotes = text[0] == '"' ? 1 : 0;
   for (size_t i = 1; i < text.size(); ++i) {
     if (text[i] == '#' && quotes % 2 == 0) {
@@ -71,9 +76,9 @@ int32_t width_of(std::span<const char> text) {
 }
 
 // The next record of the file, without consuming it; empty at end of file.
-std::string peek_record(DeckFile& file) {
-  std::string record;
-  if (file.read_record(record)) file.step_back();
+std::string_view peek_record(DeckFile& file) {
+  std::string_view record;
+  file.peek_record(record);
   return record;
 }
 
@@ -97,28 +102,160 @@ int32_t measured_length(std::string_view buffer) {
 // ---- DeckFile ------------------------------------------------------------------
 
 bool DeckFile::open(const std::string& path) {
-  file_.reset(std::fopen(path.c_str(), "rb"));
-  last_record_start_ = -1;
-  return file_ != nullptr;
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  path_ = path;
+  return true;
+}
+
+void DeckFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  suspended_ = at_end_ = failed_ = peeked_ = too_long_ = rest_unread_ = false;
+  buffer_.reset();
+  capacity_ = begin_ = end_ = 0;
+  offset_ = 0;
+}
+
+void DeckFile::suspend() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  suspended_ = true;
+  peeked_ = false;
+  buffer_.reset();
+  capacity_ = begin_ = end_ = 0;
+}
+
+bool DeckFile::resume() {
+  if (!suspended_) return fd_ >= 0;
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  suspended_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) != static_cast<off_t>(offset_)) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool DeckFile::fill() {
+  if (fd_ < 0 || at_end_ || failed_) return false;
+  if (begin_ > 0) {
+    // The unread part moves to the front, so one record always fits.
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  // The buffer starts small (most include files are) and doubles while it is
+  // more than half full, up to a block beyond the longest record.
+  constexpr size_t kFirstSize = 1 << 16;
+  const size_t largest =
+      std::max(kDeckBlockSize, static_cast<size_t>(record_limit_) + 3) + kDeckBlockSize;
+  if (capacity_ == 0 || (end_ > capacity_ / 2 && capacity_ < largest)) {
+    const size_t size = capacity_ == 0 ? kFirstSize : std::min(2 * capacity_, largest);
+    auto grown = std::make_unique_for_overwrite<char[]>(size);
+    if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ = size;
+  }
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    if (got > 0) {
+      end_ += static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      at_end_ = true;
+      return false;
+    }
+    if (errno != EINTR) {
+      failed_ = true;
+      return false;
+    }
+  }
+}
+
+bool DeckFile::peek_record(std::string_view& record) {
+  record = {};
+  if (suspended_ && !resume()) return false;
+  const size_t limit = static_cast<size_t>(record_limit_);
+  // A record within the limit ends at most limit + 1 bytes on (a carriage
+  // return before its line feed); nothing beyond is searched.
+  const size_t window_size = limit + 2;
+  size_t searched = 0;  // bytes of the unread part known to hold no line feed
+  size_t length = 0;    // bytes of the record, carriage return included
+  bool line_end = false;
+  for (;;) {
+    const size_t available = end_ - begin_;
+    const size_t window = std::min(available, window_size);
+    const char* start = buffer_.get() + begin_;
+    const void* feed =
+        window > searched ? std::memchr(start + searched, '\n', window - searched) : nullptr;
+    if (feed != nullptr) {
+      length = static_cast<size_t>(static_cast<const char*>(feed) - start);
+      line_end = true;
+      break;
+    }
+    searched = window;
+    if (available >= window_size) {
+      length = window_size;
+      break;
+    }
+    if (!fill()) {
+      if (failed_ || available == 0) {
+        peeked_ = too_long_ = false;
+        return false;
+      }
+      length = available;  // the last line has no line end
+      break;
+    }
+  }
+  size_t n = length;
+  if (n > 0 && n <= limit + 1 && buffer_[begin_ + n - 1] == '\r') --n;
+  too_long_ = n > limit;
+  record_length_ = too_long_ ? limit + 1 : n;
+  record_span_ = line_end ? length + 1 : length;
+  rest_unread_ = too_long_ && !line_end && length == window_size;
+  peeked_ = true;
+  record = std::string_view(buffer_.get() + begin_, record_length_);
+  return true;
+}
+
+void DeckFile::consume() {
+  if (!peeked_) {
+    std::string_view unused;
+    if (!peek_record(unused)) return;
+  }
+  peeked_ = false;
+  begin_ += record_span_;
+  offset_ += static_cast<int64_t>(record_span_);
+  too_long_ = false;
+  if (!rest_unread_) return;
+  // The rest of an overlong line is passed over without being kept.
+  rest_unread_ = false;
+  for (;;) {
+    const char* start = buffer_.get() + begin_;
+    const void* feed = std::memchr(start, '\n', end_ - begin_);
+    if (feed != nullptr) {
+      const size_t skip = static_cast<size_t>(static_cast<const char*>(feed) - start) + 1;
+      begin_ += skip;
+      offset_ += static_cast<int64_t>(skip);
+      return;
+    }
+    offset_ += static_cast<int64_t>(end_ - begin_);
+    begin_ = end_;
+    if (!fill()) return;
+  }
 }
 
 bool DeckFile::read_record(std::string& record) {
-  record.clear();
-  if (!file_) return false;
-  std::FILE* f = file_.get();
-  last_record_start_ = std::ftell(f);
-  int c = std::fgetc(f);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    record.push_back(static_cast<char>(c));
-    c = std::fgetc(f);
-  }
-  if (!record.empty() && record.back() == '\r') record.pop_back();
-  return !std::ferror(f);
-}
-
-void DeckFile::step_back() {
-  if (file_ && last_record_start_ >= 0) std::fseek(file_.get(), last_record_start_, SEEK_SET);
+  std::string_view view;
+  const bool found = peek_record(view);
+  record.assign(view);
+  if (found) consume();
+  return found && !failed_;
 }
 
 // ---- The stores --------------------------------------------------------------
@@ -177,12 +314,31 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
   const int64_t start =
       record[kLineRecordPositionLow - 1] + kLinePositionSplit * record[kLineRecordPositionHigh - 1];
   const int width = record[kLineRecordWidth - 1] == 0 ? kShortLineWidth : kLineWidth;
-  const slot::C texts = text_slot(store);
-  for (int i = 0; i < width && static_cast<size_t>(i) < text.size(); ++i) {
-    char& c = db_at(texts, start + i + 1);
-    if (c == '\t') c = ' ';
-    text[static_cast<size_t>(i)] = c;
+  const size_t n = std::min(static_cast<size_t>(width), text.size());
+  char* stored = &db_at(text_slot(store), start + 1);
+  // Tabs become blanks in the store itself, once.
+  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', n)); tab != nullptr;
+       tab = static_cast<char*>(std::memchr(tab, '\t', n - static_cast<size_t>(tab - stored))))
+    *tab = ' ';
+  std::memcpy(text.data(), stored, n);
+}
+
+int32_t input_store_block_length_(int32_t first, int32_t limit) {
+  const int32_t last = std::min<int64_t>(line_count(kInputLineStore),
+                                         static_cast<int64_t>(first) + std::max(limit, 0) - 1);
+  if (first < 1 || first > last) return 0;
+  const slot::I records = record_slot(kInputLineStore);
+  const slot::C texts = text_slot(kInputLineStore);
+  const int32_t* record = &db_at(records, static_cast<int64_t>(first - 1) * kLineRecordWords + 1);
+  const char* text = &db_at(texts, 1);
+  int32_t k = first;
+  for (; k <= last; ++k, record += kLineRecordWords) {
+    const int64_t start = record[kLineRecordPositionLow - 1] +
+                          kLinePositionSplit * record[kLineRecordPositionHigh - 1];
+    const char c = text[start];
+    if (c == '*' || c == '~') break;
   }
+  return k - first;
 }
 
 void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_number,
@@ -205,9 +361,9 @@ void read_input_line_(std::span<char> text, int32_t& file_index, int32_t& line_n
 void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int32_t& buffer_index,
                 int32_t buffer_line_count, int32_t& end_flag, int32_t& line_counter,
                 int32_t& width_flag) {
-  fill_blank(text);
   end_flag = 0;
   if (buffer_mode != 0) {
+    fill_blank(text);
     ++buffer_index;
     if (buffer_index > buffer_line_count) {
       buffer_mode = 0;
@@ -216,31 +372,46 @@ void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int3
     }
     const slot::C buffer = text_slot(kUnformattedIncludeStore);
     const int64_t start = static_cast<int64_t>(buffer_index - 1) * kShortLineWidth;
-    for (int i = 0; i < kShortLineWidth; ++i)
-      text[static_cast<size_t>(i)] = db_at(buffer, start + i + 1);
+    std::copy_n(&db_at(buffer, start + 1), kShortLineWidth, text.data());
     width_flag = 0;
     ++line_counter;
     return;
   }
 
-  std::string record;
-  if (!file.read_record(record)) {
+  std::string_view record;
+  if (!file.peek_record(record)) {
+    fill_blank(text);
     end_flag = 1;
     return;
   }
-  copy_padded(text.first(std::min<size_t>(text.size(), kLineWidth)), record);
-  adjust_left_(text);
+  const std::span<char> line = text.first(std::min<size_t>(text.size(), kLineWidth));
+  copy_padded(line, record);
+  if (line.size() < text.size()) fill_blank(text.subspan(line.size()));
+  file.consume();
+  adjust_left_(line);
   ++line_counter;
-  remove_comment(text.first(std::min<size_t>(text.size(), kLineWidth)));
+  remove_comment(line);
   width_flag = width_of(text);
 }
 
 void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t line_number) {
-  std::array<char, kPeekBufferWidth> buffer;
-  copy_padded(buffer, peek_record(file));
-  adjust_left_(std::span<char>(buffer).first(kLineWidth));
-  const std::string_view line(buffer.data(), buffer.size());
-  if (measured_length(line) <= limit) return;
+  std::string_view record;
+  if (!file.peek_record(record)) return;
+  const bool too_long = file.record_too_long();
+  // No measure of a line exceeds its length.
+  if (!too_long && record.size() <= static_cast<size_t>(std::max(limit, 0))) return;
+  // The check looks at the first 1000 characters, the first 160 of them
+  // left-adjusted as the line will be.
+  std::string_view line = record.substr(0, static_cast<size_t>(kPeekBufferWidth));
+  std::string shifted;
+  const size_t first = line.find_first_not_of(' ');
+  if (first != std::string_view::npos && first > 0 && first < kLineWidth) {
+    shifted.assign(line);
+    shifted.resize(std::max<size_t>(shifted.size(), kLineWidth), ' ');
+    adjust_left_(std::span<char>(shifted.data(), kLineWidth));
+    line = shifted;
+  }
+  if (!too_long && measured_length(line) <= limit) return;
 
   unit_write_line(kUnitScreen, kLineTooLongText);
   const size_t last = line.find_last_not_of(' ');
@@ -256,9 +427,8 @@ void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t 
 void read_line_safe_(std::span<char> text, DeckFile& file, int32_t limit, int32_t file_index,
                      int32_t line_number) {
   peek_line_safe_(file, limit, file_index, line_number);
-  std::string record;
-  file.read_record(record);
-  copy_padded(text, record);
+  copy_padded(text, peek_record(file));
+  file.consume();
 }
 
 void peek_line_(std::span<char> text, DeckFile& file) {

@@ -140,6 +140,16 @@ TEST_F(InputLines, TextPositionsBeyondTwoBillionUseTheHighPart) {
   EXPECT_EQ(r[kLineRecordPositionHigh - 1], 1);
 }
 
+TEST_F(InputLines, BlockLengthCountsTheCardsBeforeTheNextCommandOrDirective) {
+  for (const char* text : {"*NODE", "1", "2", "~end_convert", "3", "*END"})
+    write_input_line_(line160(text), 1, 1, 0, 0, 160);
+  EXPECT_EQ(input_store_block_length_(2, 100), 2);
+  EXPECT_EQ(input_store_block_length_(2, 1), 1);  // at most the limit
+  EXPECT_EQ(input_store_block_length_(5, 100), 1);
+  EXPECT_EQ(input_store_block_length_(1, 100), 0);
+  EXPECT_EQ(input_store_block_length_(7, 100), 0);  // beyond the store
+}
+
 // ---- Reading deck files ------------------------------------------------------------
 
 TEST_F(InputLines, DeckLinesAreAdjustedAndStrippedOfComments) {
@@ -258,6 +268,103 @@ TEST_F(InputLinesDeathTest, A161CharacterLineStopsNamingFileAndLine) {
 
 TEST_F(InputLinesDeathTest, CommentStartingAfterColumn160IsTooLong) {
   DeckFile file(write_file("deck.k", std::string(160, '1') + "# late comment\n"));
+  EXPECT_STOP_SAYING(peek_line_safe_(file, 160),
+                     "Error, the following line exceeds the upper limit of 160 characters:");
+}
+
+TEST_F(InputLines, RecordsAcrossManyBlocksComeBackWhole) {
+  // Enough lines that the file is read in several blocks, with CR LF ends
+  // and no line end after the last.
+  std::string deck;
+  const int32_t n = 60000;
+  for (int32_t k = 1; k <= n; ++k)
+    deck += std::to_string(k) + ", " + std::string(static_cast<size_t>(k % 37), 'x') +
+            (k % 5 == 0 ? "\r\n" : "\n");
+  deck.pop_back();
+  if (deck.back() == '\r') deck.pop_back();
+  DeckFile file(write_file("deck.k", deck));
+  std::string record;
+  int32_t k = 0;
+  while (file.read_record(record)) {
+    ++k;
+    ASSERT_EQ(record, std::to_string(k) + ", " + std::string(static_cast<size_t>(k % 37), 'x'));
+  }
+  EXPECT_EQ(k, n);
+}
+
+TEST_F(InputLines, SuspendedFileResumesWhereItStood) {
+  DeckFile file(write_file("deck.k", "one\ntwo\nthree\n"));
+  std::string record;
+  ASSERT_TRUE(file.read_record(record));
+  std::string_view peeked;
+  ASSERT_TRUE(file.peek_record(peeked));
+  file.suspend();
+  EXPECT_TRUE(file.is_open());
+  ASSERT_TRUE(file.read_record(record));
+  EXPECT_EQ(record, "two");
+  ASSERT_TRUE(file.read_record(record));
+  EXPECT_EQ(record, "three");
+  EXPECT_FALSE(file.read_record(record));
+}
+
+// A record limit small enough for a test; the default comes back afterwards.
+class SmallRecordLimit : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    DeckFile::set_record_limit(1000);
+  }
+  void TearDown() override {
+    DeckFile::set_record_limit(kDeckRecordLimit);
+    InputTest::TearDown();
+  }
+};
+using SmallRecordLimitDeathTest = SmallRecordLimit;
+
+TEST_F(SmallRecordLimit, LongerRecordIsCutAtTheLimitPlusOne) {
+  DeckFile file(write_file("deck.k", "#" + std::string(5000, 'c') + "\nnext\n"));
+  std::string_view record;
+  ASSERT_TRUE(file.peek_record(record));
+  EXPECT_TRUE(file.record_too_long());
+  EXPECT_EQ(record.size(), 1001u);
+  file.consume();
+  ASSERT_TRUE(file.peek_record(record));
+  EXPECT_EQ(record, "next");
+  EXPECT_FALSE(file.record_too_long());
+}
+
+TEST_F(SmallRecordLimit, EveryLineIsWholeOrMarkedTooLongAndTheNextOneIntact) {
+  // Lines around the limit, many of them, so that they cross the buffer's
+  // refills; each line comes back whole, or cut at the limit plus one.
+  std::string deck;
+  std::vector<std::string> lines;
+  for (int32_t k = 0; k < 20000; ++k) {
+    const size_t length = static_cast<size_t>((k * 7919) % 1400);
+    std::string line(length, static_cast<char>('a' + k % 26));
+    if (length > 0) line[0] = static_cast<char>('0' + k % 10);
+    lines.push_back(line);
+    deck += line + (k % 3 == 0 ? "\r\n" : "\n");
+  }
+  DeckFile file(write_file("deck.k", deck));
+  for (const std::string& line : lines) {
+    std::string_view record;
+    ASSERT_TRUE(file.peek_record(record));
+    if (line.size() > 1000) {
+      ASSERT_TRUE(file.record_too_long());
+      ASSERT_EQ(record, std::string_view(line).substr(0, 1001));
+    } else {
+      ASSERT_FALSE(file.record_too_long());
+      ASSERT_EQ(record, line);
+    }
+    file.consume();
+  }
+  std::string_view end;
+  EXPECT_FALSE(file.peek_record(end));
+}
+
+TEST_F(SmallRecordLimitDeathTest, CommentLineBeyondTheRecordLimitIsRefused) {
+  // Only a comment by the 160-column rule, but longer than any deck line may be.
+  DeckFile file(write_file("deck.k", "# " + std::string(3000, 'c')));
   EXPECT_STOP_SAYING(peek_line_safe_(file, 160),
                      "Error, the following line exceeds the upper limit of 160 characters:");
 }

@@ -386,3 +386,12 @@ TEST_F(CardReader, FunctionKeepsItsTextAndOperandValues) {
 }
 
 }  // namespace
+
+TEST(UnitTableIds, FamiliesCountFromTheirBaseOthersKeepTheKeywordId) {
+  EXPECT_EQ(unit_table_id_(kKeywordMat, 5), 1005);
+  EXPECT_EQ(unit_table_id_(kKeywordCoordinateSystem, 2), 4003);
+  EXPECT_EQ(unit_table_id_(kKeywordParticle, 4), kUnitTableParticleSph);
+  EXPECT_EQ(unit_table_id_(kKeywordEos, 1), 9001);
+  EXPECT_EQ(unit_table_id_(kKeywordTime, 0), kKeywordTime);
+  EXPECT_EQ(unit_table_id_(kKeywordFunction, 3), kKeywordFunction);
+}

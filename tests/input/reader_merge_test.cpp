@@ -170,6 +170,21 @@ TEST_F(DeckMerge, ConditionalBlocksKeepTheTakenBranch) {
   EXPECT_EQ(stored_texts(), expected);
 }
 
+TEST_F(DeckMerge, TrueConditionInsideACommentBlockTakesItsBranch) {
+  write_file("deck.k", "{\n~if 1 < 2\n}\n*TIME\n0.5\n~end_if\n*OUTPUT\n");
+  merge({"deck.k"});
+  const std::vector<std::string> expected = {"*TIME",          "0.5", "*OUTPUT",
+                                             "*TRANSFORM_END", "1",   "*END"};
+  EXPECT_EQ(stored_texts(), expected);
+}
+
+TEST_F(DeckMerge, FalseConditionInsideACommentBlockDropsItsBranch) {
+  write_file("deck.k", "{\n~if 1 > 2\n}\n*TIME\n0.5\n~end_if\n*OUTPUT\n");
+  merge({"deck.k"});
+  const std::vector<std::string> expected = {"*OUTPUT", "*TRANSFORM_END", "1", "*END"};
+  EXPECT_EQ(stored_texts(), expected);
+}
+
 TEST_F(DeckMerge, ScopesNestAndCloseBackToTheWholeDeck) {
   write_file("deck.k",
              "~begin_scope\n~end_scope\n~begin_scope\n~begin_scope\n*TIME\n~end_scope\n"
@@ -213,7 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"1, \"ALL\", X", "1, \"ALL\", 1"}, RewriteCase{"xyz, 5", "  7, 5"},
         RewriteCase{"YX, ZY, ZX", " 4,  5,  6"}, RewriteCase{"ns, ps, gs", "1 , 7 , 8"},
         RewriteCase{"SPH, CFD, PATH", " -9, -10, -11"}, RewriteCase{"1.0E+5, 2, E", "1.0E+5, 2, 4"},
-        RewriteCase{"%p, X", "%p, 1"}, RewriteCase{"1, 2.5, 3", "1, 2.5, 3"}));
+        RewriteCase{"%p, X", "%p, 1"}, RewriteCase{"1, 2.5, 3", "1, 2.5, 3"},
+        // Only whole fields are words: inside numbers and longer words they stay.
+        RewriteCase{"0.01, 0, 0, 0.001xyz", "0.01, 0, 0, 0.001XYZ"},
+        RewriteCase{"ALLOY, 2", "ALLOY, 2"}, RewriteCase{"1, XYZW", "1, XYZW"},
+        RewriteCase{"SPHERE, CFDX, PATHS", "SPHERE, CFDX, PATHS"},
+        RewriteCase{"1XY, YZ2", "1XY, YZ2"}, RewriteCase{"XZ ALL", " 6 100"}));
 
 TEST_F(DeckMerge, FunctionExpressionCardsKeepTheirCase) {
   write_file("deck.k", "*FUNCTION\n\"f\"\n7, x\nsin(t)*x\n");
@@ -389,6 +409,18 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDeck{"UnclosedIfInInclude",
                    {{"main.k", "*INCLUDE\ninc.k\n~end_if\n"}, {"inc.k", "~if 0\n"}},
                    "at line 1 in file [^\n]*inc\\.k\n Unclosed ~if clause"},
+        BrokenDeck{"UnclosedCommentBlock",
+                   {{"main.k", "*TIME\n{ old cards\n0.5\n{\n}\n*OUTPUT\n"}},
+                   "Error at line 2 in file [^\n]*\n Unexpected end of file\n \\{ old cards\n"},
+        BrokenDeck{"UnclosedCommentBlockInInclude",
+                   {{"main.k", "*INCLUDE\ninc.k\n*TIME\n0.5\n"}, {"inc.k", "*NODE\n{\n1\n"}},
+                   "Error at line 2 in file [^\n]*inc\\.k\n Unexpected end of file\n \\{\n"},
+        BrokenDeck{"UnclosedCommentBlockAmongTransformCards",
+                   {{"main.k", "*INCLUDE\ninc.k\n{\n1\n*TIME\n"}, {"inc.k", "*NODE\n"}},
+                   "Error at line 3 in file [^\n]*\n Unexpected end of file\n \\{\n"},
+        BrokenDeck{"UnclosedCommentBlockBeforeIncludeName",
+                   {{"main.k", "*INCLUDE\n{\ninc.k\n"}, {"inc.k", "*NODE\n"}},
+                   "Error at line 2 in file [^\n]*\n Unexpected end of file\n \\{\n"},
         BrokenDeck{"EndIfWithoutIf",
                    {{"main.k", "*TIME\n~end_if\n"}},
                    "at line 2 in file [^\n]*main\\.k\n Unclosed ~if clause"},

@@ -99,6 +99,22 @@ TEST_F(IncludeTransforms, NestedStatesComposeAndEndsRestoreTheEnclosingState) {
   EXPECT_EQ(ckey(kMat).substr(160), std::string(160, ' '));
 }
 
+TEST_F(IncludeTransforms, TitlePrefixFollowsTheIncludesStillOpen) {
+  // Two inner includes one after the other inside an outer one: each title
+  // carries the prefix of the includes open at its command, no more.
+  read_text(transform("outer", "", "", "") + transform("first", "", "", "") +
+            "*MAT_ELASTIC\n\"a\"\n1\n*TRANSFORM_END\n1\n*MAT_ELASTIC\n\"b\"\n2\n" +
+            transform("second", "", "", "") +
+            "*MAT_ELASTIC\n\"c\"\n3\n*TRANSFORM_END\n1\n*TRANSFORM_END\n1\n"
+            "*MAT_ELASTIC\n\"d\"\n4\n*END\n");
+  const std::string titles = ckey(kMat);
+  ASSERT_EQ(titles.size(), 4u * 160u);
+  EXPECT_EQ(titles.substr(0, 160), line160("OUTER/FIRST/a"));
+  EXPECT_EQ(titles.substr(160, 160), line160("OUTER/b"));
+  EXPECT_EQ(titles.substr(320, 160), line160("OUTER/SECOND/c"));
+  EXPECT_EQ(titles.substr(480, 160), line160("d"));
+}
+
 TEST_F(IncludeTransforms, DirectionsTurnWithTheProperRotation) {
   read_text(transform("", "2, 2, 2", "0, 0, 0, 0, 0, 0", "0, 1, 0, -1, 0, 0, 1") +
             "*NODE\n1\n*END\n");

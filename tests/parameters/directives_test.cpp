@@ -76,10 +76,12 @@ TEST_F(Directives, ALoneEqualSignInAConditionRaisesItsAttentionFlag) {
 
 TEST_F(Directives, CommentBlocksKeepEverythingInside) {
   // A true ~if inside a comment block brings no line back, at any depth;
-  // conditions inside comments are not evaluated.
+  // conditions inside comments are evaluated, so a branch opened there and
+  // closed after the block is taken or dropped by its condition.
   EXPECT_EQ(merged("{\n~if 1\n5\n{\n~if 1\n6\n~end_if\n}\n~end_if\n}\n7\n"),
             std::vector<std::string>{"7"});
-  EXPECT_EQ(merged("{\n~if %nothing > 1\n1\n~end_if\n}\n8\n"), std::vector<std::string>{"8"});
+  EXPECT_EQ(merged("{\n~if 1 < 2\n1\n}\n8\n~end_if\n"), std::vector<std::string>{"8"});
+  EXPECT_EQ(merged("{\n~if 1 > 2\n1\n}\n8\n~end_if\n9\n"), std::vector<std::string>{"9"});
 }
 
 TEST_F(Directives, RepeatCyclesAnnouncedAndClosed) {

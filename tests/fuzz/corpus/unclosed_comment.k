@@ -1,0 +1,5 @@
+*TIME
+0.01, 0, 0, 0.001
+{ kept aside
+*OUTPUT
+0.001
