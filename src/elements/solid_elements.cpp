@@ -22,6 +22,10 @@ using namespace solid_kernels;
 
 constexpr int32_t kRigidMaterialType = 4;
 constexpr int32_t kErosionNegativeVolume = 5;
+// Below these counts a pass runs on the calling thread: a parallel region
+// costs more than the loop.
+constexpr int64_t kMinParallelElements = 32;
+constexpr int64_t kMinParallelNodes = 512;
 
 // ---- The class arrays ------------------------------------------------------------
 
@@ -98,7 +102,7 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
   const bool process_rigid = at_start || a.reference_setup;
   int8_t* erode = erode_flags(C, ne);
   bool any = false;
-#pragma omp parallel for schedule(static) reduction(|| : any)
+#pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     erode[e] = 0;
     if (a.fail[e] != 0) continue;
@@ -153,14 +157,14 @@ void strain_pass(const SolidArrays& a) {
     // The device computed the increments; only hexl adds them here, when the
     // stresses are updated on the host.
     if (C != kHexl || ig(kStressOnGpu) == 1) return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
     for (int64_t e = 0; e < ne; ++e) {
       if (a.fail[e] != 0 || rigid(a, e)) continue;
       hexl_add_increments(strain_arrays<kHexl>(a, e));
     }
     return;
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
       if constexpr (C == kHexc)
@@ -207,7 +211,7 @@ void force_pass(const SolidArrays& a, double* node_force) {
   ClassWorkspace& ws = g_workspace[C];
   double* buffer = ws.force.data();
   const double* dn = solid_dn_block_(C);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     double* f = buffer + 3 * nn * e;
     if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
@@ -220,7 +224,7 @@ void force_pass(const SolidArrays& a, double* node_force) {
   }
   const int64_t* first = ws.first.data();
   const int64_t* entries = ws.entries.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nodes > kMinParallelNodes)
   for (int64_t n = 0; n < nodes; ++n) {
     if (first[n] == first[n + 1]) continue;
     double fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
