@@ -13,7 +13,9 @@ file(GLOB KESTROM_DEVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cuda_src/
 file(GLOB KESTROM_DEVICE_CHECK_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.cu)
 file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/inc/device/*.h ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.h)
+     ${CMAKE_SOURCE_DIR}/inc/device/*.h ${CMAKE_SOURCE_DIR}/tests/device/kernels/*.h
+     ${CMAKE_SOURCE_DIR}/inc/solid_kernels.h ${CMAKE_SOURCE_DIR}/inc/solid_traits.h
+     ${CMAKE_SOURCE_DIR}/inc/numerics.h ${CMAKE_SOURCE_DIR}/inc/element_classes.h)
 
 if(KESTROM_DEVICE STREQUAL "cuda")
   enable_language(CUDA)

@@ -513,6 +513,77 @@ KESTROM_HD inline void eigvec_3x3_symm_2_(const double* s, const double* values,
 // Polar decomposition and strain increment
 // ---------------------------------------------------------------------------
 
+namespace numerics_detail {
+
+// R = F U^-1.
+KESTROM_HD inline void polar_rotation(const double* f, const double* u_inv, double* r) {
+  const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
+                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
+    }
+  }
+}
+
+// U - I and U^-1 - I as functions of E = C - I given by their interpolation
+// polynomials on the eigenvalues of E (Newton form), whose divided
+// differences have closed forms with s = sqrt(1 + mu) that need no division by
+// eigenvalue gaps:
+//   sqrt:  g[a] = a / (sa + 1), g[a,b] = 1 / (sa + sb),
+//          g[a,b,c] = -1 / ((sa + sb)(sb + sc)(sa + sc));
+//   1/sqrt: h[a] = -a / (sa (1 + sa)), h[a,b] = -1 / (sa sb (sa + sb)),
+//          h[a,b,c] = (sa + sb + sc) / (sa sb sc (sa + sb)(sb + sc)(sa + sc)).
+// Only the eigenvalues are needed, and errors in them enter multiplied by the
+// squared eigenvalue gaps, so the closed (trigonometric) form suffices. Small
+// terms are summed first, so small strains keep their digits. Returns false
+// (and writes nothing) when a principal stretch is far from 1, where the
+// eigenvector form is kept.
+KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, double* u_inv) {
+  const double mean = (e[kXX] + e[kYY] + e[kZZ]) / 3.0;
+  const double d[6] = {e[kXX] - mean, e[kYY] - mean, e[kZZ] - mean, e[kXY], e[kYZ], e[kXZ]};
+  const double j2 = 0.5 * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] +
+                    d[5] * d[5];
+  double mu[3];
+  if (j2 > 0.0) {
+    const double r = j2 / 3.0, root = sqrt(r);
+    const double c = 0.5 * det_symm_(d) / (r * root);
+    const double cphi = c >= 1.0 ? 1.0 : (c <= -1.0 ? 0.5 : cos(acos(c) / 3.0));
+    const double sphi = sqrt(fmax(0.0, 1.0 - cphi * cphi));
+    const double a = 2.0 * root;
+    mu[0] = mean + a * cphi;
+    mu[1] = mean + a * (-0.5 * cphi - 0.8660254037844386 * sphi);
+    mu[2] = mean + a * (-0.5 * cphi + 0.8660254037844386 * sphi);
+  } else {
+    mu[0] = mu[1] = mu[2] = mean;
+  }
+  for (int i = 0; i < 3; ++i)
+    if (!(fabs(mu[i]) <= 0.5)) return false;  // also a NaN
+  const double s1 = sqrt(1.0 + mu[0]), s2 = sqrt(1.0 + mu[1]), s3 = sqrt(1.0 + mu[2]);
+  const double s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
+  const double g1 = mu[0] / (s1 + 1.0), g12 = 1.0 / s12, g123 = -1.0 / (s12 * s23 * s13);
+  const double h1 = -mu[0] / (s1 * (1.0 + s1)), h12 = -1.0 / (s1 * s2 * s12);
+  const double h123 = (s1 + s2 + s3) / (s1 * s2 * s3 * s12 * s23 * s13);
+  // M1 = E - mu1 I, M2 = E - mu2 I and P = M1 M2 (symmetric: they commute).
+  const double m1[6] = {e[kXX] - mu[0], e[kYY] - mu[0], e[kZZ] - mu[0], e[kXY], e[kYZ], e[kXZ]};
+  const double m2[6] = {e[kXX] - mu[1], e[kYY] - mu[1], e[kZZ] - mu[1], e[kXY], e[kYZ], e[kXZ]};
+  double p[6];
+  p[kXX] = m1[kXX] * m2[kXX] + m1[kXY] * m2[kXY] + m1[kXZ] * m2[kXZ];
+  p[kYY] = m1[kXY] * m2[kXY] + m1[kYY] * m2[kYY] + m1[kYZ] * m2[kYZ];
+  p[kZZ] = m1[kXZ] * m2[kXZ] + m1[kYZ] * m2[kYZ] + m1[kZZ] * m2[kZZ];
+  p[kXY] = m1[kXX] * m2[kXY] + m1[kXY] * m2[kYY] + m1[kXZ] * m2[kYZ];
+  p[kYZ] = m1[kXY] * m2[kXZ] + m1[kYY] * m2[kYZ] + m1[kYZ] * m2[kZZ];
+  p[kXZ] = m1[kXX] * m2[kXZ] + m1[kXY] * m2[kYZ] + m1[kXZ] * m2[kZZ];
+  for (int k = 0; k < 6; ++k) {
+    const double diagonal = k < 3 ? 1.0 : 0.0;
+    u[k] = diagonal + (g12 * m1[k] + g123 * p[k] + (k < 3 ? g1 : 0.0));
+    u_inv[k] = diagonal + (h12 * m1[k] + h123 * p[k] + (k < 3 ? h1 : 0.0));
+  }
+  return true;
+}
+
+}  // namespace numerics_detail
+
 // F = R U with R a rotation and U symmetric positive; also U^-1. U and U^-1
 // are built as I + sum (lambda_i - 1) n_i n_i^T so that small strains keep
 // their digits, with C - I formed from F without subtracting 1 from a sum.
@@ -530,6 +601,10 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
   e[kYZ] = dot_(c1, c2);
   e[kXZ] = dot_(c0, c2);
   double mu[3], n[9];
+  if (numerics_detail::stretch_by_interpolation(e, u, u_inv)) {
+    numerics_detail::polar_rotation(f, u_inv, r);
+    return;
+  }
   eigen_3x3_symm_(e, mu, n);
   double stretch[3], inverse[3];
   bool clamped = false;
@@ -565,14 +640,7 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
       u_inv[k] += 1.0;
     }
   }
-  // R = F U^-1.
-  const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
-                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
-    }
-  }
+  numerics_detail::polar_rotation(f, u_inv, r);
 }
 
 // Strain increment from the stretches of two cycles: with dU = U1 - U0 and

@@ -80,7 +80,7 @@ KESTROM_HD inline void store_inverse(const double* inv, double* out) {
   using T = SolidTraits<C>;
   if constexpr (T::kInverse == 9) {
     for (int i = 0; i < 9; ++i) out[i] = inv[i];
-  } else if constexpr (is_tetrahedron(C)) {
+  } else if constexpr (T::kJacobian == SolidJacobian::kTetDifference) {
     for (int j = 0; j < 3; ++j) {
       const double a = inv[3 * j], b = inv[1 + 3 * j], c = inv[2 + 3 * j];
       out[4 * j] = -(a + b + c);
