@@ -561,9 +561,13 @@ KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, doub
     if (!(fabs(mu[i]) <= 0.5)) return false;  // also a NaN
   const double s1 = sqrt(1.0 + mu[0]), s2 = sqrt(1.0 + mu[1]), s3 = sqrt(1.0 + mu[2]);
   const double s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
-  const double g1 = mu[0] / (s1 + 1.0), g12 = 1.0 / s12, g123 = -1.0 / (s12 * s23 * s13);
-  const double h1 = -mu[0] / (s1 * (1.0 + s1)), h12 = -1.0 / (s1 * s2 * s12);
-  const double h123 = (s1 + s2 + s3) / (s1 * s2 * s3 * s12 * s23 * s13);
+  // Two divisions: all second and third differences share one denominator.
+  const double sums = s12 * s23 * s13, products = s1 * s2 * s3;
+  const double inv = 1.0 / (sums * products);
+  const double g12 = s23 * s13 * products * inv, g123 = -products * inv;
+  const double h12 = -s3 * s23 * s13 * inv, h123 = (s1 + s2 + s3) * inv;
+  const double first = mu[0] / (s1 * (1.0 + s1));
+  const double g1 = first * s1, h1 = -first;
   // M1 = E - mu1 I, M2 = E - mu2 I and P = M1 M2 (symmetric: they commute).
   const double m1[6] = {e[kXX] - mu[0], e[kYY] - mu[0], e[kZZ] - mu[0], e[kXY], e[kYZ], e[kXZ]};
   const double m2[6] = {e[kXX] - mu[1], e[kYY] - mu[1], e[kZZ] - mu[1], e[kXY], e[kYZ], e[kXZ]};
