@@ -122,7 +122,7 @@ struct LevelList {
   template <class Visit>
   void each_parallel(int32_t level, Visit visit) const {
     const int32_t first = ptr[level - 1], last = ptr[level];
-#pragma omp parallel for schedule(static) if (last > kMinParallelNodes)
+#pragma omp parallel for schedule(static) if (last - first > kMinParallelNodes)
     for (int32_t p = first; p < last; ++p) visit(list[p - 1]);
   }
 };
