@@ -82,8 +82,8 @@ struct Block {
     put(slot::ip_node_mass, std::vector<double>(nodes, 7850.0 * 1e-6));
     for (slot::R s : {slot::ip_node_addmass, slot::ip_node_vabs})
       put(s, std::vector<double>(nodes, 0.0));
-    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid,
-                      slot::ip_symm_plane_node})
+    for (slot::I s :
+         {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid, slot::ip_symm_plane_node})
       put(s, std::vector<int32_t>(nodes, 0));
     ig(kMergeLevelCount) = 1;
     std::vector<int32_t> all(nodes), icon1(nodes + 1);
@@ -102,8 +102,8 @@ struct Block {
     put(slot::ip_hexl_pid, std::vector<int32_t>(elements, 1));
     put(slot::ip_hexl_fail, std::vector<int32_t>(elements, 0));
     put(slot::ip_hexl_inifmat_flg, std::vector<int32_t>(elements, 0));
-    for (slot::R s : {slot::ip_hexl_dxi_dx, slot::ip_hexl_dxi_dy, slot::ip_hexl_fmat,
-                      slot::ip_hexl_ini_fmat})
+    for (slot::R s :
+         {slot::ip_hexl_dxi_dx, slot::ip_hexl_dxi_dy, slot::ip_hexl_fmat, slot::ip_hexl_ini_fmat})
       put(s, std::vector<double>(9 * np, 0.0));
     for (slot::R s : {slot::ip_hexl_volume, slot::ip_hexl_inivol})
       put(s, std::vector<double>(np, 0.0));

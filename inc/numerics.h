@@ -549,7 +549,8 @@ KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, doub
     const double r = j2 / 3.0, root = sqrt(r);
     const double c = 0.5 * det_symm_(d) / (r * root);
     const double cphi = c >= 1.0 ? 1.0 : (c <= -1.0 ? 0.5 : cos(acos(c) / 3.0));
-    const double sphi = sqrt(fmax(0.0, 1.0 - cphi * cphi));
+    const double sine2 = 1.0 - cphi * cphi;
+    const double sphi = sine2 > 0.0 ? sqrt(sine2) : 0.0;
     const double a = 2.0 * root;
     mu[0] = mean + a * cphi;
     mu[1] = mean + a * (-0.5 * cphi - 0.8660254037844386 * sphi);

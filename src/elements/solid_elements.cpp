@@ -35,20 +35,19 @@ struct StageSlots {
       esize, size_sf, history;
 };
 
-#define KESTROM_STAGE_SLOTS(c)                                                                  \
-  StageSlots {                                                                                  \
-    slot::ip_##c##_node, slot::ip_##c##_fail, slot::ip_##c##_pid, slot::ip_##c##_inifmat_flg,   \
-        slot::ip_##c##_dxi_dx, slot::ip_##c##_dxi_dy, slot::ip_##c##_volume,                    \
-        slot::ip_##c##_inivol, slot::ip_##c##_fmat, slot::ip_##c##_ini_fmat,                    \
-        slot::ip_##c##_rmat, slot::ip_##c##_umat, slot::ip_##c##_uinv, slot::ip_##c##_stress,   \
-        slot::ip_##c##_strain, slot::ip_##c##_deps, slot::ip_##c##_esize, slot::ip_##c##_size_sf, \
-        slot::ip_##c##_history \
+#define KESTROM_STAGE_SLOTS(c)                                                                    \
+  StageSlots {                                                                                    \
+    slot::ip_##c##_node, slot::ip_##c##_fail, slot::ip_##c##_pid, slot::ip_##c##_inifmat_flg,     \
+        slot::ip_##c##_dxi_dx, slot::ip_##c##_dxi_dy, slot::ip_##c##_volume,                      \
+        slot::ip_##c##_inivol, slot::ip_##c##_fmat, slot::ip_##c##_ini_fmat, slot::ip_##c##_rmat, \
+        slot::ip_##c##_umat, slot::ip_##c##_uinv, slot::ip_##c##_stress, slot::ip_##c##_strain,   \
+        slot::ip_##c##_deps, slot::ip_##c##_esize, slot::ip_##c##_size_sf, slot::ip_##c##_history \
   }
-constexpr StageSlots kStageSlots[10] = {
-    KESTROM_STAGE_SLOTS(tetl), KESTROM_STAGE_SLOTS(tetl), KESTROM_STAGE_SLOTS(hexl),
-    KESTROM_STAGE_SLOTS(tetq), KESTROM_STAGE_SLOTS(hexq), KESTROM_STAGE_SLOTS(tetc),
-    KESTROM_STAGE_SLOTS(hexc), KESTROM_STAGE_SLOTS(pril), KESTROM_STAGE_SLOTS(priq),
-    KESTROM_STAGE_SLOTS(pric)};
+constexpr StageSlots kStageSlots[10] = {KESTROM_STAGE_SLOTS(tetl), KESTROM_STAGE_SLOTS(tetl),
+                                        KESTROM_STAGE_SLOTS(hexl), KESTROM_STAGE_SLOTS(tetq),
+                                        KESTROM_STAGE_SLOTS(hexq), KESTROM_STAGE_SLOTS(tetc),
+                                        KESTROM_STAGE_SLOTS(hexc), KESTROM_STAGE_SLOTS(pril),
+                                        KESTROM_STAGE_SLOTS(priq), KESTROM_STAGE_SLOTS(pric)};
 #undef KESTROM_STAGE_SLOTS
 
 template <class S>
@@ -143,7 +142,7 @@ bool gpu_element_path() {
 template <int C>
 StrainElement strain_arrays(const SolidArrays& a, int64_t e) {
   constexpr int nq = SolidTraits<C>::kPoints;
-  return {a.fmat + 9 * nq * e,  a.rmat + 9 * nq * e,   a.umat + 6 * nq * e, a.uinv + 6 * nq * e,
+  return {a.fmat + 9 * nq * e,   a.rmat + 9 * nq * e, a.umat + 6 * nq * e, a.uinv + 6 * nq * e,
           a.strain + 6 * nq * e, a.deps + 6 * nq * e, a.volume + nq * e,   a.inivol + nq * e};
 }
 
@@ -380,15 +379,33 @@ SolidArrays solid_arrays_(int32_t cls) {
   return a;
 }
 
-void tetl_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kTetl>(coord, a); }
-void hexl_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kHexl>(coord, a); }
-void tetq_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kTetq>(coord, a); }
-void hexq_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kHexq>(coord, a); }
-void tetc_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kTetc>(coord, a); }
-void hexc_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kHexc>(coord, a); }
-void pril_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kPril>(coord, a); }
-void priq_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kPriq>(coord, a); }
-void pric_dxidx_(const double* coord, const SolidArrays& a) { dxidx_pass<kPric>(coord, a); }
+void tetl_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kTetl>(coord, a);
+}
+void hexl_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kHexl>(coord, a);
+}
+void tetq_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kTetq>(coord, a);
+}
+void hexq_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kHexq>(coord, a);
+}
+void tetc_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kTetc>(coord, a);
+}
+void hexc_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kHexc>(coord, a);
+}
+void pril_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kPril>(coord, a);
+}
+void priq_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kPriq>(coord, a);
+}
+void pric_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kPric>(coord, a);
+}
 
 void set_up_solid_references() {
   set_up_reference<kTetl>(kTetl);
@@ -402,25 +419,61 @@ void set_up_solid_references() {
   set_up_reference<kPric>(kPric);
 }
 
-void tetl_compute_strain_(const SolidArrays& a) { strain_pass<kTetl>(a); }
-void hexl_compute_strain_(const SolidArrays& a) { strain_pass<kHexl>(a); }
-void tetq_compute_strain_(const SolidArrays& a) { strain_pass<kTetq>(a); }
-void hexq_compute_strain_(const SolidArrays& a) { strain_pass<kHexq>(a); }
-void tetc_compute_strain_(const SolidArrays& a) { strain_pass<kTetc>(a); }
-void hexc_compute_strain_(const SolidArrays& a) { strain_pass<kHexc>(a); }
-void pril_compute_strain_(const SolidArrays& a) { strain_pass<kPril>(a); }
-void priq_compute_strain_(const SolidArrays& a) { strain_pass<kPriq>(a); }
-void pric_compute_strain_(const SolidArrays& a) { strain_pass<kPric>(a); }
+void tetl_compute_strain_(const SolidArrays& a) {
+  strain_pass<kTetl>(a);
+}
+void hexl_compute_strain_(const SolidArrays& a) {
+  strain_pass<kHexl>(a);
+}
+void tetq_compute_strain_(const SolidArrays& a) {
+  strain_pass<kTetq>(a);
+}
+void hexq_compute_strain_(const SolidArrays& a) {
+  strain_pass<kHexq>(a);
+}
+void tetc_compute_strain_(const SolidArrays& a) {
+  strain_pass<kTetc>(a);
+}
+void hexc_compute_strain_(const SolidArrays& a) {
+  strain_pass<kHexc>(a);
+}
+void pril_compute_strain_(const SolidArrays& a) {
+  strain_pass<kPril>(a);
+}
+void priq_compute_strain_(const SolidArrays& a) {
+  strain_pass<kPriq>(a);
+}
+void pric_compute_strain_(const SolidArrays& a) {
+  strain_pass<kPric>(a);
+}
 
-void tetl_internal_forces_(const SolidArrays& a, double* f) { force_pass<kTetl>(a, f); }
-void hexl_internal_forces_(const SolidArrays& a, double* f) { force_pass<kHexl>(a, f); }
-void tetq_internal_forces_(const SolidArrays& a, double* f) { force_pass<kTetq>(a, f); }
-void hexq_internal_forces_(const SolidArrays& a, double* f) { force_pass<kHexq>(a, f); }
-void tetc_internal_forces_(const SolidArrays& a, double* f) { force_pass<kTetc>(a, f); }
-void hexc_internal_forces_(const SolidArrays& a, double* f) { force_pass<kHexc>(a, f); }
-void pril_internal_forces_(const SolidArrays& a, double* f) { force_pass<kPril>(a, f); }
-void priq_internal_forces_(const SolidArrays& a, double* f) { force_pass<kPriq>(a, f); }
-void pric_internal_forces_(const SolidArrays& a, double* f) { force_pass<kPric>(a, f); }
+void tetl_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kTetl>(a, f);
+}
+void hexl_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kHexl>(a, f);
+}
+void tetq_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kTetq>(a, f);
+}
+void hexq_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kHexq>(a, f);
+}
+void tetc_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kTetc>(a, f);
+}
+void hexc_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kHexc>(a, f);
+}
+void pril_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kPril>(a, f);
+}
+void priq_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kPriq>(a, f);
+}
+void pric_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kPric>(a, f);
+}
 
 void reset_solid_force_gather() {
   for (ClassWorkspace& ws : g_workspace) {
@@ -429,11 +482,19 @@ void reset_solid_force_gather() {
   }
 }
 
-void hexl_internal_forces_single_(int32_t e, std::span<double> f) { single_forces<kHexl>(e, f); }
-void hexq_internal_forces_single_(int32_t e, std::span<double> f) { single_forces<kHexq>(e, f); }
-void hexc_internal_forces_single_(int32_t e, std::span<double> f) { single_forces<kHexc>(e, f); }
+void hexl_internal_forces_single_(int32_t e, std::span<double> f) {
+  single_forces<kHexl>(e, f);
+}
+void hexq_internal_forces_single_(int32_t e, std::span<double> f) {
+  single_forces<kHexq>(e, f);
+}
+void hexc_internal_forces_single_(int32_t e, std::span<double> f) {
+  single_forces<kHexc>(e, f);
+}
 
-void tetl_compute_fmat_(int32_t e, std::span<double, 9> f) { point_fmat<kTetl>(e, 1, 0, f); }
+void tetl_compute_fmat_(int32_t e, std::span<double, 9> f) {
+  point_fmat<kTetl>(e, 1, 0, f);
+}
 void tetq_compute_fmat_(int32_t e, int32_t p, std::span<double, 9> f) {
   point_fmat<kTetq>(e, p, 0, f);
 }
@@ -459,9 +520,15 @@ void pric_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9>
   point_fmat<kPric>(e, p, flag, f);
 }
 
-void hexl_inifmat_(int32_t e, double& ratio) { rebase<kHexl>(e, ratio); }
-void hexc_inifmat_(int32_t e, double& ratio) { rebase<kHexc>(e, ratio); }
-void pric_inifmat_(int32_t e, double& ratio) { rebase<kPric>(e, ratio); }
+void hexl_inifmat_(int32_t e, double& ratio) {
+  rebase<kHexl>(e, ratio);
+}
+void hexc_inifmat_(int32_t e, double& ratio) {
+  rebase<kHexc>(e, ratio);
+}
+void pric_inifmat_(int32_t e, double& ratio) {
+  rebase<kPric>(e, ratio);
+}
 
 double hexc_volume_ratio_(int32_t element) {
   constexpr int nn = 64, nq = 64;

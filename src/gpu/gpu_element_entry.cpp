@@ -2,7 +2,9 @@
 #include "gpu_element_entry.h"
 
 // placeholder: the GPU element module is not built, so the element stages take the CPU path.
-bool gpu_element_module_exists() { return false; }
+bool gpu_element_module_exists() {
+  return false;
+}
 // placeholder: the GPU element module is not built; nothing is created.
 void gpu_element_processing_create_main_() {}
 // placeholder: the GPU element module is not built; nothing is computed.

@@ -138,8 +138,8 @@ class SolidMesh : public ::testing::Test {
       put(s, std::vector<double>(3 * n, 0.0));
     for (slot::R s : {slot::ip_node_mass, slot::ip_node_addmass, slot::ip_node_vabs})
       put(s, std::vector<double>(n, 0.0));
-    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid,
-                      slot::ip_symm_plane_node})
+    for (slot::I s :
+         {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid, slot::ip_symm_plane_node})
       put(s, std::vector<int32_t>(n, 0));
     // One merge level listing every node; each node moves with itself.
     ig(kMergeLevelCount) = 1;
@@ -199,32 +199,37 @@ class SolidMesh : public ::testing::Test {
 
   struct Slots {
     slot::I node, pid, fail, inifmat_flg;
-    slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, uinv, stress, strain,
-        deps, esize, size_sf;
+    slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, uinv, stress, strain, deps,
+        esize, size_sf;
   };
   static Slots class_slots(int32_t c) {
-#define KESTROM_TEST_SLOTS(n)                                                                  \
-  Slots {                                                                                      \
-    slot::ip_##n##_node, slot::ip_##n##_pid, slot::ip_##n##_fail, slot::ip_##n##_inifmat_flg,  \
-        slot::ip_##n##_dxi_dx, slot::ip_##n##_dxi_dy, slot::ip_##n##_volume,                   \
-        slot::ip_##n##_inivol, slot::ip_##n##_fmat, slot::ip_##n##_ini_fmat,                   \
-        slot::ip_##n##_rmat, slot::ip_##n##_umat, slot::ip_##n##_uinv, slot::ip_##n##_stress,  \
-        slot::ip_##n##_strain, slot::ip_##n##_deps, slot::ip_##n##_esize,                      \
-        slot::ip_##n##_size_sf                                                                 \
+#define KESTROM_TEST_SLOTS(n)                                                                     \
+  Slots {                                                                                         \
+    slot::ip_##n##_node, slot::ip_##n##_pid, slot::ip_##n##_fail, slot::ip_##n##_inifmat_flg,     \
+        slot::ip_##n##_dxi_dx, slot::ip_##n##_dxi_dy, slot::ip_##n##_volume,                      \
+        slot::ip_##n##_inivol, slot::ip_##n##_fmat, slot::ip_##n##_ini_fmat, slot::ip_##n##_rmat, \
+        slot::ip_##n##_umat, slot::ip_##n##_uinv, slot::ip_##n##_stress, slot::ip_##n##_strain,   \
+        slot::ip_##n##_deps, slot::ip_##n##_esize, slot::ip_##n##_size_sf                         \
   }
-    static const Slots table[10] = {
-        KESTROM_TEST_SLOTS(tetl), KESTROM_TEST_SLOTS(tetl), KESTROM_TEST_SLOTS(hexl),
-        KESTROM_TEST_SLOTS(tetq), KESTROM_TEST_SLOTS(hexq), KESTROM_TEST_SLOTS(tetc),
-        KESTROM_TEST_SLOTS(hexc), KESTROM_TEST_SLOTS(pril), KESTROM_TEST_SLOTS(priq),
-        KESTROM_TEST_SLOTS(pric)};
+    static const Slots table[10] = {KESTROM_TEST_SLOTS(tetl), KESTROM_TEST_SLOTS(tetl),
+                                    KESTROM_TEST_SLOTS(hexl), KESTROM_TEST_SLOTS(tetq),
+                                    KESTROM_TEST_SLOTS(hexq), KESTROM_TEST_SLOTS(tetc),
+                                    KESTROM_TEST_SLOTS(hexc), KESTROM_TEST_SLOTS(pril),
+                                    KESTROM_TEST_SLOTS(priq), KESTROM_TEST_SLOTS(pric)};
 #undef KESTROM_TEST_SLOTS
     return table[c];
   }
 
   // ---- Access ----------------------------------------------------------------------
-  double* coord() { return db_view(slot::ip_node_coord).data(); }
-  double* force() { return db_view(slot::ip_node_force).data(); }
-  int64_t node_count() const { return static_cast<int64_t>(coords_.size()); }
+  double* coord() {
+    return db_view(slot::ip_node_coord).data();
+  }
+  double* force() {
+    return db_view(slot::ip_node_force).data();
+  }
+  int64_t node_count() const {
+    return static_cast<int64_t>(coords_.size());
+  }
 
   // Moves every node to map(reference position).
   void move_nodes(const std::function<Vec3(const Vec3&)>& map) {

@@ -21,7 +21,7 @@ class SolidBlock : public SolidMesh {
   // the face-centre nodes moved (face nodes within their face).
   static Vec3 grid(int i, int j, int k, int n) {
     Vec3 x{double(i), double(j), double(k)};
-    const bool interior[3] = {i > 0 && i < n, j > 0 && j < n, k > 0 && k < n};
+    const bool interior[3] = {i > 0 && i<n, j> 0 && j<n, k> 0 && k < n};
     const double shift[3] = {0.13 * std::sin(1.7 * i + 2.3 * j + 0.7 * k),
                              -0.11 * std::cos(0.9 * i + 1.3 * j + 2.1 * k),
                              0.09 * std::sin(2.9 * i + 0.4 * j + 1.1 * k)};
@@ -175,8 +175,7 @@ TEST_F(SolidBlock, FixedFreeBarFrequency) {
     time_integration_();
     rg(kCurrentTime) += dt;
     const double v = db_view(slot::ip_node_velo).data()[3 * tip];
-    if ((previous > 0) != (v > 0))
-      crossings.push_back(rg(kCurrentTime) - dt * v / (v - previous));
+    if ((previous > 0) != (v > 0)) crossings.push_back(rg(kCurrentTime) - dt * v / (v - previous));
     previous = v;
   }
   ASSERT_GE(crossings.size(), 5u);
@@ -244,7 +243,8 @@ TEST_F(SolidBlock, ThreadCountInvariance) {
         << "array " << k;
   EXPECT_GT(nodes, 512);
   double moved = 0.0;
-  for (int64_t i = 0; i < 3 * nodes; ++i) moved = std::max(moved, std::abs(result[0][2][i] - start[i]));
+  for (int64_t i = 0; i < 3 * nodes; ++i)
+    moved = std::max(moved, std::abs(result[0][2][i] - start[i]));
   EXPECT_GT(moved, 1e-6);
 }
 

@@ -166,7 +166,8 @@ TEST(SolidPolar, ModerateStretchesAreRecovered) {
     double q[9];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
-        const double cross = (i == j) ? 0.0 : ((j == (i + 1) % 3) ? -axis[3 - i - j] : axis[3 - i - j]);
+        const double cross =
+            (i == j) ? 0.0 : ((j == (i + 1) % 3) ? -axis[3 - i - j] : axis[3 - i - j]);
         q[i + 3 * j] = (i == j ? c : 0.0) + (1 - c) * axis[i] * axis[j] + s * cross;
       }
     // U from random principal stretches in a random frame (Q itself).

@@ -25,8 +25,8 @@ TEST_F(SolidTables, DerivativeSumsPerClass) {
     int32_t cls;
     double sums[4];
   };
-  const Case cases[] = {{kTetl, {1, 1, 1, 1}}, {kHexl, {0, 0, 0}},    {kTetq, {3, 3, 3, 3}},
-                        {kHexq, {0, 0, 0}},    {kHexc, {0, 0, 0}},    {kPril, {0, 0, 0}},
+  const Case cases[] = {{kTetl, {1, 1, 1, 1}}, {kHexl, {0, 0, 0}}, {kTetq, {3, 3, 3, 3}},
+                        {kHexq, {0, 0, 0}},    {kHexc, {0, 0, 0}}, {kPril, {0, 0, 0}},
                         {kPriq, {1, 1, 1, 0}}};
   for (const Case& c : cases) {
     for (int p = 0; p < kClassPoints[c.cls]; ++p)
@@ -79,12 +79,15 @@ TEST_F(SolidTables, ReferenceSetUpGivesIdentityAndStoredWeightVolumes) {
     double factor;  // sum of stored weights / reference volume
     double tolerance;
   };
-  const Case cases[] = {
-      {kTetl, 1.0 / 6, 1.0, 1e-12},       {kHexl, 1.0, 1.0, 1e-12},
-      {kTetq, 1.0 / 6, 1.0, 1e-12},       {kHexq, 1.0, 0.9999875, 1e-12},
-      {kTetc, 1.0 / 6, 1.0000068, 2e-4}, {kHexc, 1.0, 7.9992 / 8.0, 1e-7},
-      {kPril, 0.5, 1.0, 1e-12},           {kPriq, 0.5, 0.999996, 1e-7},
-      {kPric, 0.5, 1.0, 2e-6}};
+  const Case cases[] = {{kTetl, 1.0 / 6, 1.0, 1e-12},
+                        {kHexl, 1.0, 1.0, 1e-12},
+                        {kTetq, 1.0 / 6, 1.0, 1e-12},
+                        {kHexq, 1.0, 0.9999875, 1e-12},
+                        {kTetc, 1.0 / 6, 1.0000068, 2e-4},
+                        {kHexc, 1.0, 7.9992 / 8.0, 1e-7},
+                        {kPril, 0.5, 1.0, 1e-12},
+                        {kPriq, 0.5, 0.999996, 1e-7},
+                        {kPric, 0.5, 1.0, 2e-6}};
   constexpr double L = 0.2;
   double x0 = 0.0;
   for (const Case& c : cases) {

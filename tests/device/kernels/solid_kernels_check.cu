@@ -48,9 +48,9 @@ __global__ void solid_force_kernel(int64_t count, const double* dn, const double
   constexpr int nq = T::kPoints, ni = T::kInverse;
   const int64_t e = blockIdx.x * static_cast<int64_t>(blockDim.x) + threadIdx.x;
   if (e >= count) return;
-  solid_kernels::force_element<C>({volume + nq * e, stress + 6 * nq * e, dxi_dx + ni * nq * e,
-                                   rmat + 9 * nq * e},
-                                  dn, force + 3 * T::kNodes * e);
+  solid_kernels::force_element<C>(
+      {volume + nq * e, stress + 6 * nq * e, dxi_dx + ni * nq * e, rmat + 9 * nq * e}, dn,
+      force + 3 * T::kNodes * e);
 }
 
 template <int C>
