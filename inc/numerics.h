@@ -30,6 +30,19 @@
 #endif
 #endif
 
+// Small routines of the per-point path that the compiler is told to inline
+// (it keeps their values in registers instead of passing arrays through
+// memory).
+#ifndef KESTROM_INLINE
+#if defined(__CUDACC__)
+#define KESTROM_INLINE
+#elif defined(__GNUC__)
+#define KESTROM_INLINE __attribute__((always_inline))
+#else
+#define KESTROM_INLINE
+#endif
+#endif
+
 inline constexpr int32_t kNumericsRegular = 0;
 inline constexpr int32_t kNumericsSingular = 1;
 
@@ -100,7 +113,7 @@ KESTROM_HD inline double det_symm_(const double* s) {
 
 // inverse = adjugate / det with det by cofactors along the first row; when det
 // is exactly 0 the inverse is all zeros. inverse may alias a.
-KESTROM_HD inline void inv_3x3_(const double* a, double* inverse, double& det) {
+KESTROM_HD KESTROM_INLINE inline void inv_3x3_(const double* a, double* inverse, double& det) {
   // Adjugate, column by column: adj(i, j) = cofactor(j, i).
   double adj[9];
   adj[0] = a[4] * a[8] - a[7] * a[5];
@@ -198,7 +211,7 @@ namespace numerics_detail {
 
 // Components of A^T S A for flag 1 and of A S A^T otherwise (A = q), as a
 // symmetric tensor; the third diagonal term from the trace when from_trace.
-KESTROM_HD inline void rotate_symm(const double* s, const double* q, int32_t flag, bool from_trace,
+KESTROM_HD KESTROM_INLINE inline void rotate_symm(const double* s, const double* q, int32_t flag, bool from_trace,
                                    double* out) {
   // Axis vectors: columns of Q for flag 1, rows otherwise.
   double e[3][3];
@@ -229,7 +242,7 @@ KESTROM_HD inline void rotate_symm(const double* s, const double* q, int32_t fla
 
 // flag 1: the components of Q^T S Q (axes are the columns of Q); other flags:
 // of Q S Q^T (axes are the rows of Q). s33 is trace(S) - s11 - s22.
-KESTROM_HD inline void transform_tensor_(const double* s, const double* q, double& s11, double& s22,
+KESTROM_HD KESTROM_INLINE inline void transform_tensor_(const double* s, const double* q, double& s11, double& s22,
                                          double& s33, double& s12, double& s23, double& s13,
                                          int32_t flag) {
   double t[6];
@@ -516,7 +529,7 @@ KESTROM_HD inline void eigvec_3x3_symm_2_(const double* s, const double* values,
 namespace numerics_detail {
 
 // R = F U^-1.
-KESTROM_HD inline void polar_rotation(const double* f, const double* u_inv, double* r) {
+KESTROM_HD KESTROM_INLINE inline void polar_rotation(const double* f, const double* u_inv, double* r) {
   const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
                        u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
   for (int j = 0; j < 3; ++j) {
@@ -539,12 +552,13 @@ KESTROM_HD inline void polar_rotation(const double* f, const double* u_inv, doub
 // terms are summed first, so small strains keep their digits. Returns false
 // (and writes nothing) when a principal stretch is far from 1, where the
 // eigenvector form is kept.
-KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, double* u_inv) {
+// The eigenvalues of E for stretch_by_interpolation; false when one is not
+// within 0.5 of zero (or not a number).
+KESTROM_HD KESTROM_INLINE inline bool stretch_eigenvalues(const double* e, double* mu) {
   const double mean = (e[kXX] + e[kYY] + e[kZZ]) / 3.0;
   const double d[6] = {e[kXX] - mean, e[kYY] - mean, e[kZZ] - mean, e[kXY], e[kYZ], e[kXZ]};
   const double j2 = 0.5 * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] +
                     d[5] * d[5];
-  double mu[3];
   if (j2 > 0.0) {
     const double r = j2 / 3.0, root = sqrt(r);
     const double c = 0.5 * det_symm_(d) / (r * root);
@@ -558,8 +572,12 @@ KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, doub
   } else {
     mu[0] = mu[1] = mu[2] = mean;
   }
-  for (int i = 0; i < 3; ++i)
-    if (!(fabs(mu[i]) <= 0.5)) return false;  // also a NaN
+  return fabs(mu[0]) <= 0.5 && fabs(mu[1]) <= 0.5 && fabs(mu[2]) <= 0.5;
+}
+
+// U and U^-1 from E and its eigenvalues (see above).
+KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const double* e, const double* mu, double* u,
+                                                double* u_inv) {
   const double s1 = sqrt(1.0 + mu[0]), s2 = sqrt(1.0 + mu[1]), s3 = sqrt(1.0 + mu[2]);
   const double s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
   // Two divisions: all second and third differences share one denominator.
@@ -584,7 +602,26 @@ KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, doub
     u[k] = diagonal + (g12 * m1[k] + g123 * p[k] + (k < 3 ? g1 : 0.0));
     u_inv[k] = diagonal + (h12 * m1[k] + h123 * p[k] + (k < 3 ? h1 : 0.0));
   }
+}
+
+KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, double* u_inv) {
+  double mu[3];
+  if (!stretch_eigenvalues(e, mu)) return false;
+  stretch_from_eigenvalues(e, mu, u, u_inv);
   return true;
+}
+
+// E = F^T F - I (11, 22, 33, 12, 23, 13) without subtracting 1 from a sum.
+KESTROM_HD KESTROM_INLINE inline void green_strain_twice(const double* f, double* e) {
+  const double* c0 = f;
+  const double* c1 = f + 3;
+  const double* c2 = f + 6;
+  e[kXX] = (c0[0] - 1.0) * (c0[0] + 1.0) + c0[1] * c0[1] + c0[2] * c0[2];
+  e[kYY] = c1[0] * c1[0] + (c1[1] - 1.0) * (c1[1] + 1.0) + c1[2] * c1[2];
+  e[kZZ] = c2[0] * c2[0] + c2[1] * c2[1] + (c2[2] - 1.0) * (c2[2] + 1.0);
+  e[kXY] = dot_(c0, c1);
+  e[kYZ] = dot_(c1, c2);
+  e[kXZ] = dot_(c0, c2);
 }
 
 }  // namespace numerics_detail
@@ -595,16 +632,8 @@ KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, doub
 // A principal stretch not above kMinStretch (or not a number) becomes
 // kMinStretch with the inverse 1 / kMinStretch.
 KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* u, double* u_inv) {
-  const double* c0 = f;
-  const double* c1 = f + 3;
-  const double* c2 = f + 6;
   double e[6];
-  e[kXX] = (c0[0] - 1.0) * (c0[0] + 1.0) + c0[1] * c0[1] + c0[2] * c0[2];
-  e[kYY] = c1[0] * c1[0] + (c1[1] - 1.0) * (c1[1] + 1.0) + c1[2] * c1[2];
-  e[kZZ] = c2[0] * c2[0] + c2[1] * c2[1] + (c2[2] - 1.0) * (c2[2] + 1.0);
-  e[kXY] = dot_(c0, c1);
-  e[kYZ] = dot_(c1, c2);
-  e[kXZ] = dot_(c0, c2);
+  numerics_detail::green_strain_twice(f, e);
   double mu[3], n[9];
   if (numerics_detail::stretch_by_interpolation(e, u, u_inv)) {
     numerics_detail::polar_rotation(f, u_inv, r);
@@ -648,10 +677,29 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
   numerics_detail::polar_rotation(f, u_inv, r);
 }
 
+// polar_decomposition_ of count (at most 8) points at once, F, R 9 values
+// apart and U, U^-1 6 apart, with the same results point by point; the stages
+// run across the points, so their long operations overlap.
+KESTROM_HD inline void polar_decomposition_points_(int count, const double* f, double* r, double* u,
+                                                   double* u_inv) {
+  double e[8][6], mu[8][3];
+  bool fast[8];
+  for (int p = 0; p < count; ++p) numerics_detail::green_strain_twice(f + 9 * p, e[p]);
+  for (int p = 0; p < count; ++p) fast[p] = numerics_detail::stretch_eigenvalues(e[p], mu[p]);
+  for (int p = 0; p < count; ++p) {
+    if (fast[p]) {
+      numerics_detail::stretch_from_eigenvalues(e[p], mu[p], u + 6 * p, u_inv + 6 * p);
+      numerics_detail::polar_rotation(f + 9 * p, u_inv + 6 * p, r + 9 * p);
+    } else {
+      polar_decomposition_(f + 9 * p, r + 9 * p, u + 6 * p, u_inv + 6 * p);
+    }
+  }
+}
+
 // Strain increment from the stretches of two cycles: with dU = U1 - U0 and
 // P = (P1 + P0) / 2 (P the inverse stretches), the increment is
 // (dU P + P dU) / 2, written with engineering shears (xy, yz, xz doubled).
-KESTROM_HD inline void strain_increment_(const double* u1, const double* u0, const double* p1,
+KESTROM_HD KESTROM_INLINE inline void strain_increment_(const double* u1, const double* u0, const double* p1,
                                          const double* p0, double* increment) {
   double d[6], p[6];
   for (int k = 0; k < 6; ++k) {

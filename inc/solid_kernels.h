@@ -30,7 +30,7 @@ struct JacobianOutcome {
 // derivative itself (hexahedra, pril), the difference to the first volume
 // coordinate (tetrahedra: L(s+2) - L1), or L2 - L1, L3 - L1, zeta (priq, pric).
 template <int C>
-KESTROM_HD inline double column_derivative(const double* dn, int q, int k, int s) {
+KESTROM_HD KESTROM_INLINE inline double column_derivative(const double* dn, int q, int k, int s) {
   using T = SolidTraits<C>;
   const double* d = dn + T::kComps * (q + T::kPoints * k);
   if constexpr (T::kJacobian == SolidJacobian::kParametric) {
@@ -44,7 +44,7 @@ KESTROM_HD inline double column_derivative(const double* dn, int q, int k, int s
 
 // J(r, s) = dx_r/dxi_s at point q.
 template <int C>
-KESTROM_HD inline void jacobian(const double* x, const double* dn, int q, double* j) {
+KESTROM_HD KESTROM_INLINE inline void jacobian(const double* x, const double* dn, int q, double* j) {
   using T = SolidTraits<C>;
   if constexpr (C == kTetl) {
     for (int s = 0; s < 3; ++s)
@@ -66,7 +66,7 @@ KESTROM_HD inline void jacobian(const double* x, const double* dn, int q, double
 
 // Point volume from det J by the class rule.
 template <int C>
-KESTROM_HD inline double point_volume(double det, const double* w, int q) {
+KESTROM_HD KESTROM_INLINE inline double point_volume(double det, const double* w, int q) {
   using T = SolidTraits<C>;
   if constexpr (T::kVolume == SolidVolume::kDet) return det;
   if constexpr (T::kVolume == SolidVolume::kScaledDet) return T::kVolumeScale * det;
@@ -76,7 +76,7 @@ KESTROM_HD inline double point_volume(double det, const double* w, int q) {
 
 // Writes the inverse Jacobian of a point in the class's storage form.
 template <int C>
-KESTROM_HD inline void store_inverse(const double* inv, double* out) {
+KESTROM_HD KESTROM_INLINE inline void store_inverse(const double* inv, double* out) {
   using T = SolidTraits<C>;
   if constexpr (T::kInverse == 9) {
     for (int i = 0; i < 9; ++i) out[i] = inv[i];
@@ -102,7 +102,7 @@ KESTROM_HD inline void store_inverse(const double* inv, double* out) {
 // The 3x3 reference inverse (rows of xi or L2, L3, L4 / L2, L3, zeta) of a
 // stored point record.
 template <int C>
-KESTROM_HD inline void reduced_inverse(const double* stored, double* d) {
+KESTROM_HD KESTROM_INLINE inline void reduced_inverse(const double* stored, double* d) {
   if constexpr (SolidTraits<C>::kInverse == 9) {
     for (int i = 0; i < 9; ++i) d[i] = stored[i];
   } else {
@@ -112,14 +112,14 @@ KESTROM_HD inline void reduced_inverse(const double* stored, double* d) {
 }
 
 // c = a b for 3x3 matrices column by column; c may not alias a or b.
-KESTROM_HD inline void mat_mul(const double* a, const double* b, double* c) {
+KESTROM_HD KESTROM_INLINE inline void mat_mul(const double* a, const double* b, double* c) {
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i)
       c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
 }
 
 // F = J D (times F0 when given).
-KESTROM_HD inline void deformation_gradient(const double* j, const double* d, const double* f0,
+KESTROM_HD KESTROM_INLINE inline void deformation_gradient(const double* j, const double* d, const double* f0,
                                             double* f) {
   if (f0 == nullptr) {
     mat_mul(j, d, f);
@@ -130,7 +130,7 @@ KESTROM_HD inline void deformation_gradient(const double* j, const double* d, co
   mat_mul(t, f0, f);
 }
 
-KESTROM_HD inline void identity_gradient(const double* f0, double* f) {
+KESTROM_HD KESTROM_INLINE inline void identity_gradient(const double* f0, double* f) {
   for (int i = 0; i < 9; ++i) f[i] = f0 != nullptr ? f0[i] : (i % 4 == 0 ? 1.0 : 0.0);
 }
 
@@ -302,9 +302,22 @@ KESTROM_HD inline void tetq_blend(const StrainElement& e) {
 template <int C>
 KESTROM_HD inline void strain_element(const StrainElement& e) {
   constexpr int nq = SolidTraits<C>::kPoints;
-  for (int q = 0; q < nq; ++q)
-    point_strain_increment(e.fmat + 9 * q, e.rmat + 9 * q, e.umat + 6 * q, e.uinv + 6 * q,
-                           e.deps + 6 * q);
+  // Polar decompositions eight points at a time, then the increments.
+  for (int first = 0; first < nq; first += 8) {
+    const int count = nq - first < 8 ? nq - first : 8;
+    double u0[8][6], p0[8][6];
+    for (int p = 0; p < count; ++p)
+      for (int i = 0; i < 6; ++i) {
+        u0[p][i] = e.umat[6 * (first + p) + i];
+        p0[p][i] = e.uinv[6 * (first + p) + i];
+      }
+    polar_decomposition_points_(count, e.fmat + 9 * first, e.rmat + 9 * first,
+                                e.umat + 6 * first, e.uinv + 6 * first);
+    for (int p = 0; p < count; ++p) {
+      const int q = first + p;
+      strain_increment_(e.umat + 6 * q, u0[p], e.uinv + 6 * q, p0[p], e.deps + 6 * q);
+    }
+  }
   if constexpr (C == kTetq) tetq_blend(e);
   constexpr bool volume_strain = C == kHexl || C == kPril;
   double before[volume_strain ? nq : 1][3];
