@@ -119,7 +119,8 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
     je.dxi_dy = a.dxi_dy + ni * nq * e;
     je.dxi_dx = a.dxi_dx + ni * nq * e;
     je.volume = a.volume + nq * e;
-    je.inivol = a.inivol + nq * e;
+    // tetq measures a point against its volume of the previous cycle.
+    je.inivol = C == kTetq ? je.volume : a.inivol + nq * e;
     je.fmat = a.fmat + 9 * nq * e;
     je.f0 = a.inifmat_flg[e] == 1 ? a.ini_fmat + 9 * nq * e : nullptr;
     je.size_sf = C == kHexc ? a.size_sf + 4 * e : nullptr;

@@ -66,6 +66,34 @@ TEST_F(SolidFailure, NanDeterminantErodes) {
   EXPECT_EQ(solid_arrays_(kTetl).fail[0], 1);
 }
 
+// tetq with one collapsed point: eroded once; the point keeps 0.001 times its
+// previous volume and the four volumes are rescaled so that they add up to
+// the signed total of the computed ones.
+TEST_F(SolidFailure, TetqCollapsedPointKeepsAShare) {
+  box_element(kTetq, 1.0);
+  build();
+  SolidArrays a = solid_arrays_(kTetq);
+  const double previous = a.volume[3];
+  const int64_t n = a.node[9] - 1;  // edge node of 1-4, pulled across
+  coord()[3 * n] = 0.3;
+  coord()[3 * n + 1] = 0.3;
+  compute_dxi_dx_();
+  a = solid_arrays_(kTetq);
+  EXPECT_EQ(a.fail[0], 1);
+  double stored = 0.0;
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_GT(a.volume[q], 0.0);
+    stored += a.volume[q];
+  }
+  const double threshold = 0.001 * previous;
+  const double scale = a.volume[3] / threshold;
+  EXPECT_LT(scale, 1.0);
+  // Computed volumes: the three valid ones unscaled; the fourth from the total.
+  const double valid = stored / scale - threshold;
+  EXPECT_LT(stored - valid, 0.0);
+  for (int q = 0; q < 3; ++q) EXPECT_GT(a.volume[q] / scale, threshold);
+}
+
 // An inverted hexc element is not eroded at the start time, but later.
 TEST_F(SolidFailure, HexcSparedAtStartTime) {
   box_element(kHexc, 1.0);
