@@ -13,6 +13,11 @@ void init_geo_update_free_();
 void compute_dxi_dx_();
 void compute_strain_();
 void compute_internal_forces_();
+// F (9 values) of point `point` of element `element` of class cls from the
+// current coordinates; flag 1 applies the element's F0 (hexahedra, prisms).
+// A class code outside 1-9 leaves f alone.
+void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double, 9> f,
+                   int32_t flag);
 void compute_face_area_(int32_t mode);
 void compute_element_size_();
 // Stable time step of the cycle: previous step into rglobal_ word 7, the new

@@ -74,6 +74,7 @@ inline constexpr int kDampingOn = 184;
 inline constexpr int kMassScalingClusterCount = 186;
 inline constexpr int kHistoryLengthFirst = 188;  // 188..196: history-array length per solid class
 inline constexpr int kStressOnGpu = 198;
+inline constexpr int kEquationOfStatePresent = 199;
 inline constexpr int kParameterCount = 210;
 inline constexpr int kCompressFlag = 212;
 inline constexpr int kHeatConduction = 219;
@@ -92,6 +93,7 @@ inline constexpr int kSensorCount = 479;
 inline constexpr int kCheckRunOptionBitFirst = 590;  // 590..598: bits 0..8 of "m="
 inline constexpr int kCheckRunFlag = 599;
 inline constexpr int kTerminationCurve = 614;
+inline constexpr int kStiffnessDamping = 620;
 inline constexpr int kInputErrorFlag = 615;
 inline constexpr int kLogFilesFlag = 622;
 inline constexpr int kContactAddedMassFlag = 624;

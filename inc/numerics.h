@@ -30,6 +30,19 @@
 #endif
 #endif
 
+// Small routines of the per-point path that the compiler is told to inline
+// (it keeps their values in registers instead of passing arrays through
+// memory).
+#ifndef KESTROM_INLINE
+#if defined(__CUDACC__)
+#define KESTROM_INLINE
+#elif defined(__GNUC__)
+#define KESTROM_INLINE __attribute__((always_inline))
+#else
+#define KESTROM_INLINE
+#endif
+#endif
+
 inline constexpr int32_t kNumericsRegular = 0;
 inline constexpr int32_t kNumericsSingular = 1;
 
@@ -100,7 +113,7 @@ KESTROM_HD inline double det_symm_(const double* s) {
 
 // inverse = adjugate / det with det by cofactors along the first row; when det
 // is exactly 0 the inverse is all zeros. inverse may alias a.
-KESTROM_HD inline void inv_3x3_(const double* a, double* inverse, double& det) {
+KESTROM_HD KESTROM_INLINE inline void inv_3x3_(const double* a, double* inverse, double& det) {
   // Adjugate, column by column: adj(i, j) = cofactor(j, i).
   double adj[9];
   adj[0] = a[4] * a[8] - a[7] * a[5];
@@ -198,7 +211,7 @@ namespace numerics_detail {
 
 // Components of A^T S A for flag 1 and of A S A^T otherwise (A = q), as a
 // symmetric tensor; the third diagonal term from the trace when from_trace.
-KESTROM_HD inline void rotate_symm(const double* s, const double* q, int32_t flag, bool from_trace,
+KESTROM_HD KESTROM_INLINE inline void rotate_symm(const double* s, const double* q, int32_t flag, bool from_trace,
                                    double* out) {
   // Axis vectors: columns of Q for flag 1, rows otherwise.
   double e[3][3];
@@ -229,7 +242,7 @@ KESTROM_HD inline void rotate_symm(const double* s, const double* q, int32_t fla
 
 // flag 1: the components of Q^T S Q (axes are the columns of Q); other flags:
 // of Q S Q^T (axes are the rows of Q). s33 is trace(S) - s11 - s22.
-KESTROM_HD inline void transform_tensor_(const double* s, const double* q, double& s11, double& s22,
+KESTROM_HD KESTROM_INLINE inline void transform_tensor_(const double* s, const double* q, double& s11, double& s22,
                                          double& s33, double& s12, double& s23, double& s13,
                                          int32_t flag) {
   double t[6];
@@ -513,23 +526,119 @@ KESTROM_HD inline void eigvec_3x3_symm_2_(const double* s, const double* values,
 // Polar decomposition and strain increment
 // ---------------------------------------------------------------------------
 
-// F = R U with R a rotation and U symmetric positive; also U^-1. U and U^-1
-// are built as I + sum (lambda_i - 1) n_i n_i^T so that small strains keep
-// their digits, with C - I formed from F without subtracting 1 from a sum.
-// A principal stretch not above kMinStretch (or not a number) becomes
-// kMinStretch with the inverse 1 / kMinStretch.
-KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* u, double* u_inv) {
+namespace numerics_detail {
+
+// R = F U^-1.
+KESTROM_HD KESTROM_INLINE inline void polar_rotation(const double* f, const double* u_inv, double* r) {
+  const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
+                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
+    }
+  }
+}
+
+// U - I and U^-1 - I as functions of E = C - I given by their interpolation
+// polynomials on the eigenvalues of E (Newton form), whose divided
+// differences have closed forms with s = sqrt(1 + mu) that need no division by
+// eigenvalue gaps:
+//   sqrt:  g[a] = a / (sa + 1), g[a,b] = 1 / (sa + sb),
+//          g[a,b,c] = -1 / ((sa + sb)(sb + sc)(sa + sc));
+//   1/sqrt: h[a] = -a / (sa (1 + sa)), h[a,b] = -1 / (sa sb (sa + sb)),
+//          h[a,b,c] = (sa + sb + sc) / (sa sb sc (sa + sb)(sb + sc)(sa + sc)).
+// Only the eigenvalues are needed, and errors in them enter multiplied by the
+// squared eigenvalue gaps, so the closed (trigonometric) form suffices. Small
+// terms are summed first, so small strains keep their digits. Returns false
+// (and writes nothing) when a principal stretch is far from 1, where the
+// eigenvector form is kept.
+// The eigenvalues of E for stretch_by_interpolation; false when one is not
+// within 0.5 of zero (or not a number).
+KESTROM_HD KESTROM_INLINE inline bool stretch_eigenvalues(const double* e, double* mu) {
+  const double mean = (e[kXX] + e[kYY] + e[kZZ]) / 3.0;
+  const double d[6] = {e[kXX] - mean, e[kYY] - mean, e[kZZ] - mean, e[kXY], e[kYZ], e[kXZ]};
+  const double j2 = 0.5 * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] +
+                    d[5] * d[5];
+  if (j2 > 0.0) {
+    const double r = j2 / 3.0, root = sqrt(r);
+    const double c = 0.5 * det_symm_(d) / (r * root);
+    const double cphi = c >= 1.0 ? 1.0 : (c <= -1.0 ? 0.5 : cos(acos(c) / 3.0));
+    const double sine2 = 1.0 - cphi * cphi;
+    const double sphi = sine2 > 0.0 ? sqrt(sine2) : 0.0;
+    const double a = 2.0 * root;
+    mu[0] = mean + a * cphi;
+    mu[1] = mean + a * (-0.5 * cphi - 0.8660254037844386 * sphi);
+    mu[2] = mean + a * (-0.5 * cphi + 0.8660254037844386 * sphi);
+  } else {
+    mu[0] = mu[1] = mu[2] = mean;
+  }
+  return fabs(mu[0]) <= 0.5 && fabs(mu[1]) <= 0.5 && fabs(mu[2]) <= 0.5;
+}
+
+// U and U^-1 from E and its eigenvalues (see above).
+KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const double* e, const double* mu, double* u,
+                                                double* u_inv) {
+  const double s1 = sqrt(1.0 + mu[0]), s2 = sqrt(1.0 + mu[1]), s3 = sqrt(1.0 + mu[2]);
+  const double s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
+  // Two divisions: all second and third differences share one denominator.
+  const double sums = s12 * s23 * s13, products = s1 * s2 * s3;
+  const double inv = 1.0 / (sums * products);
+  const double g12 = s23 * s13 * products * inv, g123 = -products * inv;
+  const double h12 = -s3 * s23 * s13 * inv, h123 = (s1 + s2 + s3) * inv;
+  const double first = mu[0] / (s1 * (1.0 + s1));
+  const double g1 = first * s1, h1 = -first;
+  // M1 = E - mu1 I, M2 = E - mu2 I and P = M1 M2 (symmetric: they commute).
+  const double m1[6] = {e[kXX] - mu[0], e[kYY] - mu[0], e[kZZ] - mu[0], e[kXY], e[kYZ], e[kXZ]};
+  const double m2[6] = {e[kXX] - mu[1], e[kYY] - mu[1], e[kZZ] - mu[1], e[kXY], e[kYZ], e[kXZ]};
+  double p[6];
+  p[kXX] = m1[kXX] * m2[kXX] + m1[kXY] * m2[kXY] + m1[kXZ] * m2[kXZ];
+  p[kYY] = m1[kXY] * m2[kXY] + m1[kYY] * m2[kYY] + m1[kYZ] * m2[kYZ];
+  p[kZZ] = m1[kXZ] * m2[kXZ] + m1[kYZ] * m2[kYZ] + m1[kZZ] * m2[kZZ];
+  p[kXY] = m1[kXX] * m2[kXY] + m1[kXY] * m2[kYY] + m1[kXZ] * m2[kYZ];
+  p[kYZ] = m1[kXY] * m2[kXZ] + m1[kYY] * m2[kYZ] + m1[kYZ] * m2[kZZ];
+  p[kXZ] = m1[kXX] * m2[kXZ] + m1[kXY] * m2[kYZ] + m1[kXZ] * m2[kZZ];
+  for (int k = 0; k < 6; ++k) {
+    const double diagonal = k < 3 ? 1.0 : 0.0;
+    u[k] = diagonal + (g12 * m1[k] + g123 * p[k] + (k < 3 ? g1 : 0.0));
+    u_inv[k] = diagonal + (h12 * m1[k] + h123 * p[k] + (k < 3 ? h1 : 0.0));
+  }
+}
+
+KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, double* u_inv) {
+  double mu[3];
+  if (!stretch_eigenvalues(e, mu)) return false;
+  stretch_from_eigenvalues(e, mu, u, u_inv);
+  return true;
+}
+
+// E = F^T F - I (11, 22, 33, 12, 23, 13) without subtracting 1 from a sum.
+KESTROM_HD KESTROM_INLINE inline void green_strain_twice(const double* f, double* e) {
   const double* c0 = f;
   const double* c1 = f + 3;
   const double* c2 = f + 6;
-  double e[6];
   e[kXX] = (c0[0] - 1.0) * (c0[0] + 1.0) + c0[1] * c0[1] + c0[2] * c0[2];
   e[kYY] = c1[0] * c1[0] + (c1[1] - 1.0) * (c1[1] + 1.0) + c1[2] * c1[2];
   e[kZZ] = c2[0] * c2[0] + c2[1] * c2[1] + (c2[2] - 1.0) * (c2[2] + 1.0);
   e[kXY] = dot_(c0, c1);
   e[kYZ] = dot_(c1, c2);
   e[kXZ] = dot_(c0, c2);
+}
+
+}  // namespace numerics_detail
+
+// F = R U with R a rotation and U symmetric positive; also U^-1. U and U^-1
+// are built as I + sum (lambda_i - 1) n_i n_i^T so that small strains keep
+// their digits, with C - I formed from F without subtracting 1 from a sum.
+// A principal stretch not above kMinStretch (or not a number) becomes
+// kMinStretch with the inverse 1 / kMinStretch.
+KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* u, double* u_inv) {
+  double e[6];
+  numerics_detail::green_strain_twice(f, e);
   double mu[3], n[9];
+  if (numerics_detail::stretch_by_interpolation(e, u, u_inv)) {
+    numerics_detail::polar_rotation(f, u_inv, r);
+    return;
+  }
   eigen_3x3_symm_(e, mu, n);
   double stretch[3], inverse[3];
   bool clamped = false;
@@ -565,12 +674,24 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
       u_inv[k] += 1.0;
     }
   }
-  // R = F U^-1.
-  const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
-                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
+  numerics_detail::polar_rotation(f, u_inv, r);
+}
+
+// polar_decomposition_ of count (at most 8) points at once, F, R 9 values
+// apart and U, U^-1 6 apart, with the same results point by point; the stages
+// run across the points, so their long operations overlap.
+KESTROM_HD inline void polar_decomposition_points_(int count, const double* f, double* r, double* u,
+                                                   double* u_inv) {
+  double e[8][6], mu[8][3];
+  bool fast[8];
+  for (int p = 0; p < count; ++p) numerics_detail::green_strain_twice(f + 9 * p, e[p]);
+  for (int p = 0; p < count; ++p) fast[p] = numerics_detail::stretch_eigenvalues(e[p], mu[p]);
+  for (int p = 0; p < count; ++p) {
+    if (fast[p]) {
+      numerics_detail::stretch_from_eigenvalues(e[p], mu[p], u + 6 * p, u_inv + 6 * p);
+      numerics_detail::polar_rotation(f + 9 * p, u_inv + 6 * p, r + 9 * p);
+    } else {
+      polar_decomposition_(f + 9 * p, r + 9 * p, u + 6 * p, u_inv + 6 * p);
     }
   }
 }
@@ -578,7 +699,7 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
 // Strain increment from the stretches of two cycles: with dU = U1 - U0 and
 // P = (P1 + P0) / 2 (P the inverse stretches), the increment is
 // (dU P + P dU) / 2, written with engineering shears (xy, yz, xz doubled).
-KESTROM_HD inline void strain_increment_(const double* u1, const double* u0, const double* p1,
+KESTROM_HD KESTROM_INLINE inline void strain_increment_(const double* u1, const double* u0, const double* p1,
                                          const double* p0, double* increment) {
   double d[6], p[6];
   for (int k = 0; k < 6; ++k) {

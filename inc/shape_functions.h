@@ -38,6 +38,9 @@ void element_sfun_(const double* pt, int32_t code, double* n);
 // values; any other code writes nothing.
 void element_sfun_geo_(const double* pt, int32_t code, double* n);
 
+// Parametric position of local node k (1-based) of solid class cls.
+void solid_node_point_(int32_t cls, int32_t k, double* pt);
+
 // Integration point p (1-based) of solid class cls as a parametric point.
 void solid_integration_point_(int32_t cls, int32_t p, double* pt);
 
@@ -51,7 +54,18 @@ inline double solid_n_value(int32_t cls, int32_t p, int32_t k, int32_t nip) {
   return solid_n_[kSolidNStart[cls] - 1 + (p - 1) + nip * (k - 1)];
 }
 
-// Fill the class's block of solid_n_ from its integration points.
+// Parametric derivatives of the nine classes at their integration points:
+// component c of node k at point p of class cls at kSolidDnStart[cls] +
+// (c - 1) + d (p - 1) + d nip (k - 1), d = kSolidDnComps[cls] (solid_traits.h).
+// pril holds the derivatives of Lt (1 +- zeta), twice those of its values.
+extern double solid_dn_[];
+// The class's block of solid_dn_, and its integration weights as the host
+// element stages and the device element module use them (one per point).
+const double* solid_dn_block_(int32_t cls);
+const double* solid_weights_(int32_t cls);
+const double* solid_device_weights_(int32_t cls);
+
+// Fill the class's blocks of solid_n_ and solid_dn_ from its integration points.
 void tetl_dn_dxi_();
 void hexl_dn_dxi_();
 void tetq_dn_dxi_();

@@ -2,19 +2,121 @@
 // and the acceleration step.
 #include <algorithm>
 
+#include "clocks.h"
+#include "damping_entry.h"
 #include "database.h"
+#include "element_classes.h"
 #include "elements_entry.h"
 #include "globals.h"
+#include "gpu_element_entry.h"
+#include "solid_elements.h"
 
-// placeholder: solid elements are not built yet (the model build refuses them).
-void compute_dxi_dx_() {}
-// placeholder: solid elements are not built yet.
-void compute_strain_() {}
-// placeholder: solid elements are not built yet, so every internal nodal force is 0.
-void compute_internal_forces_() {
-  const int64_t n = ig(kNodeCount);
-  if (n > 0) std::fill_n(db_view(slot::ip_node_force).data(), 3 * n, 0.0);
+namespace {
+
+// Class orders of the stages.
+constexpr int32_t kCpuOrder[9] = {kTetl, kTetq, kTetc, kHexl, kHexq, kHexc, kPril, kPriq, kPric};
+constexpr int32_t kGpuStrainOrder[9] = {kTetl, kHexl, kPril, kTetq, kHexq,
+                                        kPriq, kTetc, kHexc, kPric};
+
+using DxidxRoutine = void (*)(const double*, const SolidArrays&);
+using StrainRoutine = void (*)(const SolidArrays&);
+using ForceRoutine = void (*)(const SolidArrays&, double*);
+constexpr DxidxRoutine kDxidx[10] = {nullptr,      tetl_dxidx_, hexl_dxidx_, tetq_dxidx_,
+                                     hexq_dxidx_,  tetc_dxidx_, hexc_dxidx_, pril_dxidx_,
+                                     priq_dxidx_,  pric_dxidx_};
+constexpr StrainRoutine kStrain[10] = {
+    nullptr,              tetl_compute_strain_, hexl_compute_strain_, tetq_compute_strain_,
+    hexq_compute_strain_, tetc_compute_strain_, hexc_compute_strain_, pril_compute_strain_,
+    priq_compute_strain_, pric_compute_strain_};
+constexpr ForceRoutine kForces[10] = {
+    nullptr,                tetl_internal_forces_, hexl_internal_forces_, tetq_internal_forces_,
+    hexq_internal_forces_,  tetc_internal_forces_, hexc_internal_forces_, pril_internal_forces_,
+    priq_internal_forces_,  pric_internal_forces_};
+
+int32_t class_count(int32_t c) { return ig(kSolidCountFirst + c - 1); }
+
+// The element stages run on the GPU when the switch asks for it and the
+// element module exists; otherwise on the CPU.
+bool gpu_elements() { return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists(); }
+
+}  // namespace
+
+void compute_dxi_dx_() {
+  timer_start_(kClockStrains);
+  if (gpu_elements()) return;
+  const double* coord = db_view(slot::ip_node_coord).data();
+  for (int32_t c : kCpuOrder) {
+    if (class_count(c) < 1) continue;
+    kDxidx[c](coord, solid_arrays_(c));
+    // Erosion may have grown the pools.
+    coord = db_view(slot::ip_node_coord).data();
+  }
 }
+
+void compute_strain_() {
+  if (gpu_elements()) {
+    for (int32_t c : kGpuStrainOrder) {
+      if (class_count(c) < 1) continue;
+      SolidArrays a = solid_arrays_(c);
+      gpu_element_processing_run_(c, a.fail, db_view(slot::ip_node_coord).data(), a.esize,
+                                  a.dxi_dx, a.volume, a.deps, a.history);
+      if (ig(kStressOnGpu) == 0 && c != kHexl) {
+        a = solid_arrays_(c);
+        const int64_t n = 6LL * kClassPoints[c] * a.count;
+        for (int64_t k = 0; k < n; ++k) a.strain[k] += a.deps[k];
+      }
+    }
+  }
+  for (int32_t c : kCpuOrder)
+    if (class_count(c) >= 1) kStrain[c](solid_arrays_(c));
+  timer_stop_(kClockStrains);
+}
+
+void compute_internal_forces_() {
+  const bool gpu = gpu_elements();
+  const bool damping = ig(kStiffnessDamping) == 1;
+  if (!gpu && damping) damping_stiff_(1);
+  timer_start_(kClockInternalForces);
+  const int64_t n = ig(kNodeCount);
+  if (!gpu) {
+    if (n > 0) std::fill_n(db_view(slot::ip_node_force).data(), 3 * n, 0.0);
+  } else {
+    gpu_set_init_force_();
+  }
+  for (int32_t c : kCpuOrder) {
+    if (class_count(c) < 1) continue;
+    const SolidArrays a = solid_arrays_(c);
+    if (gpu) {
+      gpu_internal_forces_run_(c, a.stress, a.strain, a.fmat, a.rmat, a.history,
+                               rg(kCurrentTime), rg(kTimeStep), rg(kStartTime));
+    } else {
+      kForces[c](a, db_view(slot::ip_node_force).data());
+    }
+  }
+  if (gpu && n > 0) gpu_get_total_force_(db_view(slot::ip_node_force).data(), rg(kDampingEnergy));
+  timer_stop_(kClockInternalForces);
+  if (damping) {
+    if (!gpu) damping_stiff_(2);
+    damping_stiff_2_();
+  }
+}
+
+void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double, 9> f,
+                   int32_t flag) {
+  switch (cls) {
+    case kTetl: tetl_compute_fmat_(element, f); break;
+    case kHexl: hexl_compute_fmat_(element, point, flag, f); break;
+    case kTetq: tetq_compute_fmat_(element, point, f); break;
+    case kHexq: hexq_compute_fmat_(element, point, flag, f); break;
+    case kTetc: tetc_compute_fmat_(element, point, f); break;
+    case kHexc: hexc_compute_fmat_(element, point, flag, f); break;
+    case kPril: pril_compute_fmat_(element, point, flag, f); break;
+    case kPriq: priq_compute_fmat_(element, point, flag, f); break;
+    case kPric: pric_compute_fmat_(element, point, flag, f); break;
+    default: break;
+  }
+}
+
 // placeholder: faces are not built yet.
 void compute_face_area_(int32_t mode) {}
 // placeholder: solid elements are not built yet.

@@ -10,6 +10,7 @@
 
 #include "element_classes.h"
 #include "shape_functions.h"
+#include "solid_traits.h"
 
 double solid_n_[kSolidNWords];
 
@@ -81,6 +82,19 @@ void lagrange3(double s, double* f) {
   f[2] = -9.0 * (3.0 * s3 + s2 - 3.0 * s - 1.0) / 16.0;
   f[3] = (9.0 * s3 + 9.0 * s2 - s - 1.0) / 16.0;
 }
+// Derivatives of the two Lagrange bases.
+void lagrange2_derivative(double s, double* f) {
+  f[0] = s - 0.5;
+  f[1] = -2.0 * s;
+  f[2] = s + 0.5;
+}
+void lagrange3_derivative(double s, double* f) {
+  const double s2 = s * s;
+  f[0] = -(27.0 * s2 - 18.0 * s - 1.0) / 16.0;
+  f[1] = 9.0 * (9.0 * s2 - 2.0 * s - 3.0) / 16.0;
+  f[2] = -9.0 * (9.0 * s2 + 2.0 * s - 3.0) / 16.0;
+  f[3] = (27.0 * s2 + 18.0 * s - 1.0) / 16.0;
+}
 // Positive quadratic basis on the nodes -1, 0, 1.
 void positive2(double s, double* f) {
   f[0] = (1.0 - s) * (3.0 - s) / 8.0;
@@ -102,6 +116,26 @@ double simplex_lagrange(const int8_t* a, const double* l, int dims, int m) {
   for (int i = 0; i < dims; ++i)
     for (int p = 0; p < a[i]; ++p) v *= (m * l[i] - p) / (p + 1);
   return v;
+}
+
+// Derivatives of simplex_lagrange with every L an independent variable.
+void simplex_lagrange_derivative(const int8_t* a, const double* l, int dims, int m, double* d) {
+  double factor[4], slope[4];
+  for (int i = 0; i < dims; ++i) {
+    factor[i] = 1.0;
+    slope[i] = 0.0;
+    for (int p = 0; p < a[i]; ++p) {
+      const double t = (m * l[i] - p) / (p + 1);
+      slope[i] = slope[i] * t + factor[i] * m / (p + 1);
+      factor[i] *= t;
+    }
+  }
+  for (int i = 0; i < dims; ++i) {
+    double v = slope[i];
+    for (int j = 0; j < dims; ++j)
+      if (j != i) v *= factor[j];
+    d[i] = v;
+  }
 }
 
 // Positive simplex basis of degree 2 or 3 at the node with multiples a.
@@ -362,32 +396,265 @@ void solid_integration_point_(int32_t cls, int32_t p, double* pt) {
   }
 }
 
-// placeholder: fill the shape-function values only; the derivative table
-// solid_dn_ comes with the element stages.
+void solid_node_point_(int32_t cls, int32_t k, double* pt) {
+  for (int d = 0; d < 4; ++d) pt[d] = 0.0;
+  const int i = k - 1;
+  switch (cls) {
+    case kTetl:
+      pt[i] = 1.0;
+      break;
+    case kHexl:
+    case kHexq:
+      for (int d = 0; d < 3; ++d) pt[d] = kHexqNode[i][d];
+      break;
+    case kHexc:
+      for (int d = 0; d < 3; ++d) pt[d] = kHexcNode[i][d] / 3.0;
+      break;
+    case kTetq:
+      for (int d = 0; d < 4; ++d) pt[d] = kTetqNode[i][d] / 2.0;
+      break;
+    case kTetc:
+      for (int d = 0; d < 4; ++d) pt[d] = kTetcNode[i][d] / 3.0;
+      break;
+    case kPril:
+      pt[kPrilNode[i][0]] = 1.0;
+      pt[3] = kPrilNode[i][1];
+      break;
+    case kPriq:
+      for (int d = 0; d < 3; ++d) pt[d] = kPriqNode[i][d] / 2.0;
+      pt[3] = kPriqNode[i][3] - 1.0;
+      break;
+    case kPric:
+      for (int d = 0; d < 3; ++d) pt[d] = kPricNode[i][d] / 3.0;
+      pt[3] = (2.0 * kPricNode[i][3] - 3.0) / 3.0;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Derivative table and integration weights --------------------------------------
+
+double solid_dn_[kSolidDnWords];
+
+namespace {
+
+// Parametric derivatives of every node of the class at a parametric point, as
+// kSolidDnComps[cls] components per node (component fastest).
+void solid_derivatives(int32_t cls, const double* pt, double* d) {
+  switch (cls) {
+    case kTetl:
+      for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 4; ++c) d[4 * k + c] = k == c ? 1.0 : 0.0;
+      break;
+    case kHexl:
+      for (int k = 0; k < 8; ++k) {
+        const int8_t* s = kHexqNode[k];
+        const double a = 1.0 + s[0] * pt[0], b = 1.0 + s[1] * pt[1], c = 1.0 + s[2] * pt[2];
+        d[3 * k] = 0.125 * s[0] * b * c;
+        d[3 * k + 1] = 0.125 * s[1] * a * c;
+        d[3 * k + 2] = 0.125 * s[2] * a * b;
+      }
+      break;
+    case kTetq:
+      // Corner: 4 L - 1 on its own coordinate; edge node a-b: 4 Lb, 4 La.
+      for (int k = 0; k < 10; ++k) {
+        for (int c = 0; c < 4; ++c) d[4 * k + c] = 0.0;
+        int ends[2], count = 0;
+        for (int c = 0; c < 4; ++c)
+          if (kTetqNode[k][c] > 0) ends[count++] = c;
+        if (count == 1) {
+          d[4 * k + ends[0]] = 4.0 * pt[ends[0]] - 1.0;
+        } else {
+          d[4 * k + ends[0]] = 4.0 * pt[ends[1]];
+          d[4 * k + ends[1]] = 4.0 * pt[ends[0]];
+        }
+      }
+      break;
+    case kHexq:
+    case kHexc: {
+      const bool quad = cls == kHexq;
+      const int order = quad ? 3 : 4;
+      double f[3][4], g[3][4];
+      for (int dim = 0; dim < 3; ++dim) {
+        if (quad) {
+          lagrange2(pt[dim], f[dim]);
+          lagrange2_derivative(pt[dim], g[dim]);
+        } else {
+          lagrange3(pt[dim], f[dim]);
+          lagrange3_derivative(pt[dim], g[dim]);
+        }
+      }
+      const int count = quad ? 27 : 64;
+      for (int k = 0; k < count; ++k) {
+        const int8_t* node = quad ? kHexqNode[k] : kHexcNode[k];
+        int i[3];
+        for (int dim = 0; dim < 3; ++dim) i[dim] = quad ? node[dim] + 1 : (node[dim] + 3) / 2;
+        d[3 * k] = g[0][i[0]] * f[1][i[1]] * f[2][i[2]];
+        d[3 * k + 1] = f[0][i[0]] * g[1][i[1]] * f[2][i[2]];
+        d[3 * k + 2] = f[0][i[0]] * f[1][i[1]] * g[2][i[2]];
+      }
+      (void)order;
+      break;
+    }
+    case kTetc:
+      for (int k = 0; k < 20; ++k) simplex_lagrange_derivative(kTetcNode[k], pt, 4, 3, d + 4 * k);
+      break;
+    case kPril: {
+      // Lt (1 +- zeta) without the factor 1/2, in L1, L2 (L3 = 1 - L1 - L2) and zeta.
+      const double l[3] = {pt[0], pt[1], 1.0 - pt[0] - pt[1]};
+      for (int k = 0; k < 6; ++k) {
+        const int corner = kPrilNode[k][0], side = kPrilNode[k][1];
+        const double h = 1.0 + side * pt[3];
+        d[3 * k] = corner == 0 ? h : (corner == 2 ? -h : 0.0);
+        d[3 * k + 1] = corner == 1 ? h : (corner == 2 ? -h : 0.0);
+        d[3 * k + 2] = l[corner] * side;
+      }
+      break;
+    }
+    case kPriq: {
+      double f[3], g[3];
+      lagrange2(pt[3], f);
+      lagrange2_derivative(pt[3], g);
+      for (int k = 0; k < 18; ++k) {
+        const int8_t* a = kPriqNode[k];
+        double t, dt[3] = {0.0, 0.0, 0.0};
+        int corner = -1;
+        for (int i = 0; i < 3; ++i)
+          if (a[i] == 2) corner = i;
+        if (corner >= 0) {
+          const int b = (corner + 1) % 3, c = (corner + 2) % 3;
+          t = pt[corner] - 2.0 * pt[corner] * pt[b] - 2.0 * pt[corner] * pt[c];
+          dt[corner] = 1.0 - 2.0 * pt[b] - 2.0 * pt[c];
+          dt[b] = -2.0 * pt[corner];
+          dt[c] = -2.0 * pt[corner];
+        } else {
+          const int skip = a[0] == 0 ? 0 : (a[1] == 0 ? 1 : 2);
+          const int u = (skip + 1) % 3, v = (skip + 2) % 3;
+          t = 4.0 * pt[u] * pt[v];
+          dt[u] = 4.0 * pt[v];
+          dt[v] = 4.0 * pt[u];
+        }
+        const double h = f[a[3]];
+        for (int i = 0; i < 3; ++i) d[4 * k + i] = dt[i] * h;
+        d[4 * k + 3] = t * g[a[3]];
+      }
+      break;
+    }
+    case kPric: {
+      double f[4], g[4];
+      lagrange3(pt[3], f);
+      lagrange3_derivative(pt[3], g);
+      for (int k = 0; k < 40; ++k) {
+        const int8_t* a = kPricNode[k];
+        double dt[3];
+        simplex_lagrange_derivative(a, pt, 3, 3, dt);
+        const double t = simplex_lagrange(a, pt, 3, 3);
+        for (int i = 0; i < 3; ++i) d[4 * k + i] = dt[i] * f[a[3]];
+        d[4 * k + 3] = t * g[a[3]];
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Fills the class's blocks of solid_n_ and solid_dn_.
+void fill_solid_tables(int32_t cls) {
+  fill_solid_n(cls);
+  const int32_t nip = kClassPoints[cls], nn = kClassNodes[cls], nc = kSolidDnComps[cls];
+  double pt[4], d[4 * kMaxElementNodes];
+  for (int32_t p = 1; p <= nip; ++p) {
+    solid_integration_point_(cls, p, pt);
+    solid_derivatives(cls, pt, d);
+    for (int32_t k = 1; k <= nn; ++k)
+      for (int32_t c = 1; c <= nc; ++c)
+        solid_dn_[kSolidDnStart[cls] - 1 + (c - 1) + nc * (p - 1) + nc * nip * (k - 1)] =
+            d[nc * (k - 1) + (c - 1)];
+  }
+}
+
+constexpr double single(float v) { return static_cast<double>(v); }
+
+// pric weights by point (single precision).
+constexpr double kPricWeight[28] = {
+    single(0.021904277f), single(0.021904277f), single(0.021904277f), single(0.021904277f),
+    single(0.021904277f), single(0.021904277f), single(0.023026973f), single(0.041065313f),
+    single(0.041065313f), single(0.023026973f), single(0.041065313f), single(0.041065313f),
+    single(0.041065313f), single(0.041065313f), single(0.023026973f), single(0.023026973f),
+    single(0.023026973f), single(0.023026973f), single(0.043170102f), single(0.043170102f),
+    single(0.043170102f), single(0.043170102f), single(0.043170102f), single(0.043170102f),
+    single(0.03913367f),  single(0.03913367f),  single(0.07336633f),  single(0.07336633f)};
+
+struct WeightTables {
+  double host[10][kMaxIntegrationPoints] = {};
+  double device[10][kMaxIntegrationPoints] = {};
+  WeightTables() {
+    for (int p = 0; p < 27; ++p) {
+      int zeros = 0;
+      for (int d = 0; d < 3; ++d) zeros += kHexqNode[p][d] == 0 ? 1 : 0;
+      host[kHexq][p] = kHexqWeightByZeros[zeros];
+    }
+    for (int p = 0; p < 64; ++p) {
+      int inner = 0;
+      for (int d = 0; d < 3; ++d) inner += (kHexcNode[p][d] == 1 || kHexcNode[p][d] == -1) ? 1 : 0;
+      host[kHexc][p] = kHexcWeightByInner[inner];
+    }
+    host[kTetl][0] = 0.16666666666666666;
+    for (int p = 0; p < 8; ++p) host[kHexl][p] = 1.0;
+    for (int p = 0; p < 4; ++p) host[kTetq][p] = 0.041666666666666664;
+    for (int p = 0; p < 10; ++p) host[kTetc][p] = kTetcWeight[p];
+    for (int p = 0; p < 6; ++p) host[kPril][p] = 1.0 / 48.0;
+    for (int p = 0; p < 9; ++p) host[kPriq][p] = kPriqWeight[p];
+    for (int p = 0; p < 28; ++p) host[kPric][p] = kPricWeight[p];
+    for (int c = 1; c <= 9; ++c)
+      for (int p = 0; p < kMaxIntegrationPoints; ++p) device[c][p] = host[c][p];
+    device[kTetl][0] = 0.166667;
+    for (int p = 0; p < 4; ++p) device[kTetq][p] = 0.041667;
+    for (int p = 0; p < 6; ++p) device[kPril][p] = 0.02083333333333;
+  }
+};
+const WeightTables kWeights;
+
+}  // namespace
+
+const double* solid_weights_(int32_t cls) {
+  return is_solid_class(cls) ? kWeights.host[cls] : nullptr;
+}
+const double* solid_device_weights_(int32_t cls) {
+  return is_solid_class(cls) ? kWeights.device[cls] : nullptr;
+}
+const double* solid_dn_block_(int32_t cls) {
+  return is_solid_class(cls) ? solid_dn_ + kSolidDnStart[cls] - 1 : nullptr;
+}
+
 void tetl_dn_dxi_() {
-  fill_solid_n(kTetl);
+  fill_solid_tables(kTetl);
 }
 void hexl_dn_dxi_() {
-  fill_solid_n(kHexl);
+  fill_solid_tables(kHexl);
 }
 void tetq_dn_dxi_() {
-  fill_solid_n(kTetq);
+  fill_solid_tables(kTetq);
 }
 void hexq_dn_dxi_() {
-  fill_solid_n(kHexq);
+  fill_solid_tables(kHexq);
 }
 void tetc_dn_dxi_() {
-  fill_solid_n(kTetc);
+  fill_solid_tables(kTetc);
 }
 void hexc_dn_dxi_() {
-  fill_solid_n(kHexc);
+  fill_solid_tables(kHexc);
 }
+// pril keeps the unhalved derivatives of Lt (1 +- zeta) while its values
+// carry the factor 1/2.
 void pril_dn_dxi_() {
-  fill_solid_n(kPril);
+  fill_solid_tables(kPril);
 }
 void priq_dn_dxi_() {
-  fill_solid_n(kPriq);
+  fill_solid_tables(kPriq);
 }
 void pric_dn_dxi_() {
-  fill_solid_n(kPric);
+  fill_solid_tables(kPric);
 }

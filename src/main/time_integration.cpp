@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "class_arrays.h"
 #include "clocks.h"
@@ -67,6 +68,48 @@ Scratch scratch(int64_t n) {
 
 int32_t velocity_code(int32_t code) { return code >= 0 && code <= 7 ? code : 0; }
 
+// ---- Parallel nodal loops ------------------------------------------------------------------
+// Per-node passes run in parallel; sums go through fixed blocks of nodes whose
+// partial sums are added in block order, so the result does not depend on the
+// number of threads.
+
+constexpr int64_t kSumBlock = 4096;
+// Below this many nodes a pass runs on the calling thread: a parallel region
+// costs more than the loop.
+constexpr int64_t kMinParallelNodes = 512;
+
+void parallel_copy(const double* from, double* to, int64_t count) {
+#pragma omp parallel for schedule(static) if (count > kMinParallelNodes)
+  for (int64_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+void parallel_fill(double* to, int64_t count, double value) {
+#pragma omp parallel for schedule(static) if (count > kMinParallelNodes)
+  for (int64_t i = 0; i < count; ++i) to[i] = value;
+}
+
+// Sums of two per-node terms, term(k, sums) adding node k's share to sums[0..1].
+template <class Term>
+void blocked_sums(int64_t n, Term term, double* result) {
+  static std::vector<double> partial;
+  const int64_t blocks = (n + kSumBlock - 1) / kSumBlock;
+  if (static_cast<int64_t>(partial.size()) < 2 * blocks) partial.resize(2 * blocks);
+  double* p = partial.data();
+#pragma omp parallel for schedule(static) if (blocks > 1)
+  for (int64_t b = 0; b < blocks; ++b) {
+    double sums[2] = {0.0, 0.0};
+    const int64_t end = std::min(n, (b + 1) * kSumBlock);
+    for (int64_t k = b * kSumBlock; k < end; ++k) term(k, sums);
+    p[2 * b] = sums[0];
+    p[2 * b + 1] = sums[1];
+  }
+  result[0] = result[1] = 0.0;
+  for (int64_t b = 0; b < blocks; ++b) {
+    result[0] += p[2 * b];
+    result[1] += p[2 * b + 1];
+  }
+}
+
 bool lumped_accelerations() {
   return ig(kSelectiveMassScaling) != 1 || rg(kCurrentTime) < rg(kSmsStartTime);
 }
@@ -78,6 +121,13 @@ struct LevelList {
   template <class Visit>
   void each(int32_t level, Visit visit) const {
     for (int32_t p = ptr[level - 1]; p < ptr[level]; ++p) visit(list[p - 1]);
+  }
+  // For visits that write only the visited node.
+  template <class Visit>
+  void each_parallel(int32_t level, Visit visit) const {
+    const int32_t first = ptr[level - 1], last = ptr[level];
+#pragma omp parallel for schedule(static) if (last - first > kMinParallelNodes)
+    for (int32_t p = first; p < last; ++p) visit(list[p - 1]);
   }
 };
 LevelList free_levels() { return {ints(slot::ip_jcon_ptr_free), ints(slot::ip_jcon_free)}; }
@@ -94,6 +144,7 @@ int32_t merge_entry(int32_t node) {
 
 void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
                 bool free_nodes_too) {
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     if (!free_nodes_too && free_flag[k] != 0) continue;
     for (int c = 0; c < 3; ++c) force[3 * k + c] += source[3 * k + c];
@@ -103,6 +154,7 @@ void add_vector(double* force, const double* source, int64_t n, const int32_t* f
 void sum_forces(int64_t n) {
   double* force = reals(slot::ip_node_force);
   const int32_t* free_flag = ints(slot::ip_node_free);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k)
     if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
   if (ig(kOutputNodeCount) > 0) {
@@ -114,6 +166,7 @@ void sum_forces(int64_t n) {
     add_vector(force, reals(slot::ip_node_cforce), n, free_flag, ig(kParticleContactFlag) == 1);
   if (ig(kContactCount) >= 1) {
     const float* csup = singles(slot::ip_csup_force);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
     for (int64_t k = 0; k < n; ++k)
       if (free_flag[k] == 0)
         for (int c = 0; c < 3; ++c) force[3 * k + c] += static_cast<double>(csup[3 * k + c]);
@@ -124,7 +177,7 @@ void sum_forces(int64_t n) {
   if (ig(kDamperCount) > 0) {
     double* jforce = reals(slot::ip_node_jforce);
     add_vector(force, jforce, n, free_flag, true);
-    std::fill(jforce, jforce + 3 * n, 0.0);
+    parallel_fill(jforce, 3 * n, 0.0);
   }
   if (ig(kMergeFailureCount) > 0) {
     add_vector(force, reals(slot::ip_node_mforce), n, free_flag, true);
@@ -138,15 +191,17 @@ void sum_forces(int64_t n) {
 void sum_masses(int64_t n, const Scratch& s) {
   const double* mass = reals(slot::ip_node_mass);
   const double* added = reals(slot::ip_node_addmass);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) s.own_mass[k] = mass[k] + added[k];
   if (ig(kContactAddedMassFlag) == 1) {
     const float* contact = singles(slot::ip_csup_addmass);
     const int64_t contacts = ig(kContactCount);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
     for (int64_t k = 0; k < n; ++k)
       for (int64_t c = 0; c < contacts; ++c)
         s.own_mass[k] += static_cast<double>(contact[k * contacts + c]);
   }
-  std::copy(s.own_mass, s.own_mass + n, s.working_mass);
+  parallel_copy(s.own_mass, s.working_mass, n);
 }
 
 // ---- E: transfers through the merge levels -----------------------------------------------
@@ -227,11 +282,12 @@ void lumped(int64_t n) {
     s = scratch(n);
   }
   double* force = reals(slot::ip_node_force);
-  std::copy(s.working_force, s.working_force + 3 * n, force);
+  parallel_copy(s.working_force, force, 3 * n);
   if (!lumped_path) return;
   double* acc = reals(slot::ip_node_acc);
   const bool directional = ig(kDirectionalAddedMass) == 1;
   const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     const double m = s.working_mass[k];
     if (m == 0.0) continue;
@@ -267,6 +323,7 @@ void largest_acceleration(int64_t n) {
   // After a solve of the scaled system the working masses are work space.
   const bool working = lumped_accelerations();
   double largest = 0.0;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(max : largest)
   for (int64_t k = 0; k < n; ++k) {
     const double m = working ? s.working_mass[k] : mass[k] + added[k];
     if (m <= 0.0) continue;
@@ -370,7 +427,7 @@ void move_by_levels(int32_t levels, double dt) {
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l) {
-    free_list.each(l, [&](int32_t j) { m.displace(j); });
+    free_list.each_parallel(l, [&](int32_t j) { m.displace(j); });
     merged_list.each(l, [&](int32_t j) {
       if (merge_entry(j) < 0) m.displace(j);
     });
@@ -382,7 +439,9 @@ void move_by_levels(int32_t levels, double dt) {
       else
         m.follow_masters(j);
     });
-    free_list.each(l, [&](int32_t j) {
+    // Each node of the list moves itself from the velocities, which this
+    // phase does not change.
+    free_list.each_parallel(l, [&](int32_t j) {
       if (m.rigid[j - 1] != 0 || m.free_flag[j - 1] != 0)
         m.move(j);
       else
@@ -408,18 +467,21 @@ void work_terms(int64_t n, const double* start, double dt) {
   const bool damping = ig(kDampingOn) != 0;
   const double* dforce = damping ? reals(slot::ip_node_dforce) : nullptr;
   double* vabs = reals(slot::ip_node_vabs);
-  double external = 0.0, damped = 0.0;
-  for (int64_t k = 0; k < n; ++k) {
-    double dx[3];
-    for (int c = 0; c < 3; ++c) dx[c] = coord[3 * k + c] - start[3 * k + c];
-    vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
-    for (int c = 0; c < 3; ++c) {
-      external += eforce[3 * k + c] * dx[c];
-      if (damping) damped += dforce[3 * k + c] * dx[c];
-    }
-  }
-  rg(kExternalWork) += external;
-  if (damping) rg(kDampingEnergy) -= damped;
+  double sums[2];
+  blocked_sums(
+      n,
+      [&](int64_t k, double* s) {
+        double dx[3];
+        for (int c = 0; c < 3; ++c) dx[c] = coord[3 * k + c] - start[3 * k + c];
+        vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
+        for (int c = 0; c < 3; ++c) {
+          s[0] += eforce[3 * k + c] * dx[c];
+          if (damping) s[1] += dforce[3 * k + c] * dx[c];
+        }
+      },
+      sums);
+  rg(kExternalWork) += sums[0];
+  if (damping) rg(kDampingEnergy) -= sums[1];
 }
 
 void prescribed_coordinates(int64_t n) {
@@ -427,6 +489,7 @@ void prescribed_coordinates(int64_t n) {
   const int32_t* dir = ints(slot::ip_node_predir);
   const double* value = reals(slot::ip_node_precoord);
   double* coord = reals(slot::ip_node_coord);
+#pragma omp parallel for schedule(static) if (3 * n > kMinParallelNodes)
   for (int64_t k = 0; k < 3 * n; ++k)
     if (dir[k] == 1) coord[k] = value[k];
 }
@@ -449,6 +512,13 @@ void infinite_force_check_() {
   const int32_t* ccon1 = ints(slot::ip_node_ccon1);
   const int32_t* ccon2 = ints(slot::ip_node_ccon2);
   const bool has_elements = db_capacity(kPoolI, slot::ip_node_ccon1) > n;
+  bool any = false;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : any)
+  for (int64_t k = 0; k < n; ++k)
+    any = any || !(std::isfinite(force[3 * k]) && std::isfinite(force[3 * k + 1]) &&
+                   std::isfinite(force[3 * k + 2]));
+  if (!any) return;
+  // Erosion appends to the database: the rare nodes are handled in node order.
   for (int64_t k = 0; k < n; ++k) {
     double* f = force + 3 * k;
     if (std::isfinite(f[0]) && std::isfinite(f[1]) && std::isfinite(f[2])) continue;
@@ -487,7 +557,7 @@ void compute_acceleration_1_() {
     sum_forces(n);
     const double* force = reals(slot::ip_node_force);
     Scratch s = scratch(n);
-    std::copy(force, force + 3 * n, s.working_force);
+    parallel_copy(force, s.working_force, 3 * n);
     if (ig(kSelectiveMassScaling) == 0 || rg(kCurrentTime) < rg(kSmsStartTime))
       sms_cluster_({s.working_force, static_cast<size_t>(3 * n)},
                    {s.working_mass, static_cast<size_t>(n)}, 1);
@@ -522,6 +592,7 @@ void time_integration_1_() {
   const double* acc = reals(slot::ip_node_acc);
   const int32_t* bc = ints(slot::ip_node_bc);
   const int32_t* rigid = ints(slot::ip_node_rigid);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     const double* factor = kVelocityFactors[velocity_code(bc[k])];
     for (int c = 0; c < 3; ++c) {
@@ -531,6 +602,7 @@ void time_integration_1_() {
   }
   const double cap = rg(kNodeVelocityCap);
   if (!(cap > 0.0)) return;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     double* v = velo + 3 * k;
     const double speed = std::hypot(v[0], v[1], v[2]);
@@ -553,6 +625,7 @@ void symmetry_plane_wall_(std::span<double> coord, std::span<double> velo,
     if (ig(kSymmetryPlaneFirst + i) == 0) continue;
     const double* p = point + 3 * i;
     const double* d = normal + 3 * i;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
     for (int64_t k = 0; k < n; ++k) {
       if (kActiveSymmetryPlanes[velocity_code(code[k])][i] != 0 || rigid[k] != 0) continue;
       double s0 = 0.0, s1 = 0.0;
@@ -573,9 +646,9 @@ void symmetry_plane_wall_(std::span<double> coord, std::span<double> velo,
 void reset_external_force_vector_() {
   const int64_t n = node_count();
   if (n < 1) return;
-  if (ig(kDampingOn) != 0) std::fill_n(reals(slot::ip_node_dforce), 3 * n, 0.0);
-  if (ig(kMergeFailureCount) > 0) std::fill_n(reals(slot::ip_node_mforce), 3 * n, 0.0);
-  std::fill_n(reals(slot::ip_node_eforce), 3 * n, 0.0);
+  if (ig(kDampingOn) != 0) parallel_fill(reals(slot::ip_node_dforce), 3 * n, 0.0);
+  if (ig(kMergeFailureCount) > 0) parallel_fill(reals(slot::ip_node_mforce), 3 * n, 0.0);
+  parallel_fill(reals(slot::ip_node_eforce), 3 * n, 0.0);
 }
 
 void time_integration_2_() {
@@ -588,8 +661,8 @@ void time_integration_2_() {
   } else if (n > 0) {
     double* coord = reals(slot::ip_node_coord);
     double* start = scratch(n).working_force;
-    std::copy(coord, coord + 3 * n, reals(slot::ip_node_old_coord));
-    std::copy(coord, coord + 3 * n, start);
+    parallel_copy(coord, reals(slot::ip_node_old_coord), 3 * n);
+    parallel_copy(coord, start, 3 * n);
     const int32_t levels = ig(kMergeLevelCount);
     release_merges(levels);
     move_by_levels(levels, dt);

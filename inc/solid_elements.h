@@ -1,0 +1,128 @@
+// Element stages of the nine solid classes on the CPU: inverse Jacobians,
+// point volumes and deformation gradients, strain update, internal forces,
+// and the single-element services built on them.
+//
+// The class routines work on one class's named arrays, handed over as
+// SolidArrays (first positions of the arrays, valid until the next growth of
+// their pools). Each stage is one parallel loop over the class's elements;
+// erosions found in a loop are carried out after it, in element order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Addresses of one solid class's arrays for the element stages. For the
+// set-up call dxi_dx and dxi_dy are the same array, and so are volume and
+// inivol.
+struct SolidArrays {
+  int32_t cls = 0;
+  int64_t count = 0;  // elements of the class
+  const int32_t* node = nullptr;
+  int32_t* fail = nullptr;
+  const int32_t* pid = nullptr;
+  const int32_t* inifmat_flg = nullptr;
+  double* dxi_dx = nullptr;
+  const double* dxi_dy = nullptr;
+  double* volume = nullptr;
+  const double* inivol = nullptr;
+  double* fmat = nullptr;
+  const double* ini_fmat = nullptr;
+  double* rmat = nullptr;
+  double* umat = nullptr;
+  double* uinv = nullptr;
+  double* stress = nullptr;
+  double* strain = nullptr;
+  double* deps = nullptr;
+  double* history = nullptr;
+  double* esize = nullptr;
+  const double* size_sf = nullptr;
+  const int32_t* part_matid = nullptr;  // ip_part_matid
+  const int32_t* mat_type = nullptr;    // ip_mat_type
+  bool reference_setup = false;         // the model-build call: rigid elements included
+};
+
+// The class's own arrays as they lie now.
+SolidArrays solid_arrays_(int32_t cls);
+
+// ---- Inverse Jacobians, point volumes, deformation gradients ------------------------
+void tetl_dxidx_(const double* coord, const SolidArrays& a);
+void hexl_dxidx_(const double* coord, const SolidArrays& a);
+void tetq_dxidx_(const double* coord, const SolidArrays& a);
+void hexq_dxidx_(const double* coord, const SolidArrays& a);
+void tetc_dxidx_(const double* coord, const SolidArrays& a);
+void hexc_dxidx_(const double* coord, const SolidArrays& a);
+void pril_dxidx_(const double* coord, const SolidArrays& a);
+void priq_dxidx_(const double* coord, const SolidArrays& a);
+void pric_dxidx_(const double* coord, const SolidArrays& a);
+
+// The model build's set-up call of the nine routines with the coordinates at
+// model build (reference inverse Jacobians into ip_<c>_dxi_dy, volumes into
+// ip_<c>_volume), then the volumes copied into ip_<c>_inivol.
+void set_up_solid_references();
+
+// ---- Strain update ---------------------------------------------------------------
+void tetl_compute_strain_(const SolidArrays& a);
+void hexl_compute_strain_(const SolidArrays& a);
+void tetq_compute_strain_(const SolidArrays& a);
+void hexq_compute_strain_(const SolidArrays& a);
+void tetc_compute_strain_(const SolidArrays& a);
+void hexc_compute_strain_(const SolidArrays& a);
+void pril_compute_strain_(const SolidArrays& a);
+void priq_compute_strain_(const SolidArrays& a);
+void pric_compute_strain_(const SolidArrays& a);
+
+// ---- Internal forces ---------------------------------------------------------------
+// Subtract every element's internal force vector from node_force (3 per
+// node). The element vectors go to a per-class buffer and are gathered per
+// node in element order, so any thread count gives the same sums.
+void tetl_internal_forces_(const SolidArrays& a, double* node_force);
+void hexl_internal_forces_(const SolidArrays& a, double* node_force);
+void tetq_internal_forces_(const SolidArrays& a, double* node_force);
+void hexq_internal_forces_(const SolidArrays& a, double* node_force);
+void tetc_internal_forces_(const SolidArrays& a, double* node_force);
+void hexc_internal_forces_(const SolidArrays& a, double* node_force);
+void pril_internal_forces_(const SolidArrays& a, double* node_force);
+void priq_internal_forces_(const SolidArrays& a, double* node_force);
+void pric_internal_forces_(const SolidArrays& a, double* node_force);
+// Drops the per-class force buffers and gather lists (after the element node
+// lists changed); they are rebuilt at the next force pass.
+void reset_solid_force_gather();
+
+// Internal force vector (3 per node, node order of the element) of one
+// hexahedron at the current coordinates; zeros for a failed element.
+void hexl_internal_forces_single_(int32_t element, std::span<double> forces);
+void hexq_internal_forces_single_(int32_t element, std::span<double> forces);
+void hexc_internal_forces_single_(int32_t element, std::span<double> forces);
+
+// ---- Deformation gradient of one point, re-basing, volume ratio -----------------------
+// F (9 values) of point p of element e from the current coordinates and the
+// reference inverse Jacobian; flag 1 applies the element's F0 where it has one
+// (tetrahedra never do).
+void tetl_compute_fmat_(int32_t e, std::span<double, 9> f);
+void tetq_compute_fmat_(int32_t e, int32_t p, std::span<double, 9> f);
+void tetc_compute_fmat_(int32_t e, int32_t p, std::span<double, 9> f);
+void hexl_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f);
+void hexq_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f);
+void hexc_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f);
+void pril_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f);
+void priq_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f);
+void pric_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f);
+
+// Make the current node positions element e's geometry while keeping its
+// total deformation gradient; ratio = new volume / old volume (left as it is
+// for a failed element).
+void hexl_inifmat_(int32_t e, double& ratio);
+void hexc_inifmat_(int32_t e, double& ratio);
+void pric_inifmat_(int32_t e, double& ratio);
+// Sum of w det J at the current positions over the stored point volumes.
+double hexc_volume_ratio_(int32_t e);
+
+// ---- Energies of the material stage ----------------------------------------------------
+// Adds half of sigma : deps V of each of n consecutive points to its energy
+// (single precision) and the sum to part_energy; a point with a non-finite
+// stress or increment component is passed over.
+void update_internal_energy_(const double* stress, const double* deps, const double* volume,
+                             float* eint, double& part_energy, int32_t n);
+// E_k -= 0.5 p_k tr(deps_k) V_k for the n points of a class (eosdata: n
+// pressures, then n energies); nothing without an equation of state.
+void update_eos_data_(const double* deps, const double* volume, double* eosdata, int32_t n);

@@ -1,0 +1,406 @@
+// Per-element work of the nine solid classes: Jacobian, validity, point
+// volumes, deformation gradient, polar decomposition and strain increment,
+// internal forces. Written once as host-and-device bodies without globals:
+// the CPU element loops and the device kernels call the same functions, each
+// body working on one element whose arrays the caller has already offset.
+//
+// Conventions of the bodies:
+// - x: the element's node coordinates gathered as 3 per node (x, y, z);
+// - dn: the class's block of the derivative table (component fastest, then
+//   integration point, then node), w: the class's integration weights;
+// - 3x3 matrices column by column; symmetric tensors xx, yy, zz, xy, yz, zx;
+// - inverse Jacobians with 9 entries (i, j) = dxi_i/dx_j at i + 3j, or with
+//   12 entries (k, j) = dlambda_k/dx_j at k + 4j, the first row minus the
+//   sum of the other area or volume coordinate rows.
+#pragma once
+
+#include <cstdint>
+
+#include "numerics.h"
+#include "solid_traits.h"
+
+namespace solid_kernels {
+
+// Result of the Jacobian pass of one element.
+struct JacobianOutcome {
+  bool erode = false;  // the element turned inside out (erosion code 5)
+};
+
+// Column s of the Jacobian's derivative for node k at point q: the parametric
+// derivative itself (hexahedra, pril), the difference to the first volume
+// coordinate (tetrahedra: L(s+2) - L1), or L2 - L1, L3 - L1, zeta (priq, pric).
+template <int C>
+KESTROM_HD KESTROM_INLINE inline double column_derivative(const double* dn, int q, int k, int s) {
+  using T = SolidTraits<C>;
+  const double* d = dn + T::kComps * (q + T::kPoints * k);
+  if constexpr (T::kJacobian == SolidJacobian::kParametric) {
+    return d[s];
+  } else if constexpr (T::kJacobian == SolidJacobian::kTetDifference) {
+    return d[s + 1] - d[0];
+  } else {
+    return s < 2 ? d[s + 1] - d[0] : d[3];
+  }
+}
+
+// J(r, s) = dx_r/dxi_s at point q.
+template <int C>
+KESTROM_HD KESTROM_INLINE inline void jacobian(const double* x, const double* dn, int q, double* j) {
+  using T = SolidTraits<C>;
+  if constexpr (C == kTetl) {
+    for (int s = 0; s < 3; ++s)
+      for (int r = 0; r < 3; ++r) j[r + 3 * s] = x[3 * (s + 1) + r] - x[r];
+    return;
+  } else {
+    for (int i = 0; i < 9; ++i) j[i] = 0.0;
+    for (int k = 0; k < T::kNodes; ++k) {
+      const double* xk = x + 3 * k;
+      for (int s = 0; s < 3; ++s) {
+        const double d = column_derivative<C>(dn, q, k, s);
+        j[3 * s] += xk[0] * d;
+        j[3 * s + 1] += xk[1] * d;
+        j[3 * s + 2] += xk[2] * d;
+      }
+    }
+  }
+}
+
+// Point volume from det J by the class rule.
+template <int C>
+KESTROM_HD KESTROM_INLINE inline double point_volume(double det, const double* w, int q) {
+  using T = SolidTraits<C>;
+  if constexpr (T::kVolume == SolidVolume::kDet) return det;
+  if constexpr (T::kVolume == SolidVolume::kScaledDet) return T::kVolumeScale * det;
+  if constexpr (T::kVolume == SolidVolume::kWeightDet) return w[q] * det;
+  return -w[q] * det;
+}
+
+// Writes the inverse Jacobian of a point in the class's storage form.
+template <int C>
+KESTROM_HD KESTROM_INLINE inline void store_inverse(const double* inv, double* out) {
+  using T = SolidTraits<C>;
+  if constexpr (T::kInverse == 9) {
+    for (int i = 0; i < 9; ++i) out[i] = inv[i];
+  } else if constexpr (T::kJacobian == SolidJacobian::kTetDifference) {
+    for (int j = 0; j < 3; ++j) {
+      const double a = inv[3 * j], b = inv[1 + 3 * j], c = inv[2 + 3 * j];
+      out[4 * j] = -(a + b + c);
+      out[4 * j + 1] = a;
+      out[4 * j + 2] = b;
+      out[4 * j + 3] = c;
+    }
+  } else {
+    for (int j = 0; j < 3; ++j) {
+      const double a = inv[3 * j], b = inv[1 + 3 * j], c = inv[2 + 3 * j];
+      out[4 * j] = -(a + b);
+      out[4 * j + 1] = a;
+      out[4 * j + 2] = b;
+      out[4 * j + 3] = c;
+    }
+  }
+}
+
+// The 3x3 reference inverse (rows of xi or L2, L3, L4 / L2, L3, zeta) of a
+// stored point record.
+template <int C>
+KESTROM_HD KESTROM_INLINE inline void reduced_inverse(const double* stored, double* d) {
+  if constexpr (SolidTraits<C>::kInverse == 9) {
+    for (int i = 0; i < 9; ++i) d[i] = stored[i];
+  } else {
+    for (int j = 0; j < 3; ++j)
+      for (int m = 0; m < 3; ++m) d[m + 3 * j] = stored[m + 1 + 4 * j];
+  }
+}
+
+// c = a b for 3x3 matrices column by column; c may not alias a or b.
+KESTROM_HD KESTROM_INLINE inline void mat_mul(const double* a, const double* b, double* c) {
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
+}
+
+// F = J D (times F0 when given).
+KESTROM_HD KESTROM_INLINE inline void deformation_gradient(const double* j, const double* d, const double* f0,
+                                            double* f) {
+  if (f0 == nullptr) {
+    mat_mul(j, d, f);
+    return;
+  }
+  double t[9];
+  mat_mul(j, d, t);
+  mat_mul(t, f0, f);
+}
+
+KESTROM_HD KESTROM_INLINE inline void identity_gradient(const double* f0, double* f) {
+  for (int i = 0; i < 9; ++i) f[i] = f0 != nullptr ? f0[i] : (i % 4 == 0 ? 1.0 : 0.0);
+}
+
+// Arrays of one element for the Jacobian pass. dxi_dx and dxi_dy, volume and
+// inivol may be the same arrays (the set-up call).
+struct JacobianElement {
+  const double* x;       // gathered node coordinates
+  const double* dxi_dy;  // reference inverse Jacobians
+  double* dxi_dx;
+  double* volume;
+  const double* inivol;  // reference volumes (tetq: the volumes before the call)
+  double* fmat;
+  const double* f0;       // initial deformation gradients, nullptr when not applied
+  const double* size_sf;  // hexc only: the four size scale factors
+  double* esize;          // hexc only
+  bool at_start_time;
+};
+
+// Jacobian, inverse, volume, validity and F of every point of one element.
+template <int C>
+KESTROM_HD inline JacobianOutcome jacobian_element(const JacobianElement& e, const double* dn,
+                                                   const double* w) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints, ni = T::kInverse;
+  JacobianOutcome out;
+  double lost = 0.0, total = 0.0;  // tetq: lost and computed volume
+  double size_measure = 1.0e-20;   // hexc: largest |grad xi|^2 / factors
+  for (int q = 0; q < nq; ++q) {
+    double j[9], inv[9], det;
+    jacobian<C>(e.x, dn, q, j);
+    inv_3x3_(j, inv, det);
+    double v = point_volume<C>(det, w, q);
+    const double* f0 = e.f0 != nullptr ? e.f0 + 9 * q : nullptr;
+    double* dxi = e.dxi_dx + ni * q;
+    double* f = e.fmat + 9 * q;
+    if constexpr (C == kHexc) {
+      for (int k = 0; k < 3; ++k) {
+        const double g = inv[k] * inv[k] + inv[k + 3] * inv[k + 3] + inv[k + 6] * inv[k + 6];
+        const double m = g / ((1.0 + e.size_sf[k]) * e.size_sf[3]);
+        if (m > size_measure) size_measure = m;
+      }
+    }
+    if constexpr (T::kValidity == SolidValidity::kTetq) {
+      const double threshold = 0.001 * e.inivol[q];
+      total += v;
+      if (!(v > threshold)) {
+        out.erode = true;
+        lost += threshold - v;
+        v = threshold;
+        for (int i = 0; i < ni; ++i) dxi[i] = 0.0;
+      } else {
+        store_inverse<C>(inv, dxi);
+      }
+      e.volume[q] = v;
+      double d[9];
+      reduced_inverse<C>(e.dxi_dy + ni * q, d);
+      deformation_gradient(j, d, f0, f);
+      continue;
+    }
+    if (!(v > 0.0)) {
+      if constexpr (T::kValidity == SolidValidity::kErodeOnly) {
+        out.erode = true;
+        return out;  // nothing else of the element is written
+      }
+      if constexpr (T::kValidity != SolidValidity::kKeepPril) {
+        if (T::kValidity != SolidValidity::kErodeStop || !e.at_start_time) out.erode = true;
+      }
+      for (int i = 0; i < ni; ++i) dxi[i] = 0.0;
+      if constexpr (T::kValidity != SolidValidity::kErodeKeepVolume)
+        e.volume[q] = 1.0e-12 * e.inivol[q];
+      if constexpr (T::kValidity == SolidValidity::kErodeStop) break;
+      identity_gradient(f0, f);
+      continue;
+    }
+    e.volume[q] = v;
+    store_inverse<C>(inv, dxi);
+    double d[9];
+    reduced_inverse<C>(e.dxi_dy + ni * q, d);
+    deformation_gradient(j, d, f0, f);
+  }
+  if constexpr (C == kHexc) *e.esize = 1.4 / sqrt(size_measure);
+  if constexpr (T::kValidity == SolidValidity::kTetq) {
+    if (lost != 0.0) {
+      if (total < 0.0) {
+        out.erode = true;
+      } else {
+        const double scale = total / (lost + total);
+        for (int q = 0; q < nq; ++q) e.volume[q] *= scale;
+      }
+    }
+  }
+  return out;
+}
+
+// ---- Strain update -------------------------------------------------------------
+
+// Polar decomposition and strain increment of one point; the accumulated
+// strain is not touched.
+KESTROM_HD inline void point_strain_increment(const double* f, double* r, double* u, double* uinv,
+                                              double* deps) {
+  double u0[6], p0[6];
+  for (int i = 0; i < 6; ++i) {
+    u0[i] = u[i];
+    p0[i] = uinv[i];
+  }
+  polar_decomposition_(f, r, u, uinv);
+  strain_increment_(u, u0, uinv, p0, deps);
+}
+
+struct StrainElement {
+  const double* fmat;
+  double* rmat;
+  double* umat;
+  double* uinv;
+  double* strain;
+  double* deps;
+  const double* volume;
+  const double* inivol;
+};
+
+// Spreads the element's logarithmic volume strain over the points' normal
+// strains (hexl, pril); deps becomes the change of the strain in the cycle.
+// before: the normal strains of every point before the cycle.
+template <int C>
+KESTROM_HD inline void element_volume_strain(const StrainElement& e, const double (*before)[3]) {
+  constexpr int nq = SolidTraits<C>::kPoints;
+  double v = 0.0, v0 = 0.0;
+  for (int q = 0; q < nq; ++q) {
+    v += e.volume[q];
+    v0 += e.inivol[q];
+  }
+  const double ev = log(v / v0);
+  for (int q = 0; q < nq; ++q) {
+    double* eps = e.strain + 6 * q;
+    double* d = e.deps + 6 * q;
+    const double delta = (ev - (eps[0] + eps[1] + eps[2])) / 3.0;
+    for (int i = 0; i < 3; ++i) {
+      eps[i] += delta;
+      d[i] = eps[i] - before[q][i];
+    }
+  }
+}
+
+// tetq: volumetric increments blended towards their volume-weighted mean.
+KESTROM_HD inline void tetq_blend(const StrainElement& e) {
+  double r = 1.0;
+  for (int q = 0; q < 4; ++q) {
+    const double ratio = e.volume[q] / e.inivol[q];
+    if (ratio < r) r = ratio;  // a NaN ratio is passed over
+  }
+  const double s = r > 0.0 ? pow(r, 0.01) : 0.0;
+  double sum = 0.0, vol = 0.0;
+  for (int q = 0; q < 4; ++q) {
+    const double* d = e.deps + 6 * q;
+    sum += (d[0] + d[1] + d[2]) * e.volume[q];
+    vol += e.volume[q];
+  }
+  const double mean = sum / vol;
+  for (int q = 0; q < 4; ++q) {
+    double* d = e.deps + 6 * q;
+    const double add = s * (mean - (d[0] + d[1] + d[2])) / 3.0;
+    d[0] += add;
+    d[1] += add;
+    d[2] += add;
+  }
+}
+
+// Point updates of one element and the class's volumetric treatment.
+template <int C>
+KESTROM_HD inline void strain_element(const StrainElement& e) {
+  constexpr int nq = SolidTraits<C>::kPoints;
+  // Polar decompositions eight points at a time, then the increments.
+  for (int first = 0; first < nq; first += 8) {
+    const int count = nq - first < 8 ? nq - first : 8;
+    double u0[8][6], p0[8][6];
+    for (int p = 0; p < count; ++p)
+      for (int i = 0; i < 6; ++i) {
+        u0[p][i] = e.umat[6 * (first + p) + i];
+        p0[p][i] = e.uinv[6 * (first + p) + i];
+      }
+    polar_decomposition_points_(count, e.fmat + 9 * first, e.rmat + 9 * first,
+                                e.umat + 6 * first, e.uinv + 6 * first);
+    for (int p = 0; p < count; ++p) {
+      const int q = first + p;
+      strain_increment_(e.umat + 6 * q, u0[p], e.uinv + 6 * q, p0[p], e.deps + 6 * q);
+    }
+  }
+  if constexpr (C == kTetq) tetq_blend(e);
+  constexpr bool volume_strain = C == kHexl || C == kPril;
+  double before[volume_strain ? nq : 1][3];
+  for (int q = 0; q < nq; ++q) {
+    double* eps = e.strain + 6 * q;
+    const double* d = e.deps + 6 * q;
+    if constexpr (volume_strain)
+      for (int i = 0; i < 3; ++i) before[q][i] = eps[i];
+    for (int i = 0; i < 6; ++i) eps[i] += d[i];
+  }
+  if constexpr (volume_strain) element_volume_strain<C>(e, before);
+}
+
+// GPU path with the stress update on the host, hexl: the increments are
+// given; add them and apply the element volume strain.
+KESTROM_HD inline void hexl_add_increments(const StrainElement& e) {
+  double before[8][3];
+  for (int q = 0; q < 8; ++q) {
+    for (int i = 0; i < 3; ++i) before[q][i] = e.strain[6 * q + i];
+    for (int i = 0; i < 6; ++i) e.strain[6 * q + i] += e.deps[6 * q + i];
+  }
+  element_volume_strain<kHexl>(e, before);
+}
+
+// ---- Internal forces --------------------------------------------------------------
+
+struct ForceElement {
+  const double* volume;
+  const double* stress;  // rotated-frame stresses
+  const double* dxi_dx;
+  const double* rmat;
+};
+
+// f(3k + i) = sum_q V_q sum_j sigma_ij dN_k/dx_j: the element's internal
+// force vector in global axes (the nodes receive minus it). hexl averages the
+// hydrostatic stress over its points.
+template <int C>
+KESTROM_HD inline void force_element(const ForceElement& e, const double* dn, double* f) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints, nn = T::kNodes, ni = T::kInverse, nc = ni / 3;
+  for (int i = 0; i < 3 * nn; ++i) f[i] = 0.0;
+  double mean = 0.0;
+  if constexpr (C == kHexl) {
+    double sv = 0.0, sm = 0.0;
+    for (int q = 0; q < nq; ++q) {
+      const double* s = e.stress + 6 * q;
+      sm += e.volume[q] * ((s[0] + s[1] + s[2]) / 3.0);
+      sv += e.volume[q];
+    }
+    mean = sm / sv;
+  }
+  for (int q = 0; q < nq; ++q) {
+    const double v = e.volume[q];
+    const double* sh = e.stress + 6 * q;
+    double s[6];
+    transform_tensor_(sh, e.rmat + 9 * q, s[0], s[1], s[2], s[3], s[4], s[5], 0);
+    if constexpr (C == kHexl) {
+      const double shift = mean - (sh[0] + sh[1] + sh[2]) / 3.0;
+      s[0] += shift;
+      s[1] += shift;
+      s[2] += shift;
+    }
+    // Rows of sigma: (xx, xy, zx), (xy, yy, yz), (zx, yz, zz).
+    const double row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
+    const double* a = e.dxi_dx + ni * q;  // A(m, j) at m + nc j
+    double g[3][4];
+    for (int m = 0; m < nc; ++m)
+      for (int i = 0; i < 3; ++i)
+        g[i][m] = v * (row[i][0] * a[m] + row[i][1] * a[m + nc] + row[i][2] * a[m + 2 * nc]);
+    if constexpr (C == kTetl) {
+      for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) f[3 * k + i] += g[i][k];
+    } else {
+      for (int k = 0; k < nn; ++k) {
+        const double* d = dn + T::kComps * (q + nq * k);
+        for (int i = 0; i < 3; ++i) {
+          double sum = 0.0;
+          for (int m = 0; m < nc; ++m) sum += d[m] * g[i][m];
+          f[3 * k + i] += sum;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace solid_kernels

@@ -1,0 +1,583 @@
+// Element stages of the nine solid classes on the CPU. Every stage is one
+// OpenMP loop over the elements of a class calling the shared element bodies
+// of solid_kernels.h; what a loop must do in order (erosion records, the sum
+// of nodal forces) follows it serially or through a fixed gather order, so the
+// results do not depend on the number of threads.
+#include "solid_elements.h"
+
+#include <cmath>
+#include <vector>
+
+#include "database.h"
+#include "element_classes.h"
+#include "globals.h"
+#include "gpu_element_entry.h"
+#include "materials_entry.h"
+#include "shape_functions.h"
+#include "solid_kernels.h"
+
+namespace {
+
+using namespace solid_kernels;
+
+constexpr int32_t kRigidMaterialType = 4;
+constexpr int32_t kErosionNegativeVolume = 5;
+// Below these counts a pass runs on the calling thread: a parallel region
+// costs more than the loop.
+constexpr int64_t kMinParallelElements = 32;
+constexpr int64_t kMinParallelNodes = 512;
+
+// ---- The class arrays ------------------------------------------------------------
+
+struct StageSlots {
+  slot::I node, fail, pid, inifmat_flg;
+  slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, uinv, stress, strain, deps,
+      esize, size_sf, history;
+};
+
+#define KESTROM_STAGE_SLOTS(c)                                                                    \
+  StageSlots {                                                                                    \
+    slot::ip_##c##_node, slot::ip_##c##_fail, slot::ip_##c##_pid, slot::ip_##c##_inifmat_flg,     \
+        slot::ip_##c##_dxi_dx, slot::ip_##c##_dxi_dy, slot::ip_##c##_volume,                      \
+        slot::ip_##c##_inivol, slot::ip_##c##_fmat, slot::ip_##c##_ini_fmat, slot::ip_##c##_rmat, \
+        slot::ip_##c##_umat, slot::ip_##c##_uinv, slot::ip_##c##_stress, slot::ip_##c##_strain,   \
+        slot::ip_##c##_deps, slot::ip_##c##_esize, slot::ip_##c##_size_sf, slot::ip_##c##_history \
+  }
+constexpr StageSlots kStageSlots[10] = {KESTROM_STAGE_SLOTS(tetl), KESTROM_STAGE_SLOTS(tetl),
+                                        KESTROM_STAGE_SLOTS(hexl), KESTROM_STAGE_SLOTS(tetq),
+                                        KESTROM_STAGE_SLOTS(hexq), KESTROM_STAGE_SLOTS(tetc),
+                                        KESTROM_STAGE_SLOTS(hexc), KESTROM_STAGE_SLOTS(pril),
+                                        KESTROM_STAGE_SLOTS(priq), KESTROM_STAGE_SLOTS(pric)};
+#undef KESTROM_STAGE_SLOTS
+
+template <class S>
+auto* first_of(S s) {
+  return db_view(s).data();
+}
+
+bool rigid(const SolidArrays& a, int64_t e) {
+  const int32_t part = a.pid[e];
+  if (part < 1) return false;
+  const int32_t mat = a.part_matid[part - 1];
+  return mat >= 1 && a.mat_type[mat - 1] == kRigidMaterialType;
+}
+
+// ---- Per-class work space, sized when the class's element count changes ----------
+
+struct ClassWorkspace {
+  std::vector<int8_t> erode;     // per element: eroded by the current pass
+  std::vector<double> force;     // per element: 3 per node, the internal force vector
+  std::vector<int64_t> first;    // per node + 1: first entry of the node's gather list
+  std::vector<int64_t> entries;  // positions in force, element order within each node
+  int64_t gather_elements = -1;
+  int64_t gather_nodes = -1;
+};
+ClassWorkspace g_workspace[10];
+
+int8_t* erode_flags(int32_t cls, int64_t count) {
+  std::vector<int8_t>& flags = g_workspace[cls].erode;
+  if (static_cast<int64_t>(flags.size()) < count) flags.resize(count);
+  return flags.data();
+}
+
+// Erodes the flagged elements in element order, once each.
+void erode_flagged(int32_t cls, int64_t count) {
+  const int8_t* flags = g_workspace[cls].erode.data();
+  for (int64_t e = 0; e < count; ++e)
+    if (flags[e] != 0) erode_element_(static_cast<int32_t>(e + 1), cls, kErosionNegativeVolume);
+}
+
+// ---- Jacobian pass -----------------------------------------------------------------------
+
+template <int C>
+void dxidx_pass(const double* coord, const SolidArrays& a) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  const int64_t ne = a.count;
+  if (ne < 1) return;
+  const double* dn = solid_dn_block_(C);
+  const double* w = solid_weights_(C);
+  const bool at_start = rg(kCurrentTime) == rg(kStartTime);
+  const bool process_rigid = at_start || a.reference_setup;
+  int8_t* erode = erode_flags(C, ne);
+  bool any = false;
+#pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
+  for (int64_t e = 0; e < ne; ++e) {
+    erode[e] = 0;
+    if (a.fail[e] != 0) continue;
+    if (T::kRigidSkip && !process_rigid && rigid(a, e)) continue;
+    double x[3 * nn];
+    const int32_t* nodes = a.node + nn * e;
+    for (int k = 0; k < nn; ++k) {
+      const double* p = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+      x[3 * k] = p[0];
+      x[3 * k + 1] = p[1];
+      x[3 * k + 2] = p[2];
+    }
+    JacobianElement je;
+    je.x = x;
+    je.dxi_dy = a.dxi_dy + ni * nq * e;
+    je.dxi_dx = a.dxi_dx + ni * nq * e;
+    je.volume = a.volume + nq * e;
+    // tetq measures a point against its volume of the previous cycle.
+    je.inivol = C == kTetq ? je.volume : a.inivol + nq * e;
+    je.fmat = a.fmat + 9 * nq * e;
+    je.f0 = a.inifmat_flg[e] == 1 ? a.ini_fmat + 9 * nq * e : nullptr;
+    je.size_sf = C == kHexc ? a.size_sf + 4 * e : nullptr;
+    je.esize = C == kHexc ? a.esize + e : nullptr;
+    je.at_start_time = at_start;
+    if (jacobian_element<C>(je, dn, w).erode) {
+      erode[e] = 1;
+      any = true;
+    }
+  }
+  if (any) erode_flagged(C, ne);
+}
+
+// ---- Strain pass -------------------------------------------------------------------------
+
+bool gpu_element_path() {
+  return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists();
+}
+
+template <int C>
+StrainElement strain_arrays(const SolidArrays& a, int64_t e) {
+  constexpr int nq = SolidTraits<C>::kPoints;
+  return {a.fmat + 9 * nq * e,   a.rmat + 9 * nq * e, a.umat + 6 * nq * e, a.uinv + 6 * nq * e,
+          a.strain + 6 * nq * e, a.deps + 6 * nq * e, a.volume + nq * e,   a.inivol + nq * e};
+}
+
+template <int C>
+void strain_pass(const SolidArrays& a) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints;
+  const int64_t ne = a.count;
+  if (ne < 1) return;
+  if (gpu_element_path()) {
+    // The device computed the increments; only hexl adds them here, when the
+    // stresses are updated on the host.
+    if (C != kHexl || ig(kStressOnGpu) == 1) return;
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+    for (int64_t e = 0; e < ne; ++e) {
+      if (a.fail[e] != 0 || rigid(a, e)) continue;
+      hexl_add_increments(strain_arrays<kHexl>(a, e));
+    }
+    return;
+  }
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+  for (int64_t e = 0; e < ne; ++e) {
+    if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
+      if constexpr (C == kHexc)
+        for (int i = 0; i < 6 * nq; ++i) a.deps[6 * nq * e + i] = 0.0;
+      continue;
+    }
+    strain_element<C>(strain_arrays<C>(a, e));
+  }
+}
+
+// ---- Force pass -----------------------------------------------------------------------------
+
+// Per node the positions of its element force entries in the class buffer,
+// element by element in index order.
+void build_gather(int32_t cls, const SolidArrays& a, int64_t nodes) {
+  ClassWorkspace& ws = g_workspace[cls];
+  const int64_t nn = kClassNodes[cls], ne = a.count;
+  if (ws.gather_elements == ne && ws.gather_nodes == nodes) return;
+  ws.force.assign(3 * nn * ne, 0.0);
+  ws.first.assign(nodes + 1, 0);
+  for (int64_t i = 0; i < nn * ne; ++i) {
+    const int64_t n = a.node[i];
+    if (n >= 1 && n <= nodes) ++ws.first[n];
+  }
+  for (int64_t n = 1; n <= nodes; ++n) ws.first[n] += ws.first[n - 1];
+  ws.entries.assign(ws.first[nodes], 0);
+  std::vector<int64_t> next(ws.first.begin(), ws.first.end() - 1);
+  for (int64_t i = 0; i < nn * ne; ++i) {
+    const int64_t n = a.node[i];
+    if (n >= 1 && n <= nodes) ws.entries[next[n - 1]++] = 3 * i;
+  }
+  ws.gather_elements = ne;
+  ws.gather_nodes = nodes;
+}
+
+template <int C>
+void force_pass(const SolidArrays& a, double* node_force) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  const int64_t ne = a.count;
+  if (ne < 1) return;
+  const int64_t nodes = ig(kNodeCount);
+  build_gather(C, a, nodes);
+  ClassWorkspace& ws = g_workspace[C];
+  double* buffer = ws.force.data();
+  const double* dn = solid_dn_block_(C);
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+  for (int64_t e = 0; e < ne; ++e) {
+    double* f = buffer + 3 * nn * e;
+    if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
+      for (int i = 0; i < 3 * nn; ++i) f[i] = 0.0;
+      continue;
+    }
+    const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, a.dxi_dx + ni * nq * e,
+                          a.rmat + 9 * nq * e};
+    force_element<C>(fe, dn, f);
+  }
+  const int64_t* first = ws.first.data();
+  const int64_t* entries = ws.entries.data();
+#pragma omp parallel for schedule(static) if (nodes > kMinParallelNodes)
+  for (int64_t n = 0; n < nodes; ++n) {
+    if (first[n] == first[n + 1]) continue;
+    double fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
+    for (int64_t p = first[n]; p < first[n + 1]; ++p) {
+      const double* f = buffer + entries[p];
+      fx -= f[0];
+      fy -= f[1];
+      fz -= f[2];
+    }
+    node_force[3 * n] = fx;
+    node_force[3 * n + 1] = fy;
+    node_force[3 * n + 2] = fz;
+  }
+}
+
+// ---- Single-element services ----------------------------------------------------------------
+
+template <int C>
+void gather_coordinates(const int32_t* nodes, double* x) {
+  const double* coord = first_of(slot::ip_node_coord);
+  for (int k = 0; k < SolidTraits<C>::kNodes; ++k)
+    for (int r = 0; r < 3; ++r) x[3 * k + r] = coord[3 * (static_cast<int64_t>(nodes[k]) - 1) + r];
+}
+
+template <int C>
+void single_forces(int32_t element, std::span<double> forces) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints;
+  for (int i = 0; i < 3 * nn && i < static_cast<int>(forces.size()); ++i) forces[i] = 0.0;
+  const SolidArrays a = solid_arrays_(C);
+  const int64_t e = element - 1;
+  if (element < 1 || element > a.count || a.fail[e] != 0) return;
+  const double* dn = solid_dn_block_(C);
+  const double* w = solid_weights_(C);
+  double x[3 * nn], inverse[9 * nq], volume[nq];
+  gather_coordinates<C>(a.node + nn * e, x);
+  for (int q = 0; q < nq; ++q) {
+    double j[9], det;
+    jacobian<C>(x, dn, q, j);
+    inv_3x3_(j, inverse + 9 * q, det);
+    volume[q] = C == kHexq ? w[q] * det : a.volume[nq * e + q];
+  }
+  double f[3 * nn];
+  const ForceElement fe{volume, a.stress + 6 * nq * e, inverse, a.rmat + 9 * nq * e};
+  force_element<C>(fe, dn, f);
+  for (int i = 0; i < 3 * nn && i < static_cast<int>(forces.size()); ++i) forces[i] = f[i];
+}
+
+template <int C>
+void point_fmat(int32_t element, int32_t p, int32_t flag, std::span<double, 9> f) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  const SolidArrays a = solid_arrays_(C);
+  const int64_t e = element - 1;
+  const int q = p - 1;
+  double x[3 * nn], j[9], d[9];
+  gather_coordinates<C>(a.node + nn * e, x);
+  jacobian<C>(x, solid_dn_block_(C), q, j);
+  reduced_inverse<C>(a.dxi_dy + ni * nq * e + ni * q, d);
+  const bool apply = !is_tetrahedron(C) && flag == 1 && a.inifmat_flg[e] == 1;
+  deformation_gradient(j, d, apply ? a.ini_fmat + 9 * nq * e + 9 * q : nullptr, f.data());
+  if constexpr (C == kHexl) {
+    double inv[9], det;
+    inv_3x3_(j, inv, det);
+    db_at(slot::ip_hexl_inivol, nq * e + q + 1) = det;
+  }
+}
+
+template <int C>
+void rebase(int32_t element, double& ratio) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  const SolidArrays a = solid_arrays_(C);
+  const int64_t e = element - 1;
+  if (a.fail[e] != 0) return;
+  const double* dn = solid_dn_block_(C);
+  const double* w = solid_weights_(C);
+  double* inivol = first_of(kStageSlots[C].inivol);
+  double* ini_fmat = first_of(kStageSlots[C].ini_fmat);
+  double x[3 * nn];
+  gather_coordinates<C>(a.node + nn * e, x);
+  double old_sum = 0.0, new_sum = 0.0, largest = 1.0e-20;
+  for (int q = 0; q < nq; ++q) {
+    double j[9], inv[9], det;
+    jacobian<C>(x, dn, q, j);
+    inv_3x3_(j, inv, det);
+    store_inverse<C>(inv, a.dxi_dx + ni * nq * e + ni * q);
+    const int64_t k = nq * e + q;
+    const double old_volume = a.volume[k];
+    const double v = point_volume<C>(det, w, q);
+    old_sum += old_volume;
+    a.volume[k] = v;
+    new_sum += v;
+    if constexpr (C == kHexl) inivol[k] = v / (old_volume / inivol[k]);
+    double d[9], f[9], finv[9], fdet;
+    reduced_inverse<C>(a.dxi_dy + ni * nq * e + ni * q, d);
+    mat_mul(j, d, f);
+    inv_3x3_(f, finv, fdet);
+    mat_mul(finv, a.fmat + 9 * k, ini_fmat + 9 * k);
+    if constexpr (C != kPric) {
+      for (int r = 0; r < 3; ++r) {
+        const double g = inv[r] * inv[r] + inv[r + 3] * inv[r + 3] + inv[r + 6] * inv[r + 6];
+        if (g > largest) largest = g;
+      }
+    }
+  }
+  ratio = new_sum / old_sum;
+  if constexpr (C != kPric) a.esize[e] = 1.8 / std::sqrt(largest);
+}
+
+template <int C>
+void set_up_reference(int32_t cls) {
+  SolidArrays a = solid_arrays_(cls);
+  if (a.count < 1) return;
+  a.dxi_dx = const_cast<double*>(a.dxi_dy);
+  a.inivol = a.volume;
+  a.reference_setup = true;
+  dxidx_pass<C>(first_of(slot::ip_node_ini_coord), a);
+  a = solid_arrays_(cls);
+  double* inivol = first_of(kStageSlots[cls].inivol);
+  for (int64_t i = 0; i < a.count * kClassPoints[cls]; ++i) inivol[i] = a.volume[i];
+}
+
+}  // namespace
+
+SolidArrays solid_arrays_(int32_t cls) {
+  SolidArrays a;
+  if (!is_solid_class(cls)) return a;
+  const StageSlots& s = kStageSlots[cls];
+  a.cls = cls;
+  a.count = ig(kSolidCountFirst + cls - 1);
+  a.node = first_of(s.node);
+  a.fail = first_of(s.fail);
+  a.pid = first_of(s.pid);
+  a.inifmat_flg = first_of(s.inifmat_flg);
+  a.dxi_dx = first_of(s.dxi_dx);
+  a.dxi_dy = first_of(s.dxi_dy);
+  a.volume = first_of(s.volume);
+  a.inivol = first_of(s.inivol);
+  a.fmat = first_of(s.fmat);
+  a.ini_fmat = first_of(s.ini_fmat);
+  a.rmat = first_of(s.rmat);
+  a.umat = first_of(s.umat);
+  a.uinv = first_of(s.uinv);
+  a.stress = first_of(s.stress);
+  a.strain = first_of(s.strain);
+  a.deps = first_of(s.deps);
+  a.history = first_of(s.history);
+  a.esize = first_of(s.esize);
+  a.size_sf = first_of(s.size_sf);
+  a.part_matid = first_of(slot::ip_part_matid);
+  a.mat_type = first_of(slot::ip_mat_type);
+  return a;
+}
+
+void tetl_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kTetl>(coord, a);
+}
+void hexl_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kHexl>(coord, a);
+}
+void tetq_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kTetq>(coord, a);
+}
+void hexq_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kHexq>(coord, a);
+}
+void tetc_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kTetc>(coord, a);
+}
+void hexc_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kHexc>(coord, a);
+}
+void pril_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kPril>(coord, a);
+}
+void priq_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kPriq>(coord, a);
+}
+void pric_dxidx_(const double* coord, const SolidArrays& a) {
+  dxidx_pass<kPric>(coord, a);
+}
+
+void set_up_solid_references() {
+  set_up_reference<kTetl>(kTetl);
+  set_up_reference<kTetq>(kTetq);
+  set_up_reference<kTetc>(kTetc);
+  set_up_reference<kHexl>(kHexl);
+  set_up_reference<kHexq>(kHexq);
+  set_up_reference<kHexc>(kHexc);
+  set_up_reference<kPril>(kPril);
+  set_up_reference<kPriq>(kPriq);
+  set_up_reference<kPric>(kPric);
+}
+
+void tetl_compute_strain_(const SolidArrays& a) {
+  strain_pass<kTetl>(a);
+}
+void hexl_compute_strain_(const SolidArrays& a) {
+  strain_pass<kHexl>(a);
+}
+void tetq_compute_strain_(const SolidArrays& a) {
+  strain_pass<kTetq>(a);
+}
+void hexq_compute_strain_(const SolidArrays& a) {
+  strain_pass<kHexq>(a);
+}
+void tetc_compute_strain_(const SolidArrays& a) {
+  strain_pass<kTetc>(a);
+}
+void hexc_compute_strain_(const SolidArrays& a) {
+  strain_pass<kHexc>(a);
+}
+void pril_compute_strain_(const SolidArrays& a) {
+  strain_pass<kPril>(a);
+}
+void priq_compute_strain_(const SolidArrays& a) {
+  strain_pass<kPriq>(a);
+}
+void pric_compute_strain_(const SolidArrays& a) {
+  strain_pass<kPric>(a);
+}
+
+void tetl_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kTetl>(a, f);
+}
+void hexl_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kHexl>(a, f);
+}
+void tetq_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kTetq>(a, f);
+}
+void hexq_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kHexq>(a, f);
+}
+void tetc_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kTetc>(a, f);
+}
+void hexc_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kHexc>(a, f);
+}
+void pril_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kPril>(a, f);
+}
+void priq_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kPriq>(a, f);
+}
+void pric_internal_forces_(const SolidArrays& a, double* f) {
+  force_pass<kPric>(a, f);
+}
+
+void reset_solid_force_gather() {
+  for (ClassWorkspace& ws : g_workspace) {
+    ws.gather_elements = -1;
+    ws.gather_nodes = -1;
+  }
+}
+
+void hexl_internal_forces_single_(int32_t e, std::span<double> f) {
+  single_forces<kHexl>(e, f);
+}
+void hexq_internal_forces_single_(int32_t e, std::span<double> f) {
+  single_forces<kHexq>(e, f);
+}
+void hexc_internal_forces_single_(int32_t e, std::span<double> f) {
+  single_forces<kHexc>(e, f);
+}
+
+void tetl_compute_fmat_(int32_t e, std::span<double, 9> f) {
+  point_fmat<kTetl>(e, 1, 0, f);
+}
+void tetq_compute_fmat_(int32_t e, int32_t p, std::span<double, 9> f) {
+  point_fmat<kTetq>(e, p, 0, f);
+}
+void tetc_compute_fmat_(int32_t e, int32_t p, std::span<double, 9> f) {
+  point_fmat<kTetc>(e, p, 0, f);
+}
+void hexl_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f) {
+  point_fmat<kHexl>(e, p, flag, f);
+}
+void hexq_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f) {
+  point_fmat<kHexq>(e, p, flag, f);
+}
+void hexc_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f) {
+  point_fmat<kHexc>(e, p, flag, f);
+}
+void pril_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f) {
+  point_fmat<kPril>(e, p, flag, f);
+}
+void priq_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f) {
+  point_fmat<kPriq>(e, p, flag, f);
+}
+void pric_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9> f) {
+  point_fmat<kPric>(e, p, flag, f);
+}
+
+void hexl_inifmat_(int32_t e, double& ratio) {
+  rebase<kHexl>(e, ratio);
+}
+void hexc_inifmat_(int32_t e, double& ratio) {
+  rebase<kHexc>(e, ratio);
+}
+void pric_inifmat_(int32_t e, double& ratio) {
+  rebase<kPric>(e, ratio);
+}
+
+double hexc_volume_ratio_(int32_t element) {
+  constexpr int nn = 64, nq = 64;
+  const SolidArrays a = solid_arrays_(kHexc);
+  const int64_t e = element - 1;
+  const double* dn = solid_dn_block_(kHexc);
+  const double* w = solid_weights_(kHexc);
+  double x[3 * nn];
+  gather_coordinates<kHexc>(a.node + nn * e, x);
+  double current = 0.0, stored = 0.0;
+  for (int q = 0; q < nq; ++q) {
+    double j[9], inv[9], det;
+    jacobian<kHexc>(x, dn, q, j);
+    inv_3x3_(j, inv, det);
+    current += w[q] * det;
+    stored += a.volume[nq * e + q];
+  }
+  return current / stored;
+}
+
+// ---- Energies of the material stage ------------------------------------------------------------
+
+void update_internal_energy_(const double* stress, const double* deps, const double* volume,
+                             float* eint, double& part_energy, int32_t n) {
+  double sum = 0.0;
+  for (int64_t k = 0; k < n; ++k) {
+    const double* s = stress + 6 * k;
+    const double* d = deps + 6 * k;
+    double power = 0.0;
+    bool finite = true;
+    for (int i = 0; i < 6; ++i) {
+      finite = finite && std::isfinite(s[i]) && std::isfinite(d[i]);
+      power += s[i] * d[i];
+    }
+    if (!finite) continue;
+    const double add = 0.5 * power * volume[k];
+    eint[k] = static_cast<float>(static_cast<double>(eint[k]) + add);
+    sum += add;
+  }
+  part_energy += sum;
+}
+
+void update_eos_data_(const double* deps, const double* volume, double* eosdata, int32_t n) {
+  if (ig(kEquationOfStatePresent) == 0) return;
+  const double* pressure = eosdata;
+  double* energy = eosdata + n;
+  for (int64_t k = 0; k < n; ++k) {
+    const double* d = deps + 6 * k;
+    energy[k] -= 0.5 * pressure[k] * (d[0] + d[1] + d[2]) * volume[k];
+  }
+}

@@ -1,0 +1,251 @@
+// Patch tests of every class on a distorted 2x2x2 block, the axial vibration
+// of a fixed-free hexl bar, and the thread-count invariance of a run of the
+// element stages, the acceleration and the integration step.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "solid_mesh.h"
+
+namespace {
+
+using namespace solid_test;
+
+// A block of cells; cell corners on a grid of unit spacing, some moved.
+class SolidBlock : public SolidMesh {
+ protected:
+  // Corner grid position of grid node (i, j, k) with the interior node and
+  // the face-centre nodes moved (face nodes within their face).
+  static Vec3 grid(int i, int j, int k, int n) {
+    Vec3 x{double(i), double(j), double(k)};
+    const bool interior[3] = {i > 0 && i<n, j> 0 && j<n, k> 0 && k < n};
+    const double shift[3] = {0.13 * std::sin(1.7 * i + 2.3 * j + 0.7 * k),
+                             -0.11 * std::cos(0.9 * i + 1.3 * j + 2.1 * k),
+                             0.09 * std::sin(2.9 * i + 0.4 * j + 1.1 * k)};
+    const int inside = interior[0] + interior[1] + interior[2];
+    if (inside >= 2)  // interior nodes and face nodes (not edges)
+      for (int d = 0; d < 3; ++d)
+        if (interior[d]) x[d] += shift[d];
+    return x;
+  }
+
+  // Trilinear map of cell (i, j, k) applied to u in [0, 1]^3.
+  static Vec3 cell_map(int i, int j, int k, int n, const Vec3& u) {
+    Vec3 x{0, 0, 0};
+    for (int c = 0; c < 8; ++c) {
+      const int a = c & 1, b = (c >> 1) & 1, d = (c >> 2) & 1;
+      const double w = (a ? u[0] : 1 - u[0]) * (b ? u[1] : 1 - u[1]) * (d ? u[2] : 1 - u[2]);
+      const Vec3 g = grid(i + a, j + b, k + d, n);
+      for (int m = 0; m < 3; ++m) x[m] += w * g[m];
+    }
+    return x;
+  }
+
+  // The elements of class cls that fill cell (i, j, k): one hexahedron, six
+  // tetrahedra or two prisms, straight-sided within the cell's corners.
+  void fill_cell(int32_t cls, int i, int j, int k, int n) {
+    const auto corner = [&](const Vec3& u) { return cell_map(i, j, k, n, u); };
+    if (is_hexahedron(cls)) {
+      element(cls, corner);
+      return;
+    }
+    if (is_tetrahedron(cls)) {
+      static const int perm[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                     {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+      for (const auto& p : perm) {
+        Vec3 v[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}};
+        v[1][p[0]] = 1;
+        v[2] = v[1];
+        v[2][p[1]] = 1;
+        // Positive orientation of (v1 - v0, v2 - v0, v3 - v0).
+        const double det = v[1][0] * (v[2][1] * v[3][2] - v[2][2] * v[3][1]) -
+                           v[1][1] * (v[2][0] * v[3][2] - v[2][2] * v[3][0]) +
+                           v[1][2] * (v[2][0] * v[3][1] - v[2][1] * v[3][0]);
+        if (det < 0) std::swap(v[1], v[2]);
+        Vec3 g[4];
+        for (int c = 0; c < 4; ++c) g[c] = corner(v[c]);
+        element(cls, [&](const Vec3& u) {
+          const double b[4] = {1 - u[0] - u[1] - u[2], u[0], u[1], u[2]};
+          Vec3 x{0, 0, 0};
+          for (int c = 0; c < 4; ++c)
+            for (int m = 0; m < 3; ++m) x[m] += b[c] * g[c][m];
+          return x;
+        });
+      }
+      return;
+    }
+    // Prisms: triangles (0,0) (0,1) (1,0) and (1,1) (1,0) (0,1), extruded in z.
+    const double tri[2][3][2] = {{{0, 0}, {0, 1}, {1, 0}}, {{1, 1}, {1, 0}, {0, 1}}};
+    for (const auto& t : tri) {
+      element(cls, [&](const Vec3& u) {
+        // Barycentric coordinates of u in the unit triangle (0,0), (0,1), (1,0).
+        const double b[3] = {1 - u[0] - u[1], u[1], u[0]};
+        Vec3 x{0, 0, 0};
+        for (int c = 0; c < 3; ++c) {
+          const Vec3 lo = corner({t[c][0], t[c][1], 0.0}), hi = corner({t[c][0], t[c][1], 1.0});
+          for (int m = 0; m < 3; ++m) x[m] += b[c] * ((1 - u[2]) * lo[m] + u[2] * hi[m]);
+        }
+        return x;
+      });
+    }
+  }
+
+  bool on_boundary(int64_t node, int n) const {
+    const Vec3& x = coords_[node];
+    for (int d = 0; d < 3; ++d)
+      if (std::abs(x[d]) < 1e-9 || std::abs(x[d] - n) < 1e-9) return true;
+    return false;
+  }
+};
+
+class SolidPatch : public SolidBlock, public ::testing::WithParamInterface<int32_t> {};
+
+// Uniform stress on a distorted patch: the interior nodes get no force, to
+// the accuracy of the class's stored rule.
+TEST_P(SolidPatch, UniformStressLeavesInteriorNodesFree) {
+  const int32_t cls = GetParam();
+  constexpr int n = 2;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) fill_cell(cls, i, j, k, n);
+  build();
+  constexpr double s = 1.0;
+  compute_dxi_dx_();
+  compute_strain_();
+  set_stress({s, 0.5 * s, -0.3 * s, 0.2 * s, 0.1 * s, -0.4 * s});
+  compute_internal_forces_();
+  double worst = 0.0, total[3] = {0, 0, 0};
+  int interior = 0;
+  for (int64_t node = 0; node < node_count(); ++node) {
+    for (int d = 0; d < 3; ++d) total[d] += force()[3 * node + d];
+    if (on_boundary(node, n)) continue;
+    ++interior;
+    for (int d = 0; d < 3; ++d) worst = std::max(worst, std::abs(force()[3 * node + d]));
+  }
+  EXPECT_GT(interior, 0);
+  for (int d = 0; d < 3; ++d) EXPECT_NEAR(total[d], 0.0, 1e-12);
+  // Residuals of the stored rules, in s L^2 (L = 1).
+  const double tolerance = cls == kHexl || cls == kTetl || cls == kTetq || cls == kPril ? 1e-8
+                           : cls == kPriq                                               ? 1e-2
+                                                                                        : 1e-3;
+  EXPECT_LT(worst, tolerance * s);
+  std::printf("class %d: %d interior nodes, largest interior force %.3e s L^2\n", cls, interior,
+              worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, SolidPatch,
+                         ::testing::Values(kTetl, kHexl, kTetq, kHexq, kTetc, kHexc, kPril, kPriq,
+                                           kPric));
+
+// A fixed-free steel bar of 20 hexl elements, 1 m long, released from its
+// first axial mode shape: it vibrates at sqrt(E / rho) / 4l.
+TEST_F(SolidBlock, FixedFreeBarFrequency) {
+  constexpr int elements = 20;
+  constexpr double length = 1.0, side = 0.05, density = 7850.0;
+  Elastic steel;  // E 210 GPa, nu 0: uniaxial stress
+  for (int e = 0; e < elements; ++e)
+    element(kHexl, [&](const Vec3& u) {
+      return Vec3{(e + u[0]) * length / elements, side * u[1], side * u[2]};
+    });
+  build();
+  lump_masses(density);
+  int32_t* bc = db_view(slot::ip_node_bc).data();
+  double* velo = db_view(slot::ip_node_velo).data();
+  const double c = std::sqrt(steel.young / density);
+  constexpr double amplitude = 0.1;  // m/s
+  for (int64_t k = 0; k < node_count(); ++k) {
+    const double x = coords_[k][0];
+    if (x < 1e-12) bc[k] = 7;
+    velo[3 * k] = amplitude * std::sin(M_PI * x / (2 * length));
+  }
+  const double dt = 0.5 * (length / elements) / c;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = dt;
+  // Tip velocity zero crossings (a pure mode: velocity ~ cos(2 pi f t)).
+  std::vector<double> crossings;
+  int64_t tip = 0;
+  for (int64_t k = 0; k < node_count(); ++k)
+    if (coords_[k][0] > length - 1e-9) tip = k;
+  double previous = amplitude;
+  for (int cycle = 0; cycle < 2000 && crossings.size() < 7; ++cycle) {
+    element_cycle(steel);
+    compute_acceleration_();
+    time_integration_();
+    rg(kCurrentTime) += dt;
+    const double v = db_view(slot::ip_node_velo).data()[3 * tip];
+    if ((previous > 0) != (v > 0)) crossings.push_back(rg(kCurrentTime) - dt * v / (v - previous));
+    previous = v;
+  }
+  ASSERT_GE(crossings.size(), 5u);
+  const double period = 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1);
+  const double expected = c / (4 * length);
+  std::printf("bar: %.1f Hz (expected %.1f Hz)\n", 1.0 / period, expected);
+  EXPECT_NEAR(1.0 / period, expected, 0.02 * expected);
+}
+
+// 50 cycles of a distorted block of mixed classes give bitwise the same
+// forces, velocities and coordinates on 1 and 4 threads.
+TEST_F(SolidBlock, ThreadCountInvariance) {
+  // Enough elements and nodes for the parallel passes; the classes of
+  // higher order in single cells.
+  constexpr int n = 6;
+  const int32_t classes[6] = {kHexl, kTetq, kPriq, kHexl, kTetl, kPril};
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < 3; ++k) {
+        int32_t cls = classes[(i + j + k) % 6];
+        if (k == 2 && j == 0 && i < 4) cls = std::array{kHexq, kTetc, kHexc, kPric}[i];
+        fill_cell(cls, i, j, k, n);
+      }
+  build();
+  lump_masses(7850.0);
+  Elastic steel;
+  steel.poisson = 0.3;
+  double* velo = db_view(slot::ip_node_velo).data();
+  for (int64_t k = 0; k < node_count(); ++k)
+    for (int d = 0; d < 3; ++d)
+      velo[3 * k + d] = 5.0 * std::sin(1.3 * coords_[k][0] + 0.7 * d) * coords_[k][1];
+  const int64_t nodes = node_count();
+  const std::vector<double> start(db_view(slot::ip_node_coord).data(),
+                                  db_view(slot::ip_node_coord).data() + 3 * nodes);
+  const std::vector<double> start_velo(velo, velo + 3 * nodes);
+  const int threads_before = omp_get_max_threads();
+  std::vector<double> result[2][3];
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    // Same start: coordinates, velocities, element state.
+    std::memcpy(db_view(slot::ip_node_coord).data(), start.data(), 3 * nodes * sizeof(double));
+    std::memcpy(db_view(slot::ip_node_velo).data(), start_velo.data(), 3 * nodes * sizeof(double));
+    for (int32_t c = 1; c <= 9; ++c) {
+      const SolidArrays a = solid_arrays_(c);
+      const int64_t np = a.count * kClassPoints[c];
+      std::fill(a.stress, a.stress + 6 * np, 0.0);
+      std::fill(a.strain, a.strain + 6 * np, 0.0);
+      for (int64_t q = 0; q < np; ++q)
+        for (int i = 0; i < 6; ++i) a.umat[6 * q + i] = a.uinv[6 * q + i] = i < 3 ? 1.0 : 0.0;
+    }
+    const double dt = 2e-7;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = dt;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+      element_cycle(steel);
+      compute_acceleration_();
+      time_integration_();
+    }
+    for (auto [k, s] : {std::pair{0, slot::ip_node_force}, std::pair{1, slot::ip_node_velo},
+                        std::pair{2, slot::ip_node_coord}})
+      result[run][k].assign(db_view(s).data(), db_view(s).data() + 3 * nodes);
+  }
+  omp_set_num_threads(threads_before);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(0, std::memcmp(result[0][k].data(), result[1][k].data(), 3 * nodes * sizeof(double)))
+        << "array " << k;
+  EXPECT_GT(nodes, 512);
+  double moved = 0.0;
+  for (int64_t i = 0; i < 3 * nodes; ++i)
+    moved = std::max(moved, std::abs(result[0][2][i] - start[i]));
+  EXPECT_GT(moved, 1e-6);
+}
+
+}  // namespace
