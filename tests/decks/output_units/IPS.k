@@ -1,0 +1,13 @@
+*KEYWORD
+$ A function of time in the IPS unit system: its history file names the
+$ system's units and the time unit of its abscissa.
+*UNIT_SYSTEM
+IPS
+*PARAMETER
+sy = 200 "yield", STRESS
+*TIME
+      0.01       0.0       0.0     0.001
+*FUNCTION
+         7
+2*t+1+0*%sy
+*END
