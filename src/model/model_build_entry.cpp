@@ -35,7 +35,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordTable, kKeywordMap,    kKeywordUnitSystem, kKeywordVelocityCap, kKeywordSmp,
     // Node, part and equation-of-state tables, their edits, part and element sets.
     kKeywordNode, kKeywordPart, kKeywordEos, kKeywordChangePartId, kKeywordInitialDisplacement,
-    kKeywordRelocateNode, kKeywordSetPart, kKeywordSetElement,
+    kKeywordRelocateNode, kKeywordSetPart, kKeywordSetElement, kKeywordSetNode,
+    // Geometries and geometry sets.
+    kKeywordGeometry, kKeywordSetGeometry,
 };
 // Keywords whose tables the build makes but whose elements cannot run yet
 // (no element stages or materials behind them): taken in check runs only.
@@ -180,6 +182,7 @@ void process_input_data_(int32_t& work_size) {
   build_output_command();
   build_model_tables_2(state);
   build_topology(state);
+  build_geometries_and_sets(state);
   // The later phases start here as they land.
   work_size = checked_count(6LL * ig(kNodeCount) + 3);
   ig(kPartDataReady) = 0;
