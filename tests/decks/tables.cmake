@@ -120,3 +120,16 @@ foreach(kind node face element geometry)
     --expect "^ Invalid value$"
     -- i=marker_set_${kind}.k)
 endforeach()
+
+# Pipe, plane, ellipsoid and a combination of them in a normal run (no element
+# needed): their echo and node records; the combination 4, -3, 0, 5 is the
+# plane less the pipe, with the ellipsoid added after the zero member.
+kestrom_deck(tables_geometry_types 0
+  --copy ${KESTROM_TABLE_DECKS}/geometry_types.k
+  --block kestrom.info ${KESTROM_TABLE_DECKS}/geometry_types.txt
+  --words kestrom.bnfo "20 3001 3 1 2 9 20"
+  --words kestrom.bnfo "40 3001 4 1 2 3 4 5 6 7 8 40"
+  --words kestrom.bnfo "24 3001 5 9 10 11 12 24"
+  --words kestrom.bnfo "48 3001 6 3 4 5 6 7 8 9 10 11 12 48"
+  --expect "^ Termination at time +0\\.01$"
+  -- i=geometry_types.k)
