@@ -90,31 +90,15 @@ void model_counts() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) class_word(c) = count(kClassKeyword[c]);
 }
 
-// Largest part ID of the PART commands: records of L + 4 integers, L the
-// length of the list of part IDs that follows it.
-int32_t largest_part_id() {
-  const slot::I s = db_sub(slot::ip_ikey, kKeywordPart);
-  const int64_t filled = db_filled_length(kPoolI, s);
-  int32_t largest = 0;
-  int64_t k = 1;
-  for (int32_t c = 1; c <= count(kKeywordPart) && k <= filled; ++c) {
-    const int64_t listed = std::max<int64_t>(db_at(s, k), 0);
-    for (int64_t j = 1; j <= listed && k + j <= filled; ++j)
-      largest = std::max(largest, db_at(s, k + j));
-    k += listed + 4;
-  }
-  return largest;
-}
-
 void parts() {
   count_parts_();
   const int64_t p = std::max(1, ig(kPartCount));
   create_array(slot::ip_scratch_1, p);
   create_array(slot::ip_part_i2u, p);
   create_array(slot::ip_part_matid, p);
+  // Also sets the largest part ID, include part-ID offsets added.
   init_part_i2u_(db_view(slot::ip_part_i2u).span(), db_view(slot::ip_scratch_1).span(),
                  db_view(slot::ip_part_matid).span());
-  ig(kLargestPartId) = largest_part_id();
 }
 
 void part_sets() {
