@@ -351,8 +351,7 @@ void element_passes(BuildState& state) {
   init_solid_2_(ccon1, ccon2, u2i, u2k);
   init_shell_2_(ccon1, ccon2, u2i, u2k);
   if (count(kKeywordChangePOrder) > 0) init_solid_3_(u2i, count(kKeywordChangePOrder));
-  init_solid_4_(u2i, std::span<int32_t>(&class_word(1), kSolidClassCount),
-                ig(kLargestElementId));
+  init_solid_4_(u2i, std::span<int32_t>(&class_word(1), kSolidClassCount), ig(kLargestElementId));
 }
 
 // Step 40: the per-class element arrays, family by family in this order and

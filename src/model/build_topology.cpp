@@ -49,8 +49,8 @@ void element_tables(BuildState& state) {
   const auto u2k = db_view(slot::ip_element_u2k).span();
   const auto part_i2u = db_view(slot::ip_part_i2u).span();
   init_solid_5_(u2i, u2k, part_i2u, lengths, state.highest_part_id);
-  init_shell_3_(db_view(slot::ip_node_ccon1).span(), db_view(slot::ip_node_ccon2).span(), u2i,
-                u2k, db_view(slot::ip_shell_i2u).span(), db_view(slot::ip_shell_node).span(),
+  init_shell_3_(db_view(slot::ip_node_ccon1).span(), db_view(slot::ip_node_ccon2).span(), u2i, u2k,
+                db_view(slot::ip_shell_i2u).span(), db_view(slot::ip_shell_node).span(),
                 db_view(slot::ip_shell_pid).span(), part_i2u);
   if (ig(kElementCount) > 0) {
     create_array(slot::ip_part_eptr, int64_t{ig(kPartCount)} + 1);

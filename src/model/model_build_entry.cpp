@@ -30,6 +30,7 @@ namespace {
 
 // Keywords whose commands the build turns into model data. Each builder that
 // lands adds its keyword here.
+// clang-format off
 constexpr int32_t kBuiltKeywords[] = {
     kKeywordTime,  kKeywordOutput, kKeywordCurve,      kKeywordPath,        kKeywordFunction,
     kKeywordTable, kKeywordMap,    kKeywordUnitSystem, kKeywordVelocityCap, kKeywordSmp,
@@ -39,13 +40,13 @@ constexpr int32_t kBuiltKeywords[] = {
     // Geometries and geometry sets.
     kKeywordGeometry, kKeywordSetGeometry,
 };
+// clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet
 // (no element stages or materials behind them): taken in check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
-    kKeywordElementLtet,   kKeywordElementSolid,  kKeywordElementQtet,
-    kKeywordElementQhex,   kKeywordElementCtet,   kKeywordElementChex,
-    kKeywordElementLprism, kKeywordElementQprism, kKeywordElementCprism,
-    kKeywordElementShell,  kKeywordChangePOrder,
+    kKeywordElementLtet,   kKeywordElementSolid, kKeywordElementQtet,   kKeywordElementQhex,
+    kKeywordElementCtet,   kKeywordElementChex,  kKeywordElementLprism, kKeywordElementQprism,
+    kKeywordElementCprism, kKeywordElementShell, kKeywordChangePOrder,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.

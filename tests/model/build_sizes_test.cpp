@@ -328,8 +328,7 @@ TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
 // A shell of a part without a rigid material stops the build.
 using BuildDeathTest = BuildTest;
 TEST_F(BuildDeathTest, ShellOfAPartWithoutRigidMaterialStops) {
-  EXPECT_EXIT(build_deck(shells_only()), ::testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(build_deck(shells_only()), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
