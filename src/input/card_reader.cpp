@@ -562,6 +562,12 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     else if (c >= 1 && c <= 5)
       value += offset_of_class(c);
   }
+  // The record end marker in a set's ID list would cut the set there and
+  // make its tail a phantom set.
+  if (value == kListEndInteger && current_card_ == call_.options.repeating_card &&
+      (kw_ == kKeywordSetNode || kw_ == kKeywordSetFace || kw_ == kKeywordSetElement ||
+       kw_ == kKeywordSetGeometry))
+    stop(kMsgInvalidValue, field_in_line_);
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityAbscissaField) abscissa_quantity_ = value;
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityOrdinateField) ordinate_quantity_ = value;
   if (unit_id_ == kKeywordFunction && f_ == kFunctionUnitField) value = input_units_;

@@ -136,6 +136,8 @@ void build_model_tables_1(BuildState& state);
 void build_model_tables_2(BuildState& state);
 // Element tables, faces, rebars and node topology.
 void build_topology(BuildState& state);
+// Geometry store, geometry sets and the set reports.
+void build_geometries_and_sets(BuildState& state);
 
 // Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
 // 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,

@@ -90,30 +90,15 @@ void model_counts() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) class_word(c) = count(kClassKeyword[c]);
 }
 
-// Largest part ID of the PART commands: records of L + 4 integers, L the
-// length of the list of part IDs that follows it.
-int32_t largest_part_id() {
-  const slot::I s = db_sub(slot::ip_ikey, kKeywordPart);
-  const int64_t filled = db_filled_length(kPoolI, s);
-  int32_t largest = 0;
-  int64_t k = 1;
-  for (int32_t c = 1; c <= count(kKeywordPart) && k <= filled; ++c) {
-    const int64_t listed = std::max<int64_t>(db_at(s, k), 0);
-    for (int64_t j = 1; j <= listed && k + j <= filled; ++j)
-      largest = std::max(largest, db_at(s, k + j));
-    k += listed + 4;
-  }
-  return largest;
-}
-
 void parts() {
   count_parts_();
   const int64_t p = std::max(1, ig(kPartCount));
   create_array(slot::ip_scratch_1, p);
   create_array(slot::ip_part_i2u, p);
   create_array(slot::ip_part_matid, p);
-  init_part_i2u_();
-  ig(kLargestPartId) = largest_part_id();
+  // Also sets the largest part ID, include part-ID offsets added.
+  init_part_i2u_(db_view(slot::ip_part_i2u).span(), db_view(slot::ip_scratch_1).span(),
+                 db_view(slot::ip_part_matid).span());
 }
 
 void part_sets() {
@@ -266,7 +251,8 @@ void materials_and_parts(BuildState& state) {
   create_array(slot::ip_eos_i2u, eos);
   create_array(slot::ip_eos_type, eos);
   create_array(slot::ip_eos_parm, 50 * eos);
-  init_eos_data_();
+  init_eos_data_(db_view(slot::ip_eos_i2u).span(), db_view(slot::ip_eos_type).span(),
+                 db_view(slot::ip_eos_parm).span());
   const int64_t m = int64_t{ig(kMaterialCount)} + 1;
   create_array(slot::ip_mat_i2u, m);
   create_array(slot::ip_mat_type, m);
@@ -278,7 +264,11 @@ void materials_and_parts(BuildState& state) {
   create_array(slot::ip_part_eosid, p);
   create_array(slot::ip_part_rdata, 1000 * p);
   create_array(slot::ip_part_title, 160 * p);
-  init_part_info_();
+  init_part_info_(db_view(slot::ip_mat_parm).span(), db_view(slot::ip_part_i2u).span(),
+                  db_view(slot::ip_scratch_1).span(), db_view(slot::ip_mat_i2u).span(),
+                  db_view(slot::ip_eos_i2u).span(), db_view(slot::ip_part_matid).span(),
+                  db_view(slot::ip_part_eosid).span(), db_view(slot::ip_part_rdata).span(),
+                  db_view(slot::ip_part_title).span());
 }
 
 void restart_list() {
@@ -303,7 +293,7 @@ void part_id_changes(BuildState& state) {
   const int64_t n = count(kKeywordChangePartId);
   if (n == 0) return;
   state.change_part_id_info.assign(static_cast<size_t>(10 * n), 0);
-  init_change_part_id_(state.change_part_id_info);
+  init_change_part_id_(state.change_part_id_info, static_cast<int32_t>(n));
 }
 
 void node_splitting_setup() {
@@ -332,7 +322,9 @@ void node_tables() {
   create_array(slot::ip_node_u2k, ig(kLargestNodeId));
   create_array(slot::ip_node_bc, n_nodes());
   create_array(slot::ip_node_coord, 3 * n_nodes());
-  init_node_2_();
+  init_node_2_(db_view(slot::ip_node_i2u).span(), db_view(slot::ip_node_u2i).span(),
+               db_view(slot::ip_node_u2k).span(), db_view(slot::ip_node_bc).span(),
+               db_view(slot::ip_node_coord).span());
 }
 
 // Corner nodes of all elements: 4 per tetrahedron and shell, 8 per
@@ -347,15 +339,19 @@ int64_t corner_total() {
 void element_passes(BuildState& state) {
   create_array(slot::ip_node_ccon1, n_nodes() + 1);
   create_array(slot::ip_node_ccon2, 2 * corner_total());
-  init_solid_1_();
-  init_shell_1_();
+  init_solid_1_(db_view(slot::ip_node_ccon1).span());
+  init_shell_1_(db_view(slot::ip_node_ccon1).span());
   create_array(slot::ip_element_u2i, 3LL * ig(kLargestElementId));
   create_array(slot::ip_element_u2k, 2LL * ig(kLargestElementId));
   progress_step(state, kProgressElementConnectivity);
-  init_solid_2_();
-  init_shell_2_();
-  if (count(kKeywordChangePOrder) > 0) init_solid_3_();
-  init_solid_4_();
+  const auto ccon1 = db_view(slot::ip_node_ccon1).span();
+  const auto ccon2 = db_view(slot::ip_node_ccon2).span();
+  const auto u2i = db_view(slot::ip_element_u2i).span();
+  const auto u2k = db_view(slot::ip_element_u2k).span();
+  init_solid_2_(ccon1, ccon2, u2i, u2k);
+  init_shell_2_(ccon1, ccon2, u2i, u2k);
+  if (count(kKeywordChangePOrder) > 0) init_solid_3_(u2i, count(kKeywordChangePOrder));
+  init_solid_4_(u2i, std::span<int32_t>(&class_word(1), kSolidClassCount), ig(kLargestElementId));
 }
 
 // Step 40: the per-class element arrays, family by family in this order and

@@ -10,54 +10,7 @@
 #include "keyword_ids.h"
 #include "messages.h"
 
-namespace {
-constexpr int32_t kElementKeywords[] = {
-    kKeywordElementLtet,   kKeywordElementSolid, kKeywordElementQtet,   kKeywordElementQhex,
-    kKeywordElementCtet,   kKeywordElementChex,  kKeywordElementLprism, kKeywordElementQprism,
-    kKeywordElementCprism, kKeywordElementShell};
-constexpr int32_t kLargestElementIdAllowed = 500000000;
-}  // namespace
-
-// placeholder: no part index map is filled.
-void init_part_i2u_() {}
-// placeholder: no equation-of-state data are stored.
-void init_eos_data_() {}
-// placeholder: no part data are stored or echoed.
-void init_part_info_() {}
-// placeholder: no element changes its part.
-void init_change_part_id_(std::span<int32_t> work) {}
-// placeholder: the node tables stay empty.
-void init_node_2_() {}
-// placeholder: no node-to-element list is counted.
-void init_solid_1_() {}
-// placeholder: no node-to-element list is counted.
-void init_shell_1_() {}
-// placeholder: no node-to-element list or element ID map is filled.
-void init_solid_2_() {}
-// placeholder: no node-to-element list or element ID map is filled.
-void init_shell_2_() {}
-// placeholder: no polynomial order changes.
-void init_solid_3_() {}
-// placeholder: no element changes its class.
-void init_solid_4_() {}
-// placeholder: element tables stay empty; no history and no part referenced.
-void init_solid_5_(std::span<int64_t, 9> history_length, int32_t& highest_part_id) {
-  std::fill(history_length.begin(), history_length.end(), 0);
-  highest_part_id = 0;
-}
-// placeholder: the shell tables stay empty.
-void init_shell_3_() {}
-// placeholder: the part element lists stay empty.
-void init_part_element_list_() {}
-// placeholder: no solid groups are counted.
-void init_solid_6_(int32_t pass) {
-  if (pass == 1)
-    for (int c = 0; c < 9; ++c) ig(kSolidGroupFirst + c) = 0;
-}
-// placeholder: no node is relocated.
-void relocate_node_() {}
-// placeholder: no part-ID change is reported.
-void init_change_part_id_info_(std::span<const int32_t> info, int32_t count, int32_t mode) {}
+// ---- tables (rebar part of the part-ID change) ------------------------------------------
 // placeholder: no rebar truss changes its part.
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {}
 

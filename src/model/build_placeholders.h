@@ -8,24 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// ---- tables (src/model: node, part and element tables) -------------------------
-void init_part_i2u_();
-void init_eos_data_();
-void init_part_info_();
-void init_change_part_id_(std::span<int32_t> work);
-void init_node_2_();
-void init_solid_1_();
-void init_shell_1_();
-void init_solid_2_();
-void init_shell_2_();
-void init_solid_3_();
-void init_solid_4_();
-void init_solid_5_(std::span<int64_t, 9> history_length, int32_t& highest_part_id);
-void init_shell_3_();
-void init_part_element_list_();
-void init_solid_6_(int32_t pass);
-void relocate_node_();
-void init_change_part_id_info_(std::span<const int32_t> info, int32_t count, int32_t mode);
+// ---- tables (src/model: the rebar part of the part-ID change) -------------------
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 
 // ---- topology (src/model: faces, edges, node lists and normals) ----------------

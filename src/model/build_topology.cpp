@@ -10,6 +10,7 @@
 #include "build_internal.h"
 #include "build_placeholders.h"
 #include "model_sets.h"
+#include "model_tables.h"
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "expressions.h"
@@ -44,12 +45,18 @@ void create_families(std::span<const ClassFamily> families) {
 // Steps 1 to 5: element and shell tables, part element lists, element sets.
 void element_tables(BuildState& state) {
   std::span<int64_t, 9> lengths(state.history_length);
-  init_solid_5_(lengths, state.highest_part_id);
-  init_shell_3_();
+  const auto u2i = db_view(slot::ip_element_u2i).span();
+  const auto u2k = db_view(slot::ip_element_u2k).span();
+  const auto part_i2u = db_view(slot::ip_part_i2u).span();
+  init_solid_5_(u2i, u2k, part_i2u, lengths, state.highest_part_id);
+  init_shell_3_(db_view(slot::ip_node_ccon1).span(), db_view(slot::ip_node_ccon2).span(), u2i, u2k,
+                db_view(slot::ip_shell_i2u).span(), db_view(slot::ip_shell_node).span(),
+                db_view(slot::ip_shell_pid).span(), part_i2u);
   if (ig(kElementCount) > 0) {
     create_array(slot::ip_part_eptr, int64_t{ig(kPartCount)} + 1);
     create_array(slot::ip_part_elist, 2LL * ig(kElementCount));
-    init_part_element_list_();
+    init_part_element_list_(db_view(slot::ip_part_eptr).span(),
+                            db_view(slot::ip_part_elist).span());
   }
   ig(kElementSetCount) = count(kKeywordSetElement);
   const int64_t sets = ig(kElementSetCount);
@@ -104,11 +111,11 @@ namespace {
 void groups_and_specimens() {
   const ClassFamily clusters[] = {{kPoolI, KESTROM_CLASS_SLOTS(cluster_id), PerElement::kClusters}};
   create_families(clusters);
-  init_solid_6_(1);
+  init_solid_6_({}, 1);
   int32_t largest = 0;
   for (int c = 0; c < kSolidClassCount; ++c) largest = std::max(largest, ig(kSolidGroupFirst + c));
   create_array(slot::ip_solid_group, 10LL * largest + 10);
-  init_solid_6_(2);
+  init_solid_6_(db_view(slot::ip_solid_group).span(), 2);
   if (ig(kSpecimenCount) == 1) {
     int32_t elements = 0;
     init_specimen_2_(elements, 1);
@@ -268,7 +275,7 @@ void rebar_nodes_and_node_tables(BuildState& state) {
     init_rebar_state_();
   }
   if (changes > 0) {
-    init_change_part_id_info_(state.change_part_id_info, changes, 1);
+    init_change_part_id_info_(state.change_part_id_info, changes);
     state.change_part_id_info = {};
   }
   init_node_3_(state.nodes_before_rebar);
@@ -322,7 +329,8 @@ void faces_and_normals(BuildState& state) {
   create_array(slot::ip_cnorm_val, 3LL * state.normal_total);
   init_node_normal_2_();
   adjust_internal_nodes_(state.nodes_before_rebar);
-  if (count(kKeywordRelocateNode) > 0) relocate_node_();
+  if (count(kKeywordRelocateNode) > 0)
+    relocate_node_(db_view(slot::ip_node_coord).span(), db_view(slot::ip_node_ini_coord).span());
 }
 
 // Step 28: a check run that asks for the preview (bit 1 without bit 2) ends

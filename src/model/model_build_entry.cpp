@@ -30,9 +30,23 @@ namespace {
 
 // Keywords whose commands the build turns into model data. Each builder that
 // lands adds its keyword here.
+// clang-format off
 constexpr int32_t kBuiltKeywords[] = {
     kKeywordTime,  kKeywordOutput, kKeywordCurve,      kKeywordPath,        kKeywordFunction,
     kKeywordTable, kKeywordMap,    kKeywordUnitSystem, kKeywordVelocityCap, kKeywordSmp,
+    // Node, part and equation-of-state tables, their edits, part and element sets.
+    kKeywordNode, kKeywordPart, kKeywordEos, kKeywordChangePartId, kKeywordInitialDisplacement,
+    kKeywordRelocateNode, kKeywordSetPart, kKeywordSetElement, kKeywordSetNode,
+    // Geometries and geometry sets.
+    kKeywordGeometry, kKeywordSetGeometry,
+};
+// clang-format on
+// Keywords whose tables the build makes but whose elements cannot run yet
+// (no element stages or materials behind them): taken in check runs only.
+constexpr int32_t kCheckRunKeywords[] = {
+    kKeywordElementLtet,   kKeywordElementSolid, kKeywordElementQtet,   kKeywordElementQhex,
+    kKeywordElementCtet,   kKeywordElementChex,  kKeywordElementLprism, kKeywordElementQprism,
+    kKeywordElementCprism, kKeywordElementShell, kKeywordChangePOrder,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
@@ -50,6 +64,7 @@ void refuse_unbuilt_commands() {
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
+    if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
     error0_(shown, 1, 0, 0, kMsgCommandNotAvailable, 0);
@@ -168,6 +183,7 @@ void process_input_data_(int32_t& work_size) {
   build_output_command();
   build_model_tables_2(state);
   build_topology(state);
+  build_geometries_and_sets(state);
   // The later phases start here as they land.
   work_size = checked_count(6LL * ig(kNodeCount) + 3);
   ig(kPartDataReady) = 0;

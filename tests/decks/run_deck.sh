@@ -15,6 +15,10 @@
 #   --file NAME         NAME exists afterwards
 #   --no-file NAME      NAME does not exist afterwards
 #   --grep NAME REGEX   a line of file NAME matches
+#   --block NAME FILE   the lines of FILE stand, whole and in order, as
+#                       consecutive lines of file NAME
+#   --words NAME WORDS  the 32-bit words of binary file NAME, read as signed
+#                       integers, hold WORDS (blank-separated) consecutively
 set -u
 exe=$1; expected_rc=$2; shift 2
 work=$(mktemp -d)
@@ -28,7 +32,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     --put) printf "$3" > "$work/$2"; shift 3 ;;
     --steer) steer_char=$2; shift 2 ;;
     --expect|--reject|--file|--no-file) checks+=("$1" "$2"); shift 2 ;;
-    --count|--grep) checks+=("$1" "$2" "$3"); shift 3 ;;
+    --count|--grep|--block|--words) checks+=("$1" "$2" "$3"); shift 3 ;;
     *) echo "unknown check $1"; exit 2 ;;
   esac
 done
@@ -57,6 +61,15 @@ while [ $# -gt 0 ]; do
     --file) [ -e "$2" ] || fail "missing file $2"; shift 2 ;;
     --no-file) [ ! -e "$2" ] || fail "unexpected file $2"; shift 2 ;;
     --grep) grep -Eq -- "$3" "$2" 2>/dev/null || fail "no line of $2 matches: $3"; shift 3 ;;
+    --block)
+      text=$'\n'"$(cat "$2" 2>/dev/null; echo .)"; text=${text%.}
+      block=$'\n'"$(cat "$3"; echo .)"; block=${block%.}
+      [[ "$text" == *"$block"* ]] || fail "$2 does not hold the lines of $(basename "$3")"
+      shift 3 ;;
+    --words)
+      words=" $(od -A n -t d4 -v "$2" 2>/dev/null | tr -s ' \n' '  ') "
+      [[ "$words" == *" $3 "* ]] || fail "the words of $2 do not hold: $3"
+      shift 3 ;;
   esac
 done
 exit 0

@@ -325,6 +325,18 @@ TEST_F(BuildTest, LargestPartIdComesFromThePartCommands) {
   EXPECT_EQ(ig(kLargestPartId), 12);
 }
 
+// A part read under an include part-ID offset counts with its offset ID.
+TEST_F(BuildTest, LargestPartIdHoldsTheIncludeOffset) {
+  read_deck_text(
+      "*PART\n\"plate\"\n7, 1, 1\n*TRANSFORM\n\n0, 0, 0, 0, 0, 100\n"
+      "*PART\n\"moved\"\n5, 1, 1\n*TRANSFORM_END\n1\n*END\n");
+  BuildState state;
+  build_prologue(state);
+  build_model_tables_1(state);
+  EXPECT_EQ(ig(kPartCount), 2);
+  EXPECT_EQ(ig(kLargestPartId), 105);
+}
+
 TEST_F(BuildTest, TimeAndOutputReferencesBecomeInternalIndices) {
   build_deck(
       "*CURVE\n42, 1.0, 1.0\n0.0, 0.001\n1.0, 0.001\n*FUNCTION\n7\n0.001\n"

@@ -103,7 +103,12 @@ std::vector<Row> expected_sizes() {
       // Part element lists and solid groups.
       {"ip_part_eptr", "i", [](const Counts& c) { return c.elements > 0 ? c.parts + 1 : 0; }},
       {"ip_part_elist", "i", [](const Counts& c) { return 2 * c.elements; }},
-      {"ip_solid_group", "i", [](const Counts&) { return 10; }},
+      {"ip_solid_group", "i",
+       [](const Counts&) {
+         int64_t most = 0;
+         for (int k = 0; k < 9; ++k) most = std::max<int64_t>(most, ig(kSolidGroupFirst + k));
+         return 10 * most + 10;
+       }},
       // Face and edge tables: estimates kept or shrunk to the counts.
       {"ip_face_1", "i", [](const Counts& c) { return 6 * c.faces; }},
       {"ip_face_2", "i", [](const Counts& c) { return c.faces + 1; }},
@@ -267,7 +272,6 @@ std::string mixed_classes() {
   d.add_elements("ELEMENT_LPRISM", 4, 8);
   d.add_elements("ELEMENT_QTET", 2, 10, true);
   d.add_elements("ELEMENT_QHEX", 2, 27, true);
-  d.add_elements("ELEMENT_SHELL", 6, 4);
   return d.str();
 }
 std::string shells_only() {
@@ -284,6 +288,10 @@ std::string mesh_free() {
 class BuildSizes : public BuildTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(BuildSizes, EveryArrayHasTheLengthOfItsFormula) {
+  // Shells belong to parts of rigid material: this case needs the material
+  // build (a MAT_RIGID command) before its deck can pass the shell tables.
+  if (std::string_view(GetParam().model) == "shells only")
+    GTEST_SKIP() << "shell parts need a rigid material; materials are not built yet";
   build_deck(GetParam().deck());
   const Counts c = Counts::now();
   for (const Row& row : expected_sizes())
@@ -310,11 +318,17 @@ TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
   EXPECT_EQ(ig(kSolidCountFirst + kPril - 1), 4);
   EXPECT_EQ(ig(kSolidCountFirst + kTetq - 1), 2);
   EXPECT_EQ(ig(kSolidCountFirst + kHexq - 1), 2);
-  EXPECT_EQ(ig(kShellCount), 6);
-  EXPECT_EQ(ig(kElementCount), 22);
+  EXPECT_EQ(ig(kShellCount), 0);
+  EXPECT_EQ(ig(kElementCount), 16);
   EXPECT_EQ(ig(kLargestNodeId), 60);
-  EXPECT_EQ(ig(kLargestElementId), 22);
+  EXPECT_EQ(ig(kLargestElementId), 16);
   EXPECT_EQ(ig(kElementTablesReady), 1);
+}
+
+// A shell of a part without a rigid material stops the build.
+using BuildDeathTest = BuildTest;
+TEST_F(BuildDeathTest, ShellOfAPartWithoutRigidMaterialStops) {
+  EXPECT_EXIT(build_deck(shells_only()), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

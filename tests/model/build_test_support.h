@@ -42,7 +42,7 @@ struct MeshDeck {
   int32_t next_element = 1;
   int32_t nodes = 0;
 
-  MeshDeck() { text << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n"; }
+  MeshDeck() { text << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"mesh\"\n1, 0\n"; }
   // n nodes with IDs 1..n on a line.
   void add_nodes(int32_t n) {
     text << "*NODE\n";
@@ -76,7 +76,7 @@ struct MeshDeck {
 // An n x n x n block of linear hexahedra.
 inline std::string hexl_block_deck(int32_t n) {
   std::ostringstream d;
-  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*NODE\n";
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"block\"\n1, 0\n*NODE\n";
   const int32_t m = n + 1;
   auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
   for (int32_t k = 0; k < m; ++k)
