@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "clocks.h"
@@ -43,9 +44,13 @@ void fresh_run() {
   ig(kModelBuildPhase) = 1;
 }
 
-// The NODE and ELEMENT_SOLID commands of an n x n x n block, stored as the
-// card reader stores them.
+// The PART, NODE and ELEMENT_SOLID commands of an n x n x n block (part 1
+// without material), stored as the card reader stores them.
 void store_block(int32_t n) {
+  db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
+  db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
+  db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
+  keyword_command_count(kKeywordPart) = 1;
   const int32_t m = n + 1;
   const int64_t nodes = int64_t{m} * m * m, elements = int64_t{n} * n * n;
   std::vector<int32_t> ids(static_cast<size_t>(nodes));
