@@ -138,8 +138,12 @@ void face_and_edge_tables(BuildState& state) {
   create_array(slot::ip_edge_1, 6 * e0);
   create_array(slot::ip_edge_2, e0 + 1);
   create_array(slot::ip_edge_3, 4 * e0);
+  // The face search walks the node-to-element list; until its builder has
+  // run (pointer 1 set) there is no element row to read.
+  const bool incidence = db_capacity(kPoolI, slot::ip_node_ccon1) > 0 &&
+                         db_at(slot::ip_node_ccon1, 1) == 1;
   int32_t non_corner = 0;
-  init_face_1_(non_corner);
+  if (incidence) init_face_1_(non_corner);
   ig(kExprFunctionGuard) = 0;
   init_transform_mesh_();
   redistribute_mesh_cartesian_();
@@ -184,6 +188,7 @@ void face_and_edge_tables(BuildState& state) {
   };
   create_families(sizes);
   state.nodes_before_faces = ig(kNodeCount);
+  if (!incidence) return;
   init_face_2_();
   write_face_list_();
   check_for_bad_elements_();

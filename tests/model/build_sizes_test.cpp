@@ -16,6 +16,7 @@ namespace {
 // The counts the formulas read, taken from the global records after the build.
 struct Counts {
   int64_t nodes, shells, elements, largest_node, largest_element, parts, faces, edges;
+  int64_t face_extra_nodes;  // non-corner face nodes by the face type codes
   int64_t n[10], points[10];
   int64_t f0, e0;
   static Counts now() {
@@ -28,6 +29,8 @@ struct Counts {
     c.parts = ig(kPartCount);
     c.faces = ig(kFaceCount);
     c.edges = ig(kEdgeCount);
+    for (int64_t f = 1; f <= c.faces; ++f)
+      c.face_extra_nodes += kFaceTypeExtraNodes[db_at(slot::ip_face_1, 6 * (f - 1) + 5)];
     int64_t t = 0, h = 0, p = 0;
     for (int32_t k = 1; k <= 9; ++k) {
       c.n[k] = ig(kSolidCountFirst + k - 1);
@@ -115,7 +118,7 @@ std::vector<Row> expected_sizes() {
       {"ip_edge_sharp", "r", [](const Counts& c) { return c.edges; }},
       {"ip_edge_size", "r", [](const Counts& c) { return 3 * c.edges; }},
       {"ip_face_4", "i", [](const Counts& c) { return c.faces + 1; }},
-      {"ip_face_5", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_5", "i", [](const Counts& c) { return c.face_extra_nodes; }},
       {"ip_face_6", "i", [](const Counts& c) { return 4 * c.faces; }},
       {"ip_face_neigh", "i", [](const Counts& c) { return 4 * c.faces; }},
       {"ip_face_norm", "r", [](const Counts& c) { return 3 * c.faces; }},
@@ -146,7 +149,7 @@ std::vector<Row> expected_sizes() {
       {"ip_node_face_ptr", "i", [](const Counts& c) { return c.nodes + 1; }},
       {"ip_node_static", "i", [](const Counts& c) { return c.nodes; }},
       {"ip_face_static", "i", [](const Counts& c) { return c.faces; }},
-      {"ip_face_ext_ptr", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_ext_ptr", "i", [](const Counts& c) { return std::max<int64_t>(c.faces + 1, 2); }},
       {"ip_face_ext_nbuk", "i", [](const Counts&) { return 3; }},
       {"ip_face_ext_bound", "r", [](const Counts&) { return 6; }},
       {"ip_symm_plane_dir", "r", [](const Counts&) { return 0; }},  // no symmetry plane
