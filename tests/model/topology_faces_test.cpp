@@ -373,3 +373,97 @@ TEST_F(TopologyDeathTest, BadElementsAreListedUpToTen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cubic hexahedron next to a cubic prism whose quadrilateral face runs the
+// other way round from another corner: each shared interior face node lies
+// next to the same corner in both elements' frames.
+TEST_F(TopologyTest, CubicPrismTakesTheHexahedronFaceNodesRotated) {
+  block_nodes(1, 1, 1);
+  node(9, 2, 0.5, 0);
+  node(10, 2, 0.5, 1);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  part({2}, 1);
+  element(kHexl, 1, 1, hex_nodes(0, 0, 0));
+  element(kPril, 2, 2, {4, 8, 6, 2, 9, 10});
+  change_order(1, 3);
+  change_order(2, 3);
+  build_topology();
+  ASSERT_EQ(ig(kSolidCountFirst + kPric - 1), 1);
+  const int32_t f = face_with({2, 4, 6, 8});
+  ASSERT_GT(f, 0);
+  ASSERT_EQ(pairs_of_face(f), 2);
+  std::vector<int32_t> prism(40), hex(64);
+  element_nodes_(1, kPric, prism);
+  element_nodes_(1, kHexc, hex);
+  int32_t k = 0;
+  for (int32_t local = 1; local <= 3; ++local)
+    if (element_face_(local, 1, kPric) == f) k = local;
+  ASSERT_GT(k, 0);
+  std::set<int32_t> from_prism, from_hex;
+  for (int32_t j = 1; j <= 4; ++j) {
+    const int32_t n = prism[static_cast<size_t>(face_interior_position(kPric, k, j) - 1)];
+    from_prism.insert(n);
+    from_hex.insert(hex[static_cast<size_t>(face_interior_position(kHexc, 2, j) - 1)]);
+    // Node j sits 4/9 toward the prism face's corner j.
+    std::array<double, 3> expected{};
+    for (int32_t i = 0; i < 4; ++i) {
+      const int r = (i - (j - 1) + 4) % 4;
+      const double w = r == 0 ? 4.0 / 9.0 : r == 2 ? 1.0 / 9.0 : 2.0 / 9.0;
+      const auto c = xyz(prism[static_cast<size_t>(local_face_corner(kPric, k, i + 1) - 1)]);
+      for (int d = 0; d < 3; ++d) expected[static_cast<size_t>(d)] += w * c[static_cast<size_t>(d)];
+    }
+    for (int d = 0; d < 3; ++d) EXPECT_NEAR(xyz(n)[static_cast<size_t>(d)], expected[static_cast<size_t>(d)], 1e-14) << j;
+  }
+  EXPECT_EQ(from_prism, from_hex);
+}
+
+void node_in_too_many_elements(TopologyTest& t) {
+  t.node(1, 0, 0, 0);
+  for (int32_t k = 0; k < 2002; ++k) {
+    t.node(3 * k + 2, 1, k, 0);
+    t.node(3 * k + 3, 0, k, 1);
+    t.node(3 * k + 4, 1, k, 1);
+  }
+  t.materials({{1, 1, 7850.0}});
+  t.part({1}, 1);
+  for (int32_t k = 0; k < 2002; ++k) t.element(kTetl, k + 1, 1, {1, 3 * k + 2, 3 * k + 3, 3 * k + 4});
+  t.build_topology();
+}
+
+TEST_F(TopologyDeathTest, NodeInMoreThan2000Elements) {
+  EXPECT_STOP_SAYING(node_in_too_many_elements(*this),
+                     "A node is not allowed to be connected to more than 2000 elements");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TopologyTest, PrismRewritesTheCornerOrderOfATriangleSharedWithATetrahedron) {
+  node(1, 0, 0, 0);
+  node(2, 1, 0, 0);
+  node(3, 0, 0, 1);
+  node(4, 0, -1, 0);
+  node(5, 1, 1, 0);
+  node(6, 0, 1, 0);
+  node(7, 0, 1, 1);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  element(kTetl, 1, 1, {1, 2, 3, 4});
+  element(kPril, 2, 1, {1, 2, 5, 6, 3, 7});
+  build_topology();
+  const int32_t f = face_with({1, 2, 3});
+  ASSERT_GT(f, 0);
+  EXPECT_EQ(face_pair(f, 1), std::make_pair(1, kTetl));
+  EXPECT_EQ(pairs_of_face(f), 2);
+  // The prism's face 4 (corners 1, 2, 5 of its row) runs last.
+  EXPECT_EQ(node_i2u_(face_word(f, 1)), 1);
+  EXPECT_EQ(node_i2u_(face_word(f, 2)), 2);
+  EXPECT_EQ(node_i2u_(face_word(f, 3)), 3);
+  EXPECT_EQ(face_word(f, 4), 0);
+}
+
+}  // namespace

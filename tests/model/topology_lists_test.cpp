@@ -75,6 +75,18 @@ TEST_F(Lists, HexlBlockListsEveryFaceAtItsEdgesAndNodes) {
   }
 }
 
+TEST_F(Lists, CubicFacesListAllSixteenNodes) {
+  hexl_block(3, 2, 2);
+  change_order(1, 3);
+  build_topology();
+  node_faces();
+  EXPECT_EQ(entries_, 52 * 16);
+  // A face-interior node belongs to its face only.
+  std::array<int32_t, 16> nodes{};
+  get_face_nodes_(1, nodes);
+  EXPECT_EQ(faces_of_node(nodes[15]), (std::vector<int32_t>{1}));
+}
+
 TEST_F(Lists, SingleHexahedronNeighboursAndEdgeFaces) {
   hexl_block(1, 1, 1);
   build_topology();
