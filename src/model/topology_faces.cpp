@@ -116,7 +116,10 @@ void check_edge_(int32_t index, int32_t cls, int32_t a, int32_t b, int32_t& flag
   for (int32_t k = 1; k <= edges; ++k) {
     const int32_t p = edge_end(cls, index, k, 1), q = edge_end(cls, index, k, 2);
     if (p == q) continue;
-    if (std::min(p, q) == lo && std::max(p, q) == hi) flag = 1;
+    if (std::min(p, q) == lo && std::max(p, q) == hi) {
+      flag = 1;
+      return;
+    }
   }
 }
 
@@ -138,10 +141,14 @@ void init_face_1b_(int32_t cls, int32_t& faces, int32_t& pairs) {
         check_face_(d.e, d.c, corners, corner_count, local);
         return local != 0;
       };
-      for (int32_t i = 0; i < cand.size; ++i) {
-        const Candidate& d = cand.list[static_cast<size_t>(i)];
+      // A sharer that precedes e creates the face: the search stops there.
+      for (int32_t i = 0; i < cand.size && creator; ++i) {
+        Candidate& d = cand.list[static_cast<size_t>(i)];
         int32_t local;
-        if (!takes_part(d, local)) continue;
+        if (!takes_part(d, local)) {
+          d.count = 0;
+          continue;
+        }
         const int32_t t = local_face_type(d.c, local);
         lo = std::min(lo, t);
         hi = std::max(hi, t);
@@ -161,8 +168,7 @@ void init_face_1b_(int32_t cls, int32_t& faces, int32_t& pairs) {
       append(e, cls);
       for (int32_t i = 0; i < cand.size; ++i) {
         const Candidate& d = cand.list[static_cast<size_t>(i)];
-        int32_t local;
-        if (takes_part(d, local)) append(d.e, d.c);
+        if (d.count == corner_count) append(d.e, d.c);
       }
       db_at(slot::ip_face_2, faces + 1) = pairs + 1;
     }
@@ -190,9 +196,12 @@ void init_edge_1b_(int32_t cls, int32_t& pairs) {
         check_edge_(d.e, d.c, ends[0], ends[1], flag);
         return flag == 1;
       };
-      for (int32_t i = 0; i < cand.size; ++i) {
-        const Candidate& d = cand.list[static_cast<size_t>(i)];
-        if (!takes_part(d)) continue;
+      for (int32_t i = 0; i < cand.size && creator; ++i) {
+        Candidate& d = cand.list[static_cast<size_t>(i)];
+        if (!takes_part(d)) {
+          d.count = 0;
+          continue;
+        }
         lo = std::min(lo, element_order(d.c));
         hi = std::max(hi, element_order(d.c));
         if (precedes(d.e, d.c, e, cls)) creator = false;
@@ -209,7 +218,7 @@ void init_edge_1b_(int32_t cls, int32_t& pairs) {
       append(e, cls);
       for (int32_t i = 0; i < cand.size; ++i) {
         const Candidate& d = cand.list[static_cast<size_t>(i)];
-        if (takes_part(d)) append(d.e, d.c);
+        if (d.count == 2) append(d.e, d.c);
       }
       db_at(slot::ip_edge_2, g + 1) = pairs + 1;
     }
