@@ -140,6 +140,38 @@ TEST_F(Lists, TwoHexahedraShareAFace) {
   EXPECT_EQ(db_at(slot::ip_face_7, db_at(slot::ip_face_2, shared) + 1), 1);
 }
 
+TEST_F(Lists, ShellOnASolidFace) {
+  hexl_block(1, 1, 1);
+  part({2}, 2);
+  shell(2, 2, 1, 2, 4, 3);
+  build_topology();
+  edge_faces();
+  const auto faces = faces_of_edge(edge_with(1, 2));
+  EXPECT_EQ(faces.size(), 3u);
+  EXPECT_NE(std::find(faces.begin(), faces.end(), 7), faces.end());
+  init_face_local_face_id_();
+  EXPECT_EQ(db_at(slot::ip_face_7, db_at(slot::ip_face_2, 7)), 1);
+  // The shell face has one pair of its own: it counts as an outside face.
+  init_face_3_();
+  EXPECT_EQ(db_at(slot::ip_scratch_1, 7), 1);
+}
+
+TEST_F(Lists, TriangularFaceUsesThreeNeighbourEntries) {
+  node(1, 0, 0, 0);
+  node(2, 1, 0, 0);
+  node(3, 0, 1, 0);
+  node(4, 0, 0, 1);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  element(kTetl, 1, 1, {1, 2, 3, 4});
+  build_topology();
+  init_face_3_();
+  for (int32_t f = 1; f <= 4; ++f) {
+    for (int32_t j = 1; j <= 3; ++j) EXPECT_GT(db_at(slot::ip_face_6, 4LL * (f - 1) + j), 0);
+    EXPECT_EQ(db_at(slot::ip_face_6, 4LL * f), 0);
+  }
+}
+
 TEST_F(Lists, NoFacesGiveEmptyLists) {
   node(1, 0, 0, 0);
   build_topology();
