@@ -118,13 +118,14 @@ int32_t find_local_edge(int32_t e, int32_t c, int32_t a, int32_t b, bool& revers
 
 void edge_interior_nodes(Replacements& replaced) {
   const int32_t edges = ig(kEdgeCount);
+  std::vector<int32_t> offered;
   for (int32_t g = 1; g <= edges; ++g) {
     const int32_t order = edge_word(g, 5);
     if (order < 2) continue;
     const int32_t a = edge_word(g, 1), b = edge_word(g, 2);
     const int32_t end = db_at(slot::ip_edge_2, g + 1);
     int32_t taken[2] = {0, 0};
-    std::vector<int32_t> offered;
+    offered.clear();
     for (int32_t j = db_at(slot::ip_edge_2, g); j < end; ++j) {
       int32_t e, c;
       pair_at(slot::ip_edge_3, j, e, c);
@@ -258,8 +259,10 @@ void face_centre(int32_t f, int32_t first, int32_t end, Replacements& replaced) 
   struct Use {
     int32_t e, c, position;
   };
-  std::vector<Use> uses;
-  std::vector<int32_t> offered;
+  // A face that reaches this step has at most two elements.
+  std::array<Use, 2> uses{};
+  std::array<int32_t, 2> offered{};
+  size_t used = 0, offers = 0;
   for (int32_t j = first; j < end; ++j) {
     int32_t e, c, p, o, k = 0;
     pair_at(slot::ip_face_3, j, e, c);
@@ -272,18 +275,18 @@ void face_centre(int32_t f, int32_t first, int32_t end, Replacements& replaced) 
     } else if (code == 5 && c == kPric) {
       k = match_local_face(e, c, 4, 4, corners, p, o) != 0 ? 4 : 5;
     } else {
-      uses.push_back({e, c, 0});
+      uses[used++] = {e, c, 0};
       continue;
     }
     const int32_t position = face_centre_position(c, k);
     const int32_t node = node_at(c, e, position);
-    if (node != 0) offered.push_back(node);
+    if (node != 0) offered[offers++] = node;
     centre = std::max(centre, node);
-    uses.push_back({e, c, position});
+    uses[used++] = {e, c, position};
   }
   if (centre == 0) centre = new_node();
-  for (int32_t n : offered) replaced.face(corners, centre, n);
-  for (size_t i = 0; i < uses.size() && i < 2; ++i)
+  for (size_t i = 0; i < offers; ++i) replaced.face(corners, centre, offered[i]);
+  for (size_t i = 0; i < used; ++i)
     if (uses[i].position != 0) node_at(uses[i].c, uses[i].e, uses[i].position) = centre;
 }
 
@@ -299,7 +302,8 @@ void face_interior(int32_t f, int32_t first, int32_t end, Replacements& replaced
   struct Use {
     int32_t e, c, k, p, o;
   };
-  std::vector<Use> uses;
+  std::array<Use, 2> list{};
+  size_t used = 0;
   for (int32_t j = first; j < end; ++j) {
     int32_t e, c, p = 0, o = 0, k = 0;
     pair_at(slot::ip_face_3, j, e, c);
@@ -315,8 +319,9 @@ void face_interior(int32_t f, int32_t first, int32_t end, Replacements& replaced
     } else {
       continue;
     }
-    uses.push_back({e, c, k, p, o});
+    list[used++] = {e, c, k, p, o};
   }
+  const std::span<const Use> uses(list.data(), used);
   std::array<int32_t, 4> nodes{};
   for (const Use& u : uses) {
     if (u.p == 0 || node_at(u.c, u.e, frame_position(u.c, u.k, u.p, u.o, 1)) == 0) continue;
