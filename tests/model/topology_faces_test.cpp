@@ -307,6 +307,39 @@ TEST_F(TopologyTest, DifferingInputMidNodesAreReported) {
       << text;
 }
 
+TEST_F(TopologyTest, DifferingInputFaceCentresAreReported) {
+  node(1, 0, 0, 0);
+  node(2, 1, 0, 0);
+  node(3, 0, 1, 0);
+  node(4, 0, 0, 1);
+  node(5, 0, 0, -1);
+  node(100, 0.3, 0.3, 0);
+  node(101, 0.3, 0.3, 0);
+  for (int32_t id = 200; id < 230; ++id) node(id, 0.01 * id, 0, 0);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  // Edge and other face nodes of their own; face 1 centres differ.
+  std::vector<int32_t> a = {1, 2, 3, 4}, b = {1, 3, 2, 5};
+  for (int32_t k = 0; k < 16; ++k) {
+    a.push_back(200 + k);
+    b.push_back(k < 12 ? 200 + k : 212 + k);
+  }
+  a[16] = 100;  // centre of face 1 (1, 3, 2)
+  b[16] = 101;  // centre of face 1 (1, 2, 3)
+  element(kTetc, 1, 1, a);
+  element(kTetc, 2, 1, b);
+  build_topology();
+  std::vector<int32_t> row(20);
+  for (int32_t e = 1; e <= 2; ++e) {
+    element_nodes_(e, kTetc, row);
+    EXPECT_EQ(node_i2u_(row[16]), 101) << e;  // the larger input node stays
+  }
+  const std::string text = info_text();
+  EXPECT_NE(text.find("Warning: node 100 replaced by node 101 on the face with corner nodes 1 3 2"),
+            std::string::npos)
+      << text;
+}
+
 // ---- Connectivity reports ----
 
 TEST_F(TopologyDeathTest, ThreeElementsOnOneFace) {
