@@ -29,7 +29,9 @@ void build_block(int32_t n, int32_t cls) {
   db_alloc(3 * (nodes + extra) + 1000, "r");
   db_alloc(1000, "s");
   db_alloc(1000, "c");
-  auto id = [n](int i, int j, int k) { return static_cast<int32_t>(1 + i + (n + 1) * (j + int64_t{n + 1} * k)); };
+  auto id = [n](int i, int j, int k) {
+    return static_cast<int32_t>(1 + i + (n + 1) * (j + int64_t{n + 1} * k));
+  };
   db_expand(slot::ip_node_coord, 3 * nodes);
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
@@ -46,9 +48,9 @@ void build_block(int32_t n, int32_t cls) {
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        const int32_t c[8] = {id(i, j, k),         id(i + 1, j, k),     id(i + 1, j + 1, k),
-                              id(i, j + 1, k),     id(i, j, k + 1),     id(i + 1, j, k + 1),
-                              id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
+        const int32_t c[8] = {
+            id(i, j, k),     id(i + 1, j, k),     id(i + 1, j + 1, k),     id(i, j + 1, k),
+            id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)};
         for (int q = 0; q < 8; ++q) {
           db_at(class_arrays(cls).node, width * e + q + 1) = c[q];
           ++count[static_cast<size_t>(c[q])];
@@ -59,7 +61,8 @@ void build_block(int32_t n, int32_t cls) {
   db_expand(slot::ip_node_ccon2, 16 * cells);
   db_at(slot::ip_node_ccon1, 1) = 1;
   for (int64_t v = 1; v <= nodes; ++v)
-    db_at(slot::ip_node_ccon1, v + 1) = db_at(slot::ip_node_ccon1, v) + count[static_cast<size_t>(v)];
+    db_at(slot::ip_node_ccon1, v + 1) =
+        db_at(slot::ip_node_ccon1, v) + count[static_cast<size_t>(v)];
   std::vector<int32_t> next(static_cast<size_t>(nodes) + 1);
   for (int64_t v = 1; v <= nodes; ++v) next[static_cast<size_t>(v)] = db_at(slot::ip_node_ccon1, v);
   for (int64_t el = 1; el <= cells; ++el)
@@ -101,7 +104,8 @@ void BM_FacesAndCompletion(benchmark::State& state, int32_t cls) {
     faces(n, cls);
     built += ig(kFaceCount);
   }
-  state.counters["faces/s"] = benchmark::Counter(static_cast<double>(built), benchmark::Counter::kIsRate);
+  state.counters["faces/s"] =
+      benchmark::Counter(static_cast<double>(built), benchmark::Counter::kIsRate);
   state.counters["elements"] = static_cast<double>(int64_t{n} * n * n);
 }
 
@@ -132,14 +136,30 @@ void BM_NodeFaceListAndBuckets(benchmark::State& state, int32_t cls) {
     init_bucket_sort_external_faces_(count, 2);
     listed += nf;
   }
-  state.counters["faces/s"] = benchmark::Counter(static_cast<double>(listed), benchmark::Counter::kIsRate);
+  state.counters["faces/s"] =
+      benchmark::Counter(static_cast<double>(listed), benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
 // Cube blocks of 22^3 (~10^4), 47^3 (~10^5) and 100^3 (10^6) cells.
-BENCHMARK_CAPTURE(BM_FacesAndCompletion, hexl, kHexl)->Arg(22)->Arg(47)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FacesAndCompletion, hexq, kHexq)->Arg(22)->Arg(47)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NodeFaceListAndBuckets, hexl, kHexl)->Arg(22)->Arg(47)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NodeFaceListAndBuckets, hexq, kHexq)->Arg(22)->Arg(47)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FacesAndCompletion, hexl, kHexl)
+    ->Arg(22)
+    ->Arg(47)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FacesAndCompletion, hexq, kHexq)
+    ->Arg(22)
+    ->Arg(47)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NodeFaceListAndBuckets, hexl, kHexl)
+    ->Arg(22)
+    ->Arg(47)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NodeFaceListAndBuckets, hexq, kHexq)
+    ->Arg(22)
+    ->Arg(47)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

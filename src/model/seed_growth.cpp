@@ -95,7 +95,8 @@ struct Growth {
     for (int32_t c : growth_corners(f)) {
       const int32_t end = db_at(slot::ip_node_ccon1, c + 1);
       for (int32_t j = db_at(slot::ip_node_ccon1, c); j < end; ++j)
-        element_faces(f, c, db_at(slot::ip_node_ccon2, 2LL * j - 1), db_at(slot::ip_node_ccon2, 2LL * j), 0, nf);
+        element_faces(f, c, db_at(slot::ip_node_ccon2, 2LL * j - 1),
+                      db_at(slot::ip_node_ccon2, 2LL * j), 0, nf);
       const int32_t group = splitting() ? split_group(c) : 0;
       if (group == 0) continue;
       const int32_t stop = db_at(slot::ip_split_ptr, group + 1);

@@ -207,7 +207,8 @@ std::string element_ids_line(const std::vector<int32_t>& ids) {
       bool same = true;
       for (int32_t k = 1; k <= n && same; ++k) same = node_at(c1, e1, k) == node_at(c2, e2, k);
       if (!same) continue;
-      const std::string head = fortran_format("(a41)", {"Error: Two identical overlapping elements"});
+      const std::string head =
+          fortran_format("(a41)", {"Error: Two identical overlapping elements"});
       const std::string ids = fortran_format(
           "(a21,2i8)", {"       Elements ID's:", element_user_id(e1, c1), element_user_id(e2, c2)});
       report_line(head);
@@ -375,7 +376,8 @@ void face_pointers() {
   const int32_t faces = ig(kFaceCount);
   db_at(slot::ip_face_4, 1) = 1;
   for (int32_t f = 1; f <= faces; ++f)
-    db_at(slot::ip_face_4, f + 1) = db_at(slot::ip_face_4, f) + kFaceTypeExtraNodes[face_word(f, 5)];
+    db_at(slot::ip_face_4, f + 1) =
+        db_at(slot::ip_face_4, f) + kFaceTypeExtraNodes[face_word(f, 5)];
 }
 
 // Corner order and non-corner list of every face; the last element to write
@@ -406,7 +408,8 @@ void face_node_lists() {
             db_at(slot::ip_face_5, at++) = edge > 0 ? n2 : n1;
           }
         }
-        if (type == 4 || type == 5) db_at(slot::ip_face_5, at++) = node_at(c, e, face_centre_position(c, k));
+        if (type == 4 || type == 5)
+          db_at(slot::ip_face_5, at++) = node_at(c, e, face_centre_position(c, k));
         if (type == 6)
           for (int32_t j = 1; j <= 4; ++j)
             db_at(slot::ip_face_5, at++) = node_at(c, e, face_interior_position(c, k, j));

@@ -34,7 +34,8 @@ struct FaceEdges {
 
 FaceEdges face_edges(int32_t f) {
   FaceEdges out;
-  for (int32_t k = 1; k <= 4; ++k) out.corners[static_cast<size_t>(k - 1)] = original(face_word(f, k));
+  for (int32_t k = 1; k <= 4; ++k)
+    out.corners[static_cast<size_t>(k - 1)] = original(face_word(f, k));
   const bool quad = out.corners[3] != 0 && out.corners[3] != out.corners[2];
   int32_t e, c;
   pair_at(slot::ip_face_3, db_at(slot::ip_face_2, f), e, c);
@@ -158,7 +159,9 @@ void init_face_local_face_id_() {
       if (!is_solid_class(c)) continue;
       for (int32_t k = 1; k <= kClassFaces[c]; ++k) {
         const auto corners = local_face_corners(c, e, k);
-        auto has = [&](int32_t n) { return std::find(corners.begin(), corners.end(), n) != corners.end(); };
+        auto has = [&](int32_t n) {
+          return std::find(corners.begin(), corners.end(), n) != corners.end();
+        };
         if (has(c1) && has(c2) && has(c3)) db_at(slot::ip_face_7, p) = k;
       }
     }
@@ -262,7 +265,8 @@ void init_bucket_sort_external_faces_(int32_t& count, int32_t mode) {
   const double a = volume > 0 && target > 0 ? std::cbrt(target / volume) : 0.0;
   for (int d = 0; d < 3; ++d) {
     const double want = a * length[d];
-    nb[d] = std::isfinite(want) && want > 1 ? static_cast<int64_t>(std::min(std::round(want), 1e6)) : 1;
+    nb[d] =
+        std::isfinite(want) && want > 1 ? static_cast<int64_t>(std::min(std::round(want), 1e6)) : 1;
   }
   while (target < nb[0] * nb[1] * nb[2]) {
     const int64_t largest = std::max({nb[0], nb[1], nb[2]});
@@ -274,7 +278,8 @@ void init_bucket_sort_external_faces_(int32_t& count, int32_t mode) {
   for (int d = 0; d < 3; ++d) db_at(slot::ip_face_ext_nbuk, d + 1) = static_cast<int32_t>(nb[d]);
   const int64_t buckets = nb[0] * nb[1] * nb[2];
   double size[3];
-  for (int d = 0; d < 3; ++d) size[d] = length[d] > 0 ? length[d] / static_cast<double>(nb[d]) : 1.0;
+  for (int d = 0; d < 3; ++d)
+    size[d] = length[d] > 0 ? length[d] / static_cast<double>(nb[d]) : 1.0;
 
   // Bucket range of a coordinate interval, clamped in floating point so that
   // a NaN or far value never becomes an out-of-range integer.

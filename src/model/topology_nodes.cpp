@@ -152,8 +152,8 @@ void init_node_4_() {
   struct Kinds {
     int32_t c, corner, edge, face, interior;
   };
-  constexpr Kinds kKinds[] = {{kTetq, 2, 3, 0, 0},  {kHexq, 4, 5, 6, 13}, {kTetc, 7, 8, 9, 0},
-                              {kHexc, 10, 11, 12, 13}, {kPriq, 4, 5, 6, 0}, {kPric, 7, 8, 9, 13}};
+  constexpr Kinds kKinds[] = {{kTetq, 2, 3, 0, 0},     {kHexq, 4, 5, 6, 13}, {kTetc, 7, 8, 9, 0},
+                              {kHexc, 10, 11, 12, 13}, {kPriq, 4, 5, 6, 0},  {kPric, 7, 8, 9, 13}};
   for (const Kinds& kind : kKinds) {
     const int32_t c = kind.c, count = solid_element_count(c);
     const int32_t corners = kClassCorners[c];
@@ -226,12 +226,14 @@ void init_check_duplicated_elements_() {
     std::vector<int32_t> bucket(static_cast<size_t>(n) + 1), start(static_cast<size_t>(n) + 2, 0),
         list(static_cast<size_t>(n) + 1);
     for (int32_t k = 1; k <= n; ++k) {
-      const double b = std::clamp((centre[static_cast<size_t>(k)][static_cast<size_t>(axis)] - lo[axis]) / width, 1.0,
-                                  static_cast<double>(n));
+      const double b =
+          std::clamp((centre[static_cast<size_t>(k)][static_cast<size_t>(axis)] - lo[axis]) / width,
+                     1.0, static_cast<double>(n));
       bucket[static_cast<size_t>(k)] = static_cast<int32_t>(b);
       ++start[static_cast<size_t>(bucket[static_cast<size_t>(k)])];
     }
-    for (int32_t b = 1; b <= n; ++b) start[static_cast<size_t>(b)] += start[static_cast<size_t>(b - 1)];
+    for (int32_t b = 1; b <= n; ++b)
+      start[static_cast<size_t>(b)] += start[static_cast<size_t>(b - 1)];
     std::vector<int32_t> end_of(start);
     for (int32_t k = 1; k <= n; ++k) {
       int32_t& at = end_of[static_cast<size_t>(bucket[static_cast<size_t>(k)])];
@@ -239,7 +241,8 @@ void init_check_duplicated_elements_() {
       --at;
     }
     for (int32_t b = 1; b <= n; ++b) {
-      const int32_t first = end_of[static_cast<size_t>(b)] + 1, last = start[static_cast<size_t>(b)];
+      const int32_t first = end_of[static_cast<size_t>(b)] + 1,
+                    last = start[static_cast<size_t>(b)];
       for (int32_t i = first; i <= last; ++i) {
         const int32_t k1 = list[static_cast<size_t>(i)];
         const int32_t p1 = element_pid_(k1, c);
@@ -253,7 +256,8 @@ void init_check_duplicated_elements_() {
           if (element_pid_(k2, c) != p1) continue;
           double distance = 0;
           for (size_t d = 0; d < 3; ++d)
-            distance += std::abs(centre[static_cast<size_t>(k1)][d] - centre[static_cast<size_t>(k2)][d]);
+            distance +=
+                std::abs(centre[static_cast<size_t>(k1)][d] - centre[static_cast<size_t>(k2)][d]);
           if (!(distance < t)) continue;
           std::array<double, 6> box2{};
           element_bounding_box_(k2, c, box2);

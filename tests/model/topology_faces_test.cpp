@@ -71,7 +71,8 @@ TEST_P(ConvertedBlock, NumbersAndPlacesEveryGeneratedNode) {
   // Generated nodes: edge nodes in edge order, then face nodes, then body nodes.
   const int32_t per_edge = c.order - 1;
   for (int32_t g = 1; g <= ne; ++g)
-    for (int32_t w = 0; w < per_edge; ++w) EXPECT_EQ(edge_word(g, 3 + w), 36 + per_edge * (g - 1) + w + 1);
+    for (int32_t w = 0; w < per_edge; ++w)
+      EXPECT_EQ(edge_word(g, 3 + w), 36 + per_edge * (g - 1) + w + 1);
   int32_t last_type = 1;
   for (int32_t n = 37; n <= nn; ++n) {
     const int32_t type = db_at(slot::ip_node_type, n);
@@ -90,12 +91,15 @@ TEST_P(ConvertedBlock, NumbersAndPlacesEveryGeneratedNode) {
     int axis = -1;
     for (int d = 0; d < 3 && axis < 0; ++d) {
       bool flat = true;
-      for (int k = 1; k < 4; ++k) flat = flat && xyz(nodes[static_cast<size_t>(k)])[d] == xyz(nodes[0])[d];
+      for (int k = 1; k < 4; ++k)
+        flat = flat && xyz(nodes[static_cast<size_t>(k)])[d] == xyz(nodes[0])[d];
       if (flat) axis = d;
     }
     ASSERT_GE(axis, 0);
     for (int32_t n : nodes)
-      if (n != 0) EXPECT_NEAR(xyz(n)[static_cast<size_t>(axis)], xyz(nodes[0])[static_cast<size_t>(axis)], 1e-14);
+      if (n != 0)
+        EXPECT_NEAR(xyz(n)[static_cast<size_t>(axis)], xyz(nodes[0])[static_cast<size_t>(axis)],
+                    1e-14);
   }
 }
 INSTANTIATE_TEST_SUITE_P(Orders, ConvertedBlock,
@@ -224,9 +228,10 @@ TEST_F(TopologyTest, LinearGluedToQuadraticTakesTheQuadraticFace) {
   // Corner order and centre: those of the hexq's face 1 (corners 1, 5, 8, 4).
   std::vector<int32_t> row(27);
   element_nodes_(1, kHexq, row);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(face_word(f, k), row[static_cast<size_t>(ihex_face[0][k - 1] - 1)]);
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_EQ(face_word(f, k), row[static_cast<size_t>(ihex_face[0][k - 1] - 1)]);
   const int32_t first = db_at(slot::ip_face_4, f);
-  EXPECT_EQ(db_at(slot::ip_face_5, first + 4), row[20]);  // centre of face 1
+  EXPECT_EQ(db_at(slot::ip_face_5, first + 4), row[20]);     // centre of face 1
   EXPECT_EQ(db_at(slot::ip_face_5, first), row[8 + 9 - 1]);  // edge 9 (1-5) first
   const auto centre = xyz(row[20]);
   EXPECT_EQ(centre[0], 1.0);
@@ -354,7 +359,8 @@ TEST_F(TopologyDeathTest, ThreeElementsOnOneFace) {
         element(kHexl, 3, 1, {2, 100, 101, 5, 8, 102, 103, 11});
         build_topology();
       },
-      "Error: Connectivity error at face with corner nodes:.*\n.*Elements connected to this face: +1 +3 +2");
+      "Error: Connectivity error at face with corner nodes:.*\n.*Elements connected to this face: "
+      "+1 +3 +2");
 }
 
 TEST_F(TopologyDeathTest, IdenticalElementsWithAThirdOnTheirFace) {
@@ -448,7 +454,8 @@ TEST_F(TopologyTest, CubicPrismTakesTheHexahedronFaceNodesRotated) {
       const auto c = xyz(prism[static_cast<size_t>(local_face_corner(kPric, k, i + 1) - 1)]);
       for (int d = 0; d < 3; ++d) expected[static_cast<size_t>(d)] += w * c[static_cast<size_t>(d)];
     }
-    for (int d = 0; d < 3; ++d) EXPECT_NEAR(xyz(n)[static_cast<size_t>(d)], expected[static_cast<size_t>(d)], 1e-14) << j;
+    for (int d = 0; d < 3; ++d)
+      EXPECT_NEAR(xyz(n)[static_cast<size_t>(d)], expected[static_cast<size_t>(d)], 1e-14) << j;
   }
   EXPECT_EQ(from_prism, from_hex);
 }
@@ -462,7 +469,8 @@ void node_in_too_many_elements(TopologyTest& t) {
   }
   t.materials({{1, 1, 7850.0}});
   t.part({1}, 1);
-  for (int32_t k = 0; k < 2002; ++k) t.element(kTetl, k + 1, 1, {1, 3 * k + 2, 3 * k + 3, 3 * k + 4});
+  for (int32_t k = 0; k < 2002; ++k)
+    t.element(kTetl, k + 1, 1, {1, 3 * k + 2, 3 * k + 3, 3 * k + 4});
   t.build_topology();
 }
 

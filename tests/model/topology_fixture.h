@@ -21,9 +21,14 @@ class TopologyTest : public TablesTest {
         for (int i = 0; i <= nx; ++i) node(grid_id(i, j, k), i, j, k);
   }
   std::vector<int32_t> hex_nodes(int i, int j, int k) const {
-    return {grid_id(i, j, k),         grid_id(i + 1, j, k),     grid_id(i + 1, j + 1, k),
-            grid_id(i, j + 1, k),     grid_id(i, j, k + 1),     grid_id(i + 1, j, k + 1),
-            grid_id(i + 1, j + 1, k + 1), grid_id(i, j + 1, k + 1)};
+    return {grid_id(i, j, k),
+            grid_id(i + 1, j, k),
+            grid_id(i + 1, j + 1, k),
+            grid_id(i, j + 1, k),
+            grid_id(i, j, k + 1),
+            grid_id(i + 1, j, k + 1),
+            grid_id(i + 1, j + 1, k + 1),
+            grid_id(i, j + 1, k + 1)};
   }
   // A block of hexl elements in part 1 (material 1 elastic, 2 rigid).
   void hexl_block(int nx, int ny, int nz) {
@@ -102,8 +107,12 @@ class TopologyTest : public TablesTest {
   }
 
   // ---- Readers ----
-  static int32_t face_word(int32_t f, int32_t k) { return db_at(slot::ip_face_1, 6LL * (f - 1) + k); }
-  static int32_t edge_word(int32_t g, int32_t k) { return db_at(slot::ip_edge_1, 6LL * (g - 1) + k); }
+  static int32_t face_word(int32_t f, int32_t k) {
+    return db_at(slot::ip_face_1, 6LL * (f - 1) + k);
+  }
+  static int32_t edge_word(int32_t g, int32_t k) {
+    return db_at(slot::ip_edge_1, 6LL * (g - 1) + k);
+  }
   static int32_t pairs_of_face(int32_t f) {
     return db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f);
   }

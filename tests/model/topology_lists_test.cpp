@@ -36,7 +36,8 @@ class Lists : public TopologyTest {
   }
   std::vector<int32_t> faces_of_node(int32_t v) {
     std::vector<int32_t> list;
-    for (int32_t j = db_at(slot::ip_node_face_ptr, v); j < db_at(slot::ip_node_face_ptr, v + 1); ++j)
+    for (int32_t j = db_at(slot::ip_node_face_ptr, v); j < db_at(slot::ip_node_face_ptr, v + 1);
+         ++j)
       list.push_back(db_at(slot::ip_node_face_list, j));
     return list;
   }
@@ -112,9 +113,12 @@ TEST_F(Lists, SingleHexahedronNeighboursAndEdgeFaces) {
   for (int32_t g = 1; g <= 12; ++g) EXPECT_EQ(faces_of_edge(g).size(), 2u);
   flag_one_pair_faces();
   init_face_4_();
-  for (int64_t k = 1; k <= 24; ++k) EXPECT_EQ(db_at(slot::ip_face_neigh, k), db_at(slot::ip_face_6, k));
+  for (int64_t k = 1; k <= 24; ++k)
+    EXPECT_EQ(db_at(slot::ip_face_neigh, k), db_at(slot::ip_face_6, k));
   init_face_local_face_id_();
-  for (int32_t f = 1; f <= 6; ++f) EXPECT_EQ(db_at(slot::ip_face_7, f), element_face_(f, 1, kHexl) == f ? f : db_at(slot::ip_face_7, f));
+  for (int32_t f = 1; f <= 6; ++f)
+    EXPECT_EQ(db_at(slot::ip_face_7, f),
+              element_face_(f, 1, kHexl) == f ? f : db_at(slot::ip_face_7, f));
   for (int32_t k = 1; k <= 6; ++k) EXPECT_EQ(db_at(slot::ip_face_7, element_face_(k, 1, kHexl)), k);
 }
 
@@ -130,7 +134,8 @@ TEST_F(Lists, TwoHexahedraShareAFace) {
   // The bottom of the first element meets the bottom of the second across edge 2-5.
   const int32_t bottom1 = face_with({1, 2, 4, 5}), bottom2 = face_with({2, 3, 5, 6});
   bool found = false;
-  for (int j = 1; j <= 4; ++j) found = found || db_at(slot::ip_face_6, 4LL * (bottom1 - 1) + j) == bottom2;
+  for (int j = 1; j <= 4; ++j)
+    found = found || db_at(slot::ip_face_6, 4LL * (bottom1 - 1) + j) == bottom2;
   EXPECT_TRUE(found);
   edge_faces();
   for (auto [a, b] : {std::pair{2, 5}, {5, 11}, {11, 8}, {8, 2}})
@@ -232,7 +237,8 @@ TEST_P(DegenerateGrid, KeepsBucketsInRange) {
   build_topology();
   for (int32_t n = 1; n <= ig(kNodeCount); ++n)
     for (int d = 0; d < 3; ++d) db_at(slot::ip_node_coord, 3LL * n - 2 + d) = 2.0;
-  if (GetParam().nan_corner) db_at(slot::ip_node_coord, 1) = std::numeric_limits<double>::quiet_NaN();
+  if (GetParam().nan_corner)
+    db_at(slot::ip_node_coord, 1) = std::numeric_limits<double>::quiet_NaN();
   flag_one_pair_faces();
   buckets();
   EXPECT_EQ(ints(slot::ip_face_ext_nbuk, 3), (std::vector<int32_t>{1, 1, 1}));
@@ -241,7 +247,8 @@ TEST_P(DegenerateGrid, KeepsBucketsInRange) {
   EXPECT_EQ(db_at(slot::ip_face_ext_bound, 1), 2.0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DegenerateGrid,
-                         ::testing::Values(Degenerate{"OnePoint", false}, Degenerate{"NanCorner", true}),
+                         ::testing::Values(Degenerate{"OnePoint", false},
+                                           Degenerate{"NanCorner", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Lists, ElementFaceListZeroesForOtherClasses) {

@@ -15,7 +15,9 @@ class Seed : public TopologyTest {
     const size_t m = static_cast<size_t>(std::max(ig(kNodeCount), ig(kFaceCount)));
     mask_.assign(m + static_cast<size_t>(ig(kFaceCount)), 0);
   }
-  int32_t top_face() { return face_with({grid_id(0, 0, 1), grid_id(1, 0, 1), grid_id(1, 1, 1), grid_id(0, 1, 1)}); }
+  int32_t top_face() {
+    return face_with({grid_id(0, 0, 1), grid_id(1, 0, 1), grid_id(1, 1, 1), grid_id(0, 1, 1)});
+  }
   // Faces selected, and whether every one lies on the top.
   std::pair<int32_t, bool> selected_faces() {
     int32_t count = 0;
@@ -108,9 +110,7 @@ TEST_F(SeedDeathTest, SeedNodesOnNoCommonFaceStop) {
 }
 
 TEST_F(SeedDeathTest, SetIdGivenTwiceStops) {
-  EXPECT_STOP_SAYING(
-      check_three_sets(),
-      "Set defined more then once");
+  EXPECT_STOP_SAYING(check_three_sets(), "Set defined more then once");
 }
 
 TEST_F(Seed, DistinctSetIdsPass) {
