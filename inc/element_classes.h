@@ -145,8 +145,8 @@ inline constexpr double lumping_weight(int32_t c, int32_t j) {
 // own table direction.
 inline constexpr int32_t itet_face_edge[4][4] = {
     {-3, -2, -1, 0}, {1, 4, -6, 0}, {5, -4, 2, 0}, {6, -5, 3, 0}};
-inline constexpr int32_t ihex_face_edge[6][4] = {{9, -8, -12, 4}, {2, 11, -6, -10},
-                                                 {1, 10, -5, -9}, {12, -7, -11, 3},
+inline constexpr int32_t ihex_face_edge[6][4] = {{9, -8, -12, 4},  {2, 11, -6, -10},
+                                                 {1, 10, -5, -9},  {12, -7, -11, 3},
                                                  {-4, -3, -2, -1}, {5, 6, 7, 8}};
 inline constexpr int32_t ipri_face_edge[5][4] = {
     {-4, -3, -2, -1}, {2, 8, -5, -7}, {5, -9, 4, 6}, {1, 7, -6, 0}, {3, 9, -8, 0}};
@@ -194,11 +194,16 @@ inline constexpr int32_t edge_node_position(int32_t cls, int32_t k, int32_t whic
 // tetc 16 + f, pric 37 / 38 (triangles 4 / 5); 0 where the face has none.
 inline constexpr int32_t face_centre_position(int32_t cls, int32_t f) {
   switch (cls) {
-    case kHexq: return 20 + f;
-    case kPriq: return f <= 3 ? 15 + f : 0;
-    case kTetc: return 16 + f;
-    case kPric: return f >= 4 ? 33 + f : 0;
-    default: return 0;
+    case kHexq:
+      return 20 + f;
+    case kPriq:
+      return f <= 3 ? 15 + f : 0;
+    case kTetc:
+      return 16 + f;
+    case kPric:
+      return f >= 4 ? 33 + f : 0;
+    default:
+      return 0;
   }
 }
 // Interior node j (1-4, next to face corner j) of a cubic quadrilateral face
