@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "elements_entry.h"
 #include "mesh_setup.h"
 #include "topology_fixture.h"
 
@@ -175,6 +176,25 @@ TEST_F(Lists, TriangularFaceUsesThreeNeighbourEntries) {
     for (int32_t j = 1; j <= 3; ++j) EXPECT_GT(db_at(slot::ip_face_6, 4LL * (f - 1) + j), 0);
     EXPECT_EQ(db_at(slot::ip_face_6, 4LL * f), 0);
   }
+}
+
+TEST_F(Lists, BuildTimeExteriorFacesAndAreas) {
+  hexl_block(3, 2, 2);
+  build_topology();
+  db_expand(slot::ip_node_ext, ig(kNodeCount));
+  db_expand(slot::ip_face_area, ig(kFaceCount));
+  mark_exterior_faces_();
+  compute_face_area_(0);
+  int32_t exterior = 0, nodes = 0;
+  double area = 0;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    exterior += db_at(slot::ip_face_ext, f);
+    area += db_at(slot::ip_face_area, f);
+  }
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n) nodes += db_at(slot::ip_node_ext, n);
+  EXPECT_EQ(exterior, 32);
+  EXPECT_EQ(area, 52.0);
+  EXPECT_EQ(nodes, 34);  // all but the two inner nodes
 }
 
 TEST_F(Lists, NoFacesGiveEmptyLists) {
