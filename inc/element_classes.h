@@ -139,3 +139,77 @@ inline constexpr double lumping_weight(int32_t c, int32_t j) {
       return 0.0;
   }
 }
+
+// Signed face-edge tables: for each local face, the local edges met going
+// round its corners in table order, negative when the edge runs against its
+// own table direction.
+inline constexpr int32_t itet_face_edge[4][4] = {
+    {-3, -2, -1, 0}, {1, 4, -6, 0}, {5, -4, 2, 0}, {6, -5, 3, 0}};
+inline constexpr int32_t ihex_face_edge[6][4] = {{9, -8, -12, 4},  {2, 11, -6, -10},
+                                                 {1, 10, -5, -9},  {12, -7, -11, 3},
+                                                 {-4, -3, -2, -1}, {5, 6, 7, 8}};
+inline constexpr int32_t ipri_face_edge[5][4] = {
+    {-4, -3, -2, -1}, {2, 8, -5, -7}, {5, -9, 4, 6}, {1, 7, -6, 0}, {3, 9, -8, 0}};
+
+// Polynomial order of any class code (shells and others count as 1).
+inline constexpr int32_t element_order(int32_t c) {
+  return is_solid_class(c) ? kClassOrder[c] : 1;
+}
+// Local edges of a class (4 for shells) and the node pair of local edge k.
+inline constexpr int32_t class_edge_count(int32_t c) {
+  if (is_solid_class(c)) return kClassEdges[c];
+  return c == kShell ? 4 : 0;
+}
+inline constexpr int32_t local_edge_node(int32_t cls, int32_t k, int32_t end) {
+  if (is_tetrahedron(cls)) return itet_edge[k - 1][end - 1];
+  if (is_hexahedron(cls)) return ihex_edge[k - 1][end - 1];
+  if (is_prism(cls)) return ipri_edge[k - 1][end - 1];
+  return ishell_edge[k - 1][end - 1];
+}
+inline constexpr int32_t local_face_edge(int32_t cls, int32_t f, int32_t j) {
+  if (is_tetrahedron(cls)) return itet_face_edge[f - 1][j - 1];
+  if (is_hexahedron(cls)) return ihex_face_edge[f - 1][j - 1];
+  return ipri_face_edge[f - 1][j - 1];
+}
+// Face type code of local face f of a class: 1/2 linear triangle/quad, 3/4
+// quadratic, 5/6 cubic; shells are typed by their corners.
+inline constexpr int32_t local_face_type(int32_t cls, int32_t f) {
+  const bool triangle = is_tetrahedron(cls) || (is_prism(cls) && f >= 4);
+  return 2 * kClassOrder[cls] - (triangle ? 1 : 0);
+}
+// Corners of face type code t (3 or 4).
+inline constexpr int32_t iface_num_corner_nodes[7] = {0, 3, 4, 3, 4, 3, 4};
+// Non-corner nodes of a face of type code t.
+inline constexpr int32_t kFaceTypeExtraNodes[7] = {0, 0, 0, 3, 5, 7, 12};
+
+// Positions (1-based) of the higher-order nodes in the element node rows.
+// Quadratic classes: the mid node of local edge k is corners + k. Cubic
+// classes: the two nodes of edge k are corners + 2k - 1 (next to the edge's
+// first table node) and corners + 2k.
+inline constexpr int32_t edge_node_position(int32_t cls, int32_t k, int32_t which) {
+  const int32_t corners = kClassCorners[cls];
+  return kClassOrder[cls] == 2 ? corners + k : corners + 2 * k - 2 + which;
+}
+// Centre node of local face f: hexq 20 + f, priq 15 + f (quadrilaterals 1-3),
+// tetc 16 + f, pric 37 / 38 (triangles 4 / 5); 0 where the face has none.
+inline constexpr int32_t face_centre_position(int32_t cls, int32_t f) {
+  switch (cls) {
+    case kHexq:
+      return 20 + f;
+    case kPriq:
+      return f <= 3 ? 15 + f : 0;
+    case kTetc:
+      return 16 + f;
+    case kPric:
+      return f >= 4 ? 33 + f : 0;
+    default:
+      return 0;
+  }
+}
+// Interior node j (1-4, next to face corner j) of a cubic quadrilateral face
+// f: hexc 4f + 28 + j, pric 4f + 20 + j (faces 1-3); 0 otherwise.
+inline constexpr int32_t face_interior_position(int32_t cls, int32_t f, int32_t j) {
+  if (cls == kHexc) return 4 * f + 28 + j;
+  if (cls == kPric && f <= 3) return 4 * f + 20 + j;
+  return 0;
+}

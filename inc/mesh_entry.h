@@ -23,3 +23,9 @@ void node_splitting_(std::span<double> masses, int32_t mode);
 void trimming_();
 void trim_slab_();
 void springback_();
+
+// ---- Node splitting: the node a split copy stands for -------------------------
+// The node a split copy was made from (a node that was not split: itself).
+int32_t split_id_2_original_id_(int32_t node);
+// The face across the crack from face f; 0 when none.
+int32_t split_face_neighbor_(int32_t face);

@@ -229,3 +229,14 @@ void mark_nodes_in_logical_expression_1_(std::string_view text, std::span<int32_
 // holds max(nodes, faces) + 1 further words of work space.
 void set_seed_(std::span<const int32_t> seed, int32_t kind, std::span<int32_t> mask, double angle,
                int32_t start_mode, const double* direction);
+// The worker: the direction is normalised in place (a zero vector stays zero:
+// each face is then compared with the face it is reached from). A seed node
+// ID that is no node stops the run with message 16 in the seed-node
+// geometry's context.
+void set_seed_1_(std::span<const int32_t> seed, int32_t kind, std::span<int32_t> mask, double angle,
+                 int32_t start_mode, std::span<double, 3> direction);
+// Stops with message 19 when two commands of the keyword (SET_NODE or
+// SET_FACE) carry the same set ID; records are the keyword's integer data
+// (each command's record begins with its set ID and ends with -14378), work
+// holds one entry per command.
+void check_set_(std::span<const int32_t> records, int32_t keyword_id, std::span<int32_t> work);

@@ -16,3 +16,13 @@ void remesh_component_box_() {}
 void node_splitting_merge_forces_(std::span<double> force) {}
 // placeholder: node splitting is not built yet.
 void node_splitting_(std::span<double> masses, int32_t mode) {}
+
+// placeholder: no node is split yet, so every node stands for itself.
+int32_t split_id_2_original_id_(int32_t node) {
+  return node;
+}
+// placeholder: no crack is opened yet, so no face has a partner across one.
+int32_t split_face_neighbor_(int32_t face) {
+  (void)face;
+  return 0;
+}

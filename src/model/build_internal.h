@@ -89,6 +89,7 @@ struct BuildState {
   std::array<int64_t, 9> history_length{};
   int32_t highest_part_id = 0;                     // highest part ID any element names
   int64_t faces_estimate = 0, edges_estimate = 0;  // F0, E0
+  int32_t nodes_before_faces = 0;  // input nodes: those above are generated
   int32_t nodes_before_rebar = 0, rebar_nodes_added = 0;
   int32_t rebar_internal_base = 0, rebar_id_base = 0;
   int32_t normal_total = 0;  // face entries at nodes (T)

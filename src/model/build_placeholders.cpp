@@ -15,21 +15,6 @@
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {}
 
 // ---- topology ------------------------------------------------------------------------------
-// placeholder: no face or edge is built.
-void init_face_1_() {
-  ig(kFaceCount) = 0;
-  ig(kEdgeCount) = 0;
-}
-// placeholder: faces are not matched.
-void init_face_2_() {}
-// placeholder: face and edge lists are not rebuilt.
-void init_face_3_() {}
-// placeholder: elements are not checked.
-void check_for_bad_elements_() {}
-// placeholder: node tables are not completed.
-void init_node_3_(int32_t nodes_before_rebar) {}
-// placeholder: node types are not set.
-void init_node_4_() {}
 // placeholder: no face is counted at any node.
 void init_node_normal_1_(int32_t& total) {
   total = 0;
@@ -38,18 +23,6 @@ void init_node_normal_1_(int32_t& total) {
 void init_node_normal_2_() {}
 // placeholder: inner nodes of higher-order elements are not placed.
 void adjust_internal_nodes_(int32_t nodes_before_rebar) {}
-// placeholder: the edge-to-face list is empty.
-void init_edge_face_list_(int32_t& length, int32_t mode) {
-  if (mode == 1) length = 0;
-}
-// placeholder: the node-to-face list is empty.
-void init_node_face_list_(int32_t& length, int32_t pass) {
-  if (pass == 1) length = 0;
-}
-// placeholder: no exterior face is sorted into buckets.
-void init_bucket_sort_external_faces_(int32_t& length, int32_t pass) {
-  if (pass == 1) length = 0;
-}
 // placeholder: nodal normals are not updated.
 void update_node_normal_2_() {}
 

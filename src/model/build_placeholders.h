@@ -12,18 +12,9 @@
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 
 // ---- topology (src/model: faces, edges, node lists and normals) ----------------
-void init_face_1_();
-void init_face_2_();
-void init_face_3_();
-void check_for_bad_elements_();
-void init_node_3_(int32_t nodes_before_rebar);
-void init_node_4_();
 void init_node_normal_1_(int32_t& total);
 void init_node_normal_2_();
 void adjust_internal_nodes_(int32_t nodes_before_rebar);
-void init_edge_face_list_(int32_t& length, int32_t mode);
-void init_node_face_list_(int32_t& length, int32_t pass);
-void init_bucket_sort_external_faces_(int32_t& length, int32_t pass);
 void update_node_normal_2_();
 
 // ---- coordinate systems (src/model) ------------------------------------------------

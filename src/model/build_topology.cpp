@@ -11,6 +11,7 @@
 #include "build_placeholders.h"
 #include "model_sets.h"
 #include "model_tables.h"
+#include "model_topology.h"
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "expressions.h"
@@ -144,7 +145,8 @@ void face_and_edge_tables(BuildState& state) {
   create_array(slot::ip_edge_1, 6 * e0);
   create_array(slot::ip_edge_2, e0 + 1);
   create_array(slot::ip_edge_3, 4 * e0);
-  init_face_1_();
+  int32_t non_corner = 0;
+  init_face_1_(non_corner);
   ig(kExprFunctionGuard) = 0;
   init_transform_mesh_();
   redistribute_mesh_cartesian_();
@@ -157,7 +159,7 @@ void face_and_edge_tables(BuildState& state) {
   create_array(slot::ip_edge_sharp, e);
   create_array(slot::ip_edge_size, 3 * e);
   create_array(slot::ip_face_4, f + 1);
-  create_array(slot::ip_face_5, f + 1);
+  create_array(slot::ip_face_5, non_corner);
   create_array(slot::ip_face_6, 4 * f);
   create_array(slot::ip_face_contact, f);
   create_array(slot::ip_face_refine, f);
@@ -188,6 +190,7 @@ void face_and_edge_tables(BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(tstiff), PerElement::kOne},
   };
   create_families(sizes);
+  state.nodes_before_faces = ig(kNodeCount);
   init_face_2_();
   write_face_list_();
   check_for_bad_elements_();
@@ -222,7 +225,7 @@ void rebar_definitions(BuildState& state) {
 
 // Step 16: every per-node array.
 void node_arrays(const BuildState& state) {
-  const int64_t n = nodes(), f = faces(), added = state.rebar_nodes_added;
+  const int64_t n = nodes(), f = faces(), added = n - state.nodes_before_faces;
   alloc_memory_nodes_(1);
   const int64_t widest =
       std::max<int64_t>({3LL * ig(kElementCount), 3 * f, 3LL * ig(kSphPresent), 6 * n});
@@ -278,7 +281,7 @@ void rebar_nodes_and_node_tables(BuildState& state) {
     init_change_part_id_info_(state.change_part_id_info, changes);
     state.change_part_id_info = {};
   }
-  init_node_3_(state.nodes_before_rebar);
+  init_node_3_(state.nodes_before_faces, ig(kNodeCount));
   init_node_4_();
 }
 
@@ -380,7 +383,7 @@ void symmetry_plane() {
 
 // Step 34: the exterior faces sorted into buckets.
 void exterior_face_buckets() {
-  create_array(slot::ip_face_ext_ptr, faces() + 1);
+  create_array(slot::ip_face_ext_ptr, std::max<int64_t>(faces() + 1, 2));
   create_array(slot::ip_face_ext_nbuk, 3);
   create_array(slot::ip_face_ext_bound, 6);
   int32_t length = 0;

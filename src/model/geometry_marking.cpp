@@ -107,6 +107,7 @@ void mark_nodes_in_geometry_(int32_t& geometry_id, std::span<int32_t> node_mask,
       if (mt == kGeoSeedNode) {
         const double direction[3] = {mr[5], mr[6], mr[7]};
         const int32_t seeds[2] = {static_cast<int32_t>(mr[0]), static_cast<int32_t>(mr[1])};
+        error_code_(kGeoMessageContextBase + kGeoSeedNode, geo_ordinal(m), 0, 0);
         set_seed_(seeds, 12, scratch, mr[2], 0, direction);
       } else {
         seed_coordinate_nodes(mr, geo_ordinal(std::abs(member)), scratch);

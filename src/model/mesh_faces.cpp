@@ -1,11 +1,14 @@
 // Face list of an element and the face-matching rule of the mesh set-up.
 
+#include <algorithm>
+
 #include "database.h"
 #include "element_classes.h"
 #include "mesh_access.h"
 #include "mesh_setup.h"
 
 void element_face_list_(int32_t index, int32_t cls, std::span<int32_t, 6> faces, int32_t& count) {
+  std::fill(faces.begin(), faces.end(), 0);
   count = class_face_count(cls);
   for (int32_t k = 1; k <= count; ++k) faces[k - 1] = element_face_(k, index, cls);
 }

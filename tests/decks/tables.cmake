@@ -21,7 +21,7 @@ kestrom_deck(tables_include_translation_and_offsets 0
   --block kestrom.info ${KESTROM_TABLE_DECKS}/include_geometry.txt
   --block kestrom.info ${KESTROM_TABLE_DECKS}/include_part_id.txt
   --block kestrom.info ${KESTROM_TABLE_DECKS}/include_p_order.txt
-  --words kestrom.bnfo "40 3001 1 101 102 103 104 105 106 107 108 40"
+  --words kestrom.bnfo "60 3001 1 101 102 103 104 105 106 107 108 113 114 115 116 125 60"
   -- i=include_main.k m=4)
 
 # Geometries, geometry sets, node sets and element sets: their sections and

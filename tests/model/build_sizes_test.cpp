@@ -3,6 +3,7 @@
 // the model counts.
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,12 +11,16 @@
 #include "build_test_support.h"
 #include "database.h"
 #include "element_classes.h"
+#include "shape_functions.h"
 
 namespace {
 
 // The counts the formulas read, taken from the global records after the build.
 struct Counts {
   int64_t nodes, shells, elements, largest_node, largest_element, parts, faces, edges;
+  int64_t face_extra_nodes;  // non-corner face nodes by the face type codes
+  int64_t face_corners;      // corner nodes of all faces (3 or 4 each): also their edges
+  int64_t exterior_faces;
   int64_t n[10], points[10];
   int64_t f0, e0;
   static Counts now() {
@@ -28,6 +33,12 @@ struct Counts {
     c.parts = ig(kPartCount);
     c.faces = ig(kFaceCount);
     c.edges = ig(kEdgeCount);
+    for (int64_t f = 1; f <= c.faces; ++f)
+    {
+      c.face_extra_nodes += kFaceTypeExtraNodes[db_at(slot::ip_face_1, 6 * (f - 1) + 5)];
+      c.face_corners += db_at(slot::ip_face_1, 6 * (f - 1) + 4) != 0 ? 4 : 3;
+      c.exterior_faces += db_at(slot::ip_face_ext, f) != 0 ? 1 : 0;
+    }
     int64_t t = 0, h = 0, p = 0;
     for (int32_t k = 1; k <= 9; ++k) {
       c.n[k] = ig(kSolidCountFirst + k - 1);
@@ -120,7 +131,11 @@ std::vector<Row> expected_sizes() {
       {"ip_edge_sharp", "r", [](const Counts& c) { return c.edges; }},
       {"ip_edge_size", "r", [](const Counts& c) { return 3 * c.edges; }},
       {"ip_face_4", "i", [](const Counts& c) { return c.faces + 1; }},
-      {"ip_face_5", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_5", "i", [](const Counts& c) { return c.face_extra_nodes; }},
+      // Every face lists each of its edges and each of its nodes once.
+      {"ip_edge_face", "i", [](const Counts& c) { return c.face_corners; }},
+      {"ip_node_face_list", "i",
+       [](const Counts& c) { return c.face_corners + c.face_extra_nodes; }},
       {"ip_face_6", "i", [](const Counts& c) { return 4 * c.faces; }},
       {"ip_face_neigh", "i", [](const Counts& c) { return 4 * c.faces; }},
       {"ip_face_norm", "r", [](const Counts& c) { return 3 * c.faces; }},
@@ -151,7 +166,7 @@ std::vector<Row> expected_sizes() {
       {"ip_node_face_ptr", "i", [](const Counts& c) { return c.nodes + 1; }},
       {"ip_node_static", "i", [](const Counts& c) { return c.nodes; }},
       {"ip_face_static", "i", [](const Counts& c) { return c.faces; }},
-      {"ip_face_ext_ptr", "i", [](const Counts& c) { return c.faces + 1; }},
+      {"ip_face_ext_ptr", "i", [](const Counts& c) { return std::max<int64_t>(c.faces + 1, 2); }},
       {"ip_face_ext_nbuk", "i", [](const Counts&) { return 3; }},
       {"ip_face_ext_bound", "r", [](const Counts&) { return 6; }},
       {"ip_symm_plane_dir", "r", [](const Counts&) { return 0; }},  // no symmetry plane
@@ -163,8 +178,8 @@ std::vector<Row> expected_sizes() {
       {"ip_lc_idat", "i"},        {"ip_lc3d_idat", "i"},        {"ip_function_idisc", "i"},
       {"ip_specimen_idata", "i"}, {"ip_restart_list", "i"},     {"ip_split_ptr", "i"},
       {"ip_eos_i2u", "i"},        {"ip_csup_idat", "i"},        {"ip_rebar_iglob", "i"},
-      {"ip_element_set_id", "i"}, {"ip_specimen_element", "i"}, {"ip_edge_face", "i"},
-      {"ip_node_face_list", "i"}, {"ip_face_ext_buk", "i"},     {"ip_symm_plane_node", "i"},
+      {"ip_element_set_id", "i"}, {"ip_specimen_element", "i"},
+      {"ip_symm_plane_node", "i"},
       {"ip_node_cdir", "s"},      {"ip_split_edge_ptr", "i"},   {"ip_rebar_rtruss", "r"}};
   for (const auto& [name, pool] : absent)
     rows.push_back({name, pool, [](const Counts&) { return 0; }});
@@ -264,15 +279,39 @@ struct SizeCase {
 std::string hexl_block() {
   return hexl_block_deck(4);
 }
+// Separate elements of five classes, each placed at its class's parametric
+// node positions and shifted along x, so that no two elements touch.
 std::string mixed_classes() {
-  MeshDeck d;
-  d.add_nodes(60);
-  d.add_elements("ELEMENT_LTET", 5, 4);
-  d.add_elements("ELEMENT_SOLID", 3, 8);
-  d.add_elements("ELEMENT_LPRISM", 4, 8);
-  d.add_elements("ELEMENT_QTET", 2, 10, true);
-  d.add_elements("ELEMENT_QHEX", 2, 27, true);
-  return d.str();
+  struct Group {
+    const char* keyword;
+    int32_t cls, count, nodes, fields;  // fields: node fields of the command
+    bool split;                          // nodes on cards of their own
+  };
+  const Group groups[] = {{"ELEMENT_LTET", 1, 5, 4, 4, false},
+                          {"ELEMENT_SOLID", 2, 3, 8, 8, false},
+                          {"ELEMENT_LPRISM", 7, 4, 6, 8, false},
+                          {"ELEMENT_QTET", 3, 2, 10, 10, true},
+                          {"ELEMENT_QHEX", 4, 2, 27, 27, true}};
+  std::ostringstream nodes, elements;
+  int32_t node = 0, element = 0;
+  double shift = 0.0;
+  for (const Group& g : groups) {
+    elements << "*" << g.keyword << "\n";
+    for (int32_t e = 0; e < g.count; ++e, shift += 3.0) {
+      elements << ++element << ", 1";
+      for (int32_t k = 1; k <= g.fields; ++k) {
+        if (k <= g.nodes) {
+          double pt[3];
+          solid_node_point_(g.cls, k, pt);
+          nodes << ++node << ", " << pt[0] + shift << ", " << pt[1] << ", " << pt[2] << "\n";
+        }
+        elements << ((g.split && (k - 1) % 10 == 0) ? "\n" : ", ") << node;
+      }
+      elements << "\n";
+    }
+  }
+  return "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"mixed\"\n1, 0\n*NODE\n" + nodes.str() +
+         elements.str() + "*END\n";
 }
 std::string shells_only() {
   MeshDeck d;
@@ -296,6 +335,8 @@ TEST_P(BuildSizes, EveryArrayHasTheLengthOfItsFormula) {
   const Counts c = Counts::now();
   for (const Row& row : expected_sizes())
     EXPECT_EQ(capacity(row), row.size(c)) << GetParam().model << ": " << row.name;
+  // The bucket list holds every exterior face at least once.
+  EXPECT_GE(db_capacity(kPoolI, slot::ip_face_ext_buk), c.exterior_faces) << GetParam().model;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BuildSizes,
@@ -312,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Models, BuildSizes,
 // The counts themselves come from the deck.
 TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
   build_deck(mixed_classes());
-  EXPECT_EQ(ig(kNodeCount), 60);
+  // 5 x 4 + 3 x 8 + 4 x 6 + 2 x 10 + 2 x 27 nodes, none shared.
+  EXPECT_EQ(ig(kNodeCount), 142);
   EXPECT_EQ(ig(kSolidCountFirst + kTetl - 1), 5);
   EXPECT_EQ(ig(kSolidCountFirst + kHexl - 1), 3);
   EXPECT_EQ(ig(kSolidCountFirst + kPril - 1), 4);
@@ -320,7 +362,7 @@ TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
   EXPECT_EQ(ig(kSolidCountFirst + kHexq - 1), 2);
   EXPECT_EQ(ig(kShellCount), 0);
   EXPECT_EQ(ig(kElementCount), 16);
-  EXPECT_EQ(ig(kLargestNodeId), 60);
+  EXPECT_EQ(ig(kLargestNodeId), 142);
   EXPECT_EQ(ig(kLargestElementId), 16);
   EXPECT_EQ(ig(kElementTablesReady), 1);
 }

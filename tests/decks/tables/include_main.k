@@ -1,7 +1,9 @@
 *KEYWORD
 $ A block read twice: once here and once through an include that moves it by
 $ 5 along x and offsets its node, element and part IDs by 100, 1000 and 10.
-$ A box around the moved copy selects its first element for the part change.
+$ A box around the moved copy selects its first element for the part change;
+$ it holds that element (8 corners, 6 faces) and the five nodes that the
+$ quadratic second element adds on their shared face.
 *TIME
 0.01
 *PART
