@@ -158,15 +158,6 @@ void* spill_and_reallocate(DbPool p, void* old, size_t old_bytes, size_t new_byt
   return block;
 }
 
-// Growth increment: a fraction of the allocated size (formed in single
-// precision) or the running increment, whichever is more; never decreases.
-int64_t next_increment(DbPool p) {
-  const int64_t allocated = db_allocated_size(p);
-  const float product = kGrowthFraction[p] * static_cast<float>(allocated);
-  const int64_t step = static_cast<int64_t>(product);
-  return std::max(step, db_growth_increment(p));
-}
-
 }  // namespace
 
 void db_fail_block_requests_for_testing(int count) {
@@ -176,20 +167,21 @@ int64_t db_spill_count_for_testing() {
   return g_spill_count;
 }
 
-void db_alloc_pool(DbPool p, int64_t n) {
-  int64_t& allocated = db_allocated_size(p);
-  if (n < allocated) return;
-
+DbPoolStep db_pool_step(DbPool p, int64_t allocated, int64_t increment, int64_t n) {
   db_mem_tmp_ = db_mem_tmp_ + 1 == 3 ? 1 : db_mem_tmp_ + 1;
-  const int64_t increment = next_increment(p);
-  db_growth_increment(p) = increment;
+  const float product = kGrowthFraction[p] * static_cast<float>(allocated);
+  const int64_t step = std::max(static_cast<int64_t>(product), increment);
 
-  const size_t bytes = kElementBytes[p];
-  const int64_t limit = static_cast<int64_t>(std::numeric_limits<size_t>::max() / 2 / bytes);
+  const int64_t limit = static_cast<int64_t>(std::numeric_limits<size_t>::max() / 2 /
+                                             kElementBytes[p]);
   if (n < 0 || n >= limit) out_of_memory();
-  const int64_t new_size = std::max(n + 1, std::min(limit, allocated + increment));
-  const size_t new_bytes = static_cast<size_t>(new_size) * bytes;
+  return {std::max(n + 1, std::min(limit, allocated + step)), step};
+}
 
+void db_resize_pool(DbPool p, int64_t new_size) {
+  int64_t& allocated = db_allocated_size(p);
+  const size_t bytes = kElementBytes[p];
+  const size_t new_bytes = static_cast<size_t>(new_size) * bytes;
   void* block = block_of(p);
   if (allocated == 0 || block == nullptr) {
     // A first allocation; a restart sets the size back to 0 to have the pool
@@ -208,9 +200,17 @@ void db_alloc_pool(DbPool p, int64_t n) {
   ++db_arrays_.generation[p];
 }
 
+void db_alloc_pool(DbPool p, int64_t n) {
+  if (n < db_allocated_size(p)) return;
+  const DbPoolStep step = db_pool_step(p, db_allocated_size(p), db_growth_increment(p), n);
+  db_growth_increment(p) = step.increment;
+  db_resize_pool(p, step.size);
+}
+
 void db_alloc(int64_t n, std::string_view pool) {
   const int p = db_pool_from_text(pool);
   if (p < 0) db_defect_stop({"Invalid array type in db_alloc"});
+  db_apply_growths(DbPool(p));
   db_alloc_pool(DbPool(p), n);
 }
 
@@ -219,6 +219,7 @@ void db_shrink(std::string_view pool) {
 }
 
 void db_release_pools() {
+  db_discard_growths();
   for (int p = 0; p < kDbPoolCount; ++p) {
     std::free(block_of(DbPool(p)));
     set_block(DbPool(p), nullptr);

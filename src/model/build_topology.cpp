@@ -37,6 +37,7 @@ int64_t edges() {
 }
 
 void create_families(std::span<const ClassFamily> families) {
+  const DbGrowthBatch batch;
   for (const ClassFamily& f : families)
     for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
 }
@@ -69,6 +70,7 @@ void element_tables(BuildState& state) {
 // Step 6: history and per-element work arrays.
 void element_work_arrays() {
   alloc_memory_elements_(1);
+  const DbGrowthBatch batch;
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     static const auto kHistory = KESTROM_CLASS_SLOTS(history);
     create_array(static_cast<slot::R>(kHistory[static_cast<size_t>(c)]),
@@ -217,6 +219,7 @@ void rebar_definitions(BuildState& state) {
 void node_arrays(const BuildState& state) {
   const int64_t n = nodes(), f = faces(), added = state.rebar_nodes_added;
   alloc_memory_nodes_(1);
+  const DbGrowthBatch batch;
   const int64_t widest =
       std::max<int64_t>({3LL * ig(kElementCount), 3 * f, 3LL * ig(kSphPresent), 6 * n});
   create_array(slot::ip_scratch_1, widest + 3);
