@@ -41,31 +41,34 @@ template <>
 constexpr char kFill<char> = ' ';
 
 // Moves positions b..used by n (up or down) and fills the positions handed out
-// (n > 0; the first `written` of them are left to the caller) or vacated
-// (n < 0).
+// (n > 0) or vacated (n < 0). Of the positions handed out, the first `written`
+// are left to the caller and those from zero_from on already hold zeros.
 template <class T>
-void shift_behind(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written) {
+void shift_behind(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written,
+                  int64_t zero_from) {
   T* pool = block<T>(p);
   const int64_t count = used - b + 1;
   if (count > 0)
     std::memmove(pool + (b - 1 + n), pool + (b - 1), static_cast<size_t>(count) * sizeof(T));
   if (n > 0) {
-    std::fill_n(pool + (b - 1 + written), n - written, kFill<T>);
+    const int64_t end = std::min(b + n, zero_from);
+    if (end > b + written) std::fill(pool + (b - 1 + written), pool + (end - 1), kFill<T>);
   } else if (n < 0) {
     std::fill(pool + (used + n), pool + used, kFill<T>);
   }
 }
 
-void shift_pool(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written) {
+void shift_pool(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written,
+                int64_t zero_from) {
   switch (p) {
     case kPoolI:
-      return shift_behind<int32_t>(p, b, used, n, written);
+      return shift_behind<int32_t>(p, b, used, n, written, zero_from);
     case kPoolR:
-      return shift_behind<double>(p, b, used, n, written);
+      return shift_behind<double>(p, b, used, n, written, zero_from);
     case kPoolS:
-      return shift_behind<float>(p, b, used, n, written);
+      return shift_behind<float>(p, b, used, n, written, zero_from);
     case kPoolC:
-      return shift_behind<char>(p, b, used, n, written);
+      return shift_behind<char>(p, b, used, n, written, zero_from);
   }
 }
 
@@ -120,8 +123,9 @@ namespace {
 void grow_now(DbPool p, int64_t k, int64_t n, int64_t written = 0) {
   const int64_t slots = kDbNamedSlots[p];
   const int64_t used = db_used_size(p);
+  const int64_t zero_from = db_zero_from(p);
   db_alloc_pool(p, used + n);
-  shift_pool(p, db_pair(p, k + 1).first, used, n, written);
+  shift_pool(p, db_pair(p, k + 1).first, used, n, written, zero_from);
   for (int64_t s = k + 1; s <= slots; ++s) {
     db_pair(p, s).first += n;
     db_pair(p, s).last += n;
@@ -232,8 +236,10 @@ char* pool_bytes(DbPool p) {
 }
 
 // Positions first..first + count - 1 get the fill value (all bits 0 in the
-// numeric pools, a blank in ca).
-void fill_positions(DbPool p, int64_t first, int64_t count) {
+// numeric pools, a blank in ca), but for those from zero_from on, which hold
+// it already.
+void fill_positions(DbPool p, int64_t first, int64_t count, int64_t zero_from) {
+  count = std::min(first + count, zero_from) - first;
   if (count <= 0) return;
   const size_t bytes = element_bytes(p);
   std::memset(pool_bytes(p) + (first - 1) * static_cast<int64_t>(bytes), p == kPoolC ? ' ' : 0,
@@ -252,6 +258,7 @@ void apply_pending(DbPool p) {
   std::sort(touched.begin(), touched.end());
   const int64_t slots = kDbNamedSlots[p];
   const int64_t used = db_used_size(p);
+  const int64_t zero_from = db_zero_from(p);
 
   if (q.allocated > db_allocated_size(p)) db_resize_pool(p, q.allocated);
   db_growth_increment(p) = q.increment;
@@ -297,10 +304,11 @@ void apply_pending(DbPool p) {
     const size_t ks = static_cast<size_t>(k);
     const int64_t capacity = db_pair(p, k + 1).first - db_pair(p, k).first;
     const int64_t keep = kept(k);
-    fill_positions(p, db_pair(p, k).first + shift + keep, capacity + q.delta[ks] - keep);
+    fill_positions(p, db_pair(p, k).first + shift + keep, capacity + q.delta[ks] - keep,
+                   zero_from);
     shift += q.delta[ks];
   }
-  fill_positions(p, used + q.total + 1, q.highest - q.total);
+  fill_positions(p, used + q.total + 1, q.highest - q.total, zero_from);
 
   // Pairs: a touched slot's last filled position stays inside the smallest
   // capacity it had; every slot moves by the growth of the slots before it.

@@ -41,6 +41,12 @@ struct DbPoolStep {
 };
 DbPoolStep db_pool_step(DbPool p, int64_t allocated, int64_t increment, int64_t n);
 void db_resize_pool(DbPool p, int64_t new_size);
+// Position from which every position of a numeric pool holds zero bytes, so
+// that new room there needs no fill: the used size + 1. A block starts as
+// zeros (an anonymous mapping, enlarged with zero pages); nothing writes above
+// the used size but the growth operations, and a shrink leaves zeros behind.
+// For ca (blank fill) it lies beyond every position.
+int64_t db_zero_from(DbPool p);
 // Releases the four pool blocks.
 void db_release_pools();
 
