@@ -1,7 +1,11 @@
 // Named-array growth and append, and the removal of raw keyword data after
 // the model build.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -16,81 +20,141 @@ namespace {
 // Minimum growth of an append that does not fit.
 constexpr int64_t kAppendStep = 10000;
 
-template <class T>
-T* block(DbPool p);
-template <>
-int32_t* block<int32_t>(DbPool) {
-  return db_arrays_.ia;
+size_t element_bytes(DbPool p) {
+  static constexpr size_t kBytes[kDbPoolCount] = {sizeof(int32_t), sizeof(double), sizeof(float),
+                                                  sizeof(char)};
+  return kBytes[p];
 }
-template <>
-double* block<double>(DbPool) {
-  return db_arrays_.ra;
-}
-template <>
-float* block<float>(DbPool) {
-  return db_arrays_.sa;
-}
-template <>
-char* block<char>(DbPool) {
+
+char* pool_bytes(DbPool p) {
+  switch (p) {
+    case kPoolI:
+      return reinterpret_cast<char*>(db_arrays_.ia);
+    case kPoolR:
+      return reinterpret_cast<char*>(db_arrays_.ra);
+    case kPoolS:
+      return reinterpret_cast<char*>(db_arrays_.sa);
+    case kPoolC:
+      break;
+  }
   return db_arrays_.ca;
 }
 
-template <class T>
-constexpr T kFill = T{};
-template <>
-constexpr char kFill<char> = ' ';
+// ---- Zero-aware moves and fills of the numeric pools -------------------------------
+//
+// Much of a freshly built model is room nobody has written yet: zero pages
+// the system has not even backed. Moving or clearing it byte by byte would
+// make the system back it now; instead a range of whole pages that must read
+// as zeros is handed back (it reads as zeros again), and a stretch whose
+// source reads as zeros is cleared that way instead of copied.
+
+// Below this many bytes a plain memset or memmove is cheaper.
+constexpr size_t kPageWorkBytes = size_t{1} << 18;
+// Moves go in pieces of this size, aligned at their destination.
+constexpr size_t kMovePiece = size_t{1} << 21;
+
+size_t page_bytes() {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+bool reads_as_zeros(const char* from, size_t n) {
+  static const char kZeros[4096] = {};
+  for (size_t done = 0; done < n; done += sizeof(kZeros))
+    if (std::memcmp(from + done, kZeros, std::min(n - done, sizeof(kZeros))) != 0) return false;
+  return true;
+}
+
+void clear_bytes(char* to, size_t n) {
+  if (n < kPageWorkBytes) {
+    std::memset(to, 0, n);
+    return;
+  }
+  const uintptr_t page = page_bytes();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(to), end = start + n;
+  const uintptr_t inner_start = (start + page - 1) / page * page, inner_end = end / page * page;
+  std::memset(to, 0, inner_start - start);
+  if (::madvise(reinterpret_cast<void*>(inner_start), inner_end - inner_start, MADV_DONTNEED) != 0)
+    std::memset(reinterpret_cast<void*>(inner_start), 0, inner_end - inner_start);
+  std::memset(reinterpret_cast<void*>(inner_end), 0, end - inner_end);
+}
+
+// memmove of n bytes. Pieces are taken in the order that never overwrites a
+// source still to be read (from the top when moving up), so a piece's
+// destination holds only that piece's bytes.
+void move_bytes(char* to, const char* from, size_t n) {
+  if (n < kPageWorkBytes || to == from) {
+    std::memmove(to, from, n);
+    return;
+  }
+  auto piece = [&](size_t lo, size_t hi) {
+    if (reads_as_zeros(from + lo, hi - lo)) {
+      clear_bytes(to + lo, hi - lo);
+    } else {
+      std::memmove(to + lo, from + lo, hi - lo);
+    }
+  };
+  const uintptr_t base = reinterpret_cast<uintptr_t>(to);
+  if (to > from) {
+    for (size_t hi = n; hi > 0;) {
+      const uintptr_t aligned = (base + hi - 1) / kMovePiece * kMovePiece;
+      const size_t lo = aligned > base ? static_cast<size_t>(aligned - base) : 0;
+      piece(lo, hi);
+      hi = lo;
+    }
+  } else {
+    for (size_t lo = 0; lo < n;) {
+      const uintptr_t aligned = (base + lo) / kMovePiece * kMovePiece + kMovePiece;
+      const size_t hi = std::min(n, static_cast<size_t>(aligned - base));
+      piece(lo, hi);
+      lo = hi;
+    }
+  }
+}
+
+// Moves positions from..from + count - 1 to start at `to`.
+void move_positions(DbPool p, int64_t to, int64_t from, int64_t count) {
+  if (count <= 0 || to == from) return;
+  const int64_t bytes = static_cast<int64_t>(element_bytes(p));
+  char* base = pool_bytes(p);
+  const size_t n = static_cast<size_t>(count * bytes);
+  if (p == kPoolC) {
+    std::memmove(base + (to - 1) * bytes, base + (from - 1) * bytes, n);
+  } else {
+    move_bytes(base + (to - 1) * bytes, base + (from - 1) * bytes, n);
+  }
+}
+
+// Positions first..first + count - 1 get the fill value (0 / 0.0, a blank in
+// ca), but for those from zero_from on, which hold it already.
+void fill_positions(DbPool p, int64_t first, int64_t count, int64_t zero_from) {
+  count = std::min(first + count, zero_from) - first;
+  if (count <= 0) return;
+  const int64_t bytes = static_cast<int64_t>(element_bytes(p));
+  char* at = pool_bytes(p) + (first - 1) * bytes;
+  if (p == kPoolC) {
+    std::memset(at, ' ', static_cast<size_t>(count));
+  } else {
+    clear_bytes(at, static_cast<size_t>(count * bytes));
+  }
+}
 
 // Moves positions b..used by n (up or down) and fills the positions handed out
 // (n > 0) or vacated (n < 0). Of the positions handed out, the first `written`
 // are left to the caller and those from zero_from on already hold zeros.
-template <class T>
-void shift_behind(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written,
-                  int64_t zero_from) {
-  T* pool = block<T>(p);
-  const int64_t count = used - b + 1;
-  if (count > 0)
-    std::memmove(pool + (b - 1 + n), pool + (b - 1), static_cast<size_t>(count) * sizeof(T));
-  if (n > 0) {
-    const int64_t end = std::min(b + n, zero_from);
-    if (end > b + written) std::fill(pool + (b - 1 + written), pool + (end - 1), kFill<T>);
-  } else if (n < 0) {
-    std::fill(pool + (used + n), pool + used, kFill<T>);
-  }
-}
-
 void shift_pool(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written,
                 int64_t zero_from) {
-  switch (p) {
-    case kPoolI:
-      return shift_behind<int32_t>(p, b, used, n, written, zero_from);
-    case kPoolR:
-      return shift_behind<double>(p, b, used, n, written, zero_from);
-    case kPoolS:
-      return shift_behind<float>(p, b, used, n, written, zero_from);
-    case kPoolC:
-      return shift_behind<char>(p, b, used, n, written, zero_from);
+  move_positions(p, b + n, b, used - b + 1);
+  if (n > 0) {
+    fill_positions(p, b + written, n - written, zero_from);
+  } else if (n < 0) {
+    fill_positions(p, used + n + 1, -n, std::numeric_limits<int64_t>::max());
   }
 }
 
 void copy_values(DbPool p, int64_t position, const void* values, int64_t n) {
-  static constexpr size_t kBytes[kDbPoolCount] = {sizeof(int32_t), sizeof(double), sizeof(float),
-                                                  sizeof(char)};
-  char* base = nullptr;
-  switch (p) {
-    case kPoolI:
-      base = reinterpret_cast<char*>(db_arrays_.ia);
-      break;
-    case kPoolR:
-      base = reinterpret_cast<char*>(db_arrays_.ra);
-      break;
-    case kPoolS:
-      base = reinterpret_cast<char*>(db_arrays_.sa);
-      break;
-    case kPoolC:
-      base = db_arrays_.ca;
-      break;
-  }
-  std::memcpy(base + (position - 1) * kBytes[p], values, static_cast<size_t>(n) * kBytes[p]);
+  const int64_t bytes = static_cast<int64_t>(element_bytes(p));
+  std::memcpy(pool_bytes(p) + (position - 1) * bytes, values, static_cast<size_t>(n * bytes));
 }
 
 // Growth and append go to real arrays only: never to the end marker, which
@@ -215,37 +279,6 @@ void record_growth(DbPool p, int64_t k, int64_t n) {
 #endif
 }
 
-size_t element_bytes(DbPool p) {
-  static constexpr size_t kBytes[kDbPoolCount] = {sizeof(int32_t), sizeof(double), sizeof(float),
-                                                  sizeof(char)};
-  return kBytes[p];
-}
-
-char* pool_bytes(DbPool p) {
-  switch (p) {
-    case kPoolI:
-      return reinterpret_cast<char*>(db_arrays_.ia);
-    case kPoolR:
-      return reinterpret_cast<char*>(db_arrays_.ra);
-    case kPoolS:
-      return reinterpret_cast<char*>(db_arrays_.sa);
-    case kPoolC:
-      break;
-  }
-  return db_arrays_.ca;
-}
-
-// Positions first..first + count - 1 get the fill value (all bits 0 in the
-// numeric pools, a blank in ca), but for those from zero_from on, which hold
-// it already.
-void fill_positions(DbPool p, int64_t first, int64_t count, int64_t zero_from) {
-  count = std::min(first + count, zero_from) - first;
-  if (count <= 0) return;
-  const size_t bytes = element_bytes(p);
-  std::memset(pool_bytes(p) + (first - 1) * static_cast<int64_t>(bytes), p == kPoolC ? ' ' : 0,
-              static_cast<size_t>(count) * bytes);
-}
-
 // A run of positions [begin, end] that moves by `shift` positions.
 struct Run {
   int64_t begin, end, shift;
@@ -285,17 +318,10 @@ void apply_pending(DbPool p) {
   }
   // Runs moving up go highest first, runs moving down lowest first: a run's
   // destination then never covers a source still to be moved.
-  const size_t bytes = element_bytes(p);
-  char* base = pool_bytes(p);
-  auto move = [&](const Run& r) {
-    std::memmove(base + (r.begin - 1 + r.shift) * static_cast<int64_t>(bytes),
-                 base + (r.begin - 1) * static_cast<int64_t>(bytes),
-                 static_cast<size_t>(r.end - r.begin + 1) * bytes);
-  };
   for (auto r = runs.rbegin(); r != runs.rend(); ++r)
-    if (r->shift > 0) move(*r);
+    if (r->shift > 0) move_positions(p, r->begin + r->shift, r->begin, r->end - r->begin + 1);
   for (const Run& r : runs)
-    if (r.shift < 0) move(r);
+    if (r.shift < 0) move_positions(p, r.begin + r.shift, r.begin, r.end - r.begin + 1);
 
   // New room: the tail of each touched slot, and the positions a shrink left
   // behind the used range.

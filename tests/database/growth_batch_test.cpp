@@ -459,3 +459,58 @@ TEST_F(GrowthBatch, TheRemovalOfKeywordDataMatchesOneByOneShrinks) {
 }
 
 }  // namespace
+
+// ---- Large moves ---------------------------------------------------------------------------
+//
+// Arrays of many pages, partly written, sparsely written or never touched,
+// moved up and down by shifts that are no multiple of a page, one by one and
+// in batches: every value is checked against a plain copy of the arrays.
+
+class LargeMoves : public SmallDatabase, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr slot::R kSlots[3] = {slot::ip_node_coord, slot::ip_node_velo,
+                                        slot::ip_hexl_fmat};
+  std::vector<double> model_[3];
+
+  void grow(std::initializer_list<std::pair<int, int64_t>> growths) {
+    if (GetParam()) {
+      DbGrowthBatch batch;
+      for (auto [a, n] : growths) db_expand(kSlots[a], n);
+    } else {
+      for (auto [a, n] : growths) db_expand(kSlots[a], n);
+    }
+    for (auto [a, n] : growths)
+      model_[a].resize(static_cast<size_t>(static_cast<int64_t>(model_[a].size()) + n), 0.0);
+  }
+  void write(int a, int64_t j, double value) {
+    db_at(kSlots[a], j) = value;
+    model_[a][static_cast<size_t>(j - 1)] = value;
+  }
+  void expect_model() {
+    for (int a = 0; a < 3; ++a) {
+      DbView<double> view = db_view(kSlots[a]);
+      ASSERT_EQ(view.size(), static_cast<int64_t>(model_[a].size())) << a;
+      EXPECT_EQ(std::memcmp(view.data(), model_[a].data(), model_[a].size() * sizeof(double)), 0)
+          << "array " << a;
+    }
+  }
+};
+
+TEST_P(LargeMoves, KeepEveryValue) {
+  grow({{2, 3000000}});
+  for (int64_t j = 1; j <= 1000000; ++j) write(2, j, static_cast<double>(j));
+  for (int64_t j = 1000001; j <= 3000000; j += 699999) write(2, j, -1.0 * j);
+  grow({{1, 1500000}});  // never written
+  grow({{0, 777777}});
+  expect_model();
+  for (int64_t j = 1; j <= 777777; j += 3) write(0, j, 0.5 * j);
+  write(1, 1500000, 9.0);
+  grow({{0, -500001}, {1, 1000003}});
+  expect_model();
+  grow({{2, -1234567}, {0, 262147}, {1, -2000000}});
+  expect_model();
+  grow({{1, 3}, {2, 5}});
+  expect_model();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, LargeMoves, ::testing::Bool());
