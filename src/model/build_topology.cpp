@@ -5,6 +5,7 @@
 // check-run stop of the build.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
@@ -143,12 +144,16 @@ void face_and_edge_tables(BuildState& state) {
   ig(kExprFunctionGuard) = 0;
   init_transform_mesh_();
   redistribute_mesh_cartesian_();
-  db_expand(slot::ip_face_1, -6 * (f0 - faces()));
-  db_expand(slot::ip_face_2, -(f0 - faces()));
-  db_expand(slot::ip_edge_1, -6 * (e0 - edges()));
-  db_expand(slot::ip_edge_2, -(e0 - edges()));
+  {
+    const DbGrowthBatch batch;
+    db_expand(slot::ip_face_1, -6 * (f0 - faces()));
+    db_expand(slot::ip_face_2, -(f0 - faces()));
+    db_expand(slot::ip_edge_1, -6 * (e0 - edges()));
+    db_expand(slot::ip_edge_2, -(e0 - edges()));
+  }
 
   const int64_t f = faces(), e = edges();
+  std::optional<DbGrowthBatch> batch(std::in_place);  // up to the first use of ip_face_dq
   create_array(slot::ip_edge_sharp, e);
   create_array(slot::ip_edge_size, 3 * e);
   create_array(slot::ip_face_4, f + 1);
@@ -167,6 +172,7 @@ void face_and_edge_tables(BuildState& state) {
   create_array(slot::ip_face_t, f);
   create_array(slot::ip_face_dq, f);
   create_array(slot::ip_face_thickness, f);
+  batch.reset();
   for (int64_t k = 1; k <= f; ++k) db_at(slot::ip_face_dq, k) = -1e20;
   create_array(slot::ip_face_velo, 6 * f);
 
