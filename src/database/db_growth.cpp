@@ -142,8 +142,7 @@ void fill_positions(DbPool p, int64_t first, int64_t count, int64_t zero_from) {
 // Moves positions b..used by n (up or down) and fills the positions handed out
 // (n > 0) or vacated (n < 0). Of the positions handed out, the first `written`
 // are left to the caller and those from zero_from on already hold zeros.
-void shift_pool(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written,
-                int64_t zero_from) {
+void shift_pool(DbPool p, int64_t b, int64_t used, int64_t n, int64_t written, int64_t zero_from) {
   move_positions(p, b + n, b, used - b + 1);
   if (n > 0) {
     fill_positions(p, b + written, n - written, zero_from);
@@ -177,10 +176,6 @@ DbPool generic_pool(std::string_view name, std::string_view pool) {
   if (p < 0) db_stop_invalid_name(name, pool);
   return DbPool(p);
 }
-
-}  // namespace
-
-namespace {
 
 // Growth of slot k applied at once. The first `written` elements of the new
 // room are not filled: the caller writes them right away.
@@ -311,9 +306,8 @@ void apply_pending(DbPool p) {
     const int64_t k = touched[j];
     shift += q.delta[static_cast<size_t>(k)];
     const int64_t begin = db_pair(p, k + 1).first;
-    const int64_t end = j + 1 < touched.size()
-                            ? db_pair(p, touched[j + 1]).first + kept(touched[j + 1]) - 1
-                            : used;
+    const int64_t end =
+        j + 1 < touched.size() ? db_pair(p, touched[j + 1]).first + kept(touched[j + 1]) - 1 : used;
     if (shift != 0 && end >= begin) runs.push_back({begin, end, shift});
   }
   // Runs moving up go highest first, runs moving down lowest first: a run's
@@ -330,8 +324,7 @@ void apply_pending(DbPool p) {
     const size_t ks = static_cast<size_t>(k);
     const int64_t capacity = db_pair(p, k + 1).first - db_pair(p, k).first;
     const int64_t keep = kept(k);
-    fill_positions(p, db_pair(p, k).first + shift + keep, capacity + q.delta[ks] - keep,
-                   zero_from);
+    fill_positions(p, db_pair(p, k).first + shift + keep, capacity + q.delta[ks] - keep, zero_from);
     shift += q.delta[ks];
   }
   fill_positions(p, used + q.total + 1, q.highest - q.total, zero_from);

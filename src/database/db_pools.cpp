@@ -191,8 +191,8 @@ DbPoolStep db_pool_step(DbPool p, int64_t allocated, int64_t increment, int64_t 
   const float product = kGrowthFraction[p] * static_cast<float>(allocated);
   const int64_t step = std::max(static_cast<int64_t>(product), increment);
 
-  const int64_t limit = static_cast<int64_t>(std::numeric_limits<size_t>::max() / 2 /
-                                             kElementBytes[p]);
+  const int64_t limit =
+      static_cast<int64_t>(std::numeric_limits<size_t>::max() / 2 / kElementBytes[p]);
   if (n < 0 || n >= limit) out_of_memory();
   return {std::max(n + 1, std::min(limit, allocated + step)), step};
 }

@@ -81,9 +81,9 @@ struct Step {
   Op op;
   DbPool pool;
   int64_t slot;
-  int64_t n;        // growth, element index or append count
-  int64_t value;    // value written
-  int64_t expect;   // capacity after the step (one-by-one run)
+  int64_t n;       // growth, element index or append count
+  int64_t value;   // value written
+  int64_t expect;  // capacity after the step (one-by-one run)
 };
 
 int64_t capacity_of(DbPool p, int64_t k) {
@@ -304,15 +304,14 @@ TEST_P(BatchSequences, NestedBatchesGiveTheSameResult) {
   expect_same(one_by_one, take_snapshot(extent));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Random, BatchSequences,
-    ::testing::Values(SequenceCase{"small_growths", 1, 400, 60, 0, false},
-                      SequenceCase{"large_growths", 2, 400, 5000, 0, false},
-                      SequenceCase{"start_increments", 3, 600, 20000, 0, true},
-                      SequenceCase{"long_sequence", 4, 3000, 300, 0, false},
-                      SequenceCase{"spill_on_growth", 5, 300, 5000, 1, false},
-                      SequenceCase{"many_shrinks", 6, 800, 100, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Random, BatchSequences,
+                         ::testing::Values(SequenceCase{"small_growths", 1, 400, 60, 0, false},
+                                           SequenceCase{"large_growths", 2, 400, 5000, 0, false},
+                                           SequenceCase{"start_increments", 3, 600, 20000, 0, true},
+                                           SequenceCase{"long_sequence", 4, 3000, 300, 0, false},
+                                           SequenceCase{"spill_on_growth", 5, 300, 5000, 1, false},
+                                           SequenceCase{"many_shrinks", 6, 800, 100, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The rules inside a batch ----------------------------------------------------------
 
