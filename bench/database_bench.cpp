@@ -87,6 +87,49 @@ void BM_AppendBeforeFilledArrays(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendBeforeFilledArrays)->Arg(100000);
 
+// ---- Growth: creating many arrays -----------------------------------------------
+
+// 100 arrays of pool r, each of n elements, created from the highest slot
+// down, so that every creation lies before all arrays made so far (the worst
+// order one by one). Arg 1 selects a DbGrowthBatch around the creations;
+// arg 2 writes every array before the next batch of creations (written data
+// must really move; untouched room moves as zero pages).
+void BM_CreateArrays(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const bool batched = state.range(1) != 0, written = state.range(2) != 0;
+  constexpr int kArrays = 100;
+  constexpr int kPerStep = 10;  // arrays created before they are used
+  for (auto _ : state) {
+    state.PauseTiming();
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 20, pool);
+    state.ResumeTiming();
+    int32_t k = slot::ip_rend - 1;
+    for (int step = 0; step < kArrays / kPerStep; ++step) {
+      {
+        DbGrowthBatch batch;
+        if (!batched) db_apply_growth_batch();
+        for (int a = 0; a < kPerStep; ++a, --k) {
+          db_expand(static_cast<slot::R>(k), n);
+          if (!batched) db_apply_growth_batch();
+        }
+      }
+      if (written)
+        for (int a = 1; a <= kPerStep; ++a) {
+          double* x = db_view(static_cast<slot::R>(k + a)).data();
+          for (int64_t j = 0; j < n; ++j) x[j] = 1.0;
+        }
+    }
+    benchmark::DoNotOptimize(db_used_size(kPoolR));
+  }
+  state.SetItemsProcessed(state.iterations() * kArrays * n);
+  db_reset_();
+}
+BENCHMARK(BM_CreateArrays)
+    ->ArgsProduct({{1 << 16, 1 << 19}, {0, 1}, {0, 1}})
+    ->ArgNames({"n", "batched", "written"})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Element access: x += dt * v over n nodes ---------------------------------
 
 // The same two arrays back to back in one plain block, as the pool lays them

@@ -218,6 +218,34 @@ void db_append(slot::R k, std::span<const double> values);
 void db_append(slot::S k, std::span<const float> values);
 void db_append(slot::C k, std::string_view values);
 
+// ---- Batched growth ----------------------------------------------------------
+
+// While a DbGrowthBatch lives, growths of named arrays (db_expand and the
+// db_*expand_ family) are collected; when the last open batch ends they are
+// applied in one pass per pool, each array moving at most once. Positions,
+// pairs, pool sizes, increments and contents come out exactly as the same
+// growths made one by one would leave them. Inside a batch:
+// - a growth checks its slot and count at once and stops as it would alone;
+// - an array grown in the batch is not touched until the batch is applied
+//   (builds that check views make its published position fault); every other
+//   array keeps its published position and can be read and written there, and
+//   moves with its contents when the batch is applied;
+// - views and addresses taken before a growth are stale after it, as always;
+// - db_capacity and db_filled_length include the pending growths;
+// - db_alloc, append, db_view, the reservations and the removal of keyword
+//   data apply the pending growths of their pool first.
+// Code that reads the pointer table or the pool sizes directly runs outside
+// batches.
+class DbGrowthBatch {
+ public:
+  DbGrowthBatch();
+  ~DbGrowthBatch();
+  DbGrowthBatch(const DbGrowthBatch&) = delete;
+  DbGrowthBatch& operator=(const DbGrowthBatch&) = delete;
+};
+// Applies the pending growths of every pool now; open batches stay open.
+void db_apply_growth_batch();
+
 // Empties the keyword-store arrays of the keyword ids the run no longer needs
 // after the model build and sets their command counts to 0.
 void db_remove_keyword_data_();

@@ -252,26 +252,36 @@ slot::C db_sub(slot::C first, int32_t sub) {
   return sub_slot(kPoolC, first, sub);
 }
 
+// Both count the growths a batch still holds: the result is the one the
+// growths would give applied.
 int64_t db_capacity(DbPool p, int64_t k) {
   if (k < 1 || k >= kDbNamedSlots[p]) return 0;
-  return db_pair(p, k + 1).first - db_pair(p, k).first;
+  return db_pair(p, k + 1).first - db_pair(p, k).first + db_pending_growth(p, k);
 }
 
 int64_t db_filled_length(DbPool p, int64_t k) {
   if (k < 1 || k >= kDbNamedSlots[p]) return 0;
-  return db_pair(p, k).last - db_pair(p, k).first + 1;
+  const int64_t filled = db_pair(p, k).last - db_pair(p, k).first + 1;
+  const int64_t low = db_pending_low(p, k);
+  if (low == kNoPendingGrowth) return filled;
+  // A growth never leaves the last filled position behind the array's end.
+  return std::min(filled, db_pair(p, k + 1).first - db_pair(p, k).first + low);
 }
 
 DbView<int32_t> db_view(slot::I k) {
+  db_apply_growths(kPoolI);
   return make_view(kPoolI, k, db_arrays_.ia);
 }
 DbView<double> db_view(slot::R k) {
+  db_apply_growths(kPoolR);
   return make_view(kPoolR, k, db_arrays_.ra);
 }
 DbView<float> db_view(slot::S k) {
+  db_apply_growths(kPoolS);
   return make_view(kPoolS, k, db_arrays_.sa);
 }
 DbView<char> db_view(slot::C k) {
+  db_apply_growths(kPoolC);
   return make_view(kPoolC, k, db_arrays_.ca);
 }
 

@@ -30,6 +30,23 @@ int64_t db_name_slot_count(DbPool p, int64_t k);
 
 // Makes position n available in pool p (db_alloc without the letter).
 void db_alloc_pool(DbPool p, int64_t n);
+// The two halves of db_alloc_pool. The step of a growth to position n from
+// the given allocated size and increment: the new size and increment (advances
+// the scratch-file counter; stops when no block that large can exist). The
+// resize gives the pool's block new_size elements, keeping positions 1 to the
+// old allocated size, and records the new allocated size.
+struct DbPoolStep {
+  int64_t size;
+  int64_t increment;
+};
+DbPoolStep db_pool_step(DbPool p, int64_t allocated, int64_t increment, int64_t n);
+void db_resize_pool(DbPool p, int64_t new_size);
+// Position from which every position of a numeric pool holds zero bytes, so
+// that new room there needs no fill: the used size + 1. A block starts as
+// zeros (an anonymous mapping, enlarged with zero pages); nothing writes above
+// the used size but the growth operations, and a shrink leaves zeros behind.
+// For ca (blank fill) it lies beyond every position.
+int64_t db_zero_from(DbPool p);
 // Releases the four pool blocks.
 void db_release_pools();
 
@@ -37,6 +54,19 @@ void db_release_pools();
 // values to slot k. Both check that k is a real array (not the end marker).
 void db_grow_slot(DbPool p, int64_t k, int64_t n);
 void db_append_slot(DbPool p, int64_t k, const void* values, int64_t n);
+
+// Growths a batch has collected (DbGrowthBatch): applied to pool p, or to all
+// pools; dropped with the pools (reset). Every operation that reads or
+// changes a pool's layout applies that pool's pending growths first.
+void db_apply_growths(DbPool p);
+void db_apply_all_growths();
+void db_discard_growths();
+// Growth of slot k of pool p still pending in a batch (0 when none), and the
+// lowest its running sum reached while it was collected (kNoPendingGrowth
+// when the slot has none).
+inline constexpr int64_t kNoPendingGrowth = INT64_MAX;
+int64_t db_pending_growth(DbPool p, int64_t k);
+int64_t db_pending_low(DbPool p, int64_t k);
 
 // Test seam: the next `count` requests for a pool block fail as if memory were
 // exhausted (a failed second block makes the growth spill to a scratch file).

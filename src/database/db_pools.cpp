@@ -2,6 +2,7 @@
 // when a second block cannot be had, and the start sizes of a fresh run.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ constexpr size_t kElementBytes[kDbPoolCount] = {sizeof(int32_t), sizeof(double),
 
 int g_failing_block_requests = 0;
 int64_t g_spill_count = 0;
+// Bytes mapped for each pool's block.
+size_t g_mapped_bytes[kDbPoolCount] = {};
 
 void* block_of(DbPool p) {
   switch (p) {
@@ -71,14 +74,31 @@ bool request_fails() {
   return true;
 }
 
+// Blocks are anonymous mappings: a new one reads as zeros until written, and
+// an enlarged one keeps its pages without a copy.
 void* new_block(size_t bytes) {
-  return request_fails() ? nullptr : std::malloc(bytes);
+  if (request_fails()) return nullptr;
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  // Large pages where the system offers them: a pool of gigabytes is touched
+  // with far fewer page faults. A refusal changes nothing but the speed.
+  ::madvise(block, bytes, MADV_HUGEPAGE);
+  return block;
 }
 
 // Enlarges the block in place or moves it; nullptr (old block untouched) when
 // no block of the new size can be had.
-void* larger_block(void* old, size_t bytes) {
-  return request_fails() ? nullptr : std::realloc(old, bytes);
+void* larger_block(void* old, size_t old_bytes, size_t bytes) {
+  if (request_fails()) return nullptr;
+  void* block = ::mremap(old, old_bytes, bytes, MREMAP_MAYMOVE);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void release_block(DbPool p) {
+  void* block = block_of(p);
+  if (block != nullptr) ::munmap(block, g_mapped_bytes[p]);
+  set_block(p, nullptr);
+  g_mapped_bytes[p] = 0;
 }
 
 [[noreturn]] void out_of_memory() {
@@ -142,12 +162,11 @@ void read_all(int fd, char* data, size_t bytes) {
 
 // The old contents pass through a scratch file so that the old block can be
 // released before the new one is requested.
-void* spill_and_reallocate(DbPool p, void* old, size_t old_bytes, size_t new_bytes) {
+void* spill_and_reallocate(DbPool p, const void* old, size_t old_bytes, size_t new_bytes) {
   ++g_spill_count;
   const int fd = open_scratch_file(db_mem_tmp_);
   write_all(fd, static_cast<const char*>(old), old_bytes);
-  std::free(old);
-  set_block(p, nullptr);
+  release_block(p);
   void* block = new_block(new_bytes);
   if (block == nullptr) {
     ::close(fd);
@@ -156,15 +175,6 @@ void* spill_and_reallocate(DbPool p, void* old, size_t old_bytes, size_t new_byt
   read_all(fd, static_cast<char*>(block), old_bytes);
   ::close(fd);
   return block;
-}
-
-// Growth increment: a fraction of the allocated size (formed in single
-// precision) or the running increment, whichever is more; never decreases.
-int64_t next_increment(DbPool p) {
-  const int64_t allocated = db_allocated_size(p);
-  const float product = kGrowthFraction[p] * static_cast<float>(allocated);
-  const int64_t step = static_cast<int64_t>(product);
-  return std::max(step, db_growth_increment(p));
 }
 
 }  // namespace
@@ -176,41 +186,56 @@ int64_t db_spill_count_for_testing() {
   return g_spill_count;
 }
 
-void db_alloc_pool(DbPool p, int64_t n) {
-  int64_t& allocated = db_allocated_size(p);
-  if (n < allocated) return;
-
+DbPoolStep db_pool_step(DbPool p, int64_t allocated, int64_t increment, int64_t n) {
   db_mem_tmp_ = db_mem_tmp_ + 1 == 3 ? 1 : db_mem_tmp_ + 1;
-  const int64_t increment = next_increment(p);
-  db_growth_increment(p) = increment;
+  const float product = kGrowthFraction[p] * static_cast<float>(allocated);
+  const int64_t step = std::max(static_cast<int64_t>(product), increment);
 
-  const size_t bytes = kElementBytes[p];
-  const int64_t limit = static_cast<int64_t>(std::numeric_limits<size_t>::max() / 2 / bytes);
+  const int64_t limit =
+      static_cast<int64_t>(std::numeric_limits<size_t>::max() / 2 / kElementBytes[p]);
   if (n < 0 || n >= limit) out_of_memory();
-  const int64_t new_size = std::max(n + 1, std::min(limit, allocated + increment));
-  const size_t new_bytes = static_cast<size_t>(new_size) * bytes;
+  return {std::max(n + 1, std::min(limit, allocated + step)), step};
+}
 
+void db_resize_pool(DbPool p, int64_t new_size) {
+  int64_t& allocated = db_allocated_size(p);
+  const size_t bytes = kElementBytes[p];
+  const size_t new_bytes = static_cast<size_t>(new_size) * bytes;
   void* block = block_of(p);
   if (allocated == 0 || block == nullptr) {
     // A first allocation; a restart sets the size back to 0 to have the pool
     // created afresh, so an old block is released without a copy.
-    std::free(block);
-    set_block(p, nullptr);
+    release_block(p);
     block = new_block(new_bytes);
     if (block == nullptr) out_of_memory();
   } else {
+    // Both ways keep positions 1 to the old size and add zero pages behind.
+    void* moved = larger_block(block, g_mapped_bytes[p], new_bytes);
     const size_t old_bytes = static_cast<size_t>(allocated) * bytes;
-    void* moved = larger_block(block, new_bytes);
     block = moved != nullptr ? moved : spill_and_reallocate(p, block, old_bytes, new_bytes);
   }
   set_block(p, block);
+  g_mapped_bytes[p] = new_bytes;
   allocated = new_size;
   ++db_arrays_.generation[p];
+}
+
+int64_t db_zero_from(DbPool p) {
+  if (p == kPoolC) return std::numeric_limits<int64_t>::max();
+  return db_used_size(p) + 1;
+}
+
+void db_alloc_pool(DbPool p, int64_t n) {
+  if (n < db_allocated_size(p)) return;
+  const DbPoolStep step = db_pool_step(p, db_allocated_size(p), db_growth_increment(p), n);
+  db_growth_increment(p) = step.increment;
+  db_resize_pool(p, step.size);
 }
 
 void db_alloc(int64_t n, std::string_view pool) {
   const int p = db_pool_from_text(pool);
   if (p < 0) db_defect_stop({"Invalid array type in db_alloc"});
+  db_apply_growths(DbPool(p));
   db_alloc_pool(DbPool(p), n);
 }
 
@@ -219,9 +244,9 @@ void db_shrink(std::string_view pool) {
 }
 
 void db_release_pools() {
+  db_discard_growths();
   for (int p = 0; p < kDbPoolCount; ++p) {
-    std::free(block_of(DbPool(p)));
-    set_block(DbPool(p), nullptr);
+    release_block(DbPool(p));
     ++db_arrays_.generation[p];
   }
 }
@@ -233,8 +258,9 @@ void allocate_initial_memory_() {
     size[p] = std::max<int64_t>(size[p], 1);
     db_alloc_pool(DbPool(p), size[p]);
   }
-  std::fill_n(db_arrays_.ia, size[kPoolI], 0);
-  std::fill_n(db_arrays_.ra, size[kPoolR], 0.0);
-  std::fill_n(db_arrays_.sa, size[kPoolS], 0.0f);
+  // Zero from the start: only what the block may already hold is cleared.
+  std::fill_n(db_arrays_.ia, std::min(size[kPoolI], db_zero_from(kPoolI) - 1), 0);
+  std::fill_n(db_arrays_.ra, std::min(size[kPoolR], db_zero_from(kPoolR) - 1), 0.0);
+  std::fill_n(db_arrays_.sa, std::min(size[kPoolS], db_zero_from(kPoolS) - 1), 0.0f);
   for (int p = 0; p < kDbPoolCount; ++p) db_growth_increment(DbPool(p)) = kStartIncrement[p];
 }

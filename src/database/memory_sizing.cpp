@@ -107,6 +107,7 @@ void write_file_memory_usage_() {
 
 void alloc_memory_global_(int64_t nr, int64_t ns, int64_t ni, int64_t nc) {
   const int64_t amount[kDbPoolCount] = {ni, nr, ns, nc};
+  db_apply_all_growths();
   for (DbPool p : {kPoolR, kPoolS, kPoolI, kPoolC})
     if (amount[p] > 0) db_alloc_pool(p, amount[p] + db_used_size(p));
 }

@@ -358,6 +358,7 @@ void element_passes(BuildState& state) {
 // within a family class by class.
 void per_class_arrays(const BuildState& state) {
   alloc_memory_elements_(1);
+  const DbGrowthBatch batch;
   const ClassFamily families[] = {
       {kPoolI, KESTROM_CLASS_SLOTS(restart), PerElement::kOne},
       {kPoolR, KESTROM_CLASS_SLOTS(dmgb), PerElement::kCornerPoints, 0, 0, true},

@@ -5,6 +5,7 @@
 // check-run stop of the build.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
@@ -39,6 +40,7 @@ int64_t edges() {
 }
 
 void create_families(std::span<const ClassFamily> families) {
+  const DbGrowthBatch batch;
   for (const ClassFamily& f : families)
     for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
 }
@@ -77,6 +79,7 @@ void element_tables(BuildState& state) {
 // Step 6: history and per-element work arrays.
 void element_work_arrays() {
   alloc_memory_elements_(1);
+  const DbGrowthBatch batch;
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     static const auto kHistory = KESTROM_CLASS_SLOTS(history);
     create_array(static_cast<slot::R>(kHistory[static_cast<size_t>(c)]),
@@ -150,12 +153,16 @@ void face_and_edge_tables(BuildState& state) {
   ig(kExprFunctionGuard) = 0;
   init_transform_mesh_();
   redistribute_mesh_cartesian_();
-  db_expand(slot::ip_face_1, -6 * (f0 - faces()));
-  db_expand(slot::ip_face_2, -(f0 - faces()));
-  db_expand(slot::ip_edge_1, -6 * (e0 - edges()));
-  db_expand(slot::ip_edge_2, -(e0 - edges()));
+  {
+    const DbGrowthBatch batch;
+    db_expand(slot::ip_face_1, -6 * (f0 - faces()));
+    db_expand(slot::ip_face_2, -(f0 - faces()));
+    db_expand(slot::ip_edge_1, -6 * (e0 - edges()));
+    db_expand(slot::ip_edge_2, -(e0 - edges()));
+  }
 
   const int64_t f = faces(), e = edges();
+  std::optional<DbGrowthBatch> batch(std::in_place);  // up to the first use of ip_face_dq
   create_array(slot::ip_edge_sharp, e);
   create_array(slot::ip_edge_size, 3 * e);
   create_array(slot::ip_face_4, f + 1);
@@ -174,6 +181,7 @@ void face_and_edge_tables(BuildState& state) {
   create_array(slot::ip_face_t, f);
   create_array(slot::ip_face_dq, f);
   create_array(slot::ip_face_thickness, f);
+  batch.reset();
   for (int64_t k = 1; k <= f; ++k) db_at(slot::ip_face_dq, k) = -1e20;
   create_array(slot::ip_face_velo, 6 * f);
 
@@ -227,6 +235,7 @@ void rebar_definitions(BuildState& state) {
 void node_arrays(const BuildState& state) {
   const int64_t n = nodes(), f = faces(), added = n - state.nodes_before_faces;
   alloc_memory_nodes_(1);
+  const DbGrowthBatch batch;
   const int64_t widest =
       std::max<int64_t>({3LL * ig(kElementCount), 3 * f, 3LL * ig(kSphPresent), 6 * n});
   create_array(slot::ip_scratch_1, widest + 3);
