@@ -117,11 +117,6 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
   }
 }
 
-// placeholder: faces are not built yet.
-void compute_face_area_(int32_t mode) {}
-// placeholder: solid elements are not built yet.
-void compute_element_size_() {}
-
 // placeholder: a model without elements, contacts or connectors has no stability limit; only the *TIME limits act.
 void compute_time_step_size_() {
   constexpr double kNoLimit = 1e20;
@@ -135,12 +130,6 @@ void compute_time_step_size_() {
   rg(kTimeStep) = dt;
 }
 
-// placeholder: no exterior surface exists yet.
-void update_node_normal_() {}
-// placeholder: faces are not built yet; free-node flags stay as they are.
-void mark_exterior_faces_() {}
-// placeholder: node splitting is not built yet.
-void mark_crack_tip_elements_() {}
 // placeholder: mass-scaling clusters are not built yet (the model build refuses *SMS_CLUSTER).
 void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode) {}
 // placeholder: linear selective mass scaling is not built yet (the model build refuses *SMS_LINEAR).

@@ -97,8 +97,6 @@ void init_node_face_list_(int32_t& length, int32_t pass) {
 void init_bucket_sort_external_faces_(int32_t& length, int32_t pass) {
   if (pass == 1) length = 0;
 }
-// placeholder: nodal normals are not updated.
-void update_node_normal_2_() {}
 
 
 // ---- coordinate systems -------------------------------------------------------------------

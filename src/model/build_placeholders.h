@@ -41,7 +41,6 @@ void adjust_internal_nodes_(int32_t nodes_before_rebar);
 void init_edge_face_list_(int32_t& length, int32_t mode);
 void init_node_face_list_(int32_t& length, int32_t pass);
 void init_bucket_sort_external_faces_(int32_t& length, int32_t pass);
-void update_node_normal_2_();
 
 // ---- coordinate systems (src/model) ------------------------------------------------
 void init_csys_(int32_t mode);
