@@ -3,7 +3,10 @@
 // nodes and what carries them, and lowered edge orders.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "elements_entry.h"
+#include "material_layout.h"
 #include "surface_mesh.h"
 
 namespace solid_test {
@@ -186,6 +189,110 @@ TEST_F(FreeNodes, AFreedMidEdgeNodeLowersTheEdgeOrderAtTheSecondPass) {
   EXPECT_EQ(db_at(slot::ip_edge_1, 5), 1);
   EXPECT_EQ(db_at(slot::ip_edge_1, 11), 2);
   EXPECT_EQ(db_at(slot::ip_edge_1, 17), 3);
+}
+
+}  // namespace
+}  // namespace solid_test
+
+// ---- Crack-tip flags ------------------------------------------------------------------
+
+namespace solid_test {
+namespace {
+
+// Two hexl of one material of type 3 (history variable 27) or 50 (23) with a
+// damage card: model code, failure type, GI.
+class CrackTips : public ExteriorFaces {
+ protected:
+  void set_up(int32_t type, double model, double failure, double gi, int32_t gi_entry) {
+    part_types_ = {type};
+    two_hexes();
+    set_history_layout_();
+    nsv_ = material_type_entry(number_of_state_variables_, type);
+    put(slot::ip_hexl_lochis, std::vector<int32_t>{1, 1 + 8 * nsv_});
+    put(slot::ip_hexl_history, std::vector<double>(16 * nsv_, -5.0));
+    std::vector<double> parm(200, 0.0);
+    parm[79] = model, parm[80] = failure, parm[gi_entry - 1] = gi;
+    put(slot::ip_mat_parm, parm);
+    ig(kCrackTipMarking) = 1;
+    // The node normals point along +z everywhere: an exposed face normal
+    // along x bends away by 90 degrees.
+    std::vector<double> normals;
+    for (int64_t n = 0; n < node_count(); ++n) normals.insert(normals.end(), {0.0, 0.0, 1.0});
+    put(slot::ip_node_norm, normals);
+  }
+  double history(int32_t e, int32_t p, int32_t k) {
+    return db_at(slot::ip_hexl_history, (e - 1) * 8LL * nsv_ + (p - 1) * nsv_ + k);
+  }
+  int32_t nsv_ = 0;
+};
+
+TEST_F(CrackTips, ExposedFaceBendingAwayFlagsTheSurvivorsPoints) {
+  set_up(3, 2.0, 1.0, 5.0, 83);
+  set_fail(kHexl, 1, 1);
+  mark_exterior_faces_();
+  // Face normals of the exposed face: out of element 2, along -x.
+  db_at(slot::ip_face_norm, 3LL * shared_ - 2) = -1.0;
+  mark_crack_tip_elements_();
+  for (int32_t p = 1; p <= 8; ++p) {
+    EXPECT_EQ(history(2, p, 27), 1.0);
+    EXPECT_EQ(history(2, p, 26), -5.0);
+  }
+  EXPECT_EQ(node_flag(slot::ip_node_ctip, {1, 0, 0}), 1);
+  EXPECT_EQ(node_flag(slot::ip_node_ctip, {2, 0, 0}), 0);
+}
+
+TEST_F(CrackTips, ADotProductOfExactlyNineTenthsIsNoCrackTip) {
+  set_up(50, 2.0, 0.0, 5.0, 83);
+  set_fail(kHexl, 1, 1);
+  mark_exterior_faces_();
+  db_at(slot::ip_face_norm, 3LL * shared_ - 2) = std::sqrt(1.0 - 0.81);
+  db_at(slot::ip_face_norm, 3LL * shared_) = 0.9;
+  mark_crack_tip_elements_();
+  for (int32_t p = 1; p <= 8; ++p) EXPECT_EQ(history(2, p, 23), 0.0);
+  EXPECT_EQ(node_flag(slot::ip_node_ctip, {1, 0, 0}), 0);
+}
+
+struct UntouchedCase {
+  int32_t type;
+  double model, failure, gi;
+  int32_t gi_entry, marking;
+};
+class CrackTipsUntouched : public CrackTips, public testing::WithParamInterface<UntouchedCase> {};
+
+TEST_P(CrackTipsUntouched, OtherMaterialsAndSwitchesLeaveTheHistory) {
+  const UntouchedCase& c = GetParam();
+  set_up(c.type, c.model, c.failure, c.gi, c.gi_entry);
+  ig(kCrackTipMarking) = c.marking;
+  set_fail(kHexl, 1, 1);
+  mark_exterior_faces_();
+  mark_crack_tip_elements_();
+  for (int32_t e = 1; e <= 2; ++e)
+    for (int32_t p = 1; p <= 8; ++p)
+      for (int32_t k = 1; k <= nsv_; ++k) EXPECT_EQ(history(e, p, k), -5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, CrackTipsUntouched,
+                         testing::Values(UntouchedCase{3, 2.0, 1.0, 5.0, 83, 0},     // switch off
+                                         UntouchedCase{3, 2.0, 2.0, 5.0, 83, 1},     // splitting
+                                         UntouchedCase{3, 2.0, 1.0, 0.0, 83, 1},     // GI = 0
+                                         UntouchedCase{1, 2.0, 1.0, 5.0, 83, 1},     // elastic
+                                         UntouchedCase{3, 12.0, 3.0, 5.0, 93, 1}));  // HC, no split
+
+TEST_F(CrackTips, SplitStageCopiesTheSplitRecordOfEachCornerNode) {
+  set_up(3, 12.0, 2.0, 5.0, 93);
+  ig(kNodeSplitting) = 1;
+  // Node 1 (corner 1 of element 1) was split: its record 2 holds 17 in entry 10.
+  std::vector<int32_t> n2g(2 * node_count(), 0), list(24, 0);
+  const int32_t first = db_at(slot::ip_hexl_node, 1);
+  n2g[2 * (first - 1)] = 2;
+  list[12 + 9] = 17;
+  put(slot::ip_split_n2g, n2g);
+  put(slot::ip_split_list, list);
+  put(slot::ip_split_face_neigh, std::vector<int32_t>(ig(kFaceCount), 0));
+  mark_exterior_faces_();
+  mark_crack_tip_elements_();
+  EXPECT_EQ(history(1, 1, 27), 17.0);
+  for (int32_t p = 2; p <= 8; ++p) EXPECT_EQ(history(1, p, 27), -5.0);
 }
 
 }  // namespace
