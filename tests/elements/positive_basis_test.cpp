@@ -99,3 +99,46 @@ TEST(PositiveBasisValues, DispatchByParity) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Positive basis of the element classes -------------------------------------------
+
+class ElementBasis : public testing::TestWithParam<int32_t> {};
+
+TEST_P(ElementBasis, OneAtItsOwnCornerZeroAtEveryOtherNode) {
+  const int32_t cls = GetParam();
+  for (int32_t k = 1; k <= kClassCorners[cls]; ++k) {
+    double pt[4], g[64];
+    solid_node_point_(cls, k, pt);
+    element_sfun_geo_(pt, cls, g);
+    for (int32_t j = 1; j <= kClassNodes[cls]; ++j)
+      EXPECT_NEAR(g[j - 1], j == k ? 1.0 : 0.0, 1e-14) << "corner " << k << " node " << j;
+  }
+}
+
+TEST_P(ElementBasis, LagrangeValuesEqualTheReferenceFunctionsAlsoOutside) {
+  const int32_t cls = GetParam();
+  std::mt19937 random(3 + cls);
+  std::uniform_real_distribution<double> u(-1.5, 1.5);
+  for (int trial = 0; trial < 20; ++trial) {
+    double pt[4] = {u(random), u(random), u(random), u(random)}, a[64], b[64];
+    element_sfun_(pt, cls, a);
+    iso_parametric_shapefun_solid_(cls, pt, b);
+    for (int32_t j = 0; j < kClassNodes[cls]; ++j) EXPECT_EQ(a[j], b[j]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ElementBasis, testing::Range(1, 10));
+
+TEST(ElementBasisLinear, LinearCodesShareTheLagrangeValues) {
+  const double pt[4] = {0.2, 0.3, 0.1, -0.4};
+  for (int32_t code : {1, 2, 7, 100, 101}) {
+    double a[8], b[8];
+    element_sfun_(pt, code, a);
+    element_sfun_geo_(pt, code, b);
+    for (int j = 0; j < class_node_count(code); ++j) EXPECT_EQ(a[j], b[j]) << code;
+  }
+}
+
+}  // namespace
