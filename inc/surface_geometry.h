@@ -53,8 +53,6 @@ NodeNormalArrays node_normal_arrays_();
 // faces. Static nodes keep the normal and area they had when they became
 // static, and the face shares are added to those afresh at every update.
 void update_node_normal_2_(const NodeNormalArrays& a);
-// Forgets the kept values of static nodes (a new model).
-void reset_static_node_normals_();
 
 // ---- Exterior faces and crack tips ---------------------------------------------------------
 void mark_exterior_faces_1_();

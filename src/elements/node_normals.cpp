@@ -233,11 +233,6 @@ NodeNormalArrays node_normal_arrays_() {
   return a;
 }
 
-void reset_static_node_normals_() {
-  g_work.model = ~uint64_t{0};
-  prepare_work(0, 0);
-}
-
 void update_node_normal_2_(const NodeNormalArrays& a) {
   if (a.norm == nullptr) return;
   const int64_t nodes = ig(kNodeCount), faces = ig(kFaceCount);

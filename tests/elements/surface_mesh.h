@@ -135,7 +135,6 @@ class SurfaceMesh : public SolidMesh {
     ig(kShellCount) = 0;
     ig(kSpringCount) = 0;
     ig(kRebarTrussCount) = 0;
-    reset_static_node_normals_();
   }
 
   // Faces of every node in descending face order, one entry per node slot.
