@@ -141,6 +141,7 @@ struct NormalWork {
   uint64_t model = ~uint64_t{0};
   std::vector<int32_t> slot;
   std::vector<FaceShares> shares;
+  std::vector<int32_t> counted;  // the counted faces in order
   std::vector<double> kept_norm, kept_area;
   std::vector<char> was_static;
 };
@@ -237,16 +238,19 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
   if (a.norm == nullptr) return;
   const int64_t nodes = ig(kNodeCount), faces = ig(kFaceCount);
   prepare_work(nodes, faces);
-  // Counted faces and their shares.
+  // Counted faces, listed in order, and their shares.
   int32_t counted = 0;
   for (int64_t f = 1; f <= faces; ++f) g_work.slot[f - 1] = face_counts(a, f) ? counted++ : -1;
-  if (static_cast<int32_t>(g_work.shares.size()) < counted) g_work.shares.resize(counted);
-  FaceShares* shares = g_work.shares.data();
-#pragma omp parallel for schedule(static) if (faces > kMinParallel)
-  for (int64_t f = 1; f <= faces; ++f) {
-    const int32_t k = g_work.slot[f - 1];
-    if (k >= 0) face_shares(a, static_cast<int32_t>(f), shares[k]);
+  if (static_cast<int32_t>(g_work.shares.size()) < counted) {
+    g_work.shares.resize(counted);
+    g_work.counted.resize(counted);
   }
+  for (int64_t f = 1; f <= faces; ++f)
+    if (g_work.slot[f - 1] >= 0) g_work.counted[g_work.slot[f - 1]] = static_cast<int32_t>(f);
+  FaceShares* shares = g_work.shares.data();
+  const int32_t* listed = g_work.counted.data();
+#pragma omp parallel for schedule(static) if (counted > kMinParallel / 4)
+  for (int32_t k = 0; k < counted; ++k) face_shares(a, listed[k], shares[k]);
   bool planes = false;
   for (int k = 0; k < 3; ++k) planes = planes || ig(kSymmetryPlaneFirst + k) == 1;
   planes = planes && a.symm_node != nullptr;
