@@ -237,6 +237,12 @@ inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
 
+// Surface geometry: switches read by face areas, node normals, exterior faces.
+inline constexpr int kSpringCount = 177;
+inline constexpr int kPowderBurnPresent = 668;  // 1 when a material of type 39 is defined
+inline constexpr int kSphWaterEntryContact = 882;
+inline constexpr int kCrackTipMarking = 3107;  // non-zero: crack-tip flags wanted in history
+
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;
 inline constexpr int32_t kEchoInputLine = -123456;

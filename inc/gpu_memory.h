@@ -8,8 +8,11 @@
 // Array codes of the GPU element module.
 inline constexpr int32_t kGpuArrayStress = 6;          // 6 per point, layout of ip_<c>_stress
 inline constexpr int32_t kGpuArrayPlasticStrain = 11;  // 1 per point (32-bit on the device)
+inline constexpr int32_t kGpuArrayHistory = 9;         // layout of ip_<c>_history
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
 // A whole per-class array from all GPUs into the host array.
 void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);
+// A whole per-class host array into the GPU element module.
+void gpu_set_memory_double_(int32_t cls, int32_t array, const double* host);

@@ -90,6 +90,11 @@ void shapefun_tri2_(double* n, const double* pt, int32_t code);
 void shapefun_quad2_(double* n, const double* pt, int32_t code);
 // Chooses the triangle or quadrilateral routine by the parity of the code.
 void shapefun_(const double* pt, int32_t code, double* n);
+// Positive basis on the same nodes (non-negative on the face, sum 1, 1 at
+// its own corner); triangles read all three area coordinates. Reentrant.
+void shapefun_tri_b_(double* n, const double* pt, int32_t code);
+void shapefun_quad_b_(double* n, const double* pt, int32_t code);
+void shapefun_b_(const double* pt, int32_t code, double* n);
 
 // ---- Parametric location --------------------------------------------------------
 

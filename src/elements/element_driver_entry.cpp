@@ -118,30 +118,6 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
   }
 }
 
-// placeholder: the build-time area of every face, |c|/2 with c = (x3 - x1) x
-// (x4 - x2) (x3 for a triangle's x4); no face shape functions yet.
-void compute_face_area_(int32_t mode) {
-  (void)mode;
-  const int32_t faces = ig(kFaceCount);
-  if (db_capacity(kPoolR, slot::ip_face_area) < faces) return;
-  auto x = [](int32_t n, int d) { return db_at(slot::ip_node_coord, 3LL * n - 2 + d); };
-  for (int32_t f = 1; f <= faces; ++f) {
-    int32_t c[4];
-    for (int k = 0; k < 4; ++k) c[k] = db_at(slot::ip_face_1, 6LL * (f - 1) + k + 1);
-    if (c[3] == 0) c[3] = c[2];
-    double a[3], b[3];
-    for (int d = 0; d < 3; ++d) {
-      a[d] = x(c[2], d) - x(c[0], d);
-      b[d] = x(c[3], d) - x(c[1], d);
-    }
-    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                         a[0] * b[1] - a[1] * b[0]};
-    db_at(slot::ip_face_area, f) = 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  }
-}
-// placeholder: solid elements are not built yet.
-void compute_element_size_() {}
-
 // placeholder: a model without elements, contacts or connectors has no stability limit; only the *TIME limits act.
 void compute_time_step_size_() {
   constexpr double kNoLimit = 1e20;
@@ -155,26 +131,6 @@ void compute_time_step_size_() {
   rg(kTimeStep) = dt;
 }
 
-// placeholder: no exterior surface exists yet.
-void update_node_normal_() {}
-// placeholder: the build-time marking only: a face with one element pair is
-// exterior, and so are its corner nodes; failed elements are not looked at.
-void mark_exterior_faces_() {
-  const int32_t faces = ig(kFaceCount);
-  if (db_capacity(kPoolI, slot::ip_face_ext) < faces) return;
-  const bool nodes = db_capacity(kPoolI, slot::ip_node_ext) >= ig(kNodeCount);
-  for (int32_t f = 1; f <= faces; ++f) {
-    const bool alone = db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f) == 1;
-    db_at(slot::ip_face_ext, f) = alone ? 1 : 0;
-    if (!alone || !nodes) continue;
-    for (int k = 1; k <= 4; ++k) {
-      const int32_t n = db_at(slot::ip_face_1, 6LL * (f - 1) + k);
-      if (n > 0) db_at(slot::ip_node_ext, n) = 1;
-    }
-  }
-}
-// placeholder: node splitting is not built yet.
-void mark_crack_tip_elements_() {}
 // placeholder: mass-scaling clusters are not built yet (the model build refuses *SMS_CLUSTER).
 void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode) {}
 // placeholder: linear selective mass scaling is not built yet (the model build refuses *SMS_LINEAR).

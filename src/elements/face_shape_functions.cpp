@@ -164,3 +164,59 @@ void shapefun_(const double* pt, int32_t code, double* n) {
     shapefun_quad2_(n, pt, code);
   }
 }
+
+// ---- Positive basis ---------------------------------------------------------------
+// Non-negative on the face, sum 1, 1 at its own corner: used to share a
+// quantity at a point out to the face nodes. Linear faces take the Lagrange
+// functions.
+
+void shapefun_tri_b_(double* n, const double* pt, int32_t code) {
+  const double x = pt[0], y = pt[1], z = pt[2];
+  if (code == 1) {
+    n[0] = x, n[1] = y, n[2] = z;
+  } else if (code == 3) {
+    const double n4 = x * y, n5 = y * z, n6 = z * x;
+    n[0] = x - 0.5 * (n4 + n6);
+    n[1] = y - 0.5 * (n4 + n5);
+    n[2] = z - 0.5 * (n5 + n6);
+    n[3] = n4, n[4] = n5, n[5] = n6;
+  } else {
+    n[0] = x * x, n[1] = y * y, n[2] = z * z;
+    n[3] = 2.0 * x * x * y, n[4] = 2.0 * x * y * y;
+    n[5] = 2.0 * y * y * z, n[6] = 2.0 * y * z * z;
+    n[7] = 2.0 * z * z * x, n[8] = 2.0 * z * x * x;
+    n[9] = 6.0 * x * y * z;
+  }
+}
+
+void shapefun_quad_b_(double* n, const double* pt, int32_t code) {
+  const int8_t(*node)[2];
+  int count, order;
+  quad_nodes(code, node, count, order);
+  double fs[4], ft[4];
+  const double s = pt[0], t = pt[1];
+  if (order == 1) {
+    fs[0] = 0.5 * (1.0 - s), fs[1] = 0.5 * (1.0 + s);
+    ft[0] = 0.5 * (1.0 - t), ft[1] = 0.5 * (1.0 + t);
+  } else if (order == 2) {
+    fs[0] = (1.0 - s) * (3.0 - s) / 8.0, fs[1] = (1.0 - s * s) / 4.0;
+    fs[2] = (1.0 + s) * (3.0 + s) / 8.0;
+    ft[0] = (1.0 - t) * (3.0 - t) / 8.0, ft[1] = (1.0 - t * t) / 4.0;
+    ft[2] = (1.0 + t) * (3.0 + t) / 8.0;
+  } else {
+    const double ms = 1.0 - s, ps = 1.0 + s, mt = 1.0 - t, pt1 = 1.0 + t;
+    fs[0] = ms * ms / 4.0, fs[1] = ms * ms * ps / 4.0, fs[2] = ps * ps * ms / 4.0;
+    fs[3] = ps * ps / 4.0;
+    ft[0] = mt * mt / 4.0, ft[1] = mt * mt * pt1 / 4.0, ft[2] = pt1 * pt1 * mt / 4.0;
+    ft[3] = pt1 * pt1 / 4.0;
+  }
+  for (int k = 0; k < count; ++k) n[k] = fs[node[k][0]] * ft[node[k][1]];
+}
+
+void shapefun_b_(const double* pt, int32_t code, double* n) {
+  if (code % 2 == 1) {
+    shapefun_tri_b_(n, pt, code);
+  } else {
+    shapefun_quad_b_(n, pt, code);
+  }
+}

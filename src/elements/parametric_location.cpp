@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "element_classes.h"
+#include "face_projection.h"
 #include "mesh_access.h"
 #include "numerics.h"
 #include "shape_functions.h"
@@ -246,10 +247,18 @@ void parloc_1_(int32_t elem, int32_t code, const double* x, double* xi,
     if (is_hexahedron(code)) locate_hex(code, nodes, coords, x, xi, tol);
     if (is_prism(code)) locate_prism(code, nodes, coords, x, xi, tol);
   } else if (code == kShell) {
-    // placeholder: shells are located by the face projection of the
-    // connectors; until it exists the start value (1/3, 1/3, 1/3, 0) stays.
+    // The shell face: a quadrilateral unless its fourth node repeats the
+    // third or is absent; xi(4) is the signed distance from the face.
     xi[0] = xi[1] = xi[2] = 1.0 / 3.0;
     xi[3] = 0.0;
+    element_nodes_(elem, code, nodes);
+    double dist = 0.0, outside = 0.0;
+    if (nodes[3] != nodes[2] && nodes[3] != 0) {
+      face_parloc_point_quad_(coords, x, nodes, 2, xi, dist, outside, 0);
+    } else {
+      face_parloc_point_tri_(coords, x, nodes, 1, xi, dist, outside, 0);
+    }
+    xi[3] = dist;
   }
 }
 

@@ -23,8 +23,6 @@ void init_node_normal_1_(int32_t& total) {
 void init_node_normal_2_() {}
 // placeholder: inner nodes of higher-order elements are not placed.
 void adjust_internal_nodes_(int32_t nodes_before_rebar) {}
-// placeholder: nodal normals are not updated.
-void update_node_normal_2_() {}
 
 
 // ---- coordinate systems -------------------------------------------------------------------

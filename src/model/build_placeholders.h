@@ -15,7 +15,6 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 void init_node_normal_1_(int32_t& total);
 void init_node_normal_2_();
 void adjust_internal_nodes_(int32_t nodes_before_rebar);
-void update_node_normal_2_();
 
 // ---- coordinate systems (src/model) ------------------------------------------------
 void init_csys_(int32_t mode);

@@ -22,6 +22,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "output_entry.h"
+#include "surface_geometry.h"
 #include "util.h"
 
 namespace {
@@ -440,7 +441,7 @@ void build_topology(BuildState& state) {
   init_csys_(2);
   symmetry_plane();
   exterior_face_buckets();
-  update_node_normal_2_();
+  update_node_normal_2_(node_normal_arrays_());
   if (ig(kSplitRecordCount) != 0) node_splitting_3b_();
   ig(kPartDataReady) = 0;
   progress_step(state, kProgressElementPropertiesPass1);

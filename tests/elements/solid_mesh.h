@@ -296,6 +296,8 @@ class SolidMesh : public ::testing::Test {
     }
     return v;
   }
+
+ protected:
   template <class Slot, class T>
   static void put(Slot s, const std::vector<T>& values) {
     const int64_t have = db_capacity(DbView<T>::kPool, s);

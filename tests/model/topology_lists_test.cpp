@@ -3,6 +3,7 @@
 // overlapping-element check.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "elements_entry.h"
 #include "mesh_setup.h"
@@ -181,8 +182,17 @@ TEST_F(Lists, TriangularFaceUsesThreeNeighbourEntries) {
 TEST_F(Lists, BuildTimeExteriorFacesAndAreas) {
   hexl_block(3, 2, 2);
   build_topology();
-  db_expand(slot::ip_node_ext, ig(kNodeCount));
-  db_expand(slot::ip_face_area, ig(kFaceCount));
+  const int64_t node_count = ig(kNodeCount), faces = ig(kFaceCount);
+  // Living elements (failure flags 0) and their exterior marks.
+  db_expand(slot::ip_hexl_fail, ig(kSolidCountFirst + kHexl - 1));
+  db_expand(slot::ip_hexl_ext, ig(kSolidCountFirst + kHexl - 1));
+  for (slot::I k : {slot::ip_node_ext, slot::ip_node_ctip})
+    if (db_capacity(kPoolI, k) < node_count) db_expand(k, node_count - db_capacity(kPoolI, k));
+  for (slot::I k : {slot::ip_face_ext, slot::ip_face_static})
+    if (db_capacity(kPoolI, k) < faces) db_expand(k, faces - db_capacity(kPoolI, k));
+  for (auto [k, n] : {std::pair{slot::ip_face_area, faces}, {slot::ip_face_size, faces},
+                      {slot::ip_face_center, 3 * faces}, {slot::ip_face_norm, 3 * faces}})
+    if (db_capacity(kPoolR, k) < n) db_expand(k, n - db_capacity(kPoolR, k));
   mark_exterior_faces_();
   compute_face_area_(0);
   int32_t exterior = 0, nodes = 0;

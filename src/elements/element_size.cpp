@@ -1,0 +1,80 @@
+// Characteristic sizes of the solid elements, f V / q with q the largest
+// scaled face area, read by the stable time step. The cubic hexahedron's size
+// comes from its inverse-Jacobian pass instead.
+#include <algorithm>
+#include <cmath>
+
+#include "class_arrays.h"
+#include "clocks.h"
+#include "database.h"
+#include "element_classes.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "solid_elements.h"
+#include "surface_geometry.h"
+
+namespace {
+
+constexpr int64_t kMinParallelElements = 1024;
+
+struct SizeClass {
+  int32_t cls;
+  double factor;
+};
+// Classes in the order of the stage; the tetc factor is the double next
+// above 1.2.
+const SizeClass kSizeClasses[8] = {
+    {kTetl, 2.7}, {kHexl, 0.96}, {kTetq, 1.5}, {kHexq, 0.8}, {kTetc, std::nextafter(1.2, 2.0)},
+    {kPril, 0.8}, {kPriq, 0.5},  {kPric, 0.5}};
+
+// Entries of ip_<c>_size_sf per element: one addend per face group and the
+// final scale.
+int32_t size_entries(int32_t cls) {
+  return is_tetrahedron(cls) ? 2 : (is_hexahedron(cls) ? 4 : 3);
+}
+
+}  // namespace
+
+void compute_element_size_2_(const double* face_area, const double* volume, const int32_t* face,
+                             double* esize, const double* size_sf, int32_t cls, int32_t points,
+                             int32_t faces, int64_t n, double factor, int32_t entries) {
+  const int32_t face_count = ig(kFaceCount);
+#pragma omp parallel for schedule(static) if (n > kMinParallelElements)
+  for (int64_t e = 0; e < n; ++e) {
+    const double* s = size_sf + entries * e;
+    const double scale = s[entries - 1];
+    double v = 0.0;
+    for (int32_t p = 0; p < points; ++p) v += volume[points * e + p];
+    double q = 0.0;
+    for (int32_t f = 0; f < faces; ++f) {
+      // Face group of face f (0-based): hexahedra pair the opposite faces,
+      // prisms split the side faces from the end faces.
+      int group = 0;
+      double weight = 1.0;
+      if (is_hexahedron(cls)) {
+        group = f / 2;
+      } else if (is_prism(cls)) {
+        group = f < 3 ? 0 : 1;
+        if (f < 3) weight = 0.6;
+      }
+      const double divisor = std::sqrt(1.0 + s[group]) * scale;
+      const int32_t id = face[faces * e + f];
+      if (id < 1 || id > face_count) continue;  // face list not built
+      q = std::max(q, weight * face_area[id - 1] / divisor);
+    }
+    esize[e] = factor * v / q;
+  }
+}
+
+void compute_element_size_() {
+  timer_start_(kClockTimeStep);
+  const double* face_area = db_view(slot::ip_face_area).data();
+  for (const SizeClass& c : kSizeClasses) {
+    const int32_t n = solid_element_count(c.cls);
+    if (n < 1) continue;
+    const SolidArrays s = solid_arrays_(c.cls);
+    compute_element_size_2_(face_area, s.volume, db_view(class_arrays(c.cls).face).data(), s.esize,
+                            s.size_sf, c.cls, kClassPoints[c.cls], kClassFaces[c.cls], n, c.factor,
+                            size_entries(c.cls));
+  }
+}
