@@ -25,6 +25,8 @@ constexpr double kSphereRadiusFactor = 0.238732414637843;
 constexpr double kRadiusShare = 0.7;
 // Nodal masses below this share of the largest are raised to it.
 constexpr double kMassFloorShare = 1e-20;
+// Smaller loops run on one thread.
+constexpr int32_t kParallelItems = 4096;
 // A face of area A marks its element when A^1.5 < kAspectFactor * V.
 constexpr double kAspectFactor = 0.001;
 
@@ -61,7 +63,7 @@ int32_t class_masses(int32_t cls, std::vector<uint8_t>& bad) {
   const bool faces = db_capacity(kPoolI, static_cast<int64_t>(a.face)) >=
                      static_cast<int64_t>(kClassFaces[cls]) * count;
   int32_t first_stop = count + 1;
-#pragma omp parallel for schedule(static) reduction(min : first_stop)
+#pragma omp parallel for schedule(static) reduction(min : first_stop) if (count > kParallelItems)
   for (int32_t e = 1; e <= count; ++e) {
     const int32_t id = element_i2u_(e, cls);
     const double rho = element_density_(e, cls);
@@ -157,7 +159,7 @@ void node_pass(double* node_mass, double* node_rad) {
   double largest = 0.0;
   for (int32_t n = 0; n < nodes; ++n) largest = std::max(largest, node_mass[n]);
   const double floor = kMassFloorShare * largest;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nodes > kParallelItems)
   for (int32_t n = 0; n < nodes; ++n) {
     if (!(node_mass[n] >= floor)) node_mass[n] = floor;
     node_rad[3 * n] = kRadiusShare * std::cbrt(kSphereRadiusFactor * node_rad[3 * n]);
@@ -229,7 +231,7 @@ void set_diagonals(const ClassTensorArrays& arrays, int32_t width,
     const int64_t points = static_cast<int64_t>(solid_element_count(c)) * kClassPoints[c];
     if (points == 0) continue;
     double* t = db_view(arrays[c - 1]).data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (points > kParallelItems)
     for (int64_t p = 0; p < points; ++p)
       for (int32_t k : diagonal) t[width * p + k - 1] = 1.0;
   }

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kMaxSweeps = 100;
+// Smaller models run the sweeps on one thread.
+constexpr int32_t kParallelNodes = 4096;
 // Relative residual at which the sweeps stop (a single-precision constant).
 const double kTolerance = static_cast<double>(1e-6f);
 // Own weights at or below this keep the wanted velocity.
@@ -42,7 +44,7 @@ void correct_node_velocities_(std::span<double> velocity) {
   int sweeps = 0;
   do {
     ++sweeps;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nodes > kParallelNodes)
     for (int32_t n = 1; n <= nodes; ++n) {
       double* out = &next[3 * static_cast<size_t>(n - 1)];
       const double* want = v + 3LL * (n - 1);
@@ -62,7 +64,7 @@ void correct_node_velocities_(std::span<double> velocity) {
       }
       for (int i = 0; i < 3; ++i) out[i] = own > kSmallOwnWeight ? (want[i] - s[i]) / own : want[i];
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nodes > kParallelNodes)
     for (int32_t n = 1; n <= nodes; ++n) {
       double* cn = &c[3 * static_cast<size_t>(n - 1)];
       for (int i = 0; i < 3; ++i) cn[i] = 0.5 * cn[i] + 0.5 * next[3 * static_cast<size_t>(n - 1) + i];
@@ -77,7 +79,7 @@ void correct_node_velocities_(std::span<double> velocity) {
         for (int i = 0; i < 3; ++i) cn[i] *= largest / size;
     }
     g = 0.0, h = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : g, h)
+#pragma omp parallel for schedule(static) reduction(max : g, h) if (nodes > kParallelNodes)
     for (int32_t n = 1; n <= nodes; ++n) {
       const double* want = v + 3LL * (n - 1);
       h = std::max(h, squared(want));

@@ -307,6 +307,17 @@ class MassesTest : public ::testing::Test {
     add_keyword_position_record_(kw, file_, 10 * keyword_command_count(kw), 0);
   }
 
+  // A SET_NODE command as the card reader leaves it (members by user ID).
+  void node_set(int32_t id, std::vector<int32_t> members) {
+    members.insert(members.begin(), id);
+    members.push_back(-14378);
+    db_append(db_sub(slot::ip_ikey, kKeywordSetNode), members);
+    std::string text(80, ' ');
+    text += '*';
+    db_append(db_sub(slot::ip_ckey, kKeywordSetNode), text);
+    ++keyword_command_count(kKeywordSetNode);
+  }
+
   // One INITIAL_VELOCITY command.
   struct Velocity {
     int32_t type = 6, entity = 1, csys = 0, transform = 0, replace = 0;
