@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -307,15 +308,19 @@ class MassesTest : public ::testing::Test {
     add_keyword_position_record_(kw, file_, 10 * keyword_command_count(kw), 0);
   }
 
-  // A SET_NODE command as the card reader leaves it (members by user ID).
-  void node_set(int32_t id, std::vector<int32_t> members) {
+  // A SET_NODE or SET_ELEMENT command as the card reader leaves it (members
+  // by user ID).
+  void set_command(int32_t keyword, int32_t id, std::vector<int32_t> members) {
     members.insert(members.begin(), id);
     members.push_back(-14378);
-    db_append(db_sub(slot::ip_ikey, kKeywordSetNode), members);
+    db_append(db_sub(slot::ip_ikey, keyword), members);
     std::string text(80, ' ');
     text += '*';
-    db_append(db_sub(slot::ip_ckey, kKeywordSetNode), text);
-    ++keyword_command_count(kKeywordSetNode);
+    db_append(db_sub(slot::ip_ckey, keyword), text);
+    ++keyword_command_count(keyword);
+  }
+  void node_set(int32_t id, std::vector<int32_t> members) {
+    set_command(kKeywordSetNode, id, std::move(members));
   }
 
   // One INITIAL_VELOCITY command.
