@@ -2,7 +2,12 @@
 // the velocity correction at higher-order nodes.
 #include <cmath>
 
+#include "curves.h"
+#include "deck_expressions.h"
+#include "expressions.h"
 #include "masses_fixture.h"
+#include "python_engine.h"
+#include "units_system.h"
 
 using namespace masses_test;
 
@@ -397,6 +402,82 @@ TEST_F(CorrectionTest, ReachableTargetIsReproduced) {
   correct_node_velocities_(v);
   EXPECT_NEAR(0.25 * v[6] + 0.375 * 1 + 0.375 * 3, 2.25, 1e-5);
   EXPECT_NEAR(v[6], 3.0, 1e-4);
+}
+
+}  // namespace
+
+// ---- Functions of position ------------------------------------------------------------------
+
+namespace {
+
+class FunctionVelocity : public VelocityTest {
+ public:
+  // A *FUNCTION of the expression, with the stores it needs, built.
+  void functions(const std::vector<std::pair<int32_t, std::string>>& list) {
+    python_engine_reset_registry_();
+    constexpr int32_t n = 16;
+    db_expand(slot::ip_parm_size, n);
+    db_expand(slot::ip_parm_nrow, n);
+    db_expand(slot::ip_parm_unit, 2 * n);
+    db_expand(slot::ip_parm_scope, 2 * n);
+    db_expand(slot::ip_parm_used, n);
+    db_expand(slot::ip_parm_type, n);
+    db_expand(slot::ip_parm_name, kParameterNameWidth * n);
+    db_expand(slot::ip_parm_value, kParameterValueSlots * n);
+    db_expand(slot::ip_parm_unit_sf, n);
+    ig(kParameterCount) = 0;
+    unit_system_scale_factors_();
+    ig(kModelBuildPhase) = 1;
+    ig(kTableLookupContext) = 0;
+    rg(kTerminationTime) = 1.0;
+    for (const auto& [id, text] : list) {
+      std::string expression = text;
+      expression.resize(160, ' ');
+      std::array<double, 100> values{};
+      function_operand_values_(std::span<const char>(expression.data(), expression.size()), 0,
+                               values);
+      std::vector<double> reals = {0.0, 0.0};
+      reals.insert(reals.end(), values.begin(), values.end());
+      std::string chars(160, ' ');
+      db_append(db_sub(slot::ip_ikey, kKeywordFunction), std::vector<int32_t>{id, 0, 0, 0, 0, 1, 0});
+      db_append(db_sub(slot::ip_rkey, kKeywordFunction), reals);
+      db_append(db_sub(slot::ip_ckey, kKeywordFunction), chars + expression);
+      ++keyword_command_count(kKeywordFunction);
+      add_keyword_position_record_(kKeywordFunction, file_, 100 + 10 * keyword_command_count(kKeywordFunction), 0);
+    }
+    init_load_curve_();
+  }
+};
+
+// The same velocity given by a constant and by a function, with a
+// coordinate system and an include transformation: one rule for both (the
+// system, when given, turns the data; the include transformation does not
+// turn them again).
+TEST_F(FunctionVelocity, FunctionAndConstantAgreeWithASystemAndAnInclude) {
+  block(kHexl, 1, 1, 1);
+  build();
+  init_node_mass_();
+  functions({{21, "3.0"}, {22, "x"}});
+  csys(3, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
+  include_rotation({0, 0, 0}, {Vec3{0, 0, 1}, Vec3{0, 1, 0}, Vec3{-1, 0, 0}});
+  initial_velocity({.type = 1, .entity = 50, .csys = 3, .transform = 1, .v0 = {0, 1, 0},
+                    .functions = {21, 0, 0}});
+  node_set(50, {2});
+  initial_velocity({.type = 1, .entity = 51, .csys = 3, .transform = 1, .v0 = {3, 1, 0}});
+  node_set(51, {3});
+  initial_velocity({.type = 1, .entity = 52, .csys = 3, .transform = 1, .functions = {22, 0, 0}});
+  node_set(52, {7});
+  init_velocity_(1);
+  // (3, 1, 0) in the system: 3 e1 + 1 e2 = (-1, 3, 0).
+  for (int32_t n : {2, 3}) {
+    EXPECT_NEAR(velocity(n)[0], -1.0, 1e-14) << n;
+    EXPECT_NEAR(velocity(n)[1], 3.0, 1e-14) << n;
+    EXPECT_NEAR(velocity(n)[2], 0.0, 1e-14) << n;
+  }
+  // vx0 = x of the node, turned by the system.
+  const double x = node_coord_ptr(7)[0];
+  EXPECT_NEAR(velocity(7)[1], x, 1e-14);
+  EXPECT_NEAR(velocity(7)[0], 0.0, 1e-14);
 }
 
 }  // namespace
