@@ -195,16 +195,14 @@ void init_node_mass_() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
     for (int32_t e = 1; e <= solid_element_count(c); ++e) set_element_density_(e, c);
   error_code_(0, 0, 0, 0);
-  double* node_mass = db_view(slot::ip_node_mass).data();
-  double* node_rad = db_view(slot::ip_node_rad).data();
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     if (solid_element_count(c) == 0) continue;
     const int32_t stop = class_masses(c, bad);
     if (stop != 0) stop_inverted_element(stop, c);
-    lump_class(c, node_mass, node_rad);
+    lump_class(c, db_view(slot::ip_node_mass).data(), db_view(slot::ip_node_rad).data());
   }
-  shell_masses(bad, node_mass);
-  node_pass(node_mass, node_rad);
+  shell_masses(bad, db_view(slot::ip_node_mass).data());
+  node_pass(db_view(slot::ip_node_mass).data(), db_view(slot::ip_node_rad).data());
   write_bad_element_list(bad);
 }
 
