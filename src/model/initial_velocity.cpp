@@ -29,6 +29,8 @@ namespace {
 
 constexpr int32_t kw = kKeywordInitialVelocity;
 constexpr int kTitleLength = 160;
+// Smaller node loops run on one thread.
+constexpr int32_t kParallelNodes = 4096;
 constexpr int kCsysRecord = 100;
 // Entity type of the discrete particles of the particle domain.
 constexpr int32_t kEntityParticles = -7;
@@ -418,12 +420,17 @@ void init_velocity_(int32_t pass) {
       default:
         error0_(kw, k, 1, 1, kMsgInvalidEntityType, 1);
     }
-    if (type != kEntityNode)
+    if (type != kEntityNode) {
+#pragma omp parallel for schedule(static) if (nodes > kParallelNodes)
       for (int32_t n = 1; n <= nodes; ++n)
         if (mask[static_cast<size_t>(n - 1)] != 0 && check_node_dummy_(n) == 1)
           mask[static_cast<size_t>(n - 1)] = 0;
+    }
 
     if (pass == 1 && type != kEntityNode) {
+      // Functions share the evaluator's position block: one node at a time.
+      const bool parallel = !c.any_function() && nodes > kParallelNodes;
+#pragma omp parallel for schedule(static) if (parallel)
       for (int32_t n = 1; n <= nodes; ++n) {
         if (mask[static_cast<size_t>(n - 1)] == 0) continue;
         const Vec3 v = velocity_at(c, node_position(n), true);
