@@ -194,7 +194,11 @@ class MassesTest : public ::testing::Test {
     put(slot::ip_part_rdata, rdata);
     put(slot::ip_part_title, titles);
     std::vector<int32_t> mat_i2u, mat_type;
-    std::vector<double> parm(200 * static_cast<size_t>(nm), 0.0);
+    // Parameter records also for material indices beyond the defined ones
+    // (dummy materials), all zero.
+    int32_t records = nm;
+    for (const Part& p : parts_) records = std::max(records, p.material);
+    std::vector<double> parm(200 * static_cast<size_t>(records), 0.0);
     for (int32_t m = 0; m < nm; ++m) {
       mat_i2u.push_back(materials_[m].id);
       mat_type.push_back(materials_[m].type);

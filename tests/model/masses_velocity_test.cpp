@@ -481,3 +481,27 @@ TEST_F(FunctionVelocity, FunctionAndConstantAgreeWithASystemAndAnInclude) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes of an element whose material is not defined (a dummy material) are
+// left out of part and set commands; a node command still moves them.
+TEST_F(VelocityTest, DummyMaterialNodesAreSkippedExceptByNodeCommands) {
+  parts_ = {{1, 1, 0.0, "steel"}, {2, 2, 0.0, "dummy"}};
+  materials_ = {{1, 1, kRho}};
+  block(kHexl, 1, 1, 1, 1);
+  const auto c = cell(1, 0, 0);
+  solid(kHexl, {c.begin(), c.end()}, 1.0, 2);
+  node_set(60, {lattice(1, 0, 0), lattice(2, 0, 0), lattice(0, 0, 0)});
+  build();
+  init_node_mass_();
+  initial_velocity({.type = 1, .entity = 60, .v0 = {1, 0, 0}});
+  initial_velocity({.type = 0, .entity = lattice(2, 1, 1), .v0 = {4, 0, 0}});
+  init_velocity_(1);
+  EXPECT_EQ(velocity(lattice(0, 0, 0))[0], 1.0);
+  EXPECT_EQ(velocity(lattice(1, 0, 0))[0], 0.0);  // shared with the dummy element
+  EXPECT_EQ(velocity(lattice(2, 0, 0))[0], 0.0);
+  EXPECT_EQ(velocity(lattice(2, 1, 1))[0], 4.0);
+}
+
+}  // namespace
