@@ -193,17 +193,19 @@ class MassesTest : public ::testing::Test {
     put(slot::ip_part_eosid, std::vector<int32_t>(np, 0));
     put(slot::ip_part_rdata, rdata);
     put(slot::ip_part_title, titles);
-    std::vector<int32_t> mat_i2u, mat_type;
-    // Parameter records also for material indices beyond the defined ones
-    // (dummy materials), all zero.
+    // Material records also for indices beyond the defined ones (dummy
+    // materials), all zero.
     int32_t records = nm;
     for (const Part& p : parts_) records = std::max(records, p.material);
+    std::vector<int32_t> mat_i2u, mat_type;
     std::vector<double> parm(200 * static_cast<size_t>(records), 0.0);
     for (int32_t m = 0; m < nm; ++m) {
       mat_i2u.push_back(materials_[m].id);
       mat_type.push_back(materials_[m].type);
       parm[200 * m] = materials_[m].density;
     }
+    mat_i2u.resize(static_cast<size_t>(records), 0);
+    mat_type.resize(static_cast<size_t>(records), 0);
     put(slot::ip_mat_i2u, mat_i2u);
     put(slot::ip_mat_type, mat_type);
     put(slot::ip_mat_parm, parm);
