@@ -68,7 +68,8 @@ void build_block(int32_t cls, int32_t n) {
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i) {
         for (const auto& p : local)
-          node.push_back(1 + (order * i + p[0]) + g * ((order * j + p[1]) + g * (order * k + p[2])));
+          node.push_back(1 + (order * i + p[0]) +
+                         g * ((order * j + p[1]) + g * (order * k + p[2])));
         ids[e] = e + 1;
         ++e;
       }
@@ -114,7 +115,8 @@ void BM_NodeMass(benchmark::State& state, int32_t cls) {
     init_node_mass_();
   }
   const double elements = static_cast<double>(n) * n * n;
-  state.counters["elements/s"] = benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["elements/s"] =
+      benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["nodes/s"] =
       benchmark::Counter(ig(kNodeCount), benchmark::Counter::kIsIterationInvariantRate);
   db_reset_();
@@ -126,7 +128,8 @@ void BM_InitialVelocity(benchmark::State& state, int32_t cls) {
   init_node_mass_();
   for (auto _ : state) init_velocity_(1);
   const double elements = static_cast<double>(n) * n * n;
-  state.counters["elements/s"] = benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["elements/s"] =
+      benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["nodes/s"] =
       benchmark::Counter(ig(kNodeCount), benchmark::Counter::kIsIterationInvariantRate);
   db_reset_();
@@ -135,9 +138,25 @@ void BM_InitialVelocity(benchmark::State& state, int32_t cls) {
 }  // namespace
 
 // 10^4, 10^5 (46^3) and 10^6 elements.
-BENCHMARK_CAPTURE(BM_NodeMass, hexl, kHexl)->Arg(22)->Arg(46)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NodeMass, hexq, kHexq)->Arg(22)->Arg(46)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InitialVelocity, hexl, kHexl)->Arg(22)->Arg(46)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InitialVelocity, hexq, kHexq)->Arg(22)->Arg(46)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NodeMass, hexl, kHexl)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NodeMass, hexq, kHexq)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InitialVelocity, hexl, kHexl)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InitialVelocity, hexq, kHexq)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

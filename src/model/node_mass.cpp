@@ -208,11 +208,11 @@ void init_node_mass_() {
 
 // ---- Identity kinematic tensors --------------------------------------------------------
 
-#define KESTROM_CLASS_TENSORS(field)                                                      \
-  ClassTensorArrays {                                                                     \
-    slot::ip_tetl_##field, slot::ip_hexl_##field, slot::ip_tetq_##field,                  \
-        slot::ip_hexq_##field, slot::ip_tetc_##field, slot::ip_hexc_##field,              \
-        slot::ip_pril_##field, slot::ip_priq_##field, slot::ip_pric_##field               \
+#define KESTROM_CLASS_TENSORS(field)                                                            \
+  ClassTensorArrays {                                                                           \
+    slot::ip_tetl_##field, slot::ip_hexl_##field, slot::ip_tetq_##field, slot::ip_hexq_##field, \
+        slot::ip_tetc_##field, slot::ip_hexc_##field, slot::ip_pril_##field,                    \
+        slot::ip_priq_##field, slot::ip_pric_##field                                            \
   }
 const ClassTensorArrays kUmatArrays = KESTROM_CLASS_TENSORS(umat);
 const ClassTensorArrays kUinvArrays = KESTROM_CLASS_TENSORS(uinv);

@@ -69,7 +69,8 @@ void init_output_node_(int32_t pass) {
   if (skip_fill(pass)) return;
   const int32_t nodes = ig(kNodeCount);
   const int32_t commands = keyword_command_count(kw);
-  std::vector<int32_t> selected(static_cast<size_t>(nodes), 0), curve(static_cast<size_t>(nodes), 0);
+  std::vector<int32_t> selected(static_cast<size_t>(nodes), 0),
+      curve(static_cast<size_t>(nodes), 0);
   std::vector<int32_t> set_mask(static_cast<size_t>(nodes), 0);
   for (int32_t k = 1; k <= commands; ++k) {
     error_code_(kw, k, -1, -1);

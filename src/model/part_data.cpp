@@ -57,8 +57,7 @@ void write_part(int32_t part, const PartSums& sums) {
   const double m = std::max(mass, 1.0e-30);
   double centre[3];
   for (int i = 0; i < 3; ++i) centre[i] = sums.moment[i] / m;
-  const double largest =
-      std::max({std::abs(centre[0]), std::abs(centre[1]), std::abs(centre[2])});
+  const double largest = std::max({std::abs(centre[0]), std::abs(centre[1]), std::abs(centre[2])});
   for (double& c : centre)
     if (std::abs(c) < kCentreCleanUp * largest) c = 0.0;
 
@@ -75,8 +74,7 @@ void write_part(int32_t part, const PartSums& sums) {
   rline("  Erosion time step", part_slot(part, kSlotErosionTimeStep));
   limit_line("  Erosion strain (geometric)", part_slot(part, kSlotErosionStrain));
   limit_line("  Volumetric erosion strain", part_slot(part, kSlotVolumetricErosionStrain));
-  iline("  Discrete particles",
-        static_cast<int32_t>(std::lround(part_slot(part, kSlotParticles))));
+  iline("  Discrete particles", static_cast<int32_t>(std::lround(part_slot(part, kSlotParticles))));
   rline("  Discrete particle radius", part_slot(part, kSlotParticleRadius));
   rline("  Discrete particle life span", part_slot(part, kSlotParticleLife));
   rline("  Mass", mass);

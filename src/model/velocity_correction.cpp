@@ -67,7 +67,8 @@ void correct_node_velocities_(std::span<double> velocity) {
 #pragma omp parallel for schedule(static) if (nodes > kParallelNodes)
     for (int32_t n = 1; n <= nodes; ++n) {
       double* cn = &c[3 * static_cast<size_t>(n - 1)];
-      for (int i = 0; i < 3; ++i) cn[i] = 0.5 * cn[i] + 0.5 * next[3 * static_cast<size_t>(n - 1) + i];
+      for (int i = 0; i < 3; ++i)
+        cn[i] = 0.5 * cn[i] + 0.5 * next[3 * static_cast<size_t>(n - 1) + i];
       if (type[n - 1] == 1) continue;
       // Held to the largest wanted speed of the node's list (stated scaling:
       // by the ratio of the squared magnitudes).
@@ -93,7 +94,8 @@ void correct_node_velocities_(std::span<double> velocity) {
   } while (h != 0.0 && std::sqrt(g / h) > kTolerance && sweeps < kMaxSweeps);
 
   if (h != 0.0 && std::sqrt(g / h) > kTolerance) {
-    constexpr std::string_view kText = "Warning: initial velocities at higher-order nodes not converged";
+    constexpr std::string_view kText =
+        "Warning: initial velocities at higher-order nodes not converged";
     write_tinfo_(kText, static_cast<int32_t>(kText.size()));
     write_rinfo_(info_label("  Relative residual"), std::sqrt(g / h), kInfoLabelWidth);
     write_blank_();

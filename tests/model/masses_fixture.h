@@ -102,9 +102,14 @@ class MassesTest : public ::testing::Test {
   int32_t lattice(int i, int j, int k) { return node({double(i), double(j), double(k)}); }
   // Corners of unit cell (i, j, k) in hexahedron order.
   std::array<int32_t, 8> cell(int i, int j, int k) {
-    return {lattice(i, j, k),         lattice(i + 1, j, k),     lattice(i + 1, j + 1, k),
-            lattice(i, j + 1, k),     lattice(i, j, k + 1),     lattice(i + 1, j, k + 1),
-            lattice(i + 1, j + 1, k + 1), lattice(i, j + 1, k + 1)};
+    return {lattice(i, j, k),
+            lattice(i + 1, j, k),
+            lattice(i + 1, j + 1, k),
+            lattice(i, j + 1, k),
+            lattice(i, j, k + 1),
+            lattice(i + 1, j, k + 1),
+            lattice(i + 1, j + 1, k + 1),
+            lattice(i, j + 1, k + 1)};
   }
   // The block of nx x ny x nz unit cells meshed with class cls: a hexahedron
   // per cell, six tetrahedra or two prisms; nodes beyond the corners are of
@@ -176,7 +181,8 @@ class MassesTest : public ::testing::Test {
   }
 
   void write_parts() {
-    const int32_t np = static_cast<int32_t>(parts_.size()), nm = static_cast<int32_t>(materials_.size());
+    const int32_t np = static_cast<int32_t>(parts_.size()),
+                  nm = static_cast<int32_t>(materials_.size());
     ig(kPartCount) = np;
     ig(kMaterialCount) = nm;
     std::vector<int32_t> part_i2u, matid;
@@ -221,7 +227,8 @@ class MassesTest : public ::testing::Test {
     int32_t largest = 0;
     for (const Element& e : elements_) largest = std::max(largest, e.id);
     ig(kLargestElementId) = largest;
-    std::vector<int32_t> u2i(3 * static_cast<size_t>(largest), 0), u2k(2 * static_cast<size_t>(largest), 0);
+    std::vector<int32_t> u2i(3 * static_cast<size_t>(largest), 0),
+        u2k(2 * static_cast<size_t>(largest), 0);
     for (int32_t c = 1; c <= kSolidClassCount; ++c) {
       std::vector<int32_t> nodes, pid, ids;
       std::vector<double> volume;
@@ -284,7 +291,8 @@ class MassesTest : public ::testing::Test {
       const int32_t index = ++index_in_class[static_cast<size_t>(e.cls)];
       for (int32_t v : e.nodes) {
         auto& list = at[static_cast<size_t>(v)];
-        if (list.empty() || list.back() != std::make_pair(index, e.cls)) list.emplace_back(index, e.cls);
+        if (list.empty() || list.back() != std::make_pair(index, e.cls))
+          list.emplace_back(index, e.cls);
       }
     }
     std::vector<int32_t> ccon1(static_cast<size_t>(n) + 1, 1), ccon2;
@@ -340,7 +348,8 @@ class MassesTest : public ::testing::Test {
     std::vector<double> reals;
     for (const Vec3* part : {&c.v0, &c.spin, &c.x0, &c.gradient})
       reals.insert(reals.end(), part->begin(), part->end());
-    std::vector<double> f = {double(c.functions[0]), double(c.functions[1]), double(c.functions[2])};
+    std::vector<double> f = {double(c.functions[0]), double(c.functions[1]),
+                             double(c.functions[2])};
     std::string title = c.title;
     title.resize(160, ' ');
     store(kKeywordInitialVelocity, {c.type, c.entity, c.csys, c.transform, c.replace}, reals, f,
@@ -368,8 +377,10 @@ class MassesTest : public ::testing::Test {
     std::vector<std::string> block;
     bool in = false;
     for (const std::string& line : all) {
-      if (line == heading) in = true;
-      else if (in && !line.empty() && line[0] == '[') break;
+      if (line == heading)
+        in = true;
+      else if (in && !line.empty() && line[0] == '[')
+        break;
       if (in) block.push_back(line);
     }
     return block;

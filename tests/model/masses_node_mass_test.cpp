@@ -13,7 +13,7 @@ constexpr double kBlockMass = 12.0 * kRho;  // 94200
 
 struct ClassCase {
   int32_t cls;
-  double lumped_share;  // sum of the class's lumping weights
+  double lumped_share;       // sum of the class's lumping weights
   double tolerance = 1e-12;  // relative; the pric sum is known to eight decimals
 };
 
@@ -30,7 +30,8 @@ TEST_P(NodeMassByClass, BlockMassIsRhoVAndSharesAddUpAtEveryNode) {
   EXPECT_NEAR(total, kBlockMass * c.lumped_share, c.tolerance * kBlockMass);
   // Element masses carry the full rho V.
   double element_total = 0.0;
-  for (int32_t e = 1; e <= solid_element_count(c.cls); ++e) element_total += element_mass_(e, c.cls);
+  for (int32_t e = 1; e <= solid_element_count(c.cls); ++e)
+    element_total += element_mass_(e, c.cls);
   EXPECT_NEAR(element_total, kBlockMass, 1e-12 * kBlockMass);
   // The per-element shares of element_node_mass_ add up to the nodal mass.
   std::vector<double> shares(static_cast<size_t>(n), 0.0);

@@ -20,7 +20,8 @@ class OutputTest : public MassesTest {
     init_output_node_(1);
     db_expand(slot::ip_output_element, 2LL * ig(kOutputElementCount));
     db_expand(slot::ip_output_inode, ig(kOutputNodeCount));
-    if (ig(kNodeMotionExportCount) != 0) db_expand(slot::ip_node_icurve, 2LL * ig(kNodeMotionExportCount));
+    if (ig(kNodeMotionExportCount) != 0)
+      db_expand(slot::ip_node_icurve, 2LL * ig(kNodeMotionExportCount));
     init_output_element_(2);
     init_output_node_(2);
   }

@@ -58,8 +58,9 @@ TEST_F(MassesTest, PartDataOfTheBlockIsExact) {
     EXPECT_EQ(block_lines[j], expected[j]) << j;
   }
   // A part without elements: mass 0, centre 0, no elements.
-  EXPECT_NE(std::find(block_lines.begin(), block_lines.end(), info_line("  Number of elements", "0")),
-            block_lines.end());
+  EXPECT_NE(
+      std::find(block_lines.begin(), block_lines.end(), info_line("  Number of elements", "0")),
+      block_lines.end());
   EXPECT_EQ(part_slot(2, 10), 0.0);
 }
 

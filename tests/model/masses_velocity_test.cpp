@@ -182,8 +182,8 @@ TEST_F(VelocityTest, CoordinateSystemTurnsTheDataAndShiftsTheCentreByItsOrigin) 
   // Axes: e1 = y, e2 = -x, e3 = z (a quarter turn about z), origin (10, 0, 0).
   csys(3, {10, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
   // The centre (0, 10, 0) is a point of the system: the global origin.
-  initial_velocity({.type = 6, .entity = 1, .csys = 3, .v0 = {2, 0, 0}, .spin = {0, 0, 1},
-                    .x0 = {0, 10, 0}});
+  initial_velocity(
+      {.type = 6, .entity = 1, .csys = 3, .v0 = {2, 0, 0}, .spin = {0, 0, 1}, .x0 = {0, 10, 0}});
   init_velocity_(1);
   // v0 -> (0, 2, 0); x0 -> origin + R (0, 10, 0) = (10 - 10, 0, 0) = (0, 0, 0).
   for (int32_t n = 1; n <= 8; ++n) {
@@ -198,7 +198,11 @@ TEST_F(VelocityTest, IncludeTransformTurnsTheDataWhenNoSystemIsGiven) {
   build();
   init_node_mass_();
   include_rotation({0, 5, 0}, {Vec3{0, -1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, 1}});
-  initial_velocity({.type = 6, .entity = 1, .transform = 1, .v0 = {2, 0, 0}, .spin = {0, 0, 1},
+  initial_velocity({.type = 6,
+                    .entity = 1,
+                    .transform = 1,
+                    .v0 = {2, 0, 0},
+                    .spin = {0, 0, 1},
                     .x0 = {-5, 0, 0}});
   init_velocity_(1);
   // v0 -> (0, 2, 0); centre -> (0, 5, 0) + (0, -5, 0) = origin.
@@ -439,11 +443,13 @@ class FunctionVelocity : public VelocityTest {
       std::vector<double> reals = {0.0, 0.0};
       reals.insert(reals.end(), values.begin(), values.end());
       std::string chars(160, ' ');
-      db_append(db_sub(slot::ip_ikey, kKeywordFunction), std::vector<int32_t>{id, 0, 0, 0, 0, 1, 0});
+      db_append(db_sub(slot::ip_ikey, kKeywordFunction),
+                std::vector<int32_t>{id, 0, 0, 0, 0, 1, 0});
       db_append(db_sub(slot::ip_rkey, kKeywordFunction), reals);
       db_append(db_sub(slot::ip_ckey, kKeywordFunction), chars + expression);
       ++keyword_command_count(kKeywordFunction);
-      add_keyword_position_record_(kKeywordFunction, file_, 100 + 10 * keyword_command_count(kKeywordFunction), 0);
+      add_keyword_position_record_(kKeywordFunction, file_,
+                                   100 + 10 * keyword_command_count(kKeywordFunction), 0);
     }
     init_load_curve_();
   }
@@ -460,7 +466,11 @@ TEST_F(FunctionVelocity, FunctionAndConstantAgreeWithASystemAndAnInclude) {
   functions({{21, "3.0"}, {22, "x"}});
   csys(3, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
   include_rotation({0, 0, 0}, {Vec3{0, 0, 1}, Vec3{0, 1, 0}, Vec3{-1, 0, 0}});
-  initial_velocity({.type = 1, .entity = 50, .csys = 3, .transform = 1, .v0 = {0, 1, 0},
+  initial_velocity({.type = 1,
+                    .entity = 50,
+                    .csys = 3,
+                    .transform = 1,
+                    .v0 = {0, 1, 0},
                     .functions = {21, 0, 0}});
   node_set(50, {2});
   initial_velocity({.type = 1, .entity = 51, .csys = 3, .transform = 1, .v0 = {3, 1, 0}});
@@ -502,6 +512,33 @@ TEST_F(VelocityTest, DummyMaterialNodesAreSkippedExceptByNodeCommands) {
   EXPECT_EQ(velocity(lattice(1, 0, 0))[0], 0.0);  // shared with the dummy element
   EXPECT_EQ(velocity(lattice(2, 0, 0))[0], 0.0);
   EXPECT_EQ(velocity(lattice(2, 1, 1))[0], 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A cubic edge (ends 1, 2; inner nodes 3 near 1 and 4 near 2) with the
+// decimal weights of the cubic hexahedron: a uniform translation comes back.
+TEST_F(CorrectionTest, UniformTranslationOfACubicEdge) {
+  rows({{{1, 1.0}},
+        {{2, 1.0}},
+        {{3, 0.2963}, {1, 0.44444}, {2, 0.11111}, {4, 0.14815}},
+        {{4, 0.2963}, {1, 0.11111}, {2, 0.44444}, {3, 0.14815}}},
+       {1, 1, 2, 2});
+  std::vector<double> v;
+  for (int n = 0; n < 4; ++n) v.insert(v.end(), {0.5, 2.0, -1.0});
+  const std::vector<double> before = v;
+  correct_node_velocities_(v);
+  for (size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], before[k], 1e-12);
+}
+
+// An own weight at or below 1e-6 keeps the wanted velocity.
+TEST_F(CorrectionTest, TinyOwnWeightKeepsTheWantedVelocity) {
+  rows({{{1, 1.0}}, {{2, 1.0}}, {{3, 1e-7}, {1, 0.5}, {2, 0.5}}}, {1, 1, 2});
+  std::vector<double> v = {1, 0, 0, 3, 0, 0, 2, 0, 0};
+  correct_node_velocities_(v);
+  EXPECT_EQ(v[6], 2.0);
 }
 
 }  // namespace
