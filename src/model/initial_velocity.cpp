@@ -297,8 +297,8 @@ void particle_velocities(int32_t k, const Command& c) {
 
 // Marks the nodes of a node set, geometry, logical expression, part or part
 // set; mid-edge and face nodes between marked corners follow.
-void select_nodes(int32_t k, const Command& c, int32_t type, int32_t entity,
-                  std::span<int32_t> mask, std::span<double> part_share) {
+void select_nodes(int32_t k, int32_t type, int32_t entity, std::span<int32_t> mask,
+                  std::span<double> part_share) {
   switch (type) {
     case kEntityPart:
       select_part(k, entity, mask, part_share);
@@ -335,7 +335,6 @@ void select_nodes(int32_t k, const Command& c, int32_t type, int32_t entity,
     default:
       return;
   }
-  (void)c;
   add_higher_order_nodes_(mask);
 }
 
@@ -398,7 +397,7 @@ void init_velocity_(int32_t pass) {
       case kEntityNodeSet:
       case kEntityGeometry:
       case kEntityLogical:
-        select_nodes(k, c, type, entity, mask, part_share);
+        select_nodes(k, type, entity, mask, part_share);
         mask = db_view(slot::ip_scratch_1).span().first(static_cast<size_t>(nodes));
         break;
       case kEntityNode: {
