@@ -329,7 +329,11 @@ void select_nodes(int32_t k, int32_t type, int32_t entity, std::span<int32_t> ma
       if (std::none_of(list.begin(), list.end(),
                        [&](const LogicalDefinition& d) { return d.id == entity; }))
         error1_(kw, k, 1, 2, kMsgInvalidLogicalExpressionId, 1, entity, 0, 0);
-      mark_nodes_in_logical_expression_(entity, mask, kw);
+      // The selection grows its own work array, which may move the mask's pool.
+      std::vector<int32_t> selected(mask.size(), 0);
+      mark_nodes_in_logical_expression_(entity, selected, kw);
+      mask = db_view(slot::ip_scratch_1).span().first(selected.size());
+      std::copy(selected.begin(), selected.end(), mask.begin());
       break;
     }
     default:

@@ -542,3 +542,25 @@ TEST_F(CorrectionTest, TinyOwnWeightKeepsTheWantedVelocity) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes chosen by a logical expression take the velocity without a share
+// factor; the selection's own work array may grow the integer pool.
+TEST_F(VelocityTest, LogicalExpressionSelectsThePartNodes) {
+  parts_ = {{1, 1, 0.0, "A"}, {2, 1, 0.0, "B"}};
+  block(kHexl, 1, 1, 1, 1);
+  const auto c = cell(1, 0, 0);
+  solid(kHexl, {c.begin(), c.end()}, 1.0, 2);
+  build();
+  init_node_mass_();
+  logical_definitions_().push_back({4, "P2"});
+  initial_velocity({.type = 10, .entity = 4, .v0 = {0, 0, 2}});
+  init_velocity_(1);
+  logical_definitions_().clear();
+  EXPECT_EQ(velocity(lattice(0, 0, 0))[2], 0.0);
+  EXPECT_EQ(velocity(lattice(1, 0, 0))[2], 2.0);
+  EXPECT_EQ(velocity(lattice(2, 1, 1))[2], 2.0);
+}
+
+}  // namespace
