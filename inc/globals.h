@@ -236,6 +236,11 @@ inline constexpr int kNodeSplittingOn = 2473;
 inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function data are unready
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
+// Initial state: output selections and the particle-domain words the
+// initial velocities read (words 2496..2498 chosen here).
+inline constexpr int kOutputElementCount = 2496;
+inline constexpr int kParticlePartMode = 2497;   // 1: particles stored part after part
+inline constexpr int kParticlePartCount = 2498;
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;
@@ -290,6 +295,7 @@ inline constexpr int kJointTimeStepLimit = 11529;
 inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
+inline constexpr int kParticleDomainEnergyInput = 11650;  // energy given to the particles
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.
