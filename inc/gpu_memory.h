@@ -13,3 +13,5 @@ inline constexpr int32_t kGpuArrayPlasticStrain = 11;  // 1 per point (32-bit on
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
 // A whole per-class array from all GPUs into the host array.
 void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);
+// A whole 32-bit per-class array (codes 10 element energy, 13 internal energy).
+void gpu_get_memory_float_(int32_t cls, int32_t array, float* host);

@@ -23,3 +23,7 @@ void node_splitting_(std::span<double> masses, int32_t mode);
 void trimming_();
 void trim_slab_();
 void springback_();
+// Output services: nodal sheet thickness for forming output; element wall
+// thickness (mode 1) and the part thickness kept as a history variable (mode 2).
+void compute_sheet_thickness_();
+void thickness_(int32_t mode);
