@@ -18,8 +18,8 @@ void set_up_model(int32_t nodes, int32_t elements) {
   db_reset_();
   for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1000, pool);
   ig(kNodeCount) = nodes;
-  for (slot::R s : {slot::ip_node_coord, slot::ip_node_ini_coord, slot::ip_node_velo,
-                    slot::ip_node_acc})
+  for (slot::R s :
+       {slot::ip_node_coord, slot::ip_node_ini_coord, slot::ip_node_velo, slot::ip_node_acc})
     db_expand(s, 3LL * nodes);
   db_expand(slot::ip_node_i2u, nodes);
   db_expand(slot::ip_output_inode, nodes);

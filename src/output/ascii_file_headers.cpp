@@ -18,10 +18,16 @@
 namespace result_files {
 namespace {
 
-bool any(int32_t value) { return value != 0; }
+bool any(int32_t value) {
+  return value != 0;
+}
 
-bool pblast(const Facts& f) { return any(f.discrete_particles) && f.particle_domain_setup == 0; }
-bool domain(const Facts& f) { return any(f.particle_domain_setup); }
+bool pblast(const Facts& f) {
+  return any(f.discrete_particles) && f.particle_domain_setup == 0;
+}
+bool domain(const Facts& f) {
+  return any(f.particle_domain_setup);
+}
 
 // The files in the order they are handled, with their file-name slots.
 constexpr ResultFile kTable[] = {
@@ -82,8 +88,7 @@ constexpr ResultFile kTable[] = {
     {kSlotForceInteract, 146, Opening::kC, [](const Facts& f) { return any(f.force_interact); }},
     {kSlotLoadThermalBody, 147, Opening::kC,
      [](const Facts& f) { return any(f.load_thermal_body); }},
-    {kSlotParticleSphJet, 150, Opening::kC,
-     [](const Facts& f) { return any(f.particle_sph_jet); }},
+    {kSlotParticleSphJet, 150, Opening::kC, [](const Facts& f) { return any(f.particle_sph_jet); }},
     {kSlotWitness, 151, Opening::kC, [](const Facts& f) { return any(f.witness_plate); }},
     {kSlotContactForce, 152, Opening::kC, [](const Facts& f) { return any(f.contact_force); }},
     {kSlotApollo, 153, Opening::kC, [](const Facts& f) { return any(f.apollo); }},
@@ -109,25 +114,42 @@ constexpr ResultFile kTable[] = {
 
 bool form_holds(Form form, const Facts& f) {
   switch (form) {
-    case Form::kAlways: return true;
-    case Form::kChemical: return f.chemical_energy == 1;
-    case Form::kFracture: return f.fracture_energy == 1;
-    case Form::kDiscrete: return any(f.discrete_particles);
-    case Form::kDiscreteUnburned: return any(f.discrete_particles) && f.powder_burn == 1;
-    case Form::kSph: return any(f.sph_particles);
-    case Form::kJointOrDamper: return any(f.rigid_body_joint) || any(f.connector_damper);
-    case Form::kPointConnector: return any(f.connector_spr) || any(f.spot_welds);
-    case Form::kCfd: return any(f.cfd_domain);
-    case Form::kFiniteElements: return any(f.finite_elements);
-    case Form::kContactOrDiscrete: return any(f.contact_commands) || any(f.discrete_particles);
+    case Form::kAlways:
+      return true;
+    case Form::kChemical:
+      return f.chemical_energy == 1;
+    case Form::kFracture:
+      return f.fracture_energy == 1;
+    case Form::kDiscrete:
+      return any(f.discrete_particles);
+    case Form::kDiscreteUnburned:
+      return any(f.discrete_particles) && f.powder_burn == 1;
+    case Form::kSph:
+      return any(f.sph_particles);
+    case Form::kJointOrDamper:
+      return any(f.rigid_body_joint) || any(f.connector_damper);
+    case Form::kPointConnector:
+      return any(f.connector_spr) || any(f.spot_welds);
+    case Form::kCfd:
+      return any(f.cfd_domain);
+    case Form::kFiniteElements:
+      return any(f.finite_elements);
+    case Form::kContactOrDiscrete:
+      return any(f.contact_commands) || any(f.discrete_particles);
     case Form::kSpring:
       return any(f.connector_spring) || any(f.rebar_elements) || any(f.spot_welds);
-    case Form::kHeat: return any(f.heat_transfer);
-    case Form::kJoint: return any(f.rigid_body_joint);
-    case Form::kRebar: return any(f.rebar_elements);
-    case Form::kDamper: return any(f.connector_damper);
-    case Form::kImpulse: return any(f.impulse_output);
-    case Form::kCracks: return any(f.node_splitting);
+    case Form::kHeat:
+      return any(f.heat_transfer);
+    case Form::kJoint:
+      return any(f.rigid_body_joint);
+    case Form::kRebar:
+      return any(f.rebar_elements);
+    case Form::kDamper:
+      return any(f.connector_damper);
+    case Form::kImpulse:
+      return any(f.impulse_output);
+    case Form::kCracks:
+      return any(f.node_splitting);
   }
   return true;
 }
@@ -153,7 +175,9 @@ void write_columns_and_box(const FileHeader& header, int32_t stream, const Facts
 
 }  // namespace
 
-std::span<const ResultFile> result_file_table() { return kTable; }
+std::span<const ResultFile> result_file_table() {
+  return kTable;
+}
 
 const FileHeader* file_header(std::string_view name) {
   for (const FileHeader& h : global_file_headers())

@@ -108,24 +108,15 @@ constexpr std::string_view kDtBox[] = {
 
 // "node.out"
 constexpr ColumnRecord kNodeColumns[] = {
-    {"#. Time", 3, Form::kAlways},
-    {"#$ Node id", 0, Form::kAlways},
-    {"#! X-coordinate", 21, Form::kAlways},
-    {"#! Y-coordinate", 21, Form::kAlways},
-    {"#! Z-coordinate", 21, Form::kAlways},
-    {"#! X-displacement", 2, Form::kAlways},
-    {"#! Y-displacement", 2, Form::kAlways},
-    {"#! Z-displacement", 2, Form::kAlways},
-    {"#! X-velocity", 7, Form::kAlways},
-    {"#! Y-velocity", 7, Form::kAlways},
-    {"#! Z-velocity", 7, Form::kAlways},
-    {"#! X-acceleration", 9, Form::kAlways},
-    {"#! Y-acceleration", 9, Form::kAlways},
-    {"#! Z-acceleration", 9, Form::kAlways},
-    {"#! X-force", 10, Form::kAlways},
-    {"#! Y-force", 10, Form::kAlways},
-    {"#! Z-force", 10, Form::kAlways},
-    {"#! Impulse intensity", 17, Form::kImpulse},
+    {"#. Time", 3, Form::kAlways},           {"#$ Node id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},  {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},  {"#! X-displacement", 2, Form::kAlways},
+    {"#! Y-displacement", 2, Form::kAlways}, {"#! Z-displacement", 2, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},     {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},     {"#! X-acceleration", 9, Form::kAlways},
+    {"#! Y-acceleration", 9, Form::kAlways}, {"#! Z-acceleration", 9, Form::kAlways},
+    {"#! X-force", 10, Form::kAlways},       {"#! Y-force", 10, Form::kAlways},
+    {"#! Z-force", 10, Form::kAlways},       {"#! Impulse intensity", 17, Form::kImpulse},
 };
 constexpr std::string_view kNodeBox[] = {
     "#                                       ",
@@ -404,18 +395,12 @@ constexpr std::string_view kCoordinateSystemBox[] = {
 
 // "add_mass.out"
 constexpr ColumnRecord kAddMassColumns[] = {
-    {"#. Time", 3, Form::kAlways},
-    {"#$ Add mass id", 0, Form::kAlways},
-    {"#! Mass", 1, Form::kAlways},
-    {"#! X-coordinate", 21, Form::kAlways},
-    {"#! Y-coordinate", 21, Form::kAlways},
-    {"#! Z-coordinate", 21, Form::kAlways},
-    {"#! X-velocity", 7, Form::kAlways},
-    {"#! Y-velocity", 7, Form::kAlways},
-    {"#! Z-velocity", 7, Form::kAlways},
-    {"#! X-momentum", 16, Form::kAlways},
-    {"#! Y-momentum", 16, Form::kAlways},
-    {"#! Z-momentum", 16, Form::kAlways},
+    {"#. Time", 3, Form::kAlways},           {"#$ Add mass id", 0, Form::kAlways},
+    {"#! Mass", 1, Form::kAlways},           {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},  {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},     {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},     {"#! X-momentum", 16, Form::kAlways},
+    {"#! Y-momentum", 16, Form::kAlways},    {"#! Z-momentum", 16, Form::kAlways},
     {"#! Kinetic energy", 6, Form::kAlways},
 };
 constexpr std::string_view kAddMassBox[] = {

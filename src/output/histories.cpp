@@ -24,9 +24,15 @@ constexpr int32_t kGpuStrain = 7;
 constexpr int kMaxPoints = 64;
 
 // Row fields: "e13.6" for the time, "i10" for identifiers, "e13.5" for values.
-void put_time(std::string& row, double t) { row += fort_e(t, 13, 6); }
-void put_id(std::string& row, int64_t id) { row += fort_i(id, 10); }
-void put_value(std::string& row, double x) { row += fort_e(x, 13, 5); }
+void put_time(std::string& row, double t) {
+  row += fort_e(t, 13, 6);
+}
+void put_id(std::string& row, int64_t id) {
+  row += fort_i(id, 10);
+}
+void put_value(std::string& row, double x) {
+  row += fort_e(x, 13, 5);
+}
 
 // Positions of record r, recorded node j (both from 1), component k (1..3).
 int64_t motion_index(int64_t r, int64_t j, int k, int64_t nodes) {
@@ -56,10 +62,14 @@ void take_motion_record() {
     for (int k = 1; k <= 3; ++k) {
       const int64_t c = 3LL * n - 3 + k;
       double value = 0.0;
-      if (kind == 1) value = db_at(slot::ip_node_coord, c) - db_at(slot::ip_node_ini_coord, c);
-      else if (kind == 2) value = db_at(slot::ip_node_velo, c);
-      else if (kind == 3) value = db_at(slot::ip_node_acc, c);
-      else continue;
+      if (kind == 1)
+        value = db_at(slot::ip_node_coord, c) - db_at(slot::ip_node_ini_coord, c);
+      else if (kind == 2)
+        value = db_at(slot::ip_node_velo, c);
+      else if (kind == 3)
+        value = db_at(slot::ip_node_acc, c);
+      else
+        continue;
       db_at(slot::ip_node_rcurve, motion_index(r, j, k, nodes)) = value;
     }
   }

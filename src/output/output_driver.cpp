@@ -40,8 +40,10 @@ struct OutputClassArrays {
   slot::R uinv, deps;
   slot::S energy;
 };
-#define KESTROM_OUTPUT_ARRAYS(c) \
-  OutputClassArrays { slot::ip_##c##_uinv, slot::ip_##c##_deps, slot::ip_##c##_energy }
+#define KESTROM_OUTPUT_ARRAYS(c)                                    \
+  OutputClassArrays {                                               \
+    slot::ip_##c##_uinv, slot::ip_##c##_deps, slot::ip_##c##_energy \
+  }
 constexpr OutputClassArrays kOutputArrays[10] = {
     KESTROM_OUTPUT_ARRAYS(tetl), KESTROM_OUTPUT_ARRAYS(tetl), KESTROM_OUTPUT_ARRAYS(hexl),
     KESTROM_OUTPUT_ARRAYS(tetq), KESTROM_OUTPUT_ARRAYS(hexq), KESTROM_OUTPUT_ARRAYS(tetc),
@@ -90,19 +92,20 @@ void cfd_database_from_gpu() {
 }
 
 constexpr OutputDeviceCopies kGpuCopies = {
-    collect_element_data_from_gpu_, collect_fmat_from_gpu_, ascii_element_data_from_gpu,
+    collect_element_data_from_gpu_, collect_fmat_from_gpu_,     ascii_element_data_from_gpu,
     element_energies_from_gpu,      particles_surface_from_gpu, gpu_cfd_get_data_,
     cfd_database_from_gpu};
 
 // The host copies only: used after a device failure.
-constexpr OutputDeviceCopies kHostOnly = {
-    [](int32_t) {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}};
+constexpr OutputDeviceCopies kHostOnly = {[](int32_t) {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}};
 
 bool reached_end() {
   return rg(kCurrentTime) >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
 }
 
-bool ascii_due() { return rg(kAsciiAccumulator) >= rg(kAsciiInterval); }
+bool ascii_due() {
+  return rg(kAsciiAccumulator) >= rg(kAsciiInterval);
+}
 
 bool frame_due() {
   return rg(kResultAccumulator) >= rg(kResultInterval) ||
@@ -195,8 +198,7 @@ void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) 
     if (rg(kCurrentTime) >= rg(kTerminationTime) || ig(kTerminateFlag) == 1) cfd_db_end_();
   }
   cfd_cell_fields();
-  if (ig(kContactWear) == 1 &&
-      (rg(kCurrentTime) > rg(kTerminationTime) || ig(kTerminateFlag) == 1))
+  if (ig(kContactWear) == 1 && (rg(kCurrentTime) > rg(kTerminationTime) || ig(kTerminateFlag) == 1))
     output_contact_wear_displacements_();
   write_output_(ig(kFrameCounter), contact_data, thickness_offset);
 }
@@ -216,8 +218,7 @@ void ascii_collection() {
 // Step 10: the restart dump, with its file number cycling over the kept files.
 void restart_dump(int32_t mode) {
   if (ig(kDumpBeyondEnd) != 0 || mode == 1) return;
-  if (rg(kDumpAccumulator) < rg(kDumpInterval) && ig(kTerminateFlag) != 1 &&
-      ig(kDumpRequest) != 1)
+  if (rg(kDumpAccumulator) < rg(kDumpInterval) && ig(kTerminateFlag) != 1 && ig(kDumpRequest) != 1)
     return;
   OutputDeviceCopies& device = output_device_copies();
   ig(kDumpCounter) += 1;
@@ -237,7 +238,9 @@ OutputDeviceCopies& output_device_copies() {
   return copies;
 }
 
-void reset_output_device_copies() { output_device_copies() = kGpuCopies; }
+void reset_output_device_copies() {
+  output_device_copies() = kGpuCopies;
+}
 
 void sum_part_energies() {
   auto part = db_view(slot::ip_part_rdata);

@@ -6,13 +6,13 @@
 // The device copies the output driver asks for, as replaceable entries so that
 // a test can count them. Each copies from the GPU modules into the host arrays.
 struct OutputDeviceCopies {
-  void (*element_data)(int32_t mode);      // collect_element_data_from_gpu_
-  void (*fmat)();                          // collect_fmat_from_gpu_
-  void (*ascii_element_data)();            // stresses, history, rotations, strains
-  void (*element_energies)();              // element energies of every class
-  void (*particles_surface)();             // particle surface data
-  void (*cfd_data)();                      // CFD state
-  void (*cfd_database_data)();             // CFD database data of a dump
+  void (*element_data)(int32_t mode);  // collect_element_data_from_gpu_
+  void (*fmat)();                      // collect_fmat_from_gpu_
+  void (*ascii_element_data)();        // stresses, history, rotations, strains
+  void (*element_energies)();          // element energies of every class
+  void (*particles_surface)();         // particle surface data
+  void (*cfd_data)();                  // CFD state
+  void (*cfd_database_data)();         // CFD database data of a dump
 };
 OutputDeviceCopies& output_device_copies();
 // Restores the copies that call the GPU driver.

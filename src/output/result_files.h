@@ -13,14 +13,14 @@ namespace result_files {
 // Model facts that decide which files are active and which column records
 // carry the plotting marker "#!". Features not built yet stay 0.
 struct Facts {
-  int32_t contact_commands = 0;      // CONTACT (with its alias CONTACT_SUPER)
-  int32_t contact_rebar_first = 0;   // first field of CONTACT_REBAR
-  int32_t rigid_bodies = 0;          // rigid parts and rigid connectors
+  int32_t contact_commands = 0;     // CONTACT (with its alias CONTACT_SUPER)
+  int32_t contact_rebar_first = 0;  // first field of CONTACT_REBAR
+  int32_t rigid_bodies = 0;         // rigid parts and rigid connectors
   int32_t rigid_connectors = 0;
   int32_t output_nodes = 0;
   int32_t output_elements = 0;
   int32_t parts = 0;
-  int32_t discrete_particles = 0;    // PARTICLE_DOMAIN commands, +1 for powder burn without CFD
+  int32_t discrete_particles = 0;  // PARTICLE_DOMAIN commands, +1 for powder burn without CFD
   int32_t particle_domain_setup = 0;
   int32_t sph_particles = 0;
   int32_t fe_sensors = 0;
@@ -35,7 +35,7 @@ struct Facts {
   int32_t powder_burn = 0;
   int32_t spot_welds = 0;
   int32_t cfd_domain = 0;
-  int32_t cfd_contact_cells = 0;     // sixth integer of the CFD domain data
+  int32_t cfd_contact_cells = 0;  // sixth integer of the CFD domain data
   int32_t bolt_failures = 0;
   int32_t reactive_particles = 0;
   int32_t sph_pressure_loads = 0;
@@ -47,13 +47,13 @@ struct Facts {
   int32_t node_splitting = 0;
   // Command counts of the deck, by keyword.
   int32_t bc_motion = 0, connector_spr = 0, connector_spring = 0, sph_sensor_pressure = 0,
-          sph_sensor_water_level = 0, rigid_body_joint = 0, connector_rigid = 0,
-          bc_temperature = 0, coordinate_system = 0, sph_sensor_flow = 0, add_mass = 0,
-          load_force = 0, load_pressure = 0, glue_surface = 0, glue_line = 0,
-          output_section = 0, j_integral = 0, load_thermal_surface = 0, sensor_thickness = 0,
-          sensor_part = 0, connector_damper = 0, force_interact = 0, load_thermal_body = 0,
-          particle_sph_jet = 0, witness_plate = 0, contact_force = 0, apollo = 0, undex = 0,
-          frequency_cutoff = 0, particle_sph_jet_lsc = 0, load_em_cable = 0;
+          sph_sensor_water_level = 0, rigid_body_joint = 0, connector_rigid = 0, bc_temperature = 0,
+          coordinate_system = 0, sph_sensor_flow = 0, add_mass = 0, load_force = 0,
+          load_pressure = 0, glue_surface = 0, glue_line = 0, output_section = 0, j_integral = 0,
+          load_thermal_surface = 0, sensor_thickness = 0, sensor_part = 0, connector_damper = 0,
+          force_interact = 0, load_thermal_body = 0, particle_sph_jet = 0, witness_plate = 0,
+          contact_force = 0, apollo = 0, undex = 0, frequency_cutoff = 0, particle_sph_jet_lsc = 0,
+          load_em_cable = 0;
 };
 
 // The facts of the model built in this run.

@@ -1,12 +1,13 @@
 // Output driver decisions: frames, ASCII rows and dumps under the clock
 // protocol of the time loop, the dump file cycle, the emergency output
 // without device calls, and the mass-scaling percentages.
+#include "../../src/output/output_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "../../src/output/output_driver.h"
 #include "clocks.h"
 #include "database.h"
 #include "globals.h"

@@ -93,11 +93,18 @@ TEST_F(ResultFileHeaders, OnlyTheGlobalFilesAreActiveForAModelOfOnePart) {
 }
 
 TEST_F(ResultFileHeaders, EveryCatalogueFileHasTheColumnCountOfItsRows) {
-  const std::pair<const char*, size_t> expected[] = {
-      {"energy.out", 30}, {"dt.out", 15},    {"node.out", 18},
-      {"element.out", 18}, {"part.out", 31}, {"rigid.out", 24},
-      {"connector_rigid.out", 24}, {"prescribed.out", 18}, {"prescribed_thermal.out", 4},
-      {"coordinate_system.out", 15}, {"add_mass.out", 13}, {"frequency_cutoff.out", 5}};
+  const std::pair<const char*, size_t> expected[] = {{"energy.out", 30},
+                                                     {"dt.out", 15},
+                                                     {"node.out", 18},
+                                                     {"element.out", 18},
+                                                     {"part.out", 31},
+                                                     {"rigid.out", 24},
+                                                     {"connector_rigid.out", 24},
+                                                     {"prescribed.out", 18},
+                                                     {"prescribed_thermal.out", 4},
+                                                     {"coordinate_system.out", 15},
+                                                     {"add_mass.out", 13},
+                                                     {"frequency_cutoff.out", 5}};
   for (const auto& [name, columns] : expected) {
     const auto* header = result_files::file_header(name);
     ASSERT_NE(header, nullptr) << name;
@@ -109,8 +116,7 @@ TEST_F(ResultFileHeaders, EnergyRecordsOfAModelWithoutParticlesSphJointsOrCfd) {
   const auto* energy = result_files::file_header("energy.out");
   const Facts facts = solid_part();
   for (size_t row = 18; row <= 29; ++row)
-    EXPECT_EQ(result_files::column_text(energy->columns[row - 1], facts).substr(0, 2), "#.")
-        << row;
+    EXPECT_EQ(result_files::column_text(energy->columns[row - 1], facts).substr(0, 2), "#.") << row;
   EXPECT_EQ(result_files::column_text(energy->columns[19], facts),
             "#. Discrete particle - unburned energy");
 }
@@ -122,8 +128,7 @@ TEST_F(ResultFileHeaders, PowderBurnWithoutCfdCountsAsDiscreteParticles) {
   EXPECT_EQ(facts.discrete_particles, 1);
   const auto* energy = result_files::file_header("energy.out");
   for (size_t row : {18, 19, 21})
-    EXPECT_EQ(result_files::column_text(energy->columns[row - 1], facts).substr(0, 2), "#!")
-        << row;
+    EXPECT_EQ(result_files::column_text(energy->columns[row - 1], facts).substr(0, 2), "#!") << row;
   EXPECT_EQ(result_files::column_text(energy->columns[19], facts),
             "#! Discrete particle - unburned chemical energy");
   ig(kCfdOn) = 1;
@@ -156,8 +161,7 @@ struct GoldenCase {
   const char* prefix;
 };
 
-class GoldenHeaders : public ResultFileHeaders,
-                      public ::testing::WithParamInterface<GoldenCase> {};
+class GoldenHeaders : public ResultFileHeaders, public ::testing::WithParamInterface<GoldenCase> {};
 
 // energy.out and dt.out whole; part.out from its column records on (its set-up
 // writes the unit-system records and the part table before them).
@@ -165,8 +169,8 @@ TEST_P(GoldenHeaders, HeadersEqualTheirGoldenFiles) {
   set_system(GetParam().system);
   ASSERT_TRUE(unit_open(106, file_name_slot(kSlotPart), UnitMode::kWrite));
   result_files::write_headers(0, solid_part());
-  const std::filesystem::path golden = std::filesystem::path(KESTROM_TEST_SOURCE_DIR) / "output" /
-                                       "golden";
+  const std::filesystem::path golden =
+      std::filesystem::path(KESTROM_TEST_SOURCE_DIR) / "output" / "golden";
   for (const char* name : {"energy.out", "dt.out", "part.out"})
     EXPECT_EQ(file(name), read_file(golden / (std::string(GetParam().prefix) + "_" + name)))
         << name;
@@ -213,8 +217,8 @@ TEST_F(ResultFileHeaders, ContinuedRunRecreatesMissingFilesByTheirKind) {
   facts.connector_rigid = 1;  // "connector_rigid.out", created again with unit records
   const auto* connector = result_files::file_header("connector_rigid.out");
   result_files::write_headers(1, facts);
-  const std::filesystem::path golden = std::filesystem::path(KESTROM_TEST_SOURCE_DIR) / "output" /
-                                       "golden";
+  const std::filesystem::path golden =
+      std::filesystem::path(KESTROM_TEST_SOURCE_DIR) / "output" / "golden";
   // A: unit-system records and the full header.
   EXPECT_EQ(file("energy.out"), read_file(golden / "si_energy.out"));
   // B: column records and title box only.
