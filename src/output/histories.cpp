@@ -13,6 +13,7 @@
 #include "gpu_memory.h"
 #include "mesh_access.h"
 #include "output_entry.h"
+#include "row_fields.h"
 #include "units.h"
 
 namespace {
@@ -25,13 +26,13 @@ constexpr int kMaxPoints = 64;
 
 // Row fields: "e13.6" for the time, "i10" for identifiers, "e13.5" for values.
 void put_time(std::string& row, double t) {
-  row += fort_e(t, 13, 6);
+  append_e_field(row, t, 13, 6);
 }
 void put_id(std::string& row, int64_t id) {
   row += fort_i(id, 10);
 }
 void put_value(std::string& row, double x) {
-  row += fort_e(x, 13, 5);
+  append_e_field(row, x, 13, 5);
 }
 
 // Positions of record r, recorded node j (both from 1), component k (1..3).
