@@ -243,7 +243,6 @@ inline constexpr int kDumpCounter = 3051;         // dump file written last, 1..
 inline constexpr int kOutputElementCount = 3052;  // (element, class) pairs of element.out
 inline constexpr int kMotionNodeCount = 3053;     // nodes whose motion is recorded
 inline constexpr int kRecordCounter = 3054;       // motion records taken
-inline constexpr int kMotionRecordCapacity = 3055;  // records the motion store holds
 inline constexpr int kNodeImpulseOutput = 3056;   // nodal impulse intensities computed
 inline constexpr int kFormingOutput = 3057;       // sheet thickness for forming output
 inline constexpr int kContactWear = 3058;
