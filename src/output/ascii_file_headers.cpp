@@ -268,7 +268,7 @@ void write_headers(int32_t restart, const Facts& facts) {
       }
     }
     if (appended) continue;
-    if (created_here && (restart != 1 || !appended)) {
+    if (created_here) {
       open_or_stop(file.stream, name,
                    file.opening == Opening::kANew ? UnitMode::kNew : UnitMode::kWrite);
       write_unit_system_out_(file.stream);
