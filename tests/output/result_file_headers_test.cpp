@@ -112,6 +112,37 @@ TEST_F(ResultFileHeaders, EveryCatalogueFileHasTheColumnCountOfItsRows) {
   }
 }
 
+// Title boxes: the widths of their first line and of the ruled lines after it.
+TEST_F(ResultFileHeaders, TitleBoxLinesHaveTheirWidths) {
+  struct Box {
+    const char* name;
+    size_t first, ruled, lines;
+  };
+  const Box boxes[] = {{"dt.out", 62, 214, 4},
+                       {"node.out", 40, 232, 4},
+                       {"element.out", 1, 229, 4},
+                       {"part.out", 40, 398, 6},
+                       {"rigid.out", 70, 310, 4},
+                       {"connector_rigid.out", 1, 310, 4},
+                       {"prescribed.out", 40, 232, 4},
+                       {"prescribed_thermal.out", 1, 50, 4},
+                       {"coordinate_system.out", 1, 190, 4},
+                       {"add_mass.out", 1, 167, 4},
+                       {"frequency_cutoff.out", 1, 63, 4}};
+  for (const Box& box : boxes) {
+    const auto* header = result_files::file_header(box.name);
+    ASSERT_EQ(header->title_box.size(), box.lines) << box.name;
+    EXPECT_EQ(header->title_box[0], "#" + std::string(box.first - 1, ' ')) << box.name;
+    for (size_t k = 1; k < box.lines; ++k) {
+      EXPECT_EQ(header->title_box[k].size(), box.ruled) << box.name << " " << k;
+      EXPECT_EQ(header->title_box[k].back(), '|') << box.name << " " << k;
+    }
+  }
+  const auto* energy = result_files::file_header("energy.out");
+  ASSERT_EQ(energy->title_box.size(), 7u);
+  for (std::string_view line : energy->title_box) EXPECT_EQ(line.size(), 391u);
+}
+
 TEST_F(ResultFileHeaders, EnergyRecordsOfAModelWithoutParticlesSphJointsOrCfd) {
   const auto* energy = result_files::file_header("energy.out");
   const Facts facts = solid_part();
