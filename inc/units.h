@@ -13,7 +13,10 @@ inline constexpr int kUnitInfo = 7;
 inline constexpr int kUnitBinaryInfo = 98;
 inline constexpr int kUnitAttention = 99;
 inline constexpr int kUnitListing = 300;
-inline constexpr int kUnitResultFirst = 100;  // ASCII result files: 100..164
+// ASCII result files: units 100..164, each bound to its file for the whole
+// run; other files of the system take numbers outside this range.
+inline constexpr int kUnitResultFirst = 100;
+inline constexpr int kUnitResultLast = 164;
 
 enum class UnitMode {
   kWrite,         // text, created or truncated

@@ -75,8 +75,8 @@ TEST_F(ResultFileHeaders, TableHoldsSixtyFilesOnTheirOwnStreamsInIncreasingOrder
   int32_t previous = 99;
   for (const auto& file : table) {
     EXPECT_GT(file.stream, previous);
-    EXPECT_GE(file.stream, 100);
-    EXPECT_LE(file.stream, 164);
+    EXPECT_GE(file.stream, kUnitResultFirst);
+    EXPECT_LE(file.stream, kUnitResultLast);
     previous = file.stream;
     streams.insert(file.stream);
     slots.insert(file.slot);
