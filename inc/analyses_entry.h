@@ -15,3 +15,5 @@ int32_t vaa_variant_();
 void benchmark_test_(std::string_view selection, std::span<char> file_name);
 // Benchmark usage and the list of built-in tests; ends the run with exit code 0.
 [[noreturn]] void benchmark_list_();
+// Fragments among SPH particles, exported as keyword text at a result frame.
+void particle_sph_fragment_();

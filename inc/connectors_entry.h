@@ -26,3 +26,8 @@ void rebar_force_update_();
 void merge_fail_(int32_t phase);
 void rebar_transfer_forces_();
 void rebar_update_velo_();
+// Output services: bolt failure checks and rows (every cycle); rebar sensor
+// and rebar history rows (ASCII times).
+void bolt_failure_();
+void rebar_sensor_();
+void rebar_ascii_output_();

@@ -15,3 +15,12 @@ void contact_efc_();
 void init_contact_2_();
 void contact_penetration_relaxation_();
 void contact_penetration_relaxation_output_();
+// Output services: nodal impulses (contact_pressure_) and nodal pressures,
+// friction and wear fields (contact_pressure2_) for the result frame; the
+// contact histories and contact-force rows of every cycle; the wear
+// displacements of the last frame.
+void contact_pressure_();
+void contact_pressure2_();
+void output_contact_wear_displacements_();
+void contact_out_();
+void output_contact_force_();

@@ -40,3 +40,6 @@ void sms_gpu_dbl1_();
 void sms_gpu_dbl2_();
 // Frequency cut-off element mass scaling on the working masses.
 void freq_cut_(std::span<double> masses, int32_t mode);
+// The energy balance: mode 1 also writes the rows of "energy.out", "dt.out"
+// and "part.out".
+void compute_energies_(int32_t mode);

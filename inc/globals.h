@@ -248,6 +248,24 @@ inline constexpr int kPowderBurnPresent = 668;  // 1 when a material of type 39 
 inline constexpr int kSphWaterEntryContact = 882;
 inline constexpr int kCrackTipMarking = 3107;  // non-zero: crack-tip flags wanted in history
 
+// Output driver and ASCII histories (words 3050..3069 chosen here).
+inline constexpr int kFrameCounter = 3050;        // result frames written so far
+inline constexpr int kDumpCounter = 3051;         // dump file written last, 1..kMaxDumpFiles
+inline constexpr int kMotionNodeCount = 3053;     // nodes whose motion is recorded
+inline constexpr int kRecordCounter = 3054;       // motion records taken
+inline constexpr int kNodeImpulseOutput = 3056;   // nodal impulse intensities computed
+inline constexpr int kFormingOutput = 3057;       // sheet thickness for forming output
+inline constexpr int kContactWear = 3058;
+inline constexpr int kSectionQuery = 3059;        // an expression reads section results
+inline constexpr int kBoltFailureCount = 3060;
+inline constexpr int kJIntegralCount = 3061;
+inline constexpr int kWitnessPlateCount = 3062;
+inline constexpr int kChemicalEnergy = 3063;      // a material with chemical energy is present
+inline constexpr int kFractureEnergy = 3064;      // fracture or delamination energy can be dissipated
+inline constexpr int kPowderBurn = 3065;          // a powder-burn material is present
+inline constexpr int kPartSensorCount = 3066;
+inline constexpr int kUserCollectionCount = 3067;
+
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;
 inline constexpr int32_t kEchoInputLine = -123456;
@@ -296,6 +314,7 @@ inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
 inline constexpr int kParticleDomainEnergyInput = 11650;  // energy given to the particles
+inline constexpr int kContactEnergyIncrementFirst = 11640;  // 11640..11642: this cycle's contact energies
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

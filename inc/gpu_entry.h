@@ -40,3 +40,7 @@ void gpu_conjugate_run_();
 void gpu_time_integration_run_(double& external_work, double& damping_energy, double velocity_cap,
                                double previous_step, double step, int32_t& petrify_changed,
                                int32_t teleport_flag);
+// Output copies from the CFD and particle GPU modules into the host arrays.
+void gpu_cfd_get_data_();
+void gpu_cfd_get_database_data_(float* properties);
+void gpu_particles_surface_calculation_(float* surface);

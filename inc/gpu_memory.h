@@ -16,3 +16,5 @@ void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element,
 void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);
 // A whole per-class host array into the GPU element module.
 void gpu_set_memory_double_(int32_t cls, int32_t array, const double* host);
+// A whole 32-bit per-class array (codes 10 element energy, 13 internal energy).
+void gpu_get_memory_float_(int32_t cls, int32_t array, float* host);

@@ -29,3 +29,7 @@ void springback_();
 int32_t split_id_2_original_id_(int32_t node);
 // The face across the crack from face f; 0 when none.
 int32_t split_face_neighbor_(int32_t face);
+// Output services: nodal sheet thickness for forming output; element wall
+// thickness (mode 1) and the part thickness kept as a history variable (mode 2).
+void compute_sheet_thickness_();
+void thickness_(int32_t mode);

@@ -333,7 +333,7 @@
   X(312, kMsgCommandNotAvailable, "This command is not available in this version of the solver")
 
 // Texts used without a command context (message keyword id 0), numbers 100 to
-// 110. 100 and 102 are followed by the value in an 8-column integer field.
+// 112. 100 and 102 are followed by the value in an 8-column integer field.
 #define KESTROM_CONTEXT_FREE_MESSAGES(X) \
   X(100, kMsgFreeBadlyShapedElement, "Error: Badly shaped element with ID = ") \
   X(101, kMsgFreeInfiniteInternalEnergy, "Error: Automatic termination of simulation due to infinite internal energy") \
@@ -345,7 +345,9 @@
   X(107, kMsgFreeMaterialLibraryNeedsUnitSystem, "Error: *UNIT_SYSTEM command required when using built in material library") \
   X(108, kMsgFreeVolGeoInvalidNumbers, "Error: Surface integral (vol_geo) yields invalid numbers") \
   X(109, kMsgFreeVolGeo0InvalidNumbers, "Error: Surface integral (vol_geo0) yields invalid numbers") \
-  X(110, kMsgFreeMaterialObjectsNeedUnitSystem, "Error: *UNIT_SYSTEM command required when using material objects")
+  X(110, kMsgFreeMaterialObjectsNeedUnitSystem, "Error: *UNIT_SYSTEM command required when using material objects") \
+  X(111, kMsgFreeCannotOpenResultFile, "Error: Can not open ASCII result file") \
+  X(112, kMsgFreeResultFileNotBuilt, "Error: ASCII result file not available in this version")
 // clang-format on
 
 // Named message numbers: kMsg... (with a command context), kMsgFree...
@@ -357,6 +359,7 @@ KESTROM_CONTEXT_FREE_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 #undef KESTROM_MESSAGE_CONSTANT
 
 inline constexpr int32_t kKeywordMessageLast = 312;
+inline constexpr int32_t kContextFreeMessageLast = 112;
 inline constexpr int kMessageTextWidth = 100;
 
 // Keyword-context text of a number as stored, with its leading blank; empty for

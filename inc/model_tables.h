@@ -27,7 +27,7 @@ inline constexpr int32_t kClassKeyword[10] = {0, 2, 3, 4, 5, 6, 7, 34, 53, 50};
 // has eight, of which six are used).
 inline constexpr int32_t kClassRecordNodes[10] = {0, 4, 8, 10, 27, 20, 64, 8, 18, 40};
 // Unit of the title table of "part.out".
-inline constexpr int kUnitPartOut = 107;
+inline constexpr int kUnitPartOut = 106;
 // Element IDs must stay below this limit.
 inline constexpr int32_t kElementIdLimit = 500000000;
 

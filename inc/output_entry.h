@@ -12,14 +12,43 @@
 void delete_old_out_files_();
 // The file-name slots delete_old_out_files_ removes, ascending.
 std::span<const int> old_result_file_slots();
-// Opens every active ASCII result file: mode 0 new files, 1 appended (restart).
-void write_ascii_file_headers_(int32_t mode);
-// With flag 1: flushes every open ASCII result file and sets flag to 0.
+// Opens every active ASCII result file on its stream (units 100..164) and
+// writes its header: restart 0 new files, 1 appended to the files of the
+// earlier run (a missing file is created again with its header).
+void write_ascii_file_headers_(int32_t restart);
+// With flag 1: flushes the attention file and every open result file, in
+// increasing unit order, and sets flag to 0; any other flag changes nothing.
 void flush_ascii_buffers_(int32_t& flag);
+// An ASCII row is due: the ASCII clock reached its interval, or the
+// termination time is reached outside the springback stage.
+bool ascii_row_due_();
+// Per-cycle ASCII dispatch: every row writer in its fixed order.
 void output_ascii_data_();
-// Output driver: mode 1 the initial state of the first cycle, 0 the regular
-// end-of-cycle call.
+// Output driver: decides the result frame, the ASCII collection and the
+// restart dump of this call. Mode 1 the first cycle and the preview (never a
+// dump), 0 the end of every cycle, -1 after a device failure (host copies only).
 void output_(int32_t mode);
+// Emergency output after a device failure: one last frame from the host copies.
+void output_zek_();
+// Copies per-class element arrays from the GPU element module: mode 0 for a
+// result frame, 1 for a restart dump (also the deformation data).
+void collect_element_data_from_gpu_(int32_t mode);
+// The deformation gradients of every class from the GPU (stress on the GPU).
+void collect_fmat_from_gpu_();
+// Element and node histories: the rows of "element.out" and "node.out" at
+// the current time, and one motion record of the recorded nodes.
+void write_output_element_();
+void write_output_node_();
+// Row writers of sensors and special outputs.
+void output_sensor_thickness_();
+void write_output_sensor_(int32_t mode);
+void write_output_sensor_air_();
+void write_output_sensor_part_();
+void section_output_();
+void write_output_user_();
+void write_output_user_collection_();
+void j_integral_output_();
+void output_witness_plate_();
 void sensor_extended_();
 void blast_export_function_sort_();
 void write_node_bc_curve_();
@@ -35,6 +64,17 @@ void db_extract_output_(std::string_view output_folder, std::string_view dump_na
                         int32_t debug_word);
 void read_dump_file_(std::string_view dump_name);
 void restart_bin_usage_();
+// Result frame number `frame` of the current state; contact_data 1 when face
+// loads exist, thickness_offset the position of the second sheet thickness.
+void write_output_(int32_t frame, int32_t contact_data, int64_t thickness_offset);
+// The preview result file after input errors.
+void write_preview_();
+// Restart dump into dump file `number`, and its keyword-deck restart.
+void write_dump_file_(int32_t number);
+void write_restart_ascii_();
+// Material directions of the frame: mode 0 gives the three buffer counts,
+// mode 1 fills the buffers.
+void collect_element_directions_(int32_t mode, int64_t (&counts)[3]);
 // Until the result database exists: says once, on the screen and in the
 // attention file, that the result frames and restart dumps the deck's *OUTPUT
 // command asks for are not written, naming the command and field.

@@ -13,12 +13,18 @@ inline constexpr int kUnitInfo = 7;
 inline constexpr int kUnitBinaryInfo = 98;
 inline constexpr int kUnitAttention = 99;
 inline constexpr int kUnitListing = 300;
+// ASCII result files: units 100..164, each bound to its file for the whole
+// run; other files of the system take numbers outside this range.
+inline constexpr int kUnitResultFirst = 100;
+inline constexpr int kUnitResultLast = 164;
 
 enum class UnitMode {
   kWrite,         // text, created or truncated
   kAppend,        // text, created when missing, appended to
   kBinaryWrite,   // length-marked records, created or truncated
   kBinaryAppend,  // length-marked records, appended to
+  kNew,           // text, created; fails when the file exists
+  kOldAppend,     // text, appended to; fails when the file is missing
 };
 
 // Opens (or reopens) a unit on a file. Returns false when the file cannot be
@@ -33,5 +39,7 @@ void unit_write_line(int unit, std::string_view line);
 // records above 2^31-1 bytes are split into sub-records.
 void unit_write_record(int unit, const void* data, size_t bytes);
 void unit_flush(int unit);
+// Flushes every open unit numbered first or above, in increasing order.
+void unit_flush_from(int first);
 void unit_close(int unit);
 void unit_close_all();

@@ -29,9 +29,9 @@ constexpr bool well_formed(const Entry (&entries)[N], int32_t first, int32_t las
   return true;
 }
 static_assert(well_formed(kKeywordEntries, 1, kKeywordMessageLast));
-static_assert(well_formed(kContextFreeEntries, 100, 110));
+static_assert(well_formed(kContextFreeEntries, 100, kContextFreeMessageLast));
 static_assert(std::size(kKeywordEntries) == 310, "312 numbers less 183 and 285");
-static_assert(std::size(kContextFreeEntries) == 11);
+static_assert(std::size(kContextFreeEntries) == 13);
 
 // Keyword-context texts indexed by number; numbers without an entry stay empty.
 constexpr auto kKeywordTexts = [] {
@@ -56,7 +56,7 @@ void get_message_text_(int32_t number, std::span<char> text) {
 }
 
 std::string context_free_message_line_(int32_t number, int32_t value) {
-  if (number < 100 || number > 110) return {};
+  if (number < 100 || number > kContextFreeMessageLast) return {};
   std::string line(kContextFreeEntries[number - 100].text);
   if (number == kMsgFreeBadlyShapedElement || number == kMsgFreeBadlyShapedElementFace) {
     char field[16];

@@ -30,9 +30,12 @@ bool unit_open(int unit, const std::string& path, UnitMode mode) {
     case UnitMode::kAppend: how = "a"; break;
     case UnitMode::kBinaryWrite: how = "wb"; break;
     case UnitMode::kBinaryAppend: how = "ab"; break;
+    case UnitMode::kNew: how = "wx"; break;
+    case UnitMode::kOldAppend: how = "r+"; break;
   }
   std::FILE* f = std::fopen(path.c_str(), how);
   if (!f) return false;
+  if (mode == UnitMode::kOldAppend) std::fseek(f, 0, SEEK_END);
   registry()[unit] = OpenUnit{f, path};
   return true;
 }
@@ -79,6 +82,12 @@ void unit_write_record(int unit, const void* data, size_t bytes) {
 
 void unit_flush(int unit) {
   if (std::FILE* f = unit_file(unit)) std::fflush(f);
+}
+
+void unit_flush_from(int first) {
+  auto& units = registry();
+  for (auto it = units.lower_bound(first); it != units.end(); ++it)
+    if (it->second.file) std::fflush(it->second.file);
 }
 
 void unit_close(int unit) {

@@ -29,7 +29,6 @@ constexpr int kPartReals = 8;
 constexpr int kPartRdataWords = 1000;
 constexpr int kMatParmWords = 200;
 constexpr int kPowderBurnType = 39;
-constexpr int kPartOutSlot = 7;
 
 // One part entry: a list position of a PART command, up to the list's first 0.
 struct PartEntry {
@@ -131,7 +130,7 @@ void write_title_table_head() {
   constexpr std::string_view head =
       "#                                           title                                           "
       " |   id   |";
-  unit_open(kUnitPartOut, file_name_slot(kPartOutSlot), UnitMode::kWrite);
+  unit_open(kUnitPartOut, file_name_slot(kSlotPart), UnitMode::kWrite);
   write_unit_system_out_(kUnitPartOut);
   for (std::string_view line : {rule, head, rule}) fwrite_unit(kUnitPartOut, "(a103)", {line});
 }
@@ -220,7 +219,8 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
       start += n + 4;
     }
   }
-  if (output) write_title_table_head();
+  // A model without parts has no part result file.
+  if (output && ig(kPartCount) > 0) write_title_table_head();
 
   bool any_eos = false;
   std::vector<int32_t> command_of(static_cast<size_t>(std::max(parts, 0)), 0);

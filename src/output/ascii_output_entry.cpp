@@ -1,44 +1,72 @@
-// ASCII output and sensor stages called by the start-up and the time loop.
+// Per-cycle ASCII dispatch: the row writers of every ASCII result file in
+// their fixed order, and the flush of the open result files.
+#include "cfd_entry.h"
 #include "clocks.h"
+#include "connectors_entry.h"
+#include "contact_entry.h"
 #include "curves.h"
+#include "elements_entry.h"
 #include "globals.h"
 #include "output_entry.h"
+#include "particles_entry.h"
+#include "units.h"
 
-namespace {
-
-// An ASCII row is due at the ASCII interval and, outside the springback
-// stage, once the termination time is reached.
-bool ascii_row_due() {
+bool ascii_row_due_() {
   if (rg(kAsciiAccumulator) >= rg(kAsciiInterval)) return true;
   return rg(kCurrentTime) >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
 }
 
-}  // namespace
-
-// placeholder: ASCII result files are not built yet; none is opened.
-void write_ascii_file_headers_(int32_t mode) {}
-// placeholder: no ASCII result file is open yet; the request is served.
 void flush_ascii_buffers_(int32_t& flag) {
-  if (flag == 1) flag = 0;
+  if (flag != 1) return;
+  unit_flush(kUnitAttention);
+  unit_flush_from(kUnitResultFirst);
+  flag = 0;
 }
 
-// placeholder: of the row writers only the function histories are built.
+// The writers that run only when a row is due.
+static void row_writers() {
+  compute_energies_(1);
+  if (ig(kParticleDomainPresent) == 1) {
+    particle_domain_sensor_(1);
+    particle_domain_output_contact_();
+  }
+  if (ig(kCfdOn) != 0) cfd_out_();
+  rebar_sensor_();
+  rebar_ascii_output_();
+  write_output_user_();
+  load_curve_ascii_out_();
+  write_output_element_();
+  write_output_node_();
+  if (ig(kJIntegralCount) > 0) j_integral_output_();
+  if (ig(kWitnessPlateCount) > 0) output_witness_plate_();
+}
+
 void output_ascii_data_() {
-  if (ig(kLogFilesFlag) == 0) return;
+  output_sensor_thickness_();
+  if (ig(kLogFilesFlag) == 0) {
+    write_output_sensor_(0);
+    return;
+  }
   timer_start_(kClockOutput);
-  if (ascii_row_due()) load_curve_ascii_out_();
+  contact_out_();
+  output_contact_force_();
+  write_output_sensor_(1);
+  write_output_sensor_air_();
+  const bool due = ascii_row_due_();
+  if (ig(kSectionCount) > 0 && (due || ig(kSectionQuery) == 1)) section_output_();
+  if (ig(kBoltFailureCount) > 0) bolt_failure_();
+  if (due) {
+    row_writers();
+  } else if (ig(kParticleDomainPresent) == 1) {
+    particle_domain_sensor_(2);
+  }
+  for (int k = 0; k < 3; ++k) rg(kContactEnergyIncrementFirst + k) = 0.0;
   timer_stop_(kClockOutput);
 }
 
-// placeholder: result frames and restart dumps are not written yet; the requests are served.
-void output_(int32_t mode) {
-  report_unwritten_output_requests_();
-  ig(kOutputNowRequest) = 0;
-  if (mode == 0) ig(kDumpRequest) = 0;
-}
 // placeholder: script sensors are not built yet.
 void sensor_extended_() {}
 // placeholder: the blast pressure export is not built yet.
 void blast_export_function_sort_() {}
-// placeholder: node-motion recordings are not built yet.
+// placeholder: node-motion export is not built yet; the records stay in the database.
 void write_node_bc_curve_() {}

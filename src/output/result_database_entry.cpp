@@ -73,3 +73,16 @@ void report_unserved_dump_request_(char command) {
   notice("Attention: steering command " + std::string(1, command) + ":",
          "Steering request served without output: " + effect + ", " + std::string(kNotBuilt));
 }
+
+// placeholder: result frames are not written yet (the notice above says so).
+void write_output_(int32_t, int32_t, int64_t) {}
+// placeholder: the preview result file is not written yet.
+void write_preview_() {}
+// placeholder: restart dumps are not written yet (the notice above says so).
+void write_dump_file_(int32_t) {}
+// placeholder: the keyword-deck restart is not written yet.
+void write_restart_ascii_() {}
+// placeholder: material directions are not collected yet; no element has one.
+void collect_element_directions_(int32_t, int64_t (&counts)[3]) {
+  counts[0] = counts[1] = counts[2] = 0;
+}

@@ -86,3 +86,29 @@ kestrom_deck(output_steering_terminate_reports_no_dump 0
   --grep kestrom.att "^ Attention: steering command t:$"
   --grep kestrom.att "^ Attention: \\*OUTPUT at line 6 in file long_run\\.k, field 1 "
   -- i=long_run.k)
+
+# ---- ASCII result files of a model without parts: exactly energy.out and dt.out -----------
+set(KESTROM_GOLDEN_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/../output/golden)
+kestrom_output_case(result_files_of_empty_model 0
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --same energy.out ${KESTROM_GOLDEN_HEADERS}/none_energy.out
+  --count dt.out 21 "^#"
+  --grep dt.out "^# UNIT SYSTEM: undefined$"
+  --grep dt.out "^#\\. Element time step size \\{Time step size\\}$"
+  --grep dt.out "^#\\. Id of element with the smallest critical time step size$"
+  --grep dt.out "^#! Clock time \\{Time \\[s\\]\\}$"
+  --grep dt.out "^# {61}$"
+  --no-file part.out --no-file node.out --no-file element.out --no-file pblast.out
+  -- i=empty_model.k)
+foreach(system si ips mmkgms)
+  kestrom_output_case(result_headers_${system} 0
+    --copy ${KESTROM_OUTPUT_DECKS}/empty_model_${system}.k
+    --same energy.out ${KESTROM_GOLDEN_HEADERS}/${system}_energy.out
+    --count dt.out 21 "^#"
+    --no-file part.out
+    -- i=empty_model_${system}.k)
+endforeach()
+kestrom_output_case(result_headers_check_run_without_logs 0
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --no-file energy.out --no-file dt.out
+  -- i=empty_model.k m=1)

@@ -398,7 +398,8 @@ TEST(MessageCatalogue, ContextFreeValueFieldIsLeftAdjusted) {
 }
 
 TEST(MessageCatalogue, ContextFreeNumbersOutsideTheTableGiveEmptyLine) {
-  for (int n : {0, 1, 99, 111, 312}) EXPECT_TRUE(context_free_message_line_(n, 5).empty());
+  for (int n : {0, 1, 99, kContextFreeMessageLast + 1, 312})
+    EXPECT_TRUE(context_free_message_line_(n, 5).empty());
 }
 
 TEST(MessageCatalogue, NamedConstantsCarryTheirNumbers) {

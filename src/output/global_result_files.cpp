@@ -1,0 +1,451 @@
+// Column records and title boxes of the global, node, element and part result
+// files: the self-describing headers that post-processing reads.
+#include "result_files.h"
+
+namespace result_files {
+namespace {
+// "energy.out"
+constexpr ColumnRecord kEnergyColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Internal - elastic energy", 6, Form::kAlways},
+    {"#! Internal - plastic and viscous work", 6, Form::kAlways},
+    {"#! Internal - thermal energy", 6, Form::kAlways},
+    {"#! Internal - chemical energy", 6, Form::kChemical},
+    {"#! Internal - dissipated fracture and delamination energy", 6, Form::kFracture},
+    {"#! Kinetic  - rigid bodies", 6, Form::kAlways},
+    {"#! Kinetic  - physical energy of deformable bodies", 6, Form::kAlways},
+    {"#! Kinetic  - non-physical energy of deformable bodies", 6, Form::kAlways},
+    {"#! Kinetic  - non-physical due to artificial contact mass", 6, Form::kAlways},
+    {"#! Kinetic  - energy of free nodes and added mass", 6, Form::kAlways},
+    {"#! External - mechanical work", 6, Form::kAlways},
+    {"#! External - thermal work", 6, Form::kAlways},
+    {"#! External - artificial damping energy", 6, Form::kAlways},
+    {"#! Contact  - elastic energy", 6, Form::kAlways},
+    {"#! Contact  - friction energy", 6, Form::kAlways},
+    {"#! Contact  - damping energy", 6, Form::kAlways},
+    {"#! Discrete particle - internal energy", 6, Form::kDiscrete},
+    {"#! Discrete particle - kinetic energy", 6, Form::kDiscrete},
+    {"#! Discrete particle - unburned chemical energy", 6, Form::kDiscreteUnburned},
+    {"#! Discrete particle - energy flux across boundary", 6, Form::kDiscrete},
+    {"#! SPH - artificial viscosity energy", 6, Form::kSph},
+    {"#! Joint and damper - elastic energy", 6, Form::kJointOrDamper},
+    {"#! Joint and damper - dissipated energy", 6, Form::kJointOrDamper},
+    {"#! Point connector - dissipated energy", 6, Form::kPointConnector},
+    {"#! CFD - internal energy", 6, Form::kCfd},
+    {"#! CFD - kinetic energy", 6, Form::kCfd},
+    {"#! CFD - undetonated energy", 6, Form::kCfd},
+    {"#! CFD - energy flux across boundary", 6, Form::kCfd},
+    {"#! Energy balance", 6, Form::kAlways},
+};
+constexpr std::string_view kEnergyBox[] = {
+    "#------------|----------------------------------------------------------------|-----------"
+    "-----------------------------------------------------|------------------------------------"
+    "--|--------------------------------------|------------------------------------------------"
+    "---|------------|-------------------------|------------|----------------------------------"
+    "-----------------|------------|",
+    "#            |                        internal energy                         |           "
+    "                  kinetic energy                     |            external work           "
+    "  |            contact energy            |                 discrete particle              "
+    "   |    SPH     |     rigid body joint    |            |                        CFD       "
+    "                 |            |",
+    "#            |------------|------------|------------|------------|------------|-----------"
+    "-|-------------------------|------------|------------|------------|------------|----------"
+    "--|------------|------------|------------|------------|------------|------------|---------"
+    "---|------------|------------|------------|            |------------|------------|--------"
+    "----|------------|            |",
+    "#    time    |            |            |            |            |            |           "
+    " |        deformable       | artificial |            |            |            |          "
+    "  |            |            |            |            |            |            |         "
+    "   | artificial |            |            |    SPR     |            |            |        "
+    "    |            |  balance   |",
+    "#            |  elastic   |  plastic   |  thermal   |  chemical  |  fracture  |   rigid   "
+    " |------------|------------|  contact   |   eroded   | mechanical |  thermal   |  damping "
+    "  |  elastic   |  friction  |  damping   |  internal  |  kinetic   |  unburned  |    flux "
+    "   | viscosity  |  elastic   | dissipated |            |  internal  |  kinetic   |  unburn"
+    "ed  |    flux    |            |",
+    "#            |            |            |            |            |            |           "
+    " |  physical  | m-scaling  |            |            |            |            |          "
+    "  |            |            |            |            |            |            |         "
+    "   |            |            |            |            |            |            |        "
+    "    |            |            |",
+    "#------------|------------|------------|------------|------------|------------|-----------"
+    "-|------------|------------|------------|------------|------------|------------|----------"
+    "--|------------|------------|------------|------------|------------|------------|---------"
+    "---|------------|------------|------------|------------|------------|------------|--------"
+    "----|------------|------------|",
+};
+
+// "dt.out"
+constexpr ColumnRecord kDtColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Time step size", 20, Form::kAlways},
+    {"#! Element time step size", 20, Form::kFiniteElements},
+    {"#! SPH time step size", 20, Form::kSph},
+    {"#! Discrete particle time step size", 20, Form::kDiscrete},
+    {"#! Contact time step size", 20, Form::kContactOrDiscrete},
+    {"#! Spring time step size", 20, Form::kSpring},
+    {"#! Thermal time step size", 20, Form::kHeat},
+    {"#! Rigid body joint time step size", 20, Form::kJoint},
+    {"#! Rebar time step size", 20, Form::kRebar},
+    {"#! Damper time step size", 20, Form::kDamper},
+    {"#! CFD time step size", 20, Form::kCfd},
+    {"#. Id of element with the smallest critical time step size", 0, Form::kAlways},
+    {"#! Number of time steps", 0, Form::kAlways},
+    {"#! Clock time", 100, Form::kAlways},
+};
+constexpr std::string_view kDtBox[] = {
+    "#                                                             ",
+    "#--------------|--------------|--------------|--------------|--------------|--------------"
+    "|--------------|--------------|--------------|--------------|--------------|--------------"
+    "|---------|---------|------------|",
+    "#     time     |      dt      |     dt_el    |    dt_sph    |   dt_blast   |  dt_contact  "
+    "|  dt_spring   |  dt_thermal  |    dt_rbj    |   dt_rebar   |   dt_damper  |    dt_CFD    "
+    "|  ID_el  | num dt  | clock time |",
+    "#--------------|--------------|--------------|--------------|--------------|--------------"
+    "|--------------|--------------|--------------|--------------|--------------|--------------"
+    "|---------|---------|------------|",
+};
+
+// "node.out"
+constexpr ColumnRecord kNodeColumns[] = {
+    {"#. Time", 3, Form::kAlways},           {"#$ Node id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},  {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},  {"#! X-displacement", 2, Form::kAlways},
+    {"#! Y-displacement", 2, Form::kAlways}, {"#! Z-displacement", 2, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},     {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},     {"#! X-acceleration", 9, Form::kAlways},
+    {"#! Y-acceleration", 9, Form::kAlways}, {"#! Z-acceleration", 9, Form::kAlways},
+    {"#! X-force", 10, Form::kAlways},       {"#! Y-force", 10, Form::kAlways},
+    {"#! Z-force", 10, Form::kAlways},       {"#! Impulse intensity", 17, Form::kImpulse},
+};
+constexpr std::string_view kNodeBox[] = {
+    "#                                       ",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|",
+    "#    time    |   nid   |     x      |     y      |     z      |     dx     |     dy     | "
+    "    dz     |     vx     |     vy     |     vz     |     ax     |     ay     |     az     |"
+    "     fx     |     fy     |     fz     |  impulse   |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|",
+};
+
+// "element.out"
+constexpr ColumnRecord kElementColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Element id", 0, Form::kAlways},
+    {"#$ Integration point id", 0, Form::kAlways},
+    {"#! Stress XX", 5, Form::kAlways},
+    {"#! Stress YY", 5, Form::kAlways},
+    {"#! Stress ZZ", 5, Form::kAlways},
+    {"#! Stress XY", 5, Form::kAlways},
+    {"#! Stress YZ", 5, Form::kAlways},
+    {"#! Stress ZX", 5, Form::kAlways},
+    {"#! Strain XX", 28, Form::kAlways},
+    {"#! Strain YY", 28, Form::kAlways},
+    {"#! Strain ZZ", 28, Form::kAlways},
+    {"#! Strain XY", 28, Form::kAlways},
+    {"#! Strain YZ", 28, Form::kAlways},
+    {"#! Strain ZX", 28, Form::kAlways},
+    {"#! Volume", 18, Form::kAlways},
+    {"#! Plastic strain", 25, Form::kAlways},
+    {"#! Damage", 24, Form::kAlways},
+};
+constexpr std::string_view kElementBox[] = {
+    "#",
+    "#------------|---------|---------|------------|------------|------------|------------|----"
+    "--------|------------|------------|------------|------------|------------|------------|---"
+    "---------|------------|------------|------------|",
+    "#    time    |   id    |   ip    |   sig-xx   |   sig-yy   |   sig-zz   |   sig-xy   |   s"
+    "ig-yz   |   sig-zx   |   eps-xx   |   eps-yy   |   eps-zz   |   eps-xy   |   eps-yz   |   "
+    "eps-zx   |     vol    |   eps_pl   |   damage   |",
+    "#------------|---------|---------|------------|------------|------------|------------|----"
+    "--------|------------|------------|------------|------------|------------|------------|---"
+    "---------|------------|------------|------------|",
+};
+
+// "part.out"
+constexpr ColumnRecord kPartColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Part id", 0, Form::kAlways},
+    {"#! Volume", 18, Form::kAlways},
+    {"#! Physical mass", 1, Form::kAlways},
+    {"#! Artificial mass added in mass scaling", 1, Form::kAlways},
+    {"#! Artificial mass (% of physical mass)", 0, Form::kAlways},
+    {"#! Physical kinetic energy", 6, Form::kAlways},
+    {"#! Non-physical kinetic energy", 6, Form::kAlways},
+    {"#! Eroded kinetic energy", 6, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Plastic and viscous work", 6, Form::kAlways},
+    {"#! Thermal energy", 6, Form::kAlways},
+    {"#! Velocity in X-direction", 7, Form::kAlways},
+    {"#! Velocity in Y-direction", 7, Form::kAlways},
+    {"#! Velocity in Z-direction", 7, Form::kAlways},
+    {"#! Momentum in X-direction", 16, Form::kAlways},
+    {"#! Momentum in Y-direction", 16, Form::kAlways},
+    {"#! Momentum in Z-direction", 16, Form::kAlways},
+    {"#! Momentum of eroded mass in X-direction", 16, Form::kAlways},
+    {"#! Momentum of eroded mass in Y-direction", 16, Form::kAlways},
+    {"#! Momentum of eroded mass in Z-direction", 16, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+    {"#! Spin vector X-component", 14, Form::kAlways},
+    {"#! Spin vector Y-component", 14, Form::kAlways},
+    {"#! Spin vector Z-component", 14, Form::kAlways},
+    {"#! Crack area", 19, Form::kCracks},
+    {"#! Highest element mass scaling level", 0, Form::kAlways},
+    {"#! Critical element time step size", 20, Form::kAlways},
+    {"#. Id of element with the smallest critical time step size", 0, Form::kAlways},
+};
+constexpr std::string_view kPartBox[] = {
+    "#                                       ",
+    "#------------|---------|------------|--------------------------------------|--------------"
+    "------------------------|------------|------------|------------|--------------------------"
+    "------------|--------------------------------------|--------------------------------------"
+    "|--------------------------------------|--------------------------------------|-----------"
+    "-|------------|------------|---------|",
+    "#            |         |            |                 mass                 |            ki"
+    "netic energy            |            |            |            |                velocity  "
+    "            |              momentum                |           eroded momentum            "
+    "|           center of gravity          |                spin                  |           "
+    " |            |            |         |",
+    "#    time    | part id |   volume   |------------|------------|------------|------------|-"
+    "-----------|------------|   elastic  |  plastic   |  thermal   |------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------| crack area"
+    " |   max ms   |   min dt   |   eid   |",
+    "#            |         |            |  physical  | m-scaling  |     %      |  physical  | "
+    "m-scaling  |   eroded   |   energy   |    work    |   energy   |   x-dir    |   y-dir    |"
+    "   z-dir    |   x-dir    |   y-dir    |   z-dir    |   x-dir    |   y-dir    |   z-dir    "
+    "|    COGx    |    COGy    |    COGz    |     x      |     y      |     z      |           "
+    " |            |            |         |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|--------------------------------------"
+    "|------------|------------|------------|------------|------------|------------|-----------"
+    "-|------------|------------|---------|",
+};
+
+// "rigid.out"
+constexpr ColumnRecord kRigidColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Rigid body (master) part id", 0, Form::kAlways},
+    {"#! Displacement of the rigid body in X-direction", 2, Form::kAlways},
+    {"#! Displacement of the rigid body in Y-direction", 2, Form::kAlways},
+    {"#! Displacement of the rigid body in Z-direction", 2, Form::kAlways},
+    {"#! Velocity of the rigid body in X-direction", 7, Form::kAlways},
+    {"#! Velocity of the rigid body in Y-direction", 7, Form::kAlways},
+    {"#! Velocity of the rigid body in Z-direction", 7, Form::kAlways},
+    {"#! Acceleration of the rigid body in X-direction", 9, Form::kAlways},
+    {"#! Acceleration of the rigid body in Y-direction", 9, Form::kAlways},
+    {"#! Acceleration of the rigid body in Z-direction", 9, Form::kAlways},
+    {"#! Rotation of the rigid body about X-axis", 13, Form::kAlways},
+    {"#! Rotation of the rigid body about Y-axis", 13, Form::kAlways},
+    {"#! Rotation of the rigid body about Z-axis", 13, Form::kAlways},
+    {"#! Spin of the rigid body about X-axis", 14, Form::kAlways},
+    {"#! Spin of the rigid body about Y-axis", 14, Form::kAlways},
+    {"#! Spin of the rigid body about Z-axis", 14, Form::kAlways},
+    {"#! Resulting force acting on the rigid body in X-direction", 10, Form::kAlways},
+    {"#! Resulting force acting on the rigid body in Y-direction", 10, Form::kAlways},
+    {"#! Resulting force acting on the rigid body in Z-direction", 10, Form::kAlways},
+    {"#! Resulting torque about X-axis that is acting on the rigid body", 15, Form::kAlways},
+    {"#! Resulting torque about Y-axis that is acting on the rigid body", 15, Form::kAlways},
+    {"#! Resulting torque about Z-axis that is acting on the rigid body", 15, Form::kAlways},
+    {"#! External work", 6, Form::kAlways},
+};
+constexpr std::string_view kRigidBox[] = {
+    "#                                                                     ",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+    "#    time    |   id    |     dx     |     dy     |     dz     |     vx     |     vy     | "
+    "    vz     |     ax     |     ay     |     az     |     rx     |     ry     |     rz     |"
+    "    ohmx    |    ohmy    |    ohmz    |     fx     |     fy     |     fz     |     mx     "
+    "|     my     |     mz     |    wext    |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+};
+
+// "connector_rigid.out"
+constexpr ColumnRecord kConnectorRigidColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Rigid connector id", 0, Form::kAlways},
+    {"#! Displacement of the connector in X-direction", 2, Form::kAlways},
+    {"#! Displacement of the connector in Y-direction", 2, Form::kAlways},
+    {"#! Displacement of the connector in Z-direction", 2, Form::kAlways},
+    {"#! Velocity of the connector in X-direction", 7, Form::kAlways},
+    {"#! Velocity of the connector in Y-direction", 7, Form::kAlways},
+    {"#! Velocity of the connector in Z-direction", 7, Form::kAlways},
+    {"#! Acceleration of the connector in X-direction", 9, Form::kAlways},
+    {"#! Acceleration of the connector in Y-direction", 9, Form::kAlways},
+    {"#! Acceleration of the connector in Z-direction", 9, Form::kAlways},
+    {"#! Rotation of the connector about X-axis", 13, Form::kAlways},
+    {"#! Rotation of the connector about Y-axis", 13, Form::kAlways},
+    {"#! Rotation of the connector about Z-axis", 13, Form::kAlways},
+    {"#! Spin of the connector about X-axis", 14, Form::kAlways},
+    {"#! Spin of the connector about Y-axis", 14, Form::kAlways},
+    {"#! Spin of the connector about Z-axis", 14, Form::kAlways},
+    {"#! Resulting force acting on the connector in X-direction", 10, Form::kAlways},
+    {"#! Resulting force acting on the connector in Y-direction", 10, Form::kAlways},
+    {"#! Resulting force acting on the connector in Z-direction", 10, Form::kAlways},
+    {"#! Resulting torque about X-axis that is acting on the connector", 15, Form::kAlways},
+    {"#! Resulting torque about Y-axis that is acting on the connector", 15, Form::kAlways},
+    {"#! Resulting torque about Z-axis that is acting on the connector", 15, Form::kAlways},
+    {"#! External work", 6, Form::kAlways},
+};
+constexpr std::string_view kConnectorRigidBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+    "#    time    |   id    |     dx     |     dy     |     dz     |     vx     |     vy     | "
+    "    vz     |     ax     |     ay     |     az     |     rx     |     ry     |     rz     |"
+    "    ohmx    |    ohmy    |    ohmz    |     fx     |     fy     |     fz     |     mx     "
+    "|     my     |     mz     |    wext    |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+};
+
+// "prescribed.out"
+constexpr ColumnRecord kPrescribedColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Prescribed motion id", 0, Form::kAlways},
+    {"#! Resultant reaction force", 10, Form::kAlways},
+    {"#! Resultant reaction torque", 15, Form::kAlways},
+    {"#! Resultant displacement", 2, Form::kAlways},
+    {"#! Resultant velocity", 7, Form::kAlways},
+    {"#! Reaction force in X-direction", 10, Form::kAlways},
+    {"#! Reaction force in Y-direction", 10, Form::kAlways},
+    {"#! Reaction force in Z-direction", 10, Form::kAlways},
+    {"#! Reaction torque about X-axis", 15, Form::kAlways},
+    {"#! Reaction torque about Y-axis", 15, Form::kAlways},
+    {"#! Reaction torque about Z-axis", 15, Form::kAlways},
+    {"#! Displacement in X-direction", 2, Form::kAlways},
+    {"#! Displacement in Y-direction", 2, Form::kAlways},
+    {"#! Displacement in Z-direction", 2, Form::kAlways},
+    {"#! Velocity in X-direction", 7, Form::kAlways},
+    {"#! Velocity in Y-direction", 7, Form::kAlways},
+    {"#! Velocity in Z-direction", 7, Form::kAlways},
+};
+constexpr std::string_view kPrescribedBox[] = {
+    "#                                       ",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|",
+    "#    time    |   id    |     f      |     t      |     d      |     v      |     fx     | "
+    "    fy     |     fz     |     tx     |     ty     |     tz     |     dx     |     dy     |"
+    "     dz     |     vx     |     vy     |     vz     |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|",
+};
+
+// "prescribed_thermal.out"
+constexpr ColumnRecord kPrescribedThermalColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Prescribed thermal id", 0, Form::kAlways},
+    {"#! Heat influx", 6, Form::kAlways},
+    {"#! Heat outflux", 6, Form::kAlways},
+};
+constexpr std::string_view kPrescribedThermalBox[] = {
+    "#",
+    "#------------|---------|------------|------------|",
+    "#    time    |   id    |    Qin     |    Qout    |",
+    "#------------|---------|------------|------------|",
+};
+
+// "coordinate_system.out"
+constexpr ColumnRecord kCoordinateSystemColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Coordinate system id", 0, Form::kAlways},
+    {"#. Coordinate system type", 0, Form::kAlways},
+    {"#! Origin X", 21, Form::kAlways},
+    {"#! Origin Y", 21, Form::kAlways},
+    {"#! Origin Z", 21, Form::kAlways},
+    {"#! Xx", 0, Form::kAlways},
+    {"#! Xy", 0, Form::kAlways},
+    {"#! Xz", 0, Form::kAlways},
+    {"#! Yx", 0, Form::kAlways},
+    {"#! Yy", 0, Form::kAlways},
+    {"#! Yz", 0, Form::kAlways},
+    {"#! Zx", 0, Form::kAlways},
+    {"#! Zy", 0, Form::kAlways},
+    {"#! Zz", 0, Form::kAlways},
+};
+constexpr std::string_view kCoordinateSystemBox[] = {
+    "#",
+    "#------------|---------|---------|------------|------------|------------|------------|----"
+    "--------|------------|------------|------------|------------|------------|------------|---"
+    "---------|",
+    "#    time    |   id    |  type   |     X0     |     Y0     |     Z0     |     Xx     |    "
+    " Xy     |     Xz     |     Yx     |     Yy     |     Yz     |     Zx     |     Zy     |   "
+    "  Zz     |",
+    "#------------|---------|---------|------------|------------|------------|------------|----"
+    "--------|------------|------------|------------|------------|------------|------------|---"
+    "---------|",
+};
+
+// "add_mass.out"
+constexpr ColumnRecord kAddMassColumns[] = {
+    {"#. Time", 3, Form::kAlways},           {"#$ Add mass id", 0, Form::kAlways},
+    {"#! Mass", 1, Form::kAlways},           {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},  {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},     {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},     {"#! X-momentum", 16, Form::kAlways},
+    {"#! Y-momentum", 16, Form::kAlways},    {"#! Z-momentum", 16, Form::kAlways},
+    {"#! Kinetic energy", 6, Form::kAlways},
+};
+constexpr std::string_view kAddMassBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |    mass    |    COGx    |    COGy    |    COGz    |     vx     | "
+    "    vy     |     vz     |     ix     |     iy     |     iz     |     wk     |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|",
+};
+
+// "frequency_cutoff.out"
+constexpr ColumnRecord kFrequencyCutoffColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command ID", 0, Form::kAlways},
+    {"#! Critical wave length", 35, Form::kAlways},
+    {"#! Time step scale factor", 0, Form::kAlways},
+    {"#! Non-physical kinetic energy", 6, Form::kAlways},
+};
+constexpr std::string_view kFrequencyCutoffBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|",
+    "#    time    |   ID    |   lambda   |   dt_sf    |   wk_ms    |",
+    "#------------|---------|------------|------------|------------|",
+};
+
+}  // namespace
+
+std::span<const FileHeader> global_file_headers() {
+  static constexpr FileHeader kHeaders[] = {
+      {"energy.out", 100, kEnergyColumns, kEnergyBox},
+      {"dt.out", 108, kDtColumns, kDtBox},
+      {"node.out", 104, kNodeColumns, kNodeBox},
+      {"element.out", 105, kElementColumns, kElementBox},
+      {"part.out", 106, kPartColumns, kPartBox},
+      {"rigid.out", 102, kRigidColumns, kRigidBox},
+      {"connector_rigid.out", 118, kConnectorRigidColumns, kConnectorRigidBox},
+      {"prescribed.out", 103, kPrescribedColumns, kPrescribedBox},
+      {"prescribed_thermal.out", 119, kPrescribedThermalColumns, kPrescribedThermalBox},
+      {"coordinate_system.out", 120, kCoordinateSystemColumns, kCoordinateSystemBox},
+      {"add_mass.out", 128, kAddMassColumns, kAddMassBox},
+      {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
+  };
+  return kHeaders;
+}
+
+}  // namespace result_files

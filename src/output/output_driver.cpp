@@ -1,0 +1,331 @@
+// Output driver: decides at each call which result frame, ASCII collection
+// and restart dump are due, brings the data they need back from the GPU
+// modules, derives the output-only fields and calls the writers.
+#include "output_driver.h"
+
+#include "analyses_entry.h"
+#include "cfd_entry.h"
+#include "class_arrays.h"
+#include "clocks.h"
+#include "contact_entry.h"
+#include "database.h"
+#include "file_names.h"
+#include "globals.h"
+#include "gpu_entry.h"
+#include "gpu_memory.h"
+#include "mesh_entry.h"
+#include "output_entry.h"
+#include "particles_entry.h"
+#include "util.h"
+
+namespace {
+
+// GPU array codes of whole per-class copies.
+constexpr int32_t kGpuRotation = 1;
+constexpr int32_t kGpuFmat = 2;
+constexpr int32_t kGpuUmat = 4;
+constexpr int32_t kGpuUinv = 5;
+constexpr int32_t kGpuStress = 6;
+constexpr int32_t kGpuStrain = 7;
+constexpr int32_t kGpuStrainIncrement = 8;
+constexpr int32_t kGpuHistory = 9;
+constexpr int32_t kGpuEnergy = 10;
+constexpr int32_t kGpuInternalEnergy = 13;
+
+constexpr int kPartRealWords = 1000;
+constexpr int kPartInternalEnergyWord = 12;
+
+// Arrays of one class that only the output copies use.
+struct OutputClassArrays {
+  slot::R uinv, deps;
+  slot::S energy;
+};
+#define KESTROM_OUTPUT_ARRAYS(c)                                    \
+  OutputClassArrays {                                               \
+    slot::ip_##c##_uinv, slot::ip_##c##_deps, slot::ip_##c##_energy \
+  }
+constexpr OutputClassArrays kOutputArrays[10] = {
+    KESTROM_OUTPUT_ARRAYS(tetl), KESTROM_OUTPUT_ARRAYS(tetl), KESTROM_OUTPUT_ARRAYS(hexl),
+    KESTROM_OUTPUT_ARRAYS(tetq), KESTROM_OUTPUT_ARRAYS(hexq), KESTROM_OUTPUT_ARRAYS(tetc),
+    KESTROM_OUTPUT_ARRAYS(hexc), KESTROM_OUTPUT_ARRAYS(pril), KESTROM_OUTPUT_ARRAYS(priq),
+    KESTROM_OUTPUT_ARRAYS(pric)};
+#undef KESTROM_OUTPUT_ARRAYS
+
+// Class order of the GPU element module's copies.
+constexpr int32_t kGpuClassOrder[] = {1, 2, 7, 3, 4, 8, 5, 6, 9};
+
+template <class Slot>
+void copy_double(int32_t cls, int32_t code, Slot array) {
+  if (db_view(array).size() > 0) gpu_get_memory_double_(cls, code, db_view(array).data());
+}
+template <class Slot>
+void copy_float(int32_t cls, int32_t code, Slot array) {
+  if (db_view(array).size() > 0) gpu_get_memory_float_(cls, code, db_view(array).data());
+}
+
+void ascii_element_data_from_gpu() {
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    if (solid_element_count(c) == 0) continue;
+    const ClassArrays& a = class_arrays(c);
+    if (ig(kStressOnGpu) == 1) {
+      copy_double(c, kGpuStress, a.stress);
+      copy_double(c, kGpuHistory, a.history);
+    }
+    copy_double(c, kGpuRotation, a.rmat);
+    copy_double(c, kGpuStrain, a.strain);
+  }
+}
+
+void element_energies_from_gpu() {
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    if (solid_element_count(c) > 0) copy_float(c, kGpuEnergy, kOutputArrays[c].energy);
+}
+
+void particles_surface_from_gpu() {
+  if (db_view(slot::ip_cfd_sph_vec).size() > 0)
+    gpu_particles_surface_calculation_(db_view(slot::ip_cfd_sph_vec).data());
+}
+
+void cfd_database_from_gpu() {
+  if (db_view(slot::ip_cfd_prop).size() > 0)
+    gpu_cfd_get_database_data_(db_view(slot::ip_cfd_prop).data());
+}
+
+constexpr OutputDeviceCopies kGpuCopies = {
+    collect_element_data_from_gpu_, collect_fmat_from_gpu_,     ascii_element_data_from_gpu,
+    element_energies_from_gpu,      particles_surface_from_gpu, gpu_cfd_get_data_,
+    cfd_database_from_gpu};
+
+// The host copies only: used after a device failure.
+constexpr OutputDeviceCopies kHostOnly = {[](int32_t) {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}};
+
+bool reached_end() {
+  return rg(kCurrentTime) >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
+}
+
+bool ascii_due() {
+  return rg(kAsciiAccumulator) >= rg(kAsciiInterval);
+}
+
+bool frame_due() {
+  return rg(kResultAccumulator) >= rg(kResultInterval) ||
+         (rg(kCurrentTime) > rg(kTerminationTime) && ig(kSpringbackActive) != 1) ||
+         ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1;
+}
+
+bool nodal_pressure_sources() {
+  return ig(kLoadPressureCount) > 0 || ig(kContactCount) > 0 || ig(kLegacyContactCounter) > 0 ||
+         ig(kCfdOn) != 0;
+}
+
+// Step 5: nodal impulses and pressures.
+void nodal_pressures() {
+  nvtx_range_push_("contact pressure");
+  if (ig(kNodeImpulseOutput) != 0 && (ascii_due() || reached_end())) {
+    contact_pressure_();
+    auto force = db_view(slot::ip_node_pforce);
+    const int64_t n = std::min<int64_t>(force.size(), 3LL * ig(kNodeCount));
+    for (int64_t k = 0; k < n; ++k) force.data()[k] = 0.0;
+  }
+  nvtx_range_pop_();
+  nvtx_range_push_("contact pressure");
+  if (nodal_pressure_sources()) {
+    if (ascii_due() || rg(kResultAccumulator) >= rg(kResultInterval) || reached_end() ||
+        ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1) {
+      contact_pressure2_();
+    } else {
+      auto pressure = db_view(slot::ip_node_pressure);
+      const int64_t n = std::min<int64_t>(pressure.size(), ig(kNodeCount));
+      for (int64_t k = 0; k < n; ++k) pressure.data()[k] = 0.0f;
+    }
+  }
+  nvtx_range_pop_();
+}
+
+void cfd_cell_fields() {
+  if (ig(kCfdOn) <= 0 || db_view(slot::ip_cfd_idata).size() < 3) return;
+  const int64_t cells = static_cast<int64_t>(db_at(slot::ip_cfd_idata, 1)) *
+                        db_at(slot::ip_cfd_idata, 2) * db_at(slot::ip_cfd_idata, 3);
+  if (cells <= 0) return;
+  const float c = db_at(slot::ip_cfd_rdata, 25);
+  for (int64_t k = 1; k <= cells; ++k) {
+    db_at(slot::ip_cfd_mtype, k) = db_at(slot::ip_cfd_eta, k) >= 0.5f ? 1.0f : 0.0f;
+    const float density = db_at(slot::ip_cfd_densg, k);
+    db_at(slot::ip_cfd_temp, k) =
+        density > 0.0f ? db_at(slot::ip_cfd_enrg, k) / (density * c) : 0.0f;
+  }
+}
+
+// Step 6: the result frame (and the preview stop after input errors).
+void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) {
+  OutputDeviceCopies& device = output_device_copies();
+  ig(kOutputNowRequest) = 0;
+  if (ig(kCheckRunFlag) != 1) {
+    nvtx_range_push_("collect from GPU");
+    if (ig(kGpuElementProcessing) > 0 && rg(kCurrentTime) != rg(kStartTime) && mode != -1)
+      device.element_data(0);
+    if (ig(kFormingOutput) == 1) compute_sheet_thickness_();
+    if (ig(kParticleDomainPresent) == 1) particle_domain_velocity_output_();
+    nvtx_range_pop_();
+  }
+  if (ig(kInputErrorFlag) == 1) {
+    write_preview_();
+    stop_code_(2);
+  }
+  if (ig(kContactCount) > 0 && db_view(slot::ip_csup_penetration).size() > 0) {
+    const int64_t n = std::min<int64_t>(db_view(slot::ip_csup_penetration).size(),
+                                        db_view(slot::ip_csup_npene).size() / 5);
+    for (int64_t k = 1; k <= n; ++k)
+      db_at(slot::ip_csup_penetration, k) = db_at(slot::ip_csup_npene, 5 * k - 4);
+  }
+  int64_t directions[3] = {0, 0, 0};
+  collect_element_directions_(0, directions);
+  if (directions[0] + directions[1] + directions[2] > 0) {
+    device.fmat();
+    collect_element_directions_(1, directions);
+  }
+  if (ig(kParticleDomainPresent) == 1) {
+    particle_gas_pressure_();
+    particle_sph_temperature_();
+  }
+  mass_scaling_percentages();
+  if (ig(kFragmentListOn) == 1) particle_sph_fragment_();
+  thickness_(1);
+  thickness_(2);
+  if (ig(kParticleDomainCount) > 0 && ig(kGpuParticleDomain) > 0) device.particles_surface();
+  if (ig(kGpuCfd) == 1 && ig(kCfdOn) != 0) {
+    device.cfd_data();
+    if (rg(kCurrentTime) >= rg(kTerminationTime) || ig(kTerminateFlag) == 1) cfd_db_end_();
+  }
+  cfd_cell_fields();
+  if (ig(kContactWear) == 1 && (rg(kCurrentTime) > rg(kTerminationTime) || ig(kTerminateFlag) == 1))
+    output_contact_wear_displacements_();
+  write_output_(ig(kFrameCounter), contact_data, thickness_offset);
+}
+
+// Step 8: the element data the ASCII rows of the next cycle read.
+void ascii_collection() {
+  OutputDeviceCopies& device = output_device_copies();
+  const bool after_start = rg(kCurrentTime) > rg(kStartTime);
+  if (ig(kGpuElementProcessing) > 0 && after_start) device.ascii_element_data();
+  if (ig(kStressOnGpu) == 1 && after_start) {
+    device.element_energies();
+    sum_part_energies();
+  }
+  if (ig(kPartSensorCount) > 0) write_output_sensor_part_();
+}
+
+// Step 10: the restart dump, with its file number cycling over the kept files.
+void restart_dump(int32_t mode) {
+  if (ig(kDumpBeyondEnd) != 0 || mode == 1) return;
+  if (rg(kDumpAccumulator) < rg(kDumpInterval) && ig(kTerminateFlag) != 1 && ig(kDumpRequest) != 1)
+    return;
+  OutputDeviceCopies& device = output_device_copies();
+  ig(kDumpCounter) += 1;
+  if (ig(kDumpCounter) > ig(kMaxDumpFiles)) ig(kDumpCounter) = 1;
+  if (ig(kGpuElementProcessing) > 0) device.element_data(1);
+  if (ig(kGpuCfd) > 0 && ig(kCfdOn) != 0) device.cfd_database_data();
+  write_dump_file_(ig(kDumpCounter));
+  write_restart_ascii_();
+  ig(kDumpRequest) = 0;
+  rg(kDumpAccumulator) -= rg(kDumpInterval);
+}
+
+}  // namespace
+
+OutputDeviceCopies& output_device_copies() {
+  static OutputDeviceCopies copies = kGpuCopies;
+  return copies;
+}
+
+void reset_output_device_copies() {
+  output_device_copies() = kGpuCopies;
+}
+
+void sum_part_energies() {
+  auto part = db_view(slot::ip_part_rdata);
+  const int32_t parts = ig(kPartCount);
+  if (part.size() < static_cast<int64_t>(kPartRealWords) * parts) return;
+  for (int32_t p = 1; p <= parts; ++p)
+    part.data()[static_cast<int64_t>(kPartRealWords) * (p - 1) + kPartInternalEnergyWord - 1] = 0.0;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    const int32_t n = solid_element_count(c);
+    if (n == 0 || db_view(kOutputArrays[c].energy).size() < n) continue;
+    const float* energy = db_view(kOutputArrays[c].energy).data();
+    const int32_t* pid = db_view(class_arrays(c).pid).data();
+    for (int32_t e = 0; e < n; ++e)
+      part.data()[static_cast<int64_t>(kPartRealWords) * (pid[e] - 1) + kPartInternalEnergyWord -
+                  1] += energy[e];
+  }
+}
+
+void mass_scaling_percentages() {
+  const int64_t nodes = ig(kNodeCount);
+  if (db_view(slot::ip_node_mscale).size() < nodes || db_view(slot::ip_node_mass).size() < nodes ||
+      db_view(slot::ip_node_addmass).size() < nodes)
+    return;
+  float* percent = db_view(slot::ip_node_mscale).data();
+  const double* mass = db_view(slot::ip_node_mass).data();
+  const double* added = db_view(slot::ip_node_addmass).data();
+#pragma omp parallel for schedule(static)
+  for (int64_t k = 0; k < nodes; ++k)
+    if (mass[k] > 0.0) percent[k] = static_cast<float>(100.0 * added[k] / mass[k]);
+}
+
+void collect_element_data_from_gpu_(int32_t mode) {
+  for (int32_t c : kGpuClassOrder) {
+    if (solid_element_count(c) == 0) continue;
+    const ClassArrays& a = class_arrays(c);
+    copy_double(c, kGpuRotation, a.rmat);
+    if (mode == 1) {
+      copy_double(c, kGpuFmat, a.fmat);
+      copy_double(c, kGpuUmat, a.umat);
+      copy_double(c, kGpuUinv, kOutputArrays[c].uinv);
+    }
+    if (ig(kStressOnGpu) == 1) {
+      copy_double(c, kGpuStress, a.stress);
+      copy_double(c, kGpuStrain, a.strain);
+      copy_double(c, kGpuStrainIncrement, kOutputArrays[c].deps);
+      copy_double(c, kGpuHistory, a.history);
+      copy_float(c, kGpuInternalEnergy, a.eint);
+    }
+  }
+}
+
+void collect_fmat_from_gpu_() {
+  if (ig(kStressOnGpu) != 1) return;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    if (solid_element_count(c) > 0) copy_double(c, kGpuFmat, class_arrays(c).fmat);
+}
+
+void output_(int32_t mode) {
+  timer_start_(kClockOutput);
+  nvtx_range_push_("Output");
+  const bool benchmark_without_folder = ig(kBenchmarkRun) == 1 && output_folder_prefix().empty();
+  if (!benchmark_without_folder) {
+    report_unwritten_output_requests_();
+    const bool frame = frame_due();
+    if (frame) ig(kFrameCounter) += 1;
+    const int32_t contact_data = ig(kLoadPressureCount) > 0 || ig(kLoadAirBlastCount) > 0 ? 1 : 0;
+    const int64_t thickness_offset = ig(kFormingOutput) == 1 ? 2LL * ig(kNodeCount) : 0;
+    if (ig(kCheckRunFlag) != 1) nodal_pressures();
+    if (frame) result_frame(mode, contact_data, thickness_offset);
+    if (ig(kInputErrorFlag) == 0) {
+      if (ascii_due() || ig(kTerminateFlag) == 1) ascii_collection();
+      if (ig(kUserCollectionCount) > 0) write_output_user_collection_();
+      restart_dump(mode);
+    }
+  }
+  nvtx_range_pop_();
+  timer_stop_(kClockOutput);
+}
+
+void output_zek_() {
+  // The device has failed: every copy is left out, the host copies are written.
+  OutputDeviceCopies& device = output_device_copies();
+  const OutputDeviceCopies saved = device;
+  device = kHostOnly;
+  ig(kOutputNowRequest) = 1;
+  output_(-1);
+  device = saved;
+}

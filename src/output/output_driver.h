@@ -1,0 +1,25 @@
+// Internals of the output driver shared with its tests.
+#pragma once
+
+#include <cstdint>
+
+// The device copies the output driver asks for, as replaceable entries so that
+// a test can count them. Each copies from the GPU modules into the host arrays.
+struct OutputDeviceCopies {
+  void (*element_data)(int32_t mode);  // collect_element_data_from_gpu_
+  void (*fmat)();                      // collect_fmat_from_gpu_
+  void (*ascii_element_data)();        // stresses, history, rotations, strains
+  void (*element_energies)();          // element energies of every class
+  void (*particles_surface)();         // particle surface data
+  void (*cfd_data)();                  // CFD state
+  void (*cfd_database_data)();         // CFD database data of a dump
+};
+OutputDeviceCopies& output_device_copies();
+// Restores the copies that call the GPU driver.
+void reset_output_device_copies();
+
+// Word 12 of every part block of ip_part_rdata set to 0, then the element
+// energies of every class summed into the block of the element's part.
+void sum_part_energies();
+// ip_node_mscale = 100 * added mass / mass for every node of positive mass.
+void mass_scaling_percentages();

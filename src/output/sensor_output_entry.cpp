@@ -1,0 +1,23 @@
+// Row writers of the sensors and special outputs that the ASCII dispatch and
+// the output driver call. Their commands are refused by the model build
+// until they are built.
+#include "output_entry.h"
+
+// placeholder: thickness sensors are not built yet.
+void output_sensor_thickness_() {}
+// placeholder: point sensors are not built yet (mode 0 evaluates, 1 also writes).
+void write_output_sensor_(int32_t) {}
+// placeholder: air-blast sensors are not built yet.
+void write_output_sensor_air_() {}
+// placeholder: part sensors are not built yet.
+void write_output_sensor_part_() {}
+// placeholder: section outputs are not built yet.
+void section_output_() {}
+// placeholder: user outputs are not built yet.
+void write_output_user_() {}
+// placeholder: user output collections are not built yet.
+void write_output_user_collection_() {}
+// placeholder: J-integral outputs are not built yet.
+void j_integral_output_() {}
+// placeholder: witness plates are not built yet.
+void output_witness_plate_() {}
