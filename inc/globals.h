@@ -236,6 +236,11 @@ inline constexpr int kNodeSplittingOn = 2473;
 inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function data are unready
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
+// Loads: gravity slots (direction, curve, added-mass switch, coordinate system
+// per slot), the node-load and prescription record counts.
+inline constexpr int kGravityIntFirst = 2477;  // 2477..2488: 4 words x 3 slots
+inline constexpr int kNodeLoadCount = 2489;
+inline constexpr int kPrescribedNodeRecords = 2491;
 
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;
@@ -284,6 +289,7 @@ inline constexpr int kJointTimeStepLimit = 11529;
 inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
+inline constexpr int kGravityRealFirst = 11640;  // 11640..11645: scale, value x 3 slots
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

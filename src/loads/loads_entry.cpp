@@ -2,10 +2,6 @@
 #include "loads_entry.h"
 #include "model/build_placeholders.h"
 
-// placeholder: loads are not built yet (the model build refuses *LOAD_ commands).
-void apply_external_forces_() {}
-// placeholder: prescribed motion is not built yet (the model build refuses *BC_MOTION).
-void bc_motion_node_(int32_t phase) {}
 // placeholder: teleports are not built yet.
 void bc_teleport_() {}
 // placeholder: added masses are not built yet (the model build refuses *ADD_MASS).

@@ -16,3 +16,5 @@ void remesh_component_box_() {}
 void node_splitting_merge_forces_(std::span<double> force) {}
 // placeholder: node splitting is not built yet.
 void node_splitting_(std::span<double> masses, int32_t mode) {}
+// placeholder: node splitting with softening is not built yet; no cohesive forces.
+void node_splitting_csoft_() {}
