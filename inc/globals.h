@@ -290,6 +290,7 @@ inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
 inline constexpr int kGravityRealFirst = 11640;  // 11640..11645: scale, value x 3 slots
+inline constexpr int kSymmetryTolerance = 11646;
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

@@ -59,3 +59,7 @@ void set_rigid_bc_from_node_constraints_(std::span<const int32_t> rigid_nptr,
 // otherwise when their windows overlap.
 bool node_records_conflict(bool fixed_a, double start_a, double end_a, bool fixed_b,
                            double start_b, double end_b);
+
+// ---- BC_SYMMETRY --------------------------------------------------------------------------
+// Planes, node plane codes, face flags and snapped nodes (model build).
+void init_symmetry_();

@@ -1,6 +1,5 @@
 // Load and boundary-condition stages called by the time loop.
 #include "loads_entry.h"
-#include "model/build_placeholders.h"
 
 // placeholder: teleports are not built yet.
 void bc_teleport_() {}
@@ -8,5 +7,3 @@ void bc_teleport_() {}
 void added_mass_(int32_t phase) {}
 // placeholder: periodic node pairs are not built yet (the model build refuses *BC_PERIODIC).
 void bc_periodic_(std::span<double> forces, std::span<const double> masses) {}
-// placeholder: symmetry planes are not set up (the model build refuses *BC_SYMMETRY).
-void init_symmetry_() {}
