@@ -1,12 +1,15 @@
 // Set-ups of the load and prescription commands on decks read as the
 // start-up reads them: records, shares, start indices, slots and messages.
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "loads.h"
+#include "file_names.h"
+#include "units.h"
 #include "model/build_test_support.h"
 
 namespace {
@@ -243,4 +246,54 @@ TEST_F(LoadSetupDeathTest, MotionFaults) {
           motion_setup();
         },
         c.text);
+}
+
+namespace {
+std::vector<std::string> file_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+const std::string kRuler =
+    "#----------------------------------------------------------------------------------|--------|";
+const std::string kHead =
+    "#                                      title                                       |   id   |";
+}  // namespace
+
+// "load_force.out" and "prescribed.out" start with the unit-system line and
+// the title table of their commands, one "(a2,a80,i10)" line per command.
+TEST_F(LoadSetup, HistoryFilesStartWithTheirTitleTables) {
+  build("*LOAD_FORCE\n9\n0, 3, 3, 42\n*LOAD_FORCE\n0, 2, 1, 42\n"
+        "*BC_MOTION\n0, 1, 1\n*BC_MOTION\n0, 2, 2\n");
+  ig(kLogFilesFlag) = 1;
+  const int32_t commands = command_count(kKeywordLoadForce);
+  ensure_array(slot::ip_load_ioutput, 10 * commands);
+  init_force_(1);
+  int32_t rigid = 0;
+  init_bc_motion_(rigid, 1);
+  unit_close(133);
+  unit_close(103);
+  struct Expected {
+    int slot;
+    std::vector<int32_t> ids;
+  };
+  for (const Expected& e : {Expected{kSlotLoadForce, {9, 2}}, Expected{kSlotPrescribed, {1, 2}}}) {
+    const std::vector<std::string> lines = file_lines(file_name_slot(e.slot));
+    ASSERT_GE(lines.size(), 7u) << e.slot;
+    EXPECT_EQ(lines[0].rfind("# UNIT SYSTEM: ", 0), 0u);
+    size_t r = 0;
+    while (r < lines.size() && lines[r] != kRuler) ++r;
+    ASSERT_LT(r + 5, lines.size() + 1) << e.slot;
+    EXPECT_EQ(lines[r + 1], kHead);
+    EXPECT_EQ(lines[r + 2], kRuler);
+    for (size_t i = 0; i < e.ids.size(); ++i) {
+      const std::string& line = lines[r + 3 + i];
+      ASSERT_EQ(line.size(), 92u) << line;
+      EXPECT_EQ(line.substr(0, 2), "#%");
+      EXPECT_EQ(std::stoi(line.substr(82)), e.ids[i]);
+    }
+    EXPECT_EQ(lines[r + 3 + e.ids.size()], "#");
+    EXPECT_EQ(lines.size(), r + 4 + e.ids.size());
+  }
 }
