@@ -249,15 +249,22 @@ void apply_node_forces_() {
   double* out = db_view(slot::ip_load_routput).data();
   for (int32_t i = 0; i < commands; ++i) out[10 * i] = out[10 * i + 1] = out[10 * i + 2] = 0.0;
   const int32_t records = ig(kNodeLoadCount);
+  // Positions are stable through the loop: nothing here grows a pool.
+  const int32_t* iloads = db_view(slot::ip_node_iload).data();
+  const double* rloads = db_view(slot::ip_node_rload).data();
+  const double* coord = db_view(slot::ip_node_coord).data();
+  const double* velo = db_view(slot::ip_node_velo).data();
+  const double* initial = db_view(slot::ip_node_ini_coord).data();
+  double* eforce = db_view(slot::ip_node_eforce).data();
   for (int32_t r = 0; r < records; ++r) {
-    const int32_t* iload = &db_at(slot::ip_node_iload, 10LL * r + 1);
-    const double* rload = &db_at(slot::ip_node_rload, 10LL * r + 1);
+    const int32_t* iload = iloads + 10LL * r;
+    const double* rload = rloads + 10LL * r;
     if (t < rload[1] || t > rload[2]) continue;
     const int64_t k = iload[0] - 1;
-    double* x = &db_at(slot::ip_node_coord, 3 * k + 1);
-    double* v = &db_at(slot::ip_node_velo, 3 * k + 1);
-    double* x0 = &db_at(slot::ip_node_ini_coord, 3 * k + 1);
-    set_evaluation_position_(x, x0);
+    const double* v = velo + 3 * k;
+    // Only a function of the loaded point's state needs its position.
+    if (function_type_(iload[1]) != kCurveTabulated)
+      set_evaluation_position_(coord + 3 * k, initial + 3 * k);
     double value = 0.0;
     load_curve_(iload[1], t - rload[1], value);
     const double f = rload[0] * value;
@@ -267,8 +274,8 @@ void apply_node_forces_() {
       e[d - 1] = 1.0;
     else
       csys_axis(iload[3], d, e);
-    double* force = &db_at(slot::ip_node_eforce, 3 * k + 1);
-    double* record = &db_at(slot::ip_load_routput, 10LL * (iload[5] - 1) + 1);
+    double* force = eforce + 3 * k;
+    double* record = out + 10LL * (iload[5] - 1);
     double power = 0.0;
     for (int c = 0; c < 3; ++c) {
       force[c] += f * e[c];
