@@ -241,6 +241,7 @@ inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs th
 inline constexpr int kGravityIntFirst = 2477;  // 2477..2488: 4 words x 3 slots
 inline constexpr int kNodeLoadCount = 2489;
 inline constexpr int kPrescribedNodeRecords = 2491;
+inline constexpr int kParticleFollowSolids = 2492;  // 1: the particles follow the solids
 
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;

@@ -1,5 +1,6 @@
 // LOAD_GRAVITY: up to three gravity slots in the global records, set up once
 // and applied to every node each cycle.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -52,6 +53,45 @@ void direction_vector(int32_t d, int32_t csys, double* e) {
     return;
   }
   csys_axis(csys, d, e);
+}
+
+// Gravity on the particles of the particle domain: the high-explosive
+// particles, or, when the particles follow the solids, the soil and SPH
+// particles (with the hydrostatic start pressure of the SPH particles in the
+// cycle at the start time).
+void particle_gravity(double g, const double* e) {
+  const int32_t* counts = db_view(slot::ip_pdomain_idata).data();
+  const int64_t air = counts[0], explosive = counts[1], soil = counts[2], sph = counts[3];
+  const bool follow = ig(kParticleFollowSolids) == 1;
+  const int64_t first = follow ? air + explosive : air;
+  const int64_t last = follow ? air + explosive + soil + sph : air + explosive;
+  const float* x = db_view(slot::ip_pdomain_coord).data();
+  if (follow && sph > 0 && rg(kCurrentTime) == rg(kStartTime)) {
+    const int64_t s0 = air + explosive + soil;
+    double top = -1e20;
+    for (int64_t i = s0; i < s0 + sph; ++i)
+      top = std::max(top, x[4 * i] * e[0] + x[4 * i + 1] * e[1] + x[4 * i + 2] * e[2]);
+    float* pres0 = db_view(slot::ip_pdomain_pres0).data();
+    const float* factor = db_view(slot::ip_pdomain_cmat_sph).data();
+    for (int64_t i = s0; i < s0 + sph; ++i) {
+      const double h = x[4 * i] * e[0] + x[4 * i + 1] * e[1] + x[4 * i + 2] * e[2];
+      pres0[i] = static_cast<float>(factor[i] * g * (top - h));
+    }
+  }
+  const int32_t* leak = db_view(slot::ip_pdomain_leak).data();
+  const float* mass = db_view(slot::ip_pdomain_mass).data();
+  const float* velo = db_view(slot::ip_pdomain_velo).data();
+  float* force = db_view(slot::ip_pdomain_force).data();
+  const double dt = rg(kTimeStep);
+  double work = 0.0;
+  for (int64_t i = first; i < last; ++i) {
+    if (leak[i] == 1) continue;
+    const double m = mass[i];
+    for (int c = 0; c < 3; ++c) force[4 * i + c] -= static_cast<float>(g * m * e[c]);
+    const double ve = velo[4 * i] * e[0] + velo[4 * i + 1] * e[1] + velo[4 * i + 2] * e[2];
+    work -= ve * m * g * dt;
+  }
+  rg(kExternalWork) += work;
 }
 
 }  // namespace
@@ -109,6 +149,7 @@ void gravity_() {
     gravity_value(b) = g;
     double e[3];
     direction_vector(d, gravity_csys(b), e);
+    if (ig(kParticleDomainPresent) == 1) particle_gravity(g, e);
     if (n < 1) continue;
     double* force = db_view(slot::ip_node_eforce).data();
     const double* mass = db_view(slot::ip_node_mass).data();

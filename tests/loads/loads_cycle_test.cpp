@@ -246,3 +246,41 @@ TEST(ConstraintCodes, AxisFlagsRoundTrip) {
   for (int32_t c = 0; c < 8; ++c)
     EXPECT_EQ(constraint_code(kConstraintAxes[c][0], kConstraintAxes[c][1], kConstraintAxes[c][2]), c);
 }
+
+// Particles: the high-explosive kind is loaded; when the particles follow
+// the solids the soil and SPH kinds are, leaking particles never, and the SPH
+// particles get the hydrostatic start pressure c g (h_max - h) at the start.
+TEST_F(NodeModel, GravityOnParticles) {
+  for (int32_t follow : {0, 1}) {
+    SetUp();
+    build({1.0});
+    ig(kParticleDomainPresent) = 1;
+    ig(kParticleFollowSolids) = follow;
+    // One particle of each kind, then a second SPH particle that leaks.
+    db_append(slot::ip_pdomain_idata, std::vector<int32_t>{1, 1, 1, 2});
+    const int32_t count = 5;
+    db_append(slot::ip_pdomain_leak, std::vector<int32_t>{0, 0, 0, 0, 1});
+    std::vector<float> x(4 * count, 0.0f), velo(4 * count, 0.0f), mass(count, 2.0f);
+    x[4 * 3 + 2] = 1.0f;
+    x[4 * 4 + 2] = 3.0f;
+    for (int32_t i = 0; i < count; ++i) velo[4 * i + 2] = -1.0f;
+    db_append(slot::ip_pdomain_coord, x);
+    db_append(slot::ip_pdomain_velo, velo);
+    db_append(slot::ip_pdomain_mass, mass);
+    db_expand(slot::ip_pdomain_force, 4 * count);
+    db_expand(slot::ip_pdomain_pres0, count);
+    db_append(slot::ip_pdomain_cmat_sph, std::vector<float>(count, 0.5f));
+    gravity_slot(1, 3, constant(10.0), 1);
+    rg(kTimeStep) = 0.01;
+    rg(kCurrentTime) = rg(kStartTime);
+    gravity_();
+    const bool loaded[5] = {false, follow == 0, follow == 1, follow == 1, false};
+    for (int32_t i = 0; i < count; ++i)
+      EXPECT_EQ(db_at(slot::ip_pdomain_force, 4 * i + 3), loaded[i] ? -20.0f : 0.0f)
+          << "particle " << i << " follow " << follow;
+    // Work of the loaded particles: -(v.e) m g dt each.
+    EXPECT_NEAR(rg(kExternalWork), (follow == 1 ? 2 : 1) * 0.2, 1e-7);
+    EXPECT_EQ(db_at(slot::ip_pdomain_pres0, 4), follow == 1 ? 0.5f * 10.0f * 2.0f : 0.0f);
+    EXPECT_EQ(db_at(slot::ip_pdomain_pres0, 5), 0.0f);
+  }
+}
