@@ -1,4 +1,4 @@
-// Shared pieces of the load history files: the command title table and the
+// Shared parts of the load history files: the command title table and the
 // test whether a row is due.
 #include "load_history.h"
 

@@ -1,4 +1,4 @@
-// Shared pieces of the load history files ("load_force.out", "prescribed.out").
+// Shared parts of the load history files ("load_force.out", "prescribed.out").
 #pragma once
 
 #include <cstdint>
