@@ -266,6 +266,13 @@ inline constexpr int kPowderBurn = 3065;          // a powder-burn material is p
 inline constexpr int kPartSensorCount = 3066;
 inline constexpr int kUserCollectionCount = 3067;
 
+// Loads: gravity slots (direction, curve, added-mass switch, coordinate system
+// per slot), the node-load and prescription record counts.
+inline constexpr int kGravityIntFirst = 2477;  // 2477..2488: 4 words x 3 slots
+inline constexpr int kNodeLoadCount = 2489;
+inline constexpr int kPrescribedNodeRecords = 2491;
+inline constexpr int kParticleFollowSolids = 2492;  // 1: the particles follow the solids
+
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;
 inline constexpr int32_t kEchoInputLine = -123456;
@@ -313,8 +320,11 @@ inline constexpr int kJointTimeStepLimit = 11529;
 inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
-inline constexpr int kParticleDomainEnergyInput = 11650;  // energy given to the particles
-inline constexpr int kContactEnergyIncrementFirst = 11640;  // 11640..11642: this cycle's contact energies
+// Words 11611..11636 chosen here (11641..11657 hold energy and damping words).
+inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x 3 slots
+inline constexpr int kSymmetryTolerance = 11617;
+inline constexpr int kContactEnergyIncrementFirst = 11618;  // 11618..11620: this cycle's contact energies
+inline constexpr int kParticleDomainEnergyInput = 11621;    // energy given to the particles
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

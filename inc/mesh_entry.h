@@ -16,6 +16,8 @@ void remesh_component_box_();
 // Adds together the forces (3 per node) of split node copies that still belong
 // together.
 void node_splitting_merge_forces_(std::span<double> force);
+// Cohesive softening forces across split faces, added to the internal forces.
+void node_splitting_csoft_();
 // Node-splitting step; mode 1 with the working masses.
 void node_splitting_(std::span<double> masses, int32_t mode);
 

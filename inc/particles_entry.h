@@ -5,6 +5,8 @@
 #include <cstdint>
 
 void particle_domain_run_();
+// LOAD_PRESSURE on SPH sub-domains of the particle domain (external loads).
+void load_pressure_sph_();
 void merge_sph_();
 // Stops the free nodes marked by *PERODE.
 void perode_free_nodes_();

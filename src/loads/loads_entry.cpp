@@ -1,16 +1,9 @@
 // Load and boundary-condition stages called by the time loop.
 #include "loads_entry.h"
-#include "model/build_placeholders.h"
 
-// placeholder: loads are not built yet (the model build refuses *LOAD_ commands).
-void apply_external_forces_() {}
-// placeholder: prescribed motion is not built yet (the model build refuses *BC_MOTION).
-void bc_motion_node_(int32_t phase) {}
 // placeholder: teleports are not built yet.
 void bc_teleport_() {}
 // placeholder: added masses are not built yet (the model build refuses *ADD_MASS).
 void added_mass_(int32_t phase) {}
 // placeholder: periodic node pairs are not built yet (the model build refuses *BC_PERIODIC).
 void bc_periodic_(std::span<double> forces, std::span<const double> masses) {}
-// placeholder: symmetry planes are not set up (the model build refuses *BC_SYMMETRY).
-void init_symmetry_() {}

@@ -26,3 +26,5 @@ int32_t split_face_neighbor_(int32_t face) {
   (void)face;
   return 0;
 }
+// placeholder: node splitting with softening is not built yet; no cohesive forces.
+void node_splitting_csoft_() {}

@@ -33,9 +33,6 @@ void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
 void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<int32_t> exchange,
                                     int32_t user_slot);
 
-// ---- loads (src/loads) --------------------------------------------------------------
-void init_symmetry_();
-
 // ---- other: contact, mesh tools, rebar, specimens, restart lists, mass scaling ------
 void init_csup_id_();
 void define_component_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,

@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "gpu_entry.h"
 #include "keyword_ids.h"
+#include "loads.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "output_entry.h"

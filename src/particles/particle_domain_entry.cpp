@@ -5,3 +5,5 @@
 void particle_domain_run_() {}
 // placeholder: SPH ties of the particle domain are not built yet.
 void merge_sph_() {}
+// placeholder: pressure loads on SPH sub-domains are not built yet.
+void load_pressure_sph_() {}

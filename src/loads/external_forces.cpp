@@ -1,0 +1,37 @@
+// The external-load driver: every load stage once per cycle, in fixed order,
+// on the external-forces stopwatch.
+#include "cfd_entry.h"
+#include "clocks.h"
+#include "loads.h"
+#include "mesh_entry.h"
+#include "particles_entry.h"
+
+void apply_external_forces_() {
+  timer_start_(kClockExternalForces);
+  apply_load_face_();
+  load_pressure_sph_();
+  apply_node_forces_();
+  undex_();
+  gravity_();
+  damping_();
+  force_centrifugal_();
+  node_splitting_csoft_();
+  force_interact_();
+  load_em_cable_();
+  apollo_exchange_();
+  cfd_(2);
+  timer_stop_(kClockExternalForces);
+}
+
+// placeholder: face loads are not built yet (the model build refuses *LOAD_PRESSURE, *LOAD_SHEAR, *LOAD_AIR_BLAST).
+void apply_load_face_() {}
+// placeholder: underwater explosions are not built yet (the model build refuses *LOAD_UNDEX).
+void undex_() {}
+// placeholder: force interaction is not built yet (the model build refuses *LOAD_FORCE_INTERACT).
+void force_interact_() {}
+// placeholder: cable loads are not built yet (the model build refuses *LOAD_EM_CABLE).
+void load_em_cable_() {}
+// placeholder: the APOLLO coupling is not built yet (the model build refuses *COUPLING_APOLLO).
+void apollo_exchange_() {}
+// placeholder: mass damping is not built yet (the model build refuses *LOAD_DAMPING).
+void damping_() {}

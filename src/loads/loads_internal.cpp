@@ -1,0 +1,56 @@
+// Helpers shared by the load and boundary-condition set-ups.
+#include "loads_internal.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "curves.h"
+#include "database.h"
+#include "expressions.h"
+#include "globals.h"
+#include "keyword_ids.h"
+#include "messages.h"
+#include "model_sets.h"
+
+void mark_face_set_nodes(int32_t set_id, std::span<int32_t> node_mask, int32_t keyword,
+                         int32_t command) {
+  const int32_t faces = ig(kFaceCount);
+  std::vector<int32_t> face_mask(static_cast<size_t>(std::max(faces, 0)) + 1, 0);
+  int32_t id = set_id;
+  mark_set_(id, kKeywordSetFace, face_mask, 0);
+  if (id == -1) error0_(keyword, command, 0, 0, kMsgInvalidFaceSetId, 1);
+  for (int32_t f = 1; f <= faces; ++f) {
+    if (face_mask[f - 1] == 0) continue;
+    for (int32_t k = 1; k <= 4; ++k) {
+      const int32_t node = db_at(slot::ip_face_1, 6LL * (f - 1) + k);
+      if (node > 0) node_mask[node - 1] = 1;
+    }
+    const int32_t first = db_at(slot::ip_face_4, f), last = db_at(slot::ip_face_4, f + 1);
+    for (int32_t p = first; p < last; ++p) {
+      const int32_t node = db_at(slot::ip_face_5, p);
+      if (node > 0) node_mask[node - 1] = 1;
+    }
+  }
+}
+
+void csys_axis(int32_t csys, int32_t d, double* e) {
+  for (int c = 0; c < 3; ++c) e[c] = db_at(slot::ip_csys_rdat, 100LL * (csys - 1) + 3 * d + c + 1);
+}
+
+double curve_at(int32_t index, double x) {
+  if (function_type_(index) == kCurveTabulated) return curve_value_(index, x);
+  double value = 0.0;
+  load_curve_(index, x, value);
+  return value;
+}
+
+double curve_ahead(int32_t index, double t, double dt) {
+  if (function_type_(index) == kCurveTabulated) return curve_value_(index, t + dt);
+  const double now = rg(kCurrentTime), variable = expression_variable(kVarTime);
+  rg(kCurrentTime) = expression_variable(kVarTime) = t + dt;
+  double value = 0.0;
+  load_curve_force_(index, t + dt, value);
+  rg(kCurrentTime) = now;
+  expression_variable(kVarTime) = variable;
+  return value;
+}

@@ -1,0 +1,19 @@
+// Helpers shared by the load and boundary-condition set-ups.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Marks (1) in node_mask every node of the faces of a face set: the corner
+// nodes and the higher-order nodes of each face. An unknown face set stops
+// the run with message 8 under command `command` of `keyword`.
+void mark_face_set_nodes(int32_t set_id, std::span<int32_t> node_mask, int32_t keyword,
+                         int32_t command);
+// Unit axis d (1..3) of record csys of the coordinate-system reals.
+void csys_axis(int32_t csys, int32_t d, double* e);
+// Value of a curve at abscissa x (a tabulated curve interpolated at x
+// itself, a function evaluated at the state in force).
+double curve_at(int32_t index, double x);
+// Value of a curve at time t + dt: a function is evaluated with the time
+// moved there for the call.
+double curve_ahead(int32_t index, double t, double dt);
