@@ -237,6 +237,22 @@ inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
 
+// Material stage and material cards (words 2560..2574 chosen here).
+inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
+inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
+inline constexpr int kPressureSmoothingInterval = 2562;
+inline constexpr int kEosInMaterials = 2563;       // a material names an equation of state
+inline constexpr int kCommandConcealed = 2565;     // the current command lay in a concealed part
+inline constexpr int kBrittleDamageOn = 2566;      // brittle damage in use
+inline constexpr int kStrainCrackDirection = 2567;  // strain-based crack direction in use
+inline constexpr int kStressCrackDirection = 2568;  // stress-based crack direction in use
+inline constexpr int kFractureEnergyTracked = 2569;
+inline constexpr int kAttentionWritten = 2570;
+inline constexpr int kStressSplitPresent = 2571;  // a material has failure type 3
+inline constexpr int kMixedCrackDirection = 2572;
+inline constexpr int kRegularisedDamage = 2573;
+inline constexpr int kCrackTipMarking = 2574;
+
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;
 inline constexpr int32_t kEchoInputLine = -123456;

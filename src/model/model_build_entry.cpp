@@ -21,6 +21,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
+#include "materials_entry.h"
 #include "messages.h"
 #include "model_entry.h"
 #include "units.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr int32_t kBuiltKeywords[] = {
     kKeywordTime,  kKeywordOutput, kKeywordCurve,      kKeywordPath,        kKeywordFunction,
     kKeywordTable, kKeywordMap,    kKeywordUnitSystem, kKeywordVelocityCap, kKeywordSmp,
+    kKeywordPropDamage, kKeywordPropThermal, kKeywordEos,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
@@ -49,6 +51,11 @@ void refuse_unbuilt_commands() {
   bool refused = false;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
+    // Materials are built per type; their damage and equation-of-state links wait.
+    if (id == kKeywordMat) {
+      refused = refuse_unbuilt_materials_() || refused;
+      continue;
+    }
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
