@@ -11,6 +11,8 @@ void output_damage_map_();
 // Erodes one solid element (internal index, class code 1..9) with an erosion
 // code and lists it in the eroded-element file.
 void erode_element_(int32_t element, int32_t element_class, int32_t code);
+// Closes the eroded-element list; the next erosion opens it again.
+void close_eroded_element_list_();
 // Erosion codes (the texts of the eroded-element list).
 inline constexpr int32_t kErosionSmallTimeStep = 1;
 inline constexpr int32_t kErosionLargeGeometricStrain = 2;

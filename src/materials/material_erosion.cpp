@@ -88,6 +88,10 @@ void erode_element_(int32_t element, int32_t cls, int32_t code) {
                                db_view(slot::ip_split_n2g).data());
 }
 
+void close_eroded_element_list_() {
+  unit_close(kUnitErodedElements);
+}
+
 void reset_split_face_neighbor_(int32_t element, int32_t cls, int32_t* face_links,
                                 int32_t* node_links) {
   std::array<int32_t, 6> faces{};
