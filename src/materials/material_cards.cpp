@@ -63,9 +63,10 @@ int32_t mat_real_length() {
   return static_cast<int32_t>(keyword_record_length(1, kKeywordMat));
 }
 
+// Titles of material commands are stored with 160 characters each.
 std::string_view mat_title(int32_t c) {
-  const int64_t length = keyword_record_length(3, kKeywordMat);
-  return command_text(kKeywordMat, length * (c - 1) + 1, length);
+  constexpr int64_t kWidth = 160;
+  return command_text(kKeywordMat, kWidth * (c - 1) + 1, kWidth);
 }
 
 // Commands sorted by ID, the first command on ties; duplicates and invalid

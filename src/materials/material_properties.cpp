@@ -25,6 +25,9 @@ int32_t rounded(double x) {
   return static_cast<int32_t>(std::lround(x));
 }
 
+// Titles of the property commands are stored with 80 characters each.
+constexpr int64_t kPropertyTitleWidth = 80;
+
 // ---- Damage property commands ------------------------------------------------------------
 
 struct DamageCommand {
@@ -49,8 +52,7 @@ DamageCommand damage_command(int32_t c) {
     d.p[i] = command_record_real(kw, c, 3 + i);
     d.fields[i] = command_function(kw, length * (c - 1) + 3 + i);
   }
-  const int64_t tl = keyword_record_length(3, kw);
-  d.title = command_text(kw, tl * (c - 1) + 1, tl);
+  d.title = command_text(kw, kPropertyTitleWidth * (c - 1) + 1, kPropertyTitleWidth);
   return d;
 }
 
@@ -143,8 +145,7 @@ ThermalCommand thermal_command(int32_t c) {
     t.values[i] = command_record_real(kw, c, 1 + i);
     t.curves[i] = command_function(kw, length * (c - 1) + 1 + i);
   }
-  const int64_t tl = keyword_record_length(3, kw);
-  t.title = command_text(kw, tl * (c - 1) + 1, tl);
+  t.title = command_text(kw, kPropertyTitleWidth * (c - 1) + 1, kPropertyTitleWidth);
   return t;
 }
 
