@@ -44,7 +44,7 @@ void refuse(int32_t shown, int32_t command) {
 void refuse_eos(int32_t id, int32_t shown, int32_t command) {
   const int32_t e = command_with_id(kKeywordEos, id);
   if (e != 0)
-    refuse(9000 + command_record_integer(kKeywordEos, e, 2), e);
+    refuse(kKeywordEos, e);
   else
     refuse(shown, command);
 }
