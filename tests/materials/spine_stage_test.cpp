@@ -335,3 +335,83 @@ TEST_F(SpineStage, ThreadCountDoesNotChangeTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// Elastic (type 1) and Johnson-Cook (type 2) parts through the start-up and
+// one cycle of the dispatch.
+class SpineElastic : public SpineStage {
+ protected:
+  void build_models(const std::vector<int32_t>& types, const std::vector<int32_t>& parts) {
+    build(types, parts);
+    const int32_t ne = static_cast<int32_t>(parts.size());
+    const double young = 210e9, nu = 0.3;
+    for (size_t m = 0; m < types.size(); ++m) {
+      double* r = &db_at(slot::ip_mat_parm, 200LL * static_cast<int64_t>(m) + 1);
+      r[0] = 7850.0, r[1] = young, r[2] = nu;
+      r[41] = r[42] = young / (2.0 * (1.0 + nu));
+      r[43] = young / (3.0 * (1.0 - 2.0 * nu));
+      if (types[m] == 2) r[6] = 3.5e8, r[7] = 2.75e8, r[8] = 0.36, r[12] = 1e20, r[13] = 1.0;
+    }
+    int32_t width = 0;
+    for (int32_t t : types) width = std::max(width, number_of_state_variables_[t - 1]);
+    std::vector<int32_t> lochis;
+    for (int32_t e = 1; e <= ne; ++e) lochis.push_back(1 + (e - 1) * kNip * width);
+    put(class_arrays(kHexl).lochis, lochis);
+    put(class_arrays(kHexl).history, std::vector<double>(kNip * width * ne + 1, 0.0));
+    put(class_arrays(kHexl).stress, std::vector<double>(6LL * kNip * ne, 0.0));
+    put(slot::ip_hexl_deps, std::vector<double>(6LL * kNip * ne, 0.0));
+    ig(kMaterialCount) = static_cast<int32_t>(types.size());
+  }
+  static double stiffness(int32_t e, int32_t column) {
+    return db_at(class_arrays(kHexl).stiffness, 6LL * (e - 1) + column);
+  }
+};
+
+TEST_F(SpineElastic, StartUpWritesTheStiffnessRecords) {
+  build_models({1, 2}, {1, 2});
+  fail(2) = 0;
+  init_mat_main_();
+  const double g = 210e9 / 2.6, k = 210e9 / 1.2;
+  EXPECT_DOUBLE_EQ(stiffness(1, 1), g);
+  EXPECT_DOUBLE_EQ(stiffness(1, 2), k);
+  EXPECT_EQ(stiffness(1, 3), 0.0);  // no viscosity
+  EXPECT_DOUBLE_EQ(stiffness(2, 1), g);
+  EXPECT_DOUBLE_EQ(stiffness(2, 2), k);
+  // The Johnson-Cook record defaults were applied once before the points.
+  EXPECT_EQ(db_at(slot::ip_mat_parm, 200 + 16 + 1), 1.0);
+  EXPECT_EQ(db_at(slot::ip_mat_parm, 200 + 17 + 1), 1.0);
+}
+
+TEST_F(SpineElastic, FailedElementsKeepTheirStartState) {
+  build_models({1}, {1, 1});
+  fail(2) = 1;
+  init_mat_main_();
+  EXPECT_EQ(stiffness(2, 1), 0.0);
+  EXPECT_GT(stiffness(1, 1), 0.0);
+}
+
+// Uniaxial strain increment: sigma_xx = (K + 4G/3) eps, sigma_yy = (K - 2G/3) eps.
+TEST_F(SpineElastic, UniaxialStrainThroughTheDispatch) {
+  build_models({1, 2}, {1, 1, 2});
+  init_mat_main_();
+  const double eps = 1e-4;
+  for (int32_t e = 1; e <= 3; ++e)
+    for (int32_t p = 1; p <= kNip; ++p) deps(e, p, 1) = eps, strain(e, p, 1) = eps;
+  rg(kTimeStep) = 1e-7;
+  run();
+  const double g = 210e9 / 2.6, k = 210e9 / 1.2;
+  for (int32_t e = 1; e <= 3; ++e)
+    for (int32_t p = 1; p <= kNip; ++p) {
+      EXPECT_NEAR(stress(e, p, 1), (k + 4.0 * g / 3.0) * eps, 1e-6 * k * eps) << e;
+      EXPECT_NEAR(stress(e, p, 2), (k - 2.0 * g / 3.0) * eps, 1e-6 * k * eps) << e;
+    }
+  EXPECT_DOUBLE_EQ(stiffness(1, 1), g);
+  EXPECT_DOUBLE_EQ(stiffness(1, 2), k);
+  EXPECT_TRUE(rows().empty());
+  // Work of the cycle: half before (zero stress) plus half after.
+  const double work = 0.5 * (k + 4.0 * g / 3.0) * eps * eps * 0.125 * 2 * kNip;
+  EXPECT_NEAR(rdata(1, 12), work, 1e-9 * work);
+}
+
+}  // namespace
