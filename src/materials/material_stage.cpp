@@ -183,6 +183,10 @@ void erode_marked(int32_t e1, int32_t e2, int32_t cls, std::vector<int32_t>& cod
   }
 }
 
+// Runs shorter than this are walked on the calling thread: a parallel region
+// costs more than it saves there.
+constexpr int32_t kParallelRun = 2048;
+
 int64_t point_base(int32_t e, int32_t nip) {
   return static_cast<int64_t>(e - 1) * nip;
 }
@@ -192,7 +196,7 @@ int64_t point_base(int32_t e, int32_t nip) {
 void strain_increment_check(const MaterialClassArgs& a, int32_t e1, int32_t e2, double limit) {
   std::vector<int32_t>& codes = pass_codes(e2);
   const int32_t nip = a.nip;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
   for (int32_t e = e1; e <= e2; ++e) {
     if (a.fail[e - 1] == 1) continue;
     const double* d = a.deps + 6 * point_base(e, nip);
@@ -307,7 +311,7 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const double* record = a.mat_parm + 200LL * (material - 1);
   const int32_t nsv = material_type_entry(number_of_state_variables_, type);
   std::vector<int32_t>& codes = pass_codes(e2);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
   for (int32_t e = e1; e <= e2; ++e) {
     const int32_t state = a.fail[e - 1];
     if (state > 1) {

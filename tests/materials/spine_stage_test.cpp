@@ -306,21 +306,21 @@ TEST_F(SpineStage, OtherClassCodesFailNoElement) {
   EXPECT_EQ(list_lines().size(), 19u);
 }
 
-// Many elements over three runs with scattered NaN increments and pending
+// Many elements over three runs (long enough to run in parallel) with scattered NaN increments and pending
 // codes: 1 and 4 threads give the same list, states and energies.
 TEST_F(SpineStage, ThreadCountDoesNotChangeTheResult) {
   auto outcome = [this](int threads) {
     std::vector<int32_t> parts;
-    for (int32_t e = 0; e < 300; ++e) parts.push_back(e < 100 ? 1 : (e < 220 ? 2 : 3));
+    for (int32_t e = 0; e < 6000; ++e) parts.push_back(e < 2500 ? 1 : (e < 5000 ? 2 : 3));
     build({38, 38, 38}, parts);
-    for (int32_t e = 7; e <= 300; e += 13) deps(e, 1 + e % kNip, 1 + e % 6) = kNaN;
-    for (int32_t e = 5; e <= 300; e += 17) fail(e) = 2 + e % 8;
+    for (int32_t e = 7; e <= 6000; e += 13) deps(e, 1 + e % kNip, 1 + e % 6) = kNaN;
+    for (int32_t e = 5; e <= 6000; e += 17) fail(e) = 2 + e % 8;
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
     run();
     omp_set_num_threads(before);
     std::vector<double> result;
-    for (int32_t e = 1; e <= 300; ++e) result.push_back(fail(e));
+    for (int32_t e = 1; e <= 6000; ++e) result.push_back(fail(e));
     for (int32_t p = 1; p <= 3; ++p) result.push_back(rdata(p, 12));
     std::vector<std::string> lines = rows();
     close_eroded_element_list_();
