@@ -3,6 +3,7 @@
 // their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "materials/material_record.h"
 #include "materials_entry.h"
 #include "model_entry.h"
+#include "model_tables.h"
 #include "parameters/parameter_test_support.h"
 #include "support/scratch_run.h"
 
@@ -35,6 +37,15 @@ class SpineCards : public ParameterTest {
     db_expand(slot::ip_mat_type, m);
     db_expand(slot::ip_mat_parm, 200 * m);
     db_expand(slot::ip_mat_fcn, 200 * m);
+    const int32_t eos = keyword_command_count(kKeywordEos);
+    ig(kEosCount) = eos;
+    if (eos > 0) {
+      db_expand(slot::ip_eos_i2u, eos + 1);
+      db_expand(slot::ip_eos_type, eos + 1);
+      db_expand(slot::ip_eos_parm, 50 * (eos + 1));
+      init_eos_data_(db_view(slot::ip_eos_i2u).span(), db_view(slot::ip_eos_type).span(),
+                     db_view(slot::ip_eos_parm).span());
+    }
     info_start_ = info_lines().size();
     split_ = 0;
     init_mat_data_(split_);
@@ -244,6 +255,62 @@ TEST_F(SpineCardsDeath, JohnsonCookDamageOnElasticStops) {
   EXPECT_STOP_SAYING(process("*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3, 7\n"
                              "*PROP_DAMAGE_JC\n7, 1\n0.1, 0.2, 0.3\n"),
                      "Invalid damage type");
+}
+
+TEST_F(SpineCards, DamagePropertyAndEquationsOfStateEchoExactly) {
+  process("*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3, 7\n"
+          "*PROP_DAMAGE_BRITTLE\n7, 1, 0, 0.0\n2.0e8, 0.0, 1.0e-6\n"
+          "*MAT_JC\n2, 7850.0, 2.1e11, 0.3, 0, 0, 3\n3.5e8, 2.75e8, 0.36, 0, 0, 0, 0, 1.0\n"
+          "*MAT_JC\n4, 7850.0, 2.1e11, 0.3, 0, 0, 6\n3.5e8, 2.75e8, 0.36, 0, 0, 0, 0, 1.0\n"
+          "*EOS_GRUNEISEN\n3, 1.49, 2.0, 0.5\n"
+          "*EOS_MURNAGHAN\n6, 7.0\n");
+  const std::vector<std::string> info = new_info();
+  auto block = [&](const std::string& first, size_t n) {
+    const auto it = std::find(info.begin(), info.end(), first);
+    EXPECT_NE(it, info.end()) << first;
+    if (it == info.end()) return std::vector<std::string>{};
+    return std::vector<std::string>(it, it + static_cast<long>(std::min<size_t>(n, info.end() - it)));
+  };
+  EXPECT_EQ(block(row("Damage property ID", "7"), 2),
+            (std::vector<std::string>{row("Damage property ID", "7"), row("Type", "elastic")}));
+  EXPECT_EQ(block(row("Tm", "1.0000E+20"), 1), std::vector<std::string>{row("Tm", "1.0000E+20")});
+  EXPECT_EQ(block(row("Equation-of-state type", "Gruneisen"), 6),
+            (std::vector<std::string>{row("Equation-of-state type", "Gruneisen"), row("S", "1.49"),
+                                      row("Gamma", "2.0"), row("L", "0.5"),
+                                      "  Pcut                       -1.0000E+20", ""}));
+  EXPECT_EQ(block("[ DAMAGE PROPERTIES ]", 11),
+            (std::vector<std::string>{"[ DAMAGE PROPERTIES ]", "", row("DAMAGE ID", "7"),
+                                      row("TITLE", ""), row("Type", "brittle"),
+                                      row("Failure type", "element erosion"),
+                                      row("sigs", "2.0000E+08"), row("Kc", "0.0"),
+                                      row("ts", "1.0000E-06"), row("as", "0.0"), row("bs", "0.0")}));
+  // The Murnaghan material (ID 4) ends its echo without equation-of-state rows.
+  const auto jc4 = std::find(info.begin(), info.end(), row("MATERIAL ID", "4"));
+  ASSERT_NE(jc4, info.end());
+  const auto blank = std::find(jc4, info.end(), "");
+  EXPECT_EQ(*(blank - 1), row("Thermal node split limit", "0.0"));
+  // Records: Kc 0 -> 1e20, split increment 0 -> 1, Pcut 0 -> -1e20 in the EOS record.
+  EXPECT_EQ(slot(1, 79), 8.0);
+  EXPECT_EQ(slot(1, 82), 1e20);
+  EXPECT_EQ(slot(1, 103), 1.0);
+  EXPECT_EQ(db_at(slot::ip_eos_parm, 4), -1e20);
+  EXPECT_EQ(slot(2, 99), 3.0);
+  EXPECT_EQ(slot(2, 44), 0.0);  // type 2 gets no copies
+  EXPECT_EQ(ig(kEosInMaterials), 1);
+  EXPECT_EQ(split_, 1);  // brittle damage splits
+  EXPECT_EQ(ig(kBrittleDamageOn), 1);
+}
+
+TEST_F(SpineCardsDeath, RepeatedDamageIdStopsEvenWhenOnlyConcealedMaterialsNameIt) {
+  EXPECT_STOP_SAYING(process("~conceal\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3, 7\n~end_conceal\n"
+                             "*PROP_DAMAGE_BRITTLE\n7, 1\n2.0e8\n"
+                             "*PROP_DAMAGE_BRITTLE\n7, 1\n3.0e8\n"),
+                     "Multiply defined damage command ID");
+}
+
+TEST_F(SpineCardsDeath, MetalCurveIdZeroStops) {
+  EXPECT_STOP_SAYING(process("*MAT_METAL\n1, 7850.0, 2.1e11, 0.3\n0\n"),
+                     "Invalid curve/function ID");
 }
 
 TEST(SpineCardPositions, RecordPositionsMapToCardAndField) {
