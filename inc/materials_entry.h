@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 void mat_main_();
 void runtime_damage_map_(int32_t mode);
@@ -23,6 +24,19 @@ inline constexpr int32_t kErosionInvalidStress = 7;
 inline constexpr int32_t kErosionLargeStrainIncrement = 8;
 inline constexpr int32_t kErosionLargePlasticStrain = 9;
 inline constexpr int32_t kErosionBoltFailure = 10;
+
+// ---- User-material services and element state ------------------------------
+// Output flag and name ("User: " + name) of state variable i (1..50) of user
+// material k (1..10).
+void mat_user_set_state_name_(int32_t k, int32_t i, std::string_view name);
+// History slot (1..count of the type) of the damage of user material k, and
+// its declaration: -(damage_id) when damage_id >= 1, else the failure type.
+void mat_user_set_damage_(int32_t k, int32_t slot, int32_t failure_type, int32_t damage_id);
+void re_activate_element_(int32_t element, int32_t cls);
+void zero_node_velocity_(int32_t element, int32_t cls);
+// One row of "quenrel.out" for the part when ASCII output is due.
+void quenrel_failure_(int32_t part_id);
+void close_quenrel_file_();
 
 // Start-up of every integration point of the nine solid classes: history
 // variables, start stresses and the stiffness records.

@@ -415,3 +415,63 @@ TEST_F(SpineElastic, UniaxialStrainThroughTheDispatch) {
 }
 
 }  // namespace
+
+namespace {
+
+using SpineServices = SpineStage;
+
+TEST_F(SpineServices, StateNamesAreStoredWithTheirPrefix) {
+  mat_user_set_state_name_(2, 1, "strain");
+  EXPECT_EQ(user_variable_.flags[1][0], 1);
+  const std::string name(user_variable_.names[1][0], kUserMaterialNameWidth);
+  EXPECT_EQ(name.substr(0, 13), std::string("User: strain") + '\0');
+  mat_user_set_state_name_(2, 50, std::string(60, 'x'));
+  const std::string cut(user_variable_.names[1][49], kUserMaterialNameWidth);
+  EXPECT_EQ(cut, "User: " + std::string(34, 'x'));
+}
+
+TEST_F(SpineServices, DamageDeclarations) {
+  number_of_state_variables_[9] = 10;
+  mat_user_set_damage_(1, 5, 1, 0);
+  EXPECT_EQ(location_of_damage_level_[9], 5);
+  EXPECT_EQ(location_of_damage_level_[kMaterialTypeSlots + 9], 5);
+  EXPECT_EQ(user_variable_.damage[0], 1);
+  mat_user_set_damage_(1, 5, 1, 7);
+  EXPECT_EQ(user_variable_.damage[0], -7);
+}
+
+using SpineServicesDeath = SpineStage;
+TEST_F(SpineServicesDeath, OutOfRangeDeclarationsStop) {
+  number_of_state_variables_[9] = 10;
+  EXPECT_STOP_SAYING(mat_user_set_damage_(1, 11, 1, 0), "Invalid value");
+  EXPECT_STOP_SAYING(mat_user_set_damage_(11, 1, 1, 0), "Invalid value");
+  EXPECT_STOP_SAYING(mat_user_set_state_name_(1, 51, "x"), "Invalid value");
+  EXPECT_STOP_SAYING(mat_user_set_state_name_(0, 1, "x"), "Invalid value");
+}
+
+TEST_F(SpineServices, ReActivationClearsTheFailedFlag) {
+  build({38}, {1, 1});
+  fail(2) = 1;
+  re_activate_element_(2, kHexl);
+  EXPECT_EQ(fail(2), 0);
+  EXPECT_EQ(ig(kTopologyChanged), 1);
+}
+
+// The file is opened at the first call, also when that is not at the start.
+TEST_F(SpineServices, FailureProbabilityFileOpensAtTheFirstCall) {
+  build({38}, {1});
+  rg(kStartTime) = 0.0;
+  rg(kAsciiInterval) = 1e-3;
+  rg(kAsciiAccumulator) = 1e-3;
+  quenrel_failure_(999);  // no element of the part
+  close_quenrel_file_();
+  std::ifstream in(folder_ / "quenrel.out");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(43, ' ') + "#! Time");
+  EXPECT_EQ(lines[1], std::string(25, ' ') + "#! Probability of failure");
+  EXPECT_EQ(lines[2], " 0.0015 0");
+}
+
+}  // namespace
