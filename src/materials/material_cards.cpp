@@ -172,9 +172,11 @@ void elastic_constants(MaterialContext& m) {
     r[1] = m.young;
     r[2] = m.nu;
   }
-  const double e = t == 4 ? 1.0 : m.young;
-  m.shear = e / (2.0 * (1.0 + m.nu));
-  m.bulk = e / (3.0 * (1.0 - 2.0 * m.nu));
+  // A rigid material takes E = 1 for its constants and for the checks, so a
+  // rigid card without a modulus is not refused.
+  if (t == 4) m.young = 1.0;
+  m.shear = m.young / (2.0 * (1.0 + m.nu));
+  m.bulk = m.young / (3.0 * (1.0 - 2.0 * m.nu));
   m.shear_card = m.shear;
   switch (t) {
     case 8: m.bulk = r[1], m.shear = r[6], m.nu = 0.0; break;

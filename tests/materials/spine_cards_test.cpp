@@ -313,6 +313,18 @@ TEST_F(SpineCardsDeath, MetalCurveIdZeroStops) {
                      "Invalid curve/function ID");
 }
 
+// Rigid: only the density is echoed; E = 1 for the constants; nu 0.7 passes.
+TEST_F(SpineCards, RigidEchoesTheDensityOnly) {
+  ig(kStressOnGpu) = 1;
+  process("*MAT_RIGID\n3, 7850.0, 0.0, 0.7\n");
+  const std::vector<std::string> expected = {"[ MATERIAL PROPERTIES ]", "", row("MATERIAL ID", "3"),
+                                             row("TITLE", ""), row("Type", "rigid"),
+                                             row("Density", "7850.0"), ""};
+  EXPECT_EQ(new_info(), expected);
+  EXPECT_DOUBLE_EQ(slot(1, 42), 1.0 / 3.4);
+  EXPECT_EQ(ig(kStressOnGpu), 0);  // every material rigid
+}
+
 TEST(SpineCardPositions, RecordPositionsMapToCardAndField) {
   int32_t row = 0, column = 0;
   const int32_t cases[][3] = {{1, 1, 2}, {6, 1, 7}, {7, 2, 1}, {14, 2, 8}, {15, 3, 1}, {22, 3, 8}};

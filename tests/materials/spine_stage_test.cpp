@@ -475,3 +475,16 @@ TEST_F(SpineServices, FailureProbabilityFileOpensAtTheFirstCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stage entry walks the classes with elements only.
+TEST_F(SpineStage, StageEntryUpdatesTheClassesWithElements) {
+  build({38}, {1, 1});
+  deps(2, 2, 2) = kNaN;
+  mat_main_();
+  EXPECT_EQ(fail(2), 1);
+  EXPECT_EQ(rows(), std::vector<std::string>{row(1002, 101, 8)});
+}
+
+}  // namespace
