@@ -2,11 +2,14 @@
 // type echoes under which label, its defaults, derived values and checks.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "curves.h"
 #include "globals.h"
+#include "material_layout.h"
 #include "logs.h"
 #include "materials/material_cards_internal.h"
+#include "materials_entry.h"
 #include "messages.h"
 
 namespace {
@@ -168,6 +171,45 @@ void type_fluid(MaterialContext& m) {
                 {6, "Artificial shear stiffness"}});
 }
 
+void type_orthotropic(MaterialContext& m) {
+  const double* r = m.record;
+  echo_rows(r, {{0, "Density"}, {1, "E1"}, {2, "E2"}, {3, "G12"}, {4, "pr12"}, {5, "pr23"},
+                {6, "c"}, {7, "cdec"}, {8, "Xt"}, {9, "Xc"}, {10, "Yt"}, {11, "Yc"},
+                {12, "beta"}, {13, "S"}});
+  echo_integer("erode", static_cast<int32_t>(r[14]));
+  echo_rows(r, {{15, "Residual strength"}, {16, "Kc"}, {17, "tc"}, {18, "ac"}});
+}
+
+// Compiled (10..14) and Python (15..19) user materials: echo, failure type
+// from the material's settings and curve references of the declared
+// parameter positions.
+void type_user(MaterialContext& m) {
+  double* r = m.record;
+  echo_elastic_constants(m);
+  for (int k = 1; k <= 16; ++k) echo_real("c" + std::to_string(k), r[5 + k]);
+  const int32_t u = m.type - 9;
+  const int32_t v = user_variable_.damage[u - 1];
+  if (v >= 0)
+    r[80] = v;
+  else if (-v - 1 < 200)
+    r[80] = r[-v - 1];
+  for (int j = 0; j < 25; ++j) {
+    const int32_t p = user_variable_.exchange[kUserMaterialFlags * (u - 1) + j];
+    if (p < 1 || p > 200) continue;
+    const int32_t id = rounded(r[p - 1]);
+    const int32_t index = id == 0 ? 0 : curve_u2i_(id, 0);
+    if (index == 0) {
+      int32_t card = 0, field = 0;
+      mat_pos2row_and_col_(p, card, field);
+      error0_(1000 + m.type, m.command, card + m.title, field, kMsgInvalidCurveFunctionId, 1);
+    }
+    r[p - 1] = single_precision(index);
+  }
+  ig(kBrittleDamageOn) = 1;
+  ig(kStrainCrackDirection) = 1;
+  ig(kStressCrackDirection) = 1;
+}
+
 }  // namespace
 
 void type_card_step(MaterialContext& m) {
@@ -184,7 +226,10 @@ void type_card_step(MaterialContext& m) {
     case 6: type_forming(m); break;
     case 7: type_granular(m); break;
     case 8: type_fluid(m); break;
-    default: break;
+    case 9: type_orthotropic(m); break;
+    default:
+      if (m.type >= 10 && m.type <= 19) type_user(m);
+      break;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "materials/material_record.h"
+#include "material_layout.h"
 #include "materials_entry.h"
 #include "model_entry.h"
 #include "model_tables.h"
@@ -323,6 +324,53 @@ TEST_F(SpineCards, RigidEchoesTheDensityOnly) {
   EXPECT_EQ(new_info(), expected);
   EXPECT_DOUBLE_EQ(slot(1, 42), 1.0 / 3.4);
   EXPECT_EQ(ig(kStressOnGpu), 0);  // every material rigid
+}
+
+struct OrthotropicCase {
+  double erode;
+  double model, failure_type;
+  int32_t split;
+  std::string echo;
+};
+class Orthotropic : public SpineCards, public ::testing::WithParamInterface<OrthotropicCase> {};
+TEST_P(Orthotropic, ErodeSelectsTheFailure) {
+  const OrthotropicCase c = GetParam();
+  char deck[256];
+  std::snprintf(deck, sizeof deck,
+                "*MAT_ORTHOTROPIC\n1, 1500.0, 5.0e10, 1.0e10, 4.0e9, 0.3, 0.2\n"
+                "0, 0, 1.0e9\n%.3g, 0, 2.0, 3.0, 4.0\n",
+                c.erode);
+  process(deck);
+  EXPECT_EQ(slot(1, 79), c.model);
+  EXPECT_EQ(slot(1, 80), c.failure_type);
+  EXPECT_EQ(split_, c.split);
+  const std::vector<std::string> info = new_info();
+  EXPECT_NE(std::find(info.begin(), info.end(), row("erode", c.echo)), info.end());
+  if (c.split == 1) {
+    EXPECT_EQ(slot(1, 81), 1.0e9);
+    EXPECT_EQ(slot(1, 82), 2.0);
+    EXPECT_EQ(slot(1, 84), 4.0);
+  }
+  EXPECT_DOUBLE_EQ(slot(1, 42), 5.0e10 / 2.6);  // E1 and pr12
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Orthotropic,
+                         ::testing::Values(OrthotropicCase{2.0, 8.0, 3.0, 1, "2"},
+                                           OrthotropicCase{1.0, 0.0, 1.0, 0, "1"},
+                                           OrthotropicCase{1.9, 0.0, 1.9, 0, "1"}));
+
+TEST_F(SpineCards, UserMaterialFailureTypeFromAParameter) {
+  user_variable_.damage[0] = -10;
+  process("*MAT_USER_1\n1, 1000.0, 1.0e9, 0.3\n0, 0, 0, 3.0\n");
+  EXPECT_EQ(slot(1, 80), 3.0);
+  EXPECT_EQ(ig(kBrittleDamageOn), 1);
+  user_variable_.damage[0] = 0;
+}
+
+TEST_F(SpineCardsDeath, UserMaterialCurveParameterZeroStops) {
+  user_variable_.exchange[0] = 7;
+  EXPECT_STOP_SAYING(process("*MAT_USER_1\n1, 1000.0, 1.0e9, 0.3\n0\n"),
+                     "MAT_USER_1(.|\n)*Invalid curve/function ID");
+  user_variable_.exchange[0] = 0;
 }
 
 TEST(SpineCardPositions, RecordPositionsMapToCardAndField) {
