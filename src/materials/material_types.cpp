@@ -102,9 +102,10 @@ void type_jc(MaterialContext& m) {
                 {19, "Thermal softening limit"},
                 {20, "Thermal node split limit"}});
   if (r[16] != 0.0 || r[21] != 0.0 || r[22] != 0.0) {
-    write_tattention_(
-        "The *MAT_JC keyword input has changed from version 2.0. Damage parameters and", 100);
-    write_tattention_("element erosion flag are defined in *PROP_DAMAGE.", 100);
+    for (std::string_view line :
+         {"The *MAT_JC keyword input has changed from version 2.0. Damage parameters and",
+          "element erosion flag are defined in *PROP_DAMAGE."})
+      write_tattention_(line, static_cast<int32_t>(line.size()));
     write_battention_();
     ig(kAttentionWritten) = 1;
   }

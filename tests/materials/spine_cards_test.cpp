@@ -373,6 +373,32 @@ TEST_F(SpineCardsDeath, UserMaterialCurveParameterZeroStops) {
   user_variable_.exchange[0] = 0;
 }
 
+TEST_F(SpineCards, FluidEchoAndConstants) {
+  process("*MAT_FLUID\n1, 1000.0, 2.2e9, 0.001\n1.0e6\n");
+  const std::vector<std::string> expected = {
+      "[ MATERIAL PROPERTIES ]", "", row("MATERIAL ID", "1"), row("TITLE", ""),
+      row("Type", "fluid"), row("Density", "1000.0"), row("Bulk modulus", "2.2000E+09"),
+      row("Viscosity", "0.001"), "  Pressure cut-off           -1.0000E+20",
+      row("Artificial shear stiffness", "1.0000E+06"), ""};
+  EXPECT_EQ(new_info(), expected);
+  EXPECT_EQ(slot(1, 3), -1e20);
+  EXPECT_EQ(slot(1, 42), 1.0e6);
+  EXPECT_EQ(slot(1, 43), 2.2e9);
+}
+
+TEST_F(SpineCards, OldJohnsonCookLayoutWritesTheAttentionLines) {
+  process("*MAT_JC\n1, 7850.0, 2.1e11, 0.3\n3.5e8, 2.75e8, 0.36, 0, 1, 293, 0, 1\n0, 0, 0.5\n");
+  unit_flush(kUnitAttention);
+  const std::vector<std::string> att = file_lines("kestrom.att");
+  EXPECT_NE(std::find(att.begin(), att.end(),
+                      "The *MAT_JC keyword input has changed from version 2.0. Damage parameters "
+                      "and"),
+            att.end());
+  EXPECT_NE(std::find(att.begin(), att.end(), "element erosion flag are defined in *PROP_DAMAGE."),
+            att.end());
+  EXPECT_EQ(ig(kAttentionWritten), 1);
+}
+
 TEST(SpineCardPositions, RecordPositionsMapToCardAndField) {
   int32_t row = 0, column = 0;
   const int32_t cases[][3] = {{1, 1, 2}, {6, 1, 7}, {7, 2, 1}, {14, 2, 8}, {15, 3, 1}, {22, 3, 8}};
