@@ -18,8 +18,8 @@
 #include "materials/material_record.h"
 #include "materials_entry.h"
 #include "messages.h"
-#include "model_entry.h"
 #include "model/build_internal.h"
+#include "model_entry.h"
 #include "text.h"
 #include "units_system.h"
 
@@ -43,9 +43,8 @@ bool damage_group(int32_t t) {
                  t);
 }
 bool thermal_group(int32_t t) {
-  return in_list({1, 2, 3, 4, 6, 10, 11, 12, 13, 14, 24, 28, 32, 41, 50, 52, 54, 56, 57, 62, 64,
-                  65, 66},
-                 t);
+  return in_list(
+      {1, 2, 3, 4, 6, 10, 11, 12, 13, 14, 24, 28, 32, 41, 50, 52, 54, 56, 57, 62, 64, 65, 66}, t);
 }
 // Slot of the equation-of-state ID; -1 for types without one.
 int32_t eos_slot(int32_t t) {
@@ -75,8 +74,8 @@ std::vector<MatCommand> numbered_commands() {
   const int32_t n = command_count(kKeywordMat);
   std::vector<MatCommand> list;
   for (int32_t c = 1; c <= n; ++c)
-    list.push_back({command_record_integer(kKeywordMat, c, 1),
-                    command_record_integer(kKeywordMat, c, 2), c});
+    list.push_back(
+        {command_record_integer(kKeywordMat, c, 1), command_record_integer(kKeywordMat, c, 2), c});
   for (const MatCommand& m : list)
     if (m.id <= 0 || m.id >= kIdLimit)
       error1_(1000 + m.type, m.index, 1, 1, kMsgInvalidMaterialId, 1, m.id, 0, 0);
@@ -105,11 +104,14 @@ int32_t has_title(std::string_view title) {
 
 double unit_rate() {
   switch (ig(kModelUnitSystem)) {
-    case kUnitSystemCmGUs: return 1e-6;
+    case kUnitSystemCmGUs:
+      return 1e-6;
     case kUnitSystemMmKgMs:
     case kUnitSystemMmGMs:
-    case kUnitSystemMmMgMs: return 1e-3;
-    default: return 1.0;
+    case kUnitSystemMmMgMs:
+      return 1e-3;
+    default:
+      return 1.0;
   }
 }
 
@@ -147,24 +149,45 @@ void elastic_constants(MaterialContext& m) {
   double g = 0.0, k = 0.0;
   bool from_gk = false;
   switch (t) {
-    case 9: m.nu = r[4]; break;
-    case 26: m.young = std::max({r[1], r[2], r[6]}), m.nu = r[4]; break;
-    case 23: m.nu = r[2] != 0.0 ? r[4] * r[1] / r[2] : 0.0; break;
+    case 9:
+      m.nu = r[4];
+      break;
+    case 26:
+      m.young = std::max({r[1], r[2], r[6]}), m.nu = r[4];
+      break;
+    case 23:
+      m.nu = r[2] != 0.0 ? r[4] * r[1] / r[2] : 0.0;
+      break;
     case 36:
-    case 37: m.nu = r[2] != 0.0 ? r[6] * r[1] / r[2] : 0.0; break;
-    case 20: k = r[19], g = r[1], from_gk = true; break;
-    case 21: k = r[21], g = r[1], from_gk = true; break;
+    case 37:
+      m.nu = r[2] != 0.0 ? r[6] * r[1] / r[2] : 0.0;
+      break;
+    case 20:
+      k = r[19], g = r[1], from_gk = true;
+      break;
+    case 21:
+      k = r[21], g = r[1], from_gk = true;
+      break;
     case 31:
     case 53:
-    case 55: k = r[14], g = r[1], from_gk = true; break;
+    case 55:
+      k = r[14], g = r[1], from_gk = true;
+      break;
     case 34:
     case 51:
     case 60:
     case 61:
-    case 68: k = r[6], g = r[1], from_gk = true; break;
-    case 59: k = r[18] != 0.0 ? r[17] / r[18] : 0.0, g = r[1], from_gk = true; break;
-    case 49: m.nu = r[1], r[2] = r[1]; break;
-    default: break;
+    case 68:
+      k = r[6], g = r[1], from_gk = true;
+      break;
+    case 59:
+      k = r[18] != 0.0 ? r[17] / r[18] : 0.0, g = r[1], from_gk = true;
+      break;
+    case 49:
+      m.nu = r[1], r[2] = r[1];
+      break;
+    default:
+      break;
   }
   if (from_gk) {
     m.nu = (3.0 * k - 2.0 * g) / (6.0 * k + 2.0 * g);
@@ -179,13 +202,20 @@ void elastic_constants(MaterialContext& m) {
   m.bulk = m.young / (3.0 * (1.0 - 2.0 * m.nu));
   m.shear_card = m.shear;
   switch (t) {
-    case 8: m.bulk = r[1], m.shear = r[6], m.nu = 0.0; break;
+    case 8:
+      m.bulk = r[1], m.shear = r[6], m.nu = 0.0;
+      break;
     case 28:
     case 40:
     case 62:
-    case 63: m.bulk = r[1]; break;
-    case 30: m.bulk = r[8]; break;
-    default: break;
+    case 63:
+      m.bulk = r[1];
+      break;
+    case 30:
+      m.bulk = r[8];
+      break;
+    default:
+      break;
   }
 }
 
@@ -213,7 +243,8 @@ void attach_damage(MaterialContext& m) {
     error0_(kw, m.command, 1 + m.title, 5, kMsgClRegularizeNeedsMatMetal, 1);
   if (m.type == 1 && !in_list({5, 6, 8}, d.model))
     error0_(kw, m.command, 1 + m.title, 5, kMsgInvalidDamageType, 1);
-  if (d.model == 17 && m.type != 33) error0_(kw, m.command, 1 + m.title, 5, kMsgInvalidDamageType, 1);
+  if (d.model == 17 && m.type != 33)
+    error0_(kw, m.command, 1 + m.title, 5, kMsgInvalidDamageType, 1);
 }
 
 // Step 5.6: failure settings of the types that carry their own.
@@ -256,7 +287,9 @@ void builtin_failure(MaterialContext& m, int32_t& split_flag) {
     case 37:
       if (r[34] > 1.0) r[79] = 0, r[80] = 3;
       break;
-    case 40: r[80] = r[26]; break;
+    case 40:
+      r[80] = r[26];
+      break;
     case 47:
       r[79] = 8, r[80] = 5, r[82] = r[9], r[83] = r[10], r[84] = r[11];
       split_flag = 1;
@@ -280,7 +313,8 @@ void builtin_failure(MaterialContext& m, int32_t& split_flag) {
     case 61:
       if (r[33] == 1.0) r[80] = 3;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

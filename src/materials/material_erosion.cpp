@@ -59,8 +59,8 @@ void write_eroded_row(int32_t element, int32_t cls, int32_t code) {
     if (part >= 1) part_id = db_at(slot::ip_part_i2u, part);
   }
   unit_write_line(kUnitErodedElements,
-                  fortran_format("(a2,i8,a4,i8,a4,e13.6,i6)",
-                                 {"  ", element_id, "    ", part_id, "    ", rg(kCurrentTime), code}));
+                  fortran_format("(a2,i8,a4,i8,a4,e13.6,i6)", {"  ", element_id, "    ", part_id,
+                                                               "    ", rg(kCurrentTime), code}));
   unit_flush(kUnitErodedElements);
 }
 
@@ -123,9 +123,9 @@ void geometric_strain_erosion_(const double* strain, const int32_t* states, doub
     for (int32_t p = 0; p < nip; ++p) {
       const double* s = strain + 6 * (static_cast<int64_t>(e - 1) * nip + p);
       const double m = (s[0] + s[1] + s[2]) / 3.0;
-      const double q = (2.0 / 3.0) * ((s[0] - m) * (s[0] - m) + (s[1] - m) * (s[1] - m) +
-                                      (s[2] - m) * (s[2] - m) +
-                                      0.5 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+      const double q =
+          (2.0 / 3.0) * ((s[0] - m) * (s[0] - m) + (s[1] - m) * (s[1] - m) +
+                         (s[2] - m) * (s[2] - m) + 0.5 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
       if (q >= limit2) {
         erode_from_criterion(e, cls, code);
         break;

@@ -14,8 +14,8 @@
 #include "materials/material_cards_internal.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model_entry.h"
 #include "model/build_internal.h"
+#include "model_entry.h"
 #include "text.h"
 #include "units_system.h"
 
@@ -104,9 +104,8 @@ void write_damage_parameters_(const DamageCommand& d) {
   echo_text("TITLE", trim_blanks(d.title).substr(0, 80));
   const DamageModelInfo& info = damage_model_info(d.model);
   echo_text("Type", info.type);
-  static constexpr std::string_view kFailure[5] = {"zero stress", "element erosion",
-                                                   "node splitting", "node splitting",
-                                                   "node splitting"};
+  static constexpr std::string_view kFailure[5] = {
+      "zero stress", "element erosion", "node splitting", "node splitting", "node splitting"};
   static constexpr std::string_view kDirection[5] = {"", "", "strain based", "stress based",
                                                      "mixed"};
   const int32_t ft = d.failure_type;
@@ -115,7 +114,8 @@ void write_damage_parameters_(const DamageCommand& d) {
     echo_text("Crack direction", kDirection[ft]);
     echo_real("Split damage increment", d.split_increment);
   }
-  if (ft > 1) echo_text("Material interface cracks", d.interface_cracks == 0 ? "allowed" : "not allowed");
+  if (ft > 1)
+    echo_text("Material interface cracks", d.interface_cracks == 0 ? "allowed" : "not allowed");
   double p[16];
   std::copy(d.p, d.p + 16, p);
   if (d.model == 1 || d.model == 16) p[2] = std::fabs(p[2]);
@@ -203,13 +203,13 @@ void get_damage_parameters_(int32_t id, DamageProperty& out, int32_t material_ty
   if (d.failure_type == 4) ig(kMixedCrackDirection) = 1;
   if (d.failure_type == 3 || d.failure_type == 4) ig(kStressCrackDirection) = 1;
   if (d.failure_type == 2) ig(kStrainCrackDirection) = 1;
-  if (std::any_of(d.fields, d.fields + 16, [](double f) { return f != 0.0; }))
-    ig(kStressOnGpu) = 0;
+  if (std::any_of(d.fields, d.fields + 16, [](double f) { return f != 0.0; })) ig(kStressOnGpu) = 0;
   double* p = out.parameters;
   const int32_t kw = 6000 + d.model;
   auto check_extended = [&] {
     if (p[0] <= 0.0) error0_(kw, found, 2 + has_title(d.title), 1, kMsgInvalidValue, 1);
-    if (p[1] < 0.0 || p[1] > 1.0) error0_(kw, found, 2 + has_title(d.title), 2, kMsgInvalidValue, 1);
+    if (p[1] < 0.0 || p[1] > 1.0)
+      error0_(kw, found, 2 + has_title(d.title), 2, kMsgInvalidValue, 1);
     if (p[2] < 0.0) error0_(kw, found, 2 + has_title(d.title), 3, kMsgInvalidValue, 1);
   };
   switch (d.model) {
@@ -217,7 +217,9 @@ void get_damage_parameters_(int32_t id, DamageProperty& out, int32_t material_ty
     case 11:
       if (p[5] == 0.0) p[5] = 1.0;
       break;
-    case 4: ig(kStressOnGpu) = 0; break;
+    case 4:
+      ig(kStressOnGpu) = 0;
+      break;
     case 8:
       if (p[1] == 0.0) p[1] = 1e20;
       ig(kBrittleDamageOn) = 1;
@@ -240,11 +242,14 @@ void get_damage_parameters_(int32_t id, DamageProperty& out, int32_t material_ty
       if (p[3] == 0.0) p[3] = 1.0;
       if (p[5] == 0.0) p[5] = 1.0;
       break;
-    case 18: check_extended(); break;
+    case 18:
+      check_extended();
+      break;
     case 12:
       if (p[3] == 0.0) p[3] = 1.0;
       break;
-    default: break;
+    default:
+      break;
   }
   damage_energy_switches(d.model, d.failure_type, d.p);
 }
@@ -358,7 +363,8 @@ void write_eos_parameters_(int32_t eos_id, int32_t command, int32_t material_typ
       type_line("Tillotson");
       rows({"a", "b", "A", "B", "alpha", "beta", "eps_0", "eps_liquid", "eps_vapor", "rho_IV"});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

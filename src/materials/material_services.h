@@ -12,8 +12,7 @@ inline constexpr int32_t kGpuArrayUmat = 4;
 // Erosion criteria over elements first..last (1-based) of one part run:
 // strain and states are the class's ip_<c>_strain and ip_<c>_fail.
 void geometric_strain_erosion_(const double* strain, const int32_t* states, double limit,
-                               int32_t nip, int32_t first, int32_t last, int32_t cls,
-                               int32_t code);
+                               int32_t nip, int32_t first, int32_t last, int32_t cls, int32_t code);
 void volumetric_strain_erosion_(const double* strain, const int32_t* states, double limit,
                                 int32_t nip, int32_t first, int32_t last, int32_t cls,
                                 int32_t code);

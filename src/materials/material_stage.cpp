@@ -62,9 +62,12 @@ void call_jc(PointCall& c) {
 // by the model build until their models land.
 PointRoutine point_routine(int32_t type) {
   switch (type) {
-    case 1: return call_elastic;
-    case 2: return call_jc;
-    default: return nullptr;
+    case 1:
+      return call_elastic;
+    case 2:
+      return call_jc;
+    default:
+      return nullptr;
   }
 }
 
@@ -73,8 +76,8 @@ constexpr PointCounter N = PointCounter::kNone;
 constexpr PointCounter P = PointCounter::kPassed;
 
 // Accumulator columns: shear -> 1, bulk -> 2, xi -> 3, bfac -> 4.
-constexpr MaterialRoutineRow row(bool routine, PointCounter counter, bool shear, bool bulk,
-                                 bool xi, bool bfac, double bfac_start = 0.0, int8_t eos = 0,
+constexpr MaterialRoutineRow row(bool routine, PointCounter counter, bool shear, bool bulk, bool xi,
+                                 bool bfac, double bfac_start = 0.0, int8_t eos = 0,
                                  bool nonzero_only = false) {
   return MaterialRoutineRow{routine,
                             counter,
@@ -94,75 +97,75 @@ constexpr MaterialRoutineRow kShearBulk = row(true, N, true, true, false, false)
 // The routine table, one row per type 0..68 (user materials 10..14 keep their
 // results array in the accumulators: columns 1, 2 and 4, each only when not 0).
 constexpr MaterialRoutineRow kRoutineTable[kMaxMaterialType + 1] = {
-    kNoRoutine,                                                // 0
-    row(true, Y, true, true, false, true),                     // 1 elastic
-    row(true, Y, false, false, false, false, 0.0, 1),          // 2 Johnson-Cook
-    row(true, Y, false, false, false, false, 0.0, 1),          // 3 metal
-    kNoRoutine,                                                // 4 rigid
-    kNoRoutine,                                                // 5
-    kCounted,                                                  // 6 forming
-    kPlain,                                                    // 7 granular
-    row(true, N, false, false, false, false, 0.0, 2),          // 8 fluid
-    row(true, N, false, false, false, true),                   // 9 orthotropic
-    row(true, Y, true, true, false, true, 0.0, 1, true),       // 10 user 1
-    row(true, Y, true, true, false, true, 0.0, 1, true),       // 11
-    row(true, Y, true, true, false, true, 0.0, 1, true),       // 12
-    row(true, Y, true, true, false, true, 0.0, 1, true),       // 13
-    row(true, Y, true, true, false, true, 0.0, 1, true),       // 14
-    kNoRoutine,                                                // 15 Python user 1
-    kNoRoutine,                                                // 16
-    kNoRoutine,                                                // 17
-    kNoRoutine,                                                // 18
-    kNoRoutine,                                                // 19
-    kBulk,                                                     // 20 JH ceramic
-    kBulk,                                                     // 21 HJC concrete
-    kCounted,                                                  // 22 foam
-    kPlain,                                                    // 23 composite damage
-    kShearBulk,                                                // 24 creep
-    kCounted,                                                  // 25 orthotropic 2
-    kCounted,                                                  // 26 multilayer
-    kPlain,                                                    // 27 granular cap
-    row(true, N, false, false, false, true, 1.0),              // 28 Mooney-Rivlin
-    kCounted,                                                  // 29 JC field
-    row(true, N, true, true, false, false, 0.0, 0, true),      // 30 tissue
-    row(true, N, false, true, false, false, 0.0, 0, true),     // 31 ceramic
-    row(true, Y, true, false, true, true),                     // 32 visco-plastic
-    kPlain,                                                    // 33 forming R
-    kBulkBfac,                                                 // 34 concrete 2017
-    row(true, Y, true, true, false, false),                    // 35 cable
-    kPlain,                                                    // 36 composite
-    kPlain,                                                    // 37 woven composite
-    kNoRoutine,                                                // 38 rebar
-    kCounted,                                                  // 39 powder burn
-    row(true, Y, false, false, false, true),                   // 40 Bergstrom-Boyce
-    row(true, Y, false, false, false, false, 0.0, 1),          // 41 ZA
-    kPlain,                                                    // 42 Hoek-Brown
-    kPlain,                                                    // 43 Hybrix
-    kCounted,                                                  // 44 fabric
-    row(true, N, false, false, false, true),                   // 45 viscous foam
-    kBulk,                                                     // 46 Lee-Tarver
-    row(true, N, false, false, false, true, 1.0),              // 47 glass
-    kShearBulk,                                                // 48 TRIP
-    kShearBulk,                                                // 49 MCC
-    row(true, Y, false, false, true, true),                    // 50 HSS
-    kBulkBfac,                                                 // 51 concrete 2018
-    row(true, P, false, false, false, false),                  // 52 Ostrel
-    kBulkBfac,                                                 // 53 MMC
-    row(true, Y, false, false, false, false, 0.0, 1),          // 54 hot forming legacy
-    kBulkBfac,                                                 // 55 MMC-Ost
-    kCounted,                                                  // 56 hot forming
-    kNoRoutine,                                                // 57
-    kNoRoutine,                                                // 58
-    kBulk,                                                     // 59 MHJC
-    kBulkBfac,                                                 // 60 concrete 2021
-    kBulkBfac,                                                 // 61 MM concrete
-    row(true, Y, true, false, false, true, 1.0, 2),            // 62 Yeoh
-    row(true, Y, false, false, false, false, 0.0, 2),          // 63 Bergstrom-Boyce
-    row(true, Y, false, true, false, false),                   // 64 Tolva
-    kCounted,                                                  // 65 function hyper
-    kCounted,                                                  // 66 battery
-    row(true, Y, false, false, false, true),                   // 67 fabric isotropic
-    row(true, Y, false, false, false, false, 0.0, 1),          // 68 explosive
+    kNoRoutine,                                             // 0
+    row(true, Y, true, true, false, true),                  // 1 elastic
+    row(true, Y, false, false, false, false, 0.0, 1),       // 2 Johnson-Cook
+    row(true, Y, false, false, false, false, 0.0, 1),       // 3 metal
+    kNoRoutine,                                             // 4 rigid
+    kNoRoutine,                                             // 5
+    kCounted,                                               // 6 forming
+    kPlain,                                                 // 7 granular
+    row(true, N, false, false, false, false, 0.0, 2),       // 8 fluid
+    row(true, N, false, false, false, true),                // 9 orthotropic
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 10 user 1
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 11
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 12
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 13
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 14
+    kNoRoutine,                                             // 15 Python user 1
+    kNoRoutine,                                             // 16
+    kNoRoutine,                                             // 17
+    kNoRoutine,                                             // 18
+    kNoRoutine,                                             // 19
+    kBulk,                                                  // 20 JH ceramic
+    kBulk,                                                  // 21 HJC concrete
+    kCounted,                                               // 22 foam
+    kPlain,                                                 // 23 composite damage
+    kShearBulk,                                             // 24 creep
+    kCounted,                                               // 25 orthotropic 2
+    kCounted,                                               // 26 multilayer
+    kPlain,                                                 // 27 granular cap
+    row(true, N, false, false, false, true, 1.0),           // 28 Mooney-Rivlin
+    kCounted,                                               // 29 JC field
+    row(true, N, true, true, false, false, 0.0, 0, true),   // 30 tissue
+    row(true, N, false, true, false, false, 0.0, 0, true),  // 31 ceramic
+    row(true, Y, true, false, true, true),                  // 32 visco-plastic
+    kPlain,                                                 // 33 forming R
+    kBulkBfac,                                              // 34 concrete 2017
+    row(true, Y, true, true, false, false),                 // 35 cable
+    kPlain,                                                 // 36 composite
+    kPlain,                                                 // 37 woven composite
+    kNoRoutine,                                             // 38 rebar
+    kCounted,                                               // 39 powder burn
+    row(true, Y, false, false, false, true),                // 40 Bergstrom-Boyce
+    row(true, Y, false, false, false, false, 0.0, 1),       // 41 ZA
+    kPlain,                                                 // 42 Hoek-Brown
+    kPlain,                                                 // 43 Hybrix
+    kCounted,                                               // 44 fabric
+    row(true, N, false, false, false, true),                // 45 viscous foam
+    kBulk,                                                  // 46 Lee-Tarver
+    row(true, N, false, false, false, true, 1.0),           // 47 glass
+    kShearBulk,                                             // 48 TRIP
+    kShearBulk,                                             // 49 MCC
+    row(true, Y, false, false, true, true),                 // 50 HSS
+    kBulkBfac,                                              // 51 concrete 2018
+    row(true, P, false, false, false, false),               // 52 Ostrel
+    kBulkBfac,                                              // 53 MMC
+    row(true, Y, false, false, false, false, 0.0, 1),       // 54 hot forming legacy
+    kBulkBfac,                                              // 55 MMC-Ost
+    kCounted,                                               // 56 hot forming
+    kNoRoutine,                                             // 57
+    kNoRoutine,                                             // 58
+    kBulk,                                                  // 59 MHJC
+    kBulkBfac,                                              // 60 concrete 2021
+    kBulkBfac,                                              // 61 MM concrete
+    row(true, Y, true, false, false, true, 1.0, 2),         // 62 Yeoh
+    row(true, Y, false, false, false, false, 0.0, 2),       // 63 Bergstrom-Boyce
+    row(true, Y, false, true, false, false),                // 64 Tolva
+    kCounted,                                               // 65 function hyper
+    kCounted,                                               // 66 battery
+    row(true, Y, false, false, false, true),                // 67 fabric isotropic
+    row(true, Y, false, false, false, false, 0.0, 1),       // 68 explosive
 };
 
 // Scratch of the pass: the erosion code of each element of the class that the
@@ -359,10 +362,10 @@ void mat_main_2_(const MaterialClassArgs& a) {
 }
 
 MaterialClassArgs material_class_args(int32_t c) {
-  static constexpr slot::R kDeps[10] = {
-      slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps, slot::ip_tetq_deps,
-      slot::ip_hexq_deps, slot::ip_tetc_deps, slot::ip_hexc_deps, slot::ip_pril_deps,
-      slot::ip_priq_deps, slot::ip_pric_deps};
+  static constexpr slot::R kDeps[10] = {slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps,
+                                        slot::ip_tetq_deps, slot::ip_hexq_deps, slot::ip_tetc_deps,
+                                        slot::ip_hexc_deps, slot::ip_pril_deps, slot::ip_priq_deps,
+                                        slot::ip_pric_deps};
   const ClassArrays& s = class_arrays(c);
   MaterialClassArgs a{};
   a.part_matid = db_view(slot::ip_part_matid).data();
@@ -404,8 +407,8 @@ void mat_main_() {
   timer_start_(kClockStressUpdate);
   activate_element_scale_(2);
   const bool gpu_elements = ig(kGpuElementProcessing) > 0;
-  for (const auto& [flag, kind] : {std::pair{kGpuFmatToHost, kGpuArrayFmat},
-                                   std::pair{kGpuUmatToHost, kGpuArrayUmat}}) {
+  for (const auto& [flag, kind] :
+       {std::pair{kGpuFmatToHost, kGpuArrayFmat}, std::pair{kGpuUmatToHost, kGpuArrayUmat}}) {
     if (ig(flag) != 1 || !gpu_elements) continue;
     for (int32_t c = 1; c <= kSolidClassCount; ++c) {
       if (solid_element_count(c) <= 0) continue;

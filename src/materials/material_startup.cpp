@@ -18,7 +18,17 @@ int32_t active_umat_[10] = {};
 namespace {
 
 // Where a stiffness column's start or end value comes from.
-enum Source : uint8_t { kKeep, kZero, kSlot42, kSlot43, kSlot42Plus21, kOutA, kOutB, kOutC, kOutXi };
+enum Source : uint8_t {
+  kKeep,
+  kZero,
+  kSlot42,
+  kSlot43,
+  kSlot42Plus21,
+  kOutA,
+  kOutB,
+  kOutC,
+  kOutXi
+};
 
 struct StartupRow {
   Source before[3];  // columns 1..3 before the element's points
@@ -34,44 +44,97 @@ constexpr StartupRow kAbc{{kKeep, kKeep, kKeep}, {kOutA, kOutB, kOutC}};
 
 // The start-up table, one row per type 0..68.
 constexpr StartupRow kStartupTable[kMaxMaterialType + 1] = {
-    kNone,                                                        // 0
-    kModuliXi,                                                    // 1 elastic
-    kStd, kStd,                                                   // 2, 3
-    kNone,                                                        // 4 rigid
-    kStd, kStd, kStd, kStd,                                       // 5..8
-    {{kSlot42, kKeep, kKeep}, {kKeep, kOutA, kOutB}},             // 9 orthotropic
-    kStd, kStd, kStd, kStd, kStd,                                 // 10..14 user
-    kStd, kStd, kStd, kStd, kStd,                                 // 15..19 Python user
-    kStd, kStd, kStd, kStd, kStd,                                 // 20..24
-    kNone,                                                        // 25
-    {{kSlot42, kSlot43, kKeep}, {kKeep, kKeep, kOutXi}},          // 26 multilayer
-    kAb,                                                          // 27 granular cap
-    kModuliXi,                                                    // 28 Mooney-Rivlin
-    {{kZero, kZero, kKeep}, {kKeep, kKeep, kKeep}},               // 29 JC field
-    kStd, kStd, kStd, kStd,                                       // 30..33
-    kModuliXi,                                                    // 34 concrete legacy
-    kAb, kAb, kAb,                                                // 35 cable, 36, 37
-    kNone, kNone,                                                 // 38, 39
-    kAbc, kAb, kStd, kAb, kAbc, kAbc, kAb, kAbc, kAb, kAb,        // 40..49
-    {{kSlot42Plus21, kSlot43, kKeep}, {kKeep, kKeep, kKeep}},     // 50 HSS
-    kModuliXi, kModuliZero, kModuliXi, kAb, kModuliXi, kAb,       // 51..56
-    kNone, kNone,                                                 // 57, 58
-    kStd, kModuliXi, kModuliXi, kModuliXi, kAb, kAb, kAb,         // 59..65
-    kModuliZero, kAbc,                                            // 66, 67
-    {{kSlot42, kSlot43, kZero}, {kKeep, kKeep, kKeep}},           // 68 explosive
+    kNone,      // 0
+    kModuliXi,  // 1 elastic
+    kStd,
+    kStd,   // 2, 3
+    kNone,  // 4 rigid
+    kStd,
+    kStd,
+    kStd,
+    kStd,                                              // 5..8
+    {{kSlot42, kKeep, kKeep}, {kKeep, kOutA, kOutB}},  // 9 orthotropic
+    kStd,
+    kStd,
+    kStd,
+    kStd,
+    kStd,  // 10..14 user
+    kStd,
+    kStd,
+    kStd,
+    kStd,
+    kStd,  // 15..19 Python user
+    kStd,
+    kStd,
+    kStd,
+    kStd,
+    kStd,                                                 // 20..24
+    kNone,                                                // 25
+    {{kSlot42, kSlot43, kKeep}, {kKeep, kKeep, kOutXi}},  // 26 multilayer
+    kAb,                                                  // 27 granular cap
+    kModuliXi,                                            // 28 Mooney-Rivlin
+    {{kZero, kZero, kKeep}, {kKeep, kKeep, kKeep}},       // 29 JC field
+    kStd,
+    kStd,
+    kStd,
+    kStd,       // 30..33
+    kModuliXi,  // 34 concrete legacy
+    kAb,
+    kAb,
+    kAb,  // 35 cable, 36, 37
+    kNone,
+    kNone,  // 38, 39
+    kAbc,
+    kAb,
+    kStd,
+    kAb,
+    kAbc,
+    kAbc,
+    kAb,
+    kAbc,
+    kAb,
+    kAb,                                                       // 40..49
+    {{kSlot42Plus21, kSlot43, kKeep}, {kKeep, kKeep, kKeep}},  // 50 HSS
+    kModuliXi,
+    kModuliZero,
+    kModuliXi,
+    kAb,
+    kModuliXi,
+    kAb,  // 51..56
+    kNone,
+    kNone,  // 57, 58
+    kStd,
+    kModuliXi,
+    kModuliXi,
+    kModuliXi,
+    kAb,
+    kAb,
+    kAb,  // 59..65
+    kModuliZero,
+    kAbc,                                                // 66, 67
+    {{kSlot42, kSlot43, kZero}, {kKeep, kKeep, kKeep}},  // 68 explosive
 };
 
 double source_value(Source s, const double* record, const double* out, double current) {
   switch (s) {
-    case kZero: return 0.0;
-    case kSlot42: return record[42];
-    case kSlot43: return record[43];
-    case kSlot42Plus21: return record[42] + record[21];
-    case kOutA: return out[0];
-    case kOutB: return out[1];
-    case kOutC: return out[2];
-    case kOutXi: return out[3];
-    default: return current;
+    case kZero:
+      return 0.0;
+    case kSlot42:
+      return record[42];
+    case kSlot43:
+      return record[43];
+    case kSlot42Plus21:
+      return record[42] + record[21];
+    case kOutA:
+      return out[0];
+    case kOutB:
+      return out[1];
+    case kOutC:
+      return out[2];
+    case kOutXi:
+      return out[3];
+    default:
+      return current;
   }
 }
 
@@ -79,9 +142,14 @@ double source_value(Source s, const double* record, const double* out, double cu
 void startup_point(int32_t type, const double* record, double* stress, const double* strain,
                    double* history, double* out, int32_t element, int32_t cls) {
   switch (type) {
-    case 1: init_mat_elastic_(record, stress, strain, history, out[3], element, cls); break;
-    case 2: init_mat_jc_(record, stress, history); break;
-    default: break;
+    case 1:
+      init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
+      break;
+    case 2:
+      init_mat_jc_(record, stress, history);
+      break;
+    default:
+      break;
   }
 }
 
@@ -136,7 +204,8 @@ void init_mat_main_() {
   // Record defaults of the Johnson-Cook materials, once before their points.
   const int32_t materials = ig(kMaterialCount);
   for (int32_t m = 1; m <= materials; ++m)
-    if (db_at(slot::ip_mat_type, m) == 2) init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+    if (db_at(slot::ip_mat_type, m) == 2)
+      init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

@@ -6,8 +6,8 @@
 
 #include "curves.h"
 #include "globals.h"
-#include "material_layout.h"
 #include "logs.h"
+#include "material_layout.h"
 #include "materials/material_cards_internal.h"
 #include "materials_entry.h"
 #include "messages.h"
@@ -109,7 +109,8 @@ void type_jc(MaterialContext& m) {
     write_battention_();
     ig(kAttentionWritten) = 1;
   }
-  if (r[11] > r[12]) error0_(kw, m.command, 2 + m.title, 6, kMsgReferenceAboveMeltingTemperature, 1);
+  if (r[11] > r[12])
+    error0_(kw, m.command, 2 + m.title, 6, kMsgReferenceAboveMeltingTemperature, 1);
   m.yield = r[6];
   m.lowest_yield = r[7] >= 0.0 ? r[6] : 0.0;
 }
@@ -123,8 +124,17 @@ void type_metal(MaterialContext& m) {
     if (r[s] == 0.0) r[s] = single_precision(1e20);
   echo_elastic_constants(m);
   echo_integer("lcid", id);
-  echo_rows(r, {{7, "xi"}, {8, "tresca", true}, {9, "C"}, {10, "eps0"}, {11, "m"}, {12, "T0"},
-                {13, "Tm"}, {14, "s0"}, {15, "s1"}, {16, "evoid"}, {20, "Thermal softening limit"},
+  echo_rows(r, {{7, "xi"},
+                {8, "tresca", true},
+                {9, "C"},
+                {10, "eps0"},
+                {11, "m"},
+                {12, "T0"},
+                {13, "Tm"},
+                {14, "s0"},
+                {15, "s1"},
+                {16, "evoid"},
+                {20, "Thermal softening limit"},
                 {21, "Plastic strain limit"}});
   if (r[11] > 10.0) {
     write_iattention_("Unusual thermal softening parameter of material with id", m.id, 55, 10);
@@ -145,8 +155,15 @@ void type_forming(MaterialContext& m) {
   const int32_t id = resolve_hardening_curve(m);
   echo_elastic_constants(m);
   echo_integer("lcid", id);
-  echo_rows(r, {{7, "xi"}, {8, "a0"}, {9, "a1"}, {14, "e11"}, {15, "e22"}, {16, "e33"},
-                {17, "s11"}, {18, "s22"}, {19, "s33"}});
+  echo_rows(r, {{7, "xi"},
+                {8, "a0"},
+                {9, "a1"},
+                {14, "e11"},
+                {15, "e22"},
+                {16, "e33"},
+                {17, "s11"},
+                {18, "s22"},
+                {19, "s33"}});
   curve_yield(m, rounded(r[6]));
 }
 
@@ -168,15 +185,29 @@ void type_granular(MaterialContext& m) {
 void type_fluid(MaterialContext& m) {
   double* r = m.record;
   if (r[3] == 0.0) r[3] = -1e20;
-  echo_rows(r, {{0, "Density"}, {1, "Bulk modulus"}, {2, "Viscosity"}, {3, "Pressure cut-off"},
+  echo_rows(r, {{0, "Density"},
+                {1, "Bulk modulus"},
+                {2, "Viscosity"},
+                {3, "Pressure cut-off"},
                 {6, "Artificial shear stiffness"}});
 }
 
 void type_orthotropic(MaterialContext& m) {
   const double* r = m.record;
-  echo_rows(r, {{0, "Density"}, {1, "E1"}, {2, "E2"}, {3, "G12"}, {4, "pr12"}, {5, "pr23"},
-                {6, "c"}, {7, "cdec"}, {8, "Xt"}, {9, "Xc"}, {10, "Yt"}, {11, "Yc"},
-                {12, "beta"}, {13, "S"}});
+  echo_rows(r, {{0, "Density"},
+                {1, "E1"},
+                {2, "E2"},
+                {3, "G12"},
+                {4, "pr12"},
+                {5, "pr23"},
+                {6, "c"},
+                {7, "cdec"},
+                {8, "Xt"},
+                {9, "Xc"},
+                {10, "Yt"},
+                {11, "Yc"},
+                {12, "beta"},
+                {13, "S"}});
   echo_integer("erode", static_cast<int32_t>(r[14]));
   echo_rows(r, {{15, "Residual strength"}, {16, "Kc"}, {17, "tc"}, {18, "ac"}});
 }
@@ -216,18 +247,37 @@ void type_user(MaterialContext& m) {
 void type_card_step(MaterialContext& m) {
   switch (m.type) {
     case 57:
-    case 58: break;
-    default: echo_text("Type", type_name(m.type)); break;
+    case 58:
+      break;
+    default:
+      echo_text("Type", type_name(m.type));
+      break;
   }
   switch (m.type) {
-    case 1: type_elastic(m); break;
-    case 2: type_jc(m); break;
-    case 3: type_metal(m); break;
-    case 4: echo_real("Density", m.rho); break;
-    case 6: type_forming(m); break;
-    case 7: type_granular(m); break;
-    case 8: type_fluid(m); break;
-    case 9: type_orthotropic(m); break;
+    case 1:
+      type_elastic(m);
+      break;
+    case 2:
+      type_jc(m);
+      break;
+    case 3:
+      type_metal(m);
+      break;
+    case 4:
+      echo_real("Density", m.rho);
+      break;
+    case 6:
+      type_forming(m);
+      break;
+    case 7:
+      type_granular(m);
+      break;
+    case 8:
+      type_fluid(m);
+      break;
+    case 9:
+      type_orthotropic(m);
+      break;
     default:
       if (m.type >= 10 && m.type <= 19) type_user(m);
       break;
@@ -236,20 +286,75 @@ void type_card_step(MaterialContext& m) {
 
 namespace {
 std::string_view type_name(int32_t t) {
-  static constexpr std::string_view kNames[kMaxCardType + 1] = {
-      "", "elastic", "Johnson-Cook", "metal", "rigid", "", "forming", "granular", "fluid",
-      "orthotropic elastic", "user defined 1", "user defined 2", "user defined 3",
-      "user defined 4", "user defined 5", "user defined python 1", "user defined python 2",
-      "user defined python 3", "user defined python 4", "user defined python 5",
-      "Johnson-Holmquist ceramic", "Holmquist-Johnson-Cook concrete", "foam", "composite damage",
-      "creep", "orthotropic for fiber composites", "multi-layer orthotropic", "granular with cap",
-      "Mooney-Rivlin", "Johnson-Cook (field version)", "tissue dispersed", "ceramic",
-      "visco-plastic", "forming with R-values", "concrete legacy", "cable", "composite",
-      "woven composite", "rebar", "powder burn", "Bergstrom-Boyce (legacy)", "Zerilli-Armstrong",
-      "Hoek-Brown", "Hybrix", "fabric", "viscous foam", "Lee-Tarver", "glass", "TRIP",
-      "modified Cam clay", "HSS", "concrete 2018", "Ostrel", "MMC", "hot forming (legacy)",
-      "MMC-Ost", "hot forming", "", "", "MHJC concrete", "concrete", "MM concrete", "Yeoh",
-      "Bergstrom-Boyce", "Tolva", "function hyper", "battery", "fabric isotropic", "explosive"};
+  static constexpr std::string_view kNames[kMaxCardType + 1] = {"",
+                                                                "elastic",
+                                                                "Johnson-Cook",
+                                                                "metal",
+                                                                "rigid",
+                                                                "",
+                                                                "forming",
+                                                                "granular",
+                                                                "fluid",
+                                                                "orthotropic elastic",
+                                                                "user defined 1",
+                                                                "user defined 2",
+                                                                "user defined 3",
+                                                                "user defined 4",
+                                                                "user defined 5",
+                                                                "user defined python 1",
+                                                                "user defined python 2",
+                                                                "user defined python 3",
+                                                                "user defined python 4",
+                                                                "user defined python 5",
+                                                                "Johnson-Holmquist ceramic",
+                                                                "Holmquist-Johnson-Cook concrete",
+                                                                "foam",
+                                                                "composite damage",
+                                                                "creep",
+                                                                "orthotropic for fiber composites",
+                                                                "multi-layer orthotropic",
+                                                                "granular with cap",
+                                                                "Mooney-Rivlin",
+                                                                "Johnson-Cook (field version)",
+                                                                "tissue dispersed",
+                                                                "ceramic",
+                                                                "visco-plastic",
+                                                                "forming with R-values",
+                                                                "concrete legacy",
+                                                                "cable",
+                                                                "composite",
+                                                                "woven composite",
+                                                                "rebar",
+                                                                "powder burn",
+                                                                "Bergstrom-Boyce (legacy)",
+                                                                "Zerilli-Armstrong",
+                                                                "Hoek-Brown",
+                                                                "Hybrix",
+                                                                "fabric",
+                                                                "viscous foam",
+                                                                "Lee-Tarver",
+                                                                "glass",
+                                                                "TRIP",
+                                                                "modified Cam clay",
+                                                                "HSS",
+                                                                "concrete 2018",
+                                                                "Ostrel",
+                                                                "MMC",
+                                                                "hot forming (legacy)",
+                                                                "MMC-Ost",
+                                                                "hot forming",
+                                                                "",
+                                                                "",
+                                                                "MHJC concrete",
+                                                                "concrete",
+                                                                "MM concrete",
+                                                                "Yeoh",
+                                                                "Bergstrom-Boyce",
+                                                                "Tolva",
+                                                                "function hyper",
+                                                                "battery",
+                                                                "fabric isotropic",
+                                                                "explosive"};
   return t >= 0 && t <= kMaxCardType ? kNames[t] : std::string_view{};
 }
 }  // namespace

@@ -12,8 +12,8 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "materials/material_record.h"
 #include "material_layout.h"
+#include "materials/material_record.h"
 #include "materials_entry.h"
 #include "model_entry.h"
 #include "model_tables.h"
@@ -55,7 +55,9 @@ class SpineCards : public ParameterTest {
     std::vector<std::string> all = info_lines();
     return {all.begin() + static_cast<long>(info_start_), all.end()};
   }
-  static double slot(int32_t m, int32_t k) { return db_at(slot::ip_mat_parm, 200LL * (m - 1) + k + 1); }
+  static double slot(int32_t m, int32_t k) {
+    return db_at(slot::ip_mat_parm, 200LL * (m - 1) + k + 1);
+  }
 
   size_t info_start_ = 0;
   int32_t split_ = 0;
@@ -143,8 +145,9 @@ TEST_F(SpineCards, ElasticAndJohnsonCookWithThermalEchoExactly) {
 }
 
 TEST_F(SpineCards, MaterialsAreNumberedByAscendingId) {
-  process("*MAT_ELASTIC\n30, 1.0, 3.0, 0.1\n*MAT_ELASTIC\n10, 1.0, 1.0, 0.1\n"
-          "*MAT_JC\n20, 1.0, 2.0, 0.1\n");
+  process(
+      "*MAT_ELASTIC\n30, 1.0, 3.0, 0.1\n*MAT_ELASTIC\n10, 1.0, 1.0, 0.1\n"
+      "*MAT_JC\n20, 1.0, 2.0, 0.1\n");
   EXPECT_EQ(db_at(slot::ip_mat_i2u, 1), 10);
   EXPECT_EQ(db_at(slot::ip_mat_i2u, 2), 20);
   EXPECT_EQ(db_at(slot::ip_mat_i2u, 3), 30);
@@ -169,8 +172,7 @@ TEST_F(SpineCards, NoMaterialsLeaveOnlyTheClosingRecord) {
 }
 
 TEST_F(SpineCards, JohnsonCookDefaults) {
-  process("*MAT_JC\n1, 7850.0, 2.1e11, 0.3\n3.5e8, 2.75e8, 0.36, 0.0, 1.0, 293.0, 0.0, 0.0\n",
-          7);
+  process("*MAT_JC\n1, 7850.0, 2.1e11, 0.3\n3.5e8, 2.75e8, 0.36, 0.0, 1.0, 293.0, 0.0, 0.0\n", 7);
   EXPECT_EQ(slot(1, mat_slot::kJcMeltTemperature), 1.0000000200408773e20);
   EXPECT_EQ(slot(1, mat_slot::kJcReferenceRate), 0.001);
   EXPECT_EQ(slot(1, mat_slot::kJcHeatFraction), 0.9);
@@ -178,10 +180,11 @@ TEST_F(SpineCards, JohnsonCookDefaults) {
 }
 
 TEST_F(SpineCards, ConcealedCommandEchoesIdTitleAndBlankOnly) {
-  process("~conceal\n*MAT_ELASTIC\n\"hidden\"\n4, 7850.0, 2.1e11, 0.3, 0, 5\n~end_conceal\n"
-          "*PROP_THERMAL\n5, 1.0e-5, 450.0, 50.0, 0.0, 293.0, 0.0, 1\n");
-  const std::vector<std::string> expected = {
-      "[ MATERIAL PROPERTIES ]", "", row("MATERIAL ID", "4"), row("TITLE", "hidden"), ""};
+  process(
+      "~conceal\n*MAT_ELASTIC\n\"hidden\"\n4, 7850.0, 2.1e11, 0.3, 0, 5\n~end_conceal\n"
+      "*PROP_THERMAL\n5, 1.0e-5, 450.0, 50.0, 0.0, 293.0, 0.0, 1\n");
+  const std::vector<std::string> expected = {"[ MATERIAL PROPERTIES ]", "", row("MATERIAL ID", "4"),
+                                             row("TITLE", "hidden"), ""};
   EXPECT_EQ(new_info(), expected);
   // The flag is read once and cleared: slot 61 is also a damage field slot.
   EXPECT_EQ(slot(1, 61), 0.0);
@@ -209,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Notes,
                          ::testing::Values(NoteCase{"steel", 7850, 210e9, 0.3, false, false},
                                            NoteCase{"light", 100, 210e9, 0.3, true, true},
                                            NoteCase{"foam", 50, 1e5, 0.0, true, true},
-                                           NoteCase{"nearly_incompressible_accepted", 7850, 210e9, 0.4999,
-                                                    false, true}),
+                                           NoteCase{"nearly_incompressible_accepted", 7850, 210e9,
+                                                    0.4999, false, true}),
                          [](const auto& info) { return info.param.name; });
 
 using SpineCardsDeath = SpineCards;
@@ -230,10 +233,9 @@ TEST_F(SpineCardsDeath, PoissonRatioOfOneHalfStops) {
 }
 
 TEST_F(SpineCardsDeath, DifferentHeatCapacitiesStop) {
-  EXPECT_STOP_SAYING(
-      process("*MAT_JC\n1, 7850.0, 2.1e11, 0.3, 0, 5\n3.5e8, 2.75e8, 0.36\n500.0\n"
-              "*PROP_THERMAL\n5, 1.0e-5, 450.0, 50.0, 0.0, 293.0, 0.0, 1\n"),
-      "Different heat capacities");
+  EXPECT_STOP_SAYING(process("*MAT_JC\n1, 7850.0, 2.1e11, 0.3, 0, 5\n3.5e8, 2.75e8, 0.36\n500.0\n"
+                             "*PROP_THERMAL\n5, 1.0e-5, 450.0, 50.0, 0.0, 293.0, 0.0, 1\n"),
+                     "Different heat capacities");
 }
 
 TEST_F(SpineCardsDeath, ReferenceAboveMeltingTemperatureStops) {
@@ -259,18 +261,20 @@ TEST_F(SpineCardsDeath, JohnsonCookDamageOnElasticStops) {
 }
 
 TEST_F(SpineCards, DamagePropertyAndEquationsOfStateEchoExactly) {
-  process("*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3, 7\n"
-          "*PROP_DAMAGE_BRITTLE\n7, 1, 0, 0.0\n2.0e8, 0.0, 1.0e-6\n"
-          "*MAT_JC\n2, 7850.0, 2.1e11, 0.3, 0, 0, 3\n3.5e8, 2.75e8, 0.36, 0, 0, 0, 0, 1.0\n"
-          "*MAT_JC\n4, 7850.0, 2.1e11, 0.3, 0, 0, 6\n3.5e8, 2.75e8, 0.36, 0, 0, 0, 0, 1.0\n"
-          "*EOS_GRUNEISEN\n3, 1.49, 2.0, 0.5\n"
-          "*EOS_MURNAGHAN\n6, 7.0\n");
+  process(
+      "*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3, 7\n"
+      "*PROP_DAMAGE_BRITTLE\n7, 1, 0, 0.0\n2.0e8, 0.0, 1.0e-6\n"
+      "*MAT_JC\n2, 7850.0, 2.1e11, 0.3, 0, 0, 3\n3.5e8, 2.75e8, 0.36, 0, 0, 0, 0, 1.0\n"
+      "*MAT_JC\n4, 7850.0, 2.1e11, 0.3, 0, 0, 6\n3.5e8, 2.75e8, 0.36, 0, 0, 0, 0, 1.0\n"
+      "*EOS_GRUNEISEN\n3, 1.49, 2.0, 0.5\n"
+      "*EOS_MURNAGHAN\n6, 7.0\n");
   const std::vector<std::string> info = new_info();
   auto block = [&](const std::string& first, size_t n) {
     const auto it = std::find(info.begin(), info.end(), first);
     EXPECT_NE(it, info.end()) << first;
     if (it == info.end()) return std::vector<std::string>{};
-    return std::vector<std::string>(it, it + static_cast<long>(std::min<size_t>(n, info.end() - it)));
+    return std::vector<std::string>(it,
+                                    it + static_cast<long>(std::min<size_t>(n, info.end() - it)));
   };
   EXPECT_EQ(block(row("Damage property ID", "7"), 2),
             (std::vector<std::string>{row("Damage property ID", "7"), row("Type", "elastic")}));
@@ -279,12 +283,12 @@ TEST_F(SpineCards, DamagePropertyAndEquationsOfStateEchoExactly) {
             (std::vector<std::string>{row("Equation-of-state type", "Gruneisen"), row("S", "1.49"),
                                       row("Gamma", "2.0"), row("L", "0.5"),
                                       "  Pcut                       -1.0000E+20", ""}));
-  EXPECT_EQ(block("[ DAMAGE PROPERTIES ]", 11),
-            (std::vector<std::string>{"[ DAMAGE PROPERTIES ]", "", row("DAMAGE ID", "7"),
-                                      row("TITLE", ""), row("Type", "brittle"),
-                                      row("Failure type", "element erosion"),
-                                      row("sigs", "2.0000E+08"), row("Kc", "0.0"),
-                                      row("ts", "1.0000E-06"), row("as", "0.0"), row("bs", "0.0")}));
+  EXPECT_EQ(
+      block("[ DAMAGE PROPERTIES ]", 11),
+      (std::vector<std::string>{
+          "[ DAMAGE PROPERTIES ]", "", row("DAMAGE ID", "7"), row("TITLE", ""),
+          row("Type", "brittle"), row("Failure type", "element erosion"), row("sigs", "2.0000E+08"),
+          row("Kc", "0.0"), row("ts", "1.0000E-06"), row("as", "0.0"), row("bs", "0.0")}));
   // The Murnaghan material (ID 4) ends its echo without equation-of-state rows.
   const auto jc4 = std::find(info.begin(), info.end(), row("MATERIAL ID", "4"));
   ASSERT_NE(jc4, info.end());
@@ -318,9 +322,13 @@ TEST_F(SpineCardsDeath, MetalCurveIdZeroStops) {
 TEST_F(SpineCards, RigidEchoesTheDensityOnly) {
   ig(kStressOnGpu) = 1;
   process("*MAT_RIGID\n3, 7850.0, 0.0, 0.7\n");
-  const std::vector<std::string> expected = {"[ MATERIAL PROPERTIES ]", "", row("MATERIAL ID", "3"),
-                                             row("TITLE", ""), row("Type", "rigid"),
-                                             row("Density", "7850.0"), ""};
+  const std::vector<std::string> expected = {"[ MATERIAL PROPERTIES ]",
+                                             "",
+                                             row("MATERIAL ID", "3"),
+                                             row("TITLE", ""),
+                                             row("Type", "rigid"),
+                                             row("Density", "7850.0"),
+                                             ""};
   EXPECT_EQ(new_info(), expected);
   EXPECT_DOUBLE_EQ(slot(1, 42), 1.0 / 3.4);
   EXPECT_EQ(ig(kStressOnGpu), 0);  // every material rigid
@@ -375,11 +383,17 @@ TEST_F(SpineCardsDeath, UserMaterialCurveParameterZeroStops) {
 
 TEST_F(SpineCards, FluidEchoAndConstants) {
   process("*MAT_FLUID\n1, 1000.0, 2.2e9, 0.001\n1.0e6\n");
-  const std::vector<std::string> expected = {
-      "[ MATERIAL PROPERTIES ]", "", row("MATERIAL ID", "1"), row("TITLE", ""),
-      row("Type", "fluid"), row("Density", "1000.0"), row("Bulk modulus", "2.2000E+09"),
-      row("Viscosity", "0.001"), "  Pressure cut-off           -1.0000E+20",
-      row("Artificial shear stiffness", "1.0000E+06"), ""};
+  const std::vector<std::string> expected = {"[ MATERIAL PROPERTIES ]",
+                                             "",
+                                             row("MATERIAL ID", "1"),
+                                             row("TITLE", ""),
+                                             row("Type", "fluid"),
+                                             row("Density", "1000.0"),
+                                             row("Bulk modulus", "2.2000E+09"),
+                                             row("Viscosity", "0.001"),
+                                             "  Pressure cut-off           -1.0000E+20",
+                                             row("Artificial shear stiffness", "1.0000E+06"),
+                                             ""};
   EXPECT_EQ(new_info(), expected);
   EXPECT_EQ(slot(1, 3), -1e20);
   EXPECT_EQ(slot(1, 42), 1.0e6);

@@ -203,8 +203,8 @@ struct CriterionCase {
   std::string name;
   int32_t position;  // part record position of the limit
   double limit;
-  double eps[6];     // strain of point 5 of element 1
-  int32_t code;      // 0: stays
+  double eps[6];  // strain of point 5 of element 1
+  int32_t code;   // 0: stays
 };
 class Criteria : public SpineStage, public ::testing::WithParamInterface<CriterionCase> {};
 TEST_P(Criteria, ErodeWithTheirCodes) {
@@ -306,8 +306,8 @@ TEST_F(SpineStage, OtherClassCodesFailNoElement) {
   EXPECT_EQ(list_lines().size(), 19u);
 }
 
-// Many elements over three runs (long enough to run in parallel) with scattered NaN increments and pending
-// codes: 1 and 4 threads give the same list, states and energies.
+// Many elements over three runs (long enough to run in parallel) with scattered NaN increments and
+// pending codes: 1 and 4 threads give the same list, states and energies.
 TEST_F(SpineStage, ThreadCountDoesNotChangeTheResult) {
   auto outcome = [this](int threads) {
     std::vector<int32_t> parts;
