@@ -290,6 +290,7 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t type, int3
 void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const int32_t cls = a.element_class;
   const int32_t part = a.pid[e1 - 1];
+  if (part < 1) return;
   const int32_t material = a.part_matid[part - 1];
   const int32_t eos = a.part_eosid[part - 1];
   const int32_t type = a.mat_type[material - 1];

@@ -174,6 +174,7 @@ void init_mat_main_2_(int32_t cls) {
     const int32_t e1 = group[10 * (g - 1) + cls - 1];
     const int32_t e2 = std::min(group[10 * g + cls - 1] - 1, nel);
     if (e1 < 1 || e2 < e1) continue;
+    if (pid[e1 - 1] < 1) continue;
     const int32_t material = matid[pid[e1 - 1] - 1];
     const int32_t type = types[material - 1];
     if (type < 0 || type > kMaxMaterialType) continue;
