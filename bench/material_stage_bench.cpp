@@ -27,7 +27,7 @@ void put(Slot s, const std::vector<T>& values) {
   for (size_t k = 0; k < values.size(); ++k) db_at(s, static_cast<int64_t>(k) + 1) = values[k];
 }
 
-// ne elements in runs of 1000 over four parts of one material type.
+// ne elements in runs of 25,000 over four parts of one material type.
 void build(int32_t ne, int32_t type) {
   db_reset_();
   set_global_defaults_();
@@ -52,7 +52,7 @@ void build(int32_t ne, int32_t type) {
   const ClassArrays& s = class_arrays(kHexl);
   std::vector<int32_t> pid, lochis, i2u;
   for (int32_t e = 1; e <= ne; ++e) {
-    pid.push_back(1 + ((e - 1) / 1000) % kParts);
+    pid.push_back(1 + ((e - 1) / 25000) % kParts);
     lochis.push_back(1 + (e - 1) * kNip * nsv);
     i2u.push_back(e);
   }
