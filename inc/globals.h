@@ -262,7 +262,6 @@ inline constexpr int kJIntegralCount = 3061;
 inline constexpr int kWitnessPlateCount = 3062;
 inline constexpr int kChemicalEnergy = 3063;      // a material with chemical energy is present
 inline constexpr int kFractureEnergy = 3064;      // fracture or delamination energy can be dissipated
-inline constexpr int kPowderBurn = 3065;          // a powder-burn material is present
 inline constexpr int kPartSensorCount = 3066;
 inline constexpr int kUserCollectionCount = 3067;
 
@@ -272,6 +271,21 @@ inline constexpr int kGravityIntFirst = 2477;  // 2477..2488: 4 words x 3 slots
 inline constexpr int kNodeLoadCount = 2489;
 inline constexpr int kPrescribedNodeRecords = 2491;
 inline constexpr int kParticleFollowSolids = 2492;  // 1: the particles follow the solids
+
+// Material stage and material cards (words 2560..2574 chosen here).
+inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
+inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
+inline constexpr int kPressureSmoothingInterval = 2562;
+inline constexpr int kEosInMaterials = 2563;       // a material names an equation of state
+inline constexpr int kCommandConcealed = 2565;     // the current command lay in a concealed part
+inline constexpr int kBrittleDamageOn = 2566;      // brittle damage in use
+inline constexpr int kStrainCrackDirection = 2567;  // strain-based crack direction in use
+inline constexpr int kStressCrackDirection = 2568;  // stress-based crack direction in use
+inline constexpr int kFractureEnergyTracked = 2569;
+inline constexpr int kAttentionWritten = 2570;
+inline constexpr int kStressSplitPresent = 2571;  // a material has failure type 3
+inline constexpr int kMixedCrackDirection = 2572;
+inline constexpr int kRegularisedDamage = 2573;
 
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;

@@ -21,3 +21,9 @@ void gpu_set_init_force_();
 // Copies the nodal forces summed over the GPUs into force and adds the
 // stiffness-damping energy of the element modules to energy.
 void gpu_get_total_force_(double* force, double& energy);
+// Stress update of every element of class cls on the GPUs; the host state
+// words of the class are current on return.
+void gpu_stress_update_run_(int32_t cls, int32_t* fail, double* stress, const double* rmat,
+                            double* stiffness, const double* mat_parm, const double* eos_parm,
+                            double* eosdata, float* gpu_dmg, int32_t heat_flux_count,
+                            int32_t host_damage, double previous_dt, double dt, double time);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 void mat_main_();
 void runtime_damage_map_(int32_t mode);
@@ -11,9 +12,49 @@ void output_damage_map_();
 // Erodes one solid element (internal index, class code 1..9) with an erosion
 // code and lists it in the eroded-element file.
 void erode_element_(int32_t element, int32_t element_class, int32_t code);
-// Erosion codes named outside the material driver.
+// Closes the eroded-element list; the next erosion opens it again.
+void close_eroded_element_list_();
+// Erosion codes (the texts of the eroded-element list).
+inline constexpr int32_t kErosionSmallTimeStep = 1;
+inline constexpr int32_t kErosionLargeGeometricStrain = 2;
+inline constexpr int32_t kErosionLargeVolumetricStrain = 3;
+inline constexpr int32_t kErosionMaterialFailure = 4;
 inline constexpr int32_t kErosionProgrammedDeactivation = 6;
 inline constexpr int32_t kErosionInvalidStress = 7;
+inline constexpr int32_t kErosionLargeStrainIncrement = 8;
+inline constexpr int32_t kErosionLargePlasticStrain = 9;
+inline constexpr int32_t kErosionBoltFailure = 10;
+
+// ---- User-material services and element state ------------------------------
+// Output flag and name ("User: " + name) of state variable i (1..50) of user
+// material k (1..10).
+void mat_user_set_state_name_(int32_t k, int32_t i, std::string_view name);
+// History slot (1..count of the type) of the damage of user material k, and
+// its declaration: -(damage_id) when damage_id >= 1, else the failure type.
+void mat_user_set_damage_(int32_t k, int32_t slot, int32_t failure_type, int32_t damage_id);
+void re_activate_element_(int32_t element, int32_t cls);
+void zero_node_velocity_(int32_t element, int32_t cls);
+// One row of "quenrel.out" for the part when ASCII output is due.
+void quenrel_failure_(int32_t part_id);
+void close_quenrel_file_();
+
+// Start-up of every integration point of the nine solid classes: history
+// variables, start stresses and the stiffness records.
+void init_mat_main_();
+// Used flags of the ten user-material numbers (types 10..19).
+extern int32_t active_umat_[10];
+// Card (row) and field (column) of the material command that hold the
+// 1-based position of the material property record.
+void mat_pos2row_and_col_(int32_t position, int32_t& row, int32_t& column);
+// Material cards: numbered records, echo and checks. split_flag becomes 1 when
+// a material can fail by node splitting or brittle fracture.
+void init_mat_data_(int32_t& split_flag);
+// True when every stage of the material type runs.
+bool material_type_built(int32_t type);
+// Names every material command whose type, damage property or equation of
+// state has no stage yet (and every part naming an equation of state); true
+// when one was named.
+bool refuse_unbuilt_materials_();
 
 // Powder burn: phase 1 before the particle stages, 2 after the accelerations.
 void slowburn_(int32_t phase);

@@ -10,6 +10,9 @@ void activate_element_();
 // Failure state of switched-off activation groups: 1 before a group of stages,
 // 2 after it.
 void activate_element_set_fail_flag_(int32_t mode);
+// Stress scaling of activating elements: 2 divides the stresses by the scale
+// factor before the material stage, 1 multiplies them again after it.
+void activate_element_scale_(int32_t mode);
 void petrify_();
 void node_splitting_fragment_distribution_();
 void remesh_component_box_();

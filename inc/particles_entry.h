@@ -21,3 +21,5 @@ void particle_gas_pressure_();
 void particle_sph_temperature_();
 void particle_domain_sensor_(int32_t mode);
 void particle_domain_output_contact_();
+// Replaces solid element `element` of class cls by discrete particles.
+void solid_2_particles_(int32_t element, int32_t cls);

@@ -18,3 +18,22 @@ void mat_user_create_(std::string_view library_path);
 // missing, 11 already loaded.
 void matlib_initialize_(int32_t& status);
 void matlib_uninitialize_(int32_t& status);
+
+// ---- User materials (material stage) ------------------------------------------
+// Stress update of one point by the user library's entry point `name`.
+void mat_user_calc_(const char* name, const double* strain, const double* deps, double* stress,
+                    const double* fmat, const double* umat, int32_t& counter,
+                    int32_t& status_changed, double* hist, const double* cmat, double* results,
+                    int32_t element, int32_t point, int32_t element_class, double dt, double time);
+// Start-up of one point by the user library's entry point `name`.
+void mat_user_init_(const char* name, double* hist, const double* cmat, double* stress,
+                    const double* strain, double* stiffness, const double* node_coord,
+                    int32_t element, int32_t point, int32_t element_class);
+// Stress update and start-up of the n elements of a part run by a Python user
+// material (function identifiers of its registry entry).
+void python_engine_mat_user_(int32_t function, const double* strain, const double* deps,
+                             double* stress, const double* fmat, const double* umat, int32_t* fail,
+                             double* hist, const double* cmat, double* stiffness, int32_t nsv,
+                             int32_t n, int32_t nip, int32_t element_class, double dt, double time);
+void python_engine_mat_user_init_(int32_t function, double* hist, const double* cmat, int32_t nsv,
+                                  int32_t n, int32_t nip, int32_t element_class);

@@ -17,3 +17,7 @@ void gpu_internal_forces_run_(int32_t, double*, double*, double*, double*, doubl
 void gpu_set_init_force_() {}
 // placeholder: the GPU element module is not built; force and energy are left as they are.
 void gpu_get_total_force_(double*, double&) {}
+// placeholder: the GPU stress update is not built; state words and stresses are left as they are.
+void gpu_stress_update_run_(int32_t, int32_t*, double*, const double*, double*, const double*,
+                            const double*, double*, float*, int32_t, int32_t, double, double,
+                            double) {}

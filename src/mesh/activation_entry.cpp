@@ -6,6 +6,8 @@
 void activate_element_() {}
 // placeholder: element activation is not built yet.
 void activate_element_set_fail_flag_(int32_t mode) {}
+// placeholder: element activation is not built yet; no element is scaled.
+void activate_element_scale_(int32_t mode) {}
 // placeholder: petrify is not built yet (the model build refuses *PETRIFY).
 void petrify_() {}
 // placeholder: node splitting is not built yet.

@@ -15,6 +15,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "materials_entry.h"
 #include "messages.h"
 #include "paths.h"
 #include "tables.h"

@@ -20,7 +20,6 @@ void adjust_internal_nodes_(int32_t nodes_before_rebar);
 void init_csys_(int32_t mode);
 
 // ---- materials (src/materials; user and Python materials in src/scripting) ----------
-void init_mat_data_(int32_t& brittle_damage);
 void init_function_discretize_(int32_t& length, int32_t pass);
 // Marks entry k - 1 of python_slots for every material command of type 14 + k.
 void create_mat_user_python_(std::span<int32_t> python_slots);

@@ -21,6 +21,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
+#include "materials_entry.h"
 #include "messages.h"
 #include "model_entry.h"
 #include "units.h"
@@ -39,6 +40,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordRelocateNode, kKeywordSetPart, kKeywordSetElement, kKeywordSetNode,
     // Geometries and geometry sets.
     kKeywordGeometry, kKeywordSetGeometry,
+    // Material properties (materials themselves are built per type).
+    kKeywordPropDamage, kKeywordPropThermal,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet
@@ -63,6 +66,11 @@ void refuse_unbuilt_commands() {
   bool refused = false;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
+    // Materials are built per type; their damage and equation-of-state links wait.
+    if (id == kKeywordMat) {
+      refused = refuse_unbuilt_materials_() || refused;
+      continue;
+    }
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // A material is named by its material type (the second integer of the record).

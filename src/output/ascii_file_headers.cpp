@@ -202,14 +202,14 @@ Facts model_facts() {
   f.output_elements = ig(kOutputElementCount);
   f.parts = ig(kPartCount);
   f.discrete_particles = kw(kKeywordParticleDomain);
-  if (ig(kPowderBurn) == 1 && ig(kCfdOn) == 0) f.discrete_particles += 1;
+  if (ig(kPowderBurnPresent) == 1 && ig(kCfdOn) == 0) f.discrete_particles += 1;
   f.particle_domain_setup = ig(kParticleDomainPresent);
   f.sph_particles = ig(kSphPresent);
   f.fe_sensors = ig(kSensorCount);
   f.merges = ig(kMergeCount);
   f.rebars = ig(kRebarGroupCount);
   f.rebar_elements = ig(kRebarTrussCount);
-  f.powder_burn = ig(kPowderBurn);
+  f.powder_burn = ig(kPowderBurnPresent);
   f.spot_welds = ig(kSpotWeldCount);
   f.cfd_domain = ig(kCfdOn);
   f.chemical_energy = ig(kChemicalEnergy);

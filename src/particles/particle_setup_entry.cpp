@@ -5,3 +5,5 @@
 void perode_free_nodes_() {}
 // placeholder: solid-to-particle conversion is not built yet.
 void solid_2_particles_get_set_energy_(int32_t mode) {}
+// placeholder: the solid-to-particle conversion is not built; the element only fails.
+void solid_2_particles_(int32_t element, int32_t cls) {}

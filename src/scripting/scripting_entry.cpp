@@ -28,3 +28,17 @@ void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<
 void create_mat_user_python_(std::span<int32_t> python_slots) {
   for (int32_t& s : python_slots) s = 0;
 }
+// placeholder: no user-material library calls yet (the model build refuses *MAT_USER_n).
+void mat_user_calc_(const char*, const double*, const double*, double*, const double*,
+                    const double*, int32_t&, int32_t&, double*, const double*, double*, int32_t,
+                    int32_t, int32_t, double, double) {}
+// placeholder: no user-material library calls yet (the model build refuses *MAT_USER_n).
+void mat_user_init_(const char*, double*, const double*, double*, const double*, double*,
+                    const double*, int32_t, int32_t, int32_t) {}
+// placeholder: no Python user material runs yet (the model build refuses *MAT_USER_PYTHON_n).
+void python_engine_mat_user_(int32_t, const double*, const double*, double*, const double*,
+                             const double*, int32_t*, double*, const double*, double*, int32_t,
+                             int32_t, int32_t, int32_t, double, double) {}
+// placeholder: no Python user material runs yet (the model build refuses *MAT_USER_PYTHON_n).
+void python_engine_mat_user_init_(int32_t, double*, const double*, int32_t, int32_t, int32_t,
+                                  int32_t) {}

@@ -231,7 +231,9 @@ std::vector<Row> expected_sizes() {
       {"deps", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"eint", "s", [](int32_t c, const Counts& k) { return k.points[c]; }},
       {"psmooth", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
-      {"history", "r", [](int32_t, const Counts&) { return 0; }},  // no material yet
+      // Parts without a material take the rigid dummy material: one history
+      // variable per point.
+      {"history", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
       {"energy", "s", [](int32_t, const Counts&) { return 1; }},
       {"invflg", "i", [](int32_t, const Counts&) { return 1; }},
       {"fail", "i", [](int32_t, const Counts&) { return 1; }},
@@ -327,10 +329,6 @@ std::string mesh_free() {
 class BuildSizes : public BuildTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(BuildSizes, EveryArrayHasTheLengthOfItsFormula) {
-  // Shells belong to parts of rigid material: this case needs the material
-  // build (a MAT_RIGID command) before its deck can pass the shell tables.
-  if (std::string_view(GetParam().model) == "shells only")
-    GTEST_SKIP() << "shell parts need a rigid material; materials are not built yet";
   build_deck(GetParam().deck());
   const Counts c = Counts::now();
   for (const Row& row : expected_sizes())
@@ -367,10 +365,14 @@ TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
   EXPECT_EQ(ig(kElementTablesReady), 1);
 }
 
-// A shell of a part without a rigid material stops the build.
+// A shell of a part whose material is not rigid stops the build.
 using BuildDeathTest = BuildTest;
 TEST_F(BuildDeathTest, ShellOfAPartWithoutRigidMaterialStops) {
-  EXPECT_EXIT(build_deck(shells_only()), ::testing::ExitedWithCode(1), "");
+  const std::string deck =
+      "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
+      "*PART\n\"plate\"\n1, 1\n*NODE\n1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n"
+      "3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n*ELEMENT_SHELL\n1, 1, 1, 2, 3, 4\n*END\n";
+  EXPECT_EXIT(build_deck(deck), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(ResultFileHeaders, EnergyRecordsOfAModelWithoutParticlesSphJointsOrCfd) {
 }
 
 TEST_F(ResultFileHeaders, PowderBurnWithoutCfdCountsAsDiscreteParticles) {
-  ig(kPowderBurn) = 1;
+  ig(kPowderBurnPresent) = 1;
   ig(kCfdOn) = 0;
   const Facts facts = result_files::model_facts();
   EXPECT_EQ(facts.discrete_particles, 1);

@@ -1,0 +1,104 @@
+// Material commands whose stages are not all built yet: named before the
+// first build phase, so no model runs with part of its material input left
+// out.
+#include <cmath>
+
+#include "database.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "materials_entry.h"
+#include "messages.h"
+#include "model/build_internal.h"
+
+namespace {
+
+int32_t rounded(double x) {
+  return static_cast<int32_t>(std::lround(x));
+}
+
+bool damage_group(int32_t t) {
+  for (int32_t g : {1, 2, 3, 6, 10, 11, 12, 13, 14, 22, 24, 32, 33, 39, 41, 50, 54, 56, 57, 64, 65})
+    if (g == t) return true;
+  return false;
+}
+int32_t eos_slot(int32_t t) {
+  if (t == 8) return 4;
+  for (int32_t g : {2, 3, 10, 11, 12, 13, 14, 41, 54, 57, 62, 63, 68})
+    if (g == t) return 5;
+  return -1;
+}
+
+// Position of the command of keyword kw whose first integer is id; 0 when none.
+int32_t command_with_id(int32_t kw, int32_t id) {
+  for (int32_t c = 1; c <= command_count(kw); ++c)
+    if (command_record_integer(kw, c, 1) == id) return c;
+  return 0;
+}
+
+void refuse(int32_t shown, int32_t command) {
+  error0_(shown, command, 0, 0, kMsgCommandNotAvailable, 0);
+}
+
+// Refuses the equation of state `id` named by a material or part: the EOS
+// command is named when it exists, else the naming command.
+void refuse_eos(int32_t id, int32_t shown, int32_t command) {
+  const int32_t e = command_with_id(kKeywordEos, id);
+  if (e != 0)
+    refuse(kKeywordEos, e);
+  else
+    refuse(shown, command);
+}
+
+}  // namespace
+
+bool material_type_built(int32_t type) {
+  return type == 1 || type == 2;
+}
+
+bool refuse_unbuilt_materials_() {
+  bool refused = false;
+  for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
+    const int32_t type = command_record_integer(kKeywordMat, c, 2);
+    const int32_t shown = 1000 + type;
+    if (!material_type_built(type)) {
+      refuse(shown, c);
+      refused = true;
+      continue;
+    }
+    if (damage_group(type)) {
+      const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
+      if (id != 0) {
+        const int32_t d = command_with_id(kKeywordPropDamage, id);
+        if (d != 0)
+          refuse(6000 + command_record_integer(kKeywordPropDamage, d, 4), d);
+        else
+          refuse(shown, c);
+        refused = true;
+      }
+    }
+    const int32_t es = eos_slot(type);
+    if (es >= 0) {
+      const int32_t id = rounded(command_record_real(kKeywordMat, c, es + 1));
+      if (id != 0) {
+        refuse_eos(id, shown, c);
+        refused = true;
+      }
+    }
+  }
+  // Parts naming an equation of state (record: count, IDs, material, EOS, ...).
+  const int32_t parts = command_count(kKeywordPart);
+  if (parts > 0) {
+    const slot::I records = db_sub(slot::ip_ikey, kKeywordPart);
+    int64_t start = 1;
+    for (int32_t k = 1; k <= parts; ++k) {
+      const int32_t n = db_at(records, start);
+      const int32_t eos = db_at(records, start + n + 2);
+      if (eos != 0) {
+        refuse_eos(eos, kKeywordPart, k);
+        refused = true;
+      }
+      start += n + 4;
+    }
+  }
+  return refused;
+}

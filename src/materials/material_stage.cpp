@@ -1,0 +1,425 @@
+// Per-cycle material stage: the walk over the nine solid classes and the
+// dispatch of the stress update by material type over part runs, with the
+// erosion criteria of the part, the strain-increment check and the
+// internal-energy balance.
+//
+// The elements of a run are updated in parallel; every erosion of a pass is
+// executed afterwards in ascending element order, so the arrays, the part
+// energies and the eroded-element list do not depend on the thread count.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "class_arrays.h"
+#include "clocks.h"
+#include "database.h"
+#include "element_classes.h"
+#include "globals.h"
+#include "gpu_element_entry.h"
+#include "gpu_memory.h"
+#include "material_layout.h"
+#include "materials/mat_elastic.h"
+#include "materials/mat_jc.h"
+#include "materials/material_dispatch.h"
+#include "materials/material_services.h"
+#include "materials_entry.h"
+#include "mesh_entry.h"
+#include "solid_elements.h"
+
+namespace {
+
+// Everything a stress-update routine of the routine table may receive for
+// one point.
+struct PointCall {
+  const double* strain;
+  const double* deps;
+  double* stress;
+  const double* fmat;
+  const double* umat;
+  double* history;
+  const double* record;
+  const double* volume;
+  const double* volume0;
+  const double* size;
+  int32_t* fail;
+  double* fields;
+  int32_t* counter;
+  double* acc;  // shear, bulk, xi, bfac
+  int32_t element, point, element_class;
+};
+
+using PointRoutine = void (*)(PointCall&);
+
+void call_elastic(PointCall& c) {
+  mat_elastic_(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[0], c.acc[1],
+               c.acc[3]);
+}
+void call_jc(PointCall& c) {
+  mat_jc_(c.strain, c.deps, c.stress, *c.counter, c.history, c.record);
+}
+
+// Routines built so far, by type; the other types with a routine are refused
+// by the model build until their models land.
+PointRoutine point_routine(int32_t type) {
+  switch (type) {
+    case 1:
+      return call_elastic;
+    case 2:
+      return call_jc;
+    default:
+      return nullptr;
+  }
+}
+
+constexpr PointCounter Y = PointCounter::kEvaluated;
+constexpr PointCounter N = PointCounter::kNone;
+constexpr PointCounter P = PointCounter::kPassed;
+
+// Accumulator columns: shear -> 1, bulk -> 2, xi -> 3, bfac -> 4.
+constexpr MaterialRoutineRow row(bool routine, PointCounter counter, bool shear, bool bulk, bool xi,
+                                 bool bfac, double bfac_start = 0.0, int8_t eos = 0,
+                                 bool nonzero_only = false) {
+  return MaterialRoutineRow{routine,
+                            counter,
+                            {0.0, 0.0, 0.0, bfac_start},
+                            {static_cast<int8_t>(shear ? 1 : 0), static_cast<int8_t>(bulk ? 2 : 0),
+                             static_cast<int8_t>(xi ? 3 : 0), static_cast<int8_t>(bfac ? 4 : 0)},
+                            nonzero_only,
+                            eos};
+}
+constexpr MaterialRoutineRow kNoRoutine = row(false, N, false, false, false, false);
+constexpr MaterialRoutineRow kPlain = row(true, N, false, false, false, false);
+constexpr MaterialRoutineRow kCounted = row(true, Y, false, false, false, false);
+constexpr MaterialRoutineRow kBulk = row(true, N, false, true, false, false);
+constexpr MaterialRoutineRow kBulkBfac = row(true, N, false, true, false, true);
+constexpr MaterialRoutineRow kShearBulk = row(true, N, true, true, false, false);
+
+// The routine table, one row per type 0..68 (user materials 10..14 keep their
+// results array in the accumulators: columns 1, 2 and 4, each only when not 0).
+constexpr MaterialRoutineRow kRoutineTable[kMaxMaterialType + 1] = {
+    kNoRoutine,                                             // 0
+    row(true, Y, true, true, false, true),                  // 1 elastic
+    row(true, Y, false, false, false, false, 0.0, 1),       // 2 Johnson-Cook
+    row(true, Y, false, false, false, false, 0.0, 1),       // 3 metal
+    kNoRoutine,                                             // 4 rigid
+    kNoRoutine,                                             // 5
+    kCounted,                                               // 6 forming
+    kPlain,                                                 // 7 granular
+    row(true, N, false, false, false, false, 0.0, 2),       // 8 fluid
+    row(true, N, false, false, false, true),                // 9 orthotropic
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 10 user 1
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 11
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 12
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 13
+    row(true, Y, true, true, false, true, 0.0, 1, true),    // 14
+    kNoRoutine,                                             // 15 Python user 1
+    kNoRoutine,                                             // 16
+    kNoRoutine,                                             // 17
+    kNoRoutine,                                             // 18
+    kNoRoutine,                                             // 19
+    kBulk,                                                  // 20 JH ceramic
+    kBulk,                                                  // 21 HJC concrete
+    kCounted,                                               // 22 foam
+    kPlain,                                                 // 23 composite damage
+    kShearBulk,                                             // 24 creep
+    kCounted,                                               // 25 orthotropic 2
+    kCounted,                                               // 26 multilayer
+    kPlain,                                                 // 27 granular cap
+    row(true, N, false, false, false, true, 1.0),           // 28 Mooney-Rivlin
+    kCounted,                                               // 29 JC field
+    row(true, N, true, true, false, false, 0.0, 0, true),   // 30 tissue
+    row(true, N, false, true, false, false, 0.0, 0, true),  // 31 ceramic
+    row(true, Y, true, false, true, true),                  // 32 visco-plastic
+    kPlain,                                                 // 33 forming R
+    kBulkBfac,                                              // 34 concrete 2017
+    row(true, Y, true, true, false, false),                 // 35 cable
+    kPlain,                                                 // 36 composite
+    kPlain,                                                 // 37 woven composite
+    kNoRoutine,                                             // 38 rebar
+    kCounted,                                               // 39 powder burn
+    row(true, Y, false, false, false, true),                // 40 Bergstrom-Boyce
+    row(true, Y, false, false, false, false, 0.0, 1),       // 41 ZA
+    kPlain,                                                 // 42 Hoek-Brown
+    kPlain,                                                 // 43 Hybrix
+    kCounted,                                               // 44 fabric
+    row(true, N, false, false, false, true),                // 45 viscous foam
+    kBulk,                                                  // 46 Lee-Tarver
+    row(true, N, false, false, false, true, 1.0),           // 47 glass
+    kShearBulk,                                             // 48 TRIP
+    kShearBulk,                                             // 49 MCC
+    row(true, Y, false, false, true, true),                 // 50 HSS
+    kBulkBfac,                                              // 51 concrete 2018
+    row(true, P, false, false, false, false),               // 52 Ostrel
+    kBulkBfac,                                              // 53 MMC
+    row(true, Y, false, false, false, false, 0.0, 1),       // 54 hot forming legacy
+    kBulkBfac,                                              // 55 MMC-Ost
+    kCounted,                                               // 56 hot forming
+    kNoRoutine,                                             // 57
+    kNoRoutine,                                             // 58
+    kBulk,                                                  // 59 MHJC
+    kBulkBfac,                                              // 60 concrete 2021
+    kBulkBfac,                                              // 61 MM concrete
+    row(true, Y, true, false, false, true, 1.0, 2),         // 62 Yeoh
+    row(true, Y, false, false, false, false, 0.0, 2),       // 63 Bergstrom-Boyce
+    row(true, Y, false, true, false, false),                // 64 Tolva
+    kCounted,                                               // 65 function hyper
+    kCounted,                                               // 66 battery
+    row(true, Y, false, false, false, true),                // 67 fabric isotropic
+    row(true, Y, false, false, false, false, 0.0, 1),       // 68 explosive
+};
+
+// Scratch of the pass: the erosion code of each element of the class that the
+// pass executes afterwards (0: none). Grows with the largest class, never
+// per cycle.
+std::vector<int32_t>& pass_codes(int64_t n) {
+  static std::vector<int32_t> codes;
+  if (static_cast<int64_t>(codes.size()) < n) codes.resize(static_cast<size_t>(n));
+  return codes;
+}
+
+void erode_marked(int32_t e1, int32_t e2, int32_t cls, std::vector<int32_t>& codes) {
+  for (int32_t e = e1; e <= e2; ++e) {
+    if (codes[e - 1] == 0) continue;
+    const int32_t code = codes[e - 1];
+    codes[e - 1] = 0;
+    erode_element_(e, cls, code);
+  }
+}
+
+// Runs shorter than this are walked on the calling thread: a parallel region
+// costs more than it saves there.
+constexpr int32_t kParallelRun = 2048;
+
+int64_t point_base(int32_t e, int32_t nip) {
+  return static_cast<int64_t>(e - 1) * nip;
+}
+
+// Strain-increment check of a run: the first NaN or over-limit component of
+// an element that has not failed erodes it with code 8.
+void strain_increment_check(const MaterialClassArgs& a, int32_t e1, int32_t e2, double limit) {
+  std::vector<int32_t>& codes = pass_codes(e2);
+  const int32_t nip = a.nip;
+#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
+  for (int32_t e = e1; e <= e2; ++e) {
+    if (a.fail[e - 1] == 1) continue;
+    const double* d = a.deps + 6 * point_base(e, nip);
+    for (int64_t k = 0; k < 6LL * nip; ++k) {
+      if (std::isnan(d[k]) || std::fabs(d[k]) > limit) {
+        codes[e - 1] = kErosionLargeStrainIncrement;
+        break;
+      }
+    }
+  }
+  erode_marked(e1, e2, a.element_class, codes);
+}
+
+void zero_failed_stress(const MaterialClassArgs& a, int32_t e1, int32_t e2) {
+  for (int32_t e = e1; e <= e2; ++e) {
+    if (a.fail[e - 1] != 1) continue;
+    double* s = a.stress + 6 * point_base(e, a.nip);
+    std::fill(s, s + 6LL * a.nip, 0.0);
+  }
+}
+
+void run_energy(const MaterialClassArgs& a, int32_t e1, int32_t e2, double& part_energy) {
+  const int64_t first = point_base(e1, a.nip);
+  update_internal_energy_(a.stress + 6 * first, a.deps + 6 * first, a.volume + first,
+                          a.eint + first, part_energy, (e2 - e1 + 1) * a.nip);
+}
+
+// Equation of state of one element after its routine.
+void element_eos(const MaterialClassArgs& a, int32_t e, int32_t eos, const double* record,
+                 int32_t xi_kind, double* acc, int32_t nel) {
+  double* stiff = a.stiffness + 6LL * (e - 1);
+  acc[1] = 0.0;
+  acc[2] = xi_kind == 2 ? stiff[2] : 0.0;
+  double size = a.esize[e - 1];
+  const double* eos_record = a.eos_parm + 50LL * (eos - 1);
+  const int64_t half = static_cast<int64_t>(a.nip) * nel;
+  for (int32_t p = 1; p <= a.nip; ++p) {
+    const int64_t k = point_base(e, a.nip) + p - 1;
+    eos_gruneisen_(a.stress + 6 * k, a.deps + 6 * k, a.volume[k], a.inivol[k], eos_record, record,
+                   a.eosdata[k], a.eosdata[k + half], acc[1], acc[2], size);
+  }
+  stiff[1] = acc[1];
+  stiff[2] = acc[2];
+}
+
+// Element update of an active element; returns the erosion code (4 when the
+// element failed, else 0).
+int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t type, int32_t eos,
+                       const MaterialRoutineRow& rowd, PointRoutine routine, const double* record,
+                       int32_t nsv, int32_t nel) {
+  int32_t counter = 0;
+  double acc[4] = {rowd.start[0], rowd.start[1], rowd.start[2], rowd.start[3]};
+  PointCall call{};
+  call.record = record;
+  call.fail = a.fail + (e - 1);
+  call.counter = &counter;
+  call.acc = acc;
+  call.element = e;
+  call.element_class = a.element_class;
+  call.size = a.esize + (e - 1);
+  for (int32_t p = 1; p <= a.nip; ++p) {
+    const int64_t k = point_base(e, a.nip) + p - 1;
+    call.strain = a.strain + 6 * k;
+    call.deps = a.deps + 6 * k;
+    call.stress = a.stress + 6 * k;
+    call.fmat = a.fmat + 9 * k;
+    call.umat = a.umat + 6 * k;
+    call.history = a.history + (a.lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv;
+    call.volume = a.volume + k;
+    call.volume0 = a.inivol + k;
+    call.fields = a.field + static_cast<int64_t>(a.nfield) * k;
+    call.point = p;
+    routine(call);
+  }
+  double* stiff = a.stiffness + 6LL * (e - 1);
+  for (int i = 0; i < 4; ++i) {
+    if (rowd.column[i] == 0) continue;
+    if (rowd.nonzero_only && acc[i] == 0.0) continue;
+    stiff[rowd.column[i] - 1] = acc[i];
+  }
+  if (rowd.counter == PointCounter::kEvaluated && counter >= std::max(1, a.nip / 4))
+    a.fail[e - 1] = 1;
+  if (rowd.eos != 0 && eos != 0) element_eos(a, e, eos, record, rowd.eos, acc, nel);
+  (void)type;
+  return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
+}
+
+void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
+  const int32_t cls = a.element_class;
+  const int32_t part = a.pid[e1 - 1];
+  if (part < 1) return;
+  const int32_t material = a.part_matid[part - 1];
+  const int32_t eos = a.part_eosid[part - 1];
+  const int32_t type = a.mat_type[material - 1];
+  double* prt = a.part_rdata + 1000LL * (part - 1);
+  // prt[k - 1] is position k of the part record.
+  if (prt[6] != 0.0)
+    geometric_strain_erosion_(a.strain, a.fail, prt[6], a.nip, e1, e2, cls,
+                              kErosionLargeGeometricStrain);
+  if (prt[7] != 0.0)
+    volumetric_strain_erosion_(a.strain, a.fail, prt[7], a.nip, e1, e2, cls,
+                               kErosionLargeVolumetricStrain);
+  if (prt[8] != 0.0)
+    effective_plastic_strain_erosion_(a.fail, type, prt[8], a.nip, e1, e2, cls,
+                                      kErosionLargePlasticStrain);
+  const bool rigid = type == 4;
+  if (!rigid) strain_increment_check(a, e1, e2, prt[90]);
+  zero_failed_stress(a, e1, e2);
+  if (!rigid) run_energy(a, e1, e2, prt[11]);
+
+  const MaterialRoutineRow& rowd = material_routine_row(type);
+  const PointRoutine routine = point_routine(type);
+  const double* record = a.mat_parm + 200LL * (material - 1);
+  const int32_t nsv = material_type_entry(number_of_state_variables_, type);
+  std::vector<int32_t>& codes = pass_codes(e2);
+#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
+  for (int32_t e = e1; e <= e2; ++e) {
+    const int32_t state = a.fail[e - 1];
+    if (state > 1) {
+      codes[e - 1] = state;
+    } else if (state == 1) {
+      double* s = a.stress + 6 * point_base(e, a.nip);
+      std::fill(s, s + 6LL * a.nip, 0.0);
+    } else if (routine != nullptr) {
+      codes[e - 1] = update_element(a, e, type, eos, rowd, routine, record, nsv, nel);
+    }
+  }
+  erode_marked(e1, e2, cls, codes);
+  if (!rigid) run_energy(a, e1, e2, prt[11]);
+}
+
+}  // namespace
+
+const MaterialRoutineRow& material_routine_row(int32_t type) {
+  return kRoutineTable[type >= 0 && type <= kMaxMaterialType ? type : 0];
+}
+
+void mat_main_2_(const MaterialClassArgs& a) {
+  const int32_t cls = a.element_class;
+  const int32_t nel = solid_element_count(cls);
+  const int32_t npoints = nel * a.nip;
+  if (ig(kGpuElementProcessing) > 0 && ig(kStressOnGpu) == 1) {
+    // The heat-flux count and the host-damage flag have no words yet: 0.
+    gpu_stress_update_run_(cls, a.fail, a.stress, a.rmat, a.stiffness, a.mat_parm, a.eos_parm,
+                           a.eosdata, a.gpu_dmg, 0, 0, rg(kPreviousTimeStep), rg(kTimeStep),
+                           rg(kCurrentTime));
+    for (int32_t e = 1; e <= nel; ++e)
+      if (a.fail[e - 1] > 1) erode_element_(e, cls, a.fail[e - 1]);
+    update_eos_data_(a.deps, a.volume, a.eosdata, npoints);
+    return;
+  }
+  update_eos_data_(a.deps, a.volume, a.eosdata, npoints);
+  const int32_t runs = ig(kSolidGroupFirst + cls - 1);
+  for (int32_t g = 1; g <= runs; ++g) {
+    const int32_t e1 = a.solid_group[10 * (g - 1) + cls - 1];
+    const int32_t e2 = a.solid_group[10 * g + cls - 1] - 1;
+    if (e1 < 1 || e2 < e1 || e2 > nel) continue;
+    cpu_run(a, e1, e2, nel);
+  }
+  update_eos_data_(a.deps, a.volume, a.eosdata, npoints);
+}
+
+MaterialClassArgs material_class_args(int32_t c) {
+  static constexpr slot::R kDeps[10] = {slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps,
+                                        slot::ip_tetq_deps, slot::ip_hexq_deps, slot::ip_tetc_deps,
+                                        slot::ip_hexc_deps, slot::ip_pril_deps, slot::ip_priq_deps,
+                                        slot::ip_pric_deps};
+  const ClassArrays& s = class_arrays(c);
+  MaterialClassArgs a{};
+  a.part_matid = db_view(slot::ip_part_matid).data();
+  a.part_eosid = db_view(slot::ip_part_eosid).data();
+  a.mat_type = db_view(slot::ip_mat_type).data();
+  a.mat_parm = db_view(slot::ip_mat_parm).data();
+  a.eos_parm = db_view(slot::ip_eos_parm).data();
+  a.pid = db_view(s.pid).data();
+  a.strain = db_view(s.strain).data();
+  a.deps = db_view(kDeps[c]).data();
+  a.stress = db_view(s.stress).data();
+  a.esize = db_view(s.esize).data();
+  a.volume = db_view(s.volume).data();
+  a.inivol = db_view(s.inivol).data();
+  a.lochis = db_view(s.lochis).data();
+  a.history = db_view(s.history).data();
+  a.fail = db_view(s.fail).data();
+  a.fmat = db_view(s.fmat).data();
+  a.rmat = db_view(s.rmat).data();
+  a.stiffness = db_view(s.stiffness).data();
+  a.eint = db_view(s.eint).data();
+  a.eosdata = db_view(s.eosdata).data();
+  a.umat = db_view(s.umat).data();
+  a.solid_group = db_view(slot::ip_solid_group).data();
+  a.gpu_dmg = db_view(s.gpu_dmg).data();
+  a.lc_idat = db_view(slot::ip_lc_idat).data();
+  a.lc_rdat = db_view(slot::ip_lc_rdat).data();
+  a.lc_val = db_view(slot::ip_lc_val).data();
+  a.lc_u2i = db_view(slot::ip_lc_u2i).data();
+  a.part_rdata = db_view(slot::ip_part_rdata).data();
+  a.field = db_view(s.field).data();
+  a.nfield = std::max(1, ig(kFieldValueCount));
+  a.element_class = c;
+  a.nip = kClassPoints[c];
+  return a;
+}
+
+void mat_main_() {
+  timer_start_(kClockStressUpdate);
+  activate_element_scale_(2);
+  const bool gpu_elements = ig(kGpuElementProcessing) > 0;
+  for (const auto& [flag, kind] :
+       {std::pair{kGpuFmatToHost, kGpuArrayFmat}, std::pair{kGpuUmatToHost, kGpuArrayUmat}}) {
+    if (ig(flag) != 1 || !gpu_elements) continue;
+    for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+      if (solid_element_count(c) <= 0) continue;
+      const ClassArrays& s = class_arrays(c);
+      gpu_get_memory_double_(c, kind, db_view(kind == kGpuArrayFmat ? s.fmat : s.umat).data());
+    }
+  }
+  if (ig(kPressureSmoothingInterval) > 0) smooth_pressure_dmg_();
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    if (solid_element_count(c) > 0) mat_main_2_(material_class_args(c));
+  activate_element_scale_(1);
+  timer_stop_(kClockStressUpdate);
+}

@@ -1,0 +1,224 @@
+// Start-up of the material state before the first cycle: the start-up routine
+// of every integration point's material type and the start values of every
+// element's stiffness record, walked by part runs like the per-cycle dispatch.
+#include <algorithm>
+
+#include "class_arrays.h"
+#include "database.h"
+#include "element_classes.h"
+#include "globals.h"
+#include "material_layout.h"
+#include "materials/mat_elastic.h"
+#include "materials/mat_jc.h"
+#include "materials/material_dispatch.h"
+#include "materials_entry.h"
+
+int32_t active_umat_[10] = {};
+
+namespace {
+
+// Where a stiffness column's start or end value comes from.
+enum Source : uint8_t {
+  kKeep,
+  kZero,
+  kSlot42,
+  kSlot43,
+  kSlot42Plus21,
+  kOutA,
+  kOutB,
+  kOutC,
+  kOutXi
+};
+
+struct StartupRow {
+  Source before[3];  // columns 1..3 before the element's points
+  Source after[3];   // columns 1..3 after them
+};
+
+constexpr StartupRow kNone{{kKeep, kKeep, kKeep}, {kKeep, kKeep, kKeep}};
+constexpr StartupRow kStd{{kSlot42, kSlot43, kKeep}, {kKeep, kKeep, kKeep}};
+constexpr StartupRow kModuliXi{{kKeep, kKeep, kKeep}, {kSlot42, kSlot43, kOutXi}};
+constexpr StartupRow kModuliZero{{kKeep, kKeep, kKeep}, {kSlot42, kSlot43, kZero}};
+constexpr StartupRow kAb{{kKeep, kKeep, kKeep}, {kOutA, kOutB, kKeep}};
+constexpr StartupRow kAbc{{kKeep, kKeep, kKeep}, {kOutA, kOutB, kOutC}};
+
+// The start-up table, one row per type 0..68.
+constexpr StartupRow kStartupTable[kMaxMaterialType + 1] = {
+    kNone,      // 0
+    kModuliXi,  // 1 elastic
+    kStd,
+    kStd,   // 2, 3
+    kNone,  // 4 rigid
+    kStd,
+    kStd,
+    kStd,
+    kStd,                                              // 5..8
+    {{kSlot42, kKeep, kKeep}, {kKeep, kOutA, kOutB}},  // 9 orthotropic
+    kStd,
+    kStd,
+    kStd,
+    kStd,
+    kStd,  // 10..14 user
+    kStd,
+    kStd,
+    kStd,
+    kStd,
+    kStd,  // 15..19 Python user
+    kStd,
+    kStd,
+    kStd,
+    kStd,
+    kStd,                                                 // 20..24
+    kNone,                                                // 25
+    {{kSlot42, kSlot43, kKeep}, {kKeep, kKeep, kOutXi}},  // 26 multilayer
+    kAb,                                                  // 27 granular cap
+    kModuliXi,                                            // 28 Mooney-Rivlin
+    {{kZero, kZero, kKeep}, {kKeep, kKeep, kKeep}},       // 29 JC field
+    kStd,
+    kStd,
+    kStd,
+    kStd,       // 30..33
+    kModuliXi,  // 34 concrete legacy
+    kAb,
+    kAb,
+    kAb,  // 35 cable, 36, 37
+    kNone,
+    kNone,  // 38, 39
+    kAbc,
+    kAb,
+    kStd,
+    kAb,
+    kAbc,
+    kAbc,
+    kAb,
+    kAbc,
+    kAb,
+    kAb,                                                       // 40..49
+    {{kSlot42Plus21, kSlot43, kKeep}, {kKeep, kKeep, kKeep}},  // 50 HSS
+    kModuliXi,
+    kModuliZero,
+    kModuliXi,
+    kAb,
+    kModuliXi,
+    kAb,  // 51..56
+    kNone,
+    kNone,  // 57, 58
+    kStd,
+    kModuliXi,
+    kModuliXi,
+    kModuliXi,
+    kAb,
+    kAb,
+    kAb,  // 59..65
+    kModuliZero,
+    kAbc,                                                // 66, 67
+    {{kSlot42, kSlot43, kZero}, {kKeep, kKeep, kKeep}},  // 68 explosive
+};
+
+double source_value(Source s, const double* record, const double* out, double current) {
+  switch (s) {
+    case kZero:
+      return 0.0;
+    case kSlot42:
+      return record[42];
+    case kSlot43:
+      return record[43];
+    case kSlot42Plus21:
+      return record[42] + record[21];
+    case kOutA:
+      return out[0];
+    case kOutB:
+      return out[1];
+    case kOutC:
+      return out[2];
+    case kOutXi:
+      return out[3];
+    default:
+      return current;
+  }
+}
+
+// Start-up routines built so far, by type; one call per point.
+void startup_point(int32_t type, const double* record, double* stress, const double* strain,
+                   double* history, double* out, int32_t element, int32_t cls) {
+  switch (type) {
+    case 1:
+      init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
+      break;
+    case 2:
+      init_mat_jc_(record, stress, history);
+      break;
+    default:
+      break;
+  }
+}
+
+void init_mat_main_2_(int32_t cls) {
+  const int32_t nel = solid_element_count(cls);
+  if (nel <= 0) return;
+  const int32_t nip = kClassPoints[cls];
+  const ClassArrays& s = class_arrays(cls);
+  const int32_t* group = db_view(slot::ip_solid_group).data();
+  const int32_t* pid = db_view(s.pid).data();
+  const int32_t* lochis = db_view(s.lochis).data();
+  const int32_t* fail = db_view(s.fail).data();
+  const int32_t* matid = db_view(slot::ip_part_matid).data();
+  const int32_t* types = db_view(slot::ip_mat_type).data();
+  const double* parm = db_view(slot::ip_mat_parm).data();
+  const double* strain = db_view(s.strain).data();
+  double* stress = db_view(s.stress).data();
+  double* history = db_view(s.history).data();
+  double* stiffness = db_view(s.stiffness).data();
+  const int32_t runs = ig(kSolidGroupFirst + cls - 1);
+  for (int32_t g = 1; g <= runs; ++g) {
+    const int32_t e1 = group[10 * (g - 1) + cls - 1];
+    const int32_t e2 = std::min(group[10 * g + cls - 1] - 1, nel);
+    if (e1 < 1 || e2 < e1) continue;
+    if (pid[e1 - 1] < 1) continue;
+    const int32_t material = matid[pid[e1 - 1] - 1];
+    const int32_t type = types[material - 1];
+    if (type < 0 || type > kMaxMaterialType) continue;
+    const StartupRow& row = kStartupTable[type];
+    const double* record = parm + 200LL * (material - 1);
+    const int32_t nsv = material_type_entry(number_of_state_variables_, type);
+    for (int32_t e = e1; e <= e2; ++e) {
+      if (fail[e - 1] == 1) continue;
+      double* stiff = stiffness + 6LL * (e - 1);
+      double out[4] = {0.0, 0.0, 0.0, 0.0};
+      for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.before[i], record, out, stiff[i]);
+      for (int32_t p = 1; p <= nip; ++p) {
+        const int64_t k = static_cast<int64_t>(e - 1) * nip + p - 1;
+        startup_point(type, record, stress + 6 * k, strain + 6 * k,
+                      history + (lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv, out, e,
+                      cls);
+      }
+      for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
+      if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;
+    }
+  }
+}
+
+}  // namespace
+
+void init_mat_main_() {
+  std::fill(std::begin(active_umat_), std::end(active_umat_), 0);
+  // Record defaults of the Johnson-Cook materials, once before their points.
+  const int32_t materials = ig(kMaterialCount);
+  for (int32_t m = 1; m <= materials; ++m)
+    if (db_at(slot::ip_mat_type, m) == 2)
+      init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
+  for (int k = 0; k < kUserMaterialSlots; ++k)
+    if (active_umat_[k] == 0)
+      std::fill(std::begin(user_variable_.flags[k]), std::end(user_variable_.flags[k]), 0);
+}
+
+void mat_pos2row_and_col_(int32_t position, int32_t& row, int32_t& column) {
+  if (position <= 6) {
+    row = 1;
+    column = position + 1;
+  } else {
+    row = (position + 1) / 8 + 1;
+    column = (position + 1) % 8 + 1;
+  }
+}

@@ -1,0 +1,33 @@
+# Material cards: the types whose stages run are built, the others and the
+# damage and equation-of-state links that wait for their stages are refused
+# by name before the first phase (exit 2).
+set(_mat ${KESTROM_DECKS}/materials)
+
+kestrom_deck(materials_elastic_and_jc_are_built 0
+  --copy ${_mat}/accepted.k
+  --grep kestrom.info "^\\[ MATERIAL PROPERTIES \\]$"
+  --grep kestrom.info "^  TITLE                       jc steel$"
+  --grep kestrom.info "^  Cp                          450\\.0$"
+  --grep kestrom.info "^\\[ THERMAL PROPERTIES \\]$"
+  -- i=accepted.k)
+kestrom_deck(materials_unbuilt_type_is_refused 2
+  --copy ${_mat}/refused_metal.k
+  --expect "^ Error in command \\*MAT_METAL at line 5 in file refused_metal\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  --reject "^\\[ MATERIAL PROPERTIES \\]"
+  -- i=refused_metal.k)
+kestrom_deck(materials_damage_property_is_refused 2
+  --copy ${_mat}/refused_damage.k
+  --expect "^ Error in command \\*PROP_DAMAGE_BRITTLE at line 7 in file refused_damage\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=refused_damage.k)
+kestrom_deck(materials_equation_of_state_is_refused 2
+  --copy ${_mat}/refused_eos.k
+  --expect "^ Error in command \\*EOS at line 8 in file refused_eos\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=refused_eos.k)
+kestrom_deck(materials_duplicate_id_reports_both_commands 1
+  --copy ${_mat}/duplicate_id.k
+  --grep kestrom.err "^#E#MAT_ELASTIC#duplicate_id\\.k#5,1#Multiply defined material ID \\(5\\)#$"
+  --grep kestrom.err "^#E#MAT_JC#duplicate_id\\.k#7,1#Multiply defined material ID \\(5\\)#$"
+  -- i=duplicate_id.k)
