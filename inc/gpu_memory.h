@@ -5,10 +5,18 @@
 
 #include <cstdint>
 
-// Array codes of the GPU element module.
-inline constexpr int32_t kGpuArrayStress = 6;          // 6 per point, layout of ip_<c>_stress
-inline constexpr int32_t kGpuArrayPlasticStrain = 11;  // 1 per point (32-bit on the device)
-inline constexpr int32_t kGpuArrayHistory = 9;         // layout of ip_<c>_history
+// Array codes of the GPU element module (per-class arrays in their host layout).
+inline constexpr int32_t kGpuArrayRotation = 1;
+inline constexpr int32_t kGpuArrayFmat = 2;
+inline constexpr int32_t kGpuArrayUmat = 4;
+inline constexpr int32_t kGpuArrayUinv = 5;
+inline constexpr int32_t kGpuArrayStress = 6;  // 6 per point, layout of ip_<c>_stress
+inline constexpr int32_t kGpuArrayStrain = 7;
+inline constexpr int32_t kGpuArrayStrainIncrement = 8;
+inline constexpr int32_t kGpuArrayHistory = 9;          // layout of ip_<c>_history
+inline constexpr int32_t kGpuArrayEnergy = 10;          // 32-bit
+inline constexpr int32_t kGpuArrayPlasticStrain = 11;   // 1 per point (32-bit on the device)
+inline constexpr int32_t kGpuArrayInternalEnergy = 13;  // 32-bit
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);

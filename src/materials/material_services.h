@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-// Array kinds of the GPU element module copied before the stress update.
-inline constexpr int32_t kGpuArrayFmat = 2;
-inline constexpr int32_t kGpuArrayUmat = 4;
+#include "gpu_memory.h"
 
 // Erosion criteria over elements first..last (1-based) of one part run:
 // strain and states are the class's ip_<c>_strain and ip_<c>_fail.

@@ -21,7 +21,6 @@ namespace {
 constexpr int kUnitNodeOut = 104;
 constexpr int kUnitElementOut = 105;
 constexpr int kOutputNodeReals = 10;
-constexpr int32_t kGpuStrain = 7;
 constexpr int kMaxPoints = 64;
 
 // Row fields: "e13.6" for the time, "i10" for identifiers, "e13.5" for values.
@@ -94,7 +93,7 @@ void write_output_element_() {
     const bool gpu = ig(kStressOnGpu) == 1;
     if (gpu) {
       gpu_get_memory_element_double_(c, kGpuArrayStress, e, gpu_stress.data());
-      gpu_get_memory_element_double_(c, kGpuStrain, e, gpu_strain.data());
+      gpu_get_memory_element_double_(c, kGpuArrayStrain, e, gpu_strain.data());
       gpu_get_memory_element_double_(c, kGpuArrayPlasticStrain, e, gpu_plastic.data());
     }
     for (int32_t p = 1; p <= points; ++p) {

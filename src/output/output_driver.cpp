@@ -20,17 +20,6 @@
 
 namespace {
 
-// GPU array codes of whole per-class copies.
-constexpr int32_t kGpuRotation = 1;
-constexpr int32_t kGpuFmat = 2;
-constexpr int32_t kGpuUmat = 4;
-constexpr int32_t kGpuUinv = 5;
-constexpr int32_t kGpuStress = 6;
-constexpr int32_t kGpuStrain = 7;
-constexpr int32_t kGpuStrainIncrement = 8;
-constexpr int32_t kGpuHistory = 9;
-constexpr int32_t kGpuEnergy = 10;
-constexpr int32_t kGpuInternalEnergy = 13;
 
 constexpr int kPartRealWords = 1000;
 constexpr int kPartInternalEnergyWord = 12;
@@ -68,17 +57,17 @@ void ascii_element_data_from_gpu() {
     if (solid_element_count(c) == 0) continue;
     const ClassArrays& a = class_arrays(c);
     if (ig(kStressOnGpu) == 1) {
-      copy_double(c, kGpuStress, a.stress);
-      copy_double(c, kGpuHistory, a.history);
+      copy_double(c, kGpuArrayStress, a.stress);
+      copy_double(c, kGpuArrayHistory, a.history);
     }
-    copy_double(c, kGpuRotation, a.rmat);
-    copy_double(c, kGpuStrain, a.strain);
+    copy_double(c, kGpuArrayRotation, a.rmat);
+    copy_double(c, kGpuArrayStrain, a.strain);
   }
 }
 
 void element_energies_from_gpu() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
-    if (solid_element_count(c) > 0) copy_float(c, kGpuEnergy, kOutputArrays[c].energy);
+    if (solid_element_count(c) > 0) copy_float(c, kGpuArrayEnergy, kOutputArrays[c].energy);
 }
 
 void particles_surface_from_gpu() {
@@ -276,18 +265,18 @@ void collect_element_data_from_gpu_(int32_t mode) {
   for (int32_t c : kGpuClassOrder) {
     if (solid_element_count(c) == 0) continue;
     const ClassArrays& a = class_arrays(c);
-    copy_double(c, kGpuRotation, a.rmat);
+    copy_double(c, kGpuArrayRotation, a.rmat);
     if (mode == 1) {
-      copy_double(c, kGpuFmat, a.fmat);
-      copy_double(c, kGpuUmat, a.umat);
-      copy_double(c, kGpuUinv, kOutputArrays[c].uinv);
+      copy_double(c, kGpuArrayFmat, a.fmat);
+      copy_double(c, kGpuArrayUmat, a.umat);
+      copy_double(c, kGpuArrayUinv, kOutputArrays[c].uinv);
     }
     if (ig(kStressOnGpu) == 1) {
-      copy_double(c, kGpuStress, a.stress);
-      copy_double(c, kGpuStrain, a.strain);
-      copy_double(c, kGpuStrainIncrement, kOutputArrays[c].deps);
-      copy_double(c, kGpuHistory, a.history);
-      copy_float(c, kGpuInternalEnergy, a.eint);
+      copy_double(c, kGpuArrayStress, a.stress);
+      copy_double(c, kGpuArrayStrain, a.strain);
+      copy_double(c, kGpuArrayStrainIncrement, kOutputArrays[c].deps);
+      copy_double(c, kGpuArrayHistory, a.history);
+      copy_float(c, kGpuArrayInternalEnergy, a.eint);
     }
   }
 }
@@ -295,7 +284,7 @@ void collect_element_data_from_gpu_(int32_t mode) {
 void collect_fmat_from_gpu_() {
   if (ig(kStressOnGpu) != 1) return;
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
-    if (solid_element_count(c) > 0) copy_double(c, kGpuFmat, class_arrays(c).fmat);
+    if (solid_element_count(c) > 0) copy_double(c, kGpuArrayFmat, class_arrays(c).fmat);
 }
 
 void output_(int32_t mode) {
