@@ -135,28 +135,11 @@ void set_threads(const benchmark::State& state) {
   omp_set_num_threads(state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0)));
 }
 
-FaceAreaArrays face_arrays() {
-  FaceAreaArrays a;
-  a.face1 = db_view(slot::ip_face_1).data();
-  a.face4 = db_view(slot::ip_face_4).data();
-  a.face5 = db_view(slot::ip_face_5).data();
-  a.face_ext = db_view(slot::ip_face_ext).data();
-  a.coord = db_view(slot::ip_node_coord).data();
-  a.velo = db_view(slot::ip_node_velo).data();
-  a.vmax = db_view(slot::ip_face_vmax).data();
-  a.size = db_view(slot::ip_face_size).data();
-  a.area = db_view(slot::ip_face_area).data();
-  a.norm = db_view(slot::ip_face_norm).data();
-  a.center = db_view(slot::ip_face_center).data();
-  a.padding = db_view(slot::ip_face_padding).data();
-  a.face_static = db_view(slot::ip_face_static).data();
-  return a;
-}
 
 void BM_FaceArea(benchmark::State& state) {
   Block& b = block();
   set_threads(state);
-  const FaceAreaArrays a = face_arrays();
+  const FaceAreaArrays a = face_area_arrays();
   for (auto _ : state) compute_face_area_1_(a, static_cast<int32_t>(b.faces), 0);
   state.counters["per_face"] = benchmark::Counter(
       static_cast<double>(b.faces),
@@ -166,7 +149,7 @@ void BM_FaceArea(benchmark::State& state) {
 void BM_ElementSize(benchmark::State& state) {
   Block& b = block();
   set_threads(state);
-  compute_face_area_1_(face_arrays(), static_cast<int32_t>(b.faces), 0);
+  compute_face_area_1_(face_area_arrays(), static_cast<int32_t>(b.faces), 0);
   for (auto _ : state)
     compute_element_size_2_(
         db_view(slot::ip_face_area).data(), db_view(slot::ip_hexl_volume).data(),

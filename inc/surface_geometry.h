@@ -24,6 +24,8 @@ struct FaceAreaArrays {
   const int32_t* face_static = nullptr;
 };
 void compute_face_area_1_(const FaceAreaArrays& a, int32_t faces, int32_t flag);
+// The face arrays of the model database, read afresh.
+FaceAreaArrays face_area_arrays();
 // Exact area of face i (curved faces included) at the current coordinates.
 void get_face_area_(int32_t face, double& area);
 

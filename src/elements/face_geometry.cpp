@@ -122,23 +122,6 @@ void report_collapsed_faces(const FaceAreaArrays& a, int32_t faces) {
   if (any) write_battention_();
 }
 
-FaceAreaArrays face_area_arrays() {
-  FaceAreaArrays a;
-  a.face1 = db_view(slot::ip_face_1).data();
-  a.face4 = db_view(slot::ip_face_4).data();
-  a.face5 = db_view(slot::ip_face_5).data();
-  a.face_ext = db_view(slot::ip_face_ext).data();
-  a.coord = db_view(slot::ip_node_coord).data();
-  a.velo = db_view(slot::ip_node_velo).data();
-  a.vmax = db_view(slot::ip_face_vmax).data();
-  a.size = db_view(slot::ip_face_size).data();
-  a.area = db_view(slot::ip_face_area).data();
-  a.norm = db_view(slot::ip_face_norm).data();
-  a.center = db_view(slot::ip_face_center).data();
-  a.padding = db_view(slot::ip_face_padding).data();
-  a.face_static = db_view(slot::ip_face_static).data();
-  return a;
-}
 
 // The face arrays exist for every face of the list (the model build creates
 // them with the face list).
@@ -176,6 +159,24 @@ double jacobian_length(const double* x, const double* ds, const double* dt, int 
 }
 
 }  // namespace
+
+FaceAreaArrays face_area_arrays() {
+  FaceAreaArrays a;
+  a.face1 = db_view(slot::ip_face_1).data();
+  a.face4 = db_view(slot::ip_face_4).data();
+  a.face5 = db_view(slot::ip_face_5).data();
+  a.face_ext = db_view(slot::ip_face_ext).data();
+  a.coord = db_view(slot::ip_node_coord).data();
+  a.velo = db_view(slot::ip_node_velo).data();
+  a.vmax = db_view(slot::ip_face_vmax).data();
+  a.size = db_view(slot::ip_face_size).data();
+  a.area = db_view(slot::ip_face_area).data();
+  a.norm = db_view(slot::ip_face_norm).data();
+  a.center = db_view(slot::ip_face_center).data();
+  a.padding = db_view(slot::ip_face_padding).data();
+  a.face_static = db_view(slot::ip_face_static).data();
+  return a;
+}
 
 void compute_face_area_1_(const FaceAreaArrays& a, int32_t faces, int32_t flag) {
   const int64_t nf = faces;
