@@ -47,9 +47,7 @@ class MassesTest : public ::testing::Test {
   void SetUp() override {
     folder_ = make_test_folder("masses");
     start_scratch_run(folder_, 1 << 14);
-    clear_keyword_counts_();
-    clear_keyword_positions_();
-    clear_include_transforms_();
+    clear_keyword_store();
     file_ = add_input_file_name_("deck.k");
     unit_open(kUnitInfo, (folder_ / "kestrom.info").string(), UnitMode::kWrite);
     unit_open(kUnitAttention, (folder_ / "kestrom.att").string(), UnitMode::kWrite);
@@ -57,9 +55,7 @@ class MassesTest : public ::testing::Test {
   }
   void TearDown() override {
     unit_close(kUnitAttention);
-    clear_keyword_counts_();
-    clear_keyword_positions_();
-    clear_include_transforms_();
+    clear_keyword_store();
     end_scratch_run(folder_);
   }
 

@@ -33,9 +33,7 @@ class TablesTest : public ::testing::Test {
   void SetUp() override {
     folder_ = make_test_folder("tables");
     start_scratch_run(folder_, 1 << 16);
-    clear_keyword_counts_();
-    clear_keyword_positions_();
-    clear_include_transforms_();
+    clear_keyword_store();
     file_ = add_input_file_name_("deck.k");
     std::fill(std::begin(number_of_state_variables_), std::end(number_of_state_variables_), 0);
     unit_open(kUnitInfo, (folder_ / "kestrom.info").string(), UnitMode::kWrite);
@@ -45,9 +43,7 @@ class TablesTest : public ::testing::Test {
   void TearDown() override {
     unit_close(kUnitPartOut);
     std::fill(std::begin(number_of_state_variables_), std::end(number_of_state_variables_), 0);
-    clear_keyword_counts_();
-    clear_keyword_positions_();
-    clear_include_transforms_();
+    clear_keyword_store();
     end_scratch_run(folder_);
   }
 

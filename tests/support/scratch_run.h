@@ -13,6 +13,9 @@
 #include "database.h"
 #include "file_names.h"
 #include "globals.h"
+#include "include_transform.h"
+#include "keyword_directory.h"
+#include "keyword_positions.h"
 #include "messages.h"
 #include "units.h"
 
@@ -46,6 +49,13 @@ inline void start_scratch_run(const std::filesystem::path& folder, int64_t pool_
   close_error_file_();
   db_reset_();
   for (const char* pool : {"i", "r", "s", "c"}) db_alloc(pool_size, pool);
+}
+
+// An empty keyword store: no commands, positions or include transformations.
+inline void clear_keyword_store() {
+  clear_keyword_counts_();
+  clear_keyword_positions_();
+  clear_include_transforms_();
 }
 
 // Closes what start_scratch_run and the test opened and removes the folder.
