@@ -38,7 +38,8 @@ void element_sfun_(const double* pt, int32_t code, double* n);
 // values; any other code writes nothing.
 void element_sfun_geo_(const double* pt, int32_t code, double* n);
 
-// Parametric position of local node k (1-based) of solid class cls.
+// Parametric position of local node k (1-based) of solid class cls; pt
+// holds four values (tetrahedral classes give four volume coordinates).
 void solid_node_point_(int32_t cls, int32_t k, double* pt);
 
 // Integration point p (1-based) of solid class cls as a parametric point.

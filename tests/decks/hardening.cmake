@@ -28,13 +28,24 @@ kestrom_deck(expression_overflow_in_parameter 1
   -- i=hardening_parameter_overflow.k)
 
 # Curve, function and path IDs near 2^31 take no map of their size: the run
-# fits in 3 GB of address space.
+# fits in 3 GB of address space. AddressSanitizer reserves terabytes of shadow
+# memory at start, so a sanitized build bounds each allocation and the resident
+# size to 3 GB through the sanitizer instead of limiting the address space.
+if(KESTROM_SANITIZE)
+  set(_large_ids_limit "")
+else()
+  set(_large_ids_limit "ulimit -v 3000000 && ")
+endif()
 add_test(NAME deck.large_ids_fit_in_memory
-         COMMAND sh -c "ulimit -v 3000000 && exec \"$@\"" sh
+         COMMAND sh -c "${_large_ids_limit}exec \"$@\"" sh
                  ${CMAKE_CURRENT_SOURCE_DIR}/run_deck.sh $<TARGET_FILE:kestrom> 0
                  --copy ${KESTROM_DECKS}/hardening_large_ids.k
                  --expect "^ Termination at time +0\\.01$"
                  -- i=hardening_large_ids.k)
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.large_ids_fit_in_memory PROPERTIES ENVIRONMENT
+    "ASAN_OPTIONS=max_allocation_size_mb=3000:hard_rss_limit_mb=3000")
+endif()
 
 # A field read once that depends on the point: refused with its line echoed.
 kestrom_deck(field_expression_of_a_point 1

@@ -303,7 +303,7 @@ std::string mixed_classes() {
       elements << ++element << ", 1";
       for (int32_t k = 1; k <= g.fields; ++k) {
         if (k <= g.nodes) {
-          double pt[3];
+          double pt[4];  // tetrahedral classes give four volume coordinates
           solid_node_point_(g.cls, k, pt);
           nodes << ++node << ", " << pt[0] + shift << ", " << pt[1] << ", " << pt[2] << "\n";
         }
