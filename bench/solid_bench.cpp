@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database.h"
+#include "distorted_block.h"
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "globals.h"
@@ -54,23 +55,9 @@ struct Block {
       fill();
     const int gx = kCells[0] + 1, gy = kCells[1] + 1, gz = kCells[2] + 1;
     nodes = int64_t{gx} * gy * gz;
-    std::vector<double> coord;
-    for (int k = 0; k < gz; ++k)
-      for (int j = 0; j < gy; ++j)
-        for (int i = 0; i < gx; ++i) {
-          const double h = 0.01;
-          coord.push_back(h * (i + 0.1 * std::sin(1.3 * j + 0.7 * k)));
-          coord.push_back(h * (j + 0.1 * std::cos(0.9 * i + 1.1 * k)));
-          coord.push_back(h * (k + 0.1 * std::sin(0.5 * i + 1.7 * j)));
-        }
-    std::vector<int32_t> node;
-    const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                              {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    for (int k = 0; k < kCells[2]; ++k)
-      for (int j = 0; j < kCells[1]; ++j)
-        for (int i = 0; i < kCells[0]; ++i)
-          for (const auto& c : corner)
-            node.push_back(1 + (i + c[0]) + gx * ((j + c[1]) + gy * (k + c[2])));
+    const DistortedBlock block = distorted_block(kCells);
+    const std::vector<double>& coord = block.coord;
+    const std::vector<int32_t>& node = block.node;
     elements = static_cast<int64_t>(node.size()) / 8;
     ig(kNodeCount) = static_cast<int32_t>(nodes);
     ig(kSolidCountFirst + kHexl - 1) = static_cast<int32_t>(elements);
