@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Writes examples/taylor_bar.k: a quarter model of the copper Taylor impact rod.
+
+The rod axis is z, the impact face lies on the rigid wall z = 0 and the model
+keeps the quarter x >= 0, y >= 0 of the cross-section (symmetry planes x = 0 and
+y = 0). The cross-section is an O-grid: a square core of n x n elements and two
+outer blocks of n x m elements that end on the circle, so no element degenerates
+on the axis.
+
+Usage: taylor_bar.py [n m layers] > taylor_bar.k   (default 6 4 90)
+"""
+import math
+import sys
+
+L0 = 32.4e-3  # rod length (m)
+R0 = 3.2e-3  # rod radius (m)
+V0 = 227.0  # impact speed (m/s)
+T_END = 80e-6  # simulated time (s)
+
+
+def cross_section(n, m):
+    """Points and quadrilaterals (counter-clockwise) of the quarter disc."""
+    a = 0.5 * R0  # half-width of the core square
+    points, index = [], {}
+
+    def node(x, y):
+        key = (round(x / R0, 9), round(y / R0, 9))
+        if key not in index:
+            index[key] = len(points)
+            points.append((x, y))
+        return index[key]
+
+    grid = {}
+    for i in range(n + 1):
+        for j in range(n + 1):
+            grid[("c", i, j)] = node(a * i / n, a * j / n)
+    for j in range(n + 1):  # block beyond the core edge x = a, angles 0 .. 45 deg
+        theta = 0.25 * math.pi * j / n
+        for r in range(m + 1):
+            t = r / m
+            x = (1 - t) * a + t * R0 * math.cos(theta)
+            y = (1 - t) * a * j / n + t * R0 * math.sin(theta)
+            grid[("e", r, j)] = node(x, y)
+    for i in range(n + 1):  # block beyond the core edge y = a, angles 90 .. 45 deg
+        theta = 0.5 * math.pi - 0.25 * math.pi * i / n
+        for r in range(m + 1):
+            t = r / m
+            x = (1 - t) * a * i / n + t * R0 * math.cos(theta)
+            y = (1 - t) * a + t * R0 * math.sin(theta)
+            grid[("f", r, i)] = node(x, y)
+
+    quads = []
+    for i in range(n):
+        for j in range(n):
+            quads.append([grid[("c", i, j)], grid[("c", i + 1, j)], grid[("c", i + 1, j + 1)],
+                          grid[("c", i, j + 1)]])
+    for r in range(m):
+        for k in range(n):
+            quads.append([grid[("e", r, k)], grid[("e", r + 1, k)], grid[("e", r + 1, k + 1)],
+                          grid[("e", r, k + 1)]])
+            quads.append([grid[("f", r, k)], grid[("f", r + 1, k)], grid[("f", r + 1, k + 1)],
+                          grid[("f", r, k + 1)]])
+    for q in quads:  # counter-clockwise seen from +z
+        area = 0.0
+        for s in range(4):
+            x1, y1 = points[q[s]]
+            x2, y2 = points[q[(s + 1) % 4]]
+            area += x1 * y2 - x2 * y1
+        if area < 0:
+            q.reverse()
+    return points, quads
+
+
+def boundary_code(x, y, z):
+    fixed = (abs(x) < 1e-12, abs(y) < 1e-12, abs(z) < 1e-12)
+    codes = {(0, 0, 0): 0, (1, 0, 0): 1, (0, 1, 0): 2, (0, 0, 1): 3, (1, 1, 0): 4, (0, 1, 1): 5,
+             (1, 0, 1): 6, (1, 1, 1): 7}
+    return codes[tuple(int(f) for f in fixed)]
+
+
+def main():
+    n, m, layers = (int(v) for v in sys.argv[1:4]) if len(sys.argv) >= 4 else (6, 4, 90)
+    points, quads = cross_section(n, m)
+    per_layer = len(points)
+    out = sys.stdout
+    out.write(f"""*KEYWORD
+$ Taylor impact of a copper rod on a rigid wall (quarter model).
+$
+$ A rod of length L0 = 32.4 mm and radius R0 = 3.2 mm strikes a rigid,
+$ frictionless wall at 227 m/s. Copper: E = 117 GPa, nu = 0.35, rho = 8930 kg/m3,
+$ Johnson-Cook with A = 400 MPa, n = 1 and B = E*Et/(E - Et) for a tangent
+$ modulus Et = 100 MPa, no rate or thermal softening. After 80 us the rod has
+$ come to rest: the published final length is about 21.4-21.7 mm and the radius
+$ of the mushroomed impact face about 7.0-7.2 mm.
+$
+$ Units: m, s, kg (N, Pa, J). Symmetry planes x = 0 and y = 0 and the wall z = 0
+$ are node boundary codes (1 x, 2 y, 3 z, 4 xy, 5 yz, 6 xz, 7 xyz fixed).
+$ Look at: energy.out (the energy balance stays near zero while the kinetic
+$ energy becomes plastic work), node.out (the impact-face edge, node 1 of
+$ the history list, moves out to the final radius; the free end, node 2,
+$ settles at the final length) and dt.out.
+$ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.py.
+*TIME
+{T_END:.4e}, 0.9
+*OUTPUT
+1.0e-5, 1.0e-6
+*MAT_JC
+"copper"
+1, 8930.0, 1.17e11, 0.35
+4.0e8, {1.17e11 * 1.0e8 / (1.17e11 - 1.0e8):.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
+*PART
+"rod"
+1, 1
+*INITIAL_VELOCITY
+         6         1       0.0       0.0{-V0:10.1f}
+*NODE
+""")
+    for k in range(layers + 1):
+        z = L0 * k / layers
+        for p, (x, y) in enumerate(points):
+            nid = k * per_layer + p + 1
+            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(boundary_code(x, y, z)):10.1f}\n")
+    out.write("*ELEMENT_SOLID\n")
+    eid = 0
+    for k in range(layers):
+        for q in quads:
+            eid += 1
+            low = [k * per_layer + v + 1 for v in q]
+            high = [(k + 1) * per_layer + v + 1 for v in q]
+            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    # Histories: the outer edge of the impact face (on the x axis) and the free end on the axis.
+    edge = min(range(per_layer), key=lambda p: (abs(points[p][1]), -points[p][0])) + 1
+    end = layers * per_layer + min(range(per_layer), key=lambda p: math.hypot(*points[p])) + 1
+    out.write(f"*OUTPUT_NODE\n         0{edge:10d}\n         0{end:10d}\n*END\n")
+
+
+if __name__ == "__main__":
+    main()
