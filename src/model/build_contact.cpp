@@ -5,6 +5,8 @@
 //
 // Lengths that grow with the product of two counts ((C + 1) x N, C x N,
 // parts squared, per-point arrays) are computed in 64 bits.
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "build_internal.h"
@@ -24,6 +26,12 @@ int64_t nodes() { return ig(kNodeCount); }
 int64_t faces() { return ig(kFaceCount); }
 int64_t contacts() { return ig(kContactCount); }
 
+// Pool reservations take 32-bit counts; they only spare later moves of the
+// pools, so a larger count is reserved as the largest one that fits.
+int32_t reservation(int64_t n) {
+  return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
+}
+
 // Step 1: contact on the CPU is slow; say so once.
 void contact_on_cpu_note() {
   ig(kContactWear) = 0;
@@ -35,7 +43,7 @@ void contact_on_cpu_note() {
 
 // Steps 2-3: arrays every model has, with or without contact.
 void node_friction_arrays() {
-  alloc_memory_contact_(1, checked_count(contacts()), 0);
+  alloc_memory_contact_(1, reservation(contacts()), 0);
   const int64_t n = nodes(), per_contact = (contacts() + 1) * n;
   create_array(slot::ip_node_nfric, n);
   create_array(slot::ip_node_tfric, n);
@@ -63,7 +71,7 @@ void refine_faces(const BuildState& state) {
 // Step 8.5, after pass 1 of init_csup_1_: the triangle arrays.
 void triangle_arrays() {
   const int64_t t = ig(kContactTriangleCount), c = contacts(), n = nodes(), f = faces();
-  alloc_memory_contact_(2, checked_count(c + 20 * t), checked_count(c * n));
+  alloc_memory_contact_(2, reservation(c + 20 * t), reservation(c * n));
   create_array(slot::ip_csup_conn, 3 * t);
   create_array(slot::ip_csup_ptr, c + 20 * t);
   create_array(slot::ip_csup_face, t);
@@ -109,7 +117,7 @@ void point_arrays(int64_t p) {
   const int64_t s = ig(kCandidatesPerContactPoint), t = ig(kContactTriangleCount);
   const bool gpu = ig(kGpuContact) == 1;
   ig(kContactPointCount) = checked_count(p);
-  alloc_memory_contact_(3, checked_count(p), 0);
+  alloc_memory_contact_(3, reservation(p), 0);
   create_array(slot::ip_csup_master, p);
   create_array(slot::ip_csup_mtri, p);
   create_array(slot::ip_csup_gpu_coll, s * p);

@@ -240,7 +240,7 @@ void node_outputs() {
     // The records of every curve and their times, for the whole run.
     if (!(samples * static_cast<double>(curves + 1) <= memory_limit_reals())) {
       for (int unit : {kUnitScreen, kUnitInfo})
-        list_write(unit, std::string(" Error in command *OUTPUT_NODE"));
+        list_write(unit, std::string("Error in command *OUTPUT_NODE"));
       write_file_and_line_(kKeywordOutputNode, 1);
       stop_build("Allocation would exceed memory limit");
     }

@@ -44,6 +44,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordGeometry, kKeywordSetGeometry,
     // Material properties (materials themselves are built per type).
     kKeywordPropDamage, kKeywordPropThermal,
+    // Prescribed motion, nodal forces and the node and element outputs.
+    kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet
