@@ -212,3 +212,44 @@ TEST_F(LaterPhasesDeathTest, FormingValueOutsideZeroOrOneStops) {
                        "Error in command \\*FORMING(.|\n)*Invalid value")
         << value;
 }
+
+// A contact command on the CPU: the attention note, per-contact node arrays
+// of (C + 1) x N, the set-up arrays sized from parts and faces, and no
+// contact-point array when the first stage finds no triangle.
+TEST_F(LaterPhases, ContactSetUpOnTheCpu) {
+  build_through(block_with("*CONTACT\n1\n"));
+  const int64_t n = ig(kNodeCount), f = ig(kFaceCount), p = ig(kPartCount);
+  ASSERT_EQ(ig(kContactCount), 1);
+  EXPECT_EQ(ig(kAttentionFlagBase + 21), 1);
+  EXPECT_EQ(length_of("ip_cont_pressure", 's'), 2 * n);
+  EXPECT_EQ(length_of("ip_cont_fricenrg", 's'), 2 * n);
+  EXPECT_EQ(length_of("ip_node_nfric", 's'), n);
+  EXPECT_EQ(length_of("ip_csup_p2p_cid", 'i'), p * p);
+  EXPECT_EQ(length_of("ip_csup_node", 'i'), n);
+  EXPECT_EQ(length_of("ip_csup_rdat", 'r'), 100);
+  EXPECT_EQ(length_of("ip_csup_xf", 'r'), 48 * f);
+  EXPECT_EQ(length_of("ip_face_cforce", 's'), 6 * f);
+  EXPECT_EQ(length_of("ip_csup_exclude", 'i'), f);
+  EXPECT_EQ(length_of("ip_csup_npene", 's'), 5 * n);
+  EXPECT_EQ(length_of("ip_csup_pressure", 's'), n);
+  EXPECT_EQ(length_of("ip_csup_mscale", 's'), 2 * f);
+  EXPECT_EQ(length_of("ip_csup_master", 'i'), 0);  // no triangle: no second stage
+  EXPECT_EQ(length_of("ip_cont_wear", 's'), 0);
+}
+
+// SMS with the time integration on the CPU: the per-class scaling arrays and
+// the matrix structure, without the device acceleration and force arrays.
+TEST_F(LaterPhases, SelectiveMassScalingOnTheCpu) {
+  build_through(block_with("*SMS\n1, 1\n"));
+  const int64_t n = ig(kNodeCount);
+  ASSERT_EQ(ig(kMassScalingMode), 1);
+  EXPECT_EQ(length_of("ip_hexl_sms", 's'), 2 * 8);
+  EXPECT_EQ(length_of("ip_tetl_sms", 's'), 0);
+  EXPECT_EQ(length_of("ip_sms_nsf", 'r'), n);
+  EXPECT_EQ(length_of("ip_sms_reorder", 'i'), 2 * n);
+  EXPECT_EQ(length_of("ip_sms_row", 'i'), n + 1);
+  EXPECT_EQ(length_of("ip_sms_bc", 'i'), 3 * n);
+  EXPECT_EQ(length_of("ip_sms_precon", 'r'), n);
+  EXPECT_EQ(length_of("ip_sms_acc", 'r'), 0);
+  EXPECT_EQ(length_of("ip_sms_force", 'r'), 0);
+}
