@@ -6,7 +6,7 @@
 void define_element_free_component_2_(int32_t count) {}
 // placeholder: no weld mesh is generated (the model build refuses *WELD).
 void generate_weld_() {}
-// placeholder: trim lines are not read; both pointer arrays stay zero (the model build refuses *TRIM).
+// placeholder: trim lines are not read, their pointers stay 0 (the model build refuses *TRIM).
 void init_trim_(int32_t pass) {}
 // placeholder: slabs are not read (the model build refuses *TRIM_SLAB).
 void init_trim_slab_() {}

@@ -13,7 +13,8 @@ namespace {
 // Corner nodes of face f, ascending (a triangle's fourth entry is 0).
 std::array<int32_t, 4> sorted_corners(int32_t f) {
   std::array<int32_t, 4> c{};
-  for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = db_at(slot::ip_face_1, 6LL * (f - 1) + k + 1);
+  for (int k = 0; k < 4; ++k)
+    c[static_cast<size_t>(k)] = db_at(slot::ip_face_1, 6LL * (f - 1) + k + 1);
   std::sort(c.begin(), c.end());
   return c;
 }

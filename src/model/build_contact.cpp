@@ -22,9 +22,15 @@ namespace {
 
 constexpr int kContactOnCpuFlag = 21;  // attention summary item
 
-int64_t nodes() { return ig(kNodeCount); }
-int64_t faces() { return ig(kFaceCount); }
-int64_t contacts() { return ig(kContactCount); }
+int64_t nodes() {
+  return ig(kNodeCount);
+}
+int64_t faces() {
+  return ig(kFaceCount);
+}
+int64_t contacts() {
+  return ig(kContactCount);
+}
 
 // Pool reservations take 32-bit counts; they only spare later moves of the
 // pools, so a larger count is reserved as the largest one that fits.

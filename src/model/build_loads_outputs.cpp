@@ -3,9 +3,10 @@
 // thermal, radiation, underwater-explosion, shear, nodal, interaction and
 // cable loads, the element and node outputs with the stress-on-GPU decision,
 // sensors and user outputs, and the first update of the coordinate systems.
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
-#include <unistd.h>
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
@@ -26,9 +27,15 @@
 
 namespace {
 
-int64_t count(int32_t kw) { return command_count(kw); }
-int64_t nodes() { return ig(kNodeCount); }
-int64_t faces() { return ig(kFaceCount); }
+int64_t count(int32_t kw) {
+  return command_count(kw);
+}
+int64_t nodes() {
+  return ig(kNodeCount);
+}
+int64_t faces() {
+  return ig(kFaceCount);
+}
 
 // Step 1-2: rigid bodies and rigid connectors.
 void rigid_bodies() {

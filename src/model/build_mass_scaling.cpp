@@ -19,9 +19,15 @@
 
 namespace {
 
-int64_t count(int32_t kw) { return command_count(kw); }
-int64_t nodes() { return ig(kNodeCount); }
-int64_t faces() { return ig(kFaceCount); }
+int64_t count(int32_t kw) {
+  return command_count(kw);
+}
+int64_t nodes() {
+  return ig(kNodeCount);
+}
+int64_t faces() {
+  return ig(kFaceCount);
+}
 
 // Step 1: air-blast face loads, appended to the shared face-load table.
 void air_blast() {
@@ -114,14 +120,16 @@ void frequency_cutoff(BuildState& state) {
 void boosts_and_springback() {
   if (const int64_t n = count(kKeywordScaleMass); n != 0) {
     create_array(slot::ip_boost, 2 * n);
-    for (int64_t k = 1; k <= 2 * n; ++k) db_at(slot::ip_boost, k) = command_real(kKeywordScaleMass, k);
+    for (int64_t k = 1; k <= 2 * n; ++k)
+      db_at(slot::ip_boost, k) = command_real(kKeywordScaleMass, k);
   }
   require_single(kKeywordSpringback);
   ig(kSpringbackActive) = count(kKeywordSpringback) == 1 ? 1 : 0;
   if (ig(kSpringbackActive) == 0) return;
   create_array(slot::ip_sback_data, 20);
   create_array(slot::ip_sback_coord, 3 * nodes());
-  for (int64_t k = 1; k <= 8; ++k) db_at(slot::ip_sback_data, k) = command_real(kKeywordSpringback, k);
+  for (int64_t k = 1; k <= 8; ++k)
+    db_at(slot::ip_sback_data, k) = command_real(kKeywordSpringback, k);
 }
 
 // Steps 12-16: trim lines, slab trimming, teleports, rigid-body damping and
@@ -164,8 +172,7 @@ void trimming_teleports_rigid() {
 // Step 17: sheet forming from one FORMING command whose value is 0 or 1.
 void sheet_forming() {
   require_single(kKeywordForming);
-  const int32_t forming_on =
-      count(kKeywordForming) == 1 ? command_integer(kKeywordForming, 1) : 0;
+  const int32_t forming_on = count(kKeywordForming) == 1 ? command_integer(kKeywordForming, 1) : 0;
   // Compared as unsigned, so that negative values are refused too.
   if (static_cast<uint32_t>(forming_on) > 1U)
     error0_(kKeywordForming, 1, 0, 1, kMsgInvalidValue, 1);
@@ -173,8 +180,10 @@ void sheet_forming() {
   create_array(slot::ip_forming_rigid, nodes());
   create_array(slot::ip_forming_thick, 3 * nodes());
   for (const auto& [k, c] : {std::pair{slot::ip_hexl_forming_dir, kHexl},
-                             {slot::ip_hexq_forming_dir, kHexq}, {slot::ip_hexc_forming_dir, kHexc},
-                             {slot::ip_pril_forming_dir, kPril}, {slot::ip_priq_forming_dir, kPriq},
+                             {slot::ip_hexq_forming_dir, kHexq},
+                             {slot::ip_hexc_forming_dir, kHexc},
+                             {slot::ip_pril_forming_dir, kPril},
+                             {slot::ip_priq_forming_dir, kPriq},
                              {slot::ip_pric_forming_dir, kPric}})
     create_array(k, class_count(c));
   init_forming_1_();

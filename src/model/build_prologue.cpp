@@ -64,7 +64,6 @@ int32_t count(int32_t kw) {
   return command_count(kw);
 }
 
-
 void copy_command_counts() {
   ig(kBcMotionCount) = count(kKeywordBcMotion);
   ig(kBcTemperatureCount) = count(kKeywordBcTemperature);

@@ -140,9 +140,9 @@ TEST_F(LaterPhases, NodeCurveSamplesCoverTheRun) {
 // whole run cannot be held, and the build says so instead of wrapping the
 // length.
 TEST_F(LaterPhasesDeathTest, NodeCurvesOfAnEndlessRunStop) {
-  const std::string deck = block_with(
-      "*FUNCTION\n7\nt-0.5\n*OUTPUT\n0.1, 0.25\n*OUTPUT_NODE\n0, 1, 2\n",
-      "*TIME\nfcn(7), 0.9, 0.0, 0.001\n");
+  const std::string deck =
+      block_with("*FUNCTION\n7\nt-0.5\n*OUTPUT\n0.1, 0.25\n*OUTPUT_NODE\n0, 1, 2\n",
+                 "*TIME\nfcn(7), 0.9, 0.0, 0.001\n");
   EXPECT_STOP_SAYING(build_through(deck),
                      "Error in command \\*OUTPUT_NODE(.|\n)*Allocation would exceed memory limit");
 }
@@ -160,7 +160,8 @@ TEST_F(LaterPhases, ElementOutputsOnTheCpuMakeNoDeviceDamageArrays) {
 
 // Three SCALE_MASS commands: their six reals, in command order.
 TEST_F(LaterPhases, MassBoostsCopyTwoRealsPerCommand) {
-  build_through(block_with("*SCALE_MASS\n1.5, 2.5\n*SCALE_MASS\n3.5, 4.5\n*SCALE_MASS\n5.5, 6.5\n"));
+  build_through(
+      block_with("*SCALE_MASS\n1.5, 2.5\n*SCALE_MASS\n3.5, 4.5\n*SCALE_MASS\n5.5, 6.5\n"));
   ASSERT_EQ(length_of("ip_boost", 'r'), 6);
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(db_at(slot::ip_boost, k), 0.5 + k);
 }
@@ -199,9 +200,9 @@ TEST_F(LaterPhasesDeathTest, SecondSingleCommandStops) {
       {"*FORMING\n1\n*FORMING\n1\n", "FORMING"},
   };
   for (const auto& c : cases)
-    EXPECT_STOP_SAYING(build_through(block_with(c.commands)),
-                       std::string("Error in command \\*") + c.context +
-                           "(.|\n)*Multiple commands not allowed")
+    EXPECT_STOP_SAYING(
+        build_through(block_with(c.commands)),
+        std::string("Error in command \\*") + c.context + "(.|\n)*Multiple commands not allowed")
         << c.context;
 }
 
