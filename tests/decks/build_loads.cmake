@@ -37,3 +37,15 @@ kestrom_deck(build_loads_endless_node_curves_stop 1
   --expect "^ Allocation would exceed memory limit$"
   --reject "Termination at time"
   -- i=endless_node_curves.k)
+# An elastic cube held on its base and pulled at a top corner: both set-ups
+# and every history file of a check run (elements run only in check runs so
+# far).
+kestrom_deck(build_loads_cube_check_run 0
+  --copy ${KESTROM_BUILD_LOADS_DECKS}/cube_loads_check_run.k
+  --grep kestrom.info "^  Node set ID +1$"
+  --grep kestrom.info "^  Translational constraint +XYZ$"
+  --grep kestrom.info "^  Force direction +Z$"
+  --grep load_force.out "^ 0\\.000000E\\+00 +1 +0\\.10000E\\+04 +0\\.00000E\\+00 +0\\.00000E\\+00 +0\\.10000E\\+04 "
+  --file node.out --file element.out --file prescribed.out
+  --no-file kestrom.err
+  -- i=cube_loads_check_run.k m=4)
