@@ -241,6 +241,11 @@ inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs th
 inline constexpr int kOutputElementCount = 2496;
 inline constexpr int kParticlePartMode = 2497;   // 1: particles stored part after part
 inline constexpr int kParticlePartCount = 2498;
+// Contact, loads and outputs, mass scaling (words 2493..2495 and 3055 chosen here).
+inline constexpr int kContactForceOutputCount = 2493;  // OUTPUT_CONTACT_FORCE commands
+inline constexpr int kFaceLoadCount = 2494;            // pressure, shear and air-blast face loads
+inline constexpr int kParticleLoadSource = 2495;  // -1 SPH, 1 particle domain or gas solver
+inline constexpr int kElementFreeComponentCount = 3055;
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;
@@ -339,6 +344,7 @@ inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x
 inline constexpr int kSymmetryTolerance = 11617;
 inline constexpr int kContactEnergyIncrementFirst = 11618;  // 11618..11620: this cycle's contact energies
 inline constexpr int kParticleDomainEnergyInput = 11621;    // energy given to the particles
+inline constexpr int kParticleContactTimeStep = 11622;  // particle-contact step bound; 1e20 none
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

@@ -44,3 +44,9 @@ void gpu_time_integration_run_(double& external_work, double& damping_energy, do
 void gpu_cfd_get_data_();
 void gpu_cfd_get_database_data_(float* properties);
 void gpu_particles_surface_calculation_(float* surface);
+
+// ---- Stress update on the GPU ------------------------------------------------------
+// Sets the stress-on-GPU switch (word 198) to 1 only when the GPU element
+// processing is on and every material in use has a GPU model (the material
+// set-up clears the switch for one that has none), else to 0.
+void stress_on_gpu_();

@@ -27,7 +27,12 @@ enum ProgressLabel : int {
   kProgressElementPropertiesPass1 = 3,
   kProgressInitialVelocities = 4,
   kProgressContact = 5,
+  kProgressBoundaryConditions = 6,
+  kProgressExternalLoadsPass1 = 7,
+  kProgressGenerateWelds = 8,
   kProgressInitializingGpu = 9,
+  kProgressSelectiveMassScaling = 10,
+  kProgressFrequencyCutoff = 11,
   kProgressElementPropertiesPass2 = 30,
   kProgressElementPropertiesPass3 = 32,
 };
@@ -82,6 +87,8 @@ struct BuildState {
   std::vector<int32_t> split_slave_list, split_master_list, refine_faces;
   int32_t split_slave_count = 0, split_master_count = 0, refine_face_count = 0;
   std::vector<int32_t> merge_work;
+  std::vector<int32_t> merge_node_list;  // one word per node, from the merge set-up to
+                                         // the merge information
   std::vector<int32_t> change_part_id_info;  // ten integers per CHANGE_PART_ID command
   int32_t brittle_damage = 0;                // 1 when a material needs the _dmgb arrays
 
@@ -112,6 +119,15 @@ double command_record_real(int32_t keyword_id, int32_t c, int32_t j);
 // Characters [first, first + n) (1-based) of the keyword's character data.
 std::string_view command_text(int32_t keyword_id, int64_t first, int64_t n);
 
+// A command the deck may give once: a second one stops the run with message
+// 20 against command ID 2.
+void require_single(int32_t keyword_id);
+
+// Samples per node curve over the run: 3 x trunc(t_end / ASCII interval + 1),
+// as a real, so that a termination time of 1e20 is not wrapped; 3 without a
+// positive interval.
+double node_curve_samples(double termination_time, double ascii_interval);
+
 // ---- Array sizes ----------------------------------------------------------------------
 // A count that goes into a 32-bit word: stops the run with "Integer overflow
 // when calculating the amount of memory to allocate" when it does not fit.
@@ -139,6 +155,11 @@ void build_model_tables_2(BuildState& state);
 void build_topology(BuildState& state);
 // Geometry store, geometry sets and the set reports.
 void build_geometries_and_sets(BuildState& state);
+// Contact set-up; rigid bodies, boundary conditions, loads and outputs; air
+// blast, mass scaling, trimming, forming and powder burn.
+void build_contact(BuildState& state);
+void build_loads_outputs(BuildState& state);
+void build_mass_scaling(BuildState& state);
 
 // Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
 // 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,
@@ -150,3 +171,6 @@ void set_merge_scale_factors();
 [[noreturn]] void stop_on_input_errors(const BuildState& state);
 // Ends the run with a run-time message (screen and info file) and exit code 1.
 [[noreturn]] void stop_build(std::string_view text);
+// A work table of n zeroed words owned by the caller; a table that cannot be
+// had ends the run with "Allocation would exceed memory limit".
+std::vector<int32_t> work_table(int64_t n);

@@ -64,12 +64,6 @@ int32_t count(int32_t kw) {
   return command_count(kw);
 }
 
-// A command the deck may give once: a second one stops the run with message
-// 20 against the second command.
-void require_single(int32_t kw) {
-  if (count(kw) > 1) error0_(kw, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
-}
-
 void copy_command_counts() {
   ig(kBcMotionCount) = count(kKeywordBcMotion);
   ig(kBcTemperatureCount) = count(kKeywordBcTemperature);
@@ -287,6 +281,10 @@ void shape_function_tables() {
 }
 
 }  // namespace
+
+void require_single(int32_t kw) {
+  if (command_count(kw) > 1) error0_(kw, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+}
 
 std::string_view progress_label(int k) {
   return k >= 1 && k <= kProgressLabels ? kLabels[k - 1] : std::string_view{};

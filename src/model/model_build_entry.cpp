@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "build_internal.h"
 #include "clocks.h"
@@ -42,6 +44,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordGeometry, kKeywordSetGeometry,
     // Material properties (materials themselves are built per type).
     kKeywordPropDamage, kKeywordPropThermal,
+    // Prescribed motion, nodal forces and the node and element outputs.
+    kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet
@@ -136,6 +140,16 @@ void stop_build(std::string_view text) {
   stop_code_(1);
 }
 
+std::vector<int32_t> work_table(int64_t n) {
+  if (n < 0 || static_cast<uint64_t>(n) > std::vector<int32_t>().max_size())
+    stop_build("Allocation would exceed memory limit");
+  try {
+    return std::vector<int32_t>(static_cast<size_t>(n), 0);
+  } catch (const std::bad_alloc&) {
+    stop_build("Allocation would exceed memory limit");
+  }
+}
+
 int32_t checked_count(int64_t n) {
   if (n > std::numeric_limits<int32_t>::max() || n < std::numeric_limits<int32_t>::min())
     stop_build("Integer overflow when calculating the amount of memory to allocate");
@@ -192,6 +206,10 @@ void process_input_data_(int32_t& work_size) {
   build_model_tables_2(state);
   build_topology(state);
   build_geometries_and_sets(state);
+  // Contact, loads and outputs, mass scaling.
+  build_contact(state);
+  build_loads_outputs(state);
+  build_mass_scaling(state);
   // The later phases start here as they land.
   work_size = checked_count(6LL * ig(kNodeCount) + 3);
   ig(kPartDataReady) = 0;

@@ -428,6 +428,23 @@ constexpr std::string_view kFrequencyCutoffBox[] = {
     "#------------|---------|------------|------------|------------|",
 };
 
+// "load_force.out"
+constexpr ColumnRecord kLoadForceColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command id", 0, Form::kAlways},
+    {"#! Resultant force", 10, Form::kAlways},
+    {"#! X-force", 10, Form::kAlways},
+    {"#! Y-force", 10, Form::kAlways},
+    {"#! Z-force", 10, Form::kAlways},
+    {"#! External work", 6, Form::kAlways},
+};
+constexpr std::string_view kLoadForceBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |     F      |     Fx     |     Fy     |     Fz     |    wext    |",
+    "#------------|---------|------------|------------|------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> global_file_headers() {
@@ -443,6 +460,7 @@ std::span<const FileHeader> global_file_headers() {
       {"prescribed_thermal.out", 119, kPrescribedThermalColumns, kPrescribedThermalBox},
       {"coordinate_system.out", 120, kCoordinateSystemColumns, kCoordinateSystemBox},
       {"add_mass.out", 128, kAddMassColumns, kAddMassBox},
+      {"load_force.out", 133, kLoadForceColumns, kLoadForceBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
   };
   return kHeaders;

@@ -1,0 +1,39 @@
+// Load set-ups called by the model build whose load stages are not built:
+// periodic conditions, pressure, shear, air-blast, underwater-explosion,
+// interaction and cable loads, and teleports. The model build refuses their
+// commands, so each returns empty counts.
+#include "globals.h"
+#include "model/build_setup_services.h"
+
+// placeholder: no periodic node pair (the model build refuses *BC_PERIODIC).
+void init_bc_periodic_(int32_t pass, int32_t& pairs) {
+  if (pass == 1) pairs = 0;
+}
+// placeholder: no pressure load record (the model build refuses *LOAD_PRESSURE).
+void init_load_face_(int32_t pass, int32_t& sph_loads, int32_t& activity_requests) {
+  ig(kFaceLoadCount) = 0;
+  sph_loads = 0;
+  activity_requests = 0;
+}
+// placeholder: no loaded face (the model build refuses *LOAD_UNDEX).
+void init_undex_(int32_t pass, int32_t& length) {
+  if (pass == 1) length = 0;
+}
+// placeholder: no shear load record (the model build refuses *LOAD_SHEAR).
+void init_load_shear_(int32_t pass, int32_t& records) {
+  if (pass == 1) records = 0;
+}
+// placeholder: no interaction force (the model build refuses *LOAD_FORCE_INTERACT).
+void init_force_interact_(int32_t pass, int32_t& c1, int32_t& c2, int32_t& c3, int32_t& c4) {
+  if (pass == 1) c1 = c2 = c3 = c4 = 0;
+}
+// placeholder: no cable load (the model build refuses *LOAD_EM_CABLE).
+void init_load_em_cable_(int32_t pass, int32_t& side_a, int32_t& side_b) {
+  if (pass == 1) side_a = side_b = 0;
+}
+// placeholder: no air-blast record (the model build refuses *LOAD_AIR_BLAST).
+void init_load_air_blast_(int32_t pass, std::span<int32_t> work, int32_t& records) {
+  if (pass == 1) records = 0;
+}
+// placeholder: teleports are not read (the model build refuses *BC_TELEPORT).
+void init_teleport_() {}

@@ -1,0 +1,18 @@
+// Mesh-tool set-ups called by the model build: element-free components, weld
+// generation, trim lines and slabs, and sheet forming.
+#include "model/build_setup_services.h"
+
+// placeholder: element-free components are not completed (the model build refuses *COMPONENT).
+void define_element_free_component_2_(int32_t count) {}
+// placeholder: no weld mesh is generated (the model build refuses *WELD).
+void generate_weld_() {}
+// placeholder: trim lines are not read, their pointers stay 0 (the model build refuses *TRIM).
+void init_trim_(int32_t pass) {}
+// placeholder: slabs are not read (the model build refuses *TRIM_SLAB).
+void init_trim_slab_() {}
+// placeholder: no forming node is marked (the model build refuses *FORMING).
+void init_forming_1_() {}
+// placeholder: no forming direction is set (the model build refuses *FORMING).
+void init_forming_2_() {}
+// placeholder: no initial sheet thickness is set (the model build refuses *INITIAL_THICKNESS).
+void initial_sheet_thickness_() {}

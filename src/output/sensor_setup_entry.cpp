@@ -1,0 +1,19 @@
+// Sensor and user-output set-ups called by the model build.
+#include "model/build_setup_services.h"
+
+// placeholder: sensors are not read (the model build refuses *OUTPUT_SENSOR).
+void init_output_sensor_() {}
+// placeholder: thickness sensors are not read (the model build refuses *OUTPUT_SENSOR_THICKNESS).
+void init_output_sensor_thickness_() {}
+// placeholder: no user output record (the model build refuses *OUTPUT_USER).
+void init_output_user_(int32_t pass, int32_t& records) {
+  if (pass == 1) records = 0;
+}
+// placeholder: no collection list (the model build refuses *OUTPUT_USER_COLLECTION).
+void init_output_user_collection_(int32_t pass, int32_t& length) {
+  if (pass == 1) length = 0;
+}
+// placeholder: no part-sensor list (the model build refuses *OUTPUT_SENSOR_PART).
+void init_output_sensor_part_(int32_t pass, int32_t& nodes, int32_t& elements) {
+  if (pass == 1) nodes = elements = 0;
+}
