@@ -192,14 +192,12 @@ void process_input_data_(int32_t& work_size) {
   build_model_tables_2(state);
   build_topology(state);
   build_geometries_and_sets(state);
-  // The later phases start here as they land.
-  work_size = checked_count(6LL * ig(kNodeCount) + 3);
-  ig(kPartDataReady) = 0;
-  ig(kInputPhase) = 0;
-  gpu_create_();
+  build_particles(state);
+  build_connectors(state);
+  build_end(state, work_size);
 }
 
 // placeholder: restart dumps cannot be read yet, so there is nothing to rebuild.
 void process_input_data_dump_() {
-  gpu_create_();
+  create_gpu_solver();
 }
