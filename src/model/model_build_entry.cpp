@@ -42,6 +42,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordGeometry, kKeywordSetGeometry,
     // Material properties (materials themselves are built per type).
     kKeywordPropDamage, kKeywordPropThermal,
+    // Body loads.
+    kKeywordLoadGravity,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet
