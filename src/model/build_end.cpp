@@ -435,6 +435,8 @@ void build_end(BuildState& state, int32_t& work_size) {
   // An input error recorded without a stop after the node set-up would
   // otherwise let the model run.
   if (ig(kInputErrorFlag) != 0) stop_on_input_errors(state);
+  // Stresses are updated on the GPU only when every material in use has a GPU model.
+  stress_on_gpu_();
   if (any_gpu_module()) progress_step(state, kProgressInitializingGpu);
   create_gpu_solver();
   after_gpu(state);

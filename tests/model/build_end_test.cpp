@@ -91,6 +91,8 @@ TEST_F(BuildEndTest, EveryBuildGetsTheClosingArraysAndCopies) {
     EXPECT_EQ(db_at(slot::ip_face_ini_area, k), db_at(slot::ip_face_area, k)) << "face " << k;
   for (int64_t k = 1; k <= 3 * n; ++k)
     EXPECT_EQ(db_at(slot::ip_node_old_coord, k), db_at(slot::ip_node_coord, k)) << "word " << k;
+  // Without a GPU driver every stage takes its CPU path.
+  EXPECT_EQ(ig(kStressOnGpu), 0);
   EXPECT_EQ(work_size, 6 * n + 3);
   EXPECT_EQ(ig(kInputPhase), 0);
 }
