@@ -43,8 +43,7 @@ void gravity() {
   const int32_t n = command_count(kKeywordLoadGravity);
   if (n == 0) return;
   init_gravity_();
-  if (n > kGravitySlots)
-    error0_(kKeywordLoadGravity, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  if (n > kGravitySlots) error0_(kKeywordLoadGravity, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
 }
 
 // Step 4: centrifugal loads, two passes over the solid elements they load.
@@ -86,9 +85,8 @@ void damping() {
 // Steps 6 and 7: rivets and dampers, slave and master node lists.
 template <class Init>
 void two_sided(BuildState& state, int label, int64_t n, int64_t words_i, int64_t words_r,
-               slot::I idata, slot::R rdata, slot::I ptr_s, slot::I ptr_m, Init init,
-               slot::I snode, slot::I mnode, auto sforce, auto mforce, slot::R sfun,
-               slot::R mfun) {
+               slot::I idata, slot::R rdata, slot::I ptr_s, slot::I ptr_m, Init init, slot::I snode,
+               slot::I mnode, auto sforce, auto mforce, slot::R sfun, slot::R mfun) {
   if (n <= 0) return;
   progress_step(state, label);
   create_array(idata, words_i * n);
@@ -307,12 +305,12 @@ void build_connectors(BuildState& state) {
   added_mass(state);
   mark_exterior_faces_();
   rebars(state);
-  point_records(state, kProgressPathProjection, ig(kPathProjectionCount),
-                slot::ip_path_proj_idata, slot::ip_path_proj_rdata, 10,
-                slot::ip_path_proj_ipoint, slot::ip_path_proj_rpoint, init_path_project_);
+  point_records(state, kProgressPathProjection, ig(kPathProjectionCount), slot::ip_path_proj_idata,
+                slot::ip_path_proj_rdata, 10, slot::ip_path_proj_ipoint, slot::ip_path_proj_rpoint,
+                init_path_project_);
   point_records(state, kProgressGlueLine, ig(kGlueLineCount), slot::ip_glue_line_idata,
-                slot::ip_glue_line_rdata, 20, slot::ip_glue_point_idata,
-                slot::ip_glue_point_rdata, init_glue_line_);
+                slot::ip_glue_line_rdata, 20, slot::ip_glue_point_idata, slot::ip_glue_point_rdata,
+                init_glue_line_);
   point_records(state, kProgressGlueSurfaces, ig(kGlueSurfaceCount), slot::ip_glue_surf_idata,
                 slot::ip_glue_surf_rdata, 20, slot::ip_glue_spoint_idata,
                 slot::ip_glue_spoint_rdata, init_glue_surface_);

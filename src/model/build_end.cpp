@@ -23,8 +23,8 @@
 #include "keyword_ids.h"
 #include "loads.h"
 #include "materials_entry.h"
-#include "messages.h"
 #include "mesh_entry.h"
+#include "messages.h"
 #include "model_entry.h"
 #include "output_entry.h"
 #include "particles_entry.h"
@@ -113,14 +113,21 @@ void regularization(BuildState& state) {
   progress_step(state, kProgressRegularization);
   create_array(slot::ip_reg_idata, 100 * n);
   create_array(slot::ip_reg_rdata, 100 * n);
-  const std::array<slot::I, 10> flags = {
-      slot::I{},       slot::ip_reg_tetl, slot::ip_reg_hexl, slot::ip_reg_tetq, slot::ip_reg_hexq,
-      slot::ip_reg_tetc, slot::ip_reg_hexc, slot::ip_reg_pril, slot::ip_reg_priq, slot::ip_reg_pric};
+  const std::array<slot::I, 10> flags = {slot::I{},         slot::ip_reg_tetl, slot::ip_reg_hexl,
+                                         slot::ip_reg_tetq, slot::ip_reg_hexq, slot::ip_reg_tetc,
+                                         slot::ip_reg_hexc, slot::ip_reg_pril, slot::ip_reg_priq,
+                                         slot::ip_reg_pric};
   for (int32_t c = 1; c <= kSolidClassCount; ++c) create_array(flags[c], class_count(c));
-  const std::array<slot::R, 10> strains = {
-      slot::R{},           slot::ip_reg_eps_tetl, slot::ip_reg_eps_hexl, slot::ip_reg_eps_tetq,
-      slot::ip_reg_eps_hexq, slot::ip_reg_eps_tetc, slot::ip_reg_eps_hexc, slot::ip_reg_eps_pril,
-      slot::ip_reg_eps_priq, slot::ip_reg_eps_pric};
+  const std::array<slot::R, 10> strains = {slot::R{},
+                                           slot::ip_reg_eps_tetl,
+                                           slot::ip_reg_eps_hexl,
+                                           slot::ip_reg_eps_tetq,
+                                           slot::ip_reg_eps_hexq,
+                                           slot::ip_reg_eps_tetc,
+                                           slot::ip_reg_eps_hexc,
+                                           slot::ip_reg_eps_pril,
+                                           slot::ip_reg_eps_priq,
+                                           slot::ip_reg_eps_pric};
   for (int32_t c = 1; c <= kSolidClassCount; ++c) create_array(strains[c], 5 * class_count(c));
   init_regularize_();
 }
@@ -392,9 +399,9 @@ void release_tables(BuildState& state) {
   if (state.element_u2k_length > 0) db_expand(slot::ip_element_u2k, -state.element_u2k_length);
   if (state.node_u2k_length > 0) db_expand(slot::ip_node_u2k, -state.node_u2k_length);
   state.element_u2k_length = state.node_u2k_length = 0;
-  for (std::vector<int32_t>* list : {&state.split_slave_list, &state.split_master_list,
-                                     &state.refine_faces, &state.merge_work,
-                                     &state.change_part_id_info})
+  for (std::vector<int32_t>* list :
+       {&state.split_slave_list, &state.split_master_list, &state.refine_faces, &state.merge_work,
+        &state.change_part_id_info})
     std::vector<int32_t>().swap(*list);
 }
 

@@ -13,11 +13,11 @@
 #include "database.h"
 #include "globals.h"
 #include "keyword_ids.h"
+#include "loads.h"
+#include "materials_entry.h"
 #include "messages.h"
 #include "model_masses.h"
-#include "materials_entry.h"
 #include "particles_entry.h"
-#include "loads.h"
 
 namespace {
 

@@ -49,3 +49,10 @@ kestrom_deck(build_end_gravity_in_check_run 0
   --grep kestrom.info "^  Scale factor +-1\\.0$"
   --block kestrom.info ${_end}/count_echo_block.txt
   -- i=gravity_block.k m=4)
+# More than three gravity commands: message 20 against the first one too many.
+kestrom_deck(build_end_fourth_gravity_command 1
+  --put gravity4.k "*KEYWORD\\n*TIME\\n0.01, 0.0, 0.0, 0.001\\n*CURVE\\n42, 1.0, 1.0\\n0.0, 9.81\\n1.0, 9.81\\n*NODE\\n1, 0.0, 0.0, 0.0\\n*LOAD_GRAVITY\\n1, 42\\n*LOAD_GRAVITY\\n2, 42\\n*LOAD_GRAVITY\\n3, 42\\n*LOAD_GRAVITY\\n3, 42\\n*END\\n"
+  --expect "^ Error in command \\*LOAD_GRAVITY at line 17 in file gravity4\\.k$"
+  --expect "^ Multiple commands not allowed$"
+  --reject "^ Termination at time"
+  -- i=gravity4.k)

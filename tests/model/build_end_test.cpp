@@ -133,8 +133,9 @@ TEST_F(BuildEndTest, InputErrorRecordedLateEndsTheBuildWithCodeTwo) {
 TEST_F(BuildEndTest, VulnerableAreaCommandsInACheckRunOnlyAskForFragments) {
   ig(kCheckRunFlag) = 1;
   ig(kCheckRunOptionFlag) = 1;
-  build_to_end(block_with("*VULNERABLE_AREA_ASSESSMENT\n0\n0\n0\n"
-                          "*VULNERABLE_AREA_ASSESSMENT\n0\n0\n0\n"));
+  build_to_end(
+      block_with("*VULNERABLE_AREA_ASSESSMENT\n0\n0\n0\n"
+                 "*VULNERABLE_AREA_ASSESSMENT\n0\n0\n0\n"));
   EXPECT_EQ(ig(kFragmentListOutput) & 1, 1);
   EXPECT_EQ(length(slot::ip_frag_num), ig(kElementCount));
   EXPECT_EQ(length(slot::ip_frag_shape), 9 * ig(kElementCount));
