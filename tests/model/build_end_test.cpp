@@ -97,6 +97,31 @@ TEST_F(BuildEndTest, EveryBuildGetsTheClosingArraysAndCopies) {
   EXPECT_EQ(ig(kInputPhase), 0);
 }
 
+// A particle domain whose reader finds no contact faces: the domain tables
+// exist, the part-title table grew in both passes, and particle-to-structure
+// contact is switched off.
+TEST_F(BuildEndTest, ParticleDomainTablesGrowInBothPasses) {
+  build_to_particles(block_with("*PARTICLE_DOMAIN\n0\n0\n0\n0\n"));
+  ASSERT_EQ(ig(kParticleDomainCount), 1);
+  ig(kParticleStructureContact) = 1;
+  build_particles(state);
+  EXPECT_EQ(length(slot::ip_pdomain_idata), 100);
+  EXPECT_EQ(length(slot::ip_pdomain_ptr_node), 2);
+  EXPECT_EQ(length(slot::ip_pdomain_isub), 20000);
+  EXPECT_EQ(length(slot::ip_pdomain_ipart), 2 * 5000);
+  EXPECT_EQ(db_capacity(kPoolC, slot::ip_pdomain_title), 100000);
+  EXPECT_EQ(length(slot::ip_pdomain_ptr_pbuk), 1);
+  EXPECT_EQ(ig(kParticleStructureContact), 0);
+  EXPECT_EQ(ig(kParticleCount), 0);
+  EXPECT_EQ(length(slot::ip_pdomain_ijet), 1000);
+}
+
+TEST_F(BuildEndTest, SecondParticleDomainStops) {
+  EXPECT_STOP_SAYING(
+      build_to_end(block_with("*PARTICLE_DOMAIN\n0\n0\n0\n0\n*PARTICLE_DOMAIN\n0\n0\n0\n0\n")),
+      "Error in command \\*PARTICLE_DOMAIN at line 8(.|\n)*Only one global domain is allowed");
+}
+
 // The lookup tables lose exactly what the build gave them, even when the
 // largest IDs have moved since.
 TEST_F(BuildEndTest, UserIdTablesAreGoneAtTheEnd) {
