@@ -1,5 +1,5 @@
-// Model build time of hexahedron blocks: the driver's phases from the
-// prologue to the node topology on a keyword store that holds n x n x n
+// Model build time of hexahedron blocks: the driver's whole build, from the
+// prologue to the end of the build, on a keyword store that holds n x n x n
 // linear hexahedra. Reported per element, so a linear build shows a flat
 // figure across the sizes.
 #include <benchmark/benchmark.h>
@@ -98,7 +98,12 @@ void BM_BuildHexBlock(benchmark::State& state) {
     build_output_command();
     build_model_tables_2(build);
     build_topology(build);
-    benchmark::DoNotOptimize(ig(kNodeCount));
+    build_geometries_and_sets(build);
+    build_particles(build);
+    build_connectors(build);
+    int32_t work_size = 0;
+    build_end(build, work_size);
+    benchmark::DoNotOptimize(work_size);
   }
   const double elements = std::pow(static_cast<double>(n), 3);
   state.counters["elements"] = elements;

@@ -17,3 +17,9 @@ void benchmark_test_(std::string_view selection, std::span<char> file_name);
 [[noreturn]] void benchmark_list_();
 // Fragments among SPH particles, exported as keyword text at a result frame.
 void particle_sph_fragment_();
+
+// ---- Model build ---------------------------------------------------------------------
+// Runs the genetic-algorithm fit and ends the run when it finishes.
+void optimization_ga_();
+// FRAGMENT_CLEANUP criteria (mode 1).
+void init_fragment_cleanup_(int32_t mode);

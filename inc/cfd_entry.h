@@ -9,3 +9,14 @@ void cfd_(int32_t mode);
 // the CFD sensor rows at ASCII times.
 void cfd_db_end_();
 void cfd_out_();
+
+// ---- Model build ---------------------------------------------------------------------
+// CFD_DOMAIN and its companions: pass 1 returns cells, structure faces,
+// blocked solids and the cell-bucket flag.
+void init_cfd_(int32_t& cells, int32_t& faces, int32_t& solids, int32_t& bucket_list,
+               int32_t pass);
+void init_cfd_bc_();
+// CFD_REACTIVE_PARTICLE: pass 1 returns the reactive-particle record count.
+void init_cfd_reactive_particle_(int32_t& records, int32_t pass);
+// Pass 1 returns the number of elements that burn by thermal runaway.
+void init_thermal_runaway_(int32_t& records, int32_t pass);

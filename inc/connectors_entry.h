@@ -31,3 +31,25 @@ void rebar_update_velo_();
 void bolt_failure_();
 void rebar_sensor_();
 void rebar_ascii_output_();
+
+// ---- Model build: connector set-ups (counts returned, pass 1 counts, 2 fills) --
+void init_joint_();
+// Rivets and dampers: slave and master node counts S and M.
+void init_spr_(int32_t& slaves, int32_t& masters, int32_t pass);
+void init_damper_(int32_t& slaves, int32_t& masters, int32_t pass);
+// Pre-stressed bolts: each adds its face-load records to face_loads and its
+// bolts to bolts.
+void init_prestress_(int32_t& face_loads, int32_t& bolts, int32_t pass);
+void init_prestress_blind_(int32_t& face_loads, int32_t& bolts, int32_t pass);
+// Bolt failure: node- and element-list counts; pass 1 also the record count.
+void init_bolt_failure_(int32_t& nodes, int32_t& elements, int32_t& records, int32_t pass);
+// Glue lines and surfaces: glue-point count K.
+void init_glue_line_(int32_t& points, int32_t pass);
+void init_glue_surface_(int32_t& points, int32_t pass);
+// Spot welds: weld count K; pass 1 also the weld-point count.
+void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass);
+// Rebar: host elements, couplings, COUPLING_REBAR (mode 1), hinges.
+void init_rebar_3_();
+void init_rebar_4_();
+void init_rebar_5_(int32_t mode);
+void init_rebar_hinge_();

@@ -24,3 +24,6 @@ void contact_pressure2_();
 void output_contact_wear_displacements_();
 void contact_out_();
 void output_contact_force_();
+
+// CONTACT_PENETRATION_RELAXATION: the nodes whose initial penetrations relax.
+void init_contact_penetration_relaxation_();

@@ -43,3 +43,7 @@ void freq_cut_(std::span<double> masses, int32_t mode);
 // The energy balance: mode 1 also writes the rows of "energy.out", "dt.out"
 // and "part.out".
 void compute_energies_(int32_t mode);
+
+// ---- Model build ---------------------------------------------------------------------
+// SMS_LINEAR: node count K of linear mass scaling.
+void init_sms_linear_(int32_t& nodes, int32_t pass);

@@ -277,6 +277,13 @@ inline constexpr int kNodeLoadCount = 2489;
 inline constexpr int kPrescribedNodeRecords = 2491;
 inline constexpr int kParticleFollowSolids = 2492;  // 1: the particles follow the solids
 
+// Late build phases: the SPH jet kind (1 axial, 2 planar, 0 none), the GPU
+// device and priority requests, the face-load record count and the switch of
+// particle loads on nodes (words 2493-2495 and 2564 chosen here).
+inline constexpr int kSphJetKind = 3115;
+inline constexpr int kGpuDeviceNumber = 3052;  // first GPU_DEVICE value, -1 without one
+inline constexpr int kGpuPriority = 3065;      // first GPU_PRIORITY value
+
 // Material stage and material cards (words 2560..2574 chosen here).
 inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
 inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
@@ -336,6 +343,7 @@ inline constexpr int kCfdVelocityCap = 11601;
 inline constexpr int kParticleContactFirst = 11602;  // 11602..11609: PARTICLE_CONTACT reals
 inline constexpr int kRebarTimeStepMin = 11610;
 inline constexpr int kJointTimeStepLimit = 11529;
+inline constexpr int kDamperTimeStepLimit = 11532;  // lowered by the dampers, 1e20 without
 inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;

@@ -7,10 +7,20 @@
 // Reads the GPU and GPU_DEVICE commands into the eight GPU module switches
 // (words 30-37) and the module device table.
 void set_gpu_flags_();
-// Creates the GPU driver at the end of the model build. Without a GPU driver
-// the GPU module switches (words 30-37) and the stress-on-GPU switch (word
-// 198) are cleared, so every stage takes its CPU path.
-void gpu_create_();
+// Module device table: 7 rows of 10 device numbers (-1 none), set by set_gpu_flags_.
+inline constexpr int kGpuModuleDeviceTableSize = 70;
+std::span<const int32_t> gpu_module_device_table();
+// Creates the single GPU driver object near the end of the model build (only
+// when a GPU module switch is positive): node count, NUL-ended engine version
+// and output folder texts (their lengths are the spans' sizes), GPU level,
+// requested device, priority, module device table, debug level, BETA switch,
+// benchmark mode and log-files switch. Without a GPU driver the GPU module
+// switches (words 30-37) and the stress-on-GPU switch (word 198) are cleared,
+// so every stage takes its CPU path.
+void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
+                 int32_t gpu_level, int32_t device_number, int32_t priority,
+                 std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
+                 int32_t benchmark, int32_t log_files);
 // Creates, sizes and fills the GPU modules after the model build.
 void create_gpu_modules_();
 // Releases the GPU driver (timing report, every GPU module) when it exists;

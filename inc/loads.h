@@ -63,3 +63,11 @@ bool node_records_conflict(bool fixed_a, double start_a, double end_a, bool fixe
 // ---- BC_SYMMETRY --------------------------------------------------------------------------
 // Planes, node plane codes, face flags and snapped nodes (model build).
 void init_symmetry_();
+
+// ---- Set-ups of the late build phases -------------------------------------------------
+// LOAD_DAMPING: list count; pass 1 sets the stiffness-damping switch (word 620).
+void init_damping_(int32_t& list_length, int32_t pass);
+// ADD_MASS: list count K.
+void init_added_mass_(int32_t& list_length, int32_t pass);
+void init_apollo_();
+void init_bc_motion_particle_();

@@ -58,3 +58,13 @@ bool refuse_unbuilt_materials_();
 
 // Powder burn: phase 1 before the particle stages, 2 after the accelerations.
 void slowburn_(int32_t phase);
+
+// ---- Model build: late material set-ups (counts returned, pass 1 counts, 2 fills)
+void init_regularize_();
+// Elements whose material can crack (Kc) and crack-list entries (Kl).
+void init_crack_list_(int32_t& cracked, int32_t& entries, int32_t pass);
+// CLEANUP_ELEMENT: element count K.
+void init_cleanup_element_(int32_t& elements, int32_t pass);
+void init_output_damage_map_();
+// Powder burn: three count words and the pass word (3: particle-domain part).
+void init_slowburn_(int32_t& count_a, int32_t& count_b, int32_t& count_c, int32_t pass);

@@ -38,3 +38,9 @@ int32_t split_face_neighbor_(int32_t face);
 // thickness (mode 1) and the part thickness kept as a history variable (mode 2).
 void compute_sheet_thickness_();
 void thickness_(int32_t mode);
+
+// ---- Model build ---------------------------------------------------------------------
+// ACTIVATE_ELEMENT: pass 1 returns the activation record count.
+void init_activate_(int32_t& records, int32_t pass);
+void init_petrify_();
+void init_collapse_thickness_();

@@ -30,3 +30,11 @@ void set_title_(std::string_view source, std::span<char> title, int32_t& has_tit
 // The solver version number (the version text after its first blank),
 // left-justified and blank-padded to the length of text.
 void get_engine_version_(std::span<char> text);
+
+// ---- Late build set-ups of subsystems 5 and 6 ------------------------------------------
+// REMAP: maps the initial state onto the integration points.
+void init_mapping_();
+// PATH_PROJECT: point count K (pass 1 counts, 2 fills).
+void init_path_project_(int32_t& points, int32_t pass);
+// DEFINE_ELEMENT_SET: the run-time element set definitions.
+void init_define_element_set_();

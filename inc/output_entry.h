@@ -82,3 +82,14 @@ void report_unwritten_output_requests_();
 // Until the result database exists: says once per steering command ('d' or
 // 't') that the restart dump it asks for is not written.
 void report_unserved_dump_request_(char command);
+
+// ---- Model build: special outputs (counts returned, pass 1 counts, 2 fills) ----
+void init_blast_export_function_();
+// OUTPUT_SECTION: node, element, face and integration-point counts.
+void init_section_output_(int32_t& nodes, int32_t& elements, int32_t& faces, int32_t& points,
+                          int32_t pass);
+// OUTPUT_J_INTEGRAL: integration-point count K.
+void init_j_integral_(int32_t& points, int32_t pass);
+void init_sensor_extended_();
+// OUTPUT_WITNESS_PLATE: entry count K.
+void init_output_witness_plate_(int32_t& entries, int32_t pass);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 void particle_domain_run_();
 // LOAD_PRESSURE on SPH sub-domains of the particle domain (external loads).
@@ -23,3 +24,31 @@ void particle_domain_sensor_(int32_t mode);
 void particle_domain_output_contact_();
 // Replaces solid element `element` of class cls by discrete particles.
 void solid_2_particles_(int32_t element, int32_t cls);
+
+// ---- Model build: particle domain set-up (counts returned, pass 1 counts, 2 fills)
+// Reads PARTICLE_DOMAIN, its sub-domains and PARTICLE_DOMAIN_CLEANUP into the
+// ip_pdomain_ arrays; pass 1 returns the domain contact nodes and faces, SPH
+// sub-domains, soil and SPH particles and sets the particle count (word 151).
+void init_particle_domain_1_(std::span<int32_t> work_a, std::span<int32_t> work_b,
+                             std::span<int32_t> scratch, int32_t& contact_nodes,
+                             int32_t& contact_faces, int32_t& sph_subdomains,
+                             int32_t& soil_particles, int32_t& sph_particles, int32_t pass);
+// Generates the particles and writes the particle-domain echo.
+void init_particle_domain_2_(std::span<int32_t> work_a, std::span<int32_t> work_b,
+                             std::span<int32_t> scratch);
+void init_sph_redistribute_();
+// Contact faces and their bucket grid; start-up SPH neighbour data.
+void init_particle_domain_3_();
+void init_particle_domain_4_();
+void init_particle_domain_cleanup_(int32_t mode);
+void init_particle_sph_jet_();
+// Planar jet; returns the grid count G that sizes ip_pdomain_gjet (4 G).
+void init_particle_sph_jet_lsc_(int32_t& grid_count);
+void init_particle_domain_prescribe_();
+void init_particle_sph_contact_offset_();
+// SPH-to-face merges: returns the merge count K.
+void init_merge_sph_fe_(int32_t& merges, int32_t pass);
+// SPH-to-SPH merges: pass 1 returns the pair count and both passes the list length.
+void init_merge_sph_sph_(int32_t& pairs, int32_t& list_length, int32_t pass);
+// LOAD_PRESSURE entries on SPH particles: returns the list length K.
+void init_load_pressure_sph_(int32_t& entries, int32_t pass);

@@ -1,5 +1,14 @@
 // Entry points of the heat transfer that the time loop calls.
 #pragma once
 
+#include <cstdint>
+
 void thermal_();
 void thermal_contact_();
+
+// ---- Model build ---------------------------------------------------------------------
+// Heat conduction lists: pass 1 returns the element and face record counts.
+void init_heat_flux_(int32_t& element_records, int32_t& face_records, int32_t pass);
+// LOAD_THERMAL_BODY: pass 1 returns the record count.
+void init_load_thermal_body_(int32_t& records, int32_t pass);
+void calculate_face_temperature_();

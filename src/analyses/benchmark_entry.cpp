@@ -23,3 +23,6 @@ void init_specimen_1_() {}
 void init_specimen_2_(int32_t& count, int32_t pass) {
   if (pass == 1) count = 0;
 }
+
+// placeholder: the genetic optimisation is not built (the model build refuses OPTIMIZATION_GA).
+void optimization_ga_() {}

@@ -1,17 +1,38 @@
 #include "gpu_entry.h"
 
+#include <array>
+
 #include "fortio.h"
 #include "globals.h"
 #include "units.h"
 #include "util.h"
 
-// placeholder: the GPU commands are not read yet; every GPU module switch is 0.
+namespace {
+std::array<int32_t, kGpuModuleDeviceTableSize> device_table = [] {
+  std::array<int32_t, kGpuModuleDeviceTableSize> t;
+  t.fill(-1);
+  return t;
+}();
+}  // namespace
+
+// placeholder: the GPU commands are not read yet; every GPU module switch is 0,
+// no device is requested and no module has a device.
 void set_gpu_flags_() {
   for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
+  ig(kGpuDeviceNumber) = -1;
+  ig(kGpuPriority) = 0;
+  device_table.fill(-1);
+}
+
+std::span<const int32_t> gpu_module_device_table() {
+  return device_table;
 }
 
 // placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
-void gpu_create_() {
+void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
+                 int32_t gpu_level, int32_t device_number, int32_t priority,
+                 std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
+                 int32_t benchmark, int32_t log_files) {
   for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
   ig(kStressOnGpu) = 0;
 }

@@ -33,6 +33,24 @@ enum ProgressLabel : int {
   kProgressInitializingGpu = 9,
   kProgressSelectiveMassScaling = 10,
   kProgressFrequencyCutoff = 11,
+  kProgressParticleDomain = 12,
+  kProgressParticleDomainFill = 13,
+  kProgressParticleDomainSetLocations = 14,
+  kProgressParticleDomainSetVelocities = 15,
+  kProgressParticleDomainCleanup = 16,
+  kProgressExternalLoadsPass2 = 17,
+  kProgressConnectorSpr = 18,
+  kProgressConnectorDampers = 19,
+  kProgressAddedMass = 20,
+  kProgressRebars = 21,
+  kProgressGlueLine = 22,
+  kProgressGlueSurfaces = 23,
+  kProgressSpotwelds = 24,
+  kProgressCrossSectionOutput = 25,
+  kProgressRegularization = 26,
+  kProgressVulnerableAreaAssessment = 27,
+  kProgressComputationalFluidDynamics = 28,
+  kProgressPathProjection = 34,
   kProgressElementPropertiesPass2 = 30,
   kProgressElementPropertiesPass3 = 32,
 };
@@ -100,6 +118,14 @@ struct BuildState {
   int32_t nodes_before_rebar = 0, rebar_nodes_added = 0;
   int32_t rebar_internal_base = 0, rebar_id_base = 0;
   int32_t normal_total = 0;  // face entries at nodes (T)
+
+  // Lengths the user-ID lookup tables were created and grown with; the end of
+  // the build removes exactly these.
+  int64_t node_u2k_length = 0, element_u2k_length = 0;
+  // Late phases: the thermal-runaway switch of the material cards and the
+  // LOAD_PRESSURE entries on SPH particles of the load set-up.
+  int32_t thermal_runaway = 0;
+  int32_t sph_pressure_loads = 0;
 };
 
 // Prints label k when it is active and advances the running percentage.
@@ -160,6 +186,17 @@ void build_geometries_and_sets(BuildState& state);
 void build_contact(BuildState& state);
 void build_loads_outputs(BuildState& state);
 void build_mass_scaling(BuildState& state);
+// Particle domain, prescribed particle states and motion, SPH jets and merges.
+void build_particles(BuildState& state);
+// Joints, body loads, damping, connectors, rebars, path projections and the
+// node and element count echo.
+void build_connectors(BuildState& state);
+// Special outputs, analyses, CFD, the GPU solver and the end of the build;
+// work_size receives the work length of the start-up.
+void build_end(BuildState& state, int32_t& work_size);
+// Creates the GPU driver object when a GPU module switch is positive (the
+// build and the restart entry).
+void create_gpu_solver();
 
 // Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
 // 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,

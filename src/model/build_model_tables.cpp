@@ -316,11 +316,12 @@ void node_splitting_setup() {
   ig(kLargestNodeId) = checked_count(int64_t{ig(kLargestNodeId)} + nodes);
 }
 
-void node_tables() {
+void node_tables(BuildState& state) {
   alloc_memory_nodes_(1);
   create_array(slot::ip_node_i2u, n_nodes());
   create_array(slot::ip_node_u2i, ig(kLargestNodeId));
   create_array(slot::ip_node_u2k, ig(kLargestNodeId));
+  state.node_u2k_length += ig(kLargestNodeId);
   create_array(slot::ip_node_bc, n_nodes());
   create_array(slot::ip_node_coord, 3 * n_nodes());
   init_node_2_(db_view(slot::ip_node_i2u).span(), db_view(slot::ip_node_u2i).span(),
@@ -344,6 +345,7 @@ void element_passes(BuildState& state) {
   init_shell_1_(db_view(slot::ip_node_ccon1).span());
   create_array(slot::ip_element_u2i, 3LL * ig(kLargestElementId));
   create_array(slot::ip_element_u2k, 2LL * ig(kLargestElementId));
+  state.element_u2k_length += 2LL * ig(kLargestElementId);
   progress_step(state, kProgressElementConnectivity);
   const auto ccon1 = db_view(slot::ip_node_ccon1).span();
   const auto ccon2 = db_view(slot::ip_node_ccon2).span();
@@ -500,7 +502,7 @@ void build_model_tables_2(BuildState& state) {
   init_node_1_();
   part_id_changes(state);
   node_splitting_setup();
-  node_tables();
+  node_tables(state);
   element_passes(state);
   per_class_arrays(state);
 }

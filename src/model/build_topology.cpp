@@ -234,7 +234,7 @@ void rebar_definitions(BuildState& state) {
 }
 
 // Step 16: every per-node array.
-void node_arrays(const BuildState& state) {
+void node_arrays(BuildState& state) {
   const int64_t n = nodes(), f = faces(), added = n - state.nodes_before_faces;
   alloc_memory_nodes_(1);
   const DbGrowthBatch batch;
@@ -245,6 +245,7 @@ void node_arrays(const BuildState& state) {
   create_array(slot::ip_node_i2u, added);
   create_array(slot::ip_node_u2i, added);
   create_array(slot::ip_node_u2k, added);
+  state.node_u2k_length += added;
   create_array(slot::ip_node_bc, added);
   create_array(slot::ip_node_ptr_pre, 6 * n + 6);
   create_array(slot::ip_cnorm_ptr, n + 1);

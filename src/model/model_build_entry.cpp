@@ -46,6 +46,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordPropDamage, kKeywordPropThermal,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
+    // Body loads.
+    kKeywordLoadGravity,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet
@@ -210,14 +212,12 @@ void process_input_data_(int32_t& work_size) {
   build_contact(state);
   build_loads_outputs(state);
   build_mass_scaling(state);
-  // The later phases start here as they land.
-  work_size = checked_count(6LL * ig(kNodeCount) + 3);
-  ig(kPartDataReady) = 0;
-  ig(kInputPhase) = 0;
-  gpu_create_();
+  build_particles(state);
+  build_connectors(state);
+  build_end(state, work_size);
 }
 
 // placeholder: restart dumps cannot be read yet, so there is nothing to rebuild.
 void process_input_data_dump_() {
-  gpu_create_();
+  create_gpu_solver();
 }

@@ -1,0 +1,44 @@
+// Connector and rebar set-ups of the model build. The model build refuses the
+// connector commands until their stages exist, so these report empty results.
+#include "connectors_entry.h"
+
+// placeholder: no joint is read.
+void init_joint_() {}
+// placeholder: no rivet; no nodes.
+void init_spr_(int32_t& slaves, int32_t& masters, int32_t pass) {
+  slaves = masters = 0;
+}
+// placeholder: no damper; no nodes, the damper time-step bound stays.
+void init_damper_(int32_t& slaves, int32_t& masters, int32_t pass) {
+  slaves = masters = 0;
+}
+// placeholder: no pre-stressed bolt adds face loads.
+void init_prestress_(int32_t& face_loads, int32_t& bolts, int32_t pass) {}
+// placeholder: no blind-hole bolt adds face loads.
+void init_prestress_blind_(int32_t& face_loads, int32_t& bolts, int32_t pass) {}
+// placeholder: no bolt-failure record.
+void init_bolt_failure_(int32_t& nodes, int32_t& elements, int32_t& records, int32_t pass) {
+  nodes = elements = 0;
+  if (pass == 1) records = 0;
+}
+// placeholder: no glue point.
+void init_glue_line_(int32_t& points, int32_t pass) {
+  points = 0;
+}
+// placeholder: no glue point.
+void init_glue_surface_(int32_t& points, int32_t pass) {
+  points = 0;
+}
+// placeholder: no spot weld.
+void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
+  welds = 0;
+  if (pass == 1) points = 0;
+}
+// placeholder: rebar nodes are not located in host elements.
+void init_rebar_3_() {}
+// placeholder: no rebar coupling data.
+void init_rebar_4_() {}
+// placeholder: COUPLING_REBAR is not read.
+void init_rebar_5_(int32_t mode) {}
+// placeholder: no rebar hinges.
+void init_rebar_hinge_() {}

@@ -1,0 +1,276 @@
+// Build phase after the powder burn: the discrete particle domain with its SPH
+// particles, the prescribed particle states and motion, the SPH jets and the
+// merges of particle-domain SPH particles with faces and with each other.
+//
+// The particle readers decide what the domain holds; the driver creates the
+// ip_pdomain_ arrays between their passes from the counts they return.
+#include <algorithm>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+#include "build_internal.h"
+#include "database.h"
+#include "globals.h"
+#include "keyword_ids.h"
+#include "loads.h"
+#include "materials_entry.h"
+#include "messages.h"
+#include "model_masses.h"
+#include "particles_entry.h"
+
+namespace {
+
+// Entries of the particle generation's scratch table per sub-domain command.
+constexpr int64_t kScratchPerSubdomain = 1000000;
+constexpr size_t kWorkListLength = 1000;
+constexpr int64_t kJetLength = 1000;
+
+// Counts returned by the first pass of the domain reader.
+struct DomainCounts {
+  int32_t contact_nodes = 0, contact_faces = 0, sph_subdomains = 0, soil = 0, sph = 0;
+};
+
+void create_all(std::initializer_list<slot::I> arrays, int64_t n) {
+  for (slot::I k : arrays) create_array(k, n);
+}
+void create_all(std::initializer_list<slot::S> arrays, int64_t n) {
+  for (slot::S k : arrays) create_array(k, n);
+}
+
+// Step 3: the arrays that exist before the two passes.
+void domain_arrays() {
+  const int64_t d = ig(kParticleDomainCount), t = ig(kThreadCount), p = ig(kPartCount);
+  const int64_t cleanups = command_count(kKeywordParticleDomainCleanup);
+  create_array(slot::ip_pdomain_idata, 100 * d);
+  create_array(slot::ip_pdomain_rdata, 100 * d);
+  create_all({slot::ip_pdomain_ptr_node, slot::ip_pdomain_ptr_face}, d + 1);
+  create_array(slot::ip_pdomain_ascii, 20 * t * p);
+  create_array(slot::ip_pdomain_plist, p);
+  create_array(slot::ip_pdomain_subid, 1000);
+  create_array(slot::ip_pdomain_isub, 20000);
+  create_array(slot::ip_pdomain_rsub, 20000);
+  create_array(slot::ip_pdomain_iclean, 10 * cleanups);
+  create_array(slot::ip_pdomain_sclean, 10 * cleanups);
+}
+
+// The SPH columns, with the SPH fragment lists when fragment lists are asked for.
+void sph_arrays(int64_t np, int64_t ns) {
+  if (ns <= 0) return;
+  create_array(slot::ip_pdomain_hist, 17 * ns);
+  create_all({slot::ip_pdomain_pres0, slot::ip_pdomain_dens, slot::ip_pdomain_dens0}, np);
+  create_array(slot::ip_pdomain_vgrad, 9 * ns);
+  create_array(slot::ip_pdomain_stress, 6 * ns);
+  create_array(slot::ip_pdomain_cmat_sph, 3 * ns);
+  create_array(slot::ip_pdomain_depsv, ns);
+  if (ig(kFragmentListOutput) > 0) {
+    create_array(slot::ip_sph_frag_num, ns + 1);
+    create_array(slot::ip_sph_frag_list, ns);
+    create_array(slot::ip_sph_frag_mass, ns);
+    create_all({slot::ip_sph_frag_cog, slot::ip_sph_frag_velo, slot::ip_sph_frag_spin}, 3 * ns);
+    create_array(slot::ip_sph_frag_shape, 9 * ns);
+  }
+  create_array(slot::ip_cfd_sph_block, np);
+  create_all({slot::ip_cfd_sph_vec, slot::ip_cfd_sph_smooth}, 4 * np);
+}
+
+// Step 4.6: the per-particle, per-face and per-thread arrays, in their order.
+void particle_arrays(const DomainCounts& c, int32_t domain_read) {
+  alloc_memory_particles_(c.contact_nodes, c.contact_faces, c.sph, c.soil);
+  const int64_t np = ig(kParticleCount), t = ig(kThreadCount), n = ig(kNodeCount);
+  const int64_t d = ig(kParticleDomainCount), f = ig(kFaceCount);
+  const int64_t nn = c.contact_nodes, nf = c.contact_faces;
+  const int64_t w = ig(kParticleContactListLength);
+  const bool gpu = ig(kGpuParticleDomain) > 0;
+  // Contact-displacement lists on the CPU: for a domain read from restart
+  // state files only with soil particles.
+  constexpr int32_t kListOption = 0;
+  const bool contact_lists =
+      !gpu && ((domain_read == 1 && c.soil > 0) || (domain_read == 0 && kListOption == 0));
+  const DbGrowthBatch batch;
+  create_array(slot::ip_scratch_1, 6 * np);
+  create_array(slot::ip_pdomain_node, nn);
+  create_array(slot::ip_pdomain_face, nf);
+  create_array(slot::ip_pdomain_face_g2c, d * f);
+  create_all({slot::ip_pdomain_leak, slot::ip_pdomain_type}, np);
+  create_array(slot::ip_pdomain_ptr_pbuk, np + 1);
+  create_array(slot::ip_pdomain_pbuk, np);
+  create_array(slot::ip_pdomain_ptr_fbuk, nf + 1);
+  create_array(slot::ip_pdomain_fbuk, 40 * nf);
+  create_all({slot::ip_pdomain_collide, slot::ip_pdomain_clamp, slot::ip_pdomain_id}, np);
+  if (gpu) create_array(slot::ip_pdomain_igpu, 100 * d);
+  create_all({slot::ip_pdomain_ptr_cell, slot::ip_pdomain_cell}, t * np);
+  create_array(slot::ip_pdomain_active, np);
+  if (!gpu) create_array(slot::ip_pdomain_clist, w * np);
+  create_array(slot::ip_pdomain_facebuk, 6 * nf);
+  create_array(slot::ip_pdomain_nearface, 20 * np);
+  create_array(slot::ip_pdomain_cflg, t * nf);
+  create_array(slot::ip_pdomain_cflg2, t * np);
+  create_array(slot::ip_pdomain_element, 2 * np);
+  create_array(slot::ip_pdomain_fdet, np);
+  create_array(slot::ip_pdomain_xdet, 3 * np);
+  create_array(slot::ip_pdomain_coord, 8 * np);
+  create_array(slot::ip_pdomain_ini_coord, 3 * np);
+  create_array(slot::ip_pdomain_old_coord, 4 * np);
+  create_array(slot::ip_pdomain_disp, 3 * np);
+  create_array(slot::ip_pdomain_velo, 8 * np);
+  create_array(slot::ip_pdomain_vout, 4 * np);
+  create_array(slot::ip_pdomain_bout, np);
+  create_all({slot::ip_pdomain_force, slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);
+  create_all({slot::ip_pdomain_energy, slot::ip_pdomain_rad, slot::ip_pdomain_tinit,
+              slot::ip_pdomain_tdeath},
+             np);
+  create_array(slot::ip_pdomain_cinit, 5 * np);
+  create_all({slot::ip_pdomain_mass, slot::ip_pdomain_bukpres}, np);
+  create_array(slot::ip_pdomain_bukvelo, 4 * np);
+  create_array(slot::ip_pdomain_bukmass, 2 * np);
+  create_all({slot::ip_pdomain_bukcvol, slot::ip_pdomain_bukrmax, slot::ip_pdomain_bukvmax,
+              slot::ip_pdomain_xi, slot::ip_pdomain_eint, slot::ip_pdomain_tsearch},
+             np);
+  create_array(slot::ip_pdomain_impulse, 3 * t * n);
+  create_array(slot::ip_pdomain_eta, np);
+  create_array(slot::ip_pdomain_parloc, 4 * np);
+  create_all({slot::ip_pdomain_reactant, slot::ip_pdomain_oxygen, slot::ip_pdomain_relrate,
+              slot::ip_pdomain_threshold, slot::ip_pdomain_crad},
+             np);
+  if (gpu) create_array(slot::ip_pdomain_rgpu, 100 * d);
+  create_array(slot::ip_pdomain_fdisp, 3 * np);
+  create_array(slot::ip_pdomain_fvol, nf);
+  create_array(slot::ip_pdomain_edet, 5 * np);
+  create_all({slot::ip_pdomain_tdet, slot::ip_pdomain_vdet, slot::ip_pdomain_temp,
+              slot::ip_pdomain_surfpres},
+             np);
+  if (contact_lists) create_all({slot::ip_pdomain_cdisp, slot::ip_pdomain_mdisp}, 3 * w * np);
+  create_array(slot::ip_pdomain_pres, np);
+  sph_arrays(np, c.sph);
+  if (c.soil > 0) create_array(slot::ip_pdomain_cmat_soil, 4LL * c.soil);
+  create_array(slot::ip_pdomain_cont_fdp, 3 * np);
+  create_array(slot::ip_pdomain_cont_fdn, 3 * t * n);
+  create_array(slot::ip_pdomain_face_imp, 6 * t * f);
+  create_array(slot::ip_pdomain_vthermal, np);
+}
+
+// Steps 3-7: the domain, its particles, velocities and clean-up.
+void particle_domain(BuildState& state) {
+  progress_step(state, kProgressParticleDomain);
+  domain_arrays();
+  const int64_t subdomains = command_count(kKeywordParticle);
+  std::vector<int32_t> scratch;
+  try {
+    scratch.assign(static_cast<size_t>(kScratchPerSubdomain * subdomains + 1), 0);
+  } catch (const std::bad_alloc&) {
+    stop_build(" Error, out of memory");
+  }
+  std::vector<int32_t> work_a(kWorkListLength), work_b(kWorkListLength);
+  DomainCounts c;
+  const int32_t domain_read = 0;  // the placeholder reader reads no restart state files
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    if (command_count(kKeywordParticleDomain) > 1)
+      error0_(kKeywordParticleDomain, 2, 0, 0, kMsgOnlyOneGlobalDomain, 1);
+    std::fill(work_a.begin(), work_a.end(), 0);
+    std::fill(work_b.begin(), work_b.end(), 0);
+    init_particle_domain_1_(work_a, work_b, scratch, c.contact_nodes, c.contact_faces,
+                            c.sph_subdomains, c.soil, c.sph, pass);
+    if (c.contact_faces == 0) ig(kParticleStructureContact) = 0;
+    const int64_t np = ig(kParticleCount);
+    if (pass == 1) {
+      progress_step(state, kProgressParticleDomainFill);
+      create_array(slot::ip_pdomain_isph, 100LL * c.sph_subdomains);
+      create_array(slot::ip_pdomain_rsph, 100LL * c.sph_subdomains);
+    } else {
+      create_all({slot::ip_pdomain_astress, slot::ip_pdomain_norm}, 6 * np);
+    }
+    create_array(slot::ip_pdomain_ipart, 10 * subdomains + 5000);
+    create_array(slot::ip_pdomain_title, 50000);
+    if (pass == 1) {
+      // SPH particles ask for the SPH fragment list instead of the element one.
+      int32_t& fragments = ig(kFragmentListOutput);
+      if (c.sph > 0 && fragments > 0) fragments = (fragments & ~2) | 4;
+      particle_arrays(c, domain_read);
+    }
+  }
+  progress_step(state, kProgressParticleDomainSetLocations);
+  init_particle_domain_2_(work_a, work_b, scratch);
+  if (command_count(kKeywordParticleRedistribute) > 0) init_sph_redistribute_();
+  std::vector<int32_t>().swap(scratch);
+  progress_step(state, kProgressParticleDomainSetVelocities);
+  if (ig(kPowderBurnPresent) == 1) {
+    int32_t a = 0, b = 0, d = 0;
+    init_slowburn_(a, b, d, 3);
+  }
+  if (command_count(kKeywordInitialVelocity) > 0) init_velocity_(2);
+  progress_step(state, kProgressParticleDomainCleanup);
+  if (command_count(kKeywordInitialStatePblast) == 0) {
+    init_particle_domain_3_();
+    init_particle_domain_4_();
+    init_particle_sph_contact_offset_();
+    if (command_count(kKeywordParticleDomainCleanup) > 0) init_particle_domain_cleanup_(1);
+  }
+}
+
+// Step 10: the jet arrays always; one jet of either kind. A jet command that
+// would be left out (a second jet of any kind) stops the run instead.
+void sph_jets() {
+  create_array(slot::ip_pdomain_ijet, kJetLength);
+  create_array(slot::ip_pdomain_rjet, kJetLength);
+  ig(kSphJetKind) = 0;
+  const int32_t axial = command_count(kKeywordParticleSphJet);
+  const int32_t planar = command_count(kKeywordParticleSphJetLsc);
+  if (axial > 1) error0_(kKeywordParticleSphJet, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  if (planar > 1) error0_(kKeywordParticleSphJetLsc, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  if (axial == 1 && planar == 1)
+    error0_(kKeywordParticleSphJetLsc, 1, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  if (axial == 1) {
+    ig(kSphJetKind) = 1;
+    init_particle_sph_jet_();
+  } else if (planar == 1) {
+    ig(kSphJetKind) = 2;
+    int32_t grid = 0;
+    init_particle_sph_jet_lsc_(grid);
+    create_array(slot::ip_pdomain_gjet, 4LL * grid);
+  }
+}
+
+// Step 11: merges of SPH particles with faces and with other SPH particles.
+void sph_merges() {
+  if (ig(kMergeCount) <= 0 || ig(kParticleCount) <= 0) return;
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    int32_t merges = 0;
+    init_merge_sph_fe_(merges, pass);
+    if (merges == 0) break;
+    create_array(slot::ip_pdomain_imerge, 10LL * merges);
+    create_array(slot::ip_pdomain_rmerge, 10LL * merges);
+  }
+  int32_t pairs = 0;
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    int32_t list_length = 0;
+    init_merge_sph_sph_(pairs, list_length, pass);
+    if (pairs == 0) break;
+    create_array(slot::ip_merge_sph, 10LL * pairs);
+    create_array(slot::ip_merge_sph_list, list_length);
+    create_array(slot::ip_merge_sph_val, 4LL * list_length);
+  }
+}
+
+}  // namespace
+
+void build_particles(BuildState& state) {
+  if (ig(kParticleDomainCount) < 1)
+    ig(kParticleCount) = 0;
+  else
+    particle_domain(state);
+  const int64_t prescribed = command_count(kKeywordParticlePrescribeState);
+  if (prescribed > 0) {
+    create_array(slot::ip_pdomain_ipresc, 100 * prescribed);
+    create_array(slot::ip_pdomain_rpresc, 100 * prescribed);
+    init_particle_domain_prescribe_();
+  }
+  const int64_t np = ig(kParticleCount);
+  if (ig(kBcMotionCount) > 0 && np > 0) {
+    create_array(slot::ip_pdomain_ibc, 3 * np);
+    create_array(slot::ip_pdomain_rbc, 5 * np);
+    init_bc_motion_particle_();
+  }
+  sph_jets();
+  sph_merges();
+}

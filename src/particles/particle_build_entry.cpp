@@ -1,0 +1,46 @@
+// Particle-domain set-ups of the model build. The model build refuses every
+// particle-domain command until the particle subsystems exist, so these only
+// report empty results.
+#include "particles_entry.h"
+
+// placeholder: no particle domain is read; every count is 0.
+void init_particle_domain_1_(std::span<int32_t> work_a, std::span<int32_t> work_b,
+                             std::span<int32_t> scratch, int32_t& contact_nodes,
+                             int32_t& contact_faces, int32_t& sph_subdomains,
+                             int32_t& soil_particles, int32_t& sph_particles, int32_t pass) {
+  contact_nodes = contact_faces = sph_subdomains = soil_particles = sph_particles = 0;
+}
+// placeholder: no particles are generated.
+void init_particle_domain_2_(std::span<int32_t> work_a, std::span<int32_t> work_b,
+                             std::span<int32_t> scratch) {}
+// placeholder: no sub-domain is redistributed.
+void init_sph_redistribute_() {}
+// placeholder: no contact faces or bucket grid.
+void init_particle_domain_3_() {}
+// placeholder: no SPH neighbour data.
+void init_particle_domain_4_() {}
+// placeholder: no particle clean-up criteria.
+void init_particle_domain_cleanup_(int32_t mode) {}
+// placeholder: no axial jet is tracked.
+void init_particle_sph_jet_() {}
+// placeholder: no planar jet is tracked; no grid.
+void init_particle_sph_jet_lsc_(int32_t& grid_count) {
+  grid_count = 0;
+}
+// placeholder: no prescribed particle states.
+void init_particle_domain_prescribe_() {}
+// placeholder: no contact offsets.
+void init_particle_sph_contact_offset_() {}
+// placeholder: no SPH particle is merged with a face.
+void init_merge_sph_fe_(int32_t& merges, int32_t pass) {
+  merges = 0;
+}
+// placeholder: no SPH-to-SPH merge pair.
+void init_merge_sph_sph_(int32_t& pairs, int32_t& list_length, int32_t pass) {
+  if (pass == 1) pairs = 0;
+  list_length = 0;
+}
+// placeholder: no pressure load on SPH particles.
+void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
+  entries = 0;
+}
