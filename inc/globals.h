@@ -236,6 +236,14 @@ inline constexpr int kNodeSplittingOn = 2473;
 inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function data are unready
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
+// Geometry, merge and initial-state phases of the build (words 2493..2495,
+// 2564, 3055 and 3065 chosen here).
+inline constexpr int kFaceSetCount = 2493;              // SET_FACE commands
+inline constexpr int kMergeSpringCount = 2494;          // spring connectors the merges create
+inline constexpr int kInitialStateCount = 2495;         // INITIAL_STATE commands
+inline constexpr int kInitialDamageMapCount = 2564;     // INITIAL_DAMAGE_MAP commands
+inline constexpr int kNodeToFaceMergeCount = 3055;      // MERGE_NODE_TO_FACE commands
+inline constexpr int kRefineInterfaceFaceCount = 3065;  // faces listed in ip_refine_interface
 // Initial state: output selections and the particle-domain words the
 // initial velocities read (words 2496..2498 chosen here).
 inline constexpr int kOutputElementCount = 2496;

@@ -28,8 +28,11 @@ enum ProgressLabel : int {
   kProgressInitialVelocities = 4,
   kProgressContact = 5,
   kProgressInitializingGpu = 9,
+  kProgressMergeConnectivityPass1 = 29,
   kProgressElementPropertiesPass2 = 30,
+  kProgressInitializingHaz = 31,
   kProgressElementPropertiesPass3 = 32,
+  kProgressMergeConnectivityPass2 = 33,
 };
 
 // Label text of entry k (1..34).
@@ -93,6 +96,15 @@ struct BuildState {
   int32_t nodes_before_rebar = 0, rebar_nodes_added = 0;
   int32_t rebar_internal_base = 0, rebar_id_base = 0;
   int32_t normal_total = 0;  // face entries at nodes (T)
+
+  // Merge work tables of the geometry and initial-state phases, one row per
+  // node: the merge node list (freed after the merge report), four records of
+  // ten integers (sixth integer of the first: the merge flag), twelve
+  // coordinates and the flags the merge search sets. Created empty.
+  std::vector<int32_t> merge_node_list, merge_records, merge_node_flags;
+  std::vector<double> merge_coords;
+  int32_t constraint_entries = 0, constraint_nodes = 0;  // counts of the first augmentation pass
+  int32_t node_to_face_merges = 0;                       // MERGE_NODE_TO_FACE commands
 };
 
 // Prints label k when it is active and advances the running percentage.
@@ -121,6 +133,12 @@ void create_array(slot::I k, int64_t n);
 void create_array(slot::R k, int64_t n);
 void create_array(slot::S k, int64_t n);
 void create_array(slot::C k, int64_t n);
+// Grows the spring arrays by k springs: ip_spring_i2u k, the two pointer
+// arrays k + 1 each, the node lists 16k each, the factors 32k each and
+// ip_spring_data 20k.
+void grow_spring_arrays(int64_t k);
+// Places of each constraint level-pointer array (the largest number of levels).
+inline constexpr int64_t kConstraintLevelPointers = 10000;
 // Grows the array of a slot until it holds at least n elements.
 void ensure_array(slot::I k, int64_t n);
 void ensure_array(slot::R k, int64_t n);
@@ -137,8 +155,13 @@ void build_model_tables_1(BuildState& state);
 void build_model_tables_2(BuildState& state);
 // Element tables, faces, rebars and node topology.
 void build_topology(BuildState& state);
-// Geometry store, geometry sets and the set reports.
+// Geometry store, geometry sets, springs, merges, constraint factors, the
+// duplicated-element check, face sets and the set reports.
 void build_geometries_and_sets(BuildState& state);
+// Identity tensors, restart states, reference configuration, initial states,
+// material start-up, merge completion, nodal masses, part report and initial
+// velocities.
+void build_initial_states(BuildState& state);
 
 // Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
 // 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,
