@@ -75,8 +75,8 @@ void merges(BuildState& state) {
   if (!any_merge(state)) return;
   progress_step(state, kProgressMergeConnectivityPass1);
   const int64_t m = ig(kMergeCount);
-  for (slot::I k : {slot::ip_merge_ptr_sn, slot::ip_merge_ptr_mn, slot::ip_merge_ptr_sf,
-                    slot::ip_merge_ptr_mf})
+  for (slot::I k :
+       {slot::ip_merge_ptr_sn, slot::ip_merge_ptr_mn, slot::ip_merge_ptr_sf, slot::ip_merge_ptr_mf})
     create_array(k, m + 1);
   create_array(slot::ip_merge_data, 50 * (m + 1));
   create_array(slot::ip_merge_title, 80 * (m + 1));
@@ -106,8 +106,8 @@ void merges(BuildState& state) {
 void constraint_factors(BuildState& state) {
   init_augfac_1_(state.merge_node_flags, state.constraint_entries, state.constraint_nodes);
   if (any_merge(state)) {
-    const int64_t flagged = std::count(state.merge_node_flags.begin(),
-                                       state.merge_node_flags.end(), 1);
+    const int64_t flagged =
+        std::count(state.merge_node_flags.begin(), state.merge_node_flags.end(), 1);
     if (flagged != 0) grow_spring_arrays(flagged);
   }
   const int64_t entries = state.constraint_entries, constrained = state.constraint_nodes;

@@ -70,8 +70,7 @@ void weld_states_temperatures_and_systems() {
   if (count(kKeywordInitialTemperature) > 0) {
     init_temperature_();
   } else if (count(kKeywordPropThermal) > 0) {
-    write_iattention_("Thermal properties but no initial temperatures have been defined", 0, 64,
-                      0);
+    write_iattention_("Thermal properties but no initial temperatures have been defined", 0, 64, 0);
     write_battention_();
     ig(kAttentionFlagBase + kAttentionThermalWithoutTemperature) = 1;
   }
@@ -103,11 +102,9 @@ int32_t initial_fields(BuildState& state) {
   if (count(kKeywordInitialStressFunction) > 0) init_stress_function_();
   {
     const DbGrowthBatch batch;
-    static const slot::S kThick[] = {slot::ip_tetl_thick, slot::ip_hexl_thick,
-                                     slot::ip_tetq_thick, slot::ip_hexq_thick,
-                                     slot::ip_tetc_thick, slot::ip_hexc_thick,
-                                     slot::ip_pril_thick, slot::ip_priq_thick,
-                                     slot::ip_pric_thick};
+    static const slot::S kThick[] = {slot::ip_tetl_thick, slot::ip_hexl_thick, slot::ip_tetq_thick,
+                                     slot::ip_hexq_thick, slot::ip_tetc_thick, slot::ip_hexc_thick,
+                                     slot::ip_pril_thick, slot::ip_priq_thick, slot::ip_pric_thick};
     for (int32_t c = 1; c <= kSolidClassCount; ++c)
       create_array(kThick[c - 1], 4LL * ig(kSolidCountFirst + c - 1));
   }

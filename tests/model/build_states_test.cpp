@@ -190,8 +190,8 @@ TEST_F(BuildStates, SpringArraysGrowWithTheirIdsAndOnePointerPerGrowth) {
   grow_spring_arrays(2);
   grow_spring_arrays(0);
   const std::pair<const char*, int64_t> sizes[] = {
-      {"ip_spring_i2u", 5},  {"ip_spring_ptr_sn", 7}, {"ip_spring_ptr_mn", 7},
-      {"ip_spring_sn", 80},  {"ip_spring_mn", 80},
+      {"ip_spring_i2u", 5}, {"ip_spring_ptr_sn", 7}, {"ip_spring_ptr_mn", 7},
+      {"ip_spring_sn", 80}, {"ip_spring_mn", 80},
   };
   for (const auto& [name, size] : sizes) EXPECT_EQ(capacity(name, "i"), size) << name;
   for (const auto& [name, size] : std::initializer_list<std::pair<const char*, int64_t>>{
@@ -285,7 +285,8 @@ TEST_F(BuildStates, ThermalPropertiesWithoutTemperaturesRaiseTheirAttention) {
             std::string::npos);
 }
 
-// ---- Stops ------------------------------------------------------------------------------------------
+// ---- Stops
+// ------------------------------------------------------------------------------------------
 
 using BuildStatesDeathTest = BuildStates;
 
