@@ -4,8 +4,7 @@
 #include "database.h"
 #include "globals.h"
 
-// placeholder: every node gets a list of its own (count 1) and no constraint
-// places, which is the result for meshes of linear elements only.
+// placeholder: one place per node, no constraint place (exact for linear meshes only).
 void init_augfac_1_(std::span<int32_t> hanging, int32_t& augmentation_total,
                     int32_t& constraint_total) {
   const int32_t n = ig(kNodeCount);
@@ -19,9 +18,7 @@ void init_augfac_1_(std::span<int32_t> hanging, int32_t& augmentation_total,
   constraint_total = 0;
 }
 
-// placeholder: every node is its own augmentation list with factor 1, free at
-// level 1; higher-order factors, hanging-node constraints and merge levels
-// are not computed.
+// placeholder: every node its own list (factor 1), free at level 1; no higher-order factors.
 void init_augfac_2_(std::span<const int32_t> merge_records, int32_t& cut_nodes) {
   const int32_t n = ig(kNodeCount);
   for (int32_t k = 1; k <= n; ++k) {

@@ -88,8 +88,7 @@ void collect_element_directions_(int32_t, int64_t (&counts)[3]) {
   counts[0] = counts[1] = counts[2] = 0;
 }
 
-// placeholder: state files are not read (the model build refuses *INCLUDE_BINARY); the
-// status says so.
+// placeholder: state files are not read (*INCLUDE_BINARY is refused); the status says so.
 void read_restart_bin_(int32_t mode, int32_t& status) {
   status = -1;
 }
