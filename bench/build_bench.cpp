@@ -112,9 +112,44 @@ void BM_BuildHexBlock(benchmark::State& state) {
   db_reset_();
 }
 
+// The geometry and initial-state phases alone (nodal masses, reference
+// configuration, constraint lists, part report), after the phases before
+// them have run untimed.
+void BM_BuildHexBlockInitialStates(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh_run();
+    store_block(n);
+    BuildState build;
+    build_prologue(build);
+    set_history_layout_();
+    build_model_tables_1(build);
+    build_time_command();
+    build_output_command();
+    build_model_tables_2(build);
+    build_topology(build);
+    state.ResumeTiming();
+    build_geometries_and_sets(build);
+    build_initial_states(build);
+    benchmark::DoNotOptimize(ig(kNodeCount));
+  }
+  const double elements = std::pow(static_cast<double>(n), 3);
+  state.counters["elements"] = elements;
+  state.counters["s_per_million_elements"] = benchmark::Counter(
+      elements / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
 }  // namespace
 
 // About 10^4, 10^5 and 10^6 elements.
+BENCHMARK(BM_BuildHexBlockInitialStates)
+    ->Arg(22)
+    ->Arg(46)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BuildHexBlock)
     ->Arg(22)
     ->Arg(46)

@@ -236,16 +236,25 @@ inline constexpr int kNodeSplittingOn = 2473;
 inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function data are unready
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
+// Geometry, merge and initial-state phases of the build (words 2493..2495,
+// 2564, 3055 and 3065 chosen here).
+inline constexpr int kFaceSetCount = 2493;              // SET_FACE commands
+inline constexpr int kMergeSpringCount = 2494;          // spring connectors the merges create
+inline constexpr int kInitialStateCount = 2495;         // INITIAL_STATE commands
+inline constexpr int kInitialDamageMapCount = 2564;     // INITIAL_DAMAGE_MAP commands
+inline constexpr int kNodeToFaceMergeCount = 3055;      // MERGE_NODE_TO_FACE commands
+inline constexpr int kRefineInterfaceFaceCount = 3065;  // faces listed in ip_refine_interface
 // Initial state: output selections and the particle-domain words the
 // initial velocities read (words 2496..2498 chosen here).
 inline constexpr int kOutputElementCount = 2496;
 inline constexpr int kParticlePartMode = 2497;   // 1: particles stored part after part
 inline constexpr int kParticlePartCount = 2498;
-// Contact, loads and outputs, mass scaling (words 2493..2495 and 3055 chosen here).
-inline constexpr int kContactForceOutputCount = 2493;  // OUTPUT_CONTACT_FORCE commands
-inline constexpr int kFaceLoadCount = 2494;            // pressure, shear and air-blast face loads
-inline constexpr int kParticleLoadSource = 2495;  // -1 SPH, 1 particle domain or gas solver
-inline constexpr int kElementFreeComponentCount = 3055;
+// Contact, loads and outputs, mass scaling (words 2574..2577 chosen here; words
+// 2579..2699 are still free for words of our own).
+inline constexpr int kContactForceOutputCount = 2574;  // OUTPUT_CONTACT_FORCE commands
+inline constexpr int kFaceLoadCount = 2575;            // pressure, shear and air-blast face loads
+inline constexpr int kParticleLoadSource = 2576;  // -1 SPH, 1 particle domain or gas solver
+inline constexpr int kElementFreeComponentCount = 2577;
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;
@@ -279,10 +288,11 @@ inline constexpr int kParticleFollowSolids = 2492;  // 1: the particles follow t
 
 // Late build phases: the SPH jet kind (1 axial, 2 planar, 0 none), the GPU
 // device and priority requests, the face-load record count and the switch of
-// particle loads on nodes (words 2493-2495 and 2564 chosen here).
+// particle loads on nodes (words 3052 and 2578 chosen here; the face-load count
+// and the particle-load switch are the words above).
 inline constexpr int kSphJetKind = 3115;
 inline constexpr int kGpuDeviceNumber = 3052;  // first GPU_DEVICE value, -1 without one
-inline constexpr int kGpuPriority = 3065;      // first GPU_PRIORITY value
+inline constexpr int kGpuPriority = 2578;      // first GPU_PRIORITY value
 
 // Material stage and material cards (words 2560..2574 chosen here).
 inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU

@@ -1,5 +1,6 @@
 // Connector, rigid-body, weld and bolt stages called by the time loop.
 #include "connectors_entry.h"
+#include "model/build_placeholders.h"
 
 // placeholder: rigid bodies are not built yet (the model build refuses *RIGID_BODY commands).
 void rigid_body_(int32_t mode) {}
@@ -21,3 +22,10 @@ void spot_weld_forces_() {}
 void spr_energy_update_() {}
 // placeholder: dampers are not built yet.
 void damper_energy_update_() {}
+
+// placeholder: spring connectors are not read (the model build refuses *CONNECTOR_SPRING).
+void init_spring_element_() {}
+// placeholder: no spring is added for merges or cut constraint nodes.
+void init_spring_merge_() {}
+// placeholder: no spring mass or stiffness is derived.
+void define_spring_data_() {}

@@ -2,6 +2,8 @@
 #include "mesh_entry.h"
 #include "model/build_placeholders.h"
 
+#include "globals.h"
+
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}
 // placeholder: slab trimming is not built yet.
@@ -58,3 +60,18 @@ void init_node_splitting_6_(int32_t pass, int32_t& count) {
 }
 // placeholder: node splitting is not set up.
 void node_splitting_3b_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_7_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_8_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_9_() {}
+// placeholder: node splitting is not set up.
+void init_node_splitting_csoft_() {}
+// placeholder: no refined interface face (element splitting adds no split slave nodes yet).
+void refine_slave_and_master_faces_(int32_t pass, std::vector<int32_t>& master_list,
+                                    int32_t master_count, std::vector<int32_t>& slave_list,
+                                    int32_t slave_count, int32_t& length) {
+  length = 0;
+  ig(kRefineInterfaceFaceCount) = 0;
+}

@@ -51,8 +51,11 @@ enum ProgressLabel : int {
   kProgressVulnerableAreaAssessment = 27,
   kProgressComputationalFluidDynamics = 28,
   kProgressPathProjection = 34,
+  kProgressMergeConnectivityPass1 = 29,
   kProgressElementPropertiesPass2 = 30,
+  kProgressInitializingHaz = 31,
   kProgressElementPropertiesPass3 = 32,
+  kProgressMergeConnectivityPass2 = 33,
 };
 
 // Label text of entry k (1..34).
@@ -105,8 +108,6 @@ struct BuildState {
   std::vector<int32_t> split_slave_list, split_master_list, refine_faces;
   int32_t split_slave_count = 0, split_master_count = 0, refine_face_count = 0;
   std::vector<int32_t> merge_work;
-  std::vector<int32_t> merge_node_list;  // one word per node, from the merge set-up to
-                                         // the merge information
   std::vector<int32_t> change_part_id_info;  // ten integers per CHANGE_PART_ID command
   int32_t brittle_damage = 0;                // 1 when a material needs the _dmgb arrays
 
@@ -126,6 +127,14 @@ struct BuildState {
   // LOAD_PRESSURE entries on SPH particles of the load set-up.
   int32_t thermal_runaway = 0;
   int32_t sph_pressure_loads = 0;
+  // Merge work tables of the geometry and initial-state phases, one row per
+  // node: the merge node list (freed after the merge report), four records of
+  // ten integers (sixth integer of the first: the merge flag), twelve
+  // coordinates and the flags the merge search sets. Created empty.
+  std::vector<int32_t> merge_node_list, merge_records, merge_node_flags;
+  std::vector<double> merge_coords;
+  int32_t constraint_entries = 0, constraint_nodes = 0;  // counts of the first augmentation pass
+  int32_t node_to_face_merges = 0;                       // MERGE_NODE_TO_FACE commands
 };
 
 // Prints label k when it is active and advances the running percentage.
@@ -163,6 +172,12 @@ void create_array(slot::I k, int64_t n);
 void create_array(slot::R k, int64_t n);
 void create_array(slot::S k, int64_t n);
 void create_array(slot::C k, int64_t n);
+// Grows the spring arrays by k springs: ip_spring_i2u k, the two pointer
+// arrays k + 1 each, the node lists 16k each, the factors 32k each and
+// ip_spring_data 20k.
+void grow_spring_arrays(int64_t k);
+// Places of each constraint level-pointer array (the largest number of levels).
+inline constexpr int64_t kConstraintLevelPointers = 10000;
 // Grows the array of a slot until it holds at least n elements.
 void ensure_array(slot::I k, int64_t n);
 void ensure_array(slot::R k, int64_t n);
@@ -179,7 +194,8 @@ void build_model_tables_1(BuildState& state);
 void build_model_tables_2(BuildState& state);
 // Element tables, faces, rebars and node topology.
 void build_topology(BuildState& state);
-// Geometry store, geometry sets and the set reports.
+// Geometry store, geometry sets, springs, merges, constraint factors, the
+// duplicated-element check, face sets and the set reports.
 void build_geometries_and_sets(BuildState& state);
 // Contact set-up; rigid bodies, boundary conditions, loads and outputs; air
 // blast, mass scaling, trimming, forming and powder burn.
@@ -197,6 +213,10 @@ void build_end(BuildState& state, int32_t& work_size);
 // Creates the GPU driver object when a GPU module switch is positive (the
 // build and the restart entry).
 void create_gpu_solver();
+// Identity tensors, restart states, reference configuration, initial states,
+// material start-up, merge completion, nodal masses, part report and initial
+// velocities.
+void build_initial_states(BuildState& state);
 
 // Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
 // 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,

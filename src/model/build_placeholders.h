@@ -68,3 +68,55 @@ void init_specimen_1_();
 void init_specimen_2_(int32_t& count, int32_t pass);
 void init_restart_list_(int32_t& count, int32_t pass);
 void init_sms_info_();
+
+// ---- geometry, merge and initial-state phases ------------------------------------------
+// Connectors (src/connectors): springs of the deck and of the merges.
+void init_spring_element_();
+void init_spring_merge_();
+void define_spring_data_();
+// Tied meshes (src/connectors): merge definitions, master faces, failure and
+// report. The merge work tables are the driver's (see BuildState).
+void init_merge_3rd_to_2nd_order_(std::vector<int32_t>& slave_list, int32_t& slave_count,
+                                  std::vector<int32_t>& master_list, int32_t& master_count);
+void init_merge_1_(int32_t pass, std::vector<int32_t>& slave_list, int32_t slave_count,
+                   std::vector<int32_t>& master_list, int32_t master_count, int32_t& slave_nodes,
+                   int32_t& master_nodes, int32_t& slave_faces, int32_t& master_faces);
+// Sets ig(kMergeSpringCount).
+void init_merge_2_(int32_t mode, std::span<int32_t> merge_node_list,
+                   std::span<int32_t> merge_records, std::span<double> merge_coords,
+                   std::span<int32_t> merge_node_flags);
+void init_merge_4_(std::span<int32_t> merge_records);
+void write_merge_nodes_(std::span<const int32_t> merge_records);
+// Sets ig(kMergeFailureCount).
+void init_merge_fail_1_(std::span<int32_t> merge_node_list, std::span<const int32_t> merge_records);
+void init_merge_fail_2_(std::span<const double> merge_coords,
+                        std::span<const int32_t> merge_records);
+void init_merge_info_(int32_t split_slave_count);
+// Restart states given in the deck (src/output). status < 0 after the call:
+// the state files could not be read.
+void read_restart_bin_(int32_t mode, int32_t& status);
+void read_restart_ascii_();
+// Initial states (src/model, src/thermal, src/materials).
+void init_weldsim_state_();
+void init_weldsim_stress_();
+void init_temperature_();
+void initial_damage_distribution_();
+void initial_damage_distribution_surface_();
+void initial_damage_function_();
+void initial_flaw_distribution_surface_();
+void init_haz_();
+void init_damage_map_(int32_t mode);
+void initial_sigy_distribution_();
+void init_stress_function_();
+void init_state_texture_();
+void init_mat_direction_();
+void init_plastic_strain_function_(int32_t mode);
+// Node splitting and refined interfaces (src/mesh).
+void init_node_splitting_7_();
+void init_node_splitting_8_();
+void init_node_splitting_9_();
+void init_node_splitting_csoft_();
+// Sets ig(kRefineInterfaceFaceCount); pass 1 returns the list length.
+void refine_slave_and_master_faces_(int32_t pass, std::vector<int32_t>& master_list,
+                                    int32_t master_count, std::vector<int32_t>& slave_list,
+                                    int32_t slave_count, int32_t& length);

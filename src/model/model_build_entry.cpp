@@ -40,8 +40,10 @@ constexpr int32_t kBuiltKeywords[] = {
     // Node, part and equation-of-state tables, their edits, part and element sets.
     kKeywordNode, kKeywordPart, kKeywordEos, kKeywordChangePartId, kKeywordInitialDisplacement,
     kKeywordRelocateNode, kKeywordSetPart, kKeywordSetElement, kKeywordSetNode,
-    // Geometries and geometry sets.
-    kKeywordGeometry, kKeywordSetGeometry,
+    // Geometries, geometry sets and face sets.
+    kKeywordGeometry, kKeywordSetGeometry, kKeywordSetFace,
+    // Solid elements of the linear classes and the initial velocities.
+    kKeywordElementLtet, kKeywordElementSolid, kKeywordElementLprism, kKeywordInitialVelocity,
     // Material properties (materials themselves are built per type).
     kKeywordPropDamage, kKeywordPropThermal,
     // Prescribed motion, nodal forces and the node and element outputs.
@@ -50,8 +52,10 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordLoadGravity,
 };
 // clang-format on
-// Keywords whose tables the build makes but whose elements cannot run yet
-// (no element stages or materials behind them): taken in check runs only.
+// Keywords whose tables the build makes but whose elements cannot run yet:
+// shells have no element stages, and the higher-order classes wait for the
+// placement of their inner nodes and their augmentation factors. Taken in
+// check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementLtet,   kKeywordElementSolid, kKeywordElementQtet,   kKeywordElementQhex,
     kKeywordElementCtet,   kKeywordElementChex,  kKeywordElementLprism, kKeywordElementQprism,
@@ -208,7 +212,7 @@ void process_input_data_(int32_t& work_size) {
   build_model_tables_2(state);
   build_topology(state);
   build_geometries_and_sets(state);
-  // Contact, loads and outputs, mass scaling.
+  build_initial_states(state);
   build_contact(state);
   build_loads_outputs(state);
   build_mass_scaling(state);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,68 @@ void check_for_bad_elements_() {
   stop_code_(1);
 }
 
+namespace {
+
+// Overlapping pairs among the elements of one bucket of class c, in bucket
+// order (k1 at a position, k2 at a later one). Centres closer than t in
+// their summed coordinate differences are closer than t along any one axis,
+// so each element meets only the elements whose centre lies within t of its
+// own along the given axis, found in a copy of the bucket sorted by that
+// coordinate; a bucket of a structured mesh then costs n log n, not n^2.
+void overlapping_pairs_in_bucket(int32_t c, std::span<const int32_t> members,
+                                 const std::vector<std::array<double, 3>>& centre, int axis,
+                                 int64_t& pairs, std::vector<std::array<int32_t, 2>>& recorded) {
+  const size_t m = members.size();
+  const auto key = [&](size_t position) {
+    const double x = centre[static_cast<size_t>(members[position])][static_cast<size_t>(axis)];
+    return std::isnan(x) ? std::numeric_limits<double>::infinity() : x;
+  };
+  std::vector<size_t> order(m);
+  for (size_t q = 0; q < m; ++q) order[q] = q;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return key(a) < key(b) || (key(a) == key(b) && a < b);
+  });
+  std::vector<double> sorted(m);
+  for (size_t q = 0; q < m; ++q) sorted[q] = key(order[q]);
+  std::vector<size_t> later;
+  for (size_t i = 0; i < m; ++i) {
+    const int32_t k1 = members[i];
+    const int32_t p1 = element_pid_(k1, c);
+    std::array<double, 6> box1{};
+    element_bounding_box_(k1, c, box1);
+    const double t = 1e-4 * std::sqrt((box1[3] - box1[0]) * (box1[3] - box1[0]) +
+                                      (box1[4] - box1[1]) * (box1[4] - box1[1]) +
+                                      (box1[5] - box1[2]) * (box1[5] - box1[2]));
+    const double x = key(i);
+    if (!(t > 0.0) || std::isinf(x)) continue;  // no centre lies closer than t
+    later.clear();
+    const auto lo = std::lower_bound(sorted.begin(), sorted.end(), x - t);
+    const auto hi = std::upper_bound(sorted.begin(), sorted.end(), x + t);
+    for (auto q = lo; q != hi; ++q) {
+      const size_t j = order[static_cast<size_t>(q - sorted.begin())];
+      if (j > i) later.push_back(j);
+    }
+    std::sort(later.begin(), later.end());
+    for (size_t j : later) {
+      const int32_t k2 = members[j];
+      if (element_pid_(k2, c) != p1) continue;
+      double distance = 0;
+      for (size_t d = 0; d < 3; ++d)
+        distance +=
+            std::abs(centre[static_cast<size_t>(k1)][d] - centre[static_cast<size_t>(k2)][d]);
+      if (!(distance < t)) continue;
+      std::array<double, 6> box2{};
+      element_bounding_box_(k2, c, box2);
+      double largest = 0;
+      for (size_t d = 0; d < 6; ++d) largest = std::max(largest, std::abs(box1[d] - box2[d]));
+      if (!(largest < t)) continue;
+      if (++pairs <= 10) recorded.push_back({element_user_id(k1, c), element_user_id(k2, c)});
+    }
+  }
+}
+
+}  // namespace
+
 void init_check_duplicated_elements_() {
   int64_t pairs = 0;
   std::vector<std::array<int32_t, 2>> recorded;
@@ -243,30 +307,11 @@ void init_check_duplicated_elements_() {
     for (int32_t b = 1; b <= n; ++b) {
       const int32_t first = end_of[static_cast<size_t>(b)] + 1,
                     last = start[static_cast<size_t>(b)];
-      for (int32_t i = first; i <= last; ++i) {
-        const int32_t k1 = list[static_cast<size_t>(i)];
-        const int32_t p1 = element_pid_(k1, c);
-        std::array<double, 6> box1{};
-        element_bounding_box_(k1, c, box1);
-        const double t = 1e-4 * std::sqrt((box1[3] - box1[0]) * (box1[3] - box1[0]) +
-                                          (box1[4] - box1[1]) * (box1[4] - box1[1]) +
-                                          (box1[5] - box1[2]) * (box1[5] - box1[2]));
-        for (int32_t j = i + 1; j <= last; ++j) {
-          const int32_t k2 = list[static_cast<size_t>(j)];
-          if (element_pid_(k2, c) != p1) continue;
-          double distance = 0;
-          for (size_t d = 0; d < 3; ++d)
-            distance +=
-                std::abs(centre[static_cast<size_t>(k1)][d] - centre[static_cast<size_t>(k2)][d]);
-          if (!(distance < t)) continue;
-          std::array<double, 6> box2{};
-          element_bounding_box_(k2, c, box2);
-          double largest = 0;
-          for (size_t d = 0; d < 6; ++d) largest = std::max(largest, std::abs(box1[d] - box2[d]));
-          if (!(largest < t)) continue;
-          if (++pairs <= 10) recorded.push_back({element_user_id(k1, c), element_user_id(k2, c)});
-        }
-      }
+      if (last > first)
+        overlapping_pairs_in_bucket(
+            c, std::span<const int32_t>(list).subspan(static_cast<size_t>(first),
+                                                      static_cast<size_t>(last - first + 1)),
+            centre, (axis + 1) % 3, pairs, recorded);
     }
   }
   if (pairs == 0) return;

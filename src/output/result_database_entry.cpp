@@ -7,6 +7,7 @@
 #include "keyword_positions.h"
 #include "messages.h"
 #include "output_entry.h"
+#include "model/build_placeholders.h"
 #include "units.h"
 
 namespace {
@@ -86,3 +87,10 @@ void write_restart_ascii_() {}
 void collect_element_directions_(int32_t, int64_t (&counts)[3]) {
   counts[0] = counts[1] = counts[2] = 0;
 }
+
+// placeholder: state files are not read (*INCLUDE_BINARY is refused); the status says so.
+void read_restart_bin_(int32_t mode, int32_t& status) {
+  status = -1;
+}
+// placeholder: *INITIAL_STATE data are not read (the model build refuses them).
+void read_restart_ascii_() {}

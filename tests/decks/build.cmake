@@ -96,7 +96,7 @@ kestrom_deck(build_check_run_without_preview_passes_the_build 0
 kestrom_deck(build_refused_command_reason_in_error_file 2
   --copy ${KESTROM_DECKS}/unsupported.k
   --expect "^ This command is not available in this version of the solver$"
-  --grep kestrom.err "^#E#ELEMENT_SOLID#unsupported\\.k# +5#This command is not available in this version of the solver#$"
+  --grep kestrom.err "^#E#ELEMENT_SHELL#unsupported\\.k# +5#This command is not available in this version of the solver#$"
   --grep kestrom.err "^#E#MAT_METAL#unsupported\\.k# +7#This command is not available in this version of the solver#$"
   --reject "^\\[ ANALYSIS TYPE \\]"
   -- i=unsupported.k)

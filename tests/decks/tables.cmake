@@ -38,15 +38,16 @@ kestrom_deck(tables_geometries_and_sets 0
   --words kestrom.bnfo "16 2003 5 2 1 16"
   -- i=sets_geometries.k m=4)
 
-# Element commands outside a check run stop before the build, each named at
-# its first line.
+# Higher-order element commands and polynomial-order changes outside a check
+# run stop before the build, each named at its first line; the linear classes
+# are taken.
 kestrom_deck(tables_elements_refused_outside_check_runs 2
   --copy ${KESTROM_TABLE_DECKS}/mixed_order.k
-  --expect "^ Error in command \\*ELEMENT_SOLID at line 31 in file mixed_order\\.k$"
-  --expect "^ Error in command \\*ELEMENT_LTET at line 33 in file mixed_order\\.k$"
-  --expect "^ Error in command \\*ELEMENT_LPRISM at line 36 in file mixed_order\\.k$"
-  --expect "^ Error in command \\*ELEMENT_QTET at line 38 in file mixed_order\\.k$"
-  --expect "^ Error in command \\*CHANGE_P-ORDER at line 41 in file mixed_order\\.k$"
+  --reject "^ Error in command \\*ELEMENT_SOLID at line 36 in file mixed_order\\.k$"
+  --reject "^ Error in command \\*ELEMENT_LTET at line 38 in file mixed_order\\.k$"
+  --reject "^ Error in command \\*ELEMENT_LPRISM at line 41 in file mixed_order\\.k$"
+  --expect "^ Error in command \\*ELEMENT_QTET at line 43 in file mixed_order\\.k$"
+  --expect "^ Error in command \\*CHANGE_P-ORDER at line 46 in file mixed_order\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   --reject "^\\[ ANALYSIS TYPE \\]"
   -- i=mixed_order.k)

@@ -19,9 +19,12 @@ class BuildTest : public ParameterTest {
     ParameterTest::read_deck_text(text);
     ig(kModelBuildPhase) = 1;
   }
-  // The phases the build runs today, in their order.
+  // The phases up to the node topology, in their order.
   void run_build() {
     BuildState state;
+    run_build(state);
+  }
+  void run_build(BuildState& state) {
     build_prologue(state);
     set_history_layout_();
     build_model_tables_1(state);
@@ -29,6 +32,13 @@ class BuildTest : public ParameterTest {
     build_output_command();
     build_model_tables_2(state);
     build_topology(state);
+  }
+  // The phases on to the initial velocities.
+  void run_build_to_initial_states() {
+    BuildState state;
+    run_build(state);
+    build_geometries_and_sets(state);
+    build_initial_states(state);
   }
   void build_deck(const std::string& text) {
     read_deck_text(text);

@@ -308,6 +308,19 @@ TEST_F(ListsDeathTest, OverlappingElementsListLastPairFirst) {
       ".*First 10 element pairs:\n 5 2\n 9 2\n 9 5");
 }
 
+// In a structured block every bucket holds a whole layer of elements; a
+// copy of one element in the middle of a layer is still found, once.
+TEST_F(ListsDeathTest, OverlapInsideALayerOfALargeBlockIsFound) {
+  EXPECT_STOP_SAYING(
+      {
+        hexl_block(14, 14, 14);
+        element(kHexl, 9000, 1, hex_nodes(7, 6, 5));
+        build_all();
+        init_check_duplicated_elements_();
+      },
+      "Number of overlapping element pairs: 1\n.*First 10 element pairs:\n 9000 1072\n");
+}
+
 TEST_F(Lists, SameNodesInOtherPartsAreNoOverlap) {
   hexl_block(1, 1, 1);
   part({2}, 1);

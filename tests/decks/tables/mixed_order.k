@@ -1,6 +1,7 @@
 *KEYWORD
 $ Linear tetrahedra, hexahedra and prisms and quadratic tetrahedra whose node
-$ and element IDs are out of order, a part-ID change and an order change.
+$ and element IDs are out of order, a part-ID change and an order change. The
+$ quadratic tetrahedron stands apart from the converted linear ones.
 *TIME
 0.01
 *PART
@@ -21,12 +22,16 @@ $ and element IDs are out of order, a part-ID change and an order change.
 6, 1.0, 0.0, 1.0
 7, 1.0, 1.0, 1.0
 8, 0.0, 1.0, 1.0
-11, 0.5, 0.0, 0.0
-12, 0.5, 0.5, 0.0
-13, 0.0, 0.5, 0.0
-14, 0.0, 0.0, 0.5
-15, 0.5, 0.0, 0.5
-16, 0.0, 0.5, 0.5
+51, 2.0, 0.0, 0.0
+52, 3.0, 0.0, 0.0
+53, 2.0, 1.0, 0.0
+54, 2.0, 0.0, 1.0
+11, 2.5, 0.0, 0.0
+12, 2.5, 0.5, 0.0
+13, 2.0, 0.5, 0.0
+14, 2.0, 0.0, 0.5
+15, 2.5, 0.0, 0.5
+16, 2.0, 0.5, 0.5
 *ELEMENT_SOLID
       90       1      30      10       5      20      40       6       7       8
 *ELEMENT_LTET
@@ -36,7 +41,7 @@ $ and element IDs are out of order, a part-ID change and an order change.
       40       1      30      10      20      40       6       8
 *ELEMENT_QTET
       25       3
-      30      10      20      40      11      12      13      14      15      16
+      51      52      53      54      11      12      13      14      15      16
 *CHANGE_P-ORDER
 "quadratic left part"
          6         3         2         0

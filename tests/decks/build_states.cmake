@@ -1,0 +1,53 @@
+# Geometry, merge and initial-state phases of the build: a block that runs
+# from its initial velocity, the part report, the attention item of thermal
+# properties, the set check, and the commands of these phases that are still
+# refused.
+set(KESTROM_STATE_DECKS ${KESTROM_DECKS}/build_states)
+
+# 2 x 2 x 2 steel hexahedra, 0.02 wide: mass rho V = 7850 x 8e-6, centre of
+# gravity at the middle, the velocity echoed; the run reaches its end.
+kestrom_deck(build_states_translating_block_runs 0
+  --copy ${KESTROM_STATE_DECKS}/translating_block.k
+  --expect "^ Termination at time +1e-04$"
+  --reject "Error"
+  --grep kestrom.info "^\\[ PART DATA \\]$"
+  --grep kestrom.info "^  Mass +0\\.0628$"
+  --grep kestrom.info "^  x-center of gravity +0\\.01$"
+  --grep kestrom.info "^  y-center of gravity +0\\.01$"
+  --grep kestrom.info "^  z-center of gravity +0\\.01$"
+  --grep kestrom.info "^  Number of elements +8$"
+  --grep kestrom.info "^\\[ INITIAL VELOCITIES \\]$"
+  --grep kestrom.info "^  vx0 +10\\.0$"
+  -- i=translating_block.k)
+
+# Thermal properties without initial temperatures: the attention item and its
+# summary line.
+kestrom_deck(build_states_thermal_properties_without_temperatures 0
+  --copy ${KESTROM_DECKS}/materials/accepted.k
+  --expect "^  \\*PROP_THERMAL is normally used together with \\*INITIAL_TEMPERATURE$"
+  --grep kestrom.att "^Thermal properties but no initial temperatures have been defined$"
+  -- i=accepted.k)
+
+kestrom_deck(build_states_node_set_defined_twice 1
+  --copy ${KESTROM_STATE_DECKS}/node_set_twice.k
+  --expect "^ Error in command \\*SET_NODE at line 13,1 in file node_set_twice\\.k$"
+  --expect "^ Set defined more then once$"
+  --reject "Termination at time"
+  -- i=node_set_twice.k)
+
+# Commands whose set-up in these phases is still missing end the run with
+# exit 2, named, before the build.
+foreach(command CONNECTOR_SPRING MERGE_NODE_TO_FACE INITIAL_TEMPERATURE INITIAL_STATE
+                INITIAL_DAMAGE_RANDOM INCLUDE_BINARY)
+  kestrom_deck(build_states_refuses_${command} 2
+    --put refused.k "*KEYWORD\n*TIME\n0.01\n*${command}\n1, 1, 1, 1\n*END\n"
+    --expect "^ Error in command \\*${command} at line [0-9]+ in file refused\\.k$"
+    --expect "^ This command is not available in this version of the solver$"
+    --reject "Termination at time"
+    -- i=refused.k)
+endforeach()
+kestrom_deck(build_states_refuses_MERGE 2
+  --put refused.k "*KEYWORD\n*TIME\n0.01\n*MERGE\n\"tie\"\n1, 1, 1, 1\n*END\n"
+  --expect "^ Error in command \\*MERGE at line 5 in file refused\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=refused.k)
