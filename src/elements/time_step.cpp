@@ -62,8 +62,9 @@ struct PartBest {
   int32_t largest_e;
 };
 
-// What one thread found in its element range.
-struct ThreadScan {
+// What one thread found in its element range (a cache line of its own, so
+// that the threads' running minima do not share one).
+struct alignas(64) ThreadScan {
   double step_min = kStepNoLimit;
   double thermal_min = kStepNoLimit;
   double smallest = kStepNoLimit;
