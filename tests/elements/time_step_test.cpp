@@ -443,6 +443,67 @@ TEST_F(TimeStep, MassScalingFactorIsCappedAndTheElementKeepsTheReachableStep) {
   EXPECT_NEAR(rg(kTimeStep), 0.9 * 2.0 * kSteelStep, 1e-5 * kSteelStep);
 }
 
+// Fixed-free bar of 20 hexl elements (nu = 0, so the bar speed is the wave
+// speed) vibrating in its first axial mode; returns the period.
+class ScaledBar : public TimeStepMesh {
+ protected:
+  double period(double dt_min_over_element_step) {
+    constexpr double kLength = 0.2, kYoung = 210e9, kDensity = 7850.0;
+    Steel bar;
+    bar.poisson = 0.0;
+    row_of_cubes(20, 0.01);
+    assemble({bar});
+    lump_masses(kDensity);
+    const double c = std::sqrt(kYoung / kDensity);
+    rg(kTimeStepMin) = dt_min_over_element_step * 0.96 * 0.01 / c;
+    double* v = db_view(slot::ip_node_velo).data();
+    for (int64_t n = 0; n < node_count(); ++n)
+      v[3 * n] = std::sin(M_PI * coords_[n][0] / (2.0 * kLength));
+    const Elastic material{kYoung, 0.0};
+    double t = 0.0, crossings[2] = {0.0, 0.0}, tip_before = 1.0;
+    int found = 0;
+    for (int cycle = 0; cycle < 5000 && found < 2; ++cycle) {
+      compute_element_size_();
+      step();
+      const double dt = rg(kTimeStep);
+      element_cycle(material);
+      double* x = coord();
+      v = db_view(slot::ip_node_velo).data();
+      const double* f = force();
+      const double* m = db_view(slot::ip_node_mass).data();
+      const double* added = db_view(slot::ip_node_addmass).data();
+      double tip = 0.0;
+      for (int64_t n = 0; n < node_count(); ++n) {
+        if (coords_[n][0] == 0.0) continue;  // the fixed end
+        for (int d = 0; d < 3; ++d) {
+          v[3 * n + d] += f[3 * n + d] / (m[n] + added[n]) * dt;
+          x[3 * n + d] += v[3 * n + d] * dt;
+        }
+        if (coords_[n][0] == kLength) tip += 0.25 * v[3 * n];
+      }
+      t += dt;
+      rg(kCurrentTime) = t;
+      if ((tip > 0.0) != (tip_before > 0.0))
+        crossings[found++] = t - dt * tip / (tip - tip_before);
+      tip_before = tip;
+    }
+    EXPECT_EQ(found, 2);
+    return 2.0 * (crossings[1] - crossings[0]);
+  }
+};
+
+TEST_F(ScaledBar, MassScalingToFourTimesTheStepQuartersTheFrequency) {
+  const double plain = period(0.0);
+  // First axial mode of a fixed-free bar: f = c / 4 l.
+  EXPECT_NEAR(plain, 4.0 * 0.2 / std::sqrt(210e9 / 7850.0), 0.02 * plain);
+  const double first_steps = rg(kTimeStep);
+  TearDown();
+  SetUp();
+  const double scaled = period(4.0);
+  EXPECT_NEAR(scaled / plain, 4.0, 0.08);
+  EXPECT_NEAR(rg(kTimeStep) / first_steps, 4.0, 0.08);
+}
+
 TEST_F(TimeStep, AddedMassOfATetqWithFactorTwo) {
   box_element(kTetq, 1.0);
   assemble({Steel{}});
