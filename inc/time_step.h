@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr double kStepNoLimit = 1e20;   // a stage that does not limit the step
+inline constexpr double kStepNoLimit = 1e20;      // a stage that does not limit the step
 inline constexpr double kStepFirstCycle = 1e-20;  // time step word before the first cycle
 
 // Minimum and maximum that ignore a NaN operand in favour of the other one.

@@ -48,8 +48,8 @@ struct CountRange {
 void count_class(std::span<const int32_t> nodes, int32_t cls,
                  std::initializer_list<CountRange> ranges, std::span<int32_t> icon1) {
   const int32_t nn = kClassNodes[cls];
-  const int64_t ne = std::min<int64_t>(ig(kSolidCountFirst + cls - 1),
-                                       static_cast<int64_t>(nodes.size()) / nn);
+  const int64_t ne =
+      std::min<int64_t>(ig(kSolidCountFirst + cls - 1), static_cast<int64_t>(nodes.size()) / nn);
   for (int64_t e = 0; e < ne; ++e)
     for (const CountRange& r : ranges)
       for (int32_t k = r.first; k <= r.last; ++k) icon1[nodes[nn * e + k - 1] - 1] = r.count;
@@ -85,7 +85,8 @@ Face face_at(std::span<const int32_t> face_1, std::span<const int32_t> face_4,
   f.lowest = r[5];
   if (splitting() && f.type > 3 && static_cast<size_t>(k) <= split_face_neigh.size()) {
     const int32_t g = split_face_neigh[k - 1];
-    if (g > 0) f.lowest = std::min(f.lowest, face_1[static_cast<int64_t>(kFaceRecord) * (g - 1) + 4]);
+    if (g > 0)
+      f.lowest = std::min(f.lowest, face_1[static_cast<int64_t>(kFaceRecord) * (g - 1) + 4]);
   }
   if (f.type < 1 || f.type > 6) return f;
   const int corners = is_triangle_face_type(f.type) ? 3 : 4;
@@ -171,8 +172,7 @@ struct Lists {
     if (i < 1 || con_end(i) - con_first(i) != places) return false;
     return jcon2[con_first(i) - 1] == 0;
   }
-  void constrain(int32_t i, int32_t k, int32_t master, double force, double velocity,
-                 double mass) {
+  void constrain(int32_t i, int32_t k, int32_t master, double force, double velocity, double mass) {
     const int32_t place = con_first(i) + k;
     jcon2[place - 1] = master;
     scon2[3 * (place - 1)] = force;
@@ -233,8 +233,14 @@ void write_faces(Lists& l, std::span<const int32_t> face_1, std::span<const int3
       if (c < 1) continue;
       if (hangs && l.hanging_places(c, 4))
         for (int j = 0; j < 4; ++j) l.constrain(c, j, n[j], 0.25, 0.25, 0.25);
-      l.augment(c, {{c, 0.0625}, {n[0], 0.140625}, {n[1], 0.140625}, {n[2], 0.140625},
-                    {n[3], 0.140625}, {n[4], 0.09375}, {n[5], 0.09375}, {n[6], 0.09375},
+      l.augment(c, {{c, 0.0625},
+                    {n[0], 0.140625},
+                    {n[1], 0.140625},
+                    {n[2], 0.140625},
+                    {n[3], 0.140625},
+                    {n[4], 0.09375},
+                    {n[5], 0.09375},
+                    {n[6], 0.09375},
                     {n[7], 0.09375}});
     } else if (f.type == 5) {
       const int32_t c = n[9];
@@ -242,8 +248,16 @@ void write_faces(Lists& l, std::span<const int32_t> face_1, std::span<const int3
       if (hangs && l.hanging_places(c, 3))
         for (int j = 0; j < 3; ++j) l.constrain(c, j, n[j], 1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0);
       const double a = 1.0 / 9.0, b = 2.0 / 27.0;
-      l.augment(c, {{c, 2.0 / 9.0}, {n[0], a}, {n[1], a}, {n[2], a}, {n[3], b}, {n[4], b},
-                    {n[5], b}, {n[6], b}, {n[7], b}, {n[8], b}});
+      l.augment(c, {{c, 2.0 / 9.0},
+                    {n[0], a},
+                    {n[1], a},
+                    {n[2], a},
+                    {n[3], b},
+                    {n[4], b},
+                    {n[5], b},
+                    {n[6], b},
+                    {n[7], b},
+                    {n[8], b}});
     } else if (f.type == 6) {
       for (int k4 = 0; k4 < 4; ++k4) {
         const int32_t c = n[12 + k4];
@@ -524,9 +538,20 @@ void init_augfac_2_(std::span<const int32_t> edge_1, std::span<const int32_t> fa
   for (int32_t i = 1; i <= n; ++i)
     if (l.written[i - 1] == 0) l.augment(i, {{i, 1.0}});
 
-  LevelSolver s{l, node_type, merge_info, cut, edge_1, face_1, face_4, face_5, split_face_neigh,
-                std::vector<int32_t>(n), std::vector<int32_t>(n, 0), std::vector<char>(n, 0),
-                {}, ncut};
+  LevelSolver s{l,
+                node_type,
+                merge_info,
+                cut,
+                edge_1,
+                face_1,
+                face_4,
+                face_5,
+                split_face_neigh,
+                std::vector<int32_t>(n),
+                std::vector<int32_t>(n, 0),
+                std::vector<char>(n, 0),
+                {},
+                ncut};
   for (int32_t i = 1; i <= n; ++i) {
     const int32_t given = jcon1[2 * (i - 1) + 1];
     s.level[i - 1] = given == 0 ? 1 : given;

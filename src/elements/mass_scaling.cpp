@@ -30,8 +30,12 @@ constexpr WeightRow make_row(int32_t c) {
     for (int i = first; i <= last; ++i) r.w[i - 1] = value;
   };
   switch (c) {
-    case kTetl: fill(1, 4, 0.25); break;
-    case kHexl: fill(1, 8, 0.125); break;
+    case kTetl:
+      fill(1, 4, 0.25);
+      break;
+    case kHexl:
+      fill(1, 8, 0.125);
+      break;
     case kTetq:
       fill(1, 4, 0.15625);
       fill(5, 10, 0.0625);
@@ -53,7 +57,9 @@ constexpr WeightRow make_row(int32_t c) {
       fill(33, 56, 0.009259259259259259);
       fill(57, 64, 0.004629629629629629);
       break;
-    case kPril: fill(1, 6, 0.16666666666666666); break;
+    case kPril:
+      fill(1, 6, 0.16666666666666666);
+      break;
     case kPriq:
       fill(1, 6, 0.088235);
       fill(7, 15, 0.031372);
@@ -70,14 +76,15 @@ constexpr WeightRow make_row(int32_t c) {
       fill(37, 38, 0.03198939732142857);
       fill(39, 40, 0.015994977937745194);
       break;
-    default: break;
+    default:
+      break;
   }
   return r;
 }
 
-constexpr std::array<WeightRow, 10> kWeights = {
-    make_row(0), make_row(1), make_row(2), make_row(3), make_row(4),
-    make_row(5), make_row(6), make_row(7), make_row(8), make_row(9)};
+constexpr std::array<WeightRow, 10> kWeights = {make_row(0), make_row(1), make_row(2), make_row(3),
+                                                make_row(4), make_row(5), make_row(6), make_row(7),
+                                                make_row(8), make_row(9)};
 
 // Selective mass scaling: an element whose need exceeds its recorded factor
 // gets the terms of the step from the record to the new (over-scaled) factor.

@@ -26,9 +26,9 @@
 #include "element_classes.h"
 #include "element_state.h"
 #include "elements_entry.h"
+#include "fortio.h"
 #include "globals.h"
 #include "logs.h"
-#include "fortio.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
@@ -464,7 +464,8 @@ double kinetic_energy_(int32_t kind) {
   for (int64_t chunk = 0; chunk < kChunks; ++chunk) {
     double sum = 0.0;
     for (int64_t j = n * chunk / kChunks; j < n * (chunk + 1) / kChunks; ++j) {
-      const double v2 = v[3 * j] * v[3 * j] + v[3 * j + 1] * v[3 * j + 1] + v[3 * j + 2] * v[3 * j + 2];
+      const double v2 =
+          v[3 * j] * v[3 * j] + v[3 * j + 1] * v[3 * j + 1] + v[3 * j + 2] * v[3 * j + 2];
       if (rolling && marked[j] != 0) {
         sum += kind == 1 ? 0.5 * mass[j] * v2 + rolled[j] : rolled[j];
       } else {

@@ -48,12 +48,12 @@ void write_time_step_row_(double smallest, int32_t element_id) {
       write_blank_();
     }
     if (ig(kLogFilesFlag) == 1 && unit_is_open(kUnitTimeStepHistory)) {
-      fwrite_unit(kUnitTimeStepHistory, "(1p,12e15.7,2i10,e13.5)",
-                  {t, dt, column(smallest), sph, particle, contact,
-                   column(rg(kConnectorTimeStep)), column(rg(kThermalTimeStepLimit)),
-                   column(rg(kJointTimeStepLimit)), column(rg(kRebarTimeStep)),
-                   column(rg(kDamperTimeStep)), column(rg(kCfdTimeStep)), element_id,
-                   ig(kTimeStepCount), static_cast<float>(clock_seconds(kClockCycle))});
+      fwrite_unit(
+          kUnitTimeStepHistory, "(1p,12e15.7,2i10,e13.5)",
+          {t, dt, column(smallest), sph, particle, contact, column(rg(kConnectorTimeStep)),
+           column(rg(kThermalTimeStepLimit)), column(rg(kJointTimeStepLimit)),
+           column(rg(kRebarTimeStep)), column(rg(kDamperTimeStep)), column(rg(kCfdTimeStep)),
+           element_id, ig(kTimeStepCount), static_cast<float>(clock_seconds(kClockCycle))});
     }
   }
   before[0] = std::max(dt, kStepFirstCycle);

@@ -36,8 +36,8 @@ TEST_F(TimeStepCurves, StepCurveCapsTheStepAtTheCurrentTime) {
 }
 
 TEST_F(TimeStepCurves, StepFunctionsSetTheStepLimitsEveryCycle) {
-  add_curve(4, {{0.0, 5e-8}, {1.0, 5e-8}});   // minimum step
-  add_curve(5, {{0.0, 1e-7}, {1.0, 3e-7}});   // maximum step
+  add_curve(4, {{0.0, 5e-8}, {1.0, 5e-8}});  // minimum step
+  add_curve(5, {{0.0, 1e-7}, {1.0, 3e-7}});  // maximum step
   ig(kMinTimeStepFunction) = 1;
   ig(kMaxTimeStepFunction) = 2;
   run_at(0.5);

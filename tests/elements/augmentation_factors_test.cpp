@@ -2,6 +2,8 @@
 // hexq and hexc elements with all edges and faces of their own order or with
 // one face shared with a linear element, MERGE ties in two-way and chained
 // form, and a MERGE slave on a hanging edge.
+#include "augmentation_factors.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <map>
 #include <vector>
 
-#include "augmentation_factors.h"
 #include "element_classes.h"
 #include "globals.h"
 #include "shape_functions.h"
@@ -29,8 +30,8 @@ struct Constraints {
   int32_t n = 0;
   std::vector<int32_t> hexq_node, hexc_node, pric_node, tetq_node, tetc_node, priq_node;
   std::vector<int32_t> face_1, face_4{1}, face_5, edge_1, node_type, split_face_neigh;
-  std::vector<int32_t> icon1, jcon1, hanging, icon2, jcon2, node_merge, merge_type, free_list,
-      cut, jcon_ptr_free, jcon_free, jcon_ptr_node, jcon_node, merge_info;
+  std::vector<int32_t> icon1, jcon1, hanging, icon2, jcon2, node_merge, merge_type, free_list, cut,
+      jcon_ptr_free, jcon_free, jcon_ptr_node, jcon_node, merge_info;
   std::vector<double> rcon2, scon2;
   int32_t naug = 0, ncon = 0, ncut = 0;
   std::map<int32_t, std::pair<int32_t, double>> merge_ties;  // slave -> (master, weight)
@@ -80,9 +81,9 @@ struct Constraints {
     merge_info.assign(40 * n, 0);
     const std::vector<int32_t> none;
     init_augfac_2_(edge_1, face_1, face_4, face_5, icon1, icon2, rcon2, jcon1, jcon2, scon2,
-                   node_merge, merge_type, free_list, cut, jcon_ptr_free, jcon_free,
-                   jcon_ptr_node, jcon_node, hexq_node, hexc_node, pric_node, node_type,
-                   split_face_neigh, none, none, none, merge_info, ncut);
+                   node_merge, merge_type, free_list, cut, jcon_ptr_free, jcon_free, jcon_ptr_node,
+                   jcon_node, hexq_node, hexc_node, pric_node, node_type, split_face_neigh, none,
+                   none, none, merge_info, ncut);
   }
 
   int32_t level(int32_t i) const { return jcon1[2 * (i - 1) + 1]; }

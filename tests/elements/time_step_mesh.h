@@ -13,12 +13,12 @@
 #include "cfd_entry.h"
 #include "class_arrays.h"
 #include "connectors_entry.h"
+#include "element_state.h"
 #include "elements_entry.h"
 #include "loads_entry.h"
 #include "particles_entry.h"
 #include "sph_entry.h"
 #include "surface_mesh.h"
-#include "element_state.h"
 #include "time_step.h"
 
 namespace solid_test {
@@ -56,7 +56,8 @@ class TimeStepMesh : public SurfaceMesh {
     ig(kPartCount) = parts;
     ig(kMaterialCount) = parts;
     std::vector<double> parm(200 * parts, 0.0);
-    for (int32_t p = 0; p < parts; ++p) parm[200 * p] = materials[std::min<size_t>(p, materials.size() - 1)].density;
+    for (int32_t p = 0; p < parts; ++p)
+      parm[200 * p] = materials[std::min<size_t>(p, materials.size() - 1)].density;
     put(slot::ip_mat_parm, parm);
     put(slot::ip_part_rdata, std::vector<double>(1000 * parts, 0.0));
     for (int32_t c = 1; c <= 9; ++c) {

@@ -64,7 +64,7 @@ TEST_F(TimeStep, DampingLengthShortensTheStep) {
   row_of_cubes(1, 0.01);
   assemble({Steel{}});
   const double h = size(kHexl, 1);
-  stiffness(kHexl, 1, 3) = h;      // xi = 1 without decay
+  stiffness(kHexl, 1, 3) = h;  // xi = 1 without decay
   step();
   EXPECT_NEAR(rg(kSmallestElementStep), kSteelStep * (std::sqrt(2.0) - 1.0), 1e-5 * kSteelStep);
 }
@@ -84,8 +84,8 @@ TEST_F(TimeStep, ElementWithoutStiffnessGivesNoStep) {
 
 struct RuleCase {
   const char* name;
-  double previous;   // time step word before the call
-  double t;          // current time
+  double previous;  // time step word before the call
+  double t;         // current time
   double t_end;
   double dt_min;
   double connector;  // word 31
@@ -114,22 +114,22 @@ TEST_P(StepRules, NewStep) {
 }
 
 constexpr double kNone = 1e20 / kSteelStep;
-INSTANTIATE_TEST_SUITE_P(
-    Cycle, StepRules,
-    ::testing::Values(
-        // The first cycle has no growth limit.
-        RuleCase{"first", kStepFirstCycle / kSteelStep, 0, 1e6, 0, kNone, kNone, 0.9},
-        // Later cycles grow by at most 10 %.
-        RuleCase{"growth", 0.5, 1, 1e6, 0, kNone, kNone, 0.55},
-        // The remaining time, slightly widened, ends the run.
-        RuleCase{"remaining", 0.9, 10, 10.5, 0, kNone, kNone, 0.500005},
-        // A connector step below dt_min is held at dt_min.
-        RuleCase{"connector", 0.9, 1, 1e6, 0.5, 0.01, kNone, 0.45},
-        // A damper step is not floored.
-        RuleCase{"damper", 0.9, 1, 1e6, 0.5, kNone, 0.01, 0.009},
-        // Connector and damper above the element step do not act.
-        RuleCase{"loose", 0.9, 1, 1e6, 0.0, 2.0, 3.0, 0.9}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cycle, StepRules,
+                         ::testing::Values(
+                             // The first cycle has no growth limit.
+                             RuleCase{"first", kStepFirstCycle / kSteelStep, 0, 1e6, 0, kNone,
+                                      kNone, 0.9},
+                             // Later cycles grow by at most 10 %.
+                             RuleCase{"growth", 0.5, 1, 1e6, 0, kNone, kNone, 0.55},
+                             // The remaining time, slightly widened, ends the run.
+                             RuleCase{"remaining", 0.9, 10, 10.5, 0, kNone, kNone, 0.500005},
+                             // A connector step below dt_min is held at dt_min.
+                             RuleCase{"connector", 0.9, 1, 1e6, 0.5, 0.01, kNone, 0.45},
+                             // A damper step is not floored.
+                             RuleCase{"damper", 0.9, 1, 1e6, 0.5, kNone, 0.01, 0.009},
+                             // Connector and damper above the element step do not act.
+                             RuleCase{"loose", 0.9, 1, 1e6, 0.0, 2.0, 3.0, 0.9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeStep, ContactStepRisesByOnePercentOfTheGapAndDropsAtOnce) {
   row_of_cubes(1, 0.01);
@@ -174,8 +174,10 @@ TEST_F(TimeStep, EqualSmallestStepsReportTheFirstForAnyThreadCount) {
     ig(kSmallestListCount) = 0;
     for (int k = 0; k < 20; ++k) rg(kSmallestTimeStepFirst + k) = 1e20;
     step();
-    std::vector<double> got = {rg(kTimeStep), rg(kSmallestElementStep), part(1, 51), part(1, 52),
-                               part(2, 51), part(1, 40), part(1, 41), part(2, 41)};
+    std::vector<double> got = {rg(kTimeStep), rg(kSmallestElementStep),
+                               part(1, 51),   part(1, 52),
+                               part(2, 51),   part(1, 40),
+                               part(1, 41),   part(2, 41)};
     for (int k = 1; k <= 20; ++k) got.push_back(ig(kSmallestListIdFirst + k - 1));
     const double* added = db_view(slot::ip_node_addmass).data();
     for (int64_t n = 0; n < node_count(); ++n) got.push_back(added[n]);
@@ -268,10 +270,10 @@ TEST_F(TimeStep, DtOutRowOfTheSteelCube) {
 
 struct TriggerCase {
   const char* name;
-  double step_change;    // relative change of the time step
-  double contact;        // contact step of the cycle (1e20: none)
+  double step_change;     // relative change of the time step
+  double contact;         // contact step of the cycle (1e20: none)
   double contact_before;  // previous cycle's contact value
-  bool at_output;        // an ASCII output is due
+  bool at_output;         // an ASCII output is due
   bool due;
 };
 
@@ -483,8 +485,7 @@ class ScaledBar : public TimeStepMesh {
       }
       t += dt;
       rg(kCurrentTime) = t;
-      if ((tip > 0.0) != (tip_before > 0.0))
-        crossings[found++] = t - dt * tip / (tip - tip_before);
+      if ((tip > 0.0) != (tip_before > 0.0)) crossings[found++] = t - dt * tip / (tip - tip_before);
       tip_before = tip;
     }
     EXPECT_EQ(found, 2);
