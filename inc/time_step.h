@@ -34,6 +34,9 @@ void write_list_of_smallest_elements_();
 // Nodal added mass of the cycle from the element mass factors (or the
 // selective-mass terms when selective mass scaling is active).
 void add_mass_();
+// Drops the node-to-element lists of the added-mass gather (after the element
+// node lists changed); they are rebuilt when next needed.
+void reset_added_mass_gather();
 // Added-mass weight of node position i (1-based) of an element of class c;
 // each class's weights sum to 1.
 double added_mass_weight(int32_t c, int32_t i);

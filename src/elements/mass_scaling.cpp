@@ -111,7 +111,88 @@ void add_selective_terms(int32_t c) {
   }
 }
 
+// Node-to-element incidence of one class (element * 64 + local position,
+// element order within each node), kept until the element node lists change.
+struct Incidence {
+  int64_t elements = -1, nodes = -1;
+  const int32_t* node_list = nullptr;
+  uint64_t resets = 0;
+  std::vector<int64_t> first;
+  std::vector<int64_t> entry;
+  std::vector<double> share;  // added mass of each element in this cycle
+};
+std::array<Incidence, 10>& incidences() {
+  static std::array<Incidence, 10> all;
+  return all;
+}
+
+Incidence& incidence(int32_t c, int64_t ne, int64_t nn, const int32_t* node) {
+  Incidence& g = incidences()[c];
+  if (g.elements == ne && g.nodes == nn && g.node_list == node && g.resets == db_reset_count())
+    return g;
+  const int32_t n = kClassNodes[c];
+  g.first.assign(nn + 1, 0);
+  for (int64_t k = 0; k < ne * n; ++k) ++g.first[node[k]];
+  for (int64_t j = 0; j < nn; ++j) g.first[j + 1] += g.first[j];
+  g.entry.resize(static_cast<size_t>(ne * n));
+  std::vector<int64_t> next(g.first.begin(), g.first.end() - 1);
+  for (int64_t k = 0; k < ne * n; ++k) g.entry[next[node[k] - 1]++] = (k / n) * 64 + k % n;
+  g.share.resize(static_cast<size_t>(ne));
+  g.elements = ne, g.nodes = nn, g.node_list = node, g.resets = db_reset_count();
+  return g;
+}
+
+// Added mass of the scaled elements of class c. Every node receives its
+// shares in element order, whether they are scattered element by element
+// (few scaled elements) or gathered node by node in parallel (many), so the
+// sums are the same either way and for any thread count.
+void add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
+  const ClassArrays& a = class_arrays(c);
+  const int32_t* fail = db_view(a.fail).data();
+  const double* factor = db_view(a.mscale).data();
+  const double* mass = db_view(a.mass).data();
+  const int32_t* node = db_view(a.node).data();
+  const int32_t n = kClassNodes[c];
+  const double* w = kWeights[c].w.data();
+  auto share = [&](int64_t e) {
+    const double f = factor[2 * e];
+    return fail[e] != 0 || !(f > 1.0) ? 0.0 : (f - 1.0) * mass[e];
+  };
+  int64_t scaled = 0;
+#pragma omp parallel for schedule(static) reduction(+ : scaled) if (ne > 4096)
+  for (int64_t e = 0; e < ne; ++e) scaled += share(e) != 0.0 ? 1 : 0;
+  if (scaled == 0) return;
+  if (scaled * 8 < ne || ne <= 4096 || omp_get_max_threads() == 1) {
+    for (int64_t e = 0; e < ne; ++e) {
+      const double dm = share(e);
+      if (dm == 0.0) continue;
+      const int32_t* en = node + static_cast<int64_t>(n) * e;
+      for (int32_t i = 0; i < n; ++i) added[en[i] - 1] += dm * w[i];
+    }
+    return;
+  }
+  Incidence& g = incidence(c, ne, nn, node);
+  double* dm = g.share.data();
+#pragma omp parallel for schedule(static)
+  for (int64_t e = 0; e < ne; ++e) dm[e] = share(e);
+  const int64_t* first = g.first.data();
+  const int64_t* entry = g.entry.data();
+#pragma omp parallel for schedule(static)
+  for (int64_t j = 0; j < nn; ++j) {
+    double sum = added[j];
+    for (int64_t k = first[j]; k < first[j + 1]; ++k) {
+      const double m = dm[entry[k] >> 6];
+      if (m != 0.0) sum += m * w[entry[k] & 63];
+    }
+    added[j] = sum;
+  }
+}
+
 }  // namespace
+
+void reset_added_mass_gather() {
+  for (Incidence& g : incidences()) g.elements = -1;
+}
 
 double added_mass_weight(int32_t c, int32_t i) {
   if (!is_solid_class(c) || i < 1 || i > kClassNodes[c]) return 0.0;
@@ -135,22 +216,7 @@ void add_mass_() {
       add_selective_terms(c);
       continue;
     }
-    // Scattered in class and element order: every node's sum has one order.
-    const ClassArrays& a = class_arrays(c);
-    const int32_t* fail = db_view(a.fail).data();
-    const double* factor = db_view(a.mscale).data();
-    const double* mass = db_view(a.mass).data();
-    const int32_t* node = db_view(a.node).data();
-    const int32_t n = kClassNodes[c];
-    const double* w = kWeights[c].w.data();
-    added = db_view(slot::ip_node_addmass).data();
-    for (int64_t e = 0; e < ne; ++e) {
-      const double f = factor[2 * e];
-      if (fail[e] != 0 || !(f > 1.0)) continue;
-      const double dm = (f - 1.0) * mass[e];
-      const int32_t* en = node + static_cast<int64_t>(n) * e;
-      for (int32_t i = 0; i < n; ++i) added[en[i] - 1] += dm * w[i];
-    }
+    add_class_mass(c, ne, db_view(slot::ip_node_addmass).data(), nn);
   }
   if (ig(kGpuTimeIntegration) > 0 && ig(kSmsMatrixChanged) == 1)
     gpu_set_mass_matrix_val_(db_view(slot::ip_sms_val).span());

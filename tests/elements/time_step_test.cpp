@@ -158,13 +158,14 @@ TEST_F(TimeStep, ContactStepRisesByOnePercentOfTheGapAndDropsAtOnce) {
 // ---- The smallest element ------------------------------------------------------------
 
 TEST_F(TimeStep, EqualSmallestStepsReportTheFirstForAnyThreadCount) {
-  // 3,000 equal cubes: every element ties; the first one is reported.
-  for (int32_t k = 0; k < 3000; ++k)
-    box_element(kHexl, 0.01, {0.01 * (k % 60), 0.01 * (k / 60), 0.0});
-  parts_[kHexl].assign(3000, 1);
-  for (int32_t e = 1500; e < 3000; ++e) parts_[kHexl][e] = 2;
+  // 4,200 equal cubes, all mass scaled (their added mass gathered node by
+  // node when several threads run): every element ties; the first one is reported.
+  for (int32_t k = 0; k < 4200; ++k)
+    box_element(kHexl, 0.01, {0.01 * (k % 70), 0.01 * (k / 70), 0.0});
+  parts_[kHexl].assign(4200, 1);
+  for (int32_t e = 2100; e < 4200; ++e) parts_[kHexl][e] = 2;
   assemble({Steel{}});
-  for (int32_t e = 1; e <= 3000; ++e) db_at(class_arrays(kHexl).esize, e) = 0.0096;
+  for (int32_t e = 1; e <= 4200; ++e) db_at(class_arrays(kHexl).esize, e) = 0.0096;
   std::vector<double> reference;
   for (int threads : {1, 3, omp_get_max_threads()}) {
     omp_set_num_threads(threads);
@@ -184,10 +185,11 @@ TEST_F(TimeStep, EqualSmallestStepsReportTheFirstForAnyThreadCount) {
     if (reference.empty()) reference = got;
     EXPECT_EQ(got, reference) << threads << " threads";
   }
-  EXPECT_EQ(reference[2], 1.0);     // part 1: element 1
-  EXPECT_EQ(reference[4], 1501.0);  // part 2: its first element
-  EXPECT_EQ(reference[6], 1.0);     // largest mass factor: element 1 first
-  EXPECT_EQ(reference[7], 1501.0);
+  EXPECT_GT(reference.back(), 0.0);  // the last node has its added mass
+  EXPECT_EQ(reference[2], 1.0);      // part 1: element 1
+  EXPECT_EQ(reference[4], 2101.0);   // part 2: its first element
+  EXPECT_EQ(reference[6], 1.0);      // largest mass factor: element 1 first
+  EXPECT_EQ(reference[7], 2101.0);
   for (int k = 1; k <= 20; ++k) EXPECT_EQ(ig(kSmallestListIdFirst + k - 1), k);
 }
 
