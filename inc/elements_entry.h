@@ -21,7 +21,7 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
 void compute_face_area_(int32_t mode);
 void compute_element_size_();
 // Stable time step of the cycle: previous step into rglobal_ word 7, the new
-// one into word 8.
+// one into word 8 (inc/time_step.h has the stage's services).
 void compute_time_step_size_();
 void update_node_normal_();
 // Marks the exterior faces and the free-node flags of the current cycle.

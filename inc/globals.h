@@ -205,9 +205,10 @@ inline constexpr int kRigidBodyUpdate = 2431;
 inline constexpr int kAnalysisType = 2432;
 inline constexpr int kThreadCount = 2433;
 inline constexpr int kRebarContact = kContactRebarFirstInt;
-inline constexpr int kTimeStepCurve = 2434;
-inline constexpr int kMinTimeStepFunction = 2435;
-inline constexpr int kMaxTimeStepFunction = 2436;
+// The *TIME step curve and functions (internal indices, 0 = none).
+inline constexpr int kTimeStepCurve = 146;
+inline constexpr int kMinTimeStepFunction = 585;
+inline constexpr int kMaxTimeStepFunction = 3130;
 inline constexpr int kMaxDumpFiles = 2437;
 inline constexpr int kRestartPartSelection = 2438;
 inline constexpr int kRestartPartId = 2439;
@@ -309,6 +310,16 @@ inline constexpr int kStressSplitPresent = 2571;  // a material has failure type
 inline constexpr int kMixedCrackDirection = 2572;
 inline constexpr int kRegularisedDamage = 2573;
 
+// Stable time step and element mass scaling.
+inline constexpr int kStepDropWarnings = 127;  // warnings given; they are written while 1..10
+inline constexpr int kSmsMatrixChanged = 185;
+inline constexpr int kSmallestListCount = 340;    // entries of the smallest-step list, 0..20
+inline constexpr int kSmallestListIdFirst = 341;  // 341..360: their user element IDs
+inline constexpr int kTimeStepCount = 619;
+inline constexpr int kHeatTransferActive = 621;
+inline constexpr int kRollingMassScaling = 2074;
+inline constexpr int kApolloCoupling = 3099;
+
 // Message value word sentinels.
 inline constexpr int32_t kNoMessageValue = -12345;
 inline constexpr int32_t kEchoInputLine = -123456;
@@ -330,6 +341,10 @@ inline constexpr int kResultAccumulator = 15;
 inline constexpr int kAsciiAccumulator = 16;
 inline constexpr int kDumpAccumulator = 17;
 inline constexpr int kSmsStartTime = 19;
+inline constexpr int kCriticalTimeStep = kAveragedStep;  // running minimum of the step stage
+inline constexpr int kSmallestElementStep = 20;  // of the previous cycle
+inline constexpr int kParticleTimeStep = 23;     // 9.9e19 or more: no particle domain
+inline constexpr int kConnectorTimeStep = 31;
 inline constexpr int kErodedMass = 21;
 inline constexpr int kContactEnergyFirst = 32;  // 32, 33: contact energy totals
 inline constexpr int kSphTimeStepLimit = 34;
@@ -352,8 +367,18 @@ inline constexpr int kNodeVelocityCap = 11216;
 inline constexpr int kCfdVelocityCap = 11601;
 inline constexpr int kParticleContactFirst = 11602;  // 11602..11609: PARTICLE_CONTACT reals
 inline constexpr int kRebarTimeStepMin = 11610;
+inline constexpr int kParticleContactTimeStep = 11200;
+// Values offered to expression functions while the *TIME functions run.
+inline constexpr int kFunctionTimeStep = 11392;
+inline constexpr int kFunctionTime = 11393;
+inline constexpr int kFunctionKineticEnergy = 11425;
+inline constexpr int kFunctionAddedMassEnergy = 11426;
 inline constexpr int kJointTimeStepLimit = 11529;
-inline constexpr int kDamperTimeStepLimit = 11532;  // lowered by the dampers, 1e20 without
+inline constexpr int kContactTimeStep = 11531;
+inline constexpr int kDamperTimeStep = 11532;
+inline constexpr int kRebarTimeStep = 11535;
+inline constexpr int kSphContactTimeStep = 11536;
+inline constexpr int kCfdTimeStep = 11651;
 inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
@@ -362,7 +387,6 @@ inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x
 inline constexpr int kSymmetryTolerance = 11617;
 inline constexpr int kContactEnergyIncrementFirst = 11618;  // 11618..11620: this cycle's contact energies
 inline constexpr int kParticleDomainEnergyInput = 11621;    // energy given to the particles
-inline constexpr int kParticleContactTimeStep = 11622;  // particle-contact step bound; 1e20 none
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

@@ -44,6 +44,9 @@ void gpu_acceleration_run_(std::span<double> working_mass, int32_t split_switch,
                            int32_t contact_addmass_switch);
 // Conjugate-gradient solve of the selectively mass-scaled system.
 void gpu_conjugate_run_();
+// Copies the selective-mass matrix values to the module that solves the
+// accelerations.
+void gpu_set_mass_matrix_val_(std::span<const float> values);
 // Velocity update (unless rebar made the host do it), coordinate update,
 // petrify, symmetry walls, speeds and work terms on the device; resets the
 // per-cycle force arrays.

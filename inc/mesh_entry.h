@@ -14,6 +14,11 @@ void activate_element_set_fail_flag_(int32_t mode);
 // factor before the material stage, 1 multiplies them again after it.
 void activate_element_scale_(int32_t mode);
 void petrify_();
+// 1 when element `element` of class cls is petrified (moved as a rigid body).
+int32_t petrify_check_(int32_t element, int32_t cls);
+// Widens the order range (low, high) of the edge between nodes e1 and e2 by
+// the faces shared through their split-node groups.
+void node_splitting_edge_order_(int32_t e1, int32_t e2, int32_t& low, int32_t& high);
 void node_splitting_fragment_distribution_();
 void remesh_component_box_();
 // Adds together the forces (3 per node) of split node copies that still belong

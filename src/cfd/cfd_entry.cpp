@@ -1,5 +1,9 @@
 // Eulerian gas stage called by the time loop.
 #include "cfd_entry.h"
 
-// placeholder: the Eulerian gas solver is not built yet (the model build refuses *CFD_ commands).
-void cfd_(int32_t mode) {}
+#include "globals.h"
+
+// placeholder: the Eulerian gas solver is not built yet (the model build refuses *CFD_ commands); no gas step limit.
+void cfd_(int32_t mode) {
+  rg(kCfdTimeStep) = 1e20;
+}

@@ -2,14 +2,29 @@
 #include "connectors_entry.h"
 #include "model/build_placeholders.h"
 
-// placeholder: rigid bodies are not built yet (the model build refuses *RIGID_BODY commands).
-void rigid_body_(int32_t mode) {}
-// placeholder: joints are not built yet.
-void joint_() {}
+#include "globals.h"
+
+namespace {
+// Without connectors, joints and dampers nothing of them limits the time step.
+void no_connector_step_limits() {
+  for (int word : {kConnectorTimeStep, kJointTimeStepLimit, kDamperTimeStep}) rg(word) = 1e20;
+}
+}  // namespace
+
+// placeholder: rigid bodies are not built yet (the model build refuses *RIGID_BODY commands); no connector step limit.
+void rigid_body_(int32_t mode) {
+  no_connector_step_limits();
+}
+// placeholder: joints are not built yet; no connector step limit.
+void joint_() {
+  no_connector_step_limits();
+}
 // placeholder: self-piercing rivets are not built yet.
 void spr_() {}
-// placeholder: dampers are not built yet.
-void damper_() {}
+// placeholder: dampers are not built yet; no connector step limit.
+void damper_() {
+  no_connector_step_limits();
+}
 // placeholder: spring connectors are not built yet.
 void spring_forces_() {}
 // placeholder: glue lines are not built yet.

@@ -7,10 +7,14 @@
 #include "database.h"
 #include "globals.h"
 
-// placeholder: rebar contact is not built yet.
-void contact_rebar_() {}
-// placeholder: rebar is not built yet (the model build refuses *COMPONENT_REBAR and *ELEMENT_REBAR).
-void rebar_force_update_() {}
+// placeholder: rebar contact is not built yet; no rebar truss limits the time step.
+void contact_rebar_() {
+  rg(kRebarTimeStep) = 1e20;
+}
+// placeholder: rebar is not built yet (the model build refuses *COMPONENT_REBAR and *ELEMENT_REBAR); no step limit.
+void rebar_force_update_() {
+  rg(kRebarTimeStep) = 1e20;
+}
 // placeholder: tie failure is not built yet (the model build refuses *MERGE commands).
 void merge_fail_(int32_t phase) {}
 // placeholder: rebar is not built yet.

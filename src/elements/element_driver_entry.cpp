@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "gpu_element_entry.h"
 #include "solid_elements.h"
+#include "time_step.h"
 
 namespace {
 
@@ -118,19 +119,6 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
   }
 }
 
-// placeholder: a model without elements, contacts or connectors has no stability limit; only the *TIME limits act.
-void compute_time_step_size_() {
-  constexpr double kNoLimit = 1e20;
-  constexpr double kFirstCycleStep = 1e-20;
-  const double previous = rg(kTimeStep);
-  rg(kPreviousTimeStep) = previous;
-  double dt = rg(kTimeStepScaleFactor) * kNoLimit;
-  dt = std::min(dt, rg(kTimeStepMax));
-  dt = std::min(dt, 1.00001 * (rg(kTerminationTime) - rg(kCurrentTime)));
-  if (previous != kFirstCycleStep) dt = std::min(dt, 1.1 * previous);
-  rg(kTimeStep) = dt;
-}
-
 // placeholder: mass-scaling clusters are not built yet (the model build refuses *SMS_CLUSTER).
 void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode) {}
 // placeholder: linear selective mass scaling is not built yet (the model build refuses *SMS_LINEAR).
@@ -146,3 +134,22 @@ void sms_gpu_dbl1_() {}
 void sms_gpu_dbl2_() {}
 // placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
 void freq_cut_(std::span<double> masses, int32_t mode) {}
+
+// Selective mass scaling over-scales by 10 % so that matrix updates stay rare.
+double sms_scale_factor_(double f) {
+  return 1.1 * f;
+}
+// placeholder: selective mass scaling is not built yet (the model build refuses *SMS); no terms.
+void sms_element_terms_(int32_t e, int32_t c, double s, double f_new, double f_old,
+                        std::span<const int32_t> nodes, std::span<double> terms) {
+  std::fill(terms.begin(), terms.end(), 0.0);
+}
+// placeholder: selective mass scaling is not built yet (the model build refuses *SMS).
+void sms_add_to_global_(int32_t c, std::span<const int32_t> nodes, std::span<const double> terms,
+                        int32_t mode) {}
+// placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
+void freq_cut_xi_max_(double& xi_max) {
+  xi_max = 1.0;
+}
+// placeholder: the frequency cut-off is not built yet; the step is left as it is.
+void freq_cut_element_dt_(int32_t e, int32_t c, double& dt, double wave_speed, double factor) {}

@@ -15,6 +15,7 @@
 #include "materials_entry.h"
 #include "shape_functions.h"
 #include "solid_kernels.h"
+#include "time_step.h"
 
 namespace {
 
@@ -481,6 +482,7 @@ void reset_solid_force_gather() {
     ws.gather_elements = -1;
     ws.gather_nodes = -1;
   }
+  reset_added_mass_gather();
 }
 
 void hexl_internal_forces_single_(int32_t e, std::span<double> f) {

@@ -68,6 +68,9 @@ void gpu_acceleration_run_(std::span<double> working_mass, int32_t split_switch,
 // placeholder: no GPU solver for selective mass scaling.
 void gpu_conjugate_run_() {}
 
+// placeholder: no GPU solver for selective mass scaling, so no matrix to update.
+void gpu_set_mass_matrix_val_(std::span<const float> values) {}
+
 // placeholder: no GPU time-integration module (its switch is always cleared).
 void gpu_time_integration_run_(double& external_work, double& damping_energy, double velocity_cap,
                                double previous_step, double step, int32_t& petrify_changed,

@@ -10,6 +10,12 @@ void activate_element_set_fail_flag_(int32_t mode) {}
 void activate_element_scale_(int32_t mode) {}
 // placeholder: petrify is not built yet (the model build refuses *PETRIFY).
 void petrify_() {}
+// placeholder: petrify is not built yet, so no element is petrified.
+int32_t petrify_check_(int32_t element, int32_t cls) {
+  return 0;
+}
+// placeholder: node splitting is not built yet; the edge's order range stays as it is.
+void node_splitting_edge_order_(int32_t e1, int32_t e2, int32_t& low, int32_t& high) {}
 // placeholder: node splitting is not built yet.
 void node_splitting_fragment_distribution_() {}
 // placeholder: component boxes are not built yet.

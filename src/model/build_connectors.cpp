@@ -288,7 +288,7 @@ void build_connectors(BuildState& state) {
             slot::ip_spr_rdata, slot::ip_spr_ptr_snode, slot::ip_spr_ptr_mnode, init_spr_,
             slot::ip_spr_snode, slot::ip_spr_mnode, slot::ip_spr_sforce, slot::ip_spr_mforce,
             slot::ip_spr_sfun, slot::ip_spr_mfun);
-  rg(kDamperTimeStepLimit) = 1e20;
+  rg(kDamperTimeStep) = 1e20;
   two_sided(state, kProgressConnectorDampers, ig(kDamperCount), 100, 100, slot::ip_damper_idata,
             slot::ip_damper_rdata, slot::ip_damper_ptr_snode, slot::ip_damper_ptr_mnode,
             init_damper_, slot::ip_damper_snode, slot::ip_damper_mnode, slot::ip_damper_sforce,

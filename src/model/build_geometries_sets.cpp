@@ -104,7 +104,17 @@ void merges(BuildState& state) {
 // Steps 11 to 14: first augmentation pass, springs of the flagged merge nodes
 // and the constraint-factor arrays.
 void constraint_factors(BuildState& state) {
-  init_augfac_1_(state.merge_node_flags, state.constraint_entries, state.constraint_nodes);
+  const auto a = [](slot::I k) { return std::span<const int32_t>(array_span(k)); };
+  if (state.merge_node_flags.size() < static_cast<size_t>(nodes()))
+    state.merge_node_flags.resize(static_cast<size_t>(nodes()), 0);
+  init_augfac_1_(a(slot::ip_tetq_node), a(slot::ip_tetc_node), a(slot::ip_hexq_node),
+                 a(slot::ip_hexc_node), a(slot::ip_priq_node), a(slot::ip_pric_node),
+                 a(slot::ip_tetq_pid), a(slot::ip_hexq_pid), a(slot::ip_tetc_pid),
+                 a(slot::ip_hexc_pid), a(slot::ip_priq_pid), a(slot::ip_pric_pid),
+                 a(slot::ip_face_1), a(slot::ip_face_4), a(slot::ip_face_5), a(slot::ip_edge_1),
+                 array_span(slot::ip_icon1), array_span(slot::ip_jcon1),
+                 a(slot::ip_split_face_neigh), state.merge_node_flags, state.constraint_entries,
+                 state.constraint_nodes);
   if (any_merge(state)) {
     const int64_t flagged =
         std::count(state.merge_node_flags.begin(), state.merge_node_flags.end(), 1);

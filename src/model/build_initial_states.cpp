@@ -131,7 +131,24 @@ void check_set_ids(int32_t kw) {
 void constraint_completion(BuildState& state) {
   create_array(slot::ip_merge_type, nodes());
   int32_t cut = 0;
-  init_augfac_2_(state.merge_records, cut);
+  // Two work lists of N integers in the shared scratch array: free nodes and cut marks.
+  const int64_t n = nodes();
+  ensure_array(slot::ip_scratch_1, 2 * n);
+  const std::span<int32_t> scratch = array_span(slot::ip_scratch_1);
+  const auto a = [](slot::I k) { return std::span<const int32_t>(array_span(k)); };
+  if (state.merge_records.size() < static_cast<size_t>(40 * n))
+    state.merge_records.resize(static_cast<size_t>(40 * n), 0);
+  init_augfac_2_(a(slot::ip_edge_1), a(slot::ip_face_1), a(slot::ip_face_4), a(slot::ip_face_5),
+                 a(slot::ip_icon1), array_span(slot::ip_icon2), array_span(slot::ip_rcon2),
+                 array_span(slot::ip_jcon1), array_span(slot::ip_jcon2),
+                 array_span(slot::ip_scon2), array_span(slot::ip_node_merge),
+                 array_span(slot::ip_merge_type), scratch.first(static_cast<size_t>(n)),
+                 scratch.subspan(static_cast<size_t>(n), static_cast<size_t>(n)),
+                 array_span(slot::ip_jcon_ptr_free), array_span(slot::ip_jcon_free),
+                 array_span(slot::ip_jcon_ptr_node), array_span(slot::ip_jcon_node),
+                 a(slot::ip_hexq_node), a(slot::ip_hexc_node), a(slot::ip_pric_node),
+                 a(slot::ip_node_type), a(slot::ip_split_face_neigh), a(slot::ip_split_n2g),
+                 a(slot::ip_split_ptr), a(slot::ip_split_list), state.merge_records, cut);
   if (ig(kSplitRecordCount) != 0) {
     init_node_splitting_7_();
     init_node_splitting_8_();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -181,6 +182,14 @@ inline constexpr int64_t kConstraintLevelPointers = 10000;
 // Grows the array of a slot until it holds at least n elements.
 void ensure_array(slot::I k, int64_t n);
 void ensure_array(slot::R k, int64_t n);
+
+// The whole array of a slot as a span (its created length).
+inline std::span<int32_t> array_span(slot::I k) {
+  return db_view(k).span();
+}
+inline std::span<double> array_span(slot::R k) {
+  return db_view(k).span();
+}
 
 // ---- Phases ------------------------------------------------------------------------------
 // Prologue up to the history layout.

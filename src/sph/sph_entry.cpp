@@ -2,10 +2,16 @@
 // time loop.
 #include "sph_entry.h"
 
-// placeholder: SPH is not built yet (the model build refuses *SPH commands).
-void process_input_data_sph_(int32_t work_size) {}
-// placeholder: SPH is not built yet.
-void sph_() {}
+#include "globals.h"
+
+// placeholder: SPH is not built yet (the model build refuses *SPH commands); no SPH contact step limit.
+void process_input_data_sph_(int32_t work_size) {
+  rg(kSphContactTimeStep) = 1e20;
+}
+// placeholder: SPH is not built yet; no SPH contact step limit.
+void sph_() {
+  rg(kSphContactTimeStep) = 1e20;
+}
 // placeholder: SPH is not built yet.
 void output_sph_() {}
 // placeholder: no GPU SPH solver exists yet.

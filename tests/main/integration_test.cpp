@@ -23,6 +23,11 @@ class NodeModel : public testing::Test {
  protected:
   void SetUp() override {
     set_global_defaults_();
+    // The stages that limit the step report no limit, as they do in a run.
+    for (int word : {kConnectorTimeStep, kDamperTimeStep, kRebarTimeStep, kParticleTimeStep,
+                     kParticleContactTimeStep, kSphTimeStepLimit, kSphContactTimeStep,
+                     kJointTimeStepLimit, kCfdTimeStep})
+      rg(word) = 1e20;
     db_reset_();
     for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
   }

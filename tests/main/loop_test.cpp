@@ -12,6 +12,11 @@ class TimeAdvance : public testing::Test {
  protected:
   void SetUp() override {
     set_global_defaults_();
+    // The stages that limit the step report no limit, as they do in a run.
+    for (int word : {kConnectorTimeStep, kDamperTimeStep, kRebarTimeStep, kParticleTimeStep,
+                     kParticleContactTimeStep, kSphTimeStepLimit, kSphContactTimeStep,
+                     kJointTimeStepLimit, kCfdTimeStep})
+      rg(word) = 1e20;
     db_reset_();
   }
   // One cycle's step handling: the final-step rule, then the advance.

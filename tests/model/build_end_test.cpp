@@ -86,7 +86,7 @@ TEST_F(BuildEndTest, EveryBuildGetsTheClosingArraysAndCopies) {
   EXPECT_EQ(length(slot::ip_node_psmooth), 0);
   EXPECT_EQ(ig(kHeatConduction), 0);
   EXPECT_EQ(length(slot::ip_hflux_ielement), 0);
-  EXPECT_DOUBLE_EQ(rg(kDamperTimeStepLimit), 1e20);
+  EXPECT_DOUBLE_EQ(rg(kDamperTimeStep), 1e20);
   for (int64_t k = 1; k <= f; ++k)
     EXPECT_EQ(db_at(slot::ip_face_ini_area, k), db_at(slot::ip_face_area, k)) << "face " << k;
   for (int64_t k = 1; k <= 3 * n; ++k)

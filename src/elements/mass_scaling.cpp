@@ -1,0 +1,223 @@
+// Added mass of element mass scaling: the mass factors that the time-step
+// element loop decided become nodal added mass with fixed weights per class
+// (or, with selective mass scaling, terms of the selective-mass matrix).
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "class_arrays.h"
+#include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
+#include "globals.h"
+#include "gpu_entry.h"
+#include "mesh_access.h"
+#include "time_step.h"
+
+namespace {
+
+// Weights by node position, one row per class; each row sums to 1.
+struct WeightRow {
+  std::array<double, kMaxElementNodes> w{};
+};
+
+constexpr WeightRow make_row(int32_t c) {
+  WeightRow r;
+  auto fill = [&r](int first, int last, double value) {
+    for (int i = first; i <= last; ++i) r.w[i - 1] = value;
+  };
+  switch (c) {
+    case kTetl:
+      fill(1, 4, 0.25);
+      break;
+    case kHexl:
+      fill(1, 8, 0.125);
+      break;
+    case kTetq:
+      fill(1, 4, 0.15625);
+      fill(5, 10, 0.0625);
+      break;
+    case kHexq:
+      fill(1, 8, 0.07233796296296297);
+      fill(9, 20, 0.028935185185185185);
+      fill(21, 26, 0.011574074074074073);
+      fill(27, 27, 0.004629629629629629);
+      break;
+    case kTetc:
+      fill(1, 4, 0.09);
+      fill(5, 16, 0.032);
+      fill(17, 20, 0.064);
+      break;
+    case kHexc:
+      fill(1, 8, 0.037037037037037035);
+      fill(9, 32, 0.018518518518518517);
+      fill(33, 56, 0.009259259259259259);
+      fill(57, 64, 0.004629629629629629);
+      break;
+    case kPril:
+      fill(1, 6, 0.16666666666666666);
+      break;
+    case kPriq:
+      fill(1, 6, 0.088235);
+      fill(7, 15, 0.031372);
+      fill(16, 18, 0.062745);
+      break;
+    case kPric:
+      fill(1, 6, 0.055803571428571425);
+      fill(7, 8, 0.022321428571428572);
+      fill(11, 12, 0.022321428571428572);
+      fill(17, 24, 0.022321428571428572);
+      fill(9, 10, 0.027901785714285712);
+      fill(13, 16, 0.027901785714285712);
+      fill(25, 36, 0.011160714285714286);
+      fill(37, 38, 0.03198939732142857);
+      fill(39, 40, 0.015994977937745194);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+constexpr std::array<WeightRow, 10> kWeights = {make_row(0), make_row(1), make_row(2), make_row(3),
+                                                make_row(4), make_row(5), make_row(6), make_row(7),
+                                                make_row(8), make_row(9)};
+
+// Selective mass scaling: an element whose need exceeds its recorded factor
+// gets the terms of the step from the record to the new (over-scaled) factor.
+void add_selective_terms(int32_t c) {
+  const int32_t ne = solid_element_count(c);
+  const ClassArrays& a = class_arrays(c);
+  std::array<int32_t, kMaxElementNodes> nodes{};
+  std::vector<double> terms;
+  for (int32_t e = 1; e <= ne; ++e) {
+    if (db_at(a.fail, e) != 0) continue;
+    double& f = db_at(a.mscale, 2LL * e - 1);
+    double& record = db_at(a.mscale, 2LL * e);
+    if (!(f > 1.0) || !(f > record)) continue;
+    ig(kSmsMatrixChanged) = 1;
+    const double scaled = sms_scale_factor_(f);
+    const double before = record;
+    f = record = scaled;
+    const double s = sms_factor_(e, c);
+    const int32_t n = element_nodes_(e, c, nodes);
+    terms.assign(static_cast<size_t>(n) * n, 0.0);
+    const std::span<const int32_t> list(nodes.data(), static_cast<size_t>(n));
+    sms_element_terms_(e, c, s, scaled, before, list, terms);
+    sms_add_to_global_(c, list, terms, 0);
+  }
+}
+
+// Node-to-element incidence of one class (element * 64 + local position,
+// element order within each node), kept until the element node lists change.
+struct Incidence {
+  int64_t elements = -1, nodes = -1;
+  const int32_t* node_list = nullptr;
+  uint64_t resets = 0;
+  std::vector<int64_t> first;
+  std::vector<int64_t> entry;
+  std::vector<double> share;  // added mass of each element in this cycle
+};
+std::array<Incidence, 10>& incidences() {
+  static std::array<Incidence, 10> all;
+  return all;
+}
+
+Incidence& incidence(int32_t c, int64_t ne, int64_t nn, const int32_t* node) {
+  Incidence& g = incidences()[c];
+  if (g.elements == ne && g.nodes == nn && g.node_list == node && g.resets == db_reset_count())
+    return g;
+  const int32_t n = kClassNodes[c];
+  g.first.assign(nn + 1, 0);
+  for (int64_t k = 0; k < ne * n; ++k) ++g.first[node[k]];
+  for (int64_t j = 0; j < nn; ++j) g.first[j + 1] += g.first[j];
+  g.entry.resize(static_cast<size_t>(ne * n));
+  std::vector<int64_t> next(g.first.begin(), g.first.end() - 1);
+  for (int64_t k = 0; k < ne * n; ++k) g.entry[next[node[k] - 1]++] = (k / n) * 64 + k % n;
+  g.share.resize(static_cast<size_t>(ne));
+  g.elements = ne, g.nodes = nn, g.node_list = node, g.resets = db_reset_count();
+  return g;
+}
+
+// Added mass of the scaled elements of class c. Every node receives its
+// shares in element order, whether they are scattered element by element
+// (few scaled elements) or gathered node by node in parallel (many), so the
+// sums are the same either way and for any thread count.
+void add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
+  const ClassArrays& a = class_arrays(c);
+  const int32_t* fail = db_view(a.fail).data();
+  const double* factor = db_view(a.mscale).data();
+  const double* mass = db_view(a.mass).data();
+  const int32_t* node = db_view(a.node).data();
+  const int32_t n = kClassNodes[c];
+  const double* w = kWeights[c].w.data();
+  auto share = [&](int64_t e) {
+    const double f = factor[2 * e];
+    return fail[e] != 0 || !(f > 1.0) ? 0.0 : (f - 1.0) * mass[e];
+  };
+  int64_t scaled = 0;
+#pragma omp parallel for schedule(static) reduction(+ : scaled) if (ne > 4096)
+  for (int64_t e = 0; e < ne; ++e) scaled += share(e) != 0.0 ? 1 : 0;
+  if (scaled == 0) return;
+  if (scaled * 8 < ne || ne <= 4096 || omp_get_max_threads() == 1) {
+    for (int64_t e = 0; e < ne; ++e) {
+      const double dm = share(e);
+      if (dm == 0.0) continue;
+      const int32_t* en = node + static_cast<int64_t>(n) * e;
+      for (int32_t i = 0; i < n; ++i) added[en[i] - 1] += dm * w[i];
+    }
+    return;
+  }
+  Incidence& g = incidence(c, ne, nn, node);
+  double* dm = g.share.data();
+#pragma omp parallel for schedule(static)
+  for (int64_t e = 0; e < ne; ++e) dm[e] = share(e);
+  const int64_t* first = g.first.data();
+  const int64_t* entry = g.entry.data();
+#pragma omp parallel for schedule(static)
+  for (int64_t j = 0; j < nn; ++j) {
+    double sum = added[j];
+    for (int64_t k = first[j]; k < first[j + 1]; ++k) {
+      const double m = dm[entry[k] >> 6];
+      if (m != 0.0) sum += m * w[entry[k] & 63];
+    }
+    added[j] = sum;
+  }
+}
+
+}  // namespace
+
+void reset_added_mass_gather() {
+  for (Incidence& g : incidences()) g.elements = -1;
+}
+
+double added_mass_weight(int32_t c, int32_t i) {
+  if (!is_solid_class(c) || i < 1 || i > kClassNodes[c]) return 0.0;
+  return kWeights[c].w[i - 1];
+}
+
+void add_mass_() {
+  const int64_t nn = ig(kNodeCount);
+  if (nn < 1) return;
+  double* added = db_view(slot::ip_node_addmass).data();
+  const bool have_static = db_capacity(kPoolR, slot::ip_node_addstat) >= nn;
+  const double* fixed = have_static ? db_view(slot::ip_node_addstat).data() : nullptr;
+#pragma omp parallel for schedule(static) if (nn > 4096)
+  for (int64_t j = 0; j < nn; ++j) added[j] = fixed != nullptr ? fixed[j] : 0.0;
+
+  const bool selective = ig(kSelectiveMassScaling) == 1;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    const int32_t ne = solid_element_count(c);
+    if (ne < 1) continue;
+    if (selective) {
+      add_selective_terms(c);
+      continue;
+    }
+    add_class_mass(c, ne, db_view(slot::ip_node_addmass).data(), nn);
+  }
+  if (ig(kGpuTimeIntegration) > 0 && ig(kSmsMatrixChanged) == 1)
+    gpu_set_mass_matrix_val_(db_view(slot::ip_sms_val).span());
+}
