@@ -8,6 +8,10 @@ void process_input_data_sph_(int32_t work_size) {}
 void sph_() {}
 // placeholder: SPH is not built yet.
 void output_sph_() {}
+// placeholder: SPH is not built yet, so no part holds SPH particles.
+void sph_collect_energy_() {}
+// placeholder: SPH is not built yet, so there are no SPH sensors.
+void sph_collect_sensor_data_() {}
 // placeholder: no GPU SPH solver exists yet.
 void gpu_sph_fluid_allocated_(int32_t& total_mb) {}
 // placeholder: no GPU SPH solver exists yet.
