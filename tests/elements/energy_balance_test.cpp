@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "elements_entry.h"
 #include "energy_fixture.h"
@@ -274,6 +275,62 @@ TEST_F(EnergyBalance, TwoRebarDefinitionsOfOnePartBothCount) {
   EXPECT_EQ(word(2, 10), 5.0);
   EXPECT_EQ(word(2, 13), 1.5);
   EXPECT_EQ(word(2, 24), 1.0);
+}
+
+TEST_F(EnergyBalance, RowsReadExactly) {
+  cards_ = {Card{1, 8000.0}};
+  hexl_block(1, 1, 1, kH);
+  build_model();
+  float* eint = db_view(class_arrays(kHexl).eint).data();
+  for (int k = 0; k < 8; ++k) eint[k] = 0.25f;
+  word(1, 12) = 5.0;
+  word(1, 40) = 16.0;
+  word(1, 51) = 1001.0;
+  word(1, 52) = 2.5e-7;
+  rg(kExternalWork) = 1.5;
+  open_rows();
+  compute_energies_(1);
+  const std::string z = "  0.00000E+00";
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += text;
+    return out;
+  };
+  const std::string tail = times("  0.50000E-01", 3) + times(z, 4) + "  0.16000E+02" +
+                           "  0.25000E-06" + "      1001";
+  const std::string part = " 0.000000E+00       101 0.100000E-02 0.800000E+01 0.000000E+00" +
+                           std::string(" 0.000000E+00") + times(z, 3) + "  0.20000E+01" +
+                           "  0.50000E+01" + times(z, 10) + tail;
+  const std::string all = " 0.000000E+00         0 0.100000E-02 0.800000E+01 0.000000E+00" +
+                          std::string(" 0.000000E+00") + times(z, 3) + "  0.20000E+01" +
+                          "  0.50000E+01" + times(z, 10) + tail;
+  const std::string energy = " 0.000000E+00  0.20000E+01  0.50000E+01" + times(z, 8) +
+                             "  0.15000E+01" + times(z, 17) + "  0.35000E+01";
+  EXPECT_EQ(lines("part.out"), (std::vector<std::string>{part, all}));
+  EXPECT_EQ(lines("energy.out"), std::vector<std::string>{energy});
+}
+
+TEST_F(EnergyBalance, SelectiveMassScalingSumsMomentaWithoutSpin) {
+  hexl_block(2, 1, 1, kH);
+  build_model();
+  ig(kSelectiveMassScaling) = 1;
+  std::vector<int32_t> jcon1(2 * node_count() + 2, 1);
+  put(slot::ip_jcon1, jcon1);
+  db_at(class_arrays(kHexl).fail, 2) = 1;
+  word(1, 37) = 0.75;  // the spin of an earlier evaluation
+  rg(kErodedMass) = 1.25;
+  set_velocity([](const Vec3&) { return Vec3{0.0, 0.0, -3.0}; });
+  compute_energies_(0);
+  const double me = element_mass(kHexl, 1);
+  EXPECT_NEAR(word(1, 10), me, 1e-12 * me);  // the failed element is left out
+  EXPECT_NEAR(word(1, 13), 4.5 * me, 1e-12 * me);
+  // A rigid translation has no non-physical kinetic energy.
+  EXPECT_NEAR(word(1, 14), 0.0, 1e-12 * me);
+  EXPECT_NEAR(word(1, 27), -3.0 * me, 1e-12 * me);
+  EXPECT_EQ(word(1, 19), 0.0);
+  EXPECT_EQ(word(1, 28), 0.0);  // no angular momentum
+  EXPECT_EQ(word(1, 37), 0.75);
+  EXPECT_EQ(rg(kErodedMass), 1.25);
 }
 
 // A distorted block of several element blocks with a varied velocity field.
