@@ -67,7 +67,8 @@ double elastic_nonlinear(const Point& q, ByPosition p) {
   const double t = e[0] + e[1] + e[2];
   double dev = 0.0;
   for (int i = 0; i < 3; ++i) dev += (e[i] - t / 3.0) * (e[i] - t / 3.0);
-  const double ebar = std::sqrt((2.0 / 3.0) * (dev + 0.5 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
+  const double ebar =
+      std::sqrt((2.0 / 3.0) * (dev + 0.5 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
   return ((std::exp(-t) + t - 1.0) * p[44] +
           3.0 * p[43] * ebar * ebar * (p[7] * ebar / 3.0 + 0.5 + 0.25 * p[8] * ebar * ebar)) *
          q.volume;
@@ -86,8 +87,7 @@ double orthotropic(const Point& q, ByPosition p) {
   const double s2 = p[26] * r[0] + p[25] * r[1] + p[27] * r[2];
   const double s3 = p[26] * r[0] + p[27] * r[1] + p[25] * r[2];
   const double s4 = p[28] * r[3], s5 = p[29] * r[4], s6 = p[28] * r[5];
-  return (0.5 * (s1 * r[0] + s2 * r[1] + s3 * r[2]) + s4 * r[3] + s5 * r[4] + s6 * r[5]) *
-         q.volume;
+  return (0.5 * (s1 * r[0] + s2 * r[1] + s3 * r[2]) + s4 * r[3] + s5 * r[4] + s6 * r[5]) * q.volume;
 }
 
 double ceramic_jh(const Point& q, ByPosition p) {
@@ -252,9 +252,8 @@ double element_elastic_energy(const EnergyClass& a, const EnergyMaterials& m, in
   const int64_t first = static_cast<int64_t>(a.nip) * (e - 1);
   const int64_t half = static_cast<int64_t>(a.nip) * a.count;
   // Variable j of point k is history position lochis + (k - 1) nsv + j - 1.
-  const double* h0 = a.history != nullptr && a.lochis != nullptr
-                         ? a.history + (a.lochis[e - 1] - 1)
-                         : nullptr;
+  const double* h0 =
+      a.history != nullptr && a.lochis != nullptr ? a.history + (a.lochis[e - 1] - 1) : nullptr;
   static const double kNoHistory[100] = {};
   double energy = 0.0;
   for (int32_t k = 1; k <= a.nip; ++k) {

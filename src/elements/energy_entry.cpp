@@ -260,10 +260,22 @@ void cluster_shares(const PassData& d, const int32_t* nodes, int32_t nn, const d
   }
 }
 
+// Current volume of an element: the sum of its point volumes (solids), the
+// shell's volume otherwise.
+double volume_of(const PassData& d, int32_t cls, int32_t e) {
+  if (!is_solid_class(cls)) return element_volume_(e, cls);
+  const EnergyClass& a = d.classes[cls];
+  const double* v = a.volume + static_cast<int64_t>(a.nip) * (e - 1);
+  double sum = 0.0;
+  for (int32_t k = 0; k < a.nip; ++k) sum += v[k];
+  return sum;
+}
+
 // Sums of one element of a solid class or of a shell into the block.
 void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, PartLookup& lookup) {
   int32_t nodes[kMaxElementNodes];
-  double m1[kMaxElementNodes] = {}, m2[kMaxElementNodes] = {};
+  // element_node_mass_ fills the shares of every node of the class.
+  double m1[kMaxElementNodes], m2[kMaxElementNodes];
   const int32_t nn = element_nodes_(e, cls, nodes);
   element_node_mass_(e, cls, m1, m2);
   const bool solid = is_solid_class(cls);
@@ -279,7 +291,7 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
     float a[kMaxElementNodes * kMaxElementNodes];
     if (solid) coupling_matrix(d, e, cls, nodes, nn, a);
     add_selective_sums(d, nodes, nn, m1, m2, solid ? a : nullptr, s);
-    s[at(23)] += element_volume_(e, cls);
+    s[at(23)] += volume_of(d, cls, e);
     return;
   }
   if (solid && d.rolling) rolling_shares(d, nodes, nn, m1, m2, s);
@@ -296,7 +308,7 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
   }
   if (solid && d.clusters) cluster_shares(d, nodes, nn, m1, m2, s);
   add_node_sums(d, nodes, nn, m1, m2, s);
-  s[at(23)] += element_volume_(e, cls);
+  s[at(23)] += volume_of(d, cls, e);
 }
 
 // The blocks of every solid class in class order, then the shells.
@@ -350,7 +362,7 @@ void element_pass(double* rdata) {
 #pragma omp parallel if (parallel)
   {
     static thread_local PartLookup lookup;
-#pragma omp for schedule(dynamic, 4)
+#pragma omp for schedule(dynamic, 1)
     for (int64_t b = 0; b < nb; ++b) {
       BlockSums& out = results[b];
       out.parts.clear();
@@ -362,14 +374,16 @@ void element_pass(double* rdata) {
   }
   // Step 4: elastic energy.
   for (int64_t b = 0; b < nb; ++b)
-    for (const PartSums& p : results[b].parts) part_record(rdata, p.part)[kElasticEnergy] += p.elastic;
+    for (const PartSums& p : results[b].parts)
+      part_record(rdata, p.part)[kElasticEnergy] += p.elastic;
   // Step 5: rebar. The first definition of a part sets its internal energy,
   // later ones add theirs.
   const int32_t rebars = ig(kRebarGroupCount);
   if (rebars > 0) {
     std::vector<char> assigned(ig(kPartCount) + 1, 0);
     for (int32_t k = 1; k <= rebars; ++k) {
-      const int32_t p = part_u2i_(db_at(slot::ip_rebar_iglob, int64_t{kRebarWords} * (k - 1) + 1), 0);
+      const int32_t p =
+          part_u2i_(db_at(slot::ip_rebar_iglob, int64_t{kRebarWords} * (k - 1) + 1), 0);
       if (p < 1) continue;
       const double* r = &db_at(slot::ip_rebar_rglob, int64_t{kRebarWords} * (k - 1) + 1);
       const PartRecord w = part_record(rdata, p);

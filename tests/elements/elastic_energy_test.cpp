@@ -15,11 +15,21 @@ constexpr double kPointVolume = kH * kH * kH / 8.0;
 constexpr double kCubic = static_cast<double>(0.34f);
 
 // Material parameter j and the point states of element 1 of class hexl.
-double& p(int j) { return db_at(slot::ip_mat_parm, j); }
-double* stress(int k) { return &db_at(class_arrays(kHexl).stress, 6LL * (k - 1) + 1); }
-double* strain(int k) { return &db_at(class_arrays(kHexl).strain, 6LL * (k - 1) + 1); }
-float& eint(int k) { return db_at(class_arrays(kHexl).eint, k); }
-double& eos_energy(int k) { return db_at(class_arrays(kHexl).eosdata, 8 + k); }
+double& p(int j) {
+  return db_at(slot::ip_mat_parm, j);
+}
+double* stress(int k) {
+  return &db_at(class_arrays(kHexl).stress, 6LL * (k - 1) + 1);
+}
+double* strain(int k) {
+  return &db_at(class_arrays(kHexl).strain, 6LL * (k - 1) + 1);
+}
+float& eint(int k) {
+  return db_at(class_arrays(kHexl).eint, k);
+}
+double& eos_energy(int k) {
+  return db_at(class_arrays(kHexl).eosdata, 8 + k);
+}
 double& h(int k, int j) {
   const int nsv = number_of_state_variables_[element_mat_type_(1, kHexl) - 1];
   return db_at(class_arrays(kHexl).history, int64_t{nsv} * (k - 1) + j);
@@ -149,9 +159,8 @@ TEST_F(OneElement, CompressionAndTensionDifferUnderTheGenericFormula) {
   hydrostatic(-2e8);
   const double tension = energy();
   EXPECT_GT(compression, tension);
-  EXPECT_NEAR(compression / tension, (1.0 + kCubic * 2e8 / Card{}.bulk()) /
-                                         (1.0 - kCubic * 2e8 / Card{}.bulk()),
-              1e-12);
+  EXPECT_NEAR(compression / tension,
+              (1.0 + kCubic * 2e8 / Card{}.bulk()) / (1.0 - kCubic * 2e8 / Card{}.bulk()), 1e-12);
 }
 
 // Zero moduli and history divisors give a finite energy: the terms they
@@ -168,8 +177,7 @@ TEST_P(ZeroDivisors, GiveAFiniteEnergy) {
   EXPECT_TRUE(std::isfinite(e)) << e;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ZeroDivisors,
-                         ::testing::Values(2, 8, 20, 21, 31, 34, 46, 48, 53));
+INSTANTIATE_TEST_SUITE_P(Types, ZeroDivisors, ::testing::Values(2, 8, 20, 21, 31, 34, 46, 48, 53));
 
 TEST_F(OneElement, ChemicalEnergyOfLeeTarverPoints) {
   make(46);

@@ -127,7 +127,7 @@ TEST_F(EnergyBalance, MassScaledElementGivesAddedMassAndItsLevel) {
   hexl_block(1, 1, 1, kH, 2, {2 * kH, 0, 0});
   build_model();
   db_at(class_arrays(kHexl).mscale, 1) = 16.0;  // the cycle's factor of element 1
-  word(1, 40) = 16.0;  // the stage's highest level since the last output
+  word(1, 40) = 16.0;                           // the stage's highest level since the last output
   word(1, 41) = 1001.0;
   const Vec3 v = {0.0, 4.0, 0.0};
   set_velocity([&](const Vec3&) { return v; });
@@ -296,8 +296,8 @@ TEST_F(EnergyBalance, RowsReadExactly) {
     for (int k = 0; k < n; ++k) out += text;
     return out;
   };
-  const std::string tail = times("  0.50000E-01", 3) + times(z, 4) + "  0.16000E+02" +
-                           "  0.25000E-06" + "      1001";
+  const std::string tail =
+      times("  0.50000E-01", 3) + times(z, 4) + "  0.16000E+02" + "  0.25000E-06" + "      1001";
   const std::string part = " 0.000000E+00       101 0.100000E-02 0.800000E+01 0.000000E+00" +
                            std::string(" 0.000000E+00") + times(z, 3) + "  0.20000E+01" +
                            "  0.50000E+01" + times(z, 10) + tail;
