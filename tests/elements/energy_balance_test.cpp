@@ -333,6 +333,36 @@ TEST_F(EnergyBalance, SelectiveMassScalingSumsMomentaWithoutSpin) {
   EXPECT_EQ(rg(kErodedMass), 1.25);
 }
 
+TEST_F(EnergyBalance, ReportedRigidBodyReplacesItsPartSumsAndCountsItsEnergyOnce) {
+  hexl_block(1, 1, 1, kH);
+  build_model();
+  set_velocity([](const Vec3&) { return Vec3{7.0, 0.0, 0.0}; });
+  ig(kRigidBodyCount) = 1;
+  put(slot::ip_rigid_pid, std::vector<int32_t>{1});
+  std::vector<double> body(100, 0.0);
+  body[0] = 10.0;                                  // mass
+  body[1] = 1.0, body[2] = 2.0, body[3] = 3.0;     // centre of gravity
+  body[4] = 1.0;                                   // velocity
+  body[18] = 2.0;                                  // angular velocity about z
+  body[40] = 1.0, body[44] = 1.0, body[48] = 3.0;  // inertia
+  body[59] = 1.0;                                  // reported
+  put(slot::ip_rigid_rdata, body);
+  const double kinetic = 0.5 * (10.0 * 1.0 + 3.0 * 4.0);
+  rg(kRigidKineticEnergy) = kinetic;
+  open_rows();
+  compute_energies_(1);
+  const auto rows = part_rows();
+  EXPECT_EQ(col(rows[0], 4), 10.0);
+  EXPECT_EQ(col(rows[0], 7), kinetic);
+  EXPECT_EQ(col(rows[0], 13), 1.0);
+  EXPECT_EQ(col(rows[0], 16), 10.0);
+  for (int d = 0; d < 3; ++d) EXPECT_EQ(col(rows[0], 22 + d), d + 1.0);
+  const auto energy = energy_rows();
+  EXPECT_EQ(col(energy[0], 7), kinetic);
+  EXPECT_EQ(col(energy[0], 8), 0.0);
+  EXPECT_EQ(col(energy[0], 30), kinetic);
+}
+
 // A distorted block of several element blocks with a varied velocity field.
 class EnergyThreads : public EnergyModel {};
 
