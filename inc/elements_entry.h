@@ -36,13 +36,18 @@ void sms_rolling_(std::span<double> forces, std::span<double> masses);
 // conjugate gradients; w1..w3 are work vectors of n reals each.
 void sms_solve_(int32_t n, std::span<double> w1, std::span<double> w2, std::span<double> w3,
                 double tolerance);
+// Element selective-mass matrix for factor beta and the element mass-scaling
+// step from m_old to m_new: the element's node indices into nodes and the
+// n x n block of ke (64 x 64 single-precision values, column by column).
+void sms_element_terms_(int32_t element, int32_t cls, double beta, double m_new, double m_old,
+                        std::span<int32_t> nodes, std::span<float> ke);
 void sms_gpu_dbl1_();
 void sms_gpu_dbl2_();
 // Frequency cut-off element mass scaling on the working masses.
 void freq_cut_(std::span<double> masses, int32_t mode);
-// The energy balance: mode 1 also writes the rows of "energy.out", "dt.out"
-// and "part.out".
-void compute_energies_(int32_t mode);
+// The energy balance at an output time: write_rows 1 also writes the rows of
+// "part.out" and "energy.out"; any other value refreshes the words only.
+void compute_energies_(int32_t write_rows);
 
 // ---- Model build ---------------------------------------------------------------------
 // SMS_LINEAR: node count K of linear mass scaling.

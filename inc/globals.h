@@ -382,6 +382,31 @@ inline constexpr int kCfdTimeStep = 11651;
 inline constexpr int kStartTime = 11637;
 inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material functions and activation
 inline constexpr int kPreviousCycleTime = 11639;
+// Energy words: the totals of the energy balance and the energies each
+// subsystem keeps for it.
+inline constexpr int kTotalKineticEnergy = 13;   // deformable parts, physical + non-physical
+inline constexpr int kTotalPhysicalKinetic = 14;
+inline constexpr int kRigidKineticEnergy = 18;
+inline constexpr int kSpringEnergyFirst = 28;    // 28..30: elastic, kinetic, dissipated
+inline constexpr int kSphViscosityEnergy = 36;
+inline constexpr int kParticleEnergyFirst = 37;  // 37..39: kinetic, internal, boundary flux
+inline constexpr int kJointEnergyFirst = 10184;  // 10184, 10185: elastic, dissipated
+inline constexpr int kSoilDampingEnergy = 10186;
+inline constexpr int kExternalThermalWork = 10187;
+inline constexpr int kFractureEnergyTotal = 10190;
+inline constexpr int kPointConnectorEnergy = 10191;
+inline constexpr int kUnburnedChemicalEnergy = 11199;
+inline constexpr int kSoilFrictionEnergy = 11204;
+inline constexpr int kAddedMassKinetic = 11206;
+inline constexpr int kAddedMassTotal = 11207;
+inline constexpr int kAddedMassMomentumFirst = 11208;  // 11208..11210
+inline constexpr int kAddedMassMomentFirst = 11211;    // 11211..11213: sum of m x
+inline constexpr int kGlueEnergyFirst = 11217;         // 11217, 11218: elastic, dissipated
+inline constexpr int kSpotWeldEnergyFirst = 11219;     // 11219, 11220: elastic, dissipated
+inline constexpr int kDamperEnergyFirst = 11533;       // 11533, 11534: elastic, dissipated
+inline constexpr int kDampingHistoryFirst = 11641;     // 11641..11646
+inline constexpr int kCfdEnergyFirst = 11652;  // 11652..11655: internal, kinetic, undetonated, flux
+inline constexpr int kFrequencyCutoffKinetic = 11657;
 // Words 11611..11636 chosen here (11641..11657 hold energy and damping words).
 inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x 3 slots
 inline constexpr int kSymmetryTolerance = 11617;

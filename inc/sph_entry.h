@@ -7,6 +7,11 @@
 void process_input_data_sph_(int32_t work_size);
 void sph_();
 void output_sph_();
+// Mass, energies and momentum of the SPH particles into the records of the
+// SPH parts, and the SPH part-energy file.
+void sph_collect_energy_();
+// Collects the data of the SPH sensors.
+void sph_collect_sensor_data_();
 // Adds the device memory of the 3-D GPU SPH solver (MB, at least 1).
 void gpu_sph_fluid_allocated_(int32_t& total_mb);
 void gpu_sph_fluid_destroy_();

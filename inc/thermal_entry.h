@@ -12,3 +12,5 @@ void init_heat_flux_(int32_t& element_records, int32_t& face_records, int32_t pa
 // LOAD_THERMAL_BODY: pass 1 returns the record count.
 void init_load_thermal_body_(int32_t& records, int32_t pass);
 void calculate_face_temperature_();
+// Word 42 of every part record := the thermal energy of the part's elements.
+void compute_thermal_energy_by_part_(const double* mat_parm, double* part_rdata);

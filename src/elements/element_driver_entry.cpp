@@ -10,6 +10,7 @@
 #include "elements_entry.h"
 #include "globals.h"
 #include "gpu_element_entry.h"
+#include "mesh_access.h"
 #include "solid_elements.h"
 #include "time_step.h"
 
@@ -128,6 +129,13 @@ void sms_rolling_(std::span<double> forces, std::span<double> masses) {}
 // placeholder: solved selective mass scaling is not built yet (the model build refuses *SMS).
 void sms_solve_(int32_t n, std::span<double> w1, std::span<double> w2, std::span<double> w3,
                 double tolerance) {}
+// placeholder: the selective-mass matrix is not built yet (the model build refuses *SMS): nodes only, no terms.
+void sms_element_terms_(int32_t element, int32_t cls, double, double, double,
+                        std::span<int32_t> nodes, std::span<float> ke) {
+  const int32_t n = element_nodes_(element, cls, nodes);
+  for (int32_t j = 0; j < n; ++j)
+    std::fill_n(ke.begin() + static_cast<int64_t>(kMaxElementNodes) * j, n, 0.0f);
+}
 // placeholder: solved selective mass scaling is not built yet.
 void sms_gpu_dbl1_() {}
 // placeholder: solved selective mass scaling is not built yet.

@@ -14,6 +14,10 @@ void sph_() {
 }
 // placeholder: SPH is not built yet.
 void output_sph_() {}
+// placeholder: SPH is not built yet, so no part holds SPH particles.
+void sph_collect_energy_() {}
+// placeholder: SPH is not built yet, so there are no SPH sensors.
+void sph_collect_sensor_data_() {}
 // placeholder: no GPU SPH solver exists yet.
 void gpu_sph_fluid_allocated_(int32_t& total_mb) {}
 // placeholder: no GPU SPH solver exists yet.

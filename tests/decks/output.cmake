@@ -88,10 +88,11 @@ kestrom_deck(output_steering_terminate_reports_no_dump 0
   -- i=long_run.k)
 
 # ---- ASCII result files of a model without parts: exactly energy.out and dt.out -----------
+# (energy.out: its header, then a row of zero energies at every ASCII output)
 set(KESTROM_GOLDEN_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/../output/golden)
 kestrom_output_case(result_files_of_empty_model 0
   --copy ${KESTROM_DECKS}/empty_model.k
-  --same energy.out ${KESTROM_GOLDEN_HEADERS}/none_energy.out
+  --same energy.out ${KESTROM_GOLDEN_HEADERS}/none_energy_run.out
   --count dt.out 21 "^#"
   --grep dt.out "^# UNIT SYSTEM: undefined$"
   --grep dt.out "^#\\. Element time step size \\{Time step size\\}$"
@@ -103,7 +104,7 @@ kestrom_output_case(result_files_of_empty_model 0
 foreach(system si ips mmkgms)
   kestrom_output_case(result_headers_${system} 0
     --copy ${KESTROM_OUTPUT_DECKS}/empty_model_${system}.k
-    --same energy.out ${KESTROM_GOLDEN_HEADERS}/${system}_energy.out
+    --same energy.out ${KESTROM_GOLDEN_HEADERS}/${system}_energy_run.out
     --count dt.out 21 "^#"
     --no-file part.out
     -- i=empty_model_${system}.k)

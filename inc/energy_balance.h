@@ -1,0 +1,56 @@
+// Energy balance of the model and its parts at ASCII output times, and the
+// element elastic and chemical energies it sums.
+//
+// Part records (ip_part_rdata, 1000 reals per part) carry the per-part sums;
+// the model totals go to rglobal_ words 12-14 and 21 and the damping history
+// to words 11641-11646. Rows go to "part.out" (unit 106) and "energy.out"
+// (unit 100), whose headers the output subsystem writes.
+#pragma once
+
+#include <cstdint>
+
+// Elastic energy stored in element *e of solid class *c, summed over its
+// integration points by the formula of the element's material type. A
+// formula whose modulus or history divisor is zero contributes 0 for that
+// term. 0 for a class outside 1-9 or an element outside the class.
+double elastic_energy_(const int32_t* e, const int32_t* c);
+
+// Words 45 and 47 of every part record: the chemical energy of the points of
+// material types 46 and 68 (failed elements included).
+void compute_chemical_energy_by_part_(const double* mat_parm, double* part_rdata);
+
+// The worker of compute_energies_ (elements_entry.h): part sums, totals,
+// rows (write_rows = 1) and the damping history.
+void compute_energies_1_(int32_t write_rows);
+
+// Part words of the energy balance (1-based within a part's record).
+namespace part_word {
+inline constexpr int kPhysicalMass = 10;
+inline constexpr int kAddedMass = 11;
+inline constexpr int kInternalEnergy = 12;
+inline constexpr int kKineticEnergy = 13;
+inline constexpr int kNonPhysicalKinetic = 14;
+inline constexpr int kVelocity = 15;  // 15..17
+inline constexpr int kOutsideAddedMass = 18;
+inline constexpr int kErodedKinetic = 19;
+inline constexpr int kCentre = 20;  // 20..22
+inline constexpr int kVolume = 23;
+inline constexpr int kElasticEnergy = 24;
+inline constexpr int kMomentum = 25;         // 25..27
+inline constexpr int kAngularMomentum = 28;  // 28..30
+inline constexpr int kInertia = 31;          // 31..36
+inline constexpr int kSpin = 37;             // 37..39
+inline constexpr int kMassScalingLevel = 40;
+inline constexpr int kMassScalingElement = 41;
+inline constexpr int kThermalEnergy = 42;
+inline constexpr int kLargestMass = 43;
+inline constexpr int kChemical = 45;
+inline constexpr int kStartChemical = 46;
+inline constexpr int kChemical2 = 47;
+inline constexpr int kStartElasticEnergy = 48;
+inline constexpr int kSmallestStepElement = 51;
+inline constexpr int kSmallestStep = 52;
+inline constexpr int kErodedMomentum = 80;  // 80..82
+inline constexpr int kCrackArea = 106;
+inline constexpr int kErodesToParticles = 121;
+}  // namespace part_word
