@@ -100,8 +100,7 @@ KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
     }
     numerics_detail::green_strain_twice(f, g);
     const lanes::Mask<W> spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
-    for (int p = 0; p < W; ++p)
-      cosine.set(p, lanes::lane(spread, p) ? numerics_detail::stretch_angle_cosine(cosine[p]) : 1.0);
+    cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), L(1.0));
     L mu[3], u[6], u_inv[6], r[9], d[6];
     const lanes::Mask<W> fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
     numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
