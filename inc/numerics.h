@@ -601,14 +601,17 @@ KESTROM_HD KESTROM_INLINE inline auto stretch_invariants(const T* e, T& mean, T&
 // cos(acos(c) / 3), 1 for c >= 1 and 1/2 for c <= -1, without trigonometric
 // calls: t = 1/2 + s solves 4 t^3 - 3 t = c where s sqrt(6 + 4 s) =
 // sqrt(1 + c), whose left side rises steeply from s = 0 (so the nearly double
-// root at c = -1 costs nothing). Three Newton steps from a fitted start give
-// the value within 2 ulp, by the same operations for every point.
+// root at c = -1 costs nothing). Two Newton steps from a start fitted to
+// 2.4e-5 (s / r as a quartic in r = sqrt(1 + c)) give the value within
+// 2 ulp, by the same operations for every point.
 template <class T>
 KESTROM_HD KESTROM_INLINE inline T stretch_angle_cosine(T c) {
   const T d = T(1.0) + c;
   const T r = sqrt(lane_select(d < T(0.0), T(0.0), d));
-  T s = r * (T(0.408248290463863) - T(0.04) * r);
-  for (int step = 0; step < 3; ++step) {
+  T s = r * ((((T(0.0009587188499082317) * r - T(0.005538250567233486)) * r +
+               T(0.0177034355295366)) * r - T(0.05533516810600716)) * r +
+             T(0.4082383686572291));
+  for (int step = 0; step < 2; ++step) {
     const T w2 = T(6.0) + T(4.0) * s;
     const T w = sqrt(w2);
     s = s - (s * w2 - r * w) / (T(6.0) * (T(1.0) + s));
