@@ -93,7 +93,13 @@ void erode_flagged(int32_t cls, int64_t count) {
 // element (solid_lanes.h): four points at a time in AVX2 registers where the
 // processor has them, else two. Every width gives the same bits.
 
-const bool kWideLanes = __builtin_cpu_supports("avx2");
+bool wide_lanes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
 
 struct HexlTables {
   HexlLaneTables<2> narrow;
@@ -132,6 +138,7 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
   int8_t* erode = erode_flags(C, ne);
   bool any = false;
   const HexlTables tables(C, dn);
+  const bool wide = wide_lanes();
 #pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     erode[e] = 0;
@@ -159,7 +166,7 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
     je.at_start_time = at_start;
     JacobianOutcome outcome;
     if constexpr (C == kHexl)
-      outcome = kWideLanes ? hexl_jacobian_wide(je, tables.wide)
+      outcome = wide ? hexl_jacobian_wide(je, tables.wide)
                            : hexl_jacobian_lanes<2>(je, tables.narrow);
     else
       outcome = jacobian_element<C>(je, dn, w);
@@ -201,6 +208,7 @@ void strain_pass(const SolidArrays& a) {
     }
     return;
   }
+  const bool wide = wide_lanes();
 #pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
@@ -209,7 +217,7 @@ void strain_pass(const SolidArrays& a) {
       continue;
     }
     if constexpr (C == kHexl) {
-      if (kWideLanes)
+      if (wide)
         hexl_strain_wide(strain_arrays<C>(a, e));
       else
         hexl_strain_lanes<2>(strain_arrays<C>(a, e));
@@ -256,6 +264,7 @@ void force_pass(const SolidArrays& a, double* node_force) {
   double* buffer = ws.force.data();
   const double* dn = solid_dn_block_(C);
   const HexlTables tables(C, dn);
+  const bool wide = wide_lanes();
 #pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     double* f = buffer + 3 * nn * e;
@@ -266,7 +275,7 @@ void force_pass(const SolidArrays& a, double* node_force) {
     const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, a.dxi_dx + ni * nq * e,
                           a.rmat + 9 * nq * e};
     if constexpr (C == kHexl)
-      kWideLanes ? hexl_force_wide(fe, tables.wide, f) : hexl_force_lanes<2>(fe, tables.narrow, f);
+      wide ? hexl_force_wide(fe, tables.wide, f) : hexl_force_lanes<2>(fe, tables.narrow, f);
     else
       force_element<C>(fe, dn, f);
   }

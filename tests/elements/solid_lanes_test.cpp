@@ -31,7 +31,8 @@ using solid_test::SolidMesh;
 }
 
 bool wide_available() {
-  return __builtin_cpu_supports("avx2");
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
 }
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
