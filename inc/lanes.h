@@ -36,7 +36,9 @@ struct Lanes {
   using Raw = typename RawTypes<W>::Values;
   Raw v;
   Lanes() = default;
-  KESTROM_INLINE Lanes(double x) : v(Raw{} + x) {}
+  KESTROM_INLINE Lanes(double x) {
+    for (int p = 0; p < W; ++p) v[p] = x;  // a copy: -0 stays -0
+  }
   KESTROM_INLINE explicit Lanes(Raw raw) : v(raw) {}
   KESTROM_INLINE double operator[](int p) const { return v[p]; }
   KESTROM_INLINE void set(int p, double x) { v[p] = x; }

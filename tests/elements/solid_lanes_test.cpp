@@ -68,6 +68,17 @@ std::vector<double> gradient(int q, bool large) {
   return f;
 }
 
+// A double spread over the lanes keeps its bits, the sign of zero and NaN
+// included (0 + x would turn -0 into +0).
+TEST(Lanes, SpreadValueKeepsItsBits) {
+  for (double x : {-0.0, 0.0, -1.5, std::nan("")}) {
+    const lanes::Lanes<2> narrow(x);
+    for (int p = 0; p < 2; ++p) EXPECT_EQ(0, std::memcmp(&x, &narrow.v[p], sizeof x)) << x;
+    const lanes::Lanes<4> wide(x);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(0, std::memcmp(&x, &wide.v[p], sizeof x)) << x;
+  }
+}
+
 struct JacobianCase {
   bool inverted, with_f0, set_up;
 };
