@@ -558,7 +558,7 @@ namespace numerics_detail {
 template <class T>
 KESTROM_HD KESTROM_INLINE inline void polar_rotation(const T* f, const T* u_inv, T* r) {
   const T w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
-                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
+                  u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
       r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
@@ -575,7 +575,7 @@ KESTROM_HD KESTROM_INLINE inline void polar_rotation(const T* f, const T* u_inv,
 //   1/sqrt: h[a] = -a / (sa (1 + sa)), h[a,b] = -1 / (sa sb (sa + sb)),
 //          h[a,b,c] = (sa + sb + sc) / (sa sb sc (sa + sb)(sb + sc)(sa + sc)).
 // Only the eigenvalues are needed, and errors in them enter multiplied by the
-// squared eigenvalue gaps, so the closed (trigonometric) form suffices. Small
+// squared eigenvalue gaps, so the closed form of the cubic suffices. Small
 // terms are summed first, so small strains keep their digits. Returns false
 // (and writes nothing) when a principal stretch is far from 1, where the
 // eigenvector form is kept.
@@ -590,8 +590,8 @@ template <class T>
 KESTROM_HD KESTROM_INLINE inline auto stretch_invariants(const T* e, T& mean, T& amplitude, T& c) {
   mean = (e[kXX] + e[kYY] + e[kZZ]) / T(3.0);
   const T d[6] = {e[kXX] - mean, e[kYY] - mean, e[kZZ] - mean, e[kXY], e[kYZ], e[kXZ]};
-  const T j2 = T(0.5) * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] +
-               d[5] * d[5];
+  const T j2 =
+      T(0.5) * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] + d[5] * d[5];
   const T r = j2 / T(3.0), root = sqrt(r);
   c = T(0.5) * det_symm_(d) / (r * root);
   amplitude = T(2.0) * root;
@@ -608,9 +608,11 @@ template <class T>
 KESTROM_HD KESTROM_INLINE inline T stretch_angle_cosine(T c) {
   const T d = T(1.0) + c;
   const T r = sqrt(lane_select(d < T(0.0), T(0.0), d));
-  T s = r * ((((T(0.0009587188499082317) * r - T(0.005538250567233486)) * r +
-               T(0.0177034355295366)) * r - T(0.05533516810600716)) * r +
-             T(0.4082383686572291));
+  T p = T(0.0009587188499082317) * r - T(0.005538250567233486);
+  p = p * r + T(0.0177034355295366);
+  p = p * r - T(0.05533516810600716);
+  p = p * r + T(0.4082383686572291);
+  T s = r * p;
   for (int step = 0; step < 2; ++step) {
     const T w2 = T(6.0) + T(4.0) * s;
     const T w = sqrt(w2);
@@ -641,7 +643,8 @@ KESTROM_HD KESTROM_INLINE inline bool stretch_eigenvalues(const double* e, doubl
 
 // U and U^-1 from E and its eigenvalues (see above).
 template <class T>
-KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const T* e, const T* mu, T* u, T* u_inv) {
+KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const T* e, const T* mu, T* u,
+                                                               T* u_inv) {
   const T s1 = sqrt(T(1.0) + mu[0]), s2 = sqrt(T(1.0) + mu[1]), s3 = sqrt(T(1.0) + mu[2]);
   const T s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
   // Two divisions: all second and third differences share one denominator.

@@ -166,8 +166,8 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
     je.at_start_time = at_start;
     JacobianOutcome outcome;
     if constexpr (C == kHexl)
-      outcome = wide ? hexl_jacobian_wide(je, tables.wide)
-                           : hexl_jacobian_lanes<2>(je, tables.narrow);
+      outcome =
+          wide ? hexl_jacobian_wide(je, tables.wide) : hexl_jacobian_lanes<2>(je, tables.narrow);
     else
       outcome = jacobian_element<C>(je, dn, w);
     if (outcome.erode) {

@@ -4,13 +4,14 @@
 // an inverted point and the set-up call's shared arrays), rotations,
 // stretches and strain increments (also beyond the interpolation's range),
 // and the element force vector.
+#include "solid_lanes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "solid_lanes.h"
 #include "solid_mesh.h"
 
 namespace {
@@ -59,8 +60,8 @@ std::vector<double> gradient(int q, bool large) {
   const double angle = 0.3 + 0.4 * q, c = std::cos(angle), s = std::sin(angle);
   const double r[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
   const double a = large && q % 3 == 0 ? 1.9 : 1.0 + 0.01 * q;
-  const double u[9] = {a, 0.002 * q, 0.001, 0.002 * q, 1.0 - 0.003 * q, 0.0004, 0.001, 0.0004,
-                       1.0 + 0.002};
+  const double u[9] = {a,      0.002 * q, 0.001,  0.002 * q,  1.0 - 0.003 * q,
+                       0.0004, 0.001,     0.0004, 1.0 + 0.002};
   std::vector<double> f(9, 0.0);
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i)
@@ -140,13 +141,11 @@ TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SolidLanesJacobian,
-                         ::testing::Values(JacobianCase{false, false, false},
-                                           JacobianCase{false, true, false},
-                                           JacobianCase{true, false, false},
-                                           JacobianCase{true, true, false},
-                                           JacobianCase{false, false, true},
-                                           JacobianCase{true, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SolidLanesJacobian,
+    ::testing::Values(JacobianCase{false, false, false}, JacobianCase{false, true, false},
+                      JacobianCase{true, false, false}, JacobianCase{true, true, false},
+                      JacobianCase{false, false, true}, JacobianCase{true, false, true}));
 
 class SolidLanesStrain : public SolidMesh, public ::testing::WithParamInterface<bool> {};
 
@@ -169,7 +168,7 @@ TEST_P(SolidLanesStrain, PointsMatchTheElementBody) {
   };
   auto run = [&](int width) {
     Result r{std::vector<double>(72, 0.0), umat, uinv, strain, std::vector<double>(48, 0.0)};
-    const StrainElement e{fmat.data(),     r.rmat.data(), r.umat.data(),  r.uinv.data(),
+    const StrainElement e{fmat.data(),     r.rmat.data(), r.umat.data(), r.uinv.data(),
                           r.strain.data(), r.deps.data(), volume.data(), inivol.data()};
     if (width == 0) strain_element<kHexl>(e);
     if (width == 2) hexl_strain_lanes<2>(e);
