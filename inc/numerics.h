@@ -43,6 +43,23 @@
 #endif
 #endif
 
+// A loop over the points of a batch that the host compiler is told to
+// vectorise (OpenMP simd); a plain loop on the device.
+#ifndef KESTROM_SIMD
+#if defined(_OPENMP) && !defined(__CUDA_ARCH__)
+#define KESTROM_SIMD _Pragma("omp simd")
+#else
+#define KESTROM_SIMD
+#endif
+#endif
+
+// c ? a : b with both sides evaluated: the form the per-point routines use
+// for a value chosen by a comparison, so that they run across points too
+// (lanes.h gives the same for its lane type).
+KESTROM_HD KESTROM_INLINE inline double lane_select(bool c, double a, double b) {
+  return c ? a : b;
+}
+
 inline constexpr int32_t kNumericsRegular = 0;
 inline constexpr int32_t kNumericsSingular = 1;
 
@@ -105,7 +122,8 @@ KESTROM_HD inline double determinant_(const double* a) {
          a[6] * (a[1] * a[5] - a[2] * a[4]);
 }
 
-KESTROM_HD inline double det_symm_(const double* s) {
+template <class T>
+KESTROM_HD KESTROM_INLINE inline T det_symm_(const T* s) {
   return s[kXX] * (s[kYY] * s[kZZ] - s[kYZ] * s[kYZ]) -
          s[kXY] * (s[kXY] * s[kZZ] - s[kYZ] * s[kXZ]) +
          s[kXZ] * (s[kXY] * s[kYZ] - s[kYY] * s[kXZ]);
@@ -113,9 +131,10 @@ KESTROM_HD inline double det_symm_(const double* s) {
 
 // inverse = adjugate / det with det by cofactors along the first row; when det
 // is exactly 0 the inverse is all zeros. inverse may alias a.
-KESTROM_HD KESTROM_INLINE inline void inv_3x3_(const double* a, double* inverse, double& det) {
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void inv_3x3_(const T* a, T* inverse, T& det) {
   // Adjugate, column by column: adj(i, j) = cofactor(j, i).
-  double adj[9];
+  T adj[9];
   adj[0] = a[4] * a[8] - a[7] * a[5];
   adj[1] = a[7] * a[2] - a[1] * a[8];
   adj[2] = a[1] * a[5] - a[4] * a[2];
@@ -126,7 +145,7 @@ KESTROM_HD KESTROM_INLINE inline void inv_3x3_(const double* a, double* inverse,
   adj[7] = a[6] * a[1] - a[0] * a[7];
   adj[8] = a[0] * a[4] - a[3] * a[1];
   det = a[0] * adj[0] + a[3] * adj[1] + a[6] * adj[2];
-  const double scale = det != 0.0 ? 1.0 / det : 0.0;
+  const T scale = lane_select(det != T(0.0), T(1.0) / det, T(0.0));
   for (int k = 0; k < 9; ++k) inverse[k] = adj[k] * scale;
 }
 
@@ -211,25 +230,31 @@ namespace numerics_detail {
 
 // Components of A^T S A for flag 1 and of A S A^T otherwise (A = q), as a
 // symmetric tensor; the third diagonal term from the trace when from_trace.
-KESTROM_HD KESTROM_INLINE inline void rotate_symm(const double* s, const double* q, int32_t flag, bool from_trace,
-                                   double* out) {
+template <class T>
+KESTROM_HD KESTROM_INLINE inline T dot3(const T* a, const T* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void rotate_symm(const T* s, const T* q, int32_t flag,
+                                                  bool from_trace, T* out) {
   // Axis vectors: columns of Q for flag 1, rows otherwise.
-  double e[3][3];
+  T e[3][3];
   for (int k = 0; k < 3; ++k) {
     for (int i = 0; i < 3; ++i) e[k][i] = flag == 1 ? q[i + 3 * k] : q[k + 3 * i];
   }
-  double se[3][3];  // S e_k
+  T se[3][3];  // S e_k
   for (int k = 0; k < 3; ++k) {
     se[k][0] = s[kXX] * e[k][0] + s[kXY] * e[k][1] + s[kXZ] * e[k][2];
     se[k][1] = s[kXY] * e[k][0] + s[kYY] * e[k][1] + s[kYZ] * e[k][2];
     se[k][2] = s[kXZ] * e[k][0] + s[kYZ] * e[k][1] + s[kZZ] * e[k][2];
   }
-  const double t11 = dot_(e[0], se[0]);
-  const double t22 = dot_(e[1], se[1]);
-  const double t33 = from_trace ? s[kXX] + s[kYY] + s[kZZ] - t11 - t22 : dot_(e[2], se[2]);
-  const double t12 = dot_(e[0], se[1]);
-  const double t23 = dot_(e[1], se[2]);
-  const double t13 = dot_(e[0], se[2]);
+  const T t11 = dot3(e[0], se[0]);
+  const T t22 = dot3(e[1], se[1]);
+  const T t33 = from_trace ? s[kXX] + s[kYY] + s[kZZ] - t11 - t22 : dot3(e[2], se[2]);
+  const T t12 = dot3(e[0], se[1]);
+  const T t23 = dot3(e[1], se[2]);
+  const T t13 = dot3(e[0], se[2]);
   out[kXX] = t11;
   out[kYY] = t22;
   out[kZZ] = t33;
@@ -242,10 +267,11 @@ KESTROM_HD KESTROM_INLINE inline void rotate_symm(const double* s, const double*
 
 // flag 1: the components of Q^T S Q (axes are the columns of Q); other flags:
 // of Q S Q^T (axes are the rows of Q). s33 is trace(S) - s11 - s22.
-KESTROM_HD KESTROM_INLINE inline void transform_tensor_(const double* s, const double* q, double& s11, double& s22,
-                                         double& s33, double& s12, double& s23, double& s13,
-                                         int32_t flag) {
-  double t[6];
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void transform_tensor_(const T* s, const T* q, T& s11, T& s22,
+                                                        T& s33, T& s12, T& s23, T& s13,
+                                                        int32_t flag) {
+  T t[6];
   numerics_detail::rotate_symm(s, q, flag, true, t);
   s11 = t[kXX];
   s22 = t[kYY];
@@ -529,9 +555,10 @@ KESTROM_HD inline void eigvec_3x3_symm_2_(const double* s, const double* values,
 namespace numerics_detail {
 
 // R = F U^-1.
-KESTROM_HD KESTROM_INLINE inline void polar_rotation(const double* f, const double* u_inv, double* r) {
-  const double w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
-                       u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void polar_rotation(const T* f, const T* u_inv, T* r) {
+  const T w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
+                  u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
       r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
@@ -548,49 +575,89 @@ KESTROM_HD KESTROM_INLINE inline void polar_rotation(const double* f, const doub
 //   1/sqrt: h[a] = -a / (sa (1 + sa)), h[a,b] = -1 / (sa sb (sa + sb)),
 //          h[a,b,c] = (sa + sb + sc) / (sa sb sc (sa + sb)(sb + sc)(sa + sc)).
 // Only the eigenvalues are needed, and errors in them enter multiplied by the
-// squared eigenvalue gaps, so the closed (trigonometric) form suffices. Small
+// squared eigenvalue gaps, so the closed form of the cubic suffices. Small
 // terms are summed first, so small strains keep their digits. Returns false
 // (and writes nothing) when a principal stretch is far from 1, where the
 // eigenvector form is kept.
-// The eigenvalues of E for stretch_by_interpolation; false when one is not
-// within 0.5 of zero (or not a number).
-KESTROM_HD KESTROM_INLINE inline bool stretch_eigenvalues(const double* e, double* mu) {
-  const double mean = (e[kXX] + e[kYY] + e[kZZ]) / 3.0;
-  const double d[6] = {e[kXX] - mean, e[kYY] - mean, e[kZZ] - mean, e[kXY], e[kYZ], e[kXZ]};
-  const double j2 = 0.5 * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] +
-                    d[5] * d[5];
-  if (j2 > 0.0) {
-    const double r = j2 / 3.0, root = sqrt(r);
-    const double c = 0.5 * det_symm_(d) / (r * root);
-    const double cphi = c >= 1.0 ? 1.0 : (c <= -1.0 ? 0.5 : cos(acos(c) / 3.0));
-    const double sine2 = 1.0 - cphi * cphi;
-    const double sphi = sine2 > 0.0 ? sqrt(sine2) : 0.0;
-    const double a = 2.0 * root;
-    mu[0] = mean + a * cphi;
-    mu[1] = mean + a * (-0.5 * cphi - 0.8660254037844386 * sphi);
-    mu[2] = mean + a * (-0.5 * cphi + 0.8660254037844386 * sphi);
-  } else {
-    mu[0] = mu[1] = mu[2] = mean;
+// The eigenvalues of E for stretch_by_interpolation in three steps, so that
+// a batch of points can run the first and last across its points:
+// stretch_invariants gives the mean, the amplitude 2 sqrt(J2 / 3) and the
+// cosine of three times the angle (false when J2 is not positive: all three
+// eigenvalues are the mean); stretch_angle_cosine the cosine of the angle;
+// stretch_roots the eigenvalues, false when one is not within 0.5 of zero (or
+// not a number).
+template <class T>
+KESTROM_HD KESTROM_INLINE inline auto stretch_invariants(const T* e, T& mean, T& amplitude, T& c) {
+  mean = (e[kXX] + e[kYY] + e[kZZ]) / T(3.0);
+  const T d[6] = {e[kXX] - mean, e[kYY] - mean, e[kZZ] - mean, e[kXY], e[kYZ], e[kXZ]};
+  const T j2 =
+      T(0.5) * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + d[3] * d[3] + d[4] * d[4] + d[5] * d[5];
+  const T r = j2 / T(3.0), root = sqrt(r);
+  c = T(0.5) * det_symm_(d) / (r * root);
+  amplitude = T(2.0) * root;
+  return j2 > T(0.0);
+}
+
+// cos(acos(c) / 3), 1 for c >= 1 and 1/2 for c <= -1, without trigonometric
+// calls: t = 1/2 + s solves 4 t^3 - 3 t = c where s sqrt(6 + 4 s) =
+// sqrt(1 + c), whose left side rises steeply from s = 0 (so the nearly double
+// root at c = -1 costs nothing). Two Newton steps from a start fitted to
+// 2.4e-5 (s / r as a quartic in r = sqrt(1 + c)) give the value within
+// 2 ulp, by the same operations for every point.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline T stretch_angle_cosine(T c) {
+  const T d = T(1.0) + c;
+  const T r = sqrt(lane_select(d < T(0.0), T(0.0), d));
+  T p = T(0.0009587188499082317) * r - T(0.005538250567233486);
+  p = p * r + T(0.0177034355295366);
+  p = p * r - T(0.05533516810600716);
+  p = p * r + T(0.4082383686572291);
+  T s = r * p;
+  for (int step = 0; step < 2; ++step) {
+    const T w2 = T(6.0) + T(4.0) * s;
+    const T w = sqrt(w2);
+    s = s - (s * w2 - r * w) / (T(6.0) * (T(1.0) + s));
   }
-  return fabs(mu[0]) <= 0.5 && fabs(mu[1]) <= 0.5 && fabs(mu[2]) <= 0.5;
+  return lane_select(c >= T(1.0), T(1.0), lane_select(c <= T(-1.0), T(0.5), T(0.5) + s));
+}
+
+template <class T, class M>
+KESTROM_HD KESTROM_INLINE inline M stretch_roots(M spread, T mean, T amplitude, T cphi, T* mu) {
+  // Selections rather than branches, so the steps run across points.
+  const T sine2 = T(1.0) - cphi * cphi;
+  const T sphi = sqrt(lane_select(sine2 > T(0.0), sine2, T(0.0)));
+  const T m0 = mean + amplitude * cphi;
+  const T m1 = mean + amplitude * (T(-0.5) * cphi - T(0.8660254037844386) * sphi);
+  const T m2 = mean + amplitude * (T(-0.5) * cphi + T(0.8660254037844386) * sphi);
+  mu[0] = lane_select(spread, m0, mean);
+  mu[1] = lane_select(spread, m1, mean);
+  mu[2] = lane_select(spread, m2, mean);
+  return M((fabs(mu[0]) <= T(0.5)) & (fabs(mu[1]) <= T(0.5)) & (fabs(mu[2]) <= T(0.5)));
+}
+
+KESTROM_HD KESTROM_INLINE inline bool stretch_eigenvalues(const double* e, double* mu) {
+  double mean, amplitude, c;
+  const bool spread = stretch_invariants(e, mean, amplitude, c);
+  return stretch_roots(spread, mean, amplitude, spread ? stretch_angle_cosine(c) : 1.0, mu);
 }
 
 // U and U^-1 from E and its eigenvalues (see above).
-KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const double* e, const double* mu, double* u,
-                                                double* u_inv) {
-  const double s1 = sqrt(1.0 + mu[0]), s2 = sqrt(1.0 + mu[1]), s3 = sqrt(1.0 + mu[2]);
-  const double s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const T* e, const T* mu, T* u,
+                                                               T* u_inv) {
+  const T s1 = sqrt(T(1.0) + mu[0]), s2 = sqrt(T(1.0) + mu[1]), s3 = sqrt(T(1.0) + mu[2]);
+  const T s12 = s1 + s2, s23 = s2 + s3, s13 = s1 + s3;
   // Two divisions: all second and third differences share one denominator.
-  const double sums = s12 * s23 * s13, products = s1 * s2 * s3;
-  const double inv = 1.0 / (sums * products);
-  const double g12 = s23 * s13 * products * inv, g123 = -products * inv;
-  const double h12 = -s3 * s23 * s13 * inv, h123 = (s1 + s2 + s3) * inv;
-  const double first = mu[0] / (s1 * (1.0 + s1));
-  const double g1 = first * s1, h1 = -first;
+  const T sums = s12 * s23 * s13, products = s1 * s2 * s3;
+  const T inv = T(1.0) / (sums * products);
+  const T g12 = s23 * s13 * products * inv, g123 = -products * inv;
+  const T h12 = -s3 * s23 * s13 * inv, h123 = (s1 + s2 + s3) * inv;
+  const T first = mu[0] / (s1 * (T(1.0) + s1));
+  const T g1 = first * s1, h1 = -first;
   // M1 = E - mu1 I, M2 = E - mu2 I and P = M1 M2 (symmetric: they commute).
-  const double m1[6] = {e[kXX] - mu[0], e[kYY] - mu[0], e[kZZ] - mu[0], e[kXY], e[kYZ], e[kXZ]};
-  const double m2[6] = {e[kXX] - mu[1], e[kYY] - mu[1], e[kZZ] - mu[1], e[kXY], e[kYZ], e[kXZ]};
-  double p[6];
+  const T m1[6] = {e[kXX] - mu[0], e[kYY] - mu[0], e[kZZ] - mu[0], e[kXY], e[kYZ], e[kXZ]};
+  const T m2[6] = {e[kXX] - mu[1], e[kYY] - mu[1], e[kZZ] - mu[1], e[kXY], e[kYZ], e[kXZ]};
+  T p[6];
   p[kXX] = m1[kXX] * m2[kXX] + m1[kXY] * m2[kXY] + m1[kXZ] * m2[kXZ];
   p[kYY] = m1[kXY] * m2[kXY] + m1[kYY] * m2[kYY] + m1[kYZ] * m2[kYZ];
   p[kZZ] = m1[kXZ] * m2[kXZ] + m1[kYZ] * m2[kYZ] + m1[kZZ] * m2[kZZ];
@@ -598,9 +665,9 @@ KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const double* e, 
   p[kYZ] = m1[kXY] * m2[kXZ] + m1[kYY] * m2[kYZ] + m1[kYZ] * m2[kZZ];
   p[kXZ] = m1[kXX] * m2[kXZ] + m1[kXY] * m2[kYZ] + m1[kXZ] * m2[kZZ];
   for (int k = 0; k < 6; ++k) {
-    const double diagonal = k < 3 ? 1.0 : 0.0;
-    u[k] = diagonal + (g12 * m1[k] + g123 * p[k] + (k < 3 ? g1 : 0.0));
-    u_inv[k] = diagonal + (h12 * m1[k] + h123 * p[k] + (k < 3 ? h1 : 0.0));
+    const T diagonal = k < 3 ? 1.0 : 0.0;
+    u[k] = diagonal + (g12 * m1[k] + g123 * p[k] + (k < 3 ? g1 : T(0.0)));
+    u_inv[k] = diagonal + (h12 * m1[k] + h123 * p[k] + (k < 3 ? h1 : T(0.0)));
   }
 }
 
@@ -612,16 +679,17 @@ KESTROM_HD inline bool stretch_by_interpolation(const double* e, double* u, doub
 }
 
 // E = F^T F - I (11, 22, 33, 12, 23, 13) without subtracting 1 from a sum.
-KESTROM_HD KESTROM_INLINE inline void green_strain_twice(const double* f, double* e) {
-  const double* c0 = f;
-  const double* c1 = f + 3;
-  const double* c2 = f + 6;
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void green_strain_twice(const T* f, T* e) {
+  const T* c0 = f;
+  const T* c1 = f + 3;
+  const T* c2 = f + 6;
   e[kXX] = (c0[0] - 1.0) * (c0[0] + 1.0) + c0[1] * c0[1] + c0[2] * c0[2];
   e[kYY] = c1[0] * c1[0] + (c1[1] - 1.0) * (c1[1] + 1.0) + c1[2] * c1[2];
   e[kZZ] = c2[0] * c2[0] + c2[1] * c2[1] + (c2[2] - 1.0) * (c2[2] + 1.0);
-  e[kXY] = dot_(c0, c1);
-  e[kYZ] = dot_(c1, c2);
-  e[kXZ] = dot_(c0, c2);
+  e[kXY] = dot3(c0, c1);
+  e[kYZ] = dot3(c1, c2);
+  e[kXZ] = dot3(c0, c2);
 }
 
 }  // namespace numerics_detail
@@ -678,44 +746,53 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
 }
 
 // polar_decomposition_ of count (at most 8) points at once, F, R 9 values
-// apart and U, U^-1 6 apart, with the same results point by point; the stages
-// run across the points, so their long operations overlap.
+// apart and U, U^-1 6 apart, with the same results point by point. The steps
+// run across the points (the host compiler vectorises them); the angle of
+// the eigenvalues is taken point by point, and a point outside the
+// interpolation's range is done again by polar_decomposition_.
 KESTROM_HD inline void polar_decomposition_points_(int count, const double* f, double* r, double* u,
                                                    double* u_inv) {
-  double e[8][6], mu[8][3];
-  bool fast[8];
-  for (int p = 0; p < count; ++p) numerics_detail::green_strain_twice(f + 9 * p, e[p]);
-  for (int p = 0; p < count; ++p) fast[p] = numerics_detail::stretch_eigenvalues(e[p], mu[p]);
+  double e[8][6], mean[8], amplitude[8], c[8];
+  bool spread[8], fast[8];
+  KESTROM_SIMD
   for (int p = 0; p < count; ++p) {
-    if (fast[p]) {
-      numerics_detail::stretch_from_eigenvalues(e[p], mu[p], u + 6 * p, u_inv + 6 * p);
-      numerics_detail::polar_rotation(f + 9 * p, u_inv + 6 * p, r + 9 * p);
-    } else {
-      polar_decomposition_(f + 9 * p, r + 9 * p, u + 6 * p, u_inv + 6 * p);
-    }
+    numerics_detail::green_strain_twice(f + 9 * p, e[p]);
+    spread[p] = numerics_detail::stretch_invariants(e[p], mean[p], amplitude[p], c[p]);
   }
+  for (int p = 0; p < count; ++p)
+    c[p] = spread[p] ? numerics_detail::stretch_angle_cosine(c[p]) : 1.0;
+  KESTROM_SIMD
+  for (int p = 0; p < count; ++p) {
+    double mu[3];
+    fast[p] = numerics_detail::stretch_roots(spread[p], mean[p], amplitude[p], c[p], mu);
+    numerics_detail::stretch_from_eigenvalues(e[p], mu, u + 6 * p, u_inv + 6 * p);
+    numerics_detail::polar_rotation(f + 9 * p, u_inv + 6 * p, r + 9 * p);
+  }
+  for (int p = 0; p < count; ++p)
+    if (!fast[p]) polar_decomposition_(f + 9 * p, r + 9 * p, u + 6 * p, u_inv + 6 * p);
 }
 
 // Strain increment from the stretches of two cycles: with dU = U1 - U0 and
 // P = (P1 + P0) / 2 (P the inverse stretches), the increment is
 // (dU P + P dU) / 2, written with engineering shears (xy, yz, xz doubled).
-KESTROM_HD KESTROM_INLINE inline void strain_increment_(const double* u1, const double* u0, const double* p1,
-                                         const double* p0, double* increment) {
-  double d[6], p[6];
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void strain_increment_(const T* u1, const T* u0, const T* p1,
+                                                        const T* p0, T* increment) {
+  T d[6], p[6];
   for (int k = 0; k < 6; ++k) {
     d[k] = u1[k] - u0[k];
-    p[k] = 0.5 * (p1[k] + p0[k]);
+    p[k] = T(0.5) * (p1[k] + p0[k]);
   }
   // M = dU P: M(i, j) = sum_k dU(i, k) P(k, j); the increment is sym(M).
-  const double m11 = d[kXX] * p[kXX] + d[kXY] * p[kXY] + d[kXZ] * p[kXZ];
-  const double m22 = d[kXY] * p[kXY] + d[kYY] * p[kYY] + d[kYZ] * p[kYZ];
-  const double m33 = d[kXZ] * p[kXZ] + d[kYZ] * p[kYZ] + d[kZZ] * p[kZZ];
-  const double m12 = d[kXX] * p[kXY] + d[kXY] * p[kYY] + d[kXZ] * p[kYZ];
-  const double m21 = d[kXY] * p[kXX] + d[kYY] * p[kXY] + d[kYZ] * p[kXZ];
-  const double m23 = d[kXY] * p[kXZ] + d[kYY] * p[kYZ] + d[kYZ] * p[kZZ];
-  const double m32 = d[kXZ] * p[kXY] + d[kYZ] * p[kYY] + d[kZZ] * p[kYZ];
-  const double m13 = d[kXX] * p[kXZ] + d[kXY] * p[kYZ] + d[kXZ] * p[kZZ];
-  const double m31 = d[kXZ] * p[kXX] + d[kYZ] * p[kXY] + d[kZZ] * p[kXZ];
+  const T m11 = d[kXX] * p[kXX] + d[kXY] * p[kXY] + d[kXZ] * p[kXZ];
+  const T m22 = d[kXY] * p[kXY] + d[kYY] * p[kYY] + d[kYZ] * p[kYZ];
+  const T m33 = d[kXZ] * p[kXZ] + d[kYZ] * p[kYZ] + d[kZZ] * p[kZZ];
+  const T m12 = d[kXX] * p[kXY] + d[kXY] * p[kYY] + d[kXZ] * p[kYZ];
+  const T m21 = d[kXY] * p[kXX] + d[kYY] * p[kXY] + d[kYZ] * p[kXZ];
+  const T m23 = d[kXY] * p[kXZ] + d[kYY] * p[kYZ] + d[kYZ] * p[kZZ];
+  const T m32 = d[kXZ] * p[kXY] + d[kYZ] * p[kYY] + d[kZZ] * p[kYZ];
+  const T m13 = d[kXX] * p[kXZ] + d[kXY] * p[kYZ] + d[kXZ] * p[kZZ];
+  const T m31 = d[kXZ] * p[kXX] + d[kYZ] * p[kXY] + d[kZZ] * p[kXZ];
   increment[kXX] = m11;
   increment[kYY] = m22;
   increment[kZZ] = m33;

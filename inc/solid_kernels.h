@@ -112,7 +112,8 @@ KESTROM_HD KESTROM_INLINE inline void reduced_inverse(const double* stored, doub
 }
 
 // c = a b for 3x3 matrices column by column; c may not alias a or b.
-KESTROM_HD KESTROM_INLINE inline void mat_mul(const double* a, const double* b, double* c) {
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void mat_mul(const T* a, const T* b, T* c) {
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i)
       c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
@@ -298,6 +299,9 @@ KESTROM_HD inline void tetq_blend(const StrainElement& e) {
   }
 }
 
+template <int C>
+KESTROM_HD inline void accumulate_strain(const StrainElement& e);
+
 // Point updates of one element and the class's volumetric treatment.
 template <int C>
 KESTROM_HD inline void strain_element(const StrainElement& e) {
@@ -313,12 +317,21 @@ KESTROM_HD inline void strain_element(const StrainElement& e) {
       }
     polar_decomposition_points_(count, e.fmat + 9 * first, e.rmat + 9 * first,
                                 e.umat + 6 * first, e.uinv + 6 * first);
+    KESTROM_SIMD
     for (int p = 0; p < count; ++p) {
       const int q = first + p;
       strain_increment_(e.umat + 6 * q, u0[p], e.uinv + 6 * q, p0[p], e.deps + 6 * q);
     }
   }
   if constexpr (C == kTetq) tetq_blend(e);
+  accumulate_strain<C>(e);
+}
+
+// Adds the increments to the accumulated strains, then the class's volume
+// strain (hexl, pril).
+template <int C>
+KESTROM_HD inline void accumulate_strain(const StrainElement& e) {
+  constexpr int nq = SolidTraits<C>::kPoints;
   constexpr bool volume_strain = C == kHexl || C == kPril;
   double before[volume_strain ? nq : 1][3];
   for (int q = 0; q < nq; ++q) {

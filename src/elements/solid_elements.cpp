@@ -15,6 +15,7 @@
 #include "materials_entry.h"
 #include "shape_functions.h"
 #include "solid_kernels.h"
+#include "solid_lanes.h"
 #include "time_step.h"
 
 namespace {
@@ -88,6 +89,41 @@ void erode_flagged(int32_t cls, int64_t count) {
     if (flags[e] != 0) erode_element_(static_cast<int32_t>(e + 1), cls, kErosionNegativeVolume);
 }
 
+// ---- hexl across its points ------------------------------------------------------------
+// The hexl stages run the element bodies across the eight points of an
+// element (solid_lanes.h): four points at a time in AVX2 registers where the
+// processor has them, else two. Every width gives the same bits.
+
+bool wide_lanes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
+
+struct HexlTables {
+  HexlLaneTables<2> narrow;
+  HexlLaneTables<4> wide;
+  explicit HexlTables(int32_t cls, const double* dn) {
+    if (cls != kHexl) return;
+    hexl_lane_tables(dn, narrow);
+    hexl_lane_tables(dn, wide);
+  }
+};
+
+[[gnu::target("avx2")]] JacobianOutcome hexl_jacobian_wide(const JacobianElement& e,
+                                                           const HexlLaneTables<4>& t) {
+  return hexl_jacobian_lanes<4>(e, t);
+}
+[[gnu::target("avx2")]] void hexl_strain_wide(const StrainElement& e) {
+  hexl_strain_lanes<4>(e);
+}
+[[gnu::target("avx2")]] void hexl_force_wide(const ForceElement& e, const HexlLaneTables<4>& t,
+                                             double* f) {
+  hexl_force_lanes<4>(e, t, f);
+}
+
 // ---- Jacobian pass -----------------------------------------------------------------------
 
 template <int C>
@@ -102,6 +138,8 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
   const bool process_rigid = at_start || a.reference_setup;
   int8_t* erode = erode_flags(C, ne);
   bool any = false;
+  const HexlTables tables(C, dn);
+  const bool wide = wide_lanes();
 #pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     erode[e] = 0;
@@ -127,7 +165,13 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
     je.size_sf = C == kHexc ? a.size_sf + 4 * e : nullptr;
     je.esize = C == kHexc ? a.esize + e : nullptr;
     je.at_start_time = at_start;
-    if (jacobian_element<C>(je, dn, w).erode) {
+    JacobianOutcome outcome;
+    if constexpr (C == kHexl)
+      outcome =
+          wide ? hexl_jacobian_wide(je, tables.wide) : hexl_jacobian_lanes<2>(je, tables.narrow);
+    else
+      outcome = jacobian_element<C>(je, dn, w);
+    if (outcome.erode) {
       erode[e] = 1;
       any = true;
     }
@@ -165,6 +209,7 @@ void strain_pass(const SolidArrays& a) {
     }
     return;
   }
+  const bool wide = wide_lanes();
 #pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
@@ -172,7 +217,14 @@ void strain_pass(const SolidArrays& a) {
         for (int i = 0; i < 6 * nq; ++i) a.deps[6 * nq * e + i] = 0.0;
       continue;
     }
-    strain_element<C>(strain_arrays<C>(a, e));
+    if constexpr (C == kHexl) {
+      if (wide)
+        hexl_strain_wide(strain_arrays<C>(a, e));
+      else
+        hexl_strain_lanes<2>(strain_arrays<C>(a, e));
+    } else {
+      strain_element<C>(strain_arrays<C>(a, e));
+    }
   }
 }
 
@@ -212,6 +264,8 @@ void force_pass(const SolidArrays& a, double* node_force) {
   ClassWorkspace& ws = g_workspace[C];
   double* buffer = ws.force.data();
   const double* dn = solid_dn_block_(C);
+  const HexlTables tables(C, dn);
+  const bool wide = wide_lanes();
 #pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     double* f = buffer + 3 * nn * e;
@@ -221,7 +275,10 @@ void force_pass(const SolidArrays& a, double* node_force) {
     }
     const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, a.dxi_dx + ni * nq * e,
                           a.rmat + 9 * nq * e};
-    force_element<C>(fe, dn, f);
+    if constexpr (C == kHexl)
+      wide ? hexl_force_wide(fe, tables.wide, f) : hexl_force_lanes<2>(fe, tables.narrow, f);
+    else
+      force_element<C>(fe, dn, f);
   }
   const int64_t* first = ws.first.data();
   const int64_t* entries = ws.entries.data();

@@ -563,6 +563,29 @@ TEST(Polar, CollapsedDirectionIsClamped) {
   EXPECT_EQ(p.u_inv[kZZ], 1.0);
 }
 
+// The cosine of a third of the angle whose cosine is c, taken by Newton's
+// method for the stretch eigenvalues: within a few ulp of the trigonometric
+// form over the whole range, the ends exact, a NaN passed on.
+TEST(Polar, ThirdAngleCosine) {
+  using numerics_detail::stretch_angle_cosine;
+  std::vector<double> cs = {0.0, 0.5, -0.5, 0.9999, -0.9999};
+  for (int k = 1; k <= 16; ++k) {
+    cs.push_back(-1.0 + std::pow(10.0, -k));
+    cs.push_back(1.0 - std::pow(10.0, -k));
+  }
+  for (int k = 0; k <= 20000; ++k) cs.push_back(-1.0 + k / 10000.0);
+  for (double c : cs) {
+    const double expected = std::cos(std::acos(c) / 3.0);
+    EXPECT_LE(std::fabs(stretch_angle_cosine(c) - expected), 4.0 * std::nextafter(1.0, 2.0) - 4.0)
+        << c;
+  }
+  EXPECT_EQ(stretch_angle_cosine(1.0), 1.0);
+  EXPECT_EQ(stretch_angle_cosine(1.5), 1.0);
+  EXPECT_EQ(stretch_angle_cosine(-1.0), 0.5);
+  EXPECT_EQ(stretch_angle_cosine(-3.0), 0.5);
+  EXPECT_TRUE(std::isnan(stretch_angle_cosine(std::nan(""))));
+}
+
 TEST(StrainIncrement, NoChangeGivesZero) {
   const Sym u{1.1, 0.9, 1.0, 0.05, 0.01, -0.02};
   Sym p;

@@ -1,0 +1,180 @@
+// The hexl element bodies of solid_kernels.h run across the element's eight
+// integration points at once (host only, one lane per point): the same
+// per-point routines, instantiated on lanes::Lanes instead of double, so
+// every point gets bitwise the values of jacobian_element, strain_element and
+// force_element (which the device calls). What is not uniform across the
+// points (the angle of the stretch eigenvalues, the eigenvector form of a
+// large stretch, inverted points) is done point by point.
+#pragma once
+
+#include "lanes.h"
+#include "solid_kernels.h"
+
+namespace solid_kernels {
+
+// The derivative table of hexl rearranged for lanes of width W: by_point[c][k]
+// [s] holds dN_k/dxi_s over the points of chunk c, by_node[q][c][s]
+// dN_k/dxi_s at point q over the nodes of chunk c.
+template <int W>
+struct HexlLaneTables {
+  static constexpr int kChunks = 8 / W;
+  lanes::Lanes<W> by_point[kChunks][8][3];
+  lanes::Lanes<W> by_node[8][kChunks][3];
+};
+
+template <int W>
+inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
+  for (int c = 0; c < 8 / W; ++c)
+    for (int k = 0; k < 8; ++k)
+      for (int s = 0; s < 3; ++s) {
+        t.by_point[c][k][s] = lanes::gather<W>(dn, 3, 3 * W * c + 24 * k + s);
+        t.by_node[k][c][s] = lanes::gather<W>(dn, 24, 24 * W * c + 3 * k + s);
+      }
+}
+
+// jacobian_element<kHexl> across the points.
+template <int W>
+KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
+                                                          const HexlLaneTables<W>& t) {
+  using L = lanes::Lanes<W>;
+  bool valid_all = true;
+  for (int c = 0; c < 8 / W; ++c) {
+    const int p0 = W * c;
+    L j[9];
+    for (int i = 0; i < 9; ++i) j[i] = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      const double* xk = e.x + 3 * k;
+      for (int s = 0; s < 3; ++s) {
+        const L d = t.by_point[c][k][s];
+        j[3 * s] += xk[0] * d;
+        j[3 * s + 1] += xk[1] * d;
+        j[3 * s + 2] += xk[2] * d;
+      }
+    }
+    L inv[9], det;
+    inv_3x3_(j, inv, det);
+    const lanes::Mask<W> valid = det > L(0.0);
+    // The reference volumes and the current ones may be one array (the
+    // set-up call), and so may the reference and current inverses: read and
+    // write in the order of the element body.
+    const L reference = lanes::gather<W>(e.inivol + p0, 1, 0);
+    lanes::scatter(lane_select(valid, det, 1.0e-12 * reference), e.volume + p0, 1, 0);
+    double* dxi = e.dxi_dx + 9 * p0;
+    for (int i = 0; i < 9; ++i) lanes::scatter(lane_select(valid, inv[i], L(0.0)), dxi, 9, i);
+    L d[9], f[9];
+    for (int i = 0; i < 9; ++i) d[i] = lanes::gather<W>(e.dxi_dy + 9 * p0, 9, i);
+    if (e.f0 != nullptr) {
+      L f0[9], jd[9];
+      for (int i = 0; i < 9; ++i) f0[i] = lanes::gather<W>(e.f0 + 9 * p0, 9, i);
+      mat_mul(j, d, jd);
+      mat_mul(jd, f0, f);
+      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
+    } else {
+      mat_mul(j, d, f);
+      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], L(i % 4 == 0 ? 1.0 : 0.0));
+    }
+    for (int i = 0; i < 9; ++i) lanes::scatter(f[i], e.fmat + 9 * p0, 9, i);
+    valid_all = valid_all && lanes::all(valid);
+  }
+  JacobianOutcome out;
+  out.erode = !valid_all;
+  return out;
+}
+
+// strain_element<kHexl> across the points.
+template <int W>
+KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
+  using L = lanes::Lanes<W>;
+  for (int c = 0; c < 8 / W; ++c) {
+    const int p0 = W * c;
+    const double* fmat = e.fmat + 9 * p0;
+    double* rmat = e.rmat + 9 * p0;
+    double* umat = e.umat + 6 * p0;
+    double* uinv = e.uinv + 6 * p0;
+    double* deps = e.deps + 6 * p0;
+    L f[9], u0[6], p0s[6], g[6], mean, amplitude, cosine;
+    for (int i = 0; i < 9; ++i) f[i] = lanes::gather<W>(fmat, 9, i);
+    for (int i = 0; i < 6; ++i) {
+      u0[i] = lanes::gather<W>(umat, 6, i);
+      p0s[i] = lanes::gather<W>(uinv, 6, i);
+    }
+    numerics_detail::green_strain_twice(f, g);
+    const lanes::Mask<W> spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
+    cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), L(1.0));
+    L mu[3], u[6], u_inv[6], r[9], d[6];
+    const lanes::Mask<W> fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
+    numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
+    numerics_detail::polar_rotation(f, u_inv, r);
+    strain_increment_(u, u0, u_inv, p0s, d);
+    for (int i = 0; i < 9; ++i) lanes::scatter(r[i], rmat, 9, i);
+    for (int i = 0; i < 6; ++i) {
+      lanes::scatter(u[i], umat, 6, i);
+      lanes::scatter(u_inv[i], uinv, 6, i);
+      lanes::scatter(d[i], deps, 6, i);
+    }
+    if (!lanes::all(fast)) {
+      for (int p = 0; p < W; ++p) {
+        if (lanes::lane(fast, p)) continue;
+        double old_u[6], old_inv[6];
+        for (int i = 0; i < 6; ++i) {
+          old_u[i] = u0[i][p];
+          old_inv[i] = p0s[i][p];
+        }
+        polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, uinv + 6 * p);
+        strain_increment_(umat + 6 * p, old_u, uinv + 6 * p, old_inv, deps + 6 * p);
+      }
+    }
+  }
+  accumulate_strain<kHexl>(e);
+}
+
+// force_element<kHexl> across the points, then across the nodes point by
+// point (the order of the sums of the element body).
+template <int W>
+KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLaneTables<W>& t,
+                                            double* f) {
+  using L = lanes::Lanes<W>;
+  constexpr int nc = 8 / W;
+  double sv = 0.0, sm = 0.0;
+  for (int q = 0; q < 8; ++q) {
+    const double* s = e.stress + 6 * q;
+    sm += e.volume[q] * ((s[0] + s[1] + s[2]) / 3.0);
+    sv += e.volume[q];
+  }
+  const double mean = sm / sv;
+  double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
+  for (int c = 0; c < nc; ++c) {
+    const int p0 = W * c;
+    L sh[6], rm[9], a[9], s[6];
+    for (int i = 0; i < 6; ++i) sh[i] = lanes::gather<W>(e.stress + 6 * p0, 6, i);
+    for (int i = 0; i < 9; ++i) {
+      rm[i] = lanes::gather<W>(e.rmat + 9 * p0, 9, i);
+      a[i] = lanes::gather<W>(e.dxi_dx + 9 * p0, 9, i);
+    }
+    const L v = lanes::gather<W>(e.volume + p0, 1, 0);
+    transform_tensor_(sh, rm, s[0], s[1], s[2], s[3], s[4], s[5], 0);
+    const L shift = mean - (sh[0] + sh[1] + sh[2]) / 3.0;
+    s[0] += shift;
+    s[1] += shift;
+    s[2] += shift;
+    const L row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
+    for (int m = 0; m < 3; ++m)
+      for (int i = 0; i < 3; ++i) {
+        const L gim = v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]);
+        lanes::scatter(gim, g[i + 3 * m] + p0, 1, 0);
+      }
+  }
+  for (int c = 0; c < nc; ++c) {
+    L sum[3] = {0.0, 0.0, 0.0};
+    for (int q = 0; q < 8; ++q) {
+      for (int i = 0; i < 3; ++i) {
+        L point = 0.0;
+        for (int m = 0; m < 3; ++m) point += t.by_node[q][c][m] * g[i + 3 * m][q];
+        sum[i] += point;
+      }
+    }
+    for (int i = 0; i < 3; ++i) lanes::scatter(sum[i], f + 3 * W * c, 3, i);
+  }
+}
+
+}  // namespace solid_kernels

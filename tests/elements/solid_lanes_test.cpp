@@ -1,0 +1,232 @@
+// The hexl stages run the element bodies across the points of an element
+// (two or four lanes); every point must get bitwise what the element bodies
+// that the device calls give: inverse Jacobians, volumes and F (also with F0,
+// an inverted point and the set-up call's shared arrays), rotations,
+// stretches and strain increments (also beyond the interpolation's range),
+// and the element force vector.
+#include "solid_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "solid_mesh.h"
+
+namespace {
+
+using namespace solid_kernels;
+using solid_test::SolidMesh;
+
+[[gnu::target("avx2")]] JacobianOutcome jacobian_wide(const JacobianElement& e,
+                                                      const HexlLaneTables<4>& t) {
+  return hexl_jacobian_lanes<4>(e, t);
+}
+[[gnu::target("avx2")]] void strain_wide(const StrainElement& e) {
+  hexl_strain_lanes<4>(e);
+}
+[[gnu::target("avx2")]] void force_wide(const ForceElement& e, const HexlLaneTables<4>& t,
+                                        double* f) {
+  hexl_force_lanes<4>(e, t, f);
+}
+
+bool wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Corner coordinates of a distorted hexahedron; inverted: corner 7 pushed
+// through the opposite face, so some points turn inside out.
+std::vector<double> corners(double twist, bool inverted) {
+  const int c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                       {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  std::vector<double> x;
+  for (int k = 0; k < 8; ++k)
+    for (int d = 0; d < 3; ++d)
+      x.push_back(0.01 * (c[k][d] + 0.13 * std::sin(1.7 * k + 2.3 * d + twist)));
+  if (inverted)
+    for (int d = 0; d < 3; ++d) x[3 * 6 + d] = -0.006;
+  return x;
+}
+
+// A deformation gradient of point q: rotation about a tilted axis times a
+// stretch; large gives principal stretches beyond the interpolation's range.
+std::vector<double> gradient(int q, bool large) {
+  const double angle = 0.3 + 0.4 * q, c = std::cos(angle), s = std::sin(angle);
+  const double r[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+  const double a = large && q % 3 == 0 ? 1.9 : 1.0 + 0.01 * q;
+  const double u[9] = {a,      0.002 * q, 0.001,  0.002 * q,  1.0 - 0.003 * q,
+                       0.0004, 0.001,     0.0004, 1.0 + 0.002};
+  std::vector<double> f(9, 0.0);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) f[i + 3 * j] += r[i + 3 * k] * u[k + 3 * j];
+  return f;
+}
+
+// A double spread over the lanes keeps its bits, the sign of zero and NaN
+// included (0 + x would turn -0 into +0).
+TEST(Lanes, SpreadValueKeepsItsBits) {
+  for (double x : {-0.0, 0.0, -1.5, std::nan("")}) {
+    const lanes::Lanes<2> narrow(x);
+    for (int p = 0; p < 2; ++p) EXPECT_EQ(0, std::memcmp(&x, &narrow.v[p], sizeof x)) << x;
+    const lanes::Lanes<4> wide(x);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(0, std::memcmp(&x, &wide.v[p], sizeof x)) << x;
+  }
+}
+
+struct JacobianCase {
+  bool inverted, with_f0, set_up;
+};
+
+class SolidLanesJacobian : public SolidMesh, public ::testing::WithParamInterface<JacobianCase> {};
+
+TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
+  const JacobianCase c = GetParam();
+  const double* dn = solid_dn_block_(kHexl);
+  const double* w = solid_weights_(kHexl);
+  HexlLaneTables<2> narrow;
+  HexlLaneTables<4> wide;
+  hexl_lane_tables(dn, narrow);
+  hexl_lane_tables(dn, wide);
+  const std::vector<double> x = corners(0.4, c.inverted);
+  std::vector<double> reference_inverse(72), reference_volume(8), f0(72);
+  for (int q = 0; q < 8; ++q) {
+    reference_volume[q] = 1e-6 * (1.0 + 0.01 * q);
+    const std::vector<double> g = gradient(q, false);
+    for (int i = 0; i < 9; ++i) {
+      reference_inverse[9 * q + i] = 100.0 * (i % 4 == 0 ? 1.0 : 0.0) + 3.0 * std::sin(q + i);
+      f0[9 * q + i] = g[i];
+    }
+  }
+  struct Result {
+    std::vector<double> dxi, volume, fmat;
+    bool erode;
+  };
+  auto run = [&](int width) {
+    Result r{reference_inverse, reference_volume, std::vector<double>(72, 0.0), false};
+    std::vector<double> dxi_dy = reference_inverse, inivol = reference_volume;
+    JacobianElement e;
+    e.x = x.data();
+    e.dxi_dx = r.dxi.data();
+    e.dxi_dy = c.set_up ? r.dxi.data() : dxi_dy.data();
+    e.volume = r.volume.data();
+    e.inivol = c.set_up ? r.volume.data() : inivol.data();
+    e.fmat = r.fmat.data();
+    e.f0 = c.with_f0 ? f0.data() : nullptr;
+    e.size_sf = nullptr;
+    e.esize = nullptr;
+    e.at_start_time = false;
+    JacobianOutcome out;
+    if (width == 0) out = jacobian_element<kHexl>(e, dn, w);
+    if (width == 2) out = hexl_jacobian_lanes<2>(e, narrow);
+    if (width == 4) out = jacobian_wide(e, wide);
+    r.erode = out.erode;
+    return r;
+  };
+  const Result body = run(0);
+  EXPECT_EQ(body.erode, c.inverted);
+  for (int width : {2, 4}) {
+    if (width == 4 && !wide_available()) continue;
+    const Result lanes = run(width);
+    EXPECT_EQ(lanes.erode, body.erode) << width;
+    EXPECT_TRUE(same_bits(lanes.dxi, body.dxi)) << width;
+    EXPECT_TRUE(same_bits(lanes.volume, body.volume)) << width;
+    EXPECT_TRUE(same_bits(lanes.fmat, body.fmat)) << width;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SolidLanesJacobian,
+    ::testing::Values(JacobianCase{false, false, false}, JacobianCase{false, true, false},
+                      JacobianCase{true, false, false}, JacobianCase{true, true, false},
+                      JacobianCase{false, false, true}, JacobianCase{true, false, true}));
+
+class SolidLanesStrain : public SolidMesh, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SolidLanesStrain, PointsMatchTheElementBody) {
+  const bool large = GetParam();
+  std::vector<double> fmat, umat(48), uinv(48), strain(48), volume(8), inivol(8);
+  for (int q = 0; q < 8; ++q) {
+    const std::vector<double> g = gradient(q, large);
+    fmat.insert(fmat.end(), g.begin(), g.end());
+    // The stretches of the cycle before: a slightly smaller deformation.
+    double previous[9], r[9];
+    for (int i = 0; i < 9; ++i) previous[i] = 0.999 * g[i] + (i % 4 == 0 ? 0.001 : 0.0);
+    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data() + 6 * q);
+    for (int i = 0; i < 6; ++i) strain[6 * q + i] = 0.001 * (q + 1) * (i + 1);
+    volume[q] = 1e-6 * (1.0 + 0.02 * q);
+    inivol[q] = 1e-6;
+  }
+  struct Result {
+    std::vector<double> rmat, umat, uinv, strain, deps;
+  };
+  auto run = [&](int width) {
+    Result r{std::vector<double>(72, 0.0), umat, uinv, strain, std::vector<double>(48, 0.0)};
+    const StrainElement e{fmat.data(),     r.rmat.data(), r.umat.data(), r.uinv.data(),
+                          r.strain.data(), r.deps.data(), volume.data(), inivol.data()};
+    if (width == 0) strain_element<kHexl>(e);
+    if (width == 2) hexl_strain_lanes<2>(e);
+    if (width == 4) strain_wide(e);
+    return r;
+  };
+  const Result body = run(0);
+  for (int width : {2, 4}) {
+    if (width == 4 && !wide_available()) continue;
+    const Result lanes = run(width);
+    EXPECT_TRUE(same_bits(lanes.rmat, body.rmat)) << width;
+    EXPECT_TRUE(same_bits(lanes.umat, body.umat)) << width;
+    EXPECT_TRUE(same_bits(lanes.uinv, body.uinv)) << width;
+    EXPECT_TRUE(same_bits(lanes.strain, body.strain)) << width;
+    EXPECT_TRUE(same_bits(lanes.deps, body.deps)) << width;
+  }
+  if (large) {  // the eigenvector form ran: a principal stretch of 1.9
+    const double* u = body.umat.data();
+    EXPECT_NEAR(u[0] + u[1] + u[2], 1.9 + 1.0 + 1.002, 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeStretches, SolidLanesStrain, ::testing::Bool());
+
+TEST_F(SolidMesh, HexlLaneForcesMatchTheElementBody) {
+  const double* dn = solid_dn_block_(kHexl);
+  HexlLaneTables<2> narrow;
+  HexlLaneTables<4> wide;
+  hexl_lane_tables(dn, narrow);
+  hexl_lane_tables(dn, wide);
+  std::vector<double> volume(8), stress(48), dxi(72), rmat;
+  for (int q = 0; q < 8; ++q) {
+    volume[q] = 1e-6 * (1.0 + 0.03 * q);
+    for (int i = 0; i < 6; ++i) stress[6 * q + i] = 1e8 * std::sin(0.7 * q + 1.3 * i);
+    for (int i = 0; i < 9; ++i) dxi[9 * q + i] = 200.0 * std::cos(0.9 * q + 0.4 * i);
+    std::vector<double> g = gradient(q, false), r(9), u(6), ui(6);
+    polar_decomposition_(g.data(), r.data(), u.data(), ui.data());
+    rmat.insert(rmat.end(), r.begin(), r.end());
+  }
+  const ForceElement e{volume.data(), stress.data(), dxi.data(), rmat.data()};
+  std::vector<double> body(24), lanes(24);
+  force_element<kHexl>(e, dn, body.data());
+  hexl_force_lanes<2>(e, narrow, lanes.data());
+  EXPECT_TRUE(same_bits(lanes, body));
+  if (wide_available()) {
+    std::fill(lanes.begin(), lanes.end(), 0.0);
+    force_wide(e, wide, lanes.data());
+    EXPECT_TRUE(same_bits(lanes, body));
+  }
+  // The derivatives of the shape functions sum to zero: so do the forces.
+  double sum[3] = {0, 0, 0}, largest = 0.0;
+  for (int k = 0; k < 8; ++k)
+    for (int i = 0; i < 3; ++i) {
+      sum[i] += body[3 * k + i];
+      largest = std::fmax(largest, std::fabs(body[3 * k + i]));
+    }
+  EXPECT_GT(largest, 0.0);
+  for (double s : sum) EXPECT_NEAR(s, 0.0, 1e-12 * largest);
+}
+
+}  // namespace
