@@ -6,7 +6,4 @@ add_test(NAME deck.energy.elastic_bar_keeps_its_balance
          COMMAND ${KESTROM_ENERGY_DECKS}/run_energy_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_ENERGY_DECKS}/elastic_bar.k ${KESTROM_ENERGY_DECKS}/energy_row_t0.txt
                  ${KESTROM_ENERGY_DECKS}/all_parts_row_t0.txt 1e-3)
-# Element decks (NODE, ELEMENT_SOLID, PART with MAT_ELASTIC, INITIAL_VELOCITY)
-# are refused until the model build runs them end to end; this test runs once
-# element decks build.
-set_tests_properties(deck.energy.elastic_bar_keeps_its_balance PROPERTIES TIMEOUT 180 DISABLED TRUE)
+set_tests_properties(deck.energy.elastic_bar_keeps_its_balance PROPERTIES TIMEOUT 180)

@@ -39,8 +39,20 @@ grep -v '^#' energy.out | awk '{ for (i = 0; i < 30; i++) { f = substr($0, 13 * 
   if (f !~ /^ *-?[0-9]\.[0-9]+E[-+][0-9][0-9]$/) { print "bad field " i + 1 ": " f; exit 1 } } }' ||
   fail "energy.out holds a field that is not a number"
 
-grep -Fxq -- "$(cat "$energy_row")" energy.out || fail "no row of energy.out reads $(cat "$energy_row")"
-grep -Fq -- "$(cat "$parts_row")" part.out || fail "no row of part.out starts with $(cat "$parts_row")"
+# The first row holds the start state: every column as given, where the first
+# step of 1e-20 s may leave round-off below 1e-20 J in the energy columns.
+grep -v '^#' energy.out | head -1 | awk -v want="$(cat "$energy_row")" '
+  { n = split(want, w, " "); if (NF != n) exit 1
+    for (i = 1; i <= n; i++) { d = $i - w[i]; if (d < 0) d = -d
+      if (d > 1e-20 && d > 1e-5 * (w[i] < 0 ? -w[i] : w[i])) exit 1 } }' ||
+  fail "the first row of energy.out does not read $(cat "$energy_row")"
+# The first all-parts row (part 0) starts with the given columns, to the same
+# round-off.
+grep -v '^#' part.out | awk '$2 == 0' | head -1 | awk -v want="$(cat "$parts_row")" '
+  { n = split(want, w, " "); if (NF < n) exit 1
+    for (i = 1; i <= n; i++) { d = $i - w[i]; if (d < 0) d = -d
+      if (d > 1e-20 && d > 1e-5 * (w[i] < 0 ? -w[i] : w[i])) exit 1 } }' ||
+  fail "the first all-parts row of part.out does not start with $(cat "$parts_row")"
 
 # Balance (column 30) against its first value, relative to the peak of the
 # physical kinetic energy (column 8).
