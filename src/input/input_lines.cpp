@@ -278,10 +278,15 @@ void reset_input_line_store_() {
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length) {
   const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
-  std::array<char, kLineWidth> line;
-  copy_padded(line, text.substr(0, static_cast<size_t>(std::clamp(text_length, 0, kLineWidth))));
+  // The line is kept once, up to its last non-blank character within its
+  // width (at least one character, so that every line has a first column).
   const int32_t width = width_flag == 0 ? kShortLineWidth : kLineWidth;
-  db_append(text_slot(store), std::string_view(line.data(), static_cast<size_t>(width)));
+  std::string_view kept =
+      text.substr(0, std::min<size_t>(text.size(),
+                                      static_cast<size_t>(std::clamp(text_length, 0, width))));
+  const size_t last = kept.find_last_not_of(' ');
+  kept = last == std::string_view::npos ? std::string_view(" ") : kept.substr(0, last + 1);
+  db_append(text_slot(store), kept);
 
   ig(kLineConcealFlag) = ig(kConcealLevel) > 0 ? 1 : 0;
   int64_t& stored = character_count(store);
@@ -296,8 +301,28 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
                                             ig(kLineConcealFlag)};
   db_append(record_slot(store), record);
   ++line_count(store);
-  stored += width;
+  stored += static_cast<int64_t>(kept.size());
 }
+
+namespace {
+
+int64_t record_position(const int32_t* record) {
+  return record[kLineRecordPositionLow - 1] +
+         kLinePositionSplit * int64_t{record[kLineRecordPositionHigh - 1]};
+}
+
+// Characters kept of line k of the store: up to where the next line starts,
+// or, for the last line, up to the characters stored so far.
+size_t stored_length(int32_t store, int32_t k, int64_t start) {
+  if (k < line_count(store)) {
+    const int32_t* next =
+        &db_at(record_slot(store), static_cast<int64_t>(k) * kLineRecordWords + 1);
+    return static_cast<size_t>(record_position(next) - start);
+  }
+  return static_cast<size_t>(character_count(store) - start);
+}
+
+}  // namespace
 
 void input_store_line_(int32_t store, int32_t k, std::span<char> text,
                        int32_t record[kLineRecordWords]) {
@@ -309,12 +334,12 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
   }
   const slot::I records = record_slot(store);
   const int64_t base = static_cast<int64_t>(k - 1) * kLineRecordWords;
-  for (int w = 0; w < kLineRecordWords; ++w) record[w] = db_at(records, base + w + 1);
+  std::copy_n(&db_at(records, base + 1), kLineRecordWords, record);
 
-  const int64_t start =
-      record[kLineRecordPositionLow - 1] + kLinePositionSplit * record[kLineRecordPositionHigh - 1];
+  const int64_t start = record_position(record);
   const int width = record[kLineRecordWidth - 1] == 0 ? kShortLineWidth : kLineWidth;
-  const size_t n = std::min(static_cast<size_t>(width), text.size());
+  const size_t n = std::min({static_cast<size_t>(width), text.size(),
+                             stored_length(store, k, start)});
   char* stored = &db_at(text_slot(store), start + 1);
   // Tabs become blanks in the store itself, once.
   for (char* tab = static_cast<char*>(std::memchr(stored, '\t', n)); tab != nullptr;
@@ -333,9 +358,7 @@ int32_t input_store_block_length_(int32_t first, int32_t limit) {
   const char* text = &db_at(texts, 1);
   int32_t k = first;
   for (; k <= last; ++k, record += kLineRecordWords) {
-    const int64_t start = record[kLineRecordPositionLow - 1] +
-                          kLinePositionSplit * record[kLineRecordPositionHigh - 1];
-    const char c = text[start];
+    const char c = text[record_position(record)];
     if (c == '*' || c == '~') break;
   }
   return k - first;

@@ -66,10 +66,11 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   ig(kConcealLevel) = 0;
 
   EXPECT_EQ(ig(kInputLineCount), 3);
-  EXPECT_EQ(long_global_[0], 80 + 160 + 80);
+  // Each line is kept up to its last non-blank column.
+  EXPECT_EQ(long_global_[0], 5 + 150 + 4);
   EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 80, 0, 3, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 240, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 5, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 155, 0, 1, 0, 0, 1}));
 
   ReadBack a = read_back();
   EXPECT_EQ(a.text, line160("*NODE"));
@@ -113,12 +114,32 @@ TEST_F(InputLines, RepeatBodyLinesGoToTheirOwnStore) {
   write_input_line_(line160("1 2 3"), 1, 2, 0, 2, 160);
   EXPECT_EQ(ig(kInputLineCount), 1);
   EXPECT_EQ(ig(kRepeatLineCount), 1);
-  EXPECT_EQ(long_global_[1], 80);
+  EXPECT_EQ(long_global_[1], 5);
   std::array<char, kLineWidth> text;
   int32_t record[kLineRecordWords];
   input_store_line_(kRepeatLineStore, 1, text, record);
   EXPECT_EQ(std::string(text.data(), text.size()), line160("1 2 3"));
   EXPECT_EQ(record[kLineRecordLine - 1], 2);
+}
+
+// A short line keeps 80 columns whatever its text holds beyond; blank lines
+// and lines of trailing blanks come back whole, between their neighbours.
+TEST_F(InputLines, LinesComeBackWithinTheirWidthAndPaddedWithBlanks) {
+  std::string beyond = line160("1, 2");
+  beyond[120] = 'X';
+  write_input_line_(beyond, 1, 1, 0, 0, 160);
+  write_input_line_(line160(""), 1, 2, 0, 0, 160);
+  write_input_line_("", 1, 3, 1, 0, 0);
+  std::string wide = line160("3");
+  wide[159] = 'Y';
+  write_input_line_(wide, 1, 4, 1, 0, 160);
+  write_input_line_("*END      ", 1, 5, 0, 0, 10);
+  EXPECT_EQ(read_back().text, line160("1, 2"));
+  EXPECT_EQ(read_back().text, line160(""));
+  EXPECT_EQ(read_back().text, line160(""));
+  EXPECT_EQ(read_back().text, wide);
+  EXPECT_EQ(read_back().text, line160("*END"));
+  EXPECT_EQ(input_store_block_length_(1, 100), 4);
 }
 
 TEST_F(InputLines, TabsComeBackAsBlanksAndStayBlanks) {
