@@ -11,8 +11,9 @@
 //
 // Texts are fixed-length, blank-padded fields without terminator; columns are
 // numbered from 1. The stores keep each line once, one after the other, up to
-// its last non-blank column (at least one character): a line's text runs from
-// its record's position to the next line's.
+// its last non-blank column (at least one character) and with its runs of
+// blanks packed: a line's text runs from its record's position to the next
+// line's, and only input_store_line_ reads it back.
 #pragma once
 
 #include <cstdint>

@@ -67,8 +67,11 @@ int32_t& DeckMerge::line_count(int32_t file_index) {
 void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_number,
                       int32_t width) {
   const int32_t store = repeat_depth_ == 0 ? kInputLineStore : kRepeatLineStore;
-  deck_store::reserve(db_sub(slot::ip_ckey, store), kLine);
-  deck_store::reserve(db_sub(slot::ip_ikey, store), kLineRecordWords);
+  // The line stores are the largest arrays of the reading: they grow by an
+  // eighth, which keeps their unused room small at a few more moves.
+  constexpr int64_t kLineStoreShare = 8;
+  deck_store::reserve(db_sub(slot::ip_ckey, store), 2 * kLine, kLineStoreShare);
+  deck_store::reserve(db_sub(slot::ip_ikey, store), kLineRecordWords, kLineStoreShare);
   write_input_line_(text, file_index, line_number, width, repeat_depth_, kLine);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "database.h"
@@ -51,6 +52,91 @@ int64_t& character_count(int32_t store) {
 }
 int32_t& line_count(int32_t store) {
   return ig(store == kInputLineStore ? kInputLineCount : kRepeatLineCount);
+}
+
+// Runs of blanks in the stores: a run of three or more blanks is kept as the
+// mark and a byte 0x80 + length (at most 127 a piece); the mark itself as the
+// mark and 0x80. No byte of a run is a tab or a blank, so the tabs of the
+// stored text can be blanked in place.
+constexpr char kBlankRunMark = '\x01';
+constexpr int kBlankRunBase = 0x80;
+constexpr size_t kLongestBlankRun = 127;
+
+// 0x80 in each byte of v that equals the byte of `pattern`, 0 elsewhere.
+uint64_t bytes_equal(uint64_t v, uint64_t pattern) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t b = v ^ pattern;
+  return ~(((b & kLow7) + kLow7) | b | kLow7);
+}
+
+// Packs the text into `out` (room for twice its length); returns the length.
+size_t pack_blanks(std::string_view text, char* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kLastByte = 0x8000000000000000ULL;
+  const char* t = text.data();
+  const size_t n = text.size();
+  size_t m = 0;
+  size_t i = 0;
+  while (i < n) {
+    // Eight characters at a time while no run of blanks and no mark starts
+    // among them: no two blanks side by side, the last one no blank.
+    if (i + 8 <= n) {
+      uint64_t v;
+      std::memcpy(&v, t + i, 8);
+      const uint64_t blanks = bytes_equal(v, kOnes * ' ');
+      const uint64_t marks = bytes_equal(v, kOnes * static_cast<unsigned char>(kBlankRunMark));
+      if (marks == 0 && (blanks & (blanks >> 8)) == 0 && (blanks & kLastByte) == 0) {
+        std::memcpy(out + m, t + i, 8);
+        m += 8;
+        i += 8;
+        continue;
+      }
+    }
+    // Else the next character or run.
+    const size_t stop = std::min(n, i + 8);
+    while (i < stop) {
+      const char c = t[i];
+      if (c != ' ' || i + 2 >= n || t[i + 1] != ' ' || t[i + 2] != ' ') {
+        out[m++] = c;
+        if (c == kBlankRunMark) out[m++] = static_cast<char>(kBlankRunBase);
+        ++i;
+        continue;
+      }
+      size_t run = 3;
+      while (i + run < n && t[i + run] == ' ') ++run;
+      i += run;
+      while (run > 0) {
+        const size_t piece = std::min(run, kLongestBlankRun);
+        out[m++] = kBlankRunMark;
+        out[m++] = static_cast<char>(kBlankRunBase + static_cast<int>(piece));
+        run -= piece;
+      }
+    }
+  }
+  return m;
+}
+
+// Unpacks `n` stored bytes into the blank text, at most its size.
+void unpack_blanks(const char* stored, size_t n, std::span<char> text) {
+  size_t column = 0;
+  const size_t limit = text.size();
+  const char* end = stored + n;
+  while (stored < end && column < limit) {
+    const char* mark =
+        static_cast<const char*>(std::memchr(stored, kBlankRunMark, static_cast<size_t>(end - stored)));
+    const size_t plain = static_cast<size_t>((mark == nullptr ? end : mark) - stored);
+    const size_t copied = std::min(plain, limit - column);
+    std::memcpy(text.data() + column, stored, copied);
+    column += copied;
+    if (mark == nullptr || mark + 1 >= end) return;
+    const int code = static_cast<unsigned char>(mark[1]) - kBlankRunBase;
+    if (code == 0) {
+      if (column < limit) text[column++] = kBlankRunMark;
+    } else {
+      column += static_cast<size_t>(code);  // the text is blank there already
+    }
+    stored = mark + 2;
+  }
 }
 
 // Blanks the "#" comment of a line read from a file: from the first "#" in
@@ -286,7 +372,9 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
                                       static_cast<size_t>(std::clamp(text_length, 0, width))));
   const size_t last = kept.find_last_not_of(' ');
   kept = last == std::string_view::npos ? std::string_view(" ") : kept.substr(0, last + 1);
-  db_append(text_slot(store), kept);
+  std::array<char, 2 * kLineWidth> packed;
+  const size_t packed_length = pack_blanks(kept, packed.data());
+  db_append(text_slot(store), std::string_view(packed.data(), packed_length));
 
   ig(kLineConcealFlag) = ig(kConcealLevel) > 0 ? 1 : 0;
   int64_t& stored = character_count(store);
@@ -301,7 +389,7 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
                                             ig(kLineConcealFlag)};
   db_append(record_slot(store), record);
   ++line_count(store);
-  stored += static_cast<int64_t>(kept.size());
+  stored += static_cast<int64_t>(packed_length);
 }
 
 namespace {
@@ -338,14 +426,14 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
 
   const int64_t start = record_position(record);
   const int width = record[kLineRecordWidth - 1] == 0 ? kShortLineWidth : kLineWidth;
-  const size_t n = std::min({static_cast<size_t>(width), text.size(),
-                             stored_length(store, k, start)});
+  const size_t n = std::min(static_cast<size_t>(width), text.size());
+  const size_t kept = stored_length(store, k, start);
   char* stored = &db_at(text_slot(store), start + 1);
   // Tabs become blanks in the store itself, once.
-  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', n)); tab != nullptr;
-       tab = static_cast<char*>(std::memchr(tab, '\t', n - static_cast<size_t>(tab - stored))))
+  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', kept)); tab != nullptr;
+       tab = static_cast<char*>(std::memchr(tab, '\t', kept - static_cast<size_t>(tab - stored))))
     *tab = ' ';
-  std::memcpy(text.data(), stored, n);
+  unpack_blanks(stored, kept, text.first(n));
 }
 
 int32_t input_store_block_length_(int32_t first, int32_t limit) {
@@ -410,11 +498,13 @@ void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int3
   const std::span<char> line = text.first(std::min<size_t>(text.size(), kLineWidth));
   copy_padded(line, record);
   if (line.size() < text.size()) fill_blank(text.subspan(line.size()));
+  const size_t length = std::min(record.size(), line.size());
   file.consume();
   adjust_left_(line);
   ++line_counter;
-  remove_comment(line);
-  width_flag = width_of(text);
+  remove_comment(line.first(length));
+  // A record of at most 80 characters leaves columns 81..160 blank.
+  width_flag = length <= static_cast<size_t>(kShortLineWidth) ? 0 : width_of(text);
 }
 
 void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t line_number) {

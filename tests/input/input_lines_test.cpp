@@ -66,11 +66,12 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   ig(kConcealLevel) = 0;
 
   EXPECT_EQ(ig(kInputLineCount), 3);
-  // Each line is kept up to its last non-blank column.
-  EXPECT_EQ(long_global_[0], 5 + 150 + 4);
+  // Each line is kept up to its last non-blank column, its runs of three or
+  // more blanks in two bytes per 127: the wide line takes 2 + 1 + 4 + 1.
+  EXPECT_EQ(long_global_[0], 5 + 8 + 4);
   EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 5, 0, 3, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 155, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 13, 0, 1, 0, 0, 1}));
 
   ReadBack a = read_back();
   EXPECT_EQ(a.text, line160("*NODE"));
@@ -142,13 +143,31 @@ TEST_F(InputLines, LinesComeBackWithinTheirWidthAndPaddedWithBlanks) {
   EXPECT_EQ(input_store_block_length_(1, 100), 4);
 }
 
+// Blank runs of every length up to a whole line, and the bytes the store
+// uses to pack them, come back as they were written.
+TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
+  std::vector<std::string> lines;
+  for (size_t run : {1, 2, 3, 4, 126, 127, 128, 129, 150}) {
+    std::string line = "a" + std::string(run, ' ') + "b";
+    line += std::string("\x01\x01   \x81 \x80\x01");
+    lines.push_back(line160(line.substr(0, 160)));
+  }
+  lines.push_back(line160(std::string(159, ' ') + "Z"));
+  lines.push_back(line160("\x01"));
+  for (const std::string& line : lines) write_input_line_(line, 1, 1, 1, 0, 160);
+  for (const std::string& line : lines) EXPECT_EQ(read_back().text, line);
+}
+
 TEST_F(InputLines, TabsComeBackAsBlanksAndStayBlanks) {
   write_input_line_(line160("1\t2\t3"), 1, 1, 0, 0, 160);
+  write_input_line_(line160("\t         \t9"), 1, 2, 0, 0, 160);
   std::array<char, kLineWidth> text;
   int32_t record[kLineRecordWords];
   for (int pass = 0; pass < 2; ++pass) {
     input_store_line_(kInputLineStore, 1, text, record);
     EXPECT_EQ(std::string(text.data(), text.size()), line160("1 2 3"));
+    input_store_line_(kInputLineStore, 2, text, record);
+    EXPECT_EQ(std::string(text.data(), text.size()), line160("           9"));
   }
   EXPECT_EQ(db_at(db_sub(slot::ip_ckey, kInputLineStore), 2), ' ');
 }
