@@ -101,6 +101,14 @@ void DeckMerge::merge_command_line_file(std::string_view name, std::string_view 
 
 void DeckMerge::finish() {
   store("*END", first_file_index_, line_count(first_file_index_), 0);
+  // The room the line stores kept for growth goes back to the pools, for the
+  // keyword store that the card reader fills next.
+  for (const int32_t lines : {kInputLineStore, kRepeatLineStore}) {
+    const slot::C text = db_sub(slot::ip_ckey, lines);
+    const slot::I records = db_sub(slot::ip_ikey, lines);
+    db_expand(text, -(db_capacity(kPoolC, text) - db_filled_length(kPoolC, text)));
+    db_expand(records, -(db_capacity(kPoolI, records) - db_filled_length(kPoolI, records)));
+  }
   for (int32_t level = 1; level <= kRepeatLevels; ++level) repeat_cycle_(level) = 0;
 
   write_iinfo_("[ INPUT FILES ]", 0, 15, 0);

@@ -54,61 +54,71 @@ int32_t& line_count(int32_t store) {
   return ig(store == kInputLineStore ? kInputLineCount : kRepeatLineCount);
 }
 
-// Runs of blanks in the stores: a run of three or more blanks is kept as the
-// mark and a byte 0x80 + length (at most 127 a piece); the mark itself as the
-// mark and 0x80. No byte of a run is a tab or a blank, so the tabs of the
-// stored text can be blanked in place.
-constexpr char kBlankRunMark = '\x01';
-constexpr int kBlankRunBase = 0x80;
-constexpr size_t kLongestBlankRun = 127;
+// Runs of blanks in the stores: a run of 2 to 31 blanks is kept as one byte
+// of that value (never 9, a tab: a run of nine is kept as eight and a
+// blank); any other byte below 32 but the tab is kept behind the escape byte
+// 1. A tab is kept as it stands, and no byte that stands for blanks is one,
+// so the tabs of the stored text can be blanked in place.
+constexpr unsigned char kEscape = 1;
+constexpr size_t kLongestRun = 31;
+constexpr unsigned char kTab = '\t';
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
-// 0x80 in each byte of v that equals the byte of `pattern`, 0 elsewhere.
-uint64_t bytes_equal(uint64_t v, uint64_t pattern) {
+bool is_code(unsigned char c) {
+  return c < 0x20 && c != kTab;
+}
+
+// 0x80 in each byte of v that is a blank, 0 elsewhere.
+uint64_t blank_bytes(uint64_t v) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const uint64_t b = v ^ pattern;
+  const uint64_t b = v ^ (kOnes * ' ');
   return ~(((b & kLow7) + kLow7) | b | kLow7);
+}
+// Nonzero when a byte of v is below 32.
+uint64_t has_control_byte(uint64_t v) {
+  return (v - kOnes * 0x20) & ~v & kHighBits;
 }
 
 // Packs the text into `out` (room for twice its length); returns the length.
 size_t pack_blanks(std::string_view text, char* out) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kLastByte = 0x8000000000000000ULL;
   const char* t = text.data();
   const size_t n = text.size();
   size_t m = 0;
   size_t i = 0;
   while (i < n) {
-    // Eight characters at a time while no run of blanks and no mark starts
-    // among them: no two blanks side by side, the last one no blank.
+    // Eight characters as they stand while no run of blanks starts among
+    // them (no two blanks side by side, the last one no blank) and none is
+    // a control byte.
     if (i + 8 <= n) {
       uint64_t v;
       std::memcpy(&v, t + i, 8);
-      const uint64_t blanks = bytes_equal(v, kOnes * ' ');
-      const uint64_t marks = bytes_equal(v, kOnes * static_cast<unsigned char>(kBlankRunMark));
-      if (marks == 0 && (blanks & (blanks >> 8)) == 0 && (blanks & kLastByte) == 0) {
+      const uint64_t blanks = blank_bytes(v);
+      if (has_control_byte(v) == 0 && (blanks & (blanks >> 8)) == 0 &&
+          (blanks & kLastByte) == 0) {
         std::memcpy(out + m, t + i, 8);
         m += 8;
         i += 8;
         continue;
       }
     }
-    // Else the next character or run.
     const size_t stop = std::min(n, i + 8);
     while (i < stop) {
-      const char c = t[i];
-      if (c != ' ' || i + 2 >= n || t[i + 1] != ' ' || t[i + 2] != ' ') {
-        out[m++] = c;
-        if (c == kBlankRunMark) out[m++] = static_cast<char>(kBlankRunBase);
+      const auto c = static_cast<unsigned char>(t[i]);
+      if (c != ' ' || i + 1 >= n || t[i + 1] != ' ') {
+        if (is_code(c)) out[m++] = static_cast<char>(kEscape);
+        out[m++] = static_cast<char>(c);
         ++i;
         continue;
       }
-      size_t run = 3;
+      size_t run = 2;
       while (i + run < n && t[i + run] == ' ') ++run;
       i += run;
       while (run > 0) {
-        const size_t piece = std::min(run, kLongestBlankRun);
-        out[m++] = kBlankRunMark;
-        out[m++] = static_cast<char>(kBlankRunBase + static_cast<int>(piece));
+        size_t piece = std::min(run, kLongestRun);
+        if (piece == kTab) piece = kTab - 1;
+        out[m++] = piece == 1 ? ' ' : static_cast<char>(piece);
         run -= piece;
       }
     }
@@ -118,24 +128,27 @@ size_t pack_blanks(std::string_view text, char* out) {
 
 // Unpacks `n` stored bytes into the blank text, at most its size.
 void unpack_blanks(const char* stored, size_t n, std::span<char> text) {
-  size_t column = 0;
+  size_t column = 0, i = 0;
   const size_t limit = text.size();
-  const char* end = stored + n;
-  while (stored < end && column < limit) {
-    const char* mark =
-        static_cast<const char*>(std::memchr(stored, kBlankRunMark, static_cast<size_t>(end - stored)));
-    const size_t plain = static_cast<size_t>((mark == nullptr ? end : mark) - stored);
-    const size_t copied = std::min(plain, limit - column);
-    std::memcpy(text.data() + column, stored, copied);
-    column += copied;
-    if (mark == nullptr || mark + 1 >= end) return;
-    const int code = static_cast<unsigned char>(mark[1]) - kBlankRunBase;
-    if (code == 0) {
-      if (column < limit) text[column++] = kBlankRunMark;
-    } else {
-      column += static_cast<size_t>(code);  // the text is blank there already
+  while (i < n && column < limit) {
+    if (i + 8 <= n && column + 8 <= limit) {
+      uint64_t v;
+      std::memcpy(&v, stored + i, 8);
+      if (has_control_byte(v) == 0) {
+        std::memcpy(text.data() + column, stored + i, 8);
+        column += 8;
+        i += 8;
+        continue;
+      }
     }
-    stored = mark + 2;
+    const auto c = static_cast<unsigned char>(stored[i++]);
+    if (!is_code(c)) {
+      text[column++] = static_cast<char>(c);
+    } else if (c == kEscape) {
+      if (i < n) text[column++] = stored[i++];
+    } else {
+      column += c;  // the text is blank there already
+    }
   }
 }
 

@@ -66,8 +66,8 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   ig(kConcealLevel) = 0;
 
   EXPECT_EQ(ig(kInputLineCount), 3);
-  // Each line is kept up to its last non-blank column, its runs of three or
-  // more blanks in two bytes per 127: the wide line takes 2 + 1 + 4 + 1.
+  // Each line is kept up to its last non-blank column, its runs of blanks in
+  // one byte per 31: the wide line takes 1 + 1 + 5 + 1.
   EXPECT_EQ(long_global_[0], 5 + 8 + 4);
   EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 5, 0, 3, 0, 0, 0}));
@@ -147,9 +147,11 @@ TEST_F(InputLines, LinesComeBackWithinTheirWidthAndPaddedWithBlanks) {
 // uses to pack them, come back as they were written.
 TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
   std::vector<std::string> lines;
-  for (size_t run : {1, 2, 3, 4, 126, 127, 128, 129, 150}) {
+  for (size_t run : {1, 2, 3, 8, 9, 10, 30, 31, 32, 40, 62, 63, 127, 150}) {
     std::string line = "a" + std::string(run, ' ') + "b";
-    line += std::string("\x01\x01   \x81 \x80\x01");
+    constexpr char kBytes[] = "\x01\x01   \x81 \x80\x01\x02\x08 \x1f\x0a\x0d";
+    line += std::string(kBytes, sizeof kBytes - 1);
+    line += std::string(1, '\0') + "c";
     lines.push_back(line160(line.substr(0, 160)));
   }
   lines.push_back(line160(std::string(159, ' ') + "Z"));
