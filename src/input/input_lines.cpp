@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,11 @@ uint64_t has_control_byte(uint64_t v) {
   return (v - kOnes * 0x20) & ~v & kHighBits;
 }
 
+// The first byte (0..7) of v flagged in the mask (little-endian order).
+size_t first_flagged(uint64_t mask) {
+  return static_cast<size_t>(std::countr_zero(mask)) / 8;
+}
+
 // Packs the text into `out` (room for twice its length); returns the length.
 size_t pack_blanks(std::string_view text, char* out) {
   constexpr uint64_t kLastByte = 0x8000000000000000ULL;
@@ -88,39 +94,36 @@ size_t pack_blanks(std::string_view text, char* out) {
   size_t m = 0;
   size_t i = 0;
   while (i < n) {
-    // Eight characters as they stand while no run of blanks starts among
-    // them (no two blanks side by side, the last one no blank) and none is
-    // a control byte.
+    // Eight characters at a time: those before the first control byte or
+    // the first blank that may start a run (a blank before a blank, or the
+    // last of the eight) stand as they are.
     if (i + 8 <= n) {
       uint64_t v;
       std::memcpy(&v, t + i, 8);
       const uint64_t blanks = blank_bytes(v);
-      if (has_control_byte(v) == 0 && (blanks & (blanks >> 8)) == 0 &&
-          (blanks & kLastByte) == 0) {
-        std::memcpy(out + m, t + i, 8);
-        m += 8;
-        i += 8;
-        continue;
-      }
+      const uint64_t stops =
+          has_control_byte(v) | (blanks & (blanks >> 8)) | (blanks & kLastByte);
+      std::memcpy(out + m, t + i, 8);
+      const size_t plain = stops == 0 ? 8 : first_flagged(stops);
+      m += plain;
+      i += plain;
+      if (plain == 8) continue;
     }
-    const size_t stop = std::min(n, i + 8);
-    while (i < stop) {
-      const auto c = static_cast<unsigned char>(t[i]);
-      if (c != ' ' || i + 1 >= n || t[i + 1] != ' ') {
-        if (is_code(c)) out[m++] = static_cast<char>(kEscape);
-        out[m++] = static_cast<char>(c);
-        ++i;
-        continue;
-      }
-      size_t run = 2;
-      while (i + run < n && t[i + run] == ' ') ++run;
-      i += run;
-      while (run > 0) {
-        size_t piece = std::min(run, kLongestRun);
-        if (piece == kTab) piece = kTab - 1;
-        out[m++] = piece == 1 ? ' ' : static_cast<char>(piece);
-        run -= piece;
-      }
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c != ' ' || i + 1 >= n || t[i + 1] != ' ') {
+      if (is_code(c)) out[m++] = static_cast<char>(kEscape);
+      out[m++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t run = 2;
+    while (i + run < n && t[i + run] == ' ') ++run;
+    i += run;
+    while (run > 0) {
+      size_t piece = std::min(run, kLongestRun);
+      if (piece == kTab) piece = kTab - 1;
+      out[m++] = piece == 1 ? ' ' : static_cast<char>(piece);
+      run -= piece;
     }
   }
   return m;
@@ -129,17 +132,20 @@ size_t pack_blanks(std::string_view text, char* out) {
 // Unpacks `n` stored bytes into the blank text, at most its size.
 void unpack_blanks(const char* stored, size_t n, std::span<char> text) {
   size_t column = 0, i = 0;
+  size_t copied_end = 0;  // columns up to here may hold bytes copied ahead
   const size_t limit = text.size();
   while (i < n && column < limit) {
+    // The bytes before the first code byte of the next eight stand as they are.
     if (i + 8 <= n && column + 8 <= limit) {
       uint64_t v;
       std::memcpy(&v, stored + i, 8);
-      if (has_control_byte(v) == 0) {
-        std::memcpy(text.data() + column, stored + i, 8);
-        column += 8;
-        i += 8;
-        continue;
-      }
+      const uint64_t codes = has_control_byte(v);
+      std::memcpy(text.data() + column, stored + i, 8);
+      copied_end = std::max(copied_end, column + 8);
+      const size_t plain = codes == 0 ? 8 : first_flagged(codes);
+      column += plain;
+      i += plain;
+      if (plain == 8) continue;
     }
     const auto c = static_cast<unsigned char>(stored[i++]);
     if (!is_code(c)) {
@@ -147,9 +153,16 @@ void unpack_blanks(const char* stored, size_t n, std::span<char> text) {
     } else if (c == kEscape) {
       if (i < n) text[column++] = stored[i++];
     } else {
-      column += c;  // the text is blank there already
+      // The text is blank there; the eight bytes copied ahead are blanked.
+      const size_t end = std::min(limit, column + c);
+      std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
+                text.begin() + static_cast<std::ptrdiff_t>(std::min(limit, column + 8)), ' ');
+      column = end;
     }
   }
+  if (copied_end > column)
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
+              text.begin() + static_cast<std::ptrdiff_t>(copied_end), ' ');
 }
 
 // Blanks the "#" comment of a line read from a file: from the first "#" in
@@ -383,8 +396,10 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
   std::string_view kept =
       text.substr(0, std::min<size_t>(text.size(),
                                       static_cast<size_t>(std::clamp(text_length, 0, width))));
-  const size_t last = kept.find_last_not_of(' ');
-  kept = last == std::string_view::npos ? std::string_view(" ") : kept.substr(0, last + 1);
+  size_t used = kept.size();
+  while (used >= 8 && std::memcmp(kept.data() + used - 8, "        ", 8) == 0) used -= 8;
+  while (used > 0 && kept[used - 1] == ' ') --used;
+  kept = used == 0 ? std::string_view(" ") : kept.substr(0, used);
   std::array<char, 2 * kLineWidth> packed;
   const size_t packed_length = pack_blanks(kept, packed.data());
   db_append(text_slot(store), std::string_view(packed.data(), packed_length));

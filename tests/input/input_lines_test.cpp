@@ -160,6 +160,31 @@ TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
   for (const std::string& line : lines) EXPECT_EQ(read_back().text, line);
 }
 
+// Lines of blanks, letters and control bytes in every mix come back as they
+// were written, whatever their width.
+TEST_F(InputLines, MixedLinesComeBackUnchanged) {
+  constexpr char kAlphabet[] = {' ', ' ', ' ', 'a', '7', '\x01', '\x02', '\x1f', '\0', '\x80'};
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 16) % n;
+  };
+  std::vector<std::pair<std::string, int32_t>> lines;
+  for (int k = 0; k < 400; ++k) {
+    std::string line(kLineWidth, ' ');
+    const uint32_t used = next(kLineWidth + 1);
+    for (uint32_t c = 0; c < used; ++c) line[c] = kAlphabet[next(sizeof kAlphabet)];
+    const int32_t width = static_cast<int32_t>(next(2));
+    lines.emplace_back(line, width);
+    write_input_line_(line, 1, k + 1, width, 0, kLineWidth);
+  }
+  for (const auto& [line, width] : lines) {
+    std::string expected = line;
+    if (width == 0) std::fill(expected.begin() + kShortLineWidth, expected.end(), ' ');
+    EXPECT_EQ(read_back().text, expected);
+  }
+}
+
 TEST_F(InputLines, TabsComeBackAsBlanksAndStayBlanks) {
   write_input_line_(line160("1\t2\t3"), 1, 1, 0, 0, 160);
   write_input_line_(line160("\t         \t9"), 1, 2, 0, 0, 160);
