@@ -487,9 +487,11 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   if (e > kLine) e = kLine;
   if (!expression && std::min(e, last_column_) - s + 1 >= 3) {
     const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
-    for (size_t k = 0; k + 2 < range.size() && !expression; ++k)
-      expression = range[k] == 'f' && ((range[k + 1] == 'c' && range[k + 2] == 'n') ||
-                                       (range[k + 1] == 'l' && range[k + 2] == 'd'));
+    for (size_t k = range.find('f'); k != std::string_view::npos && k + 2 < range.size() &&
+                                     !expression;
+         k = range.find('f', k + 1))
+      expression = (range[k + 1] == 'c' && range[k + 2] == 'n') ||
+                   (range[k + 1] == 'l' && range[k + 2] == 'd');
   }
 }
 

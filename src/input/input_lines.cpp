@@ -116,8 +116,22 @@ size_t pack_blanks(std::string_view text, char* out) {
       ++i;
       continue;
     }
+    // The run's length, eight characters at a time.
     size_t run = 2;
-    while (i + run < n && t[i + run] == ' ') ++run;
+    for (;;) {
+      if (i + run + 8 > n) {
+        while (i + run < n && t[i + run] == ' ') ++run;
+        break;
+      }
+      uint64_t w;
+      std::memcpy(&w, t + i + run, 8);
+      const uint64_t others = ~blank_bytes(w) & kHighBits;
+      if (others != 0) {
+        run += first_flagged(others);
+        break;
+      }
+      run += 8;
+    }
     i += run;
     while (run > 0) {
       size_t piece = std::min(run, kLongestRun);
