@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "deck_reader.h"
@@ -168,22 +169,27 @@ bool fixed_integer(std::string_view field, int32_t& value) {
 }
 
 // The values right-aligned in fields of `width` columns (the last one
-// `last_width`), separated by commas; a value wider than its field keeps all
-// its digits.
-std::string written(const std::array<int32_t, 10>& v, int count, int width, int last_width) {
-  std::string text;
-  text.reserve(static_cast<size_t>(count * (width + 1) + last_width));
+// `last_width`), separated by commas, into the conversion's line; a value
+// wider than its field keeps all its digits.
+void written(const std::array<int32_t, 10>& v, int count, int width, int last_width,
+             SolidConversion& out) {
+  char* text = out.line.data();
+  size_t n = 0;
   char digits[16];
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
     const auto result = std::to_chars(digits, digits + sizeof digits, v[static_cast<size_t>(k)]);
     const auto length = static_cast<int>(result.ptr - digits);
     const int field = last ? last_width : width;
-    if (length < field) text.append(static_cast<size_t>(field - length), ' ');
-    text.append(digits, static_cast<size_t>(length));
-    if (!last) text += ',';
+    if (length < field) {
+      std::memset(text + n, ' ', static_cast<size_t>(field - length));
+      n += static_cast<size_t>(field - length);
+    }
+    std::memcpy(text + n, digits, static_cast<size_t>(length));
+    n += static_cast<size_t>(length);
+    if (!last) text[n++] = ',';
   }
-  return text;
+  out.length = n;
 }
 
 }  // namespace
@@ -246,14 +252,14 @@ SolidConversion convert_solid_element_(const std::array<int32_t, 10>& values) {
   }
   if (n[5] == 0 || n[8] == n[4]) {
     out.kind = 1;
-    out.text = written(v, 6, 8, 9);
+    written(v, 6, 8, 9, out);
   } else if (n[5] == n[6] && n[7] == n[8]) {
     out.kind = 2;
     const std::array<int32_t, 10> prism = {v[0], v[1], n[1], n[2], n[3], n[4], n[5], n[7], 0, 0};
-    out.text = written(prism, 8, 9, 9);
+    written(prism, 8, 9, 9, out);
   } else {
     out.kind = 3;
-    out.text = written(v, 10, 9, 9);
+    written(v, 10, 9, 9, out);
   }
   return out;
 }

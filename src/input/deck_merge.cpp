@@ -440,8 +440,8 @@ void DeckMerge::solid_card(const MergeLine& line) {
   if (converted.kind != solid_memory_)
     store(kKeywords[converted.kind], line.file_index, line.line_number, 0);
   solid_memory_ = converted.kind;
-  const int32_t width = converted.kind == 1 && converted.text.size() <= 80 ? 0 : 1;
-  store(converted.text, line.file_index, line.line_number, width);
+  const int32_t width = converted.kind == 1 && converted.length <= 80 ? 0 : 1;
+  store(converted.text(), line.file_index, line.line_number, width);
 }
 
 void DeckMerge::material_library(const MergeLine& line) {
