@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,6 +74,25 @@ constexpr std::array<bool, 256> kLetterOrQuote = [] {
   table[static_cast<unsigned char>('"')] = true;
   return table;
 }();
+
+// False when the text surely holds no letter and no double quote: no byte
+// with bit 6 set (every letter has it) and none equal to the quote; checked
+// eight bytes at a time.
+bool may_hold_letter_or_quote(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, text.data() + i, 8);
+    const uint64_t b = v ^ (kOnes * '"');
+    const uint64_t quotes = ~(((b & kLow7) + kLow7) | b | kLow7);
+    if (((v & (kOnes * 0x40)) | quotes) != 0) return true;
+  }
+  for (; i < text.size(); ++i)
+    if ((text[i] & 0x40) != 0 || text[i] == '"') return true;
+  return false;
+}
 
 bool worth_rewriting(const Card& card) {
   for (int32_t c = 1; c <= kLine - 1; ++c) {
@@ -198,6 +218,7 @@ void rewrite_card_(std::span<char> line) {
   // Only letters change and only quotes make a title: a card of numbers and
   // separators (most cards of a large deck) stays as it is.
   const size_t n = std::min<size_t>(line.size(), kLine);
+  if (!may_hold_letter_or_quote(std::string_view(line.data(), n))) return;
   if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
                    [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))
     return;

@@ -50,6 +50,8 @@ bool name_is(std::string_view line, std::string_view word) {
 
 void DeckMerge::start() {
   reset_input_line_store_();
+  text_room_ = {};
+  record_room_ = {};
   ig(kConcealLevel) = 0;
   ig(kInputUnitSystem) = 0;
   scope_data_ = {};
@@ -68,10 +70,22 @@ void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_nu
                       int32_t width) {
   const int32_t store = repeat_depth_ == 0 ? kInputLineStore : kRepeatLineStore;
   // The line stores are the largest arrays of the reading: they grow by an
-  // eighth, which keeps their unused room small at a few more moves.
+  // eighth, which keeps their unused room small at a few more moves. Their
+  // room is looked up only when the room known runs out (a stored line takes
+  // at most twice its 160 columns).
   constexpr int64_t kLineStoreShare = 8;
-  deck_store::reserve(db_sub(slot::ip_ckey, store), 2 * kLine, kLineStoreShare);
-  deck_store::reserve(db_sub(slot::ip_ikey, store), kLineRecordWords, kLineStoreShare);
+  constexpr int64_t kLineBytes = 2 * kLine;
+  const size_t r = store == kInputLineStore ? 0 : 1;
+  if (text_room_[r] < kLineBytes || record_room_[r] < kLineRecordWords) {
+    const slot::C texts = db_sub(slot::ip_ckey, store);
+    const slot::I records = db_sub(slot::ip_ikey, store);
+    deck_store::reserve(texts, kLineBytes, kLineStoreShare);
+    deck_store::reserve(records, kLineRecordWords, kLineStoreShare);
+    text_room_[r] = db_capacity(kPoolC, texts) - db_filled_length(kPoolC, texts);
+    record_room_[r] = db_capacity(kPoolI, records) - db_filled_length(kPoolI, records);
+  }
+  text_room_[r] -= kLineBytes;
+  record_room_[r] -= kLineRecordWords;
   write_input_line_(text, file_index, line_number, width, repeat_depth_, kLine);
 }
 
