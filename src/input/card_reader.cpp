@@ -303,7 +303,8 @@ void CardReader::begin_command() {
   title_.fill(' ');
 }
 
-// The command's values into the store.
+// Values appended to one keyword-store array, its room looked up when the
+// room known runs out.
 template <class Slot, class Values>
 void CardReader::append_values(Slot s, DbPool pool, int64_t& room, const Values& values) {
   const auto n = static_cast<int64_t>(std::size(values));
@@ -315,6 +316,7 @@ void CardReader::append_values(Slot s, DbPool pool, int64_t& room, const Values&
   db_append(s, values);
 }
 
+// The command's values into the store.
 void CardReader::flush() {
   auto append = [this](auto first, DbPool pool, int64_t& room, const auto& values) {
     if (values.empty()) return;
