@@ -81,7 +81,9 @@ uint64_t has_control_byte(uint64_t v) {
   return (v - kOnes * 0x20) & ~v & kHighBits;
 }
 
-// The first byte (0..7) of v flagged in the mask (little-endian order).
+// The first byte (0..7) of v flagged in the mask: the eight bytes are read
+// in little-endian order.
+static_assert(std::endian::native == std::endian::little);
 size_t first_flagged(uint64_t mask) {
   return static_cast<size_t>(std::countr_zero(mask)) / 8;
 }
