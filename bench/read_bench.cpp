@@ -1,10 +1,12 @@
-// Deck reading: a large deck of nodes and hexahedra (about 627,000 lines,
-// 29 MB) merged into the input-line store and read into the keyword store,
-// and a deep chain of include files. The decks are written into a temporary
-// folder when the benchmark starts.
+// Deck reading: decks of nodes and hexahedra (the largest about 624,000
+// lines, 31 MB) merged into the input-line store and read into the keyword
+// store, and a deep chain of include files. The decks are written into a
+// temporary folder when the benchmark starts.
 //
 // Targets: the large deck in 0.5 s on one core with at most 3x the deck's
-// size in memory; a 6,000-deep include chain in under 1 s.
+// size in memory; a 6,000-deep include chain in under 1 s. The decks run from
+// the smallest up, so that the growth of the peak resident memory over each
+// run is that run's own.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Grid of the large deck: (a+1)(b+1)(c+1) nodes and abc hexahedra.
-constexpr int kCellsX = 67, kCellsY = 67, kCellsZ = 68;
+// Grid of a deck: (a+1)(b+1)(c+1) nodes and abc hexahedra, c = a + 1; the
+// large deck has a = 67.
+constexpr int kLargeCells = 67;
 constexpr int kChainDepth = 6000;
 
 const fs::path& folder() {
@@ -53,26 +57,29 @@ struct Cleanup {
   }
 } cleanup;
 
-// The large deck; returns its size in bytes.
-uintmax_t write_large_deck(const fs::path& path, int64_t& lines) {
+// The deck of a x a x (a + 1) cells, in free format (comma-separated) or in
+// fixed columns (8-column integers, 16-column reals); returns its size in bytes.
+uintmax_t write_deck(const fs::path& path, int a, bool fixed, int64_t& lines) {
+  const int cells_x = a, cells_y = a, cells_z = a + 1;
   std::FILE* f = std::fopen(path.c_str(), "w");
   lines = 0;
   std::fprintf(f, "*KEYWORD\n*NODE\n");
   lines += 2;
-  const int nx = kCellsX + 1, ny = kCellsY + 1, nz = kCellsZ + 1;
+  const int nx = cells_x + 1, ny = cells_y + 1, nz = cells_z + 1;
   auto node = [&](int i, int j, int k) { return 1 + i + nx * (j + ny * k); };
   for (int k = 0; k < nz; ++k)
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i, ++lines)
-        std::fprintf(f, "%d, %.6f, %.6f, %.6f\n", node(i, j, k), 0.0125 * i, 0.0125 * j,
-                     0.0125 * k);
+        std::fprintf(f, fixed ? "%8d%16.6f%16.6f%16.6f\n" : "%d, %.6f, %.6f, %.6f\n",
+                     node(i, j, k), 0.0125 * i, 0.0125 * j, 0.0125 * k);
   std::fprintf(f, "*ELEMENT_SOLID\n");
   ++lines;
   int id = 0;
-  for (int k = 0; k < kCellsZ; ++k)
-    for (int j = 0; j < kCellsY; ++j)
-      for (int i = 0; i < kCellsX; ++i, ++lines)
-        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(i, j, k), node(i + 1, j, k),
+  for (int k = 0; k < cells_z; ++k)
+    for (int j = 0; j < cells_y; ++j)
+      for (int i = 0; i < cells_x; ++i, ++lines)
+        std::fprintf(f, fixed ? "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d\n" : "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n",
+                     ++id, 1, node(i, j, k), node(i + 1, j, k),
                      node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
                      node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
   std::fprintf(f, "*END\n");
@@ -146,14 +153,31 @@ double pool_bytes() {
          static_cast<double>(db_used_size(kPoolC));
 }
 
-void BM_ReadLargeDeck(benchmark::State& state) {
-  static int64_t lines = 0;
-  static const uintmax_t bytes = write_large_deck(folder() / "large.k", lines);
+// The deck of a x a x (a + 1) cells in either format, written once.
+struct Deck {
+  fs::path path;
+  int64_t lines = 0;
+  uintmax_t bytes = 0;
+};
+const Deck& deck(int a, bool fixed) {
+  static std::map<std::pair<int, bool>, Deck> decks;
+  Deck& d = decks[{a, fixed}];
+  if (d.bytes == 0) {
+    d.path = folder() / ("deck_" + std::to_string(a) + (fixed ? "_fixed.k" : ".k"));
+    d.bytes = write_deck(d.path, a, fixed, d.lines);
+  }
+  return d;
+}
+
+void BM_ReadDeck(benchmark::State& state) {
+  const Deck& d = deck(static_cast<int>(state.range(0)), state.range(1) != 0);
+  const int64_t lines = d.lines;
+  const uintmax_t bytes = d.bytes;
   const double before = peak_memory();
   double pools = 0.0;
   for (auto _ : state) {
     start_reading(1 << 20);
-    merge_and_read(folder() / "large.k");
+    merge_and_read(d.path);
     state.PauseTiming();
     pools = pool_bytes();
     end_reading();
@@ -169,15 +193,24 @@ void BM_ReadLargeDeck(benchmark::State& state) {
   state.counters["peak_memory_per_deck_byte"] =
       (peak_memory() - before) / static_cast<double>(bytes);
 }
-BENCHMARK(BM_ReadLargeDeck)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Arguments: cells a, fixed columns (1) or free format (0).
+BENCHMARK(BM_ReadDeck)
+    ->ArgNames({"cells", "fixed"})
+    ->Args({20, 0})
+    ->Args({30, 0})
+    ->Args({kLargeCells, 0})
+    ->Args({kLargeCells, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The merge alone (lines into the input-line store), for the split of the time.
 void BM_MergeLargeDeck(benchmark::State& state) {
-  static int64_t lines = 0;
-  static const uintmax_t bytes = write_large_deck(folder() / "large.k", lines);
+  const Deck& d = deck(kLargeCells, false);
+  const int64_t lines = d.lines;
+  const uintmax_t bytes = d.bytes;
   for (auto _ : state) {
     start_reading(1 << 20);
-    merge(folder() / "large.k");
+    merge(d.path);
     state.PauseTiming();
     end_reading();
     state.ResumeTiming();

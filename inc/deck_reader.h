@@ -120,7 +120,11 @@ void rewrite_card_(std::span<char> line);
 // One element card of *ELEMENT_SOLID converted into LTET / LPRISM / LHEX text.
 struct SolidConversion {
   int32_t kind = 0;  // 0 none (unreadable), 1 tetrahedron, 2 prism, 3 hexahedron
-  std::string text;  // the element line
+  // The element line, held in place (ten values of at most eleven
+  // characters and their commas).
+  std::array<char, 128> line{};
+  size_t length = 0;
+  std::string_view text() const { return {line.data(), length}; }
 };
 // Element id, part id and nodes 1..8 of a card: fixed columns (8 each) or
 // free format. needs_next_line: fixed format with nodes 1..4 all 0, the nodes

@@ -2,14 +2,18 @@
 // an open deck file.
 //
 // The deck merge turns the main input file and its include files into one flat
-// list of 160-column lines kept in the keyword store (text in ip_ckey, one
-// nine-integer record per line in ip_ikey, both under sub-index 999); the
+// list of lines of up to 160 columns kept in the keyword store (text in
+// ip_ckey, one nine-integer record per line in ip_ikey, both under sub-index
+// 999); the
 // command recogniser and the card reader read that list back in order. Lines
 // met inside a ~repeat body go to store 997; the lines of an unformatted
 // include file are buffered in ip_ckey(998), 80 characters each.
 //
 // Texts are fixed-length, blank-padded fields without terminator; columns are
-// numbered from 1.
+// numbered from 1. The stores keep each line once, one after the other, up to
+// its last non-blank column (at least one character) and with its runs of
+// blanks packed: a line's text runs from its record's position to the next
+// line's, and only input_store_line_ reads it back.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +37,7 @@ inline constexpr int32_t kRepeatLineStore = 997;
 inline constexpr int kLineRecordWords = 9;
 inline constexpr int kLineRecordFile = 1;          // index into the input-file list, 0 generated
 inline constexpr int kLineRecordLine = 2;          // line number in that file, 0 generated
-inline constexpr int kLineRecordWidth = 3;         // 0: 80 characters stored, 1: 160
+inline constexpr int kLineRecordWidth = 3;         // 0: 80 columns kept, 1: 160
 inline constexpr int kLineRecordPositionLow = 4;   // characters stored before, mod 2e9
 inline constexpr int kLineRecordPositionHigh = 5;  // characters stored before, / 2e9
 inline constexpr int kLineRecordScope = 6;         // scope current when the line was stored
@@ -131,8 +135,8 @@ void reset_input_line_store_();
 
 // Appends a line to store 999 (target flag 0) or to the repeat-body store 997
 // (target flag > 0): the first 80 characters (width flag 0) or all 160 (width
-// flag 1) of the text, and its record with the current scope and the
-// concealment state. `text_length` characters of `text` count; the rest of
+// flag 1) of the text without its trailing blanks, and its record with the
+// current scope and the concealment state. `text_length` characters of `text` count; the rest of
 // the line is blank.
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length);

@@ -193,6 +193,14 @@ class CardReader {
   int32_t field_in_line_ = 0;
   std::array<char, kLine> title_{};
 
+  // Room known free in the keyword-store arrays of the keyword (ikey, rkey,
+  // ckey, ifcn, rfcn, ipos), looked up again only when it runs out; values
+  // stored elsewhere only make it an overestimate, which the arrays' own
+  // growth covers.
+  std::array<int64_t, 6> room_{};
+  template <class Slot, class Values>
+  void append_values(Slot s, DbPool pool, int64_t& room, const Values& values);
+
   // Values of the command not yet in the store.
   std::vector<int32_t> ikey_;
   std::vector<double> rkey_;
@@ -295,19 +303,30 @@ void CardReader::begin_command() {
   title_.fill(' ');
 }
 
+// Values appended to one keyword-store array, its room looked up when the
+// room known runs out.
+template <class Slot, class Values>
+void CardReader::append_values(Slot s, DbPool pool, int64_t& room, const Values& values) {
+  const auto n = static_cast<int64_t>(std::size(values));
+  if (room < n) {
+    deck_store::reserve(s, n);
+    room = db_capacity(pool, s) - db_filled_length(pool, s);
+  }
+  room -= n;
+  db_append(s, values);
+}
+
 // The command's values into the store.
 void CardReader::flush() {
-  auto append = [this](auto first, const auto& values) {
+  auto append = [this](auto first, DbPool pool, int64_t& room, const auto& values) {
     if (values.empty()) return;
-    const auto s = db_sub(first, kw_);
-    deck_store::reserve(s, static_cast<int64_t>(values.size()));
-    db_append(s, values);
+    append_values(db_sub(first, kw_), pool, room, values);
   };
-  append(slot::ip_ikey, ikey_);
-  append(slot::ip_rkey, rkey_);
-  append(slot::ip_ckey, std::string_view(ckey_));
-  append(slot::ip_ifcn, ifcn_);
-  append(slot::ip_rfcn, rfcn_);
+  append(slot::ip_ikey, kPoolI, room_[0], ikey_);
+  append(slot::ip_rkey, kPoolR, room_[1], rkey_);
+  append(slot::ip_ckey, kPoolC, room_[2], std::string_view(ckey_));
+  append(slot::ip_ifcn, kPoolI, room_[3], ifcn_);
+  append(slot::ip_rfcn, kPoolR, room_[4], rfcn_);
   ikey_.clear();
   rkey_.clear();
   ckey_.clear();
@@ -334,11 +353,8 @@ void CardReader::read_store_line() {
 void CardReader::record_position() {
   if (position_recorded_) return;
   const int32_t record[3] = {line_.file_index, line_.line_number, conceal_};
-  if (kw_ >= 1 && kw_ <= 1000) {
-    const slot::I positions = db_sub(slot::ip_ipos, kw_);
-    deck_store::reserve(positions, 3);
-    db_append(positions, record);
-  }
+  if (kw_ >= 1 && kw_ <= 1000)
+    append_values(db_sub(slot::ip_ipos, kw_), kPoolI, room_[5], std::span<const int32_t>(record));
   position_recorded_ = true;
 }
 
@@ -487,9 +503,11 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   if (e > kLine) e = kLine;
   if (!expression && std::min(e, last_column_) - s + 1 >= 3) {
     const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
-    for (size_t k = 0; k + 2 < range.size() && !expression; ++k)
-      expression = range[k] == 'f' && ((range[k + 1] == 'c' && range[k + 2] == 'n') ||
-                                       (range[k + 1] == 'l' && range[k + 2] == 'd'));
+    for (size_t k = range.find('f'); k != std::string_view::npos && k + 2 < range.size() &&
+                                     !expression;
+         k = range.find('f', k + 1))
+      expression = (range[k + 1] == 'c' && range[k + 2] == 'n') ||
+                   (range[k + 1] == 'l' && range[k + 2] == 'd');
   }
 }
 

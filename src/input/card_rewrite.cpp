@@ -6,7 +6,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "deck_reader.h"
@@ -72,6 +74,25 @@ constexpr std::array<bool, 256> kLetterOrQuote = [] {
   table[static_cast<unsigned char>('"')] = true;
   return table;
 }();
+
+// False when the text surely holds no letter and no double quote: no byte
+// with bit 6 set (every letter has it) and none equal to the quote; checked
+// eight bytes at a time.
+bool may_hold_letter_or_quote(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, text.data() + i, 8);
+    const uint64_t b = v ^ (kOnes * '"');
+    const uint64_t quotes = ~(((b & kLow7) + kLow7) | b | kLow7);
+    if (((v & (kOnes * 0x40)) | quotes) != 0) return true;
+  }
+  for (; i < text.size(); ++i)
+    if ((text[i] & 0x40) != 0 || text[i] == '"') return true;
+  return false;
+}
 
 bool worth_rewriting(const Card& card) {
   for (int32_t c = 1; c <= kLine - 1; ++c) {
@@ -168,22 +189,27 @@ bool fixed_integer(std::string_view field, int32_t& value) {
 }
 
 // The values right-aligned in fields of `width` columns (the last one
-// `last_width`), separated by commas; a value wider than its field keeps all
-// its digits.
-std::string written(const std::array<int32_t, 10>& v, int count, int width, int last_width) {
-  std::string text;
-  text.reserve(static_cast<size_t>(count * (width + 1) + last_width));
+// `last_width`), separated by commas, into the conversion's line; a value
+// wider than its field keeps all its digits.
+void written(const std::array<int32_t, 10>& v, int count, int width, int last_width,
+             SolidConversion& out) {
+  char* text = out.line.data();
+  size_t n = 0;
   char digits[16];
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
     const auto result = std::to_chars(digits, digits + sizeof digits, v[static_cast<size_t>(k)]);
     const auto length = static_cast<int>(result.ptr - digits);
     const int field = last ? last_width : width;
-    if (length < field) text.append(static_cast<size_t>(field - length), ' ');
-    text.append(digits, static_cast<size_t>(length));
-    if (!last) text += ',';
+    if (length < field) {
+      std::memset(text + n, ' ', static_cast<size_t>(field - length));
+      n += static_cast<size_t>(field - length);
+    }
+    std::memcpy(text + n, digits, static_cast<size_t>(length));
+    n += static_cast<size_t>(length);
+    if (!last) text[n++] = ',';
   }
-  return text;
+  out.length = n;
 }
 
 }  // namespace
@@ -192,6 +218,7 @@ void rewrite_card_(std::span<char> line) {
   // Only letters change and only quotes make a title: a card of numbers and
   // separators (most cards of a large deck) stays as it is.
   const size_t n = std::min<size_t>(line.size(), kLine);
+  if (!may_hold_letter_or_quote(std::string_view(line.data(), n))) return;
   if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
                    [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))
     return;
@@ -246,14 +273,14 @@ SolidConversion convert_solid_element_(const std::array<int32_t, 10>& values) {
   }
   if (n[5] == 0 || n[8] == n[4]) {
     out.kind = 1;
-    out.text = written(v, 6, 8, 9);
+    written(v, 6, 8, 9, out);
   } else if (n[5] == n[6] && n[7] == n[8]) {
     out.kind = 2;
     const std::array<int32_t, 10> prism = {v[0], v[1], n[1], n[2], n[3], n[4], n[5], n[7], 0, 0};
-    out.text = written(prism, 8, 9, 9);
+    written(prism, 8, 9, 9, out);
   } else {
     out.kind = 3;
-    out.text = written(v, 10, 9, 9);
+    written(v, 10, 9, 9, out);
   }
   return out;
 }

@@ -50,6 +50,8 @@ bool name_is(std::string_view line, std::string_view word) {
 
 void DeckMerge::start() {
   reset_input_line_store_();
+  text_room_ = {};
+  record_room_ = {};
   ig(kConcealLevel) = 0;
   ig(kInputUnitSystem) = 0;
   scope_data_ = {};
@@ -67,8 +69,23 @@ int32_t& DeckMerge::line_count(int32_t file_index) {
 void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_number,
                       int32_t width) {
   const int32_t store = repeat_depth_ == 0 ? kInputLineStore : kRepeatLineStore;
-  deck_store::reserve(db_sub(slot::ip_ckey, store), kLine);
-  deck_store::reserve(db_sub(slot::ip_ikey, store), kLineRecordWords);
+  // The line stores are the largest arrays of the reading: they grow by an
+  // eighth, which keeps their unused room small at a few more moves. Their
+  // room is looked up only when the room known runs out (a stored line takes
+  // at most twice its 160 columns).
+  constexpr int64_t kLineStoreShare = 8;
+  constexpr int64_t kLineBytes = 2 * kLine;
+  const size_t r = store == kInputLineStore ? 0 : 1;
+  if (text_room_[r] < kLineBytes || record_room_[r] < kLineRecordWords) {
+    const slot::C texts = db_sub(slot::ip_ckey, store);
+    const slot::I records = db_sub(slot::ip_ikey, store);
+    deck_store::reserve(texts, kLineBytes, kLineStoreShare);
+    deck_store::reserve(records, kLineRecordWords, kLineStoreShare);
+    text_room_[r] = db_capacity(kPoolC, texts) - db_filled_length(kPoolC, texts);
+    record_room_[r] = db_capacity(kPoolI, records) - db_filled_length(kPoolI, records);
+  }
+  text_room_[r] -= kLineBytes;
+  record_room_[r] -= kLineRecordWords;
   write_input_line_(text, file_index, line_number, width, repeat_depth_, kLine);
 }
 
@@ -98,6 +115,14 @@ void DeckMerge::merge_command_line_file(std::string_view name, std::string_view 
 
 void DeckMerge::finish() {
   store("*END", first_file_index_, line_count(first_file_index_), 0);
+  // The room the line stores kept for growth goes back to the pools, for the
+  // keyword store that the card reader fills next.
+  for (const int32_t lines : {kInputLineStore, kRepeatLineStore}) {
+    const slot::C text = db_sub(slot::ip_ckey, lines);
+    const slot::I records = db_sub(slot::ip_ikey, lines);
+    db_expand(text, -(db_capacity(kPoolC, text) - db_filled_length(kPoolC, text)));
+    db_expand(records, -(db_capacity(kPoolI, records) - db_filled_length(kPoolI, records)));
+  }
   for (int32_t level = 1; level <= kRepeatLevels; ++level) repeat_cycle_(level) = 0;
 
   write_iinfo_("[ INPUT FILES ]", 0, 15, 0);
@@ -429,8 +454,8 @@ void DeckMerge::solid_card(const MergeLine& line) {
   if (converted.kind != solid_memory_)
     store(kKeywords[converted.kind], line.file_index, line.line_number, 0);
   solid_memory_ = converted.kind;
-  const int32_t width = converted.kind == 1 && converted.text.size() <= 80 ? 0 : 1;
-  store(converted.text, line.file_index, line.line_number, width);
+  const int32_t width = converted.kind == 1 && converted.length <= 80 ? 0 : 1;
+  store(converted.text(), line.file_index, line.line_number, width);
 }
 
 void DeckMerge::material_library(const MergeLine& line) {

@@ -167,4 +167,8 @@ class DeckMerge {
   int32_t solid_memory_ = 0;       // element keyword written last by the solid conversion
   int32_t unformatted_lines_ = 0;  // lines held in the unformatted-include buffer
   int32_t first_file_index_ = 0;
+  // Room known free in the text and record arrays of stores 999 and 997
+  // (lines stored elsewhere only make it an overestimate, which the store's
+  // own growth covers).
+  std::array<int64_t, 2> text_room_{}, record_room_{};
 };

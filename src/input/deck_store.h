@@ -12,22 +12,23 @@ namespace deck_store {
 
 inline constexpr int64_t kMinimumGrowth = 10'000;
 
+// `share`: the array grows by at least filled / share.
 template <class Slot>
-void reserve_room(DbPool pool, Slot s, int64_t n) {
+void reserve_room(DbPool pool, Slot s, int64_t n, int64_t share) {
   const int64_t filled = db_filled_length(pool, s);
   const int64_t free = db_capacity(pool, s) - filled;
   if (free >= n) return;
-  db_expand(s, std::max({n - free, filled / 2, kMinimumGrowth}));
+  db_expand(s, std::max({n - free, filled / share, kMinimumGrowth}));
 }
 
-inline void reserve(slot::I s, int64_t n) {
-  reserve_room(kPoolI, s, n);
+inline void reserve(slot::I s, int64_t n, int64_t share = 2) {
+  reserve_room(kPoolI, s, n, share);
 }
-inline void reserve(slot::R s, int64_t n) {
-  reserve_room(kPoolR, s, n);
+inline void reserve(slot::R s, int64_t n, int64_t share = 2) {
+  reserve_room(kPoolR, s, n, share);
 }
-inline void reserve(slot::C s, int64_t n) {
-  reserve_room(kPoolC, s, n);
+inline void reserve(slot::C s, int64_t n, int64_t share = 2) {
+  reserve_room(kPoolC, s, n, share);
 }
 
 }  // namespace deck_store

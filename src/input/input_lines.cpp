@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "database.h"
@@ -51,6 +53,132 @@ int64_t& character_count(int32_t store) {
 }
 int32_t& line_count(int32_t store) {
   return ig(store == kInputLineStore ? kInputLineCount : kRepeatLineCount);
+}
+
+// Runs of blanks in the stores: a run of 2 to 31 blanks is kept as one byte
+// of that value (never 9, a tab: a run of nine is kept as eight and a
+// blank); any other byte below 32 but the tab is kept behind the escape byte
+// 1. A tab is kept as it stands, and no byte that stands for blanks is one,
+// so the tabs of the stored text can be blanked in place.
+constexpr unsigned char kEscape = 1;
+constexpr size_t kLongestRun = 31;
+constexpr unsigned char kTab = '\t';
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+bool is_code(unsigned char c) {
+  return c < 0x20 && c != kTab;
+}
+
+// 0x80 in each byte of v that is a blank, 0 elsewhere.
+uint64_t blank_bytes(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t b = v ^ (kOnes * ' ');
+  return ~(((b & kLow7) + kLow7) | b | kLow7);
+}
+// Nonzero when a byte of v is below 32.
+uint64_t has_control_byte(uint64_t v) {
+  return (v - kOnes * 0x20) & ~v & kHighBits;
+}
+
+// The first byte (0..7) of v flagged in the mask: the eight bytes are read
+// in little-endian order.
+static_assert(std::endian::native == std::endian::little);
+size_t first_flagged(uint64_t mask) {
+  return static_cast<size_t>(std::countr_zero(mask)) / 8;
+}
+
+// Packs the text into `out` (room for twice its length); returns the length.
+size_t pack_blanks(std::string_view text, char* out) {
+  constexpr uint64_t kLastByte = 0x8000000000000000ULL;
+  const char* t = text.data();
+  const size_t n = text.size();
+  size_t m = 0;
+  size_t i = 0;
+  while (i < n) {
+    // Eight characters at a time: those before the first control byte or
+    // the first blank that may start a run (a blank before a blank, or the
+    // last of the eight) stand as they are.
+    if (i + 8 <= n) {
+      uint64_t v;
+      std::memcpy(&v, t + i, 8);
+      const uint64_t blanks = blank_bytes(v);
+      const uint64_t stops =
+          has_control_byte(v) | (blanks & (blanks >> 8)) | (blanks & kLastByte);
+      std::memcpy(out + m, t + i, 8);
+      const size_t plain = stops == 0 ? 8 : first_flagged(stops);
+      m += plain;
+      i += plain;
+      if (plain == 8) continue;
+    }
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c != ' ' || i + 1 >= n || t[i + 1] != ' ') {
+      if (is_code(c)) out[m++] = static_cast<char>(kEscape);
+      out[m++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // The run's length, eight characters at a time.
+    size_t run = 2;
+    for (;;) {
+      if (i + run + 8 > n) {
+        while (i + run < n && t[i + run] == ' ') ++run;
+        break;
+      }
+      uint64_t w;
+      std::memcpy(&w, t + i + run, 8);
+      const uint64_t others = ~blank_bytes(w) & kHighBits;
+      if (others != 0) {
+        run += first_flagged(others);
+        break;
+      }
+      run += 8;
+    }
+    i += run;
+    while (run > 0) {
+      size_t piece = std::min(run, kLongestRun);
+      if (piece == kTab) piece = kTab - 1;
+      out[m++] = piece == 1 ? ' ' : static_cast<char>(piece);
+      run -= piece;
+    }
+  }
+  return m;
+}
+
+// Unpacks `n` stored bytes into the blank text, at most its size.
+void unpack_blanks(const char* stored, size_t n, std::span<char> text) {
+  size_t column = 0, i = 0;
+  size_t copied_end = 0;  // columns up to here may hold bytes copied ahead
+  const size_t limit = text.size();
+  while (i < n && column < limit) {
+    // The bytes before the first code byte of the next eight stand as they are.
+    if (i + 8 <= n && column + 8 <= limit) {
+      uint64_t v;
+      std::memcpy(&v, stored + i, 8);
+      const uint64_t codes = has_control_byte(v);
+      std::memcpy(text.data() + column, stored + i, 8);
+      copied_end = std::max(copied_end, column + 8);
+      const size_t plain = codes == 0 ? 8 : first_flagged(codes);
+      column += plain;
+      i += plain;
+      if (plain == 8) continue;
+    }
+    const auto c = static_cast<unsigned char>(stored[i++]);
+    if (!is_code(c)) {
+      text[column++] = static_cast<char>(c);
+    } else if (c == kEscape) {
+      if (i < n) text[column++] = stored[i++];
+    } else {
+      // The text is blank there; the eight bytes copied ahead are blanked.
+      const size_t end = std::min(limit, column + c);
+      std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
+                text.begin() + static_cast<std::ptrdiff_t>(std::min(limit, column + 8)), ' ');
+      column = end;
+    }
+  }
+  if (copied_end > column)
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
+              text.begin() + static_cast<std::ptrdiff_t>(copied_end), ' ');
 }
 
 // Blanks the "#" comment of a line read from a file: from the first "#" in
@@ -278,10 +406,19 @@ void reset_input_line_store_() {
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length) {
   const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
-  std::array<char, kLineWidth> line;
-  copy_padded(line, text.substr(0, static_cast<size_t>(std::clamp(text_length, 0, kLineWidth))));
+  // The line is kept once, up to its last non-blank character within its
+  // width (at least one character, so that every line has a first column).
   const int32_t width = width_flag == 0 ? kShortLineWidth : kLineWidth;
-  db_append(text_slot(store), std::string_view(line.data(), static_cast<size_t>(width)));
+  std::string_view kept =
+      text.substr(0, std::min<size_t>(text.size(),
+                                      static_cast<size_t>(std::clamp(text_length, 0, width))));
+  size_t used = kept.size();
+  while (used >= 8 && std::memcmp(kept.data() + used - 8, "        ", 8) == 0) used -= 8;
+  while (used > 0 && kept[used - 1] == ' ') --used;
+  kept = used == 0 ? std::string_view(" ") : kept.substr(0, used);
+  std::array<char, 2 * kLineWidth> packed;
+  const size_t packed_length = pack_blanks(kept, packed.data());
+  db_append(text_slot(store), std::string_view(packed.data(), packed_length));
 
   ig(kLineConcealFlag) = ig(kConcealLevel) > 0 ? 1 : 0;
   int64_t& stored = character_count(store);
@@ -296,8 +433,28 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
                                             ig(kLineConcealFlag)};
   db_append(record_slot(store), record);
   ++line_count(store);
-  stored += width;
+  stored += static_cast<int64_t>(packed_length);
 }
+
+namespace {
+
+int64_t record_position(const int32_t* record) {
+  return record[kLineRecordPositionLow - 1] +
+         kLinePositionSplit * int64_t{record[kLineRecordPositionHigh - 1]};
+}
+
+// Characters kept of line k of the store: up to where the next line starts,
+// or, for the last line, up to the characters stored so far.
+size_t stored_length(int32_t store, int32_t k, int64_t start) {
+  if (k < line_count(store)) {
+    const int32_t* next =
+        &db_at(record_slot(store), static_cast<int64_t>(k) * kLineRecordWords + 1);
+    return static_cast<size_t>(record_position(next) - start);
+  }
+  return static_cast<size_t>(character_count(store) - start);
+}
+
+}  // namespace
 
 void input_store_line_(int32_t store, int32_t k, std::span<char> text,
                        int32_t record[kLineRecordWords]) {
@@ -309,18 +466,18 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
   }
   const slot::I records = record_slot(store);
   const int64_t base = static_cast<int64_t>(k - 1) * kLineRecordWords;
-  for (int w = 0; w < kLineRecordWords; ++w) record[w] = db_at(records, base + w + 1);
+  std::copy_n(&db_at(records, base + 1), kLineRecordWords, record);
 
-  const int64_t start =
-      record[kLineRecordPositionLow - 1] + kLinePositionSplit * record[kLineRecordPositionHigh - 1];
+  const int64_t start = record_position(record);
   const int width = record[kLineRecordWidth - 1] == 0 ? kShortLineWidth : kLineWidth;
   const size_t n = std::min(static_cast<size_t>(width), text.size());
+  const size_t kept = stored_length(store, k, start);
   char* stored = &db_at(text_slot(store), start + 1);
   // Tabs become blanks in the store itself, once.
-  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', n)); tab != nullptr;
-       tab = static_cast<char*>(std::memchr(tab, '\t', n - static_cast<size_t>(tab - stored))))
+  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', kept)); tab != nullptr;
+       tab = static_cast<char*>(std::memchr(tab, '\t', kept - static_cast<size_t>(tab - stored))))
     *tab = ' ';
-  std::memcpy(text.data(), stored, n);
+  unpack_blanks(stored, kept, text.first(n));
 }
 
 int32_t input_store_block_length_(int32_t first, int32_t limit) {
@@ -333,9 +490,7 @@ int32_t input_store_block_length_(int32_t first, int32_t limit) {
   const char* text = &db_at(texts, 1);
   int32_t k = first;
   for (; k <= last; ++k, record += kLineRecordWords) {
-    const int64_t start = record[kLineRecordPositionLow - 1] +
-                          kLinePositionSplit * record[kLineRecordPositionHigh - 1];
-    const char c = text[start];
+    const char c = text[record_position(record)];
     if (c == '*' || c == '~') break;
   }
   return k - first;
@@ -387,11 +542,13 @@ void read_line_(std::span<char> text, DeckFile& file, int32_t& buffer_mode, int3
   const std::span<char> line = text.first(std::min<size_t>(text.size(), kLineWidth));
   copy_padded(line, record);
   if (line.size() < text.size()) fill_blank(text.subspan(line.size()));
+  const size_t length = std::min(record.size(), line.size());
   file.consume();
   adjust_left_(line);
   ++line_counter;
-  remove_comment(line);
-  width_flag = width_of(text);
+  remove_comment(line.first(length));
+  // A record of at most 80 characters leaves columns 81..160 blank.
+  width_flag = length <= static_cast<size_t>(kShortLineWidth) ? 0 : width_of(text);
 }
 
 void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t line_number) {

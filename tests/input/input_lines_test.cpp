@@ -66,10 +66,12 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   ig(kConcealLevel) = 0;
 
   EXPECT_EQ(ig(kInputLineCount), 3);
-  EXPECT_EQ(long_global_[0], 80 + 160 + 80);
+  // Each line is kept up to its last non-blank column, its runs of blanks in
+  // one byte per 31: the wide line takes 1 + 1 + 5 + 1.
+  EXPECT_EQ(long_global_[0], 5 + 8 + 4);
   EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 80, 0, 3, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 240, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 5, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 13, 0, 1, 0, 0, 1}));
 
   ReadBack a = read_back();
   EXPECT_EQ(a.text, line160("*NODE"));
@@ -113,7 +115,7 @@ TEST_F(InputLines, RepeatBodyLinesGoToTheirOwnStore) {
   write_input_line_(line160("1 2 3"), 1, 2, 0, 2, 160);
   EXPECT_EQ(ig(kInputLineCount), 1);
   EXPECT_EQ(ig(kRepeatLineCount), 1);
-  EXPECT_EQ(long_global_[1], 80);
+  EXPECT_EQ(long_global_[1], 5);
   std::array<char, kLineWidth> text;
   int32_t record[kLineRecordWords];
   input_store_line_(kRepeatLineStore, 1, text, record);
@@ -121,13 +123,78 @@ TEST_F(InputLines, RepeatBodyLinesGoToTheirOwnStore) {
   EXPECT_EQ(record[kLineRecordLine - 1], 2);
 }
 
+// A short line keeps 80 columns whatever its text holds beyond; blank lines
+// and lines of trailing blanks come back whole, between their neighbours.
+TEST_F(InputLines, LinesComeBackWithinTheirWidthAndPaddedWithBlanks) {
+  std::string beyond = line160("1, 2");
+  beyond[120] = 'X';
+  write_input_line_(beyond, 1, 1, 0, 0, 160);
+  write_input_line_(line160(""), 1, 2, 0, 0, 160);
+  write_input_line_("", 1, 3, 1, 0, 0);
+  std::string wide = line160("3");
+  wide[159] = 'Y';
+  write_input_line_(wide, 1, 4, 1, 0, 160);
+  write_input_line_("*END      ", 1, 5, 0, 0, 10);
+  EXPECT_EQ(read_back().text, line160("1, 2"));
+  EXPECT_EQ(read_back().text, line160(""));
+  EXPECT_EQ(read_back().text, line160(""));
+  EXPECT_EQ(read_back().text, wide);
+  EXPECT_EQ(read_back().text, line160("*END"));
+  EXPECT_EQ(input_store_block_length_(1, 100), 4);
+}
+
+// Blank runs of every length up to a whole line, and the bytes the store
+// uses to pack them, come back as they were written.
+TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
+  std::vector<std::string> lines;
+  for (size_t run : {1, 2, 3, 8, 9, 10, 30, 31, 32, 40, 62, 63, 127, 150}) {
+    std::string line = "a" + std::string(run, ' ') + "b";
+    constexpr char kBytes[] = "\x01\x01   \x81 \x80\x01\x02\x08 \x1f\x0a\x0d";
+    line += std::string(kBytes, sizeof kBytes - 1);
+    line += std::string(1, '\0') + "c";
+    lines.push_back(line160(line.substr(0, 160)));
+  }
+  lines.push_back(line160(std::string(159, ' ') + "Z"));
+  lines.push_back(line160("\x01"));
+  for (const std::string& line : lines) write_input_line_(line, 1, 1, 1, 0, 160);
+  for (const std::string& line : lines) EXPECT_EQ(read_back().text, line);
+}
+
+// Lines of blanks, letters and control bytes in every mix come back as they
+// were written, whatever their width.
+TEST_F(InputLines, MixedLinesComeBackUnchanged) {
+  constexpr char kAlphabet[] = {' ', ' ', ' ', 'a', '7', '\x01', '\x02', '\x1f', '\0', '\x80'};
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 16) % n;
+  };
+  std::vector<std::pair<std::string, int32_t>> lines;
+  for (int k = 0; k < 400; ++k) {
+    std::string line(kLineWidth, ' ');
+    const uint32_t used = next(kLineWidth + 1);
+    for (uint32_t c = 0; c < used; ++c) line[c] = kAlphabet[next(sizeof kAlphabet)];
+    const int32_t width = static_cast<int32_t>(next(2));
+    lines.emplace_back(line, width);
+    write_input_line_(line, 1, k + 1, width, 0, kLineWidth);
+  }
+  for (const auto& [line, width] : lines) {
+    std::string expected = line;
+    if (width == 0) std::fill(expected.begin() + kShortLineWidth, expected.end(), ' ');
+    EXPECT_EQ(read_back().text, expected);
+  }
+}
+
 TEST_F(InputLines, TabsComeBackAsBlanksAndStayBlanks) {
   write_input_line_(line160("1\t2\t3"), 1, 1, 0, 0, 160);
+  write_input_line_(line160("\t         \t9"), 1, 2, 0, 0, 160);
   std::array<char, kLineWidth> text;
   int32_t record[kLineRecordWords];
   for (int pass = 0; pass < 2; ++pass) {
     input_store_line_(kInputLineStore, 1, text, record);
     EXPECT_EQ(std::string(text.data(), text.size()), line160("1 2 3"));
+    input_store_line_(kInputLineStore, 2, text, record);
+    EXPECT_EQ(std::string(text.data(), text.size()), line160("           9"));
   }
   EXPECT_EQ(db_at(db_sub(slot::ip_ckey, kInputLineStore), 2), ' ');
 }
