@@ -7,7 +7,7 @@ y = 0). The cross-section is an O-grid: a square core of n x n elements and two
 outer blocks of n x m elements that end on the circle, so no element degenerates
 on the axis.
 
-Usage: taylor_bar.py [n m layers] > taylor_bar.k   (default 6 4 90)
+Usage: taylor_bar.py [n m layers] > taylor_bar.k   (default 4 3 54: 2,160 elements)
 """
 import math
 import sys
@@ -79,7 +79,7 @@ def boundary_code(x, y, z):
 
 
 def main():
-    n, m, layers = (int(v) for v in sys.argv[1:4]) if len(sys.argv) >= 4 else (6, 4, 90)
+    n, m, layers = (int(v) for v in sys.argv[1:4]) if len(sys.argv) >= 4 else (4, 3, 54)
     points, quads = cross_section(n, m)
     per_layer = len(points)
     out = sys.stdout
@@ -95,10 +95,11 @@ $ of the mushroomed impact face about 7.0-7.2 mm.
 $
 $ Units: m, s, kg (N, Pa, J). Symmetry planes x = 0 and y = 0 and the wall z = 0
 $ are node boundary codes (1 x, 2 y, 3 z, 4 xy, 5 yz, 6 xz, 7 xyz fixed).
-$ Look at: energy.out (the energy balance stays near zero while the kinetic
-$ energy becomes plastic work), node.out (the impact-face edge, node 1 of
-$ the history list, moves out to the final radius; the free end, node 2,
-$ settles at the final length) and dt.out.
+$ Look at: energy.out (the kinetic energy, column 8, turns into plastic work,
+$ column 3, while the energy balance, column 30, stays at the impact energy of
+$ about 59.8 J), node.out (the impact-face edge, the first history node, moves
+$ out to the final radius; the free end, the second, settles at the final
+$ length), part.out (the volume stays constant) and dt.out.
 $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.py.
 *TIME
 {T_END:.4e}, 0.9
