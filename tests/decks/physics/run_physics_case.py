@@ -87,7 +87,7 @@ def free_fall():
             continue
         check(near_printed(kinetic, FALL_MASS * (G * (t - dt / 2.0))**2 / 2.0, 1e-4),
               "kinetic energy at t = %g: %g" % (t, kinetic))
-        check(near_printed(work, FALL_MASS * G * G * t * t / 2.0, 1e-4) or work == 0.0,
+        check(near_printed(work, FALL_MASS * G * G * t * t / 2.0, 1e-4),
               "external work at t = %g: %g" % (t, work))
         lag = FALL_MASS * G * G * (t * dt - dt * dt / 4.0) / 2.0
         check(abs(balance + lag) <= 0.01 * lag + half_unit(lag),
@@ -133,6 +133,13 @@ def wave_bar():
     for r in reaction:
         check(abs(abs(r[6]) - force) <= 0.03 * force and abs(r[2] - abs(r[6])) <= 1e-4 * force,
               "reaction at t = %g: %g, expected %g within 3 %%" % (r[0], r[6], force))
+    # Nothing dissipates: the balance stays within 1 % of the work done.
+    energy = rows("energy.out")
+    work = max(abs(r[11]) for r in energy)
+    check(work > 0.0, "no external work in energy.out")
+    for r in energy:
+        check(abs(r[29]) <= 0.01 * work, "energy balance at t = %g: %g, work %g" %
+              (r[0], r[29], work))
     print("wave in a bar: front at %g (L/c = %g), far end at %g m/s, reaction %g..%g N "
           "(rho c v A = %g)" % (front, arrival, mean, min(abs(r[6]) for r in reaction),
                                 max(abs(r[6]) for r in reaction), force))

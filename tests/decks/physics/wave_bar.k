@@ -6,8 +6,9 @@ $ c = sqrt(E/rho) = 5063.7 m/s, reaches the free end x = 0.5 m at
 $ L/c = 98.74 us and sets it moving at twice the drive velocity; the driven
 $ end feels rho c v A = 3.950 kN until the reflection returns at 2L/c.
 $ A column one element thick has a highest mode above the element estimate
-$ of the stable step (stable only up to a factor of about 0.85 of it), so
-$ the step factor is 0.6 instead of the default 0.9.
+$ of the stable step: it is stable only up to a factor of about 0.85 of the
+$ estimate (with nu = 0.3 it blows up at the default 0.9), so the step factor
+$ is 0.6.
 *TIME
 $   t_end        sf    dt_min    dt_max
    1.5e-4       0.6       0.0       0.0
