@@ -21,5 +21,9 @@ foreach(case free_fall wave_bar patch_test spinning_block)
   add_test(NAME deck.physics.${case}
            COMMAND ${_physics_python} ${_physics}/run_physics_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_physics}/${case}.k)
-  set_tests_properties(deck.physics.${case} PROPERTIES TIMEOUT 180)
+  # The wave bar's 50 elements run the element stages on all threads; on a
+  # busy machine threads that spin at their barriers slow such a small model
+  # a hundredfold, so they wait passively here (the results do not change).
+  set_tests_properties(deck.physics.${case} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()

@@ -22,10 +22,20 @@ def check(condition, message):
         raise Failure(message)
 
 
+def number(field):
+    """A printed number; an exponent of three digits is written without its E."""
+    try:
+        return float(field)
+    except ValueError:
+        mantissa, sign, exponent = field.rpartition("-") if "-" in field[1:] else \
+            field.rpartition("+")
+        return float(mantissa + "E" + sign + exponent)
+
+
 def rows(name):
     """The data rows of a history file, as lists of numbers."""
     with open(name) as f:
-        return [[float(x) for x in line.split()] for line in f if not line.startswith("#")]
+        return [[number(x) for x in line.split()] for line in f if not line.startswith("#")]
 
 
 def half_unit(printed):
