@@ -115,6 +115,10 @@ def wave_bar():
     far = [r for r in rows("node.out") if int(r[1]) == 201]
     check(len(far) > 100, "node.out holds %d rows of node 201" % len(far))
     t_end = far[-1][0]
+    # With nu = 0 an axial wave moves nothing sideways.
+    for r in far:
+        check(abs(r[6]) < 1e-12 and abs(r[7]) < 1e-12,
+              "the far end moves sideways at t = %g: %s" % (r[0], r[6:8]))
     check(t_end > arrival + 10 * transit, "the run ends at %g" % t_end)
     # At rest until the front is three element transits away; the front (half
     # the final velocity) passes within three transits of L/c.
