@@ -1,4 +1,9 @@
 *KEYWORD
+$ Free fall: a 0.1 m steel cube (one linear hexahedron), nothing but gravity
+$ of 9.81 m/s^2 along -z acting on it. Every node must be at z0 - g t^2 / 2
+$ (central differences integrate a constant acceleration exactly), with no
+$ strain; the kinetic energy is that of the velocity half a step behind, so
+$ the energy balance is -m g^2 (t dt - dt^2 / 4) / 2 and nothing more.
 *TIME
 $   t_end        sf    dt_min    dt_max
       0.02       0.0       0.0       0.0
