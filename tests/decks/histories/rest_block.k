@@ -1,7 +1,9 @@
 *KEYWORD
 $ One steel hexahedron of edge 0.125 m at rest: no load, no velocity. Its
 $ node and element histories keep the deck's coordinates and zero motion,
-$ stress and strain; each point's volume is an eighth of 0.125^3.
+$ stress and strain; each point's volume is an eighth of 0.125^3. Corners at
+$ 0 and a power of two keep the Jacobian products free of round-off, so the
+$ zeros are exact rather than of the order of 1e-21.
 *TIME
 $   t_end        sf
     1.0e-4       0.5
