@@ -4,11 +4,15 @@
 set(_masses ${KESTROM_DECKS}/masses)
 
 # "[ PART DATA ]": mass rho V and the centre from the geometry; "[ INITIAL
-# VELOCITIES ]": single commands, a run of node commands, all parts.
+# VELOCITIES ]": single commands, a run of node commands, all parts; the
+# velocities they give, in the node histories at time 0.
 kestrom_deck(masses.block_part_data_and_initial_velocities 0
   --copy ${_masses}/block.k
   --block kestrom.info ${_masses}/part_data.txt
   --block kestrom.info ${_masses}/initial_velocities.txt
+  --grep node.out "^ 0\\.000000E\\+00         1( +0\\.00000E\\+00){6}  0\\.35000E\\+01 -0\\.10000E\\+01 -0\\.27500E\\+01 "
+  --grep node.out "^ 0\\.000000E\\+00         3  0\\.25000E\\+00( +0\\.00000E\\+00){5}  0\\.25000E\\+01  0\\.15000E\\+01 -0\\.27500E\\+01 "
+  --grep node.out "^ 0\\.000000E\\+00        12  0\\.25000E\\+00  0\\.12500E\\+00  0\\.12500E\\+00( +0\\.00000E\\+00){3}  0\\.25000E\\+01  0\\.10000E\\+01 -0\\.12500E\\+01 "
   -- i=block.k)
 
 # kestrom_selection_error(name command context message): the block of

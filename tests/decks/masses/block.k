@@ -3,6 +3,9 @@ $ A steel block of two linear hexahedra with edges of 0.125 m: mass
 $ 8000 * 2 * 0.125^3 = 31.25, centre of gravity (0.125, 0.0625, 0.0625).
 $ Initial velocities: a part command with a spin about the block's centre, a
 $ run of two node commands, all parts with a gradient, a lone node command.
+$ The node histories at time 0 hold the velocities they give (share factor 1
+$ on a single part): node 1 (3.5, -1, -2.75), node 3 (2.5, 1.5, -2.75),
+$ node 12 (2.5, 1, -1.25).
 *TIME
 $   t_end        sf
     1.0e-6       0.5
@@ -46,4 +49,10 @@ $      x0        y0        z0    dvx/dx    dvy/dy    dvz/dz
 *INITIAL_VELOCITY
          0        12       0.0       0.0       1.5
        0.0       0.0       0.0       0.0       0.0       0.0
+*OUTPUT_NODE
+         0         1
+*OUTPUT_NODE
+         0         3
+*OUTPUT_NODE
+         0        12
 *END
