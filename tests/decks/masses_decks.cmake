@@ -73,3 +73,14 @@ kestrom_selection_error(output_node_unknown_node_set
 kestrom_selection_error(output_node_invalid_entity_type
   "*OUTPUT_NODE\n         4         1\n"
   "OUTPUT_NODE at line 2,1" "Invalid entity type")
+
+# An empty part set is summarised as such on the screen (its attention flag is
+# the one whose summary line names part sets, not node sets).
+kestrom_deck(masses.empty_part_set_summary 0
+  --copy ${_masses}/block_with_command.k
+  --put command.k "*SET_PART\n         7\n"
+  --expect "^ Attention:$"
+  --expect "^  Empty part set$"
+  --reject "Empty node set"
+  --grep kestrom.att "^Empty part set with id 7$"
+  -- i=block_with_command.k)
