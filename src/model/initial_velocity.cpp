@@ -99,9 +99,11 @@ Command read_command(int32_t k) {
   }
   std::array<char, kTitleLength> title{};
   int32_t has_title = 0;
-  const int64_t chars = keyword_record_length(kPoolC, kw);
+  // The command's character record is its title alone (the cards have no
+  // text fields), kTitleLength characters per command.
   std::string_view source;
-  if (chars >= kTitleLength) source = tables::title_text(kw, k, chars).substr(0, kTitleLength);
+  if (db_filled_length(kPoolC, db_sub(slot::ip_ckey, kw)) >= kTitleLength * int64_t{k})
+    source = tables::title_text(kw, k, kTitleLength);
   set_title_(source, title, has_title, kTitleLength);
   c.has_title = has_title != 0;
   c.title.assign(trimmed_fixed_text(title));

@@ -38,9 +38,11 @@ void ensure_capacity(slot::C s, int64_t n) {
   if (have < n) db_expand(s, n - have);
 }
 
-constexpr int32_t kAttentionEmptyPartSet = 8;
-constexpr int32_t kAttentionEmptyNodeSet = 9;
-constexpr int32_t kAttentionEmptyElementSet = 14;
+// Attention flags whose summary lines read "Empty part set", "Empty node set"
+// and "Empty element set".
+constexpr int32_t kAttentionEmptyPartSet = 7;
+constexpr int32_t kAttentionEmptyNodeSet = 8;
+constexpr int32_t kAttentionEmptyElementSet = 13;
 
 void iline(std::string_view label, int32_t value) {
   write_iinfo_(info_label(label), value, kInfoLabelWidth, 1);

@@ -54,7 +54,7 @@ TEST_F(SetsPartSets, StorePointersOfSetsOfTwoNoneAndThree) {
   EXPECT_EQ(std::count(info.begin(), info.end(), "  Parts in set:"), 2);
   const auto att = attention_lines();
   EXPECT_NE(std::find(att.begin(), att.end(), "Empty part set with id 20"), att.end());
-  EXPECT_EQ(ig(kAttentionFlagBase + 8), 1);
+  EXPECT_EQ(ig(kAttentionFlagBase + 7), 1);
   const auto records = bnfo_records();
   ASSERT_EQ(records.size(), 3u);  // 2004 also for the empty set
   EXPECT_EQ(records[1], (std::vector<int32_t>{kBnfoPartSet, 20}));
@@ -199,7 +199,7 @@ TEST_F(SetsEchoes, NodeSetsCountNodesAndFlagEmptySets) {
   EXPECT_EQ(records[0], (std::vector<int32_t>{kBnfoNodeSet, 50, 1, 3}));
   const auto att = attention_lines();
   EXPECT_NE(std::find(att.begin(), att.end(), "Empty node set with id 51"), att.end());
-  EXPECT_EQ(ig(kAttentionFlagBase + 9), 1);
+  EXPECT_EQ(ig(kAttentionFlagBase + 8), 1);
 }
 
 TEST_F(SetsEchoes, ElementSetsCountListedElementsWithDuplicates) {
@@ -214,7 +214,7 @@ TEST_F(SetsEchoes, ElementSetsCountListedElementsWithDuplicates) {
   const auto records = bnfo_records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], (std::vector<int32_t>{kBnfoElementSet, 70, 2, 2}));
-  EXPECT_EQ(ig(kAttentionFlagBase + 14), 1);
+  EXPECT_EQ(ig(kAttentionFlagBase + 13), 1);
 }
 
 TEST_F(SetsEchoes, GeometrySetsAreCheckedAndListed) {
