@@ -57,6 +57,7 @@ pull_elastic)
   deck=$1; E=$2; nu=$3; L=$4
   run r "$deck"; cd "$root/r"
   columns node.out "13 10"; columns element.out "13 10 10"; columns energy.out "13"
+  columns prescribed.out "13 10"
   # node.out: stretch of the free corner; element.out: sigma_xx at point 1;
   # energy.out: internal energy (elastic + plastic and viscous).
   awk -v E="$E" -v nu="$nu" -v L="$L" '
@@ -84,6 +85,7 @@ pull_jc)
   deck=$1; E=$2; A=$3; B=$4; n=$5; L=$6
   run r "$deck"; cd "$root/r"
   columns node.out "13 10"; columns element.out "13 10 10"; columns energy.out "13"
+  columns prescribed.out "13 10"
   awk -v E="$E" -v A="$A" -v B="$B" -v n="$n" -v L="$L" '
     function off(a, b) { return (a - b) / b > 0.01 || (b - a) / b > 0.01 }
     FILENAME == "node.out" && !/^#/ { dx[$1] = $6 }
@@ -125,6 +127,7 @@ mirror)
   full=$1; half=$2
   run full "$full"; run half "$half"; cd "$root"
   columns full/node.out "13 10"; columns half/node.out "13 10"
+  columns full/prescribed.out "13 10"; columns half/prescribed.out "13 10"
   # Nodes by their initial position (x - dx); the full block at (x, y, z)
   # and (-x, y, z) against the half block at (x, y, z), with dx and vx
   # mirrored. Printed values carry five digits: beyond 1e-9 of the largest
