@@ -2,11 +2,9 @@
 $ Two elastic hexahedra with every load and output command the build runs:
 $ the face x = 0 is held by BC_MOTION, the free end is pushed by a nodal
 $ force, gravity pulls along -z and the block starts with a velocity.
-$ A step factor of 0.6: the default 0.9 lies above the stability limit of
-$ a free linear hexahedron (about 0.73 L/c against 0.864 L/c).
 *TIME
 $   t_end        sf    dt_min    dt_max
-    1.0e-4       0.6       0.0       0.0
+    1.0e-4       0.9       0.0       0.0
 *OUTPUT
 $  result     ascii
     1.0e-4    2.0e-5

@@ -4,11 +4,11 @@ $ M = 0.0156 kg. "push" spreads 1.56 N along x over all its nodes by mass:
 $ every node moves as the whole block, x = F t^2 / (2 M) = 50 t^2, and the
 $ work is F^2 t^2 / (2 M) = 78 t^2. The second command (no title) starts
 $ after the end of the run: its row stays zero.
-$ A step factor of 0.6: the default 0.9 lies above the stability limit of
-$ a free linear hexahedron (about 0.73 L/c against 0.864 L/c).
+$ Both hexahedra have a free face of four corners of their own; at the
+$ default step factor they must keep still against each other.
 *TIME
 $   t_end        sf    dt_min    dt_max
-    1.0e-3       0.6       0.0       0.0
+    1.0e-3       0.9       0.0       0.0
 *OUTPUT
 $  result     ascii
     1.0e-3    1.0e-4

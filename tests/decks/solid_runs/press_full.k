@@ -2,11 +2,9 @@
 $ An elastic block (nu = 0.3), 40 x 20 x 20 mm, x from -20 to 20 mm, held on
 $ its base z = 0 and pressed down at 1 m/s on its top z = 20 mm. The motion
 $ is symmetric about x = 0: press_half.k models the half x >= 0.
-$ A step factor of 0.6: the default 0.9 lies above the stability limit of
-$ a free linear hexahedron (about 0.73 L/c against 0.864 L/c).
 *TIME
 $   t_end        sf    dt_min    dt_max
-    1.0e-4       0.6       0.0       0.0
+    1.0e-4       0.9       0.0       0.0
 *OUTPUT
 $  result     ascii
     1.0e-4    1.0e-5

@@ -1,11 +1,9 @@
 *KEYWORD
 $ The half x >= 0 of press_full.k: the nodes on x = 0 are held in x by their
 $ boundary code, the symmetry condition of the plane.
-$ A step factor of 0.6: the default 0.9 lies above the stability limit of
-$ a free linear hexahedron (about 0.73 L/c against 0.864 L/c).
 *TIME
 $   t_end        sf    dt_min    dt_max
-    1.0e-4       0.6       0.0       0.0
+    1.0e-4       0.9       0.0       0.0
 *OUTPUT
 $  result     ascii
     1.0e-4    1.0e-5
