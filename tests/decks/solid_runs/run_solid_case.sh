@@ -5,10 +5,12 @@
 # usage: run_solid_case.sh <kestrom> <check> <deck> [deck2] [values...]
 #   pull_elastic <deck> E nu L   one elastic hexahedron pulled along x:
 #                                sigma_xx = E ln(lambda), lateral log strain
-#                                -nu ln(lambda), internal energy
+#                                -nu ln(lambda), reaction ("prescribed.out")
+#                                sigma_xx times the current area, internal energy
 #                                V0 E int_0^e s exp((1 - 2 nu) s) ds (1 %)
 #   pull_jc <deck> E A B n L     one Johnson-Cook hexahedron pulled along x:
 #                                sigma = A + B ep^n, ep = ln(lambda) - sigma/E,
+#                                reaction sigma times the current area,
 #                                internal energy V0 (sigma^2/(2E) + A ep
 #                                + B ep^(n+1)/(n+1)) (1 %)
 #   force <deck> F M             a force F spread over a free block of mass M:
@@ -64,9 +66,13 @@ pull_elastic)
     FILENAME == "node.out" && !/^#/ { dx[$1] = $6; dy[$1] = $7 }
     FILENAME == "element.out" && !/^#/ && $3 == 1 { s[$1] = $4 }
     FILENAME == "energy.out" && !/^#/ { w[$1] = $2 + $3 }
+    FILENAME == "prescribed.out" && !/^#/ { f[$1] = $7 < 0 ? -$7 : $7 }
     END {
       for (t in dx) {
         e = log(1 + dx[t] / L); if (e < 0.01) continue
+        fa = s[t] * (L + dy[t]) * (L + dy[t])
+        if ((f[t] - fa) / fa > 0.01 || (fa - f[t]) / fa > 0.01) {
+          printf "t %s: reaction %g, sigma_xx times the current area %g\n", t, f[t], fa; bad = 1 }
         n++
         want = E * e
         if ((s[t] - want) / want > 0.01 || (want - s[t]) / want > 0.01) {
@@ -79,7 +85,7 @@ pull_elastic)
           printf "t %s: internal energy %g, expected %g\n", t, w[t], ew; bad = 1 }
       }
       if (n < 3) { print "only " n + 0 " rows beyond 1 % stretch"; bad = 1 }
-      exit bad }' node.out element.out energy.out || fail "uniaxial elastic stretch"
+      exit bad }' node.out element.out energy.out prescribed.out || fail "uniaxial elastic stretch"
   ;;
 pull_jc)
   deck=$1; E=$2; A=$3; B=$4; n=$5; L=$6
@@ -88,20 +94,23 @@ pull_jc)
   columns prescribed.out "13 10"
   awk -v E="$E" -v A="$A" -v B="$B" -v n="$n" -v L="$L" '
     function off(a, b) { return (a - b) / b > 0.01 || (b - a) / b > 0.01 }
-    FILENAME == "node.out" && !/^#/ { dx[$1] = $6 }
+    FILENAME == "node.out" && !/^#/ { dx[$1] = $6; dy[$1] = $7 }
     FILENAME == "element.out" && !/^#/ && $3 == 1 { s[$1] = $4 }
     FILENAME == "energy.out" && !/^#/ { w[$1] = $2 + $3 }
+    FILENAME == "prescribed.out" && !/^#/ { f[$1] = $7 < 0 ? -$7 : $7 }
     END {
       for (t in dx) {
         ep = log(1 + dx[t] / L) - s[t] / E; if (ep < 0.002) continue
         k++
+        fa = s[t] * (L + dy[t]) * (L + dy[t])
+        if (off(f[t], fa)) { printf "t %s: reaction %g, sigma times the current area %g\n", t, f[t], fa; bad = 1 }
         want = A + B * exp(n * log(ep))
         if (off(s[t], want)) { printf "t %s: sigma %g, A + B ep^n %g (ep %g)\n", t, s[t], want, ep; bad = 1 }
         ew = L * L * L * (s[t] * s[t] / (2 * E) + A * ep + B * exp((n + 1) * log(ep)) / (n + 1))
         if (!(t in w) || off(w[t], ew)) { printf "t %s: internal energy %g, expected %g\n", t, w[t], ew; bad = 1 }
       }
       if (k < 3) { print "only " k + 0 " plastic rows"; bad = 1 }
-      exit bad }' node.out element.out energy.out || fail "uniaxial Johnson-Cook stretch"
+      exit bad }' node.out element.out energy.out prescribed.out || fail "uniaxial Johnson-Cook stretch"
   ;;
 force)
   deck=$1; F=$2; M=$3
