@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,13 @@ int32_t csys_lookup(int32_t i, int32_t id) {
   return c;
 }
 
+// The first 80 characters of the title of command i: BC_MOTION keeps titles
+// of 160 characters, one per command.
+std::string_view title_of(int32_t i) { return command_text(kw, 160LL * (i - 1) + 1, 80); }
+
 void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
   if (i == 1) {
-    write_iinfo_("[ BC MOTION ]", 0, kInfoLabelWidth, 0);
+    write_iinfo_("[ BC MOTION ]", 0, 13, 0);
     write_blank_();
   }
   write_iinfo_(info_label("  DEFINITION"), i, kInfoLabelWidth, 1);
@@ -92,7 +97,7 @@ void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
     write_iinfo_(info_label("  COMMAND ID"), c.id, kInfoLabelWidth, 1);
   else
     write_cinfo_(info_label("  COMMAND ID"), "not defined", kInfoLabelWidth, 11);
-  const std::string_view title = trim_right_blanks(command_text(kw, 80LL * (i - 1) + 1, 80));
+  const std::string_view title = trim_right_blanks(title_of(i));
   write_cinfo_(info_label("  TITLE"), title.empty() ? "not defined" : title, kInfoLabelWidth, 80);
   const char* label = nullptr;
   switch (c.type) {
@@ -110,8 +115,9 @@ void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
   else if (label != nullptr)
     write_iinfo_(info_label(label), c.entity, kInfoLabelWidth, 1);
   write_cinfo_(info_label("  Translational constraint"), kCodeNames[c.translation],
-               kInfoLabelWidth, 3);
-  write_cinfo_(info_label("  Rotational constraint"), kCodeNames[c.rotation], kInfoLabelWidth, 3);
+               kInfoLabelWidth, static_cast<int32_t>(std::strlen(kCodeNames[c.translation])));
+  write_cinfo_(info_label("  Rotational constraint"), kCodeNames[c.rotation], kInfoLabelWidth,
+               static_cast<int32_t>(std::strlen(kCodeNames[c.rotation])));
   for (auto [text, id] : {std::pair{"  Coord. system ID (transl)", c.csys_t_id},
                           std::pair{"  Coord. system ID (rot)", c.csys_r_id}}) {
     if (id == 0)
@@ -129,7 +135,8 @@ void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
   for (const MotionCard& m : c.cards) {
     if (m.direction < 1 || m.direction > 6 || m.kind < 0 || m.kind > 2) continue;
     const bool rotation = m.direction > 3;
-    write_iinfo_(rotation ? kinds_r[m.kind] : kinds_t[m.kind], 0, kInfoLabelWidth, 0);
+    const char* kind = rotation ? kinds_r[m.kind] : kinds_t[m.kind];
+    write_iinfo_(kind, 0, static_cast<int32_t>(std::strlen(kind)), 0);
     write_cinfo_(info_label(rotation ? "  Rotational axis" : "  Direction"),
                  axes[(m.direction - 1) % 3], kInfoLabelWidth, 1);
     write_iinfo_(info_label("  Curve ID"), m.curve_id, kInfoLabelWidth, 1);
@@ -266,7 +273,7 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
     if (c.start > c.end) error0_(kw, i, 0, 0, kMsgTerminationBeforeActivation, 1);
     if (history) {
       if (i == 1) load_title_table_head(kUnitPrescribed);
-      load_title_table_line(kUnitPrescribed, command_text(kw, 80LL * (i - 1) + 1, 80), shown_id);
+      load_title_table_line(kUnitPrescribed, title_of(i), shown_id);
       if (i == commands) load_title_table_end(kUnitPrescribed);
     }
     c.csys_t = csys_lookup(i, c.csys_t_id);

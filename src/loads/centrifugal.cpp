@@ -37,7 +37,7 @@ double node_share(int32_t cls, int32_t local) {
 void echo(int32_t i, int32_t type, int32_t id, int32_t curve_id, int32_t csys_id, double start,
           double end, int32_t reversed) {
   if (i == 1) {
-    write_iinfo_("[ CENTRIFUGAL LOADING ]", 0, kInfoLabelWidth, 0);
+    write_iinfo_("[ CENTRIFUGAL LOADING ]", 0, 23, 0);
     write_blank_();
   }
   const std::string_view title = trim_right_blanks(command_text(kw, 80LL * (i - 1) + 1, 80));

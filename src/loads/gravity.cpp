@@ -30,7 +30,7 @@ std::string_view title_of(int32_t b) {
 
 void echo(int32_t b, int32_t curve_id, int32_t csys_id) {
   if (b == 1) {
-    write_iinfo_("[ GRAVITY LOADING ]", 0, kInfoLabelWidth, 0);
+    write_iinfo_("[ GRAVITY LOADING ]", 0, 19, 0);
     write_blank_();
   }
   const std::string_view title = trim_right_blanks(title_of(b));

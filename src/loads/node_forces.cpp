@@ -59,7 +59,7 @@ std::string_view title_of(int32_t i) { return command_text(kw, 80LL * (i - 1) + 
 
 void echo(int32_t i, const ForceCard& c) {
   if (i == 1) {
-    write_iinfo_("[ LOAD FORCE ]", 0, kInfoLabelWidth, 0);
+    write_iinfo_("[ LOAD FORCE ]", 0, 14, 0);
     write_blank_();
   }
   write_iinfo_(info_label("  DEFINITION"), i, kInfoLabelWidth, 1);

@@ -115,7 +115,7 @@ std::vector<double> characteristic_lengths(int32_t n) {
 
 void echo(int32_t cartesian, const int32_t* ids, double tolerance, const Planes& p,
           const std::vector<std::array<int32_t, 3>>& marks) {
-  write_iinfo_("[ SYMMETRY PLANES ]", 0, kInfoLabelWidth, 0);
+  write_iinfo_("[ SYMMETRY PLANES ]", 0, 19, 0);
   write_blank_();
   write_cinfo_(info_label("  Cartesian planes"), kPlaneLabels[cartesian], kInfoLabelWidth, 3);
   write_iinfo_(info_label("  Coordinate system 1"), ids[0], kInfoLabelWidth, 1);

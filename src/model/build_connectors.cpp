@@ -243,13 +243,14 @@ void spot_welds(BuildState& state) {
   init_spot_weld_(welds, points, 2);
 }
 
-// Step 20: "[ NUMBER OF NODES ]" and "[ NUMBER OF ELEMENTS ]".
+// Step 20: "[ NUMBER OF NODES ]" and "[ NUMBER OF ELEMENTS ]". The headings
+// fill a field of their own length: a wider field would right-adjust them.
 void count_echo() {
-  write_iinfo_("[ NUMBER OF NODES ]", 0, kInfoLabelWidth, 0);
+  write_iinfo_("[ NUMBER OF NODES ]", 0, 19, 0);
   write_blank_();
   write_iinfo_("", ig(kNodeCount), 0, 1);
   write_blank_();
-  write_iinfo_("[ NUMBER OF ELEMENTS ]", 0, kInfoLabelWidth, 0);
+  write_iinfo_("[ NUMBER OF ELEMENTS ]", 0, 22, 0);
   write_blank_();
   struct Row {
     const char* label;

@@ -102,7 +102,10 @@ void element_work_arrays() {
 
 void set_merge_scale_factors() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-    const int32_t threshold = is_tetrahedron(c) ? 3 : is_hexahedron(c) ? 5 : 4;
+    // A hexahedron with a free face of four corners of its own (the end of a
+    // bar, a block of two) vibrates above the step of its full size: it
+    // takes the factor from four such corners on, not five.
+    const int32_t threshold = is_tetrahedron(c) ? 3 : 4;
     const int64_t n = class_count(c);
     for (int32_t e = 1; e <= n; ++e) {
       const int32_t alone = element_global_corner_(e, c);

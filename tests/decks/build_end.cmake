@@ -38,7 +38,7 @@ kestrom_deck(build_end_gravity_on_nodes 0
   --copy ${_end}/gravity_nodes.k
   --grep kestrom.info "^  Direction +Z$"
   --grep kestrom.info "^  Curve ID +42$"
-  --grep kestrom.info "^ +\\[ NUMBER OF NODES \\]$"
+  --grep kestrom.info "^\\[ NUMBER OF NODES \\]$"
   --expect "^ Termination at time +0\\.01$"
   -- i=gravity_nodes.k)
 # In a check run with one elastic hexahedron: the gravity slot and the node

@@ -6,8 +6,8 @@ set(KESTROM_BUILD_LOADS_DECKS ${KESTROM_DECKS}/build_loads)
 kestrom_deck(build_loads_prescribed_motion_runs 0
   --copy ${KESTROM_BUILD_LOADS_DECKS}/motion_node_output.k
   --expect "^ Termination at time +0\\.01$"
-  --grep kestrom.info "^ *\\[ BC MOTION \\]$"
-  --grep kestrom.info "^          Prescribed velocity:$"
+  --grep kestrom.info "^\\[ BC MOTION \\]$"
+  --grep kestrom.info "^  Prescribed velocity:$"
   --grep node.out "^#! X-velocity \\{Velocity\\}$"
   --grep node.out "^ 0\\.400000E-02 +1( +[-0-9.E+]+){6} +0\\.20000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 "
   --grep prescribed.out "^ 0\\.400000E-02 +1( +[-0-9.E+]+){3} +0\\.20000E\\+01 "
@@ -16,7 +16,7 @@ kestrom_deck(build_loads_prescribed_motion_runs 0
 kestrom_deck(build_loads_nodal_force_runs 0
   --copy ${KESTROM_BUILD_LOADS_DECKS}/force_on_node.k
   --expect "^ Termination at time +0\\.01$"
-  --grep kestrom.info "^ *\\[ LOAD FORCE \\]$"
+  --grep kestrom.info "^\\[ LOAD FORCE \\]$"
   --grep kestrom.info "^  Force curve scale factor +5\\.0$"
   --grep load_force.out "^#    time    \\|   id    \\|     F      \\|"
   --grep load_force.out "^ 0\\.500000E-02 +1 +0\\.50000E\\+01 +0\\.50000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 "

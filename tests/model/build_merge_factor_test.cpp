@@ -65,4 +65,20 @@ TEST_F(MergeFactors, TetrahedraByTheirOwnCorners) {
   EXPECT_EQ(db_at(slot::ip_tetl_size_sf, 10), 1.0);
 }
 
+TEST_F(MergeFactors, HexahedraWithAFreeFaceOfTheirOwn) {
+  part(7, material(100, 1, 7850.0));
+  const std::vector<int32_t> n = nodes_from(1, 16);
+  // Three hexahedra in a row: the two ends keep four corners of their own,
+  // the middle one none.
+  element(kHexl, 1, 7, {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]});
+  element(kHexl, 2, 7, {n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11]});
+  element(kHexl, 3, 7, {n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15]});
+  build();
+  db_expand(slot::ip_hexl_size_sf, 12);
+  set_merge_scale_factors();
+  EXPECT_EQ(db_at(slot::ip_hexl_size_sf, 4), 0.75);
+  EXPECT_EQ(db_at(slot::ip_hexl_size_sf, 8), 1.0);
+  EXPECT_EQ(db_at(slot::ip_hexl_size_sf, 12), 0.75);
+}
+
 }  // namespace
