@@ -60,6 +60,8 @@ void init_node_splitting_6_(int32_t pass, int32_t& count) {
 }
 // placeholder: node splitting is not set up.
 void node_splitting_3b_() {}
+// placeholder: split groups keep the normals of their nodes.
+void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals) {}
 // placeholder: node splitting is not set up.
 void init_node_splitting_7_() {}
 // placeholder: node splitting is not set up.

@@ -1,0 +1,350 @@
+// Node normals, node areas, corner normals and edge angles of the model
+// build, and the smoothing parameters of the SMOOTH_MESH commands and the
+// part smoothing angles.
+#include <cmath>
+#include <numbers>
+
+#include "keyword_ids.h"
+#include "model/node_smoothing.h"
+#include "topology_fixture.h"
+
+namespace {
+
+constexpr double kRightAngle = 90.00001872397223;
+constexpr double kUnset = -7.0;
+
+class NormalsTest : public TopologyTest {
+ public:
+  // The arrays the driver creates, exterior flags on the faces with one
+  // element pair, then the two passes.
+  void prepare() {
+    const int64_t n = ig(kNodeCount);
+    db_expand(slot::ip_cnorm_ptr, n + 1);
+    db_expand(slot::ip_node_norm, 3 * n);
+    db_expand(slot::ip_node_area, n);
+    db_expand(slot::ip_node_ext, n);
+    db_expand(slot::ip_edge_sharp, ig(kEdgeCount));
+    for (int32_t g = 1; g <= ig(kEdgeCount); ++g) db_at(slot::ip_edge_sharp, g) = kUnset;
+    flag_one_pair_faces();
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f)
+      if (db_at(slot::ip_face_ext, f) == 1)
+        for (int k = 1; k <= 4; ++k)
+          if (face_word(f, k) != 0) db_at(slot::ip_node_ext, face_word(f, k)) = 1;
+  }
+  void normals() {
+    prepare();
+    init_node_normal_1_(total_);
+    db_expand(slot::ip_cnorm_val, 3LL * total_);
+    init_node_normal_2_({}, {});
+  }
+  static int32_t internal(int32_t id) { return node_u2i_(id, 0); }
+  static double area(int32_t n) { return db_at(slot::ip_node_area, n); }
+  static std::array<double, 3> normal(int32_t n) {
+    return {db_at(slot::ip_node_norm, 3LL * n - 2), db_at(slot::ip_node_norm, 3LL * n - 1),
+            db_at(slot::ip_node_norm, 3LL * n)};
+  }
+  static int32_t corner_normals(int32_t n) {
+    return db_at(slot::ip_cnorm_ptr, n + 1) - db_at(slot::ip_cnorm_ptr, n);
+  }
+  static double total_area() {
+    double s = 0.0;
+    for (int32_t n = 1; n <= ig(kNodeCount); ++n) s += area(n);
+    return s;
+  }
+  int32_t total_ = 0;
+};
+using NormalsDeathTest = NormalsTest;
+
+// Surface area of the 3 x 2 x 2 block by the polynomial order of its elements:
+// linear and quadratic faces share out the whole area, the cubic face table
+// 0.9996 of it.
+struct AreaCase {
+  int32_t order;
+  double fraction;
+};
+class BlockArea : public NormalsTest, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(BlockArea, SumOfNodeAreas) {
+  hexl_block(3, 2, 2);
+  if (GetParam().order > 1) change_order(1, GetParam().order);
+  build_topology();
+  normals();
+  EXPECT_NEAR(total_area(), 32.0 * GetParam().fraction, 1e-12);
+}
+INSTANTIATE_TEST_SUITE_P(Orders, BlockArea,
+                         ::testing::Values(AreaCase{1, 1.0}, AreaCase{2, 1.0},
+                                           AreaCase{3, 0.9996}));
+
+TEST_F(NormalsTest, BlockCornersEdgesAndCornerNormals) {
+  hexl_block(3, 2, 2);
+  build_topology();
+  normals();
+  const int32_t corner = internal(grid_id(0, 0, 0));
+  EXPECT_DOUBLE_EQ(area(corner), 0.75);
+  const double s = 1.0 / std::sqrt(3.0);
+  for (double c : normal(corner)) EXPECT_NEAR(c, -s, 1e-15);
+  EXPECT_EQ(corner_normals(corner), 3);
+  for (double c : normal(internal(grid_id(3, 2, 2)))) EXPECT_NEAR(c, s, 1e-15);
+  // A node on a box edge and a node inside a side both meet four faces.
+  EXPECT_EQ(corner_normals(internal(grid_id(1, 0, 0))), 4);
+  EXPECT_EQ(corner_normals(internal(grid_id(1, 1, 0))), 4);
+  EXPECT_EQ(corner_normals(internal(grid_id(1, 1, 1))), 0);
+  EXPECT_EQ(normal(internal(grid_id(1, 1, 1))), (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(db_at(slot::ip_cnorm_ptr, 1), 1);
+  EXPECT_EQ(db_at(slot::ip_cnorm_ptr, ig(kNodeCount) + 1), total_ + 1);
+  // Every corner normal is a unit vector.
+  for (int32_t j = 1; j <= total_; ++j) {
+    double l = 0.0;
+    for (int i = 0; i < 3; ++i) l += std::pow(db_at(slot::ip_cnorm_val, 3LL * j - 2 + i), 2);
+    EXPECT_NEAR(l, 1.0, 1e-15);
+  }
+  // Edge angles: outline 90 (by the fixed factor), flat sides 0, inner edges unset.
+  const double extent[3] = {3, 2, 2};
+  int outline = 0, flat = 0;
+  for (int32_t g = 1; g <= ig(kEdgeCount); ++g) {
+    const auto a = xyz(edge_word(g, 1)), b = xyz(edge_word(g, 2));
+    int extremes = 0;
+    for (int d = 0; d < 3; ++d) {
+      const double m = 0.5 * (a[d] + b[d]);
+      extremes += m == 0.0 || m == extent[d];
+    }
+    const double angle = db_at(slot::ip_edge_sharp, g);
+    if (extremes == 2) {
+      EXPECT_DOUBLE_EQ(angle, kRightAngle) << g;
+      ++outline;
+    } else if (extremes == 1) {
+      EXPECT_EQ(angle, 0.0) << g;
+      ++flat;
+    } else {
+      EXPECT_EQ(angle, kUnset) << g;
+    }
+  }
+  EXPECT_EQ(outline, 4 * 3 + 4 * 2 + 4 * 2);
+  EXPECT_GT(flat, 0);
+}
+
+TEST_F(NormalsTest, QuadraticFaceSharesItsCentreAndEdgeNodes) {
+  hexl_block(1, 1, 1);
+  change_order(1, 2);
+  build_topology();
+  normals();
+  // Each of the six unit faces gives its centre 1/36 and each edge midpoint
+  // 0.06944 of its area; an edge midpoint lies on two faces.
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    const int32_t first = db_at(slot::ip_face_4, f);
+    for (int32_t j = 0; j < 4; ++j)
+      EXPECT_NEAR(area(db_at(slot::ip_face_5, first + j)), 2 * 0.06944444444444445, 1e-15);
+    EXPECT_DOUBLE_EQ(area(db_at(slot::ip_face_5, first + 4)), 0.027777777777777776);
+  }
+  EXPECT_NEAR(area(internal(grid_id(0, 0, 0))), 3 * 0.1736111111111111, 1e-15);
+}
+
+TEST_F(NormalsTest, TriangleWithCornerFourZeroOrRepeated) {
+  node(1, 0, 0, 0);
+  node(2, 1, 0, 0);
+  node(3, 0, 1, 0);
+  node(4, 0, 0, 1);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  element(kTetl, 1, 1, {1, 2, 3, 4});
+  build_topology();
+  ASSERT_EQ(ig(kFaceCount), 4);
+  normals();
+  const int32_t n = ig(kNodeCount);
+  std::vector<double> before;
+  for (int32_t k = 1; k <= n; ++k) {
+    before.push_back(area(k));
+    for (double c : normal(k)) before.push_back(c);
+    before.push_back(corner_normals(k));
+  }
+  for (int32_t f = 1; f <= 4; ++f) {
+    ASSERT_EQ(face_word(f, 4), 0);
+    db_at(slot::ip_face_1, 6LL * (f - 1) + 4) = face_word(f, 3);
+  }
+  int32_t total = 0;
+  init_node_normal_1_(total);
+  EXPECT_EQ(total, total_);
+  EXPECT_EQ(total, 12);
+  init_node_normal_2_({}, {});
+  std::vector<double> after;
+  for (int32_t k = 1; k <= n; ++k) {
+    after.push_back(area(k));
+    for (double c : normal(k)) after.push_back(c);
+    after.push_back(corner_normals(k));
+  }
+  EXPECT_EQ(before, after);
+  // The right-angled corner's three faces have area 0.5 each; the slanted one sqrt(3)/2.
+  EXPECT_NEAR(area(internal(1)), 0.5, 1e-15);
+  EXPECT_NEAR(area(internal(2)), (1.0 + std::sqrt(3.0) / 2.0) / 3.0, 1e-15);
+}
+
+TEST_F(NormalsTest, NoFacesLeavesPointersAtOneAndWritesNothing) {
+  hexl_block(1, 1, 1);
+  build_topology();
+  prepare();
+  ig(kFaceCount) = 0;
+  ig(kEdgeCount) = 0;
+  init_node_normal_1_(total_);
+  EXPECT_EQ(total_, 0);
+  init_node_normal_2_({}, {});
+  for (int32_t n = 1; n <= ig(kNodeCount) + 1; ++n) EXPECT_EQ(db_at(slot::ip_cnorm_ptr, n), 1);
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n) {
+    EXPECT_EQ(area(n), 0.0);
+    EXPECT_EQ(normal(n), (std::array<double, 3>{0, 0, 0}));
+  }
+  EXPECT_EQ(db_at(slot::ip_edge_sharp, 1), kUnset);
+}
+
+// A face with one element pair left unflagged keeps its counted entries
+// empty; a flagged face with two pairs adds to normals and areas but never
+// writes past the counted list.
+TEST_F(NormalsTest, CornerListOnlyTakesCountedFaces) {
+  hexl_block(2, 1, 1);
+  build_topology();
+  prepare();
+  const int32_t shared = face_with({grid_id(1, 0, 0), grid_id(1, 1, 0), grid_id(1, 0, 1),
+                                    grid_id(1, 1, 1)});
+  ASSERT_EQ(pairs_of_face(shared), 2);
+  db_at(slot::ip_face_ext, shared) = 1;
+  init_node_normal_1_(total_);
+  EXPECT_EQ(total_, 10 * 4);
+  db_expand(slot::ip_cnorm_val, 3LL * total_);
+  init_node_normal_2_({}, {});
+  EXPECT_EQ(db_at(slot::ip_cnorm_ptr, 1), 1);
+  EXPECT_EQ(db_at(slot::ip_cnorm_ptr, ig(kNodeCount) + 1), total_ + 1);
+  EXPECT_NEAR(total_area(), 10.0 + 1.0, 1e-14);
+  EXPECT_EQ(corner_normals(internal(grid_id(1, 0, 0))), 4);
+}
+
+// ---- Smoothing parameters -------------------------------------------------------------
+
+class SmoothingTest : public NormalsTest {
+ public:
+  // SMOOTH_MESH: type, ID, alpha_max, interior, geometry, match, edge limit, csys.
+  void smooth(int32_t type, int32_t id, double alpha, int32_t interior = 0, int32_t geometry = 0,
+              int32_t match = 0, double limit = 0.0, int32_t csys = 0,
+              std::string_view title = "") {
+    store(kKeywordSmoothMesh, {type, id, interior, geometry, match, 0, csys, 0}, {alpha, limit},
+          padded(title, 160));
+  }
+  void parameters() {
+    prepare();
+    work_ = {};
+    init_smoothing_work_(work_);
+    init_smoothing_refine_flags_(work_, {}, {});
+    init_smoothing_commands_(work_);
+    init_smoothing_part_angles_(work_);
+  }
+  SmoothingWork work_;
+};
+using SmoothingDeathTest = SmoothingTest;
+
+TEST_F(SmoothingTest, LaterAngleWinsSmallerLimitAndMatchKept) {
+  hexl_block(2, 2, 2);
+  smooth(kEntityNode, grid_id(0, 0, 0), 30.0, 0, 0, 1, 2.5);
+  smooth(kEntityNode, grid_id(0, 0, 0), 45.0, 0, 0, 0, 0.0);
+  build_topology();
+  parameters();
+  const int32_t n = internal(grid_id(0, 0, 0));
+  EXPECT_DOUBLE_EQ(work_.angle(n), std::numbers::pi / 4.0);
+  EXPECT_EQ(work_.edge_limit[static_cast<size_t>(n - 1)], 2.5);
+  EXPECT_EQ(work_.angle_match[static_cast<size_t>(n - 1)], 0);
+}
+
+struct SelectionCase {
+  const char* name;
+  int32_t interior;
+  int32_t node;  // 0: the corner node, 1: the node at the block centre
+  double part_degrees;
+  double expected;  // radians
+};
+class SmoothingSelection : public SmoothingTest,
+                           public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SmoothingSelection, AngleAtTheNode) {
+  const auto& c = GetParam();
+  block_nodes(2, 2, 2);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1, 0, {0, c.part_degrees});
+  int32_t id = 1;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) element(kHexl, id++, 1, hex_nodes(i, j, k));
+  const int32_t target = c.node == 0 ? grid_id(0, 0, 0) : grid_id(1, 1, 1);
+  if (c.interior >= 0) smooth(kEntityNode, target, 30.0, c.interior);
+  build_topology();
+  parameters();
+  EXPECT_DOUBLE_EQ(work_.angle(internal(target)), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmoothingSelection,
+    ::testing::Values(
+        SelectionCase{"ExteriorNode", 0, 0, 10.0, std::numbers::pi / 6.0},
+        SelectionCase{"InsideNodeTakesPartAngle", 0, 1, 10.0, 10.0 * std::numbers::pi / 180.0},
+        SelectionCase{"InsideNodeInterior", 1, 1, 10.0, std::numbers::pi / 6.0},
+        SelectionCase{"NoCommand", -1, 0, 20.0, 20.0 * std::numbers::pi / 180.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SmoothingTest, NodeOfNoSolidGets100) {
+  hexl_block(1, 1, 1);
+  node(99, 5, 5, 5);
+  build_topology();
+  parameters();
+  EXPECT_EQ(work_.angle(internal(99)), 100.0);
+  EXPECT_EQ(work_.angle(internal(1)), 0.0);
+}
+
+TEST_F(SmoothingTest, AllPartsAndEcho) {
+  hexl_block(1, 1, 1);
+  smooth(100, -100, 30.0, 0, 0, 0, 0.0, 0, "rounded edges");
+  build_topology();
+  parameters();
+  for (int32_t n = 1; n <= 8; ++n) EXPECT_DOUBLE_EQ(work_.angle(n), std::numbers::pi / 6.0);
+  EXPECT_EQ(work_.edge_limit[0], 1e20);
+  const std::string info = info_text();
+  EXPECT_NE(info.find("[ SMOOTH MESH ]\n\n"
+                      "  COMMAND ID                  1\n"
+                      "  TITLE                       rounded edges\n"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("  Entity ID                   0\n"), std::string::npos) << info;
+}
+
+TEST_F(SmoothingTest, RefinementFlagsOnNodesAndFaces) {
+  hexl_block(1, 1, 1);
+  build_topology();
+  prepare();
+  init_smoothing_work_(work_);
+  const std::vector<int32_t> first = {grid_id(0, 0, 0), grid_id(0, 1, 0), 12345};
+  const std::vector<int32_t> second = {grid_id(0, 0, 1), grid_id(0, 1, 1)};
+  init_smoothing_refine_flags_(work_, first, second);
+  int flagged = 0;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) flagged += work_.face_refine_flag[f - 1];
+  EXPECT_EQ(flagged, 1);
+  EXPECT_EQ(work_.face_refine_flag[face_with({1, 3, 5, 7}) - 1], 1);
+  EXPECT_EQ(work_.refine_flag[internal(grid_id(1, 0, 0)) - 1], 0);
+}
+
+TEST_F(SmoothingDeathTest, UnknownGeometryStops) {
+  EXPECT_STOP_SAYING(
+      {
+        hexl_block(1, 1, 1);
+        smooth(kEntityNode, 1, 30.0, 0, 7);
+        build_topology();
+        parameters();
+      },
+      "Invalid geometry ID");
+}
+
+TEST_F(SmoothingDeathTest, UnknownCoordinateSystemStops) {
+  EXPECT_STOP_SAYING(
+      {
+        hexl_block(1, 1, 1);
+        smooth(kEntityNode, 1, 30.0, 0, 0, 0, 0.0, 4);
+        build_topology();
+        parameters();
+      },
+      "Invalid coordinate system ID");
+}
+
+}  // namespace
