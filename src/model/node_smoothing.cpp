@@ -48,7 +48,8 @@ SmoothCommand read_command(int32_t k) {
 
 void echo(int32_t k, const SmoothCommand& c) {
   if (k == 1) {
-    write_iinfo_("[ SMOOTH MESH ]", 0, kInfoLabelWidth, 0);
+    constexpr std::string_view heading = "[ SMOOTH MESH ]";
+    write_iinfo_(heading, 0, static_cast<int32_t>(heading.size()), 0);
     write_blank_();
   }
   std::array<char, kTitleLength> title{};
