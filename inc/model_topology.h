@@ -48,8 +48,8 @@ void init_node_normal_1_(int32_t& total);
 // Node normals, areas and corner normals of the exterior faces, the smoothing
 // of generated higher-order nodes, the edge angles; the initial coordinates
 // become the current ones. The lists hold node user IDs of refinement
-// interfaces.
-void init_node_normal_2_(std::span<const int32_t> first_refine,
+// interfaces; nodes above nf are generated (only those are curved).
+void init_node_normal_2_(int32_t nf, std::span<const int32_t> first_refine,
                          std::span<const int32_t> second_refine);
 // Adds the shares of area `area` of face `face` (by its type code) to node_area.
 void add_to_node_area_(int32_t face, double area, std::span<double> node_area);

@@ -6,6 +6,8 @@
 
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}
+// placeholder: trimmed holes are not built yet (the model build refuses *TRIM_HOLE).
+void init_trim_hole_smooth_(std::span<int32_t> face_trim_flag) {}
 // placeholder: slab trimming is not built yet.
 void trim_slab_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).

@@ -345,7 +345,7 @@ void faces_and_normals(BuildState& state) {
   auto listed = [](const std::vector<int32_t>& list, int32_t count) {
     return std::span(list).first(std::min(list.size(), static_cast<size_t>(std::max(count, 0))));
   };
-  init_node_normal_2_(listed(state.split_slave_list, state.split_slave_count),
+  init_node_normal_2_(state.nodes_before_faces, listed(state.split_slave_list, state.split_slave_count),
                       listed(state.split_master_list, state.split_master_count));
   adjust_internal_nodes_(state.nodes_before_faces);
   if (count(kKeywordRelocateNode) > 0)

@@ -195,7 +195,7 @@ void add_to_node_area_(int32_t face, double area, std::span<double> node_area) {
       node_area[static_cast<size_t>(face_5(j) - 1)] += s.run_share[r] * area;
 }
 
-void init_node_normal_2_(std::span<const int32_t> first_refine,
+void init_node_normal_2_(int32_t nf, std::span<const int32_t> first_refine,
                          std::span<const int32_t> second_refine) {
   SmoothingWork work;
   init_smoothing_work_(work);
@@ -204,7 +204,7 @@ void init_node_normal_2_(std::span<const int32_t> first_refine,
   init_smoothing_part_angles_(work);
   accumulate_exterior_faces();
   reconcile_split_groups();
-  curve_higher_order_nodes_(work);
+  curve_higher_order_nodes_(work, nf);
   edge_angles();
   const int64_t n3 = 3LL * ig(kNodeCount);
   const auto x = db_view(slot::ip_node_coord);

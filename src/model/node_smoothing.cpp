@@ -105,6 +105,11 @@ void init_smoothing_work_(SmoothingWork& w) {
   w.refine_flag.assign(n, 0);
   w.face_refine_flag.assign(static_cast<size_t>(ig(kFaceCount)), 0);
   w.csys_type = 0;
+  w.node_curved.assign(n, 0);
+  w.node_feature.assign(n, 0);
+  w.node_disp.assign(3 * n, 0.0);
+  w.node_relax_disp.assign(3 * n, 0.0);
+  w.face_trim_flag.assign(static_cast<size_t>(ig(kFaceCount)), 0);
 }
 
 void init_smoothing_refine_flags_(SmoothingWork& w, std::span<const int32_t> first,
@@ -192,17 +197,3 @@ void init_smoothing_part_angles_(SmoothingWork& w) {
     if (w.smooth_angle[j] == 0.0) w.smooth_angle[j] = w.part_angle[j];
 }
 
-// placeholder: generated nodes stay on straight edges; where a smoothing angle
-// would curve an edge of a higher-order element, the run stops (outside check runs).
-void curve_higher_order_nodes_(SmoothingWork& w) {
-  if (ig(kCheckRunFlag) == 1) return;
-  const auto edge_1 = db_view(slot::ip_edge_1);
-  for (int32_t g = 1; g <= ig(kEdgeCount); ++g) {
-    if (edge_1(6LL * (g - 1) + 5) < 2) continue;
-    for (int k = 1; k <= 2; ++k) {
-      if (w.angle(edge_1(6LL * (g - 1) + k)) <= 0.0) continue;
-      const int32_t keyword = command_count(kw) > 0 ? kw : kKeywordPart;
-      error0_(keyword, 1, 0, 0, kMsgCommandNotAvailable, 1);
-    }
-  }
-}

@@ -6,6 +6,7 @@
 
 #include "keyword_ids.h"
 #include "model/node_smoothing.h"
+#include "numerics.h"
 #include "topology_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ class NormalsTest : public TopologyTest {
     prepare();
     init_node_normal_1_(total_);
     db_expand(slot::ip_cnorm_val, 3LL * total_);
-    init_node_normal_2_({}, {});
+    init_node_normal_2_(nf_, {}, {});
   }
   static int32_t internal(int32_t id) { return node_u2i_(id, 0); }
   static double area(int32_t n) { return db_at(slot::ip_node_area, n); }
@@ -165,7 +166,7 @@ TEST_F(NormalsTest, TriangleWithCornerFourZeroOrRepeated) {
   init_node_normal_1_(total);
   EXPECT_EQ(total, total_);
   EXPECT_EQ(total, 12);
-  init_node_normal_2_({}, {});
+  init_node_normal_2_(nf_, {}, {});
   std::vector<double> after;
   for (int32_t k = 1; k <= n; ++k) {
     after.push_back(area(k));
@@ -186,7 +187,7 @@ TEST_F(NormalsTest, NoFacesLeavesPointersAtOneAndWritesNothing) {
   ig(kEdgeCount) = 0;
   init_node_normal_1_(total_);
   EXPECT_EQ(total_, 0);
-  init_node_normal_2_({}, {});
+  init_node_normal_2_(nf_, {}, {});
   for (int32_t n = 1; n <= ig(kNodeCount) + 1; ++n) EXPECT_EQ(db_at(slot::ip_cnorm_ptr, n), 1);
   for (int32_t n = 1; n <= ig(kNodeCount); ++n) {
     EXPECT_EQ(area(n), 0.0);
@@ -209,7 +210,7 @@ TEST_F(NormalsTest, CornerListOnlyTakesCountedFaces) {
   init_node_normal_1_(total_);
   EXPECT_EQ(total_, 10 * 4);
   db_expand(slot::ip_cnorm_val, 3LL * total_);
-  init_node_normal_2_({}, {});
+  init_node_normal_2_(nf_, {}, {});
   EXPECT_EQ(db_at(slot::ip_cnorm_ptr, 1), 1);
   EXPECT_EQ(db_at(slot::ip_cnorm_ptr, ig(kNodeCount) + 1), total_ + 1);
   EXPECT_NEAR(total_area(), 10.0 + 1.0, 1e-14);
@@ -345,6 +346,173 @@ TEST_F(SmoothingDeathTest, UnknownCoordinateSystemStops) {
         parameters();
       },
       "Invalid coordinate system ID");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Curving of generated nodes: a tube of 8 hexahedra round, radii 0.5 and 1 --------------
+
+class TubeTest : public SmoothingTest {
+ public:
+  static int32_t tube_id(int i, int r, int k) { return 1 + (i % 8) + 8 * (r + 2 * k); }
+  void tube(int32_t order, double part_degrees = 0.0) {
+    for (int k = 0; k <= 1; ++k)
+      for (int r = 0; r <= 1; ++r)
+        for (int i = 0; i < 8; ++i) {
+          const double t = 2.0 * std::numbers::pi * i / 8.0, radius = r == 0 ? 0.5 : 1.0;
+          node(tube_id(i, r, k), radius * std::cos(t), radius * std::sin(t), k);
+        }
+    materials({{1, 1, 7850.0}});
+    part({1}, 1, 0, {0, part_degrees});
+    for (int i = 0; i < 8; ++i)
+      element(kHexl, i + 1, 1,
+              {tube_id(i, 0, 0), tube_id(i, 1, 0), tube_id(i + 1, 1, 0), tube_id(i + 1, 0, 0),
+               tube_id(i, 0, 1), tube_id(i, 1, 1), tube_id(i + 1, 1, 1), tube_id(i + 1, 0, 1)});
+    if (order > 1) change_order(1, order);
+  }
+  static double radius(int32_t v) {
+    const auto p = xyz(v);
+    return std::hypot(p[0], p[1]);
+  }
+  // Circumferential edges: ends at one radius and height, different angles.
+  std::vector<int32_t> circumferential() const {
+    std::vector<int32_t> list;
+    for (int32_t g = 1; g <= ig(kEdgeCount); ++g) {
+      const auto a = xyz(edge_word(g, 1)), b = xyz(edge_word(g, 2));
+      if (std::abs(radius(edge_word(g, 1)) - radius(edge_word(g, 2))) < 1e-12 && a[2] == b[2] &&
+          std::hypot(a[0] - b[0], a[1] - b[1]) > 0.1)
+        list.push_back(g);
+    }
+    return list;
+  }
+};
+
+constexpr double kCos = 0.92387953251129;  // cos(22.5 degrees)
+
+struct TubeCase {
+  const char* name;
+  double smooth_degrees;  // SMOOTH_MESH angle; 0: no command
+  double part_degrees;
+  bool curved;
+};
+class TubeCurving : public TubeTest, public ::testing::WithParamInterface<TubeCase> {};
+
+TEST_P(TubeCurving, QuadraticMidNodes) {
+  const auto& c = GetParam();
+  tube(2, c.part_degrees);
+  if (c.smooth_degrees > 0) smooth(100, 0, c.smooth_degrees);
+  build_topology();
+  normals();
+  const auto edges = circumferential();
+  ASSERT_EQ(edges.size(), 32u);
+  for (int32_t g : edges) {
+    const double r = radius(edge_word(g, 1));
+    const int32_t m = edge_word(g, 3);
+    EXPECT_NEAR(radius(m), c.curved ? r : kCos * r, 1e-12) << g;
+    EXPECT_EQ(db_at(slot::ip_node_ini_coord, 3LL * m - 2), db_at(slot::ip_node_coord, 3LL * m - 2));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TubeCurving,
+                         ::testing::Values(TubeCase{"Smooth60", 60.0, 0.0, true},
+                                           TubeCase{"Smooth30", 30.0, 0.0, false},
+                                           TubeCase{"PartAngle60", 0.0, 60.0, true},
+                                           TubeCase{"NoAngle", 0.0, 0.0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TubeTest, CubicThirdPointsOffTheChord) {
+  tube(3);
+  smooth(100, 0, 60.0);
+  build_topology();
+  normals();
+  const auto edges = circumferential();
+  ASSERT_EQ(edges.size(), 32u);
+  const double phi = std::numbers::pi / 4.0;
+  for (int32_t g : edges) {
+    const auto a = xyz(edge_word(g, 1)), b = xyz(edge_word(g, 2));
+    const double r = radius(edge_word(g, 1)), length = 2.0 * r * std::sin(phi / 2.0);
+    // M: the radial direction at the mid angle; outwards on both surfaces' arcs.
+    double m[3] = {a[0] + b[0], a[1] + b[1], 0.0}, l = 0.0;
+    normalize_(m, l);
+    for (int k = 0; k < 2; ++k) {
+      const auto p = xyz(edge_word(g, 3 + k));
+      const double wa = k == 0 ? 2.0 / 3.0 : 1.0 / 3.0;
+      // The node nearer a is m1; either end order gives the same offset.
+      double off = 0.0;
+      for (int i = 0; i < 3; ++i) off += (p[i] - (wa * a[i] + (1 - wa) * b[i])) * m[i];
+      const double lateral =
+          std::hypot(p[0] - (wa * a[0] + (1 - wa) * b[0]) - off * m[0],
+                     p[1] - (wa * a[1] + (1 - wa) * b[1]) - off * m[1]);
+      EXPECT_NEAR(std::abs(off), phi * length / 9.0, 1e-12) << g;
+      EXPECT_NEAR(lateral, 0.0, 1e-12) << g;
+      EXPECT_GT(radius(edge_word(g, 3 + k)), std::hypot(wa * a[0] + (1 - wa) * b[0],
+                                                       wa * a[1] + (1 - wa) * b[1]));
+    }
+  }
+}
+
+TEST_F(TubeTest, CylindricalSystemKeepsTheRadialPart) {
+  tube(2);
+  build_topology();
+  prepare();
+  init_node_normal_1_(total_);
+  db_expand(slot::ip_cnorm_val, 3LL * total_);
+  init_smoothing_work_(work_);
+  init_smoothing_refine_flags_(work_, {}, {});
+  for (auto& a : work_.smooth_angle) a = std::numbers::pi / 3.0;
+  // A cylindrical system along z through (0.3, 0, 0), off the tube's axis.
+  work_.csys_type = 2;
+  for (size_t v = 0; v < work_.csys_flag.size(); ++v) {
+    work_.csys_flag[v] = 1;
+    work_.csys_axis[3 * v + 2] = 1.0;
+    work_.csys_origin[3 * v] = 0.3;
+  }
+  std::vector<std::array<double, 3>> before;
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n) before.push_back(xyz(n));
+  // Node normals first (the curving reads them), then the edges.
+  init_node_normal_2_(ig(kNodeCount), {}, {});
+  curve_edges_(work_, nf_);
+  int moved = 0;
+  for (int32_t g : circumferential()) {
+    const int32_t m = edge_word(g, 3);
+    const auto p = xyz(m), q = before[static_cast<size_t>(m - 1)];
+    double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+    double r[3] = {q[0] - 0.3, q[1], 0.0}, l = 0.0;
+    normalize_(r, l);
+    double c[3];
+    cross_(d, r, c);
+    EXPECT_NEAR(std::hypot(c[0], c[1], c[2]), 0.0, 1e-14) << g;
+    moved += std::hypot(d[0], d[1], d[2]) > 1e-3;
+  }
+  EXPECT_GT(moved, 0);
+}
+
+TEST_F(TubeTest, TenNodeFaceCentreMovesOneAndAHalfTimes) {
+  node(1, 0, 0, 0);
+  node(2, 1, 0, 0);
+  node(3, 0, 1, 0);
+  node(4, 0, 0, 1);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  element(kTetl, 1, 1, {1, 2, 3, 4});
+  change_order(1, 3);
+  build_topology();
+  prepare();
+  init_smoothing_work_(work_);
+  const int32_t f = face_with({1, 2, 3});
+  ASSERT_EQ(face_word(f, 6), 5);
+  const int32_t first = db_at(slot::ip_face_4, f);
+  double u[3] = {0, 0, -1};
+  const double s = 0.03;
+  const auto centre = xyz(db_at(slot::ip_face_5, first + 6));
+  for (int j = 0; j < 6; ++j) {
+    const int32_t v = db_at(slot::ip_face_5, first + j);
+    for (int i = 0; i < 3; ++i) db_at(slot::ip_node_coord, 3LL * v - 2 + i) += s * u[i];
+  }
+  place_face_interior_nodes_(work_, nf_);
+  const auto moved = xyz(db_at(slot::ip_face_5, first + 6));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(moved[i] - centre[i], 1.5 * s * u[i], 1e-15);
 }
 
 }  // namespace
