@@ -53,15 +53,17 @@ constexpr int32_t kBuiltKeywords[] = {
     // Higher-order solid elements and the order change.
     kKeywordElementQtet, kKeywordElementQhex, kKeywordElementCtet, kKeywordElementChex,
     kKeywordElementQprism, kKeywordElementCprism, kKeywordChangePOrder,
+    // Curving of generated higher-order nodes onto the smooth surface.
+    kKeywordSmoothMesh,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:
-// shells have no element stages, and the curving of generated higher-order
-// nodes onto a smooth surface (SMOOTH_MESH) is not built. Taken in check runs
-// only.
+// shells have no element stages. Taken in check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
-    kKeywordElementLtet,  kKeywordElementSolid, kKeywordElementLprism,
-    kKeywordElementShell, kKeywordSmoothMesh,
+    kKeywordElementLtet,
+    kKeywordElementSolid,
+    kKeywordElementLprism,
+    kKeywordElementShell,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.

@@ -32,18 +32,12 @@ kestrom_deck(higher_order_tetq_pric_translate 0
   --no-file kestrom.err
   -- i=tet_prism_translation.k)
 
-# SMOOTH_MESH is taken in check runs (the curving of generated nodes is not
-# built): its echo, and its geometry and coordinate-system IDs checked.
+# SMOOTH_MESH: its echo, and its geometry and coordinate-system IDs checked.
 kestrom_deck(higher_order_smooth_mesh_echo 0
   --copy ${KESTROM_HIGHER_ORDER_DECKS}/smooth_mesh_check_run.k
   --block kestrom.info ${KESTROM_HIGHER_ORDER_DECKS}/smooth_mesh_echo.txt
   --no-file kestrom.err
   -- i=smooth_mesh_check_run.k m=4)
-kestrom_deck(higher_order_smooth_mesh_refused_outside_check_runs 2
-  --copy ${KESTROM_HIGHER_ORDER_DECKS}/smooth_mesh_check_run.k
-  --expect "^ Error in command \\*SMOOTH_MESH at line 19 in file smooth_mesh_check_run\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  -- i=smooth_mesh_check_run.k)
 kestrom_deck(higher_order_smooth_mesh_unknown_geometry 1
   --copy ${KESTROM_HIGHER_ORDER_DECKS}/smooth_mesh_bad_geometry.k
   --expect "^ Error in command \\*SMOOTH_MESH at line 19,5 in file smooth_mesh_bad_geometry\\.k$"
@@ -54,3 +48,14 @@ kestrom_deck(higher_order_smooth_mesh_unknown_coordinate_system 1
   --expect "^ Error in command \\*SMOOTH_MESH at line 19,9 in file smooth_mesh_bad_csys\\.k$"
   --expect "^ Invalid coordinate system ID$"
   -- i=smooth_mesh_bad_csys.k m=4)
+# A quadratic tube curved onto its cylinders: its mass is that of the round
+# annulus, 8000 pi 0.75 = 1.88496E+04 to within 0.1% (the straight octagonal
+# ring would weigh 1.6971E+04), and it moves rigidly.
+kestrom_deck(higher_order_smooth_mesh_tube 0
+  --copy ${KESTROM_HIGHER_ORDER_DECKS}/smooth_mesh_tube.k
+  --expect "^ Termination at time +1e-04$"
+  --grep kestrom.info "^\\[ SMOOTH MESH \\]$"
+  --grep kestrom.info "^  Mass +1\\.88[3-6][0-9]E\\+04$"
+  --grep node.out "^ [0-9.E+-]+ +9( +[-0-9.E+]+){6}${KESTROM_TRANSLATED_ROW}"
+  --no-file kestrom.err
+  -- i=smooth_mesh_tube.k)

@@ -516,3 +516,100 @@ TEST_F(TubeTest, TenNodeFaceCentreMovesOneAndAHalfTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Feature-aware normal at an edge end ------------------------------------------------
+
+struct EdgeEndCase {
+  const char* name;
+  int shape;  // 0 flat hexq top, 1 box rim, 2 tube rim, 3 box corner with the edge across a face
+  std::array<double, 3> normal;  // expected N (x of {0,0,0}: either of the rim's two planes)
+  double arc;
+  int32_t flat, excluded;
+  double alpha_degrees = 30.0;
+};
+class EdgeEnd : public TubeTest, public ::testing::WithParamInterface<EdgeEndCase> {};
+
+TEST_P(EdgeEnd, NormalArcAndFlags) {
+  const auto& c = GetParam();
+  int32_t a = 0, b = 0;
+  switch (c.shape) {
+    case 0:
+      hexl_block(2, 2, 1);
+      change_order(1, 2);
+      a = grid_id(1, 1, 1), b = grid_id(2, 1, 1);
+      break;
+    case 1:
+      hexl_block(2, 1, 1);
+      a = grid_id(1, 0, 1), b = grid_id(2, 0, 1);
+      break;
+    case 2:
+      tube(2);
+      a = tube_id(0, 1, 0), b = tube_id(1, 1, 0);
+      break;
+    default:
+      hexl_block(1, 1, 1);
+      a = grid_id(0, 0, 1), b = grid_id(0, 0, 0);
+  }
+  build_topology();
+  prepare();
+  init_smoothing_work_(work_);
+  SmoothingFaceList list;
+  EdgeEndNormal out;
+  const double zero[3] = {0, 0, 0};
+  init_smoothing_normal_(internal(a), internal(b), 1, c.alpha_degrees * std::numbers::pi / 180.0, 0,
+                         zero, work_, list, out);
+  if (c.shape == 1) {
+    // Region 1 is the plane of the first collected face.
+    const double* first = list.normals.data();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.normal[i], first[i], 1e-15);
+    EXPECT_TRUE(std::abs(out.normal[2] - 1.0) < 1e-15 || std::abs(out.normal[1] + 1.0) < 1e-15);
+  } else {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.normal[i], c.normal[i], 1e-15) << i;
+  }
+  EXPECT_NEAR(out.arc, c.arc, 1e-14);
+  EXPECT_EQ(out.mode, c.flat);
+  EXPECT_EQ(out.excluded, c.excluded);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdgeEnd,
+    ::testing::Values(EdgeEndCase{"FlatQuadraticFace", 0, {0, 0, 1}, 0.0, 1, 0},
+                      EdgeEndCase{"BoxRim", 1, {0, 0, 0}, 0.0, 1, 0},
+                      EdgeEndCase{"TubeRim", 2, {1, 0, 0}, std::numbers::pi / 4.0, 0, 0, 60.0},
+                      EdgeEndCase{"RegionAcrossTheEdge", 3, {-1, 0, 0}, 0.0, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Flat-faced solids whose creases are all sharper than the smoothing angle:
+// the curving moves no node.
+class FlatSolid : public TubeTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(FlatSolid, NothingMoves) {
+  const int32_t cls = GetParam();
+  const bool prism = cls == kPriq || cls == kPric;
+  const bool tet = cls == kTetq || cls == kTetc;
+  block_nodes(1, 1, 1);
+  node(9, 2, 0.5, 0);
+  node(10, 2, 0.5, 1);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  if (prism) element(kPril, 1, 1, {2, 4, 8, 6, 9, 10});
+  else if (tet) element(kTetl, 1, 1, {1, 2, 3, 5});
+  else element(kHexl, 1, 1, hex_nodes(0, 0, 0));
+  change_order(1, cls == kHexq || cls == kPriq || cls == kTetq ? 2 : 3);
+  smooth(100, 0, 30.0);
+  build_topology();
+  std::vector<std::array<double, 3>> before;
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n) before.push_back(xyz(n));
+  normals();
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n)
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(xyz(n)[i], before[n - 1][i], 1e-12) << n;
+}
+INSTANTIATE_TEST_SUITE_P(Classes, FlatSolid,
+                         ::testing::Values(kTetq, kHexq, kTetc, kHexc, kPriq, kPric));
+
+}  // namespace

@@ -1,6 +1,6 @@
 *KEYWORD
-$ A quadratic block with SMOOTH_MESH on every part: a check run echoes the
-$ command (the curving itself is not built, so only check runs take it).
+$ A quadratic block with SMOOTH_MESH on every part: the check run echoes the
+$ command.
 *TIME
 $   t_end        sf    dt_min    dt_max
     1.0e-4       0.5       0.0       0.0
