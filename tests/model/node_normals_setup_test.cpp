@@ -613,3 +613,31 @@ INSTANTIATE_TEST_SUITE_P(Classes, FlatSolid,
                          ::testing::Values(kTetq, kHexq, kTetc, kHexc, kPriq, kPric));
 
 }  // namespace
+
+namespace {
+
+// A node shared by 400 tetrahedra meets 1,200 exterior faces: the face list
+// grows to hold them all.
+TEST_F(SmoothingTest, CrowdedNodeListsEveryFace) {
+  node(1, 0, 0, 0);
+  materials({{1, 1, 7850.0}});
+  part({1}, 1);
+  constexpr int kTets = 400;
+  for (int k = 0; k < kTets; ++k) {
+    const double t = 2.0 * std::numbers::pi * k / kTets, c = std::cos(t), s = std::sin(t);
+    const int32_t id = 2 + 3 * k;
+    node(id, c, s, 1.0);
+    node(id + 1, 1.1 * c, 1.1 * s, 1.0);
+    node(id + 2, 1.05 * c, 1.05 * s, 1.1);
+    element(kTetl, k + 1, 1, {1, id, id + 1, id + 2});
+  }
+  build_topology();
+  prepare();
+  init_smoothing_work_(work_);
+  SmoothingFaceList list;
+  init_smoothing_face_list_no_split_(internal(1), internal(2), 1, work_, list);
+  EXPECT_EQ(list.faces.size(), 3u * kTets);
+  EXPECT_EQ(list.normals.size(), 9u * kTets);
+}
+
+}  // namespace
