@@ -21,19 +21,19 @@ namespace {
 constexpr int32_t kHexqPairs[3][2] = {{21, 22}, {23, 24}, {25, 26}};
 // Face-node pairs of each hexc interior node 57..64.
 constexpr int32_t kHexcPairs[8][3][2] = {
-    {{41, 45}, {33, 37}, {49, 53}}, {{42, 48}, {37, 33}, {52, 54}},
-    {{48, 42}, {38, 36}, {51, 55}}, {{45, 41}, {36, 38}, {50, 56}},
-    {{44, 46}, {34, 40}, {53, 49}}, {{43, 47}, {40, 34}, {54, 52}},
+    {{41, 45}, {33, 37}, {49, 53}}, {{42, 48}, {37, 33}, {52, 54}}, {{48, 42}, {38, 36}, {51, 55}},
+    {{45, 41}, {36, 38}, {50, 56}}, {{44, 46}, {34, 40}, {53, 49}}, {{43, 47}, {40, 34}, {54, 52}},
     {{47, 43}, {39, 35}, {55, 51}}, {{46, 44}, {35, 39}, {56, 50}}};
 
 // Weights (of 729) of the twelve boundary nodes c1..c4, L1..L8 of a cubic
 // quadrilateral face for its interior nodes L9..L12.
-constexpr int32_t kFaceWeights[12][4] = {
-    {144, 36, 9, 36}, {36, 144, 36, 9}, {9, 36, 144, 36}, {36, 9, 36, 144},
-    {96, 48, 12, 24}, {48, 96, 24, 12}, {24, 96, 48, 12}, {12, 48, 96, 24},
-    {12, 24, 96, 48}, {24, 12, 48, 96}, {48, 12, 24, 96}, {96, 24, 12, 48}};
+constexpr int32_t kFaceWeights[12][4] = {{144, 36, 9, 36}, {36, 144, 36, 9}, {9, 36, 144, 36},
+                                         {36, 9, 36, 144}, {96, 48, 12, 24}, {48, 96, 24, 12},
+                                         {24, 96, 48, 12}, {12, 48, 96, 24}, {12, 24, 96, 48},
+                                         {24, 12, 48, 96}, {48, 12, 24, 96}, {96, 24, 12, 48}};
 // Inverse of the 4 x 4 interior block of that face, times 16/81.
-constexpr int32_t kFaceInverse[4][4] = {{4, -2, 1, -2}, {-2, 4, -2, 1}, {1, -2, 4, -2}, {-2, 1, -2, 4}};
+constexpr int32_t kFaceInverse[4][4] = {
+    {4, -2, 1, -2}, {-2, 4, -2, 1}, {1, -2, 4, -2}, {-2, 1, -2, 4}};
 
 double* at(std::span<double> v, int32_t n) {
   return v.data() + 3LL * (n - 1);
@@ -53,7 +53,8 @@ void project_to_plane(std::span<double> x, int32_t v, int32_t p, int32_t q, doub
 }
 
 void copy_to_initial(std::span<const double> x, std::span<double> x0, int32_t v) {
-  for (int d = 0; d < 3; ++d) x0[static_cast<size_t>(3LL * (v - 1) + d)] = x[static_cast<size_t>(3LL * (v - 1) + d)];
+  for (int d = 0; d < 3; ++d)
+    x0[static_cast<size_t>(3LL * (v - 1) + d)] = x[static_cast<size_t>(3LL * (v - 1) + d)];
 }
 
 // Δ(v) = x(v) - x0(v), coordinate d.
@@ -113,7 +114,8 @@ void hexc_higher_order_node_coord_(std::span<const int32_t, 64> nodes, std::span
   for (int32_t k = 1; k <= 8; ++k) moved[static_cast<size_t>(k - 1)] = flag(k) != 0;
   for (int32_t g = 1; g <= 12; ++g) {
     const int32_t ends[2] = {ihex_edge[g - 1][0], ihex_edge[g - 1][1]};
-    if (!moved[static_cast<size_t>(ends[0] - 1)] && !moved[static_cast<size_t>(ends[1] - 1)]) continue;
+    if (!moved[static_cast<size_t>(ends[0] - 1)] && !moved[static_cast<size_t>(ends[1] - 1)])
+      continue;
     const double w[2][2] = {{2.0 / 3.0, 1.0 / 3.0}, {1.0 / 3.0, 2.0 / 3.0}};
     for (int32_t which = 1; which <= 2; ++which)
       place(edge_node_position(kHexc, g, which), ends, w[which - 1], 2);
@@ -140,7 +142,8 @@ void hexc_higher_order_node_coord_(std::span<const int32_t, 64> nodes, std::span
   }
 }
 
-void edge_displacement_(std::span<const double> x, std::span<const double> x0, std::span<double> u) {
+void edge_displacement_(std::span<const double> x, std::span<const double> x0,
+                        std::span<double> u) {
   for (int32_t g = 1; g <= ig(kEdgeCount); ++g) {
     const int32_t a = edge_word(g, 1), b = edge_word(g, 2), d1 = edge_word(g, 3),
                   d2 = edge_word(g, 4), order = edge_word(g, 5);
@@ -158,7 +161,8 @@ void edge_displacement_(std::span<const double> x, std::span<const double> x0, s
   }
 }
 
-void face_displacement_(std::span<const double> x, std::span<const double> x0, std::span<double> u) {
+void face_displacement_(std::span<const double> x, std::span<const double> x0,
+                        std::span<double> u) {
   const auto face_4 = db_view(slot::ip_face_4);
   const auto face_5 = db_view(slot::ip_face_5);
   for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
@@ -216,7 +220,8 @@ void hexc_int_displacement_(std::span<const double> x, std::span<const double> x
       for (int k = 0; k < 8; ++k) {
         const int32_t v = inner[k];
         r[k] = delta(x, x0, v, d);
-        for (int32_t j = icon1[static_cast<size_t>(v - 1)]; j < icon1[static_cast<size_t>(v)]; ++j) {
+        for (int32_t j = icon1[static_cast<size_t>(v - 1)]; j < icon1[static_cast<size_t>(v)];
+             ++j) {
           const int32_t m = icon2[static_cast<size_t>(j - 1)];
           if (!is_inner(m)) r[k] -= rcon2[static_cast<size_t>(j - 1)] * disp(u, m, d);
         }

@@ -30,7 +30,8 @@ constexpr int32_t kHexcFaceEdgeNode[6][8] = {
     {9, 10, 27, 28, 18, 17, 26, 25},  {31, 32, 22, 21, 30, 29, 13, 14},
     {16, 15, 14, 13, 12, 11, 10, 9},  {17, 18, 19, 20, 21, 22, 23, 24}};
 // Edge nodes (face-local 5..12) whose thirds cross at each interior node 13..16.
-constexpr int32_t kQuadFaceRows[4][4] = {{5, 10, 12, 7}, {6, 9, 7, 12}, {9, 6, 8, 11}, {10, 5, 11, 8}};
+constexpr int32_t kQuadFaceRows[4][4] = {
+    {5, 10, 12, 7}, {6, 9, 7, 12}, {9, 6, 8, 11}, {10, 5, 11, 8}};
 
 bool splitting() {
   return ig(kNodeSplitting) > 0;
@@ -81,7 +82,8 @@ double face_unit_normal(int32_t f, double* u) {
 // The curved positions of one edge; false when the edge stays straight.
 bool curve_edge(SmoothingWork& w, int32_t nf, int32_t g, SmoothingFaceList& list) {
   auto word = [g](int k) { return db_at(slot::ip_edge_1, 6LL * (g - 1) + k); };
-  const int32_t a = master(word(1)), b = master(word(2)), m1 = master(word(3)), m2 = master(word(4));
+  const int32_t a = master(word(1)), b = master(word(2)), m1 = master(word(3)),
+                m2 = master(word(4));
   const int32_t order = word(6);
   double d[3], length = 0.0;
   for (int i = 0; i < 3; ++i) d[i] = x(a)[i] - x(b)[i];
@@ -125,7 +127,8 @@ bool curve_edge(SmoothingWork& w, int32_t nf, int32_t g, SmoothingFaceList& list
   normalize_(mean, l);
   if (std::abs(dot_(mean, edge_face)) < 0.1) phi = 0.0;
   if (order == 2) {
-    const double r = phi == 0.0 ? 0.0 : length * (1.0 - std::cos(phi / 2)) / (2.0 * std::sin(phi / 2));
+    const double r =
+        phi == 0.0 ? 0.0 : length * (1.0 - std::cos(phi / 2)) / (2.0 * std::sin(phi / 2));
     for (int i = 0; i < 3; ++i) x(m1)[i] = 0.5 * (x(a)[i] + x(b)[i]) + r * mean[i];
   } else if (order == 3) {
     const double k = phi * length / 9.0;
@@ -214,7 +217,8 @@ void relaxation_sums(const SmoothingWork& w, std::vector<double>& sum, std::vect
         double c[3];
         face_unit_normal(faces[static_cast<size_t>(k - 1)], c);
         bool all_interior = true;
-        for (int j = 1; j <= width; ++j) all_interior = all_interior && w.interior[at(row(k, j))] == 1;
+        for (int j = 1; j <= width; ++j)
+          all_interior = all_interior && w.interior[at(row(k, j))] == 1;
         if (!all_interior || boundary_face(faces[static_cast<size_t>(k - 1)])) continue;
         for (int j = 1; j <= width; ++j) {
           int32_t p = row(k, j), q = row(kk, width + 1 - j);
@@ -225,7 +229,8 @@ void relaxation_sums(const SmoothingWork& w, std::vector<double>& sum, std::vect
           std::copy(v, v + 3, unit);
           normalize_(unit, l);
           const double* n = node_normal(p);
-          const bool across = std::abs(dot_(unit, c)) > 0.9 && std::abs(dot_(n, unit)) < 0.1 && l > 0.0;
+          const bool across =
+              std::abs(dot_(unit, c)) > 0.9 && std::abs(dot_(n, unit)) < 0.1 && l > 0.0;
           if (cls == kHexq) {
             if (!across) continue;
             for (int i = 0; i < 3; ++i) sum[3 * at(p) + i] += v[i];
@@ -327,7 +332,8 @@ void place_face_interior_nodes_(const SmoothingWork& w, int32_t nf) {
       // Face-local nodes: 1-4 corners, 5-12 edge nodes, 13-16 interior nodes.
       auto local = [&](int k) { return k <= 4 ? c[k - 1] : y(k - 4); };
       double centre[3];
-      for (int i = 0; i < 3; ++i) centre[i] = 0.25 * (x(c[0])[i] + x(c[1])[i] + x(c[2])[i] + x(c[3])[i]);
+      for (int i = 0; i < 3; ++i)
+        centre[i] = 0.25 * (x(c[0])[i] + x(c[1])[i] + x(c[2])[i] + x(c[3])[i]);
       for (int node = 13; node <= 16; ++node) {
         const int32_t* r = kQuadFaceRows[node - 13];
         double l1[3], l2[3], d1[3], d2[3], p[3], a1[3], a2[3];

@@ -179,13 +179,26 @@ void add_to_node_area_(int32_t face, double area, std::span<double> node_area) {
   };
   Shares s{};
   switch (type) {
-    case 1: s = {3, 0.3333333333333333, {0, 0}, {0, 0}}; break;
-    case 2: s = {4, 0.25, {0, 0}, {0, 0}}; break;
-    case 3: s = {3, 0.25, {3, 0}, {0.0833, 0}}; break;
-    case 4: s = {4, 0.1736111111111111, {4, 1}, {0.06944444444444445, 0.027777777777777776}}; break;
-    case 5: s = {3, 0.166666, {6, 1}, {0.066666, 0.1}}; break;
-    case 6: s = {4, 0.1111, {8, 4}, {0.0555, 0.0278}}; break;
-    default: return;
+    case 1:
+      s = {3, 0.3333333333333333, {0, 0}, {0, 0}};
+      break;
+    case 2:
+      s = {4, 0.25, {0, 0}, {0, 0}};
+      break;
+    case 3:
+      s = {3, 0.25, {3, 0}, {0.0833, 0}};
+      break;
+    case 4:
+      s = {4, 0.1736111111111111, {4, 1}, {0.06944444444444445, 0.027777777777777776}};
+      break;
+    case 5:
+      s = {3, 0.166666, {6, 1}, {0.066666, 0.1}};
+      break;
+    case 6:
+      s = {4, 0.1111, {8, 4}, {0.0555, 0.0278}};
+      break;
+    default:
+      return;
   }
   for (int k = 1; k <= s.corners; ++k)
     node_area[static_cast<size_t>(face_word(face_1, face, k) - 1)] += s.corner * area;

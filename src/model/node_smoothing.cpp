@@ -40,7 +40,13 @@ struct SmoothCommand {
 
 SmoothCommand read_command(int32_t k) {
   auto i = [k](int j) { return command_record_integer(kw, k, j); };
-  SmoothCommand c{i(1), i(2), i(3), i(4), i(5), i(7), command_record_real(kw, k, 1),
+  SmoothCommand c{i(1),
+                  i(2),
+                  i(3),
+                  i(4),
+                  i(5),
+                  i(7),
+                  command_record_real(kw, k, 1),
                   command_record_real(kw, k, 2)};
   if (c.id == -100) c.id = 0;
   return c;
@@ -78,7 +84,8 @@ int32_t group_exterior(int32_t group) {
   const auto list = db_view(slot::ip_split_list);
   const auto ext = db_view(slot::ip_node_ext);
   int32_t e = 0;
-  for (int32_t r = ptr(group); r < ptr(group + 1); ++r) e = std::max(e, ext(list(12LL * (r - 1) + 1)));
+  for (int32_t r = ptr(group); r < ptr(group + 1); ++r)
+    e = std::max(e, ext(list(12LL * (r - 1) + 1)));
   return e;
 }
 
@@ -169,7 +176,8 @@ void init_smoothing_commands_(SmoothingWork& w) {
       w.angle_match[j] = std::min(w.angle_match[j], c.match);
       w.smooth_angle[j] = c.interior == 1 || exterior_test(v) == 1 ? alpha : 0.0;
       if (c.csys != 0) {
-        for (int i = 0; i < 3; ++i) w.csys_axis[3 * j + i] = axis[i], w.csys_origin[3 * j + i] = origin[i];
+        for (int i = 0; i < 3; ++i)
+          w.csys_axis[3 * j + i] = axis[i], w.csys_origin[3 * j + i] = origin[i];
         w.csys_flag[j] = 1;
       }
     }
@@ -196,4 +204,3 @@ void init_smoothing_part_angles_(SmoothingWork& w) {
   for (size_t j = 0; j < w.smooth_angle.size(); ++j)
     if (w.smooth_angle[j] == 0.0) w.smooth_angle[j] = w.part_angle[j];
 }
-

@@ -9,17 +9,17 @@
 #include <vector>
 
 struct SmoothingWork {
-  std::vector<double> smooth_angle;  // radians; 0 = not set by a command
-  std::vector<double> part_angle;    // smallest part smoothing angle (radians), 100 at none
-  std::vector<double> edge_limit;    // largest edge length that may be curved
-  std::vector<int32_t> angle_match;  // smallest angle-matching switch of the commands
-  std::vector<int32_t> interior;     // 1: interior smoothing node
-  std::vector<double> csys_axis;     // 3 per node
-  std::vector<double> csys_origin;   // 3 per node
-  std::vector<int32_t> csys_flag;    // 1: selected by a command with a coordinate system
-  std::vector<int32_t> refine_flag;  // 1: refinement-interface node
+  std::vector<double> smooth_angle;       // radians; 0 = not set by a command
+  std::vector<double> part_angle;         // smallest part smoothing angle (radians), 100 at none
+  std::vector<double> edge_limit;         // largest edge length that may be curved
+  std::vector<int32_t> angle_match;       // smallest angle-matching switch of the commands
+  std::vector<int32_t> interior;          // 1: interior smoothing node
+  std::vector<double> csys_axis;          // 3 per node
+  std::vector<double> csys_origin;        // 3 per node
+  std::vector<int32_t> csys_flag;         // 1: selected by a command with a coordinate system
+  std::vector<int32_t> refine_flag;       // 1: refinement-interface node
   std::vector<int32_t> face_refine_flag;  // per face: every corner is an interface node
-  int32_t csys_type = 0;  // type of the system of the last command that names one
+  int32_t csys_type = 0;                  // type of the system of the last command that names one
   // Curving work (per node): handled mid nodes, curving and relaxation
   // displacements (3 each), feature flags; per face: trimmed-hole flags.
   std::vector<int32_t> node_curved, node_feature, face_trim_flag;

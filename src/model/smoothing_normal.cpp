@@ -38,7 +38,8 @@ const double* xyz(int32_t v) {
 void unit_normal(std::array<int32_t, 4> c, double* u) {
   if (c[3] == 0) c[3] = c[2];
   double d1[3], d2[3], l = 0.0;
-  for (int i = 0; i < 3; ++i) d1[i] = xyz(c[2])[i] - xyz(c[0])[i], d2[i] = xyz(c[3])[i] - xyz(c[1])[i];
+  for (int i = 0; i < 3; ++i)
+    d1[i] = xyz(c[2])[i] - xyz(c[0])[i], d2[i] = xyz(c[3])[i] - xyz(c[1])[i];
   cross_(d1, d2, u);
   normalize_(u, l);
 }
@@ -73,7 +74,8 @@ void init_smoothing_face_list_no_split_(int32_t a, int32_t b, int32_t part, cons
   list.clear();
   const int32_t first = db_at(slot::ip_node_ccon1, a), end = db_at(slot::ip_node_ccon1, a + 1);
   for (int32_t j = first; j < end; ++j) {
-    const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1), cls = db_at(slot::ip_node_ccon2, 2LL * j);
+    const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1),
+                  cls = db_at(slot::ip_node_ccon2, 2LL * j);
     std::array<int32_t, 6> faces{};
     int32_t count = 0;
     element_face_list_(e, cls, faces, count);
@@ -90,9 +92,12 @@ void init_smoothing_face_list_no_split_(int32_t a, int32_t b, int32_t part, cons
         face_pair(f, pairs_of(f), e2, c2);
         if (c1 != c2) continue;
         const int32_t p1 = element_pid_(e1, c1), p2 = element_pid_(e2, c2);
-        if (part == p1 && part != p2) orientation = 1.0;
-        else if (part != p1 && part == p2) orientation = -1.0;
-        else continue;
+        if (part == p1 && part != p2)
+          orientation = 1.0;
+        else if (part != p1 && part == p2)
+          orientation = -1.0;
+        else
+          continue;
       }
       double u[3];
       unit_normal(c, u);
@@ -104,7 +109,8 @@ void init_smoothing_face_list_no_split_(int32_t a, int32_t b, int32_t part, cons
         for (int i = 0; i < 3; ++i)
           if (c[i] != a && n < 2) other[n++] = c[i];
         double p[3], q[3], l = 0.0;
-        for (int i = 0; i < 3; ++i) p[i] = xyz(other[0])[i] - xyz(a)[i], q[i] = xyz(other[1])[i] - xyz(a)[i];
+        for (int i = 0; i < 3; ++i)
+          p[i] = xyz(other[0])[i] - xyz(a)[i], q[i] = xyz(other[1])[i] - xyz(a)[i];
         normalize_(p, l);
         normalize_(q, l);
         weight = clamped_acos(dot_(p, q));
@@ -120,7 +126,8 @@ void init_smoothing_face_list_split_(int32_t b, int32_t group, const SmoothingWo
                                      SmoothingFaceList& list, int32_t& stop) {
   list.clear();
   stop = 0;
-  const int32_t first = db_at(slot::ip_split_ptr, group), end = db_at(slot::ip_split_ptr, group + 1);
+  const int32_t first = db_at(slot::ip_split_ptr, group),
+                end = db_at(slot::ip_split_ptr, group + 1);
   for (int32_t r = first; r < end; ++r)
     for (int word = 7; word <= 9; ++word) {
       const int32_t f = db_at(slot::ip_split_list, 12LL * (r - 1) + word);
@@ -144,7 +151,8 @@ void init_smoothing_normal_(int32_t a, int32_t b, int32_t part, double alpha, in
                             SmoothingFaceList& list, EdgeEndNormal& out) {
   double m[3], e[3], m_length = 0.0, l = 0.0;
   for (int i = 0; i < 3; ++i) {
-    m[i] = w.csys_axis[3 * static_cast<size_t>(a - 1) + i] + w.csys_axis[3 * static_cast<size_t>(b - 1) + i];
+    m[i] = w.csys_axis[3 * static_cast<size_t>(a - 1) + i] +
+           w.csys_axis[3 * static_cast<size_t>(b - 1) + i];
     e[i] = xyz(a)[i] - xyz(b)[i];
   }
   normalize_(m, m_length);
@@ -233,7 +241,8 @@ void init_smoothing_normal_(int32_t a, int32_t b, int32_t part, double alpha, in
   const int32_t chosen_count = count[chosen];
   // Creases: the first rule that applies.
   bool perpendicular[4] = {};
-  for (int r = 1; r <= 3; ++r) perpendicular[r] = std::abs(dot_(normal, s[r])) < 0.2 && count[r] > 0;
+  for (int r = 1; r <= 3; ++r)
+    perpendicular[r] = std::abs(dot_(normal, s[r])) < 0.2 && count[r] > 0;
   auto crossed = [&](int p, int q, int check) {
     cross_(s[p], s[q], normal);
     if (dot_(s[check], normal) < 0.0)
@@ -243,12 +252,18 @@ void init_smoothing_normal_(int32_t a, int32_t b, int32_t part, double alpha, in
     const double along = dot_(normal, v);
     for (int k = 0; k < 3; ++k) normal[k] -= along * v[k];
   };
-  if (perpendicular[1] && perpendicular[2]) crossed(1, 2, 3);
-  else if (perpendicular[2] && perpendicular[3]) crossed(2, 3, 1);
-  else if (perpendicular[3] && perpendicular[1]) crossed(3, 1, 2);
-  else if (perpendicular[1]) remove(s[1]);
-  else if (perpendicular[2]) remove(s[2]);
-  else if (perpendicular[3]) remove(s[3]);
+  if (perpendicular[1] && perpendicular[2])
+    crossed(1, 2, 3);
+  else if (perpendicular[2] && perpendicular[3])
+    crossed(2, 3, 1);
+  else if (perpendicular[3] && perpendicular[1])
+    crossed(3, 1, 2);
+  else if (perpendicular[1])
+    remove(s[1]);
+  else if (perpendicular[2])
+    remove(s[2]);
+  else if (perpendicular[3])
+    remove(s[3]);
   normalize_(normal, l);
   if (chosen_count <= 3) {
     for (int r = 1; r <= 3; ++r)

@@ -55,9 +55,9 @@ void expect_near(const Vec& a, const Vec& b, double tol = 1e-14) {
 
 struct HexqCase {
   const char* name;
-  Vec offset;          // of node 27
-  double face_shift;   // x shift of both face centres 21 and 22
-  bool collapse_y;     // face centres 23 and 24 put on one point
+  Vec offset;         // of node 27
+  double face_shift;  // x shift of both face centres 21 and 22
+  bool collapse_y;    // face centres 23 and 24 put on one point
   Vec expected;
 };
 class HexqCentre : public HigherOrder, public ::testing::WithParamInterface<HexqCase> {};
@@ -81,10 +81,10 @@ TEST_P(HexqCentre, NodeTwentySevenBetweenItsFaceCentres) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, HexqCentre,
-    ::testing::Values(HexqCase{"OffCentre", {0.1, 0.2, 0.3}, 0.0, false, {0.5, 0.5, 0.5}},
-                      HexqCase{"FacesMoved", {0.1, 0.0, 0.0}, 0.2, false, {0.7, 0.5, 0.5}},
-                      HexqCase{"CollapsedPairLeavesItsAxis", {0.1, 0.2, 0.0}, 0.0, true,
-                               {0.5, 0.7, 0.5}}),
+    ::testing::Values(
+        HexqCase{"OffCentre", {0.1, 0.2, 0.3}, 0.0, false, {0.5, 0.5, 0.5}},
+        HexqCase{"FacesMoved", {0.1, 0.0, 0.0}, 0.2, false, {0.7, 0.5, 0.5}},
+        HexqCase{"CollapsedPairLeavesItsAxis", {0.1, 0.2, 0.0}, 0.0, true, {0.5, 0.7, 0.5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HigherOrder, InputInteriorNodesStay) {
@@ -140,9 +140,11 @@ TEST_F(HigherOrder, HexcReplacedAroundMovedCorners) {
   hexc_higher_order_node_coord_(nodes, xs, flags);
   for (int k = 9; k <= 64; ++k) {
     EXPECT_EQ(flags[k - 1], k > 56 ? 1 : 0) << k;
-    if (k > 56) expect_near(at(n[k - 1]), straight[k - 1]);
-    else expect_near(at(n[k - 1]), {straight[k - 1][0] + 0.01, straight[k - 1][1] + 0.02,
-                                    straight[k - 1][2] + 0.03});
+    if (k > 56)
+      expect_near(at(n[k - 1]), straight[k - 1]);
+    else
+      expect_near(at(n[k - 1]), {straight[k - 1][0] + 0.01, straight[k - 1][1] + 0.02,
+                                 straight[k - 1][2] + 0.03});
   }
   // Corner 1 moved: the edges and faces at it follow, the others stay.
   shift(n[0], {-0.3, 0.0, 0.0});
@@ -220,8 +222,7 @@ TEST_P(RigidTranslation, InteriorNodesMoveWithTheCorners) {
   for (int32_t v : checked)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(u[3 * (v - 1) + i], delta[i], 1e-13) << v;
 }
-INSTANTIATE_TEST_SUITE_P(Classes, RigidTranslation,
-                         ::testing::Values(kHexq, kHexc, kPriq, kPric));
+INSTANTIATE_TEST_SUITE_P(Classes, RigidTranslation, ::testing::Values(kHexq, kHexc, kPriq, kPric));
 
 TEST_F(HigherOrder, EdgeNodesFromFixedEnds) {
   for (int32_t order : {2, 3}) {
@@ -236,8 +237,8 @@ TEST_F(HigherOrder, EdgeNodesFromFixedEnds) {
     const int32_t g = 1;
     const double d = 0.01;
     for (int k = 3; k <= order + 1; ++k) shift(edge_word(g, k), {d, 0, 0});
-    edge_displacement_(db_view(slot::ip_node_coord).span(),
-                       db_view(slot::ip_node_ini_coord).span(), u);
+    edge_displacement_(db_view(slot::ip_node_coord).span(), db_view(slot::ip_node_ini_coord).span(),
+                       u);
     for (int k = 3; k <= order + 1; ++k)
       EXPECT_NEAR(u[3 * (edge_word(g, k) - 1)], order == 2 ? 4 * d : 27 * d / 12, 1e-16);
   }

@@ -203,8 +203,8 @@ TEST_F(NormalsTest, CornerListOnlyTakesCountedFaces) {
   hexl_block(2, 1, 1);
   build_topology();
   prepare();
-  const int32_t shared = face_with({grid_id(1, 0, 0), grid_id(1, 1, 0), grid_id(1, 0, 1),
-                                    grid_id(1, 1, 1)});
+  const int32_t shared =
+      face_with({grid_id(1, 0, 0), grid_id(1, 1, 0), grid_id(1, 0, 1), grid_id(1, 1, 1)});
   ASSERT_EQ(pairs_of_face(shared), 2);
   db_at(slot::ip_face_ext, shared) = 1;
   init_node_normal_1_(total_);
@@ -279,11 +279,11 @@ TEST_P(SmoothingSelection, AngleAtTheNode) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmoothingSelection,
-    ::testing::Values(
-        SelectionCase{"ExteriorNode", 0, 0, 10.0, std::numbers::pi / 6.0},
-        SelectionCase{"InsideNodeTakesPartAngle", 0, 1, 10.0, 10.0 * std::numbers::pi / 180.0},
-        SelectionCase{"InsideNodeInterior", 1, 1, 10.0, std::numbers::pi / 6.0},
-        SelectionCase{"NoCommand", -1, 0, 20.0, 20.0 * std::numbers::pi / 180.0}),
+    ::testing::Values(SelectionCase{"ExteriorNode", 0, 0, 10.0, std::numbers::pi / 6.0},
+                      SelectionCase{"InsideNodeTakesPartAngle", 0, 1, 10.0,
+                                    10.0 * std::numbers::pi / 180.0},
+                      SelectionCase{"InsideNodeInterior", 1, 1, 10.0, std::numbers::pi / 6.0},
+                      SelectionCase{"NoCommand", -1, 0, 20.0, 20.0 * std::numbers::pi / 180.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmoothingTest, NodeOfNoSolidGets100) {
@@ -441,13 +441,12 @@ TEST_F(TubeTest, CubicThirdPointsOffTheChord) {
       // The node nearer a is m1; either end order gives the same offset.
       double off = 0.0;
       for (int i = 0; i < 3; ++i) off += (p[i] - (wa * a[i] + (1 - wa) * b[i])) * m[i];
-      const double lateral =
-          std::hypot(p[0] - (wa * a[0] + (1 - wa) * b[0]) - off * m[0],
-                     p[1] - (wa * a[1] + (1 - wa) * b[1]) - off * m[1]);
+      const double lateral = std::hypot(p[0] - (wa * a[0] + (1 - wa) * b[0]) - off * m[0],
+                                        p[1] - (wa * a[1] + (1 - wa) * b[1]) - off * m[1]);
       EXPECT_NEAR(std::abs(off), phi * length / 9.0, 1e-12) << g;
       EXPECT_NEAR(lateral, 0.0, 1e-12) << g;
-      EXPECT_GT(radius(edge_word(g, 3 + k)), std::hypot(wa * a[0] + (1 - wa) * b[0],
-                                                       wa * a[1] + (1 - wa) * b[1]));
+      EXPECT_GT(radius(edge_word(g, 3 + k)),
+                std::hypot(wa * a[0] + (1 - wa) * b[0], wa * a[1] + (1 - wa) * b[1]));
     }
   }
 }
@@ -597,9 +596,12 @@ TEST_P(FlatSolid, NothingMoves) {
   node(10, 2, 0.5, 1);
   materials({{1, 1, 7850.0}});
   part({1}, 1);
-  if (prism) element(kPril, 1, 1, {2, 4, 8, 6, 9, 10});
-  else if (tet) element(kTetl, 1, 1, {1, 2, 3, 5});
-  else element(kHexl, 1, 1, hex_nodes(0, 0, 0));
+  if (prism)
+    element(kPril, 1, 1, {2, 4, 8, 6, 9, 10});
+  else if (tet)
+    element(kTetl, 1, 1, {1, 2, 3, 5});
+  else
+    element(kHexl, 1, 1, hex_nodes(0, 0, 0));
   change_order(1, cls == kHexq || cls == kPriq || cls == kTetq ? 2 : 3);
   smooth(100, 0, 30.0);
   build_topology();
