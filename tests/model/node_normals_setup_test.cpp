@@ -356,22 +356,29 @@ namespace {
 
 class TubeTest : public SmoothingTest {
  public:
-  static int32_t tube_id(int i, int r, int k) { return 1 + (i % 8) + 8 * (r + 2 * k); }
-  void tube(int32_t order, double part_degrees = 0.0) {
+  // Node of angle step i, radial step r (0 inner) and height k; layers cells
+  // through the wall.
+  int32_t tube_id(int i, int r, int k) const { return 1 + (i % 8) + 8 * (r + (layers_ + 1) * k); }
+  void tube(int32_t order, double part_degrees = 0.0, int layers = 1) {
+    layers_ = layers;
     for (int k = 0; k <= 1; ++k)
-      for (int r = 0; r <= 1; ++r)
+      for (int r = 0; r <= layers; ++r)
         for (int i = 0; i < 8; ++i) {
-          const double t = 2.0 * std::numbers::pi * i / 8.0, radius = r == 0 ? 0.5 : 1.0;
+          const double t = 2.0 * std::numbers::pi * i / 8.0, radius = 0.5 + 0.5 * r / layers;
           node(tube_id(i, r, k), radius * std::cos(t), radius * std::sin(t), k);
         }
     materials({{1, 1, 7850.0}});
     part({1}, 1, 0, {0, part_degrees});
-    for (int i = 0; i < 8; ++i)
-      element(kHexl, i + 1, 1,
-              {tube_id(i, 0, 0), tube_id(i, 1, 0), tube_id(i + 1, 1, 0), tube_id(i + 1, 0, 0),
-               tube_id(i, 0, 1), tube_id(i, 1, 1), tube_id(i + 1, 1, 1), tube_id(i + 1, 0, 1)});
+    int32_t id = 1;
+    for (int r = 0; r < layers; ++r)
+      for (int i = 0; i < 8; ++i)
+        element(kHexl, id++, 1,
+                {tube_id(i, r, 0), tube_id(i, r + 1, 0), tube_id(i + 1, r + 1, 0),
+                 tube_id(i + 1, r, 0), tube_id(i, r, 1), tube_id(i, r + 1, 1),
+                 tube_id(i + 1, r + 1, 1), tube_id(i + 1, r, 1)});
     if (order > 1) change_order(1, order);
   }
+  int layers_ = 1;
   static double radius(int32_t v) {
     const auto p = xyz(v);
     return std::hypot(p[0], p[1]);
@@ -640,6 +647,30 @@ TEST_F(SmoothingTest, CrowdedNodeListsEveryFace) {
   init_smoothing_face_list_no_split_(internal(1), internal(2), 1, work_, list);
   EXPECT_EQ(list.faces.size(), 3u * kTets);
   EXPECT_EQ(list.normals.size(), 9u * kTets);
+}
+
+}  // namespace
+
+namespace {
+
+// Two cells through the wall with Interior smoothing: the mid nodes of the
+// middle surface are carried along with the curved inner and outer edges,
+// to the mean of their moves after ten halving sweeps.
+TEST_F(TubeTest, RelaxationCarriesTheMiddleSurface) {
+  tube(2, 0.0, 2);
+  smooth(100, 0, 60.0, 1);
+  build_topology();
+  normals();
+  const double c = std::cos(std::numbers::pi / 8.0);
+  const double expected = 0.75 * c + (1.0 - std::ldexp(1.0, -10)) * 0.75 * (1.0 - c);
+  int middle = 0;
+  for (int32_t g : circumferential()) {
+    const double r = radius(edge_word(g, 1));
+    const double expect = std::abs(r - 0.75) < 1e-12 ? expected : r;
+    middle += std::abs(r - 0.75) < 1e-12;
+    EXPECT_NEAR(radius(edge_word(g, 3)), expect, 1e-12) << g << " at " << r;
+  }
+  EXPECT_EQ(middle, 16);
 }
 
 }  // namespace
