@@ -59,3 +59,11 @@ kestrom_deck(higher_order_smooth_mesh_tube 0
   --grep node.out "^ [0-9.E+-]+ +9( +[-0-9.E+]+){6}${KESTROM_TRANSLATED_ROW}"
   --no-file kestrom.err
   -- i=smooth_mesh_tube.k)
+
+# A free quadratic bar set stretching from rest: the end velocity turns at
+# L / (2c) = 1e-5 s, within 2% (the corners of the triangle wave carry the
+# higher modes, which 20 elements disperse).
+add_test(NAME deck.higher_order_hexq_bar_wave_speed
+         COMMAND ${KESTROM_HIGHER_ORDER_DECKS}/run_wave_case.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_HIGHER_ORDER_DECKS}/hexq_bar_wave.k 81 1.0e-5 0.02)
+set_tests_properties(deck.higher_order_hexq_bar_wave_speed PROPERTIES TIMEOUT 180)
