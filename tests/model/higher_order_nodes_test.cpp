@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "augmentation_factors.h"
 #include "mesh_access.h"
 #include "model/topology_internal.h"
 #include "topology_fixture.h"
@@ -253,6 +254,55 @@ TEST_F(HigherOrder, LinearFacesPassedOver) {
   face_displacement_(db_view(slot::ip_node_coord).span(), db_view(slot::ip_node_ini_coord).span(),
                      u);
   for (double c : u) EXPECT_EQ(c, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The hexc interior under a rigid translation with the augmentation rows the
+// build makes (thirds stored as 0.33333): every interior node gets delta to
+// within the rounding of those rows: delta (1 + 7.5e-6).
+TEST_F(HigherOrder, HexcInteriorWithTheBuiltRows) {
+  one_element(kHexc);
+  const int32_t n = ig(kNodeCount);
+  auto copy = [](slot::I k) {
+    const auto s = db_view(k).span();
+    return std::vector<int32_t>(s.begin(), s.end());
+  };
+  const std::vector<int32_t> none, hexc = copy(slot::ip_hexc_node), face_1 = copy(slot::ip_face_1),
+                                   face_4 = copy(slot::ip_face_4), face_5 = copy(slot::ip_face_5),
+                                   edge_1 = copy(slot::ip_edge_1);
+  std::vector<int32_t> icon1(n + 1, 0), jcon1(2 * (n + 1), 0), hanging(n, 0),
+      split(ig(kFaceCount) + 1, 0), node_type(n, 1);
+  int32_t naug = 0, ncon = 0, ncut = 0;
+  init_augfac_1_(none, none, none, hexc, none, none, none, none, none, none, none, none, face_1,
+                 face_4, face_5, edge_1, icon1, jcon1, split, hanging, naug, ncon);
+  std::vector<int32_t> icon2(naug + 1, 0), jcon2(ncon + 1, 0), node_merge(n, -1), merge_type(n, -1),
+      free_list(n, 0), cut(n, 0), ptr_free(10000, 0), ptr_node(10000, 0), jfree(n, 0), jnode(n, 0),
+      merge_info(40 * n, 0);
+  std::vector<double> rcon2(naug + 1, 0.0), scon2(3 * (ncon + 1), 0.0);
+  init_augfac_2_(edge_1, face_1, face_4, face_5, icon1, icon2, rcon2, jcon1, jcon2, scon2,
+                 node_merge, merge_type, free_list, cut, ptr_free, jfree, ptr_node, jnode, none,
+                 hexc, none, node_type, split, none, none, none, merge_info, ncut);
+  const Vec delta = {0.125, -0.5, 0.75};
+  std::vector<double> u(3 * static_cast<size_t>(n), 0.0);
+  for (int32_t v = 1; v <= n; ++v)
+    for (int i = 0; i < 3; ++i) {
+      x0(v)[i] = x(v)[i];
+      x(v)[i] += delta[i];
+      u[3 * (v - 1) + i] = delta[i];
+    }
+  const auto nodes = nodes_of(kHexc);
+  for (int m = 57; m <= 64; ++m)
+    for (int i = 0; i < 3; ++i) u[3 * (nodes[m - 1] - 1) + i] = 0.0;
+  hexc_int_displacement_(db_view(slot::ip_node_coord).span(),
+                         db_view(slot::ip_node_ini_coord).span(), u, icon1, icon2, rcon2);
+  for (int m = 57; m <= 64; ++m)
+    for (int i = 0; i < 3; ++i) {
+      const double ratio = u[3 * (nodes[m - 1] - 1) + i] / delta[i];
+      EXPECT_NEAR(ratio, 1.0 + 7.5e-6, 1e-9) << m;
+    }
 }
 
 }  // namespace
