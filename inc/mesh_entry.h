@@ -26,6 +26,12 @@ void remesh_component_box_();
 void node_splitting_merge_forces_(std::span<double> force);
 // Cohesive softening forces across split faces, added to the internal forces.
 void node_splitting_csoft_();
+// Rewrites the normals (3 per node) and the node-to-master map of the nodes of
+// each split group; flags holds one word per node.
+void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals);
+// Smooths the surface around trimmed holes and flags the faces it handled
+// (one flag per face).
+void init_trim_hole_smooth_(std::span<int32_t> face_trim_flag);
 // Node-splitting step; mode 1 with the working masses.
 void node_splitting_(std::span<double> masses, int32_t mode);
 

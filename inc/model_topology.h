@@ -41,6 +41,38 @@ void init_face_2_();
 void init_node_3_(int32_t nf, int32_t n);
 void init_node_4_();
 
+// ---- Node normals, node areas, corner normals, mesh smoothing ------------------------
+// Fills ip_cnorm_ptr with end pointers of the corner counts of the faces with
+// one element pair and returns the length of the corner-normal list.
+void init_node_normal_1_(int32_t& total);
+// Node normals, areas and corner normals of the exterior faces, the smoothing
+// of generated higher-order nodes, the edge angles; the initial coordinates
+// become the current ones. The lists hold node user IDs of refinement
+// interfaces; nodes above nf are generated (only those are curved).
+void init_node_normal_2_(int32_t nf, std::span<const int32_t> first_refine,
+                         std::span<const int32_t> second_refine);
+// Adds the shares of area `area` of face `face` (by its type code) to node_area.
+void add_to_node_area_(int32_t face, double area, std::span<double> node_area);
+
+// ---- Higher-order node positions and displacements --------------------------------
+// Re-centres the generated (index above nf) interior nodes of hexq, hexc and
+// pric elements between their face nodes; x0 follows x.
+void adjust_internal_nodes_(int32_t nf);
+// Re-places the edge and face nodes next to flagged corners and the interior
+// nodes of one hexc element (64 internal node indices); placed nodes are flagged 1.
+void hexc_higher_order_node_coord_(std::span<const int32_t, 64> nodes, std::span<double> x,
+                                   std::span<int32_t, 64> flags);
+// Displacements u of the interior nodes of edges, faces and hexc elements that
+// reproduce x - x0 through their augmentation rows, from the displacements of
+// the other nodes; run in this order after the corners' u is set.
+void edge_displacement_(std::span<const double> x, std::span<const double> x0,
+                        std::span<double> u);
+void face_displacement_(std::span<const double> x, std::span<const double> x0,
+                        std::span<double> u);
+void hexc_int_displacement_(std::span<const double> x, std::span<const double> x0,
+                            std::span<double> u, std::span<const int32_t> icon1,
+                            std::span<const int32_t> icon2, std::span<const double> rcon2);
+
 // ---- Element checks -------------------------------------------------------------
 void check_for_bad_elements_();
 void init_check_duplicated_elements_();

@@ -6,6 +6,8 @@
 
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}
+// placeholder: trimmed holes are not built yet (the model build refuses *TRIM_HOLE).
+void init_trim_hole_smooth_(std::span<int32_t> face_trim_flag) {}
 // placeholder: slab trimming is not built yet.
 void trim_slab_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).
@@ -60,6 +62,8 @@ void init_node_splitting_6_(int32_t pass, int32_t& count) {
 }
 // placeholder: node splitting is not set up.
 void node_splitting_3b_() {}
+// placeholder: split groups keep the normals of their nodes.
+void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals) {}
 // placeholder: node splitting is not set up.
 void init_node_splitting_7_() {}
 // placeholder: node splitting is not set up.

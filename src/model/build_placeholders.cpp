@@ -14,16 +14,6 @@
 // placeholder: no rebar truss changes its part.
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {}
 
-// ---- topology ------------------------------------------------------------------------------
-// placeholder: no face is counted at any node.
-void init_node_normal_1_(int32_t& total) {
-  total = 0;
-}
-// placeholder: no nodal normal is computed.
-void init_node_normal_2_() {}
-// placeholder: inner nodes of higher-order elements are not placed.
-void adjust_internal_nodes_(int32_t nodes_before_rebar) {}
-
 
 // ---- coordinate systems -------------------------------------------------------------------
 // placeholder: no coordinate system is set up.

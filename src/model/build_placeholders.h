@@ -11,11 +11,6 @@
 // ---- tables (src/model: the rebar part of the part-ID change) -------------------
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 
-// ---- topology (src/model: faces, edges, node lists and normals) ----------------
-void init_node_normal_1_(int32_t& total);
-void init_node_normal_2_();
-void adjust_internal_nodes_(int32_t nodes_before_rebar);
-
 // ---- coordinate systems (src/model) ------------------------------------------------
 void init_csys_(int32_t mode);
 

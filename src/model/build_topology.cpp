@@ -345,8 +345,12 @@ void faces_and_normals(BuildState& state) {
   if (splitting()) init_node_splitting_5b_();
   init_node_normal_1_(state.normal_total);
   create_array(slot::ip_cnorm_val, 3LL * state.normal_total);
-  init_node_normal_2_();
-  adjust_internal_nodes_(state.nodes_before_rebar);
+  auto listed = [](const std::vector<int32_t>& list, int32_t count) {
+    return std::span(list).first(std::min(list.size(), static_cast<size_t>(std::max(count, 0))));
+  };
+  init_node_normal_2_(state.nodes_before_faces, listed(state.split_slave_list, state.split_slave_count),
+                      listed(state.split_master_list, state.split_master_count));
+  adjust_internal_nodes_(state.nodes_before_faces);
   if (count(kKeywordRelocateNode) > 0)
     relocate_node_(db_view(slot::ip_node_coord).span(), db_view(slot::ip_node_ini_coord).span());
 }

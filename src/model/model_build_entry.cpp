@@ -50,16 +50,20 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     // Body loads.
     kKeywordLoadGravity,
+    // Higher-order solid elements and the order change.
+    kKeywordElementQtet, kKeywordElementQhex, kKeywordElementCtet, kKeywordElementChex,
+    kKeywordElementQprism, kKeywordElementCprism, kKeywordChangePOrder,
+    // Curving of generated higher-order nodes onto the smooth surface.
+    kKeywordSmoothMesh,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:
-// shells have no element stages, and the higher-order classes wait for the
-// placement of their inner nodes and their augmentation factors. Taken in
-// check runs only.
+// shells have no element stages. Taken in check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
-    kKeywordElementLtet,   kKeywordElementSolid, kKeywordElementQtet,   kKeywordElementQhex,
-    kKeywordElementCtet,   kKeywordElementChex,  kKeywordElementLprism, kKeywordElementQprism,
-    kKeywordElementCprism, kKeywordElementShell, kKeywordChangePOrder,
+    kKeywordElementLtet,
+    kKeywordElementSolid,
+    kKeywordElementLprism,
+    kKeywordElementShell,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.

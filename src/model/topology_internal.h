@@ -70,6 +70,23 @@ inline void pair_at(slot::I list, int32_t j, int32_t& e, int32_t& c) {
   c = db_at(list, 2LL * j);
 }
 
+// Weight (in 27ths) of hexahedron corner j for the interior node nearest
+// corner m: 8, 4, 2, 1 by the parametric directions in which they agree.
+inline constexpr int32_t kHexCornerSide[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+inline int32_t interior_weight(int32_t m, int32_t j) {
+  int32_t same = 0;
+  for (int d = 0; d < 3; ++d) same += kHexCornerSide[m - 1][d] == kHexCornerSide[j - 1][d];
+  return 1 << same;
+}
+
+// Weight (in 9ths) of face corner i for the face node next to corner j of a
+// cubic quadrilateral: 4 at j, 2 at its neighbours, 1 opposite.
+inline int32_t face_node_weight(int32_t j, int32_t i) {
+  const int32_t r = (i - j + 4) % 4;
+  return r == 0 ? 4 : r == 2 ? 1 : 2;
+}
+
 // The next new node: the node count is raised by one.
 inline int32_t new_node() {
   return ++ig(kNodeCount);

@@ -28,16 +28,6 @@ int32_t pattern_of(int32_t code) {
   return code >= 0 && code <= 7 ? kCodePattern[code] : 0;
 }
 
-// Weight (in 27ths) of hexahedron corner j for the interior node nearest
-// corner m: 8, 4, 2, 1 by the parametric directions in which they agree.
-constexpr int32_t kHexCornerSide[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-int32_t interior_weight(int32_t m, int32_t j) {
-  int32_t same = 0;
-  for (int d = 0; d < 3; ++d) same += kHexCornerSide[m - 1][d] == kHexCornerSide[j - 1][d];
-  return 1 << same;
-}
-
 struct Placer {
   int32_t nf;
   int32_t c, e;
@@ -89,10 +79,7 @@ struct Placer {
         const int32_t n = node(face_interior_position(c, k, j));
         if (!generated(n)) continue;
         double w[4];
-        for (int i = 0; i < 4; ++i) {
-          const int r = (i - (j - 1) + 4) % 4;  // steps from corner j along the face
-          w[i] = r == 0 ? 4.0 / 9.0 : r == 2 ? 1.0 / 9.0 : 2.0 / 9.0;
-        }
+        for (int i = 0; i < 4; ++i) w[i] = face_node_weight(j, i + 1) / 9.0;
         place(n, corners.data(), w, 4);
         code(n, corners.data(), 4);
       }

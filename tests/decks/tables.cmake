@@ -38,18 +38,14 @@ kestrom_deck(tables_geometries_and_sets 0
   --words kestrom.bnfo "16 2003 5 2 1 16"
   -- i=sets_geometries.k m=4)
 
-# Higher-order element commands and polynomial-order changes outside a check
-# run stop before the build, each named at its first line; the linear classes
-# are taken.
-kestrom_deck(tables_elements_refused_outside_check_runs 2
+# Higher-order element commands and polynomial-order changes run outside a
+# check run as well: none of the mixed-order deck's element commands is refused.
+kestrom_deck(tables_mixed_order_taken_outside_check_runs 0
   --copy ${KESTROM_TABLE_DECKS}/mixed_order.k
-  --reject "^ Error in command \\*ELEMENT_SOLID at line 36 in file mixed_order\\.k$"
-  --reject "^ Error in command \\*ELEMENT_LTET at line 38 in file mixed_order\\.k$"
-  --reject "^ Error in command \\*ELEMENT_LPRISM at line 41 in file mixed_order\\.k$"
-  --expect "^ Error in command \\*ELEMENT_QTET at line 43 in file mixed_order\\.k$"
-  --expect "^ Error in command \\*CHANGE_P-ORDER at line 46 in file mixed_order\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  --reject "^\\[ ANALYSIS TYPE \\]"
+  --reject "^ Error in command \\*ELEMENT_(SOLID|LTET|LPRISM|QTET)"
+  --reject "^ Error in command \\*CHANGE_P-ORDER"
+  --reject "^ This command is not available in this version of the solver$"
+  --no-file kestrom.err
   -- i=mixed_order.k)
 
 # Nodes, parts and node edits need no element stage: a normal run takes them.

@@ -1,0 +1,44 @@
+*KEYWORD
+$ A quadratic block with SMOOTH_MESH on part 1 inside geometry 7, which does
+$ not exist: the check run stops at the command.
+*TIME
+$   t_end        sf    dt_min    dt_max
+    1.0e-4       0.5       0.0       0.0
+*OUTPUT
+$  result     ascii      dump
+    1.0e-3    5.0e-5    1.0e-3
+*PART
+"block"
+1, 1
+*MAT_ELASTIC
+1, 8000.0, 2.0e11, 0.3
+*CHANGE_P-ORDER
+"quadratic"
+6, 1, 2
+*SMOOTH_MESH
+"rounded block"
+         6         1      30.0         0         7         0       0.0         0
+         0         0
+*NODE
+1, 0.00, 0.00, 0.00
+2, 0.01, 0.00, 0.00
+3, 0.02, 0.00, 0.00
+4, 0.00, 0.01, 0.00
+5, 0.01, 0.01, 0.00
+6, 0.02, 0.01, 0.00
+7, 0.00, 0.00, 0.01
+8, 0.01, 0.00, 0.01
+9, 0.02, 0.00, 0.01
+10, 0.00, 0.01, 0.01
+11, 0.01, 0.01, 0.01
+12, 0.02, 0.01, 0.01
+*ELEMENT_SOLID
+       1       1       1       2       5       4       7       8      11      10
+       2       1       2       3       6       5       8       9      12      11
+*INITIAL_VELOCITY
+$    type        id       vx0       vy0       vz0
+         6         1      10.0       0.0      -4.0
+       0.0       0.0       0.0       0.0       0.0       0.0
+*OUTPUT_NODE
+0, 12
+*END
