@@ -48,6 +48,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordPropDamage, kKeywordPropThermal,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
+    // Symmetry planes (the Cartesian planes; planes of local systems wait for them).
+    kKeywordBcSymmetry,
     // Body loads.
     kKeywordLoadGravity,
     // Higher-order solid elements and the order change.

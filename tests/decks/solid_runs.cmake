@@ -43,6 +43,10 @@ kestrom_deck(solid_runs_load_force_tables 0
 add_test(NAME deck.solid_runs.half_block_mirrors_full_block
          COMMAND ${_sr}/run_solid_case.sh $<TARGET_FILE:kestrom> mirror
                  ${_sr}/press_full.k ${_sr}/press_half.k)
+# The same half block with the plane x = 0 declared by BC_SYMMETRY.
+add_test(NAME deck.solid_runs.half_block_on_a_symmetry_plane_mirrors_full_block
+         COMMAND ${_sr}/run_solid_case.sh $<TARGET_FILE:kestrom> mirror
+                 ${_sr}/press_full.k ${_sr}/press_half_symmetry.k)
 # Its "prescribed.out": the command table and the column box as written; the
 # second command keeps its title (160 characters kept per command) and its
 # motion heading stands at the start of its line.
@@ -58,4 +62,5 @@ set_tests_properties(deck.solid_runs.elastic_uniaxial_stretch
                      deck.solid_runs.johnson_cook_uniaxial_stretch
                      deck.solid_runs.force_spread_over_free_block
                      deck.solid_runs.half_block_mirrors_full_block
+                     deck.solid_runs.half_block_on_a_symmetry_plane_mirrors_full_block
                      PROPERTIES TIMEOUT 300)
