@@ -1,0 +1,37 @@
+# Selective mass scaling through the real executable: the scaled mass holds
+# nothing on rigid motion, the step grows by sqrt(0.9 beta + 1) and the low
+# modes keep their frequency.
+set(_sms ${KESTROM_DECKS}/sms)
+
+function(kestrom_sms_case name)
+  add_test(NAME deck.sms.${name} COMMAND ${_sms}/run_sms_case.sh $<TARGET_FILE:kestrom> ${ARGN})
+  set_tests_properties(deck.sms.${name} PROPERTIES TIMEOUT 180)
+endfunction()
+
+# Free bar, first axial period 2 L / sqrt(E / rho) = 1.6e-4 s.
+kestrom_sms_case(bar_keeps_its_first_mode bar ${_sms}/bar_lumped.k ${_sms}/bar_sms.k 3 1.6e-4)
+kestrom_sms_case(rigid_translation_unchanged translation ${_sms}/translation_sms.k 5 -2 1)
+# Gravity 9.81 along y: nodal forces m g accelerate every node at g.
+kestrom_sms_case(uniform_forces_accelerate_at_g acceleration ${_sms}/gravity_sms.k 0 9.81 0)
+# A target step limits the factor to (target / element step)^2.
+kestrom_deck(sms_target_step_limits_the_factor 0
+  --copy ${_sms}/target_step.k
+  --grep dt.out "^  0\\.0000000E\\+00  3\\.08834[0-9]{2}E-06 "
+  -- i=target_step.k)
+# Factor 0 switches nothing on: the lumped step of the same block.
+kestrom_deck(sms_zero_factor_keeps_lumped_masses 0
+  --copy ${_sms}/zero_beta.k
+  --grep dt.out "^  0\\.0000000E\\+00  1\\.43976[0-9]{2}E-06 "
+  -- i=zero_beta.k)
+kestrom_deck(sms_missing_part 1
+  --copy ${_sms}/bad_part.k
+  --expect "^ Error in command \\*SMS at line 35,2 in file bad_part\\.k$"
+  --expect "^ Invalid part ID \\(7\\)$"
+  --reject "^ Termination at time"
+  -- i=bad_part.k)
+kestrom_deck(sms_missing_part_set 1
+  --copy ${_sms}/bad_set.k
+  --expect "^ Error in command \\*SMS at line 35,1 in file bad_set\\.k$"
+  --expect "^ Part set does not exist \\(3\\)$"
+  --reject "^ Termination at time"
+  -- i=bad_set.k)
