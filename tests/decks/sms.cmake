@@ -35,3 +35,18 @@ kestrom_deck(sms_missing_part_set 1
   --expect "^ Part set does not exist \\(3\\)$"
   --reject "^ Termination at time"
   -- i=bad_set.k)
+
+# Linear selective mass scaling: with every switch 0 no field is fitted and
+# the group's forces are divided by 1 + beta, which reaches the accelerations.
+kestrom_sms_case(linear_divides_free_forces acceleration ${_sms}/linear_gravity.k 0 4.905 0)
+kestrom_deck(sms_linear_negative_filter_base 1
+  --copy ${_sms}/linear_negative_base.k
+  --expect "^ Error in command \\*SMS_LINEAR at line 36,4 in file linear_negative_base\\.k$"
+  --expect "^ Invalid value$"
+  --reject "^ Termination at time"
+  -- i=linear_negative_base.k)
+kestrom_deck(sms_linear_not_with_sms 1
+  --copy ${_sms}/linear_with_sms.k
+  --expect "^ Can not be combined with \\*SMS$"
+  --reject "^ Termination at time"
+  -- i=linear_with_sms.k)
