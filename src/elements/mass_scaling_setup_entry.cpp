@@ -9,10 +9,6 @@ void init_sms_cluster_(int32_t pass, int32_t& length) {
   ig(kMassScalingClusterCount) = 0;
   length = 0;
 }
-// placeholder: no rolling mass-scaling list (the model build refuses *SMS_ROLLING).
-void init_sms_rolling_(int32_t pass, int32_t& length) {
-  if (pass == 1) length = 0;
-}
 // placeholder: no cut-off entity (the model build refuses *FREQUENCY_CUTOFF).
 void init_freq_cut_(int32_t pass, int32_t& length, int32_t& entities) {
   if (pass == 1) length = entities = 0;

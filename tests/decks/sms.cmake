@@ -50,3 +50,13 @@ kestrom_deck(sms_linear_not_with_sms 1
   --expect "^ Can not be combined with \\*SMS$"
   --reject "^ Termination at time"
   -- i=linear_with_sms.k)
+
+# Rolling mass scaling: nodal forces m a on a cube whose element mass scaling
+# adds mass; with sf = 1 the added mass follows the rigid acceleration a = 10.
+kestrom_sms_case(rolling_keeps_the_rigid_acceleration acceleration ${_sms}/rolling_cube.k 0 10 0)
+kestrom_deck(sms_rolling_echo 0
+  --copy ${_sms}/rolling_cube.k
+  --grep kestrom.info "^ *\\[ SMS ROLLING \\]$"
+  --grep kestrom.info "^  Entity type                 Part$"
+  --grep kestrom.info "^  Number of nodes             8$"
+  -- i=rolling_cube.k)
