@@ -7,6 +7,9 @@
 // True when the scaled mass matrix is stored in the GPU layout (both
 // triangles, breadth-first numbering); the CPU layout otherwise.
 bool sms_gpu_layout_();
+// Chooses the layout of the next set-up: the GPU driver selects the GPU layout
+// when its conjugate-gradient module will solve the system.
+void sms_select_gpu_layout_(bool gpu);
 // Breadth-first node numbering that keeps coupled nodes close: reorder holds
 // (matrix number of node k, node of matrix number k) pairs.
 void sms_breadth_first_numbering_(int32_t n, std::span<int32_t> reorder);

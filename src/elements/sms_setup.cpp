@@ -205,10 +205,18 @@ void init_sms_info_() {
 
 // ---- Node numbering ------------------------------------------------------------------
 
+namespace {
+// The GPU layout serves the GPU conjugate-gradient module; while no GPU driver
+// exists the acceleration stage solves on the CPU, so the CPU layout is built.
+bool gpu_layout = false;
+}  // namespace
+
 bool sms_gpu_layout_() {
-  // The GPU layout serves the GPU conjugate-gradient module; while no GPU driver
-  // exists the acceleration stage solves on the CPU, so the CPU layout is built.
-  return false;
+  return gpu_layout;
+}
+
+void sms_select_gpu_layout_(bool gpu) {
+  gpu_layout = gpu;
 }
 
 void init_sms_1_() {

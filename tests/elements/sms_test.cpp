@@ -192,6 +192,80 @@ TEST_F(Sms, FailedElementWithdrawsItsTerm) {
   EXPECT_EQ(unscaled(a, a), diagonal);
 }
 
+// The GPU layout (breadth-first numbering, both triangles, 0-based after the
+// hand-over) gives the accelerations of the CPU layout: a full-storage solve
+// stands in for the GPU module.
+TEST_F(Sms, BothLayoutsGiveTheSameAccelerations) {
+  row_of_cubes(3, 0.01);
+  box_element(kTetl, 0.01, {0.03, 0.0, 0.0});
+  set_up_sms(4.0);
+  const int32_t n = static_cast<int32_t>(node_count());
+  std::vector<double> f(3 * n);
+  for (int32_t i = 0; i < 3 * n; ++i) f[i] = std::sin(1.3 * i) * 1e-2;
+  db_at(slot::ip_node_bc, 2) = 3;
+  const std::vector<double> cpu = solve(f);
+
+  sms_select_gpu_layout_(true);
+  init_sms_1_();
+  int32_t entries = 0;
+  init_sms_2_(1, entries);
+  put(slot::ip_sms_col, std::vector<int32_t>(entries, 0));
+  put(slot::ip_sms_val, std::vector<float>(entries, 0.0f));
+  put(slot::ip_sms_force, std::vector<double>(3 * n, 0.0));
+  put(slot::ip_sms_acc, std::vector<double>(3 * n, 0.0));
+  init_sms_2_(2, entries);
+  sms_gpu_init_();
+  sms_select_gpu_layout_(false);
+  const int32_t* row = db_view(slot::ip_sms_row).data();
+  const int32_t* col = db_view(slot::ip_sms_col).data();
+  const float* val = db_view(slot::ip_sms_val).data();
+  EXPECT_EQ(row[0], 0);
+  // Full matrix from the rows; every coupling stored twice with one value.
+  std::vector<double> a(static_cast<size_t>(n) * n, 0.0);
+  for (int32_t r = 0; r < n; ++r) {
+    EXPECT_EQ(col[row[r]], r);  // the diagonal first
+    for (int32_t q = row[r]; q < row[r + 1]; ++q) a[r + static_cast<size_t>(n) * col[q]] = val[q];
+  }
+  for (int32_t r = 0; r < n; ++r)
+    for (int32_t c = 0; c < n; ++c) EXPECT_EQ(a[r + size_t(n) * c], a[c + size_t(n) * r]);
+  put(slot::ip_sms_bc, std::vector<int32_t>(3 * n, 1));
+  put(slot::ip_node_force, f);
+  sms_gpu_dbl1_();
+  // Conjugate gradients on the held system, all three directions.
+  const int32_t* bc = db_view(slot::ip_sms_bc).data();
+  const double* rhs = db_view(slot::ip_sms_force).data();
+  double* y = db_view(slot::ip_sms_acc).data();
+  for (int d = 0; d < 3; ++d) {
+    std::vector<double> x(n, 0.0), r(n), p(n), q(n);
+    for (int32_t k = 0; k < n; ++k) r[k] = p[k] = bc[3 * k + d] ? rhs[3 * k + d] : 0.0;
+    double rho = 0.0;
+    for (double v : r) rho += v * v;
+    for (int it = 0; it < 3 * n && rho > 1e-40; ++it) {
+      double pq = 0.0;
+      for (int32_t i = 0; i < n; ++i) {
+        q[i] = 0.0;
+        if (bc[3 * i + d])
+          for (int32_t j = 0; j < n; ++j) q[i] += a[i + size_t(n) * j] * p[j];
+        pq += p[i] * q[i];
+      }
+      const double alpha = rho / pq;
+      double next = 0.0;
+      for (int32_t i = 0; i < n; ++i) {
+        x[i] += alpha * p[i];
+        r[i] -= alpha * q[i];
+        next += r[i] * r[i];
+      }
+      for (int32_t i = 0; i < n; ++i) p[i] = r[i] + next / rho * p[i];
+      rho = next;
+    }
+    for (int32_t k = 0; k < n; ++k) y[3 * k + d] = x[k];
+  }
+  sms_gpu_dbl2_();
+  for (int32_t i = 0; i < 3 * n; ++i)
+    EXPECT_NEAR(db_at(slot::ip_node_acc, i + 1), cpu[i], 1e-6 * std::abs(cpu[i]) + 1e-9) << i;
+  EXPECT_EQ(cpu[3 * 1 + 2], 0.0);  // code 3 holds z
+}
+
 // The breadth-first numbering numbers every node once and is its own inverse
 // pair.
 TEST_F(Sms, BreadthFirstNumberingIsAPermutation) {
