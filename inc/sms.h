@@ -30,3 +30,9 @@ double sms_cluster_cg_(std::span<const int32_t> list, std::span<const double> ma
                        std::span<const double> coord, double* cg, int32_t first, int32_t last);
 // Rolling mass scaling of one step on the working forces.
 void sms_rolling_1_(std::span<double> forces, std::span<const double> masses);
+// Writes the cluster entries of an element for direction code 0-7 and the
+// command number (hexahedra: xi, eta, zeta; prisms: two; tetrahedra: one).
+void store_element_cluster_id_(int32_t element, int32_t cls, int32_t code, int32_t command);
+// Size factors of clustered elements from their commands' sf; clustered
+// hexahedra also give the largest as their contact selective-mass factor.
+void set_element_cluster_sf_();

@@ -120,8 +120,6 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
   }
 }
 
-// placeholder: mass-scaling clusters are not built yet (the model build refuses *SMS_CLUSTER).
-void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode) {}
 // placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
 void freq_cut_(std::span<double> masses, int32_t mode) {}
 

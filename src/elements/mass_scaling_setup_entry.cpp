@@ -3,12 +3,6 @@
 #include "globals.h"
 #include "model/build_setup_services.h"
 
-// placeholder: no mass-scaling cluster (the model build refuses *SMS_CLUSTER).
-void init_sms_cluster_(int32_t pass, int32_t& length) {
-  if (pass != 1) return;
-  ig(kMassScalingClusterCount) = 0;
-  length = 0;
-}
 // placeholder: no cut-off entity (the model build refuses *FREQUENCY_CUTOFF).
 void init_freq_cut_(int32_t pass, int32_t& length, int32_t& entities) {
   if (pass == 1) length = entities = 0;

@@ -51,7 +51,7 @@ constexpr int32_t kBuiltKeywords[] = {
     // Body loads.
     kKeywordLoadGravity,
     // Selective mass scaling.
-    kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling,
+    kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling, kKeywordSmsCluster,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

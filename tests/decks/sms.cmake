@@ -60,3 +60,44 @@ kestrom_deck(sms_rolling_echo 0
   --grep kestrom.info "^  Entity type                 Part$"
   --grep kestrom.info "^  Number of nodes             8$"
   -- i=rolling_cube.k)
+
+# Cluster mass scaling: forces m g already move a cluster rigidly and stay.
+kestrom_sms_case(cluster_keeps_uniform_acceleration acceleration ${_sms}/cluster_gravity.k 0 9.81 0)
+kestrom_deck(sms_cluster_echo 0
+  --copy ${_sms}/cluster_gravity.k
+  --grep kestrom.info "^ *\\[ SMS CLUSTER \\]$"
+  --grep kestrom.info "^  sf_rot                      3\\.0$"
+  --grep kestrom.info "^  Number of clusters          1$"
+  -- i=cluster_gravity.k)
+# Nodes no closer than dist_max link to nothing: no cluster, lumped step.
+kestrom_deck(sms_cluster_nodes_apart_unlinked 0
+  --copy ${_sms}/cluster_none.k
+  --grep kestrom.info "^  Number of clusters          0$"
+  --grep dt.out "^  0\\.0000000E\\+00  1\\.43976[0-9]{2}E-06 "
+  -- i=cluster_none.k)
+kestrom_deck(sms_cluster_missing_part 1
+  --copy ${_sms}/cluster_bad_part.k
+  --expect "^ Invalid part ID$"
+  --reject "^ Termination at time"
+  -- i=cluster_bad_part.k)
+kestrom_deck(sms_cluster_missing_node_set 1
+  --copy ${_sms}/cluster_bad_set.k
+  --expect "^ Invalid node set ID$"
+  --reject "^ Termination at time"
+  -- i=cluster_bad_set.k)
+# A node set flat in z: that direction has one cell; the four nodes link.
+kestrom_deck(sms_cluster_flat_node_set 0
+  --copy ${_sms}/cluster_flat.k
+  --grep kestrom.info "^  Number of clusters          1$"
+  -- i=cluster_flat.k)
+kestrom_deck(sms_cluster_node_in_two_clusters 1
+  --copy ${_sms}/cluster_twice.k
+  --expect "^ Error in command \\*SMS_CLUSTER at line 37 in file cluster_twice\\.k$"
+  --expect "^ Node can only occur in one cluster$"
+  --reject "^ Termination at time"
+  -- i=cluster_twice.k)
+kestrom_deck(sms_cluster_invalid_entity_type 1
+  --copy ${_sms}/cluster_bad_type.k
+  --expect "^ Invalid entity type$"
+  --reject "^ Termination at time"
+  -- i=cluster_bad_type.k)
