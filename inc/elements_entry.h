@@ -30,7 +30,9 @@ void mark_crack_tip_elements_();
 // Selective mass scaling on the working forces and working masses (n nodes;
 // forces 3 per node).
 void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode);
-void sms_linear_(std::span<double> masses);
+// Linear selective mass scaling splits the working forces in place (its
+// velocity filter acts on ip_node_velo).
+void sms_linear_(std::span<double> forces, std::span<double> masses);
 void sms_rolling_(std::span<double> forces, std::span<double> masses);
 // Solves the selectively mass-scaled system for the nodal accelerations by
 // conjugate gradients; w1..w3 are work vectors of n reals each.

@@ -44,6 +44,7 @@ inline constexpr int kOutputNowRequest = 23;
 inline constexpr int kRigidBodyCount = 25;
 inline constexpr int kCycleCounter = 26;
 inline constexpr int kSelectiveMassScaling = 27;
+inline constexpr int kSmsEntryCount = 28;  // stored entries of the scaled mass matrix + 1
 inline constexpr int kGpuSwitchFirst = 30;  // 30..37: GPU module switches
 inline constexpr int kGpuTimeIntegration = 30;
 inline constexpr int kGpuElementProcessing = 31;

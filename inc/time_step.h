@@ -47,13 +47,11 @@ void write_time_step_row_(double smallest, int32_t element_id);
 // ---- Selective mass scaling and frequency cut-off services ---------------------
 // Selective-mass factor that an element needing factor f is given.
 double sms_scale_factor_(double f);
-// Selective-mass terms of element e of class c for the step from factor
-// f_old to f_new (s: the element's selective-mass-scaling factor).
-void sms_element_terms_(int32_t e, int32_t c, double s, double f_new, double f_old,
-                        std::span<const int32_t> nodes, std::span<double> terms);
-// Adds element terms to the global selective-mass matrix.
-void sms_add_to_global_(int32_t c, std::span<const int32_t> nodes, std::span<const double> terms,
-                        int32_t mode);
+// Adds an element matrix of sms_element_terms_ (64 x 64) to the global
+// selective-mass matrix; based 1 while its indices are 1-based, 0 once the
+// GPU layout is 0-based. Entries outside the pattern are dropped.
+void sms_add_to_global_(int32_t c, std::span<const int32_t> nodes, std::span<const float> ke,
+                        int32_t based);
 // Largest cut-off ratio of the previous cycle (1 when none).
 void freq_cut_xi_max_(double& xi_max);
 // May raise element e's step dt toward its cut-off command's target step.

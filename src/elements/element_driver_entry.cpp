@@ -120,41 +120,9 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
   }
 }
 
-// placeholder: mass-scaling clusters are not built yet (the model build refuses *SMS_CLUSTER).
-void sms_cluster_(std::span<double> forces, std::span<double> masses, int32_t mode) {}
-// placeholder: linear selective mass scaling is not built yet (the model build refuses *SMS_LINEAR).
-void sms_linear_(std::span<double> masses) {}
-// placeholder: rolling mass scaling is not built yet (the model build refuses *SMS_ROLLING).
-void sms_rolling_(std::span<double> forces, std::span<double> masses) {}
-// placeholder: solved selective mass scaling is not built yet (the model build refuses *SMS).
-void sms_solve_(int32_t n, std::span<double> w1, std::span<double> w2, std::span<double> w3,
-                double tolerance) {}
-// placeholder: the selective-mass matrix is not built yet (the model build refuses *SMS): nodes only, no terms.
-void sms_element_terms_(int32_t element, int32_t cls, double, double, double,
-                        std::span<int32_t> nodes, std::span<float> ke) {
-  const int32_t n = element_nodes_(element, cls, nodes);
-  for (int32_t j = 0; j < n; ++j)
-    std::fill_n(ke.begin() + static_cast<int64_t>(kMaxElementNodes) * j, n, 0.0f);
-}
-// placeholder: solved selective mass scaling is not built yet.
-void sms_gpu_dbl1_() {}
-// placeholder: solved selective mass scaling is not built yet.
-void sms_gpu_dbl2_() {}
 // placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
 void freq_cut_(std::span<double> masses, int32_t mode) {}
 
-// Selective mass scaling over-scales by 10 % so that matrix updates stay rare.
-double sms_scale_factor_(double f) {
-  return 1.1 * f;
-}
-// placeholder: selective mass scaling is not built yet (the model build refuses *SMS); no terms.
-void sms_element_terms_(int32_t e, int32_t c, double s, double f_new, double f_old,
-                        std::span<const int32_t> nodes, std::span<double> terms) {
-  std::fill(terms.begin(), terms.end(), 0.0);
-}
-// placeholder: selective mass scaling is not built yet (the model build refuses *SMS).
-void sms_add_to_global_(int32_t c, std::span<const int32_t> nodes, std::span<const double> terms,
-                        int32_t mode) {}
 // placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
 void freq_cut_xi_max_(double& xi_max) {
   xi_max = 1.0;

@@ -12,9 +12,11 @@
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
+#include "elements_entry.h"
 #include "globals.h"
 #include "gpu_entry.h"
 #include "mesh_access.h"
+#include "sms.h"
 #include "time_step.h"
 
 namespace {
@@ -92,7 +94,8 @@ void add_selective_terms(int32_t c) {
   const int32_t ne = solid_element_count(c);
   const ClassArrays& a = class_arrays(c);
   std::array<int32_t, kMaxElementNodes> nodes{};
-  std::vector<double> terms;
+  static thread_local std::vector<float> ke(static_cast<size_t>(kMaxElementNodes) * kMaxElementNodes);
+  const int32_t based = sms_gpu_layout_() ? 0 : 1;
   for (int32_t e = 1; e <= ne; ++e) {
     if (db_at(a.fail, e) != 0) continue;
     double& f = db_at(a.mscale, 2LL * e - 1);
@@ -103,11 +106,8 @@ void add_selective_terms(int32_t c) {
     const double before = record;
     f = record = scaled;
     const double s = sms_factor_(e, c);
-    const int32_t n = element_nodes_(e, c, nodes);
-    terms.assign(static_cast<size_t>(n) * n, 0.0);
-    const std::span<const int32_t> list(nodes.data(), static_cast<size_t>(n));
-    sms_element_terms_(e, c, s, scaled, before, list, terms);
-    sms_add_to_global_(c, list, terms, 0);
+    sms_element_terms_(e, c, s, scaled, before, nodes, ke);
+    sms_add_to_global_(c, {nodes.data(), static_cast<size_t>(kClassNodes[c])}, ke, based);
   }
 }
 

@@ -3,24 +3,6 @@
 #include "globals.h"
 #include "model/build_setup_services.h"
 
-// placeholder: the scaled-mass node ordering is not computed (the model build refuses *SMS).
-void init_sms_1_() {}
-// placeholder: the scaled mass matrix has no entry (the model build refuses *SMS).
-void init_sms_2_(int32_t pass, int32_t& entries) {
-  if (pass == 1) entries = 0;
-}
-// placeholder: the GPU solver of the scaled mass matrix is not built.
-void sms_gpu_init_() {}
-// placeholder: no mass-scaling cluster (the model build refuses *SMS_CLUSTER).
-void init_sms_cluster_(int32_t pass, int32_t& length) {
-  if (pass != 1) return;
-  ig(kMassScalingClusterCount) = 0;
-  length = 0;
-}
-// placeholder: no rolling mass-scaling list (the model build refuses *SMS_ROLLING).
-void init_sms_rolling_(int32_t pass, int32_t& length) {
-  if (pass == 1) length = 0;
-}
 // placeholder: no cut-off entity (the model build refuses *FREQUENCY_CUTOFF).
 void init_freq_cut_(int32_t pass, int32_t& length, int32_t& entities) {
   if (pass == 1) length = entities = 0;

@@ -32,6 +32,7 @@
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
+#include "sms.h"
 #include "units.h"
 
 namespace {
@@ -244,21 +245,34 @@ double& part_entry(int32_t p, int k) {
   return db_at(slot::ip_part_rdata, static_cast<int64_t>(kPartRecord) * (p - 1) + k);
 }
 
+// Withdraws the selective-mass term of a failed element: the matrix holds it
+// at the element's recorded factor (mass-scaling entry 2), which is cleared so
+// that the term goes once.
+void withdraw_selective_terms(int32_t e, int32_t c) {
+  const double s = sms_factor_(e, c);
+  double& recorded = db_at(class_arrays(c).mscale, 2LL * e);
+  if (s == 0.0 || !(recorded > 0.0)) return;
+  std::array<int32_t, kMaxElementNodes> nodes{};
+  static thread_local std::vector<float> ke(static_cast<size_t>(kMaxElementNodes) * kMaxElementNodes);
+  sms_element_terms_(e, c, s, 0.0, recorded, nodes, ke);
+  sms_add_to_global_(c, {nodes.data(), static_cast<size_t>(kClassNodes[c])}, ke,
+                     sms_gpu_layout_() ? 0 : 1);
+  recorded = 0.0;
+  ig(kSmsMatrixChanged) = 1;
+}
+
+// Failed elements that still carry a selective-mass term (eroded by damage or
+// in another stage) give it up.
+void withdraw_failed_elements(int32_t c, int32_t n) {
+  if (ig(kSelectiveMassScaling) != 1) return;
+  for (int32_t e = 1; e <= n; ++e)
+    if (db_at(class_arrays(c).fail, e) != 0) withdraw_selective_terms(e, c);
+}
+
 // Erodes element e for its small step, withdrawing its selective-mass terms
 // first.
 void erode_for_small_step(int32_t e, int32_t c) {
-  if (ig(kSelectiveMassScaling) == 1) {
-    const double s = sms_factor_(e, c);
-    const double f = db_at(class_arrays(c).mscale, 2LL * e - 1);
-    if (s != 0.0 && f > 0.0) {
-      std::array<int32_t, kMaxElementNodes> nodes{};
-      const int32_t n = element_nodes_(e, c, nodes);
-      std::vector<double> terms(static_cast<size_t>(n) * n);
-      sms_element_terms_(e, c, s, 0.0, f, {nodes.data(), static_cast<size_t>(n)}, terms);
-      sms_add_to_global_(c, {nodes.data(), static_cast<size_t>(n)}, terms, 0);
-      ig(kSmsMatrixChanged) = 1;
-    }
-  }
+  if (ig(kSelectiveMassScaling) == 1) withdraw_selective_terms(e, c);
   erode_element_(e, c, kErodedBySmallStep);
 }
 
@@ -421,6 +435,7 @@ void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
   }
   for (int32_t t = 0; t < used; ++t)
     for (int32_t e : ws.threads[static_cast<size_t>(t)].eroded) erode_for_small_step(e, cls);
+  withdraw_failed_elements(cls, n);
   if (x.at_start) {
     for (int32_t e = 1; e <= n; ++e) {
       const double step = ws.offered[static_cast<size_t>(e - 1)];

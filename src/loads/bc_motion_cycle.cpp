@@ -2,6 +2,7 @@
 // (nodes of rigid bodies), phase 2 after it (every other node: velocity and
 // acceleration overwritten, symmetry planes re-imposed, reactions summed,
 // "prescribed.out" rows).
+#include <algorithm>
 #include <cmath>
 
 #include "clocks.h"
@@ -251,7 +252,25 @@ void each_active_record(bool rigid_nodes, Visit visit) {
 
 }  // namespace
 
+namespace {
+
+// Selective mass scaling solves every direction that prescribed motion
+// leaves free: flags of the cycle (three per node, 1 free, 0 held).
+void sms_free_directions() {
+  const int64_t n = node_count();
+  int32_t* bc = db_view(slot::ip_sms_bc).data();
+  std::fill_n(bc, 3 * n, 1);
+  if (ig(kBcMotionCount) < 1 || ig(kPrescribedNodeRecords) <= 0) return;
+  const int32_t* reorder = db_view(slot::ip_sms_reorder).data();
+  each_active_record(false, [&](int64_t, int32_t d, int64_t k, double, double) {
+    if (d <= 3) bc[3LL * (reorder[2 * k] - 1) + d - 1] = 0;
+  });
+}
+
+}  // namespace
+
 void bc_motion_node_1_() {
+  if (ig(kSelectiveMassScaling) == 1) sms_free_directions();
   const int32_t commands = ig(kBcMotionCount);
   if (commands < 1) return;
   for (int32_t i = 0; i < commands; ++i)

@@ -277,7 +277,7 @@ void lumped(int64_t n) {
   const bool lumped_path = lumped_accelerations();
   if (lumped_path) {
     sms_cluster_(wf, m2, 2);
-    sms_linear_(m2);
+    sms_linear_(wf, m2);
     sms_rolling_(wf, m2);
     s = scratch(n);
   }
@@ -502,8 +502,10 @@ void energy_updates() {
 }  // namespace
 
 bool gpu_time_integration_active() {
+  // Cluster, linear and rolling mass scaling act on the host's working forces.
   return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 &&
-         ig(kMassScalingClusterCount) == 0 && ig(kVulnerableAreaMode) == 0 && ig(kCfdOn) == 0;
+         ig(kMassScalingClusterCount) == 0 && ig(kSmsLinearCount) == 0 &&
+         ig(kSmsRollingCount) == 0 && ig(kVulnerableAreaMode) == 0 && ig(kCfdOn) == 0;
 }
 
 void infinite_force_check_() {

@@ -16,6 +16,7 @@
 #include "keyword_ids.h"
 #include "mesh_entry.h"
 #include "messages.h"
+#include "sms.h"
 
 namespace {
 
@@ -60,14 +61,14 @@ void selective_mass_scaling() {
   init_sms_2_(1, entries);
   create_array(slot::ip_sms_col, entries);
   create_array(slot::ip_sms_bc, 3 * n);
-  if (ig(kGpuTimeIntegration) >= 1) {
+  if (sms_gpu_layout_()) {
     create_array(slot::ip_sms_acc, 3 * n);
     create_array(slot::ip_sms_force, 3 * n);
   }
   create_array(slot::ip_sms_val, entries);
   create_array(slot::ip_sms_precon, n);
   init_sms_2_(2, entries);
-  if (ig(kGpuTimeIntegration) > 0) sms_gpu_init_();
+  if (sms_gpu_layout_()) sms_gpu_init_();
 }
 
 // Steps 6-7: mass-scaling clusters and rolling mass scaling.

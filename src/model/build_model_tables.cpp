@@ -282,10 +282,9 @@ void restart_list() {
 
 void mass_scaling() {
   init_sms_info_();
-  if (count(kKeywordSms) > 0) ig(kMassScalingMode) = 1;
   ig(kSmsLinearCount) = count(kKeywordSmsLinear);
   if (ig(kSmsLinearCount) > 0) {
-    if (ig(kMassScalingMode) == 1) error0_(kKeywordSmsLinear, 1, 0, 0, kMsgNotWithSms, 1);
+    if (count(kKeywordSms) > 0) error0_(kKeywordSmsLinear, 1, 0, 0, kMsgNotWithSms, 1);
     ig(kMassScalingMode) = 2;
   }
 }

@@ -24,8 +24,6 @@ void init_csys_(int32_t mode) {}
 void init_restart_list_(int32_t& count, int32_t pass) {
   if (pass == 1) count = 0;
 }
-// placeholder: no mass-scaling part data.
-void init_sms_info_() {}
 
 // ---- initial states --------------------------------------------------------------------
 // The model build refuses the commands these read.

@@ -57,6 +57,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordElementQprism, kKeywordElementCprism, kKeywordChangePOrder,
     // Curving of generated higher-order nodes onto the smooth surface.
     kKeywordSmoothMesh,
+    // Selective mass scaling.
+    kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling, kKeywordSmsCluster,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

@@ -241,7 +241,7 @@ TEST_F(LaterPhases, ContactSetUpOnTheCpu) {
 // SMS with the time integration on the CPU: the per-class scaling arrays and
 // the matrix structure, without the device acceleration and force arrays.
 TEST_F(LaterPhases, SelectiveMassScalingOnTheCpu) {
-  build_through(block_with("*SMS\n1, 1\n"));
+  build_through(block_with("*SMS\n100, 0, 2.0\n"));
   const int64_t n = ig(kNodeCount);
   ASSERT_EQ(ig(kMassScalingMode), 1);
   EXPECT_EQ(length_of("ip_hexl_sms", 's'), 2 * 8);

@@ -1,0 +1,46 @@
+*KEYWORD
+$ Linear selective mass scaling with factor 1 and every switch 0 on two free
+$ hexahedra under gravity 9.81 along y: no field is fitted, so the forces of
+$ the group are halved and every node accelerates at 4.905. A step factor of
+$ 0.6 keeps the rounding noise of the free block from growing.
+*TIME
+2.0e-4, 0.6, 0.0, 0.0
+*OUTPUT
+1.0e-3, 1.0e-5, 1.0e-3
+*CURVE
+        42       1.0       1.0
+                 0.0                9.81
+                 1.0                9.81
+*MAT_ELASTIC
+1, 7850.0, 2.1e11, 0.3
+*PART
+"block"
+1, 1
+*NODE
+1, 0.0, 0.0, 0.0
+2, 0.01, 0.0, 0.0
+3, 0.01, 0.01, 0.0
+4, 0.0, 0.01, 0.0
+5, 0.0, 0.0, 0.01
+6, 0.01, 0.0, 0.01
+7, 0.01, 0.01, 0.01
+8, 0.0, 0.01, 0.01
+9, 0.0, 0.0, 0.02
+10, 0.01, 0.0, 0.02
+11, 0.01, 0.01, 0.02
+12, 0.0, 0.01, 0.02
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+2, 1, 5, 6, 7, 8, 9, 10, 11, 12
+*LOAD_GRAVITY
+2, 42, 0, 0, -1.0
+*SMS_LINEAR
+1
+6, 1, 1.0, 1.0, 0.0, 0.0, 0.0
+0, 0, 0
+0, 0, 0
+0, 0, 0
+*OUTPUT_NODE
+0, 1
+0, 12
+*END
