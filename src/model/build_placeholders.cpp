@@ -25,10 +25,6 @@ void init_node_normal_2_() {}
 void adjust_internal_nodes_(int32_t nodes_before_rebar) {}
 
 
-// ---- coordinate systems -------------------------------------------------------------------
-// placeholder: no coordinate system is set up.
-void init_csys_(int32_t mode) {}
-
 // ---- other: restart lists, mass scaling --------------------------------------------------
 // placeholder: the restart part list is empty.
 void init_restart_list_(int32_t& count, int32_t pass) {

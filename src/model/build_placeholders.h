@@ -16,9 +16,6 @@ void init_node_normal_1_(int32_t& total);
 void init_node_normal_2_();
 void adjust_internal_nodes_(int32_t nodes_before_rebar);
 
-// ---- coordinate systems (src/model) ------------------------------------------------
-void init_csys_(int32_t mode);
-
 // ---- materials (src/materials; user and Python materials in src/scripting) ----------
 void init_function_discretize_(int32_t& length, int32_t pass);
 // Marks entry k - 1 of python_slots for every material command of type 14 + k.

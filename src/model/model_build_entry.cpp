@@ -49,7 +49,9 @@ constexpr int32_t kBuiltKeywords[] = {
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     // Body loads.
-    kKeywordLoadGravity,
+    kKeywordLoadGravity, kKeywordLoadCentrifugal,
+    // Local coordinate systems.
+    kKeywordCoordinateSystem,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

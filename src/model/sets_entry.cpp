@@ -2,9 +2,6 @@
 // loop.
 #include "model_entry.h"
 
-// placeholder: coordinate systems are not built yet (the model build refuses them).
-void update_csys_(int32_t phase) {}
-
 // placeholder: run-time element sets are not built yet (the model build refuses them).
 void define_element_set_() {}
 
