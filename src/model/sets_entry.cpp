@@ -2,9 +2,6 @@
 // loop.
 #include "model_entry.h"
 
-// placeholder: run-time element sets are not built yet (the model build refuses them).
-void define_element_set_() {}
-
 // placeholder: REMAP is not read (the model build refuses it).
 void init_mapping_() {}
 
@@ -12,6 +9,3 @@ void init_mapping_() {}
 void init_path_project_(int32_t& points, int32_t pass) {
   points = 0;
 }
-
-// placeholder: run-time element sets are not built (the model build refuses DEFINE_ELEMENT_SET).
-void init_define_element_set_() {}
