@@ -52,8 +52,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordLoadGravity, kKeywordLoadCentrifugal,
     // Local coordinate systems.
     kKeywordCoordinateSystem,
-    // Element sets chosen at the end of the run.
-    kKeywordDefineElementSet,
+    // Element sets chosen at the end of the run; paths laid on surfaces.
+    kKeywordDefineElementSet, kKeywordPathProject,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

@@ -4,8 +4,3 @@
 
 // placeholder: REMAP is not read (the model build refuses it).
 void init_mapping_() {}
-
-// placeholder: path projections are not built; no points.
-void init_path_project_(int32_t& points, int32_t pass) {
-  points = 0;
-}

@@ -30,7 +30,8 @@ kestrom_deck(csys_centrifugal_acceleration 0
   --grep node.out "^ 0\\.800000E-03 +3( +[-0-9.E+]+){9} +0\\.10000E\\+03 +0\\.10000E\\+03 "
   -- i=centrifugal_block.k)
 
-# Faults of the set-up, each against its command, card and field.
+# Faults of the set-up, each against its command, card and field (the point
+# system has no message name of its own, so its message names line and field).
 kestrom_deck(csys_parallel_fixed_directions 1
   --copy ${KESTROM_CSYS_DECKS}/parallel_fixed.k
   --expect "^ Error in command \\*COORDINATE_SYSTEM_FIXED at line 10,1 "
@@ -38,7 +39,7 @@ kestrom_deck(csys_parallel_fixed_directions 1
   -- i=parallel_fixed.k)
 kestrom_deck(csys_coincident_points 1
   --copy ${KESTROM_CSYS_DECKS}/coincident_points.k
-  --expect "^ Error in command \\*COORDINATE_SYSTEM_POINT at line 10,1 "
+  --expect "^ Error at line 10,1 in file coincident_points\\.k$"
   --expect "^ Invalid directions$"
   -- i=coincident_points.k)
 kestrom_deck(csys_duplicate_id 1
@@ -51,3 +52,21 @@ kestrom_deck(csys_missing_node 1
   --expect "^ Error in command \\*COORDINATE_SYSTEM_NODE at line 9,3 "
   --expect "^ Invalid node ID \\(9\\)$"
   -- i=missing_node.k)
+
+# ---- Path projection ----------------------------------------------------------------------
+# Three points above the top face of a cube (length 0.894 as given) land on
+# that face, where the projected path is 0.8 long.
+kestrom_deck(path_projection_onto_top_face 0
+  --copy ${KESTROM_CSYS_DECKS}/path_on_block.k
+  --expect "^ Termination at time"
+  --grep kestrom.info "^ *\\[ PATH PROJECTION \\]$"
+  --grep kestrom.info "^  PROJECTION ID +4$"
+  --grep kestrom.info "^  TITLE +across the top$"
+  --grep kestrom.info "^  Entity type +Part$"
+  --grep kestrom.info "^  Path length +0\\.8$"
+  -- i=path_on_block.k)
+kestrom_deck(path_projection_missing_path 1
+  --copy ${KESTROM_CSYS_DECKS}/path_missing.k
+  --expect "^ Error at line 32,3 in file path_missing\\.k$"
+  --expect "^ Invalid path ID \\(22\\)$"
+  -- i=path_missing.k)
