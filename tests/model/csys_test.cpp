@@ -145,3 +145,71 @@ TEST_F(CsysStore, TransformRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Lagrangian system (type 5) written into the keyword store as the reader
+// leaves it: ID, part, curve switch, type, transform; origin and directions.
+class CsysLagrangian : public SetsMesh {
+ protected:
+  void lagrangian(int32_t id, std::array<double, 3> o, int32_t part = 0) {
+    const std::vector<int32_t> ints{id, part, 0, kCsysLagrangian, 0};
+    const std::vector<double> reals{o[0], o[1], o[2], 1, 0, 0, 0, 1, 0};
+    db_append(db_sub(slot::ip_ikey, kKeywordCoordinateSystem), ints);
+    db_append(db_sub(slot::ip_rkey, kKeywordCoordinateSystem), reals);
+    db_append(db_sub(slot::ip_ckey, kKeywordCoordinateSystem), blank_padded("material", 160));
+    keyword_record_length(kPoolI, kKeywordCoordinateSystem) = 5;
+    keyword_record_length(kPoolR, kKeywordCoordinateSystem) = 9;
+    keyword_record_length(kPoolC, kKeywordCoordinateSystem) = 160;
+    ++keyword_command_count(kKeywordCoordinateSystem);
+    ig(kCoordinateSystemCount) = keyword_command_count(kKeywordCoordinateSystem);
+  }
+  void set_up_systems() {
+    db_expand(slot::ip_csys_idat, kCsysIntWords * ig(kCoordinateSystemCount));
+    db_expand(slot::ip_csys_rdat, kCsysRealWords * ig(kCoordinateSystemCount));
+    for (int mode = 1; mode <= 4; ++mode) init_csys_(mode);
+  }
+};
+
+// An origin on the face shared by the two cubes (measure 0 in both) takes
+// the first in class and index order; the frame then follows the material.
+TEST_F(CsysLagrangian, SharedFaceTakesTheFirstElementAndMovesWithIt) {
+  build_standard_mesh();
+  lagrangian(3, {1.0, 0.5, 0.5});
+  set_up_systems();
+  EXPECT_EQ(db_at(slot::ip_csys_idat, 8), 1);
+  EXPECT_EQ(db_at(slot::ip_csys_idat, 9), kHexl);
+  // Translate the whole mesh by (0, 0, 2) and turn it 90 degrees about z.
+  double* x = db_view(slot::ip_node_coord).data();
+  for (int32_t n = 0; n < ig(kNodeCount); ++n) {
+    const double px = x[3 * n], py = x[3 * n + 1];
+    x[3 * n] = -py;
+    x[3 * n + 1] = px;
+    x[3 * n + 2] += 2.0;
+  }
+  update_csys_(1);
+  int32_t type = 0;
+  std::array<double, 3> o{}, ex{}, ey{}, ez{}, v{};
+  get_csys_data_(3, 1, kKeywordLoadCentrifugal, type, o, ex, ey, ez, v);
+  EXPECT_EQ(type, kCsysLagrangian);
+  EXPECT_NEAR(o[0], -0.5, 1e-9);
+  EXPECT_NEAR(o[1], 1.0, 1e-9);
+  EXPECT_NEAR(o[2], 2.5, 1e-9);
+  EXPECT_NEAR(ex[1], 1.0, 1e-6);
+  EXPECT_NEAR(ey[0], -1.0, 1e-6);
+  EXPECT_NEAR(ez[2], 1.0, 1e-6);
+}
+
+TEST_F(CsysLagrangian, OriginOutsideTheMeshStops) {
+  build_standard_mesh();
+  lagrangian(3, {10.0, 0.5, 0.5});
+  EXPECT_STOP_SAYING(set_up_systems(), "The coordinate system origin is not inside an element");
+}
+
+TEST_F(CsysLagrangian, UnknownPartStops) {
+  build_standard_mesh();
+  lagrangian(3, {0.5, 0.5, 0.5}, 44);
+  EXPECT_STOP_SAYING(set_up_systems(), "Invalid part ID");
+}
+
+}  // namespace
