@@ -9,6 +9,7 @@
 #include "database.h"
 #include "input/expr_machine.h"
 #include "mesh_access.h"
+#include "path_projection.h"
 #include "messages.h"
 #include "python_engine.h"
 #include "util.h"
@@ -26,6 +27,7 @@ constexpr int32_t kOpFuser = 454;
 constexpr int32_t kOpHist = 456;
 constexpr int32_t kOpVolfs = 226;
 constexpr int32_t kOpDistSurf = 242;
+constexpr int32_t kOpPathProj = 607;
 
 int32_t nearest(double x) {
   return static_cast<int32_t>(std::lround(x));
@@ -159,6 +161,12 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
   if (code == kOpDistSurf && m.aux != 0) {
     gather(m, r[0], r[1], a, true);
     m.set(r[2], 1e20);
+    return true;
+  }
+  // path_proj(id, s, component): once the part data are ready; 0 before.
+  if (code == kOpPathProj) {
+    gather(m, r[0], r[1], a, true);
+    m.set(r[2], ig(kPartDataReady) == 0 ? path_proj_(nearest(a[0]), a[1], nearest(a[2])) : 0.0);
     return true;
   }
   if (info.model_query) needs_model(code);

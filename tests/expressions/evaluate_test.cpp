@@ -390,4 +390,16 @@ TEST_F(EvaluateDeathTest, ListsLongerThanTheResultStop) {
   EXPECT_STOP_SAYING(function_evaluate_(1, small, 1, 0, 2, 1), "Invalid expression");
 }
 
+// path_proj answers from the projections once the part data are ready (0
+// for an unknown projection) and 0 before; other model queries still stop.
+TEST_F(EvaluateDeathTest, PathProjAnswersOnceThePartDataAreReady) {
+  ig(kPathProjectionCount) = 0;
+  ig(kPartDataReady) = 0;
+  EXPECT_EQ(value_of("path_proj(4, 0.25, 1)"), 0.0);
+  ig(kPartDataReady) = -1;
+  EXPECT_EQ(value_of("path_proj(4, 0.25, 2)"), 0.0);
+  compile("dmgp(3)");
+  EXPECT_STOP_SAYING(evaluate(), "Invalid operation");
+}
+
 }  // namespace
