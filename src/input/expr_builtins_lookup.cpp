@@ -196,8 +196,9 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
     m.set(r[2], ig(kPartDataReady) == 0 ? path_proj_(nearest(a[0]), a[1], nearest(a[2])) : 0.0);
     return true;
   }
-  // Node queries in the run phase; the set-up phases keep stopping.
-  if (code >= kOpXn && code <= kOpVn && ig(kModelBuildPhase) == 0) {
+  // Node queries in the run phase of a model with nodes; the set-up phases
+  // keep stopping.
+  if (code >= kOpXn && code <= kOpVn && ig(kModelBuildPhase) == 0 && ig(kNodeCount) > 0) {
     m.value[r[2]] = node_query(m, code, nearest(m.value[r[0]]));
     return true;
   }
