@@ -15,6 +15,7 @@
 #include "curves.h"
 #include "database.h"
 #include "element_classes.h"
+#include "expressions.h"
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
@@ -406,6 +407,9 @@ void set_up(int32_t s, int32_t k, int32_t mode) {
 // ---- Update ---------------------------------------------------------------------------
 
 void update_function_system(int32_t s) {
+  // The functions are taken at the current time: at the start of a cycle the
+  // time variable of the expressions has not been advanced yet.
+  expression_variable(kVarTime) = rg(kCurrentTime);
   double f[9];
   for (int field = 1; field <= 9; ++field) {
     f[field - 1] = rdat(s, 80 + field);

@@ -7,6 +7,12 @@ add_test(NAME deck.csys.node_system_follows_rotation
          COMMAND ${KESTROM_CSYS_DECKS}/run_rotation_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_CSYS_DECKS}/rotating_block.k 100)
 set_tests_properties(deck.csys.node_system_follows_rotation PROPERTIES TIMEOUT 180)
+# A function system turns with its functions from the first cycle on, each
+# row at its own time.
+add_test(NAME deck.csys.function_system_follows_its_functions
+         COMMAND ${KESTROM_CSYS_DECKS}/run_function_case.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_CSYS_DECKS}/function_system.k 100)
+set_tests_properties(deck.csys.function_system_follows_its_functions PROPERTIES TIMEOUT 180)
 kestrom_deck(csys_echo 0
   --copy ${KESTROM_CSYS_DECKS}/rotating_block.k
   --grep kestrom.info "^ *\\[ LOCAL COORDINATE SYSTEMS \\]$"
