@@ -452,6 +452,14 @@ void update_node_system(int32_t s) {
     rdat(s, 15 + i) = n1 > 0 ? db_at(slot::ip_node_velo, 3LL * n1 - 2 + i) : 0.0;
 }
 
+// Time of the frame of an update after the time integration: in the run the
+// nodes have moved by the step while the clock advances only at the end of
+// the cycle.
+double frame_time() {
+  const bool running = ig(kModelBuildPhase) == 0;
+  return rg(kCurrentTime) + (running && rg(kTimeStep) < 1e10 ? rg(kTimeStep) : 0.0);
+}
+
 void curve_output(int32_t s, int32_t position) {
   const double t = rg(kCurrentTime);
   double v[3] = {0, 0, 0}, w[3] = {0, 0, 0};
@@ -459,7 +467,8 @@ void curve_output(int32_t s, int32_t position) {
   if (t == rg(kStartTime)) {
     append = 0;
   } else if (ascii_row_due_()) {
-    const double dt = t - rdat(s, 73);
+    // Rates over the interval between the frames themselves.
+    const double dt = frame_time() - rdat(s, 73);
     if (dt > 0.0) {
       for (int i = 0; i < 3; ++i) v[i] = (rdat(s, 1 + i) - rdat(s, 61 + i)) / dt;
       csys_angular_velocity(rptr(s, 64), rptr(s, 4), dt, w);
@@ -469,7 +478,7 @@ void curve_output(int32_t s, int32_t position) {
   }
   csys_output_curve_(idat(s, 1), v, w, position, append);
   for (int i = 1; i <= 12; ++i) rdat(s, 60 + i) = rdat(s, i);
-  rdat(s, 73) = t;
+  rdat(s, 73) = frame_time();
 }
 
 void history_row(int32_t s) {

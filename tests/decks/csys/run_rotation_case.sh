@@ -3,7 +3,8 @@
 # rotation: every row of "coordinate_system.out" for system 12 has its x-axis
 # at the angle omega t (to 1e-5 rad), the fixed system 11 keeps its axes, and
 # the motion curves (IDs 101-106: system 12 is the first with curves) give
-# ohmz = sin(omega dt)/dt ~ omega at every interior output and ohmx = ohmy = 0.
+# ohmz = sin(omega dt)/dt ~ omega at every output after the first (the last,
+# shortened interval too) and ohmx = ohmy = 0.
 #
 # usage: run_rotation_case.sh <kestrom> <deck> <omega>
 set -u
@@ -39,10 +40,9 @@ for q in vx vy vz ohmx ohmy ohmz; do
   k=$((k + 1))
 done
 [ ! -f csys_curve_vx_11.k ] || fail "curves written for a system without the switch"
-# Interior points (not the first, not the two at the end).
-bad=$(awk -F, -v w="$omega" 'NR > 3 { v[NR] = $2 } END {
-        for (i = 4; i <= NR - 2; i++) { d = v[i] - w; if (d < 0) d = -d; if (d > 1e-3 * w) n++ }
-        print n + 0 }' csys_curve_ohmz_12.k)
+# Every point after the first, the shortened last interval included.
+bad=$(awk -F, -v w="$omega" 'NR > 3 { d = $2 - w; if (d < 0) d = -d; if (d > 1e-3 * w) n++ }
+        END { print n + 0 }' csys_curve_ohmz_12.k)
 [ "$bad" -eq 0 ] || fail "ohmz is not omega"
 bad=$(awk -F, 'NR > 2 { d = $2; if (d < 0) d = -d; if (d > 1e-6) n++ } END { print n + 0 }' \
         csys_curve_ohmx_12.k csys_curve_ohmy_12.k)
