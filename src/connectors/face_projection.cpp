@@ -49,8 +49,8 @@ Surface evaluate(std::span<const double> coord, const int32_t* nodes, int32_t ft
 }
 
 // Gauss-Newton for the foot; false when the search does not settle.
-bool find_foot(std::span<const double> coord, const double* x, const int32_t* nodes,
-               int32_t ftype, double& s, double& t, Surface& f) {
+bool find_foot(std::span<const double> coord, const double* x, const int32_t* nodes, int32_t ftype,
+               double& s, double& t, Surface& f) {
   for (int it = 0; it < kMaxIterations; ++it) {
     f = evaluate(coord, nodes, ftype, s, t);
     const double r[3] = {x[0] - f.x[0], x[1] - f.x[1], x[2] - f.x[2]};

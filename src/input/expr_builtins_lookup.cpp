@@ -9,8 +9,8 @@
 #include "database.h"
 #include "input/expr_machine.h"
 #include "mesh_access.h"
-#include "path_projection.h"
 #include "messages.h"
+#include "path_projection.h"
 #include "python_engine.h"
 #include "util.h"
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ascii_headers.h"
 #include "class_arrays.h"
 #include "clocks.h"
 #include "curves.h"
@@ -29,7 +30,6 @@
 #include "model_tables.h"
 #include "numerics.h"
 #include "output_entry.h"
-#include "ascii_headers.h"
 #include "tables_internal.h"
 #include "text.h"
 #include "units.h"
@@ -230,8 +230,8 @@ void check_duplicates() {
 // How far the parametric point lies outside the element's domain (0 inside).
 double outside_measure(int32_t cls, const double* xi) {
   if (is_tetrahedron(cls))
-    return std::max({0.0, -xi[0], -xi[1], -xi[2], -xi[3], xi[0] - 1.0, xi[1] - 1.0, xi[2] - 1.0,
-                     xi[3] - 1.0});
+    return std::max(
+        {0.0, -xi[0], -xi[1], -xi[2], -xi[3], xi[0] - 1.0, xi[1] - 1.0, xi[2] - 1.0, xi[3] - 1.0});
   if (is_hexahedron(cls))
     return std::max({0.0, std::fabs(xi[0]) - 1.0, std::fabs(xi[1]) - 1.0, std::fabs(xi[2]) - 1.0});
   return std::max({0.0, -xi[0], -xi[1], -xi[2], std::fabs(xi[3]) - 1.0});
@@ -312,9 +312,9 @@ void bind_functions(int32_t s, int32_t k, Command& c) {
 
 // ---- Echo and system table ----------------------------------------------------------
 
-constexpr std::string_view kTypeNames[6] = {"fixed cartesian", "node based cartesian",
-                                            "fixed cylindrical", "fixed cartesian", "function",
-                                            "Lagrangian"};
+constexpr std::string_view kTypeNames[6] = {"fixed cartesian",   "node based cartesian",
+                                            "fixed cylindrical", "fixed cartesian",
+                                            "function",          "Lagrangian"};
 
 void echo_vector(std::string_view label, const double* v) {
   write_rinfo_(info_label(label), v[0], kInfoLabelWidth);
@@ -446,8 +446,7 @@ void update_lagrangian_system(int32_t s) {
 
 void update_node_system(int32_t s) {
   const int32_t n1 = idat(s, 3), n2 = idat(s, 4), n3 = idat(s, 5);
-  node_frame(s, node_position(n1), node_position(n2), node_position(n3), n2 > 0,
-             n2 > 0 && n3 > 0);
+  node_frame(s, node_position(n1), node_position(n2), node_position(n3), n2 > 0, n2 > 0 && n3 > 0);
   for (int i = 0; i < 3; ++i)
     rdat(s, 15 + i) = n1 > 0 ? db_at(slot::ip_node_velo, 3LL * n1 - 2 + i) : 0.0;
 }
@@ -482,9 +481,21 @@ void curve_output(int32_t s, int32_t position) {
 }
 
 void history_row(int32_t s) {
-  std::array<FortItem, 15> items = {rg(kCurrentTime), idat(s, 1), idat(s, 2), 0.0, 0.0, 0.0,
-                                    0.0,              0.0,        0.0,        0.0, 0.0, 0.0,
-                                    0.0,              0.0,        0.0};
+  std::array<FortItem, 15> items = {rg(kCurrentTime),
+                                    idat(s, 1),
+                                    idat(s, 2),
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0,
+                                    0.0};
   for (int i = 0; i < 12; ++i) items[static_cast<size_t>(3 + i)] = rdat(s, 1 + i);
   fwrite_unit(kUnitCsys, "(e13.6,2i10,15e13.5)", items);
 }
@@ -525,8 +536,7 @@ CsysFrame csys_frame_from_directions(const double a_in[3], const double b_in[3])
   double c[3];
   cross_(a, b, c);
   // Parallel directions: the cross product vanishes up to round-off.
-  f.degenerate = std::sqrt(dot_(c, c)) <= 1e-12 * std::sqrt(dot_(a, a) * dot_(b, b)) ||
-                 is_zero(c);
+  f.degenerate = std::sqrt(dot_(c, c)) <= 1e-12 * std::sqrt(dot_(a, a) * dot_(b, b)) || is_zero(c);
   cross_(c, a, b);
   normalize_(a, length);
   normalize_(b, length);
@@ -598,7 +608,8 @@ void get_csys_data_(int32_t system, int32_t lookup, int32_t keyword, int32_t& ty
     s = 0;
     for (int32_t k = 1; k <= count() && s == 0; ++k)
       if (idat(k, 1) == system) s = k;
-    if (s == 0 && keyword != 0) error1_(keyword, -1, -1, -1, kMsgInvalidCoordinateSystemId, 1, system, 0, 0);
+    if (s == 0 && keyword != 0)
+      error1_(keyword, -1, -1, -1, kMsgInvalidCoordinateSystemId, 1, system, 0, 0);
   }
   if (s < 1 || s > count()) {
     type = -1;
@@ -616,8 +627,8 @@ void get_csys_data_(int32_t system, int32_t lookup, int32_t keyword, int32_t& ty
   }
 }
 
-void csys_transform_coordinate_(std::span<const double, 3> p, std::span<double, 3> r,
-                                int32_t index, int32_t direction) {
+void csys_transform_coordinate_(std::span<const double, 3> p, std::span<double, 3> r, int32_t index,
+                                int32_t direction) {
   if (index == 0) {
     std::copy(p.begin(), p.end(), r.begin());
     return;

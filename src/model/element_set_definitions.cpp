@@ -75,7 +75,7 @@ constexpr uint8_t kFront = 2;
 constexpr uint8_t kAdded = 3;
 
 struct Selection {
-  std::vector<uint8_t> flag;        // per element user ID
+  std::vector<uint8_t> flag;         // per element user ID
   std::vector<uint8_t> listed_part;  // per internal part index
 };
 
@@ -114,10 +114,10 @@ void widen(Selection& sel, std::vector<int32_t>& pairs) {
     int32_t e = 0, cls = 0, count = 0;
     element_u2i_(id, e, cls);
     if (e < 1 || !is_solid_class(cls)) continue;
-    while (element_neighbor_list_(e, cls, pairs, count) != 0)
-      pairs.resize(2 * pairs.size());
+    while (element_neighbor_list_(e, cls, pairs, count) != 0) pairs.resize(2 * pairs.size());
     for (int32_t j = 0; j < count; ++j) {
-      const int32_t ne = pairs[static_cast<size_t>(2 * j)], nc = pairs[static_cast<size_t>(2 * j + 1)];
+      const int32_t ne = pairs[static_cast<size_t>(2 * j)],
+                    nc = pairs[static_cast<size_t>(2 * j + 1)];
       if (!is_solid_class(nc)) continue;
       const int32_t part = element_pid_(ne, nc);
       if (part < 1 || sel.listed_part[static_cast<size_t>(part)] == 0) continue;

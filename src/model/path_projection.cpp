@@ -2,6 +2,8 @@
 // point is kept as a face and a location on it, so the projected path follows
 // the mesh; path_proj_ answers position, tangent and normal at a fraction of
 // its length.
+#include "path_projection.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,7 +21,6 @@
 #include "model_entry.h"
 #include "model_sets.h"
 #include "numerics.h"
-#include "path_projection.h"
 #include "paths.h"
 #include "tables_internal.h"
 #include "text.h"
@@ -108,7 +109,8 @@ void project(int32_t k, int32_t first, int32_t last, const std::vector<int32_t>&
       const double score = std::sqrt(0.01 * dn * dn + dt * dt);
       if (score < best) best = score, face = f, location = xi;
     }
-    if (face == 0) error1_(kw, k, card2_line(k), 3, kMsgProjectedPointOutsideSurface, 1, r - first + 1, 0, 0);
+    if (face == 0)
+      error1_(kw, k, card2_line(k), 3, kMsgProjectedPointOutsideSurface, 1, r - first + 1, 0, 0);
     ipoint(r, 1) = face;
     for (int i = 0; i < 3; ++i) rpoint(r, 4 + i) = location[static_cast<size_t>(i)];
     std::array<double, 3> x{};
@@ -130,8 +132,8 @@ double length_fractions(int32_t first, int32_t last) {
   for (int32_t r = first + 1; r <= last; ++r) length += distance(r, r - 1);
   if (first <= last) rpoint(first, 7) = 0.0;
   for (int32_t r = first + 1; r <= last; ++r)
-    rpoint(r, 7) = length > 0.0 ? std::min(rpoint(r - 1, 7) + distance(r, r - 1) / length, 1.0)
-                                : 0.0;
+    rpoint(r, 7) =
+        length > 0.0 ? std::min(rpoint(r - 1, 7) + distance(r, r - 1) / length, 1.0) : 0.0;
   if (last > first && length > 0.0) rpoint(last, 7) = 1.0;
   return length;
 }
@@ -226,7 +228,8 @@ void path_project_coordinate_at_parametric_location_1_(int32_t id, double s,
       face_coord_at_parametric_location_(f1, std::span<const double, 3>(&rpoint(c, 4), 3), p1);
       double tan[3], nrm[3], length = 0.0;
       for (int i = 0; i < 3; ++i) {
-        position[static_cast<size_t>(i)] = (1.0 - t) * p0[static_cast<size_t>(i)] + t * p1[static_cast<size_t>(i)];
+        position[static_cast<size_t>(i)] =
+            (1.0 - t) * p0[static_cast<size_t>(i)] + t * p1[static_cast<size_t>(i)];
         tan[i] = p1[static_cast<size_t>(i)] - p0[static_cast<size_t>(i)];
         nrm[i] = (1.0 - t) * db_at(slot::ip_face_norm, 3LL * (f0 - 1) + 1 + i) +
                  t * db_at(slot::ip_face_norm, 3LL * (f1 - 1) + 1 + i);
@@ -240,7 +243,8 @@ void path_project_coordinate_at_parametric_location_1_(int32_t id, double s,
     // A path of zero length (or of one point): its first point.
     if (first <= last && !(rpoint(last, 7) > 0.0) && s <= 0.0) {
       std::array<double, 3> p{};
-      face_coord_at_parametric_location_(ipoint(first, 1), std::span<const double, 3>(&rpoint(first, 4), 3), p);
+      face_coord_at_parametric_location_(ipoint(first, 1),
+                                         std::span<const double, 3>(&rpoint(first, 4), 3), p);
       std::copy(p.begin(), p.end(), position.begin());
       return;
     }

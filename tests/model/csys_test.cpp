@@ -45,7 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Ties between the largest components go to x, then y.
         FrameCase{"tie_xy", {1, 1, 0}, {0, 0, 0}, {r, r, 0}, {-r, r, 0}, {0, 0, 1}, 1, false},
         // Without a first direction: x-axis along x, and b_y := 1 in the second.
-        FrameCase{"second_only", {0, 0, 0}, {0, 0, 5}, {1, 0, 0}, {0, q, 5 * q}, {0, -5 * q, q}, 0,
+        FrameCase{"second_only",
+                  {0, 0, 0},
+                  {0, 0, 5},
+                  {1, 0, 0},
+                  {0, q, 5 * q},
+                  {0, -5 * q, q},
+                  0,
                   false},
         FrameCase{"both", {1, 1, 0}, {0, 1, 0}, {r, r, 0}, {-r, r, 0}, {0, 0, 1}, 2, false},
         FrameCase{"skew", {0, 0, 1}, {1, 0, 1}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 2, false},
@@ -141,7 +147,8 @@ TEST_F(CsysStore, TransformRoundTrip) {
   EXPECT_NEAR(local[1], -3.0, 1e-14);
   EXPECT_NEAR(local[2], -1.0, 1e-14);
   csys_transform_coordinate_(local, back, 2, 0);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[static_cast<size_t>(i)], p[static_cast<size_t>(i)], 1e-14);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(back[static_cast<size_t>(i)], p[static_cast<size_t>(i)], 1e-14);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Location of points on faces and the path-projection queries.
+#include "path_projection.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "face_projection.h"
-#include "path_projection.h"
 #include "sets_test_support.h"
 
 namespace {
@@ -44,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QuadCase{"below", {1.0, 1.0, -3.0}, 0.0, 0.0, -3.0, 0.0, 0.0},
                       // One unit of s is one length unit here.
                       QuadCase{"beside", {3.0, 1.0, 0.0}, 2.0, 0.0, 0.0, 1.0, 1.0},
-                      QuadCase{"beside_above", {3.0, 1.0, 1.0}, 2.0, 0.0, 1.0, std::sqrt(2.0),
-                               1.0}),
+                      QuadCase{
+                          "beside_above", {3.0, 1.0, 1.0}, 2.0, 0.0, 1.0, std::sqrt(2.0), 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TriangleLocation, InsideAndOutside) {
@@ -118,7 +119,8 @@ TEST_F(PathQuery, PointsTangentAndNormalFollowTheFace) {
     EXPECT_NEAR(end[k], last[k], 1e-12);
     EXPECT_NEAR(start[k], first[k], 1e-12);
   }
-  const double tangent = std::hypot(path_proj_(4, 0.3, 4), path_proj_(4, 0.3, 5), path_proj_(4, 0.3, 6));
+  const double tangent =
+      std::hypot(path_proj_(4, 0.3, 4), path_proj_(4, 0.3, 5), path_proj_(4, 0.3, 6));
   EXPECT_NEAR(tangent, 1.0, 1e-12);
   EXPECT_EQ(path_proj_(4, 0.3, 0), 0.0);
   EXPECT_EQ(path_proj_(4, 0.3, 10), 0.0);
@@ -138,13 +140,15 @@ TEST_F(PathQuery, ZeroLengthSegmentsAndPaths) {
   face_coord_at_parametric_location_(top, std::array<double, 3>{0.5, 0.0, 0.0}, b);
   const std::array<double, 3> mid = at(0.5);
   for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(mid[static_cast<size_t>(i)], 0.5 * (a[static_cast<size_t>(i)] + b[static_cast<size_t>(i)]), 1e-12);
+    EXPECT_NEAR(mid[static_cast<size_t>(i)],
+                0.5 * (a[static_cast<size_t>(i)] + b[static_cast<size_t>(i)]), 1e-12);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::isnan(path_proj_(4, 0.0, 1 + i)));
   projection({{top, 0.0, 0.0, 0.0}, {top, 0.0, 0.0, 0.0}});
   std::array<double, 3> centre{};
   face_coord_at_parametric_location_(top, std::array<double, 3>{0.0, 0.0, 0.0}, centre);
   const std::array<double, 3> p = at(0.0);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[static_cast<size_t>(i)], centre[static_cast<size_t>(i)], 1e-12);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(p[static_cast<size_t>(i)], centre[static_cast<size_t>(i)], 1e-12);
 }
 
 }  // namespace
