@@ -14,3 +14,8 @@ void face_parloc_point_quad_(std::span<const double> coord, const double* x, con
                              int32_t mode);
 void face_parloc_point_tri_(std::span<const double> coord, const double* x, const int32_t* nodes,
                             int32_t ftype, double* xi, double& dist, double& outside, int32_t mode);
+// The same for face `face` of the face table at the current coordinates
+// (its type chooses the triangle or quadrilateral search). Without
+// convergence dist and outside are both 1e10.
+void face_parloc_point_(std::span<const double, 3> point, int32_t face, std::span<double, 3> xi,
+                        double& dist, double& outside, int32_t mode);

@@ -10,6 +10,7 @@
 #include "input/expr_machine.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "path_projection.h"
 #include "python_engine.h"
 #include "util.h"
 
@@ -26,6 +27,9 @@ constexpr int32_t kOpFuser = 454;
 constexpr int32_t kOpHist = 456;
 constexpr int32_t kOpVolfs = 226;
 constexpr int32_t kOpDistSurf = 242;
+constexpr int32_t kOpPathProj = 607;
+constexpr int32_t kOpXn = 203;  // xn, yn, zn 203-205; vxn, vyn, vzn 206-208; vn 209
+constexpr int32_t kOpVn = 209;
 
 int32_t nearest(double x) {
   return static_cast<int32_t>(std::lround(x));
@@ -46,6 +50,31 @@ int32_t nearest(double x) {
     error1_(-1, -1, -1, -1, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
   }
   stop_code_(1);
+}
+
+// A node ID that names no node: message 274 against the *FUNCTION being
+// evaluated, else message 16 in the caller's context.
+[[noreturn]] void missing_node(const Machine& m, int32_t id) {
+  if (m.function_record) {
+    error1_(kFunctionKeyword, m.slot - ig(kCurveCount), -1, -1, kMsgFunctionInvalidNodeId, 1,
+            record_word(m.slot, kRecordUserId), 0, 0);
+  } else {
+    error1_(-1, -1, -1, -1, kMsgInvalidNodeId, 1, id, 0, 0);
+  }
+  stop_code_(1);
+}
+
+// xn ... vn of a node by its ID in the run phase: current coordinate,
+// velocity component or speed.
+double node_query(const Machine& m, int32_t code, int32_t id) {
+  const int32_t n = node_u2i_(id, 0);
+  if (n == 0) missing_node(m, id);
+  const int64_t base = 3LL * (n - 1);
+  if (code <= kOpXn + 2) return db_at(slot::ip_node_coord, base + 1 + (code - kOpXn));
+  if (code < kOpVn) return db_at(slot::ip_node_velo, base + 1 + (code - kOpXn - 3));
+  const double vx = db_at(slot::ip_node_velo, base + 1), vy = db_at(slot::ip_node_velo, base + 2),
+               vz = db_at(slot::ip_node_velo, base + 3);
+  return std::sqrt(vx * vx + vy * vy + vz * vz);
 }
 
 // crv(id [, x]) and fcn(id [, x]).
@@ -159,6 +188,18 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
   if (code == kOpDistSurf && m.aux != 0) {
     gather(m, r[0], r[1], a, true);
     m.set(r[2], 1e20);
+    return true;
+  }
+  // path_proj(id, s, component): once the part data are ready; 0 before.
+  if (code == kOpPathProj) {
+    gather(m, r[0], r[1], a, true);
+    m.set(r[2], ig(kPartDataReady) == 0 ? path_proj_(nearest(a[0]), a[1], nearest(a[2])) : 0.0);
+    return true;
+  }
+  // Node queries in the run phase of a model with nodes; the set-up phases
+  // keep stopping.
+  if (code >= kOpXn && code <= kOpVn && ig(kModelBuildPhase) == 0 && ig(kNodeCount) > 0) {
+    m.value[r[2]] = node_query(m, code, nearest(m.value[r[0]]));
     return true;
   }
   if (info.model_query) needs_model(code);

@@ -191,7 +191,7 @@ constexpr FamilyRange kFamilies[] = {
     {200, 202, Family::kOneArgument, N}, {203, 209, Family::kOneArgument, kNid},
     {210, 213, Family::kOneArgument, kGid}, {214, 215, Family::kArgumentList, N},
     {216, 220, Family::kOneArgument, N}, {221, 225, Family::kOneArgument, kPid},
-    {226, 226, Family::kOneArgument, kGid}, {227, 227, Family::kOneArgument, N},
+    {226, 226, Family::kOneArgument, N}, {227, 227, Family::kOneArgument, N},
     {228, 230, Family::kSmoothing, N}, {231, 234, Family::kOneArgument, kGid},
     {235, 235, Family::kArgumentList, kGid}, {236, 236, Family::kOneArgument, N},
     {237, 240, Family::kArgumentList, N}, {242, 242, Family::kArgumentList, N},

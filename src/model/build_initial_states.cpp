@@ -8,6 +8,7 @@
 
 #include "augmentation_factors.h"
 #include "build_internal.h"
+#include "coordinate_systems.h"
 #include "build_placeholders.h"
 #include "database.h"
 #include "element_classes.h"

@@ -10,6 +10,7 @@
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
+#include "coordinate_systems.h"
 #include "build_placeholders.h"
 #include "build_setup_services.h"
 #include "database.h"

@@ -15,10 +15,6 @@
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {}
 
 
-// ---- coordinate systems -------------------------------------------------------------------
-// placeholder: no coordinate system is set up.
-void init_csys_(int32_t mode) {}
-
 // ---- other: restart lists, mass scaling --------------------------------------------------
 // placeholder: the restart part list is empty.
 void init_restart_list_(int32_t& count, int32_t pass) {

@@ -11,8 +11,6 @@
 // ---- tables (src/model: the rebar part of the part-ID change) -------------------
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 
-// ---- coordinate systems (src/model) ------------------------------------------------
-void init_csys_(int32_t mode);
 
 // ---- materials (src/materials; user and Python materials in src/scripting) ----------
 void init_function_discretize_(int32_t& length, int32_t pass);

@@ -9,6 +9,7 @@
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
+#include "coordinate_systems.h"
 #include "build_placeholders.h"
 #include "model_sets.h"
 #include "model_tables.h"

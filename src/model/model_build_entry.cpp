@@ -48,10 +48,14 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordPropDamage, kKeywordPropThermal,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
-    // Symmetry planes (the Cartesian planes; planes of local systems wait for them).
+    // Symmetry planes.
     kKeywordBcSymmetry,
     // Body loads.
-    kKeywordLoadGravity,
+    kKeywordLoadGravity, kKeywordLoadCentrifugal,
+    // Local coordinate systems.
+    kKeywordCoordinateSystem,
+    // Element sets chosen at the end of the run; paths laid on surfaces.
+    kKeywordDefineElementSet, kKeywordPathProject,
     // Higher-order solid elements and the order change.
     kKeywordElementQtet, kKeywordElementQhex, kKeywordElementCtet, kKeywordElementChex,
     kKeywordElementQprism, kKeywordElementCprism, kKeywordChangePOrder,

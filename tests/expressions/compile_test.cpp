@@ -137,6 +137,11 @@ TEST_F(Compile, IncludeOffsetsGoIntoTheFirstArgumentOfIdNames) {
   EXPECT_EQ(r[2][4], 20);  // part offset
   compile("crv(7,t)", 1, 0, 0);
   EXPECT_EQ(records()[0][4], 0);
+  // volfs takes a position among the face sets, not an ID: no offset.
+  compile("volfs(2)", 1, 0, 1);
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(records()[0][3], 226);
+  EXPECT_EQ(records()[0][4], 0);
 }
 
 TEST_F(CompileDeathTest, FaultsOfTheTextStopWithTheirMessage) {

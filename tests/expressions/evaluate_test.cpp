@@ -390,4 +390,41 @@ TEST_F(EvaluateDeathTest, ListsLongerThanTheResultStop) {
   EXPECT_STOP_SAYING(function_evaluate_(1, small, 1, 0, 2, 1), "Invalid expression");
 }
 
+// path_proj answers from the projections once the part data are ready (0
+// for an unknown projection) and 0 before; other model queries still stop.
+TEST_F(EvaluateDeathTest, PathProjAnswersOnceThePartDataAreReady) {
+  ig(kPathProjectionCount) = 0;
+  ig(kPartDataReady) = 0;
+  EXPECT_EQ(value_of("path_proj(4, 0.25, 1)"), 0.0);
+  ig(kPartDataReady) = -1;
+  EXPECT_EQ(value_of("path_proj(4, 0.25, 2)"), 0.0);
+  compile("dmgp(3)");
+  EXPECT_STOP_SAYING(evaluate(), "Invalid operation");
+}
+
+// Node queries in the run phase: coordinates, velocity components and the
+// speed of node ID 12 (internal node 2); an unknown ID stops.
+TEST_F(EvaluateDeathTest, NodeQueriesInTheRunPhase) {
+  ig(kNodeCount) = 2;
+  ig(kLargestNodeId) = 12;
+  db_expand(slot::ip_node_u2i, 12);
+  db_at(slot::ip_node_u2i, 12) = 2;
+  db_expand(slot::ip_node_coord, 6);
+  db_expand(slot::ip_node_velo, 6);
+  const double x[6] = {0, 0, 0, 1.5, -2.0, 3.0}, v[6] = {0, 0, 0, 3.0, 0.0, -4.0};
+  for (int k = 0; k < 6; ++k) db_at(slot::ip_node_coord, k + 1) = x[k], db_at(slot::ip_node_velo, k + 1) = v[k];
+  ig(kModelBuildPhase) = 0;
+  EXPECT_EQ(value_of("xn(12)"), 1.5);
+  EXPECT_EQ(value_of("yn(12)"), -2.0);
+  EXPECT_EQ(value_of("zn(12)"), 3.0);
+  EXPECT_EQ(value_of("vxn(12)"), 3.0);
+  EXPECT_EQ(value_of("vzn(12)"), -4.0);
+  EXPECT_EQ(value_of("vn(12)"), 5.0);
+  compile("xn(7)");
+  EXPECT_STOP_SAYING(evaluate(), "Invalid node ID");
+  ig(kModelBuildPhase) = 1;
+  compile("vn(12)");
+  EXPECT_STOP_SAYING(evaluate(), "Invalid operation");
+}
+
 }  // namespace
