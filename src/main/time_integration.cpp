@@ -191,34 +191,47 @@ void sum_forces(int64_t n) {
 void sum_masses(int64_t n, const Scratch& s) {
   const double* mass = reals(slot::ip_node_mass);
   const double* added = reals(slot::ip_node_addmass);
+  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
+  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
+  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) s.own_mass[k] = mass[k] + added[k];
-  if (ig(kContactAddedMassFlag) == 1) {
-    const float* contact = singles(slot::ip_csup_addmass);
-    const int64_t contacts = ig(kContactCount);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-    for (int64_t k = 0; k < n; ++k)
-      for (int64_t c = 0; c < contacts; ++c)
-        s.own_mass[k] += static_cast<double>(contact[k * contacts + c]);
+  for (int64_t k = 0; k < n; ++k) {
+    double m = mass[k] + added[k];
+    for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
+    s.own_mass[k] = m;
+    s.working_mass[k] = m;
   }
-  parallel_copy(s.own_mass, s.working_mass, n);
 }
 
 // ---- E: transfers through the merge levels -----------------------------------------------
 
-// Hands w F(j) to every node of j's augmentation list and takes the sum off j.
-void augmentation_transfer(int32_t j, const double* force, double* wf) {
-  const int32_t* icon1 = ints(slot::ip_icon1);
-  const int32_t* icon2 = ints(slot::ip_icon2);
-  const double* rcon2 = reals(slot::ip_rcon2);
-  for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e) {
-    const int64_t a = icon2[e - 1];
-    const double w = rcon2[e - 1];
-    for (int c = 0; c < 3; ++c) {
-      wf[3 * (a - 1) + c] += w * force[3 * (j - 1) + c];
-      wf[3 * (j - 1) + c] -= w * force[3 * (j - 1) + c];
+// The augmentation lists: per node j the entries icon1(j) .. icon1(j + 1) - 1
+// of icon2 (nodes) and rcon2 (factors).
+struct AugmentationLists {
+  const int32_t* icon1;
+  const int32_t* icon2;
+  const double* rcon2;
+
+  // Hands w F(j) to every node of j's list and takes the sum off j.
+  void transfer(int32_t j, const double* force, double* wf) const {
+    for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e) {
+      const int64_t a = icon2[e - 1];
+      const double w = rcon2[e - 1];
+      for (int c = 0; c < 3; ++c) {
+        wf[3 * (a - 1) + c] += w * force[3 * (j - 1) + c];
+        wf[3 * (j - 1) + c] -= w * force[3 * (j - 1) + c];
+      }
     }
   }
+  // Only the node itself is on j's list (or nothing): its transfer writes j alone.
+  bool own_only(int32_t j) const {
+    for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e)
+      if (icon2[e - 1] != j) return false;
+    return true;
+  }
+};
+AugmentationLists augmentation_lists() {
+  return {ints(slot::ip_icon1), ints(slot::ip_icon2), reals(slot::ip_rcon2)};
 }
 
 // A merged node hands its working force and working mass (its own and all it
@@ -246,12 +259,24 @@ void level_transfers(int64_t n, const Scratch& s) {
   double* wf = s.working_force;
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
+  const AugmentationLists aug = augmentation_lists();
   for (int32_t l = levels; l >= 1; --l) {
-    free_list.each(l, [&](int32_t j) {
-      if (free_flag[j - 1] != 1) augmentation_transfer(j, force, wf);
-    });
+    // When every node of the level lists only itself (corner nodes of linear
+    // elements), the transfers touch disjoint nodes and run in parallel with
+    // the same arithmetic; otherwise they run in list order.
+    const int32_t first = free_list.ptr[l - 1], last = free_list.ptr[l];
+    bool shared = false;
+#pragma omp parallel for schedule(static) if (last - first > kMinParallelNodes) reduction(|| : shared)
+    for (int32_t p = first; p < last; ++p) shared = shared || !aug.own_only(free_list.list[p - 1]);
+    const auto transfer = [&](int32_t j) {
+      if (free_flag[j - 1] != 1) aug.transfer(j, force, wf);
+    };
+    if (shared)
+      free_list.each(l, transfer);
+    else
+      free_list.each_parallel(l, transfer);
     merged_list.each(l, [&](int32_t j) {
-      if (free_flag[j - 1] != 1 && merge_entry(j) < 0) augmentation_transfer(j, force, wf);
+      if (free_flag[j - 1] != 1 && merge_entry(j) < 0) aug.transfer(j, force, wf);
     });
     merged_list.each(l, [&](int32_t j) {
       if (free_flag[j - 1] == 1) return;
@@ -282,13 +307,17 @@ void lumped(int64_t n) {
     s = scratch(n);
   }
   double* force = reals(slot::ip_node_force);
-  parallel_copy(s.working_force, force, 3 * n);
-  if (!lumped_path) return;
+  if (!lumped_path) {
+    parallel_copy(s.working_force, force, 3 * n);
+    return;
+  }
   double* acc = reals(slot::ip_node_acc);
   const bool directional = ig(kDirectionalAddedMass) == 1;
   const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+  // The working forces become the node forces and give the accelerations.
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) force[3 * k + c] = s.working_force[3 * k + c];
     const double m = s.working_mass[k];
     if (m == 0.0) continue;
     for (int c = 0; c < 3; ++c)
@@ -376,6 +405,7 @@ struct Motion {
   const int32_t* free_flag;
   const int32_t* rigid;
   double dt;
+  AugmentationLists aug;
 
   void displace(int32_t j) const {
     const int64_t k = j - 1;
@@ -388,13 +418,10 @@ struct Motion {
   }
   // x += sum of w v(a) dt over j's augmentation list.
   void move_by_augmentation(int32_t j) const {
-    const int32_t* icon1 = ints(slot::ip_icon1);
-    const int32_t* icon2 = ints(slot::ip_icon2);
-    const double* rcon2 = reals(slot::ip_rcon2);
     const int64_t k = j - 1;
-    for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
-      const int64_t a = icon2[e - 1] - 1;
-      for (int c = 0; c < 3; ++c) coord[3 * k + c] += rcon2[e - 1] * velo[3 * a + c] * dt;
+    for (int32_t e = aug.icon1[k]; e < aug.icon1[k + 1]; ++e) {
+      const int64_t a = aug.icon2[e - 1] - 1;
+      for (int c = 0; c < 3; ++c) coord[3 * k + c] += aug.rcon2[e - 1] * velo[3 * a + c] * dt;
     }
   }
   // A merged node takes velocity and displacement from its masters.
@@ -423,7 +450,7 @@ struct Motion {
 void move_by_levels(int32_t levels, double dt) {
   const Motion m{reals(slot::ip_node_coord), reals(slot::ip_node_velo), reals(slot::ip_node_disp),
                  ints(slot::ip_node_bc),     ints(slot::ip_node_free),  ints(slot::ip_node_rigid),
-                 dt};
+                 dt,                         augmentation_lists()};
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l) {
@@ -661,8 +688,9 @@ void time_integration_2_() {
   } else if (n > 0) {
     double* coord = reals(slot::ip_node_coord);
     double* start = scratch(n).working_force;
-    parallel_copy(coord, reals(slot::ip_node_old_coord), 3 * n);
-    parallel_copy(coord, start, 3 * n);
+    double* old_coord = reals(slot::ip_node_old_coord);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+    for (int64_t i = 0; i < 3 * n; ++i) old_coord[i] = start[i] = coord[i];
     const int32_t levels = ig(kMergeLevelCount);
     release_merges(levels);
     move_by_levels(levels, dt);
