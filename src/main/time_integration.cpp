@@ -140,71 +140,6 @@ int32_t merge_entry(int32_t node) {
   return node <= n2f.size() ? n2f[node - 1] : 0;
 }
 
-// ---- C: force summation -----------------------------------------------------------
-
-void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
-                bool free_nodes_too) {
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
-    if (!free_nodes_too && free_flag[k] != 0) continue;
-    for (int c = 0; c < 3; ++c) force[3 * k + c] += source[3 * k + c];
-  }
-}
-
-void sum_forces(int64_t n) {
-  double* force = reals(slot::ip_node_force);
-  const int32_t* free_flag = ints(slot::ip_node_free);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k)
-    if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
-  if (ig(kOutputNodeCount) > 0) {
-    double* rnode = reals(slot::ip_output_rnode);
-    for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
-      rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
-  }
-  if (ig(kContactRebarFirstInt) != 0)
-    add_vector(force, reals(slot::ip_node_cforce), n, free_flag, ig(kParticleContactFlag) == 1);
-  if (ig(kContactCount) >= 1) {
-    const float* csup = singles(slot::ip_csup_force);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-    for (int64_t k = 0; k < n; ++k)
-      if (free_flag[k] == 0)
-        for (int c = 0; c < 3; ++c) force[3 * k + c] += static_cast<double>(csup[3 * k + c]);
-  }
-  if (ig(kCfdOn) == 1) add_vector(force, reals(slot::ip_node_cfd_force), n, free_flag, true);
-  add_vector(force, reals(slot::ip_node_eforce), n, free_flag, true);
-  if (ig(kDampingOn) != 0) add_vector(force, reals(slot::ip_node_dforce), n, free_flag, true);
-  if (ig(kDamperCount) > 0) {
-    double* jforce = reals(slot::ip_node_jforce);
-    add_vector(force, jforce, n, free_flag, true);
-    parallel_fill(jforce, 3 * n, 0.0);
-  }
-  if (ig(kMergeFailureCount) > 0) {
-    add_vector(force, reals(slot::ip_node_mforce), n, free_flag, true);
-    if (ig(kNodeSplitting) != 0)
-      node_splitting_merge_forces_({reals(slot::ip_node_force), static_cast<size_t>(3 * n)});
-  }
-}
-
-// ---- D: masses ------------------------------------------------------------------------
-
-void sum_masses(int64_t n, const Scratch& s) {
-  const double* mass = reals(slot::ip_node_mass);
-  const double* added = reals(slot::ip_node_addmass);
-  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
-  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
-  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
-    double m = mass[k] + added[k];
-    for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
-    s.own_mass[k] = m;
-    s.working_mass[k] = m;
-  }
-}
-
-// ---- E: transfers through the merge levels -----------------------------------------------
-
 // The augmentation lists: per node j the entries icon1(j) .. icon1(j + 1) - 1
 // of icon2 (nodes) and rcon2 (factors).
 struct AugmentationLists {
@@ -234,6 +169,105 @@ AugmentationLists augmentation_lists() {
   return {ints(slot::ip_icon1), ints(slot::ip_icon2), reals(slot::ip_rcon2)};
 }
 
+// ---- C: force summation -----------------------------------------------------------
+
+void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
+                bool free_nodes_too) {
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) {
+    if (!free_nodes_too && free_flag[k] != 0) continue;
+    for (int c = 0; c < 3; ++c) force[3 * k + c] += source[3 * k + c];
+  }
+}
+
+// The node forces of the step (free nodes lose theirs, then the other force
+// vectors are added), copied into the working forces wf. Returns whether
+// every node's augmentation list holds only the node itself (or nothing).
+bool sum_forces(int64_t n, double* wf) {
+  double* force = reals(slot::ip_node_force);
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  const AugmentationLists aug = augmentation_lists();
+  // Without lists for every node the transfers keep their list order.
+  const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
+  if (ig(kOutputNodeCount) > 0) {
+    double* rnode = reals(slot::ip_output_rnode);
+    for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
+      rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
+  }
+  const bool external_only = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 &&
+                             ig(kCfdOn) != 1 && ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 &&
+                             ig(kMergeFailureCount) <= 0;
+  bool shared = false;
+  if (external_only) {
+    // One pass for the common model: the same per-node arithmetic.
+    const double* eforce = reals(slot::ip_node_eforce);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : shared)
+    for (int64_t k = 0; k < n; ++k) {
+      if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        force[3 * k + c] += eforce[3 * k + c];
+        wf[3 * k + c] = force[3 * k + c];
+      }
+      shared = shared || !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+    }
+    return !shared;
+  }
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k)
+    if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+  if (ig(kContactRebarFirstInt) != 0)
+    add_vector(force, reals(slot::ip_node_cforce), n, free_flag, ig(kParticleContactFlag) == 1);
+  if (ig(kContactCount) >= 1) {
+    const float* csup = singles(slot::ip_csup_force);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+    for (int64_t k = 0; k < n; ++k)
+      if (free_flag[k] == 0)
+        for (int c = 0; c < 3; ++c) force[3 * k + c] += static_cast<double>(csup[3 * k + c]);
+  }
+  if (ig(kCfdOn) == 1) add_vector(force, reals(slot::ip_node_cfd_force), n, free_flag, true);
+  add_vector(force, reals(slot::ip_node_eforce), n, free_flag, true);
+  if (ig(kDampingOn) != 0) add_vector(force, reals(slot::ip_node_dforce), n, free_flag, true);
+  if (ig(kDamperCount) > 0) {
+    double* jforce = reals(slot::ip_node_jforce);
+    add_vector(force, jforce, n, free_flag, true);
+    parallel_fill(jforce, 3 * n, 0.0);
+  }
+  if (ig(kMergeFailureCount) > 0) {
+    add_vector(force, reals(slot::ip_node_mforce), n, free_flag, true);
+    if (ig(kNodeSplitting) != 0)
+      node_splitting_merge_forces_({reals(slot::ip_node_force), static_cast<size_t>(3 * n)});
+  }
+  // Node splitting may have grown the pools: take the arrays again.
+  force = reals(slot::ip_node_force);
+  wf = scratch(n).working_force;
+  const AugmentationLists lists = augmentation_lists();
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : shared)
+  for (int64_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) wf[3 * k + c] = force[3 * k + c];
+    shared = shared || !lists_built || !lists.own_only(static_cast<int32_t>(k + 1));
+  }
+  return !shared;
+}
+
+// ---- D: masses ------------------------------------------------------------------------
+
+void sum_masses(int64_t n, const Scratch& s) {
+  const double* mass = reals(slot::ip_node_mass);
+  const double* added = reals(slot::ip_node_addmass);
+  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
+  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
+  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) {
+    double m = mass[k] + added[k];
+    for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
+    s.own_mass[k] = m;
+    s.working_mass[k] = m;
+  }
+}
+
+// ---- E: transfers through the merge levels -----------------------------------------------
+
 // A merged node hands its working force and working mass (its own and all it
 // received from higher levels) on to its masters.
 void hand_on_to_masters(int32_t j, double* wf, const Scratch& s) {
@@ -252,7 +286,10 @@ void hand_on_to_masters(int32_t j, double* wf, const Scratch& s) {
   s.own_mass[jj] = 0.0;
 }
 
-void level_transfers(int64_t n, const Scratch& s) {
+// own_lists: every node's augmentation list holds only the node itself, so
+// the transfers of a level touch disjoint nodes and run in parallel with the
+// same arithmetic; otherwise they run in list order.
+void level_transfers(int64_t n, const Scratch& s, bool own_lists) {
   const int32_t levels = ig(kMergeLevelCount);
   const double* force = reals(slot::ip_node_force);
   const int32_t* free_flag = ints(slot::ip_node_free);
@@ -261,20 +298,13 @@ void level_transfers(int64_t n, const Scratch& s) {
   const LevelList merged_list = merged_levels();
   const AugmentationLists aug = augmentation_lists();
   for (int32_t l = levels; l >= 1; --l) {
-    // When every node of the level lists only itself (corner nodes of linear
-    // elements), the transfers touch disjoint nodes and run in parallel with
-    // the same arithmetic; otherwise they run in list order.
-    const int32_t first = free_list.ptr[l - 1], last = free_list.ptr[l];
-    bool shared = false;
-#pragma omp parallel for schedule(static) if (last - first > kMinParallelNodes) reduction(|| : shared)
-    for (int32_t p = first; p < last; ++p) shared = shared || !aug.own_only(free_list.list[p - 1]);
     const auto transfer = [&](int32_t j) {
       if (free_flag[j - 1] != 1) aug.transfer(j, force, wf);
     };
-    if (shared)
-      free_list.each(l, transfer);
-    else
+    if (own_lists)
       free_list.each_parallel(l, transfer);
+    else
+      free_list.each(l, transfer);
     merged_list.each(l, [&](int32_t j) {
       if (free_flag[j - 1] != 1 && merge_entry(j) < 0) aug.transfer(j, force, wf);
     });
@@ -581,15 +611,14 @@ void compute_acceleration_1_() {
     gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
                           ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
   } else {
-    sum_forces(n);
-    const double* force = reals(slot::ip_node_force);
     Scratch s = scratch(n);
-    parallel_copy(force, s.working_force, 3 * n);
+    const bool own_lists = sum_forces(n, s.working_force);
+    s = scratch(n);
     if (ig(kSelectiveMassScaling) == 0 || rg(kCurrentTime) < rg(kSmsStartTime))
       sms_cluster_({s.working_force, static_cast<size_t>(3 * n)},
                    {s.working_mass, static_cast<size_t>(n)}, 1);
     sum_masses(n, scratch(n));
-    level_transfers(n, scratch(n));
+    level_transfers(n, scratch(n), own_lists);
     lumped(n);
   }
   solved_mass_scaling(n);
