@@ -5,10 +5,19 @@ For each block size (about 1e4, 1e5, 1e6 elements) and material (MAT_ELASTIC, an
 MAT_JC driven into its plastic branch by a stretching initial velocity field), the
 deck is written to a scratch folder and run with output off at 1 thread and at
 all cores. Printed per case: microseconds per element-cycle of the whole run and
-of each stopwatch of the timing report, and the peak memory per element.
+of each stopwatch of the timing report, the peak memory (resident set) and the
+model database ("Used CPU memory") per element, and the load average of the
+machine when the case ended (other work on the machine slows the runs with many
+threads most: OpenMP threads that spin at the barriers of the ~25 parallel
+regions of a cycle then wait for descheduled peers; on a shared machine run
+with OMP_WAIT_POLICY=passive in the environment, which the runs inherit, to see
+the code's own scaling). Each run is repeated --repeat times and the fastest one kept.
+The cycle count is read from the last row of "dt.out", so a step that the
+solver shortens below the fixed step cannot skew the figures.
 
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
-                      [--threads 1,N] [--keep DIR]
+                      [--threads 1,N] [--materials elastic,jc] [--repeat 2]
+                      [--keep DIR]
 """
 import argparse
 import os
@@ -86,6 +95,26 @@ def stopwatches(text):
     return rows
 
 
+def database_bytes(text):
+    """The model database size from the "Used CPU memory" line, in bytes."""
+    m = re.search(r"Used CPU memory:\s*([0-9]+)\s*(MB|kB)", text)
+    if not m:
+        return 0
+    return int(m.group(1)) * (1048576 if m.group(2) == "MB" else 1024)
+
+
+def cycles_run(workdir):
+    """The number of time steps of the last row of "dt.out"."""
+    last = None
+    with open(os.path.join(workdir, "dt.out")) as rows:
+        for line in rows:
+            if line.strip() and not line.startswith("#"):
+                last = line
+    if last is None:
+        sys.exit(f"no time-step rows in {workdir}/dt.out")
+    return int(last.split()[-2])
+
+
 def run_case(kestrom, deck, threads, workdir):
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
     start = time.perf_counter()
@@ -98,7 +127,10 @@ def run_case(kestrom, deck, threads, workdir):
         text = screen.read()
     if status != 0:
         sys.exit(f"run failed ({status}) in {workdir}:\n{text[-2000:]}")
-    return wall, usage.ru_maxrss * 1024, stopwatches(text)
+    clocks = stopwatches(text)
+    cycle_time = clocks.get("total time", wall) - clocks.get("initialization", 0.0)
+    return {"cycle_time": cycle_time, "rss": usage.ru_maxrss * 1024, "clocks": clocks,
+            "database": database_bytes(text), "cycles": cycles_run(workdir)}
 
 
 def main():
@@ -108,12 +140,14 @@ def main():
     parser.add_argument("--cycles", type=int, default=100)
     parser.add_argument("--threads", default=f"1,{os.cpu_count()}")
     parser.add_argument("--materials", default="elastic,jc")
+    parser.add_argument("--repeat", type=int, default=2)
     parser.add_argument("--keep", default="")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
     root = args.keep or tempfile.mkdtemp(prefix="kestrom-cycle-")
     os.makedirs(root, exist_ok=True)
-    print(f"{'case':28s}{'threads':>8s}{'us/el-cyc':>11s}{'B/elem':>9s}  stopwatches (us/el-cyc)")
+    print(f"{'case':24s}{'threads':>8s}{'us/el-cyc':>11s}{'RSS B/el':>10s}{'DB B/el':>9s}"
+          f"{'load':>6s}  stopwatches (us/el-cyc)")
     for size in (int(s) for s in args.sizes.split(",")):
         for material in args.materials.split(","):
             case = f"hexl_{size}_{material}"
@@ -122,14 +156,15 @@ def main():
             deck = os.path.join(folder, "block.k")
             elements = write_deck(deck, block_dims(size), material, args.cycles)
             for threads in (int(t) for t in args.threads.split(",")):
-                wall, rss, clocks = run_case(kestrom, deck, threads, folder)
-                per = 1e6 / (elements * args.cycles)
-                total = clocks.get("total time", wall)
-                init = clocks.get("initialization", 0.0)
-                detail = ", ".join(f"{k} {v * per:.3f}" for k, v in clocks.items()
-                                   if k not in ("total time", "initialization") and v > 0)
-                print(f"{case:28s}{threads:8d}{(total - init) * per:11.3f}{rss / elements:9.0f}"
-                      f"  {detail}", flush=True)
+                runs = [run_case(kestrom, deck, threads, folder) for _ in range(args.repeat)]
+                best = min(runs, key=lambda r: r["cycle_time"])
+                per = 1e6 / (elements * best["cycles"])
+                skip = ("total time", "initialization")
+                detail = ", ".join(f"{k} {v * per:.3f}" for k, v in best["clocks"].items()
+                                   if k not in skip and v > 0)
+                print(f"{case:24s}{threads:8d}{best['cycle_time'] * per:11.3f}"
+                      f"{best['rss'] / elements:10.0f}{best['database'] / elements:9.0f}"
+                      f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
     if not args.keep:
         shutil.rmtree(root)
 

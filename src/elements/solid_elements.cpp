@@ -5,6 +5,7 @@
 // results do not depend on the number of threads.
 #include "solid_elements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -611,23 +612,37 @@ double hexc_volume_ratio_(int32_t element) {
 
 // ---- Energies of the material stage ------------------------------------------------------------
 
+// Points are summed in fixed blocks whose partial sums are added in block
+// order, so the part energy does not depend on the number of threads.
 void update_internal_energy_(const double* stress, const double* deps, const double* volume,
                              float* eint, double& part_energy, int32_t n) {
-  double sum = 0.0;
-  for (int64_t k = 0; k < n; ++k) {
-    const double* s = stress + 6 * k;
-    const double* d = deps + 6 * k;
-    double power = 0.0;
-    bool finite = true;
-    for (int i = 0; i < 6; ++i) {
-      finite = finite && std::isfinite(s[i]) && std::isfinite(d[i]);
-      power += s[i] * d[i];
+  constexpr int64_t kBlock = 4096;
+  const int64_t blocks = (static_cast<int64_t>(n) + kBlock - 1) / kBlock;
+  static std::vector<double> partial;
+  if (static_cast<int64_t>(partial.size()) < blocks) partial.resize(blocks);
+  double* p = partial.data();
+#pragma omp parallel for schedule(static) if (blocks > 1)
+  for (int64_t b = 0; b < blocks; ++b) {
+    double sum = 0.0;
+    const int64_t end = std::min<int64_t>(n, (b + 1) * kBlock);
+    for (int64_t k = b * kBlock; k < end; ++k) {
+      const double* s = stress + 6 * k;
+      const double* d = deps + 6 * k;
+      double power = 0.0;
+      bool finite = true;
+      for (int i = 0; i < 6; ++i) {
+        finite = finite && std::isfinite(s[i]) && std::isfinite(d[i]);
+        power += s[i] * d[i];
+      }
+      if (!finite) continue;
+      const double add = 0.5 * power * volume[k];
+      eint[k] = static_cast<float>(static_cast<double>(eint[k]) + add);
+      sum += add;
     }
-    if (!finite) continue;
-    const double add = 0.5 * power * volume[k];
-    eint[k] = static_cast<float>(static_cast<double>(eint[k]) + add);
-    sum += add;
+    p[b] = sum;
   }
+  double sum = 0.0;
+  for (int64_t b = 0; b < blocks; ++b) sum += p[b];
   part_energy += sum;
 }
 

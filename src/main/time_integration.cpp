@@ -140,6 +140,35 @@ int32_t merge_entry(int32_t node) {
   return node <= n2f.size() ? n2f[node - 1] : 0;
 }
 
+// The augmentation lists: per node j the entries icon1(j) .. icon1(j + 1) - 1
+// of icon2 (nodes) and rcon2 (factors).
+struct AugmentationLists {
+  const int32_t* icon1;
+  const int32_t* icon2;
+  const double* rcon2;
+
+  // Hands w F(j) to every node of j's list and takes the sum off j.
+  void transfer(int32_t j, const double* force, double* wf) const {
+    for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e) {
+      const int64_t a = icon2[e - 1];
+      const double w = rcon2[e - 1];
+      for (int c = 0; c < 3; ++c) {
+        wf[3 * (a - 1) + c] += w * force[3 * (j - 1) + c];
+        wf[3 * (j - 1) + c] -= w * force[3 * (j - 1) + c];
+      }
+    }
+  }
+  // Only the node itself is on j's list (or nothing): its transfer writes j alone.
+  bool own_only(int32_t j) const {
+    for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e)
+      if (icon2[e - 1] != j) return false;
+    return true;
+  }
+};
+AugmentationLists augmentation_lists() {
+  return {ints(slot::ip_icon1), ints(slot::ip_icon2), reals(slot::ip_rcon2)};
+}
+
 // ---- C: force summation -----------------------------------------------------------
 
 void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
@@ -151,17 +180,41 @@ void add_vector(double* force, const double* source, int64_t n, const int32_t* f
   }
 }
 
-void sum_forces(int64_t n) {
+// The node forces of the step (free nodes lose theirs, then the other force
+// vectors are added), copied into the working forces wf. Returns whether
+// every node's augmentation list holds only the node itself (or nothing).
+bool sum_forces(int64_t n, double* wf) {
   double* force = reals(slot::ip_node_force);
   const int32_t* free_flag = ints(slot::ip_node_free);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k)
-    if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+  const AugmentationLists aug = augmentation_lists();
+  // Without lists for every node the transfers keep their list order.
+  const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
   if (ig(kOutputNodeCount) > 0) {
     double* rnode = reals(slot::ip_output_rnode);
     for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
       rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
   }
+  const bool external_only = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 &&
+                             ig(kCfdOn) != 1 && ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 &&
+                             ig(kMergeFailureCount) <= 0;
+  bool shared = false;
+  if (external_only) {
+    // One pass for the common model: the same per-node arithmetic.
+    const double* eforce = reals(slot::ip_node_eforce);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : shared)
+    for (int64_t k = 0; k < n; ++k) {
+      if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        force[3 * k + c] += eforce[3 * k + c];
+        wf[3 * k + c] = force[3 * k + c];
+      }
+      shared = shared || !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+    }
+    return !shared;
+  }
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k)
+    if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
   if (ig(kContactRebarFirstInt) != 0)
     add_vector(force, reals(slot::ip_node_cforce), n, free_flag, ig(kParticleContactFlag) == 1);
   if (ig(kContactCount) >= 1) {
@@ -184,6 +237,16 @@ void sum_forces(int64_t n) {
     if (ig(kNodeSplitting) != 0)
       node_splitting_merge_forces_({reals(slot::ip_node_force), static_cast<size_t>(3 * n)});
   }
+  // Node splitting may have grown the pools: take the arrays again.
+  force = reals(slot::ip_node_force);
+  wf = scratch(n).working_force;
+  const AugmentationLists lists = augmentation_lists();
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : shared)
+  for (int64_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) wf[3 * k + c] = force[3 * k + c];
+    shared = shared || !lists_built || !lists.own_only(static_cast<int32_t>(k + 1));
+  }
+  return !shared;
 }
 
 // ---- D: masses ------------------------------------------------------------------------
@@ -191,35 +254,19 @@ void sum_forces(int64_t n) {
 void sum_masses(int64_t n, const Scratch& s) {
   const double* mass = reals(slot::ip_node_mass);
   const double* added = reals(slot::ip_node_addmass);
+  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
+  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
+  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) s.own_mass[k] = mass[k] + added[k];
-  if (ig(kContactAddedMassFlag) == 1) {
-    const float* contact = singles(slot::ip_csup_addmass);
-    const int64_t contacts = ig(kContactCount);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-    for (int64_t k = 0; k < n; ++k)
-      for (int64_t c = 0; c < contacts; ++c)
-        s.own_mass[k] += static_cast<double>(contact[k * contacts + c]);
+  for (int64_t k = 0; k < n; ++k) {
+    double m = mass[k] + added[k];
+    for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
+    s.own_mass[k] = m;
+    s.working_mass[k] = m;
   }
-  parallel_copy(s.own_mass, s.working_mass, n);
 }
 
 // ---- E: transfers through the merge levels -----------------------------------------------
-
-// Hands w F(j) to every node of j's augmentation list and takes the sum off j.
-void augmentation_transfer(int32_t j, const double* force, double* wf) {
-  const int32_t* icon1 = ints(slot::ip_icon1);
-  const int32_t* icon2 = ints(slot::ip_icon2);
-  const double* rcon2 = reals(slot::ip_rcon2);
-  for (int32_t e = icon1[j - 1]; e < icon1[j]; ++e) {
-    const int64_t a = icon2[e - 1];
-    const double w = rcon2[e - 1];
-    for (int c = 0; c < 3; ++c) {
-      wf[3 * (a - 1) + c] += w * force[3 * (j - 1) + c];
-      wf[3 * (j - 1) + c] -= w * force[3 * (j - 1) + c];
-    }
-  }
-}
 
 // A merged node hands its working force and working mass (its own and all it
 // received from higher levels) on to its masters.
@@ -239,19 +286,27 @@ void hand_on_to_masters(int32_t j, double* wf, const Scratch& s) {
   s.own_mass[jj] = 0.0;
 }
 
-void level_transfers(int64_t n, const Scratch& s) {
+// own_lists: every node's augmentation list holds only the node itself, so
+// the transfers of a level touch disjoint nodes and run in parallel with the
+// same arithmetic; otherwise they run in list order.
+void level_transfers(int64_t n, const Scratch& s, bool own_lists) {
   const int32_t levels = ig(kMergeLevelCount);
   const double* force = reals(slot::ip_node_force);
   const int32_t* free_flag = ints(slot::ip_node_free);
   double* wf = s.working_force;
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
+  const AugmentationLists aug = augmentation_lists();
   for (int32_t l = levels; l >= 1; --l) {
-    free_list.each(l, [&](int32_t j) {
-      if (free_flag[j - 1] != 1) augmentation_transfer(j, force, wf);
-    });
+    const auto transfer = [&](int32_t j) {
+      if (free_flag[j - 1] != 1) aug.transfer(j, force, wf);
+    };
+    if (own_lists)
+      free_list.each_parallel(l, transfer);
+    else
+      free_list.each(l, transfer);
     merged_list.each(l, [&](int32_t j) {
-      if (free_flag[j - 1] != 1 && merge_entry(j) < 0) augmentation_transfer(j, force, wf);
+      if (free_flag[j - 1] != 1 && merge_entry(j) < 0) aug.transfer(j, force, wf);
     });
     merged_list.each(l, [&](int32_t j) {
       if (free_flag[j - 1] == 1) return;
@@ -282,13 +337,17 @@ void lumped(int64_t n) {
     s = scratch(n);
   }
   double* force = reals(slot::ip_node_force);
-  parallel_copy(s.working_force, force, 3 * n);
-  if (!lumped_path) return;
+  if (!lumped_path) {
+    parallel_copy(s.working_force, force, 3 * n);
+    return;
+  }
   double* acc = reals(slot::ip_node_acc);
   const bool directional = ig(kDirectionalAddedMass) == 1;
   const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+  // The working forces become the node forces and give the accelerations.
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) force[3 * k + c] = s.working_force[3 * k + c];
     const double m = s.working_mass[k];
     if (m == 0.0) continue;
     for (int c = 0; c < 3; ++c)
@@ -376,6 +435,7 @@ struct Motion {
   const int32_t* free_flag;
   const int32_t* rigid;
   double dt;
+  AugmentationLists aug;
 
   void displace(int32_t j) const {
     const int64_t k = j - 1;
@@ -388,13 +448,10 @@ struct Motion {
   }
   // x += sum of w v(a) dt over j's augmentation list.
   void move_by_augmentation(int32_t j) const {
-    const int32_t* icon1 = ints(slot::ip_icon1);
-    const int32_t* icon2 = ints(slot::ip_icon2);
-    const double* rcon2 = reals(slot::ip_rcon2);
     const int64_t k = j - 1;
-    for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
-      const int64_t a = icon2[e - 1] - 1;
-      for (int c = 0; c < 3; ++c) coord[3 * k + c] += rcon2[e - 1] * velo[3 * a + c] * dt;
+    for (int32_t e = aug.icon1[k]; e < aug.icon1[k + 1]; ++e) {
+      const int64_t a = aug.icon2[e - 1] - 1;
+      for (int c = 0; c < 3; ++c) coord[3 * k + c] += aug.rcon2[e - 1] * velo[3 * a + c] * dt;
     }
   }
   // A merged node takes velocity and displacement from its masters.
@@ -423,7 +480,7 @@ struct Motion {
 void move_by_levels(int32_t levels, double dt) {
   const Motion m{reals(slot::ip_node_coord), reals(slot::ip_node_velo), reals(slot::ip_node_disp),
                  ints(slot::ip_node_bc),     ints(slot::ip_node_free),  ints(slot::ip_node_rigid),
-                 dt};
+                 dt,                         augmentation_lists()};
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l) {
@@ -556,15 +613,14 @@ void compute_acceleration_1_() {
     gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
                           ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
   } else {
-    sum_forces(n);
-    const double* force = reals(slot::ip_node_force);
     Scratch s = scratch(n);
-    parallel_copy(force, s.working_force, 3 * n);
+    const bool own_lists = sum_forces(n, s.working_force);
+    s = scratch(n);
     if (ig(kSelectiveMassScaling) == 0 || rg(kCurrentTime) < rg(kSmsStartTime))
       sms_cluster_({s.working_force, static_cast<size_t>(3 * n)},
                    {s.working_mass, static_cast<size_t>(n)}, 1);
     sum_masses(n, scratch(n));
-    level_transfers(n, scratch(n));
+    level_transfers(n, scratch(n), own_lists);
     lumped(n);
   }
   solved_mass_scaling(n);
@@ -663,8 +719,9 @@ void time_integration_2_() {
   } else if (n > 0) {
     double* coord = reals(slot::ip_node_coord);
     double* start = scratch(n).working_force;
-    parallel_copy(coord, reals(slot::ip_node_old_coord), 3 * n);
-    parallel_copy(coord, start, 3 * n);
+    double* old_coord = reals(slot::ip_node_old_coord);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+    for (int64_t i = 0; i < 3 * n; ++i) old_coord[i] = start[i] = coord[i];
     const int32_t levels = ig(kMergeLevelCount);
     release_merges(levels);
     move_by_levels(levels, dt);

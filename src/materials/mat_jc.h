@@ -15,6 +15,15 @@
 
 #include "materials/material_point.h"
 
+// eps^n of the hardening term: a zero strain and the linear exponent give
+// pow's exact value without calling it (most points of a run are elastic at
+// zero plastic strain or harden linearly).
+KESTROM_HD inline double jc_hardening_power(double eps, double n) {
+  if (n == 1.0) return eps;
+  if (eps == 0.0 && n > 0.0) return 0.0;
+  return pow(eps, n);
+}
+
 // Stress update of one point.
 template <class Damage>
 KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, double* stress,
@@ -66,8 +75,8 @@ KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, do
   }
 
   const double scale = r_fac * s_fac;
-  const double sigma_y = scale * (a_w + b_w * pow(eps_p, n));
-  auto yield_at = [&](double eps) { return scale * (a_w + b_w * pow(eps, n)); };
+  const double sigma_y = scale * (a_w + b_w * jc_hardening_power(eps_p, n));
+  auto yield_at = [&](double eps) { return scale * (a_w + b_w * jc_hardening_power(eps, n)); };
   MetalUpdate u;
   isotropic_metal_update_(strain, deps, stress, g_mod, cmat[kBulkModulus],
                           cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]),

@@ -18,6 +18,7 @@
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
 #include "material_layout.h"
+#include "materials/damage.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
@@ -45,30 +46,20 @@ struct PointCall {
   double* fields;
   int32_t* counter;
   double* acc;  // shear, bulk, xi, bfac
+  double dt;
   int32_t element, point, element_class;
 };
 
 using PointRoutine = void (*)(PointCall&);
 
+// The point bodies of mat_elastic_ and mat_jc_, called directly so that the
+// element loop inlines them.
 void call_elastic(PointCall& c) {
-  mat_elastic_(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[0], c.acc[1],
-               c.acc[3]);
+  mat_elastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[0],
+                    c.acc[1], c.acc[3], c.dt, CpuDamage{});
 }
 void call_jc(PointCall& c) {
-  mat_jc_(c.strain, c.deps, c.stress, *c.counter, c.history, c.record);
-}
-
-// Routines built so far, by type; the other types with a routine are refused
-// by the model build until their models land.
-PointRoutine point_routine(int32_t type) {
-  switch (type) {
-    case 1:
-      return call_elastic;
-    case 2:
-      return call_jc;
-    default:
-      return nullptr;
-  }
+  mat_jc_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt, CpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -247,9 +238,10 @@ void element_eos(const MaterialClassArgs& a, int32_t e, int32_t eos, const doubl
 
 // Element update of an active element; returns the erosion code (4 when the
 // element failed, else 0).
-int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t type, int32_t eos,
-                       const MaterialRoutineRow& rowd, PointRoutine routine, const double* record,
-                       int32_t nsv, int32_t nel) {
+template <PointRoutine routine>
+int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
+                       const MaterialRoutineRow& rowd, const double* record, int32_t nsv,
+                       int32_t nel, double dt) {
   int32_t counter = 0;
   double acc[4] = {rowd.start[0], rowd.start[1], rowd.start[2], rowd.start[3]};
   PointCall call{};
@@ -260,6 +252,7 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t type, int3
   call.element = e;
   call.element_class = a.element_class;
   call.size = a.esize + (e - 1);
+  call.dt = dt;
   for (int32_t p = 1; p <= a.nip; ++p) {
     const int64_t k = point_base(e, a.nip) + p - 1;
     call.strain = a.strain + 6 * k;
@@ -283,8 +276,28 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t type, int3
   if (rowd.counter == PointCounter::kEvaluated && counter >= std::max(1, a.nip / 4))
     a.fail[e - 1] = 1;
   if (rowd.eos != 0 && eos != 0) element_eos(a, e, eos, record, rowd.eos, acc, nel);
-  (void)type;
   return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
+}
+
+// The elements of a run: failed ones keep their code or lose their stress,
+// active ones are updated point by point.
+template <PointRoutine routine>
+void update_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t eos,
+                const MaterialRoutineRow& rowd, const double* record, int32_t nsv, int32_t nel,
+                std::vector<int32_t>& codes) {
+  const double dt = rg(kTimeStep);
+#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
+  for (int32_t e = e1; e <= e2; ++e) {
+    const int32_t state = a.fail[e - 1];
+    if (state > 1) {
+      codes[e - 1] = state;
+    } else if (state == 1) {
+      double* s = a.stress + 6 * point_base(e, a.nip);
+      std::fill(s, s + 6LL * a.nip, 0.0);
+    } else if constexpr (routine != nullptr) {
+      codes[e - 1] = update_element<routine>(a, e, eos, rowd, record, nsv, nel, dt);
+    }
+  }
 }
 
 void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
@@ -311,21 +324,21 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   if (!rigid) run_energy(a, e1, e2, prt[11]);
 
   const MaterialRoutineRow& rowd = material_routine_row(type);
-  const PointRoutine routine = point_routine(type);
   const double* record = a.mat_parm + 200LL * (material - 1);
   const int32_t nsv = material_type_entry(number_of_state_variables_, type);
   std::vector<int32_t>& codes = pass_codes(e2);
-#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
-  for (int32_t e = e1; e <= e2; ++e) {
-    const int32_t state = a.fail[e - 1];
-    if (state > 1) {
-      codes[e - 1] = state;
-    } else if (state == 1) {
-      double* s = a.stress + 6 * point_base(e, a.nip);
-      std::fill(s, s + 6LL * a.nip, 0.0);
-    } else if (routine != nullptr) {
-      codes[e - 1] = update_element(a, e, type, eos, rowd, routine, record, nsv, nel);
-    }
+  // Routines built so far, by type; the other types with a routine are
+  // refused by the model build until their models land.
+  switch (type) {
+    case 1:
+      update_run<call_elastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes);
+      break;
+    case 2:
+      update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes);
+      break;
+    default:
+      update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes);
+      break;
   }
   erode_marked(e1, e2, cls, codes);
   if (!rigid) run_energy(a, e1, e2, prt[11]);

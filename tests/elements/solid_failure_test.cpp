@@ -1,9 +1,12 @@
 // Inverted and failed elements in the element stages, the CPU fallback of the
 // GPU switch, and the energy updates of the material stage.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "solid_mesh.h"
 
@@ -205,6 +208,41 @@ TEST(SolidEnergy, NonFinitePointsArePassedOver) {
     EXPECT_DOUBLE_EQ(part, 0.5 * 1.0 * 2.0);  // the second point only
     EXPECT_FALSE(std::isnan(part));
   }
+}
+
+// Many points (several summing blocks): the part energy is the same to the
+// bit at any thread count, and each point gets its own share.
+TEST(SolidEnergy, PartEnergyOfManyPointsIsThreadCountInvariant) {
+  constexpr int32_t n = 20000;
+  std::vector<double> stress(6 * n), deps(6 * n), volume(n);
+  for (int32_t k = 0; k < n; ++k) {
+    for (int i = 0; i < 6; ++i) {
+      stress[6 * k + i] = 1e6 * std::sin(0.37 * k + i);
+      deps[6 * k + i] = 1e-4 * std::cos(0.11 * k - i);
+    }
+    volume[k] = 1e-9 * (1.0 + 0.5 * std::sin(0.05 * k));
+  }
+  const int threads = omp_get_max_threads();
+  double parts[2];
+  std::vector<float> eint[2];
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : std::max(4, threads));
+    eint[run].assign(n, 0.0f);
+    parts[run] = 0.0;
+    update_internal_energy_(stress.data(), deps.data(), volume.data(), eint[run].data(), parts[run],
+                            n);
+  }
+  omp_set_num_threads(threads);
+  EXPECT_EQ(parts[0], parts[1]);
+  EXPECT_EQ(eint[0], eint[1]);
+  double expected = 0.0, magnitude = 0.0;
+  for (int32_t k = 0; k < n; ++k) {
+    double power = 0.0;
+    for (int i = 0; i < 6; ++i) power += stress[6 * k + i] * deps[6 * k + i];
+    expected += 0.5 * power * volume[k];
+    magnitude += std::abs(0.5 * power * volume[k]);
+  }
+  EXPECT_NEAR(parts[0], expected, 1e-12 * magnitude);
 }
 
 TEST_F(SolidMesh, EosEnergyOnlyWithAnEquationOfState) {
