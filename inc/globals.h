@@ -252,11 +252,14 @@ inline constexpr int kOutputElementCount = 2496;
 inline constexpr int kParticlePartMode = 2497;   // 1: particles stored part after part
 inline constexpr int kParticlePartCount = 2498;
 // Contact, loads and outputs, mass scaling (words 2574..2577 chosen here; words
-// 2579..2699 are still free for words of our own).
+// 2600..2699 are still free for words of our own).
 inline constexpr int kContactForceOutputCount = 2574;  // OUTPUT_CONTACT_FORCE commands
 inline constexpr int kFaceLoadCount = 2575;            // pressure, shear and air-blast face loads
 inline constexpr int kParticleLoadSource = 2576;  // -1 SPH, 1 particle domain or gas solver
 inline constexpr int kElementFreeComponentCount = 2577;
+// 1 once the part information holds internal material indices (before it,
+// ip_part_matid holds the material ID as written, 0 for none; word 2579 chosen here).
+inline constexpr int kPartMaterialsIndexed = 2579;
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;

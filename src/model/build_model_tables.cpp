@@ -271,6 +271,7 @@ void materials_and_parts(BuildState& state) {
                   db_view(slot::ip_eos_i2u).span(), db_view(slot::ip_part_matid).span(),
                   db_view(slot::ip_part_eosid).span(), db_view(slot::ip_part_rdata).span(),
                   db_view(slot::ip_part_title).span());
+  ig(kPartMaterialsIndexed) = 1;
 }
 
 void restart_list() {

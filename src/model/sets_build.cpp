@@ -164,11 +164,9 @@ void part_set_members(int32_t m, int64_t head, std::vector<int32_t>& parts) {
     const GeoQuery q(geometry, kKeywordSetPart);
     std::vector<int32_t> mask(static_cast<size_t>(np) + 1, 0);
     mark_parts_in_set_2_(mask, q);
-    for (int32_t p = 1; p <= np; ++p) {
-      const int32_t mat = part_mid_(p);
-      if (mask[static_cast<size_t>(p - 1)] != 0 && mat > 0 && mat <= ig(kMaterialCount))
+    for (int32_t p = 1; p <= np; ++p)
+      if (mask[static_cast<size_t>(p - 1)] != 0 && part_has_material(p))
         parts.push_back(part_i2u_(p));
-    }
     return;
   }
   // Expression lines: v > 0 includes part o + v, v < 0 excludes o + |v|;
@@ -200,8 +198,7 @@ void part_set_members(int32_t m, int64_t head, std::vector<int32_t>& parts) {
       if (v == 0 || id < 1 || id > largest) continue;
       const int32_t part = part_u2i_(id, 0);
       if (part == 0) continue;
-      const int32_t mat = part_mid_(part);
-      if (mat < 1 || mat > ig(kMaterialCount)) continue;
+      if (!part_has_material(part)) continue;
       int32_t& e = state[static_cast<size_t>(id)];
       if (v < 0)
         e = -1;
@@ -572,4 +569,13 @@ void write_face_list_() {
       ids[4 * static_cast<size_t>(f - 1) + k - 1] = n > 0 ? node_i2u_(n) : 0;
     }
   write_ibnfo_(kBnfoFaceList, 0, ids);
+}
+
+// A part has a material: before the part information its material entry is
+// the ID as written (0 for none); after it the internal index, parts without
+// a material pointing past the materials (the closing record).
+bool part_has_material(int32_t part) {
+  const int32_t mat = part_mid_(part);
+  if (ig(kPartMaterialsIndexed) == 0) return mat != 0;
+  return mat >= 1 && mat <= ig(kMaterialCount);
 }

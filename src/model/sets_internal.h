@@ -107,3 +107,7 @@ inline bool mesh_ready() {
 }
 
 }  // namespace sets_detail
+
+// A part has a material: before the part information its material entry is
+// the ID as written (0 for none), after it the internal index.
+bool part_has_material(int32_t part);

@@ -408,10 +408,8 @@ void mark_parts_in_set_(std::vector<int32_t>& list, int32_t& count, int32_t& set
   list.clear();
   count = 0;
   if (set_id == kPartSetAllWithMaterial) {
-    for (int32_t p = 1; p <= ig(kPartCount); ++p) {
-      const int32_t m = part_mid_(p);
-      if (m > 0 && m <= ig(kMaterialCount)) list.push_back(part_i2u_(p));
-    }
+    for (int32_t p = 1; p <= ig(kPartCount); ++p)
+      if (part_has_material(p)) list.push_back(part_i2u_(p));
     count = static_cast<int32_t>(list.size());
     return;
   }
