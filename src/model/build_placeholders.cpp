@@ -45,11 +45,7 @@ void init_weldsim_state_() {}
 void init_weldsim_stress_() {}
 // placeholder: no random surface flaw.
 void initial_flaw_distribution_surface_() {}
-// placeholder: no initial stress function.
-void init_stress_function_() {}
 // placeholder: no initial texture.
 void init_state_texture_() {}
 // placeholder: no initial material direction.
 void init_mat_direction_() {}
-// placeholder: no initial plastic-strain function.
-void init_plastic_strain_function_(int32_t mode) {}

@@ -50,6 +50,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     // Body loads.
     kKeywordLoadGravity,
+    // Initial states of the integration points.
+    kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

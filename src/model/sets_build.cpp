@@ -145,6 +145,13 @@ void mark_parts_from_commands(std::span<int32_t> part_mask, const GeoQuery& q) {
   }
 }
 
+// A part has a material when its material word is set: the part sets are built
+// before the material table, while that word still holds the material's user
+// ID, so it cannot be checked against the material count.
+bool part_has_material(int32_t part) {
+  return part_mid_(part) > 0;
+}
+
 // Parts of one SET_PART command into `parts` (user IDs, increasing internal
 // part order for a geometry, increasing user ID for expression lines).
 void part_set_members(int32_t m, int64_t head, std::vector<int32_t>& parts) {
@@ -163,8 +170,7 @@ void part_set_members(int32_t m, int64_t head, std::vector<int32_t>& parts) {
     std::vector<int32_t> mask(static_cast<size_t>(np) + 1, 0);
     mark_parts_in_set_2_(mask, q);
     for (int32_t p = 1; p <= np; ++p) {
-      const int32_t mat = part_mid_(p);
-      if (mask[static_cast<size_t>(p - 1)] != 0 && mat > 0 && mat <= ig(kMaterialCount))
+      if (mask[static_cast<size_t>(p - 1)] != 0 && part_has_material(p))
         parts.push_back(part_i2u_(p));
     }
     return;
@@ -198,8 +204,7 @@ void part_set_members(int32_t m, int64_t head, std::vector<int32_t>& parts) {
       if (v == 0 || id < 1 || id > largest) continue;
       const int32_t part = part_u2i_(id, 0);
       if (part == 0) continue;
-      const int32_t mat = part_mid_(part);
-      if (mat < 1 || mat > ig(kMaterialCount)) continue;
+      if (!part_has_material(part)) continue;
       int32_t& e = state[static_cast<size_t>(id)];
       if (v < 0)
         e = -1;
