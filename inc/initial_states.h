@@ -2,6 +2,7 @@
 // stresses and plastic strains from functions of position.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -24,3 +25,49 @@ double initial_stress_value_(int32_t option, double current, double f);
 // nothing written, when either modulus is not positive.
 bool elastic_initial_strain_(std::span<const double, 6> s, double shear, double bulk,
                              std::span<double, 6> eps, double& volumetric);
+
+// ---- Material frames -------------------------------------------------------------------
+// Six values at point p (1-based) of an element of class cls from six values
+// per internal node in `table`, with the linear weights of its corner nodes
+// (`nodes`, corner nodes first in the family's order). pt: tetrahedra L1..L4,
+// hexahedra xi, eta, zeta (fourth ignored), prisms L1, L2, L3, zeta with node
+// 1 at L3 = 1 and node 5 at L1 = 1.
+void init_weldsim_state_interpolate_tet_(std::span<const double, 4> pt,
+                                         std::span<const int32_t> nodes,
+                                         std::span<const double> table, std::span<double, 6> out);
+void init_weldsim_state_interpolate_hex_(std::span<const double, 4> pt,
+                                         std::span<const int32_t> nodes,
+                                         std::span<const double> table, std::span<double, 6> out);
+void init_weldsim_state_interpolate_penta_(std::span<const double, 4> pt,
+                                           std::span<const int32_t> nodes,
+                                           std::span<const double> table, std::span<double, 6> out);
+// The three above at integration point p of class cls (its position from
+// solid_integration_point_; for priq and pric, whose node 1 lies at L1 = 1,
+// L1 and L3 exchanged).
+void interpolate_corner_values_(int32_t cls, int32_t p, std::span<const int32_t> nodes,
+                                std::span<const double> table, std::span<double, 6> out);
+
+// The frame e1, e2, e3 into the nine texture variables of point p; nothing
+// for a material type without texture slots.
+void init_state_texture_2_(int32_t e, int32_t cls, int32_t p, std::span<const double, 9> frame);
+// "INITIAL_STATE_TEXTURE": node values a, b interpolated to the points of
+// every element whose corner nodes all carry values; frame (a, b, a x b).
+void init_state_texture_();
+// Unit vector along the parametric axis of a hexahedron (classes 2, 4, 6)
+// towards local face `face`, at xi; returns the length of the step taken.
+// Zero vector and 0 for another class or face.
+double init_state_normal_(int32_t e, int32_t cls, int32_t face, std::span<const double, 4> xi,
+                          std::span<double, 3> direction);
+// Face search of a direction command: the local face (0 = none) with wall
+// thickness between two parts whose normal is most nearly perpendicular to
+// the axis (within 0.001, the larger area); its unit outward normal.
+int32_t material_direction_face_(int32_t e, int32_t cls, std::span<const double, 3> axis,
+                                 std::span<double, 3> normal);
+// Frame of an element from its neighbours' frames (one smoothing step); the
+// zero frame without neighbours.
+std::array<double, 9> smoothed_frame_(std::span<const std::array<double, 9>* const> near);
+// Command k of the direction family needs the face search (wrap, path, or
+// vector without a y vector).
+bool material_direction_needs_faces_(int32_t k);
+// Every "INITIAL_MATERIAL_DIRECTION_*" command in deck order.
+void init_mat_direction_();

@@ -45,7 +45,3 @@ void init_weldsim_state_() {}
 void init_weldsim_stress_() {}
 // placeholder: no random surface flaw.
 void initial_flaw_distribution_surface_() {}
-// placeholder: no initial texture.
-void init_state_texture_() {}
-// placeholder: no initial material direction.
-void init_mat_direction_() {}

@@ -107,8 +107,6 @@ void initial_flaw_distribution_surface_();
 void init_haz_();
 void init_damage_map_(int32_t mode);
 void initial_sigy_distribution_();
-void init_state_texture_();
-void init_mat_direction_();
 // Node splitting and refined interfaces (src/mesh).
 void init_node_splitting_7_();
 void init_node_splitting_8_();

@@ -48,3 +48,21 @@ kestrom_deck(initial_plastic_strain_missing_function 1
   --expect "^ Invalid function ID \\(8\\)$"
   --reject "Termination at time"
   -- i=plastic_strain_missing_function.k)
+
+# Node values of a material frame and a vector direction command: their echo
+# blocks, warning 16 for a card of a node that does not exist, and the side
+# file line of the echoed frame: e1 along x = (1, 1, 0), e2 = e3 x e1 = z
+# with e3 along x x y.
+kestrom_deck(initial_texture_and_vector_direction 0
+  --copy ${_is}/texture_and_vector.k
+  --block kestrom.info ${_is}/texture_and_vector_echo.txt
+  --grep kestrom.err "^#W#INITIAL_STATE_TEXTURE#texture_and_vector\\.k#26,1#Invalid node ID#$"
+  --grep material_direction.out "^       1   0\\.70711   0\\.70711   0\\.00000  [ -]0\\.00000   0\\.00000   1\\.00000$"
+  -- i=texture_and_vector.k)
+# A wrap command needs the wall thickness of the faces, which the build does
+# not compute yet: the command is refused by name (exit 2).
+kestrom_deck(initial_wrap_direction_is_refused 2
+  --copy ${_is}/wrap_needs_faces.k
+  --expect "^ Error in command \\*INITIAL_MATERIAL_DIRECTION_WRAP at line 28 in file wrap_needs_faces\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=wrap_needs_faces.k)
