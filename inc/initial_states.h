@@ -71,3 +71,14 @@ std::array<double, 9> smoothed_frame_(std::span<const std::array<double, 9>* con
 bool material_direction_needs_faces_(int32_t k);
 // Every "INITIAL_MATERIAL_DIRECTION_*" command in deck order.
 void init_mat_direction_();
+
+// ---- Surface flaws -------------------------------------------------------------------
+// One draw of the largest flaw on a face share of area A with unit normal n
+// (flaw density rho, reference area A_jumbo, largest size a_max): a drawn
+// size above a_cur replaces it and sets dir. The first call of a run
+// discards four draws.
+void random_surface_flaw_(double rho, double a_jumbo, double a_max, double area,
+                          std::span<const double, 3> n, double& a_cur, std::span<double, 3> dir);
+// Every "INITIAL_FLAW_SURFACE_RANDOM" command: flaws of the glass points next
+// to the external faces of the target, with the echo.
+void initial_flaw_distribution_surface_();

@@ -43,5 +43,3 @@ void init_sms_info_() {}
 void init_weldsim_state_() {}
 // placeholder: no weld-simulation stress is read.
 void init_weldsim_stress_() {}
-// placeholder: no random surface flaw.
-void initial_flaw_distribution_surface_() {}

@@ -103,7 +103,6 @@ void init_temperature_();
 void initial_damage_distribution_();
 void initial_damage_distribution_surface_();
 void initial_damage_function_();
-void initial_flaw_distribution_surface_();
 void init_haz_();
 void init_damage_map_(int32_t mode);
 void initial_sigy_distribution_();
