@@ -82,3 +82,15 @@ void random_surface_flaw_(double rho, double a_jumbo, double a_max, double area,
 // Every "INITIAL_FLAW_SURFACE_RANDOM" command: flaws of the glass points next
 // to the external faces of the target, with the echo.
 void initial_flaw_distribution_surface_();
+
+// ---- Welding-simulation fields -------------------------------------------------------
+// Yield stress (values[0]) and damage (values[1]) into the history of one
+// point for the material types that hold them (2, 3, 33, 50): the damage
+// keeps the larger value, the yield stress the smaller (0 takes the value).
+void init_weldsim_state_2_(int32_t e, int32_t cls, int32_t p, std::span<const double, 6> values);
+// Stress of one point of a METAL element (type 3) with its volumetric offset
+// p/K in history variable 6; other types keep their stress.
+void init_weldsim_stress_2_(int32_t e, int32_t cls, int32_t p, std::span<const double, 6> stress);
+// Every "INITIAL_STATE_WELDSIM" and "INITIAL_STRESS_WELDSIM" command.
+void init_weldsim_state_();
+void init_weldsim_stress_();

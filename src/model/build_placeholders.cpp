@@ -39,7 +39,3 @@ void init_sms_info_() {}
 
 // ---- initial states --------------------------------------------------------------------
 // The model build refuses the commands these read.
-// placeholder: no weld-simulation state is read.
-void init_weldsim_state_() {}
-// placeholder: no weld-simulation stress is read.
-void init_weldsim_stress_() {}

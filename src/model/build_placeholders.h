@@ -97,8 +97,6 @@ void init_merge_info_(int32_t split_slave_count);
 void read_restart_bin_(int32_t mode, int32_t& status);
 void read_restart_ascii_();
 // Initial states (src/model, src/thermal, src/materials).
-void init_weldsim_state_();
-void init_weldsim_stress_();
 void init_temperature_();
 void initial_damage_distribution_();
 void initial_damage_distribution_surface_();
