@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -94,3 +95,13 @@ void init_weldsim_stress_2_(int32_t e, int32_t cls, int32_t p, std::span<const d
 // Every "INITIAL_STATE_WELDSIM" and "INITIAL_STRESS_WELDSIM" command.
 void init_weldsim_state_();
 void init_weldsim_stress_();
+
+// ---- State mapping ("REMAP") ---------------------------------------------------------
+// Every "REMAP" command in deck order onto the node velocities `velo` (three
+// per node) and the points of the target parts.
+void init_mapping_1_(std::span<double> velo);
+// Value of history variable v in element e of class cls at parametric point
+// xi (clamped into the element) from the nodal averages (`width` values per
+// node, node n at width * n), with the linear shape of the element's family.
+double interpolate_mapped_value_(int32_t e, int32_t cls, std::span<const double, 4> xi,
+                                 std::span<const double> averages, size_t width, int32_t v);

@@ -53,7 +53,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordLoadGravity,
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
-    kKeywordInitialStateTexture,
+    kKeywordInitialStateTexture, kKeywordRemap,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

@@ -8,9 +8,6 @@ void update_csys_(int32_t phase) {}
 // placeholder: run-time element sets are not built yet (the model build refuses them).
 void define_element_set_() {}
 
-// placeholder: REMAP is not read (the model build refuses it).
-void init_mapping_() {}
-
 // placeholder: path projections are not built; no points.
 void init_path_project_(int32_t& points, int32_t pass) {
   points = 0;

@@ -66,3 +66,13 @@ kestrom_deck(initial_wrap_direction_is_refused 2
   --expect "^ Error in command \\*INITIAL_MATERIAL_DIRECTION_WRAP at line 28 in file wrap_needs_faces\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=wrap_needs_faces.k)
+
+# REMAP carries a prestressed block's state onto a coincident new mesh: the
+# new mesh starts with the stress and strain -p/(3K) and springs back like the
+# old one, its free corner (node 17) reaching 3.8095e-6 m.
+kestrom_deck(initial_remap_carries_the_prestress 0
+  --copy ${_is}/remap_springback.k
+  --expect "^ Termination at time +4e-06$"
+  --grep element.out "^ 0\\.000000E\\+00 +2 +1( +-0\\.10000E\\+09){3}( +0\\.00000E\\+00){3}( +-0\\.19048E-03){3} "
+  --grep node.out "^ [0-9.E+-]+ +17( +0\\.1000[0-9]E-01){3}( +0\\.38(09|10)[0-9]E-05){3} "
+  -- i=remap_springback.k)
