@@ -256,8 +256,9 @@ inline constexpr int kContactForceOutputCount = 2574;  // OUTPUT_CONTACT_FORCE c
 inline constexpr int kFaceLoadCount = 2575;            // pressure, shear and air-blast face loads
 inline constexpr int kParticleLoadSource = 2576;  // -1 SPH, 1 particle domain or gas solver
 inline constexpr int kElementFreeComponentCount = 2577;
-// Initial states of the points (word 2640 chosen here).
+// Initial states of the points and the restart rebuild (words 2640, 2641 chosen here).
 inline constexpr int kSurfaceFlawDrawsStarted = 2640;  // the discarded first draws are done
+inline constexpr int kUserOutputCount = 2641;          // OUTPUT_USER records
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;

@@ -233,8 +233,3 @@ void process_input_data_(int32_t& work_size) {
   build_connectors(state);
   build_end(state, work_size);
 }
-
-// placeholder: restart dumps cannot be read yet, so there is nothing to rebuild.
-void process_input_data_dump_() {
-  create_gpu_solver();
-}
