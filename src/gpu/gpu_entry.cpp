@@ -30,8 +30,7 @@ std::span<const int32_t> gpu_module_device_table() {
 
 GpuCreateRecord gpu_create_record_;
 
-// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the
-// CPU.
+// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
 void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
@@ -54,9 +53,7 @@ void gpu_set_init_coord_() {}
 void gpu_internal_forces_sync_() {}
 
 // placeholder: no GPU driver, no GPU memory in use.
-void gpu_get_allocated_gpu_memory_(int32_t& total_mb) {
-  (void)total_mb;
-}
+void gpu_get_allocated_gpu_memory_(int32_t& total_mb) { (void)total_mb; }
 
 // placeholder: the device list comes with the GPU driver; none is listed yet.
 void gpu_list_available_gpus_() {

@@ -4,8 +4,7 @@
 
 #include "globals.h"
 
-// placeholder: SPH is not built yet (the model build refuses *SPH commands); no SPH contact step
-// limit.
+// placeholder: SPH is not built yet (the model build refuses *SPH commands); no SPH contact step limit.
 void process_input_data_sph_(int32_t work_size) {
   rg(kSphContactTimeStep) = 1e20;
 }
