@@ -293,4 +293,35 @@ TEST_F(InitialFrames, WrapFrameOnATube) {
   }
 }
 
+// A path of two branches on both sides of a unit hexahedron (centre y = 0.5):
+// along x at y = -1 (distance 1.5) and along z at y = 3.5 (distance 3). The
+// tangents blend by distance, X = (2/3) x + (1/3) z; the face search takes a
+// face normal to y, so e1 = X. With the far branch on the same side only the
+// nearest counts.
+struct PathCase {
+  const char* second_branch;
+  std::array<double, 3> e1;
+};
+class PathDirection : public BuildTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathDirection, BlendsTheBranchesOnBothSides) {
+  const std::string path =
+      std::string("*PATH\n5\n-10.0, -1.0, 0.5\n10.0, -1.0, 0.5\n1.0e11, 0.0, 0.0\n") +
+      GetParam().second_branch;
+  read_deck_text(
+      steel_block(1, path + "*INITIAL_MATERIAL_DIRECTION_PATH\n\"p\"\n4, 6, 1, 5\n0.0\n"));
+  run_build_to_initial_states();
+  for (int32_t g = 1; g <= ig(kFaceCount); ++g) db_at(slot::ip_face_thickness, g) = 0.01f;
+  const LentTexture lent;
+  init_mat_direction_();
+  const auto f = point_frame(1, 1);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(f[i], GetParam().e1[i], 1e-12) << i;
+  EXPECT_NEAR(std::abs(f[7]), 1.0, 1e-12);  // e3 along y
+}
+INSTANTIATE_TEST_SUITE_P(
+    Branches, PathDirection,
+    testing::Values(PathCase{"0.5, 3.5, -10.0\n0.5, 3.5, 10.0\n",
+                             {2.0 / std::sqrt(5.0), 0.0, 1.0 / std::sqrt(5.0)}},
+                    PathCase{"0.5, -4.0, -10.0\n0.5, -4.0, 10.0\n", {1.0, 0.0, 0.0}}));
+
 }  // namespace
