@@ -201,6 +201,10 @@ void get_variable_value_(std::string_view text, int32_t first, double& value, in
 // Seeds the random generator of the expression built-in rnd (0: from the
 // clock, written back) and defines the parameter "seed".
 void set_random_generator_seed_(int32_t& seed);
+// The run's uniform random numbers in [0, 1), single and double precision,
+// from the one sequence of the expression built-in rnd.
+float uniform_random_float_();
+double uniform_random_double_();
 // Record number of curve or function ID; 0 when missing, or message 10 in
 // the context of keyword id `keyword` when that is not 0.
 int32_t curve_u2i_(int32_t id, int32_t keyword);

@@ -260,6 +260,9 @@ inline constexpr int kElementFreeComponentCount = 2577;
 // 1 once the part information holds internal material indices (before it,
 // ip_part_matid holds the material ID as written, 0 for none; word 2579 chosen here).
 inline constexpr int kPartMaterialsIndexed = 2579;
+// Initial states of the points and the restart rebuild (words 2640, 2641 chosen here).
+inline constexpr int kSurfaceFlawDrawsStarted = 2640;  // the discarded first draws are done
+inline constexpr int kUserOutputCount = 2641;          // OUTPUT_USER records
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;

@@ -21,6 +21,12 @@ void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const c
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
                  int32_t benchmark, int32_t log_files);
+// The calls of gpu_create_ so far and the node count and GPU level of the last
+// (its placeholder records them).
+struct GpuCreateRecord {
+  int32_t calls = 0, nodes = 0, gpu_level = 0, device_number = 0, priority = 0;
+};
+extern GpuCreateRecord gpu_create_record_;
 // Creates, sizes and fills the GPU modules after the model build.
 void create_gpu_modules_();
 // Releases the GPU driver (timing report, every GPU module) when it exists;

@@ -93,3 +93,8 @@ void init_j_integral_(int32_t& points, int32_t pass);
 void init_sensor_extended_();
 // OUTPUT_WITNESS_PLATE: entry count K.
 void init_output_witness_plate_(int32_t& entries, int32_t pass);
+// Continued run: reopens every user-output file (160-character names) and
+// then every user-output collection file for appending.
+void output_user_open_and_append_(std::span<const char> files, std::span<const char> collections);
+// Calls of output_user_open_and_append_ so far (its placeholder records them).
+extern int32_t output_user_open_and_append_calls_;

@@ -16,3 +16,7 @@ void sph_collect_sensor_data_();
 void gpu_sph_fluid_allocated_(int32_t& total_mb);
 void gpu_sph_fluid_destroy_();
 void gpu_sph_timer_result_(int32_t flag);
+// Continued run: re-creates the GPU SPH solver from the SPH arrays of the dump.
+void restart_sph_from_dump_();
+// Calls of restart_sph_from_dump_ so far (its placeholder records them).
+extern int32_t restart_sph_from_dump_calls_;

@@ -28,11 +28,14 @@ std::span<const int32_t> gpu_module_device_table() {
   return device_table;
 }
 
+GpuCreateRecord gpu_create_record_;
+
 // placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
 void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
                  int32_t benchmark, int32_t log_files) {
+  gpu_create_record_ = {gpu_create_record_.calls + 1, nodes, gpu_level, device_number, priority};
   for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
   ig(kStressOnGpu) = 0;
 }

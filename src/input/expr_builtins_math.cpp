@@ -189,16 +189,21 @@ float draw(std::mt19937& engine) {
   return static_cast<float>(engine() >> 8) * (1.0f / 16777216.0f);
 }
 
-double random_number() {
-  Generator& g = generator();
-  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+// The generator, seeded on the first draw of the run from the parameter
+// "seed" as the model build does: 1 keeps the start state, any other value
+// (0 too) seeds. The caller holds the lock.
+std::mt19937& started_engine(Generator& g) {
   if (ig(kRandomStarted) == 0) {
-    // The first draw of the run seeds from the parameter "seed" as the model
-    // build does: 1 keeps the start state, any other value (0 too) seeds.
     ig(kRandomStarted) = 1;
     initialize_random_number_generator_(0);
   }
-  return draw(g.engine);
+  return g.engine;
+}
+
+double random_number() {
+  Generator& g = generator();
+  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+  return draw(started_engine(g));
 }
 
 }  // namespace
@@ -236,3 +241,17 @@ bool run_math_builtin(Machine& m, const int32_t* r) {
 }
 
 }  // namespace expr
+
+float uniform_random_float_() {
+  expr::Generator& g = expr::generator();
+  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+  return expr::draw(expr::started_engine(g));
+}
+
+double uniform_random_double_() {
+  expr::Generator& g = expr::generator();
+  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+  std::mt19937& engine = expr::started_engine(g);
+  const uint64_t high = engine() >> 5, low = engine() >> 6;  // 27 + 26 bits
+  return static_cast<double>((high << 26) | low) * (1.0 / 9007199254740992.0);
+}

@@ -13,6 +13,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
+#include "initial_states.h"
 #include "keyword_ids.h"
 #include "logs.h"
 #include "materials_entry.h"

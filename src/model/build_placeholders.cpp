@@ -23,17 +23,3 @@ void init_restart_list_(int32_t& count, int32_t pass) {
 
 // ---- initial states --------------------------------------------------------------------
 // The model build refuses the commands these read.
-// placeholder: no weld-simulation state is read.
-void init_weldsim_state_() {}
-// placeholder: no weld-simulation stress is read.
-void init_weldsim_stress_() {}
-// placeholder: no random surface flaw.
-void initial_flaw_distribution_surface_() {}
-// placeholder: no initial stress function.
-void init_stress_function_() {}
-// placeholder: no initial texture.
-void init_state_texture_() {}
-// placeholder: no initial material direction.
-void init_mat_direction_() {}
-// placeholder: no initial plastic-strain function.
-void init_plastic_strain_function_(int32_t mode) {}

@@ -90,20 +90,13 @@ void init_merge_info_(int32_t split_slave_count);
 void read_restart_bin_(int32_t mode, int32_t& status);
 void read_restart_ascii_();
 // Initial states (src/model, src/thermal, src/materials).
-void init_weldsim_state_();
-void init_weldsim_stress_();
 void init_temperature_();
 void initial_damage_distribution_();
 void initial_damage_distribution_surface_();
 void initial_damage_function_();
-void initial_flaw_distribution_surface_();
 void init_haz_();
 void init_damage_map_(int32_t mode);
 void initial_sigy_distribution_();
-void init_stress_function_();
-void init_state_texture_();
-void init_mat_direction_();
-void init_plastic_strain_function_(int32_t mode);
 // Node splitting and refined interfaces (src/mesh).
 void init_node_splitting_7_();
 void init_node_splitting_8_();

@@ -20,6 +20,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "gpu_entry.h"
+#include "initial_states.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
@@ -63,6 +64,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordSmoothMesh,
     // Selective mass scaling.
     kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling, kKeywordSmsCluster,
+    // Initial states of the integration points.
+    kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
+    kKeywordInitialStateTexture, kKeywordRemap,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:
@@ -91,6 +95,15 @@ void refuse_unbuilt_commands() {
     // Materials are built per type; their damage and equation-of-state links wait.
     if (id == kKeywordMat) {
       refused = refuse_unbuilt_materials_() || refused;
+      continue;
+    }
+    // Direction commands that need the wall thickness of the faces wait for it.
+    if (id == kKeywordMaterialDirectionFamily) {
+      for (int32_t k = 1; k <= keyword_command_count(id); ++k) {
+        if (!material_direction_needs_faces_(k)) continue;
+        error0_(id, k, 0, 0, kMsgCommandNotAvailable, 0);
+        refused = true;
+      }
       continue;
     }
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
@@ -231,9 +244,4 @@ void process_input_data_(int32_t& work_size) {
   build_particles(state);
   build_connectors(state);
   build_end(state, work_size);
-}
-
-// placeholder: restart dumps cannot be read yet, so there is nothing to rebuild.
-void process_input_data_dump_() {
-  create_gpu_solver();
 }

@@ -2,5 +2,3 @@
 // loop.
 #include "model_entry.h"
 
-// placeholder: REMAP is not read (the model build refuses it).
-void init_mapping_() {}

@@ -25,3 +25,8 @@ void gpu_sph_fluid_destroy_() {}
 
 // The SPH timing entry has no effect.
 void gpu_sph_timer_result_(int32_t flag) {}
+int32_t restart_sph_from_dump_calls_ = 0;
+// placeholder: SPH is not built yet; the call is counted.
+void restart_sph_from_dump_() {
+  ++restart_sph_from_dump_calls_;
+}

@@ -1,0 +1,130 @@
+// Continuing a run from a restart dump: the model comes whole from the dump;
+// this re-creates what the dump does not hold (shape-function tables, the
+// GPU driver, the SPH solver, the open user-output files), rebuilds the part
+// sets and the restart part list, and applies the TIME, OUTPUT, GPU and
+// SPRINGBACK commands of the restart deck.
+#include <algorithm>
+#include <iostream>
+
+#include "build_internal.h"
+#include "build_placeholders.h"
+#include "database.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "mesh_setup.h"
+#include "messages.h"
+#include "model_entry.h"
+#include "model_sets.h"
+#include "output_entry.h"
+#include "shape_functions.h"
+#include "sph_entry.h"
+
+namespace {
+
+constexpr int kGpuSwitches = 8;
+constexpr int kSpringbackReals = 8;
+constexpr int kSpringbackDataLength = 20;
+constexpr int kPartSetTitleWidth = 80;
+
+// The array holds exactly n entries' room: the dump's copy is reused when it
+// is large enough, never grown on top of it.
+void size_to(slot::C k, int64_t n) {
+  const int64_t have = db_capacity(kPoolC, k);
+  if (have < n) db_expand(k, n - have);
+}
+
+void shape_function_tables() {
+  for (auto fill : {tetl_dn_dxi_, hexl_dn_dxi_, tetq_dn_dxi_, hexq_dn_dxi_, tetc_dn_dxi_,
+                    hexc_dn_dxi_, pril_dn_dxi_, priq_dn_dxi_, pric_dn_dxi_})
+    fill();
+}
+
+void restart_time() {
+  if (command_count(kKeywordTime) < 1) return;
+  rg(kTerminationTime) = command_real(kKeywordTime, 1);
+  const double scale = command_real(kKeywordTime, 2);
+  rg(kTimeStepScaleFactor) = scale == 0.0 ? 0.9 : scale;
+  rg(kTimeStepMin) = command_real(kKeywordTime, 3);
+}
+
+void restart_output() {
+  if (command_count(kKeywordOutput) < 1) return;
+  rg(kResultInterval) = command_real(kKeywordOutput, 1);
+  rg(kAsciiInterval) = command_real(kKeywordOutput, 2);
+  rg(kDumpInterval) = command_real(kKeywordOutput, 3);
+  ig(kRestartPartSelection) = command_integer(kKeywordOutput, 3);
+  ig(kRestartPartId) = command_integer(kKeywordOutput, 4);
+  if (rg(kResultInterval) == 0.0) rg(kResultInterval) = rg(kTerminationTime) / 100.0;
+  if (rg(kAsciiInterval) == 0.0) rg(kAsciiInterval) = rg(kTerminationTime) / 1000.0;
+  if (rg(kDumpInterval) == 0.0) rg(kDumpInterval) = 1e20;
+}
+
+void restart_part_sets() {
+  const int32_t sets = command_count(kKeywordSetPart);
+  ig(kPartSetCount) = sets;
+  if (sets == 0) return;
+  size_to(slot::ip_part_set_title, int64_t{kPartSetTitleWidth} * sets);
+  ensure_array(slot::ip_part_set_id, sets);
+  ensure_array(slot::ip_part_set_ptr, sets + 1LL);
+  for (int32_t k = 1; k <= sets + 1; ++k) db_at(slot::ip_part_set_ptr, k) = 0;
+  int32_t length = 0;
+  init_part_set_(length, 1);
+  ensure_array(slot::ip_part_set_list, std::max(length, 1));
+  init_part_set_(length, 2);
+}
+
+void restart_part_list() {
+  if (ig(kRestartPartId) == 0 && ig(kRestartPartSelection) != 100) return;
+  int32_t parts = 0;
+  init_restart_list_(parts, 1);
+  ensure_array(slot::ip_restart_list, std::max(parts, 1));
+  init_restart_list_(parts, 2);
+}
+
+void restart_gpu_switches() {
+  const int32_t commands = command_count(kKeywordGpu);
+  if (commands >= 1)
+    for (int k = 0; k < kGpuSwitches; ++k)
+      ig(kGpuSwitchFirst + k) = command_integer(kKeywordGpu, k + 1);
+  if (commands >= 2) std::cout << "Warning: more than one *GPU command" << std::endl;
+  // A vulnerable-area analysis runs only the time integration on the GPU.
+  bool any = false;
+  for (int k = 0; k < 4; ++k) any = any || ig(kGpuSwitchFirst + k) > 0;
+  if (ig(kVulnerableAreaMode) != 0 && any) {
+    ig(kGpuSwitchFirst) = 1;
+    for (int k = 1; k < 4; ++k) ig(kGpuSwitchFirst + k) = 0;
+  }
+}
+
+void restart_springback() {
+  const int32_t commands = command_count(kKeywordSpringback);
+  if (commands == 0) {
+    ig(kSpringbackActive) = 0;
+    return;
+  }
+  if (commands > 1) error0_(kKeywordSpringback, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  ig(kSpringbackActive) = 1;
+  ensure_array(slot::ip_sback_data, kSpringbackDataLength);
+  ensure_array(slot::ip_sback_coord, 3LL * ig(kNodeCount));
+  for (int k = 1; k <= kSpringbackReals; ++k)
+    db_at(slot::ip_sback_data, k) = command_real(kKeywordSpringback, k);
+}
+
+}  // namespace
+
+void process_input_data_dump_() {
+  shape_function_tables();
+  restart_time();
+  restart_output();
+  ensure_array(slot::ip_scratch_1, db_capacity(kPoolI, slot::ip_scratch_1) + ig(kPartCount));
+  restart_part_sets();
+  restart_part_list();
+  restart_gpu_switches();
+  create_gpu_solver();
+  if (ig(kSphPresent) > 0) restart_sph_from_dump_();
+  restart_springback();
+  if (ig(kUserOutputCount) + ig(kUserCollectionCount) >= 1)
+    output_user_open_and_append_(db_view(slot::ip_output_cdat).span(),
+                                 db_view(slot::ip_output_uc_cdata).span());
+}

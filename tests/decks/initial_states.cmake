@@ -1,0 +1,78 @@
+# Initial states of the integration points from functions of position,
+# through the real executable, against known answers of elasticity and of the
+# Johnson-Cook hardening law.
+set(_is ${KESTROM_DECKS}/initial_states)
+
+# A quarter-symmetric steel block under a hydrostatic compression of 100 MPa:
+# at the start its points carry that stress with the strain -p/(3K) =
+# -1.9048e-4; released, it oscillates about the unstressed state and its free
+# corner reaches twice the springback, 2 x 1.9048e-4 x 0.01 m = 3.8095e-6 m,
+# at the half period (2.7e-6 s) of the dilatation mode.
+kestrom_deck(initial_stress_function_elastic_springback 0
+  --copy ${_is}/stress_function_elastic.k
+  --expect "^ Termination at time +4e-06$"
+  --grep element.out "^ 0\\.000000E\\+00 +1 +1( +-0\\.10000E\\+09){3}( +0\\.00000E\\+00){3}( +-0\\.19048E-03){3}( +0\\.00000E\\+00){3} "
+  --grep node.out "^ [0-9.E+-]+ +7( +0\\.1000[0-9]E-01){3}( +0\\.38(09|10)[0-9]E-05){3} "
+  -- i=stress_function_elastic.k)
+
+# A Johnson-Cook block prestrained to 0.1 and pulled: its points start with
+# the plastic strain 0.1 and, once flowing, carry the von Mises stress
+# A + B ep^n of their own plastic strain (3.26e8 Pa at the onset, not A).
+add_test(NAME deck.initial_plastic_strain_function_jc_hardening
+         COMMAND ${_is}/run_yield_case.sh $<TARGET_FILE:kestrom> ${_is}/plastic_strain_function_jc.k
+                 2.0e8 4.0e8 0.5 0.1 200)
+set_tests_properties(deck.initial_plastic_strain_function_jc_hardening PROPERTIES TIMEOUT 180)
+kestrom_deck(initial_plastic_strain_function_echo 0
+  --copy ${_is}/plastic_strain_function_jc.k
+  --block kestrom.info ${_is}/plastic_strain_function_echo.txt
+  --grep element.out "^ 0\\.000000E\\+00 +1 +1 .* 0\\.10000E\\+00  0\\.00000E\\+00$"
+  -- i=plastic_strain_function_jc.k)
+
+# Faults of the commands stop the run by name (exit 1) instead of leaving
+# components or parts out.
+function(initial_stress_stop deck where text)
+  kestrom_deck(initial_${deck} 1
+    --copy ${_is}/${deck}.k
+    --expect "^ Error in command \\*INITIAL_STRESS_FUNCTION at line ${where} in file ${deck}\\.k$"
+    --expect "^ ${text}$"
+    --reject "Termination at time"
+    -- i=${deck}.k)
+endfunction()
+initial_stress_stop(stress_function_missing_function 29,4 "Invalid function ID \\(9\\)")
+initial_stress_stop(stress_function_missing_part 29,2 "Invalid part ID \\(2\\)")
+initial_stress_stop(stress_function_missing_part_set 29,2 "Invalid part set ID \\(3\\)")
+initial_stress_stop(stress_function_element_set 29,1 "Invalid entity type \\(5\\)")
+kestrom_deck(initial_plastic_strain_missing_function 1
+  --copy ${_is}/plastic_strain_missing_function.k
+  --expect "^ Error in command \\*INITIAL_PLASTIC_STRAIN_FUNCTION at line 30,4 in file plastic_strain_missing_function\\.k$"
+  --expect "^ Invalid function ID \\(8\\)$"
+  --reject "Termination at time"
+  -- i=plastic_strain_missing_function.k)
+
+# Node values of a material frame and a vector direction command: their echo
+# blocks, warning 16 for a card of a node that does not exist, and the side
+# file line of the echoed frame: e1 along x = (1, 1, 0), e2 = e3 x e1 = z
+# with e3 along x x y.
+kestrom_deck(initial_texture_and_vector_direction 0
+  --copy ${_is}/texture_and_vector.k
+  --block kestrom.info ${_is}/texture_and_vector_echo.txt
+  --grep kestrom.err "^#W#INITIAL_STATE_TEXTURE#texture_and_vector\\.k#26,1#Invalid node ID#$"
+  --grep material_direction.out "^       1   0\\.70711   0\\.70711   0\\.00000  [ -]0\\.00000   0\\.00000   1\\.00000$"
+  -- i=texture_and_vector.k)
+# A wrap command needs the wall thickness of the faces, which the build does
+# not compute yet: the command is refused by name (exit 2).
+kestrom_deck(initial_wrap_direction_is_refused 2
+  --copy ${_is}/wrap_needs_faces.k
+  --expect "^ Error in command \\*INITIAL_MATERIAL_DIRECTION_WRAP at line 28 in file wrap_needs_faces\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=wrap_needs_faces.k)
+
+# REMAP carries a prestressed block's state onto a coincident new mesh: the
+# new mesh starts with the stress and strain -p/(3K) and springs back like the
+# old one, its free corner (node 17) reaching 3.8095e-6 m.
+kestrom_deck(initial_remap_carries_the_prestress 0
+  --copy ${_is}/remap_springback.k
+  --expect "^ Termination at time +4e-06$"
+  --grep element.out "^ 0\\.000000E\\+00 +2 +1( +-0\\.10000E\\+09){3}( +0\\.00000E\\+00){3}( +-0\\.19048E-03){3} "
+  --grep node.out "^ [0-9.E+-]+ +17( +0\\.1000[0-9]E-01){3}( +0\\.38(09|10)[0-9]E-05){3} "
+  -- i=remap_springback.k)

@@ -1,0 +1,151 @@
+// "REMAP": a target mesh identical to the source takes the source state
+// bitwise; velocities are interpolated from the source nodes; the edge cases
+// of the mapping (points outside the grid, more target history variables, a
+// source without elements, missing parts).
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "build_test_support.h"
+#include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
+#include "initial_states.h"
+#include "material_layout.h"
+#include "model_entry.h"
+
+namespace {
+
+// Two 2 x 2 x 2 blocks of unit hexahedra: part 1 (nodes 1..27) and part 2
+// (nodes 101..127), the second moved by `shift` along x, both elastic.
+std::string two_blocks(double shift, const std::string& extra) {
+  std::ostringstream d;
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"source\"\n1, 1\n*PART\n\"target\"\n2, 1\n"
+    << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*NODE\n";
+  const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 3 * k); };
+  for (int b = 0; b < 2; ++b)
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+          d << 100 * b + id(i, j, k) << ", " << i + b * shift << ", " << j << ", " << k << "\n";
+  d << "*ELEMENT_SOLID\n";
+  for (int b = 0; b < 2; ++b) {
+    int e = 1;
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+          const int o = 100 * b;
+          d << 100 * b + e++ << ", " << b + 1 << ", " << o + id(i, j, k) << ", "
+            << o + id(i + 1, j, k) << ", " << o + id(i + 1, j + 1, k) << ", " << o + id(i, j + 1, k)
+            << ", " << o + id(i, j, k + 1) << ", " << o + id(i + 1, j, k + 1) << ", "
+            << o + id(i + 1, j + 1, k + 1) << ", " << o + id(i, j + 1, k + 1) << "\n";
+        }
+  }
+  d << extra << "*END\n";
+  return d.str();
+}
+
+const std::string kSourceState =
+    "*FUNCTION\n1\n1.0e8*(1 + x*x + 2*y - z*y)\n*FUNCTION\n2\n3.0e7*(x - y)\n"
+    "*INITIAL_STRESS_FUNCTION\n6, 1, 1, 2, 1, 2, 0, 1\n0\n"
+    "*INITIAL_VELOCITY\n6, 1, 1.0, 2.0, 3.0\n";
+
+std::string remap(const std::string& fields) {
+  return "*REMAP\n1\n" + fields + "\n";
+}
+
+using StateMapping = BuildTest;
+
+TEST_F(StateMapping, IdenticalMeshCopiesTheStateBitwise) {
+  read_deck_text(two_blocks(0.0, kSourceState + remap("1, 2, 1, 1, 1, 1, 0, 0")));
+  run_build_to_initial_states();
+  for (int32_t e = 1; e <= 8; ++e)
+    for (int32_t p = 1; p <= 8; ++p) store_history_variable_(e, kHexl, p, 3, 10.0 * e + p);
+  init_mapping_();
+  // Target elements are 9..16 of the class, in the order of their source twins.
+  for (int32_t e = 1; e <= 8; ++e)
+    for (int32_t p = 1; p <= 8; ++p) {
+      std::array<double, 6> s{}, t{}, es{}, et{};
+      get_stress_tensor_(e, kHexl, p, s);
+      get_stress_tensor_(e + 8, kHexl, p, t);
+      get_strain_tensor_(e, kHexl, p, es);
+      get_strain_tensor_(e + 8, kHexl, p, et);
+      EXPECT_EQ(s, t) << e << " " << p;
+      EXPECT_EQ(es, et) << e << " " << p;
+      double h = 0.0;
+      get_history_variable_(e + 8, kHexl, p, 3, h);
+      EXPECT_EQ(h, 10.0 * e + p);
+      EXPECT_EQ(ip_initial_volume_(e + 8, kHexl, p),
+                ip_volume_(e + 8, kHexl, p) * std::exp(-(et[0] + et[1] + et[2])));
+    }
+  for (int32_t n = 28; n <= 54; ++n) {
+    EXPECT_NEAR(db_at(slot::ip_node_velo, 3LL * n - 2), 1.0, 1e-12);  // interpolated
+    EXPECT_NEAR(db_at(slot::ip_node_velo, 3LL * n), 3.0, 1e-12);
+  }
+}
+
+// Flags of 2 are off; a target half a block away outside on x takes the
+// least-outside source element (points beyond the grid are clamped into it);
+// nodes further than an outside distance of 10 keep their velocity.
+TEST_F(StateMapping, FlagTwoIsOffAndFarNodesKeepTheirVelocity) {
+  read_deck_text(two_blocks(30.0, kSourceState + remap("1, 2, 1, 2, 2, 2, 0, 0")));
+  run_build_to_initial_states();
+  init_mapping_();
+  for (int32_t n = 28; n <= 54; ++n) EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2), 0.0);
+  std::array<double, 6> t{};
+  get_stress_tensor_(9, kHexl, 1, t);
+  EXPECT_EQ(t[0], 0.0);
+}
+
+TEST_F(StateMapping, ShiftedTargetTakesTheLeastOutsideElement) {
+  read_deck_text(two_blocks(0.5, kSourceState + remap("1, 2, 0, 1, 0, 0, 0, 0")));
+  run_build_to_initial_states();
+  init_mapping_();
+  // Every target point gets a stress of some source point: none stays zero.
+  for (int32_t e = 9; e <= 16; ++e)
+    for (int32_t p = 1; p <= 8; ++p) {
+      std::array<double, 6> t{};
+      get_stress_tensor_(e, kHexl, p, t);
+      EXPECT_NE(t[0], 0.0) << e << " " << p;
+    }
+}
+
+// A source part without solid elements changes nothing.
+TEST_F(StateMapping, EmptySourceChangesNothing) {
+  std::string deck = two_blocks(0.0, remap("3, 2, 1, 1, 1, 1, 0, 0"));
+  deck.insert(deck.find("*MAT_ELASTIC"), "*PART\n\"empty\"\n3, 1\n");
+  read_deck_text(deck);
+  run_build_to_initial_states();
+  init_mapping_();
+  std::array<double, 6> t{};
+  get_stress_tensor_(9, kHexl, 1, t);
+  for (double v : t) EXPECT_EQ(v, 0.0);
+}
+
+using StateMappingDeathTest = BuildTest;
+TEST_F(StateMappingDeathTest, MissingPartStops) {
+  read_deck_text(two_blocks(0.0, remap("1, 7, 1, 1, 1, 1, 0, 0")));
+  run_build_to_initial_states();
+  EXPECT_STOP_SAYING(init_mapping_(), "Invalid part ID");
+}
+
+// Interpolated variables: a linear nodal field is reproduced at the clamped
+// parametric point.
+TEST_F(StateMapping, LinearInterpolationOfNodalAverages) {
+  read_deck_text(two_blocks(0.0, ""));
+  run_build_to_initial_states();
+  const size_t width = 1;
+  std::vector<double> averages(55, 0.0);
+  for (int32_t n = 1; n <= 27; ++n) {
+    const double x = db_at(slot::ip_node_coord, 3LL * n - 2);
+    const double z = db_at(slot::ip_node_coord, 3LL * n);
+    averages[static_cast<size_t>(n)] = 2.0 + x - 3.0 * z;
+  }
+  // Element 1 spans [0, 1]^3: xi = (0.5, 0, 2) is clamped to zeta = 1.
+  const double v = interpolate_mapped_value_(1, kHexl, std::array<double, 4>{0.5, 0.0, 2.0, 0.0},
+                                             averages, width, 1);
+  EXPECT_NEAR(v, 2.0 + 0.75 - 3.0 * 1.0, 1e-14);
+}
+
+}  // namespace
