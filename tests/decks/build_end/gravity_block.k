@@ -1,5 +1,6 @@
 *KEYWORD
-$ One elastic linear hexahedron under gravity along -y (scale -1).
+$ One elastic linear hexahedron under gravity along +y (a positive value pulls
+$ towards -y; the scale -1 reverses it).
 *TIME
 0.01, 0.0, 0.0, 1.0e-4
 *CURVE
