@@ -25,6 +25,8 @@ struct MaterialContext {
   // Initial and lowest yield stress for the plausibility checks; -123456
   // skips them.
   double yield = -123456.0, lowest_yield = 0.0;
+  // User IDs of the curve references resolved before the echo, for its rows.
+  int32_t curve_ids[4] = {};
 };
 
 // State of one call of init_mat_data_.

@@ -117,7 +117,7 @@ void type_jc(MaterialContext& m) {
 
 void type_metal(MaterialContext& m) {
   double* r = m.record;
-  const int32_t id = resolve_hardening_curve(m);
+  const int32_t id = m.curve_ids[0];
   const int32_t index = rounded(r[6]);
   if (r[10] == 0.0) r[10] = 1.0;
   for (int s : {13, 14, 21})
@@ -152,7 +152,7 @@ void type_metal(MaterialContext& m) {
 
 void type_forming(MaterialContext& m) {
   double* r = m.record;
-  const int32_t id = resolve_hardening_curve(m);
+  const int32_t id = m.curve_ids[0];
   echo_elastic_constants(m);
   echo_integer("lcid", id);
   echo_rows(r, {{7, "xi"},
@@ -167,19 +167,25 @@ void type_forming(MaterialContext& m) {
   curve_yield(m, rounded(r[6]));
 }
 
-void type_granular(MaterialContext& m) {
+// Curves of the granular model (slots 6..9, IDs rounded): the first two are
+// required, a missing optional one leaves 0.
+void resolve_granular_curves(MaterialContext& m) {
   double* r = m.record;
-  echo_elastic_constants(m);
   for (int k = 0; k < 4; ++k) {
-    const int32_t id = static_cast<int32_t>(r[6 + k]);
-    static constexpr std::string_view kLabels[4] = {"lcid1", "lcid2", "lcid3", "lcid4"};
-    echo_integer(kLabels[k], id);
+    const int32_t id = rounded(r[6 + k]);
     const int32_t index = id == 0 ? 0 : curve_u2i_(id, 0);
     if (index == 0 && k < 2)
       error0_(1007, m.command, 2 + m.title, k + 1, kMsgInvalidCurveFunctionId, 1);
+    m.curve_ids[k] = id;
     r[6 + k] = single_precision(index);
   }
-  echo_rows(r, {{10, "B0"}, {11, "B1"}});
+}
+
+void type_granular(MaterialContext& m) {
+  echo_elastic_constants(m);
+  static constexpr std::string_view kLabels[4] = {"lcid1", "lcid2", "lcid3", "lcid4"};
+  for (int k = 0; k < 4; ++k) echo_integer(kLabels[k], m.curve_ids[k]);
+  echo_rows(m.record, {{10, "B0"}, {11, "B1"}});
 }
 
 void type_fluid(MaterialContext& m) {
@@ -218,7 +224,11 @@ void type_orthotropic(MaterialContext& m) {
 void type_user(MaterialContext& m) {
   double* r = m.record;
   echo_elastic_constants(m);
-  for (int k = 1; k <= 16; ++k) echo_real("c" + std::to_string(k), r[5 + k]);
+  for (int k = 1; k <= 16; ++k) {
+    std::string label = "c";
+    label += std::to_string(k);
+    echo_real(label, r[5 + k]);
+  }
   const int32_t u = m.type - 9;
   const int32_t v = user_variable_.damage[u - 1];
   if (v >= 0)
@@ -245,6 +255,19 @@ void type_user(MaterialContext& m) {
 }  // namespace
 
 void type_card_step(MaterialContext& m) {
+  // Curve references are resolved before anything of the material's type is
+  // echoed: a missing curve stops the run without a partial echo.
+  switch (m.type) {
+    case 3:
+    case 6:
+      m.curve_ids[0] = resolve_hardening_curve(m);
+      break;
+    case 7:
+      resolve_granular_curves(m);
+      break;
+    default:
+      break;
+  }
   switch (m.type) {
     case 57:
     case 58:

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "curves.h"
 #include "database.h"
 #include "globals.h"
 #include "keyword_directory.h"
@@ -32,6 +34,8 @@ class SpineCards : public ParameterTest {
   void process(const std::string& body, int32_t unit_system = 0) {
     read_deck_text("*KEYWORD\n" + body + "*END\n");
     ig(kModelUnitSystem) = unit_system;
+    if (keyword_command_count(kKeywordCurve) + keyword_command_count(kKeywordFunction) > 0)
+      init_load_curve_();
     ig(kMaterialCount) = keyword_command_count(kKeywordMat);
     const int64_t m = int64_t{ig(kMaterialCount)} + 1;
     db_expand(slot::ip_mat_i2u, m);
@@ -318,6 +322,17 @@ TEST_F(SpineCardsDeath, MetalCurveIdZeroStops) {
                      "Invalid curve/function ID");
 }
 
+// A missing required granular curve stops before any row of the material's
+// type is written.
+TEST_F(SpineCardsDeath, GranularCurveMissingStopsBeforeTheTypeRows) {
+  EXPECT_STOP_SAYING(process("*CURVE\n21, 1.0, 1.0\n0.0, 0.0\n1.0, 1.0e6\n"
+                             "*MAT_GRANULAR\n3, 1600.0, 1.0e8, 0.25\n21, 0, 0, 0, 0.4, 2.5\n"),
+                     "MAT_GRANULAR(.|\n)*Invalid curve/function ID");
+  const std::vector<std::string> info = file_lines("kestrom.info");
+  EXPECT_NE(std::find(info.begin(), info.end(), row("MATERIAL ID", "3")), info.end());
+  EXPECT_EQ(std::find(info.begin(), info.end(), row("Type", "granular")), info.end());
+}
+
 // Rigid: only the density is echoed; E = 1 for the constants; nu 0.7 passes.
 TEST_F(SpineCards, RigidEchoesTheDensityOnly) {
   ig(kStressOnGpu) = 1;
@@ -333,6 +348,127 @@ TEST_F(SpineCards, RigidEchoesTheDensityOnly) {
   EXPECT_DOUBLE_EQ(slot(1, 42), 1.0 / 3.4);
   EXPECT_EQ(ig(kStressOnGpu), 0);  // every material rigid
 }
+
+// One material of a type whose echo is a plain list of rows under the frame.
+struct EchoCase {
+  std::string name;
+  std::string deck;
+  std::vector<std::pair<std::string, std::string>> rows;
+  // Record slot and the curve ID whose internal index it must hold.
+  std::vector<std::pair<int32_t, int32_t>> curves = {};
+};
+class TypeEcho : public SpineCards, public ::testing::WithParamInterface<EchoCase> {};
+TEST_P(TypeEcho, EchoesExactly) {
+  const EchoCase& c = GetParam();
+  process(c.deck);
+  std::vector<std::string> expected = {"[ MATERIAL PROPERTIES ]", ""};
+  for (const auto& [label, value] : c.rows) expected.push_back(row(label, value));
+  expected.push_back("");
+  EXPECT_EQ(new_info(), expected);
+  for (const auto& [k, id] : c.curves) {
+    const int32_t index = id == 0 ? 0 : curve_u2i_(id, 0);
+    if (id != 0) EXPECT_GT(index, 0) << id;
+    EXPECT_EQ(slot(1, k), index) << "slot " << k;
+  }
+}
+// Metal: curve ID echoed as written; eps0 0 -> 1; Tm, s0 and the plastic
+// strain limit 0 -> 1e20. Forming: curve ID and the anisotropy parameters.
+// Granular: four curve IDs, the third left empty, the fourth rounded. Orthotropic: the elastic
+// constants under their own labels, erode as an integer.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypeEcho,
+    ::testing::Values(
+        EchoCase{"Metal",
+                 "*CURVE\n10, 1.0, 1.0\n0.0, 3.0e8\n1.0, 5.0e8\n"
+                 "*MAT_METAL\n\"plate metal\"\n1, 7850.0, 2.1e11, 0.3\n"
+                 "10, 0.5, 1, 0.01, 0, 1.0, 293.0, 0\n"
+                 "0, 0.1, 0.2, 0, 0, 0, 500.0, 0\n",
+                 {{"MATERIAL ID", "1"},
+                  {"TITLE", "plate metal"},
+                  {"Type", "metal"},
+                  {"Density", "7850.0"},
+                  {"Young's modulus", "2.1000E+11"},
+                  {"Poisson's ratio", "0.3"},
+                  {"lcid", "10"},
+                  {"xi", "0.5"},
+                  {"tresca", "1"},
+                  {"C", "0.01"},
+                  {"eps0", "1.0"},
+                  {"m", "1.0"},
+                  {"T0", "293.0"},
+                  {"Tm", "1.0000E+20"},
+                  {"s0", "1.0000E+20"},
+                  {"s1", "0.1"},
+                  {"evoid", "0.2"},
+                  {"Thermal softening limit", "500.0"},
+                  {"Plastic strain limit", "1.0000E+20"}},
+                 {{6, 10}}},
+        EchoCase{"Forming",
+                 "*CURVE\n11, 1.0, 1.0\n0.0, 1.0e8\n1.0, 2.0e8\n"
+                 "*MAT_FORMING\n2, 2700.0, 7.0e10, 0.33\n11, 0.25, 1.5, 0.5\n"
+                 "0.01, 0.02, 0.03, 100.0, 200.0, 300.0\n",
+                 {{"MATERIAL ID", "2"},
+                  {"TITLE", ""},
+                  {"Type", "forming"},
+                  {"Density", "2700.0"},
+                  {"Young's modulus", "7.0000E+10"},
+                  {"Poisson's ratio", "0.33"},
+                  {"lcid", "11"},
+                  {"xi", "0.25"},
+                  {"a0", "1.5"},
+                  {"a1", "0.5"},
+                  {"e11", "0.01"},
+                  {"e22", "0.02"},
+                  {"e33", "0.03"},
+                  {"s11", "100.0"},
+                  {"s22", "200.0"},
+                  {"s33", "300.0"}},
+                 {{6, 11}}},
+        EchoCase{"Granular",
+                 "*CURVE\n21, 1.0, 1.0\n0.0, 0.0\n1.0, 1.0e6\n"
+                 "*CURVE\n22, 1.0, 1.0\n0.0, 1.0e5\n1.0e9, 2.0e6\n"
+                 "*CURVE\n23, 1.0, 1.0\n0.0, 1.0\n1.0, 0.5\n"
+                 "*MAT_GRANULAR\n3, 1600.0, 1.0e8, 0.25\n21, 22, 0, 22.6, 0.4, 2.5\n",
+                 {{"MATERIAL ID", "3"},
+                  {"TITLE", ""},
+                  {"Type", "granular"},
+                  {"Density", "1600.0"},
+                  {"Young's modulus", "1.0000E+08"},
+                  {"Poisson's ratio", "0.25"},
+                  {"lcid1", "21"},
+                  {"lcid2", "22"},
+                  {"lcid3", "0"},
+                  {"lcid4", "23"},
+                  {"B0", "0.4"},
+                  {"B1", "2.5"}},
+                 {{6, 21}, {7, 22}, {8, 0}, {9, 23}}},
+        EchoCase{"Orthotropic",
+                 "*MAT_ORTHOTROPIC\n4, 1500.0, 5.0e10, 1.0e10, 4.0e9, 0.3, 0.2\n"
+                 "0.1, 0.2, 1.0e9, 8.0e8, 5.0e7, 1.5e8, 0.5, 7.0e7\n"
+                 "1, 0.05, 2.0, 3.0, 4.0\n",
+                 {{"MATERIAL ID", "4"},
+                  {"TITLE", ""},
+                  {"Type", "orthotropic elastic"},
+                  {"Density", "1500.0"},
+                  {"E1", "5.0000E+10"},
+                  {"E2", "1.0000E+10"},
+                  {"G12", "4.0000E+09"},
+                  {"pr12", "0.3"},
+                  {"pr23", "0.2"},
+                  {"c", "0.1"},
+                  {"cdec", "0.2"},
+                  {"Xt", "1.0000E+09"},
+                  {"Xc", "8.0000E+08"},
+                  {"Yt", "5.0000E+07"},
+                  {"Yc", "1.5000E+08"},
+                  {"beta", "0.5"},
+                  {"S", "7.0000E+07"},
+                  {"erode", "1"},
+                  {"Residual strength", "0.05"},
+                  {"Kc", "2.0"},
+                  {"tc", "3.0"},
+                  {"ac", "4.0"}}}),
+    [](const ::testing::TestParamInfo<EchoCase>& info) { return info.param.name; });
 
 struct OrthotropicCase {
   double erode;
