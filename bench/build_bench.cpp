@@ -18,31 +18,9 @@
 #include "material_layout.h"
 #include "model/build_internal.h"
 #include "parameters.h"
+#include "scratch_build.h"
 
 namespace {
-
-void fresh_run() {
-  set_global_defaults_();
-  ig(kLogFilesFlag) = 0;
-  toggle_progress_(0);
-  clear_keyword_counts_();
-  db_reset_();
-  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 20, pool);
-  for (slot::I k : {slot::ip_parm_size, slot::ip_parm_nrow, slot::ip_parm_file, slot::ip_parm_line,
-                    slot::ip_parm_used, slot::ip_parm_type})
-    db_expand(k, 16);
-  db_expand(slot::ip_parm_unit, 32);
-  db_expand(slot::ip_parm_scope, 32);
-  db_expand(slot::ip_parm_name, kParameterNameWidth * 16);
-  db_expand(slot::ip_parm_value, kParameterValueSlots * 16);
-  db_expand(slot::ip_parm_unit_sf, 16);
-  db_expand(slot::ip_parm_cname, 80 * 16);
-  db_expand(slot::ip_file_tree, 200);
-  define_variable2_b_("seed", 1.0);
-  db_at(slot::ip_parm_size, 1) = 1;
-  db_at(slot::ip_parm_nrow, 1) = 1;
-  ig(kModelBuildPhase) = 1;
-}
 
 // The PART, NODE and ELEMENT_SOLID commands of an n x n x n block (part 1
 // without material), stored as the card reader stores them.

@@ -1,0 +1,34 @@
+// Fresh in-memory model database for benchmarks that run the model build on
+// keyword data they store themselves: global defaults, no logs, empty pools
+// and the parameter store with its "seed" entry.
+#pragma once
+
+#include "clocks.h"
+#include "database.h"
+#include "expressions.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "parameters.h"
+
+inline void fresh_run() {
+  set_global_defaults_();
+  ig(kLogFilesFlag) = 0;
+  toggle_progress_(0);
+  clear_keyword_counts_();
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 20, pool);
+  for (slot::I k : {slot::ip_parm_size, slot::ip_parm_nrow, slot::ip_parm_file, slot::ip_parm_line,
+                    slot::ip_parm_used, slot::ip_parm_type})
+    db_expand(k, 16);
+  db_expand(slot::ip_parm_unit, 32);
+  db_expand(slot::ip_parm_scope, 32);
+  db_expand(slot::ip_parm_name, kParameterNameWidth * 16);
+  db_expand(slot::ip_parm_value, kParameterValueSlots * 16);
+  db_expand(slot::ip_parm_unit_sf, 16);
+  db_expand(slot::ip_parm_cname, 80 * 16);
+  db_expand(slot::ip_file_tree, 200);
+  define_variable2_b_("seed", 1.0);
+  db_at(slot::ip_parm_size, 1) = 1;
+  db_at(slot::ip_parm_nrow, 1) = 1;
+  ig(kModelBuildPhase) = 1;
+}
