@@ -21,66 +21,19 @@
 
 namespace {
 
-// Weights by node position, one row per class; each row sums to 1.
+// Weights by node position, one row per class: the lumping weights of the
+// nodal masses, except the quadratic tetrahedron, whose added mass goes 5/32 to
+// each corner and 1/16 to each mid-edge node.
 struct WeightRow {
   std::array<double, kMaxElementNodes> w{};
 };
 
 constexpr WeightRow make_row(int32_t c) {
   WeightRow r;
-  auto fill = [&r](int first, int last, double value) {
-    for (int i = first; i <= last; ++i) r.w[i - 1] = value;
-  };
-  switch (c) {
-    case kTetl:
-      fill(1, 4, 0.25);
-      break;
-    case kHexl:
-      fill(1, 8, 0.125);
-      break;
-    case kTetq:
-      fill(1, 4, 0.15625);
-      fill(5, 10, 0.0625);
-      break;
-    case kHexq:
-      fill(1, 8, 0.07233796296296297);
-      fill(9, 20, 0.028935185185185185);
-      fill(21, 26, 0.011574074074074073);
-      fill(27, 27, 0.004629629629629629);
-      break;
-    case kTetc:
-      fill(1, 4, 0.09);
-      fill(5, 16, 0.032);
-      fill(17, 20, 0.064);
-      break;
-    case kHexc:
-      fill(1, 8, 0.037037037037037035);
-      fill(9, 32, 0.018518518518518517);
-      fill(33, 56, 0.009259259259259259);
-      fill(57, 64, 0.004629629629629629);
-      break;
-    case kPril:
-      fill(1, 6, 0.16666666666666666);
-      break;
-    case kPriq:
-      fill(1, 6, 0.088235);
-      fill(7, 15, 0.031372);
-      fill(16, 18, 0.062745);
-      break;
-    case kPric:
-      fill(1, 6, 0.055803571428571425);
-      fill(7, 8, 0.022321428571428572);
-      fill(11, 12, 0.022321428571428572);
-      fill(17, 24, 0.022321428571428572);
-      fill(9, 10, 0.027901785714285712);
-      fill(13, 16, 0.027901785714285712);
-      fill(25, 36, 0.011160714285714286);
-      fill(37, 38, 0.03198939732142857);
-      fill(39, 40, 0.015994977937745194);
-      break;
-    default:
-      break;
-  }
+  if (c < 1) return r;
+  for (int32_t j = 1; j <= kClassNodes[c]; ++j)
+    r.w[static_cast<size_t>(j - 1)] =
+        c == kTetq ? (j <= 4 ? 0.15625 : 0.0625) : lumping_weight(c, j);
   return r;
 }
 
