@@ -12,6 +12,9 @@ endfunction()
 
 # Gravity 9.81 along y on a free block: every node keeps g (1e-3).
 kestrom_cutoff_case(uniform_acceleration_passes acceleration ${_fc}/gravity.k 0 9.81 0 1e-3)
+# The same with selective mass scaling: the filter weighs the solved
+# accelerations with the lumped masses, not with the solve's work space.
+kestrom_cutoff_case(uniform_acceleration_passes_with_sms acceleration ${_fc}/gravity_sms.k 0 9.81 0 2e-2)
 # Free bar of 80 hexahedra, first axial period 2 L / sqrt(E / rho) = 3.2e-4 s.
 kestrom_cutoff_case(bar_keeps_first_mode_at_twice_the_step bar
   ${_fc}/bar_reference.k ${_fc}/bar_cutoff.k 3.2e-4)
