@@ -540,10 +540,11 @@ void freq_cut_1_(std::span<const double> masses) {
     double target = 0.0, smallest = 0.0;
     if (!target_and_window(k, t, target, smallest)) continue;
     const int32_t id = idata(k, 1);
+    // Mass-scaled elements carry slower waves; 1e20 means no element.
+    double spacing = rdata(k, 10) * rdata(k, 5) * target;
+    if (rdata(k, 12) > 1.0 && rdata(k, 12) < kNoStep) spacing /= std::sqrt(rdata(k, 12));
     // No element or truss of the region reported a step this cycle (none
     // active yet, or all eroded): there is nothing to filter either.
-    double spacing = rdata(k, 10) * rdata(k, 5) * target;
-    if (rdata(k, 12) > 1.0) spacing /= std::sqrt(rdata(k, 12));
     if (smallest > target || smallest >= kNoStep || !(spacing > 0.0) || !std::isfinite(spacing)) {
       if (output) write_row("(e13.6,i10,2e13.5)", {t, id, 0.0, target / smallest});
       continue;
