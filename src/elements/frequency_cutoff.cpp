@@ -193,7 +193,7 @@ void echo(const Command& c, int32_t count) {
 struct Grid {
   double origin[3] = {};
   int64_t n[3] = {};
-  double spacing = 0.0;
+  double spacing = 0.0, inverse = 0.0;  // spacing and its inverse
   int64_t first = 0;  // 0-based position of the command's first point
 
   int64_t point(int64_t i, int64_t j, int64_t k) const { return first + i + n[0] * (j + n[1] * k); }
@@ -201,8 +201,10 @@ struct Grid {
   // Cell (lower corner) of a position and the local coordinates in [0, 1].
   void locate(const double* x, int64_t cell[3], double s[3]) const {
     for (int d = 0; d < 3; ++d) {
-      const double f = (x[d] - origin[d]) / spacing;
-      const int64_t i = std::clamp<int64_t>(static_cast<int64_t>(std::floor(f)), 0, n[d] - 2);
+      // The grid covers the region: f >= 0 but for round-off, so truncation
+      // is the floor.
+      const double f = (x[d] - origin[d]) * inverse;
+      const int64_t i = std::min(static_cast<int64_t>(std::max(f, 0.0)), n[d] - 2);
       cell[d] = i;
       s[d] = f - static_cast<double>(i);
     }
@@ -309,6 +311,7 @@ Grid size_grid(int32_t k, double spacing, const double lo[3], const double hi[3]
   fit_budget(g.n, idata(k, 2));
   for (int d = 0; d < 3; ++d) spacing = std::max(spacing, length[d] / static_cast<double>(g.n[d] - 1));
   g.spacing = 1.001 * spacing;
+  g.inverse = 1.0 / g.spacing;
   for (int d = 0; d < 3; ++d)
     g.origin[d] = centre[d] - 0.5 * static_cast<double>(g.n[d] - 1) * g.spacing;
   g.first = idata(k, 13) - 1;
