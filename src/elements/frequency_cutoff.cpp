@@ -6,8 +6,6 @@
 // over a coarse Cartesian grid whose spacing follows the distance a wave
 // travels in a few target steps, so the high-frequency content the elements
 // alone would carry is removed.
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
