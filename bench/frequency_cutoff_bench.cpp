@@ -115,11 +115,16 @@ void filter(benchmark::State& state, bool output) {
     benchmark::ClobberMemory();
   }
   state.counters["per_node"] = benchmark::Counter(
-      static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(kNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_FrequencyCutoff(benchmark::State& state) { filter(state, false); }
-void BM_FrequencyCutoffOutput(benchmark::State& state) { filter(state, true); }
+void BM_FrequencyCutoff(benchmark::State& state) {
+  filter(state, false);
+}
+void BM_FrequencyCutoffOutput(benchmark::State& state) {
+  filter(state, true);
+}
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // over a coarse Cartesian grid whose spacing follows the distance a wave
 // travels in a few target steps, so the high-frequency content the elements
 // alone would carry is removed.
+#include "frequency_cutoff.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,7 +23,6 @@
 #include "elements_entry.h"
 #include "file_names.h"
 #include "fortio.h"
-#include "frequency_cutoff.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
@@ -52,8 +53,12 @@ constexpr int32_t kRigidMaterialType = 4;
 constexpr int32_t kHeldByCode[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
                                        {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
 
-int32_t& idata(int32_t k, int j) { return db_at(slot::ip_freq_cut_idata, kWords * (k - 1) + j); }
-double& rdata(int32_t k, int j) { return db_at(slot::ip_freq_cut_rdata, kWords * (k - 1) + j); }
+int32_t& idata(int32_t k, int j) {
+  return db_at(slot::ip_freq_cut_idata, kWords * (k - 1) + j);
+}
+double& rdata(int32_t k, int j) {
+  return db_at(slot::ip_freq_cut_rdata, kWords * (k - 1) + j);
+}
 
 // ---- Set-up ------------------------------------------------------------------------------
 
@@ -88,7 +93,8 @@ Command read_command(int32_t k) {
   if (c.largest == 0.0) c.largest = kNoStep;
   if (c.factor == 0.0) c.factor = 5.0;
   // Titles are stored as 160 characters per command.
-  const std::string_view source = command_text(kw, int64_t{kTitleLength} * (k - 1) + 1, kTitleLength);
+  const std::string_view source =
+      command_text(kw, int64_t{kTitleLength} * (k - 1) + 1, kTitleLength);
   int32_t has_title = 0;
   set_title_(source, c.title, has_title, kTitleLength);
   c.has_title = has_title != 0;
@@ -105,8 +111,8 @@ int32_t map_function(const Command& c, int32_t k, int32_t id, int32_t field) {
   if (id <= 0) return 0;
   const int32_t index = curve_u2i_(id, 0);
   if (index == 0)
-    error1_(kKeywordFrequencyCutoff, k, second_card(c), field, kMsgInvalidCurveFunctionId, 1, id,
-            0, 0);
+    error1_(kKeywordFrequencyCutoff, k, second_card(c), field, kMsgInvalidCurveFunctionId, 1, id, 0,
+            0);
   return index;
 }
 
@@ -146,7 +152,8 @@ void open_title_table() {
     return;
   write_unit_system_out_(kUnitFrequencyCutoff);
   const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  const std::string head = "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
+  const std::string head =
+      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
   unit_write_line(kUnitFrequencyCutoff, ruler);
   unit_write_line(kUnitFrequencyCutoff, head);
   unit_write_line(kUnitFrequencyCutoff, ruler);
@@ -192,7 +199,7 @@ struct Grid {
   double origin[3] = {};
   int64_t n[3] = {};
   double spacing = 0.0, inverse = 0.0;  // spacing and its inverse
-  int64_t first = 0;  // 0-based position of the command's first point
+  int64_t first = 0;                    // 0-based position of the command's first point
 
   int64_t point(int64_t i, int64_t j, int64_t k) const { return first + i + n[0] * (j + n[1] * k); }
 
@@ -269,7 +276,9 @@ void smallest_mass_factors(int32_t commands) {
 bool region_box(const Nodes& x, int32_t first, int32_t last, double lo[3], double hi[3]) {
   double l0 = 1e300, l1 = 1e300, l2 = 1e300, h0 = -1e300, h1 = -1e300, h2 = -1e300;
 #pragma omp parallel for schedule(static) if (last - first > kMinParallelNodes) \
-    reduction(min : l0, l1, l2) reduction(max : h0, h1, h2)
+    reduction(min                                                               \
+              : l0, l1, l2) reduction(max                                       \
+                                      : h0, h1, h2)
   for (int32_t p = first; p <= last; ++p) {
     const int32_t j = x.list[p - 1];
     if (x.free[j - 1] == 1) continue;
@@ -307,7 +316,8 @@ Grid size_grid(int32_t k, double spacing, const double lo[3], const double hi[3]
     g.n[d] = points < 4.0e18 ? static_cast<int64_t>(points) : int64_t{4000000000000000000};
   }
   fit_budget(g.n, idata(k, 2));
-  for (int d = 0; d < 3; ++d) spacing = std::max(spacing, length[d] / static_cast<double>(g.n[d] - 1));
+  for (int d = 0; d < 3; ++d)
+    spacing = std::max(spacing, length[d] / static_cast<double>(g.n[d] - 1));
   g.spacing = 1.001 * spacing;
   g.inverse = 1.0 / g.spacing;
   for (int d = 0; d < 3; ++d)
@@ -568,7 +578,8 @@ void freq_cut_1_(std::span<const double> masses) {
       rg(kFrequencyCutoffKinetic) += energy;
     }
     blend(g, x, first, last, u, scale);
-    if (output) write_row("(e13.6,i10,3e13.5)", {t, id, 4.0 * g.spacing, target / smallest, energy});
+    if (output)
+      write_row("(e13.6,i10,3e13.5)", {t, id, 4.0 * g.spacing, target / smallest, energy});
     if (ig(kRebarTrussCount) == 0) rdata(k, 5) *= 0.99;
   }
 }

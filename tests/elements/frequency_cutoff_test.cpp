@@ -2,12 +2,13 @@
 // the node-to-node content, leaves prescribed directions alone, scales by the
 // spacing limit, follows the time window; the element hook raises the step
 // to the target and records the cut-off ratio.
+#include "frequency_cutoff.h"
+
 #include <cmath>
 #include <numeric>
 #include <vector>
 
 #include "class_arrays.h"
-#include "frequency_cutoff.h"
 #include "solid_mesh.h"
 #include "time_step.h"
 
@@ -45,25 +46,25 @@ class FrequencyCutoff : public SolidMesh {
     put(slot::ip_freq_cut_r2i, std::vector<int32_t>(1, 0));
     put(slot::ip_freq_cut_xi, std::vector<double>(10, 0.0));
     std::vector<int32_t> idata(100, 0);
-    idata[0] = 9;            // ID
-    idata[1] = budget;       // grid budget
-    idata[10] = 1;           // first list position
-    idata[11] = n_;          // last list position
-    idata[12] = 1;           // first grid point
-    idata[13] = budget;      // last grid point
-    idata[14] = 1;           // active
+    idata[0] = 9;        // ID
+    idata[1] = budget;   // grid budget
+    idata[10] = 1;       // first list position
+    idata[11] = n_;      // last list position
+    idata[12] = 1;       // first grid point
+    idata[13] = budget;  // last grid point
+    idata[14] = 1;       // active
     put(slot::ip_freq_cut_idata, idata);
     const double target = 1e-6, speed = spacing / target;
     std::vector<double> rdata(100, 0.0);
-    rdata[1] = u;          // cut-off ratio of the cycle
-    rdata[2] = target;     // T0
-    rdata[3] = 1e-12;      // reference density: a negligible background mass
-    rdata[4] = speed;      // wave speed
-    rdata[6] = 1e20;       // deactivation time
-    rdata[7] = 0.0;        // s0
+    rdata[1] = u;             // cut-off ratio of the cycle
+    rdata[2] = target;        // T0
+    rdata[3] = 1e-12;         // reference density: a negligible background mass
+    rdata[4] = speed;         // wave speed
+    rdata[6] = 1e20;          // deactivation time
+    rdata[7] = 0.0;           // s0
     rdata[8] = 0.5 * target;  // smallest step of the cycle
-    rdata[9] = 1.0;        // spacing factor
-    rdata[10] = 1e20;      // largest spacing
+    rdata[9] = 1.0;           // spacing factor
+    rdata[10] = 1e20;         // largest spacing
     put(slot::ip_freq_cut_rdata, rdata);
     ig(kFrequencyCutoffCount) = 1;
     ig(kLogFilesFlag) = 0;
