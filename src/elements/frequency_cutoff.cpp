@@ -200,6 +200,7 @@ struct Grid {
   int64_t n[3] = {};
   double spacing = 0.0, inverse = 0.0;  // spacing and its inverse
   int64_t first = 0;                    // 0-based position of the command's first point
+  int64_t offset[8] = {};               // corner q (bits x, y, z) from a cell's lower corner point
 
   int64_t point(int64_t i, int64_t j, int64_t k) const { return first + i + n[0] * (j + n[1] * k); }
 
@@ -219,10 +220,11 @@ struct Grid {
     int64_t c[3];
     double s[3];
     locate(x, c, s);
+    const int64_t lower = point(c[0], c[1], c[2]);
+    const double wx[2] = {1.0 - s[0], s[0]}, wy[2] = {1.0 - s[1], s[1]}, wz[2] = {1.0 - s[2], s[2]};
     for (int q = 0; q < 8; ++q) {
-      const int a = q & 1, b = (q >> 1) & 1, g = (q >> 2) & 1;
-      p[q] = point(c[0] + a, c[1] + b, c[2] + g);
-      w[q] = (a ? s[0] : 1.0 - s[0]) * (b ? s[1] : 1.0 - s[1]) * (g ? s[2] : 1.0 - s[2]);
+      p[q] = lower + offset[q];
+      w[q] = wx[q & 1] * wy[(q >> 1) & 1] * wz[q >> 2];
     }
   }
 };
@@ -320,6 +322,7 @@ Grid size_grid(int32_t k, double spacing, const double lo[3], const double hi[3]
     spacing = std::max(spacing, length[d] / static_cast<double>(g.n[d] - 1));
   g.spacing = 1.001 * spacing;
   g.inverse = 1.0 / g.spacing;
+  for (int q = 0; q < 8; ++q) g.offset[q] = (q & 1) + g.n[0] * (((q >> 1) & 1) + g.n[1] * (q >> 2));
   for (int d = 0; d < 3; ++d)
     g.origin[d] = centre[d] - 0.5 * static_cast<double>(g.n[d] - 1) * g.spacing;
   g.first = idata(k, 13) - 1;
