@@ -261,17 +261,31 @@ void write_row(std::string_view format, std::initializer_list<FortItem> items) {
 
 // Smallest mass factor of each command's non-rigid elements (entry 12).
 void smallest_mass_factors(int32_t commands) {
-  for (int32_t k = 1; k <= commands; ++k) rdata(k, 12) = kNoStep;
-  const int32_t* e2i = db_view(slot::ip_freq_cut_e2i).data();
-  const int64_t ids = db_view(slot::ip_freq_cut_e2i).size();
-  for (int32_t c = 1; c <= 9; ++c)
-    for (int32_t e = 1; e <= solid_element_count(c); ++e) {
-      const int32_t id = solid_i2u_(e, c);
-      if (id < 1 || id > ids) continue;
+  static std::vector<double> smallest;
+  smallest.assign(static_cast<size_t>(commands), kNoStep);
+  double* best = smallest.data();
+  const DbView<int32_t> e2i = db_view(slot::ip_freq_cut_e2i);
+  const int32_t* part_matid = db_view(slot::ip_part_matid).data();
+  const int32_t* mat_type = db_view(slot::ip_mat_type).data();
+  for (int32_t c = 1; c <= 9; ++c) {
+    const int32_t n = solid_element_count(c);
+    if (n < 1) continue;
+    const ClassArrays& arrays = class_arrays(c);
+    const int32_t* i2u = db_view(arrays.i2u).data();
+    const int32_t* pid = db_view(arrays.pid).data();
+    const double* mscale = db_view(arrays.mscale).data();
+    // A minimum: the same for any thread count.
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(min \
+                                                                               : best[:commands])
+    for (int32_t e = 0; e < n; ++e) {
+      const int32_t id = i2u[e];
+      if (id < 1 || id > e2i.size()) continue;
       const int32_t k = e2i[id - 1];
-      if (k < 1 || element_mat_type_(e, c) == kRigidMaterialType) continue;
-      rdata(k, 12) = std::min(rdata(k, 12), element_mscale_(e, c));
+      if (k < 1 || mat_type[part_matid[pid[e] - 1] - 1] == kRigidMaterialType) continue;
+      best[k - 1] = std::min(best[k - 1], mscale[2LL * e]);
     }
+  }
+  for (int32_t k = 1; k <= commands; ++k) rdata(k, 12) = best[k - 1];
 }
 
 // Bounding box of the region's nodes that are not free; false when none.

@@ -151,6 +151,28 @@ TEST_F(FrequencyCutoff, SpacingLimitScalesTheAccelerations) {
     for (int d = 0; d < 3; ++d) ASSERT_NEAR(acc(j, d), 0.25 * a[d], 1e-9) << j;
 }
 
+// Mass-scaled elements carry slower waves: the spacing is divided by the
+// square root of the smallest mass factor of the region's non-rigid elements
+// (here 4: P = 2 kH / (8 kH / 2)); the rigid element's factor 1.5 is left out.
+TEST_F(FrequencyCutoff, SpacingFollowsTheSmallestMassFactor) {
+  set_up(5, 0.125, 8 * kH);
+  db_at(slot::ip_freq_cut_rdata, 11) = 2 * kH;
+  ig(kSolidCountFirst + kHexl - 1) = 2;
+  put(class_arrays(kHexl).i2u, std::vector<int32_t>{4, 5});
+  put(class_arrays(kHexl).pid, std::vector<int32_t>{1, 2});
+  put(class_arrays(kHexl).mscale, std::vector<double>{4.0, 9.0, 1.5, 2.0});
+  put(slot::ip_part_matid, std::vector<int32_t>{1, 2});
+  put(slot::ip_mat_type, std::vector<int32_t>{1, 4});
+  db_at(slot::ip_freq_cut_e2i, 4) = 1;
+  db_at(slot::ip_freq_cut_e2i, 5) = 1;
+  const double a[3] = {1.0, 1.0, -1.0};
+  uniform(a);
+  filter();
+  EXPECT_EQ(db_at(slot::ip_freq_cut_rdata, 12), 4.0);
+  for (int32_t j = 1; j <= n_; ++j)
+    for (int d = 0; d < 3; ++d) ASSERT_NEAR(acc(j, d), 0.5 * a[d], 1e-9) << j;
+}
+
 // With T0 = 0 and s0 = 2 the target is twice the region's smallest step.
 TEST_F(FrequencyCutoff, ScaleFactorAloneGivesTwiceTheSmallestStep) {
   set_up(3, 1.0, 3 * kH);
@@ -225,6 +247,10 @@ TEST_F(FrequencyCutoff, TimeWindowSwitchesTheCommand) {
   set_up(5, 0.125, 4 * kH);
   ig(kSolidCountFirst + kHexl - 1) = 1;
   put(class_arrays(kHexl).i2u, std::vector<int32_t>{4});
+  put(class_arrays(kHexl).pid, std::vector<int32_t>{1});
+  put(class_arrays(kHexl).mscale, std::vector<double>{0.0, 0.0});
+  put(slot::ip_part_matid, std::vector<int32_t>{1});
+  put(slot::ip_mat_type, std::vector<int32_t>{1});
   db_at(slot::ip_freq_cut_e2i, 4) = 1;
   db_at(slot::ip_freq_cut_rdata, 6) = 1e-3;  // activation
   db_at(slot::ip_freq_cut_rdata, 7) = 2e-3;  // deactivation
