@@ -45,7 +45,8 @@ void sms_element_terms_(int32_t element, int32_t cls, double beta, double m_new,
                         std::span<int32_t> nodes, std::span<float> ke);
 void sms_gpu_dbl1_();
 void sms_gpu_dbl2_();
-// Frequency cut-off element mass scaling on the working masses.
+// Frequency cut-off: mode 1 filters the nodal accelerations (masses: the
+// acceleration stage's nodal masses); any other mode resets the cut-off ratios.
 void freq_cut_(std::span<double> masses, int32_t mode);
 // The energy balance at an output time: write_rows 1 also writes the rows of
 // "part.out" and "energy.out"; any other value refreshes the words only.

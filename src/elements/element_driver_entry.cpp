@@ -120,12 +120,3 @@ void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double
   }
 }
 
-// placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
-void freq_cut_(std::span<double> masses, int32_t mode) {}
-
-// placeholder: the frequency cut-off is not built yet (the model build refuses *FREQUENCY_CUTOFF).
-void freq_cut_xi_max_(double& xi_max) {
-  xi_max = 1.0;
-}
-// placeholder: the frequency cut-off is not built yet; the step is left as it is.
-void freq_cut_element_dt_(int32_t e, int32_t c, double& dt, double wave_speed, double factor) {}

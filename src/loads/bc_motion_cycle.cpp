@@ -267,6 +267,27 @@ void sms_free_directions() {
   });
 }
 
+// The frequency cut-off leaves prescribed directions alone: flags of the
+// cycle (three per node, 1 prescribed) from the active translational records
+// and, without selective mass scaling, the symmetry planes.
+void cut_off_prescribed_directions(int64_t n) {
+  constexpr int32_t kAxes[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                   {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+  int32_t* flags = db_view(slot::ip_freq_cut_bc).data();
+  std::fill_n(flags, 3 * n, 0);
+  if (ig(kBcMotionCount) >= 1 && ig(kPrescribedNodeRecords) > 0)
+    each_active_record(false, [&](int64_t, int32_t d, int64_t k, double, double) {
+      if (d <= 3) flags[3 * k + d - 1] = 1;
+    });
+  bool planes = false;
+  for (int i = 0; i < 3; ++i) planes = planes || ig(kSymmetryPlaneFirst + i) != 0;
+  if (!planes || ig(kSelectiveMassScaling) == 1) return;
+  const int32_t* code = db_view(slot::ip_symm_plane_node).data();
+  for (int64_t k = 0; k < n; ++k)
+    if (code[k] >= 1 && code[k] <= 7)
+      for (int d = 0; d < 3; ++d) flags[3 * k + d] = kAxes[code[k]][d];
+}
+
 }  // namespace
 
 void bc_motion_node_1_() {
@@ -281,6 +302,7 @@ void bc_motion_node_1_() {
 void bc_motion_node_2_() {
   const int64_t n = node_count();
   const int32_t commands = ig(kBcMotionCount);
+  if (ig(kFrequencyCutoffCount) > 0 && n > 0) cut_off_prescribed_directions(n);
   if (commands >= 1 && ig(kPrescribedNodeRecords) > 0)
     each_active_record(false, [](int64_t r, int32_t d, int64_t k, double t, double dt) {
       if (d <= 3)

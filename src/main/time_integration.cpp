@@ -393,8 +393,19 @@ void largest_acceleration(int64_t n) {
   rg(kLargestAcceleration) = largest;
 }
 
+// After a solve of the scaled system the working masses were work space: the
+// closing hooks get the lumped nodal masses (physical plus added) again.
+void restore_working_masses(int64_t n) {
+  const Scratch s = scratch(n);
+  const double* mass = reals(slot::ip_node_mass);
+  const double* added = reals(slot::ip_node_addmass);
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) s.working_mass[k] = mass[k] + added[k];
+}
+
 void closing_hooks(int64_t n) {
   if (ig(kLargestAccelerationRequest) == 1) largest_acceleration(n);
+  if (!lumped_accelerations()) restore_working_masses(n);
   nvtx_range_push_("node splitting");
   node_splitting_({scratch(n).working_mass, static_cast<size_t>(n)}, 1);
   nvtx_range_pop_();

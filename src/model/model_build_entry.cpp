@@ -64,6 +64,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordSmoothMesh,
     // Selective mass scaling.
     kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling, kKeywordSmsCluster,
+    kKeywordFrequencyCutoff,
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap,

@@ -221,6 +221,29 @@ TEST_F(NodeModel, SymmetryWithoutPrescribedMotion) {
   EXPECT_EQ(v(1, 2), 1.0);
 }
 
+// With a frequency cut-off the prescribed-motion stage marks the directions
+// it prescribes in the cycle (active translational records and symmetry
+// codes), so that the filter leaves them alone; the mask is rebuilt each
+// cycle.
+TEST_F(NodeModel, CutOffMaskMarksPrescribedDirections) {
+  build({1.0, 1.0, 1.0, 1.0});
+  ig(kFrequencyCutoffCount) = 1;
+  db_expand(slot::ip_freq_cut_bc, 12);
+  db_at(slot::ip_freq_cut_bc, 12) = 1;  // stale flag of an earlier cycle
+  ig(kSymmetryPlaneFirst + 2) = 1;
+  db_at(slot::ip_symm_plane_node, 4) = 3;
+  db_expand(slot::ip_symm_plane_dir, 21);
+  db_at(slot::ip_symm_plane_dir, 9) = 1.0;
+  prescribe(1, {{2, 2, constant(1.0), 1, 1, 1.0},
+                {3, 1, 0, 0, 1, 0.0},
+                {1, 3, constant(1.0), 1, 1, 1.0, 5e-3, 6e-3},   // not yet active
+                {1, 4, constant(1.0), 1, 1, 1.0}});              // rotation: not a direction
+  rg(kTimeStep) = 1e-3;
+  bc_motion_node_(2);
+  const std::vector<int32_t> expected = {0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(db_at(slot::ip_freq_cut_bc, i + 1), expected[i]) << i;
+}
+
 TEST(NodeRecordConflicts, OverlappingWindowsConflictUnlessBothFixed) {
   struct Case {
     bool fixed_a;
