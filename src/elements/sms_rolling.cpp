@@ -33,9 +33,11 @@ int32_t& idata(int32_t c, int k) { return db_at(slot::ip_sms_roll_idata, kWords 
 double& rdata(int32_t c, int k) { return db_at(slot::ip_sms_roll_rdata, kWords * (c - 1) + k); }
 
 std::string title_of(int32_t c) {
-  const int64_t chars = keyword_record_length(kPoolC, kKeywordSmsRolling);
-  std::string_view source;
-  if (chars >= kTitleLength) source = command_text(kKeywordSmsRolling, chars * (c - 1) + 1, kTitleLength);
+  // Titles are stored as 160 characters per command; a recorded length overrides.
+  const int64_t stored = keyword_record_length(kPoolC, kKeywordSmsRolling);
+  const int64_t chars = stored >= kTitleLength ? stored : kTitleLength;
+  const std::string_view source =
+      command_text(kKeywordSmsRolling, chars * (c - 1) + 1, kTitleLength);
   std::array<char, kTitleLength> title{};
   int32_t has_title = 0;
   set_title_(source, title, has_title, kTitleLength);

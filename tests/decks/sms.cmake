@@ -57,6 +57,7 @@ kestrom_sms_case(rolling_keeps_the_rigid_acceleration acceleration ${_sms}/rolli
 kestrom_deck(sms_rolling_echo 0
   --copy ${_sms}/rolling_cube.k
   --grep kestrom.info "^ *\\[ SMS ROLLING \\]$"
+  --grep kestrom.info "^  TITLE +whole cube$"
   --grep kestrom.info "^  Entity type                 Part$"
   --grep kestrom.info "^  Number of nodes             8$"
   -- i=rolling_cube.k)
