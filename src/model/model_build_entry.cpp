@@ -66,7 +66,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling, kKeywordSmsCluster,
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
-    kKeywordInitialStateTexture, kKeywordRemap,
+    kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:

@@ -76,3 +76,43 @@ kestrom_deck(initial_remap_carries_the_prestress 0
   --grep element.out "^ 0\\.000000E\\+00 +2 +1( +-0\\.10000E\\+09){3}( +0\\.00000E\\+00){3}( +-0\\.19048E-03){3} "
   --grep node.out "^ [0-9.E+-]+ +17( +0\\.1000[0-9]E-01){3}( +0\\.38(09|10)[0-9]E-05){3} "
   -- i=remap_springback.k)
+
+# Yield stress and damage of a welding simulation, given per node and linear
+# along x, reach the points of a Johnson-Cook block as the linear field at
+# their positions (damage 0.16340 at xi = -0.57735, 0.33660 at +0.57735), and
+# once flowing each point carries its welded curve w + (B + A - w) ep^n with
+# w = 1.126795e8 or 1.473205e8 Pa.
+add_test(NAME deck.initial_state_weldsim_jc_yield_and_damage
+         COMMAND ${_is}/run_yield_case.sh $<TARGET_FILE:kestrom> ${_is}/weld_state_jc.k
+                 2.0e8 4.0e8 0.5 0.0 200 1.126795e8 1.473205e8)
+set_tests_properties(deck.initial_state_weldsim_jc_yield_and_damage PROPERTIES TIMEOUT 180)
+kestrom_deck(initial_state_weldsim_damage_at_points 0
+  --copy ${_is}/weld_state_jc.k
+  --grep element.out "^ 0\\.000000E\\+00 +1 +1 .* 0\\.00000E\\+00  0\\.16340E\\+00$"
+  --grep element.out "^ 0\\.000000E\\+00 +1 +7 .* 0\\.00000E\\+00  0\\.33660E\\+00$"
+  -- i=weld_state_jc.k)
+# A residual stress field is taken only by METAL points: ELASTIC and
+# Johnson-Cook blocks keep their unstressed state (below 1 Pa, not 1e8 Pa).
+set(_unstressed "( +-?0\\.[0-9]{5}E(-[0-9]{2}|\\+00)){6} ")
+kestrom_deck(initial_stress_weldsim_leaves_other_materials 0
+  --copy ${_is}/weld_stress_not_metal.k
+  --expect "^ Termination at time +2e-06$"
+  --grep element.out "^ 0\\.000000E\\+00 +1 +1${_unstressed}"
+  --grep element.out "^ 0\\.000000E\\+00 +2 +1${_unstressed}"
+  --grep element.out "^ 0\\.[0-9]{6}E-05 +1 +8${_unstressed}"
+  --grep element.out "^ 0\\.[0-9]{6}E-05 +2 +8${_unstressed}"
+  -- i=weld_stress_not_metal.k)
+# A card for a node that does not exist stops the run by name (exit 1); an
+# all-zero state card is skipped without its node being looked up.
+kestrom_deck(initial_state_weldsim_missing_node 1
+  --copy ${_is}/weld_state_missing_node.k
+  --expect "^ Error in command \\*INITIAL_STATE_WELDSIM at line 26,1 in file weld_state_missing_node\\.k$"
+  --expect "^ Invalid node ID \\(99\\)$"
+  --reject "Termination at time"
+  -- i=weld_state_missing_node.k)
+kestrom_deck(initial_stress_weldsim_missing_node 1
+  --copy ${_is}/weld_stress_missing_node.k
+  --expect "^ Error in command \\*INITIAL_STRESS_WELDSIM at line 25,1 in file weld_stress_missing_node\\.k$"
+  --expect "^ Invalid node ID \\(98\\)$"
+  --reject "Termination at time"
+  -- i=weld_stress_missing_node.k)
