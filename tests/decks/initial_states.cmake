@@ -59,13 +59,37 @@ kestrom_deck(initial_texture_and_vector_direction 0
   --grep kestrom.err "^#W#INITIAL_STATE_TEXTURE#texture_and_vector\\.k#26,1#Invalid node ID#$"
   --grep material_direction.out "^       1   0\\.70711   0\\.70711   0\\.00000  [ -]0\\.00000   0\\.00000   1\\.00000$"
   -- i=texture_and_vector.k)
-# A wrap command needs the wall thickness of the faces, which the build does
-# not compute yet: the command is refused by name (exit 2).
-kestrom_deck(initial_wrap_direction_is_refused 2
-  --copy ${_is}/wrap_needs_faces.k
-  --expect "^ Error in command \\*INITIAL_MATERIAL_DIRECTION_WRAP at line 28 in file wrap_needs_faces\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  -- i=wrap_needs_faces.k)
+# A wrapped direction on one block: the side faces carry the measured wall
+# thickness and tie in deviation and area, so the first in local order (x = 0)
+# gives e3 = (-1, 0, 0), e1 = z and e2 = (0, 1, 0).
+kestrom_deck(initial_wrap_direction_single_block 0
+  --copy ${_is}/wrap_single_block.k
+  --expect "^ Termination at time"
+  --grep material_direction.out "^       1   0\\.00000   0\\.00000   1\\.00000   0\\.00000   1\\.00000  [ -]0\\.00000$"
+  -- i=wrap_single_block.k)
+# A wrapped direction on a tube of eight hexahedra, axis z, angle 30: e3 is
+# the outward normal of each element's outer face at its mid angle
+# p = 22.5 + 45 (k - 1) degrees, e1 the axis turned by 30 degrees towards
+# e2 = (sin p, -cos p, 0): e1' = (0.5 sin p, -0.5 cos p, 0.86603),
+# e2' = (0.86603 sin p, -0.86603 cos p, -0.5).
+kestrom_deck(initial_wrap_direction_tube 0
+  --copy ${_is}/wrap_tube.k
+  --expect "^ Termination at time"
+  --count 0 "Error"
+  --grep material_direction.out "^       1   0\\.19134  -0\\.46194   0\\.86603   0\\.33141  -0\\.80010  -0\\.50000$"
+  --grep material_direction.out "^       3   0\\.46194   0\\.19134   0\\.86603   0\\.80010   0\\.33141  -0\\.50000$"
+  --grep material_direction.out "^       6  -0\\.46194   0\\.19134   0\\.86603  -0\\.80010   0\\.33141  -0\\.50000$"
+  --grep material_direction.out "^       8  -0\\.19134  -0\\.46194   0\\.86603  -0\\.33141  -0\\.80010  -0\\.50000$"
+  -- i=wrap_tube.k)
+
+# A path direction on the same tube runs end to end through the face search
+# (its frames are checked in the unit tests; a path writes no echo lines).
+kestrom_deck(initial_path_direction_tube 0
+  --copy ${_is}/path_tube.k
+  --expect "^ Termination at time"
+  --grep kestrom.info "^  Direction type              path$"
+  --grep kestrom.info "^  Path ID                     5$"
+  -- i=path_tube.k)
 
 # REMAP carries a prestressed block's state onto a coincident new mesh: the
 # new mesh starts with the stress and strain -p/(3K) and springs back like the
