@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,11 +244,47 @@ TEST_F(StateMappingThreads, SameStateForAnyThreadCount) {
   const std::vector<double> three = mapped_state(3);
   ASSERT_EQ(one.size(), three.size());
   for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], three[i]) << i;
-  if (const char* dump = std::getenv("KESTROM_REMAP_DUMP")) {
-    std::ofstream f(dump);
-    f.precision(17);
-    for (double v : one) f << v << "\n";
+}
+
+// Two source elements that both hold every target point, the unit cube and
+// a cube of edge 2 around it: the one stored first wins, whichever it is.
+class OverlappingSources : public BuildTest, public testing::WithParamInterface<bool> {};
+TEST_P(OverlappingSources, FirstStoredHolderWins) {
+  const bool small_first = GetParam();
+  std::ostringstream d;
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"source\"\n1, 1\n*PART\n\"target\"\n2, 1\n"
+    << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*NODE\n";
+  const double size[3] = {1.0, 2.0, 0.5};
+  for (int b = 0; b < 3; ++b)
+    for (int k = 0; k < 8; ++k) {
+      const int i = (k == 1 || k == 2 || k == 5 || k == 6) ? 1 : 0,
+                j = (k == 2 || k == 3 || k == 6 || k == 7) ? 1 : 0;
+      const double lo = b == 2 ? 0.25 : 0.0;
+      d << 10 * b + k + 1 << ", " << lo + i * size[b] << ", " << lo + j * size[b] << ", "
+        << lo + (k >= 4 ? size[b] : 0.0) << "\n";
+    }
+  const int first = small_first ? 0 : 1, second = 1 - first;
+  d << "*ELEMENT_SOLID\n";
+  for (int b : {first, second, 2}) {
+    d << b + 1 << ", " << (b == 2 ? 2 : 1);
+    for (int k = 1; k <= 8; ++k) d << ", " << 10 * b + k;
+    d << "\n";
+  }
+  d << remap("1, 2, 0, 1, 0, 0, 0, 0") << "*END\n";
+  read_deck_text(d.str());
+  run_build_to_initial_states();
+  // Element index 1 is the first stored; its stress is 1, the other's 2.
+  for (int32_t p = 1; p <= 8; ++p) {
+    set_stress_tensor_(1, kHexl, p, std::array<double, 6>{1, 1, 1, 0, 0, 0});
+    set_stress_tensor_(2, kHexl, p, std::array<double, 6>{2, 2, 2, 0, 0, 0});
+  }
+  init_mapping_();
+  for (int32_t p = 1; p <= 8; ++p) {
+    std::array<double, 6> t{};
+    get_stress_tensor_(3, kHexl, p, t);
+    EXPECT_EQ(t[0], 1.0) << p;
   }
 }
+INSTANTIATE_TEST_SUITE_P(Orders, OverlappingSources, testing::Bool());
 
 }  // namespace
