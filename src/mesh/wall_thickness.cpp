@@ -74,6 +74,12 @@ class WallThickness {
     node_sum_.resize(nn);
     node_count_.resize(nn);
     face_min_.assign(static_cast<size_t>(offset) + 1, kUnset);
+    part_elements_.resize(static_cast<size_t>(ig(kPartCount)) + 1);
+    for (int32_t c = 1; c <= kSolidClassCount; ++c)
+      for (int32_t e = 1; e <= ig(kSolidCountFirst + c - 1); ++e) {
+        const int32_t p = element_pid_(e, c);
+        if (p >= 1 && p <= ig(kPartCount)) part_elements_[static_cast<size_t>(p)].push_back({e, c});
+      }
   }
 
   void run() {
@@ -93,6 +99,11 @@ class WallThickness {
   std::vector<int32_t> candidate_, mask_, measured_, node_count_;
   std::vector<double> node_t_, node_copy_, node_sum_, face_min_;
   std::vector<int32_t> surface_;
+  struct Element {
+    int32_t e, cls;
+  };
+  std::vector<std::vector<Element>> part_elements_;  // by part, in class and index order
+  std::vector<Element> members_;                     // elements of the part's node set
   // Grid of the part being measured.
   std::array<double, 3> x0_{}, delta_{};
   std::array<int32_t, 3> cells_{};
@@ -169,9 +180,8 @@ class WallThickness {
     std::fill(measured_.begin(), measured_.end(), 0);
     // Step 5.
     double volume = 0.0;
-    for (int32_t c = 1; c <= kSolidClassCount; ++c)
-      for (int32_t e = 1; e <= ig(kSolidCountFirst + c - 1); ++e)
-        if (element_pid_(e, c) == k) volume += element_volume_(e, c);
+    for (const Element& el : part_elements_[static_cast<size_t>(k)])
+      volume += element_volume_(el.e, el.cls);
     double area = 0.0, size = 0.0;
     std::array<double, 3> lo{kUnset, kUnset, kUnset}, hi{-kUnset, -kUnset, -kUnset};
     surface_faces(k, area, size, lo, hi);
@@ -184,9 +194,10 @@ class WallThickness {
     surface_face_minimum(k);               // step 13
     cell_start_.clear();                   // step 14
     cell_faces_.clear();
-    element_corner_minimum(k);  // steps 15, 16
-    fill_gaps(k);               // step 17
-    element_values(k);          // step 18
+    mark_members(k);
+    element_corner_minimum();  // steps 15, 16
+    fill_gaps(k);              // step 17
+    element_values();          // step 18
   }
 
   // Step 6: the faces of part k that bound it, with their area, centroid
@@ -340,25 +351,45 @@ class WallThickness {
   }
 
   // Step 12: node thicknesses more than twice the thinnest corner of an
-  // element (and above the mean thickness) are pulled down to it.
+  // element (and above the mean thickness) are pulled down to it. Elements
+  // whose corners all lack a thickness change nothing, so the passes visit
+  // only the elements at a measured node, in class and index order.
   void pull_down_outliers() {
+    std::vector<int64_t> keys;
+    for (int32_t node = 1; node <= nodes_; ++node) {
+      if (t(node) == kUnset) continue;
+      const int32_t end = db_at(slot::ip_node_ccon1, node + 1);
+      for (int32_t j = db_at(slot::ip_node_ccon1, node); j < end; ++j) {
+        const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1);
+        const int32_t c = db_at(slot::ip_node_ccon2, 2LL * j);
+        if (c >= 1 && c <= kSolidClassCount)
+          keys.push_back(class_offset_[static_cast<size_t>(c)] + e);
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<Element> near;
+    near.reserve(keys.size());
+    for (int64_t key : keys) {
+      int32_t c = kSolidClassCount;
+      while (class_offset_[static_cast<size_t>(c)] >= key) --c;
+      near.push_back({static_cast<int32_t>(key - class_offset_[static_cast<size_t>(c)]), c});
+    }
     for (int32_t pass = 0; pass < kSmoothingPasses; ++pass) {
-      for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-        const size_t nc = static_cast<size_t>(kClassCorners[c]);
-        for (int32_t e = 1; e <= ig(kSolidCountFirst + c - 1); ++e) {
-          std::array<int32_t, kMaxElementNodes> list{};
-          element_nodes_(e, c, list);
-          double e_min = kUnset;
-          for (size_t k = 0; k < nc; ++k)
-            if (list[k] > 0 && t(list[k]) > 0.0 && t(list[k]) < kUnset)
-              e_min = std::min(e_min, t(list[k]));
-          const double limit = std::max(mean_thickness_, 2.0 * e_min);
-          for (size_t k = 0; k < nc; ++k) {
-            const int32_t node = list[k];
-            if (node < 1 || t(node) == kUnset || t(node) <= 0.0 || t(node) <= limit) continue;
-            t(node) = e_min;
-            node_copy_[static_cast<size_t>(node)] = kUnset;
-          }
+      for (const Element& el : near) {
+        const size_t nc = static_cast<size_t>(kClassCorners[el.cls]);
+        std::array<int32_t, kMaxElementNodes> list{};
+        element_nodes_(el.e, el.cls, list);
+        double e_min = kUnset;
+        for (size_t k = 0; k < nc; ++k)
+          if (list[k] > 0 && t(list[k]) > 0.0 && t(list[k]) < kUnset)
+            e_min = std::min(e_min, t(list[k]));
+        const double limit = std::max(mean_thickness_, 2.0 * e_min);
+        for (size_t k = 0; k < nc; ++k) {
+          const int32_t node = list[k];
+          if (node < 1 || t(node) == kUnset || t(node) <= 0.0 || t(node) <= limit) continue;
+          t(node) = e_min;
+          node_copy_[static_cast<size_t>(node)] = kUnset;
         }
       }
     }
@@ -385,23 +416,29 @@ class WallThickness {
     }
   }
 
-  // Elements of part k per class, as set membership flags.
-  template <class Visit>
-  void each_part_element(int32_t k, Visit&& visit) {
+  // Elements whose nodes all belong to part k, per class in index order.
+  void mark_members(int32_t k) {
+    members_.clear();
     const int32_t id = part_i2u_(k);
     for (int32_t c = 1; c <= kSolidClassCount; ++c) {
       const int32_t count = ig(kSolidCountFirst + c - 1);
       if (count == 0) continue;
       std::vector<int32_t> flags(static_cast<size_t>(count), 0);
       mark_elements_in_set_(kEntityPart, id, c, flags, 0);
-      for (int32_t e = 1; e <= count; ++e) {
-        if (flags[static_cast<size_t>(e - 1)] == 0) continue;
-        std::array<int32_t, kMaxElementNodes> list{};
-        element_nodes_(e, c, list);
-        const size_t nc = static_cast<size_t>(kClassCorners[c]);
-        for (size_t j = 0; j < nc; ++j) list[j] = mapped(list[j]);
-        visit(e, c, std::span<const int32_t>(list.data(), nc));
-      }
+      for (int32_t e = 1; e <= count; ++e)
+        if (flags[static_cast<size_t>(e - 1)] != 0) members_.push_back({e, c});
+    }
+  }
+
+  // Visits the members of the part with their corner nodes, split-mapped.
+  template <class Visit>
+  void each_member(Visit&& visit) {
+    for (const Element& el : members_) {
+      std::array<int32_t, kMaxElementNodes> list{};
+      element_nodes_(el.e, el.cls, list);
+      const size_t nc = static_cast<size_t>(kClassCorners[el.cls]);
+      for (size_t j = 0; j < nc; ++j) list[j] = mapped(list[j]);
+      visit(el.e, el.cls, std::span<const int32_t>(list.data(), nc));
     }
   }
 
@@ -413,8 +450,8 @@ class WallThickness {
   }
 
   // Steps 15 and 16.
-  void element_corner_minimum(int32_t k) {
-    each_part_element(k, [&](int32_t e, int32_t c, std::span<const int32_t> corners) {
+  void element_corner_minimum() {
+    each_member([&](int32_t e, int32_t c, std::span<const int32_t> corners) {
       const double a = corner_minimum(corners);
       for (int32_t node : corners)
         if (node > 0) node_copy_[static_cast<size_t>(node)] = a;
@@ -475,8 +512,8 @@ class WallThickness {
   }
 
   // Step 18.
-  void element_values(int32_t k) {
-    each_part_element(k, [&](int32_t e, int32_t c, std::span<const int32_t> corners) {
+  void element_values() {
+    each_member([&](int32_t e, int32_t c, std::span<const int32_t> corners) {
       double v = corner_minimum(corners);
       const double fm = face_min(e, c);
       if (fm < 3.0 * v) v = fm;

@@ -207,4 +207,44 @@ TEST_F(WallThickness, FacetedTube) {
     EXPECT_NEAR(element_part_thickness_(e, kHexl), wall, 1e-7) << e;  // 32-bit
 }
 
+// Two plates of different parts stacked (0.2 on 0.3, 2 x 2 elements each,
+// sharing the nodes of their interface): each part measures its own wall,
+// the interface faces looking into the part they bound.
+TEST_F(WallThickness, StackedPartsMeasureTheirOwnWall) {
+  std::ostringstream d;
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"lower\"\n1, 1\n*PART\n\"upper\"\n2, 1\n"
+       "*NODE\n";
+  const double z[3] = {0.0, 0.2, 0.5};
+  const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 3 * k); };
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j <= 2; ++j)
+      for (int i = 0; i <= 2; ++i)
+        d << id(i, j, k) << ", " << i << ", " << j << ", " << z[k] << "\n";
+  d << "*ELEMENT_SOLID\n";
+  int e = 1;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i)
+        d << e++ << ", " << k + 1 << ", " << id(i, j, k) << ", " << id(i + 1, j, k) << ", "
+          << id(i + 1, j + 1, k) << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1) << ", "
+          << id(i + 1, j, k + 1) << ", " << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1)
+          << "\n";
+  d << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*END\n";
+  read_deck_text(d.str());
+  run_build_to_initial_states();
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) db_at(slot::ip_face_thickness, f) = 0.0f;
+  ig(kWallThicknessForDirections) = 1;
+  thickness_(1);
+  for (int32_t el = 1; el <= 8; ++el)
+    EXPECT_NEAR(element_part_thickness_(el, kHexl), el <= 4 ? 0.2 : 0.3, 1e-7) << el;  // 32-bit
+  // The interface faces keep the distance of the part measured last.
+  int32_t interface = 0;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    if (exterior(f) || !flat_in_z(f)) continue;
+    ++interface;
+    EXPECT_NEAR(db_at(slot::ip_face_thickness, f), 0.3, 1e-6) << f;
+  }
+  EXPECT_EQ(interface, 4);
+}
+
 }  // namespace
