@@ -193,10 +193,14 @@ std::array<double, 4> clamped(int32_t cls, std::array<double, 4> xi) {
 // only in the members whose widened box holds it, in bucket order: a member
 // whose box misses x lies clearly outside and cannot have distance 0. When
 // that pass finds a holder it is the answer of the full search; otherwise the
-// full search runs over every member.
+// full search runs over every member, reusing the points already located.
 bool find_source(const Grid& g, const double* x, double limit, bool stop_inside, Pair& best,
                  std::array<double, 4>& best_xi) {
   const auto [first, end] = g.members(x);
+  // Parametric points of the first pass, kept for the full search.
+  constexpr size_t kKept = 32;
+  std::array<std::array<double, 4>, kKept> kept;
+  std::array<bool, kKept> located{};
   for (size_t m = first; m < end; ++m) {
     if (!g.boxes[m].may_hold(x)) continue;
     const Pair& s = g.list[m];
@@ -206,13 +210,18 @@ bool find_source(const Grid& g, const double* x, double limit, bool stop_inside,
       best = s, best_xi = xi;
       return true;
     }
+    if (m - first < kKept) kept[m - first] = xi, located[m - first] = true;
   }
   double least = limit;
   bool found = false;
   for (size_t m = first; m < end; ++m) {
     const Pair& s = g.list[m];
     std::array<double, 4> xi{};
-    parloc_(s.e, s.cls, x, xi.data(), 1e-6);
+    if (m - first < kKept && located[m - first]) {
+      xi = kept[m - first];
+    } else {
+      parloc_(s.e, s.cls, x, xi.data(), 1e-6);
+    }
     const double d = outside_distance(s.cls, xi);
     if (d < least) {
       least = d, best = s, best_xi = xi, found = true;
