@@ -27,6 +27,8 @@ constexpr int kMatParmWidth = 200;
 constexpr int kMatParmDamageModel = 80;
 constexpr int32_t kSearchRadii = 20;
 constexpr int32_t kSmoothingPasses = 20;
+// Grids of up to this many cells (or 16 per surface face) are kept dense.
+constexpr int64_t kDenseCells = 1 << 22;
 
 bool triangle_type(int32_t type) {
   return type == 1 || type == 3 || type == 5;
@@ -107,6 +109,12 @@ class WallThickness {
   // Grid of the part being measured.
   std::array<double, 3> x0_{}, delta_{};
   std::array<int32_t, 3> cells_{};
+  // The faces of cell_ids_[i] are cell_faces_[cell_start_[i] .. cell_start_[i + 1] - 1].
+  // Dense grids list every cell (cell_ids_ stays empty, cell c is entry c - 1);
+  // a grid of many more cells than faces (a fine mesh of a large part) lists
+  // the non-empty cells only, by sorted linear index.
+  bool dense_ = true;
+  std::vector<int64_t> cell_ids_;
   std::vector<int32_t> cell_start_, cell_faces_;
   double mean_thickness_ = 0.0;
 
@@ -192,7 +200,8 @@ class WallThickness {
     node_copy_ = node_t_;                  // step 11
     pull_down_outliers();                  // step 12
     surface_face_minimum(k);               // step 13
-    cell_start_.clear();                   // step 14
+    cell_ids_.clear();                     // step 14
+    cell_start_.clear();
     cell_faces_.clear();
     mark_members(k);
     element_corner_minimum();  // steps 15, 16
@@ -257,22 +266,48 @@ class WallThickness {
     for (size_t i = 0; i < 3; ++i) {
       x0_[i] = lo[i] - margin;
       const double extent = hi[i] - lo[i] + 2.0 * margin;
-      cells_[i] = size > 0.0 ? static_cast<int32_t>(std::floor(extent / size)) + 1 : 1;
+      cells_[i] =
+          size > 0.0 ? static_cast<int32_t>(std::min(std::floor(extent / size), 1e9)) + 1 : 1;
       delta_[i] = extent / cells_[i];
     }
-    const int64_t cells = int64_t{cells_[0]} * cells_[1] * cells_[2];
-    cell_start_.assign(static_cast<size_t>(cells) + 2, 0);
-    std::vector<int64_t> cell_of_face(surface_.size());
+    // Faces sorted by cell, those of one cell in list order.
+    std::vector<std::pair<int64_t, int32_t>> keyed(surface_.size());
     for (size_t j = 0; j < surface_.size(); ++j) {
       const std::array<int32_t, 3> c = cell_of(centroid_[static_cast<size_t>(surface_[j])].x);
-      cell_of_face[j] = linear(c[0], c[1], c[2]);
-      ++cell_start_[static_cast<size_t>(cell_of_face[j]) + 1];
+      keyed[j] = {linear(c[0], c[1], c[2]), static_cast<int32_t>(j)};
     }
-    for (size_t c = 1; c < cell_start_.size(); ++c) cell_start_[c] += cell_start_[c - 1];
-    cell_faces_.assign(surface_.size(), 0);
-    std::vector<int32_t> next(cell_start_.begin(), cell_start_.end() - 1);
-    for (size_t j = 0; j < surface_.size(); ++j)
-      cell_faces_[static_cast<size_t>(next[static_cast<size_t>(cell_of_face[j])]++)] = surface_[j];
+    std::sort(keyed.begin(), keyed.end());
+    cell_faces_.resize(keyed.size());
+    for (size_t j = 0; j < keyed.size(); ++j)
+      cell_faces_[j] = surface_[static_cast<size_t>(keyed[j].second)];
+    const int64_t cells = int64_t{cells_[0]} * cells_[1] * cells_[2];
+    dense_ = cells <= std::max<int64_t>(kDenseCells, 16 * static_cast<int64_t>(keyed.size()));
+    if (dense_) {
+      cell_start_.assign(static_cast<size_t>(cells) + 1, 0);
+      for (const auto& k : keyed) ++cell_start_[static_cast<size_t>(k.first)];
+      for (size_t c = 1; c < cell_start_.size(); ++c) cell_start_[c] += cell_start_[c - 1];
+      return;
+    }
+    for (size_t j = 0; j < keyed.size(); ++j) {
+      if (j == 0 || keyed[j].first != keyed[j - 1].first) {
+        cell_ids_.push_back(keyed[j].first);
+        cell_start_.push_back(static_cast<int32_t>(j));
+      }
+    }
+    cell_start_.push_back(static_cast<int32_t>(keyed.size()));
+  }
+
+  // The faces of cell c (none when it is empty).
+  std::span<const int32_t> cell(int64_t c) const {
+    if (dense_)
+      return {cell_faces_.data() + cell_start_[static_cast<size_t>(c - 1)],
+              static_cast<size_t>(cell_start_[static_cast<size_t>(c)] -
+                                  cell_start_[static_cast<size_t>(c - 1)])};
+    const auto it = std::lower_bound(cell_ids_.begin(), cell_ids_.end(), c);
+    if (it == cell_ids_.end() || *it != c) return {};
+    const size_t i = static_cast<size_t>(it - cell_ids_.begin());
+    return {cell_faces_.data() + cell_start_[i],
+            static_cast<size_t>(cell_start_[i + 1] - cell_start_[i])};
   }
 
   // Step 10: nearest opposite face of the part along the inward normal of f.
@@ -288,6 +323,10 @@ class WallThickness {
     const int32_t own_count = corners(f, own);
     for (int32_t& c : own) c = mapped(c);
     const std::array<int32_t, 3> at = cell_of(p.data());
+    // Radius r searches the cube of cells within r of P's cell. The faces of
+    // its inner cells were all tested at smaller radii (the candidate mark
+    // skips them), so only the shell of cells at distance r is visited, in
+    // the same z, y, x order.
     for (int32_t r = 0; r <= kSearchRadii; ++r) {
       double best = kUnset;
       const auto range = [&](size_t i) {
@@ -296,13 +335,25 @@ class WallThickness {
       const auto [z0, z1] = range(2);
       const auto [y0, y1] = range(1);
       const auto [xa, xb] = range(0);
+      const auto visit = [&](int32_t ix, int32_t iy, int32_t iz) {
+        for (int32_t g : cell(linear(ix, iy, iz))) test_candidate(f, g, p, n, h, best);
+      };
       for (int32_t iz = z0; iz <= z1; ++iz) {
         for (int32_t iy = y0; iy <= y1; ++iy) {
-          for (int32_t ix = xa; ix <= xb; ++ix) {
-            const int64_t c = linear(ix, iy, iz);
-            for (int32_t q = cell_start_[static_cast<size_t>(c)];
-                 q < cell_start_[static_cast<size_t>(c) + 1]; ++q)
-              test_candidate(f, cell_faces_[static_cast<size_t>(q)], p, n, h, best);
+          if (std::abs(iz - at[2]) == r || std::abs(iy - at[1]) == r) {
+            if (dense_) {
+              // The cells of a row are consecutive: one range of faces.
+              const size_t from =
+                  static_cast<size_t>(cell_start_[static_cast<size_t>(linear(xa, iy, iz) - 1)]);
+              const size_t to =
+                  static_cast<size_t>(cell_start_[static_cast<size_t>(linear(xb, iy, iz))]);
+              for (size_t q = from; q < to; ++q) test_candidate(f, cell_faces_[q], p, n, h, best);
+            } else {
+              for (int32_t ix = xa; ix <= xb; ++ix) visit(ix, iy, iz);
+            }
+          } else {
+            if (at[0] - r >= 1) visit(at[0] - r, iy, iz);
+            if (r > 0 && at[0] + r <= cells_[0]) visit(at[0] + r, iy, iz);
           }
           for (int32_t k = 0; k < own_count; ++k) {
             const int32_t node = own[static_cast<size_t>(k)];

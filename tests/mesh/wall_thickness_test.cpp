@@ -247,4 +247,41 @@ TEST_F(WallThickness, StackedPartsMeasureTheirOwnWall) {
   EXPECT_EQ(interface, 4);
 }
 
+// One part of two such plates 300 apart along the diagonal: a grid of some
+// nine million cells of which a few dozen hold faces (kept sparse); each
+// plate still measures 0.2.
+TEST_F(WallThickness, FarApartPlatesOfOnePart) {
+  std::string deck = plate(3, 3, 0.2);
+  std::ostringstream far;
+  for (int k = 0; k <= 1; ++k)
+    for (int j = 0; j <= 3; ++j)
+      for (int i = 0; i <= 3; ++i)
+        far << 100 + i + 4 * (j + 4 * k) << ", " << 300 + i << ", " << 300 + j << ", "
+            << 300 + k * 0.2 << "\n";
+  far << "*ELEMENT_SOLID\n";
+  int e = 10;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const auto id = [](int a, int b, int c) { return 100 + a + 4 * (b + 4 * c); };
+      far << e++ << ", 1, " << id(i, j, 0) << ", " << id(i + 1, j, 0) << ", " << id(i + 1, j + 1, 0)
+          << ", " << id(i, j + 1, 0) << ", " << id(i, j, 1) << ", " << id(i + 1, j, 1) << ", "
+          << id(i + 1, j + 1, 1) << ", " << id(i, j + 1, 1) << "\n";
+    }
+  deck.insert(deck.find("*MAT_ELASTIC"), "*NODE\n" + far.str());
+  read_deck_text(deck);
+  run_build_to_initial_states();
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) db_at(slot::ip_face_thickness, f) = 0.0f;
+  ig(kWallThicknessForDirections) = 1;
+  thickness_(1);
+  int32_t top_bottom = 0;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    if (!exterior(f) || !flat_in_z(f)) continue;
+    ++top_bottom;
+    EXPECT_NEAR(db_at(slot::ip_face_thickness, f), 0.2, 1e-6) << f;
+  }
+  EXPECT_EQ(top_bottom, 36);
+  for (int32_t el = 1; el <= 18; ++el)
+    EXPECT_NEAR(element_part_thickness_(el, kHexl), 0.2, 1e-7) << el;  // 32-bit
+}
+
 }  // namespace
