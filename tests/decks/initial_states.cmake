@@ -140,3 +140,12 @@ kestrom_deck(initial_stress_weldsim_missing_node 1
   --expect "^ Invalid node ID \\(98\\)$"
   --reject "Termination at time"
   -- i=weld_stress_missing_node.k)
+
+# Random surface flaws need the GLASS material, which is not provided yet:
+# the command is refused by name (exit 2).
+kestrom_deck(initial_flaw_surface_random_is_refused 2
+  --copy ${_is}/flaw_surface_random.k
+  --expect "^ Error at line 24 in file flaw_surface_random\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  --reject "Termination at time"
+  -- i=flaw_surface_random.k)
