@@ -1,6 +1,7 @@
 // REMAP of a block of n x n x n linear hexahedra onto a copy shifted by a
 // third of an element along x (stress, history, tensors and node
-// velocities). Reported as target integration points per second.
+// velocities). Reported as target integration points per second of wall time
+// (the mapping runs on all threads).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -97,6 +98,7 @@ BENCHMARK(BM_RemapShiftedBlock)
     ->Arg(46)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 }  // namespace

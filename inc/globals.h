@@ -316,6 +316,9 @@ inline constexpr int kAttentionWritten = 2570;
 inline constexpr int kStressSplitPresent = 2571;  // a material has failure type 3
 inline constexpr int kMixedCrackDirection = 2572;
 inline constexpr int kRegularisedDamage = 2573;
+// The deck holds texture or material-direction commands: the wall thickness
+// is measured at the model build.
+inline constexpr int kWallThicknessForDirections = 2650;
 
 // Stable time step and element mass scaling.
 inline constexpr int kStepDropWarnings = 127;  // warnings given; they are written while 1..10

@@ -67,9 +67,6 @@ int32_t material_direction_face_(int32_t e, int32_t cls, std::span<const double,
 // Frame of an element from its neighbours' frames (one smoothing step); the
 // zero frame without neighbours.
 std::array<double, 9> smoothed_frame_(std::span<const std::array<double, 9>* const> near);
-// Command k of the direction family needs the face search (wrap, path, or
-// vector without a y vector).
-bool material_direction_needs_faces_(int32_t k);
 // Every "INITIAL_MATERIAL_DIRECTION_*" command in deck order.
 void init_mat_direction_();
 

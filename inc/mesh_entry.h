@@ -49,6 +49,20 @@ int32_t split_face_neighbor_(int32_t face);
 // thickness (mode 1) and the part thickness kept as a history variable (mode 2).
 void compute_sheet_thickness_();
 void thickness_(int32_t mode);
+// Line through p along the unit direction n against triangle (a, b, c):
+// barycentric coordinates l of p in the projected triangle; inside becomes 1
+// on a hit (within 0.01) and is never cleared. A triangle whose projection has
+// no area leaves both untouched.
+void thickness_parloc_tri_(const double* a, const double* b, const double* c, const double* p,
+                           const double* n, int32_t& inside, double* l);
+// The measurement of mode 1 over the face, split, node and material arrays.
+void thickness_1_(std::span<const int32_t> face_ext, std::span<const int32_t> face_1,
+                  std::span<const int32_t> face_2, std::span<const int32_t> face_3,
+                  std::span<const double> face_size, std::span<const double> face_area,
+                  std::span<float> face_thickness, std::span<const int32_t> split_face_neigh,
+                  std::span<const int32_t> split_n2m, std::span<const double> node_coord,
+                  std::span<const double> mat_parm);
+void thickness_2_();
 
 // ---- Model build ---------------------------------------------------------------------
 // ACTIVATE_ELEMENT: pass 1 returns the activation record count.

@@ -1,7 +1,5 @@
-// Wall and sheet thickness for the result frames.
+// Sheet thickness for the result frames.
 #include "mesh_entry.h"
 
 // placeholder: forming output is not built yet; no sheet thickness is computed.
 void compute_sheet_thickness_() {}
-// placeholder: wall thickness is not built yet; no thickness is measured.
-void thickness_(int32_t) {}

@@ -110,6 +110,8 @@ int32_t initial_fields(BuildState& state) {
     for (int32_t c = 1; c <= kSolidClassCount; ++c)
       create_array(kThick[c - 1], 4LL * ig(kSolidCountFirst + c - 1));
   }
+  if (count(kKeywordInitialStateTexture) > 0 || count(kKeywordMaterialDirectionFamily) > 0)
+    ig(kWallThicknessForDirections) = 1;
   thickness_(1);
   if (count(kKeywordInitialStateTexture) > 0) init_state_texture_();
   if (count(kKeywordMaterialDirectionFamily) > 0) init_mat_direction_();

@@ -544,14 +544,6 @@ std::array<double, 9> smoothed_frame_(std::span<const std::array<double, 9>* con
   return frame_of(e1, cross(e3, e1), e3);
 }
 
-bool material_direction_needs_faces_(int32_t k) {
-  constexpr int32_t kw = kKeywordMaterialDirectionFamily;
-  const int32_t kind = tables::int_word(kw, k, 8);
-  if (kind != kVector) return true;
-  return tables::real_word(kw, k, 4) == 0.0 && tables::real_word(kw, k, 5) == 0.0 &&
-         tables::real_word(kw, k, 6) == 0.0;
-}
-
 void init_mat_direction_() {
   constexpr int32_t kw = kKeywordMaterialDirectionFamily;
   const int32_t commands = keyword_command_count(kw);

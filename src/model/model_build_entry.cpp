@@ -67,7 +67,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordFrequencyCutoff,
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
-    kKeywordInitialStateTexture, kKeywordRemap,
+    kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose elements cannot run yet:
@@ -96,15 +96,6 @@ void refuse_unbuilt_commands() {
     // Materials are built per type; their damage and equation-of-state links wait.
     if (id == kKeywordMat) {
       refused = refuse_unbuilt_materials_() || refused;
-      continue;
-    }
-    // Direction commands that need the wall thickness of the faces wait for it.
-    if (id == kKeywordMaterialDirectionFamily) {
-      for (int32_t k = 1; k <= keyword_command_count(id); ++k) {
-        if (!material_direction_needs_faces_(k)) continue;
-        error0_(id, k, 0, 0, kMsgCommandNotAvailable, 0);
-        refused = true;
-      }
       continue;
     }
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;

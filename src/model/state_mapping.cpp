@@ -31,11 +31,23 @@ struct Pair {
   int32_t e, cls;
 };
 
+// Box of a source element's nodes, widened by 5 % of its largest edge, for
+// the linear classes (whose elements lie inside their nodes' box); higher
+// orders may bulge out of it and always pass.
+struct Box {
+  double lo[3], hi[3];
+  bool may_hold(const double* x) const {
+    return x[0] >= lo[0] && x[0] <= hi[0] && x[1] >= lo[1] && x[1] <= hi[1] && x[2] >= lo[2] &&
+           x[2] <= hi[2];
+  }
+};
+
 struct Grid {
   double lo[3]{}, len[3]{};
   int32_t n[3]{1, 1, 1};
   std::vector<int32_t> start;  // first pair of bucket b at start[b - 1], end at start[b]
   std::vector<Pair> list;
+  std::vector<Box> boxes;  // parallel to list
   int32_t bucket(const double* x) const {
     int32_t ijk[3];
     for (int d = 0; d < 3; ++d) {
@@ -45,10 +57,11 @@ struct Grid {
     }
     return 1 + ijk[0] + n[0] * (ijk[1] + n[1] * ijk[2]);
   }
-  std::span<const Pair> members(const double* x) const {
+  // Positions in list of the members of x's bucket: [first, end).
+  std::pair<size_t, size_t> members(const double* x) const {
     const int32_t b = bucket(x);
-    return {list.data() + start[static_cast<size_t>(b - 1)],
-            static_cast<size_t>(start[static_cast<size_t>(b)] - start[static_cast<size_t>(b - 1)])};
+    return {static_cast<size_t>(start[static_cast<size_t>(b - 1)]),
+            static_cast<size_t>(start[static_cast<size_t>(b)])};
   }
 };
 
@@ -87,6 +100,8 @@ Grid make_grid(const std::vector<Pair>& sources) {
   // Bucket ranges of each source element's box; the list is sized by count.
   std::vector<std::array<int32_t, 6>> ranges;
   ranges.reserve(sources.size());
+  std::vector<Box> boxes;
+  boxes.reserve(sources.size());
   std::vector<int32_t> counts(static_cast<size_t>(buckets) + 1, 0);
   std::array<int32_t, kMaxElementNodes> list{};
   for (const Pair& s : sources) {
@@ -100,6 +115,14 @@ Grid make_grid(const std::vector<Pair>& sources) {
         bhi[d] = std::max(bhi[d], node_coord(list[static_cast<size_t>(k)], d));
       }
     }
+    Box box{};
+    const bool linear = s.cls == kTetl || s.cls == kHexl || s.cls == kPril;
+    const double margin = 0.05 * std::max({bhi[0] - blo[0], bhi[1] - blo[1], bhi[2] - blo[2]});
+    for (int d = 0; d < 3; ++d) {
+      box.lo[d] = linear ? blo[d] - margin : -1e300;
+      box.hi[d] = linear ? bhi[d] + margin : 1e300;
+    }
+    boxes.push_back(box);
     const int32_t a = g.bucket(blo) - 1, b = g.bucket(bhi) - 1;
     std::array<int32_t, 6> r{a % g.n[0], (a / g.n[0]) % g.n[1], a / (g.n[0] * g.n[1]),
                              b % g.n[0], (b / g.n[0]) % g.n[1], b / (g.n[0] * g.n[1])};
@@ -114,14 +137,18 @@ Grid make_grid(const std::vector<Pair>& sources) {
     g.start[static_cast<size_t>(b + 1)] =
         g.start[static_cast<size_t>(b)] + counts[static_cast<size_t>(b)];
   g.list.resize(static_cast<size_t>(g.start[static_cast<size_t>(buckets)]));
+  g.boxes.resize(g.list.size());
   std::vector<int32_t> next(g.start.begin(), g.start.end() - 1);
   for (size_t s = 0; s < sources.size(); ++s) {
     const auto& r = ranges[s];
     for (int32_t k = r[2]; k <= r[5]; ++k)
       for (int32_t j = r[1]; j <= r[4]; ++j)
-        for (int32_t i = r[0]; i <= r[3]; ++i)
-          g.list[static_cast<size_t>(next[static_cast<size_t>(i + g.n[0] * (j + g.n[1] * k))]++)] =
-              sources[s];
+        for (int32_t i = r[0]; i <= r[3]; ++i) {
+          const size_t at =
+              static_cast<size_t>(next[static_cast<size_t>(i + g.n[0] * (j + g.n[1] * k))]++);
+          g.list[at] = sources[s];
+          g.boxes[at] = boxes[s];
+        }
   }
   return g;
 }
@@ -160,13 +187,41 @@ std::array<double, 4> clamped(int32_t cls, std::array<double, 4> xi) {
 // Least-outside source element of the bucket of x (first wins ties), with
 // its parametric point; limit: elements at or beyond it are not taken;
 // stop_inside: the first element that holds x ends the search.
+//
+// Outside distances are never negative, so the first member that holds x
+// (distance 0) can no longer be replaced. A first pass therefore locates x
+// only in the members whose widened box holds it, in bucket order: a member
+// whose box misses x lies clearly outside and cannot have distance 0. When
+// that pass finds a holder it is the answer of the full search; otherwise the
+// full search runs over every member, reusing the points already located.
 bool find_source(const Grid& g, const double* x, double limit, bool stop_inside, Pair& best,
                  std::array<double, 4>& best_xi) {
-  double least = limit;
-  bool found = false;
-  for (const Pair& s : g.members(x)) {
+  const auto [first, end] = g.members(x);
+  // Parametric points of the first pass, kept for the full search.
+  constexpr size_t kKept = 32;
+  std::array<std::array<double, 4>, kKept> kept;
+  std::array<bool, kKept> located{};
+  for (size_t m = first; m < end; ++m) {
+    if (!g.boxes[m].may_hold(x)) continue;
+    const Pair& s = g.list[m];
     std::array<double, 4> xi{};
     parloc_(s.e, s.cls, x, xi.data(), 1e-6);
+    if (outside_distance(s.cls, xi) == 0.0 && limit > 0.0) {
+      best = s, best_xi = xi;
+      return true;
+    }
+    if (m - first < kKept) kept[m - first] = xi, located[m - first] = true;
+  }
+  double least = limit;
+  bool found = false;
+  for (size_t m = first; m < end; ++m) {
+    const Pair& s = g.list[m];
+    std::array<double, 4> xi{};
+    if (m - first < kKept && located[m - first]) {
+      xi = kept[m - first];
+    } else {
+      parloc_(s.e, s.cls, x, xi.data(), 1e-6);
+    }
     const double d = outside_distance(s.cls, xi);
     if (d < least) {
       least = d, best = s, best_xi = xi, found = true;
@@ -176,9 +231,178 @@ bool find_source(const Grid& g, const double* x, double limit, bool stop_inside,
   return found;
 }
 
+// Positions of the integration points of the last source element asked for
+// (the points of one target element mostly fall into the same source element).
+struct SourcePoints {
+  Pair element{0, 0};
+  std::array<std::array<double, 3>, kMaxIntegrationPoints> x{};
+  const std::array<double, 3>& at(const Pair& s, int32_t q) {
+    if (s.e != element.e || s.cls != element.cls) {
+      element = s;
+      for (int32_t k = 1; k <= kClassPoints[s.cls]; ++k)
+        ip_coord_(s.e, s.cls, k, x[static_cast<size_t>(k - 1)]);
+    }
+    return x[static_cast<size_t>(q - 1)];
+  }
+};
+
 struct Command {
   int32_t source = 0, target = 0, velocities = 0, stress = 0, history = 0, tensors = 0, axis = 0;
 };
+
+// What one command maps, shared by the points of all target elements.
+struct MapContext {
+  const Command& c;
+  const Grid& grid;
+  const std::vector<double>& averages;
+  size_t width;
+  int32_t nsv;
+  const std::array<char, kMaxHistory + 1>& flagged;
+  const double (&weight)[3];
+};
+
+// The points of target element t take the state of the nearest point of
+// their least-outside source element.
+void map_points(const MapContext& m, const Pair& t, SourcePoints& cache) {
+  const int32_t e = t.e, cls = t.cls;
+  const Command& c = m.c;
+  const int32_t target_type = element_mat_type_(e, cls);
+  const int32_t target_nsv = target_type >= 1 ? number_of_state_variables_[target_type - 1] : 0;
+  for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {
+    std::array<double, 3> x{};
+    ip_coord_(e, cls, p, x);
+    Pair src{};
+    std::array<double, 4> xi{};
+    if (!find_source(m.grid, x.data(), 1e20, false, src, xi)) continue;
+    int32_t nearest = 1;
+    double least = 1e20;
+    for (int32_t q = 1; q <= kClassPoints[src.cls]; ++q) {
+      const std::array<double, 3>& y = cache.at(src, q);
+      double d = 0.0;
+      for (int k = 0; k < 3; ++k)
+        d += m.weight[k] * (y[static_cast<size_t>(k)] - x[static_cast<size_t>(k)]) *
+             (y[static_cast<size_t>(k)] - x[static_cast<size_t>(k)]);
+      if (d < least) least = d, nearest = q;
+    }
+    if (c.stress == 1) {
+      std::array<double, 6> s{};
+      get_stress_tensor_(src.e, src.cls, nearest, s);
+      set_stress_tensor_(e, cls, p, s);
+    }
+    if (c.history == 1) {
+      const int32_t source_nsv = number_of_state_variables_[element_mat_type_(src.e, src.cls) - 1];
+      // Only the variables both types have: the source holds no more.
+      const int32_t common = std::min(target_nsv, source_nsv);
+      for (int32_t v = 1; v <= common; ++v) {
+        double value = 0.0;
+        if (v <= kMaxHistory && m.flagged[static_cast<size_t>(v)] && src.cls != kTetl &&
+            v <= m.nsv) {
+          value = interpolate_mapped_value_(src.e, src.cls, xi, m.averages, m.width, v);
+        } else {
+          get_history_variable_(src.e, src.cls, nearest, v, value);
+        }
+        store_history_variable_(e, cls, p, v, value);
+      }
+    }
+    if (c.tensors == 1) {
+      std::array<double, 9> f{}, r{};
+      std::array<double, 6> eps{}, u{};
+      get_deformation_gradient_(src.e, src.cls, nearest, f);
+      set_init_deformation_gradient_(e, cls, p, f);
+      set_deformation_gradient_(e, cls, p, f);
+      get_strain_tensor_(src.e, src.cls, nearest, eps);
+      set_strain_tensor_(e, cls, p, eps);
+      get_umat_tensor_(src.e, src.cls, nearest, u);
+      set_umat_tensor_(e, cls, p, u);
+      get_rmat_tensor_(src.e, src.cls, nearest, r);
+      set_rmat_tensor_(e, cls, p, r);
+      set_ip_initial_volume_(e, cls, p,
+                             ip_volume_(e, cls, p) * std::exp(-(eps[0] + eps[1] + eps[2])));
+    }
+  }
+}
+
+// Velocity of a node from the source element that holds it (false: none
+// within an outside distance of 10).
+bool source_velocity(const Grid& grid, int32_t node, std::span<const double> velo, double* v) {
+  const double x[3] = {node_coord(node, 0), node_coord(node, 1), node_coord(node, 2)};
+  Pair src{};
+  std::array<double, 4> xi{};
+  if (!find_source(grid, x, 10.0, true, src, xi)) return false;
+  xi = clamped(src.cls, xi);
+  std::array<double, kMaxElementNodes> shape{};
+  element_sfun_(xi.data(), src.cls, shape.data());
+  std::array<int32_t, kMaxElementNodes> snodes{};
+  const int32_t sn = element_nodes_(src.e, src.cls, snodes);
+  v[0] = v[1] = v[2] = 0.0;
+  for (int32_t j = 0; j < sn; ++j)
+    for (int d = 0; d < 3; ++d)
+      v[d] += shape[static_cast<size_t>(j)] *
+              velo[3 * static_cast<size_t>(snodes[static_cast<size_t>(j)] - 1) +
+                   static_cast<size_t>(d)];
+  return true;
+}
+
+// Target node velocities, node by node of the target elements in order. When
+// no target node is a node of a source element, every velocity read is an
+// original one and each node's result is the same whenever it is computed:
+// the distinct nodes are then mapped once each, in parallel.
+void map_velocities(const Grid& grid, const std::vector<Pair>& targets,
+                    const std::vector<Pair>& sources, std::span<double> velo) {
+  const int32_t nodes = ig(kNodeCount);
+  std::vector<char> in_source(static_cast<size_t>(nodes) + 1, 0),
+      seen(static_cast<size_t>(nodes) + 1, 0);
+  std::array<int32_t, kMaxElementNodes> list{};
+  for (const Pair& s : sources) {
+    list.fill(0);
+    const int32_t nn = element_nodes_(s.e, s.cls, list);
+    for (int32_t k = 0; k < nn; ++k)
+      if (list[static_cast<size_t>(k)] > 0)
+        in_source[static_cast<size_t>(list[static_cast<size_t>(k)])] = 1;
+  }
+  std::vector<int32_t> order;
+  bool shared = false;
+  for (const Pair& t : targets) {
+    list.fill(0);
+    const int32_t nn = element_nodes_(t.e, t.cls, list);
+    for (int32_t k = 0; k < nn; ++k) {
+      const int32_t node = list[static_cast<size_t>(k)];
+      if (node < 1) continue;
+      shared = shared || in_source[static_cast<size_t>(node)] != 0;
+      if (seen[static_cast<size_t>(node)] != 0) continue;
+      seen[static_cast<size_t>(node)] = 1;
+      order.push_back(node);
+    }
+  }
+  if (shared) {
+    for (const Pair& t : targets) {
+      list.fill(0);
+      const int32_t nn = element_nodes_(t.e, t.cls, list);
+      for (int32_t k = 0; k < nn; ++k) {
+        const int32_t node = list[static_cast<size_t>(k)];
+        double v[3];
+        if (node < 1 || !source_velocity(grid, node, velo, v)) continue;
+        for (int d = 0; d < 3; ++d)
+          velo[3 * static_cast<size_t>(node - 1) + static_cast<size_t>(d)] = v[d];
+      }
+    }
+    return;
+  }
+  // Results go to a buffer first: velo is read throughout.
+  const int64_t count = static_cast<int64_t>(order.size());
+  std::vector<double> result(3 * order.size(), 0.0);
+  std::vector<char> found(order.size(), 0);
+#pragma omp parallel for schedule(dynamic, 64)
+  for (int64_t j = 0; j < count; ++j)
+    found[static_cast<size_t>(j)] = source_velocity(grid, order[static_cast<size_t>(j)], velo,
+                                                    &result[3 * static_cast<size_t>(j)])
+                                        ? 1
+                                        : 0;
+  for (size_t j = 0; j < order.size(); ++j)
+    if (found[j] != 0)
+      for (size_t d = 0; d < 3; ++d)
+        velo[3 * static_cast<size_t>(order[j] - 1) + d] = result[3 * j + d];
+}
 
 void map_command(const Command& c, std::span<double> velo) {
   const double weight[3] = {c.axis == 1 ? 4.0 : 1.0, c.axis == 2 ? 4.0 : 1.0,
@@ -223,91 +447,26 @@ void map_command(const Command& c, std::span<double> velo) {
     for (size_t t = 0; t < width; ++t) averages[width * static_cast<size_t>(n) + t] /= div;
   }
   const Grid grid = make_grid(sources);
+  std::vector<Pair> targets;
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
-    for (int32_t e = 1; e <= ig(kSolidCountFirst + cls - 1); ++e) {
-      if (element_pid_(e, cls) != c.target) continue;
-      const int32_t target_type = element_mat_type_(e, cls);
-      const int32_t target_nsv = target_type >= 1 ? number_of_state_variables_[target_type - 1] : 0;
-      for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {
-        std::array<double, 3> x{};
-        ip_coord_(e, cls, p, x);
-        Pair src{};
-        std::array<double, 4> xi{};
-        if (!find_source(grid, x.data(), 1e20, false, src, xi)) continue;
-        int32_t nearest = 1;
-        double least = 1e20;
-        for (int32_t q = 1; q <= kClassPoints[src.cls]; ++q) {
-          std::array<double, 3> y{};
-          ip_coord_(src.e, src.cls, q, y);
-          double d = 0.0;
-          for (int k = 0; k < 3; ++k)
-            d += weight[k] * (y[static_cast<size_t>(k)] - x[static_cast<size_t>(k)]) *
-                 (y[static_cast<size_t>(k)] - x[static_cast<size_t>(k)]);
-          if (d < least) least = d, nearest = q;
-        }
-        if (c.stress == 1) {
-          std::array<double, 6> s{};
-          get_stress_tensor_(src.e, src.cls, nearest, s);
-          set_stress_tensor_(e, cls, p, s);
-        }
-        if (c.history == 1) {
-          const int32_t source_nsv =
-              number_of_state_variables_[element_mat_type_(src.e, src.cls) - 1];
-          // Only the variables both types have: the source holds no more.
-          const int32_t common = std::min(target_nsv, source_nsv);
-          for (int32_t v = 1; v <= common; ++v) {
-            double value = 0.0;
-            if (v <= kMaxHistory && flagged[static_cast<size_t>(v)] && src.cls != kTetl &&
-                v <= nsv) {
-              value = interpolate_mapped_value_(src.e, src.cls, xi, averages, width, v);
-            } else {
-              get_history_variable_(src.e, src.cls, nearest, v, value);
-            }
-            store_history_variable_(e, cls, p, v, value);
-          }
-        }
-        if (c.tensors == 1) {
-          std::array<double, 9> f{}, r{};
-          std::array<double, 6> eps{}, u{};
-          get_deformation_gradient_(src.e, src.cls, nearest, f);
-          set_init_deformation_gradient_(e, cls, p, f);
-          set_deformation_gradient_(e, cls, p, f);
-          get_strain_tensor_(src.e, src.cls, nearest, eps);
-          set_strain_tensor_(e, cls, p, eps);
-          get_umat_tensor_(src.e, src.cls, nearest, u);
-          set_umat_tensor_(e, cls, p, u);
-          get_rmat_tensor_(src.e, src.cls, nearest, r);
-          set_rmat_tensor_(e, cls, p, r);
-          set_ip_initial_volume_(e, cls, p,
-                                 ip_volume_(e, cls, p) * std::exp(-(eps[0] + eps[1] + eps[2])));
-        }
-      }
-      if (c.velocities == 1) {
-        list.fill(0);
-        const int32_t nn = element_nodes_(e, cls, list);
-        for (int32_t k = 0; k < nn; ++k) {
-          const int32_t node = list[static_cast<size_t>(k)];
-          if (node < 1) continue;
-          const double x[3] = {node_coord(node, 0), node_coord(node, 1), node_coord(node, 2)};
-          Pair src{};
-          std::array<double, 4> xi{};
-          if (!find_source(grid, x, 10.0, true, src, xi)) continue;
-          xi = clamped(src.cls, xi);
-          std::array<double, kMaxElementNodes> shape{};
-          element_sfun_(xi.data(), src.cls, shape.data());
-          std::array<int32_t, kMaxElementNodes> snodes{};
-          const int32_t sn = element_nodes_(src.e, src.cls, snodes);
-          double v[3] = {0.0, 0.0, 0.0};
-          for (int32_t j = 0; j < sn; ++j)
-            for (int d = 0; d < 3; ++d)
-              v[d] += shape[static_cast<size_t>(j)] *
-                      velo[3 * static_cast<size_t>(snodes[static_cast<size_t>(j)] - 1) +
-                           static_cast<size_t>(d)];
-          for (int d = 0; d < 3; ++d)
-            velo[3 * static_cast<size_t>(node - 1) + static_cast<size_t>(d)] = v[d];
-        }
-      }
+    for (int32_t e = 1; e <= ig(kSolidCountFirst + cls - 1); ++e)
+      if (element_pid_(e, cls) == c.target) targets.push_back({e, cls});
+  const MapContext ctx{c, grid, averages, width, nsv, flagged, weight};
+  // Each target point reads only source state, so the points map in parallel,
+  // unless the target is the source itself (its points would read written ones).
+  const int64_t count = static_cast<int64_t>(targets.size());
+  if (c.source != c.target) {
+#pragma omp parallel
+    {
+      SourcePoints cache;
+#pragma omp for schedule(dynamic, 16)
+      for (int64_t t = 0; t < count; ++t) map_points(ctx, targets[static_cast<size_t>(t)], cache);
     }
+  } else {
+    SourcePoints cache;
+    for (const Pair& t : targets) map_points(ctx, t, cache);
+  }
+  if (c.velocities == 1) map_velocities(grid, targets, sources, velo);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 *KEYWORD
-$ One elastic hexahedron with node values of a material frame and a vector
-$ direction command whose frames are echoed to the side file.
+$ One elastic hexahedron of 10 mm edge with node values of a material frame
+$ and a wrapped material direction along z (through the point (1, 1, 0)):
+$ its four side faces have the wall thickness 0.01, the deviation 0 and equal
+$ areas, so the first in local order, the face x = 0, gives e3 = (-1, 0, 0);
+$ e1 = (0, 0, 1) and e2 = e3 x e1 = (0, 1, 0).
 *TIME
     1.0e-6
 *PART
@@ -28,6 +31,6 @@ $    node        ax        ay        az        bx        by        bz
 "wrapped"
 $       id    entity        id
         12         6         1
-$       x1        x2        x3        y1        y2        y3                echo
-       1.0       1.0       0.0       0.0       0.0       2.0       0.0       1.0
+$      px0       py0       pz0        ax        ay        az     angle      echo
+       1.0       1.0       0.0       0.0       0.0       1.0       0.0       1.0
 *END
