@@ -194,19 +194,24 @@ bool fixed_integer(std::string_view field, int32_t& value) {
 void written(const std::array<int32_t, 10>& v, int count, int width, int last_width,
              SolidConversion& out) {
   char* text = out.line.data();
+  std::memset(text, ' ', out.line.size());
   size_t n = 0;
-  char digits[16];
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
-    const auto result = std::to_chars(digits, digits + sizeof digits, v[static_cast<size_t>(k)]);
-    const auto length = static_cast<int>(result.ptr - digits);
-    const int field = last ? last_width : width;
-    if (length < field) {
-      std::memset(text + n, ' ', static_cast<size_t>(field - length));
-      n += static_cast<size_t>(field - length);
-    }
-    std::memcpy(text + n, digits, static_cast<size_t>(length));
-    n += static_cast<size_t>(length);
+    const int32_t value = v[static_cast<size_t>(k)];
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    size_t length = value < 0 ? 2 : 1;
+    for (uint32_t rest = magnitude / 10; rest != 0; rest /= 10) ++length;
+    const size_t field = static_cast<size_t>(last ? last_width : width);
+    n += length < field ? field - length : 0;
+    // The digits from the last one back, behind the blanks of the field.
+    char* digit = text + n + length;
+    do {
+      *--digit = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--digit = '-';
+    n += length;
     if (!last) text[n++] = ',';
   }
   out.length = n;
@@ -239,9 +244,14 @@ void rewrite_card_(std::span<char> line) {
 
 bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
                       bool& needs_next_line) {
+  return read_solid_card_(card, line_struct_(card), values, needs_next_line);
+}
+
+bool read_solid_card_(std::string_view card, int32_t format_class,
+                      std::array<int32_t, 10>& values, bool& needs_next_line) {
   values.fill(0);
   needs_next_line = false;
-  if (line_struct_(card) != 1) return dt::read_free_integers(card, values);
+  if (format_class != 1) return dt::read_free_integers(card, values);
   for (int32_t k = 0; k < 10; ++k)
     if (!fixed_integer(dt::columns(card, 8 * k + 1, 8 * k + 8), values[static_cast<size_t>(k)]))
       return false;

@@ -430,7 +430,8 @@ void DeckMerge::table_card(const MergeLine& line) {
 
 void DeckMerge::solid_card(const MergeLine& line) {
   const std::string_view text = line.view();
-  if (line_struct_(text) == -1) {
+  const int32_t format_class = line_struct_(text);
+  if (format_class == -1) {
     store("*ELEMENT_SOLID", line.file_index, line.line_number, 0);
     store(line);
     solid_memory_ = 0;
@@ -438,7 +439,7 @@ void DeckMerge::solid_card(const MergeLine& line) {
   }
   std::array<int32_t, 10> values{};
   bool needs_next = false;
-  bool readable = read_solid_card_(text, values, needs_next);
+  bool readable = read_solid_card_(text, format_class, values, needs_next);
   if (readable && needs_next) {
     MergeLine nodes;
     if (!next_line(nodes)) return end_of_file();
