@@ -113,7 +113,8 @@ class CardReader {
         layout_(scan_card_formats_(call.formats)),
         kw_(call.keyword_id),
         unit_id_(unit_table_id_(call.keyword_id, call.sub_id)),
-        tindex_(transforms.index()) {}
+        tindex_(transforms.index()),
+        plain_integers_(plain_integers()) {}
 
   void run();
 
@@ -173,6 +174,19 @@ class CardReader {
   const int32_t kw_;
   const int32_t unit_id_;
   const int32_t tindex_;
+  // Every integer field is stored as read (see store_integer).
+  bool plain_integers() const {
+    const KeywordOptions& o = call_.options;
+    const bool filled_fields = o.sub_id_field > 0 || o.transform_field > 0 ||
+                               o.conceal_field > 0 || o.repeat_counter_field > 0;
+    const bool special = unit_id_ == kKeywordCurve || unit_id_ == kKeywordFunction ||
+                         unit_id_ == kKeywordUnitSystem ||
+                         unit_id_ == kKeywordRandomNumberGeneratorSeed || kw_ == kKeywordSetNode ||
+                         kw_ == kKeywordSetFace || kw_ == kKeywordSetElement ||
+                         kw_ == kKeywordSetGeometry;
+    return tindex_ == 0 && !filled_fields && !special;
+  }
+  const bool plain_integers_;
   int32_t model_units_ = 1;
   int32_t conceal_ = 0;
   bool no_data_yet_ = true;
@@ -538,12 +552,31 @@ bool CardReader::comma_integer(int32_t& value) {
   const char* t = line_.text.data();
   const int32_t last = last_column_;
   int32_t c = start_column_;
-  while (c <= last && t[c - 1] == ' ') ++c;
-  const int32_t first_digit = c;
   int32_t v = 0;
-  while (c <= last && c - first_digit < 9 && t[c - 1] >= '0' && t[c - 1] <= '9')
-    v = v * 10 + (t[c++ - 1] - '0');
-  if (c == first_digit) return false;
+  int32_t digits = 0;
+  // Eight characters at a time where the line holds sixteen from here: the
+  // blanks, then up to seven digits (eight may have a ninth: read one by one).
+  if (c + 15 <= kLine) {
+    const int blanks = dt::leading_blanks8(t + c - 1);
+    uint32_t word_value = 0;
+    const int word_digits = blanks < 8 ? dt::leading_digits8(t + c - 1 + blanks, word_value) : 0;
+    if (word_digits > 0 && word_digits < 8) {
+      c += blanks + word_digits;
+      v = static_cast<int32_t>(word_value);
+      digits = word_digits;
+    }
+  }
+  if (digits == 0) {
+    while (c <= last && t[c - 1] == ' ') ++c;
+    const int32_t first_digit = c;
+    const int32_t digits_end = std::min(last, first_digit + 8);  // nine digits at most
+    for (; c <= digits_end; ++c) {
+      const auto digit = static_cast<uint32_t>(t[c - 1] - '0');
+      if (digit > 9) break;
+      v = v * 10 + static_cast<int32_t>(digit);
+    }
+    if (c == first_digit) return false;
+  }
   while (c <= last && t[c - 1] == ' ') ++c;
   if (c <= last && t[c - 1] != ',') return false;
   // As the scan leaves it: the field ends before its comma, or at column
@@ -650,6 +683,13 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
 }
 
 void CardReader::store_integer(int32_t value) {
+  if (plain_integers_) {
+    // No field the reader fills, no offsets, no keyword special: the value
+    // as read.
+    ikey_.push_back(value);
+    if (call_.options.expression_mode == 1) ifcn_.push_back(take_referenced_curve_id_());
+    return;
+  }
   value = fixed_integer(f_, value);
   if (tindex_ != 0 && value != 0) {
     const int32_t c = id_class(f_);

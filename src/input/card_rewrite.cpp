@@ -188,6 +188,19 @@ bool fixed_integer(std::string_view field, int32_t& value) {
   return digits.empty() || dt::parse_integer(digits, value);
 }
 
+// "00" to "99", and the powers of ten an int32 can reach (a value has one
+// digit more than the powers it reaches, 0 included).
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[static_cast<size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+    pairs[static_cast<size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+constexpr uint32_t kPowersOfTen[] = {0,       10,       100,       1000,       10000,
+                                     100000,  1000000,  10000000,  100000000,  1000000000};
+
 // The values right-aligned in fields of `width` columns (the last one
 // `last_width`), separated by commas, into the conversion's line; a value
 // wider than its field keeps all its digits.
@@ -199,17 +212,26 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
     const int32_t value = v[static_cast<size_t>(k)];
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    size_t length = value < 0 ? 2 : 1;
-    for (uint32_t rest = magnitude / 10; rest != 0; rest /= 10) ++length;
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    size_t length = value < 0 ? 1 : 0;
+    for (const uint32_t power : kPowersOfTen) length += magnitude >= power ? 1 : 0;
     const size_t field = static_cast<size_t>(last ? last_width : width);
     n += length < field ? field - length : 0;
-    // The digits from the last one back, behind the blanks of the field.
+    // The digits from the last one back, two at a time, behind the blanks of
+    // the field.
     char* digit = text + n + length;
-    do {
-      *--digit = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+      digit -= 2;
+      std::memcpy(digit, &kDigitPairs[2 * (magnitude % 100)], 2);
+      magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+      digit -= 2;
+      std::memcpy(digit, &kDigitPairs[2 * magnitude], 2);
+    } else {
+      *--digit = static_cast<char>('0' + magnitude);
+    }
     if (value < 0) *--digit = '-';
     n += length;
     if (!last) text[n++] = ',';

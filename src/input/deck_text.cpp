@@ -225,7 +225,19 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
     const size_t unchecked_end = std::min(text.size(), i + 18);
     constexpr int64_t kLargestMagnitude = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
     int64_t v = 0;
-    while (i < unchecked_end && is_digit(text[i])) v = v * 10 + (text[i++] - '0');
+    if (uint32_t word = 0; i + 8 <= text.size()) {
+      // Up to eight digits at once.
+      const int n = leading_digits8(text.data() + i, word);
+      if (n > 0) {
+        v = word;
+        i += static_cast<size_t>(n);
+      }
+    }
+    for (; i < unchecked_end; ++i) {
+      const auto digit = static_cast<uint32_t>(text[i] - '0');
+      if (digit > 9) break;
+      v = v * 10 + digit;
+    }
     if (v > kLargestMagnitude) return false;
     while (i < text.size() && is_digit(text[i])) {
       v = v * 10 + (text[i++] - '0');

@@ -183,8 +183,16 @@ void unpack_blanks(char* stored, size_t n, std::span<char> text) {
       if (i < n) text[column++] = stored[i++];
     } else {
       const size_t end = std::min(limit, column + c);
-      std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
-                text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      if (column + kLongestRun + 1 <= limit) {
+        // A run is at most 31 blanks: four words of blanks cover it.
+        static constexpr char kBlanks[kLongestRun + 1] = {
+            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        std::memcpy(text.data() + column, kBlanks, sizeof kBlanks);
+      } else {
+        std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
+                  text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      }
       column = end;
     }
   }
@@ -424,6 +432,15 @@ void reset_input_line_store_() {
   ig(kInputLineCursor) = 0;
 }
 
+void release_repeat_line_store_() {
+  const slot::C texts = text_slot(kRepeatLineStore);
+  const slot::I records = record_slot(kRepeatLineStore);
+  if (db_allocated_size(kPoolC) > 0) db_expand(texts, -db_capacity(kPoolC, texts));
+  if (db_allocated_size(kPoolI) > 0) db_expand(records, -db_capacity(kPoolI, records));
+  long_global_[1] = 0;
+  ig(kRepeatLineCount) = 0;
+}
+
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length) {
   const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
@@ -449,8 +466,6 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
                                             static_cast<int32_t>(stored % kLinePositionSplit),
                                             static_cast<int32_t>(stored / kLinePositionSplit),
                                             scope_data_.current,
-                                            0,
-                                            0,
                                             ig(kLineConcealFlag)};
   db_append(record_slot(store), record);
   ++line_count(store);

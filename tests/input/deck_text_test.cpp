@@ -4,6 +4,8 @@
 
 #include "input/deck_text.h"
 
+#include "deck_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -130,6 +133,37 @@ TEST(RealTexts, TextsFillingTheirFieldsAreRead) {
   }
 }
 
+// The eight-at-a-time scans give what a scan one character at a time gives.
+TEST(WordScans, BlanksAndDigitsAsCountedOneByOne) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789 ,.-+E/\xfa\xff\x01";
+  for (int n = 0; n < 300000; ++n) {
+    std::array<char, 8> b;
+    for (char& c : b) c = alphabet[random() % alphabet.size()];
+    // Runs of digits or blanks are made likely.
+    const int run = static_cast<int>(random() % 9);
+    const bool blanks = random() % 2 == 0;
+    for (int k = 0; k < run; ++k)
+      b[static_cast<size_t>(k)] = blanks ? ' ' : static_cast<char>('0' + random() % 10);
+    int count = 0;
+    uint32_t value = 0;
+    while (count < 8 && b[static_cast<size_t>(count)] >= '0' && b[static_cast<size_t>(count)] <= '9')
+      value = value * 10 + static_cast<uint32_t>(b[static_cast<size_t>(count++)] - '0');
+    int leading = 0;
+    while (leading < 8 && b[static_cast<size_t>(leading)] == ' ') ++leading;
+    uint32_t word = 0;
+    const int digits = dt::leading_digits8(b.data(), word);
+    ASSERT_EQ(digits, count) << std::string(b.data(), 8);
+    if (count > 0) ASSERT_EQ(word, value) << std::string(b.data(), 8);
+    ASSERT_EQ(dt::leading_blanks8(b.data()), leading) << std::string(b.data(), 8);
+  }
+  uint32_t word = 0;
+  EXPECT_EQ(dt::leading_digits8("99999999", word), 8);
+  EXPECT_EQ(word, 99999999u);
+  EXPECT_EQ(dt::leading_digits8("0000001,", word), 7);
+  EXPECT_EQ(word, 1u);
+}
+
 struct IntegerList {
   const char* text;
   bool read;
@@ -162,5 +196,31 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerList{"1a", false, {0}},
                       IntegerList{"1.5", false, {0}},
                       IntegerList{"-", false, {0}}));
+
+// The element line of a converted solid: right-aligned fields as printf
+// writes them, wide and negative values keeping all their characters.
+TEST(SolidConversionText, FieldsAreRightAlignedAndWideValuesKept) {
+  const std::array<std::array<int32_t, 10>, 4> hexahedra = {{
+      {1, 1, 1, 2, 3, 4, 5, 6, 7, 8},
+      {-5, 0, 99, 100, 999999999, 1000000000, 2147483647, -2147483647 - 1, 12345678, -1},
+      {305252, 1, 314567, 314568, 319055, 319056, 9, 10, 99, 100},
+      {0, 0, 10, 11, 12, 13, 14, 15, 16, 17},
+  }};
+  for (const std::array<int32_t, 10>& v : hexahedra) {
+    const SolidConversion c = convert_solid_element_(v);
+    ASSERT_EQ(c.kind, 3);
+    std::string expected;
+    char field[32];
+    for (size_t k = 0; k < 10; ++k) {
+      std::snprintf(field, sizeof field, k < 9 ? "%9d," : "%9d", v[k]);
+      expected += field;
+    }
+    EXPECT_EQ(c.text(), expected);
+  }
+  // A tetrahedron: eight columns, the last field nine.
+  const SolidConversion tet = convert_solid_element_({-12, 7, 1, 22, 333, 4444, 4444, 4444, 4444, 4444});
+  EXPECT_EQ(tet.kind, 1);
+  EXPECT_EQ(tet.text(), "     -12,       7,       1,      22,     333,     4444");
+}
 
 }  // namespace

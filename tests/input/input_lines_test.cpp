@@ -69,9 +69,9 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   // Each line is kept up to its last non-blank column, its runs of blanks in
   // one byte per 31: the wide line takes 1 + 1 + 5 + 1.
   EXPECT_EQ(long_global_[0], 5 + 8 + 4);
-  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 5, 0, 3, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 13, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 7>{1, 7, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 7>{2, 8, 1, 5, 0, 3, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 7>{0, 0, 0, 13, 0, 1, 1}));
 
   ReadBack a = read_back();
   EXPECT_EQ(a.text, line160("*NODE"));
@@ -95,7 +95,7 @@ TEST_F(InputLines, ASecondMergeReadsOnlyItsOwnLines) {
   write_input_line_(line160("1 2 3"), 1, 2, 0, 2, 160);
   reset_input_line_store_();
   write_input_line_(line160("*TIME"), 1, 1, 0, 0, 160);
-  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 7>{1, 1, 0, 0, 0, 1, 0}));
   EXPECT_EQ(read_back().text, line160("*TIME"));
   EXPECT_EQ(read_back().text, line160("*END"));
 }
