@@ -244,7 +244,9 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
 void rewrite_card_(std::span<char> line) {
   // Only letters change and only quotes make a title: a card of numbers and
   // separators (most cards of a large deck) stays as it is.
-  const size_t n = std::min<size_t>(line.size(), kLine);
+  size_t n = std::min<size_t>(line.size(), kLine);
+  // Trailing blanks hold neither (passed eight at a time).
+  while (n >= 8 && std::memcmp(line.data() + n - 8, "        ", 8) == 0) n -= 8;
   if (!may_hold_letter_or_quote(std::string_view(line.data(), n))) return;
   if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
                    [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))

@@ -223,25 +223,26 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
     if (c == '+' || c == '-') ++i;
     const size_t digits_start = i;
     const size_t unchecked_end = std::min(text.size(), i + 18);
-    constexpr int64_t kLargestMagnitude = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+    constexpr int64_t kLargestMagnitude =
+        static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
     int64_t v = 0;
+    int word_digits = 8;  // digits read at once; fewer than 8: the token's digits end there
     if (uint32_t word = 0; i + 8 <= text.size()) {
-      // Up to eight digits at once.
-      const int n = leading_digits8(text.data() + i, word);
-      if (n > 0) {
-        v = word;
-        i += static_cast<size_t>(n);
+      word_digits = leading_digits8(text.data() + i, word);
+      v = word_digits > 0 ? word : 0;
+      i += static_cast<size_t>(word_digits);
+    }
+    if (word_digits == 8) {
+      for (; i < unchecked_end; ++i) {
+        const auto digit = static_cast<uint32_t>(text[i] - '0');
+        if (digit > 9) break;
+        v = v * 10 + digit;
       }
-    }
-    for (; i < unchecked_end; ++i) {
-      const auto digit = static_cast<uint32_t>(text[i] - '0');
-      if (digit > 9) break;
-      v = v * 10 + digit;
-    }
-    if (v > kLargestMagnitude) return false;
-    while (i < text.size() && is_digit(text[i])) {
-      v = v * 10 + (text[i++] - '0');
       if (v > kLargestMagnitude) return false;
+      while (i < text.size() && is_digit(text[i])) {
+        v = v * 10 + (text[i++] - '0');
+        if (v > kLargestMagnitude) return false;
+      }
     }
     if (i == digits_start || (i < text.size() && !ends_token(text[i]))) return false;
     v = negative ? -v : v;

@@ -641,7 +641,10 @@ void adjust_left_(std::span<char> text) {
 }
 
 int32_t line_struct_(std::string_view text) {
-  const std::string_view card = text.substr(0, std::min<size_t>(text.size(), kShortLineWidth));
+  // Columns 1-80 up to the last non-blank one (blanks change no test).
+  size_t used = std::min<size_t>(text.size(), kShortLineWidth);
+  while (used >= 8 && std::memcmp(text.data() + used - 8, "        ", 8) == 0) used -= 8;
+  const std::string_view card = text.substr(0, used);
   if (card.find(']') != std::string_view::npos) return -1;
   if (card.find('%') != std::string_view::npos) return 0;
   bool quoted = false;
