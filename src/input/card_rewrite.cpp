@@ -181,11 +181,12 @@ bool starts_with_convert(std::span<const char> line) {
 
 // An I8 field: blanks are ignored, an empty field is 0.
 bool fixed_integer(std::string_view field, int32_t& value) {
-  std::string digits;
-  for (const char c : field)
-    if (c != ' ') digits.push_back(c);
+  std::array<char, 8> digits;
+  size_t n = 0;
+  for (const char c : field.substr(0, digits.size()))
+    if (c != ' ') digits[n++] = c;
   value = 0;
-  return digits.empty() || dt::parse_integer(digits, value);
+  return n == 0 || dt::parse_integer(std::string_view(digits.data(), n), value);
 }
 
 // "00" to "99", and the powers of ten an int32 can reach (a value has one

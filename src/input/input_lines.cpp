@@ -119,6 +119,19 @@ size_t pack_blanks(std::string_view text, char* out) {
       m += plain;
       i += plain;
       if (plain == 8) continue;
+      // A run of blanks that ends within these eight (at most eight long,
+      // so one byte).
+      const uint64_t from_stop = ~uint64_t{0} << (8 * plain);
+      const uint64_t others_after = ~blanks & kHighBits & from_stop;
+      if ((blanks & kHighBits & from_stop & (uint64_t{0x80} << (8 * plain))) != 0 &&
+          others_after != 0) {
+        const size_t run = first_flagged(others_after) - plain;
+        if (run >= 2) {
+          out[m++] = static_cast<char>(run);
+          i += run;
+          continue;
+        }
+      }
     }
     const auto c = static_cast<unsigned char>(t[i]);
     if (c != ' ' || i + 1 >= n || t[i + 1] != ' ') {

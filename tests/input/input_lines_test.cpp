@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -160,17 +161,17 @@ TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
   for (const std::string& line : lines) EXPECT_EQ(read_back().text, line);
 }
 
-// Lines of blanks, letters and control bytes in every mix come back as they
-// were written, whatever their width.
+// Lines of blanks, letters, tabs and control bytes in every mix come back as
+// they were written (tabs as blanks), whatever their width.
 TEST_F(InputLines, MixedLinesComeBackUnchanged) {
-  constexpr char kAlphabet[] = {' ', ' ', ' ', 'a', '7', '\x01', '\x02', '\x1f', '\0', '\x80'};
+  constexpr char kAlphabet[] = {' ', ' ', ' ', ' ', 'a', '7', '\x01', '\x02', '\x1f', '\0', '\x80', '\t'};
   uint32_t state = 12345;
   auto next = [&state](uint32_t n) {
     state = state * 1664525u + 1013904223u;
     return (state >> 16) % n;
   };
   std::vector<std::pair<std::string, int32_t>> lines;
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 4000; ++k) {
     std::string line(kLineWidth, ' ');
     const uint32_t used = next(kLineWidth + 1);
     for (uint32_t c = 0; c < used; ++c) line[c] = kAlphabet[next(sizeof kAlphabet)];
@@ -181,7 +182,8 @@ TEST_F(InputLines, MixedLinesComeBackUnchanged) {
   for (const auto& [line, width] : lines) {
     std::string expected = line;
     if (width == 0) std::fill(expected.begin() + kShortLineWidth, expected.end(), ' ');
-    EXPECT_EQ(read_back().text, expected);
+    std::replace(expected.begin(), expected.end(), '\t', ' ');
+    ASSERT_EQ(read_back().text, expected);
   }
 }
 
