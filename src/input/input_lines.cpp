@@ -167,6 +167,11 @@ size_t pack_blanks(std::string_view text, char* out) {
   return m;
 }
 
+// A run is at most 31 blanks: four words of blanks cover it.
+constexpr char kBlankRun[kLongestRun + 1] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 // Unpacks `n` stored bytes into the text, at most its size, and blanks the
 // rest of the text. A tab of the stored bytes becomes a blank in the text and
 // in the store itself, once.
@@ -185,6 +190,14 @@ void unpack_blanks(char* stored, size_t n, std::span<char> text) {
       column += plain;
       i += plain;
       if (plain == 8) continue;
+      // A run byte with room for the widest run behind it: blanks at once.
+      const auto c = static_cast<unsigned char>(stored[i]);
+      if (c > kEscape && c != kTab && column + kLongestRun + 1 <= limit) {
+        std::memcpy(text.data() + column, kBlankRun, sizeof kBlankRun);
+        column += c;
+        ++i;
+        continue;
+      }
     }
     const auto c = static_cast<unsigned char>(stored[i++]);
     if (c == kTab) {
@@ -197,11 +210,7 @@ void unpack_blanks(char* stored, size_t n, std::span<char> text) {
     } else {
       const size_t end = std::min(limit, column + c);
       if (column + kLongestRun + 1 <= limit) {
-        // A run is at most 31 blanks: four words of blanks cover it.
-        static constexpr char kBlanks[kLongestRun + 1] = {
-            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        std::memcpy(text.data() + column, kBlanks, sizeof kBlanks);
+        std::memcpy(text.data() + column, kBlankRun, sizeof kBlankRun);
       } else {
         std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
                   text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
