@@ -595,6 +595,27 @@ bool CardReader::comma_real(double& value) {
   int32_t c = start_column_;
   while (c <= last && t[c - 1] == ' ') ++c;
   const int32_t first = c;
+  // Digits and one point, gathered as a decimal on the way (see
+  // deck_text::exact_decimal); anything else of a number text is scanned on
+  // and the text read whole.
+  uint64_t m = 0;
+  int significant = 0, scale = 0;
+  bool point = false;
+  for (; c <= last; ++c) {
+    const auto digit = static_cast<uint32_t>(t[c - 1] - '0');
+    if (digit <= 9) {
+      if (significant > 0 || digit != 0) {
+        m = m * 10 + digit;
+        ++significant;
+      }
+      scale -= point ? 1 : 0;
+    } else if (t[c - 1] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const int32_t plain_end = c;
   for (; c <= last; ++c) {
     const char ch = t[c - 1];
     if ((ch >= '0' && ch <= '9') || ch == '.' || ch == 'E') continue;
@@ -606,7 +627,11 @@ bool CardReader::comma_real(double& value) {
   while (c <= last && t[c - 1] == ' ') ++c;
   if (c <= last && t[c - 1] != ',') return false;
   double v = 0.0;
-  if (!dt::parse_real(token, v)) return false;
+  const bool digits = significant > 0 || plain_end - first > (point ? 1 : 0);
+  const bool plain = plain_end == first + static_cast<int32_t>(token.size());
+  if (!(plain && digits && dt::exact_decimal(m, significant, scale, v)) &&
+      !dt::parse_real(token, v))
+    return false;
   start_column_ = (c <= last ? c - 1 : kLine) + 2;
   ++field_in_line_;
   value = v;

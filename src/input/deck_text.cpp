@@ -68,18 +68,9 @@ bool convert_real(const char* begin, const char* end, double& value) {
   return last == text.c_str() + text.size() && std::isfinite(value);
 }
 
-// The common real text in one pass, when the result is exact: at most 19
-// significant digits forming an integer m <= 2^53 and a decimal exponent e
-// with |e| <= 22, so that m and 10^|e| are exact doubles and the one product
-// or quotient is the correctly rounded value, the value every conversion
-// gives. False when the text is not of that kind (the general reading then
-// decides, also on what is invalid).
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kLargestExactPower = 22;
-constexpr uint64_t kLargestExactMantissa = uint64_t{1} << 53;
-
+// The common real text in one pass, when its value is exact (see
+// exact_decimal). False when the text is not of that kind (the general
+// reading then decides, also on what is invalid).
 bool exact_real(std::string_view s, double& value) {
   const char* p = s.data();
   const char* const end = p + s.size();
@@ -107,7 +98,7 @@ bool exact_real(std::string_view s, double& value) {
     }
     digit_count += static_cast<size_t>(p - fraction);
   }
-  if (digit_count == 0 || significant > 19) return false;
+  if (digit_count == 0) return false;
   if (p < end) {
     // The exponent: a letter with an optional sign, or a sign alone, then
     // at most four digits.
@@ -125,12 +116,8 @@ bool exact_real(std::string_view s, double& value) {
     if (p == digits_start || p != end) return false;
     scale += exponent_negative ? -exponent : exponent;
   }
-  if (m > kLargestExactMantissa) return false;
-  double v = static_cast<double>(m);
-  if (m != 0) {
-    if (scale > kLargestExactPower || scale < -kLargestExactPower) return false;
-    v = scale >= 0 ? v * kExactPowers[scale] : v / kExactPowers[-scale];
-  }
+  double v = 0.0;
+  if (!exact_decimal(m, significant, scale, v)) return false;
   value = negative ? -v : v;
   return true;
 }

@@ -89,6 +89,27 @@ inline int leading_digits8(const char* p, uint32_t& value) {
   return count;
 }
 
+// The value m x 10^scale when the one product or quotient of exact doubles
+// gives it (m of at most 19 significant digits and m <= 2^53; |scale| <= 22
+// unless m is 0): the correctly rounded value, which every conversion of the
+// number's text gives. False otherwise.
+inline bool exact_decimal(uint64_t m, int significant, int scale, double& value) {
+  constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestExactPower = 22;
+  constexpr uint64_t kLargestExactMantissa = uint64_t{1} << 53;
+  if (significant > 19 || m > kLargestExactMantissa) return false;
+  const double v = static_cast<double>(m);
+  if (m == 0) {
+    value = 0.0;
+    return true;
+  }
+  if (scale > kLargestExactPower || scale < -kLargestExactPower) return false;
+  value = scale >= 0 ? v * kExactPowers[scale] : v / kExactPowers[-scale];
+  return true;
+}
+
 // A Fortran real: [sign] digits [. digits] [exponent], the exponent a letter
 // E, D or Q (either case) with an optional sign, or a sign alone, followed by
 // digits. Infinity and NaN texts are not numbers.
