@@ -177,8 +177,8 @@ class CardReader {
   // Every integer field is stored as read (see store_integer).
   bool plain_integers() const {
     const KeywordOptions& o = call_.options;
-    const bool filled_fields = o.sub_id_field > 0 || o.transform_field > 0 ||
-                               o.conceal_field > 0 || o.repeat_counter_field > 0;
+    const bool filled_fields = o.sub_id_field > 0 || o.transform_field > 0 || o.conceal_field > 0 ||
+                               o.repeat_counter_field > 0;
     const bool special = unit_id_ == kKeywordCurve || unit_id_ == kKeywordFunction ||
                          unit_id_ == kKeywordUnitSystem ||
                          unit_id_ == kKeywordRandomNumberGeneratorSeed || kw_ == kKeywordSetNode ||
@@ -347,8 +347,7 @@ void CardReader::append_values(Slot s, DbPool pool, int64_t& room, const Values&
 
 // The command's values into the store.
 void CardReader::flush() {
-  auto append = [this](auto first, auto& cached, DbPool pool, int64_t& room,
-                       const auto& values) {
+  auto append = [this](auto first, auto& cached, DbPool pool, int64_t& room, const auto& values) {
     if (values.empty()) return;
     append_values(keyword_slot(first, cached), pool, room, values);
   };

@@ -199,8 +199,8 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   }
   return pairs;
 }();
-constexpr uint32_t kPowersOfTen[] = {0,       10,       100,       1000,       10000,
-                                     100000,  1000000,  10000000,  100000000,  1000000000};
+constexpr uint32_t kPowersOfTen[] = {0,      10,      100,      1000,      10000,
+                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
 // The values right-aligned in fields of `width` columns (the last one
 // `last_width`), separated by commas, into the conversion's line; a value
@@ -272,8 +272,8 @@ bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
   return read_solid_card_(card, line_struct_(card), values, needs_next_line);
 }
 
-bool read_solid_card_(std::string_view card, int32_t format_class,
-                      std::array<int32_t, 10>& values, bool& needs_next_line) {
+bool read_solid_card_(std::string_view card, int32_t format_class, std::array<int32_t, 10>& values,
+                      bool& needs_next_line) {
   values.fill(0);
   needs_next_line = false;
   if (format_class != 1) return dt::read_free_integers(card, values);

@@ -72,8 +72,8 @@ inline int leading_digits8(const char* p, uint32_t& value) {
   // A byte is a digit when its high nibble is 3 both as it stands and with 6
   // added (a carry out of a byte, from a byte above 0xF9, reaches only the
   // bytes behind a byte that is no digit).
-  const uint64_t wrong = ((v & kHighNibbles) ^ (kOnes * 0x30)) |
-                         (((v + kOnes * 6) & kHighNibbles) ^ (kOnes * 0x30));
+  const uint64_t wrong =
+      ((v & kHighNibbles) ^ (kOnes * 0x30)) | (((v + kOnes * 6) & kHighNibbles) ^ (kOnes * 0x30));
   const uint64_t others = (((wrong & kLow7) + kLow7) | wrong) & ~kLow7;
   const int count = others == 0 ? 8 : std::countr_zero(others) / 8;
   if (count == 0) return 0;
@@ -94,9 +94,9 @@ inline int leading_digits8(const char* p, uint32_t& value) {
 // unless m is 0): the correctly rounded value, which every conversion of the
 // number's text gives. False otherwise.
 inline bool exact_decimal(uint64_t m, int significant, int scale, double& value) {
-  constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kLargestExactPower = 22;
   constexpr uint64_t kLargestExactMantissa = uint64_t{1} << 53;
   if (significant > 19 || m > kLargestExactMantissa) return false;

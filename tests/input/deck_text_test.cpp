@@ -4,8 +4,6 @@
 
 #include "input/deck_text.h"
 
-#include "deck_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +17,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "deck_reader.h"
 
 namespace dt = deck_text;
 
@@ -83,12 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         "0", "0.0", "-0.0", "+0.0", "-0", ".5", "5.", "-.5", "+5.", "0.012500", "1.000000",
         "0.000000", "00000000000000000000000000000.1", "123456789", "-987654321.123456789",
         // Exponents: letters of either case, 'd' and 'q', a sign alone.
-        "1e5", "1E5", "1d5", "1D-5", "1q+5", "1Q-05", "2.5+1", "2.5-1", "1.5E-3", "1.5e+3",
-        "7E+22", "7E+23", "1e-22", "1e-23", "1E0000", "1E0001", "1E00001", "0e9999", "0.0E-9999",
-        "-0E400", "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e309",
-        "-1e309", "4.9406564584124654e-324", "2.4703282292062327e-324",
-        "2.4703282292062328e-324", "2.2250738585072011e-308", "2.2250738585072014e-308",
-        "1e-320", "1e-400", "-1e-400",
+        "1e5", "1E5", "1d5", "1D-5", "1q+5", "1Q-05", "2.5+1", "2.5-1", "1.5E-3", "1.5e+3", "7E+22",
+        "7E+23", "1e-22", "1e-23", "1E0000", "1E0001", "1E00001", "0e9999", "0.0E-9999", "-0E400",
+        "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "-1e309",
+        "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+        "2.2250738585072011e-308", "2.2250738585072014e-308", "1e-320", "1e-400", "-1e-400",
         // The exact-product limits: 2^53 and its neighbours, long mantissas.
         "9007199254740992", "9007199254740993", "9007199254740991", "9007199254740993e-5",
         "1234567890123456789", "12345678901234567890", "0.1234567890123456789",
@@ -96,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         "1.00000000000000011102230246251565404236316680908203125", "8.589973e9",
         "123456789012345678e3", "0.000000000000000000000000000001",
         // Invalid texts.
-        "", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", "1..2", "1e5.0", "1f5", "1 5", "1,5",
-        "inf", "nan", "0x10", "1e5e5", "--1", "+-1", "1E+-5", "1E5-"),
+        "", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", "1..2", "1e5.0", "1f5", "1 5", "1,5", "inf",
+        "nan", "0x10", "1e5e5", "--1", "+-1", "1E+-5", "1E5-"),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // Random texts of every shape the grammar has, read the same way.
@@ -147,7 +146,8 @@ TEST(WordScans, BlanksAndDigitsAsCountedOneByOne) {
       b[static_cast<size_t>(k)] = blanks ? ' ' : static_cast<char>('0' + random() % 10);
     int count = 0;
     uint32_t value = 0;
-    while (count < 8 && b[static_cast<size_t>(count)] >= '0' && b[static_cast<size_t>(count)] <= '9')
+    while (count < 8 && b[static_cast<size_t>(count)] >= '0' &&
+           b[static_cast<size_t>(count)] <= '9')
       value = value * 10 + static_cast<uint32_t>(b[static_cast<size_t>(count++)] - '0');
     int leading = 0;
     while (leading < 8 && b[static_cast<size_t>(leading)] == ' ') ++leading;
@@ -186,16 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerList{"1,,3", true, {1, 0, 3}},
                       IntegerList{"1, 2 / 9", true, {1, 2, 0}},
                       IntegerList{"2147483647,-2147483648", true, {2147483647, -2147483648}},
-                      IntegerList{"2147483648", false, {0}},
-                      IntegerList{"-2147483649", false, {0}},
+                      IntegerList{"2147483648", false, {0}}, IntegerList{"-2147483649", false, {0}},
                       IntegerList{"99999999999999999999999", false, {0}},
                       IntegerList{"000000000000000000000000000042", true, {42}},
                       IntegerList{"-0000000000000000000002147483648", true, {-2147483648}},
                       IntegerList{"0000000000000000000002147483648", false, {0}},
-                      IntegerList{"+7,-0", true, {7, 0}},
-                      IntegerList{"1a", false, {0}},
-                      IntegerList{"1.5", false, {0}},
-                      IntegerList{"-", false, {0}}));
+                      IntegerList{"+7,-0", true, {7, 0}}, IntegerList{"1a", false, {0}},
+                      IntegerList{"1.5", false, {0}}, IntegerList{"-", false, {0}}));
 
 // The element line of a converted solid: right-aligned fields as printf
 // writes them, wide and negative values keeping all their characters.
@@ -218,7 +215,8 @@ TEST(SolidConversionText, FieldsAreRightAlignedAndWideValuesKept) {
     EXPECT_EQ(c.text(), expected);
   }
   // A tetrahedron: eight columns, the last field nine.
-  const SolidConversion tet = convert_solid_element_({-12, 7, 1, 22, 333, 4444, 4444, 4444, 4444, 4444});
+  const SolidConversion tet =
+      convert_solid_element_({-12, 7, 1, 22, 333, 4444, 4444, 4444, 4444, 4444});
   EXPECT_EQ(tet.kind, 1);
   EXPECT_EQ(tet.text(), "     -12,       7,       1,      22,     333,     4444");
 }

@@ -164,7 +164,8 @@ TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
 // Lines of blanks, letters, tabs and control bytes in every mix come back as
 // they were written (tabs as blanks), whatever their width.
 TEST_F(InputLines, MixedLinesComeBackUnchanged) {
-  constexpr char kAlphabet[] = {' ', ' ', ' ', ' ', 'a', '7', '\x01', '\x02', '\x1f', '\0', '\x80', '\t'};
+  constexpr char kAlphabet[] = {' ',    ' ',    ' ',    ' ',  'a',    '7',
+                                '\x01', '\x02', '\x1f', '\0', '\x80', '\t'};
   uint32_t state = 12345;
   auto next = [&state](uint32_t n) {
     state = state * 1664525u + 1013904223u;

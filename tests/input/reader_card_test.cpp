@@ -102,24 +102,29 @@ INSTANTIATE_TEST_SUITE_P(
         NodeCase{"EightDigits", "12345678, 1, 2, 3", 12345678, {1, 2, 3}},
         NodeCase{"NineDigits", "123456789, 1, 2, 3", 123456789, {1, 2, 3}},
         NodeCase{"LeadingZeros", "000000042, 1, 2, 3", 42, {1, 2, 3}},
-        NodeCase{"BlanksAround", "      12   ,   1.0E+3   , -2.5E-3,4.", 12, {1000.0, -2.5e-3, 4.0}},
+        NodeCase{
+            "BlanksAround", "      12   ,   1.0E+3   , -2.5E-3,4.", 12, {1000.0, -2.5e-3, 4.0}},
         NodeCase{"LastFieldWithoutComma", "5,1,2,3", 5, {1, 2, 3}},
-        NodeCase{"ManyDigitReals", "9, 0.1234567890123456789, 12345678901234567890, 1E22", 9,
+        NodeCase{"ManyDigitReals",
+                 "9, 0.1234567890123456789, 12345678901234567890, 1E22",
+                 9,
                  {0.1234567890123456789, 12345678901234567890.0, 1e22}},
         NodeCase{"PointForms", "3, .5, 5., 000.0125", 3, {0.5, 5.0, 0.0125}},
         NodeCase{"LongMantissas",
                  "4, 1.00000000000000011102230246251565404236316680908203125, "
                  "0.30000000000000004, 9007199254740993",
-                 4, {1.00000000000000011102230246251565404236316680908203125,
-                     0.30000000000000004, 9007199254740993.0}},
+                 4,
+                 {1.00000000000000011102230246251565404236316680908203125, 0.30000000000000004,
+                  9007199254740993.0}},
         NodeCase{"FarRight", std::string(140, ' ') + "31,1.5,2,3", 31, {1.5, 2, 3}},
-        NodeCase{"FarRightEightDigits", std::string(136, ' ') + "87654321,1,2", 87654321,
-                 {1, 2, 0}}),
+        NodeCase{
+            "FarRightEightDigits", std::string(136, ' ') + "87654321,1,2", 87654321, {1, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardReaderDeathTest, TenDigitIdBeyondTheIntegersIsRefused) {
   write_file("deck.k", "*NODE\n9876543210, 1, 2, 3\n*END\n");
-  EXPECT_STOP_SAYING(read({"deck.k"}), "Error in command \\*NODE at line 2,1 in file [^\n]*\n Invalid expression");
+  EXPECT_STOP_SAYING(read({"deck.k"}),
+                     "Error in command \\*NODE at line 2,1 in file [^\n]*\n Invalid expression");
 }
 
 TEST_F(CardReader, SeveralCommandsFollowOneKeywordLine) {
