@@ -131,6 +131,9 @@ struct SolidConversion {
 // follow on the next line (read_solid_nodes_). False when unreadable.
 bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
                       bool& needs_next_line);
+// The same with the card's format class (line_struct_) known.
+bool read_solid_card_(std::string_view card, int32_t format_class, std::array<int32_t, 10>& values,
+                      bool& needs_next_line);
 bool read_solid_nodes_(std::string_view line, std::array<int32_t, 10>& values);
 SolidConversion convert_solid_element_(const std::array<int32_t, 10>& values);
 

@@ -3,9 +3,8 @@
 //
 // The deck merge turns the main input file and its include files into one flat
 // list of lines of up to 160 columns kept in the keyword store (text in
-// ip_ckey, one nine-integer record per line in ip_ikey, both under sub-index
-// 999); the
-// command recogniser and the card reader read that list back in order. Lines
+// ip_ckey, one seven-integer record per line in ip_ikey, both under sub-index
+// 999); the command recogniser and the card reader read that list back in order. Lines
 // met inside a ~repeat body go to store 997; the lines of an unformatted
 // include file are buffered in ip_ckey(998), 80 characters each.
 //
@@ -33,15 +32,16 @@ inline constexpr int32_t kInputLineStore = 999;
 inline constexpr int32_t kUnformattedIncludeStore = 998;
 inline constexpr int32_t kRepeatLineStore = 997;
 
-// input_line_record: nine 32-bit integers per stored line (1-based fields).
-inline constexpr int kLineRecordWords = 9;
+// input_line_record: seven 32-bit integers per stored line (1-based fields);
+// the two reserved words of the nine-word form are not kept.
+inline constexpr int kLineRecordWords = 7;
 inline constexpr int kLineRecordFile = 1;          // index into the input-file list, 0 generated
 inline constexpr int kLineRecordLine = 2;          // line number in that file, 0 generated
 inline constexpr int kLineRecordWidth = 3;         // 0: 80 columns kept, 1: 160
 inline constexpr int kLineRecordPositionLow = 4;   // characters stored before, mod 2e9
 inline constexpr int kLineRecordPositionHigh = 5;  // characters stored before, / 2e9
 inline constexpr int kLineRecordScope = 6;         // scope current when the line was stored
-inline constexpr int kLineRecordConcealed = 9;     // 1 when stored inside ~secret/~conceal
+inline constexpr int kLineRecordConcealed = 7;     // 1 when stored inside ~secret/~conceal
 inline constexpr int64_t kLinePositionSplit = 2'000'000'000;
 
 // Characters stored so far in store 999 (word 0) and in store 997 (word 1).
@@ -132,6 +132,9 @@ class DeckFile {
 // Empties stores 999 and 997 (counts, character counts and cursor to 0), as
 // the deck merge does when it starts.
 void reset_input_line_store_();
+// Empties the repeat-body store (997) and its counts: after the merge its
+// lines have all been replayed into the input-line store.
+void release_repeat_line_store_();
 
 // Appends a line to store 999 (target flag 0) or to the repeat-body store 997
 // (target flag > 0): the first 80 characters (width flag 0) or all 160 (width

@@ -113,7 +113,8 @@ class CardReader {
         layout_(scan_card_formats_(call.formats)),
         kw_(call.keyword_id),
         unit_id_(unit_table_id_(call.keyword_id, call.sub_id)),
-        tindex_(transforms.index()) {}
+        tindex_(transforms.index()),
+        plain_integers_(plain_integers()) {}
 
   void run();
 
@@ -127,8 +128,12 @@ class CardReader {
   // Fields.
   void read_field();
   void field_range(int32_t& s, int32_t& e, bool& expression);
+  bool comma_integer(int32_t& value);
+  bool comma_real(double& value);
   void integer_field(int32_t s, int32_t e, bool expression);
+  void store_integer(int32_t value);
   void real_field(int32_t s, int32_t e, bool expression);
+  void store_real(double value);
   void text_field(int32_t s, int32_t e);
   void list_field(int32_t s, int32_t e);
   int32_t fixed_integer(int32_t f, int32_t value) const;
@@ -169,6 +174,19 @@ class CardReader {
   const int32_t kw_;
   const int32_t unit_id_;
   const int32_t tindex_;
+  // Every integer field is stored as read (see store_integer).
+  bool plain_integers() const {
+    const KeywordOptions& o = call_.options;
+    const bool filled_fields = o.sub_id_field > 0 || o.transform_field > 0 || o.conceal_field > 0 ||
+                               o.repeat_counter_field > 0;
+    const bool special = unit_id_ == kKeywordCurve || unit_id_ == kKeywordFunction ||
+                         unit_id_ == kKeywordUnitSystem ||
+                         unit_id_ == kKeywordRandomNumberGeneratorSeed || kw_ == kKeywordSetNode ||
+                         kw_ == kKeywordSetFace || kw_ == kKeywordSetElement ||
+                         kw_ == kKeywordSetGeometry;
+    return tindex_ == 0 && !filled_fields && !special;
+  }
+  const bool plain_integers_;
   int32_t model_units_ = 1;
   int32_t conceal_ = 0;
   bool no_data_yet_ = true;
@@ -200,6 +218,17 @@ class CardReader {
   std::array<int64_t, 6> room_{};
   template <class Slot, class Values>
   void append_values(Slot s, DbPool pool, int64_t& room, const Values& values);
+  // The keyword's slots of those arrays, looked up at their first use.
+  struct Slots {
+    slot::I ikey{}, ifcn{}, ipos{};
+    slot::R rkey{}, rfcn{};
+    slot::C ckey{};
+  } slots_;
+  template <class Slot>
+  Slot keyword_slot(Slot first, Slot& cached) const {
+    if (cached == Slot{}) cached = db_sub(first, kw_);
+    return cached;
+  }
 
   // Values of the command not yet in the store.
   std::vector<int32_t> ikey_;
@@ -318,15 +347,15 @@ void CardReader::append_values(Slot s, DbPool pool, int64_t& room, const Values&
 
 // The command's values into the store.
 void CardReader::flush() {
-  auto append = [this](auto first, DbPool pool, int64_t& room, const auto& values) {
+  auto append = [this](auto first, auto& cached, DbPool pool, int64_t& room, const auto& values) {
     if (values.empty()) return;
-    append_values(db_sub(first, kw_), pool, room, values);
+    append_values(keyword_slot(first, cached), pool, room, values);
   };
-  append(slot::ip_ikey, kPoolI, room_[0], ikey_);
-  append(slot::ip_rkey, kPoolR, room_[1], rkey_);
-  append(slot::ip_ckey, kPoolC, room_[2], std::string_view(ckey_));
-  append(slot::ip_ifcn, kPoolI, room_[3], ifcn_);
-  append(slot::ip_rfcn, kPoolR, room_[4], rfcn_);
+  append(slot::ip_ikey, slots_.ikey, kPoolI, room_[0], ikey_);
+  append(slot::ip_rkey, slots_.rkey, kPoolR, room_[1], rkey_);
+  append(slot::ip_ckey, slots_.ckey, kPoolC, room_[2], std::string_view(ckey_));
+  append(slot::ip_ifcn, slots_.ifcn, kPoolI, room_[3], ifcn_);
+  append(slot::ip_rfcn, slots_.rfcn, kPoolR, room_[4], rfcn_);
   ikey_.clear();
   rkey_.clear();
   ckey_.clear();
@@ -354,7 +383,8 @@ void CardReader::record_position() {
   if (position_recorded_) return;
   const int32_t record[3] = {line_.file_index, line_.line_number, conceal_};
   if (kw_ >= 1 && kw_ <= 1000)
-    append_values(db_sub(slot::ip_ipos, kw_), kPoolI, room_[5], std::span<const int32_t>(record));
+    append_values(keyword_slot(slot::ip_ipos, slots_.ipos), kPoolI, room_[5],
+                  std::span<const int32_t>(record));
   position_recorded_ = true;
 }
 
@@ -377,7 +407,7 @@ bool CardReader::read_card_line() {
     // One position record per command, at its first line; a TRANSFORM
     // occurrence always gets one, cards or not.
     const bool comment = first == '#' || first == '$';
-    const bool repeat_line = dt::starts_with(text(), "*REPEAT_CYCLE");
+    const bool repeat_line = first == '*' && dt::starts_with(text(), "*REPEAT_CYCLE");
     if (f_ == 1 && !comment && !repeat_line &&
         ((first != '~' && first != '*') || kw_ == kKeywordTransform))
       record_position();
@@ -511,7 +541,108 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   }
 }
 
+// The common comma-separated number fields in one pass: what the field scan
+// and the reading of its range would give, without either. False (nothing
+// consumed) for any other field, which the general reading takes.
+//
+// An integer: blanks, one to nine digits, blanks, then a comma or the end of
+// the card's text.
+bool CardReader::comma_integer(int32_t& value) {
+  const char* t = line_.text.data();
+  const int32_t last = last_column_;
+  int32_t c = start_column_;
+  int32_t v = 0;
+  int32_t digits = 0;
+  // Eight characters at a time where the line holds sixteen from here: the
+  // blanks, then up to seven digits (eight may have a ninth: read one by one).
+  if (c + 15 <= kLine) {
+    const int blanks = dt::leading_blanks8(t + c - 1);
+    uint32_t word_value = 0;
+    const int word_digits = blanks < 8 ? dt::leading_digits8(t + c - 1 + blanks, word_value) : 0;
+    if (word_digits > 0 && word_digits < 8) {
+      c += blanks + word_digits;
+      v = static_cast<int32_t>(word_value);
+      digits = word_digits;
+    }
+  }
+  if (digits == 0) {
+    while (c <= last && t[c - 1] == ' ') ++c;
+    const int32_t first_digit = c;
+    const int32_t digits_end = std::min(last, first_digit + 8);  // nine digits at most
+    for (; c <= digits_end; ++c) {
+      const auto digit = static_cast<uint32_t>(t[c - 1] - '0');
+      if (digit > 9) break;
+      v = v * 10 + static_cast<int32_t>(digit);
+    }
+    if (c == first_digit) return false;
+  }
+  while (c <= last && t[c - 1] == ' ') ++c;
+  if (c <= last && t[c - 1] != ',') return false;
+  // As the scan leaves it: the field ends before its comma, or at column
+  // 160 when no comma follows.
+  start_column_ = (c <= last ? c - 1 : kLine) + 2;
+  ++field_in_line_;
+  value = v;
+  return true;
+}
+
+// A real: blanks, a number text of digits, points and "E" (a sign only
+// directly behind an "E"), blanks, then a comma or the end of the text.
+bool CardReader::comma_real(double& value) {
+  const char* t = line_.text.data();
+  const int32_t last = last_column_;
+  int32_t c = start_column_;
+  while (c <= last && t[c - 1] == ' ') ++c;
+  const int32_t first = c;
+  // Digits and one point, gathered as a decimal on the way (see
+  // deck_text::exact_decimal); anything else of a number text is scanned on
+  // and the text read whole.
+  uint64_t m = 0;
+  int significant = 0, scale = 0;
+  bool point = false;
+  for (; c <= last; ++c) {
+    const auto digit = static_cast<uint32_t>(t[c - 1] - '0');
+    if (digit <= 9) {
+      if (significant > 0 || digit != 0) {
+        m = m * 10 + digit;
+        ++significant;
+      }
+      scale -= point ? 1 : 0;
+    } else if (t[c - 1] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const int32_t plain_end = c;
+  for (; c <= last; ++c) {
+    const char ch = t[c - 1];
+    if ((ch >= '0' && ch <= '9') || ch == '.' || ch == 'E') continue;
+    if ((ch == '+' || ch == '-') && c > first && t[c - 2] == 'E') continue;
+    break;
+  }
+  if (c == first) return false;
+  const std::string_view token(t + first - 1, static_cast<size_t>(c - first));
+  while (c <= last && t[c - 1] == ' ') ++c;
+  if (c <= last && t[c - 1] != ',') return false;
+  double v = 0.0;
+  const bool digits = significant > 0 || plain_end - first > (point ? 1 : 0);
+  const bool plain = plain_end == first + static_cast<int32_t>(token.size());
+  if (!(plain && digits && dt::exact_decimal(m, significant, scale, v)) &&
+      !dt::parse_real(token, v))
+    return false;
+  start_column_ = (c <= last ? c - 1 : kLine) + 2;
+  ++field_in_line_;
+  value = v;
+  return true;
+}
+
 void CardReader::read_field() {
+  const char type = field(f_).type;
+  if (comma_mode_ && start_column_ <= kLine - 1) {
+    if (int32_t v = 0; type == 'i' && comma_integer(v)) return store_integer(v);
+    if (double v = 0.0; type == 'e' && comma_real(v)) return store_real(v);
+  }
   int32_t s = 0, e = 0;
   bool expression = false;
   field_range(s, e, expression);
@@ -572,6 +703,17 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
       if (!found) value = 0;
     }
   }
+  store_integer(value);
+}
+
+void CardReader::store_integer(int32_t value) {
+  if (plain_integers_) {
+    // No field the reader fills, no offsets, no keyword special: the value
+    // as read.
+    ikey_.push_back(value);
+    if (call_.options.expression_mode == 1) ifcn_.push_back(take_referenced_curve_id_());
+    return;
+  }
   value = fixed_integer(f_, value);
   if (tindex_ != 0 && value != 0) {
     const int32_t c = id_class(f_);
@@ -614,6 +756,10 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
       stop(kMsgInvalidExpression, field_in_line_);
     if (!found) value = 0.0;
   }
+  store_real(value);
+}
+
+void CardReader::store_real(double value) {
   if (input_units_ != 0) {
     if (unit_id_ != kKeywordCurve) {
       convert_unit_system_(unit_id_, f_, input_units_, value);

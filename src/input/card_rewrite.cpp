@@ -181,12 +181,26 @@ bool starts_with_convert(std::span<const char> line) {
 
 // An I8 field: blanks are ignored, an empty field is 0.
 bool fixed_integer(std::string_view field, int32_t& value) {
-  std::string digits;
-  for (const char c : field)
-    if (c != ' ') digits.push_back(c);
+  std::array<char, 8> digits;
+  size_t n = 0;
+  for (const char c : field.substr(0, digits.size()))
+    if (c != ' ') digits[n++] = c;
   value = 0;
-  return digits.empty() || dt::parse_integer(digits, value);
+  return n == 0 || dt::parse_integer(std::string_view(digits.data(), n), value);
 }
+
+// "00" to "99", and the powers of ten an int32 can reach (a value has one
+// digit more than the powers it reaches, 0 included).
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[static_cast<size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+    pairs[static_cast<size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+constexpr uint32_t kPowersOfTen[] = {0,      10,      100,      1000,      10000,
+                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
 // The values right-aligned in fields of `width` columns (the last one
 // `last_width`), separated by commas, into the conversion's line; a value
@@ -194,19 +208,33 @@ bool fixed_integer(std::string_view field, int32_t& value) {
 void written(const std::array<int32_t, 10>& v, int count, int width, int last_width,
              SolidConversion& out) {
   char* text = out.line.data();
+  std::memset(text, ' ', out.line.size());
   size_t n = 0;
-  char digits[16];
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
-    const auto result = std::to_chars(digits, digits + sizeof digits, v[static_cast<size_t>(k)]);
-    const auto length = static_cast<int>(result.ptr - digits);
-    const int field = last ? last_width : width;
-    if (length < field) {
-      std::memset(text + n, ' ', static_cast<size_t>(field - length));
-      n += static_cast<size_t>(field - length);
+    const int32_t value = v[static_cast<size_t>(k)];
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    size_t length = value < 0 ? 1 : 0;
+    for (const uint32_t power : kPowersOfTen) length += magnitude >= power ? 1 : 0;
+    const size_t field = static_cast<size_t>(last ? last_width : width);
+    n += length < field ? field - length : 0;
+    // The digits from the last one back, two at a time, behind the blanks of
+    // the field.
+    char* digit = text + n + length;
+    while (magnitude >= 100) {
+      digit -= 2;
+      std::memcpy(digit, &kDigitPairs[2 * (magnitude % 100)], 2);
+      magnitude /= 100;
     }
-    std::memcpy(text + n, digits, static_cast<size_t>(length));
-    n += static_cast<size_t>(length);
+    if (magnitude >= 10) {
+      digit -= 2;
+      std::memcpy(digit, &kDigitPairs[2 * magnitude], 2);
+    } else {
+      *--digit = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--digit = '-';
+    n += length;
     if (!last) text[n++] = ',';
   }
   out.length = n;
@@ -217,7 +245,9 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
 void rewrite_card_(std::span<char> line) {
   // Only letters change and only quotes make a title: a card of numbers and
   // separators (most cards of a large deck) stays as it is.
-  const size_t n = std::min<size_t>(line.size(), kLine);
+  size_t n = std::min<size_t>(line.size(), kLine);
+  // Trailing blanks hold neither (passed eight at a time).
+  while (n >= 8 && std::memcmp(line.data() + n - 8, "        ", 8) == 0) n -= 8;
   if (!may_hold_letter_or_quote(std::string_view(line.data(), n))) return;
   if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
                    [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))
@@ -239,9 +269,14 @@ void rewrite_card_(std::span<char> line) {
 
 bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
                       bool& needs_next_line) {
+  return read_solid_card_(card, line_struct_(card), values, needs_next_line);
+}
+
+bool read_solid_card_(std::string_view card, int32_t format_class, std::array<int32_t, 10>& values,
+                      bool& needs_next_line) {
   values.fill(0);
   needs_next_line = false;
-  if (line_struct_(card) != 1) return dt::read_free_integers(card, values);
+  if (format_class != 1) return dt::read_free_integers(card, values);
   for (int32_t k = 0; k < 10; ++k)
     if (!fixed_integer(dt::columns(card, 8 * k + 1, 8 * k + 8), values[static_cast<size_t>(k)]))
       return false;

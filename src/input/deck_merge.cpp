@@ -70,17 +70,21 @@ void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_nu
                       int32_t width) {
   const int32_t store = repeat_depth_ == 0 ? kInputLineStore : kRepeatLineStore;
   // The line stores are the largest arrays of the reading: they grow by an
-  // eighth, which keeps their unused room small at a few more moves. Their
-  // room is looked up only when the room known runs out (a stored line takes
-  // at most twice its 160 columns).
+  // eighth, at most 1 MiB (only the arrays of later slots, small while the
+  // deck is merged, move at each growth). Their room is looked up only when
+  // the room known runs out (a stored line takes at most twice its 160
+  // columns).
   constexpr int64_t kLineStoreShare = 8;
+  constexpr int64_t kLargestTextGrowth = int64_t{1} << 20;
+  constexpr int64_t kLargestRecordGrowth = kLargestTextGrowth / 4;
   constexpr int64_t kLineBytes = 2 * kLine;
   const size_t r = store == kInputLineStore ? 0 : 1;
   if (text_room_[r] < kLineBytes || record_room_[r] < kLineRecordWords) {
     const slot::C texts = db_sub(slot::ip_ckey, store);
     const slot::I records = db_sub(slot::ip_ikey, store);
-    deck_store::reserve(texts, kLineBytes, kLineStoreShare);
-    deck_store::reserve(records, kLineRecordWords, kLineStoreShare);
+    deck_store::reserve_bounded(kPoolC, texts, kLineBytes, kLineStoreShare, kLargestTextGrowth);
+    deck_store::reserve_bounded(kPoolI, records, kLineRecordWords, kLineStoreShare,
+                                kLargestRecordGrowth);
     text_room_[r] = db_capacity(kPoolC, texts) - db_filled_length(kPoolC, texts);
     record_room_[r] = db_capacity(kPoolI, records) - db_filled_length(kPoolI, records);
   }
@@ -116,13 +120,15 @@ void DeckMerge::merge_command_line_file(std::string_view name, std::string_view 
 void DeckMerge::finish() {
   store("*END", first_file_index_, line_count(first_file_index_), 0);
   // The room the line stores kept for growth goes back to the pools, for the
-  // keyword store that the card reader fills next.
-  for (const int32_t lines : {kInputLineStore, kRepeatLineStore}) {
-    const slot::C text = db_sub(slot::ip_ckey, lines);
-    const slot::I records = db_sub(slot::ip_ikey, lines);
+  // keyword store that the card reader fills next; the repeat-body store,
+  // replayed into the input-line store, is emptied.
+  {
+    const slot::C text = db_sub(slot::ip_ckey, kInputLineStore);
+    const slot::I records = db_sub(slot::ip_ikey, kInputLineStore);
     db_expand(text, -(db_capacity(kPoolC, text) - db_filled_length(kPoolC, text)));
     db_expand(records, -(db_capacity(kPoolI, records) - db_filled_length(kPoolI, records)));
   }
+  release_repeat_line_store_();
   for (int32_t level = 1; level <= kRepeatLevels; ++level) repeat_cycle_(level) = 0;
 
   write_iinfo_("[ INPUT FILES ]", 0, 15, 0);
@@ -430,7 +436,8 @@ void DeckMerge::table_card(const MergeLine& line) {
 
 void DeckMerge::solid_card(const MergeLine& line) {
   const std::string_view text = line.view();
-  if (line_struct_(text) == -1) {
+  const int32_t format_class = line_struct_(text);
+  if (format_class == -1) {
     store("*ELEMENT_SOLID", line.file_index, line.line_number, 0);
     store(line);
     solid_memory_ = 0;
@@ -438,7 +445,7 @@ void DeckMerge::solid_card(const MergeLine& line) {
   }
   std::array<int32_t, 10> values{};
   bool needs_next = false;
-  bool readable = read_solid_card_(text, values, needs_next);
+  bool readable = read_solid_card_(text, format_class, values, needs_next);
   if (readable && needs_next) {
     MergeLine nodes;
     if (!next_line(nodes)) return end_of_file();

@@ -68,9 +68,64 @@ bool convert_real(const char* begin, const char* end, double& value) {
   return last == text.c_str() + text.size() && std::isfinite(value);
 }
 
+// The common real text in one pass, when its value is exact (see
+// exact_decimal). False when the text is not of that kind (the general
+// reading then decides, also on what is invalid).
+bool exact_real(std::string_view s, double& value) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t m = 0;
+  int significant = 0;  // digits of m from its first nonzero one
+  int scale = 0;        // decimal exponent of m's last digit
+  const char* const whole = p;
+  for (; p < end && is_digit(*p); ++p) {
+    if (significant > 0 || *p != '0') {
+      m = m * 10 + static_cast<uint64_t>(*p - '0');
+      ++significant;
+    }
+  }
+  size_t digit_count = static_cast<size_t>(p - whole);
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    for (; p < end && is_digit(*p); ++p) {
+      if (significant > 0 || *p != '0') {
+        m = m * 10 + static_cast<uint64_t>(*p - '0');
+        ++significant;
+      }
+      --scale;
+    }
+    digit_count += static_cast<size_t>(p - fraction);
+  }
+  if (digit_count == 0) return false;
+  if (p < end) {
+    // The exponent: a letter with an optional sign, or a sign alone, then
+    // at most four digits.
+    const char c = *p;
+    const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+    if (letter) ++p;
+    const bool sign = p < end && (*p == '+' || *p == '-');
+    const bool exponent_negative = sign && *p == '-';
+    if (sign) ++p;
+    if (!letter && !sign) return false;
+    const char* const digits_start = p;
+    int exponent = 0;
+    for (; p < end && is_digit(*p) && p - digits_start < 4; ++p)
+      exponent = exponent * 10 + (*p - '0');
+    if (p == digits_start || p != end) return false;
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  double v = 0.0;
+  if (!exact_decimal(m, significant, scale, v)) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 bool parse_real(std::string_view s, double& value) {
+  if (exact_real(s, value)) return true;
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const size_t whole = digits(s, i);
@@ -148,13 +203,33 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
       continue;
     }
     // The token up to the next blank, comma or slash: a sign and digits.
+    // Eighteen digits cannot overflow the sum; a longer run (leading zeros)
+    // is checked digit by digit. The sum only grows, so a value beyond the
+    // integers is refused whether it is seen early or at the end.
     const bool negative = c == '-';
     if (c == '+' || c == '-') ++i;
     const size_t digits_start = i;
+    const size_t unchecked_end = std::min(text.size(), i + 18);
+    constexpr int64_t kLargestMagnitude =
+        static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
     int64_t v = 0;
-    while (i < text.size() && is_digit(text[i])) {
-      v = v * 10 + (text[i++] - '0');
-      if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    int word_digits = 8;  // digits read at once; fewer than 8: the token's digits end there
+    if (uint32_t word = 0; i + 8 <= text.size()) {
+      word_digits = leading_digits8(text.data() + i, word);
+      v = word_digits > 0 ? word : 0;
+      i += static_cast<size_t>(word_digits);
+    }
+    if (word_digits == 8) {
+      for (; i < unchecked_end; ++i) {
+        const auto digit = static_cast<uint32_t>(text[i] - '0');
+        if (digit > 9) break;
+        v = v * 10 + digit;
+      }
+      if (v > kLargestMagnitude) return false;
+      while (i < text.size() && is_digit(text[i])) {
+        v = v * 10 + (text[i++] - '0');
+        if (v > kLargestMagnitude) return false;
+      }
     }
     if (i == digits_start || (i < text.size() && !ends_token(text[i]))) return false;
     v = negative ? -v : v;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +45,70 @@ inline bool starts_with(std::string_view text, std::string_view prefix) {
 }
 // The left-adjusted text equals the word apart from trailing blanks.
 bool is_whole(std::string_view text, std::string_view word);
+
+// Eight characters at p (all readable) as a little-endian word.
+inline uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// How many of the eight characters at p lead as blanks (8 when all are).
+inline int leading_blanks8(const char* p) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t b = load8(p) ^ (kOnes * ' ');
+  // 0x80 in each byte that is not a blank.
+  const uint64_t others = (((b & kLow7) + kLow7) | b) & ~kLow7;
+  return others == 0 ? 8 : std::countr_zero(others) / 8;
+}
+
+// The decimal digits leading the eight characters at p: how many (0..8), and
+// their value in `value` (when there is at least one).
+inline int leading_digits8(const char* p, uint32_t& value) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+  const uint64_t v = load8(p);
+  // A byte is a digit when its high nibble is 3 both as it stands and with 6
+  // added (a carry out of a byte, from a byte above 0xF9, reaches only the
+  // bytes behind a byte that is no digit).
+  const uint64_t wrong =
+      ((v & kHighNibbles) ^ (kOnes * 0x30)) | (((v + kOnes * 6) & kHighNibbles) ^ (kOnes * 0x30));
+  const uint64_t others = (((wrong & kLow7) + kLow7) | wrong) & ~kLow7;
+  const int count = others == 0 ? 8 : std::countr_zero(others) / 8;
+  if (count == 0) return 0;
+  // The digits moved to the top bytes (zeros lead), then combined in pairs,
+  // fours and eights. The subtraction borrows only behind the first byte
+  // that is no digit, which the shift drops.
+  uint64_t x = (v - kOnes * '0') << (8 * (8 - count));
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  value = static_cast<uint32_t>(x);
+  return count;
+}
+
+// The value m x 10^scale when the one product or quotient of exact doubles
+// gives it (m of at most 19 significant digits and m <= 2^53; |scale| <= 22
+// unless m is 0): the correctly rounded value, which every conversion of the
+// number's text gives. False otherwise.
+inline bool exact_decimal(uint64_t m, int significant, int scale, double& value) {
+  static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestExactPower = 22;
+  constexpr uint64_t kLargestExactMantissa = uint64_t{1} << 53;
+  if (significant > 19 || m > kLargestExactMantissa) return false;
+  const double v = static_cast<double>(m);
+  if (m == 0) {
+    value = 0.0;
+    return true;
+  }
+  if (scale > kLargestExactPower || scale < -kLargestExactPower) return false;
+  value = scale >= 0 ? v * kExactPowers[scale] : v / kExactPowers[-scale];
+  return true;
+}
 
 // A Fortran real: [sign] digits [. digits] [exponent], the exponent a letter
 // E, D or Q (either case) with an optional sign, or a sign alone, followed by

@@ -41,10 +41,19 @@ void copy_padded(std::span<char> field, std::string_view from) {
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
 }
 
+// The slots of the stores, fixed by the catalogue: looked up once.
 slot::C text_slot(int32_t store) {
+  if (store == kInputLineStore) {
+    static const slot::C input = db_sub(slot::ip_ckey, kInputLineStore);
+    return input;
+  }
   return db_sub(slot::ip_ckey, store);
 }
 slot::I record_slot(int32_t store) {
+  if (store == kInputLineStore) {
+    static const slot::I input = db_sub(slot::ip_ikey, kInputLineStore);
+    return input;
+  }
   return db_sub(slot::ip_ikey, store);
 }
 
@@ -110,6 +119,19 @@ size_t pack_blanks(std::string_view text, char* out) {
       m += plain;
       i += plain;
       if (plain == 8) continue;
+      // A run of blanks that ends within these eight (at most eight long,
+      // so one byte).
+      const uint64_t from_stop = ~uint64_t{0} << (8 * plain);
+      const uint64_t others_after = ~blanks & kHighBits & from_stop;
+      if ((blanks & kHighBits & from_stop & (uint64_t{0x80} << (8 * plain))) != 0 &&
+          others_after != 0) {
+        const size_t run = first_flagged(others_after) - plain;
+        if (run >= 2) {
+          out[m++] = static_cast<char>(run);
+          i += run;
+          continue;
+        }
+      }
     }
     const auto c = static_cast<unsigned char>(t[i]);
     if (c != ' ' || i + 1 >= n || t[i + 1] != ' ') {
@@ -145,40 +167,64 @@ size_t pack_blanks(std::string_view text, char* out) {
   return m;
 }
 
-// Unpacks `n` stored bytes into the blank text, at most its size.
-void unpack_blanks(const char* stored, size_t n, std::span<char> text) {
+// A run is at most 31 blanks: four words of blanks cover it.
+constexpr char kBlankRun[kLongestRun + 1] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Unpacks `n` stored bytes into the text, at most its size, and blanks the
+// rest of the text. A tab of the stored bytes becomes a blank in the text and
+// in the store itself, once.
+void unpack_blanks(char* stored, size_t n, std::span<char> text) {
   size_t column = 0, i = 0;
-  size_t copied_end = 0;  // columns up to here may hold bytes copied ahead
   const size_t limit = text.size();
   while (i < n && column < limit) {
-    // The bytes before the first code byte of the next eight stand as they are.
+    // The bytes before the first code byte of the next eight stand as they
+    // are (bytes copied beyond it are written over or blanked below).
     if (i + 8 <= n && column + 8 <= limit) {
       uint64_t v;
       std::memcpy(&v, stored + i, 8);
       const uint64_t codes = has_control_byte(v);
       std::memcpy(text.data() + column, stored + i, 8);
-      copied_end = std::max(copied_end, column + 8);
       const size_t plain = codes == 0 ? 8 : first_flagged(codes);
       column += plain;
       i += plain;
       if (plain == 8) continue;
+      // A run byte with room for the widest run behind it: blanks at once.
+      const auto c = static_cast<unsigned char>(stored[i]);
+      if (c > kEscape && c != kTab && column + kLongestRun + 1 <= limit) {
+        std::memcpy(text.data() + column, kBlankRun, sizeof kBlankRun);
+        column += c;
+        ++i;
+        continue;
+      }
     }
     const auto c = static_cast<unsigned char>(stored[i++]);
-    if (!is_code(c)) {
+    if (c == kTab) {
+      stored[i - 1] = ' ';
+      text[column++] = ' ';
+    } else if (!is_code(c)) {
       text[column++] = static_cast<char>(c);
     } else if (c == kEscape) {
       if (i < n) text[column++] = stored[i++];
     } else {
-      // The text is blank there; the eight bytes copied ahead are blanked.
       const size_t end = std::min(limit, column + c);
-      std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
-                text.begin() + static_cast<std::ptrdiff_t>(std::min(limit, column + 8)), ' ');
+      if (column + kLongestRun + 1 <= limit) {
+        std::memcpy(text.data() + column, kBlankRun, sizeof kBlankRun);
+      } else {
+        std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
+                  text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      }
       column = end;
     }
   }
-  if (copied_end > column)
-    std::fill(text.begin() + static_cast<std::ptrdiff_t>(column),
-              text.begin() + static_cast<std::ptrdiff_t>(copied_end), ' ');
+  // Past the last stored byte the text is blank.
+  while (i < n) {
+    // Tabs beyond the text's width are blanked in the store as well.
+    if (stored[i] == '\t') stored[i] = ' ';
+    ++i;
+  }
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(column), text.end(), ' ');
 }
 
 // Blanks the "#" comment of a line read from a file: from the first "#" in
@@ -308,6 +354,11 @@ bool DeckFile::fill() {
 bool DeckFile::peek_record(std::string_view& record) {
   record = {};
   if (suspended_ && !resume()) return false;
+  if (peeked_) {
+    // Peeked before and not consumed since: the same record.
+    record = std::string_view(buffer_.get() + begin_, record_length_);
+    return true;
+  }
   const size_t limit = static_cast<size_t>(record_limit_);
   // A record within the limit ends at most limit + 1 bytes on (a carriage
   // return before its line feed); nothing beyond is searched.
@@ -403,6 +454,15 @@ void reset_input_line_store_() {
   ig(kInputLineCursor) = 0;
 }
 
+void release_repeat_line_store_() {
+  const slot::C texts = text_slot(kRepeatLineStore);
+  const slot::I records = record_slot(kRepeatLineStore);
+  if (db_allocated_size(kPoolC) > 0) db_expand(texts, -db_capacity(kPoolC, texts));
+  if (db_allocated_size(kPoolI) > 0) db_expand(records, -db_capacity(kPoolI, records));
+  long_global_[1] = 0;
+  ig(kRepeatLineCount) = 0;
+}
+
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length) {
   const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
@@ -428,8 +488,6 @@ void write_input_line_(std::string_view text, int32_t file_index, int32_t line_n
                                             static_cast<int32_t>(stored % kLinePositionSplit),
                                             static_cast<int32_t>(stored / kLinePositionSplit),
                                             scope_data_.current,
-                                            0,
-                                            0,
                                             ig(kLineConcealFlag)};
   db_append(record_slot(store), record);
   ++line_count(store);
@@ -458,7 +516,6 @@ size_t stored_length(int32_t store, int32_t k, int64_t start) {
 
 void input_store_line_(int32_t store, int32_t k, std::span<char> text,
                        int32_t record[kLineRecordWords]) {
-  fill_blank(text);
   if (k < 1 || k > line_count(store)) {
     std::fill_n(record, kLineRecordWords, 0);
     copy_padded(text, "*END");
@@ -473,11 +530,8 @@ void input_store_line_(int32_t store, int32_t k, std::span<char> text,
   const size_t n = std::min(static_cast<size_t>(width), text.size());
   const size_t kept = stored_length(store, k, start);
   char* stored = &db_at(text_slot(store), start + 1);
-  // Tabs become blanks in the store itself, once.
-  for (char* tab = static_cast<char*>(std::memchr(stored, '\t', kept)); tab != nullptr;
-       tab = static_cast<char*>(std::memchr(tab, '\t', kept - static_cast<size_t>(tab - stored))))
-    *tab = ' ';
   unpack_blanks(stored, kept, text.first(n));
+  if (n < text.size()) fill_blank(text.subspan(n));
 }
 
 int32_t input_store_block_length_(int32_t first, int32_t limit) {
@@ -609,7 +663,10 @@ void adjust_left_(std::span<char> text) {
 }
 
 int32_t line_struct_(std::string_view text) {
-  const std::string_view card = text.substr(0, std::min<size_t>(text.size(), kShortLineWidth));
+  // Columns 1-80 up to the last non-blank one (blanks change no test).
+  size_t used = std::min<size_t>(text.size(), kShortLineWidth);
+  while (used >= 8 && std::memcmp(text.data() + used - 8, "        ", 8) == 0) used -= 8;
+  const std::string_view card = text.substr(0, used);
   if (card.find(']') != std::string_view::npos) return -1;
   if (card.find('%') != std::string_view::npos) return 0;
   bool quoted = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -69,9 +70,9 @@ TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   // Each line is kept up to its last non-blank column, its runs of blanks in
   // one byte per 31: the wide line takes 1 + 1 + 5 + 1.
   EXPECT_EQ(long_global_[0], 5 + 8 + 4);
-  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 7, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 9>{2, 8, 1, 5, 0, 3, 0, 0, 0}));
-  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 9>{0, 0, 0, 13, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 7>{1, 7, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 2), (std::array<int32_t, 7>{2, 8, 1, 5, 0, 3, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 3), (std::array<int32_t, 7>{0, 0, 0, 13, 0, 1, 1}));
 
   ReadBack a = read_back();
   EXPECT_EQ(a.text, line160("*NODE"));
@@ -95,7 +96,7 @@ TEST_F(InputLines, ASecondMergeReadsOnlyItsOwnLines) {
   write_input_line_(line160("1 2 3"), 1, 2, 0, 2, 160);
   reset_input_line_store_();
   write_input_line_(line160("*TIME"), 1, 1, 0, 0, 160);
-  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 9>{1, 1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(record_of(kInputLineStore, 1), (std::array<int32_t, 7>{1, 1, 0, 0, 0, 1, 0}));
   EXPECT_EQ(read_back().text, line160("*TIME"));
   EXPECT_EQ(read_back().text, line160("*END"));
 }
@@ -160,17 +161,18 @@ TEST_F(InputLines, BlankRunsAndControlBytesComeBackUnchanged) {
   for (const std::string& line : lines) EXPECT_EQ(read_back().text, line);
 }
 
-// Lines of blanks, letters and control bytes in every mix come back as they
-// were written, whatever their width.
+// Lines of blanks, letters, tabs and control bytes in every mix come back as
+// they were written (tabs as blanks), whatever their width.
 TEST_F(InputLines, MixedLinesComeBackUnchanged) {
-  constexpr char kAlphabet[] = {' ', ' ', ' ', 'a', '7', '\x01', '\x02', '\x1f', '\0', '\x80'};
+  constexpr char kAlphabet[] = {' ',    ' ',    ' ',    ' ',  'a',    '7',
+                                '\x01', '\x02', '\x1f', '\0', '\x80', '\t'};
   uint32_t state = 12345;
   auto next = [&state](uint32_t n) {
     state = state * 1664525u + 1013904223u;
     return (state >> 16) % n;
   };
   std::vector<std::pair<std::string, int32_t>> lines;
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 4000; ++k) {
     std::string line(kLineWidth, ' ');
     const uint32_t used = next(kLineWidth + 1);
     for (uint32_t c = 0; c < used; ++c) line[c] = kAlphabet[next(sizeof kAlphabet)];
@@ -181,7 +183,8 @@ TEST_F(InputLines, MixedLinesComeBackUnchanged) {
   for (const auto& [line, width] : lines) {
     std::string expected = line;
     if (width == 0) std::fill(expected.begin() + kShortLineWidth, expected.end(), ' ');
-    EXPECT_EQ(read_back().text, expected);
+    std::replace(expected.begin(), expected.end(), '\t', ' ');
+    ASSERT_EQ(read_back().text, expected);
   }
 }
 

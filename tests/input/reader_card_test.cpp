@@ -72,6 +72,61 @@ INSTANTIATE_TEST_SUITE_P(
                  time_reals({3.5, -0.5, 6.0, 1.5e-3, 1.5e3}), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Comma-separated node cards: IDs of every digit count, blanks around the
+// values, exponents, signs and fields far right on the line (read one
+// character at a time there) give the values the text says.
+struct NodeCase {
+  const char* name;
+  std::string card;
+  int32_t id;
+  std::vector<double> coordinates;
+};
+
+class NodeCards : public CardReader, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(NodeCards, CardGivesTheValues) {
+  const NodeCase& c = GetParam();
+  read_text("*NODE\n" + c.card + "\n*END\n");
+  ASSERT_EQ(count(kNode), 1);
+  EXPECT_EQ(ikey(kNode).at(0), c.id);
+  std::vector<double> r = rkey(kNode);
+  r.resize(c.coordinates.size());
+  EXPECT_EQ(r, c.coordinates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NodeCards,
+    ::testing::Values(
+        NodeCase{"OneDigit", "7, 1.5, 2.5, 3.5", 7, {1.5, 2.5, 3.5}},
+        NodeCase{"SevenDigits", "1234567,0.0125,0.025,0.0375", 1234567, {0.0125, 0.025, 0.0375}},
+        NodeCase{"EightDigits", "12345678, 1, 2, 3", 12345678, {1, 2, 3}},
+        NodeCase{"NineDigits", "123456789, 1, 2, 3", 123456789, {1, 2, 3}},
+        NodeCase{"LeadingZeros", "000000042, 1, 2, 3", 42, {1, 2, 3}},
+        NodeCase{
+            "BlanksAround", "      12   ,   1.0E+3   , -2.5E-3,4.", 12, {1000.0, -2.5e-3, 4.0}},
+        NodeCase{"LastFieldWithoutComma", "5,1,2,3", 5, {1, 2, 3}},
+        NodeCase{"ManyDigitReals",
+                 "9, 0.1234567890123456789, 12345678901234567890, 1E22",
+                 9,
+                 {0.1234567890123456789, 12345678901234567890.0, 1e22}},
+        NodeCase{"PointForms", "3, .5, 5., 000.0125", 3, {0.5, 5.0, 0.0125}},
+        NodeCase{"LongMantissas",
+                 "4, 1.00000000000000011102230246251565404236316680908203125, "
+                 "0.30000000000000004, 9007199254740993",
+                 4,
+                 {1.00000000000000011102230246251565404236316680908203125, 0.30000000000000004,
+                  9007199254740993.0}},
+        NodeCase{"FarRight", std::string(140, ' ') + "31,1.5,2,3", 31, {1.5, 2, 3}},
+        NodeCase{
+            "FarRightEightDigits", std::string(136, ' ') + "87654321,1,2", 87654321, {1, 2, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CardReaderDeathTest, TenDigitIdBeyondTheIntegersIsRefused) {
+  write_file("deck.k", "*NODE\n9876543210, 1, 2, 3\n*END\n");
+  EXPECT_STOP_SAYING(read({"deck.k"}),
+                     "Error in command \\*NODE at line 2,1 in file [^\n]*\n Invalid expression");
+}
+
 TEST_F(CardReader, SeveralCommandsFollowOneKeywordLine) {
   read_text(
       "*NODE\n"
