@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "class_arrays.h"
 #include "database.h"
 #include "database/db_internal.h"
 #include "element_classes.h"
@@ -238,4 +239,25 @@ void alloc_memory_particles_(int32_t a32, int32_t b32, int32_t c32, int32_t d32)
     s += 19 * c;
   }
   alloc_memory_global_(0, s, i, 0);
+}
+
+// The initial deformation gradients of a class are created when the first
+// one is stored: most models never store one, and the nine values per point
+// are the largest array such a model would otherwise carry unused. Created
+// as the identity at every point. Grows the real pool: callers re-read
+// positions after it and never call it inside a parallel region.
+bool ini_fmat_allocated_(int32_t cls) {
+  if (!is_solid_class(cls)) return false;
+  const int64_t need = 9LL * kClassPoints[cls] * solid_element_count(cls);
+  return db_capacity(kPoolR, class_arrays(cls).ini_fmat) >= need;
+}
+
+void ensure_ini_fmat_(int32_t cls) {
+  if (!is_solid_class(cls) || ini_fmat_allocated_(cls)) return;
+  const slot::R s = class_arrays(cls).ini_fmat;
+  const int64_t points = int64_t{kClassPoints[cls]} * solid_element_count(cls);
+  db_expand(s, 9 * points - db_capacity(kPoolR, s));
+  double* f0 = db_view(s).data();
+  for (int64_t p = 0; p < points; ++p)
+    for (int k = 0; k < 9; ++k) f0[9 * p + k] = k % 4 == 0 ? 1.0 : 0.0;
 }

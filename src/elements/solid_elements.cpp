@@ -356,6 +356,7 @@ template <int C>
 void rebase(int32_t element, double& ratio) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  ensure_ini_fmat_(C);  // before the positions are taken: may grow the pool
   const SolidArrays a = solid_arrays_(C);
   const int64_t e = element - 1;
   if (a.fail[e] != 0) return;

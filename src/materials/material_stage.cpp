@@ -376,7 +376,9 @@ const MaterialRoutineRow& material_routine_row(int32_t type) {
 void mat_main_2_(const MaterialClassArgs& a) {
   const int32_t cls = a.element_class;
   const int32_t nel = solid_element_count(cls);
-  const int32_t npoints = nel * a.nip;
+  // The equation-of-state data exist only in a model with an equation of state.
+  const int32_t npoints =
+      db_capacity(kPoolR, class_arrays(cls).eosdata) >= 2LL * nel * a.nip ? nel * a.nip : 0;
   if (ig(kGpuElementProcessing) > 0 && ig(kStressOnGpu) == 1) {
     // The heat-flux count and the host-damage flag have no words yet: 0.
     gpu_stress_update_run_(cls, a.fail, a.stress, a.rmat, a.stiffness, a.mat_parm, a.eos_parm,

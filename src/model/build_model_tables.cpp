@@ -359,7 +359,8 @@ void element_passes(BuildState& state) {
 }
 
 // Step 40: the per-class element arrays, family by family in this order and
-// within a family class by class.
+// within a family class by class. The initial deformation gradients
+// (ini_fmat) are created by the first store of one (ensure_ini_fmat_).
 void per_class_arrays(const BuildState& state) {
   alloc_memory_elements_(1);
   const DbGrowthBatch batch;
@@ -379,7 +380,6 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(mscale), PerElement::kTwo},
       {kPoolR, KESTROM_CLASS_SLOTS(fmat), PerElement::kPoints9},
       {kPoolI, KESTROM_CLASS_SLOTS(inifmat_flg), PerElement::kOne},
-      {kPoolR, KESTROM_CLASS_SLOTS(ini_fmat), PerElement::kPoints9},
       {kPoolR, KESTROM_CLASS_SLOTS(umat), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(uinv), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(rmat), PerElement::kPoints9},
