@@ -387,10 +387,15 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(strain), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(deps), PerElement::kPoints6},
       {kPoolS, KESTROM_CLASS_SLOTS(eint), PerElement::kPoints},
-      {kPoolR, KESTROM_CLASS_SLOTS(psmooth), PerElement::kPoints},
   };
   for (const ClassFamily& f : families) {
     if (f.brittle_only && state.brittle_damage == 0) continue;
+    for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
+  }
+  // Smoothed pressures of the points: only with pressure smoothing (a damage
+  // card's interval, read with the materials, or a "SMOOTH_PRESSURE" command).
+  if (ig(kPressureSmoothingInterval) > 0 || count(kKeywordSmoothPressure) > 0) {
+    const ClassFamily f{kPoolR, KESTROM_CLASS_SLOTS(psmooth), PerElement::kPoints};
     for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
   }
 }

@@ -231,7 +231,8 @@ std::vector<Row> expected_sizes() {
       {"strain", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"deps", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"eint", "s", [](int32_t c, const Counts& k) { return k.points[c]; }},
-      {"psmooth", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
+      // Only with pressure smoothing (none here).
+      {"psmooth", "r", [](int32_t, const Counts&) { return 0; }},
       // Parts without a material take the rigid dummy material: one history
       // variable per point.
       {"history", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
