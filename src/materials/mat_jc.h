@@ -30,15 +30,14 @@ KESTROM_HD inline double jc_hardening_power(double eps, double n) {
 // the second power of a plastic point; else as jc_hardening_power.
 KESTROM_HD inline double jc_hardening_power_near(double e, double eps, double p, double n) {
   if (n == 1.0) return e;
-  if (eps > 0.0) {
-    const double x = (e - eps) / eps;
-    if (fabs(x) < 1e-3) {
-      double t = 1.0 + (n - 4.0) * 0.2 * x;
-      t = 1.0 + (n - 3.0) * 0.25 * x * t;
-      t = 1.0 + (n - 2.0) * (1.0 / 3.0) * x * t;
-      t = 1.0 + (n - 1.0) * 0.5 * x * t;
-      return p + p * (n * x * t);
-    }
+  const double step = e - eps;
+  if (eps > 0.0 && fabs(step) < 1e-3 * eps) {  // no division for the steps pow takes
+    const double x = step / eps;
+    double t = 1.0 + (n - 4.0) * 0.2 * x;
+    t = 1.0 + (n - 3.0) * 0.25 * x * t;
+    t = 1.0 + (n - 2.0) * (1.0 / 3.0) * x * t;
+    t = 1.0 + (n - 1.0) * 0.5 * x * t;
+    return p + p * (n * x * t);
   }
   return jc_hardening_power(e, n);
 }
@@ -89,9 +88,13 @@ KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, do
     for (int i = 0; i < 3; ++i) de2 += (deps[i] - dmean) * (deps[i] - dmean);
     for (int i = 3; i < 6; ++i) de2 += 0.5 * deps[i] * deps[i];  // 2 (gamma/2)^2
     const double deps_eq = sqrt(2.0 / 3.0 * de2);
-    rate = 0.9 * rate + 0.1 * deps_eq / dt;
+    // The reciprocals do not wait for the increment: products keep the
+    // divisions off the chain of the point.
+    const double inv_dt = 1.0 / dt;
     const double eps0 = cmat[kJcReferenceRate];
-    if (rate > eps0) s_fac = 1.0 + c * log(rate / eps0);
+    const double inv_eps0 = 1.0 / eps0;
+    rate = 0.9 * rate + 0.1 * deps_eq * inv_dt;
+    if (rate > eps0) s_fac = 1.0 + c * log(rate * inv_eps0);
   }
 
   const double scale = r_fac * s_fac;
