@@ -92,12 +92,18 @@ void BM_Elastic(benchmark::State& state) {
 }
 
 // Johnson-Cook with states well inside the surface (elastic branch) or far
-// outside it (every update returns).
-void run_jc(benchmark::State& state, double stress_size) {
+// outside it (every update returns), from a plastic strain eps_p0 and a
+// filtered strain rate rate0 at every point.
+void run_jc(benchmark::State& state, double stress_size, double eps_p0 = 0.0,
+            double rate0 = 0.0) {
   const Record r = steel();
   ClassArrays a(hist_slot::kJcCount, 1e-5, stress_size);
-  for (int64_t i = 0; i < kPoints; ++i)
-    init_mat_jc_point(r.data(), &a.stress[6 * i], &a.hist[hist_slot::kJcCount * i]);
+  for (int64_t i = 0; i < kPoints; ++i) {
+    double* h = &a.hist[hist_slot::kJcCount * i];
+    init_mat_jc_point(r.data(), &a.stress[6 * i], h);
+    h[hist_slot::kJcPlasticStrain] = eps_p0;
+    h[hist_slot::kJcRate] = rate0;
+  }
   const std::vector<double> stress0 = a.stress, hist0 = a.hist;
   const int threads = threads_of(state);
   for (auto _ : state) {
@@ -120,11 +126,17 @@ void BM_JcElasticBranch(benchmark::State& state) {
 void BM_JcPlasticBranch(benchmark::State& state) {
   run_jc(state, 2e9);
 }
+// Plastic branch of a hardened point straining at 100 /s: the hardening
+// power and the rate term are evaluated at every update.
+void BM_JcPlasticHardened(benchmark::State& state) {
+  run_jc(state, 2e9, 0.05, 100.0);
+}
 
 // Argument: thread count, 0 = all.
 BENCHMARK(BM_Elastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcPlasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JcPlasticHardened)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // The material stage (mat_main_) on blocks of linear hexahedra held as the
 // model database holds them: type 38 (no routine: criteria, increment check,
-// work balance and erosion handling only) and type 1 (elastic), on one thread
-// and on all threads. Reported as element-cycles per second.
+// work balance and erosion handling only), type 1 (elastic) and type 2
+// (Johnson-Cook with a low yield stress, n = 0.36 and the rate term: plastic
+// after the first cycles), on one thread and on all threads. Reported as
+// element-cycles per second.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -12,6 +14,8 @@
 #include "element_classes.h"
 #include "globals.h"
 #include "material_layout.h"
+#include "materials/mat_jc.h"
+#include "materials/material_record.h"
 #include "materials_entry.h"
 
 namespace {
@@ -43,6 +47,13 @@ void build(int32_t ne, int32_t type) {
   std::vector<double> parm(400, 0.0);
   parm[0] = 7850.0, parm[1] = 210e9, parm[2] = 0.3;
   parm[41] = parm[42] = 210e9 / 2.6, parm[43] = 210e9 / 1.2;
+  if (type == 2) {
+    using namespace mat_slot;
+    parm[kJcA] = 1e6, parm[kJcB] = 2.75e8, parm[kJcN] = 0.36, parm[kJcC] = 0.022;
+    parm[kJcM] = 1.0, parm[kJcRoomTemperature] = 293.0, parm[kJcMeltTemperature] = 1800.0;
+    parm[kJcReferenceRate] = 1.0;
+    init_mat_jc_cmat_(parm.data());
+  }
   put(slot::ip_mat_parm, parm);
   put(slot::ip_eos_parm, std::vector<double>(50, 0.0));
   std::vector<double> rdata(1000 * kParts, 0.0);
@@ -72,7 +83,13 @@ void build(int32_t ne, int32_t type) {
   put(s.esize, std::vector<double>(ne, 1.0));
   put(s.volume, std::vector<double>(kNip * ne, 0.125));
   put(s.inivol, std::vector<double>(kNip * ne, 0.125));
-  put(s.history, std::vector<double>(int64_t{kNip} * nsv * ne + 1, 0.0));
+  std::vector<double> history(int64_t{kNip} * nsv * ne + 1, 0.0);
+  if (type == 2) {
+    std::vector<double> stress(6, 0.0);
+    for (int64_t k = 0; k < int64_t{kNip} * ne; ++k)
+      init_mat_jc_point(parm.data(), stress.data(), history.data() + nsv * k);
+  }
+  put(s.history, history);
   put(s.stiffness, std::vector<double>(6LL * ne, 0.0));
   put(s.eint, std::vector<float>(kNip * ne, 0.0f));
   put(s.gpu_dmg, std::vector<float>(kNip * ne, 0.0f));
@@ -108,6 +125,9 @@ void BM_StageNoRoutine(benchmark::State& state) {
 void BM_StageElastic(benchmark::State& state) {
   stage(state, 1);
 }
+void BM_StageJohnsonCook(benchmark::State& state) {
+  stage(state, 2);
+}
 
 }  // namespace
 
@@ -116,6 +136,10 @@ BENCHMARK(BM_StageNoRoutine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_StageElastic)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StageJohnsonCook)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -183,6 +183,15 @@ void alloc_memory_node_split_(int32_t stage, int32_t n, int32_t m);
 void alloc_memory_constraint_factors_(int32_t a, int32_t b);
 void alloc_memory_contact_(int32_t stage, int32_t n, int32_t m);
 void alloc_memory_particles_(int32_t a, int32_t b, int32_t c, int32_t d);
+// The initial deformation gradients of solid class cls exist only once one
+// is stored: ensure_ini_fmat_ creates them (identity at every point; grows the
+// real pool, never inside a parallel region), ini_fmat_allocated_ says whether
+// they exist.
+void ensure_ini_fmat_(int32_t cls);
+bool ini_fmat_allocated_(int32_t cls);
+// After the model build: the parameter store keeps room for the parameters
+// defined (at least 64) instead of the 100,000 of the start-up.
+void release_parameter_room_();
 
 // ---- Named arrays: growth and append ----------------------------------------
 

@@ -8,6 +8,7 @@
 // erosions found in a loop are carried out after it, in element order.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -118,6 +119,14 @@ void pric_inifmat_(int32_t e, double& ratio);
 double hexc_volume_ratio_(int32_t e);
 
 // ---- Energies of the material stage ----------------------------------------------------
+// sigma : deps of one point (tensor stress shears, engineering increment
+// shears), 0 when a component of either is not finite: a non-finite component
+// makes the sum non-finite (so does an overflow, passed over the same way).
+inline double point_stress_power(const double* s, const double* d) {
+  const double power = s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] +
+                       s[5] * d[5];
+  return std::isfinite(power) ? power : 0.0;
+}
 // Adds half of sigma : deps V of each of n consecutive points to its energy
 // (single precision) and the sum to part_energy; a point with a non-finite
 // stress or increment component is passed over.

@@ -243,8 +243,10 @@ void store_element_internal_energy_(int32_t index, int32_t cls, std::span<const 
 double eos_energy_(int32_t index, int32_t cls, int32_t point) {
   if (!is_solid_class(cls)) return 0.0;
   const int64_t nip = kClassPoints[cls];
-  return db_at(class_arrays(cls).eosdata,
-               solid_element_count(cls) * nip + nip * (index - 1) + point);
+  const int64_t k = solid_element_count(cls) * nip + nip * (index - 1) + point;
+  // A model without an equation of state keeps no such energies.
+  if (k > db_capacity(kPoolR, class_arrays(cls).eosdata)) return 0.0;
+  return db_at(class_arrays(cls).eosdata, k);
 }
 
 // ---- Failure, stiffness, mass scaling, restart mark -----------------------------------

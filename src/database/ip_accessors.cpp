@@ -285,11 +285,16 @@ void set_deformation_gradient_(int32_t index, int32_t cls, int32_t point,
 }
 void get_init_deformation_gradient_(int32_t index, int32_t cls, int32_t point,
                                     std::span<double, 9> f0) {
+  if (is_solid_class(cls) && !ini_fmat_allocated_(cls)) {  // none stored: the identity
+    for (int k = 0; k < 9; ++k) f0[k] = k % 4 == 0 ? 1.0 : 0.0;
+    return;
+  }
   get_nine(&ClassArrays::ini_fmat, index, cls, point, f0);
 }
 void set_init_deformation_gradient_(int32_t index, int32_t cls, int32_t point,
                                     std::span<const double, 9> f0) {
   if (!is_solid_class(cls)) return;
+  ensure_ini_fmat_(cls);
   set_nine(&ClassArrays::ini_fmat, index, cls, point, f0);
   mark_initial_gradient(index, cls);
 }
@@ -305,6 +310,7 @@ void set_rmat_tensor_(int32_t index, int32_t cls, int32_t point, std::span<const
 
 void copy_invfmat_2_fmat0_(int32_t index, int32_t cls) {
   if (!is_solid_class(cls)) return;
+  ensure_ini_fmat_(cls);
   mark_initial_gradient(index, cls);
   for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {
     double f[9], inverse[9], det;

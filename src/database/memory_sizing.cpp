@@ -5,9 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include "class_arrays.h"
 #include "database.h"
 #include "database/db_internal.h"
 #include "element_classes.h"
+#include "expressions.h"
 #include "file_names.h"
 #include "globals.h"
 
@@ -238,4 +240,77 @@ void alloc_memory_particles_(int32_t a32, int32_t b32, int32_t c32, int32_t d32)
     s += 19 * c;
   }
   alloc_memory_global_(0, s, i, 0);
+}
+
+// The initial deformation gradients of a class are created when the first
+// one is stored: most models never store one, and the nine values per point
+// are the largest array such a model would otherwise carry unused. Created
+// as the identity at every point. Grows the real pool: callers re-read
+// positions after it and never call it inside a parallel region.
+bool ini_fmat_allocated_(int32_t cls) {
+  if (!is_solid_class(cls)) return false;
+  const int64_t need = 9LL * kClassPoints[cls] * solid_element_count(cls);
+  return db_capacity(kPoolR, class_arrays(cls).ini_fmat) >= need;
+}
+
+void ensure_ini_fmat_(int32_t cls) {
+  if (!is_solid_class(cls) || ini_fmat_allocated_(cls)) return;
+  const slot::R s = class_arrays(cls).ini_fmat;
+  const int64_t points = int64_t{kClassPoints[cls]} * solid_element_count(cls);
+  db_expand(s, 9 * points - db_capacity(kPoolR, s));
+  double* f0 = db_view(s).data();
+  for (int64_t p = 0; p < points; ++p)
+    for (int k = 0; k < 9; ++k) f0[9 * p + k] = k % 4 == 0 ? 1.0 : 0.0;
+}
+
+// The parameter store is created with room for 100,000 parameters so the
+// deck reader never has to grow it; once the model is built it keeps room
+// for the parameters defined (at least 64). A later definition grows it
+// again as during the input.
+void release_parameter_room_() {
+  const int64_t n = std::max<int64_t>(ig64(kParameterCount), 64);
+  struct Field {
+    DbPool pool;
+    int64_t slot;
+    int64_t width;
+  };
+  const Field fields[] = {
+      {kPoolI, slot::ip_parm_size, 1},
+      {kPoolI, slot::ip_parm_nrow, 1},
+      {kPoolI, slot::ip_parm_unit, 2},
+      {kPoolI, slot::ip_parm_scope, 2},
+      {kPoolI, slot::ip_parm_file, 1},
+      {kPoolI, slot::ip_parm_line, 1},
+      {kPoolI, slot::ip_parm_used, 1},
+      {kPoolI, slot::ip_parm_name, kParameterNameWidth},
+      {kPoolR, slot::ip_parm_value, kParameterValueSlots},
+      {kPoolR, slot::ip_parm_unit_sf, 1},
+      {kPoolC, slot::ip_parm_cname, kParameterDescriptionWidth},
+      {kPoolI, slot::ip_parm_type, 1},
+  };
+  {
+    const DbGrowthBatch batch;
+    for (const Field& f : fields) {
+      const int64_t extra = db_capacity(f.pool, f.slot) - f.width * n;
+      if (extra <= 0) continue;
+      switch (f.pool) {
+        case kPoolI:
+          db_expand(static_cast<slot::I>(f.slot), -extra);
+          break;
+        case kPoolR:
+          db_expand(static_cast<slot::R>(f.slot), -extra);
+          break;
+        case kPoolC:
+          db_expand(static_cast<slot::C>(f.slot), -extra);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  // A filled length never reaches past the array.
+  for (const Field& f : fields) {
+    DbSlotPair& pair = db_pair(f.pool, f.slot);
+    pair.last = std::min(pair.last, pair.first + db_capacity(f.pool, f.slot) - 1);
+  }
 }

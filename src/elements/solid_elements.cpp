@@ -356,6 +356,7 @@ template <int C>
 void rebase(int32_t element, double& ratio) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  ensure_ini_fmat_(C);  // before the positions are taken: may grow the pool
   const SolidArrays a = solid_arrays_(C);
   const int64_t e = element - 1;
   if (a.fail[e] != 0) return;
@@ -626,15 +627,8 @@ void update_internal_energy_(const double* stress, const double* deps, const dou
     double sum = 0.0;
     const int64_t end = std::min<int64_t>(n, (b + 1) * kBlock);
     for (int64_t k = b * kBlock; k < end; ++k) {
-      const double* s = stress + 6 * k;
-      const double* d = deps + 6 * k;
-      double power = 0.0;
-      bool finite = true;
-      for (int i = 0; i < 6; ++i) {
-        finite = finite && std::isfinite(s[i]) && std::isfinite(d[i]);
-        power += s[i] * d[i];
-      }
-      if (!finite) continue;
+      const double power = point_stress_power(stress + 6 * k, deps + 6 * k);
+      if (power == 0.0) continue;
       const double add = 0.5 * power * volume[k];
       eint[k] = static_cast<float>(static_cast<double>(eint[k]) + add);
       sum += add;

@@ -397,6 +397,7 @@ void final_report_and_loop(CommandLine& cl, int32_t gpu_mb) {
   }
   if (ig(kLogFilesFlag) == 1) write_variable_();
   db_remove_keyword_data_();
+  release_parameter_room_();
   if (ig(kBenchmarkRun) == 1) write_file_memory_usage_();
   for (const char* pool : {"c", "s", "i", "r"}) db_shrink(pool);
   write_attention_summary_();

@@ -15,13 +15,31 @@
 
 #include "materials/material_point.h"
 
-// eps^n of the hardening term: a zero strain and the linear exponent give
-// pow's exact value without calling it (most points of a run are elastic at
-// zero plastic strain or harden linearly).
+// x^n of the hardening and softening terms: a zero base and the linear
+// exponent give pow's exact value without calling it (most points of a run
+// are elastic at zero plastic strain, harden linearly or soften linearly).
 KESTROM_HD inline double jc_hardening_power(double eps, double n) {
   if (n == 1.0) return eps;
   if (eps == 0.0 && n > 0.0) return 0.0;
   return pow(eps, n);
+}
+
+// e^n from p = eps^n of a nearby strain eps. A step e - eps small against eps
+// takes the binomial series of (1 + (e - eps)/eps)^n to the fifth power
+// (|(e - eps)/eps| < 1e-3: the rest is below 1e-18 of the result), saving
+// the second power of a plastic point; else as jc_hardening_power.
+KESTROM_HD inline double jc_hardening_power_near(double e, double eps, double p, double n) {
+  if (n == 1.0) return e;
+  const double step = e - eps;
+  if (eps > 0.0 && fabs(step) < 1e-3 * eps) {  // no division for the steps pow takes
+    const double x = step / eps;
+    double t = 1.0 + (n - 4.0) * 0.2 * x;
+    t = 1.0 + (n - 3.0) * 0.25 * x * t;
+    t = 1.0 + (n - 2.0) * (1.0 / 3.0) * x * t;
+    t = 1.0 + (n - 1.0) * 0.5 * x * t;
+    return p + p * (n * x * t);
+  }
+  return jc_hardening_power(e, n);
 }
 
 // Stress update of one point.
@@ -54,7 +72,8 @@ KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, do
   double r_fac = 1.0;
   if (cmat[kJcM] != 0.0 && temperature > t0) {
     const double soft =
-        cmat[kJcSofteningD] - cmat[kJcSofteningE] * pow((temperature - t0) / (tm - t0), cmat[kJcM]);
+        cmat[kJcSofteningD] -
+        cmat[kJcSofteningE] * jc_hardening_power((temperature - t0) / (tm - t0), cmat[kJcM]);
     const double limit = cmat[kJcSofteningLimit];
     r_fac = soft > limit ? soft : limit;
   }
@@ -69,14 +88,23 @@ KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, do
     for (int i = 0; i < 3; ++i) de2 += (deps[i] - dmean) * (deps[i] - dmean);
     for (int i = 3; i < 6; ++i) de2 += 0.5 * deps[i] * deps[i];  // 2 (gamma/2)^2
     const double deps_eq = sqrt(2.0 / 3.0 * de2);
-    rate = 0.9 * rate + 0.1 * deps_eq / dt;
+    // The reciprocals do not wait for the increment: products keep the
+    // divisions off the chain of the point.
+    const double inv_dt = 1.0 / dt;
     const double eps0 = cmat[kJcReferenceRate];
-    if (rate > eps0) s_fac = 1.0 + c * log(rate / eps0);
+    const double inv_eps0 = 1.0 / eps0;
+    rate = 0.9 * rate + 0.1 * deps_eq * inv_dt;
+    if (rate > eps0) s_fac = 1.0 + c * log(rate * inv_eps0);
   }
 
   const double scale = r_fac * s_fac;
-  const double sigma_y = scale * (a_w + b_w * jc_hardening_power(eps_p, n));
-  auto yield_at = [&](double eps) { return scale * (a_w + b_w * jc_hardening_power(eps, n)); };
+  const double power = jc_hardening_power(eps_p, n);
+  const double yield_rate_free = r_fac * (a_w + b_w * power);
+  const double sigma_y = scale * (a_w + b_w * power);
+  const double eps_0 = eps_p;
+  auto yield_at = [&](double eps) {
+    return scale * (a_w + b_w * jc_hardening_power_near(eps, eps_0, power, n));
+  };
   MetalUpdate u;
   isotropic_metal_update_(strain, deps, stress, g_mod, cmat[kBulkModulus],
                           cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]),
@@ -96,7 +124,7 @@ KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, do
   metal_store_stress_(u.s, u.p, stress);
   hist[h::kJcRate] = in.rate;
   hist[h::kJcTemperature] = temperature;
-  hist[h::kJcYield] = sigma_y / s_fac;
+  hist[h::kJcYield] = yield_rate_free;
   hist[h::kJcPlasticStrain] = eps_p;
 }
 

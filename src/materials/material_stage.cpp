@@ -204,20 +204,6 @@ void strain_increment_check(const MaterialClassArgs& a, int32_t e1, int32_t e2, 
   erode_marked(e1, e2, a.element_class, codes);
 }
 
-void zero_failed_stress(const MaterialClassArgs& a, int32_t e1, int32_t e2) {
-  for (int32_t e = e1; e <= e2; ++e) {
-    if (a.fail[e - 1] != 1) continue;
-    double* s = a.stress + 6 * point_base(e, a.nip);
-    std::fill(s, s + 6LL * a.nip, 0.0);
-  }
-}
-
-void run_energy(const MaterialClassArgs& a, int32_t e1, int32_t e2, double& part_energy) {
-  const int64_t first = point_base(e1, a.nip);
-  update_internal_energy_(a.stress + 6 * first, a.deps + 6 * first, a.volume + first,
-                          a.eint + first, part_energy, (e2 - e1 + 1) * a.nip);
-}
-
 // Equation of state of one element after its routine.
 void element_eos(const MaterialClassArgs& a, int32_t e, int32_t eos, const double* record,
                  int32_t xi_kind, double* acc, int32_t nel) {
@@ -279,25 +265,66 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
   return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
 }
 
+// Elements per summing block of the internal energy: fixed, so the part
+// energy is summed in one order for any thread count.
+constexpr int32_t kEnergyBlock = 256;
+
+std::vector<double>& block_sums(int64_t n) {
+  static std::vector<double> sums;
+  if (static_cast<int64_t>(sums.size()) < n) sums.resize(static_cast<size_t>(n));
+  return sums;
+}
+
 // The elements of a run: failed ones keep their code or lose their stress,
-// active ones are updated point by point.
+// active ones are updated point by point. With `energy` each point of an
+// element that has not failed gains 1/2 (sigma_old + sigma_new) : deps V in
+// eint and the part energy (a half whose stress power is not finite adds
+// nothing), in the same pass as the update.
 template <PointRoutine routine>
 void update_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t eos,
                 const MaterialRoutineRow& rowd, const double* record, int32_t nsv, int32_t nel,
-                std::vector<int32_t>& codes) {
+                std::vector<int32_t>& codes, bool energy, double& part_energy) {
   const double dt = rg(kTimeStep);
+  const int32_t nip = a.nip;
+  const int32_t blocks = (e2 - e1 + kEnergyBlock) / kEnergyBlock;
+  double* sums = block_sums(blocks).data();
 #pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
-  for (int32_t e = e1; e <= e2; ++e) {
-    const int32_t state = a.fail[e - 1];
-    if (state > 1) {
-      codes[e - 1] = state;
-    } else if (state == 1) {
-      double* s = a.stress + 6 * point_base(e, a.nip);
-      std::fill(s, s + 6LL * a.nip, 0.0);
-    } else if constexpr (routine != nullptr) {
-      codes[e - 1] = update_element<routine>(a, e, eos, rowd, record, nsv, nel, dt);
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t first = e1 + b * kEnergyBlock;
+    const int32_t last = std::min(e2, first + kEnergyBlock - 1);
+    double sum = 0.0;
+    for (int32_t e = first; e <= last; ++e) {
+      const int32_t state = a.fail[e - 1];
+      const int64_t k0 = point_base(e, nip);
+      double* stress = a.stress + 6 * k0;
+      if (state == 1) {
+        std::fill(stress, stress + 6LL * nip, 0.0);
+        continue;
+      }
+      double before[kClassPoints[kHexc]];
+      if (energy)
+        for (int32_t p = 0; p < nip; ++p)
+          before[p] = point_stress_power(stress + 6 * p, a.deps + 6 * (k0 + p));
+      if (state > 1) {
+        codes[e - 1] = state;
+      } else if constexpr (routine != nullptr) {
+        codes[e - 1] = update_element<routine>(a, e, eos, rowd, record, nsv, nel, dt);
+      }
+      if (!energy) continue;
+      for (int32_t p = 0; p < nip; ++p) {
+        const int64_t k = k0 + p;
+        const double after = point_stress_power(stress + 6 * p, a.deps + 6 * k);
+        const double add = 0.5 * (before[p] + after) * a.volume[k];
+        a.eint[k] = static_cast<float>(static_cast<double>(a.eint[k]) + add);
+        sum += add;
+      }
     }
+    sums[b] = sum;
   }
+  if (!energy) return;
+  double total = 0.0;
+  for (int32_t b = 0; b < blocks; ++b) total += sums[b];
+  part_energy += total;
 }
 
 void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
@@ -320,9 +347,6 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
                                       kErosionLargePlasticStrain);
   const bool rigid = type == 4;
   if (!rigid) strain_increment_check(a, e1, e2, prt[90]);
-  zero_failed_stress(a, e1, e2);
-  if (!rigid) run_energy(a, e1, e2, prt[11]);
-
   const MaterialRoutineRow& rowd = material_routine_row(type);
   const double* record = a.mat_parm + 200LL * (material - 1);
   const int32_t nsv = material_type_entry(number_of_state_variables_, type);
@@ -331,17 +355,16 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   // refused by the model build until their models land.
   switch (type) {
     case 1:
-      update_run<call_elastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes);
+      update_run<call_elastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, !rigid, prt[11]);
       break;
     case 2:
-      update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes);
+      update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, !rigid, prt[11]);
       break;
     default:
-      update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes);
+      update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, !rigid, prt[11]);
       break;
   }
   erode_marked(e1, e2, cls, codes);
-  if (!rigid) run_energy(a, e1, e2, prt[11]);
 }
 
 }  // namespace
@@ -353,7 +376,9 @@ const MaterialRoutineRow& material_routine_row(int32_t type) {
 void mat_main_2_(const MaterialClassArgs& a) {
   const int32_t cls = a.element_class;
   const int32_t nel = solid_element_count(cls);
-  const int32_t npoints = nel * a.nip;
+  // The equation-of-state data exist only in a model with an equation of state.
+  const int32_t npoints =
+      db_capacity(kPoolR, class_arrays(cls).eosdata) >= 2LL * nel * a.nip ? nel * a.nip : 0;
   if (ig(kGpuElementProcessing) > 0 && ig(kStressOnGpu) == 1) {
     // The heat-flux count and the host-damage flag have no words yet: 0.
     gpu_stress_update_run_(cls, a.fail, a.stress, a.rmat, a.stiffness, a.mat_parm, a.eos_parm,

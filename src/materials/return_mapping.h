@@ -104,10 +104,11 @@ KESTROM_HD inline void tresca_direction(const double* sp, double sigma_eff, int3
 // 1.00001 sigma_y with the first estimate (sigma_eff - sigma_y) / (3G).
 KESTROM_HD inline void vonmises_1_(double g_mod, double sigma_y, double& sigma_eff, const double* s,
                                    double& deps_est, int32_t& flag) {
+  const double inv_3g = 1.0 / (3.0 * g_mod);  // off the chain of sigma_eff
   sigma_eff = eff_mises_(s);
   if (sigma_eff > kYieldMargin * sigma_y) {
     flag = 1;
-    deps_est = (sigma_eff - sigma_y) / (3.0 * g_mod);
+    deps_est = (sigma_eff - sigma_y) * inv_3g;
   } else {
     flag = 0;
   }
@@ -118,11 +119,12 @@ KESTROM_HD inline void vonmises_1_(double g_mod, double sigma_y, double& sigma_e
 // slope is floored so the ratio stays at most 2.
 KESTROM_HD inline void vonmises_2_(double sigma_y0, double sigma_y1, double& sigma_eff, double* s,
                                    double deps_est, double& eps_p, double& deps_p) {
+  const double inv_eff = 1.0 / sigma_eff;  // does not wait for the secant
   const double d = sigma_eff - sigma_y0;
   const double ratio = return_detail::secant_ratio(d, sigma_y1 - sigma_y0 + d);
   deps_p = ratio * deps_est;
   eps_p += deps_p;
-  const double k = (sigma_eff - ratio * d) / sigma_eff;
+  const double k = (sigma_eff - ratio * d) * inv_eff;
   return_detail::scale6(s, k);
   sigma_eff *= k;
 }

@@ -359,7 +359,8 @@ void element_passes(BuildState& state) {
 }
 
 // Step 40: the per-class element arrays, family by family in this order and
-// within a family class by class.
+// within a family class by class. The initial deformation gradients
+// (ini_fmat) are created by the first store of one (ensure_ini_fmat_).
 void per_class_arrays(const BuildState& state) {
   alloc_memory_elements_(1);
   const DbGrowthBatch batch;
@@ -379,7 +380,6 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(mscale), PerElement::kTwo},
       {kPoolR, KESTROM_CLASS_SLOTS(fmat), PerElement::kPoints9},
       {kPoolI, KESTROM_CLASS_SLOTS(inifmat_flg), PerElement::kOne},
-      {kPoolR, KESTROM_CLASS_SLOTS(ini_fmat), PerElement::kPoints9},
       {kPoolR, KESTROM_CLASS_SLOTS(umat), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(uinv), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(rmat), PerElement::kPoints9},
@@ -387,10 +387,15 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(strain), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(deps), PerElement::kPoints6},
       {kPoolS, KESTROM_CLASS_SLOTS(eint), PerElement::kPoints},
-      {kPoolR, KESTROM_CLASS_SLOTS(psmooth), PerElement::kPoints},
   };
   for (const ClassFamily& f : families) {
     if (f.brittle_only && state.brittle_damage == 0) continue;
+    for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
+  }
+  // Smoothed pressures of the points: only with pressure smoothing (a damage
+  // card's interval, read with the materials, or a "SMOOTH_PRESSURE" command).
+  if (ig(kPressureSmoothingInterval) > 0 || count(kKeywordSmoothPressure) > 0) {
+    const ClassFamily f{kPoolR, KESTROM_CLASS_SLOTS(psmooth), PerElement::kPoints};
     for (int32_t c = 1; c <= kSolidClassCount; ++c) create_family_array(f, c);
   }
 }

@@ -93,10 +93,15 @@ void element_work_arrays() {
       {kPoolI, KESTROM_CLASS_SLOTS(invflg), PerElement::kOne},
       {kPoolI, KESTROM_CLASS_SLOTS(fail), PerElement::kOne},
       {kPoolI, KESTROM_CLASS_SLOTS(ext), PerElement::kOne},
-      {kPoolR, KESTROM_CLASS_SLOTS(eosdata), PerElement::kEosData},
       {kPoolR, KESTROM_CLASS_SLOTS(size_sf), PerElement::kSizeFactors},
   };
   create_families(families);
+  // Pressures and energies of the equation of state: only a part with an
+  // "EOS" command of the deck reads or writes them.
+  if (command_count(kKeywordEos) > 0) {
+    const ClassFamily eos_data{kPoolR, KESTROM_CLASS_SLOTS(eosdata), PerElement::kEosData};
+    create_families({&eos_data, 1});
+  }
 }
 
 }  // namespace

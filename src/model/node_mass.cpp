@@ -226,8 +226,11 @@ namespace {
 void set_diagonals(const ClassTensorArrays& arrays, int32_t width,
                    std::initializer_list<int32_t> diagonal) {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-    const int64_t points = static_cast<int64_t>(solid_element_count(c)) * kClassPoints[c];
-    if (points == 0) continue;
+    // Arrays created on first use (ini_fmat) may not exist yet.
+    const int64_t points = std::min<int64_t>(
+        static_cast<int64_t>(solid_element_count(c)) * kClassPoints[c],
+        db_capacity(kPoolR, arrays[c - 1]) / width);
+    if (points <= 0) continue;
     double* t = db_view(arrays[c - 1]).data();
 #pragma omp parallel for schedule(static) if (points > kParallelItems)
     for (int64_t p = 0; p < points; ++p)

@@ -341,3 +341,26 @@ TEST(JcCpuRoutine, MatchesTheBodyWithTheGlobalStep) {
 }
 
 }  // namespace
+
+// The hardening power near a known one: the series for small steps and pow
+// beyond them agree with (eps + d)^n to a few units in the last place, on
+// both sides of the series limit and for shrinking strains; the linear
+// exponent stays exact.
+struct PowerNear {
+  double eps, step, n;
+};
+class JcHardeningPowerNear : public ::testing::TestWithParam<PowerNear> {};
+
+TEST_P(JcHardeningPowerNear, MatchesThePowerOfTheNewStrain) {
+  const PowerNear c = GetParam();
+  const double e = c.eps + c.step;
+  const double near = jc_hardening_power_near(e, c.eps, std::pow(c.eps, c.n), c.n);
+  const double exact = std::pow(e, c.n);
+  EXPECT_NEAR(near, exact, 4e-16 * exact);
+  EXPECT_EQ(jc_hardening_power_near(e, c.eps, c.eps, 1.0), e);
+}
+INSTANTIATE_TEST_SUITE_P(Steps, JcHardeningPowerNear,
+                         ::testing::Values(PowerNear{0.05, 4.9e-5, 0.36}, PowerNear{0.05, -4.9e-5, 0.36},
+                                           PowerNear{0.05, 5.1e-5, 0.36}, PowerNear{1e-6, 1e-6, 0.36},
+                                           PowerNear{0.3, 1e-7, 0.1}, PowerNear{2.0, 1e-3, 0.8},
+                                           PowerNear{0.01, 9.99e-6, 2.5}, PowerNear{0.0, 1e-4, 0.36}));

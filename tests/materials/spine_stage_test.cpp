@@ -18,6 +18,7 @@
 #include "globals.h"
 #include "material_layout.h"
 #include "materials/material_dispatch.h"
+#include "materials/material_record.h"
 #include "materials_entry.h"
 #include "support/scratch_run.h"
 
@@ -257,6 +258,64 @@ TEST_F(SpineStage, EnergyHalvesAddTheWorkToThePart) {
   EXPECT_NEAR(rdata(2, 12), kNip * per_point, 1e-9);
   EXPECT_NEAR(db_at(class_arrays(kHexl).eint, 1), per_point, 1e-4);
   EXPECT_EQ(stress(1, 1, 1), 2.0e6);
+}
+
+// An elastic run of many elements (several summing blocks, parallel): each
+// point gains the trapezoidal work 1/2 (sigma_old + sigma_new) . deps V of the
+// stress the routine produced, a point with a NaN stress nothing, a failed
+// element nothing; eint and the part energy are the same to the bit at 1 and
+// 4 threads.
+TEST_F(SpineStage, ElasticWorkIsTrapezoidalAndThreadCountInvariant) {
+  constexpr int32_t ne = 5000;
+  constexpr int32_t nsv = hist_slot::kElasticCount;
+  const int threads = omp_get_max_threads();
+  double part[2];
+  std::vector<float> eint[2];
+  double expected = 0.0, magnitude = 0.0;
+  for (int run_index = 0; run_index < 2; ++run_index) {
+    build({1}, std::vector<int32_t>(ne, 1));
+    const double e_mod = 210e9, nu = 0.3;
+    db_at(slot::ip_mat_parm, 1 + mat_slot::kYoungsModulus) = e_mod;
+    db_at(slot::ip_mat_parm, 1 + mat_slot::kPoissonsRatio) = nu;
+    db_at(slot::ip_mat_parm, 1 + mat_slot::kShearModulus) = e_mod / (2.0 * (1.0 + nu));
+    db_at(slot::ip_mat_parm, 1 + mat_slot::kBulkModulus) = e_mod / (3.0 * (1.0 - 2.0 * nu));
+    const ClassArrays& s = class_arrays(kHexl);
+    std::vector<int32_t> lochis;
+    for (int32_t e = 1; e <= ne; ++e) lochis.push_back(1 + (e - 1) * kNip * nsv);
+    put(s.lochis, lochis);
+    put(s.history, std::vector<double>(int64_t{kNip} * nsv * ne + 1, 0.0));
+    for (int32_t e = 1; e <= ne; ++e)
+      for (int32_t p = 1; p <= kNip; ++p)
+        for (int k = 1; k <= 6; ++k) deps(e, p, k) = 1e-5 * std::sin(0.37 * e + 1.1 * p + k);
+    db_at(s.stress, 6LL * kNip * 6 + 2) = kNaN;  // element 7, point 1
+    fail(9) = 1;
+    const std::vector<double> before(db_view(s.stress).begin(),
+                                     db_view(s.stress).begin() + 6LL * kNip * ne);
+    omp_set_num_threads(run_index == 0 ? 1 : 4);
+    run();
+    omp_set_num_threads(threads);
+    part[run_index] = rdata(1, 12);
+    eint[run_index].assign(db_view(s.eint).begin(), db_view(s.eint).begin() + kNip * ne);
+    if (run_index > 0) continue;
+    for (int32_t e = 1; e <= ne; ++e) {
+      for (int32_t p = 1; p <= kNip; ++p) {
+        const int64_t k = int64_t{kNip} * (e - 1) + p - 1;
+        double work = 0.0;
+        for (int i = 0; i < 6; ++i)
+          work += 0.5 * (before[6 * k + i] + stress(e, p, i + 1)) * deps(e, p, i + 1) * 0.125;
+        if (e == 9 || (e == 7 && p == 1)) {
+          EXPECT_EQ(eint[0][k], 0.0f) << "element " << e << " point " << p;
+          continue;
+        }
+        EXPECT_NEAR(eint[0][k], work, 1e-6 * std::fabs(work) + 1e-12);
+        expected += work;
+        magnitude += std::fabs(work);
+      }
+    }
+  }
+  EXPECT_NEAR(part[0], expected, 1e-12 * magnitude);
+  EXPECT_EQ(part[0], part[1]);
+  EXPECT_EQ(eint[0], eint[1]);
 }
 
 TEST_F(SpineStage, FailedElementsCarryNoStress) {

@@ -222,7 +222,8 @@ std::vector<Row> expected_sizes() {
       {"mscale", "r", [](int32_t, const Counts&) { return 2; }},
       {"fmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
       {"inifmat_flg", "i", [](int32_t, const Counts&) { return 1; }},
-      {"ini_fmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
+      // Created by the first store of an initial gradient.
+      {"ini_fmat", "r", [](int32_t, const Counts&) { return 0; }},
       {"umat", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"uinv", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"rmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
@@ -230,7 +231,8 @@ std::vector<Row> expected_sizes() {
       {"strain", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"deps", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"eint", "s", [](int32_t c, const Counts& k) { return k.points[c]; }},
-      {"psmooth", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
+      // Only with pressure smoothing (none here).
+      {"psmooth", "r", [](int32_t, const Counts&) { return 0; }},
       // Parts without a material take the rigid dummy material: one history
       // variable per point.
       {"history", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
@@ -238,8 +240,8 @@ std::vector<Row> expected_sizes() {
       {"invflg", "i", [](int32_t, const Counts&) { return 1; }},
       {"fail", "i", [](int32_t, const Counts&) { return 1; }},
       {"ext", "i", [](int32_t, const Counts&) { return 1; }},
-      {"eosdata", "r",
-       [](int32_t c, const Counts& k) { return c == kPriq ? 27 : 3 * k.points[c]; }},
+      // Only a deck with an equation of state keeps its data (none here).
+      {"eosdata", "r", [](int32_t, const Counts&) { return 0; }},
       {"size_sf", "r",
        [](int32_t c, const Counts&) { return is_tetrahedron(c)  ? 2
                                              : is_hexahedron(c) ? 4

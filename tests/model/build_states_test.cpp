@@ -13,6 +13,7 @@
 #include "build_test_support.h"
 #include "database.h"
 #include "element_classes.h"
+#include "element_state.h"
 #include "elements_entry.h"
 #include "materials_entry.h"
 #include "time_integration.h"
@@ -213,10 +214,13 @@ TEST_F(BuildStates, ReferenceStateOfTheBlock) {
       EXPECT_EQ(db_at(slot::ip_hexl_umat, 6 * (p - 1) + k), k <= 3 ? 1.0 : 0.0);
       EXPECT_EQ(db_at(slot::ip_hexl_uinv, 6 * (p - 1) + k), k <= 3 ? 1.0 : 0.0);
     }
+    double f0[9];
+    get_init_deformation_gradient_(1 + static_cast<int32_t>((p - 1) / 8), kHexl,
+                                   1 + static_cast<int32_t>((p - 1) % 8), f0);
     for (int32_t k = 1; k <= 9; ++k) {
       const double identity = (k == 1 || k == 5 || k == 9) ? 1.0 : 0.0;
       EXPECT_EQ(db_at(slot::ip_hexl_rmat, 9 * (p - 1) + k), identity);
-      EXPECT_EQ(db_at(slot::ip_hexl_ini_fmat, 9 * (p - 1) + k), identity);
+      EXPECT_EQ(f0[k - 1], identity);
     }
     EXPECT_EQ(db_at(slot::ip_hexl_inivol, p), db_at(slot::ip_hexl_volume, p));
     volume += db_at(slot::ip_hexl_inivol, p);
@@ -231,6 +235,30 @@ TEST_F(BuildStates, ReferenceStateOfTheBlock) {
   }
   EXPECT_NEAR(mass, 8.0 * kDensity, 1e-9);
   EXPECT_NEAR(db_at(slot::ip_part_rdata, 10), 8.0 * kDensity, 1e-9);
+}
+
+// No initial deformation gradient is kept until one is stored: then the
+// class gets its array, the identity at every other point, and the element
+// is marked; other classes stay without one.
+TEST_F(BuildStates, InitialGradientsAreCreatedByTheFirstStore) {
+  read_deck_text(steel_block(2, ""));
+  run_build_to_initial_states();
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_ini_fmat), 0);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_tetl_ini_fmat), 0);
+  const double f[9] = {1.1, 0.1, 0.0, 0.0, 0.9, 0.0, 0.2, 0.0, 1.0};
+  set_init_deformation_gradient_(2, kHexl, 3, f);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_ini_fmat), 9LL * 8 * kClassPoints[kHexl]);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_tetl_ini_fmat), 0);
+  EXPECT_EQ(db_at(slot::ip_hexl_inifmat_flg, 2), 1);
+  EXPECT_EQ(db_at(slot::ip_hexl_inifmat_flg, 1), 0);
+  for (int32_t e = 1; e <= 8; ++e) {
+    for (int32_t p = 1; p <= kClassPoints[kHexl]; ++p) {
+      double f0[9];
+      get_init_deformation_gradient_(e, kHexl, p, f0);
+      for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(f0[k], e == 2 && p == 3 ? f[k] : (k % 4 == 0 ? 1.0 : 0.0));
+    }
+  }
 }
 
 // From the state the build leaves, the element, material and integration

@@ -155,6 +155,36 @@ TEST_F(Store, TheStoreGrowsBeyondItsFirstSize) {
   EXPECT_EQ(parameter(1).name, "seed");
 }
 
+// After the model build the store keeps room for the parameters defined:
+// names, values and descriptions stay, a later definition grows it again.
+TEST_F(Store, RoomIsReleasedAfterTheBuildAndRegrows) {
+  std::string deck = "*PARAMETER\n";
+  constexpr int kCount = 200;
+  for (int k = 1; k <= kCount; ++k)
+    deck += "q" + std::to_string(k) + " = " + std::to_string(2 * k) + "\n";
+  read_deck_text(deck + "*END\n");
+  ASSERT_EQ(parameter_count(), kCount + 1);
+  const int64_t n = kCount + 1;
+  ASSERT_GT(db_capacity(kPoolR, slot::ip_parm_value), kParameterValueSlots * n);
+  release_parameter_room_();
+  EXPECT_EQ(db_capacity(kPoolI, slot::ip_parm_name), kParameterNameWidth * n);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_parm_value), kParameterValueSlots * n);
+  EXPECT_EQ(db_capacity(kPoolI, slot::ip_parm_scope), 2 * n);
+  // Descriptions never grow: at most one per parameter.
+  EXPECT_LE(db_capacity(kPoolC, slot::ip_parm_cname), kParameterDescriptionWidth * n);
+  for (int k : {1, 77, kCount}) {
+    int32_t number = 0, size = 0, whole = 0;
+    get_parameter_info_2_("q" + std::to_string(k), number, size, whole);
+    EXPECT_EQ(number, k + 1);
+    EXPECT_EQ(parameter(number).values[0], 2 * k);
+  }
+  EXPECT_EQ(parameter(1).name, "seed");
+  const int32_t later = define_variable2_b_("later", 7.0);
+  EXPECT_EQ(later, kCount + 2);
+  EXPECT_EQ(parameter(later).values[0], 7.0);
+  EXPECT_EQ(parameter(kCount + 1).values[0], 2 * kCount);
+}
+
 // Lookups by name follow the store when it is read anew (the count set back
 // and other names appended) and when the database is new, and find the
 // first of several entries of one name with the scope asked for.
