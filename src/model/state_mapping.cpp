@@ -451,6 +451,10 @@ void map_command(const Command& c, std::span<double> velo) {
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
     for (int32_t e = 1; e <= ig(kSolidCountFirst + cls - 1); ++e)
       if (element_pid_(e, cls) == c.target) targets.push_back({e, cls});
+  // Storing initial gradients may create their arrays (the database grows):
+  // done here, before any thread holds a position in it.
+  if (c.tensors == 1)
+    for (const Pair& t : targets) ensure_ini_fmat_(t.cls);
   const MapContext ctx{c, grid, averages, width, nsv, flagged, weight};
   // Each target point reads only source state, so the points map in parallel,
   // unless the target is the source itself (its points would read written ones).
