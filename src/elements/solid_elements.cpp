@@ -234,8 +234,8 @@ void strain_of(const SolidArrays& a, int64_t e, bool wide) {
 // Classes whose arrays are far larger than the last-level cache write their
 // write-only hexl results (inverse Jacobians, volumes, F, rotations,
 // increments) with stores that bypass the caches: the processor then need
-// not read each line from memory before overwriting it, about a third of the
-// memory traffic of the pass.
+// not read each line from memory before overwriting it: a third less memory
+// traffic in the Jacobian pass, a sixth less in the strain pass.
 constexpr int64_t kStreamElements = 8192;
 
 // Stores that bypass the caches, count doubles from `from` to `to`; the
@@ -272,37 +272,58 @@ inline void stream_fence() {
 #endif
 }
 
-// The hexl results of one element, computed in place and streamed out.
-struct alignas(64) HexlResults {
-  double dxi_dx[72], volume[8], fmat[72], rmat[72], deps[48];
-};
+// Elements per streamed block: the results of a block go out as one range
+// per array, so that only the block's first and last lines are partly
+// written (the arrays start at any multiple of 8 bytes).
+constexpr int64_t kStreamBlock = 16;
 
-// Jacobian of one hexl element computed in place and streamed out; returns
-// whether the element must erode.
-bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t e,
-                            const JacobianContext<kHexl>& x) {
-  HexlResults r;
-  const JacobianResult j = jacobian_into<kHexl>(coord, a, e, x, r.dxi_dx, r.volume, r.fmat);
-  if (j == JacobianResult::kSkipped) return false;
-  stream_out(a.dxi_dx + 72 * e, r.dxi_dx, 72, x.wide);
-  stream_out(a.volume + 8 * e, r.volume, 8, x.wide);
-  stream_out(a.fmat + 72 * e, r.fmat, 72, x.wide);
-  return j == JacobianResult::kInverted;
+// The Jacobian pass of hexl elements first..last - 1, computed into local
+// arrays and streamed out; elements the pass leaves alone keep their values.
+// Sets erode[e] for the elements that must erode; returns whether any must.
+bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
+                            const JacobianContext<kHexl>& x, int8_t* erode) {
+  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock];
+  bool any = false;
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    const JacobianResult j =
+        jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
+    erode[e] = j == JacobianResult::kInverted ? 1 : 0;
+    any = any || erode[e] != 0;
+    if (j != JacobianResult::kSkipped) continue;
+    std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
+    std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
+    std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
+  }
+  const int n = static_cast<int>(last - first);
+  stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
+  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
+  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
+  return any;
 }
 
-// Strain of one hexl element with its rotations and increments computed in
-// place and streamed out.
-void hexl_strain_streamed(const SolidArrays& a, int64_t e, bool wide) {
-  if (a.fail[e] != 0 || rigid(a, e)) return;
-  HexlResults r;
-  const StrainElement se{a.fmat + 72 * e,   r.rmat, a.umat + 48 * e,  a.uinv + 48 * e,
-                         a.strain + 48 * e, r.deps, a.volume + 8 * e, a.inivol + 8 * e};
-  if (wide)
-    hexl_strain_wide(se);
-  else
-    hexl_strain_lanes<2>(se);
-  stream_out(a.rmat + 72 * e, r.rmat, 72, wide);
-  stream_out(a.deps + 48 * e, r.deps, 48, wide);
+// The strain pass of hexl elements first..last - 1 with the rotations and
+// increments computed into local arrays and streamed out; failed and rigid
+// elements keep theirs.
+void hexl_strain_streamed(const SolidArrays& a, int64_t first, int64_t last, bool wide) {
+  alignas(64) double rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    if (a.fail[e] != 0 || rigid(a, e)) {
+      std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
+      std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
+      continue;
+    }
+    const StrainElement se{a.fmat + 72 * e,   rmat + 72 * i, a.umat + 48 * e,  a.uinv + 48 * e,
+                           a.strain + 48 * e, deps + 48 * i, a.volume + 8 * e, a.inivol + 8 * e};
+    if (wide)
+      hexl_strain_wide(se);
+    else
+      hexl_strain_lanes<2>(se);
+  }
+  const int n = static_cast<int>(last - first);
+  stream_out(a.rmat + 72 * first, rmat, 72 * n, wide);
+  stream_out(a.deps + 48 * first, deps, 48 * n, wide);
 }
 
 // ---- Jacobian pass -----------------------------------------------------------------------
@@ -315,21 +336,26 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
   bool any = false;
   const JacobianContext<C> x(a);
   const bool stream = C == kHexl && ne >= kStreamElements && !a.reference_setup;
-#pragma omp parallel reduction(|| : any) if (ne > kMinParallelElements)
-  {
+  if constexpr (C == kHexl) {
+    if (stream) {
+      const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
+#pragma omp parallel reduction(|| : any)
+      {
 #pragma omp for schedule(static) nowait
-    for (int64_t e = 0; e < ne; ++e) {
-      if constexpr (C == kHexl) {
-        if (stream) {
-          erode[e] = hexl_jacobian_streamed(coord, a, e, x) ? 1 : 0;
-          any = any || erode[e] != 0;
-          continue;
-        }
+        for (int64_t b = 0; b < blocks; ++b)
+          if (hexl_jacobian_streamed(coord, a, b * kStreamBlock,
+                                     std::min(ne, (b + 1) * kStreamBlock), x, erode))
+            any = true;
+        stream_fence();
       }
-      erode[e] = jacobian_of<C>(coord, a, e, x) ? 1 : 0;
-      any = any || erode[e] != 0;
+      if (any) erode_flagged(C, ne);
+      return;
     }
-    if (stream) stream_fence();
+  }
+#pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
+  for (int64_t e = 0; e < ne; ++e) {
+    erode[e] = jacobian_of<C>(coord, a, e, x) ? 1 : 0;
+    any = any || erode[e] != 0;
   }
   if (any) erode_flagged(C, ne);
 }
@@ -356,21 +382,21 @@ void strain_pass(const SolidArrays& a) {
     return;
   }
   const bool wide = wide_lanes();
-  const bool stream = C == kHexl && ne >= kStreamElements;
-#pragma omp parallel if (ne > kMinParallelElements)
-  {
+  if constexpr (C == kHexl) {
+    if (ne >= kStreamElements) {
+      const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
+#pragma omp parallel
+      {
 #pragma omp for schedule(static) nowait
-    for (int64_t e = 0; e < ne; ++e) {
-      if constexpr (C == kHexl) {
-        if (stream) {
-          hexl_strain_streamed(a, e, wide);
-          continue;
-        }
+        for (int64_t b = 0; b < blocks; ++b)
+          hexl_strain_streamed(a, b * kStreamBlock, std::min(ne, (b + 1) * kStreamBlock), wide);
+        stream_fence();
       }
-      strain_of<C>(a, e, wide);
+      return;
     }
-    if (stream) stream_fence();
   }
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+  for (int64_t e = 0; e < ne; ++e) strain_of<C>(a, e, wide);
 }
 
 // ---- Force pass -----------------------------------------------------------------------------
