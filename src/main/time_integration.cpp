@@ -798,7 +798,9 @@ bool independent_node_updates(int64_t n) {
 // The coordinate update, symmetry walls, work terms and force resets of
 // time_integration_2_ in one sweep over fixed blocks of nodes, for models
 // whose node updates are independent: node by node the same arithmetic, and
-// the work sums of the same blocks added in block order.
+// the work sums of the same blocks added in block order. With symmetry walls
+// the moves come first in a sweep of their own, as a node may move with the
+// velocities of others that a wall then changes.
 void integrate_independent_nodes(int64_t n, double dt) {
   const Motion m{reals(slot::ip_node_coord),
                  reals(slot::ip_node_velo),
@@ -820,39 +822,49 @@ void integrate_independent_nodes(int64_t n, double dt) {
   const int64_t blocks = (n + kSumBlock - 1) / kSumBlock;
   if (static_cast<int64_t>(partial.size()) < 2 * blocks) partial.resize(2 * blocks);
   double* p = partial.data();
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t b = 0; b < blocks; ++b) {
-    double sums[2] = {0.0, 0.0};
-    const int64_t end = std::min(n, (b + 1) * kSumBlock);
-    for (int64_t k = b * kSumBlock; k < end; ++k) {
-      const int32_t j = static_cast<int32_t>(k + 1);
-      double x0[3];
-      for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = x0[c] = m.coord[3 * k + c];
-      m.displace(j);
-      if (m.rigid[k] != 0 || m.free_flag[k] != 0)
-        m.move(j);
-      else
-        m.move_by_augmentation(j);
-      if (walls.any)
-        for (int i = 0; i < 3; ++i)
-          if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
-      if (work) {
-        double dx[3];
-        for (int c = 0; c < 3; ++c) dx[c] = m.coord[3 * k + c] - x0[c];
-        vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
+  const auto move = [&](int64_t k) {
+    const int32_t j = static_cast<int32_t>(k + 1);
+    for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = m.coord[3 * k + c];
+    m.displace(j);
+    if (m.rigid[k] != 0 || m.free_flag[k] != 0)
+      m.move(j);
+    else
+      m.move_by_augmentation(j);
+  };
+#pragma omp parallel if (n > kMinParallelNodes)
+  {
+    if (walls.any) {
+#pragma omp for schedule(static)
+      for (int64_t k = 0; k < n; ++k) move(k);
+    }
+#pragma omp for schedule(static)
+    for (int64_t b = 0; b < blocks; ++b) {
+      double sums[2] = {0.0, 0.0};
+      const int64_t end = std::min(n, (b + 1) * kSumBlock);
+      for (int64_t k = b * kSumBlock; k < end; ++k) {
+        if (!walls.any) move(k);
+        const double* x0 = old_coord + 3 * k;
+        if (walls.any)
+          for (int i = 0; i < 3; ++i)
+            if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
+        if (work) {
+          double dx[3];
+          for (int c = 0; c < 3; ++c) dx[c] = m.coord[3 * k + c] - x0[c];
+          vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
+          for (int c = 0; c < 3; ++c) {
+            sums[0] += eforce[3 * k + c] * dx[c];
+            if (damping) sums[1] += dforce[3 * k + c] * dx[c];
+          }
+        }
         for (int c = 0; c < 3; ++c) {
-          sums[0] += eforce[3 * k + c] * dx[c];
-          if (damping) sums[1] += dforce[3 * k + c] * dx[c];
+          eforce[3 * k + c] = 0.0;
+          if (damping) dforce[3 * k + c] = 0.0;
+          if (mforce != nullptr) mforce[3 * k + c] = 0.0;
         }
       }
-      for (int c = 0; c < 3; ++c) {
-        eforce[3 * k + c] = 0.0;
-        if (damping) dforce[3 * k + c] = 0.0;
-        if (mforce != nullptr) mforce[3 * k + c] = 0.0;
-      }
+      p[2 * b] = sums[0];
+      p[2 * b + 1] = sums[1];
     }
-    p[2 * b] = sums[0];
-    p[2 * b + 1] = sums[1];
   }
   if (!work) return;
   double total[2] = {0.0, 0.0};

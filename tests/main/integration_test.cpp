@@ -271,6 +271,25 @@ TEST_F(NodeModel, SymmetryPlaneActsAsAWall) {
   EXPECT_EQ(v(2, 0), -2.0);
 }
 
+// A node that moves with another node's velocity (its augmentation list)
+// takes that velocity as it was before a symmetry wall stopped the other
+// node: the walls act after every node has moved.
+TEST_F(NodeModel, AugmentedNodeMovesBeforeTheWallActs) {
+  build({1.0, 1.0, 1.0});
+  ig(kSymmetryPlaneFirst) = 1;  // plane x at x = 0.5, normal +x
+  db_expand(slot::ip_symm_plane_coord, 9);
+  db_expand(slot::ip_symm_plane_dir, 9);
+  db_at(slot::ip_symm_plane_coord, 1) = 0.5;
+  db_at(slot::ip_symm_plane_dir, 1) = 1.0;
+  db_at(slot::ip_icon2, 3) = 1;  // node 3 moves with node 1
+  for (int32_t k = 1; k <= 3; ++k) x(k, 0) = k == 1 ? 0.501 : 2.0;
+  v(1, 0) = -2.0;
+  step(1e-3, 1e-3);
+  EXPECT_EQ(v(1, 0), 0.0);             // node 1 crossed the plane and was stopped
+  EXPECT_NEAR(x(3, 0), 1.998, 1e-15);  // node 3 moved with node 1's velocity before
+  EXPECT_EQ(x(2, 0), 2.0);
+}
+
 TEST_F(NodeModel, NonFiniteForceComponentsAreZeroed) {
   build({1.0, 1.0, 1.0});
   f(1, 0) = std::nan("");
