@@ -1,7 +1,8 @@
 // Element stages of a block of about 100,000 distorted hexl elements (8-point
 // rule) with an elastic stand-in for the stress update, stage by stage and
-// as one cycle, and the nodal acceleration and integration steps; at 1 thread
-// and at all cores (the argument is the thread count, 0 = all).
+// as one cycle, and the nodal acceleration and integration steps; at 1, 2 and
+// 4 threads and at all cores (the argument is the thread count, 0 = all), so
+// that the scaling of each stage shows.
 //
 // Counters: "per_element" seconds per element-cycle, "per_node" seconds per
 // node-cycle.
@@ -226,7 +227,8 @@ void BM_NodalIntegration(benchmark::State& state) {
   per_node(state);
 }
 
-#define KESTROM_THREADS Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define KESTROM_THREADS \
+  Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_HexlDxidx)->KESTROM_THREADS;
 BENCHMARK(BM_HexlStrain)->KESTROM_THREADS;
 BENCHMARK(BM_HexlStandInStress)->KESTROM_THREADS;

@@ -85,6 +85,9 @@ void hexc_internal_forces_(const SolidArrays& a, double* node_force);
 void pril_internal_forces_(const SolidArrays& a, double* node_force);
 void priq_internal_forces_(const SolidArrays& a, double* node_force);
 void pric_internal_forces_(const SolidArrays& a, double* node_force);
+// The force passes of several classes (arrays of each, a.cls set) with one
+// gather: bitwise the passes of the classes one after the other.
+void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force);
 // Drops the per-class force buffers and gather lists (after the element node
 // lists changed); they are rebuilt at the next force pass.
 void reset_solid_force_gather();

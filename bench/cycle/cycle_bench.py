@@ -8,7 +8,7 @@ all cores. Printed per case: microseconds per element-cycle of the whole run and
 of each stopwatch of the timing report, the peak memory (resident set) and the
 model database ("Used CPU memory") per element, and the load average of the
 machine when the case ended (other work on the machine slows the runs with many
-threads most: OpenMP threads that spin at the barriers of the ~25 parallel
+threads most: OpenMP threads that spin at the barriers of the parallel
 regions of a cycle then wait for descheduled peers; on a shared machine run
 with OMP_WAIT_POLICY=passive in the environment, which the runs inherit, to see
 the code's own scaling). Each run is repeated --repeat times and the fastest one kept.

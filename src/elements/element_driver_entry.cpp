@@ -23,7 +23,6 @@ constexpr int32_t kGpuStrainOrder[9] = {kTetl, kHexl, kPril, kTetq, kHexq,
 
 using DxidxRoutine = void (*)(const double*, const SolidArrays&);
 using StrainRoutine = void (*)(const SolidArrays&);
-using ForceRoutine = void (*)(const SolidArrays&, double*);
 constexpr DxidxRoutine kDxidx[10] = {nullptr,      tetl_dxidx_, hexl_dxidx_, tetq_dxidx_,
                                      hexq_dxidx_,  tetc_dxidx_, hexc_dxidx_, pril_dxidx_,
                                      priq_dxidx_,  pric_dxidx_};
@@ -31,10 +30,6 @@ constexpr StrainRoutine kStrain[10] = {
     nullptr,              tetl_compute_strain_, hexl_compute_strain_, tetq_compute_strain_,
     hexq_compute_strain_, tetc_compute_strain_, hexc_compute_strain_, pril_compute_strain_,
     priq_compute_strain_, pric_compute_strain_};
-constexpr ForceRoutine kForces[10] = {
-    nullptr,                tetl_internal_forces_, hexl_internal_forces_, tetq_internal_forces_,
-    hexq_internal_forces_,  tetc_internal_forces_, hexc_internal_forces_, pril_internal_forces_,
-    priq_internal_forces_,  pric_internal_forces_};
 
 int32_t class_count(int32_t c) { return ig(kSolidCountFirst + c - 1); }
 
@@ -86,15 +81,21 @@ void compute_internal_forces_() {
   } else {
     gpu_set_init_force_();
   }
-  for (int32_t c : kCpuOrder) {
-    if (class_count(c) < 1) continue;
-    const SolidArrays a = solid_arrays_(c);
-    if (gpu) {
-      gpu_internal_forces_run_(c, a.stress, a.strain, a.fmat, a.rmat, a.history,
-                               rg(kCurrentTime), rg(kTimeStep), rg(kStartTime));
-    } else {
-      kForces[c](a, db_view(slot::ip_node_force).data());
+  if (gpu) {
+    for (int32_t c : kCpuOrder) {
+      if (class_count(c) < 1) continue;
+      const SolidArrays a = solid_arrays_(c);
+      gpu_internal_forces_run_(c, a.stress, a.strain, a.fmat, a.rmat, a.history, rg(kCurrentTime),
+                               rg(kTimeStep), rg(kStartTime));
     }
+  } else {
+    // Every class's element loop and one gather per node, in one parallel region.
+    SolidArrays classes[9];
+    int count = 0;
+    for (int32_t c : kCpuOrder)
+      if (class_count(c) >= 1) classes[count++] = solid_arrays_(c);
+    solid_internal_forces({classes, static_cast<size_t>(count)},
+                          db_view(slot::ip_node_force).data());
   }
   if (gpu && n > 0) gpu_get_total_force_(db_view(slot::ip_node_force).data(), rg(kDampingEnergy));
   timer_stop_(kClockInternalForces);

@@ -144,6 +144,7 @@ struct NormalWork {
   std::vector<int32_t> counted;  // the counted faces in order
   std::vector<double> kept_norm, kept_area;
   std::vector<char> was_static;
+  std::vector<int32_t> block_first;  // first number of each block of faces
 };
 NormalWork g_work;
 
@@ -160,6 +161,45 @@ void prepare_work(int64_t nodes, int64_t faces) {
     g_work.kept_area.resize(nodes, 0.0);
     g_work.was_static.resize(nodes, 0);
   }
+}
+
+// Numbers the counted faces in face order (slot, and the list of counted
+// faces): counts per fixed block of faces, the blocks' first numbers in
+// block order, then the numbers within each block.
+int32_t number_counted_faces(const NodeNormalArrays& a, int64_t faces) {
+  constexpr int64_t kBlock = 4096;
+  const int64_t blocks = (faces + kBlock - 1) / kBlock;
+  std::vector<int32_t>& first = g_work.block_first;
+  if (static_cast<int64_t>(first.size()) < blocks + 1) first.resize(blocks + 1);
+  int32_t* slot = g_work.slot.data();
+#pragma omp parallel for schedule(static) if (faces > kMinParallel)
+  for (int64_t b = 0; b < blocks; ++b) {
+    int32_t count = 0;
+    for (int64_t f = b * kBlock + 1; f <= std::min(faces, (b + 1) * kBlock); ++f)
+      count += face_counts(a, static_cast<int32_t>(f)) ? 1 : 0;
+    first[b + 1] = count;
+  }
+  first[0] = 0;
+  for (int64_t b = 0; b < blocks; ++b) first[b + 1] += first[b];
+  const int32_t counted = first[blocks];
+  if (static_cast<int32_t>(g_work.shares.size()) < counted) {
+    g_work.shares.resize(counted);
+    g_work.counted.resize(counted);
+  }
+  int32_t* listed = g_work.counted.data();
+#pragma omp parallel for schedule(static) if (faces > kMinParallel)
+  for (int64_t b = 0; b < blocks; ++b) {
+    int32_t next = first[b];
+    for (int64_t f = b * kBlock + 1; f <= std::min(faces, (b + 1) * kBlock); ++f) {
+      if (face_counts(a, static_cast<int32_t>(f))) {
+        slot[f - 1] = next;
+        listed[next++] = static_cast<int32_t>(f);
+      } else {
+        slot[f - 1] = -1;
+      }
+    }
+  }
+  return counted;
 }
 
 // The node-to-face list is usable: built, and the faces of every node in it.
@@ -239,14 +279,7 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
   const int64_t nodes = ig(kNodeCount), faces = ig(kFaceCount);
   prepare_work(nodes, faces);
   // Counted faces, listed in order, and their shares.
-  int32_t counted = 0;
-  for (int64_t f = 1; f <= faces; ++f) g_work.slot[f - 1] = face_counts(a, f) ? counted++ : -1;
-  if (static_cast<int32_t>(g_work.shares.size()) < counted) {
-    g_work.shares.resize(counted);
-    g_work.counted.resize(counted);
-  }
-  for (int64_t f = 1; f <= faces; ++f)
-    if (g_work.slot[f - 1] >= 0) g_work.counted[g_work.slot[f - 1]] = static_cast<int32_t>(f);
+  const int32_t counted = number_counted_faces(a, faces);
   FaceShares* shares = g_work.shares.data();
   const int32_t* listed = g_work.counted.data();
 #pragma omp parallel for schedule(static) if (counted > kMinParallel / 4)

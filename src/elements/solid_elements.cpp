@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "database.h"
 #include "element_classes.h"
@@ -125,57 +130,232 @@ struct HexlTables {
   hexl_force_lanes<4>(e, t, f);
 }
 
+// ---- Per-element bodies ------------------------------------------------------------------
+
+// What the Jacobian body of a class needs besides the element's own arrays.
+template <int C>
+struct JacobianContext {
+  const double* dn;
+  const double* w;
+  bool at_start;
+  bool process_rigid;
+  bool wide;
+  HexlTables tables;
+  JacobianContext(const SolidArrays& a)
+      : dn(solid_dn_block_(C)),
+        w(solid_weights_(C)),
+        at_start(rg(kCurrentTime) == rg(kStartTime)),
+        process_rigid(at_start || a.reference_setup),
+        wide(wide_lanes()),
+        tables(C, dn) {}
+};
+
+enum class JacobianResult { kSkipped, kValid, kInverted };
+
+// Inverse Jacobians, volumes and F of element e into the given places.
+// Failed elements, and rigid ones outside the set-up and the first cycle, are
+// passed over.
+template <int C>
+JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t e,
+                             const JacobianContext<C>& x, double* dxi_dx, double* volume,
+                             double* fmat) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  if (a.fail[e] != 0) return JacobianResult::kSkipped;
+  if (T::kRigidSkip && !x.process_rigid && rigid(a, e)) return JacobianResult::kSkipped;
+  double xe[3 * nn];
+  const int32_t* nodes = a.node + nn * e;
+  for (int k = 0; k < nn; ++k) {
+    const double* p = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    xe[3 * k] = p[0];
+    xe[3 * k + 1] = p[1];
+    xe[3 * k + 2] = p[2];
+  }
+  JacobianElement je;
+  je.x = xe;
+  je.dxi_dy = a.dxi_dy + ni * nq * e;
+  je.dxi_dx = dxi_dx;
+  je.volume = volume;
+  // tetq measures a point against its volume of the previous cycle.
+  je.inivol = C == kTetq ? je.volume : a.inivol + nq * e;
+  je.fmat = fmat;
+  je.f0 = a.inifmat_flg[e] == 1 ? a.ini_fmat + 9 * nq * e : nullptr;
+  je.size_sf = C == kHexc ? a.size_sf + 4 * e : nullptr;
+  je.esize = C == kHexc ? a.esize + e : nullptr;
+  je.at_start_time = x.at_start;
+  JacobianOutcome outcome;
+  if constexpr (C == kHexl)
+    outcome = x.wide ? hexl_jacobian_wide(je, x.tables.wide)
+                     : hexl_jacobian_lanes<2>(je, x.tables.narrow);
+  else
+    outcome = jacobian_element<C>(je, x.dn, x.w);
+  return outcome.erode ? JacobianResult::kInverted : JacobianResult::kValid;
+}
+
+// The same into the class arrays; returns whether the element must erode (an
+// inverted point).
+template <int C>
+bool jacobian_of(const double* coord, const SolidArrays& a, int64_t e,
+                 const JacobianContext<C>& x) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints, ni = T::kInverse;
+  return jacobian_into<C>(coord, a, e, x, a.dxi_dx + ni * nq * e, a.volume + nq * e,
+                          a.fmat + 9 * nq * e) == JacobianResult::kInverted;
+}
+
+template <int C>
+StrainElement strain_arrays(const SolidArrays& a, int64_t e) {
+  constexpr int nq = SolidTraits<C>::kPoints;
+  return {a.fmat + 9 * nq * e,   a.rmat + 9 * nq * e, a.umat + 6 * nq * e, a.uinv + 6 * nq * e,
+          a.strain + 6 * nq * e, a.deps + 6 * nq * e, a.volume + nq * e,   a.inivol + nq * e};
+}
+
+// Rotation, stretch, strain increment and total strain of element e; failed
+// and rigid elements are passed over, hexc's with zero increments.
+template <int C>
+void strain_of(const SolidArrays& a, int64_t e, bool wide) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints;
+  if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
+    if constexpr (C == kHexc)
+      for (int i = 0; i < 6 * nq; ++i) a.deps[6 * nq * e + i] = 0.0;
+    return;
+  }
+  if constexpr (C == kHexl) {
+    if (wide)
+      hexl_strain_wide(strain_arrays<C>(a, e));
+    else
+      hexl_strain_lanes<2>(strain_arrays<C>(a, e));
+  } else {
+    strain_element<C>(strain_arrays<C>(a, e));
+  }
+}
+
+// Classes whose arrays are far larger than the last-level cache write their
+// write-only hexl results (inverse Jacobians, volumes, F, rotations,
+// increments) with stores that bypass the caches: the processor then need
+// not read each line from memory before overwriting it: a third less memory
+// traffic in the Jacobian pass, a sixth less in the strain pass.
+constexpr int64_t kStreamElements = 8192;
+
+// Stores that bypass the caches, count doubles from `from` to `to`; the
+// thread calls stream_fence() before others read them.
+inline void stream_narrow(double* to, const double* from, int count) {
+#if defined(__x86_64__)
+  for (int i = 0; i < count; ++i) {
+    long long bits;
+    std::memcpy(&bits, from + i, sizeof bits);
+    _mm_stream_si64(reinterpret_cast<long long*>(to + i), bits);
+  }
+#else
+  std::memcpy(to, from, sizeof(double) * count);
+#endif
+}
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void stream_wide(double* to, const double* from, int count) {
+  int i = 0;
+  for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 31) != 0; ++i)
+    stream_narrow(to + i, from + i, 1);
+  for (; i + 4 <= count; i += 4) _mm256_stream_pd(to + i, _mm256_loadu_pd(from + i));
+  stream_narrow(to + i, from + i, count - i);
+}
+#endif
+inline void stream_out(double* to, const double* from, int count, bool wide) {
+#if defined(__x86_64__)
+  if (wide) return stream_wide(to, from, count);
+#endif
+  stream_narrow(to, from, count);
+}
+inline void stream_fence() {
+#if defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
+// Elements per streamed block: the results of a block go out as one range
+// per array, so that only the block's first and last lines are partly
+// written (the arrays start at any multiple of 8 bytes).
+constexpr int64_t kStreamBlock = 16;
+
+// The Jacobian pass of hexl elements first..last - 1, computed into local
+// arrays and streamed out; elements the pass leaves alone keep their values.
+// Sets erode[e] for the elements that must erode; returns whether any must.
+bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
+                            const JacobianContext<kHexl>& x, int8_t* erode) {
+  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock];
+  bool any = false;
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    const JacobianResult j =
+        jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
+    erode[e] = j == JacobianResult::kInverted ? 1 : 0;
+    any = any || erode[e] != 0;
+    if (j != JacobianResult::kSkipped) continue;
+    std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
+    std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
+    std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
+  }
+  const int n = static_cast<int>(last - first);
+  stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
+  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
+  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
+  return any;
+}
+
+// The strain pass of hexl elements first..last - 1 with the rotations and
+// increments computed into local arrays and streamed out; failed and rigid
+// elements keep theirs.
+void hexl_strain_streamed(const SolidArrays& a, int64_t first, int64_t last, bool wide) {
+  alignas(64) double rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    if (a.fail[e] != 0 || rigid(a, e)) {
+      std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
+      std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
+      continue;
+    }
+    const StrainElement se{a.fmat + 72 * e,   rmat + 72 * i, a.umat + 48 * e,  a.uinv + 48 * e,
+                           a.strain + 48 * e, deps + 48 * i, a.volume + 8 * e, a.inivol + 8 * e};
+    if (wide)
+      hexl_strain_wide(se);
+    else
+      hexl_strain_lanes<2>(se);
+  }
+  const int n = static_cast<int>(last - first);
+  stream_out(a.rmat + 72 * first, rmat, 72 * n, wide);
+  stream_out(a.deps + 48 * first, deps, 48 * n, wide);
+}
+
 // ---- Jacobian pass -----------------------------------------------------------------------
 
 template <int C>
 void dxidx_pass(const double* coord, const SolidArrays& a) {
-  using T = SolidTraits<C>;
-  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
   const int64_t ne = a.count;
   if (ne < 1) return;
-  const double* dn = solid_dn_block_(C);
-  const double* w = solid_weights_(C);
-  const bool at_start = rg(kCurrentTime) == rg(kStartTime);
-  const bool process_rigid = at_start || a.reference_setup;
   int8_t* erode = erode_flags(C, ne);
   bool any = false;
-  const HexlTables tables(C, dn);
-  const bool wide = wide_lanes();
+  const JacobianContext<C> x(a);
+  const bool stream = C == kHexl && ne >= kStreamElements && !a.reference_setup;
+  if constexpr (C == kHexl) {
+    if (stream) {
+      const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
+#pragma omp parallel reduction(|| : any)
+      {
+#pragma omp for schedule(static) nowait
+        for (int64_t b = 0; b < blocks; ++b)
+          if (hexl_jacobian_streamed(coord, a, b * kStreamBlock,
+                                     std::min(ne, (b + 1) * kStreamBlock), x, erode))
+            any = true;
+        stream_fence();
+      }
+      if (any) erode_flagged(C, ne);
+      return;
+    }
+  }
 #pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
-    erode[e] = 0;
-    if (a.fail[e] != 0) continue;
-    if (T::kRigidSkip && !process_rigid && rigid(a, e)) continue;
-    double x[3 * nn];
-    const int32_t* nodes = a.node + nn * e;
-    for (int k = 0; k < nn; ++k) {
-      const double* p = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
-      x[3 * k] = p[0];
-      x[3 * k + 1] = p[1];
-      x[3 * k + 2] = p[2];
-    }
-    JacobianElement je;
-    je.x = x;
-    je.dxi_dy = a.dxi_dy + ni * nq * e;
-    je.dxi_dx = a.dxi_dx + ni * nq * e;
-    je.volume = a.volume + nq * e;
-    // tetq measures a point against its volume of the previous cycle.
-    je.inivol = C == kTetq ? je.volume : a.inivol + nq * e;
-    je.fmat = a.fmat + 9 * nq * e;
-    je.f0 = a.inifmat_flg[e] == 1 ? a.ini_fmat + 9 * nq * e : nullptr;
-    je.size_sf = C == kHexc ? a.size_sf + 4 * e : nullptr;
-    je.esize = C == kHexc ? a.esize + e : nullptr;
-    je.at_start_time = at_start;
-    JacobianOutcome outcome;
-    if constexpr (C == kHexl)
-      outcome =
-          wide ? hexl_jacobian_wide(je, tables.wide) : hexl_jacobian_lanes<2>(je, tables.narrow);
-    else
-      outcome = jacobian_element<C>(je, dn, w);
-    if (outcome.erode) {
-      erode[e] = 1;
-      any = true;
-    }
+    erode[e] = jacobian_of<C>(coord, a, e, x) ? 1 : 0;
+    any = any || erode[e] != 0;
   }
   if (any) erode_flagged(C, ne);
 }
@@ -187,16 +367,7 @@ bool gpu_element_path() {
 }
 
 template <int C>
-StrainElement strain_arrays(const SolidArrays& a, int64_t e) {
-  constexpr int nq = SolidTraits<C>::kPoints;
-  return {a.fmat + 9 * nq * e,   a.rmat + 9 * nq * e, a.umat + 6 * nq * e, a.uinv + 6 * nq * e,
-          a.strain + 6 * nq * e, a.deps + 6 * nq * e, a.volume + nq * e,   a.inivol + nq * e};
-}
-
-template <int C>
 void strain_pass(const SolidArrays& a) {
-  using T = SolidTraits<C>;
-  constexpr int nq = T::kPoints;
   const int64_t ne = a.count;
   if (ne < 1) return;
   if (gpu_element_path()) {
@@ -211,22 +382,21 @@ void strain_pass(const SolidArrays& a) {
     return;
   }
   const bool wide = wide_lanes();
-#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
-  for (int64_t e = 0; e < ne; ++e) {
-    if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
-      if constexpr (C == kHexc)
-        for (int i = 0; i < 6 * nq; ++i) a.deps[6 * nq * e + i] = 0.0;
-      continue;
-    }
-    if constexpr (C == kHexl) {
-      if (wide)
-        hexl_strain_wide(strain_arrays<C>(a, e));
-      else
-        hexl_strain_lanes<2>(strain_arrays<C>(a, e));
-    } else {
-      strain_element<C>(strain_arrays<C>(a, e));
+  if constexpr (C == kHexl) {
+    if (ne >= kStreamElements) {
+      const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
+#pragma omp parallel
+      {
+#pragma omp for schedule(static) nowait
+        for (int64_t b = 0; b < blocks; ++b)
+          hexl_strain_streamed(a, b * kStreamBlock, std::min(ne, (b + 1) * kStreamBlock), wide);
+        stream_fence();
+      }
+      return;
     }
   }
+#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+  for (int64_t e = 0; e < ne; ++e) strain_of<C>(a, e, wide);
 }
 
 // ---- Force pass -----------------------------------------------------------------------------
@@ -254,20 +424,17 @@ void build_gather(int32_t cls, const SolidArrays& a, int64_t nodes) {
   ws.gather_nodes = nodes;
 }
 
+// The element force vectors of a class into its buffer: a work-shared loop,
+// run by the threads of the enclosing parallel region (or by the calling
+// thread alone outside one). No barrier at its end.
 template <int C>
-void force_pass(const SolidArrays& a, double* node_force) {
+void element_forces(const SolidArrays& a, const HexlTables& tables, bool wide) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
   const int64_t ne = a.count;
-  if (ne < 1) return;
-  const int64_t nodes = ig(kNodeCount);
-  build_gather(C, a, nodes);
-  ClassWorkspace& ws = g_workspace[C];
-  double* buffer = ws.force.data();
+  double* buffer = g_workspace[C].force.data();
   const double* dn = solid_dn_block_(C);
-  const HexlTables tables(C, dn);
-  const bool wide = wide_lanes();
-#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+#pragma omp for schedule(static) nowait
   for (int64_t e = 0; e < ne; ++e) {
     double* f = buffer + 3 * nn * e;
     if (a.fail[e] != 0 || (T::kRigidSkip && rigid(a, e))) {
@@ -281,22 +448,80 @@ void force_pass(const SolidArrays& a, double* node_force) {
     else
       force_element<C>(fe, dn, f);
   }
-  const int64_t* first = ws.first.data();
-  const int64_t* entries = ws.entries.data();
-#pragma omp parallel for schedule(static) if (nodes > kMinParallelNodes)
-  for (int64_t n = 0; n < nodes; ++n) {
-    if (first[n] == first[n + 1]) continue;
-    double fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
+}
+
+// Node n's share of the gather of the given classes, in their order, each
+// class's entries in element order.
+inline void gather_node(int64_t n, const int32_t* classes, int count, double* node_force) {
+  double fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
+  for (int c = 0; c < count; ++c) {
+    const ClassWorkspace& ws = g_workspace[classes[c]];
+    const int64_t* first = ws.first.data();
+    const int64_t* entries = ws.entries.data();
+    const double* buffer = ws.force.data();
     for (int64_t p = first[n]; p < first[n + 1]; ++p) {
       const double* f = buffer + entries[p];
       fx -= f[0];
       fy -= f[1];
       fz -= f[2];
     }
-    node_force[3 * n] = fx;
-    node_force[3 * n + 1] = fy;
-    node_force[3 * n + 2] = fz;
   }
+  node_force[3 * n] = fx;
+  node_force[3 * n + 1] = fy;
+  node_force[3 * n + 2] = fz;
+}
+
+using ElementForces = void (*)(const SolidArrays&, const HexlTables&, bool);
+constexpr ElementForces kElementForces[10] = {nullptr,
+                                              element_forces<kTetl>,
+                                              element_forces<kHexl>,
+                                              element_forces<kTetq>,
+                                              element_forces<kHexq>,
+                                              element_forces<kTetc>,
+                                              element_forces<kHexc>,
+                                              element_forces<kPril>,
+                                              element_forces<kPriq>,
+                                              element_forces<kPric>};
+
+// The force passes of the given classes (arrays in this order) in one
+// parallel region: the element loops one after the other without barriers
+// between them (each writes its own buffer), then one gather over the nodes.
+// Every node subtracts its entries class by class in element order, the same
+// arithmetic as one gather per class.
+void force_passes(const SolidArrays* given, int count, double* node_force) {
+  const int64_t nodes = ig(kNodeCount);
+  SolidArrays arrays[9];
+  int32_t present[9];
+  int used = 0;
+  int64_t elements = 0;
+  bool hexl = false;
+  for (int k = 0; k < count && used < 9; ++k) {
+    const SolidArrays& a = given[k];
+    if (a.count < 1 || !is_solid_class(a.cls)) continue;
+    build_gather(a.cls, a, nodes);
+    arrays[used] = a;
+    present[used++] = a.cls;
+    elements += a.count;
+    hexl = hexl || a.cls == kHexl;
+  }
+  if (used == 0) return;
+  const bool wide = wide_lanes();
+  const HexlTables tables(hexl ? kHexl : 0, hexl ? solid_dn_block_(kHexl) : nullptr);
+  const bool parallel = elements > kMinParallelElements || nodes > kMinParallelNodes;
+#pragma omp parallel if (parallel)
+  {
+    for (int k = 0; k < used; ++k) kElementForces[present[k]](arrays[k], tables, wide);
+#pragma omp barrier
+#pragma omp for schedule(static)
+    for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force);
+  }
+}
+
+template <int C>
+void force_pass(const SolidArrays& a, double* node_force) {
+  SolidArrays own = a;
+  own.cls = C;
+  force_passes(&own, 1, node_force);
 }
 
 // ---- Single-element services ----------------------------------------------------------------
@@ -506,6 +731,10 @@ void priq_compute_strain_(const SolidArrays& a) {
 }
 void pric_compute_strain_(const SolidArrays& a) {
   strain_pass<kPric>(a);
+}
+
+void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force) {
+  force_passes(classes.data(), static_cast<int>(classes.size()), node_force);
 }
 
 void tetl_internal_forces_(const SolidArrays& a, double* f) {

@@ -73,7 +73,9 @@ int32_t velocity_code(int32_t code) { return code >= 0 && code <= 7 ? code : 0; 
 // partial sums are added in block order, so the result does not depend on the
 // number of threads.
 
-constexpr int64_t kSumBlock = 4096;
+// Small enough that the blocks of a model of 10^5 nodes spread evenly over
+// the threads (about a dozen per thread on eight).
+constexpr int64_t kSumBlock = 1024;
 // Below this many nodes a pass runs on the calling thread: a parallel region
 // costs more than the loop.
 constexpr int64_t kMinParallelNodes = 512;
@@ -355,6 +357,80 @@ void lumped(int64_t n) {
   }
 }
 
+// ---- C-F in two sweeps ------------------------------------------------------------------
+
+bool independent_node_updates(int64_t n);
+
+// The force sums, masses, transfers and lumped accelerations of the common
+// model (no contact, damping, gas or merge-failure forces, no mass-scaling
+// commands, one merge level holding every node) in two sweeps over the
+// nodes in one parallel region: node by node the arithmetic of sum_forces,
+// sum_masses, level_transfers and lumped. Returns false for other models.
+bool accelerate_independent_nodes(int64_t n) {
+  const bool common = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 && ig(kCfdOn) != 1 &&
+                      ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 && ig(kMergeFailureCount) <= 0 &&
+                      ig(kMassScalingClusterCount) == 0 && ig(kSmsLinearCount) == 0 &&
+                      ig(kSmsRollingCount) == 0 && ig(kPeriodicPairCount) < 1 &&
+                      lumped_accelerations();
+  if (!common || !independent_node_updates(n)) return false;
+  if (ig(kOutputNodeCount) > 0) {
+    double* rnode = reals(slot::ip_output_rnode);
+    for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
+      rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
+  }
+  const Scratch s = scratch(n);
+  double* force = reals(slot::ip_node_force);
+  const double* eforce = reals(slot::ip_node_eforce);
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  const AugmentationLists aug = augmentation_lists();
+  const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
+  const double* mass = reals(slot::ip_node_mass);
+  const double* added = reals(slot::ip_node_addmass);
+  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
+  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
+  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
+  double* acc = reals(slot::ip_node_acc);
+  const bool directional = ig(kDirectionalAddedMass) == 1;
+  const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+  double* wf = s.working_force;
+  bool shared = false;
+#pragma omp parallel if (n > kMinParallelNodes)
+  {
+#pragma omp for schedule(static) reduction(|| : shared)
+    for (int64_t k = 0; k < n; ++k) {
+      if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        force[3 * k + c] += eforce[3 * k + c];
+        wf[3 * k + c] = force[3 * k + c];
+      }
+      shared = shared || !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+      double m = mass[k] + added[k];
+      for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
+      s.own_mass[k] = m;
+      s.working_mass[k] = m;
+    }
+    // Every node's list holds only the node: its transfer and its
+    // acceleration touch it alone.
+    if (!shared) {
+#pragma omp for schedule(static)
+      for (int64_t k = 0; k < n; ++k) {
+        if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
+        for (int c = 0; c < 3; ++c) force[3 * k + c] = wf[3 * k + c];
+        const double m = s.working_mass[k];
+        if (m == 0.0) continue;
+        for (int c = 0; c < 3; ++c)
+          acc[3 * k + c] =
+              directional ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
+      }
+    }
+  }
+  if (shared) {
+    level_transfers(n, s, false);
+    lumped(n);
+  }
+  return true;
+}
+
 // ---- G: solved selective mass scaling ----------------------------------------------------
 
 void solved_mass_scaling(int64_t n) {
@@ -623,7 +699,7 @@ void compute_acceleration_1_() {
   if (gpu_time_integration_active()) {
     gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
                           ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
-  } else {
+  } else if (!accelerate_independent_nodes(n)) {
     Scratch s = scratch(n);
     const bool own_lists = sum_forces(n, s.working_force);
     s = scratch(n);
@@ -680,35 +756,149 @@ void time_integration_1_() {
   }
 }
 
+namespace {
+
+// The symmetry planes acting as walls this cycle.
+struct SymmetryWalls {
+  bool on[3] = {false, false, false};
+  bool any = false;
+  const int32_t* code = nullptr;
+  const int32_t* rigid = nullptr;
+  const double* point = nullptr;
+  const double* normal = nullptr;
+
+  SymmetryWalls() {
+    for (int i = 0; i < 3; ++i) any = (on[i] = ig(kSymmetryPlaneFirst + i) != 0) || any;
+    if (!any) return;
+    code = ints(slot::ip_symm_plane_node);
+    rigid = ints(slot::ip_node_rigid);
+    point = reals(slot::ip_symm_plane_coord);
+    normal = reals(slot::ip_symm_plane_dir);
+  }
+  // Node k against plane i, from its start position x0.
+  void apply(int i, int64_t k, double* coord, double* velo, const double* x0) const {
+    if (kActiveSymmetryPlanes[velocity_code(code[k])][i] != 0 || rigid[k] != 0) return;
+    const double* p = point + 3 * i;
+    const double* d = normal + 3 * i;
+    double s0 = 0.0, s1 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      s0 += (x0[c] - p[c]) * d[c];
+      s1 += (coord[3 * k + c] - p[c]) * d[c];
+    }
+    if (!(s0 * s1 < 0.0)) return;
+    const double vn = velo[3 * k] * d[0] + velo[3 * k + 1] * d[1] + velo[3 * k + 2] * d[2];
+    for (int c = 0; c < 3; ++c) {
+      coord[3 * k + c] -= 1.01 * s1 * d[c];
+      velo[3 * k + c] -= vn * d[c];
+    }
+  }
+};
+
+// One merge level whose free list holds every node and no merged node, and
+// no petrified nodes: each node's coordinate update writes only that node.
+bool independent_node_updates(int64_t n) {
+  if (ig(kMergeLevelCount) != 1 || ig(kPetrifyCount) > 0) return false;
+  if (db_capacity(kPoolI, slot::ip_jcon_ptr_free) < 2 ||
+      db_capacity(kPoolI, slot::ip_jcon_ptr_node) < 2)
+    return false;
+  const LevelList free_list = free_levels();
+  const LevelList merged_list = merged_levels();
+  return free_list.ptr[1] - free_list.ptr[0] == n && merged_list.ptr[1] == merged_list.ptr[0];
+}
+
+// The coordinate update, symmetry walls, work terms and force resets of
+// time_integration_2_ in one sweep over fixed blocks of nodes, for models
+// whose node updates are independent: node by node the same arithmetic, and
+// the work sums of the same blocks added in block order. With symmetry walls
+// the moves come first in a sweep of their own, as a node may move with the
+// velocities of others that a wall then changes.
+void integrate_independent_nodes(int64_t n, double dt) {
+  const Motion m{reals(slot::ip_node_coord),
+                 reals(slot::ip_node_velo),
+                 reals(slot::ip_node_disp),
+                 ints(slot::ip_node_bc),
+                 ints(slot::ip_node_free),
+                 ints(slot::ip_node_rigid),
+                 dt,
+                 augmentation_lists()};
+  double* old_coord = reals(slot::ip_node_old_coord);
+  double* eforce = reals(slot::ip_node_eforce);
+  const bool damping = ig(kDampingOn) != 0;
+  double* dforce = damping ? reals(slot::ip_node_dforce) : nullptr;
+  double* mforce = ig(kMergeFailureCount) > 0 ? reals(slot::ip_node_mforce) : nullptr;
+  double* vabs = reals(slot::ip_node_vabs);
+  const bool work = dt > 0.0;
+  const SymmetryWalls walls;
+  static std::vector<double> partial;
+  const int64_t blocks = (n + kSumBlock - 1) / kSumBlock;
+  if (static_cast<int64_t>(partial.size()) < 2 * blocks) partial.resize(2 * blocks);
+  double* p = partial.data();
+  const auto move = [&](int64_t k) {
+    const int32_t j = static_cast<int32_t>(k + 1);
+    for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = m.coord[3 * k + c];
+    m.displace(j);
+    if (m.rigid[k] != 0 || m.free_flag[k] != 0)
+      m.move(j);
+    else
+      m.move_by_augmentation(j);
+  };
+#pragma omp parallel if (n > kMinParallelNodes)
+  {
+    if (walls.any) {
+#pragma omp for schedule(static)
+      for (int64_t k = 0; k < n; ++k) move(k);
+    }
+#pragma omp for schedule(static)
+    for (int64_t b = 0; b < blocks; ++b) {
+      double sums[2] = {0.0, 0.0};
+      const int64_t end = std::min(n, (b + 1) * kSumBlock);
+      for (int64_t k = b * kSumBlock; k < end; ++k) {
+        if (!walls.any) move(k);
+        const double* x0 = old_coord + 3 * k;
+        if (walls.any)
+          for (int i = 0; i < 3; ++i)
+            if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
+        if (work) {
+          double dx[3];
+          for (int c = 0; c < 3; ++c) dx[c] = m.coord[3 * k + c] - x0[c];
+          vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
+          for (int c = 0; c < 3; ++c) {
+            sums[0] += eforce[3 * k + c] * dx[c];
+            if (damping) sums[1] += dforce[3 * k + c] * dx[c];
+          }
+        }
+        for (int c = 0; c < 3; ++c) {
+          eforce[3 * k + c] = 0.0;
+          if (damping) dforce[3 * k + c] = 0.0;
+          if (mforce != nullptr) mforce[3 * k + c] = 0.0;
+        }
+      }
+      p[2 * b] = sums[0];
+      p[2 * b + 1] = sums[1];
+    }
+  }
+  if (!work) return;
+  double total[2] = {0.0, 0.0};
+  for (int64_t b = 0; b < blocks; ++b) {
+    total[0] += p[2 * b];
+    total[1] += p[2 * b + 1];
+  }
+  rg(kExternalWork) += total[0];
+  if (damping) rg(kDampingEnergy) -= total[1];
+}
+
+}  // namespace
+
 void symmetry_plane_wall_(std::span<double> coord, std::span<double> velo,
                           std::span<const double> start_coord) {
   const int64_t n = node_count();
-  bool any = false;
-  for (int i = 0; i < 3; ++i) any = any || ig(kSymmetryPlaneFirst + i) != 0;
-  if (!any) return;
-  const int32_t* code = ints(slot::ip_symm_plane_node);
-  const int32_t* rigid = ints(slot::ip_node_rigid);
-  const double* point = reals(slot::ip_symm_plane_coord);
-  const double* normal = reals(slot::ip_symm_plane_dir);
+  const SymmetryWalls walls;
+  if (!walls.any) return;
   for (int i = 0; i < 3; ++i) {
-    if (ig(kSymmetryPlaneFirst + i) == 0) continue;
-    const double* p = point + 3 * i;
-    const double* d = normal + 3 * i;
+    if (!walls.on[i]) continue;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-    for (int64_t k = 0; k < n; ++k) {
-      if (kActiveSymmetryPlanes[velocity_code(code[k])][i] != 0 || rigid[k] != 0) continue;
-      double s0 = 0.0, s1 = 0.0;
-      for (int c = 0; c < 3; ++c) {
-        s0 += (start_coord[3 * k + c] - p[c]) * d[c];
-        s1 += (coord[3 * k + c] - p[c]) * d[c];
-      }
-      if (!(s0 * s1 < 0.0)) continue;
-      const double vn = velo[3 * k] * d[0] + velo[3 * k + 1] * d[1] + velo[3 * k + 2] * d[2];
-      for (int c = 0; c < 3; ++c) {
-        coord[3 * k + c] -= 1.01 * s1 * d[c];
-        velo[3 * k + c] -= vn * d[c];
-      }
-    }
+    for (int64_t k = 0; k < n; ++k)
+      walls.apply(i, k, coord.data(), velo.data(), start_coord.data() + 3 * k);
   }
 }
 
@@ -727,6 +917,9 @@ void time_integration_2_() {
     int32_t petrify_changed = 0;
     gpu_time_integration_run_(rg(kExternalWork), rg(kDampingEnergy), rg(kNodeVelocityCap),
                               rg(kPreviousTimeStep), dt, petrify_changed, ig(kTeleportFlag));
+  } else if (n > 0 && independent_node_updates(n)) {
+    release_merges(ig(kMergeLevelCount));
+    integrate_independent_nodes(n, dt);
   } else if (n > 0) {
     double* coord = reals(slot::ip_node_coord);
     double* start = scratch(n).working_force;

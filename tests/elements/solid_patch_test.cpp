@@ -1,6 +1,7 @@
 // Patch tests of every class on a distorted 2x2x2 block, the axial vibration
-// of a fixed-free hexl bar, and the thread-count invariance of a run of the
-// element stages, the acceleration and the integration step.
+// of a fixed-free hexl bar, the thread-count invariance of a run of the
+// element stages, the acceleration and the integration step, and the hexl
+// passes of a block too large for the caches against the element bodies.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "solid_kernels.h"
 #include "solid_mesh.h"
 
 namespace {
@@ -246,6 +248,109 @@ TEST_F(SolidBlock, ThreadCountInvariance) {
   for (int64_t i = 0; i < 3 * nodes; ++i)
     moved = std::max(moved, std::abs(result[0][2][i] - start[i]));
   EXPECT_GT(moved, 1e-6);
+}
+
+// A hexl block large enough for the passes that write their results past
+// the caches (9,261 elements), deformed, with a node pushed through its
+// neighbours: on 1 and 4 threads every point's inverse Jacobian, volume, F,
+// rotation, stretch, increment and strain are bitwise those of the element
+// bodies, the inverted elements erode and keep their strain state.
+TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
+  constexpr int n = 21;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) fill_cell(kHexl, i, j, k, n);
+  build();
+  const Vec3 pushed{10.0, 10.0, 10.0};
+  move_nodes([&](const Vec3& x) {
+    if (std::abs(x[0] - pushed[0]) < 0.3 && std::abs(x[1] - pushed[1]) < 0.3 &&
+        std::abs(x[2] - pushed[2]) < 0.3)
+      return Vec3{x[0] + 1.7, x[1], x[2]};
+    return Vec3{x[0] + 0.01 * std::sin(0.3 * x[1]), x[1] * (1.0 + 0.002 * x[2]),
+                x[2] - 0.004 * x[0]};
+  });
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t ne = a.count, np = 8 * ne;
+  ASSERT_GT(ne, 8192);
+  // Non-trivial stretch state before the cycle.
+  for (int64_t q = 0; q < np; ++q) {
+    a.umat[6 * q] = 1.0 + 1e-3 * std::sin(0.1 * q);
+    a.uinv[6 * q] = 1.0 / a.umat[6 * q];
+  }
+  struct State {
+    std::vector<double> dxi_dx, volume, fmat, rmat, umat, uinv, strain, deps;
+    std::vector<int32_t> fail;
+  };
+  const auto take = [&](const SolidArrays& s) {
+    return State{
+        {s.dxi_dx, s.dxi_dx + 9 * np}, {s.volume, s.volume + np}, {s.fmat, s.fmat + 9 * np},
+        {s.rmat, s.rmat + 9 * np},     {s.umat, s.umat + 6 * np}, {s.uinv, s.uinv + 6 * np},
+        {s.strain, s.strain + 6 * np}, {s.deps, s.deps + 6 * np}, {s.fail, s.fail + ne}};
+  };
+  const auto restore = [&](const State& t, const SolidArrays& s) {
+    std::copy(t.dxi_dx.begin(), t.dxi_dx.end(), s.dxi_dx);
+    std::copy(t.volume.begin(), t.volume.end(), s.volume);
+    std::copy(t.fmat.begin(), t.fmat.end(), s.fmat);
+    std::copy(t.rmat.begin(), t.rmat.end(), s.rmat);
+    std::copy(t.umat.begin(), t.umat.end(), s.umat);
+    std::copy(t.uinv.begin(), t.uinv.end(), s.uinv);
+    std::copy(t.strain.begin(), t.strain.end(), s.strain);
+    std::copy(t.deps.begin(), t.deps.end(), s.deps);
+    std::copy(t.fail.begin(), t.fail.end(), s.fail);
+  };
+  const State before = take(a);
+
+  // The element bodies, element by element.
+  State expected = before;
+  std::vector<char> inverted(ne, 0);
+  const double* coord = db_view(slot::ip_node_coord).data();
+  for (int64_t e = 0; e < ne; ++e) {
+    double x[24];
+    for (int k = 0; k < 8; ++k)
+      for (int d = 0; d < 3; ++d) x[3 * k + d] = coord[3 * (a.node[8 * e + k] - 1) + d];
+    solid_kernels::JacobianElement je{x,
+                                      a.dxi_dy + 72 * e,
+                                      expected.dxi_dx.data() + 72 * e,
+                                      expected.volume.data() + 8 * e,
+                                      a.inivol + 8 * e,
+                                      expected.fmat.data() + 72 * e,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      true};
+    inverted[e] =
+        solid_kernels::jacobian_element<kHexl>(je, solid_dn_block_(kHexl), solid_weights_(kHexl))
+            .erode;
+    if (inverted[e]) continue;
+    solid_kernels::strain_element<kHexl>(
+        {expected.fmat.data() + 72 * e, expected.rmat.data() + 72 * e,
+         expected.umat.data() + 48 * e, expected.uinv.data() + 48 * e,
+         expected.strain.data() + 48 * e, expected.deps.data() + 48 * e,
+         expected.volume.data() + 8 * e, a.inivol + 8 * e});
+  }
+  int64_t eroding = 0;
+  for (char c : inverted) eroding += c;
+  EXPECT_GT(eroding, 0);
+  EXPECT_LT(eroding, 20);
+
+  const int threads_before = omp_get_max_threads();
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    restore(before, solid_arrays_(kHexl));
+    compute_dxi_dx_();
+    compute_strain_();
+    const State got = take(solid_arrays_(kHexl));
+    EXPECT_EQ(got.dxi_dx, expected.dxi_dx) << threads;
+    EXPECT_EQ(got.volume, expected.volume) << threads;
+    EXPECT_EQ(got.fmat, expected.fmat) << threads;
+    EXPECT_EQ(got.rmat, expected.rmat) << threads;
+    EXPECT_EQ(got.umat, expected.umat) << threads;
+    EXPECT_EQ(got.uinv, expected.uinv) << threads;
+    EXPECT_EQ(got.strain, expected.strain) << threads;
+    EXPECT_EQ(got.deps, expected.deps) << threads;
+    for (int64_t e = 0; e < ne; ++e) ASSERT_EQ(got.fail[e] != 0, inverted[e] != 0) << e;
+  }
+  omp_set_num_threads(threads_before);
 }
 
 }  // namespace

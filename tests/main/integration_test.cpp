@@ -2,6 +2,7 @@
 // (exact parabola for any step sequence), merged chains, boundary codes,
 // velocity cap, symmetry walls, non-finite forces and the work terms.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -270,6 +271,25 @@ TEST_F(NodeModel, SymmetryPlaneActsAsAWall) {
   EXPECT_EQ(v(2, 0), -2.0);
 }
 
+// A node that moves with another node's velocity (its augmentation list)
+// takes that velocity as it was before a symmetry wall stopped the other
+// node: the walls act after every node has moved.
+TEST_F(NodeModel, AugmentedNodeMovesBeforeTheWallActs) {
+  build({1.0, 1.0, 1.0});
+  ig(kSymmetryPlaneFirst) = 1;  // plane x at x = 0.5, normal +x
+  db_expand(slot::ip_symm_plane_coord, 9);
+  db_expand(slot::ip_symm_plane_dir, 9);
+  db_at(slot::ip_symm_plane_coord, 1) = 0.5;
+  db_at(slot::ip_symm_plane_dir, 1) = 1.0;
+  db_at(slot::ip_icon2, 3) = 1;  // node 3 moves with node 1
+  for (int32_t k = 1; k <= 3; ++k) x(k, 0) = k == 1 ? 0.501 : 2.0;
+  v(1, 0) = -2.0;
+  step(1e-3, 1e-3);
+  EXPECT_EQ(v(1, 0), 0.0);             // node 1 crossed the plane and was stopped
+  EXPECT_NEAR(x(3, 0), 1.998, 1e-15);  // node 3 moved with node 1's velocity before
+  EXPECT_EQ(x(2, 0), 2.0);
+}
+
 TEST_F(NodeModel, NonFiniteForceComponentsAreZeroed) {
   build({1.0, 1.0, 1.0});
   f(1, 0) = std::nan("");
@@ -313,6 +333,49 @@ TEST_F(NodeModel, WorkTermsNeedAPositiveStep) {
   step(1e-3, 1e-3);
   EXPECT_NEAR(db_at(slot::ip_node_vabs, 1), 2.0, 1e-12);
   EXPECT_EQ(ef(1, 0), 0.0);  // external forces are reset after integration
+}
+
+// Many nodes (several summing blocks, some of them fixed) under external
+// forces: a step gives bitwise the same external work, velocities and
+// coordinates on 1 and 4 threads, and the work is the sum of F . dx over the
+// nodes.
+TEST_F(NodeModel, ExternalWorkOfManyNodesIsThreadCountInvariant) {
+  constexpr int32_t n = 5000;
+  build(std::vector<double>(n, 2.0));
+  const double dt = 1e-3;
+  const auto force = [](int32_t k, int c) { return std::sin(0.37 * k + 1.1 * c); };
+  const auto speed = [](int32_t k, int c) { return std::cos(0.23 * k - 0.7 * c); };
+  for (int32_t k = 1; k <= n; k += 7) db_at(slot::ip_node_bc, k) = 7;  // fixed
+  double expected = 0.0;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (db_at(slot::ip_node_bc, k) == 7) continue;
+    for (int c = 0; c < 3; ++c)
+      expected += force(k, c) * (speed(k, c) + force(k, c) / 2.0 * dt) * dt;
+  }
+  const int threads_before = omp_get_max_threads();
+  double work[2];
+  std::vector<double> coord[2], velo[2];
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    rg(kExternalWork) = 0.0;
+    for (int32_t k = 1; k <= n; ++k)
+      for (int c = 0; c < 3; ++c) {
+        x(k, c) = 0.01 * k + c;
+        v(k, c) = speed(k, c);
+        ef(k, c) = force(k, c);
+      }
+    step(dt, dt);
+    work[run] = rg(kExternalWork);
+    coord[run].assign(&x(1, 0), &x(1, 0) + 3 * n);
+    velo[run].assign(&v(1, 0), &v(1, 0) + 3 * n);
+  }
+  omp_set_num_threads(threads_before);
+  EXPECT_EQ(work[0], work[1]);
+  EXPECT_EQ(coord[0], coord[1]);
+  EXPECT_EQ(velo[0], velo[1]);
+  EXPECT_NEAR(work[0], expected, 1e-12 * n);
+  EXPECT_EQ(v(8, 0), 0.0);   // node 8 is fixed
+  EXPECT_EQ(ef(n, 2), 0.0);  // external forces are reset after integration
 }
 
 TEST_F(NodeModel, PetrifiedNodesStayFrozenUpToTheEndOfTheList) {
