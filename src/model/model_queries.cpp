@@ -74,6 +74,7 @@ Result scan_part(const PartList& list, Result init, Visit visit, Fold fold) {
   const int64_t blocks = (n + kScanBlock - 1) / kScanBlock;
   static thread_local std::vector<Result> partial;
   if (static_cast<int64_t>(partial.size()) < blocks) partial.resize(static_cast<size_t>(blocks));
+  Result* out = partial.data();  // the calling thread's buffer, shared with the team
   const bool parallel = blocks > 1 && !omp_in_parallel();
 #pragma omp parallel for schedule(dynamic, 1) if (parallel)
   for (int64_t b = 0; b < blocks; ++b) {
@@ -84,7 +85,7 @@ Result scan_part(const PartList& list, Result init, Visit visit, Fold fold) {
       const int32_t cls = list.cls(entry);
       if (is_solid_class(cls)) visit(r, list.index(entry), cls);
     }
-    partial[static_cast<size_t>(b)] = r;
+    out[b] = r;
   }
   Result total = init;
   for (int64_t b = 0; b < blocks; ++b) fold(total, partial[static_cast<size_t>(b)]);
@@ -200,7 +201,8 @@ void part_bounding_box_1_(int32_t part_id, std::span<double, 3> centre,
                     : nullptr;
   auto word = [row](int k) -> double& { return row[k - 1]; };
   const double now = rg(kCurrentTime);
-  if (row != nullptr && word(kPartQueryBoxStamp) >= now) {
+  // A computed stamp is never 0: a record as created holds no box yet.
+  if (row != nullptr && word(kPartQueryBoxStamp) != 0.0 && word(kPartQueryBoxStamp) >= now) {
     for (int i = 0; i < 3; ++i) centre[i] = word(71 + i), extents[i] = word(74 + i);
     for (int i = 0; i < 9; ++i) axes[i] = word(77 + i);
     return;
@@ -348,7 +350,11 @@ double crr_part_(int32_t part_id, int32_t component, double tau) {
   if (part == 0 || !part_store_ready(part)) return 0.0;
   const int k = std::clamp(component, 0, 4);
   const double now = rg(kCurrentTime);
-  if (part_word(part, kPartQueryWeightStamp) == now)
+  // Valid at the time of its stamp; a record that holds nothing yet (stamp
+  // and total 0) is computed.
+  const bool empty =
+      part_word(part, kPartQueryWeightStamp) == 0.0 && part_word(part, kPartQueryWeightStamp + 1) == 0.0;
+  if (part_word(part, kPartQueryWeightStamp) == now && !empty)
     return part_word(part, kPartQueryWeightStamp + 1 + k);
   struct Sums {
     double w = 0.0, b = 0.0, a = 0.0, c[3] = {0.0, 0.0, 0.0};
@@ -634,7 +640,11 @@ void mine_dry_(std::span<const double> parameters, double& pressure, int32_t cou
   const double a = 4.5e6 * w;
   const double t0 = 60000.0 / std::cbrt(a);
   const double b = std::pow(0.0002984199963975698 * w, 2.0 / 3.0);
-  if (ig(kModelUnitSystem) == 0) error0_(-1, -1, -1, -1, kMsgMineDryNeedsUnitSystem, 1);
+  if (ig(kModelUnitSystem) == 0) {
+    // In the context of the command being evaluated, else of "FUNCTION".
+    const int32_t context = ig(kMessageKeywordId) != 0 ? -1 : kFunctionKeyword;
+    error0_(context, -1, -1, -1, kMsgMineDryNeedsUnitSystem, 1);
+  }
   auto scale = [](int32_t q) { return rg(kModelScaleFactorFirst + q - 1); };
   const double fl = scale(kQuantityLength), ft = scale(kQuantityTime),
                fp = scale(kQuantityStress), fv = scale(kQuantityVelocity);
