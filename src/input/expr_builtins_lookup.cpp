@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "model_queries.h"
 #include "numerics.h"
+#include "parameters.h"
 #include "path_projection.h"
 #include "python_engine.h"
 #include "util.h"
@@ -125,11 +126,16 @@ double node_query(const Machine& m, int32_t code, int32_t id) {
   return std::sqrt(vx * vx + vy * vy + vz * vz);
 }
 
-// xn, yn, zn before the model exists: while parameters are defined, the
-// coordinates of the deck's node record; elsewhere the position keeps its
-// value, as do vxn ... vn.
+// xn, yn, zn before the model exists: while the keywords are read and a
+// parameter is defined (context 20000 of the parameter command, or the
+// "PARAMETER" context of its definition lines), the coordinates of the
+// deck's node record; elsewhere, as in the deck merge before any node is
+// read, the position keeps its value, as do vxn ... vn.
 void node_query_setup(Machine& m, int32_t code, int32_t p) {
-  if (code > kOpXn + 2 || ig(kMessageKeywordId) != kMessageKeywordSilent) return;
+  const int32_t context = ig(kMessageKeywordId);
+  const bool defining = context == kMessageKeywordSilent ||
+                        (context == kMessageKeywordParameter && keyword_reading_());
+  if (code > kOpXn + 2 || !defining) return;
   const int32_t id = nearest(m.value[p]);
   int32_t position = 0;
   std::array<double, 3> x{};
