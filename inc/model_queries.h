@@ -24,9 +24,9 @@ inline constexpr int kPartQueryMass = 54;
 inline constexpr int kPartQueryAddedMass = 55;
 inline constexpr int kPartQueryDamage = 56;
 inline constexpr int kPartQueryBoxStamp = 70;
-inline constexpr int kPartQueryPressure = 101;  // 101 value, 102-104 position, 105 flag
-inline constexpr int kPartQueryPlastic = 111;   // 111 value, 112-114 position, 115 flag
-inline constexpr int kPartQueryDamageMax = 116;  // 116 value, 117-119 position, 120 flag
+inline constexpr int kPartQueryPressure = 101;     // 101 value, 102-104 position, 105 flag
+inline constexpr int kPartQueryPlastic = 111;      // 111 value, 112-114 position, 115 flag
+inline constexpr int kPartQueryDamageMax = 116;    // 116 value, 117-119 position, 120 flag
 inline constexpr int kPartQueryWeightStamp = 144;  // 144 time, 145 total, 146-148, 149
 
 // Greatest x.direction (or v.direction) over the part's nodes, -1e20 for a

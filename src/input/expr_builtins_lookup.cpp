@@ -62,7 +62,7 @@ int32_t nearest(double x) {
   return static_cast<int32_t>(std::lround(x));
 }
 
-// placeholder: queries of the model are not built yet; they stop with message 186 and the name.
+// placeholder: queries whose data no stage writes yet stop with message 186 and the name.
 [[noreturn]] void needs_model(int32_t code) {
   fail(kMsgInvalidOperation, operation_name(code), 1);
 }
@@ -171,7 +171,8 @@ bool one_argument_query(Machine& m, int32_t code, int32_t p) {
       if (run_phase()) get_part_damage_(part_index(m, id), value);
       break;
     case kOpSigEff:
-      value = part_sig_eff_(part_index(m, id));
+      // Once the part table exists; before it there is no stress to scan.
+      if (ig(kPartCount) > 0) value = part_sig_eff_(part_index(m, id));
       break;
     default:
       return false;
@@ -184,8 +185,8 @@ bool one_argument_query(Machine& m, int32_t code, int32_t p) {
 // buried charges.
 bool list_query(Machine& m, const int32_t* r) {
   const int32_t code = r[3];
-  const bool part_query = code == kOpEpspPart || code == kOpPresPart || code == kOpDmgPart ||
-                          code == kOpCrrPart;
+  const bool part_query =
+      code == kOpEpspPart || code == kOpPresPart || code == kOpDmgPart || code == kOpCrrPart;
   const bool listed = (code >= kOpAiryVp && code <= kOpMineDry) || code == kOpVolGeo ||
                       code == kOpVolGeo0 || (code >= kOpSlabx && code <= kOpXmaxP) ||
                       code == kOpVmaxP || part_query;
@@ -253,7 +254,7 @@ void distance_query(Machine& m, const int32_t* r) {
     return;
   }
   const std::array<double, 3> point{expression_variable(kVarX), expression_variable(kVarY),
-                                     expression_variable(kVarZ)};
+                                    expression_variable(kVarZ)};
   const std::array<double, 3> direction{a[0], a[1], a[2]};
   double distance = 1e20;
   int32_t face = 0;

@@ -104,8 +104,7 @@ std::vector<int32_t>& part_node_mask(int32_t part_id) {
   const size_t n = 2 * static_cast<size_t>(std::max(ig(kNodeCount), 0));
   mask.assign(std::max<size_t>(n, 1), 0);
   int32_t type = kEntityPart, id = part_id;
-  if (ig(kNodeCount) > 0 && find_part(part_id, true) != 0)
-    mark_nodes_in_entity_(mask, type, id, 0);
+  if (ig(kNodeCount) > 0 && find_part(part_id, true) != 0) mark_nodes_in_entity_(mask, type, id, 0);
   return mask;
 }
 
@@ -142,16 +141,21 @@ double history_part_max(int32_t part_id, int32_t component, int word, bool damag
   // A part without elements answers from the store.
   if (list.size() <= 0) return stored_component(part, word, component);
   const int32_t type = element_mat_type_(list.index(list.first), list.cls(list.first));
-  const int32_t h = damage ? damage_slot(type, 1)
-                           : material_type_entry(location_of_plastic_strain_level_, type);
+  const int32_t h =
+      damage ? damage_slot(type, 1) : material_type_entry(location_of_plastic_strain_level_, type);
   if (h == 0) return 0.0;
   if (part_word(part, word + 4) == 1.0) return stored_component(part, word, component);
   const PointMax found = scan_part(
       list, PointMax{0.0},
       [h](PointMax& r, int32_t e, int32_t cls) {
+        // History variable h of point p: lochis(e) - 1 + (p - 1) nsv + h of
+        // the class's history array, nsv that of the element's material type.
+        const ClassArrays& a = class_arrays(cls);
+        const int64_t nsv =
+            material_type_entry(number_of_state_variables_, element_mat_type_(e, cls));
+        const double* history = &db_at(a.history, db_at(a.lochis, e) - 1 + h);
         for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {
-          double v = 0.0;
-          get_history_variable_(e, cls, p, h, v);
+          const double v = history[(p - 1) * nsv];
           if (std::isnan(v)) continue;
           if (v > r.best) r.best = v;
           if (v == r.best) r.index = e, r.cls = cls, r.point = p;
@@ -218,7 +222,7 @@ void part_bounding_box_1_(int32_t part_id, std::span<double, 3> centre,
       ++count;
     }
   for (double& v : c) v /= static_cast<double>(count);  // no node: a not-a-number centre
-  double t[6] = {0, 0, 0, 0, 0, 0};  // xx, yy, zz, xy, yz, xz
+  double t[6] = {0, 0, 0, 0, 0, 0};                     // xx, yy, zz, xy, yz, xz
   for (int32_t n = 1; n <= nodes; ++n) {
     if (mask[static_cast<size_t>(n - 1)] == 0) continue;
     const double r[3] = {x(n)[0] - c[0], x(n)[1] - c[1], x(n)[2] - c[2]};
@@ -352,8 +356,8 @@ double crr_part_(int32_t part_id, int32_t component, double tau) {
   const double now = rg(kCurrentTime);
   // Valid at the time of its stamp; a record that holds nothing yet (stamp
   // and total 0) is computed.
-  const bool empty =
-      part_word(part, kPartQueryWeightStamp) == 0.0 && part_word(part, kPartQueryWeightStamp + 1) == 0.0;
+  const bool empty = part_word(part, kPartQueryWeightStamp) == 0.0 &&
+                     part_word(part, kPartQueryWeightStamp + 1) == 0.0;
   if (part_word(part, kPartQueryWeightStamp) == now && !empty)
     return part_word(part, kPartQueryWeightStamp + 1 + k);
   struct Sums {
@@ -508,8 +512,7 @@ double geo_volume_rate_(int32_t geometry_id) {
 }
 
 double face_set_volume_(int32_t k) {
-  if (k < 1 || k > ig(kFaceSetCount) || db_capacity(kPoolI, slot::ip_face_set_ptr) <= k)
-    return 0.0;
+  if (k < 1 || k > ig(kFaceSetCount) || db_capacity(kPoolI, slot::ip_face_set_ptr) <= k) return 0.0;
   const int32_t first = db_at(slot::ip_face_set_ptr, k), end = db_at(slot::ip_face_set_ptr, k + 1);
   if (end <= first) return 0.0;
   double v[3] = {0, 0, 0};
@@ -535,6 +538,13 @@ double face_set_volume_(int32_t k) {
 
 // ---- Nearest exterior face --------------------------------------------------------------------
 
+namespace {
+// A cell number from a whole double, kept within 64-bit reach.
+int64_t to_cell(double x) {
+  return static_cast<int64_t>(std::clamp(x, -4.0e9, 4.0e9));
+}
+}  // namespace
+
 void dist_surf_(std::span<const double, 3> point, double& distance, int32_t mode,
                 std::span<const double, 3> direction, int32_t& face) {
   distance = kFar;
@@ -556,8 +566,7 @@ void dist_surf_(std::span<const double, 3> point, double& distance, int32_t mode
   const double s_max = std::max({size[0], size[1], size[2]});
   // The point's cell (truncated, kept within reach of the grid).
   int64_t cell[3];
-  for (int i = 0; i < 3; ++i)
-    cell[i] = static_cast<int64_t>(std::clamp(1.0 + m[i], -2.0e9, 2.0e9));
+  for (int i = 0; i < 3; ++i) cell[i] = static_cast<int64_t>(std::clamp(1.0 + m[i], -2.0e9, 2.0e9));
   // Rings whose shell cannot reach any cell centre are skipped; the search
   // ends once the box covers the grid and the shell has passed every cell.
   double near2 = 0.0, far2 = 0.0;
@@ -583,9 +592,30 @@ void dist_surf_(std::span<const double, 3> point, double& distance, int32_t mode
       covers = covers && from[i] == 1 && to[i] == nb[i];
     }
     bool accepted = false;
-    for (int64_t i = from[0]; i <= to[0]; ++i)
-      for (int64_t j = from[1]; j <= to[1]; ++j)
-        for (int64_t k = from[2]; k <= to[2]; ++k) {
+    // Only the cells whose centre can lie in the shell are visited: per (i, j)
+    // column the k-range of |z| <= the shell radius less the z-range inside
+    // the shell's inner radius, both widened by a cell; the exact test below
+    // decides, so the cells examined and their order are those of the box.
+    const double outer2 = radius * radius, inner = radius - s_max;
+    for (int64_t i = from[0]; i <= to[0]; ++i) {
+      const double rx = (static_cast<double>(i) - 0.5 - m[0]) * size[0];
+      if (rx * rx > outer2) continue;
+      for (int64_t j = from[1]; j <= to[1]; ++j) {
+        const double ry = (static_cast<double>(j) - 0.5 - m[1]) * size[1];
+        const double rest = outer2 - rx * rx - ry * ry;
+        if (rest < 0.0) continue;
+        const double half = std::sqrt(rest) / size[2], centre = m[2] + 0.5;
+        const double rest_in = inner > 0.0 ? inner * inner - rx * rx - ry * ry : -1.0;
+        const double hole = rest_in > 0.0 ? std::sqrt(rest_in) / size[2] : -1.0;
+        const int64_t k_lo = std::max(from[2], to_cell(std::floor(centre - half)) - 1);
+        const int64_t k_hi = std::min(to[2], to_cell(std::ceil(centre + half)) + 1);
+        const int64_t hole_lo = hole > 0.0 ? to_cell(std::ceil(centre - hole)) + 1 : 1;
+        const int64_t hole_hi = hole > 0.0 ? to_cell(std::floor(centre + hole)) - 1 : 0;
+        for (int64_t k = k_lo; k <= k_hi; ++k) {
+          if (k >= hole_lo && k <= hole_hi) {
+            k = hole_hi;
+            continue;
+          }
           const int64_t c = i + nb[0] * ((j - 1) + nb[1] * (k - 1));
           const int32_t first = db_at(slot::ip_face_ext_ptr, c),
                         end = db_at(slot::ip_face_ext_ptr, c + 1);
@@ -625,6 +655,8 @@ void dist_surf_(std::span<const double, 3> point, double& distance, int32_t mode
             if (dist < distance) distance = dist, face = f;
           }
         }
+      }
+    }
     if (accepted) return;
     if (covers && radius - s_max > reach) return;
   }
@@ -646,8 +678,8 @@ void mine_dry_(std::span<const double> parameters, double& pressure, int32_t cou
     error0_(context, -1, -1, -1, kMsgMineDryNeedsUnitSystem, 1);
   }
   auto scale = [](int32_t q) { return rg(kModelScaleFactorFirst + q - 1); };
-  const double fl = scale(kQuantityLength), ft = scale(kQuantityTime),
-               fp = scale(kQuantityStress), fv = scale(kQuantityVelocity);
+  const double fl = scale(kQuantityLength), ft = scale(kQuantityTime), fp = scale(kQuantityStress),
+               fv = scale(kQuantityVelocity);
   const double t0s = t0 / ft, c = 2000.0 * fv;
   const double x = expression_variable(kVarX), y = expression_variable(kVarY),
                z = expression_variable(kVarZ);
@@ -667,9 +699,8 @@ void mine_dry_(std::span<const double> parameters, double& pressure, int32_t cou
   const double depth = (zg - zc) / fl, rho = rh / fl;
   const double g = depth / (std::pow(h, 1.25) * std::pow(3.141592653589793 * b, 0.375) *
                             std::tanh(std::pow(2.2 * depth / h, 1.5)));
-  const double s = rho != 0.0
-                       ? std::pow(std::tanh(0.958899974822998 * g * rho) / (g * rho), 3.25)
-                       : 0.8725000023841858;
+  const double s = rho != 0.0 ? std::pow(std::tanh(0.958899974822998 * g * rho) / (g * rho), 3.25)
+                              : 0.8725000023841858;
   const double impulse = 0.1352 * (1.0 + 0.778 * depth / h) * s * std::sqrt(1600.0 * a / h);
   pressure = un * un / (u[2] * u[2]) * decay * impulse * ft * std::exp(-decay * (t - arrival)) * fp;
 }
@@ -689,15 +720,15 @@ double arg(std::span<const double> p, size_t k) {
 }  // namespace
 
 void airy_wave_(std::span<const double> parameters, double& elevation) {
-  const Wave w = airy(arg(parameters, 0), arg(parameters, 1), arg(parameters, 2),
-                      arg(parameters, 3));
+  const Wave w =
+      airy(arg(parameters, 0), arg(parameters, 1), arg(parameters, 2), arg(parameters, 3));
   elevation = w.amplitude * std::sin(w.theta);
 }
 
 void airy_particle_velocity_(std::span<const double> parameters, double& velocity) {
   const double z = arg(parameters, 3);
-  const Wave w = airy(arg(parameters, 0), arg(parameters, 1), arg(parameters, 2),
-                      arg(parameters, 4));
+  const Wave w =
+      airy(arg(parameters, 0), arg(parameters, 1), arg(parameters, 2), arg(parameters, 4));
   velocity = z > w.amplitude * std::sin(w.theta)
                  ? 0.0
                  : w.omega * w.amplitude * std::exp(w.k * z) * std::cos(w.theta);
@@ -707,8 +738,8 @@ void airy_relative_velocity_(std::span<const double> parameters, double& velocit
   double u = 0.0;
   airy_particle_velocity_(parameters, u);
   const double z = arg(parameters, 3);
-  const Wave w = airy(arg(parameters, 0), arg(parameters, 1), arg(parameters, 2),
-                      arg(parameters, 4));
+  const Wave w =
+      airy(arg(parameters, 0), arg(parameters, 1), arg(parameters, 2), arg(parameters, 4));
   if (z > w.amplitude * std::sin(w.theta)) {
     velocity = 0.0;
     return;

@@ -469,12 +469,14 @@ TEST_F(EvaluateDeathTest, ModelQueriesBeforeTheModelExists) {
     double expected;
   };
   const Case cases[] = {
-      {"mpp(3)", 0.0},           {"mpa(3)", 0.0},           {"dmgp(3)", 0.0},
-      {"xmax_p(3,1,0,0)", 0.0},  {"vmax_p(3,0,0,1)", 0.0},  {"slabx(3,1,0,0)", 0.0},
-      {"epsp_part(3,0)", 0.0},   {"pres_part(3,1)", 0.0},   {"dmg_part(3,2)", 0.0},
-      {"crr_part(3,0,0)", 0.0},  {"vol_geo(1,0,0)", 0.0},   {"vol_geo0(1,0,0)", 0.0},
-      {"volfs(1)", 0.0},         {"dvol_geo(1)", 0.0},      {"dist_surf()", 1e20},
-      {"dist_surf(0,0,1)", 1e20},
+      {"mpp(3)", 0.0},          {"mpa(3)", 0.0},
+      {"dmgp(3)", 0.0},         {"xmax_p(3,1,0,0)", 0.0},
+      {"vmax_p(3,0,0,1)", 0.0}, {"slabx(3,1,0,0)", 0.0},
+      {"epsp_part(3,0)", 0.0},  {"pres_part(3,1)", 0.0},
+      {"dmg_part(3,2)", 0.0},   {"crr_part(3,0,0)", 0.0},
+      {"vol_geo(1,0,0)", 0.0},  {"vol_geo0(1,0,0)", 0.0},
+      {"volfs(1)", 0.0},        {"dvol_geo(1)", 0.0},
+      {"dist_surf()", 1e20},    {"dist_surf(0,0,1)", 1e20},
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(c.text), c.expected) << c.text;
 }

@@ -2,6 +2,9 @@
 // hexahedra: the edge cases of the part scans, volumes, nearest face,
 // buried charge and waves as one table, the distance above a face centre,
 // the ends of the nearest-face search, and the part-ID rules.
+#include "messages.h"
+#include "model_queries.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -22,7 +25,6 @@
 #include "globals.h"
 #include "material_layout.h"
 #include "mesh_access.h"
-#include "model_queries.h"
 #include "surface_geometry.h"
 #include "units_system.h"
 
@@ -67,7 +69,8 @@ class ModelQueries : public BuildTest {
   }
   static void set_all_history(int32_t k, double value) {
     for (int32_t e = 1; e <= hexl_count(); ++e)
-      for (int32_t p = 1; p <= kClassPoints[kHexl]; ++p) store_history_variable_(e, kHexl, p, k, value);
+      for (int32_t p = 1; p <= kClassPoints[kHexl]; ++p)
+        store_history_variable_(e, kHexl, p, k, value);
   }
   // The last and first points a part scan visits.
   static std::array<double, 3> point_of(int64_t entry, int32_t point) {
@@ -127,7 +130,7 @@ double mine(std::array<double, 3> x, std::array<double, 3> n, double t) {
   for (int q = 1; q <= 100; ++q) rg(kModelScaleFactorFirst + q - 1) = 1.0;
   for (int i = 0; i < 3; ++i)
     expression_variable(kVarX + i) = x[static_cast<size_t>(i)],
-                        expression_variable(kVarXnorm + i) = n[static_cast<size_t>(i)];
+                                expression_variable(kVarXnorm + i) = n[static_cast<size_t>(i)];
   expression_variable(kVarDistance) = 0.0;
   const double saved = rg(kCurrentTime);
   rg(kCurrentTime) = t;
@@ -146,13 +149,13 @@ double above_charge_pressure() {
   const double g = depth / (std::pow(h, 1.25) * std::pow(std::numbers::pi * b, 0.375) *
                             std::tanh(std::pow(2.2 * depth / h, 1.5)));
   (void)g;  // S does not depend on G straight above the charge
-  const double impulse = 0.1352 * (1.0 + 0.778 * depth / h) * 0.8725000023841858 *
-                         std::sqrt(1600.0 * a / h);
+  const double impulse =
+      0.1352 * (1.0 + 0.778 * depth / h) * 0.8725000023841858 * std::sqrt(1600.0 * a / h);
   return decay * impulse * std::exp(-decay * (1e-3 - r / c));
 }
 
-double distance_at(std::array<double, 3> p, int32_t mode = 0,
-                   std::array<double, 3> d = {0, 0, 0}, int32_t* face = nullptr) {
+double distance_at(std::array<double, 3> p, int32_t mode = 0, std::array<double, 3> d = {0, 0, 0},
+                   int32_t* face = nullptr) {
   double distance = 0.0;
   int32_t f = -1;
   dist_surf_(p, distance, mode, d, f);
@@ -178,9 +181,16 @@ TEST_F(ModelQueries, EdgeCases) {
     double tolerance = 0.0;
   };
   const Case cases[] = {
-      {"if: 2 > 1", [&] { return truth({v, 903, v}, {2, 0, 1}); }, 1},
+      {"if: 2 > 1",
+       [&] {
+         return truth({v, 903, v}, {2, 0, 1});
+       },
+       1},
       {"if: a > b || c < d, first true",
-       [&] { return truth({v, 903, v, 901, v, 904, v}, {2, 0, 1, 0, 5, 0, 4}); }, 1},
+       [&] {
+         return truth({v, 903, v, 901, v, 904, v}, {2, 0, 1, 0, 5, 0, 4});
+       },
+       1},
       {"if: (a > b) && (c < d), second false",
        [&] {
          return truth({1000, v, 903, v, 1001, 900, 1000, v, 904, v, 1001},
@@ -188,80 +198,125 @@ TEST_F(ModelQueries, EdgeCases) {
        },
        0},
       {"if: a lone 0.5", [&] { return truth({v}, {0.5}); }, 1},
-      {"if: 1.0 then 0.0", [&] { return truth({v, v}, {1.0, 0.0}); }, 0},
+      {"if: 1.0 then 0.0",
+       [&] {
+         return truth({v, v}, {1.0, 0.0});
+       },
+       0},
       {"xmax_p along (0, 0, 2)",
-       [&] { return part_xmax_(1, std::array<double, 3>{0, 0, 2}); }, 2.0},
+       [&] {
+         return part_xmax_(1, std::array<double, 3>{0, 0, 2});
+       },
+       2.0},
       {"vmax_p of a part without nodes",
-       [&] { return part_vmax_(2, std::array<double, 3>{1, 0, 0}); }, -1e20},
-      {"mass of the unit cube", [&] {
+       [&] {
+         return part_vmax_(2, std::array<double, 3>{1, 0, 0});
+       },
+       -1e20},
+      {"mass of the unit cube",
+       [&] {
          double m = 0, a = 0;
          get_part_mass_(1, m, a);
          return m;
-       }, 7850.0, 1e-9},
+       },
+       7850.0, 1e-9},
       {"damage all 0: value", [&] { return dmg_part_(1, 0); }, 0.0},
       {"damage all 0: x of the last point", [&] { return dmg_part_(1, 1); }, last_point[0]},
       {"damage all 0: z of the last point", [&] { return dmg_part_(1, 3); }, last_point[2]},
-      {"equal pressures: value", [&] {
+      {"equal pressures: value",
+       [&] {
          std::array<double, 6> s{-3, -3, -3, 0, 0, 0};
          for (int32_t p = 1; p <= 8; ++p) set_stress_tensor_(1, kHexl, p, s);
          return pres_part_(1, 0);
-       }, 3.0},
+       },
+       3.0},
       {"equal pressures: y of the first point", [&] { return pres_part_(1, 2); }, first_point[1]},
-      {"unknown part, component 0", [&] { return epsp_part_(99, 0) + dmg_part_(99, 0) + pres_part_(99, 0) + crr_part_(99, 0, 0); }, 0.0},
-      {"empty part answers its stored damage", [&] {
+      {"unknown part, component 0",
+       [&] {
+         return epsp_part_(99, 0) + dmg_part_(99, 0) + pres_part_(99, 0) + crr_part_(99, 0, 0);
+       },
+       0.0},
+      {"empty part answers its stored damage",
+       [&] {
          db_at(slot::ip_part_rdata, 1000LL + kPartQueryDamageMax) = 0.25;
          db_at(slot::ip_part_rdata, 1000LL + kPartQueryDamageMax + 2) = 4.0;
          return dmg_part_(2, 0) + dmg_part_(2, 2);
-       }, 4.25},
-      {"empty part answers its stored plastic strain", [&] {
+       },
+       4.25},
+      {"empty part answers its stored plastic strain",
+       [&] {
          db_at(slot::ip_part_rdata, 1000LL + kPartQueryPlastic) = 0.5;
          return epsp_part_(2, 0);
-       }, 0.5},
+       },
+       0.5},
       {"vol_geo of the closed cube", [&] { return geo_volume_(7, 0, 0.0, 0); }, 1.0, 1e-12},
       {"vol_geo0 of the closed cube", [&] { return geo_volume_(7, 1, 0.0, 0); }, 1.0, 1e-12},
-      {"vol_geo again: the stored value", [&] {
+      {"vol_geo again: the stored value",
+       [&] {
          node(8)[2] = 5.0;  // moved, but the cycle's volume is kept
          const double kept = geo_volume_(7, 0, 0.0, 0);
          node(8)[2] = 1.0;
          return kept;
-       }, 1.0, 1e-12},
+       },
+       1.0, 1e-12},
       {"volfs of the closed cube", [&] { return face_set_volume_(1); }, 1.0, 1e-12},
       {"volfs of an empty set", [&] { return face_set_volume_(2); }, 0.0},
-      {"volfs outside the face sets", [&] { return face_set_volume_(3) + face_set_volume_(0); }, 0.0},
-      {"dist_surf 0.25 above the top centre", [&] { return distance_at({0.5, 0.5, 1.25}); }, 0.999 * 0.25, 1e-12},
-      {"dist_surf inside, 0.2 below the top", [&] { return distance_at({0.5, 0.5, 0.8}, 0); }, 0.999 * 0.2, 1e-12},
+      {"volfs outside the face sets", [&] { return face_set_volume_(3) + face_set_volume_(0); },
+       0.0},
+      {"dist_surf 0.25 above the top centre",
+       [&] {
+         return distance_at({0.5, 0.5, 1.25});
+       },
+       0.999 * 0.25, 1e-12},
+      {"dist_surf inside, 0.2 below the top",
+       [&] {
+         return distance_at({0.5, 0.5, 0.8}, 0);
+       },
+       0.999 * 0.2, 1e-12},
       {"dist_surf along a direction that no face faces",
-       [&] { return distance_at({0.5, 0.5, 2.0}, 1, {0, 0, 0}); }, 1e20},
-      {"bounding box: centre x (a 1 x 2 x 3 box)", [&] {
+       [&] {
+         return distance_at({0.5, 0.5, 2.0}, 1, {0, 0, 0});
+       },
+       1e20},
+      {"bounding box: centre x (a 1 x 2 x 3 box)",
+       [&] {
          stretch(1.0, 2.0, 3.0);
          std::array<double, 3> c{}, e{};
          std::array<double, 9> a{};
          part_bounding_box_(1, c, e, a);
          return c[0] + 10 * c[1] + 100 * c[2];
-       }, 0.5 + 10 * 1.0 + 100 * 1.5, 1e-9},
-      {"bounding box: extents, sorted", [&] {
+       },
+       0.5 + 10 * 1.0 + 100 * 1.5, 1e-9},
+      {"bounding box: extents, sorted",
+       [&] {
          std::array<double, 3> c{}, e{};
          std::array<double, 9> a{};
          part_bounding_box_(1, c, e, a);
          std::sort(e.begin(), e.end());
          return e[0] + 10 * e[1] + 100 * e[2];
-       }, 1.0 + 20.0 + 300.0, 1e-9},
-      {"bounding box: axes along the coordinate axes", [&] {
+       },
+       1.0 + 20.0 + 300.0, 1e-9},
+      {"bounding box: axes along the coordinate axes",
+       [&] {
          std::array<double, 3> c{}, e{};
          std::array<double, 9> a{};
          part_bounding_box_(1, c, e, a);
          double off = 0.0;  // every component 0 or +-1
          for (double x : a) off += std::min(std::abs(x), std::abs(std::abs(x) - 1.0));
          return off;
-       }, 0.0, 1e-9},
-      {"bounding box: the same time keeps the box", [&] {
+       },
+       0.0, 1e-9},
+      {"bounding box: the same time keeps the box",
+       [&] {
          stretch(2.0, 2.0, 2.0);
          std::array<double, 3> c{}, e{};
          std::array<double, 9> a{};
          part_bounding_box_(1, c, e, a);
          return c[2];
-       }, 1.5, 1e-9},
-      {"bounding box: a later time rescans", [&] {
+       },
+       1.5, 1e-9},
+      {"bounding box: a later time rescans",
+       [&] {
          rg(kCurrentTime) = 1e-3;
          std::array<double, 3> c{}, e{};
          std::array<double, 9> a{};
@@ -269,34 +324,42 @@ TEST_F(ModelQueries, EdgeCases) {
          stretch(1.0, 1.0, 1.0);
          rg(kCurrentTime) = 0.0;
          return c[2];
-       }, 1.0, 1e-9},
-      {"open box: the volume along x", [&] {
+       },
+       1.0, 1e-9},
+      {"open box: the volume along x",
+       [&] {
          const int32_t top = face_at(2, 1.0);
          db_at(slot::ip_face_ext, top) = 0;
          geo_store(7) = {0.0, 0.0};
          const double volume = geo_volume_(7, 0, 0.0, 0);
          db_at(slot::ip_face_ext, top) = 1;
          return volume;
-       }, 1.0, 1e-12},
-      {"open box: more open than r = 0.1", [&] {
+       },
+       1.0, 1e-12},
+      {"open box: more open than r = 0.1",
+       [&] {
          const int32_t top = face_at(2, 1.0);
          db_at(slot::ip_face_ext, top) = 0;
          geo_store(7) = {0.0, 0.0};
          const double volume = geo_volume_(7, 0, 0.1, 0);
          db_at(slot::ip_face_ext, top) = 1;
          return volume;
-       }, -1e20},
-      {"open box: a failed volume answers its magnitude",
-       [&] { return geo_volume_(7, 0, 0.1, 0); }, 1e20},
-      {"open box: z judged against r (mode 3)", [&] {
+       },
+       -1e20},
+      {"open box: a failed volume answers its magnitude", [&] { return geo_volume_(7, 0, 0.1, 0); },
+       1e20},
+      {"open box: z judged against r (mode 3)",
+       [&] {
          const int32_t top = face_at(2, 1.0);
          db_at(slot::ip_face_ext, top) = 0;
          geo_store(7) = {0.0, 0.0};
          const double volume = geo_volume_(7, 0, 0.1, 3);
          db_at(slot::ip_face_ext, top) = 1;
          return volume;
-       }, 1.0, 1e-12},
-      {"dvol_geo: faces moving out at unit speed", [&] {
+       },
+       1.0, 1e-12},
+      {"dvol_geo: faces moving out at unit speed",
+       [&] {
          for (int32_t id = 1; id <= 8; ++id)
            for (int i = 0; i < 3; ++i) velocity(id)[i] = 2.0 * node(id)[i] - 1.0;
          double outward = 0.0;  // +1 when the stored normals point out of the cube
@@ -306,28 +369,51 @@ TEST_F(ModelQueries, EdgeCases) {
          for (int32_t id = 1; id <= 8; ++id)
            for (int i = 0; i < 3; ++i) velocity(id)[i] = 0.0;
          return rate * outward;
-       }, -6.0, 1e-12},
-      {"crr, tau = 0: the raw total", [&] {
+       },
+       -6.0, 1e-12},
+      {"crr, tau = 0: the raw total",
+       [&] {
          set_all_history(9, 2.0);
          set_all_history(10, 0.5);
          set_all_history(6, 4.0);
          return crr_part_(1, 0, 0.0);
-       }, 8 * 0.5},
+       },
+       8 * 0.5},
       {"crr: ratio sum(a w) / sum(w b)", [&] { return crr_part_(1, 4, 0.0); }, 0.5, 1e-15},
       {"crr: weighted centroid z", [&] { return crr_part_(1, 3, 0.0); }, 0.5, 1e-15},
-      {"crr, tau = 1e-3: one time constant later", [&] {
+      {"crr, tau = 1e-3: one time constant later",
+       [&] {
          db_at(slot::ip_part_rdata, int64_t{kPartQueryWeightStamp} + 1) = 0.0;  // smoothed total 0
          rg(kCurrentTime) = 1e-3;
          const double smoothed = crr_part_(1, 0, 1e-3);
          rg(kCurrentTime) = 0.0;
          return smoothed;
-       }, 4.0 * (1.0 - std::exp(-1.0)), 1e-12},
-      {"mine_dry: a face looking up", [&] { return mine({0, 0, 1}, {0, 0, 1}, 1e-3); }, 0.0},
-      {"mine_dry: a point below the charge", [&] { return mine({0, 0, -1}, {0, 0, -1}, 1e-3); }, 0.0},
-      {"mine_dry: before the arrival time", [&] { return mine({0, 0, 1}, {0, 0, -1}, 7e-4); }, 0.0},
+       },
+       4.0 * (1.0 - std::exp(-1.0)), 1e-12},
+      {"mine_dry: a face looking up",
+       [&] {
+         return mine({0, 0, 1}, {0, 0, 1}, 1e-3);
+       },
+       0.0},
+      {"mine_dry: a point below the charge",
+       [&] {
+         return mine({0, 0, -1}, {0, 0, -1}, 1e-3);
+       },
+       0.0},
+      {"mine_dry: before the arrival time",
+       [&] {
+         return mine({0, 0, 1}, {0, 0, -1}, 7e-4);
+       },
+       0.0},
       {"mine_dry: a face turned away from the charge",
-       [&] { return mine({1, 0, 1}, {0.9, 0, -0.1}, 1e-3); }, 0.0},
-      {"mine_dry: straight above the charge", [&] { return mine({0, 0, 1}, {0, 0, -1}, 1e-3); },
+       [&] {
+         return mine({1, 0, 1}, {0.9, 0, -0.1}, 1e-3);
+       },
+       0.0},
+      {"mine_dry: straight above the charge",
+       [&] {
+         return mine({0, 0, 1}, {0, 0, -1}, 1e-3);
+       },
        above_charge_pressure(), 1e-9 * above_charge_pressure()},
       {"airy_vp above the surface",
        [&] {
@@ -335,18 +421,22 @@ TEST_F(ModelQueries, EdgeCases) {
          expression_variable(kVarTime) = 0.0;
          airy_particle_velocity_(std::array<double, 5>{4.0, 2.0, 1.0, 1.5, 9.81}, u);
          return u;
-       }, 0.0},
+       },
+       0.0},
       {"airy_vp under the crest at z = 0",
        [&] {
          double u = 1;
          airy_particle_velocity_(std::array<double, 5>{4.0, 2.0, 1.0, 0.0, 9.81}, u);
          return u;
-       }, 0.0, 1e-15},
-      {"airy at the crest", [&] {
+       },
+       0.0, 1e-15},
+      {"airy at the crest",
+       [&] {
          double eta = 0;
          airy_wave_(std::array<double, 4>{4.0, 2.0, 1.0, 9.81}, eta);
          return eta;
-       }, 1.0, 1e-15},
+       },
+       1.0, 1e-15},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.actual(), c.expected, c.tolerance) << c.what;
 }
@@ -377,8 +467,8 @@ TEST_F(ModelQueries, NearestFaceSearchEndsWithoutAFace) {
   EXPECT_EQ(face, 0);
   EXPECT_EQ(distance_at({std::nan(""), 1, 1}, 0, {0, 0, 0}, &face), 1e20);
   EXPECT_EQ(face, 0);
-  const int64_t cells = int64_t{db_at(slot::ip_face_ext_nbuk, 1)} * db_at(slot::ip_face_ext_nbuk, 2) *
-                        db_at(slot::ip_face_ext_nbuk, 3);
+  const int64_t cells = int64_t{db_at(slot::ip_face_ext_nbuk, 1)} *
+                        db_at(slot::ip_face_ext_nbuk, 2) * db_at(slot::ip_face_ext_nbuk, 3);
   for (int64_t c = 1; c <= cells + 1; ++c) db_at(slot::ip_face_ext_ptr, c) = 1;
   for (std::array<double, 3> p : {std::array<double, 3>{1.5, 1.5, 1.5}, {50, -20, 3}, {0, 0, 0}}) {
     EXPECT_EQ(distance_at(p, 0, {0, 0, 0}, &face), 1e20);
@@ -401,11 +491,14 @@ TEST_F(ModelQueriesDeathTest, FaultsStopWithTheirMessages) {
   db_at(slot::ip_face_area, face_at(1, 1.0)) = 0.5;
   EXPECT_STOP_SAYING(face_set_volume_(1), "Surface integral \\(volfs\\) yields invalid numbers");
   for (int axis = 0; axis < 3; ++axis) db_at(slot::ip_face_ext, face_at(axis, 0.0)) = 0;
-  EXPECT_STOP_SAYING(geo_volume_(7, 0, 0.0, 0), "Surface integral \\(vol_geo\\) yields invalid numbers");
-  EXPECT_STOP_SAYING(geo_volume_(7, 1, 0.0, 0), "Surface integral \\(vol_geo0\\) yields invalid numbers");
+  EXPECT_STOP_SAYING(geo_volume_(7, 0, 0.0, 0),
+                     "Surface integral \\(vol_geo\\) yields invalid numbers");
+  EXPECT_STOP_SAYING(geo_volume_(7, 1, 0.0, 0),
+                     "Surface integral \\(vol_geo0\\) yields invalid numbers");
   ig(kModelUnitSystem) = 0;
   double p = 0.0;
-  EXPECT_STOP_SAYING(mine_dry_(std::array<double, 5>{1, 0, 0, 0, 0}, p, 5), "mine_dry requires a unit system");
+  EXPECT_STOP_SAYING(mine_dry_(std::array<double, 5>{1, 0, 0, 0, 0}, p, 5),
+                     "mine_dry requires a unit system");
 }
 
 // The part scans of a block larger than one scan block give the same
@@ -436,7 +529,8 @@ TEST_F(ModelQueries, PartScansKeepTheirTiesAtAnyThreadCount) {
     function_reset_();
     reset_time_history_data_();
     EXPECT_EQ(dmg_part_(1, 0), 0.75) << threads;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(dmg_part_(1, i + 1), last[static_cast<size_t>(i)]) << threads;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(dmg_part_(1, i + 1), last[static_cast<size_t>(i)]) << threads;
     EXPECT_EQ(pres_part_(1, 0), 7.0) << threads;
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(pres_part_(1, i + 1), earliest[static_cast<size_t>(i)]) << threads;
@@ -446,6 +540,49 @@ TEST_F(ModelQueries, PartScansKeepTheirTiesAtAnyThreadCount) {
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_EQ(mass[0], mass[1]);
   EXPECT_NEAR(mass[0], 7850.0 * 14 * 14 * 14, 1e-6);
+}
+
+// The built-ins reach the queries through the evaluator in the run phase.
+TEST_F(ModelQueriesDeathTest, BuiltinsAnswerThroughTheEvaluator) {
+  build(2);
+  exterior_face_set();
+  auto value_of = [](std::string text) {
+    const int32_t n = static_cast<int32_t>(text.size());
+    text.resize(160, ' ');
+    int32_t level = 0;
+    std::array<int32_t, kStateArgumentFlags> flags{};
+    init_function_stack_(1, std::span<char>(text.data(), text.size()), 1, n, level, flags, 0, 0, 0);
+    std::array<double, kSlotPositions> result{};
+    function_evaluate_(1, result, 0, 0, 2, 1);
+    return result[0];
+  };
+  for (int i = 0; i < 3; ++i) expression_variable(kVarX + i) = i < 2 ? 1.0 : 2.5;
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"slabz(1, 0, 0, 1)", 2.0},
+      {"slabx(1, -1, 0.2, 0)", 0.0},
+      {"mpp(1)", 7850.0 * 8},
+      {"mpa(1)", 0.0},
+      {"xmax_p(1, 1, 1, 0)", 4.0},
+      {"vmax_p(1, 0, 0, 1)", 0.0},
+      {"dmgp(1)", 0.0},
+      {"epsp_part(1, 0)", 0.0},
+      {"pres_part(1, 0)", 0.0},
+      {"dmg_part(7, 0)", 0.0},
+      {"volfs(1)", 8.0},
+      {"dist_surf()", 0.999 * 0.5},
+      {"zn(27) + vn(27)", 2.0},
+      {"airy(4, 2, 1, 9.81)", 1.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(value_of(c.text), c.expected, 1e-9) << c.text;
+  // Outside a *FUNCTION the messages name the command being evaluated.
+  error_code_(kMessageKeywordParameter, 0, 0, 0);
+  EXPECT_STOP_SAYING(value_of("mpp(99)"), "Invalid part ID");
+  EXPECT_STOP_SAYING(value_of("dmg_part(99, 2)"), "Invalid part ID");
+  EXPECT_STOP_SAYING(value_of("xn(999)"), "Invalid node ID");
 }
 
 }  // namespace
