@@ -2,15 +2,17 @@
 // hexahedra: the edge cases of the part scans, volumes, nearest face,
 // buried charge and waves as one table, the distance above a face centre,
 // the ends of the nearest-face search, and the part-ID rules.
-#include "messages.h"
 #include "model_queries.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "globals.h"
 #include "material_layout.h"
 #include "mesh_access.h"
+#include "messages.h"
 #include "surface_geometry.h"
 #include "units_system.h"
 
@@ -454,6 +457,34 @@ TEST_F(ModelQueries, DistanceAboveAFaceCentre) {
   }
 }
 
+// Directional mode from inside a 3 x 3 x 3 block: only faces ahead of the
+// point whose normal is within about 73 degrees of the direction count, so
+// the distance is to the side the direction points at.
+TEST_F(ModelQueries, DirectionalDistanceFromInside) {
+  build(3);
+  const std::array<double, 3> p{1.5, 1.5, 2.5};
+  struct Case {
+    std::array<double, 3> direction;
+    double distance;
+    int axis;
+    double side;
+  };
+  const Case cases[] = {
+      {{0, 0, 1}, 0.5, 2, 3.0},
+      {{1, 0, 0}, 1.5, 0, 3.0},
+      {{0, -2, 0}, 1.5, 1, 0.0},
+      {{0, 0, -1}, 2.5, 2, 0.0},
+  };
+  for (const Case& c : cases) {
+    int32_t face = 0;
+    EXPECT_NEAR(distance_at(p, 1, c.direction, &face), 0.999 * c.distance, 1e-12)
+        << c.direction[0] << c.direction[1] << c.direction[2];
+    ASSERT_GT(face, 0);
+    EXPECT_NEAR(db_at(slot::ip_face_center, 3LL * face - 2 + c.axis), c.side, 1e-12);
+  }
+  EXPECT_NEAR(distance_at(p), 0.999 * 0.5, 1e-12);  // plain: the nearest side
+}
+
 // The search ends without a face: no exterior face in any cell, a direction
 // that filters every face, a point not a number. Distance 1e20, face 0.
 TEST_F(ModelQueries, NearestFaceSearchEndsWithoutAFace) {
@@ -480,66 +511,100 @@ TEST_F(ModelQueries, NearestFaceSearchEndsWithoutAFace) {
 // a stop for a position; the failing surface integrals and the buried
 // charge without a unit system stop with their messages.
 TEST_F(ModelQueriesDeathTest, FaultsStopWithTheirMessages) {
-  build(1, "*GEOMETRY_PART\n\"skin\"\n7\n1\n");
+  build(1);
   EXPECT_EQ(dmg_part_(42, 0), 0.0);
   EXPECT_STOP_SAYING(dmg_part_(42, 1), "Invalid part ID");
   EXPECT_STOP_SAYING(pres_part_(42, 3), "Invalid part ID");
-  // Surface integrals: a face set whose directional volumes disagree, a
-  // geometry open along every axis.
+  // A face set whose directional volumes disagree.
   exterior_face_set();
   db_at(slot::ip_face_area, face_at(0, 1.0)) = 2.0;
   db_at(slot::ip_face_area, face_at(1, 1.0)) = 0.5;
   EXPECT_STOP_SAYING(face_set_volume_(1), "Surface integral \\(volfs\\) yields invalid numbers");
-  for (int axis = 0; axis < 3; ++axis) db_at(slot::ip_face_ext, face_at(axis, 0.0)) = 0;
-  EXPECT_STOP_SAYING(geo_volume_(7, 0, 0.0, 0),
-                     "Surface integral \\(vol_geo\\) yields invalid numbers");
-  EXPECT_STOP_SAYING(geo_volume_(7, 1, 0.0, 0),
-                     "Surface integral \\(vol_geo0\\) yields invalid numbers");
   ig(kModelUnitSystem) = 0;
   double p = 0.0;
   EXPECT_STOP_SAYING(mine_dry_(std::array<double, 5>{1, 0, 0, 0, 0}, p, 5),
                      "mine_dry requires a unit system");
 }
 
+// A geometry open along every axis stops both volumes. Each child builds the
+// model: the geometry set-up starts threads that no later fork of this test
+// process may inherit.
+TEST_F(ModelQueriesDeathTest, OpenGeometryStops) {
+  auto open_geometry = [this] {
+    build(1, "*GEOMETRY_PART\n\"skin\"\n7\n1\n");
+    for (int axis = 0; axis < 3; ++axis) db_at(slot::ip_face_ext, face_at(axis, 0.0)) = 0;
+  };
+  EXPECT_STOP_SAYING(
+      {
+        open_geometry();
+        geo_volume_(7, 0, 0.0, 0);
+      },
+      "Surface integral \\(vol_geo\\) yields invalid numbers");
+  EXPECT_STOP_SAYING(
+      {
+        open_geometry();
+        geo_volume_(7, 1, 0.0, 0);
+      },
+      "Surface integral \\(vol_geo0\\) yields invalid numbers");
+}
+
 // The part scans of a block larger than one scan block give the same
 // values and places at one and at four threads, with the tie rules of a
 // plain scan in list order: the last of equal greatest damages, the first of
-// equal greatest pressures.
+// equal greatest pressures. The threads run in a process of their own, so
+// that no thread team outlives the test into the forks of later death tests.
 TEST_F(ModelQueries, PartScansKeepTheirTiesAtAnyThreadCount) {
-  build(14);
-  const int32_t h = damage_variable();
-  ASSERT_GT(h, 0);
-  const int64_t first = db_at(slot::ip_part_eptr, 1), end = db_at(slot::ip_part_eptr, 2);
-  ASSERT_GT(end - first, 2048);
-  // Damage 0.75 at three places far apart in the list, pressure 7 at three.
-  for (int64_t k = first; k < end; ++k) {
-    const int32_t e = db_at(slot::ip_part_elist, 2 * k - 1);
-    const int64_t at = k - first;
-    for (int32_t p = 1; p <= 8; ++p) {
-      const bool peak = (at == 100 || at == 2100 || at == 2500) && p == 3;
-      store_history_variable_(e, kHexl, p, h, peak ? 0.75 : 0.01 * (p % 3));
-      const double s = peak ? -7.0 : -1.0;
-      set_stress_tensor_(e, kHexl, p, std::array<double, 6>{s, s, s, 0, 0, 0});
+  auto scans = [this]() -> std::string {
+    build(14);
+    const int32_t h = damage_variable();
+    const int64_t first = db_at(slot::ip_part_eptr, 1), end = db_at(slot::ip_part_eptr, 2);
+    if (h == 0 || end - first <= 2048) return "no damage variable or a single scan block";
+    // Damage 0.75 at three places far apart in the list, pressure 7 at three.
+    for (int64_t k = first; k < end; ++k) {
+      const int32_t e = db_at(slot::ip_part_elist, 2 * k - 1);
+      const int64_t at = k - first;
+      for (int32_t p = 1; p <= 8; ++p) {
+        const bool peak = (at == 100 || at == 2100 || at == 2500) && p == 3;
+        store_history_variable_(e, kHexl, p, h, peak ? 0.75 : 0.01 * (p % 3));
+        const double s = peak ? -7.0 : -1.0;
+        set_stress_tensor_(e, kHexl, p, std::array<double, 6>{s, s, s, 0, 0, 0});
+      }
     }
+    const std::array<double, 3> last = point_of(first + 2500, 3),
+                                earliest = point_of(first + 100, 3);
+    double mass[2] = {0, 0};
+    std::ostringstream faults;
+    for (int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      function_reset_();
+      reset_time_history_data_();
+      if (dmg_part_(1, 0) != 0.75) faults << "damage at " << threads << " threads; ";
+      for (int i = 0; i < 3; ++i)
+        if (dmg_part_(1, i + 1) != last[static_cast<size_t>(i)])
+          faults << "damage place " << i << " at " << threads << " threads; ";
+      if (pres_part_(1, 0) != 7.0) faults << "pressure at " << threads << " threads; ";
+      for (int i = 0; i < 3; ++i)
+        if (pres_part_(1, i + 1) != earliest[static_cast<size_t>(i)])
+          faults << "pressure place " << i << " at " << threads << " threads; ";
+      double added = 0.0;
+      get_part_mass_(1, mass[threads == 1 ? 0 : 1], added);
+    }
+    if (mass[0] != mass[1]) faults << "mass differs; ";
+    if (std::abs(mass[0] - 7850.0 * 14 * 14 * 14) > 1e-6) faults << "mass " << mass[0] << "; ";
+    return faults.str();
+  };
+  // A fresh process of this test binary runs the scans: a forked child would
+  // inherit the thread pool of earlier tests without its threads.
+  if (const char* child = std::getenv("KESTROM_PART_SCAN_CHILD"); child != nullptr) {
+    const std::string faults = scans();
+    std::fprintf(stderr, "scans: %s\n", faults.empty() ? "same" : faults.c_str());
+    EXPECT_TRUE(faults.empty()) << faults;
+    return;
   }
-  const std::array<double, 3> last = point_of(first + 2500, 3), earliest = point_of(first + 100, 3);
-  double mass[2] = {0, 0};
-  for (int threads : {1, 4}) {
-    omp_set_num_threads(threads);
-    function_reset_();
-    reset_time_history_data_();
-    EXPECT_EQ(dmg_part_(1, 0), 0.75) << threads;
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(dmg_part_(1, i + 1), last[static_cast<size_t>(i)]) << threads;
-    EXPECT_EQ(pres_part_(1, 0), 7.0) << threads;
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(pres_part_(1, i + 1), earliest[static_cast<size_t>(i)]) << threads;
-    double added = 0.0;
-    get_part_mass_(1, mass[threads == 1 ? 0 : 1], added);
-  }
-  omp_set_num_threads(omp_get_num_procs());
-  EXPECT_EQ(mass[0], mass[1]);
-  EXPECT_NEAR(mass[0], 7850.0 * 14 * 14 * 14, 1e-6);
+  const std::string command =
+      "KESTROM_PART_SCAN_CHILD=1 /proc/" + std::to_string(::getpid()) +
+      "/exe --gtest_filter=ModelQueries.PartScansKeepTheirTiesAtAnyThreadCount > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 // The built-ins reach the queries through the evaluator in the run phase.
