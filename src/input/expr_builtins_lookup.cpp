@@ -1,15 +1,22 @@
 // Built-ins that look something up: curves and functions (crv, fcn, dfcn),
-// tables, maps, history values, user functions and Python calls. The
-// queries of the running model (nodes, parts, sensors, contacts, joints,
-// geometries) stop with a message naming the built-in until the model
-// exists to answer them.
+// tables, maps, history values, user functions and Python calls, and the
+// queries of the running model (nodes, parts, geometries, face sets, the
+// nearest exterior face, waves and buried charges) under the phase rules of
+// the model build. Queries whose data no stage writes yet (contacts, rigid
+// bodies, sensors, joints, sections, reactions, part energies) stop with a
+// message naming the built-in.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "database.h"
+#include "element_state.h"
 #include "input/expr_machine.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "model_queries.h"
+#include "numerics.h"
+#include "parameters.h"
 #include "path_projection.h"
 #include "python_engine.h"
 #include "util.h"
@@ -30,12 +37,32 @@ constexpr int32_t kOpDistSurf = 242;
 constexpr int32_t kOpPathProj = 607;
 constexpr int32_t kOpXn = 203;  // xn, yn, zn 203-205; vxn, vyn, vzn 206-208; vn 209
 constexpr int32_t kOpVn = 209;
+constexpr int32_t kOpAiryVp = 237;
+constexpr int32_t kOpAiry = 238;
+constexpr int32_t kOpAiryVn = 239;
+constexpr int32_t kOpMineDry = 240;
+constexpr int32_t kOpSigEff = 253;
+constexpr int32_t kOpVolGeo = 254;
+constexpr int32_t kOpVolGeo0 = 255;
+constexpr int32_t kOpDvolGeo = 263;
+constexpr int32_t kOpMpp = 433;
+constexpr int32_t kOpMpa = 434;
+constexpr int32_t kOpSlabx = 481;  // slabx, slaby, slabz 481-483
+constexpr int32_t kOpSlabz = 483;
+constexpr int32_t kOpXmaxP = 484;
+constexpr int32_t kOpEpspPart = 486;
+constexpr int32_t kOpPresPart = 487;
+constexpr int32_t kOpDmgp = 601;
+constexpr int32_t kOpVmaxP = 604;
+constexpr int32_t kOpDmgPart = 605;
+constexpr int32_t kOpCrrPart = 606;
+constexpr int32_t kPartRecordMass = 10;  // part record words 10, 11: mass and added mass
 
 int32_t nearest(double x) {
   return static_cast<int32_t>(std::lround(x));
 }
 
-// placeholder: queries of the model are not built yet; they stop with message 186 and the name.
+// placeholder: queries whose data no stage writes yet stop with message 186 and the name.
 [[noreturn]] void needs_model(int32_t code) {
   fail(kMsgInvalidOperation, operation_name(code), 1);
 }
@@ -64,6 +91,28 @@ int32_t nearest(double x) {
   stop_code_(1);
 }
 
+// A part ID that names no part: message 273 against the *FUNCTION being
+// evaluated, else message 1 in the caller's context.
+[[noreturn]] void missing_part(const Machine& m, int32_t id) {
+  if (m.function_record) {
+    error1_(kFunctionKeyword, m.slot - ig(kCurveCount), -1, -1, kMsgFunctionInvalidPartId, 1,
+            record_word(m.slot, kRecordUserId), 0, 0);
+  } else {
+    error1_(-1, -1, -1, -1, kMsgInvalidPartId, 1, id, 0, 0);
+  }
+  stop_code_(1);
+}
+
+int32_t part_index(const Machine& m, int32_t id) {
+  const int32_t p = ig(kPartCount) > 0 ? part_u2i_(id, 0) : 0;
+  if (p == 0) missing_part(m, id);
+  return p;
+}
+
+bool run_phase() {
+  return ig(kModelBuildPhase) == 0;
+}
+
 // xn ... vn of a node by its ID in the run phase: current coordinate,
 // velocity component or speed.
 double node_query(const Machine& m, int32_t code, int32_t id) {
@@ -75,6 +124,142 @@ double node_query(const Machine& m, int32_t code, int32_t id) {
   const double vx = db_at(slot::ip_node_velo, base + 1), vy = db_at(slot::ip_node_velo, base + 2),
                vz = db_at(slot::ip_node_velo, base + 3);
   return std::sqrt(vx * vx + vy * vy + vz * vz);
+}
+
+// xn, yn, zn before the model exists: while the keywords are read and a
+// parameter is defined (context 20000 of the parameter command, or the
+// "PARAMETER" context of its definition lines), the coordinates of the
+// deck's node record; elsewhere, as in the deck merge before any node is
+// read, the position keeps its value, as do vxn ... vn.
+void node_query_setup(Machine& m, int32_t code, int32_t p) {
+  const int32_t context = ig(kMessageKeywordId);
+  const bool defining = context == kMessageKeywordSilent ||
+                        (context == kMessageKeywordParameter && keyword_reading_());
+  if (code > kOpXn + 2 || !defining) return;
+  const int32_t id = nearest(m.value[p]);
+  int32_t position = 0;
+  std::array<double, 3> x{};
+  get_node_coordinate_init_(id, position, x);
+  if (position == 0) error1_(kMessageKeywordParameter, -1, -1, -1, kMsgInvalidNodeId, 1, id, 0, 0);
+  m.value[p] = x[static_cast<size_t>(code - kOpXn)];
+}
+
+// One-argument part, geometry and face-set queries: the argument and the
+// result share position p.
+bool one_argument_query(Machine& m, int32_t code, int32_t p) {
+  const int32_t id = nearest(m.value[p]);
+  double value = 0.0;
+  switch (code) {
+    case kOpVolfs:
+      value = m.aux != 0 ? 0.0 : face_set_volume_(id);
+      break;
+    case kOpDvolGeo:
+      value = geo_volume_rate_(id);
+      break;
+    case kOpMpp:
+    case kOpMpa:
+      if (run_phase()) {
+        double mass = 0.0, added = 0.0;
+        get_part_mass_(part_index(m, id), mass, added);
+        value = code == kOpMpp ? mass : added;
+      } else if (const int32_t q = ig(kPartCount) > 0 ? part_u2i_(id, 0) : 0;
+                 q != 0 && db_capacity(kPoolR, slot::ip_part_rdata) >= 1000LL * q) {
+        value = db_at(slot::ip_part_rdata, 1000LL * (q - 1) + kPartRecordMass + code - kOpMpp);
+      }
+      break;
+    case kOpDmgp:
+      if (run_phase()) get_part_damage_(part_index(m, id), value);
+      break;
+    case kOpSigEff:
+      // Once the part table exists; before it there is no stress to scan.
+      if (ig(kPartCount) > 0) value = part_sig_eff_(part_index(m, id));
+      break;
+    default:
+      return false;
+  }
+  m.value[p] = value;
+  return true;
+}
+
+// Argument-list queries of parts, geometries, the nearest face, waves and
+// buried charges.
+bool list_query(Machine& m, const int32_t* r) {
+  const int32_t code = r[3];
+  const bool part_query =
+      code == kOpEpspPart || code == kOpPresPart || code == kOpDmgPart || code == kOpCrrPart;
+  const bool listed = (code >= kOpAiryVp && code <= kOpMineDry) || code == kOpVolGeo ||
+                      code == kOpVolGeo0 || (code >= kOpSlabx && code <= kOpXmaxP) ||
+                      code == kOpVmaxP || part_query;
+  if (!listed) return false;
+  double a[kMaxArguments] = {};
+  const int32_t n = gather(m, r[0], r[1], a, true);
+  const std::span<const double> args(a, static_cast<size_t>(n));
+  double value = 0.0;
+  if (code == kOpAiryVp) {
+    airy_particle_velocity_(args, value);
+  } else if (code == kOpAiry) {
+    airy_wave_(args, value);
+  } else if (code == kOpAiryVn) {
+    airy_relative_velocity_(args, value);
+  } else if (code == kOpMineDry) {
+    mine_dry_(args, value, n);
+  } else if (code == kOpVolGeo || code == kOpVolGeo0) {
+    value = geo_volume_(nearest(a[0]), code == kOpVolGeo0 ? 1 : 0, a[1], nearest(a[2]));
+    if (value == -1e20) value = 0.0;
+  } else if (part_query) {
+    if (ig(kPartDataReady) == 0) {
+      const int32_t id = nearest(a[0]), component = nearest(a[1]);
+      // An unknown part answers 0 for the value and stops for a position.
+      if (component != 0) part_index(m, id);
+      if (code == kOpEpspPart) value = epsp_part_(id, component);
+      if (code == kOpPresPart) value = pres_part_(id, component);
+      if (code == kOpDmgPart) value = dmg_part_(id, component);
+      if (code == kOpCrrPart) value = crr_part_(id, component, a[2]);
+    }
+  } else if (run_phase()) {
+    const int32_t id = nearest(a[0]);
+    part_index(m, id);
+    const std::array<double, 3> d{a[1], a[2], a[3]};
+    if (code == kOpXmaxP) {
+      value = part_xmax_(id, d);
+    } else if (code == kOpVmaxP) {
+      value = part_vmax_(id, d);
+    } else {
+      // slabx, slaby, slabz: the centre of the box face that faces the direction.
+      std::array<double, 3> centre{}, extents{};
+      std::array<double, 9> axes{};
+      part_bounding_box_(id, centre, extents, axes);
+      int32_t best = 0;
+      double best_dot = 0.0;
+      for (int32_t k = 0; k < 3; ++k) {
+        const double s = dot_(&axes[static_cast<size_t>(3 * k)], d.data());
+        if (k == 0 || std::abs(s) > std::abs(best_dot)) best = k, best_dot = s;
+      }
+      const int32_t i = code - kOpSlabx;
+      const double sign = best_dot < 0.0 ? -1.0 : 1.0;
+      value = centre[static_cast<size_t>(i)] + 0.5 * extents[static_cast<size_t>(best)] * sign *
+                                                   axes[static_cast<size_t>(3 * best + i)];
+    }
+  }
+  m.set(r[2], value);
+  return true;
+}
+
+// dist_surf([dx, dy, dz]) at the point of the variables x, y, z.
+void distance_query(Machine& m, const int32_t* r) {
+  double a[kMaxArguments] = {};
+  const int32_t n = gather(m, r[0], r[1], a, true);
+  if (m.aux != 0) {
+    m.set(r[2], 1e20);
+    return;
+  }
+  const std::array<double, 3> point{expression_variable(kVarX), expression_variable(kVarY),
+                                    expression_variable(kVarZ)};
+  const std::array<double, 3> direction{a[0], a[1], a[2]};
+  double distance = 1e20;
+  int32_t face = 0;
+  dist_surf_(point, distance, n >= 3 ? 1 : 0, direction, face);
+  m.set(r[2], distance);
 }
 
 // crv(id [, x]) and fcn(id [, x]).
@@ -179,15 +364,9 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
     vector_call(m, r);
     return true;
   }
-  // Queries that need no model when the caller asks to skip surfaces.
-  if (code == kOpVolfs && m.aux != 0) {
-    m.value[r[2]] = 0.0;
-    return true;
-  }
   double a[kMaxArguments] = {};
-  if (code == kOpDistSurf && m.aux != 0) {
-    gather(m, r[0], r[1], a, true);
-    m.set(r[2], 1e20);
+  if (code == kOpDistSurf) {
+    distance_query(m, r);
     return true;
   }
   // path_proj(id, s, component): once the part data are ready; 0 before.
@@ -196,12 +375,16 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
     m.set(r[2], ig(kPartDataReady) == 0 ? path_proj_(nearest(a[0]), a[1], nearest(a[2])) : 0.0);
     return true;
   }
-  // Node queries in the run phase of a model with nodes; the set-up phases
-  // keep stopping.
-  if (code >= kOpXn && code <= kOpVn && ig(kModelBuildPhase) == 0 && ig(kNodeCount) > 0) {
-    m.value[r[2]] = node_query(m, code, nearest(m.value[r[0]]));
+  // Node queries: the model's nodes in the run phase, the deck's before.
+  if (code >= kOpXn && code <= kOpVn) {
+    if (run_phase())
+      m.value[r[2]] = node_query(m, code, nearest(m.value[r[0]]));
+    else
+      node_query_setup(m, code, r[2]);
     return true;
   }
+  if (info.family == Family::kOneArgument && one_argument_query(m, code, r[2])) return true;
+  if (list_query(m, r)) return true;
   if (info.model_query) needs_model(code);
   switch (code) {
     case kOpCurve: {

@@ -162,7 +162,7 @@ constexpr KeywordEntry kTable[] = {
   {"COORDINATE_SYSTEM_VECTOR",      kCoordinateSystem, 38, 0, 25, kCsysCards, "5", kCsysOptions, _, "COORDINATE_SYSTEM_FIXED"},
   {"COORDINATE_SYSTEM_NODE",        kCoordinateSystem, 38, 1, 23, kCsysCards, "5,1x3", kCsysOptions, _, ""},
   {"COORDINATE_SYSTEM_CYLINDRICAL", kCoordinateSystem, 38, 2, 30, kCsysCards, "5", kCsysOptions, _, ""},
-  {"COORDINATE_SYSTEM_POINT",       kCoordinateSystem, 38, 3, 24, kCsysCards, "5", kCsysOptions, _, "-"},
+  {"COORDINATE_SYSTEM_POINT",       kCoordinateSystem, 38, 3, 24, kCsysCards, "5", kCsysOptions, _, ""},
   {"COORDINATE_SYSTEM_FUNCTION",    kCoordinateSystem, 38, 4, 27, kCsysCards, "5", kCsysOptions, _, ""},
   {"COORDINATE_SYSTEM",             kCoordinateSystem, 38, 5, 80, kCsysCards, "5,0x3,3", kCsysOptions, _, ""},
   {"SCALE_MASS",                    kNone,  39, 0,  11, "(2e10.3)", "-", "-", _, ""},

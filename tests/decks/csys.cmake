@@ -36,8 +36,7 @@ kestrom_deck(csys_centrifugal_acceleration 0
   --grep node.out "^ 0\\.800000E-03 +3( +[-0-9.E+]+){9} +0\\.10000E\\+03 +0\\.10000E\\+03 "
   -- i=centrifugal_block.k)
 
-# Faults of the set-up, each against its command, card and field (the point
-# system has no message name of its own, so its message names line and field).
+# Faults of the set-up, each against its command, card and field.
 kestrom_deck(csys_parallel_fixed_directions 1
   --copy ${KESTROM_CSYS_DECKS}/parallel_fixed.k
   --expect "^ Error in command \\*COORDINATE_SYSTEM_FIXED at line 10,1 "
@@ -45,9 +44,14 @@ kestrom_deck(csys_parallel_fixed_directions 1
   -- i=parallel_fixed.k)
 kestrom_deck(csys_coincident_points 1
   --copy ${KESTROM_CSYS_DECKS}/coincident_points.k
-  --expect "^ Error at line 10,1 in file coincident_points\\.k$"
+  --expect "^ Error in command \\*COORDINATE_SYSTEM_POINT at line 10,1 "
   --expect "^ Invalid directions$"
   -- i=coincident_points.k)
+kestrom_deck(csys_collinear_points 1
+  --copy ${KESTROM_CSYS_DECKS}/collinear_points.k
+  --expect "^ Error in command \\*COORDINATE_SYSTEM_POINT at line 10,1 "
+  --expect "^ Invalid directions$"
+  -- i=collinear_points.k)
 kestrom_deck(csys_duplicate_id 1
   --copy ${KESTROM_CSYS_DECKS}/duplicate_id.k
   --expect "^ Error in command \\*COORDINATE_SYSTEM at line 11,1 "

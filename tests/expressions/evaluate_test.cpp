@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "expr_test_support.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
 #include "units_system.h"
 
 namespace {
@@ -391,14 +393,15 @@ TEST_F(EvaluateDeathTest, ListsLongerThanTheResultStop) {
 }
 
 // path_proj answers from the projections once the part data are ready (0
-// for an unknown projection) and 0 before; other model queries still stop.
+// for an unknown projection) and 0 before; queries whose data no stage
+// writes yet still stop.
 TEST_F(EvaluateDeathTest, PathProjAnswersOnceThePartDataAreReady) {
   ig(kPathProjectionCount) = 0;
   ig(kPartDataReady) = 0;
   EXPECT_EQ(value_of("path_proj(4, 0.25, 1)"), 0.0);
   ig(kPartDataReady) = -1;
   EXPECT_EQ(value_of("path_proj(4, 0.25, 2)"), 0.0);
-  compile("dmgp(3)");
+  compile("wip(3)");
   EXPECT_STOP_SAYING(evaluate(), "Invalid operation");
 }
 
@@ -422,9 +425,60 @@ TEST_F(EvaluateDeathTest, NodeQueriesInTheRunPhase) {
   EXPECT_EQ(value_of("vn(12)"), 5.0);
   compile("xn(7)");
   EXPECT_STOP_SAYING(evaluate(), "Invalid node ID");
+  // Before the model exists the velocity queries leave their position (the
+  // node ID) as it is.
   ig(kModelBuildPhase) = 1;
-  compile("vn(12)");
-  EXPECT_STOP_SAYING(evaluate(), "Invalid operation");
+  EXPECT_EQ(value_of("vn(12)"), 12.0);
+  EXPECT_EQ(value_of("vxn(12)+1"), 13.0);
+}
+
+// Model queries before the model exists: while a parameter is defined
+// (message context 20000) xn, yn, zn read the first of the deck's node
+// records with the ID; elsewhere the position keeps the node ID; the part,
+// geometry and face-set queries give 0 and dist_surf 1e20.
+TEST_F(EvaluateDeathTest, ModelQueriesBeforeTheModelExists) {
+  ig(kModelBuildPhase) = -1;
+  ig(kPartDataReady) = -1;
+  const std::vector<int32_t> ids{5, 9, 5};
+  const std::vector<double> reals{1, 2, 3, 0, 0, 4, 5, 6, 0, 0, 7, 8, 9, 0, 0};
+  db_append(db_sub(slot::ip_ikey, kKeywordNode), ids);
+  db_append(db_sub(slot::ip_rkey, kKeywordNode), reals);
+  keyword_command_count(kKeywordNode) = 3;
+  keyword_record_length(0, kKeywordNode) = 1;
+  keyword_record_length(1, kKeywordNode) = 5;
+  int32_t position = 0;
+  std::array<double, 3> x{-1, -1, -1};
+  get_node_coordinate_init_(5, position, x);
+  EXPECT_EQ(position, 1);  // the first of two records with ID 5
+  EXPECT_EQ(x, (std::array<double, 3>{1, 2, 3}));
+  get_node_coordinate_init_(6, position, x);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(x, (std::array<double, 3>{1, 2, 3}));  // left unchanged
+
+  error_code_(kMessageKeywordSilent, 1, 0, 0);
+  EXPECT_EQ(value_of("xn(9)"), 4.0);
+  EXPECT_EQ(value_of("zn(9)+yn(5)"), 8.0);
+  compile("xn(6)");
+  EXPECT_STOP_SAYING(evaluate(), "Invalid node ID");
+  error_code_(kMessageKeywordParameter, 0, 0, 0);
+  EXPECT_EQ(value_of("xn(9)"), 9.0);
+  EXPECT_EQ(value_of("vzn(9)"), 9.0);
+
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"mpp(3)", 0.0},          {"mpa(3)", 0.0},
+      {"dmgp(3)", 0.0},         {"xmax_p(3,1,0,0)", 0.0},
+      {"vmax_p(3,0,0,1)", 0.0}, {"slabx(3,1,0,0)", 0.0},
+      {"epsp_part(3,0)", 0.0},  {"pres_part(3,1)", 0.0},
+      {"dmg_part(3,2)", 0.0},   {"crr_part(3,0,0)", 0.0},
+      {"vol_geo(1,0,0)", 0.0},  {"vol_geo0(1,0,0)", 0.0},
+      {"volfs(1)", 0.0},        {"dvol_geo(1)", 0.0},
+      {"dist_surf()", 1e20},    {"dist_surf(0,0,1)", 1e20},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_of(c.text), c.expected) << c.text;
 }
 
 }  // namespace

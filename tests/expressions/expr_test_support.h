@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "input_lines.h"
 #include "messages.h"
+#include "model_queries.h"
 #include "python_engine.h"
 #include "support/scratch_run.h"
 #include "units.h"

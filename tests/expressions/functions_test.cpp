@@ -220,12 +220,12 @@ TEST_F(FunctionsDeathTest, ModelQueriesStopUntilTheModelCanAnswer) {
     const char* message;
   };
   const Case cases[] = {
-      {"xn(5)", "Invalid operation[[:space:]]+xn"},
       {"wip(3)", "Invalid operation[[:space:]]+wip"},
       {"we", "Invalid operation[[:space:]]+we"},
       {"axs(1)", "Invalid operation[[:space:]]+axs"},
-      {"vol_geo(1,0,0)", "Invalid operation[[:space:]]+vol_geo"},
-      {"dist_surf()", "Invalid operation[[:space:]]+dist_surf"},
+      {"fxc(2)", "Invalid operation[[:space:]]+fxc"},
+      {"dxp(1)", "Invalid operation[[:space:]]+dxp"},
+      {"fxj(1)", "Invalid operation[[:space:]]+fxj"},
       {"hists(1,2)", "Invalid operation[[:space:]]+hists"},
       {"tools.f(1)", "Invalid operation[[:space:]]+tools.f"},
   };

@@ -276,13 +276,16 @@ TEST(KeywordTable, CommandsReportThemselvesByTheirMessageName) {
       {"NODE", "NODE"},
       {"PATH_PROJECT", ""},
       {"MAT_MCC", ""},
-      {"COORDINATE_SYSTEM_POINT", ""},
+      // Named, so that its invalid directions name the command like the
+      // other coordinate systems.
+      {"COORDINATE_SYSTEM_POINT", "COORDINATE_SYSTEM_POINT"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(keyword_message_name(*row_named(c.name)), c.message) << c.name;
   EXPECT_EQ(keyword_message_name_(3), "ELEMENT_SOLID");
   EXPECT_EQ(keyword_message_name_(1025), "MAT_OTHOTROPIC_2");
   EXPECT_EQ(keyword_message_name_(4006), "COORDINATE_SYSTEM");
+  EXPECT_EQ(keyword_message_name_(4004), "COORDINATE_SYSTEM_POINT");
   EXPECT_EQ(keyword_message_name_(140), "");
 }
 

@@ -619,6 +619,7 @@ TEST(MessageNames, KeywordNames) {
                {216, "LOAD_EM_CABLE"},
                {1025, "MAT_OTHOTROPIC_2"},
                {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE"},
+               {4004, "COORDINATE_SYSTEM_POINT"},
                {9102, "CFD_HE"},
                {10000, "PARAMETER"},
                {40000, "INCLUDE"},

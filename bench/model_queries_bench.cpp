@@ -1,0 +1,235 @@
+// Model queries of the expression built-ins on blocks of n x n x n linear
+// hexahedra of steel (about 10^4, 10^5 and 10^6 elements), built in-process
+// from a deck written into a temporary folder: the part scans (mass,
+// greatest damage with its place, greatest pressure with its place) at one
+// thread and at all threads, and the nearest exterior face (dist_surf) from
+// points inside and around the block, one query per point, the points
+// shared among the threads.
+//
+// Counters: items/s is elements scanned per second for the part scans and
+// queries per second for dist_surf.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clocks.h"
+#include "database.h"
+#include "deck_reader.h"
+#include "deck_reader_entry.h"
+#include "element_state.h"
+#include "expressions.h"
+#include "file_names.h"
+#include "functions_entry.h"
+#include "globals.h"
+#include "input_lines.h"
+#include "keyword_directory.h"
+#include "keyword_positions.h"
+#include "material_layout.h"
+#include "messages.h"
+#include "model/build_internal.h"
+#include "model_queries.h"
+#include "parameters.h"
+#include "units.h"
+#include "units_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& folder() {
+  static const fs::path f = [] {
+    fs::path p = fs::temp_directory_path() / ("kestrom_query_bench_" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+  }();
+  return f;
+}
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code e;
+    fs::remove_all(folder(), e);
+  }
+} cleanup;
+
+// The deck of an n x n x n block of 10 mm steel cubes (part 1, MAT_JC).
+fs::path write_deck(int n) {
+  const fs::path path = folder() / ("block_" + std::to_string(n) + ".k");
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "*KEYWORD\n*TIME\n1.0e-3\n*MAT_JC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+               "4.0e8, 1.0e8, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0\n*PART\n\"block\"\n1, 1\n*NODE\n");
+  const int m = n + 1;
+  auto node = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i)
+        std::fprintf(f, "%d, %.4f, %.4f, %.4f\n", node(i, j, k), 0.01 * i, 0.01 * j, 0.01 * k);
+  std::fprintf(f, "*ELEMENT_SOLID\n");
+  int id = 0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(i, j, k), node(i + 1, j, k),
+                     node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
+                     node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+  std::fprintf(f, "*END\n");
+  std::fclose(f);
+  return path;
+}
+
+// Reads the deck and runs the build phases up to the initial states, as the
+// start-up does; the model is then in its run phase.
+void build_block(int n) {
+  set_global_defaults_();
+  set_output_folder(folder().string());
+  output_file_names_();
+  close_error_file_();
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 22, pool);
+  clear_keyword_positions_();
+  reset_input_line_store_();
+  scope_data_ = {};
+  clear_keyword_counts_();
+  unit_system_scale_factors_();
+  toggle_progress_(0);
+  dump_flag_ = 0;
+  ig(kLogFilesFlag) = 0;
+  for (slot::I k : {slot::ip_parm_size, slot::ip_parm_nrow, slot::ip_parm_file, slot::ip_parm_line,
+                    slot::ip_parm_used, slot::ip_parm_type})
+    db_expand(k, 16);
+  db_expand(slot::ip_parm_unit, 32);
+  db_expand(slot::ip_parm_scope, 32);
+  db_expand(slot::ip_parm_name, kParameterNameWidth * 16);
+  db_expand(slot::ip_parm_value, kParameterValueSlots * 16);
+  db_expand(slot::ip_parm_unit_sf, 16);
+  db_expand(slot::ip_parm_cname, 80 * 16);
+  db_expand(slot::ip_file_tree, 200);
+  define_variable2_b_("seed", 1.0);
+  unit_open(kUnitInfo, (folder() / "kestrom.info").string(), UnitMode::kWrite);
+  const fs::path path = write_deck(n);
+  std::vector<char> files(kMaxInputFiles * kInputFileWidth, ' ');
+  std::vector<char> directories(kMaxInputFiles * kInputFileWidth, ' ');
+  std::vector<int32_t> lengths(kMaxInputFiles, 0);
+  const std::string name = path.string(), directory = path.parent_path().string() + "/";
+  std::copy(name.begin(), name.end(), files.begin());
+  std::copy(directory.begin(), directory.end(), directories.begin());
+  lengths[0] = static_cast<int32_t>(directory.size());
+  merge_keyword_(files, directories, lengths, 1);
+  read_keyword_();
+  ig(kModelBuildPhase) = 1;
+  BuildState build;
+  build_prologue(build);
+  set_history_layout_();
+  build_model_tables_1(build);
+  build_time_command();
+  build_output_command();
+  build_model_tables_2(build);
+  build_topology(build);
+  build_geometries_and_sets(build);
+  build_initial_states(build);
+  ig(kModelBuildPhase) = 0;
+  ig(kPartDataReady) = 0;
+  fs::remove(path);
+}
+
+int built_edges = 0;
+void ensure_block(int n) {
+  if (built_edges != n) build_block(n), built_edges = n;
+}
+
+int thread_count(const benchmark::State& state) {
+  return state.range(1) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(1));
+}
+
+// args: block edge n, threads (0 = all).
+template <class Scan>
+void part_scan(benchmark::State& state, Scan scan) {
+  const int n = static_cast<int>(state.range(0));
+  ensure_block(n);
+  const int threads = thread_count(state);
+  omp_set_num_threads(threads);
+  double sink = 0.0;
+  for (auto _ : state) {
+    sink += scan();
+    benchmark::DoNotOptimize(sink);
+  }
+  state.counters["threads"] = threads;
+  state.counters["elements"] = static_cast<double>(n) * n * n;
+  state.SetItemsProcessed(state.iterations() * int64_t{n} * n * n);
+}
+
+void BM_PartMass(benchmark::State& state) {
+  part_scan(state, [] {
+    function_reset_();
+    double mass = 0.0, added = 0.0;
+    get_part_mass_(1, mass, added);
+    return mass;
+  });
+}
+
+void BM_PartDamageWithPlace(benchmark::State& state) {
+  part_scan(state, [] {
+    reset_time_history_data_();
+    return dmg_part_(1, 1);
+  });
+}
+
+void BM_PartPressureWithPlace(benchmark::State& state) {
+  part_scan(state, [] {
+    reset_time_history_data_();
+    return pres_part_(1, 2);
+  });
+}
+
+// 4096 points on a lattice that spans the block and a margin of a fifth of
+// its edge on every side.
+void BM_DistSurf(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ensure_block(n);
+  const int threads = thread_count(state);
+  omp_set_num_threads(threads);
+  constexpr int kSide = 16;
+  std::vector<std::array<double, 3>> points;
+  const double edge = 0.01 * n;
+  for (int k = 0; k < kSide; ++k)
+    for (int j = 0; j < kSide; ++j)
+      for (int i = 0; i < kSide; ++i)
+        points.push_back({edge * (-0.2 + 1.4 * (i + 0.5) / kSide),
+                          edge * (-0.2 + 1.4 * (j + 0.5) / kSide),
+                          edge * (-0.2 + 1.4 * (k + 0.5) / kSide)});
+  const int64_t count = static_cast<int64_t>(points.size());
+  std::vector<double> distance(points.size());
+  for (auto _ : state) {
+#pragma omp parallel for schedule(dynamic, 16)
+    for (int64_t p = 0; p < count; ++p) {
+      int32_t face = 0;
+      dist_surf_(points[static_cast<size_t>(p)], distance[static_cast<size_t>(p)], 0,
+                 std::array<double, 3>{0, 0, 0}, face);
+    }
+    benchmark::DoNotOptimize(distance.data());
+  }
+  state.counters["threads"] = threads;
+  state.counters["elements"] = static_cast<double>(n) * n * n;
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// About 10^4, 10^5 and 10^6 elements; one thread and all.
+void block_sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {22, 46, 100})
+    for (int threads : {1, 0}) b->Args({n, threads});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_PartMass)->Apply(block_sizes);
+BENCHMARK(BM_PartDamageWithPlace)->Apply(block_sizes);
+BENCHMARK(BM_PartPressureWithPlace)->Apply(block_sizes);
+BENCHMARK(BM_DistSurf)->Apply(block_sizes);
+BENCHMARK_MAIN();
