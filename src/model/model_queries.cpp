@@ -445,11 +445,14 @@ double compute_geo_volume(int32_t g, int32_t which, double limit, int32_t mode) 
       v[i] += nf[i] * cf[i] * a;
     }
   }
-  double open[3], vol[3];
-  for (int i = 0; i < 3; ++i) {
-    open[i] = std::abs(n[i]) / area;
-    vol[i] = std::abs(v[i] - n[i] * c[i] / area);
-  }
+  // Without exterior faces nothing is enclosed: open along every axis (the
+  // ratios would be 0/0 and the volume NaN).
+  double open[3] = {1.0, 1.0, 1.0}, vol[3] = {0.0, 0.0, 0.0};
+  if (area > 0.0)
+    for (int i = 0; i < 3; ++i) {
+      open[i] = std::abs(n[i]) / area;
+      vol[i] = std::abs(v[i] - n[i] * c[i] / area);
+    }
   switch (mode) {
     case 1:
     case 2:
@@ -482,6 +485,8 @@ double compute_geo_volume(int32_t g, int32_t which, double limit, int32_t mode) 
 }  // namespace
 
 double geo_volume_(int32_t geometry_id, int32_t which, double limit, int32_t mode) {
+  // Expressions may be evaluated by several threads; the kept volume is shared.
+  const std::lock_guard<std::mutex> lock(part_store_mutex);
   const int32_t count = sets_detail::geo_count();
   double last = 0.0;
   for (int32_t g = 1; g <= count; ++g) {

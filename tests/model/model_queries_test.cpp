@@ -546,6 +546,14 @@ TEST_F(ModelQueriesDeathTest, OpenGeometryStops) {
         geo_volume_(7, 1, 0.0, 0);
       },
       "Surface integral \\(vol_geo0\\) yields invalid numbers");
+  // No exterior face at all: the ratios are not 0/0, the surface is open.
+  EXPECT_STOP_SAYING(
+      {
+        build(1, "*GEOMETRY_PART\n\"skin\"\n7\n1\n");
+        for (int32_t f = 1; f <= ig(kFaceCount); ++f) db_at(slot::ip_face_ext, f) = 0;
+        geo_volume_(7, 0, 0.0, 0);
+      },
+      "Surface integral \\(vol_geo\\) yields invalid numbers");
 }
 
 // The part scans of a block larger than one scan block give the same
