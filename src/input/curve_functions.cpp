@@ -11,6 +11,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "input/curve_store_internal.h"
+#include "input/expr_internal.h"
 #include "input_lines.h"
 #include "keyword_directory.h"
 #include "logs.h"
@@ -48,15 +49,30 @@ double evaluate_record(int32_t record, int32_t aux) {
   return result[0];
 }
 
+// Whether an operation of the slot picks an element of the parameter at
+// position j when the function runs (its index is computed by the slot).
+bool picked_at_run_time(int32_t record, int32_t j) {
+  const int64_t base = static_cast<int64_t>(kSlotOperationWords) * (record - 1);
+  const int32_t n = std::clamp(db_at(slot::ip_function_length, record), 0, kSlotRecords);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t* r = &db_at(slot::ip_function_oper, base + kOperationWords * k + 1);
+    if (r[0] == 0) break;
+    if (r[3] == expr::kElementPick && r[0] == j) return true;
+  }
+  return false;
+}
+
 // Replaces the parameter operands of the compiled slot by the values the card
 // reader captured, converted from the parameter's unit when asked. Position
-// 100 has no captured value and keeps its reference.
+// 100 has no captured value and keeps its reference, as does a parameter
+// whose element is picked at run time (the pick reads the parameter store).
 void fix_parameter_operands(const KeywordStore& s, const FunctionLayout& l, int32_t i,
                             int32_t record, bool convert) {
   const int64_t base = static_cast<int64_t>(kSlotPositions) * (record - 1);
   for (int j = 1; j < kSlotPositions; ++j) {
     int32_t& type = db_at(slot::ip_function_type, base + j);
     if (type < kNumberType) continue;
+    if (type > kNumberType && picked_at_run_time(record, j)) continue;
     double value = function_real(s, l, i, kOperandValueFirst - 1 + j);
     const int32_t element = type - kNumberType;
     if (convert && element >= 1) {

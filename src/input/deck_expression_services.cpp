@@ -139,11 +139,14 @@ void function_operand_values_(std::span<const char> text, int32_t transform_numb
     } else if (type > kNumberType) {
       const int32_t element = type - kNumberType;
       const int32_t parameter = (element - 1) / kParameterValueSlots + 1;
-      double v = element <= db_filled_length(kPoolR, slot::ip_parm_value)
+      // The store's entries are written in place, never appended: its
+      // filled length says nothing of which entries hold a parameter.
+      const bool defined = parameter >= 1 && parameter <= ig(kParameterCount);
+      double v = defined && element <= db_capacity(kPoolR, slot::ip_parm_value)
                      ? db_at(slot::ip_parm_value, element)
                      : 0.0;
       // A factor of 0 marks a value used as it is.
-      const double factor = parameter <= db_filled_length(kPoolR, slot::ip_parm_unit_sf)
+      const double factor = defined && parameter <= db_capacity(kPoolR, slot::ip_parm_unit_sf)
                                 ? db_at(slot::ip_parm_unit_sf, parameter)
                                 : 0.0;
       if (factor != 0.0 && factor != 1.0) {
