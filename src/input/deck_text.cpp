@@ -237,6 +237,11 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
     values[k] = static_cast<int32_t>(v);
     ++k;
     after_value = true;
+    // A comma right behind the value (the common separator) is passed here.
+    if (i < text.size() && text[i] == ',') {
+      after_value = false;
+      ++i;
+    }
   }
   return true;
 }

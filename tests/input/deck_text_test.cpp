@@ -214,6 +214,27 @@ TEST(SolidConversionText, FieldsAreRightAlignedAndWideValuesKept) {
     }
     EXPECT_EQ(c.text(), expected);
   }
+  // Every count of digits, at both ends, either sign.
+  std::vector<int32_t> boundaries;
+  for (int64_t power = 1; power <= 1'000'000'000; power *= 10)
+    for (const int64_t b : {power - 1, power, -power + 1, -power})
+      boundaries.push_back(static_cast<int32_t>(b));
+  int checked = 0;
+  for (size_t first = 0; first < boundaries.size(); first += 3) {
+    std::array<int32_t, 10> v{1, 1};
+    for (size_t k = 0; k < 8; ++k) v[k + 2] = boundaries[(first + k) % boundaries.size()];
+    const SolidConversion c = convert_solid_element_(v);
+    if (c.kind != 3) continue;  // the hexahedra's lines
+    ++checked;
+    std::string expected;
+    char field[32];
+    for (size_t k = 0; k < 10; ++k) {
+      std::snprintf(field, sizeof field, k < 9 ? "%9d," : "%9d", v[k]);
+      expected += field;
+    }
+    EXPECT_EQ(c.text(), expected);
+  }
+  EXPECT_GE(checked, 10);
   // A tetrahedron: eight columns, the last field nine.
   const SolidConversion tet =
       convert_solid_element_({-12, 7, 1, 22, 333, 4444, 4444, 4444, 4444, 4444});
