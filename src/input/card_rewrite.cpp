@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -219,11 +218,7 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
     uint32_t magnitude =
         value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     size_t length = value < 0 ? 1 : 0;
-    // Its digits: about log10 from the bit length (x 1233 / 4096), then one
-    // comparison (the table's first entry 0, so that 0 has one digit).
-    const int estimate = ((32 - std::countl_zero(magnitude | 1u)) * 1233) >> 12;
-    length += static_cast<size_t>(estimate + 1) -
-              (magnitude < kPowersOfTen[static_cast<size_t>(estimate)] ? 1 : 0);
+    for (const uint32_t power : kPowersOfTen) length += magnitude >= power ? 1 : 0;
     const size_t field = static_cast<size_t>(last ? last_width : width);
     const size_t blanks = length < field ? field - length : 0;
     n += blanks;

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {1.5, 0.0, 0.0}},
         NodeCase{"FarRightReals", std::string(135, ' ') + "7,12345678.5,0.25,9", 7,
                  {12345678.5, 0.25, 9}},
+        NodeCase{"BlankWordsBeforeTheId", std::string(23, ' ') + "3,  " + std::string(17, ' ') +
+                                              "1,2,3", 3, {1, 2, 3}},
         NodeCase{"FarRight", std::string(140, ' ') + "31,1.5,2,3", 31, {1.5, 2, 3}},
         NodeCase{
             "FarRightEightDigits", std::string(136, ' ') + "87654321,1,2", 87654321, {1, 2, 0}}),
