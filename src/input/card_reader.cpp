@@ -557,15 +557,11 @@ bool CardReader::comma_integer(int32_t& value) {
   // Eight characters at a time where the line holds sixteen from here: the
   // blanks, then up to seven digits (eight may have a ninth: read one by one).
   if (c + 15 <= kLine) {
-    // Words of eight blanks first (a short value right-aligned in a wide
-    // field), while sixteen characters stay readable.
-    int32_t b = c;
-    while (b + 23 <= kLine && dt::leading_blanks8(t + b - 1) == 8) b += 8;
-    const int blanks = dt::leading_blanks8(t + b - 1);
+    const int blanks = dt::leading_blanks8(t + c - 1);
     uint32_t word_value = 0;
-    const int word_digits = blanks < 8 ? dt::leading_digits8(t + b - 1 + blanks, word_value) : 0;
+    const int word_digits = blanks < 8 ? dt::leading_digits8(t + c - 1 + blanks, word_value) : 0;
     if (word_digits > 0 && word_digits < 8) {
-      c = b + blanks + word_digits;
+      c += blanks + word_digits;
       v = static_cast<int32_t>(word_value);
       digits = word_digits;
     }

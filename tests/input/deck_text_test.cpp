@@ -192,7 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerList{"-0000000000000000000002147483648", true, {-2147483648}},
                       IntegerList{"0000000000000000000002147483648", false, {0}},
                       IntegerList{"+7,-0", true, {7, 0}}, IntegerList{"1a", false, {0}},
-                      IntegerList{"1.5", false, {0}}, IntegerList{"-", false, {0}}));
+                      IntegerList{"1.5", false, {0}}, IntegerList{"-", false, {0}},
+                      // Lines long enough to be read a word at a time.
+                      IntegerList{"1,1,314567,12345678,1234567,-3,,7 ,8,  9          ", true,
+                                  {1, 1, 314567, 12345678, 1234567, -3, 0, 7, 8, 9}},
+                      IntegerList{"12,3/5,6,7,8,9,10", true, {12, 3, 0, 0}},
+                      IntegerList{"1,2,3,4,5,6,7,8a,9,10,11", false, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                      IntegerList{"1,2,3,4,5,6,7,8,9,10,11,12,13", true, {1, 2, 3, 4, 5, 6, 7, 8}},
+                      IntegerList{"0000001,0000002,0000003,0000004", true, {1, 2, 3, 4}}));
 
 // The element line of a converted solid: right-aligned fields as printf
 // writes them, wide and negative values keeping all their characters.
