@@ -466,7 +466,6 @@ void release_repeat_line_store_() {
 
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length) {
-  const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
   // The line is kept once, up to its last non-blank character within its
   // width (at least one character, so that every line has a first column).
   const int32_t width = width_flag == 0 ? kShortLineWidth : kLineWidth;
