@@ -10,6 +10,7 @@
 // debug build checks against later growth.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -222,10 +223,43 @@ void db_expand(slot::I k, int64_t n);
 void db_expand(slot::R k, int64_t n);
 void db_expand(slot::S k, int64_t n);
 void db_expand(slot::C k, int64_t n);
-void db_append(slot::I k, std::span<const int32_t> values);
-void db_append(slot::R k, std::span<const double> values);
-void db_append(slot::S k, std::span<const float> values);
-void db_append(slot::C k, std::string_view values);
+
+// Append of n values to slot k of pool p, growing the array when they do not
+// fit; checks that k is a real array (not the end marker).
+void db_append_slot(DbPool p, int64_t k, const void* values, int64_t n);
+// Growth batches open now (DbGrowthBatch below).
+extern int32_t db_open_batches_;
+namespace db_detail {
+// The append into room the array already has, outside growth batches: what
+// db_append_slot does when nothing grows, without a call. False (nothing
+// done) in every other case, which db_append_slot takes.
+template <class T>
+inline bool append_in_room(DbPool p, int64_t k, T* pool, const T* values, size_t n) {
+  if (db_open_batches_ != 0 || k < 1 || k >= kDbNamedSlots[p]) return false;
+  DbSlotPair& own = db_pair(p, k);
+  const int64_t new_last = own.last + static_cast<int64_t>(n);
+  if (new_last >= db_pair(p, k + 1).first || new_last < own.first - 1) return false;
+  std::copy_n(values, n, pool + own.last);  // position last + 1 is element last
+  own.last = new_last;
+  return true;
+}
+}  // namespace db_detail
+inline void db_append(slot::I k, std::span<const int32_t> values) {
+  if (!db_detail::append_in_room(kPoolI, k, db_arrays_.ia, values.data(), values.size()))
+    db_append_slot(kPoolI, k, values.data(), static_cast<int64_t>(values.size()));
+}
+inline void db_append(slot::R k, std::span<const double> values) {
+  if (!db_detail::append_in_room(kPoolR, k, db_arrays_.ra, values.data(), values.size()))
+    db_append_slot(kPoolR, k, values.data(), static_cast<int64_t>(values.size()));
+}
+inline void db_append(slot::S k, std::span<const float> values) {
+  if (!db_detail::append_in_room(kPoolS, k, db_arrays_.sa, values.data(), values.size()))
+    db_append_slot(kPoolS, k, values.data(), static_cast<int64_t>(values.size()));
+}
+inline void db_append(slot::C k, std::string_view values) {
+  if (!db_detail::append_in_room(kPoolC, k, db_arrays_.ca, values.data(), values.size()))
+    db_append_slot(kPoolC, k, values.data(), static_cast<int64_t>(values.size()));
+}
 
 // ---- Batched growth ----------------------------------------------------------
 

@@ -121,10 +121,16 @@ void rewrite_card_(std::span<char> line);
 struct SolidConversion {
   int32_t kind = 0;  // 0 none (unreadable), 1 tetrahedron, 2 prism, 3 hexahedron
   // The element line, held in place (ten values of at most eleven
-  // characters and their commas).
-  std::array<char, 128> line{};
+  // characters and their commas: 119; the rest is room that each value's
+  // digits are copied in sixteen at a time).
+  std::array<char, 144> line{};
   size_t length = 0;
   std::string_view text() const { return {line.data(), length}; }
+  // The same line as the input-line store keeps it (its runs of blanks
+  // packed), written on the way.
+  std::array<char, 144> packed_line{};
+  size_t packed_length = 0;
+  std::string_view packed() const { return {packed_line.data(), packed_length}; }
 };
 // Element id, part id and nodes 1..8 of a card: fixed columns (8 each) or
 // free format. needs_next_line: fixed format with nodes 1..4 all 0, the nodes

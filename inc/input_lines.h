@@ -143,6 +143,12 @@ void release_repeat_line_store_();
 // the line is blank.
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length);
+// The same for a line whose text is already packed as the stores keep it
+// (runs of 2 to 31 blanks as one byte of their count, never 9; a blank alone
+// as it stands; no byte below 32 otherwise; no blanks at its end; at least
+// one byte): what write_input_line_ stores for the unpacked text.
+void write_packed_input_line_(std::string_view packed, int32_t file_index, int32_t line_number,
+                              int32_t width_flag, int32_t target_flag);
 
 // Line k (1-based) of store 999 or 997 as 160 characters, with its record.
 // Tabs of the stored text become blanks in the store itself. A line number

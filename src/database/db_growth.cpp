@@ -216,7 +216,6 @@ struct PendingPool {
   int64_t increment = 0;
 };
 
-int g_batch_depth = 0;
 PendingPool g_pending[kDbPoolCount];
 
 #if KESTROM_DB_VIEW_CHECKS
@@ -360,11 +359,13 @@ void apply_pending(DbPool p) {
 
 }  // namespace
 
+int32_t db_open_batches_ = 0;
+
 void db_grow_slot(DbPool p, int64_t k, int64_t n) {
   check_real_slot(p, k);
   db_named_slot_count(p) = kDbNamedSlots[p];
   if (n == 0) return;
-  if (g_batch_depth > 0) return record_growth(p, k, n);
+  if (db_open_batches_ > 0) return record_growth(p, k, n);
   const int64_t capacity = db_pair(p, k + 1).first - db_pair(p, k).first;
   if (n < 0 && -n > capacity)
     db_defect_stop({"Error: shrinking a named array below zero length",
@@ -420,11 +421,11 @@ int64_t db_pending_low(DbPool p, int64_t k) {
 }
 
 DbGrowthBatch::DbGrowthBatch() {
-  ++g_batch_depth;
+  ++db_open_batches_;
 }
 
 DbGrowthBatch::~DbGrowthBatch() {
-  if (--g_batch_depth == 0) db_apply_all_growths();
+  if (--db_open_batches_ == 0) db_apply_all_growths();
 }
 
 void db_apply_growth_batch() {
@@ -492,19 +493,6 @@ void db_expand(slot::S k, int64_t n) {
 }
 void db_expand(slot::C k, int64_t n) {
   db_grow_slot(kPoolC, k, n);
-}
-
-void db_append(slot::I k, std::span<const int32_t> values) {
-  db_append_slot(kPoolI, k, values.data(), static_cast<int64_t>(values.size()));
-}
-void db_append(slot::R k, std::span<const double> values) {
-  db_append_slot(kPoolR, k, values.data(), static_cast<int64_t>(values.size()));
-}
-void db_append(slot::S k, std::span<const float> values) {
-  db_append_slot(kPoolS, k, values.data(), static_cast<int64_t>(values.size()));
-}
-void db_append(slot::C k, std::string_view values) {
-  db_append_slot(kPoolC, k, values.data(), static_cast<int64_t>(values.size()));
 }
 
 void db_remove_keyword_data_() {

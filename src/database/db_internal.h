@@ -50,10 +50,9 @@ int64_t db_zero_from(DbPool p);
 // Releases the four pool blocks.
 void db_release_pools();
 
-// Growth of slot k of pool p by n elements (negative: shrink), append of n
-// values to slot k. Both check that k is a real array (not the end marker).
+// Growth of slot k of pool p by n elements (negative: shrink); checks that k
+// is a real array (not the end marker). The append is in database.h.
 void db_grow_slot(DbPool p, int64_t k, int64_t n);
-void db_append_slot(DbPool p, int64_t k, const void* values, int64_t n);
 
 // Growths a batch has collected (DbGrowthBatch): applied to pool p, or to all
 // pools; dropped with the pools (reset). Every operation that reads or

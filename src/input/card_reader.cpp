@@ -114,7 +114,8 @@ class CardReader {
         kw_(call.keyword_id),
         unit_id_(unit_table_id_(call.keyword_id, call.sub_id)),
         tindex_(transforms.index()),
-        plain_integers_(plain_integers()) {}
+        plain_integers_(plain_integers()),
+        element_class_(element_class_of(call.keyword_id)) {}
 
   void run();
 
@@ -187,6 +188,7 @@ class CardReader {
     return tindex_ == 0 && !filled_fields && !special;
   }
   const bool plain_integers_;
+  const int32_t element_class_;  // of an element keyword, 0 for others
   int32_t model_units_ = 1;
   int32_t conceal_ = 0;
   bool no_data_yet_ = true;
@@ -366,7 +368,7 @@ void CardReader::flush() {
 void CardReader::complete_command() {
   // In a mirrored include an element keeps a positive volume (shells the
   // mirror image of their normal).
-  const int32_t cls = element_class_of(kw_);
+  const int32_t cls = element_class_;
   if (transforms_.offsets[5] == 1 && cls != 0 && ikey_.size() > kFirstNodeInteger)
     mirror_element_nodes_(cls, std::span<int32_t>(ikey_).subspan(kFirstNodeInteger));
   flush();
@@ -477,10 +479,9 @@ bool CardReader::read_card_line() {
 
   // Beyond its last non-blank column a card holds nothing a field scan needs.
   // (A line stored with 80 columns is blank beyond them; blank words are
-  // passed eight columns at a time.)
-  size_t used = line_.width_flag == 0 ? kShortLineWidth : kLine;
-  constexpr char kBlankWord[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  while (used >= 8 && std::memcmp(line_.text.data() + used - 8, kBlankWord, 8) == 0) used -= 8;
+  // passed at once.)
+  const size_t used = dt::without_blank_words(
+      line_.text.data(), line_.width_flag == 0 ? kShortLineWidth : kLine);
   last_column_ = static_cast<int32_t>(trim_right_blanks(text().substr(0, used)).size());
   const CardField& fd = field(f_);
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
@@ -600,19 +601,43 @@ bool CardReader::comma_real(double& value) {
   uint64_t m = 0;
   int significant = 0, scale = 0;
   bool point = false;
-  for (; c <= last; ++c) {
-    const auto digit = static_cast<uint32_t>(t[c - 1] - '0');
-    if (digit <= 9) {
+  // A run of digits, eight at a time where the line holds eight from here;
+  // leading zeros count as no significant digit. Returns the run's length.
+  auto digit_run = [&]() {
+    const int32_t start = c;
+    while (c + 7 <= kLine) {
+      uint32_t word = 0;
+      const int n = dt::leading_digits8(t + c - 1, word);
+      if (n > last - c + 1) break;  // digits past the text's end: one at a time below
+      if (n == 0) return c - start;
+      static constexpr uint64_t kPowers[9] = {1,      10,      100,      1000,     10000,
+                                              100000, 1000000, 10000000, 100000000};
+      m = m * kPowers[n] + word;
+      if (significant > 0) {
+        significant += n;
+      } else if (word != 0) {
+        int length = 1;
+        while (length < 8 && word >= kPowers[length]) ++length;
+        significant = length;
+      }
+      c += n;
+      if (n < 8) return c - start;
+    }
+    for (; c <= last; ++c) {
+      const auto digit = static_cast<uint32_t>(t[c - 1] - '0');
+      if (digit > 9) break;
       if (significant > 0 || digit != 0) {
         m = m * 10 + digit;
         ++significant;
       }
-      scale -= point ? 1 : 0;
-    } else if (t[c - 1] == '.' && !point) {
-      point = true;
-    } else {
-      break;
     }
+    return c - start;
+  };
+  digit_run();
+  if (c <= last && t[c - 1] == '.') {
+    point = true;
+    ++c;
+    scale = -digit_run();
   }
   const int32_t plain_end = c;
   for (; c <= last; ++c) {
@@ -640,7 +665,11 @@ bool CardReader::comma_real(double& value) {
 void CardReader::read_field() {
   const char type = field(f_).type;
   if (comma_mode_ && start_column_ <= kLine - 1) {
-    if (int32_t v = 0; type == 'i' && comma_integer(v)) return store_integer(v);
+    if (int32_t v = 0; type == 'i' && comma_integer(v)) {
+      // The common case of store_integer without its call.
+      if (plain_integers_ && call_.options.expression_mode != 1) return ikey_.push_back(v);
+      return store_integer(v);
+    }
     if (double v = 0.0; type == 'e' && comma_real(v)) return store_real(v);
   }
   int32_t s = 0, e = 0;

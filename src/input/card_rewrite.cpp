@@ -205,11 +205,13 @@ constexpr uint32_t kPowersOfTen[] = {0,      10,      100,      1000,      10000
 // The values right-aligned in fields of `width` columns (the last one
 // `last_width`), separated by commas, into the conversion's line; a value
 // wider than its field keeps all its digits.
+constexpr int kSolidFieldWidth = 9;
 void written(const std::array<int32_t, 10>& v, int count, int width, int last_width,
              SolidConversion& out) {
   char* text = out.line.data();
-  std::memset(text, ' ', out.line.size());
-  size_t n = 0;
+  char* packed = out.packed_line.data();
+  std::memset(text, ' ', out.line.size());  // the copies below read the blanks behind
+  size_t n = 0, p = 0;
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
     const int32_t value = v[static_cast<size_t>(k)];
@@ -218,7 +220,12 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
     size_t length = value < 0 ? 1 : 0;
     for (const uint32_t power : kPowersOfTen) length += magnitude >= power ? 1 : 0;
     const size_t field = static_cast<size_t>(last ? last_width : width);
-    n += length < field ? field - length : 0;
+    const size_t blanks = length < field ? field - length : 0;
+    n += blanks;
+    // Packed, the field's blanks are one byte of their count (at most eight,
+    // never the tab's nine) or, one alone, a blank.
+    static_assert(kSolidFieldWidth <= 9);
+    if (blanks > 0) packed[p++] = blanks == 1 ? ' ' : static_cast<char>(blanks);
     // The digits from the last one back, two at a time, behind the blanks of
     // the field.
     char* digit = text + n + length;
@@ -234,10 +241,16 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
       *--digit = static_cast<char>('0' + magnitude);
     }
     if (value < 0) *--digit = '-';
+    // At most eleven characters, copied as sixteen (both lines have room
+    // behind their 119).
+    static_assert(sizeof(out.line) >= 119 + 16 && sizeof(out.packed_line) >= 119 + 16);
+    std::memcpy(packed + p, text + n, 16);
+    p += length;
     n += length;
-    if (!last) text[n++] = ',';
+    if (!last) text[n++] = packed[p++] = ',';
   }
   out.length = n;
+  out.packed_length = p;
 }
 
 }  // namespace
@@ -245,9 +258,8 @@ void written(const std::array<int32_t, 10>& v, int count, int width, int last_wi
 void rewrite_card_(std::span<char> line) {
   // Only letters change and only quotes make a title: a card of numbers and
   // separators (most cards of a large deck) stays as it is.
-  size_t n = std::min<size_t>(line.size(), kLine);
-  // Trailing blanks hold neither (passed eight at a time).
-  while (n >= 8 && std::memcmp(line.data() + n - 8, "        ", 8) == 0) n -= 8;
+  // Trailing blanks hold neither (passed by words).
+  const size_t n = dt::without_blank_words(line.data(), std::min<size_t>(line.size(), kLine));
   if (!may_hold_letter_or_quote(std::string_view(line.data(), n))) return;
   if (std::none_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
                    [](char c) { return kLetterOrQuote[static_cast<unsigned char>(c)]; }))
@@ -308,14 +320,14 @@ SolidConversion convert_solid_element_(const std::array<int32_t, 10>& values) {
   }
   if (n[5] == 0 || n[8] == n[4]) {
     out.kind = 1;
-    written(v, 6, 8, 9, out);
+    written(v, 6, 8, kSolidFieldWidth, out);
   } else if (n[5] == n[6] && n[7] == n[8]) {
     out.kind = 2;
     const std::array<int32_t, 10> prism = {v[0], v[1], n[1], n[2], n[3], n[4], n[5], n[7], 0, 0};
-    written(prism, 8, 9, 9, out);
+    written(prism, 8, kSolidFieldWidth, kSolidFieldWidth, out);
   } else {
     out.kind = 3;
-    written(v, 10, 9, 9, out);
+    written(v, 10, kSolidFieldWidth, kSolidFieldWidth, out);
   }
   return out;
 }

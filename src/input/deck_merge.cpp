@@ -68,6 +68,17 @@ int32_t& DeckMerge::line_count(int32_t file_index) {
 
 void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_number,
                       int32_t width) {
+  reserve_line_room();
+  write_input_line_(text, file_index, line_number, width, repeat_depth_, kLine);
+}
+
+void DeckMerge::store_packed(std::string_view packed, int32_t file_index, int32_t line_number,
+                             int32_t width) {
+  reserve_line_room();
+  write_packed_input_line_(packed, file_index, line_number, width, repeat_depth_);
+}
+
+void DeckMerge::reserve_line_room() {
   const int32_t store = repeat_depth_ == 0 ? kInputLineStore : kRepeatLineStore;
   // The line stores are the largest arrays of the reading: they grow by an
   // eighth, at most 1 MiB (only the arrays of later slots, small while the
@@ -90,7 +101,6 @@ void DeckMerge::store(std::string_view text, int32_t file_index, int32_t line_nu
   }
   text_room_[r] -= kLineBytes;
   record_room_[r] -= kLineRecordWords;
-  write_input_line_(text, file_index, line_number, width, repeat_depth_, kLine);
 }
 
 void DeckMerge::merge_command_line_file(std::string_view name, std::string_view directory) {
@@ -462,7 +472,7 @@ void DeckMerge::solid_card(const MergeLine& line) {
     store(kKeywords[converted.kind], line.file_index, line.line_number, 0);
   solid_memory_ = converted.kind;
   const int32_t width = converted.kind == 1 && converted.length <= 80 ? 0 : 1;
-  store(converted.text(), line.file_index, line.line_number, width);
+  store_packed(converted.packed(), line.file_index, line.line_number, width);
 }
 
 void DeckMerge::material_library(const MergeLine& line) {

@@ -121,6 +121,10 @@ class DeckMerge {
   // Lines.
   bool next_line(MergeLine& line);
   void store(std::string_view text, int32_t file_index, int32_t line_number, int32_t width);
+  // A line given packed (see write_packed_input_line_).
+  void store_packed(std::string_view packed, int32_t file_index, int32_t line_number,
+                    int32_t width);
+  void reserve_line_room();  // room for one more line in the store lines go to now
   void store(const MergeLine& line) {
     store(line.view(), line.file_index, line.line_number, line.width);
   }

@@ -187,6 +187,15 @@ bool read_free_real(std::string_view text, double& value, bool& found) {
 bool read_free_integers(std::string_view text, std::span<int32_t> values) {
   std::fill(values.begin(), values.end(), 0);
   size_t k = 0, i = 0;
+  // The common form first: values of one to seven digits, each directly
+  // followed by a comma (as the general reading below would take them).
+  while (k < values.size() && i + 8 <= text.size()) {
+    uint32_t word = 0;
+    const int n = leading_digits8(text.data() + i, word);
+    if (n == 0 || n == 8 || text[i + static_cast<size_t>(n)] != ',') break;
+    values[k++] = static_cast<int32_t>(word);
+    i += static_cast<size_t>(n) + 1;
+  }
   bool after_value = false;  // a value ended the previous separator run
   while (i < text.size() && k < values.size()) {
     const char c = text[i];
@@ -237,6 +246,11 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
     values[k] = static_cast<int32_t>(v);
     ++k;
     after_value = true;
+    // A comma right behind the value (the common separator) is passed here.
+    if (i < text.size() && text[i] == ',') {
+      after_value = false;
+      ++i;
+    }
   }
   return true;
 }

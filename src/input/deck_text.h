@@ -53,6 +53,17 @@ inline uint64_t load8(const char* p) {
   return v;
 }
 
+// The length n of the text at p less the words of eight blanks at its end
+// (a shorter blank tail stays), passed 32 characters at a time where it can.
+inline size_t without_blank_words(const char* p, size_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  while (n >= 32 && ((load8(p + n - 32) ^ kBlanks) | (load8(p + n - 24) ^ kBlanks) |
+                     (load8(p + n - 16) ^ kBlanks) | (load8(p + n - 8) ^ kBlanks)) == 0)
+    n -= 32;
+  while (n >= 8 && load8(p + n - 8) == kBlanks) n -= 8;
+  return n;
+}
+
 // How many of the eight characters at p lead as blanks (8 when all are).
 inline int leading_blanks8(const char* p) {
   static_assert(std::endian::native == std::endian::little);

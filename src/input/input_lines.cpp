@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "database.h"
+#include "deck_text.h"
 #include "globals.h"
 #include "messages.h"
 #include "units.h"
@@ -465,20 +466,26 @@ void release_repeat_line_store_() {
 
 void write_input_line_(std::string_view text, int32_t file_index, int32_t line_number,
                        int32_t width_flag, int32_t target_flag, int32_t text_length) {
-  const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
   // The line is kept once, up to its last non-blank character within its
   // width (at least one character, so that every line has a first column).
   const int32_t width = width_flag == 0 ? kShortLineWidth : kLineWidth;
   std::string_view kept =
       text.substr(0, std::min<size_t>(text.size(),
                                       static_cast<size_t>(std::clamp(text_length, 0, width))));
-  size_t used = kept.size();
-  while (used >= 8 && std::memcmp(kept.data() + used - 8, "        ", 8) == 0) used -= 8;
+  size_t used = deck_text::without_blank_words(kept.data(), kept.size());
   while (used > 0 && kept[used - 1] == ' ') --used;
   kept = used == 0 ? std::string_view(" ") : kept.substr(0, used);
   std::array<char, 2 * kLineWidth> packed;
   const size_t packed_length = pack_blanks(kept, packed.data());
-  db_append(text_slot(store), std::string_view(packed.data(), packed_length));
+  write_packed_input_line_(std::string_view(packed.data(), packed_length), file_index, line_number,
+                           width_flag, target_flag);
+}
+
+void write_packed_input_line_(std::string_view packed, int32_t file_index, int32_t line_number,
+                              int32_t width_flag, int32_t target_flag) {
+  const int32_t store = target_flag == 0 ? kInputLineStore : kRepeatLineStore;
+  const size_t packed_length = packed.size();
+  db_append(text_slot(store), packed);
 
   ig(kLineConcealFlag) = ig(kConcealLevel) > 0 ? 1 : 0;
   int64_t& stored = character_count(store);
@@ -664,16 +671,18 @@ void adjust_left_(std::span<char> text) {
 
 int32_t line_struct_(std::string_view text) {
   // Columns 1-80 up to the last non-blank one (blanks change no test).
-  size_t used = std::min<size_t>(text.size(), kShortLineWidth);
-  while (used >= 8 && std::memcmp(text.data() + used - 8, "        ", 8) == 0) used -= 8;
+  const size_t used =
+      deck_text::without_blank_words(text.data(), std::min<size_t>(text.size(), kShortLineWidth));
   const std::string_view card = text.substr(0, used);
   if (card.find(']') != std::string_view::npos) return -1;
-  if (card.find('%') != std::string_view::npos) return 0;
+  // A comma outside quotes or a "%" makes it free format (the common comma
+  // found first).
   bool quoted = false;
   for (const char c : card) {
     if (c == '"') quoted = !quoted;
     if (c == ',' && !quoted) return 0;
   }
+  if (card.find('%') != std::string_view::npos) return 0;
   if (card.size() <= 15 || is_blank(card.substr(15))) return 0;
   return 1;
 }

@@ -192,7 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerList{"-0000000000000000000002147483648", true, {-2147483648}},
                       IntegerList{"0000000000000000000002147483648", false, {0}},
                       IntegerList{"+7,-0", true, {7, 0}}, IntegerList{"1a", false, {0}},
-                      IntegerList{"1.5", false, {0}}, IntegerList{"-", false, {0}}));
+                      IntegerList{"1.5", false, {0}}, IntegerList{"-", false, {0}},
+                      // Lines long enough to be read a word at a time.
+                      IntegerList{"1,1,314567,12345678,1234567,-3,,7 ,8,  9          ", true,
+                                  {1, 1, 314567, 12345678, 1234567, -3, 0, 7, 8, 9}},
+                      IntegerList{"12,3/5,6,7,8,9,10", true, {12, 3, 0, 0}},
+                      IntegerList{"1,2,3,4,5,6,7,8a,9,10,11", false, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                      IntegerList{"1,2,3,4,5,6,7,8,9,10,11,12,13", true, {1, 2, 3, 4, 5, 6, 7, 8}},
+                      IntegerList{"0000001,0000002,0000003,0000004", true, {1, 2, 3, 4}}));
 
 // The element line of a converted solid: right-aligned fields as printf
 // writes them, wide and negative values keeping all their characters.
@@ -214,6 +221,27 @@ TEST(SolidConversionText, FieldsAreRightAlignedAndWideValuesKept) {
     }
     EXPECT_EQ(c.text(), expected);
   }
+  // Every count of digits, at both ends, either sign.
+  std::vector<int32_t> boundaries;
+  for (int64_t power = 1; power <= 1'000'000'000; power *= 10)
+    for (const int64_t b : {power - 1, power, -power + 1, -power})
+      boundaries.push_back(static_cast<int32_t>(b));
+  int checked = 0;
+  for (size_t first = 0; first < boundaries.size(); first += 3) {
+    std::array<int32_t, 10> v{1, 1};
+    for (size_t k = 0; k < 8; ++k) v[k + 2] = boundaries[(first + k) % boundaries.size()];
+    const SolidConversion c = convert_solid_element_(v);
+    if (c.kind != 3) continue;  // the hexahedra's lines
+    ++checked;
+    std::string expected;
+    char field[32];
+    for (size_t k = 0; k < 10; ++k) {
+      std::snprintf(field, sizeof field, k < 9 ? "%9d," : "%9d", v[k]);
+      expected += field;
+    }
+    EXPECT_EQ(c.text(), expected);
+  }
+  EXPECT_GE(checked, 10);
   // A tetrahedron: eight columns, the last field nine.
   const SolidConversion tet =
       convert_solid_element_({-12, 7, 1, 22, 333, 4444, 4444, 4444, 4444, 4444});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deck_reader.h"
 #include "input_test_support.h"
 
 namespace {
@@ -34,14 +35,14 @@ ReadBack read_back() {
   return r;
 }
 
-struct DeckLine {
+struct FileLine {
   std::string text;
   int32_t end = 0, width = -1, counter = 0;
 };
 
 // Reads one line of the file in file mode.
-DeckLine next_line(DeckFile& file, int32_t counter = 0) {
-  DeckLine d;
+FileLine next_line(DeckFile& file, int32_t counter = 0) {
+  FileLine d;
   d.counter = counter;
   std::array<char, kLineWidth> text;
   int32_t buffer_mode = 0, buffer_index = 0;
@@ -53,6 +54,42 @@ DeckLine next_line(DeckFile& file, int32_t counter = 0) {
 }  // namespace
 
 // ---- The stores ------------------------------------------------------------------
+
+// A converted solid's line stored as the conversion packed it is stored as
+// its text would be: the same bytes, the same record, the same line read back.
+TEST_F(InputLines, PackedSolidLinesAreStoredAsTheirText) {
+  const std::array<std::array<int32_t, 10>, 6> elements = {{
+      {1, 1, 1, 2, 3, 4, 5, 6, 7, 8},
+      {-5, 0, 99, 100, 999999999, 1000000000, 2147483647, -2147483647 - 1, 12345678, -1},
+      {305252, 1, 314567, 314568, 319055, 319056, 9, 10, 99, 100},
+      {0, 0, 10, 11, 12, 13, 14, 15, 16, 17},
+      {3, 2, 1, 2, 3, 4, 5, 5, 6, 6},             // a prism
+      {-12, 7, 1, 22, 333, 4444, 4444, 4444, 4444, 4444},  // a tetrahedron
+  }};
+  const slot::C texts = db_sub(slot::ip_ckey, kInputLineStore);
+  int32_t k = 0;
+  for (const std::array<int32_t, 10>& v : elements) {
+    const SolidConversion c = convert_solid_element_(v);
+    ASSERT_NE(c.kind, 0);
+    const int32_t width = c.kind == 1 && c.length <= 80 ? 0 : 1;
+    const int64_t before = long_global_[0];
+    write_input_line_(c.text(), 4, 9, width, 0, kLineWidth);
+    const int64_t between = long_global_[0];
+    write_packed_input_line_(c.packed(), 4, 9, width, 0);
+    k += 2;
+    const std::string from_text(&db_at(texts, before + 1), static_cast<size_t>(between - before));
+    const std::string from_packed(&db_at(texts, between + 1),
+                                  static_cast<size_t>(long_global_[0] - between));
+    EXPECT_EQ(from_packed, from_text) << c.text();
+    std::array<int32_t, kLineRecordWords> first = record_of(kInputLineStore, k - 1);
+    std::array<int32_t, kLineRecordWords> second = record_of(kInputLineStore, k);
+    first[kLineRecordPositionLow - 1] = second[kLineRecordPositionLow - 1] = 0;
+    EXPECT_EQ(first, second);
+    const ReadBack a = read_back(), b = read_back();
+    EXPECT_EQ(b.text, a.text);
+    EXPECT_EQ(a.text.substr(0, a.text.find_last_not_of(' ') + 1), std::string(c.text()));
+  }
+}
 
 TEST_F(InputLines, StoredLinesComeBackWithTheirRecords) {
   write_input_line_(line160("*NODE"), 1, 7, 0, 0, 160);
@@ -246,14 +283,14 @@ TEST_F(InputLines, DeckLinesAreAdjustedAndStrippedOfComments) {
   };
   int32_t counter = 0;
   for (const Expected& e : expected) {
-    const DeckLine d = next_line(file, counter);
+    const FileLine d = next_line(file, counter);
     EXPECT_EQ(d.text, line160(e.text)) << e.text;
     EXPECT_EQ(d.width, e.width) << e.text;
     EXPECT_EQ(d.end, 0);
     EXPECT_EQ(d.counter, counter + 1);
     counter = d.counter;
   }
-  const DeckLine end = next_line(file, counter);
+  const FileLine end = next_line(file, counter);
   EXPECT_EQ(end.end, 1);
   EXPECT_EQ(end.text, line160(""));
   EXPECT_EQ(end.counter, counter);
@@ -261,7 +298,7 @@ TEST_F(InputLines, DeckLinesAreAdjustedAndStrippedOfComments) {
 
 TEST_F(InputLines, LongRecordsAreCutAt160Columns) {
   DeckFile file(write_file("deck.k", std::string(170, '7') + "\n"));
-  const DeckLine d = next_line(file);
+  const FileLine d = next_line(file);
   EXPECT_EQ(d.text, std::string(160, '7'));
   EXPECT_EQ(d.width, 1);
 }
