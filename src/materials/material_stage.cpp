@@ -239,19 +239,26 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
   call.element_class = a.element_class;
   call.size = a.esize + (e - 1);
   call.dt = dt;
-  for (int32_t p = 1; p <= a.nip; ++p) {
-    const int64_t k = point_base(e, a.nip) + p - 1;
-    call.strain = a.strain + 6 * k;
-    call.deps = a.deps + 6 * k;
-    call.stress = a.stress + 6 * k;
-    call.fmat = a.fmat + 9 * k;
-    call.umat = a.umat + 6 * k;
-    call.history = a.history + (a.lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv;
-    call.volume = a.volume + k;
-    call.volume0 = a.inivol + k;
-    call.fields = a.field + static_cast<int64_t>(a.nfield) * k;
-    call.point = p;
-    routine(call);
+  if constexpr (routine == call_jc) {
+    // Johnson-Cook takes the points of the element phase by phase.
+    const int64_t k = point_base(e, a.nip);
+    mat_jc_element_(a.nip, a.strain + 6 * k, a.deps + 6 * k, a.stress + 6 * k, counter,
+                    a.history + (a.lochis[e - 1] - 1), nsv, record, dt, CpuDamage{});
+  } else {
+    for (int32_t p = 1; p <= a.nip; ++p) {
+      const int64_t k = point_base(e, a.nip) + p - 1;
+      call.strain = a.strain + 6 * k;
+      call.deps = a.deps + 6 * k;
+      call.stress = a.stress + 6 * k;
+      call.fmat = a.fmat + 9 * k;
+      call.umat = a.umat + 6 * k;
+      call.history = a.history + (a.lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv;
+      call.volume = a.volume + k;
+      call.volume0 = a.inivol + k;
+      call.fields = a.field + static_cast<int64_t>(a.nfield) * k;
+      call.point = p;
+      routine(call);
+    }
   }
   double* stiff = a.stiffness + 6LL * (e - 1);
   for (int i = 0; i < 4; ++i) {
