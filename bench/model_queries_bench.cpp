@@ -35,6 +35,8 @@
 #include "model/build_internal.h"
 #include "model_queries.h"
 #include "parameters.h"
+#include "scratch_build.h"
+#include "scratch_folder.h"
 #include "units.h"
 #include "units_system.h"
 
@@ -43,19 +45,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& folder() {
-  static const fs::path f = [] {
-    fs::path p = fs::temp_directory_path() / ("kestrom_query_bench_" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return f;
+  static const ScratchFolder f("kestrom_query_bench");
+  return f.path();
 }
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code e;
-    fs::remove_all(folder(), e);
-  }
-} cleanup;
 
 // The deck of an n x n x n block of 10 mm steel cubes (part 1, MAT_JC).
 fs::path write_deck(int n) {
@@ -100,17 +92,7 @@ void build_block(int n) {
   toggle_progress_(0);
   dump_flag_ = 0;
   ig(kLogFilesFlag) = 0;
-  for (slot::I k : {slot::ip_parm_size, slot::ip_parm_nrow, slot::ip_parm_file, slot::ip_parm_line,
-                    slot::ip_parm_used, slot::ip_parm_type})
-    db_expand(k, 16);
-  db_expand(slot::ip_parm_unit, 32);
-  db_expand(slot::ip_parm_scope, 32);
-  db_expand(slot::ip_parm_name, kParameterNameWidth * 16);
-  db_expand(slot::ip_parm_value, kParameterValueSlots * 16);
-  db_expand(slot::ip_parm_unit_sf, 16);
-  db_expand(slot::ip_parm_cname, 80 * 16);
-  db_expand(slot::ip_file_tree, 200);
-  define_variable2_b_("seed", 1.0);
+  seed_parameter_store();
   unit_open(kUnitInfo, (folder() / "kestrom.info").string(), UnitMode::kWrite);
   const fs::path path = write_deck(n);
   std::vector<char> files(kMaxInputFiles * kInputFileWidth, ' ');
@@ -124,13 +106,7 @@ void build_block(int n) {
   read_keyword_();
   ig(kModelBuildPhase) = 1;
   BuildState build;
-  build_prologue(build);
-  set_history_layout_();
-  build_model_tables_1(build);
-  build_time_command();
-  build_output_command();
-  build_model_tables_2(build);
-  build_topology(build);
+  build_through_topology(build);
   build_geometries_and_sets(build);
   build_initial_states(build);
   ig(kModelBuildPhase) = 0;

@@ -31,6 +31,7 @@
 #include "messages.h"
 #include "units.h"
 #include "units_system.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,20 +43,9 @@ constexpr int kLargeCells = 67;
 constexpr int kChainDepth = 6000;
 
 const fs::path& folder() {
-  static const fs::path f = [] {
-    fs::path p = fs::temp_directory_path() / ("kestrom_read_bench_" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return f;
+  static const ScratchFolder f("kestrom_read_bench");
+  return f.path();
 }
-
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code e;
-    fs::remove_all(folder(), e);
-  }
-} cleanup;
 
 // The deck of a x a x (a + 1) cells, in free format (comma-separated) or in
 // fixed columns (8-column integers, 16-column reals); returns its size in bytes.

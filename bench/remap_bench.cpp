@@ -74,13 +74,7 @@ void BM_RemapShiftedBlock(benchmark::State& state) {
     fresh_run();
     store_blocks(n);
     BuildState build;
-    build_prologue(build);
-    set_history_layout_();
-    build_model_tables_1(build);
-    build_time_command();
-    build_output_command();
-    build_model_tables_2(build);
-    build_topology(build);
+    build_through_topology(build);
     build_geometries_and_sets(build);
     build_initial_states(build);
     state.ResumeTiming();
