@@ -28,6 +28,9 @@ inline constexpr int kInfoLabelWidth = 30;
 // A label blank-padded (or cut) to the 30 columns of the info layout.
 std::string info_label(std::string_view text);
 
+// The info line "  Entity type" with the name of an entity type code, trimmed.
+void write_entity_type_info_(int32_t type_code);
+
 // Opens the three log files from the output file-name table (slots 11, 29 and
 // 24) when log files are on. The info file is appended to when the run
 // continues from a restart dump, otherwise written afresh; the binary info and

@@ -171,12 +171,7 @@ void echo(const Command& c, int32_t count) {
   write_iinfo_(info_label("  COMMAND ID"), c.id, kInfoLabelWidth, 1);
   const std::string_view title = trimmed_fixed_text(c.title);
   write_cinfo_(info_label("  TITLE"), title, kInfoLabelWidth, static_cast<int32_t>(title.size()));
-  std::array<char, kEntityTypeNameWidth> name{};
-  name.fill(' ');
-  get_entity_type_(c.type, name);
-  const std::string_view type_name = trimmed_fixed_text(name);
-  write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
-               static_cast<int32_t>(type_name.size()));
+  write_entity_type_info_(c.type);
   write_iinfo_(info_label("  Entity ID"), c.entity == -100 ? 0 : c.entity, kInfoLabelWidth, 1);
   if (c.target_id > 0)
     write_iinfo_(info_label("  Target time step function"), c.target_id, kInfoLabelWidth, 1);

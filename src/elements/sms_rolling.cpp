@@ -48,12 +48,7 @@ void echo(int32_t id, const std::string& title, int32_t type, int32_t entity, do
           int32_t count) {
   write_iinfo_(info_label("  COMMAND ID"), id, kInfoLabelWidth, 1);
   write_cinfo_(info_label("  TITLE"), title, kInfoLabelWidth, static_cast<int32_t>(title.size()));
-  std::array<char, kEntityTypeNameWidth> name{};
-  name.fill(' ');
-  get_entity_type_(type, name);
-  const std::string_view type_name = trimmed_fixed_text(name);
-  write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
-               static_cast<int32_t>(type_name.size()));
+  write_entity_type_info_(type);
   write_iinfo_(info_label("  Entity ID"), entity == -100 ? 0 : entity, kInfoLabelWidth, 1);
   write_rinfo_(info_label("  sf"), sf, kInfoLabelWidth);
   write_iinfo_(info_label("  Number of nodes"), count, kInfoLabelWidth, 1);

@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
+#include "messages.h"
 #include "units.h"
 
 namespace {
@@ -193,6 +195,15 @@ std::string info_label(std::string_view text) {
   std::string label(text.substr(0, std::min<size_t>(text.size(), kInfoLabelWidth)));
   label.resize(kInfoLabelWidth, ' ');
   return label;
+}
+
+void write_entity_type_info_(int32_t type_code) {
+  std::array<char, kEntityTypeNameWidth> name{};
+  name.fill(' ');
+  get_entity_type_(type_code, name);
+  const std::string_view type_name = trimmed_fixed_text(name);
+  write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
+               static_cast<int32_t>(type_name.size()));
 }
 
 std::string labelled_line(std::string_view label, int32_t width, std::string_view value,

@@ -55,12 +55,7 @@ void echo(int32_t k, int32_t type, int32_t id, int32_t function_id, int32_t padd
   const std::string title = title_of(k);
   write_iinfo_(info_label("  COMMAND ID"), iset(k, 1), kInfoLabelWidth, 1);
   write_cinfo_(info_label("  TITLE"), title, kInfoLabelWidth, static_cast<int32_t>(title.size()));
-  std::array<char, 20> name{};
-  name.fill(' ');
-  get_entity_type_(type, name);
-  const std::string_view type_name = trimmed_fixed_text(name);
-  write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
-               static_cast<int32_t>(type_name.size()));
+  write_entity_type_info_(type);
   write_iinfo_(info_label("  Entity ID"), id, kInfoLabelWidth, 1);
   write_iinfo_(info_label("  Function ID"), function_id, kInfoLabelWidth, 1);
   write_iinfo_(info_label("  Padding"), padding, kInfoLabelWidth, 1);

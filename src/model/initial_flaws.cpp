@@ -143,12 +143,7 @@ void initial_flaw_distribution_surface_() {
       write_rinfo_(info_label(label), value, kInfoLabelWidth);
     };
     iline("  COMMAND ID", k);
-    std::array<char, kEntityTypeNameWidth> name{};
-    name.fill(' ');
-    get_entity_type_(tables::int_word(kw, k, 2), name);
-    const std::string_view type_name = trimmed_fixed_text(name);
-    write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
-                 static_cast<int32_t>(type_name.size()));
+    write_entity_type_info_(tables::int_word(kw, k, 2));
     iline("  Entity ID", shown_entity);
     rline("  Total area", total);
     iline("  Number of flaws", flaws);

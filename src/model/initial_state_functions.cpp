@@ -219,12 +219,7 @@ void echo_strain_command(const StrainCommand& c) {
   iline("  COMMAND ID", c.id);
   write_cinfo_(info_label("  TITLE"), c.title, kInfoLabelWidth,
                static_cast<int32_t>(c.title.size()));
-  std::array<char, kEntityTypeNameWidth> name{};
-  name.fill(' ');
-  get_entity_type_(c.type, name);
-  const std::string_view type_name = trimmed_fixed_text(name);
-  write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
-               static_cast<int32_t>(type_name.size()));
+  write_entity_type_info_(c.type);
   iline("  Entity ID", c.entity == kAllParts ? 0 : c.entity);
   iline("  Function ID", c.function);
   iline("  multi", c.multi);

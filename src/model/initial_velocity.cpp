@@ -191,12 +191,7 @@ void echo_command(int32_t k, const Command& c, int32_t written_type) {
   iline("  COMMAND ID", k);
   write_cinfo_(info_label("  TITLE"), c.title, kInfoLabelWidth,
                static_cast<int32_t>(c.title.size()));
-  std::array<char, 20> name{};
-  name.fill(' ');
-  get_entity_type_(written_type, name);
-  const std::string_view type_name = trimmed_fixed_text(name);
-  write_cinfo_(info_label("  Entity type"), type_name, kInfoLabelWidth,
-               static_cast<int32_t>(type_name.size()));
+  write_entity_type_info_(written_type);
   iline("  Entity ID", written_type == kEntityAll ? 0 : c.entity);
   iline("  Coordinate system ID", c.csys);
   static constexpr std::string_view kValue[3] = {"  vx0", "  vy0", "  vz0"};
