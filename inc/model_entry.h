@@ -27,6 +27,9 @@ void process_input_data_dump_();
 // of 80 or more characters reads "-no title-"; a shorter one stays blank.
 void set_title_(std::string_view source, std::span<char> title, int32_t& has_title,
                 int32_t length);
+// Title of command k of a keyword whose titles are stored as `width`
+// characters per command, left-justified and trimmed ("-no title-" when blank).
+std::string command_title_(int32_t keyword_id, int32_t k, int32_t width);
 // The solver version number (the version text after its first blank),
 // left-justified and blank-padded to the length of text.
 void get_engine_version_(std::span<char> text);

@@ -1,7 +1,10 @@
 // Command titles and the engine version text of the model build.
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "build_internal.h"
+#include "globals.h"
 #include "model_entry.h"
 #include "startup.h"
 
@@ -36,4 +39,11 @@ void get_engine_version_(std::span<char> text) {
                                       : std::string_view(version).substr(blank + 1);
   std::fill(text.begin(), text.end(), ' ');
   std::copy_n(number.begin(), std::min(number.size(), text.size()), text.begin());
+}
+
+std::string command_title_(int32_t keyword_id, int32_t k, int32_t width) {
+  std::vector<char> title(static_cast<size_t>(width), ' ');
+  int32_t has_title = 0;
+  set_title_(command_text(keyword_id, int64_t{width} * (k - 1) + 1, width), title, has_title, width);
+  return std::string(trimmed_fixed_text(title));
 }

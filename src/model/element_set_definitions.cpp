@@ -41,15 +41,7 @@ int32_t& iset(int32_t k, int w) {
   return db_at(slot::ip_define_iset, static_cast<int64_t>(kBlock) * (k - 1) + w);
 }
 
-std::string title_of(int32_t k) {
-  std::array<char, kTitleLength> title{};
-  int32_t has_title = 0;
-  std::string_view source;
-  if (db_filled_length(kPoolC, db_sub(slot::ip_ckey, kw)) >= int64_t{kTitleLength} * k)
-    source = tables::title_text(kw, k, kTitleLength);
-  set_title_(source, title, has_title, kTitleLength);
-  return std::string(trimmed_fixed_text(title));
-}
+std::string title_of(int32_t k) { return command_title_(kw, k, kTitleLength); }
 
 void echo(int32_t k, int32_t type, int32_t id, int32_t function_id, int32_t padding) {
   const std::string title = title_of(k);

@@ -48,15 +48,7 @@ const double* node_x(int32_t n) {
   return &db_at(slot::ip_node_coord, 3LL * n - 2);
 }
 
-std::string title_of(int32_t k) {
-  std::array<char, kTitleLength> title{};
-  int32_t has_title = 0;
-  std::string_view source;
-  if (db_filled_length(kPoolC, db_sub(slot::ip_ckey, kw)) >= int64_t{kTitleLength} * k)
-    source = tables::title_text(kw, k, kTitleLength);
-  set_title_(source, title, has_title, kTitleLength);
-  return std::string(trimmed_fixed_text(title));
-}
+std::string title_of(int32_t k) { return command_title_(kw, k, kTitleLength); }
 
 // Line offset of card 2 (after the title line when there is one).
 int32_t card2_line(int32_t k) {
