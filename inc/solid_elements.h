@@ -56,6 +56,12 @@ void pril_dxidx_(const double* coord, const SolidArrays& a);
 void priq_dxidx_(const double* coord, const SolidArrays& a);
 void pric_dxidx_(const double* coord, const SolidArrays& a);
 
+// The cycle's hexl_dxidx_ and hexl_compute_strain_ in one sweep over the
+// elements, with the results of the two calls. Returns false, having done
+// nothing, where the sweep does not apply (a small class, the set-up call,
+// the device path): the caller then makes the two calls.
+bool hexl_dxidx_and_strain_(const double* coord, const SolidArrays& a);
+
 // The model build's set-up call of the nine routines with the coordinates at
 // model build (reference inverse Jacobians into ip_<c>_dxi_dy, volumes into
 // ip_<c>_volume), then the volumes copied into ip_<c>_inivol.
@@ -126,8 +132,8 @@ double hexc_volume_ratio_(int32_t e);
 // shears), 0 when a component of either is not finite: a non-finite component
 // makes the sum non-finite (so does an overflow, passed over the same way).
 inline double point_stress_power(const double* s, const double* d) {
-  const double power = s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] +
-                       s[5] * d[5];
+  const double power =
+      s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
   return std::isfinite(power) ? power : 0.0;
 }
 // Adds half of sigma : deps V of each of n consecutive points to its energy

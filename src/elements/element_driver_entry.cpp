@@ -23,29 +23,46 @@ constexpr int32_t kGpuStrainOrder[9] = {kTetl, kHexl, kPril, kTetq, kHexq,
 
 using DxidxRoutine = void (*)(const double*, const SolidArrays&);
 using StrainRoutine = void (*)(const SolidArrays&);
-constexpr DxidxRoutine kDxidx[10] = {nullptr,      tetl_dxidx_, hexl_dxidx_, tetq_dxidx_,
-                                     hexq_dxidx_,  tetc_dxidx_, hexc_dxidx_, pril_dxidx_,
-                                     priq_dxidx_,  pric_dxidx_};
-constexpr StrainRoutine kStrain[10] = {
-    nullptr,              tetl_compute_strain_, hexl_compute_strain_, tetq_compute_strain_,
-    hexq_compute_strain_, tetc_compute_strain_, hexc_compute_strain_, pril_compute_strain_,
-    priq_compute_strain_, pric_compute_strain_};
+constexpr DxidxRoutine kDxidx[10] = {nullptr,     tetl_dxidx_, hexl_dxidx_, tetq_dxidx_,
+                                     hexq_dxidx_, tetc_dxidx_, hexc_dxidx_, pril_dxidx_,
+                                     priq_dxidx_, pric_dxidx_};
+constexpr StrainRoutine kStrain[10] = {nullptr,
+                                       tetl_compute_strain_,
+                                       hexl_compute_strain_,
+                                       tetq_compute_strain_,
+                                       hexq_compute_strain_,
+                                       tetc_compute_strain_,
+                                       hexc_compute_strain_,
+                                       pril_compute_strain_,
+                                       priq_compute_strain_,
+                                       pric_compute_strain_};
 
-int32_t class_count(int32_t c) { return ig(kSolidCountFirst + c - 1); }
+int32_t class_count(int32_t c) {
+  return ig(kSolidCountFirst + c - 1);
+}
 
 // The element stages run on the GPU when the switch asks for it and the
 // element module exists; otherwise on the CPU.
-bool gpu_elements() { return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists(); }
+bool gpu_elements() {
+  return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists();
+}
+
+// Set when compute_dxi_dx_ has also done the hexl strain update of the cycle.
+bool g_hexl_strain_done = false;
 
 }  // namespace
 
 void compute_dxi_dx_() {
   timer_start_(kClockStrains);
+  g_hexl_strain_done = false;
   if (gpu_elements()) return;
   const double* coord = db_view(slot::ip_node_coord).data();
   for (int32_t c : kCpuOrder) {
     if (class_count(c) < 1) continue;
-    kDxidx[c](coord, solid_arrays_(c));
+    if (c == kHexl && hexl_dxidx_and_strain_(coord, solid_arrays_(c)))
+      g_hexl_strain_done = true;
+    else
+      kDxidx[c](coord, solid_arrays_(c));
     // Erosion may have grown the pools.
     coord = db_view(slot::ip_node_coord).data();
   }
@@ -56,8 +73,8 @@ void compute_strain_() {
     for (int32_t c : kGpuStrainOrder) {
       if (class_count(c) < 1) continue;
       SolidArrays a = solid_arrays_(c);
-      gpu_element_processing_run_(c, a.fail, db_view(slot::ip_node_coord).data(), a.esize,
-                                  a.dxi_dx, a.volume, a.deps, a.history);
+      gpu_element_processing_run_(c, a.fail, db_view(slot::ip_node_coord).data(), a.esize, a.dxi_dx,
+                                  a.volume, a.deps, a.history);
       if (ig(kStressOnGpu) == 0 && c != kHexl) {
         a = solid_arrays_(c);
         const int64_t n = 6LL * kClassPoints[c] * a.count;
@@ -66,7 +83,8 @@ void compute_strain_() {
     }
   }
   for (int32_t c : kCpuOrder)
-    if (class_count(c) >= 1) kStrain[c](solid_arrays_(c));
+    if (class_count(c) >= 1 && !(c == kHexl && g_hexl_strain_done)) kStrain[c](solid_arrays_(c));
+  g_hexl_strain_done = false;
   timer_stop_(kClockStrains);
 }
 
@@ -108,16 +126,34 @@ void compute_internal_forces_() {
 void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double, 9> f,
                    int32_t flag) {
   switch (cls) {
-    case kTetl: tetl_compute_fmat_(element, f); break;
-    case kHexl: hexl_compute_fmat_(element, point, flag, f); break;
-    case kTetq: tetq_compute_fmat_(element, point, f); break;
-    case kHexq: hexq_compute_fmat_(element, point, flag, f); break;
-    case kTetc: tetc_compute_fmat_(element, point, f); break;
-    case kHexc: hexc_compute_fmat_(element, point, flag, f); break;
-    case kPril: pril_compute_fmat_(element, point, flag, f); break;
-    case kPriq: priq_compute_fmat_(element, point, flag, f); break;
-    case kPric: pric_compute_fmat_(element, point, flag, f); break;
-    default: break;
+    case kTetl:
+      tetl_compute_fmat_(element, f);
+      break;
+    case kHexl:
+      hexl_compute_fmat_(element, point, flag, f);
+      break;
+    case kTetq:
+      tetq_compute_fmat_(element, point, f);
+      break;
+    case kHexq:
+      hexq_compute_fmat_(element, point, flag, f);
+      break;
+    case kTetc:
+      tetc_compute_fmat_(element, point, f);
+      break;
+    case kHexc:
+      hexc_compute_fmat_(element, point, flag, f);
+      break;
+    case kPril:
+      pril_compute_fmat_(element, point, flag, f);
+      break;
+    case kPriq:
+      priq_compute_fmat_(element, point, flag, f);
+      break;
+    case kPric:
+      pric_compute_fmat_(element, point, flag, f);
+      break;
+    default:
+      break;
   }
 }
-

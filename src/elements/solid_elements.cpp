@@ -326,6 +326,48 @@ void hexl_strain_streamed(const SolidArrays& a, int64_t first, int64_t last, boo
   stream_out(a.deps + 48 * first, deps, 48 * n, wide);
 }
 
+// The Jacobian and strain passes of hexl elements first..last - 1 in one
+// sweep: F and the volumes of the block stay in the cache between the two
+// bodies instead of going to memory and back. The same results as the two
+// passes: an element that must erode (its flag is set after the sweep) and
+// failed or rigid ones get no strain update.
+bool hexl_jacobian_strain_streamed(const double* coord, const SolidArrays& a, int64_t first,
+                                   int64_t last, const JacobianContext<kHexl>& x, int8_t* erode) {
+  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock],
+      rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+  bool any = false;
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    const JacobianResult j =
+        jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
+    erode[e] = j == JacobianResult::kInverted ? 1 : 0;
+    any = any || erode[e] != 0;
+    if (j == JacobianResult::kSkipped) {
+      std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
+      std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
+      std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
+    }
+    if (erode[e] != 0 || a.fail[e] != 0 || rigid(a, e)) {
+      std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
+      std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
+      continue;
+    }
+    const StrainElement se{fmat + 72 * i,     rmat + 72 * i, a.umat + 48 * e, a.uinv + 48 * e,
+                           a.strain + 48 * e, deps + 48 * i, volume + 8 * i,  a.inivol + 8 * e};
+    if (x.wide)
+      hexl_strain_wide(se);
+    else
+      hexl_strain_lanes<2>(se);
+  }
+  const int n = static_cast<int>(last - first);
+  stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
+  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
+  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
+  stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
+  stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
+  return any;
+}
+
 // ---- Jacobian pass -----------------------------------------------------------------------
 
 template <int C>
@@ -360,11 +402,35 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
   if (any) erode_flagged(C, ne);
 }
 
-// ---- Strain pass -------------------------------------------------------------------------
-
 bool gpu_element_path() {
   return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists();
 }
+
+// The Jacobian and strain passes of a large hexl class in one sweep; false
+// (nothing done) where the two passes must run on their own: a small class,
+// the set-up call, the device path.
+bool hexl_dxidx_strain_pass(const double* coord, const SolidArrays& a) {
+  const int64_t ne = a.count;
+  if (ne < kStreamElements || a.reference_setup) return false;
+  if (gpu_element_path()) return false;
+  int8_t* erode = erode_flags(kHexl, ne);
+  bool any = false;
+  const JacobianContext<kHexl> x(a);
+  const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
+#pragma omp parallel reduction(|| : any)
+  {
+#pragma omp for schedule(static) nowait
+    for (int64_t b = 0; b < blocks; ++b)
+      if (hexl_jacobian_strain_streamed(coord, a, b * kStreamBlock,
+                                        std::min(ne, (b + 1) * kStreamBlock), x, erode))
+        any = true;
+    stream_fence();
+  }
+  if (any) erode_flagged(kHexl, ne);
+  return true;
+}
+
+// ---- Strain pass -------------------------------------------------------------------------
 
 template <int C>
 void strain_pass(const SolidArrays& a) {
@@ -670,6 +736,9 @@ void tetl_dxidx_(const double* coord, const SolidArrays& a) {
 }
 void hexl_dxidx_(const double* coord, const SolidArrays& a) {
   dxidx_pass<kHexl>(coord, a);
+}
+bool hexl_dxidx_and_strain_(const double* coord, const SolidArrays& a) {
+  return hexl_dxidx_strain_pass(coord, a);
 }
 void tetq_dxidx_(const double* coord, const SolidArrays& a) {
   dxidx_pass<kTetq>(coord, a);

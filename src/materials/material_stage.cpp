@@ -55,8 +55,8 @@ using PointRoutine = void (*)(PointCall&);
 // The point bodies of mat_elastic_ and mat_jc_, called directly so that the
 // element loop inlines them.
 void call_elastic(PointCall& c) {
-  mat_elastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[0],
-                    c.acc[1], c.acc[3], c.dt, CpuDamage{});
+  mat_elastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[0], c.acc[1],
+                    c.acc[3], c.dt, CpuDamage{});
 }
 void call_jc(PointCall& c) {
   mat_jc_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt, CpuDamage{});
@@ -162,10 +162,13 @@ constexpr MaterialRoutineRow kRoutineTable[kMaxMaterialType + 1] = {
 // Scratch of the pass: the erosion code of each element of the class that the
 // pass executes afterwards (0: none). Grows with the largest class, never
 // per cycle.
-std::vector<int32_t>& pass_codes(int64_t n) {
-  static std::vector<int32_t> codes;
-  if (static_cast<int64_t>(codes.size()) < n) codes.resize(static_cast<size_t>(n));
-  return codes;
+// Per-element erosion codes of a run: the update's (0) and the
+// strain-increment check's (1).
+std::vector<int32_t>& pass_codes(int64_t n, int which = 0) {
+  static std::vector<int32_t> codes[2];
+  std::vector<int32_t>& c = codes[which];
+  if (static_cast<int64_t>(c.size()) < n) c.resize(static_cast<size_t>(n));
+  return c;
 }
 
 void erode_marked(int32_t e1, int32_t e2, int32_t cls, std::vector<int32_t>& codes) {
@@ -185,23 +188,26 @@ int64_t point_base(int32_t e, int32_t nip) {
   return static_cast<int64_t>(e - 1) * nip;
 }
 
-// Strain-increment check of a run: the first NaN or over-limit component of
-// an element that has not failed erodes it with code 8.
-void strain_increment_check(const MaterialClassArgs& a, int32_t e1, int32_t e2, double limit) {
-  std::vector<int32_t>& codes = pass_codes(e2);
-  const int32_t nip = a.nip;
-#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
+// Strain-increment check of an element that has not failed: a NaN or
+// over-limit component of its increments erodes it with code 8, before its
+// update.
+bool strain_increment_exceeds(const double* d, int32_t nip, double limit) {
+  for (int64_t k = 0; k < 6LL * nip; ++k)
+    if (std::isnan(d[k]) || std::fabs(d[k]) > limit) return true;
+  return false;
+}
+
+// Erodes the elements of a run that the check found, in element order, and
+// clears their stress as the update does for an eroded element.
+void erode_checked(const MaterialClassArgs& a, int32_t e1, int32_t e2,
+                   std::vector<int32_t>& checked) {
   for (int32_t e = e1; e <= e2; ++e) {
-    if (a.fail[e - 1] == 1) continue;
-    const double* d = a.deps + 6 * point_base(e, nip);
-    for (int64_t k = 0; k < 6LL * nip; ++k) {
-      if (std::isnan(d[k]) || std::fabs(d[k]) > limit) {
-        codes[e - 1] = kErosionLargeStrainIncrement;
-        break;
-      }
-    }
+    if (checked[e - 1] == 0) continue;
+    checked[e - 1] = 0;
+    erode_element_(e, a.element_class, kErosionLargeStrainIncrement);
+    double* stress = a.stress + 6 * point_base(e, a.nip);
+    std::fill(stress, stress + 6LL * a.nip, 0.0);
   }
-  erode_marked(e1, e2, a.element_class, codes);
 }
 
 // Equation of state of one element after its routine.
@@ -283,14 +289,19 @@ std::vector<double>& block_sums(int64_t n) {
 }
 
 // The elements of a run: failed ones keep their code or lose their stress,
-// active ones are updated point by point. With `energy` each point of an
-// element that has not failed gains 1/2 (sigma_old + sigma_new) : deps V in
-// eint and the part energy (a half whose stress power is not finite adds
-// nothing), in the same pass as the update.
+// active ones are updated point by point. With `energy` (a deformable
+// material) the strain-increment check comes first: an element over
+// `limit` is marked in `checked` and left alone (erode_checked erodes it
+// after the run, before the update's own erosions, as a check pass before
+// the update would); and each point of an element that has not failed gains
+// 1/2 (sigma_old + sigma_new) : deps V in eint and the part energy (a half
+// whose stress power is not finite adds nothing). One pass over the
+// element's data for all three.
 template <PointRoutine routine>
 void update_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t eos,
                 const MaterialRoutineRow& rowd, const double* record, int32_t nsv, int32_t nel,
-                std::vector<int32_t>& codes, bool energy, double& part_energy) {
+                std::vector<int32_t>& codes, std::vector<int32_t>& checked, double limit,
+                bool energy, double& part_energy) {
   const double dt = rg(kTimeStep);
   const int32_t nip = a.nip;
   const int32_t blocks = (e2 - e1 + kEnergyBlock) / kEnergyBlock;
@@ -306,6 +317,10 @@ void update_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t eos,
       double* stress = a.stress + 6 * k0;
       if (state == 1) {
         std::fill(stress, stress + 6LL * nip, 0.0);
+        continue;
+      }
+      if (energy && strain_increment_exceeds(a.deps + 6 * k0, nip, limit)) {
+        checked[e - 1] = kErosionLargeStrainIncrement;
         continue;
       }
       double before[kClassPoints[kHexc]];
@@ -353,24 +368,29 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     effective_plastic_strain_erosion_(a.fail, type, prt[8], a.nip, e1, e2, cls,
                                       kErosionLargePlasticStrain);
   const bool rigid = type == 4;
-  if (!rigid) strain_increment_check(a, e1, e2, prt[90]);
   const MaterialRoutineRow& rowd = material_routine_row(type);
   const double* record = a.mat_parm + 200LL * (material - 1);
   const int32_t nsv = material_type_entry(number_of_state_variables_, type);
   std::vector<int32_t>& codes = pass_codes(e2);
+  std::vector<int32_t>& checked = pass_codes(e2, 1);
+  const double limit = prt[90];
   // Routines built so far, by type; the other types with a routine are
   // refused by the model build until their models land.
   switch (type) {
     case 1:
-      update_run<call_elastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, !rigid, prt[11]);
+      update_run<call_elastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                               !rigid, prt[11]);
       break;
     case 2:
-      update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, !rigid, prt[11]);
+      update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                          prt[11]);
       break;
     default:
-      update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, !rigid, prt[11]);
+      update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                          prt[11]);
       break;
   }
+  erode_checked(a, e1, e2, checked);
   erode_marked(e1, e2, cls, codes);
 }
 

@@ -199,6 +199,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, IncrementCheck,
                                            IncrementCase{38, 100.0, 0}, IncrementCase{4, kNaN, 0},
                                            IncrementCase{4, 1e9, 0}));
 
+// Within a run the check's erosions come before the update's, whatever the
+// element order; a pending code does not save an element from the check;
+// the checked elements lose their stress and gain no energy.
+TEST_F(SpineStage, CheckErodesBeforeTheUpdate) {
+  build({38}, {1, 1, 1, 1});
+  fail(1) = 3;            // pending code, eroded by the update
+  deps(2, 4, 2) = 150.0;  // over the limit
+  fail(3) = 6;            // pending, and over the limit
+  deps(3, 1, 1) = kNaN;
+  run();
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{row(1002, 101, 8), row(1003, 101, 8), row(1001, 101, 3)}));
+  for (int32_t e : {2, 3})
+    for (int32_t p = 1; p <= kNip; ++p)
+      for (int32_t k = 1; k <= 6; ++k) EXPECT_EQ(stress(e, p, k), 0.0) << e;
+  EXPECT_EQ(fail(4), 0);
+  EXPECT_EQ(stress(4, 1, 1), 2.0e6);
+}
+
 // The part criteria with their codes.
 struct CriterionCase {
   std::string name;
