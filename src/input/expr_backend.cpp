@@ -242,7 +242,9 @@ class Compiler {
     }
   }
 
-  // Pass 3: a parameter followed by a bracket holding one computed number.
+  // Pass 3: a parameter followed by a bracket holding one value: a number, a
+  // named quantity, or the result of an operation, which may sit at the
+  // position of a parameter or a named quantity that received it (%k + 1).
   void element_picks(int32_t lo, int32_t hi) {
     for (int32_t p = lo; p <= hi; ++p) {
       if (t_[p] < kConstant || variable_[p]) continue;
@@ -251,7 +253,7 @@ class Compiler {
       const int32_t close = matching_close(open);
       if (close == 0 || close > hi) continue;
       const int32_t index = next_filled(open, close - 1);
-      if (index == 0 || t_[index] != kNumber || next_filled(index, close - 1) != 0) continue;
+      if (index == 0 || !is_value(t_[index]) || next_filled(index, close - 1) != 0) continue;
       write(p, index, p, kElementPick, 0);
       t_[p] = kNumber;
       known_[p] = false;

@@ -28,3 +28,17 @@ kestrom_deck(function_parameters_computed_index 0
   --grep function_000009.out "^   0\\.000000E\\+00   3\\.000000E-03$"
   --grep function_000009.out "^   2\\.000000E-03   5\\.000000E-03$"
   -- i=computed_index.k)
+# An index computed from a parameter or a named quantity picks the element as
+# a literal one does: v(k+1) + t with k = 1 is 0.003 + t, v(k+1) + v(1) is
+# 0.004, v(1000 t + 1) follows t until its index leaves the vector, which
+# stops the run with the function's line.
+kestrom_deck(function_parameters_parameter_index 1
+  --copy ${KESTROM_FUNCTION_PARAMETER_DECKS}/parameter_index.k
+  --expect "^ Error in command \\*FUNCTION at line 14 in file parameter_index\\.k$"
+  --expect "^ Undefined variable$"
+  --grep function_000009.out "^   0\\.000000E\\+00   3\\.000000E-03$"
+  --grep function_000009.out "^   1\\.000000E-03   4\\.000000E-03$"
+  --grep function_000010.out "^   0\\.000000E\\+00   4\\.000000E-03$"
+  --grep function_000011.out "^   0\\.000000E\\+00   1\\.000000E-03$"
+  --grep function_000011.out "^   1\\.000000E-03   3\\.000000E-03$"
+  -- i=parameter_index.k)
