@@ -18,13 +18,17 @@ using namespace sets_detail;
 
 namespace {
 
+// Below this many nodes the marking runs on the calling thread: starting a
+// thread team costs more than the tests.
+constexpr int32_t kMinParallelNodes = 4096;
+
 // Marks with `value` every node inside the geometry, in parallel over nodes
 // (each node writes only its own word).
 void mark_inside(const GeoRecord& record, int32_t type, std::span<int32_t> mask, int32_t value) {
   const int32_t n = node_count();
   const double* x = n > 0 ? coord(1) : nullptr;
   int32_t* m = mask.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kMinParallelNodes)
   for (int32_t k = 0; k < n; ++k) {
     int32_t in = 0;
     geometry_inside_1_(std::span<const double, 3>(x + 3LL * k, 3), record, type, in, 0.0);
