@@ -3,6 +3,7 @@
 
 #include "globals.h"
 #include "materials/damage.h"
+#include "materials/mat_jc_lanes.h"
 
 void mat_jc_(const double* strain, const double* deps, double* stress, int32_t& counter,
              double* hist, const double* cmat) {
@@ -11,4 +12,131 @@ void mat_jc_(const double* strain, const double* deps, double* stress, int32_t& 
 
 void init_mat_jc_(const double* cmat, double* stress, double* hist) {
   init_mat_jc_point(cmat, stress, hist);
+}
+
+namespace {
+
+// Points of an element taken through each phase together: two or four lane
+// groups, so the square-root, division, power and logarithm chains of the
+// groups overlap.
+constexpr int32_t kBlockPoints = 8;
+
+// values[stride * p + offset] of the first `live` lanes, fill in the others
+// (never read past the last point of the element).
+template <int W>
+KESTROM_INLINE inline lanes::Lanes<W> gather_live(const double* values, int32_t stride,
+                                                  int32_t offset, int32_t live, double fill) {
+  if (live == W) return lanes::gather<W>(values, stride, offset);
+  lanes::Lanes<W> r(fill);
+  for (int32_t p = 0; p < live; ++p) r.set(p, values[stride * p + offset]);
+  return r;
+}
+template <int W>
+KESTROM_INLINE inline void scatter_live(lanes::Lanes<W> a, double* values, int32_t stride,
+                                        int32_t offset, int32_t live) {
+  if (live == W) return lanes::scatter(a, values, stride, offset);
+  for (int32_t p = 0; p < live; ++p) values[stride * p + offset] = a[p];
+}
+
+// The element update on lanes of width W. Unused lanes of the last group
+// carry an unstressed point at room temperature with the card's yield stress
+// (no power, logarithm or take-over to compute) and are never stored.
+template <int W>
+KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, const double* deps,
+                                            double* stress, int32_t& counter, double* hist,
+                                            int32_t nsv, const double* cmat, double dt,
+                                            const JcDamageHook& damage) {
+  namespace h = hist_slot;
+  using L = lanes::Lanes<W>;
+  constexpr int32_t kGroups = kBlockPoints / W;
+  const JcConstants k = jc_constants_(cmat, dt);
+  const bool damaged = cmat[mat_slot::kDamageModel] != 0.0;
+  JcPhase<L> q[kGroups];
+  for (int32_t first = 0; first < nip; first += kBlockPoints) {
+    const int32_t m = nip - first < kBlockPoints ? nip - first : kBlockPoints;
+    const int32_t groups = (m + W - 1) / W;
+    const double* e0 = strain + 6LL * first;
+    const double* d0 = deps + 6LL * first;
+    double* s0 = stress + 6LL * first;
+    double* h0 = hist + static_cast<int64_t>(first) * nsv;
+    auto live = [&](int32_t g) { return m - W * g < W ? m - W * g : W; };
+    for (int32_t g = 0; g < groups; ++g) {
+      const int32_t n = live(g);
+      const double* e = e0 + 6 * W * g;
+      const double* d = d0 + 6 * W * g;
+      const double* s = s0 + 6 * W * g;
+      const double* hg = h0 + static_cast<int64_t>(W) * g * nsv;
+      L eg[3], dg[6], sg[6];
+      for (int i = 0; i < 3; ++i) eg[i] = gather_live<W>(e, 6, i, n, 0.0);
+      for (int i = 0; i < 6; ++i) dg[i] = gather_live<W>(d, 6, i, n, 0.0);
+      for (int i = 0; i < 6; ++i) sg[i] = gather_live<W>(s, 6, i, n, 0.0);
+      jc_phase_trial_(eg, dg, sg, gather_live<W>(hg, nsv, h::kJcPlasticStrain, n, 0.0),
+                      gather_live<W>(hg, nsv, h::kJcTemperature, n, k.t0),
+                      gather_live<W>(hg, nsv, h::kJcRate, n, 0.0),
+                      gather_live<W>(hg, nsv, h::kJcVolumeOffset, n, 0.0), k, q[g]);
+    }
+    for (int32_t g = 0; g < groups; ++g) {
+      const double* hg = h0 + static_cast<int64_t>(W) * g * nsv;
+      jc_phase_yield_(gather_live<W>(hg, nsv, h::kJcWeldYield, live(g), k.a), k, q[g]);
+    }
+    for (int32_t g = 0; g < groups; ++g) jc_phase_return_(k, q[g]);
+    for (int32_t g = 0; g < groups; ++g) jc_phase_heat_(k, q[g]);
+    for (int32_t g = 0; g < groups; ++g) {
+      const int32_t n = live(g);
+      const JcPhase<L>& r = q[g];
+      double* s = s0 + 6 * W * g;
+      double* hg = h0 + static_cast<int64_t>(W) * g * nsv;
+      if (damaged) {
+        // The damage step point by point.
+        for (int32_t p = 0; p < n; ++p) {
+          double dev[6];
+          for (int i = 0; i < 6; ++i) dev[i] = r.s[i][p];
+          jc_phase_store_(e0 + 6 * (W * g + p), s + 6 * p, counter, hg + p * nsv, cmat, dev,
+                          r.p[p], r.sigma_eff[p], r.eps_p[p], r.deps_p[p], r.rate[p],
+                          r.temperature[p], r.eps_v[p], r.yield_rate_free[p], damage);
+        }
+        continue;
+      }
+      for (int i = 0; i < 3; ++i) scatter_live<W>(r.s[i] - r.p, s, 6, i, n);
+      for (int i = 3; i < 6; ++i) scatter_live<W>(r.s[i], s, 6, i, n);
+      scatter_live<W>(r.rate, hg, nsv, h::kJcRate, n);
+      scatter_live<W>(r.temperature, hg, nsv, h::kJcTemperature, n);
+      scatter_live<W>(r.yield_rate_free, hg, nsv, h::kJcYield, n);
+      scatter_live<W>(r.eps_p, hg, nsv, h::kJcPlasticStrain, n);
+    }
+  }
+}
+
+bool wide_lanes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
+
+[[gnu::target("avx2")]] void jc_element_wide(int32_t nip, const double* strain,
+                                             const double* deps, double* stress, int32_t& counter,
+                                             double* hist, int32_t nsv, const double* cmat,
+                                             double dt, const JcDamageHook& damage) {
+  jc_element_lanes<4>(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
+}
+
+void jc_element_narrow(int32_t nip, const double* strain, const double* deps, double* stress,
+                       int32_t& counter, double* hist, int32_t nsv, const double* cmat, double dt,
+                       const JcDamageHook& damage) {
+  jc_element_lanes<2>(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
+}
+
+}  // namespace
+
+int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
+                              double* stress, int32_t& counter, double* hist, int32_t nsv,
+                              const double* cmat, double dt, const JcDamageHook& damage) {
+  if (width != 2 && wide_lanes()) {
+    jc_element_wide(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
+    return 4;
+  }
+  jc_element_narrow(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
+  return 2;
 }
