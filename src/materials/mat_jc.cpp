@@ -38,6 +38,72 @@ KESTROM_INLINE inline void scatter_live(lanes::Lanes<W> a, double* values, int32
   for (int32_t p = 0; p < live; ++p) values[stride * p + offset] = a[p];
 }
 
+// Four full points in AVX2 registers: rows of the points loaded whole and
+// transposed into components (and back), instead of one load per lane.
+typedef double QuadRaw __attribute__((vector_size(32)));
+typedef double QuadAt8 __attribute__((vector_size(32), aligned(8)));
+typedef double PairAt8 __attribute__((vector_size(16), aligned(8)));
+typedef long long QuadIndex __attribute__((vector_size(32)));
+
+using Quad = lanes::Lanes<4>;
+
+// Rows r[0..3] to columns c[0..3] (its own inverse).
+KESTROM_INLINE inline void transpose4(const Quad* r, Quad* c) {
+  const QuadRaw t0 = __builtin_shuffle(r[0].v, r[1].v, QuadIndex{0, 4, 2, 6});
+  const QuadRaw t1 = __builtin_shuffle(r[0].v, r[1].v, QuadIndex{1, 5, 3, 7});
+  const QuadRaw t2 = __builtin_shuffle(r[2].v, r[3].v, QuadIndex{0, 4, 2, 6});
+  const QuadRaw t3 = __builtin_shuffle(r[2].v, r[3].v, QuadIndex{1, 5, 3, 7});
+  c[0] = Quad(__builtin_shuffle(t0, t2, QuadIndex{0, 1, 4, 5}));
+  c[1] = Quad(__builtin_shuffle(t1, t3, QuadIndex{0, 1, 4, 5}));
+  c[2] = Quad(__builtin_shuffle(t0, t2, QuadIndex{2, 3, 6, 7}));
+  c[3] = Quad(__builtin_shuffle(t1, t3, QuadIndex{2, 3, 6, 7}));
+}
+KESTROM_INLINE inline Quad load_quad(const double* a) {
+  return Quad(*reinterpret_cast<const QuadAt8*>(a));
+}
+KESTROM_INLINE inline void store_quad(double* a, Quad x) {
+  *reinterpret_cast<QuadAt8*>(a) = x.v;
+}
+KESTROM_INLINE inline Quad load_pairs(const double* a, const double* b) {
+  return Quad(__builtin_shufflevector(*reinterpret_cast<const PairAt8*>(a),
+                                      *reinterpret_cast<const PairAt8*>(b), 0, 1, 2, 3));
+}
+
+// The six components of four points 6 apart.
+KESTROM_INLINE inline void load_six(const double* a, Quad* c) {
+  const Quad rows[4] = {load_quad(a), load_quad(a + 6), load_quad(a + 12), load_quad(a + 18)};
+  transpose4(rows, c);
+  const Quad u0 = load_pairs(a + 4, a + 10), u1 = load_pairs(a + 16, a + 22);  // xz, yz
+  c[4] = Quad(__builtin_shuffle(u0.v, u1.v, QuadIndex{0, 2, 4, 6}));
+  c[5] = Quad(__builtin_shuffle(u0.v, u1.v, QuadIndex{1, 3, 5, 7}));
+}
+KESTROM_INLINE inline void store_six(double* a, const Quad* c) {
+  Quad rows[4];
+  transpose4(c, rows);
+  for (int p = 0; p < 4; ++p) store_quad(a + 6 * p, rows[p]);
+  const QuadRaw u0 = __builtin_shuffle(c[4].v, c[5].v, QuadIndex{0, 4, 1, 5});
+  const QuadRaw u1 = __builtin_shuffle(c[4].v, c[5].v, QuadIndex{2, 6, 3, 7});
+  *reinterpret_cast<PairAt8*>(a + 4) = __builtin_shufflevector(u0, u0, 0, 1);
+  *reinterpret_cast<PairAt8*>(a + 10) = __builtin_shufflevector(u0, u0, 2, 3);
+  *reinterpret_cast<PairAt8*>(a + 16) = __builtin_shufflevector(u1, u1, 0, 1);
+  *reinterpret_cast<PairAt8*>(a + 22) = __builtin_shufflevector(u1, u1, 2, 3);
+}
+// The first eight history values of four points nsv apart.
+KESTROM_INLINE inline void load_history(const double* h, int32_t nsv, Quad* c) {
+  for (int half = 0; half < 2; ++half) {
+    const Quad rows[4] = {load_quad(h + 4 * half), load_quad(h + nsv + 4 * half),
+                          load_quad(h + 2 * nsv + 4 * half), load_quad(h + 3 * nsv + 4 * half)};
+    transpose4(rows, c + 4 * half);
+  }
+}
+KESTROM_INLINE inline void store_history(double* h, int32_t nsv, const Quad* c) {
+  for (int half = 0; half < 2; ++half) {
+    Quad rows[4];
+    transpose4(c + 4 * half, rows);
+    for (int p = 0; p < 4; ++p) store_quad(h + p * nsv + 4 * half, rows[p]);
+  }
+}
+
 // The element update on lanes of width W. Unused lanes of the last group
 // carry an unstressed point at room temperature with the card's yield stress
 // (no power, logarithm or take-over to compute) and are never stored.
@@ -52,6 +118,7 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
   const JcConstants k = jc_constants_(cmat, dt);
   const bool damaged = cmat[mat_slot::kDamageModel] != 0.0;
   JcPhase<L> q[kGroups];
+  L hist_in[kGroups][hist_slot::kJcCount];  // the history of the block as read
   for (int32_t first = 0; first < nip; first += kBlockPoints) {
     const int32_t m = nip - first < kBlockPoints ? nip - first : kBlockPoints;
     const int32_t groups = (m + W - 1) / W;
@@ -66,19 +133,29 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
       const double* d = d0 + 6 * W * g;
       const double* s = s0 + 6 * W * g;
       const double* hg = h0 + static_cast<int64_t>(W) * g * nsv;
-      L eg[3], dg[6], sg[6];
+      L eg[6], dg[6], sg[6];
+      if constexpr (W == 4) {
+        if (n == W) {
+          load_six(e, eg);
+          load_six(d, dg);
+          load_six(s, sg);
+          load_history(hg, nsv, hist_in[g]);
+          jc_phase_trial_(eg, dg, sg, hist_in[g][h::kJcPlasticStrain],
+                          hist_in[g][h::kJcTemperature], hist_in[g][h::kJcRate],
+                          hist_in[g][h::kJcVolumeOffset], k, q[g]);
+          continue;
+        }
+      }
       for (int i = 0; i < 3; ++i) eg[i] = gather_live<W>(e, 6, i, n, 0.0);
       for (int i = 0; i < 6; ++i) dg[i] = gather_live<W>(d, 6, i, n, 0.0);
       for (int i = 0; i < 6; ++i) sg[i] = gather_live<W>(s, 6, i, n, 0.0);
+      hist_in[g][h::kJcWeldYield] = gather_live<W>(hg, nsv, h::kJcWeldYield, n, k.a);
       jc_phase_trial_(eg, dg, sg, gather_live<W>(hg, nsv, h::kJcPlasticStrain, n, 0.0),
                       gather_live<W>(hg, nsv, h::kJcTemperature, n, k.t0),
                       gather_live<W>(hg, nsv, h::kJcRate, n, 0.0),
                       gather_live<W>(hg, nsv, h::kJcVolumeOffset, n, 0.0), k, q[g]);
     }
-    for (int32_t g = 0; g < groups; ++g) {
-      const double* hg = h0 + static_cast<int64_t>(W) * g * nsv;
-      jc_phase_yield_(gather_live<W>(hg, nsv, h::kJcWeldYield, live(g), k.a), k, q[g]);
-    }
+    for (int32_t g = 0; g < groups; ++g) jc_phase_yield_(hist_in[g][h::kJcWeldYield], k, q[g]);
     for (int32_t g = 0; g < groups; ++g) jc_phase_return_(k, q[g]);
     for (int32_t g = 0; g < groups; ++g) jc_phase_heat_(k, q[g]);
     for (int32_t g = 0; g < groups; ++g) {
@@ -96,6 +173,22 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
                           r.temperature[p], r.eps_v[p], r.yield_rate_free[p], damage);
         }
         continue;
+      }
+      if constexpr (W == 4) {
+        if (n == W) {
+          // Whole rows back: the slots the update leaves keep the values read.
+          L out[6];
+          for (int i = 0; i < 3; ++i) out[i] = r.s[i] - r.p;
+          for (int i = 3; i < 6; ++i) out[i] = r.s[i];
+          store_six(s, out);
+          L* hv = hist_in[g];
+          hv[h::kJcRate] = r.rate;
+          hv[h::kJcTemperature] = r.temperature;
+          hv[h::kJcYield] = r.yield_rate_free;
+          hv[h::kJcPlasticStrain] = r.eps_p;
+          store_history(hg, nsv, hv);
+          continue;
+        }
       }
       for (int i = 0; i < 3; ++i) scatter_live<W>(r.s[i] - r.p, s, 6, i, n);
       for (int i = 3; i < 6; ++i) scatter_live<W>(r.s[i], s, 6, i, n);
