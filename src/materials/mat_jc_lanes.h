@@ -5,6 +5,9 @@
 // fused multiply-add) every lane gets bitwise the double body's value.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+
 #include "lanes.h"
 #include "materials/mat_jc.h"
 
@@ -39,20 +42,30 @@ KESTROM_INLINE inline Lanes<W> jc_branch(Mask<W> m, F&& f, G&& g) {
   if (!jc_any(m)) return g();
   return lane_select(m, f(), g());
 }
-// The scalar f on the lanes where m holds (all lanes for true).
+// The scalar f on the lanes where m holds (all lanes for true). The lanes
+// are put together from the scalar results in registers: lane-wise stores
+// would leave the whole-register load that follows waiting on the store
+// buffer.
+template <int W, class F, std::size_t... I>
+KESTROM_INLINE inline Lanes<W> jc_each_lanes(const bool* take, Lanes<W> x, F& f,
+                                             std::index_sequence<I...>) {
+  double r[W];
+  for (int p = 0; p < W; ++p) r[p] = take[p] ? f(x.v[p]) : x.v[p];
+  return Lanes<W>(typename Lanes<W>::Raw{r[I]...});
+}
 template <int W, class F>
 KESTROM_INLINE inline Lanes<W> jc_each(Mask<W> m, Lanes<W> x, F&& f) {
-  Lanes<W> r = x;
-  for (int p = 0; p < W; ++p)
-    if (m.m[p] != 0) r.v[p] = f(x.v[p]);
-  return r;
+  if (!jc_any(m)) return x;
+  bool take[W];
+  for (int p = 0; p < W; ++p) take[p] = m.m[p] != 0;
+  return jc_each_lanes(take, x, f, std::make_index_sequence<W>());
 }
 template <int W, class F>
 KESTROM_INLINE inline Lanes<W> jc_each(bool m, Lanes<W> x, F&& f) {
-  Lanes<W> r = x;
-  if (m)
-    for (int p = 0; p < W; ++p) r.v[p] = f(x.v[p]);
-  return r;
+  if (!m) return x;
+  bool take[W];
+  for (int p = 0; p < W; ++p) take[p] = true;
+  return jc_each_lanes(take, x, f, std::make_index_sequence<W>());
 }
 
 }  // namespace lanes
