@@ -104,9 +104,14 @@ KESTROM_INLINE inline void store_history(double* h, int32_t nsv, const Quad* c) 
   }
 }
 
-// The element update on lanes of width W. Unused lanes of the last group
-// carry an unstressed point at room temperature with the card's yield stress
-// (no power, logarithm or take-over to compute) and are never stored.
+// The element update on lanes of width W: the points in blocks of eight,
+// each phase run over the block's groups of W points before the next phase,
+// so the division, square-root, power and logarithm chains of the groups
+// overlap. Unused lanes of the last group carry an unstressed point at room
+// temperature with the card's yield stress (no power, logarithm or take-over
+// to compute) and are never stored. A full group of four reads and writes
+// whole rows (all eight history values; the update leaves damage, welded
+// yield stress and offset as read).
 template <int W>
 KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, const double* deps,
                                             double* stress, int32_t& counter, double* hist,
@@ -118,7 +123,7 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
   const JcConstants k = jc_constants_(cmat, dt);
   const bool damaged = cmat[mat_slot::kDamageModel] != 0.0;
   JcPhase<L> q[kGroups];
-  L hist_in[kGroups][hist_slot::kJcCount];  // the history of the block as read
+  L hist_in[kGroups][hist_slot::kJcCount];  // history as read (whole rows, else the welded yield)
   for (int32_t first = 0; first < nip; first += kBlockPoints) {
     const int32_t m = nip - first < kBlockPoints ? nip - first : kBlockPoints;
     const int32_t groups = (m + W - 1) / W;

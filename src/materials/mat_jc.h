@@ -2,7 +2,10 @@
 // A + B eps_p^n hardening, logarithmic rate hardening on a filtered strain
 // rate, thermal softening with a lower limit, adiabatic heating capped at the
 // melting temperature, thermal expansion, a yield stress taken over from a
-// welding simulation and a damage step. The point bodies are host-and-device.
+// welding simulation and a damage step. The phase bodies are host-and-device
+// templates over the number type: mat_jc_point runs them on one point (the
+// device body), mat_jc_element_ across an element's points in vector lanes
+// (mat_jc.cpp, mat_jc_lanes.h), bitwise the same per point.
 //
 // History (8 values, from 0): 0 eps_p, 1 filtered effective strain rate,
 // 2 temperature, 3 damage, 4 second damage variable, 5 yield stress from a
