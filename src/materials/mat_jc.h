@@ -57,7 +57,10 @@ KESTROM_HD inline double jc_hardening_power_near(double e, double eps, double p,
 // points, the CPU element update, whose overloads are in mat_jc_lanes.h).
 // A per-point branch is a mask: one point takes its side alone, W points
 // compute a side that any of them takes and select lane by lane. Power and
-// logarithm stay scalar, called for the points (lanes) that need them.
+// logarithm stay scalar, called for the points (lanes) that need them. The
+// sides are lambdas inlined always: a lane value never crosses a call between
+// the AVX2 body and code built without it (their calling conventions for
+// 32-byte values differ).
 // ---------------------------------------------------------------------------
 
 KESTROM_HD KESTROM_INLINE inline bool jc_any(bool m) {
@@ -101,9 +104,11 @@ KESTROM_HD KESTROM_INLINE inline T jc_power_near_(M m, T e, T eps, T p, double n
   if (n == 1.0) return e;
   const T step = e - eps;
   const auto near = jc_and(eps > 0.0, fabs(step) < 1e-3 * eps);
-  return jc_branch(
-      near, [&] { return jc_power_series_(step, eps, p, n); },
-      [&] { return jc_each(jc_and_not(m, near), e, [n](double v) { return jc_hardening_power(v, n); }); });
+  const auto far = jc_and_not(m, near);
+  const auto power = [n](double v) { return jc_hardening_power(v, n); };
+  const auto series_side = [&]() KESTROM_INLINE { return jc_power_series_(step, eps, p, n); };
+  const auto power_side = [&]() KESTROM_INLINE { return jc_each(far, e, power); };
+  return jc_branch(near, series_side, power_side);
 }
 
 // Card values of the stress update, read once per element: locals stay in
@@ -218,7 +223,7 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants&
   // Welding take-over: below the transition strain the curve starts at the
   // welded yield stress and meets the card's curve at the transition strain.
   const auto welded = jc_and(k.eps_t > eps_p, k.a > weld);
-  q.b_w = jc_where(welded, [&] { return k.b + (k.a - weld) / pow(k.eps_t, k.n); }, T(k.b));
+  q.b_w = jc_where(welded, [&]() KESTROM_INLINE { return k.b + (k.a - weld) / pow(k.eps_t, k.n); }, T(k.b));
   q.a_w = jc_select(welded, weld, T(k.a));
 
   // Thermal factor.
@@ -227,7 +232,7 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants&
     const auto hot = temperature > k.t0;
     r_fac = jc_where(
         hot,
-        [&] {
+        [&]() KESTROM_INLINE {
           const T soft =
               k.soft_d - k.soft_e * jc_power_(hot, (temperature - k.t0) / (k.tm - k.t0), k.m);
           return jc_select(soft > k.soft_limit, soft, T(k.soft_limit));
@@ -241,7 +246,7 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants&
     const auto fast = q.rate > k.eps0;
     s_fac = jc_where(
         fast,
-        [&] {
+        [&]() KESTROM_INLINE {
           return 1.0 + k.c * jc_each(fast, q.rate * k.inv_eps0, [](double v) { return log(v); });
         },
         T(1.0));
@@ -288,7 +293,7 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_heat_(const JcConstants& k, JcPha
   if (k.cp == 0.0) return;
   q.temperature = jc_where(
       q.plastic,
-      [&] {
+      [&]() KESTROM_INLINE {
         const T t_new =
             q.temperature + k.heat_fraction * q.sigma_eff * q.deps_p / (k.density * k.cp);
         return jc_select(t_new <= k.tm, t_new, T(k.tm));
