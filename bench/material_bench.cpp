@@ -1,8 +1,9 @@
 // Cost of one material point update on 10^6 points held as the class arrays
 // hold them (six strain, increment and stress values per point, the type's
 // history values per point): the elastic body, Johnson-Cook in its elastic
-// branch and in its plastic branch, on one thread and on all threads.
-// Reported as time per point update.
+// branch and in its plastic branch (the device body point by point, and the
+// CPU stage's element update across the points of 8-point elements), on one
+// thread and on all threads. Reported as time per point update.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
