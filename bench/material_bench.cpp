@@ -1,8 +1,9 @@
 // Cost of one material point update on 10^6 points held as the class arrays
 // hold them (six strain, increment and stress values per point, the type's
 // history values per point): the elastic body, Johnson-Cook in its elastic
-// branch and in its plastic branch, on one thread and on all threads.
-// Reported as time per point update.
+// branch and in its plastic branch (the device body point by point, and the
+// CPU stage's element update across the points of 8-point elements), on one
+// thread and on all threads. Reported as time per point update.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -93,9 +94,14 @@ void BM_Elastic(benchmark::State& state) {
 
 // Johnson-Cook with states well inside the surface (elastic branch) or far
 // outside it (every update returns), from a plastic strain eps_p0 and a
-// filtered strain rate rate0 at every point.
+// filtered strain rate rate0 at every point: point by point through the
+// device body (mat_jc_point), or element by element through the CPU stage's
+// update (mat_jc_element_, eight points per element as a linear hexahedron).
+enum class JcPath { kPoint, kElement };
+constexpr int32_t kElementPoints = 8;
+
 void run_jc(benchmark::State& state, double stress_size, double eps_p0 = 0.0,
-            double rate0 = 0.0) {
+            double rate0 = 0.0, JcPath path = JcPath::kPoint) {
   const Record r = steel();
   ClassArrays a(hist_slot::kJcCount, 1e-5, stress_size);
   for (int64_t i = 0; i < kPoints; ++i) {
@@ -111,10 +117,20 @@ void run_jc(benchmark::State& state, double stress_size, double eps_p0 = 0.0,
     a.stress = stress0;  // every iteration starts from the same states
     a.hist = hist0;
     state.ResumeTiming();
+    if (path == JcPath::kPoint) {
 #pragma omp parallel for num_threads(threads) schedule(static)
-    for (int64_t i = 0; i < kPoints; ++i)
-      mat_jc_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], a.counter[i],
-                   &a.hist[hist_slot::kJcCount * i], r.data(), kDt, NoDamage{});
+      for (int64_t i = 0; i < kPoints; ++i)
+        mat_jc_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], a.counter[i],
+                     &a.hist[hist_slot::kJcCount * i], r.data(), kDt, NoDamage{});
+    } else {
+#pragma omp parallel for num_threads(threads) schedule(static)
+      for (int64_t e = 0; e < kPoints / kElementPoints; ++e) {
+        const int64_t i = e * kElementPoints;
+        mat_jc_element_(kElementPoints, &a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i],
+                        a.counter[e], &a.hist[hist_slot::kJcCount * i], hist_slot::kJcCount,
+                        r.data(), kDt, NoDamage{});
+      }
+    }
     benchmark::ClobberMemory();
   }
   report(state);
@@ -132,11 +148,24 @@ void BM_JcPlasticHardened(benchmark::State& state) {
   run_jc(state, 2e9, 0.05, 100.0);
 }
 
+void BM_JcElementElastic(benchmark::State& state) {
+  run_jc(state, 20e6, 0.0, 0.0, JcPath::kElement);
+}
+void BM_JcElementPlastic(benchmark::State& state) {
+  run_jc(state, 2e9, 0.0, 0.0, JcPath::kElement);
+}
+void BM_JcElementHardened(benchmark::State& state) {
+  run_jc(state, 2e9, 0.05, 100.0, JcPath::kElement);
+}
+
 // Argument: thread count, 0 = all.
 BENCHMARK(BM_Elastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcPlasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcPlasticHardened)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JcElementElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JcElementPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JcElementHardened)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,7 +2,10 @@
 // A + B eps_p^n hardening, logarithmic rate hardening on a filtered strain
 // rate, thermal softening with a lower limit, adiabatic heating capped at the
 // melting temperature, thermal expansion, a yield stress taken over from a
-// welding simulation and a damage step. The point bodies are host-and-device.
+// welding simulation and a damage step. The phase bodies are host-and-device
+// templates over the number type: mat_jc_point runs them on one point (the
+// device body), mat_jc_element_ across an element's points in vector lanes
+// (mat_jc.cpp, mat_jc_lanes.h), bitwise the same per point.
 //
 // History (8 values, from 0): 0 eps_p, 1 filtered effective strain rate,
 // 2 temperature, 3 damage, 4 second damage variable, 5 yield stress from a
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "materials/material_point.h"
 
@@ -24,22 +28,87 @@ KESTROM_HD inline double jc_hardening_power(double eps, double n) {
   return pow(eps, n);
 }
 
+// p (1 + step/eps)^n from p = eps^n by the binomial series to the fifth
+// power (for |step/eps| < 1e-3 the rest is below 1e-18 of the result).
+template <class T>
+KESTROM_HD KESTROM_INLINE inline T jc_power_series_(T step, T eps, T p, double n) {
+  const T x = step / eps;
+  T t = 1.0 + (n - 4.0) * 0.2 * x;
+  t = 1.0 + (n - 3.0) * 0.25 * x * t;
+  t = 1.0 + (n - 2.0) * (1.0 / 3.0) * x * t;
+  t = 1.0 + (n - 1.0) * 0.5 * x * t;
+  return p + p * (n * x * t);
+}
+
 // e^n from p = eps^n of a nearby strain eps. A step e - eps small against eps
-// takes the binomial series of (1 + (e - eps)/eps)^n to the fifth power
-// (|(e - eps)/eps| < 1e-3: the rest is below 1e-18 of the result), saving
-// the second power of a plastic point; else as jc_hardening_power.
+// takes the binomial series (jc_power_series_), saving the second power of a
+// plastic point; else as jc_hardening_power.
 KESTROM_HD inline double jc_hardening_power_near(double e, double eps, double p, double n) {
   if (n == 1.0) return e;
   const double step = e - eps;
-  if (eps > 0.0 && fabs(step) < 1e-3 * eps) {  // no division for the steps pow takes
-    const double x = step / eps;
-    double t = 1.0 + (n - 4.0) * 0.2 * x;
-    t = 1.0 + (n - 3.0) * 0.25 * x * t;
-    t = 1.0 + (n - 2.0) * (1.0 / 3.0) * x * t;
-    t = 1.0 + (n - 1.0) * 0.5 * x * t;
-    return p + p * (n * x * t);
-  }
+  if (eps > 0.0 && fabs(step) < 1e-3 * eps)  // no division for the steps pow takes
+    return jc_power_series_(step, eps, p, n);
   return jc_hardening_power(e, n);
+}
+
+// ---------------------------------------------------------------------------
+// Branches of the phase bodies. The phases below are templates over the
+// number type: double (one point, the device body) or lanes::Lanes<W> (W
+// points, the CPU element update, whose overloads are in mat_jc_lanes.h).
+// A per-point branch is a mask: one point takes its side alone, W points
+// compute a side that any of them takes and select lane by lane. Power and
+// logarithm stay scalar, called for the points (lanes) that need them. The
+// sides are lambdas inlined always: a lane value never crosses a call between
+// the AVX2 body and code built without it (their calling conventions for
+// 32-byte values differ).
+// ---------------------------------------------------------------------------
+
+KESTROM_HD KESTROM_INLINE inline bool jc_any(bool m) {
+  return m;
+}
+KESTROM_HD KESTROM_INLINE inline bool jc_and(bool a, bool b) {
+  return a && b;
+}
+KESTROM_HD KESTROM_INLINE inline bool jc_and_not(bool a, bool b) {
+  return a && !b;
+}
+KESTROM_HD KESTROM_INLINE inline double jc_select(bool m, double a, double b) {
+  return m ? a : b;
+}
+// f() where m holds, else otherwise; f runs only when needed.
+template <class F>
+KESTROM_HD KESTROM_INLINE inline double jc_where(bool m, F&& f, double otherwise) {
+  return m ? f() : otherwise;
+}
+// f() where m holds, else g().
+template <class F, class G>
+KESTROM_HD KESTROM_INLINE inline double jc_branch(bool m, F&& f, G&& g) {
+  return m ? f() : g();
+}
+// The scalar function f of x where m holds, else x.
+template <class F>
+KESTROM_HD KESTROM_INLINE inline double jc_each(bool m, double x, F&& f) {
+  return m ? f(x) : x;
+}
+
+// jc_hardening_power of x where m holds (x elsewhere).
+template <class T, class M>
+KESTROM_HD KESTROM_INLINE inline T jc_power_(M m, T x, double n) {
+  if (n == 1.0) return x;
+  return jc_each(m, x, [n](double v) { return jc_hardening_power(v, n); });
+}
+
+// jc_hardening_power_near where m holds.
+template <class T, class M>
+KESTROM_HD KESTROM_INLINE inline T jc_power_near_(M m, T e, T eps, T p, double n) {
+  if (n == 1.0) return e;
+  const T step = e - eps;
+  const auto near = jc_and(eps > 0.0, fabs(step) < 1e-3 * eps);
+  const auto far = jc_and_not(m, near);
+  const auto power = [n](double v) { return jc_hardening_power(v, n); };
+  const auto series_side = [&]() KESTROM_INLINE { return jc_power_series_(step, eps, p, n); };
+  const auto power_side = [&]() KESTROM_INLINE { return jc_each(far, e, power); };
+  return jc_branch(near, series_side, power_side);
 }
 
 // Card values of the stress update, read once per element: locals stay in
@@ -82,135 +151,172 @@ KESTROM_HD inline JcConstants jc_constants_(const double* cmat, double dt) {
   return k;
 }
 
-// State of one point between the phases of its stress update.
+// State of a point (or of W points) between the phases of its stress update.
+template <class T>
 struct JcPhase {
-  double eps_p;        // plastic strain, advanced by the return
-  double eps_0;        // plastic strain at the start of the step
-  double temperature;  // after adiabatic heating once stored
-  double rate;         // filtered effective strain rate
-  double a_w, b_w;     // hardening constants after the welding take-over
-  double scale;        // thermal times rate factor
-  double power;        // eps_0^n
-  double sigma_y;      // yield stress at eps_0
-  double yield_rate_free;
-  double deps_est;  // first estimate of the plastic increment
-  MetalUpdate u;
+  using Mask = decltype(T() > T());
+  T eps_p;        // plastic strain, advanced by the return
+  T eps_0;        // plastic strain at the start of the step
+  T temperature;  // after adiabatic heating once stored
+  T rate;         // filtered effective strain rate
+  T a_w, b_w;     // hardening constants after the welding take-over
+  T scale;        // thermal times rate factor
+  T power;        // eps_0^n
+  T sigma_y;      // yield stress at eps_0
+  T yield_rate_free;
+  T deps_est;   // first estimate of the plastic increment
+  T p;          // pressure
+  T eps_v;      // volumetric strain with thermal correction, no offset
+  T s[6];       // deviatoric stress, on the surface when plastic
+  T sigma_eff;  // effective stress (trial when elastic)
+  T deps_p;     // plastic strain increment
+  Mask plastic;  // the return ran
 };
 
-// First phase of a point: the pressure from the total strain with the
-// thermal strain and the volumetric offset, the deviatoric trial stress and
-// its effective stress, and the filtered effective strain rate.
-KESTROM_HD inline void jc_phase_trial_(const double* strain, const double* deps,
-                                       const double* stress, const double* hist,
-                                       const JcConstants& k, JcPhase& q) {
-  namespace h = hist_slot;
-  const double eps_p = hist[h::kJcPlasticStrain];
-  const double temperature = hist[h::kJcTemperature];
+// First phase: the pressure from the total strain (normal components) with
+// the thermal strain and the volumetric offset, the deviatoric trial stress
+// (the deviator of the stress plus 2G dev(deps), shears plus G times the
+// engineering shear increment) and its von Mises value, and the filtered
+// effective strain rate.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void jc_phase_trial_(const T* strain, const T* deps,
+                                                      const T* stress, T eps_p, T temperature,
+                                                      T rate, T offset, const JcConstants& k,
+                                                      JcPhase<T>& q) {
   q.eps_p = eps_p;
   q.eps_0 = eps_p;
   q.temperature = temperature;
 
-  MetalUpdate& u = q.u;
-  const double thermal_strain = k.alpha * (temperature - k.t_ref);
-  u.eps_v = strain[kXX] + strain[kYY] + strain[kZZ] - thermal_strain;
-  u.p = -k.k_mod * (u.eps_v + hist[h::kJcVolumeOffset]);
-  metal_trial_deviator_(stress, deps, k.g_mod, u.s);
-  u.sigma_eff = eff_mises_(u.s);
-  u.deps_p = 0.0;
+  const T thermal_strain = k.alpha * (temperature - k.t_ref);
+  q.eps_v = strain[kXX] + strain[kYY] + strain[kZZ] - thermal_strain;
+  q.p = -k.k_mod * (q.eps_v + offset);
+  const T mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
+  const T dmean = (deps[kXX] + deps[kYY] + deps[kZZ]) / 3.0;
+  for (int i = 0; i < 3; ++i) q.s[i] = stress[i] - mean + 2.0 * k.g_mod * (deps[i] - dmean);
+  for (int i = 3; i < 6; ++i) q.s[i] = stress[i] + k.g_mod * deps[i];
+  const T* s = q.s;
+  q.sigma_eff = sqrt(1.5 * (s[kXX] * s[kXX] + s[kYY] * s[kYY] + s[kZZ] * s[kZZ]) +
+                     3.0 * (s[kXY] * s[kXY] + s[kYZ] * s[kYZ] + s[kXZ] * s[kXZ]));
+  q.deps_p = 0.0;
 
   // Filtered equivalent strain rate of the increment (for the rate factor).
-  double rate = hist[h::kJcRate];
   if (k.c != 0.0) {
-    const double dmean = (deps[kXX] + deps[kYY] + deps[kZZ]) / 3.0;
-    double de2 = 0.0;
+    T de2 = 0.0;
     for (int i = 0; i < 3; ++i) de2 += (deps[i] - dmean) * (deps[i] - dmean);
     for (int i = 3; i < 6; ++i) de2 += 0.5 * deps[i] * deps[i];  // 2 (gamma/2)^2
-    const double deps_eq = sqrt(2.0 / 3.0 * de2);
+    const T deps_eq = sqrt(2.0 / 3.0 * de2);
     rate = 0.9 * rate + 0.1 * deps_eq * k.inv_dt;
   }
   q.rate = rate;
 }
 
-// Second phase of a point: the yield stress at the start of the step
-// (welding take-over, thermal and rate factors, hardening power) and the
-// trial check of vonmises_1_ on the effective stress of the first phase:
-// plastic above 1.00001 sigma_y with the first estimate (sigma_eff -
-// sigma_y) / (3G).
-KESTROM_HD inline void jc_phase_yield_(const double* hist, const JcConstants& k, JcPhase& q) {
-  const double eps_p = q.eps_0;
-  const double temperature = q.temperature;
+// Second phase: the yield stress at the start of the step (welding
+// take-over, thermal and rate factors, hardening power) and the trial check
+// of vonmises_1_: plastic above 1.00001 sigma_y with the first estimate
+// (sigma_eff - sigma_y) / (3G). weld: the welded yield stress of the history.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants& k,
+                                                      JcPhase<T>& q) {
+  const T eps_p = q.eps_0;
+  const T temperature = q.temperature;
 
   // Welding take-over: below the transition strain the curve starts at the
   // welded yield stress and meets the card's curve at the transition strain.
-  double a_w = k.a, b_w = k.b;
-  const double weld = hist[hist_slot::kJcWeldYield];
-  if (k.eps_t > eps_p && k.a > weld) {
-    b_w = k.b + (k.a - weld) / pow(k.eps_t, k.n);
-    a_w = weld;
-  }
+  const auto welded = jc_and(k.eps_t > eps_p, k.a > weld);
+  q.b_w = jc_where(welded, [&]() KESTROM_INLINE { return k.b + (k.a - weld) / pow(k.eps_t, k.n); }, T(k.b));
+  q.a_w = jc_select(welded, weld, T(k.a));
 
   // Thermal factor.
-  double r_fac = 1.0;
-  if (k.m != 0.0 && temperature > k.t0) {
-    const double soft =
-        k.soft_d - k.soft_e * jc_hardening_power((temperature - k.t0) / (k.tm - k.t0), k.m);
-    r_fac = soft > k.soft_limit ? soft : k.soft_limit;
+  T r_fac = 1.0;
+  if (k.m != 0.0) {
+    const auto hot = temperature > k.t0;
+    r_fac = jc_where(
+        hot,
+        [&]() KESTROM_INLINE {
+          const T soft =
+              k.soft_d - k.soft_e * jc_power_(hot, (temperature - k.t0) / (k.tm - k.t0), k.m);
+          return jc_select(soft > k.soft_limit, soft, T(k.soft_limit));
+        },
+        T(1.0));
   }
 
   // Rate factor on the filtered rate.
-  double s_fac = 1.0;
-  if (k.c != 0.0 && q.rate > k.eps0) s_fac = 1.0 + k.c * log(q.rate * k.inv_eps0);
+  T s_fac = 1.0;
+  if (k.c != 0.0) {
+    const auto fast = q.rate > k.eps0;
+    s_fac = jc_where(
+        fast,
+        [&]() KESTROM_INLINE {
+          return 1.0 + k.c * jc_each(fast, q.rate * k.inv_eps0, [](double v) { return log(v); });
+        },
+        T(1.0));
+  }
 
-  const double scale = r_fac * s_fac;
-  const double power = jc_hardening_power(eps_p, k.n);
-  q.a_w = a_w;
-  q.b_w = b_w;
+  const T scale = r_fac * s_fac;
+  const T power = jc_power_(true, eps_p, k.n);
   q.scale = scale;
   q.power = power;
-  q.yield_rate_free = r_fac * (a_w + b_w * power);
-  q.sigma_y = scale * (a_w + b_w * power);
+  q.yield_rate_free = r_fac * (q.a_w + q.b_w * power);
+  q.sigma_y = scale * (q.a_w + q.b_w * power);
 
-  q.deps_est = 0.0;
-  q.u.plastic = 0;
-  if (q.u.sigma_eff > kYieldMargin * q.sigma_y) {
-    q.u.plastic = 1;
-    q.deps_est = (q.u.sigma_eff - q.sigma_y) * k.inv_3g;
-  }
+  q.plastic = q.sigma_eff > kYieldMargin * q.sigma_y;
+  q.deps_est = jc_select(q.plastic, (q.sigma_eff - q.sigma_y) * k.inv_3g, T(0.0));
 }
 
-// Third phase of a point: the secant return of a plastic trial state with
-// the yield stress at eps_0 + deps_est.
-KESTROM_HD inline void jc_phase_return_(const JcConstants& k, JcPhase& q) {
-  if (q.u.plastic != 1) return;
-  const double sigma_y1 =
+// Third phase: the secant return of vonmises_2_ for a plastic trial state,
+// with the yield stress at eps_0 + deps_est; a softening secant steeper than
+// the elastic slope is floored so the ratio stays at most 2.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void jc_phase_return_(const JcConstants& k, JcPhase<T>& q) {
+  const auto plastic = q.plastic;
+  if (!jc_any(plastic)) return;
+  const T sigma_y1 =
       q.scale *
-      (q.a_w + q.b_w * jc_hardening_power_near(q.eps_0 + q.deps_est, q.eps_0, q.power, k.n));
-  vonmises_2_(q.sigma_y, sigma_y1, q.u.sigma_eff, q.u.s, q.deps_est, q.eps_p, q.u.deps_p);
+      (q.a_w + q.b_w * jc_power_near_(plastic, q.eps_0 + q.deps_est, q.eps_0, q.power, k.n));
+  const T inv_eff = 1.0 / q.sigma_eff;  // does not wait for the secant
+  const T d = q.sigma_eff - q.sigma_y;
+  const T h = sigma_y1 - q.sigma_y + d;
+  const T floor = 0.5 * d;
+  const T ratio = d / jc_select(h > floor, h, floor);
+  const T deps_p = ratio * q.deps_est;
+  const T factor = (q.sigma_eff - ratio * d) * inv_eff;
+  q.deps_p = jc_select(plastic, deps_p, q.deps_p);
+  q.eps_p = jc_select(plastic, q.eps_p + deps_p, q.eps_p);
+  for (int i = 0; i < 6; ++i) q.s[i] = jc_select(plastic, q.s[i] * factor, q.s[i]);
+  q.sigma_eff = jc_select(plastic, q.sigma_eff * factor, q.sigma_eff);
 }
 
-// Last phase of a point: adiabatic heating, the damage step, the stress and
-// the history.
+// Fourth phase: adiabatic heating of a plastic point, never above the
+// melting temperature.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void jc_phase_heat_(const JcConstants& k, JcPhase<T>& q) {
+  if (k.cp == 0.0) return;
+  q.temperature = jc_where(
+      q.plastic,
+      [&]() KESTROM_INLINE {
+        const T t_new =
+            q.temperature + k.heat_fraction * q.sigma_eff * q.deps_p / (k.density * k.cp);
+        return jc_select(t_new <= k.tm, t_new, T(k.tm));
+      },
+      q.temperature);
+}
+
+// Last phase of one point: the damage step, the stress and the history. s is
+// the deviator of the point (cleared by a failing damage step).
 template <class Damage>
 KESTROM_HD inline void jc_phase_store_(const double* strain, double* stress, int32_t& counter,
-                                       double* hist, const double* cmat, const JcConstants& k,
-                                       JcPhase& q, Damage&& damage) {
+                                       double* hist, const double* cmat, double* s, double p,
+                                       double sigma_eff, double eps_p, double deps_p, double rate,
+                                       double temperature, double eps_v, double yield_rate_free,
+                                       Damage&& damage) {
   namespace h = hist_slot;
-  MetalUpdate& u = q.u;
-  // Adiabatic heating, never above the melting temperature.
-  if (u.plastic == 1 && k.cp != 0.0) {
-    const double t_new =
-        q.temperature + k.heat_fraction * u.sigma_eff * u.deps_p / (k.density * k.cp);
-    q.temperature = t_new <= k.tm ? t_new : k.tm;
-  }
-
-  DamageInput in{u.s, u.sigma_eff, u.p, strain, q.eps_p, u.deps_p, q.rate, q.temperature, u.eps_v};
-  material_damage_step(cmat, hist[h::kJcDamage], hist[h::kJcDamage2], in, u.s, counter, damage);
-
-  metal_store_stress_(u.s, u.p, stress);
+  DamageInput in{s, sigma_eff, p, strain, eps_p, deps_p, rate, temperature, eps_v};
+  material_damage_step(cmat, hist[h::kJcDamage], hist[h::kJcDamage2], in, s, counter, damage);
+  metal_store_stress_(s, p, stress);
   hist[h::kJcRate] = in.rate;
-  hist[h::kJcTemperature] = q.temperature;
-  hist[h::kJcYield] = q.yield_rate_free;
-  hist[h::kJcPlasticStrain] = q.eps_p;
+  hist[h::kJcTemperature] = temperature;
+  hist[h::kJcYield] = yield_rate_free;
+  hist[h::kJcPlasticStrain] = eps_p;
 }
 
 // Stress update of one point (the device body).
@@ -218,41 +324,48 @@ template <class Damage>
 KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, double* stress,
                                     int32_t& counter, double* hist, const double* cmat, double dt,
                                     Damage&& damage) {
+  namespace h = hist_slot;
   const JcConstants k = jc_constants_(cmat, dt);
-  JcPhase q;
-  jc_phase_trial_(strain, deps, stress, hist, k, q);
-  jc_phase_yield_(hist, k, q);
+  JcPhase<double> q;
+  jc_phase_trial_(strain, deps, stress, hist[h::kJcPlasticStrain], hist[h::kJcTemperature],
+                  hist[h::kJcRate], hist[h::kJcVolumeOffset], k, q);
+  jc_phase_yield_(hist[h::kJcWeldYield], k, q);
   jc_phase_return_(k, q);
-  jc_phase_store_(strain, stress, counter, hist, cmat, k, q, damage);
+  jc_phase_heat_(k, q);
+  jc_phase_store_(strain, stress, counter, hist, cmat, q.s, q.p, q.sigma_eff, q.eps_p, q.deps_p,
+                  q.rate, q.temperature, q.eps_v, q.yield_rate_free, damage);
 }
 
-// Points of an element taken through each phase together.
-inline constexpr int32_t kJcPhasePoints = 8;
+// The damage step of a caller, handed to the compiled element update.
+struct JcDamageHook {
+  void (*call)(void* hook, const double* cmat, double& damage, double& second, DamageInput& in);
+  void* hook;
+  void operator()(const double* cmat, double& damage, double& second, DamageInput& in) const {
+    call(hook, cmat, damage, second, in);
+  }
+};
 
 // Stress update of the nip points of one element on the CPU, point k at
-// strain/deps/stress + 6k and hist + k * nsv: each phase runs over up to
-// eight points before the next starts, so the independent square-root,
-// logarithm, power and division chains of the points overlap. The same
-// phases as mat_jc_point, so the results are the same bit for bit.
+// strain/deps/stress + 6k and hist + k * nsv, with the phases of
+// mat_jc_point run across the points in vector registers (lanes of width 4
+// where the processor has AVX2, else 2; width 2 or 4 forces one): the same
+// operations lane by lane, so every point gets bitwise the result of
+// mat_jc_point. Returns the width used.
+int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
+                              double* stress, int32_t& counter, double* hist, int32_t nsv,
+                              const double* cmat, double dt, const JcDamageHook& damage);
+
+// The element update of the CPU material stage (mat_jc_element_lanes_ at the
+// widest width).
 template <class Damage>
 inline void mat_jc_element_(int32_t nip, const double* strain, const double* deps, double* stress,
                             int32_t& counter, double* hist, int32_t nsv, const double* cmat,
                             double dt, Damage&& damage) {
-  const JcConstants k = jc_constants_(cmat, dt);
-  JcPhase q[kJcPhasePoints];
-  for (int32_t first = 0; first < nip; first += kJcPhasePoints) {
-    const int32_t m = nip - first < kJcPhasePoints ? nip - first : kJcPhasePoints;
-    const double* e = strain + 6LL * first;
-    const double* d = deps + 6LL * first;
-    double* s = stress + 6LL * first;
-    double* h = hist + static_cast<int64_t>(first) * nsv;
-    for (int32_t p = 0; p < m; ++p)
-      jc_phase_trial_(e + 6 * p, d + 6 * p, s + 6 * p, h + p * nsv, k, q[p]);
-    for (int32_t p = 0; p < m; ++p) jc_phase_yield_(h + p * nsv, k, q[p]);
-    for (int32_t p = 0; p < m; ++p) jc_phase_return_(k, q[p]);
-    for (int32_t p = 0; p < m; ++p)
-      jc_phase_store_(e + 6 * p, s + 6 * p, counter, h + p * nsv, cmat, k, q[p], damage);
-  }
+  using Hook = std::remove_reference_t<Damage>;
+  const JcDamageHook hook{[](void* h, const double* c, double& d, double& second,
+                             DamageInput& in) { (*static_cast<Hook*>(h))(c, d, second, in); },
+                          const_cast<void*>(static_cast<const void*>(&damage))};
+  mat_jc_element_lanes_(0, nip, strain, deps, stress, counter, hist, nsv, cmat, dt, hook);
 }
 
 // Start-up of one point: the temperature from T0 (or T_ref) when unset, the
