@@ -81,49 +81,64 @@ KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement&
   return out;
 }
 
-// strain_element<kHexl> across the points.
+// strain_element<kHexl> across the points: all eight at once, so that the
+// square-root and division chains of the 8 / W registers overlap. The
+// increments are added to the strains in the registers (accumulate_strain's
+// operations lane by lane) unless a point needed the eigenvector form.
 template <int W>
 KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
-  using L = lanes::Lanes<W>;
-  for (int c = 0; c < 8 / W; ++c) {
-    const int p0 = W * c;
-    const double* fmat = e.fmat + 9 * p0;
-    double* rmat = e.rmat + 9 * p0;
-    double* umat = e.umat + 6 * p0;
-    double* uinv = e.uinv + 6 * p0;
-    double* deps = e.deps + 6 * p0;
-    L f[9], u0[6], p0s[6], g[6], mean, amplitude, cosine;
-    for (int i = 0; i < 9; ++i) f[i] = lanes::gather<W>(fmat, 9, i);
+  constexpr int nr = 8 / W;
+  using G = lanes::Group<W, nr>;
+  using M = lanes::GroupMask<W, nr>;
+  // The logarithmic volume strain first: the library call then runs while
+  // the point work goes on.
+  double v = 0.0, v0 = 0.0;
+  for (int q = 0; q < 8; ++q) {
+    v += e.volume[q];
+    v0 += e.inivol[q];
+  }
+  const double ev = log(v / v0);
+  G f[9], g[6], mean, amplitude, cosine;
+  lanes::load_records<W, nr, 9>(e.fmat, f);
+  numerics_detail::green_strain_twice(f, g);
+  const M spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
+  cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), G(1.0));
+  G mu[3], u[6], u_inv[6], r[9], u0[6], p0s[6], d[6];
+  const M fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
+  numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
+  numerics_detail::polar_rotation(f, u_inv, r);
+  lanes::load_records<W, nr, 6>(e.umat, u0);
+  lanes::load_records<W, nr, 6>(e.uinv, p0s);
+  strain_increment_(u, u0, u_inv, p0s, d);
+  lanes::store_records<W, nr, 9>(r, e.rmat);
+  lanes::store_records<W, nr, 6>(u, e.umat);
+  lanes::store_records<W, nr, 6>(u_inv, e.uinv);
+  if (lanes::all(fast)) {
+    G eps[6];
+    lanes::load_records<W, nr, 6>(e.strain, eps);
+    const G before[3] = {eps[0], eps[1], eps[2]};
+    KESTROM_UNROLL
+    for (int i = 0; i < 6; ++i) eps[i] += d[i];
+    const G delta = (G(ev) - (eps[0] + eps[1] + eps[2])) / G(3.0);
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i) {
+      eps[i] += delta;
+      d[i] = eps[i] - before[i];
+    }
+    lanes::store_records<W, nr, 6>(eps, e.strain);
+    lanes::store_records<W, nr, 6>(d, e.deps);
+    return;
+  }
+  lanes::store_records<W, nr, 6>(d, e.deps);
+  for (int p = 0; p < 8; ++p) {
+    if (lanes::lane(fast, p)) continue;
+    double old_u[6], old_inv[6];
     for (int i = 0; i < 6; ++i) {
-      u0[i] = lanes::gather<W>(umat, 6, i);
-      p0s[i] = lanes::gather<W>(uinv, 6, i);
+      old_u[i] = u0[i][p];
+      old_inv[i] = p0s[i][p];
     }
-    numerics_detail::green_strain_twice(f, g);
-    const lanes::Mask<W> spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
-    cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), L(1.0));
-    L mu[3], u[6], u_inv[6], r[9], d[6];
-    const lanes::Mask<W> fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
-    numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
-    numerics_detail::polar_rotation(f, u_inv, r);
-    strain_increment_(u, u0, u_inv, p0s, d);
-    for (int i = 0; i < 9; ++i) lanes::scatter(r[i], rmat, 9, i);
-    for (int i = 0; i < 6; ++i) {
-      lanes::scatter(u[i], umat, 6, i);
-      lanes::scatter(u_inv[i], uinv, 6, i);
-      lanes::scatter(d[i], deps, 6, i);
-    }
-    if (!lanes::all(fast)) {
-      for (int p = 0; p < W; ++p) {
-        if (lanes::lane(fast, p)) continue;
-        double old_u[6], old_inv[6];
-        for (int i = 0; i < 6; ++i) {
-          old_u[i] = u0[i][p];
-          old_inv[i] = p0s[i][p];
-        }
-        polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, uinv + 6 * p);
-        strain_increment_(umat + 6 * p, old_u, uinv + 6 * p, old_inv, deps + 6 * p);
-      }
-    }
+    polar_decomposition_(e.fmat + 9 * p, e.rmat + 9 * p, e.umat + 6 * p, e.uinv + 6 * p);
+    strain_increment_(e.umat + 6 * p, old_u, e.uinv + 6 * p, old_inv, e.deps + 6 * p);
   }
   accumulate_strain<kHexl>(e);
 }
