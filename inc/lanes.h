@@ -321,6 +321,20 @@ KESTROM_INLINE inline Group<W, N> gather_group(const double* values, int stride,
   for (int j = 0; j < N; ++j) g.r[j] = gather<W>(values + stride * W * j, stride, offset);
   return g;
 }
+// W * N consecutive doubles from p (no alignment needed), and back.
+template <int W, int N>
+KESTROM_INLINE inline Group<W, N> load_group(const double* p) {
+  Group<W, N> g;
+  KESTROM_UNROLL
+  for (int j = 0; j < N; ++j) g.r[j] = load<W>(p + W * j);
+  return g;
+}
+template <int W, int N>
+KESTROM_INLINE inline void store_group(const Group<W, N>& a, double* p) {
+  KESTROM_UNROLL
+  for (int j = 0; j < N; ++j) store(a.r[j], p + W * j);
+}
+
 // Records of S values over the W * N lanes (load_records per register).
 template <int W, int N, int S>
 KESTROM_INLINE inline void load_records(const double* values, Group<W, N>* out) {

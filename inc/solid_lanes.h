@@ -12,73 +12,75 @@
 
 namespace solid_kernels {
 
-// The derivative table of hexl rearranged for lanes of width W: by_point[c][k]
-// [s] holds dN_k/dxi_s over the points of chunk c, by_node[q][c][s]
-// dN_k/dxi_s at point q over the nodes of chunk c.
+// The derivative table of hexl rearranged for lanes of width W, each entry
+// over all eight lanes (8 / W registers): by_point[k][s] holds dN_k/dxi_s
+// over the points, by_node[q][s] dN_k/dxi_s at point q over the nodes.
 template <int W>
 struct HexlLaneTables {
-  static constexpr int kChunks = 8 / W;
-  lanes::Lanes<W> by_point[kChunks][8][3];
-  lanes::Lanes<W> by_node[8][kChunks][3];
+  using Values = lanes::Group<W, 8 / W>;
+  Values by_point[8][3];
+  Values by_node[8][3];
 };
 
 template <int W>
 inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
-  for (int c = 0; c < 8 / W; ++c)
-    for (int k = 0; k < 8; ++k)
-      for (int s = 0; s < 3; ++s) {
-        t.by_point[c][k][s] = lanes::gather<W>(dn, 3, 3 * W * c + 24 * k + s);
-        t.by_node[k][c][s] = lanes::gather<W>(dn, 24, 24 * W * c + 3 * k + s);
-      }
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 3; ++s) {
+      t.by_point[k][s] = lanes::gather_group<W, 8 / W>(dn, 3, 24 * k + s);
+      t.by_node[k][s] = lanes::gather_group<W, 8 / W>(dn, 24, 3 * k + s);
+    }
 }
 
-// jacobian_element<kHexl> across the points.
+// jacobian_element<kHexl> across the points, all eight at once.
 template <int W>
 KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
                                                           const HexlLaneTables<W>& t) {
-  using L = lanes::Lanes<W>;
-  bool valid_all = true;
-  for (int c = 0; c < 8 / W; ++c) {
-    const int p0 = W * c;
-    L j[9];
-    for (int i = 0; i < 9; ++i) j[i] = 0.0;
-    for (int k = 0; k < 8; ++k) {
-      const double* xk = e.x + 3 * k;
-      for (int s = 0; s < 3; ++s) {
-        const L d = t.by_point[c][k][s];
-        j[3 * s] += xk[0] * d;
-        j[3 * s + 1] += xk[1] * d;
-        j[3 * s + 2] += xk[2] * d;
-      }
+  constexpr int nr = 8 / W;
+  using G = lanes::Group<W, nr>;
+  G j[9];
+  KESTROM_UNROLL
+  for (int i = 0; i < 9; ++i) j[i] = 0.0;
+  KESTROM_UNROLL
+  for (int k = 0; k < 8; ++k) {
+    const double* xk = e.x + 3 * k;
+    KESTROM_UNROLL
+    for (int s = 0; s < 3; ++s) {
+      const G d = t.by_point[k][s];
+      j[3 * s] += xk[0] * d;
+      j[3 * s + 1] += xk[1] * d;
+      j[3 * s + 2] += xk[2] * d;
     }
-    L inv[9], det;
-    inv_3x3_(j, inv, det);
-    const lanes::Mask<W> valid = det > L(0.0);
-    // The reference volumes and the current ones may be one array (the
-    // set-up call), and so may the reference and current inverses: read and
-    // write in the order of the element body.
-    const L reference = lanes::gather<W>(e.inivol + p0, 1, 0);
-    lanes::scatter(lane_select(valid, det, 1.0e-12 * reference), e.volume + p0, 1, 0);
-    double* dxi = e.dxi_dx + 9 * p0;
-    for (int i = 0; i < 9; ++i) lanes::scatter(lane_select(valid, inv[i], L(0.0)), dxi, 9, i);
-    L d[9], f[9];
-    for (int i = 0; i < 9; ++i) d[i] = lanes::gather<W>(e.dxi_dy + 9 * p0, 9, i);
-    if (e.f0 != nullptr) {
-      L f0[9], jd[9];
-      for (int i = 0; i < 9; ++i) f0[i] = lanes::gather<W>(e.f0 + 9 * p0, 9, i);
-      mat_mul(j, d, jd);
-      mat_mul(jd, f0, f);
-      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
-    } else {
-      mat_mul(j, d, f);
-      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], L(i % 4 == 0 ? 1.0 : 0.0));
-    }
-    for (int i = 0; i < 9; ++i) lanes::scatter(f[i], e.fmat + 9 * p0, 9, i);
-    valid_all = valid_all && lanes::all(valid);
   }
-  JacobianOutcome out;
-  out.erode = !valid_all;
-  return out;
+  G inv[9], det;
+  inv_3x3_(j, inv, det);
+  const lanes::GroupMask<W, nr> valid = det > G(0.0);
+  // The reference volumes and the current ones may be one array (the
+  // set-up call), and so may the reference and current inverses: every
+  // point reads and writes in the order of the element body.
+  const G reference = lanes::load_group<W, nr>(e.inivol);
+  lanes::store_group(lane_select(valid, det, 1.0e-12 * reference), e.volume);
+  G out[9];
+  KESTROM_UNROLL
+  for (int i = 0; i < 9; ++i) out[i] = lane_select(valid, inv[i], G(0.0));
+  lanes::store_records<W, nr, 9>(out, e.dxi_dx);
+  G d[9], f[9];
+  lanes::load_records<W, nr, 9>(e.dxi_dy, d);
+  if (e.f0 != nullptr) {
+    G f0[9], jd[9];
+    lanes::load_records<W, nr, 9>(e.f0, f0);
+    mat_mul(j, d, jd);
+    mat_mul(jd, f0, f);
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
+  } else {
+    mat_mul(j, d, f);
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], G(i % 4 == 0 ? 1.0 : 0.0));
+  }
+  lanes::store_records<W, nr, 9>(f, e.fmat);
+  JacobianOutcome outcome;
+  outcome.erode = !lanes::all(valid);
+  return outcome;
 }
 
 // strain_element<kHexl> across the points: all eight at once, so that the
@@ -143,52 +145,56 @@ KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
   accumulate_strain<kHexl>(e);
 }
 
-// force_element<kHexl> across the points, then across the nodes point by
-// point (the order of the sums of the element body).
+// force_element<kHexl> across the points (all eight at once), then across
+// the nodes point by point (the order of the sums of the element body).
 template <int W>
 KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLaneTables<W>& t,
                                             double* f) {
-  using L = lanes::Lanes<W>;
-  constexpr int nc = 8 / W;
+  constexpr int nr = 8 / W;
+  using G = lanes::Group<W, nr>;
+  G sh[6], rm[9], a[9], s[6];
+  lanes::load_records<W, nr, 6>(e.stress, sh);
+  const G v = lanes::load_group<W, nr>(e.volume);
+  // The hydrostatic stress averaged over the volume: each point's mean
+  // stress once, the sums in point order.
+  const G third = (sh[0] + sh[1] + sh[2]) / G(3.0);
+  const G weighted = v * third;
   double sv = 0.0, sm = 0.0;
+  KESTROM_UNROLL
   for (int q = 0; q < 8; ++q) {
-    const double* s = e.stress + 6 * q;
-    sm += e.volume[q] * ((s[0] + s[1] + s[2]) / 3.0);
-    sv += e.volume[q];
+    sm += weighted[q];
+    sv += v[q];
   }
   const double mean = sm / sv;
-  double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
-  for (int c = 0; c < nc; ++c) {
-    const int p0 = W * c;
-    L sh[6], rm[9], a[9], s[6];
-    for (int i = 0; i < 6; ++i) sh[i] = lanes::gather<W>(e.stress + 6 * p0, 6, i);
-    for (int i = 0; i < 9; ++i) {
-      rm[i] = lanes::gather<W>(e.rmat + 9 * p0, 9, i);
-      a[i] = lanes::gather<W>(e.dxi_dx + 9 * p0, 9, i);
-    }
-    const L v = lanes::gather<W>(e.volume + p0, 1, 0);
-    transform_tensor_(sh, rm, s[0], s[1], s[2], s[3], s[4], s[5], 0);
-    const L shift = mean - (sh[0] + sh[1] + sh[2]) / 3.0;
-    s[0] += shift;
-    s[1] += shift;
-    s[2] += shift;
-    const L row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
-    for (int m = 0; m < 3; ++m)
-      for (int i = 0; i < 3; ++i) {
-        const L gim = v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]);
-        lanes::scatter(gim, g[i + 3 * m] + p0, 1, 0);
-      }
-  }
-  for (int c = 0; c < nc; ++c) {
-    L sum[3] = {0.0, 0.0, 0.0};
+  lanes::load_records<W, nr, 9>(e.rmat, rm);
+  lanes::load_records<W, nr, 9>(e.dxi_dx, a);
+  transform_tensor_(sh, rm, s[0], s[1], s[2], s[3], s[4], s[5], 0);
+  const G shift = G(mean) - third;
+  s[0] += shift;
+  s[1] += shift;
+  s[2] += shift;
+  const G row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
+  alignas(64) double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
+  KESTROM_UNROLL
+  for (int m = 0; m < 3; ++m) KESTROM_UNROLL
+  for (int i = 0; i < 3; ++i)
+    lanes::store_group(v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]),
+                       g[i + 3 * m]);
+  // Node register by node register: the sums of one stay in registers.
+  KESTROM_UNROLL
+  for (int c = 0; c < nr; ++c) {
+    lanes::Lanes<W> sum[3] = {0.0, 0.0, 0.0};
+    KESTROM_UNROLL
     for (int q = 0; q < 8; ++q) {
+      KESTROM_UNROLL
       for (int i = 0; i < 3; ++i) {
-        L point = 0.0;
-        for (int m = 0; m < 3; ++m) point += t.by_node[q][c][m] * g[i + 3 * m][q];
+        lanes::Lanes<W> point = 0.0;
+        KESTROM_UNROLL
+        for (int m = 0; m < 3; ++m) point += t.by_node[q][m].r[c] * g[i + 3 * m][q];
         sum[i] += point;
       }
     }
-    for (int i = 0; i < 3; ++i) lanes::scatter(sum[i], f + 3 * W * c, 3, i);
+    lanes::store_records<W, 3>(sum, f + 3 * W * c);
   }
 }
 
