@@ -37,19 +37,26 @@ KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement&
                                                           const HexlLaneTables<W>& t) {
   constexpr int nr = 8 / W;
   using G = lanes::Group<W, nr>;
+  // J register by register: its nine sums stay in registers.
   G j[9];
   KESTROM_UNROLL
-  for (int i = 0; i < 9; ++i) j[i] = 0.0;
-  KESTROM_UNROLL
-  for (int k = 0; k < 8; ++k) {
-    const double* xk = e.x + 3 * k;
+  for (int c = 0; c < nr; ++c) {
+    lanes::Lanes<W> sum[9];
     KESTROM_UNROLL
-    for (int s = 0; s < 3; ++s) {
-      const G d = t.by_point[k][s];
-      j[3 * s] += xk[0] * d;
-      j[3 * s + 1] += xk[1] * d;
-      j[3 * s + 2] += xk[2] * d;
+    for (int i = 0; i < 9; ++i) sum[i] = 0.0;
+    KESTROM_UNROLL
+    for (int k = 0; k < 8; ++k) {
+      const double* xk = e.x + 3 * k;
+      KESTROM_UNROLL
+      for (int s = 0; s < 3; ++s) {
+        const lanes::Lanes<W> d = t.by_point[k][s].r[c];
+        sum[3 * s] += xk[0] * d;
+        sum[3 * s + 1] += xk[1] * d;
+        sum[3 * s + 2] += xk[2] * d;
+      }
     }
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) j[i].r[c] = sum[i];
   }
   G inv[9], det;
   inv_3x3_(j, inv, det);
@@ -180,22 +187,28 @@ KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLan
   for (int i = 0; i < 3; ++i)
     lanes::store_group(v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]),
                        g[i + 3 * m]);
-  // Node register by node register: the sums of one stay in registers.
+  // Point by point, each point's nine values read once for all the nodes
+  // (a rolled loop: they are broadcast from memory).
+  lanes::Lanes<W> sum[nr][3];
   KESTROM_UNROLL
-  for (int c = 0; c < nr; ++c) {
-    lanes::Lanes<W> sum[3] = {0.0, 0.0, 0.0};
+  for (int c = 0; c < nr; ++c) KESTROM_UNROLL
+  for (int i = 0; i < 3; ++i) sum[c][i] = 0.0;
+#pragma GCC unroll 1
+  for (int q = 0; q < 8; ++q) {
     KESTROM_UNROLL
-    for (int q = 0; q < 8; ++q) {
+    for (int i = 0; i < 3; ++i) {
+      const lanes::Lanes<W> gi[3] = {g[i][q], g[i + 3][q], g[i + 6][q]};
       KESTROM_UNROLL
-      for (int i = 0; i < 3; ++i) {
+      for (int c = 0; c < nr; ++c) {
         lanes::Lanes<W> point = 0.0;
         KESTROM_UNROLL
-        for (int m = 0; m < 3; ++m) point += t.by_node[q][m].r[c] * g[i + 3 * m][q];
-        sum[i] += point;
+        for (int m = 0; m < 3; ++m) point += t.by_node[q][m].r[c] * gi[m];
+        sum[c][i] += point;
       }
     }
-    lanes::store_records<W, 3>(sum, f + 3 * W * c);
   }
+  KESTROM_UNROLL
+  for (int c = 0; c < nr; ++c) lanes::store_records<W, 3>(sum[c], f + 3 * W * c);
 }
 
 }  // namespace solid_kernels
