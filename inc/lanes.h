@@ -94,10 +94,10 @@ KESTROM_INLINE inline bool lane(Mask<W> a, int p) {
 }
 template <int W>
 KESTROM_INLINE inline bool all(Mask<W> a) {
-  bool every = true;
+  long long every = a.m[0];
   KESTROM_UNROLL
-  for (int p = 0; p < W; ++p) every = every && a.m[p] != 0;
-  return every;
+  for (int p = 1; p < W; ++p) every &= a.m[p];
+  return every != 0;
 }
 
 // Lane p of values[p * stride + offset] (one component of each point's record).
@@ -307,10 +307,11 @@ KESTROM_INLINE inline bool lane(GroupMask<W, N> a, int p) {
 }
 template <int W, int N>
 KESTROM_INLINE inline bool all(GroupMask<W, N> a) {
-  bool every = true;
+  // The registers' flags combined first: one test instead of N * W.
+  Mask<W> every = a.r[0];
   KESTROM_UNROLL
-  for (int j = 0; j < N; ++j) every = every && all(a.r[j]);
-  return every;
+  for (int j = 1; j < N; ++j) every = every & a.r[j];
+  return all(every);
 }
 
 // Lane p of values[p * stride + offset] over the W * N lanes.

@@ -31,25 +31,29 @@ inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
     }
 }
 
-// jacobian_element<kHexl> across the points, all eight at once.
+// Registers worked on together: two of four lanes overlap the division and
+// square-root chains of their points; with two lanes (16 registers of two,
+// two-operand instructions) every value beyond one register's spills.
 template <int W>
-KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
-                                                          const HexlLaneTables<W>& t) {
-  constexpr int nr = 8 / W;
-  using G = lanes::Group<W, nr>;
+inline constexpr int kHexlRegisters = W == 4 ? 2 : 1;
+
+// jacobian_element<kHexl> for the points first .. first + W R - 1.
+template <int W, int R>
+KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
+                                                const HexlLaneTables<W>& t, int first) {
+  using G = lanes::Group<W, R>;
   // J register by register: its nine sums stay in registers.
   G j[9];
   KESTROM_UNROLL
-  for (int c = 0; c < nr; ++c) {
+  for (int c = 0; c < R; ++c) {
     lanes::Lanes<W> sum[9];
     KESTROM_UNROLL
     for (int i = 0; i < 9; ++i) sum[i] = 0.0;
-    KESTROM_UNROLL
     for (int k = 0; k < 8; ++k) {
       const double* xk = e.x + 3 * k;
       KESTROM_UNROLL
       for (int s = 0; s < 3; ++s) {
-        const lanes::Lanes<W> d = t.by_point[k][s].r[c];
+        const lanes::Lanes<W> d = t.by_point[k][s].r[first / W + c];
         sum[3 * s] += xk[0] * d;
         sum[3 * s + 1] += xk[1] * d;
         sum[3 * s + 2] += xk[2] * d;
@@ -60,21 +64,21 @@ KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement&
   }
   G inv[9], det;
   inv_3x3_(j, inv, det);
-  const lanes::GroupMask<W, nr> valid = det > G(0.0);
+  const lanes::GroupMask<W, R> valid = det > G(0.0);
   // The reference volumes and the current ones may be one array (the
   // set-up call), and so may the reference and current inverses: every
   // point reads and writes in the order of the element body.
-  const G reference = lanes::load_group<W, nr>(e.inivol);
-  lanes::store_group(lane_select(valid, det, 1.0e-12 * reference), e.volume);
+  const G reference = lanes::load_group<W, R>(e.inivol + first);
+  lanes::store_group(lane_select(valid, det, 1.0e-12 * reference), e.volume + first);
   G out[9];
   KESTROM_UNROLL
   for (int i = 0; i < 9; ++i) out[i] = lane_select(valid, inv[i], G(0.0));
-  lanes::store_records<W, nr, 9>(out, e.dxi_dx);
+  lanes::store_records<W, R, 9>(out, e.dxi_dx + 9 * first);
   G d[9], f[9];
-  lanes::load_records<W, nr, 9>(e.dxi_dy, d);
+  lanes::load_records<W, R, 9>(e.dxi_dy + 9 * first, d);
   if (e.f0 != nullptr) {
     G f0[9], jd[9];
-    lanes::load_records<W, nr, 9>(e.f0, f0);
+    lanes::load_records<W, R, 9>(e.f0 + 9 * first, f0);
     mat_mul(j, d, jd);
     mat_mul(jd, f0, f);
     KESTROM_UNROLL
@@ -84,31 +88,53 @@ KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement&
     KESTROM_UNROLL
     for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], G(i % 4 == 0 ? 1.0 : 0.0));
   }
-  lanes::store_records<W, nr, 9>(f, e.fmat);
+  lanes::store_records<W, R, 9>(f, e.fmat + 9 * first);
+  return lanes::all(valid);
+}
+
+// jacobian_element<kHexl> across the points.
+template <int W>
+KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
+                                                          const HexlLaneTables<W>& t) {
+  constexpr int step = W * kHexlRegisters<W>;
+  bool valid = true;
+  for (int first = 0; first < 8; first += step)
+    valid = hexl_jacobian_points<W, kHexlRegisters<W>>(e, t, first) && valid;
   JacobianOutcome outcome;
-  outcome.erode = !lanes::all(valid);
+  outcome.erode = !valid;
   return outcome;
 }
 
-// strain_element<kHexl> across the points: all eight at once, so that the
-// square-root and division chains of the 8 / W registers overlap. The
-// increments are added to the strains in the registers (accumulate_strain's
-// operations lane by lane) unless a point needed the eigenvector form.
-template <int W>
-KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
-  constexpr int nr = 8 / W;
-  using G = lanes::Group<W, nr>;
-  using M = lanes::GroupMask<W, nr>;
-  // The logarithmic volume strain first: the library call then runs while
-  // the point work goes on.
-  double v = 0.0, v0 = 0.0;
-  for (int q = 0; q < 8; ++q) {
-    v += e.volume[q];
-    v0 += e.inivol[q];
+// accumulate_strain<kHexl>'s work at point q, given the element's
+// logarithmic volume strain.
+KESTROM_INLINE inline void hexl_point_strain(const StrainElement& e, int q, double ev) {
+  double* eps = e.strain + 6 * q;
+  double* d = e.deps + 6 * q;
+  const double before[3] = {eps[0], eps[1], eps[2]};
+  for (int i = 0; i < 6; ++i) eps[i] += d[i];
+  const double delta = (ev - (eps[0] + eps[1] + eps[2])) / 3.0;
+  for (int i = 0; i < 3; ++i) {
+    eps[i] += delta;
+    d[i] = eps[i] - before[i];
   }
-  const double ev = log(v / v0);
+}
+
+// strain_element<kHexl> for the points first .. first + W R - 1, given the
+// element's logarithmic volume strain: the registers together, so that their
+// square-root and division chains overlap. The increments are added to the
+// strains in the registers unless a point needs the eigenvector form.
+template <int W, int R>
+KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first, double ev) {
+  using G = lanes::Group<W, R>;
+  using M = lanes::GroupMask<W, R>;
+  const double* fmat = e.fmat + 9 * first;
+  double* rmat = e.rmat + 9 * first;
+  double* umat = e.umat + 6 * first;
+  double* uinv = e.uinv + 6 * first;
+  double* strain = e.strain + 6 * first;
+  double* deps = e.deps + 6 * first;
   G f[9], g[6], mean, amplitude, cosine;
-  lanes::load_records<W, nr, 9>(e.fmat, f);
+  lanes::load_records<W, R, 9>(fmat, f);
   numerics_detail::green_strain_twice(f, g);
   const M spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
   cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), G(1.0));
@@ -116,15 +142,15 @@ KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
   const M fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
   numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
   numerics_detail::polar_rotation(f, u_inv, r);
-  lanes::load_records<W, nr, 6>(e.umat, u0);
-  lanes::load_records<W, nr, 6>(e.uinv, p0s);
+  lanes::load_records<W, R, 6>(umat, u0);
+  lanes::load_records<W, R, 6>(uinv, p0s);
   strain_increment_(u, u0, u_inv, p0s, d);
-  lanes::store_records<W, nr, 9>(r, e.rmat);
-  lanes::store_records<W, nr, 6>(u, e.umat);
-  lanes::store_records<W, nr, 6>(u_inv, e.uinv);
+  lanes::store_records<W, R, 9>(r, rmat);
+  lanes::store_records<W, R, 6>(u, umat);
+  lanes::store_records<W, R, 6>(u_inv, uinv);
   if (lanes::all(fast)) {
     G eps[6];
-    lanes::load_records<W, nr, 6>(e.strain, eps);
+    lanes::load_records<W, R, 6>(strain, eps);
     const G before[3] = {eps[0], eps[1], eps[2]};
     KESTROM_UNROLL
     for (int i = 0; i < 6; ++i) eps[i] += d[i];
@@ -134,22 +160,38 @@ KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
       eps[i] += delta;
       d[i] = eps[i] - before[i];
     }
-    lanes::store_records<W, nr, 6>(eps, e.strain);
-    lanes::store_records<W, nr, 6>(d, e.deps);
+    lanes::store_records<W, R, 6>(eps, strain);
+    lanes::store_records<W, R, 6>(d, deps);
     return;
   }
-  lanes::store_records<W, nr, 6>(d, e.deps);
-  for (int p = 0; p < 8; ++p) {
-    if (lanes::lane(fast, p)) continue;
-    double old_u[6], old_inv[6];
-    for (int i = 0; i < 6; ++i) {
-      old_u[i] = u0[i][p];
-      old_inv[i] = p0s[i][p];
+  lanes::store_records<W, R, 6>(d, deps);
+  for (int p = 0; p < W * R; ++p) {
+    if (!lanes::lane(fast, p)) {
+      double old_u[6], old_inv[6];
+      for (int i = 0; i < 6; ++i) {
+        old_u[i] = u0[i][p];
+        old_inv[i] = p0s[i][p];
+      }
+      polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, uinv + 6 * p);
+      strain_increment_(umat + 6 * p, old_u, uinv + 6 * p, old_inv, deps + 6 * p);
     }
-    polar_decomposition_(e.fmat + 9 * p, e.rmat + 9 * p, e.umat + 6 * p, e.uinv + 6 * p);
-    strain_increment_(e.umat + 6 * p, old_u, e.uinv + 6 * p, old_inv, e.deps + 6 * p);
+    hexl_point_strain(e, first + p, ev);
   }
-  accumulate_strain<kHexl>(e);
+}
+
+// strain_element<kHexl> across the points.
+template <int W>
+KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
+  // The logarithmic volume strain of element_volume_strain.
+  double v = 0.0, v0 = 0.0;
+  for (int q = 0; q < 8; ++q) {
+    v += e.volume[q];
+    v0 += e.inivol[q];
+  }
+  const double ev = log(v / v0);
+  constexpr int step = W * kHexlRegisters<W>;
+  for (int first = 0; first < 8; first += step)
+    hexl_strain_points<W, kHexlRegisters<W>>(e, first, ev);
 }
 
 // force_element<kHexl> across the points (all eight at once), then across
