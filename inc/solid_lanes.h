@@ -1,10 +1,10 @@
 // The hexl element bodies of solid_kernels.h run across the element's eight
 // integration points at once (host only, one lane per point): the same
-// per-point routines, instantiated on lanes::Lanes instead of double, so
-// every point gets bitwise the values of jacobian_element, strain_element and
-// force_element (which the device calls). What is not uniform across the
-// points (the angle of the stretch eigenvalues, the eigenvector form of a
-// large stretch, inverted points) is done point by point.
+// per-point routines, instantiated on lanes::Group (two vector registers of
+// points worked on together) instead of double, so every point gets bitwise
+// the values of jacobian_element, strain_element and force_element (which
+// the device calls). The eigenvector form of a large stretch, which is not
+// uniform across the points, is done point by point.
 #pragma once
 
 #include "lanes.h"
@@ -225,16 +225,20 @@ KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLan
   const G row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
   alignas(64) double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
   KESTROM_UNROLL
-  for (int m = 0; m < 3; ++m) KESTROM_UNROLL
-  for (int i = 0; i < 3; ++i)
-    lanes::store_group(v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]),
-                       g[i + 3 * m]);
+  for (int m = 0; m < 3; ++m) {
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i)
+      lanes::store_group(v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]),
+                         g[i + 3 * m]);
+  }
   // Point by point, each point's nine values read once for all the nodes
   // (a rolled loop: they are broadcast from memory).
   lanes::Lanes<W> sum[nr][3];
   KESTROM_UNROLL
-  for (int c = 0; c < nr; ++c) KESTROM_UNROLL
-  for (int i = 0; i < 3; ++i) sum[c][i] = 0.0;
+  for (int c = 0; c < nr; ++c) {
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i) sum[c][i] = 0.0;
+  }
 #pragma GCC unroll 1
   for (int q = 0; q < 8; ++q) {
     KESTROM_UNROLL
