@@ -5,11 +5,14 @@
 // that the scaling of each stage shows.
 //
 // Counters: "per_element" seconds per element-cycle, "per_node" seconds per
-// node-cycle.
+// node-cycle. SOLID_BENCH_CELLS=n runs an n x n x n block instead (n = 12
+// fits the caches, so the figures show the arithmetic without the memory
+// traffic).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "database.h"
@@ -25,6 +28,19 @@
 namespace {
 
 constexpr int kCells[3] = {47, 47, 46};
+
+// The block's cells per direction: kCells unless SOLID_BENCH_CELLS is set.
+const int* block_cells() {
+  static int cells[3] = {kCells[0], kCells[1], kCells[2]};
+  static const bool read = [] {
+    const char* text = std::getenv("SOLID_BENCH_CELLS");
+    const int n = text != nullptr ? std::atoi(text) : 0;
+    if (n > 0) cells[0] = cells[1] = cells[2] = n;
+    return true;
+  }();
+  (void)read;
+  return cells;
+}
 
 template <class Slot, class T>
 void put(Slot s, const std::vector<T>& values) {
@@ -54,9 +70,11 @@ struct Block {
     for (auto fill : {tetl_dn_dxi_, hexl_dn_dxi_, tetq_dn_dxi_, hexq_dn_dxi_, tetc_dn_dxi_,
                       hexc_dn_dxi_, pril_dn_dxi_, priq_dn_dxi_, pric_dn_dxi_})
       fill();
-    const int gx = kCells[0] + 1, gy = kCells[1] + 1, gz = kCells[2] + 1;
+    const int* cells = block_cells();
+    const int gx = cells[0] + 1, gy = cells[1] + 1, gz = cells[2] + 1;
     nodes = int64_t{gx} * gy * gz;
-    const DistortedBlock block = distorted_block(kCells);
+    const int size[3] = {cells[0], cells[1], cells[2]};
+    const DistortedBlock block = distorted_block(size);
     const std::vector<double>& coord = block.coord;
     const std::vector<int32_t>& node = block.node;
     elements = static_cast<int64_t>(node.size()) / 8;
@@ -227,8 +245,7 @@ void BM_NodalIntegration(benchmark::State& state) {
   per_node(state);
 }
 
-#define KESTROM_THREADS \
-  Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define KESTROM_THREADS Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_HexlDxidx)->KESTROM_THREADS;
 BENCHMARK(BM_HexlStrain)->KESTROM_THREADS;
 BENCHMARK(BM_HexlStandInStress)->KESTROM_THREADS;

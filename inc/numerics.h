@@ -53,6 +53,16 @@
 #endif
 #endif
 
+// Loops of the per-point templates unrolled completely on the host, so that
+// their values stay in registers when they run on vector lanes.
+#ifndef KESTROM_UNROLL
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__CUDACC__)
+#define KESTROM_UNROLL _Pragma("GCC unroll 16")
+#else
+#define KESTROM_UNROLL
+#endif
+#endif
+
 // c ? a : b with both sides evaluated: the form the per-point routines use
 // for a value chosen by a comparison, so that they run across points too
 // (lanes.h gives the same for its lane type).
@@ -146,6 +156,7 @@ KESTROM_HD KESTROM_INLINE inline void inv_3x3_(const T* a, T* inverse, T& det) {
   adj[8] = a[0] * a[4] - a[3] * a[1];
   det = a[0] * adj[0] + a[3] * adj[1] + a[6] * adj[2];
   const T scale = lane_select(det != T(0.0), T(1.0) / det, T(0.0));
+  KESTROM_UNROLL
   for (int k = 0; k < 9; ++k) inverse[k] = adj[k] * scale;
 }
 
@@ -240,10 +251,13 @@ KESTROM_HD KESTROM_INLINE inline void rotate_symm(const T* s, const T* q, int32_
                                                   bool from_trace, T* out) {
   // Axis vectors: columns of Q for flag 1, rows otherwise.
   T e[3][3];
+  KESTROM_UNROLL
   for (int k = 0; k < 3; ++k) {
+    KESTROM_UNROLL
     for (int i = 0; i < 3; ++i) e[k][i] = flag == 1 ? q[i + 3 * k] : q[k + 3 * i];
   }
   T se[3][3];  // S e_k
+  KESTROM_UNROLL
   for (int k = 0; k < 3; ++k) {
     se[k][0] = s[kXX] * e[k][0] + s[kXY] * e[k][1] + s[kXZ] * e[k][2];
     se[k][1] = s[kXY] * e[k][0] + s[kYY] * e[k][1] + s[kYZ] * e[k][2];
@@ -559,7 +573,9 @@ template <class T>
 KESTROM_HD KESTROM_INLINE inline void polar_rotation(const T* f, const T* u_inv, T* r) {
   const T w[9] = {u_inv[kXX], u_inv[kXY], u_inv[kXZ], u_inv[kXY], u_inv[kYY],
                   u_inv[kYZ], u_inv[kXZ], u_inv[kYZ], u_inv[kZZ]};
+  KESTROM_UNROLL
   for (int j = 0; j < 3; ++j) {
+    KESTROM_UNROLL
     for (int i = 0; i < 3; ++i) {
       r[i + 3 * j] = f[i] * w[3 * j] + f[i + 3] * w[3 * j + 1] + f[i + 6] * w[3 * j + 2];
     }
@@ -613,6 +629,7 @@ KESTROM_HD KESTROM_INLINE inline T stretch_angle_cosine(T c) {
   p = p * r - T(0.05533516810600716);
   p = p * r + T(0.4082383686572291);
   T s = r * p;
+  KESTROM_UNROLL
   for (int step = 0; step < 2; ++step) {
     const T w2 = T(6.0) + T(4.0) * s;
     const T w = sqrt(w2);
@@ -664,6 +681,7 @@ KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const T* e, const
   p[kXY] = m1[kXX] * m2[kXY] + m1[kXY] * m2[kYY] + m1[kXZ] * m2[kYZ];
   p[kYZ] = m1[kXY] * m2[kXZ] + m1[kYY] * m2[kYZ] + m1[kYZ] * m2[kZZ];
   p[kXZ] = m1[kXX] * m2[kXZ] + m1[kXY] * m2[kYZ] + m1[kXZ] * m2[kZZ];
+  KESTROM_UNROLL
   for (int k = 0; k < 6; ++k) {
     const T diagonal = k < 3 ? 1.0 : 0.0;
     u[k] = diagonal + (g12 * m1[k] + g123 * p[k] + (k < 3 ? g1 : T(0.0)));
@@ -779,6 +797,7 @@ template <class T>
 KESTROM_HD KESTROM_INLINE inline void strain_increment_(const T* u1, const T* u0, const T* p1,
                                                         const T* p0, T* increment) {
   T d[6], p[6];
+  KESTROM_UNROLL
   for (int k = 0; k < 6; ++k) {
     d[k] = u1[k] - u0[k];
     p[k] = T(0.5) * (p1[k] + p0[k]);

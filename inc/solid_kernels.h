@@ -114,7 +114,9 @@ KESTROM_HD KESTROM_INLINE inline void reduced_inverse(const double* stored, doub
 // c = a b for 3x3 matrices column by column; c may not alias a or b.
 template <class T>
 KESTROM_HD KESTROM_INLINE inline void mat_mul(const T* a, const T* b, T* c) {
+  KESTROM_UNROLL
   for (int j = 0; j < 3; ++j)
+    KESTROM_UNROLL
     for (int i = 0; i < 3; ++i)
       c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
 }

@@ -1,10 +1,10 @@
 // The hexl element bodies of solid_kernels.h run across the element's eight
 // integration points at once (host only, one lane per point): the same
-// per-point routines, instantiated on lanes::Lanes instead of double, so
-// every point gets bitwise the values of jacobian_element, strain_element and
-// force_element (which the device calls). What is not uniform across the
-// points (the angle of the stretch eigenvalues, the eigenvector form of a
-// large stretch, inverted points) is done point by point.
+// per-point routines, instantiated on lanes::Group (two vector registers of
+// points worked on together) instead of double, so every point gets bitwise
+// the values of jacobian_element, strain_element and force_element (which
+// the device calls). The eigenvector form of a large stretch, which is not
+// uniform across the points, is done point by point.
 #pragma once
 
 #include "lanes.h"
@@ -12,169 +12,249 @@
 
 namespace solid_kernels {
 
-// The derivative table of hexl rearranged for lanes of width W: by_point[c][k]
-// [s] holds dN_k/dxi_s over the points of chunk c, by_node[q][c][s]
-// dN_k/dxi_s at point q over the nodes of chunk c.
+// The derivative table of hexl rearranged for lanes of width W, each entry
+// over all eight lanes (8 / W registers): by_point[k][s] holds dN_k/dxi_s
+// over the points, by_node[q][s] dN_k/dxi_s at point q over the nodes.
 template <int W>
 struct HexlLaneTables {
-  static constexpr int kChunks = 8 / W;
-  lanes::Lanes<W> by_point[kChunks][8][3];
-  lanes::Lanes<W> by_node[8][kChunks][3];
+  using Values = lanes::Group<W, 8 / W>;
+  Values by_point[8][3];
+  Values by_node[8][3];
 };
 
 template <int W>
 inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
-  for (int c = 0; c < 8 / W; ++c)
-    for (int k = 0; k < 8; ++k)
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 3; ++s) {
+      t.by_point[k][s] = lanes::gather_group<W, 8 / W>(dn, 3, 24 * k + s);
+      t.by_node[k][s] = lanes::gather_group<W, 8 / W>(dn, 24, 3 * k + s);
+    }
+}
+
+// Registers worked on together: two of four lanes overlap the division and
+// square-root chains of their points; with two lanes (16 registers of two,
+// two-operand instructions) every value beyond one register's spills.
+template <int W>
+inline constexpr int kHexlRegisters = W == 4 ? 2 : 1;
+
+// jacobian_element<kHexl> for the points first .. first + W R - 1.
+template <int W, int R>
+KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
+                                                const HexlLaneTables<W>& t, int first) {
+  using G = lanes::Group<W, R>;
+  // J register by register: its nine sums stay in registers.
+  G j[9];
+  KESTROM_UNROLL
+  for (int c = 0; c < R; ++c) {
+    lanes::Lanes<W> sum[9];
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) sum[i] = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      const double* xk = e.x + 3 * k;
+      KESTROM_UNROLL
       for (int s = 0; s < 3; ++s) {
-        t.by_point[c][k][s] = lanes::gather<W>(dn, 3, 3 * W * c + 24 * k + s);
-        t.by_node[k][c][s] = lanes::gather<W>(dn, 24, 24 * W * c + 3 * k + s);
+        const lanes::Lanes<W> d = t.by_point[k][s].r[first / W + c];
+        sum[3 * s] += xk[0] * d;
+        sum[3 * s + 1] += xk[1] * d;
+        sum[3 * s + 2] += xk[2] * d;
       }
+    }
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) j[i].r[c] = sum[i];
+  }
+  G inv[9], det;
+  inv_3x3_(j, inv, det);
+  const lanes::GroupMask<W, R> valid = det > G(0.0);
+  // The reference volumes and the current ones may be one array (the
+  // set-up call), and so may the reference and current inverses: every
+  // point reads and writes in the order of the element body.
+  const G reference = lanes::load_group<W, R>(e.inivol + first);
+  lanes::store_group(lane_select(valid, det, 1.0e-12 * reference), e.volume + first);
+  G out[9];
+  KESTROM_UNROLL
+  for (int i = 0; i < 9; ++i) out[i] = lane_select(valid, inv[i], G(0.0));
+  lanes::store_records<W, R, 9>(out, e.dxi_dx + 9 * first);
+  G d[9], f[9];
+  lanes::load_records<W, R, 9>(e.dxi_dy + 9 * first, d);
+  if (e.f0 != nullptr) {
+    G f0[9], jd[9];
+    lanes::load_records<W, R, 9>(e.f0 + 9 * first, f0);
+    mat_mul(j, d, jd);
+    mat_mul(jd, f0, f);
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
+  } else {
+    mat_mul(j, d, f);
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], G(i % 4 == 0 ? 1.0 : 0.0));
+  }
+  lanes::store_records<W, R, 9>(f, e.fmat + 9 * first);
+  return lanes::all(valid);
 }
 
 // jacobian_element<kHexl> across the points.
 template <int W>
 KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
                                                           const HexlLaneTables<W>& t) {
-  using L = lanes::Lanes<W>;
-  bool valid_all = true;
-  for (int c = 0; c < 8 / W; ++c) {
-    const int p0 = W * c;
-    L j[9];
-    for (int i = 0; i < 9; ++i) j[i] = 0.0;
-    for (int k = 0; k < 8; ++k) {
-      const double* xk = e.x + 3 * k;
-      for (int s = 0; s < 3; ++s) {
-        const L d = t.by_point[c][k][s];
-        j[3 * s] += xk[0] * d;
-        j[3 * s + 1] += xk[1] * d;
-        j[3 * s + 2] += xk[2] * d;
-      }
-    }
-    L inv[9], det;
-    inv_3x3_(j, inv, det);
-    const lanes::Mask<W> valid = det > L(0.0);
-    // The reference volumes and the current ones may be one array (the
-    // set-up call), and so may the reference and current inverses: read and
-    // write in the order of the element body.
-    const L reference = lanes::gather<W>(e.inivol + p0, 1, 0);
-    lanes::scatter(lane_select(valid, det, 1.0e-12 * reference), e.volume + p0, 1, 0);
-    double* dxi = e.dxi_dx + 9 * p0;
-    for (int i = 0; i < 9; ++i) lanes::scatter(lane_select(valid, inv[i], L(0.0)), dxi, 9, i);
-    L d[9], f[9];
-    for (int i = 0; i < 9; ++i) d[i] = lanes::gather<W>(e.dxi_dy + 9 * p0, 9, i);
-    if (e.f0 != nullptr) {
-      L f0[9], jd[9];
-      for (int i = 0; i < 9; ++i) f0[i] = lanes::gather<W>(e.f0 + 9 * p0, 9, i);
-      mat_mul(j, d, jd);
-      mat_mul(jd, f0, f);
-      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
-    } else {
-      mat_mul(j, d, f);
-      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], L(i % 4 == 0 ? 1.0 : 0.0));
-    }
-    for (int i = 0; i < 9; ++i) lanes::scatter(f[i], e.fmat + 9 * p0, 9, i);
-    valid_all = valid_all && lanes::all(valid);
+  constexpr int step = W * kHexlRegisters<W>;
+  bool valid = true;
+  for (int first = 0; first < 8; first += step)
+    valid = hexl_jacobian_points<W, kHexlRegisters<W>>(e, t, first) && valid;
+  JacobianOutcome outcome;
+  outcome.erode = !valid;
+  return outcome;
+}
+
+// accumulate_strain<kHexl>'s work at point q, given the element's
+// logarithmic volume strain.
+KESTROM_INLINE inline void hexl_point_strain(const StrainElement& e, int q, double ev) {
+  double* eps = e.strain + 6 * q;
+  double* d = e.deps + 6 * q;
+  const double before[3] = {eps[0], eps[1], eps[2]};
+  for (int i = 0; i < 6; ++i) eps[i] += d[i];
+  const double delta = (ev - (eps[0] + eps[1] + eps[2])) / 3.0;
+  for (int i = 0; i < 3; ++i) {
+    eps[i] += delta;
+    d[i] = eps[i] - before[i];
   }
-  JacobianOutcome out;
-  out.erode = !valid_all;
-  return out;
+}
+
+// strain_element<kHexl> for the points first .. first + W R - 1, given the
+// element's logarithmic volume strain: the registers together, so that their
+// square-root and division chains overlap. The increments are added to the
+// strains in the registers unless a point needs the eigenvector form.
+template <int W, int R>
+KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first, double ev) {
+  using G = lanes::Group<W, R>;
+  using M = lanes::GroupMask<W, R>;
+  const double* fmat = e.fmat + 9 * first;
+  double* rmat = e.rmat + 9 * first;
+  double* umat = e.umat + 6 * first;
+  double* uinv = e.uinv + 6 * first;
+  double* strain = e.strain + 6 * first;
+  double* deps = e.deps + 6 * first;
+  G f[9], g[6], mean, amplitude, cosine;
+  lanes::load_records<W, R, 9>(fmat, f);
+  numerics_detail::green_strain_twice(f, g);
+  const M spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
+  cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), G(1.0));
+  G mu[3], u[6], u_inv[6], r[9], u0[6], p0s[6], d[6];
+  const M fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
+  numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
+  numerics_detail::polar_rotation(f, u_inv, r);
+  lanes::load_records<W, R, 6>(umat, u0);
+  lanes::load_records<W, R, 6>(uinv, p0s);
+  strain_increment_(u, u0, u_inv, p0s, d);
+  lanes::store_records<W, R, 9>(r, rmat);
+  lanes::store_records<W, R, 6>(u, umat);
+  lanes::store_records<W, R, 6>(u_inv, uinv);
+  if (lanes::all(fast)) {
+    G eps[6];
+    lanes::load_records<W, R, 6>(strain, eps);
+    const G before[3] = {eps[0], eps[1], eps[2]};
+    KESTROM_UNROLL
+    for (int i = 0; i < 6; ++i) eps[i] += d[i];
+    const G delta = (G(ev) - (eps[0] + eps[1] + eps[2])) / G(3.0);
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i) {
+      eps[i] += delta;
+      d[i] = eps[i] - before[i];
+    }
+    lanes::store_records<W, R, 6>(eps, strain);
+    lanes::store_records<W, R, 6>(d, deps);
+    return;
+  }
+  lanes::store_records<W, R, 6>(d, deps);
+  for (int p = 0; p < W * R; ++p) {
+    if (!lanes::lane(fast, p)) {
+      double old_u[6], old_inv[6];
+      for (int i = 0; i < 6; ++i) {
+        old_u[i] = u0[i][p];
+        old_inv[i] = p0s[i][p];
+      }
+      polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, uinv + 6 * p);
+      strain_increment_(umat + 6 * p, old_u, uinv + 6 * p, old_inv, deps + 6 * p);
+    }
+    hexl_point_strain(e, first + p, ev);
+  }
 }
 
 // strain_element<kHexl> across the points.
 template <int W>
 KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
-  using L = lanes::Lanes<W>;
-  for (int c = 0; c < 8 / W; ++c) {
-    const int p0 = W * c;
-    const double* fmat = e.fmat + 9 * p0;
-    double* rmat = e.rmat + 9 * p0;
-    double* umat = e.umat + 6 * p0;
-    double* uinv = e.uinv + 6 * p0;
-    double* deps = e.deps + 6 * p0;
-    L f[9], u0[6], p0s[6], g[6], mean, amplitude, cosine;
-    for (int i = 0; i < 9; ++i) f[i] = lanes::gather<W>(fmat, 9, i);
-    for (int i = 0; i < 6; ++i) {
-      u0[i] = lanes::gather<W>(umat, 6, i);
-      p0s[i] = lanes::gather<W>(uinv, 6, i);
-    }
-    numerics_detail::green_strain_twice(f, g);
-    const lanes::Mask<W> spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
-    cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), L(1.0));
-    L mu[3], u[6], u_inv[6], r[9], d[6];
-    const lanes::Mask<W> fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
-    numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
-    numerics_detail::polar_rotation(f, u_inv, r);
-    strain_increment_(u, u0, u_inv, p0s, d);
-    for (int i = 0; i < 9; ++i) lanes::scatter(r[i], rmat, 9, i);
-    for (int i = 0; i < 6; ++i) {
-      lanes::scatter(u[i], umat, 6, i);
-      lanes::scatter(u_inv[i], uinv, 6, i);
-      lanes::scatter(d[i], deps, 6, i);
-    }
-    if (!lanes::all(fast)) {
-      for (int p = 0; p < W; ++p) {
-        if (lanes::lane(fast, p)) continue;
-        double old_u[6], old_inv[6];
-        for (int i = 0; i < 6; ++i) {
-          old_u[i] = u0[i][p];
-          old_inv[i] = p0s[i][p];
-        }
-        polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, uinv + 6 * p);
-        strain_increment_(umat + 6 * p, old_u, uinv + 6 * p, old_inv, deps + 6 * p);
-      }
-    }
+  // The logarithmic volume strain of element_volume_strain.
+  double v = 0.0, v0 = 0.0;
+  for (int q = 0; q < 8; ++q) {
+    v += e.volume[q];
+    v0 += e.inivol[q];
   }
-  accumulate_strain<kHexl>(e);
+  const double ev = log(v / v0);
+  constexpr int step = W * kHexlRegisters<W>;
+  for (int first = 0; first < 8; first += step)
+    hexl_strain_points<W, kHexlRegisters<W>>(e, first, ev);
 }
 
-// force_element<kHexl> across the points, then across the nodes point by
-// point (the order of the sums of the element body).
+// force_element<kHexl> across the points (all eight at once), then across
+// the nodes point by point (the order of the sums of the element body).
 template <int W>
 KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLaneTables<W>& t,
                                             double* f) {
-  using L = lanes::Lanes<W>;
-  constexpr int nc = 8 / W;
+  constexpr int nr = 8 / W;
+  using G = lanes::Group<W, nr>;
+  G sh[6], rm[9], a[9], s[6];
+  lanes::load_records<W, nr, 6>(e.stress, sh);
+  const G v = lanes::load_group<W, nr>(e.volume);
+  // The hydrostatic stress averaged over the volume: each point's mean
+  // stress once, the sums in point order.
+  const G third = (sh[0] + sh[1] + sh[2]) / G(3.0);
+  const G weighted = v * third;
   double sv = 0.0, sm = 0.0;
+  KESTROM_UNROLL
   for (int q = 0; q < 8; ++q) {
-    const double* s = e.stress + 6 * q;
-    sm += e.volume[q] * ((s[0] + s[1] + s[2]) / 3.0);
-    sv += e.volume[q];
+    sm += weighted[q];
+    sv += v[q];
   }
   const double mean = sm / sv;
-  double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
-  for (int c = 0; c < nc; ++c) {
-    const int p0 = W * c;
-    L sh[6], rm[9], a[9], s[6];
-    for (int i = 0; i < 6; ++i) sh[i] = lanes::gather<W>(e.stress + 6 * p0, 6, i);
-    for (int i = 0; i < 9; ++i) {
-      rm[i] = lanes::gather<W>(e.rmat + 9 * p0, 9, i);
-      a[i] = lanes::gather<W>(e.dxi_dx + 9 * p0, 9, i);
-    }
-    const L v = lanes::gather<W>(e.volume + p0, 1, 0);
-    transform_tensor_(sh, rm, s[0], s[1], s[2], s[3], s[4], s[5], 0);
-    const L shift = mean - (sh[0] + sh[1] + sh[2]) / 3.0;
-    s[0] += shift;
-    s[1] += shift;
-    s[2] += shift;
-    const L row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
-    for (int m = 0; m < 3; ++m)
-      for (int i = 0; i < 3; ++i) {
-        const L gim = v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]);
-        lanes::scatter(gim, g[i + 3 * m] + p0, 1, 0);
-      }
+  lanes::load_records<W, nr, 9>(e.rmat, rm);
+  lanes::load_records<W, nr, 9>(e.dxi_dx, a);
+  transform_tensor_(sh, rm, s[0], s[1], s[2], s[3], s[4], s[5], 0);
+  const G shift = G(mean) - third;
+  s[0] += shift;
+  s[1] += shift;
+  s[2] += shift;
+  const G row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
+  alignas(64) double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
+  KESTROM_UNROLL
+  for (int m = 0; m < 3; ++m) {
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i)
+      lanes::store_group(v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]),
+                         g[i + 3 * m]);
   }
-  for (int c = 0; c < nc; ++c) {
-    L sum[3] = {0.0, 0.0, 0.0};
-    for (int q = 0; q < 8; ++q) {
-      for (int i = 0; i < 3; ++i) {
-        L point = 0.0;
-        for (int m = 0; m < 3; ++m) point += t.by_node[q][c][m] * g[i + 3 * m][q];
-        sum[i] += point;
+  // Point by point, each point's nine values read once for all the nodes
+  // (a rolled loop: they are broadcast from memory).
+  lanes::Lanes<W> sum[nr][3];
+  KESTROM_UNROLL
+  for (int c = 0; c < nr; ++c) {
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i) sum[c][i] = 0.0;
+  }
+#pragma GCC unroll 1
+  for (int q = 0; q < 8; ++q) {
+    KESTROM_UNROLL
+    for (int i = 0; i < 3; ++i) {
+      const lanes::Lanes<W> gi[3] = {g[i][q], g[i + 3][q], g[i + 6][q]};
+      KESTROM_UNROLL
+      for (int c = 0; c < nr; ++c) {
+        lanes::Lanes<W> point = 0.0;
+        KESTROM_UNROLL
+        for (int m = 0; m < 3; ++m) point += t.by_node[q][m].r[c] * gi[m];
+        sum[c][i] += point;
       }
     }
-    for (int i = 0; i < 3; ++i) lanes::scatter(sum[i], f + 3 * W * c, 3, i);
   }
+  KESTROM_UNROLL
+  for (int c = 0; c < nr; ++c) lanes::store_records<W, 3>(sum[c], f + 3 * W * c);
 }
 
 }  // namespace solid_kernels

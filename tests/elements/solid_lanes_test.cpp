@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "solid_mesh.h"
@@ -40,9 +42,9 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// Corner coordinates of a distorted hexahedron; inverted: corner 7 pushed
-// through the opposite face, so some points turn inside out.
-std::vector<double> corners(double twist, bool inverted) {
+// Corner coordinates of a distorted hexahedron; inverted: corner `pushed`
+// moved through the opposite face, so some points turn inside out.
+std::vector<double> corners(double twist, bool inverted, int pushed = 6) {
   const int c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   std::vector<double> x;
@@ -50,7 +52,7 @@ std::vector<double> corners(double twist, bool inverted) {
     for (int d = 0; d < 3; ++d)
       x.push_back(0.01 * (c[k][d] + 0.13 * std::sin(1.7 * k + 2.3 * d + twist)));
   if (inverted)
-    for (int d = 0; d < 3; ++d) x[3 * 6 + d] = -0.006;
+    for (int d = 0; d < 3; ++d) x[3 * pushed + d] = pushed == 6 ? -0.006 : 0.016;
   return x;
 }
 
@@ -82,6 +84,7 @@ TEST(Lanes, SpreadValueKeepsItsBits) {
 
 struct JacobianCase {
   bool inverted, with_f0, set_up;
+  int pushed = 6;  // the corner moved through the element when inverted
 };
 
 class SolidLanesJacobian : public SolidMesh, public ::testing::WithParamInterface<JacobianCase> {};
@@ -94,7 +97,7 @@ TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
   HexlLaneTables<4> wide;
   hexl_lane_tables(dn, narrow);
   hexl_lane_tables(dn, wide);
-  const std::vector<double> x = corners(0.4, c.inverted);
+  const std::vector<double> x = corners(0.4, c.inverted, c.pushed);
   std::vector<double> reference_inverse(72), reference_volume(8), f0(72);
   for (int q = 0; q < 8; ++q) {
     reference_volume[q] = 1e-6 * (1.0 + 0.01 * q);
@@ -145,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SolidLanesJacobian,
     ::testing::Values(JacobianCase{false, false, false}, JacobianCase{false, true, false},
                       JacobianCase{true, false, false}, JacobianCase{true, true, false},
-                      JacobianCase{false, false, true}, JacobianCase{true, false, true}));
+                      JacobianCase{false, false, true}, JacobianCase{true, false, true},
+                      JacobianCase{true, true, false, 0}, JacobianCase{true, false, true, 0}));
 
 class SolidLanesStrain : public SolidMesh, public ::testing::WithParamInterface<bool> {};
 
@@ -193,6 +197,106 @@ TEST_P(SolidLanesStrain, PointsMatchTheElementBody) {
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeStretches, SolidLanesStrain, ::testing::Bool());
 
+// Kinds of point deformation: the lanes take different routes through the
+// polar decomposition (all three eigenvalues equal, a nearly double one, the
+// eigenvector form of a large stretch, a gradient that is not a number).
+enum class Point { kSmall, kIdentity, kIsotropic, kRotation, kNearDouble, kLarge, kNotANumber };
+
+std::vector<double> point_gradient(Point kind, int q) {
+  std::vector<double> f = gradient(q, false);
+  const double c = std::cos(0.2 + 0.3 * q), s = std::sin(0.2 + 0.3 * q);
+  switch (kind) {
+    case Point::kSmall:
+      break;
+    case Point::kIdentity:
+      f = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      break;
+    case Point::kIsotropic:
+      f = {1.003, 0, 0, 0, 1.003, 0, 0, 0, 1.003};
+      break;
+    case Point::kRotation:
+      f = {c, s, 0, -s, c, 0, 0, 0, 1};
+      break;
+    case Point::kNearDouble:  // stretches 1.01, 1.01 (1 + 1e-13), 0.99
+      f = {1.01, 0, 0, 0, 1.01 + 1e-13, 0, 0, 0, 0.99};
+      break;
+    case Point::kLarge:
+      f = gradient(0, true);
+      break;
+    case Point::kNotANumber:
+      f[4] = std::nan("");
+      break;
+  }
+  return f;
+}
+
+// Eight points of mixed kinds, both registers of four lanes (and all four of
+// two) taking the different routes: every point bitwise as the element body.
+struct PointMix {
+  const char* name;
+  std::vector<Point> kinds;
+  friend std::ostream& operator<<(std::ostream& out, const PointMix& m) { return out << m.name; }
+};
+
+class SolidLanesMixedPoints : public SolidMesh, public ::testing::WithParamInterface<PointMix> {};
+
+TEST_P(SolidLanesMixedPoints, PointsMatchTheElementBody) {
+  const std::vector<Point>& kinds = GetParam().kinds;
+  ASSERT_EQ(kinds.size(), 8u);
+  std::vector<double> fmat, umat(48), uinv(48), strain(48), volume(8), inivol(8);
+  for (int q = 0; q < 8; ++q) {
+    const std::vector<double> g = point_gradient(kinds[q], q);
+    fmat.insert(fmat.end(), g.begin(), g.end());
+    double previous[9], r[9];
+    for (int i = 0; i < 9; ++i) previous[i] = i % 4 == 0 ? 1.0 + 0.0005 * q : 0.0001 * i;
+    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data() + 6 * q);
+    for (int i = 0; i < 6; ++i) strain[6 * q + i] = 0.002 * (q - 3) * (i + 1);
+    strain[6 * q + 1] = -0.0;
+    volume[q] = 1e-6 * (1.0 + 0.015 * q);
+    inivol[q] = 1e-6 * (1.0 - 0.01 * q);
+  }
+  auto run = [&](int width) {
+    std::vector<std::vector<double>> r = {std::vector<double>(72, 0.0), umat, uinv, strain,
+                                          std::vector<double>(48, 0.0)};
+    const StrainElement e{fmat.data(), r[0].data(), r[1].data(),   r[2].data(),
+                          r[3].data(), r[4].data(), volume.data(), inivol.data()};
+    if (width == 0) strain_element<kHexl>(e);
+    if (width == 2) hexl_strain_lanes<2>(e);
+    if (width == 4) strain_wide(e);
+    return r;
+  };
+  const auto body = run(0);
+  const char* names[5] = {"rmat", "umat", "uinv", "strain", "deps"};
+  for (int width : {2, 4}) {
+    if (width == 4 && !wide_available()) continue;
+    const auto lanes = run(width);
+    for (int a = 0; a < 5; ++a) EXPECT_TRUE(same_bits(lanes[a], body[a])) << width << names[a];
+  }
+}
+
+using P = Point;
+INSTANTIATE_TEST_SUITE_P(
+    Routes, SolidLanesMixedPoints,
+    ::testing::Values(PointMix{"EveryFastRoute",
+                               {P::kSmall, P::kIdentity, P::kIsotropic, P::kRotation,
+                                P::kNearDouble, P::kSmall, P::kIdentity, P::kRotation}},
+                      PointMix{"LargeInLastLane",
+                               {P::kSmall, P::kSmall, P::kSmall, P::kSmall, P::kSmall, P::kSmall,
+                                P::kSmall, P::kLarge}},
+                      PointMix{"LargeInFirstLane",
+                               {P::kLarge, P::kSmall, P::kSmall, P::kSmall, P::kSmall, P::kSmall,
+                                P::kSmall, P::kSmall}},
+                      PointMix{"AllLarge",
+                               {P::kLarge, P::kLarge, P::kLarge, P::kLarge, P::kLarge, P::kLarge,
+                                P::kLarge, P::kLarge}},
+                      PointMix{"AllIdentity",
+                               {P::kIdentity, P::kIdentity, P::kIdentity, P::kIdentity,
+                                P::kIdentity, P::kIdentity, P::kIdentity, P::kIdentity}},
+                      PointMix{"NotANumber",
+                               {P::kSmall, P::kNotANumber, P::kSmall, P::kSmall, P::kNearDouble,
+                                P::kSmall, P::kSmall, P::kSmall}}),
+    [](const ::testing::TestParamInfo<PointMix>& info) { return std::string(info.param.name); });
+
 TEST_F(SolidMesh, HexlLaneForcesMatchTheElementBody) {
   const double* dn = solid_dn_block_(kHexl);
   HexlLaneTables<2> narrow;
@@ -209,6 +313,12 @@ TEST_F(SolidMesh, HexlLaneForcesMatchTheElementBody) {
     rmat.insert(rmat.end(), r.begin(), r.end());
   }
   const ForceElement e{volume.data(), stress.data(), dxi.data(), rmat.data()};
+  // Unstressed points with negative zeros: the sums keep the element body's
+  // sign of zero.
+  for (int i = 0; i < 6; ++i) {
+    stress[6 * 2 + i] = -0.0;
+    stress[6 * 5 + i] = 0.0;
+  }
   std::vector<double> body(24), lanes(24);
   force_element<kHexl>(e, dn, body.data());
   hexl_force_lanes<2>(e, narrow, lanes.data());
