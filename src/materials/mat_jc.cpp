@@ -1,6 +1,8 @@
 // CPU routines of the Johnson-Cook material.
 #include "materials/mat_jc.h"
 
+#include <cstring>
+
 #include "globals.h"
 #include "materials/damage.h"
 #include "materials/mat_jc_lanes.h"
@@ -38,69 +40,26 @@ KESTROM_INLINE inline void scatter_live(lanes::Lanes<W> a, double* values, int32
   for (int32_t p = 0; p < live; ++p) values[stride * p + offset] = a[p];
 }
 
-// Four full points in AVX2 registers: rows of the points loaded whole and
-// transposed into components (and back), instead of one load per lane.
-typedef double QuadRaw __attribute__((vector_size(32)));
-typedef double QuadAt8 __attribute__((vector_size(32), aligned(8)));
-typedef double PairAt8 __attribute__((vector_size(16), aligned(8)));
-typedef long long QuadIndex __attribute__((vector_size(32)));
-
+// Four full points in AVX2 registers: the strain, increment and stress rows
+// through lanes::load_records / store_records; the first eight history
+// values of four points nsv apart loaded whole and transposed likewise.
 using Quad = lanes::Lanes<4>;
+using QuadRaw = lanes::RawTypes<4>::Values;
 
-// Rows r[0..3] to columns c[0..3] (its own inverse).
-KESTROM_INLINE inline void transpose4(const Quad* r, Quad* c) {
-  const QuadRaw t0 = __builtin_shuffle(r[0].v, r[1].v, QuadIndex{0, 4, 2, 6});
-  const QuadRaw t1 = __builtin_shuffle(r[0].v, r[1].v, QuadIndex{1, 5, 3, 7});
-  const QuadRaw t2 = __builtin_shuffle(r[2].v, r[3].v, QuadIndex{0, 4, 2, 6});
-  const QuadRaw t3 = __builtin_shuffle(r[2].v, r[3].v, QuadIndex{1, 5, 3, 7});
-  c[0] = Quad(__builtin_shuffle(t0, t2, QuadIndex{0, 1, 4, 5}));
-  c[1] = Quad(__builtin_shuffle(t1, t3, QuadIndex{0, 1, 4, 5}));
-  c[2] = Quad(__builtin_shuffle(t0, t2, QuadIndex{2, 3, 6, 7}));
-  c[3] = Quad(__builtin_shuffle(t1, t3, QuadIndex{2, 3, 6, 7}));
-}
-KESTROM_INLINE inline Quad load_quad(const double* a) {
-  return Quad(*reinterpret_cast<const QuadAt8*>(a));
-}
-KESTROM_INLINE inline void store_quad(double* a, Quad x) {
-  *reinterpret_cast<QuadAt8*>(a) = x.v;
-}
-KESTROM_INLINE inline Quad load_pairs(const double* a, const double* b) {
-  return Quad(__builtin_shufflevector(*reinterpret_cast<const PairAt8*>(a),
-                                      *reinterpret_cast<const PairAt8*>(b), 0, 1, 2, 3));
-}
-
-// The six components of four points 6 apart.
-KESTROM_INLINE inline void load_six(const double* a, Quad* c) {
-  const Quad rows[4] = {load_quad(a), load_quad(a + 6), load_quad(a + 12), load_quad(a + 18)};
-  transpose4(rows, c);
-  const Quad u0 = load_pairs(a + 4, a + 10), u1 = load_pairs(a + 16, a + 22);  // xz, yz
-  c[4] = Quad(__builtin_shuffle(u0.v, u1.v, QuadIndex{0, 2, 4, 6}));
-  c[5] = Quad(__builtin_shuffle(u0.v, u1.v, QuadIndex{1, 3, 5, 7}));
-}
-KESTROM_INLINE inline void store_six(double* a, const Quad* c) {
-  Quad rows[4];
-  transpose4(c, rows);
-  for (int p = 0; p < 4; ++p) store_quad(a + 6 * p, rows[p]);
-  const QuadRaw u0 = __builtin_shuffle(c[4].v, c[5].v, QuadIndex{0, 4, 1, 5});
-  const QuadRaw u1 = __builtin_shuffle(c[4].v, c[5].v, QuadIndex{2, 6, 3, 7});
-  *reinterpret_cast<PairAt8*>(a + 4) = __builtin_shufflevector(u0, u0, 0, 1);
-  *reinterpret_cast<PairAt8*>(a + 10) = __builtin_shufflevector(u0, u0, 2, 3);
-  *reinterpret_cast<PairAt8*>(a + 16) = __builtin_shufflevector(u1, u1, 0, 1);
-  *reinterpret_cast<PairAt8*>(a + 22) = __builtin_shufflevector(u1, u1, 2, 3);
-}
-// The first eight history values of four points nsv apart.
 KESTROM_INLINE inline void load_history(const double* h, int32_t nsv, Quad* c) {
   for (int half = 0; half < 2; ++half) {
-    const Quad rows[4] = {load_quad(h + 4 * half), load_quad(h + nsv + 4 * half),
-                          load_quad(h + 2 * nsv + 4 * half), load_quad(h + 3 * nsv + 4 * half)};
-    transpose4(rows, c + 4 * half);
+    QuadRaw rows[4], columns[4];
+    for (int p = 0; p < 4; ++p) lanes::detail::load_vector(rows[p], h + p * nsv + 4 * half);
+    lanes::detail::transpose4(rows, columns);
+    for (int i = 0; i < 4; ++i) c[4 * half + i].v = columns[i];
   }
 }
 KESTROM_INLINE inline void store_history(double* h, int32_t nsv, const Quad* c) {
   for (int half = 0; half < 2; ++half) {
-    Quad rows[4];
-    transpose4(c + 4 * half, rows);
-    for (int p = 0; p < 4; ++p) store_quad(h + p * nsv + 4 * half, rows[p]);
+    QuadRaw columns[4], rows[4];
+    for (int i = 0; i < 4; ++i) columns[i] = c[4 * half + i].v;
+    lanes::detail::transpose4(columns, rows);
+    for (int p = 0; p < 4; ++p) std::memcpy(h + p * nsv + 4 * half, &rows[p], sizeof(QuadRaw));
   }
 }
 
@@ -141,9 +100,9 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
       L eg[6], dg[6], sg[6];
       if constexpr (W == 4) {
         if (n == W) {
-          load_six(e, eg);
-          load_six(d, dg);
-          load_six(s, sg);
+          lanes::load_records<4, 6>(e, eg);
+          lanes::load_records<4, 6>(d, dg);
+          lanes::load_records<4, 6>(s, sg);
           load_history(hg, nsv, hist_in[g]);
           jc_phase_trial_(eg, dg, sg, hist_in[g][h::kJcPlasticStrain],
                           hist_in[g][h::kJcTemperature], hist_in[g][h::kJcRate],
@@ -185,7 +144,7 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
           L out[6];
           for (int i = 0; i < 3; ++i) out[i] = r.s[i] - r.p;
           for (int i = 3; i < 6; ++i) out[i] = r.s[i];
-          store_six(s, out);
+          lanes::store_records<4, 6>(out, s);
           L* hv = hist_in[g];
           hv[h::kJcRate] = r.rate;
           hv[h::kJcTemperature] = r.temperature;
