@@ -254,7 +254,8 @@ TEST_F(SolidBlock, ThreadCountInvariance) {
 // the caches (9,261 elements), deformed, with a node pushed through its
 // neighbours: on 1 and 4 threads every point's inverse Jacobian, volume, F,
 // rotation, stretch, increment and strain are bitwise those of the element
-// bodies, the inverted elements erode and keep their strain state.
+// bodies, the inverted elements erode and keep their strain state, and the
+// node forces are the element force bodies' vectors summed in element order.
 TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
   constexpr int n = 21;
   for (int i = 0; i < n; ++i)
@@ -349,6 +350,25 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
     EXPECT_EQ(got.strain, expected.strain) << threads;
     EXPECT_EQ(got.deps, expected.deps) << threads;
     for (int64_t e = 0; e < ne; ++e) ASSERT_EQ(got.fail[e] != 0, inverted[e] != 0) << e;
+
+    // Forces of a varied stress field: every node gets minus the sum of its
+    // elements' force-body vectors, in element order; eroded elements add none.
+    const SolidArrays b = solid_arrays_(kHexl);
+    for (int64_t k = 0; k < 6 * np; ++k) b.stress[k] = 1e6 * std::sin(0.37 * k);
+    const int64_t nodes = ig(kNodeCount);
+    std::vector<double> want(3 * nodes, 0.0);
+    for (int64_t e = 0; e < ne; ++e) {
+      if (inverted[e]) continue;
+      double f[24];
+      solid_kernels::force_element<kHexl>(
+          {b.volume + 8 * e, b.stress + 48 * e, b.dxi_dx + 72 * e, b.rmat + 72 * e},
+          solid_dn_block_(kHexl), f);
+      for (int k = 0; k < 8; ++k)
+        for (int d = 0; d < 3; ++d) want[3 * (b.node[8 * e + k] - 1) + d] -= f[3 * k + d];
+    }
+    compute_internal_forces_();
+    const double* force = db_view(slot::ip_node_force).data();
+    EXPECT_EQ(std::vector<double>(force, force + 3 * nodes), want) << threads;
   }
   omp_set_num_threads(threads_before);
 }
