@@ -192,9 +192,11 @@ int64_t point_base(int32_t e, int32_t nip) {
 // over-limit component of its increments erodes it with code 8, before its
 // update.
 bool strain_increment_exceeds(const double* d, int32_t nip, double limit) {
+  // A count without an early exit, so the tests run in vector registers.
+  double bad = 0.0;
   for (int64_t k = 0; k < 6LL * nip; ++k)
-    if (std::isnan(d[k]) || std::fabs(d[k]) > limit) return true;
-  return false;
+    bad += std::isnan(d[k]) || std::fabs(d[k]) > limit ? 1.0 : 0.0;
+  return bad != 0.0;
 }
 
 // Erodes the elements of a run that the check found, in element order, and
