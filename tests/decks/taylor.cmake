@@ -11,4 +11,11 @@
 add_test(NAME deck.taylor.copper_rod_on_a_rigid_wall
          COMMAND ${KESTROM_DECKS}/taylor/run_taylor_case.sh $<TARGET_FILE:kestrom>
                  ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py 3 2 36 21.3 21.8 6.9 7.3)
-set_tests_properties(deck.taylor.copper_rod_on_a_rigid_wall PROPERTIES TIMEOUT 600)
+# Under the sanitizers the four runs take about ten times as long.
+if(KESTROM_SANITIZE)
+  set(_kestrom_taylor_timeout 2400)
+else()
+  set(_kestrom_taylor_timeout 600)
+endif()
+set_tests_properties(deck.taylor.copper_rod_on_a_rigid_wall PROPERTIES
+                     TIMEOUT ${_kestrom_taylor_timeout})
