@@ -277,64 +277,39 @@ inline void stream_fence() {
 // written (the arrays start at any multiple of 8 bytes).
 constexpr int64_t kStreamBlock = 16;
 
+// Rotation, stretch and increment of hexl element e into row i of the
+// block's rotations and increments, from F and the point volumes at the
+// given places; an element passed over keeps its rows.
+inline void hexl_strain_into(const SolidArrays& a, int64_t e, int64_t i, const double* fmat,
+                             const double* volume, double* rmat, double* deps, bool passed_over,
+                             bool wide) {
+  if (passed_over) {
+    std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
+    std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
+    return;
+  }
+  const StrainElement se{
+      fmat,          rmat + 72 * i, a.umat + 48 * e, a.uinv + 48 * e, a.strain + 48 * e,
+      deps + 48 * i, volume,        a.inivol + 8 * e};
+  if (wide)
+    hexl_strain_wide(se);
+  else
+    hexl_strain_lanes<2>(se);
+}
+
 // The Jacobian pass of hexl elements first..last - 1, computed into local
 // arrays and streamed out; elements the pass leaves alone keep their values.
 // Sets erode[e] for the elements that must erode; returns whether any must.
-bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
-                            const JacobianContext<kHexl>& x, int8_t* erode) {
-  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock];
-  bool any = false;
-  for (int64_t e = first; e < last; ++e) {
-    const int64_t i = e - first;
-    const JacobianResult j =
-        jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
-    erode[e] = j == JacobianResult::kInverted ? 1 : 0;
-    any = any || erode[e] != 0;
-    if (j != JacobianResult::kSkipped) continue;
-    std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
-    std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
-    std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
-  }
-  const int n = static_cast<int>(last - first);
-  stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
-  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
-  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
-  return any;
-}
-
-// The strain pass of hexl elements first..last - 1 with the rotations and
-// increments computed into local arrays and streamed out; failed and rigid
-// elements keep theirs.
-void hexl_strain_streamed(const SolidArrays& a, int64_t first, int64_t last, bool wide) {
-  alignas(64) double rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
-  for (int64_t e = first; e < last; ++e) {
-    const int64_t i = e - first;
-    if (a.fail[e] != 0 || rigid(a, e)) {
-      std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
-      std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
-      continue;
-    }
-    const StrainElement se{a.fmat + 72 * e,   rmat + 72 * i, a.umat + 48 * e,  a.uinv + 48 * e,
-                           a.strain + 48 * e, deps + 48 * i, a.volume + 8 * e, a.inivol + 8 * e};
-    if (wide)
-      hexl_strain_wide(se);
-    else
-      hexl_strain_lanes<2>(se);
-  }
-  const int n = static_cast<int>(last - first);
-  stream_out(a.rmat + 72 * first, rmat, 72 * n, wide);
-  stream_out(a.deps + 48 * first, deps, 48 * n, wide);
-}
-
-// The Jacobian and strain passes of hexl elements first..last - 1 in one
+// With `Strain` the strain pass follows element by element in the same
 // sweep: F and the volumes of the block stay in the cache between the two
 // bodies instead of going to memory and back. The same results as the two
 // passes: an element that must erode (its flag is set after the sweep) and
 // failed or rigid ones get no strain update.
-bool hexl_jacobian_strain_streamed(const double* coord, const SolidArrays& a, int64_t first,
-                                   int64_t last, const JacobianContext<kHexl>& x, int8_t* erode) {
+template <bool Strain>
+bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
+                            const JacobianContext<kHexl>& x, int8_t* erode) {
   alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock],
-      rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+      rmat[Strain ? 72 * kStreamBlock : 1], deps[Strain ? 48 * kStreamBlock : 1];
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
@@ -347,25 +322,53 @@ bool hexl_jacobian_strain_streamed(const double* coord, const SolidArrays& a, in
       std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
       std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
     }
-    if (erode[e] != 0 || a.fail[e] != 0 || rigid(a, e)) {
-      std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
-      std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
-      continue;
-    }
-    const StrainElement se{fmat + 72 * i,     rmat + 72 * i, a.umat + 48 * e, a.uinv + 48 * e,
-                           a.strain + 48 * e, deps + 48 * i, volume + 8 * i,  a.inivol + 8 * e};
-    if (x.wide)
-      hexl_strain_wide(se);
-    else
-      hexl_strain_lanes<2>(se);
+    if constexpr (Strain)
+      hexl_strain_into(a, e, i, fmat + 72 * i, volume + 8 * i, rmat, deps,
+                       erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
   }
   const int n = static_cast<int>(last - first);
   stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
   stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
   stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
-  stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
-  stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
+  if constexpr (Strain) {
+    stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
+    stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
+  }
   return any;
+}
+
+// The strain pass of hexl elements first..last - 1 with the rotations and
+// increments computed into local arrays and streamed out; failed and rigid
+// elements keep theirs.
+void hexl_strain_streamed(const SolidArrays& a, int64_t first, int64_t last, bool wide) {
+  alignas(64) double rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+  for (int64_t e = first; e < last; ++e)
+    hexl_strain_into(a, e, e - first, a.fmat + 72 * e, a.volume + 8 * e, rmat, deps,
+                     a.fail[e] != 0 || rigid(a, e), wide);
+  const int n = static_cast<int>(last - first);
+  stream_out(a.rmat + 72 * first, rmat, 72 * n, wide);
+  stream_out(a.deps + 48 * first, deps, 48 * n, wide);
+}
+
+// The streamed Jacobian pass (with `Strain` also the strain pass) over all
+// blocks of a large hexl class, then the erosions in element order.
+template <bool Strain>
+void hexl_streamed_sweep(const double* coord, const SolidArrays& a,
+                         const JacobianContext<kHexl>& x) {
+  const int64_t ne = a.count;
+  int8_t* erode = erode_flags(kHexl, ne);
+  bool any = false;
+  const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
+#pragma omp parallel reduction(|| : any)
+  {
+#pragma omp for schedule(static) nowait
+    for (int64_t b = 0; b < blocks; ++b)
+      if (hexl_jacobian_streamed<Strain>(coord, a, b * kStreamBlock,
+                                         std::min(ne, (b + 1) * kStreamBlock), x, erode))
+        any = true;
+    stream_fence();
+  }
+  if (any) erode_flagged(kHexl, ne);
 }
 
 // ---- Jacobian pass -----------------------------------------------------------------------
@@ -374,26 +377,12 @@ template <int C>
 void dxidx_pass(const double* coord, const SolidArrays& a) {
   const int64_t ne = a.count;
   if (ne < 1) return;
+  const JacobianContext<C> x(a);
+  if constexpr (C == kHexl) {
+    if (ne >= kStreamElements && !a.reference_setup) return hexl_streamed_sweep<false>(coord, a, x);
+  }
   int8_t* erode = erode_flags(C, ne);
   bool any = false;
-  const JacobianContext<C> x(a);
-  const bool stream = C == kHexl && ne >= kStreamElements && !a.reference_setup;
-  if constexpr (C == kHexl) {
-    if (stream) {
-      const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
-#pragma omp parallel reduction(|| : any)
-      {
-#pragma omp for schedule(static) nowait
-        for (int64_t b = 0; b < blocks; ++b)
-          if (hexl_jacobian_streamed(coord, a, b * kStreamBlock,
-                                     std::min(ne, (b + 1) * kStreamBlock), x, erode))
-            any = true;
-        stream_fence();
-      }
-      if (any) erode_flagged(C, ne);
-      return;
-    }
-  }
 #pragma omp parallel for schedule(static) reduction(|| : any) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) {
     erode[e] = jacobian_of<C>(coord, a, e, x) ? 1 : 0;
@@ -410,23 +399,8 @@ bool gpu_element_path() {
 // (nothing done) where the two passes must run on their own: a small class,
 // the set-up call, the device path.
 bool hexl_dxidx_strain_pass(const double* coord, const SolidArrays& a) {
-  const int64_t ne = a.count;
-  if (ne < kStreamElements || a.reference_setup) return false;
-  if (gpu_element_path()) return false;
-  int8_t* erode = erode_flags(kHexl, ne);
-  bool any = false;
-  const JacobianContext<kHexl> x(a);
-  const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
-#pragma omp parallel reduction(|| : any)
-  {
-#pragma omp for schedule(static) nowait
-    for (int64_t b = 0; b < blocks; ++b)
-      if (hexl_jacobian_strain_streamed(coord, a, b * kStreamBlock,
-                                        std::min(ne, (b + 1) * kStreamBlock), x, erode))
-        any = true;
-    stream_fence();
-  }
-  if (any) erode_flagged(kHexl, ne);
+  if (a.count < kStreamElements || a.reference_setup || gpu_element_path()) return false;
+  hexl_streamed_sweep<true>(coord, a, JacobianContext<kHexl>(a));
   return true;
 }
 

@@ -370,6 +370,18 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
     const double* force = db_view(slot::ip_node_force).data();
     EXPECT_EQ(std::vector<double>(force, force + 3 * nodes), want) << threads;
   }
+  // The class routines called one after the other (their own streamed
+  // passes) give the same.
+  omp_set_num_threads(4);
+  restore(before, solid_arrays_(kHexl));
+  hexl_dxidx_(db_view(slot::ip_node_coord).data(), solid_arrays_(kHexl));
+  hexl_compute_strain_(solid_arrays_(kHexl));
+  const State apart = take(solid_arrays_(kHexl));
+  EXPECT_EQ(apart.dxi_dx, expected.dxi_dx);
+  EXPECT_EQ(apart.fmat, expected.fmat);
+  EXPECT_EQ(apart.rmat, expected.rmat);
+  EXPECT_EQ(apart.strain, expected.strain);
+  EXPECT_EQ(apart.deps, expected.deps);
   omp_set_num_threads(threads_before);
 }
 
