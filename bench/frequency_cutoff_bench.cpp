@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database.h"
+#include "db_put.h"
 #include "elements_entry.h"
 #include "globals.h"
 #include "keyword_directory.h"
@@ -22,15 +23,6 @@ namespace {
 constexpr int kSide = 40;
 constexpr int64_t kNodes = int64_t{kSide} * kSide * kSide;
 constexpr int32_t kBudget = static_cast<int32_t>(kNodes) + 1000;
-
-template <class Slot, class T>
-void put(Slot s, const std::vector<T>& values) {
-  const int64_t have = db_capacity(DbView<T>::kPool, s);
-  const int64_t need = static_cast<int64_t>(values.size()) + 1;
-  if (have < need) db_expand(s, need - have);
-  T* p = db_view(s).data();
-  for (size_t k = 0; k < values.size(); ++k) p[k] = values[k];
-}
 
 struct Lattice {
   std::vector<double> mass, acc;

@@ -11,6 +11,7 @@
 
 #include "class_arrays.h"
 #include "database.h"
+#include "db_put.h"
 #include "element_classes.h"
 #include "globals.h"
 #include "material_layout.h"
@@ -22,14 +23,6 @@ namespace {
 
 constexpr int32_t kHexl = 2;
 constexpr int32_t kNip = 8;
-
-template <class Slot, class T>
-void put(Slot s, const std::vector<T>& values) {
-  const int64_t have = db_capacity(DbView<T>::kPool, s);
-  const int64_t need = static_cast<int64_t>(values.size()) + 1;
-  if (have < need) db_expand(s, need - have);
-  for (size_t k = 0; k < values.size(); ++k) db_at(s, static_cast<int64_t>(k) + 1) = values[k];
-}
 
 // ne elements in runs of 25,000 over four parts of one material type.
 void build(int32_t ne, int32_t type) {

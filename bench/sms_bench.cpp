@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database.h"
+#include "db_put.h"
 #include "elements_entry.h"
 #include "globals.h"
 #include "keyword_directory.h"
@@ -22,16 +23,9 @@ namespace {
 constexpr int kSide = 40;
 constexpr int64_t kNodes = int64_t{kSide} * kSide * kSide;
 
-template <class Slot, class T>
-void put(Slot s, const std::vector<T>& values) {
-  const int64_t have = db_capacity(DbView<T>::kPool, s);
-  const int64_t need = static_cast<int64_t>(values.size()) + 1;
-  if (have < need) db_expand(s, need - have);
-  T* p = db_view(s).data();
-  for (size_t k = 0; k < values.size(); ++k) p[k] = values[k];
+int32_t index_of(int i, int j, int k) {
+  return 1 + i + kSide * (j + kSide * k);
 }
-
-int32_t index_of(int i, int j, int k) { return 1 + i + kSide * (j + kSide * k); }
 
 struct Grid {
   std::vector<double> force, mass;
@@ -159,8 +153,8 @@ void BM_SmsSolve(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const double n = static_cast<double>(kNodes);
-  state.counters["per_node"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["per_node"] = benchmark::Counter(
+      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["per_node_iteration"] = benchmark::Counter(
       n * iterations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["cg_iterations"] = iterations;
@@ -177,7 +171,8 @@ void BM_SmsLinear(benchmark::State& state) {
   }
   ig(kSmsLinearCount) = 0;
   state.counters["per_node"] = benchmark::Counter(
-      static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(kNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SmsRolling(benchmark::State& state) {
@@ -191,7 +186,8 @@ void BM_SmsRolling(benchmark::State& state) {
   }
   ig(kSmsRollingCount) = 0;
   state.counters["per_node"] = benchmark::Counter(
-      static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(kNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "database.h"
+#include "db_put.h"
 #include "distorted_block.h"
 #include "element_classes.h"
 #include "elements_entry.h"
@@ -40,15 +41,6 @@ const int* block_cells() {
   }();
   (void)read;
   return cells;
-}
-
-template <class Slot, class T>
-void put(Slot s, const std::vector<T>& values) {
-  const int64_t have = db_capacity(DbView<T>::kPool, s);
-  const int64_t need = static_cast<int64_t>(values.size()) + 1;
-  if (have < need) db_expand(s, need - have);
-  T* p = db_view(s).data();
-  for (size_t k = 0; k < values.size(); ++k) p[k] = values[k];
 }
 
 std::vector<double> identity(int width, int64_t count) {

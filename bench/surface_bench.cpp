@@ -17,6 +17,7 @@
 
 #include "class_arrays.h"
 #include "database.h"
+#include "db_put.h"
 #include "distorted_block.h"
 #include "element_classes.h"
 #include "elements_entry.h"
@@ -27,15 +28,6 @@
 namespace {
 
 constexpr int kCells[3] = {47, 47, 46};
-
-template <class Slot, class T>
-void put(Slot s, const std::vector<T>& values) {
-  const int64_t have = db_capacity(DbView<T>::kPool, s);
-  const int64_t need = static_cast<int64_t>(values.size()) + 1;
-  if (have < need) db_expand(s, need - have);
-  T* p = db_view(s).data();
-  for (size_t k = 0; k < values.size(); ++k) p[k] = values[k];
-}
 
 // The block with its face list (each face once, corners in the order of its
 // first element), exterior flags of the boundary faces and the node-to-face
@@ -122,7 +114,6 @@ Block& block() {
 void set_threads(const benchmark::State& state) {
   omp_set_num_threads(state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0)));
 }
-
 
 void BM_FaceArea(benchmark::State& state) {
   Block& b = block();

@@ -14,6 +14,7 @@
 
 #include "class_arrays.h"
 #include "database.h"
+#include "db_put.h"
 #include "distorted_block.h"
 #include "element_classes.h"
 #include "elements_entry.h"
@@ -24,15 +25,6 @@
 namespace {
 
 constexpr int kCells[3] = {47, 47, 46};
-
-template <class Slot, class T>
-void put(Slot s, const std::vector<T>& values) {
-  const int64_t have = db_capacity(DbView<T>::kPool, s);
-  const int64_t need = static_cast<int64_t>(values.size()) + 1;
-  if (have < need) db_expand(s, need - have);
-  T* p = db_view(s).data();
-  for (size_t k = 0; k < values.size(); ++k) p[k] = values[k];
-}
 
 // The block in four parts of one elastic steel, with element sizes that vary
 // like those of the distorted grid.
