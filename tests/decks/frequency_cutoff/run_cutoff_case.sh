@@ -19,23 +19,8 @@
 #          within the window
 set -u
 exe=$1; mode=$2; shift 2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-run() {
-  local dir=$work/$1 deck=$2
-  mkdir -p "$dir"; cp "$deck" "$dir/"
-  (cd "$dir" && OMP_NUM_THREADS=2 timeout 120 "$exe" "i=$(basename "$deck")" > screen.txt 2>&1 < /dev/null) ||
-    { cat "$dir/screen.txt"; fail "$(basename "$deck") did not run"; }
-}
-rows() { grep -v '^#' "$1"; }
-# Period of node 1's x-velocity less 10: time between its first and third zero crossings.
-period() {
-  rows "$1" | awk '$2 == 1 { t = $1; v = $9 - 10
-      if (n > 0 && pv * v <= 0 && pv != v) c[++m] = pt + (t - pt) * pv / (pv - v)
-      pt = t; pv = v; n++ }
-    END { if (m < 3) exit 1; printf "%.9e\n", c[3] - c[1] }'
-}
+source "$(dirname "$0")/../case_helpers.sh"
+case_threads=2
 case $mode in
   acceleration)
     run deck "$1"
@@ -49,7 +34,7 @@ case $mode in
     reference=$1; cutoff=$2; want=$3
     run reference "$reference"; run cutoff "$cutoff"
     for r in reference cutoff; do
-      p=$(period "$work/$r/node.out") || fail "$r: fewer than three zero crossings"
+      p=$(period "$work/$r/node.out" 10) || fail "$r: fewer than three zero crossings"
       awk -v p="$p" -v w="$want" 'BEGIN { d = p / w - 1; exit !(d < 0.01 && d > -0.01) }' ||
         fail "$r: period $p, expected $want within 1 %"
     done

@@ -13,24 +13,7 @@
 #          its magnitude per cycle, 1e-4 on average over the run)
 set -u
 exe=$1; mode=$2; shift 2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-# Runs a deck in its own folder (one thread: the decks are tiny).
-run() {
-  local dir=$work/$1 deck=$2
-  mkdir -p "$dir"; cp "$deck" "$dir/"
-  (cd "$dir" && OMP_NUM_THREADS=1 timeout 120 "$exe" "i=$(basename "$deck")" > screen.txt 2>&1 < /dev/null) ||
-    { cat "$dir/screen.txt"; fail "$(basename "$deck") did not run"; }
-}
-rows() { grep -v '^#' "$1"; }
-# Period of node 1's x-velocity: time between its first and third zero crossings.
-period() {
-  rows "$1" | awk '$2 == 1 { t = $1; v = $9
-      if (n > 0 && pv * v <= 0 && pv != v) c[++m] = pt + (t - pt) * pv / (pv - v)
-      pt = t; pv = v; n++ }
-    END { if (m < 3) exit 1; printf "%.9e\n", c[3] - c[1] }'
-}
+source "$(dirname "$0")/../case_helpers.sh"
 case $mode in
   bar)
     lumped=$1; scaled=$2; beta=$3; want=$4
