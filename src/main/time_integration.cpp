@@ -173,6 +173,28 @@ AugmentationLists augmentation_lists() {
 
 // ---- C: force summation -----------------------------------------------------------
 
+// Clears the force words of the output nodes' records before the step's sums.
+void clear_output_node_forces() {
+  double* rnode = ig(kOutputNodeCount) > 0 ? reals(slot::ip_output_rnode) : nullptr;
+  for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
+    rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
+}
+
+// Node k's force of a step whose only other force is the external one: a
+// free node's own forces dropped, the external force added, the sum copied
+// into wf. Returns whether k's augmentation list reaches other nodes (or
+// the lists are not built).
+inline bool node_step_force(int64_t k, const int32_t* free_flag, const double* eforce,
+                            double* force, double* wf, const AugmentationLists& aug,
+                            bool lists_built) {
+  if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    force[3 * k + c] += eforce[3 * k + c];
+    wf[3 * k + c] = force[3 * k + c];
+  }
+  return !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+}
+
 void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
                 bool free_nodes_too) {
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
@@ -191,11 +213,7 @@ bool sum_forces(int64_t n, double* wf) {
   const AugmentationLists aug = augmentation_lists();
   // Without lists for every node the transfers keep their list order.
   const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
-  if (ig(kOutputNodeCount) > 0) {
-    double* rnode = reals(slot::ip_output_rnode);
-    for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
-      rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
-  }
+  clear_output_node_forces();
   const bool external_only = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 &&
                              ig(kCfdOn) != 1 && ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 &&
                              ig(kMergeFailureCount) <= 0;
@@ -205,12 +223,7 @@ bool sum_forces(int64_t n, double* wf) {
     const double* eforce = reals(slot::ip_node_eforce);
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : shared)
     for (int64_t k = 0; k < n; ++k) {
-      if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
-      for (int c = 0; c < 3; ++c) {
-        force[3 * k + c] += eforce[3 * k + c];
-        wf[3 * k + c] = force[3 * k + c];
-      }
-      shared = shared || !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+      shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
     }
     return !shared;
   }
@@ -373,11 +386,7 @@ bool accelerate_independent_nodes(int64_t n) {
                       ig(kSmsRollingCount) == 0 && ig(kPeriodicPairCount) < 1 &&
                       lumped_accelerations();
   if (!common || !independent_node_updates(n)) return false;
-  if (ig(kOutputNodeCount) > 0) {
-    double* rnode = reals(slot::ip_output_rnode);
-    for (int64_t i = 0; i < ig(kOutputNodeCount); ++i)
-      rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
-  }
+  clear_output_node_forces();
   const Scratch s = scratch(n);
   double* force = reals(slot::ip_node_force);
   const double* eforce = reals(slot::ip_node_eforce);
@@ -398,12 +407,7 @@ bool accelerate_independent_nodes(int64_t n) {
   {
 #pragma omp for schedule(static) reduction(|| : shared)
     for (int64_t k = 0; k < n; ++k) {
-      if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
-      for (int c = 0; c < 3; ++c) {
-        force[3 * k + c] += eforce[3 * k + c];
-        wf[3 * k + c] = force[3 * k + c];
-      }
-      shared = shared || !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+      shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
       double m = mass[k] + added[k];
       for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
       s.own_mass[k] = m;
