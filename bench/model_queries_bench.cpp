@@ -36,6 +36,7 @@
 #include "model_queries.h"
 #include "parameters.h"
 #include "scratch_build.h"
+#include "reader_start.h"
 #include "scratch_folder.h"
 #include "units.h"
 #include "units_system.h"
@@ -78,22 +79,9 @@ fs::path write_deck(int n) {
 // Reads the deck and runs the build phases up to the initial states, as the
 // start-up does; the model is then in its run phase.
 void build_block(int n) {
-  set_global_defaults_();
-  set_output_folder(folder().string());
-  output_file_names_();
-  close_error_file_();
-  db_reset_();
-  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 22, pool);
-  clear_keyword_positions_();
-  reset_input_line_store_();
-  scope_data_ = {};
-  clear_keyword_counts_();
-  unit_system_scale_factors_();
-  toggle_progress_(0);
-  dump_flag_ = 0;
+  start_reader_run(folder(), 1 << 22);
   ig(kLogFilesFlag) = 0;
   seed_parameter_store();
-  unit_open(kUnitInfo, (folder() / "kestrom.info").string(), UnitMode::kWrite);
   const fs::path path = write_deck(n);
   std::vector<char> files(kMaxInputFiles * kInputFileWidth, ' ');
   std::vector<char> directories(kMaxInputFiles * kInputFileWidth, ' ');

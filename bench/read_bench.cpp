@@ -31,6 +31,7 @@
 #include "messages.h"
 #include "units.h"
 #include "units_system.h"
+#include "reader_start.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -90,20 +91,7 @@ void write_chain(const fs::path& dir) {
 }
 
 void start_reading(int64_t pool_size) {
-  set_global_defaults_();
-  set_output_folder(folder().string());
-  output_file_names_();
-  close_error_file_();
-  db_reset_();
-  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(pool_size, pool);
-  clear_keyword_positions_();
-  reset_input_line_store_();
-  scope_data_ = {};
-  clear_keyword_counts_();
-  unit_system_scale_factors_();
-  toggle_progress_(0);
-  dump_flag_ = 0;
-  unit_open(kUnitInfo, (folder() / "kestrom.info").string(), UnitMode::kWrite);
+  start_reader_run(folder(), pool_size);
 }
 
 void merge(const fs::path& path) {
