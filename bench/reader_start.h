@@ -17,13 +17,10 @@
 #include "units.h"
 #include "units_system.h"
 
+#include "../tests/support/scratch_start.h"
+
 inline void start_reader_run(const std::filesystem::path& folder, int64_t pool_size) {
-  set_global_defaults_();
-  set_output_folder(folder.string());
-  output_file_names_();
-  close_error_file_();
-  db_reset_();
-  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(pool_size, pool);
+  start_scratch_run(folder, pool_size);
   clear_keyword_positions_();
   reset_input_line_store_();
   scope_data_ = {};

@@ -17,6 +17,7 @@
 #include "keyword_directory.h"
 #include "keyword_positions.h"
 #include "messages.h"
+#include "scratch_start.h"
 #include "units.h"
 
 // Death tests read standard error; the statement runs with standard output
@@ -38,17 +39,6 @@ inline std::filesystem::path make_test_folder(const std::string& prefix) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
-}
-
-// Global defaults, the output file names of the folder, no error file, and a
-// model database with every pool allocated to pool_size.
-inline void start_scratch_run(const std::filesystem::path& folder, int64_t pool_size) {
-  set_global_defaults_();
-  set_output_folder(folder.string());
-  output_file_names_();
-  close_error_file_();
-  db_reset_();
-  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(pool_size, pool);
 }
 
 // An empty keyword store: no commands, positions or include transformations.
