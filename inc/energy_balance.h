@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Elastic energy stored in element *e of solid class *c, summed over its
 // integration points by the formula of the element's material type. A
@@ -54,3 +55,17 @@ inline constexpr int kErodedMomentum = 80;  // 80..82
 inline constexpr int kCrackArea = 106;
 inline constexpr int kErodesToParticles = 121;
 }  // namespace part_word
+
+// Watch over the energy evaluations of a run (called by compute_energies_1_
+// with the values of each "energy.out" row, the balance last, and the total
+// of the kinetic and internal energy and the external work).
+// - Every value must be finite: energy_words_finite_ turns false for the
+//   rest of the run once one is not, and the main loop stops the run.
+// - An unstable run creates energy: the first time the change of the balance
+//   since the first evaluation exceeds the largest total energy of the earlier
+//   evaluations, one attention line naming the time and cycle goes to the
+//   screen, the info file and the attention file. The run goes on.
+void energy_watch_(std::span<const double> row, double total_energy);
+bool energy_words_finite_();
+// Starts the watch afresh (at the loop entry).
+void energy_watch_reset_();

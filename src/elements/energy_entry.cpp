@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "class_arrays.h"
@@ -43,6 +44,7 @@ constexpr int kEnergyUnit = 100;  // "energy.out"
 constexpr int kPartUnit = 106;    // "part.out"
 constexpr std::string_view kPartFormat = "(e13.6,i10,4e13.6,24e13.5,i10)";
 constexpr std::string_view kEnergyFormat = "(e13.6,29e13.5)";
+constexpr int kEnergyRowWords = 30;
 // Elements per block of the element pass: fixed, so that the order of every
 // sum is independent of the thread count.
 constexpr int32_t kBlockElements = 512;
@@ -674,43 +676,57 @@ void damping_history(double elastic) {
   h[5] = running_max(h[5], w(kExternalWork));
 }
 
-void write_energy_row(const Totals& s, double contact_energy, double s3, double s4, double b) {
+using EnergyRow = std::array<double, kEnergyRowWords>;
+
+// The values of one "energy.out" row, the balance last.
+EnergyRow energy_row(const Totals& s, double contact_energy, double s3, double s4, double b) {
   const double plastic = w(kTotalInternalEnergy) - s.elastic + s.start_elastic +
                          w(kSpringEnergyFirst + 2) + w(kRebarEnergyFirst) + s.chemical2 +
                          static_cast<double>(single(s.start_chemical)) -
                          static_cast<double>(single(s.chemical));
-  fwrite_unit(kEnergyUnit, kEnergyFormat,
-              {w(kCurrentTime),
-               s.elastic + w(kSpringEnergyFirst) + w(kGlueEnergyFirst) - w(kSphViscosityEnergy) +
-                   w(kSpotWeldEnergyFirst),
-               plastic,
-               single(s.thermal),
-               single(s.chemical),
-               w(kFractureEnergyTotal) + w(kGlueEnergyFirst + 1),
-               w(kRigidKineticEnergy),
-               w(kTotalPhysicalKinetic) + w(kSpringEnergyFirst + 1),
-               s3 + w(kTotalKineticEnergy) + w(kFrequencyCutoffKinetic) - w(kTotalPhysicalKinetic),
-               contact_energy,
-               s.eroded_kinetic + w(kAddedMassKinetic),
-               w(kExternalWork),
-               w(kExternalThermalWork),
-               s4 + w(kDampingEnergy),
-               w(kContactEnergyFirst),
-               w(kContactEnergyFirst + 1) + w(kSoilFrictionEnergy),
-               w(kContactDampingEnergy) + w(kSoilDampingEnergy),
-               w(kParticleEnergyFirst + 1),
-               w(kParticleEnergyFirst),
-               w(kUnburnedChemicalEnergy),
-               w(kParticleEnergyFirst + 2),
-               w(kSphViscosityEnergy),
-               w(kJointEnergyFirst) + w(kDamperEnergyFirst),
-               w(kJointEnergyFirst + 1) + w(kDamperEnergyFirst + 1),
-               w(kPointConnectorEnergy) + w(kSpotWeldEnergyFirst + 1),
-               w(kCfdEnergyFirst),
-               w(kCfdEnergyFirst + 1),
-               w(kCfdEnergyFirst + 2),
-               w(kCfdEnergyFirst + 3),
-               b});
+  return {w(kCurrentTime),
+          s.elastic + w(kSpringEnergyFirst) + w(kGlueEnergyFirst) - w(kSphViscosityEnergy) +
+              w(kSpotWeldEnergyFirst),
+          plastic,
+          single(s.thermal),
+          single(s.chemical),
+          w(kFractureEnergyTotal) + w(kGlueEnergyFirst + 1),
+          w(kRigidKineticEnergy),
+          w(kTotalPhysicalKinetic) + w(kSpringEnergyFirst + 1),
+          s3 + w(kTotalKineticEnergy) + w(kFrequencyCutoffKinetic) - w(kTotalPhysicalKinetic),
+          contact_energy,
+          s.eroded_kinetic + w(kAddedMassKinetic),
+          w(kExternalWork),
+          w(kExternalThermalWork),
+          s4 + w(kDampingEnergy),
+          w(kContactEnergyFirst),
+          w(kContactEnergyFirst + 1) + w(kSoilFrictionEnergy),
+          w(kContactDampingEnergy) + w(kSoilDampingEnergy),
+          w(kParticleEnergyFirst + 1),
+          w(kParticleEnergyFirst),
+          w(kUnburnedChemicalEnergy),
+          w(kParticleEnergyFirst + 2),
+          w(kSphViscosityEnergy),
+          w(kJointEnergyFirst) + w(kDamperEnergyFirst),
+          w(kJointEnergyFirst + 1) + w(kDamperEnergyFirst + 1),
+          w(kPointConnectorEnergy) + w(kSpotWeldEnergyFirst + 1),
+          w(kCfdEnergyFirst),
+          w(kCfdEnergyFirst + 1),
+          w(kCfdEnergyFirst + 2),
+          w(kCfdEnergyFirst + 3),
+          b};
+}
+
+template <size_t... K>
+void write_energy_row(const EnergyRow& row, std::index_sequence<K...>) {
+  fwrite_unit(kEnergyUnit, kEnergyFormat, {FortItem(row[K])...});
+}
+
+// Kinetic (deformable and rigid) and internal energy and the external work:
+// the scale against which the watch judges the balance.
+double total_energy() {
+  return w(kTotalKineticEnergy) + w(kRigidKineticEnergy) + w(kTotalInternalEnergy) +
+         std::abs(w(kExternalWork));
 }
 
 // Step 1: |v|^2 of every node into the scratch array.
@@ -769,7 +785,9 @@ void compute_energies_1_(int32_t write_rows) {
   }
   const double b = balance(s, contact_energy, s3, s4);
   damping_history(s.elastic);
-  if (write_rows == 1) write_energy_row(s, contact_energy, s3, s4, b);
+  const EnergyRow row = energy_row(s, contact_energy, s3, s4, b);
+  energy_watch_(row, total_energy());
+  if (write_rows == 1) write_energy_row(row, std::make_index_sequence<kEnergyRowWords>{});
 }
 
 void compute_energies_(int32_t write_rows) {

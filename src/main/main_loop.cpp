@@ -3,13 +3,17 @@
 #include "main_loop.h"
 
 #include <cmath>
+#include <string>
 
+#include "cfd_entry.h"
 #include "clocks.h"
 #include "connectors_entry.h"
 #include "contact_entry.h"
 #include "contact_worker.h"
-#include "cfd_entry.h"
+#include "database.h"
+#include "element_state.h"
 #include "elements_entry.h"
+#include "energy_balance.h"
 #include "fortio.h"
 #include "functions_entry.h"
 #include "globals.h"
@@ -24,7 +28,6 @@
 #include "particles_entry.h"
 #include "scripting_entry.h"
 #include "sph_entry.h"
-#include "element_state.h"
 #include "steering.h"
 #include "thermal_entry.h"
 #include "time_integration.h"
@@ -56,7 +59,9 @@ void marked(Stages stages) {
   activate_element_set_fail_flag_(2);
 }
 
-bool on(int word) { return ig(word) >= 1; }
+bool on(int word) {
+  return ig(word) >= 1;
+}
 
 // The result and ASCII intervals from their curves, when defined.
 void evaluate_interval_curves() {
@@ -86,6 +91,7 @@ void fresh_start_values() {
 
 void loop_entry() {
   if (dump_flag_ == 0) fresh_start_values();
+  energy_watch_reset_();
   ig(kTopologyChanged) = 0;
   unit_close(kUnitBinaryInfo);
   evaluate_interval_curves();
@@ -268,6 +274,40 @@ void interval_bookkeeping() {
   print_time_to_finish_1_();
 }
 
+// True when the sum of every node velocity component is finite: a NaN or an
+// overflow anywhere in the state reaches the velocities within a cycle.
+bool node_velocities_finite() {
+  const int64_t n = 3 * int64_t{ig(kNodeCount)};
+  if (n == 0) return true;
+  const double* v = db_view(slot::ip_node_velo).data();
+  double sum = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : sum) if (n > 30000)
+  for (int64_t k = 0; k < n; ++k) sum += std::abs(v[k]);
+  return std::isfinite(sum);
+}
+
+// A run whose state is no longer finite stops with the run-time error,
+// after a line naming what went wrong, the time and the cycle.
+void stop_unless_finite() {
+  const char* what = nullptr;
+  if (!std::isfinite(rg(kTotalInternalEnergy)))
+    what = "internal energy";
+  else if (!energy_words_finite_())
+    what = "energy balance";
+  else if (!node_velocities_finite())
+    what = "node velocities";
+  if (what == nullptr) return;
+  const std::string time = fort_es(rg(kCurrentTime), 12, 5);
+  const std::string line = std::string(" Non-finite ") + what + " at time " +
+                           std::string(left_adjusted(time)) + ", cycle " +
+                           std::to_string(ig(kCycleCounter));
+  unit_write_line(kUnitScreen, "");
+  unit_write_line(kUnitScreen, line);
+  if (ig(kLogFilesFlag) == 1) unit_write_line(kUnitInfo, line);
+  ig(kMessageKeywordId) = 0;
+  error0_(0, 0, 0, 0, kMsgFreeInfiniteInternalEnergy, 1);
+}
+
 // Steps 34-43: time advance, end-of-cycle stages, outputs and clock report.
 void cycle_end() {
   load_curve_output_mark_();
@@ -284,11 +324,7 @@ void cycle_end() {
     load_curve_(ig(kTerminationCurve), rg(kCurrentTime), value);
     if (value > 0.0) ig(kTerminateFlag) = 1;
   }
-  // An infinite energy ends the run as well as a NaN.
-  if (!std::isfinite(rg(kTotalInternalEnergy))) {
-    ig(kMessageKeywordId) = 0;
-    error0_(0, 0, 0, 0, kMsgFreeInfiniteInternalEnergy, 1);
-  }
+  stop_unless_finite();
   timer_stop_(kClockMiscellaneous);
   marked([] { output_(0); });
   if (ig(kClockReportRequest) == 1) {
