@@ -85,7 +85,9 @@ int32_t csys_lookup(int32_t i, int32_t id) {
 
 // The first 80 characters of the title of command i: BC_MOTION keeps titles
 // of 160 characters, one per command.
-std::string_view title_of(int32_t i) { return command_text(kw, 160LL * (i - 1) + 1, 80); }
+std::string_view title_of(int32_t i) {
+  return command_text(kw, 160LL * (i - 1) + 1, 80);
+}
 
 void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
   if (i == 1) {
@@ -101,21 +103,36 @@ void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
   write_cinfo_(info_label("  TITLE"), title.empty() ? "not defined" : title, kInfoLabelWidth, 80);
   const char* label = nullptr;
   switch (c.type) {
-    case kEntityNode: label = "  Node ID"; break;
-    case kEntityNodeSet: label = "  Node set ID"; break;
-    case kEntityPart: label = "  Part ID"; break;
-    case kEntityPartSet: label = "  Part set ID"; break;
-    case kEntityGeometrySet: label = "  Geometry set ID"; break;
-    case kEntityGeometry: label = "  Geometry ID"; break;
-    case 41: label = "  Rigid connector ID"; break;
-    default: break;
+    case kEntityNode:
+      label = "  Node ID";
+      break;
+    case kEntityNodeSet:
+      label = "  Node set ID";
+      break;
+    case kEntityPart:
+      label = "  Part ID";
+      break;
+    case kEntityPartSet:
+      label = "  Part set ID";
+      break;
+    case kEntityGeometrySet:
+      label = "  Geometry set ID";
+      break;
+    case kEntityGeometry:
+      label = "  Geometry ID";
+      break;
+    case 41:
+      label = "  Rigid connector ID";
+      break;
+    default:
+      break;
   }
   if (c.type == kEntityAll)
     write_iinfo_(info_label("  All parts included"), 0, kInfoLabelWidth, 0);
   else if (label != nullptr)
     write_iinfo_(info_label(label), c.entity, kInfoLabelWidth, 1);
-  write_cinfo_(info_label("  Translational constraint"), kCodeNames[c.translation],
-               kInfoLabelWidth, static_cast<int32_t>(std::strlen(kCodeNames[c.translation])));
+  write_cinfo_(info_label("  Translational constraint"), kCodeNames[c.translation], kInfoLabelWidth,
+               static_cast<int32_t>(std::strlen(kCodeNames[c.translation])));
   write_cinfo_(info_label("  Rotational constraint"), kCodeNames[c.rotation], kInfoLabelWidth,
                static_cast<int32_t>(std::strlen(kCodeNames[c.rotation])));
   for (auto [text, id] : {std::pair{"  Coord. system ID (transl)", c.csys_t_id},
@@ -127,10 +144,10 @@ void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
   }
   if (!rigid) write_iinfo_(info_label("  Number of nodes"), marked, kInfoLabelWidth, 1);
   write_blank_();
-  const char* kinds_t[3] = {"  Prescribed acceleration:", "  Prescribed velocity:",
-                            "  Prescribed displacement:"};
-  const char* kinds_r[3] = {"  Prescribed angular acceleration:", "  Prescribed spin:",
-                            "  Prescribed rotation:"};
+  const char* kinds_t[3] = {
+      "  Prescribed acceleration:", "  Prescribed velocity:", "  Prescribed displacement:"};
+  const char* kinds_r[3] = {
+      "  Prescribed angular acceleration:", "  Prescribed spin:", "  Prescribed rotation:"};
   const char* axes[3] = {"X", "Y", "Z"};
   for (const MotionCard& m : c.cards) {
     if (m.direction < 1 || m.direction > 6 || m.kind < 0 || m.kind > 2) continue;
@@ -174,7 +191,8 @@ void follow_corners(std::vector<int32_t>& mask) {
       if (node > 0) corners = corners && mask[node - 1] != 0;
     }
     const int32_t type = db_at(slot::ip_face_1, b + 5);
-    const int32_t first = db_at(slot::ip_face_4, f) + (type >= 1 && type <= 6 ? kEdgeNodes[type] : 0);
+    const int32_t first =
+        db_at(slot::ip_face_4, f) + (type >= 1 && type <= 6 ? kEdgeNodes[type] : 0);
     const int32_t last = db_at(slot::ip_face_4, f + 1);
     for (int32_t p = first; p < last; ++p) {
       const int32_t node = db_at(slot::ip_face_5, p);
@@ -243,8 +261,8 @@ int32_t constraint_code(int32_t x, int32_t y, int32_t z) {
   return 0;
 }
 
-bool node_records_conflict(bool fixed_a, double start_a, double end_a, bool fixed_b,
-                           double start_b, double end_b) {
+bool node_records_conflict(bool fixed_a, double start_a, double end_a, bool fixed_b, double start_b,
+                           double end_b) {
   if (fixed_a && fixed_b) return false;
   return std::max(start_a, start_b) < std::min(end_a, end_b);
 }
@@ -278,14 +296,18 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
     }
     c.csys_t = csys_lookup(i, c.csys_t_id);
     c.csys_r = csys_lookup(i, c.csys_r_id);
-    for (MotionCard& m : c.cards) {
+    // Motion card k + 1 is the command's line k + 2, one further down behind a title.
+    const int32_t first_motion_line = trim_right_blanks(title_of(i)).empty() ? 2 : 3;
+    for (int32_t k = 0; k < kCards; ++k) {
+      MotionCard& m = c.cards[k];
       if (m.function_id != 0) {
         m.function = curve_u2i_(m.function_id, 0);
         if (m.function == 0) error0_(kw, i, 0, 0, kMsgInvalidFunctionId, 1);
       }
-      if ((m.kind != 0 && m.direction == 0) || m.direction < 0 || m.direction > 6 || m.kind < 0 ||
-          m.kind > 2)
-        error0_(kw, i, 0, 0, kMsgInvalidDefinitionDirection, 1);
+      // The kind is field 1 of its line, the direction field 2.
+      if (m.kind < 0 || m.kind > 2) error0_(kw, i, first_motion_line + k, 1, kMsgInvalidValue, 1);
+      if ((m.kind != 0 && m.direction == 0) || m.direction < 0 || m.direction > 6)
+        error0_(kw, i, first_motion_line + k, 2, kMsgInvalidDefinitionDirection, 1);
       if (m.curve_id == 0) continue;
       if (pass == 1 && curve_end_(m.curve_id) < std::min(c.end, rg(kTerminationTime))) {
         write_tattention_("Curve is being used beyond its last data point in *BC_MOTION", 80);
@@ -324,8 +346,8 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
       if (mask[k - 1] != 1) continue;
       ++marked;
       for (int32_t d = 1; d <= 6; ++d) {
-        const int32_t fixed = d <= 3 ? kConstraintAxes[c.translation][d - 1]
-                                     : kConstraintAxes[c.rotation][d - 4];
+        const int32_t fixed =
+            d <= 3 ? kConstraintAxes[c.translation][d - 1] : kConstraintAxes[c.rotation][d - 4];
         auto write = [&](int32_t curve, int32_t kind, int32_t function, double scale) {
           ++records;
           int32_t& ptr = db_at(slot::ip_node_ptr_pre, ptr_pos(d, k, n));
@@ -345,7 +367,8 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
           db_at(slot::ip_node_rpresc, b + 2) = c.start;
           db_at(slot::ip_node_rpresc, b + 3) = c.end;
           for (int32_t a = 0; a < 3; ++a)
-            db_at(slot::ip_node_rpresc, b + 4 + a) = db_at(slot::ip_node_coord, 3LL * (k - 1) + a + 1);
+            db_at(slot::ip_node_rpresc, b + 4 + a) =
+                db_at(slot::ip_node_coord, 3LL * (k - 1) + a + 1);
         };
         for (const MotionCard& m : c.cards)
           if (m.curve != 0 && m.direction == d) write(m.curve, m.kind, m.function, m.scale);
