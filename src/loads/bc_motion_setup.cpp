@@ -217,22 +217,10 @@ void mark_target(int32_t i, const MotionCommand& c, int32_t node_offset,
     mark_face_set_nodes(c.entity, nodes, kw, i);
     return;
   }
-  if (c.type == kEntityLogical) {
-    const auto& defs = logical_definitions_();
-    if (std::none_of(defs.begin(), defs.end(),
-                     [&](const LogicalDefinition& d) { return d.id == c.entity; }))
-      error0_(kw, i, 0, 0, kMsgInvalidFunctionId, 1);
-  }
-  int32_t type = c.type, id = c.type == kEntityAll ? -100 : c.entity;
-  if (type == kEntityAll) type = kEntityPartSet;
-  mark_nodes_in_entity_(nodes, type, id, 0);
-  if (id != -1) return;
-  int32_t message = kMsgInvalidGeometryId;
-  if (c.type == kEntityNodeSet) message = kMsgInvalidNodeSetId;
-  if (c.type == kEntityGeometrySet) message = kMsgInvalidGeometrySetId;
-  if (c.type == kEntityPart) message = kMsgInvalidPartId;
-  if (c.type == kEntityPartSet) message = kMsgInvalidPartSetId;
-  error0_(kw, i, 0, 0, message, 1);
+  if (c.type == kEntityAll)
+    mark_entity_nodes(kw, i, kEntityPartSet, -100, nodes);
+  else
+    mark_entity_nodes(kw, i, c.type, c.entity, nodes);
 }
 
 // Conflict check of the node records of one (d, n).

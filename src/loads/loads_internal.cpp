@@ -33,6 +33,25 @@ void mark_face_set_nodes(int32_t set_id, std::span<int32_t> node_mask, int32_t k
   }
 }
 
+void mark_entity_nodes(int32_t keyword, int32_t command, int32_t type, int32_t id,
+                       std::span<int32_t> node_mask) {
+  if (type == kEntityLogical) {
+    const auto& defs = logical_definitions_();
+    if (std::none_of(defs.begin(), defs.end(),
+                     [&](const LogicalDefinition& d) { return d.id == id; }))
+      error0_(keyword, command, 0, 0, kMsgInvalidFunctionId, 1);
+  }
+  int32_t marked_type = type, marked_id = id;
+  mark_nodes_in_entity_(node_mask, marked_type, marked_id, 0);
+  if (marked_id != -1) return;
+  int32_t message = kMsgInvalidGeometryId;
+  if (type == kEntityNodeSet) message = kMsgInvalidNodeSetId;
+  if (type == kEntityGeometrySet) message = kMsgInvalidGeometrySetId;
+  if (type == kEntityPart) message = kMsgInvalidPartId;
+  if (type == kEntityPartSet) message = kMsgInvalidPartSetId;
+  error0_(keyword, command, 0, 0, message, 1);
+}
+
 void csys_axis(int32_t csys, int32_t d, double* e) {
   for (int c = 0; c < 3; ++c) e[c] = db_at(slot::ip_csys_rdat, 100LL * (csys - 1) + 3 * d + c + 1);
 }

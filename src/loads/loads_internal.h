@@ -9,6 +9,12 @@
 // the run with message 8 under command `command` of `keyword`.
 void mark_face_set_nodes(int32_t set_id, std::span<int32_t> node_mask, int32_t keyword,
                          int32_t command);
+// Marks (1) in node_mask the nodes of an entity given by type and ID (node
+// set, geometry, geometry set, logical expression, part, part set; the caller
+// turns "all" into part set -100). An unknown ID stops the run under command
+// `command` of `keyword` with the invalid-ID message of its type.
+void mark_entity_nodes(int32_t keyword, int32_t command, int32_t type, int32_t id,
+                       std::span<int32_t> node_mask);
 // Unit axis d (1..3) of record csys of the coordinate-system reals.
 void csys_axis(int32_t csys, int32_t d, double* e);
 // Value of a curve at abscissa x (a tabulated curve interpolated at x

@@ -55,7 +55,9 @@ ForceCard read_card(int32_t i) {
   return c;
 }
 
-std::string_view title_of(int32_t i) { return command_text(kw, 80LL * (i - 1) + 1, 80); }
+std::string_view title_of(int32_t i) {
+  return command_text(kw, 80LL * (i - 1) + 1, 80);
+}
 
 void echo(int32_t i, const ForceCard& c) {
   if (i == 1) {
@@ -67,13 +69,26 @@ void echo(int32_t i, const ForceCard& c) {
   write_cinfo_(info_label("  TITLE"), title.empty() ? "not defined" : title, kInfoLabelWidth, 80);
   const char* label = nullptr;
   switch (c.type) {
-    case kEntityNode: label = "  Node ID"; break;
-    case kEntityNodeSet: label = "  Node set ID"; break;
-    case kEntityFaceSet: label = "  Face set ID"; break;
-    case kEntityPart: label = "  Part ID"; break;
-    case kEntityGeometrySet: label = "  Geometry set ID"; break;
-    case kEntityGeometry: label = "  Geometry ID"; break;
-    default: break;
+    case kEntityNode:
+      label = "  Node ID";
+      break;
+    case kEntityNodeSet:
+      label = "  Node set ID";
+      break;
+    case kEntityFaceSet:
+      label = "  Face set ID";
+      break;
+    case kEntityPart:
+      label = "  Part ID";
+      break;
+    case kEntityGeometrySet:
+      label = "  Geometry set ID";
+      break;
+    case kEntityGeometry:
+      label = "  Geometry ID";
+      break;
+    default:
+      break;
   }
   if (label != nullptr) write_iinfo_(info_label(label), c.entity, kInfoLabelWidth, 1);
   const char* axis = c.direction == 1 ? "X" : c.direction == 2 ? "Y" : "Z";
@@ -109,20 +124,7 @@ struct RecordWriter {
 
 // Marks the nodes of a group entity; an unknown entity stops the run.
 void mark_group(int32_t i, const ForceCard& c, std::vector<int32_t>& mask) {
-  int32_t type = c.type, id = c.entity;
-  const std::span<int32_t> nodes(mask.data(), static_cast<size_t>(ig(kNodeCount)));
-  if (c.type == kEntityLogical) {
-    const auto& defs = logical_definitions_();
-    const bool known = std::any_of(defs.begin(), defs.end(),
-                                   [&](const LogicalDefinition& d) { return d.id == c.entity; });
-    if (!known) error0_(kw, i, 0, 0, kMsgInvalidFunctionId, 1);
-  }
-  mark_nodes_in_entity_(nodes, type, id, 0);
-  if (id != -1) return;
-  const int32_t message = c.type == kEntityNodeSet      ? kMsgInvalidNodeSetId
-                          : c.type == kEntityGeometrySet ? kMsgInvalidGeometrySetId
-                                                          : kMsgInvalidGeometryId;
-  error0_(kw, i, 0, 0, message, 1);
+  mark_entity_nodes(kw, i, c.type, c.entity, {mask.data(), static_cast<size_t>(ig(kNodeCount))});
 }
 
 // Spreads the scale factor over the marked nodes by weighted mass.
@@ -210,7 +212,8 @@ void init_force_(int32_t pass) {
     }
     // Directions index the node's three entries (six for a rigid body).
     const int32_t top = c.type == kEntityPart ? 6 : 3;
-    if (c.direction < 1 || c.direction > top) error0_(kw, i, 0, 0, kMsgInvalidDefinitionDirection, 1);
+    if (c.direction < 1 || c.direction > top)
+      error0_(kw, i, 0, 0, kMsgInvalidDefinitionDirection, 1);
     switch (c.type) {
       case kEntityNode: {
         const int32_t node = c.entity == 0 ? 0 : node_u2i_(c.entity + node_offset, 0);
@@ -293,7 +296,8 @@ void apply_node_forces_() {
       for (int32_t d = 0; d < 3; ++d)
         for (int32_t s = 0; s < 10; ++s) {
           const int64_t base = 600LL * b + 100LL * d + 10LL * s;
-          if (db_at(slot::ip_rigid_iload, base + 3) != i || db_at(slot::ip_rigid_iload, base + 1) == 0)
+          if (db_at(slot::ip_rigid_iload, base + 3) != i ||
+              db_at(slot::ip_rigid_iload, base + 1) == 0)
             continue;
           const double value = db_at(slot::ip_rigid_rload, base + 4);
           (d == 0 ? fx : d == 1 ? fy : fz) += value;
