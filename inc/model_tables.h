@@ -73,6 +73,10 @@ void init_part_i2u_(std::span<int32_t> part_i2u, std::span<int32_t> scratch,
 // The solid elements of each part as (index, class) pairs, counting sort in
 // class and index order; needs the zeroed part_eptr (parts + 1 entries).
 void init_part_element_list_(std::span<int32_t> part_eptr, std::span<int32_t> part_elist);
+// Outside a check run, a part with solid elements must name a material: the
+// spare record it would get instead has no stiffness and no mass. Stops at
+// the material field of the part's command. Needs the part element lists.
+void check_part_materials_();
 // Completes the part tables: material and EOS indices, titles, property
 // slots, erosion defaults of "EROSION_CRITERION", checks, and the title table
 // at the head of "part.out" (left open on kUnitPartOut).

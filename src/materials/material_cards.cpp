@@ -392,7 +392,8 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
   r[42] = m.shear;
   r[43] = m.bulk;
   if (!in_list({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 28, 29, 30, 39, 48, 62}, m.type))
-    check_material_properties_(m.rho, m.young, m.nu, m.yield, m.lowest_yield, m.id, m.type);
+    check_material_properties_(m.rho, m.young, m.nu, m.yield, m.lowest_yield, m.id, m.type,
+                               1 + m.title);
   ig(kInfoEchoSuppression) = 0;
 }
 

@@ -67,9 +67,11 @@ void get_thermal_parameters_(int32_t id, ThermalProperty& out, int32_t material_
 // Echo of the equation of state named by a material, with the copies into
 // slots 44..46.
 void write_eos_parameters_(int32_t eos_id, int32_t command, int32_t material_type, double* record);
-// End-of-material plausibility checks.
+// End-of-material plausibility checks. first_card: line offset of the
+// command's first data card (after a non-blank title), where density,
+// modulus and Poisson's ratio stand.
 void check_material_properties_(double density, double young, double poisson, double yield,
-                                double lowest_yield, int32_t id, int32_t type);
+                                double lowest_yield, int32_t id, int32_t type, int32_t first_card);
 // The "[ DAMAGE PROPERTIES ]" and "[ THERMAL PROPERTIES ]" sections.
 void write_damage_section_();
 void write_thermal_section_();

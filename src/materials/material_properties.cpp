@@ -371,18 +371,18 @@ void write_eos_parameters_(int32_t eos_id, int32_t command, int32_t material_typ
 // ---- Plausibility checks -------------------------------------------------------------------
 
 void check_material_properties_(double density, double young, double poisson, double yield,
-                                double lowest_yield, int32_t id, int32_t type) {
+                                double lowest_yield, int32_t id, int32_t type, int32_t first_card) {
   if (type == 64 || type == 65) return;
   const int32_t kw = 1000 + type;
-  if (density <= 0.0) error0_(kw, -1, 1, 2, kMsgInvalidDensity, 1);
+  if (density <= 0.0) error0_(kw, -1, first_card, 2, kMsgInvalidDensity, 1);
   if (young <= 0.0) {
     if (type == 20)
-      error0_(1020, -1, 1, 3, kMsgInconsistentShearBulkModuli, 1);
+      error0_(1020, -1, first_card, 3, kMsgInconsistentShearBulkModuli, 1);
     else
-      error0_(kw, -1, 1, 3, kMsgInvalidYoungModulus, 1);
+      error0_(kw, -1, first_card, 3, kMsgInvalidYoungModulus, 1);
   }
   if (type == 4 || type == 29) return;
-  if (poisson >= 0.5 || poisson < 0.0) error0_(kw, -1, 1, 4, kMsgInvalidPoissonRatio, 1);
+  if (poisson >= 0.5 || poisson < 0.0) error0_(kw, -1, first_card, 4, kMsgInvalidPoissonRatio, 1);
   if (ig(kModelUnitSystem) == 0) return;
   auto note_id = [&](std::string_view text) {
     write_iattention_(text, id, static_cast<int32_t>(text.size()), 10);

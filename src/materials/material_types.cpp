@@ -2,6 +2,7 @@
 // type echoes under which label, its defaults, derived values and checks.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "curves.h"
@@ -61,7 +62,30 @@ void curve_yield(MaterialContext& m, int32_t index) {
   m.lowest_yield = lo;
 }
 
+// A card value the model cannot use stops the run, naming its card and field.
+void refuse_value(const MaterialContext& m, int32_t slot) {
+  int32_t card = 0, field = 0;
+  mat_pos2row_and_col_(slot + 1, card, field);
+  error0_(1000 + m.type, m.command, card + m.title, field, kMsgInvalidNumber, 1);
+}
+
+// Slots whose card value must not be negative; 0 keeps its meaning of "no
+// effect" or "default".
+void refuse_negative(const MaterialContext& m, std::initializer_list<int32_t> slots) {
+  for (int32_t s : slots)
+    if (m.record[s] < 0.0) refuse_value(m, s);
+}
+
+// Elastic card: a negative viscosity or filter time constant makes the
+// viscous stress grow without bound, and a positive pressure cut-off would
+// push an unloaded body apart.
+void check_elastic_card(const MaterialContext& m) {
+  refuse_negative(m, {8, 9});
+  if (m.record[11] > 0.0) refuse_value(m, 11);
+}
+
 void type_elastic(MaterialContext& m) {
+  check_elastic_card(m);
   const double* r = m.record;
   echo_elastic_constants(m);
   echo_rows(r, {{6, "a"}, {7, "b"}, {8, "c"}, {9, "cdec"}});
@@ -69,7 +93,21 @@ void type_elastic(MaterialContext& m) {
   if (r[11] != 0.0) echo_real("pc", r[11]);
 }
 
+// Johnson-Cook card as written. The yield card must give a strength: a card
+// left out reads as zeros and the model would have no yield stress. The
+// hardening, rate and thermal constants and the heat values must not be
+// negative; 0 keeps its meaning (C and m no effect, eps0, Cp and k default).
+void check_jc_card(const MaterialContext& m) {
+  const double* r = m.record;
+  if (r[6] == 0.0 && r[7] == 0.0) {
+    const bool left_out = std::all_of(r + 6, r + 14, [](double v) { return v == 0.0; });
+    error0_(1002, m.command, 2 + m.title, 1, left_out ? kMsgNoInputDefined : kMsgInvalidNumber, 1);
+  }
+  refuse_negative(m, {6, 7, 8, 9, 10, 13, 14, 15});
+}
+
 void type_jc(MaterialContext& m) {
+  check_jc_card(m);
   double* r = m.record;
   const int32_t kw = 1002;
   if (r[14] == 0.0) {

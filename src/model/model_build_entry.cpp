@@ -27,6 +27,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "model_tables.h"
 #include "units.h"
 #include "util.h"
 
@@ -228,6 +229,7 @@ void process_input_data_(int32_t& work_size) {
   build_output_command();
   build_model_tables_2(state);
   build_topology(state);
+  check_part_materials_();
   build_geometries_and_sets(state);
   build_initial_states(state);
   build_contact(state);

@@ -87,6 +87,12 @@ void report_missing_part(const std::vector<PartEntry>& all) {
   error0_(kw, keyword_command_count(kw), 1, 1, kMsgInvalidPartId, 1);
 }
 
+// Line offset of the data line of a PART command: after its title line when
+// the title is not blank.
+int32_t part_data_line(int32_t command) {
+  return trim_blanks(tables::title_text(kw, command, kLongTitleWidth)).empty() ? 1 : 2;
+}
+
 // Erosion values of one part: time step, geometric strain, volumetric strain,
 // c4, c5.
 struct Erosion {
@@ -194,6 +200,20 @@ void init_part_element_list_(std::span<int32_t> part_eptr, std::span<int32_t> pa
   for (int32_t p = 1; p <= parts + 1; ++p) ++part_eptr[p - 1];
 }
 
+void check_part_materials_() {
+  // A check run looks at the mesh alone and computes nothing with the parts;
+  // its shells are rigid surfaces on parts without material.
+  if (ig(kCheckRunFlag) == 1 || ig(kElementCount) == 0) return;
+  const std::span<const int32_t> part_eptr = db_view(slot::ip_part_eptr).span();
+  const std::vector<PartEntry> order = selection_order(part_entries());
+  const int32_t parts = std::min(ig(kPartCount), static_cast<int32_t>(order.size()));
+  for (int32_t k = 1; k <= parts; ++k) {
+    const PartEntry& e = order[k - 1];
+    if (e.material != 0 || part_eptr[k] == part_eptr[k - 1]) continue;
+    error0_(kw, e.command, part_data_line(e.command), 2, kMsgInvalidMaterialId, 1);
+  }
+}
+
 void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i2u,
                      std::span<int32_t> scratch, std::span<const int32_t> mat_i2u,
                      std::span<const int32_t> eos_i2u, std::span<int32_t> part_matid,
@@ -268,7 +288,8 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
       fwrite_unit(kUnitPartOut, "(a2,a90,i10)", {"#%", std::string_view(adjusted, 90), e.user_id});
     if (matid == 0) {
       if (e.material != 0)
-        error1_(kw, e.command, 1, 1, kMsgInvalidMaterialId, 1, e.material, e.transform, 4);
+        error1_(kw, e.command, part_data_line(e.command), 2, kMsgInvalidMaterialId, 1, e.material,
+                e.transform, 4);
       matid = materials + 1;
     }
     part_matid[k - 1] = matid;

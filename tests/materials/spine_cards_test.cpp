@@ -151,7 +151,7 @@ TEST_F(SpineCards, ElasticAndJohnsonCookWithThermalEchoExactly) {
 TEST_F(SpineCards, MaterialsAreNumberedByAscendingId) {
   process(
       "*MAT_ELASTIC\n30, 1.0, 3.0, 0.1\n*MAT_ELASTIC\n10, 1.0, 1.0, 0.1\n"
-      "*MAT_JC\n20, 1.0, 2.0, 0.1\n");
+      "*MAT_JC\n20, 1.0, 2.0, 0.1\n1.0\n");
   EXPECT_EQ(db_at(slot::ip_mat_i2u, 1), 10);
   EXPECT_EQ(db_at(slot::ip_mat_i2u, 2), 20);
   EXPECT_EQ(db_at(slot::ip_mat_i2u, 3), 30);

@@ -4,15 +4,17 @@ $ and element IDs are out of order, a part-ID change and an order change. The
 $ quadratic tetrahedron stands apart from the converted linear ones.
 *TIME
 0.01
+*MAT_ELASTIC
+1, 1000.0, 1.0e7, 0.3
 *PART
 "Left"
-3, 0
+3, 1
 *PART
 "Right"
-1, 0
+1, 1
 *PART
 "Moved"
-7, 0
+7, 1
 *NODE
 30, 0.0, 0.0, 0.0
 10, 1.0, 0.0, 0.0
