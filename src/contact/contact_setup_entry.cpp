@@ -8,10 +8,6 @@ void init_csup_accuracy_(int32_t mode, std::span<int32_t> accuracy) {}
 void init_csup_1_(int32_t pass, std::span<const int32_t> accuracy) {
   if (pass == 1) ig(kContactTriangleCount) = 0;
 }
-// placeholder: no contact point is made (the model build refuses *CONTACT).
-void init_csup_2_(int32_t pass, std::span<const int32_t> accuracy, int64_t& points) {
-  if (pass == 1) points = 0;
-}
 // placeholder: no initial contact state is read (the model build refuses *INITIAL_CONTACT).
 void read_initial_contact_super_() {}
 // placeholder: no contact-force face list (the model build refuses *OUTPUT_CONTACT_FORCE).
