@@ -1,6 +1,8 @@
 // Node tables from the NODE commands, the initial displacements and node
 // relocations, and the copy of reals used for the initial volumes.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "globals.h"
@@ -19,29 +21,93 @@ namespace {
 
 constexpr int kNodeTransformField = 5;  // real field of the include transformation
 constexpr int kNodeBoundaryField = 4;
+constexpr int kNodeBoundaryCardField = 5;  // the code's field on the NODE card
+constexpr int32_t kLargestBoundaryCode = 7;
+constexpr int32_t kShellRecordNodes = 4;  // node fields of an ELEMENT_SHELL command
 
 int32_t node_commands() {
   return ig(kNodeCount);
 }
 
+// Node IDs share the element IDs' limit: the ID tables hold one entry per ID
+// up to the largest, and every loop over them stays within 32 bits.
+constexpr int32_t kNodeIdLimit = kElementIdLimit;
+
+// Stops on a node ID at or above the limit, naming command k and its ID field.
+void refuse_large_node_id(int32_t k, int32_t id) {
+  if (id >= kNodeIdLimit) error1_(kKeywordNode, k, 1, 1, kMsgElementIdTooLarge, 1, id, 0, 0);
+}
+
+// Stops on a boundary code outside 0 to 7, which would leave the node free.
+[[noreturn]] void refuse_boundary_code(int32_t k, double code) {
+  constexpr int32_t kw = kKeywordNode, field = kNodeBoundaryCardField;
+  if (std::abs(code) < 1e9)
+    error1_(kw, k, 1, field, kMsgInvalidTranslationalConstraint, 1, rounded(code), 0, 0);
+  error0_(kw, k, 1, field, kMsgInvalidTranslationalConstraint, 1);
+  std::abort();  // a stopping message does not return
+}
+
 // Largest ID among the NODE commands (0 when none is positive).
 int32_t largest_command_node_id() {
   int32_t largest = 0;
-  for (int32_t k = 1; k <= node_commands(); ++k)
-    largest = std::max(largest, int_word(kKeywordNode, k, 1));
+  for (int32_t k = 1; k <= node_commands(); ++k) {
+    const int32_t id = int_word(kKeywordNode, k, 1);
+    refuse_large_node_id(k, id);
+    largest = std::max(largest, id);
+  }
   return largest;
 }
 
-// The larger of `largest` and every node ID the element commands name.
-int32_t largest_element_node_id(int32_t largest) {
+// The NODE commands by node ID, for lookups before the node tables exist;
+// sorted pairs rather than a table by ID, so that a sparse large ID costs
+// nothing. Of commands with equal IDs the last one answers.
+class NodeCommands {
+ public:
+  NodeCommands() {
+    for (int32_t k = 1; k <= node_commands(); ++k) {
+      const int32_t id = int_word(kKeywordNode, k, 1);
+      if (id >= 1) ids_.push_back({id, k});
+    }
+    std::stable_sort(ids_.begin(), ids_.end(),
+                     [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  }
+  // Command position of node ID id; 0 when no command defines it.
+  int32_t command_of(int32_t id) const {
+    const auto after = std::upper_bound(ids_.begin(), ids_.end(), id,
+                                        [](int32_t v, const Entry& e) { return v < e.id; });
+    if (after == ids_.begin() || std::prev(after)->id != id) return 0;
+    return std::prev(after)->command;
+  }
+
+ private:
+  struct Entry {
+    int32_t id, command;
+  };
+  std::vector<Entry> ids_;
+};
+
+// An ID plus an include ID offset; 0 (no entity) when the sum leaves 32 bits.
+int32_t id_with_offset(int32_t id, int32_t offset) {
+  const int64_t sum = int64_t{id} + offset;
+  return sum == static_cast<int32_t>(sum) ? static_cast<int32_t>(sum) : 0;
+}
+
+// The node IDs the element commands of part part_id name (solids and shells,
+// as written), ascending and once each.
+std::vector<int32_t> part_node_ids(int32_t part_id) {
+  std::vector<int32_t> ids;
+  const auto visit = [&](int32_t kw, int32_t nodes) {
+    for (int32_t e = 1; e <= keyword_command_count(kw); ++e) {
+      if (int_word(kw, e, 2) != part_id) continue;
+      for (int32_t j = 1; j <= nodes; ++j) ids.push_back(int_word(kw, e, j + 2));
+    }
+  };
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
-    for (int32_t e = 1; e <= tables::element_commands(cls); ++e)
-      for (int32_t j = 1; j <= kClassRecordNodes[cls]; ++j)
-        largest = std::max(largest, tables::element_word(cls, e, j + 2));
-  for (int32_t e = 1; e <= keyword_command_count(kKeywordElementShell); ++e)
-    for (int32_t j = 3; j <= 6; ++j)
-      largest = std::max(largest, int_word(kKeywordElementShell, e, j));
-  return largest;
+    visit(kClassKeyword[cls], kClassRecordNodes[cls]);
+  visit(kKeywordElementShell, kShellRecordNodes);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 }  // namespace
@@ -63,6 +129,7 @@ void init_node_1_() {
   const int32_t n = node_commands();
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t id = int_word(kKeywordNode, k, 1);
+    refuse_large_node_id(k, id);
     if (id < 1) error1_(kKeywordNode, k, 1, 1, kMsgInvalidNodeId, 1, id, 0, 0);
     ig(kLargestNodeId) = std::max(ig(kLargestNodeId), id);
   }
@@ -95,33 +162,27 @@ void init_node_2_(std::span<int32_t> node_i2u, std::span<int32_t> node_u2i,
   }
   // Number the nodes in ascending user ID.
   int32_t i = 0;
-  for (int32_t u = 1; u <= largest; ++u) {
+  for (int64_t u = 1; u <= largest; ++u) {
     if (node_u2k[u - 1] == 0) continue;
     ++i;
     node_u2i[u - 1] = i;
-    node_i2u[i - 1] = u;
+    node_i2u[i - 1] = static_cast<int32_t>(u);
   }
   // Boundary codes and coordinates in command order.
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t node = node_u2i[id_of[li * (k - 1)] - 1];
     const double* rec = r + lr * (k - 1);
-    node_bc[node - 1] = rounded(rec[kNodeBoundaryField - 1]);
+    const double code = rec[kNodeBoundaryField - 1];
+    if (!(code > -0.5 && code < kLargestBoundaryCode + 0.5)) refuse_boundary_code(k, code);
+    node_bc[node - 1] = rounded(code);
     for (int c = 0; c < 3; ++c) node_coord[3 * (node - 1) + c] = rec[c];
   }
 }
 
 void init_displacement_() {
   constexpr int32_t kw = kKeywordInitialDisplacement;
-  const int32_t largest = largest_command_node_id();
-  ig(kLargestNodeId) = largest;
-  // Command position of every node ID, and a mask by node user ID.
-  std::vector<int32_t> command_of(static_cast<size_t>(largest) + 1, 0);
-  for (int32_t k = 1; k <= node_commands(); ++k) {
-    const int32_t id = int_word(kKeywordNode, k, 1);
-    if (id >= 1) command_of[id] = k;
-  }
-  std::vector<int32_t> mask;
-  int32_t mask_size = -1;  // node IDs the element commands name, found once
+  ig(kLargestNodeId) = largest_command_node_id();
+  const NodeCommands nodes;
   const auto shift = [](int32_t command, const double* d) {
     for (int c = 0; c < 3; ++c) real_word(kKeywordNode, command, c + 1) += d[c];
   };
@@ -137,19 +198,17 @@ void init_displacement_() {
     include_transform_id_off_(node_offset, element_offset, part_offset, t);
     include_transform_vector_(d, t);
     if (type == 0) {
-      const int32_t id = entity + node_offset;
+      const int32_t command = nodes.command_of(id_with_offset(entity, node_offset));
       // An unknown node is reported, as RELOCATE_NODE does, not passed over.
-      if (id < 1 || id > largest || command_of[id] == 0)
-        error1_(kw, k, 1, 2, kMsgInvalidNodeId, 1, entity, t, 1);
-      shift(command_of[id], d);
+      if (command == 0) error1_(kw, k, 1, 2, kMsgInvalidNodeId, 1, entity, t, 1);
+      shift(command, d);
     } else if (type == 6) {
-      const int32_t part_id = entity + part_offset;
+      const int32_t part_id = id_with_offset(entity, part_offset);
       if (part_u2i_(part_id, 0) == 0) error1_(kw, k, 1, 2, kMsgInvalidPartId, 1, entity, t, 3);
-      if (mask_size < 0) mask_size = largest_element_node_id(largest);
-      mask.assign(static_cast<size_t>(mask_size), 0);
-      mark_nodes_in_part_kw_(part_id, mask);
-      for (int32_t u = 1; u <= largest; ++u)
-        if (mask[u - 1] == 1 && command_of[u] != 0) shift(command_of[u], d);
+      for (const int32_t id : part_node_ids(part_id)) {
+        const int32_t command = nodes.command_of(id);
+        if (command != 0) shift(command, d);
+      }
     } else {
       error0_(kw, k, 1, 1, kMsgInvalidEntityType, 1);
     }

@@ -1,4 +1,7 @@
 // Node tables, initial displacements, node relocation and the EOS table.
+#include <cmath>
+#include <string>
+
 #include "tables_fixture.h"
 
 namespace {
@@ -61,6 +64,67 @@ TEST_F(TablesDeathTest, BadNodeIdsStop) {
       "Invalid node ID");
 }
 
+// Node IDs share the element IDs' limit, in the node pass and in the
+// displacement pass that reads the NODE commands before it.
+class NodeIdLimit : public TablesTest, public ::testing::WithParamInterface<int32_t> {};
+TEST_P(NodeIdLimit, IdAtOrAboveTheLimitStops) {
+  const int32_t id = GetParam();
+  EXPECT_STOP_SAYING(
+      {
+        node(1, 0, 0, 0);
+        node(id, 0, 0, 0);
+        counts_from_directory();
+        init_node_1_();
+      },
+      "Element ID must be below 500,000,000 \\(" + std::to_string(id) + "\\)");
+  EXPECT_STOP_SAYING(
+      {
+        node(id, 0, 0, 0);
+        store(kKeywordInitialDisplacement, {0, 1, 0}, {1, 0, 0});
+        build_parts_first();
+        init_displacement_();
+      },
+      "Element ID must be below 500,000,000");
+}
+INSTANTIATE_TEST_SUITE_P(Ids, NodeIdLimit, ::testing::Values(500000000, 2147483647));
+
+TEST_F(TablesTest, NodeIdJustBelowTheLimitIsTheLargest) {
+  node(3, 0, 0, 0);
+  node(499999999, 0, 0, 0);
+  counts_from_directory();
+  init_node_1_();
+  EXPECT_EQ(ig(kLargestNodeId), 499999999);
+}
+
+// Boundary codes 0 to 7 (whole numbers held as reals, rounded) are stored;
+// any other stops the run, naming the code's field.
+struct CodeCase {
+  const char* name;
+  double written;
+  int32_t stored;  // -1: the run stops
+};
+class BoundaryCode : public TablesTest, public ::testing::WithParamInterface<CodeCase> {};
+TEST_P(BoundaryCode, StoredOrRefused) {
+  const CodeCase c = GetParam();
+  node(1, 0, 0, 0);
+  node(2, 1, 0, 0, c.written);
+  counts_from_directory();
+  if (c.stored < 0) {
+    EXPECT_STOP_SAYING(build_nodes(), "Invalid translational constraint");
+    return;
+  }
+  build_nodes();
+  EXPECT_EQ(db_at(slot::ip_node_bc, 2), c.stored);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Codes, BoundaryCode,
+    ::testing::Values(CodeCase{"free", 0.0, 0}, CodeCase{"held", 7.0, 7},
+                      CodeCase{"rounded_up_to_7", 6.6, 7}, CodeCase{"rounded_down_to_0", -0.4, 0},
+                      CodeCase{"eight", 8.0, -1}, CodeCase{"rounded_up_to_8", 7.5, -1},
+                      CodeCase{"rounded_down_to_minus_1", -0.5, -1}, CodeCase{"minus_1", -1.0, -1},
+                      CodeCase{"huge", 1e30, -1}, CodeCase{"not_a_number", std::nan(""), -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TablesDeathTest, NodeIdTwiceNamesBothCommands) {
   EXPECT_STOP_SAYING(
       {
@@ -94,6 +158,20 @@ TEST_F(TablesTest, DisplacementsOfNodeAndPartAddUp) {
   EXPECT_EQ(xyz(3, 3), 5.0);
   EXPECT_EQ(xyz(8, 3), 5.0);
   EXPECT_EQ(ig(kLargestNodeId), 8);
+}
+
+// Node IDs the part's elements name beyond the largest NODE ID are passed
+// over (the element tables report them later), without a table up to them.
+TEST_F(TablesTest, PartDisplacementPassesOverUndefinedHugeNodeIds) {
+  for (int32_t id = 1; id <= 7; ++id) node(id, id, 0, 0);
+  part({1}, 0);
+  element(kHexl, 1, 1, {1, 2, 3, 4, 5, 6, 7, 2147483647});
+  store(kKeywordInitialDisplacement, {6, 1, 0}, {0, 0, 5});
+  build_parts_first();
+  init_displacement_();
+  for (int32_t k = 1; k <= 7; ++k)
+    EXPECT_EQ(db_at(db_sub(slot::ip_rkey, kKeywordNode), 5LL * (k - 1) + 3), 5.0) << k;
+  EXPECT_EQ(ig(kLargestNodeId), 7);
 }
 
 TEST_F(TablesDeathTest, DisplacementOfUnknownNodeOrPartStops) {
