@@ -67,8 +67,15 @@ inline constexpr int64_t kNoPendingGrowth = INT64_MAX;
 int64_t db_pending_growth(DbPool p, int64_t k);
 int64_t db_pending_low(DbPool p, int64_t k);
 
-// Test seam: the next `count` requests for a pool block fail as if memory were
-// exhausted (a failed second block makes the growth spill to a scratch file).
-void db_fail_block_requests_for_testing(int count);
-// Number of spills to a scratch file since start (tests).
-int64_t db_spill_count_for_testing();
+// Watcher of the pools' block requests, for tests that drive the spill path:
+// asked before every request for a block (true makes the request fail as if
+// memory were exhausted) and told of every spill through a scratch file.
+// None is installed in a run.
+class DbBlockWatcher {
+ public:
+  virtual ~DbBlockWatcher() = default;
+  virtual bool refuse_block() = 0;
+  virtual void spilled() = 0;
+};
+// Installs `watcher` (nullptr: none) and returns the one it replaces.
+DbBlockWatcher* db_watch_blocks(DbBlockWatcher* watcher);

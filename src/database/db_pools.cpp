@@ -32,8 +32,7 @@ constexpr float kGrowthFraction[kDbPoolCount] = {0.1f, 0.1f, 0.1f, 0.2f};
 constexpr size_t kElementBytes[kDbPoolCount] = {sizeof(int32_t), sizeof(double), sizeof(float),
                                                 sizeof(char)};
 
-int g_failing_block_requests = 0;
-int64_t g_spill_count = 0;
+DbBlockWatcher* g_block_watcher = nullptr;
 // Bytes mapped for each pool's block.
 size_t g_mapped_bytes[kDbPoolCount] = {};
 
@@ -69,9 +68,7 @@ void set_block(DbPool p, void* block) {
 }
 
 bool request_fails() {
-  if (g_failing_block_requests <= 0) return false;
-  --g_failing_block_requests;
-  return true;
+  return g_block_watcher != nullptr && g_block_watcher->refuse_block();
 }
 
 // Blocks are anonymous mappings: a new one reads as zeros until written, and
@@ -163,7 +160,7 @@ void read_all(int fd, char* data, size_t bytes) {
 // The old contents pass through a scratch file so that the old block can be
 // released before the new one is requested.
 void* spill_and_reallocate(DbPool p, const void* old, size_t old_bytes, size_t new_bytes) {
-  ++g_spill_count;
+  if (g_block_watcher != nullptr) g_block_watcher->spilled();
   const int fd = open_scratch_file(db_mem_tmp_);
   write_all(fd, static_cast<const char*>(old), old_bytes);
   release_block(p);
@@ -179,11 +176,10 @@ void* spill_and_reallocate(DbPool p, const void* old, size_t old_bytes, size_t n
 
 }  // namespace
 
-void db_fail_block_requests_for_testing(int count) {
-  g_failing_block_requests = count;
-}
-int64_t db_spill_count_for_testing() {
-  return g_spill_count;
+DbBlockWatcher* db_watch_blocks(DbBlockWatcher* watcher) {
+  DbBlockWatcher* previous = g_block_watcher;
+  g_block_watcher = watcher;
+  return previous;
 }
 
 DbPoolStep db_pool_step(DbPool p, int64_t allocated, int64_t increment, int64_t n) {

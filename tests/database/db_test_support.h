@@ -23,8 +23,23 @@
       },                                   \
       ::testing::ExitedWithCode(1), pattern)
 
+// Refuses the next `refusals` requests for a pool block (a failed second block
+// makes a growth spill to a scratch file) and counts the spills.
+class BlockRequests : public DbBlockWatcher {
+ public:
+  bool refuse_block() override {
+    if (refusals <= 0) return false;
+    --refusals;
+    return true;
+  }
+  void spilled() override { ++spills; }
+
+  int refusals = 0;
+  int64_t spills = 0;
+};
+
 // A fresh, empty database with small pools (no start sizes, no increments),
-// and an empty output folder of its own.
+// an empty output folder of its own, and a watcher of the block requests.
 class SmallDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,10 +52,11 @@ class SmallDatabase : public ::testing::Test {
     output_file_names_();
     db_reset_();
     clear_keyword_counts_();
-    db_fail_block_requests_for_testing(0);
+    db_watch_blocks(&blocks_);
     for (const char* pool : {"i", "r", "s", "c"}) db_alloc(kSmallPool, pool);
   }
   void TearDown() override {
+    db_watch_blocks(nullptr);
     db_reset_();
     std::filesystem::remove_all(folder_);
   }
@@ -54,4 +70,5 @@ class SmallDatabase : public ::testing::Test {
 
   static constexpr int64_t kSmallPool = 64;
   std::filesystem::path folder_;
+  BlockRequests blocks_;  // watches the pools' block requests during the test
 };

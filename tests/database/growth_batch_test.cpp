@@ -252,28 +252,28 @@ std::vector<Step> draw_and_run(const SequenceCase& c, Extent& extent) {
   return steps;
 }
 
-void prepare(const SequenceCase& c) {
+void prepare(const SequenceCase& c, BlockRequests& blocks) {
   if (c.start_sizes) {
     db_growth_increment(kPoolI) = 2000;
     db_growth_increment(kPoolR) = 4000;
     db_growth_increment(kPoolS) = 2000;
     db_growth_increment(kPoolC) = 2000;
   }
-  db_fail_block_requests_for_testing(c.failing_blocks);
+  blocks.refusals = c.failing_blocks;
 }
 
 class BatchSequences : public SmallDatabase, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(BatchSequences, LeaveTheDatabaseAsOneByOneGrowths) {
   const SequenceCase& c = GetParam();
-  prepare(c);
+  prepare(c, blocks_);
   Extent extent;
   std::vector<Step> steps = draw_and_run(c, extent);
   const Snapshot one_by_one = take_snapshot(extent);
 
   db_reset_();
   for (const char* pool : {"i", "r", "s", "c"}) db_alloc(kSmallPool, pool);
-  prepare(c);
+  prepare(c, blocks_);
   {
     DbGrowthBatch batch;
     for (Step& s : steps) run_step(s, false);
@@ -284,14 +284,14 @@ TEST_P(BatchSequences, LeaveTheDatabaseAsOneByOneGrowths) {
 // Nested batches apply when the outermost one ends.
 TEST_P(BatchSequences, NestedBatchesGiveTheSameResult) {
   const SequenceCase& c = GetParam();
-  prepare(c);
+  prepare(c, blocks_);
   Extent extent;
   std::vector<Step> steps = draw_and_run(c, extent);
   const Snapshot one_by_one = take_snapshot(extent);
 
   db_reset_();
   for (const char* pool : {"i", "r", "s", "c"}) db_alloc(kSmallPool, pool);
-  prepare(c);
+  prepare(c, blocks_);
   {
     DbGrowthBatch outer;
     const size_t half = steps.size() / 2;

@@ -77,11 +77,11 @@ TEST_F(Pools, ScratchCounterCyclesAndNoFileIsLeft) {
 TEST_F(Pools, SpillKeepsTheContents) {
   db_iexpand_("ip_node_i2u", 1, 40);
   for (int j = 1; j <= 40; ++j) db_at(slot::ip_node_i2u, j) = 7 * j;
-  const int64_t spills = db_spill_count_for_testing();
+  const int64_t spills = blocks_.spills;
   const int64_t old_size = db_allocated_size(kPoolI);
-  db_fail_block_requests_for_testing(1);  // no second block: spill
+  blocks_.refusals = 1;  // no second block: spill
   db_alloc(old_size, "i");
-  EXPECT_EQ(db_spill_count_for_testing(), spills + 1);
+  EXPECT_EQ(blocks_.spills, spills + 1);
   EXPECT_GT(db_allocated_size(kPoolI), old_size);
   for (int j = 1; j <= 40; ++j) ASSERT_EQ(db_at(slot::ip_node_i2u, j), 7 * j);
   EXPECT_EQ(files_in_folder(), 0);
@@ -92,10 +92,10 @@ TEST_F(Pools, SpillDuringANamedGrowthRepublishesTheArraysBehind) {
   db_rexpand_("ip_node_velo", 1, 20);
   for (int j = 1; j <= 20; ++j) db_at(slot::ip_node_velo, j) = 0.5 * j;
   DbView<double> velo = db_view(slot::ip_node_velo);
-  const int64_t spills = db_spill_count_for_testing();
-  db_fail_block_requests_for_testing(1);
+  const int64_t spills = blocks_.spills;
+  blocks_.refusals = 1;
   db_rexpand_("ip_node_coord", 1, 100);
-  EXPECT_EQ(db_spill_count_for_testing(), spills + 1);
+  EXPECT_EQ(blocks_.spills, spills + 1);
   EXPECT_TRUE(velo.stale());
   EXPECT_EQ(first_position(slot::ip_node_velo), 121);
   for (int j = 1; j <= 20; ++j) ASSERT_EQ(db_at(slot::ip_node_velo, j), 0.5 * j);
@@ -107,13 +107,13 @@ TEST_F(Pools, SpillIntoTheTemporaryFolderWhenTheOutputFolderRefuses) {
   output_file_names_();
   db_sexpand_("ip_sph_coord", 1, 10);
   db_at(slot::ip_sph_coord, 10) = 3.5f;
-  db_fail_block_requests_for_testing(1);
+  blocks_.refusals = 1;
   db_alloc(db_allocated_size(kPoolS), "s");
   EXPECT_EQ(db_at(slot::ip_sph_coord, 10), 3.5f);
 }
 
 TEST_F(Pools, NoBlockAfterTheSpillIsOutOfMemory) {
-  db_fail_block_requests_for_testing(2);
+  blocks_.refusals = 2;
   EXPECT_DB_STOP(db_alloc(db_allocated_size(kPoolR), "r"), "Error, out of memory");
 }
 
