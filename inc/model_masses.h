@@ -24,6 +24,14 @@
 // run with message 145. Badly shaped elements are listed in the attention
 // file. ip_node_mass and ip_node_rad hold zeros on entry.
 void init_node_mass_();
+// The solid elements that the mass step failed (zero or negative volume):
+// their count, 0 for none. When one part (and so when the whole model) has no
+// element left, the count goes to the screen and the run stops with message
+// 145 naming that part's first failed element.
+int32_t check_lost_elements();
+// " n elements of zero or negative volume are listed in <attention file>" on
+// the screen (nothing for n = 0).
+void write_lost_element_count(int32_t lost);
 
 // ---- Part data -----------------------------------------------------------------
 // Part masses (slot 10 of ip_part_rdata, added to), centres of gravity and

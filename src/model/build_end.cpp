@@ -26,6 +26,7 @@
 #include "mesh_entry.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "model_masses.h"
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "text.h"
@@ -449,6 +450,7 @@ void build_end(BuildState& state, int32_t& work_size) {
   after_gpu(state);
   release_tables(state);
   work_size = checked_count(6LL * ig(kNodeCount) + 3);
+  write_lost_element_count(state.lost_elements);
   ig(kPartDataReady) = 0;
   ig(kInputPhase) = 0;
 }

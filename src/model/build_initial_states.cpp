@@ -8,8 +8,8 @@
 
 #include "augmentation_factors.h"
 #include "build_internal.h"
-#include "coordinate_systems.h"
 #include "build_placeholders.h"
+#include "coordinate_systems.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
@@ -144,9 +144,9 @@ void constraint_completion(BuildState& state) {
     state.merge_records.resize(static_cast<size_t>(40 * n), 0);
   init_augfac_2_(a(slot::ip_edge_1), a(slot::ip_face_1), a(slot::ip_face_4), a(slot::ip_face_5),
                  a(slot::ip_icon1), array_span(slot::ip_icon2), array_span(slot::ip_rcon2),
-                 array_span(slot::ip_jcon1), array_span(slot::ip_jcon2),
-                 array_span(slot::ip_scon2), array_span(slot::ip_node_merge),
-                 array_span(slot::ip_merge_type), scratch.first(static_cast<size_t>(n)),
+                 array_span(slot::ip_jcon1), array_span(slot::ip_jcon2), array_span(slot::ip_scon2),
+                 array_span(slot::ip_node_merge), array_span(slot::ip_merge_type),
+                 scratch.first(static_cast<size_t>(n)),
                  scratch.subspan(static_cast<size_t>(n), static_cast<size_t>(n)),
                  array_span(slot::ip_jcon_ptr_free), array_span(slot::ip_jcon_free),
                  array_span(slot::ip_jcon_ptr_node), array_span(slot::ip_jcon_node),
@@ -216,6 +216,7 @@ void build_initial_states(BuildState& state) {
   constraint_completion(state);
   merge_completion(state);
   init_node_mass_();
+  state.lost_elements = check_lost_elements();
   part_to_info_file_();
   write_part_set_info_();
   define_spring_data_();

@@ -136,6 +136,7 @@ struct BuildState {
   std::vector<double> merge_coords;
   int32_t constraint_entries = 0, constraint_nodes = 0;  // counts of the first augmentation pass
   int32_t node_to_face_merges = 0;                       // MERGE_NODE_TO_FACE commands
+  int32_t lost_elements = 0;  // solid elements the mass step failed (zero or negative volume)
 };
 
 // Prints label k when it is active and advances the running percentage.

@@ -10,12 +10,14 @@
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
+#include "file_names.h"
 #include "globals.h"
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_masses.h"
 #include "model_tables.h"
+#include "units.h"
 
 namespace {
 
@@ -188,6 +190,13 @@ void write_bad_element_list(const std::vector<uint8_t>& bad) {
   write_battention_();
 }
 
+// Solid elements of one part: how many, how many failed, and the first failed
+// one in class and index order.
+struct PartElements {
+  int32_t elements = 0, lost = 0;
+  int32_t first_index = 0, first_class = 0;
+};
+
 }  // namespace
 
 void init_node_mass_() {
@@ -204,6 +213,53 @@ void init_node_mass_() {
   shell_masses(bad, db_view(slot::ip_node_mass).data());
   node_pass(db_view(slot::ip_node_mass).data(), db_view(slot::ip_node_rad).data());
   write_bad_element_list(bad);
+}
+
+// ---- Elements lost to their volume -------------------------------------------------------
+
+int32_t check_lost_elements() {
+  const int32_t parts = std::max(ig(kPartCount), 0);
+  std::vector<PartElements> per_part(static_cast<size_t>(parts) + 1);
+  int32_t lost = 0;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    const int32_t n = solid_element_count(c);
+    const ClassArrays& a = class_arrays(c);
+    if (n == 0 || db_capacity(kPoolI, a.fail) < n) continue;
+    const int32_t* fail = db_view(a.fail).data();
+    const int32_t* pid = db_view(a.pid).data();
+    for (int32_t e = 1; e <= n; ++e) {
+      const bool failed = fail[e - 1] != 0;
+      lost += failed ? 1 : 0;
+      const int32_t p = pid[e - 1];
+      if (p < 1 || p > parts) continue;
+      PartElements& part = per_part[static_cast<size_t>(p)];
+      ++part.elements;
+      if (!failed) continue;
+      if (part.lost++ == 0) part.first_index = e, part.first_class = c;
+    }
+  }
+  if (lost == 0) return 0;
+  // A part without a sound element (and so a model without one) cannot run.
+  for (const PartElements& part : per_part) {
+    if (part.elements == 0 || part.lost < part.elements) continue;
+    write_lost_element_count(lost);
+    stop_inverted_element(part.first_index, part.first_class);
+  }
+  return lost;
+}
+
+void write_lost_element_count(int32_t lost) {
+  if (lost <= 0) return;
+  std::string line = " ";
+  line += std::to_string(lost);
+  line += lost == 1 ? " element of zero or negative volume is "
+                    : " elements of zero or negative volume are ";
+  // The list is written only with the log files on.
+  line += ig(kLogFilesFlag) != 0 ? "listed in " + file_name_slot(kSlotAttention)
+                                 : "left out of the run";
+  unit_write_line(kUnitScreen, "");
+  unit_write_line(kUnitScreen, line);
+  unit_flush(kUnitScreen);
 }
 
 // ---- Identity kinematic tensors --------------------------------------------------------
@@ -227,9 +283,9 @@ void set_diagonals(const ClassTensorArrays& arrays, int32_t width,
                    std::initializer_list<int32_t> diagonal) {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     // Arrays created on first use (ini_fmat) may not exist yet.
-    const int64_t points = std::min<int64_t>(
-        static_cast<int64_t>(solid_element_count(c)) * kClassPoints[c],
-        db_capacity(kPoolR, arrays[c - 1]) / width);
+    const int64_t points =
+        std::min<int64_t>(static_cast<int64_t>(solid_element_count(c)) * kClassPoints[c],
+                          db_capacity(kPoolR, arrays[c - 1]) / width);
     if (points <= 0) continue;
     double* t = db_view(arrays[c - 1]).data();
 #pragma omp parallel for schedule(static) if (points > kParallelItems)

@@ -1,5 +1,7 @@
-# Bad meshes: node IDs at the ID limit and boundary codes outside 0 to 7 stop
-# with a numbered message naming the command, line and field.
+# Bad meshes: node IDs at the ID limit, boundary codes outside 0 to 7 and
+# hexahedra of zero or negative volume stop with a numbered message naming
+# the command, line and field; a mesh that keeps sound elements runs on and
+# says how many it lost.
 set(_mesh ${KESTROM_DECKS}/bad_input_mesh)
 
 # kestrom_mesh_stop(name deck context text): the deck stops with exit code 1
@@ -38,4 +40,34 @@ kestrom_mesh_stop(boundary_code_rounding_to_8 boundary_code_half_above_7
 kestrom_deck(bad_input_mesh_boundary_code_7_runs 0
   --copy ${_mesh}/boundary_code_7.k
   --expect "^ Termination at time  1e-04$"
+  -- i=boundary_code_7.k)
+
+# ---- Elements of zero or negative volume ----------------------------------------------
+# A model without a sound element, and a part without one, stop.
+kestrom_mesh_stop(only_element_inverted inverted_only
+  "Error in command \\*ELEMENT_SOLID at line 28,1" "Zero or negative Jacobian \\(1\\)"
+  --expect "^ 1 element of zero or negative volume is listed in kestrom\\.att$"
+  --reject "Termination at time"
+  --grep kestrom.att "^         1$")
+kestrom_mesh_stop(part_without_a_sound_element part_all_inverted
+  "Error in command \\*ELEMENT_SOLID at line 32,1" "Zero or negative Jacobian \\(7\\)"
+  --expect "^ 1 element of zero or negative volume is listed in kestrom\\.att$"
+  --reject "Termination at time")
+# A part that keeps a sound element runs on; the screen says how many were lost.
+kestrom_deck(bad_input_mesh_one_of_two_inverted_runs_on 0
+  --copy ${_mesh}/one_of_two_inverted.k
+  --expect "^ 1 element of zero or negative volume is listed in kestrom\\.att$"
+  --expect "^ Termination at time  1e-04$"
+  --grep kestrom.att "^         2$"
+  -- i=one_of_two_inverted.k)
+kestrom_deck(bad_input_mesh_two_of_three_inverted_runs_on 0
+  --copy ${_mesh}/two_of_three_inverted.k
+  --expect "^ 2 elements of zero or negative volume are listed in kestrom\\.att$"
+  --expect "^ Termination at time  1e-04$"
+  --grep kestrom.att "^         2         3$"
+  -- i=two_of_three_inverted.k)
+# A sound mesh says nothing of lost elements.
+kestrom_deck(bad_input_mesh_sound_mesh_reports_no_lost_element 0
+  --copy ${_mesh}/boundary_code_7.k
+  --reject "zero or negative volume"
   -- i=boundary_code_7.k)

@@ -1,6 +1,10 @@
 // Element and nodal masses, radii, the mass floor, the bad-element list and
 // the identity kinematic tensors, on the 3 x 2 x 2 block of unit cells.
+#include <gmock/gmock.h>
+
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "masses_fixture.h"
 
@@ -185,6 +189,53 @@ INSTANTIATE_TEST_SUITE_P(Classes, InvertedElement,
                            return std::to_string(info.param.cls) + "_" +
                                   (info.param.volume < 0 ? "negative" : "zero");
                          });
+
+// Elements the mass step fails are counted; a part left without a sound
+// element (and so a model without one) stops the run with message 145 naming
+// that part's first failed element, after the count on the screen.
+struct LostCase {
+  const char* name;
+  std::vector<int32_t> failed;  // user IDs given a zero point volume
+  int32_t count;                // elements counted as lost
+  int32_t stop_id;              // element named by the stop, 0 for none
+};
+class LostElements : public MassesTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostElements, CountedOrStopWhenAPartHasNoneLeft) {
+  const LostCase c = GetParam();
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  parts_.push_back({2, 1, 0.0, "second"});
+  block(kHexl, 2, 1, 1);     // part 1: elements 1 and 2
+  block(kHexl, 2, 1, 1, 2);  // part 2: elements 3 and 4
+  for (const int32_t id : c.failed) element_with_id(id).volumes[2] = 0.0;
+  build();
+  init_node_mass_();
+  const std::string count_line = " " + std::to_string(c.count) +
+                                 (c.count == 1 ? " element of zero or negative volume is"
+                                               : " elements of zero or negative volume are") +
+                                 " listed in [^\n]*kestrom\\.att";
+  if (c.stop_id != 0) {
+    EXPECT_STOP_SAYING(check_lost_elements(), count_line + "(.|\n)*Zero or negative Jacobian \\(" +
+                                                  std::to_string(c.stop_id) + "\\)");
+    return;
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(check_lost_elements(), c.count);
+  write_lost_element_count(c.count);
+  const std::string screen = testing::internal::GetCapturedStdout();
+  if (c.count == 0)
+    EXPECT_EQ(screen, "");
+  else
+    EXPECT_THAT(screen, ::testing::ContainsRegex(count_line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostElements,
+                         ::testing::Values(LostCase{"none", {}, 0, 0},
+                                           LostCase{"one_in_each_part", {1, 3}, 2, 0},
+                                           LostCase{"one_in_one_part", {4}, 1, 0},
+                                           LostCase{"all_of_the_second_part", {3, 4}, 2, 3},
+                                           LostCase{"all_of_the_model", {1, 2, 3, 4}, 4, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MassesTest, KinematicTensorsStartAsIdentity) {
   block(kHexq, 1, 1, 1);
