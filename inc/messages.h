@@ -15,7 +15,7 @@
 #include <string_view>
 
 // ---- Message catalogue -------------------------------------------------------
-// Texts used with a command context, numbers 1 to 312, each at most 99
+// Texts used with a command context, numbers 1 to 313, each at most 99
 // characters (stored with one leading blank, shown without it). 183 and 285
 // have no text; 133 is empty (only a value is shown).
 // X(number, constant, text)
@@ -330,7 +330,8 @@
   X(309, kMsgFunctionWithGeometry, "Not possible to combine function with a geometry") \
   X(310, kMsgProjectedPointOutsideSurface, "Projected point outside surface") \
   X(311, kMsgElementIdTooLarge, "Element ID must be below 500,000,000") \
-  X(312, kMsgCommandNotAvailable, "This command is not available in this version of the solver")
+  X(312, kMsgCommandNotAvailable, "This command is not available in this version of the solver") \
+  X(313, kMsgNodeIdTooLarge, "Node ID must be below 500,000,000")
 
 // Texts used without a command context (message keyword id 0), numbers 100 to
 // 112. 100 and 102 are followed by the value in an 8-column integer field.
@@ -358,12 +359,12 @@ KESTROM_KEYWORD_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 KESTROM_CONTEXT_FREE_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 #undef KESTROM_MESSAGE_CONSTANT
 
-inline constexpr int32_t kKeywordMessageLast = 312;
+inline constexpr int32_t kKeywordMessageLast = 313;
 inline constexpr int32_t kContextFreeMessageLast = 112;
 inline constexpr int kMessageTextWidth = 100;
 
 // Keyword-context text of a number as stored, with its leading blank; empty for
-// 133, 183, 285, 0 and numbers outside 1..312.
+// 133, 183, 285, 0 and numbers outside 1..313.
 std::string_view keyword_message_text_(int32_t number);
 // Keyword-context text into a 100-character field (blank-padded, leading blank
 // kept); a number without a text gives a blank field.

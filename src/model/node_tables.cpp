@@ -35,7 +35,7 @@ constexpr int32_t kNodeIdLimit = kElementIdLimit;
 
 // Stops on a node ID at or above the limit, naming command k and its ID field.
 void refuse_large_node_id(int32_t k, int32_t id) {
-  if (id >= kNodeIdLimit) error1_(kKeywordNode, k, 1, 1, kMsgElementIdTooLarge, 1, id, 0, 0);
+  if (id >= kNodeIdLimit) error1_(kKeywordNode, k, 1, 1, kMsgNodeIdTooLarge, 1, id, 0, 0);
 }
 
 // Stops on a boundary code outside 0 to 7, which would leave the node free.

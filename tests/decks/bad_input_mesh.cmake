@@ -17,9 +17,9 @@ endfunction()
 
 # ---- Node IDs share the element IDs' limit ----------------------------------------
 kestrom_mesh_stop(node_id_at_the_limit node_id_at_limit
-  "Error in command \\*NODE at line 18,1" "Element ID must be below 500,000,000 \\(500000000\\)")
+  "Error in command \\*NODE at line 18,1" "Node ID must be below 500,000,000 \\(500000000\\)")
 kestrom_mesh_stop(node_id_of_the_largest_integer node_id_largest
-  "Error in command \\*NODE at line 18,1" "Element ID must be below 500,000,000 \\(2147483647\\)")
+  "Error in command \\*NODE at line 18,1" "Node ID must be below 500,000,000 \\(2147483647\\)")
 # Below the limit a sparse ID runs, a part displacement included.
 kestrom_deck(bad_input_mesh_node_id_below_the_limit_runs 0
   --copy ${_mesh}/node_id_below_limit.k

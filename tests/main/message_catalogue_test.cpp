@@ -324,6 +324,7 @@ constexpr Text kExpectedKeywordTexts[] = {
     {310, "Projected point outside surface"},
     {311, "Element ID must be below 500,000,000"},
     {312, "This command is not available in this version of the solver"},
+    {313, "Node ID must be below 500,000,000"},
 };
 
 // Every context-free text (100 and 102 before their value field).
@@ -350,9 +351,9 @@ TEST(MessageCatalogue, EveryKeywordTextIsStoredWithOneLeadingBlank) {
     const std::string expected = e.text[0] == '\0' ? std::string() : std::string(" ") + e.text;
     EXPECT_EQ(keyword_message_text_(e.number), expected) << "message " << e.number;
   }
-  EXPECT_EQ(listed.size(), 310u);
-  // Every number in 1..312 is listed except the two without a text.
-  for (int n = 1; n <= 312; ++n) {
+  EXPECT_EQ(listed.size(), 311u);
+  // Every number in 1..313 is listed except the two without a text.
+  for (int n = 1; n <= 313; ++n) {
     if (!listed.count(n)) {
       EXPECT_TRUE(n == 183 || n == 285) << "message " << n;
     }
@@ -360,7 +361,7 @@ TEST(MessageCatalogue, EveryKeywordTextIsStoredWithOneLeadingBlank) {
 }
 
 TEST(MessageCatalogue, NumbersWithoutTextGiveEmptyText) {
-  for (int n : {0, 133, 183, 285, 313, 1000, -1, -12345})
+  for (int n : {0, 133, 183, 285, 314, 1000, -1, -12345})
     EXPECT_TRUE(keyword_message_text_(n).empty()) << "message " << n;
 }
 

@@ -76,7 +76,7 @@ TEST_P(NodeIdLimit, IdAtOrAboveTheLimitStops) {
         counts_from_directory();
         init_node_1_();
       },
-      "Element ID must be below 500,000,000 \\(" + std::to_string(id) + "\\)");
+      "Node ID must be below 500,000,000 \\(" + std::to_string(id) + "\\)");
   EXPECT_STOP_SAYING(
       {
         node(id, 0, 0, 0);
@@ -84,7 +84,7 @@ TEST_P(NodeIdLimit, IdAtOrAboveTheLimitStops) {
         build_parts_first();
         init_displacement_();
       },
-      "Element ID must be below 500,000,000");
+      "Node ID must be below 500,000,000");
 }
 INSTANTIATE_TEST_SUITE_P(Ids, NodeIdLimit, ::testing::Values(500000000, 2147483647));
 
