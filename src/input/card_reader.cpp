@@ -71,6 +71,38 @@ bool plain_integer(std::string_view range, int32_t& value) {
   return true;
 }
 
+// The range holds one value: after its first value (which ends at a blank, a
+// comma or a slash) only blanks follow. A second number in a field is
+// refused rather than dropped.
+bool one_value(std::string_view range) {
+  size_t i = range.find_first_not_of(' ');
+  if (i == std::string_view::npos) return true;
+  while (i < range.size() && range[i] != ' ' && range[i] != ',' && range[i] != '/') ++i;
+  return range.find_first_not_of(' ', i) == std::string_view::npos;
+}
+
+// A card whose columns 16 on are blank is read in comma mode, where a field
+// without a comma runs to the end of the line and takes only its first
+// number. A card of several numbers set out in columns without commas (its
+// last fields left off) is read in its columns instead, so that the values
+// after the first keep their fields. Lines with expression characters stay
+// in comma mode.
+constexpr int32_t kShortCardColumns = 15;
+bool numbers_in_columns(const char* t, int32_t last) {
+  if (last > kShortCardColumns) return false;
+  int32_t words = 0;
+  for (int32_t c = 1; c <= last; ++c) {
+    const char ch = t[c - 1];
+    if (ch == ' ') continue;
+    const char before = c > 1 ? t[c - 2] : ' ';
+    if (before == ' ') ++words;
+    const uint8_t kind = kScanKinds[static_cast<unsigned char>(ch)];
+    if (kind == 0 || (kind == kScanSign && (before == ' ' || before == 'E'))) continue;
+    return false;
+  }
+  return words >= 2;
+}
+
 // An integer result that an int32 holds (finite, in range).
 bool fits_integer(double v) {
   return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
@@ -487,7 +519,7 @@ bool CardReader::read_card_line() {
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;
   else
-    comma_mode_ = line_struct_(text()) != 1;
+    comma_mode_ = line_struct_(text()) != 1 && !numbers_in_columns(line_.text.data(), last_column_);
   no_data_yet_ = false;
   begun_ = true;
   loaded_card_ = current_card_;
@@ -730,6 +762,7 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
       bool found = false;
       if (!dt::read_free_integer(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
       if (!found) value = 0;
+      if (!one_value(range)) stop(kMsgInvalidInputFormat, field_in_line_);
     }
   }
   store_integer(value);
@@ -781,9 +814,10 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
     if (values > 1) stop(kMsgInvalidExpression, field_in_line_);
   } else if (!empty) {
     bool found = false;
-    if (!dt::read_free_real(dt::columns(text(), s, std::min(e, last_column_)), value, found))
-      stop(kMsgInvalidExpression, field_in_line_);
+    const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
+    if (!dt::read_free_real(range, value, found)) stop(kMsgInvalidExpression, field_in_line_);
     if (!found) value = 0.0;
+    if (!one_value(range)) stop(kMsgInvalidInputFormat, field_in_line_);
   }
   store_real(value);
 }

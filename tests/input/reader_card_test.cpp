@@ -61,15 +61,45 @@ INSTANTIATE_TEST_SUITE_P(
                  time_reals({0.01, 0.0, 0.3}), 0},
         TimeCase{"TwoCommasLeaveAZero", "0.01,,0.3", time_reals({0.01, 0.0, 0.3}), 0},
         TimeCase{"FewerValuesThanFields", "0.01, 0.5", time_reals({0.01, 0.5}), 0},
-        // Columns 16..80 blank: comma form; the one field runs to column 160
-        // and holds the first number only.
-        TimeCase{"ShortLineWithoutCommas", "0.01 0.5", time_reals({0.01}), 0},
+        // Columns 16..80 blank: comma form, a number longer than its field
+        // included; numbers set out in columns keep their fields.
+        TimeCase{"ShortLineOneLongNumber", "  0.0123456789", time_reals({0.0123456789}), 0},
+        TimeCase{"ShortLineInColumns", "      0.01 0.5", time_reals({0.01, 0.5}), 0},
+        TimeCase{"ShortLineLeftInFields", "0.01      0.5", time_reals({0.01, 0.5}), 0},
         // Fixed columns read Fortran numbers; in comma form a sign not
         // behind "E" makes the field an expression.
         TimeCase{"FixedFortranExponents", "    1.5D-2     2.5+1      .5E0",
                  time_reals({0.015, 25.0, 0.5}), 0},
         TimeCase{"CommaExpressions", "2.5+1, -0.5, [2*3], 1.5E-3, 1.5e+3",
                  time_reals({3.5, -0.5, 6.0, 1.5e-3, 1.5e3}), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Integer fields of 10 columns (element history requests: element, kind,
+// interval, and the transformation field the reader fills): digits anywhere
+// in their field, lines ending before column 16 included.
+struct IntegerCase {
+  const char* name;
+  const char* card;
+  std::vector<int32_t> integers;
+};
+
+class IntegerCards : public CardReader, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(IntegerCards, CardGivesTheFields) {
+  read_text(std::string("*OUTPUT_ELEMENT\n") + GetParam().card + "\n*END\n");
+  EXPECT_EQ(count(kKeywordOutputElement), 1);
+  EXPECT_EQ(ikey(kKeywordOutputElement), GetParam().integers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, IntegerCards,
+    ::testing::Values(IntegerCase{"Comma", "4, 1", {4, 1, 0, 0}},
+                      IntegerCase{"RightInFields", "         4         1", {4, 1, 0, 0}},
+                      IntegerCase{"LeftInFields", "4         1         3", {4, 1, 3, 0}},
+                      IntegerCase{"ShortLineLeftInSecondField", "         4  1", {4, 1, 0, 0}},
+                      IntegerCase{"ShortLineDigitsToColumn15", "         4 1234", {4, 1234, 0, 0}},
+                      IntegerCase{"ShortLineSigned", "        -4 -1", {-4, -1, 0, 0}},
+                      IntegerCase{"ShortLineOneNumber", "  4", {4, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Comma-separated node cards: IDs of every digit count, blanks around the
@@ -371,6 +401,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadDeck{
             "ContactWithTooManyCommas", "*CONTACT\n1, 2, 3, 4\n*END\n",
             "Error in command \\*CONTACT .*\n Missing contact command ID or missing entity type"},
+        // A second number in a field is refused, never dropped.
+        BadDeck{"TwoNumbersInAShortLineField", "*TIME\n0.01 0.5\n*END\n",
+                "Error in command \\*TIME at line 2,1 in file [^\n]*\n Invalid input format"},
+        BadDeck{"TwoNumbersInAFixedRealField", "*TIME\n      0.01  1.0 0.5       0.3\n*END\n",
+                "Error in command \\*TIME at line 2,2 in file [^\n]*\n Invalid input format"},
+        BadDeck{
+            "TwoNumbersInAFixedIntegerField",
+            "*TIME\n      0.01       0.0       0.0       0.0       0.0       0.0    1 2\n*END\n",
+            "Error in command \\*TIME at line 2,7 in file [^\n]*\n Invalid input format"},
+        BadDeck{"TwoNumbersInACommaField", "*TIME\n0.01, 0.5 0.25, 0.3\n*END\n",
+                "Error in command \\*TIME at line 2,2 in file [^\n]*\n Invalid input format"},
+        BadDeck{"SlashAfterAFixedReal", "*TIME\n      0.01     1.0/3       0.3\n*END\n",
+                "Error in command \\*TIME at line 2,2 in file [^\n]*\n Invalid input format"},
         BadDeck{
             "CurveWithoutQuantities",
             "*UNIT_SYSTEM\nMMTONS\n~CONVERT_FROM_SI\n*CURVE\n1\n0.0, 1.0\n~END_CONVERT\n*END\n",
