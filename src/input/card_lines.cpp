@@ -214,7 +214,7 @@ void write_debug_listing_(int32_t keyword_id, int32_t command_ordinal, int32_t l
   include_transform_id_off2_(offsets[3], offsets[4], transform_number);
 
   std::string message(1, '"');
-  message.append(trim_blanks(std::string_view(buffer.data(), buffer.size())));
+  message.append(dt::printable(trim_blanks(std::string_view(buffer.data(), buffer.size()))));
   message.push_back('"');
   const std::string file =
       std::string(trim_right_blanks(std::string_view(file_name.data(), file_name.size())));

@@ -1014,8 +1014,8 @@ void set_repeat_cycle_from_line_(std::string_view line, int32_t file_index, int3
   const bool cycle_read =
       dt::read_free_integers(dt::columns(line, 30, 39), std::span(cycle).subspan(1));
   if (!level_read || !cycle_read || cycle[0] < 1 || cycle[0] > kRepeatLevels) {
-    const std::string shown(
-        trim_right_blanks(line.substr(0, std::min<size_t>(line.size(), kLine))));
+    const std::string shown =
+        dt::printable(trim_right_blanks(line.substr(0, std::min<size_t>(line.size(), kLine))));
     error2_(kMessageKeywordInputFile, 1, file_index, line_number, kMsgInvalidRepeatArgument, 1,
             shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);

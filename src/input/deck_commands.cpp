@@ -136,7 +136,8 @@ void CommandReader::repeat_cycle_line() {
 // A deck read for a restart from a dump may hold only a few commands.
 void CommandReader::restart_rule(const KeywordEntry& entry) {
   if (dump_flag_ != 1 || entry.restart) return;
-  const std::string shown(line_.text.data(), line_.text.size());
+  const std::string shown =
+      deck_text::printable(std::string_view(line_.text.data(), line_.text.size()));
   for (int unit : {kUnitScreen, kUnitInfo}) {
     if (unit == kUnitInfo && ig(kLogFilesFlag) != 1) continue;
     if (unit == kUnitScreen) unit_write_line(unit, " " + shown);

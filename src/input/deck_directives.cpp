@@ -75,7 +75,7 @@ bool condition_true(std::span<char> line, int32_t column, int32_t file_index, in
 [[noreturn]] void stop_at(std::string_view text, int32_t file_index, int32_t line_number,
                           int32_t message) {
   const std::string shown =
-      std::string(trim_right_blanks(text.substr(0, std::min<size_t>(text.size(), kLine))));
+      deck_text::printable(trim_right_blanks(text.substr(0, std::min<size_t>(text.size(), kLine))));
   error2_(kMessageKeywordInputFile, 1, file_index, line_number, message, 1, shown, 1,
           static_cast<int32_t>(shown.size()));
   stop_code_(1);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "keyword_ids.h"
 #include "database.h"
 #include "deck_expressions.h"
 #include "deck_store.h"
@@ -16,6 +15,7 @@
 #include "expressions.h"
 #include "globals.h"
 #include "input_lines.h"
+#include "keyword_ids.h"
 #include "messages.h"
 #include "parameters.h"
 #include "tables.h"
@@ -42,7 +42,7 @@ constexpr int32_t kNumberType = 4000;
   if (text.empty() || first < 1) {
     error0_(-1, -1, -1, -1, kMsgInvalidExpression, 1);
   } else {
-    std::string shown(text);
+    std::string shown = deck_text::printable(text);
     if (static_cast<size_t>(first) > shown.size()) shown.resize(static_cast<size_t>(first), ' ');
     error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, shown, first,
             static_cast<int32_t>(shown.size()));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,23 @@ constexpr int kModuleNameWidth = 320;
   stop_code_(1);
 }
 
+// Message 138 at the include card, the file and the reason it cannot be read
+// shown as the echoed line (a long path keeps its end).
+[[noreturn]] void include_file_error(int32_t file_index, int32_t line_number, std::string_view path,
+                                     std::string_view reason) {
+  const std::string tail = " (" + std::string(reason) + ")";
+  std::string name = dt::printable(path);
+  const size_t room = static_cast<size_t>(kErrorLineTextWidth) - tail.size();
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  const std::string shown = name + tail;
+  error2_(kMessageKeywordIncludeFile, 1, file_index, line_number, kMsgCannotFindFile, 1, shown, 1,
+          static_cast<int32_t>(shown.size()));
+  stop_code_(1);
+}
+
+// The bytes of a deck file looked at for text.
+constexpr size_t kTextProbeBytes = 4096;
+
 bool is_absolute(std::string_view name) {
   return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
@@ -63,6 +81,27 @@ bool read_marker(std::FILE* f, int32_t& marker) {
 }
 
 }  // namespace
+
+std::string_view file_fault_(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == EACCES ? kFileNotReadable : kFileMissing;
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return {};
+}
+
+std::string_view deck_file_fault_(const std::string& path) {
+  if (const std::string_view fault = file_fault_(path); !fault.empty()) return fault;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return kFileNotReadable;
+  std::array<char, kTextProbeBytes> head;
+  const size_t got = std::fread(head.data(), 1, head.size(), file);
+  const bool read_error = std::ferror(file) != 0;
+  std::fclose(file);
+  if (read_error) return kFileNotReadable;
+  if (!dt::looks_like_text(std::string_view(head.data(), got))) return kFileNotText;
+  return {};
+}
 
 // ---- Local path ------------------------------------------------------------------------
 
@@ -165,12 +204,13 @@ void DeckMerge::end_of_file() {
   if (levels_.empty()) return;
   update_local_path_remove_(local_);
   if (top().buffer_mode == 0 && !top().file.resume())
-    include_error(top().file_index, line_count(top().file_index), kMsgCannotFindFile);
+    include_file_error(top().file_index, line_count(top().file_index), top().path,
+                       kFileNotReadable);
 }
 
 void DeckMerge::unclosed_brace(const OpenBrace& brace) const {
   error2_(kMessageKeywordInputFile, 1, brace.file_index, brace.line_number, kMsgUnexpectedEndOfFile,
-          1, brace.text, 1, static_cast<int32_t>(brace.text.size()));
+          1, dt::printable(brace.text), 1, static_cast<int32_t>(brace.text.size()));
   stop_code_(1);
 }
 
@@ -315,24 +355,36 @@ void DeckMerge::include(const MergeLine& keyword) {
 
   // A file of length-marked records is an unformatted include: its first
   // record holds the number of lines n, the second the n lines of 80 columns.
-  std::error_code error;
-  if (!fs::is_regular_file(path, error))
-    include_error(keyword.file_index, keyword.line_number, kMsgCannotFindFile);
+  if (const std::string_view fault = file_fault_(path); !fault.empty())
+    include_file_error(keyword.file_index, keyword.line_number, path, fault);
   std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) include_error(keyword.file_index, keyword.line_number, kMsgCannotFindFile);
-  unsigned char head[12] = {};
-  const size_t got = std::fread(head, 1, sizeof head, probe);
+  if (probe == nullptr)
+    include_file_error(keyword.file_index, keyword.line_number, path, kFileNotReadable);
+  std::array<char, kTextProbeBytes> head{};
+  const size_t got = std::fread(head.data(), 1, head.size(), probe);
+  if (std::ferror(probe) != 0) {
+    std::fclose(probe);
+    include_file_error(keyword.file_index, keyword.line_number, path, kFileNotReadable);
+  }
+  constexpr size_t kMarkedHead = 12;
   int32_t first_marker = 0, second_marker = 0;
-  std::memcpy(&first_marker, head, 4);
-  std::memcpy(&second_marker, head + 8, 4);
+  std::memcpy(&first_marker, head.data(), 4);
+  std::memcpy(&second_marker, head.data() + 8, 4);
   const bool unformatted =
-      got == 0 || (got == sizeof head && first_marker == 4 && second_marker == 4);
+      got == 0 || (got >= kMarkedHead && first_marker == 4 && second_marker == 4);
+  // Any other file is read as lines of text: a file of other bytes is
+  // refused before its bytes reach a message.
+  if (!unformatted && !dt::looks_like_text(std::string_view(head.data(), got))) {
+    std::fclose(probe);
+    include_file_error(keyword.file_index, keyword.line_number, path, kFileNotText);
+  }
 
   update_local_path_add_(card, local_);
   const int32_t index = add_file(path, parent, include_line);
   if (!unformatted) {
     std::fclose(probe);
-    if (!open_level(path, index)) include_error(parent, keyword.line_number, kMsgCannotFindFile);
+    if (!open_level(path, index))
+      include_file_error(parent, keyword.line_number, path, kFileNotReadable);
   } else {
     int32_t n = 0;
     std::rewind(probe);

@@ -111,8 +111,12 @@ void DeckMerge::merge_command_line_file(std::string_view name, std::string_view 
   // messages name the file a line came from.
   const int32_t index = add_file(path, 0, 0);
   if (first_file_index_ == 0) first_file_index_ = index;
-  if (!open_level(path, index)) {
-    const std::string text = "Error: can not find input file " + path;
+  std::string_view fault = deck_file_fault_(path);
+  if (fault.empty() && !open_level(path, index)) fault = kFileNotReadable;
+  if (!fault.empty()) {
+    // A file that is there but cannot be read as a deck says why.
+    std::string text = "Error: can not find input file " + dt::printable(path);
+    if (fault != kFileMissing) text += " (" + std::string(fault) + ")";
     list_write(kUnitScreen, text);
     if (unit_is_open(kUnitInfo)) list_write(kUnitInfo, text);
     stop_code_(1);
@@ -163,7 +167,7 @@ void DeckMerge::finish() {
         db_at(slot::ip_file_list2, first) = '*';
       continue;
     }
-    std::string shown = name;
+    std::string shown = dt::printable(name);
     if (count[name] > 1) shown += " [" + std::to_string(count[name]) + "]";
     count[name] = 0;
     write_cinfo_("  ", shown, 2, static_cast<int32_t>(shown.size()));
@@ -295,7 +299,7 @@ void DeckMerge::open_repeat(const MergeLine& line) {
   const std::string_view text = line.view();
   const std::string_view count = dt::columns(text, 9, 88);
   if (dt::is_blank(count) || repeat_depth_ >= kRepeatLevels) {
-    const std::string shown = std::string(trim_right_blanks(text));
+    const std::string shown = dt::printable(trim_right_blanks(text));
     error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number,
             kMsgInvalidRepeatArgument, 1, shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);
@@ -316,7 +320,7 @@ void DeckMerge::open_repeat(const MergeLine& line) {
 // loop is replayed at once.
 void DeckMerge::close_repeat(const MergeLine& line) {
   if (repeat_depth_ <= top().repeat_depth) {
-    const std::string shown = std::string(trim_right_blanks(line.view()));
+    const std::string shown = dt::printable(trim_right_blanks(line.view()));
     error2_(kMessageKeywordInputFile, 1, line.file_index, line.line_number, kMsgUnclosedRepeatLoop,
             1, shown, 1, static_cast<int32_t>(shown.size()));
     stop_code_(1);
@@ -423,7 +427,7 @@ void DeckMerge::table_card(const MergeLine& line) {
   // A cell that is not a finite number (1e400) is refused with the row.
   for (int32_t k = 0; k < std::min<int32_t>(count, 16); ++k)
     if (!std::isfinite(values[static_cast<size_t>(k)])) {
-      const std::string shown = std::string(trim_right_blanks(line.view()));
+      const std::string shown = dt::printable(trim_right_blanks(line.view()));
       error2_(kKeywordTable, 0, 0, 0, kMsgInvalidExpression, 1, shown, 1,
               static_cast<int32_t>(shown.size()));
       stop_code_(1);

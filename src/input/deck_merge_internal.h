@@ -62,6 +62,15 @@ void read_repeat_input_line_(std::span<char> text, int32_t& file_index, int32_t&
 void open_scope_();
 void close_scope_();
 
+// Why a file cannot be read as a deck file, as the messages say it; empty
+// when it can. file_fault_ looks at the file's kind only, deck_file_fault_
+// also opens it and looks at its first bytes for text.
+inline constexpr std::string_view kFileMissing = "no such file";
+inline constexpr std::string_view kFileNotReadable = "not readable";
+inline constexpr std::string_view kFileNotText = "not a text file";
+std::string_view file_fault_(const std::string& path);
+std::string_view deck_file_fault_(const std::string& path);
+
 // One file open at a nesting level.
 struct OpenDeckFile {
   DeckFile file;

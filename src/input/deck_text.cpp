@@ -255,4 +255,62 @@ bool read_free_integers(std::string_view text, std::span<int32_t> values) {
   return true;
 }
 
+namespace {
+
+// Bytes below 32 (and DEL) that a text may hold: tab, line feed, vertical
+// tab, form feed, carriage return and the DOS end-of-file mark.
+bool is_text_control(unsigned char c) {
+  return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
+}
+
+// The length of the UTF-8 character at text[i] (2 to 4 bytes), 0 when the
+// bytes there are none or encode a control character (U+0080..U+009F).
+size_t utf8_length(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t n = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    n = 2, code = lead & 0x1Fu;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    n = 3, code = lead & 0x0Fu;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    n = 4, code = lead & 0x07u;
+  else
+    return 0;
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3Fu);
+  }
+  const uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code <= 0x9F) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+  std::string shown(text);
+  for (size_t i = 0; i < shown.size();) {
+    const auto c = static_cast<unsigned char>(shown[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      ++i;
+    } else if (const size_t n = c >= 0x80 ? utf8_length(shown, i) : 0; n > 0) {
+      i += n;
+    } else {
+      shown[i++] = c == '\t' ? ' ' : '?';
+    }
+  }
+  return shown;
+}
+
+bool looks_like_text(std::string_view head) {
+  return std::none_of(head.begin(), head.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && !is_text_control(c)) || c == 0x7F;
+  });
+}
+
 }  // namespace deck_text

@@ -140,4 +140,14 @@ bool read_free_real(std::string_view text, double& value, bool& found);
 // list, missing values at the end are 0. False on a read error.
 bool read_free_integers(std::string_view text, std::span<int32_t> values);
 
+// The text as a terminal may show it: a tab becomes a blank, every other
+// control byte and every byte that is no part of a UTF-8 character "?", one
+// for one, so that an echoed input line keeps its columns and never writes
+// raw bytes.
+std::string printable(std::string_view text);
+
+// Whether a file's first bytes are text: no byte below 32 but the tab, the
+// line and page ends and the DOS end-of-file mark, no DEL.
+bool looks_like_text(std::string_view head);
+
 }  // namespace deck_text

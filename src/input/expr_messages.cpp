@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database.h"
+#include "deck_text.h"
 #include "input/expr_internal.h"
 #include "messages.h"
 #include "text.h"
@@ -111,7 +112,8 @@ int32_t record_position(int32_t slot, const int32_t* r) {
   } else {
     text = text.substr(0, kExpressionTextWidth);
     column = std::clamp<int32_t>(column, 1, static_cast<int32_t>(text.size()));
-    error2_(keyword, command, -1, -1, message, 1, text, column, static_cast<int32_t>(text.size()));
+    error2_(keyword, command, -1, -1, message, 1, deck_text::printable(text), column,
+            static_cast<int32_t>(text.size()));
   }
   stop_code_(1);  // error0_/error2_ with stop flag 1 do not return
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database.h"
+#include "deck_text.h"
 #include "input/expr_internal.h"
 #include "input_lines.h"
 #include "messages.h"
@@ -18,7 +19,7 @@ namespace {
 // expression is compiled the echo is its whole line.
 [[noreturn]] void invalid_at(std::string_view text, int32_t column) {
   if (!expr::t_compile.line.empty()) expr::fail(kMsgInvalidExpression, text, column);
-  error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, text, column,
+  error2_(-1, -1, -1, -1, kMsgInvalidExpression, 1, deck_text::printable(text), column,
           static_cast<int32_t>(text.size()));
   stop_code_(1);
 }

@@ -633,7 +633,8 @@ void peek_line_safe_(DeckFile& file, int32_t limit, int32_t file_index, int32_t 
 
   unit_write_line(kUnitScreen, kLineTooLongText);
   const size_t last = line.find_last_not_of(' ');
-  unit_write_line(kUnitScreen, line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  unit_write_line(kUnitScreen, deck_text::printable(
+                                   line.substr(0, last == std::string_view::npos ? 0 : last + 1)));
   unit_flush(kUnitScreen);
   // The numbered message names the file and the line (context of an input
   // file: file index and line number in the position words).

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "deck_text.h"
 #include "globals.h"
 #include "logs.h"
 #include "messages.h"
@@ -236,7 +237,7 @@ void convert_unit_system_types_(std::string_view line, int32_t& code, int32_t le
   if (code != 0) return;
   // A block in a unit system the reader does not know would be read
   // unconverted: stop, echoing the directive.
-  const std::string_view shown = line.substr(0, n);
+  const std::string shown = deck_text::printable(line.substr(0, n));
   const size_t last = shown.find_last_not_of(' ');
   const int32_t shown_length = last == std::string_view::npos ? 0 : static_cast<int32_t>(last + 1);
   const bool located = file_index > 0;

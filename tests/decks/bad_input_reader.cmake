@@ -29,3 +29,50 @@ kestrom_deck(bad_input_reader_two_numbers_in_a_fixed_field 1
   --expect "^ Invalid input format$"
   --reject "Termination at time"
   -- i=deck.k)
+
+# ---- Files that cannot be read --------------------------------------------------------
+# An include that is no readable text file is refused at its card, the
+# message naming the file and why; its bytes never reach the screen.
+kestrom_deck(bad_input_reader_include_is_a_folder 1
+  --mkdir parts
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*INCLUDE\nparts\n*END\n"
+  --expect "^ Error in command \\*INCLUDE at line 4 in file deck\\.k$"
+  --expect "^ Can not find file$"
+  --expect "^ parts \\(a folder\\)$"
+  --reject "Termination at time"
+  -- i=deck.k)
+kestrom_deck(bad_input_reader_include_not_text 1
+  --put blob.bin "\\177ELF\\002\\001\\001\\000\\000\\000\\033c\\007 bytes of a program"
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*INCLUDE\nblob.bin\n*END\n"
+  --expect "^ Error in command \\*INCLUDE at line 4 in file deck\\.k$"
+  --expect "^ Can not find file$"
+  --expect "^ blob\\.bin \\(not a text file\\)$"
+  --reject "bytes of a program"
+  --reject "Maximum line length"
+  -- i=deck.k)
+kestrom_deck(bad_input_reader_include_in_a_missing_folder 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*INCLUDE\nparts/wheel.k\n*END\n"
+  --expect "^ Can not find file$"
+  --expect "^ parts/wheel\\.k \\(no such file\\)$"
+  -- i=deck.k)
+add_test(NAME deck.bad_input_reader_include_not_readable
+         COMMAND ${KESTROM_BAD_INPUT_READER_DECKS}/unreadable_include.sh $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.bad_input_reader_include_not_readable PROPERTIES SKIP_RETURN_CODE 77)
+# The same for the input file named on the command line.
+kestrom_deck(bad_input_reader_input_file_is_a_folder 1
+  --mkdir deck.k
+  --expect "^ Error: can not find input file deck\\.k \\(a folder\\)$"
+  -- i=deck.k)
+kestrom_deck(bad_input_reader_input_file_not_text 1
+  --put deck.bin "\\177ELF\\002\\001\\001\\000\\000\\000\\033c\\007 bytes of a program"
+  --expect "^ Error: can not find input file deck\\.bin \\(not a text file\\)$"
+  --reject "bytes of a program"
+  -- i=deck.bin)
+# A line read beyond the reader's first look at a file is echoed with its
+# control bytes shown as "?".
+kestrom_deck(bad_input_reader_echo_without_control_bytes 1
+  --copy ${KESTROM_BAD_INPUT_READER_DECKS}/late_control_bytes.k
+  --expect "^ Error at line 66 in file late_control_bytes\\.k$"
+  --expect "^ Maximum line length of 160 characters exceeded$"
+  --expect "^0\\.01, 0\\.0, 0\\.0, 1\\.0e-3, 0+\\?c\\?bell$"
+  -- i=late_control_bytes.k)

@@ -250,3 +250,48 @@ TEST(SolidConversionText, FieldsAreRightAlignedAndWideValuesKept) {
 }
 
 }  // namespace
+
+// Echoed input: every byte a terminal would act on or could not show becomes
+// "?", one for one; text, tabs (as blanks) and UTF-8 characters stay.
+struct EchoCase {
+  const char* name;
+  std::string text;
+  std::string shown;
+};
+
+class EchoTexts : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(EchoTexts, ControlBytesAndBrokenCharactersAreReplaced) {
+  EXPECT_EQ(dt::printable(GetParam().text), GetParam().shown);
+  EXPECT_EQ(dt::printable(GetParam().text).size(), GetParam().text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EchoTexts,
+    ::testing::Values(EchoCase{"Plain", "*TIME 0.01, 1e-3", "*TIME 0.01, 1e-3"},
+                      EchoCase{"Tab", "1,\t2", "1, 2"},
+                      EchoCase{"EscapeSequence", "x\x1b[2Jy", "x?[2Jy"},
+                      EchoCase{"NulAndBell", std::string("a\0b\ac", 5), "a?b?c"},
+                      EchoCase{"Delete", "a\x7f", "a?"},
+                      EchoCase{"Utf8Characters", "d\xc3\xa9j\xc3\xa0 \xe2\x82\xac",
+                               "d\xc3\xa9j\xc3\xa0 \xe2\x82\xac"},
+                      EchoCase{"LoneContinuationByte", "a\x80z", "a?z"},
+                      EchoCase{"EightBitControlSequence",
+                               "\x9b"
+                               "31m",
+                               "?31m"},
+                      EchoCase{"EncodedC1Control", "\xc2\x9b", "??"},
+                      EchoCase{"CutCharacter", "ab\xe2\x82", "ab??"},
+                      EchoCase{"OverlongSlash", "\xc0\xaf", "??"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextProbe, FileHeadsOfTextAndOfOtherBytes) {
+  EXPECT_TRUE(dt::looks_like_text("*KEYWORD\r\n*TIME\n\t0.01\f\x1a"));
+  EXPECT_TRUE(dt::looks_like_text(""));
+  EXPECT_TRUE(dt::looks_like_text("$ d\xc3\xa9j\xc3\xa0\n"));
+  EXPECT_FALSE(
+      dt::looks_like_text(std::string("\x7f"
+                                      "ELF\x02\x01\x01\0",
+                                      8)));
+  EXPECT_FALSE(dt::looks_like_text("*TIME\n\x1b[2J\n"));
+}
