@@ -94,9 +94,13 @@ void add_input_file(CommandLine& cl, std::string_view name) {
 
 void set_output_folder_option(CommandLine& cl, std::string_view text) {
   cl.output_folder = std::string(trim_blanks(text));
-  // Every output file is written into this folder, so it must be a folder.
+  // Every output file is written into this folder, so it must be a folder;
+  // one that is not there is not made, the message names it and says why.
   if (!is_directory(cl.output_folder)) {
-    screen("invalid output folder" + cl.output_folder);
+    struct stat info {};
+    const bool exists = ::stat(cl.output_folder.c_str(), &info) == 0;
+    screen("invalid output folder " + cl.output_folder +
+           (exists ? " (not a folder)" : " (no such folder)"));
     stop_code_(1);
   }
 }

@@ -76,3 +76,17 @@ kestrom_deck(bad_input_reader_echo_without_control_bytes 1
   --expect "^ Maximum line length of 160 characters exceeded$"
   --expect "^0\\.01, 0\\.0, 0\\.0, 1\\.0e-3, 0+\\?c\\?bell$"
   -- i=late_control_bytes.k)
+
+# ---- Output folder ----------------------------------------------------------------------
+# A missing output folder is named, not made.
+kestrom_deck(bad_input_reader_output_folder_missing 1
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --expect "^ invalid output folder results \\(no such folder\\)$"
+  --no-file results
+  --no-file kestrom.info
+  -- i=empty_model.k o=results)
+kestrom_deck(bad_input_reader_output_folder_is_a_file 1
+  --copy ${KESTROM_DECKS}/empty_model.k
+  --put results "not a folder\n"
+  --expect "^ invalid output folder results \\(not a folder\\)$"
+  -- i=empty_model.k o=results)
