@@ -1,5 +1,7 @@
 #include "clocks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,13 @@ std::optional<StopwatchLinux>& section_stopwatch() {
 bool& progress_on() {
   static bool on = true;
   return on;
+}
+
+// A line that the next screen line is to overwrite ends with a carriage
+// return only on a terminal; written to a file or a pipe it ends with a new
+// line, so that it never runs into the next one.
+bool screen_is_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 StopwatchLinux* stopwatch(int32_t k) {
@@ -288,9 +297,9 @@ void print_time_to_finish_1_() {
 }
 
 void print_time_to_finish_(int64_t seconds) {
-  std::printf(" Estimated time to complete: %lldh:%lldm:%llds \r",
+  std::printf(" Estimated time to complete: %lldh:%lldm:%llds%s",
               static_cast<long long>(seconds / 3600), static_cast<long long>(seconds % 3600 / 60),
-              static_cast<long long>(seconds % 60));
+              static_cast<long long>(seconds % 60), screen_is_terminal() ? " \r" : "\n");
   std::fflush(stdout);
 }
 
@@ -344,11 +353,17 @@ void print_progress_(int32_t percent, std::string_view label) {
   const std::string bar = std::string(static_cast<size_t>(cells), '=') +
                           std::string(static_cast<size_t>(kProgressCells - cells), ' ');
   const std::string text = blank_padded(label, kProgressLabelWidth);
-  std::printf(" %3d%% |%s| %s\r", percent, bar.c_str(), text.c_str());
+  if (screen_is_terminal())
+    std::printf(" %3d%% |%s| %s\r", percent, bar.c_str(), text.c_str());
+  else
+    std::printf(" %3d%% |%s| %s\n", percent, bar.c_str(),
+                std::string(trim_right_blanks(text)).c_str());
   std::fflush(stdout);
 }
 
 void clear_progress_() {
+  // Off a terminal every progress line has ended its line already.
+  if (!screen_is_terminal()) return;
   std::printf("%s\r\n", std::string(70, ' ').c_str());
   std::fflush(stdout);
 }

@@ -90,3 +90,10 @@ kestrom_deck(bad_input_reader_output_folder_is_a_file 1
   --put results "not a folder\n"
   --expect "^ invalid output folder results \\(not a folder\\)$"
   -- i=empty_model.k o=results)
+
+# ---- Screen output to a file ------------------------------------------------------------
+# Progress bars and time estimates end their lines when the screen output
+# is no terminal.
+add_test(NAME deck.bad_input_reader_screen_lines_in_a_file
+         COMMAND ${KESTROM_BAD_INPUT_READER_DECKS}/screen_lines.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/empty_model.k)

@@ -1,12 +1,17 @@
 #include "clocks.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +23,33 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// What f writes to standard output when that is a terminal: a pseudo-terminal
+// in raw mode, so that line ends pass as written. None where no
+// pseudo-terminal can be opened.
+std::optional<std::string> on_a_terminal(const std::function<void()>& f) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::nullopt;
+  termios mode{};
+  ::tcgetattr(slave, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(slave, STDOUT_FILENO);
+  f();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(slave);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n = 0; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(master);
+  return text;
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path);
@@ -335,11 +367,20 @@ TEST(TimeToFinish, PrintsOnlyWhenTimeAdvanced) {
 }
 
 TEST(TimeToFinish, Text) {
+  const auto print = [] {
+    print_time_to_finish_(3725);
+    print_time_to_finish_(59);
+  };
+  // On a terminal the next line overwrites the estimate; in a file each
+  // estimate is a line of its own.
+  const std::optional<std::string> terminal = on_a_terminal(print);
+  if (terminal)
+    EXPECT_EQ(*terminal,
+              " Estimated time to complete: 1h:2m:5s \r Estimated time to complete: 0h:0m:59s \r");
   testing::internal::CaptureStdout();
-  print_time_to_finish_(3725);
-  print_time_to_finish_(59);
+  print();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            " Estimated time to complete: 1h:2m:5s \r Estimated time to complete: 0h:0m:59s \r");
+            " Estimated time to complete: 1h:2m:5s\n Estimated time to complete: 0h:0m:59s\n");
 }
 
 TEST(CpuClock, MeasuresWork) {
@@ -399,21 +440,34 @@ TEST(Progress, BarCells) {
     print_progress_(percent, label);
     return testing::internal::GetCapturedStdout();
   };
-  const std::string label(59, ' ');
+  // Written to a file, every bar is a line of its own, without trailing blanks.
   toggle_progress_(1);
-  EXPECT_EQ(bar(0, ""), "   0% |" + std::string(33, ' ') + "| " + label + "\r");
-  EXPECT_EQ(bar(100, ""), " 100% |" + std::string(33, '=') + "| " + label + "\r");
-  EXPECT_EQ(bar(50, ""),
-            "  50% |" + std::string(17, '=') + std::string(16, ' ') + "| " + label + "\r");
+  EXPECT_EQ(bar(0, ""), "   0% |" + std::string(33, ' ') + "| \n");
+  EXPECT_EQ(bar(100, "Finished"), " 100% |" + std::string(33, '=') + "| Finished\n");
+  EXPECT_EQ(bar(50, ""), "  50% |" + std::string(17, '=') + std::string(16, ' ') + "| \n");
   const std::string long_label(70, 'x');
   EXPECT_EQ(bar(1, long_label),
-            "   1% |" + std::string(33, ' ') + "| " + std::string(59, 'x') + "\r");
+            "   1% |" + std::string(33, ' ') + "| " + std::string(59, 'x') + "\n");
   toggle_progress_(0);
   EXPECT_EQ(bar(50, "hidden"), "");
   toggle_progress_(1);
   testing::internal::CaptureStdout();
   clear_progress_();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(70, ' ') + "\r\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(Progress, BarsOverwriteEachOtherOnATerminal) {
+  toggle_progress_(1);
+  const std::optional<std::string> terminal = on_a_terminal([] {
+    print_progress_(50, "");
+    print_progress_(100, "Finished");
+    clear_progress_();
+  });
+  if (!terminal) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(*terminal, "  50% |" + std::string(17, '=') + std::string(16, ' ') + "| " +
+                           std::string(59, ' ') + "\r 100% |" + std::string(33, '=') +
+                           "| Finished" + std::string(51, ' ') + "\r" + std::string(70, ' ') +
+                           "\r\n");
 }
 
 TEST(SectionStopwatch, PrintsAndRestarts) {
