@@ -54,9 +54,6 @@ void print_pointer_address_(const void* address);
 // Order of (integer, size) pairs: larger second member first, then larger first.
 bool pairSort(const std::pair<int, size_t>& a, const std::pair<int, size_t>& b);
 
-// OpenMP thread count and chunk size for a work size n.
-int32_t smp_set_parameter_(int32_t n, int32_t configured_threads);
-
 // Thin wrapper over POSIX threads.
 using ThreadFunction = void* (*)(void*);
 class MultiThreadLinux {

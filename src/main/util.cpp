@@ -1,7 +1,5 @@
 #include "util.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -119,16 +117,6 @@ void print_pointer_address_(const void* address) {
 bool pairSort(const std::pair<int, size_t>& a, const std::pair<int, size_t>& b) {
   if (a.second != b.second) return a.second > b.second;
   return a.first > b.first;
-}
-
-int32_t smp_set_parameter_(int32_t n, int32_t configured_threads) {
-  if (n > 400 && configured_threads > 1) {
-    const int threads = std::max(omp_get_num_procs(), configured_threads);
-    omp_set_num_threads(threads);
-    return std::max(1, n / threads);
-  }
-  omp_set_num_threads(1);
-  return std::max(1, n);
 }
 
 bool MultiThreadLinux::startThread(ThreadFunction function, void* argument, pthread_t& handle) {

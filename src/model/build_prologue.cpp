@@ -1,6 +1,8 @@
 // Prologue of the model build: command counts, GPU switches, the progress
 // table, the unit system, the random seed, the single-command switches and
 // their echoes, and the shape-function tables of the solid classes.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -248,7 +250,18 @@ void smp_threads() {
   const int32_t commands = count(kKeywordSmp);
   if (commands >= 1) {
     const int32_t last = command_record_integer(kKeywordSmp, commands, 1);
-    if (last > 0) ig(kThreadCount) = last;
+    // Far more threads than any machine has cores only exhaust the thread
+    // stacks (a count of tens of thousands ends the run in the OpenMP
+    // library): refused, naming the command.
+    constexpr int32_t kLargestThreadCount = 1024;
+    if (last > kLargestThreadCount)
+      error1_(kKeywordSmp, commands, 0, 1, kMsgInvalidNumber, 1, last, 0, 0);
+    if (last > 0) {
+      ig(kThreadCount) = last;
+      // Every parallel region of the run from here on uses the deck's count;
+      // without the command the run keeps the OpenMP default.
+      omp_set_num_threads(last);
+    }
   }
   if (commands > 1) {
     write_iattention_("Multiple SMP commands defined, using the last one.", 0, 50, 0);

@@ -97,3 +97,13 @@ kestrom_deck(bad_input_reader_output_folder_is_a_file 1
 add_test(NAME deck.bad_input_reader_screen_lines_in_a_file
          COMMAND ${KESTROM_BAD_INPUT_READER_DECKS}/screen_lines.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/empty_model.k)
+
+# ---- Threads ------------------------------------------------------------------------------
+# The count of *SMP is the run's thread count; one beyond any machine is
+# refused before the run starts its threads.
+kestrom_deck(bad_input_reader_smp_beyond_any_machine 1
+  --put deck.k "*KEYWORD\n*SMP\n100000\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*END\n"
+  --expect "^ Error in command \\*SMP at line 3,1 in file deck\\.k$"
+  --expect "^ Invalid number \\(100000\\)$"
+  --reject "Termination at time"
+  -- i=deck.k)

@@ -1,4 +1,6 @@
 // The model build's prologue, history layout, titles, progress bar and stops.
+#include <omp.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -302,6 +304,42 @@ TEST_F(BuildTest, SwitchCommandsAreRead) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(rg(kParticleContactFirst + k), k + 1.0);
 }
 
+// *SMP n sets the thread count of every parallel region that follows; without
+// the command, or with a count that is not positive, the OpenMP default
+// (all cores, or OMP_NUM_THREADS) stays.
+struct SmpCase {
+  const char* name;
+  const char* deck;
+  int32_t thread_count;  // the global word
+  int threads;           // in a parallel region; 0: the default
+};
+
+class SmpThreads : public BuildTest, public ::testing::WithParamInterface<SmpCase> {};
+
+TEST_P(SmpThreads, DeckCountIsTheRunsCount) {
+  const int default_threads = omp_get_max_threads();
+  build_deck(GetParam().deck);
+  EXPECT_EQ(ig(kThreadCount), GetParam().thread_count);
+  const int expected = GetParam().threads == 0 ? default_threads : GetParam().threads;
+  int team = 0;
+#pragma omp parallel
+  {
+#pragma omp single
+    team = omp_get_num_threads();
+  }
+  EXPECT_EQ(omp_get_max_threads(), expected);
+  EXPECT_EQ(team, expected);
+  omp_set_num_threads(default_threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, SmpThreads,
+                         ::testing::Values(SmpCase{"One", "*SMP\n1\n*END\n", 1, 1},
+                                           SmpCase{"Three", "*SMP\n3\n*END\n", 3, 3},
+                                           SmpCase{"LastOfTwo", "*SMP\n2\n*SMP\n3\n*END\n", 3, 3},
+                                           SmpCase{"None", "*KEYWORD\n*END\n", 1, 0},
+                                           SmpCase{"Zero", "*SMP\n0\n*END\n", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BuildTest, VulnerableAreaIsDroppedWhenTheCheckOptionIsGiven) {
   ig(kCheckRunOptionFlag) = 1;
   read_deck_text("*KEYWORD\n*END\n");
@@ -406,6 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "DEBUG at line 4[^\n]*\n Multiple commands not allowed"},
                       StopCase{"two_speed_commands", "*SPEED\n1\n*SPEED\n0\n*END\n",
                                "line 4[^\n]*\n Multiple commands not allowed"},
+                      StopCase{"thread_count_beyond_any_machine", "*SMP\n100000\n*END\n",
+                               "SMP at line 2,1[^\n]*\n Invalid number \\(100000\\)"},
                       StopCase{"two_cfd_domains", "*CFD_DOMAIN\n1\n*CFD_DOMAIN\n2\n*END\n",
                                "line 4[^\n]*\n Multiple commands not allowed"}),
     [](const auto& info) { return std::string(info.param.name); });
