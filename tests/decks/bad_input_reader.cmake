@@ -107,3 +107,23 @@ kestrom_deck(bad_input_reader_smp_beyond_any_machine 1
   --expect "^ Invalid number \\(100000\\)$"
   --reject "Termination at time"
   -- i=deck.k)
+
+# ---- OpenMP wait ------------------------------------------------------------------------
+# Waiting OpenMP threads spin a bounded time and then sleep, unless the
+# environment sets the wait; the library shows the setting it was given.
+add_test(NAME deck.bad_input_reader_openmp_wait_bounded
+         COMMAND ${CMAKE_COMMAND} -E env --unset=GOMP_SPINCOUNT --unset=OMP_WAIT_POLICY
+                 OMP_DISPLAY_ENV=VERBOSE
+                 ${KESTROM_DECKS}/run_deck.sh $<TARGET_FILE:kestrom> 0
+                 --copy ${KESTROM_DECKS}/empty_model.k
+                 --expect "^ +GOMP_SPINCOUNT = '10000'$"
+                 --expect "^ Termination at time +0\\.01$"
+                 -- i=empty_model.k)
+add_test(NAME deck.bad_input_reader_openmp_wait_from_the_environment
+         COMMAND ${CMAKE_COMMAND} -E env --unset=OMP_WAIT_POLICY GOMP_SPINCOUNT=500
+                 OMP_DISPLAY_ENV=VERBOSE
+                 ${KESTROM_DECKS}/run_deck.sh $<TARGET_FILE:kestrom> 0
+                 --copy ${KESTROM_DECKS}/empty_model.k
+                 --expect "^ +GOMP_SPINCOUNT = '500'$"
+                 --reject "GOMP_SPINCOUNT = '10000'"
+                 -- i=empty_model.k)
