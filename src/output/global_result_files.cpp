@@ -428,6 +428,48 @@ constexpr std::string_view kFrequencyCutoffBox[] = {
     "#------------|---------|------------|------------|------------|",
 };
 
+// "contact.out"
+constexpr ColumnRecord kContactColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Contact id", 0, Form::kAlways},
+    {"#! Contact force in X-direction", 10, Form::kAlways},
+    {"#! Contact force in Y-direction", 10, Form::kAlways},
+    {"#! Contact force in Z-direction", 10, Form::kAlways},
+    {"#! Elastic contact energy", 6, Form::kAlways},
+    {"#! Friction energy", 6, Form::kAlways},
+    {"#! Damping energy", 6, Form::kAlways},
+    {"#! Added mass (artificial)", 1, Form::kAlways},
+    {"#! Momentum in X-direction (artificial)", 16, Form::kAlways},
+    {"#! Momentum in Y-direction (artificial)", 16, Form::kAlways},
+    {"#! Momentum in Z-direction (artificial)", 16, Form::kAlways},
+    {"#! Kinetic energy (artificial)", 6, Form::kAlways},
+    {"#! Critical contact time step size", 20, Form::kAlways},
+    {"#! Largest contact penetration", 23, Form::kAlways},
+    {"#! Largest contact offset", 22, Form::kAlways},
+    {"#. Id of the node that penetrates the most", 0, Form::kAlways},
+    {"#. Id of node controlling time step size", 0, Form::kAlways},
+    {"#! Heat transfer", 6, Form::kAlways},
+    {"#! Contact area", 19, Form::kAlways},
+};
+constexpr std::string_view kContactBox[] = {
+    "#                                         ",
+    "#------------|---------|------------|------------|------------|---------------------------"
+    "-----------|------------|--------------------------------------|------------|------------|"
+    "------------|------------|---------|---------|------------|------------|",
+    "#            |         |            |            |            |               energies    "
+    "           |            |              momentum                |            |            |"
+    "            |            |         |         |            |            |",
+    "#    time    |   id    |     fx     |     fy     |     fz     |------------|------------|---"
+    "---------| added mass |------------|------------|------------|    wkin    |     dt     |  m"
+    "ax pene  |   max off  | nid pene|  nid dt |  heat flux |    area    |",
+    "#            |         |            |            |            |  elastic   |  friction  |  d"
+    "amping   |            |     x      |     y      |     z      |            |            |    "
+    "        |            |         |         |            |            |",
+    "#------------|---------|------------|------------|------------|------------|------------|---"
+    "---------|------------|------------|------------|------------|------------|------------|---"
+    "---------|------------|---------|---------|------------|------------|",
+};
+
 // "load_force.out"
 constexpr ColumnRecord kLoadForceColumns[] = {
     {"#. Time", 3, Form::kAlways},
@@ -460,6 +502,7 @@ std::span<const FileHeader> global_file_headers() {
       {"prescribed_thermal.out", 119, kPrescribedThermalColumns, kPrescribedThermalBox},
       {"coordinate_system.out", 120, kCoordinateSystemColumns, kCoordinateSystemBox},
       {"add_mass.out", 128, kAddMassColumns, kAddMassBox},
+      {"contact.out", 101, kContactColumns, kContactBox},
       {"load_force.out", 133, kLoadForceColumns, kLoadForceBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
   };

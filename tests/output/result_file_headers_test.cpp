@@ -104,7 +104,8 @@ TEST_F(ResultFileHeaders, EveryCatalogueFileHasTheColumnCountOfItsRows) {
                                                      {"prescribed_thermal.out", 4},
                                                      {"coordinate_system.out", 15},
                                                      {"add_mass.out", 13},
-                                                     {"frequency_cutoff.out", 5}};
+                                                     {"frequency_cutoff.out", 5},
+                                                     {"contact.out", 20}};
   for (const auto& [name, columns] : expected) {
     const auto* header = result_files::file_header(name);
     ASSERT_NE(header, nullptr) << name;
@@ -128,7 +129,8 @@ TEST_F(ResultFileHeaders, TitleBoxLinesHaveTheirWidths) {
                        {"prescribed_thermal.out", 1, 50, 4},
                        {"coordinate_system.out", 1, 190, 4},
                        {"add_mass.out", 1, 167, 4},
-                       {"frequency_cutoff.out", 1, 63, 4}};
+                       {"frequency_cutoff.out", 1, 63, 4},
+                       {"contact.out", 42, 252, 6}};
   for (const Box& box : boxes) {
     const auto* header = result_files::file_header(box.name);
     ASSERT_EQ(header->title_box.size(), box.lines) << box.name;
@@ -280,8 +282,8 @@ TEST_F(ResultFileHeaders, NewOpeningRefusesAnExistingFileAndOldAppendAMissingOne
 
 TEST_F(ResultFileHeaders, AnActiveFileWithoutBuiltHeaderStopsTheRunNamingIt) {
   Facts facts = solid_part();
-  facts.contact_commands = 1;
-  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "contact\\.out");
+  facts.connector_spr = 1;
+  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "spr\\.out");
 }
 
 TEST_F(ResultFileHeaders, FlushWithFlagZeroLeavesEverythingUnchanged) {
