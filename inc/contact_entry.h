@@ -27,3 +27,7 @@ void output_contact_force_();
 
 // CONTACT_PENETRATION_RELAXATION: the nodes whose initial penetrations relax.
 void init_contact_penetration_relaxation_();
+
+// Model build: the command ID of every CONTACT into word 1 of its record,
+// before anything else of the contact is read.
+void init_csup_id_();

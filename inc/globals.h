@@ -252,11 +252,18 @@ inline constexpr int kOutputElementCount = 2496;
 inline constexpr int kParticlePartMode = 2497;   // 1: particles stored part after part
 inline constexpr int kParticlePartCount = 2498;
 // Contact, loads and outputs, mass scaling (words 2574..2577 chosen here; words
-// 2600..2699 are still free for words of our own).
+// 2603..2699 are still free for words of our own).
 inline constexpr int kContactForceOutputCount = 2574;  // OUTPUT_CONTACT_FORCE commands
 inline constexpr int kFaceLoadCount = 2575;            // pressure, shear and air-blast face loads
 inline constexpr int kParticleLoadSource = 2576;  // -1 SPH, 1 particle domain or gas solver
 inline constexpr int kElementFreeComponentCount = 2577;
+// Surface-to-surface contact (words 2600..2602 chosen here): the number of
+// contact nodes (ip_csup_node entries), the switch set when a CONTACT turns
+// friction work into heat, and the countdown of the on-the-fly geometry
+// checks of the per-cycle set-up (100 at the model build).
+inline constexpr int kContactNodeCount = 2600;
+inline constexpr int kFrictionHeatFlag = 2601;
+inline constexpr int kGeometryCheckCounter = 2602;
 // 1 once the part information holds internal material indices (before it,
 // ip_part_matid holds the material ID as written, 0 for none; word 2579 chosen here).
 inline constexpr int kPartMaterialsIndexed = 2579;
@@ -422,6 +429,11 @@ inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x
 inline constexpr int kSymmetryTolerance = 11617;
 inline constexpr int kContactEnergyIncrementFirst = 11618;  // 11618..11620: this cycle's contact energies
 inline constexpr int kParticleDomainEnergyInput = 11621;    // energy given to the particles
+// Contact search budget: nodal travel still allowed before the candidate
+// lists are rebuilt (0 at the model build, so the first cycle searches), and
+// the budget fixed at the last search (words 11622, 11623 chosen here).
+inline constexpr int kSearchBudget = 11622;
+inline constexpr int kLastSearchBudget = 11623;
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

@@ -21,5 +21,3 @@ void init_contact_2_() {}
 void contact_penetration_relaxation_() {}
 // placeholder: penetration relaxation is not built yet.
 void contact_penetration_relaxation_output_() {}
-// placeholder: contact command IDs are not read (the model build refuses *CONTACT).
-void init_csup_id_() {}

@@ -2,12 +2,6 @@
 #include "globals.h"
 #include "model/build_setup_services.h"
 
-// placeholder: no CONTACT_ACCURACY level is read (the model build refuses it).
-void init_csup_accuracy_(int32_t mode, std::span<int32_t> accuracy) {}
-// placeholder: no contact triangle is made (the model build refuses *CONTACT).
-void init_csup_1_(int32_t pass, std::span<const int32_t> accuracy) {
-  if (pass == 1) ig(kContactTriangleCount) = 0;
-}
 // placeholder: no initial contact state is read (the model build refuses *INITIAL_CONTACT).
 void read_initial_contact_super_() {}
 // placeholder: no contact-force face list (the model build refuses *OUTPUT_CONTACT_FORCE).

@@ -25,8 +25,7 @@ void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
 void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<int32_t> exchange,
                                     int32_t user_slot);
 
-// ---- other: contact, mesh tools, rebar, specimens, restart lists, mass scaling ------
-void init_csup_id_();
+// ---- other: mesh tools, rebar, specimens, restart lists, mass scaling ---------------
 void define_component_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
                        int32_t& new_prisms);
 void init_merge_nodes_(int32_t mode, std::span<int32_t> work, std::vector<int32_t>& refine_faces,

@@ -11,7 +11,11 @@
 // Mode 1 raises the per-face accuracy table (two words per face) to the
 // CONTACT_ACCURACY levels; mode 2 writes "[ CONTACT ACCURACY ]".
 void init_csup_accuracy_(int32_t mode, std::span<int32_t> accuracy);
-void init_csup_1_(int32_t pass, std::span<const int32_t> accuracy);
+// The CONTACT commands: pass 1 writes the records, the part-pair table and
+// the automatic stiffness and counts the triangles; pass 2 stores the
+// triangles, the contact nodes and the echoes. Both raise the accuracy table
+// on the faces they select.
+void init_csup_1_(int32_t pass, std::span<int32_t> accuracy);
 void init_csup_2_(int32_t pass, std::span<const int32_t> accuracy, int64_t& points);
 void read_initial_contact_super_();
 void init_output_contact_force_(int32_t pass, int32_t& length);

@@ -71,13 +71,12 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
 };
 // clang-format on
-// Keywords whose tables the build makes but whose elements cannot run yet:
-// shells have no element stages. Taken in check runs only.
+// Keywords whose tables the build makes but whose stages cannot run yet:
+// shells have no element stages, contacts no per-cycle stages. Taken in
+// check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
-    kKeywordElementLtet,
-    kKeywordElementSolid,
-    kKeywordElementLprism,
-    kKeywordElementShell,
+    kKeywordElementLtet,  kKeywordElementSolid, kKeywordElementLprism,
+    kKeywordElementShell, kKeywordContact,      kKeywordContactAccuracy,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.

@@ -216,9 +216,13 @@ TEST_F(LaterPhasesDeathTest, FormingValueOutsideZeroOrOneStops) {
 
 // A contact command on the CPU: the attention note, per-contact node arrays
 // of (C + 1) x N, the set-up arrays sized from parts and faces, and no
-// contact-point array when the first stage finds no triangle.
+// contact-point array when the first stage finds no triangle (the initial
+// geometry holds no node).
 TEST_F(LaterPhases, ContactSetUpOnTheCpu) {
-  build_through(block_with("*CONTACT\n1\n"));
+  build_through(
+      block_with("*GEOMETRY_BOX\n9, 0\n50.0, 50.0, 50.0, 60.0, 60.0, 60.0\n"
+                 "*CONTACT\n1\n6, 1, 6, 1, 0.0, 1.0e9\n0, 0.0, 9\n"));
+  ASSERT_EQ(ig(kContactTriangleCount), 0);
   const int64_t n = ig(kNodeCount), f = ig(kFaceCount), p = ig(kPartCount);
   ASSERT_EQ(ig(kContactCount), 1);
   EXPECT_EQ(ig(kAttentionFlagBase + 21), 1);

@@ -1,0 +1,14 @@
+// Contact commands at the model build: helpers of the command reader that
+// other contact stages and the tests use.
+#pragma once
+
+#include <cstdint>
+
+// 1 when the interior faces of internal part `part` may be in contact: the
+// part can lose elements (damage model, erosion criteria) or its material
+// type is one that fails inside; 0 for a rigid part and otherwise.
+int32_t csup_check_internal_(int32_t part);
+
+// Factor s of the automatic penalty stiffness for the largest nodal speed
+// (model units): 1 + (speed / 100 m/s)^2, at most 100.
+double csup_stiffness_speed_factor_(double speed);
