@@ -207,6 +207,29 @@ int32_t& pair_entry(int32_t a, int32_t b) {
   return db_at(slot::ip_csup_p2p_cid, int64_t{ig(kPartCount)} * (b - 1) + a);
 }
 
+// Message of an entity that the set services report missing (its ID
+// returned as -1).
+int32_t missing_entity_message(int32_t type) {
+  switch (type) {
+    case kEntityNode:
+      return kMsgInvalidNodeId;
+    case kEntityNodeSet:
+      return kMsgInvalidNodeSetId;
+    case kEntityFaceSet:
+      return kMsgInvalidFaceSetId;
+    case kEntityPart:
+      return kMsgInvalidPartId;
+    case kEntityPartSet:
+      return kMsgPartSetMissing;
+    case kEntityGeometrySet:
+      return kMsgInvalidGeometrySetId;
+    case kEntityGeometry:
+      return kMsgInvalidGeometryId;
+    default:
+      return kMsgInvalidEntityType;
+  }
+}
+
 // ---- Part lists -----------------------------------------------------------------------------
 
 // Internal part indices of one side (0 or 1). A part set lists its members;
@@ -277,11 +300,15 @@ struct PassWork {
 void select_nodes(const Command& c, const int32_t (&type)[2], const int32_t (&entity)[2],
                   PassWork& w) {
   std::fill(w.node_mask.begin(), w.node_mask.end(), 0);
-  const int32_t caller = c.particle_domain ? kKeywordParticleDomain : kw;
+  // An entity the services cannot resolve stops the run at its field
+  // rather than selecting nothing.
   for (int s = 0; s < 2; ++s) {
-    set_context(c, 2, s == 0 ? 2 : 4);
+    const int32_t type_field = s == 0 ? 1 : 3, id_field = s == 0 ? 2 : 4;
+    set_context(c, 2, id_field);
     int32_t t = type[s], id = entity[s];
-    mark_nodes_in_entity_(w.node_mask, t, id, caller);
+    mark_nodes_in_entity_(w.node_mask, t, id, 0);
+    if (t == -1) fail(c, 2, type_field, kMsgInvalidEntityType, type[s]);
+    if (id == -1) fail(c, 2, id_field, missing_entity_message(type[s]), entity[s]);
   }
   if (c.geometry_initial != 0) {
     std::fill(w.inside_mask.begin(), w.inside_mask.end(), 0);
@@ -593,9 +620,16 @@ void init_csup_accuracy_(int32_t mode, std::span<int32_t> accuracy) {
     const std::string_view title = trim_right_blanks(
         command_text(kwa, int64_t{kAccuracyTitleWidth} * (k - 1) + 1, kAccuracyTitleWidth));
     std::fill(mask.begin(), mask.end(), 0);
+    // The entity types that have faces; a missing entity stops the run at
+    // its field rather than selecting nothing.
+    const int32_t type = iw(2), line = title.empty() ? 1 : 2;
+    if (type != kEntityNodeSet && type != kEntityFaceSet && type != kEntityPart &&
+        type != kEntityPartSet && type != kEntityGeometrySet && type != kEntityGeometry)
+      error1_(kwa, k, line, 2, kMsgInvalidEntityType, 1, type, 0, 0);
     int32_t entity = iw(3);
-    error_code_(kwa, k, title.empty() ? 1 : 2, 3);
-    mark_faces_in_entity_(mask, iw(2), entity, kwa);
+    error_code_(kwa, k, line, 3);
+    mark_faces_in_entity_(mask, type, entity, 0);
+    if (entity == -1) error1_(kwa, k, line, 3, missing_entity_message(type), 1, iw(3), 0, 0);
     if (mode == 1) {
       for (size_t f = 0; f < mask.size(); ++f) {
         if (mask[f] != 1) continue;

@@ -55,7 +55,8 @@ set(_faults
   "missing_initial_geometry|39,3|Invalid geometry ID \\(44\\)"
   "missing_fly_geometry|38,4|Invalid geometry ID \\(45\\)"
   "missing_friction_function|37,5|Invalid curve/function ID \\(31\\)"
-  "missing_wear_function|40,1|Invalid curve/function ID \\(33\\)")
+  "missing_wear_function|40,1|Invalid curve/function ID \\(33\\)"
+  "missing_node_set|39,4|Invalid node set ID \\(2\\)")
 foreach(_fault IN LISTS _faults)
   string(REPLACE "|" ";" _parts "${_fault}")
   list(GET _parts 0 _deck)
@@ -68,3 +69,17 @@ foreach(_fault IN LISTS _faults)
     --reject "^ Termination at time"
     -- i=${_deck}.k m=4)
 endforeach()
+
+# CONTACT_ACCURACY, which the messages name by its line: an entity without
+# faces or a missing one stops the run at its field instead of raising no
+# face.
+kestrom_deck(contact_definitions_accuracy_missing_part 1
+  --copy ${_cd}/accuracy_missing_part.k
+  --expect "^ Error at line 51,3 in file accuracy_missing_part\\.k$"
+  --expect "^ Invalid part ID \\(42\\)$"
+  -- i=accuracy_missing_part.k m=4)
+kestrom_deck(contact_definitions_accuracy_invalid_entity_type 1
+  --copy ${_cd}/accuracy_invalid_entity_type.k
+  --expect "^ Error at line 50,2 in file accuracy_invalid_entity_type\\.k$"
+  --expect "^ Invalid entity type \\(100\\)$"
+  -- i=accuracy_invalid_entity_type.k m=4)
