@@ -135,6 +135,14 @@ Command read_command(int32_t k) {
   return c;
 }
 
+}  // namespace
+
+int32_t csup_card_line_(int32_t k, int32_t card) {
+  return read_command(k).line(card);
+}
+
+namespace {
+
 // The structure contact of the particle domain: both sides the domain's
 // structure entity, accuracy 1, one-way, no geometries.
 Command particle_domain_command(int32_t index) {

@@ -12,3 +12,7 @@ int32_t csup_check_internal_(int32_t part);
 // Factor s of the automatic penalty stiffness for the largest nodal speed
 // (model units): 1 + (speed / 100 m/s)^2, at most 100.
 double csup_stiffness_speed_factor_(double speed);
+
+// Line, within CONTACT command k, of its card `card`: one further down behind
+// a title, one up when the command ID is negative. Messages name it.
+int32_t csup_card_line_(int32_t k, int32_t card);

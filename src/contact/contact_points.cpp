@@ -11,6 +11,8 @@
 
 #include "contact/contact_geometry.h"
 #include "contact/contact_surfaces.h"
+#include "contact_commands.h"
+#include "contact_records.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
@@ -22,9 +24,6 @@
 #include "numerics.h"
 
 namespace {
-
-constexpr int64_t kContactRecordWidth = 100;
-constexpr int64_t kContactIdPosition = 1;  // contact_id of the integer contact record
 
 // A point belongs to a triangle when none of its three scaled distances to
 // the triangle's edges is below this.
@@ -41,13 +40,14 @@ constexpr int32_t kFoldedCorner = -1;
 // Message 166 for the first command whose ID an earlier command has.
 void check_contact_ids() {
   const int32_t n = ig(kContactCount);
-  if (n < 2 || db_capacity(kPoolI, slot::ip_csup_idat) < kContactRecordWidth * n) return;
+  if (n < 2 || db_capacity(kPoolI, slot::ip_csup_idat) < int64_t{csup_idat::kWords} * n) return;
   std::unordered_set<int32_t> seen;
   seen.reserve(static_cast<size_t>(n));
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t id =
-        db_at(slot::ip_csup_idat, kContactRecordWidth * (k - 1) + kContactIdPosition);
-    if (!seen.insert(id).second) error0_(kKeywordContact, k, 1, 1, kMsgMultiplyDefinedContactId, 1);
+        db_at(slot::ip_csup_idat, int64_t{csup_idat::kWords} * (k - 1) + csup_idat::kContactId);
+    if (!seen.insert(id).second)
+      error0_(kKeywordContact, k, csup_card_line_(k, 1), 1, kMsgMultiplyDefinedContactId, 1);
   }
 }
 

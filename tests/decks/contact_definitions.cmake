@@ -83,3 +83,9 @@ kestrom_deck(contact_definitions_accuracy_invalid_entity_type 1
   --expect "^ Error at line 50,2 in file accuracy_invalid_entity_type\\.k$"
   --expect "^ Invalid entity type \\(100\\)$"
   -- i=accuracy_invalid_entity_type.k m=4)
+# Two commands with one ID: the later one is named at its first card.
+kestrom_deck(contact_definitions_duplicate_id 1
+  --copy ${_cd}/duplicate_id.k
+  --expect "^ Error in command \\*CONTACT at line 41,1 in file duplicate_id\\.k$"
+  --expect "^ Multiply defined contact ID$"
+  -- i=duplicate_id.k m=4)
