@@ -73,3 +73,25 @@ double curve_ahead(int32_t index, double t, double dt) {
   expression_variable(kVarTime) = variable;
   return value;
 }
+
+double curve_at_local_time(int32_t index, double tau) {
+  if (function_type_(index) == kCurveTabulated) return curve_value_(index, tau);
+  double value = 0.0;
+  if (function_diff_level_(index) != 0) {
+    load_curve_(index, rg(kCurrentTime), value);
+    return value;
+  }
+  // The evaluation at tau writes the record's last value, rate and time,
+  // which other readers take for the current time: they are put back.
+  const int64_t record = static_cast<int64_t>(kCurveRecordWords) * (index - 1);
+  const int words[3] = {kCurveLastValue, kCurveLastSlope, kCurveLastTime};
+  double kept[3];
+  for (int k = 0; k < 3; ++k) kept[k] = db_at(slot::ip_lc_rdat, record + words[k]);
+  const double now = rg(kCurrentTime), variable = expression_variable(kVarTime);
+  rg(kCurrentTime) = expression_variable(kVarTime) = tau;
+  load_curve_force_(index, tau, value);
+  rg(kCurrentTime) = now;
+  expression_variable(kVarTime) = variable;
+  for (int k = 0; k < 3; ++k) db_at(slot::ip_lc_rdat, record + words[k]) = kept[k];
+  return value;
+}

@@ -23,3 +23,10 @@ double curve_at(int32_t index, double x);
 // Value of a curve at time t + dt: a function is evaluated with the time
 // moved there for the call.
 double curve_ahead(int32_t index, double t, double dt);
+// Value of a load curve at the local time tau of its command (the time since
+// its start): a tabulated curve interpolated at tau, a function evaluated
+// with the time moved to tau for the call, never the value the cycle cached
+// at the current time; the function's record keeps the words it had. A
+// function given by its rate or acceleration has no value at another time:
+// its integrated value of the cycle.
+double curve_at_local_time(int32_t index, double tau);

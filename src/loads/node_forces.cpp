@@ -268,9 +268,7 @@ void apply_node_forces_() {
     // Only a function of the loaded point's state needs its position.
     if (function_type_(iload[1]) != kCurveTabulated)
       set_evaluation_position_(coord + 3 * k, initial + 3 * k);
-    double value = 0.0;
-    load_curve_(iload[1], t - rload[1], value);
-    const double f = rload[0] * value;
+    const double f = rload[0] * curve_at_local_time(iload[1], t - rload[1]);
     double e[3] = {0.0, 0.0, 0.0};
     const int32_t d = iload[2];
     if (iload[3] == 0)
