@@ -392,8 +392,21 @@ void shadowing_1_(double* source, std::span<int32_t> faces, int32_t nfaces, doub
   sensor_slots(m, fr, grid, o);
 }
 
-void shadowing_(double* source, std::span<int32_t> faces, int32_t nfaces, double& dmin,
-                const ShadowOptions& options) {
+void shadowing_(int32_t csys, double* source, int32_t* faces, int32_t nfaces, double& dmin,
+                int32_t mirror, const double* plane_point, const double* axis, double graze,
+                int32_t sensors, double offset, double factor, const double* incoming,
+                int32_t slot) {
+  ShadowOptions o;
+  o.csys = csys;
+  o.mirror = mirror;
+  std::copy_n(plane_point, 3, o.plane_point);
+  std::copy_n(axis, 3, o.axis);
+  o.graze = graze;
+  o.sensors = sensors;
+  o.offset = offset;
+  o.factor = factor;
+  std::copy_n(incoming, 3, o.incoming);
+  o.slot = slot;
   ShadowModel m;
   m.face_center = db_view(slot::ip_face_center).data();
   m.face_norm = db_view(slot::ip_face_norm).data();
@@ -404,5 +417,6 @@ void shadowing_(double* source, std::span<int32_t> faces, int32_t nfaces, double
   m.sensor_idata = db_view(slot::ip_sensor_idata).data();
   m.sensor_rdata = db_view(slot::ip_sensor_rdata).data();
   m.sensor_count = ig(kSensorCount);
-  shadowing_1_(source, faces, nfaces, dmin, options, m);
+  const int32_t n = std::max(nfaces, 0);
+  shadowing_1_(source, std::span<int32_t>(faces, static_cast<size_t>(n)), n, dmin, o, m);
 }

@@ -34,12 +34,16 @@ struct ShadowModel {
 
 // Decides which faces of faces[0..nfaces) (positive internal face numbers on
 // entry) the source sees: the entry of every hidden face becomes -|face|.
-// The source is replaced by the origin of options.csys when it is not 0, and
-// by its mirror image with the mirror option (the caller reads the image
+// The source is replaced by the origin of coordinate system csys (internal
+// index) when it is not 0, and by its mirror image at the plane through
+// plane_point with normal axis when mirror is 1 (the caller reads the image
 // back). dmin receives the shortest distance from the source to the centre of
-// a visible face, 1e20 when none is visible.
-void shadowing_(double* source, std::span<int32_t> faces, int32_t nfaces, double& dmin,
-                const ShadowOptions& options);
-// The same on the given arrays.
+// a visible face, 1e20 when none is visible. The other arguments are those of
+// ShadowOptions.
+void shadowing_(int32_t csys, double* source, int32_t* faces, int32_t nfaces, double& dmin,
+                int32_t mirror, const double* plane_point, const double* axis, double graze,
+                int32_t sensors, double offset, double factor, const double* incoming,
+                int32_t slot);
+// The same with the options gathered, on the given arrays.
 void shadowing_1_(double* source, std::span<int32_t> faces, int32_t nfaces, double& dmin,
                   const ShadowOptions& options, const ShadowModel& model);
