@@ -3,11 +3,14 @@
 #include "cfd_entry.h"
 #include "clocks.h"
 #include "loads.h"
+#include "loads/face_loads.h"
 #include "mesh_entry.h"
 #include "particles_entry.h"
 
 void apply_external_forces_() {
   timer_start_(kClockExternalForces);
+  // Several stages add to these: cleared here, once, before the first.
+  clear_load_columns();
   apply_load_face_();
   load_pressure_sph_();
   apply_node_forces_();
@@ -23,8 +26,6 @@ void apply_external_forces_() {
   timer_stop_(kClockExternalForces);
 }
 
-// placeholder: face loads are not built yet (the model build refuses *LOAD_PRESSURE, *LOAD_SHEAR, *LOAD_AIR_BLAST).
-void apply_load_face_() {}
 // placeholder: underwater explosions are not built yet (the model build refuses *LOAD_UNDEX).
 void undex_() {}
 // placeholder: force interaction is not built yet (the model build refuses *LOAD_FORCE_INTERACT).

@@ -31,11 +31,14 @@ void load_title_table_head(int unit) {
   unit_write_line(unit, kRuler);
 }
 
-void load_title_table_line(int unit, std::string_view title, int32_t id) {
-  fwrite_unit(unit, "(a2,a80,i10)", {"#%", blank_padded(title, 80), id});
+void load_title_table_line(int unit, std::string_view title, int32_t id, int width) {
+  const std::string format = "(a2,a" + std::to_string(width) + ",i10)";
+  fwrite_unit(unit, format, {"#%", blank_padded(title, width), id});
 }
 
-void load_title_table_end(int unit) { unit_write_line(unit, "#"); }
+void load_title_table_end(int unit) {
+  unit_write_line(unit, "#");
+}
 
 bool load_history_row_due() {
   if (ig(kLogFilesFlag) == 0) return false;

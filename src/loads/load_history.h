@@ -1,4 +1,5 @@
-// Shared parts of the load history files ("load_force.out", "prescribed.out").
+// Shared parts of the load history files ("load_force.out", "load_pressure.out",
+// "prescribed.out").
 #pragma once
 
 #include <cstdint>
@@ -6,14 +7,16 @@
 
 inline constexpr int kUnitPrescribed = 103;
 inline constexpr int kUnitLoadForce = 133;
+inline constexpr int kUnitLoadPressure = 134;
 
 // Opens the file of an output-name slot afresh on the unit and writes its
 // unit-system line; false when log files are off or the file cannot be opened.
 bool open_load_history(int unit, int slot);
-// The title table: head (ruler, "title | id", ruler), one "(a2,a80,i10)" line
-// per command, and the closing "#".
+// The title table: head (ruler, "title | id", ruler), one "(a2,aW,i10)" line
+// per command with the title in W columns (60, 80 or 100 as the file has
+// it), and the closing "#".
 void load_title_table_head(int unit);
-void load_title_table_line(int unit, std::string_view title, int32_t id);
+void load_title_table_line(int unit, std::string_view title, int32_t id, int width = 80);
 void load_title_table_end(int unit);
 // A row is due at the ASCII output interval or at the termination time, and
 // only when log files are written.

@@ -487,6 +487,27 @@ constexpr std::string_view kLoadForceBox[] = {
     "#------------|---------|------------|------------|------------|------------|------------|",
 };
 
+// "load_pressure.out"
+constexpr ColumnRecord kLoadPressureColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command id", 0, Form::kAlways},
+    {"#! Resultant force", 10, Form::kAlways},
+    {"#! X-force", 10, Form::kAlways},
+    {"#! Y-force", 10, Form::kAlways},
+    {"#! Z-force", 10, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+    {"#! External work", 6, Form::kAlways},
+};
+constexpr std::string_view kLoadPressureBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|",
+    "#    time    |   id    |     F      |     Fx     |     Fy     |     Fz     |    area    |"
+    "    wext    |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> global_file_headers() {
@@ -504,6 +525,7 @@ std::span<const FileHeader> global_file_headers() {
       {"add_mass.out", 128, kAddMassColumns, kAddMassBox},
       {"contact.out", 101, kContactColumns, kContactBox},
       {"load_force.out", 133, kLoadForceColumns, kLoadForceBox},
+      {"load_pressure.out", 134, kLoadPressureColumns, kLoadPressureBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
   };
   return kHeaders;
