@@ -9,19 +9,9 @@
 void init_bc_periodic_(int32_t pass, int32_t& pairs) {
   if (pass == 1) pairs = 0;
 }
-// placeholder: no pressure load record (the model build refuses *LOAD_PRESSURE).
-void init_load_face_(int32_t pass, int32_t& sph_loads, int32_t& activity_requests) {
-  ig(kFaceLoadCount) = 0;
-  sph_loads = 0;
-  activity_requests = 0;
-}
 // placeholder: no loaded face (the model build refuses *LOAD_UNDEX).
 void init_undex_(int32_t pass, int32_t& length) {
   if (pass == 1) length = 0;
-}
-// placeholder: no shear load record (the model build refuses *LOAD_SHEAR).
-void init_load_shear_(int32_t pass, int32_t& records) {
-  if (pass == 1) records = 0;
 }
 // placeholder: no interaction force (the model build refuses *LOAD_FORCE_INTERACT).
 void init_force_interact_(int32_t pass, int32_t& c1, int32_t& c2, int32_t& c3, int32_t& c4) {

@@ -52,6 +52,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     // Symmetry planes.
     kKeywordBcSymmetry,
+    kKeywordLoadPressure, kKeywordLoadShear,  // face loads
     // Body loads.
     kKeywordLoadGravity, kKeywordLoadCentrifugal,
     // Local coordinate systems.

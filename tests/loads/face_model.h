@@ -104,9 +104,11 @@ class FaceModel : public BuildTest {
     }
   }
 
-  // A tabulated curve of (x, y) pairs; returns its internal index.
+  // A tabulated curve of (x, y) pairs after the records of the store;
+  // returns its internal index.
   static int32_t curve(const std::vector<std::pair<double, double>>& pairs) {
-    const int32_t index = ig(kCurveCount) + ig(kFunctionCount) + 1;
+    const int32_t index =
+        static_cast<int32_t>(db_filled_length(kPoolI, slot::ip_lc_idat) / kCurveRecordWords) + 1;
     const int64_t first_pair = db_filled_length(kPoolR, slot::ip_lc_val) / 2 + 1;
     std::vector<double> values;
     for (auto [x, y] : pairs) values.insert(values.end(), {x, y});
@@ -118,7 +120,7 @@ class FaceModel : public BuildTest {
     record[kCurveKind - 1] = kCurveTabulated;
     db_append(slot::ip_lc_idat, record);
     db_expand(slot::ip_lc_rdat, kCurveRecordWords);
-    ig(kCurveCount) = index;
+    if (ig(kFunctionCount) == 0) ig(kCurveCount) = index;
     return index;
   }
   static int32_t constant(double y) { return curve({{0.0, y}, {1e6, y}}); }
