@@ -141,4 +141,30 @@ TEST_F(FaceSetup, ShearRecordsFollowThePressureRecords) {
   }
 }
 
+// Two plates facing a shadowing source: the pressure on both parts loads
+// the front face of the large plate only; the small plate behind it gets
+// nothing.
+TEST_F(FaceSetup, PlateBehindALargerPlateGetsNoLoad) {
+  read_deck_text(
+      "*KEYWORD\n*TIME\n1.0e-5\n*CURVE\n42\n0.0, 1.0e6\n1.0, 1.0e6\n*MAT_ELASTIC\n"
+      "1, 7800.0, 2.0e11, 0.3\n*PART\n\"large\"\n1, 1\n*PART\n\"small\"\n2, 1\n*NODE\n"
+      "1, 0.0, 0.0, 0.0\n2, 0.01, 0.0, 0.0\n3, 0.01, 0.1, 0.0\n4, 0.0, 0.1, 0.0\n"
+      "5, 0.0, 0.0, 0.1\n6, 0.01, 0.0, 0.1\n7, 0.01, 0.1, 0.1\n8, 0.0, 0.1, 0.1\n"
+      "11, 0.05, 0.04, 0.04\n12, 0.06, 0.04, 0.04\n13, 0.06, 0.06, 0.04\n14, 0.05, 0.06, 0.04\n"
+      "15, 0.05, 0.04, 0.06\n16, 0.06, 0.04, 0.06\n17, 0.06, 0.06, 0.06\n18, 0.05, 0.06, 0.06\n"
+      "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n2, 2, 11, 12, 13, 14, 15, 16, 17, 18\n"
+      "*SET_PART\n7\n1, 2\n*COORDINATE_SYSTEM_FIXED\n11, -1.0, 0.05, 0.05\n"
+      "1.0, 0.0, 0.0, 0.0, 1.0, 0.0\n*LOAD_PRESSURE\n7, 7, 42, 1.0, 0.0, 0.0, 11\n*END\n");
+  run_build_to_initial_states();
+  ensure_array(slot::ip_load_ioutput, 10);
+  ensure_array(slot::ip_load_routput, 10);
+  init_load_face_(1, sph, requests);
+  ensure_array(slot::ip_load_iface, 10LL * ig(kFaceLoadCount));
+  ensure_array(slot::ip_load_rface, 10LL * ig(kFaceLoadCount));
+  init_load_face_(2, sph, requests);
+  ASSERT_EQ(ig(kFaceLoadCount), 1);
+  EXPECT_EQ(iword(1, 1), face_with({1, 4, 8, 5}));
+  EXPECT_NEAR(rword(1, 5), 1.0, 1e-12);
+}
+
 }  // namespace
