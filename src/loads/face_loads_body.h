@@ -136,6 +136,112 @@ KESTROM_HD inline double face_blast_pressure(const FaceLoadArrays& a, const int3
 #endif
 }
 
+// The face's node data, gathered once per face: positions, and for a field
+// function the initial positions and velocities too.
+struct FaceGather {
+  double x[kFaceRuleMaxNodes][3];
+  double x0[kFaceRuleMaxNodes][3];
+  double v[kFaceRuleMaxNodes][3];
+};
+
+// What the integration of one active record needs besides its face.
+struct FaceLoadInput {
+  int32_t ext;
+  bool shear;
+  double s, p;      // scale; curve value (pressure or traction) of a constant curve
+  double nf[3];     // outward unit normal of the face
+  double vc[3];     // face-centre velocity
+  double vs[3];     // flow velocity (shear)
+  double distance;  // real word 5, published to a field function
+};
+
+// The integration over the rule's points of a face of N nodes: per node the
+// force and the normal (pressure) or tangential (shear) weight; returns the
+// pressure added to the face (p s at the first point, 0 for shear).
+template <int N, class Field>
+KESTROM_HD inline double face_integrate(const FaceRule& rule, const FaceGather& g,
+                                        const FaceLoadInput& in, Field& field, double (*force)[3],
+                                        double* weight) {
+  // Unit normals and area factors of all points first: the points are
+  // independent, so their square roots and divisions overlap.
+  double nh[kFaceRuleMaxPoints][3], jac[kFaceRuleMaxPoints];
+  const double half = rule.triangle ? 0.5 : 1.0;
+  for (int q = 0; q < rule.points; ++q) {
+    double as[3] = {0.0, 0.0, 0.0}, at[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < N; ++k)
+      for (int d = 0; d < 3; ++d) {
+        as[d] += rule.ds[q][k] * g.x[k][d];
+        at[d] += rule.dt[q][k] * g.x[k][d];
+      }
+    cross_(as, at, nh[q]);
+    if (rule.triangle)
+      for (double& v : nh[q]) v *= half;
+    normalize_(nh[q], jac[q]);
+    // The stored order gives the outward normal of a face whose flag is 1; a
+    // face whose flag is -1 is stored the other way round.
+    for (double& v : nh[q]) v *= in.ext;
+  }
+  for (int k = 0; k < N; ++k) force[k][0] = force[k][1] = force[k][2] = weight[k] = 0.0;
+  double added = 0.0, p = in.p;
+  for (int q = 0; q < rule.points; ++q) {
+    const double* nq = rule.n[q];
+    FacePoint pt;
+    if constexpr (Field::kField) {
+      pt = FacePoint{};
+      for (int k = 0; k < N; ++k)
+        for (int d = 0; d < 3; ++d) {
+          pt.x[d] += nq[k] * g.x[k][d];
+          pt.x0[d] += nq[k] * g.x0[k][d];
+          pt.v[d] += nq[k] * g.v[k][d];
+        }
+      for (int d = 0; d < 3; ++d) pt.n[d] = nh[q][d];
+      pt.distance = in.distance;
+    }
+    const double wq = rule.weight[q];
+    if (in.shear) {
+      double w[3];
+      for (int d = 0; d < 3; ++d) {
+        if constexpr (Field::kField)
+          w[d] = pt.v[d] - in.vs[d];
+        else
+          w[d] = in.vc[d] - in.vs[d];
+      }
+      const double wn = dot_(w, nh[q]), wt2 = dot_(w, w) - wn * wn;
+      double c = p;
+      if constexpr (Field::kField) {
+        for (int d = 0; d < 3; ++d) pt.v[d] = w[d];
+        pt.normal_velocity = wn;
+        pt.tangential_speed = wt2 > 0.0 ? sqrt(wt2) : 0.0;
+        pt.tangential = true;
+        c = field(pt);
+      }
+      double th[3], length;
+      for (int d = 0; d < 3; ++d) th[d] = w[d] - wn * in.nf[d];
+      normalize_(th, length);
+      if (length == 0.0) continue;
+      const double e = -in.s * c * jac[q];
+      for (int k = 0; k < N; ++k) {
+        const double coefficient = nq[k] * wq * e;
+        for (int d = 0; d < 3; ++d) force[k][d] += coefficient * th[d];
+        weight[k] += coefficient;
+      }
+      continue;
+    }
+    if constexpr (Field::kField) {
+      pt.normal_velocity = dot_(pt.v, nh[q]);
+      p = field(pt);
+    }
+    if (q == 0) added += p * in.s;
+    const double o = -p * in.s * jac[q];
+    for (int k = 0; k < N; ++k) {
+      const double coefficient = nq[k] * wq * o;
+      for (int d = 0; d < 3; ++d) force[k][d] += coefficient * nh[q][d];
+      weight[k] += coefficient;
+    }
+  }
+  return added;
+}
+
 // Record r: clears its slots, writes its face's area, and, when its face is
 // exterior and the time lies in its window, integrates its load.
 template <class Field>
@@ -147,98 +253,65 @@ KESTROM_HD inline void face_load_record(const FaceRules& rules, const FaceLoadAr
   FaceNodeList fn;
   face_node_list(rules, a, f, fn);
   const int64_t s0 = a.slot_start[r];
-  double* force = a.force + 3 * s0;
-  double* weight = a.weight + s0;
-  for (int k = 0; k < fn.count; ++k) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
-  for (int k = 0; k < fn.count; ++k) weight[k] = 0.0;
+  double* out_force = a.force + 3 * s0;
+  double* out_weight = a.weight + s0;
+  double force[kFaceRuleMaxNodes][3], weight[kFaceRuleMaxNodes];
   a.face_pressure[r] = 0.0;
-  if (fn.type == 0) {
-    a.area[r] = 0.0;
-    return;
-  }
-  const int32_t ext = a.face_ext[f - 1];
-  double nf[3];
-  a.area[r] = face_flat_geometry(fn, a.coord, ext, nf);
-
+  a.area[r] = 0.0;
+  FaceLoadInput in{};
   const bool blast = iw[1] == 0;
   const double start = blast ? 0.0 : rw[1], end = blast ? rw[6] : rw[2];
-  if (ext == 0 || !(a.time >= start && a.time <= end)) return;
-  const bool shear = !blast && iw[2] == -1;
-  const double s = rw[0];
-  double p = blast ? face_blast_pressure(a, iw, rw) : a.value[r];
-  const double* vs = a.flow + 3 * r;
-
-  // Face-centre velocity: the mean of the corner velocities.
-  double vc[3] = {0.0, 0.0, 0.0};
-  for (int k = 0; k < fn.corners; ++k)
-    for (int d = 0; d < 3; ++d) vc[d] += a.velo[3LL * (fn.node[k] - 1) + d];
-  for (int d = 0; d < 3; ++d) vc[d] /= fn.corners;
-
-  const FaceRule& rule = rules.type[fn.type];
-  for (int g = 0; g < rule.points; ++g) {
-    const double* ng = rule.n[g];
-    double as[3] = {0.0, 0.0, 0.0}, at[3] = {0.0, 0.0, 0.0};
+  in.ext = fn.type != 0 ? a.face_ext[f - 1] : 0;
+  if (fn.type != 0) a.area[r] = face_flat_geometry(fn, a.coord, in.ext, in.nf);
+  if (in.ext != 0 && a.time >= start && a.time <= end) {
+    in.shear = !blast && iw[2] == -1;
+    in.s = rw[0];
+    in.p = blast ? face_blast_pressure(a, iw, rw) : a.value[r];
+    in.distance = rw[4];
+    for (int d = 0; d < 3; ++d) in.vs[d] = a.flow[3 * r + d];
+    FaceGather g;
     for (int k = 0; k < fn.count; ++k) {
-      const double* x = a.coord + 3LL * (fn.node[k] - 1);
-      for (int d = 0; d < 3; ++d) as[d] += rule.ds[g][k] * x[d], at[d] += rule.dt[g][k] * x[d];
-    }
-    double nh[3], jac;
-    cross_(as, at, nh);
-    if (rule.triangle)
-      for (double& v : nh) v *= 0.5;
-    normalize_(nh, jac);
-    // The stored order gives the outward normal of a face whose flag is 1; a
-    // face whose flag is -1 is stored the other way round.
-    for (double& v : nh) v *= ext;
-
-    FacePoint pt{};
-    if constexpr (Field::kField) {
-      for (int k = 0; k < fn.count; ++k) {
-        const int64_t b = 3LL * (fn.node[k] - 1);
-        for (int d = 0; d < 3; ++d) {
-          pt.x[d] += ng[k] * a.coord[b + d];
-          pt.x0[d] += ng[k] * a.ini_coord[b + d];
-          pt.v[d] += ng[k] * a.velo[b + d];
-        }
+      const int64_t b = 3LL * (fn.node[k] - 1);
+      for (int d = 0; d < 3; ++d) {
+        g.x[k][d] = a.coord[b + d];
+        g.v[k][d] = a.velo[b + d];
+        if constexpr (Field::kField) g.x0[k][d] = a.ini_coord[b + d];
       }
-      for (int d = 0; d < 3; ++d) pt.n[d] = nh[d];
-      pt.distance = rw[4];
     }
-    const double wg = rule.weight[g];
-    if (shear) {
-      double w[3];
-      for (int d = 0; d < 3; ++d) w[d] = (Field::kField ? pt.v[d] : vc[d]) - vs[d];
-      const double wn = dot_(w, nh), wt2 = dot_(w, w) - wn * wn;
-      double c = p;
-      if constexpr (Field::kField) {
-        for (int d = 0; d < 3; ++d) pt.v[d] = w[d];
-        pt.normal_velocity = wn;
-        pt.tangential_speed = wt2 > 0.0 ? sqrt(wt2) : 0.0;
-        pt.tangential = true;
-        c = field(pt);
-      }
-      double th[3], length;
-      for (int d = 0; d < 3; ++d) th[d] = w[d] - wn * nf[d];
-      normalize_(th, length);
-      if (length == 0.0) continue;
-      const double e = -s * c * jac;
-      for (int k = 0; k < fn.count; ++k) {
-        const double coefficient = ng[k] * wg * e;
-        for (int d = 0; d < 3; ++d) force[3 * k + d] += coefficient * th[d];
-        weight[k] += coefficient;
-      }
-      continue;
+    // Face-centre velocity: the mean of the corner velocities.
+    for (int d = 0; d < 3; ++d) {
+      double sum = 0.0;
+      for (int k = 0; k < fn.corners; ++k) sum += g.v[k][d];
+      in.vc[d] = sum / fn.corners;
     }
-    if constexpr (Field::kField) {
-      pt.normal_velocity = dot_(pt.v, nh);
-      p = field(pt);
+    const FaceRule& rule = rules.type[fn.type];
+    double added = 0.0;
+    switch (fn.count) {
+      case 3:
+        added = face_integrate<3>(rule, g, in, field, force, weight);
+        break;
+      case 4:
+        added = face_integrate<4>(rule, g, in, field, force, weight);
+        break;
+      case 6:
+        added = face_integrate<6>(rule, g, in, field, force, weight);
+        break;
+      case 9:
+        added = face_integrate<9>(rule, g, in, field, force, weight);
+        break;
+      case 10:
+        added = face_integrate<10>(rule, g, in, field, force, weight);
+        break;
+      default:
+        added = face_integrate<16>(rule, g, in, field, force, weight);
+        break;
     }
-    if (g == 0) a.face_pressure[r] += p * s;
-    const double o = -p * s * jac;
-    for (int k = 0; k < fn.count; ++k) {
-      const double coefficient = ng[k] * wg * o;
-      for (int d = 0; d < 3; ++d) force[3 * k + d] += coefficient * nh[d];
-      weight[k] += coefficient;
-    }
+    a.face_pressure[r] = added;
+  } else {
+    for (int k = 0; k < fn.count; ++k) force[k][0] = force[k][1] = force[k][2] = weight[k] = 0.0;
+  }
+  for (int k = 0; k < fn.count; ++k) {
+    for (int d = 0; d < 3; ++d) out_force[3 * k + d] = force[k][d];
+    out_weight[k] = weight[k];
   }
 }
