@@ -258,6 +258,11 @@ void parallel_pass(Plan& p, const FaceLoadArrays& a) {
   }
 }
 
+// Merged-node rule of a record: word 4, always 1 for an air-blast record.
+bool spares_merged_nodes(const int32_t* iw) {
+  return iw[1] == 0 || iw[3] == 1;
+}
+
 // Merge tables: nodes merged to another face.
 struct MergeTables {
   const int32_t* merge = nullptr;
@@ -290,7 +295,7 @@ void gather(const Plan& p, const FaceLoadArrays& a, const MergeTables& merge, do
       const int32_t r = slot_record[s];
       if (state[r] == kInactive) continue;
       const int32_t* iw = a.iface + kFaceLoadWords * static_cast<int64_t>(r);
-      if (iw[3] == 1 && merge.merged(k)) continue;
+      if (spares_merged_nodes(iw) && merge.merged(k)) continue;
       const double* fa = force + 3 * s;
       for (int d = 0; d < 3; ++d) eforce[3 * k + d] += fa[d];
       const bool shear = iw[1] != 0 && iw[2] == kFaceLoadShear;
@@ -322,7 +327,7 @@ void record_totals(const Plan& p, const FaceLoadArrays& a, const MergeTables& me
     face_node_list(rules, a, f, fn);
     for (int k = 0; k < fn.count; ++k) {
       const int64_t node = fn.node[k] - 1;
-      if (iw[3] == 1 && merge.merged(node)) continue;
+      if (spares_merged_nodes(iw) && merge.merged(node)) continue;
       const double* fa = p.force.data() + 3 * (p.start[r] + k);
       for (int d = 0; d < 3; ++d) out[d] += fa[d];
       out[4] += dot_(fa, a.velo + 3 * node) * dt;

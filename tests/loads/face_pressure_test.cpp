@@ -203,6 +203,27 @@ TEST_F(FacePressure, FieldFunctionOfThePoint) {
   EXPECT_EQ(rg(kCurrentTime), 0.003);
 }
 
+// When the impulse is asked for ("mine_dry" was evaluated), the next loaded
+// record adds |F_a| dt to the first word of each of its nodes' particle
+// forces, and the request is then taken back.
+TEST_F(FacePressure, ImpulseOfTheRecordThatAskedForIt) {
+  one_hexl();
+  const int32_t top = face_with({5, 6, 7, 8});
+  const int32_t curve = constant(kP);
+  add({.face = bottom, .curve = curve});
+  add({.face = top, .curve = curve});
+  ig(kNodeParticleLoadMode) = 2;
+  rg(kTimeStep) = 3e-6;
+  stage();
+  const double share = kP * 6.0 * quad_rule_sum() / 4.0;
+  for (int32_t node = 1; node <= 8; ++node) {
+    const double expected = node <= 4 ? share * 3e-6 : 0.0;
+    EXPECT_NEAR(db_at(slot::ip_node_pforce, 3LL * (node - 1) + 1), expected, 1e-12 * share) << node;
+    EXPECT_EQ(db_at(slot::ip_node_pforce, 3LL * (node - 1) + 2), 0.0);
+  }
+  EXPECT_EQ(ig(kNodeParticleLoadMode), 1);
+}
+
 // The stage gives the same bits on one thread and on four.
 TEST_F(FacePressure, SameBitsForAnyThreadCount) {
   build(hexl_block_deck(16));
