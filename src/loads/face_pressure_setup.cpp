@@ -130,12 +130,24 @@ void write_record(int32_t record, int32_t face, int32_t curve, const PressureCar
   }
 }
 
+// placeholder: pressure on SPH sub-domains waits for the particle domain; such a command is
+// refused by name before anything is written.
+void refuse_sph_loads(int32_t commands) {
+  for (int32_t i = 1; i <= commands; ++i) {
+    if (command_record_integer(kw, i, 2) != kEntitySph) continue;
+    error0_(kw, i, load_card_line(kw, i), 1, kMsgCommandNotAvailable, 0);
+    gpu_destroy_();
+    stop_code_(2);
+  }
+}
+
 }  // namespace
 
 void init_load_face_(int32_t pass, int32_t& sph_loads, int32_t& activity_requests) {
   const int32_t commands = command_count(kw);
   ig(kFaceLoadCount) = 0;
   sph_loads = 0;
+  if (pass == 1) refuse_sph_loads(commands);
   const bool history = pass == 1 && open_load_history(kUnitLoadPressure, kSlotLoadPressure);
   if (commands < 1) return;
   if (pass == 2) {
@@ -167,10 +179,6 @@ void init_load_face_(int32_t pass, int32_t& sph_loads, int32_t& activity_request
     std::vector<int32_t> list;
     if (c.type == kEntitySph) {
       ++sph_loads;
-      // placeholder: loads on SPH sub-domains wait for the particle domain; refused by name.
-      error0_(kw, i, line, 1, kMsgCommandNotAvailable, 0);
-      gpu_destroy_();
-      stop_code_(2);
     } else {
       list = select_load_faces(kw, i, line, c.type, c.entity);
       if (list.empty()) error0_(kw, i, line, 2, kMsgNoExternalFaces, 1);

@@ -58,7 +58,8 @@ endforeach()
 # Pressure on an SPH sub-domain needs the particle domain: refused by name.
 face_load_case(pressure_on_sph_refused 2 "*LOAD_PRESSURE\\n-9, 1, 42\\n"
   --expect "^ Error in command \\*LOAD_PRESSURE at line 2,1 in file load\\.k$"
-  --expect "^ This command is not available in this version of the solver$")
+  --expect "^ This command is not available in this version of the solver$"
+  --no-file load_pressure.out)
 
 # Shear: a command without ID echoes "not defined"; one that selects no face
 # is taken; no "load_pressure.out" without LOAD_PRESSURE.

@@ -224,6 +224,25 @@ TEST_F(FacePressure, ImpulseOfTheRecordThatAskedForIt) {
   EXPECT_EQ(ig(kNodeParticleLoadMode), 1);
 }
 
+// The load columns and face pressures of the cycle start from zero, cleared
+// by the external-load driver whether or not the model has face loads, so
+// that no stage adds to the previous cycle's values.
+TEST_F(FacePressure, DriverClearsTheLoadColumnsEveryCycle) {
+  one_hexl();
+  db_at(slot::ip_cont_pressure, 3) = 5.0f;
+  db_at(slot::ip_cont_friction, 3) = 6.0f;
+  db_at(slot::ip_face_pressure, bottom) = 7.0f;
+  apply_external_forces_();
+  EXPECT_EQ(column(slot::ip_cont_pressure, 3), 0.0f);
+  EXPECT_EQ(column(slot::ip_cont_friction, 3), 0.0f);
+  EXPECT_EQ(db_at(slot::ip_face_pressure, bottom), 0.0f);
+  add({.face = bottom, .curve = constant(kP)});
+  apply_external_forces_();
+  apply_external_forces_();
+  EXPECT_FLOAT_EQ(column(slot::ip_cont_pressure, 3), kP * 6.0 * quad_rule_sum() / 4.0);
+  EXPECT_FLOAT_EQ(db_at(slot::ip_face_pressure, bottom), kP);
+}
+
 // The stage gives the same bits on one thread and on four.
 TEST_F(FacePressure, SameBitsForAnyThreadCount) {
   build(hexl_block_deck(16));
