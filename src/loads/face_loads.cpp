@@ -153,10 +153,22 @@ Plan& plan() {
   return p;
 }
 
-bool plan_current(const Plan& p, int32_t records, int32_t nodes, const int32_t* iface) {
+// The slots fit the table: the same records on the same faces, each face
+// with as many nodes as it had.
+bool plan_current(const Plan& p, int32_t records, int32_t nodes, int32_t faces,
+                  const FaceLoadArrays& a) {
   if (p.records != records || p.nodes != nodes) return false;
-  for (int32_t r = 0; r < records; ++r)
-    if (p.faces[r] != iface[kFaceLoadWords * r]) return false;
+  const FaceRules& rules = face_rules();
+  for (int32_t r = 0; r < records; ++r) {
+    const int32_t f = a.iface[kFaceLoadWords * r];
+    if (p.faces[r] != f) return false;
+    int32_t count = 0;
+    if (f >= 1 && f <= faces) {
+      const int32_t type = a.face1[6LL * (f - 1) + 4];
+      count = type >= 1 && type <= 6 ? rules.type[type].nodes : 0;
+    }
+    if (p.start[r + 1] - p.start[r] != count) return false;
+  }
   return true;
 }
 
@@ -382,7 +394,7 @@ void apply_load_face_() {
   a.blast = blast_model_units();
 #endif
   Plan& p = plan();
-  if (!plan_current(p, records, nodes, a.iface)) build_plan(p, records, nodes, faces, a);
+  if (!plan_current(p, records, nodes, faces, a)) build_plan(p, records, nodes, faces, a);
   a.value = p.value.data();
   a.flow = p.flow.data();
   a.slot_start = p.start.data();
