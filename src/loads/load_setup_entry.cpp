@@ -21,9 +21,5 @@ void init_force_interact_(int32_t pass, int32_t& c1, int32_t& c2, int32_t& c3, i
 void init_load_em_cable_(int32_t pass, int32_t& side_a, int32_t& side_b) {
   if (pass == 1) side_a = side_b = 0;
 }
-// placeholder: no air-blast record (the model build refuses *LOAD_AIR_BLAST).
-void init_load_air_blast_(int32_t pass, std::span<int32_t> work, int32_t& records) {
-  if (pass == 1) records = 0;
-}
 // placeholder: teleports are not read (the model build refuses *BC_TELEPORT).
 void init_teleport_() {}

@@ -50,6 +50,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordPropDamage, kKeywordPropThermal,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
+    kKeywordLoadAirBlast,
     // Symmetry planes.
     kKeywordBcSymmetry,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
