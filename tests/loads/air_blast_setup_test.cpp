@@ -271,8 +271,9 @@ TEST_F(AirBlastSetup, GroundImageCompletesTheSurfaceBurst) {
 
 // Walls reflect the charge from the side their normal points to, only where
 // the ray from the image meets the rectangle, scaled down by min(L1, L2)/|s|
-// for a face farther than min(L1, L2) from the wall. The cube's back face
-// (x = 1) looks at the wall plane x = 0 from 1 m; the charge is at x = 2.
+// for a face farther than min(L1, L2) from the wall along the ray. The
+// cube's back face (x = 1) looks at the wall plane x = 0; the charge at
+// (2, 1, 0) reaches it over the wall point (0, 1/3, 0), 1.0541 from the face.
 TEST_F(AirBlastSetup, WallsReflectInsideTheirRectangle) {
   struct Case {
     const char* name;
@@ -281,10 +282,11 @@ TEST_F(AirBlastSetup, WallsReflectInsideTheirRectangle) {
     int32_t wall_records;
     double scale;
   };
+  const double leg = std::sqrt(1.0 + 1.0 / 9.0);  // face to wall along the ray
   const Case cases[] = {
       {"inside", {0.0, -1.0, -1.0}, {0, 1, 0}, {0, 0, 1}, 2.0, 2.0, 1, 1.0},
       {"outside", {0.0, 0.5, -1.0}, {0, 1, 0}, {0, 0, 1}, 2.0, 2.0, 0, 0.0},
-      {"far", {0.0, -0.25, -0.25}, {0, 1, 0}, {0, 0, 1}, 0.5, 0.6, 1, 0.5},
+      {"far", {0.0, -0.25, -0.25}, {0, 1, 0}, {0, 0, 1}, 0.8, 0.6, 1, 0.6 / leg},
       {"facing away", {0.0, -1.0, -1.0}, {0, 0, 1}, {0, 1, 0}, 2.0, 2.0, 0, 0.0},
   };
   for (const Case& c : cases) {
@@ -292,7 +294,7 @@ TEST_F(AirBlastSetup, WallsReflectInsideTheirRectangle) {
     TearDown();
     SetUp();
     Blast b;
-    b.centre = {2.0, 0.0, 0.0};
+    b.centre = {2.0, 1.0, 0.0};
     b.table = 9;
     std::ostringstream table;
     table << "*TABLE\n9, 3\n5, " << c.l1 << ", " << c.l2 << "\n";
@@ -305,8 +307,8 @@ TEST_F(AirBlastSetup, WallsReflectInsideTheirRectangle) {
     ASSERT_EQ(static_cast<int32_t>(wall.size()), c.wall_records);
     if (wall.empty()) continue;
     EXPECT_NEAR(wall[0].scale, c.scale, 1e-12);
-    EXPECT_NEAR(wall[0].path, 3.0, 1e-12);  // from the image at x = -2
-    EXPECT_NEAR(wall[0].theta, 0.0, 1e-7);
+    EXPECT_NEAR(wall[0].path, std::sqrt(10.0), 1e-12);  // from the image at (-2, 1, 0)
+    EXPECT_NEAR(wall[0].theta, std::acos(3.0 / std::sqrt(10.0)), 1e-9);
     EXPECT_EQ(wall[0].negative, 0);
   }
 }
@@ -357,7 +359,7 @@ TEST_F(AirBlastSetup, SensorSlotsFollowTheStages) {
   b.offset = 1;
   b.levels = 1;
   b.table = 9;
-  const Vec above{3.0, 0.0, 1.0}, below{3.0, 0.0, -1.0};
+  const Vec above{3.0, 2.0, 1.0}, below{3.0, 2.0, -1.0};
   build(BlastDeck()
             .block({1.0, -0.05, 0.0}, {1.1, 0.05, 0.1})
             .add(csys(5, {-1.0, -5.0, 0.0}, {0, 0, 1}, {0, 1, 0}))
