@@ -390,9 +390,7 @@ void apply_load_face_() {
   a.ini_coord = db_view(slot::ip_node_ini_coord).data();
   a.velo = db_view(slot::ip_node_velo).data();
   a.time = rg(kCurrentTime);
-#if defined(KESTROM_FACE_AIR_BLAST)
   a.blast = blast_model_units();
-#endif
   Plan& p = plan();
   if (!plan_current(p, records, nodes, faces, a)) build_plan(p, records, nodes, faces, a);
   a.value = p.value.data();

@@ -13,10 +13,7 @@
 #include "device/qualifiers.h"
 #include "numerics.h"
 
-#if __has_include("loads/air_blast.h")
 #include "loads/air_blast.h"
-#define KESTROM_FACE_AIR_BLAST 1
-#endif
 
 inline constexpr int kFaceRuleMaxPoints = 16;
 inline constexpr int kFaceRuleMaxNodes = 16;
@@ -64,9 +61,7 @@ struct FaceLoadArrays {
   double* face_pressure = nullptr;
   double* area = nullptr;
   double time = 0.0;
-#if defined(KESTROM_FACE_AIR_BLAST)
   BlastUnits blast;
-#endif
 };
 
 // The state of one integration point published to a field function.
@@ -126,14 +121,9 @@ KESTROM_HD inline double face_flat_geometry(const FaceNodeList& fn, const double
 // decay coefficient is written back to real word 10.
 KESTROM_HD inline double face_blast_pressure(const FaceLoadArrays& a, const int32_t* iw,
                                              double* rw) {
-#if defined(KESTROM_FACE_AIR_BLAST)
   double p = air_blast_pressure_(rw[7], rw[8], rw[1], rw[9], rw[2], iw[2], a.time, a.blast);
   if (iw[8] == 1 && p < 0.0) p = 0.0;
   return p;
-#else
-  (void)a, (void)iw, (void)rw;
-  return 0.0;
-#endif
 }
 
 // The face's node data, gathered once per face: positions, and for a field
