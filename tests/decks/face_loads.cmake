@@ -91,7 +91,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_fl_python python3)
 endif()
-foreach(case spin bar)
+foreach(case spin bar blast)
   add_test(NAME deck.face_loads_${case}
            COMMAND ${_fl_python} ${_fl}/check_face_loads.py $<TARGET_FILE:kestrom> ${case}
                    ${_fl}/${case}.k)

@@ -8,7 +8,11 @@ cases:
         follower force -p A n(t) gives the momentum -p A (sin wt, 1 - cos wt)/w
         and leaves the spin;
   bar   a pressure on the end of a free bar: sigma_zz = -p behind the front,
-        "load_pressure.out" F = 0.99999 p A, area A, work p^2 A t / (rho c).
+        "load_pressure.out" F = 0.99999 p A, area A, work p^2 A t / (rho c);
+  blast a free 5 mm steel cube 1 m from a 1.8 kg free-air TNT charge on its
+        axis, the arrival moved to t = 0 and the negative phase cut: after the
+        positive phase the axial momentum is the face area times the reflected
+        impulse, 884.7 Pa s; the sides and back give no net push.
 """
 import math
 import os
@@ -121,6 +125,30 @@ def bar():
           (mean, -BAR_P, loads[-1][7], loads[-1][0], power * loads[-1][0]))
 
 
+# ---- Air blast -------------------------------------------------------------------------
+BLAST_A, BLAST_IMPULSE, BLAST_TD = 0.005 ** 2, 884.7, 1.7205e-3
+
+
+def blast():
+    part = [r for r in rows("part.out") if int(r[1]) == 1]
+    after = [r for r in part if r[0] >= BLAST_TD]
+    check(after, "part.out has no row after the positive phase")
+    expected = BLAST_A * BLAST_IMPULSE
+    for r in after:
+        check(abs(r[15] - expected) <= 0.01 * expected,
+              "axial momentum at t = %g: %g, expected %g" % (r[0], r[15], expected))
+        check(abs(r[16]) <= 1e-6 * expected and abs(r[17]) <= 1e-6 * expected,
+              "transverse momentum at t = %g: (%g, %g)" % (r[0], r[16], r[17]))
+    with open("kestrom.info") as f:
+        info = f.read()
+    arrival = [line.split()[-1] for line in info.splitlines() if line.startswith("  Arrival time")]
+    offset = [line.split()[-1] for line in info.splitlines() if line.startswith("  Time offset")]
+    check(arrival and offset and arrival == offset,
+          "echo: arrival time %s, time offset %s" % (arrival, offset))
+    print("air blast: axial momentum %g (A I = %g), arrival and offset %s" %
+          (after[-1][15], expected, offset[0]))
+
+
 def main():
     exe, case, deck = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     work = tempfile.mkdtemp(prefix="kestrom_face_loads_")
@@ -133,7 +161,7 @@ def main():
             print(output)
             raise Failure("exit code %d" % run.returncode)
         os.chdir(work)
-        {"spin": spin, "bar": bar}[case]()
+        {"spin": spin, "bar": bar, "blast": blast}[case]()
     except Failure as failure:
         print("FAILED: %s" % failure)
         return 1
