@@ -34,31 +34,6 @@ void for_face_bounding_nodes(std::span<const int32_t> face_1, std::span<const in
   for (int32_t j = 0; j < extra; ++j) visit(face_5[static_cast<size_t>(first - 1 + j)]);
 }
 
-// The count array after "while the product is over the limit (or at it, when
-// at_limit), lower every largest count by one", never below one. Each
-// lowering step leaves min(original, level) per axis with the level one less,
-// so the result is the largest level that satisfies the limit, found by
-// bisection.
-void cap_counts(int64_t (&c)[3], double limit, bool at_limit) {
-  auto over = [&](int64_t level) {
-    const double p = static_cast<double>(std::min(c[0], level)) *
-                     static_cast<double>(std::min(c[1], level)) *
-                     static_cast<double>(std::min(c[2], level));
-    return at_limit ? p >= limit : p > limit;
-  };
-  int64_t high = std::max({c[0], c[1], c[2]});
-  if (!over(high)) return;
-  int64_t low = 1;  // the answer lies in [low, high - 1]; level 1 when none fits
-  while (high - low > 1) {
-    const int64_t mid = low + (high - low) / 2;
-    if (over(mid))
-      high = mid;
-    else
-      low = mid;
-  }
-  for (int64_t& n : c) n = std::min(n, low);
-}
-
 // trunc(v) of a non-negative quotient held within the 32-bit range first.
 int64_t truncated_count(double v, double most) {
   if (!(v >= 0.0)) return 0;
@@ -82,6 +57,29 @@ void for_range_buckets(const int32_t* r, std::span<const int32_t, 3> counts, Vis
 }
 
 }  // namespace
+
+// Each lowering step leaves min(original, level) per axis with the level one
+// less, so the result is the largest level that satisfies the limit, found by
+// bisection.
+void cap_bucket_counts_(int64_t (&c)[3], double limit, bool at_limit) {
+  auto over = [&](int64_t level) {
+    const double p = static_cast<double>(std::min(c[0], level)) *
+                     static_cast<double>(std::min(c[1], level)) *
+                     static_cast<double>(std::min(c[2], level));
+    return at_limit ? p >= limit : p > limit;
+  };
+  int64_t high = std::max({c[0], c[1], c[2]});
+  if (!over(high)) return;
+  int64_t low = 1;  // the answer lies in [low, high - 1]; level 1 when none fits
+  while (high - low > 1) {
+    const int64_t mid = low + (high - low) / 2;
+    if (over(mid))
+      high = mid;
+    else
+      low = mid;
+  }
+  for (int64_t& n : c) n = std::min(n, low);
+}
 
 int32_t bucket_axis_index_(double value, double origin, double size) {
   if (!(size > 0.0)) return 1;
@@ -109,7 +107,7 @@ double bucket_size_(int32_t n, std::span<const double, 6> box, std::span<double,
   int64_t c[3];
   for (int i = 0; i < 3; ++i)
     c[i] = extent[i] > 0.0 ? std::max<int64_t>(1, truncated_count(extent[i] / h, target)) : 1;
-  cap_counts(c, target, false);
+  cap_bucket_counts_(c, target, false);
   for (int i = 0; i < 3; ++i) {
     counts[i] = static_cast<int32_t>(c[i]);
     size[i] = extent[i] > 0.0 ? extent[i] / static_cast<double>(static_cast<float>(c[i])) : 0.0;
@@ -287,7 +285,7 @@ void bucket_sort_nodes_(std::span<const double> coordinates, std::span<const int
     c[a] = extent[a] > 0.0 && h > 0.0
                ? truncated_count(extent[a] / h, std::max<int64_t>(target, 1)) + 1
                : 1;
-  cap_counts(c, static_cast<double>(target), true);
+  cap_bucket_counts_(c, static_cast<double>(target), true);
   for (int a = 0; a < 3; ++a) {
     counts[a] = static_cast<int32_t>(c[a]);
     size[a] = extent[a] > 0.0 ? extent[a] / static_cast<double>(static_cast<float>(c[a])) : 0.0;

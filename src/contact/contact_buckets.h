@@ -23,6 +23,10 @@
 double bucket_size_(int32_t n, std::span<const double, 6> box, std::span<double, 3> size,
                     std::span<int32_t, 3> counts);
 
+// Counts per axis after "while their product is over the limit (or at it,
+// when at_limit), lower every largest count by one", never below one.
+void cap_bucket_counts_(int64_t (&counts)[3], double limit, bool at_limit);
+
 // Bucket index along one axis, not limited to the grid: trunc((value -
 // origin) / size) + 1; 1 on an axis of size 0 (one bucket spanning the box).
 // Far values are held at +-2^30, and a value that is not a number gives 0.

@@ -30,6 +30,9 @@ inline constexpr int kForcedOutput = 17;       // first record: 1 = contact rows
 inline constexpr int kCandidateColumns = 31;   // first record: widest candidate row
 inline constexpr int kCyclesSinceSearch = 32;  // first record
 
+// Search (candidate rows).
+inline constexpr int kFullRowsReported = 33;  // first record: 1 once full rows were reported
+
 // Starting value of the grid-cell factor.
 inline constexpr int32_t kCellsPerTriangleStart = 20;
 }  // namespace csup_idat
