@@ -81,14 +81,6 @@ void cap_bucket_counts_(int64_t (&c)[3], double limit, bool at_limit) {
   for (int64_t& n : c) n = std::min(n, low);
 }
 
-int32_t bucket_axis_index_(double value, double origin, double size) {
-  if (!(size > 0.0)) return 1;
-  const double t = (value - origin) / size;
-  if (std::isnan(t)) return 0;
-  constexpr double kFar = 1073741824.0;  // 2^30
-  return static_cast<int32_t>(std::clamp(t, -kFar, kFar)) + 1;
-}
-
 double bucket_size_(int32_t n, std::span<const double, 6> box, std::span<double, 3> size,
                     std::span<int32_t, 3> counts) {
   const int32_t target = std::max(n, 1);

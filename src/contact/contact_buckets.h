@@ -11,6 +11,8 @@
 // of bucket b are B(P(b)) .. B(P(b + 1) - 1).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -30,7 +32,13 @@ void cap_bucket_counts_(int64_t (&counts)[3], double limit, bool at_limit);
 // Bucket index along one axis, not limited to the grid: trunc((value -
 // origin) / size) + 1; 1 on an axis of size 0 (one bucket spanning the box).
 // Far values are held at +-2^30, and a value that is not a number gives 0.
-int32_t bucket_axis_index_(double value, double origin, double size);
+inline int32_t bucket_axis_index_(double value, double origin, double size) {
+  if (!(size > 0.0)) return 1;
+  const double t = (value - origin) / size;
+  if (std::isnan(t)) return 0;
+  constexpr double kFar = 1073741824.0;  // 2^30
+  return static_cast<int32_t>(std::clamp(t, -kFar, kFar)) + 1;
+}
 
 // Box of nodes[0 .. count - 1]: every listed node when exterior[0] is -10,
 // otherwise the nodes whose exterior flag is 1 and free flag 0. An empty

@@ -233,6 +233,8 @@ void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> 
   const int32_t* f = face.data();
   const int32_t* ext = face_ext.data();
   const int32_t* first = ptr_pene.data();
+  // Rows hold at most the previous widest row's slots; the rest are empty.
+  const int32_t used = std::clamp(count, 0, a.ncand);
   int32_t largest = 0;
   int64_t full = 0;
 #pragma omp parallel for schedule(dynamic, 64) reduction(max : largest) reduction(+ : full) if ( \
@@ -241,12 +243,12 @@ void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> 
     const bool searching = flags[i] == 1 && ext[f[i] - 1] != 0;
     for (int64_t k = first[i]; k < first[i + 1]; ++k) {
       if (!searching) {
-        csup_clear_row_(a.coll, a.npoint, a.ncand, k);
+        csup_clear_row_(a.coll, a.npoint, used, k);
         continue;
       }
       bool overflowed = false;
-      largest =
-          std::max(largest, csup_point_search_(a, static_cast<int32_t>(i + 1), k, overflowed));
+      largest = std::max(largest,
+                         csup_point_search_(a, static_cast<int32_t>(i + 1), k, used, overflowed));
       full += overflowed ? 1 : 0;
     }
   }

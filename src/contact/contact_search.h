@@ -15,10 +15,10 @@
 // Runs a search over the model's contact arrays with the tolerance 2 x the
 // search budget: boxes, node box, grid and point rows, with the current point
 // coordinates chosen by the step parity. count enters with the previous
-// widest row and returns the new one; every row is rewritten whole, so the
-// entering value only documents the caller's state. The first search of a
-// run at which some point qualifies for more triangles than its row holds
-// writes one attention line with the number of such points.
+// widest row (candidate_columns; the slots after it are empty in every row)
+// and returns the new one. The first search of a run at which some point
+// qualifies for more triangles than its row holds writes one attention line
+// with the number of such points.
 void cpu_contact_run_(int32_t& count);
 
 // Widened boxes (ip_csup_bound) of the triangles on exterior faces and the
@@ -46,9 +46,10 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
                        std::span<int32_t, 3> dims, std::span<const double, 3> side_max);
 
 // Candidate rows of every point (empty for points of triangles whose flag
-// word is not exactly 1 or whose face is interior); count returns the widest
-// row and full_rows the number of points that qualified for more triangles
-// than their row holds (each keeps the nearest).
+// word is not exactly 1 or whose face is interior); count enters with the
+// previous widest row and returns the new one, full_rows the number of
+// points that qualified for more triangles than their row holds (each keeps
+// the nearest).
 void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> face,
                       std::span<const int32_t> ptr_pene, std::span<const int32_t> ptr,
                       std::span<const int32_t> conn, std::span<const float> norm,

@@ -79,9 +79,10 @@ KESTROM_HD inline int32_t csup_point_cell_index_(double x, double lo, double len
   return static_cast<int32_t>(t);
 }
 
-// Empties the candidate row of point k.
-KESTROM_HD inline void csup_clear_row_(int32_t* coll, int64_t npoint, int32_t ncand, int64_t k) {
-  for (int32_t s = 0; s < ncand; ++s) coll[s * npoint + k - 1] = 0;
+// Empties the candidate row of point k: its first `used` slots, the ones a
+// row may hold since the last search (at least the first).
+KESTROM_HD inline void csup_clear_row_(int32_t* coll, int64_t npoint, int32_t used, int64_t k) {
+  for (int32_t s = 0; s < (used > 1 ? used : 1); ++s) coll[s * npoint + k - 1] = 0;
 }
 
 // Candidate row of point k of triangle j: the triangles of the point's cell,
@@ -90,9 +91,11 @@ KESTROM_HD inline void csup_clear_row_(int32_t* coll, int64_t npoint, int32_t nc
 // which the point's projection lies outside U. A full row keeps the
 // triangles nearest by sqrt(E^2 + d^2): a further one replaces the farthest
 // kept one when it is nearer (on a tie the kept one stays), and full is set.
-// Writes the whole row and returns the number of filled slots.
+// Writes the row, then empties the slots after it up to `used` (the slots
+// rows may hold since the last search; later ones are empty already) and at
+// least the one that ends the row. Returns the number of filled slots.
 KESTROM_HD inline int32_t csup_point_search_(const CsupSearchArrays& a, int32_t j, int64_t k,
-                                             bool& full) {
+                                             int32_t used, bool& full) {
   const double* x = a.xc + 3 * (k - 1);
   const float* nj = a.norm + 4 * (j - 1);
   const int32_t ix = csup_point_cell_index_(x[0], a.box_lo[0], a.box_len[0], a.dims[0]);
@@ -149,6 +152,9 @@ KESTROM_HD inline int32_t csup_point_search_(const CsupSearchArrays& a, int32_t 
     row[filled - 1] = u;
     key[filled - 1] = distance;
   }
-  for (int32_t s = 0; s < a.ncand; ++s) a.coll[s * a.npoint + k - 1] = s < filled ? row[s] : 0;
+  int32_t* slot = a.coll + (k - 1);
+  for (int32_t s = 0; s < filled; ++s) slot[s * a.npoint] = row[s];
+  const int32_t clear_to = used > filled + 1 ? used : filled + 1;
+  for (int32_t s = filled; s < clear_to && s < a.ncand; ++s) slot[s * a.npoint] = 0;
   return filled;
 }

@@ -112,12 +112,12 @@ class SearchModel : public surfaces_test::SurfaceTables {
   }
 
   // ---- Running and reading -------------------------------------------------------------------
-  // A search with tolerance tol (twice the search budget); returns the widest row.
+  // A search with tolerance tol (twice the search budget), entering with the
+  // widest row of the last one as the set-up does; returns the new widest row.
   int32_t search(double tol) {
     rg(kSearchBudget) = 0.5 * tol;
-    int32_t count = 17;
-    cpu_contact_run_(count);
-    return count;
+    cpu_contact_run_(columns_);
+    return columns_;
   }
   // Row of point k up to its first empty slot; the slots after it are empty too.
   std::vector<int32_t> row(int64_t k) const {
@@ -135,10 +135,13 @@ class SearchModel : public surfaces_test::SurfaceTables {
   static int32_t cells_per_triangle() { return contact_idat(1, csup_idat::kCellsPerTriangle); }
 
   int32_t ncand_ = 30;
+  // Widest row of the last search: the model starts with rows of this many
+  // junk entries, as if left by an earlier search.
+  int32_t columns_ = 5;
 
  private:
   // Geometry of every triangle, the contact-node list, and the search arrays
-  // sized as the model build sizes them (junk in the candidate table).
+  // sized as the model build sizes them.
   void search_arrays() {
     const int32_t ntri = ig(kContactTriangleCount);
     const int64_t np = ig(kContactPointCount);
@@ -170,7 +173,9 @@ class SearchModel : public surfaces_test::SurfaceTables {
     put(slot::ip_csup_bound, std::vector<float>(6 * ntri, 0.0f));
     put(slot::ip_csup_ptr, std::vector<int32_t>(1 + 20 * int64_t{ntri}, 0));
     put(slot::ip_csup_list, std::vector<int32_t>(40 * int64_t{ntri}, 0));
-    put(slot::ip_csup_gpu_coll, std::vector<int32_t>(ncand_ * np, 99999));
+    std::vector<int32_t> coll(ncand_ * np, 0);
+    std::fill_n(coll.begin(), std::min(columns_, ncand_) * np, 99999);
+    put(slot::ip_csup_gpu_coll, coll);
     std::vector<int32_t> idat(csup_idat::kWords, 0);
     idat[csup_idat::kCellsPerTriangle - 1] = csup_idat::kCellsPerTriangleStart;
     put(slot::ip_csup_idat, idat);

@@ -80,6 +80,8 @@ TEST_F(SearchRows, WhichTrianglesAPointLists) {
   const Case cases[] = {
       {"facing pair within the tolerance", facing({0, 0, 0.05}, down), none, {2}, {1}},
       {"gap beyond the reach", facing({0, 0, 0.13}, down), none, {}, {}},
+      // Every contact node in one plane: the node box has no height.
+      {"touching in one plane", facing({0.05, 0.02, 0}, down), none, {2}, {1}},
       {"side by side, not facing", facing({0.1, 0, 0.05}, up), none, {}, {}},
       // Nearly perpendicular: the normal product -0.06 passes, -0.04 not.
       {"normal product -0.06",
@@ -160,6 +162,29 @@ TEST_F(SearchRows, TwoTrianglesGiveAtMostFortyCells) {
     EXPECT_LE(dims[0] * dims[1] * dims[2], 40) << gap;
     EXPECT_GE(dims[0] * dims[1] * dims[2], 20) << gap;
   }
+}
+
+TEST_F(SearchRows, FlatContactSurfaceGetsOneCellAcross) {
+  // Two blocks touching: only the interface faces take part, every node in
+  // the plane z = 1. The grid spreads its cells over x and y.
+  std::vector<HandTriangle> t;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) {
+      t.push_back(facing({0.3 * i, 0.3 * j, 1.0}, {0, 0, 1}, 0.1));
+      t.push_back(facing({0.3 * i + 0.05, 0.3 * j + 0.05, 1.0}, {0, 0, -1}, 0.1));
+    }
+  write_triangles(t);
+  double side[3], lo[3], hi[3];
+  const std::array<int32_t, 3> dims = sort_grid(0.01, side, lo, hi);
+  EXPECT_EQ(hi[2] - lo[2], 0.0);
+  EXPECT_EQ(dims[2], 1);
+  EXPECT_GT(dims[0], 10);
+  EXPECT_GT(dims[1], 10);
+  EXPECT_LE(dims[0] * dims[1], 20 * 200);
+  search(0.01);
+  for (int64_t k = 1; k <= 200; ++k)
+    EXPECT_EQ(row(k), (std::vector<int32_t>{static_cast<int32_t>(k % 2 == 1 ? k + 1 : k - 1)}))
+        << k;
 }
 
 TEST_F(SearchRows, BoxesCarryTheTolerancePlusFifteenPercent) {

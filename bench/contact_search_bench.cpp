@@ -1,0 +1,199 @@
+// Contact candidate search: the surfaces of two gently distorted blocks, the
+// upper one (a finer mesh) pressed slightly into the lower one, every
+// exterior quadrilateral split into two triangles with four contact points
+// each. One search per iteration (boxes, node box, grid, rows), tolerance a
+// third of the lower block's cell size.
+//
+// Arguments: cells per block edge k (about 96 k^2 points: 10^3, 10^4 and
+// 10^5 for k = 3, 10, 32), threads (0 = all cores). Counters: "points",
+// "per_point" seconds per contact point, "widest" row.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "contact/contact_geometry.h"
+#include "contact/contact_records.h"
+#include "contact/contact_search.h"
+#include "database.h"
+#include "db_put.h"
+#include "globals.h"
+#include "keyword_directory.h"
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+struct Surfaces {
+  std::vector<double> x, xc;
+  std::vector<int32_t> conn;
+  std::vector<int64_t> points_of;  // first point of every triangle, then the end
+
+  int32_t node(const Vec3& p) {
+    x.insert(x.end(), p.begin(), p.end());
+    return static_cast<int32_t>(x.size() / 3);
+  }
+  // The six sides of the box lo..hi in k cells per edge, outward normals,
+  // nodes moved by the distortion d.
+  template <class Distort>
+  void box(const Vec3& lo, const Vec3& hi, int k, Distort d) {
+    std::map<std::array<int, 3>, int32_t> ids;
+    auto at = [&](int i, int j, int l) {
+      auto [it, fresh] = ids.try_emplace({i, j, l}, 0);
+      if (fresh) {
+        const Vec3 p = {lo[0] + (hi[0] - lo[0]) * i / k, lo[1] + (hi[1] - lo[1]) * j / k,
+                        lo[2] + (hi[2] - lo[2]) * l / k};
+        it->second = node(d(p));
+      }
+      return it->second;
+    };
+    // Quadrilateral a, b, c, d counter-clockwise seen from outside.
+    auto quad = [&](int32_t a, int32_t b, int32_t c, int32_t e) {
+      triangle(a, b, c);
+      triangle(a, c, e);
+    };
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j) {
+        quad(at(i, j, 0), at(i, j + 1, 0), at(i + 1, j + 1, 0), at(i + 1, j, 0));  // bottom
+        quad(at(i, j, k), at(i + 1, j, k), at(i + 1, j + 1, k), at(i, j + 1, k));  // top
+        quad(at(i, 0, j), at(i + 1, 0, j), at(i + 1, 0, j + 1), at(i, 0, j + 1));  // front
+        quad(at(i, k, j), at(i, k, j + 1), at(i + 1, k, j + 1), at(i + 1, k, j));  // back
+        quad(at(0, i, j), at(0, i, j + 1), at(0, i + 1, j + 1), at(0, i + 1, j));  // left
+        quad(at(k, i, j), at(k, i + 1, j), at(k, i + 1, j + 1), at(k, i, j + 1));  // right
+      }
+  }
+  // A triangle whose normal (P1 - P3) x (P2 - P3) follows a, b, c
+  // counter-clockwise, with four points on it.
+  void triangle(int32_t a, int32_t b, int32_t c) {
+    if (points_of.empty()) points_of.push_back(1);
+    conn.insert(conn.end(), {a, b, c});
+    const double w[4][3] = {
+        {1. / 3, 1. / 3, 1. / 3}, {0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}};
+    for (const auto& l : w)
+      for (int i = 0; i < 3; ++i)
+        xc.push_back(l[0] * x[3 * (a - 1) + i] + l[1] * x[3 * (b - 1) + i] +
+                     l[2] * x[3 * (c - 1) + i]);
+    points_of.push_back(points_of.back() + 4);
+  }
+};
+
+// The model's contact arrays for two blocks with k cells per edge (the upper
+// one k + 1), written once per size.
+struct Model {
+  int64_t points = 0;
+  int32_t triangles = 0;
+  double tol = 0.0;
+
+  explicit Model(int k) {
+    db_reset_();
+    clear_keyword_counts_();
+    set_global_defaults_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 20, pool);
+    Surfaces s;
+    s.box({0, 0, 0}, {1, 1, 1}, k, [](const Vec3& p) {
+      return Vec3{p[0] + 0.02 * std::sin(7 * p[1] + 3 * p[2]),
+                  p[1] + 0.02 * std::cos(5 * p[0] + 2 * p[2]), p[2] + 0.01 * std::sin(9 * p[0])};
+    });
+    s.box({0.1, 0.1, 0.99}, {0.9, 0.9, 1.79}, k + 1, [](const Vec3& p) {
+      return Vec3{p[0] + 0.015 * std::cos(6 * p[1]), p[1] + 0.015 * std::sin(8 * p[0]),
+                  p[2] + 0.01 * std::cos(7 * p[0] + 6 * p[1])};
+    });
+    triangles = static_cast<int32_t>(s.conn.size() / 3);
+    points = s.points_of.back() - 1;
+    tol = 1.0 / (3.0 * k);
+    const int32_t nodes = static_cast<int32_t>(s.x.size() / 3);
+    ig(kNodeCount) = nodes;
+    ig(kFaceCount) = triangles;
+    ig(kContactCount) = 1;
+    ig(kContactTriangleCount) = triangles;
+    ig(kContactPointCount) = static_cast<int32_t>(points);
+    ig(kCandidatesPerContactPoint) = 30;
+    ig(kContactNodeCount) = nodes;
+    put(slot::ip_node_coord, s.x);
+    put(slot::ip_node_free, std::vector<int32_t>(nodes, 0));
+    std::vector<int32_t> list(nodes), faces(triangles), ptr(triangles + 1);
+    for (int32_t n = 0; n < nodes; ++n) list[n] = n + 1;
+    for (int32_t t = 0; t < triangles; ++t) faces[t] = t + 1;
+    for (int32_t t = 0; t <= triangles; ++t) ptr[t] = static_cast<int32_t>(s.points_of[t]);
+    put(slot::ip_csup_node, list);
+    put(slot::ip_face_ext, std::vector<int32_t>(triangles, 1));
+    put(slot::ip_csup_conn, s.conn);
+    put(slot::ip_csup_face, faces);
+    put(slot::ip_csup_active, std::vector<int32_t>(triangles, 1));
+    put(slot::ip_csup_ptr_pene, ptr);
+    put(slot::ip_csup_crv, std::vector<float>(triangles, 0.0f));
+    put(slot::ip_csup_pene, std::vector<float>(points, 0.0f));
+    put(slot::ip_csup_xc, s.xc);
+    put(slot::ip_csup_xc0, s.xc);
+    std::vector<float> norm, h[3];
+    for (int32_t t = 0; t < triangles; ++t) {
+      const double* c[3];
+      for (int i = 0; i < 3; ++i) c[i] = &s.x[3 * (s.conn[3 * t + i] - 1)];
+      double n[3], area, g[3][4];
+      csup_triangle_normal_and_area_(c[0], c[1], c[2], n, area);
+      csup_triangle_height_(c[0], c[1], c[2], n, area, g[0], g[1], g[2]);
+      for (double v : n) norm.push_back(static_cast<float>(v));
+      norm.push_back(static_cast<float>(area));
+      for (int i = 0; i < 3; ++i)
+        for (double v : g[i]) h[i].push_back(static_cast<float>(v));
+    }
+    put(slot::ip_csup_norm, norm);
+    put(slot::ip_csup_h1, h[0]);
+    put(slot::ip_csup_h2, h[1]);
+    put(slot::ip_csup_h3, h[2]);
+    put(slot::ip_csup_bound, std::vector<float>(6 * triangles, 0.0f));
+    put(slot::ip_csup_ptr, std::vector<int32_t>(1 + 20 * int64_t{triangles}, 0));
+    put(slot::ip_csup_list, std::vector<int32_t>(40 * int64_t{triangles}, 0));
+    put(slot::ip_csup_gpu_coll, std::vector<int32_t>(30 * points, 0));
+    std::vector<int32_t> idat(csup_idat::kWords, 0);
+    idat[csup_idat::kCellsPerTriangle - 1] = csup_idat::kCellsPerTriangleStart;
+    put(slot::ip_csup_idat, idat);
+    rg(kSearchBudget) = 0.5 * tol;
+  }
+};
+
+// The database holds one model at a time: it is rebuilt when the size changes.
+Model& model(int k) {
+  static std::unique_ptr<Model> built;
+  static int size = -1;
+  if (size != k) {
+    built.reset();
+    built = std::make_unique<Model>(k);
+    size = k;
+  }
+  return *built;
+}
+
+void BM_ContactSearch(benchmark::State& state) {
+  Model& m = model(static_cast<int>(state.range(0)));
+  const int threads = state.range(1) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(1));
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  int32_t widest = 0;
+  for (int warm = 0; warm < 3; ++warm) cpu_contact_run_(widest);  // the cell factor settles
+  for (auto _ : state) {
+    cpu_contact_run_(widest);
+    benchmark::DoNotOptimize(widest);
+  }
+  omp_set_num_threads(before);
+  state.counters["threads"] = threads;
+  state.counters["points"] = static_cast<double>(m.points);
+  state.counters["widest"] = widest;
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(m.points),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ContactSearch)
+    ->ArgsProduct({{3, 10, 32}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
