@@ -311,6 +311,19 @@ TEST(ContactSortMasterFaces, ZeroVolumeBoxGivesOneBucket) {
   expect_complete(f, g);
 }
 
+TEST(ContactSortMasterFaces, SingleFaceOneBucket) {
+  // The target max(1, faces - 1) is one bucket, never none.
+  rg(kTimeStep) = 0.0;
+  Faces f;
+  f.quad(0, 2, 0, 1, 0.5);
+  const MasterGrid g = sort_master(f, std::vector<double>(4, 2.0));
+  EXPECT_EQ(g.counts, (std::array<int32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(std::vector<int32_t>(g.pointers.begin(), g.pointers.begin() + 2),
+            (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(g.entries[0], 1);
+  EXPECT_EQ(g.vmax[0], 3.0);
+}
+
 // ---- Node sort ------------------------------------------------------------------------------
 
 TEST(BucketSortNodes, EveryNodeInTheBucketThatHoldsIt) {
