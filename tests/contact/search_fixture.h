@@ -181,7 +181,7 @@ class SearchModel : public surfaces_test::SurfaceTables {
     put(slot::ip_csup_idat, idat);
     ig(kContactCount) = 1;
     ig(kCandidatesPerContactPoint) = ncand_;
-    ig(kTimeStepCount) = 0;
+    ig(kCycleCounter) = 0;
   }
 };
 
