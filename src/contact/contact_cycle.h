@@ -1,0 +1,76 @@
+// The contact's per-cycle set-up on the main thread: activation of the
+// contact triangles, the contact time step at the start time, the nodal
+// displacement of the cycle, and the triangle geometry update. Both the CPU
+// set-up (csup_setup_) and the GPU-path set-up call these routines.
+//
+// Model arrays are passed by slot. The face and point double buffers
+// (ip_csup_xf / ip_csup_xf0, ip_csup_xc / ip_csup_xc0) come in (current,
+// previous) order: the lowest bit of the cycle counter picks which slot is
+// current, and nothing is copied between the two.
+#pragma once
+
+#include <cstdint>
+
+#include "database.h"
+
+// ---- Set-up ------------------------------------------------------------------------------
+
+// Flag words, masses, corner order and owning elements of the contact
+// triangles from the face state of this cycle: triangles on interior faces,
+// inside tied interfaces (unless a command keeps merged faces) and on faces
+// grown a thousandfold switch off; the others switch on, and a triangle
+// switched on sets the contact-rebuild word. Triangles with an on-the-fly
+// geometry are tested against it every 101st call and stay as the test left
+// them until the next test. Advances the geometry-check counter.
+void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, slot::S dens,
+                    slot::I edge, slot::I part, slot::S parloc, slot::I idgeo, slot::I element,
+                    slot::I gpu_nactive, slot::I face_1, slot::I face_2, slot::I face_3,
+                    slot::I face_ext, slot::R face_area, slot::R face_ini_area,
+                    slot::I face_contact, slot::I node_merge, slot::I merge_n2f,
+                    slot::R node_coord);
+
+// Stable time step of the contact springs into the first record's contact
+// time step: min over the active triangles of 2 sqrt(m / (A k)) with k the
+// largest penalty stiffness of the commands; 1e20 when no command has one.
+void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S dens,
+               slot::R node_coord);
+
+// Displacement increment of every exterior, non-free contact node (velocity
+// times dt at the start time) into ndisp, 1.1 times the diagonal of their box
+// into the first record's displacement spread, and the largest increment
+// into dmax.
+void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndisp,
+                         slot::I csup_node, slot::I node_free, slot::I node_ext, slot::R node_velo,
+                         slot::R rdat, double& dmax);
+
+// Clears the contact flag (word 60) of every part record.
+void csup_part_contact_flag_reset_(slot::R part_rdata);
+
+// ---- Triangle geometry ----------------------------------------------------------------------
+
+// Face node coordinates of every exterior face into the current buffer; the
+// previous node coordinates into the previous buffer as well when the
+// contact-rebuild word is set or at the start time.
+void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R node_old_coord,
+                      slot::I face_1, slot::I face_ext);
+
+// Current and previous coordinates of every contact point of the triangles on
+// exterior faces, interpolated over the face buffers.
+void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_prev, slot::R xi,
+                         slot::I face, slot::I ptr_pene, slot::I face_1, slot::I face_ext);
+
+// Normal, area and heights of every triangle on an exterior face.
+void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
+                                   slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
+                                   slot::R node_coord);
+
+// Curvature values (above, below the tangent plane) of every face.
+void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, slot::R node_coord,
+                    slot::S fcrv);
+
+// Curvature and penetration allowances of the active triangles and the
+// characteristic triangle length w (1e10 with no active triangle).
+void csup_node_penetration_gpu_(slot::I conn, slot::S npene, slot::I ptr_pene, slot::S pene,
+                                slot::S gpu_pene, slot::I part, slot::S area, slot::S dens,
+                                slot::I face, slot::S crv, slot::I active, slot::S fcrv,
+                                slot::S gpu_crv, slot::I face_1, slot::R node_vabs, double& w);

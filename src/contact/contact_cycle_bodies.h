@@ -1,0 +1,319 @@
+// Per-item bodies of the contact's per-cycle geometry: face node coordinates,
+// contact point coordinates, triangle normals, areas and heights, face
+// curvature, the per-triangle allowances and the nodal displacement of the
+// cycle. Host-and-device bodies without globals: every array and count comes
+// in as an argument, so the CPU stages run them as OpenMP loops and the
+// device contact module launches the same bodies.
+//
+// Arrays are passed as pointers to their first element (position 1 of the
+// named array); indices f, t, n are 0-based here. Each body writes only the
+// rows of its own item, so a loop over the items gives the same result for
+// any thread count.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "contact/contact_geometry.h"
+#include "device/qualifiers.h"
+
+inline constexpr int32_t kCsupFaceWords = 48;  // x, y, z of up to 16 face nodes
+inline constexpr int32_t kCsupMaxFaceNodes = 16;
+
+// Nodes of a face of type 1-6 (3-, 4-, 6-, 9-, 10- and 16-node faces); 0 for
+// any other code.
+KESTROM_HD inline int32_t csup_face_node_count_(int32_t type) {
+  switch (type) {
+    case 1:
+      return 3;
+    case 2:
+      return 4;
+    case 3:
+      return 6;
+    case 4:
+      return 9;
+    case 5:
+      return 10;
+    case 6:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// Node list of face f: corner nodes first (a zero fourth corner marks a
+// triangle), then its higher-order nodes from face_5 as face_4 delimits them.
+// Returns the node count of the face's type.
+KESTROM_HD inline int32_t csup_face_nodes_(int64_t f, const int32_t* face_1, const int32_t* face_4,
+                                           const int32_t* face_5, int32_t* nodes) {
+  const int32_t* record = face_1 + 6 * f;
+  for (int k = 0; k < kCsupMaxFaceNodes; ++k) nodes[k] = 0;
+  for (int k = 0; k < 4; ++k) nodes[k] = record[k];
+  int next = record[3] != 0 ? 4 : 3;
+  for (int32_t j = face_4[f]; j < face_4[f + 1] && next < kCsupMaxFaceNodes; ++j)
+    nodes[next++] = face_5[j - 1];
+  return csup_face_node_count_(record[4]);
+}
+
+namespace csup_cycle_detail {
+
+// One-dimensional Lagrange values of order 1, 2 or 3 on [-1, 1].
+KESTROM_HD inline void lagrange_1d(int order, double s, double* f) {
+  if (order == 1) {
+    f[0] = 0.5 * (1.0 - s);
+    f[1] = 0.5 * (1.0 + s);
+  } else if (order == 2) {
+    f[0] = 0.5 * s * (s - 1.0);
+    f[1] = 1.0 - s * s;
+    f[2] = 0.5 * s * (s + 1.0);
+  } else {
+    const double s2 = s * s, s3 = s2 * s;
+    f[0] = -(9.0 * s3 - 9.0 * s2 - s + 1.0) / 16.0;
+    f[1] = 9.0 * (3.0 * s3 - s2 - 3.0 * s + 1.0) / 16.0;
+    f[2] = -9.0 * (3.0 * s3 + s2 - 3.0 * s - 1.0) / 16.0;
+    f[3] = (9.0 * s3 + 9.0 * s2 - s - 1.0) / 16.0;
+  }
+}
+
+}  // namespace csup_cycle_detail
+
+// Shape-function values of a face of type 1-6 at the face point xi, in the
+// node order of csup_face_nodes_: triangles (1, 3, 5) read the three area
+// coordinates xi[0..2], quadrilaterals (2, 4, 6) (xi[0], xi[1]) in [-1, 1]^2.
+// The same Lagrange functions as the face shape-function library.
+KESTROM_HD inline void csup_face_shape_values_(int32_t type, const double* xi, double* n) {
+  if (type == 1 || type == 3 || type == 5) {
+    const double x = xi[0], y = xi[1], z = xi[2];
+    if (type == 1) {
+      n[0] = x, n[1] = y, n[2] = z;
+    } else if (type == 3) {
+      const double n4 = 4.0 * x * y, n5 = 4.0 * y * z, n6 = 4.0 * z * x;
+      n[3] = n4, n[4] = n5, n[5] = n6;
+      n[0] = x - 0.5 * (n4 + n6);
+      n[1] = y - 0.5 * (n4 + n5);
+      n[2] = z - 0.5 * (n5 + n6);
+    } else {
+      // Corners, then two nodes per edge (the one nearer the edge's first
+      // corner first), then the centroid.
+      const double l[3] = {x, y, z};
+      for (int k = 0; k < 3; ++k) n[k] = 0.5 * l[k] * (3.0 * l[k] - 1.0) * (3.0 * l[k] - 2.0);
+      const int edge[6][2] = {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {2, 0}, {0, 2}};
+      for (int e = 0; e < 6; ++e) {
+        const int a = edge[e][0], b = edge[e][1];
+        n[3 + e] = 4.5 * l[a] * l[b] * (3.0 * l[a] - 1.0);
+      }
+      n[9] = 27.0 * x * y * z;
+    }
+    return;
+  }
+  // Quadrilaterals: node k sits at 1-D positions (s, t) of the order's node set.
+  const int8_t quad4[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const int8_t quad9[9][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0},
+                              {2, 1}, {1, 2}, {0, 1}, {1, 1}};
+  const int8_t quad16[16][2] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {1, 0}, {2, 0}, {3, 1}, {3, 2},
+                                {2, 3}, {1, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
+  const int order = type == 2 ? 1 : (type == 4 ? 2 : 3);
+  const int count = type == 2 ? 4 : (type == 4 ? 9 : 16);
+  const int8_t(*node)[2] = type == 2 ? quad4 : (type == 4 ? quad9 : quad16);
+  double fs[4], ft[4];
+  csup_cycle_detail::lagrange_1d(order, xi[0], fs);
+  csup_cycle_detail::lagrange_1d(order, xi[1], ft);
+  for (int k = 0; k < count; ++k) n[k] = fs[node[k][0]] * ft[node[k][1]];
+}
+
+// ---- Face node coordinates --------------------------------------------------------------
+
+// Exterior face f: the current coordinates of its nodes into its 48 words of
+// the current face buffer and, when write_previous is set, the previous node
+// coordinates into the previous buffer. Interior faces are not touched.
+KESTROM_HD inline void csup_face_coord_one_(int64_t f, const int32_t* face_1, const int32_t* face_4,
+                                            const int32_t* face_5, const int32_t* face_ext,
+                                            const double* node_coord, const double* node_old_coord,
+                                            bool write_previous, double* xf, double* xf_prev) {
+  if (face_ext[f] == 0) return;
+  int32_t nodes[kCsupMaxFaceNodes];
+  const int32_t count = csup_face_nodes_(f, face_1, face_4, face_5, nodes);
+  double* current = xf + kCsupFaceWords * f;
+  double* previous = xf_prev + kCsupFaceWords * f;
+  for (int32_t a = 0; a < count; ++a) {
+    const int64_t node = nodes[a];
+    if (node < 1) continue;
+    for (int d = 0; d < 3; ++d) current[3 * a + d] = node_coord[3 * (node - 1) + d];
+    if (write_previous)
+      for (int d = 0; d < 3; ++d) previous[3 * a + d] = node_old_coord[3 * (node - 1) + d];
+  }
+}
+
+// ---- Contact point coordinates ----------------------------------------------------------
+
+// The points of triangle t (rows ptr_pene[t] .. ptr_pene[t + 1] - 1, 1-based)
+// when its face is exterior: the face interpolation of the current and of
+// the previous face buffer at each point's local coordinates, so the points
+// lie on the curved face.
+KESTROM_HD inline void csup_contact_coord_one_(int64_t t, const int32_t* face,
+                                               const int32_t* ptr_pene, const int32_t* face_1,
+                                               const int32_t* face_ext, const double* xi,
+                                               const double* xf, const double* xf_prev, double* xc,
+                                               double* xc_prev) {
+  const int64_t f = face[t] - 1;
+  if (face_ext[f] == 0) return;
+  const int32_t type = face_1[6 * f + 4];
+  const int32_t count = csup_face_node_count_(type);
+  const double* current = xf + kCsupFaceWords * f;
+  const double* previous = xf_prev + kCsupFaceWords * f;
+  for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k) {
+    double n[kCsupMaxFaceNodes];
+    csup_face_shape_values_(type, xi + 3 * (k - 1), n);
+    double x[3] = {0.0, 0.0, 0.0}, x0[3] = {0.0, 0.0, 0.0};
+    for (int32_t a = 0; a < count; ++a)
+      for (int d = 0; d < 3; ++d) {
+        x[d] += n[a] * current[3 * a + d];
+        x0[d] += n[a] * previous[3 * a + d];
+      }
+    for (int d = 0; d < 3; ++d) {
+      xc[3 * (k - 1) + d] = x[d];
+      xc_prev[3 * (k - 1) + d] = x0[d];
+    }
+  }
+}
+
+// ---- Triangle normal, area and heights ----------------------------------------------------
+
+// Triangle t on an exterior face, from the current coordinates of its three
+// corners: area, (normal, area) and the three height records, in single
+// precision.
+KESTROM_HD inline void csup_triangle_geometry_one_(int64_t t, const int32_t* face,
+                                                   const int32_t* conn, const int32_t* face_ext,
+                                                   const double* node_coord, float* area,
+                                                   float* norm, float* h1, float* h2, float* h3) {
+  if (face_ext[face[t] - 1] == 0) return;
+  const int32_t* c = conn + 3 * t;
+  const double* x1 = node_coord + 3 * (int64_t{c[0]} - 1);
+  const double* x2 = node_coord + 3 * (int64_t{c[1]} - 1);
+  const double* x3 = node_coord + 3 * (int64_t{c[2]} - 1);
+  double n[3], a, r1[4], r2[4], r3[4];
+  csup_triangle_normal_and_area_(x1, x2, x3, n, a);
+  csup_triangle_height_(x1, x2, x3, n, a, r1, r2, r3);
+  area[t] = static_cast<float>(a);
+  for (int d = 0; d < 3; ++d) norm[4 * t + d] = static_cast<float>(n[d]);
+  norm[4 * t + 3] = static_cast<float>(a);
+  for (int d = 0; d < 4; ++d) {
+    h1[4 * t + d] = static_cast<float>(r1[d]);
+    h2[4 * t + d] = static_cast<float>(r2[d]);
+    h3[4 * t + d] = static_cast<float>(r3[d]);
+  }
+}
+
+// ---- Face curvature ------------------------------------------------------------------------
+
+// Face f: the largest distances of its nodes above and below the plane
+// through the face centre normal to the face normal (both >= 0). Interior
+// faces and 3-node triangles get (0, 0).
+KESTROM_HD inline void csup_face_crv_one_(int64_t f, const int32_t* face_1, const int32_t* face_4,
+                                          const int32_t* face_5, const int32_t* face_ext,
+                                          const double* face_center, const double* face_norm,
+                                          const double* node_coord, float* fcrv) {
+  fcrv[2 * f] = 0.0f;
+  fcrv[2 * f + 1] = 0.0f;
+  if (face_ext[f] == 0 || face_1[6 * f + 4] == 1) return;
+  int32_t nodes[kCsupMaxFaceNodes];
+  const int32_t count = csup_face_nodes_(f, face_1, face_4, face_5, nodes);
+  const double* c = face_center + 3 * f;
+  const double* m = face_norm + 3 * f;
+  double above = 0.0, below = 0.0;
+  for (int32_t a = 0; a < count; ++a) {
+    if (nodes[a] < 1) continue;
+    const double* x = node_coord + 3 * (int64_t{nodes[a]} - 1);
+    const double d = (x[0] - c[0]) * m[0] + (x[1] - c[1]) * m[1] + (x[2] - c[2]) * m[2];
+    if (d > above) above = d;
+    if (-d > below) below = -d;
+  }
+  fcrv[2 * f] = static_cast<float>(above);
+  fcrv[2 * f + 1] = static_cast<float>(below);
+}
+
+// ---- Allowances ------------------------------------------------------------------------------
+
+// Flag word of a contact triangle: bit value 1 in contact, 2 outside its
+// on-the-fly geometry.
+KESTROM_HD inline bool csup_triangle_active_(int32_t flags) {
+  return (flags & 1) != 0 && (flags & 2) == 0;
+}
+
+// Curvature factor of every face type.
+inline constexpr float kCsupCurvatureFactor = 1.5f;
+
+// Curvature allowance of active triangle t: the factor times the larger
+// curvature value of its face.
+KESTROM_HD inline void csup_triangle_curvature_one_(int64_t t, const int32_t* face,
+                                                    const float* fcrv, float* crv) {
+  const int64_t f = face[t] - 1;
+  const float larger = fcrv[2 * f] > fcrv[2 * f + 1] ? fcrv[2 * f] : fcrv[2 * f + 1];
+  crv[t] = kCsupCurvatureFactor * larger;
+}
+
+// Inputs of the allowance of one triangle that its caller gathers.
+struct CsupAllowanceInput {
+  bool start_time = false;  // current time equal to the start time
+  double density = 0.0;     // of the triangle's part; read only at the start time when A > 0
+  double dt = 0.0;          // current time step
+};
+
+// Active triangle t: the curvature pair and the penetration allowance of the
+// polygons. The allowance is the largest node penetration of its corners; at
+// the start time a triangle of positive area A takes instead
+// max(min(M, sqrt A), u + crv + v dt + 0.01 sqrt A), with M its contact mass
+// over A and the part density (a thickness), u its largest point
+// penetration (not below 0) and v the largest corner speed.
+KESTROM_HD inline void csup_triangle_allowance_one_(
+    int64_t t, const int32_t* conn, const float* npene, const int32_t* ptr_pene, const float* pene,
+    const float* area, const float* dens, const int32_t* face, const float* crv, const float* fcrv,
+    const double* node_vabs, const CsupAllowanceInput& in, float* gpu_crv, float* gpu_pene) {
+  const int64_t f = face[t] - 1;
+  const double a = area[t];
+  const double root = sqrt(a);
+  gpu_crv[2 * t] = static_cast<float>(kCsupCurvatureFactor * fcrv[2 * f] + 1e-6 * root);
+  gpu_crv[2 * t + 1] = static_cast<float>(kCsupCurvatureFactor * fcrv[2 * f + 1] + 1e-6 * root);
+  const int32_t* c = conn + 3 * t;
+  float allowance = npene[5 * (int64_t{c[0]} - 1)];
+  for (int k = 1; k < 3; ++k) {
+    const float p = npene[5 * (int64_t{c[k]} - 1)];
+    if (p > allowance) allowance = p;
+  }
+  gpu_pene[t] = allowance;
+  if (!in.start_time || !(a > 0.0)) return;
+  float u = 0.0f;
+  for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k)
+    if (pene[k - 1] > u) u = pene[k - 1];
+  double vmax = node_vabs[c[0] - 1];
+  for (int k = 1; k < 3; ++k)
+    if (node_vabs[c[k] - 1] > vmax) vmax = node_vabs[c[k] - 1];
+  const float thickness = static_cast<float>(dens[t] / (a * in.density));
+  const double plate = thickness != thickness || root < thickness ? root : thickness;
+  const float reach = static_cast<float>(u + crv[t]);
+  const float travel = static_cast<float>(reach + vmax * in.dt);
+  const double k_value = travel + 0.01 * root;
+  gpu_pene[t] = static_cast<float>(plate > k_value ? plate : k_value);
+}
+
+// ---- Nodal displacement of the cycle ------------------------------------------------------
+
+// Contact node n (1-based) that is not free and lies on the exterior: its
+// displacement increment u (the current minus the previous coordinates; the
+// velocity times dt at the start time) and |u| into its four values of
+// ndisp, in single precision. Returns false, writing nothing, for any
+// other node.
+KESTROM_HD inline bool csup_node_displacement_one_(
+    int64_t n, const double* node_coord, const double* node_old_coord, const double* node_velo,
+    const int32_t* node_free, const int32_t* node_ext, bool start_time, double dt, float* ndisp,
+    float* u, float& length) {
+  if (node_free[n - 1] == 1 || node_ext[n - 1] == 0) return false;
+  const int64_t at = 3 * (n - 1);
+  for (int d = 0; d < 3; ++d)
+    u[d] = static_cast<float>(start_time ? node_velo[at + d] * dt
+                                         : node_coord[at + d] - node_old_coord[at + d]);
+  length = sqrtf(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  float* row = ndisp + 4 * (n - 1);
+  row[0] = u[0], row[1] = u[1], row[2] = u[2], row[3] = length;
+  return true;
+}

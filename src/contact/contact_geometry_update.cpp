@@ -1,0 +1,184 @@
+// Geometry of the contact triangles brought up to date from the current node
+// positions: face node coordinates, contact point coordinates, triangle
+// normals, areas and heights, and at a search the face curvature and the
+// per-triangle allowances with the characteristic triangle length. Each
+// routine is one OpenMP loop over the per-item bodies of
+// contact_cycle_bodies.h.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "contact/contact_cycle.h"
+#include "contact/contact_cycle_bodies.h"
+#include "database.h"
+#include "element_state.h"
+#include "globals.h"
+
+namespace {
+
+constexpr int64_t kMinParallelItems = 256;
+// Triangles per block of the characteristic-length sums: the sums are formed
+// block by block and the blocks combined in order, so the length does not
+// depend on the thread count.
+constexpr int64_t kSumBlock = 2048;
+
+int64_t faces() {
+  return ig(kFaceCount);
+}
+int64_t triangles() {
+  return ig(kContactTriangleCount);
+}
+bool start_time() {
+  return rg(kCurrentTime) == rg(kStartTime);
+}
+
+// Smallest area, area sum and count of the active triangles of one block.
+struct AreaSums {
+  float smallest = 1e20f;
+  double sum = 0.0;
+  int64_t count = 0;
+};
+
+// Block sums of the last call, kept between calls so that no cycle allocates
+// once the largest model has been seen.
+std::vector<AreaSums>& block_sums(int64_t blocks) {
+  static std::vector<AreaSums> sums;
+  if (static_cast<int64_t>(sums.size()) < blocks) sums.resize(static_cast<size_t>(blocks));
+  return sums;
+}
+
+}  // namespace
+
+void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R node_old_coord,
+                      slot::I face_1, slot::I face_ext) {
+  const int64_t nf = faces();
+  if (nf <= 0) return;
+  const bool write_previous = ig(kContactRebuild) == 1 || rg(kCurrentTime) <= rg(kStartTime);
+  const int32_t* f1 = db_view(face_1).data();
+  const int32_t* f4 = db_view(slot::ip_face_4).data();
+  const int32_t* f5 = db_view(slot::ip_face_5).data();
+  const int32_t* ext = db_view(face_ext).data();
+  const double* x = db_view(node_coord).data();
+  const double* x0 = db_view(node_old_coord).data();
+  double* current = db_view(xf).data();
+  double* previous = db_view(xf_prev).data();
+#pragma omp parallel for schedule(static) if (nf > kMinParallelItems)
+  for (int64_t f = 0; f < nf; ++f)
+    csup_face_coord_one_(f, f1, f4, f5, ext, x, x0, write_previous, current, previous);
+}
+
+void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_prev, slot::R xi,
+                         slot::I face, slot::I ptr_pene, slot::I face_1, slot::I face_ext) {
+  const int64_t nt = triangles();
+  if (nt <= 0) return;
+  const int32_t* tf = db_view(face).data();
+  const int32_t* ptr = db_view(ptr_pene).data();
+  const int32_t* f1 = db_view(face_1).data();
+  const int32_t* ext = db_view(face_ext).data();
+  const double* local = db_view(xi).data();
+  const double* current_faces = db_view(xf).data();
+  const double* previous_faces = db_view(xf_prev).data();
+  double* current = db_view(xc).data();
+  double* previous = db_view(xc_prev).data();
+#pragma omp parallel for schedule(static) if (nt > kMinParallelItems)
+  for (int64_t t = 0; t < nt; ++t)
+    csup_contact_coord_one_(t, tf, ptr, f1, ext, local, current_faces, previous_faces, current,
+                            previous);
+}
+
+void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
+                                   slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
+                                   slot::R node_coord) {
+  const int64_t nt = triangles();
+  if (nt <= 0) return;
+  const int32_t* tf = db_view(face).data();
+  const int32_t* corners = db_view(conn).data();
+  const int32_t* ext = db_view(face_ext).data();
+  const double* x = db_view(node_coord).data();
+  float* a = db_view(area).data();
+  float* n = db_view(norm).data();
+  float* r1 = db_view(h1).data();
+  float* r2 = db_view(h2).data();
+  float* r3 = db_view(h3).data();
+#pragma omp parallel for schedule(static) if (nt > kMinParallelItems)
+  for (int64_t t = 0; t < nt; ++t)
+    csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+}
+
+void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, slot::R node_coord,
+                    slot::S fcrv) {
+  const int64_t nf = faces();
+  if (nf <= 0) return;
+  const int32_t* f1 = db_view(slot::ip_face_1).data();
+  const int32_t* f4 = db_view(slot::ip_face_4).data();
+  const int32_t* f5 = db_view(slot::ip_face_5).data();
+  const int32_t* ext = db_view(face_ext).data();
+  const double* c = db_view(face_center).data();
+  const double* m = db_view(face_norm).data();
+  const double* x = db_view(node_coord).data();
+  float* out = db_view(fcrv).data();
+#pragma omp parallel for schedule(static) if (nf > kMinParallelItems)
+  for (int64_t f = 0; f < nf; ++f) csup_face_crv_one_(f, f1, f4, f5, ext, c, m, x, out);
+}
+
+void csup_node_penetration_gpu_(slot::I conn, slot::S npene, slot::I ptr_pene, slot::S pene,
+                                slot::S gpu_pene, slot::I part, slot::S area, slot::S dens,
+                                slot::I face, slot::S crv, slot::I active, slot::S fcrv,
+                                slot::S gpu_crv, slot::I face_1, slot::R node_vabs, double& w) {
+  (void)face_1;  // every face type has the same curvature factor
+  const int64_t nt = triangles();
+  const int32_t* corners = db_view(conn).data();
+  const float* node_pene = db_view(npene).data();
+  const int32_t* ptr = db_view(ptr_pene).data();
+  const float* point_pene = db_view(pene).data();
+  float* allowance = db_view(gpu_pene).data();
+  const int32_t* parts = db_view(part).data();
+  const float* a = db_view(area).data();
+  const float* mass = db_view(dens).data();
+  const int32_t* tf = db_view(face).data();
+  float* curvature = db_view(crv).data();
+  const int32_t* flags = db_view(active).data();
+  const float* face_curvature = db_view(fcrv).data();
+  float* pair = db_view(gpu_crv).data();
+  const double* vabs = db_view(node_vabs).data();
+  const bool start = start_time();
+  const double dt = rg(kTimeStep);
+
+  const int64_t blocks = (nt + kSumBlock - 1) / kSumBlock;
+  AreaSums* sums = block_sums(blocks).data();
+#pragma omp parallel for schedule(static) if (nt > kMinParallelItems)
+  for (int64_t b = 0; b < blocks; ++b) {
+    AreaSums s;
+    const int64_t end = std::min(nt, (b + 1) * kSumBlock);
+    for (int64_t t = b * kSumBlock; t < end; ++t) {
+      allowance[t] = 0.0f;
+      if (!csup_triangle_active_(flags[t])) continue;
+      s.smallest = std::min(s.smallest, a[t]);
+      s.sum += a[t];
+      ++s.count;
+      csup_triangle_curvature_one_(t, tf, face_curvature, curvature);
+      CsupAllowanceInput in;
+      in.start_time = start;
+      in.dt = dt;
+      if (start && a[t] > 0.0f) in.density = part_density_(std::abs(parts[t]));
+      csup_triangle_allowance_one_(t, corners, node_pene, ptr, point_pene, a, mass, tf, curvature,
+                                   face_curvature, vabs, in, pair, allowance);
+    }
+    sums[b] = s;
+  }
+  AreaSums total;
+  for (int64_t b = 0; b < blocks; ++b) {
+    total.smallest = std::min(total.smallest, sums[b].smallest);
+    total.sum += sums[b].sum;
+    total.count += sums[b].count;
+  }
+  if (total.count == 0) {
+    w = 1e10;
+    return;
+  }
+  const double mean = total.sum / static_cast<double>(total.count);
+  w = std::max(std::sqrt(static_cast<double>(total.smallest)),
+               static_cast<double>(0.2f) * std::sqrt(mean));
+}
