@@ -34,6 +34,10 @@ void create_gpu_modules_();
 void gpu_destroy_();
 // Uploads the current nodal coordinates to every planned GPU.
 void gpu_set_init_coord_();
+// Uploads the contact triangles' flag words, corner lists, edges and
+// parametric corners to every GPU copy of the contact polygons.
+void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<const int32_t> conn,
+                                  std::span<const int32_t> edge, std::span<const float> parloc);
 // Waits for the GPU workers and adds the per-device forces into the host forces.
 void gpu_internal_forces_sync_();
 // Adds the GPU memory in use (MB, at least 1) to the total.

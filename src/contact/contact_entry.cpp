@@ -1,9 +1,8 @@
 // Contact stages called by the time loop and the contact worker thread.
 #include "contact_entry.h"
+
 #include "model/build_placeholders.h"
 
-// placeholder: contacts are not built yet (the model build refuses *CONTACT).
-void csup_setup_() {}
 // placeholder: GPU contact is not built yet.
 void triangle_setup_(int32_t& contact_flag, double& contact_value) {
   contact_flag = 0;

@@ -49,6 +49,10 @@ void gpu_destroy_() {}
 // placeholder: no GPU driver, no device copies of the coordinates.
 void gpu_set_init_coord_() {}
 
+// placeholder: no GPU contact module, so no contact polygons to update.
+void gpu_set_contact_active_list_(std::span<const int32_t>, std::span<const int32_t>,
+                                  std::span<const int32_t>, std::span<const float>) {}
+
 // placeholder: no GPU driver, no per-device forces to gather.
 void gpu_internal_forces_sync_() {}
 

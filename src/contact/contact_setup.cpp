@@ -1,0 +1,238 @@
+// The contact set-up of a cycle on the CPU path, before the contact worker
+// starts: the per-cycle accumulators cleared, the triangles activated, the
+// nodal travel of the cycle measured against the search budget, the triangle
+// geometry brought up to date and, when the budget is used up or something
+// forces it, a new candidate search with a new budget.
+//
+// The budget after a search is a fraction of the typical triangle size W and
+// of 40 cycles of the current largest nodal travel (5 cycles and 0.05 W when
+// the search was forced), shrunk when the last search filled many candidate
+// columns, never more than 10 % above the budget of the search before, and
+// never below 1.1 times this cycle's travel plus 0.01 W.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "clocks.h"
+#include "contact/contact_cycle.h"
+#include "contact/contact_cycle_bodies.h"
+#include "contact/contact_geometry.h"
+#include "contact/contact_records.h"
+#include "contact/contact_search.h"
+#include "contact_entry.h"
+#include "curves.h"
+#include "database.h"
+#include "globals.h"
+
+namespace {
+
+constexpr int64_t kMinParallelItems = 256;
+constexpr int kPartRealWords = 1000;
+constexpr int kPartContactFlag = 60;
+constexpr double kNoStep = 1e20;
+// Columns of the candidate table below which the candidate fill counts
+// against at least this many.
+constexpr int32_t kFillReference = 100;
+
+bool start_time() {
+  return rg(kCurrentTime) == rg(kStartTime);
+}
+
+// min(a, b) that takes b when a is not a number.
+double min_first(double a, double b) {
+  return std::isnan(a) || b < a ? b : a;
+}
+
+// The double buffers in (current, previous) order: the lowest bit of the
+// cycle counter selects the current slot.
+struct Buffers {
+  slot::R xf, xf_prev, xc, xc_prev;
+};
+Buffers buffers() {
+  if ((ig(kCycleCounter) & 1) == 0)
+    return {slot::ip_csup_xf, slot::ip_csup_xf0, slot::ip_csup_xc, slot::ip_csup_xc0};
+  return {slot::ip_csup_xf0, slot::ip_csup_xf, slot::ip_csup_xc0, slot::ip_csup_xc};
+}
+
+void clear_accumulators() {
+  float* force = db_view(slot::ip_csup_force).data();
+  const int64_t n = 3 * int64_t{ig(kNodeCount)};
+#pragma omp parallel for schedule(static) if (n > 4 * kMinParallelItems)
+  for (int64_t i = 0; i < n; ++i) force[i] = 0.0f;
+  csup_part_contact_flag_reset_(slot::ip_part_rdata);
+}
+
+void activate() {
+  using namespace slot;
+  csup_activate_(ip_csup_idat, ip_csup_face, ip_csup_conn, ip_csup_active, ip_csup_dens,
+                 ip_csup_edge, ip_csup_part, ip_csup_parloc, ip_csup_idgeo, ip_csup_element,
+                 ip_csup_gpu_nactive, ip_face_1, ip_face_2, ip_face_3, ip_face_ext, ip_face_area,
+                 ip_face_ini_area, ip_face_contact, ip_node_merge, ip_merge_n2f, ip_node_coord);
+}
+
+// A command whose activation time falls into this step, t - dt < T <= t.
+bool command_activated_in_step() {
+  const double t = rg(kCurrentTime), dt = rg(kTimeStep);
+  bool any = false;
+  for (int32_t k = 1; k <= ig(kContactCount); ++k) {
+    const double activation = contact_rdat(k, csup_rdat::kActivationTime);
+    any = any || (activation <= t && !(activation <= t - dt));
+  }
+  return any;
+}
+
+void triangle_geometry(const Buffers& b) {
+  using namespace slot;
+  cpu_contact_calc_normal_area_(ip_csup_face, ip_csup_conn, ip_csup_area, ip_csup_norm, ip_csup_h1,
+                                ip_csup_h2, ip_csup_h3, ip_face_ext, ip_node_coord);
+  csup_contact_coord_(b.xc, b.xc_prev, b.xf, b.xf_prev, ip_csup_xi, ip_csup_face, ip_csup_ptr_pene,
+                      ip_face_1, ip_face_ext);
+}
+
+// Curvature and allowances of a search; returns the characteristic length W.
+double search_geometry() {
+  using namespace slot;
+  csup_face_crv_(ip_face_center, ip_face_norm, ip_face_ext, ip_node_coord, ip_csup_fcrv);
+  double w = 0.0;
+  csup_node_penetration_gpu_(ip_csup_conn, ip_csup_npene, ip_csup_ptr_pene, ip_csup_pene,
+                             ip_csup_gpu_pene, ip_csup_part, ip_csup_area, ip_csup_dens,
+                             ip_csup_face, ip_csup_crv, ip_csup_active, ip_csup_fcrv,
+                             ip_csup_gpu_crv, ip_face_1, ip_node_vabs, w);
+  return w;
+}
+
+// The budget of a new search from the columns n that the last search filled,
+// this cycle's largest travel and the characteristic length.
+double new_budget(int32_t n, double dmax, double w) {
+  const float fill = static_cast<float>(n) /
+                     static_cast<float>(std::max(kFillReference, ig(kCandidatesPerContactPoint)));
+  const double f = 1.0 - static_cast<double>(fill);
+  double budget = ig(kContactRebuild) == 1 ? f * min_first(0.05 * w, 5.0 * dmax)
+                                           : f * min_first(0.4 * w, 40.0 * dmax);
+  if (rg(kLastSearchBudget) != 0.0) budget = std::min(budget, 1.1 * rg(kLastSearchBudget));
+  return std::max(budget, 1.1 * dmax + 0.01 * w);
+}
+
+// The previous candidates' distances and the points' first nearest-distance
+// values start from 0 for the search.
+void clear_search_distances(int32_t n) {
+  const int64_t points = ig(kContactPointCount);
+  float* dmin = db_view(slot::ip_csup_dmin).data();
+  for (int64_t k = 0; k < points; ++k) dmin[2 * k] = 0.0f;
+  const int64_t columns = std::min(n, ig(kCandidatesPerContactPoint));
+  if (columns > 0) std::fill_n(db_view(slot::ip_csup_gpu_dist).data(), columns * points, 0.0f);
+}
+
+}  // namespace
+
+void csup_part_contact_flag_reset_(slot::R part_rdata) {
+  const int64_t parts = ig(kPartCount);
+  double* record = db_view(part_rdata).data();
+  for (int64_t p = 0; p < parts; ++p) record[kPartRealWords * p + kPartContactFlag - 1] = 0.0;
+}
+
+void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S dens,
+               slot::R node_coord) {
+  namespace ri = csup_idat;
+  namespace rr = csup_rdat;
+  db_at(rdat, rr::kContactTimeStep) = kNoStep;
+  double kmax = 0.0;
+  for (int32_t c = 1; c <= ig(kContactCount); ++c) {
+    const int32_t function = db_at(idat, int64_t{ri::kWords} * (c - 1) + ri::kStiffnessFunction);
+    double k = db_at(rdat, int64_t{rr::kWords} * (c - 1) + rr::kPenaltyStiffness);
+    if (function != 0) load_curve_(function, 0.0, k);
+    kmax = std::max(kmax, k);
+  }
+  if (!(kmax > 0.0)) return;
+  const int64_t nt = ig(kContactTriangleCount);
+  const int32_t* flags = db_view(active).data();
+  const int32_t* corners = db_view(conn).data();
+  const float* mass = db_view(dens).data();
+  const double* x = db_view(node_coord).data();
+  double step = kNoStep;
+  for (int64_t t = 0; t < nt; ++t) {
+    if (flags[t] != 1) continue;
+    const int32_t* c = corners + 3 * t;
+    double normal[3], area;
+    csup_triangle_normal_and_area_(x + 3 * (int64_t{c[0]} - 1), x + 3 * (int64_t{c[1]} - 1),
+                                   x + 3 * (int64_t{c[2]} - 1), normal, area);
+    const double dt = 2.0 * std::sqrt(static_cast<double>(mass[t]) / (area * kmax));
+    if (dt < step) step = dt;
+  }
+  db_at(rdat, rr::kContactTimeStep) = step;
+}
+
+void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndisp,
+                         slot::I csup_node, slot::I node_free, slot::I node_ext, slot::R node_velo,
+                         slot::R rdat, double& dmax) {
+  const int64_t count = ig(kContactNodeCount);
+  const int32_t* list = db_view(csup_node).data();
+  const double* x = db_view(node_coord).data();
+  const double* x0 = db_view(node_old_coord).data();
+  const double* v = db_view(node_velo).data();
+  const int32_t* free = db_view(node_free).data();
+  const int32_t* ext = db_view(node_ext).data();
+  float* out = db_view(ndisp).data();
+  const bool start = start_time();
+  const double dt = rg(kTimeStep);
+  float lo0 = 1e20f, lo1 = 1e20f, lo2 = 1e20f, hi0 = -1e20f, hi1 = -1e20f, hi2 = -1e20f;
+  float largest = 0.0f;
+#pragma omp parallel for schedule(static) if (count > kMinParallelItems) \
+    reduction(min                                                        \
+              : lo0, lo1, lo2) reduction(max                             \
+                                         : hi0, hi1, hi2, largest)
+  for (int64_t j = 0; j < count; ++j) {
+    float u[3], length;
+    if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
+      continue;
+    lo0 = std::min(lo0, u[0]), lo1 = std::min(lo1, u[1]), lo2 = std::min(lo2, u[2]);
+    hi0 = std::max(hi0, u[0]), hi1 = std::max(hi1, u[1]), hi2 = std::max(hi2, u[2]);
+    largest = std::max(largest, length);
+  }
+  const float d0 = hi0 - lo0, d1 = hi1 - lo1, d2 = hi2 - lo2;
+  const float diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+  db_at(rdat, csup_rdat::kDisplacementSpread) = static_cast<float>(1.1f * diagonal);
+  dmax = largest;
+}
+
+void csup_setup_() {
+  std::fill_n(db_view(slot::ip_face_pressure).data(), ig(kFaceCount), 0.0f);
+  if (ig(kContactCount) <= 0 || ig(kContactTriangleCount) <= 0) return;
+  timer_start_(kClockContactSetup);
+  clear_accumulators();
+  activate();
+  if (start_time())
+    csup_dt0_(slot::ip_csup_idat, slot::ip_csup_rdat, slot::ip_csup_active, slot::ip_csup_conn,
+              slot::ip_csup_dens, slot::ip_node_coord);
+  double dmax = 0.0;
+  csup_compute_ndisp_(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
+                      slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext, slot::ip_node_velo,
+                      slot::ip_csup_rdat, dmax);
+  rg(kSearchBudget) -= dmax;
+  if (command_activated_in_step()) rg(kSearchBudget) = 0.0;
+  const Buffers b = buffers();
+  csup_face_coord_(b.xf, b.xf_prev, slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_face_1,
+                   slot::ip_face_ext);
+
+  int32_t& columns = contact_idat(1, csup_idat::kCandidateColumns);
+  int32_t& cycles = contact_idat(1, csup_idat::kCyclesSinceSearch);
+  if (rg(kSearchBudget) > 0.0 && ig(kContactRebuild) != 1) {
+    triangle_geometry(b);
+    cycles += 1;
+    ig(kContactRebuild) = 0;
+    timer_stop_(kClockContactSetup);
+    return;
+  }
+  const int32_t n = columns;
+  triangle_geometry(b);
+  const double w = search_geometry();
+  rg(kSearchBudget) = new_budget(n, dmax, w);
+  clear_search_distances(n);
+  int32_t count = n;
+  cpu_contact_run_(count);
+  columns = count;
+  rg(kLastSearchBudget) = rg(kSearchBudget);
+  cycles = 0;
+  ig(kContactRebuild) = 0;
+  timer_stop_(kClockContactSetup);
+}
