@@ -58,11 +58,12 @@ KESTROM_HD inline int32_t csup_face_nodes_(int64_t f, const int32_t* face_1, con
 namespace csup_cycle_detail {
 
 // One-dimensional Lagrange values of order 1, 2 or 3 on [-1, 1].
-KESTROM_HD inline void lagrange_1d(int order, double s, double* f) {
-  if (order == 1) {
+template <int kOrder>
+KESTROM_HD inline void lagrange_1d(double s, double* f) {
+  if constexpr (kOrder == 1) {
     f[0] = 0.5 * (1.0 - s);
     f[1] = 0.5 * (1.0 + s);
-  } else if (order == 2) {
+  } else if constexpr (kOrder == 2) {
     f[0] = 0.5 * s * (s - 1.0);
     f[1] = 1.0 - s * s;
     f[2] = 0.5 * s * (s + 1.0);
@@ -75,18 +76,14 @@ KESTROM_HD inline void lagrange_1d(int order, double s, double* f) {
   }
 }
 
-}  // namespace csup_cycle_detail
-
-// Shape-function values of a face of type 1-6 at the face point xi, in the
-// node order of csup_face_nodes_: triangles (1, 3, 5) read the three area
-// coordinates xi[0..2], quadrilaterals (2, 4, 6) (xi[0], xi[1]) in [-1, 1]^2.
-// The same Lagrange functions as the face shape-function library.
-KESTROM_HD inline void csup_face_shape_values_(int32_t type, const double* xi, double* n) {
-  if (type == 1 || type == 3 || type == 5) {
+// Values of a face of type kType (see csup_face_shape_values_).
+template <int32_t kType>
+KESTROM_HD inline void face_shape_values(const double* xi, double* n) {
+  if constexpr (kType == 1 || kType == 3 || kType == 5) {
     const double x = xi[0], y = xi[1], z = xi[2];
-    if (type == 1) {
+    if constexpr (kType == 1) {
       n[0] = x, n[1] = y, n[2] = z;
-    } else if (type == 3) {
+    } else if constexpr (kType == 3) {
       const double n4 = 4.0 * x * y, n5 = 4.0 * y * z, n6 = 4.0 * z * x;
       n[3] = n4, n[4] = n5, n[5] = n6;
       n[0] = x - 0.5 * (n4 + n6);
@@ -104,21 +101,51 @@ KESTROM_HD inline void csup_face_shape_values_(int32_t type, const double* xi, d
       }
       n[9] = 27.0 * x * y * z;
     }
-    return;
+  } else {
+    // Quadrilaterals: node k sits at 1-D positions (s, t) of the order's node set.
+    constexpr int kOrder = kType == 2 ? 1 : (kType == 4 ? 2 : 3);
+    double fs[4], ft[4];
+    lagrange_1d<kOrder>(xi[0], fs);
+    lagrange_1d<kOrder>(xi[1], ft);
+    if constexpr (kType == 2) {
+      n[0] = fs[0] * ft[0], n[1] = fs[1] * ft[0], n[2] = fs[1] * ft[1], n[3] = fs[0] * ft[1];
+    } else if constexpr (kType == 4) {
+      const int8_t node[9][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0},
+                                 {2, 1}, {1, 2}, {0, 1}, {1, 1}};
+      for (int k = 0; k < 9; ++k) n[k] = fs[node[k][0]] * ft[node[k][1]];
+    } else {
+      const int8_t node[16][2] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {1, 0}, {2, 0}, {3, 1}, {3, 2},
+                                  {2, 3}, {1, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
+      for (int k = 0; k < 16; ++k) n[k] = fs[node[k][0]] * ft[node[k][1]];
+    }
   }
-  // Quadrilaterals: node k sits at 1-D positions (s, t) of the order's node set.
-  const int8_t quad4[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  const int8_t quad9[9][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0},
-                              {2, 1}, {1, 2}, {0, 1}, {1, 1}};
-  const int8_t quad16[16][2] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {1, 0}, {2, 0}, {3, 1}, {3, 2},
-                                {2, 3}, {1, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
-  const int order = type == 2 ? 1 : (type == 4 ? 2 : 3);
-  const int count = type == 2 ? 4 : (type == 4 ? 9 : 16);
-  const int8_t(*node)[2] = type == 2 ? quad4 : (type == 4 ? quad9 : quad16);
-  double fs[4], ft[4];
-  csup_cycle_detail::lagrange_1d(order, xi[0], fs);
-  csup_cycle_detail::lagrange_1d(order, xi[1], ft);
-  for (int k = 0; k < count; ++k) n[k] = fs[node[k][0]] * ft[node[k][1]];
+}
+
+}  // namespace csup_cycle_detail
+
+// Shape-function values of a face of type 1-6 at the face point xi, in the
+// node order of csup_face_nodes_: triangles (1, 3, 5) read the three area
+// coordinates xi[0..2], quadrilaterals (2, 4, 6) (xi[0], xi[1]) in [-1, 1]^2.
+// The same Lagrange functions as the face shape-function library; any other
+// type writes nothing.
+KESTROM_HD inline void csup_face_shape_values_(int32_t type, const double* xi, double* n) {
+  using namespace csup_cycle_detail;
+  switch (type) {
+    case 1:
+      return face_shape_values<1>(xi, n);
+    case 2:
+      return face_shape_values<2>(xi, n);
+    case 3:
+      return face_shape_values<3>(xi, n);
+    case 4:
+      return face_shape_values<4>(xi, n);
+    case 5:
+      return face_shape_values<5>(xi, n);
+    case 6:
+      return face_shape_values<6>(xi, n);
+    default:
+      return;
+  }
 }
 
 // ---- Face node coordinates --------------------------------------------------------------
@@ -146,6 +173,39 @@ KESTROM_HD inline void csup_face_coord_one_(int64_t f, const int32_t* face_1, co
 
 // ---- Contact point coordinates ----------------------------------------------------------
 
+namespace csup_cycle_detail {
+
+// Points first .. end - 1 (1-based) of one face of type kType: the sums
+// over the face's nodes of the current and of the previous face buffer.
+template <int32_t kType>
+KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __restrict__ xi,
+                                   const double* __restrict__ current,
+                                   const double* __restrict__ previous, double* __restrict__ xc,
+                                   double* __restrict__ xc_prev) {
+  constexpr int kCount = kType == 1   ? 3
+                         : kType == 2 ? 4
+                         : kType == 3 ? 6
+                         : kType == 4 ? 9
+                         : kType == 5 ? 10
+                                      : 16;
+  for (int64_t k = first; k < end; ++k) {
+    double n[kCount];
+    face_shape_values<kType>(xi + 3 * (k - 1), n);
+    double x[3] = {0.0, 0.0, 0.0}, x0[3] = {0.0, 0.0, 0.0};
+    for (int a = 0; a < kCount; ++a)
+      for (int d = 0; d < 3; ++d) {
+        x[d] += n[a] * current[3 * a + d];
+        x0[d] += n[a] * previous[3 * a + d];
+      }
+    for (int d = 0; d < 3; ++d) {
+      xc[3 * (k - 1) + d] = x[d];
+      xc_prev[3 * (k - 1) + d] = x0[d];
+    }
+  }
+}
+
+}  // namespace csup_cycle_detail
+
 // The points of triangle t (rows ptr_pene[t] .. ptr_pene[t + 1] - 1, 1-based)
 // when its face is exterior: the face interpolation of the current and of
 // the previous face buffer at each point's local coordinates, so the points
@@ -155,25 +215,27 @@ KESTROM_HD inline void csup_contact_coord_one_(int64_t t, const int32_t* face,
                                                const int32_t* face_ext, const double* xi,
                                                const double* xf, const double* xf_prev, double* xc,
                                                double* xc_prev) {
+  using namespace csup_cycle_detail;
   const int64_t f = face[t] - 1;
   if (face_ext[f] == 0) return;
-  const int32_t type = face_1[6 * f + 4];
-  const int32_t count = csup_face_node_count_(type);
   const double* current = xf + kCsupFaceWords * f;
   const double* previous = xf_prev + kCsupFaceWords * f;
-  for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k) {
-    double n[kCsupMaxFaceNodes];
-    csup_face_shape_values_(type, xi + 3 * (k - 1), n);
-    double x[3] = {0.0, 0.0, 0.0}, x0[3] = {0.0, 0.0, 0.0};
-    for (int32_t a = 0; a < count; ++a)
-      for (int d = 0; d < 3; ++d) {
-        x[d] += n[a] * current[3 * a + d];
-        x0[d] += n[a] * previous[3 * a + d];
-      }
-    for (int d = 0; d < 3; ++d) {
-      xc[3 * (k - 1) + d] = x[d];
-      xc_prev[3 * (k - 1) + d] = x0[d];
-    }
+  const int64_t first = ptr_pene[t], end = ptr_pene[t + 1];
+  switch (face_1[6 * f + 4]) {
+    case 1:
+      return face_points<1>(first, end, xi, current, previous, xc, xc_prev);
+    case 2:
+      return face_points<2>(first, end, xi, current, previous, xc, xc_prev);
+    case 3:
+      return face_points<3>(first, end, xi, current, previous, xc, xc_prev);
+    case 4:
+      return face_points<4>(first, end, xi, current, previous, xc, xc_prev);
+    case 5:
+      return face_points<5>(first, end, xi, current, previous, xc, xc_prev);
+    case 6:
+      return face_points<6>(first, end, xi, current, previous, xc, xc_prev);
+    default:
+      return;
   }
 }
 

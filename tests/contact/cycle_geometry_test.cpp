@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "contact/contact_cycle_bodies.h"
 #include "cycle_fixture.h"
 #include "element_classes.h"
 #include "shape_functions.h"
@@ -74,6 +75,27 @@ TEST_F(Geometry, NormalAreaAndHeightsOfAKnownTriangle) {
   for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(h1[k], expected1[k]) << k;
   EXPECT_EQ(record(slot::ip_csup_h2, 1), (std::array<float, 4>{1.0f, 0.0f, 0.0f, 3.0f}));
   EXPECT_EQ(record(slot::ip_csup_h3, 1), (std::array<float, 4>{0.0f, 1.0f, 0.0f, 4.0f}));
+}
+
+// The face shape values of the device bodies are those of the face
+// shape-function library, for every face type.
+TEST(FaceShapeValues, MatchTheLibrary) {
+  const double points[][2] = {{0.2, 0.3}, {-0.7, 0.45}, {0.0, 0.0}, {0.9, -0.1}, {1.0, 1.0}};
+  for (int32_t type = 1; type <= 6; ++type)
+    for (const auto& p : points) {
+      const bool triangle = type % 2 == 1;
+      const double a = triangle ? 0.5 * (p[0] + 1.0) * 0.6 : p[0];
+      const double b = triangle ? 0.5 * (p[1] + 1.0) * 0.4 : p[1];
+      const double xi[3] = {a, b, triangle ? 1.0 - a - b : 0.0};
+      double mine[16] = {}, library[16] = {};
+      csup_face_shape_values_(type, xi, mine);
+      if (triangle)
+        shapefun_tri2_(library, xi, type);
+      else
+        shapefun_quad2_(library, xi, type);
+      for (int k = 0; k < csup_face_node_count_(type); ++k)
+        EXPECT_NEAR(mine[k], library[k], 1e-15) << "type " << type << " node " << k + 1;
+    }
 }
 
 // A 27-node hexahedron whose top and bottom faces are bent into the cylinder
