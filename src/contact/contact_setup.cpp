@@ -175,22 +175,25 @@ void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndi
   float* out = db_view(ndisp).data();
   const bool start = start_time();
   const double dt = rg(kTimeStep);
-  float lo0 = 1e20f, lo1 = 1e20f, lo2 = 1e20f, hi0 = -1e20f, hi1 = -1e20f, hi2 = -1e20f;
+  float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
   float largest = 0.0f;
+  // clang-format off
 #pragma omp parallel for schedule(static) if (count > kMinParallelItems) \
-    reduction(min                                                        \
-              : lo0, lo1, lo2) reduction(max                             \
-                                         : hi0, hi1, hi2, largest)
+    reduction(min : lo[:3]) reduction(max : hi[:3], largest)
+  // clang-format on
   for (int64_t j = 0; j < count; ++j) {
     float u[3], length;
     if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
       continue;
-    lo0 = std::min(lo0, u[0]), lo1 = std::min(lo1, u[1]), lo2 = std::min(lo2, u[2]);
-    hi0 = std::max(hi0, u[0]), hi1 = std::max(hi1, u[1]), hi2 = std::max(hi2, u[2]);
+    for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], u[d]), hi[d] = std::max(hi[d], u[d]);
     largest = std::max(largest, length);
   }
-  const float d0 = hi0 - lo0, d1 = hi1 - lo1, d2 = hi2 - lo2;
-  const float diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+  // With no exterior, non-free contact node the box is empty and the spread 0.
+  float diagonal = 0.0f;
+  if (lo[0] <= hi[0]) {
+    const float d0 = hi[0] - lo[0], d1 = hi[1] - lo[1], d2 = hi[2] - lo[2];
+    diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+  }
   db_at(rdat, csup_rdat::kDisplacementSpread) = static_cast<float>(1.1f * diagonal);
   dmax = largest;
 }

@@ -50,6 +50,21 @@ TEST_F(SearchBudget, FirstCycleSearchesWithTheForcedBudget) {
   EXPECT_NEAR(contact_rdat(1, csup_rdat::kDisplacementSpread), 1.1e-4, 1e-10);
 }
 
+// Free nodes and nodes inside the mesh do not travel: with none left the
+// travel box is empty and its spread 0 (not the diagonal of the empty box's
+// +-1e20 corners), and the travel 0.
+TEST_F(SearchBudget, TravelBoxWithoutTravellingNodesIsEmpty) {
+  first_cycle();
+  const double budget = rg(kSearchBudget);
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n) db_at(slot::ip_node_free, n) = n % 2;
+  for (int32_t n = 2; n <= ig(kNodeCount); n += 2) db_at(slot::ip_node_ext, n) = 0;
+  move(1, 16, {1e-3, 0.0, 0.0});
+  cycle();
+  EXPECT_FALSE(searched());
+  EXPECT_EQ(rg(kSearchBudget), budget);
+  EXPECT_EQ(contact_rdat(1, csup_rdat::kDisplacementSpread), 0.0);
+}
+
 struct BudgetCase {
   const char* name;
   int32_t forced;   // contact-rebuild word before the set-up
