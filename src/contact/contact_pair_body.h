@@ -517,10 +517,10 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
     pt.nearest = 0.0;
   }
   out.distance = D;
+  out.contact = proj.state == 1;
   if (proj.state == 0 || p == 0.0) return;
 
-  // In contact with j.
-  out.contact = proj.state == 1;
+  // In contact with j and pushed.
   out.forces = true;
   out.gap = proj.gap;
   for (int i = 0; i < 3; ++i) out.normal[i] = nj[i];

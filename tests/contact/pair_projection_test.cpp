@@ -165,9 +165,12 @@ TEST(PairProjection, InitialGapAllowanceAndOffsetAtTheStart) {
     double offset;
   };
   const Case cases[] = {
-      {0.05, 0.0, 0.0, true, true, 0.0},    {0.05, 0.0, 0.03, true, true, 0.03},
-      {0.09, 0.0, 0.03, true, false, 0.03}, {0.09, 0.1, 0.0, true, true, 0.0},
+      {0.05, 0.0, 0.0, true, true, 0.0},
+      {0.05, 0.0, 0.03, true, true, 0.03},
+      {0.09, 0.0, 0.03, true, false, 0.03},
+      {0.09, 0.1, 0.0, true, true, 0.0},
       {0.05, 0.0, 0.0, false, false, 0.0},
+      {0.05, 0.0, 0.1, true, true, 0.05},  // all within the offset: kept, no force
   };
   for (const Case& t : cases) {
     FlatPair p(-t.gap);
