@@ -363,7 +363,10 @@ inline constexpr int kSmallestElementStep = 20;  // of the previous cycle
 inline constexpr int kParticleTimeStep = 23;     // 9.9e19 or more: no particle domain
 inline constexpr int kConnectorTimeStep = 31;
 inline constexpr int kErodedMass = 21;
-inline constexpr int kContactEnergyFirst = 32;  // 32, 33: contact energy totals
+// Contact energies of the current ASCII output (elastic, friction; damping in
+// 10041): the contact histories add them, the ASCII stage clears them after
+// each call.
+inline constexpr int kContactEnergyFirst = 32;
 inline constexpr int kSphTimeStepLimit = 34;
 inline constexpr int kDampingEnergy = 10040;
 inline constexpr int kContactDampingEnergy = 10041;
@@ -427,7 +430,6 @@ inline constexpr int kFrequencyCutoffKinetic = 11657;
 // Words 11611..11636 chosen here (11641..11657 hold energy and damping words).
 inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x 3 slots
 inline constexpr int kSymmetryTolerance = 11617;
-inline constexpr int kContactEnergyIncrementFirst = 11618;  // 11618..11620: this cycle's contact energies
 inline constexpr int kParticleDomainEnergyInput = 11621;    // energy given to the particles
 // Contact search budget: nodal travel still allowed before the candidate
 // lists are rebuilt (0 at the model build, so the first cycle searches), and

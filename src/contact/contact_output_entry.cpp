@@ -1,4 +1,5 @@
-// Output services of the contact: nodal pressure fields and contact histories.
+// Output services of the contact: nodal pressure fields, wear and contact forces
+// (the contact histories are in contact_history.cpp).
 #include "contact_entry.h"
 
 // placeholder: contacts are not built yet; no nodal impulse is computed.
@@ -7,7 +8,5 @@ void contact_pressure_() {}
 void contact_pressure2_() {}
 // placeholder: contact wear is not built yet.
 void output_contact_wear_displacements_() {}
-// placeholder: contacts are not built yet (the build refuses CONTACT); no history rows.
-void contact_out_() {}
 // placeholder: OUTPUT_CONTACT_FORCE is not built yet (refused by the build).
 void output_contact_force_() {}

@@ -60,7 +60,9 @@ void output_ascii_data_() {
   } else if (ig(kParticleDomainPresent) == 1) {
     particle_domain_sensor_(2);
   }
-  for (int k = 0; k < 3; ++k) rg(kContactEnergyIncrementFirst + k) = 0.0;
+  // The contact energies are summed afresh by the contact histories of the next call.
+  for (int word : {kContactEnergyFirst, kContactEnergyFirst + 1, kContactDampingEnergy})
+    rg(word) = 0.0;
   timer_stop_(kClockOutput);
 }
 

@@ -121,11 +121,12 @@ TEST_F(HistoryRows, WithoutLogsNoRowAndNoOutputClock) {
 }
 
 TEST_F(HistoryRows, ContactEnergyIncrementsAreClearedEveryCall) {
+  const int words[] = {kContactEnergyFirst, kContactEnergyFirst + 1, kContactDampingEnergy};
   for (double accumulator : {0.1, 0.0}) {
-    for (int k = 0; k < 3; ++k) rg(kContactEnergyIncrementFirst + k) = 1.5;
+    for (int word : words) rg(word) = 1.5;
     rg(kAsciiAccumulator) = accumulator;
     output_ascii_data_();
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(rg(kContactEnergyIncrementFirst + k), 0.0);
+    for (int word : words) EXPECT_EQ(rg(word), 0.0);
   }
 }
 
