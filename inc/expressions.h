@@ -16,6 +16,7 @@
 // context and ends the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -55,15 +56,62 @@ inline constexpr int kModelBuildPhase = kInputPhase;       // -1 reading, 1 buil
 inline constexpr int kPartDataReady = kExpressionContext;  // -1 until the model build sets 0
 inline constexpr int kRandomStarted = kRandomSeedWord;     // 1 once the generator is seeded
 
-// ---- Expression variables (rglobal_ words 3001..3900) ------------------------------
-// Variable k (code 3000 + k) is rglobal_ word 3000 + k. X1..X19 and D1..D19
-// (codes 3901..3939) share the storage of variables 309..347.
+// ---- Expression variables and the evaluator's words, per thread -------------------
+// Variable k (code 3000 + k, k = 1..900). X1..X19 and D1..D19 (codes
+// 3901..3939) share the storage of variables 309..347. The words
+// kResultCount..kCompiledValueCount are what an evaluation reports back.
+//
+// Every thread evaluates with its own cells, so that a caller's arguments are
+// never overwritten by another thread's. The main thread's cells are rglobal_
+// words 3001..3900 and iglobal_ words 2940..2944 (they travel in the restart
+// dump). A thread that evaluates while the main thread does (the contact
+// worker) installs cells of its own with ExpressionCellsScope, taken as a
+// copy of the main thread's when the thread starts. A thread that installs
+// none (the material threads of the main thread's parallel loops) shares the
+// main thread's cells; load_function_ serialises those.
 inline constexpr int kExpressionVariableCount = 900;
 inline constexpr int kExpressionVariableBase = 3000;
 inline constexpr int kDesignValueBase = 308;
+inline constexpr int kEvaluatorWordFirst = kResultCount;
+inline constexpr int kEvaluatorWordCount = kCompiledValueCount - kResultCount + 1;
+
+// The cells of one thread: variable k at variable[k] (entry 0 unused) and
+// word w at word[w - kEvaluatorWordFirst].
+struct ExpressionCells {
+  std::array<double, kExpressionVariableCount + 1> variable{};
+  std::array<int32_t, kEvaluatorWordCount> word{};
+};
+
+namespace expr_cells {
+// The calling thread's cells (no dynamic initialisation: plain TLS loads).
+extern thread_local constinit double* t_variable;
+extern thread_local constinit int32_t* t_word;
+}  // namespace expr_cells
+
 inline double& expression_variable(int k) {
-  return rg(kExpressionVariableBase + k);
+  return expr_cells::t_variable[k];
 }
+// Word w (kResultCount..kCompiledValueCount) of the calling thread.
+inline int32_t& evaluator_word(int w) {
+  return expr_cells::t_word[w - kEvaluatorWordFirst];
+}
+
+// Copies the calling thread's cells into `cells`.
+void copy_expression_cells_(ExpressionCells& cells);
+
+// While it lives, the calling thread evaluates with `cells`; the thread's
+// previous cells come back when it ends.
+class ExpressionCellsScope {
+ public:
+  explicit ExpressionCellsScope(ExpressionCells& cells);
+  ~ExpressionCellsScope();
+  ExpressionCellsScope(const ExpressionCellsScope&) = delete;
+  ExpressionCellsScope& operator=(const ExpressionCellsScope&) = delete;
+
+ private:
+  double* outer_variable_;
+  int32_t* outer_word_;
+};
 
 // Slots of the named quantities that callers set.
 inline constexpr int kVarElement = 101;   // 101..103: element, class, integration point
@@ -71,8 +119,8 @@ inline constexpr int kVarPressure = 151;  // p, pres
 inline constexpr int kVarX = 152;
 inline constexpr int kVarY = 153;
 inline constexpr int kVarZ = 154;
-inline constexpr int kVarVx = 155;     // 155..157: vx, vy, vz
-inline constexpr int kVarXnorm = 159;  // 159..161: xnorm, ynorm, znorm
+inline constexpr int kVarVx = 155;             // 155..157: vx, vy, vz
+inline constexpr int kVarXnorm = 159;          // 159..161: xnorm, ynorm, znorm
 inline constexpr int kVarPlasticStrain = 162;  // epsp
 inline constexpr int kVarYieldStress = 163;    // sigy0
 inline constexpr int kVarTime = 165;           // t

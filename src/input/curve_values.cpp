@@ -26,7 +26,10 @@ constexpr double kNeckingEnd = 2.0;
 
 using Values = std::array<double, kSlotPositions>;
 
-// load_function_ sets shared expression variables before it evaluates.
+// load_function_ sets expression variables before it evaluates. The
+// material threads of the main thread share its variable cells, so setting
+// and evaluating are one step for them. (The contact worker has cells of its
+// own and never meets them there.)
 std::mutex& function_variables_lock() {
   static std::mutex lock;
   return lock;

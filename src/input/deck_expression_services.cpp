@@ -81,7 +81,8 @@ void look_for_expression_(std::span<const char> line, int32_t first, int32_t las
   result = kind == kExpressionInteger ? static_cast<double>(std::llround(values[0])) : values[0];
   if (kind == kExpressionInteger && std::fabs(values[0]) > 2147483647.0)
     invalid_expression(line, first);
-  value_count = kind == kExpressionInteger ? ig(kCompiledValueCount) : ig(kResultCount);
+  value_count = kind == kExpressionInteger ? evaluator_word(kCompiledValueCount)
+                                           : evaluator_word(kResultCount);
 }
 
 bool evaluate_condition_(std::span<const char> line, int32_t first, int32_t last) {
@@ -100,7 +101,7 @@ void evaluate_expression_list_(std::span<const char> line, int32_t first, int32_
   ig(kQuoteBlanking) = 0;
   std::array<double, kSlotPositions> result{};
   function_evaluate_(kScratchFunctionSlot, result, 0, 0, 0, 0);
-  count = std::clamp(ig(kResultCount), 0, kSlotPositions);
+  count = std::clamp(evaluator_word(kResultCount), 0, kSlotPositions);
   std::fill(values.begin(), values.end(), 0.0);
   std::copy_n(result.begin(), std::min<size_t>(values.size(), static_cast<size_t>(count)),
               values.begin());
@@ -110,9 +111,10 @@ void evaluate_integer_list_(std::span<const char> line, int32_t first, int32_t l
                             std::vector<int32_t>& values, int32_t transform_number) {
   compile_scratch(line, first, last, transform_number);
   // The integers are written into the storage of the real result, two per
-  // real; only the part the previous list used needs clearing.
-  static std::vector<double> storage(kIntegerListLimit / 2, 0.0);
-  static size_t used = 0;
+  // real; only the part the previous list used needs clearing. Each thread
+  // keeps its own.
+  thread_local std::vector<double> storage(kIntegerListLimit / 2, 0.0);
+  thread_local size_t used = 0;
   std::fill_n(storage.begin(), std::min(storage.size(), used / 2 + 1), 0.0);
   function_evaluate_(kScratchFunctionSlot, storage, 1, 0, 0, 0);
   const auto* words = reinterpret_cast<const unsigned char*>(storage.data());
@@ -160,8 +162,8 @@ void function_operand_values_(std::span<const char> text, int32_t transform_numb
 }
 
 int32_t take_referenced_curve_id_() {
-  const int32_t id = ig(kReferencedCurveId);
-  ig(kReferencedCurveId) = 0;
+  const int32_t id = evaluator_word(kReferencedCurveId);
+  evaluator_word(kReferencedCurveId) = 0;
   return id;
 }
 

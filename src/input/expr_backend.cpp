@@ -655,5 +655,5 @@ void init_function_stack_2_(std::span<double> values, std::span<int32_t> types,
   compiler.run();
   compiler.copy_back(values, types);
   length = record_count;
-  ig(kCompiledValueCount) = compiler.value_count();
+  evaluator_word(kCompiledValueCount) = compiler.value_count();
 }

@@ -267,7 +267,7 @@ double curve_call(Machine& m, const double* a, int32_t n) {
   if (n < 1) fail(kMsgInvalidExpression, "crv", 1);
   const double x = n >= 2 ? a[1] : rg(kCurrentTime);
   const int32_t id = nearest(a[0]);
-  publish(ig(kReferencedCurveId), id);
+  publish(evaluator_word(kReferencedCurveId), id);
   const int32_t phase = ig(kModelBuildPhase);
   if (phase == -1) return -id;  // while the deck is read the call names its curve
   const int32_t field = ig(kFieldValueCount) > 0 ? field_u2i_(id) : 0;
@@ -280,14 +280,19 @@ double curve_call(Machine& m, const double* a, int32_t n) {
   double value = 0.0;
   if (!own_integrated && !other_integrated && !itself) {
     value = curve_value(c, x);
-    publish(ig(kReferencedCurveId), id);
-    publish(ig(kEvaluatedFunction), m.slot);
+    publish(evaluator_word(kReferencedCurveId), id);
+    publish(evaluator_word(kEvaluatedFunction), m.slot);
   } else {
     value = record_real(c, kRecordLastValue);  // a function calling itself: its previous value
   }
+  // The calling function depends on what the called one depends on. The
+  // record is shared by every thread: it is written only when that raises it.
   if (m.function_record) {
     int32_t& kind = record_word(m.slot, kRecordKind);
-    kind = std::max(kind, record_word(c, kRecordKind));
+    const int32_t called =
+        std::atomic_ref<int32_t>(record_word(c, kRecordKind)).load(std::memory_order_relaxed);
+    if (called > std::atomic_ref<int32_t>(kind).load(std::memory_order_relaxed))
+      publish(kind, called);
   }
   return value;
 }
@@ -399,7 +404,7 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
       return true;
     }
     case kOpFld:
-      publish(ig(kReferencedCurveId), -nearest(m.value[r[0]]));
+      publish(evaluator_word(kReferencedCurveId), -nearest(m.value[r[0]]));
       return true;
     case kOpMap:
     case kOpTable:

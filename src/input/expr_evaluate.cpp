@@ -166,7 +166,7 @@ int32_t load_slot(Machine& m) {
       for (int32_t k = 0; k < kParameterValueSlots && k < static_cast<int32_t>(m.result.size());
            ++k)
         m.result[static_cast<size_t>(k)] = db_at(slot::ip_parm_value, first + k);
-      publish(ig(kCompiledValueCount), kParameterValueSlots);
+      publish(evaluator_word(kCompiledValueCount), kParameterValueSlots);
       return -1;
     }
     mark_used(i);
@@ -214,8 +214,8 @@ inline void check_record_results(const Machine& m, const int32_t* r) {
       is_value(m.type[result]))
     fail(kMsgInvalidValue);
   const int32_t code = r[3];
-  if (code < kPlus || code > kDivideNegated || code == kPower || code == kRange ||
-      code == kComma || r[1] <= 0)
+  if (code < kPlus || code > kDivideNegated || code == kPower || code == kRange || code == kComma ||
+      r[1] <= 0)
     return;
   for (int32_t p = r[1]; p < result; ++p)
     if (!std::isfinite(m.value[p]) && is_value(m.type[p])) fail(kMsgInvalidValue);
@@ -230,8 +230,7 @@ void gather_result(Machine& m, int32_t last, int32_t value_threshold, bool first
     put_result(m, n++, m.value[p]);
     if (first_only) break;
   }
-  publish(ig(kResultCount), n);
-  publish(ig(kResultRows), rows);
+  publish_result(n, rows);
 }
 
 // Per-time cache and time integration of a function record.
@@ -409,8 +408,9 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
   if (id < 1 ||
       db_capacity(kPoolI, slot::ip_function_type) < static_cast<int64_t>(kSlotPositions) * id)
     fail(kMsgInvalidCurveFunctionId);
-  publish(ig(kReferencedCurveId), 0);
-  publish(ig(kEvaluatedFunction), id);
+  int32_t* words = &evaluator_word(kEvaluatorWordFirst);
+  publish(words[kReferencedCurveId - kEvaluatorWordFirst], 0);
+  publish(words[kEvaluatedFunction - kEvaluatorWordFirst], id);
   const bool record = is_function_record(id);
   std::unique_lock<std::recursive_mutex> lock(record_lock(), std::defer_lock);
   if (record && cache_mode != 2) lock.lock();
@@ -479,8 +479,7 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
   if (count > 1) {
     for (int32_t k = 0; k < count && k < static_cast<int32_t>(result.size()); ++k)
       require_finite(result[static_cast<size_t>(k)], 1);
-    publish(ig(kResultCount), count);
-    publish(ig(kResultRows), 1);
+    publish_result(count, 1);
   } else {
     gather_result(m, last, kValueFirst - 1, false);
   }

@@ -54,6 +54,15 @@ inline void publish(int32_t& word, int32_t value) {
   std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
 }
 
+// Reports the value count and rows of an evaluation in the calling thread's
+// words (one look-up of the thread's cells for both).
+inline void publish_result(int32_t count, int32_t rows) {
+  static_assert(kResultRows == kResultCount + 1);
+  int32_t* words = &evaluator_word(kResultCount);
+  publish(words[0], count);
+  publish(words[1], rows);
+}
+
 // Curve and function records (ten integers and ten reals per record).
 inline constexpr int kRecordWords = 10;
 inline constexpr int kRecordUserId = 1;

@@ -391,8 +391,8 @@ Evaluated evaluate_value(const EntryLine& e, int32_t transform) {
   r.text_source = text_parameter_in_scratch_();
   if (r.text_source != 0) return r;
   function_evaluate_(kScratchFunctionSlot, r.values, 0, 0, 0, 0);
-  r.count = std::clamp(ig(kResultCount), 0, kSlotPositions);
-  r.rows = ig(kResultRows);
+  r.count = std::clamp(evaluator_word(kResultCount), 0, kSlotPositions);
+  r.rows = evaluator_word(kResultRows);
   return r;
 }
 
