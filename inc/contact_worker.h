@@ -22,3 +22,18 @@ bool contact_worker_running();
 double contact_worker_time(int32_t slot);
 // True when no pool of the model database grew since the worker started.
 bool contact_worker_pools_unchanged();
+
+// The surface-change state (iglobal_ kTopologyChanged) as the main thread had
+// it when it started the worker. The contact stage on the worker reads the
+// state only through this: erosion in the stress update may set the live
+// word while the worker runs, and the worker's results must not depend on
+// when. A change made during the cycle is seen by the next cycle's worker
+// (the state stays set through the cycle after the face lists are rebuilt).
+int32_t contact_worker_surface_changed();
+
+// The worker evaluates expressions with cells of its own (ExpressionCellsScope
+// in contact_thread_super), copied from the main thread's when c_contact_
+// starts it: the values the main thread set before (time, curve values of the
+// cycle) are there, and what either thread sets afterwards stays its own.
+struct ExpressionCells;
+const ExpressionCells& contact_worker_expression_cells();

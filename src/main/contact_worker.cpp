@@ -1,5 +1,7 @@
-// The contact worker thread of a cycle, its stopwatch and the checks that
-// keep the main thread from changing the model database under it.
+// The contact worker thread of a cycle, its stopwatch, the state it takes
+// over from the main thread when it starts (its own expression cells and the
+// surface-change state) and the checks that keep the main thread from
+// changing the model database under it.
 #include "contact_worker.h"
 
 #include <pthread.h>
@@ -11,6 +13,8 @@
 #include "clocks.h"
 #include "contact_entry.h"
 #include "database.h"
+#include "expressions.h"
+#include "globals.h"
 #include "util.h"
 
 namespace {
@@ -25,6 +29,10 @@ struct WorkerTables {
   bool running = false;
   // Growth counters of the four pools when the worker started.
   std::array<uint64_t, kDbPoolCount> generation{};
+  // The worker's expression cells, copied from the main thread's at its start.
+  ExpressionCells cells;
+  // The surface-change state when the worker started.
+  int32_t surface_changed = 0;
 };
 
 WorkerTables& tables() {
@@ -56,6 +64,9 @@ void join_before_stop() {
 }  // namespace
 
 void* contact_thread_super(void* unused) {
+  // Friction, stiffness and wear functions evaluated by the worker read and
+  // write its own variable cells, never the main thread's.
+  const ExpressionCellsScope cells(tables().cells);
   StopwatchLinux& watch = *tables().stopwatch[kContactSlot - 1];
   watch.startTimer();
   csup_();
@@ -78,7 +89,13 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   WorkerTables& t = tables();
   const size_t s = kContactSlot - 1;
   t.stopwatch[s] = std::make_unique<StopwatchLinux>(t.seconds[s]);
-  for (int p = 0; p < kDbPoolCount; ++p) t.generation[static_cast<size_t>(p)] = db_arrays_.generation[p];
+  for (int p = 0; p < kDbPoolCount; ++p)
+    t.generation[static_cast<size_t>(p)] = db_arrays_.generation[p];
+  // Taken before the thread exists: the worker reads these copies while the
+  // main thread goes on changing the originals (erosion in the stress update
+  // sets the surface-change state; the material functions set variables).
+  copy_expression_cells_(t.cells);
+  t.surface_changed = ig(kTopologyChanged);
   t.running = utilStartThread(contact_thread_super, nullptr, t.thread[s]);
   // Without a thread the contact stage runs here, before the element stages.
   if (!t.running) contact_thread_super(nullptr);
@@ -95,10 +112,22 @@ void c_thread_join_(int32_t legacy_counter, int32_t contact_count) {
   timer_increment_(kClockContact, t.seconds[s]);
 }
 
-bool contact_worker_running() { return tables().running; }
+bool contact_worker_running() {
+  return tables().running;
+}
 
 double contact_worker_time(int32_t slot) {
   return slot >= 1 && slot <= kWorkerSlots ? tables().seconds[static_cast<size_t>(slot - 1)] : 0.0;
 }
 
-bool contact_worker_pools_unchanged() { return pools_unchanged(); }
+bool contact_worker_pools_unchanged() {
+  return pools_unchanged();
+}
+
+int32_t contact_worker_surface_changed() {
+  return tables().surface_changed;
+}
+
+const ExpressionCells& contact_worker_expression_cells() {
+  return tables().cells;
+}
