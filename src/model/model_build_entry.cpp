@@ -15,6 +15,7 @@
 
 #include "build_internal.h"
 #include "clocks.h"
+#include "contact/contact_refusal.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -100,6 +101,8 @@ void refuse_unbuilt_commands() {
       refused = refuse_unbuilt_materials_() || refused;
       continue;
     }
+    // Contacts with heat or wear settings, in check runs too.
+    if (id == kKeywordContact) refused = refuse_unbuilt_contact_settings_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // A material is named by its material type (the second integer of the record).

@@ -55,7 +55,6 @@ set(_faults
   "missing_initial_geometry|39,3|Invalid geometry ID \\(44\\)"
   "missing_fly_geometry|38,4|Invalid geometry ID \\(45\\)"
   "missing_friction_function|37,5|Invalid curve/function ID \\(31\\)"
-  "missing_wear_function|40,1|Invalid curve/function ID \\(33\\)"
   "missing_node_set|39,4|Invalid node set ID \\(2\\)")
 foreach(_fault IN LISTS _faults)
   string(REPLACE "|" ";" _parts "${_fault}")
@@ -69,6 +68,14 @@ foreach(_fault IN LISTS _faults)
     --reject "^ Termination at time"
     -- i=${_deck}.k m=4)
 endforeach()
+
+# A wear function is refused before its ID is looked up, at the same field,
+# until the wear export is built (see contact_refusals.cmake).
+kestrom_deck(contact_definitions_missing_wear_function 2
+  --copy ${_cd}/missing_wear_function.k
+  --expect "^ Error in command \\*CONTACT at line 40,1 in file missing_wear_function\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=missing_wear_function.k m=4)
 
 # CONTACT_ACCURACY, which the messages name by its line: an entity without
 # faces or a missing one stops the run at its field instead of raising no
