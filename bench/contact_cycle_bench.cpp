@@ -21,13 +21,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "class_arrays.h"
 #include "contact/contact_records.h"
 #include "contact/contact_surfaces.h"
 #include "contact_entry.h"
+#include "contact_slab.h"
 #include "database.h"
 #include "db_put.h"
 #include "element_classes.h"
@@ -52,121 +52,45 @@ struct Slab {
     clear_keyword_counts_();
     set_global_defaults_();
     for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 22, pool);
-    const int g = n + 1;
-    auto id = [g](int i, int j, int k) { return 1 + i + g * (j + g * k); };
-    nodes = int64_t{g} * g * 2;
-    std::vector<double> coord(3 * nodes);
-    for (int k = 0; k <= 1; ++k)
-      for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-          double* p = &coord[3 * (id(i, j, k) - 1)];
-          p[0] = kEdge * i, p[1] = kEdge * j, p[2] = kEdge * k;
-        }
-    std::unordered_map<uint64_t, int32_t> face_of, edge_of;
-    std::vector<int32_t> face1, edge1, cell_edges;
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> owners;
-    auto key = [](std::array<int32_t, 4> c) {
-      std::sort(c.begin(), c.end());
-      return (uint64_t(c[0]) << 42) ^ (uint64_t(c[1]) << 21) ^ uint64_t(c[2]);
-    };
-    int32_t cell = 0;
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        ++cell;
-        const int32_t v[8] = {id(i, j, 0), id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0),
-                              id(i, j, 1), id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1)};
-        for (int f = 1; f <= 6; ++f) {
-          std::array<int32_t, 4> c;
-          for (int k = 0; k < 4; ++k) c[k] = v[local_face_corner(kHexl, f, k + 1) - 1];
-          auto [it, fresh] = face_of.try_emplace(key(c), static_cast<int32_t>(owners.size() + 1));
-          if (fresh) {
-            face1.insert(face1.end(), c.begin(), c.end());
-            face1.push_back(2), face1.push_back(0);
-            owners.emplace_back();
-          }
-          owners[it->second - 1].push_back({cell, kHexl});
-        }
-        for (int e = 1; e <= 12; ++e) {
-          const int32_t a = v[local_edge_node(kHexl, e, 1) - 1],
-                        b = v[local_edge_node(kHexl, e, 2) - 1];
-          const uint64_t k = (uint64_t(std::min(a, b)) << 32) | uint64_t(std::max(a, b));
-          auto [it, fresh] = edge_of.try_emplace(k, static_cast<int32_t>(edge_of.size() + 1));
-          if (fresh) edge1.insert(edge1.end(), {a, b, 0, 0, 1, 1});
-          cell_edges.push_back(it->second);
-        }
-      }
-    faces = static_cast<int64_t>(owners.size());
-    std::vector<int32_t> f2{1}, f3, ext, f4(faces + 1, 1), selected(faces, 0);
-    std::vector<double> face_norm, face_center, area(faces), node_norm(3 * nodes, 0.0);
-    for (int64_t f = 0; f < faces; ++f) {
-      for (auto [e, c] : owners[f]) f3.push_back(e), f3.push_back(c);
-      f2.push_back(f2.back() + static_cast<int32_t>(owners[f].size()));
-      ext.push_back(owners[f].size() == 1 ? 1 : 0);
-      selected[f] = ext.back();
-      const double* x[4];
-      for (int k = 0; k < 4; ++k) x[k] = &coord[3 * (face1[6 * f + k] - 1)];
-      const double d1[3] = {x[2][0] - x[0][0], x[2][1] - x[0][1], x[2][2] - x[0][2]};
-      const double d2[3] = {x[3][0] - x[1][0], x[3][1] - x[1][1], x[3][2] - x[1][2]};
-      double u[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
-                     d1[0] * d2[1] - d1[1] * d2[0]};
-      const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-      area[f] = 0.5 * l;
-      for (int d = 0; d < 3; ++d) {
-        u[d] /= l;
-        face_norm.push_back(u[d]);
-        face_center.push_back(0.25 * (x[0][d] + x[1][d] + x[2][d] + x[3][d]));
-      }
-      if (ext.back() == 1)
-        for (int k = 0; k < 4; ++k)
-          for (int d = 0; d < 3; ++d) node_norm[3 * (face1[6 * f + k] - 1) + d] += u[d];
-    }
-    for (int64_t v = 0; v < nodes; ++v) {
-      double* u = &node_norm[3 * v];
-      const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-      for (int d = 0; d < 3; ++d) u[d] /= l;
-    }
-    std::vector<std::vector<int32_t>> of(nodes);
-    for (int64_t f = 0; f < faces; ++f)
-      for (int k = 0; k < 4; ++k) of[face1[6 * f + k] - 1].push_back(static_cast<int32_t>(f + 1));
-    std::vector<int32_t> ptr{1}, list, all_nodes;
-    for (const auto& l : of) {
-      list.insert(list.end(), l.begin(), l.end());
-      ptr.push_back(static_cast<int32_t>(list.size()) + 1);
-    }
+    const SlabMesh m = make_slab_mesh(n, kEdge);
+    nodes = m.nodes;
+    faces = m.faces;
+    const std::vector<int32_t>& selected = m.ext;  // the exterior faces are in contact
+    std::vector<int32_t> all_nodes;
     for (int64_t v = 1; v <= nodes; ++v) all_nodes.push_back(static_cast<int32_t>(v));
 
     ig(kNodeCount) = static_cast<int32_t>(nodes);
     ig(kFaceCount) = static_cast<int32_t>(faces);
-    ig(kEdgeCount) = static_cast<int32_t>(edge_of.size());
+    ig(kEdgeCount) = static_cast<int32_t>(m.edges);
     ig(kPartCount) = 1;
-    ig(kSolidCountFirst + kHexl - 1) = cell;
+    ig(kSolidCountFirst + kHexl - 1) = m.cells;
     ig(kContactCount) = 1;
     ig(kContactNodeCount) = static_cast<int32_t>(nodes);
-    put(slot::ip_node_coord, coord);
-    put(slot::ip_node_old_coord, coord);
+    put(slot::ip_node_coord, m.coord);
+    put(slot::ip_node_old_coord, m.coord);
     put(slot::ip_node_velo, std::vector<double>(3 * nodes, 0.0));
     put(slot::ip_node_vabs, std::vector<double>(nodes, 0.0));
-    put(slot::ip_node_norm, node_norm);
+    put(slot::ip_node_norm, m.node_norm);
     put(slot::ip_node_ext, std::vector<int32_t>(nodes, 1));
     put(slot::ip_node_free, std::vector<int32_t>(nodes, 0));
-    put(slot::ip_node_face_ptr, ptr);
-    put(slot::ip_node_face_list, list);
-    put(slot::ip_face_1, face1);
-    put(slot::ip_face_2, f2);
-    put(slot::ip_face_3, f3);
-    put(slot::ip_face_4, f4);
+    put(slot::ip_node_face_ptr, m.node_face_ptr);
+    put(slot::ip_node_face_list, m.node_face_list);
+    put(slot::ip_face_1, m.face1);
+    put(slot::ip_face_2, m.face2);
+    put(slot::ip_face_3, m.face3);
+    put(slot::ip_face_4, m.face4);
     put(slot::ip_face_5, std::vector<int32_t>{0});
-    put(slot::ip_face_ext, ext);
+    put(slot::ip_face_ext, m.ext);
     put(slot::ip_face_contact, selected);
-    put(slot::ip_face_norm, face_norm);
-    put(slot::ip_face_center, face_center);
-    put(slot::ip_face_area, area);
-    put(slot::ip_face_ini_area, area);
+    put(slot::ip_face_norm, m.face_norm);
+    put(slot::ip_face_center, m.face_center);
+    put(slot::ip_face_area, m.area);
+    put(slot::ip_face_ini_area, m.area);
     put(slot::ip_face_pressure, std::vector<float>(faces, 0.0f));
-    put(slot::ip_edge_1, edge1);
-    put(slot::ip_hexl_edge, cell_edges);
-    put(slot::ip_hexl_pid, std::vector<int32_t>(cell, 1));
-    put(slot::ip_hexl_mass, std::vector<double>(cell, kDensity * kEdge * kEdge * kEdge));
+    put(slot::ip_edge_1, m.edge1);
+    put(slot::ip_hexl_edge, m.cell_edges);
+    put(slot::ip_hexl_pid, std::vector<int32_t>(m.cells, 1));
+    put(slot::ip_hexl_mass, std::vector<double>(m.cells, kDensity * kEdge * kEdge * kEdge));
     put(slot::ip_part_matid, std::vector<int32_t>{1});
     put(slot::ip_part_rdata, std::vector<double>(1000, 0.0));
     put(slot::ip_mat_type, std::vector<int32_t>{1});
