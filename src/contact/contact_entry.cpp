@@ -1,6 +1,13 @@
 // Contact stages called by the time loop and the contact worker thread.
 #include "contact_entry.h"
 
+#include <atomic>
+
+#include "clocks.h"
+#include "contact/contact_pass.h"
+#include "contact/contact_penetration.h"
+#include "database.h"
+#include "globals.h"
 #include "model/build_placeholders.h"
 
 // placeholder: GPU contact is not built yet.
@@ -10,8 +17,30 @@ void triangle_setup_(int32_t& contact_flag, double& contact_value) {
 }
 // placeholder: GPU contact is not built yet.
 void csup_gpu_setup_(int32_t& contact_flag, double& contact_value) {}
-// placeholder: contacts are not built yet.
-void csup_() {}
+// The contact force pass of the cycle on the worker thread: edge angles after
+// a change of the exterior surface, the node penetration record and offsets,
+// then the pass of the CPU or the device path. The surface-change word may
+// be set by erosion on the main thread meanwhile; it is read once, here, and
+// stays set into the next cycle, so a late change is seen then.
+void csup_() {
+  if (ig(kContactCount) < 1 || ig(kContactTriangleCount) < 1) return;
+  timer_start_(kClockContactWorker);
+  const int32_t surface_changed =
+      std::atomic_ref<int32_t>(ig(kErosionFlag)).load(std::memory_order_relaxed);
+  using namespace slot;
+  if (surface_changed != 0)
+    csup_update_edge_angle_(ip_edge_fptr, ip_edge_face, ip_edge_sharp, ip_face_norm, ip_face_ext,
+                            ip_face_1);
+  csup_node_penetration_(ip_csup_conn, ip_csup_offset, ip_csup_ptr_pene, ip_csup_npene,
+                         ip_csup_face, ip_csup_active, ip_csup_dmin, ip_face_1);
+  const int32_t parity = ig(kCycleCounter);
+  if (ig(kGpuContact) < 1) {
+    csup_cpu_(parity);
+  } else {
+    csup_gpu_(parity);
+  }
+  timer_stop_(kClockContactWorker);
+}
 // placeholder: element-free components are not built yet.
 void contact_efc_() {}
 // placeholder: contacts are not built yet.

@@ -72,14 +72,17 @@ constexpr int32_t kBuiltKeywords[] = {
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
+    // Surface-to-surface contact and its accuracy table.
+    kKeywordContact, kKeywordContactAccuracy,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
-// shells have no element stages, contacts no per-cycle stages. Taken in
-// check runs only.
+// shells have no element stages. Taken in check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
-    kKeywordElementLtet,  kKeywordElementSolid, kKeywordElementLprism,
-    kKeywordElementShell, kKeywordContact,      kKeywordContactAccuracy,
+    kKeywordElementLtet,
+    kKeywordElementSolid,
+    kKeywordElementLprism,
+    kKeywordElementShell,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.

@@ -1,7 +1,6 @@
-# Contact definitions: CONTACT and CONTACT_ACCURACY are read in check runs
-# (the per-cycle contact does not run yet), with their echoes, the automatic
-# penalty stiffness and the header of "contact.out"; a full run refuses them
-# by name; every faulty card stops with its message at its line and field.
+# Contact definitions: CONTACT and CONTACT_ACCURACY with their echoes, the
+# automatic penalty stiffness and the header of "contact.out"; a full run
+# takes them; every faulty card stops with its message at its line and field.
 set(_cd ${KESTROM_DECKS}/contact_definitions)
 
 # Two blocks in contact: the echo with the defaults applied (penalty -5 shown
@@ -13,18 +12,16 @@ kestrom_deck(contact_definitions_echo_and_history_header 0
   --block contact.out ${_cd}/blocks_contact_out.txt
   --no-file kestrom.err
   -- i=blocks.k m=4)
-# A full run refuses both commands before the model build (CONTACT by name,
-# CONTACT_ACCURACY, which the messages do not name, by its line).
-kestrom_deck(contact_definitions_full_run_refuses_contact 2
+# A full run takes both commands: the resting blocks run to the end time
+# (CONTACT_ACCURACY, which needs no CONTACT, likewise).
+kestrom_deck(contact_definitions_full_run_takes_contact 0
   --copy ${_cd}/blocks.k
-  --expect "^ Error in command \\*CONTACT at line 38 in file blocks\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  --no-file contact.out
+  --expect "^ Termination at time  1e-04$"
+  --no-file kestrom.err
   -- i=blocks.k)
-kestrom_deck(contact_definitions_full_run_refuses_contact_accuracy 2
+kestrom_deck(contact_definitions_full_run_takes_contact_accuracy 0
   --put accuracy.k "*KEYWORD\\n*TIME\\n0.01\\n*CONTACT_ACCURACY\\n1, 6, 1, 3\\n*END\\n"
-  --expect "^ Error at line 5 in file accuracy\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --reject "not available in this version"
   -- i=accuracy.k)
 
 # Automatic penalty stiffness: each part gets the largest (K + 4G/3) s / h of

@@ -1,0 +1,462 @@
+// The contact force pass of the worker thread on plain arrays: for every
+// contact point of every active triangle, the partner of the last cycle is
+// tried first; otherwise the point's candidate row is scanned in two passes,
+// facing triangles (normal product at most -0.707) first, and every pair that
+// survives the cheap rejections goes to the pair routine. Around the loop the
+// pass clears the per-cycle results, keeps the distance countdowns and gap
+// estimates that let far points and far candidates skip the pair routine,
+// and at the end turns the per-triangle stiffness into each command's
+// critical time step and the faces' mass-scaling demand into added mass.
+//
+// The body takes every array as a pointer to its first element (entry j of a
+// 1-based named array at [j - 1]) and asks its environment (a template
+// parameter) for what lies outside the arrays: face node lists, part
+// material types and densities, function values, the mass-scale factor of a
+// triangle and the pair routine itself. So the worker runs it on the model
+// database and the tests on hand-built tables.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "contact/contact_pair.h"
+#include "contact/contact_records.h"
+
+struct CsupPassArrays {
+  int32_t ntri = 0, npoint = 0, nnodes = 0, nfaces = 0, nparts = 0, ncontact = 0;
+  int32_t ncand = 0;    // candidate slots per point
+  int32_t columns = 0;  // candidate columns filled by the last search
+  double time = 0.0;
+  double min_time_step = 0.0;  // below it contact adds mass; 0 = never
+
+  int32_t* idat = nullptr;  // 100 per command
+  double* rdat = nullptr;   // 100 per command
+
+  // Per triangle.
+  const int32_t* active = nullptr;
+  const int32_t* face = nullptr;
+  const int32_t* conn = nullptr;  // 3
+  const int32_t* part = nullptr;
+  const int32_t* ptr_pene = nullptr;  // ntri + 1
+  const int32_t* element = nullptr;   // 2: element, family
+  const float* norm = nullptr;        // 4
+  const float* h1 = nullptr;          // 4 each
+  const float* h2 = nullptr;
+  const float* h3 = nullptr;
+  const float* dens = nullptr;
+  const float* wtri = nullptr;  // 2
+  float* tdisp = nullptr;
+  float* dt = nullptr;  // 2: stiffness sum, command index
+  int32_t* mark = nullptr;
+
+  // Per contact point.
+  const int32_t* coll = nullptr;  // ncand x npoint, column by column
+  float* dist = nullptr;          // same layout
+  float* dmin = nullptr;          // 2
+  int32_t* master = nullptr;
+  const int32_t* p2e = nullptr;  // 2
+  float* pene = nullptr;
+  float* fvec = nullptr;  // 3
+  float* offset = nullptr;
+
+  // Per face.
+  const int32_t* face_ext = nullptr;
+  const double* face_area = nullptr;
+  const double* face_norm = nullptr;  // 3
+  float* mscale = nullptr;            // 2: demand, command index
+  const int32_t* exclude = nullptr;
+
+  // Per node.
+  const float* npene = nullptr;  // 5
+  const float* ndisp = nullptr;  // 4
+  float* pressure = nullptr;
+  float* friction = nullptr;
+  float* addmass = nullptr;  // ncontact x nnodes
+  const double* node_mass = nullptr;
+  const int32_t* node_merge = nullptr;  // may be absent
+  const int32_t* merge_n2f = nullptr;   // may be absent
+
+  // Per edge.
+  const int32_t* edge_1 = nullptr;  // 6
+  const double* edge_sharp = nullptr;
+
+  // Per part.
+  const int32_t* p2p_cid = nullptr;  // nparts x nparts
+  const float* pstiff = nullptr;
+
+  int32_t* added_mass_flag = nullptr;
+};
+
+namespace csup_pass {
+
+inline constexpr float kFar = 1e20f;
+inline constexpr int32_t kRigid = 4;
+inline constexpr int32_t kShellFamily = 100;
+// Normal products: candidates at or below kFacing are tried in the first
+// pass; below kWidening the limit is widened by the point's tolerance.
+inline constexpr double kFacing = -0.707;
+inline constexpr double kWidening = -0.8;
+
+inline bool takes_part(int32_t flags) {
+  return (flags & 1) != 0 && (flags & 2) == 0;
+}
+
+// Tolerance factor of a triangle with np contact points.
+inline double tolerance_factor(int32_t np) {
+  if (np == 3) return 0.25;
+  if (np == 6) return 0.17;
+  if (np == 1) return 0.5;
+  return 0.1;
+}
+
+// Edge sharpness of point j (degrees) and, for a point on an edge, the
+// first four integers of that edge's record.
+inline double edge_sharpness(const CsupPassArrays& a, int64_t j, int32_t* edge_nodes) {
+  for (int e = 0; e < 4; ++e) edge_nodes[e] = 0;
+  const int32_t e1 = a.p2e[2 * (j - 1)], e2 = a.p2e[2 * (j - 1) + 1];
+  if (e1 == -1) return 100.0;
+  if (e1 < 1) return 0.0;
+  for (int e = 0; e < 4; ++e) edge_nodes[e] = a.edge_1[6 * int64_t{e1 - 1} + e];
+  return e2 != 0 ? a.edge_sharp[e2 - 1] : a.edge_sharp[e1 - 1];
+}
+
+inline int32_t cid_entry(const CsupPassArrays& a, int32_t part_a, int32_t part_b) {
+  return a.p2p_cid[int64_t{a.nparts} * (std::abs(part_b) - 1) + std::abs(part_a) - 1];
+}
+
+inline double& rdat(const CsupPassArrays& a, int32_t k, int position) {
+  return a.rdat[int64_t{csup_rdat::kWords} * (k - 1) + position - 1];
+}
+inline int32_t& idat(const CsupPassArrays& a, int32_t k, int position) {
+  return a.idat[int64_t{csup_idat::kWords} * (k - 1) + position - 1];
+}
+
+// Command k exists and is active at t.
+inline bool command_active(const CsupPassArrays& a, int32_t k) {
+  if (k < 1 || k > a.ncontact) return false;
+  return a.time >= rdat(a, k, csup_rdat::kActivationTime) &&
+         a.time <= rdat(a, k, csup_rdat::kDeactivationTime);
+}
+
+inline bool node_tied(const CsupPassArrays& a, int32_t n) {
+  if (a.node_merge == nullptr || a.merge_n2f == nullptr) return false;
+  return a.node_merge[n - 1] != 0 && a.merge_n2f[n - 1] >= 0;
+}
+inline bool triangle_tied(const CsupPassArrays& a, int32_t t) {
+  const int32_t* c = a.conn + 3 * int64_t{t - 1};
+  return node_tied(a, c[0]) && node_tied(a, c[1]) && node_tied(a, c[2]);
+}
+
+inline double dot_triangle_face(const CsupPassArrays& a, const double* n, int32_t t) {
+  const double* f = a.face_norm + 3 * int64_t{a.face[t - 1] - 1};
+  return n[0] * f[0] + n[1] * f[1] + n[2] * f[2];
+}
+
+inline void triangle_normal(const CsupPassArrays& a, int32_t t, double* n) {
+  for (int d = 0; d < 3; ++d) n[d] = a.norm[4 * int64_t{t - 1} + d];
+}
+
+inline double largest_height(const CsupPassArrays& a, int32_t t) {
+  const int64_t q = 4 * int64_t{t - 1} + 3;
+  return std::max({double{a.h1[q]}, double{a.h2[q]}, double{a.h3[q]}});
+}
+
+// The node-derived penetration of triangle i: the largest previous-cycle
+// penetration of its nodes whose stored direction faces along n_i.
+inline double node_penetration(const CsupPassArrays& a, int32_t i, const double* ni) {
+  double p = 0.0;
+  bool first = true;
+  for (int c = 0; c < 3; ++c) {
+    const float* r = a.npene + 5 * int64_t{a.conn[3 * int64_t{i - 1} + c] - 1};
+    const double along = ni[0] * r[2] + ni[1] * r[3] + ni[2] * r[4];
+    if (!(along > 0.05)) continue;
+    if (first || r[1] > p) p = r[1];
+    first = false;
+  }
+  return p;
+}
+
+// Face node lists of the two sides, read again only when the face changes.
+template <class Env>
+struct FaceCache {
+  int32_t face[2] = {0, 0};
+  int32_t nodes[2][16] = {};
+  const int32_t* get(Env& env, int side, int32_t f) {
+    if (face[side] != f) {
+      env.face_nodes(f, nodes[side]);
+      face[side] = f;
+    }
+    return nodes[side];
+  }
+};
+
+struct PointState {
+  int64_t j = 0;
+  double sharpness = 0.0;
+  int32_t edge_nodes[4] = {};
+};
+
+struct TriangleState {
+  int32_t i = 0, face = 0, part = 0, np = 0;
+  double normal[3] = {};
+  double half_area = 0.0;
+};
+
+// Tries the pair (i, u) under the part-pair entry `entry`; returns the
+// pair routine's flag and its distance.
+template <class Env>
+int32_t try_pair(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const TriangleState& ti,
+                 const PointState& pt, int32_t u, int32_t entry, double p, double& distance) {
+  namespace rd = csup_rdat;
+  namespace id = csup_idat;
+  const int32_t k = std::abs(entry);
+  const int32_t part_u = a.part[u - 1];
+  CsupPairCall call;
+  call.cid = k;
+  call.point = static_cast<int32_t>(pt.j);
+  call.tri_i = ti.i;
+  call.tri_j = u;
+  call.face_i = ti.face;
+  call.face_j = a.face[u - 1];
+  call.part_i = ti.part;
+  call.part_j = part_u;
+  call.face_nodes_i = cache.get(env, 0, call.face_i);
+  call.face_nodes_j = cache.get(env, 1, call.face_j);
+  for (int d = 0; d < 3; ++d) call.normal_i[d] = ti.normal[d];
+  triangle_normal(a, u, call.normal_j);
+  call.area_i = ti.half_area;
+  call.area_j = 0.5 * a.face_area[call.face_j - 1];
+  call.density_i = env.part_density(std::abs(ti.part));
+  call.point_count = ti.np;
+  call.w_tri = a.wtri[2 * int64_t{ti.i - 1}];
+  call.reference_penetration = p;
+
+  const int32_t stiffness_function = idat(a, k, id::kStiffnessFunction);
+  double stiffness = stiffness_function != 0 ? env.function_value(stiffness_function, a.time)
+                                             : rdat(a, k, rd::kPenaltyStiffness);
+  if (stiffness == 0.0)
+    stiffness = std::min(a.pstiff[std::abs(ti.part) - 1], a.pstiff[std::abs(part_u) - 1]);
+  call.stiffness = stiffness;
+  call.tangential_stiffness = 0.1 * stiffness;
+  call.damping = std::sqrt(stiffness) * rdat(a, k, rd::kDampingCoefficient);
+  call.friction_coefficient = rdat(a, k, rd::kFrictionCoefficient);
+  call.friction_function = idat(a, k, id::kFrictionFunction);
+  const int32_t wear_1 = idat(a, k, id::kWearFunction1), wear_2 = idat(a, k, id::kWearFunction2);
+  call.wear_function_point = entry > 0 ? wear_1 : wear_2;
+  call.wear_function_master = entry > 0 ? wear_2 : wear_1;
+  call.max_initial_penetration = rdat(a, k, rd::kMaxInitialPenetration);
+  call.initial_penetration_offset = rdat(a, k, rd::kInitialPenetrationOffset);
+  call.edge_angle_sine = rdat(a, k, rd::kEdgeAngleSine);
+  call.sharp_edge = rdat(a, k, rd::kEdgeAngle) < pt.sharpness ? 1 : 0;
+  for (int e = 0; e < 4; ++e) call.edge_nodes[e] = pt.edge_nodes[e];
+  call.displacement_spread = rdat(a, 1, rd::kDisplacementSpread);
+  call.side_weight = std::abs(cid_entry(a, part_u, ti.part)) == k ? 2.0 : 1.0;
+  return env.pair(call, distance);
+}
+
+// The scan's tests of candidate u for a point of triangle i (all but the
+// distance limit); gives the part-pair entry of the pair, 0 when u fails.
+template <class Env>
+int32_t candidate_entry(const CsupPassArrays& a, Env& env, const TriangleState& ti, int32_t u,
+                        const double* nu) {
+  if (!takes_part(a.active[u - 1])) return 0;
+  const int32_t face_u = a.face[u - 1];
+  const bool shells = a.element[2 * int64_t{ti.i - 1} + 1] == kShellFamily &&
+                      a.element[2 * int64_t{u - 1} + 1] == kShellFamily;
+  if (shells && (dot_triangle_face(a, ti.normal, ti.i) < 0.0 || dot_triangle_face(a, nu, u) < 0.0))
+    return 0;
+  if (a.face_ext[face_u - 1] == 0) return 0;
+  const int32_t entry = cid_entry(a, ti.part, a.part[u - 1]);
+  const int32_t k = std::abs(entry);
+  if (k == 0 || !command_active(a, k)) return 0;
+  if (idat(a, k, csup_idat::kMergedFacesFlag) == 0 &&
+      (triangle_tied(a, ti.i) || triangle_tied(a, u)))
+    return 0;
+  if (a.exclude[ti.face - 1] == face_u) return 0;
+  if (env.part_mtype(std::abs(ti.part)) == kRigid &&
+      env.part_mtype(std::abs(a.part[u - 1])) == kRigid &&
+      (dot_triangle_face(a, ti.normal, ti.i) < 0.0 || dot_triangle_face(a, nu, u) < 0.0))
+    return 0;
+  return entry;
+}
+
+inline void prologue(const CsupPassArrays& a) {
+  namespace rd = csup_rdat;
+  for (int64_t f = 0; f < a.nfaces; ++f) a.mscale[2 * f] = 0.99f * a.mscale[2 * f];
+  std::fill_n(a.addmass, int64_t{a.ncontact} * a.nnodes, 0.0f);
+  std::fill_n(a.pressure, a.nnodes, 0.0f);
+  std::fill_n(a.friction, a.nnodes, 0.0f);
+  std::fill_n(a.dt, 2 * int64_t{a.ntri}, 0.0f);
+  std::fill_n(a.mark, a.ntri, 0);
+  for (int32_t k = 1; k <= a.ncontact; ++k) {
+    rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+    for (int position : {rd::kForceSumX, rd::kForceSumX + 1, rd::kForceSumX + 2, rd::kElasticEnergy,
+                         rd::kLargestPenetration, rd::kLargestOffset, rd::kFrictionWork,
+                         rd::kDampingWork, rd::kContactArea})
+      rdat(a, k, position) = 0.0;
+    idat(a, k, csup_idat::kDeepestNode) = 0;
+  }
+  for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
+}
+
+// Largest nodal travel of each active triangle; returns the largest over
+// them (at least 0).
+inline double triangle_travel(const CsupPassArrays& a) {
+  double tmax = 0.0;
+  for (int64_t i = 0; i < a.ntri; ++i) {
+    if (!takes_part(a.active[i])) continue;
+    float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
+    for (int c = 1; c < 3; ++c) t = std::max(t, a.ndisp[4 * int64_t{a.conn[3 * i + c] - 1} + 3]);
+    a.tdisp[i] = t;
+    tmax = std::max(tmax, double{t});
+  }
+  return tmax;
+}
+
+// Steps after the loop: the countdowns take the nearest distance of the
+// cycle, the faces' mass-scaling demand becomes added mass (only with a
+// minimum time step), the per-triangle stiffness gives each command's
+// critical time step, and the running energy totals and the area sum close.
+template <class Env>
+void epilogue(const CsupPassArrays& a, Env& env) {
+  namespace rd = csup_rdat;
+  for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
+  if (a.min_time_step > 0.0) {
+    for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;
+    int32_t nodes[16];
+    for (int32_t f = 1; f <= a.nfaces; ++f) {
+      const float demand = a.mscale[2 * int64_t{f - 1}];
+      if (!(demand > 0.0f)) continue;
+      const auto k = static_cast<int32_t>(std::lround(a.mscale[2 * int64_t{f - 1} + 1]));
+      if (k < 1 || k > a.ncontact) continue;
+      *a.added_mass_flag = 1;
+      env.face_nodes(f, nodes);
+      for (int c = 0; c < 16 && nodes[c] != 0; ++c) {
+        float& m = a.addmass[int64_t{nodes[c] - 1} * a.ncontact + k - 1];
+        m = std::max(m, static_cast<float>(a.node_mass[nodes[c] - 1] * demand));
+      }
+    }
+  }
+  for (int32_t k = 1; k <= a.ncontact; ++k)
+    rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+  for (int32_t i = 1; i <= a.ntri; ++i) {
+    const float stiffness = a.dt[2 * int64_t{i - 1}];
+    if (stiffness == 0.0f) continue;
+    const auto k = static_cast<int32_t>(std::lround(a.dt[2 * int64_t{i - 1} + 1]));
+    if (k < 1 || k > a.ncontact) continue;
+    const double step = 2.0 * std::sqrt(a.dens[i - 1] * env.mscale_factor(i) / stiffness);
+    double& critical = rdat(a, k, rd::kCriticalTimeStep);
+    critical = std::min(critical, step);
+  }
+  for (int32_t k = 1; k <= a.ncontact; ++k) {
+    rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
+    rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);
+    if (idat(a, k, csup_idat::kOneWayFlag) == 0)
+      rdat(a, k, rd::kContactArea) = 0.5 * rdat(a, k, rd::kContactArea);
+  }
+}
+
+// One point j of triangle ti, with the cycle's spread d and largest travel
+// tmax.
+template <class Env>
+void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const TriangleState& ti,
+           int64_t j, double d, double tmax) {
+  const int64_t ncand = a.ncand;
+  float* dist = a.dist + (j - 1);  // column c at dist[(c - 1) npoint]
+  const int32_t* coll = a.coll + (j - 1);
+  auto column = [&](int64_t c) -> int64_t { return (c - 1) * a.npoint; };
+  float& countdown = a.dmin[2 * (j - 1)];
+  countdown = static_cast<float>(double{countdown} - d);
+  if (countdown > d) {
+    const double lowered = 1.1 * (a.tdisp[ti.i - 1] + tmax);
+    for (int64_t c = 1; c <= ncand; ++c)
+      dist[column(c)] = static_cast<float>(dist[column(c)] - lowered);
+    return;
+  }
+  if (coll[0] == 0) return;
+  countdown = kFar;
+  PointState pt;
+  pt.j = j;
+  pt.sharpness = edge_sharpness(a, j, pt.edge_nodes);
+
+  int32_t& master = a.master[j - 1];
+  const int32_t m = master;
+  if (m != 0 && a.active[m - 1] == 1) {
+    a.mark[m - 1] = static_cast<int32_t>(j);
+    const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
+    if (entry == 0 || !command_active(a, std::abs(entry))) return;
+    double distance = 0.0;
+    if (try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance) != 0) return;
+    for (int64_t c = 1; c <= ncand; ++c) dist[column(c)] = 0.0f;
+  }
+
+  master = 0;
+  const double tolerance = largest_height(a, ti.i) * tolerance_factor(ti.np);
+  const int64_t columns = std::min<int64_t>(a.columns, ncand);
+  double p = a.pene[j - 1];
+  for (int pass = 1; pass <= 2 && master == 0; ++pass) {
+    for (int64_t c = 1; c <= columns; ++c) {
+      const int32_t u = coll[column(c)];
+      if (u == 0) break;
+      if (a.mark[u - 1] == j) continue;
+      float& gap = dist[column(c)];
+      if (pass == 1)
+        gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
+      double nu[3];
+      triangle_normal(a, u, nu);
+      const double kappa = ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2];
+      double limit = p;
+      if (kappa < kWidening)
+        limit += tolerance * (kappa * kappa >= 1.0 ? 0.0 : std::sqrt(1.0 - kappa * kappa));
+      if ((pass == 1) != (kappa <= kFacing)) continue;
+      if (gap > limit) {
+        countdown = std::min(countdown, gap);
+        continue;
+      }
+      const int32_t entry = candidate_entry(a, env, ti, u, nu);
+      if (entry == 0) continue;
+      a.mark[u - 1] = static_cast<int32_t>(j);
+      if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
+      double distance = 0.0;
+      const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance);
+      if (flag != 0) {
+        master = flag;
+        break;
+      }
+      gap = static_cast<float>(distance);
+    }
+  }
+  if (master != 0) return;
+  a.pene[j - 1] = 0.0f;
+  for (int dd = 0; dd < 3; ++dd) a.fvec[3 * (j - 1) + dd] = 0.0f;
+  a.offset[j - 1] = 0.0f;
+}
+
+}  // namespace csup_pass
+
+// The pass from the prologue's clearing to the epilogue (the clock is the
+// caller's).
+template <class Env>
+void csup_pass_body_(const CsupPassArrays& a, Env& env) {
+  using namespace csup_pass;
+  prologue(a);
+  const double d = rdat(a, 1, csup_rdat::kDisplacementSpread);
+  const double tmax = triangle_travel(a);
+  FaceCache<Env> cache;
+  for (int32_t i = 1; i <= a.ntri; ++i) {
+    if (!takes_part(a.active[i - 1])) continue;
+    TriangleState ti;
+    ti.i = i;
+    ti.face = a.face[i - 1];
+    if (a.face_ext[ti.face - 1] == 0) continue;
+    ti.part = a.part[i - 1];
+    ti.half_area = 0.5 * a.face_area[ti.face - 1];
+    triangle_normal(a, i, ti.normal);
+    ti.np = a.ptr_pene[i] - a.ptr_pene[i - 1];
+    for (int64_t j = a.ptr_pene[i - 1]; j < a.ptr_pene[i]; ++j)
+      point(a, env, cache, ti, j, d, tmax);
+  }
+  epilogue(a, env);
+}

@@ -1,0 +1,110 @@
+// The contact force pass on the worker thread, CPU path: the pass body on the
+// arrays of the model database, with the pair routine, the face node lists,
+// the part data and the function values of the model.
+#include <span>
+
+#include "contact/contact_pass.h"
+#include "contact/contact_pass_body.h"
+#include "curves.h"
+#include "database.h"
+#include "element_state.h"
+#include "globals.h"
+#include "mesh_access.h"
+
+namespace {
+
+// The first element of a named array, or none when the array is absent.
+template <class View>
+auto first(View v) -> decltype(v.data()) {
+  return v.size() == 0 ? nullptr : v.data();
+}
+
+struct ModelEnv {
+  CsupPairArrays pair_arrays;
+
+  void face_nodes(int32_t face, int32_t* nodes) const {
+    get_face_nodes_(face, std::span<int32_t, 16>(nodes, 16));
+  }
+  int32_t part_mtype(int32_t part) const { return part_mtype_(part); }
+  double part_density(int32_t part) const { return part_density_(part); }
+  double function_value(int32_t function, double t) const {
+    double value = 0.0;
+    load_curve_(function, t, value);
+    return value;
+  }
+  double mscale_factor(int32_t triangle) const { return csup_mscale_factor_(triangle); }
+  int32_t pair(const CsupPairCall& call, double& distance) const {
+    return csup_triangle_to_triangle_(call, pair_arrays, distance);
+  }
+};
+
+CsupPassArrays model_arrays() {
+  using namespace slot;
+  CsupPassArrays a;
+  a.ntri = ig(kContactTriangleCount);
+  a.npoint = ig(kContactPointCount);
+  a.nnodes = ig(kNodeCount);
+  a.nfaces = ig(kFaceCount);
+  a.nparts = ig(kPartCount);
+  a.ncontact = ig(kContactCount);
+  a.ncand = ig(kCandidatesPerContactPoint);
+  a.time = rg(kCurrentTime);
+  a.min_time_step = rg(kTimeStepMin);
+  a.idat = first(db_view(ip_csup_idat));
+  a.rdat = first(db_view(ip_csup_rdat));
+  a.columns = a.idat[csup_idat::kCandidateColumns - 1];
+  a.active = first(db_view(ip_csup_active));
+  a.face = first(db_view(ip_csup_face));
+  a.conn = first(db_view(ip_csup_conn));
+  a.part = first(db_view(ip_csup_part));
+  a.ptr_pene = first(db_view(ip_csup_ptr_pene));
+  a.element = first(db_view(ip_csup_element));
+  a.norm = first(db_view(ip_csup_norm));
+  a.h1 = first(db_view(ip_csup_h1));
+  a.h2 = first(db_view(ip_csup_h2));
+  a.h3 = first(db_view(ip_csup_h3));
+  a.dens = first(db_view(ip_csup_dens));
+  a.wtri = first(db_view(ip_csup_wtri));
+  a.tdisp = first(db_view(ip_csup_tdisp));
+  a.dt = first(db_view(ip_csup_dt));
+  a.mark = first(db_view(ip_csup_mark));
+  a.coll = first(db_view(ip_csup_gpu_coll));
+  a.dist = first(db_view(ip_csup_gpu_dist));
+  a.dmin = first(db_view(ip_csup_dmin));
+  a.master = first(db_view(ip_csup_master));
+  a.p2e = first(db_view(ip_csup_p2e));
+  a.pene = first(db_view(ip_csup_pene));
+  a.fvec = first(db_view(ip_csup_fvec));
+  a.offset = first(db_view(ip_csup_offset));
+  a.face_ext = first(db_view(ip_face_ext));
+  a.face_area = first(db_view(ip_face_area));
+  a.face_norm = first(db_view(ip_face_norm));
+  a.mscale = first(db_view(ip_csup_mscale));
+  a.exclude = first(db_view(ip_csup_exclude));
+  a.npene = first(db_view(ip_csup_npene));
+  a.ndisp = first(db_view(ip_csup_ndisp));
+  a.pressure = first(db_view(ip_csup_pressure));
+  a.friction = first(db_view(ip_csup_friction));
+  a.addmass = first(db_view(ip_csup_addmass));
+  a.node_mass = first(db_view(ip_node_mass));
+  a.node_merge = first(db_view(ip_node_merge));
+  a.merge_n2f = first(db_view(ip_merge_n2f));
+  a.edge_1 = first(db_view(ip_edge_1));
+  a.edge_sharp = first(db_view(ip_edge_sharp));
+  a.p2p_cid = first(db_view(ip_csup_p2p_cid));
+  a.pstiff = first(db_view(ip_csup_pstiff));
+  a.added_mass_flag = &ig(kContactAddedMassFlag);
+  return a;
+}
+
+}  // namespace
+
+void csup_cpu_(int32_t step_parity) {
+  ModelEnv env{csup_pair_arrays_(step_parity)};
+  const CsupPassArrays a = model_arrays();
+  csup_pass_body_(a, env);
+}
+
+// placeholder: the device contact module is not built yet, and a deck that
+// asks for it is refused at input.
+void csup_gpu_(int32_t step_parity) {}
