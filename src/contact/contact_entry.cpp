@@ -1,11 +1,10 @@
 // Contact stages called by the time loop and the contact worker thread.
 #include "contact_entry.h"
 
-#include <atomic>
-
 #include "clocks.h"
 #include "contact/contact_pass.h"
 #include "contact/contact_penetration.h"
+#include "contact_worker.h"
 #include "database.h"
 #include "globals.h"
 #include "model/build_placeholders.h"
@@ -19,16 +18,14 @@ void triangle_setup_(int32_t& contact_flag, double& contact_value) {
 void csup_gpu_setup_(int32_t& contact_flag, double& contact_value) {}
 // The contact force pass of the cycle on the worker thread: edge angles after
 // a change of the exterior surface, the node penetration record and offsets,
-// then the pass of the CPU or the device path. The surface-change word may
-// be set by erosion on the main thread meanwhile; it is read once, here, and
-// stays set into the next cycle, so a late change is seen then.
+// then the pass of the CPU or the device path. The surface-change state is
+// the one the main thread had when it started the worker; a change made
+// while the worker runs is seen by the next cycle's worker.
 void csup_() {
   if (ig(kContactCount) < 1 || ig(kContactTriangleCount) < 1) return;
   timer_start_(kClockContactWorker);
-  const int32_t surface_changed =
-      std::atomic_ref<int32_t>(ig(kErosionFlag)).load(std::memory_order_relaxed);
   using namespace slot;
-  if (surface_changed != 0)
+  if (contact_worker_surface_changed() != 0)
     csup_update_edge_angle_(ip_edge_fptr, ip_edge_face, ip_edge_sharp, ip_face_norm, ip_face_ext,
                             ip_face_1);
   csup_node_penetration_(ip_csup_conn, ip_csup_offset, ip_csup_ptr_pene, ip_csup_npene,

@@ -54,13 +54,13 @@ kestrom_deck(contact_refusals_every_setting_named 2
   --grep kestrom.err "^#E#CONTACT#contact\\.k#9,8#This command is not available in this version of the solver#$"
   -- i=contact.k m=4)
 
-# A full run names the setting as well as the command.
+# A full run names the setting (the command itself runs).
 contact_refusal_deck(_wear 1 "33, 0, 0")
 kestrom_deck(contact_refusals_full_run 2
   --copy ${_cr}/two_blocks.k
   --put contact.k "${_wear}"
   --expect "^ Error in command \\*CONTACT at line 9,1 in file contact\\.k$"
-  --count 2 "^ This command is not available in this version of the solver$"
+  --count 1 "^ This command is not available in this version of the solver$"
   -- i=contact.k)
 
 # The same contact without those settings is read in a check run.

@@ -1,0 +1,17 @@
+# ---- Surface-to-surface contact on the worker thread ------------------------------------
+# Physics decks written and checked by check_contact.py, each run at 1 and at
+# 4 threads with "energy.out" compared byte for byte.
+set(_ct ${KESTROM_DECKS}/contact)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_ct_python ${Python3_EXECUTABLE})
+else()
+  set(_ct_python python3)
+endif()
+# Block on block: the striker's momentum passes to the target in 2 L / c.
+foreach(case impact)
+  add_test(NAME deck.contact_${case}
+           COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

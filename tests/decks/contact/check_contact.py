@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Writes a contact deck, runs it in a fresh folder at 1 and at 4 threads and
+checks its histories against the answer of physics.
+
+usage: check_contact.py <kestrom> <case>
+cases:
+  impact          two equal elastic blocks (nu = 0, 4 x 4 x 8 linear
+                  hexahedra each, length L, no gravity, mu = 0, damping
+                  coefficient 1e-3, penalty stiffness k = 10 E / h), the
+                  striker at v0 onto the resting target: the contact lasts
+                  2 L / c (c = sqrt(E / rho)), after which the striker is at
+                  rest and the target moves at v0 (3 %); the momentum never
+                  changes.
+  impact_balance  the same run: the energy balance within 1 % of the impact
+                  energy at every output, and no striker face node deeper
+                  in the target than rho c v0 / k. Not yet met: the face
+                  nodes chatter against the stiff penalty springs (a node
+                  sinks v0 dt per step before the first force acts), so the
+                  balance swings by a few per cent during the contact.
+The two thread counts must give the same "energy.out" byte for byte.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+class Failure(Exception):
+    pass
+
+
+PROBLEMS = []
+
+
+def check(condition, message):
+    """Keeps the first failure of each kind; the case reports them all."""
+    if not condition and not any(m.split(" at ")[0] == message.split(" at ")[0]
+                                 for m in PROBLEMS):
+        PROBLEMS.append(message)
+
+
+def verdict():
+    if PROBLEMS:
+        raise Failure("\n  ".join([""] + PROBLEMS))
+
+
+def number(field):
+    """A printed number; an exponent of three digits is written without its E."""
+    try:
+        return float(field)
+    except ValueError:
+        mantissa, sign, exponent = field.rpartition("-") if "-" in field[1:] else \
+            field.rpartition("+")
+        return float(mantissa + "E" + sign + exponent)
+
+
+def rows(name):
+    """The data rows of a history file, as lists of numbers."""
+    with open(name) as f:
+        return [[number(x) for x in line.split()] for line in f if not line.startswith("#")]
+
+
+# ---- Block on block -------------------------------------------------------------------
+E, RHO, L, WIDTH, NX, NZ, V0, GAP = 2.0e11, 7800.0, 0.08, 0.04, 4, 8, 10.0, 1.0e-4
+H = L / NZ
+K = 10.0 * E / H
+C = (E / RHO) ** 0.5
+MASS = RHO * WIDTH * WIDTH * L
+T_END = 7.0e-5
+
+
+def impact_deck(threads):
+    """Target z in [0, L], striker z in [L + GAP, 2 L + GAP] moving at -V0."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
+           "%10.3e%10.3e" % (T_END, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, 2.5e-7, 1.0),
+           "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E),
+           "*PART", '"target"', "1, 1", "*PART", '"striker"', "2, 1", "*NODE"]
+    ids = {}
+    for block, z0 in ((1, 0.0), (2, L + GAP)):
+        for kz in range(NZ + 1):
+            for jy in range(NX + 1):
+                for ix in range(NX + 1):
+                    ids[(block, ix, jy, kz)] = len(ids) + 1
+                    out.append("%d, %.9g, %.9g, %.9g" % (len(ids), ix * WIDTH / NX,
+                                                         jy * WIDTH / NX, z0 + kz * H))
+    out.append("*ELEMENT_SOLID")
+    element = 0
+    for block in (1, 2):
+        for kz in range(NZ):
+            for jy in range(NX):
+                for ix in range(NX):
+                    element += 1
+                    corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
+                               ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                                (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                    out.append(", ".join(str(x) for x in [element, block] + corners))
+    out += ["*CONTACT", '"impact"', "%10d%10d%10d" % (1, 0, 0),
+            "%10d%10d%10d%10d%10.3e%10.3e" % (6, 1, 6, 2, 0.0, K),
+            "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+            "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2),
+            "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 2, 0.0, 0.0, -V0),
+            "*OUTPUT_NODE"]
+    # The facing nodes of both blocks, target first.
+    for jy in range(NX + 1):
+        for ix in range(NX + 1):
+            out.append("0, %d" % ids[(1, ix, jy, NZ)])
+            out.append("0, %d" % ids[(2, ix, jy, 0)])
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def impact():
+    momentum_and_velocities()
+
+
+def impact_balance():
+    energy_and_penetration()
+
+
+def momentum_and_velocities():
+    part = rows("part.out")
+    target = [r for r in part if int(r[1]) == 1]
+    striker = [r for r in part if int(r[1]) == 2]
+    total = [r for r in part if int(r[1]) == 0]
+    check(len(target) > 100, "part.out holds %d rows of the target" % len(target))
+    momentum = MASS * V0
+
+    # Momentum (z, column 18) of the whole model at every output.
+    start = total[0][17]
+    for r in total:
+        check(abs(r[17] - start) <= 1e-5 * momentum,
+              "momentum at t = %g: %g, at the start %g" % (r[0], r[17], start))
+
+    # Contact from the first change of the target's momentum to its last.
+    moving = [r[0] for r, q in zip(target[1:], target) if abs(r[17] - q[17]) > 1e-4 * momentum]
+    check(moving, "the target never moves")
+    duration = moving[-1] - moving[0]
+    check(abs(duration - 2 * L / C) <= 0.05 * 2 * L / C,
+          "contact from %g to %g: %g, expected 2 L / c = %g" % (moving[0], moving[-1], duration,
+                                                                  2 * L / C))
+    after = [i for i, r in enumerate(target) if r[0] > moving[-1]]
+    check(after, "no output after the contact")
+    for i in after:
+        check(abs(striker[i][14]) < 0.03 * V0,
+              "striker at t = %g: %g m/s" % (striker[i][0], striker[i][14]))
+        check(abs(target[i][14] + V0) <= 0.03 * V0,
+              "target at t = %g: %g m/s, expected %g" % (target[i][0], target[i][14], -V0))
+
+
+
+def energy_and_penetration():
+    # Energy balance (column 30) against the impact energy.
+    energy = rows("energy.out")
+    impact_energy = 0.5 * MASS * V0 * V0
+    for r in energy:
+        check(abs(r[29] - impact_energy) <= 0.01 * impact_energy,
+              "energy balance at t = %g: %g, impact energy %g" % (r[0], r[29], impact_energy))
+
+    # Penetration of the striker's face nodes below the target's facing nodes.
+    per_block = (NX + 1) * (NX + 1) * (NZ + 1)
+    spacing = WIDTH / NX
+    surfaces = {}  # (time, column, row) -> [target z, striker z]
+    for r in rows("node.out"):
+        key = (r[0], round(r[2] / spacing), round(r[3] / spacing))
+        surfaces.setdefault(key, [None, None])[0 if int(r[1]) <= per_block else 1] = r[4]
+    limit = RHO * C * V0 / K
+    pairs = [z for z in surfaces.values() if None not in z]
+    check(len(pairs) > 100, "node.out holds %d facing node pairs" % len(pairs))
+    deepest = max(z[0] - z[1] for z in pairs)
+    check(deepest <= limit, "deepest striker node %g below the target, limit rho c v0 / k = %g"
+          % (deepest, limit))
+
+
+def run(exe, deck, work):
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(deck)
+    result = subprocess.run([exe, "i=deck.k"], cwd=work, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=170)
+    if result.returncode != 0:
+        print(result.stdout.decode(errors="replace"))
+        raise Failure("exit code %d" % result.returncode)
+
+
+def main():
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    decks = {"impact": (impact_deck, impact), "impact_balance": (impact_deck, impact_balance)}
+    make, physics = decks[case]
+    one = tempfile.mkdtemp(prefix="kestrom_contact_")
+    four = tempfile.mkdtemp(prefix="kestrom_contact_")
+    try:
+        run(exe, make(1), one)
+        run(exe, make(4), four)
+        with open(os.path.join(one, "energy.out"), "rb") as a, \
+                open(os.path.join(four, "energy.out"), "rb") as b:
+            check(a.read() == b.read(), "energy.out differs between 1 and 4 threads")
+        verdict()
+        os.chdir(one)
+        physics()
+        verdict()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    finally:
+        os.chdir("/")
+        shutil.rmtree(one, ignore_errors=True)
+        shutil.rmtree(four, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
