@@ -17,6 +17,13 @@ cases:
                   nodes chatter against the stiff penalty springs (a node
                   sinks v0 dt per step before the first force acts), so the
                   balance swings by a few per cent during the contact.
+  resting         an elastic block (mu = 0) resting under gravity on a fixed
+                  block, both 2 x 2 x 4 linear hexahedra, k = 10 E / h: over
+                  the time after the first settling the mean summed contact
+                  force is m g (1 %) and the mean penetration m g / (k A)
+                  (5 %).
+  resting_one_way the same with the one-way flag (the block's points on the
+                  base only): the penetration is 2 m g / (k A).
 The two thread counts must give the same "energy.out" byte for byte.
 """
 import os
@@ -172,6 +179,63 @@ def energy_and_penetration():
           % (deepest, limit))
 
 
+# ---- Block resting on a fixed block ---------------------------------------------------
+R_E, R_RHO, R_L, R_WIDTH, R_NX, R_NZ, R_G = 1.0e7, 1000.0, 0.04, 0.02, 2, 4, 9.81
+R_K = 10.0 * R_E / (R_L / R_NZ)
+R_MASS = R_RHO * R_L * R_WIDTH * R_WIDTH
+R_SETTLE = 0.02
+
+
+def resting_deck(threads, one_way):
+    """Base z in [0, L] fixed; the block z in [L, 2 L] touching it at t = 0."""
+    h = R_L / R_NZ
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
+           "%10.3e%10.3e" % (0.1, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, 1.0e-5, 1.0),
+           "*CURVE", "        42", "0.0, %g" % R_G, "1.0, %g" % R_G,
+           "*MAT_ELASTIC", "1, %g, %g, 0.0" % (R_RHO, R_E),
+           "*PART", '"base"', "1, 1", "*PART", '"block"', "2, 1", "*NODE"]
+    ids = {}
+    for block, z0 in ((1, 0.0), (2, R_L)):
+        for kz in range(R_NZ + 1):
+            for jy in range(R_NX + 1):
+                for ix in range(R_NX + 1):
+                    ids[(block, ix, jy, kz)] = len(ids) + 1
+                    out.append("%d, %.9g, %.9g, %.9g" % (len(ids), ix * R_WIDTH / R_NX,
+                                                         jy * R_WIDTH / R_NX, z0 + kz * h))
+    out.append("*ELEMENT_SOLID")
+    element = 0
+    for block in (1, 2):
+        for kz in range(R_NZ):
+            for jy in range(R_NX):
+                for ix in range(R_NX):
+                    element += 1
+                    corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
+                               ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                                (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                    out.append(", ".join(str(x) for x in [element, block] + corners))
+    out += ["*CONTACT", '"rest"', "%10d%10d%10d" % (1, 0, 0),
+            "%10d%10d%10d%10d%10.3e%10.3e" % (6, 2, 6, 1, 0.0, R_K),
+            "%10d%10.3e%10d%10d" % (0, 0.0, 0, 0),
+            "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 1 if one_way else 0, 2),
+            "*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42", "*END"]
+    return "\n".join(out) + "\n"
+
+
+def resting(one_way):
+    """Means over the rows after the settling time (contact.out: force z in
+    column 5, largest penetration in column 15)."""
+    later = [r for r in rows("contact.out") if r[0] >= R_SETTLE]
+    check(len(later) > 1000, "contact.out holds %d rows after the settling" % len(later))
+    force = sum(r[4] for r in later) / len(later)
+    penetration = sum(r[14] for r in later) / len(later)
+    weight = R_MASS * R_G
+    check(abs(force - weight) <= 0.01 * weight,
+          "mean contact force %g, weight m g = %g" % (force, weight))
+    expected = (2.0 if one_way else 1.0) * weight / (R_K * R_WIDTH * R_WIDTH)
+    check(abs(penetration - expected) <= 0.05 * expected,
+          "mean penetration %g, expected %g" % (penetration, expected))
+
+
 def run(exe, deck, work):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
@@ -184,7 +248,9 @@ def run(exe, deck, work):
 
 def main():
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    decks = {"impact": (impact_deck, impact), "impact_balance": (impact_deck, impact_balance)}
+    decks = {"impact": (impact_deck, impact), "impact_balance": (impact_deck, impact_balance),
+             "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
+             "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True))}
     make, physics = decks[case]
     one = tempfile.mkdtemp(prefix="kestrom_contact_")
     four = tempfile.mkdtemp(prefix="kestrom_contact_")
