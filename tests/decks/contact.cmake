@@ -9,8 +9,9 @@ else()
   set(_ct_python python3)
 endif()
 # Block on block: the striker's momentum passes to the target in 2 L / c;
-# a block resting on a fixed block under gravity, two-way and one-way.
-foreach(case impact resting resting_one_way)
+# a block resting on a fixed block under gravity, two-way and one-way; a
+# block sliding along a fixed base with and without friction.
+foreach(case impact resting resting_one_way sliding gliding)
   add_test(NAME deck.contact_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT 180

@@ -24,6 +24,13 @@ cases:
                   (5 %).
   resting_one_way the same with the one-way flag (the block's points on the
                   base only): the penetration is 2 m g / (k A).
+  sliding         the same block (lying on its side, 4 x 2 x 2) pushed at v0
+                  along a long fixed base, mu = 0.3, damping coefficient
+                  1e-3 (friction follows the elastic normal force, so a
+                  strong damping would carry part of the weight without
+                  friction): it slows down at mu g (2 %) and stops after
+                  v0^2 / (2 mu g) (3 %).
+  gliding         the same with mu = 0: the speed holds (0.1 %).
 The two thread counts must give the same "energy.out" byte for byte.
 """
 import os
@@ -236,6 +243,95 @@ def resting(one_way):
           "mean penetration %g, expected %g" % (penetration, expected))
 
 
+# ---- Block sliding on a fixed base -------------------------------------------------------
+S_V0, S_MU, S_BASE = 1.0, 0.3, 0.26
+
+
+def box(out, ids, block, origin, counts, sizes):
+    """Nodes of a box of linear hexahedra (counts elements along x, y, z)."""
+    nx, ny, nz = counts
+    for kz in range(nz + 1):
+        for jy in range(ny + 1):
+            for ix in range(nx + 1):
+                ids[(block, ix, jy, kz)] = len(ids) + 1
+                out.append("%d, %.9g, %.9g, %.9g" % (len(ids), origin[0] + ix * sizes[0],
+                                                     origin[1] + jy * sizes[1],
+                                                     origin[2] + kz * sizes[2]))
+
+
+def box_elements(out, ids, block, counts, first):
+    nx, ny, nz = counts
+    element = first
+    for kz in range(nz):
+        for jy in range(ny):
+            for ix in range(nx):
+                element += 1
+                corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
+                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                out.append(", ".join(str(x) for x in [element, block] + corners))
+    return element
+
+
+def sliding_deck(threads, mu):
+    """The base: x in [-h, S_BASE], z in [-h, 0], fixed; the block x in
+    [0, L], z in [0, W] touching it, moving at v0 along x."""
+    h = R_L / R_NZ
+    t_end = 1.2 * S_V0 / (S_MU * R_G)
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
+           "%10.3e%10.3e" % (t_end, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, 1.0e-3, 1.0),
+           "*CURVE", "        42", "0.0, %g" % R_G, "10.0, %g" % R_G,
+           "*MAT_ELASTIC", "1, %g, %g, 0.0" % (R_RHO, R_E),
+           "*PART", '"base"', "1, 1", "*PART", '"block"', "2, 1", "*NODE"]
+    ids = {}
+    base = (int(round((S_BASE + h) / h)), 2, 1)
+    block = (R_NZ, R_NX, R_NX)
+    box(out, ids, 1, (-h, 0.0, -h), base, (h, R_WIDTH / 2, h))
+    box(out, ids, 2, (0.0, 0.0, 0.0), block, (h, R_WIDTH / R_NX, R_WIDTH / R_NX))
+    out.append("*ELEMENT_SOLID")
+    last = box_elements(out, ids, 1, base, 0)
+    box_elements(out, ids, 2, block, last)
+    out += ["*CONTACT", '"slide"', "%10d%10d%10d" % (1, 0, 0),
+            "%10d%10d%10d%10d%10.3e%10.3e" % (6, 2, 6, 1, mu, R_K),
+            "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+            "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2),
+            "*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42",
+            "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 2, S_V0, 0.0, 0.0), "*END"]
+    return "\n".join(out) + "\n"
+
+
+def block_rows():
+    return [r for r in rows("part.out") if int(r[1]) == 2]
+
+
+def sliding():
+    """Velocity (part.out column 13) against time: a straight line of slope
+    -mu g until it reaches 0; the distance is its integral."""
+    block = block_rows()
+    decel = S_MU * R_G
+    t_stop = S_V0 / decel
+    fit = [r for r in block if 0.1 * t_stop <= r[0] <= 0.8 * t_stop]
+    check(len(fit) > 50, "part.out holds %d rows while the block slides" % len(fit))
+    n = len(fit)
+    mt = sum(r[0] for r in fit) / n
+    mv = sum(r[12] for r in fit) / n
+    slope = sum((r[0] - mt) * (r[12] - mv) for r in fit) / sum((r[0] - mt) ** 2 for r in fit)
+    check(abs(-slope - decel) <= 0.02 * decel,
+          "deceleration %g, expected mu g = %g" % (-slope, decel))
+    distance = sum(0.5 * (a[12] + b[12]) * (b[0] - a[0]) for a, b in zip(block, block[1:]))
+    expected = S_V0 * S_V0 / (2 * decel)
+    check(abs(distance - expected) <= 0.03 * expected,
+          "distance %g, expected v0^2 / (2 mu g) = %g" % (distance, expected))
+    check(abs(block[-1][12]) <= 0.01 * S_V0, "still moving at %g m/s" % block[-1][12])
+
+
+def gliding():
+    block = block_rows()
+    check(len(block) > 100, "part.out holds %d rows of the block" % len(block))
+    for r in block:
+        check(abs(r[12] - S_V0) <= 1e-3 * S_V0, "speed at t = %g: %g" % (r[0], r[12]))
+
+
 def run(exe, deck, work):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
@@ -250,7 +346,9 @@ def main():
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     decks = {"impact": (impact_deck, impact), "impact_balance": (impact_deck, impact_balance),
              "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
-             "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True))}
+             "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True)),
+             "sliding": (lambda n: sliding_deck(n, S_MU), sliding),
+             "gliding": (lambda n: sliding_deck(n, 0.0), gliding)}
     make, physics = decks[case]
     one = tempfile.mkdtemp(prefix="kestrom_contact_")
     four = tempfile.mkdtemp(prefix="kestrom_contact_")
