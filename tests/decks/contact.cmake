@@ -10,8 +10,9 @@ else()
 endif()
 # Block on block: the striker's momentum passes to the target in 2 L / c;
 # a block resting on a fixed block under gravity, two-way and one-way; a
-# block sliding along a fixed base with and without friction.
-foreach(case impact resting resting_one_way sliding gliding)
+# block sliding along a fixed base with and without friction; two plastic
+# blocks meeting at +v0 and -v0 stay mirror images.
+foreach(case impact resting resting_one_way sliding gliding symmetric)
   add_test(NAME deck.contact_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT 180

@@ -31,6 +31,10 @@ cases:
                   friction): it slows down at mu g (2 %) and stops after
                   v0^2 / (2 mu g) (3 %).
   gliding         the same with mu = 0: the speed holds (0.1 %).
+  symmetric       two equal Johnson-Cook blocks, mirror images of each other
+                  across z = 0, at +v0 and -v0 onto each other: the run
+                  stays a mirror image (momenta and facing nodes within
+                  1e-5).
 The two thread counts must give the same "energy.out" byte for byte.
 """
 import os
@@ -332,6 +336,82 @@ def gliding():
         check(abs(r[12] - S_V0) <= 1e-3 * S_V0, "speed at t = %g: %g" % (r[0], r[12]))
 
 
+# ---- Symmetric impact of two plastic blocks ---------------------------------------------
+M_V0, M_GAP = 50.0, 1.0e-4
+M_RHO = 7850.0
+
+
+def symmetric_deck(threads):
+    """The upper block z in [GAP/2, GAP/2 + L] at -v0; the lower block its
+    mirror image, with the corner order mirrored so that it keeps a positive
+    volume."""
+    h = R_L / R_NZ
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
+           "%10.3e%10.3e" % (3.0e-5, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, 5.0e-7, 1.0),
+           "*MAT_JC", '"jc steel"', "1, %g, 2.1e11, 0.3" % M_RHO,
+           "2.0e8, 4.0e8, 0.5, 0.0, 1.0, 293.0, 1800.0, 1.0",
+           "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
+    ids = {}
+    for block, sign in ((1, -1.0), (2, 1.0)):
+        for kz in range(R_NZ + 1):
+            for jy in range(R_NX + 1):
+                for ix in range(R_NX + 1):
+                    ids[(block, ix, jy, kz)] = len(ids) + 1
+                    out.append("%d, %.9g, %.9g, %.9g" % (len(ids), ix * R_WIDTH / R_NX,
+                                                         jy * R_WIDTH / R_NX,
+                                                         sign * (0.5 * M_GAP + kz * h)))
+    out.append("*ELEMENT_SOLID")
+    element = 0
+    for block in (1, 2):
+        # Layer kz + 1 of the upper block is above kz; of the lower, below.
+        below, above = (1, 0) if block == 1 else (0, 1)
+        for kz in range(R_NZ):
+            for jy in range(R_NX):
+                for ix in range(R_NX):
+                    element += 1
+                    corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
+                               ((0, 0, below), (1, 0, below), (1, 1, below), (0, 1, below),
+                                (0, 0, above), (1, 0, above), (1, 1, above), (0, 1, above))]
+                    out.append(", ".join(str(x) for x in [element, block] + corners))
+    out += ["*CONTACT", '"mirror"', "%10d%10d%10d" % (1, 0, 0),
+            "%10d%10d%10d%10d%10.3e%10.3e" % (6, 1, 6, 2, 0.0, 10.0 * 2.1e11 / h),
+            "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+            "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2),
+            "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 1, 0.0, 0.0, M_V0),
+            "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 2, 0.0, 0.0, -M_V0),
+            "*OUTPUT_NODE"]
+    for kz in (0, R_NZ):
+        for jy in range(R_NX + 1):
+            for ix in range(R_NX + 1):
+                out.append("0, %d" % ids[(1, ix, jy, kz)])
+                out.append("0, %d" % ids[(2, ix, jy, kz)])
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def symmetric():
+    part = rows("part.out")
+    lower = [r for r in part if int(r[1]) == 1]
+    upper = [r for r in part if int(r[1]) == 2]
+    momentum = M_RHO * R_WIDTH * R_WIDTH * R_L * M_V0
+    check(len(lower) > 40, "part.out holds %d rows of the lower block" % len(lower))
+    check(max(r[10] for r in lower) > 0.0, "the blocks never yield")  # plastic work
+    for a, b in zip(lower, upper):
+        check(abs(a[17] + b[17]) <= 1e-5 * momentum,
+              "momenta at t = %g: %g and %g" % (a[0], a[17], b[17]))
+    per_block = (R_NX + 1) * (R_NX + 1) * (R_NZ + 1)
+    nodes = {}
+    for r in rows("node.out"):
+        nodes.setdefault((r[0], int(r[1]) % per_block), []).append(r)
+    pairs = [v for v in nodes.values() if len(v) == 2]
+    check(len(pairs) > 100, "node.out holds %d mirrored node pairs" % len(pairs))
+    for a, b in pairs:
+        check(abs(a[4] + b[4]) <= 1e-5 * R_L and abs(a[2] - b[2]) <= 1e-5 * R_L and
+              abs(a[3] - b[3]) <= 1e-5 * R_L,
+              "nodes %d and %d at t = %g: (%g, %g, %g), (%g, %g, %g)" %
+              (a[1], b[1], a[0], a[2], a[3], a[4], b[2], b[3], b[4]))
+
+
 def run(exe, deck, work):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
@@ -348,7 +428,8 @@ def main():
              "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
              "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True)),
              "sliding": (lambda n: sliding_deck(n, S_MU), sliding),
-             "gliding": (lambda n: sliding_deck(n, 0.0), gliding)}
+             "gliding": (lambda n: sliding_deck(n, 0.0), gliding),
+             "symmetric": (symmetric_deck, symmetric)}
     make, physics = decks[case]
     one = tempfile.mkdtemp(prefix="kestrom_contact_")
     four = tempfile.mkdtemp(prefix="kestrom_contact_")
