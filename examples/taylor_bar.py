@@ -7,7 +7,12 @@ y = 0). The cross-section is an O-grid: a square core of n x n elements and two
 outer blocks of n x m elements that end on the circle, so no element degenerates
 on the axis.
 
-Usage: taylor_bar.py [n m layers] > taylor_bar.k   (default 4 3 54: 2,160 elements)
+With the word "contact" after the mesh numbers the wall is an elastic steel
+quarter block under the rod instead (10 x 10 mm, 5 mm thick, its base fixed),
+touched through a frictionless CONTACT with the automatic penalty stiffness.
+
+Usage: taylor_bar.py [n m layers [contact]] > taylor_bar.k
+       (default 4 3 54: 2,160 elements)
 """
 import math
 import sys
@@ -16,6 +21,9 @@ L0 = 32.4e-3  # rod length (m)
 R0 = 3.2e-3  # rod radius (m)
 V0 = 227.0  # impact speed (m/s)
 T_END = 80e-6  # simulated time (s)
+BLOCK_W = 10.0e-3  # contact variant: width of the quarter block (m)
+BLOCK_T = 5.0e-3  # its thickness (m)
+BLOCK_CELLS = (10, 5)  # its elements across and through
 
 
 def cross_section(n, m):
@@ -71,15 +79,66 @@ def cross_section(n, m):
     return points, quads
 
 
-def boundary_code(x, y, z):
-    fixed = (abs(x) < 1e-12, abs(y) < 1e-12, abs(z) < 1e-12)
+def boundary_code(x, y, z, wall=True):
+    fixed = (abs(x) < 1e-12, abs(y) < 1e-12, wall and abs(z) < 1e-12)
     codes = {(0, 0, 0): 0, (1, 0, 0): 1, (0, 1, 0): 2, (0, 0, 1): 3, (1, 1, 0): 4, (0, 1, 1): 5,
              (1, 0, 1): 6, (1, 1, 1): 7}
     return codes[tuple(int(f) for f in fixed)]
 
 
+# The contact variant: a unit system for the automatic stiffness, the block's
+# steel, and the frictionless contact of the rod (part 1) on the block (part 2).
+CONTACT_HEAD = """$ Contact variant: the wall is an elastic steel quarter block (part 2) under
+$ the rod, its base fixed, in frictionless contact with the automatic penalty
+$ stiffness.
+*UNIT_SYSTEM
+SI
+*MAT_ELASTIC
+"steel"
+2, 7850.0, 2.1e11, 0.3
+*PART
+"block"
+2, 2
+*CONTACT
+"wall"
+         1         0         0
+         6         1         6         2       0.0       0.0
+         0       0.0         0         0
+         0         0         0       0.0         0         2
+"""
+
+
+def block_grid(first):
+    """Node numbers of the block's grid points (i, j across, k through)."""
+    across, through = BLOCK_CELLS
+    return {(i, j, k): first + 1 + i + (across + 1) * (j + (across + 1) * k)
+            for k in range(through + 1) for j in range(across + 1) for i in range(across + 1)}
+
+
+def block_nodes(out, first):
+    across, through = BLOCK_CELLS
+    for (i, j, k), nid in sorted(block_grid(first).items(), key=lambda item: item[1]):
+        x, y, z = BLOCK_W * i / across, BLOCK_W * j / across, -BLOCK_T + BLOCK_T * k / through
+        code = 7 if k == 0 else boundary_code(x, y, z, wall=False)
+        out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
+
+
+def block_elements(out, first, eid):
+    across, through = BLOCK_CELLS
+    grid = block_grid(first)
+    for k in range(through):
+        for j in range(across):
+            for i in range(across):
+                eid += 1
+                corners = [grid[(i + a, j + b, k + c)] for (a, b, c) in
+                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                out.write(f"{eid:8d}{2:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
+
+
 def main():
     n, m, layers = (int(v) for v in sys.argv[1:4]) if len(sys.argv) >= 4 else (4, 3, 54)
+    contact = len(sys.argv) >= 5 and sys.argv[4] == "contact"
     points, quads = cross_section(n, m)
     per_layer = len(points)
     out = sys.stdout
@@ -107,7 +166,7 @@ $ step. That kinetic energy leaves the model through the constraint, which
 $ does no work in the balance; over the rest of the run the balance moves by
 $ about 0.1 %.
 $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.py.
-*TIME
+{CONTACT_HEAD if contact else ""}*TIME
 {T_END:.4e}, 0.9
 *OUTPUT
 1.0e-5, 1.0e-6
@@ -126,7 +185,10 @@ $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.
         z = L0 * k / layers
         for p, (x, y) in enumerate(points):
             nid = k * per_layer + p + 1
-            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(boundary_code(x, y, z)):10.1f}\n")
+            code = boundary_code(x, y, z, wall=not contact)
+            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
+    if contact:
+        block_nodes(out, (layers + 1) * per_layer)
     out.write("*ELEMENT_SOLID\n")
     eid = 0
     for k in range(layers):
@@ -135,6 +197,8 @@ $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.
             low = [k * per_layer + v + 1 for v in q]
             high = [(k + 1) * per_layer + v + 1 for v in q]
             out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    if contact:
+        block_elements(out, (layers + 1) * per_layer, eid)
     # Histories: the outer edge of the impact face (on the x axis) and the free end on the axis.
     edge = min(range(per_layer), key=lambda p: (abs(points[p][1]), -points[p][0])) + 1
     end = layers * per_layer + min(range(per_layer), key=lambda p: math.hypot(*points[p])) + 1

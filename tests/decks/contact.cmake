@@ -18,3 +18,14 @@ foreach(case impact resting resting_one_way sliding gliding symmetric)
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT 180
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+# The Taylor rod of the example on an elastic block instead of its wall (three
+# runs of 5 to 16 s; ten times as long under the sanitizers).
+add_test(NAME deck.contact_taylor
+         COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> taylor)
+if(KESTROM_SANITIZE)
+  set(_ct_taylor_timeout 2400)
+else()
+  set(_ct_taylor_timeout 600)
+endif()
+set_tests_properties(deck.contact_taylor PROPERTIES TIMEOUT ${_ct_taylor_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive")

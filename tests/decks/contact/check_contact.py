@@ -35,6 +35,17 @@ cases:
                   across z = 0, at +v0 and -v0 onto each other: the run
                   stays a mirror image (momenta and facing nodes within
                   1e-5).
+  taylor          the copper Taylor rod of examples/taylor_bar.py (coarse
+                  mesh 3 2 36) on an elastic steel block through a
+                  frictionless contact with the automatic stiffness instead
+                  of its rigid wall: the final length within the band of the
+                  wall test (21.3-21.8 mm) and within 0.05 mm of the wall run,
+                  the energy balance within 2 %.
+  taylor_radius   the same run: the mushroom radius within the wall test's
+                  band (6.9-7.3 mm) and within 0.1 mm of the wall run. Not
+                  yet met: the rim of the impact face lifts off the block by
+                  about 0.2 mm (the wall's boundary code holds it down), and
+                  the radius comes out 0.2 mm larger.
 The two thread counts must give the same "energy.out" byte for byte.
 """
 import os
@@ -412,6 +423,62 @@ def symmetric():
               (a[1], b[1], a[0], a[2], a[3], a[4], b[2], b[3], b[4]))
 
 
+# ---- Taylor rod on an elastic block ------------------------------------------------------
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples",
+                       "taylor_bar.py")
+TAYLOR_MESH = ["3", "2", "36"]
+EXE = [None]
+
+
+def taylor_deck(threads, wall=False):
+    deck = subprocess.run([sys.executable, EXAMPLE] + TAYLOR_MESH + ([] if wall else ["contact"]),
+                          stdout=subprocess.PIPE, check=True).stdout.decode()
+    return deck.replace("*TIME\n", "*SMP\n%10d\n*TIME\n" % threads, 1)
+
+
+def rod_shape():
+    """Final length and mushroom radius (mm) from node.out: the first history
+    node is the rim of the impact face, the second the free end."""
+    nodes = rows("node.out")
+    rim, end = int(nodes[0][1]), int(nodes[1][1])
+    radius = [r[2] for r in nodes if int(r[1]) == rim][-1] * 1000.0
+    length = [r[4] for r in nodes if int(r[1]) == end][-1] * 1000.0
+    return length, radius
+
+
+def wall_shape():
+    work = tempfile.mkdtemp(prefix="kestrom_contact_wall_")
+    here = os.getcwd()
+    try:
+        run(EXE[0], taylor_deck(1, wall=True), work)
+        os.chdir(work)
+        return rod_shape()
+    finally:
+        os.chdir(here)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def taylor():
+    length, radius = rod_shape()
+    energy = rows("energy.out")
+    start = energy[0][29]
+    for r in energy:
+        check(abs(r[29] - start) <= 0.02 * start,
+              "energy balance at t = %g: %g, at the start %g" % (r[0], r[29], start))
+    wall_length, _ = wall_shape()
+    check(21.3 <= length <= 21.8, "final length %g mm outside [21.3, 21.8]" % length)
+    check(abs(length - wall_length) <= 0.05,
+          "final length %g mm, on the wall %g mm" % (length, wall_length))
+
+
+def taylor_radius():
+    length, radius = rod_shape()
+    _, wall_radius = wall_shape()
+    check(6.9 <= radius <= 7.3, "mushroom radius %g mm outside [6.9, 7.3]" % radius)
+    check(abs(radius - wall_radius) <= 0.1,
+          "mushroom radius %g mm, on the wall %g mm" % (radius, wall_radius))
+
+
 def run(exe, deck, work):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
@@ -424,12 +491,14 @@ def run(exe, deck, work):
 
 def main():
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    EXE[0] = exe
     decks = {"impact": (impact_deck, impact), "impact_balance": (impact_deck, impact_balance),
              "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
              "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True)),
              "sliding": (lambda n: sliding_deck(n, S_MU), sliding),
              "gliding": (lambda n: sliding_deck(n, 0.0), gliding),
-             "symmetric": (symmetric_deck, symmetric)}
+             "symmetric": (symmetric_deck, symmetric),
+             "taylor": (taylor_deck, taylor), "taylor_radius": (taylor_deck, taylor_radius)}
     make, physics = decks[case]
     one = tempfile.mkdtemp(prefix="kestrom_contact_")
     four = tempfile.mkdtemp(prefix="kestrom_contact_")
