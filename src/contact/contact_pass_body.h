@@ -119,7 +119,8 @@ inline double edge_sharpness(const CsupPassArrays& a, int64_t j, int32_t* edge_n
   if (e1 == -1) return 100.0;
   if (e1 < 1) return 0.0;
   for (int e = 0; e < 4; ++e) edge_nodes[e] = a.edge_1[6 * int64_t{e1 - 1} + e];
-  return e2 != 0 ? a.edge_sharp[e2 - 1] : a.edge_sharp[e1 - 1];
+  // A second edge number below 1 names no edge of the table.
+  return e2 >= 1 ? a.edge_sharp[e2 - 1] : a.edge_sharp[e1 - 1];
 }
 
 inline int32_t cid_entry(const CsupPassArrays& a, int32_t part_a, int32_t part_b) {

@@ -389,6 +389,14 @@ const std::vector<CallCase>& call_cases() {
          EXPECT_EQ(c.edge_nodes[0], 11);
          EXPECT_EQ(c.edge_nodes[3], 14);
        }},
+      {"second_edge_without_a_number_keeps_the_first",
+       [](DriverTest& t) {
+         t.p2e[0] = 2;
+         t.p2e[1] = -1;
+         t.edge_sharp = {10.0, 50.0};
+         t.rd(csup_rdat::kEdgeAngle) = 40.0;
+       },
+       [](const CsupPairCall& c) { EXPECT_EQ(c.sharp_edge, 1); }},
       {"node_penetration_replaces_a_zero_penetration",
        [](DriverTest& t) {
          t.pene[0] = 0.0f;
