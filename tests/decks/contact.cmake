@@ -12,11 +12,19 @@ endif()
 # a block resting on a fixed block under gravity, two-way and one-way; a
 # block sliding along a fixed base with and without friction; two plastic
 # blocks meeting at +v0 and -v0 stay mirror images.
+# Under the sanitizers a run takes about ten times as long.
+if(KESTROM_SANITIZE)
+  set(_ct_timeout 2400)
+  set(_ct_run_timeout 2000)
+else()
+  set(_ct_timeout 180)
+  set(_ct_run_timeout 170)
+endif()
 foreach(case impact resting resting_one_way sliding gliding symmetric)
   add_test(NAME deck.contact_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
-  set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT 180
-                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT ${_ct_timeout}
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
 # The Taylor rod of the example on an elastic block instead of its wall (three
 # runs of 5 to 16 s; ten times as long under the sanitizers).
@@ -28,4 +36,4 @@ else()
   set(_ct_taylor_timeout 600)
 endif()
 set_tests_properties(deck.contact_taylor PROPERTIES TIMEOUT ${_ct_taylor_timeout}
-                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")

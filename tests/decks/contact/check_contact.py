@@ -482,8 +482,10 @@ def taylor_radius():
 def run(exe, deck, work):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
+    # Sanitizer builds run several times slower: the test sets a longer bound.
+    timeout = float(os.environ.get("KESTROM_RUN_TIMEOUT", "170"))
     result = subprocess.run([exe, "i=deck.k"], cwd=work, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, timeout=170)
+                            stderr=subprocess.STDOUT, timeout=timeout)
     if result.returncode != 0:
         print(result.stdout.decode(errors="replace"))
         raise Failure("exit code %d" % result.returncode)
