@@ -40,7 +40,8 @@ void csup_() {
 }
 // placeholder: element-free components are not built yet.
 void contact_efc_() {}
-// placeholder: contacts are not built yet.
+// placeholder: the legacy edge contact and the particle contacts, whose face orientation this
+// checks after erosion, are not built yet.
 void init_contact_2_() {}
 // placeholder: penetration relaxation is not built yet.
 void contact_penetration_relaxation_() {}

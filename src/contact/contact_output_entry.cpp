@@ -2,9 +2,9 @@
 // (the contact histories are in contact_history.cpp).
 #include "contact_entry.h"
 
-// placeholder: contacts are not built yet; no nodal impulse is computed.
+// placeholder: the nodal contact impulse output is not built yet.
 void contact_pressure_() {}
-// placeholder: contacts and face loads are not built yet; no nodal pressure is computed.
+// placeholder: the nodal contact pressure output is not built yet.
 void contact_pressure2_() {}
 // placeholder: contact wear is not built yet.
 void output_contact_wear_displacements_() {}
