@@ -15,6 +15,7 @@
 #include "file_names.h"
 #include "logs.h"
 #include "search_fixture.h"
+#include "support/scratch_run.h"
 #include "units.h"
 
 namespace {
@@ -208,30 +209,13 @@ class FullRows : public SearchModel {
  protected:
   void SetUp() override {
     SearchModel::SetUp();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kestrom_search_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    set_output_folder(folder_.string());
-    output_file_names_();
-    ig(kLogFilesFlag) = 1;
-    ASSERT_TRUE(open_log_files_(false));
+    ASSERT_TRUE(logs_.open("search"));
   }
   void TearDown() override {
-    unit_close(kUnitInfo);
-    unit_close(kUnitBinaryInfo);
-    unit_close(kUnitAttention);
-    std::filesystem::remove_all(folder_);
+    logs_.close();
     SearchModel::TearDown();
   }
-  std::string attention() {
-    unit_flush(kUnitAttention);
-    std::ifstream in(folder_ / "kestrom.att");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string attention() { return logs_.attention(); }
   // Triangle 1 faces up at the origin with one point; triangles 2..26 face
   // it from above at the gaps given, every one within the reach.
   void stack(const std::vector<double>& gaps) {
@@ -239,7 +223,7 @@ class FullRows : public SearchModel {
     for (double g : gaps) t.push_back(facing({0, 0, g}, {0, 0, -1}));
     write_triangles(t);
   }
-  std::filesystem::path folder_;
+  ScratchLogs logs_;
 };
 
 TEST_F(FullRows, TheNearestTrianglesAreKept) {

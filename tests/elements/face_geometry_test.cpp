@@ -12,6 +12,7 @@
 #include "elements_entry.h"
 #include "file_names.h"
 #include "logs.h"
+#include "support/scratch_run.h"
 #include "surface_mesh.h"
 #include "units.h"
 
@@ -158,31 +159,14 @@ class CollapsedFaces : public FaceAreas {
  protected:
   void SetUp() override {
     FaceAreas::SetUp();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kestrom_faces_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    set_output_folder(folder_.string());
-    output_file_names_();
-    ig(kLogFilesFlag) = 1;
-    ASSERT_TRUE(open_log_files_(false));
+    ASSERT_TRUE(logs_.open("faces"));
   }
   void TearDown() override {
-    unit_close(kUnitInfo);
-    unit_close(kUnitBinaryInfo);
-    unit_close(kUnitAttention);
-    std::filesystem::remove_all(folder_);
+    logs_.close();
     FaceAreas::TearDown();
   }
-  std::string attention() {
-    unit_flush(kUnitAttention);
-    std::ifstream in(folder_ / "kestrom.att");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::filesystem::path folder_;
+  std::string attention() { return logs_.attention(); }
+  ScratchLogs logs_;
 };
 
 TEST_F(CollapsedFaces, ReportedOnceAtTheFlagOneCall) {

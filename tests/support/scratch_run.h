@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "database.h"
@@ -16,6 +18,7 @@
 #include "include_transform.h"
 #include "keyword_directory.h"
 #include "keyword_positions.h"
+#include "logs.h"
 #include "messages.h"
 #include "scratch_start.h"
 #include "units.h"
@@ -55,3 +58,35 @@ inline void end_scratch_run(const std::filesystem::path& folder) {
   db_reset_();
   std::filesystem::remove_all(folder);
 }
+
+// The log files of a run (info, binary info, attention) opened in a fresh
+// scratch folder of the running test, for tests that read what a stage logs.
+class ScratchLogs {
+ public:
+  // Opens the logs in <tmp>/kestrom_<prefix>_...; true when they opened.
+  bool open(const std::string& prefix) {
+    folder_ = make_test_folder(prefix);
+    set_output_folder(folder_.string());
+    output_file_names_();
+    ig(kLogFilesFlag) = 1;
+    return open_log_files_(false);
+  }
+  void close() {
+    unit_close(kUnitInfo);
+    unit_close(kUnitBinaryInfo);
+    unit_close(kUnitAttention);
+    std::filesystem::remove_all(folder_);
+  }
+  // What the attention file holds so far.
+  std::string attention() const {
+    unit_flush(kUnitAttention);
+    std::ifstream in(folder_ / "kestrom.att");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
