@@ -54,6 +54,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import number, rows  # noqa: E402
+
 
 class Failure(Exception):
     pass
@@ -72,22 +75,6 @@ def check(condition, message):
 def verdict():
     if PROBLEMS:
         raise Failure("\n  ".join([""] + PROBLEMS))
-
-
-def number(field):
-    """A printed number; an exponent of three digits is written without its E."""
-    try:
-        return float(field)
-    except ValueError:
-        mantissa, sign, exponent = field.rpartition("-") if "-" in field[1:] else \
-            field.rpartition("+")
-        return float(mantissa + "E" + sign + exponent)
-
-
-def rows(name):
-    """The data rows of a history file, as lists of numbers."""
-    with open(name) as f:
-        return [[number(x) for x in line.split()] for line in f if not line.startswith("#")]
 
 
 # ---- Block on block -------------------------------------------------------------------
