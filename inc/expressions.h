@@ -80,12 +80,15 @@ inline constexpr int kEvaluatorWordCount = kCompiledValueCount - kResultCount + 
 struct ExpressionCells {
   std::array<double, kExpressionVariableCount + 1> variable{};
   std::array<int32_t, kEvaluatorWordCount> word{};
+  // The time the thread evaluates at (the main thread's is the current-time word).
+  double clock = 0.0;
 };
 
 namespace expr_cells {
 // The calling thread's cells (no dynamic initialisation: plain TLS loads).
 extern thread_local constinit double* t_variable;
 extern thread_local constinit int32_t* t_word;
+extern thread_local constinit double* t_clock;
 }  // namespace expr_cells
 
 inline double& expression_variable(int k) {
@@ -94,6 +97,13 @@ inline double& expression_variable(int k) {
 // Word w (kResultCount..kCompiledValueCount) of the calling thread.
 inline int32_t& evaluator_word(int w) {
   return expr_cells::t_word[w - kEvaluatorWordFirst];
+}
+
+// The time the calling thread's functions are evaluated at: the current-time
+// word on the main thread, the time the worker started at on the worker, so
+// that the main thread's evaluations at other times never reach the worker.
+inline double expression_clock() {
+  return *expr_cells::t_clock;
 }
 
 // Copies the calling thread's cells into `cells`.
@@ -111,6 +121,7 @@ class ExpressionCellsScope {
  private:
   double* outer_variable_;
   int32_t* outer_word_;
+  double* outer_clock_;
 };
 
 // Slots of the named quantities that callers set.

@@ -323,7 +323,7 @@ CsupPairArrays csup_pair_arrays_(int32_t step_parity) {
   const bool odd = (step_parity & 1) != 0;
   CsupPairArrays a;
   a.ncontact = ig(kContactCount);
-  a.time = rg(kCurrentTime);
+  a.time = expression_clock();
   a.time_step = rg(kTimeStep);
   a.start_time = rg(kStartTime);
   a.min_time_step = rg(kTimeStepMin);

@@ -8,6 +8,7 @@
 #include "curves.h"
 #include "database.h"
 #include "element_state.h"
+#include "expressions.h"
 #include "globals.h"
 #include "mesh_access.h"
 
@@ -48,7 +49,7 @@ CsupPassArrays model_arrays() {
   a.nparts = ig(kPartCount);
   a.ncontact = ig(kContactCount);
   a.ncand = ig(kCandidatesPerContactPoint);
-  a.time = rg(kCurrentTime);
+  a.time = expression_clock();
   a.min_time_step = rg(kTimeStepMin);
   a.idat = first(db_view(ip_csup_idat));
   a.rdat = first(db_view(ip_csup_rdat));

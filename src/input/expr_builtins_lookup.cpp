@@ -265,7 +265,7 @@ void distance_query(Machine& m, const int32_t* r) {
 // crv(id [, x]) and fcn(id [, x]).
 double curve_call(Machine& m, const double* a, int32_t n) {
   if (n < 1) fail(kMsgInvalidExpression, "crv", 1);
-  const double x = n >= 2 ? a[1] : rg(kCurrentTime);
+  const double x = n >= 2 ? a[1] : expression_clock();
   const int32_t id = nearest(a[0]);
   publish(evaluator_word(kReferencedCurveId), id);
   const int32_t phase = ig(kModelBuildPhase);

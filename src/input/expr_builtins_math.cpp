@@ -164,7 +164,7 @@ double smooth(int32_t code, const double* a) {
   const double amplitude = a[0], t1 = a[1], t2 = a[2];
   const double length = t2 - t1;
   if (!(length > 0.0)) fail(kMsgInvalidExpression, operation_name(code), 1);
-  const double tau = code == kOpSmoothD ? expression_variable(kVarTime) : rg(kCurrentTime);
+  const double tau = code == kOpSmoothD ? expression_variable(kVarTime) : expression_clock();
   const double pi = std::numbers::pi;
   if (tau < t1) return 0.0;
   if (tau > t2) return code == kOpSmoothD ? amplitude : 0.0;

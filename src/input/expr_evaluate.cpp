@@ -235,7 +235,7 @@ void gather_result(Machine& m, int32_t last, int32_t value_threshold, bool first
 
 // Per-time cache and time integration of a function record.
 void update_record(Machine& m) {
-  const double t = rg(kCurrentTime);
+  const double t = expression_clock();
   double dt = rg(kTimeStep);
   if (std::isnan(dt)) dt = 1e-20;
   double& last_value = record_real(m.slot, kRecordLastValue);
@@ -415,7 +415,7 @@ void function_evaluate_(int32_t id, std::span<double> result, int32_t list_mode,
   std::unique_lock<std::recursive_mutex> lock(record_lock(), std::defer_lock);
   if (record && cache_mode != 2) lock.lock();
   const DepthGuard guard(id, record);
-  const double t = rg(kCurrentTime);
+  const double t = expression_clock();
 
   if (record && cache_mode == 0 && t == record_real(id, kRecordTime)) {
     const int32_t integration = record_word(id, kRecordSwitch);

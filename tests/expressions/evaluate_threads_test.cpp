@@ -2,6 +2,8 @@
 // the main thread with its cells, a second thread with cells of its own
 // copied from the main thread's.
 #include <atomic>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,4 +127,34 @@ TEST_F(ThreadedFunctions, ScopeRestoresTheThreadsCells) {
   }
   EXPECT_EQ(expression_variable(kVarDamage), 0.125);
   EXPECT_EQ(cells.variable[kVarDamage], 0.75);
+}
+
+// The main thread evaluates loads at times of its own by moving the
+// current-time word for a moment; a second thread keeps evaluating at the time
+// its cells were taken at (the rate of a cosine ramp reads that time).
+TEST_F(ThreadedFunctions, SecondThreadEvaluatesAtTheTimeItStartedAt) {
+  make_store({"smooth_v(2,0,1)"});
+  rg(kCurrentTime) = 0.25;
+  ExpressionCells cells;
+  copy_expression_cells_(cells);
+  EXPECT_EQ(cells.clock, 0.25);
+  const double at_start = std::numbers::pi * std::sin(0.25 * std::numbers::pi);
+  constexpr int kIterations = 100000;
+  std::atomic<bool> go{false};
+  std::atomic<int> worker_wrong{0};
+  std::thread worker([&] {
+    const ExpressionCellsScope own(cells);
+    while (!go.load()) std::this_thread::yield();
+    for (int k = 0; k < kIterations; ++k)
+      if (expression_clock() != 0.25 || value(1) != at_start) ++worker_wrong;
+  });
+  go.store(true);
+  int main_wrong = 0;
+  for (int k = 0; k < kIterations; ++k) {
+    rg(kCurrentTime) = 0.5 + 0.25 * (k % 2);
+    if (expression_clock() != rg(kCurrentTime)) ++main_wrong;
+  }
+  worker.join();
+  EXPECT_EQ(worker_wrong.load(), 0);
+  EXPECT_EQ(main_wrong, 0);
 }
