@@ -196,8 +196,10 @@ void velocity_caps() {
 
 void reset_run_state() {
   ig(kCycleCounter) = -1;
-  for (int word :
-       {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit, kRebarTimeStepMin})
+  // The contact step starts as "no limit": the first cycle's contact step is
+  // smoothed against it, and a zero would cut that step to a hundredth.
+  for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit,
+                   kRebarTimeStepMin, kContactTimeStep})
     rg(word) = 1e20;
   for (int word : {kAddedMassOn, kBetaSwitch, kRigidBodyUpdate, kRebarContact, kNodeSplittingOn,
                    kElementTablesReady, kRebarGroupCount, kRebarNodeCount, kRebarTrussCount,

@@ -20,7 +20,7 @@ else()
   set(_ct_timeout 180)
   set(_ct_run_timeout 170)
 endif()
-foreach(case impact resting resting_one_way sliding gliding symmetric)
+foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric)
   add_test(NAME deck.contact_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT ${_ct_timeout}

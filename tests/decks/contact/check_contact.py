@@ -11,12 +11,21 @@ cases:
                   2 L / c (c = sqrt(E / rho)), after which the striker is at
                   rest and the target moves at v0 (3 %); the momentum never
                   changes.
-  impact_balance  the same run: the energy balance within 1 % of the impact
-                  energy at every output, and no striker face node deeper
-                  in the target than rho c v0 / k. Not yet met: the face
-                  nodes chatter against the stiff penalty springs (a node
-                  sinks v0 dt per step before the first force acts), so the
-                  balance swings by a few per cent during the contact.
+                  The first contact step is the set-up's estimate
+                  2 sqrt(m_t / (A_t k)) (m_t a tenth of an element's mass,
+                  A_t half an element face).
+  impact_balance  the same deck at a time step scale of 0.1 (output about
+                  every cycle): the energy
+                  balance within 1 % of the impact energy at every output,
+                  and the deepest striker face node within 10 % of the peak
+                  penetration of a one-dimensional chain of the same lumped
+                  masses, springs E A / h and contact spring k A. The face
+                  nodes of both models bounce on the stiff contact spring
+                  (elastic collisions of lumped masses), which takes the
+                  penetration to about 2.2 rho c v0 / k, above the
+                  quasi-static rho c v0 / (2 k); at the default scale of 0.9
+                  the balance swings by a few per cent during the contact in
+                  both models, and it closes as the step shrinks.
   resting         an elastic block (mu = 0) resting under gravity on a fixed
                   block, both 2 x 2 x 4 linear hexahedra, k = 10 E / h: over
                   the time after the first settling the mean summed contact
@@ -86,10 +95,10 @@ MASS = RHO * WIDTH * WIDTH * L
 T_END = 7.0e-5
 
 
-def impact_deck(threads):
+def impact_deck(threads, scale=0.9, interval=2.5e-7):
     """Target z in [0, L], striker z in [L + GAP, 2 L + GAP] moving at -V0."""
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
-           "%10.3e%10.3e" % (T_END, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, 2.5e-7, 1.0),
+           "%10.3e%10.3e" % (T_END, scale), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, interval, 1.0),
            "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E),
            "*PART", '"target"', "1, 1", "*PART", '"striker"', "2, 1", "*NODE"]
     ids = {}
@@ -128,10 +137,45 @@ def impact_deck(threads):
 
 def impact():
     momentum_and_velocities()
+    first = rows("dt.out")[0]
+    expected = 2.0 * (0.1 * RHO * H ** 3 / (0.5 * H * H * K)) ** 0.5
+    check(abs(first[5] - expected) <= 1e-4 * expected,
+          "first contact step %g, expected %g" % (first[5], expected))
 
 
 def impact_balance():
     energy_and_penetration()
+
+
+def chain_penetration(dt, t_end):
+    """Peak contact penetration of two one-dimensional chains of NZ bars
+    (lumped masses, springs E A / h, contact spring k A on the facing end
+    nodes, no tension) integrated by central differences."""
+    area = WIDTH * WIDTH
+    ks, kc, m = E * area / H, K * area, RHO * area * H
+    n = NZ + 1
+    mass = [m] * (2 * n)
+    for i in (0, n - 1, n, 2 * n - 1):
+        mass[i] = 0.5 * m
+    x0 = [i * H for i in range(n)] + [L + GAP + i * H for i in range(n)]
+    x = list(x0)
+    v = [0.0] * n + [-V0] * n
+    deepest = 0.0
+    for _ in range(int(t_end / dt)):
+        f = [0.0] * (2 * n)
+        for b in (0, n):
+            for i in range(b, b + NZ):
+                s = ks * ((x[i + 1] - x[i]) - (x0[i + 1] - x0[i]))
+                f[i] += s
+                f[i + 1] -= s
+        g = x[n - 1] - x[n]
+        if g > 0.0:
+            f[n - 1] -= kc * g
+            f[n] += kc * g
+        deepest = max(deepest, g)
+        v = [v[i] + dt * f[i] / mass[i] for i in range(2 * n)]
+        x = [x[i] + dt * v[i] for i in range(2 * n)]
+    return deepest
 
 
 def momentum_and_velocities():
@@ -176,16 +220,20 @@ def energy_and_penetration():
     # Penetration of the striker's face nodes below the target's facing nodes.
     per_block = (NX + 1) * (NX + 1) * (NZ + 1)
     spacing = WIDTH / NX
-    surfaces = {}  # (time, column, row) -> [target z, striker z]
+    # Depths from the z displacements (the coordinates carry too few digits):
+    # the facing nodes start GAP apart.
+    surfaces = {}  # (time, column, row) -> [target uz, striker uz + GAP]
     for r in rows("node.out"):
         key = (r[0], round(r[2] / spacing), round(r[3] / spacing))
-        surfaces.setdefault(key, [None, None])[0 if int(r[1]) <= per_block else 1] = r[4]
-    limit = RHO * C * V0 / K
+        striker = int(r[1]) > per_block
+        surfaces.setdefault(key, [None, None])[1 if striker else 0] = r[7] + (GAP if striker else 0.0)
     pairs = [z for z in surfaces.values() if None not in z]
     check(len(pairs) > 100, "node.out holds %d facing node pairs" % len(pairs))
     deepest = max(z[0] - z[1] for z in pairs)
-    check(deepest <= limit, "deepest striker node %g below the target, limit rho c v0 / k = %g"
-          % (deepest, limit))
+    step = rows("dt.out")[len(rows("dt.out")) // 2][1]
+    chain = chain_penetration(step, 2.0 * L / C + GAP / V0 + 5.0e-6)
+    check(abs(deepest - chain) <= 0.1 * chain,
+          "deepest striker node %g below the target, the lumped chain %g" % (deepest, chain))
 
 
 # ---- Block resting on a fixed block ---------------------------------------------------
@@ -481,7 +529,7 @@ def run(exe, deck, work):
 def main():
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     EXE[0] = exe
-    decks = {"impact": (impact_deck, impact), "impact_balance": (impact_deck, impact_balance),
+    decks = {"impact": (impact_deck, impact), "impact_balance": (lambda n: impact_deck(n, 0.1, 2.5e-8), impact_balance),
              "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
              "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True)),
              "sliding": (lambda n: sliding_deck(n, S_MU), sliding),
