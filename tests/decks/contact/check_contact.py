@@ -49,12 +49,18 @@ cases:
                   frictionless contact with the automatic stiffness instead
                   of its rigid wall: the final length within the band of the
                   wall test (21.3-21.8 mm) and within 0.05 mm of the wall run,
-                  the energy balance within 2 %.
+                  the energy balance within 2 %, the rod's volume within
+                  1.5 %, no contact point deeper than 4 rho c_d v0 / k (c_d
+                  the copper's dilatational speed, k the smaller automatic
+                  stiffness).
   taylor_radius   the same run: the mushroom radius within the wall test's
                   band (6.9-7.3 mm) and within 0.1 mm of the wall run. Not
-                  yet met: the rim of the impact face lifts off the block by
-                  about 0.2 mm (the wall's boundary code holds it down), and
-                  the radius comes out 0.2 mm larger.
+                  met: the wall holds every impact-face node at z = 0 (a
+                  two-sided constraint) while the contact lets the face
+                  lift; the rim rises about 0.2 mm off the block in the
+                  first 20 us as the corner rolls outward and stays there,
+                  and its radius comes out 0.2 mm larger (7.32 against 7.10
+                  mm).
 The two thread counts must give the same "energy.out" byte for byte.
 """
 import os
@@ -493,6 +499,19 @@ def wall_shape():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def automatic_stiffness():
+    """The smaller automatic penalty stiffness of the table in the info file."""
+    with open("kestrom.info") as f:
+        lines = f.read().splitlines()
+    first = lines.index("[ AUTOMATIC CONTACT STIFFNESS ]") + 3
+    values = []
+    for line in lines[first:]:
+        if not line.strip():
+            break
+        values.append(number(line.split()[1]))
+    return min(values)
+
+
 def taylor():
     length, radius = rod_shape()
     energy = rows("energy.out")
@@ -500,6 +519,18 @@ def taylor():
     for r in energy:
         check(abs(r[29] - start) <= 0.02 * start,
               "energy balance at t = %g: %g, at the start %g" % (r[0], r[29], start))
+    # No point deeper than twice the one-sided quasi-static penetration under
+    # the elastic impact stress of the copper rod.
+    rho, young, nu, v0 = 8930.0, 1.17e11, 0.35, 227.0
+    bulk, shear = young / (3 * (1 - 2 * nu)), young / (2 * (1 + nu))
+    dilatational = ((bulk + 4.0 * shear / 3.0) / rho) ** 0.5
+    limit = 4.0 * rho * dilatational * v0 / automatic_stiffness()
+    deepest = max(r[14] for r in rows("contact.out"))
+    check(0.0 < deepest <= limit, "deepest contact point %g, limit %g" % (deepest, limit))
+    rod = [r for r in rows("part.out") if int(r[1]) == 1]
+    for r in rod:
+        check(abs(r[2] - rod[0][2]) <= 0.015 * rod[0][2],
+              "rod volume at t = %g: %g, at the start %g" % (r[0], r[2], rod[0][2]))
     wall_length, _ = wall_shape()
     check(21.3 <= length <= 21.8, "final length %g mm outside [21.3, 21.8]" % length)
     check(abs(length - wall_length) <= 0.05,

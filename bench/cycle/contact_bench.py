@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Contact benchmark: the cost of surface contact per cycle and contact node.
+
+Two blocks of n x n x 2 linear hexahedra (edge 1 mm) under one two-way
+CONTACT, run for a fixed number of cycles at a fixed step with output off:
+"near", the upper block resting on the lower one (every point has partners
+within reach, the force pass tries them all), and "far", the blocks 10 mm
+apart (the points' countdowns skip the pair tests; the search runs when its
+budget is spent and is amortised over the cycles between searches). The
+sizes give about 1e3, 1e4 and 1e5 contact nodes (the exterior nodes of both
+blocks). Printed per case, in microseconds per contact node and cycle: the
+"contact update" row of the timing report (the set-up on the main thread,
+search included, plus the part of the worker's time that the element stages
+beside it did not cover) and what the contact adds to the whole cycle (the
+same blocks run without the CONTACT command); and the element stages per
+element and cycle.
+
+Then the Taylor rod of examples/taylor_bar.py (default mesh, 2,160 elements)
+on its elastic block through the frictionless contact, and on the rigid wall,
+each at 1 thread and at all cores: the clock rows per cycle in microseconds
+(contact update, strains, stress update, internal forces) and the whole
+cycle against the wall run.
+
+On a shared machine run with
+OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
+
+Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
+                        [--threads 1,N] [--repeat 2] [--no-taylor]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cycle_bench import run_case  # noqa: E402
+
+H = 1.0e-3  # element edge (m)
+DT = 1.0e-8  # fixed step, below the contact step of the penalty springs
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
+                       "taylor_bar.py")
+
+
+def cells_for(contact_nodes):
+    """n of two n x n x 2 blocks with about this many exterior nodes."""
+    best = 2
+    for n in range(2, 400):
+        exterior = 2 * (3 * (n + 1) ** 2 - (n - 1) ** 2)
+        if exterior > contact_nodes:
+            break
+        best = n
+    return best
+
+
+def block_deck(path, n, gap, cycles, contact=True):
+    out = ["*KEYWORD", "*TIME", f"{cycles * DT:.6e}, 0.9, 0.0, {DT:.6e}",
+           "*OUTPUT", "1.0e20, 1.0e20, 1.0e20", "*MAT_ELASTIC", "1, 7850.0, 2.1e11, 0.3",
+           '*PART', '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
+    ids = {}
+    for block, z0 in ((1, 0.0), (2, 2 * H + gap)):
+        for k in range(3):
+            for j in range(n + 1):
+                for i in range(n + 1):
+                    ids[(block, i, j, k)] = len(ids) + 1
+                    out.append(f"{len(ids):8d}{i * H:16.9e}{j * H:16.9e}{z0 + k * H:16.9e}")
+    out.append("*ELEMENT_SOLID")
+    eid = 0
+    for block in (1, 2):
+        for k in range(2):
+            for j in range(n):
+                for i in range(n):
+                    eid += 1
+                    c = [ids[(block, i + a, j + b, k + d)] for (a, b, d) in
+                         ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                          (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                    out.append(f"{eid:8d}{block:8d}" + "".join(f"{v:8d}" for v in c))
+    # A slow approach of the upper block keeps the near case pressed.
+    if contact:
+        out += ["*CONTACT", '"blocks"', "         1         0         0",
+                "         6         1         6         2       0.0    1.0e14",
+                "         0       0.0         0         0",
+                "         0         0         0       0.0         0         2"]
+    out += ["*INITIAL_VELOCITY", "         6         2       0.0       0.0      -1.0", "*END"]
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+    return eid, 2 * (3 * (n + 1) ** 2 - (n - 1) ** 2)
+
+
+def best_run(kestrom, deck, threads, folder, repeat):
+    runs = [run_case(kestrom, deck, threads, folder) for _ in range(repeat)]
+    return min(runs, key=lambda r: r["cycle_time"])
+
+
+def contact_row(clocks):
+    return clocks.get("contact update", 0.0)
+
+
+def element_seconds(clocks):
+    return sum(clocks.get(k, 0.0) for k in ("strains and rotations", "stress update",
+                                            "internal forces"))
+
+
+def blocks(kestrom, args, root):
+    print(f"{'case':22s}{'threads':>8s}{'nodes':>8s}{'update us/node':>16s}"
+          f"{'added us/node':>15s}{'elements us/el':>16s}{'load':>6s}")
+    for target in (int(s) for s in args.sizes.split(",")):
+        n = cells_for(target)
+        for name, gap in (("near", 0.0), ("far", 10.0 * H)):
+            case = f"blocks_{target}_{name}"
+            folder = os.path.join(root, case)
+            os.makedirs(folder, exist_ok=True)
+            deck = os.path.join(folder, "blocks.k")
+            elements, nodes = block_deck(deck, n, gap, args.cycles)
+            bare = os.path.join(folder, "bare.k")
+            block_deck(bare, n, gap, args.cycles, contact=False)
+            for threads in (int(t) for t in args.threads.split(",")):
+                r = best_run(kestrom, deck, threads, folder, args.repeat)
+                b = best_run(kestrom, bare, threads, folder, args.repeat)
+                per_node = 1e6 / (nodes * r["cycles"])
+                per_element = 1e6 / (elements * r["cycles"])
+                added = r["cycle_time"] - b["cycle_time"] * r["cycles"] / b["cycles"]
+                print(f"{case:22s}{threads:8d}{nodes:8d}{contact_row(r['clocks']) * per_node:16.4f}"
+                      f"{added * per_node:15.4f}"
+                      f"{element_seconds(r['clocks']) * per_element:16.4f}"
+                      f"{os.getloadavg()[0]:6.1f}", flush=True)
+
+
+def taylor(kestrom, args, root):
+    print(f"\n{'Taylor rod':22s}{'threads':>8s}{'cycles':>8s}{'cycle us':>10s}"
+          f"{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
+          f"{'vs wall':>9s}")
+    for threads in (int(t) for t in args.threads.split(",")):
+        per_cycle = {}
+        for variant in ("wall", "contact"):
+            folder = os.path.join(root, f"taylor_{variant}")
+            os.makedirs(folder, exist_ok=True)
+            deck_text = subprocess.run([sys.executable, EXAMPLE] +
+                                       (["4", "3", "54", "contact"] if variant == "contact"
+                                        else []), stdout=subprocess.PIPE,
+                                       check=True).stdout.decode()
+            deck = os.path.join(folder, "taylor.k")
+            with open(deck, "w") as f:
+                f.write(deck_text)
+            r = best_run(kestrom, deck, threads, folder, args.repeat)
+            us = 1e6 / r["cycles"]
+            c = r["clocks"]
+            per_cycle[variant] = r["cycle_time"] * us
+            ratio = per_cycle[variant] / per_cycle["wall"]
+            print(f"{variant:22s}{threads:8d}{r['cycles']:8d}{r['cycle_time'] * us:10.2f}"
+                  f"{contact_row(c) * us:9.2f}"
+                  f"{c.get('strains and rotations', 0.0) * us:9.2f}"
+                  f"{c.get('stress update', 0.0) * us:9.2f}"
+                  f"{c.get('internal forces', 0.0) * us:9.2f}{ratio:9.2f}", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("kestrom")
+    parser.add_argument("--sizes", default="1000,10000,100000")
+    parser.add_argument("--cycles", type=int, default=200)
+    parser.add_argument("--threads", default=f"1,{os.cpu_count()}")
+    parser.add_argument("--repeat", type=int, default=2)
+    parser.add_argument("--no-taylor", action="store_true")
+    args = parser.parse_args()
+    kestrom = os.path.abspath(args.kestrom)
+    root = tempfile.mkdtemp(prefix="kestrom-contact-")
+    try:
+        blocks(kestrom, args, root)
+        if not args.no_taylor:
+            taylor(kestrom, args, root)
+    finally:
+        shutil.rmtree(root)
+
+
+if __name__ == "__main__":
+    main()
