@@ -43,7 +43,3 @@ void contact_efc_() {}
 // placeholder: the legacy edge contact and the particle contacts, whose face orientation this
 // checks after erosion, are not built yet.
 void init_contact_2_() {}
-// placeholder: penetration relaxation is not built yet.
-void contact_penetration_relaxation_() {}
-// placeholder: penetration relaxation is not built yet.
-void contact_penetration_relaxation_output_() {}

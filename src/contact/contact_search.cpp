@@ -263,7 +263,16 @@ void cpu_contact_run_(int32_t& count) {
     count = 0;
     return;
   }
-  const double tol = 2.0 * rg(kSearchBudget);
+  // At the start the reach also covers the largest initial penetration a
+  // command allows: a point that starts deeper than the search tolerance would
+  // otherwise never be listed, and its allowance would go unused.
+  double tol = 2.0 * rg(kSearchBudget);
+  if (rg(kCurrentTime) == rg(kStartTime)) {
+    double allowed = 0.0;
+    for (int32_t c = 1; c <= ig(kContactCount); ++c)
+      allowed = std::max(allowed, contact_rdat(c, csup_rdat::kMaxInitialPenetration));
+    tol += allowed;
+  }
   const auto conn = db_view(slot::ip_csup_conn).span();
   const auto face = db_view(slot::ip_csup_face).span();
   const auto face_ext = db_view(slot::ip_face_ext).span();

@@ -73,7 +73,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
     // Surface-to-surface contact and its accuracy table.
-    kKeywordContact, kKeywordContactAccuracy,
+    kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

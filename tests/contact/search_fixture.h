@@ -179,6 +179,7 @@ class SearchModel : public surfaces_test::SurfaceTables {
     std::vector<int32_t> idat(csup_idat::kWords, 0);
     idat[csup_idat::kCellsPerTriangle - 1] = csup_idat::kCellsPerTriangleStart;
     put(slot::ip_csup_idat, idat);
+    put(slot::ip_csup_rdat, std::vector<double>(csup_rdat::kWords, 0.0));
     ig(kContactCount) = 1;
     ig(kCandidatesPerContactPoint) = ncand_;
     ig(kCycleCounter) = 0;

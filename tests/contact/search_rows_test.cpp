@@ -154,6 +154,23 @@ TEST_F(SearchRows, WhichTrianglesAPointLists) {
   }
 }
 
+// At the start the reach also covers the largest initial penetration a
+// command allows: two triangles 0.13 into each other (tolerance 0.1) list each
+// other in the first search with an allowance of 0.04, not in a later one.
+TEST_F(SearchRows, InitialPenetrationAllowanceWidensTheFirstSearchOnly) {
+  for (const bool at_start : {true, false}) {
+    reset();
+    write_triangles({facing({0, 0, 0}, {0, 0, 1}), facing({0, 0, -0.13}, {0, 0, -1})});
+    contact_rdat(1, csup_rdat::kMaxInitialPenetration) = 0.04;
+    rg(kStartTime) = 0.0;
+    rg(kCurrentTime) = at_start ? 0.0 : 1e-6;
+    search(0.1);
+    const std::vector<int32_t> none, first{1}, second{2};
+    EXPECT_EQ(row(1), at_start ? second : none) << at_start;
+    EXPECT_EQ(row(2), at_start ? first : none) << at_start;
+  }
+}
+
 TEST_F(SearchRows, TwoTrianglesGiveAtMostFortyCells) {
   for (double gap : {0.05, 0.5, 5.0}) {
     reset();

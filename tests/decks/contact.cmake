@@ -37,3 +37,11 @@ else()
 endif()
 set_tests_properties(deck.contact_taylor PROPERTIES TIMEOUT ${_ct_taylor_timeout}
                      ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
+
+# Penetration relaxation: the RELOCATE_NODE file of the pushed-out nodes and a
+# second run that starts from it.
+foreach(case relax apart)
+  add_test(NAME deck.contact_relaxation_${case}
+           COMMAND ${_ct_python} ${_ct}/check_relaxation.py
+                   $<TARGET_FILE:kestrom> ${case})
+endforeach()
