@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-void mat_metal_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                double* hist, const double* cmat, double volume, const double* fields,
-                int32_t element, int32_t point);
+#include "materials/models/mat_metal_cpu.h"
+
 void mat_forming_(const double* strain, const double* deps, double* stress, int32_t& counter,
                   double* hist, const double* cmat);
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
@@ -132,8 +131,6 @@ void mat_fabric_isotropic_(const double* strain, const double* deps, double* str
 void mat_undetonated_explosive_(const double* strain, const double* deps, double* stress,
                                 int32_t& counter, double* hist, const double* cmat, int32_t element,
                                 int32_t point);
-void init_mat_metal_(const double* cmat, double* stress, double* hist, const double* fields,
-                     int32_t element, int32_t element_class);
 void init_mat_forming_(const double* cmat, double* stress, double* hist);
 void init_mat_soil_(double* hist);
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,

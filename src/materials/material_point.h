@@ -26,6 +26,9 @@ struct DamageInput {
   double rate;  // effective strain rate (in/out)
   double temperature;
   double volumetric_strain;
+  const double* directions = nullptr;  // 3 x 3 material directions, none when null
+  int32_t regularise = 0;              // size regularisation switch
+  double volume = 0.0;                 // characteristic volume, 0 when none
 };
 
 // The damage step of a body that does not damage (device kernels without a

@@ -49,10 +49,34 @@ void refuse_eos(int32_t id, int32_t shown, int32_t command) {
     refuse(shown, command);
 }
 
+// Equation-of-state type of the records the material stage applies.
+constexpr int32_t kEosGruneisen = 1;
+
+// Types whose dispatch row applies an equation of state after the routine.
+bool eos_column(int32_t t) {
+  for (int32_t g : {2, 3, 8, 10, 11, 12, 13, 14, 41, 54, 62, 63, 68})
+    if (g == t) return true;
+  return false;
+}
+
+// The equation of state `id` named by a material or part of material type
+// `type` runs when it is a Mie-Grueneisen record and the type applies one.
+bool eos_accepted(int32_t id, int32_t type) {
+  if (!eos_column(type) || !material_type_built(type)) return false;
+  const int32_t e = command_with_id(kKeywordEos, id);
+  return e != 0 && command_record_integer(kKeywordEos, e, 2) == kEosGruneisen;
+}
+
+// Material type of the material command with ID id; 0 when none.
+int32_t material_type_of(int32_t id) {
+  const int32_t c = command_with_id(kKeywordMat, id);
+  return c != 0 ? command_record_integer(kKeywordMat, c, 2) : 0;
+}
+
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2;
+  return type == 1 || type == 2 || type == 3;
 }
 
 bool refuse_unbuilt_materials_() {
@@ -79,7 +103,7 @@ bool refuse_unbuilt_materials_() {
     const int32_t es = eos_slot(type);
     if (es >= 0) {
       const int32_t id = rounded(command_record_real(kKeywordMat, c, es + 1));
-      if (id != 0) {
+      if (id != 0 && !eos_accepted(id, type)) {
         refuse_eos(id, shown, c);
         refused = true;
       }
@@ -93,7 +117,7 @@ bool refuse_unbuilt_materials_() {
     for (int32_t k = 1; k <= parts; ++k) {
       const int32_t n = db_at(records, start);
       const int32_t eos = db_at(records, start + n + 2);
-      if (eos != 0) {
+      if (eos != 0 && !eos_accepted(eos, material_type_of(db_at(records, start + n + 1)))) {
         refuse_eos(eos, kKeywordPart, k);
         refused = true;
       }

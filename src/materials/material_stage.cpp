@@ -23,11 +23,16 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_metal.h"
+#include "materials/models/mat_metal_cpu.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "solid_elements.h"
 
 namespace {
+
+// Equation-of-state type of the Mie-Grueneisen records.
+constexpr int32_t kEosGruneisen = 1;
 
 // Everything a stress-update routine of the routine table may receive for
 // one point.
@@ -47,6 +52,10 @@ struct PointCall {
   int32_t* counter;
   double* acc;  // shear, bulk, xi, bfac
   double dt;
+  double time, start_time, previous_dt;
+  const int32_t* lc_idat;
+  const double* lc_val;
+  int32_t nfield;
   int32_t element, point, element_class;
 };
 
@@ -60,6 +69,10 @@ void call_elastic(PointCall& c) {
 }
 void call_jc(PointCall& c) {
   mat_jc_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt, CpuDamage{});
+}
+void call_metal(PointCall& c) {
+  mat_metal_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.fields,
+                  c.nfield, c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -247,6 +260,12 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
   call.element_class = a.element_class;
   call.size = a.esize + (e - 1);
   call.dt = dt;
+  call.time = rg(kCurrentTime);
+  call.start_time = rg(kStartTime);
+  call.previous_dt = rg(kPreviousTimeStep);
+  call.lc_idat = a.lc_idat;
+  call.lc_val = a.lc_val;
+  call.nfield = ig(kFieldValueCount);
   if constexpr (routine == call_jc) {
     // Johnson-Cook takes the points of the element phase by phase.
     const int64_t k = point_base(e, a.nip);
@@ -356,7 +375,11 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const int32_t part = a.pid[e1 - 1];
   if (part < 1) return;
   const int32_t material = a.part_matid[part - 1];
-  const int32_t eos = a.part_eosid[part - 1];
+  // Only Mie-Grueneisen records are applied here (the model build refuses
+  // the other equation-of-state types).
+  const int32_t part_eos = a.part_eosid[part - 1];
+  const int32_t eos =
+      part_eos > 0 && db_at(slot::ip_eos_type, part_eos) == kEosGruneisen ? part_eos : 0;
   const int32_t type = a.mat_type[material - 1];
   double* prt = a.part_rdata + 1000LL * (part - 1);
   // prt[k - 1] is position k of the part record.
@@ -386,6 +409,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 2:
       update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                           prt[11]);
+      break;
+    case 3:
+      update_run<call_metal>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                             prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

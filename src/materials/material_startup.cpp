@@ -11,6 +11,7 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
+#include "materials/models/mat_metal_cpu.h"
 #include "materials_entry.h"
 
 int32_t active_umat_[10] = {};
@@ -140,13 +141,17 @@ double source_value(Source s, const double* record, const double* out, double cu
 
 // Start-up routines built so far, by type; one call per point.
 void startup_point(int32_t type, const double* record, double* stress, const double* strain,
-                   double* history, double* out, int32_t element, int32_t cls) {
+                   double* history, const double* fields, double* out, int32_t element,
+                   int32_t cls) {
   switch (type) {
     case 1:
       init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
       break;
     case 2:
       init_mat_jc_(record, stress, history);
+      break;
+    case 3:
+      init_mat_metal_(record, stress, history, fields, element, cls);
       break;
     default:
       break;
@@ -169,6 +174,8 @@ void init_mat_main_2_(int32_t cls) {
   double* stress = db_view(s.stress).data();
   double* history = db_view(s.history).data();
   double* stiffness = db_view(s.stiffness).data();
+  const double* field = db_view(s.field).data();
+  const int32_t nfield = std::max(1, ig(kFieldValueCount));
   const int32_t runs = ig(kSolidGroupFirst + cls - 1);
   for (int32_t g = 1; g <= runs; ++g) {
     const int32_t e1 = group[10 * (g - 1) + cls - 1];
@@ -189,8 +196,8 @@ void init_mat_main_2_(int32_t cls) {
       for (int32_t p = 1; p <= nip; ++p) {
         const int64_t k = static_cast<int64_t>(e - 1) * nip + p - 1;
         startup_point(type, record, stress + 6 * k, strain + 6 * k,
-                      history + (lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv, out, e,
-                      cls);
+                      history + (lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv,
+                      field + static_cast<int64_t>(nfield) * k, out, e, cls);
       }
       for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
       if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;

@@ -11,11 +11,11 @@ kestrom_deck(materials_elastic_and_jc_are_built 0
   --grep kestrom.info "^\\[ THERMAL PROPERTIES \\]$"
   -- i=accepted.k)
 kestrom_deck(materials_unbuilt_type_is_refused 2
-  --copy ${_mat}/refused_metal.k
-  --expect "^ Error in command \\*MAT_METAL at line 5 in file refused_metal\\.k$"
+  --copy ${_mat}/refused_forming.k
+  --expect "^ Error in command \\*MAT_FORMING at line 5 in file refused_forming\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   --reject "^\\[ MATERIAL PROPERTIES \\]"
-  -- i=refused_metal.k)
+  -- i=refused_forming.k)
 kestrom_deck(materials_damage_property_is_refused 2
   --copy ${_mat}/refused_damage.k
   --expect "^ Error in command \\*PROP_DAMAGE_BRITTLE at line 7 in file refused_damage\\.k$"

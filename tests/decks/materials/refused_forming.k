@@ -1,7 +1,7 @@
 *KEYWORD
 *TIME
 0.01, 0.0, 0.0, 1.0e-3
-*MAT_METAL
+*MAT_FORMING
 1, 7850.0, 2.1e11, 0.3, 0, 0, 0, 0
 3
 *END

@@ -1,0 +1,98 @@
+// Mie-Grueneisen equation of state with an artificial bulk viscosity: the
+// mean stress of a point is replaced by the pressure of the shock Hugoniot
+// (slope S of the shock-velocity relation, Grueneisen coefficient Gamma)
+// plus the energy term, and a viscous pressure of the compression rate is
+// added. Host-and-device: no globals, everything is an argument.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "materials/material_record.h"
+#include "numerics.h"
+
+// Slots of the equation-of-state record.
+namespace eos_slot {
+inline constexpr int kSlope = 0;          // S
+inline constexpr int kGruneisen = 1;      // Gamma
+inline constexpr int kViscousLength = 2;  // L, 0: the element size
+inline constexpr int kRecordWidth = 50;
+}  // namespace eos_slot
+
+// Above this S eta the Hugoniot denominator (1 - S eta)^2 nears its
+// singularity; the pressure continues linearly from its value there.
+inline constexpr double kHugoniotLimit = 0.9;
+
+struct GruneisenPressure {
+  double p;     // pressure
+  double bulk;  // tangent bulk modulus -V dP/dV along the isentrope
+};
+
+// Pressure and tangent bulk modulus at the volume V of the initial volume V0
+// (eta = 1 - V/V0) with the internal energy e of the volume V (bulk modulus k).
+KESTROM_HD inline GruneisenPressure gruneisen_pressure_(double k, double s, double gamma, double v,
+                                                        double v0, double energy) {
+  GruneisenPressure r;
+  const double eta = 1.0 - v / v0;
+  if (s == 0.0 && gamma == 0.0) {
+    r.p = k * log(v0 / v);
+    r.bulk = k;
+    return r;
+  }
+  if (!(eta > 0.0)) {  // tension: no energy term
+    r.p = k * eta;
+    r.bulk = k;
+    return r;
+  }
+  // Hugoniot part and its derivative d/d eta; past S eta = 0.9 along the
+  // tangent at 0.9.
+  const double limit = s > 0.0 ? kHugoniotLimit / s : 0.0;
+  const bool beyond = s > 0.0 && eta > limit;
+  const double at = beyond ? limit : eta;
+  const double w = 1.0 - s * at;
+  const double a = 1.0 / (w * w);
+  const double b = 1.0 - 0.5 * gamma * at;
+  double hugoniot = k * at * a * b;
+  const double slope = (b * a + 2.0 * s * at * a * b / w - 0.5 * at * gamma * a) * k;
+  if (beyond) hugoniot += slope * (eta - limit);
+  r.p = hugoniot + gamma * energy / v;
+  r.bulk = (energy / v + r.p) * gamma - slope * (eta - 1.0);
+  return r;
+}
+
+// One point. stress in and out (its mean replaced by -P); deps the strain
+// increment of the step; v, v0 the current and initial volume of the point;
+// eos the equation-of-state record, cmat the material record; energy the
+// internal energy of the point's volume; pressure receives P; bulk and xi
+// are the element's accumulators; size the element's working size copy
+// (L when given, V^(1/3) once when 0). viscous: false in the first cycle,
+// where no viscous pressure is added and xi is left.
+KESTROM_HD inline void eos_gruneisen_point(double* stress, const double* deps, double v, double v0,
+                                           const double* eos, const double* cmat, double& pressure,
+                                           double energy, double& bulk, double& xi, double& size,
+                                           double dt, bool viscous) {
+  using namespace mat_slot;
+  const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
+  for (int i = 0; i < 3; ++i) stress[i] -= mean;
+  const double k = cmat[kBulkModulus];
+  const GruneisenPressure g =
+      gruneisen_pressure_(k, eos[eos_slot::kSlope], eos[eos_slot::kGruneisen], v, v0, energy);
+  double p = g.p;
+  if (g.bulk > bulk) bulk = g.bulk;
+
+  if (viscous && dt > 0.0) {
+    if (eos[eos_slot::kViscousLength] != 0.0) size = eos[eos_slot::kViscousLength];
+    if (size == 0.0) size = cbrt(v);
+    const double h = size;
+    const double rho0 = cmat[kDensity];
+    const double rate = (deps[kXX] + deps[kYY] + deps[kZZ]) / dt;
+    const double compression = rate < 0.0 ? -rate : 0.0;
+    const double c0 = sqrt(k / rho0);
+    const double q_coef = rho0 * h * (1.5 * h * compression + 0.06 * c0);
+    const double m = q_coef * sqrt((v / v0) / (cmat[kYoungsModulus] * rho0));
+    if (m > xi) xi = m;
+    p -= rate * q_coef;
+  }
+  for (int i = 0; i < 3; ++i) stress[i] -= p;
+  pressure = p;
+}
