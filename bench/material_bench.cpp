@@ -3,7 +3,9 @@
 // history values per point): the elastic body, Johnson-Cook in its elastic
 // branch and in its plastic branch (the device body point by point, and the
 // CPU stage's element update across the points of 8-point elements), on one
-// thread and on all threads. Reported as time per point update.
+// thread and on all threads; METAL in its elastic branch and with the von
+// Mises, Tresca and kinematic returns, and the Mie-Grueneisen step. Reported
+// as time per point update.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -15,6 +17,8 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_record.h"
+#include "materials/models/eos_gruneisen.h"
+#include "materials/models/mat_metal.h"
 
 namespace {
 
@@ -100,8 +104,8 @@ void BM_Elastic(benchmark::State& state) {
 enum class JcPath { kPoint, kElement };
 constexpr int32_t kElementPoints = 8;
 
-void run_jc(benchmark::State& state, double stress_size, double eps_p0 = 0.0,
-            double rate0 = 0.0, JcPath path = JcPath::kPoint) {
+void run_jc(benchmark::State& state, double stress_size, double eps_p0 = 0.0, double rate0 = 0.0,
+            JcPath path = JcPath::kPoint) {
   const Record r = steel();
   ClassArrays a(hist_slot::kJcCount, 1e-5, stress_size);
   for (int64_t i = 0; i < kPoints; ++i) {
@@ -158,6 +162,90 @@ void BM_JcElementHardened(benchmark::State& state) {
   run_jc(state, 2e9, 0.05, 100.0, JcPath::kElement);
 }
 
+// METAL with a tabulated hardening curve: states well inside the surface
+// (elastic), or far outside it with the von Mises return, the generalised
+// Tresca return (exponent 8) or the von Mises return with mixed kinematic
+// hardening (xi = 0.5).
+struct MetalBenchCurve {
+  std::array<int32_t, 10> idat{0, 1, 4, 1, 0, 0, 0, 0, 0, 0};
+  std::array<double, 8> val{0.0, 300e6, 0.02, 400e6, 0.1, 450e6, 1.0, 500e6};
+  TabulatedCurves hook() const { return TabulatedCurves{idat.data(), val.data()}; }
+};
+
+void run_metal(benchmark::State& state, double stress_size, double tresca, double xi) {
+  const Record jc = steel();
+  Record r{};
+  for (int k : {mat_slot::kDensity, mat_slot::kYoungsModulus, mat_slot::kPoissonsRatio,
+                mat_slot::kShearModulusCard, mat_slot::kShearModulus, mat_slot::kBulkModulus})
+    r[k] = jc[k];
+  r[metal_slot::kCurve] = 1;
+  r[metal_slot::kKinematic] = xi;
+  r[metal_slot::kTresca] = tresca;
+  r[metal_slot::kReferenceRate] = 1.0;
+  r[metal_slot::kMeltTemperature] = r[metal_slot::kDamageStart] = 1e20;
+  r[metal_slot::kPlasticStrainLimit] = 1e20;
+  const MetalBenchCurve curve;
+  constexpr int nsv = metal_hist::kCount;
+  ClassArrays a(nsv, 1e-5, stress_size);
+  for (int64_t i = 0; i < kPoints; ++i) {
+    double stress[6] = {};
+    init_mat_metal_point(r.data(), stress, &a.hist[nsv * i], nullptr, 0, curve.hook());
+  }
+  const std::vector<double> stress0 = a.stress, hist0 = a.hist;
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.stress = stress0;
+    a.hist = hist0;
+    state.ResumeTiming();
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < kPoints; ++i)
+      mat_metal_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], a.counter[i],
+                      &a.hist[nsv * i], r.data(), 1e-9, nullptr, 0, kDt, curve.hook(), NoDamage{});
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void BM_MetalElastic(benchmark::State& state) {
+  run_metal(state, 20e6, 0.0, 0.0);
+}
+void BM_MetalMises(benchmark::State& state) {
+  run_metal(state, 2e9, 0.0, 0.0);
+}
+void BM_MetalTresca(benchmark::State& state) {
+  run_metal(state, 2e9, 8.0, 0.0);
+}
+void BM_MetalKinematic(benchmark::State& state) {
+  run_metal(state, 2e9, 0.0, 0.5);
+}
+
+// The Mie-Grueneisen step after the routine: compression with the energy
+// term and the viscous pressure, one element accumulator per 8 points.
+void BM_EosGruneisen(benchmark::State& state) {
+  const Record r = steel();
+  const double eos[eos_slot::kRecordWidth] = {1.49, 2.0, 0.0};
+  ClassArrays a(2, 1e-5, 2e9);
+  std::vector<double> volume(kPoints), pressure(kPoints), energy(kPoints);
+  std::mt19937_64 engine(5);
+  std::uniform_real_distribution<> unit(0.7, 1.2);
+  for (int64_t i = 0; i < kPoints; ++i) volume[i] = 1e-9 * unit(engine), energy[i] = 1e-3;
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t e = 0; e < kPoints / 8; ++e) {
+      double bulk = 0.0, xi = 0.0, size = 1e-3;
+      for (int64_t i = 8 * e; i < 8 * e + 8; ++i)
+        eos_gruneisen_point(&a.stress[6 * i], &a.deps[6 * i], volume[i], 1e-9, eos, r.data(),
+                            pressure[i], energy[i], bulk, xi, size, kDt, true);
+      a.hist[2 * e] = bulk;
+      a.hist[2 * e + 1] = xi;
+    }
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
 // Argument: thread count, 0 = all.
 BENCHMARK(BM_Elastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -166,6 +254,11 @@ BENCHMARK(BM_JcPlasticHardened)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_JcElementElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElementPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElementHardened)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetalElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetalMises)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetalTresca)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetalKinematic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EosGruneisen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
