@@ -4,7 +4,8 @@
 #   compression (sigma = curve(eps - sigma/E)), simple shear (G gamma, then
 #   sigma_y/sqrt(3)) and hydrostatic compression (p = -K tr(eps));
 # - a copper cube under hydrostatic compression on the Hugoniot with its
-#   viscous pressure, and a copper column against a fixed end (shock pressure
+#   viscous pressure (the equation of state named by the material, then by
+#   the part), and a copper column against a fixed end (shock pressure
 #   rho0 (c0 + S u) u, front speed c0 + S u, energy kept).
 set(_metal ${KESTROM_DECKS}/metal)
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -14,7 +15,8 @@ else()
   set(_metal_python python3)
 endif()
 
-foreach(case tension compression shear hydrostatic eos_hydrostatic copper_column)
+foreach(case tension compression shear hydrostatic eos_hydrostatic eos_hydrostatic_part
+             copper_column)
   add_test(NAME deck.metal.${case}
            COMMAND ${_metal_python} ${_metal}/run_metal_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_metal}/${case}.k)

@@ -201,6 +201,7 @@ def copper_column():
 
 CASES = {"tension": tension, "compression": compression, "shear": shear,
          "hydrostatic": hydrostatic, "eos_hydrostatic": eos_hydrostatic,
+         "eos_hydrostatic_part": eos_hydrostatic,
          "copper_column": copper_column}
 
 
