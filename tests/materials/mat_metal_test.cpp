@@ -147,13 +147,22 @@ TEST(MetalReturn, LinearCurveExactIncrement) {
   }
 }
 
-// "tresca" 2 is the von Mises surface through the Tresca path; 1 is 16.
-TEST(MetalReturn, TrescaExponents) {
-  const double sy = 250e6, h = 5e8;
+// "tresca" 2 is the von Mises surface through the Tresca path, with
+// isotropic and with mixed kinematic hardening; 1 is 16.
+class MetalTresca : public ::testing::TestWithParam<double> {};
+
+TEST_P(MetalTresca, Exponents) {
+  const double sy = 250e6, h = 3e8, xi = GetParam();
   auto run = [&](double tresca) {
     MetalCard card;
     card.tresca = tresca;
-    const Metal m{metal_record(card), linear_curve(sy, h)};
+    card.xi = xi;
+    // Slopes that change along the curve: the kinematic search must find the
+    // segment of the equivalent stress of the surface.
+    const Metal m{metal_record(card), TestCurve({{0.0, sy},
+                                                 {0.001, sy + 2e9 * 0.001},
+                                                 {0.003, sy + 2e9 * 0.001 + 0.5e9 * 0.002},
+                                                 {1.0, sy + 3e6 + h * 0.997}})};
     PointState p = m.start();
     const double d[6] = {3e-4, -1e-4, -0.5e-4, 2e-4, 1e-4, -1e-4};
     for (int k = 0; k < 20; ++k) m.update(p, d);
@@ -162,11 +171,16 @@ TEST(MetalReturn, TrescaExponents) {
   const PointState mises = run(0.0), two = run(2.0), one = run(1.0), sixteen = run(16.0);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(two.stress[i], mises.stress[i], 1e-10 * sy) << i;
   EXPECT_NEAR(two.hist[0], mises.hist[0], 1e-10 * mises.hist[0]);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(two.hist[metal_hist::kBackStress + i], mises.hist[metal_hist::kBackStress + i],
+                1e-10 * sy)
+        << i;
   for (int i = 0; i < 6; ++i) EXPECT_EQ(one.stress[i], sixteen.stress[i]) << i;
   EXPECT_EQ(one.hist[0], sixteen.hist[0]);
   // The generalised Tresca surface with m = 16 differs from von Mises.
   EXPECT_GT(std::fabs(sixteen.hist[0] - mises.hist[0]), 1e-6 * mises.hist[0]);
 }
+INSTANTIATE_TEST_SUITE_P(Kinematic, MetalTresca, ::testing::Values(0.0, 0.5, 1.0));
 
 // Uniaxial tension past yield, then compression: the reverse yield stress
 // is sigma_max - 2 (sigma_y0 + (1 - xi) H eps_p) (within H times the plastic
