@@ -48,6 +48,9 @@ void energy_watch_(std::span<const double> row, double total_energy) {
   if (!std::isfinite(total_energy)) w.finite = false;
   if (!w.finite || row.empty()) return;
   const double balance = row.back();
+  // The energy held now counts: evaluations come at the output times only, so
+  // the model may have taken in most of its energy since the last one.
+  w.largest_total = std::max(w.largest_total, total_energy);
   if (!w.started) {
     w.started = true;
     w.first_balance = balance;
@@ -56,7 +59,6 @@ void energy_watch_(std::span<const double> row, double total_energy) {
     w.unstable_reported = true;
     report_unstable();
   }
-  w.largest_total = std::max(w.largest_total, total_energy);
 }
 
 bool energy_words_finite_() {

@@ -23,3 +23,10 @@ kestrom_deck(run_checks_stable_run_has_no_attention 0
   --reject "the run is probably unstable"
   --expect "^ Termination at time"
   -- i=bar_stable.k)
+# A driven cube takes in most of its energy between two outputs: the balance
+# is measured against the energy it holds now, not at the last output.
+kestrom_deck(run_checks_driven_cube_has_no_attention 0
+  --copy ${_chk}/driven_cube.k
+  --reject "the run is probably unstable"
+  --expect "^ Termination at time"
+  -- i=driven_cube.k)
