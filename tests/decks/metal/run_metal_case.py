@@ -9,22 +9,11 @@ usage: run_metal_case.py <kestrom> <case> <deck>
 """
 import math
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+from deck_case import check, run_case  # noqa: E402
 
 
 def half_unit(printed):
@@ -206,28 +195,7 @@ CASES = {"tension": tension, "compression": compression, "shear": shear,
 
 
 def main():
-    exe, case, deck = os.path.abspath(sys.argv[1]), sys.argv[2], os.path.abspath(sys.argv[3])
-    work = tempfile.mkdtemp(prefix="kestrom_metal_%d_" % os.getpid())
-    try:
-        shutil.copy(deck, work)
-        os.chdir(work)
-        run = subprocess.run([exe, "i=" + os.path.basename(deck)], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150)
-        screen = run.stdout.decode(errors="replace")
-        try:
-            check(run.returncode == 0, "exit code %d" % run.returncode)
-            check("Termination at time" in screen, "the run did not end normally")
-            CASES[case]()
-        except (Failure, OSError, ValueError, IndexError, ZeroDivisionError) as fault:
-            print("FAILED: %s" % fault)
-            print("---- last lines of the output ----")
-            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
-            print("\n".join(lines[-20:]))
-            return 1
-    finally:
-        os.chdir("/")
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return run_case(sys.argv, CASES, "kestrom_metal_")
 
 
 if __name__ == "__main__":
