@@ -566,19 +566,8 @@ TEST(MetalObjectivity, RigidRotationAfterStretch) {
   const PointState held = d.point;
   double global0[6];
   transform_tensor3_(d.point.stress, d.rot, global0, 0);
-  double axis[3] = {1.0, 2.0, 2.0}, length;
-  normalize_(axis, length);
   double turn[9];
-  for (int k = 1; k <= 200; ++k) {
-    rotation(axis, 0.5 * M_PI * k / 200.0, turn);
-    double f[9];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) {
-        f[i + 3 * j] = 0.0;
-        for (int q = 0; q < 3; ++q) f[i + 3 * j] += turn[i + 3 * q] * stretch[q + 3 * j];
-      }
-    drive(d, f, update);
-  }
+  rotate_rigidly(d, stretch, update, turn);
   double scale = 0.0;
   for (int i = 0; i < 6; ++i) scale = std::max(scale, std::fabs(held.stress[i]));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.point.stress[i], held.stress[i], 1e-10 * scale) << i;

@@ -58,20 +58,8 @@ TEST_P(Objectivity, RigidRotationAfterStretch) {
                           d.rot[5], d.rot[6], d.rot[7], d.rot[8]};
 
   // Rigid rotation of 90 degrees in 200 cycles about a skew axis.
-  double axis[3] = {1.0, 2.0, 2.0};
-  double length;
-  normalize_(axis, length);
   double turn[9];
-  for (int k = 1; k <= 200; ++k) {
-    rotation(axis, 0.5 * M_PI * k / 200.0, turn);
-    double f[9];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) {
-        f[i + 3 * j] = 0.0;
-        for (int m = 0; m < 3; ++m) f[i + 3 * j] += turn[i + 3 * m] * stretch[m + 3 * j];
-      }
-    drive(d, f, update);
-  }
+  rotate_rigidly(d, stretch, update, turn);
 
   double scale = 0.0;
   for (int i = 0; i < 6; ++i) scale = std::max(scale, std::fabs(held.stress[i]));

@@ -157,3 +157,26 @@ inline void drive(Driven& d, const double* f, Update&& update) {
   for (int i = 0; i < 6; ++i) d.u[i] = u[i], d.u_inv[i] = u_inv[i];
   for (int i = 0; i < 9; ++i) d.rot[i] = rot[i];
 }
+
+// A rigid rotation of 90 degrees in 200 cycles about the skew axis (1, 2, 2)
+// on top of the stretch: the objectivity check of every material. The final
+// rotation goes to `turned` when given.
+template <class Update>
+inline void rotate_rigidly(Driven& d, const double* stretch, Update&& update,
+                           double* turned = nullptr) {
+  double axis[3] = {1.0, 2.0, 2.0}, length;
+  normalize_(axis, length);
+  double turn[9];
+  for (int k = 1; k <= 200; ++k) {
+    rotation(axis, 0.5 * M_PI * k / 200.0, turn);
+    double f[9];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        f[i + 3 * j] = 0.0;
+        for (int m = 0; m < 3; ++m) f[i + 3 * j] += turn[i + 3 * m] * stretch[m + 3 * j];
+      }
+    drive(d, f, update);
+  }
+  if (turned != nullptr)
+    for (int i = 0; i < 9; ++i) turned[i] = turn[i];
+}
