@@ -34,5 +34,3 @@ void force_interact_() {}
 void load_em_cable_() {}
 // placeholder: the APOLLO coupling is not built yet (the model build refuses *COUPLING_APOLLO).
 void apollo_exchange_() {}
-// placeholder: mass damping is not built yet (the model build refuses *LOAD_DAMPING).
-void damping_() {}

@@ -2,10 +2,6 @@
 // model build refuses their commands.
 #include "loads.h"
 
-// placeholder: LOAD_DAMPING is not read; no list, no stiffness damping.
-void init_damping_(int32_t& list_length, int32_t pass) {
-  list_length = 0;
-}
 // placeholder: ADD_MASS is not read; no list.
 void init_added_mass_(int32_t& list_length, int32_t pass) {
   list_length = 0;
