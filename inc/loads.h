@@ -69,5 +69,11 @@ void init_symmetry_();
 void init_damping_(int32_t& list_length, int32_t pass);
 // ADD_MASS: list count K.
 void init_added_mass_(int32_t& list_length, int32_t pass);
+// Phase 1 adds every command's share to the nodal added mass (with gravity on
+// it, the totals and the rows of "add_mass.out"); phase 2 takes it away.
+// Phase 0 (before the first cycle) forms the totals and rows only: a share
+// left there would stay in the directional mass, which no stage resets, and
+// its gravity would act twice in the first cycle.
+void added_mass_1_(int32_t phase);
 void init_apollo_();
 void init_bc_motion_particle_();

@@ -8,6 +8,8 @@
 void apply_external_forces_();
 void bc_motion_node_(int32_t phase);
 void bc_teleport_();
+// Added mass: 1 adds the shares before the acceleration update, 2 takes them
+// away after it, 0 (before the first cycle) forms the totals and rows only.
 void added_mass_(int32_t phase);
 // Periodic node pairs on the working forces (3 per node) and masses.
 void bc_periodic_(std::span<double> forces, std::span<const double> masses);

@@ -3,7 +3,5 @@
 
 // placeholder: teleports are not built yet.
 void bc_teleport_() {}
-// placeholder: added masses are not built yet (the model build refuses *ADD_MASS).
-void added_mass_(int32_t phase) {}
 // placeholder: periodic node pairs are not built yet (the model build refuses *BC_PERIODIC).
 void bc_periodic_(std::span<double> forces, std::span<const double> masses) {}

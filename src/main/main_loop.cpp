@@ -107,7 +107,8 @@ void loop_entry() {
   rg(kPreviousCycleTimeStep) = rg(kTimeStep);
   rg(kPreviousCycleTime) = rg(kCurrentTime);
   rigid_body_(1);
-  added_mass_(1);
+  // The added-mass totals and rows of the start time, nothing added.
+  added_mass_(0);
   cint_();
 }
 

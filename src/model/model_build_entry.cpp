@@ -56,7 +56,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordBcSymmetry,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
     // Body loads.
-    kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping,
+    kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping, kKeywordAddMass,
     // Local coordinate systems.
     kKeywordCoordinateSystem,
     // Element sets chosen at the end of the run; paths laid on surfaces.

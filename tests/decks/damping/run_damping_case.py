@@ -181,8 +181,99 @@ def stiff_relax(exe, deck, work):
                                                              held[-1][0] - t0))
 
 
+# ---- Added mass ------------------------------------------------------------------------
+BLOCK_ADDED, PUSH, G = 2.2, 20.0, 9.81
+
+
+def half_unit(printed):
+    """Half a unit of the last printed digit of an "e13.5" value."""
+    if printed == 0.0:
+        return 0.0
+    return 0.5 * 10.0 ** (math.floor(math.log10(abs(printed))) + 1 - 5)
+
+
+def near_printed(printed, exact, floor=0.0):
+    return abs(printed - exact) <= 1.0001 * half_unit(exact) + floor
+
+
+def check_added_force(label):
+    accel = PUSH / (BLOCK_MASS + BLOCK_ADDED)
+    nodes = [r for r in rows("node.out") if r[0] > 0.0]
+    check(len(nodes) >= 8 * 9, "%s: node.out holds %d rows" % (label, len(nodes)))
+    for r in nodes:
+        check(near_printed(r[11], accel), "%s: node %d at t = %g: ax = %g, expected %g" %
+              (label, int(r[1]), r[0], r[11], accel))
+    first = {int(r[1]): r for r in rows("node.out") if r[0] == 0.0}
+    added = rows("add_mass.out")
+    check(len(added) >= 10, "%s: add_mass.out holds %d rows" % (label, len(added)))
+    check(added[0][0] == 0.0 and added[1][0] > 0.0, "%s: the start time has one row" % label)
+    node1 = {r[0]: r for r in rows("node.out") if int(r[1]) == 1}
+    for r in added:
+        check(int(r[1]) == 5 and near_printed(r[2], BLOCK_ADDED), "%s: row %s" % (label, r[:3]))
+        n = node1[round(r[0], 6)] if round(r[0], 6) in node1 else None
+        if n is None:
+            continue
+        # The block moves as one: the added mass's centre is the cube's centre.
+        for k, centre in enumerate((0.05, 0.05, 1.05)):
+            check(near_printed(r[3 + k], centre + n[5 + k], 1e-12), "%s: centre %d at t = %g: %g" %
+                  (label, k, r[0], r[3 + k]))
+        v = n[8]
+        check(near_printed(r[6], v, 1e-20), "%s: velocity at t = %g: %g, node %g" % (label, r[0], r[6], v))
+        check(near_printed(r[9], BLOCK_ADDED * v, 1e-20), "%s: momentum at t = %g: %g" % (label, r[0], r[9]))
+        check(near_printed(r[12], 0.5 * BLOCK_ADDED * v * v, 1e-20),
+              "%s: kinetic energy at t = %g: %g" % (label, r[0], r[12]))
+    dt = steps()[1][1]
+    total = BLOCK_MASS + BLOCK_ADDED
+    for r in rows("energy.out"):
+        # The kinetic energy lags the work by half a step, that of the added
+        # mass (from the last pass before the update) by one more.
+        lag = 2.0 * total * accel * accel * r[0] * dt
+        check(abs(r[BALANCE]) <= lag + 1e-12, "%s: energy balance at t = %g: %g" % (label, r[0], r[BALANCE]))
+    del first
+
+
+def added_force(exe, deck, work):
+    run(exe, deck, work)
+    os.chdir(work)
+    check_added_force("constant mass")
+    # The same mass given by a function.
+    with open(deck) as f:
+        text = f.read().replace("       2.2         0", "   fcn(44)         0")
+        text = text.replace("*ADD_MASS", "*FUNCTION\n        44\n2.2+0*t\n*ADD_MASS")
+    os.chdir("/")
+    run(exe, deck, os.path.join(work, "curve"), text)
+    os.chdir(os.path.join(work, "curve"))
+    check_added_force("mass curve")
+    print("added mass: the block accelerates at %g" % (PUSH / (BLOCK_MASS + BLOCK_ADDED)))
+
+
+def added_gravity(exe, deck, work, accel):
+    run(exe, deck, work)
+    os.chdir(work)
+    nodes = rows("node.out")
+    check(len(nodes) >= 8 * 20, "node.out holds %d rows" % len(nodes))
+    for r in nodes:
+        t = r[0]
+        drop = accel * t * t / 2.0
+        # The time is printed to six digits: the drop may differ by a t dt.
+        late = accel * t * 0.5 * 10.0 ** (math.floor(math.log10(t)) - 5) if t > 0.0 else 0.0
+        check(near_printed(r[7], -drop, late), "node %d at t = %g: dz = %g, expected %g" %
+              (int(r[1]), t, r[7], -drop))
+        check(t == 0.0 or near_printed(r[13], -accel), "node %d at t = %g: az = %g, expected %g" %
+              (int(r[1]), t, r[13], -accel))
+    energy = rows("energy.out")
+    work_done = max(abs(r[WORK]) for r in energy)
+    for r in energy:
+        check(abs(r[BALANCE]) <= 1e-3 * work_done, "energy balance at t = %g: %g of %g" %
+              (r[0], r[BALANCE], work_done))
+    print("added mass under gravity: falls at %g" % accel)
+
+
 CASES = {"mass_block": mass_block, "mass_bar": mass_bar, "stiff_rate": stiff_rate,
-         "stiff_relax": stiff_relax}
+         "stiff_relax": stiff_relax, "added_force": added_force,
+         "added_gravity": lambda e, d, w: added_gravity(e, d, w, G),
+         "added_gravity_off": lambda e, d, w: added_gravity(
+             e, d, w, G * BLOCK_MASS / (BLOCK_MASS + BLOCK_ADDED))}
 
 
 def main():
