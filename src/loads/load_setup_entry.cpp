@@ -1,14 +1,9 @@
 // Load set-ups called by the model build whose load stages are not built:
-// periodic conditions, pressure, shear, air-blast, underwater-explosion,
-// interaction and cable loads, and teleports. The model build refuses their
-// commands, so each returns empty counts.
+// underwater-explosion, interaction and cable loads, and teleports. The model
+// build refuses their commands, so each returns empty counts.
 #include "globals.h"
 #include "model/build_setup_services.h"
 
-// placeholder: no periodic node pair (the model build refuses *BC_PERIODIC).
-void init_bc_periodic_(int32_t pass, int32_t& pairs) {
-  if (pass == 1) pairs = 0;
-}
 // placeholder: no loaded face (the model build refuses *LOAD_UNDEX).
 void init_undex_(int32_t pass, int32_t& length) {
   if (pass == 1) length = 0;

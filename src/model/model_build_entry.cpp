@@ -52,8 +52,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     kKeywordLoadAirBlast,
-    // Symmetry planes.
-    kKeywordBcSymmetry,
+    // Symmetry planes and periodic conditions.
+    kKeywordBcSymmetry, kKeywordBcPeriodic,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
     // Body loads.
     kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping, kKeywordAddMass,
