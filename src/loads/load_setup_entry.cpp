@@ -1,6 +1,6 @@
 // Load set-ups called by the model build whose load stages are not built:
-// underwater-explosion, interaction and cable loads, and teleports. The model
-// build refuses their commands, so each returns empty counts.
+// underwater-explosion, interaction and cable loads. The model build refuses
+// their commands, so each returns empty counts.
 #include "globals.h"
 #include "model/build_setup_services.h"
 
@@ -16,5 +16,3 @@ void init_force_interact_(int32_t pass, int32_t& c1, int32_t& c2, int32_t& c3, i
 void init_load_em_cable_(int32_t pass, int32_t& side_a, int32_t& side_b) {
   if (pass == 1) side_a = side_b = 0;
 }
-// placeholder: teleports are not read (the model build refuses *BC_TELEPORT).
-void init_teleport_() {}

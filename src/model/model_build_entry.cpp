@@ -53,7 +53,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     kKeywordLoadAirBlast,
     // Symmetry planes and periodic conditions.
-    kKeywordBcSymmetry, kKeywordBcPeriodic,
+    kKeywordBcSymmetry, kKeywordBcPeriodic, kKeywordBcTeleport,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
     // Body loads.
     kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping, kKeywordAddMass,
