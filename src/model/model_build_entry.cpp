@@ -52,7 +52,7 @@ constexpr int32_t kBuiltKeywords[] = {
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     kKeywordLoadAirBlast,
-    // Symmetry planes and periodic conditions.
+    // Symmetry planes, periodic conditions and teleports.
     kKeywordBcSymmetry, kKeywordBcPeriodic, kKeywordBcTeleport,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
     // Body loads.

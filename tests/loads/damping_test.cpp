@@ -230,3 +230,46 @@ TEST_F(NodeModel, ParticleVelocityDecays) {
   EXPECT_EQ(velocity[10], 4.0f);  // command without a curve
   EXPECT_NEAR(rg(kDampingEnergy), 0.5 * 2.0 * 5.0 * (1.0 - h * h), 1e-6);
 }
+
+// The stiffness-damping stage over a class: a damped element's stress carries
+// its damping stress between the phases; a failed element, an element of a
+// rigid material and every element at the start time are left as they are.
+TEST_F(NodeModel, StiffDampingStageSkipsFailedRigidAndTheFirstCycle) {
+  build({1.0});
+  constexpr int32_t kPoints = 8, kElements = 3;
+  ig(kSolidCountFirst + 1) = kElements;
+  db_expand(slot::ip_hexl_stress, 6 * kPoints * kElements);
+  db_expand(slot::ip_hexl_deps, 6 * kPoints * kElements);
+  db_expand(slot::ip_hexl_volume, kPoints * kElements);
+  db_expand(slot::ip_hexl_damp_stress, 6 * kPoints * kElements);
+  db_append(slot::ip_hexl_fail, std::vector<int32_t>{0, 1, 0});
+  db_append(slot::ip_hexl_pid, std::vector<int32_t>{1, 1, 2});
+  db_append(slot::ip_part_matid, std::vector<int32_t>{1, 2});
+  db_append(slot::ip_mat_type, std::vector<int32_t>{1, 4});
+  db_append(slot::ip_hexl_damp_data, std::vector<float>{1e3f, 0.0f, 1e3f, 0.0f, 1e3f, 0.0f});
+  for (int64_t k = 1; k <= 6 * kPoints * kElements; ++k) {
+    db_at(slot::ip_hexl_deps, k) = 1e-6;
+    db_at(slot::ip_hexl_stress, k) = 5.0;
+  }
+  for (int64_t k = 1; k <= kPoints * kElements; ++k) db_at(slot::ip_hexl_volume, k) = 1e-3;
+  rg(kTimeStep) = 1e-6;
+  auto stress = [](int32_t e) { return db_at(slot::ip_hexl_stress, 6 * kPoints * (e - 1) + 1); };
+  damping_stiff_(1);
+  for (int32_t e = 1; e <= kElements; ++e) EXPECT_EQ(stress(e), 5.0) << "start time, element " << e;
+  rg(kCurrentTime) = 1e-3;
+  rg(kDampingEnergy) = 0.0;
+  damping_stiff_(1);
+  // beta deps / dt = 1e3 on the normal components of the damped element.
+  EXPECT_NEAR(stress(1), 5.0 + 1e3, 1e-6);
+  EXPECT_EQ(stress(2), 5.0);
+  EXPECT_EQ(stress(3), 5.0);
+  EXPECT_NEAR(rg(kDampingEnergy), kPoints * 1e-3 * (3 * 1e3 + 3 * 0.5e3) * 1e-6, 1e-12);
+  damping_stiff_(2);
+  for (int32_t e = 1; e <= kElements; ++e) EXPECT_NEAR(stress(e), 5.0, 1e-12) << "element " << e;
+  // The decay factor goes to word 4 of the stiffness record only with tau.
+  db_expand(slot::ip_hexl_stiffness, 6 * kElements);
+  db_at(slot::ip_hexl_damp_data, 2) = 2e-6f;
+  damping_stiff_2_();
+  EXPECT_NEAR(db_at(slot::ip_hexl_stiffness, 4), std::exp(-0.5), 1e-7);
+  EXPECT_EQ(db_at(slot::ip_hexl_stiffness, 10), 0.0);
+}
