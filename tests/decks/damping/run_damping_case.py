@@ -244,6 +244,20 @@ def added_force(exe, deck, work):
     run(exe, deck, os.path.join(work, "curve"), text)
     os.chdir(os.path.join(work, "curve"))
     check_added_force("mass curve")
+    # A function of the node's position, 22 (z - 0.95): 1.1 on the lower face
+    # and 3.3 on the upper one, each node taking an eighth (equal nodal
+    # masses): 2.2 in all, its centre at z = (4.4 + 3.3 x 4 x 1.1) / 8 / 2.2 = 1.075.
+    with open(deck) as f:
+        text = f.read().replace("       2.2         0", "   fcn(45)         0")
+        text = text.replace("*ADD_MASS", "*FUNCTION\n        45\n22*(z-0.95)\n*ADD_MASS")
+    os.chdir("/")
+    run(exe, deck, os.path.join(work, "field"), text)
+    os.chdir(os.path.join(work, "field"))
+    added = rows("add_mass.out")
+    check(len(added) >= 10, "field function: add_mass.out holds %d rows" % len(added))
+    for r in added:
+        check(near_printed(r[2], BLOCK_ADDED) and near_printed(r[5], 1.075, 1e-9),
+              "field function at t = %g: mass %g, centre z %g" % (r[0], r[2], r[5]))
     print("added mass: the block accelerates at %g" % (PUSH / (BLOCK_MASS + BLOCK_ADDED)))
 
 
