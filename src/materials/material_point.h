@@ -29,6 +29,7 @@ struct DamageInput {
   const double* directions = nullptr;  // 3 x 3 material directions, none when null
   int32_t regularise = 0;              // size regularisation switch
   double volume = 0.0;                 // characteristic volume, 0 when none
+  const double* fields = nullptr;  // field values of the point (field n at n - 1), if any
 };
 
 // The damage step of a body that does not damage (device kernels without a

@@ -9,6 +9,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "model/build_internal.h"
+#include "text.h"
 
 namespace {
 
@@ -73,6 +74,39 @@ int32_t material_type_of(int32_t id) {
   return c != 0 ? command_record_integer(kKeywordMat, c, 2) : 0;
 }
 
+// The damage property of material command c of a built type: node
+// splitting (failure types 2-4), pressure smoothing and parameters given as
+// field references (no built type hands its point fields to the damage step)
+// are refused by the property's name. Models 9 and 10 need material axes,
+// which Johnson-Cook does not pass: an invalid damage type there.
+bool refuse_unbuilt_damage(int32_t type, int32_t c) {
+  const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
+  const int32_t d = id != 0 ? command_with_id(kKeywordPropDamage, id) : 0;
+  if (d == 0) return false;  // a missing property is reported with the material
+  const int32_t kw = kKeywordPropDamage;
+  const int32_t model = command_record_integer(kw, d, 4);
+  if (type == 2 && (model == 9 || model == 10)) {
+    constexpr int64_t kTitleWidth = 160;
+    const int32_t title =
+        trim_blanks(command_text(kKeywordMat, kTitleWidth * (c - 1) + 1, kTitleWidth)).empty() ? 0
+                                                                                               : 1;
+    error0_(1000 + type, c, 1 + title, 5, kMsgInvalidDamageType, 1);
+  }
+  bool fields = false;
+  const int64_t length = keyword_record_length(1, kw);
+  for (int i = 0; i < 8; ++i)
+    fields = fields || command_function(kw, length * (d - 1) + 3 + i) != 0.0;
+  const int32_t failure_type = command_record_integer(kw, d, 2);
+  // On METAL, models 14, 16 and 19 scale with the element size matrix, which
+  // is not built yet.
+  const bool needs_size = type == 3 && (model == 14 || model == 16 || model == 19);
+  if (failure_type >= 2 || rounded(command_record_real(kw, d, 2)) > 0 || fields || needs_size) {
+    refuse(6000 + model, d);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool material_type_built(int32_t type) {
@@ -89,17 +123,7 @@ bool refuse_unbuilt_materials_() {
       refused = true;
       continue;
     }
-    if (damage_group(type)) {
-      const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
-      if (id != 0) {
-        const int32_t d = command_with_id(kKeywordPropDamage, id);
-        if (d != 0)
-          refuse(6000 + command_record_integer(kKeywordPropDamage, d, 4), d);
-        else
-          refuse(shown, c);
-        refused = true;
-      }
-    }
+    if (damage_group(type)) refused = refuse_unbuilt_damage(type, c) || refused;
     const int32_t es = eos_slot(type);
     if (es >= 0) {
       const int32_t id = rounded(command_record_real(kKeywordMat, c, es + 1));

@@ -514,6 +514,7 @@ void mat_main_() {
   if (ig(kPressureSmoothingInterval) > 0) smooth_pressure_dmg_();
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
     if (solid_element_count(c) > 0) mat_main_2_(material_class_args(c));
+  damage_stop_if_unfinished_();
   activate_element_scale_(1);
   timer_stop_(kClockStressUpdate);
 }

@@ -1,0 +1,50 @@
+# Damage properties on the built materials: one hexahedron pulled in uniaxial
+# stress fails when its damage reaches 1 (erosion with code 4, the run goes
+# on), or keeps its pressure with failure type 0; settings whose stages do
+# not run yet are refused by name.
+set(_dmg ${KESTROM_DECKS}/damage)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_dmg_python ${Python3_EXECUTABLE})
+else()
+  set(_dmg_python python3)
+endif()
+
+function(damage_case name)
+  add_test(NAME deck.damage_${name}
+           COMMAND ${_dmg_python} ${_dmg}/run_damage_case.py $<TARGET_FILE:kestrom> ${ARGN})
+  set_tests_properties(deck.damage_${name} PROPERTIES TIMEOUT 180)
+endfunction()
+
+# Johnson-Cook damage at triaxiality 1/3: eps_f = 0.05 + 0.2 exp(-0.5); the
+# sign of D3 does not matter. The block rings a little (0.5 %).
+damage_case(jc_erodes_at_failure_strain ${_dmg}/jc_pull.k erode 17 0.1713061319425267 0.005
+            ${_dmg}/jc_pull_positive_d3.k)
+# Cockcroft-Latham at the flow stress A: eps_p = Wc / A.
+damage_case(cl_erodes_at_critical_work ${_dmg}/cl_pull.k erode 17 0.15 0.005)
+# Strain criterion on an elastic point (nu = 0): e = sqrt(1.5) Egeo_fail.
+damage_case(strain_erodes_elastic_element ${_dmg}/elastic_strain.k erode 10 0.01224744871391589 0.0)
+# Failure type 0: the element stays, with a zero deviator and its pressure.
+damage_case(zero_stress_keeps_pressure ${_dmg}/jc_zero_stress.k keep)
+
+kestrom_deck(damage_node_splitting_is_refused 2
+  --copy ${_dmg}/jc_node_splitting.k
+  --expect "^ Error in command \\*PROP_DAMAGE_JC at line 20 in file jc_node_splitting\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=jc_node_splitting.k)
+kestrom_deck(damage_pressure_smoothing_is_refused 2
+  --copy ${_dmg}/jc_smoothing.k
+  --expect "^ Error in command \\*PROP_DAMAGE_JC at line 20 in file jc_smoothing\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=jc_smoothing.k)
+kestrom_deck(damage_axes_model_on_jc_is_invalid 1
+  --copy ${_dmg}/jc_anisotropic.k
+  --expect "^ Error in command \\*MAT_JC at line 17,5 in file jc_anisotropic\\.k$"
+  --expect "^ Invalid damage type$"
+  --reject "Termination at time"
+  -- i=jc_anisotropic.k)
+kestrom_deck(damage_shear_strain_stops_model_4 1
+  --copy ${_dmg}/jc_zek_shear.k
+  --expect "^Error: kestrom damage not finished$"
+  --reject "Termination at time"
+  -- i=jc_zek_shear.k)

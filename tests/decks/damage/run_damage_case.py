@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Runs a one-element damage deck and checks when and how its points fail.
+
+usage: run_damage_case.py <kestrom> <deck> erode <column> <target> <tol> [<same-as deck>]
+       run_damage_case.py <kestrom> <deck> keep
+
+erode: the run ends normally; the element is eroded once with code 4 at the
+  time T of the first element-history row whose damage is 1; the quantity in
+  <column> (17 plastic strain, 10 strain xx) is below <target> in the row
+  before and within <tol> (relative) of <target> or above it at T; every later
+  row has zero stress. With <same-as deck>, that deck erodes the element at the
+  same time.
+keep: the run ends normally, nothing is eroded; once D = 1 every row of the
+  point has a zero deviator, and the pressure of the failure row is not 0.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run(exe, deck):
+    work = tempfile.mkdtemp(prefix=f"kestrom_damage_{os.getpid()}_")
+    shutil.copy(deck, work)
+    proc = subprocess.run([exe, "i=" + os.path.basename(deck)], cwd=work, capture_output=True,
+                          text=True, timeout=120, stdin=subprocess.DEVNULL)
+    return work, proc
+
+
+def fail(message, proc=None):
+    print("FAILED:", message)
+    if proc is not None:
+        print("---- output ----")
+        print(proc.stdout + proc.stderr)
+    sys.exit(1)
+
+
+def eroded_rows(work):
+    path = os.path.join(work, "eroded_elements.info")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [line.split() for line in f if line.strip() and not line.startswith("#")]
+
+
+def history(work):
+    """Rows of integration point 1 as lists of floats."""
+    rows = []
+    with open(os.path.join(work, "element.out")) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            values = [float(v) for v in line.split()]
+            if int(values[2]) == 1:
+                rows.append(values)
+    return rows
+
+
+def checked_run(exe, deck):
+    work, proc = run(exe, deck)
+    if proc.returncode != 0:
+        fail(f"exit code {proc.returncode}", proc)
+    if "Termination at time" not in proc.stdout:
+        fail("the run did not reach its end", proc)
+    return work, proc
+
+
+def erode(exe, deck, column, target, tol, same_as):
+    work, proc = checked_run(exe, deck)
+    eroded = eroded_rows(work)
+    if len(eroded) != 1 or eroded[0][0] != "1" or eroded[0][3] != "4":
+        fail(f"eroded rows {eroded}, expected element 1 with code 4", proc)
+    time = float(eroded[0][2])
+    rows = history(work)
+    first = next((i for i, r in enumerate(rows) if r[17] >= 1.0), None)
+    if first is None or first == 0:
+        fail("no history row reaches D = 1 after the first", proc)
+    if abs(rows[first][0] - time) > 1e-6 * time:
+        fail(f"D = 1 at {rows[first][0]}, erosion at {time}", proc)
+    before, at = rows[first - 1][column - 1], rows[first][column - 1]
+    if not before < target:
+        fail(f"{before} in the row before failure is not below {target}", proc)
+    if not at >= target * (1.0 - tol):
+        fail(f"{at} at failure is below {target} (tolerance {tol})", proc)
+    if any(r[3:9] != [0.0] * 6 for r in rows[first + 1:]):
+        fail("an eroded point carries stress", proc)
+    print(f"eroded at {time}: {before} -> {at}, target {target}")
+    shutil.rmtree(work)
+    if same_as:
+        other, proc2 = checked_run(exe, same_as)
+        if eroded_rows(other) != eroded:
+            fail(f"{same_as} erodes {eroded_rows(other)}, {deck} {eroded}", proc2)
+        shutil.rmtree(other)
+
+
+def keep(exe, deck):
+    work, proc = checked_run(exe, deck)
+    if eroded_rows(work):
+        fail(f"eroded rows {eroded_rows(work)}", proc)
+    rows = history(work)
+    first = next((i for i, r in enumerate(rows) if r[17] >= 1.0), None)
+    if first is None:
+        fail("no history row reaches D = 1", proc)
+    for r in rows[first:]:
+        sx, sy, sz = r[3:6]
+        if not (sx == sy == sz and r[6:9] == [0.0] * 3):
+            fail(f"row at {r[0]} has a deviator: {r[3:9]}", proc)
+    if rows[first][3] == 0.0:
+        fail("the failed point lost its pressure", proc)
+    print(f"kept after D = 1 at {rows[first][0]}, pressure {-rows[first][3]}")
+    shutil.rmtree(work)
+
+
+def main():
+    exe, deck, mode = sys.argv[1:4]
+    if mode == "erode":
+        column, target, tol = int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])
+        erode(exe, deck, column, target, tol, sys.argv[7] if len(sys.argv) > 7 else None)
+    elif mode == "keep":
+        keep(exe, deck)
+    else:
+        fail(f"unknown mode {mode}")
+
+
+if __name__ == "__main__":
+    main()
