@@ -309,10 +309,11 @@ inline constexpr int kSphJetKind = 3115;
 inline constexpr int kGpuDeviceNumber = 3052;  // first GPU_DEVICE value, -1 without one
 inline constexpr int kGpuPriority = 2578;      // first GPU_PRIORITY value
 
-// Material stage and material cards (words 2560..2574 chosen here).
+// Material stage and material cards (words 2560..2574 and 2580 chosen here).
 inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
 inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
 inline constexpr int kPressureSmoothingInterval = 2562;
+inline constexpr int kPressureSmoothingCountdown = 2580;  // cycles to the next distribution
 inline constexpr int kEosInMaterials = 2563;       // a material names an equation of state
 inline constexpr int kCommandConcealed = 2565;     // the current command lay in a concealed part
 inline constexpr int kBrittleDamageOn = 2566;      // brittle damage in use

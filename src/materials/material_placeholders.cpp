@@ -3,8 +3,6 @@
 #include "materials/material_services.h"
 #include "model/build_placeholders.h"
 
-// placeholder: pressure smoothing is not built (damage properties are refused).
-void smooth_pressure_dmg_() {}
 
 // Initial damage, heat-affected zones, damage maps and yield-stress fields: the model
 // build refuses their commands.

@@ -75,8 +75,8 @@ int32_t material_type_of(int32_t id) {
 }
 
 // The damage property of material command c of a built type: node
-// splitting (failure types 2-4), pressure smoothing and parameters given as
-// field references (no built type hands its point fields to the damage step)
+// splitting (failure types 2-4) and parameters given as field references
+// (no built type hands its point fields to the damage step)
 // are refused by the property's name. Models 9 and 10 need material axes,
 // which Johnson-Cook does not pass: an invalid damage type there.
 bool refuse_unbuilt_damage(int32_t type, int32_t c) {
@@ -100,7 +100,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   // On METAL, models 14, 16 and 19 scale with the element size matrix, which
   // is not built yet.
   const bool needs_size = type == 3 && (model == 14 || model == 16 || model == 19);
-  if (failure_type >= 2 || rounded(command_record_real(kw, d, 2)) > 0 || fields || needs_size) {
+  if (failure_type >= 2 || fields || needs_size) {
     refuse(6000 + model, d);
     return true;
   }

@@ -47,8 +47,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordGeometry, kKeywordSetGeometry, kKeywordSetFace,
     // Solid elements of the linear classes and the initial velocities.
     kKeywordElementLtet, kKeywordElementSolid, kKeywordElementLprism, kKeywordInitialVelocity,
-    // Material properties (materials themselves are built per type).
-    kKeywordPropDamage, kKeywordPropThermal,
+    // Material properties (materials themselves are built per type), the
+    // regularisation records and the pressure smoothing of damage.
+    kKeywordPropDamage, kKeywordPropThermal, kKeywordRegularize, kKeywordSmoothPressure,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     kKeywordLoadAirBlast,

@@ -32,11 +32,6 @@ kestrom_deck(damage_node_splitting_is_refused 2
   --expect "^ Error in command \\*PROP_DAMAGE_JC at line 20 in file jc_node_splitting\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=jc_node_splitting.k)
-kestrom_deck(damage_pressure_smoothing_is_refused 2
-  --copy ${_dmg}/jc_smoothing.k
-  --expect "^ Error in command \\*PROP_DAMAGE_JC at line 20 in file jc_smoothing\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  -- i=jc_smoothing.k)
 kestrom_deck(damage_axes_model_on_jc_is_invalid 1
   --copy ${_dmg}/jc_anisotropic.k
   --expect "^ Error in command \\*MAT_JC at line 17,5 in file jc_anisotropic\\.k$"
@@ -48,3 +43,10 @@ kestrom_deck(damage_shear_strain_stops_model_4 1
   --expect "^Error: kestrom damage not finished$"
   --reject "Termination at time"
   -- i=jc_zek_shear.k)
+# A REGULARIZE region is accepted; the damage runs as without it.
+damage_case(regularize_region_is_accepted ${_dmg}/jc_regularize.k erode 17 0.1713061319425267 0.005
+            ${_dmg}/jc_pull.k)
+# Pressure smoothing asked by the damage property and by SMOOTH_PRESSURE
+# runs; the Johnson-Cook point keeps its own pressure.
+damage_case(smoothing_leaves_jc_pressure ${_dmg}/jc_smoothing.k erode 17 0.1713061319425267 0.005
+            ${_dmg}/jc_pull.k)

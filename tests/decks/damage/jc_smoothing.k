@@ -1,6 +1,8 @@
 *KEYWORD
-$ A damage property asking for pressure smoothing (interval 2) is refused by
-$ name until the smoothing runs.
+$ The block of jc_pull.k with a damage property asking for pressure
+$ smoothing (interval 2) and a SMOOTH_PRESSURE command (interval 3): only
+$ METAL and HSS points take the smoothed pressure, so the Johnson-Cook
+$ element erodes as without smoothing.
 *TIME
 $   t_end        sf    dt_min    dt_max
     5.0e-4       0.5       0.0       0.0
@@ -41,6 +43,8 @@ $  result     ascii      dump
 *BC_MOTION
 1, 1
 1, 1, 42
+*SMOOTH_PRESSURE
+3
 *OUTPUT_ELEMENT
 4, 1
 *END
