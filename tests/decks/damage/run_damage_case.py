@@ -7,8 +7,9 @@ usage: run_damage_case.py <kestrom> <deck> erode <column> <target> <tol> [<same-
 erode: the run ends normally; the element is eroded once with code 4 at the
   time T of the first element-history row whose damage is 1; the quantity in
   <column> (17 plastic strain, 10 strain xx) is below <target> in the row
-  before and within <tol> (relative) of <target> or above it at T; every later
-  row has zero stress. With <same-as deck>, that deck erodes the element at the
+  before and within <tol> (relative) of <target> or above it at T; before T
+  the damage grows as quantity / target (within <tol> plus the output's
+  rounding); every later row has zero stress. With <same-as deck>, that deck erodes the element at the
   same time.
 keep: the run ends normally, nothing is eroded; once D = 1 every row of the
   point has a zero deviator, and the pressure of the failure row is not 0.
@@ -83,6 +84,9 @@ def erode(exe, deck, column, target, tol, same_as):
         fail(f"{before} in the row before failure is not below {target}", proc)
     if not at >= target * (1.0 - tol):
         fail(f"{at} at failure is below {target} (tolerance {tol})", proc)
+    for r in rows[:first]:
+        if abs(r[17] - r[column - 1] / target) > tol + 2e-4:
+            fail(f"damage {r[17]} at {r[0]}, expected {r[column - 1] / target}", proc)
     if any(r[3:9] != [0.0] * 6 for r in rows[first + 1:]):
         fail("an eroded point carries stress", proc)
     print(f"eroded at {time}: {before} -> {at}, target {target}")
