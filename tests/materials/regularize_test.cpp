@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"
+#include "element_state.h"
 #include "model/build_test_support.h"
+#include "shape_functions.h"
 
 namespace {
 
@@ -97,6 +100,70 @@ TEST_F(RegularizeTest, ScalingByTheSpreadWithCentreAtZero) {
   double d = 0.5;
   regularize_scale_damage_(1, kTetl, d);  // the tetrahedron has no command
   EXPECT_EQ(d, 0.5);
+}
+
+// One quadratic and one cubic hexahedron of Johnson-Cook material (history
+// with plastic strain and damage) at their parametric node positions, apart,
+// in a REGULARIZE region with k = 2.
+std::string hexq_and_hexc() {
+  std::ostringstream nodes, elements;
+  int32_t node = 0, element = 0;
+  double shift = 0.0;
+  for (const auto& [keyword, cls] : {std::pair{"ELEMENT_QHEX", kHexq}, {"ELEMENT_CHEX", kHexc}}) {
+    elements << "*" << keyword << "\n" << ++element << ", 1";
+    for (int32_t k = 1; k <= kClassNodes[cls]; ++k) {
+      double pt[4];
+      solid_node_point_(cls, k, pt);
+      nodes << ++node << ", " << pt[0] + shift << ", " << pt[1] << ", " << pt[2] << "\n";
+      elements << ((k - 1) % 10 == 0 ? "\n" : ", ") << node;
+    }
+    elements << "\n";
+    shift += 3.0;
+  }
+  return "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*PART\n\"hexes\"\n1, 1\n*MAT_JC\n1, 7850.0, "
+         "2.1e11, 0.3\n2.0e8, 0.0, 0.5\n*NODE\n" +
+         nodes.str() + elements.str() + "*REGULARIZE\n6, 1, 2.0\n*END\n";
+}
+
+TEST_F(RegularizeTest, InnerPointsOfQuadraticAndCubicHexahedra) {
+  build(hexq_and_hexc());
+  ASSERT_EQ(solid_element_count(kHexq), 1);
+  ASSERT_EQ(solid_element_count(kHexc), 1);
+  // hexq: corner strains 0.1 .. 0.8, centre point 27 at 0.9; splitting
+  // damage 0.3 at the corners at most, 0.5 at the centre.
+  for (int32_t p = 1; p <= 27; ++p) {
+    set_plastic_strain_level_cpu_(1, kHexq, p, p <= 8 ? 0.1 * p : p == 27 ? 0.9 : 5.0);
+    set_damage_level_split_(1, kHexq, p, p <= 8 ? 0.3 : p == 27 ? 0.5 : 9.0);
+  }
+  // hexc: corners at 0.2 with damage 0.4; inner points 57-64 at most 0.35
+  // (point 60) with damage 0.1; the other points do not count.
+  for (int32_t p = 1; p <= 64; ++p) {
+    const bool inner = p >= 57;
+    set_plastic_strain_level_cpu_(1, kHexc, p, p <= 8 ? 0.2 : p == 60 ? 0.35 : inner ? 0.05 : 5.0);
+    set_damage_level_split_(1, kHexc, p, p <= 8 ? 0.4 : inner ? 0.1 : 9.0);
+  }
+  regularize_compute_eps_min_max_();
+  struct Case {
+    int32_t cls;
+    double lo, hi, split, centre, centre_damage, damage, scaled;
+  } cases[] = {
+      // x = 1 + 2 (0.9 - 0.1); the centre's excess damage 0.2 is added first.
+      {kHexq, 0.1, 0.8, 0.3, 0.9, 0.5, 0.1, (0.1 + 0.2) * 2.6},
+      // x = 1 + 2 (0.35 - 0.2); no excess.
+      {kHexc, 0.2, 0.2, 0.4, 0.35, 0.1, 0.5, 0.5 * 1.3},
+  };
+  for (const Case& c : cases) {
+    double lo, hi, split, centre, centre_damage;
+    regularize_get_eps_min_max_(1, c.cls, lo, hi, split, centre, centre_damage);
+    EXPECT_DOUBLE_EQ(lo, c.lo);
+    EXPECT_DOUBLE_EQ(hi, c.hi);
+    EXPECT_DOUBLE_EQ(split, c.split);
+    EXPECT_DOUBLE_EQ(centre, c.centre);
+    EXPECT_DOUBLE_EQ(centre_damage, c.centre_damage);
+    double d = c.damage;
+    regularize_scale_damage_(1, c.cls, d);
+    EXPECT_DOUBLE_EQ(d, c.scaled) << "class " << c.cls;
+  }
 }
 
 }  // namespace
