@@ -225,20 +225,26 @@ void smooth_pressure_a_(int32_t cls) {
 }
 
 void smooth_pressure_c_(int32_t cls) {
-  auto target_of = [cls](int32_t e) {
+  // Target history variable of each element, 0 for none.
+  const int32_t count = solid_element_count(cls);
+  std::vector<int32_t> targets(static_cast<size_t>(count), 0);
+  for (int32_t e = 1; e <= count; ++e) {
     const int32_t mat = element_mat_id_(e, cls);
-    if (mat <= 0) return 0;
+    if (mat <= 0) continue;
     const double interval =
         db_at(slot::ip_mat_parm,
               static_cast<int64_t>(mat_slot::kRecordWidth) * (mat - 1) + 1 + kSmoothingSlot);
-    if (interval == 0.0) return 0;
+    if (interval == 0.0) continue;
     const int32_t type = mat_type_(mat);
-    return type == kMetal ? kMetalTarget : type == kHss ? kHssTarget : 0;
-  };
+    targets[static_cast<size_t>(e - 1)] = type == kMetal ? kMetalTarget
+                                          : type == kHss ? kHssTarget
+                                                         : 0;
+  }
   smoothing_distribute(
-      smoothing_class(cls), node_sums(), [&](int32_t e) { return target_of(e) != 0; },
+      smoothing_class(cls), node_sums(),
+      [&](int32_t e) { return targets[static_cast<size_t>(e - 1)] != 0; },
       [&](int32_t e, int32_t point, double p) {
-        store_history_variable_(e, cls, point, target_of(e), p);
+        store_history_variable_(e, cls, point, targets[static_cast<size_t>(e - 1)], p);
       });
 }
 

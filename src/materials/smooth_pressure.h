@@ -50,7 +50,9 @@ void smooth_pressure_b_(std::span<double> psmooth, std::span<const int32_t> spli
 
 // Distribution of one class: for each element e with a target, the
 // pressures of all its points from the node pressures go to store(e, point
-// from 1, pressure). target(e) says whether element e receives them.
+// from 1, pressure). target(e) says whether element e receives them. The
+// elements are distributed in parallel: target and store must be safe for
+// distinct elements at once.
 template <class Target, class Store>
 void smoothing_distribute(const SmoothingClass& c, std::span<const double> psmooth, Target&& target,
                           Store&& store);
@@ -71,6 +73,9 @@ void smooth_pressure_c_(int32_t cls);
 void smooth_pressure_d_();
 
 // ---- Template bodies -----------------------------------------------------------------------
+
+// Classes with fewer elements are distributed on the calling thread.
+inline constexpr int32_t kSmoothingParallelRun = 256;
 
 template <class Contributes>
 void smoothing_accumulate(const SmoothingClass& c, std::span<double> psmooth,
@@ -95,6 +100,8 @@ void smoothing_distribute(const SmoothingClass& c, std::span<const double> psmoo
   const int32_t nodes = kClassCorners[c.cls];
   const int32_t per = kClassNodes[c.cls];
   const int32_t points = kClassPoints[c.cls];
+  // Each element writes only its own points: elements in parallel.
+#pragma omp parallel for schedule(static) if (c.count >= kSmoothingParallelRun)
   for (int32_t e = 1; e <= c.count; ++e) {
     if (!target(e)) continue;
     double corner[8];

@@ -4,8 +4,11 @@
 #include "materials/smooth_pressure.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -136,6 +139,22 @@ TEST(SmoothPressure, DistributionCalls) {
       if (smoothing_due(countdown, c.interval)) due.push_back(call);
     EXPECT_EQ(due, c.due) << "interval " << c.interval;
   }
+}
+
+TEST(SmoothPressure, OneAndFourThreadsAreBitwiseEqual) {
+  // A row of 5000 hexahedra sharing faces, every point under its own pressure.
+  auto smoothed = [](int threads) {
+    omp_set_num_threads(threads);
+    Fixture f(kHexl, 5000, 4);
+    for (int32_t e = 1; e <= 5000; ++e)
+      for (int32_t p = 0; p < 8; ++p) f.set_pressure(e, p, 1e8 * std::sin(0.37 * e + 1.3 * p));
+    return f.run();
+  };
+  const int threads = omp_get_max_threads();
+  const std::vector<double> one = smoothed(1), four = smoothed(4);
+  omp_set_num_threads(threads);
+  ASSERT_EQ(one.size(), four.size());
+  EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0);
 }
 
 }  // namespace
