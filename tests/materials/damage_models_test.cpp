@@ -444,6 +444,12 @@ TEST(DamageDriver, FieldSubstitution) {
   double fields[12] = {3.0};
   const double point_fields[4] = {9.0, 9.0, 0.5, 9.0};
   expect_rel(0.01 / 0.5, drive(1, 1, 0.0, p, fields, point_fields));
+  // Model 3 with Wzek (parameter 3) from field 2 of the point: 500.
+  const double p3[12] = {0.0, 100.0, 1e9};
+  double f3[12] = {};
+  f3[2] = 2.0;
+  const double wzek[2] = {9.0, 500.0};
+  expect_rel(100.0 * 300.0 * 0.1 / 500.0, drive(3, 2, 0.0, p3, f3, wzek));
   // Parameter 10 (ratio0 of model 16) is never taken from a field.
   double p16[12] = {0.5, 0.0, 0.0, 0.0, 0.0, 1.0};
   p16[9] = 0.5, p16[10] = 0.0, p16[11] = 2.0;  // size factor (1 / 0.5)^2 = 4
