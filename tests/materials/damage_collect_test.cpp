@@ -69,4 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // No damage property: the damage column of the type (D at 4 for JC).
                       Case{"", 0.7, 0.9, {0.7, 0.0, 0.0}}));
 
+// Types 31 and 51 report their own damage column whatever the damage model:
+// the JC block is relabelled as each type with damage model 2 in its record.
+TEST_F(CollectDamage, Types31And51ReadTheirDamageColumn) {
+  build_deck(block_with_damage("*PROP_DAMAGE_CL\n3, 1\n1.0e8\n"));
+  for (int32_t type : {31, 51}) {
+    db_at(slot::ip_mat_type, 1) = type;
+    ASSERT_EQ(db_at(slot::ip_mat_parm, 1 + 79), 2.0);
+    const int32_t nsv = material_type_entry(number_of_state_variables_, type);
+    const int64_t base = db_at(class_arrays(kHexl).lochis, 5) - 1;  // point 1
+    ASSERT_LE(damage_slot(type, 1), 8);                             // within the JC point's history
+    for (int32_t k = 1; k <= 8; ++k) db_at(class_arrays(kHexl).history, base + k) = 0.9;
+    db_at(class_arrays(kHexl).history, base + damage_slot(type, 1)) = 0.35;
+    std::array<double, 3> v{-1, -1, -1};
+    collect_damage_(5, kHexl, 1, v.data());
+    EXPECT_EQ(v, (std::array<double, 3>{0.35, 0.0, 0.0})) << "type " << type << ", nsv " << nsv;
+  }
+}
+
 }  // namespace
