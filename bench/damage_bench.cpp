@@ -3,7 +3,8 @@
 // (Johnson-Cook), 2 (Cockcroft-Latham) and 12 (Hosford-Coulomb) through the
 // CPU routines' damage step, on one thread and on all threads (time per
 // point update); and the pressure smoothing of 10^5 linear hexahedra
-// (accumulation, averaging and distribution every cycle, time per element).
+// (accumulation in element order, averaging, and the distribution on one
+// thread and on all threads, every cycle; time per element).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -130,6 +131,8 @@ void BM_SmoothPressureHexl(benchmark::State& state) {
   std::uniform_real_distribution<> unit(-1.0, 1.0);
   for (double& s : stress) s = 1e8 * unit(engine);
   const SmoothingClass c{2, kElements, nodes.data(), stress.data(), fail.data()};
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads_of(state));  // the distribution's parallel loop
   for (auto _ : state) {
     smoothing_accumulate(c, psmooth, [](int32_t) { return true; });
     smooth_pressure_b_(psmooth, {}, false);
@@ -139,6 +142,7 @@ void BM_SmoothPressureHexl(benchmark::State& state) {
     std::fill(psmooth.begin(), psmooth.end(), 0.0);
     benchmark::ClobberMemory();
   }
+  omp_set_num_threads(saved);
   report(state, kElements, "per_element");
 }
 
@@ -147,7 +151,7 @@ BENCHMARK(BM_JcPlasticNoDamage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_JcPlasticDamageJc)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcPlasticDamageCl)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcPlasticDamageHc)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SmoothPressureHexl)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmoothPressureHexl)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

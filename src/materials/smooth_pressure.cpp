@@ -160,8 +160,12 @@ const double* smoothing_point_coordinates(int32_t cls) {
 
 double smoothing_point_pressure(int32_t cls, int32_t point, const double* p) {
   const double* t = smoothing_point_coordinates(cls);
+  return smoothing_pressure_at(cls, t + (is_hexahedron(cls) ? 3 : 4) * point, p);
+}
+
+double smoothing_pressure_at(int32_t cls, const double* t, const double* p) {
   if (is_hexahedron(cls)) {
-    const double x = t[3 * point], y = t[3 * point + 1], z = t[3 * point + 2];
+    const double x = t[0], y = t[1], z = t[2];
     const double n[8] = {(1 - x) * (1 - y) * (1 - z) / 8, (1 + x) * (1 - y) * (1 - z) / 8,
                          (1 + x) * (1 + y) * (1 - z) / 8, (1 - x) * (1 + y) * (1 - z) / 8,
                          (1 - x) * (1 - y) * (1 + z) / 8, (1 + x) * (1 - y) * (1 + z) / 8,
@@ -170,8 +174,7 @@ double smoothing_point_pressure(int32_t cls, int32_t point, const double* p) {
     for (int k = 0; k < 8; ++k) sum += n[k] * p[k];
     return sum;
   }
-  const double l1 = t[4 * point], l2 = t[4 * point + 1], l3 = t[4 * point + 2],
-               z = t[4 * point + 3];
+  const double l1 = t[0], l2 = t[1], l3 = t[2], z = t[3];
   const double n[6] = {l3 * (1 - z) / 2, l2 * (1 - z) / 2, l2 * (1 + z) / 2,
                        l3 * (1 + z) / 2, l1 * (1 - z) / 2, l1 * (1 + z) / 2};
   double sum = 0.0;

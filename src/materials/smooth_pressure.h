@@ -19,6 +19,8 @@ const double* smoothing_point_coordinates(int32_t cls);
 // Pressure at point `point` (from 0) of class cls from the pressures of the
 // element's corner nodes (8 for hexahedra, 6 for prisms).
 double smoothing_point_pressure(int32_t cls, int32_t point, const double* corner_pressure);
+// The same at the coordinates x of one point (3 for hexahedra, 4 for prisms).
+double smoothing_pressure_at(int32_t cls, const double* x, const double* corner_pressure);
 
 // One element class as the smoothing sees it: the element node lists (all
 // nodes of an element, internal numbers from 1), the point stresses and the
@@ -100,6 +102,8 @@ void smoothing_distribute(const SmoothingClass& c, std::span<const double> psmoo
   const int32_t nodes = kClassCorners[c.cls];
   const int32_t per = kClassNodes[c.cls];
   const int32_t points = kClassPoints[c.cls];
+  const double* coordinates = smoothing_point_coordinates(c.cls);
+  const int32_t width = is_hexahedron(c.cls) ? 3 : 4;
   // Each element writes only its own points: elements in parallel.
 #pragma omp parallel for schedule(static) if (c.count >= kSmoothingParallelRun)
   for (int32_t e = 1; e <= c.count; ++e) {
@@ -109,6 +113,6 @@ void smoothing_distribute(const SmoothingClass& c, std::span<const double> psmoo
       corner[k] =
           psmooth[2 * static_cast<size_t>(c.nodes[static_cast<int64_t>(per) * (e - 1) + k] - 1)];
     for (int32_t i = 0; i < points; ++i)
-      store(e, i + 1, smoothing_point_pressure(c.cls, i, corner));
+      store(e, i + 1, smoothing_pressure_at(c.cls, coordinates + width * i, corner));
   }
 }
