@@ -22,14 +22,14 @@ class SmoothPressureBuild : public BuildTest {
 
   // The 2 x 2 x 2 block of METAL with a damage property of the given
   // smoothing interval.
-  void build(int32_t interval) {
+  void build(int32_t interval, const std::string& extra = "") {
     std::string deck = hexl_block_deck(2);
     deck.replace(deck.find("1, 0\n"), 5, "1, 1\n");
     deck.erase(deck.rfind("*END"));
     deck +=
         "*CURVE\n3\n0.0, 2.0e8\n1.0, 3.0e8\n*MAT_METAL\n1, 7850.0, 2.1e11, 0.3, 3, 0, 0, "
         "0\n3\n*PROP_DAMAGE_JC\n3, 1, 0, 0.0, " +
-        std::to_string(interval) + ".0\n0.05, 0.2\n*END\n";
+        std::to_string(interval) + ".0\n0.05, 0.2\n" + extra + "*END\n";
     read_deck_text(deck);
     run_build(state);
     build_geometries_and_sets(state);
@@ -66,6 +66,21 @@ TEST_F(SmoothPressureBuild, IntervalOfTheDamagePropertyDistributesEveryFifthCall
       for (int32_t p = 1; p <= 8; ++p)
         ASSERT_DOUBLE_EQ(smoothed(e, p), expected[call]) << "call " << call + 1;
   }
+}
+
+TEST_F(SmoothPressureBuild, OneCommandSetsTheInterval) {
+  build(5, "*SMOOTH_PRESSURE\n3\n");
+  EXPECT_EQ(ig(kPressureSmoothingInterval), 3);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_node_psmooth), 2 * 27);
+}
+
+TEST_F(SmoothPressureBuild, OneCommandWithZeroSwitchesItOff) {
+  build(5, "*SMOOTH_PRESSURE\n0\n");
+  EXPECT_EQ(ig(kPressureSmoothingInterval), 0);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_node_psmooth), 0);
+  press(1e6);
+  smooth_pressure_dmg_();  // nothing to smooth
+  EXPECT_EQ(smoothed(1, 1), 0.0);
 }
 
 }  // namespace
