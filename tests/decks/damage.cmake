@@ -50,3 +50,6 @@ damage_case(regularize_region_is_accepted ${_dmg}/jc_regularize.k erode 17 0.171
 # runs; the Johnson-Cook point keeps its own pressure.
 damage_case(smoothing_leaves_jc_pressure ${_dmg}/jc_smoothing.k erode 17 0.1713061319425267 0.005
             ${_dmg}/jc_pull.k)
+# The Kestrom damage on an elastic point: no plastic strain increment, so the
+# damage never grows.
+damage_case(zek_damage_stays_zero_on_elastic ${_dmg}/elastic_zek.k intact)

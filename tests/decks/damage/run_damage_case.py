@@ -3,6 +3,7 @@
 
 usage: run_damage_case.py <kestrom> <deck> erode <column> <target> <tol> [<same-as deck>]
        run_damage_case.py <kestrom> <deck> keep
+       run_damage_case.py <kestrom> <deck> intact
 
 erode: the run ends normally; the element is eroded once with code 4 at the
   time T of the first element-history row whose damage is 1; the quantity in
@@ -11,6 +12,7 @@ erode: the run ends normally; the element is eroded once with code 4 at the
   the damage grows as quantity / target (within <tol> plus the output's
   rounding); every later row has zero stress. With <same-as deck>, that deck erodes the element at the
   same time.
+intact: the run ends normally, nothing is eroded and the damage stays 0.
 keep: the run ends normally, nothing is eroded; once D = 1 every row of the
   point has a zero deviator, and the pressure of the failure row is not 0.
 """
@@ -116,6 +118,17 @@ def keep(exe, deck):
     shutil.rmtree(work)
 
 
+def intact(exe, deck):
+    work, proc = checked_run(exe, deck)
+    if eroded_rows(work):
+        fail(f"eroded rows {eroded_rows(work)}", proc)
+    rows = history(work)
+    if not rows or any(r[17] != 0.0 for r in rows):
+        fail("the damage of the point is not 0 throughout", proc)
+    print(f"intact over {len(rows)} rows, strain up to {max(r[9] for r in rows)}")
+    shutil.rmtree(work)
+
+
 def main():
     exe, deck, mode = sys.argv[1:4]
     if mode == "erode":
@@ -123,6 +136,8 @@ def main():
         erode(exe, deck, column, target, tol, sys.argv[7] if len(sys.argv) > 7 else None)
     elif mode == "keep":
         keep(exe, deck)
+    elif mode == "intact":
+        intact(exe, deck)
     else:
         fail(f"unknown mode {mode}")
 
