@@ -1,0 +1,119 @@
+// Resolution of the result database's input records against the model
+// database.
+#include "output/resultdb/zek_input_records.h"
+
+#include <cmath>
+
+#include "class_arrays.h"
+#include "database.h"
+#include "globals.h"
+#include "material_layout.h"
+
+namespace {
+
+// The strain increments are not among the shared class arrays.
+constexpr slot::R kStrainIncrement[10] = {
+    slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps, slot::ip_tetq_deps,
+    slot::ip_hexq_deps, slot::ip_tetc_deps, slot::ip_hexc_deps, slot::ip_pril_deps,
+    slot::ip_priq_deps, slot::ip_pric_deps};
+
+template <class Slot>
+auto address(Slot k) -> decltype(db_view(k).data()) {
+  const DbView view = db_view(k);
+  return view.empty() ? nullptr : view.data();
+}
+
+}  // namespace
+
+const ElementClassInfo* element_class_info(int32_t elementType) {
+  for (const ElementClassInfo& c : kRecordOrder)
+    if (c.elementType == elementType) return &c;
+  return nullptr;
+}
+
+int32_t element_class_code(int32_t elementType) {
+  const ElementClassInfo* c = element_class_info(elementType);
+  return c == nullptr ? 0 : c->classCode;
+}
+
+ElementArrays ElementObject::resolve() const {
+  ElementArrays a;
+  const int32_t c = element_class_code(elementType);
+  if (c == 100) {
+    a.connectivity = address(slot::ip_shell_node);
+    a.part = address(slot::ip_shell_pid);
+    return a;
+  }
+  if (c < 1 || c > 9) return a;
+  const ClassArrays& s = class_arrays(c);
+  a.history = address(s.history);
+  a.historyStart = address(s.lochis);
+  a.connectivity = address(s.node);
+  a.part = address(s.pid);
+  a.failure = address(s.fail);
+  a.rotation = address(s.rmat);
+  a.strain = address(s.strain);
+  a.strainIncrement = address(kStrainIncrement[c]);
+  a.stress = address(s.stress);
+  return a;
+}
+
+MaterialArrays MaterialObject::resolve() const {
+  MaterialArrays m;
+  m.materialType = address(slot::ip_mat_type);
+  m.stateVariables = number_of_state_variables_;
+  m.partMaterial = address(slot::ip_part_matid);
+  m.properties = address(slot::ip_mat_parm);
+  m.userFlags = &user_variable_.flags[0][0];
+  m.userNames = &user_variable_.names[0][0][0];
+  m.materialCount = ig(kMaterialCount);
+  m.partCount = ig(kPartCount);
+  return m;
+}
+
+int32_t MaterialArrays::partMaterialIndex(int32_t p) const {
+  if (p < 1 || p > partCount || partMaterial == nullptr) return 0;
+  const int32_t mat = partMaterial[p - 1];
+  return mat >= 1 && mat <= materialCount ? mat : 0;
+}
+
+int32_t MaterialArrays::partType(int32_t p) const {
+  const int32_t mat = partMaterialIndex(p);
+  return mat == 0 || materialType == nullptr ? 0 : materialType[mat - 1];
+}
+
+int32_t MaterialArrays::variablesPerPoint(int32_t t) const {
+  return t >= 1 && t <= kMaterialTypeSlots ? stateVariables[t - 1] : 0;
+}
+
+int32_t MaterialArrays::damageModel(int32_t mat) const {
+  if (mat < 1 || mat > materialCount || properties == nullptr) return 0;
+  return static_cast<int32_t>(std::lround(properties[200LL * (mat - 1) + 79]));
+}
+
+NumObject NumObject::current() {
+  NumObject n;
+  n.parts = ig(kPartCount);
+  n.nodes = ig(kNodeCount);
+  for (int c = 1; c <= 9; ++c) n.solids[static_cast<size_t>(c - 1)] = solid_element_count(c);
+  n.shells = ig(kShellCount);
+  n.particleParts = ig(kParticlePartCount);
+  n.particles = ig(kParticleCount);
+  n.sphParticles = 0;  // no SPH particles exist before the SPH set-up is built
+  n.springs = ig(kSpringCount);
+  n.rivets = ig(kSprCount);
+  return n;
+}
+
+int32_t NumObject::elementCount(int32_t elementType) const {
+  const int32_t c = element_class_code(elementType);
+  if (c == 100) return shells;
+  return c >= 1 && c <= 9 ? solids[static_cast<size_t>(c - 1)] : 0;
+}
+
+int32_t result_header_flags(const FlagsObject& flags) {
+  int32_t word = 0;
+  if (flags.compression == 1) word |= 1;
+  if (flags.fullPointOutput == 0) word |= 2;
+  return word;
+}

@@ -1,0 +1,274 @@
+// The record writer core: files, header, framing, serialisation and the
+// frame, meta and min/max records.
+#include "output/resultdb/zek_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "gpu_entry.h"
+#include "util.h"
+
+namespace {
+
+[[noreturn]] void stop_writer(const std::string& text) {
+  std::cerr << text << std::endl;
+  gpu_destroy_();
+  stop_code_(1);
+}
+
+constexpr int32_t kRecordFrame = 1000;
+constexpr int32_t kRecordMinMax = 1021;
+constexpr int32_t kRecordMeta = 1022;
+constexpr size_t kPlainHead = 12;
+constexpr size_t kMetaSlot = 100;
+
+template <class T>
+void append_raw(ZekRecord& r, const T* values, int64_t n) {
+  if (values == nullptr || n <= 0) return;
+  const size_t at = r.size(), bytes = static_cast<size_t>(n) * sizeof(T);
+  r.resize(at + bytes);
+  std::memcpy(r.data() + at, values, bytes);
+}
+
+size_t bounded_length(const unsigned char* text, size_t room) {
+  size_t n = 0;
+  while (n < room && text[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+ZekWriter::ZekWriter(int32_t version, int32_t flags, int32_t benchmark, ZekAttributeNames* names)
+    : names_(names), version_(version), flags_(flags), benchmark_(benchmark) {}
+
+ZekWriter::~ZekWriter() {
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+// ---- Files and framing -------------------------------------------------------------
+
+void ZekWriter::openFile(const char* path, bool append) {
+  if (stream_ != nullptr) closeFile();
+  errno = 0;
+  stream_ = std::fopen(path, append ? "ab" : "wb");
+  if (stream_ == nullptr)
+    stop_writer("Failed to open " + std::string(path) + ": " + std::strerror(errno));
+}
+
+void ZekWriter::closeFile() {
+  if (stream_ == nullptr) return;
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  if (std::fclose(stream) != 0) fail_write();
+}
+
+void ZekWriter::fail_write() {
+  stop_writer(" Error: Unable to write data to disk.");
+}
+
+void ZekWriter::write_bytes(const void* data, size_t n) {
+  if (n == 0) return;
+  if (stream_ == nullptr || std::fwrite(data, 1, n, stream_) != n) fail_write();
+}
+
+void ZekWriter::setHeader() {
+  ZekRecord h;
+  const char* magic = benchmark_ != 0 ? "ZKBM" : "ZKDB";
+  pushBack(h, magic, 4);
+  pushBack(h, version_);
+  pushBack(h, kHeaderSize);
+  pushBack(h, flags_);
+  const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+  pushBack(h, static_cast<int32_t>(static_cast<uint32_t>(now & 0xFFFFFFFFu)));
+  write_bytes(h.data(), h.size());
+}
+
+bool ZekWriter::lengthWord(uint64_t bytes, bool compressed, uint32_t& word) {
+  const uint64_t extra = compressed ? 16 : 4;
+  if (bytes > UINT32_MAX - extra) return false;
+  word = static_cast<uint32_t>(bytes + extra);
+  return true;
+}
+
+void ZekWriter::writeFile(const ZekRecord& record) {
+  const size_t n = record.size();
+  uint32_t word = 0;
+  if ((flags_ & kFlagCompressed) != 0 && n > kPlainHead) {
+    ZekRecord block;
+    if (!lzma_.compress(record.data() + kPlainHead, n - kPlainHead, block)) {
+      gpu_destroy_();
+      stop_code_(1);
+    }
+    if (!lengthWord(block.size(), true, word))
+      stop_writer(" Error: Data size exceeds the maximum supported format.");
+    if (benchmark_ != 0) word = 1;
+    std::lock_guard guard(lock_);
+    write_bytes(&word, sizeof word);
+    write_bytes(record.data(), kPlainHead);
+    write_bytes(block.data(), block.size());
+    return;
+  }
+  if (!lengthWord(n, false, word))
+    stop_writer(" Error: Data size exceeds the maximum supported format.");
+  if (benchmark_ != 0) word = 1;
+  std::lock_guard guard(lock_);
+  write_bytes(&word, sizeof word);
+  write_bytes(record.data(), n);
+}
+
+// ---- Serialisation ---------------------------------------------------------------
+
+void ZekWriter::pushBack(ZekRecord& r, int32_t value) {
+  append_raw(r, &value, 1);
+}
+void ZekWriter::pushBack(ZekRecord& r, float value) {
+  append_raw(r, &value, 1);
+}
+void ZekWriter::pushBack(ZekRecord& r, double value) {
+  append_raw(r, &value, 1);
+}
+void ZekWriter::pushBack(ZekRecord& r, uint8_t value) {
+  r.push_back(value);
+}
+void ZekWriter::pushBack(ZekRecord& r, const int32_t* values, int64_t n) {
+  append_raw(r, values, n);
+}
+void ZekWriter::pushBack(ZekRecord& r, const float* values, int64_t n) {
+  append_raw(r, values, n);
+}
+void ZekWriter::pushBack(ZekRecord& r, const double* values, int64_t n) {
+  append_raw(r, values, n);
+}
+void ZekWriter::pushBack(ZekRecord& r, const char* text, int64_t n) {
+  append_raw(r, text, n);
+}
+void ZekWriter::pushBack(ZekRecord& r, const unsigned char* bytes, int64_t n) {
+  append_raw(r, bytes, n);
+}
+
+void ZekWriter::pushName(ZekRecord& r, const char* name) {
+  char field[kNameField] = {};
+  if (name != nullptr) std::memcpy(field, name, strnlen(name, kNameField));
+  append_raw(r, field, kNameField);
+}
+
+std::vector<float> ZekWriter::allocArray(int32_t n, float value) {
+  return std::vector<float>(static_cast<size_t>(n > 0 ? n : 0), value);
+}
+
+ZekRecord ZekWriter::head(int32_t kind, int32_t frame, int32_t third) {
+  ZekRecord r;
+  pushBack(r, kind);
+  pushBack(r, frame);
+  pushBack(r, third);
+  return r;
+}
+
+// ---- Frame, meta and min/max records -------------------------------------------
+
+void ZekWriter::setFrame(int32_t frame, float time) {
+  ZekRecord r;
+  pushBack(r, kRecordFrame);
+  pushBack(r, frame);
+  pushBack(r, time);
+  writeFile(r);
+}
+
+void ZekWriter::setMeta(int32_t word, int32_t rows, const unsigned char* labels,
+                        const unsigned char* values) {
+  ZekRecord r;
+  pushBack(r, kRecordMeta);
+  pushBack(r, word);
+  for (int32_t i = 0; i < rows && labels != nullptr && values != nullptr; ++i) {
+    const unsigned char* label = labels + kMetaSlot * static_cast<size_t>(i);
+    const unsigned char* value = values + kMetaSlot * static_cast<size_t>(i);
+    // A slot without its terminator ends at the slot's end.
+    const size_t l = bounded_length(label, kMetaSlot);
+    const size_t v = bounded_length(value, kMetaSlot);
+    pushBack(r, int32_t{1});
+    pushBack(r, static_cast<int32_t>(l));
+    pushBack(r, static_cast<int32_t>(v));
+    pushBack(r, label, static_cast<int64_t>(l));
+    pushBack(r, value, static_cast<int64_t>(v));
+  }
+  writeFile(r);
+}
+
+bool ZekWriter::compareResultData(const MinMax& a, const MinMax& b) {
+  return std::strcmp(a.name, b.name) == 0 && a.entityKind == b.entityKind &&
+         a.attribute == b.attribute && a.groupKind == b.groupKind && a.groupId == b.groupId;
+}
+
+void ZekWriter::addResultData(std::vector<MinMax>& list, const MinMax& entry) {
+  for (MinMax& e : list) {
+    if (!compareResultData(e, entry)) continue;
+    if (entry.min < e.min) e.min = entry.min;
+    if (entry.max > e.max) e.max = entry.max;
+    return;
+  }
+  list.push_back(entry);
+}
+
+void ZekWriter::sortMinMax(std::vector<MinMax>& list, int32_t slotCount) {
+  if (list.empty()) return;
+  auto same_group = [](const MinMax& a, const MinMax& b) {
+    return std::strcmp(a.name, b.name) == 0 && a.entityKind == b.entityKind &&
+           a.groupKind == b.groupKind;
+  };
+  std::vector<const MinMax*> groups;
+  for (const MinMax& e : list) {
+    bool seen = false;
+    for (const MinMax* g : groups) seen = seen || same_group(*g, e);
+    if (!seen) groups.push_back(&e);
+  }
+  std::vector<MinMax> sorted;
+  sorted.reserve(list.size());
+  for (const MinMax* g : groups) {
+    int32_t copied = 0;
+    for (const MinMax& e : list) {
+      if (!same_group(*g, e)) continue;
+      MinMax c = e;
+      if (c.min > c.max) c.min = c.max = 0.0f;
+      sorted.push_back(c);
+      ++copied;
+    }
+    const MinMax last = sorted.back();
+    for (; copied < slotCount; ++copied) {
+      MinMax pad = last;
+      pad.min = pad.max = 0.0f;
+      pad.groupKind = 0;
+      pad.groupId = 0;
+      sorted.push_back(pad);
+    }
+  }
+  list = std::move(sorted);
+}
+
+void ZekWriter::setDataMinMax(int32_t frame, int32_t slotCount, const std::vector<MinMax>& list) {
+  ZekRecord r = head(kRecordMinMax, frame, slotCount);
+  const char* previous_name = "";
+  int32_t previous_kind = 0, previous_attribute = -1;
+  for (const MinMax& e : list) {
+    if (std::strcmp(e.name, previous_name) != 0 || e.entityKind != previous_kind ||
+        e.attribute != previous_attribute) {
+      pushName(r, e.name);
+      pushBack(r, e.entityKind);
+      pushBack(r, e.attribute);
+    }
+    pushBack(r, e.groupKind);
+    pushBack(r, e.groupId);
+    pushBack(r, e.min);
+    pushBack(r, e.max);
+    previous_name = e.name;
+    previous_kind = e.entityKind;
+    previous_attribute = e.attribute;
+  }
+  writeFile(r);
+}
+
+void ensure_slots(MinMaxLists& lists, int32_t n) {
+  if (n > 0 && lists.size() < static_cast<size_t>(n)) lists.resize(static_cast<size_t>(n));
+}
