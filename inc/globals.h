@@ -219,6 +219,9 @@ inline constexpr int kFragmentListOn = 2447;
 inline constexpr int kDumpBeyondEnd = 2448;
 inline constexpr int kOutputOption1 = 2449;  // OUTPUT integer fields 1 and 2
 inline constexpr int kOutputOption2 = 2450;
+// OUTPUT integer field 7: 1 writes every integration point to the result
+// database, 0 (the default) the reduced set.
+inline constexpr int kOutputAllPoints = 610;
 inline constexpr int kMaterialLibraryUsed = 2451;
 inline constexpr int kMaterialObjectsUsed = 2452;
 inline constexpr int kGeometryCount = 2453;

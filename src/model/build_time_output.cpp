@@ -120,6 +120,7 @@ void build_output_command() {
   ig(kDumpBeyondEnd) = 0;
   ig(kOutputOption1) = 0;
   ig(kOutputOption2) = 0;
+  ig(kOutputAllPoints) = 0;
   if (commands == 1) {
     for (int k = 0; k < 3; ++k) functions[k] = rounded(command_function(kKeywordOutput, k + 1));
     result = command_real(kKeywordOutput, 1);
@@ -141,6 +142,7 @@ void build_output_command() {
     const int32_t dumps = command_integer(kKeywordOutput, 5);
     ig(kMaxDumpFiles) = dumps <= 0 || dumps > 8 ? 9 : dumps;
     if (ig(kCompressFlag) == 0) ig(kCompressFlag) = command_integer(kKeywordOutput, 6);
+    ig(kOutputAllPoints) = command_integer(kKeywordOutput, 7);
     if (dump > rg(kTerminationTime)) ig(kDumpBeyondEnd) = 1;
   }
   rg(kResultInterval) = result == 0.0 ? default_interval(100.0) : result;

@@ -111,6 +111,14 @@ int32_t NumObject::elementCount(int32_t elementType) const {
   return c >= 1 && c <= 9 ? solids[static_cast<size_t>(c - 1)] : 0;
 }
 
+FlagsObject FlagsObject::current() {
+  FlagsObject f;
+  f.benchmark = ig(kBenchmarkRun) != 0 ? 1 : 0;
+  f.compression = ig(kCompressFlag);
+  f.fullPointOutput = ig(kOutputAllPoints);
+  return f;
+}
+
 int32_t result_header_flags(const FlagsObject& flags) {
   int32_t word = 0;
   if (flags.compression == 1) word |= 1;

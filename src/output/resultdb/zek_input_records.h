@@ -141,6 +141,8 @@ struct FlagsObject {
   int32_t contactWear = 0;
   int32_t particles = 0;
   int32_t vulnerableArea = 0;
+  // The switches the built subsystems set; the others stay 0.
+  static FlagsObject current();
 };
 
 // Header flags of the result database: bit 0 compressed bodies, bit 1
