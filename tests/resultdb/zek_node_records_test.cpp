@@ -284,3 +284,46 @@ TEST_F(SphRecords, VectorsAndDisplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NodeRecords, SameExtremesAtOneAndFourThreadsAndShortListsGrow) {
+  layout(1, 10);
+  materials({{1}});
+  parts({{1, 1}, {2, 1}, {3, 1}});
+  nodes(300);
+  std::vector<int32_t> partOf, fail;
+  for (int32_t e = 0; e < 500; ++e) {
+    partOf.push_back(1 + e % 3);
+    fail.push_back(e % 13 == 0 ? 1 : 0);
+  }
+  solids(kHexl, partOf, fail);
+  std::vector<double> x(900), x0(900);
+  std::vector<float> s(300);
+  for (int i = 0; i < 900; ++i) {
+    x0[i] = std::cos(i * 0.3);
+    x[i] = x0[i] + std::sin(i * 0.71) * (i % 7 == 0 ? -0.0 : 1.0);
+  }
+  for (int i = 0; i < 300; ++i) s[i] = static_cast<float>(std::sin(i * 1.7));
+  auto run = [&](int threads) {
+    omp_set_num_threads(threads);
+    MinMaxLists lists(1);  // shorter than the slots: grown, never overrun
+    records(0, [&](ZekWriter& w) {
+      const FrameInfo info = frame_info(kTypeHexl, 4);
+      const ElementObject e{kTypeHexl};
+      w.calculateNodeScalarMinMax(info, lists, e, nullptr, s.data(), "p", kTypeHexl, kScalarNode);
+      w.calculateNodeVectorMinMax(info, lists, e, nullptr, x.data(), x0.data(), kTypeHexl,
+                                  kVectorDisplacement);
+      std::vector<MinMax> flat;
+      for (const auto& slot : lists) flat.insert(flat.end(), slot.begin(), slot.end());
+      ZekWriter::sortMinMax(flat, 4);
+      w.setDataMinMax(1, 4, flat);
+    });
+    EXPECT_EQ(lists.size(), 4u);
+    return zek_test::read_file((folder_ / "frame.zek").string());
+  };
+  const zek_test::Bytes one = run(1);
+  EXPECT_EQ(run(4), one);
+}
+
+}  // namespace
