@@ -170,3 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"*OUTPUT\n1.0e-3, 1.0e-3, 0.0\n0, 0, 0, 0, 0\n1, 1\n", 1}));
 
 }  // namespace
+
+namespace {
+
+// The node and tie records name the arrays where they stand after the build.
+TEST_F(ModelRecords, NodeAndTieArraysResolveToTheModelArrays) {
+  build();
+  const NodeArrays n = NodeObject{}.resolve();
+  EXPECT_EQ(n.coordinate, &db_at(slot::ip_node_coord, 1));
+  EXPECT_EQ(n.initialCoordinate, &db_at(slot::ip_node_ini_coord, 1));
+  EXPECT_EQ(n.velocity, &db_at(slot::ip_node_velo, 1));
+  EXPECT_EQ(n.coordinate[3 * 6 + 2], 1.0);  // node 7 at z = 1
+  // A growth of the pool moves the arrays; a new resolution follows them.
+  db_expand(slot::ip_node_coord, 100000);
+  EXPECT_EQ(NodeObject{}.resolve().coordinate, &db_at(slot::ip_node_coord, 1));
+  EXPECT_EQ(ElementObject{kTypeHexl}.resolve().strain, &db_at(class_arrays(kHexl).strain, 1));
+  const MergeArrays m = MergeObject{}.resolve();
+  EXPECT_EQ(m.count, 0);
+}
+
+}  // namespace

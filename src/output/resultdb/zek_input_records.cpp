@@ -91,6 +91,40 @@ int32_t MaterialArrays::damageModel(int32_t mat) const {
   return static_cast<int32_t>(std::lround(properties[200LL * (mat - 1) + 79]));
 }
 
+NodeArrays NodeObject::resolve() const {
+  NodeArrays n;
+  n.velocity = address(slot::ip_node_velo);
+  n.coordinate = address(slot::ip_node_coord);
+  n.initialCoordinate = address(slot::ip_node_ini_coord);
+  n.surfacePressure = address(slot::ip_node_pressure);
+  n.contactPressure = address(slot::ip_node_c_pressure);
+  n.contactPenetration = address(slot::ip_csup_penetration);
+  // Blocks of one value per node: thickness first, thickness reduction third.
+  const DbView thick = db_view(slot::ip_forming_thick);
+  const int64_t nodes = ig(kNodeCount);
+  if (nodes > 0 && thick.size() >= 3 * nodes) {
+    n.thickness = thick.data();
+    n.thicknessReduction = thick.data() + 2 * nodes;
+  }
+  n.impulse = address(slot::ip_node_impulse);
+  n.frictionStress = address(slot::ip_node_tfric);
+  n.frictionEnergy = address(slot::ip_node_fricenrg);
+  n.contactWear = address(slot::ip_node_wear);
+  n.normalizedFriction = address(slot::ip_node_nfric);
+  n.addedMass = address(slot::ip_node_mscale);
+  n.freeFlags = address(slot::ip_node_free);
+  n.splitMap = address(slot::ip_split_n2m);
+  return n;
+}
+
+MergeArrays MergeObject::resolve() const {
+  MergeArrays m;
+  m.freeFlags = address(slot::ip_node_free);
+  m.ties = address(slot::ip_merge_ifail);
+  m.count = m.ties == nullptr ? 0 : ig(kMergeFailureCount);
+  return m;
+}
+
 NumObject NumObject::current() {
   NumObject n;
   n.parts = ig(kPartCount);

@@ -110,6 +110,40 @@ struct MaterialObject {
   MaterialArrays resolve() const;
 };
 
+// The node arrays, resolved for one call (node 1 at index 0); arrays that
+// hold nothing are null.
+struct NodeArrays {
+  const double* velocity = nullptr;  // three per node
+  const double* coordinate = nullptr;
+  const double* initialCoordinate = nullptr;
+  const float* surfacePressure = nullptr;  // one per node from here on
+  const float* contactPressure = nullptr;
+  const float* contactPenetration = nullptr;
+  const float* thicknessReduction = nullptr;  // third block of the forming thickness
+  const float* thickness = nullptr;           // first block
+  const float* impulse = nullptr;
+  const float* frictionStress = nullptr;
+  const float* frictionEnergy = nullptr;
+  const float* contactWear = nullptr;
+  const float* normalizedFriction = nullptr;
+  const float* addedMass = nullptr;
+  const int32_t* freeFlags = nullptr;  // 1 = free node
+  const int32_t* splitMap = nullptr;   // node a split node came from, 0 = none
+};
+struct NodeObject {
+  NodeArrays resolve() const;
+};
+
+// The ties: node flags, ten words per tie, and their number.
+struct MergeArrays {
+  const int32_t* freeFlags = nullptr;
+  const int32_t* ties = nullptr;
+  int32_t count = 0;
+};
+struct MergeObject {
+  MergeArrays resolve() const;
+};
+
 // Element counts of the model in model order, and the other counts the
 // records use, read from the global records at the call.
 struct NumObject {
