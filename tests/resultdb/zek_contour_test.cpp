@@ -152,6 +152,12 @@ TEST_F(ZekContourClass, WhatAClassEnables) {
     const ContourList list = list_of(kTypeHexl);
     EXPECT_EQ(enabled_tensors(list), c.tensors);
     EXPECT_EQ(enabled_scalars(list), c.scalars);
+    // The list agrees with the single-contour question.
+    for (int k = 4; k < kContourCount; ++k)
+      EXPECT_EQ(list[k].enabled,
+                ZekContour().containsHistory(ElementObject{kTypeHexl}, MaterialObject{},
+                                             list[k].attribute, frame_info(kTypeHexl).elementCount))
+          << list[k].attribute;
   }
 }
 

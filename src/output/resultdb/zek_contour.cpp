@@ -278,6 +278,21 @@ bool ZekContour::containsHistory(const ElementObject& elements, const MaterialOb
 ContourList ZekContour::getContourInfo(const ElementObject& elements,
                                        const MaterialObject& materials,
                                        int32_t elementCount) const {
+  // One pass over the class: the material types of its live elements.
+  const ElementArrays e = elements.resolve();
+  const MaterialArrays m = materials.resolve();
+  bool live_type[101] = {};
+  bool other_type = false;  // a live type outside 1..100 (the default layout)
+  bool tensors = false;
+  for (int32_t i = 0; e.part != nullptr && i < elementCount; ++i) {
+    if (e.failure != nullptr && e.failure[i] != 0) continue;
+    const int32_t t = m.partType(e.part[i]);
+    tensors = tensors || t != 4;
+    if (t >= 1 && t <= 100)
+      live_type[t] = true;
+    else
+      other_type = true;
+  }
   ContourList list;
   for (int k = 0; k < kContourCount; ++k) {
     ContourHistory& c = list[static_cast<size_t>(k)];
@@ -285,17 +300,15 @@ ContourList ZekContour::getContourInfo(const ElementObject& elements,
     if (k < kTensorEntries) {
       c.kind = kRecordElementTensor;
       c.tensorType = kContours[k].number;
-    } else {
-      c.kind = kRecordElementScalar;
-      c.attribute = kContours[k].number;
-      c.enabled = containsHistory(elements, materials, c.attribute, elementCount);
+      c.enabled = tensors;
+      continue;
     }
+    c.kind = kRecordElementScalar;
+    c.attribute = kContours[k].number;
+    // As containsHistory: user-material elements enable nothing.
+    c.enabled = other_type && getHistoryOffset(c.attribute, 0) != -1;
+    for (int32_t t = 1; t <= 100 && !c.enabled; ++t)
+      c.enabled = live_type[t] && !is_user_material(t) && getHistoryOffset(c.attribute, t) != -1;
   }
-  const ElementArrays e = elements.resolve();
-  const MaterialArrays m = materials.resolve();
-  bool tensors = false;
-  for (int32_t i = 0; e.part != nullptr && i < elementCount && !tensors; ++i)
-    tensors = (e.failure == nullptr || e.failure[i] == 0) && m.partType(e.part[i]) != 4;
-  for (int k = 0; k < kTensorEntries; ++k) list[static_cast<size_t>(k)].enabled = tensors;
   return list;
 }
