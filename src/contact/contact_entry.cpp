@@ -38,8 +38,6 @@ void csup_() {
   }
   timer_stop_(kClockContactWorker);
 }
-// placeholder: element-free components are not built yet.
-void contact_efc_() {}
 // placeholder: the legacy edge contact and the particle contacts, whose face orientation this
 // checks after erosion, are not built yet.
 void init_contact_2_() {}
