@@ -3,10 +3,11 @@
 //
 // Nodes fill a jittered cubic lattice of n nodes (argument: 10^5, 3 10^5,
 // 10^6), every second node exterior; the components each hold about 2 % of
-// the nodes. Counters: "nodes", "per_node" seconds per node. The grid passes
-// read the coordinates and exterior flags twice and write one list entry per
-// exterior node (about 60 bytes per node); the push touches only the cells
-// the components overlap.
+// the nodes. Counters: "nodes", "per_node" wall seconds per node. The grid
+// reads the coordinates and exterior flags three times (box, count, fill)
+// and writes one list entry per exterior node, about 88 bytes per node; the
+// push touches only the cells the components overlap. Threads: the OpenMP
+// default (set OMP_NUM_THREADS to compare).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -70,7 +71,12 @@ void BM_ContactEfc(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ContactEfc)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactEfc)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -3,8 +3,11 @@
 // of the nodes that lie inside a cylinder or truncated cone.
 #include "contact/contact_efc.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contact/contact_buckets.h"
 #include "contact_entry.h"
@@ -13,6 +16,9 @@
 #include "numerics.h"
 
 namespace {
+
+// Below this many nodes the grid is built on one thread.
+constexpr int32_t kMinParallelNodes = 20000;
 
 // Push factor by node kind 1-13: linear, quadratic and cubic element nodes.
 constexpr double kKindFactor[14] = {1.0, 1.0, 1.0, 1.0,    1.0,    1.0,    1.0,
@@ -33,6 +39,46 @@ int32_t node_cell(const EfcGrid& g, const double* x) {
   for (int a = 0; a < 3; ++a)
     c[a] = std::clamp(cell_index(x[a], g.lower[a], g.width[a]), 1, g.counts[a]);
   return c[0] + g.counts[0] * ((c[1] - 1) + g.counts[1] * (c[2] - 1));
+}
+
+// Counting sort of the exterior nodes into the cells: every thread counts
+// the cells of its contiguous block of nodes, the blocks' start positions
+// follow cell by cell and block by block, and every thread then places its
+// nodes in increasing node number; the result is the serial sort's.
+void sort_into_cells(const EfcGrid& grid, const double* x, const int32_t* ext, int32_t nodes,
+                     bool parallel, int32_t* pointers, int32_t* cell_nodes) {
+  static std::vector<int32_t> block_counts;  // kept from call to call
+  const size_t most = static_cast<size_t>(std::max(1, omp_get_max_threads())) * efc::kCells;
+  if (block_counts.size() < most) block_counts.resize(most);
+  int32_t* counts = block_counts.data();
+#pragma omp parallel if (parallel)
+  {
+    const int32_t threads = omp_get_num_threads(), me = omp_get_thread_num();
+    const int32_t first = static_cast<int32_t>(int64_t{nodes} * me / threads);
+    const int32_t last = static_cast<int32_t>(int64_t{nodes} * (me + 1) / threads);
+    int32_t* mine = counts + static_cast<size_t>(me) * efc::kCells;
+    std::fill(mine, mine + efc::kCells, 0);
+    for (int32_t j = first; j < last; ++j)
+      if (ext[j] == 1) ++mine[node_cell(grid, x + 3 * static_cast<int64_t>(j)) - 1];
+#pragma omp barrier
+#pragma omp single
+    {
+      int32_t position = 1;
+      for (int c = 0; c < efc::kCells; ++c) {
+        pointers[c] = position;
+        for (int32_t t = 0; t < threads; ++t) {
+          int32_t& n = counts[static_cast<size_t>(t) * efc::kCells + c];
+          const int32_t start = position;
+          position += n;
+          n = start;
+        }
+      }
+      pointers[efc::kCells] = position;
+    }
+    for (int32_t j = first; j < last; ++j)
+      if (ext[j] == 1)
+        cell_nodes[mine[node_cell(grid, x + 3 * static_cast<int64_t>(j)) - 1]++ - 1] = j + 1;
+  }
 }
 
 struct Component {
@@ -131,18 +177,21 @@ bool build_efc_grid(std::span<const double> coordinates, std::span<const int32_t
                     EfcGrid& grid) {
   const double* x = coordinates.data();
   const int32_t* ext = exterior.data();
-  double box[6] = {1e20, 1e20, 1e20, -1e20, -1e20, -1e20};
-  int32_t found = 0;
+  const bool parallel = nodes > kMinParallelNodes;
+  double lo0 = 1e20, lo1 = 1e20, lo2 = 1e20, hi0 = -1e20, hi1 = -1e20, hi2 = -1e20;
+  int64_t found = 0;
+#pragma omp parallel for schedule(static) if (parallel) reduction(+ : found) \
+    reduction(min : lo0, lo1, lo2) reduction(max : hi0, hi1, hi2)
   for (int32_t j = 0; j < nodes; ++j) {
     if (ext[j] != 1) continue;
     ++found;
-    for (int a = 0; a < 3; ++a) {
-      box[a] = std::min(box[a], x[3 * static_cast<int64_t>(j) + a]);
-      box[3 + a] = std::max(box[3 + a], x[3 * static_cast<int64_t>(j) + a]);
-    }
+    const double* p = x + 3 * static_cast<int64_t>(j);
+    lo0 = std::min(lo0, p[0]), lo1 = std::min(lo1, p[1]), lo2 = std::min(lo2, p[2]);
+    hi0 = std::max(hi0, p[0]), hi1 = std::max(hi1, p[1]), hi2 = std::max(hi2, p[2]);
   }
   std::fill(pointers.begin(), pointers.begin() + efc::kCells + 1, 0);
   if (found == 0) return false;
+  double box[6] = {lo0, lo1, lo2, hi0, hi1, hi2};
   const double margin = 0.001 * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
   for (int a = 0; a < 3; ++a) {
     box[a] -= margin;
@@ -152,17 +201,7 @@ bool build_efc_grid(std::span<const double> coordinates, std::span<const int32_t
   // An axis without extent (all nodes coincide) gets one cell of width 0.
   bucket_size_(efc::kCells, std::span<const double, 6>(box, 6), std::span<double, 3>(grid.width, 3),
                std::span<int32_t, 3>(grid.counts, 3));
-  for (int32_t j = 0; j < nodes; ++j)
-    if (ext[j] == 1) ++pointers[node_cell(grid, x + 3 * static_cast<int64_t>(j)) - 1];
-  for (int c = 1; c <= efc::kCells; ++c) pointers[c] += pointers[c - 1];
-  // Taken in decreasing node number, each cell ends up in increasing order.
-  for (int32_t j = nodes - 1; j >= 0; --j) {
-    if (ext[j] != 1) continue;
-    int32_t& at = pointers[node_cell(grid, x + 3 * static_cast<int64_t>(j)) - 1];
-    cell_nodes[static_cast<size_t>(at - 1)] = j + 1;
-    --at;
-  }
-  for (int c = 0; c <= efc::kCells; ++c) ++pointers[c];
+  sort_into_cells(grid, x, ext, nodes, parallel, pointers.data(), cell_nodes.data());
   return true;
 }
 

@@ -316,7 +316,8 @@ TEST(ElementFreeGrid, RandomCloudsAreSortedWholly) {
                        std::pow(10.0, u(random) * 3)};
     std::vector<double> x;
     std::vector<int32_t> ext;
-    const int n = 1 + static_cast<int>(random() % 3000);
+    // Some clouds large enough to be sorted by several threads.
+    const int n = 1 + static_cast<int>(random() % (trial % 4 == 3 ? 100000 : 3000));
     for (int j = 0; j < n; ++j) {
       for (int a = 0; a < 3; ++a) x.push_back(scale[a] * u(random));
       ext.push_back(random() % 4 == 0 ? 0 : 1);
