@@ -270,6 +270,7 @@ void contact_3_(std::span<const int32_t> slave_pointers, std::span<const int32_t
   const double time = rg(kCurrentTime), dt = rg(kTimeStep);
   double* def = definitions.data() + kDefinitionWords * int64_t{k - 1};
   if (time == rg(kStartTime) || time < def[kStart - 1] || time > def[kEnd - 1]) return;
+  if (!(dt > 0.0)) return;  // no step: no penalty stiffness
   const int32_t s_first = slave_pointers[k - 1], s_last = slave_pointers[k] - 1;
   const int32_t m_first = master_pointers[k - 1], m_last = master_pointers[k] - 1;
   if (s_last < s_first || m_last < m_first) return;

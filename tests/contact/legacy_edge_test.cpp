@@ -291,6 +291,7 @@ TEST_F(EdgeContact, NothingAtTheStartOrOutsideTheDefinitionsTimes) {
     double time, start, end;
     int32_t flagged;
     bool force;
+    double dt = kDt;
   };
   const Case cases[] = {
       {"in contact", 0.5, 0.0, 1e20, 0, true},
@@ -299,9 +300,11 @@ TEST_F(EdgeContact, NothingAtTheStartOrOutsideTheDefinitionsTimes) {
       {"after the end", 0.5, 0.0, 0.4, 0, false},
       {"a master node flagged", 0.5, 0.0, 1e20, 1, false},
       {"a slave node flagged", 0.5, 0.0, 1e20, 3, false},
+      {"no time step", 0.5, 0.0, 1e20, 0, false, 0.0},
   };
   for (const Case& c : cases) {
     rg(kCurrentTime) = c.time;
+    rg(kTimeStep) = c.dt;
     definitions[edge_contact::kStart - 1] = c.start;
     definitions[edge_contact::kEnd - 1] = c.end;
     masters = {1};
