@@ -2,6 +2,7 @@
 #include "contact_entry.h"
 
 #include "clocks.h"
+#include "contact/contact_outputs.h"
 #include "contact/contact_pass.h"
 #include "contact/contact_penetration.h"
 #include "contact_worker.h"
@@ -32,6 +33,7 @@ void csup_() {
                          ip_csup_face, ip_csup_active, ip_csup_dmin, ip_face_1);
   const int32_t parity = ig(kCycleCounter);
   if (ig(kGpuContact) < 1) {
+    csup_clear_face_cforce_();
     csup_cpu_(parity);
   } else {
     csup_gpu_(parity);

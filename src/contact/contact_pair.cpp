@@ -234,8 +234,8 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
   // Mass-scaling demand of the two faces.
   if (r.demand_i >= 0.0) raise_demand(a, call.face_i, r.demand_i, cid);
   if (r.demand_j >= 0.0) raise_demand(a, call.face_j, r.demand_j, cid);
-  // Face force sums of the list variant.
-  if (in.list_variant) {
+  // Face force sums of the pass, read by the contact-force output.
+  {
     float* fi = a.face_cforce + 6 * (call.face_i - 1);
     float* fj = a.face_cforce + 6 * (call.face_j - 1);
     for (int d = 0; d < 3; ++d) {

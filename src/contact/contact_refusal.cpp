@@ -9,16 +9,15 @@
 
 namespace {
 
-// Card 4 of a CONTACT command: wear function IDs 1 and 2 (fields 1, 2,
-// integers 11, 12), thermal function ID (field 3, integer 13) and friction
-// work to heat (field 8, real 11).
+// Card 4 of a CONTACT command: thermal function ID (field 3, integer 13)
+// and friction work to heat (field 8, real 11).
 constexpr int32_t kSettingsCard = 4;
 struct Setting {
   int32_t field;
   int32_t integer;  // integer of the command record, 0 for the real
   int32_t real;     // real of the command record, 0 for the integer
 };
-constexpr Setting kUnbuilt[] = {{1, 11, 0}, {2, 12, 0}, {3, 13, 0}, {8, 0, 11}};
+constexpr Setting kUnbuilt[] = {{3, 13, 0}, {8, 0, 11}};
 
 bool given(int32_t k, const Setting& s) {
   if (s.integer != 0) return command_record_integer(kKeywordContact, k, s.integer) != 0;

@@ -3,6 +3,6 @@
 
 // Names, at its card line and field, every CONTACT setting whose stage does
 // not exist yet: a thermal function or friction work turned into heat (heat
-// transfer) and a wear function (the wear export). Returns true when one was
-// named; the caller stops the run before the first build phase.
+// transfer). Returns true when one was named; the caller stops the run
+// before the first build phase.
 bool refuse_unbuilt_contact_settings_();

@@ -75,6 +75,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
     // Surface-to-surface contact and its accuracy table.
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
+    kKeywordOutputContactForce,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -470,6 +470,30 @@ constexpr std::string_view kContactBox[] = {
     "---------|------------|---------|---------|------------|------------|",
 };
 
+// "contact_force.out"
+constexpr ColumnRecord kContactForceColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command ID", 0, Form::kAlways},
+    {"#! Normal force X-component", 10, Form::kAlways},
+    {"#! Normal force Y-component", 10, Form::kAlways},
+    {"#! Normal force Z-component", 10, Form::kAlways},
+    {"#! Shear force X-component", 10, Form::kAlways},
+    {"#! Shear force Y-component", 10, Form::kAlways},
+    {"#! Shear force Z-component", 10, Form::kAlways},
+    {"#! Average contact pressure", 27, Form::kAlways},
+    {"#! Maximum contact pressure", 27, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+};
+constexpr std::string_view kContactForceBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|",
+    "#    time    |   ID    |    Fn_x    |    Fn_y    |    Fn_z    |     Ft_x   |    Ft_y    |"
+    "    Ft_z    |    Pavg    |    Pmax    |    Area    |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|",
+};
+
 // "load_force.out"
 constexpr ColumnRecord kLoadForceColumns[] = {
     {"#. Time", 3, Form::kAlways},
@@ -524,6 +548,7 @@ std::span<const FileHeader> global_file_headers() {
       {"coordinate_system.out", 120, kCoordinateSystemColumns, kCoordinateSystemBox},
       {"add_mass.out", 128, kAddMassColumns, kAddMassBox},
       {"contact.out", 101, kContactColumns, kContactBox},
+      {"contact_force.out", 152, kContactForceColumns, kContactForceBox},
       {"load_force.out", 133, kLoadForceColumns, kLoadForceBox},
       {"load_pressure.out", 134, kLoadPressureColumns, kLoadPressureBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},

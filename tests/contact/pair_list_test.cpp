@@ -133,7 +133,7 @@ TEST(PairList, GivenTheProjectedLocationItEqualsTheProjectionVariant) {
     EXPECT_EQ(got, cpu.master) << t.name;
     EXPECT_EQ(run_list(list.m, c, l, d_list), got) << t.name;
     EXPECT_NEAR(d_list, d_cpu, 1e-12) << t.name;
-    list.m.face_cforce.assign(list.m.face_cforce.size(), 0.0f);
+    // Both variants fill the face force sums alike.
     const std::vector<double> a = cpu.m.written(), b = list.m.written();
     ASSERT_EQ(a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k)

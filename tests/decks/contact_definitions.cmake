@@ -66,12 +66,11 @@ foreach(_fault IN LISTS _faults)
     -- i=${_deck}.k m=4)
 endforeach()
 
-# A wear function is refused before its ID is looked up, at the same field,
-# until the wear export is built (see contact_refusals.cmake).
-kestrom_deck(contact_definitions_missing_wear_function 2
+# A wear function that does not exist is named at its field.
+kestrom_deck(contact_definitions_missing_wear_function 1
   --copy ${_cd}/missing_wear_function.k
   --expect "^ Error in command \\*CONTACT at line 40,1 in file missing_wear_function\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Invalid curve/function ID \\(33\\)$"
   -- i=missing_wear_function.k m=4)
 
 # CONTACT_ACCURACY, which the messages name by its line: an entity without

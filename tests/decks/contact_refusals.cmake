@@ -1,8 +1,7 @@
 # CONTACT settings whose stages are not built yet are refused by name at
 # their card line and field, before the model build, in check runs as in
-# full runs: a wear function (the wear export), a thermal function and
-# friction work turned into heat (heat transfer). No run goes on with one of
-# them ignored.
+# full runs: a thermal function and friction work turned into heat (heat
+# transfer). No run goes on with one of them ignored.
 set(_cr ${KESTROM_DECKS}/contact_refusals)
 
 # Deck: two blocks (included) and one CONTACT whose fourth card is given;
@@ -18,8 +17,6 @@ endfunction()
 
 # name | titled | card 4 | place of the refusal
 set(_refusals
-  "wear_function_1|1|33, 0, 0|9,1"
-  "wear_function_2|1|0, 34, 0|9,2"
   "thermal_function|1|0, 0, 34|9,3"
   "friction_work_to_heat|1|0, 0, 0, 0.0, 0, 0, 0.0, 0.9|9,8"
   "thermal_function_untitled|0|0, 0, 34|8,3")
@@ -41,25 +38,24 @@ foreach(_case IN LISTS _refusals)
 endforeach()
 
 # Every refused setting of a command is named, each at its own field, and the
-# reasons go to the error file.
+# reasons go to the error file; wear functions are taken.
 contact_refusal_deck(_all 1 "33, 34, 34, 0.0, 0, 0, 0.0, 0.9")
 kestrom_deck(contact_refusals_every_setting_named 2
   --copy ${_cr}/two_blocks.k
   --put contact.k "${_all}"
-  --count 4 "^ This command is not available in this version of the solver$"
-  --expect "^ Error in command \\*CONTACT at line 9,1 in file contact\\.k$"
-  --expect "^ Error in command \\*CONTACT at line 9,2 in file contact\\.k$"
+  --count 2 "^ This command is not available in this version of the solver$"
+  --reject "^ Error in command \\*CONTACT at line 9,[12] in file contact\\.k$"
   --expect "^ Error in command \\*CONTACT at line 9,3 in file contact\\.k$"
   --expect "^ Error in command \\*CONTACT at line 9,8 in file contact\\.k$"
   --grep kestrom.err "^#E#CONTACT#contact\\.k#9,8#This command is not available in this version of the solver#$"
   -- i=contact.k m=4)
 
 # A full run names the setting (the command itself runs).
-contact_refusal_deck(_wear 1 "33, 0, 0")
+contact_refusal_deck(_thermal 1 "0, 0, 34")
 kestrom_deck(contact_refusals_full_run 2
   --copy ${_cr}/two_blocks.k
-  --put contact.k "${_wear}"
-  --expect "^ Error in command \\*CONTACT at line 9,1 in file contact\\.k$"
+  --put contact.k "${_thermal}"
+  --expect "^ Error in command \\*CONTACT at line 9,3 in file contact\\.k$"
   --count 1 "^ This command is not available in this version of the solver$"
   -- i=contact.k)
 
