@@ -47,12 +47,15 @@ foreach(_case IN LISTS _co_missing)
     -- i=force.k)
 endforeach()
 
-# A full run with a command on a part: the faces are echoed and rows written.
+# A full run with a command on each block (one titled, one not): the title
+# table, column records and box of "contact_force.out" and the echo of the
+# faces, byte for byte, and a first row.
 kestrom_deck(contact_outputs_part_faces 0
   --copy ${_co}/blocks.k
-  --put force.k "*KEYWORD\\n*INCLUDE\\nblocks.k\\n*OUTPUT_CONTACT_FORCE\\n5, 6, 2\\n*END\\n"
-  --grep kestrom.info "^\\[ CONTACT FORCE OUTPUT \\]$"
-  --grep kestrom.info "^  Number of faces             6$"
+  --put force.k "*KEYWORD\\n*INCLUDE\\nblocks.k\\n*OUTPUT_CONTACT_FORCE\\n\\\"upper block\\\"\\n5, 6, 2\\n*OUTPUT_CONTACT_FORCE\\n6, 6, 1\\n*END\\n"
+  --block contact_force.out ${_co}/part_faces_header.txt
+  --block kestrom.info ${_co}/part_faces_echo.txt
   --grep contact_force.out "^ 0\\.000000E\\+00         5 "
+  --grep contact_force.out "^ 0\\.000000E\\+00         6 "
   --no-file kestrom.err
   -- i=force.k)
