@@ -6,8 +6,13 @@
 // node hands its share to two masters (quadratic faces). The counter
 // "ns/node" is the time of one call of both per node.
 //
-// Bytes per node and call, without constraints: 8 (area) + 4 x 3 (sums) + 4
-// x 5 (outputs) + 4 x 4 (seeds, written then read) + load: 4 + 4 + 4 ~ 70.
+// Bytes per node and call without constraints: the area (8, read twice),
+// four sums (16, the wear and load sums also written for nodes without
+// area), five contact outputs and the load pressure (24, written by the seed
+// and rewritten per area): about 100. Measured on a shared, loaded machine
+// (best of five): 11-16 ns per node from 1e5 to 1e6 nodes, 20-28 ns with
+// the constraint level; two threads gain little (the pass is bound by the
+// bytes it moves, and the hand-over runs in order).
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -44,12 +44,19 @@ int32_t node_of_entry(const NodalTables& t, int32_t entry) {
   return t.split_list[int64_t{kSplitEntryWords} * (entry - 1)];
 }
 
+bool constrained(const NodalTables& t) {
+  return t.levels >= 1 && t.icon1 != nullptr;
+}
+float* work(std::vector<float>& seeds) {
+  return seeds.empty() ? nullptr : seeds.data();
+}
+
 // Stage 2: per level from the highest down, constrained nodes hand their
 // seeded values to their masters through the constraint factors, then
 // merged nodes hand their current values on and are cleared.
 template <class T, int C, class S>
 void hand_over(const NodalTables& t, T* out, const S* seed, bool area_test_free) {
-  if (t.levels < 1 || t.icon1 == nullptr) return;
+  if (!constrained(t)) return;
   auto augmented = [&](int32_t n) {
     for (int32_t e = t.icon1[n - 1]; e < t.icon1[n]; ++e) {
       const int64_t m = t.icon2[e - 1] - 1;
@@ -134,13 +141,15 @@ double kind_factor(const NodalTables& t, int64_t n) {
   return t.kind == nullptr ? 1.0 : node_kind_factor_(t.kind[n]);
 }
 
-// Stage 1 for one quantity: the outputs and the seeds from the sums; nodes
-// without area get 0 and, when asked, their sum cleared.
+// Stage 1 for one quantity: the outputs and the seeds (kept only when
+// there are constraint levels to hand over) from the sums; nodes without
+// area get 0 and, when asked, their sum cleared.
 void seed(const NodalTables& t, const float* sum, float* out, float* work, float* clear) {
 #pragma omp parallel for schedule(static) if (t.nodes > kMinParallelNodes)
   for (int64_t n = 0; n < t.nodes; ++n) {
     const float v = has_area(t, n) && sum != nullptr ? sum[n] : 0.0f;
-    out[n] = work[n] = v;
+    out[n] = v;
+    if (work != nullptr) work[n] = v;
     if (!has_area(t, n) && clear != nullptr) clear[n] = 0.0f;
   }
 }
@@ -237,17 +246,17 @@ NodalTables nodal_tables_() {
 void contact_pressure2_1_(const NodalTables& t, const float* pressure_sum,
                           const float* friction_sum, float* wear_sum,
                           const ContactPressureFields& out, bool at_start) {
-  const size_t n = static_cast<size_t>(t.nodes);
+  const size_t n = constrained(t) ? static_cast<size_t>(t.nodes) : 0;
   std::vector<float> pressure(n), friction(n), energy(n);
-  seed(t, pressure_sum, out.pressure, pressure.data(), nullptr);
-  seed(t, friction_sum, out.friction_stress, friction.data(), nullptr);
-  seed(t, nullptr, out.friction_energy, energy.data(), nullptr);
+  seed(t, pressure_sum, out.pressure, work(pressure), nullptr);
+  seed(t, friction_sum, out.friction_stress, work(friction), nullptr);
+  seed(t, nullptr, out.friction_energy, work(energy), nullptr);
   hand_over<float, 1>(t, out.pressure, pressure.data(), true);
   hand_over<float, 1>(t, out.friction_stress, friction.data(), true);
   hand_over<float, 1>(t, out.friction_energy, energy.data(), true);
   if (wear_sum != nullptr && out.wear != nullptr) {
     std::vector<float> wear(n);
-    seed(t, wear_sum, out.wear, wear.data(), wear_sum);
+    seed(t, wear_sum, out.wear, work(wear), wear_sum);
     hand_over<float, 1>(t, out.wear, wear.data(), true);
   }
   if (t.groups > 0) {
@@ -265,9 +274,9 @@ void contact_pressure2_1_(const NodalTables& t, const float* pressure_sum,
 }
 
 void contact_pressure2_2_(const NodalTables& t, float* load_sum, float* load_pressure) {
-  std::vector<float> work(static_cast<size_t>(t.nodes));
-  seed(t, load_sum, load_pressure, work.data(), load_sum);
-  hand_over<float, 1>(t, load_pressure, work.data(), true);
+  std::vector<float> seeds(constrained(t) ? static_cast<size_t>(t.nodes) : 0);
+  seed(t, load_sum, load_pressure, work(seeds), load_sum);
+  hand_over<float, 1>(t, load_pressure, seeds.data(), true);
   if (t.groups > 0) split_sums<float, 1>(t, load_pressure);
 #pragma omp parallel for schedule(static) if (t.nodes > kMinParallelNodes)
   for (int64_t n = 0; n < t.nodes; ++n) {
