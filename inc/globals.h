@@ -316,7 +316,7 @@ inline constexpr int kGpuPriority = 2578;      // first GPU_PRIORITY value
 inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
 inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
 inline constexpr int kPressureSmoothingInterval = 2562;
-inline constexpr int kPressureSmoothingCountdown = 2580;  // cycles to the next distribution
+inline constexpr int kPressureSmoothingCountdown = 2584;  // cycles to the next distribution
 inline constexpr int kEosInMaterials = 2563;       // a material names an equation of state
 inline constexpr int kCommandConcealed = 2565;     // the current command lay in a concealed part
 inline constexpr int kBrittleDamageOn = 2566;      // brittle damage in use
@@ -327,6 +327,11 @@ inline constexpr int kAttentionWritten = 2570;
 inline constexpr int kStressSplitPresent = 2571;  // a material has failure type 3
 inline constexpr int kMixedCrackDirection = 2572;
 inline constexpr int kRegularisedDamage = 2573;
+// Switches of the later material types (words 2580..2583 chosen here).
+inline constexpr int kCreepPresent = 2580;         // a creep material: creep strain column
+inline constexpr int kTripResultColumns = 2581;    // a TRIP material: its result columns
+inline constexpr int kTripMaterialPresent = 2582;  // a TRIP material: read by the thermal step
+inline constexpr int kThermalRunawayCount = 2583;  // a battery material: thermal-runaway burn
 // The deck holds texture or material-direction commands: the wall thickness
 // is measured at the model build.
 inline constexpr int kWallThicknessForDirections = 2650;

@@ -14,6 +14,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "logs.h"
+#include "materials/jwl.h"
 #include "materials/material_cards_internal.h"
 #include "materials/material_record.h"
 #include "materials_entry.h"
@@ -182,6 +183,10 @@ void elastic_constants(MaterialContext& m) {
       break;
     case 59:
       k = r[18] != 0.0 ? r[17] / r[18] : 0.0, g = r[1], from_gk = true;
+      break;
+    case 46:
+      // Bulk stiffness of the unreacted explosive at its initial state.
+      k = jwl_bulk_(r[9], r[10], r[11], r[12], r[13], 1.0, 0.0, 0.0), g = r[1], from_gk = true;
       break;
     case 49:
       m.nu = r[1], r[2] = r[1];
@@ -385,6 +390,7 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
   }
   if (thermal_id != 0) echo_integer("Thermal property ID", thermal_id);
   type_card_step(m);
+  if (m.split) split_flag = 1;
   if (rounded(r[79]) == 8) split_flag = 1;
   if (m.eos != 0) write_eos_parameters_(m.eos, m.command, m.type, r);
   write_blank_();
@@ -446,7 +452,9 @@ void init_mat_data_(int32_t& split_flag) {
     ctx.type = commands[m - 1].type;
     ctx.command = commands[m - 1].index;
     ctx.record = &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1);
+    ctx.functions = &db_at(slot::ip_mat_fcn, 200LL * (m - 1) + 1);
     process_material(ctx, split_flag);
   }
   finish_materials(n);
+  refuse_unbuilt_material_types_();
 }

@@ -27,6 +27,12 @@ struct MaterialContext {
   double yield = -123456.0, lowest_yield = 0.0;
   // User IDs of the curve references resolved before the echo, for its rows.
   int32_t curve_ids[4] = {};
+  // Function IDs the deck gave in place of values (ip_mat_fcn, slot 0 first).
+  int32_t* functions = nullptr;
+  // User IDs of the slots that name a curve, kept for the echo once the
+  // slots hold internal indices.
+  int32_t slot_ids[64] = {};
+  bool split = false;  // the material can fail by node splitting
 };
 
 // State of one call of init_mat_data_.
@@ -41,6 +47,9 @@ struct MaterialCardState {
   bool damage_named = false;   // a material with an unconcealed echo names a damage property
   bool thermal_named = false;  // ... a thermal property
   bool damage_any = false;     // any material names a damage property
+  // Set by the model build's check of the material commands: the types whose
+  // stress update is not built are refused once the cards are processed.
+  bool refuse_unbuilt_types = false;
   void reset_for_run() {
     hidden_damage_ids.clear();
     hidden_thermal_ids.clear();
@@ -80,6 +89,18 @@ void check_damage_property_ids_();
 
 // Step 5.10: the "Type" row, the type's rows, defaults and checks.
 void type_card_step(MaterialContext& m);
+// Curve and function references of types 21..66, resolved before the echo.
+void resolve_curve_references(MaterialContext& m);
+// Type steps of the later types, one per group; false for a type of another
+// group.
+bool type_step_20_29(MaterialContext& m);
+bool type_step_30_39(MaterialContext& m);
+bool type_step_40_49(MaterialContext& m);
+bool type_step_50_58(MaterialContext& m);
+bool type_step_59_68(MaterialContext& m);
+// After the last material: every command of a type whose stress update is
+// not built is named and the run ends with exit code 2.
+void refuse_unbuilt_material_types_();
 
 // Helpers.
 int32_t has_title(std::string_view title);

@@ -1,15 +1,19 @@
-// Material commands whose stages are not all built yet: named before the
-// first build phase, so no model runs with part of its material input left
-// out.
+// Material commands whose stages are not all built yet: their damage and
+// equation-of-state links are named before the first build phase, their
+// types once the cards are read, so no model runs with part of its material
+// input left out.
 #include <cmath>
 
 #include "database.h"
+#include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "materials/material_cards_internal.h"
 #include "materials_entry.h"
 #include "messages.h"
 #include "model/build_internal.h"
 #include "text.h"
+#include "util.h"
 
 namespace {
 
@@ -113,17 +117,32 @@ bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3;
 }
 
+// Types whose stress update is not built are refused after their cards have
+// been read, checked and echoed (refuse_unbuilt_material_types_); their
+// damage and equation-of-state links are refused here, before the first phase.
 bool refuse_unbuilt_materials_() {
+  card_state().refuse_unbuilt_types = true;
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
     const int32_t shown = 1000 + type;
     if (!material_type_built(type)) {
-      refuse(shown, c);
-      refused = true;
-      continue;
+      // The type's cards are read, checked and echoed first; a damage
+      // property it names is refused here, before the first phase.
+      if (damage_group(type)) {
+        const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
+        if (id != 0) {
+          const int32_t d = command_with_id(kKeywordPropDamage, id);
+          if (d != 0)
+            refuse(6000 + command_record_integer(kKeywordPropDamage, d, 4), d);
+          else
+            refuse(shown, c);
+          refused = true;
+        }
+      }
+    } else if (damage_group(type)) {
+      refused = refuse_unbuilt_damage(type, c) || refused;
     }
-    if (damage_group(type)) refused = refuse_unbuilt_damage(type, c) || refused;
     const int32_t es = eos_slot(type);
     if (es >= 0) {
       const int32_t id = rounded(command_record_real(kKeywordMat, c, es + 1));
@@ -149,4 +168,19 @@ bool refuse_unbuilt_materials_() {
     }
   }
   return refused;
+}
+
+void refuse_unbuilt_material_types_() {
+  if (!card_state().refuse_unbuilt_types) return;
+  card_state().refuse_unbuilt_types = false;
+  bool refused = false;
+  for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
+    const int32_t type = command_record_integer(kKeywordMat, c, 2);
+    if (material_type_built(type)) continue;
+    refuse(1000 + type, c);
+    refused = true;
+  }
+  if (!refused) return;
+  gpu_destroy_();
+  stop_code_(2);
 }

@@ -298,12 +298,14 @@ void type_card_step(MaterialContext& m) {
   switch (m.type) {
     case 3:
     case 6:
+    case 22:
       m.curve_ids[0] = resolve_hardening_curve(m);
       break;
     case 7:
       resolve_granular_curves(m);
       break;
     default:
+      resolve_curve_references(m);
       break;
   }
   switch (m.type) {
@@ -341,6 +343,9 @@ void type_card_step(MaterialContext& m) {
       break;
     default:
       if (m.type >= 10 && m.type <= 19) type_user(m);
+      if (m.type < 20) break;
+      type_step_20_29(m) || type_step_30_39(m) || type_step_40_49(m) || type_step_50_58(m) ||
+          type_step_59_68(m);
       break;
   }
 }

@@ -97,6 +97,6 @@ kestrom_deck(build_refused_command_reason_in_error_file 2
   --copy ${KESTROM_DECKS}/unsupported.k
   --expect "^ This command is not available in this version of the solver$"
   --grep kestrom.err "^#E#ELEMENT_SHELL#unsupported\\.k# +5#This command is not available in this version of the solver#$"
-  --grep kestrom.err "^#E#MAT_FORMING#unsupported\\.k# +7#This command is not available in this version of the solver#$"
+  --grep kestrom.err "^#E#MAT_JC#unsupported\\.k# +7#This command is not available in this version of the solver#$"
   --reject "^\\[ ANALYSIS TYPE \\]"
   -- i=unsupported.k)

@@ -1,6 +1,6 @@
-# Material cards: the types whose stages run are built, the others and the
-# damage and equation-of-state links that wait for their stages are refused
-# by name before the first phase (exit 2).
+# Material cards: the types whose stages run are built; the damage and
+# equation-of-state links that wait for their stages are refused by name
+# before the first phase, the other types after their echo (exit 2).
 set(_mat ${KESTROM_DECKS}/materials)
 
 kestrom_deck(materials_elastic_and_jc_are_built 0
@@ -14,7 +14,7 @@ kestrom_deck(materials_unbuilt_type_is_refused 2
   --copy ${_mat}/refused_forming.k
   --expect "^ Error in command \\*MAT_FORMING at line 5 in file refused_forming\\.k$"
   --expect "^ This command is not available in this version of the solver$"
-  --reject "^\\[ MATERIAL PROPERTIES \\]"
+  --grep kestrom.info "^\[ MATERIAL PROPERTIES \]$"
   -- i=refused_forming.k)
 kestrom_deck(materials_damage_property_is_refused 2
   --copy ${_mat}/refused_damage.k
