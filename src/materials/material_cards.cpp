@@ -335,6 +335,18 @@ void attach_thermal(MaterialContext& m) {
   for (int i = 0; i < 3; ++i) r[76 + i] = p.curves[i];
 }
 
+// The TRIP material names two thermal properties, one per phase, in slots 28
+// and 29; both are looked up.
+void attach_phase_thermal(MaterialContext& m) {
+  double* r = m.record;
+  for (int32_t k = 0; k < 2; ++k) {
+    ThermalProperty p;
+    get_thermal_parameters_(rounded(r[28 + k]), p, m.type);
+    for (int i = 0; i < 5; ++i) r[49 + 5 * k + i] = p.values[i];
+    for (int i = 0; i < 4; ++i) r[59 + 4 * k + i] = p.curves[i];
+  }
+}
+
 bool concealed_library_material(int32_t id, int32_t& position) {
   const MaterialCardState& s = card_state();
   for (int32_t k = 0; k < s.concealed_count && k < kConcealedLibraryLimit; ++k)
@@ -367,6 +379,7 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
   if (damage_group(m.type)) attach_damage(m);
   builtin_failure(m, split_flag);
   if (thermal_group(m.type)) attach_thermal(m);
+  if (m.type == 48) attach_phase_thermal(m);
   ig(kInfoEchoSuppression) = 0;
   echo_integer("MATERIAL ID", m.id);
   echo_text("TITLE", trim_blanks(mat_title(m.command)).substr(0, 160));
@@ -378,6 +391,8 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
   if (listed) {
     if (damage_group(m.type)) s.hidden_damage_ids.push_back(rounded(r[3]));
     if (thermal_group(m.type)) s.hidden_thermal_ids.push_back(rounded(r[4]));
+    if (m.type == 48)
+      for (int32_t k : {28, 29}) s.hidden_thermal_ids.push_back(rounded(r[k]));
   }
   const bool echoed = ig(kInfoEchoSuppression) == 0;
   const int32_t damage_id = damage_group(m.type) ? rounded(r[3]) : 0;
@@ -389,6 +404,11 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
     echo_integer("Damage property ID", damage_id);
   }
   if (thermal_id != 0) echo_integer("Thermal property ID", thermal_id);
+  if (m.type == 48 && rounded(r[28]) != 0) {
+    if (echoed) s.thermal_named = true;
+    echo_integer("Thermal property ID1", rounded(r[28]));
+    echo_integer("Thermal property ID2", rounded(r[29]));
+  }
   type_card_step(m);
   if (m.split) split_flag = 1;
   if (rounded(r[79]) == 8) split_flag = 1;
