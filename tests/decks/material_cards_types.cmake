@@ -1,0 +1,85 @@
+# Material cards of the later types: each refused card names its command,
+# line and field in kestrom.err and ends the run with exit code 1; checks
+# made after the echo leave the echo in kestrom.info.
+set(_mct ${KESTROM_DECKS}/material_cards_types)
+
+kestrom_deck(material_cards_concrete_2017_p0_below_half_fc 1
+  --copy ${_mct}/concrete_p0_small.k
+  --grep kestrom.err "^#E#MAT_CONCRETE_2017#concrete_p0_small\\.k#6,3#p0 must be equal to or larger than fc/2#$"
+  -- i=concrete_p0_small.k)
+kestrom_deck(material_cards_concrete_2018_ft_above_half_fc 1
+  --copy ${_mct}/concrete_ft_large.k
+  --grep kestrom.err "^#E#MAT_CONCRETE_2018#concrete_ft_large\\.k#6,3#Invalid relationship between ft and fc#$"
+  -- i=concrete_ft_large.k)
+kestrom_deck(material_cards_concrete_2021_without_tensile_strength 1
+  --copy ${_mct}/concrete_no_tension.k
+  --grep kestrom.err "^#E#MAT_CONCRETE#concrete_no_tension\\.k#6,3#Invalid relationship between ft and fc#$"
+  --grep kestrom.info "^\\[ MATERIAL PROPERTIES \\]$"
+  --reject "^  p_s"
+  -- i=concrete_no_tension.k)
+kestrom_deck(material_cards_za_needs_a_thermal_property 1
+  --copy ${_mct}/za_without_thermal.k
+  --grep kestrom.err "^#E#MAT_ZA#za_without_thermal\\.k#5,6#Thermal property command ID is missing#$"
+  --grep kestrom.info "^  e0                          1\\.0$"
+  -- i=za_without_thermal.k)
+kestrom_deck(material_cards_ceramic_phel_inconsistent_with_hel 1
+  --copy ${_mct}/ceramic_phel.k
+  --grep kestrom.err "^#E#MAT_JH_CERAMIC#ceramic_phel\\.k#7,2#phel is inconsistent with HEL#$"
+  -- i=ceramic_phel.k)
+kestrom_deck(material_cards_yeoh_inconsistent_elastic_properties 1
+  --copy ${_mct}/yeoh_inconsistent.k
+  --grep kestrom.err "^#E#MAT_YEOH#yeoh_inconsistent\\.k# +5#Inconsistent elastic properties \\(7\\)#$"
+  -- i=yeoh_inconsistent.k)
+kestrom_deck(material_cards_mooney_rivlin_inconsistent_elastic_properties 1
+  --copy ${_mct}/mooney_inconsistent.k
+  --grep kestrom.err "^#E#MAT_MOONEY_RIVLIN#mooney_inconsistent\\.k# +5#Inconsistent elastic properties \\(8\\)#$"
+  -- i=mooney_inconsistent.k)
+kestrom_deck(material_cards_fabric_damage_onset_below_locking 1
+  --copy ${_mct}/fabric_locking.k
+  --grep kestrom.err "^#E#MAT_FABRIC#fabric_locking\\.k#6,3#Strain at onset of fiber damage \\(eps_f0\\) must not be smaller than the locking strain \\(eps_l\\)#$"
+  -- i=fabric_locking.k)
+kestrom_deck(material_cards_fabric_failure_strain_below_onset_after_a_title 1
+  --copy ${_mct}/fabric_failure.k
+  --grep kestrom.err "^#E#MAT_FABRIC#fabric_failure\\.k#7,4#Failure strain \\(eps_f\\) must not be smaller than the onset of fiber damage \\(eps_f0\\)#$"
+  -- i=fabric_failure.k)
+kestrom_deck(material_cards_fabric_without_fill 1
+  --copy ${_mct}/fabric_no_fill.k
+  --grep kestrom.err "^#E#MAT_FABRIC#fabric_no_fill\\.k#7,5#Sum of fiber fill fractions must be larger than 0#$"
+  -- i=fabric_no_fill.k)
+kestrom_deck(material_cards_fabric_overfilled 1
+  --copy ${_mct}/fabric_overfilled.k
+  --grep kestrom.err "^#E#MAT_FABRIC#fabric_overfilled\\.k#7,5#Sum of fiber fill fractions must not be larger than 1#$"
+  --grep kestrom.info "^  vf_3                        0\\.3$"
+  -- i=fabric_overfilled.k)
+kestrom_deck(material_cards_viscous_foam_steeper_than_its_modulus 1
+  --copy ${_mct}/viscous_foam_soft.k
+  --grep kestrom.err "^#E#MAT_VISCOUS_FOAM#viscous_foam_soft\\.k#5,3#Young's modulus is too small#$"
+  -- i=viscous_foam_soft.k)
+kestrom_deck(material_cards_viscous_foam_without_loading_curve 1
+  --copy ${_mct}/viscous_foam_no_curve.k
+  --grep kestrom.err "^#E#MAT_VISCOUS_FOAM#viscous_foam_no_curve\\.k#6,2#Invalid curve/function ID#$"
+  -- i=viscous_foam_no_curve.k)
+kestrom_deck(material_cards_mm_concrete_without_compaction_curve 1
+  --copy ${_mct}/mm_concrete_no_curve.k
+  --grep kestrom.err "^#E#MAT_MM_CONCRETE#mm_concrete_no_curve\\.k#6,3#Undefined ID of curve with pressure vs\\. inelastic volumetric strain#$"
+  -- i=mm_concrete_no_curve.k)
+kestrom_deck(material_cards_mm_concrete_cap_below_strength 1
+  --copy ${_mct}/mm_concrete_cap.k
+  --grep kestrom.err "^#E#MAT_MM_CONCRETE#mm_concrete_cap\\.k#6,3#Invalid combination of xi, p0 and f_c \\(xi\\*p0 must be greater than f_c/3\\)#$"
+  -- i=mm_concrete_cap.k)
+kestrom_deck(material_cards_orthotropic_fibre_curve_missing 1
+  --copy ${_mct}/orthotropic_fibre_curve.k
+  --grep kestrom.err "^#E#MAT#orthotropic_fibre_curve\\.k# +5#Invalid curve/function ID#$"
+  -- i=orthotropic_fibre_curve.k)
+kestrom_deck(material_cards_za_modulus_curve_missing 1
+  --copy ${_mct}/za_missing_curve.k
+  --grep kestrom.err "^#E#MAT_ZA#za_missing_curve\\.k#5,3#Invalid curve/function ID#$"
+  -- i=za_missing_curve.k)
+kestrom_deck(material_cards_battery_curve_missing 1
+  --copy ${_mct}/battery_missing_curve.k
+  --grep kestrom.err "^#E#MAT_BATTERY#battery_missing_curve\\.k#6,1#Invalid curve/function ID#$"
+  -- i=battery_missing_curve.k)
+kestrom_deck(material_cards_jc_field_function_missing 1
+  --copy ${_mct}/jc_field_missing_function.k
+  --grep kestrom.err "^#E#MAT_JC_FIELD#jc_field_missing_function\\.k#6,1#Invalid curve/function ID#$"
+  -- i=jc_field_missing_function.k)
