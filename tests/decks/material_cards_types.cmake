@@ -83,3 +83,23 @@ kestrom_deck(material_cards_jc_field_function_missing 1
   --copy ${_mct}/jc_field_missing_function.k
   --grep kestrom.err "^#E#MAT_JC_FIELD#jc_field_missing_function\\.k#6,1#Invalid curve/function ID#$"
   -- i=jc_field_missing_function.k)
+
+# The "[ MATERIAL PROPERTIES ]" section, one material of every type of a
+# group, written by hand from the tables of rows; the types are refused after
+# the echo (exit 2). The last deck gives values as curves and functions.
+foreach(_group 20_29 30_39 40_49 50_58 59_68)
+  kestrom_deck(material_cards_echo_of_types_${_group} 2
+    --copy ${_mct}/types_${_group}.k
+    --block kestrom.info ${_mct}/types_${_group}.info
+    --expect "^ This command is not available in this version of the solver$"
+    -- i=types_${_group}.k)
+endforeach()
+kestrom_deck(material_cards_echo_of_curve_and_function_values 2
+  --copy ${_mct}/alternates.k
+  --block kestrom.info ${_mct}/alternates.info
+  -- i=alternates.k)
+kestrom_deck(material_cards_unbuilt_types_named_after_the_echo 2
+  --copy ${_mct}/types_40_49.k
+  --count 10 "^ This command is not available in this version of the solver$"
+  --grep kestrom.err "^#E#MAT_LEE_TARVER#types_40_49\\.k# +[0-9]+#This command is not available in this version of the solver#$"
+  -- i=types_40_49.k)
