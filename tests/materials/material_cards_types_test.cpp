@@ -305,6 +305,55 @@ TEST_F(LaterCards, JohnsonCookFieldVersionKeepsTheIndexOfItsFunctions) {
   EXPECT_EQ(function_slot(6), curve_u2i_(7, 0));
 }
 
+// ---- Attention notes of the concrete cards --------------------------------------------------
+
+struct CompactionNoteCase {
+  std::string name;
+  std::string deck;
+  std::string note;  // first words of the note; empty: none
+};
+class CompactionNotes : public LaterCards,
+                        public ::testing::WithParamInterface<CompactionNoteCase> {};
+
+TEST_P(CompactionNotes, NameSuspiciousCompactionModuli) {
+  const CompactionNoteCase& c = GetParam();
+  process(c.deck);
+  unit_flush(kUnitAttention);
+  std::string text;
+  for (const std::string& line : file_lines("kestrom.att")) text += line + "\n";
+  if (c.note.empty()) {
+    EXPECT_EQ(text.find("Suspicious"), std::string::npos) << text;
+  } else {
+    EXPECT_NE(text.find(c.note), std::string::npos) << text;
+    EXPECT_NE(text.find("bulk modulus of fully compacted material (K1) ="), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompactionNotes,
+    ::testing::Values(
+        CompactionNoteCase{
+            "hjc_initial_modulus_above_k1",
+            "*MAT_HJC_CONCRETE\n1, 2400.0, 1.0\n0.8, 1.6, 0.6, 0.007, 30.0, 4.0, 0, 0.01\n"
+            "7.0, 0.016, 0.001, 0.8, 0.1, 0.0, 0.0, 8.0\n",
+            "Suspicious material parameters in *MAT_HJC_CONCRETE with material id"},
+        CompactionNoteCase{
+            "hjc_initial_modulus_below_k1",
+            "*MAT_HJC_CONCRETE\n1, 2400.0, 1.0\n0.8, 1.6, 0.6, 0.007, 30.0, 4.0, 0, 0.01\n"
+            "7.0, 0.016, 0.001, 0.8, 0.1, 0.0, 0.0, 20.0\n",
+            ""},
+        CompactionNoteCase{
+            "mhjc_initial_modulus_above_k1",
+            "*MAT_MHJC\n1, 2400.0, 1.0\n0, 0, 0, 0, 0, 0, 0, 0\n0, 0, 0, 100.0, 0.5, 0, 0, 0\n"
+            "150.0\n",
+            "Suspicious material parameters in *MAT_MHJC with material id"},
+        CompactionNoteCase{
+            "mhjc_equal_moduli",
+            "*MAT_MHJC\n1, 2400.0, 1.0\n0, 0, 0, 0, 0, 0, 0, 0\n0, 0, 0, 100.0, 0.5, 0, 0, 0\n"
+            "200.0\n",
+            ""}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- Global switches -------------------------------------------------------------------
 
 struct SwitchCase {
