@@ -14,7 +14,8 @@ kestrom_deck(materials_unbuilt_type_is_refused 2
   --copy ${_mat}/refused_forming.k
   --expect "^ Error in command \\*MAT_FORMING at line 5 in file refused_forming\\.k$"
   --expect "^ This command is not available in this version of the solver$"
-  --grep kestrom.info "^\[ MATERIAL PROPERTIES \]$"
+  --grep kestrom.info "^\\[ MATERIAL PROPERTIES \\]$"
+  --grep kestrom.info "^  lcid                        3$"
   -- i=refused_forming.k)
 kestrom_deck(materials_damage_property_is_refused 2
   --copy ${_mat}/refused_damage.k
