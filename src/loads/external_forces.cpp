@@ -28,8 +28,6 @@ void apply_external_forces_() {
 
 // placeholder: underwater explosions are not built yet (the model build refuses *LOAD_UNDEX).
 void undex_() {}
-// placeholder: force interaction is not built yet (the model build refuses *LOAD_FORCE_INTERACT).
-void force_interact_() {}
 // placeholder: cable loads are not built yet (the model build refuses *LOAD_EM_CABLE).
 void load_em_cable_() {}
 // placeholder: the APOLLO coupling is not built yet (the model build refuses *COUPLING_APOLLO).

@@ -1,16 +1,12 @@
 // Load set-ups called by the model build whose load stages are not built:
-// underwater-explosion, interaction and cable loads. The model build refuses
-// their commands, so each returns empty counts.
+// underwater-explosion and cable loads. The model build refuses their
+// commands, so each returns empty counts.
 #include "globals.h"
 #include "model/build_setup_services.h"
 
 // placeholder: no loaded face (the model build refuses *LOAD_UNDEX).
 void init_undex_(int32_t pass, int32_t& length) {
   if (pass == 1) length = 0;
-}
-// placeholder: no interaction force (the model build refuses *LOAD_FORCE_INTERACT).
-void init_force_interact_(int32_t pass, int32_t& c1, int32_t& c2, int32_t& c3, int32_t& c4) {
-  if (pass == 1) c1 = c2 = c3 = c4 = 0;
 }
 // placeholder: no cable load (the model build refuses *LOAD_EM_CABLE).
 void init_load_em_cable_(int32_t pass, int32_t& side_a, int32_t& side_b) {

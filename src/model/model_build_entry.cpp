@@ -56,6 +56,7 @@ constexpr int32_t kBuiltKeywords[] = {
     // Symmetry planes, periodic conditions and teleports.
     kKeywordBcSymmetry, kKeywordBcPeriodic, kKeywordBcTeleport,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
+    kKeywordLoadForceInteract,  // paired loads
     // Body loads.
     kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping, kKeywordAddMass,
     // Local coordinate systems.

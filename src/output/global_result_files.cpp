@@ -532,6 +532,23 @@ constexpr std::string_view kLoadPressureBox[] = {
     "------------|",
 };
 
+// "force_interact.out"
+constexpr ColumnRecord kForceInteractColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ ID", 0, Form::kAlways},
+    {"#! Force in X-direction", 10, Form::kAlways},
+    {"#! Force in Y-direction", 10, Form::kAlways},
+    {"#! Force in Z-direction", 10, Form::kAlways},
+    {"#! Resultant force", 10, Form::kAlways},
+    {"#! Resultant radial force", 10, Form::kAlways},
+};
+constexpr std::string_view kForceInteractBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |     Fx     |     Fy     |     Fz     |     F      |     Fr     |",
+    "#------------|---------|------------|------------|------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> global_file_headers() {
@@ -551,6 +568,7 @@ std::span<const FileHeader> global_file_headers() {
       {"contact_force.out", 152, kContactForceColumns, kContactForceBox},
       {"load_force.out", 133, kLoadForceColumns, kLoadForceBox},
       {"load_pressure.out", 134, kLoadPressureColumns, kLoadPressureBox},
+      {"force_interact.out", 146, kForceInteractColumns, kForceInteractBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
   };
   return kHeaders;
