@@ -26,9 +26,3 @@ void apply_external_forces_() {
   timer_stop_(kClockExternalForces);
 }
 
-// placeholder: underwater explosions are not built yet (the model build refuses *LOAD_UNDEX).
-void undex_() {}
-// placeholder: cable loads are not built yet (the model build refuses *LOAD_EM_CABLE).
-void load_em_cable_() {}
-// placeholder: the APOLLO coupling is not built yet (the model build refuses *COUPLING_APOLLO).
-void apollo_exchange_() {}

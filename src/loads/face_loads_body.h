@@ -143,6 +143,11 @@ struct FaceLoadInput {
   double vc[3];     // face-centre velocity
   double vs[3];     // flow velocity (shear)
   double distance;  // real word 5, published to a field function
+  // 0: each point's own area factor. Otherwise the face's area A: every point
+  // weighs A times its rule weight, the quadrilateral weights times 0.25 so
+  // that the weights of a face sum to 1 (the loads that give a pressure per
+  // face rather than per point).
+  double area = 0.0;
 };
 
 // The integration over the rule's points of a face of N nodes: per node the
@@ -167,6 +172,7 @@ KESTROM_HD inline double face_integrate(const FaceRule& rule, const FaceGather& 
     if (rule.triangle)
       for (double& v : nh[q]) v *= half;
     normalize_(nh[q], jac[q]);
+    if (in.area > 0.0) jac[q] = rule.triangle ? in.area : 0.25 * in.area;
     // The stored order gives the outward normal of a face whose flag is 1; a
     // face whose flag is -1 is stored the other way round.
     for (double& v : nh[q]) v *= in.ext;
@@ -232,6 +238,27 @@ KESTROM_HD inline double face_integrate(const FaceRule& rule, const FaceGather& 
   return added;
 }
 
+// face_integrate for the node count of the face.
+template <class Field>
+KESTROM_HD inline double face_integrate_nodes(const FaceRule& rule, int32_t count,
+                                              const FaceGather& g, const FaceLoadInput& in,
+                                              Field& field, double (*force)[3], double* weight) {
+  switch (count) {
+    case 3:
+      return face_integrate<3>(rule, g, in, field, force, weight);
+    case 4:
+      return face_integrate<4>(rule, g, in, field, force, weight);
+    case 6:
+      return face_integrate<6>(rule, g, in, field, force, weight);
+    case 9:
+      return face_integrate<9>(rule, g, in, field, force, weight);
+    case 10:
+      return face_integrate<10>(rule, g, in, field, force, weight);
+    default:
+      return face_integrate<16>(rule, g, in, field, force, weight);
+  }
+}
+
 // Record r: clears its slots, writes its face's area, and, when its face is
 // exterior and the time lies in its window, integrates its load.
 template <class Field>
@@ -274,29 +301,8 @@ KESTROM_HD inline void face_load_record(const FaceRules& rules, const FaceLoadAr
       for (int k = 0; k < fn.corners; ++k) sum += g.v[k][d];
       in.vc[d] = sum / fn.corners;
     }
-    const FaceRule& rule = rules.type[fn.type];
-    double added = 0.0;
-    switch (fn.count) {
-      case 3:
-        added = face_integrate<3>(rule, g, in, field, force, weight);
-        break;
-      case 4:
-        added = face_integrate<4>(rule, g, in, field, force, weight);
-        break;
-      case 6:
-        added = face_integrate<6>(rule, g, in, field, force, weight);
-        break;
-      case 9:
-        added = face_integrate<9>(rule, g, in, field, force, weight);
-        break;
-      case 10:
-        added = face_integrate<10>(rule, g, in, field, force, weight);
-        break;
-      default:
-        added = face_integrate<16>(rule, g, in, field, force, weight);
-        break;
-    }
-    a.face_pressure[r] = added;
+    a.face_pressure[r] =
+        face_integrate_nodes(rules.type[fn.type], fn.count, g, in, field, force, weight);
   } else {
     for (int k = 0; k < fn.count; ++k) force[k][0] = force[k][1] = force[k][2] = weight[k] = 0.0;
   }

@@ -2,7 +2,5 @@
 // model build refuses their commands.
 #include "loads.h"
 
-// placeholder: COUPLING_APOLLO is not read.
-void init_apollo_() {}
 // placeholder: no prescribed particle motion.
 void init_bc_motion_particle_() {}

@@ -56,7 +56,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Symmetry planes, periodic conditions and teleports.
     kKeywordBcSymmetry, kKeywordBcPeriodic, kKeywordBcTeleport,
     kKeywordLoadPressure, kKeywordLoadShear,  // face loads
-    kKeywordLoadForceInteract,  // paired loads
+    // Paired and coupled loads.
+    kKeywordLoadForceInteract, kKeywordLoadUndex, kKeywordLoadEmCable, kKeywordCouplingApollo,
     // Body loads.
     kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping, kKeywordAddMass,
     // Local coordinate systems.

@@ -549,6 +549,65 @@ constexpr std::string_view kForceInteractBox[] = {
     "#------------|---------|------------|------------|------------|------------|------------|",
 };
 
+// "undex.out"
+constexpr ColumnRecord kUndexColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command ID", 0, Form::kAlways},
+    {"#! Bubble X-coordinate", 21, Form::kAlways},
+    {"#! Bubble Y-coordinate", 21, Form::kAlways},
+    {"#! Bubble Z-coordinate", 21, Form::kAlways},
+    {"#! Force X-component", 10, Form::kAlways},
+    {"#! Force Y-component", 10, Form::kAlways},
+    {"#! Force Z-component", 10, Form::kAlways},
+    {"#! Average pressure on structure", 27, Form::kAlways},
+    {"#! Maximum pressure on structure", 27, Form::kAlways},
+    {"#! Area of loaded structure", 19, Form::kAlways},
+    {"#! Bubble pressure", 27, Form::kAlways},
+    {"#! Bubble radius", 35, Form::kAlways},
+    {"#! Vertical migration", 2, Form::kAlways},
+};
+constexpr std::string_view kUndexBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|",
+    "#    time    |   ID    |     xc     |     yc     |     zc     |     Fx     |     Fy     |"
+    "     Fz     |    Pavg    |    Pmax    |    Area    |  Pbubble   |   Radius   |  Migration |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|",
+};
+
+// "load_em_cable.out"
+constexpr ColumnRecord kLoadEmCableColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ id", 0, Form::kAlways},
+    {"#! Force X-direction", 10, Form::kAlways},
+    {"#! Force Y-direction", 10, Form::kAlways},
+    {"#! Force Z-direction", 10, Form::kAlways},
+};
+constexpr std::string_view kLoadEmCableBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|",
+    "#    time    |   ID    |     Fx     |     Fy     |     Fz     |",
+    "#------------|---------|------------|------------|------------|",
+};
+
+// "apollo.out"
+constexpr ColumnRecord kApolloColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Force X-component", 10, Form::kAlways},
+    {"#! Force Y-component", 10, Form::kAlways},
+    {"#! Force Z-component", 10, Form::kAlways},
+    {"#! Average pressure", 27, Form::kAlways},
+    {"#! Maximum pressure", 27, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+};
+constexpr std::string_view kApolloBox[] = {
+    "#",
+    "#------------|------------|------------|------------|------------|------------|------------|",
+    "#    time    |     Fx     |     Fy     |     Fz     |    Pavg    |    Pmax    |    Area    |",
+    "#------------|------------|------------|------------|------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> global_file_headers() {
@@ -569,6 +628,9 @@ std::span<const FileHeader> global_file_headers() {
       {"load_force.out", 133, kLoadForceColumns, kLoadForceBox},
       {"load_pressure.out", 134, kLoadPressureColumns, kLoadPressureBox},
       {"force_interact.out", 146, kForceInteractColumns, kForceInteractBox},
+      {"undex.out", 154, kUndexColumns, kUndexBox},
+      {"load_em_cable.out", 164, kLoadEmCableColumns, kLoadEmCableBox},
+      {"apollo.out", 153, kApolloColumns, kApolloBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
   };
   return kHeaders;

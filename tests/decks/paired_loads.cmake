@@ -57,3 +57,53 @@ kestrom_deck(paired_loads_interaction_check_run 0
   --copy ${_pl}/two_cubes.k
   --no-file force_interact.out
   -- i=two_cubes.k m=1)
+
+# ---- Paired loads: underwater explosion ----------------------------------------------------
+# A plate 1 m above a 1 kg TNT charge: the title table and header of
+# "undex.out" byte for byte; at t = 0 the bottom faces see twice the shock
+# peak p_c (r0 / R)^(1 + A) = 1.04e8 Pa, the bubble has the charge radius and
+# the gas pressure K_c; the plate is pushed up (momentum +z).
+kestrom_deck(paired_loads_undex_plate 0
+  --copy ${_pl}/plate_undex.k
+  --expect "^ Termination at time "
+  --block undex.out ${_pl}/undex_header.txt
+  --grep undex.out "^ 0\\.000000E\\+00 +3 +0\\.10000E\\+00 +0\\.10000E\\+00 -0\\.10000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 -0\\.41467E\\+07 +0\\.51449E\\+08 +0\\.10379E\\+09 +0\\.88000E-01 +0\\.10470E\\+10 +0\\.53039E-01 +0\\.00000E\\+00$"
+  --grep kestrom.info "^\\[ UNDEX \\]$"
+  --grep kestrom.info "^  Number of faces +16$"
+  --grep part.out "^ 0\\.193332E-04 +1( +[-0-9.E+]+){15} +0\\.69339E\\+02 "
+  --no-file kestrom.err
+  -- i=plate_undex.k)
+kestrom_deck(paired_loads_undex_water_depth 1
+  --copy ${_pl}/undex_no_depth.k
+  --expect "^ Error in command \\*LOAD_UNDEX at line 44,7 in file undex_no_depth\\.k$"
+  --expect "^ Invalid water depth$"
+  -- i=undex_no_depth.k)
+
+# ---- Paired loads: cable forces ----------------------------------------------------------
+# Two parallel bars with 1000 A each, l / d = 50: |S| = 9.70 N against
+# mu0 I1 I2 l / (2 pi d) = 10 N, drawing cable 2 towards cable 1 (-y); the
+# bars gain opposite momenta that sum to nothing; title table, header and
+# the point files of the result frames.
+kestrom_deck(paired_loads_cables_attract 0
+  --copy ${_pl}/cables_same.k
+  --expect "^ Termination at time "
+  --block load_em_cable.out ${_pl}/load_em_cable_header.txt
+  --grep load_em_cable.out "^ 0\\.000000E\\+00 +8 +[-0-9.E+]+ -0\\.97043E\\+01 "
+  --grep kestrom.info "^  Number of segments cable 1  101$"
+  --grep part.out "^ 0\\.170626E-05 +1( +[-0-9.E+]+){14}  0\\.12419E-04 "
+  --grep part.out "^ 0\\.170626E-05 +2( +[-0-9.E+]+){14} -0\\.12419E-04 "
+  --grep part.out "^ 0\\.170626E-05 +0( +[-0-9.E+]+){14} +-?0\\.[0-9]{5}E-(1[6-9]|2[0-9]) "
+  --block load_em_cable/force_8_1_1.out ${_pl}/cable_points_head.txt
+  --file load_em_cable/force_8_2_1.out
+  -- i=cables_same.k)
+# One current reversed: the same force pushing the bars apart.
+kestrom_deck(paired_loads_cables_repel 0
+  --copy ${_pl}/cables_opposite.k
+  --grep load_em_cable.out "^ 0\\.000000E\\+00 +8 +[-0-9.E+]+  0\\.97043E\\+01 "
+  -- i=cables_opposite.k)
+# No current in one cable: no force, rows still written.
+kestrom_deck(paired_loads_cables_no_current 0
+  --copy ${_pl}/cables_no_current.k
+  --grep load_em_cable.out "^ 0\\.170626E-05 +8( +0\\.00000E\\+00){3}$"
+  -- i=cables_no_current.k)
+
