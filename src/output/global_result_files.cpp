@@ -608,6 +608,319 @@ constexpr std::string_view kApolloBox[] = {
     "#------------|------------|------------|------------|------------|------------|------------|",
 };
 
+// "sph_contact.out"
+constexpr ColumnRecord kSphContactColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ SPH contact id", 0, Form::kAlways},
+    {"#! Contact force in X-direction", 10, Form::kAlways},
+    {"#! Contact force in Y-direction", 10, Form::kAlways},
+    {"#! Contact force in Z-direction", 10, Form::kAlways},
+    {"#! Elastic contact energy", 6, Form::kAlways},
+    {"#! Friction energy", 6, Form::kAlways},
+    {"#! Largest contact penetration", 23, Form::kAlways},
+    {"#. Id of the node that penetrates the most", 0, Form::kAlways},
+};
+constexpr std::string_view kSphContactBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|-------------------------"
+    "|------------|---------|",
+    "#            |         |            |            |            |        energies         "
+    "|            |         |",
+    "#    time    |   id    |     fx     |     fy     |     fz     |------------|------------"
+    "|  max pene  |   nid   |",
+    "#            |         |            |            |            |  elastic   |  friction  "
+    "|            |         |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|---------|",
+};
+
+// "spr.out"
+constexpr ColumnRecord kSprColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ SPR id", 0, Form::kAlways},
+    {"#! Damage", 0, Form::kAlways},
+    {"#! Force in X-direction", 10, Form::kAlways},
+    {"#! Force in Y-direction", 10, Form::kAlways},
+    {"#! Force in Z-direction", 10, Form::kAlways},
+    {"#! Torque about X-axis", 15, Form::kAlways},
+    {"#! Torque about Y-axis", 15, Form::kAlways},
+    {"#! Torque about Z-axis", 15, Form::kAlways},
+    {"#! Normal displacement", 2, Form::kAlways},
+    {"#! Shear displacement", 2, Form::kAlways},
+    {"#! Dissipated energy", 6, Form::kAlways},
+};
+constexpr std::string_view kSprBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |   damage   |     fx     |     fy     |     fz     |     tx     "
+    "|     ty     |     tz     |     dn     |     ds     |   energy   |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|",
+};
+
+// "spring.out"
+constexpr ColumnRecord kSpringColumns[] = {
+    {"#. Time", 3, Form::kAlways},           {"#$ Spring id", 0, Form::kAlways},
+    {"#! Elongation", 2, Form::kAlways},     {"#! Total force", 10, Form::kAlways},
+    {"#! Damping force", 10, Form::kAlways},
+};
+constexpr std::string_view kSpringBox[] = {
+    "#                                                 ",
+    "#------------|---------|------------|------------|------------|",
+    "#    time    |   id    | elongation |   fdamp    |    ftot    |",
+    "#------------|---------|------------|------------|------------|",
+};
+
+// "merge.out"
+constexpr ColumnRecord kMergeColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Merge interface id", 0, Form::kAlways},
+    {"#! Force in X-direction", 10, Form::kAlways},
+    {"#! Force in Y-direction", 10, Form::kAlways},
+    {"#! Force in Z-direction", 10, Form::kAlways},
+    {"#! Total force", 10, Form::kAlways},
+    {"#! Delaminated area", 19, Form::kAlways},
+    {"#! Delamination energy", 6, Form::kAlways},
+    {"#! Maximum tensile stress", 5, Form::kAlways},
+    {"#! Maximum shear stress", 5, Form::kAlways},
+};
+constexpr std::string_view kMergeBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+    "#    time    |   id    |     fx     |     fy     |     fz     |   force    | area_delam "
+    "| enrg_delam |    sig     |    tau     |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+};
+
+// "rigid_body_joint.out"
+constexpr ColumnRecord kRigidBodyJointColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Joint id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! Displacement in X-direction", 2, Form::kAlways},
+    {"#! Displacement in Y-direction", 2, Form::kAlways},
+    {"#! Displacement in Z-direction", 2, Form::kAlways},
+    {"#! Rotation about X-axis", 13, Form::kAlways},
+    {"#! Rotation about Y-axis", 13, Form::kAlways},
+    {"#! Rotation about Z-axis", 13, Form::kAlways},
+    {"#! Force in X-direction", 10, Form::kAlways},
+    {"#! Force in Y-direction", 10, Form::kAlways},
+    {"#! Force in Z-direction", 10, Form::kAlways},
+    {"#! Torque about X-axis", 15, Form::kAlways},
+    {"#! Torque about Y-axis", 15, Form::kAlways},
+    {"#! Torque about Z-axis", 15, Form::kAlways},
+    {"#! Dissipated friction energy", 6, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Translational penetration", 23, Form::kAlways},
+    {"#! Rotational penetration", 13, Form::kAlways},
+};
+constexpr std::string_view kRigidBodyJointBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|---------"
+    "---|------------|------------|------------|------------|------------|------------|------"
+    "------|",
+    "#    time    |   id    |     xc     |     yc     |     zc     |     dx     |     dy     "
+    "|     dz     |     rx     |     ry     |     rz     |     fx     |     fy     |     fz  "
+    "   |     tx     |     ty     |     tz     | dissipated |  elastic   |  tr-pene   |  rot-"
+    "pene  |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|---------"
+    "---|------------|------------|------------|------------|------------|------------|------"
+    "------|",
+};
+
+// "spot_weld.out"
+constexpr ColumnRecord kSpotWeldColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ List id", 0, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Dissipated energy", 6, Form::kAlways},
+    {"#! Largest tensile force", 10, Form::kAlways},
+    {"#! Largest shear force", 10, Form::kAlways},
+    {"#! Maximum damage", 0, Form::kAlways},
+    {"#! Number of failed connectors", 0, Form::kAlways},
+    {"#! Critical time step size", 3, Form::kAlways},
+};
+constexpr std::string_view kSpotWeldBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|---------|------------|",
+    "#    time    |   id    |   enrg_e   |   enrg_d   |    F_n     |    F_t     |    dmg     "
+    "|  nfail  |     dt     |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|---------|------------|",
+};
+
+// "glue_line.out"
+constexpr ColumnRecord kGlueLineColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ List id", 0, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Dissipated energy", 6, Form::kAlways},
+    {"#! Force in X-direction", 10, Form::kAlways},
+    {"#! Force in Y-direction", 10, Form::kAlways},
+    {"#! Force in Z-direction", 10, Form::kAlways},
+    {"#! Maximum damage", 0, Form::kAlways},
+    {"#! Delaminated area", 19, Form::kAlways},
+};
+constexpr std::string_view kGlueLineBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|",
+    "#    time    |   id    |   enrg_e   |   enrg_d   |    F_x     |    F_y     |    F_z     "
+    "|    dmg     |   A_fail   |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|",
+};
+
+// "glue_surface.out"
+constexpr ColumnRecord kGlueSurfaceColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command id", 0, Form::kAlways},
+    {"#! Resultant force", 10, Form::kAlways},
+    {"#! X-force", 10, Form::kAlways},
+    {"#! Y-force", 10, Form::kAlways},
+    {"#! Z-force", 10, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Dissipated energy", 6, Form::kAlways},
+    {"#! Maxiumum damage", 0, Form::kAlways},
+};
+constexpr std::string_view kGlueSurfaceBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+    "#    time    |   id    |     F      |     Fx     |     Fy     |     Fz     |    area    "
+    "|    Wel     |   Wdiss    |     dmg    |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|",
+};
+
+// "damper.out"
+constexpr ColumnRecord kDamperColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Damper id", 0, Form::kAlways},
+    {"#! Normal force", 10, Form::kAlways},
+    {"#! Shear force", 10, Form::kAlways},
+    {"#! Moment", 15, Form::kAlways},
+    {"#! Compression", 2, Form::kAlways},
+    {"#! Shear displacement", 2, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Dissipated energy", 6, Form::kAlways},
+};
+constexpr std::string_view kDamperBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|",
+    "#    time    |   id    |     Fn     |     Ft     |     M      |     dc     |     ds     "
+    "|     We     |     Wd     |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|",
+};
+
+// "bolt_force.out"
+constexpr ColumnRecord kBoltForceColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Bolt id", 0, Form::kAlways},
+    {"#! Normal force", 10, Form::kAlways},
+    {"#! Shear force", 10, Form::kAlways},
+    {"#! Absorbed energy", 6, Form::kAlways},
+    {"#! Damage", 0, Form::kAlways},
+    {"#! Axial X-direction", 0, Form::kAlways},
+    {"#! Axial Y-direction", 0, Form::kAlways},
+    {"#! Axial Z-direction", 0, Form::kAlways},
+};
+constexpr std::string_view kBoltForceBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|",
+    "#    time    |   ID    |     fn     |     ft     |    eint    |    dmg     |     xn     "
+    "|     yn     |     zn     |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|",
+};
+
+// "rebar.out"
+constexpr ColumnRecord kRebarColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Rebar id", 0, Form::kAlways},
+    {"#! Mass", 1, Form::kAlways},
+    {"#! Kinetic energy", 6, Form::kAlways},
+    {"#! Elastic energy", 6, Form::kAlways},
+    {"#! Plastic energy", 6, Form::kAlways},
+    {"#! Interface slip energy", 6, Form::kAlways},
+};
+constexpr std::string_view kRebarBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|",
+    "#    time    |   id    |    mass    |     Wk     |     We     |     Wp     |     Ws     "
+    "|",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|",
+};
+
+// "load_thermal_surface.out"
+constexpr ColumnRecord kLoadThermalSurfaceColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command id", 0, Form::kAlways},
+    {"#! Energy", 6, Form::kAlways},
+    {"#! Maximum negative heat flux", 32, Form::kAlways},
+    {"#! Maximum positive heat flux", 32, Form::kAlways},
+};
+constexpr std::string_view kLoadThermalSurfaceBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|",
+    "#    time    |   id    |   energy   |    qmin    |    qmax    |",
+    "#------------|---------|------------|------------|------------|",
+};
+
+// "load_thermal_body.out"
+constexpr ColumnRecord kLoadThermalBodyColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command id", 0, Form::kAlways},
+    {"#! Energy", 6, Form::kAlways},
+    {"#! Maximum local power density", 34, Form::kAlways},
+};
+constexpr std::string_view kLoadThermalBodyBox[] = {
+    "#",
+    "#------------|---------|------------|------------|",
+    "#    time    |   id    |   energy   |    Qmax    |",
+    "#------------|---------|------------|------------|",
+};
+
+// "load_pressure_sph.out"
+constexpr ColumnRecord kLoadPressureSphColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ id", 0, Form::kAlways},
+    {"#! Force X-direction", 10, Form::kAlways},
+    {"#! Force Y-direction", 10, Form::kAlways},
+    {"#! Force Z-direction", 10, Form::kAlways},
+    {"#! Average pressure", 27, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+    {"#! Average distance from COG", 22, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+    {"#! Volume", 18, Form::kAlways},
+    {"#! External work", 6, Form::kAlways},
+};
+constexpr std::string_view kLoadPressureSphBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|",
+    "#    time    |   ID    |     Fx     |     Fy     |     Fz     |    pres    |    cogx    "
+    "|    cogy    |    cogz    |    davg    |    area    |   volume   |    Wext    |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> global_file_headers() {
@@ -631,6 +944,20 @@ std::span<const FileHeader> global_file_headers() {
       {"undex.out", 154, kUndexColumns, kUndexBox},
       {"load_em_cable.out", 164, kLoadEmCableColumns, kLoadEmCableBox},
       {"apollo.out", 153, kApolloColumns, kApolloBox},
+      {"sph_contact.out", 111, kSphContactColumns, kSphContactBox},
+      {"spr.out", 112, kSprColumns, kSprBox},
+      {"spring.out", 113, kSpringColumns, kSpringBox},
+      {"merge.out", 114, kMergeColumns, kMergeBox},
+      {"rigid_body_joint.out", 117, kRigidBodyJointColumns, kRigidBodyJointBox},
+      {"spot_weld.out", 137, kSpotWeldColumns, kSpotWeldBox},
+      {"glue_line.out", 138, kGlueLineColumns, kGlueLineBox},
+      {"glue_surface.out", 135, kGlueSurfaceColumns, kGlueSurfaceBox},
+      {"damper.out", 145, kDamperColumns, kDamperBox},
+      {"bolt_force.out", 160, kBoltForceColumns, kBoltForceBox},
+      {"rebar.out", 124, kRebarColumns, kRebarBox},
+      {"load_thermal_surface.out", 141, kLoadThermalSurfaceColumns, kLoadThermalSurfaceBox},
+      {"load_thermal_body.out", 147, kLoadThermalBodyColumns, kLoadThermalBodyBox},
+      {"load_pressure_sph.out", 162, kLoadPressureSphColumns, kLoadPressureSphBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
   };
   return kHeaders;

@@ -37,6 +37,12 @@ kestrom_deck(paired_loads_interaction_centre_lines 0
   --copy ${_pl}/parallel_bars.k
   --grep force_interact.out "^ 0\\.000000E\\+00 +5 +0\\.00000E\\+00 -0\\.40000E\\+01 +0\\.00000E\\+00 +0\\.40000E\\+01 +0\\.40000E\\+01$"
   -- i=parallel_bars.k)
+# Equal distances to two side-2 centres: the element listed first (-x side)
+# is the partner, so the middle cube is pushed along +x.
+kestrom_deck(paired_loads_interaction_equal_distances 0
+  --copy ${_pl}/equal_distances.k
+  --grep force_interact.out "^ 0\\.000000E\\+00 +5 +0\\.10000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 +0\\.10000E\\+01 +0\\.10000E\\+01$"
+  -- i=equal_distances.k)
 # Faults stop the build at the command's card.
 kestrom_deck(paired_loads_interaction_side_2_without_element 1
   --copy ${_pl}/side2_no_element.k
@@ -107,3 +113,13 @@ kestrom_deck(paired_loads_cables_no_current 0
   --grep load_em_cable.out "^ 0\\.170626E-05 +8( +0\\.00000E\\+00){3}$"
   -- i=cables_no_current.k)
 
+# ---- Paired loads: APOLLO coupling --------------------------------------------------------
+# No answer within a time-out of 0: the run stops with exit code 1 after the
+# waiting line, naming the answer file.
+kestrom_deck(paired_loads_apollo_time_out 1
+  --put apollo.k "*KEYWORD\\n*TIME\\n0.01, 0.0, 0.0, 0.001\\n*COUPLING_APOLLO\\nX1\\n0\\n*END\\n"
+  --expect "^ Waiting for APOLLO at time 0$"
+  --expect "^ APOLLO exchange file: X1\\.pre$"
+  --expect "^ Can not find file$"
+  --file X1.fsi
+  -- i=apollo.k)
