@@ -190,6 +190,33 @@ TEST_F(PairedApollo, AtTheStartTimeTheLargerStepIsSent) {
   EXPECT_EQ(real_at(sent, 4), 4.0e-6f);
 }
 
+TEST_F(PairedApollo, HistoryRowHoldsTheResultantAndThePressures) {
+  setup(5.0);
+  const std::filesystem::path history = folder / "apollo.out";
+  ASSERT_TRUE(unit_open(kUnitApollo, history.string(), UnitMode::kWrite));
+  ig(kLogFilesFlag) = 1;
+  rg(kAsciiInterval) = 1.0e-6;
+  rg(kAsciiAccumulator) = 1.0e-6;
+  set_apollo_wait([&] {
+    write_answer(stem.string() + ".pre", 1.0e-6f, 1.0e-6f, 1.0f, 1, 2, {1.0e5f, 1.0e5f});
+  });
+  rg(kCurrentTime) = 1.0e-6;
+  apollo_exchange_();
+  unit_close(kUnitApollo);
+  ig(kLogFilesFlag) = 0;
+  std::ifstream in(history);
+  double t, fx, fy, fz, average, maximum, area;
+  ASSERT_TRUE(in >> t >> fx >> fy >> fz >> average >> maximum >> area);
+  EXPECT_DOUBLE_EQ(t, 1.0e-6);
+  // The resultant is p A along the outward normal of the face.
+  EXPECT_NEAR(fx, -10.0, 1e-3);
+  EXPECT_EQ(fy, 0.0);
+  EXPECT_EQ(fz, 0.0);
+  EXPECT_NEAR(average, 1.0e5, 1.0);
+  EXPECT_NEAR(maximum, 1.0e5, 1.0);
+  EXPECT_NEAR(area, 1.0e-4, 1e-9);
+}
+
 using PairedApolloDeath = PairedApollo;
 
 TEST_F(PairedApolloDeath, MismatchAndTimeOutStopWithExitCodeOne) {
