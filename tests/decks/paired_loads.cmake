@@ -84,6 +84,11 @@ kestrom_deck(paired_loads_undex_water_depth 1
   --expect "^ Error in command \\*LOAD_UNDEX at line 44,7 in file undex_no_depth\\.k$"
   --expect "^ Invalid water depth$"
   -- i=undex_no_depth.k)
+kestrom_deck(paired_loads_undex_no_faces 1
+  --copy ${_pl}/undex_no_faces.k
+  --expect "^ Error in command \\*LOAD_UNDEX at line 47,2 in file undex_no_faces\\.k$"
+  --expect "^ No external faces$"
+  -- i=undex_no_faces.k)
 
 # ---- Paired loads: cable forces ----------------------------------------------------------
 # Two parallel bars with 1000 A each, l / d = 50: |S| = 9.70 N against
