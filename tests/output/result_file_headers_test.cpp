@@ -282,8 +282,8 @@ TEST_F(ResultFileHeaders, NewOpeningRefusesAnExistingFileAndOldAppendAMissingOne
 
 TEST_F(ResultFileHeaders, AnActiveFileWithoutBuiltHeaderStopsTheRunNamingIt) {
   Facts facts = solid_part();
-  facts.contact_force = 1;
-  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "contact_force\\.out");
+  facts.witness_plate = 1;
+  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "witness\\.out");
 }
 
 TEST_F(ResultFileHeaders, FlushWithFlagZeroLeavesEverythingUnchanged) {
