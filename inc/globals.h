@@ -296,6 +296,13 @@ inline constexpr int kChemicalEnergy = 3063;      // a material with chemical en
 inline constexpr int kFractureEnergy = 3064;      // fracture or delamination energy can be dissipated
 inline constexpr int kPartSensorCount = 3066;
 inline constexpr int kUserCollectionCount = 3067;
+// Sensor kinds counted by the sensor set-up (words 3080..3085 chosen here).
+inline constexpr int kParticleSensorCount = 3080;
+inline constexpr int kRebarSensorCount = 3081;
+inline constexpr int kSphSensorCount = 3082;
+inline constexpr int kCfdSensorCount = 3083;
+inline constexpr int kFeSensorCount = 3084;
+inline constexpr int kAirBlastSensorCount = 3085;
 
 // Loads: gravity slots (direction, curve, added-mass switch, coordinate system
 // per slot), the node-load and prescription record counts.

@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "model_queries.h"
 #include "numerics.h"
+#include "output/sensor_records.h"
 #include "parameters.h"
 #include "path_projection.h"
 #include "python_engine.h"
@@ -56,6 +57,13 @@ constexpr int32_t kOpDmgp = 601;
 constexpr int32_t kOpVmaxP = 604;
 constexpr int32_t kOpDmgPart = 605;
 constexpr int32_t kOpCrrPart = 606;
+constexpr int32_t kOpHists = 491;  // hists(id, k); epsxxs ... epszzs 492-494
+
+// Built-ins that read one value of a point sensor's record by its ID.
+bool sensor_code(int32_t code) {
+  return code == 256 || (code >= 401 && code <= 420) || (code >= 436 && code <= 438) ||
+         code == 455 || (code >= 461 && code <= 463) || code == 489;
+}
 constexpr int32_t kPartRecordMass = 10;  // part record words 10, 11: mass and added mass
 
 int32_t nearest(double x) {
@@ -149,6 +157,10 @@ void node_query_setup(Machine& m, int32_t code, int32_t p) {
 bool one_argument_query(Machine& m, int32_t code, int32_t p) {
   const int32_t id = nearest(m.value[p]);
   double value = 0.0;
+  if (sensor_code(code)) {
+    m.value[p] = sensor_builtin_value_(code, id);
+    return true;
+  }
   switch (code) {
     case kOpVolfs:
       value = m.aux != 0 ? 0.0 : face_set_volume_(id);
@@ -343,6 +355,10 @@ void vector_call(Machine& m, const int32_t* r) {
       else if (which == 2)
         needs_model(code);
     }
+  } else if (code == kOpHists) {
+    value = sensor_history_builtin_(nearest(a[0]), nearest(a[1]));
+  } else if (code > kOpHists && code <= kOpHists + 3) {
+    value = sensor_builtin_value_(code, nearest(a[0]));
   } else if (code == kOpHist) {
     if (expression_variable(kVarElement) != 0.0) needs_model(code);
     const int32_t k = nearest(a[0]);

@@ -16,6 +16,7 @@
 #include "build_internal.h"
 #include "clocks.h"
 #include "contact/contact_refusal.h"
+#include "output/sensor_setup.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -78,6 +79,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Surface-to-surface contact and its accuracy table.
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
     kKeywordOutputContactForce,
+    // Sensors.
+    kKeywordOutputSensor,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -110,6 +113,8 @@ void refuse_unbuilt_commands() {
     }
     // Contacts with heat or wear settings, in check runs too.
     if (id == kKeywordContact) refused = refuse_unbuilt_contact_settings_() || refused;
+    // Sensors of the particle, rebar, SPH and CFD kinds.
+    if (id == kKeywordOutputSensor) refused = refuse_unbuilt_sensor_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // A material is named by its material type (the second integer of the record).

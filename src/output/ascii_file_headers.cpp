@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "mesh_access.h"
 #include "messages.h"
 #include "output_entry.h"
 #include "result_files.h"
@@ -17,6 +18,9 @@
 
 namespace result_files {
 namespace {
+
+constexpr int32_t kMaterialTypeCreep = 24;
+constexpr int32_t kMaterialTypeTrip = 48;
 
 bool any(int32_t value) {
   return value != 0;
@@ -150,6 +154,10 @@ bool form_holds(Form form, const Facts& f) {
       return any(f.impulse_output);
     case Form::kCracks:
       return any(f.node_splitting);
+    case Form::kCreep:
+      return f.creep == 1;
+    case Form::kPhaseTransformation:
+      return f.phase_transformation == 1;
   }
   return true;
 }
@@ -182,6 +190,8 @@ std::span<const ResultFile> result_file_table() {
 const FileHeader* file_header(std::string_view name) {
   for (const FileHeader& h : global_file_headers())
     if (h.name == name) return &h;
+  for (const FileHeader& h : sensor_file_headers())
+    if (h.name == name) return &h;
   return nullptr;
 }
 
@@ -205,7 +215,16 @@ Facts model_facts() {
   if (ig(kPowderBurnPresent) == 1 && ig(kCfdOn) == 0) f.discrete_particles += 1;
   f.particle_domain_setup = ig(kParticleDomainPresent);
   f.sph_particles = ig(kSphPresent);
-  f.fe_sensors = ig(kSensorCount);
+  f.fe_sensors = ig(kFeSensorCount);
+  f.particle_sensors = ig(kParticleSensorCount);
+  f.rebar_sensors = ig(kRebarSensorCount);
+  f.sph_sensors = ig(kSphSensorCount);
+  f.cfd_sensors = ig(kCfdSensorCount);
+  f.air_blast_sensors = ig(kAirBlastSensorCount);
+  for (int32_t m = 1; m <= ig(kMaterialCount); ++m) {
+    if (mat_type_(m) == kMaterialTypeCreep) f.creep = 1;
+    if (mat_type_(m) == kMaterialTypeTrip) f.phase_transformation = 1;
+  }
   f.merges = ig(kMergeCount);
   f.rebars = ig(kRebarGroupCount);
   f.rebar_elements = ig(kRebarTrussCount);

@@ -45,6 +45,8 @@ struct Facts {
   int32_t heat_transfer = 0;
   int32_t impulse_output = 0;
   int32_t node_splitting = 0;
+  int32_t creep = 0;                 // creep switch
+  int32_t phase_transformation = 0;  // phase-transformation switch
   // Command counts of the deck, by keyword.
   int32_t bc_motion = 0, connector_spr = 0, connector_spring = 0, sph_sensor_pressure = 0,
           sph_sensor_water_level = 0, rigid_body_joint = 0, connector_rigid = 0, bc_temperature = 0,
@@ -79,6 +81,8 @@ enum class Form : uint8_t {
   kDamper,
   kImpulse,
   kCracks,
+  kCreep,                // a material with creep
+  kPhaseTransformation,  // a material with a martensite phase transformation
 };
 
 struct ColumnRecord {
@@ -95,6 +99,8 @@ struct FileHeader {
   std::span<const std::string_view> title_box;
 };
 std::span<const FileHeader> global_file_headers();
+// The headers of the sensor files.
+std::span<const FileHeader> sensor_file_headers();
 // The header of a file of the catalogue; nullptr for files whose header is
 // not built.
 const FileHeader* file_header(std::string_view name);

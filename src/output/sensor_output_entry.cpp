@@ -5,8 +5,6 @@
 
 // placeholder: thickness sensors are not built yet.
 void output_sensor_thickness_() {}
-// placeholder: point sensors are not built yet (mode 0 evaluates, 1 also writes).
-void write_output_sensor_(int32_t) {}
 // placeholder: air-blast sensors are not built yet.
 void write_output_sensor_air_() {}
 // placeholder: part sensors are not built yet.

@@ -1,8 +1,6 @@
 // Sensor and user-output set-ups called by the model build.
 #include "model/build_setup_services.h"
 
-// placeholder: sensors are not read (the model build refuses *OUTPUT_SENSOR).
-void init_output_sensor_() {}
 // placeholder: thickness sensors are not read (the model build refuses *OUTPUT_SENSOR_THICKNESS).
 void init_output_sensor_thickness_() {}
 // placeholder: no user output record (the model build refuses *OUTPUT_USER).

@@ -222,11 +222,10 @@ TEST_F(FunctionsDeathTest, ModelQueriesStopUntilTheModelCanAnswer) {
   const Case cases[] = {
       {"wip(3)", "Invalid operation[[:space:]]+wip"},
       {"we", "Invalid operation[[:space:]]+we"},
-      {"axs(1)", "Invalid operation[[:space:]]+axs"},
+      {"axs(1)", "Invalid sensor ID"},  // no sensor has ID 1
       {"fxc(2)", "Invalid operation[[:space:]]+fxc"},
       {"dxp(1)", "Invalid operation[[:space:]]+dxp"},
       {"fxj(1)", "Invalid operation[[:space:]]+fxj"},
-      {"hists(1,2)", "Invalid operation[[:space:]]+hists"},
       {"tools.f(1)", "Invalid operation[[:space:]]+tools.f"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,82 @@
+// Column records and title boxes of the sensor result files.
+#include "result_files.h"
+
+namespace result_files {
+namespace {
+
+// "sensor.out"
+constexpr ColumnRecord kSensorColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-displacement", 2, Form::kAlways},
+    {"#! Y-displacement", 2, Form::kAlways},
+    {"#! Z-displacement", 2, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},
+    {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},
+    {"#! Contact/applied pressure", 27, Form::kAlways},
+    {"#! Impulse intensity", 17, Form::kImpulse},
+    {"#! Stress XX", 5, Form::kAlways},
+    {"#! Stress YY", 5, Form::kAlways},
+    {"#! Stress ZZ", 5, Form::kAlways},
+    {"#! Stress XY", 5, Form::kAlways},
+    {"#! Stress YZ", 5, Form::kAlways},
+    {"#! Stress ZX", 5, Form::kAlways},
+    {"#! Strain XX", 28, Form::kAlways},
+    {"#! Strain YY", 28, Form::kAlways},
+    {"#! Strain ZZ", 28, Form::kAlways},
+    {"#! Strain XY", 28, Form::kAlways},
+    {"#! Strain YZ", 28, Form::kAlways},
+    {"#! Strain ZX", 28, Form::kAlways},
+    {"#! Effective stress (von Mises)", 5, Form::kAlways},
+    {"#! Pressure", 27, Form::kAlways},
+    {"#! First principal stress", 5, Form::kAlways},
+    {"#! Pressure over yield stress", 0, Form::kAlways},
+    {"#! Effective plastic strain", 25, Form::kAlways},
+    {"#! Effective creep strain", 0, Form::kCreep},
+    {"#! Volumetric strain", 28, Form::kAlways},
+    {"#! Max principal surface strain", 28, Form::kAlways},
+    {"#! Min principal surface strain", 28, Form::kAlways},
+    {"#! Effective plastic strain rate", 12, Form::kAlways},
+    {"#! Damage", 24, Form::kAlways},
+    {"#! Temperature", 8, Form::kAlways},
+    {"#! Burn fraction", 0, Form::kChemical},
+    {"#! Martensite fraction", 0, Form::kPhaseTransformation},
+    {"#! Plastic strain in Austenite", 0, Form::kPhaseTransformation},
+    {"#! Plastic strain in Martensite", 0, Form::kPhaseTransformation},
+};
+constexpr std::string_view kSensorBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |     x      |     y      |     z      |     dx     |     dy     |"
+    "     dz     |     vx     |     vy     |     vz     | contact p  |    imp     |   sig-xx   |"
+    "   sig-yy   |   sig-zz   |   sig-xy   |   sig-yz   |   sig-zx   |   eps-xx   |   eps-yy   |"
+    "   eps-zz   |   eps-xy   |   eps-yz   |   eps-zx   |    seff    |     p      |    sig1    |"
+    "    psy     |    epsp    |    epsc    |    epsv    |    eps1    |    eps2    |   rate     |"
+    "    dmg     |     T      |     F      |     X      |   epsp_1   |   epsp_m   |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|",
+};
+
+}  // namespace
+
+std::span<const FileHeader> sensor_file_headers() {
+  static constexpr FileHeader kHeaders[] = {
+      {"sensor.out", 109, kSensorColumns, kSensorBox},
+  };
+  return kHeaders;
+}
+
+}  // namespace result_files

@@ -1,0 +1,56 @@
+# Point sensors through the real executable: the sensor file's header and
+# title table, rows of a block in uniform motion, expressions that read a
+# sensor, and the faults of the set-up.
+set(_sensors ${KESTROM_DECKS}/sensors)
+
+# kestrom_sensor_case(name rc checks... -- args...): see sensors/run_sensor_case.sh.
+function(kestrom_sensor_case name rc)
+  add_test(NAME deck.sensors.${name}
+           COMMAND ${_sensors}/run_sensor_case.sh $<TARGET_FILE:kestrom> ${rc} ${ARGN})
+  set_tests_properties(deck.sensors.${name} PROPERTIES TIMEOUT 180)
+endfunction()
+
+# A block at uniform v0 = (8, -4, 2): every sensor shows the displacement
+# v0 t and the velocity v0 to the printed digits and no stress; the header
+# and title table as written; the face sensor snapped onto x = 0.125.
+kestrom_sensor_case(uniform_motion 0
+  --copy ${_sensors}/moving_block.k
+  --header sensor.out ${_sensors}/moving_block_sensor_header.txt
+  --columns sensor.out
+  --rows sensor.out ${_sensors}/uniform_motion_rows.awk
+  -- i=moving_block.k)
+
+# A nodal force whose function reads the sensor's x-displacement: off while
+# 8 t < 0.0004, on within one cycle of t = 5e-5 (the sensors update after the
+# loads, so the load of a cycle sees the previous cycle's record).
+kestrom_sensor_case(expression_reads_sensor 0
+  --copy ${_sensors}/sensor_switches_force.k
+  --rows load_force.out ${_sensors}/force_switch_rows.awk
+  -- i=sensor_switches_force.k)
+
+# Faults of the set-up: each names the command, its line and field.
+kestrom_sensor_case(duplicate_ids 1
+  --copy ${_sensors}/duplicate_ids.k
+  --expect "Error in command \\*OUTPUT_SENSOR at line 28,1 in file duplicate_ids.k"
+  --expect "Error in command \\*OUTPUT_SENSOR at line 30,1 in file duplicate_ids.k"
+  --expect "Multiply defined sensor ID \\(5\\)"
+  -- i=duplicate_ids.k)
+kestrom_sensor_case(unknown_part 1
+  --copy ${_sensors}/unknown_part.k
+  --expect "Error in command \\*OUTPUT_SENSOR at line 28,2 in file unknown_part.k"
+  --expect "Invalid part ID \\(9\\)"
+  -- i=unknown_part.k)
+kestrom_sensor_case(unknown_system 1
+  --copy ${_sensors}/unknown_system.k
+  --expect "Error in command \\*OUTPUT_SENSOR at line 28,7 in file unknown_system.k"
+  --expect "Invalid coordinate system ID \\(3\\)"
+  -- i=unknown_system.k)
+# Discrete-particle and SPH sensors wait for their subsystems: refused by
+# name before the build, no sensor file.
+kestrom_sensor_case(unbuilt_kinds 2
+  --copy ${_sensors}/unbuilt_kinds.k
+  --expect "Error in command \\*OUTPUT_SENSOR at line 28,2 in file unbuilt_kinds.k"
+  --expect "Error in command \\*OUTPUT_SENSOR at line 30,2 in file unbuilt_kinds.k"
+  --expect "not available in this version"
+  --no-file sensor.out
+  -- i=unbuilt_kinds.k)
