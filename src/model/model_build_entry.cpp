@@ -16,7 +16,6 @@
 #include "build_internal.h"
 #include "clocks.h"
 #include "contact/contact_refusal.h"
-#include "output/sensor_setup.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -30,6 +29,7 @@
 #include "messages.h"
 #include "model_entry.h"
 #include "model_tables.h"
+#include "output/sensor_setup.h"
 #include "units.h"
 #include "util.h"
 
