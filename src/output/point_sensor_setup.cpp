@@ -75,7 +75,8 @@ Command read_command(int32_t k) {
 }
 
 std::string_view command_title(int32_t k) {
-  return tables::title_text(kw, k, kTitleWidth);
+  const int64_t width = kTitleWidth + keyword_record_length(kPoolC, kw);
+  return tables::title_text(kw, k, width).substr(0, kTitleWidth);
 }
 
 // A local system's frame at the current time: origin and axes as the

@@ -5,10 +5,6 @@
 
 // placeholder: thickness sensors are not built yet.
 void output_sensor_thickness_() {}
-// placeholder: air-blast sensors are not built yet.
-void write_output_sensor_air_() {}
-// placeholder: part sensors are not built yet.
-void write_output_sensor_part_() {}
 // placeholder: section outputs are not built yet.
 void section_output_() {}
 // placeholder: user outputs are not built yet.

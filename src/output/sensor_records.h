@@ -3,6 +3,7 @@
 // update, the row writers and the expression built-ins.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "database.h"
@@ -78,5 +79,10 @@ void update_fe_sensors(bool write_rows);
 double sensor_builtin_value_(int32_t code, int32_t id);
 // "hists": history variable k at the sensor with this ID (0 for an unknown ID).
 double sensor_history_builtin_(int32_t id, int32_t k);
+// Volume-weighted mean stress and strain (XX, YY, ZZ, XY, YZ, ZX each) over
+// the element list of part sensor s.
+std::array<double, 12> part_sensor_means(int32_t s);
+// Summed air-blast pressure at sensor record s (kind 5) at the time.
+double air_blast_sensor_pressure_(int32_t s, double time);
 double get_sensor_temperature_(int32_t sensor, int32_t by_id);
 double get_history_variable_sensor_(int32_t index, int32_t k);

@@ -70,11 +70,49 @@ constexpr std::string_view kSensorBox[] = {
     "------------|------------|------------|------------|------------|------------|",
 };
 
+// "sensor_part.out"
+constexpr ColumnRecord kPartColumns[] = {
+    {"#. Time", 3, Form::kAlways},      {"#$ Sensor id", 0, Form::kAlways},
+    {"#! Stress XX", 5, Form::kAlways}, {"#! Stress YY", 5, Form::kAlways},
+    {"#! Stress ZZ", 5, Form::kAlways}, {"#! Stress XY", 5, Form::kAlways},
+    {"#! Stress YZ", 5, Form::kAlways}, {"#! Stress ZX", 5, Form::kAlways},
+    {"#! Strain XX", 0, Form::kAlways}, {"#! Strain YY", 0, Form::kAlways},
+    {"#! Strain ZZ", 0, Form::kAlways}, {"#! Strain XY", 0, Form::kAlways},
+    {"#! Strain YZ", 0, Form::kAlways}, {"#! Strain ZX", 0, Form::kAlways},
+};
+constexpr std::string_view kPartBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |   sig_xx   |   sig_yy   |   sig_zz   |   sig_xy   |   sig_yz   |"
+    "   sig_zx   |   eps_xx   |   eps_yy   |   eps_zz   |   eps_xy   |   eps_yz   |   eps_zx   |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|",
+};
+
+// "sensor_air_blast.out"
+constexpr ColumnRecord kAirBlastColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor ID", 0, Form::kAlways},
+    {"#! Sensor X-coordinate", 21, Form::kAlways},
+    {"#! Sensor Y-coordinate", 21, Form::kAlways},
+    {"#! Sensor Z-coordinate", 21, Form::kAlways},
+    {"#! Pressure", 27, Form::kAlways},
+};
+constexpr std::string_view kAirBlastBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|",
+    "#    time    |   ID    |     xc     |     yc     |     zc     |     p      |",
+    "#------------|---------|------------|------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> sensor_file_headers() {
   static constexpr FileHeader kHeaders[] = {
       {"sensor.out", 109, kSensorColumns, kSensorBox},
+      {"sensor_part.out", 143, kPartColumns, kPartBox},
+      {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
   };
   return kHeaders;
 }

@@ -11,7 +11,3 @@ void init_output_user_(int32_t pass, int32_t& records) {
 void init_output_user_collection_(int32_t pass, int32_t& length) {
   if (pass == 1) length = 0;
 }
-// placeholder: no part-sensor list (the model build refuses *OUTPUT_SENSOR_PART).
-void init_output_sensor_part_(int32_t pass, int32_t& nodes, int32_t& elements) {
-  if (pass == 1) nodes = elements = 0;
-}

@@ -54,3 +54,21 @@ kestrom_sensor_case(unbuilt_kinds 2
   --expect "not available in this version"
   --no-file sensor.out
   -- i=unbuilt_kinds.k)
+
+# Uniaxial stress: the point sensor's stress, von Mises stress, pressure and
+# first principal stress; part sensors give the volume-weighted mean over
+# their own part; the title table and header of sensor_part.out.
+kestrom_sensor_case(uniaxial_stress 0
+  --copy ${_sensors}/stressed_parts.k
+  --rows sensor.out ${_sensors}/stressed_parts_rows.awk
+  --rows sensor_part.out ${_sensors}/stressed_parts_rows.awk
+  --header sensor_part.out ${_sensors}/stressed_parts_part_header.txt
+  --columns sensor_part.out
+  --columns sensor.out
+  -- i=stressed_parts.k)
+# A part sensor of an unknown part stops rather than writing zeros.
+kestrom_sensor_case(unknown_sensor_part 1
+  --copy ${_sensors}/unknown_sensor_part.k
+  --expect "Error in command \\*OUTPUT_SENSOR_PART at line 61,2 in file unknown_sensor_part.k"
+  --expect "Invalid part ID \\(9\\)"
+  -- i=unknown_sensor_part.k)
