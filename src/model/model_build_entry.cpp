@@ -80,7 +80,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
     kKeywordOutputContactForce,
     // Sensors.
-    kKeywordOutputSensor, kKeywordOutputSensorPart,
+    kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

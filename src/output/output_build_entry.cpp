@@ -19,9 +19,3 @@ void init_sensor_extended_() {}
 void init_output_witness_plate_(int32_t& entries, int32_t pass) {
   entries = 0;
 }
-
-int32_t output_user_open_and_append_calls_ = 0;
-// placeholder: user outputs are not built yet (the model build refuses them); the call is counted.
-void output_user_open_and_append_(std::span<const char> files, std::span<const char> collections) {
-  ++output_user_open_and_append_calls_;
-}

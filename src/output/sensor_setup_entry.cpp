@@ -3,10 +3,6 @@
 
 // placeholder: thickness sensors are not read (the model build refuses *OUTPUT_SENSOR_THICKNESS).
 void init_output_sensor_thickness_() {}
-// placeholder: no user output record (the model build refuses *OUTPUT_USER).
-void init_output_user_(int32_t pass, int32_t& records) {
-  if (pass == 1) records = 0;
-}
 // placeholder: no collection list (the model build refuses *OUTPUT_USER_COLLECTION).
 void init_output_user_collection_(int32_t pass, int32_t& length) {
   if (pass == 1) length = 0;

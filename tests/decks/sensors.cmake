@@ -72,3 +72,15 @@ kestrom_sensor_case(unknown_sensor_part 1
   --expect "Error in command \\*OUTPUT_SENSOR_PART at line 61,2 in file unknown_sensor_part.k"
   --expect "Invalid part ID \\(9\\)"
   -- i=unknown_sensor_part.k)
+
+# User outputs: the curves at the row times in single precision, "#.Time"
+# for the time abscissa, dotted titles made "_", a "/" in a title kept out
+# of the path, three curves in rows of four 13-character fields.
+kestrom_sensor_case(user_outputs 0
+  --copy ${_sensors}/user_outputs.k
+  --header blast_test_12.out ${_sensors}/user_outputs_blast_header.txt
+  --rows blast_test_12.out ${_sensors}/user_outputs_rows.awk
+  --rows ___up_3.out ${_sensors}/user_outputs_rows.awk
+  --grep ___up_3.out "^#\\.STROKE"
+  --no-file ../up_3.out
+  -- i=user_outputs.k)
