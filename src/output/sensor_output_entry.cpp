@@ -7,8 +7,6 @@
 void output_sensor_thickness_() {}
 // placeholder: section outputs are not built yet.
 void section_output_() {}
-// placeholder: user output collections are not built yet.
-void write_output_user_collection_() {}
 // placeholder: J-integral outputs are not built yet.
 void j_integral_output_() {}
 // placeholder: witness plates are not built yet.

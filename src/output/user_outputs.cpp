@@ -72,6 +72,14 @@ std::string user_output_file_name(std::string_view folder, std::string_view titl
          std::string(trim_blanks(fort_i(id, 8))) + ".out";
 }
 
+std::string user_collection_base_name(std::string_view folder, std::string_view title, int32_t id) {
+  std::string name(title.substr(0, std::min(title.size(), kTitleWidth)));
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return std::string(folder) + std::string(trim_blanks(name)) + "_" +
+         std::string(trim_blanks(fort_i(id, 8)));
+}
+
 std::string user_output_row_format(int32_t values) {
   return "(" + fort_i(values, 3) + "e13.5)";
 }
@@ -168,6 +176,8 @@ void output_user_open_and_append_(std::span<const char> files, std::span<const c
   const int64_t stored = static_cast<int64_t>(files.size()) / kNameWidth;
   for (int32_t k = 1; k <= std::min<int64_t>(n, stored); ++k)
     open_or_stop(kFirstStream + k, name_of(files, k), UnitMode::kOldAppend);
-  // placeholder: the model build refuses OUTPUT_USER_COLLECTION, so no collection file is reopened.
-  (void)collections;
+  const int64_t held = static_cast<int64_t>(collections.size()) / kNameWidth;
+  for (int32_t j = 1; j <= std::min<int64_t>(ig(kUserCollectionCount), held); ++j)
+    if (user_collection_layout_(j) == 1)
+      open_or_stop(kFirstStream + n + j, name_of(collections, j), UnitMode::kOldAppend);
 }

@@ -10,3 +10,8 @@
 std::string user_output_file_name(std::string_view folder, std::string_view title, int32_t id);
 // The row format of `values` values: "(" + values as "(i3)" + "e13.5)".
 std::string user_output_row_format(int32_t values);
+// The base name of a collection: folder prefix, trimmed title with "/" made
+// "_", "_", the ID.
+std::string user_collection_base_name(std::string_view folder, std::string_view title, int32_t id);
+// File layout of collection command k (1: one history file).
+int32_t user_collection_layout_(int32_t k);

@@ -84,3 +84,21 @@ kestrom_sensor_case(user_outputs 0
   --grep ___up_3.out "^#\\.STROKE"
   --no-file ../up_3.out
   -- i=user_outputs.k)
+
+# Collections: the function 1 integrated over an element gives its volume,
+# averaged gives 1; the function x at the nodes gives their x in a table file
+# per output (_0001.txt, _0002.txt ...); output timing 0 writes only on the
+# result interval.
+kestrom_sensor_case(collections 0
+  --copy ${_sensors}/collections.k
+  --rows vol_1.out ${_sensors}/collections_volume.awk
+  --rows avg_2.out ${_sensors}/collections_one.awk
+  --rows parts_4.out ${_sensors}/collections_one.awk
+  --grep vol_1.out "^#!element 1 +$"
+  --rows xs_3_0001.txt ${_sensors}/collections_table.awk
+  --rows xs_3_0002.txt ${_sensors}/collections_table.awk
+  --grep xs_3_0001.txt "^#  Node ID        Value$"
+  --grep xs_3_0002.txt "^# Time =  0\\.[0-9]+E-04$"
+  --rows parts_4.out ${_sensors}/collections_result_interval.awk
+  --grep parts_4.out "^#!part 1 +$"
+  -- i=collections.k)

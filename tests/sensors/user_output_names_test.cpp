@@ -24,6 +24,13 @@ TEST(UserOutputNames, TitlesBecomeNamesInsideTheFolder) {
     EXPECT_EQ(user_output_file_name(c.folder, c.title, c.id), c.name) << c.title;
 }
 
+// Collections keep their dots; a slash still becomes "_".
+TEST(UserOutputNames, CollectionBaseNames) {
+  EXPECT_EQ(user_collection_base_name("res/", "  a.b  ", 3), "res/a.b_3");
+  EXPECT_EQ(user_collection_base_name("", "../x", 12), ".._x_12");
+  EXPECT_EQ(user_collection_base_name("", "", 1), "_1");
+}
+
 TEST(UserOutputNames, RowFormatCarriesTheValueCount) {
   EXPECT_EQ(user_output_row_format(4), "(  4e13.5)");
   EXPECT_EQ(user_output_row_format(1), "(  1e13.5)");
