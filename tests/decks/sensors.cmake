@@ -102,3 +102,24 @@ kestrom_sensor_case(collections 0
   --rows parts_4.out ${_sensors}/collections_result_interval.awk
   --grep parts_4.out "^#!part 1 +$"
   -- i=collections.k)
+
+# Sensors given in a shifted, rotated fixed system: positions, displacements
+# and velocities in its axes, from its origin (flag 0) or the global origin
+# (flag 1).
+kestrom_sensor_case(local_system 0
+  --copy ${_sensors}/local_system.k
+  --rows sensor.out ${_sensors}/local_system_rows.awk
+  --grep kestrom.info "^  Displacement output +relative local system$"
+  --grep kestrom.info "^  Displacement output +relative global system$"
+  -- i=local_system.k)
+# A check run without log files (m=1) writes no sensor file.
+kestrom_sensor_case(no_file_without_logs 0
+  --copy ${_sensors}/moving_block.k
+  --no-file sensor.out
+  -- i=moving_block.k m=1)
+# A collection naming a function that does not exist stops.
+kestrom_sensor_case(collection_unknown_function 1
+  --copy ${_sensors}/collection_unknown_function.k
+  --expect "Error in command \\*OUTPUT_USER_COLLECTION at line 34,4 in file collection_unknown_function.k"
+  --expect "Invalid function ID \\(77\\)"
+  -- i=collection_unknown_function.k)

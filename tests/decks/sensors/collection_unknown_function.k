@@ -1,0 +1,35 @@
+*KEYWORD
+$ A collection whose function ID names no function.
+*TIME
+$   t_end        sf
+    1.0e-4       0.5
+*OUTPUT
+$  result     ascii      dump
+    4.0e-5    2.0e-5    1.0e-3
+*PART
+"block"
+1, 1
+*MAT_ELASTIC
+1, 8000.0, 2.0e11, 0.3
+*NODE
+1, 0.0, 0.0, 0.0
+2, 0.125, 0.0, 0.0
+3, 0.125, 0.125, 0.0
+4, 0.0, 0.125, 0.0
+5, 0.0, 0.0, 0.125
+6, 0.125, 0.0, 0.125
+7, 0.125, 0.125, 0.125
+8, 0.0, 0.125, 0.125
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+*FUNCTION
+         1
+1.0 + 0.0*t
+*FUNCTION
+         2
+x + 0.0*t
+*OUTPUT_USER_COLLECTION
+"bad"
+         1         1         1
+         6         1         4        77         0         0         0         0
+*END
