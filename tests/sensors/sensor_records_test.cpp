@@ -38,7 +38,8 @@ TEST(SensorKinds, CountsLeaveEveryOtherFieldToTheFiniteElementSensors) {
   EXPECT_EQ(n.fe, 3);  // 1, 0 and the field -3 that selects no kind
 }
 
-class AirBlastSensor : public ::testing::Test {
+// One sensor record (ID 4) of the air-blast kind.
+class SensorRecord : public ::testing::Test {
  protected:
   void SetUp() override {
     set_global_defaults_();
@@ -63,7 +64,7 @@ class AirBlastSensor : public ::testing::Test {
 
 // 1.8 kg at 1 m: nothing before the arrival at 0.4675 ms, then the incident
 // peak of 1.354 MPa.
-TEST_F(AirBlastSensor, OneSlotGivesTheIncidentPressure) {
+TEST_F(SensorRecord, OneSlotGivesTheIncidentPressure) {
   slot(1, 1.0, 1.0, 1.8, 0.0);
   EXPECT_EQ(air_blast_sensor_pressure_(1, 0.4670e-3), 0.0);
   double arrival = 0.4670e-3;
@@ -73,13 +74,30 @@ TEST_F(AirBlastSensor, OneSlotGivesTheIncidentPressure) {
 }
 
 // Slots of weight 0 add nothing; weights scale their slot's pressure.
-TEST_F(AirBlastSensor, WeightsScaleAndZeroWeightsDrop) {
+TEST_F(SensorRecord, WeightsScaleAndZeroWeightsDrop) {
   slot(1, 1.0, 1.0, 1.8, 0.0);
   const double one = air_blast_sensor_pressure_(1, 0.6e-3);
   ASSERT_GT(one, 0.0);
   slot(2, 1.0, 0.0, 1.8, 0.0);
   slot(12, 1.0, 0.5, 1.8, 0.0);
   EXPECT_NEAR(air_blast_sensor_pressure_(1, 0.6e-3), 1.5 * one, 1e-9 * one);
+}
+
+// Queries by ID: an unknown ID gives temperature 0; a sensor of another
+// kind or without host element gives history value 0.
+TEST_F(SensorRecord, QueriesOfOtherKindsAndUnknownIdsGiveZero) {
+  sensors::real_word(1, sensors::kTemperature) = 300.0;
+  EXPECT_EQ(get_sensor_temperature_(4, 1), 300.0);
+  EXPECT_EQ(get_sensor_temperature_(1, 0), 300.0);
+  EXPECT_EQ(get_sensor_temperature_(5, 1), 0.0);
+  EXPECT_EQ(get_sensor_temperature_(0, 0), 0.0);
+  EXPECT_EQ(get_history_variable_sensor_(1, 1), 0.0);  // air blast
+  sensors::int_word(1, sensors::kKind) = sensors::kKindRebar;
+  EXPECT_EQ(get_history_variable_sensor_(1, 1), 0.0);
+  sensors::int_word(1, sensors::kKind) = sensors::kKindFiniteElement;
+  EXPECT_EQ(get_history_variable_sensor_(1, 1), 0.0);  // no host element
+  EXPECT_EQ(get_history_variable_sensor_(2, 1), 0.0);  // no such record
+  EXPECT_EQ(sensor_history_builtin_(9, 1), 0.0);       // "hists" of an unknown ID
 }
 
 }  // namespace
