@@ -43,3 +43,14 @@ void unit_flush(int unit);
 void unit_flush_from(int first);
 void unit_close(int unit);
 void unit_close_all();
+
+// Files written whole: the unit is opened on "<path>.tmp" and, once every
+// write, the flush and the close succeeded, moved to the path. A killed or
+// failed run leaves the previous whole file or none, never a cut one.
+bool unit_open_whole(int unit, const std::string& path);
+// Closes the unit and renames its temporary file to the path; false (the
+// temporary removed, the path untouched) when a write, the close or the
+// rename failed.
+bool unit_close_whole(int unit, const std::string& path);
+// Writes the text to the path in the same way, through its own stream.
+bool write_file_whole(const std::string& path, std::string_view text);

@@ -59,16 +59,13 @@ void output_contact_wear_displacements_() {
   contact_wear_displacements_(faces, wear.data(), db_view(slot::ip_face_1).data(),
                               db_view(slot::ip_face_norm).data(),
                               db_view(slot::ip_face_area).data(), displacement, area);
-  // Written under a temporary name and renamed when whole.
   const std::string name = file_name_slot(kSlotContactWear);
-  const std::string temporary = name + ".tmp";
   auto fail = [&] {
     unit_close(kUnitContactWear);
-    std::remove(temporary.c_str());
     list_write(kUnitScreen, "Contact wear file:", name);
     error0_(kKeywordContact, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
-  if (!unit_open(kUnitContactWear, temporary, UnitMode::kWrite)) fail();
+  if (!unit_open_whole(kUnitContactWear, name)) fail();
   fwrite_unit(kUnitContactWear, "(a10)", {"*PARAMETER"});
   fwrite_unit(kUnitContactWear, "(a14)", {"%wear_sf = 1.0"});
   fwrite_unit(kUnitContactWear, "(a21)", {"*INITIAL_DISPLACEMENT"});
@@ -80,8 +77,5 @@ void output_contact_wear_displacements_() {
     unit_write_line(kUnitContactWear, contact_wear_line_(i2u[n], d));
   }
   fwrite_unit(kUnitContactWear, "(a4)", {"*END"});
-  std::FILE* file = unit_file(kUnitContactWear);
-  if (file == nullptr || std::fflush(file) != 0 || std::ferror(file) != 0) fail();
-  unit_close(kUnitContactWear);
-  if (std::rename(temporary.c_str(), name.c_str()) != 0) fail();
+  if (!unit_close_whole(kUnitContactWear, name)) fail();
 }

@@ -3,8 +3,6 @@
 // penetration directions while the rest of the mesh is held, and the end of
 // the run writes the nodes' displacements as RELOCATE_NODE lines that a later
 // run includes to start without the penetrations.
-#include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,10 +24,6 @@ namespace {
 
 constexpr int kRecordWords = 10;
 constexpr int32_t kw = kKeywordContactPenetrationRelaxation;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The output file of command `id`: the folder's prefix, the ID and ".k".
 // The whole name is kept, however long: a cut name would write another file.
@@ -130,12 +124,6 @@ void contact_penetration_relaxation_output_1_(slot::R node_coord, slot::R node_i
   for (int32_t c = 1; c <= commands; ++c) {
     const int32_t id = db_at(cpene_idata, int64_t{kRecordWords} * (c - 1) + 1);
     const std::string name = relaxation_file_name(id);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "w"));
-    if (!file) {
-      list_write(kUnitScreen, "ASCII result file:", name);
-      error0_(kw, c, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-      return;
-    }
     std::string text = "*RELOCATE_NODE\n";
     for (int64_t k = 0; k < n; ++k) {
       if (relax[k] != c) continue;
@@ -147,7 +135,7 @@ void contact_penetration_relaxation_output_1_(slot::R node_coord, slot::R node_i
       text += '\n';
     }
     text += "*END\n";
-    if (std::fputs(text.c_str(), file.get()) < 0 || std::fclose(file.release()) != 0) {
+    if (!write_file_whole(name, text)) {
       list_write(kUnitScreen, "ASCII result file:", name);
       error0_(kw, c, 0, 0, kMsgFreeCannotOpenResultFile, 1);
       return;

@@ -107,15 +107,13 @@ std::string air_blast_history_name(int32_t id) {
 void write_air_blast_history(const BlastSummary& c) {
   if (ig(kLogFilesFlag) == 0) return;
   const std::string name = air_blast_history_name(c.id);
-  const std::string temporary = name + ".tmp";
   const int unit = kUnitAirBlastHistory;
   auto fail = [&] {
     unit_close(unit);
-    std::remove(temporary.c_str());
     list_write(kUnitScreen, "ASCII result file:", name);
     error0_(kw, c.ordinal, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
-  if (!unit_open(unit, temporary, UnitMode::kWrite)) fail();
+  if (!unit_open_whole(unit, name)) fail();
   write_unit_system_out_(unit);
   write_ascii_header_line_(unit, "#. Time", kHeaderTime);
   write_ascii_header_line_(unit, "#! Radius", kHeaderLength);
@@ -145,8 +143,5 @@ void write_air_blast_history(const BlastSummary& c) {
                  v * u.velocity});
     ts += step / u.time;
   }
-  std::FILE* file = unit_file(unit);
-  if (file == nullptr || std::fflush(file) != 0 || std::ferror(file) != 0) fail();
-  unit_close(unit);
-  if (std::rename(temporary.c_str(), name.c_str()) != 0) fail();
+  if (!unit_close_whole(unit, name)) fail();
 }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
+#include <system_error>
 
 namespace {
 struct OpenUnit {
@@ -103,4 +105,39 @@ void unit_close_all() {
   for (auto& [unit, open] : units)
     if (open.file) std::fclose(open.file);
   units.clear();
+}
+
+namespace {
+std::string temporary_name(const std::string& path) { return path + ".tmp"; }
+
+bool close_and_move(std::FILE* file, const std::string& path) {
+  const std::string temporary = temporary_name(path);
+  bool whole = file != nullptr && std::fflush(file) == 0 && std::ferror(file) == 0;
+  if (file != nullptr && std::fclose(file) != 0) whole = false;
+  std::error_code error;
+  if (whole) std::filesystem::rename(temporary, path, error);
+  if (!whole || error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool unit_open_whole(int unit, const std::string& path) {
+  return unit_open(unit, temporary_name(path), UnitMode::kWrite);
+}
+
+bool unit_close_whole(int unit, const std::string& path) {
+  auto& units = registry();
+  auto it = units.find(unit);
+  std::FILE* file = it == units.end() ? nullptr : it->second.file;
+  if (it != units.end()) units.erase(it);
+  return close_and_move(file, path);
+}
+
+bool write_file_whole(const std::string& path, std::string_view text) {
+  std::FILE* file = std::fopen(temporary_name(path).c_str(), "w");
+  if (file != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), file);
+  return close_and_move(file, path);
 }
