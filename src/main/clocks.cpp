@@ -60,10 +60,14 @@ void sum_node_masses_(double& total_mass, double& added_mass) {
   added_mass = 0.0;
   if (db_allocated_size(kPoolR) == 0) return;
   const int64_t n = ig(kNodeCount);
-  if (db_filled_length(kPoolR, slot::ip_node_mass) >= n)
-    for (int64_t i = 1; i <= n; ++i) total_mass += db_at(slot::ip_node_mass, i);
-  if (db_filled_length(kPoolR, slot::ip_node_addmass) >= n)
-    for (int64_t i = 1; i <= n; ++i) added_mass += db_at(slot::ip_node_addmass, i);
+  // The arrays are created at their length and filled through views, so their
+  // length, not their appended part, tells whether they hold every node.
+  const auto mass = db_view(slot::ip_node_mass);
+  if (static_cast<int64_t>(mass.size()) >= n)
+    for (int64_t i = 0; i < n; ++i) total_mass += mass[i];
+  const auto added = db_view(slot::ip_node_addmass);
+  if (static_cast<int64_t>(added.size()) >= n)
+    for (int64_t i = 0; i < n; ++i) added_mass += added[i];
 }
 
 std::string without_blanks(std::string text) {

@@ -17,6 +17,7 @@ keep: the run ends normally, nothing is eroded; once D = 1 every row of the
   point has a zero deviator, and the pressure of the failure row is not 0.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -91,6 +92,9 @@ def erode(exe, deck, column, target, tol, same_as):
             fail(f"damage {r[17]} at {r[0]}, expected {r[column - 1] / target}", proc)
     if any(r[3:9] != [0.0] * 6 for r in rows[first + 1:]):
         fail("an eroded point carries stress", proc)
+    # The only element is gone: the run's summary names all its mass eroded.
+    if not re.search(r"\n eroded mass +\S+ +\(100%\)\n", proc.stdout):
+        fail("the summary does not give the whole mass as eroded", proc)
     print(f"eroded at {time}: {before} -> {at}, target {target}")
     shutil.rmtree(work)
     if same_as:
