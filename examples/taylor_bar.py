@@ -26,13 +26,13 @@ BLOCK_T = 5.0e-3  # its thickness (m)
 BLOCK_CELLS = (10, 5)  # its elements across and through
 
 
-def cross_section(n, m):
+def cross_section(n, m, radius=R0):
     """Points and quadrilaterals (counter-clockwise) of the quarter disc."""
-    a = 0.5 * R0  # half-width of the core square
+    a = 0.5 * radius  # half-width of the core square
     points, index = [], {}
 
     def node(x, y):
-        key = (round(x / R0, 9), round(y / R0, 9))
+        key = (round(x / radius, 9), round(y / radius, 9))
         if key not in index:
             index[key] = len(points)
             points.append((x, y))
@@ -46,15 +46,15 @@ def cross_section(n, m):
         theta = 0.25 * math.pi * j / n
         for r in range(m + 1):
             t = r / m
-            x = (1 - t) * a + t * R0 * math.cos(theta)
-            y = (1 - t) * a * j / n + t * R0 * math.sin(theta)
+            x = (1 - t) * a + t * radius * math.cos(theta)
+            y = (1 - t) * a * j / n + t * radius * math.sin(theta)
             grid[("e", r, j)] = node(x, y)
     for i in range(n + 1):  # block beyond the core edge y = a, angles 90 .. 45 deg
         theta = 0.5 * math.pi - 0.25 * math.pi * i / n
         for r in range(m + 1):
             t = r / m
-            x = (1 - t) * a * i / n + t * R0 * math.cos(theta)
-            y = (1 - t) * a + t * R0 * math.sin(theta)
+            x = (1 - t) * a * i / n + t * radius * math.cos(theta)
+            y = (1 - t) * a + t * radius * math.sin(theta)
             grid[("f", r, i)] = node(x, y)
 
     quads = []

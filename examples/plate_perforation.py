@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Writes examples/plate_perforation.k: a blunt steel cylinder through an
+aluminium plate (quarter model).
+
+The projectile axis is z; the plate lies under it in -H <= z <= 0 and the
+model keeps the quarter x >= 0, y >= 0 (symmetry planes x = 0 and y = 0 as
+node boundary codes). The plate's outer edges are clamped. The projectile's
+cross-section is the O-grid of taylor_bar.py; the plate is a uniform block of
+hexahedra, finer than the projectile, so the plug's edge is resolved.
+
+Usage: plate_perforation.py [speed [across through [free]]] > plate_perforation.k
+       (default 400 m/s, about twice the ballistic limit of this model, and
+       24 x 5 plate elements along each half-width and through; with "free"
+       the plate's edges are not clamped, so no external force acts along the
+       shot line)
+"""
+import sys
+
+from taylor_bar import cross_section
+
+RP = 3.0e-3  # projectile radius (m)
+LP = 10.0e-3  # projectile length (m)
+GAP = 0.05e-3  # initial gap between projectile and plate (m)
+W = 12.0e-3  # half-width of the plate (m)
+H = 2.0e-3  # plate thickness (m)
+PLATE_CELLS = (24, 5)  # plate elements along each half-width and through
+PROJECTILE_MESH = (2, 2, 12)  # O-grid n, m and layers
+T_END = 50e-6  # simulated time (s)
+# The contact's penalty stiffness (Pa/m) is three times the plate's E over its
+# element thickness. It is given, not automatic, so that the contact step
+# bounds the time step from the start and the first touch at full speed stays
+# stable.
+
+CODES = {(0, 0, 0): 0, (1, 0, 0): 1, (0, 1, 0): 2, (0, 0, 1): 3, (1, 1, 0): 4, (0, 1, 1): 5,
+         (1, 0, 1): 6, (1, 1, 1): 7}
+
+
+def symmetry_code(x, y):
+    return CODES[(int(abs(x) < 1e-12), int(abs(y) < 1e-12), 0)]
+
+
+def main():
+    speed = float(sys.argv[1]) if len(sys.argv) > 1 else 400.0
+    across, through = (int(v) for v in sys.argv[2:4]) if len(sys.argv) >= 4 else PLATE_CELLS
+    clamped = not (len(sys.argv) >= 5 and sys.argv[4] == "free")
+    penalty = 3.0 * 6.9e10 / (H / through)
+    out = sys.stdout
+    n, m, layers = PROJECTILE_MESH
+    points, quads = cross_section(n, m, RP)
+    per_layer = len(points)
+    mass = 7850.0 * 3.141592653589793 * RP * RP * LP
+    out.write(f"""*KEYWORD
+$ A blunt steel cylinder (radius {RP * 1e3:g} mm, length {LP * 1e3:g} mm, {mass * 1e3:.2f} g) strikes a
+$ {H * 1e3:g} mm aluminium plate (6061-T6, Johnson-Cook with Johnson-Cook damage and
+$ erosion) head-on at {speed:g} m/s, through a frictionless CONTACT. Quarter
+$ model: symmetry planes x = 0 and y = 0 are node boundary codes;
+$ {"the plate's outer edges are clamped." if clamped else "the plate's edges are free."}
+$
+$ Units: m, s, kg (N, Pa, J). The projectile is elastic (a hardened steel
+$ that does not yield here); the plate's elements whose damage reaches 1 are
+$ eroded, and the faces they uncover join the contact.
+$ Look at:
+$ - node.out: the first history node, on the projectile's axis at its rear
+$   face, gives the residual velocity (z velocity at the end); the second, the
+$   plate's centre on its exit face, the plug.
+$ - part.out: the projectile's kinetic energy and momentum (part 1) and the
+$   plate's mass (part 2), which falls as elements erode: the eroded mass.
+$ - energy.out: the energy balance (last column) stays near the impact
+$   energy; the eroded elements' energies are counted as eroded energy.
+$ At 400 m/s the projectile leaves the plate with about 230-260 m/s; below
+$ about 200 m/s the plate holds it (the ballistic limit of this mesh).
+$ Written by plate_perforation.py ({speed:g} m/s, plate {across} x {across} x {through}).
+*UNIT_SYSTEM
+SI
+*TIME
+{T_END:.4e}, 0.9
+*OUTPUT
+1.0e-5, 1.0e-6
+*MAT_ELASTIC
+"hardened steel"
+1, 7850.0, 2.1e11, 0.3
+*MAT_JC
+"aluminium 6061-T6"
+2, 2700.0, 6.9e10, 0.33, 3
+3.24e8, 1.14e8, 0.42, 0.002, 1.34, 293.0, 925.0, 1.0
+896.0, 0.9
+*PROP_DAMAGE_JC
+"aluminium 6061-T6 failure"
+3, 1
+-0.77, 1.45, -0.47, 0.011, 1.6
+*PART
+"projectile"
+1, 1
+*PART
+"plate"
+2, 2
+*CONTACT
+"projectile on plate"
+         1         0         0
+         6         1         6         2       0.0{penalty:10.3e}
+         0     0.001         0         0
+         0         0         0       0.0         0         2
+*INITIAL_VELOCITY
+         6         1       0.0       0.0{-speed:10.1f}
+*NODE
+""")
+    # Projectile: layer 0 at its impact face z = GAP.
+    for k in range(layers + 1):
+        z = GAP + LP * k / layers
+        for p, (x, y) in enumerate(points):
+            nid = k * per_layer + p + 1
+            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(symmetry_code(x, y)):10.1f}\n")
+    first = (layers + 1) * per_layer
+
+    def plate_node(i, j, k):
+        return first + 1 + i + (across + 1) * (j + (across + 1) * k)
+
+    for k in range(through + 1):
+        for j in range(across + 1):
+            for i in range(across + 1):
+                x, y, z = W * i / across, W * j / across, -H + H * k / through
+                edge = clamped and (i == across or j == across)
+                code = 7 if edge else symmetry_code(x, y)
+                out.write(f"{plate_node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
+    out.write("*ELEMENT_SOLID\n")
+    eid = 0
+    for k in range(layers):
+        for q in quads:
+            eid += 1
+            low = [k * per_layer + v + 1 for v in q]
+            high = [(k + 1) * per_layer + v + 1 for v in q]
+            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    for k in range(through):
+        for j in range(across):
+            for i in range(across):
+                eid += 1
+                corners = [plate_node(i + a, j + b, k + c) for (a, b, c) in
+                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                out.write(f"{eid:8d}{2:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
+    # Histories: the projectile's rear face on the axis, the plate's exit face at its centre.
+    axis = min(range(per_layer), key=lambda p: points[p][0] ** 2 + points[p][1] ** 2)
+    rear = layers * per_layer + axis + 1
+    out.write(f"*OUTPUT_NODE\n         0{rear:10d}\n         0{plate_node(0, 0, 0):10d}\n*END\n")
+
+
+if __name__ == "__main__":
+    main()

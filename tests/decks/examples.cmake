@@ -1,0 +1,18 @@
+# The example decks as an engineer runs them, checked against physics: a
+# coarse, free-edged copy of the plate perforation (momentum, energy,
+# contact penetration, the projectile through the plate, one result for one
+# and four threads).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_ex_python ${Python3_EXECUTABLE})
+else()
+  set(_ex_python python3)
+endif()
+add_test(NAME deck.example_plate_perforation
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_perforation.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/plate_perforation.py)
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.example_plate_perforation PROPERTIES TIMEOUT 1800)
+else()
+  set_tests_properties(deck.example_plate_perforation PROPERTIES TIMEOUT 300)
+endif()
