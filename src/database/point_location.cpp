@@ -257,9 +257,9 @@ double element_dist_(int32_t index, int32_t cls, std::span<const double, 3> x) {
   if (strictly_inside(cls, xi)) return 0.0;
   int32_t faces[6], count;
   element_face_list_(index, cls, faces, count);
-  double distance, nearest[3];
-  int32_t face;
-  distance_to_surface_(x.data(), faces, count, distance, 1, 0, 0, nearest, face);
+  double distance = 0.0, no_direction[3] = {};
+  int32_t nearest = 0;
+  distance_to_surface_(x.data(), faces, count, distance, 1, 0, 0, no_direction, nearest);
   return distance;
 }
 

@@ -1,73 +1,67 @@
 #include "surface_distance.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "database.h"
+#include "model_sets.h"
 #include "numerics.h"
 
 namespace {
 
-// Closest point to p on the triangle (a, b, c).
-void closest_on_triangle(const double* p, const double* a, const double* b, const double* c,
-                         double* q) {
-  double ab[3], ac[3], ap[3];
-  for (int i = 0; i < 3; ++i) ab[i] = b[i] - a[i], ac[i] = c[i] - a[i], ap[i] = p[i] - a[i];
-  const double d1 = dot_(ab, ap), d2 = dot_(ac, ap);
-  auto at = [&](double v, double w) {
-    for (int i = 0; i < 3; ++i) q[i] = a[i] + v * ab[i] + w * ac[i];
-  };
-  if (d1 <= 0.0 && d2 <= 0.0) return at(0.0, 0.0);
-  double bp[3], cp[3];
-  for (int i = 0; i < 3; ++i) bp[i] = p[i] - b[i], cp[i] = p[i] - c[i];
-  const double d3 = dot_(ab, bp), d4 = dot_(ac, bp);
-  if (d3 >= 0.0 && d4 <= d3) return at(1.0, 0.0);
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return at(d1 / (d1 - d3), 0.0);
-  const double d5 = dot_(ab, cp), d6 = dot_(ac, cp);
-  if (d6 >= 0.0 && d5 <= d6) return at(0.0, 1.0);
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return at(0.0, d2 / (d2 - d6));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0) {
-    const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-    for (int i = 0; i < 3; ++i) q[i] = b[i] + w * (c[i] - b[i]);
-    return;
-  }
-  const double denom = 1.0 / (va + vb + vc);
-  at(vb * denom, vc * denom);
-}
+constexpr double kNoFace = 1e20;
+constexpr double kFaceStart = 1e10;
+constexpr double kDirectionCosine = 0.3;
 
 }  // namespace
 
-// placeholder: faces are taken as their flat corner triangles (a
-// quadrilateral as (1, 2, 3) and (1, 3, 4)); curved higher-order faces and
-// the variants selected by flag, a and b come with the damage routines.
-void distance_to_surface_(const double* point, const int32_t* faces, int32_t count,
-                          double& distance, int32_t flag, int32_t a, int32_t b, double* nearest,
-                          int32_t& face) {
-  (void)flag, (void)a, (void)b;
-  distance = 1e20;
-  face = 0;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t f = faces[k];
-    int32_t c[4];
-    for (int j = 0; j < 4; ++j) c[j] = db_at(slot::ip_face_1, 6LL * (f - 1) + j + 1);
-    const int triangles = c[3] == 0 || c[3] == c[2] ? 1 : 2;
-    for (int t = 0; t < triangles; ++t) {
-      const double* x1 = &db_at(slot::ip_node_coord, 3LL * c[0] - 2);
-      const double* x2 = &db_at(slot::ip_node_coord, 3LL * c[t + 1] - 2);
-      const double* x3 = &db_at(slot::ip_node_coord, 3LL * c[t + 2] - 2);
-      double q[3];
-      closest_on_triangle(point, x1, x2, x3, q);
-      const double d =
-          std::sqrt((q[0] - point[0]) * (q[0] - point[0]) + (q[1] - point[1]) * (q[1] - point[1]) +
-                    (q[2] - point[2]) * (q[2] - point[2]));
-      if (d < distance) {
-        distance = d;
-        face = f;
-        std::copy(q, q + 3, nearest);
-      }
+void distance_to_surface_1_(const double* point, const int32_t* faces, int32_t n, double& distance,
+                            int32_t list_flag, int32_t exterior_flag, int32_t direction_flag,
+                            double* direction, int32_t& nearest, const double* coordinates) {
+  distance = kNoFace;
+  nearest = 1;
+  bool directed = false;
+  if (direction_flag == 1 && direction != nullptr) {
+    double length = 0.0;
+    normalize_(direction, length);
+    directed = length > 0.0;
+  }
+  const auto x = [coordinates](int32_t node) { return coordinates + 3LL * (node - 1); };
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t f = list_flag == 1 ? faces[k - 1] : k;
+    if (f < 1) continue;
+    if (exterior_flag == 1 && db_at(slot::ip_face_ext, f) == 0) continue;
+    const int32_t* w = &db_at(slot::ip_face_1, 6LL * (f - 1) + 1);
+    if (w[0] < 1 || w[1] < 1 || w[2] < 1) continue;
+    const double* x1 = x(w[0]);
+    const double* x2 = x(w[1]);
+    const double* x3 = x(w[2]);
+    const double* x4 = w[3] > 0 ? x(w[3]) : x3;
+    double a[3], b[3], normal[3], length = 0.0;
+    for (int i = 0; i < 3; ++i) a[i] = x3[i] - x1[i], b[i] = x4[i] - x2[i];
+    cross_(a, b, normal);
+    normalize_(normal, length);
+    if (length == 0.0) continue;
+    if (directed && dot_(normal, direction) < kDirectionCosine) continue;
+    double face_distance = kFaceStart, signed_distance = 0.0;
+    const int32_t type = w[4];
+    geo_check_inside_(x1, x2, x3, point, signed_distance, face_distance);
+    if (!(type == 1 || type == 3 || type == 5) && w[3] > 0)
+      geo_check_inside_(x1, x3, x4, point, signed_distance, face_distance);
+    if (face_distance < distance) {
+      distance = face_distance;
+      nearest = k;
     }
   }
+}
+
+void distance_to_surface_(const double* point, const int32_t* faces, int32_t n, double& distance,
+                          int32_t list_flag, int32_t exterior_flag, int32_t direction_flag,
+                          double* direction, int32_t& nearest) {
+  if (n < 1) {
+    distance = kNoFace;
+    nearest = 1;
+    return;
+  }
+  distance_to_surface_1_(point, faces, n, distance, list_flag, exterior_flag, direction_flag,
+                         direction, nearest, &db_at(slot::ip_node_coord, 1));
 }

@@ -55,11 +55,12 @@ void seed_coordinate_nodes(const GeoRecord& r, int32_t ordinal, std::vector<int3
       if (db_at(slot::ip_face_ext, f) != 0) faces.push_back(f);
   }
   if (faces.empty()) return;
-  double distance = 0.0, nearest[3];
-  int32_t face = 0;
+  double distance = 0.0, no_direction[3] = {};
+  int32_t nearest = 0;
   distance_to_surface_(r.data(), faces.data(), static_cast<int32_t>(faces.size()), distance, 1, 0,
-                       0, nearest, face);
-  if (face == 0) return;
+                       0, no_direction, nearest);
+  if (distance >= 1e20) return;
+  const int32_t face = faces[static_cast<size_t>(nearest - 1)];
   const double direction[3] = {r[5], r[6], r[7]};
   const int32_t seed[2] = {face, 0};
   set_seed_(seed, 12, scratch, r[3], 1, direction);

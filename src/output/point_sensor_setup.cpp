@@ -254,10 +254,11 @@ Candidate find_host(const double* x, int32_t part, std::span<const int32_t> mask
   const int32_t faces = ig(kFaceCount);
   for (int32_t f = 1; f <= faces; ++f) {
     if (!corners_marked(f, mask)) continue;
-    double d = 0.0, nearest[3];
+    double d = 0.0, no_direction[3] = {};
     int32_t found = 0;
-    distance_to_surface_(x, &f, 1, d, 1, 0, 0, nearest, found);
-    if (d > 1.1 * b.distance) continue;
+    distance_to_surface_(x, &f, 1, d, 1, 0, 0, no_direction, found);
+    // A face with no area gives no distance.
+    if (d >= 1e20 || d > 1.1 * b.distance) continue;
     const int32_t pos = db_at(slot::ip_face_2, f);
     int32_t e = db_at(slot::ip_face_3, 2LL * pos - 1), c = db_at(slot::ip_face_3, 2LL * pos);
     const bool exterior = db_at(slot::ip_face_ext, f) == 1;

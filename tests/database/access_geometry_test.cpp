@@ -248,8 +248,9 @@ TEST_F(StandardGeometry, ShellTestLooksAlongTheDirection) {
 TEST_F(StandardGeometry, DistanceFromAnElement) {
   const double centre[3] = {0.5, 0.5, 0.5}, above[3] = {0.5, 0.5, 3.0}, side[3] = {-0.5, 0.5, 0.5};
   EXPECT_EQ(element_dist_(1, kHexl, centre), 0.0);
-  EXPECT_NEAR(element_dist_(1, kHexl, above), 2.0, 1e-12);
-  EXPECT_NEAR(element_dist_(1, kHexl, side), 0.5, 1e-12);
+  // The face measure: 0.999 of the normal distance above a face.
+  EXPECT_NEAR(element_dist_(1, kHexl, above), 1.998, 1e-12);
+  EXPECT_NEAR(element_dist_(1, kHexl, side), 0.4995, 1e-12);
 }
 
 TEST_F(StandardGeometry, ElementAtACornerNodeContainingAPoint) {
