@@ -84,7 +84,8 @@ void initial_flaw_distribution_surface_();
 // ---- Welding-simulation fields -------------------------------------------------------
 // Yield stress (values[0]) and damage (values[1]) into the history of one
 // point for the material types that hold them (2, 3, 33, 50): the damage
-// keeps the larger value, the yield stress the smaller (0 takes the value).
+// keeps the larger value, the yield stress the smaller (0 takes the value; a
+// given 0 is no yield stress and changes nothing).
 void init_weldsim_state_2_(int32_t e, int32_t cls, int32_t p, std::span<const double, 6> values);
 // Stress of one point of a METAL element (type 3) with its volumetric offset
 // p/K in history variable 6; other types keep their stress.

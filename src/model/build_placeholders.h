@@ -90,12 +90,7 @@ void read_restart_bin_(int32_t mode, int32_t& status);
 void read_restart_ascii_();
 // Initial states (src/model, src/thermal, src/materials).
 void init_temperature_();
-void initial_damage_distribution_();
-void initial_damage_distribution_surface_();
-void initial_damage_function_();
-void init_haz_();
 void init_damage_map_(int32_t mode);
-void initial_sigy_distribution_();
 // Node splitting and refined interfaces (src/mesh).
 void init_node_splitting_7_();
 void init_node_splitting_8_();

@@ -77,8 +77,10 @@ void init_weldsim_state_2_(int32_t e, int32_t cls, int32_t p, std::span<const do
     get_history_variable_(e, cls, p, s.damage, damage);
     if (std::isnan(damage) || values[1] > damage)
       store_history_variable_(e, cls, p, s.damage, values[1]);
+    // A given yield stress of 0 is none: it leaves a welded value in place.
     get_history_variable_(e, cls, p, s.yield, yield);
-    if (yield == 0.0 || values[0] < yield) store_history_variable_(e, cls, p, s.yield, values[0]);
+    if (values[0] != 0.0 && (yield == 0.0 || values[0] < yield))
+      store_history_variable_(e, cls, p, s.yield, values[0]);
   }
 }
 

@@ -76,6 +76,9 @@ constexpr int32_t kBuiltKeywords[] = {
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
+    // Initial damage, yield-stress fields and heat-affected zones.
+    kKeywordInitialDamageRandom, kKeywordInitialDamageSurfaceRandom, kKeywordInitialDamageFunction,
+    kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
     // Surface-to-surface contact and its accuracy table.
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
     kKeywordOutputContactForce,
