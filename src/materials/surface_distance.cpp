@@ -1,5 +1,6 @@
 #include "surface_distance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database.h"
@@ -36,6 +37,25 @@ void distance_to_surface_1_(const double* point, const int32_t* faces, int32_t n
     const double* x2 = x(w[1]);
     const double* x3 = x(w[2]);
     const double* x4 = w[3] > 0 ? x(w[3]) : x3;
+    // The measure is at least 0.999 of the true distance, which is at least
+    // the distance to the sphere around the corners: a face whose bound
+    // exceeds the best so far cannot win (nor tie), and needs no test.
+    if (distance < kNoFace) {
+      const double* corner[4] = {x1, x2, x3, x4};
+      const int corners = w[3] > 0 ? 4 : 3;
+      double centre[3] = {0.0, 0.0, 0.0};
+      for (int j = 0; j < corners; ++j)
+        for (int i = 0; i < 3; ++i) centre[i] += corner[j][i] / corners;
+      double reach = 0.0;
+      for (int j = 0; j < corners; ++j) {
+        const double d[3] = {corner[j][0] - centre[0], corner[j][1] - centre[1],
+                             corner[j][2] - centre[2]};
+        reach = std::max(reach, dot_(d, d));
+      }
+      const double d[3] = {point[0] - centre[0], point[1] - centre[1], point[2] - centre[2]};
+      const double bound = 0.999 * (std::sqrt(dot_(d, d)) - std::sqrt(reach));
+      if (bound > distance * (1.0 + 1e-12)) continue;
+    }
     double a[3], b[3], normal[3], length = 0.0;
     for (int i = 0; i < 3; ++i) a[i] = x3[i] - x1[i], b[i] = x4[i] - x2[i];
     cross_(a, b, normal);
