@@ -645,3 +645,107 @@ TEST_F(FieldBuild, SurfaceDamageOfAnEnclosedPartChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A given as a function reference: the function sampler draws (seed 77
+// replayed), so the points carry its samples.
+TEST_F(FieldBuild, RandomDensityGivenAsFunction) {
+  read_deck_text(one_part(3, "*PARAMETER\nseed = 77\n*FUNCTION\n9\n40*exp(-5*dmg)\n" +
+                                 random_command("6, 1, fcn(9), 5.0, 1.0, 0.0, 0, 0")));
+  run_build_to_initial_states();
+  seed_generator(77);
+  const int32_t f = curve_u2i_(9, 0);
+  for (int32_t e = 1; e <= hexl_count(); ++e)
+    for (int32_t p = 1; p <= 8; ++p)
+      EXPECT_NEAR(damage_level_(e, kHexl, p),
+                  initial_damage_distribution_compute_fcn_(element_volume_(e, kHexl) / 8, f, 1.0),
+                  1e-12);
+}
+
+// The parameters of the command covering a part: the first in input order,
+// by part or part set; D_max 0 reads as 1; none gives zeros.
+TEST_F(FieldBuild, ParametersOfTheCoveringCommand) {
+  read_deck_text(blocks(
+      2, 1, 1, [](int32_t i, int32_t, int32_t) { return i + 1; },
+      "*PART\n\"three\"\n3, 1\n*SET_PART\n\"both\"\n4\n1, 2\n*CURVE\n5\n0.0, 1.0\n"
+      "1.0, 2.0\n" +
+          random_command("7, 4, 2.0, 3.0, 0.0, 0.5, 5, 0") +
+          random_command("6, 2, 7.0, 8.0, 0.9, 0.1, 5, 0") +
+          "*INITIAL_YIELD_STRESS_RANDOM\n7, 4, 300.0, 8.0, 1.0, 0.0, 0.2\n"
+          "*INITIAL_YIELD_STRESS_RANDOM\n6, 2, 500.0, 9.0, 2.0, 3.0, 0.3\n"));
+  run_build_to_initial_states();
+  double a, b, d_max, r, s0, m, low, high, rs;
+  int32_t curve;
+  initial_damage_distribution_get_parameters_(part_u2i_(2, 0), a, b, d_max, r, curve);
+  EXPECT_EQ(a, 2.0);
+  EXPECT_EQ(b, 3.0);
+  EXPECT_EQ(d_max, 1.0);
+  EXPECT_EQ(r, 0.5);
+  EXPECT_EQ(curve, curve_u2i_(5, 0));
+  initial_damage_distribution_get_parameters_(part_u2i_(3, 0), a, b, d_max, r, curve);
+  EXPECT_EQ(a + b + d_max + r + curve, 0.0);
+  initial_sigy_distribution_get_parameters_(part_u2i_(2, 0), s0, m, low, high, rs);
+  EXPECT_EQ(s0, 300.0);
+  EXPECT_EQ(m, 8.0);
+  EXPECT_EQ(low, 1.0);
+  EXPECT_EQ(high, 0.0);
+  EXPECT_EQ(rs, 0.2);
+  initial_sigy_distribution_get_parameters_(part_u2i_(3, 0), s0, m, low, high, rs);
+  EXPECT_EQ(s0 + m + low + high + rs, 0.0);
+}
+
+// A weld part without elements has no weld surface: the base keeps its
+// start-up state (yield stress A, no damage).
+TEST_F(FieldBuild, HazOfAWeldWithoutFacesChangesNothing) {
+  read_deck_text(one_part(2, std::string(kHazCurves) + "*INITIAL_STATE_HAZ\n6, 2, 6, 1, 7, 8\n"));
+  run_build_to_initial_states();
+  for (int32_t e = 1; e <= hexl_count(); ++e)
+    for (int32_t p = 1; p <= 8; ++p) {
+      EXPECT_EQ(sigy_level_(e, kHexl, p), 2.0e8);
+      EXPECT_EQ(history(e, p, 4), 0.0);
+    }
+}
+
+// A stepped weld (the upper layers of the first two columns) in a 6 x 3 x 5
+// block: every base point gets the curves at the smallest measure to the
+// weld surface found by a scan over all its faces, without the bucket grid.
+TEST_F(FieldBuild, HazBucketGridMatchesAScanOfAllWeldFaces) {
+  const auto weld = [](int32_t i, int32_t, int32_t k) { return k >= 3 || (k == 2 && i < 2); };
+  read_deck_text(blocks(
+      6, 3, 5, [&](int32_t i, int32_t j, int32_t k) { return weld(i, j, k) ? 2 : 1; },
+      std::string(kHazCurves) + "*INITIAL_STATE_HAZ\n6, 2, 6, 1, 7, 8\n"));
+  run_build_to_initial_states();
+  const int32_t weld_part = part_u2i_(2, 0);
+  std::vector<int32_t> surface;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    int32_t welded = 0, adjacent = 0;
+    for (int32_t j = db_at(slot::ip_face_2, f); j < db_at(slot::ip_face_2, f + 1); ++j) {
+      ++adjacent;
+      welded += element_pid_(db_at(slot::ip_face_3, 2LL * j - 1),
+                             db_at(slot::ip_face_3, 2LL * j)) == weld_part
+                    ? 1
+                    : 0;
+    }
+    if (welded == 1 && (adjacent == 1 || adjacent == 2)) surface.push_back(f);
+  }
+  ASSERT_GT(surface.size(), 50u);
+  int32_t zone = 0;
+  for (int32_t e = 1; e <= hexl_count(); ++e) {
+    if (element_pid_(e, kHexl) == weld_part) continue;
+    for (int32_t p = 1; p <= 8; ++p) {
+      const auto x = point(e, p);
+      double s = 0.0, none[3] = {};
+      int32_t at = 0;
+      distance_to_surface_(x.data(), surface.data(), static_cast<int32_t>(surface.size()), s, 1, 0,
+                           0, none, at);
+      const double y = s > 2.0 ? 350.0 : 200.0 + 75.0 * s;
+      EXPECT_NEAR(sigy_level_(e, kHexl, p), y, 1e-9);
+      EXPECT_NEAR(history(e, p, 4), std::max(0.0, 0.5 * (1.0 - s)), 1e-12);
+      zone += s < 2.0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(zone, 100);
+}
+
+}  // namespace
