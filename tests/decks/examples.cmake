@@ -1,7 +1,8 @@
 # The example decks as an engineer runs them, checked against physics: a
 # coarse, free-edged copy of the plate perforation (momentum, energy,
 # contact penetration, the projectile through the plate, one result for one
-# and four threads).
+# and four threads) and a coarse copy of the blast plate (a plastic dent away
+# from the charge, energy, one result for one and four threads).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_ex_python ${Python3_EXECUTABLE})
@@ -15,4 +16,12 @@ if(KESTROM_SANITIZE)
   set_tests_properties(deck.example_plate_perforation PROPERTIES TIMEOUT 1800)
 else()
   set_tests_properties(deck.example_plate_perforation PROPERTIES TIMEOUT 300)
+endif()
+add_test(NAME deck.example_blast_plate
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_blast_plate.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/blast_plate.py)
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.example_blast_plate PROPERTIES TIMEOUT 2400)
+else()
+  set_tests_properties(deck.example_blast_plate PROPERTIES TIMEOUT 400)
 endif()

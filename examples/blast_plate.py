@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes examples/blast_plate.k: a clamped square steel plate under the air
+blast of a bare charge (quarter model).
+
+The plate lies in -T <= z <= 0 with its centre on the z axis; the charge sits
+on the axis at z = STANDOFF, so the blast strikes the face z = 0 and the plate
+bulges towards -z. The model keeps the quarter x >= 0, y >= 0 (symmetry planes
+as node boundary codes); the outer edges are clamped.
+
+Usage: blast_plate.py [charge_kg [across through [end_time [free]]]] > blast_plate.k
+       (default 1.0 kg, 30 x 2 elements, 1.0 ms; with "free" the edges are
+       not clamped, so the plate's momentum is the impulse it took)
+"""
+import sys
+
+HALF = 0.15  # half-width of the plate (m): a 300 mm square
+T = 4.0e-3  # plate thickness (m)
+STANDOFF = 0.6  # charge above the plate's face (m): two plate widths
+
+CODES = {(0, 0, 0): 0, (1, 0, 0): 1, (0, 1, 0): 2, (1, 1, 0): 4}
+
+
+def main():
+    charge = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
+    across, through = (int(v) for v in sys.argv[2:4]) if len(sys.argv) >= 4 else (30, 2)
+    end = float(sys.argv[4]) if len(sys.argv) >= 5 else 1.0e-3
+    clamped = not (len(sys.argv) >= 6 and sys.argv[5] == "free")
+    out = sys.stdout
+    out.write(f"""*KEYWORD
+$ A {charge:g} kg TNT charge in free air {STANDOFF:g} m above the centre of a
+$ {2 * HALF * 1e3:g} x {2 * HALF * 1e3:g} x {T * 1e3:g} mm mild-steel plate (Johnson-Cook, no rate or
+$ thermal softening). Quarter model: symmetry planes x = 0 and y = 0 as node
+$ boundary codes, the outer edges {"clamped" if clamped else "free"}. The time origin is the shock's
+$ first arrival on the plate; the negative phase is left out.
+$
+$ Units: m, s, kg (N, Pa, J).
+$ Look at:
+$ - load_pressure.out: the force of the blast on the plate's face over time
+$   (its time integral is the impulse the plate takes, a quarter of the
+$   whole plate's);
+$ - node.out: the first history node, the centre of the plate's back face,
+$   moves away from the charge (negative z) and reaches its peak deflection
+$   after a few tenths of a millisecond;
+$ - energy.out: the plastic work takes up most of the external work; the
+$   energy balance (last column) stays near 0.
+$ The peak centre deflection can be set against the empirical relation for
+$ clamped quadrangular plates under a uniform impulse, d/t = 0.480 phi +
+$ 0.277, phi = I / (2 t^2 sqrt(B L rho sigma0)) with I the whole plate's
+$ impulse, B = L the plate's sides and sigma0 = A.
+$ Written by blast_plate.py ({charge:g} kg, {across} x {across} x {through} elements).
+*UNIT_SYSTEM
+SI
+*TIME
+{end:.4e}, 0.9
+*OUTPUT
+1.0, 2.0e-6
+*MAT_JC
+"mild steel"
+1, 7850.0, 2.1e11, 0.3
+3.0e8, 4.0e8, 0.4, 0.0, 1.0, 293.0, 1800.0, 1.0
+*PART
+"plate"
+1, 1
+$ Cards: id; type, id, mass, xc, yc, zc, table, levels;
+$ offset, ground, end, negative, graze.
+*LOAD_AIR_BLAST
+"charge"
+         1
+         6         1{charge:10.3f}       0.0       0.0{STANDOFF:10.3f}         0         0
+         1         0       0.0         1       0.0
+*NODE
+""")
+
+    def node(i, j, k):
+        return 1 + i + (across + 1) * (j + (across + 1) * k)
+
+    for k in range(through + 1):
+        for j in range(across + 1):
+            for i in range(across + 1):
+                x, y, z = HALF * i / across, HALF * j / across, -T + T * k / through
+                if clamped and (i == across or j == across):
+                    code = 7
+                else:
+                    code = CODES[(int(i == 0), int(j == 0), 0)]
+                out.write(f"{node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
+    out.write("*ELEMENT_SOLID\n")
+    eid = 0
+    for k in range(through):
+        for j in range(across):
+            for i in range(across):
+                eid += 1
+                corners = [node(i + a, j + b, k + c) for (a, b, c) in
+                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+                out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
+    out.write(f"*OUTPUT_NODE\n         0{node(0, 0, 0):10d}\n*END\n")
+
+
+if __name__ == "__main__":
+    main()
