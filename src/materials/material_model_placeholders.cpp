@@ -21,11 +21,6 @@ void mat_jhc_(const double* deps, double* stress, int32_t& fail, double* hist, c
 void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                        double* hist, const double* cmat, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_foam_(const double* strain, const double* deps, double* stress, double size, double* hist,
-               const double* cmat, const int32_t* lc_idat, const double* lc_rdat,
-               const double* lc_val, const int32_t* lc_u2i, int32_t& counter, int32_t element,
-               int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_composite_damage_(const double* strain, const double* deps, double* stress,
                            const double* fmat, int32_t& fail, double size, double* hist,
                            const double* cmat, double volume, double volume0,
@@ -193,8 +188,6 @@ void init_mat_jhc_(const double* cmat, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,
                             int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_foam_(double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_composite_damage_(const double* cmat, double* hist, const double* node_coord,
                                 int32_t element, int32_t point, int32_t element_class) {}

@@ -11,6 +11,8 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
+#include "materials/material_models.h"
+#include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials_entry.h"
 
@@ -152,6 +154,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
       break;
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
+      break;
+    case 22:
+      init_mat_foam_(history);
       break;
     default:
       break;

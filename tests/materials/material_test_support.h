@@ -127,6 +127,7 @@ struct Driven {
          rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double work = 0.0;
   double jacobian = 1.0;
+  double stretch[6] = {1, 1, 1, 0, 0, 0};  // U of the cycle the update runs in
   explicit Driven(PointState p) : point(std::move(p)) {}
 };
 
@@ -149,6 +150,7 @@ inline void drive(Driven& d, const double* f, Update&& update) {
   double before[6];
   for (int i = 0; i < 6; ++i) before[i] = d.point.stress[i];
   for (int i = 0; i < 6; ++i) d.point.strain[i] += deps[i];
+  for (int i = 0; i < 6; ++i) d.stretch[i] = u[i];
   update(d.point, deps);
   const double jacobian = determinant_(f);
   const double j_mid = 0.5 * (jacobian + d.jacobian);

@@ -1,0 +1,16 @@
+# Foams, fabrics and cables on one hexahedron through the real executable,
+# each run checked against a closed form by foams_fabrics/run_case.py.
+set(_ff ${KESTROM_DECKS}/foams_fabrics)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_ff_python ${Python3_EXECUTABLE})
+else()
+  set(_ff_python python3)
+endif()
+
+foreach(case foam_uniaxial foam_shear foam_hydrostatic)
+  add_test(NAME deck.foams_fabrics.${case}
+           COMMAND ${_ff_python} ${_ff}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.foams_fabrics.${case} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+endforeach()

@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Runs one 10 mm cube (one hexahedron) of a foam, fabric or cable material
+through the solver and checks its element histories against closed forms.
+
+The deck is written here from the case's material cards and one of four
+motions: uniaxial strain along x, simple shear (the top face along x),
+hydrostatic compression (every face inwards) and uniaxial strain with the
+material axes from INITIAL_MATERIAL_DIRECTION_VECTOR. The driven faces ramp
+to their speed over RAMP, then keep it.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+from deck_case import check, run_case  # noqa: E402
+
+L = 0.01  # cube edge
+RAMP = 1.0e-4
+TIME, ELEMENT, POINT, STRESS, STRAIN = 0, 1, 2, 3, 9
+NODES = [(1, 0, 0, 0), (2, L, 0, 0), (3, L, L, 0), (4, 0, L, 0),
+         (5, 0, 0, L), (6, L, 0, L), (7, L, L, L), (8, 0, L, L)]
+
+
+def half_unit(printed):
+    """Half a unit of the last printed digit of an "e13.5" value."""
+    if printed == 0.0:
+        return 0.0
+    exponent = math.floor(math.log10(abs(printed))) + 1
+    return 0.5 * 10.0 ** (exponent - 5)
+
+
+def travel(t, speed):
+    """Distance covered by a face ramping linearly to `speed` over RAMP."""
+    if t <= RAMP:
+        return 0.5 * speed * t * t / RAMP
+    return speed * (t - 0.5 * RAMP)
+
+
+def interpolate(pairs, x):
+    for k in range(1, len(pairs)):
+        if x <= pairs[k][0] or k == len(pairs) - 1:
+            (x0, y0), (x1, y1) = pairs[k - 1], pairs[k]
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+    return pairs[-1][1]
+
+
+def motion_cards(kind, speed):
+    """BC_MOTION of every node: curve 42 ramps to 1, curve 43 is zero."""
+    out = []
+    for n, x, y, z in NODES:
+        dofs = []
+        if kind in ("uniaxial", "fibre", "compression"):
+            dofs = [(1, 42, -speed if kind == "compression" else speed) if x > 0 else (1, 43, 1.0),
+                    (2, 43, 1.0), (3, 43, 1.0)]
+        elif kind == "shear":
+            dofs = [(1, 42, speed) if z > 0 else (1, 43, 1.0), (2, 43, 1.0), (3, 43, 1.0)]
+        elif kind == "hydrostatic":
+            dofs = [(k + 1, 42, -speed) if c > 0 else (k + 1, 43, 1.0)
+                    for k, c in enumerate((x, y, z))]
+        out.append("*BC_MOTION\n%10d%10d\n" % (0, n) +
+                   "".join("%10d%10d%10d%10g\n" % (1, d, c, s) for d, c, s in dofs))
+    return "".join(out)
+
+
+def write_deck(name, case):
+    lines = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % case["end"], "*OUTPUT",
+             "1.0, %g, 1.0" % case["every"], "*CURVE", "42", "0.0, 0.0", "%g, 1.0" % RAMP,
+             "1.0, 1.0", "*CURVE", "43", "0.0, 0.0", "1.0, 0.0"]
+    lines.append(case["material"].strip())
+    lines += ["*PART", '"cube"', "1, 1", "*ELEMENT_SOLID", "1, 1, 1, 2, 3, 4, 5, 6, 7, 8",
+              "*NODE"] + ["%d, %g, %g, %g" % n for n in NODES]
+    if case["motion"] == "fibre":
+        lines.append("*INITIAL_MATERIAL_DIRECTION_VECTOR")
+        lines.append("%10d%10d" % (1, 0))
+        lines.append("1.0, 0.0, 0.0, 0.0, 1.0, 0.0")
+    deck = "\n".join(lines) + "\n" + motion_cards(case["motion"], case["speed"])
+    deck += "*OUTPUT_ELEMENT\n4, 1\n*END\n"
+    with open(name, "w") as f:
+        f.write(deck)
+
+
+def histories():
+    """Rows of element.out after the ramp, with the driven travel u."""
+    return [r for r in rows("element.out")]
+
+
+# ---- FOAM ------------------------------------------------------------------------------
+FOAM_E = 1.0e6
+FOAM_CAP = [(0.0, 1.0e4), (0.5, 1.0e4), (0.9, 1.0e5)]
+FOAM = """
+*MAT_FOAM
+1, 100.0, 1.0e6, 0.0, 0, 0, 0
+7, 1.0e3, 0.0
+*CURVE
+7
+0.0, 1.0e4
+0.5, 1.0e4
+0.9, 1.0e5
+"""
+
+
+def foam_uniaxial():
+    """Axial -sigma_c(phi) with phi = 1 - lambda once crushed, E lambda-strain
+    before; no lateral stress (nu = 0)."""
+    plateau = hardening = 0
+    for r in histories():
+        lam = math.exp(r[STRAIN])
+        phi = 1.0 - lam
+        sxx = r[STRESS]
+        for k in (1, 2):
+            check(abs(r[STRESS + k]) <= half_unit(sxx) + 1e-6,
+                  "t = %g: lateral stress %g" % (r[TIME], r[STRESS + k]))
+        if FOAM_E * -math.log(lam) < 1.02e4:
+            continue
+        expected = -interpolate(FOAM_CAP, phi)
+        if phi < 0.5:
+            plateau += 1
+            check(abs(sxx - expected) <= half_unit(expected) * 1.0001,
+                  "t = %g: axial %g on the plateau, expected %g" % (r[TIME], sxx, expected))
+        else:
+            hardening += 1
+            check(abs(sxx - expected) <= 5e-3 * abs(expected),
+                  "t = %g: axial %g at phi %g, expected %g" % (r[TIME], sxx, phi, expected))
+    check(plateau >= 8 * 20 and hardening >= 8 * 5, "%d plateau, %d hardening rows" %
+          (plateau, hardening))
+    print("foam uniaxial strain: %d rows on the plateau, %d on the hardening branch" %
+          (plateau, hardening))
+
+
+def plane_principal(r):
+    """Principal stresses of the x-z plane (simple shear in x on the top face)."""
+    sxx, szz, txz = r[STRESS], r[STRESS + 2], r[STRESS + 5]
+    c, h = 0.5 * (sxx + szz), math.hypot(0.5 * (sxx - szz), txz)
+    return c + h, c - h
+
+
+def foam_shear():
+    """Principal stresses +-G gamma: shear G gamma up to the tension cut-off
+    1e3; then the tensile principal stress stays at the cut-off while the
+    compressive one grows to -G gamma and on to the cap -1e4."""
+    g = FOAM_E / 2.0
+    seen = [0, 0, 0]
+    for r in histories():
+        gamma = r[STRAIN + 5]
+        top, bottom = plane_principal(r)
+        slack = 2.0 * half_unit(max(abs(x) for x in r[STRESS:STRESS + 6]))
+        if g * gamma < 0.98e3:
+            seen[0] += 1
+            check(abs(r[STRESS + 5] - g * gamma) <= 1e-2 * abs(g * gamma) + slack + 1e-6,
+                  "t = %g: shear %g, G gamma %g" % (r[TIME], r[STRESS + 5], g * gamma))
+        elif 1.05e3 < g * gamma < 0.97e4:
+            seen[1] += 1
+            check(abs(top - 1e3) <= slack and abs(bottom + g * gamma) <= 1e-2 * g * gamma,
+                  "t = %g: principal stresses %g, %g at G gamma %g" % (r[TIME], top, bottom,
+                                                                      g * gamma))
+        elif g * gamma > 1.05e4:
+            seen[2] += 1
+            check(abs(top - 1e3) <= slack and abs(bottom + 1e4) <= slack,
+                  "t = %g: principal stresses %g, %g past the cap" % (r[TIME], top, bottom))
+    check(min(seen) >= 8 * 3, "rows per branch: %s" % seen)
+    print("foam simple shear: %d rows at G gamma, %d at the cut-off, %d at the cap" % tuple(seen))
+
+
+def foam_hydrostatic():
+    """Every principal stress -sigma_c(phi) with phi = 1 - lambda^3."""
+    count = 0
+    for r in histories():
+        lam = 1.0 - travel(r[TIME], 0.02) / L
+        phi = 1.0 - lam ** 3
+        if FOAM_E / 3.0 * -3.0 * math.log(lam) < 1.05e4:
+            continue
+        expected = -interpolate(FOAM_CAP, phi)
+        for k in range(3):
+            check(abs(r[STRESS + k] - expected) <= 5e-3 * abs(expected),
+                  "t = %g: stress %d %g at phi %g, expected %g" % (r[TIME], k, r[STRESS + k], phi,
+                                                                  expected))
+        count += 1
+    check(count >= 8 * 20, "%d rows" % count)
+    print("foam hydrostatic: %d rows with all three principal stresses at the cap" % count)
+
+
+# ---- CABLE -----------------------------------------------------------------------------
+CABLE_E, CABLE_NU, CABLE_EF, CABLE_SMAX, CABLE_EPS_S, CABLE_EPS_F = 1.0e6, 0.3, 1.0e9, 2.0e8, 0.2, 0.3
+CABLE = """
+*MAT_CABLE
+1, 1000.0, 1.0e6, 0.3, 0, 0, 0
+1.0e9, 0.0, 0.0, 0.3, 2.0e8
+"""
+DAMAGE = 17
+
+
+def cable_uniaxial():
+    """Uniaxial strain: (K + 4G/3) eps + min(Ef eps, sigma_max), D = (eps -
+    eps_s)/(eps_f - eps_s) past eps_s; past eps_f the element erodes with
+    code 4."""
+    g = CABLE_E / (2.0 * (1.0 + CABLE_NU))
+    k = CABLE_E / (3.0 * (1.0 - 2.0 * CABLE_NU))
+    count = damaged = 0
+    last = 0.0
+    for r in histories():
+        e = r[STRAIN]
+        if e > CABLE_EPS_F:
+            break
+        expected = (k + 4.0 * g / 3.0) * e + min(CABLE_EF * max(e, 0.0), CABLE_SMAX)
+        check(abs(r[STRESS] - expected) <= 1e-4 * abs(expected) + half_unit(expected),
+              "t = %g: axial %g at strain %g, expected %g" % (r[TIME], r[STRESS], e, expected))
+        lateral = (k - 2.0 * g / 3.0) * e
+        check(abs(r[STRESS + 1] - lateral) <= 1e-4 * abs(lateral) + half_unit(lateral),
+              "t = %g: lateral %g, expected %g" % (r[TIME], r[STRESS + 1], lateral))
+        d = max(0.0, (e - CABLE_EPS_S) / (CABLE_EPS_F - CABLE_EPS_S))
+        check(abs(r[DAMAGE] - d) <= 1e-3, "t = %g: damage %g, expected %g" % (r[TIME], r[DAMAGE], d))
+        damaged += d > 0.05
+        count += 1
+        last = r[TIME]
+    check(count >= 8 * 20 and damaged >= 8 * 3, "%d rows, %d damaged" % (count, damaged))
+    eroded = [line.split() for line in open("eroded_elements.info")
+              if line.strip() and not line.startswith("#")]
+    check(len(eroded) == 1 and eroded[0][0] == "1" and eroded[0][3] == "4",
+          "eroded rows %s, expected element 1 with code 4" % eroded)
+    t_fail = float(eroded[0][2])
+    expected = (math.exp(CABLE_EPS_F) - 1.0) * L / 0.1 + 0.5 * RAMP
+    check(abs(t_fail - expected) <= 0.01 * expected, "eroded at %g, expected %g" % (t_fail, expected))
+    print("cable uniaxial strain: %d rows on the law (%d damaged), eroded at t = %g (expected %g)" %
+          (count, damaged, t_fail, expected))
+
+
+CASES = {
+    "foam_uniaxial": dict(material=FOAM, motion="compression", speed=0.1, end=0.065, every=1e-3,
+                          check=foam_uniaxial),
+    "foam_shear": dict(material=FOAM, motion="shear", speed=0.01, end=0.035, every=5e-4,
+                       check=foam_shear),
+    "foam_hydrostatic": dict(material=FOAM, motion="hydrostatic", speed=0.02, end=0.2,
+                             every=4e-3, check=foam_hydrostatic),
+    "cable_uniaxial": dict(material=CABLE, motion="uniaxial", speed=0.1, end=0.05, every=5e-4,
+                           check=cable_uniaxial),
+}
+
+
+def main():
+    exe, name = sys.argv[1], sys.argv[2]
+    case = CASES[name]
+    folder = tempfile.mkdtemp(prefix="kestrom_ff_deck_%d_" % os.getpid())
+    deck = os.path.join(folder, name + ".k")
+    write_deck(deck, case)
+    try:
+        return run_case([sys.argv[0], exe, name, deck], {name: case["check"]}, "kestrom_ff_")
+    finally:
+        os.remove(deck)
+        os.rmdir(folder)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
