@@ -79,6 +79,9 @@ void call_foam(PointCall& c) {
   mat_foam_point(c.strain, c.deps, c.stress, *c.size, c.history, c.record, *c.counter, c.dt,
                  CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
+void call_cable(PointCall& c) {
+  mat_cable_point(c.strain, c.umat, c.stress, *c.counter, c.history, c.record, c.acc[0], c.acc[1]);
+}
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
@@ -422,6 +425,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 22:
       update_run<call_foam>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                             prt[11]);
+      break;
+    case 35:
+      update_run<call_cable>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                             prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

@@ -158,6 +158,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 22:
       init_mat_foam_(history);
       break;
+    case 35:
+      init_mat_cable_(record, out[0], out[1]);
+      break;
     default:
       break;
   }
@@ -219,6 +222,9 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 2)
       init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  for (int32_t m = 1; m <= materials; ++m)
+    init_foam_fabric_cable_records_(db_at(slot::ip_mat_type, m),
+                                    &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

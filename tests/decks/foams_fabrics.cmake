@@ -8,7 +8,8 @@ else()
   set(_ff_python python3)
 endif()
 
-foreach(case foam_uniaxial foam_shear foam_hydrostatic)
+foreach(case foam_uniaxial foam_shear foam_hydrostatic cable_uniaxial
+             cable_hydrostatic)
   add_test(NAME deck.foams_fabrics.${case}
            COMMAND ${_ff_python} ${_ff}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.foams_fabrics.${case} PROPERTIES TIMEOUT 180

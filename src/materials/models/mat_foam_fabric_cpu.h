@@ -4,4 +4,9 @@
 
 #include <cstdint>
 
+#include "materials/models/mat_cable.h"
 #include "materials/models/mat_foam.h"
+
+// Derived constants and defaults of the record of a material of type `type`
+// (35 cable); other types are left alone.
+void init_foam_fabric_cable_records_(int32_t type, double* cmat);

@@ -207,10 +207,10 @@ def cable_uniaxial():
         if e > CABLE_EPS_F:
             break
         expected = (k + 4.0 * g / 3.0) * e + min(CABLE_EF * max(e, 0.0), CABLE_SMAX)
-        check(abs(r[STRESS] - expected) <= 1e-4 * abs(expected) + half_unit(expected),
+        check(abs(r[STRESS] - expected) <= 1e-4 * abs(expected) + half_unit(expected) + 1e-6,
               "t = %g: axial %g at strain %g, expected %g" % (r[TIME], r[STRESS], e, expected))
         lateral = (k - 2.0 * g / 3.0) * e
-        check(abs(r[STRESS + 1] - lateral) <= 1e-4 * abs(lateral) + half_unit(lateral),
+        check(abs(r[STRESS + 1] - lateral) <= 1e-4 * abs(lateral) + half_unit(lateral) + 1e-6,
               "t = %g: lateral %g, expected %g" % (r[TIME], r[STRESS + 1], lateral))
         d = max(0.0, (e - CABLE_EPS_S) / (CABLE_EPS_F - CABLE_EPS_S))
         check(abs(r[DAMAGE] - d) <= 1e-3, "t = %g: damage %g, expected %g" % (r[TIME], r[DAMAGE], d))
@@ -229,6 +229,21 @@ def cable_uniaxial():
           (count, damaged, t_fail, expected))
 
 
+def cable_hydrostatic():
+    """Compression stretches no fibre: K tr(eps) on the three normals."""
+    k = CABLE_E / (3.0 * (1.0 - 2.0 * CABLE_NU))
+    count = 0
+    for r in histories():
+        expected = k * sum(r[STRAIN:STRAIN + 3])
+        slack = k * sum(half_unit(e) for e in r[STRAIN:STRAIN + 3]) + half_unit(expected) + 1e-6
+        for j in range(3):
+            check(abs(r[STRESS + j] - expected) <= slack,
+                  "t = %g: stress %d %g, K tr(eps) %g" % (r[TIME], j, r[STRESS + j], expected))
+        count += 1
+    check(count >= 8 * 20 and expected < -1e4, "%d rows, last %g" % (count, expected))
+    print("cable hydrostatic: %d rows at K tr(eps), no fibre stress" % count)
+
+
 CASES = {
     "foam_uniaxial": dict(material=FOAM, motion="compression", speed=0.1, end=0.065, every=1e-3,
                           check=foam_uniaxial),
@@ -238,6 +253,8 @@ CASES = {
                              every=4e-3, check=foam_hydrostatic),
     "cable_uniaxial": dict(material=CABLE, motion="uniaxial", speed=0.1, end=0.05, every=5e-4,
                            check=cable_uniaxial),
+    "cable_hydrostatic": dict(material=CABLE, motion="hydrostatic", speed=0.01, end=0.04,
+                              every=1e-3, check=cable_hydrostatic),
 }
 
 

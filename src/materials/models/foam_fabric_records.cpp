@@ -1,0 +1,12 @@
+// Record writes of the foam, fabric and cable start-ups.
+#include "materials/models/mat_foam_fabric_cpu.h"
+
+void init_foam_fabric_cable_records_(int32_t type, double* cmat) {
+  switch (type) {
+    case 35:
+      init_mat_cable_cmat(cmat);
+      break;
+    default:
+      break;
+  }
+}
