@@ -82,6 +82,10 @@ void call_foam(PointCall& c) {
 void call_cable(PointCall& c) {
   mat_cable_point(c.strain, c.umat, c.stress, *c.counter, c.history, c.record, c.acc[0], c.acc[1]);
 }
+void call_fabric_isotropic(PointCall& c) {
+  mat_fabric_isotropic_point(c.deps, c.stress, c.history, c.record, c.umat, *c.volume, c.acc[3],
+                             c.dt, c.time);
+}
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
@@ -429,6 +433,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 35:
       update_run<call_cable>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
+      break;
+    case 67:
+      update_run<call_fabric_isotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                        limit, !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

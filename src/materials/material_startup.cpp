@@ -161,6 +161,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 35:
       init_mat_cable_(record, out[0], out[1]);
       break;
+    case 67:
+      init_mat_fabric_isotropic_(record, history, out[0], out[1], out[2]);
+      break;
     default:
       break;
   }

@@ -9,7 +9,7 @@ else()
 endif()
 
 foreach(case foam_uniaxial foam_shear foam_hydrostatic cable_uniaxial
-             cable_hydrostatic)
+             cable_hydrostatic fabric_iso_shear fabric_iso_hydrostatic fabric_iso_uniaxial)
   add_test(NAME deck.foams_fabrics.${case}
            COMMAND ${_ff_python} ${_ff}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.foams_fabrics.${case} PROPERTIES TIMEOUT 180

@@ -6,6 +6,9 @@ void init_foam_fabric_cable_records_(int32_t type, double* cmat) {
     case 35:
       init_mat_cable_cmat(cmat);
       break;
+    case 67:
+      init_mat_fabric_isotropic_cmat(cmat);
+      break;
     default:
       break;
   }

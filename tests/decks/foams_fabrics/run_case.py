@@ -244,6 +244,96 @@ def cable_hydrostatic():
     print("cable hydrostatic: %d rows at K tr(eps), no fibre stress" % count)
 
 
+# ---- FABRIC_ISOTROPIC ------------------------------------------------------------------
+ISO_E, ISO_NU, ISO_XI, ISO_LT, ISO_LC = 1.0e7, 0.3, 0.2, 0.1, -0.1
+ISO_G = ISO_E / (2.0 * (1.0 + ISO_NU))
+ISO_K = ISO_E / (3.0 * (1.0 - 2.0 * ISO_NU))
+FABRIC_ISO = """
+*MAT_FABRIC_ISOTROPIC
+1, 1000.0, 1.0e7, 0.3, 0, 0, 0
+0.2, 0.1, 0.1, 0.0, 0.0, 0.0, 0.0, 0.0
+0.0, 0.0
+"""
+
+
+def toe(e):
+    """Principal stress of an isochoric log strain e."""
+    two_g = 2.0 * ISO_G
+    if e <= ISO_LC:
+        return two_g * (e + (ISO_XI - 1.0) * ISO_LC / 2.0)
+    if e <= 0.0:
+        return two_g * e * (ISO_XI + (1.0 - ISO_XI) * e / (2.0 * ISO_LC))
+    if e <= ISO_LT:
+        return two_g * e * (ISO_XI + (1.0 - ISO_XI) * e / (2.0 * ISO_LT))
+    return two_g * (e + (ISO_XI - 1.0) * ISO_LT / 2.0)
+
+
+def toe_inverse(sigma):
+    """The isochoric log strain whose toe stress is sigma (the law rises)."""
+    lo, hi = -2.0, 2.0
+    for _ in range(200):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if toe(mid) < sigma else (lo, mid)
+    return 0.5 * (lo + hi)
+
+
+def fabric_iso_shear():
+    """Simple shear gamma: principal stretches sqrt(1 + gamma^2/4) +- gamma/2
+    (product 1) and 1: principal stresses toe(e) and toe(-e) in the x-z plane
+    and 0 along y. The printed pair is checked against the law to its digits
+    through e found from the larger one; e against the driven gamma within
+    1 % (the printed state lags the driven face by a cycle)."""
+    count = locked = 0
+    for r in histories():
+        gamma = travel(r[TIME], 0.01) / L
+        top, bottom = plane_principal(r)
+        if gamma < 1e-3:
+            continue
+        e = toe_inverse(top)
+        slack = 2.0 * half_unit(max(abs(top), abs(bottom))) + 1e-6
+        check(abs(bottom - toe(-e)) <= 2.0 * slack and abs(r[STRESS + 1]) <= slack,
+              "t = %g: principal stresses %g, %g, %g; the law gives %g for the smaller, 0 along y" %
+              (r[TIME], top, bottom, r[STRESS + 1], toe(-e)))
+        expected = math.log(math.sqrt(1.0 + 0.25 * gamma * gamma) + 0.5 * gamma)
+        check(abs(e - expected) <= 0.01 * expected, "t = %g: log stretch %g, gamma %g gives %g" %
+              (r[TIME], e, gamma, expected))
+        count += 1
+        locked += e > ISO_LT
+    check(count >= 8 * 20 and locked >= 8 * 5, "%d rows, %d past locking" % (count, locked))
+    print("fabric isotropic simple shear: %d rows on the toe law (%d past locking)" %
+          (count, locked))
+
+
+def fabric_iso_hydrostatic():
+    """Uniform compression: K ln J on every normal, no deviator."""
+    count = 0
+    for r in histories():
+        log_j = sum(r[STRAIN:STRAIN + 3])
+        expected = ISO_K * log_j
+        slack = ISO_K * sum(half_unit(e) for e in r[STRAIN:STRAIN + 3]) + half_unit(expected) + 1e-6
+        for j in range(3):
+            check(abs(r[STRESS + j] - expected) <= slack,
+                  "t = %g: stress %d %g, K ln J %g" % (r[TIME], j, r[STRESS + j], expected))
+        count += 1
+    check(count >= 8 * 20, "%d rows" % count)
+    print("fabric isotropic hydrostatic: %d rows at K ln J" % count)
+
+
+def fabric_iso_uniaxial():
+    """Uniaxial strain: e1 = 2/3 ln l, e2 = e3 = -1/3 ln l on top of K ln l."""
+    count = 0
+    for r in histories():
+        ln = r[STRAIN]
+        axial, lateral = toe(2.0 * ln / 3.0) + ISO_K * ln, toe(-ln / 3.0) + ISO_K * ln
+        slack = 1e-4 * abs(axial) + (ISO_K + 2 * ISO_G) * half_unit(ln) + half_unit(axial) + 1e-6
+        check(abs(r[STRESS] - axial) <= slack and abs(r[STRESS + 1] - lateral) <= slack,
+              "t = %g: stresses %g, %g; expected %g, %g" % (r[TIME], r[STRESS], r[STRESS + 1],
+                                                            axial, lateral))
+        count += 1
+    check(count >= 8 * 20 and ln > 0.2, "%d rows, last ln %g" % (count, ln))
+    print("fabric isotropic uniaxial strain: %d rows on the toe law" % count)
+
+
 CASES = {
     "foam_uniaxial": dict(material=FOAM, motion="compression", speed=0.1, end=0.065, every=1e-3,
                           check=foam_uniaxial),
@@ -255,6 +345,12 @@ CASES = {
                            check=cable_uniaxial),
     "cable_hydrostatic": dict(material=CABLE, motion="hydrostatic", speed=0.01, end=0.04,
                               every=1e-3, check=cable_hydrostatic),
+    "fabric_iso_shear": dict(material=FABRIC_ISO, motion="shear", speed=0.01, end=0.6,
+                             every=1e-2, check=fabric_iso_shear),
+    "fabric_iso_hydrostatic": dict(material=FABRIC_ISO, motion="hydrostatic", speed=0.005,
+                                   end=0.2, every=4e-3, check=fabric_iso_hydrostatic),
+    "fabric_iso_uniaxial": dict(material=FABRIC_ISO, motion="uniaxial", speed=0.01, end=0.4,
+                                every=8e-3, check=fabric_iso_uniaxial),
 }
 
 
