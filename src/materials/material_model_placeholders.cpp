@@ -92,9 +92,6 @@ void mat_fabric_(const double* strain, const double* deps, double* stress, doubl
                  double volume, const double* cmat, const double* umat, int32_t& counter,
                  int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_viscous_foam_(const double* deps, const double* umat, double* stress, double* hist,
-                       const double* cmat, double volume, double& bfac) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_lee_tarver_(const double* deps, double* stress, double* hist, const double* cmat,
                      double& bulk, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -227,8 +224,6 @@ void init_mat_hoek_brown_(const double* cmat) {}
 void init_mat_hybrix_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_fabric_(const double* cmat, double* hist, double& a, double& b, double& c) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_viscous_foam_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, double& a, double& b,
                           int32_t element, int32_t element_class) {}

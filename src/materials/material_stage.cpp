@@ -86,6 +86,10 @@ void call_fabric_isotropic(PointCall& c) {
   mat_fabric_isotropic_point(c.deps, c.stress, c.history, c.record, c.umat, *c.volume, c.acc[3],
                              c.dt, c.time);
 }
+void call_viscous_foam(PointCall& c) {
+  mat_viscous_foam_point(c.deps, c.umat, c.stress, c.history, c.record, *c.volume, c.acc[3], c.dt,
+                         CpuCurves(c.lc_idat, c.lc_val));
+}
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
@@ -437,6 +441,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 67:
       update_run<call_fabric_isotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
                                         limit, !rigid, prt[11]);
+      break;
+    case 45:
+      update_run<call_viscous_foam>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                    limit, !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

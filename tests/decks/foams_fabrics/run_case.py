@@ -334,6 +334,99 @@ def fabric_iso_uniaxial():
     print("fabric isotropic uniaxial strain: %d rows on the toe law" % count)
 
 
+# ---- VISCOUS_FOAM ----------------------------------------------------------------------
+VF_E, VF_ETA = 1.0e6, 0.9
+VF_CURVE = [(0.0, 0.0), (0.02, 1.0e4), (0.6, 2.0e4), (0.9, 2.0e5)]
+VISCOUS_FOAM = """
+*MAT_VISCOUS_FOAM
+1, 50.0, 1.0e6, 0.2, 0, 0, 0
+0.9, 7, 0, 0.0, 0.0, 1.0, 0.0, 0.0
+*CURVE
+7
+0.0, 0.0
+0.02, 1.0e4
+0.6, 2.0e4
+0.9, 2.0e5
+"""
+
+
+def vf_stress(lam, jac):
+    """Compressive foam stress of a principal stretch lam at volume ratio jac
+    (before the compaction limit)."""
+    if lam == 1.0:
+        return 0.0
+    e = 1.0 - lam
+    avail = min(max(min(jac / lam, 1.0) + VF_ETA - 1.0, 0.0), VF_ETA)
+    if avail == 0.0:
+        return VF_E * e
+    if avail > e:
+        a = interpolate(VF_CURVE, VF_ETA * e / avail)
+        return VF_E * e if a / e > VF_E else a
+    a = interpolate(VF_CURVE, VF_ETA) + VF_E * (e - avail)
+    return min(a, VF_E * e)
+
+
+def vf_uniaxial():
+    """Uniaxial strain: axial -lc_e(1 - lambda), no lateral stress."""
+    count = 0
+    for r in histories():
+        lam = math.exp(r[STRAIN])
+        expected = -interpolate(VF_CURVE, 1.0 - lam)
+        slack = 1e-4 * abs(expected) + 5e5 * half_unit(r[STRAIN]) + half_unit(expected) + 1e-6
+        check(abs(r[STRESS] - expected) <= slack,
+              "t = %g: axial %g at lambda %g, lc_e gives %g" % (r[TIME], r[STRESS], lam, expected))
+        for k in (1, 2):
+            check(abs(r[STRESS + k]) <= half_unit(expected) + 1e-6,
+                  "t = %g: lateral stress %g" % (r[TIME], r[STRESS + k]))
+        count += 1
+    check(count >= 8 * 20 and lam < 0.4, "%d rows, last lambda %g" % (count, lam))
+    print("viscous foam uniaxial strain: %d rows on the loading curve" % count)
+
+
+def vf_hydrostatic():
+    """Uniform compression before the limit: -a(J^(1/3), J) on each normal."""
+    count = 0
+    for r in histories():
+        jac = math.exp(sum(r[STRAIN:STRAIN + 3]))
+        expected = -vf_stress(jac ** (1.0 / 3.0), jac)
+        for k in range(3):
+            check(abs(r[STRESS + k] - expected) <= 1e-4 * abs(expected) + 2 * half_unit(expected)
+                  + 1e-6, "t = %g: stress %d %g at J %g, expected %g" % (r[TIME], k, r[STRESS + k],
+                                                                         jac, expected))
+        count += 1
+    check(count >= 8 * 20 and jac < 0.5, "%d rows, last J %g" % (count, jac))
+    print("viscous foam hydrostatic: %d rows on the closed form" % count)
+
+
+def vf_shear():
+    """Simple shear (J = 1): stretches l and 1/l; the tensile principal
+    stress is -a(l, 1), the compressive one -lc_e(1 - 1/l). l is found from
+    the printed tensile stress (the steeper side); the compressive one is
+    checked against it within 1e-4 and l against the driven gamma within 1 %."""
+    count = 0
+    for r in histories():
+        gamma = travel(r[TIME], 0.01) / L
+        if gamma < 2e-3:
+            continue
+        top, bottom = plane_principal(r)
+        lo, hi = 1.0, 3.0
+        for _ in range(200):
+            mid = 0.5 * (lo + hi)
+            lo, hi = (mid, hi) if -vf_stress(mid, 1.0) < top else (lo, mid)
+        lam = 0.5 * (lo + hi)
+        expected = -interpolate(VF_CURVE, 1.0 - 1.0 / lam)
+        slack = 1e-4 * abs(expected) + 2.0 * half_unit(max(abs(top), abs(bottom))) + 1e-6
+        check(abs(bottom - expected) <= slack and abs(r[STRESS + 1]) <= slack,
+              "t = %g: principal stresses %g, %g, %g; expected %g for the smaller, 0 along y" %
+              (r[TIME], top, bottom, r[STRESS + 1], expected))
+        want = math.sqrt(1.0 + 0.25 * gamma * gamma) + 0.5 * gamma
+        check(abs(lam - want) <= 0.01 * (want - 1.0), "t = %g: stretch %g, gamma %g gives %g" %
+              (r[TIME], lam, gamma, want))
+        count += 1
+    check(count >= 8 * 20, "%d rows" % count)
+    print("viscous foam simple shear: %d rows with both principal stresses on the law" % count)
+
+
 CASES = {
     "foam_uniaxial": dict(material=FOAM, motion="compression", speed=0.1, end=0.065, every=1e-3,
                           check=foam_uniaxial),
@@ -351,6 +444,12 @@ CASES = {
                                    end=0.2, every=4e-3, check=fabric_iso_hydrostatic),
     "fabric_iso_uniaxial": dict(material=FABRIC_ISO, motion="uniaxial", speed=0.01, end=0.4,
                                 every=8e-3, check=fabric_iso_uniaxial),
+    "viscous_foam_uniaxial": dict(material=VISCOUS_FOAM, motion="compression", speed=0.1,
+                                  end=0.065, every=1e-3, check=vf_uniaxial),
+    "viscous_foam_hydrostatic": dict(material=VISCOUS_FOAM, motion="hydrostatic", speed=0.02,
+                                     end=0.11, every=2e-3, check=vf_hydrostatic),
+    "viscous_foam_shear": dict(material=VISCOUS_FOAM, motion="shear", speed=0.01, end=0.4,
+                               every=8e-3, check=vf_shear),
 }
 
 
