@@ -114,7 +114,8 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 22 || type == 35 || type == 67 || type == 45;
+  return type == 1 || type == 2 || type == 3 || type == 22 || type == 35 || type == 44 ||
+         type == 45 || type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -90,6 +90,10 @@ void call_viscous_foam(PointCall& c) {
   mat_viscous_foam_point(c.deps, c.umat, c.stress, c.history, c.record, *c.volume, c.acc[3], c.dt,
                          CpuCurves(c.lc_idat, c.lc_val));
 }
+void call_fabric(PointCall& c) {
+  mat_fabric_point(c.strain, c.deps, c.stress, c.history, *c.volume, c.record, c.umat, *c.counter,
+                   c.dt, c.time, c.start_time);
+}
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
@@ -438,13 +442,17 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
       update_run<call_cable>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
       break;
+    case 44:
+      update_run<call_fabric>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                              prt[11]);
+      break;
+    case 45:
+      update_run<call_viscous_foam>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                    !rigid, prt[11]);
+      break;
     case 67:
       update_run<call_fabric_isotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
                                         limit, !rigid, prt[11]);
-      break;
-    case 45:
-      update_run<call_viscous_foam>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
-                                    limit, !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

@@ -161,11 +161,14 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 35:
       init_mat_cable_(record, out[0], out[1]);
       break;
-    case 67:
-      init_mat_fabric_isotropic_(record, history, out[0], out[1], out[2]);
+    case 44:
+      init_mat_fabric_(record, history, out[0], out[1], out[2]);
       break;
     case 45:
       init_mat_viscous_foam_(record, history, out[0], out[1], out[2]);
+      break;
+    case 67:
+      init_mat_fabric_isotropic_(record, history, out[0], out[1], out[2]);
       break;
     default:
       break;

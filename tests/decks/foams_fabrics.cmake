@@ -10,7 +10,8 @@ endif()
 
 foreach(case foam_uniaxial foam_shear foam_hydrostatic cable_uniaxial
              cable_hydrostatic fabric_iso_shear fabric_iso_hydrostatic fabric_iso_uniaxial
-             viscous_foam_uniaxial viscous_foam_hydrostatic viscous_foam_shear)
+             viscous_foam_uniaxial viscous_foam_hydrostatic viscous_foam_shear fabric_pull
+             fabric_hydrostatic fabric_shear)
   add_test(NAME deck.foams_fabrics.${case}
            COMMAND ${_ff_python} ${_ff}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.foams_fabrics.${case} PROPERTIES TIMEOUT 180

@@ -61,7 +61,8 @@ void load_to(Driven& d, const double* stretch, int steps, Update&& update) {
 }
 
 // Loaded to `stretch`, then turned rigidly by 90 degrees in 200 cycles: the
-// co-rotated stress and the history are unchanged (1e-10), the global stress
+// co-rotated stress and the history are unchanged (1e-10; stresses kept in
+// the history may move by round-off of the stress scale), the global stress
 // is R sigma0 R^T (1e-8).
 template <class Update>
 void expect_objective(Driven& d, const double* stretch, Update&& update) {
@@ -73,7 +74,8 @@ void expect_objective(Driven& d, const double* stretch, Update&& update) {
   ASSERT_GT(scale, 0.0);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.point.stress[i], held.stress[i], 1e-10 * scale) << i;
   for (size_t i = 0; i < held.hist.size(); ++i)
-    EXPECT_NEAR(d.point.hist[i], held.hist[i], 1e-10 * std::max(1.0, std::fabs(held.hist[i])))
+    EXPECT_NEAR(d.point.hist[i], held.hist[i],
+                1e-10 * std::max(1.0, std::fabs(held.hist[i])) + 1e-14 * scale)
         << "history " << i + 1;
   transform_tensor3_(d.point.stress, d.rot, global1, 0);
   transform_tensor3_(global0, turn, expected, 0);

@@ -7,6 +7,9 @@ void init_foam_fabric_cable_records_(int32_t type, double* cmat) {
     case 35:
       init_mat_cable_cmat(cmat);
       break;
+    case 44:
+      init_mat_fabric_cmat(cmat);
+      break;
     case 45:
       init_mat_viscous_foam_cmat(cmat, CpuCurves{});
       break;

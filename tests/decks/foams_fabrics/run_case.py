@@ -74,10 +74,11 @@ def write_deck(name, case):
     lines.append(case["material"].strip())
     lines += ["*PART", '"cube"', "1, 1", "*ELEMENT_SOLID", "1, 1, 1, 2, 3, 4, 5, 6, 7, 8",
               "*NODE"] + ["%d, %g, %g, %g" % n for n in NODES]
-    if case["motion"] == "fibre":
+    if "axes" in case:
         lines.append("*INITIAL_MATERIAL_DIRECTION_VECTOR")
-        lines.append("%10d%10d" % (1, 0))
-        lines.append("1.0, 0.0, 0.0, 0.0, 1.0, 0.0")
+        lines.append('"fibre axes"')
+        lines.append("%10d%10d%10d" % (1, 6, 1))
+        lines.append("".join("%10g" % v for v in case["axes"]) + "%10g%10g" % (0.0, 0.0))
     deck = "\n".join(lines) + "\n" + motion_cards(case["motion"], case["speed"])
     deck += "*OUTPUT_ELEMENT\n4, 1\n*END\n"
     with open(name, "w") as f:
@@ -427,6 +428,118 @@ def vf_shear():
     print("viscous foam simple shear: %d rows with both principal stresses on the law" % count)
 
 
+# ---- FABRIC ----------------------------------------------------------------------------
+FAB_E, FAB_NU, FAB_EF, FAB_VF, FAB_XI = 1.0e7, 0.3, 1.0e9, 0.5, 0.3
+FAB_L, FAB_F0, FAB_F1, FAB_ERODE = 0.02, 0.05, 0.08, 0.1
+FAB_G = FAB_E / (2.0 * (1.0 + FAB_NU))
+FAB_K = FAB_E / (3.0 * (1.0 - 2.0 * FAB_NU))
+# One family at 90 degrees from the first axis: with the axes a = y, b = -x
+# from the direction command it lies along x.
+FABRIC = """
+*MAT_FABRIC
+1, 1200.0, 1.0e7, 0.3, 0, 0, 0
+1.0e9, 0.02, 0.05, 0.08, 0.1, %s, 0.0, 1.0
+90.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0
+0.0, 0.3, 0.0, 0.0, 0.0, 0.0
+"""
+FAB_AXES = (0.0, 1.0, 0.0, -1.0, 0.0, 0.0)
+
+
+def fabric_family(e, d):
+    """Fibre stress of the family at log strain e with the damage d reached
+    (returned updated), without rate effect."""
+    if e > FAB_F1:
+        d = 1.0
+    if d >= 1.0:
+        return 0.0, 1.0
+    if e > FAB_F0:
+        d = max(d, (e - FAB_F0) / (FAB_F1 - FAB_F0))
+    m = FAB_VF * FAB_EF * (1.0 - d * d)
+    if e <= 0.0:
+        return FAB_XI * m * e, d
+    if e < FAB_L:
+        return (FAB_XI + (1.0 - FAB_XI) * e / (2.0 * FAB_L)) * m * e, d
+    return m * (e + (FAB_XI - 1.0) * FAB_L / 2.0), d
+
+
+def fabric_pull():
+    """Uniaxial strain along the fibre: (K + 4G/3) eps plus the toe law, the
+    factor 1 - d^2 past eps_f0, the matrix alone past eps_f1; every point
+    failed once eps reaches eps_erode: the element erodes with code 4."""
+    eroded = [line.split() for line in open("eroded_elements.info")
+              if line.strip() and not line.startswith("#")]
+    check(len(eroded) == 1 and eroded[0][0] == "1" and eroded[0][3] == "4",
+          "eroded rows %s, expected element 1 with code 4" % eroded)
+    t_fail = float(eroded[0][2])
+    seen = {"toe": 0, "linear": 0, "damaged": 0, "broken": 0}
+    d = 0.0
+    for r in histories():
+        if r[TIME] >= t_fail:
+            check(all(x == 0.0 for x in r[STRESS:STRESS + 6]), "t = %g: eroded element carries %s"
+                  % (r[TIME], r[STRESS:STRESS + 6]))
+            continue
+        e = r[STRAIN]
+        d_before = d
+        fibre, d = fabric_family(e, d)
+        expected = (FAB_K + 4.0 * FAB_G / 3.0) * e + fibre
+        # The printed strain is known to half a unit: the slope of the law
+        # (steep in the damage range) carries that into the stress.
+        h = 2.0 * half_unit(e) + 1e-12
+        slope = max(abs(fabric_family(e + h, d_before)[0] - fibre),
+                    abs(fabric_family(e - h, d_before)[0] - fibre)) / h
+        slack = 1e-4 * abs(expected) + (FAB_K + 2 * FAB_G + slope) * h + half_unit(expected) + 1e-6
+        check(abs(r[STRESS] - expected) <= slack,
+              "t = %g: axial %g at eps %g, expected %g" % (r[TIME], r[STRESS], e, expected))
+        lateral = (FAB_K - 2.0 * FAB_G / 3.0) * e
+        check(abs(r[STRESS + 1] - lateral) <= 1e-4 * abs(lateral) + half_unit(lateral) + 1e-6,
+              "t = %g: lateral %g, expected %g" % (r[TIME], r[STRESS + 1], lateral))
+        key = "toe" if e < FAB_L else "linear" if e <= FAB_F0 else "damaged" if d < 1 else "broken"
+        seen[key] += 1
+    check(min(seen.values()) >= 8 * 2, "rows per range: %s" % seen)
+    expected = (math.exp(FAB_ERODE) - 1.0) * L / 0.1 + 0.5 * RAMP
+    check(abs(t_fail - expected) <= 0.01 * expected, "eroded at %g, expected %g" % (t_fail, expected))
+    print("fabric pulled along its fibre: rows per range %s, eroded at t = %g (expected %g)" %
+          (seen, t_fail, expected))
+
+
+def fabric_hydrostatic():
+    """Uniform compression: K eps_v on the normals across the fibre, plus the
+    compressed fibre xi vf Ef eps_x along it."""
+    count = 0
+    for r in histories():
+        ev = sum(r[STRAIN:STRAIN + 3])
+        across = FAB_K * ev
+        along = across + FAB_XI * FAB_VF * FAB_EF * r[STRAIN]
+        slack = 1e-4 * abs(along) + (FAB_K + FAB_EF) * 3 * half_unit(ev) + half_unit(along) + 1e-6
+        check(abs(r[STRESS] - along) <= slack and abs(r[STRESS + 1] - across) <= slack and
+              abs(r[STRESS + 2] - across) <= slack,
+              "t = %g: stresses %s, expected %g along, %g across" % (r[TIME], r[STRESS:STRESS + 3],
+                                                                  along, across))
+        count += 1
+    check(count >= 8 * 20 and ev < -0.05, "%d rows, last eps_v %g" % (count, ev))
+    print("fabric hydrostatic: %d rows, fibre in compression with xi Ef" % count)
+
+
+def fabric_shear():
+    """Shear in the x-z plane leaves the x fibre unstretched: the matrix alone,
+    G gamma up to sig_y/sqrt(3) = 1e5/sqrt(3), then held there."""
+    tau_y = 1e5 / math.sqrt(3.0)
+    elastic = plastic = 0
+    for r in histories():
+        gamma = r[STRAIN + 5]
+        tau = r[STRESS + 5]
+        if FAB_G * gamma < 0.98 * tau_y:
+            elastic += 1
+            check(abs(tau - FAB_G * gamma) <= 1e-2 * abs(FAB_G * gamma) + 1e-3,
+                  "t = %g: shear %g, G gamma %g" % (r[TIME], tau, FAB_G * gamma))
+        elif FAB_G * gamma > 1.05 * tau_y:
+            plastic += 1
+            check(abs(tau - tau_y) <= 1e-2 * tau_y, "t = %g: shear %g past yield, expected %g" %
+                  (r[TIME], tau, tau_y))
+    check(elastic >= 8 * 5 and plastic >= 8 * 10, "%d elastic, %d plastic rows" % (elastic, plastic))
+    print("fabric simple shear: %d rows at G gamma, %d at the yield stress" % (elastic, plastic))
+
+
 CASES = {
     "foam_uniaxial": dict(material=FOAM, motion="compression", speed=0.1, end=0.065, every=1e-3,
                           check=foam_uniaxial),
@@ -450,6 +563,12 @@ CASES = {
                                      end=0.11, every=2e-3, check=vf_hydrostatic),
     "viscous_foam_shear": dict(material=VISCOUS_FOAM, motion="shear", speed=0.01, end=0.4,
                                every=8e-3, check=vf_shear),
+    "fabric_pull": dict(material=FABRIC % "1.0e20", motion="fibre", axes=FAB_AXES, speed=0.1,
+                        end=0.0125, every=1e-4, check=fabric_pull),
+    "fabric_hydrostatic": dict(material=FABRIC % "1.0e20", motion="hydrostatic", axes=FAB_AXES,
+                               speed=0.005, end=0.06, every=1e-3, check=fabric_hydrostatic),
+    "fabric_shear": dict(material=FABRIC % "1.0e5", motion="shear", axes=FAB_AXES, speed=0.01,
+                         end=0.1, every=1e-3, check=fabric_shear),
 }
 
 
