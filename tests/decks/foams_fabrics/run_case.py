@@ -3,10 +3,10 @@
 through the solver and checks its element histories against closed forms.
 
 The deck is written here from the case's material cards and one of four
-motions: uniaxial strain along x, simple shear (the top face along x),
-hydrostatic compression (every face inwards) and uniaxial strain with the
-material axes from INITIAL_MATERIAL_DIRECTION_VECTOR. The driven faces ramp
-to their speed over RAMP, then keep it.
+motions: uniaxial strain along x (pulled or compressed), simple shear (the
+top face along x) and hydrostatic compression (every face inwards); a case
+with material axes adds an INITIAL_MATERIAL_DIRECTION_VECTOR command for the
+part. The driven faces ramp to their speed over RAMP, then keep it.
 
 usage: run_case.py <kestrom> <case>
 """
@@ -86,7 +86,7 @@ def write_deck(name, case):
 
 
 def histories():
-    """Rows of element.out after the ramp, with the driven travel u."""
+    """Rows of element.out (every point of the element at every output)."""
     return [r for r in rows("element.out")]
 
 
@@ -138,6 +138,46 @@ def plane_principal(r):
     sxx, szz, txz = r[STRESS], r[STRESS + 2], r[STRESS + 5]
     c, h = 0.5 * (sxx + szz), math.hypot(0.5 * (sxx - szz), txz)
     return c + h, c - h
+
+
+FOAM_DAMAGED = """
+*MAT_FOAM
+1, 100.0, 1.0e6, 0.0, 3, 0, 0
+7, 1.0e3, 0.0
+*PROP_DAMAGE_STRAIN
+"strain damage"
+3, 1
+0.05
+*CURVE
+7
+0.0, 1.0e4
+0.5, 1.0e4
+0.9, 1.0e5
+"""
+
+
+def foam_damage():
+    """A strain criterion of failure type 1 on the crushed foam: the
+    geometric strain of uniaxial strain is sqrt(2/3) |eps|, so every point
+    fails at |eps| = sqrt(1.5) 0.05 and the element erodes with code 4;
+    until then the axial stress stays on the plateau."""
+    eroded = [line.split() for line in open("eroded_elements.info")
+              if line.strip() and not line.startswith("#")]
+    check(len(eroded) == 1 and eroded[0][0] == "1" and eroded[0][3] == "4",
+          "eroded rows %s, expected element 1 with code 4" % eroded)
+    t_fail = float(eroded[0][2])
+    expected = (1.0 - math.exp(-math.sqrt(1.5) * 0.05)) * L / 0.1 + 0.5 * RAMP
+    check(abs(t_fail - expected) <= 0.02 * expected, "eroded at %g, expected %g" % (t_fail, expected))
+    plateau = 0
+    for r in histories():
+        if r[TIME] >= t_fail or FOAM_E * -r[STRAIN] < 1.02e4:
+            continue
+        check(abs(r[STRESS] + 1e4) <= half_unit(1e4) * 1.0001, "t = %g: axial %g" % (r[TIME],
+                                                                                     r[STRESS]))
+        plateau += 1
+    check(plateau >= 8 * 5, "%d rows on the plateau" % plateau)
+    print("foam with strain damage: %d rows on the plateau, eroded at t = %g (expected %g)" %
+          (plateau, t_fail, expected))
 
 
 def foam_shear():
@@ -545,6 +585,8 @@ CASES = {
                           check=foam_uniaxial),
     "foam_shear": dict(material=FOAM, motion="shear", speed=0.01, end=0.035, every=5e-4,
                        check=foam_shear),
+    "foam_damage": dict(material=FOAM_DAMAGED, motion="compression", speed=0.1, end=0.008,
+                         every=1e-4, check=foam_damage),
     "foam_hydrostatic": dict(material=FOAM, motion="hydrostatic", speed=0.02, end=0.2,
                              every=4e-3, check=foam_hydrostatic),
     "cable_uniaxial": dict(material=CABLE, motion="uniaxial", speed=0.1, end=0.05, every=5e-4,
