@@ -8,7 +8,7 @@ else()
   set(_ff_python python3)
 endif()
 
-foreach(case foam_uniaxial foam_shear foam_hydrostatic foam_damage cable_uniaxial
+foreach(case foam_uniaxial foam_shear foam_hydrostatic foam_damage cable_uniaxial cable_shear
              cable_hydrostatic fabric_iso_shear fabric_iso_hydrostatic fabric_iso_uniaxial
              viscous_foam_uniaxial viscous_foam_hydrostatic viscous_foam_shear fabric_pull
              fabric_hydrostatic fabric_shear)

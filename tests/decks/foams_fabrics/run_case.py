@@ -270,6 +270,33 @@ def cable_uniaxial():
           (count, damaged, t_fail, expected))
 
 
+def cable_shear():
+    """Simple shear: the printed strain is the log of the stretch tensor, so
+    matrix and fibre share its principal axes: principal stresses 2G e + the
+    fibre law at e along the stretched axis and -2G e across (tr = 0), e the
+    larger principal strain; past eps_s the fibre stays at sigma_max."""
+    g = CABLE_E / (2.0 * (1.0 + CABLE_NU))
+    count = capped = 0
+    for r in histories():
+        exx, ezz, gxz = r[STRAIN], r[STRAIN + 2], r[STRAIN + 5]
+        e = 0.5 * (exx + ezz) + math.hypot(0.5 * (exx - ezz), 0.5 * gxz)
+        if e > CABLE_EPS_F:
+            break
+        top, bottom = plane_principal(r)
+        hi = 2.0 * g * e + min(CABLE_EF * e, CABLE_SMAX)
+        lo = -2.0 * g * e
+        slack = (2.0 * g + CABLE_EF) * 4.0 * half_unit(max(abs(exx), abs(gxz))) + \
+            2.0 * half_unit(max(abs(top), abs(bottom))) + 1e-4 * abs(hi) + 1e-6
+        check(abs(top - hi) <= slack and abs(bottom - lo) <= slack + 1e-3 * abs(lo),
+              "t = %g: principal stresses %g, %g at strain %g; expected %g, %g" %
+              (r[TIME], top, bottom, e, hi, lo))
+        count += 1
+        capped += CABLE_EF * e > CABLE_SMAX
+    check(count >= 8 * 20 and capped >= 8 * 5, "%d rows, %d capped" % (count, capped))
+    print("cable simple shear: %d rows on the fibre law along the stretched axis (%d capped)" %
+          (count, capped))
+
+
 def cable_hydrostatic():
     """Compression stretches no fibre: K tr(eps) on the three normals."""
     k = CABLE_E / (3.0 * (1.0 - 2.0 * CABLE_NU))
@@ -591,6 +618,8 @@ CASES = {
                              every=4e-3, check=foam_hydrostatic),
     "cable_uniaxial": dict(material=CABLE, motion="uniaxial", speed=0.1, end=0.05, every=5e-4,
                            check=cable_uniaxial),
+    "cable_shear": dict(material=CABLE, motion="shear", speed=0.05, end=0.1, every=1e-3,
+                        check=cable_shear),
     "cable_hydrostatic": dict(material=CABLE, motion="hydrostatic", speed=0.01, end=0.04,
                               every=1e-3, check=cable_hydrostatic),
     "fabric_iso_shear": dict(material=FABRIC_ISO, motion="shear", speed=0.01, end=0.6,
