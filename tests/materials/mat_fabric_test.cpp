@@ -224,6 +224,33 @@ TEST(Fabric, MatrixDamageNeedsCriticalWork) {
   }
 }
 
+// Rate factor r = (|d eps|/dt/eps_0 + 1)^c on the thresholds: a fibre
+// strained at the rate that makes r = 2 starts to damage at 2 eps_f0.
+TEST(Fabric, StrainRateRaisesTheThresholds) {
+  FabricCard card;
+  const Fabric base(card);
+  Record r = base.r;
+  r[fabric_slot::kRateExponent] = 1.0;
+  r[fabric_slot::kReferenceRate] = 1000.0;  // 1e-3 per 1e-6 s: r = 2
+  PointState p = base.point();
+  const double deps[6] = {};
+  double lam_prev = 1.0;
+  for (int k = 1; k <= 180; ++k) {
+    const double e = 1e-3 * k, lam = std::exp(e);
+    const double u[6] = {lam, 1, 1, 0, 0, 0};
+    mat_fabric_point(p.strain, deps, p.stress, p.hist.data(), 1e-6, r.data(), u, p.counter, kDt,
+                     1.0, 0.0);
+    const double dk = p.hist[fabric_hist::kFibreDamage];
+    if (e <= 2.0 * card.eps_f0 + 1e-9)
+      EXPECT_EQ(dk, 0.0) << e;
+    else if (e < 2.0 * card.eps_f1 - 1e-9)
+      EXPECT_NEAR(dk, (e - 0.1) / (0.16 - 0.1), 1e-6) << e;
+    lam_prev = lam;
+  }
+  EXPECT_EQ(p.hist[fabric_hist::kFibreDamage], 1.0);
+  EXPECT_GT(lam_prev, 1.0);
+}
+
 TEST(Fabric, ViscousStressAfterTheStart) {
   FabricCard card;
   card.mu = 30.0;

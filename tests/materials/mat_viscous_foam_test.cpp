@@ -191,6 +191,28 @@ TEST(ViscousFoam, ViscousStressFollowsTheRateCurve) {
   }
 }
 
+// The added matrix: the deviator grows by 2 Gm dev(deps) and is held at
+// the yield stress (no foam stress at U = I).
+TEST(ViscousFoam, AddedMatrixYields) {
+  ViscousFoam foam(0.9, 1.0);
+  const double gm = 1e5, yield = 300.0;
+  foam.r[viscous_foam_slot::kMatrixShear] = gm;
+  foam.r[viscous_foam_slot::kMatrixYield] = yield;
+  PointState p = foam.point();
+  const double u[6] = {1, 1, 1, 0, 0, 0}, deps[6] = {0, 0, 0, 2e-4, 0, 0};
+  double gamma = 0.0;
+  for (int k = 1; k <= 20; ++k) {
+    double bfac = 0.0;
+    mat_viscous_foam_point(deps, u, p.stress, p.hist.data(), foam.r.data(), 1e-6, bfac, kDt,
+                           foam.curves.hook());
+    gamma += deps[3];
+    const double expected = std::min(gm * gamma, yield / std::sqrt(3.0));
+    EXPECT_NEAR(p.stress[3], expected, 1e-9 * yield) << k;
+    EXPECT_EQ(p.hist[viscous_foam_hist::kMatrix + 3], p.stress[3]);
+  }
+  EXPECT_NEAR(p.stress[3], yield / std::sqrt(3.0), 1e-9 * yield);
+}
+
 TEST(ViscousFoam, CrushedFoamTurnsWithTheBody) {
   const ViscousFoam foam(0.7, 1.0);
   Driven d(foam.point());
