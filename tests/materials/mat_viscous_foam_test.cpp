@@ -164,13 +164,16 @@ TEST(ViscousFoam, TensileCapAndDamage) {
   EXPECT_EQ(d.point.hist[viscous_foam_hist::kDamage], 0.0);
 }
 
-// lc_v = c r and no relaxation time: sigma_v = c * rate (tensor shears), the
-// relaxation factor 0; with one, sigma_v relaxes towards it by exp(-dt/cdec).
+// lc_v = c r and no (or a negative) relaxation time: sigma_v = c * rate
+// (tensor shears), the relaxation factor 0; with one, sigma_v relaxes towards
+// it by exp(-dt/cdec).
 TEST(ViscousFoam, ViscousStressFollowsTheRateCurve) {
   const double c = 40.0;
   const double deps[6] = {2e-7, -1e-7, 0.0, 3e-7, 0.0, 1e-7};
   const double u[6] = {1, 1, 1, 0, 0, 0};
-  for (const double cdec : {0.0, 5e-6}) {
+  // A negative relaxation time keeps no memory either (exp(+dt/|cdec|) would
+  // grow the viscous stress every step).
+  for (const double cdec : {0.0, -5e-6, 5e-6}) {
     const ViscousFoam foam(0.9, 1.0, 0.0, 0.0, c, cdec);
     const double g = cdec > 0.0 ? std::exp(-kDt / cdec) : 0.0;
     PointState p = foam.point();
