@@ -15,6 +15,10 @@ beside it did not cover) and what the contact adds to the whole cycle (the
 same blocks run without the CONTACT command); and the element stages per
 element and cycle.
 
+Then the plate perforation of examples/plate_perforation.py (its default
+deck, 3,024 elements, erosion changing the contact surface as it goes): the
+whole run's microseconds per element-cycle and the clock rows per cycle.
+
 Then the Taylor rod of examples/taylor_bar.py (default mesh, 2,160 elements)
 on its elastic block through the frictionless contact, and on the rigid wall,
 each at 1 thread and at all cores: the clock rows per cycle in microseconds
@@ -26,6 +30,7 @@ OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
+                        [--no-perforation]
 """
 import argparse
 import os
@@ -39,8 +44,8 @@ from cycle_bench import run_case  # noqa: E402
 
 H = 1.0e-3  # element edge (m)
 DT = 1.0e-8  # fixed step, below the contact step of the penalty springs
-EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
-                       "taylor_bar.py")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+EXAMPLE = os.path.join(EXAMPLES, "taylor_bar.py")
 
 
 def cells_for(contact_nodes):
@@ -155,6 +160,33 @@ def taylor(kestrom, args, root):
                   f"{c.get('internal forces', 0.0) * us:9.2f}{ratio:9.2f}", flush=True)
 
 
+def example_deck(folder, script, arguments):
+    os.makedirs(folder, exist_ok=True)
+    text = subprocess.run([sys.executable, os.path.join(EXAMPLES, script)] + arguments,
+                          stdout=subprocess.PIPE, check=True).stdout.decode()
+    deck = os.path.join(folder, script.replace(".py", ".k"))
+    with open(deck, "w") as f:
+        f.write(text)
+    elements = text.split("*ELEMENT_SOLID\n", 1)[1].split("*", 1)[0].count("\n")
+    return deck, elements
+
+
+def perforation(kestrom, args, root):
+    print(f"\n{'Plate perforation':22s}{'threads':>8s}{'cycles':>8s}{'us/el-cyc':>10s}"
+          f"{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}")
+    folder = os.path.join(root, "perforation")
+    deck, elements = example_deck(folder, "plate_perforation.py", [])
+    for threads in (int(t) for t in args.threads.split(",")):
+        r = best_run(kestrom, deck, threads, folder, args.repeat)
+        us = 1e6 / r["cycles"]
+        c = r["clocks"]
+        print(f"{'400 m/s':22s}{threads:8d}{r['cycles']:8d}"
+              f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
+              f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
+              f"{c.get('stress update', 0.0) * us:9.1f}{c.get('internal forces', 0.0) * us:9.1f}",
+              flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kestrom")
@@ -163,11 +195,14 @@ def main():
     parser.add_argument("--threads", default=f"1,{os.cpu_count()}")
     parser.add_argument("--repeat", type=int, default=2)
     parser.add_argument("--no-taylor", action="store_true")
+    parser.add_argument("--no-perforation", action="store_true")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
     root = tempfile.mkdtemp(prefix="kestrom-contact-")
     try:
         blocks(kestrom, args, root)
+        if not args.no_perforation:
+            perforation(kestrom, args, root)
         if not args.no_taylor:
             taylor(kestrom, args, root)
     finally:
