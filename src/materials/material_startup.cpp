@@ -12,6 +12,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/material_models.h"
 #include "materials_entry.h"
 
 int32_t active_umat_[10] = {};
@@ -152,6 +153,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
       break;
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
+      break;
+    case 62:
+      init_mat_yeoh_(record, out[3]);
       break;
     default:
       break;
