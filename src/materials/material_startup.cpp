@@ -154,6 +154,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
       break;
+    case 28:
+      init_mat_mooney_rivlin_(record, out[3]);
+      break;
     case 62:
       init_mat_yeoh_(record, out[3]);
       break;

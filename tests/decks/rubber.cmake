@@ -11,7 +11,8 @@ else()
   set(_rubber_python python3)
 endif()
 
-foreach(case yeoh_tension yeoh_compression yeoh_shear yeoh_hydrostatic yeoh_eos)
+foreach(case yeoh_tension yeoh_compression yeoh_shear yeoh_hydrostatic yeoh_eos
+             mooney_tension mooney_compression mooney_shear mooney_hydrostatic)
   add_test(NAME deck.rubber.${case}
            COMMAND ${_rubber_python} ${_rubber}/run_rubber_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_rubber}/${case}.k)

@@ -318,7 +318,8 @@ TEST(Yeoh, ObjectiveUnderRigidRotation) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(global1[i], expected[i], 1e-8 * scale) << i;
 }
 
-// Closed loading paths without viscous terms: the stress work returns to 0;
+// Closed isochoric loading paths (a nearly incompressible body's) without
+// viscous terms: the stress work returns to 0;
 // at the far point slot 6 is the work per unit volume.
 TEST(Yeoh, StressWorkOfClosedPaths) {
   const Record r = yeoh_record(YeohCard{});
@@ -332,12 +333,12 @@ TEST(Yeoh, StressWorkOfClosedPaths) {
     mat_yeoh_point(p.strain, deps, p.stress, current, p.hist.data(), r.data(), shear, bfac,
                    p.counter, 1e-6, kNoCurves);
   };
-  drive_to(d, identity, a, 2000, current, step);
+  drive_to(d, identity, a, 2000, current, step, true);
   const double peak = d.work;
   ASSERT_GT(peak, 1e5);
   EXPECT_NEAR(d.point.hist[yeoh_hist::kEnergy], peak, 0.01 * peak);
-  drive_to(d, a, b, 2000, current, step);
-  drive_to(d, b, identity, 2000, current, step);
+  drive_to(d, a, b, 2000, current, step, true);
+  drive_to(d, b, identity, 2000, current, step, true);
   EXPECT_NEAR(d.work, 0.0, 1e-4 * peak);
 }
 

@@ -38,13 +38,18 @@ inline void drive_f(Driven& d, const double* f, double* current, Update&& update
   drive(d, f, update);
 }
 
-// F from I to `target` in `steps` straight steps.
+// F from `from` to `target` in `steps` straight steps; with `isochoric` each
+// step's F is scaled to det F = 1 (a nearly incompressible body's path).
 template <class Update>
 inline void drive_to(Driven& d, const double* from, const double* target, int steps,
-                     double* current, Update&& update) {
+                     double* current, Update&& update, bool isochoric = false) {
   for (int k = 1; k <= steps; ++k) {
     double f[9];
     for (int i = 0; i < 9; ++i) f[i] = from[i] + k * (target[i] - from[i]) / steps;
+    if (isochoric) {
+      const double scale = std::cbrt(1.0 / determinant_(f));
+      for (double& v : f) v *= scale;
+    }
     drive_f(d, f, current, update);
   }
 }
