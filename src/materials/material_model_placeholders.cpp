@@ -38,9 +38,6 @@ void mat_creep_(const double* strain, const double* deps, double* stress, double
 void mat_orthotropic_2_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* fmat, int32_t& counter, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_ml_orthotropic_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                         double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_granular_cap_(const double* strain, const double* deps, double* stress, double* hist,
                        const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -195,8 +192,6 @@ void init_mat_creep_(const double* cmat, double* stress, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_orthotropic_2_(const double* cmat, double* hist, double* stiffness,
                              const double* node_coord, int32_t element, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_ml_orthotropic_(const double* cmat, double* hist, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -12,6 +12,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_ml_orthotropic.h"
 #include "materials/material_models.h"
 #include "materials_entry.h"
 
@@ -154,6 +155,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
       break;
+    case 26:
+      init_mat_ml_orthotropic_(record, history, out[3]);
+      break;
     case 28:
       init_mat_mooney_rivlin_(record, out[3]);
       break;
@@ -221,6 +225,9 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 2)
       init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  for (int32_t m = 1; m <= materials; ++m)
+    if (db_at(slot::ip_mat_type, m) == 26)
+      init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

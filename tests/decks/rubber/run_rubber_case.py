@@ -2,7 +2,8 @@
 """Runs a rubber or laminate deck in a fresh folder and checks its histories
 against closed forms: uniaxial tension and compression, simple shear (the
 reaction on the sheared face), hydrostatic compression with and without the
-Mie-Grueneisen equation of state.
+Mie-Grueneisen equation of state; the laminate in uniaxial stress along its
+first layer axis and its erosion when the fibre strain passes eps_t.
 
 usage: run_rubber_case.py <kestrom> <case> <deck>
 """
@@ -130,6 +131,73 @@ def eos_hydrostatic():
     print("EOS hydrostatic: %d rows on the Hugoniot within 0.5 %%" % count)
 
 
+# ---- Multilayer orthotropic laminate (uniaxial stress along the first layer axis) ----
+ML_E1 = 140.0e9
+ML_EPS_T = 0.003
+
+
+def layer(t, theta):
+    """Components (xx, yy, zz, xy) of a symmetric tensor t (tensor shears) in
+    layer axes turned by theta degrees about z."""
+    c, s = math.cos(math.radians(theta)), math.sin(math.radians(theta))
+    xx, yy, zz, xy = t[0], t[1], t[2], t[3]
+    return (c * c * xx + s * s * yy + 2 * c * s * xy, s * s * xx + c * c * yy - 2 * c * s * xy, zz,
+            (c * c - s * s) * xy + c * s * (yy - xx))
+
+
+def layer_strain(r, theta):
+    e = r[STRAIN:STRAIN + 6]
+    return layer([e[0], e[1], e[2], 0.5 * e[3]], theta)
+
+
+def laminate_uniaxial(theta):
+    """sigma11 = E1 eps11 in layer axes, the other layer stresses within 1 %
+    of it."""
+    count = 0
+    for r in rows("element.out"):
+        e = layer_strain(r, theta)
+        if e[0] < 1e-4:
+            continue
+        s = layer(r[STRESS:STRESS + 6], theta)
+        expected = ML_E1 * e[0]
+        check(abs(s[0] - expected) <= 0.01 * expected,
+              "t = %g: layer stress %g, E1 eps11 %g" % (r[TIME], s[0], expected))
+        for k in (1, 2, 3):
+            check(abs(s[k]) <= 0.01 * expected, "t = %g: layer stress %d is %g against %g" %
+                  (r[TIME], k + 1, s[k], expected))
+        count += 1
+    check(count >= 8 * 80, "%d rows" % count)
+    print("laminate at %g degrees: %d rows at E1 eps11 within 1 %%" % (theta, count))
+
+
+def laminate_erosion(theta):
+    """The element is eroded (code 4) in the cycles where its fibre strain
+    passes eps_t; before that it carries E1 eps11, afterwards no stress."""
+    with open("eroded_elements.info") as f:
+        eroded = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    check(len(eroded) == 1 and eroded[0][0] == "1" and eroded[0][1] == "1" and eroded[0][3] == "4",
+          "eroded elements: %s" % eroded)
+    t_eroded = float(eroded[0][2])
+    last = None
+    after = 0
+    for r in rows("element.out"):
+        e = layer_strain(r, theta)
+        if r[TIME] < t_eroded:
+            check(e[0] < ML_EPS_T, "t = %g: fibre strain %g above eps_t before the erosion" %
+                  (r[TIME], e[0]))
+            last = (r[TIME], e[0])
+        else:
+            after += 1
+            check(all(v == 0.0 for v in r[STRESS:STRESS + 6]), "t = %g: stress after erosion: %s"
+                  % (r[TIME], r[STRESS:STRESS + 6]))
+    check(last is not None and after > 0, "no rows on both sides of the erosion")
+    # Fibre strain rate 1 /s: eps_t is passed within a few cycles of t_eroded.
+    reached = last[0] + (ML_EPS_T - last[1])
+    check(0.0 <= t_eroded - reached <= 2e-5, "eroded at %g, eps_t reached at %g" %
+          (t_eroded, reached))
+    print("laminate erosion at t = %g, eps_t reached at %g" % (t_eroded, reached))
+
+
 CASES = {
     "yeoh_tension": lambda: uniaxial(uniaxial_yeoh, 1.0),
     "yeoh_compression": lambda: uniaxial(uniaxial_yeoh, -1.0),
@@ -140,6 +208,9 @@ CASES = {
     "mooney_compression": lambda: uniaxial(uniaxial_mooney, -1.0),
     "mooney_shear": lambda: shear(shear_mooney),
     "mooney_hydrostatic": hydrostatic,
+    "ml_uniaxial_0": lambda: laminate_uniaxial(0.0),
+    "ml_uniaxial_30": lambda: laminate_uniaxial(30.0),
+    "ml_erode": lambda: laminate_erosion(30.0),
 }
 
 
