@@ -47,12 +47,13 @@ KESTROM_HD inline void mat_mooney_rivlin_point(const double* strain, const doubl
       cmat[kBulkModulus] * mechanical_volumetric_strain_(strain, temperature, cmat, curve);
 
   // Principal values and directions of the left Cauchy-Green tensor of the
-  // rotated frame.
+  // rotated frame, in one pass (the values of eigval_3x3_symm_ with an
+  // orthonormal triad also for repeated values; the stress formulas are
+  // symmetric in the index, so the order does not matter).
   double b[6], values[3], vectors[9];
   rubber_detail::rotated_left_cauchy_green(f, b);
-  eigval_3x3_symm_(b, values);
-  eigvec_3x3_symm_(b, values, vectors);
-  const double s = pow(values[0] * values[1] * values[2], -1.0 / 3.0);
+  eigen_3x3_symm_(b, values, vectors);
+  const double s = 1.0 / cbrt(values[0] * values[1] * values[2]);
   const double c1 = s * values[0], c2 = s * values[1], c3 = s * values[2];
   const double a1 = 2.0 * cmat[c::kC1], a2 = 2.0 * cmat[c::kC2];
   const double u = a1 * (c2 - c3) - a2 * (1.0 / c2 - 1.0 / c3);

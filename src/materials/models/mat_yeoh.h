@@ -72,7 +72,7 @@ KESTROM_HD inline void mat_yeoh_point(const double* strain, const double* deps, 
 
   double b[6];
   rubber_detail::rotated_left_cauchy_green(f, b);
-  const double iso = pow(jacobian, -2.0 / 3.0);
+  const double iso = exp(-2.0 / 3.0 * ev);  // J^(-2/3)
   for (double& v : b) v *= iso;
   const double i1 = b[kXX] + b[kYY] + b[kZZ];
   const double x = i1 - 3.0;
