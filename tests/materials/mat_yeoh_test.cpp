@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "material_test_support.h"
 #include "numerics.h"
@@ -244,6 +245,43 @@ TEST(Yeoh, PronyTermsAtConstantRateAndHeating) {
   EXPECT_EQ(y.p.hist, held);
   EXPECT_EQ(y.p.stress[kXY], 0.0);
   EXPECT_EQ(y.bfac, 1.0);
+}
+
+// Thermal state: the heat expansion curve f gives e_v = tr(strain) +
+// 3 (f(T_ref) - f(T)) (else the coefficient: tr(strain) - alpha (T - T_ref)),
+// the heat capacity curve gives Cp(T) for the viscous heating.
+TEST(Yeoh, ThermalExpansionAndHeatCapacityCurves) {
+  // Record 1: Cp(T), record 2: linear thermal strain f(T).
+  const std::vector<int32_t> idat = {0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 3, 4, 1, 0, 0, 0, 0, 0, 0};
+  const std::vector<double> val = {0.0, 1000.0, 1000.0, 3000.0, 0.0, 0.0, 1000.0, 0.02};
+  const TabulatedCurves curves{idat.data(), val.data()};
+  YeohCard card;
+  card.prony[0] = 1e6, card.prony[1] = 1e-4;
+  Record r = yeoh_record(card);
+  r[mat_slot::kReferenceTemperature] = 293.0;
+  const double f[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double deps[6] = {0.0, 0.0, 0.0, 2e-4, 0.0, 0.0};
+  const double t = 400.0, trace = 1e-3;
+  for (const bool with_curves : {false, true}) {
+    r[metal_slot::kExpansionCurve] = with_curves ? 2 : 0;
+    r[rubber_detail::kHeatCapacityCurve] = with_curves ? 1 : 0;
+    r[mat_slot::kHeatExpansion] = 6e-5;
+    r[mat_slot::kHeatCapacity] = 1800.0;
+    Point y;
+    y.p.hist[yeoh_hist::kTemperature] = t;
+    y.p.strain[0] = y.p.strain[1] = y.p.strain[2] = trace / 3.0;
+    mat_yeoh_point(y.p.strain, deps, y.p.stress, f, y.p.hist.data(), r.data(), y.shear, y.bfac,
+                   y.p.counter, 1e-6, curves);
+    const double ev = with_curves ? trace + 3.0 * (0.02 * 293.0 / 1000.0 - 0.02 * t / 1000.0)
+                                  : trace - 6e-5 * (t - 293.0);
+    const double mean = (y.p.stress[0] + y.p.stress[1] + y.p.stress[2]) / 3.0;
+    EXPECT_NEAR(mean, kK * ev, 1e-9 * kK * std::fabs(ev)) << with_curves;
+    const double cp = with_curves ? 1000.0 + 2.0 * t : 1800.0;
+    const double heat = y.p.hist[yeoh_hist::kDissipation];
+    ASSERT_GT(heat, 0.0);
+    EXPECT_NEAR(y.p.hist[yeoh_hist::kTemperature] - t, heat / (kRho * cp), 1e-12 * heat)
+        << with_curves;
+  }
 }
 
 // Failure: the measure W_max/psi_fail capped at 1, the counter counting in
