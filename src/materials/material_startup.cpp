@@ -11,9 +11,9 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
+#include "materials/material_models.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
-#include "materials/material_models.h"
 #include "materials_entry.h"
 
 int32_t active_umat_[10] = {};
