@@ -430,8 +430,8 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
                              prt[11]);
       break;
     case 26:
-      update_run<call_ml_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
-                                      limit, !rigid, prt[11]);
+      update_run<call_ml_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                      !rigid, prt[11]);
       break;
     case 28:
       update_run<call_mooney_rivlin>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
