@@ -1,7 +1,8 @@
 # Rubbers and laminates through the real executable, one hexl cube each,
 # checked against closed forms by rubber/run_rubber_case.py: uniaxial tension
-# and compression (sigma = 2 (l^2 - 1/l) W'), simple shear to gamma = 1 (the
-# reaction on the sheared face), hydrostatic compression (p = -K ln J) and,
+# and compression (sigma = 2 (l^2 - 1/l) W', the stored energy W V0 and the
+# energy balance), simple shear to gamma = 1 (the reaction on the sheared
+# face), hydrostatic compression (p = -K ln J) and,
 # for YEOH, the Mie-Grueneisen equation of state; the multilayer laminate with
 # its layers along x and turned 30 degrees (sigma11 = E1 eps11 in uniaxial
 # stress along the first layer axis) and eroded once its fibre strain passes

@@ -32,6 +32,15 @@ def yeoh_dw(i1):
     return C10 + 2.0 * C20 * x + 3.0 * C30 * x * x
 
 
+def energy_yeoh(lam):
+    x = lam * lam + 2.0 / lam - 3.0
+    return x * (C10 + x * (C20 + x * C30))
+
+
+def energy_mooney(lam):
+    return C1 * (lam * lam + 2.0 / lam - 3.0) + C2 * (2.0 * lam + 1.0 / (lam * lam) - 3.0)
+
+
 def uniaxial_yeoh(lam):
     return 2.0 * (lam * lam - 1.0 / lam) * yeoh_dw(lam * lam + 2.0 / lam)
 
@@ -48,9 +57,11 @@ def shear_mooney(g):
     return 2.0 * (C1 + C2) * g
 
 
-def uniaxial(closed, sign):
+def uniaxial(closed, sign, energy):
     """sigma = closed(lambda) with lambda = exp(eps_xx) along the pulled axis,
-    lateral stresses within 1 % of it."""
+    lateral stresses within 1 % of it; at the end the internal energy is the
+    strain energy W(lambda) of the cube and the energy balance holds within
+    1 % of the work done."""
     count = 0
     last = 1.0
     for r in rows("element.out"):
@@ -69,7 +80,15 @@ def uniaxial(closed, sign):
         last = lam
     check(count >= 8 * 50, "%d rows" % count)
     check(abs(last - (1.5 if sign > 0 else 0.5)) < 0.02, "last stretch %g" % last)
-    print("uniaxial: %d rows on the closed form within 1 %%, last stretch %g" % (count, last))
+    history = rows("energy.out")
+    stored = energy(last) * L**3
+    check(abs(history[-1][1] - stored) <= 0.01 * stored,
+          "internal energy %g, W(lambda) V0 %g" % (history[-1][1], stored))
+    work = max(abs(r[11]) for r in history)
+    for r in history:
+        check(abs(r[29]) <= 0.01 * work, "energy balance at t = %g: %g, work %g" % (r[0], r[29], work))
+    print("uniaxial: %d rows on the closed form within 1 %%, last stretch %g, stored energy %g J"
+          % (count, last, stored))
 
 
 def shear(closed):
@@ -199,13 +218,13 @@ def laminate_erosion(theta):
 
 
 CASES = {
-    "yeoh_tension": lambda: uniaxial(uniaxial_yeoh, 1.0),
-    "yeoh_compression": lambda: uniaxial(uniaxial_yeoh, -1.0),
+    "yeoh_tension": lambda: uniaxial(uniaxial_yeoh, 1.0, energy_yeoh),
+    "yeoh_compression": lambda: uniaxial(uniaxial_yeoh, -1.0, energy_yeoh),
     "yeoh_shear": lambda: shear(shear_yeoh),
     "yeoh_hydrostatic": hydrostatic,
     "yeoh_eos": eos_hydrostatic,
-    "mooney_tension": lambda: uniaxial(uniaxial_mooney, 1.0),
-    "mooney_compression": lambda: uniaxial(uniaxial_mooney, -1.0),
+    "mooney_tension": lambda: uniaxial(uniaxial_mooney, 1.0, energy_mooney),
+    "mooney_compression": lambda: uniaxial(uniaxial_mooney, -1.0, energy_mooney),
     "mooney_shear": lambda: shear(shear_mooney),
     "mooney_hydrostatic": hydrostatic,
     "ml_uniaxial_0": lambda: laminate_uniaxial(0.0),
