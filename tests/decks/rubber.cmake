@@ -2,11 +2,11 @@
 # checked against closed forms by rubber/run_rubber_case.py: uniaxial tension
 # and compression (sigma = 2 (l^2 - 1/l) W', the stored energy W V0 and the
 # energy balance), simple shear to gamma = 1 (the reaction on the sheared
-# face), hydrostatic compression (p = -K ln J) and,
-# for YEOH, the Mie-Grueneisen equation of state; the multilayer laminate with
-# its layers along x and turned 30 degrees (sigma11 = E1 eps11 in uniaxial
-# stress along the first layer axis) and eroded once its fibre strain passes
-# eps_t.
+# face), hydrostatic compression (p = -K ln J) and, for YEOH, the
+# Mie-Grueneisen equation of state and the erosion when the strain energy
+# reaches psi_fail; the multilayer laminate with its layers along x and
+# turned 30 degrees (sigma11 = E1 eps11 in uniaxial stress along the first
+# layer axis) and eroded once its fibre strain passes eps_t.
 set(_rubber ${KESTROM_DECKS}/rubber)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -15,7 +15,7 @@ else()
   set(_rubber_python python3)
 endif()
 
-foreach(case yeoh_tension yeoh_compression yeoh_shear yeoh_hydrostatic yeoh_eos
+foreach(case yeoh_tension yeoh_compression yeoh_shear yeoh_hydrostatic yeoh_eos yeoh_failure
              mooney_tension mooney_compression mooney_shear mooney_hydrostatic
              ml_uniaxial_0 ml_uniaxial_30 ml_erode)
   add_test(NAME deck.rubber.${case}

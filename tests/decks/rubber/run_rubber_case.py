@@ -91,6 +91,36 @@ def uniaxial(closed, sign, energy):
           % (count, last, stored))
 
 
+def yeoh_failure():
+    """The cube fails (erosion code 4) in the cycle its strain energy W(lambda)
+    reaches psi_fail: below it at the last output before, above it at the
+    first output after, and no stress from then on."""
+    psi_fail = 1.15e5
+    with open("eroded_elements.info") as f:
+        eroded = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    check(len(eroded) == 1 and eroded[0][:2] == ["1", "1"] and eroded[0][3] == "4",
+          "eroded elements: %s" % eroded)
+    t_eroded = float(eroded[0][2])
+    before, after = None, None
+    for r in rows("element.out"):
+        w = energy_yeoh(math.exp(r[STRAIN]))
+        if r[TIME] < t_eroded:
+            check(w < psi_fail, "t = %g: energy %g at or above psi_fail before the erosion" %
+                  (r[TIME], w))
+            before = r
+        else:
+            check(all(v == 0.0 for v in r[STRESS:STRESS + 6]), "t = %g: stress after erosion" %
+                  r[TIME])
+            if after is None:
+                after = r
+    check(before is not None and after is not None, "no rows on both sides of the erosion")
+    w_after = energy_yeoh(math.exp(after[STRAIN]))
+    check(w_after >= psi_fail and w_after <= 1.05 * psi_fail,
+          "energy %g at the first output after the erosion" % w_after)
+    print("YEOH failure: eroded at t = %g between energies %g and %g (psi_fail %g)" %
+          (t_eroded, energy_yeoh(math.exp(before[STRAIN])), w_after, psi_fail))
+
+
 def shear(closed):
     """The x reaction of the four driven top nodes (BC_MOTION 5 to 8) is the
     shear stress times the face area, gamma = dx / L."""
@@ -223,6 +253,7 @@ CASES = {
     "yeoh_shear": lambda: shear(shear_yeoh),
     "yeoh_hydrostatic": hydrostatic,
     "yeoh_eos": eos_hydrostatic,
+    "yeoh_failure": yeoh_failure,
     "mooney_tension": lambda: uniaxial(uniaxial_mooney, 1.0, energy_mooney),
     "mooney_compression": lambda: uniaxial(uniaxial_mooney, -1.0, energy_mooney),
     "mooney_shear": lambda: shear(shear_mooney),
