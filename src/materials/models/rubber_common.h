@@ -1,4 +1,4 @@
-// Pieces shared by the rubber point bodies (Yeoh, Mooney-Rivlin): the heat
+// Helpers shared by the rubber point bodies (Yeoh, Mooney-Rivlin): the heat
 // capacity, the left Cauchy-Green tensor of the rotated frame and the Prony
 // terms on the deviatoric strain rate. Host-and-device, no globals.
 #pragma once
