@@ -4,12 +4,15 @@
 // branch and in its plastic branch (the device body point by point, and the
 // CPU stage's element update across the points of 8-point elements), on one
 // thread and on all threads; METAL in its elastic branch and with the von
-// Mises, Tresca and kinematic returns, and the Mie-Grueneisen step. Reported
-// as time per point update.
+// Mises, Tresca and kinematic returns, and the Mie-Grueneisen step; the
+// YEOH and MOONEY_RIVLIN rubbers with and without Prony terms, and the
+// MULTILAYER_ORTHOTROPIC laminate intact and failed. Reported as time per
+// point update.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -19,6 +22,9 @@
 #include "materials/material_record.h"
 #include "materials/models/eos_gruneisen.h"
 #include "materials/models/mat_metal.h"
+#include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_mooney_rivlin.h"
+#include "materials/models/mat_yeoh.h"
 
 namespace {
 
@@ -246,6 +252,121 @@ void BM_EosGruneisen(benchmark::State& state) {
   report(state);
 }
 
+// Rubbers at deformation gradients within 30 % of the identity, without or
+// with four Prony terms (YEOH with Mullins softening and a failure energy).
+std::vector<double> rubber_gradients() {
+  std::vector<double> f(9 * kPoints);
+  std::mt19937_64 engine(7);
+  std::uniform_real_distribution<> unit(-0.3, 0.3);
+  for (int64_t i = 0; i < 9 * kPoints; ++i)
+    f[i] = (i % 9) % 4 == 0 ? 1.0 + unit(engine) : unit(engine);
+  return f;
+}
+
+void run_yeoh(benchmark::State& state, bool prony) {
+  Record r{};
+  r[mat_slot::kDensity] = 1100.0;
+  r[mat_slot::kBulkModulus] = 2e9;
+  r[yeoh_slot::kC10] = 0.5e6, r[yeoh_slot::kC20] = 0.03e6, r[yeoh_slot::kC30] = 0.002e6;
+  r[yeoh_slot::kMullinsR] = 1.5, r[yeoh_slot::kMullinsM] = 0.01e6, r[yeoh_slot::kMullinsQ] = 0.2;
+  r[yeoh_slot::kFailureEnergy] = 10e6;
+  r[mat_slot::kHeatCapacity] = 1500.0;
+  if (prony)
+    for (int j = 0; j < 4; ++j)
+      r[yeoh_slot::kProny + 2 * j] = 1e6, r[yeoh_slot::kProny + 2 * j + 1] = 1e-4 * (j + 1);
+  ClassArrays a(yeoh_hist::kCount, 1e-5, 0.0);
+  const std::vector<double> f = rubber_gradients();
+  std::vector<double> shear(kPoints), bfac(kPoints);
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < kPoints; ++i)
+      mat_yeoh_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], &f[9 * i],
+                     &a.hist[yeoh_hist::kCount * i], r.data(), shear[i], bfac[i], a.counter[i], kDt,
+                     TabulatedCurves{nullptr, nullptr});
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void run_mooney_rivlin(benchmark::State& state, bool prony) {
+  Record r{};
+  r[mat_slot::kDensity] = 1100.0;
+  r[mat_slot::kYoungsModulus] = 2.4e6;
+  r[mat_slot::kBulkModulus] = 2e9;
+  r[mooney_slot::kC1] = 0.3e6, r[mooney_slot::kC2] = 0.1e6;
+  r[mat_slot::kHeatCapacity] = 1500.0;
+  if (prony)
+    for (int j = 0; j < 4; ++j)
+      r[mooney_slot::kProny + 2 * j] = 1e6, r[mooney_slot::kProny + 2 * j + 1] = 1e-4 * (j + 1);
+  ClassArrays a(mooney_hist::kCount, 1e-5, 0.0);
+  const std::vector<double> f = rubber_gradients();
+  std::vector<double> bfac(kPoints, 1.0);
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < kPoints; ++i)
+      mat_mooney_rivlin_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], &f[9 * i],
+                              &a.hist[mooney_hist::kCount * i], r.data(), bfac[i], kDt,
+                              TabulatedCurves{nullptr, nullptr});
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void BM_YeohElastic(benchmark::State& state) {
+  run_yeoh(state, false);
+}
+void BM_YeohProny(benchmark::State& state) {
+  run_yeoh(state, true);
+}
+void BM_MooneyRivlinElastic(benchmark::State& state) {
+  run_mooney_rivlin(state, false);
+}
+void BM_MooneyRivlinProny(benchmark::State& state) {
+  run_mooney_rivlin(state, true);
+}
+
+// The laminate with three fibre directions and turned layer axes: intact
+// (strains below the failure strains) or failed (every point at V = 1 with
+// erode 1, the hydrostatic branch).
+void run_laminate(benchmark::State& state, bool failed) {
+  Record r{};
+  r[mat_slot::kDensity] = 1550.0;
+  r[ml_slot::kE1] = 140e9, r[ml_slot::kE2] = 10e9, r[ml_slot::kE3] = 9e9;
+  r[ml_slot::kG12] = 5e9, r[ml_slot::kG13] = 4.5e9;
+  r[ml_slot::kPr12] = 0.3, r[ml_slot::kPr13] = 0.28, r[ml_slot::kPr23] = 0.4;
+  r[ml_slot::kTensileStrain] = 0.02, r[ml_slot::kCompressiveStrain] = -0.02;
+  r[ml_slot::kErode] = 1;
+  r[ml_slot::kDirections] = 3;
+  r[ml_slot::kDirection] = 0.0, r[ml_slot::kDirection + 1] = 0.7, r[ml_slot::kDirection + 2] = 1.9;
+  init_mat_ml_orthotropic_cmat_(r.data());
+  ClassArrays a(ml_hist::kCount, 1e-5, 0.0);
+  const double c = std::cos(0.5), s = std::sin(0.5);
+  for (int64_t i = 0; i < kPoints; ++i) {
+    double* h = &a.hist[ml_hist::kCount * i];
+    const double q[9] = {c, s, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0};
+    for (int k = 0; k < 9; ++k) h[ml_hist::kOrientation + k] = q[k];
+    h[ml_hist::kFailure] = failed ? 1.0 : 0.0;
+  }
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < kPoints; ++i)
+      mat_ml_orthotropic_point(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], a.counter[i],
+                               &a.hist[ml_hist::kCount * i], r.data(), kDt);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void BM_LaminateIntact(benchmark::State& state) {
+  run_laminate(state, false);
+}
+void BM_LaminateFailed(benchmark::State& state) {
+  run_laminate(state, true);
+}
+
 // Argument: thread count, 0 = all.
 BENCHMARK(BM_Elastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -259,6 +380,12 @@ BENCHMARK(BM_MetalMises)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_MetalTresca)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MetalKinematic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EosGruneisen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_YeohElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_YeohProny)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MooneyRivlinElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MooneyRivlinProny)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaminateIntact)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaminateFailed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -33,15 +33,8 @@ void mat_creep_(const double* strain, const double* deps, double* stress, double
 void mat_orthotropic_2_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* fmat, int32_t& counter, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_ml_orthotropic_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                         double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_granular_cap_(const double* strain, const double* deps, double* stress, double* hist,
                        const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_mooney_rivlin_(const double* strain, const double* deps, double* stress,
-                        const double* fmat, double* hist, const double* cmat, double volume,
-                        double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_jc_field_(const double* strain, const double* deps, double* stress, int32_t& counter,
                    double* hist, const double* cmat) {}
@@ -137,10 +130,6 @@ void mat_mm_concrete_(const double* strain, const double* deps, double* stress, 
                       const double* cmat, double& bulk, double& bfac, int32_t element,
                       int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_yeoh_(const double* strain, const double* deps, double* stress, const double* fmat,
-               double* hist, const double* cmat, double volume, double& shear, double& bfac,
-               int32_t& counter) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_bergstrom_boyce_classic_(const double* strain, const double* deps, double* stress,
                                   const double* fmat, double* hist, const double* cmat,
                                   double volume, int32_t& counter, int32_t element, int32_t point) {
@@ -183,11 +172,7 @@ void init_mat_creep_(const double* cmat, double* stress, double* hist) {}
 void init_mat_orthotropic_2_(const double* cmat, double* hist, double* stiffness,
                              const double* node_coord, int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_ml_orthotropic_(const double* cmat, double* hist, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_mooney_rivlin_(const double* cmat, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, double* stiffness,
                         int32_t element, int32_t point, int32_t element_class) {}
@@ -251,8 +236,6 @@ void init_mat_concrete_2021_(const double* cmat, double* hist, double& xi, int32
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mm_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                            int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_yeoh_(const double* cmat, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_bergstrom_boyce_classic_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -114,8 +114,8 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 22 || type == 35 || type == 44 ||
-         type == 45 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 22 || type == 26 || type == 28 ||
+         type == 35 || type == 44 || type == 45 || type == 62 || type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -143,6 +143,11 @@ bool refuse_unbuilt_materials_() {
       }
     } else if (damage_group(type)) {
       refused = refuse_unbuilt_damage(type, c) || refused;
+    }
+    // Node splitting of the laminate's failed points needs the crack subsystem.
+    if (type == 26 && rounded(command_record_real(kKeywordMat, c, 14)) == 2) {
+      refuse(shown, c);
+      refused = true;
     }
     const int32_t es = eos_slot(type);
     if (es >= 0) {

@@ -26,6 +26,9 @@
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_mooney_rivlin.h"
+#include "materials/models/mat_yeoh.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "solid_elements.h"
@@ -93,6 +96,18 @@ void call_viscous_foam(PointCall& c) {
 void call_fabric(PointCall& c) {
   mat_fabric_point(c.strain, c.deps, c.stress, c.history, *c.volume, c.record, c.umat, *c.counter,
                    c.dt, c.time, c.start_time);
+}
+void call_ml_orthotropic(PointCall& c) {
+  mat_ml_orthotropic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
+                           0.5 * (c.previous_dt + c.dt));
+}
+void call_mooney_rivlin(PointCall& c) {
+  mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
+                          CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_yeoh(PointCall& c) {
+  mat_yeoh_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[0], c.acc[3],
+                 *c.counter, c.dt, CpuCurves(c.lc_idat, c.lc_val));
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -453,6 +468,18 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 67:
       update_run<call_fabric_isotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
                                         limit, !rigid, prt[11]);
+      break;
+    case 26:
+      update_run<call_ml_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                      !rigid, prt[11]);
+      break;
+    case 28:
+      update_run<call_mooney_rivlin>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                     !rigid, prt[11]);
+      break;
+    case 62:
+      update_run<call_yeoh>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                            prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

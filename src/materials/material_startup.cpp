@@ -14,6 +14,7 @@
 #include "materials/material_models.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_ml_orthotropic.h"
 #include "materials_entry.h"
 
 int32_t active_umat_[10] = {};
@@ -170,6 +171,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 67:
       init_mat_fabric_isotropic_(record, history, out[0], out[1], out[2]);
       break;
+    case 26:
+      init_mat_ml_orthotropic_(record, history, out[3]);
+      break;
+    case 28:
+      init_mat_mooney_rivlin_(record, out[3]);
+      break;
+    case 62:
+      init_mat_yeoh_(record, out[3]);
+      break;
     default:
       break;
   }
@@ -231,9 +241,12 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 2)
       init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
-  for (int32_t m = 1; m <= materials; ++m)
+  for (int32_t m = 1; m <= materials; ++m) {
     init_foam_fabric_cable_records_(db_at(slot::ip_mat_type, m),
                                     &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+    if (db_at(slot::ip_mat_type, m) == 26)
+      init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)
