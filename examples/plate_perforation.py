@@ -60,15 +60,18 @@ $ Units: m, s, kg (N, Pa, J). The projectile is elastic (a hardened steel
 $ that does not yield here); the plate's elements whose damage reaches 1 are
 $ eroded, and the faces they uncover join the contact.
 $ Look at:
+$ - part.out: the projectile's mean velocity (part 1, z velocity at the end:
+$   the residual velocity) and momentum; the plate's eroded mass and the
+$   momentum it carried away (part 2).
 $ - node.out: the first history node, on the projectile's axis at its rear
-$   face, gives the residual velocity (z velocity at the end); the second, the
-$   plate's centre on its exit face, the plug.
-$ - part.out: the projectile's kinetic energy and momentum (part 1) and the
-$   plate's mass (part 2), which falls as elements erode: the eroded mass.
-$ - energy.out: the energy balance (last column) stays near the impact
-$   energy; the eroded elements' energies are counted as eroded energy.
-$ At 400 m/s the projectile leaves the plate with about 230-260 m/s; below
-$ about 200 m/s the plate holds it (the ballistic limit of this mesh).
+$   face, rings about the mean velocity; the second, the plate's centre on
+$   its exit face, flies off with the plug.
+$ - energy.out: the energy balance (last column) stays within 1 % of the
+$   impact energy, the eroded elements' energies counted.
+$ Residual velocities of this mesh: 150 m/s is held; 200, 225, 250, 320 and
+$ 400 m/s leave with 105, 149, 180, 272 and 355 m/s. The Recht-Ipson form
+$ v_r = a (v^p - v_bl^p)^(1/p) fits them with a = 0.96, p = 2.2 and a
+$ ballistic limit v_bl = 174 m/s, so 400 m/s is about twice the limit.
 $ Written by plate_perforation.py ({speed:g} m/s, plate {across} x {across} x {through}).
 *UNIT_SYSTEM
 SI
