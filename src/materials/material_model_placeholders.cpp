@@ -87,9 +87,6 @@ void mat_bergstrom_boyce_(const double* strain, const double* deps, double* stre
                           const double* fmat, double* hist, const double* cmat, double volume,
                           double& bfac, int32_t& counter, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_za_(const double* strain, const double* deps, double* stress, double* hist,
-             const double* cmat, int32_t& counter) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -235,8 +232,6 @@ void init_mat_composite_woven_(const double* cmat, double* hist, double& a, doub
                                int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_za_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

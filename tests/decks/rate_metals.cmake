@@ -1,0 +1,31 @@
+# Metals with rate, temperature and creep (Zerilli-Armstrong, visco-plastic,
+# creep, Johnson-Cook with field input) on one hexl through the real
+# executable, along the paths of the METAL decks (uniaxial tension and
+# compression, simple shear, hydrostatic compression), each checked against
+# the material's closed form by rate_metals/run_rate_metal_case.py.
+set(_rate_metals ${KESTROM_DECKS}/rate_metals)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_rate_metals_python ${Python3_EXECUTABLE})
+else()
+  set(_rate_metals_python python3)
+endif()
+
+function(rate_metal_case material path)
+  add_test(NAME deck.rate_metals.${material}.${path}
+           COMMAND ${_rate_metals_python} ${_rate_metals}/run_rate_metal_case.py
+                   $<TARGET_FILE:kestrom> ${material} ${path})
+  set_tests_properties(deck.rate_metals.${material}.${path} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+endfunction()
+
+foreach(path tension compression shear hydrostatic)
+  rate_metal_case(za ${path})
+endforeach()
+rate_metal_case(za_eos eos_hydrostatic)
+
+kestrom_deck(rate_metals_za_other_eos_types_are_refused 2
+  --copy ${_rate_metals}/za_tillotson.k
+  --expect "^ Error in command \\*EOS at line 12 in file za_tillotson\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=za_tillotson.k)
