@@ -25,6 +25,7 @@
 #include "materials/material_services.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
@@ -74,6 +75,10 @@ void call_jc(PointCall& c) {
 void call_metal(PointCall& c) {
   mat_metal_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.fields,
                   c.nfield, c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_visco_plastic(PointCall& c) {
+  mat_visco_plastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[3],
+                          c.acc[0], c.acc[2], c.dt, CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
 void call_za(PointCall& c) {
   mat_za_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
@@ -418,6 +423,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 3:
       update_run<call_metal>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
+      break;
+    case 32:
+      update_run<call_visco_plastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                     !rigid, prt[11]);
       break;
     case 41:
       update_run<call_za>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

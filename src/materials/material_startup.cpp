@@ -12,6 +12,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_visco_plastic_cpu.h"
 #include "materials/models/mat_za_cpu.h"
 #include "materials_entry.h"
 
@@ -154,6 +155,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
       break;
+    case 32:
+      init_mat_visco_plastic_(record, stress, history, out[3]);
+      break;
     case 41:
       init_mat_za_(record, history, out[0], out[1]);
       break;
@@ -218,9 +222,13 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 2)
       init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
-  for (int32_t m = 1; m <= materials; ++m)
-    if (db_at(slot::ip_mat_type, m) == 41)
-      init_mat_za_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  // Record start-ups of the rate and temperature metals.
+  for (int32_t m = 1; m <= materials; ++m) {
+    double* record = &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1);
+    const int32_t type = db_at(slot::ip_mat_type, m);
+    if (type == 32) init_mat_visco_plastic_cmat_(record);
+    if (type == 41) init_mat_za_cmat_(record);
+  }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

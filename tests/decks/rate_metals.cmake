@@ -21,8 +21,10 @@ endfunction()
 
 foreach(path tension compression shear hydrostatic)
   rate_metal_case(za ${path})
+  rate_metal_case(visco_plastic ${path})
 endforeach()
 rate_metal_case(za_eos eos_hydrostatic)
+rate_metal_case(visco_plastic_viscous shear)
 
 kestrom_deck(rate_metals_za_other_eos_types_are_refused 2
   --copy ${_rate_metals}/za_tillotson.k

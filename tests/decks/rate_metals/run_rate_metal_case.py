@@ -23,14 +23,17 @@ import run_metal_case as metal_case  # noqa: E402
 
 # Columns of element.out.
 TIME, STRESS, STRAIN, PLASTIC = 0, 3, 9, 16
+RAMP = 1.0e-4  # the driven velocities ramp up over this time
 
 
 class Material:
     """Card text, elastic constants and the uniaxial flow stress
-    flow(eps_p, plastic rate, sign) (sign 1 tension, -1 compression)."""
+    flow(eps_p, plastic rate, sign) (sign 1 tension, -1 compression, 0
+    without pressure)."""
 
-    def __init__(self, cards, young, nu, flow):
+    def __init__(self, cards, young, nu, flow, viscous_shear=0.0):
         self.cards, self.young, self.nu, self.flow = cards, young, nu, flow
+        self.viscous_shear = viscous_shear  # shear stress of a viscous branch at 10 /s
         self.shear = young / (2.0 * (1.0 + nu))
         self.bulk = young / (3.0 * (1.0 - 2.0 * nu))
 
@@ -55,7 +58,36 @@ ZA_EOS = Material(ZA.cards.replace("1, 8960.0, 1.3e11, 0.34, 0, 5, 0",
                                    "1, 8930.0, 1.330807e+11, 0.34, 0, 5, 5"),
                   1.330807e11, 0.34, za_flow)
 
-MATERIALS = {"za": ZA, "za_eos": ZA_EOS}
+def voce(eps):
+    return 100.0e6 + 50.0e6 * (1.0 - math.exp(-20.0 * eps)) + 80.0e6 * (1.0 - math.exp(-3.0 * eps))
+
+
+def visco_plastic_flow(eps, rate, sign):
+    """|sigma| = F_p V with F_p = 1 + beta p / sigma_0 and p = -sigma/3."""
+    v, beta = voce(eps), 0.3
+    return v / (1.0 + sign * beta * v / (3.0 * 100.0e6))
+
+
+VISCO_PLASTIC = Material("""*MAT_VISCO_PLASTIC
+1, 2700.0, 7.0e10, 0.33, 0, 0, 0
+100.0e6, 50.0e6, 20.0, 80.0e6, 3.0, 0, 0.0, 0.0
+0.3, 0.0, 293.0, 900.0
+""", 7.0e10, 0.33, visco_plastic_flow)
+
+# Without the pressure factor, with a viscous branch sigma_v = eta Z
+# (eta = 1e6 Pa s): simple shear at 10 /s gains eta gamma-dot / 2.
+VISCO_PLASTIC_VISCOUS = Material("""*MAT_VISCO_PLASTIC
+1, 2700.0, 7.0e10, 0.33, 0, 0, 0
+100.0e6, 50.0e6, 20.0, 80.0e6, 3.0, 9, 0.0, 0.0
+0.0, 0.0, 293.0, 900.0
+*CURVE
+9
+0.0, 0.0
+1.0e3, 1.0e9
+""", 7.0e10, 0.33, lambda eps, rate, sign: voce(eps), viscous_shear=5.0e6)
+
+MATERIALS = {"za": ZA, "za_eos": ZA_EOS, "visco_plastic": VISCO_PLASTIC,
+             "visco_plastic_viscous": VISCO_PLASTIC_VISCOUS}
 
 
 def uniaxial(m, sign):
@@ -93,6 +125,10 @@ def shear(m):
     for k in range(8, len(points) - 8):
         r = points[k]
         gamma, tau = r[STRAIN + 5], r[STRESS + 5]
+        if m.viscous_shear != 0.0:
+            if r[TIME] < 1.5 * RAMP:
+                continue
+            tau -= m.viscous_shear
         if r[PLASTIC] == 0.0:
             elastic += 1
             check(abs(tau - m.shear * gamma) <= 0.005 * m.shear * gamma + 1e3,
@@ -102,7 +138,7 @@ def shear(m):
             continue
         before, after = points[k - 8], points[k + 8]
         rate = (after[PLASTIC] - before[PLASTIC]) / (after[TIME] - before[TIME])
-        expected = m.flow(r[PLASTIC], rate, 1.0) / math.sqrt(3.0)
+        expected = m.flow(r[PLASTIC], rate, 0.0) / math.sqrt(3.0)  # no pressure
         check(abs(tau - expected) <= 0.01 * expected,
               "t = %g: shear stress %g at plastic strain %g, expected %g"
               % (r[TIME], tau, r[PLASTIC], expected))
