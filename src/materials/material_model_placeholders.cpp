@@ -32,9 +32,6 @@ void mat_composite_damage_(const double* strain, const double* deps, double* str
                            const int32_t* lc_idat, const double* lc_rdat, const double* lc_val,
                            const int32_t* lc_u2i, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_creep_(const double* strain, const double* deps, double* stress, double* hist,
-                const double* cmat, double& shear, double& bulk, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_orthotropic_2_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* fmat, int32_t& counter, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -191,8 +188,6 @@ void init_mat_foam_(double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_composite_damage_(const double* cmat, double* hist, const double* node_coord,
                                 int32_t element, int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_creep_(const double* cmat, double* stress, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_orthotropic_2_(const double* cmat, double* hist, double* stiffness,
                              const double* node_coord, int32_t element, int32_t element_class) {}

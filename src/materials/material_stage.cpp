@@ -23,6 +23,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_creep.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_visco_plastic.h"
@@ -75,6 +76,10 @@ void call_jc(PointCall& c) {
 void call_metal(PointCall& c) {
   mat_metal_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.fields,
                   c.nfield, c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_creep(PointCall& c) {
+  mat_creep_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1], c.dt,
+                  CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
 void call_visco_plastic(PointCall& c) {
   mat_visco_plastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[3],
@@ -422,6 +427,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
       break;
     case 3:
       update_run<call_metal>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                             prt[11]);
+      break;
+    case 24:
+      update_run<call_creep>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
       break;
     case 32:

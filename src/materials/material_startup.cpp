@@ -11,6 +11,7 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
+#include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_visco_plastic_cpu.h"
 #include "materials/models/mat_za_cpu.h"
@@ -155,6 +156,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
       break;
+    case 24:
+      init_mat_creep_(record, stress, history);
+      break;
     case 32:
       init_mat_visco_plastic_(record, stress, history, out[3]);
       break;
@@ -222,10 +226,11 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 2)
       init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
-  // Record start-ups of the rate and temperature metals.
+  // Record start-ups of the creep, rate and temperature metals.
   for (int32_t m = 1; m <= materials; ++m) {
     double* record = &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1);
     const int32_t type = db_at(slot::ip_mat_type, m);
+    if (type == 24) init_mat_creep_cmat_(record);
     if (type == 32) init_mat_visco_plastic_cmat_(record);
     if (type == 41) init_mat_za_cmat_(record);
   }

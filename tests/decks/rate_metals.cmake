@@ -22,7 +22,13 @@ endfunction()
 foreach(path tension compression shear hydrostatic)
   rate_metal_case(za ${path})
   rate_metal_case(visco_plastic ${path})
+  rate_metal_case(creep ${path})
 endforeach()
+rate_metal_case(creep_relaxation creep_relaxation)
+# A yield stress that is a function of the heated temperature, in a block big
+# enough for the update to run in parallel: 1 and 8 threads agree.
+rate_metal_case(creep threads)
+set_tests_properties(deck.rate_metals.creep.threads PROPERTIES ENVIRONMENT "OMP_WAIT_POLICY=passive")
 rate_metal_case(za_eos eos_hydrostatic)
 rate_metal_case(visco_plastic_viscous shear)
 

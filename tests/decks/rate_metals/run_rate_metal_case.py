@@ -86,8 +86,116 @@ VISCO_PLASTIC_VISCOUS = Material("""*MAT_VISCO_PLASTIC
 1.0e3, 1.0e9
 """, 7.0e10, 0.33, lambda eps, rate, sign: voce(eps), viscous_shear=5.0e6)
 
+# Creep with the default resistance: power-law plasticity A + B eps^n.
+CREEP = Material("""*MAT_CREEP
+1, 7850.0, 2.0e11, 0.3, 0, 0, 0
+300.0e6, 500.0e6, 0.4, 0.0, 0.0, 0.0, 0.0
+""", 2.0e11, 0.3, lambda eps, rate, sign: 300.0e6 + 500.0e6 * eps**0.4)
+
+# The relaxation deck carries its own cards (E 2e11, nu 0.3, c0 1, c1 2e8).
+CREEP_RELAXATION = Material(None, 2.0e11, 0.3, None)
+
 MATERIALS = {"za": ZA, "za_eos": ZA_EOS, "visco_plastic": VISCO_PLASTIC,
-             "visco_plastic_viscous": VISCO_PLASTIC_VISCOUS}
+             "visco_plastic_viscous": VISCO_PLASTIC_VISCOUS, "creep": CREEP,
+             "creep_relaxation": CREEP_RELAXATION}
+
+
+def relaxation(m):
+    """After the stretch stops at 0.1 ms the axial stress relaxes as
+    sigma_0 exp(-E (t - t_0) / c1) (1 %), the lateral stresses stay near
+    zero."""
+    c1 = 2.0e8
+    points = rows("element.out")
+    t0 = min((r[TIME] for r in points), key=lambda t: abs(t - 1.0e-4))
+    start = [r for r in points if r[TIME] == t0]
+    check(len(start) == 8, "%d rows at t = %g" % (len(start), t0))
+    sigma0 = sum(r[STRESS] for r in start) / 8.0
+    check(sigma0 > 1.0e8, "stress %g at the end of the stretch" % sigma0)
+    count = 0
+    for r in points:
+        if r[TIME] < t0 + 1.0e-5:
+            continue
+        expected = sigma0 * math.exp(-m.young * (r[TIME] - t0) / c1)
+        check(abs(r[STRESS] - expected) <= 0.01 * expected,
+              "t = %g: axial stress %g, relaxed %g" % (r[TIME], r[STRESS], expected))
+        check(abs(r[STRESS + 1]) <= 0.01 * expected, "t = %g: lateral stress %g"
+              % (r[TIME], r[STRESS + 1]))
+        count += 1
+    check(count >= 8 * 90, "%d rows" % count)
+    print("relaxation: %d rows at sigma_0 exp(-E t / c1) within 1 %%, sigma_0 %g" %
+          (count, sigma0))
+
+
+def block_deck(n=13, h=0.01):
+    """A block of n^3 hexls of creep steel whose yield stress is a function
+    of the temperature, heated by its plastic work, compressed along z."""
+    lines = ["*KEYWORD", "*TIME", "2.5e-4, 0.0, 0.0, 0.0", "*OUTPUT", "1.0, 2.5e-5, 1.0",
+             "*CURVE", "42", "0.0, 0.0", "1.0e-4, 1.0", "1.0, 1.0",
+             "*CURVE", "43", "0.0, 0.0", "1.0, 0.0",
+             "*FUNCTION", "9", "300.0e6 - 1.0e5*(T - 293.0)",
+             "*MAT_CREEP", "1, 7850.0, 2.0e11, 0.3, 0, 5, 0",
+             "fcn(9), 500.0e6, 0.4, 3.0, 2.0e9, 0.0, 0.0",
+             "*PROP_THERMAL", "5, 1.0e-5, 450.0, 50.0, 0.9, 293.0, 0.0, 1",
+             "*PART", '"block"', "1, 1", "*ELEMENT_SOLID"]
+    node = lambda i, j, k: 1 + i + (n + 1) * (j + (n + 1) * k)
+    e = 0
+    for k in range(n):
+        for j in range(n):
+            for i in range(n):
+                e += 1
+                c = [node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
+                     node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
+                     node(i, j + 1, k + 1)]
+                lines.append("%d, 1, %s" % (e, ", ".join(str(x) for x in c)))
+    lines.append("*NODE")
+    for k in range(n + 1):
+        for j in range(n + 1):
+            for i in range(n + 1):
+                lines.append("%d, %g, %g, %g" % (node(i, j, k), i * h, j * h, k * h))
+    for j in range(n + 1):
+        for i in range(n + 1):
+            lines += ["*BC_MOTION", "%10d%10d" % (0, node(i, j, 0)),
+                      "%10d%10d%10d%10.1f" % (1, 1, 43, 1.0), "%10d%10d%10d%10.1f" % (1, 2, 43, 1.0),
+                      "%10d%10d%10d%10.1f" % (1, 3, 43, 1.0)]
+            lines += ["*BC_MOTION", "%10d%10d" % (0, node(i, j, n)),
+                      "%10d%10d%10d%10.1f" % (1, 3, 42, -50.0)]
+    for e in (1, 7, 85, 1099, 1500, 2113, n**3):
+        lines += ["*OUTPUT_ELEMENT", "4, %d" % e]
+    lines += ["*END", ""]
+    return "\n".join(lines)
+
+
+def threads(exe):
+    """The block run at 1 and at 8 threads writes the same element histories."""
+    import subprocess
+    texts = []
+    for count in (1, 8):
+        work = tempfile.mkdtemp(prefix="kestrom_rate_threads_%d_" % os.getpid())
+        try:
+            with open(os.path.join(work, "block.k"), "w") as f:
+                f.write(block_deck())
+            env = dict(os.environ, OMP_NUM_THREADS=str(count))
+            run = subprocess.run([exe, "i=block.k"], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150)
+            screen = run.stdout.decode(errors="replace")
+            if run.returncode != 0 or "Termination at time" not in screen:
+                print("FAILED: the run at %d threads ended with %d" % (count, run.returncode))
+                print("\n".join(screen.split("\n")[-20:]))
+                return 1
+            with open(os.path.join(work, "element.out")) as f:
+                texts.append(f.read())
+            plastic = [r for r in rows(os.path.join(work, "element.out")) if r[PLASTIC] > 0.01]
+            if not plastic:
+                print("FAILED: no plastic strain in the block")
+                return 1
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if texts[0] != texts[1]:
+        print("FAILED: element histories differ between 1 and 8 threads")
+        return 1
+    print("threads: %d lines of element histories equal at 1 and 8 threads" %
+          texts[0].count("\n"))
+    return 0
 
 
 def uniaxial(m, sign):
@@ -163,7 +271,11 @@ def hydrostatic(m):
 
 
 def deck_for(material, path):
-    """The METAL deck of the path with its material cards replaced."""
+    """The METAL deck of the path with its material cards replaced, or a
+    deck of this folder as it stands."""
+    if material.cards is None:
+        with open(os.path.join(HERE, path + ".k")) as f:
+            return f.read()
     with open(os.path.join(HERE, "..", "metal", path + ".k")) as f:
         lines = f.read().split("\n")
     start = next(k for k, l in enumerate(lines) if l.startswith("*MAT_METAL"))
@@ -173,10 +285,13 @@ def deck_for(material, path):
 
 def main():
     exe, name, path = sys.argv[1], sys.argv[2], sys.argv[3]
+    if path == "threads":
+        return threads(os.path.abspath(exe))
     m = MATERIALS[name]
     cases = {"tension": lambda: uniaxial(m, 1.0), "compression": lambda: uniaxial(m, -1.0),
              "shear": lambda: shear(m), "hydrostatic": lambda: hydrostatic(m),
-             "eos_hydrostatic": metal_case.eos_hydrostatic}
+             "eos_hydrostatic": metal_case.eos_hydrostatic,
+             "creep_relaxation": lambda: relaxation(m)}
     folder = tempfile.mkdtemp(prefix="kestrom_rate_deck_%d_" % os.getpid())
     try:
         deck = os.path.join(folder, "%s_%s.k" % (name, path))
