@@ -45,9 +45,6 @@ void mat_mooney_rivlin_(const double* strain, const double* deps, double* stress
                         const double* fmat, double* hist, const double* cmat, double volume,
                         double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_jc_field_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                   double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_tissue_dispersed_(double* stress, const double* fmat, const double* umat, double* hist,
                            const double* cmat, double& shear, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -197,9 +194,6 @@ void init_mat_ml_orthotropic_(const double* cmat, double* hist, double& xi) {}
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mooney_rivlin_(const double* cmat, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, double* stiffness,
-                        int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

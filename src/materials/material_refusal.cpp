@@ -115,7 +115,8 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 24 || type == 32 || type == 41;
+  return type == 1 || type == 2 || type == 3 || type == 24 || type == 29 || type == 32 ||
+         type == 41;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -177,7 +178,9 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    if (material_type_built(type)) continue;
+    // "erode" 2 or more on JC_FIELD hands failed points to node splitting.
+    const bool splits = type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2;
+    if (material_type_built(type) && !splits) continue;
     refuse(1000 + type, c);
     refused = true;
   }

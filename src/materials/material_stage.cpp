@@ -24,6 +24,7 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
 #include "materials/models/mat_creep.h"
+#include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_visco_plastic.h"
@@ -80,6 +81,9 @@ void call_metal(PointCall& c) {
 void call_creep(PointCall& c) {
   mat_creep_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1], c.dt,
                   CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_jc_field(PointCall& c) {
+  mat_jc_field_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt);
 }
 void call_visco_plastic(PointCall& c) {
   mat_visco_plastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[3],
@@ -432,6 +436,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 24:
       update_run<call_creep>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
+      break;
+    case 29:
+      update_run<call_jc_field>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                !rigid, prt[11]);
       break;
     case 32:
       update_run<call_visco_plastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,

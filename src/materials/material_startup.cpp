@@ -145,7 +145,7 @@ double source_value(Source s, const double* record, const double* out, double cu
 // Start-up routines built so far, by type; one call per point.
 void startup_point(int32_t type, const double* record, double* stress, const double* strain,
                    double* history, const double* fields, double* out, int32_t element,
-                   int32_t cls) {
+                   int32_t cls, int32_t material, int32_t point, double* stiff) {
   switch (type) {
     case 1:
       init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
@@ -158,6 +158,10 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
       break;
     case 24:
       init_mat_creep_(record, stress, history);
+      break;
+    case 29:
+      init_mat_jc_field_(record, &db_at(slot::ip_mat_fcn, 200LL * (material - 1) + 1), history,
+                         stiff, element, point, cls);
       break;
     case 32:
       init_mat_visco_plastic_(record, stress, history, out[3]);
@@ -209,7 +213,7 @@ void init_mat_main_2_(int32_t cls) {
         const int64_t k = static_cast<int64_t>(e - 1) * nip + p - 1;
         startup_point(type, record, stress + 6 * k, strain + 6 * k,
                       history + (lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv,
-                      field + static_cast<int64_t>(nfield) * k, out, e, cls);
+                      field + static_cast<int64_t>(nfield) * k, out, e, cls, material, p, stiff);
       }
       for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
       if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;

@@ -23,7 +23,11 @@ foreach(path tension compression shear hydrostatic)
   rate_metal_case(za ${path})
   rate_metal_case(visco_plastic ${path})
   rate_metal_case(creep ${path})
+  rate_metal_case(jc_field ${path})
 endforeach()
+rate_metal_case(jc_field_damage damage)
+rate_metal_case(jc_field_erode erode)
+rate_metal_case(jc_field_two_cubes jc_field_two_cubes)
 rate_metal_case(creep_relaxation creep_relaxation)
 # A yield stress that is a function of the heated temperature, in a block big
 # enough for the update to run in parallel: 1 and 8 threads agree.
@@ -37,3 +41,8 @@ kestrom_deck(rate_metals_za_other_eos_types_are_refused 2
   --expect "^ Error in command \\*EOS at line 12 in file za_tillotson\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=za_tillotson.k)
+kestrom_deck(rate_metals_jc_field_node_splitting_is_refused 2
+  --copy ${_rate_metals}/jc_field_splitting.k
+  --expect "^ Error in command \\*MAT_JC_FIELD at line 7 in file jc_field_splitting\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=jc_field_splitting.k)

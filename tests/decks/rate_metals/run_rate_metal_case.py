@@ -95,9 +95,74 @@ CREEP = Material("""*MAT_CREEP
 # The relaxation deck carries its own cards (E 2e11, nu 0.3, c0 1, c1 2e8).
 CREEP_RELAXATION = Material(None, 2.0e11, 0.3, None)
 
+# Johnson-Cook with field input, no functions: A + B eps^n.
+JC_FIELD = Material("""*MAT_JC_FIELD
+1, 7850.0, 2.0e11, 0.3
+350.0e6, 275.0e6, 0.36, 0.0, 0.0, 293.0, 1793.0, 0.0
+""", 2.0e11, 0.3, lambda eps, rate, sign: 350.0e6 + 275.0e6 * eps**0.36)
+
+# With the plastic-work damage (Wc0 15 MJ/m^3), failure modes 0 and 1.
+JC_FIELD_DAMAGE = Material(JC_FIELD.cards + "0.0, 0.0, 15.0e6, 0.0, 0.0, 0\n", 2.0e11, 0.3,
+                           JC_FIELD.flow)
+JC_FIELD_ERODE = Material(JC_FIELD.cards + "0.0, 0.0, 15.0e6, 0.0, 0.0, 1\n", 2.0e11, 0.3,
+                          JC_FIELD.flow)
+
+# The two-cube deck carries its own cards (yield 200 and 300 MPa by position).
+JC_FIELD_TWO_CUBES = Material(None, 2.0e11, 0.3, None)
+
 MATERIALS = {"za": ZA, "za_eos": ZA_EOS, "visco_plastic": VISCO_PLASTIC,
              "visco_plastic_viscous": VISCO_PLASTIC_VISCOUS, "creep": CREEP,
-             "creep_relaxation": CREEP_RELAXATION}
+             "creep_relaxation": CREEP_RELAXATION, "jc_field": JC_FIELD,
+             "jc_field_damage": JC_FIELD_DAMAGE, "jc_field_erode": JC_FIELD_ERODE,
+             "jc_field_two_cubes": JC_FIELD_TWO_CUBES}
+
+
+def work_damage(m, erode):
+    """In tension the damage is the plastic work A eps + B eps^(n+1)/(n+1)
+    over Wc0 (1 %); past D = 1 a point keeps only its volumetric stress
+    (erode 0) or the element is eroded and carries none (erode 1)."""
+    wc0, n = 15.0e6, 0.36
+    growing = failed = 0
+    for r in rows("element.out"):
+        eps, damage = r[PLASTIC], r[PLASTIC + 1]
+        if damage < 1.0:
+            if eps < 2e-3:
+                continue
+            work = 350.0e6 * eps + 275.0e6 * eps**(n + 1.0) / (n + 1.0)
+            check(abs(damage - work / wc0) <= 0.01 * work / wc0,
+                  "t = %g: damage %g at plastic strain %g, expected %g" % (r[TIME], damage, eps,
+                                                                           work / wc0))
+            growing += 1
+            continue
+        failed += 1
+        sxx, syy, szz = r[STRESS:STRESS + 3]
+        shears = r[STRESS + 3:STRESS + 6]
+        if erode:
+            check(max(abs(x) for x in r[STRESS:STRESS + 6]) == 0.0,
+                  "t = %g: stress %s in an eroded element" % (r[TIME], r[STRESS:STRESS + 6]))
+        else:
+            check(max(abs(x) for x in shears) == 0.0 and abs(sxx - syy) <= 1e-3 * abs(sxx) + 1e3
+                  and abs(sxx - szz) <= 1e-3 * abs(sxx) + 1e3,
+                  "t = %g: stress %s of a failed point is not volumetric" % (r[TIME],
+                                                                             r[STRESS:STRESS + 6]))
+    check(growing >= 8 * 20 and failed >= 8 * 5, "%d rows growing, %d failed" % (growing, failed))
+    print("damage: %d rows at the plastic work over Wc0 within 1 %%, %d failed rows" %
+          (growing, failed))
+
+
+def two_cubes(m):
+    """Past yield each cube carries the yield stress of its position (1 %)."""
+    count = 0
+    for r in rows("element.out"):
+        if r[PLASTIC] < 2e-3:
+            continue
+        expected = 200.0e6 if int(r[1]) == 1 else 300.0e6
+        check(abs(r[STRESS] - expected) <= 0.01 * expected,
+              "t = %g, element %d: axial stress %g, expected %g" % (r[TIME], r[1], r[STRESS],
+                                                                    expected))
+        count += 1
+    check(count >= 2 * 8 * 40, "%d rows" % count)
+    print("two cubes: %d plastic rows at the yield stress of their position" % count)
 
 
 def relaxation(m):
@@ -273,6 +338,8 @@ def hydrostatic(m):
 def deck_for(material, path):
     """The METAL deck of the path with its material cards replaced, or a
     deck of this folder as it stands."""
+    if path in ("damage", "erode"):
+        path = "tension"
     if material.cards is None:
         with open(os.path.join(HERE, path + ".k")) as f:
             return f.read()
@@ -291,7 +358,9 @@ def main():
     cases = {"tension": lambda: uniaxial(m, 1.0), "compression": lambda: uniaxial(m, -1.0),
              "shear": lambda: shear(m), "hydrostatic": lambda: hydrostatic(m),
              "eos_hydrostatic": metal_case.eos_hydrostatic,
-             "creep_relaxation": lambda: relaxation(m)}
+             "creep_relaxation": lambda: relaxation(m),
+             "damage": lambda: work_damage(m, False), "erode": lambda: work_damage(m, True),
+             "jc_field_two_cubes": lambda: two_cubes(m)}
     folder = tempfile.mkdtemp(prefix="kestrom_rate_deck_%d_" % os.getpid())
     try:
         deck = os.path.join(folder, "%s_%s.k" % (name, path))
