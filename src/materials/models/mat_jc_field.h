@@ -152,11 +152,14 @@ KESTROM_HD inline void mat_jc_field_point(const double* strain, const double* de
     wc = wc0;
     const double c1 = hist[h::kWorkRateFactor];
     if (c1 != 0.0) wc *= pow(1.0 + c1 * deps_p / dt, hist[h::kWorkRateExponent]);
-    double principal[3];
-    eigval_3x3_symm_(s, principal);
-    double sigma1 = principal[0] + u;
-    if (!(sigma1 > 0.0)) sigma1 = 0.0;
-    d += sigma1 * deps_p / wc;
+    // Without plastic flow the work adds nothing: no eigenvalues needed.
+    if (deps_p != 0.0) {
+      double principal[3];
+      eigval_3x3_symm_(s, principal);
+      double sigma1 = principal[0] + u;
+      if (!(sigma1 > 0.0)) sigma1 = 0.0;
+      d += sigma1 * deps_p / wc;
+    }
   }
 
   // 8, 9. Failure keeps the volumetric stress; history.
