@@ -2,7 +2,9 @@
 # creep, Johnson-Cook with field input) on one hexl through the real
 # executable, along the paths of the METAL decks (uniaxial tension and
 # compression, simple shear, hydrostatic compression), each checked against
-# the material's closed form by rate_metals/run_rate_metal_case.py.
+# the material's closed form by rate_metals/run_rate_metal_case.py; in
+# tension the internal energy is also checked against the elastic energy
+# plus the plastic work of the flow stress.
 set(_rate_metals ${KESTROM_DECKS}/rate_metals)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -19,7 +21,7 @@ function(rate_metal_case material path)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endfunction()
 
-foreach(path tension compression shear hydrostatic)
+foreach(path tension compression shear hydrostatic energy)
   rate_metal_case(za ${path})
   rate_metal_case(visco_plastic ${path})
   rate_metal_case(creep ${path})

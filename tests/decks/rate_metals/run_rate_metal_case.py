@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "metal"))
 import run_metal_case as metal_case  # noqa: E402
 
 # Columns of element.out.
-TIME, STRESS, STRAIN, PLASTIC = 0, 3, 9, 16
+TIME, STRESS, STRAIN, VOLUME, PLASTIC = 0, 3, 9, 15, 16
 RAMP = 1.0e-4  # the driven velocities ramp up over this time
 
 
@@ -291,6 +291,33 @@ def uniaxial(m, sign):
     print("uniaxial: %d plastic rows at the flow stress within 1 %%" % plastic)
 
 
+def energy(m):
+    """Uniaxial tension: the internal energy (elastic plus plastic work of
+    energy.out) is sigma^2/(2E) V plus V times the flow stress integrated
+    over the plastic strain (1 %)."""
+    points = [r for r in rows("element.out") if int(r[1]) == 1]
+    first = [r for r in points if int(r[2]) == 1]
+    check(len(first) > 20, "%d rows of point 1" % len(first))
+    work = 0.0
+    for k in range(1, len(first)):
+        a, b = first[k - 1], first[k]
+        if b[PLASTIC] == a[PLASTIC]:
+            continue
+        j, i = max(0, k - 4), min(len(first) - 1, k + 4)
+        rate = (first[i][PLASTIC] - first[j][PLASTIC]) / (first[i][TIME] - first[j][TIME])
+        work += 0.5 * (m.flow(a[PLASTIC], rate, 1.0) + m.flow(b[PLASTIC], rate, 1.0)) * \
+            (b[PLASTIC] - a[PLASTIC])
+    last = first[-1]
+    volume = sum(r[VOLUME] for r in points if r[TIME] == last[TIME])
+    expected = (last[STRESS]**2 / (2.0 * m.young) + work) * volume
+    e = min(rows("energy.out"), key=lambda r: abs(r[0] - last[TIME]))
+    internal = e[1] + e[2]
+    check(abs(internal - expected) <= 0.01 * expected,
+          "t = %g: internal energy %g, elastic energy and plastic work %g" % (e[0], internal,
+                                                                              expected))
+    print("energy: internal energy %g, elastic energy and plastic work %g" % (internal, expected))
+
+
 def shear(m):
     """tau = G gamma while elastic, then the flow stress over sqrt(3)."""
     points = rows("element.out")
@@ -338,7 +365,7 @@ def hydrostatic(m):
 def deck_for(material, path):
     """The METAL deck of the path with its material cards replaced, or a
     deck of this folder as it stands."""
-    if path in ("damage", "erode"):
+    if path in ("damage", "erode", "energy"):
         path = "tension"
     if material.cards is None:
         with open(os.path.join(HERE, path + ".k")) as f:
@@ -359,7 +386,7 @@ def main():
              "shear": lambda: shear(m), "hydrostatic": lambda: hydrostatic(m),
              "eos_hydrostatic": metal_case.eos_hydrostatic,
              "creep_relaxation": lambda: relaxation(m),
-             "damage": lambda: work_damage(m, False), "erode": lambda: work_damage(m, True),
+             "energy": lambda: energy(m), "damage": lambda: work_damage(m, False), "erode": lambda: work_damage(m, True),
              "jc_field_two_cubes": lambda: two_cubes(m)}
     folder = tempfile.mkdtemp(prefix="kestrom_rate_deck_%d_" % os.getpid())
     try:
