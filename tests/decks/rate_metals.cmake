@@ -48,3 +48,14 @@ kestrom_deck(rate_metals_jc_field_node_splitting_is_refused 2
   --expect "^ Error in command \\*MAT_JC_FIELD at line 7 in file jc_field_splitting\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=jc_field_splitting.k)
+
+# A damage property through the damage driver: Cockcroft-Latham at a flat
+# flow stress of 2e8 Pa erodes the element (code 4) at eps_p = Wc / 2e8.
+foreach(material za visco_plastic)
+  add_test(NAME deck.rate_metals.${material}.damage_property_erodes
+           COMMAND ${_rate_metals_python} ${KESTROM_DECKS}/damage/run_damage_case.py
+                   $<TARGET_FILE:kestrom> ${_rate_metals}/${material}_cl_pull.k erode 17 0.15 0.005)
+  set_tests_properties(deck.rate_metals.${material}.damage_property_erodes PROPERTIES TIMEOUT 180)
+endforeach()
+# On creep the damage is advanced for its value only: D = 1, no erosion.
+rate_metal_case(creep_damage creep_cl_pull)

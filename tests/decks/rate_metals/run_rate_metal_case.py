@@ -107,6 +107,9 @@ JC_FIELD_DAMAGE = Material(JC_FIELD.cards + "0.0, 0.0, 15.0e6, 0.0, 0.0, 0\n", 2
 JC_FIELD_ERODE = Material(JC_FIELD.cards + "0.0, 0.0, 15.0e6, 0.0, 0.0, 1\n", 2.0e11, 0.3,
                           JC_FIELD.flow)
 
+# The damage deck carries its own cards (flat flow stress 2e8 Pa).
+CREEP_DAMAGE = Material(None, 2.1e11, 0.3, None)
+
 # The two-cube deck carries its own cards (yield 200 and 300 MPa by position).
 JC_FIELD_TWO_CUBES = Material(None, 2.0e11, 0.3, None)
 
@@ -114,7 +117,7 @@ MATERIALS = {"za": ZA, "za_eos": ZA_EOS, "visco_plastic": VISCO_PLASTIC,
              "visco_plastic_viscous": VISCO_PLASTIC_VISCOUS, "creep": CREEP,
              "creep_relaxation": CREEP_RELAXATION, "jc_field": JC_FIELD,
              "jc_field_damage": JC_FIELD_DAMAGE, "jc_field_erode": JC_FIELD_ERODE,
-             "jc_field_two_cubes": JC_FIELD_TWO_CUBES}
+             "jc_field_two_cubes": JC_FIELD_TWO_CUBES, "creep_damage": CREEP_DAMAGE}
 
 
 def work_damage(m, erode):
@@ -148,6 +151,24 @@ def work_damage(m, erode):
     check(growing >= 8 * 20 and failed >= 8 * 5, "%d rows growing, %d failed" % (growing, failed))
     print("damage: %d rows at the plastic work over Wc0 within 1 %%, %d failed rows" %
           (growing, failed))
+
+
+def damage_kept():
+    """The damage reaches 1 near eps_p = Wc / A = 0.15 and the element keeps
+    its stress: nothing is eroded."""
+    check(not os.path.exists("eroded_elements.info") or
+          not [l for l in open("eroded_elements.info") if l.strip() and not l.startswith("#")],
+          "an element was eroded")
+    points = [r for r in rows("element.out") if int(r[2]) == 1]
+    failed = [r for r in points if r[PLASTIC + 1] >= 1.0]
+    check(failed, "the damage never reached 1")
+    check(abs(failed[0][PLASTIC] - 0.15) <= 0.005 * 0.15 + 3e-4,
+          "damage 1 at plastic strain %g" % failed[0][PLASTIC])
+    for r in failed:
+        check(r[STRESS] >= 0.9 * 2.0e8, "t = %g: axial stress %g after failure"
+              % (r[TIME], r[STRESS]))
+    print("damage kept: D = 1 at plastic strain %g, %d rows later still stressed" %
+          (failed[0][PLASTIC], len(failed)))
 
 
 def two_cubes(m):
@@ -387,7 +408,7 @@ def main():
              "eos_hydrostatic": metal_case.eos_hydrostatic,
              "creep_relaxation": lambda: relaxation(m),
              "energy": lambda: energy(m), "damage": lambda: work_damage(m, False), "erode": lambda: work_damage(m, True),
-             "jc_field_two_cubes": lambda: two_cubes(m)}
+             "jc_field_two_cubes": lambda: two_cubes(m), "creep_cl_pull": damage_kept}
     folder = tempfile.mkdtemp(prefix="kestrom_rate_deck_%d_" % os.getpid())
     try:
         deck = os.path.join(folder, "%s_%s.k" % (name, path))
