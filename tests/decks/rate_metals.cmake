@@ -59,3 +59,10 @@ foreach(material za visco_plastic)
 endforeach()
 # On creep the damage is advanced for its value only: D = 1, no erosion.
 rate_metal_case(creep_damage creep_cl_pull)
+# Damage models that read material axes get none from these types.
+kestrom_deck(rate_metals_za_axes_damage_is_invalid 1
+  --copy ${_rate_metals}/za_anisotropic.k
+  --expect "^ Error in command \\*MAT_ZA at line 18,5 in file za_anisotropic\\.k$"
+  --expect "^ Invalid damage type$"
+  --reject "Termination at time"
+  -- i=za_anisotropic.k)
