@@ -154,14 +154,27 @@ KESTROM_HD inline void init_mat_creep_point(const double* cmat, double* stress, 
 // Fraction lambda of the trial effective stress relaxed by creep in one
 // step: bisection on [0, 0.99] from 0.99 until the residual of
 // d eps_c / dt = ((sigma_e - 3G d eps_c) / S)^c0 is within 1e-4.
+//
+// The creep rate of the relaxed stress never exceeds that of the trial
+// stress, f0 (c0 > 0, S > 0): while the strain rate of a guess is above f0 by
+// clearly more than the tolerance, the residual is positive and too large
+// whatever the power gives, so the power is not evaluated (most guesses of
+// a point that hardly creeps). The guesses are the same as with it.
 KESTROM_HD inline double creep_fraction_(double sigma_e, double g_mod, double s_res, double c0,
                                          double dt) {
   double lower = 0.0, upper = kCreepLargestFraction, lambda = kCreepLargestFraction;
+  const bool bounded = c0 > 0.0 && s_res > 0.0;
+  const double bound = bounded ? pow(sigma_e / s_res, c0) * (1.0 + 1e-12) : 0.0;
   for (int32_t k = 1; k <= kCreepIterations; ++k) {
     const double dc = lambda * sigma_e / (3.0 * g_mod);
     const double rate = dc / dt;
-    const double r =
-        (rate - pow((sigma_e - 3.0 * g_mod * dc) / s_res, c0)) / (rate > 1e-9 ? rate : 1e-9);
+    const double scale = rate > 1e-9 ? rate : 1e-9;
+    if (bounded && k < kCreepIterations && rate - bound > 2.0 * kCreepTolerance * scale) {
+      upper = lambda;
+      lambda = 0.5 * (lower + upper);
+      continue;
+    }
+    const double r = (rate - pow((sigma_e - 3.0 * g_mod * dc) / s_res, c0)) / scale;
     if (fabs(r) <= kCreepTolerance || k == kCreepIterations) break;
     if (r > 0.0)
       upper = lambda;
