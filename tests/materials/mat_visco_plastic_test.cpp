@@ -146,6 +146,24 @@ TEST(VpThermal, FirstYieldScaledByTheThermalFactor) {
   EXPECT_NEAR(p.stress[0], 0.0, 1e-6);
 }
 
+// A pressure factor beyond [0.5, 1.5] is clipped: with beta = 10 the first
+// yield is 0.5 sigma_0 in tension and 1.5 sigma_0 in compression.
+TEST(VpPressure, FactorClipped) {
+  for (double sign : {1.0, -1.0}) {
+    VpCard card;
+    card.beta = 10.0;
+    const Vp vp{vp_record(card)};
+    PointState p = vp.start();
+    double sxx = 0.0;
+    for (int k = 0; k < 1000 && p.hist[visco_plastic_hist::kPlasticStrain] == 0.0; ++k) {
+      uniaxial_stress_step(p, sign * 5e-6,
+                           [&](PointState& q, const double* d) { vp.update(q, d); });
+      sxx = sign * p.stress[0];
+    }
+    EXPECT_NEAR(sxx, (sign > 0.0 ? 0.5 : 1.5) * card.sigma0, 1e-3 * card.sigma0) << sign;
+  }
+}
+
 // Elastic simple shear with the nonlinear branch: tau = G gamma (1 + alpha
 // (gamma / sqrt 3)^(l - 1)), l = 2 by default.
 TEST(VpNonlinear, SimpleShear) {
