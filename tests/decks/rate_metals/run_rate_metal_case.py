@@ -149,6 +149,15 @@ def work_damage(m, erode):
                   "t = %g: stress %s of a failed point is not volumetric" % (r[TIME],
                                                                              r[STRESS:STRESS + 6]))
     check(growing >= 8 * 20 and failed >= 8 * 5, "%d rows growing, %d failed" % (growing, failed))
+    eroded = []
+    if os.path.exists("eroded_elements.info"):
+        with open("eroded_elements.info") as f:
+            eroded = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    if erode:
+        check(len(eroded) == 1 and eroded[0][0] == "1" and eroded[0][3] == "4",
+              "eroded rows %s, expected element 1 with code 4" % eroded)
+    else:
+        check(not eroded, "eroded rows %s with erode 0" % eroded)
     print("damage: %d rows at the plastic work over Wc0 within 1 %%, %d failed rows" %
           (growing, failed))
 
