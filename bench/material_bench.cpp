@@ -6,8 +6,9 @@
 // thread and on all threads; METAL in its elastic branch and with the von
 // Mises, Tresca and kinematic returns, and the Mie-Grueneisen step; the
 // YEOH and MOONEY_RIVLIN rubbers with and without Prony terms, and the
-// MULTILAYER_ORTHOTROPIC laminate intact and failed. Reported as time per
-// point update.
+// MULTILAYER_ORTHOTROPIC laminate intact and failed; Zerilli-Armstrong,
+// visco-plastic, creep and Johnson-Cook with field input in their elastic
+// and plastic branches. Reported as time per point update.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -21,10 +22,14 @@
 #include "materials/mat_jc.h"
 #include "materials/material_record.h"
 #include "materials/models/eos_gruneisen.h"
+#include "materials/models/mat_creep.h"
+#include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
+#include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
+#include "materials/models/mat_za.h"
 
 namespace {
 
@@ -386,6 +391,176 @@ BENCHMARK(BM_MooneyRivlinElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_MooneyRivlinProny)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LaminateIntact)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LaminateFailed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Zerilli-Armstrong, visco-plastic, creep and Johnson-Cook with field input,
+// each in its elastic branch (states well inside the surface) and its
+// plastic branch (far outside it). Creep and visco-plastic carry their
+// deviatoric stress as an elastic strain in the history; creep is timed with
+// the default resistance (no creep, the bisection still runs) and with a
+// creeping one.
+enum class RateMetal { kZa, kViscoPlastic, kCreep, kCreeping, kJcField };
+
+Record rate_metal_record(RateMetal model) {
+  const Record jc = steel();
+  Record r{};
+  for (int k : {mat_slot::kDensity, mat_slot::kYoungsModulus, mat_slot::kPoissonsRatio,
+                mat_slot::kShearModulusCard, mat_slot::kShearModulus, mat_slot::kBulkModulus})
+    r[k] = jc[k];
+  r[mat_slot::kHeatCapacity] = 450.0;
+  r[mat_slot::kPlasticWorkConversion] = 0.9;
+  r[mat_slot::kReferenceTemperature] = 293.0;
+  switch (model) {
+    case RateMetal::kZa: {
+      using namespace za_slot;
+      const double v[] = {40e6, 0.2e6, 1e-4, 100e6, 0.5, 200e6, 800e6};
+      for (int s = 0; s < 7; ++s) r[kSigmaG + s] = v[s];
+      r[kAlpha0] = 0.003, r[kAlpha1] = 0.0001, r[kBeta0] = 0.004, r[kBeta1] = 0.0002;
+      r[kReferenceRate] = 1.0;
+      r[kAthermal] = 60e6;
+      break;
+    }
+    case RateMetal::kViscoPlastic: {
+      using namespace visco_plastic_slot;
+      const double v[] = {300e6, 50e6, 20.0, 80e6, 3.0, 0.0, 0.0, 0.0, 0.2, 0.7, 293.0, 1800.0};
+      for (int s = 0; s < 12; ++s) r[kYield + s] = v[s];
+      init_mat_visco_plastic_cmat_point(r.data());
+      break;
+    }
+    case RateMetal::kCreep:
+    case RateMetal::kCreeping: {
+      using namespace creep_slot;
+      const double c1 = model == RateMetal::kCreep ? 0.0 : 150e6;
+      const double v[] = {300e6, 500e6, 0.4, 3.0, c1, 0.0, 0.0, 0.0};
+      for (int s = 0; s < 8; ++s) r[kA + s] = v[s];
+      init_mat_creep_cmat_point(r.data());
+      break;
+    }
+    case RateMetal::kJcField: {
+      const double v[] = {350e6, 275e6, 0.36, 0.022, 1.0,  293.0, 1793.0,
+                          1.0,   477.0, 0.9,  300e6, 0.01, 0.5,   0.0};
+      for (int s = 6; s <= 19; ++s) r[s] = v[s - 6];
+      break;
+    }
+  }
+  return r;
+}
+
+int32_t rate_metal_history(RateMetal model) {
+  switch (model) {
+    case RateMetal::kZa:
+      return za_hist::kCount;
+    case RateMetal::kViscoPlastic:
+      return visco_plastic_hist::kCount;
+    case RateMetal::kJcField:
+      return jc_field_hist::kCount;
+    default:
+      return creep_hist::kCount;
+  }
+}
+
+void run_rate_metal(benchmark::State& state, RateMetal model, bool plastic) {
+  const Record r = rate_metal_record(model);
+  const int32_t nsv = rate_metal_history(model);
+  const double stress_size = plastic ? 2e9 : (model == RateMetal::kZa ? 10e6 : 20e6);
+  ClassArrays a(nsv, 1e-5, stress_size);
+  const TabulatedCurves none{nullptr, nullptr};
+  std::mt19937_64 engine(7);
+  std::uniform_real_distribution<> unit(-1.0, 1.0);
+  for (int64_t i = 0; i < kPoints; ++i) {
+    double* h = &a.hist[nsv * i];
+    double stress[6] = {}, shear = 0.0, bulk = 0.0;
+    switch (model) {
+      case RateMetal::kZa:
+        init_mat_za_point(r.data(), h, shear, bulk);
+        break;
+      case RateMetal::kViscoPlastic:
+        init_mat_visco_plastic_point(r.data(), stress, h);
+        for (int k = 0; k < 6; ++k)
+          h[visco_plastic_hist::kElasticStrain + k] = stress_size / 2e11 * unit(engine);
+        break;
+      case RateMetal::kJcField:
+        h[jc_field_hist::kDensity] = r[mat_slot::kDensity];
+        init_mat_jc_field_point(r.data(), h, stress);
+        break;
+      default:
+        init_mat_creep_point(r.data(), stress, h, none);
+        for (int k = 0; k < 6; ++k)
+          h[creep_hist::kElasticStrain + k] = stress_size / 2e11 * unit(engine);
+        break;
+    }
+  }
+  const std::vector<double> stress0 = a.stress, hist0 = a.hist;
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.stress = stress0;
+    a.hist = hist0;
+    state.ResumeTiming();
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < kPoints; ++i) {
+      const double* e = &a.strain[6 * i];
+      const double* d = &a.deps[6 * i];
+      double* s = &a.stress[6 * i];
+      double* h = &a.hist[nsv * i];
+      double out[4] = {};
+      switch (model) {
+        case RateMetal::kZa:
+          mat_za_point(e, d, s, h, r.data(), a.counter[i], kDt, none, NoDamage{});
+          break;
+        case RateMetal::kViscoPlastic:
+          mat_visco_plastic_point(e, d, s, a.counter[i], h, r.data(), out[3], out[0], out[2], kDt,
+                                  none, NoDamage{});
+          break;
+        case RateMetal::kJcField:
+          mat_jc_field_point(e, d, s, a.counter[i], h, r.data(), kDt);
+          break;
+        default:
+          mat_creep_point(e, d, s, h, r.data(), out[0], out[1], kDt, none, NoDamage{});
+          break;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void BM_ZaElastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kZa, false);
+}
+void BM_ZaPlastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kZa, true);
+}
+void BM_ViscoPlasticElastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kViscoPlastic, false);
+}
+void BM_ViscoPlasticPlastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kViscoPlastic, true);
+}
+void BM_CreepElastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kCreep, false);
+}
+void BM_CreepPlastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kCreep, true);
+}
+void BM_CreepCreeping(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kCreeping, false);
+}
+void BM_JcFieldElastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kJcField, false);
+}
+void BM_JcFieldPlastic(benchmark::State& state) {
+  run_rate_metal(state, RateMetal::kJcField, true);
+}
+
+BENCHMARK(BM_ZaElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZaPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViscoPlasticElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViscoPlasticPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreepElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreepPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreepCreeping)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JcFieldElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JcFieldPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -27,27 +27,18 @@ void mat_composite_damage_(const double* strain, const double* deps, double* str
                            const int32_t* lc_idat, const double* lc_rdat, const double* lc_val,
                            const int32_t* lc_u2i, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_creep_(const double* strain, const double* deps, double* stress, double* hist,
-                const double* cmat, double& shear, double& bulk, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_orthotropic_2_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* fmat, int32_t& counter, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_granular_cap_(const double* strain, const double* deps, double* stress, double* hist,
                        const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_jc_field_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                   double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_tissue_dispersed_(double* stress, const double* fmat, const double* umat, double* hist,
                            const double* cmat, double& shear, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_ceramic_(const double* strain, const double* deps, double* stress, double* hist,
                   const double* cmat, double volume, double volume0, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_visco_plastic_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                        double* hist, const double* cmat, double& bfac, double& shear, double& xi) {
-}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_forming_r_(const double* strain, const double* deps, double* stress, int32_t& fail,
                     double* hist, const double* cmat, int32_t element, int32_t point) {}
@@ -71,9 +62,6 @@ void mat_powder_burn_(const double* strain, const double* deps, double* stress, 
 void mat_bergstrom_boyce_(const double* strain, const double* deps, double* stress,
                           const double* fmat, double* hist, const double* cmat, double volume,
                           double& bfac, int32_t& counter, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_za_(const double* strain, const double* deps, double* stress, double* hist,
-             const double* cmat, int32_t& counter) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
@@ -167,21 +155,15 @@ void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, i
 void init_mat_composite_damage_(const double* cmat, double* hist, const double* node_coord,
                                 int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_creep_(const double* cmat, double* stress, double* hist) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_orthotropic_2_(const double* cmat, double* hist, double* stiffness,
                              const double* node_coord, int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, double* stiffness,
-                        int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_ceramic_(const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_visco_plastic_(const double* cmat, double* stress, double* hist, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_forming_r_(const double* cmat, double* hist, const double* face_norm,
                          const double* face_area, int32_t element, int32_t point,
@@ -197,8 +179,6 @@ void init_mat_composite_woven_(const double* cmat, double* hist, double& a, doub
                                int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_za_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -82,14 +82,15 @@ int32_t material_type_of(int32_t id) {
 // splitting (failure types 2-4) and parameters given as field references
 // (no built type hands its point fields to the damage step)
 // are refused by the property's name. Models 9 and 10 need material axes,
-// which Johnson-Cook does not pass: an invalid damage type there.
+// which Johnson-Cook, creep, visco-plastic and Zerilli-Armstrong do not
+// pass: an invalid damage type there.
 bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
   const int32_t d = id != 0 ? command_with_id(kKeywordPropDamage, id) : 0;
   if (d == 0) return false;  // a missing property is reported with the material
   const int32_t kw = kKeywordPropDamage;
   const int32_t model = command_record_integer(kw, d, 4);
-  if (type == 2 && (model == 9 || model == 10)) {
+  if ((type == 2 || type == 24 || type == 32 || type == 41) && (model == 9 || model == 10)) {
     constexpr int64_t kTitleWidth = 160;
     const int32_t title =
         trim_blanks(command_text(kKeywordMat, kTitleWidth * (c - 1) + 1, kTitleWidth)).empty() ? 0
@@ -114,8 +115,9 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 22 || type == 26 || type == 28 ||
-         type == 35 || type == 44 || type == 45 || type == 62 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 22 || type == 24 || type == 26 ||
+         type == 28 || type == 29 || type == 32 || type == 35 || type == 41 || type == 44 ||
+         type == 45 || type == 62 || type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -182,7 +184,9 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    if (material_type_built(type)) continue;
+    // "erode" 2 or more on JC_FIELD hands failed points to node splitting.
+    const bool splits = type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2;
+    if (material_type_built(type) && !splits) continue;
     refuse(1000 + type, c);
     refused = true;
   }

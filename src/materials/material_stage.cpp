@@ -23,12 +23,16 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_creep.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
+#include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
+#include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
+#include "materials/models/mat_za.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "solid_elements.h"
@@ -108,6 +112,21 @@ void call_mooney_rivlin(PointCall& c) {
 void call_yeoh(PointCall& c) {
   mat_yeoh_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[0], c.acc[3],
                  *c.counter, c.dt, CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_creep(PointCall& c) {
+  mat_creep_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1], c.dt,
+                  CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_jc_field(PointCall& c) {
+  mat_jc_field_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt);
+}
+void call_visco_plastic(PointCall& c) {
+  mat_visco_plastic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.acc[3],
+                          c.acc[0], c.acc[2], c.dt, CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_za(PointCall& c) {
+  mat_za_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
+               CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -480,6 +499,22 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 62:
       update_run<call_yeoh>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                             prt[11]);
+      break;
+    case 24:
+      update_run<call_creep>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                             prt[11]);
+      break;
+    case 29:
+      update_run<call_jc_field>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                !rigid, prt[11]);
+      break;
+    case 32:
+      update_run<call_visco_plastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                     !rigid, prt[11]);
+      break;
+    case 41:
+      update_run<call_za>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                          prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

@@ -12,9 +12,12 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
+#include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_visco_plastic_cpu.h"
+#include "materials/models/mat_za_cpu.h"
 #include "materials_entry.h"
 
 int32_t active_umat_[10] = {};
@@ -144,8 +147,8 @@ double source_value(Source s, const double* record, const double* out, double cu
 
 // Start-up routines built so far, by type; one call per point.
 void startup_point(int32_t type, const double* record, double* stress, const double* strain,
-                   double* history, const double* fields, double* out, int32_t element,
-                   int32_t cls) {
+                   double* history, const double* fields, double* out, int32_t element, int32_t cls,
+                   int32_t material, int32_t point, double* stiff) {
   switch (type) {
     case 1:
       init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
@@ -179,6 +182,19 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
       break;
     case 62:
       init_mat_yeoh_(record, out[3]);
+      break;
+    case 24:
+      init_mat_creep_(record, stress, history);
+      break;
+    case 29:
+      init_mat_jc_field_(record, &db_at(slot::ip_mat_fcn, 200LL * (material - 1) + 1), history,
+                         stiff, element, point, cls);
+      break;
+    case 32:
+      init_mat_visco_plastic_(record, stress, history, out[3]);
+      break;
+    case 41:
+      init_mat_za_(record, history, out[0], out[1]);
       break;
     default:
       break;
@@ -224,7 +240,7 @@ void init_mat_main_2_(int32_t cls) {
         const int64_t k = static_cast<int64_t>(e - 1) * nip + p - 1;
         startup_point(type, record, stress + 6 * k, strain + 6 * k,
                       history + (lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv,
-                      field + static_cast<int64_t>(nfield) * k, out, e, cls);
+                      field + static_cast<int64_t>(nfield) * k, out, e, cls, material, p, stiff);
       }
       for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
       if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;
@@ -246,6 +262,14 @@ void init_mat_main_() {
                                     &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
     if (db_at(slot::ip_mat_type, m) == 26)
       init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  }
+  // Record start-ups of the creep, rate and temperature metals.
+  for (int32_t m = 1; m <= materials; ++m) {
+    double* record = &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1);
+    const int32_t type = db_at(slot::ip_mat_type, m);
+    if (type == 24) init_mat_creep_cmat_(record);
+    if (type == 32) init_mat_visco_plastic_cmat_(record);
+    if (type == 41) init_mat_za_cmat_(record);
   }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)

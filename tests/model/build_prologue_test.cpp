@@ -56,7 +56,7 @@ TEST(HistoryLayout, RowsOfTheTable) {
       {26, 11, 0, {1, 1, 0, 0, 0}, 0, 0, 0, 2, 0, 0},  // MAT_MULTILAYER_ORTHOTROPIC
       {27, 5, 1, {5, 5, 0, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_GRANULAR_CAP
       {28, 62, 0, {0, 0, 0, 0, 0}, 62, 0, 0, 0, 0, 0},  // MAT_MOONEY_RIVLIN
-      {29, 22, 17, {18, 18, 0, 0, 0}, 19, 2, 0, 0, 4, 0},  // MAT_JC_FIELD
+      {29, 22, 17, {18, 18, 0, 0, 0}, 19, 20, 0, 0, 4, 0},  // MAT_JC_FIELD
       {30, 12, 0, {0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0},  // MAT_TISSUE_DISPERSED
       {31, 6, 1, {6, 5, 3, 0, 0}, 0, 0, 0, 0, 0, 0},  // MAT_CERAMIC
       {32, 20, 1, {2, 2, 0, 0, 0}, 4, 0, 0, 0, 7, 0},  // MAT_VISCO_PLASTIC

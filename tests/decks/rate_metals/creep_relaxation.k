@@ -1,0 +1,74 @@
+*KEYWORD
+$ Creep cube: stretched along x to about 0.09 % in 0.1 ms, then held (lateral faces free).
+*TIME
+$   t_end        sf    dt_min    dt_max
+2.1e-3, 0.0, 0.0, 0.0
+*OUTPUT
+$  result     ascii      dump
+1.0, 2.0e-5, 1.0
+$ Velocity of the driven faces: up, held, down to rest at 0.1 ms; a zero
+$ curve for the held ones.
+*CURVE
+42
+0.0, 0.0
+1.0e-5, 1.0
+9.0e-5, 1.0
+1.0e-4, 0.0
+1.0, 0.0
+*CURVE
+43
+0.0, 0.0
+1.0, 0.0
+*MAT_CREEP
+$ Steel below yield with linear creep: c0 = 1, c1 = 2e8 (E t / c1 = t / 1 ms).
+1, 7850.0, 2.0e11, 0.3, 0, 0, 0
+300.0e6, 500.0e6, 0.4, 1.0, 2.0e8, 0.0, 0.0
+*PART
+"metal cube"
+1, 1
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+*NODE
+1, 0, 0, 0
+2, 0.01, 0, 0
+3, 0.01, 0.01, 0
+4, 0, 0.01, 0
+5, 0, 0, 0.01
+6, 0.01, 0, 0.01
+7, 0.01, 0.01, 0.01
+8, 0, 0.01, 0.01
+*BC_MOTION
+         0         1
+         1         1        43         1
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         2
+         1         1        42       0.1
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         3
+         1         1        42       0.1
+         1         3        43       1.0
+*BC_MOTION
+         0         4
+         1         1        43         1
+         1         3        43       1.0
+*BC_MOTION
+         0         5
+         1         1        43         1
+         1         2        43       1.0
+*BC_MOTION
+         0         6
+         1         1        42       0.1
+         1         2        43       1.0
+*BC_MOTION
+         0         7
+         1         1        42       0.1
+*BC_MOTION
+         0         8
+         1         1        43         1
+*OUTPUT_ELEMENT
+4, 1
+*END
