@@ -13,6 +13,8 @@ Usage: blast_plate.py [charge_kg [across through [end_time [free]]]] > blast_pla
 """
 import sys
 
+from taylor_bar import write_block_elements
+
 HALF = 0.15  # half-width of the plate (m): a 300 mm square
 T = 4.0e-3  # plate thickness (m)
 STANDOFF = 0.6  # charge above the plate's face (m): two plate widths
@@ -84,15 +86,7 @@ $ offset, ground, end, negative, graze.
                     code = CODES[(int(i == 0), int(j == 0), 0)]
                 out.write(f"{node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
     out.write("*ELEMENT_SOLID\n")
-    eid = 0
-    for k in range(through):
-        for j in range(across):
-            for i in range(across):
-                eid += 1
-                corners = [node(i + a, j + b, k + c) for (a, b, c) in
-                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
-                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
-                out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
+    write_block_elements(out, node, (across, across, through), 1, 0)
     out.write(f"*OUTPUT_NODE\n         0{node(0, 0, 0):10d}\n*END\n")
 
 

@@ -16,7 +16,7 @@ Usage: plate_perforation.py [speed [across through [free]]] > plate_perforation.
 """
 import sys
 
-from taylor_bar import cross_section
+from taylor_bar import cross_section, write_block_elements
 
 RP = 3.0e-3  # projectile radius (m)
 LP = 10.0e-3  # projectile length (m)
@@ -133,14 +133,7 @@ SI
             low = [k * per_layer + v + 1 for v in q]
             high = [(k + 1) * per_layer + v + 1 for v in q]
             out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
-    for k in range(through):
-        for j in range(across):
-            for i in range(across):
-                eid += 1
-                corners = [plate_node(i + a, j + b, k + c) for (a, b, c) in
-                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
-                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
-                out.write(f"{eid:8d}{2:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
+    write_block_elements(out, plate_node, (across, across, through), 2, eid)
     # Histories: the projectile's rear face on the axis, the plate's exit face at its centre.
     axis = min(range(per_layer), key=lambda p: points[p][0] ** 2 + points[p][1] ** 2)
     rear = layers * per_layer + axis + 1

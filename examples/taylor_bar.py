@@ -123,18 +123,28 @@ def block_nodes(out, first):
         out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
 
 
+HEX_CORNERS = ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+               (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))
+
+
+def write_block_elements(out, node, cells, part, eid):
+    """The hexahedra of a structured block of cells = (nx, ny, nz), node(i, j, k)
+    numbering its grid points, as element lines of the part after element eid.
+    Returns the last element number."""
+    nx, ny, nz = cells
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                eid += 1
+                corners = [node(i + a, j + b, k + c) for (a, b, c) in HEX_CORNERS]
+                out.write(f"{eid:8d}{part:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
+    return eid
+
+
 def block_elements(out, first, eid):
     across, through = BLOCK_CELLS
     grid = block_grid(first)
-    for k in range(through):
-        for j in range(across):
-            for i in range(across):
-                eid += 1
-                corners = [grid[(i + a, j + b, k + c)] for (a, b, c) in
-                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
-                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
-                out.write(f"{eid:8d}{2:8d}" + "".join(f"{v:8d}" for v in corners) + "\n")
-
+    write_block_elements(out, lambda i, j, k: grid[(i, j, k)], (across, across, through), 2, eid)
 
 def main():
     n, m, layers = (int(v) for v in sys.argv[1:4]) if len(sys.argv) >= 4 else (4, 3, 54)
