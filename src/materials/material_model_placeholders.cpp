@@ -115,10 +115,6 @@ void mat_trip_(const double* strain, const double* deps, double* stress, double*
 void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
                             const double* cmat, double& shear, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hss_(const double* strain, const double* deps, double* stress, double* hist,
-              const double* cmat, double volume, double& bfac, double& xi, int32_t& counter,
-              int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -255,8 +251,6 @@ void init_mat_trip_(const double* cmat, double* stress, double* hist, double& a,
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
                                  double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hss_(const double* cmat, double* hist, double mean_volume) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 
 void mat_forming_(const double* strain, const double* deps, double* stress, int32_t& counter,
@@ -86,9 +87,6 @@ void mat_trip_(const double* strain, const double* deps, double* stress, double*
                const double* cmat, double& shear, double& bulk, int32_t element, int32_t point);
 void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
                             const double* cmat, double& shear, double& bulk);
-void mat_hss_(const double* strain, const double* deps, double* stress, double* hist,
-              const double* cmat, double volume, double& bfac, double& xi, int32_t& counter,
-              int32_t element, int32_t point);
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac);
 void mat_ostrel_(const double* strain, const double* deps, double* stress, double* hist,
@@ -175,7 +173,6 @@ void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, dou
 void init_mat_trip_(const double* cmat, double* stress, double* hist, double& a, double& b);
 void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
                                  double& b);
-void init_mat_hss_(const double* cmat, double* hist, double mean_volume);
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class);
 void init_mat_ostrel_(const double* cmat, double* hist);

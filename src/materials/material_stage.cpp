@@ -23,6 +23,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_hss.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials_entry.h"
@@ -73,6 +74,10 @@ void call_jc(PointCall& c) {
 void call_metal(PointCall& c) {
   mat_metal_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.fields,
                   c.nfield, c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_hss(PointCall& c) {
+  mat_hss_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.acc[3],
+                c.acc[2], c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -413,6 +418,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 3:
       update_run<call_metal>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
+      break;
+    case 50:
+      update_run<call_hss>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                           prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
