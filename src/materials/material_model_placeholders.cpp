@@ -3,9 +3,6 @@
 #include "materials/material_models.h"
 
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_forming_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                  double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
                const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -175,8 +172,6 @@ void mat_fabric_isotropic_(const double* strain, const double* deps, double* str
 void mat_undetonated_explosive_(const double* strain, const double* deps, double* stress,
                                 int32_t& counter, double* hist, const double* cmat, int32_t element,
                                 int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_forming_(const double* cmat, double* stress, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_soil_(double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

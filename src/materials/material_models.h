@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
+#include "materials/models/mat_forming_cpu.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 
-void mat_forming_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                  double* hist, const double* cmat);
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
                const double* cmat);
 void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,
@@ -129,7 +128,6 @@ void mat_fabric_isotropic_(const double* strain, const double* deps, double* str
 void mat_undetonated_explosive_(const double* strain, const double* deps, double* stress,
                                 int32_t& counter, double* hist, const double* cmat, int32_t element,
                                 int32_t point);
-void init_mat_forming_(const double* cmat, double* stress, double* hist);
 void init_mat_soil_(double* hist);
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
                      int32_t element_class);

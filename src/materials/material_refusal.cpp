@@ -114,7 +114,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 50;
+  return type == 1 || type == 2 || type == 3 || type == 6 || type == 50;
 }
 
 // Types whose stress update is not built are refused after their cards have

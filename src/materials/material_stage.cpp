@@ -23,6 +23,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_forming.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -74,6 +75,10 @@ void call_jc(PointCall& c) {
 void call_metal(PointCall& c) {
   mat_metal_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.fields,
                   c.nfield, c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_forming(PointCall& c) {
+  mat_forming_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
+                    CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 void call_hss(PointCall& c) {
   mat_hss_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.acc[3],
@@ -418,6 +423,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 3:
       update_run<call_metal>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                              prt[11]);
+      break;
+    case 6:
+      update_run<call_forming>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                               !rigid, prt[11]);
       break;
     case 50:
       update_run<call_hss>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

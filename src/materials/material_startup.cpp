@@ -11,6 +11,8 @@
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
+#include "materials/models/mat_forming.h"
+#include "materials/models/mat_forming_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -155,6 +157,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 3:
       init_mat_metal_(record, stress, history, fields, element, cls);
       break;
+    case 6:
+      init_mat_forming_(record, stress, history);
+      break;
     case 50:
       init_mat_hss_element_(record, history, element, cls);
       break;
@@ -222,6 +227,9 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 50)
       init_mat_hss_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  for (int32_t m = 1; m <= materials; ++m)
+    if (db_at(slot::ip_mat_type, m) == 6)
+      init_mat_forming_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

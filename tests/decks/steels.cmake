@@ -4,7 +4,8 @@
 # - HSS with power-law hardening in uniaxial tension and compression
 #   (sigma = A + B eps_p^n, internal energy = elastic energy + plastic work),
 #   simple shear (the curve / sqrt(3)) and hydrostatic compression
-#   (p = -K tr(eps)).
+#   (p = -K tr(eps));
+# - FORMING with a tabulated hardening curve on the same four paths.
 set(_steels ${KESTROM_DECKS}/steels)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -13,7 +14,8 @@ else()
   set(_steels_python python3)
 endif()
 
-foreach(case hss_tension hss_compression hss_shear hss_hydrostatic)
+foreach(case hss_tension hss_compression hss_shear hss_hydrostatic forming_tension
+             forming_compression forming_shear forming_hydrostatic)
   add_test(NAME deck.steels.${case}
            COMMAND ${_steels_python} ${_steels}/run_steel_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_steels}/${case}.k)

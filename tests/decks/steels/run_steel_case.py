@@ -129,6 +129,10 @@ CASES = {
     "hss_compression": lambda: uniaxial(-1.0, hss_curve, hss_work),
     "hss_shear": lambda: shear(hss_curve),
     "hss_hydrostatic": hydrostatic,
+    "forming_tension": lambda: uniaxial(1.0, table_curve, table_work),
+    "forming_compression": lambda: uniaxial(-1.0, table_curve, table_work),
+    "forming_shear": lambda: shear(table_curve),
+    "forming_hydrostatic": hydrostatic,
 }
 
 
