@@ -58,9 +58,6 @@ void mat_visco_plastic_(const double* strain, const double* deps, double* stress
                         double* hist, const double* cmat, double& bfac, double& shear, double& xi) {
 }
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_forming_r_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                    double* hist, const double* cmat, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -209,10 +206,6 @@ void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
 void init_mat_ceramic_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_visco_plastic_(const double* cmat, double* stress, double* hist, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_forming_r_(const double* cmat, double* hist, const double* face_norm,
-                         const double* face_area, int32_t element, int32_t point,
-                         int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}

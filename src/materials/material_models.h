@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "materials/models/mat_forming_cpu.h"
+#include "materials/models/mat_forming_r_cpu.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 
@@ -48,8 +49,6 @@ void mat_ceramic_(const double* strain, const double* deps, double* stress, doub
                   const double* cmat, double volume, double volume0, double& bulk);
 void mat_visco_plastic_(const double* strain, const double* deps, double* stress, int32_t& counter,
                         double* hist, const double* cmat, double& bfac, double& shear, double& xi);
-void mat_forming_r_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                    double* hist, const double* cmat, int32_t element, int32_t point);
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point);
 void mat_cable_(const double* strain, const double* umat, double* stress, int32_t& counter,
@@ -149,9 +148,6 @@ void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, do
 void init_mat_tissue_dispersed_(double* hist, const double* cmat);
 void init_mat_ceramic_(const double* cmat);
 void init_mat_visco_plastic_(const double* cmat, double* stress, double* hist, double& xi);
-void init_mat_forming_r_(const double* cmat, double* hist, const double* face_norm,
-                         const double* face_area, int32_t element, int32_t point,
-                         int32_t element_class);
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class);
 void init_mat_cable_(const double* cmat, double& a, double& b);

@@ -24,6 +24,7 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
 #include "materials/models/mat_forming.h"
+#include "materials/models/mat_forming_r.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -79,6 +80,10 @@ void call_metal(PointCall& c) {
 void call_forming(PointCall& c) {
   mat_forming_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
                     CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_forming_r(PointCall& c) {
+  mat_forming_r_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record,
+                      CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 void call_hss(PointCall& c) {
   mat_hss_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.acc[3],
@@ -427,6 +432,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 6:
       update_run<call_forming>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                !rigid, prt[11]);
+      break;
+    case 33:
+      update_run<call_forming_r>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                 !rigid, prt[11]);
       break;
     case 50:
       update_run<call_hss>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

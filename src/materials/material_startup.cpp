@@ -13,6 +13,8 @@
 #include "materials/material_dispatch.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_cpu.h"
+#include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_forming_r_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -160,6 +162,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 6:
       init_mat_forming_(record, stress, history);
       break;
+    case 33:
+      init_mat_forming_r_(record, history, nullptr, nullptr, element, 0, cls);
+      break;
     case 50:
       init_mat_hss_element_(record, history, element, cls);
       break;
@@ -230,6 +235,9 @@ void init_mat_main_() {
   for (int32_t m = 1; m <= materials; ++m)
     if (db_at(slot::ip_mat_type, m) == 6)
       init_mat_forming_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+  for (int32_t m = 1; m <= materials; ++m)
+    if (db_at(slot::ip_mat_type, m) == 33)
+      init_mat_forming_r_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

@@ -5,7 +5,11 @@
 #   (sigma = A + B eps_p^n, internal energy = elastic energy + plastic work),
 #   simple shear (the curve / sqrt(3)) and hydrostatic compression
 #   (p = -K tr(eps));
-# - FORMING with a tabulated hardening curve on the same four paths.
+# - FORMING with a tabulated hardening curve on the same four paths;
+# - FORMING_R with R-values 1.8, 1.2, 2.4 on the same paths, the cube also
+#   pulled across its rolling axis: the plastic width over thickness strain
+#   is R00 along and R90 across, the internal energy the elastic energy plus
+#   the plastic work summed from the rows.
 set(_steels ${KESTROM_DECKS}/steels)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -15,10 +19,19 @@ else()
 endif()
 
 foreach(case hss_tension hss_compression hss_shear hss_hydrostatic forming_tension
-             forming_compression forming_shear forming_hydrostatic)
+             forming_compression forming_shear forming_hydrostatic forming_r_tension
+             forming_r_compression forming_r_across forming_r_shear forming_r_hydrostatic)
   add_test(NAME deck.steels.${case}
            COMMAND ${_steels_python} ${_steels}/run_steel_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_steels}/${case}.k)
   set_tests_properties(deck.steels.${case} PROPERTIES TIMEOUT 180
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
+
+# The size-regularised 0/45/90 damage of FORMING_R waits for the element size
+# matrix: refused by the name of its property.
+kestrom_deck(steels_forming_r_regularised_damage_is_refused 2
+  --copy ${_steels}/forming_r_damage_17.k
+  --expect "^ Error in command \\*PROP_DAMAGE_CL_0_45_90_REGULARIZE at line 32 in file forming_r_damage_17\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=forming_r_damage_17.k)

@@ -55,15 +55,31 @@ def table_work(eps_p):
     return work
 
 
-def uniaxial(sign, curve, work):
-    """sigma = curve(eps_p) along the pulled axis with the printed plastic
-    strain equal to eps - sigma/E; the internal energy of the cube is
-    sigma^2/(2E) + the plastic work along the curve."""
-    plastic = 0
+def axial_plastic_work(axis):
+    """Plastic work per volume along the pulled axis of point 1, the
+    trapezoidal sum of sigma d(eps - sigma/E) over the printed rows."""
+    work, previous = 0.0, None
     for r in rows("element.out"):
-        sxx, exx = sign * r[STRESS], sign * r[STRAIN]
-        check(abs(r[STRESS + 1]) <= 0.01 * abs(sxx) + 1e5 and
-              abs(r[STRESS + 2]) <= 0.01 * abs(sxx) + 1e5,
+        if int(r[2]) != 1:
+            continue
+        s = r[STRESS + axis]
+        ep = r[STRAIN + axis] - s / E
+        if previous is not None:
+            work += 0.5 * (s + previous[0]) * (ep - previous[1])
+        previous = (s, ep)
+    return work
+
+
+def uniaxial(sign, curve, work, axis=0, equivalent=True):
+    """sigma = curve(eps_p) along the pulled axis; with `equivalent` the
+    printed plastic strain equals eps - sigma/E. The internal energy of the
+    cube is sigma^2/(2E) + the plastic work (along the curve, or summed from
+    the rows when work is None)."""
+    plastic = 0
+    lateral = [k for k in range(3) if k != axis]
+    for r in rows("element.out"):
+        sxx, exx = sign * r[STRESS + axis], sign * r[STRAIN + axis]
+        check(all(abs(r[STRESS + k]) <= 0.01 * abs(sxx) + 1e5 for k in lateral),
               "lateral stress at t = %g: %s" % (r[TIME], r[STRESS:STRESS + 3]))
         eps_p = r[PLASTIC]
         if eps_p < 2e-3:
@@ -73,18 +89,32 @@ def uniaxial(sign, curve, work):
         check(abs(sxx - expected) <= 0.01 * expected,
               "t = %g: stress %g at plastic strain %g, the curve gives %g" % (r[TIME], sxx, eps_p,
                                                                             expected))
-        check(abs(exx - sxx / E - eps_p) <= 0.01 * eps_p + 2e-5,
-              "t = %g: plastic strain %g, eps - sigma/E %g" % (r[TIME], eps_p, exx - sxx / E))
+        if equivalent:
+            check(abs(exx - sxx / E - eps_p) <= 0.01 * eps_p + 2e-5,
+                  "t = %g: plastic strain %g, eps - sigma/E %g" % (r[TIME], eps_p, exx - sxx / E))
     check(plastic >= 100, "%d plastic rows" % plastic)
     last = rows("element.out")[-1]
     energy = rows("energy.out")[-1]
-    sxx, eps_p = abs(last[STRESS]), last[PLASTIC]
-    expected = CUBE_VOLUME * (sxx * sxx / (2.0 * E) + work(eps_p))
+    sxx, eps_p = abs(last[STRESS + axis]), last[PLASTIC]
+    plastic_work = work(eps_p) if work else axial_plastic_work(axis)
+    expected = CUBE_VOLUME * (sxx * sxx / (2.0 * E) + plastic_work)
     internal = energy[ELASTIC_ENERGY] + energy[PLASTIC_WORK]
     check(abs(internal - expected) <= 0.01 * expected,
           "internal energy %g, elastic plus plastic work %g" % (internal, expected))
     print("uniaxial: %d plastic rows on the curve within 1 %%, internal energy %g (expected %g)"
           % (plastic, internal, expected))
+
+
+def lankford(axis, width, thickness, expected):
+    """The plastic width over thickness strain of the last row is the R-value."""
+    last = rows("element.out")[-1]
+    s = last[STRESS + axis]
+    ew = last[STRAIN + width] + NU * s / E
+    et = last[STRAIN + thickness] + NU * s / E
+    ratio = ew / et
+    check(abs(ratio - expected) <= 0.01 * expected,
+          "plastic width/thickness strain %g / %g = %g, expected %g" % (ew, et, ratio, expected))
+    print("R-value %g (expected %g)" % (ratio, expected))
 
 
 def shear(curve):
@@ -133,6 +163,14 @@ CASES = {
     "forming_compression": lambda: uniaxial(-1.0, table_curve, table_work),
     "forming_shear": lambda: shear(table_curve),
     "forming_hydrostatic": hydrostatic,
+    "forming_r_tension": lambda: (uniaxial(1.0, table_curve, None, 0, False),
+                                  lankford(0, 1, 2, 1.8)),
+    "forming_r_compression": lambda: (uniaxial(-1.0, table_curve, None, 0, False),
+                                      lankford(0, 1, 2, 1.8)),
+    "forming_r_across": lambda: (uniaxial(1.0, table_curve, None, 1, False),
+                                 lankford(1, 0, 2, 2.4)),
+    "forming_r_shear": lambda: shear(table_curve),
+    "forming_r_hydrostatic": hydrostatic,
 }
 
 
