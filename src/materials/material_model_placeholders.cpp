@@ -103,9 +103,6 @@ void mat_lee_tarver_(const double* deps, double* stress, double* hist, const dou
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_trip_(const double* strain, const double* deps, double* stress, double* hist,
-               const double* cmat, double& shear, double& bulk, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
                             const double* cmat, double& shear, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -234,8 +231,6 @@ void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, doubl
                           int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_trip_(const double* cmat, double* stress, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
                                  double& b) {}

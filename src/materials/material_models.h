@@ -10,6 +10,7 @@
 #include "materials/models/mat_forming_r_cpu.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_trip_cpu.h"
 
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
                const double* cmat);
@@ -81,8 +82,6 @@ void mat_lee_tarver_(const double* deps, double* stress, double* hist, const dou
                      double& bulk, int32_t element, int32_t point);
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac);
-void mat_trip_(const double* strain, const double* deps, double* stress, double* hist,
-               const double* cmat, double& shear, double& bulk, int32_t element, int32_t point);
 void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
                             const double* cmat, double& shear, double& bulk);
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
@@ -164,7 +163,6 @@ void init_mat_viscous_foam_(const double* cmat, double* hist, double& a, double&
 void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, double& a, double& b,
                           int32_t element, int32_t element_class);
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c);
-void init_mat_trip_(const double* cmat, double* stress, double* hist, double& a, double& b);
 void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
                                  double& b);
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
