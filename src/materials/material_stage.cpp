@@ -542,6 +542,7 @@ void mat_main_() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
     if (solid_element_count(c) > 0) mat_main_2_(material_class_args(c));
   damage_stop_if_unfinished_();
+  curve_search_stop_if_failed_();
   activate_element_scale_(1);
   timer_stop_(kClockStressUpdate);
 }

@@ -35,3 +35,11 @@ kestrom_deck(steels_forming_r_regularised_damage_is_refused 2
   --expect "^ Error in command \\*PROP_DAMAGE_CL_0_45_90_REGULARIZE at line 32 in file forming_r_damage_17\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=forming_r_damage_17.k)
+
+# A hardening function that never reaches the yield stress stops the run
+# with message 79 once the material pass is over.
+kestrom_deck(steels_forming_falling_function_stops 1
+  --copy ${_steels}/forming_falling_function.k
+  --expect "^ Error in command \\*MAT$"
+  --expect "^ Kinematical hardening requires a monotonically increasing stress-strain curve$"
+  -- i=forming_falling_function.k)
