@@ -43,3 +43,14 @@ kestrom_deck(steels_forming_falling_function_stops 1
   --expect "^ Error in command \\*MAT$"
   --expect "^ Kinematical hardening requires a monotonically increasing stress-strain curve$"
   -- i=forming_falling_function.k)
+
+# Cockcroft-Latham damage (failure type 1) on the flow stress A = 2e8 Pa:
+# each steel erodes with code 4 at the plastic strain Wc / A = 0.15 (FORMING
+# and HSS through their failed-point counts, FORMING_R through the element's
+# fail flag).
+foreach(type forming forming_r hss)
+  add_test(NAME deck.steels.${type}_erodes_at_critical_work
+           COMMAND ${_steels_python} ${KESTROM_DECKS}/damage/run_damage_case.py
+                   $<TARGET_FILE:kestrom> ${_steels}/${type}_cl_pull.k erode 17 0.15 0.005)
+  set_tests_properties(deck.steels.${type}_erodes_at_critical_work PROPERTIES TIMEOUT 180)
+endforeach()
