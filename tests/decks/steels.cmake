@@ -4,7 +4,9 @@
 # - HSS with power-law hardening in uniaxial tension and compression
 #   (sigma = A + B eps_p^n, internal energy = elastic energy + plastic work),
 #   simple shear (the curve / sqrt(3)) and hydrostatic compression
-#   (p = -K tr(eps));
+#   (p = -K tr(eps)); with rate hardening in tension
+#   (sigma = (A + B eps_p^n)(1 + rate_p)^0.05) and with the Hosford-type
+#   surface of exponent 8 in simple shear (tau = A (2/(2 + 2^8))^(1/8));
 # - FORMING with a tabulated hardening curve on the same four paths;
 # - FORMING_R with R-values 1.8, 1.2, 2.4 on the same paths, the cube also
 #   pulled across its rolling axis: the plastic width over thickness strain
@@ -18,7 +20,8 @@ else()
   set(_steels_python python3)
 endif()
 
-foreach(case hss_tension hss_compression hss_shear hss_hydrostatic forming_tension
+foreach(case hss_tension hss_compression hss_shear hss_hydrostatic hss_rate_tension
+             hss_hosford_shear forming_tension
              forming_compression forming_shear forming_hydrostatic forming_r_tension
              forming_r_compression forming_r_across forming_r_shear forming_r_hydrostatic)
   add_test(NAME deck.steels.${case}

@@ -154,7 +154,42 @@ def hydrostatic():
     print("hydrostatic: %d rows at K tr(eps)" % count)
 
 
+def hosford_shear():
+    """Past yield on the flat curve: tau = A (2 / (2 + 2^8))^(1/8)."""
+    tau_y = 300.0e6 * (2.0 / (2.0 + 2.0**8))**(1.0 / 8.0)
+    plastic = 0
+    for r in rows("element.out"):
+        if r[PLASTIC] < 1e-3:
+            continue
+        plastic += 1
+        tau = r[STRESS + 5]
+        check(abs(tau - tau_y) <= 0.01 * tau_y,
+              "t = %g: shear stress %g past yield, expected %g" % (r[TIME], tau, tau_y))
+    check(plastic >= 8 * 20, "%d plastic rows" % plastic)
+    print("Hosford shear: %d plastic rows at %g" % (plastic, tau_y))
+
+
+def rate_tension():
+    """sigma = (A + B eps_p^n) (1 + rate_p / edot_0)^c with the plastic strain
+    rate of point 1 between printed rows."""
+    points = [r for r in rows("element.out") if int(r[2]) == 1]
+    checked = 0
+    for a, b in zip(points, points[1:]):
+        if a[PLASTIC] < 5e-3:
+            continue
+        rate = (b[PLASTIC] - a[PLASTIC]) / (b[TIME] - a[TIME])
+        expected = hss_curve(b[PLASTIC]) * (1.0 + rate) ** 0.05
+        check(abs(b[STRESS] - expected) <= 0.01 * expected,
+              "t = %g: stress %g at plastic strain %g and rate %g, expected %g"
+              % (b[TIME], b[STRESS], b[PLASTIC], rate, expected))
+        checked += 1
+    check(checked >= 30, "%d rows" % checked)
+    print("rate tension: %d rows within 1 %%" % checked)
+
+
 CASES = {
+    "hss_hosford_shear": hosford_shear,
+    "hss_rate_tension": rate_tension,
     "hss_tension": lambda: uniaxial(1.0, hss_curve, hss_work),
     "hss_compression": lambda: uniaxial(-1.0, hss_curve, hss_work),
     "hss_shear": lambda: shear(hss_curve),
