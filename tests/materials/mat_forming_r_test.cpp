@@ -105,7 +105,8 @@ struct FormingR {
     double res[3];
     for (int it = 0; it < 30; ++it) {
       residual(x, res, out);
-      if (std::fabs(res[0]) + std::fabs(res[1]) + std::fabs(res[2]) <= 1e-9 * std::fabs(out.stress[0]))
+      if (std::fabs(res[0]) + std::fabs(res[1]) + std::fabs(res[2]) <=
+          1e-9 * std::fabs(out.stress[0]))
         break;
       double jac[9];
       for (int j = 0; j < 3; ++j) {

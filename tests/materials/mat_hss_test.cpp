@@ -105,9 +105,9 @@ TEST(HssUniaxial, PowerLawWithRateHardening) {
   // estimate (sigma_e - sigma_y)/(3G): a strong rate term on a steep curve
   // lands up to a few tenths of a percent high, so the hardened rate cases
   // keep the rate term small and the strong ones run on a flat curve.
-  for (const Case& c : {Case{0.0, 0.0, 1.0, 500e6}, Case{0.0, 0.0, -1.0, 500e6},
-                        Case{0.01, 1.0, 1.0, 500e6}, Case{0.1, 1.0, 1.0, 0.0},
-                        Case{0.1, 20.0, -1.0, 0.0}}) {
+  for (const Case& c :
+       {Case{0.0, 0.0, 1.0, 500e6}, Case{0.0, 0.0, -1.0, 500e6}, Case{0.01, 1.0, 1.0, 500e6},
+        Case{0.1, 1.0, 1.0, 0.0}, Case{0.1, 20.0, -1.0, 0.0}}) {
     HssCard card;
     card.b = c.b;
     card.c_rate = c.c_rate;
@@ -156,8 +156,8 @@ TEST(HssSurface, SimpleShearYield) {
       m.update(p, d);
     }
     const int32_t e = hss_exponent_(m.r.data());
-    const double tau =
-        e == 0 ? card.a / std::sqrt(3.0) : card.a * std::pow(2.0 / (2.0 + std::pow(2.0, e)), 1.0 / e);
+    const double tau = e == 0 ? card.a / std::sqrt(3.0)
+                              : card.a * std::pow(2.0 / (2.0 + std::pow(2.0, e)), 1.0 / e);
     EXPECT_NEAR(p.stress[kXY], tau, 1e-5 * tau) << hosford;
     for (int i : {0, 1, 2, 4, 5}) EXPECT_NEAR(p.stress[i], 0.0, 1e-6 * tau) << hosford;
     EXPECT_GT(p.hist[hss_hist::kPlasticStrain], 1e-3);

@@ -72,8 +72,7 @@ class SteelDevice : public HostDeviceTest {
     }
     const std::vector<double> hist0 = hist;
     DeviceArray<double> d_strain(strain), d_deps(deps), d_stress(stress), d_hist(hist),
-        d_rec(std::vector<double>(c.r.begin(), c.r.end())), d_val(kVal), d_out1(out1),
-        d_out2(out2);
+        d_rec(std::vector<double>(c.r.begin(), c.r.end())), d_val(kVal), d_out1(out1), d_out2(out2);
     DeviceArray<int32_t> d_idat(kIdat), d_flag(flag);
     const steel_kernels::PointArrays a{d_strain.get(), d_deps.get(), d_stress.get(), d_hist.get(),
                                        d_flag.get(),   d_out1.get(), d_out2.get()};
@@ -121,9 +120,8 @@ TEST_F(SteelDevice, HssMatchesCpuBitForBit) {
       mat_hss_point(e, d, s, f, h, r.data(), 1e-9, o1, o2, kDt, curves, NoDamage{});
     };
     c.launch = [](int n, const steel_kernels::PointArrays& a, const double* rec,
-                  const int32_t* idat, const double* val) {
-      steel_kernels::launch_mat_hss(n, a, rec, idat, val, kDt);
-    };
+                  const int32_t* idat,
+                  const double* val) { steel_kernels::launch_mat_hss(n, a, rec, idat, val, kDt); };
     check(c);
   }
 }

@@ -32,9 +32,9 @@ inline constexpr int kCount = 27;
 // Card slots of the record.
 namespace forming_slot {
 inline constexpr int kCurve = 6;
-inline constexpr int kKinematic = 7;  // xi
-inline constexpr int kShearGrowth = 8;    // a0
-inline constexpr int kNormalChange = 9;   // a1
+inline constexpr int kKinematic = 7;     // xi
+inline constexpr int kShearGrowth = 8;   // a0
+inline constexpr int kNormalChange = 9;  // a1
 inline constexpr int kDamageThreshold = 10;
 inline constexpr int kDamageResidual = 11;
 inline constexpr int kInitialStrain = 14;  // e11, e22, e33
@@ -130,9 +130,8 @@ KESTROM_HD inline void mat_forming_point(const double* strain, const double* dep
   const double damage_value = hist[h::kDamage];
 
   // 1. Pressure and deviatoric trial stress.
-  const double eps_v =
-      strain[kXX] + strain[kYY] + strain[kZZ] -
-      cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]);
+  const double eps_v = strain[kXX] + strain[kYY] + strain[kZZ] -
+                       cmat[kHeatExpansion] * (temperature - cmat[kReferenceTemperature]);
   const double p = -k_mod * eps_v;
   double trial[6];
   metal_trial_deviator_(stress, deps, g_mod, trial);
@@ -159,8 +158,8 @@ KESTROM_HD inline void mat_forming_point(const double* strain, const double* dep
   if (f > sigma_y) {
     double radial[6];
     for (int i = 0; i < 6; ++i) radial[i] = back[i] + x[i] * sigma_y / f;
-    const CurveState state{p, eps_p, 0.0, temperature, 0.0,
-                           damage_value < 1.0 ? damage_value : 1.0, nullptr, 0};
+    const CurveState state{
+        p, eps_p, 0.0, temperature, 0.0, damage_value < 1.0 ? damage_value : 1.0, nullptr, 0};
     double slope = 0.0, abscissa = hist[h::kCurveAbscissa];
     curve.inverse(metal_detail::rounded(cmat[c::kCurve]), eff_mises_(radial), slope, abscissa,
                   kFormingSearchStep, &state);
@@ -260,7 +259,8 @@ KESTROM_HD inline void init_mat_forming_point(const double* cmat, double* stress
   bool unstressed = true;
   for (int i = 0; i < 6; ++i) unstressed = unstressed && stress[i] == 0.0;
   if (unstressed) {
-    const double sigma = -cmat[kBulkModulus] * cmat[kHeatExpansion] * (hist[h::kTemperature] - t_ref);
+    const double sigma =
+        -cmat[kBulkModulus] * cmat[kHeatExpansion] * (hist[h::kTemperature] - t_ref);
     stress[kXX] = stress[kYY] = stress[kZZ] = sigma;
   }
 }

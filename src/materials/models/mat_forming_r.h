@@ -21,7 +21,7 @@ inline constexpr int kPlasticStrain = 0;
 inline constexpr int kYield = 1;  // isotropic yield stress
 inline constexpr int kDamage = 2;
 inline constexpr int kDamage2 = 3;
-inline constexpr int kDirections = 4;  // 9 values, material axes column by column
+inline constexpr int kDirections = 4;   // 9 values, material axes column by column
 inline constexpr int kBackStress = 13;  // 6 values
 inline constexpr int kLastYield = 19;
 inline constexpr int kThickness = 20;
@@ -36,12 +36,12 @@ inline constexpr int kKinematic = 7;
 inline constexpr int kR00 = 8;
 inline constexpr int kR45 = 9;
 inline constexpr int kR90 = 10;
-inline constexpr int kDamageThreshold = 11;  // s0
-inline constexpr int kDamageResidual = 12;   // s1
-inline constexpr int kYieldCorrection = 14;  // a0
-inline constexpr int kDamageCorrection = 15; // a1
-inline constexpr int kInitialBack = 16;      // 3 values
-inline constexpr int kKinematicCurve = 23;   // record numbers, 0 for none
+inline constexpr int kDamageThreshold = 11;   // s0
+inline constexpr int kDamageResidual = 12;    // s1
+inline constexpr int kYieldCorrection = 14;   // a0
+inline constexpr int kDamageCorrection = 15;  // a1
+inline constexpr int kInitialBack = 16;       // 3 values
+inline constexpr int kKinematicCurve = 23;    // record numbers, 0 for none
 inline constexpr int kR00Curve = 24;
 inline constexpr int kR45Curve = 25;
 inline constexpr int kR90Curve = 26;
@@ -173,8 +173,8 @@ KESTROM_HD inline void mat_forming_r_point(const double* strain, const double* d
   if (f_d * sigma_y < sigma_e) {
     double slope;
     double sy_start = sigma_y;
-    const CurveState state{p, eps_p, 0.0, 0.0, 0.0,
-                           damage_value < 1.0 ? damage_value : 1.0, nullptr, 0};
+    const CurveState state{p,       eps_p, 0.0, 0.0, 0.0, damage_value < 1.0 ? damage_value : 1.0,
+                           nullptr, 0};
     if (cmat[c::kKinematicCurve] == 0.0 && xi == 0.0) {
       sy_start = curve.value(lc, eps_p, &state);
       slope = (curve.value(lc, eps_p + kFormingRSlopeStep, &state) - sy_start) / kFormingRSlopeStep;
@@ -199,10 +199,10 @@ KESTROM_HD inline void mat_forming_r_point(const double* strain, const double* d
         const double a0 = cmat[c::kYieldCorrection];
         if (a0 > 0.0) {
           const double r_t = target_r_(n[0], n[1], 0.0, n[3], r00, r45, r90);
-          f_r = fabs(n[2] / sqrt(n[0] * n[0] + n[1] * n[1] + 2.0 * n[3] * n[3]) +
-                     1.0 / (r_t + 1.0)) *
-                    a0 +
-                1.0;
+          f_r =
+              fabs(n[2] / sqrt(n[0] * n[0] + n[1] * n[1] + 2.0 * n[3] * n[3]) + 1.0 / (r_t + 1.0)) *
+                  a0 +
+              1.0;
         }
         f = f_r * f_d;
         if (f * sigma_y >= sigma_e) break;
@@ -236,8 +236,16 @@ KESTROM_HD inline void mat_forming_r_point(const double* strain, const double* d
   // 8. Damage; with a1 the increment of a corrected point is scaled by a1 F_R.
   const int32_t mode = metal_detail::rounded(cmat[kFailureMode]);
   if (cmat[kDamageModel] != 0.0 && (hist[h::kDamage] < 1.0 || mode > 1)) {
-    DamageInput in{s_total, sigma_e, p,   strain, eps_p, deps_p, 0.0, 0.0,
-                   strain[kXX] + strain[kYY] + strain[kZZ], hist + h::kDirections};
+    DamageInput in{s_total,
+                   sigma_e,
+                   p,
+                   strain,
+                   eps_p,
+                   deps_p,
+                   0.0,
+                   0.0,
+                   strain[kXX] + strain[kYY] + strain[kZZ],
+                   hist + h::kDirections};
     const double before = hist[h::kDamage];
     damage(cmat, hist[h::kDamage], hist[h::kDamage2], in);
     const double a1 = cmat[c::kDamageCorrection];
@@ -269,8 +277,8 @@ KESTROM_HD inline void init_mat_forming_r_point(const double* cmat, double* hist
   forming_r_detail::directions(hist);
   if (hist[h::kYield] != 0.0) return;
   const double sigma0 = curve.value(metal_detail::rounded(cmat[c::kCurve]), 0.0, nullptr);
-  const double b[6] = {cmat[c::kInitialBack], cmat[c::kInitialBack + 1],
-                       cmat[c::kInitialBack + 2], 0.0, 0.0, 0.0};
+  const double b[6] = {
+      cmat[c::kInitialBack], cmat[c::kInitialBack + 1], cmat[c::kInitialBack + 2], 0.0, 0.0, 0.0};
   transform_tensor2_(b, hist + h::kDirections, hist + h::kBackStress, 0);
   hist[h::kYield] = hist[h::kLastYield] = sigma0;
 }

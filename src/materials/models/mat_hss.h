@@ -82,9 +82,9 @@ KESTROM_HD inline double at(const double* cmat, int slot, int curve_slot, double
 
 // Equivalent value sqrt(2/3 e:e) of a symmetric tensor with tensor shears.
 KESTROM_HD inline double equivalent(const double* e) {
-  return sqrt(2.0 / 3.0 *
-              (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
-               2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
+  return sqrt(
+      2.0 / 3.0 *
+      (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
 }
 
 }  // namespace hss_detail
@@ -133,8 +133,9 @@ KESTROM_HD inline void mat_hss_point(const double* strain, const double* deps, d
   double f_soft = 1.0;
   const double eps0_soft = cmat[c::kSofteningThreshold];
   if (eps_s >= eps0_soft)
-    f_soft = 1.0 - cmat[c::kSofteningMax] *
-                       (1.0 - exp(-hist[h::kSizeFactor] * cmat[c::kSofteningC] * (eps_s - eps0_soft)));
+    f_soft =
+        1.0 - cmat[c::kSofteningMax] *
+                  (1.0 - exp(-hist[h::kSizeFactor] * cmat[c::kSofteningC] * (eps_s - eps0_soft)));
 
   // 2. Constants at the temperature.
   const double e_mod = at(cmat, kYoungsModulus, c::kYoungCurve, temperature, curve);
@@ -216,7 +217,8 @@ KESTROM_HD inline void mat_hss_point(const double* strain, const double* deps, d
       if (lc_v > 0) {
         sigma_v = viscous_stress(viscous_eq);
         if (viscous_eq > 0.0) {
-          const double d = (viscous_stress(1.01 * viscous_eq) - sigma_v) / (0.01 * viscous_eq * bar);
+          const double d =
+              (viscous_stress(1.01 * viscous_eq) - sigma_v) / (0.01 * viscous_eq * bar);
           if (damping < d) damping = d;
         }
       } else {
@@ -245,8 +247,8 @@ KESTROM_HD inline void mat_hss_point(const double* strain, const double* deps, d
       const bool rated = rc != 0.0 && dt > 1e-20;
       if (m == 0) {
         if (rated)
-          vonmises_2_rate_(g_mod, sigma_y, sigma_yh, sigma_eff, s, eps_p, deps_p, rc, eps0, 0.0,
-                           dt, rate);
+          vonmises_2_rate_(g_mod, sigma_y, sigma_yh, sigma_eff, s, eps_p, deps_p, rc, eps0, 0.0, dt,
+                           rate);
         else
           vonmises_2_(sigma_y, sigma_yh, sigma_eff, s, deps_est, eps_p, deps_p);
       } else {
@@ -286,8 +288,8 @@ KESTROM_HD inline void mat_hss_point(const double* strain, const double* deps, d
 
     // 11. Damage step.
     if (cmat[kDamageModel] != 0.0) {
-      DamageInput in{s,     eff_mises_(s), p,     strain,  eps_p, deps_p, viscous_eq,
-                     temperature, eps_v,   nullptr, 1,     volume};
+      DamageInput in{s,          eff_mises_(s), p,     strain,  eps_p, deps_p,
+                     viscous_eq, temperature,   eps_v, nullptr, 1,     volume};
       damage(cmat, hist[h::kDamage], hist[h::kDamage2], in);
       const double d2 = hist[h::kDamage2];
       hist[h::kDamageLevel] = hist[h::kDamage] > d2 ? hist[h::kDamage] : d2;

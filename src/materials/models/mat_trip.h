@@ -134,8 +134,8 @@ KESTROM_HD inline void trip_fractions_(double f, double& martensite, double& aus
 // the moduli.
 template <class Curve>
 KESTROM_HD inline void mat_trip_point(const double* strain, const double* deps, double* stress,
-                                      double* hist, const double* cmat, double& shear,
-                                      double& bulk, const Curve& curve) {
+                                      double* hist, const double* cmat, double& shear, double& bulk,
+                                      const Curve& curve) {
   using namespace mat_slot;
   namespace h = trip_hist;
   namespace c = trip_slot;
@@ -174,9 +174,9 @@ KESTROM_HD inline void mat_trip_point(const double* strain, const double* deps, 
   const double eth1 = trip_detail::thermal_strain(cmat, 0, t, t_ref, curve);
   const double eth2 = trip_detail::thermal_strain(cmat, 1, t, t_ref, curve);
   const double sigma_m =
-      k_mod * (strain[kXX] + strain[kYY] + strain[kZZ] - (1.0 - f) * eth1 - f * eth2 -
-               (f - cmat[c::kInitialMartensite]) * hist[h::kTransformationStrain] +
-               hist[h::kVolumeOffset]);
+      k_mod *
+      (strain[kXX] + strain[kYY] + strain[kZZ] - (1.0 - f) * eth1 - f * eth2 -
+       (f - cmat[c::kInitialMartensite]) * hist[h::kTransformationStrain] + hist[h::kVolumeOffset]);
 
   // 5. Martensite on cooling below M_s and below the lowest temperature so
   // far, only while the fraction is below its equilibrium (the rate has a
@@ -215,9 +215,9 @@ KESTROM_HD inline void mat_trip_point(const double* strain, const double* deps, 
     // 8. Linearised return of the mixture.
     const double h1 = (phase1.at(eps1 + deps_est) - sigma1) / deps_est;
     const double h2 = (phase2.at(eps2 + deps_est) - phase2.at(eps2)) / deps_est;
-    const double dp =
-        0.816496580927726 * (sigma_e - sigma_y + f * h2 * delta) /
-        (2.449489742783178 * g_mod + 0.816496580927726 * ((1.0 - f) * h1 + f * h2 / (1.0 + lambda)));
+    const double dp = 0.816496580927726 * (sigma_e - sigma_y + f * h2 * delta) /
+                      (2.449489742783178 * g_mod +
+                       0.816496580927726 * ((1.0 - f) * h1 + f * h2 / (1.0 + lambda)));
     m = 1.0 / (1.0 + 3.0 * g_mod * dp / sigma_e);
     eps1 += dp;
     carried = dp / (1.0 + lambda) - delta;
@@ -229,8 +229,8 @@ KESTROM_HD inline void mat_trip_point(const double* strain, const double* deps, 
     // 9. Transformation plasticity below the yield stress, while martensite
     // forms (a mixture that does not transform has none): the scale m of the
     // deviator balances the relaxation with the transformation strain.
-    const double p_term = 2.0 * cmat[c::kCmpdff] *
-                          (f * (1.0 - log(f)) - f_old * (1.0 - log(f_old)));
+    const double p_term =
+        2.0 * cmat[c::kCmpdff] * (f * (1.0 - log(f)) - f_old * (1.0 - log(f_old)));
     const double theta =
         fabs(2.0 * (alpha1 - alpha2) * f * log(f) * (t - hist[h::kLastTemperature]));
     const double h1 = phase1.slope(eps1);

@@ -26,8 +26,8 @@ __global__ void kernel_mat_hss(int n, PointArrays a, const double* cmat, const i
                 TabulatedCurves{lc_idat, lc_val}, NoDamage{});
 }
 
-__global__ void kernel_mat_forming(int n, PointArrays a, const double* cmat,
-                                   const int32_t* lc_idat, const double* lc_val) {
+__global__ void kernel_mat_forming(int n, PointArrays a, const double* cmat, const int32_t* lc_idat,
+                                   const double* lc_val) {
   KESTROM_THREAD_INDEX(i, n)
   mat_forming_point(a.strain + 6 * i, a.deps + 6 * i, a.stress + 6 * i, a.flag[i],
                     a.hist + forming_hist::kCount * i, cmat, TabulatedCurves{lc_idat, lc_val},
