@@ -324,6 +324,13 @@ TEST(HssHydrostatic, PressureAndThermalStrain) {
   EXPECT_DOUBLE_EQ(q.hist[hss_hist::kYield], 450e6);
   EXPECT_NEAR(q.hist[hss_hist::kSizeFactor], 0.2, 1e-15);
   EXPECT_EQ(q.hist[hss_hist::kDamageLimit], 1e20);
+  // A yield stress of an initial state without a scale keeps the card's A.
+  PointState given(hss_hist::kCount);
+  given.hist[hss_hist::kYield] = 410e6;
+  init_mat_hss_point(r.data(), given.hist.data(), 1.0, m.curves.hook());
+  EXPECT_EQ(given.hist[hss_hist::kYield], 410e6);
+  EXPECT_EQ(given.hist[hss_hist::kYieldScale], 1.0);
+  EXPECT_EQ(given.hist[hss_hist::kSizeFactor], 1.0);
 }
 
 // Failure through the damage hook: modes 0 and 1 clear the deviator (the

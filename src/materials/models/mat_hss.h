@@ -320,13 +320,20 @@ KESTROM_HD inline void init_mat_hss_point(const double* cmat, double* hist, doub
   namespace c = hss_slot;
   const double t_ref = cmat[mat_slot::kReferenceTemperature];
   if (hist[h::kTemperature] == 0.0) hist[h::kTemperature] = t_ref;
-  if (hist[h::kYield] == 0.0) {
+  // A state whose yield stress an initial state gave keeps it; its size
+  // factor and yield scale, when not given too, are the plain ones (a zero
+  // scale would leave the point without strength).
+  if (hist[h::kSizeFactor] == 0.0) {
     const double l_ref = cmat[c::kSofteningLength];
     hist[h::kSizeFactor] = l_ref != 0.0 ? cbrt(mean_volume) / l_ref : 1.0;
+  }
+  if (hist[h::kYield] == 0.0) {
     const double a = hss_detail::at(cmat, c::kA, c::kACurve, t_ref, curve);
     const double scale = hist[h::kYieldScale] == 0.0 ? 1.0 : hist[h::kYieldScale] / a;
     hist[h::kYieldScale] = scale;
     hist[h::kYield] = scale * a;
+  } else if (hist[h::kYieldScale] == 0.0) {
+    hist[h::kYieldScale] = 1.0;
   }
   hist[h::kDamageLimit] = 1e20;
 }
