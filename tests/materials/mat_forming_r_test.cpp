@@ -245,6 +245,31 @@ TEST(FormingRKinematic, ShareCurveIsClipped) {
   EXPECT_GT(std::fabs(one.back() - zero.back()), 1e6);
 }
 
+// A point between sigma_y and its yield stress raised by the R-value
+// correction (a0) does not flow and keeps its back stress; past the raised
+// surface it flows.
+TEST(FormingRKinematic, RaisedSurfaceWithoutFlowKeepsTheBackStress) {
+  Card card;
+  card.xi = 0.5, card.a0 = 0.5;
+  FormingR m{forming_r_record(card), Curves({kLinear})};
+  // Uniaxial along x with R = 1: F_R = |-1/sqrt(5) + 1/2| a0 + 1.
+  const double f_r = std::fabs(-1.0 / std::sqrt(5.0) + 0.5) * 0.5 + 1.0;
+  for (const double level : {0.5 * (1.0 + f_r), 1.0 + 1.5 * (f_r - 1.0)}) {
+    PointState p = m.start();
+    p.stress[0] = level * kSy;
+    const double zero[6] = {};
+    m.update(p, zero);
+    const bool flows = level > f_r;
+    EXPECT_EQ(p.hist[forming_r_hist::kPlasticStrain] > 0.0, flows) << level;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(p.hist[forming_r_hist::kBackStress + i] != 0.0, flows && i < 3) << level << i;
+    // The pressure comes from the (zero) strain: the deviator carries the load.
+    const double effective = 1.5 * p.stress[0];
+    if (!flows) EXPECT_NEAR(effective, level * kSy, 1e-6 * kSy);
+    if (flows) EXPECT_NEAR(effective, f_r * kSy, 1e-3 * kSy);
+  }
+}
+
 // Past the damage threshold the yield stress is f_D sigma_y with
 // f_D = (s1 - 1) min((D - s0)/(1 - s0), 1) + 1.
 TEST(FormingRDamage, YieldReduction) {
