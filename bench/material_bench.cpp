@@ -7,8 +7,9 @@
 // Mises, Tresca and kinematic returns, and the Mie-Grueneisen step; the
 // YEOH and MOONEY_RIVLIN rubbers with and without Prony terms, and the
 // MULTILAYER_ORTHOTROPIC laminate intact and failed; Zerilli-Armstrong,
-// visco-plastic, creep and Johnson-Cook with field input in their elastic
-// and plastic branches. Reported as time per point update.
+// visco-plastic, creep and Johnson-Cook with field input, HSS, FORMING,
+// FORMING_R and the TRIP body, in their elastic and plastic branches.
+// Reported as time per point update.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -23,10 +24,14 @@
 #include "materials/material_record.h"
 #include "materials/models/eos_gruneisen.h"
 #include "materials/models/mat_creep.h"
+#include "materials/models/mat_forming.h"
+#include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_hss.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
+#include "materials/models/mat_trip.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
@@ -373,6 +378,153 @@ void BM_LaminateFailed(benchmark::State& state) {
 }
 
 // Argument: thread count, 0 = all.
+// The steels: states well inside the surface (elastic) or far outside it
+// (plastic), the history started by the type's start-up, restored before
+// every pass.
+Record steel_moduli() {
+  const Record jc = steel();
+  Record r{};
+  for (int k : {mat_slot::kDensity, mat_slot::kYoungsModulus, mat_slot::kPoissonsRatio,
+                mat_slot::kShearModulusCard, mat_slot::kShearModulus, mat_slot::kBulkModulus})
+    r[k] = jc[k];
+  return r;
+}
+
+template <class Start, class Update>
+void run_steel(benchmark::State& state, int nsv, double stress_size, Start&& start,
+               Update&& update) {
+  ClassArrays a(nsv, 1e-5, stress_size);
+  for (int64_t i = 0; i < kPoints; ++i) start(&a.stress[6 * i], &a.hist[nsv * i]);
+  const std::vector<double> stress0 = a.stress, hist0 = a.hist;
+  const int threads = threads_of(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.stress = stress0;
+    a.hist = hist0;
+    state.ResumeTiming();
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < kPoints; ++i)
+      update(&a.strain[6 * i], &a.deps[6 * i], &a.stress[6 * i], a.counter[i], &a.hist[nsv * i]);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void run_hss(benchmark::State& state, double stress_size) {
+  Record r = steel_moduli();
+  r[hss_slot::kA] = 300e6;
+  r[hss_slot::kB] = 500e6;
+  r[hss_slot::kN] = 0.3;
+  r[hss_slot::kSofteningRate] = 1.0;
+  r[hss_slot::kSofteningThreshold] = 0.01;
+  r[hss_slot::kSofteningC] = 10.0;
+  r[hss_slot::kSofteningMax] = 0.2;
+  r[hss_slot::kViscosity] = 1e3;
+  r[hss_slot::kFilterTime] = 1e-6;
+  init_mat_hss_cmat_(r.data());
+  const MetalBenchCurve curve;
+  run_steel(
+      state, hss_hist::kCount, stress_size,
+      [&](double*, double* h) { init_mat_hss_point(r.data(), h, 1e-9, curve.hook()); },
+      [&](const double* e, const double* d, double* s, int32_t& n, double* h) {
+        double bfac = 0.0, xi = 0.0;
+        mat_hss_point(e, d, s, n, h, r.data(), 1e-9, bfac, xi, kDt, curve.hook(), NoDamage{});
+      });
+}
+void BM_HssElastic(benchmark::State& state) {
+  run_hss(state, 20e6);
+}
+void BM_HssPlastic(benchmark::State& state) {
+  run_hss(state, 2e9);
+}
+
+void run_forming(benchmark::State& state, double stress_size) {
+  Record r = steel_moduli();
+  r[forming_slot::kCurve] = 1;
+  r[forming_slot::kKinematic] = 0.3;
+  r[forming_slot::kShearGrowth] = 0.5;
+  r[forming_slot::kNormalChange] = 1.0;
+  init_mat_forming_cmat_(r.data());
+  const MetalBenchCurve curve;
+  run_steel(
+      state, forming_hist::kCount, stress_size,
+      [&](double* s, double* h) {
+        double zero[6] = {};
+        init_mat_forming_point(r.data(), zero, h, curve.hook());
+        h[forming_hist::kPlasticTensor] = 0.01;
+        h[forming_hist::kPlasticTensor + 1] = -0.005;
+        h[forming_hist::kPlasticTensor + 2] = -0.005;
+      },
+      [&](const double* e, const double* d, double* s, int32_t& n, double* h) {
+        mat_forming_point(e, d, s, n, h, r.data(), curve.hook(), NoDamage{});
+      });
+}
+void BM_FormingElastic(benchmark::State& state) {
+  run_forming(state, 20e6);
+}
+void BM_FormingPlastic(benchmark::State& state) {
+  run_forming(state, 2e9);
+}
+
+void run_forming_r(benchmark::State& state, double stress_size) {
+  Record r = steel_moduli();
+  r[forming_r_slot::kCurve] = 1;
+  r[forming_r_slot::kKinematic] = 0.3;
+  r[forming_r_slot::kR00] = 1.8;
+  r[forming_r_slot::kR45] = 1.2;
+  r[forming_r_slot::kR90] = 2.2;
+  r[forming_r_slot::kYieldCorrection] = 0.2;
+  init_mat_forming_r_cmat_(r.data());
+  const MetalBenchCurve curve;
+  run_steel(
+      state, forming_r_hist::kCount, stress_size,
+      [&](double*, double* h) { init_mat_forming_r_point(r.data(), h, curve.hook()); },
+      [&](const double* e, const double* d, double* s, int32_t& n, double* h) {
+        mat_forming_r_point(e, d, s, n, h, r.data(), curve.hook(), NoDamage{});
+      });
+}
+void BM_FormingRElastic(benchmark::State& state) {
+  run_forming_r(state, 20e6);
+}
+void BM_FormingRPlastic(benchmark::State& state) {
+  run_forming_r(state, 2e9);
+}
+
+// TRIP above M_s (no transformation): the two phase flow stresses of the
+// temperature and the mixture return.
+void run_trip(benchmark::State& state, double stress_size) {
+  Record r = steel_moduli();
+  auto phase = [&](int at, double s0, double ss, double alpha, double k) {
+    r[at] = 0.0, r[at + 1] = std::log(std::sinh(s0 * alpha)), r[at + 2] = alpha;
+    r[at + 3] = 0.0, r[at + 4] = std::log(std::sinh(ss * alpha)), r[at + 5] = alpha;
+    r[at + 6] = k, r[at + 7] = 0.0;
+  };
+  phase(trip_slot::kPhase1, 200e6, 400e6, 1e-8, 20.0);
+  phase(trip_slot::kPhase2, 800e6, 1200e6, 1e-9, 30.0);
+  r[trip_slot::kMs] = 650.0;
+  r[trip_slot::kInitialMartensite] = 0.2;
+  r[trip_slot::kThermal1 + 1] = 450.0, r[trip_slot::kThermal1 + 4] = 293.0;
+  r[trip_slot::kThermal2 + 1] = 500.0, r[trip_slot::kThermal2 + 4] = 293.0;
+  const MetalBenchCurve curve;
+  run_steel(
+      state, trip_hist::kCount, stress_size,
+      [&](double* s, double* h) {
+        double g = 0.0, k = 0.0;
+        h[trip_hist::kTemperature] = 900.0;
+        init_mat_trip_point(r.data(), s, h, g, k, curve.hook());
+      },
+      [&](const double* e, const double* d, double* s, int32_t&, double* h) {
+        double g = 0.0, k = 0.0;
+        mat_trip_point(e, d, s, h, r.data(), g, k, curve.hook());
+      });
+}
+void BM_TripElastic(benchmark::State& state) {
+  run_trip(state, 20e6);
+}
+void BM_TripPlastic(benchmark::State& state) {
+  run_trip(state, 2e9);
+}
+
 BENCHMARK(BM_Elastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcElasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcPlasticBranch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -561,6 +713,15 @@ BENCHMARK(BM_CreepPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_CreepCreeping)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcFieldElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JcFieldPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_HssElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HssPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormingElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormingPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormingRElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormingRPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TripElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TripPlastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -90,6 +90,10 @@ void load_curve_x_f_(int32_t index, double f, double& x);
 // run with message 79.
 void load_curve_df_f_(int32_t index, double f, double& slope, double& x, double step,
                       int32_t variable);
+// The same search without stopping: false when a function record does not
+// reach f (for callers on worker threads, which report it after their pass).
+bool load_curve_df_f_reached_(int32_t index, double f, double& slope, double& x, double step,
+                              int32_t variable);
 
 // Extrema of the pairs.
 double curve_max_f_(int32_t index);                  // max(0, y)

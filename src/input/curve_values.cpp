@@ -74,8 +74,9 @@ int32_t ordinate_segment(int32_t first, int32_t last, double f) {
   stop_code_(1);
 }
 
-// The stepping search of load_curve_df_f_ on a function record.
-void step_to_ordinate(int32_t index, double f, double& slope, double& x, double step,
+// The stepping search of load_curve_df_f_ on a function record; false when
+// the function does not reach f.
+bool step_to_ordinate(int32_t index, double f, double& slope, double& x, double step,
                       int32_t variable) {
   double& arg = expression_variable(variable);
   auto value_at = [&](double at) {
@@ -90,7 +91,10 @@ void step_to_ordinate(int32_t index, double f, double& slope, double& x, double 
   const bool up = v0 <= f;
   double x1 = x0, v1 = v0;
   for (int32_t n = 1;; ++n) {
-    if (n > kMaxSearchSteps) not_monotonic();
+    if (n > kMaxSearchSteps) {
+      arg = x1;
+      return false;
+    }
     x1 = up ? x0 + step : x0 - step;
     v1 = value_at(x1);
     if (near_side(v1, up)) break;
@@ -98,12 +102,10 @@ void step_to_ordinate(int32_t index, double f, double& slope, double& x, double 
     v0 = v1;
   }
   slope = up ? (v1 - v0) / step : (v0 - v1) / step;
-  if (v1 == v0) {
-    if (v1 != f) not_monotonic();
-  } else {
-    x = x0 + (f - v0) / (v1 - v0) * (x1 - x0);
-  }
   arg = x1;
+  if (v1 == v0) return v1 == f;
+  x = x0 + (f - v0) / (v1 - v0) * (x1 - x0);
+  return true;
 }
 
 // Antiderivative of the interpolant from the first abscissa to x.
@@ -257,22 +259,27 @@ void load_curve_x_f_(int32_t index, double f, double& x) {
 
 void load_curve_df_f_(int32_t index, double f, double& slope, double& x, double step,
                       int32_t variable) {
+  if (!load_curve_df_f_reached_(index, f, slope, x, step, variable)) not_monotonic();
+}
+
+bool load_curve_df_f_reached_(int32_t index, double f, double& slope, double& x, double step,
+                              int32_t variable) {
   if (!tabulated(index)) {
-    if (step <= 0.0 || variable < 1 || variable > kExpressionVariableCount) not_monotonic();
-    step_to_ordinate(index, f, slope, x, step, variable);
-    return;
+    if (step <= 0.0 || variable < 1 || variable > kExpressionVariableCount) return false;
+    return step_to_ordinate(index, f, slope, x, step, variable);
   }
   const int32_t first = word(index, kCurveFirstPair), last = word(index, kCurveLastPair);
-  if (last < 1 || last <= first) return;
+  if (last < 1 || last <= first) return true;
   const int32_t k = ordinate_segment(first, last, f);
   const double x0 = pair_x(k - 1), x1 = pair_x(k), y0 = pair_y(k - 1), y1 = pair_y(k);
   slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
   if (y0 == y1) {
     x = x0;
-    return;
+    return true;
   }
   const double h = (f - y0) / (y1 - y0);
   x = (1.0 - h) * x0 + h * x1;
+  return true;
 }
 
 // ---- Extrema ------------------------------------------------------------------------------

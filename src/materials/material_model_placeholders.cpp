@@ -3,9 +3,6 @@
 #include "materials/material_models.h"
 
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_forming_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                  double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
                const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -40,8 +37,6 @@ void mat_tissue_dispersed_(double* stress, const double* fmat, const double* uma
 void mat_ceramic_(const double* strain, const double* deps, double* stress, double* hist,
                   const double* cmat, double volume, double volume0, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_forming_r_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                    double* hist, const double* cmat, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
@@ -75,15 +70,8 @@ void mat_lee_tarver_(const double* deps, double* stress, double* hist, const dou
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_trip_(const double* strain, const double* deps, double* stress, double* hist,
-               const double* cmat, double& shear, double& bulk, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
                             const double* cmat, double& shear, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hss_(const double* strain, const double* deps, double* stress, double* hist,
-              const double* cmat, double volume, double& bfac, double& xi, int32_t& counter,
-              int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
@@ -138,8 +126,6 @@ void mat_undetonated_explosive_(const double* strain, const double* deps, double
                                 int32_t& counter, double* hist, const double* cmat, int32_t element,
                                 int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_forming_(const double* cmat, double* stress, double* hist) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_soil_(double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
@@ -165,9 +151,6 @@ void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_ceramic_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_forming_r_(const double* cmat, double* hist, const double* face_norm,
-                         const double* face_area, int32_t element, int32_t point,
-                         int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
@@ -189,12 +172,8 @@ void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, doubl
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_trip_(const double* cmat, double* stress, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
                                  double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hss_(const double* cmat, double* hist, double mean_volume) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "materials/models/mat_forming_cpu.h"
+#include "materials/models/mat_forming_r_cpu.h"
+#include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_trip_cpu.h"
 
-void mat_forming_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                  double* hist, const double* cmat);
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
                const double* cmat);
 void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,
@@ -48,8 +50,6 @@ void mat_ceramic_(const double* strain, const double* deps, double* stress, doub
                   const double* cmat, double volume, double volume0, double& bulk);
 void mat_visco_plastic_(const double* strain, const double* deps, double* stress, int32_t& counter,
                         double* hist, const double* cmat, double& bfac, double& shear, double& xi);
-void mat_forming_r_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                    double* hist, const double* cmat, int32_t element, int32_t point);
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point);
 void mat_cable_(const double* strain, const double* umat, double* stress, int32_t& counter,
@@ -82,13 +82,8 @@ void mat_lee_tarver_(const double* deps, double* stress, double* hist, const dou
                      double& bulk, int32_t element, int32_t point);
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac);
-void mat_trip_(const double* strain, const double* deps, double* stress, double* hist,
-               const double* cmat, double& shear, double& bulk, int32_t element, int32_t point);
 void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
                             const double* cmat, double& shear, double& bulk);
-void mat_hss_(const double* strain, const double* deps, double* stress, double* hist,
-              const double* cmat, double volume, double& bfac, double& xi, int32_t& counter,
-              int32_t element, int32_t point);
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac);
 void mat_ostrel_(const double* strain, const double* deps, double* stress, double* hist,
@@ -131,7 +126,6 @@ void mat_fabric_isotropic_(const double* strain, const double* deps, double* str
 void mat_undetonated_explosive_(const double* strain, const double* deps, double* stress,
                                 int32_t& counter, double* hist, const double* cmat, int32_t element,
                                 int32_t point);
-void init_mat_forming_(const double* cmat, double* stress, double* hist);
 void init_mat_soil_(double* hist);
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
                      int32_t element_class);
@@ -153,9 +147,6 @@ void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, do
 void init_mat_tissue_dispersed_(double* hist, const double* cmat);
 void init_mat_ceramic_(const double* cmat);
 void init_mat_visco_plastic_(const double* cmat, double* stress, double* hist, double& xi);
-void init_mat_forming_r_(const double* cmat, double* hist, const double* face_norm,
-                         const double* face_area, int32_t element, int32_t point,
-                         int32_t element_class);
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class);
 void init_mat_cable_(const double* cmat, double& a, double& b);
@@ -172,10 +163,8 @@ void init_mat_viscous_foam_(const double* cmat, double* hist, double& a, double&
 void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, double& a, double& b,
                           int32_t element, int32_t element_class);
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c);
-void init_mat_trip_(const double* cmat, double* stress, double* hist, double& a, double& b);
 void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
                                  double& b);
-void init_mat_hss_(const double* cmat, double* hist, double mean_volume);
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class);
 void init_mat_ostrel_(const double* cmat, double* hist);

@@ -103,8 +103,9 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
     fields = fields || command_function(kw, length * (d - 1) + 3 + i) != 0.0;
   const int32_t failure_type = command_record_integer(kw, d, 2);
   // On METAL, models 14, 16 and 19 scale with the element size matrix, which
-  // is not built yet.
-  const bool needs_size = type == 3 && (model == 14 || model == 16 || model == 19);
+  // is not built yet; so does model 17 on FORMING_R.
+  const bool needs_size =
+      (type == 3 && (model == 14 || model == 16 || model == 19)) || (type == 33 && model == 17);
   if (failure_type >= 2 || fields || needs_size) {
     refuse(6000 + model, d);
     return true;
@@ -115,9 +116,9 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 22 || type == 24 || type == 26 ||
-         type == 28 || type == 29 || type == 32 || type == 35 || type == 41 || type == 44 ||
-         type == 45 || type == 62 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 6 || type == 22 || type == 24 ||
+         type == 26 || type == 28 || type == 29 || type == 32 || type == 33 || type == 35 ||
+         type == 41 || type == 44 || type == 45 || type == 50 || type == 62 || type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -25,6 +25,9 @@
 #include "materials/material_services.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
+#include "materials/models/mat_forming.h"
+#include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_hss.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -127,6 +130,18 @@ void call_visco_plastic(PointCall& c) {
 void call_za(PointCall& c) {
   mat_za_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
                CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_forming(PointCall& c) {
+  mat_forming_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
+                    CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_forming_r(PointCall& c) {
+  mat_forming_r_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record,
+                      CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_hss(PointCall& c) {
+  mat_hss_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.acc[3],
+                c.acc[2], c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -516,6 +531,18 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
       update_run<call_za>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                           prt[11]);
       break;
+    case 6:
+      update_run<call_forming>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                               !rigid, prt[11]);
+      break;
+    case 33:
+      update_run<call_forming_r>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                 !rigid, prt[11]);
+      break;
+    case 50:
+      update_run<call_hss>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                           prt[11]);
+      break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                           prt[11]);
@@ -617,6 +644,7 @@ void mat_main_() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
     if (solid_element_count(c) > 0) mat_main_2_(material_class_args(c));
   damage_stop_if_unfinished_();
+  curve_search_stop_if_failed_();
   activate_element_scale_(1);
   timer_stop_(kClockStressUpdate);
 }

@@ -14,6 +14,12 @@
 #include "materials/material_models.h"
 #include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
+#include "materials/models/mat_forming.h"
+#include "materials/models/mat_forming_cpu.h"
+#include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_forming_r_cpu.h"
+#include "materials/models/mat_hss.h"
+#include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_visco_plastic_cpu.h"
@@ -196,6 +202,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 41:
       init_mat_za_(record, history, out[0], out[1]);
       break;
+    case 6:
+      init_mat_forming_(record, stress, history);
+      break;
+    case 33:
+      init_mat_forming_r_(record, history, nullptr, nullptr, element, 0, cls);
+      break;
+    case 50:
+      init_mat_hss_element_(record, history, element, cls);
+      break;
     default:
       break;
   }
@@ -248,29 +263,48 @@ void init_mat_main_2_(int32_t cls) {
   }
 }
 
+// The record start-up of a material type, once per material before its points.
+void init_material_record_(int32_t type, double* record) {
+  init_foam_fabric_cable_records_(type, record);
+  switch (type) {
+    case 2:
+      init_mat_jc_cmat_(record);
+      break;
+    case 6:
+      init_mat_forming_cmat_(record);
+      break;
+    case 24:
+      init_mat_creep_cmat_(record);
+      break;
+    case 26:
+      init_mat_ml_orthotropic_cmat_(record);
+      break;
+    case 32:
+      init_mat_visco_plastic_cmat_(record);
+      break;
+    case 33:
+      init_mat_forming_r_cmat_(record);
+      break;
+    case 41:
+      init_mat_za_cmat_(record);
+      break;
+    case 50:
+      init_mat_hss_cmat_(record);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void init_mat_main_() {
   std::fill(std::begin(active_umat_), std::end(active_umat_), 0);
-  // Record defaults of the Johnson-Cook materials, once before their points.
+  // Record defaults, once per material before its points.
   const int32_t materials = ig(kMaterialCount);
   for (int32_t m = 1; m <= materials; ++m)
-    if (db_at(slot::ip_mat_type, m) == 2)
-      init_mat_jc_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
-  for (int32_t m = 1; m <= materials; ++m) {
-    init_foam_fabric_cable_records_(db_at(slot::ip_mat_type, m),
-                                    &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
-    if (db_at(slot::ip_mat_type, m) == 26)
-      init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
-  }
-  // Record start-ups of the creep, rate and temperature metals.
-  for (int32_t m = 1; m <= materials; ++m) {
-    double* record = &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1);
-    const int32_t type = db_at(slot::ip_mat_type, m);
-    if (type == 24) init_mat_creep_cmat_(record);
-    if (type == 32) init_mat_visco_plastic_cmat_(record);
-    if (type == 41) init_mat_za_cmat_(record);
-  }
+    init_material_record_(db_at(slot::ip_mat_type, m),
+                          &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)
     if (active_umat_[k] == 0)

@@ -170,6 +170,20 @@ TEST_F(CurveLookupDeathTest, SearchOfAFunctionThatNeverReachesTheOrdinateStops) 
                      "monotonically increasing stress-strain curve");
 }
 
+// The search that does not stop answers false instead (worker threads report
+// it after their pass); a function that reaches the ordinate answers true.
+TEST_F(CurveLookup, SearchThatDoesNotStopAnswersWhetherTheOrdinateWasReached) {
+  add_function({.id = 3, .expression = "0*epsp+0*x+1"});
+  add_function({.id = 4, .expression = "2*epsp+0*x"});
+  build();
+  double slope = 0, x = 0;
+  EXPECT_FALSE(load_curve_df_f_reached_(record_of(3), 5.0, slope, x, 0.5, kVarPlasticStrain));
+  EXPECT_FALSE(load_curve_df_f_reached_(record_of(3), 5.0, slope, x, 0.0, kVarPlasticStrain));
+  x = 0;
+  EXPECT_TRUE(load_curve_df_f_reached_(record_of(4), 1.0, slope, x, 0.001, kVarPlasticStrain));
+  EXPECT_NEAR(x, 0.5, 1e-9);
+}
+
 TEST_F(CurveLookup, NeckingStrainIsTheConsidereStrain) {
   std::vector<std::pair<double, double>> power, exponential;
   for (int k = 0; k <= 2500; ++k) {

@@ -11,12 +11,12 @@ kestrom_deck(materials_elastic_and_jc_are_built 0
   --grep kestrom.info "^\\[ THERMAL PROPERTIES \\]$"
   -- i=accepted.k)
 kestrom_deck(materials_unbuilt_type_is_refused 2
-  --copy ${_mat}/refused_forming.k
-  --expect "^ Error in command \\*MAT_FORMING at line 5 in file refused_forming\\.k$"
+  --copy ${_mat}/refused_trip.k
+  --expect "^ Error in command \\*MAT_TRIP at line 5 in file refused_trip\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   --grep kestrom.info "^\\[ MATERIAL PROPERTIES \\]$"
-  --grep kestrom.info "^  lcid                        3$"
-  -- i=refused_forming.k)
+  --grep kestrom.info "^  M_s                         650\\.0$"
+  -- i=refused_trip.k)
 kestrom_deck(materials_damage_property_is_refused 2
   --copy ${_mat}/refused_damage.k
   --expect "^ Error in command \\*PROP_DAMAGE_BRITTLE at line 7 in file refused_damage\\.k$"

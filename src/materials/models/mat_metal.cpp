@@ -3,6 +3,7 @@
 // of the dispatch tables.
 #include "materials/models/mat_metal.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "curves.h"
@@ -10,10 +11,13 @@
 #include "element_state.h"
 #include "expressions.h"
 #include "globals.h"
+#include "keyword_ids.h"
 #include "materials/damage.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "mesh/element_size_matrix.h"
 #include "mesh_access.h"
+#include "messages.h"
+#include "util.h"
 
 namespace {
 
@@ -22,6 +26,12 @@ namespace {
 std::mutex& metal_function_lock() {
   static std::mutex lock;
   return lock;
+}
+
+// Set by an inverse lookup on a worker thread that found no abscissa.
+std::atomic<int32_t>& curve_search_failed() {
+  static std::atomic<int32_t> failed{0};
+  return failed;
 }
 
 void publish(const CurveState& s) {
@@ -62,7 +72,16 @@ void CpuCurves::inverse(int32_t r, double f, double& slope, double& x, double st
   if (plain(r)) return table.inverse(r, f, slope, x, step);
   const std::lock_guard<std::mutex> hold(metal_function_lock());
   if (state) publish(*state);
-  load_curve_df_f_(r, f, slope, x, step, kMetalSearchVariable);
+  // Points run on worker threads: a function that never reaches the stress
+  // is reported once the pass is over (curve_search_stop_if_failed_).
+  if (!load_curve_df_f_reached_(r, f, slope, x, step, kMetalSearchVariable))
+    curve_search_failed().store(1, std::memory_order_relaxed);
+}
+
+void curve_search_stop_if_failed_() {
+  if (curve_search_failed().exchange(0, std::memory_order_relaxed) == 0) return;
+  error0_(kKeywordMat, -1, -1, -1, kMsgKinematicHardeningNeedsMonotonicCurve, 1);
+  stop_code_(1);
 }
 
 void MetalCpuDamage::operator()(const double* cmat, double& damage, double& second,

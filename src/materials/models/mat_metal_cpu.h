@@ -18,6 +18,10 @@ struct CpuCurves {
                const CurveState* state) const;
 };
 
+// Stops the run with message 79 when an inverse lookup of the last material
+// pass met a function curve that never reaches the stress.
+void curve_search_stop_if_failed_();
+
 // The damage step through the damage driver, with the point's directions,
 // regularisation switch and characteristic volume.
 struct MetalCpuDamage {
