@@ -1,5 +1,7 @@
 // Result database and restart stages called by the start-up.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -104,7 +106,18 @@ struct ResultDatabaseState {
   std::unique_ptr<KestromOutput> zekout;
   std::string preview_filename;
   std::unique_ptr<KestromOutput> preview;
+  // The run-header rows as zero-terminated texts in slots of 100.
+  std::array<unsigned char, 2 * kCustomerInfoWidth> labels{}, values{};
 };
+
+// Row `row` of the run-information table, without its trailing blanks, into
+// slot `slot` of a table of zero-terminated texts.
+void header_row(std::array<unsigned char, 2 * kCustomerInfoWidth>& table, int slot, int row) {
+  const std::string_view text = trimmed_fixed_text(customer_info_[row]);
+  const size_t n = std::min<size_t>(text.size(), kCustomerInfoWidth - 1);
+  std::memcpy(table.data() + kCustomerInfoWidth * slot, text.data(), n);
+  table[kCustomerInfoWidth * slot + n] = 0;
+}
 
 ResultDatabaseState& state() {
   static ResultDatabaseState s;
@@ -193,8 +206,11 @@ void write_output_(int32_t frame, int32_t contact_data, int64_t) {
     }
     FlagsObject flags = FlagsObject::current();
     flags.friction = ig(kLegacyContactCounter) > 0 || contact_data != 0 ? 1 : 0;
-    MetaObject meta{2, reinterpret_cast<const unsigned char*>(customer_info_[kInfoRowVersionLabel]),
-                    reinterpret_cast<const unsigned char*>(customer_info_[kInfoRowVersion])};
+    header_row(s.labels, 0, kInfoRowVersionLabel);
+    header_row(s.labels, 1, kInfoRowDateLabel);
+    header_row(s.values, 0, kInfoRowVersion);
+    header_row(s.values, 1, kInfoRowDate);
+    const MetaObject meta{2, s.labels.data(), s.values.data()};
     s.zekout =
         std::make_unique<KestromOutput>(MaterialObject{}, NodeObject{}, counts, MergeObject{},
                                         flags, meta, SphObject::current(), s.zek_filename);

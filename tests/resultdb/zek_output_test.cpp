@@ -221,6 +221,41 @@ TEST_F(ResultFiles, ContinuedRunWithoutMainFileStartsAnewWithFrameZero) {
   EXPECT_TRUE(frame_file(7).ok);
 }
 
+// ---- Preview --------------------------------------------------------------------------
+
+TEST_F(ResultFiles, PreviewHoldsTheModelAndItsCoordinates) {
+  model();
+  touch(folder_ / "old.zek");
+  ig(kBenchmarkRun) = 1;  // the preview is a .zek file in every mode
+  write_preview_();
+  EXPECT_FALSE(fs::exists(folder_ / "old.zek"));
+  const zek_test::File f = main_file();
+  ASSERT_TRUE(f.ok);
+  EXPECT_EQ(f.header.magic, "ZKDB");
+  EXPECT_EQ(kinds(f), (std::vector<int32_t>{1004, 1005, 1006, 1064, 1009, 1000}));
+  const zek_test::File frame = frame_file(0);
+  ASSERT_TRUE(frame.ok);
+  ASSERT_EQ(kinds(frame), std::vector<int32_t>{1007});
+  const zek_test::Record& r = frame.records[0];
+  EXPECT_EQ(zek_test::name_field(r.bytes.data() + 12), "Coordinate");
+  ASSERT_EQ(r.bytes.size(), 52u + 48 * 8);
+  for (int k = 0; k < 48; ++k) EXPECT_EQ(zek_test::f64(r.bytes.data() + 52 + 8 * k), 0.5 * k);
+}
+
+TEST_F(ResultFilesDeathTest, InputErrorsLeaveThePreviewAndExitTwo) {
+  model();
+  EXPECT_EXIT(
+      {
+        ig(kInputErrorFlag) = 1;
+        ig(kTerminateFlag) = 1;
+        ig(kCheckRunFlag) = 1;
+        output_(1);
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(kinds(main_file()).front(), 1004);
+  EXPECT_EQ(kinds(frame_file(0)), std::vector<int32_t>{1007});
+}
+
 // ---- Output levels ----------------------------------------------------------------------
 
 struct LevelCase {
