@@ -140,7 +140,8 @@ NumObject NumObject::current() {
   n.glueLines = ig(kGlueLineCount);
   n.spotWelds = ig(kSpotWeldCount);
   n.refineInterfaces = ig(kRefineInterfaceFaceCount);
-  n.cfdGroups = ig(kCfdOn);
+  // placeholder: the gas solver is not built yet (its commands are refused), so no grid is written.
+  n.cfdGroups = 0;
   return n;
 }
 
