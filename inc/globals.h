@@ -136,6 +136,10 @@ inline constexpr int kEnergiesPulled = 2072;
 inline constexpr int kExtendedSensorCount = 2078;
 inline constexpr int kDamperCount = 2079;
 inline constexpr int kVulnerableAreaMode = 2084;
+// Fragments found so far: element fragments and particle-domain fragments
+// (read by the result database at every frame).
+inline constexpr int kElementFragmentCount = 1193;
+inline constexpr int kParticleFragmentCount = 3114;
 inline constexpr int kDumpIntervalCurve = 2088;
 inline constexpr int kPetrifyCount = 3096;
 // Deck reader: input-line store and unit systems.

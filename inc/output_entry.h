@@ -72,12 +72,33 @@ void write_preview_();
 // Restart dump into dump file `number`, and its keyword-deck restart.
 void write_dump_file_(int32_t number);
 void write_restart_ascii_();
-// Material directions of the frame: mode 0 gives the three buffer counts,
-// mode 1 fills the buffers.
-void collect_element_directions_(int32_t mode, int64_t (&counts)[3]);
-// Until the result database exists: says once, on the screen and in the
-// attention file, that the result frames and restart dumps the deck's *OUTPUT
-// command asks for are not written, naming the command and field.
+// Material directions of the live solid elements whose material keeps
+// them, grouped by material. Mode 1 counts (elements, directions, listed
+// materials; the arrays are not touched); any other mode fills the arrays,
+// sized from a counting pass: directions per material (m), element and
+// direction pointers (m + 1, 1-based), element user IDs, three values per
+// direction, material user IDs; and sets the material count again.
+void collect_element_directions_(int32_t& elements, int32_t& directions, int32_t& materials,
+                                 int32_t* perMaterial, int32_t* elementPtr, int32_t* directionPtr,
+                                 int32_t* elementIds, double* values, int32_t* materialIds,
+                                 int32_t mode);
+void collect_element_directions_1_(int32_t& elements, int32_t& directions, int32_t& materials,
+                                   const double* parm);
+void collect_element_directions_2_(int32_t& materials, int32_t* perMaterial, int32_t* elementPtr,
+                                   int32_t* directionPtr, int32_t* elementIds, double* values,
+                                   int32_t* materialIds, const double* parm);
+// Directions per element of material `mat` of type `type` (property blocks
+// of 200 values per material); 0 for a material without directions.
+int32_t collect_element_ndir_(const double* parm, int32_t type, int32_t mat);
+// Unit direction k (1-based) at integration point `point` (1-based) of an
+// element, in the current configuration (the initial one at the start time).
+void get_vec_direction_(int32_t index, int32_t cls, int32_t point, int32_t type, int32_t mat,
+                        int32_t k, double* result);
+// Corner integration points averaged for a solid class (1..9); 0 otherwise.
+int32_t num_corner_ip(int32_t cls);
+// Until the restart dump exists: says once, on the screen and in the
+// attention file, that the restart dumps the deck's *OUTPUT command asks for
+// are not written, naming the command and field.
 void report_unwritten_output_requests_();
 // Until the result database exists: says once per steering command ('d' or
 // 't') that the restart dump it asks for is not written.

@@ -167,12 +167,7 @@ void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) 
     for (int64_t k = 1; k <= n; ++k)
       db_at(slot::ip_csup_penetration, k) = db_at(slot::ip_csup_npene, 5 * k - 4);
   }
-  int64_t directions[3] = {0, 0, 0};
-  collect_element_directions_(0, directions);
-  if (directions[0] + directions[1] + directions[2] > 0) {
-    device.fmat();
-    collect_element_directions_(1, directions);
-  }
+  collect_frame_directions();
   if (ig(kParticleDomainPresent) == 1) {
     particle_gas_pressure_();
     particle_sph_temperature_();
@@ -221,6 +216,34 @@ void restart_dump(int32_t mode) {
 }
 
 }  // namespace
+
+void ElementDirections::size(int32_t elements, int32_t directions, int32_t listed) {
+  materials = 0;
+  perMaterial.assign(static_cast<size_t>(listed), 0);
+  elementPtr.assign(static_cast<size_t>(listed) + 1, 0);
+  directionPtr.assign(static_cast<size_t>(listed) + 1, 0);
+  elementIds.assign(static_cast<size_t>(elements), 0);
+  materialIds.assign(static_cast<size_t>(listed), 0);
+  values.assign(3 * static_cast<size_t>(directions), 0.0);
+}
+
+ElementDirections& frame_directions() {
+  static ElementDirections directions;
+  return directions;
+}
+
+void collect_frame_directions() {
+  ElementDirections& d = frame_directions();
+  int32_t elements = 0, directions = 0, listed = 0;
+  collect_element_directions_(elements, directions, listed, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, 1);
+  d.size(elements, directions, listed);
+  if (elements == 0) return;
+  output_device_copies().fmat();
+  collect_element_directions_(elements, directions, d.materials, d.perMaterial.data(),
+                              d.elementPtr.data(), d.directionPtr.data(), d.elementIds.data(),
+                              d.values.data(), d.materialIds.data(), 2);
+}
 
 OutputDeviceCopies& output_device_copies() {
   static OutputDeviceCopies copies = kGpuCopies;

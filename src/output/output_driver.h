@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The device copies the output driver asks for, as replaceable entries so that
 // a test can count them. Each copies from the GPU modules into the host arrays.
@@ -23,3 +24,16 @@ void reset_output_device_copies();
 void sum_part_energies();
 // ip_node_mscale = 100 * added mass / mass for every node of positive mass.
 void mass_scaling_percentages();
+
+// The material directions of the current result output, sized from the
+// counting pass at every output and handed to the result database.
+struct ElementDirections {
+  int32_t materials = 0;
+  std::vector<int32_t> perMaterial, elementPtr, directionPtr, elementIds, materialIds;
+  std::vector<double> values;
+  // Zeroed buffers for the counts; the pointer arrays get one entry more.
+  void size(int32_t elements, int32_t directions, int32_t listed);
+};
+ElementDirections& frame_directions();
+// Counts, sizes and fills the directions of this output.
+void collect_frame_directions();

@@ -1,18 +1,30 @@
 // Result database and restart stages called by the start-up.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 
+#include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "keyword_ids.h"
 #include "keyword_positions.h"
 #include "messages.h"
-#include "output_entry.h"
 #include "model/build_placeholders.h"
+#include "output/output_driver.h"
+#include "output/result_database.h"
+#include "output/resultdb/zek_output.h"
+#include "output_entry.h"
 #include "units.h"
+#include "util.h"
 
 namespace {
 
-constexpr std::string_view kNotBuilt = "the result database is not built yet";
+constexpr std::string_view kNotBuilt = "the restart dump is not built yet";
 
 // One notice, on the screen and in the attention file.
 void notice(const std::string& first, const std::string& second) {
@@ -48,15 +60,13 @@ void read_dump_file_(std::string_view dump_name) {
 // placeholder: *INCLUDE_BINARY is not built yet (the model build refuses it).
 void restart_bin_usage_() {}
 
-// placeholder: result frames and restart dumps are not written yet; the notice goes with them.
+// placeholder: restart dumps are not written yet; the notice goes with them.
 void report_unwritten_output_requests_() {
   static bool reported = false;
   if (reported) return;
   reported = true;
   int32_t record[3] = {0, 0, 0};
   if (!keyword_position_record_(kKeywordOutput, 1, record)) return;
-  notice(output_field(1, "global output interval"),
-         "Result frames are not written: " + std::string(kNotBuilt));
   const bool dumps = ig(kDumpIntervalCurve) != 0 || rg(kDumpInterval) <= rg(kTerminationTime);
   if (dumps)
     notice(output_field(3, "dump file output interval"),
@@ -75,22 +85,171 @@ void report_unserved_dump_request_(char command) {
          "Steering request served without output: " + effect + ", " + std::string(kNotBuilt));
 }
 
-// placeholder: result frames are not written yet (the notice above says so).
-void write_output_(int32_t, int32_t, int64_t) {}
-// placeholder: the preview result file is not written yet.
-void write_preview_() {}
 // placeholder: restart dumps are not written yet (the notice above says so).
 void write_dump_file_(int32_t) {}
 // placeholder: the keyword-deck restart is not written yet.
 void write_restart_ascii_() {}
-// placeholder: material directions are not collected yet; no element has one.
-void collect_element_directions_(int32_t, int64_t (&counts)[3]) {
-  counts[0] = counts[1] = counts[2] = 0;
-}
-
 // placeholder: state files are not read (*INCLUDE_BINARY is refused); the status says so.
 void read_restart_bin_(int32_t mode, int32_t& status) {
   status = -1;
 }
 // placeholder: *INITIAL_STATE data are not read (the model build refuses them).
 void read_restart_ascii_() {}
+
+// ---- Result database entry points ---------------------------------------------
+
+namespace {
+
+struct ResultDatabaseState {
+  bool first_time = true;
+  std::string zek_filename;
+  std::unique_ptr<KestromOutput> zekout;
+  std::string preview_filename;
+  std::unique_ptr<KestromOutput> preview;
+  // The run-header rows as zero-terminated texts in slots of 100.
+  std::array<unsigned char, 2 * kCustomerInfoWidth> labels{}, values{};
+};
+
+// Row `row` of the run-information table, without its trailing blanks, into
+// slot `slot` of a table of zero-terminated texts.
+void header_row(std::array<unsigned char, 2 * kCustomerInfoWidth>& table, int slot, int row) {
+  const std::string_view text = trimmed_fixed_text(customer_info_[row]);
+  const size_t n = std::min<size_t>(text.size(), kCustomerInfoWidth - 1);
+  std::memcpy(table.data() + kCustomerInfoWidth * slot, text.data(), n);
+  table[kCustomerInfoWidth * slot + n] = 0;
+}
+
+ResultDatabaseState& state() {
+  static ResultDatabaseState s;
+  return s;
+}
+
+int64_t solid_sum(const NumObject& n) {
+  int64_t sum = 0;
+  for (int32_t c : n.solids) sum += c;
+  return sum;
+}
+
+[[noreturn]] void stop_on_files() {
+  gpu_destroy_();
+  stop_code_(1);
+}
+
+bool has_extension(const std::filesystem::path& file, std::string_view extension) {
+  const std::string name = file.filename().string();
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && std::string_view(name).substr(dot) == extension;
+}
+
+}  // namespace
+
+bool deleteFiles(std::string folder, std::string extension, bool missingFolderIsFine) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path where = fs::current_path(error);
+  if (!folder.empty()) {
+    const fs::path given(folder);
+    where = given.has_root_directory() ? given : where / given;
+  }
+  bool exists = false;
+  if (!error) {
+    const fs::file_status status = fs::symlink_status(where, error);
+    // Only a path that names nothing is missing; a file where the folder
+    // should be fails below.
+    if (status.type() == fs::file_type::not_found &&
+        (!error || error == std::errc::no_such_file_or_directory))
+      error.clear();
+    exists = !error && fs::exists(status);
+  }
+  if (!error && !exists) {
+    if (missingFolderIsFine) return false;
+    std::cerr << " Error: Folder does not exist." << std::endl;
+    return true;
+  }
+  if (!error) {
+    for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
+      const fs::directory_entry& entry = *it;
+      if (!entry.is_regular_file(error) || error) continue;
+      if (has_extension(entry.path(), extension)) fs::remove(entry.path(), error);
+    }
+  }
+  if (!error) return false;
+  std::cerr << " Error: Unable to remove old output files because they are locked by another "
+               "process."
+            << std::endl
+            << "        Please close the other process and try again." << std::endl;
+  return true;
+}
+
+void write_output_(int32_t frame, int32_t contact_data, int64_t) {
+  const NumObject counts = NumObject::current();
+  const int64_t sum = solid_sum(counts) + counts.nodes + counts.particles +
+                      SphObject::current().count + counts.shells + counts.cfdGroups;
+  if (sum == 0) return;
+  ResultDatabaseState& s = state();
+  const int32_t f = frame - 1;
+  const std::string prefix = output_folder_prefix();
+  const std::string extension = ig(kBenchmarkRun) != 0 ? "bm" : "zek";
+  if (s.zek_filename.empty()) s.zek_filename = prefix + "kestrom." + extension;
+  if (s.first_time) {
+    unsigned int start = 0;
+    bool fresh = true;
+    if (dump_flag_ != 0) {
+      if (file_exists(s.zek_filename.c_str()) != 0)
+        fresh = false;
+      else
+        start = static_cast<unsigned int>(std::max(f, 0));
+    }
+    if (fresh) {
+      if (deleteFiles(prefix, ".zek", false)) stop_on_files();
+      if (deleteFiles(prefix + "surface", ".zsurf", true)) stop_on_files();
+    }
+    FlagsObject flags = FlagsObject::current();
+    flags.friction = ig(kLegacyContactCounter) > 0 || contact_data != 0 ? 1 : 0;
+    header_row(s.labels, 0, kInfoRowVersionLabel);
+    header_row(s.labels, 1, kInfoRowDateLabel);
+    header_row(s.values, 0, kInfoRowVersion);
+    header_row(s.values, 1, kInfoRowDate);
+    const MetaObject meta{2, s.labels.data(), s.values.data()};
+    s.zekout =
+        std::make_unique<KestromOutput>(MaterialObject{}, NodeObject{}, counts, MergeObject{},
+                                        flags, meta, SphObject::current(), s.zek_filename);
+    s.zekout->writeInit(start, fresh);
+    s.first_time = false;
+  }
+  const ElementDirections& d = frame_directions();
+  s.zekout->updateFiberObject(MatFiberObject{d.materials, d.perMaterial.data(), d.elementPtr.data(),
+                                             d.directionPtr.data(), d.elementIds.data(),
+                                             d.values.data(), d.materialIds.data()});
+  s.zekout->writeOutput(static_cast<float>(rg(kCurrentTime)), static_cast<float>(rg(kTimeStep)), f);
+}
+
+void write_preview_() {
+  const NumObject all = NumObject::current();
+  if (solid_sum(all) + all.shells + all.nodes == 0) return;
+  ResultDatabaseState& s = state();
+  const std::string prefix = output_folder_prefix();
+  if (s.preview_filename.empty()) s.preview_filename = prefix + "kestrom.zek";
+  deleteFiles(prefix, ".zek", false);
+  NumObject counts;
+  counts.parts = all.parts;
+  counts.nodes = all.nodes;
+  counts.solids = all.solids;
+  counts.shells = all.shells;
+  counts.springs = all.springs;
+  counts.rivets = all.rivets;
+  counts.rebars = all.rebars;
+  FlagsObject flags;
+  flags.nodeSplitting = ig(kNodeSplitting);
+  s.preview = std::make_unique<KestromOutput>(MaterialObject{}, NodeObject{}, counts, MergeObject{},
+                                              flags, MetaObject{}, SphObject{}, s.preview_filename);
+  s.preview->writePreview();
+}
+
+void reset_result_database_for_tests() {
+  state() = ResultDatabaseState{};
+}
+
+KestromOutput* result_database_writer_for_tests() {
+  return state().zekout.get();
+}

@@ -13,12 +13,13 @@ function(kestrom_history_case name)
 endfunction()
 
 # One elastic hexahedron and nothing else: exactly energy.out, dt.out and
-# part.out beside the logs; headers as the golden files (part.out after its
+# part.out beside the logs and the result database (a main file and two
+# frames); headers as the golden files (part.out after its
 # title table); one field per column record in every row (30, 15, 31).
 foreach(system si mmkgms ips none)
   kestrom_history_case(one_part_result_files_${system}
     --copy ${_hist}/one_part_${system}.k
-    --only "energy.out dt.out part.out kestrom.info kestrom.att kestrom.bnfo kestrom.launcher"
+    --only "energy.out dt.out part.out kestrom.info kestrom.att kestrom.bnfo kestrom.launcher kestrom.zek kestrom_0000.zek kestrom_0001.zek"
     --header energy.out ${_golden}/${system}_energy.out
     --header dt.out ${_golden}/${system}_dt.out
     --header part.out "${_hist}/part_titles_${system}.txt ${_golden}/${system}_part.out"

@@ -63,14 +63,13 @@ kestrom_output_case(function_history_rows 0
   --grep function_000007.out "^   9\\.000000E-03   1\\.018000E\\+00$"
   -- i=curves_model.k)
 
-# ---- Outputs that the result database will write: said once ---------------------------------
+# ---- Outputs that the restart dump will write: said once; result frames are written --------
 kestrom_output_case(output_requests_reported 0
   --copy ${KESTROM_OUTPUT_DECKS}/output_requests.k
-  --expect "^ Attention: \\*OUTPUT at line 8 in file output_requests\\.k, field 1 \\(global output interval\\):$"
-  --expect "^ Result frames are not written: the result database is not built yet$"
   --expect "^ Attention: \\*OUTPUT at line 8 in file output_requests\\.k, field 3 \\(dump file output interval\\):$"
-  --expect "^ Restart dumps are not written: the result database is not built yet$"
-  --count kestrom.att 1 "^ Result frames are not written"
+  --expect "^ Restart dumps are not written: the restart dump is not built yet$"
+  --lacks kestrom.att "Result frames are not written"
+  --lacks kestrom.att "field 1 \\(global output interval\\)"
   --count kestrom.att 1 "^ Restart dumps are not written"
   --count kestrom.att 1 "field 3 \\(dump file output interval\\)"
   -- i=output_requests.k)
@@ -81,10 +80,11 @@ kestrom_output_case(no_report_without_output_command 0
 kestrom_deck(output_steering_terminate_reports_no_dump 0
   --copy ${KESTROM_DECKS}/long_run.k --steer t
   --expect "^ Attention: steering command t:$"
-  --expect "^ Steering request served without output: the run ends without a restart dump, the result database is not built yet$"
+  --expect "^ Steering request served without output: the run ends without a restart dump, the restart dump is not built yet$"
   --expect "^ Termination at time "
   --grep kestrom.att "^ Attention: steering command t:$"
-  --grep kestrom.att "^ Attention: \\*OUTPUT at line 6 in file long_run\\.k, field 1 "
+  --reject "Result frames are not written"
+  --no-file kestrom.zek
   -- i=long_run.k)
 
 # ---- ASCII result files of a model without parts: exactly energy.out and dt.out -----------

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -358,7 +359,7 @@ TEST_F(ZekWriterTest, PushBackAppendsTheValuesAndNothingElse) {
 
 using ZekWriterDeathTest = ZekWriterTest;
 
-TEST_F(ZekWriterDeathTest, EncoderFailureStopsWithThreeLinesAndKeepsEarlierRecords) {
+TEST_F(ZekWriterDeathTest, EncoderFailureStopsWithThreeLinesAndLeavesNoCutFile) {
   const std::string file = path("fail.zek");
   EXPECT_STOP_SAYING(
       {
@@ -370,11 +371,78 @@ TEST_F(ZekWriterDeathTest, EncoderFailureStopsWithThreeLinesAndKeepsEarlierRecor
         w.writeFile(record(1008, 2, 2, 100));
       },
       "Error in compressing output file!\ncompressed size: 0\nuncompressed size: 100\n");
-  // What was written before the failure is whole and readable.
+  // Neither a cut file under the final name nor the temporary file is left.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(ZekWriter::temporaryName(file)));
+}
+
+// A file that is still being written carries the temporary name; closing
+// renames it, and an earlier whole file of that name stays until then.
+TEST_F(ZekWriterTest, NewFilesAreRenamedWhenClosed) {
+  const std::string file = path("frame.zek");
+  {
+    ZekWriter w(kFormatVersion, 0, 0, &names_);
+    w.openFile(file.c_str(), false);
+    w.writeFile(record(1008, 1, 2, 10));
+    w.closeFile();
+  }
+  ZekWriter w(kFormatVersion, 0, 0, &names_);
+  w.openFile(file.c_str(), false);
+  w.writeFile(record(1008, 2, 2, 20));
+  EXPECT_TRUE(std::filesystem::exists(ZekWriter::temporaryName(file)));
+  EXPECT_EQ(zek_test::parse(zek_test::read_file(file), false).records.at(0).frame(), 1);
+  w.closeFile();
+  EXPECT_FALSE(std::filesystem::exists(ZekWriter::temporaryName(file)));
+  EXPECT_EQ(zek_test::parse(zek_test::read_file(file), false).records.at(0).frame(), 2);
+}
+
+// An append reaches the file only when closed, whole.
+TEST_F(ZekWriterTest, AppendsArriveWhole) {
+  const std::string file = path("main.zek");
+  write_main(0, 0, {record(1005, 0, 2, 8)});
+  ZekWriter w(kFormatVersion, 0, 0, &names_);
+  w.openFile(file.c_str(), true);
+  w.setFrame(1, 0.5f);
+  w.writeFile(record(1021, 1, 1, 16));
+  EXPECT_EQ(zek_test::parse(zek_test::read_file(file), true).records.size(), 1u);
+  w.closeFile();
   const zek_test::File f = zek_test::parse(zek_test::read_file(file), true);
   EXPECT_TRUE(f.ok);
-  ASSERT_EQ(f.records.size(), 1u);
-  EXPECT_EQ(f.records[0].frame(), 1);
+  ASSERT_EQ(f.records.size(), 3u);
+  EXPECT_EQ(f.records[1].kind(), 1000);
+  EXPECT_EQ(f.records[2].kind(), 1021);
+}
+
+// A torn last record (its length word runs past the end) is cut; whole
+// files and benchmark files are left as they are.
+TEST_F(ZekWriterTest, TornLastRecordIsCut) {
+  const std::string file = path("main.zek");
+  Bytes whole;
+  write_main(0, 0, {record(1005, 0, 2, 8), record(1000, 1, 0, 0)}, &whole);
+  EXPECT_FALSE(ZekWriter::cutTornRecord(file.c_str(), false));
+  struct Case {
+    size_t keep;      // bytes of the whole file kept
+    size_t expected;  // bytes after the cut
+  };
+  const size_t first_end = 20 + 4 + 20;
+  for (const Case c : {Case{whole.size() - 1, first_end}, Case{first_end + 2, first_end},
+                       Case{first_end, first_end}, Case{21, 20}}) {
+    SCOPED_TRACE(c.keep);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(c.keep));
+    }
+    ZekWriter::cutTornRecord(file.c_str(), false);
+    const Bytes after = zek_test::read_file(file);
+    EXPECT_EQ(after.size(), c.expected);
+    EXPECT_TRUE(zek_test::parse(after, true).ok);
+  }
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(whole.data()), 30);
+  }
+  EXPECT_FALSE(ZekWriter::cutTornRecord(file.c_str(), true));
+  EXPECT_EQ(zek_test::read_file(file).size(), 30u);
 }
 
 TEST_F(ZekWriterDeathTest, UnopenableFileStops) {
@@ -387,17 +455,36 @@ TEST_F(ZekWriterDeathTest, UnopenableFileStops) {
       ::testing::ExitedWithCode(1), "Failed to open .*missing/main.zek: No such file or directory");
 }
 
+// A full disk is stood in for by the writer's failure hook (never by a
+// device file, which the rename of a new file would replace): the run stops,
+// no cut file is left under the final name, and an append leaves the main
+// file as it was.
 TEST_F(ZekWriterDeathTest, FullDiskStops) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string file = path("full.zek");
   EXPECT_EXIT(
       {
         ZekWriter w(kFormatVersion, 0, 0, &names_);
-        w.openFile("/dev/full", false);
+        zek_fail_writes_after_for_tests(250000);
+        w.openFile(file.c_str(), false);
         w.setHeader();
         for (int k = 0; k < 10; ++k) w.writeFile(record(1008, 1, 2, 100000));
         w.closeFile();
       },
       ::testing::ExitedWithCode(1), " Error: Unable to write data to disk.");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(ZekWriter::temporaryName(file)));
+  Bytes before;
+  write_main(0, 0, {record(1005, 0, 2, 8)}, &before);
+  EXPECT_EXIT(
+      {
+        ZekWriter w(kFormatVersion, 0, 0, &names_);
+        zek_fail_writes_after_for_tests(10);
+        w.openFile(path("main.zek").c_str(), true);
+        w.writeFile(record(1008, 1, 2, 100));
+        w.closeFile();
+      },
+      ::testing::ExitedWithCode(1), " Error: Unable to write data to disk.");
+  EXPECT_EQ(zek_test::read_file(path("main.zek")), before);
 }
 
 }  // namespace

@@ -136,6 +136,12 @@ NumObject NumObject::current() {
   n.sphParticles = 0;  // no SPH particles exist before the SPH set-up is built
   n.springs = ig(kSpringCount);
   n.rivets = ig(kSprCount);
+  n.rebars = ig(kRebarTrussCount);
+  n.glueLines = ig(kGlueLineCount);
+  n.spotWelds = ig(kSpotWeldCount);
+  n.refineInterfaces = ig(kRefineInterfaceFaceCount);
+  // placeholder: the gas solver is not built yet (its commands are refused), so no grid is written.
+  n.cfdGroups = 0;
   return n;
 }
 
@@ -150,6 +156,14 @@ FlagsObject FlagsObject::current() {
   f.benchmark = ig(kBenchmarkRun) != 0 ? 1 : 0;
   f.compression = ig(kCompressFlag);
   f.fullPointOutput = ig(kOutputAllPoints);
+  f.nodeOutputLevel = ig(kOutputOption1);
+  f.elementOutputLevel = ig(kOutputOption2);
+  f.formingThickness = ig(kFormingOutput) == 1 ? 1 : 0;
+  f.impulse = ig(kNodeImpulseOutput) != 0 ? 1 : 0;
+  f.nodeSplitting = ig(kNodeSplitting);
+  f.contactWear = ig(kContactWear) == 1 ? 1 : 0;
+  f.particles = ig(kParticleDomainRun);
+  f.vulnerableArea = ig(kVulnerableAreaMode);
   return f;
 }
 

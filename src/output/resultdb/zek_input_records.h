@@ -156,6 +156,11 @@ struct NumObject {
   int32_t sphParticles = 0;
   int32_t springs = 0;
   int32_t rivets = 0;
+  int32_t rebars = 0;
+  int32_t glueLines = 0;
+  int32_t spotWelds = 0;
+  int32_t refineInterfaces = 0;
+  int32_t cfdGroups = 0;
   static NumObject current();
   // Element count of a writer code.
   int32_t elementCount(int32_t elementType) const;
@@ -175,7 +180,7 @@ struct FlagsObject {
   int32_t contactWear = 0;
   int32_t particles = 0;
   int32_t vulnerableArea = 0;
-  // The switches the built subsystems set; the others stay 0.
+  // The switches of the global records; friction is set by the caller.
   static FlagsObject current();
 };
 

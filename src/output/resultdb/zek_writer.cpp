@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -45,33 +46,115 @@ ZekWriter::ZekWriter(int32_t version, int32_t flags, int32_t benchmark, ZekAttri
     : names_(names), version_(version), flags_(flags), benchmark_(benchmark) {}
 
 ZekWriter::~ZekWriter() {
-  if (stream_ != nullptr) std::fclose(stream_);
+  discard();
 }
 
 // ---- Files and framing -------------------------------------------------------------
 
+namespace {
+
+int64_t fail_after = -1;
+
+// fwrite with the test hook: a write past the hook's budget fails.
+bool checked_fwrite(const void* data, size_t n, std::FILE* stream) {
+  if (fail_after >= 0) {
+    if (static_cast<int64_t>(n) > fail_after) {
+      fail_after = 0;
+      errno = ENOSPC;
+      return false;
+    }
+    fail_after -= static_cast<int64_t>(n);
+  }
+  return std::fwrite(data, 1, n, stream) == n;
+}
+
+}  // namespace
+
+void zek_fail_writes_after_for_tests(int64_t n) {
+  fail_after = n;
+}
+
 void ZekWriter::openFile(const char* path, bool append) {
   if (stream_ != nullptr) closeFile();
+  path_ = path;
+  appending_ = append;
+  pending_.clear();
   errno = 0;
-  stream_ = std::fopen(path, append ? "ab" : "wb");
+  const std::string target = append ? path_ : temporaryName(path_);
+  stream_ = std::fopen(target.c_str(), append ? "ab" : "wb");
   if (stream_ == nullptr)
     stop_writer("Failed to open " + std::string(path) + ": " + std::strerror(errno));
 }
 
 void ZekWriter::closeFile() {
   if (stream_ == nullptr) return;
+  if (appending_) {
+    // The output's records reach the file in one write, so a killed run
+    // leaves at most one torn record at its end.
+    const bool written =
+        pending_.empty() ||
+        (checked_fwrite(pending_.data(), pending_.size(), stream_) && std::fflush(stream_) == 0);
+    pending_.clear();
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    if (std::fclose(stream) != 0 || !written) fail_write();
+    return;
+  }
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  if (std::fclose(stream) != 0) fail_write();
+  const std::string temporary = temporaryName(path_);
+  if (std::fclose(stream) != 0 || std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    fail_write();
+  }
+}
+
+void ZekWriter::discard() {
+  if (stream_ == nullptr) return;
+  std::fclose(stream_);
+  stream_ = nullptr;
+  if (!appending_) std::remove(temporaryName(path_).c_str());
+  pending_.clear();
 }
 
 void ZekWriter::fail_write() {
+  discard();
   stop_writer(" Error: Unable to write data to disk.");
 }
 
 void ZekWriter::write_bytes(const void* data, size_t n) {
   if (n == 0) return;
-  if (stream_ == nullptr || std::fwrite(data, 1, n, stream_) != n) fail_write();
+  if (stream_ == nullptr) fail_write();
+  if (appending_) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    pending_.insert(pending_.end(), bytes, bytes + n);
+    return;
+  }
+  if (!checked_fwrite(data, n, stream_)) fail_write();
+}
+
+bool ZekWriter::cutTornRecord(const char* path, bool benchmark) {
+  if (benchmark) return false;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size < static_cast<uintmax_t>(kHeaderSize)) return false;
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) return false;
+  uintmax_t at = kHeaderSize;
+  while (at < size) {
+    uint8_t word[4];
+    if (size - at < 4 || std::fseek(in, static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(word, 1, 4, in) != 4)
+      break;
+    const uint32_t length = uint32_t{word[0]} | uint32_t{word[1]} << 8 | uint32_t{word[2]} << 16 |
+                            uint32_t{word[3]} << 24;
+    if (length < 4 || length > size - at) break;
+    at += length;
+  }
+  std::fclose(in);
+  if (at >= size) return false;
+  std::filesystem::resize_file(path, at, error);
+  return !error;
 }
 
 void ZekWriter::setHeader() {
@@ -99,11 +182,14 @@ void ZekWriter::writeFile(const ZekRecord& record) {
   if ((flags_ & kFlagCompressed) != 0 && n > kPlainHead) {
     ZekRecord block;
     if (!lzma_.compress(record.data() + kPlainHead, n - kPlainHead, block)) {
+      discard();
       gpu_destroy_();
       stop_code_(1);
     }
-    if (!lengthWord(block.size(), true, word))
+    if (!lengthWord(block.size(), true, word)) {
+      discard();
       stop_writer(" Error: Data size exceeds the maximum supported format.");
+    }
     if (benchmark_ != 0) word = 1;
     std::lock_guard guard(lock_);
     write_bytes(&word, sizeof word);
@@ -111,8 +197,10 @@ void ZekWriter::writeFile(const ZekRecord& record) {
     write_bytes(block.data(), block.size());
     return;
   }
-  if (!lengthWord(n, false, word))
+  if (!lengthWord(n, false, word)) {
+    discard();
     stop_writer(" Error: Data size exceeds the maximum supported format.");
+  }
   if (benchmark_ != 0) word = 1;
   std::lock_guard guard(lock_);
   write_bytes(&word, sizeof word);

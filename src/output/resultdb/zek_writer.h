@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "output/resultdb/Lzma.h"
@@ -74,6 +75,8 @@ enum ScalarType : int32_t {
 };
 
 class SlotExtremes;
+struct RebarObject;
+struct SprConnectorObject;
 
 // One quantity of a fold: its name, attribute and column in the extremes.
 struct FoldEntry {
@@ -90,8 +93,18 @@ class ZekWriter {
   ZekWriter& operator=(const ZekWriter&) = delete;
 
   // ---- Files and framing ----
+  // A new file (append false) is written under the temporary name
+  // path + ".tmp" and renamed to path when closed whole. An append (append
+  // true) gathers the records in memory and adds them to the file in one
+  // checked write when closed. A failed write or close removes the
+  // temporary file and stops the run.
   void openFile(const char* path, bool append);
   void closeFile();
+  // Cuts a torn last record (a length word past the end of the file, or a
+  // length word cut short) from a main file; true when something was cut.
+  // Benchmark files, whose length words are 1, are left as they are.
+  static bool cutTornRecord(const char* path, bool benchmark);
+  static std::string temporaryName(const std::string& path) { return path + ".tmp"; }
   void setHeader();
   void writeFile(const ZekRecord& record);
   // The length word of a record of n bytes stored plain or with a block of
@@ -183,6 +196,63 @@ class ZekWriter {
                         const float* values, const float* reference, const char* name,
                         VectorType type);
 
+  // ---- Material directions ----
+  void setMatDir(int32_t frame, int32_t materialId, int32_t elementCount,
+                 const int32_t* elementIds);
+  void setMatDirVector(int32_t frame, int32_t materialId, int32_t directionsPerElement,
+                       int64_t valueCount, const double* directions);
+
+  // ---- Records of subsystems not built yet ----
+  // Each is reached only when its subsystem has items, which no run has
+  // yet; reached, it stops the run naming the record kind.
+  void setSpringConnector(int32_t frame, int32_t count, const int32_t* ids, const int32_t* first,
+                          const int32_t* second);
+  void setSpringConnectorFailed(int32_t frame, int32_t count, const int32_t* ids,
+                                const int32_t* failed);
+  void setSprConnectorID(int32_t frame, int32_t count, const int32_t* idata);
+  void setSprConnectorRivet(int32_t frame, int32_t count, const double* rdata);
+  void setSprConnectorDataScalar(int32_t frame, MinMaxLists& lists, int32_t count,
+                                 const SprConnectorObject& rivets, int32_t index, const char* name);
+  void setGlueLineConnector(int32_t frame, int32_t id, int32_t points, int32_t word4,
+                            const double* pointData);
+  void setSpotWeldConnector(int32_t frame, int32_t id, int32_t points, float value7, float value8,
+                            const int32_t* pointInts, const double* pointReals);
+  void setRebar(int32_t frame, int32_t count, const int32_t* itruss, const double* rtruss);
+  void setRebarFailed(int32_t frame, int32_t count, const int32_t* itruss);
+  void setRebarDataScalar(int32_t frame, MinMaxLists& lists, int32_t partCount,
+                          const RebarObject& rebar, int32_t column, const char* name);
+  void setRebarVectortMinMax(int32_t frame, MinMaxLists& lists, int32_t partCount,
+                             const RebarObject& rebar, const int32_t* nodeFlags,
+                             const double* values, const double* reference, VectorType type);
+  void setFragment(int32_t frame, int32_t type, int32_t id, int32_t members, float mass,
+                   const float* velocity, const float* centre, const float* spin,
+                   const float* shape, const int32_t* list);
+  void setParticleAlive(int32_t frame, const int32_t* live, int32_t part, int32_t type,
+                        int32_t count);
+  void setParticleVector(int32_t frame, std::vector<MinMax>& list, const int32_t* live,
+                         int32_t part, int32_t type, VectorType vector, const float* values,
+                         int32_t count);
+  void setParticleDisplacementMinMax(std::vector<MinMax>& list, const int32_t* live, int32_t part,
+                                     const float* initial, const float* current, int32_t count);
+  void setParticleScalar(int32_t frame, std::vector<MinMax>& list, const int32_t* live,
+                         int32_t part, int32_t type, const float* values, const char* name,
+                         int32_t count);
+  void setParticleSurface(int32_t frame, int32_t part, int32_t type, const float* values,
+                          int32_t count);
+  void setCFDDataScalar(int32_t frame, std::vector<MinMax>& list, int32_t grid, const float* first,
+                        const float* second, const int32_t* cells, const char* name,
+                        const float* values, int32_t vector, int32_t word, int32_t attribute);
+  void setElementRefineInterface(int32_t frame, int32_t count, const int32_t* faces);
+  void setVulnerableAreaAssessment(int32_t frame, int32_t word, int32_t view, const int32_t* cells,
+                                   float angle1, float angle2, const float* block,
+                                   const float* coord, const float* dir, const float* damage);
+  void setVulnerableAreaAssessmentHitPointX(int32_t frame, int32_t word, int32_t view,
+                                            const int32_t* cells, const float* hits);
+  void setVulnerableAreaAssessmentLayer(int32_t frame, int32_t word, int32_t view, int32_t cell,
+                                        int32_t layers, const int32_t* material,
+                                        const float* thickness, const float* angle,
+                                        const int32_t* part, const float* lof);
+
   int32_t flags() const { return flags_; }
   int32_t version() const { return version_; }
   const ZekContour& contour() const { return contour_; }
@@ -195,9 +265,14 @@ class ZekWriter {
   void foldSlots(MinMaxLists& lists, SlotExtremes& extremes, const std::vector<FoldEntry>& entries,
                  const std::vector<int32_t>& groupIds, int32_t entityKind, int32_t groupKind);
   [[noreturn]] void fail_write();
+  // Closes and removes the temporary file of an unfinished new file.
+  void discard();
   void write_bytes(const void* data, size_t n);
 
   std::FILE* stream_ = nullptr;
+  std::string path_;        // the file's final name
+  bool appending_ = false;  // records gathered in pending_ until closed
+  ZekRecord pending_;
   Kestrom::Lzma lzma_;
   ZekAttributeNames* names_ = nullptr;
   std::mutex lock_;
@@ -206,6 +281,11 @@ class ZekWriter {
   int32_t benchmark_ = 0;
   ZekContour contour_;
 };
+
+// Test hook: with n >= 0 every later file write of the result database
+// fails once n more bytes have gone out (as a full disk would); -1 (the
+// default) turns it off.
+void zek_fail_writes_after_for_tests(int64_t n);
 
 // Grows the per-slot lists to at least n slots.
 void ensure_slots(MinMaxLists& lists, int32_t n);

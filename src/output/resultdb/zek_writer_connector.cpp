@@ -1,0 +1,104 @@
+// Connector, rebar and material-direction records of the result database.
+// The material directions are written; the records of the connectors and
+// the rebar, whose subsystems are not built yet, stop the run if reached.
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "gpu_entry.h"
+#include "output/resultdb/zek_writer.h"
+#include "util.h"
+
+namespace {
+
+constexpr int32_t kRecordMatDir = 1056;
+constexpr int32_t kRecordMatDirVector = 1057;
+
+}  // namespace
+
+// A record whose subsystem is not built: no run has its items yet, so no
+// file ever holds a record written in part.
+[[noreturn]] void zek_unbuilt_record(int32_t kind, const char* what) {
+  std::cerr << " Error: result database record " << kind << " (" << what
+            << ") is not available in this version of the solver." << std::endl;
+  gpu_destroy_();
+  stop_code_(1);
+}
+
+void ZekWriter::setMatDir(int32_t frame, int32_t materialId, int32_t elementCount,
+                          const int32_t* elementIds) {
+  ZekRecord r;
+  pushBack(r, kRecordMatDir);
+  pushBack(r, frame);
+  pushBack(r, materialId);
+  pushBack(r, elementCount);
+  pushBack(r, elementIds, elementCount);
+  writeFile(r);
+}
+
+void ZekWriter::setMatDirVector(int32_t frame, int32_t materialId, int32_t directionsPerElement,
+                                int64_t valueCount, const double* directions) {
+  ZekRecord r;
+  pushBack(r, kRecordMatDirVector);
+  pushBack(r, frame);
+  pushBack(r, materialId);
+  pushBack(r, directionsPerElement);
+  const size_t at = r.size();
+  const int64_t n = directions == nullptr || valueCount < 0 ? 0 : valueCount;
+  r.resize(at + 4 * static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) {
+    const float v = static_cast<float>(directions[k]);
+    std::memcpy(r.data() + at + 4 * static_cast<size_t>(k), &v, 4);
+  }
+  writeFile(r);
+}
+
+// placeholder: spring connectors are not built yet; no run has one.
+void ZekWriter::setSpringConnector(int32_t, int32_t, const int32_t*, const int32_t*,
+                                   const int32_t*) {
+  zek_unbuilt_record(1026, "spring connectors");
+}
+// placeholder: spring connectors are not built yet; no run has one.
+void ZekWriter::setSpringConnectorFailed(int32_t, int32_t, const int32_t*, const int32_t*) {
+  zek_unbuilt_record(1027, "failed spring connectors");
+}
+// placeholder: self-piercing rivets are not built yet; no run has one.
+void ZekWriter::setSprConnectorID(int32_t, int32_t, const int32_t*) {
+  zek_unbuilt_record(1033, "self-piercing rivet IDs");
+}
+// placeholder: self-piercing rivets are not built yet; no run has one.
+void ZekWriter::setSprConnectorRivet(int32_t, int32_t, const double*) {
+  zek_unbuilt_record(1034, "self-piercing rivets");
+}
+// placeholder: self-piercing rivets are not built yet; no run has one.
+void ZekWriter::setSprConnectorDataScalar(int32_t, MinMaxLists&, int32_t, const SprConnectorObject&,
+                                          int32_t, const char*) {
+  zek_unbuilt_record(1035, "self-piercing rivet data");
+}
+// placeholder: glue lines are not built yet; no run has one.
+void ZekWriter::setGlueLineConnector(int32_t, int32_t, int32_t, int32_t, const double*) {
+  zek_unbuilt_record(1054, "glue lines");
+}
+// placeholder: spot welds are not built yet; no run has one.
+void ZekWriter::setSpotWeldConnector(int32_t, int32_t, int32_t, float, float, const int32_t*,
+                                     const double*) {
+  zek_unbuilt_record(1055, "spot welds");
+}
+// placeholder: rebar is not built yet; no run has a rebar element.
+void ZekWriter::setRebar(int32_t, int32_t, const int32_t*, const double*) {
+  zek_unbuilt_record(1029, "rebar elements");
+}
+// placeholder: rebar is not built yet; no run has a rebar element.
+void ZekWriter::setRebarFailed(int32_t, int32_t, const int32_t*) {
+  zek_unbuilt_record(1030, "failed rebar elements");
+}
+// placeholder: rebar is not built yet; no run has a rebar element.
+void ZekWriter::setRebarDataScalar(int32_t, MinMaxLists&, int32_t, const RebarObject&, int32_t,
+                                   const char*) {
+  zek_unbuilt_record(1031, "rebar data");
+}
+// placeholder: rebar is not built yet; no run has a rebar element.
+void ZekWriter::setRebarVectortMinMax(int32_t, MinMaxLists&, int32_t, const RebarObject&,
+                                      const int32_t*, const double*, const double*, VectorType) {
+  zek_unbuilt_record(1031, "rebar extremes");
+}
