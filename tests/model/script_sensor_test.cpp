@@ -3,6 +3,7 @@
 // and rows of "update", and the commands the set-up refuses.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -48,6 +49,7 @@ class ScriptSensor : public BuildTest {
  protected:
   std::vector<std::vector<double>> update_calls;
   std::vector<std::string> registered;
+  int32_t init_states = 2;
 
   void TearDown() override {
     script_sensors::reset_engine();
@@ -60,6 +62,7 @@ class ScriptSensor : public BuildTest {
     run_build();
     BuildState state;
     build_geometries_and_sets(state);
+    build_initial_states(state);
     build_contact(state);
     build_loads_outputs(state);
     ig(kExtendedSensorCount) =
@@ -81,8 +84,8 @@ class ScriptSensor : public BuildTest {
     e.run = [this](int32_t id, std::span<const double> a, int32_t& count,
                    std::span<double> results) {
       if (registered[static_cast<size_t>(id)] == "probe.init") {
-        results[0] = results[1] = 0.0;
-        count = 2;
+        std::fill(results.begin(), results.begin() + init_states, 0.0);
+        count = init_states;
         return;
       }
       update_calls.emplace_back(a.begin(), a.end());
@@ -158,6 +161,48 @@ TEST_F(ScriptSensor, LastCycleWritesRows) {
   EXPECT_EQ(all.back().substr(0, 23), " 0.500000E-05         6");
 }
 
+// A finite-element sensor hands over the stress at its integration point; a
+// sensor without a host element (here an SPH sensor) hands over zeros. An
+// interval of 0 is the ASCII output interval; "init" without state names
+// that returns one number keeps one state per sensor.
+TEST_F(ScriptSensor, ArgumentsOfSensorsWithAndWithoutHost) {
+  const std::string stress =
+      "*FUNCTION\n21\n1.0e8 + 0.0*x\n*INITIAL_STRESS_FUNCTION\n6, 1, 21, 0, 0, 0, 0, 0\n0\n"
+      "*OUTPUT_SENSOR\n7, -9, 0.5, 0.5, 0.5\n";
+  build(deck(stress + "*OUTPUT_SENSOR_EXTENDED\n\"probe\"\n7\n5, 7, 0.0\n"));
+  script_sensors::Engine e;
+  e.get_id = [](std::string_view name, int32_t& id, int32_t& refused) {
+    id = name.substr(0, name.find('\0')) == "probe.init" ? 0 : 1;
+    refused = 0;
+  };
+  e.run = [this](int32_t id, std::span<const double> a, int32_t& count, std::span<double> r) {
+    if (id == 0) {
+      EXPECT_EQ(count, 0);  // no state names
+      r[0] = 4.0;
+      count = 1;
+      return;
+    }
+    update_calls.emplace_back(a.begin(), a.end());
+    r[0] = a[0];
+  };
+  script_sensors::set_engine(e);
+  python_engine_add_module_("probe");
+  rg(kAsciiInterval) = 2.5e-6;
+  init_sensor_extended_();
+  EXPECT_EQ(db_at(slot::ip_senext_rglob, 1), 2.5e-6);
+  EXPECT_EQ(db_at(slot::ip_senext_iglob, 3), 1);
+  rg(kTimeStep) = 1e-6;
+  rg(kTerminationTime) = 1.0;
+  write_output_sensor_(0);  // the point sensors' records of the cycle
+  sensor_extended_();
+  ASSERT_EQ(update_calls.size(), 3u);  // sensors 5 and 6 (finite element), 7 (SPH)
+  EXPECT_EQ(update_calls[0][0], 4.0);  // the state "init" gave
+  const int c = 1;
+  EXPECT_NEAR(update_calls[0][c + 6], 1.0e8, 1.0);  // c + 7: stress XX
+  EXPECT_NEAR(update_calls[1][c + 6], 1.0e8, 1.0);
+  for (int k = c + 4; k < c + 18; ++k) EXPECT_EQ(update_calls[2][k], 0.0) << "argument " << k + 1;
+}
+
 // Faults the set-up stops on, naming the command.
 TEST_F(ScriptSensor, RefusedCommands) {
   struct Case {
@@ -165,6 +210,7 @@ TEST_F(ScriptSensor, RefusedCommands) {
     std::string commands;
     bool declare;
     const char* message;
+    int32_t init_states = 2;
   };
   const Case cases[] = {
       {"sensor 7 in the range names no point sensor",
@@ -172,6 +218,7 @@ TEST_F(ScriptSensor, RefusedCommands) {
       {"module not declared", kProbe, false, "declares the module"},
       {"unknown function", "*OUTPUT_SENSOR_EXTENDED\n\"probe\"\n7\n5, 6, 0.0, 0, 99\nx\n", true,
        "Invalid function ID"},
+      {"41 states from init", kProbe, true, "more than 40 state values", 41},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
@@ -181,6 +228,7 @@ TEST_F(ScriptSensor, RefusedCommands) {
           ::dup2(STDERR_FILENO, STDOUT_FILENO);
           build(deck(c.commands));
           use_test_engine();
+          init_states = c.init_states;
           if (!c.declare) python_engine_reset_registry_();
           init_sensor_extended_();
         },

@@ -2,9 +2,12 @@
 // plate to rounding, the window start, faces at right angles rejected and the
 // whole part searched again, and a local search around a node shared by more
 // than a thousand faces.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +101,18 @@ TEST_F(ThicknessSensor, PlateOfThicknessTwo) {
     output_sensor_thickness_();
   }
   EXPECT_DOUBLE_EQ(thickness_sensor_builtin_(1), thickness(1));
+}
+
+// "thicks" of an ID that names no thickness sensor stops the run.
+TEST_F(ThicknessSensor, UnknownIdInAnExpression) {
+  build(plate_deck(sensor(1, {1.5, 1.5, 1.0}, 1, 0.0, {0, 0, 1})));
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        thickness_sensor_builtin_(99);
+      },
+      ::testing::ExitedWithCode(1), "Invalid sensor ID \\(99\\)");
 }
 
 // A point on the surface itself has no direction from its foot point: the
