@@ -8,7 +8,6 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "ascii_headers.h"
 #include "class_arrays.h"
@@ -76,10 +75,23 @@ void normalize(double* v) {
 }  // namespace
 
 void local_candidates(int32_t near_face, int32_t far_face, std::vector<int32_t>& list) {
+  // Faces already listed carry the stamp of this call (no set is built per
+  // call; the stamps live for the run and grow with the face table).
+  static std::vector<uint32_t> stamp;
+  static uint32_t current = 0;
+  const size_t faces = static_cast<size_t>(std::max(ig(kFaceCount), 0)) + 1;
+  if (stamp.size() < faces) stamp.assign(faces, 0), current = 0;
+  if (++current == 0) std::fill(stamp.begin(), stamp.end(), 0), current = 1;
+  auto fresh = [&](int32_t f) {
+    if (f < 1 || static_cast<size_t>(f) >= stamp.size() || stamp[f] == current) return false;
+    stamp[f] = current;
+    return true;
+  };
   list.clear();
   list.push_back(near_face);
   list.push_back(far_face);
-  std::unordered_set<int32_t> seen{near_face, far_face};
+  fresh(near_face);
+  fresh(far_face);
   for (int32_t f : {near_face, far_face}) {
     int32_t nodes[16];
     get_face_nodes_(f, nodes);
@@ -88,8 +100,7 @@ void local_candidates(int32_t near_face, int32_t far_face, std::vector<int32_t>&
       for (int32_t j = db_at(slot::ip_node_face_ptr, n); j < db_at(slot::ip_node_face_ptr, n + 1);
            ++j) {
         const int32_t g = db_at(slot::ip_node_face_list, j);
-        if (g < 1 || !exterior(g) || !seen.insert(g).second) continue;
-        list.push_back(g);
+        if (g >= 1 && exterior(g) && fresh(g)) list.push_back(g);
       }
     }
   }
@@ -519,14 +530,17 @@ void echo(int32_t k, const Command& c, const double* point) {
   write_blank_();
 }
 
-void setup_command(int32_t k, std::vector<int32_t>& mask, std::vector<int32_t>& list, bool logs) {
+void setup_command(int32_t k, std::vector<int32_t>& mask, std::vector<int32_t>& list, bool logs,
+                   int32_t& marked_part) {
   const Command c = read_command(k);
   double p[3] = {c.point[0], c.point[1], c.point[2]};
   if (c.transform != 0) include_transform_coordinate_(p, c.transform);
   const int32_t part = ig(kPartCount) > 0 ? part_u2i_(c.part, 0) : 0;
   if (part == 0) error1_(kw, k, 1, 2, kMsgInvalidPartId, 1, c.part, c.transform, 3);
   if (c.fixed == 0) find_host(k, part, p);
-  mark_part_faces(c.part, mask);
+  // Commands on the part of the previous one share its face mask.
+  if (c.part != marked_part) mark_part_faces(c.part, mask);
+  marked_part = c.part;
   Measure m;
   std::array<double, 3> preferred = c.preferred;
   if (c.begin <= 0.0) {
@@ -636,7 +650,8 @@ void init_output_sensor_thickness_() {
         const Command c = read_command(j);
         error1_(kw, j, 1, 1, kMsgMultiplyDefinedSensorId, 1, c.id, c.transform, 5);
       }
-  for (int32_t k = 1; k <= commands; ++k) setup_command(k, mask, list, logs);
+  int32_t marked_part = 0;
+  for (int32_t k = 1; k <= commands; ++k) setup_command(k, mask, list, logs, marked_part);
 }
 
 void output_sensor_thickness_() {
