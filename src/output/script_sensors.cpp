@@ -224,11 +224,15 @@ void init_sensor_extended_() {
     }
     const int32_t j_count = static_cast<int32_t>(functions.size());
     const std::string name = history_name(c);
-    open_history(k, name, UnitMode::kWrite);
     for (int64_t w = 1; w <= kNameWidth; ++w)
       db_at(slot::ip_senext_title, kNameWidth * (k - 1) + w) =
           w <= static_cast<int64_t>(name.size()) ? name[static_cast<size_t>(w - 1)] : ' ';
-    write_header(c);
+    // Without log files the states are kept and updated, and no file is written.
+    const bool logs = ig(kLogFilesFlag) != 0;
+    if (logs) {
+      open_history(k, name, UnitMode::kWrite);
+      write_header(c);
+    }
     std::array<double, kMaxArguments> values{};
     int32_t count = static_cast<int32_t>(c.state_names.size());
     engine().run(init, {}, count, values);
@@ -248,6 +252,7 @@ void init_sensor_extended_() {
     for (int32_t j = 0; j < j_count; ++j) record_int(k, 6 + j) = functions[j];
     record_real(k, 1) = interval;
     record_real(k, 2) = interval;
+    if (!logs) continue;
     unit_write_line(kStream, "#");
     unit_close(kStream);
   }
@@ -270,6 +275,7 @@ void sensor_extended_() {
     } else {
       rows = t >= rg(kTerminationTime);
     }
+    rows = rows && ig(kLogFilesFlag) != 0;
     if (rows) {
       stored_name(k, name);
       open_history(k, name, UnitMode::kAppend);

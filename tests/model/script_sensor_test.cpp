@@ -102,6 +102,7 @@ TEST_F(ScriptSensor, InitStatesHeaderAndRows) {
   build(deck(kProbe));
   use_test_engine();
   rg(kAsciiInterval) = 1.0;
+  ig(kLogFilesFlag) = 1;
   init_sensor_extended_();
   EXPECT_EQ(registered, (std::vector<std::string>{"probe.update", "probe.init"}));
   const std::vector<std::string> header = lines_of("probe_7.out");
@@ -149,6 +150,7 @@ TEST_F(ScriptSensor, LastCycleWritesRows) {
   build(deck(kProbe));
   use_test_engine();
   rg(kAsciiInterval) = 1.0;
+  ig(kLogFilesFlag) = 1;
   init_sensor_extended_();
   rg(kTimeStep) = 1e-6;
   rg(kTerminationTime) = 5e-6;
@@ -159,6 +161,20 @@ TEST_F(ScriptSensor, LastCycleWritesRows) {
   const std::vector<std::string> all = lines_of("probe_7.out");
   ASSERT_GE(all.size(), 2u);
   EXPECT_EQ(all.back().substr(0, 23), " 0.500000E-05         6");
+}
+
+// Without log files "init" and "update" run and no history file is written.
+TEST_F(ScriptSensor, NoFileWithoutLogFiles) {
+  build(deck(kProbe));
+  use_test_engine();
+  std::remove("probe_7.out");
+  init_sensor_extended_();
+  rg(kTimeStep) = 1e-6;
+  rg(kTerminationTime) = 1e-6;
+  rg(kCurrentTime) = 1e-6;
+  sensor_extended_();
+  EXPECT_EQ(update_calls.size(), 2u);
+  EXPECT_FALSE(std::ifstream("probe_7.out").good());
 }
 
 // A finite-element sensor hands over the stress at its integration point; a
