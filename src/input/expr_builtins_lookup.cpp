@@ -17,6 +17,7 @@
 #include "model_queries.h"
 #include "numerics.h"
 #include "output/sensor_records.h"
+#include "output/thickness_sensors.h"
 #include "parameters.h"
 #include "path_projection.h"
 #include "python_engine.h"
@@ -57,6 +58,7 @@ constexpr int32_t kOpDmgp = 601;
 constexpr int32_t kOpVmaxP = 604;
 constexpr int32_t kOpDmgPart = 605;
 constexpr int32_t kOpCrrPart = 606;
+constexpr int32_t kOpThicks = 485;
 constexpr int32_t kOpHists = 491;  // hists(id, k); epsxxs ... epszzs 492-494
 
 // Built-ins that read one value of a point sensor's record by its ID.
@@ -159,6 +161,10 @@ bool one_argument_query(Machine& m, int32_t code, int32_t p) {
   double value = 0.0;
   if (sensor_code(code)) {
     m.value[p] = sensor_builtin_value_(code, id);
+    return true;
+  }
+  if (code == kOpThicks) {
+    m.value[p] = thickness_sensor_builtin_(id);
     return true;
   }
   switch (code) {

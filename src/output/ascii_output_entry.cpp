@@ -66,8 +66,6 @@ void output_ascii_data_() {
   timer_stop_(kClockOutput);
 }
 
-// placeholder: script sensors are not built yet.
-void sensor_extended_() {}
 // placeholder: the blast pressure export is not built yet.
 void blast_export_function_sort_() {}
 // placeholder: node-motion export is not built yet; the records stay in the database.

@@ -13,8 +13,6 @@ void init_section_output_(int32_t& nodes, int32_t& elements, int32_t& faces, int
 void init_j_integral_(int32_t& points, int32_t pass) {
   points = 0;
 }
-// placeholder: OUTPUT_SENSOR_EXTENDED is not read.
-void init_sensor_extended_() {}
 // placeholder: OUTPUT_WITNESS_PLATE is not read; no entries.
 void init_output_witness_plate_(int32_t& entries, int32_t pass) {
   entries = 0;

@@ -268,7 +268,20 @@ Candidate find_host(const double* x, int32_t part, std::span<const int32_t> mask
     }
     double xi[4] = {};
     parloc_(e, c, x, xi, 1e-7);
-    const double u = parametric_excess(c, xi);
+    double u = parametric_excess(c, xi);
+    // A face between two elements of the searched parts: the point may lie
+    // in the second one, which then hosts it.
+    if (u > 0.0 && db_at(slot::ip_face_2, f + 1) - pos >= 2) {
+      const int32_t e2 = db_at(slot::ip_face_3, 2LL * pos + 1);
+      const int32_t c2 = db_at(slot::ip_face_3, 2LL * pos + 2);
+      if (e2 != e || c2 != c) {
+        if (part == 0 || element_pid_(e2, c2) == part) {
+          parloc_(e2, c2, x, xi, 1e-7);
+          const double u2 = parametric_excess(c2, xi);
+          if (u2 < u) e = e2, c = c2, u = u2;
+        }
+      }
+    }
     const Candidate here{d, u, e, c, f};
     if (exterior && (d < a.distance || u < a.excess)) a = here;
     if (d < 0.9 * b.distance || u < b.excess) b = here;

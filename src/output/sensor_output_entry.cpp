@@ -3,8 +3,6 @@
 // until they are built.
 #include "output_entry.h"
 
-// placeholder: thickness sensors are not built yet.
-void output_sensor_thickness_() {}
 // placeholder: section outputs are not built yet.
 void section_output_() {}
 // placeholder: J-integral outputs are not built yet.

@@ -70,6 +70,24 @@ constexpr std::string_view kSensorBox[] = {
     "------------|------------|------------|------------|------------|------------|",
 };
 
+// "sensor_thickness.out"
+constexpr ColumnRecord kThicknessColumns[] = {
+    {"#. Time", 3, Form::kAlways},         {"#$ Sensor id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways}, {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways}, {"#! Thickness", 33, Form::kAlways},
+    {"#! X-direction", 0, Form::kAlways},   {"#! Y-direction", 0, Form::kAlways},
+    {"#! Z-direction", 0, Form::kAlways},
+};
+constexpr std::string_view kThicknessBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|",
+    "#    time    |   id    |     x      |     y      |     z      | thickness  |     nx     |"
+    "     ny     |     nz     |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|",
+};
+
 // "sensor_part.out"
 constexpr ColumnRecord kPartColumns[] = {
     {"#. Time", 3, Form::kAlways},      {"#$ Sensor id", 0, Form::kAlways},
@@ -111,6 +129,7 @@ constexpr std::string_view kAirBlastBox[] = {
 std::span<const FileHeader> sensor_file_headers() {
   static constexpr FileHeader kHeaders[] = {
       {"sensor.out", 109, kSensorColumns, kSensorBox},
+      {"sensor_thickness.out", 142, kThicknessColumns, kThicknessBox},
       {"sensor_part.out", 143, kPartColumns, kPartBox},
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
   };
