@@ -70,5 +70,3 @@ void output_ascii_data_() {
 void sensor_extended_() {}
 // placeholder: the blast pressure export is not built yet.
 void blast_export_function_sort_() {}
-// placeholder: node-motion export is not built yet; the records stay in the database.
-void write_node_bc_curve_() {}
