@@ -105,7 +105,8 @@ enum NameEffect : uint8_t {
   kEffectStateFlag3,      // T
   kEffectParticleLoads,   // mine_dry
   kEffectElementDamage,   // dmg_es, dmgp
-  kEffectMaxAcceleration  // amax
+  kEffectMaxAcceleration,  // amax
+  kEffectSectionQuery      // fxsec ... tsec
 };
 
 struct BuiltinName {

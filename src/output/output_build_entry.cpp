@@ -4,11 +4,6 @@
 
 // placeholder: EXPORT_PRESSURE is not read; no face is selected.
 void init_blast_export_function_() {}
-// placeholder: OUTPUT_SECTION is not read; no entries.
-void init_section_output_(int32_t& nodes, int32_t& elements, int32_t& faces, int32_t& points,
-                          int32_t pass) {
-  nodes = elements = faces = points = 0;
-}
 // placeholder: OUTPUT_J_INTEGRAL is not read; no points.
 void init_j_integral_(int32_t& points, int32_t pass) {
   points = 0;

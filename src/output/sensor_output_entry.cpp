@@ -5,8 +5,6 @@
 
 // placeholder: thickness sensors are not built yet.
 void output_sensor_thickness_() {}
-// placeholder: section outputs are not built yet.
-void section_output_() {}
 // placeholder: J-integral outputs are not built yet.
 void j_integral_output_() {}
 // placeholder: witness plates are not built yet.

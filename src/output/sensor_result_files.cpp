@@ -106,6 +106,49 @@ constexpr std::string_view kAirBlastBox[] = {
     "#------------|---------|------------|------------|------------|------------|",
 };
 
+// "section.out"
+constexpr ColumnRecord kSectionColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Section id", 0, Form::kAlways},
+    {"#! Resultant force", 10, Form::kAlways},
+    {"#! Force in local X-direction", 10, Form::kAlways},
+    {"#! Force in local Y-direction", 10, Form::kAlways},
+    {"#! Force in local Z-direction", 10, Form::kAlways},
+    {"#! Resultant moment", 15, Form::kAlways},
+    {"#! Moment about local X-axis", 15, Form::kAlways},
+    {"#! Moment about local Y-axis", 15, Form::kAlways},
+    {"#! Moment about local Z-axis", 15, Form::kAlways},
+    {"#! Section area", 19, Form::kAlways},
+    {"#! Average temperature", 8, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+    {"#! Xx", 0, Form::kAlways},
+    {"#! Xy", 0, Form::kAlways},
+    {"#! Xz", 0, Form::kAlways},
+    {"#! Yx", 0, Form::kAlways},
+    {"#! Yy", 0, Form::kAlways},
+    {"#! Yz", 0, Form::kAlways},
+    {"#! Zx", 0, Form::kAlways},
+    {"#! Zy", 0, Form::kAlways},
+    {"#! Zz", 0, Form::kAlways},
+};
+constexpr std::string_view kSectionBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|",
+    "#    time    |   id    |     F      |     Fx     |     Fy     |     Fz     |     M      |"
+    "     Mx     |     My     |     Mz     |    area    |     T      |    COGx    |    COGy    |"
+    "    COGz    |     Xx     |     Xy     |     Xz     |     Yx     |     Yy     |     Yz     |"
+    "     Zx     |     Zy     |     Zz     |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> sensor_file_headers() {
@@ -113,6 +156,7 @@ std::span<const FileHeader> sensor_file_headers() {
       {"sensor.out", 109, kSensorColumns, kSensorBox},
       {"sensor_part.out", 143, kPartColumns, kPartBox},
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
+      {"section.out", 139, kSectionColumns, kSectionBox},
   };
   return kHeaders;
 }

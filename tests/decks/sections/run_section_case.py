@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Runs generated section decks and checks "section.out" against the answers
+of statics.
+
+usage: run_section_case.py <kestrom> <case>
+
+Cases:
+- hexl, tetl: a steel bar (2 x 2 elements of 5 cm, 10 along z) held at its
+  base and pulled along z at its top by 1000 N (the set's total), ramped over many wave
+  transits under mass damping: the internal-force section through the node
+  plane at z = 0.25 and the sampling-point section at z = 0.275 both carry
+  1000 N along their Z axis (with the moment of the load about their centre),
+  their frame is the system's axes, and the sampling area is the
+  cross-section.
+- bending: the same bar bent by a couple about x at its top: the
+  internal-force section carries the couple and no force.
+- written: szz = k (y - yc) written into the integration points: both
+  sections carry Mx = k b h^3 / 12 at time 0.
+- threads: a 20 x 20 bar under a sudden load: both sections give the same
+  rows, byte for byte, on one thread and on four.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def near(value, exact, relative, floor=0.0):
+    return abs(value - exact) <= relative * abs(exact) + floor
+
+
+H = 0.05
+FORCE = 1000.0
+
+
+def bar_deck(nx, nz, tets, t_end, ramp, alpha, ascii_dt, couple=False, stress=None):
+    """A bar of nx x nx x nz cells of side H along z, fixed at z = 0 and pulled
+    at z = nz H; hexahedra or six tetrahedra per cell."""
+    out = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end, "*OUTPUT",
+           "1.0, %g, 1.0" % ascii_dt, "*MAT_ELASTIC", "1, 7800.0, 2.0e11, 0.3",
+           "*PART", '"bar"', "1, 1", "*NODE"]
+
+    def node(i, j, k):
+        return 1 + i + (nx + 1) * (j + (nx + 1) * k)
+
+    for k in range(nz + 1):
+        for j in range(nx + 1):
+            for i in range(nx + 1):
+                out.append("%d, %.6f, %.6f, %.6f" % (node(i, j, k), i * H, j * H, k * H))
+    eid = 0
+    if not tets:
+        out.append("*ELEMENT_SOLID")
+        for k in range(nz):
+            for j in range(nx):
+                for i in range(nx):
+                    eid += 1
+                    c = [node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
+                         node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
+                         node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)]
+                    out.append("%d, 1, %s" % (eid, ", ".join(map(str, c))))
+    else:
+        out.append("*ELEMENT_LTET")
+        # Six tetrahedra along the main diagonal of each cell (conforming).
+        paths = [(0, 1, 2), (0, 2, 1), (1, 0, 2), (1, 2, 0), (2, 0, 1), (2, 1, 0)]
+        for k in range(nz):
+            for j in range(nx):
+                for i in range(nx):
+                    for p in paths:
+                        corner = [0, 0, 0]
+                        pts = [tuple(corner)]
+                        for axis in p:
+                            corner[axis] += 1
+                            pts.append(tuple(corner))
+                        ids = [node(i + a, j + b, k + c) for a, b, c in pts]
+                        # Positive volume: swap two nodes where needed.
+                        v = [[pts[m][d] - pts[0][d] for d in range(3)] for m in (1, 2, 3)]
+                        det = (v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
+                               v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                               v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]))
+                        if det < 0:
+                            ids[1], ids[2] = ids[2], ids[1]
+                        eid += 1
+                        out.append("%d, 1, %s" % (eid, ", ".join(map(str, ids))))
+    bottom = [node(i, j, 0) for j in range(nx + 1) for i in range(nx + 1)]
+    top = [node(i, j, nz) for j in range(nx + 1) for i in range(nx + 1)]
+    front = [node(i, 0, nz) for i in range(nx + 1)]
+    back = [node(i, nx, nz) for i in range(nx + 1)]
+    for sid, nodes in ((1, bottom), (2, top), (3, front), (4, back)):
+        out += ["*SET_NODE", str(sid)]
+        for m in range(0, len(nodes), 8):
+            out.append(", ".join(map(str, nodes[m:m + 8])))
+    centre = nx * H / 2
+    out += ["*CURVE", "42", "0.0, 0.0", "%g, 1.0" % ramp, "1.0, 1.0",
+            "*CURVE", "43", "0.0, %g" % alpha, "1.0, %g" % alpha,
+            "*BC_MOTION", "1, 1, 7"]
+    if stress is not None:
+        # An initial szz given as a function of the point coordinates.
+        out += ["*FUNCTION", "7", stress,
+                "*INITIAL_STRESS_FUNCTION", "6, 1, 0, 0, 7, 0, 0, 0", "0"]
+    if couple:
+        # -F on the edge y = 0 and +F on the edge y = nx H: a couple about x.
+        out += ["*LOAD_FORCE", "1, 3, 3, 42, %g" % -FORCE, "*LOAD_FORCE", "1, 4, 3, 42, %g" % FORCE]
+    else:
+        out += ["*LOAD_FORCE", "1, 2, 3, 42, %g" % FORCE]
+    if alpha > 0:
+        out += ["*LOAD_DAMPING", "100, 0, 43"]
+    out += ["*COORDINATE_SYSTEM_FIXED", "5, %g, %g, %g" % (centre, centre, 0.25),
+            "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
+            "*COORDINATE_SYSTEM_FIXED", "6, %g, %g, %g" % (centre, centre, 0.275),
+            "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
+            "*OUTPUT_SECTION", '"node plane"', "1, 100, 0, 5, 0.0, 0.0, -1",
+            "*OUTPUT_SECTION", '"mid element"', "2, 100, 0, 6, 0.0, 0.0, 0",
+            "*END", ""]
+    return "\n".join(out)
+
+
+def run(exe, text, folder, threads=None):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "bar.k"), "w") as f:
+        f.write(text)
+    env = dict(os.environ)
+    if threads is not None:
+        env["OMP_NUM_THREADS"] = str(threads)
+    done = subprocess.run([exe, "i=bar.k"], cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=300, env=env)
+    screen = done.stdout.decode(errors="replace")
+    check(done.returncode == 0 and "Termination at time" in screen,
+          "the run ended with %d:\n%s" % (done.returncode, screen[-2000:]))
+
+
+def last_rows(folder):
+    table = rows(os.path.join(folder, "section.out"))
+    last = {}
+    for r in table:
+        last[int(r[1])] = r
+    return last
+
+
+def statics(exe, work, tets):
+    run(exe, bar_deck(2, 10, tets, 6.0e-3, 3.0e-3, 4.0e3, 2.0e-4), work, 1)
+    last = last_rows(work)
+    check(set(last) == {1, 2}, "sections in section.out: %s" % sorted(last))
+    area = (2 * H) ** 2
+    for sid, r in last.items():
+        f, fx, fy, fz, m, mx, my, mz = r[2:10]
+        check(near(fz, FORCE, 0.01), "section %d: Fz %g, not %g" % (sid, fz, FORCE))
+        check(near(f, FORCE, 0.01), "section %d: |F| %g" % (sid, f))
+        check(abs(fx) < 0.01 * FORCE and abs(fy) < 0.01 * FORCE,
+              "section %d: Fx %g, Fy %g" % (sid, fx, fy))
+        if not tets:
+            # No moment about the centre: below 1 % of F times the cell width.
+            check(m < 0.01 * FORCE * H, "section %d: |M| %g" % (sid, m))
+        # The frame: the system's axes (the sampling section's follow the
+        # deformation, which is of the order of the strain, 1e-7).
+        axes = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0]
+        check(all(abs(a - b) < 1e-5 for a, b in zip(r[15:24], axes)),
+              "section %d: frame %s" % (sid, r[15:24]))
+        check(near(r[12], H, 2e-3) and near(r[13], H, 2e-3),
+              "section %d: centre %s" % (sid, r[12:15]))
+        check(near(r[10], area, 0.01), "section %d: area %g, not %g" % (sid, r[10], area))
+    if tets:
+        # The set's force is shared by nodal mass. Of each top cell the corner
+        # (1, 1) belongs to six tetrahedra and the other three to two each, so
+        # the load acts H / 6 off the axis along (1, 1): the cut carries the
+        # moment (F H / 6, -F H / 6, 0) about its centre. The internal forces
+        # give it exactly (one sampling point per tetrahedron does not).
+        r = last[1]
+        check(near(r[7], FORCE * H / 6, 0.01) and near(r[8], -FORCE * H / 6, 0.01) and
+              abs(r[9]) < 1e-6 * FORCE * H, "internal-force section: M %s" % r[7:10])
+    check(near(last[1][14], 0.25, 1e-3), "internal-force section at z %g" % last[1][14])
+    # The sampling centre is the mean of the integration points the grid maps
+    # to: within the cut layer of elements.
+    check(abs(last[2][14] - 0.275) < H / 2, "sampling section at z %g" % last[2][14])
+
+
+def hexl(exe, work):
+    statics(exe, work, False)
+
+
+def tetl(exe, work):
+    statics(exe, work, True)
+
+
+def bending(exe, work):
+    """The bar bent by a couple 2 F H about x at its top: the internal-force
+    section carries that moment and no force. (The sampling section reads the
+    stress of one row of integration points, which in fully integrated
+    hexahedra under bending carries the parasitic shear of that row.)"""
+    run(exe, bar_deck(2, 10, False, 6.0e-3, 3.0e-3, 4.0e3, 2.0e-4, True), work, 1)
+    last = last_rows(work)
+    moment = 2 * FORCE * H
+    for sid, tolerance in ((1, 0.01),):
+        r = last[sid]
+        check(near(r[7], moment, tolerance), "section %d: Mx %g, not %g" % (sid, r[7], moment))
+        check(abs(r[8]) < 1e-3 * moment and abs(r[9]) < 1e-3 * moment,
+              "section %d: My, Mz %s" % (sid, r[8:10]))
+        check(r[2] < 0.01 * FORCE, "section %d: |F| %g" % (sid, r[2]))
+
+
+def written(exe, work):
+    """szz = k (y - yc) written into the points of a 6 x 6 cross-section:
+    at time 0 both sections carry Mx = k b h^3 / 12 and no force. The
+    sampling section takes each grid point's stress from the nearest of the
+    two point rows of its element (0.4 % low for six elements across); the
+    internal forces of hexl average the pressure over the element."""
+    k, n = 1.0e9, 6
+    width = n * H
+    run(exe, bar_deck(n, 10, False, 1.0e-7, 0.5, 0.0, 1.0, stress="%g*(y-%g)" % (k, width / 2)),
+        work, 1)
+    first = {}
+    for r in rows(os.path.join(work, "section.out")):
+        first.setdefault(int(r[1]), r)
+    moment = k * width * width ** 3 / 12
+    for sid, tolerance in ((1, 0.02), (2, 0.01)):
+        r = first[sid]
+        check(r[0] == 0.0, "section %d: first row at %g" % (sid, r[0]))
+        check(near(r[7], moment, tolerance), "section %d: Mx %g, not %g" % (sid, r[7], moment))
+        check(abs(r[2]) < 1e-6 * k * width ** 2, "section %d: |F| %g" % (sid, r[2]))
+        check(near(r[10], width ** 2, 0.01), "section %d: area %g" % (sid, r[10]))
+
+
+def threads(exe, work):
+    text = bar_deck(20, 8, False, 2.0e-5, 1.0e-5, 0.0, 2.0e-6)
+    texts = []
+    for n in (1, 4):
+        folder = os.path.join(work, "t%d" % n)
+        run(exe, text, folder, n)
+        with open(os.path.join(folder, "section.out")) as f:
+            texts.append(f.read())
+    check(texts[0] == texts[1], "section.out differs between one and four threads")
+    last = last_rows(os.path.join(work, "t1"))
+    check(abs(last[1][5]) > 0.0 and abs(last[2][5]) > 0.0, "no force reached the sections")
+
+
+CASES = {"hexl": hexl, "tetl": tetl, "bending": bending, "written": written,
+         "threads": threads}
+
+
+def main():
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    work = tempfile.mkdtemp(prefix="kestrom_sections_%d_" % os.getpid())
+    try:
+        CASES[case](exe, work)
+    except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
+        print("FAILED: %s" % fault)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
