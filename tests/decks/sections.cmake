@@ -9,7 +9,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_sections_python python3)
 endif()
-foreach(case hexl tetl bending threads)
+foreach(case hexl tetl bending written header threads)
   add_test(NAME deck.sections.${case}
            COMMAND ${_sections_python} ${_sections}/run_section_case.py $<TARGET_FILE:kestrom>
                    ${case})

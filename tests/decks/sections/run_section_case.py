@@ -16,6 +16,8 @@ Cases:
   internal-force section carries the couple and no force.
 - written: szz = k (y - yc) written into the integration points: both
   sections carry Mx = k b h^3 / 12 at time 0.
+- header: "section.out" holds the golden header, then one row of 24 columns
+  per section and ASCII time; without log files there is no file.
 - threads: a 20 x 20 bar under a sudden load: both sections give the same
   rows, byte for byte, on one thread and on four.
 """
@@ -127,17 +129,17 @@ def bar_deck(nx, nz, tets, t_end, ramp, alpha, ascii_dt, couple=False, stress=No
     return "\n".join(out)
 
 
-def run(exe, text, folder, threads=None):
+def run(exe, text, folder, threads=None, options=()):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "bar.k"), "w") as f:
         f.write(text)
     env = dict(os.environ)
     if threads is not None:
         env["OMP_NUM_THREADS"] = str(threads)
-    done = subprocess.run([exe, "i=bar.k"], cwd=folder, stdout=subprocess.PIPE,
+    done = subprocess.run([exe, "i=bar.k"] + list(options), cwd=folder, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=300, env=env)
     screen = done.stdout.decode(errors="replace")
-    check(done.returncode == 0 and "Termination at time" in screen,
+    check(done.returncode == 0 and ("Termination at time" in screen or options),
           "the run ended with %d:\n%s" % (done.returncode, screen[-2000:]))
 
 
@@ -232,6 +234,29 @@ def written(exe, work):
         check(near(r[10], width ** 2, 0.01), "section %d: area %g" % (sid, r[10]))
 
 
+def header(exe, work):
+    """The file's unit-system records, title table, column records and title
+    box equal the golden file; one row per section and ASCII time, of 24
+    columns; a check run without log files (m=1) writes no section.out."""
+    run(exe, bar_deck(2, 10, False, 1.0e-4, 0.5, 0.0, 5.0e-5), work, 1)
+    with open(os.path.join(work, "section.out")) as f:
+        lines = f.read().split("\n")
+    heading = [l for l in lines if l.startswith("#")]
+    golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "section_header.golden")
+    with open(golden) as f:
+        expected = f.read().split("\n")[:-1]
+    check(heading == expected, "the header differs from the golden file:\n%s" % "\n".join(heading))
+    table = rows(os.path.join(work, "section.out"))
+    times = len(table) // 2
+    check(times >= 3 and [int(r[1]) for r in table] == [1, 2] * times,
+          "rows: %s" % [r[:2] for r in table])
+    check(all(len(r) == 24 for r in table), "rows of %s columns" % sorted({len(r) for r in table}))
+    check([r[0] for r in table[::2]] == sorted(r[0] for r in table[::2]), "rows out of time order")
+    quiet = os.path.join(work, "quiet")
+    run(exe, bar_deck(2, 10, False, 1.0e-4, 0.5, 0.0, 5.0e-5), quiet, 1, ["m=1"])
+    check(not os.path.exists(os.path.join(quiet, "section.out")), "section.out without log files")
+
+
 def threads(exe, work):
     text = bar_deck(20, 8, False, 2.0e-5, 1.0e-5, 0.0, 2.0e-6)
     texts = []
@@ -246,7 +271,7 @@ def threads(exe, work):
 
 
 CASES = {"hexl": hexl, "tetl": tetl, "bending": bending, "written": written,
-         "threads": threads}
+         "header": header, "threads": threads}
 
 
 def main():
