@@ -81,7 +81,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputContactForce,
     // Sensors.
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
-    kKeywordOutputUserCollection, kKeywordOutputSection,
+    kKeywordOutputUserCollection, kKeywordOutputSection, kKeywordOutputWitnessPlate,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -10,7 +10,3 @@ void init_j_integral_(int32_t& points, int32_t pass) {
 }
 // placeholder: OUTPUT_SENSOR_EXTENDED is not read.
 void init_sensor_extended_() {}
-// placeholder: OUTPUT_WITNESS_PLATE is not read; no entries.
-void init_output_witness_plate_(int32_t& entries, int32_t pass) {
-  entries = 0;
-}

@@ -7,5 +7,3 @@
 void output_sensor_thickness_() {}
 // placeholder: J-integral outputs are not built yet.
 void j_integral_output_() {}
-// placeholder: witness plates are not built yet.
-void output_witness_plate_() {}

@@ -149,6 +149,27 @@ constexpr std::string_view kSectionBox[] = {
     "------------|------------|------------|",
 };
 
+// "witness.out"
+constexpr ColumnRecord kWitnessColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command ID", 0, Form::kAlways},
+    {"#! Enclosed hit area", 19, Form::kAlways},
+    {"#! Perforated area", 19, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+    {"#! Enclosing radius", 35, Form::kAlways},
+};
+constexpr std::string_view kWitnessBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|",
+    "#    time    |   ID    |    A_enc   |    A_per   |     Xc     |     Yc     |     Zc     |"
+    "    R_enc   |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> sensor_file_headers() {
@@ -157,6 +178,7 @@ std::span<const FileHeader> sensor_file_headers() {
       {"sensor_part.out", 143, kPartColumns, kPartBox},
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
       {"section.out", 139, kSectionColumns, kSectionBox},
+      {"witness.out", 151, kWitnessColumns, kWitnessBox},
   };
   return kHeaders;
 }
