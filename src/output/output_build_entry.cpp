@@ -4,9 +4,5 @@
 
 // placeholder: EXPORT_PRESSURE is not read; no face is selected.
 void init_blast_export_function_() {}
-// placeholder: OUTPUT_J_INTEGRAL is not read; no points.
-void init_j_integral_(int32_t& points, int32_t pass) {
-  points = 0;
-}
 // placeholder: OUTPUT_SENSOR_EXTENDED is not read.
 void init_sensor_extended_() {}

@@ -118,18 +118,6 @@ std::vector<Listed> connected_to_seed(const std::vector<Listed>& all, const Comm
   return out;
 }
 
-bool inside(int32_t cls, const double* xi) {
-  if (is_hexahedron(cls))
-    return std::max(std::max(std::fabs(xi[0]), std::fabs(xi[1])), std::fabs(xi[2])) <= 1.0;
-  if (is_tetrahedron(cls)) {
-    for (int i = 0; i < 4; ++i)
-      if (!(xi[i] >= 0.0 && xi[i] <= 1.0)) return false;
-    return true;
-  }
-  // Prisms: triangle coordinates and the axial coordinate.
-  return std::min(std::min(xi[0], xi[1]), xi[2]) >= 0.0 && std::fabs(xi[3]) <= 1.0;
-}
-
 struct Grid {
   double umin = 0, umax = 0, vmin = 0, vmax = 0, du = 0, dv = 0;
   // Per occupancy cell the positions in the element list of the elements
@@ -186,52 +174,64 @@ bool locate(const std::vector<Listed>& list, const std::vector<int32_t>& in_cell
       continue;
     double xi[4] = {};
     parloc_(l.index, l.cls, p.data(), xi, kParlocTolerance);
-    if (!inside(l.cls, xi)) continue;
-    double best = 1e20;
-    point = 0;
-    for (int32_t g = 1; g <= kClassPoints[l.cls]; ++g) {
-      std::array<double, 3> x{};
-      ip_coord_(l.index, l.cls, g, x);
-      const double r[3] = {x[0] - p[0], x[1] - p[1], x[2] - p[2]};
-      const double dist = std::sqrt(dot3(r, r));
-      if (dist < best) best = dist, point = g;
-    }
+    if (!point_inside_element(l.cls, xi)) continue;
+    point = nearest_integration_point(l.index, l.cls, p);
     element = i;
     return true;
   }
   return false;
 }
 
-int32_t& record(int64_t r, int w) {
-  return db_at(slot::ip_section_ip, 4 * (r - 1) + w);
+}  // namespace
+
+bool point_inside_element(int32_t cls, const double* xi) {
+  if (is_hexahedron(cls))
+    return std::max(std::max(std::fabs(xi[0]), std::fabs(xi[1])), std::fabs(xi[2])) <= 1.0;
+  if (is_tetrahedron(cls)) {
+    for (int i = 0; i < 4; ++i)
+      if (!(xi[i] >= 0.0 && xi[i] <= 1.0)) return false;
+    return true;
+  }
+  // Prisms: triangle coordinates and the axial coordinate.
+  return std::min(std::min(xi[0], xi[1]), xi[2]) >= 0.0 && std::fabs(xi[3]) <= 1.0;
 }
 
-// Records of equal integration points become the first of them with the
-// count as its weight; the kept records move to the front of the range.
-int32_t merge(int64_t first, int64_t count) {
+int32_t nearest_integration_point(int32_t e, int32_t cls, const std::array<double, 3>& p) {
+  double best = 1e20;
+  int32_t point = 0;
+  for (int32_t g = 1; g <= kClassPoints[cls]; ++g) {
+    std::array<double, 3> x{};
+    ip_coord_(e, cls, g, x);
+    const double r[3] = {x[0] - p[0], x[1] - p[1], x[2] - p[2]};
+    const double dist = std::sqrt(dot3(r, r));
+    if (dist < best) best = dist, point = g;
+  }
+  return point;
+}
+
+int32_t merge_sampling_records(slot::I records, int64_t first, int64_t count) {
+  auto word = [&](int64_t r, int w) -> int32_t& { return db_at(records, 4 * (r - 1) + w); };
+  auto key = [&](int64_t r) { return std::array<int32_t, 3>{word(r, 1), word(r, 2), word(r, 3)}; };
   std::vector<int64_t> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), first);
-  auto key = [](int64_t r) { return std::array<int32_t, 3>{record(r, 1), record(r, 2), record(r, 3)}; };
   std::stable_sort(order.begin(), order.end(),
                    [&](int64_t a, int64_t b) { return key(a) < key(b); });
   for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
-    while (j < order.size() && key(order[j]) == key(order[i])) record(order[j++], 4) = 0;
-    record(order[i], 4) = static_cast<int32_t>(j - i);
+    while (j < order.size() && key(order[j]) == key(order[i])) word(order[j++], 4) = 0;
+    word(order[i], 4) = static_cast<int32_t>(j - i);
     i = j;
   }
   int64_t kept = 0;
   for (int64_t r = first; r < first + count; ++r) {
-    if (record(r, 4) == 0) continue;
+    if (word(r, 4) == 0) continue;
     const int64_t to = first + kept++;
-    for (int w = 1; w <= 4; ++w) record(to, w) = record(r, w);
+    for (int w = 1; w <= 4; ++w) word(to, w) = word(r, w);
   }
   for (int64_t r = first + kept; r < first + count; ++r)
-    for (int w = 1; w <= 4; ++w) record(r, w) = 0;
+    for (int w = 1; w <= 4; ++w) word(r, w) = 0;
   return static_cast<int32_t>(kept);
 }
-
-}  // namespace
 
 int32_t sampling_point_section(int32_t k, int32_t s, const Command& c, int32_t pass, Counts& n) {
   int_word(s, kPointFirst) = n.records + 1;
@@ -269,11 +269,11 @@ int32_t sampling_point_section(int32_t k, int32_t s, const Command& c, int32_t p
         if (!locate(list, in_cell, p, at, point)) continue;
         ++count;
         if (pass == 2) {
-          const int64_t r = n.records + count;
-          record(r, 1) = list[static_cast<size_t>(at)].index;
-          record(r, 2) = list[static_cast<size_t>(at)].cls;
-          record(r, 3) = point;
-          record(r, 4) = 1;
+          const int64_t r = 4 * (n.records + count - 1);
+          db_at(slot::ip_section_ip, r + 1) = list[static_cast<size_t>(at)].index;
+          db_at(slot::ip_section_ip, r + 2) = list[static_cast<size_t>(at)].cls;
+          db_at(slot::ip_section_ip, r + 3) = point;
+          db_at(slot::ip_section_ip, r + 4) = 1;
         }
       }
     }
@@ -287,7 +287,7 @@ int32_t sampling_point_section(int32_t k, int32_t s, const Command& c, int32_t p
     h = rho > 0.2 ? 0.9 * rho * h : 0.18 * h;
   }
   int32_t kept = 0;
-  if (pass == 2) kept = merge(n.records + 1, count);
+  if (pass == 2) kept = merge_sampling_records(slot::ip_section_ip, n.records + 1, count);
   n.records += static_cast<int32_t>(count);
   int_word(s, kPointFirst + 1) = n.records;
   const float cells = static_cast<float>(nu - 1) * static_cast<float>(nv - 1);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "database.h"
+
 namespace sections {
 
 struct Command {
@@ -25,6 +27,18 @@ struct Listed {
   int32_t id, index, cls;
   bool operator<(const Listed& o) const { return id < o.id; }
 };
+
+// Whether parametric coordinates xi (parloc_) lie inside an element of the
+// class: hexahedra max |xi| <= 1, tetrahedra four volume coordinates in
+// [0, 1], prisms triangle coordinates >= 0 and |axial| <= 1.
+bool point_inside_element(int32_t cls, const double* xi);
+// The integration point of the element nearest to p (ties: the lower number).
+int32_t nearest_integration_point(int32_t e, int32_t cls, const std::array<double, 3>& p);
+// Sampling records (element, class, point, weight; four integers each)
+// first .. first + count - 1 of the array: records of equal points become the
+// first of them weighted by their number, the kept records move to the front
+// in their order and the rest are zeroed. Returns the records kept.
+int32_t merge_sampling_records(slot::I records, int64_t first, int64_t count);
 
 // The sampling-point method of section s (command k): places the grid,
 // writes its records in pass 2 and returns the records kept by the merge.

@@ -5,5 +5,3 @@
 
 // placeholder: thickness sensors are not built yet.
 void output_sensor_thickness_() {}
-// placeholder: J-integral outputs are not built yet.
-void j_integral_output_() {}

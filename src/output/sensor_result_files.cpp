@@ -149,6 +149,20 @@ constexpr std::string_view kSectionBox[] = {
     "------------|------------|------------|",
 };
 
+// "J_integral.out"
+constexpr ColumnRecord kJIntegralColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ J-integral id", 0, Form::kAlways},
+    {"#! J", 31, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+};
+constexpr std::string_view kJIntegralBox[] = {
+    "#",
+    "#------------|---------|------------|------------|",
+    "#    time    |   id    |     J      |    Area    |",
+    "#------------|---------|------------|------------|",
+};
+
 // "witness.out"
 constexpr ColumnRecord kWitnessColumns[] = {
     {"#. Time", 3, Form::kAlways},
@@ -179,6 +193,7 @@ std::span<const FileHeader> sensor_file_headers() {
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
       {"section.out", 139, kSectionColumns, kSectionBox},
       {"witness.out", 151, kWitnessColumns, kWitnessBox},
+      {"J_integral.out", 140, kJIntegralColumns, kJIntegralBox},
   };
   return kHeaders;
 }

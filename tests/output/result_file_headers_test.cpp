@@ -282,8 +282,8 @@ TEST_F(ResultFileHeaders, NewOpeningRefusesAnExistingFileAndOldAppendAMissingOne
 
 TEST_F(ResultFileHeaders, AnActiveFileWithoutBuiltHeaderStopsTheRunNamingIt) {
   Facts facts = solid_part();
-  facts.j_integral = 1;
-  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "J_integral\\.out");
+  facts.sensor_thickness = 1;
+  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "sensor_thickness\\.out");
 }
 
 TEST_F(ResultFileHeaders, FlushWithFlagZeroLeavesEverythingUnchanged) {
