@@ -82,7 +82,7 @@ constexpr int32_t kBuiltKeywords[] = {
     // Sensors.
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
     kKeywordOutputUserCollection, kKeywordOutputSection, kKeywordOutputWitnessPlate,
-    kKeywordOutputJIntegral,
+    kKeywordOutputJIntegral, kKeywordExportPressure,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

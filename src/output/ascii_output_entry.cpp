@@ -68,5 +68,3 @@ void output_ascii_data_() {
 
 // placeholder: script sensors are not built yet.
 void sensor_extended_() {}
-// placeholder: the blast pressure export is not built yet.
-void blast_export_function_sort_() {}
