@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "output/blast_export.h"
+#include "output_entry.h"
+#include "support/scratch_run.h"
 
 namespace {
 
@@ -164,6 +166,57 @@ TEST(BlastExport, KeywordAndCardFormsExactly) {
   EXPECT_EQ(blast_export::export_text(s, faces, flags, {}), "");
   s.form = 1;
   EXPECT_EQ(blast_export::export_text(s, faces, flags, {}), "*END\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The sampling during the run: only after a whole interval since the last
+// sample; the peak mean pressure is the impulse gained over the time since
+// then per face area, kept with its time while it grows.
+class BlastSampling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = make_test_folder("blast_sampling");
+    start_scratch_run(folder_, 1000);
+    ig(kFaceCount) = 2;
+    db_expand(slot::ip_face_area, 2);
+    db_at(slot::ip_face_area, 1) = 2.0;
+    db_at(slot::ip_face_area, 2) = 1.0;
+    db_expand(slot::ip_blastexp_iface, 2);
+    db_at(slot::ip_blastexp_iface, 1) = 1;  // face 2 is not exported
+    db_expand(slot::ip_blastexp_rface, 20);
+    db_expand(slot::ip_blastexp_rdata, 100);
+    db_at(slot::ip_blastexp_rdata, 1) = 0.125;
+  }
+  void TearDown() override { end_scratch_run(folder_); }
+  void feed(double time, double impulse) {
+    rg(kCurrentTime) = time;
+    db_at(slot::ip_blastexp_rface, 2) -= impulse;
+    db_at(slot::ip_blastexp_rface, 12) -= impulse;
+    blast_export_function_update_();
+  }
+  double word(int f, int w) { return db_at(slot::ip_blastexp_rface, 10 * (f - 1) + w); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(BlastSampling, PeakMeanPressureOverWholeIntervals) {
+  feed(0.0625, 1.0);  // before a whole interval: no sample
+  EXPECT_EQ(word(1, 4), 0.0);
+  EXPECT_EQ(word(1, 1), 0.0);
+  feed(0.125, 1.0);  // 2 over 0.125 s on 2 m^2
+  EXPECT_DOUBLE_EQ(word(1, 4), 8.0);
+  EXPECT_DOUBLE_EQ(word(1, 3), 0.125);
+  EXPECT_DOUBLE_EQ(word(1, 1), -2.0);
+  feed(0.3125, 1.0);  // 1 over 0.1875 s: lower, the peak stays
+  EXPECT_DOUBLE_EQ(word(1, 4), 8.0);
+  EXPECT_DOUBLE_EQ(word(1, 3), 0.125);
+  feed(0.4375, 4.0);  // 4 over 0.125 s: 16
+  EXPECT_DOUBLE_EQ(word(1, 4), 16.0);
+  EXPECT_DOUBLE_EQ(word(1, 3), 0.4375);
+  EXPECT_EQ(word(2, 4), 0.0);  // not exported
+  EXPECT_DOUBLE_EQ(db_at(slot::ip_blastexp_rdata, 2), 0.4375);
 }
 
 }  // namespace
