@@ -578,12 +578,11 @@ void gather_coordinates(const int32_t* nodes, double* x) {
 // body, so the vector is what the element gave its nodes this cycle. Zeros
 // for a failed or rigid element, as in the pass.
 template <int C>
-void stored_forces(int32_t element, std::span<double> forces) {
+void stored_forces(const SolidArrays& a, int32_t element, std::span<double> forces) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
   const int n = std::min(3 * nn, static_cast<int>(forces.size()));
   for (int i = 0; i < n; ++i) forces[i] = 0.0;
-  const SolidArrays a = solid_arrays_(C);
   const int64_t e = element - 1;
   if (element < 1 || element > a.count || a.fail[e] != 0) return;
   if (T::kRigidSkip && rigid(a, e)) return;
@@ -837,19 +836,24 @@ void reset_solid_force_gather() {
   reset_added_mass_gather();
 }
 
-void solid_internal_forces_single_(int32_t element, int32_t cls, std::span<double> forces) {
-  switch (cls) {
-    case kTetl: return stored_forces<kTetl>(element, forces);
-    case kHexl: return stored_forces<kHexl>(element, forces);
-    case kTetq: return stored_forces<kTetq>(element, forces);
-    case kHexq: return stored_forces<kHexq>(element, forces);
-    case kTetc: return stored_forces<kTetc>(element, forces);
-    case kHexc: return stored_forces<kHexc>(element, forces);
-    case kPril: return stored_forces<kPril>(element, forces);
-    case kPriq: return stored_forces<kPriq>(element, forces);
-    case kPric: return stored_forces<kPric>(element, forces);
+void solid_internal_forces_single_(const SolidArrays& a, int32_t element,
+                                   std::span<double> forces) {
+  switch (a.cls) {
+    case kTetl: return stored_forces<kTetl>(a, element, forces);
+    case kHexl: return stored_forces<kHexl>(a, element, forces);
+    case kTetq: return stored_forces<kTetq>(a, element, forces);
+    case kHexq: return stored_forces<kHexq>(a, element, forces);
+    case kTetc: return stored_forces<kTetc>(a, element, forces);
+    case kHexc: return stored_forces<kHexc>(a, element, forces);
+    case kPril: return stored_forces<kPril>(a, element, forces);
+    case kPriq: return stored_forces<kPriq>(a, element, forces);
+    case kPric: return stored_forces<kPric>(a, element, forces);
     default: return;
   }
+}
+
+void solid_internal_forces_single_(int32_t element, int32_t cls, std::span<double> forces) {
+  if (is_solid_class(cls)) solid_internal_forces_single_(solid_arrays_(cls), element, forces);
 }
 
 void hexl_internal_forces_single_(int32_t e, std::span<double> f) {

@@ -142,17 +142,17 @@ void sampling_sums(int32_t s, SectionResult& r, double* force, double* moment, d
 
 // One element's share in an internal-force section: the forces it gives the
 // cut nodes and their moment about the centre.
-void element_share(int32_t e, int32_t c, const double* centre, double* work, double* out) {
-  const int32_t nn = kClassNodes[c];
-  std::array<int32_t, 64> nodes{};
-  element_nodes_(e, c, nodes);
-  compute_internal_forces_element_(e, c, std::span<double>(work, 3 * static_cast<size_t>(nn)));
+void element_share(const SolidArrays& a, int32_t e, const double* coord, const double* centre,
+                   double* work, double* out) {
+  const int32_t nn = kClassNodes[a.cls];
+  const int32_t* nodes = a.node + static_cast<int64_t>(nn) * (e - 1);
+  solid_internal_forces_single_(a, e, std::span<double>(work, 3 * static_cast<size_t>(nn)));
   for (int k = 0; k < kElementSums; ++k) out[k] = 0.0;
   for (int32_t j = 0; j < nn; ++j) {
     const int32_t n = nodes[j];
     if (n < 1 || g_work.cut_node[static_cast<size_t>(n - 1)] == 0) continue;
     const double* f = work + 3 * j;
-    const double* x = &db_at(slot::ip_node_coord, 3LL * (n - 1) + 1);
+    const double* x = coord + 3LL * (n - 1);
     const double arm[3] = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
     double m[3];
     cross(arm, f, m);
@@ -179,13 +179,16 @@ void internal_force_sums(int32_t s, SectionResult& r, double* force, double* mom
   const int64_t elements = int_word(s, kElementFirst + 1) - first + 1;
   g_work.slots.resize(static_cast<size_t>(kElementSums * std::max<int64_t>(elements, 0)));
   const int32_t* list = &db_at(slot::ip_section_element, 2 * (first - 1) + 1);
+  SolidArrays arrays[kSolidClassCount + 1];
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) arrays[c] = solid_arrays_(c);
+  const double* coord = &db_at(slot::ip_node_coord, 1);
   constexpr int kMaxForces = 3 * 64;
 #pragma omp parallel if (elements > kParallelEntries)
   {
     double work[kMaxForces];
 #pragma omp for schedule(static)
     for (int64_t i = 0; i < elements; ++i)
-      element_share(list[2 * i], list[2 * i + 1], centre, work,
+      element_share(arrays[list[2 * i + 1]], list[2 * i], coord, centre, work,
                     g_work.slots.data() + kElementSums * i);
   }
   for (int64_t p = n_first; p <= n_last; ++p)
