@@ -1,7 +1,9 @@
 # ---- Section outputs ---------------------------------------------------------------------
-# Whole runs checked against statics by sections/run_section_case.py: a bar
+# Whole runs checked against mechanics by sections/run_section_case.py: a bar
 # of hexahedra or tetrahedra pulled quasi-statically carries the applied force
-# through both kinds of section; the rows do not depend on the thread count.
+# through both kinds of section, a bent bar its couple, a written bending
+# stress its moment; the impulse through a joint is the momentum beyond it;
+# the golden header; the rows do not depend on the thread count.
 set(_sections ${KESTROM_DECKS}/sections)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -9,7 +11,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_sections_python python3)
 endif()
-foreach(case hexl tetl bending written header threads)
+foreach(case hexl tetl bending written header joint threads)
   add_test(NAME deck.sections.${case}
            COMMAND ${_sections_python} ${_sections}/run_section_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -18,6 +18,8 @@ Cases:
   sections carry Mx = k b h^3 / 12 at time 0.
 - header: "section.out" holds the golden header, then one row of 24 columns
   per section and ASCII time; without log files there is no file.
+- joint: a two-part bar pushed at one end: the impulse through the joint
+  section equals the momentum of the part beyond it.
 - threads: a 20 x 20 bar under a sudden load: both sections give the same
   rows, byte for byte, on one thread and on four.
 """
@@ -257,6 +259,60 @@ def header(exe, work):
     check(not os.path.exists(os.path.join(quiet, "section.out")), "section.out without log files")
 
 
+def joint_deck():
+    """Two parts of a 2 x 2 bar (20 layers below the joint at z = 0.25, 10
+    above), pushed along z at its base by a constant force; the layer just
+    below the joint is thin, so that the mass the joint nodes take from the
+    lower part is small against the upper part."""
+    nx, H2 = 2, H / 2
+    heights = [0.0]
+    for k in range(20):
+        heights.append(heights[-1] + (0.25 - 0.1 * H2) / 19 if k < 19 else 0.25)
+    for k in range(10):
+        heights.append(heights[-1] + H2)
+    out = ["*KEYWORD", "*TIME", "2.0e-4", "*OUTPUT", "1.0, 1.0e-6, 1.0",
+           "*MAT_ELASTIC", "1, 7800.0, 2.0e11, 0.3",
+           "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
+
+    def node(i, j, k):
+        return 1 + i + (nx + 1) * (j + (nx + 1) * k)
+
+    for k, z in enumerate(heights):
+        for j in range(nx + 1):
+            for i in range(nx + 1):
+                out.append("%d, %.6f, %.6f, %.8f" % (node(i, j, k), i * H, j * H, z))
+    out.append("*ELEMENT_SOLID")
+    eid = 0
+    for k in range(len(heights) - 1):
+        for j in range(nx):
+            for i in range(nx):
+                eid += 1
+                c = [node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
+                     node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
+                     node(i, j + 1, k + 1)]
+                out.append("%d, %d, %s" % (eid, 1 if k < 20 else 2, ", ".join(map(str, c))))
+    base = [node(i, j, 0) for j in range(nx + 1) for i in range(nx + 1)]
+    out += ["*SET_NODE", "1", ", ".join(map(str, base)),
+            "*CURVE", "42", "0.0, 1.0", "1.0, 1.0",
+            "*LOAD_FORCE", "1, 1, 3, 42, %g" % (50 * FORCE),
+            "*COORDINATE_SYSTEM_FIXED", "5, %g, %g, 0.25" % (H, H), "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
+            "*OUTPUT_SECTION", "1, 100, 0, 5, 0.0, 0.0, -1", "*END", ""]
+    return "\n".join(out)
+
+
+def joint(exe, work):
+    """The impulse through the joint section is the momentum of the part
+    beyond it: -integral of Fz dt = pz of the upper part (2 %)."""
+    run(exe, joint_deck(), work, 1)
+    table = [r for r in rows(os.path.join(work, "section.out")) if int(r[1]) == 1]
+    impulse = sum(0.5 * (a[5] + b[5]) * (b[0] - a[0]) for a, b in zip(table, table[1:]))
+    parts = [r for r in rows(os.path.join(work, "part.out")) if int(r[1]) == 2]
+    momentum = parts[-1][17]
+    check(abs(parts[-1][0] - table[-1][0]) < 1e-9, "last rows at %g and %g" % (parts[-1][0], table[-1][0]))
+    check(momentum > 0.0, "the upper part did not move: %g" % momentum)
+    check(near(-impulse, momentum, 0.02), "impulse %g, momentum of the upper part %g" % (-impulse, momentum))
+
+
 def threads(exe, work):
     text = bar_deck(20, 8, False, 2.0e-5, 1.0e-5, 0.0, 2.0e-6)
     texts = []
@@ -271,7 +327,7 @@ def threads(exe, work):
 
 
 CASES = {"hexl": hexl, "tetl": tetl, "bending": bending, "written": written,
-         "header": header, "threads": threads}
+         "header": header, "joint": joint, "threads": threads}
 
 
 def main():
