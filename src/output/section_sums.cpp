@@ -273,6 +273,8 @@ SectionResult section_sums(int32_t s) {
     internal_force_sums(s, r, force, moment);
     if (r.area > 0.0)
       for (double& c : r.centre) c /= r.area;
+    else
+      for (double& m : moment) m = 0.0;
     // The frame of the system at set-up.
     for (int k = 0; k < 3; ++k) sx[k] = real_word(s, kAxisX + k), sz[k] = real_word(s, kAxisZ + k);
   }
