@@ -169,6 +169,11 @@ int64_t place_grid(int32_t k, int32_t j, const Command& c, const std::vector<sec
                                          c.origin[1] + a * c.e1[1] + b * c.e2[1] + z * c.e3[1],
                                          c.origin[2] + a * c.e1[2] + b * c.e2[2] + z * c.e3[2]};
         for (const sections::Listed& l : list) {
+          std::array<double, 6> box{};
+          element_bounding_box_(l.index, l.cls, box);
+          if (p[0] < box[0] || p[0] > box[3] || p[1] < box[1] || p[1] > box[4] ||
+              p[2] < box[2] || p[2] > box[5])
+            continue;
           double xi[4] = {};
           parloc_(l.index, l.cls, p.data(), xi, kParlocTolerance);
           if (!sections::point_inside_element(l.cls, xi)) continue;

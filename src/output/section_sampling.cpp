@@ -88,10 +88,17 @@ std::vector<Listed> connected_to_seed(const std::vector<Listed>& all, const Comm
       if (dist < best) best = dist, seed = i;
     }
   }
+  // Position of each candidate in the list, per class and element index.
+  std::vector<std::vector<int64_t>> at(kSolidClassCount + 1);
+  for (size_t i = 0; i < all.size(); ++i) {
+    auto& row = at[static_cast<size_t>(all[i].cls)];
+    if (row.empty()) row.assign(static_cast<size_t>(ig(kSolidCountFirst + all[i].cls - 1)) + 1, -1);
+    row[static_cast<size_t>(all[i].index)] = static_cast<int64_t>(i);
+  }
   auto position = [&](int32_t e, int32_t cls) -> int64_t {
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i].index == e && all[i].cls == cls) return static_cast<int64_t>(i);
-    return -1;
+    if (cls < 1 || cls > kSolidClassCount) return -1;
+    const auto& row = at[static_cast<size_t>(cls)];
+    return e >= 0 && static_cast<size_t>(e) < row.size() ? row[static_cast<size_t>(e)] : -1;
   };
   std::vector<int8_t> selected(all.size(), 0);
   std::vector<size_t> wave{seed}, next;
@@ -123,6 +130,8 @@ struct Grid {
   // Per occupancy cell the positions in the element list of the elements
   // whose plane box covers it, in list order.
   std::vector<std::vector<int32_t>> cell_elements;
+  // Axis-aligned box of each listed element (lower corner, upper corner).
+  std::vector<std::array<double, 6>> boxes;
   int cell(double t, double lo, double span) const {
     return std::min(static_cast<int>(std::floor(kCells * (t - lo) / span)) + 1, kCells);
   }
@@ -149,6 +158,9 @@ Grid plane_grid(const std::vector<Listed>& list, const Command& c) {
   }
   g.du = g.umax - g.umin;
   g.dv = g.vmax - g.vmin;
+  g.boxes.resize(list.size());
+  for (size_t i = 0; i < list.size(); ++i)
+    element_bounding_box_(list[i].index, list[i].cls, g.boxes[i]);
   g.cell_elements.assign(kCells * kCells, {});
   if (!(g.du > 0.0 && g.dv > 0.0)) return g;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -163,12 +175,11 @@ Grid plane_grid(const std::vector<Listed>& list, const Command& c) {
 
 // The first listed element that holds p (its box, then its parametric
 // location) and its integration point nearest to p; false when none holds it.
-bool locate(const std::vector<Listed>& list, const std::vector<int32_t>& in_cell,
+bool locate(const std::vector<Listed>& list, const Grid& g, const std::vector<int32_t>& in_cell,
             const std::array<double, 3>& p, int32_t& element, int32_t& point) {
   for (int32_t i : in_cell) {
     const Listed& l = list[static_cast<size_t>(i)];
-    std::array<double, 6> box{};
-    element_bounding_box_(l.index, l.cls, box);
+    const std::array<double, 6>& box = g.boxes[static_cast<size_t>(i)];
     if (p[0] < box[0] || p[0] > box[3] || p[1] < box[1] || p[1] > box[4] || p[2] < box[2] ||
         p[2] > box[5])
       continue;
@@ -266,7 +277,7 @@ int32_t sampling_point_section(int32_t k, int32_t s, const Command& c, int32_t p
                                          c.origin[1] + u * c.x[1] + v * c.y[1],
                                          c.origin[2] + u * c.x[2] + v * c.y[2]};
         int32_t at = 0, point = 0;
-        if (!locate(list, in_cell, p, at, point)) continue;
+        if (!locate(list, g, in_cell, p, at, point)) continue;
         ++count;
         if (pass == 2) {
           const int64_t r = 4 * (n.records + count - 1);

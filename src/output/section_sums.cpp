@@ -163,11 +163,23 @@ void element_share(const SolidArrays& a, int32_t e, const double* coord, const d
 // Sums of an internal-force section: A and C from the cut faces, F and M
 // (about C) from the elements behind the cut.
 void internal_force_sums(int32_t s, SectionResult& r, double* force, double* moment) {
-  for (int64_t p = int_word(s, kFaceFirst); p <= int_word(s, kFaceFirst + 1); ++p) {
-    const FaceGeometry g = face_geometry(db_at(slot::ip_section_face, p));
-    r.area += g.area;
-    for (int k = 0; k < 3; ++k) r.centre[k] += g.area * g.centre[k];
+  // Area and area-weighted centre of the cut faces: per face in parallel,
+  // added in face order.
+  const int64_t f_first = int_word(s, kFaceFirst);
+  const int64_t faces = int_word(s, kFaceFirst + 1) - f_first + 1;
+  g_work.slots.resize(static_cast<size_t>(4 * std::max<int64_t>(faces, 0)));
+  const int32_t* face_list = faces > 0 ? &db_at(slot::ip_section_face, f_first) : nullptr;
+#pragma omp parallel for schedule(static) if (faces > kParallelEntries)
+  for (int64_t i = 0; i < faces; ++i) {
+    const FaceGeometry g = face_geometry(face_list[i]);
+    double* out = g_work.slots.data() + 4 * i;
+    out[0] = g.area;
+    for (int k = 0; k < 3; ++k) out[1 + k] = g.area * g.centre[k];
   }
+  double face_sums[4] = {};
+  add_slots(std::max<int64_t>(faces, 0), 4, face_sums);
+  r.area = face_sums[0];
+  for (int k = 0; k < 3; ++k) r.centre[k] = face_sums[1 + k];
   const double centre[3] = {r.area > 0.0 ? r.centre[0] / r.area : 0.0,
                             r.area > 0.0 ? r.centre[1] / r.area : 0.0,
                             r.area > 0.0 ? r.centre[2] / r.area : 0.0};
@@ -178,7 +190,8 @@ void internal_force_sums(int32_t s, SectionResult& r, double* force, double* mom
   const int64_t first = int_word(s, kElementFirst);
   const int64_t elements = int_word(s, kElementFirst + 1) - first + 1;
   g_work.slots.resize(static_cast<size_t>(kElementSums * std::max<int64_t>(elements, 0)));
-  const int32_t* list = &db_at(slot::ip_section_element, 2 * (first - 1) + 1);
+  const int32_t* list =
+      elements > 0 ? &db_at(slot::ip_section_element, 2 * (first - 1) + 1) : nullptr;
   SolidArrays arrays[kSolidClassCount + 1];
   for (int32_t c = 1; c <= kSolidClassCount; ++c) arrays[c] = solid_arrays_(c);
   const double* coord = &db_at(slot::ip_node_coord, 1);
