@@ -219,4 +219,12 @@ TEST_F(BlastSampling, PeakMeanPressureOverWholeIntervals) {
   EXPECT_DOUBLE_EQ(db_at(slot::ip_blastexp_rdata, 2), 0.4375);
 }
 
+TEST_F(BlastSampling, RunEndingAtItsStartWritesNothing) {
+  rg(kStartTime) = 0.0;
+  rg(kCurrentTime) = 0.0;
+  std::filesystem::remove("blast_export.inc");
+  blast_export_function_sort_();
+  EXPECT_FALSE(std::filesystem::exists("blast_export.inc"));
+}
+
 }  // namespace
