@@ -105,8 +105,7 @@ void reset_solid_force_gather();
 // leaves the array alone.
 void solid_internal_forces_single_(int32_t element, int32_t cls, std::span<double> forces);
 // The same with the class's arrays at hand (a.cls the class).
-void solid_internal_forces_single_(const SolidArrays& a, int32_t element,
-                                   std::span<double> forces);
+void solid_internal_forces_single_(const SolidArrays& a, int32_t element, std::span<double> forces);
 // Internal force vector (3 per node, node order of the element) of one
 // hexahedron at the current coordinates; zeros for a failed element.
 void hexl_internal_forces_single_(int32_t element, std::span<double> forces);

@@ -839,16 +839,26 @@ void reset_solid_force_gather() {
 void solid_internal_forces_single_(const SolidArrays& a, int32_t element,
                                    std::span<double> forces) {
   switch (a.cls) {
-    case kTetl: return stored_forces<kTetl>(a, element, forces);
-    case kHexl: return stored_forces<kHexl>(a, element, forces);
-    case kTetq: return stored_forces<kTetq>(a, element, forces);
-    case kHexq: return stored_forces<kHexq>(a, element, forces);
-    case kTetc: return stored_forces<kTetc>(a, element, forces);
-    case kHexc: return stored_forces<kHexc>(a, element, forces);
-    case kPril: return stored_forces<kPril>(a, element, forces);
-    case kPriq: return stored_forces<kPriq>(a, element, forces);
-    case kPric: return stored_forces<kPric>(a, element, forces);
-    default: return;
+    case kTetl:
+      return stored_forces<kTetl>(a, element, forces);
+    case kHexl:
+      return stored_forces<kHexl>(a, element, forces);
+    case kTetq:
+      return stored_forces<kTetq>(a, element, forces);
+    case kHexq:
+      return stored_forces<kHexq>(a, element, forces);
+    case kTetc:
+      return stored_forces<kTetc>(a, element, forces);
+    case kHexc:
+      return stored_forces<kHexc>(a, element, forces);
+    case kPril:
+      return stored_forces<kPril>(a, element, forces);
+    case kPriq:
+      return stored_forces<kPriq>(a, element, forces);
+    case kPric:
+      return stored_forces<kPric>(a, element, forces);
+    default:
+      return;
   }
 }
 

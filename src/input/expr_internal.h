@@ -100,11 +100,11 @@ enum class IdOffset : int8_t { kNone = -1, kNode = 0, kPart = 2, kOther = 4 };
 
 enum NameEffect : uint8_t {
   kEffectNone = 0,
-  kEffectStateFlag1,      // epsp, epsc
-  kEffectStateFlag2,      // rate
-  kEffectStateFlag3,      // T
-  kEffectParticleLoads,   // mine_dry
-  kEffectElementDamage,   // dmg_es, dmgp
+  kEffectStateFlag1,       // epsp, epsc
+  kEffectStateFlag2,       // rate
+  kEffectStateFlag3,       // T
+  kEffectParticleLoads,    // mine_dry
+  kEffectElementDamage,    // dmg_es, dmgp
   kEffectMaxAcceleration,  // amax
   kEffectSectionQuery      // fxsec ... tsec
 };

@@ -86,7 +86,8 @@ Smoothed smooth_seed(size_t seed, const Settings& s, std::span<const Face> faces
 // Class along one axis: 1 ... n, and 1 when all values share one value.
 int32_t axis_class(double value, double lo, double hi, int32_t n) {
   if (!(hi > lo)) return 1;
-  const int32_t k = static_cast<int32_t>(std::floor(static_cast<float>(n) * (value - lo) / (hi - lo))) + 1;
+  const int32_t k =
+      static_cast<int32_t>(std::floor(static_cast<float>(n) * (value - lo) / (hi - lo))) + 1;
   return std::clamp(k, 1, n);
 }
 
@@ -101,8 +102,8 @@ std::string padded(std::string text, size_t width) {
 
 }  // namespace
 
-std::vector<Load> condense(const Settings& s, std::span<const Face> faces,
-                           std::span<int32_t> flags, std::span<double> records) {
+std::vector<Load> condense(const Settings& s, std::span<const Face> faces, std::span<int32_t> flags,
+                           std::span<double> records) {
   const size_t count = faces.size();
   std::vector<Smoothed> smoothed(count);
   std::vector<size_t> stamp(count, 0);
@@ -130,8 +131,8 @@ std::vector<Load> condense(const Settings& s, std::span<const Face> faces,
       flags[f] = 0;
       continue;
     }
-    const int32_t k =
-        axis_class(word(records, f, 3), tmin, tmax, n) + n * (axis_class(specific, smin, smax, n) - 1);
+    const int32_t k = axis_class(word(records, f, 3), tmin, tmax, n) +
+                      n * (axis_class(specific, smin, smax, n) - 1);
     flags[f] = k;
     auto& c = sums[static_cast<size_t>(k - 1)];
     const double a = faces[f].area;
@@ -151,7 +152,8 @@ std::vector<Load> condense(const Settings& s, std::span<const Face> faces,
     l.peak_time = c[2] / c[0];
     l.pressure = c[3] / c[0];
     const double shifted = l.peak_time - 0.99 * tmin;
-    const double end = shifted + 0.001 * tmin + 2.0 * std::abs(l.impulse) / std::max(l.pressure, kTiny);
+    const double end =
+        shifted + 0.001 * tmin + 2.0 * std::abs(l.impulse) / std::max(l.pressure, kTiny);
     const double rise = std::min(shifted, 0.01 * (end - shifted));
     l.curve = {{{0.0, 0.0},
                 {shifted - rise / 2, 0.0},
@@ -170,9 +172,9 @@ std::string export_text(const Settings& s, std::span<const Face> faces,
   if (s.form == 1) {
     for (const Load& l : loads) {
       line("*LOAD_PRESSURE");
-      line(l.impulse > 0.0 ? fortran_format("(a3,i4,a1,i4)", {"FS,", l.number, ",", l.number})
-                           : fortran_format("(a3,i4,a1,i4,a6)",
-                                            {"FS,", l.number, ",", l.number, ", -1.0"}));
+      line(l.impulse > 0.0
+               ? fortran_format("(a3,i4,a1,i4)", {"FS,", l.number, ",", l.number})
+               : fortran_format("(a3,i4,a1,i4,a6)", {"FS,", l.number, ",", l.number, ", -1.0"}));
       line("*CURVE");
       line(fort_i(l.number, 10));
       for (const auto& p : l.curve) line(fort_e(p[0], 10, 3) + "," + fort_e(p[1], 10, 3));

@@ -11,7 +11,8 @@
 
 namespace blast_export {
 
-inline constexpr int kRecordWords = 10;  // per face: 1 last impulse, 2 impulse, 3 peak time, 4 peak pressure
+inline constexpr int kRecordWords =
+    10;  // per face: 1 last impulse, 2 impulse, 3 peak time, 4 peak pressure
 
 struct Face {
   double area = 0.0;
@@ -37,8 +38,8 @@ struct Load {
 // Smooths and classes the exported faces (flags 1) of the records (ten words
 // per face), overwriting flags with class numbers (0 for a face that joins no
 // load) and words 2-4 with the smoothed values; returns the written loads.
-std::vector<Load> condense(const Settings& s, std::span<const Face> faces,
-                           std::span<int32_t> flags, std::span<double> records);
+std::vector<Load> condense(const Settings& s, std::span<const Face> faces, std::span<int32_t> flags,
+                           std::span<double> records);
 
 // The text of "blast_export.inc" for the loads.
 std::string export_text(const Settings& s, std::span<const Face> faces,

@@ -4,6 +4,8 @@
 // holding them; at every ASCII time the energy-momentum flux across the
 // cylinder over those points, divided by the front's thickness, goes to
 // "J_integral.out".
+#include "output/j_integral.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,7 +28,6 @@
 #include "model/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
-#include "output/j_integral.h"
 #include "output/section_setup.h"
 #include "output_entry.h"
 #include "row_fields.h"
@@ -150,8 +151,9 @@ std::vector<sections::Listed> candidates(const Command& c, double& smin, double&
 
 // Places the grid of command k (section j of the records) and, in pass 2,
 // writes its entries; returns the raw count and sets the cell weight.
-int64_t place_grid(int32_t k, int32_t j, const Command& c, const std::vector<sections::Listed>& list,
-                   double smin, double length, int32_t pass, int64_t total, double& weight) {
+int64_t place_grid(int32_t k, int32_t j, const Command& c,
+                   const std::vector<sections::Listed>& list, double smin, double length,
+                   int32_t pass, int64_t total, double& weight) {
   const double area = kTwoPi * c.radius * length;
   double h = pass == 2 ? real_word(j, 100) : std::sqrt(area / static_cast<float>(c.points));
   for (int refinement = 0;; ++refinement) {
@@ -171,8 +173,8 @@ int64_t place_grid(int32_t k, int32_t j, const Command& c, const std::vector<sec
         for (const sections::Listed& l : list) {
           std::array<double, 6> box{};
           element_bounding_box_(l.index, l.cls, box);
-          if (p[0] < box[0] || p[0] > box[3] || p[1] < box[1] || p[1] > box[4] ||
-              p[2] < box[2] || p[2] > box[5])
+          if (p[0] < box[0] || p[0] > box[3] || p[1] < box[1] || p[1] > box[4] || p[2] < box[2] ||
+              p[2] > box[5])
             continue;
           double xi[4] = {};
           parloc_(l.index, l.cls, p.data(), xi, kParlocTolerance);
@@ -182,7 +184,8 @@ int64_t place_grid(int32_t k, int32_t j, const Command& c, const std::vector<sec
             const int64_t r = 4 * (total + found - 1);
             db_at(slot::ip_jintegral_ip, r + 1) = l.index;
             db_at(slot::ip_jintegral_ip, r + 2) = l.cls;
-            db_at(slot::ip_jintegral_ip, r + 3) = sections::nearest_integration_point(l.index, l.cls, p);
+            db_at(slot::ip_jintegral_ip, r + 3) =
+                sections::nearest_integration_point(l.index, l.cls, p);
             db_at(slot::ip_jintegral_ip, r + 4) = 1;
           }
           break;
@@ -244,7 +247,8 @@ double point_flux(const PointState& s, const std::array<double, 3>& origin,
   const double s11 = rotate(stress, 0, 0), s12 = rotate(stress, 0, 1), s22 = rotate(stress, 1, 1),
                s13 = rotate(stress, 0, 2), s23 = rotate(stress, 1, 2);
   const double t[3] = {s11 * n1 + s12 * n2, s12 * n1 + s22 * n2, s13 * n1 + s23 * n2};
-  const double g[3] = {rotate(gradient, 0, 0) - 1.0, rotate(gradient, 1, 0), rotate(gradient, 2, 0)};
+  const double g[3] = {rotate(gradient, 0, 0) - 1.0, rotate(gradient, 1, 0),
+                       rotate(gradient, 2, 0)};
   const double density = s.volume > 0.0 ? s.energy / s.volume : 0.0;
   return density * n1 - (t[0] * g[0] + t[1] * g[1] + t[2] * g[2]);
 }
@@ -308,7 +312,8 @@ void j_integral_output_() {
       const int64_t at = 4 * (r - 1);
       const int32_t m = db_at(slot::ip_jintegral_ip, at + 4);
       if (m == 0) break;
-      const int32_t e = db_at(slot::ip_jintegral_ip, at + 1), cls = db_at(slot::ip_jintegral_ip, at + 2),
+      const int32_t e = db_at(slot::ip_jintegral_ip, at + 1),
+                    cls = db_at(slot::ip_jintegral_ip, at + 2),
                     g = db_at(slot::ip_jintegral_ip, at + 3);
       PointState s;
       std::array<double, 6> stress{};

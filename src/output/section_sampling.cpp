@@ -254,7 +254,8 @@ int32_t sampling_point_section(int32_t k, int32_t s, const Command& c, int32_t p
   const std::vector<Listed> list = c.radius == 0.0 ? connected_to_seed(all, c) : all;
   const Grid g = plane_grid(list, c);
   // A cut without extent in the plane can hold no point.
-  if (!(g.du > 0.0 && g.dv > 0.0)) error1_(kw, k, c.card, 4, kMsgTooFewNodesNearOrigin, 1, c.id, 0, 0);
+  if (!(g.du > 0.0 && g.dv > 0.0))
+    error1_(kw, k, c.card, 4, kMsgTooFewNodesNearOrigin, 1, c.id, 0, 0);
   double h = std::sqrt(g.du * g.dv / c.points);
   if (pass == 1 && c.max_spacing != 0.0 && h > c.max_spacing) h = c.max_spacing;
   if (pass == 2) h = real_word(s, kSpacing);
@@ -270,8 +271,8 @@ int32_t sampling_point_section(int32_t k, int32_t s, const Command& c, int32_t p
       for (int64_t j = 0; j < nv; ++j) {
         const double fv = static_cast<float>(j) / static_cast<float>(nv - 1);
         const double v = g.vmin + fv * g.dv;
-        const auto& in_cell = g.cell_elements[static_cast<size_t>((cu - 1) * kCells +
-                                                                  g.cell(v, g.vmin, g.dv) - 1)];
+        const auto& in_cell =
+            g.cell_elements[static_cast<size_t>((cu - 1) * kCells + g.cell(v, g.vmin, g.dv) - 1)];
         if (in_cell.empty()) continue;
         const std::array<double, 3> p = {c.origin[0] + u * c.x[0] + v * c.y[0],
                                          c.origin[1] + u * c.x[1] + v * c.y[1],

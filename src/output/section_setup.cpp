@@ -8,6 +8,8 @@
 // and the elements behind the cut. Sampling-point method (otherwise): a grid
 // of points over the cut, each mapped to the nearest integration point of the
 // element that holds it (section_sampling.cpp).
+#include "output/section_setup.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,7 +31,6 @@
 #include "messages.h"
 #include "model/tables_internal.h"
 #include "model_tables.h"
-#include "output/section_setup.h"
 #include "output/sections.h"
 #include "output_entry.h"
 #include "text.h"
@@ -129,7 +130,6 @@ void cut_faces(int32_t first, const Command& c, std::vector<int8_t>& face_mark,
     std::swap(wave, next);
   }
 }
-
 
 // The elements behind the cut: of each cut face the element on its negative
 // side, and every further element that
@@ -250,8 +250,7 @@ Command read_command(int32_t k) {
   set_title_(title_of(k), title, has_title, kLongTitleWidth);
   c.card = has_title != 0 ? 2 : 1;
   // Below -1 there is no method: a negative target would place no point.
-  if (field < kInternalForceField)
-    error1_(kw, k, c.card, 7, kMsgInvalidValue, 1, field, 0, 0);
+  if (field < kInternalForceField) error1_(kw, k, c.card, 7, kMsgInvalidValue, 1, field, 0, 0);
   c.points = field == 0 ? kDefaultPoints : field == kInternalForceField ? 0 : field;
   int32_t type = 0;
   std::array<double, 3> velocity{};

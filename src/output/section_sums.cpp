@@ -214,10 +214,10 @@ void internal_force_sums(int32_t s, SectionResult& r, double* force, double* mom
 void write_row(int32_t s, const SectionResult& r) {
   std::string row = fort_e(rg(kCurrentTime), 13, 6) + fort_i(int_word(s, kId), 10);
   row.reserve(23 + 22 * 13);
-  const double values[22] = {r.force[0],  r.force[1],  r.force[2],  r.force[3],  r.moment[0],
-                             r.moment[1], r.moment[2], r.moment[3], r.area,      r.temperature,
-                             r.centre[0], r.centre[1], r.centre[2], r.x[0],      r.x[1],
-                             r.x[2],      r.y[0],      r.y[1],      r.y[2],      r.z[0],
+  const double values[22] = {r.force[0],  r.force[1],  r.force[2],  r.force[3], r.moment[0],
+                             r.moment[1], r.moment[2], r.moment[3], r.area,     r.temperature,
+                             r.centre[0], r.centre[1], r.centre[2], r.x[0],     r.x[1],
+                             r.x[2],      r.y[0],      r.y[1],      r.y[2],     r.z[0],
                              r.z[1],      r.z[2]};
   for (double v : values) append_e_field(row, v, 13, 5);
   unit_write_line(kStream, row);

@@ -16,7 +16,7 @@ inline constexpr int32_t kInternalForceField = -1;
 
 // Integer words.
 inline constexpr int64_t kId = 1;
-inline constexpr int64_t kNodeFirst = 2;  // 2, 3: range in ip_section_node
+inline constexpr int64_t kNodeFirst = 2;     // 2, 3: range in ip_section_node
 inline constexpr int64_t kElementFirst = 4;  // 4, 5: range in ip_section_element (pairs)
 inline constexpr int64_t kFaceFirst = 6;     // 6, 7: range in ip_section_face
 inline constexpr int64_t kPointFirst = 8;    // 8, 9: range in ip_section_ip; 0: internal forces

@@ -5,6 +5,8 @@
 // traces about the viewing direction through the outermost hits; a row per
 // plate goes to "witness.out", and the outline, when asked, to
 // "witness_path.k" in the working folder as nodes joined by springs.
+#include "output/witness_plates.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,7 +30,6 @@
 #include "model_sets.h"
 #include "model_tables.h"
 #include "output/sections.h"
-#include "output/witness_plates.h"
 #include "output_entry.h"
 #include "row_fields.h"
 #include "units.h"
@@ -164,7 +165,7 @@ PlateResult plate_result(std::span<const std::array<double, 4>> elements,
 }
 
 std::string path_file_text(double time, std::span<const std::array<double, 4>> elements,
-                            const std::vector<size_t>& outline) {
+                           const std::vector<size_t>& outline) {
   std::string text = fortran_format("(a4,e10.3)", {"# t=", time}) + "\n*NODE\n";
   for (size_t k = 0; k < outline.size(); ++k) {
     const auto& x = elements[outline[k]];
@@ -175,10 +176,10 @@ std::string path_file_text(double time, std::span<const std::array<double, 4>> e
   text += "*CONNECTOR_SPRING\n";
   for (size_t k = 2; k <= outline.size(); ++k) {
     const auto spring = static_cast<int64_t>(k - 1);
-    text += fortran_format("(i5,a1,i5,a1,i5,a1,e10.3,a1,e10.3)",
-                           {spring, ",", spring, ",", static_cast<int64_t>(k), ",", 1.0f, ",",
-                            1.0f}) +
-            "\n";
+    text +=
+        fortran_format("(i5,a1,i5,a1,i5,a1,e10.3,a1,e10.3)",
+                       {spring, ",", spring, ",", static_cast<int64_t>(k), ",", 1.0f, ",", 1.0f}) +
+        "\n";
   }
   return text + "*END\n";
 }
@@ -219,7 +220,8 @@ void init_output_witness_plate_(int32_t& entries, int32_t pass) {
         db_at(slot::ip_witness_list, 2LL * entries) = cls;
         std::array<double, 3> centre{};
         element_center_(e, cls, centre);
-        for (int r = 0; r < 3; ++r) db_at(slot::ip_witness_position, 4LL * (entries - 1) + 1 + r) = centre[r];
+        for (int r = 0; r < 3; ++r)
+          db_at(slot::ip_witness_position, 4LL * (entries - 1) + 1 + r) = centre[r];
         db_at(slot::ip_witness_position, 4LL * entries) = exterior_weight(e, cls);
       }
     }

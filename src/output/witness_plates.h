@@ -15,10 +15,10 @@ namespace witness {
 inline constexpr size_t kMaxOutline = 10000;
 
 struct PlateResult {
-  double enclosed = 0.0;    // A_enc: area inside the outline
-  double perforated = 0.0;  // A_per: sum of the weights of the hits
-  double centre[3] = {};    // weight-averaged centre of the hits
-  double radius = 0.0;      // R_enc: largest distance of a hit from the centre
+  double enclosed = 0.0;        // A_enc: area inside the outline
+  double perforated = 0.0;      // A_per: sum of the weights of the hits
+  double centre[3] = {};        // weight-averaged centre of the hits
+  double radius = 0.0;          // R_enc: largest distance of a hit from the centre
   std::vector<size_t> outline;  // positions in the element list, the start repeated at a close
 };
 

@@ -1,12 +1,13 @@
 // The blast pressure export's condensation, on face records filled as the
 // particle contacts fill them: smoothing, classes, pulse curves and both file
 // forms.
+#include "output/blast_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "output/blast_export.h"
 #include "output_entry.h"
 #include "support/scratch_run.h"
 
@@ -53,8 +54,8 @@ double curve_integral(const Load& l) {
 TEST(BlastExport, EachPulseCarriesItsClassImpulse) {
   const std::vector<Face> faces = row_of_faces(4);
   std::vector<int32_t> flags = {1, 1, 1, 1};
-  std::vector<double> r = records({{-2.0, 1e-3, 5e5}, {-4.0, 2e-3, 8e5}, {-6.0, 3e-3, 1e6},
-                                   {-1.0, 4e-3, 2e5}});
+  std::vector<double> r =
+      records({{-2.0, 1e-3, 5e5}, {-4.0, 2e-3, 8e5}, {-6.0, 3e-3, 1e6}, {-1.0, 4e-3, 2e5}});
   Settings s;
   s.classes = 3;
   s.radius = 0.0;  // every face alone
@@ -66,7 +67,8 @@ TEST(BlastExport, EachPulseCarriesItsClassImpulse) {
     const double shifted = l.peak_time - 0.99 * tmin;
     const double end = shifted + 0.001 * tmin + 2.0 * std::abs(l.impulse) / l.pressure;
     const double rise = std::min(shifted, 0.01 * (end - shifted));
-    EXPECT_NEAR(curve_integral(l), std::abs(l.impulse) + 0.5 * l.pressure * (0.001 * tmin + rise / 2),
+    EXPECT_NEAR(curve_integral(l),
+                std::abs(l.impulse) + 0.5 * l.pressure * (0.001 * tmin + rise / 2),
                 1e-12 * std::abs(l.impulse));
     double area = 0.0;
     for (size_t f = 0; f < faces.size(); ++f)
@@ -151,17 +153,19 @@ TEST(BlastExport, KeywordAndCardFormsExactly) {
                 "        END\n"
                 "PREFA /        1       0    -1.0\n"
                 "NAMEblast_load1    \n"
-                "        GRP  'blast_load1'" + std::string(54, ' ') + "\n" +
-                "        END" + std::string(69, ' ') + "\n" +
+                "        GRP  'blast_load1'" +
+                std::string(54, ' ') + "\n" + "        END" + std::string(69, ' ') + "\n" +
                 "#          IDFUN    NPTS   SCALX   SCALY  SHIFTX  SHIFTY IFLMEAS   ICOMP        \n"
                 "FUNCT /        1\n"
-                "NAMEblast_load1    " + std::string(61, ' ') + "\n" +
+                "NAMEblast_load1    " +
+                std::string(61, ' ') + "\n" +
                 "                     0.000000000     0.000000000\n"
                 "                     0.000009945     0.000000000\n"
                 "                     0.000010055200000.000000000\n"
                 "                     0.000021000     0.000000000\n"
                 "                     1.000000000     0.000000000\n"
-                "                END\n" + ruler);
+                "                END\n" +
+                ruler);
   s.form = 2;
   EXPECT_EQ(blast_export::export_text(s, faces, flags, {}), "");
   s.form = 1;

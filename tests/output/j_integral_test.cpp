@@ -1,12 +1,12 @@
 // The J-integral's flux: the plane-strain mode-I field of a crack tip gives
 // J = K^2 (1 - nu^2) / E on circles of any radius, in a crack frame turned
 // against the global axes; a uniform field gives J = 0 over a full circle.
+#include "output/j_integral.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-
-#include "output/j_integral.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ double j_on_circle(double radius, int points) {
 
 TEST(JIntegral, ModeOneTipFieldGivesItsEnergyReleaseRateAtAnyRadius) {
   const double expected = kK * kK * (1 - kNu * kNu) / kE;
-  for (double radius : {1e-3, 2e-2}) EXPECT_NEAR(j_on_circle(radius, 720), expected, 1e-4 * expected);
+  for (double radius : {1e-3, 2e-2})
+    EXPECT_NEAR(j_on_circle(radius, 720), expected, 1e-4 * expected);
 }
 
 TEST(JIntegral, UniformFieldGivesZeroOverAFullCircle) {

@@ -41,8 +41,8 @@ struct ZeroCase {
 
 TEST(WitnessPlate, OneHitOrNoneGiveNoEnclosedArea) {
   const Elements e = {{1, 2, 3, 0.5}, {4, 5, 6, 0.25}};
-  for (const ZeroCase& c : {ZeroCase{"one hit", {0, 1}, 0.25, 1},
-                            ZeroCase{"no hit", {0, 0}, 0.0, 0}}) {
+  for (const ZeroCase& c :
+       {ZeroCase{"one hit", {0, 1}, 0.25, 1}, ZeroCase{"no hit", {0, 0}, 0.0, 0}}) {
     const witness::PlateResult r = witness::plate_result(e, c.hit, kView);
     EXPECT_EQ(r.enclosed, 0.0) << c.name;
     EXPECT_EQ(r.radius, 0.0) << c.name;
