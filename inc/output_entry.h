@@ -51,6 +51,9 @@ void j_integral_output_();
 void output_witness_plate_();
 void sensor_extended_();
 void blast_export_function_sort_();
+// Pressure sampling of the exported faces; the particle contacts call it at
+// the end of each of their calls while the export is on.
+void blast_export_function_update_();
 void write_node_bc_curve_();
 // Writes "kestrom.launcher" (model size, memory in use, termination time)
 // when log files are on.

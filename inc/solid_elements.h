@@ -98,6 +98,14 @@ void solid_internal_forces(std::span<const SolidArrays> classes, double* node_fo
 // lists changed); they are rebuilt at the next force pass.
 void reset_solid_force_gather();
 
+// Internal force vector (3 per node, node order of the element) of one solid
+// element of any class, from the point volumes, inverse Jacobians, stresses
+// and rotations the cycle's force pass used: the vector the element gave its
+// nodes this cycle. Zeros for a failed or rigid element; another class code
+// leaves the array alone.
+void solid_internal_forces_single_(int32_t element, int32_t cls, std::span<double> forces);
+// The same with the class's arrays at hand (a.cls the class).
+void solid_internal_forces_single_(const SolidArrays& a, int32_t element, std::span<double> forces);
 // Internal force vector (3 per node, node order of the element) of one
 // hexahedron at the current coordinates; zeros for a failed element.
 void hexl_internal_forces_single_(int32_t element, std::span<double> forces);

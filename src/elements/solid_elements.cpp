@@ -573,6 +573,26 @@ void gather_coordinates(const int32_t* nodes, double* x) {
     for (int r = 0; r < 3; ++r) x[3 * k + r] = coord[3 * (static_cast<int64_t>(nodes[k]) - 1) + r];
 }
 
+// Element force vector from the arrays the cycle's force pass used (point
+// volumes, inverse Jacobians, stresses and rotations as stored): the same
+// body, so the vector is what the element gave its nodes this cycle. Zeros
+// for a failed or rigid element, as in the pass.
+template <int C>
+void stored_forces(const SolidArrays& a, int32_t element, std::span<double> forces) {
+  using T = SolidTraits<C>;
+  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
+  const int n = std::min(3 * nn, static_cast<int>(forces.size()));
+  for (int i = 0; i < n; ++i) forces[i] = 0.0;
+  const int64_t e = element - 1;
+  if (element < 1 || element > a.count || a.fail[e] != 0) return;
+  if (T::kRigidSkip && rigid(a, e)) return;
+  double f[3 * nn];
+  const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, a.dxi_dx + ni * nq * e,
+                        a.rmat + 9 * nq * e};
+  force_element<C>(fe, solid_dn_block_(C), f);
+  for (int i = 0; i < n; ++i) forces[i] = f[i];
+}
+
 template <int C>
 void single_forces(int32_t element, std::span<double> forces) {
   using T = SolidTraits<C>;
@@ -814,6 +834,36 @@ void reset_solid_force_gather() {
     ws.gather_nodes = -1;
   }
   reset_added_mass_gather();
+}
+
+void solid_internal_forces_single_(const SolidArrays& a, int32_t element,
+                                   std::span<double> forces) {
+  switch (a.cls) {
+    case kTetl:
+      return stored_forces<kTetl>(a, element, forces);
+    case kHexl:
+      return stored_forces<kHexl>(a, element, forces);
+    case kTetq:
+      return stored_forces<kTetq>(a, element, forces);
+    case kHexq:
+      return stored_forces<kHexq>(a, element, forces);
+    case kTetc:
+      return stored_forces<kTetc>(a, element, forces);
+    case kHexc:
+      return stored_forces<kHexc>(a, element, forces);
+    case kPril:
+      return stored_forces<kPril>(a, element, forces);
+    case kPriq:
+      return stored_forces<kPriq>(a, element, forces);
+    case kPric:
+      return stored_forces<kPric>(a, element, forces);
+    default:
+      return;
+  }
+}
+
+void solid_internal_forces_single_(int32_t element, int32_t cls, std::span<double> forces) {
+  if (is_solid_class(cls)) solid_internal_forces_single_(solid_arrays_(cls), element, forces);
 }
 
 void hexl_internal_forces_single_(int32_t e, std::span<double> f) {

@@ -3,7 +3,7 @@
 // queries of the running model (nodes, parts, geometries, face sets, the
 // nearest exterior face, waves and buried charges) under the phase rules of
 // the model build. Queries whose data no stage writes yet (contacts, rigid
-// bodies, sensors, joints, sections, reactions, part energies) stop with a
+// bodies, joints, reactions, part energies) stop with a
 // message naming the built-in.
 #include <algorithm>
 #include <array>
@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "model_queries.h"
 #include "numerics.h"
+#include "output/sections.h"
 #include "output/sensor_records.h"
 #include "output/thickness_sensors.h"
 #include "parameters.h"
@@ -60,6 +61,9 @@ constexpr int32_t kOpDmgPart = 605;
 constexpr int32_t kOpCrrPart = 606;
 constexpr int32_t kOpThicks = 485;
 constexpr int32_t kOpHists = 491;  // hists(id, k); epsxxs ... epszzs 492-494
+
+constexpr int32_t kOpFxsec = 446;  // fxsec ... tsec 446-453
+constexpr int32_t kOpTsec = 453;
 
 // Built-ins that read one value of a point sensor's record by its ID.
 bool sensor_code(int32_t code) {
@@ -109,6 +113,18 @@ int32_t nearest(double x) {
             record_word(m.slot, kRecordUserId), 0, 0);
   } else {
     error1_(-1, -1, -1, -1, kMsgInvalidPartId, 1, id, 0, 0);
+  }
+  stop_code_(1);
+}
+
+// A section ID that names no section: message 210 against the *FUNCTION
+// being evaluated, else in the caller's context.
+[[noreturn]] void missing_section(const Machine& m, int32_t id) {
+  if (m.function_record) {
+    error1_(kFunctionKeyword, m.slot - ig(kCurveCount), -1, -1, kMsgInvalidRigidBodyJointId, 1,
+            record_word(m.slot, kRecordUserId), 0, 0);
+  } else {
+    error1_(-1, -1, -1, -1, kMsgInvalidRigidBodyJointId, 1, id, 0, 0);
   }
   stop_code_(1);
 }
@@ -165,6 +181,11 @@ bool one_argument_query(Machine& m, int32_t code, int32_t p) {
   }
   if (code == kOpThicks) {
     m.value[p] = thickness_sensor_builtin_(id);
+    return true;
+  }
+  if (code >= kOpFxsec && code <= kOpTsec) {
+    if (run_phase() && (ig(kSectionCount) < 1 || section_u2i_(id) == 0)) missing_section(m, id);
+    m.value[p] = section_builtin_value_(code, id);
     return true;
   }
   switch (code) {

@@ -100,12 +100,13 @@ enum class IdOffset : int8_t { kNone = -1, kNode = 0, kPart = 2, kOther = 4 };
 
 enum NameEffect : uint8_t {
   kEffectNone = 0,
-  kEffectStateFlag1,      // epsp, epsc
-  kEffectStateFlag2,      // rate
-  kEffectStateFlag3,      // T
-  kEffectParticleLoads,   // mine_dry
-  kEffectElementDamage,   // dmg_es, dmgp
-  kEffectMaxAcceleration  // amax
+  kEffectStateFlag1,       // epsp, epsc
+  kEffectStateFlag2,       // rate
+  kEffectStateFlag3,       // T
+  kEffectParticleLoads,    // mine_dry
+  kEffectElementDamage,    // dmg_es, dmgp
+  kEffectMaxAcceleration,  // amax
+  kEffectSectionQuery      // fxsec ... tsec
 };
 
 struct BuiltinName {

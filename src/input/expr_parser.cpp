@@ -315,6 +315,10 @@ class Tokenizer {
       case kEffectMaxAcceleration:
         ig(kLargestAccelerationRequest) = 1;
         break;
+      case kEffectSectionQuery:
+        // The sections are then summed every cycle, not only at ASCII times.
+        ig(kSectionQuery) = 1;
+        break;
       case kEffectNone:
         break;
     }

@@ -84,7 +84,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputContactForce,
     // Sensors.
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
-    kKeywordOutputUserCollection, kKeywordOutputSensorThickness,
+    kKeywordOutputUserCollection, kKeywordOutputSensorThickness, kKeywordOutputSection,
+    kKeywordOutputWitnessPlate, kKeywordOutputJIntegral, kKeywordExportPressure,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

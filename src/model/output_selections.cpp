@@ -109,5 +109,7 @@ void init_output_node_(int32_t pass) {
     }
   }
   ig(kOutputNodeCount) = count;
+  // The recorded-node count gates both the motion records and their export.
   ig(kNodeMotionExportCount) = curves;
+  ig(kMotionNodeCount) = curves;
 }

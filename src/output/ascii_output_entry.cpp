@@ -66,7 +66,3 @@ void output_ascii_data_() {
   timer_stop_(kClockOutput);
 }
 
-// placeholder: the blast pressure export is not built yet.
-void blast_export_function_sort_() {}
-// placeholder: node-motion export is not built yet; the records stay in the database.
-void write_node_bc_curve_() {}

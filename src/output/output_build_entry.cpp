@@ -2,18 +2,3 @@
 // commands until the outputs exist.
 #include "output_entry.h"
 
-// placeholder: EXPORT_PRESSURE is not read; no face is selected.
-void init_blast_export_function_() {}
-// placeholder: OUTPUT_SECTION is not read; no entries.
-void init_section_output_(int32_t& nodes, int32_t& elements, int32_t& faces, int32_t& points,
-                          int32_t pass) {
-  nodes = elements = faces = points = 0;
-}
-// placeholder: OUTPUT_J_INTEGRAL is not read; no points.
-void init_j_integral_(int32_t& points, int32_t pass) {
-  points = 0;
-}
-// placeholder: OUTPUT_WITNESS_PLATE is not read; no entries.
-void init_output_witness_plate_(int32_t& entries, int32_t pass) {
-  entries = 0;
-}

@@ -3,9 +3,3 @@
 // until they are built.
 #include "output_entry.h"
 
-// placeholder: section outputs are not built yet.
-void section_output_() {}
-// placeholder: J-integral outputs are not built yet.
-void j_integral_output_() {}
-// placeholder: witness plates are not built yet.
-void output_witness_plate_() {}

@@ -124,6 +124,84 @@ constexpr std::string_view kAirBlastBox[] = {
     "#------------|---------|------------|------------|------------|------------|",
 };
 
+// "section.out"
+constexpr ColumnRecord kSectionColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Section id", 0, Form::kAlways},
+    {"#! Resultant force", 10, Form::kAlways},
+    {"#! Force in local X-direction", 10, Form::kAlways},
+    {"#! Force in local Y-direction", 10, Form::kAlways},
+    {"#! Force in local Z-direction", 10, Form::kAlways},
+    {"#! Resultant moment", 15, Form::kAlways},
+    {"#! Moment about local X-axis", 15, Form::kAlways},
+    {"#! Moment about local Y-axis", 15, Form::kAlways},
+    {"#! Moment about local Z-axis", 15, Form::kAlways},
+    {"#! Section area", 19, Form::kAlways},
+    {"#! Average temperature", 8, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+    {"#! Xx", 0, Form::kAlways},
+    {"#! Xy", 0, Form::kAlways},
+    {"#! Xz", 0, Form::kAlways},
+    {"#! Yx", 0, Form::kAlways},
+    {"#! Yy", 0, Form::kAlways},
+    {"#! Yz", 0, Form::kAlways},
+    {"#! Zx", 0, Form::kAlways},
+    {"#! Zy", 0, Form::kAlways},
+    {"#! Zz", 0, Form::kAlways},
+};
+constexpr std::string_view kSectionBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|",
+    "#    time    |   id    |     F      |     Fx     |     Fy     |     Fz     |     M      |"
+    "     Mx     |     My     |     Mz     |    area    |     T      |    COGx    |    COGy    |"
+    "    COGz    |     Xx     |     Xy     |     Xz     |     Yx     |     Yy     |     Yz     |"
+    "     Zx     |     Zy     |     Zz     |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|------------|------------|------------|------------|"
+    "------------|------------|------------|",
+};
+
+// "J_integral.out"
+constexpr ColumnRecord kJIntegralColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ J-integral id", 0, Form::kAlways},
+    {"#! J", 31, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+};
+constexpr std::string_view kJIntegralBox[] = {
+    "#",
+    "#------------|---------|------------|------------|",
+    "#    time    |   id    |     J      |    Area    |",
+    "#------------|---------|------------|------------|",
+};
+
+// "witness.out"
+constexpr ColumnRecord kWitnessColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Command ID", 0, Form::kAlways},
+    {"#! Enclosed hit area", 19, Form::kAlways},
+    {"#! Perforated area", 19, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+    {"#! Enclosing radius", 35, Form::kAlways},
+};
+constexpr std::string_view kWitnessBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|",
+    "#    time    |   ID    |    A_enc   |    A_per   |     Xc     |     Yc     |     Zc     |"
+    "    R_enc   |",
+    "#------------|---------|------------|------------|------------|------------|------------|"
+    "------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> sensor_file_headers() {
@@ -132,6 +210,9 @@ std::span<const FileHeader> sensor_file_headers() {
       {"sensor_thickness.out", 142, kThicknessColumns, kThicknessBox},
       {"sensor_part.out", 143, kPartColumns, kPartBox},
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
+      {"section.out", 139, kSectionColumns, kSectionBox},
+      {"witness.out", 151, kWitnessColumns, kWitnessBox},
+      {"J_integral.out", 140, kJIntegralColumns, kJIntegralBox},
   };
   return kHeaders;
 }

@@ -125,6 +125,18 @@ TEST_F(Parser, StateArgumentsAndSideEffects) {
   EXPECT_EQ(ig(kLargestAccelerationRequest), 1);
 }
 
+// Every name that reads a section result makes the sections refresh every
+// cycle; other names leave the switch alone.
+TEST_F(Parser, SectionNamesRaiseTheSectionQuerySwitch) {
+  tokenize("fxj(1) + fuser(1, 2)");
+  EXPECT_EQ(ig(kSectionQuery), 0);
+  for (const char* name : {"fxsec", "fysec", "fzsec", "fsec", "txsec", "tysec", "tzsec", "tsec"}) {
+    ig(kSectionQuery) = 0;
+    tokenize(std::string(name) + "(7)");
+    EXPECT_EQ(ig(kSectionQuery), 1) << name;
+  }
+}
+
 TEST_F(Parser, CurveCallsRaiseTheLevelUnlessCurvesAreStatic) {
   EXPECT_EQ(tokenize("crv[12,t]").level, 2);
   EXPECT_EQ(tokenize("crv[12,t]", {}, 0, 1).level, 1);

@@ -282,8 +282,8 @@ TEST_F(ResultFileHeaders, NewOpeningRefusesAnExistingFileAndOldAppendAMissingOne
 
 TEST_F(ResultFileHeaders, AnActiveFileWithoutBuiltHeaderStopsTheRunNamingIt) {
   Facts facts = solid_part();
-  facts.witness_plate = 1;
-  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "witness\\.out");
+  facts.cfd_domain = 1;  // the gas solver is not built: no header for its file
+  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "cfd");
 }
 
 TEST_F(ResultFileHeaders, FlushWithFlagZeroLeavesEverythingUnchanged) {
