@@ -111,11 +111,19 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   return false;
 }
 
+// A ceramic card whose failure handling asks for node splitting: "erode"
+// above 1 on type 20.
+bool splits_nodes(int32_t type, int32_t c) {
+  if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
+  return false;
+}
+
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 22 || type == 26 || type == 28 ||
-         type == 35 || type == 44 || type == 45 || type == 62 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 20 || type == 22 || type == 26 ||
+         type == 28 || type == 35 || type == 44 || type == 45 || type == 62 ||
+         type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -182,7 +190,8 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    if (material_type_built(type)) continue;
+    // Node splitting of failed ceramic points needs the crack subsystem.
+    if (material_type_built(type) && !splits_nodes(type, c)) continue;
     refuse(1000 + type, c);
     refused = true;
   }

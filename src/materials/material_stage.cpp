@@ -23,6 +23,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -109,7 +110,10 @@ void call_yeoh(PointCall& c) {
   mat_yeoh_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[0], c.acc[3],
                  *c.counter, c.dt, CpuCurves(c.lc_idat, c.lc_val));
 }
-
+void call_jhc(PointCall& c) {
+  mat_jhc_point(c.deps, c.stress, *c.fail, c.history, c.record, *c.volume, *c.volume0, c.acc[1],
+                c.dt);
+}
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
 constexpr PointCounter P = PointCounter::kPassed;
@@ -480,6 +484,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 62:
       update_run<call_yeoh>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                             prt[11]);
+      break;
+    case 20:
+      update_run<call_jhc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                           prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

@@ -12,6 +12,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
+#include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
@@ -180,6 +181,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 62:
       init_mat_yeoh_(record, out[3]);
       break;
+    case 20:
+      init_mat_jhc_point(history);
+      break;
     default:
       break;
   }
@@ -246,6 +250,8 @@ void init_mat_main_() {
                                     &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
     if (db_at(slot::ip_mat_type, m) == 26)
       init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+    init_ceramic_explosive_records_(db_at(slot::ip_mat_type, m),
+                                    &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)

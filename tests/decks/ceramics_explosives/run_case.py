@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Runs a ceramic or explosive deck in a fresh folder and checks its
+histories against closed forms: the pressure polynomials under hydrostatic
+compression, first yield of the Johnson-Holmquist ceramic in uniaxial strain
+at the intact strength of the printed pressure, erosion of a failed point.
+
+usage: run_case.py <kestrom> <case> <deck>
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+from deck_case import check, run_case  # noqa: E402
+
+# Columns of element.out.
+TIME, STRESS, STRAIN, EPS_PL, DAMAGE = 0, 3, 9, 16, 17
+
+# Pressure polynomial of the ceramic decks.
+K1, K2, K3 = 130.0e9, 100.0e9, 500.0e9
+
+
+def echoed(label):
+    """A value of the material echo in kestrom.info."""
+    with open("kestrom.info") as f:
+        for line in f:
+            if line[:30].strip() == label:
+                return float(line[30:])
+    raise ValueError("no %s in the material echo" % label)
+
+
+def compression(r):
+    """mu = V0/V - 1 from the logarithmic strain."""
+    return math.exp(-sum(r[STRAIN:STRAIN + 3])) - 1.0
+
+
+def polynomial(mu):
+    return K1 * mu + K2 * mu * mu + K3 * mu ** 3 if mu > 0.0 else K1 * mu
+
+
+def pressure(r):
+    return -sum(r[STRESS:STRESS + 3]) / 3.0
+
+
+def effective(r):
+    s = r[STRESS:STRESS + 6]
+    m = sum(s[:3]) / 3.0
+    d = [s[0] - m, s[1] - m, s[2] - m]
+    return math.sqrt(1.5 * sum(x * x for x in d) + 3.0 * sum(x * x for x in s[3:6]))
+
+
+def hydrostatic():
+    """p = K1 mu + K2 mu^2 + K3 mu^3 at every point (1 %), no deviator."""
+    count = 0
+    for r in rows("element.out"):
+        mu = compression(r)
+        if mu < 1e-3:
+            continue
+        expected = polynomial(mu)
+        p = pressure(r)
+        check(abs(p - expected) <= 0.01 * expected,
+              "t = %g: pressure %g, polynomial %g at mu %g" % (r[TIME], p, expected, mu))
+        check(effective(r) <= 1e-6 * p, "t = %g: deviator %g" % (r[TIME], effective(r)))
+        count += 1
+    check(count >= 8 * 50, "%d rows" % count)
+    print("hydrostatic: %d rows on the pressure polynomial within 1 %%" % count)
+
+
+def jh_uniaxial():
+    """Uniaxial strain: while elastic sigma_e stays below the intact strength
+    A sigma_HEL (T* + P*)^n of the printed pressure; from the first plastic
+    row on, while damage is small, sigma_e is on it (1 %)."""
+    a, n, t = echoed("A"), echoed("n"), echoed("T")
+    p_hel, s_hel = echoed("phel"), echoed("shel")
+
+    def intact(p):
+        return a * s_hel * max(t / p_hel + p / p_hel, 0.0) ** n
+
+    elastic = plastic = 0
+    for r in rows("element.out"):
+        p, se = pressure(r), effective(r)
+        if r[EPS_PL] == 0.0:
+            check(se <= intact(p) * 1.0001, "t = %g: elastic sigma_e %g above the strength %g" %
+                  (r[TIME], se, intact(p)))
+            elastic += 1
+        elif r[DAMAGE] < 0.01:
+            check(abs(se - intact(p)) <= 0.01 * intact(p),
+                  "t = %g: plastic sigma_e %g, intact strength %g at p = %g" %
+                  (r[TIME], se, intact(p), p))
+            plastic += 1
+    check(elastic >= 8 * 10 and plastic >= 8 * 10, "%d elastic, %d plastic rows" % (elastic, plastic))
+    print("JH uniaxial strain: %d elastic rows below, %d plastic rows on the intact strength "
+          "(p_HEL %g)" % (elastic, plastic, p_hel))
+
+
+def eroded():
+    """The element is eroded once (code 4, material failure) and carries no
+    stress afterwards."""
+    with open("eroded_elements.info") as f:
+        rows_ = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    check(len(rows_) == 1 and rows_[0][:2] == ["1", "1"] and rows_[0][3] == "4",
+          "eroded elements: %s" % rows_)
+    t_eroded = float(rows_[0][2])
+    after = [r for r in rows("element.out") if r[TIME] > t_eroded]
+    check(after and all(v == 0.0 for r in after for v in r[STRESS:STRESS + 6]),
+          "stress after the erosion")
+    print("eroded at t = %g" % t_eroded)
+
+
+CASES = {
+    "jh_hydrostatic": hydrostatic,
+    "jh_uniaxial": jh_uniaxial,
+    "jh_erode": eroded,
+}
+
+
+def main():
+    return run_case(sys.argv, CASES, "kestrom_ceramic_")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
