@@ -39,9 +39,6 @@ void mat_jc_field_(const double* strain, const double* deps, double* stress, int
 void mat_tissue_dispersed_(double* stress, const double* fmat, const double* umat, double* hist,
                            const double* cmat, double& shear, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_ceramic_(const double* strain, const double* deps, double* stress, double* hist,
-                  const double* cmat, double volume, double volume0, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_visco_plastic_(const double* strain, const double* deps, double* stress, int32_t& counter,
                         double* hist, const double* cmat, double& bfac, double& shear, double& xi) {
 }
@@ -173,8 +170,6 @@ void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, do
                         int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_ceramic_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_visco_plastic_(const double* cmat, double* stress, double* hist, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

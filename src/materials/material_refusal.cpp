@@ -112,9 +112,13 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }
 
 // A ceramic card whose failure handling asks for node splitting: "erode"
-// above 1 on type 20.
+// above 1 on type 20, failure type 2 to 4 (3 when not given) on type 31.
 bool splits_nodes(int32_t type, int32_t c) {
   if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
+  if (type == 31) {
+    const int32_t mode = rounded(command_record_real(kKeywordMat, c, 23));
+    return mode == 0 || (mode >= 2 && mode <= 4);
+  }
   return false;
 }
 
@@ -122,7 +126,7 @@ bool splits_nodes(int32_t type, int32_t c) {
 
 bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3 || type == 20 || type == 22 || type == 26 ||
-         type == 28 || type == 35 || type == 44 || type == 45 || type == 62 ||
+         type == 28 || type == 31 || type == 35 || type == 44 || type == 45 || type == 62 ||
          type == 67;
 }
 

@@ -114,6 +114,10 @@ void call_jhc(PointCall& c) {
   mat_jhc_point(c.deps, c.stress, *c.fail, c.history, c.record, *c.volume, *c.volume0, c.acc[1],
                 c.dt);
 }
+void call_ceramic(PointCall& c) {
+  mat_ceramic_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], CpuDamage{});
+}
+
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
 constexpr PointCounter P = PointCounter::kPassed;
@@ -488,6 +492,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 20:
       update_run<call_jhc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                            prt[11]);
+      break;
+    case 31:
+      update_run<call_ceramic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                               !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

@@ -2,7 +2,8 @@
 # checked against closed forms by ceramics_explosives/run_case.py: the
 # pressure polynomials under hydrostatic compression, first yield of the
 # Johnson-Holmquist ceramic in uniaxial strain at the intact strength of the
-# printed pressure, and its erosion with "erode" 1 when pulled apart.
+# printed pressure, and its erosion with "erode" 1 when pulled apart; the
+# ceramic of type 31 with failure type 1 and a bulking limit.
 set(_cx ${KESTROM_DECKS}/ceramics_explosives)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -11,7 +12,7 @@ else()
   set(_cx_python python3)
 endif()
 
-foreach(case jh_hydrostatic jh_uniaxial jh_erode)
+foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic)
   add_test(NAME deck.ceramics_explosives.${case}
            COMMAND ${_cx_python} ${_cx}/run_case.py $<TARGET_FILE:kestrom> ${case} ${_cx}/${case}.k)
   set_tests_properties(deck.ceramics_explosives.${case} PROPERTIES TIMEOUT 180
@@ -25,3 +26,8 @@ kestrom_deck(ceramics_jh_erode_2_is_refused 2
   --expect "^ Error in command \\*MAT_JH_CERAMIC at line 21 in file jh_erode_split\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=jh_erode_split.k)
+kestrom_deck(ceramics_ceramic_default_failure_type_is_refused 2
+  --copy ${_cx}/ceramic_split.k
+  --expect "^ Error in command \\*MAT_CERAMIC at line 21 in file ceramic_split\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=ceramic_split.k)

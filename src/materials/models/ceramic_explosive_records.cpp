@@ -6,6 +6,9 @@ void init_ceramic_explosive_records_(int32_t type, double* cmat) {
     case 20:
       init_mat_jhc_cmat_(cmat);
       break;
+    case 31:
+      init_mat_ceramic_cmat_(cmat);
+      break;
     default:
       break;
   }

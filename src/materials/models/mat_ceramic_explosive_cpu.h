@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "materials/models/mat_ceramic.h"
 #include "materials/models/mat_jhc.h"
 
-// Defaults of the record of a material of type `type` (20 JH ceramic);
+// Defaults of the record of a material of type `type` (20 JH ceramic, 31
+// ceramic);
 // other types are left alone.
 void init_ceramic_explosive_records_(int32_t type, double* cmat);

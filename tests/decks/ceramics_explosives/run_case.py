@@ -112,6 +112,7 @@ CASES = {
     "jh_hydrostatic": hydrostatic,
     "jh_uniaxial": jh_uniaxial,
     "jh_erode": eroded,
+    "ceramic_hydrostatic": hydrostatic,
 }
 
 
