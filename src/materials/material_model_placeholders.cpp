@@ -140,10 +140,6 @@ void mat_battery_(const double* strain, const double* deps, double* stress, int3
                   double* hist, const double* cmat, double volume, int32_t element, int32_t point) {
 }
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_undetonated_explosive_(const double* strain, const double* deps, double* stress,
-                                int32_t& counter, double* hist, const double* cmat, int32_t element,
-                                int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_forming_(const double* cmat, double* stress, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_soil_(double* hist) {}
@@ -236,6 +232,3 @@ void init_mat_function_hyper_(const double* cmat, double* hist, double& a, doubl
                               int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_battery_(const double* cmat, double* hist, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_undetonated_explosive_(const double* cmat, double* hist, int32_t element,
-                                     int32_t point, int32_t element_class) {}

@@ -117,6 +117,9 @@ void call_jhc(PointCall& c) {
 void call_ceramic(PointCall& c) {
   mat_ceramic_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], CpuDamage{});
 }
+void call_undetonated_explosive(PointCall& c) {
+  mat_undetonated_explosive_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
+}
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
@@ -496,6 +499,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 31:
       update_run<call_ceramic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                !rigid, prt[11]);
+      break;
+    case 68:
+      update_run<call_undetonated_explosive>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                             limit, !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

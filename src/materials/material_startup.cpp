@@ -145,8 +145,8 @@ double source_value(Source s, const double* record, const double* out, double cu
 
 // Start-up routines built so far, by type; one call per point.
 void startup_point(int32_t type, const double* record, double* stress, const double* strain,
-                   double* history, const double* fields, double* out, int32_t element,
-                   int32_t cls) {
+                   double* history, const double* fields, double* out, int32_t element, int32_t cls,
+                   int32_t point) {
   switch (type) {
     case 1:
       init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
@@ -183,6 +183,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
       break;
     case 20:
       init_mat_jhc_point(history);
+      break;
+    case 68:
+      init_mat_undetonated_explosive_(record, history, element, point, cls);
       break;
     default:
       break;
@@ -228,7 +231,7 @@ void init_mat_main_2_(int32_t cls) {
         const int64_t k = static_cast<int64_t>(e - 1) * nip + p - 1;
         startup_point(type, record, stress + 6 * k, strain + 6 * k,
                       history + (lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv,
-                      field + static_cast<int64_t>(nfield) * k, out, e, cls);
+                      field + static_cast<int64_t>(nfield) * k, out, e, cls, p);
       }
       for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
       if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;

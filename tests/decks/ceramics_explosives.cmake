@@ -3,7 +3,9 @@
 # pressure polynomials under hydrostatic compression, first yield of the
 # Johnson-Holmquist ceramic in uniaxial strain at the intact strength of the
 # printed pressure, and its erosion with "erode" 1 when pulled apart; the
-# ceramic of type 31 with failure type 1 and a bulking limit.
+# ceramic of type 31 with failure type 1 and a bulking limit; a column of
+# the initiation explosive with EOS_GRUNEISEN driven at one end, whose burn
+# starts with the arrival of the pressure front and grows at its rate.
 set(_cx ${KESTROM_DECKS}/ceramics_explosives)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -12,7 +14,7 @@ else()
   set(_cx_python python3)
 endif()
 
-foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic)
+foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic initiation_column)
   add_test(NAME deck.ceramics_explosives.${case}
            COMMAND ${_cx_python} ${_cx}/run_case.py $<TARGET_FILE:kestrom> ${case} ${_cx}/${case}.k)
   set_tests_properties(deck.ceramics_explosives.${case} PROPERTIES TIMEOUT 180

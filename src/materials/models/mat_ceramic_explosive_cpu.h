@@ -6,8 +6,14 @@
 
 #include "materials/models/mat_ceramic.h"
 #include "materials/models/mat_jhc.h"
+#include "materials/models/mat_undetonated_explosive.h"
 
 // Defaults of the record of a material of type `type` (20 JH ceramic, 31
 // ceramic);
 // other types are left alone.
 void init_ceramic_explosive_records_(int32_t type, double* cmat);
+
+// Factor of the element class that divides the characteristic length of the
+// explosives' start-up: 1.25 for hexl, 1.5 for the tetc, hexc and pric
+// classes, 1 otherwise.
+double explosive_class_factor_(int32_t element_class);

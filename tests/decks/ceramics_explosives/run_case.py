@@ -108,7 +108,69 @@ def eroded():
     print("eroded at t = %g" % t_eroded)
 
 
+# Explosive column: 1 mm elements, u_p at the driven end, the Hugoniot of
+# EOS_GRUNEISEN (c0 = sqrt(K / rho), slope S), the burn constants p_b, t_b,
+# alpha.
+H = 1.0e-3
+RHO, K_EXPLOSIVE, S_HUGONIOT, U_P = 1800.0, 10.0e9, 1.5, 500.0
+P_B, T_B, ALPHA = 1.0e9, 1.0e-5, 1.0
+
+
+def by_element(name="element.out"):
+    """Rows of element.out grouped by element and point."""
+    out = {}
+    for r in rows(name):
+        out.setdefault((int(r[1]), int(r[2])), []).append(r)
+    return out
+
+
+def initiation_column():
+    """The burn fraction (damage column) of each element becomes positive
+    when the pressure front arrives, t = x / (c0 + S u_p) within one element
+    transit, and then grows at ((p/p_b)^alpha - 1)/t_b of the printed
+    pressure (5 % over the run)."""
+    u_s = math.sqrt(K_EXPLOSIVE / RHO) + S_HUGONIOT * U_P
+    dt_out = 5e-8
+    groups = by_element()
+    elements = sorted({e for e, _ in groups})
+    check(len(elements) == 20, "%d elements" % len(elements))
+    checked = 0
+    for e in elements:
+        x_c = (e - 0.5) * H
+        starts = []
+        for p in range(1, 9):
+            hist = groups[(e, p)]
+            first = next((k for k, r in enumerate(hist) if r[DAMAGE] > 0.0), None)
+            if first is None:
+                check(x_c / u_s > hist[-1][TIME] - H / u_s,
+                      "element %d never burns although the front passed" % e)
+                continue
+            starts.append(hist[first][TIME])
+            # Growth after the start from the pressure of the rows (the burn
+            # reads the pressure of the step before).
+            grown = 0.0
+            for a, b in zip(hist[first:], hist[first + 1:]):
+                p_mid = 0.5 * (pressure(a) + pressure(b))
+                grown += (max(p_mid, 0.0) / P_B) ** ALPHA * (b[TIME] - a[TIME]) / T_B
+                grown -= (b[TIME] - a[TIME]) / T_B
+            f_end = hist[-1][DAMAGE]
+            if f_end < 0.999 and len(hist) - first > 20:
+                expected = hist[first][DAMAGE] + grown
+                check(abs(f_end - expected) <= 0.05 * expected,
+                      "element %d point %d: burn fraction %g, the rate gives %g" %
+                      (e, p, f_end, expected))
+                checked += 1
+        if starts:
+            t0 = min(starts)
+            check(abs(t0 - x_c / u_s) <= H / u_s + 2 * dt_out,
+                  "element %d starts burning at %g, front arrives at %g" % (e, t0, x_c / u_s))
+    check(checked >= 8 * 10, "%d points with their growth checked" % checked)
+    print("initiation column: burn starts with the front at %g m/s, growth of %d points on "
+          "the rate" % (u_s, checked))
+
+
 CASES = {
+    "initiation_column": initiation_column,
     "jh_hydrostatic": hydrostatic,
     "jh_uniaxial": jh_uniaxial,
     "jh_erode": eroded,
