@@ -75,9 +75,6 @@ void mat_hoek_brown_(const double* strain, const double* deps, double* stress, d
 void mat_hybrix_(const double* strain, double* stress, double* hist, double volume,
                  const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_lee_tarver_(const double* deps, double* stress, double* hist, const double* cmat,
-                     double& bulk, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -189,9 +186,6 @@ void init_mat_za_(const double* cmat, double* hist, double& a, double& b) {}
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hybrix_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, double& a, double& b,
-                          int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

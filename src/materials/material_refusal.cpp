@@ -126,8 +126,8 @@ bool splits_nodes(int32_t type, int32_t c) {
 
 bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3 || type == 20 || type == 22 || type == 26 ||
-         type == 28 || type == 31 || type == 35 || type == 44 || type == 45 || type == 62 ||
-         type == 67 || type == 68;
+         type == 28 || type == 31 || type == 35 || type == 44 || type == 45 || type == 46 ||
+         type == 62 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have

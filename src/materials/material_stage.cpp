@@ -120,6 +120,11 @@ void call_ceramic(PointCall& c) {
 void call_undetonated_explosive(PointCall& c) {
   mat_undetonated_explosive_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
 }
+void call_lee_tarver(PointCall& c) {
+  mat_lee_tarver_point(c.deps, c.stress, c.history, c.record, c.acc[1], c.dt,
+                       c.time == c.start_time,
+                       LeeTarverCpuNotes{c.time, c.element, c.point, c.element_class});
+}
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
@@ -503,6 +508,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 68:
       update_run<call_undetonated_explosive>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
                                              limit, !rigid, prt[11]);
+      break;
+    case 46:
+      update_run<call_lee_tarver>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                  !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

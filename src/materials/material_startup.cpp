@@ -187,6 +187,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 68:
       init_mat_undetonated_explosive_(record, history, element, point, cls);
       break;
+    case 46:
+      init_lee_tarver_point_(record, history, element, point, cls, out[0], out[1]);
+      break;
     default:
       break;
   }

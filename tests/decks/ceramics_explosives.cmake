@@ -5,7 +5,9 @@
 # printed pressure, and its erosion with "erode" 1 when pulled apart; the
 # ceramic of type 31 with failure type 1 and a bulking limit; a column of
 # the initiation explosive with EOS_GRUNEISEN driven at one end, whose burn
-# starts with the arrival of the pressure front and grows at its rate.
+# starts with the arrival of the pressure front and grows at its rate; a
+# Lee-Tarver column driven at one end whose reaction front settles to the
+# Chapman-Jouguet speed of its products.
 set(_cx ${KESTROM_DECKS}/ceramics_explosives)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -14,7 +16,8 @@ else()
   set(_cx_python python3)
 endif()
 
-foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic initiation_column)
+foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic initiation_column
+             lee_tarver_column)
   add_test(NAME deck.ceramics_explosives.${case}
            COMMAND ${_cx_python} ${_cx}/run_case.py $<TARGET_FILE:kestrom> ${case} ${_cx}/${case}.k)
   set_tests_properties(deck.ceramics_explosives.${case} PROPERTIES TIMEOUT 180

@@ -9,6 +9,9 @@ void init_ceramic_explosive_records_(int32_t type, double* cmat) {
     case 31:
       init_mat_ceramic_cmat_(cmat);
       break;
+    case 46:
+      init_mat_lee_tarver_cmat_(cmat);
+      break;
     default:
       break;
   }

@@ -169,7 +169,72 @@ def initiation_column():
           "the rate" % (u_s, checked))
 
 
+# Lee-Tarver column: the JWL constants of the deck.
+LT_RHO = 1842.0
+LT_UNREACTED = (6.969e12, -1.727e11, 7.8, 3.9, 0.8578)
+LT_PRODUCTS = (8.524e11, 1.802e10, 4.6, 1.3, 0.38)
+LT_E0_R = 1.02e10
+
+
+def chapman_jouguet():
+    """Detonation speed D and pressure of the products' JWL releasing
+    E0_u + e0_r per unit initial volume: the lowest Rayleigh line from the
+    initial state touching the products' Hugoniot
+    p = (f(V) + omega E / V) / (1 - omega (1 - V) / (2 V))."""
+    a, b, r1, r2, w = LT_UNREACTED
+    e0_u = -((1 - w / r1) * a * math.exp(-r1) + b * (1 - w / r2) * math.exp(-r2)) / w
+    energy = e0_u + LT_E0_R
+    a, b, r1, r2, w = LT_PRODUCTS
+
+    def hugoniot(v):
+        f = a * (1 - w / (r1 * v)) * math.exp(-r1 * v) + b * (1 - w / (r2 * v)) * math.exp(-r2 * v)
+        return (f + w * energy / v) / (1 - w * (1 - v) / (2 * v))
+
+    best = None
+    for i in range(1, 100000):
+        v = 0.3 + 0.7 * i / 100000
+        p = hugoniot(v)
+        if p <= 0.0:
+            continue
+        d2 = p / (LT_RHO * (1 - v))
+        if best is None or d2 < best[0]:
+            best = (d2, p)
+    return math.sqrt(best[0]), best[1]
+
+
+def lee_tarver_column():
+    """The reaction front (pressure passing half the Chapman-Jouguet
+    pressure, interpolated between rows) of the elements past the run-up
+    (x > 15 mm) arrives at distance / D after the first of them (3 %), D the
+    Chapman-Jouguet speed of the products; no equilibrium diagnostics."""
+    d_cj, p_cj = chapman_jouguet()
+    arrivals = {}
+    for (e, p), hist in by_element().items():
+        if p != 1:
+            continue
+        for a, b in zip(hist, hist[1:]):
+            pa, pb = pressure(a), pressure(b)
+            if pa < 0.5 * p_cj <= pb:
+                arrivals[e] = a[TIME] + (0.5 * p_cj - pa) / (pb - pa) * (b[TIME] - a[TIME])
+                break
+    later = sorted(e for e in arrivals if (e - 0.5) * H > 0.015)
+    check(len(later) >= 8, "%d elements past the run-up reached" % len(later))
+    first = later[0]
+    for e in later[1:]:
+        distance = (e - first) * H
+        expected = distance / d_cj
+        got = arrivals[e] - arrivals[first]
+        check(abs(got - expected) <= 0.03 * expected,
+              "element %d: front after %g s, distance / D = %g s (D = %g m/s)" %
+              (e, got, expected, d_cj))
+    span = (later[-1] - first) * H / (arrivals[later[-1]] - arrivals[first])
+    check(not os.path.exists("lee_tarver_equilibrium.txt"), "equilibrium diagnostics written")
+    print("Lee-Tarver column: front at %g m/s over %d elements, Chapman-Jouguet speed %g m/s "
+          "(p_CJ %g)" % (span, len(later), d_cj, p_cj))
+
+
 CASES = {
+    "lee_tarver_column": lee_tarver_column,
     "initiation_column": initiation_column,
     "jh_hydrostatic": hydrostatic,
     "jh_uniaxial": jh_uniaxial,
