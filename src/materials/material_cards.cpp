@@ -280,7 +280,7 @@ void builtin_failure(MaterialContext& m, int32_t& split_flag) {
       if (r[18] == 0.0) r[18] = 1e20;
       if (r[22] == 0.0) r[22] = 3.0;
       r[79] = 8;
-      r[80] = r[21] != 0.0 ? r[21] : r[22];
+      r[80] = r[22];
       r[81] = r[6], r[82] = r[18], r[83] = r[12], r[84] = r[13];
       split_flag = 1;
       break;

@@ -12,9 +12,6 @@ void mat_fluid_(const double* strain, const double* deps, double* stress, double
 void mat_orthotropic_(const double* strain, const double* deps, double* stress, int32_t& fail,
                       double* hist, const double* cmat, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_jhc_(const double* deps, double* stress, int32_t& fail, double* hist, const double* cmat,
-              double volume, double volume0, double& bulk, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                        double* hist, const double* cmat, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -33,9 +30,6 @@ void mat_granular_cap_(const double* strain, const double* deps, double* stress,
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_tissue_dispersed_(double* stress, const double* fmat, const double* umat, double* hist,
                            const double* cmat, double& shear, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_ceramic_(const double* strain, const double* deps, double* stress, double* hist,
-                  const double* cmat, double volume, double volume0, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
@@ -63,9 +57,6 @@ void mat_hoek_brown_(const double* strain, const double* deps, double* stress, d
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_hybrix_(const double* strain, double* stress, double* hist, double volume,
                  const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_lee_tarver_(const double* deps, double* stress, double* hist, const double* cmat,
-                     double& bulk, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac) {}
@@ -122,9 +113,6 @@ void mat_battery_(const double* strain, const double* deps, double* stress, int3
                   double* hist, const double* cmat, double volume, int32_t element, int32_t point) {
 }
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_undetonated_explosive_(const double* strain, const double* deps, double* stress,
-                                int32_t& counter, double* hist, const double* cmat, int32_t element,
-                                int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_soil_(double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -132,8 +120,6 @@ void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t e
                      int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_orthotropic_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_jhc_(const double* cmat, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,
                             int32_t element_class) {}
@@ -148,8 +134,6 @@ void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double&
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_ceramic_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
@@ -166,9 +150,6 @@ void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, doub
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hybrix_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_lee_tarver_(const double* cmat, double* hist, double volume, double& a, double& b,
-                          int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -205,6 +186,3 @@ void init_mat_function_hyper_(const double* cmat, double* hist, double& a, doubl
                               int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_battery_(const double* cmat, double* hist, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_undetonated_explosive_(const double* cmat, double* hist, int32_t element,
-                                     int32_t point, int32_t element_class) {}

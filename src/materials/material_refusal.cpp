@@ -113,12 +113,24 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   return false;
 }
 
+// A ceramic card whose failure handling asks for node splitting: "erode"
+// above 1 on type 20, failure type 2 to 4 (3 when not given) on type 31.
+bool splits_nodes(int32_t type, int32_t c) {
+  if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
+  if (type == 31) {
+    const int32_t mode = rounded(command_record_real(kKeywordMat, c, 23));
+    return mode == 0 || (mode >= 2 && mode <= 4);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 6 || type == 22 || type == 24 ||
-         type == 26 || type == 28 || type == 29 || type == 32 || type == 33 || type == 35 ||
-         type == 41 || type == 44 || type == 45 || type == 50 || type == 62 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 6 || type == 20 || type == 22 ||
+         type == 24 || type == 26 || type == 28 || type == 29 || type == 31 || type == 32 ||
+         type == 33 || type == 35 || type == 41 || type == 44 || type == 45 || type == 46 ||
+         type == 50 || type == 62 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -185,8 +197,10 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    // "erode" 2 or more on JC_FIELD hands failed points to node splitting.
-    const bool splits = type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2;
+    // Node splitting of failed points (JC_FIELD "erode" 2 or more, the
+    // ceramics' spall modes) needs the crack subsystem.
+    const bool splits = (type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2) ||
+                        splits_nodes(type, c);
     if (material_type_built(type) && !splits) continue;
     refuse(1000 + type, c);
     refused = true;

@@ -23,6 +23,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
@@ -142,6 +143,21 @@ void call_forming_r(PointCall& c) {
 void call_hss(PointCall& c) {
   mat_hss_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, *c.volume, c.acc[3],
                 c.acc[2], c.dt, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_jhc(PointCall& c) {
+  mat_jhc_point(c.deps, c.stress, *c.fail, c.history, c.record, *c.volume, *c.volume0, c.acc[1],
+                c.dt);
+}
+void call_ceramic(PointCall& c) {
+  mat_ceramic_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], CpuDamage{});
+}
+void call_undetonated_explosive(PointCall& c) {
+  mat_undetonated_explosive_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
+}
+void call_lee_tarver(PointCall& c) {
+  mat_lee_tarver_point(c.deps, c.stress, c.history, c.record, c.acc[1], c.dt,
+                       c.time == c.start_time,
+                       LeeTarverCpuNotes{c.time, c.element, c.point, c.element_class});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -542,6 +558,22 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 50:
       update_run<call_hss>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
                            prt[11]);
+      break;
+    case 20:
+      update_run<call_jhc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                           prt[11]);
+      break;
+    case 31:
+      update_run<call_ceramic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                               !rigid, prt[11]);
+      break;
+    case 68:
+      update_run<call_undetonated_explosive>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                             limit, !rigid, prt[11]);
+      break;
+    case 46:
+      update_run<call_lee_tarver>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                  !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

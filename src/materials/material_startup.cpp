@@ -12,6 +12,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
+#include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
@@ -211,6 +212,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 50:
       init_mat_hss_element_(record, history, element, cls);
       break;
+    case 20:
+      init_mat_jhc_point(history);
+      break;
+    case 68:
+      init_mat_undetonated_explosive_(record, history, element, point, cls);
+      break;
+    case 46:
+      init_lee_tarver_point_(record, history, element, point, cls, out[0], out[1]);
+      break;
     default:
       break;
   }
@@ -266,6 +276,7 @@ void init_mat_main_2_(int32_t cls) {
 // The record start-up of a material type, once per material before its points.
 void init_material_record_(int32_t type, double* record) {
   init_foam_fabric_cable_records_(type, record);
+  init_ceramic_explosive_records_(type, record);
   switch (type) {
     case 2:
       init_mat_jc_cmat_(record);

@@ -116,6 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2000.0\n0.3, 0.1\n",
                    0,
                    {{1, 2.4}, {2, (6000.0 - 2.4) / 12000.0}, {43, 2000.0}}},
+        // The bulking limit (slot 21) never sets the failure type: it comes
+        // from slot 22 only, 3 when not given.
+        RecordCase{"ceramic_failure_type_with_a_bulking_limit",
+                   "*MAT_CERAMIC\n1, 3700.0, 90.0e9\n2.0e9, 1.0, 0.2e9, 0.5, 0.1\n"
+                   "130.0e9, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.05\n1\n",
+                   0,
+                   {{21, 0.05}, {22, 1.0}, {79, 8.0}, {80, 1.0}, {81, 2.0e9}, {11, 1.0e9}}},
+        RecordCase{"ceramic_default_failure_type_with_a_bulking_limit",
+                   "*MAT_CERAMIC\n1, 3700.0, 90.0e9\n2.0e9, 1.0, 0.2e9, 0.5, 0.1\n"
+                   "130.0e9, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 2.0\n",
+                   0,
+                   {{21, 2.0}, {22, 3.0}, {80, 3.0}}},
         RecordCase{"tissue_fibre_modulus_below_twice_the_shear_modulus",
                    "*MAT_TISSUE_DISPERSED\n1, 1000.0, 5.0\n0.1, 0.2, 7.0\n0, 0, 0, 4.0\n",
                    0,

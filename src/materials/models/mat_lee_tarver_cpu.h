@@ -1,0 +1,16 @@
+// The diagnostics hook of the Lee-Tarver point body on the CPU.
+#pragma once
+
+#include <cstdint>
+
+#include "materials/models/mat_lee_tarver.h"
+
+// Writes the lines of an equilibrium iteration to "lee_tarver_equilibrium.txt"
+// in the output folder (opened at the first note of the run, flushed after
+// each) and to the console, under a lock: the points of a run update in
+// parallel.
+struct LeeTarverCpuNotes {
+  double time;
+  int32_t element, point, element_class;  // class 0: the element ID is not looked up
+  void operator()(const LeeTarverIteration& it) const;
+};

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Runs a ceramic or explosive deck in a fresh folder and checks its
+histories against closed forms: the pressure polynomials under hydrostatic
+compression, first yield of the Johnson-Holmquist ceramic in uniaxial strain
+at the intact strength of the printed pressure, erosion of a failed point.
+
+usage: run_case.py <kestrom> <case> <deck>
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+from deck_case import check, run_case  # noqa: E402
+
+# Columns of element.out.
+TIME, STRESS, STRAIN, EPS_PL, DAMAGE = 0, 3, 9, 16, 17
+
+# Pressure polynomial of the ceramic decks.
+K1, K2, K3 = 130.0e9, 100.0e9, 500.0e9
+
+
+def echoed(label):
+    """A value of the material echo in kestrom.info."""
+    with open("kestrom.info") as f:
+        for line in f:
+            if line[:30].strip() == label:
+                return float(line[30:])
+    raise ValueError("no %s in the material echo" % label)
+
+
+def compression(r):
+    """mu = V0/V - 1 from the logarithmic strain."""
+    return math.exp(-sum(r[STRAIN:STRAIN + 3])) - 1.0
+
+
+def polynomial(mu):
+    return K1 * mu + K2 * mu * mu + K3 * mu ** 3 if mu > 0.0 else K1 * mu
+
+
+def pressure(r):
+    return -sum(r[STRESS:STRESS + 3]) / 3.0
+
+
+def effective(r):
+    s = r[STRESS:STRESS + 6]
+    m = sum(s[:3]) / 3.0
+    d = [s[0] - m, s[1] - m, s[2] - m]
+    return math.sqrt(1.5 * sum(x * x for x in d) + 3.0 * sum(x * x for x in s[3:6]))
+
+
+def hydrostatic():
+    """p = K1 mu + K2 mu^2 + K3 mu^3 at every point (1 %), no deviator."""
+    count = 0
+    for r in rows("element.out"):
+        mu = compression(r)
+        if mu < 1e-3:
+            continue
+        expected = polynomial(mu)
+        p = pressure(r)
+        check(abs(p - expected) <= 0.01 * expected,
+              "t = %g: pressure %g, polynomial %g at mu %g" % (r[TIME], p, expected, mu))
+        check(effective(r) <= 1e-6 * p, "t = %g: deviator %g" % (r[TIME], effective(r)))
+        count += 1
+    check(count >= 8 * 50, "%d rows" % count)
+    print("hydrostatic: %d rows on the pressure polynomial within 1 %%" % count)
+
+
+def jh_uniaxial():
+    """Uniaxial strain: while elastic sigma_e stays below the intact strength
+    A sigma_HEL (T* + P*)^n of the printed pressure; from the first plastic
+    row on, while damage is small, sigma_e is on it (1 %)."""
+    a, n, t = echoed("A"), echoed("n"), echoed("T")
+    p_hel, s_hel = echoed("phel"), echoed("shel")
+
+    def intact(p):
+        return a * s_hel * max(t / p_hel + p / p_hel, 0.0) ** n
+
+    elastic = plastic = 0
+    for r in rows("element.out"):
+        p, se = pressure(r), effective(r)
+        if r[EPS_PL] == 0.0:
+            check(se <= intact(p) * 1.0001, "t = %g: elastic sigma_e %g above the strength %g" %
+                  (r[TIME], se, intact(p)))
+            elastic += 1
+        elif r[DAMAGE] < 0.01:
+            check(abs(se - intact(p)) <= 0.01 * intact(p),
+                  "t = %g: plastic sigma_e %g, intact strength %g at p = %g" %
+                  (r[TIME], se, intact(p), p))
+            plastic += 1
+    check(elastic >= 8 * 10 and plastic >= 8 * 10, "%d elastic, %d plastic rows" % (elastic, plastic))
+    print("JH uniaxial strain: %d elastic rows below, %d plastic rows on the intact strength "
+          "(p_HEL %g)" % (elastic, plastic, p_hel))
+
+
+def eroded():
+    """The element is eroded once (code 4, material failure) and carries no
+    stress afterwards."""
+    with open("eroded_elements.info") as f:
+        rows_ = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    check(len(rows_) == 1 and rows_[0][:2] == ["1", "1"] and rows_[0][3] == "4",
+          "eroded elements: %s" % rows_)
+    t_eroded = float(rows_[0][2])
+    after = [r for r in rows("element.out") if r[TIME] > t_eroded]
+    check(after and all(v == 0.0 for r in after for v in r[STRESS:STRESS + 6]),
+          "stress after the erosion")
+    print("eroded at t = %g" % t_eroded)
+
+
+# Explosive column: 1 mm elements, u_p at the driven end, the Hugoniot of
+# EOS_GRUNEISEN (c0 = sqrt(K / rho), slope S), the burn constants p_b, t_b,
+# alpha.
+H = 1.0e-3
+RHO, K_EXPLOSIVE, S_HUGONIOT, U_P = 1800.0, 10.0e9, 1.5, 500.0
+P_B, T_B, ALPHA = 1.0e9, 1.0e-5, 1.0
+
+
+def by_element(name="element.out"):
+    """Rows of element.out grouped by element and point."""
+    out = {}
+    for r in rows(name):
+        out.setdefault((int(r[1]), int(r[2])), []).append(r)
+    return out
+
+
+def initiation_column():
+    """The burn fraction (damage column) of each element becomes positive
+    when the pressure front arrives, t = x / (c0 + S u_p) within one element
+    transit, and then grows at ((p/p_b)^alpha - 1)/t_b of the printed
+    pressure (5 % over the run)."""
+    u_s = math.sqrt(K_EXPLOSIVE / RHO) + S_HUGONIOT * U_P
+    dt_out = 5e-8
+    groups = by_element()
+    elements = sorted({e for e, _ in groups})
+    check(len(elements) == 20, "%d elements" % len(elements))
+    checked = 0
+    for e in elements:
+        x_c = (e - 0.5) * H
+        starts = []
+        for p in range(1, 9):
+            hist = groups[(e, p)]
+            first = next((k for k, r in enumerate(hist) if r[DAMAGE] > 0.0), None)
+            if first is None:
+                check(x_c / u_s > hist[-1][TIME] - H / u_s,
+                      "element %d never burns although the front passed" % e)
+                continue
+            starts.append(hist[first][TIME])
+            # Growth after the start from the pressure of the rows (the burn
+            # reads the pressure of the step before).
+            grown = 0.0
+            for a, b in zip(hist[first:], hist[first + 1:]):
+                p_mid = 0.5 * (pressure(a) + pressure(b))
+                grown += (max(p_mid, 0.0) / P_B) ** ALPHA * (b[TIME] - a[TIME]) / T_B
+                grown -= (b[TIME] - a[TIME]) / T_B
+            f_end = hist[-1][DAMAGE]
+            if f_end < 0.999 and len(hist) - first > 20:
+                expected = hist[first][DAMAGE] + grown
+                check(abs(f_end - expected) <= 0.05 * expected,
+                      "element %d point %d: burn fraction %g, the rate gives %g" %
+                      (e, p, f_end, expected))
+                checked += 1
+        if starts:
+            t0 = min(starts)
+            check(abs(t0 - x_c / u_s) <= H / u_s + 2 * dt_out,
+                  "element %d starts burning at %g, front arrives at %g" % (e, t0, x_c / u_s))
+    check(checked >= 8 * 10, "%d points with their growth checked" % checked)
+    print("initiation column: burn starts with the front at %g m/s, growth of %d points on "
+          "the rate" % (u_s, checked))
+
+
+# Lee-Tarver column: the JWL constants of the deck.
+LT_RHO = 1842.0
+LT_UNREACTED = (6.969e12, -1.727e11, 7.8, 3.9, 0.8578)
+LT_PRODUCTS = (8.524e11, 1.802e10, 4.6, 1.3, 0.38)
+LT_E0_R = 1.02e10
+
+
+def chapman_jouguet():
+    """Detonation speed D and pressure of the products' JWL releasing
+    E0_u + e0_r per unit initial volume: the lowest Rayleigh line from the
+    initial state touching the products' Hugoniot
+    p = (f(V) + omega E / V) / (1 - omega (1 - V) / (2 V))."""
+    a, b, r1, r2, w = LT_UNREACTED
+    e0_u = -((1 - w / r1) * a * math.exp(-r1) + b * (1 - w / r2) * math.exp(-r2)) / w
+    energy = e0_u + LT_E0_R
+    a, b, r1, r2, w = LT_PRODUCTS
+
+    def hugoniot(v):
+        f = a * (1 - w / (r1 * v)) * math.exp(-r1 * v) + b * (1 - w / (r2 * v)) * math.exp(-r2 * v)
+        return (f + w * energy / v) / (1 - w * (1 - v) / (2 * v))
+
+    best = None
+    for i in range(1, 100000):
+        v = 0.3 + 0.7 * i / 100000
+        p = hugoniot(v)
+        if p <= 0.0:
+            continue
+        d2 = p / (LT_RHO * (1 - v))
+        if best is None or d2 < best[0]:
+            best = (d2, p)
+    return math.sqrt(best[0]), best[1]
+
+
+def lee_tarver_column():
+    """The reaction front (pressure passing half the Chapman-Jouguet
+    pressure, interpolated between rows) of the elements past the run-up
+    (x > 15 mm) arrives at distance / D after the first of them (3 %), D the
+    Chapman-Jouguet speed of the products; no equilibrium diagnostics."""
+    d_cj, p_cj = chapman_jouguet()
+    arrivals = {}
+    for (e, p), hist in by_element().items():
+        if p != 1:
+            continue
+        for a, b in zip(hist, hist[1:]):
+            pa, pb = pressure(a), pressure(b)
+            if pa < 0.5 * p_cj <= pb:
+                arrivals[e] = a[TIME] + (0.5 * p_cj - pa) / (pb - pa) * (b[TIME] - a[TIME])
+                break
+    later = sorted(e for e in arrivals if (e - 0.5) * H > 0.015)
+    check(len(later) >= 8, "%d elements past the run-up reached" % len(later))
+    first = later[0]
+    for e in later[1:]:
+        distance = (e - first) * H
+        expected = distance / d_cj
+        got = arrivals[e] - arrivals[first]
+        check(abs(got - expected) <= 0.03 * expected,
+              "element %d: front after %g s, distance / D = %g s (D = %g m/s)" %
+              (e, got, expected, d_cj))
+    span = (later[-1] - first) * H / (arrivals[later[-1]] - arrivals[first])
+    check(not os.path.exists("lee_tarver_equilibrium.txt"), "equilibrium diagnostics written")
+    print("Lee-Tarver column: front at %g m/s over %d elements, Chapman-Jouguet speed %g m/s "
+          "(p_CJ %g)" % (span, len(later), d_cj, p_cj))
+
+
+CASES = {
+    "lee_tarver_column": lee_tarver_column,
+    "initiation_column": initiation_column,
+    "jh_hydrostatic": hydrostatic,
+    "jh_uniaxial": jh_uniaxial,
+    "jh_erode": eroded,
+    "ceramic_hydrostatic": hydrostatic,
+}
+
+
+def main():
+    return run_case(sys.argv, CASES, "kestrom_ceramic_")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
