@@ -12,9 +12,6 @@ void mat_soil_(const double* strain, const double* deps, double* stress, double*
 void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_orthotropic_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                      double* hist, const double* cmat, double& bfac) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_jhc_(const double* deps, double* stress, int32_t& fail, double* hist, const double* cmat,
               double volume, double volume0, double& bulk, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -156,8 +153,6 @@ void init_mat_soil_(double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
                      int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_orthotropic_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jhc_(const double* cmat, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -114,7 +114,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 22 || type == 26 || type == 28 ||
+  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 26 || type == 28 ||
          type == 35 || type == 44 || type == 45 || type == 62 || type == 67;
 }
 
@@ -146,6 +146,12 @@ bool refuse_unbuilt_materials_() {
     }
     // Node splitting of the laminate's failed points needs the crack subsystem.
     if (type == 26 && rounded(command_record_real(kKeywordMat, c, 14)) == 2) {
+      refuse(shown, c);
+      refused = true;
+    }
+    // Failed orthotropic points handed to node splitting (erode 2 and up)
+    // need the crack subsystem.
+    if (type == 9 && command_record_real(kKeywordMat, c, 15) >= 2.0) {
       refuse(shown, c);
       refused = true;
     }

@@ -15,6 +15,7 @@
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_orthotropic.h"
 #include "materials_entry.h"
 
 int32_t active_umat_[10] = {};
@@ -174,6 +175,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 26:
       init_mat_ml_orthotropic_(record, history, out[3]);
       break;
+    case 9:
+      init_mat_orthotropic_(record, history, out[0], out[1]);
+      break;
     case 28:
       init_mat_mooney_rivlin_(record, out[3]);
       break;
@@ -246,6 +250,8 @@ void init_mat_main_() {
                                     &db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
     if (db_at(slot::ip_mat_type, m) == 26)
       init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+    if (db_at(slot::ip_mat_type, m) == 9)
+      init_mat_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)

@@ -1,0 +1,34 @@
+# Orthotropic and fibre-composite materials on one hexahedron, checked against
+# closed forms by composites/run_composite_case.py: uniaxial stress along x
+# with the material axes along x and turned 30 degrees about z (Ex), simple
+# shear in the a-b plane (G12), hydrostatic compression and element failure.
+set(_composites ${KESTROM_DECKS}/composites)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_composites_python ${Python3_EXECUTABLE})
+else()
+  set(_composites_python python3)
+endif()
+
+foreach(case ortho_uniaxial_0 ortho_uniaxial_30 ortho_shear ortho_hydrostatic ortho_fibre_break)
+  add_test(NAME deck.composites.${case}
+           COMMAND ${_composites_python} ${_composites}/run_composite_case.py
+                   $<TARGET_FILE:kestrom> ${case} ${_composites}/${case}.k)
+  set_tests_properties(deck.composites.${case} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+endforeach()
+
+# An orthotropic material without material directions cannot be stressed:
+# the start-up stops the run.
+kestrom_deck(composites_orthotropic_without_directions_stops 1
+  --copy ${_composites}/ortho_no_direction.k
+  --expect "^ Error: No material directions defined for orthotropic material$"
+  --reject "Termination at time"
+  -- i=ortho_no_direction.k)
+# Failed points handed to node splitting (erode 2) need the crack subsystem:
+# the material command is refused by name.
+kestrom_deck(composites_orthotropic_node_splitting_is_refused 2
+  --copy ${_composites}/ortho_split.k
+  --expect "^ Error in command \\*MAT_ORTHOTROPIC at line 21 in file ortho_split\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  -- i=ortho_split.k)
