@@ -27,9 +27,6 @@ void mat_composite_damage_(const double* strain, const double* deps, double* str
 void mat_creep_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& shear, double& bulk, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_orthotropic_2_(const double* strain, const double* deps, double* stress, double* hist,
-                        const double* fmat, int32_t& counter, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_granular_cap_(const double* strain, const double* deps, double* stress, double* hist,
                        const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -163,9 +160,6 @@ void init_mat_composite_damage_(const double* cmat, double* hist, const double* 
                                 int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_creep_(const double* cmat, double* stress, double* hist) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_orthotropic_2_(const double* cmat, double* hist, double* stiffness,
-                             const double* node_coord, int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

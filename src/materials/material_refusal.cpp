@@ -114,7 +114,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 26 || type == 28 ||
+  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 25 || type == 26 || type == 28 ||
          type == 35 || type == 44 || type == 45 || type == 62 || type == 67;
 }
 

@@ -29,6 +29,7 @@
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
+#include "materials/models/mat_orthotropic_2.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
@@ -104,6 +105,10 @@ void call_ml_orthotropic(PointCall& c) {
 }
 void call_orthotropic(PointCall& c) {
   mat_orthotropic_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, c.acc[3], c.dt);
+}
+void call_orthotropic_2(PointCall& c) {
+  mat_orthotropic_2_point(c.strain, c.deps, c.umat, c.stress, *c.counter, c.history, c.record,
+                          CpuCurves(c.lc_idat, c.lc_val));
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -480,6 +485,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 9:
       update_run<call_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                    !rigid, prt[11]);
+      break;
+    case 25:
+      update_run<call_orthotropic_2>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                     !rigid, prt[11]);
       break;
     case 28:
       update_run<call_mooney_rivlin>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,

@@ -74,7 +74,7 @@ constexpr StartupRow kStartupTable[kMaxMaterialType + 1] = {
     kStd,
     kStd,
     kStd,                                                 // 20..24
-    kNone,                                                // 25
+    kAb,                                                  // 25 orthotropic 2
     {{kSlot42, kSlot43, kKeep}, {kKeep, kKeep, kOutXi}},  // 26 multilayer
     kAb,                                                  // 27 granular cap
     kModuliXi,                                            // 28 Mooney-Rivlin
@@ -177,6 +177,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
       break;
     case 9:
       init_mat_orthotropic_(record, history, out[0], out[1]);
+      break;
+    case 25:
+      init_mat_orthotropic_2_(record, history, out, nullptr, element, cls);
       break;
     case 28:
       init_mat_mooney_rivlin_(record, out[3]);

@@ -1,7 +1,8 @@
 # Orthotropic and fibre-composite materials on one hexahedron, checked against
 # closed forms by composites/run_composite_case.py: uniaxial stress along x
 # with the material axes along x and turned 30 degrees about z (Ex), simple
-# shear in the a-b plane (G12), hydrostatic compression and element failure.
+# shear in the a-b plane (G12), hydrostatic compression and element failure;
+# the fibre-reinforced matrix by its mixture law, fibres breaking at sig_fail.
 set(_composites ${KESTROM_DECKS}/composites)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -10,7 +11,8 @@ else()
   set(_composites_python python3)
 endif()
 
-foreach(case ortho_uniaxial_0 ortho_uniaxial_30 ortho_shear ortho_hydrostatic ortho_fibre_break)
+foreach(case ortho_uniaxial_0 ortho_uniaxial_30 ortho_shear ortho_hydrostatic ortho_fibre_break
+             ortho2_uniaxial ortho2_shear ortho2_hydrostatic ortho2_fibre_break)
   add_test(NAME deck.composites.${case}
            COMMAND ${_composites_python} ${_composites}/run_composite_case.py
                    $<TARGET_FILE:kestrom> ${case} ${_composites}/${case}.k)

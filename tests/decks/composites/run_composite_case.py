@@ -133,11 +133,74 @@ def erosion(modulus, strength, residual):
 
 C11, C22, C12, C23 = ortho_stiffness()
 
+# ORTHOTROPIC_2 decks: matrix E, nu, fibres along x with modulus EF and
+# volume fraction ETA; the matrix stays elastic.
+EM, NUM, EF, ETA = 3.0e9, 0.35, 70.0e9, 0.25
+GM, KM = EM / (2.0 * (1.0 + NUM)), EM / (3.0 * (1.0 - 2.0 * NUM))
+
+
+def fibre_stress(eps):
+    """Fibre stress at the log strain eps along the fibres."""
+    return (math.exp(eps) - 1.0) * EF
+
+
+def mixture_uniaxial():
+    """sigma_xx = (1 - eta) E eps + eta (lambda - 1) Ef, lambda = exp(eps)."""
+    count = 0
+    for r in loaded_rows(0, 1e-4):
+        eps = r[STRAIN]
+        expected = (1.0 - ETA) * EM * eps + ETA * fibre_stress(eps)
+        check(abs(r[STRESS] - expected) <= 0.01 * abs(expected),
+              "t = %g: sigma_xx %g, expected %g" % (r[TIME], r[STRESS], expected))
+        for k in range(1, 6):
+            check(abs(r[STRESS + k]) <= 0.01 * abs(r[STRESS]),
+                  "t = %g: stress %d is %g" % (r[TIME], k + 1, r[STRESS + k]))
+        count += 1
+    check(count >= 80, "%d rows" % count)
+    print("fibre mixture in uniaxial stress: %d rows within 1 %%" % count)
+
+
+def mixture_fibre_break(strength):
+    """The mixture law until the fibre stress passes the strength, the matrix
+    share (1 - eta) E eps alone from the next row on."""
+    before = after = 0
+    for r in loaded_rows(0, 1e-4):
+        eps = r[STRAIN]
+        fibre = fibre_stress(eps)
+        matrix = (1.0 - ETA) * EM * eps
+        if fibre < 0.99 * strength:
+            expected = matrix + ETA * fibre
+            before += 1
+        elif fibre > 1.01 * strength:
+            expected = matrix
+            after += 1
+        else:
+            continue
+        check(abs(r[STRESS] - expected) <= 0.01 * abs(expected),
+              "t = %g: sigma_xx %g, expected %g" % (r[TIME], r[STRESS], expected))
+    check(before >= 20 and after >= 20, "%d rows before the break, %d after" % (before, after))
+    print("fibre break: %d rows with the fibres, %d rows of the matrix alone" % (before, after))
+
+
+def mixture_hydrostatic():
+    """sigma_xx = (1 - eta) 3 K eps + eta (lambda - 1) Ef, sigma_yy = sigma_zz
+    = (1 - eta) 3 K eps."""
+    count = 0
+    for r in loaded_rows(0, 1e-4):
+        eps = r[STRAIN]
+        matrix = (1.0 - ETA) * 3.0 * KM * eps
+        for k, expected in ((0, matrix + ETA * fibre_stress(eps)), (1, matrix), (2, matrix)):
+            check(abs(r[STRESS + k] - expected) <= 0.01 * abs(expected),
+                  "t = %g: stress %d is %g, expected %g" % (r[TIME], k + 1, r[STRESS + k],
+                                                            expected))
+        count += 1
+    check(count >= 80, "%d rows" % count)
+    print("fibre mixture in hydrostatic compression: %d rows within 1 %%" % count)
+
 
 def ortho_normal(e):
     return (C11 * e[0] + C12 * (e[1] + e[2]), C12 * e[0] + C22 * e[1] + C23 * e[2],
             C12 * e[0] + C23 * e[1] + C22 * e[2])
-
 
 CASES = {
     "ortho_uniaxial_0": lambda: uniaxial_x(E1, "axes at 0 degrees"),
@@ -145,6 +208,10 @@ CASES = {
     "ortho_shear": lambda: shear(G12, ortho_normal),
     "ortho_hydrostatic": lambda: hydrostatic(C11 + 2.0 * C12, C12 + C22 + C23),
     "ortho_fibre_break": lambda: erosion(E1, 350e6, 0.1),
+    "ortho2_uniaxial": mixture_uniaxial,
+    "ortho2_shear": lambda: shear((1.0 - ETA) * GM, lambda e: (0.0, 0.0, 0.0)),
+    "ortho2_hydrostatic": mixture_hydrostatic,
+    "ortho2_fibre_break": lambda: mixture_fibre_break(140e6),
 }
 
 
