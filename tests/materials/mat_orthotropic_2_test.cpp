@@ -51,8 +51,8 @@ PointState o2_point(const double* a0) {
 
 // Corners of a box [0, lx] x [0, ly] x [0, lz] in the order of a hexahedron.
 void box(double lx, double ly, double lz, double* x) {
-  const double c[8][3] = {{0, 0, 0},   {lx, 0, 0},   {lx, ly, 0},   {0, ly, 0},
-                          {0, 0, lz},  {lx, 0, lz},  {lx, ly, lz},  {0, ly, lz}};
+  const double c[8][3] = {{0, 0, 0},  {lx, 0, 0},  {lx, ly, 0},  {0, ly, 0},
+                          {0, 0, lz}, {lx, 0, lz}, {lx, ly, lz}, {0, ly, lz}};
   for (int k = 0; k < 8; ++k)
     for (int i = 0; i < 3; ++i) x[3 * k + i] = c[k][i];
 }
@@ -103,14 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
         FibreCase{"hex_30", {2, 2, 0.5}, {1, 0, 0}, {1, 1, 5}, 30.0, true, {kC30, kS30, 0}},
         FibreCase{"hex_90", {2, 2, 0.5}, {1, 0, 0}, {1, 1, 5}, 90.0, true, {kC90, kS90, 0}},
         // x0 below: m = +z and the turn goes the other way.
-        FibreCase{"hex_30_below", {2, 2, 0.5}, {1, 0, 0}, {1, 1, -5}, 30.0, true,
-                  {kC30, -kS30, 0}},
+        FibreCase{"hex_30_below", {2, 2, 0.5}, {1, 0, 0}, {1, 1, -5}, 30.0, true, {kC30, -kS30, 0}},
         // n out of the face plane: projected and normalised.
         FibreCase{"hex_out_of_plane", {2, 2, 0.5}, {3, 0, 4}, {1, 1, 5}, 0.0, true, {1, 0, 0}},
         // n along the face normal: a0 = n.
         FibreCase{"hex_along_normal", {2, 2, 0.5}, {0, 0, 2}, {1, 1, 5}, 30.0, true, {0, 0, 1}},
         // Thin in x: the largest faces are normal to x.
-        FibreCase{"hex_thin_x", {0.2, 2, 3}, {0, 1, 1}, {-5, 0, 0}, 0.0, true,
+        FibreCase{"hex_thin_x",
+                  {0.2, 2, 3},
+                  {0, 1, 1},
+                  {-5, 0, 0},
+                  0.0,
+                  true,
                   {0, 1 / std::sqrt(2.0), 1 / std::sqrt(2.0)}},
         // Other families: n normalised, whatever alpha.
         FibreCase{"tetrahedron", {2, 2, 0.5}, {0, 3, 4}, {0, 0, 0}, 30.0, false, {0, 0.6, 0.8}}),
@@ -197,8 +201,8 @@ TEST(Orthotropic2, FibreAloneAlongItsDirection) {
   const double a0[3] = {c, s, 0};
   Driven d(o2_point(a0));
   auto update = [&](PointState& q, const double* deps) {
-    mat_orthotropic_2_point(q.strain, deps, d.stretch, q.stress, q.counter, q.hist.data(),
-                            r.data(), t.hook());
+    mat_orthotropic_2_point(q.strain, deps, d.stretch, q.stress, q.counter, q.hist.data(), r.data(),
+                            t.hook());
   };
   // F = I + (lambda - 1) a0 a0: a pure stretch along the fibre.
   auto stretch_to = [&](double lambda) {
@@ -257,8 +261,8 @@ TEST(Orthotropic2, ObjectiveUnderRigidRotation) {
   const double a0[3] = {0.6, 0.8, 0.0};
   Driven d(o2_point(a0));
   auto update = [&](PointState& q, const double* deps) {
-    mat_orthotropic_2_point(q.strain, deps, d.stretch, q.stress, q.counter, q.hist.data(),
-                            r.data(), t.hook());
+    mat_orthotropic_2_point(q.strain, deps, d.stretch, q.stress, q.counter, q.hist.data(), r.data(),
+                            t.hook());
   };
   const double stretch[9] = {1.03, 0.004, 0.0, 0.006, 0.99, 0.0, 0.0, 0.0, 0.985};
   const int steps = 100;
@@ -278,8 +282,7 @@ TEST(Orthotropic2, ObjectiveUnderRigidRotation) {
   const double scale = largest(held.stress);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.point.stress[i], held.stress[i], 1e-10 * scale) << i;
   for (int i = 0; i < ortho2_hist::kMatrixStress; ++i)
-    EXPECT_NEAR(d.point.hist[i], held.hist[i], 1e-10 * std::max(1.0, std::fabs(held.hist[i])))
-        << i;
+    EXPECT_NEAR(d.point.hist[i], held.hist[i], 1e-10 * std::max(1.0, std::fabs(held.hist[i]))) << i;
   for (int i = ortho2_hist::kMatrixStress; i < ortho2_hist::kCount; ++i)
     EXPECT_NEAR(d.point.hist[i], held.hist[i], 1e-10 * scale) << i;
   double global1[6], expected[6];

@@ -75,9 +75,8 @@ TEST(Orthotropic, RecordStartup) {
   const double s[3][3] = {{1 / kEa, -kNu12 / kEa, -kNu12 / kEa},
                           {-kNu12 / kEa, 1 / kEb, -kNu23 / kEb},
                           {-kNu12 / kEa, -kNu23 / kEb, 1 / kEb}};
-  const double c[3][3] = {{r[kC11], r[kC12], r[kC12]},
-                          {r[kC12], r[kC22], r[kC23]},
-                          {r[kC12], r[kC23], r[kC22]}};
+  const double c[3][3] = {
+      {r[kC11], r[kC12], r[kC12]}, {r[kC12], r[kC22], r[kC23]}, {r[kC12], r[kC23], r[kC22]}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       double sum = 0.0;
@@ -117,12 +116,13 @@ TEST_P(OrthoPath, ClosedForm) {
   for (double v : c.stress) scale = std::max(scale, std::fabs(v));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.stress[i], c.stress[i], 1e-10 * scale) << i;
 }
-INSTANTIATE_TEST_SUITE_P(
-    Paths, OrthoPath,
-    ::testing::Values(PathCase{"a", {100e6, 0, 0, 0, 0, 0}}, PathCase{"b", {0, 30e6, 0, 0, 0, 0}},
-                      PathCase{"ab", {0, 0, 0, 20e6, 0, 0}}, PathCase{"bc", {0, 0, 0, 0, 15e6, 0}},
-                      PathCase{"ca", {0, 0, 0, 0, 0, -12e6}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, OrthoPath,
+                         ::testing::Values(PathCase{"a", {100e6, 0, 0, 0, 0, 0}},
+                                           PathCase{"b", {0, 30e6, 0, 0, 0, 0}},
+                                           PathCase{"ab", {0, 0, 0, 20e6, 0, 0}},
+                                           PathCase{"bc", {0, 0, 0, 0, 15e6, 0}},
+                                           PathCase{"ca", {0, 0, 0, 0, 0, -12e6}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Orthotropic, StrainRatiosOfUniaxialStress) {
   double e[6];
@@ -202,10 +202,12 @@ TEST_P(OrthoFibreBreak, ReducedAndFailed) {
     const Step step = strain_to(p, r, e);
     strain_to(intact, plain, e);
     const bool broken = k >= 8;
-    EXPECT_NEAR(p.hist[ortho_hist::kFibreTension], std::min(1.0, (sa / 0.99e9) * (sa / 0.99e9)), 1e-12);
+    EXPECT_NEAR(p.hist[ortho_hist::kFibreTension], std::min(1.0, (sa / 0.99e9) * (sa / 0.99e9)),
+                1e-12);
     EXPECT_EQ(p.hist[ortho_hist::kLargest], p.hist[ortho_hist::kFibreTension]);
     for (int i = 0; i < 6; ++i)
-      EXPECT_NEAR(p.stress[i], (broken ? 0.1 : 1.0) * intact.stress[i], 1e-12 * sa) << k << " " << i;
+      EXPECT_NEAR(p.stress[i], (broken ? 0.1 : 1.0) * intact.stress[i], 1e-12 * sa)
+          << k << " " << i;
     if (step.fail != 0 && failed_at == 0) failed_at = k;
   }
   EXPECT_EQ(failed_at, GetParam() == 1 ? 8 : 0);
@@ -244,21 +246,33 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, OrthoIndex,
     ::testing::Values(
         // Pure shear below S: sigma_aa = 0 is no fibre tension, t is not added.
-        IndexCase{"shear", {0, 0, 0, 40e6, 0, 0}, ortho_hist::kFibreTension, 0.0,
-                  {0, 0, 0, 40e6, 0, 0}},
+        IndexCase{
+            "shear", {0, 0, 0, 40e6, 0, 0}, ortho_hist::kFibreTension, 0.0, {0, 0, 0, 40e6, 0, 0}},
         // A little fibre tension with the shear: (sigma_aa/Xt)^2 + |tau|/S.
-        IndexCase{"tension_shear", {0.2e9, 0, 0, 40e6, 0, 0}, ortho_hist::kFibreTension,
-                  0.01 + 0.5, {0.2e9, 0, 0, 40e6, 0, 0}},
+        IndexCase{"tension_shear",
+                  {0.2e9, 0, 0, 40e6, 0, 0},
+                  ortho_hist::kFibreTension,
+                  0.01 + 0.5,
+                  {0.2e9, 0, 0, 40e6, 0, 0}},
         // Fibre compression at Xc: sigma_aa keeps the larger of itself and r
         // times itself (r sigma_aa, as it is negative), the shear is reduced.
-        IndexCase{"fibre_compression", {-1.2e9, 0, 0, 10e6, 0, 0}, ortho_hist::kFibreCompression,
-                  1.0, {-0.3e9, 0, 0, 2.5e6, 0, 0}},
+        IndexCase{"fibre_compression",
+                  {-1.2e9, 0, 0, 10e6, 0, 0},
+                  ortho_hist::kFibreCompression,
+                  1.0,
+                  {-0.3e9, 0, 0, 2.5e6, 0, 0}},
         // Matrix tension past Yt: sigma_bb becomes r sigma_bb.
-        IndexCase{"matrix_tension", {0, 60e6, 0, 0, 0, 0}, ortho_hist::kMatrixTension, 1.0,
+        IndexCase{"matrix_tension",
+                  {0, 60e6, 0, 0, 0, 0},
+                  ortho_hist::kMatrixTension,
+                  1.0,
                   {0, 15e6, 0, 0, 0, 0}},
         // Matrix compression below its limit: index only.
-        IndexCase{"matrix_compression", {0, -150e6, 0, 40e6, 0, 0},
-                  ortho_hist::kMatrixCompression, kMc, {0, -150e6, 0, 40e6, 0, 0}}),
+        IndexCase{"matrix_compression",
+                  {0, -150e6, 0, 40e6, 0, 0},
+                  ortho_hist::kMatrixCompression,
+                  kMc,
+                  {0, -150e6, 0, 40e6, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Matrix compression past its limit: sigma_bb keeps min(sigma_bb, r sigma_bb),
@@ -364,8 +378,7 @@ TEST(Orthotropic, ObjectiveUnderRigidRotation) {
   for (double v : held.stress) scale = std::max(scale, std::fabs(v));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.point.stress[i], held.stress[i], 1e-10 * scale) << i;
   for (int i = 0; i < ortho_hist::kCount; ++i)
-    EXPECT_NEAR(d.point.hist[i], held.hist[i], 1e-10 * std::max(1.0, std::fabs(held.hist[i])))
-        << i;
+    EXPECT_NEAR(d.point.hist[i], held.hist[i], 1e-10 * std::max(1.0, std::fabs(held.hist[i]))) << i;
   double global1[6], expected[6];
   transform_tensor3_(d.point.stress, d.rot, global1, 0);
   transform_tensor3_(global0, turn, expected, 0);

@@ -13,8 +13,7 @@ void mat_orthotropic_(const double* strain, const double* deps, double* stress, 
 
 void init_mat_orthotropic_(const double* cmat, double* hist, double& a, double& b) {
   // A point without material axes cannot be stressed: the run stops.
-  if (!axes_given(hist + ortho_hist::kAxes))
-    error0_(0, 0, 0, 0, kMsgFreeNoMaterialDirections, 1);
+  if (!axes_given(hist + ortho_hist::kAxes)) error0_(0, 0, 0, 0, kMsgFreeNoMaterialDirections, 1);
   a = init_mat_orthotropic_bulk(cmat);
   b = init_mat_orthotropic_xi(cmat);
 }

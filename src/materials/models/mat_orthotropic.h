@@ -22,7 +22,7 @@ inline constexpr int kFibreTension = 6;       // e_f,t
 inline constexpr int kFibreCompression = 7;   // e_f,c
 inline constexpr int kMatrixTension = 8;      // e_m,t
 inline constexpr int kMatrixCompression = 9;  // e_m,c
-inline constexpr int kAxes = 10;             // a, b, c (global components), 9 values
+inline constexpr int kAxes = 10;              // a, b, c (global components), 9 values
 inline constexpr int kLargest = 19;           // largest of the four indices
 inline constexpr int kCount = 20;
 }  // namespace ortho_hist
@@ -34,7 +34,7 @@ inline constexpr int kE2 = 2;
 inline constexpr int kG12 = 3;
 inline constexpr int kPr12 = 4;
 inline constexpr int kPr23 = 5;
-inline constexpr int kViscosity = 6;  // c
+inline constexpr int kViscosity = 6;   // c
 inline constexpr int kFilterTime = 7;  // tau
 inline constexpr int kXt = 8;
 inline constexpr int kXc = 9;

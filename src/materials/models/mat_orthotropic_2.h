@@ -29,13 +29,13 @@ inline constexpr int kCount = 12;
 
 // Card slots of the record.
 namespace ortho2_slot {
-inline constexpr int kFibreModulus = 3;  // Ef
-inline constexpr int kOrigin = 6;        // x0, 3 values
-inline constexpr int kDirection = 9;     // n, 3 values
-inline constexpr int kAngle = 12;        // alpha, degrees
-inline constexpr int kCurve = 14;        // hardening curve (internal index)
-inline constexpr int kFraction = 15;     // fibre volume fraction eta
-inline constexpr int kDamageWork = 17;   // Wc, 0 = no damage
+inline constexpr int kFibreModulus = 3;    // Ef
+inline constexpr int kOrigin = 6;          // x0, 3 values
+inline constexpr int kDirection = 9;       // n, 3 values
+inline constexpr int kAngle = 12;          // alpha, degrees
+inline constexpr int kCurve = 14;          // hardening curve (internal index)
+inline constexpr int kFraction = 15;       // fibre volume fraction eta
+inline constexpr int kDamageWork = 17;     // Wc, 0 = no damage
 inline constexpr int kFibreStrength = 18;  // sig_fail, 0 = never breaks
 inline constexpr int kErode = 19;
 }  // namespace ortho2_slot
@@ -98,9 +98,8 @@ KESTROM_HD inline void mat_orthotropic_2_point(const double* strain, const doubl
   double& eps_p = hist[h::kPlasticStrain];
   double& damage = hist[h::kDamage];
   const double sigma_y = curve.value(lc, eps_p, nullptr);
-  double sigma_e =
-      sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2] +
-                  2.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5])));
+  double sigma_e = sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2] +
+                               2.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5])));
   if (sigma_e > 1.0001 * sigma_y) {
     const double estimate = (sigma_e - sigma_y) / (3.0 * g);
     const double sigma_y2 = curve.value(lc, eps_p + estimate, nullptr);
