@@ -49,16 +49,6 @@ void mat_forming_r_(const double* strain, const double* deps, double* stress, in
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_composite_(const double* strain, const double* deps, double* stress, const double* fmat,
-                    int32_t& fail, double size, double* hist, const double* cmat, double volume,
-                    double volume0, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_composite_woven_(const double* strain, const double* deps, double* stress,
-                          const double* fmat, int32_t& fail, double size, double* hist,
-                          const double* cmat, double volume, double volume0, const int32_t* lc_idat,
-                          const double* lc_rdat, const double* lc_val, const int32_t* lc_u2i,
-                          int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
                       double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -178,12 +168,6 @@ void init_mat_forming_r_(const double* cmat, double* hist, const double* face_no
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_composite_(const double* cmat, double* hist, double& a, double& b, int32_t element,
-                         int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_composite_woven_(const double* cmat, double* hist, double& a, double& b,
-                               int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -111,11 +111,20 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   return false;
 }
 
+// Erode settings of the orthotropic and composite types that hand failed
+// points to node splitting, which needs the crack subsystem.
+bool splits_nodes(int32_t type, int32_t c) {
+  if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
+  if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
+  return false;
+}
+
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 25 || type == 26 || type == 28 ||
-         type == 35 || type == 44 || type == 45 || type == 62 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 25 ||
+         type == 26 || type == 28 || type == 35 || type == 36 || type == 37 || type == 44 ||
+         type == 45 || type == 62 || type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -146,12 +155,6 @@ bool refuse_unbuilt_materials_() {
     }
     // Node splitting of the laminate's failed points needs the crack subsystem.
     if (type == 26 && rounded(command_record_real(kKeywordMat, c, 14)) == 2) {
-      refuse(shown, c);
-      refused = true;
-    }
-    // Failed orthotropic points handed to node splitting (erode 2 and up)
-    // need the crack subsystem.
-    if (type == 9 && command_record_real(kKeywordMat, c, 15) >= 2.0) {
       refuse(shown, c);
       refused = true;
     }
@@ -188,7 +191,7 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    if (material_type_built(type)) continue;
+    if (material_type_built(type) && !splits_nodes(type, c)) continue;
     refuse(1000 + type, c);
     refused = true;
   }

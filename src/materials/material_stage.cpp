@@ -23,6 +23,8 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_composite_cpu.h"
+#include "materials/models/mat_composite_woven.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -109,6 +111,16 @@ void call_orthotropic(PointCall& c) {
 void call_orthotropic_2(PointCall& c) {
   mat_orthotropic_2_point(c.strain, c.deps, c.umat, c.stress, *c.counter, c.history, c.record,
                           CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_composite(PointCall& c) {
+  mat_composite_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
+                      *c.volume0, c.dt);
+}
+void call_composite_woven(PointCall& c) {
+  double c3[3];
+  if (!mat_composite_woven_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record,
+                                 *c.volume, *c.volume0, c.dt, c3))
+    composite_woven_flag_(c.element, c.point, c3);
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -489,6 +501,15 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 25:
       update_run<call_orthotropic_2>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                      !rigid, prt[11]);
+      break;
+    case 36:
+      update_run<call_composite>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                 !rigid, prt[11]);
+      break;
+    case 37:
+      update_run<call_composite_woven>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                       limit, !rigid, prt[11]);
+      composite_woven_stop_if_unstable_();
       break;
     case 28:
       update_run<call_mooney_rivlin>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,

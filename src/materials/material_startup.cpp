@@ -12,6 +12,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
+#include "materials/models/mat_composite.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
@@ -181,6 +182,12 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 25:
       init_mat_orthotropic_2_(record, history, out, nullptr, element, cls);
       break;
+    case 36:
+      init_mat_composite_(record, history, out[0], out[1], element, 0);
+      break;
+    case 37:
+      init_mat_composite_woven_(record, history, out[0], out[1], element, 0);
+      break;
     case 28:
       init_mat_mooney_rivlin_(record, out[3]);
       break;
@@ -255,6 +262,8 @@ void init_mat_main_() {
       init_mat_ml_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
     if (db_at(slot::ip_mat_type, m) == 9)
       init_mat_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+    if (db_at(slot::ip_mat_type, m) == 36 || db_at(slot::ip_mat_type, m) == 37)
+      init_mat_composite_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)

@@ -82,15 +82,17 @@ def shear(modulus, normal):
     print("simple shear: %d rows at sigma_xy = %.6g gamma within 1 %%" % (count, modulus))
 
 
-def hydrostatic(along_a, across):
-    """sigma_xx = along_a eps and sigma_yy = sigma_zz = across eps for the
-    hydrostatic strain eps = eps_xx = eps_yy = eps_zz."""
+def hydrostatic(along_a, across, along_c=None):
+    """sigma_xx = along_a eps and sigma_yy = across eps, sigma_zz = along_c
+    eps (across when not given) for the hydrostatic strain eps = eps_xx =
+    eps_yy = eps_zz."""
+    along_c = across if along_c is None else along_c
     count = 0
     for r in loaded_rows(0, 1e-4):
         eps = r[STRAIN]
         check(abs(r[STRAIN + 1] - eps) <= 1e-3 * abs(eps) and
               abs(r[STRAIN + 2] - eps) <= 1e-3 * abs(eps), "t = %g: strain not hydrostatic")
-        for k, modulus in ((0, along_a), (1, across), (2, across)):
+        for k, modulus in ((0, along_a), (1, across), (2, along_c)):
             expected = modulus * eps
             check(abs(r[STRESS + k] - expected) <= 0.01 * abs(expected),
                   "t = %g: stress %d is %g, expected %g" % (r[TIME], k + 1, r[STRESS + k],
@@ -202,6 +204,48 @@ def ortho_normal(e):
     return (C11 * e[0] + C12 * (e[1] + e[2]), C12 * e[0] + C22 * e[1] + C23 * e[2],
             C12 * e[0] + C23 * e[1] + C22 * e[2])
 
+# COMPOSITE and COMPOSITE_WOVEN decks (no strengths given, so undamaged).
+CEA, CEB, CEC = 50e9, 20e9, 10e9
+CNUBA, CNUCA, CNUCB = 0.1, 0.05, 0.2
+CGAB = 5e9
+
+
+def inverse3(m):
+    a, b, c = m[0]
+    d, e, f = m[1]
+    g, h, i = m[2]
+    det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g)
+    return [[(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det],
+            [(f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det],
+            [(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det]]
+
+
+COMPOSITE_C = inverse3([[1 / CEA, -CNUBA / CEB, -CNUCA / CEC],
+                        [-CNUBA / CEB, 1 / CEB, -CNUCB / CEC],
+                        [-CNUCA / CEC, -CNUCB / CEC, 1 / CEC]])
+
+
+def composite_normal(e):
+    return tuple(sum(COMPOSITE_C[i][j] * e[j] for j in range(3)) for i in range(3))
+
+
+def composite_softening(sat, m):
+    """sigma_xx = Ea eps exp((1 - r^m)/m), r = max(1, Ea eps / Sat), within
+    1 % of the peak Sat; the peak itself within 1 % of Sat."""
+    count, peak = 0, 0.0
+    for r in loaded_rows(0, 1e-4):
+        eps = r[STRAIN]
+        ratio = max(1.0, CEA * eps / sat)
+        expected = CEA * eps * math.exp((1.0 - ratio ** m) / m)
+        check(abs(r[STRESS] - expected) <= 0.01 * sat,
+              "t = %g: sigma_xx %g, expected %g" % (r[TIME], r[STRESS], expected))
+        peak = max(peak, r[STRESS])
+        count += 1
+    check(abs(peak - sat) <= 0.01 * sat, "peak %g against Sat %g" % (peak, sat))
+    check(count >= 80, "%d rows" % count)
+    print("fibre softening: %d rows, peak %g against Sat %g" % (count, peak, sat))
+
+
 CASES = {
     "ortho_uniaxial_0": lambda: uniaxial_x(E1, "axes at 0 degrees"),
     "ortho_uniaxial_30": lambda: uniaxial_x(ortho_ex(30.0), "axes at 30 degrees"),
@@ -212,6 +256,13 @@ CASES = {
     "ortho2_shear": lambda: shear((1.0 - ETA) * GM, lambda e: (0.0, 0.0, 0.0)),
     "ortho2_hydrostatic": mixture_hydrostatic,
     "ortho2_fibre_break": lambda: mixture_fibre_break(140e6),
+    "comp_uniaxial": lambda: uniaxial_x(CEA, "composite along a"),
+    "comp_shear": lambda: shear(CGAB, composite_normal),
+    "comp_hydrostatic": lambda: hydrostatic(*[sum(row) for row in COMPOSITE_C]),
+    "comp_softening": lambda: composite_softening(200e6, 2.0),
+    "woven_uniaxial": lambda: uniaxial_x(CEA, "woven composite along a"),
+    "woven_shear": lambda: shear(CGAB, composite_normal),
+    "woven_hydrostatic": lambda: hydrostatic(*[sum(row) for row in COMPOSITE_C]),
 }
 
 
