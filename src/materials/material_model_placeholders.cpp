@@ -18,12 +18,6 @@ void mat_jhc_(const double* deps, double* stress, int32_t& fail, double* hist, c
 void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                        double* hist, const double* cmat, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_composite_damage_(const double* strain, const double* deps, double* stress,
-                           const double* fmat, int32_t& fail, double size, double* hist,
-                           const double* cmat, double volume, double volume0,
-                           const int32_t* lc_idat, const double* lc_rdat, const double* lc_val,
-                           const int32_t* lc_u2i, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_creep_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& shear, double& bulk, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -145,9 +139,6 @@ void init_mat_jhc_(const double* cmat, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,
                             int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_composite_damage_(const double* cmat, double* hist, const double* node_coord,
-                                int32_t element, int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_creep_(const double* cmat, double* stress, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

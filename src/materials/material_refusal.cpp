@@ -115,6 +115,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 // points to node splitting, which needs the crack subsystem.
 bool splits_nodes(int32_t type, int32_t c) {
   if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
+  if (type == 23) return command_record_real(kKeywordMat, c, 39) > 1.0;
   if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
   return false;
 }
@@ -122,9 +123,9 @@ bool splits_nodes(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 25 ||
-         type == 26 || type == 28 || type == 35 || type == 36 || type == 37 || type == 44 ||
-         type == 45 || type == 62 || type == 67;
+  return type == 1 || type == 2 || type == 3 || type == 9 || type == 22 || type == 23 ||
+         type == 25 || type == 26 || type == 28 || type == 35 || type == 36 || type == 37 ||
+         type == 44 || type == 45 || type == 62 || type == 67;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -24,6 +24,7 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
 #include "materials/models/mat_composite_cpu.h"
+#include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_composite_woven.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal.h"
@@ -121,6 +122,10 @@ void call_composite_woven(PointCall& c) {
   if (!mat_composite_woven_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record,
                                  *c.volume, *c.volume0, c.dt, c3))
     composite_woven_flag_(c.element, c.point, c3);
+}
+void call_composite_damage(PointCall& c) {
+  mat_composite_damage_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
+                             *c.volume0);
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -497,6 +502,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 9:
       update_run<call_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                    !rigid, prt[11]);
+      break;
+    case 23:
+      update_run<call_composite_damage>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                        limit, !rigid, prt[11]);
       break;
     case 25:
       update_run<call_orthotropic_2>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,

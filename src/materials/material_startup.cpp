@@ -13,6 +13,7 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
 #include "materials/models/mat_composite.h"
+#include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
@@ -179,6 +180,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 9:
       init_mat_orthotropic_(record, history, out[0], out[1]);
       break;
+    case 23:
+      init_mat_composite_damage_(record, history, nullptr, element, 0, cls);
+      break;
     case 25:
       init_mat_orthotropic_2_(record, history, out, nullptr, element, cls);
       break;
@@ -264,6 +268,8 @@ void init_mat_main_() {
       init_mat_orthotropic_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
     if (db_at(slot::ip_mat_type, m) == 36 || db_at(slot::ip_mat_type, m) == 37)
       init_mat_composite_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
+    if (db_at(slot::ip_mat_type, m) == 23)
+      init_mat_composite_damage_cmat_(&db_at(slot::ip_mat_parm, 200LL * (m - 1) + 1));
   }
   for (int32_t c = 1; c <= kSolidClassCount; ++c) init_mat_main_2_(c);
   for (int k = 0; k < kUserMaterialSlots; ++k)

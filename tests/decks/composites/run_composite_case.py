@@ -246,6 +246,50 @@ def composite_softening(sat, m):
     print("fibre softening: %d rows, peak %g against Sat %g" % (count, peak, sat))
 
 
+# COMPOSITE_DAMAGE decks (no strengths given, so undamaged).
+D_E1, D_E2, D_E3 = 60e9, 15e9, 12e9
+D_NU21, D_NU31, D_NU32 = 0.08, 0.06, 0.3
+D_G12 = 5e9
+D_S = [[1 / D_E1, -D_NU21 / D_E2, -D_NU31 / D_E3],
+       [-D_NU21 / D_E2, 1 / D_E2, -D_NU32 / D_E3],
+       [-D_NU31 / D_E3, -D_NU32 / D_E3, 1 / D_E3]]
+DAMAGE_C = inverse3(D_S)
+
+
+def damage_ex(theta):
+    c, s = math.cos(math.radians(theta)), math.sin(math.radians(theta))
+    return 1.0 / (c ** 4 * D_S[0][0] + s ** 4 * D_S[1][1] +
+                  (2.0 * D_S[0][1] + 1.0 / D_G12) * s * s * c * c)
+
+
+def damage_normal(e):
+    return tuple(sum(DAMAGE_C[i][j] * e[j] for j in range(3)) for i in range(3))
+
+
+def volume_erosion(limit):
+    """Hydrostatic expansion at 1 /s: the element is eroded with code 4 in the
+    cycle V/V0 = exp(3 eps) passes the limit, and carries nothing after."""
+    with open("eroded_elements.info") as f:
+        eroded = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    check(len(eroded) == 1 and eroded[0][0] == "1" and eroded[0][3] == "4",
+          "eroded elements: %s" % eroded)
+    t_eroded = float(eroded[0][2])
+    last, after = None, 0
+    for r in rows("element.out"):
+        if r[TIME] < t_eroded:
+            check(math.exp(3.0 * r[STRAIN]) <= limit, "t = %g: V/V0 past the limit" % r[TIME])
+            last = r
+        else:
+            after += 1
+            check(all(v == 0.0 for v in r[STRESS:STRESS + 6]), "t = %g: stress after erosion"
+                  % r[TIME])
+    check(last is not None and after > 0, "no rows on both sides of the erosion")
+    reached = last[TIME] + (math.log(limit) / 3.0 - last[STRAIN])
+    check(abs(t_eroded - reached) <= 6e-5, "eroded at %g, limit reached at %g" %
+          (t_eroded, reached))
+    print("eroded at t = %g, V/V0 = %g reached at %g" % (t_eroded, limit, reached))
+
+
 CASES = {
     "ortho_uniaxial_0": lambda: uniaxial_x(E1, "axes at 0 degrees"),
     "ortho_uniaxial_30": lambda: uniaxial_x(ortho_ex(30.0), "axes at 30 degrees"),
@@ -263,6 +307,10 @@ CASES = {
     "woven_uniaxial": lambda: uniaxial_x(CEA, "woven composite along a"),
     "woven_shear": lambda: shear(CGAB, composite_normal),
     "woven_hydrostatic": lambda: hydrostatic(*[sum(row) for row in COMPOSITE_C]),
+    "damage_uniaxial_30": lambda: uniaxial_x(damage_ex(30.0), "composite damage at 30 degrees"),
+    "damage_shear": lambda: shear(D_G12, damage_normal),
+    "damage_hydrostatic": lambda: hydrostatic(*[sum(row) for row in DAMAGE_C]),
+    "damage_expansion": lambda: volume_erosion(1.005),
 }
 
 
