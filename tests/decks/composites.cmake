@@ -26,13 +26,15 @@ foreach(case ortho_uniaxial_0 ortho_uniaxial_30 ortho_shear ortho_hydrostatic or
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
 
-# An orthotropic material without material directions cannot be stressed:
-# the start-up stops the run.
-kestrom_deck(composites_orthotropic_without_directions_stops 1
-  --copy ${_composites}/ortho_no_direction.k
-  --expect "^ Error: No material directions defined for orthotropic material$"
-  --reject "Termination at time"
-  -- i=ortho_no_direction.k)
+# An orthotropic or composite material without material directions cannot
+# be stressed: the start-up stops the run.
+foreach(case ortho_no_direction comp_no_direction)
+  kestrom_deck(composites_${case}_stops 1
+    --copy ${_composites}/${case}.k
+    --expect "^ Error: No material directions defined for orthotropic material$"
+    --reject "Termination at time"
+    -- i=${case}.k)
+endforeach()
 # Failed points handed to node splitting (erode 2) need the crack subsystem:
 # the material command is refused by name.
 kestrom_deck(composites_orthotropic_node_splitting_is_refused 2
