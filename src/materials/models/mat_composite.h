@@ -63,8 +63,10 @@ KESTROM_HD inline double log_rate(double rate, double eref) {
 }
 
 // Damage of a mode with index r (>= 1) and softening exponent m:
-// 1 - exp((1 - r^m)/m), and its limit 1 - 1/r for m = 0.
+// 1 - exp((1 - r^m)/m), and its limit 1 - 1/r for m = 0; exactly 0 at r = 1,
+// which skips the transcendental calls of the undamaged modes.
 KESTROM_HD inline double mode_damage(double r, double m) {
+  if (r <= 1.0) return 0.0;  // an index never below its start value 1: no damage
   if (m == 0.0) return 1.0 - 1.0 / r;
   return 1.0 - exp((1.0 - pow(r, m)) / m);
 }
