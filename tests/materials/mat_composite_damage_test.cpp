@@ -204,6 +204,21 @@ TEST_P(CompositeDamageTension, FibreSoftening) {
 }
 INSTANTIATE_TEST_SUITE_P(Exponents, CompositeDamageTension, ::testing::Values(2.0, 0.7, 0.0));
 
+// Fibre compression: the mode damage is held to 1 - sffc/r2 while the
+// fibres are compressed.
+TEST(CompositeDamage, ResidualFibreCompressionLimitsTheDamage) {
+  DamageCard k;
+  k.nu21 = k.nu31 = k.nu32 = 0.0;
+  k.xc = 100e6, k.sffc = 1.2;
+  const Record r = damage_record(k);
+  PointState p = damage_point(r);
+  strain_to(p, r, std::array<double, 6>{-4e-3, 0, 0, 0, 0, 0}.data());
+  const double r2 = k.e1 * 4e-3 / k.xc;
+  EXPECT_NEAR(p.hist[cdamage_hist::kFibreCompression], r2, 1e-12);
+  EXPECT_NEAR(p.hist[cdamage_hist::kDamage], 1.0 - k.sffc / r2, 1e-12);
+  EXPECT_NEAR(p.stress[0], (k.sffc / r2) * k.e1 * -4e-3, 1e-9 * k.e1 * 4e-3);
+}
+
 // Transverse compression raises the matrix shear strength by tan(phi)
 // <-sigma_b>.
 TEST(CompositeDamage, FrictionRaisesTheMatrixShearStrength) {

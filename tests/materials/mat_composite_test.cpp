@@ -215,6 +215,24 @@ TEST(Composite, DamageCaps) {
   }
 }
 
+// Fibre compression: the damage of the mode is held to 1 - Sffc/r2 while
+// the fibres are compressed (the residual strength term).
+TEST(Composite, ResidualFibreCompressionLimitsTheDamage) {
+  CompositeCard k;
+  k.nuba = k.nuca = k.nucb = 0.0;
+  k.sac = 100e6, k.sffc = 1.2;
+  const Record r = composite_record(k);
+  PointState p = composite_point(r);
+  const double strain[6] = {-4e-3, 0, 0, 0, 0, 0};
+  strain_to(p, r, strain);
+  strain_to(p, r, strain);  // the index reads the stress of the first update
+  const double r2 = k.ea * 4e-3 / k.sac;
+  EXPECT_NEAR(p.hist[composite_hist::kIndex + 1], r2, 1e-12);
+  EXPECT_LT(1.0 - k.sffc / r2, 1.0 - std::exp((1.0 - r2 * r2) / 2.0));
+  EXPECT_NEAR(p.hist[composite_hist::kDamage], 1.0 - k.sffc / r2, 1e-12);
+  EXPECT_NEAR(p.stress[0], (k.sffc / r2) * k.ea * -4e-3, 1e-9 * k.ea * 4e-3);
+}
+
 // The matrix index in transverse tension with phi = 0 stays finite: the
 // shear over the a-b strength, as the in-plane term.
 TEST(Composite, MatrixIndexInTransverseTension) {
