@@ -39,13 +39,14 @@ inline constexpr double kCardDegree = 0.017453292500000002;
 
 // Unit normal, centroid and |d1 x d2| of the largest face of a hexahedron
 // from its eight corner coordinates (x of corner k at 3k): faces are taken in
-// a fixed order and the first of equal size wins; d1 and d2 are the face's
-// diagonals (corner 3 - corner 1, corner 4 - corner 2 of the face). Returns
-// false when every face is degenerate.
+// the order of the local faces and the first of equal size wins; d1 and d2
+// are the face's diagonals (corner 3 - corner 1, corner 4 - corner 2 of the
+// face). Returns false when every face is degenerate.
 KESTROM_HD inline bool largest_hex_face(const double* x, double* normal, double* centroid) {
-  // Corners of the six faces, each running around its face.
-  constexpr int kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  // Corners of the six local faces in the order of the element tables
+  // (ihex_face, from 0), each running around its face.
+  constexpr int kFaces[6][4] = {{0, 4, 7, 3}, {1, 2, 6, 5}, {0, 1, 5, 4},
+                                {3, 7, 6, 2}, {0, 3, 2, 1}, {4, 5, 6, 7}};
   double best = 0.0;
   int which = -1;
   double best_n[3] = {0.0, 0.0, 0.0};

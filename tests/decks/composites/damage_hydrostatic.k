@@ -1,5 +1,5 @@
 *KEYWORD
-$ COMPOSITE_DAMAGE cube, axes from the card (alpha 0), in hydrostatic compression.
+$ COMPOSITE_DAMAGE block, axes from the card (alpha 0), in hydrostatic compression.
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0
@@ -43,10 +43,10 @@ $xn(3)  alpha
 2, 0.01, 0, 0
 3, 0.01, 0.01, 0
 4, 0, 0.01, 0
-5, 0, 0, 0.01
-6, 0.01, 0, 0.01
-7, 0.01, 0.01, 0.01
-8, 0, 0.01, 0.01
+5, 0, 0, 0.005
+6, 0.01, 0, 0.005
+7, 0.01, 0.01, 0.005
+8, 0, 0.01, 0.005
 $ Every node moves with v = G x.
 *BC_MOTION
          0         1
@@ -72,22 +72,22 @@ $ Every node moves with v = G x.
          0         5
          1         1        43       1.0
          1         2        43       1.0
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *BC_MOTION
          0         6
          1         1        42-1.000e-02
          1         2        43       1.0
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *BC_MOTION
          0         7
          1         1        42-1.000e-02
          1         2        42-1.000e-02
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *BC_MOTION
          0         8
          1         1        43       1.0
          1         2        42-1.000e-02
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *OUTPUT_ELEMENT
 4, 1
 *END

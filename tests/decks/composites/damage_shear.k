@@ -1,5 +1,5 @@
 *KEYWORD
-$ COMPOSITE_DAMAGE cube, axes from the card (alpha 0), in simple shear in the a-b plane (v_x = y / s).
+$ COMPOSITE_DAMAGE block, axes from the card (alpha 0), in simple shear in the a-b plane (v_x = y / s).
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0
@@ -43,10 +43,10 @@ $xn(3)  alpha
 2, 0.01, 0, 0
 3, 0.01, 0.01, 0
 4, 0, 0.01, 0
-5, 0, 0, 0.01
-6, 0.01, 0, 0.01
-7, 0.01, 0.01, 0.01
-8, 0, 0.01, 0.01
+5, 0, 0, 0.005
+6, 0.01, 0, 0.005
+7, 0.01, 0.01, 0.005
+8, 0, 0.01, 0.005
 $ Every node moves with v = G x.
 *BC_MOTION
          0         1

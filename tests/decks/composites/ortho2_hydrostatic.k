@@ -1,5 +1,5 @@
 *KEYWORD
-$ ORTHOTROPIC_2 cube, fibres along x, in hydrostatic compression.
+$ ORTHOTROPIC_2 block, fibres along x, in hydrostatic compression.
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0
@@ -38,10 +38,10 @@ $ Matrix hardening: sigma_y = 60e6 + 200e6 eps_p.
 2, 0.01, 0, 0
 3, 0.01, 0.01, 0
 4, 0, 0.01, 0
-5, 0, 0, 0.01
-6, 0.01, 0, 0.01
-7, 0.01, 0.01, 0.01
-8, 0, 0.01, 0.01
+5, 0, 0, 0.005
+6, 0.01, 0, 0.005
+7, 0.01, 0.01, 0.005
+8, 0, 0.01, 0.005
 $ Every node moves with v = G x.
 *BC_MOTION
          0         1
@@ -67,22 +67,22 @@ $ Every node moves with v = G x.
          0         5
          1         1        43       1.0
          1         2        43       1.0
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *BC_MOTION
          0         6
          1         1        42-1.000e-02
          1         2        43       1.0
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *BC_MOTION
          0         7
          1         1        42-1.000e-02
          1         2        42-1.000e-02
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *BC_MOTION
          0         8
          1         1        43       1.0
          1         2        42-1.000e-02
-         1         3        42-1.000e-02
+         1         3        42-5.000e-03
 *OUTPUT_ELEMENT
 4, 1
 *END

@@ -1,5 +1,5 @@
 *KEYWORD
-$ ORTHOTROPIC_2 cube, fibres along x, in simple shear (v_x = y / s): the fibres keep their length.
+$ ORTHOTROPIC_2 block, fibres along x, in simple shear (v_x = y / s): the fibres keep their length.
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0
@@ -38,10 +38,10 @@ $ Matrix hardening: sigma_y = 60e6 + 200e6 eps_p.
 2, 0.01, 0, 0
 3, 0.01, 0.01, 0
 4, 0, 0.01, 0
-5, 0, 0, 0.01
-6, 0.01, 0, 0.01
-7, 0.01, 0.01, 0.01
-8, 0, 0.01, 0.01
+5, 0, 0, 0.005
+6, 0.01, 0, 0.005
+7, 0.01, 0.01, 0.005
+8, 0, 0.01, 0.005
 $ Every node moves with v = G x.
 *BC_MOTION
          0         1
