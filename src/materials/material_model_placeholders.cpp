@@ -9,20 +9,10 @@ void mat_soil_(const double* strain, const double* deps, double* stress, double*
 void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_orthotropic_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                      double* hist, const double* cmat, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                        double* hist, const double* cmat, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_composite_damage_(const double* strain, const double* deps, double* stress,
-                           const double* fmat, int32_t& fail, double size, double* hist,
-                           const double* cmat, double volume, double volume0,
-                           const int32_t* lc_idat, const double* lc_rdat, const double* lc_val,
-                           const int32_t* lc_u2i, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_orthotropic_2_(const double* strain, const double* deps, double* stress, double* hist,
-                        const double* fmat, int32_t& counter, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_granular_cap_(const double* strain, const double* deps, double* stress, double* hist,
                        const double* cmat) {}
@@ -34,16 +24,6 @@ void mat_tissue_dispersed_(double* stress, const double* fmat, const double* uma
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_composite_(const double* strain, const double* deps, double* stress, const double* fmat,
-                    int32_t& fail, double size, double* hist, const double* cmat, double volume,
-                    double volume0, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_composite_woven_(const double* strain, const double* deps, double* stress,
-                          const double* fmat, int32_t& fail, double size, double* hist,
-                          const double* cmat, double volume, double volume0, const int32_t* lc_idat,
-                          const double* lc_rdat, const double* lc_val, const int32_t* lc_u2i,
-                          int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
                       double* hist, const double* cmat) {}
@@ -119,16 +99,10 @@ void init_mat_soil_(double* hist) {}
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
                      int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_orthotropic_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,
                             int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_composite_damage_(const double* cmat, double* hist, const double* node_coord,
-                                int32_t element, int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_orthotropic_2_(const double* cmat, double* hist, double* stiffness,
-                             const double* node_coord, int32_t element, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -138,12 +112,6 @@ void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_composite_(const double* cmat, double* hist, double& a, double& b, int32_t element,
-                         int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_composite_woven_(const double* cmat, double* hist, double& a, double& b,
-                               int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -113,24 +113,29 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   return false;
 }
 
-// A ceramic card whose failure handling asks for node splitting: "erode"
-// above 1 on type 20, failure type 2 to 4 (3 when not given) on type 31.
+// A card whose failure handling asks for node splitting: "erode" above 1 on
+// types 20, 23, 36 and 37, 2 or more on type 9, failure type 2 to 4 (3 when not
+// given) on type 31.
 bool splits_nodes(int32_t type, int32_t c) {
   if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
   if (type == 31) {
     const int32_t mode = rounded(command_record_real(kKeywordMat, c, 23));
     return mode == 0 || (mode >= 2 && mode <= 4);
   }
+  if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
+  if (type == 23) return command_record_real(kKeywordMat, c, 39) > 1.0;
+  if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
   return false;
 }
 
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 6 || type == 20 || type == 22 ||
-         type == 24 || type == 26 || type == 28 || type == 29 || type == 31 || type == 32 ||
-         type == 33 || type == 35 || type == 41 || type == 44 || type == 45 || type == 46 ||
-         type == 50 || type == 62 || type == 67 || type == 68;
+  return type == 1 || type == 2 || type == 3 || type == 6 || type == 9 || type == 20 ||
+         type == 22 || type == 23 || type == 24 || type == 25 || type == 26 || type == 28 ||
+         type == 29 || type == 31 || type == 32 || type == 33 || type == 35 || type == 36 ||
+         type == 37 || type == 41 || type == 44 || type == 45 || type == 46 || type == 50 ||
+         type == 62 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -24,6 +24,9 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
+#include "materials/models/mat_composite_cpu.h"
+#include "materials/models/mat_composite_damage.h"
+#include "materials/models/mat_composite_woven.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
@@ -34,6 +37,8 @@
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
+#include "materials/models/mat_orthotropic.h"
+#include "materials/models/mat_orthotropic_2.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
@@ -108,6 +113,27 @@ void call_fabric(PointCall& c) {
 void call_ml_orthotropic(PointCall& c) {
   mat_ml_orthotropic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
                            0.5 * (c.previous_dt + c.dt));
+}
+void call_orthotropic(PointCall& c) {
+  mat_orthotropic_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, c.acc[3], c.dt);
+}
+void call_orthotropic_2(PointCall& c) {
+  mat_orthotropic_2_point(c.strain, c.deps, c.umat, c.stress, *c.counter, c.history, c.record,
+                          CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_composite(PointCall& c) {
+  mat_composite_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
+                      *c.volume0, c.dt);
+}
+void call_composite_woven(PointCall& c) {
+  double c3[3];
+  if (!mat_composite_woven_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record,
+                                 *c.volume, *c.volume0, c.dt, c3))
+    composite_woven_flag_(c.element, c.point, c3);
+}
+void call_composite_damage(PointCall& c) {
+  mat_composite_damage_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
+                             *c.volume0);
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -522,6 +548,27 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 26:
       update_run<call_ml_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                       !rigid, prt[11]);
+      break;
+    case 9:
+      update_run<call_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                   !rigid, prt[11]);
+      break;
+    case 23:
+      update_run<call_composite_damage>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                        limit, !rigid, prt[11]);
+      break;
+    case 25:
+      update_run<call_orthotropic_2>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                     !rigid, prt[11]);
+      break;
+    case 36:
+      update_run<call_composite>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
+                                 !rigid, prt[11]);
+      break;
+    case 37:
+      update_run<call_composite_woven>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                       limit, !rigid, prt[11]);
+      composite_woven_stop_if_unstable_();
       break;
     case 28:
       update_run<call_mooney_rivlin>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,

@@ -13,6 +13,8 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
+#include "materials/models/mat_composite.h"
+#include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
@@ -23,6 +25,7 @@
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_visco_plastic_cpu.h"
 #include "materials/models/mat_za_cpu.h"
 #include "materials_entry.h"
@@ -83,7 +86,7 @@ constexpr StartupRow kStartupTable[kMaxMaterialType + 1] = {
     kStd,
     kStd,
     kStd,                                                 // 20..24
-    kNone,                                                // 25
+    kAb,                                                  // 25 orthotropic 2
     {{kSlot42, kSlot43, kKeep}, {kKeep, kKeep, kOutXi}},  // 26 multilayer
     kAb,                                                  // 27 granular cap
     kModuliXi,                                            // 28 Mooney-Rivlin
@@ -184,6 +187,21 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 26:
       init_mat_ml_orthotropic_(record, history, out[3]);
       break;
+    case 9:
+      init_mat_orthotropic_(record, history, out[0], out[1]);
+      break;
+    case 23:
+      init_mat_composite_damage_(record, history, nullptr, element, 0, cls);
+      break;
+    case 25:
+      init_mat_orthotropic_2_(record, history, out, nullptr, element, cls);
+      break;
+    case 36:
+      init_mat_composite_(record, history, out[0], out[1], element, 0);
+      break;
+    case 37:
+      init_mat_composite_woven_(record, history, out[0], out[1], element, 0);
+      break;
     case 28:
       init_mat_mooney_rivlin_(record, out[3]);
       break;
@@ -278,6 +296,16 @@ void init_material_record_(int32_t type, double* record) {
   init_foam_fabric_cable_records_(type, record);
   init_ceramic_explosive_records_(type, record);
   switch (type) {
+    case 9:
+      init_mat_orthotropic_cmat_(record);
+      break;
+    case 23:
+      init_mat_composite_damage_cmat_(record);
+      break;
+    case 36:
+    case 37:
+      init_mat_composite_cmat_(record);
+      break;
     case 2:
       init_mat_jc_cmat_(record);
       break;
