@@ -5,9 +5,5 @@
 void init_crack_list_(int32_t& cracked, int32_t& entries, int32_t pass) {
   cracked = entries = 0;
 }
-// placeholder: CLEANUP_ELEMENT is not read; no elements.
-void init_cleanup_element_(int32_t& elements, int32_t pass) {
-  elements = 0;
-}
 // placeholder: OUTPUT_DAMAGE_MAP is not read.
 void init_output_damage_map_() {}

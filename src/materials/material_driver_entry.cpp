@@ -4,8 +4,6 @@
 
 // placeholder: damage maps are not built yet.
 void runtime_damage_map_(int32_t mode) {}
-// placeholder: element clean-up is not built yet.
-void cleanup_element_() {}
 // placeholder: damage maps are not built yet.
 void output_damage_map_() {}
 // placeholder: functions are not discretised (the model build refuses *FUNCTION_DISCRETIZE).
