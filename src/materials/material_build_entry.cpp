@@ -5,5 +5,3 @@
 void init_crack_list_(int32_t& cracked, int32_t& entries, int32_t pass) {
   cracked = entries = 0;
 }
-// placeholder: OUTPUT_DAMAGE_MAP is not read.
-void init_output_damage_map_() {}
