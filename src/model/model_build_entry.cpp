@@ -81,6 +81,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
     // Element clean-up and damage maps in and out.
     kKeywordCleanupElement, kKeywordInitialDamageMap, kKeywordOutputDamageMap,
+    // Tables of material functions.
+    kKeywordFunctionDiscretize,
     // Surface-to-surface contact and its accuracy table.
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
     kKeywordOutputContactForce,
