@@ -20,6 +20,7 @@
 #include "gpu_memory.h"
 #include "keyword_ids.h"
 #include "logs.h"
+#include "material_layout.h"
 #include "materials/cleanup_element.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
@@ -86,6 +87,19 @@ double value_at(int32_t index, double t) {
   std::array<double, kSlotPositions> result{};
   function_evaluate_(index, result, 0, 0, 2, 1);
   return result[0];
+}
+
+// Sum of the damage of the element's points (the history variable of damage
+// column 1 of its material type; 0 for a type without one).
+double summed_damage(int32_t e, int32_t cls, int32_t points) {
+  const int32_t type = element_mat_type_(e, cls);
+  const int32_t k = damage_slot(type, 1);
+  if (k == 0) return 0.0;
+  const int32_t nsv = material_type_entry(number_of_state_variables_, type);
+  const double* h = &db_at(class_arrays(cls).history, db_at(class_arrays(cls).lochis, e) + k - 1);
+  double sum = 0.0;
+  for (int32_t p = 0; p < points; ++p) sum += h[static_cast<int64_t>(p) * nsv];
+  return sum;
 }
 
 void copy_histories_from_device() {
@@ -158,8 +172,7 @@ void cleanup_element_1_(int32_t c) {
     }
     for (int32_t i = 0; i < 3; ++i) centre[i] /= n, initial[i] /= n;
     const int32_t points = kClassPoints[cls];
-    double damage = 0.0;
-    for (int32_t p = 1; p <= points; ++p) damage += damage_level_(e, cls, p);
+    const double damage = summed_damage(e, cls, points);
     set_evaluation_position_(centre.data(), initial.data());
     expression_variable(kVarDamage) = damage / points;
     if (value_at(function, t) > 0.0) erode_element_(e, cls, kErosionProgrammedDeactivation);
