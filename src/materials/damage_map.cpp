@@ -29,7 +29,6 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build_internal.h"
-#include "model/build_placeholders.h"
 #include "model_sets.h"
 #include "text.h"
 #include "units.h"

@@ -18,7 +18,7 @@
 #include "keyword_ids.h"
 #include "messages.h"
 #include "model/build_internal.h"
-#include "model/build_placeholders.h"
+#include "materials_entry.h"
 #include "text.h"
 #include "units.h"
 
