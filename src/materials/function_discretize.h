@@ -69,22 +69,23 @@ KESTROM_HD inline double function_discretize_lookup(const int32_t* record, const
     const double w = h - i;
     weight[d] = w <= 0.0 ? 0.0 : w >= 1.0 ? 1.0 : w;
   }
+  // The 16 corners (bit d of c: upper index in dimension d), then the
+  // weighted sum taken one dimension at a time.
   const double* table = values + (record[kDiscFirstValue - 1] - 1);
-  double sum = 0.0;
-  for (int corner = 0; corner < 16; ++corner) {
-    double product = 1.0;
-    int32_t at[4];
-    for (int d = 0; d < 4; ++d) {
-      const bool up = (corner >> d) & 1;
-      at[d] = up ? upper[d] : lower[d];
-      product *= up ? weight[d] : 1.0 - weight[d];
-    }
-    if (product == 0.0) continue;
-    const int64_t offset = int64_t{m[0]} * m[1] * ((at[2] - 1) + int64_t{m[2]} * (at[3] - 1)) +
-                           int64_t{m[0]} * (at[1] - 1) + (at[0] - 1);
-    sum += product * table[offset];
+  const int64_t stride[4] = {1, m[0], int64_t{m[0]} * m[1], int64_t{m[0]} * m[1] * m[2]};
+  int64_t base = 0, step[4];
+  for (int d = 0; d < 4; ++d) {
+    base += (lower[d] - 1) * stride[d];
+    step[d] = (upper[d] - lower[d]) * stride[d];
   }
-  return sum;
+  double v[16];
+  for (int c = 0; c < 16; ++c)
+    v[c] = table[base + (c & 1 ? step[0] : 0) + (c & 2 ? step[1] : 0) + (c & 4 ? step[2] : 0) +
+                 (c & 8 ? step[3] : 0)];
+  for (int d = 0, half = 8; d < 4; ++d, half /= 2)
+    for (int c = 0; c < half; ++c)
+      v[c] = (1.0 - weight[d]) * v[2 * c] + weight[d] * v[2 * c + 1];
+  return v[0];
 }
 
 // Value of curve or function `index` through its table when the stress update
