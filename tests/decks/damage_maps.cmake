@@ -36,6 +36,15 @@ kestrom_deck(damage_map_read_back 0
   --grep kestrom.info "^  Damage scale factor +1\\.5$"
   -- i=read_map.k)
 
+# The same map on the part set {1, 2} also removes element 6 of part 2,
+# whose cell reads -1 (elements of part 2 come after those of part 1).
+kestrom_deck(damage_map_read_back_part_set 0
+  --copy ${_dm}/read_map_part_set.k --copy ${_dm}/block432_hole.k
+  --copy ${_dm}/titled/damage_map7.k
+  --same eroded_elements.info ${_dm}/read_map_part_set_rows.txt
+  --grep element.out "^ 0\\.000000E\\+00 +2 +1 .* 0\\.15000E-01$"
+  -- i=read_map_part_set.k)
+
 # A map with a later activation time acts once, in the first cycle that
 # reaches it (the third, t = 2.87953e-4): the column mapped to 0.1 holds 0.1
 # from then on, and a repeating clean-up removes the column mapped to 0.5 at
