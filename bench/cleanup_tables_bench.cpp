@@ -101,8 +101,9 @@ void BM_CleanupCycle(benchmark::State& state) {
   const int32_t candidates = build_block(static_cast<int>(state.range(0)));
   for (auto _ : state) cleanup_element_();
   state.counters["candidates"] = candidates;
-  state.counters["ns_per_candidate"] = benchmark::Counter(
-      1e-9 * candidates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_candidate"] =
+      benchmark::Counter(1e-9 * candidates, benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
   db_reset_();
 }
 

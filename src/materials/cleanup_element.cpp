@@ -4,6 +4,8 @@
 // mean damage, and removed with erosion code 6 where that is positive.
 // The candidates are fixed at model build; the test runs on the main thread
 // at the end of every cycle, command after command, in list order.
+#include "materials/cleanup_element.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -21,7 +23,6 @@
 #include "keyword_ids.h"
 #include "logs.h"
 #include "material_layout.h"
-#include "materials/cleanup_element.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
@@ -51,8 +52,7 @@ int32_t title_lines(int32_t c) {
 // name neither a curve nor a function stop the run with message 143.
 int32_t required_function(int32_t c, int32_t field, int32_t id) {
   const int32_t index = id != 0 ? curve_u2i_(id, 0) : 0;
-  if (index == 0)
-    error1_(kw, c, 2 + title_lines(c), field, kMsgInvalidFunctionId, 1, id, 0, 0);
+  if (index == 0) error1_(kw, c, 2 + title_lines(c), field, kMsgInvalidFunctionId, 1, id, 0, 0);
   return index;
 }
 

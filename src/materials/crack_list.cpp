@@ -53,8 +53,7 @@ void init_crack_list_(int32_t& cracked, int32_t& entries, int32_t pass) {
     const int32_t c = count[static_cast<size_t>(n)];
     if (c == 0) continue;
     ++cracked;
-    if (pass == 2)
-      db_at(slot::ip_crack_ptr, cracked + 1) = db_at(slot::ip_crack_ptr, cracked) + c;
+    if (pass == 2) db_at(slot::ip_crack_ptr, cracked + 1) = db_at(slot::ip_crack_ptr, cracked) + c;
   }
   if (pass == 2) db_at(slot::ip_crack_idata, 1) = cracked;
 }
@@ -102,9 +101,9 @@ void flag_points_near_plane(int32_t e, int32_t cls, int32_t p, const CrackPointA
 
 }  // namespace
 
-void check_damage_and_set_crack_flag_1_(std::span<const int32_t> idata, std::span<const int32_t> ptr,
-                                        std::span<const int32_t> list, std::span<int32_t> flags,
-                                        const CrackPointAccess& access) {
+void check_damage_and_set_crack_flag_1_(std::span<const int32_t> idata,
+                                        std::span<const int32_t> ptr, std::span<const int32_t> list,
+                                        std::span<int32_t> flags, const CrackPointAccess& access) {
   const int32_t nodes = idata.empty() ? 0 : idata[0];
   auto entry = [&](int32_t j, int32_t w) { return list[static_cast<size_t>(4 * (j - 1) + w)]; };
   auto flag_of = [&](int32_t e, int32_t cls) -> int32_t& {
@@ -140,8 +139,7 @@ void check_damage_and_set_crack_flag_() {
   };
   access.set_crack_flag = [](int32_t e, int32_t cls, int32_t p) { set_crack_flag_(e, cls, p); };
   access.user_id = [](int32_t e, int32_t cls) { return element_i2u_(e, cls); };
-  check_damage_and_set_crack_flag_1_(db_view(slot::ip_crack_idata).span(),
-                                     db_view(slot::ip_crack_ptr).span(),
-                                     db_view(slot::ip_crack_list).span(),
-                                     db_view(slot::ip_crack_flag).span(), access);
+  check_damage_and_set_crack_flag_1_(
+      db_view(slot::ip_crack_idata).span(), db_view(slot::ip_crack_ptr).span(),
+      db_view(slot::ip_crack_list).span(), db_view(slot::ip_crack_flag).span(), access);
 }

@@ -29,9 +29,9 @@ inline constexpr int32_t kCrackFlaggedPoints[10] = {0, 0, 3, 2, 8, 5, 15, 2, 2, 
 // plane through the point normal to its largest principal stress, sets the
 // crack flag of the points nearest to that plane. The other entries of a
 // node with a newly flagged element then get the crack flag too.
-void check_damage_and_set_crack_flag_1_(std::span<const int32_t> idata, std::span<const int32_t> ptr,
-                                        std::span<const int32_t> list, std::span<int32_t> flags,
-                                        const CrackPointAccess& access);
+void check_damage_and_set_crack_flag_1_(std::span<const int32_t> idata,
+                                        std::span<const int32_t> ptr, std::span<const int32_t> list,
+                                        std::span<int32_t> flags, const CrackPointAccess& access);
 // The same on the model's crack list; nothing calls it until node splitting
 // exists.
 void check_damage_and_set_crack_flag_();

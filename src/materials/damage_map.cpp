@@ -4,6 +4,8 @@
 // impulse; "OUTPUT_DAMAGE_MAP" samples the damage of a part on a grid of
 // cells at the end of the run and writes it as a "*MAP" keyword file that a
 // later run can read back.
+#include "materials/damage_map.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,7 +26,6 @@
 #include "gpu_memory.h"
 #include "keyword_ids.h"
 #include "logs.h"
-#include "materials/damage_map.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
@@ -41,7 +42,9 @@ constexpr double kNever = 1e20;
 
 // 1 when command c of keyword kw has a non-blank title (it counts as a card).
 int32_t title_lines(int32_t kw, int32_t c) {
-  return trim_blanks(command_text(kw, kCommandTitleWidth * (c - 1) + 1, kCommandTitleWidth)).empty() ? 0 : 1;
+  return trim_blanks(command_text(kw, kCommandTitleWidth * (c - 1) + 1, kCommandTitleWidth)).empty()
+             ? 0
+             : 1;
 }
 std::string_view title_of(int32_t kw, int32_t c) {
   return command_text(kw, kCommandTitleWidth * (c - 1) + 1, kCommandTitleWidth);
@@ -280,7 +283,8 @@ void damage_map_impulse_(const DamageMapFrame& frame, const std::array<double, 3
   for (int32_t n = 1; n <= nodes; ++n) {
     const double w = weight[static_cast<size_t>(n)];
     if (w == 0.0) continue;
-    for (int32_t k = 0; k < 3; ++k) db_at(slot::ip_node_velo, 3LL * (n - 1) + k + 1) += w * j[k] / total;
+    for (int32_t k = 0; k < 3; ++k)
+      db_at(slot::ip_node_velo, 3LL * (n - 1) + k + 1) += w * j[k] / total;
   }
 }
 
@@ -351,7 +355,8 @@ void init_output_damage_map_() {
       out_real(c, i + 3) = std::max(a, b);
     }
     const std::string_view title = title_of(kMapOut, c);
-    std::copy(title.begin(), title.end(), &db_at(slot::ip_outdmap_cdata, kCommandTitleWidth * (c - 1) + 1));
+    std::copy(title.begin(), title.end(),
+              &db_at(slot::ip_outdmap_cdata, kCommandTitleWidth * (c - 1) + 1));
     echo_output_command(c, part_id, csys_id);
   }
 }

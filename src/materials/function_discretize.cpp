@@ -16,9 +16,9 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "materials_entry.h"
 #include "messages.h"
 #include "model/build_internal.h"
-#include "materials_entry.h"
 #include "text.h"
 #include "units.h"
 
@@ -94,7 +94,8 @@ void build_table(int32_t k) {
       for (i[1] = 1; i[1] <= m[1]; ++i[1])
         for (i[0] = 1; i[0] <= m[0]; ++i[0]) {
           for (int32_t d = 0; d < 4; ++d) {
-            const double c = function_discretize_fraction(i[d], n[d], word(k, kDiscSpacingFirst + d));
+            const double c =
+                function_discretize_fraction(i[d], n[d], word(k, kDiscSpacingFirst + d));
             const double grid = bound(k, 1 + d) + (bound(k, 5 + d) - bound(k, 1 + d)) * c;
             if (variable[d] != 0 && n[d] > 0) expression_variable(variable[d]) = grid;
             x[d] = variable[d] != 0 ? expression_variable(variable[d]) : grid;
@@ -102,7 +103,8 @@ void build_table(int32_t k) {
           const double value = evaluated(index);
           db_at(slot::ip_function_vdisc, at++) = value;
           if (n[3] >= 2)
-            text += fortran_format("(4i8,5e11.3)", {i[0], i[1], i[2], i[3], x[0], x[1], x[2], x[3], value});
+            text += fortran_format("(4i8,5e11.3)",
+                                   {i[0], i[1], i[2], i[3], x[0], x[1], x[2], x[3], value});
           else if (n[2] >= 2)
             text += fortran_format("(3i8,4e11.3)", {i[0], i[1], i[2], x[0], x[1], x[2], value});
           else if (n[1] >= 2)
@@ -111,7 +113,8 @@ void build_table(int32_t k) {
             text += fortran_format("(i8,2e11.3)", {i[0], x[0], value});
           text += "\n";
         }
-  const std::string name = "function_discretize_" + std::to_string(word(k, kDiscCommandId)) + ".txt";
+  const std::string name =
+      "function_discretize_" + std::to_string(word(k, kDiscCommandId)) + ".txt";
   if (!write_file_whole(name, text))
     list_write(kUnitScreen, "Error: can not write function table file " + name);
 }
@@ -133,7 +136,8 @@ void init_function_discretize_(int32_t& length, int32_t pass) {
     const int32_t index = curve_u2i_(id, kw);
     db_at(slot::ip_function_disc_i2l, index) = k;
     int64_t values = 1;
-    for (int32_t d = 1; d <= 4; ++d) values *= std::max(command_record_integer(kw, k, 1 + 2 * d), 1);
+    for (int32_t d = 1; d <= 4; ++d)
+      values *= std::max(command_record_integer(kw, k, 1 + 2 * d), 1);
     const int64_t first = total + 1;
     total += values;
     if (pass == 1) continue;
@@ -145,8 +149,7 @@ void init_function_discretize_(int32_t& length, int32_t pass) {
       const int32_t variable = function_discretize_variable_(dimension_name(k, d));
       // A tabulated dimension whose name reads no state variable would
       // give a table that is constant along it.
-      if (n >= 2 && variable == 0)
-        error0_(kw, k, 1 + d + title_lines(k), 1, kMsgInvalidValue, 1);
+      if (n >= 2 && variable == 0) error0_(kw, k, 1 + d + title_lines(k), 1, kMsgInvalidValue, 1);
       word(k, kDiscPointsFirst + d - 1) = n;
       word(k, kDiscSpacingFirst + d - 1) = command_record_integer(kw, k, 2 + 2 * d);
       word(k, kDiscVariableFirst + d - 1) = variable;
@@ -164,8 +167,8 @@ void function_discretize_1_(int32_t index, double& value) {
   const int64_t slots = db_capacity(kPoolI, slot::ip_function_disc_i2l);
   const int32_t k = index >= 1 && index <= slots ? db_at(slot::ip_function_disc_i2l, index) : 0;
   if (k == 0) return;
-  value = function_discretize_lookup(&word(k, 1), &bound(k, 1), db_view(slot::ip_function_vdisc).data(),
-                                     &expression_variable(0));
+  value = function_discretize_lookup(
+      &word(k, 1), &bound(k, 1), db_view(slot::ip_function_vdisc).data(), &expression_variable(0));
 }
 
 double function_discretize_(int32_t index) {

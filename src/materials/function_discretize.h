@@ -83,8 +83,7 @@ KESTROM_HD inline double function_discretize_lookup(const int32_t* record, const
     v[c] = table[base + (c & 1 ? step[0] : 0) + (c & 2 ? step[1] : 0) + (c & 4 ? step[2] : 0) +
                  (c & 8 ? step[3] : 0)];
   for (int d = 0, half = 8; d < 4; ++d, half /= 2)
-    for (int c = 0; c < half; ++c)
-      v[c] = (1.0 - weight[d]) * v[2 * c] + weight[d] * v[2 * c + 1];
+    for (int c = 0; c < half; ++c) v[c] = (1.0 - weight[d]) * v[2 * c] + weight[d] * v[2 * c + 1];
   return v[0];
 }
 

@@ -127,8 +127,8 @@ TEST_F(CrackListTest, LinearTetrahedronEntriesCarryPointOne) {
 
 // Point 7 of element 2 (points at the corners of a cube here) is cracked
 // under a stress whose largest principal direction is (1, -1, 0)/sqrt(2):
-// the plane through it holds points 1, 3 and 5 too and has points on both sides. The point itself and the first two of
-// the others get the crack flag, element 2 is flagged, and the entry of
+// the plane through it holds points 1, 3 and 5 too and has points on both sides. The point itself
+// and the first two of the others get the crack flag, element 2 is flagged, and the entry of
 // element 1 at the shared node gets the flag passed on.
 TEST_F(CrackListTest, CheckFlagsPointsNearThePlaneAndPassesTheFlagOn) {
   build_list(kCrackMaterialType, 2);

@@ -73,8 +73,8 @@ TEST_F(DamageMapImpulseTest, RotatedSystemTakesTheImpulseAlongItsAxes) {
   const std::array<double, 3> centre_global{2.1, 1.9, 2.2};
   const std::array<double, 3> m = frame.local(centre_global.data());
   const std::array<double, 3> impulse{1.5, 4.0, -2.5};
-  damage_map_impulse_(frame, {m[0] - 1.3, m[1] - 1.2, m[2] - 1.4}, {m[0] + 1.3, m[1] + 1.2, m[2] + 1.4},
-                      impulse, all_marked());
+  damage_map_impulse_(frame, {m[0] - 1.3, m[1] - 1.2, m[2] - 1.4},
+                      {m[0] + 1.3, m[1] + 1.2, m[2] + 1.4}, impulse, all_marked());
   std::array<double, 3> want{};
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) want[k] += impulse[i] * frame.axes[i][k];
@@ -106,10 +106,10 @@ TEST(DamageMapCells, IndexAlongAnAxis) {
     double x, lower, upper;
     int32_t n, index;
   } cases[] = {
-      {0.0, 0.0, 4.0, 4, 1},    {0.99, 0.0, 4.0, 4, 1}, {1.0, 0.0, 4.0, 4, 2},
-      {4.0, 0.0, 4.0, 4, 5},    {-0.5, 0.0, 4.0, 4, 1},  // towards zero: still cell 1
-      {-1.5, 0.0, 4.0, 4, 0},   {9.0, 0.0, 4.0, 4, 5},   {2.0, 2.0, 2.0, 3, 1},
-      {1.0, 2.0, 2.0, 3, 0},    {3.0, 2.0, 2.0, 3, 4},   {1e300, 0.0, 1.0, 2, 3},
+      {0.0, 0.0, 4.0, 4, 1},  {0.99, 0.0, 4.0, 4, 1}, {1.0, 0.0, 4.0, 4, 2},
+      {4.0, 0.0, 4.0, 4, 5},  {-0.5, 0.0, 4.0, 4, 1},  // towards zero: still cell 1
+      {-1.5, 0.0, 4.0, 4, 0}, {9.0, 0.0, 4.0, 4, 5},  {2.0, 2.0, 2.0, 3, 1},
+      {1.0, 2.0, 2.0, 3, 0},  {3.0, 2.0, 2.0, 3, 4},  {1e300, 0.0, 1.0, 2, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(damage_map_cell_index_(c.x, c.lower, c.upper, c.n), c.index) << c.x;

@@ -47,9 +47,8 @@ struct Table {
   }
   double grid(int d, int32_t i) const {
     const int32_t n = record[kDiscPointsFirst - 1 + d];
-    return bounds[d] +
-           (bounds[4 + d] - bounds[d]) *
-               function_discretize_fraction(i, n, record[kDiscSpacingFirst - 1 + d]);
+    return bounds[d] + (bounds[4 + d] - bounds[d]) *
+                           function_discretize_fraction(i, n, record[kDiscSpacingFirst - 1 + d]);
   }
   double at(std::array<double, 4> x) {
     for (int d = 0; d < 4; ++d)
@@ -114,11 +113,12 @@ TEST(FunctionDiscretizeNames, StateVariablesOfTheNames) {
   struct Case {
     const char* name;
     int32_t variable;
-  } cases[] = {{"p", 151},     {"epsp", 162},  {"dt", 164},   {"t", 165},     {"T", 168},
-               {"rate", 170},  {"dmg", 171},   {"epsv", 202}, {"sig_eff", 211}, {"hist(1)", 221},
-               {"hist(8)", 228}, {"I1", 232},  {"J3", 234},   {"sig3", 237},  {"L", 239},
-               {"lode", 240},  {"triax", 241}, {"P", 0},      {"hist(9)", 0}, {"", 0}};
-  for (const Case& c : cases) EXPECT_EQ(function_discretize_variable_(c.name), c.variable) << c.name;
+  } cases[] = {{"p", 151},       {"epsp", 162},  {"dt", 164},   {"t", 165},       {"T", 168},
+               {"rate", 170},    {"dmg", 171},   {"epsv", 202}, {"sig_eff", 211}, {"hist(1)", 221},
+               {"hist(8)", 228}, {"I1", 232},    {"J3", 234},   {"sig3", 237},    {"L", 239},
+               {"lode", 240},    {"triax", 241}, {"P", 0},      {"hist(9)", 0},   {"", 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(function_discretize_variable_(c.name), c.variable) << c.name;
 }
 
 }  // namespace
