@@ -465,8 +465,10 @@ void output_damage_map_1_(int32_t c) {
                                static_cast<size_t>(kCommandTitleWidth));
   const int32_t id = out_word(c, 1);
   const std::string name = "damage_map" + std::to_string(id) + ".k";
-  if (!write_file_whole(name, damage_map_text_(id, title, n, lower, upper, values)))
-    list_write(kUnitScreen, "Error: can not write damage map file " + name);
+  if (!write_file_whole(name, damage_map_text_(id, title, n, lower, upper, values))) {
+    list_write(kUnitScreen, "ASCII result file:", name);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+  }
 }
 
 void output_damage_map_() {

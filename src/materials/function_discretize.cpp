@@ -115,8 +115,10 @@ void build_table(int32_t k) {
         }
   const std::string name =
       "function_discretize_" + std::to_string(word(k, kDiscCommandId)) + ".txt";
-  if (!write_file_whole(name, text))
-    list_write(kUnitScreen, "Error: can not write function table file " + name);
+  if (!write_file_whole(name, text)) {
+    list_write(kUnitScreen, "ASCII result file:", name);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ kestrom_deck(damage_map_written_untitled 0
   --same damage_map7.k ${_dm}/untitled/damage_map7.k
   -- i=write_map_untitled.k)
 
+# A map file that cannot be put in place (a folder holds its name) is an
+# error naming the file, exit code 1, and leaves no temporary file.
+kestrom_deck(damage_map_file_not_written 1
+  --copy ${_dm}/write_map.k --copy ${_dm}/block432_hole.k --mkdir damage_map7.k
+  --expect "^ ASCII result file: damage_map7\\.k$"
+  --expect "^ Error: Can not open ASCII result file$"
+  --no-file damage_map7.k.tmp
+  -- i=write_map.k)
+
 # Run B reads that file: every point carries 1.5 times its cell's value
 # (element 2: 0.015, element 23: 0.78), the element removed in run A goes at
 # the start time, and the element of part 2 is left alone.

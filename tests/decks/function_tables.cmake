@@ -27,3 +27,11 @@ kestrom_deck(function_table_unknown_variable 1
   --expect "^ Invalid value$"
   --reject "Termination at time"
   -- i=deck.k)
+# A table file that cannot be put in place stops the run, naming the file.
+kestrom_deck(function_table_file_not_written 1
+  --copy ${_ft}/one_dimension.k --mkdir function_discretize_3.txt
+  --expect "^ ASCII result file: function_discretize_3\\.txt$"
+  --expect "^ Error: Can not open ASCII result file$"
+  --no-file function_discretize_3.txt.tmp
+  --reject "Termination at time"
+  -- i=one_dimension.k)
