@@ -251,6 +251,8 @@ inline constexpr int kFaceSetCount = 2493;              // SET_FACE commands
 inline constexpr int kMergeSpringCount = 2494;          // spring connectors the merges create
 inline constexpr int kInitialStateCount = 2495;         // INITIAL_STATE commands
 inline constexpr int kInitialDamageMapCount = 2564;     // INITIAL_DAMAGE_MAP commands
+inline constexpr int kCleanupCount = 2690;              // CLEANUP_ELEMENT commands
+inline constexpr int kOutputDamageMapCount = 2691;      // OUTPUT_DAMAGE_MAP commands
 inline constexpr int kNodeToFaceMergeCount = 3055;      // MERGE_NODE_TO_FACE commands
 inline constexpr int kRefineInterfaceFaceCount = 3065;  // faces listed in ip_refine_interface
 // Initial state: output selections and the particle-domain words the

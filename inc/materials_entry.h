@@ -66,5 +66,10 @@ void init_crack_list_(int32_t& cracked, int32_t& entries, int32_t pass);
 // CLEANUP_ELEMENT: element count K.
 void init_cleanup_element_(int32_t& elements, int32_t pass);
 void init_output_damage_map_();
+// INITIAL_DAMAGE_MAP: records and checks; mode 1 also writes the echo.
+void init_damage_map_(int32_t mode);
+// FUNCTION_DISCRETIZE: pass 1 returns the number of table values in length,
+// pass 2 fills the records and tables and writes the table files.
+void init_function_discretize_(int32_t& length, int32_t pass);
 // Powder burn: three count words and the pass word (3: particle-domain part).
 void init_slowburn_(int32_t& count_a, int32_t& count_b, int32_t& count_c, int32_t pass);

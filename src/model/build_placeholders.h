@@ -13,7 +13,6 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 
 
 // ---- materials (src/materials; user and Python materials in src/scripting) ----------
-void init_function_discretize_(int32_t& length, int32_t pass);
 // Marks entry k - 1 of python_slots for every material command of type 14 + k.
 void create_mat_user_python_(std::span<int32_t> python_slots);
 // Calls the user library's entry point with the count, texture and
@@ -90,7 +89,6 @@ void read_restart_bin_(int32_t mode, int32_t& status);
 void read_restart_ascii_();
 // Initial states (src/model, src/thermal, src/materials).
 void init_temperature_();
-void init_damage_map_(int32_t mode);
 // Node splitting and refined interfaces (src/mesh).
 void init_node_splitting_7_();
 void init_node_splitting_8_();

@@ -79,6 +79,10 @@ constexpr int32_t kBuiltKeywords[] = {
     // Initial damage, yield-stress fields and heat-affected zones.
     kKeywordInitialDamageRandom, kKeywordInitialDamageSurfaceRandom, kKeywordInitialDamageFunction,
     kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
+    // Element clean-up and damage maps in and out.
+    kKeywordCleanupElement, kKeywordInitialDamageMap, kKeywordOutputDamageMap,
+    // Tables of material functions.
+    kKeywordFunctionDiscretize,
     // Surface-to-surface contact and its accuracy table.
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
     kKeywordOutputContactForce,

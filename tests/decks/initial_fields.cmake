@@ -52,11 +52,7 @@ kestrom_deck(initial_damage_random_echo 0
 
 # Faults of the commands stop the run by name, with exit code 1.
 function(initial_field_stop name command card text)
-  # A command without a message name is named by its line only.
   set(where "in command \\*${command} ")
-  if(command STREQUAL "INITIAL_DAMAGE_FUNCTION")
-    set(where "")
-  endif()
   kestrom_deck(initial_field_stops_${name} 1
     --copy ${_if}/two_blocks.k
     --put deck.k "*KEYWORD\n*INCLUDE\ntwo_blocks.k\n*CURVE\n7\n0.0, 1.0\n1.0, 2.0\n*PATH\n3\n0.0, 0.0, 3.0\n1.0, 0.0, 3.0\n*${command}\n${card}\n*END\n"

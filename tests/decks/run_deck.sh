@@ -17,6 +17,7 @@
 #   --grep NAME REGEX   a line of file NAME matches
 #   --block NAME FILE   the lines of FILE stand, whole and in order, as
 #                       consecutive lines of file NAME
+#   --same NAME FILE    file NAME equals FILE byte for byte
 #   --words NAME WORDS  the 32-bit words of binary file NAME, read as signed
 #                       integers, hold WORDS (blank-separated) consecutively
 set -u
@@ -32,7 +33,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     --put) printf "$3" > "$work/$2"; shift 3 ;;
     --steer) steer_char=$2; shift 2 ;;
     --expect|--reject|--file|--no-file) checks+=("$1" "$2"); shift 2 ;;
-    --count|--grep|--block|--words) checks+=("$1" "$2" "$3"); shift 3 ;;
+    --count|--grep|--block|--same|--words) checks+=("$1" "$2" "$3"); shift 3 ;;
     *) echo "unknown check $1"; exit 2 ;;
   esac
 done
@@ -66,6 +67,7 @@ while [ $# -gt 0 ]; do
       block=$'\n'"$(cat "$3"; echo .)"; block=${block%.}
       [[ "$text" == *"$block"* ]] || fail "$2 does not hold the lines of $(basename "$3")"
       shift 3 ;;
+    --same) cmp -s "$2" "$3" || fail "$2 differs from $(basename "$3")"; shift 3 ;;
     --words)
       words=" $(od -A n -t d4 -v "$2" 2>/dev/null | tr -s ' \n' '  ') "
       [[ "$words" == *" $3 "* ]] || fail "the words of $2 do not hold: $3"
