@@ -63,7 +63,7 @@ void output_contact_wear_displacements_() {
   auto fail = [&] {
     unit_close(kUnitContactWear);
     list_write(kUnitScreen, "Contact wear file:", name);
-    error0_(kKeywordContact, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
   if (!unit_open_whole(kUnitContactWear, name)) fail();
   fwrite_unit(kUnitContactWear, "(a10)", {"*PARAMETER"});

@@ -137,7 +137,7 @@ void contact_penetration_relaxation_output_1_(slot::R node_coord, slot::R node_i
     text += "*END\n";
     if (!write_file_whole(name, text)) {
       list_write(kUnitScreen, "ASCII result file:", name);
-      error0_(kw, c, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+      error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
       return;
     }
   }

@@ -111,7 +111,7 @@ void write_air_blast_history(const BlastSummary& c) {
   auto fail = [&] {
     unit_close(unit);
     list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(kw, c.ordinal, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
   if (!unit_open_whole(unit, name)) fail();
   write_unit_system_out_(unit);

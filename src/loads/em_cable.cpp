@@ -222,8 +222,7 @@ void add_line_load(slot::R rval, int32_t first, int32_t k, const std::array<doub
   for (int d = 0; d < 3; ++d) db_at(rval, b + 5 + d) += scale * f[d];
 }
 
-void write_point_file(int32_t ordinal, int32_t id, int32_t cable, slot::R rval, int32_t first,
-                      int32_t last) {
+void write_point_file(int32_t id, int32_t cable, slot::R rval, int32_t first, int32_t last) {
   const std::string name = std::string(kFolder) + "/force_" + std::to_string(id) + "_" +
                            std::to_string(cable) + "_" + std::to_string(ig(kFrameCounter) - 1) +
                            ".out";
@@ -231,7 +230,7 @@ void write_point_file(int32_t ordinal, int32_t id, int32_t cable, slot::R rval, 
   auto fail = [&] {
     unit_close(kUnit);
     list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(kw, ordinal, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
   if (!unit_open_whole(kUnit, name)) fail();
   fwrite_unit(kUnit, "(a7,e12.4)", {"# time:", rg(kCurrentTime)});
@@ -411,8 +410,8 @@ void load_em_cable_() {
       }
     }
     if (frame) {
-      write_point_file(i, word(7), 1, slot::ip_em_cable_rval_a, first1, last1);
-      write_point_file(i, word(7), 2, slot::ip_em_cable_rval_b, first2, last2);
+      write_point_file(word(7), 1, slot::ip_em_cable_rval_a, first1, last1);
+      write_point_file(word(7), 2, slot::ip_em_cable_rval_b, first2, last2);
     }
     if (row) fwrite_unit(kUnitEmCable, "(e13.6,i10,3e13.5)", {t, word(7), sum[0], sum[1], sum[2]});
   }

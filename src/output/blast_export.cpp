@@ -294,7 +294,7 @@ void blast_export_function_sort_() {
     unit_close(kUnitExport);
     std::remove(temporary.c_str());
     list_write(kUnitScreen, "Blast export file:", name);
-    error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
   if (!unit_open(kUnitExport, temporary, UnitMode::kWrite)) return fail();
   std::FILE* file = unit_file(kUnitExport);

@@ -53,7 +53,7 @@ void write_node_bc_curve_() {
     unit_close(kUnitNodeMotion);
     std::remove(temporary.c_str());
     list_write(kUnitScreen, "Node motion file:", name);
-    error0_(kKeywordOutputNode, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
   if (!unit_open(kUnitNodeMotion, temporary, UnitMode::kWrite)) return fail();
   const char* direction = "XYZ";

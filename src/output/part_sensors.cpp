@@ -53,7 +53,7 @@ void open_part_file() {
   const std::string name = file_name_slot(kSlotSensorPart);
   if (!unit_open(kPartStream, name, UnitMode::kWrite)) {
     list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   }
   write_unit_system_out_(kPartStream);
   const std::string ruler = "#" + std::string(102, '-') + "|--------|";

@@ -175,7 +175,7 @@ void open_sensor_file(int32_t kind) {
   const std::string name = file_name_slot(file_slot_of_stream(stream));
   if (!unit_open(stream, name, UnitMode::kWrite)) {
     list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
     stop_code_(1);
   }
   write_unit_system_out_(stream);

@@ -146,7 +146,7 @@ int32_t entry_point(int32_t k, const std::string& name) {
 void open_history(int32_t k, const std::string& name, UnitMode mode) {
   if (unit_open(kStream, name, mode)) return;
   list_write(kUnitScreen, "ASCII result file:", name);
-  error0_(kw, k, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+  error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   stop_code_(1);
 }
 

@@ -450,7 +450,7 @@ void open_file() {
   const std::string name = file_name_slot(kSlotSensorThickness);
   if (!unit_open(kStream, name, UnitMode::kWrite)) {
     list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
     stop_code_(1);
   }
   write_unit_system_out_(kStream);

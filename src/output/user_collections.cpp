@@ -70,7 +70,7 @@ std::string name_of(int32_t k) {
 void open_or_stop(int stream, const std::string& name) {
   if (unit_open(stream, name, UnitMode::kWrite)) return;
   list_write(kUnitScreen, "ASCII result file:", name);
-  error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+  error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   stop_code_(1);
 }
 

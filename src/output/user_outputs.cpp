@@ -57,7 +57,7 @@ int32_t curve_index(int32_t id, int32_t k, int32_t line, int32_t field) {
 void open_or_stop(int stream, const std::string& name, UnitMode mode) {
   if (unit_open(stream, name, mode)) return;
   list_write(kUnitScreen, "ASCII result file:", name);
-  error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+  error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   stop_code_(1);
 }
 

@@ -61,7 +61,7 @@ void open_witness_file() {
   const std::string name = file_name_slot(kSlotWitness);
   if (!unit_open(kStream, name, UnitMode::kWrite)) {
     list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   }
   write_unit_system_out_(kStream);
   constexpr std::string_view ruler =
@@ -266,7 +266,7 @@ void witness::write_path_file(const std::string& text) {
     unit_close(kUnitPath);
     std::remove(temporary.c_str());
     list_write(kUnitScreen, "Witness path file:", name);
-    error0_(kw, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
   };
   if (!unit_open(kUnitPath, temporary, UnitMode::kWrite)) return fail();
   std::FILE* file = unit_file(kUnitPath);

@@ -123,3 +123,14 @@ kestrom_sensor_case(collection_unknown_function 1
   --expect "Error in command \\*OUTPUT_USER_COLLECTION at line 34,4 in file collection_unknown_function.k"
   --expect "Invalid function ID \\(77\\)"
   -- i=collection_unknown_function.k)
+
+# A user output whose file cannot be written stops the run naming the file
+# with the result-file message (not the message of the same number that a
+# command context would choose).
+kestrom_deck(user_output_file_not_written 1
+  --copy ${_sensors}/user_outputs.k --mkdir blast_test_12.out
+  --expect "^ ASCII result file: blast_test_12\\.out$"
+  --expect "^ Error: Can not open ASCII result file$"
+  --reject "Too large distance tolerance"
+  --reject "Termination at time"
+  -- i=user_outputs.k)
