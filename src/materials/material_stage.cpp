@@ -7,6 +7,7 @@
 // executed afterwards in ascending element order, so the arrays, the part
 // energies and the eroded-element list do not depend on the thread count.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -481,6 +482,45 @@ void update_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t eos,
   part_energy += total;
 }
 
+using UpdateRun = void (*)(const MaterialClassArgs&, int32_t, int32_t, int32_t,
+                           const MaterialRoutineRow&, const double*, int32_t, int32_t,
+                           std::vector<int32_t>&, std::vector<int32_t>&, double, bool, double&);
+
+// The element-run update of each material type, the point routine inlined;
+// a type without a built routine runs the checks and energies only.
+constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
+  std::array<UpdateRun, kMaxMaterialType + 1> runs{};
+  runs.fill(&update_run<nullptr>);
+  runs[1] = &update_run<call_elastic>;
+  runs[2] = &update_run<call_jc>;
+  runs[3] = &update_run<call_metal>;
+  runs[6] = &update_run<call_forming>;
+  runs[9] = &update_run<call_orthotropic>;
+  runs[20] = &update_run<call_jhc>;
+  runs[22] = &update_run<call_foam>;
+  runs[23] = &update_run<call_composite_damage>;
+  runs[24] = &update_run<call_creep>;
+  runs[25] = &update_run<call_orthotropic_2>;
+  runs[26] = &update_run<call_ml_orthotropic>;
+  runs[28] = &update_run<call_mooney_rivlin>;
+  runs[29] = &update_run<call_jc_field>;
+  runs[31] = &update_run<call_ceramic>;
+  runs[32] = &update_run<call_visco_plastic>;
+  runs[33] = &update_run<call_forming_r>;
+  runs[35] = &update_run<call_cable>;
+  runs[36] = &update_run<call_composite>;
+  runs[37] = &update_run<call_composite_woven>;
+  runs[41] = &update_run<call_za>;
+  runs[44] = &update_run<call_fabric>;
+  runs[45] = &update_run<call_viscous_foam>;
+  runs[46] = &update_run<call_lee_tarver>;
+  runs[50] = &update_run<call_hss>;
+  runs[62] = &update_run<call_yeoh>;
+  runs[67] = &update_run<call_fabric_isotropic>;
+  runs[68] = &update_run<call_undetonated_explosive>;
+  return runs;
+}();
+
 void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const int32_t cls = a.element_class;
   const int32_t part = a.pid[e1 - 1];
@@ -512,121 +552,9 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const double limit = prt[90];
   // Routines built so far, by type; the other types with a routine are
   // refused by the model build until their models land.
-  switch (type) {
-    case 1:
-      update_run<call_elastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                               !rigid, prt[11]);
-      break;
-    case 2:
-      update_run<call_jc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                          prt[11]);
-      break;
-    case 3:
-      update_run<call_metal>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                             prt[11]);
-      break;
-    case 22:
-      update_run<call_foam>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                            prt[11]);
-      break;
-    case 35:
-      update_run<call_cable>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                             prt[11]);
-      break;
-    case 44:
-      update_run<call_fabric>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                              prt[11]);
-      break;
-    case 45:
-      update_run<call_viscous_foam>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                    !rigid, prt[11]);
-      break;
-    case 67:
-      update_run<call_fabric_isotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
-                                        limit, !rigid, prt[11]);
-      break;
-    case 26:
-      update_run<call_ml_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                      !rigid, prt[11]);
-      break;
-    case 9:
-      update_run<call_orthotropic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                   !rigid, prt[11]);
-      break;
-    case 23:
-      update_run<call_composite_damage>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
-                                        limit, !rigid, prt[11]);
-      break;
-    case 25:
-      update_run<call_orthotropic_2>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                     !rigid, prt[11]);
-      break;
-    case 36:
-      update_run<call_composite>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                 !rigid, prt[11]);
-      break;
-    case 37:
-      update_run<call_composite_woven>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
-                                       limit, !rigid, prt[11]);
-      composite_woven_stop_if_unstable_();
-      break;
-    case 28:
-      update_run<call_mooney_rivlin>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                     !rigid, prt[11]);
-      break;
-    case 62:
-      update_run<call_yeoh>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                            prt[11]);
-      break;
-    case 24:
-      update_run<call_creep>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                             prt[11]);
-      break;
-    case 29:
-      update_run<call_jc_field>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                !rigid, prt[11]);
-      break;
-    case 32:
-      update_run<call_visco_plastic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                     !rigid, prt[11]);
-      break;
-    case 41:
-      update_run<call_za>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                          prt[11]);
-      break;
-    case 6:
-      update_run<call_forming>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                               !rigid, prt[11]);
-      break;
-    case 33:
-      update_run<call_forming_r>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                 !rigid, prt[11]);
-      break;
-    case 50:
-      update_run<call_hss>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                           prt[11]);
-      break;
-    case 20:
-      update_run<call_jhc>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                           prt[11]);
-      break;
-    case 31:
-      update_run<call_ceramic>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                               !rigid, prt[11]);
-      break;
-    case 68:
-      update_run<call_undetonated_explosive>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
-                                             limit, !rigid, prt[11]);
-      break;
-    case 46:
-      update_run<call_lee_tarver>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
-                                  !rigid, prt[11]);
-      break;
-    default:
-      update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
-                          prt[11]);
-      break;
-  }
+  const UpdateRun run = type >= 0 && type <= kMaxMaterialType ? kUpdateRuns[type] : kUpdateRuns[0];
+  run(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid, prt[11]);
+  if (type == 37) composite_woven_stop_if_unstable_();
   erode_checked(a, e1, e2, checked);
   erode_marked(e1, e2, cls, codes);
 }
