@@ -91,9 +91,6 @@ void mat_mmc_ost_(const double* strain, const double* deps, double* stress, doub
                   const double* cmat, double volume, double volume0, double& bulk, double& bfac,
                   int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hot_forming_(const double* strain, const double* deps, double* stress, double* hist,
-                      const double* cmat, int32_t& counter, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mhjc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                         double* hist, const double* cmat, double& bulk, int32_t element,
                         int32_t point) {}
@@ -185,8 +182,6 @@ void init_mat_mmc_(const double* cmat, double* hist, double& xi) {}
 void init_mat_hot_forming_legacy_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_ost_(const double* cmat, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hot_forming_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mhjc_concrete_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

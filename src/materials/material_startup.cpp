@@ -18,6 +18,7 @@
 #include "materials/models/mat_forming_cpu.h"
 #include "materials/models/mat_forming_r.h"
 #include "materials/models/mat_forming_r_cpu.h"
+#include "materials/models/mat_hot_forming_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -211,6 +212,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 50:
       init_mat_hss_element_(record, history, element, cls);
       break;
+    case 56:
+      init_mat_hot_forming_(record, history, out[0], out[1]);
+      break;
     default:
       break;
   }
@@ -290,6 +294,9 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 50:
       init_mat_hss_cmat_(record);
+      break;
+    case 56:
+      init_mat_hot_forming_cmat_(record);
       break;
     default:
       break;

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Runs one hexl of a hot-forming material through the real executable
+along one path of the METAL decks (uniaxial tension and compression at
+10 /s, simple shear at 10 /s, hydrostatic compression) and checks the
+element histories against the closed form of the material's flow stress at
+the printed plastic strain and its rate, G gamma and K tr(eps) while
+elastic. The thermal property holds the temperature (no heat capacity).
+
+usage: run_hot_forming_case.py <kestrom> <material> <path>
+"""
+import math
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "rate_metals"))
+import run_rate_metal_case as rate  # noqa: E402
+from deck_case import run_case  # noqa: E402
+
+GAS = 8.3144598
+T = 1200.0
+THERMAL = "*PROP_THERMAL\n5, 0.0, 0.0, 0.0, 0.9, %.1f, 0.0, 1\n" % T
+
+
+def zener_hollomon(q, rate_offset, z_rate):
+    return math.log((z_rate + rate_offset) * math.exp(q / (GAS * T)))
+
+
+def hot_forming_flow(eps, z_rate, sign):
+    """sqrt(ss^2 - (ss^2 - s0^2) exp(-2 B eps)) with s0 = 2e6 ln Z - 2e7 and
+    ss = 5e6 ln Z - 5e7, Z = (rate + 0.1) exp(Q/RT)."""
+    ln_z = zener_hollomon(3.0e5, 0.1, z_rate)
+    s0, ss = 2.0e6 * ln_z - 20.0e6, 5.0e6 * ln_z - 50.0e6
+    return math.sqrt(ss * ss - (ss * ss - s0 * s0) * math.exp(-20.0 * eps))
+
+
+HOT_FORMING = rate.Material("""*MAT_HOT_FORMING
+1, 7800.0, 1.2e11, 0.3, 0, 5
+2.0e6, 20.0e6, 5.0e6, 50.0e6, 10.0, 3.0e5, 0.1, 0.0
+0.0, 0.0, 0.0, 0.0, 0.0, 3.0, 0.3, 0.0
+0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
+""" + THERMAL, 1.2e11, 0.3, hot_forming_flow)
+
+MATERIALS = {"hot_forming": HOT_FORMING}
+
+
+def main():
+    exe, name, path = sys.argv[1], sys.argv[2], sys.argv[3]
+    m = MATERIALS[name]
+    cases = {"tension": lambda: rate.uniaxial(m, 1.0), "compression": lambda: rate.uniaxial(m, -1.0),
+             "shear": lambda: rate.shear(m), "hydrostatic": lambda: rate.hydrostatic(m),
+             "eos_hydrostatic": rate.metal_case.eos_hydrostatic}
+    folder = tempfile.mkdtemp(prefix="kestrom_hot_forming_deck_%d_" % os.getpid())
+    try:
+        deck = os.path.join(folder, "%s_%s.k" % (name, path))
+        with open(deck, "w") as f:
+            f.write(rate.deck_for(m, path))
+        return run_case([sys.argv[0], exe, path, deck], cases, "kestrom_hot_forming_")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
