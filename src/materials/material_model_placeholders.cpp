@@ -83,10 +83,6 @@ void mat_mmc_(const double* strain, const double* deps, double* stress, double* 
               const double* cmat, double volume, double volume0, double& bulk, double& bfac,
               int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hot_forming_legacy_(const double* strain, const double* deps, double* stress, double* hist,
-                             const double* cmat, int32_t& counter, int32_t element, int32_t point) {
-}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mmc_ost_(const double* strain, const double* deps, double* stress, double* hist,
                   const double* cmat, double volume, double volume0, double& bulk, double& bfac,
                   int32_t element, int32_t point) {}
@@ -178,8 +174,6 @@ void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32
 void init_mat_ostrel_(const double* cmat, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_(const double* cmat, double* hist, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hot_forming_legacy_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_ost_(const double* cmat, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -28,6 +28,7 @@
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"
 #include "materials/models/mat_hot_forming.h"
+#include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
@@ -149,6 +150,11 @@ void call_hot_forming(PointCall& c) {
   mat_hot_forming_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
                         CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
+void call_hot_forming_legacy(PointCall& c) {
+  mat_hot_forming_legacy_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
+                               c.previous_dt, CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
 constexpr PointCounter P = PointCounter::kPassed;
@@ -551,6 +557,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 56:
       update_run<call_hot_forming>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit,
                                    !rigid, prt[11]);
+      break;
+    case 54:
+      update_run<call_hot_forming_legacy>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
+                                          limit, !rigid, prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

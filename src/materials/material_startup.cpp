@@ -215,6 +215,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 56:
       init_mat_hot_forming_(record, history, out[0], out[1]);
       break;
+    case 54:
+      init_mat_hot_forming_legacy_(record, history, out[0], out[1]);
+      break;
     default:
       break;
   }
@@ -297,6 +300,9 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 56:
       init_mat_hot_forming_cmat_(record);
+      break;
+    case 54:
+      init_mat_hot_forming_legacy_cmat_(record);
       break;
     default:
       break;

@@ -20,7 +20,10 @@ endfunction()
 
 foreach(path tension compression shear hydrostatic)
   hot_forming_case(hot_forming ${path})
+  hot_forming_case(legacy ${path})
 endforeach()
+# The legacy form applies the part's Mie-Grueneisen equation of state.
+hot_forming_case(legacy_eos eos_hydrostatic)
 
 # A point without an initial temperature and a thermal property without a
 # reference temperature would start at 0 K: the build stops at the card.

@@ -43,7 +43,34 @@ HOT_FORMING = rate.Material("""*MAT_HOT_FORMING
 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
 """ + THERMAL, 1.2e11, 0.3, hot_forming_flow)
 
-MATERIALS = {"hot_forming": HOT_FORMING}
+def legacy_flow(eps, z_rate, sign):
+    """sigma_wh (1 - X) + sigma_ss X with sigma_wh the saturating hardening
+    of HOT_FORMING's constants, sigma_ss = 3e6 ln Z - 3e7, Z = (rate + 1)
+    exp(Q/RT), eps_c = 0.01 ln Z - 0.29 and X = 1 - exp(-50 (eps -
+    eps_c)^1.5) past eps_c."""
+    ln_z = zener_hollomon(3.0e5, 1.0, z_rate)
+    s0, ss = 2.0e6 * ln_z - 20.0e6, 5.0e6 * ln_z - 50.0e6
+    wh = math.sqrt(ss * ss - (ss * ss - s0 * s0) * math.exp(-20.0 * eps))
+    eps_c = 0.01 * ln_z - 0.29
+    x = 0.0 if eps < eps_c else 1.0 - math.exp(-50.0 * (eps - eps_c)**1.5)
+    return wh * (1.0 - x) + (3.0e6 * ln_z - 30.0e6) * x
+
+
+LEGACY_CARDS = """*MAT_HOT_FORMING_LEGACY
+1, 7800.0, 1.2e11, 0.3, 0, 5, 0
+2.0e6, 20.0e6, 5.0e6, 50.0e6, 3.0e6, 30.0e6, 0.01, 0.29
+50.0, 1.5, 10.0, 3.0e5, 1.0, 0.0, 0.0, 0.0
+3.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0
+""" + THERMAL
+LEGACY = rate.Material(LEGACY_CARDS, 1.2e11, 0.3, legacy_flow)
+
+# Copper constants of the METAL equation-of-state deck with its Mie-Grueneisen
+# record (ID 5, as the thermal property).
+LEGACY_EOS = rate.Material(LEGACY_CARDS.replace("1, 7800.0, 1.2e11, 0.3, 0, 5, 0",
+                                                "1, 8930.0, 1.330807e+11, 0.34, 0, 5, 5"),
+                           1.330807e11, 0.34, legacy_flow)
+
+MATERIALS = {"hot_forming": HOT_FORMING, "legacy": LEGACY, "legacy_eos": LEGACY_EOS}
 
 
 def main():
