@@ -76,9 +76,6 @@ void mat_modified_cam_clay_(const double* strain, const double* deps, double* st
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_ostrel_(const double* strain, const double* deps, double* stress, double* hist,
-                 const double* cmat, int32_t& counter, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mmc_(const double* strain, const double* deps, double* stress, double* hist,
               const double* cmat, double volume, double volume0, double& bulk, double& bfac,
               int32_t element, int32_t point) {}
@@ -170,8 +167,6 @@ void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* his
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_ostrel_(const double* cmat, double* hist) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_(const double* cmat, double* hist, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

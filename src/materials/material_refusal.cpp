@@ -122,7 +122,7 @@ bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3 || type == 6 || type == 22 || type == 24 ||
          type == 26 || type == 28 || type == 29 || type == 32 || type == 33 || type == 35 ||
          type == 41 || type == 44 || type == 45 || type == 50 || type == 62 || type == 67 ||
-         type == 56 || type == 54;
+         type == 56 || type == 54 || type == 52;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -34,6 +34,7 @@
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
@@ -153,6 +154,10 @@ void call_hot_forming(PointCall& c) {
 void call_hot_forming_legacy(PointCall& c) {
   mat_hot_forming_legacy_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
                                c.previous_dt, CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_ostrel(PointCall& c) {
+  mat_ostrel_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
+                   CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -561,6 +566,10 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
     case 54:
       update_run<call_hot_forming_legacy>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked,
                                           limit, !rigid, prt[11]);
+      break;
+    case 52:
+      update_run<call_ostrel>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,
+                              prt[11]);
       break;
     default:
       update_run<nullptr>(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid,

@@ -218,6 +218,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 54:
       init_mat_hot_forming_legacy_(record, history, out[0], out[1]);
       break;
+    case 52:
+      init_mat_ostrel_(record, history);
+      break;
     default:
       break;
   }

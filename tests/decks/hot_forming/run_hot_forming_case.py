@@ -70,7 +70,32 @@ LEGACY_EOS = rate.Material(LEGACY_CARDS.replace("1, 7800.0, 1.2e11, 0.3, 0, 5, 0
                                                 "1, 8930.0, 1.330807e+11, 0.34, 0, 5, 5"),
                            1.330807e11, 0.34, legacy_flow)
 
-MATERIALS = {"hot_forming": HOT_FORMING, "legacy": LEGACY, "legacy_eos": LEGACY_EOS}
+def ostrel_flow(eps, z_rate, sign):
+    """sigma_0 + a_T M G b sqrt(rho_i) with rho_i = rho_s + (rho0 - rho_s)
+    exp(-Omega eps), rho_s = M / (L1 r0 b Omega): dynamic recovery alone."""
+    g, b, m, omega, rho0 = 70.0e9 / 2.66, 2.86e-10, 3.06, 10.0, 1.0e12
+    rho_s = m / (50.0e-6 * b * omega)
+    rho = rho_s + (rho0 - rho_s) * math.exp(-omega * eps)
+    return 20.0e6 + 0.3 * m * g * b * math.sqrt(rho)
+
+
+# Aluminium without static recovery, particles or nucleation; the Burgers
+# vector is a constant curve.
+OSTREL_CARDS = """*MAT_OSTREL
+1, 2700.0, 7.0e10, 0.33, 0, 5
+20.0e6, 0.3, 3.06, 0.0, 0.0, 50.0e-6, 1.0, 1.0
+1.0e20, 10.0, 0.0, 0.0, 0.0, 0.0, 1.0e-5, 1.4e5
+0.7e5, 0.0, 0.0, 1.0e12, 1.0e11, 9, 0.3, 0.0
+0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0
+*CURVE
+9
+0.0, 2.86e-10
+2000.0, 2.86e-10
+""" + THERMAL.replace("%.1f" % T, "600.0")
+OSTREL = rate.Material(OSTREL_CARDS, 7.0e10, 0.33, ostrel_flow)
+
+MATERIALS = {"hot_forming": HOT_FORMING, "legacy": LEGACY, "legacy_eos": LEGACY_EOS,
+             "ostrel": OSTREL}
 
 
 def main():
