@@ -139,7 +139,7 @@ void resolve_curve_references(MaterialContext& m) {
       refs.moduli(30, 31, true);
       break;
     case 52:
-      refs.slot(27, false);
+      refs.slot(27, true);  // the Burgers vector is read every step
       refs.in_place(1, 37);
       refs.in_place(2, 38);
       refs.moduli(37, 38, true);

@@ -47,23 +47,13 @@ void mat_modified_cam_clay_(const double* strain, const double* deps, double* st
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_ostrel_(const double* strain, const double* deps, double* stress, double* hist,
-                 const double* cmat, int32_t& counter, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mmc_(const double* strain, const double* deps, double* stress, double* hist,
               const double* cmat, double volume, double volume0, double& bulk, double& bfac,
               int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hot_forming_legacy_(const double* strain, const double* deps, double* stress, double* hist,
-                             const double* cmat, int32_t& counter, int32_t element, int32_t point) {
-}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mmc_ost_(const double* strain, const double* deps, double* stress, double* hist,
                   const double* cmat, double volume, double volume0, double& bulk, double& bfac,
                   int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hot_forming_(const double* strain, const double* deps, double* stress, double* hist,
-                      const double* cmat, int32_t& counter, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mhjc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                         double* hist, const double* cmat, double& bulk, int32_t element,
@@ -127,15 +117,9 @@ void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* his
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_ostrel_(const double* cmat, double* hist) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_(const double* cmat, double* hist, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hot_forming_legacy_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_ost_(const double* cmat, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hot_forming_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mhjc_concrete_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -90,7 +90,9 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   if (d == 0) return false;  // a missing property is reported with the material
   const int32_t kw = kKeywordPropDamage;
   const int32_t model = command_record_integer(kw, d, 4);
-  if ((type == 2 || type == 24 || type == 32 || type == 41) && (model == 9 || model == 10)) {
+  const bool hot_forming = type == 54 || type == 56;
+  if ((type == 2 || type == 24 || type == 32 || type == 41 || hot_forming) &&
+      (model == 9 || model == 10)) {
     constexpr int64_t kTitleWidth = 160;
     const int32_t title =
         trim_blanks(command_text(kKeywordMat, kTitleWidth * (c - 1) + 1, kTitleWidth)).empty() ? 0
@@ -105,7 +107,8 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   // On METAL, models 14, 16 and 19 scale with the element size matrix, which
   // is not built yet; so does model 17 on FORMING_R.
   const bool needs_size =
-      (type == 3 && (model == 14 || model == 16 || model == 19)) || (type == 33 && model == 17);
+      ((type == 3 || hot_forming) && (model == 14 || model == 16 || model == 19)) ||
+      (type == 33 && model == 17);
   if (failure_type >= 2 || fields || needs_size) {
     refuse(6000 + model, d);
     return true;
@@ -135,7 +138,7 @@ bool material_type_built(int32_t type) {
          type == 22 || type == 23 || type == 24 || type == 25 || type == 26 || type == 28 ||
          type == 29 || type == 31 || type == 32 || type == 33 || type == 35 || type == 36 ||
          type == 37 || type == 41 || type == 44 || type == 45 || type == 46 || type == 50 ||
-         type == 62 || type == 67 || type == 68;
+         type == 52 || type == 54 || type == 56 || type == 62 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have

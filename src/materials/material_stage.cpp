@@ -32,6 +32,8 @@
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_hot_forming.h"
+#include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
@@ -40,6 +42,7 @@
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_orthotropic_2.h"
+#include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
@@ -185,6 +188,19 @@ void call_lee_tarver(PointCall& c) {
   mat_lee_tarver_point(c.deps, c.stress, c.history, c.record, c.acc[1], c.dt,
                        c.time == c.start_time,
                        LeeTarverCpuNotes{c.time, c.element, c.point, c.element_class});
+}
+
+void call_hot_forming(PointCall& c) {
+  mat_hot_forming_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
+                        CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_hot_forming_legacy(PointCall& c) {
+  mat_hot_forming_legacy_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
+                               c.previous_dt, CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_ostrel(PointCall& c) {
+  mat_ostrel_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
+                   CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -515,6 +531,9 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[45] = &update_run<call_viscous_foam>;
   runs[46] = &update_run<call_lee_tarver>;
   runs[50] = &update_run<call_hss>;
+  runs[52] = &update_run<call_ostrel>;
+  runs[54] = &update_run<call_hot_forming_legacy>;
+  runs[56] = &update_run<call_hot_forming>;
   runs[62] = &update_run<call_yeoh>;
   runs[67] = &update_run<call_fabric_isotropic>;
   runs[68] = &update_run<call_undetonated_explosive>;

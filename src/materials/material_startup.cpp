@@ -21,6 +21,7 @@
 #include "materials/models/mat_forming_cpu.h"
 #include "materials/models/mat_forming_r.h"
 #include "materials/models/mat_forming_r_cpu.h"
+#include "materials/models/mat_hot_forming_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -239,6 +240,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 46:
       init_lee_tarver_point_(record, history, element, point, cls, out[0], out[1]);
       break;
+    case 56:
+      init_mat_hot_forming_(record, history, out[0], out[1]);
+      break;
+    case 54:
+      init_mat_hot_forming_legacy_(record, history, out[0], out[1]);
+      break;
+    case 52:
+      init_mat_ostrel_(record, history);
+      break;
     default:
       break;
   }
@@ -329,6 +339,12 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 50:
       init_mat_hss_cmat_(record);
+      break;
+    case 56:
+      init_mat_hot_forming_cmat_(record);
+      break;
+    case 54:
+      init_mat_hot_forming_legacy_cmat_(record);
       break;
     default:
       break;
