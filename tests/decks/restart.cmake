@@ -1,0 +1,6 @@
+# Restart dumps and the continuation of a run from one ("d=").
+add_test(NAME deck.restart.continuation_ends_where_the_uninterrupted_run_ends
+         COMMAND ${KESTROM_DECKS}/restart/run_continuation_case.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
+set_tests_properties(deck.restart.continuation_ends_where_the_uninterrupted_run_ends
+                     PROPERTIES TIMEOUT 900)
