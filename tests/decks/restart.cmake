@@ -8,3 +8,7 @@ add_test(NAME deck.restart.killed_while_dumping_leaves_whole_files
          COMMAND ${KESTROM_DECKS}/restart/run_killed_dump_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/output/output_requests.k)
 set_tests_properties(deck.restart.killed_while_dumping_leaves_whole_files PROPERTIES TIMEOUT 180)
+add_test(NAME deck.restart.dump_numbers_cycle_over_the_files_kept
+         COMMAND ${KESTROM_DECKS}/restart/run_dump_cycle_case.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/energy/elastic_bar.k)
+set_tests_properties(deck.restart.dump_numbers_cycle_over_the_files_kept PROPERTIES TIMEOUT 180)
