@@ -8,7 +8,8 @@
 #   (coordinates, velocities, stresses, strains, deformation gradients,
 #   rotations, histories, internal energies) and rglobal_ (output accumulators
 #   aside);
-#   the energy.out rows of the last cycles are byte-identical;
+#   the energy.out, part.out, node.out and element.out rows of the last
+#   cycles are byte-identical;
 #   the continued kestrom.zek begins with the archived one, and the frame
 #   files are numbered on from the dump.
 # usage: run_continuation_case.sh <kestrom> <taylor_bar.py>
@@ -21,7 +22,11 @@ fail() { echo "FAILED: $*"; exit 1; }
 export OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive
 
 mkdir "$work/first" "$work/continued"
-python3 "$generator" 3 2 36 | sed 's/^1.0e-5, 1.0e-6$/1.0e-5, 1.0e-6, 4.0e-5/' > "$work/first/t.k"
+# Element 1 at the impact face goes plastic: element.out's plastic-strain
+# column reads the history layout, which the restart build sets again.
+python3 "$generator" 3 2 36 | sed -e 's/^1.0e-5, 1.0e-6$/1.0e-5, 1.0e-6, 4.0e-5/' \
+  -e 's/^\*END$/*OUTPUT_ELEMENT\n4, 1\n*END/' > "$work/first/t.k"
+grep -q '^\*OUTPUT_ELEMENT$' "$work/first/t.k" || fail "the deck has no element output"
 grep -q '^1.0e-5, 1.0e-6, 4.0e-5$' "$work/first/t.k" || fail "the deck has no dump interval"
 (cd "$work/first" && "$exe" i=t.k > screen.txt 2>&1) || fail "first run ended with $?"
 for f in kestrom_database1.bin kestrom_database1.dat kestrom_database2.bin kestrom_database2.dat; do
@@ -46,9 +51,11 @@ PY
 PYTHONPATH="$here" python3 "$here/compare_dumps.py" "$work/first/kestrom_database2.bin" \
   "$work/continued/kestrom_database2.bin" || fail "final states differ"
 
-tail -2 "$work/first/energy.out" > "$work/first.rows"
-tail -2 "$work/continued/energy.out" > "$work/continued.rows"
-cmp -s "$work/first.rows" "$work/continued.rows" || fail "the last energy.out rows differ"
+for f in energy.out part.out node.out element.out; do
+  tail -2 "$work/first/$f" > "$work/first.rows"
+  tail -2 "$work/continued/$f" > "$work/continued.rows"
+  cmp -s "$work/first.rows" "$work/continued.rows" || fail "the last $f rows differ"
+done
 
 # The archived main result file is the beginning of the continued one.
 mkdir "$work/unpacked"
