@@ -256,8 +256,9 @@ bool read_rows(DumpReader& in, const std::string& path) {
   const bool other_version = version != version_text();
   if (other_version) {
     const size_t skip = std::string_view("version ").size();
-    write_iattention_(
-        "This version of the solver differs from the one generating the database file", 0, 0, 0);
+    constexpr std::string_view kDiffers =
+        "This version of the solver differs from the one generating the database file";
+    write_iattention_(kDiffers, 0, static_cast<int32_t>(kDiffers.size()), 0);
     write_cattention_("  this version:", version_text().substr(skip, kVersionNumberWidth), 40,
                       kVersionNumberWidth);
     write_cattention_("  version generating the database file: ",

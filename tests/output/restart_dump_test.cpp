@@ -15,6 +15,7 @@
 #include "globals.h"
 #include "output/restart_dump.h"
 #include "output_entry.h"
+#include "units.h"
 
 namespace fs = std::filesystem;
 
@@ -141,9 +142,22 @@ TEST_F(RestartDump, AnotherVersionTextIsReportedAndTheDumpIsRead) {
   put_bytes(dump(), b);
   set_global_defaults_();
   db_reset_();
+  ig(kLogFilesFlag) = 1;
+  const fs::path attention = folder_ / "kestrom.att";
+  ASSERT_TRUE(unit_open(kUnitAttention, attention.string(), UnitMode::kWrite));
   read_dump_file_(dump().string());
+  unit_close(kUnitAttention);
   EXPECT_EQ(rg(kTerminationTime), 7.5);
   EXPECT_EQ(ig(kAttentionFlagBase + 12), 1);
+  const std::vector<char> text = bytes_of(attention);
+  const std::string lines(text.begin(), text.end());
+  EXPECT_NE(lines.find("This version of the solver differs from the one generating the database "
+                       "file\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("  this version:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("  version generating the database file: 0.0.9"), std::string::npos)
+      << lines;
 }
 
 // A damaged or missing dump stops the run with a message, never a crash:
