@@ -43,6 +43,10 @@ inline constexpr int kShellCount = 22;
 inline constexpr int kOutputNowRequest = 23;
 inline constexpr int kRigidBodyCount = 25;
 inline constexpr int kCycleCounter = 26;
+// Cycles since the run began, carried on through a restart from a dump (the
+// cycle counter starts again from 0 there): the cadence of the every-third-
+// cycle geometry stages and the parity of the contact buffers follow it.
+inline constexpr int kRunCycleCounter = 3050;
 inline constexpr int kSelectiveMassScaling = 27;
 inline constexpr int kSmsEntryCount = 28;  // stored entries of the scaled mass matrix + 1
 inline constexpr int kGpuSwitchFirst = 30;  // 30..37: GPU module switches
@@ -177,6 +181,10 @@ inline constexpr int kPeriodicPairCount = 3124;
 inline constexpr int kModelBuildProgressStep = 3133;
 inline constexpr int kPenetrationRelaxation = 3138;
 inline constexpr int kScriptCodeBlockCount = 3142;
+// Script modules and function references the run recorded in ip_script_python
+// (the restart dump restores them by these two counts).
+inline constexpr int kScriptModuleCount = 3091;
+inline constexpr int kScriptReferenceCount = 3092;
 inline constexpr int kNodeMotionExportCount = 3144;
 
 // Model build: command counts, switches and model counts of the build driver
@@ -214,13 +222,13 @@ inline constexpr int kRebarContact = kContactRebarFirstInt;
 inline constexpr int kTimeStepCurve = 146;
 inline constexpr int kMinTimeStepFunction = 585;
 inline constexpr int kMaxTimeStepFunction = 3130;
-inline constexpr int kMaxDumpFiles = 2437;
+inline constexpr int kMaxDumpFiles = 2073;  // dump files kept, 1..9
 inline constexpr int kRestartPartSelection = 2438;
 inline constexpr int kRestartPartId = 2439;
 inline constexpr int kRestartOptionFirst = 2440;  // 2440..2445: OUTPUT_STATE integers 3..8
 inline constexpr int kFragmentListOutput = 2446;
 inline constexpr int kFragmentListOn = 2447;
-inline constexpr int kDumpBeyondEnd = 2448;
+inline constexpr int kDumpBeyondEnd = 29;  // non-zero: no restart dumps
 inline constexpr int kOutputOption1 = 2449;  // OUTPUT integer fields 1 and 2
 inline constexpr int kOutputOption2 = 2450;
 // OUTPUT integer field 7: 1 writes every integration point to the result
@@ -286,9 +294,10 @@ inline constexpr int kPowderBurnPresent = 668;  // 1 when a material of type 39 
 inline constexpr int kSphWaterEntryContact = 882;
 inline constexpr int kCrackTipMarking = 3107;  // non-zero: crack-tip flags wanted in history
 
-// Output driver and ASCII histories (words 3050..3069 chosen here).
-inline constexpr int kFrameCounter = 3050;        // result frames written so far
-inline constexpr int kDumpCounter = 3051;         // dump file written last, 1..kMaxDumpFiles
+// Output driver and ASCII histories (words 3052..3069 chosen here).
+// The restart dump relies on these numbers (they are part of its format).
+inline constexpr int kFrameCounter = 143;  // result frames written so far
+inline constexpr int kDumpCounter = 142;   // dump file written last, 1..kMaxDumpFiles
 inline constexpr int kMotionNodeCount = 3053;     // nodes whose motion is recorded
 inline constexpr int kRecordCounter = 3054;       // motion records taken
 inline constexpr int kNodeImpulseOutput = 3056;   // nodal impulse intensities computed

@@ -99,13 +99,6 @@ void get_vec_direction_(int32_t index, int32_t cls, int32_t point, int32_t type,
                         int32_t k, double* result);
 // Corner integration points averaged for a solid class (1..9); 0 otherwise.
 int32_t num_corner_ip(int32_t cls);
-// Until the restart dump exists: says once, on the screen and in the
-// attention file, that the restart dumps the deck's *OUTPUT command asks for
-// are not written, naming the command and field.
-void report_unwritten_output_requests_();
-// Until the result database exists: says once per steering command ('d' or
-// 't') that the restart dump it asks for is not written.
-void report_unserved_dump_request_(char command);
 
 // ---- Model build: special outputs (counts returned, pass 1 counts, 2 fills) ----
 void init_blast_export_function_();

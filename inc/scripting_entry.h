@@ -12,6 +12,8 @@ void python_engine_destroy_();
 // total_size.
 void python_code_get_size_(int32_t& block_count, int64_t& total_size);
 void python_code_collect_(std::span<char> buffer, std::span<int32_t> positions);
+// Hands the script code blocks of a restart dump back to the script engine.
+void python_code_restore_(const char* buffer, const int32_t* positions, int32_t block_count);
 // Loads the compiled user-material library named by "dll=".
 void mat_user_create_(std::string_view library_path);
 // Plug-in status: 0 initialised, 9 not found or not loadable, 10 entry point

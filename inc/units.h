@@ -35,9 +35,13 @@ bool unit_is_open(int unit);
 std::FILE* unit_file(int unit);
 // Writes the text and a new line; nothing when the unit is not open.
 void unit_write_line(int unit, std::string_view line);
+// Largest data length of one length-marked (sub-)record.
+inline constexpr size_t kRecordSplitLimit = 2147483639;
 // Writes one length-marked record (4-byte length before and after the data);
-// records above 2^31-1 bytes are split into sub-records.
-void unit_write_record(int unit, const void* data, size_t bytes);
+// records above `limit` bytes (at most kRecordSplitLimit) are split into
+// sub-records. False when the unit is not open or a write failed.
+bool unit_write_record(int unit, const void* data, size_t bytes,
+                       size_t limit = kRecordSplitLimit);
 void unit_flush(int unit);
 // Flushes every open unit numbered first or above, in increasing order.
 void unit_flush_from(int first);

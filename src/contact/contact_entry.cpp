@@ -31,7 +31,7 @@ void csup_() {
                             ip_face_1);
   csup_node_penetration_(ip_csup_conn, ip_csup_offset, ip_csup_ptr_pene, ip_csup_npene,
                          ip_csup_face, ip_csup_active, ip_csup_dmin, ip_face_1);
-  const int32_t parity = ig(kCycleCounter);
+  const int32_t parity = ig(kRunCycleCounter);
   if (ig(kGpuContact) < 1) {
     csup_clear_face_cforce_();
     csup_cpu_(parity);

@@ -54,7 +54,7 @@ void initial_dims(double target, const double* side, const double* length, int64
 // The current slot of the point-coordinate double buffer: the lowest bit of the
 // cycle counter, as the set-up that writes it.
 DbView<double> current_point_coordinates() {
-  return db_view((ig(kCycleCounter) & 1) == 0 ? slot::ip_csup_xc : slot::ip_csup_xc0);
+  return db_view((ig(kRunCycleCounter) & 1) == 0 ? slot::ip_csup_xc : slot::ip_csup_xc0);
 }
 
 // One attention line, at the first search of the run that had full rows.

@@ -49,7 +49,7 @@ struct Buffers {
   slot::R xf, xf_prev, xc, xc_prev;
 };
 Buffers buffers() {
-  if ((ig(kCycleCounter) & 1) == 0)
+  if ((ig(kRunCycleCounter) & 1) == 0)
     return {slot::ip_csup_xf, slot::ip_csup_xf0, slot::ip_csup_xc, slot::ip_csup_xc0};
   return {slot::ip_csup_xf0, slot::ip_csup_xf, slot::ip_csup_xc0, slot::ip_csup_xc};
 }

@@ -25,7 +25,7 @@ constexpr int64_t kMinParallelFaces = 2048;
 // The face stage works when the mesh changed, every third cycle, at the start
 // time and always with a powder-burn material.
 bool face_stage_due() {
-  return ig(kErosionFlag) != 0 || ig(kCycleCounter) % 3 == 0 ||
+  return ig(kErosionFlag) != 0 || ig(kRunCycleCounter) % 3 == 0 ||
          rg(kCurrentTime) == rg(kStartTime) || ig(kPowderBurnPresent) == 1;
 }
 

@@ -339,7 +339,7 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
 
 void update_node_normal_() {
   timer_start_(kClockGeometry);
-  if (ig(kErosionFlag) != 0 || ig(kCycleCounter) % 3 == 0)
+  if (ig(kErosionFlag) != 0 || ig(kRunCycleCounter) % 3 == 0)
     update_node_normal_2_(node_normal_arrays_());
   node_splitting_({}, 2);
   timer_stop_(kClockGeometry);

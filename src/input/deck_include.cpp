@@ -483,6 +483,7 @@ void DeckMerge::python_module(const MergeLine& line) {
   if (modes_.module == 2) script_python_code_(name);
   python_engine_add_module_(name);
   ++ig(kPythonReferenceCount);
+  ++ig(kScriptModuleCount);
   std::string field = name;
   field.push_back('\0');
   field.resize(kModuleNameWidth, ' ');

@@ -274,6 +274,7 @@ class Tokenizer {
     entry.resize(kPythonEntryWidth, ' ');
     db_append(slot::ip_script_python, entry);
     ++ig(kPythonReferenceCount);
+    ++ig(kScriptReferenceCount);
   }
 
   // Built-in names from 10 characters down to 1; 0 when none matches.

@@ -151,7 +151,7 @@ void notice(int32_t id, double t) {
 void reset_contact() {
   ig(kContactRebuild) = 1;
   csup_setup_();
-  const bool odd = (ig(kCycleCounter) & 1) != 0;
+  const bool odd = (ig(kRunCycleCounter) & 1) != 0;
   csup_face_coord_(odd ? slot::ip_csup_xf0 : slot::ip_csup_xf,
                    odd ? slot::ip_csup_xf : slot::ip_csup_xf0, slot::ip_node_coord,
                    slot::ip_node_old_coord, slot::ip_face_1, slot::ip_face_ext);

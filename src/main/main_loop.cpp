@@ -90,7 +90,10 @@ void fresh_start_values() {
 }
 
 void loop_entry() {
-  if (dump_flag_ == 0) fresh_start_values();
+  if (dump_flag_ == 0) {
+    fresh_start_values();
+    ig(kRunCycleCounter) = 0;
+  }
   energy_watch_reset_();
   ig(kTopologyChanged) = 0;
   unit_close(kUnitBinaryInfo);
@@ -316,6 +319,7 @@ void cycle_end() {
   advance_time_();
   update_geo_data_();
   ig(kCycleCounter) += 1;
+  ig(kRunCycleCounter) += 1;
   activate_element_();
   cleanup_element_();
   rg(kPreviousCycleTimeStep) = rg(kTimeStep);

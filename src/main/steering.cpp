@@ -77,7 +77,6 @@ void interrupt_menu() {
     if (confirm[0] == 'y' || confirm[0] == 'Y') {
       ig(kTerminateFlag) = 1;
       ig(kDumpRequest) = 1;
-      report_unserved_dump_request_('t');
     }
   } else if (first == 'O') {
     ig(kOutputNowRequest) = 1;
@@ -85,7 +84,6 @@ void interrupt_menu() {
     ig(kClockReportRequest) = 1;
   } else if (first == 'D') {
     ig(kDumpRequest) = 1;
-    report_unserved_dump_request_('d');
   } else if (first == 'F') {
     ig(kFlushRequest) = 1;
   } else if (answer.compare(0, 4, "kill") == 0 || answer.compare(0, 4, "KILL") == 0) {
@@ -110,12 +108,10 @@ void obey(char command) {
     case 'o': ig(kOutputNowRequest) = 1; break;
     case 'd':
       ig(kDumpRequest) = 1;
-      report_unserved_dump_request_('d');
-      break;
+        break;
     case 't':
       ig(kTerminateFlag) = 1;
       ig(kDumpRequest) = 1;
-      report_unserved_dump_request_('t');
       break;
     case 'k': kill_run();
     default: break;

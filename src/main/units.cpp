@@ -1,5 +1,6 @@
 #include "units.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -58,28 +59,30 @@ void unit_write_line(int unit, std::string_view line) {
   std::fputc('\n', f);
 }
 
-void unit_write_record(int unit, const void* data, size_t bytes) {
+bool unit_write_record(int unit, const void* data, size_t bytes, size_t limit) {
   std::FILE* f = unit_file(unit);
-  if (!f) return;
-  constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+  if (!f) return false;
+  const size_t most = std::max<size_t>(1, std::min(limit, kRecordSplitLimit));
   const auto* p = static_cast<const unsigned char*>(data);
   bool first = true;
+  bool whole = true;
   size_t left = bytes;
   do {
-    const size_t n = left > kMax ? kMax : left;
+    const size_t n = left > most ? most : left;
     const bool more = left > n;
     const auto len = static_cast<int32_t>(n);
     // Leading marker negative when more sub-records follow; trailing marker
     // negative when this sub-record continues an earlier one.
     const int32_t lead = more ? -len : len;
     const int32_t trail = first ? len : -len;
-    std::fwrite(&lead, 4, 1, f);
-    if (n) std::fwrite(p, 1, n, f);
-    std::fwrite(&trail, 4, 1, f);
+    whole = std::fwrite(&lead, 4, 1, f) == 1 && whole;
+    if (n) whole = std::fwrite(p, 1, n, f) == n && whole;
+    whole = std::fwrite(&trail, 4, 1, f) == 1 && whole;
     p += n;
     left -= n;
     first = false;
-  } while (left > 0);
+  } while (left > 0 && whole);
+  return whole;
 }
 
 void unit_flush(int unit) {

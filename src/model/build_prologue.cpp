@@ -196,6 +196,7 @@ void velocity_caps() {
 
 void reset_run_state() {
   ig(kCycleCounter) = -1;
+  ig(kRunCycleCounter) = -1;
   // The contact step starts as "no limit": the first cycle's contact step is
   // smoothed against it, and a zero would cut that step to a hundredth.
   for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit,

@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "material_layout.h"
 #include "mesh_setup.h"
 #include "messages.h"
 #include "model_entry.h"
@@ -115,6 +116,9 @@ void restart_springback() {
 
 void process_input_data_dump_() {
   shape_function_tables();
+  // The dump carries only part of the history layout; the rest comes from
+  // the material types as in the first run.
+  set_history_layout_();
   restart_time();
   restart_output();
   ensure_array(slot::ip_scratch_1, db_capacity(kPoolI, slot::ip_scratch_1) + ig(kPartCount));

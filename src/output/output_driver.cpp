@@ -315,7 +315,6 @@ void output_(int32_t mode) {
   nvtx_range_push_("Output");
   const bool benchmark_without_folder = ig(kBenchmarkRun) == 1 && output_folder_prefix().empty();
   if (!benchmark_without_folder) {
-    report_unwritten_output_requests_();
     const bool frame = frame_due();
     if (frame) ig(kFrameCounter) += 1;
     const int32_t contact_data = ig(kLoadPressureCount) > 0 || ig(kLoadAirBlastCount) > 0 ? 1 : 0;

@@ -22,71 +22,9 @@
 #include "units.h"
 #include "util.h"
 
-namespace {
-
-constexpr std::string_view kNotBuilt = "the restart dump is not built yet";
-
-// One notice, on the screen and in the attention file.
-void notice(const std::string& first, const std::string& second) {
-  for (const std::string* line : {&first, &second}) {
-    list_write(kUnitScreen, *line);
-    if (ig(kLogFilesFlag) != 0) list_write(kUnitAttention, *line);
-  }
-  unit_flush(kUnitScreen);
-  unit_flush(kUnitAttention);
-}
-
-// "*OUTPUT at line <n> in file <name>, field <k> (<label>):".
-std::string output_field(int32_t field, std::string_view label) {
-  std::string text = "Attention: *" + std::string(keyword_name_(kKeywordOutput));
-  int32_t record[3] = {0, 0, 0};
-  if (keyword_position_record_(kKeywordOutput, 1, record))
-    text += " at line " + std::to_string(record[1]) + " in file " + input_file_name_(record[0]);
-  return text + ", field " + std::to_string(field) + " (" + std::string(label) + "):";
-}
-
-}  // namespace
-
-// placeholder: restart dumps are not written yet, so there is no archive to unpack.
-void db_extract_output_(std::string_view output_folder, std::string_view dump_name,
-                        int32_t debug_word) {}
-
-// placeholder: restart dumps are not built yet; a continuation cannot read one.
-void read_dump_file_(std::string_view dump_name) {
-  ig(kMessageKeywordId) = 0;
-  error0_(0, 0, 0, 0, kMsgFreeCannotReadDatabase, 1);
-}
-
 // placeholder: *INCLUDE_BINARY is not built yet (the model build refuses it).
 void restart_bin_usage_() {}
 
-// placeholder: restart dumps are not written yet; the notice goes with them.
-void report_unwritten_output_requests_() {
-  static bool reported = false;
-  if (reported) return;
-  reported = true;
-  int32_t record[3] = {0, 0, 0};
-  if (!keyword_position_record_(kKeywordOutput, 1, record)) return;
-  const bool dumps = ig(kDumpIntervalCurve) != 0 || rg(kDumpInterval) <= rg(kTerminationTime);
-  if (dumps)
-    notice(output_field(3, "dump file output interval"),
-           "Restart dumps are not written: " + std::string(kNotBuilt));
-}
-
-// placeholder: restart dumps are not written yet; the notice goes with them.
-void report_unserved_dump_request_(char command) {
-  static bool reported_dump = false, reported_terminate = false;
-  bool& reported = command == 't' ? reported_terminate : reported_dump;
-  if (reported) return;
-  reported = true;
-  const std::string effect =
-      command == 't' ? "the run ends without a restart dump" : "no restart dump is written";
-  notice("Attention: steering command " + std::string(1, command) + ":",
-         "Steering request served without output: " + effect + ", " + std::string(kNotBuilt));
-}
-
-// placeholder: restart dumps are not written yet (the notice above says so).
-void write_dump_file_(int32_t) {}
 // placeholder: the keyword-deck restart is not written yet.
 void write_restart_ascii_() {}
 // placeholder: state files are not read (*INCLUDE_BINARY is refused); the status says so.

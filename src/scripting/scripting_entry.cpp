@@ -11,6 +11,8 @@ void python_engine_destroy_() {}
 void python_code_get_size_(int32_t& block_count, int64_t& total_size) { block_count = 0; }
 // placeholder: no script code is collected from the deck yet.
 void python_code_collect_(std::span<char> buffer, std::span<int32_t> positions) {}
+// placeholder: the embedded script engine is not built yet; there is no code to hand back.
+void python_code_restore_(const char* buffer, const int32_t* positions, int32_t block_count) {}
 // placeholder: the user-material library is not loaded yet (the model build refuses *MAT_USER commands).
 void mat_user_create_(std::string_view library_path) {}
 // placeholder: the material-library plug-in is not built yet; it is reported as not found.

@@ -51,7 +51,7 @@ class ContactCycleTest : public ContactCommandsTest {
     build_end(state_, work_size);
     rg(kStartTime) = rg(kCurrentTime) = t0;
     rg(kTimeStep) = dt;
-    ig(kCycleCounter) = 0;
+    ig(kRunCycleCounter) = 0;
     ig(kContactRebuild) = 1;
   }
 
@@ -60,7 +60,7 @@ class ContactCycleTest : public ContactCommandsTest {
   // advanced as the time loop advances them.
   static void cycle() {
     csup_setup_();
-    ig(kCycleCounter) += 1;
+    ig(kRunCycleCounter) += 1;
     rg(kCurrentTime) += rg(kTimeStep);
   }
   // Every node's coordinates become the previous ones (the time

@@ -182,7 +182,7 @@ class SearchModel : public surfaces_test::SurfaceTables {
     put(slot::ip_csup_rdat, std::vector<double>(csup_rdat::kWords, 0.0));
     ig(kContactCount) = 1;
     ig(kCandidatesPerContactPoint) = ncand_;
-    ig(kCycleCounter) = 0;
+    ig(kRunCycleCounter) = 0;
   }
 };
 

@@ -21,10 +21,10 @@ foreach(mode run check_run)
     --put energy.out "old energy row\n"
     --put sensor.out "old sensor row\n"
     --put glue_surface.out "old glue row\n"
-    --put kestrom_database1.bin "dump of the earlier run\n"
+    --put kestrom_database2.bin "dump of the earlier run\n"
     --no-file sensor.out --no-file glue_surface.out
     --lacks energy.out "^old"
-    --grep kestrom_database1.bin "^dump of the earlier run$"
+    --grep kestrom_database2.bin "^dump of the earlier run$"
     -- i=empty_model.k ${_extra})
 endforeach()
 kestrom_output_case(old_result_files_removed_in_output_folder 0
@@ -63,27 +63,23 @@ kestrom_output_case(function_history_rows 0
   --grep function_000007.out "^   9\\.000000E-03   1\\.018000E\\+00$"
   -- i=curves_model.k)
 
-# ---- Outputs that the restart dump will write: said once; result frames are written --------
-kestrom_output_case(output_requests_reported 0
+# ---- Restart dumps asked for by *OUTPUT and by steering: written, with their archives --------
+kestrom_output_case(output_requests_write_dumps 0
   --copy ${KESTROM_OUTPUT_DECKS}/output_requests.k
-  --expect "^ Attention: \\*OUTPUT at line 8 in file output_requests\\.k, field 3 \\(dump file output interval\\):$"
-  --expect "^ Restart dumps are not written: the restart dump is not built yet$"
-  --lacks kestrom.att "Result frames are not written"
-  --lacks kestrom.att "field 1 \\(global output interval\\)"
-  --count kestrom.att 1 "^ Restart dumps are not written"
-  --count kestrom.att 1 "field 3 \\(dump file output interval\\)"
+  --lacks kestrom.att "not written"
+  --file kestrom_database1.bin --file kestrom_database1.dat
+  --file kestrom_database2.bin --file kestrom_database2.dat
+  --no-file kestrom_database3.bin --no-file kestrom_database1.bin.tmp
   -- i=output_requests.k)
 kestrom_output_case(no_report_without_output_command 0
   --copy ${KESTROM_DECKS}/empty_model.k
   --lacks kestrom.att "not written"
   -- i=empty_model.k)
-kestrom_deck(output_steering_terminate_reports_no_dump 0
+kestrom_deck(output_steering_terminate_writes_dump 0
   --copy ${KESTROM_DECKS}/long_run.k --steer t
-  --expect "^ Attention: steering command t:$"
-  --expect "^ Steering request served without output: the run ends without a restart dump, the restart dump is not built yet$"
+  --reject "Steering request served without output"
   --expect "^ Termination at time "
-  --grep kestrom.att "^ Attention: steering command t:$"
-  --reject "Result frames are not written"
+  --file kestrom_database1.bin
   --no-file kestrom.zek
   -- i=long_run.k)
 

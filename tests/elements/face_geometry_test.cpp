@@ -106,7 +106,7 @@ TEST_P(FaceAreaRefresh, WorksOnlyInItsCycles) {
   compute_face_area_(0);
   double* x = coord();
   for (int64_t k = 0; k < node_count(); ++k) x[3 * k] *= 3.0;
-  ig(kCycleCounter) = c.cycle;
+  ig(kRunCycleCounter) = c.cycle;
   rg(kCurrentTime) = c.time;
   ig(kErosionFlag) = c.mesh_changed;
   ig(kPowderBurnPresent) = c.powder_burn;

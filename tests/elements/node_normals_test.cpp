@@ -307,7 +307,7 @@ TEST_F(NodeNormals, UpdateRunsEveryThirdCycleOrAfterAMeshChange) {
   for (const Step s : {Step{1, 0, false}, Step{2, 0, false}, Step{3, 0, true}, Step{4, 1, true},
                        Step{5, -1, true}}) {
     db_at(slot::ip_node_area, 1) = -1.0;
-    ig(kCycleCounter) = s.cycle;
+    ig(kRunCycleCounter) = s.cycle;
     ig(kErosionFlag) = s.changed;
     update_node_normal_();
     EXPECT_EQ(node_area(1), s.updated ? 0.25 : -1.0) << "cycle " << s.cycle;

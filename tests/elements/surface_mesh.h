@@ -127,7 +127,7 @@ class SurfaceMesh : public SolidMesh {
     write_node_face_list();
     for (int k = 0; k < 3; ++k) ig(kSymmetryPlaneFirst + k) = 0;
     ig(kErosionFlag) = 0;
-    ig(kCycleCounter) = 0;
+    ig(kRunCycleCounter) = 0;
     ig(kNodeSplitting) = 0;
     ig(kParticleDomainPresent) = 0;
     ig(kSphWaterEntryContact) = 0;

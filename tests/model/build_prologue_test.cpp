@@ -271,6 +271,7 @@ TEST_F(BuildTest, SeedOfTheDeckSeedsTheGenerator) {
 TEST_F(BuildTest, DefaultsWithoutCommands) {
   build_deck("*KEYWORD\n*END\n");
   EXPECT_EQ(ig(kCycleCounter), -1);
+  EXPECT_EQ(ig(kRunCycleCounter), -1);
   EXPECT_EQ(ig(kAnalysisType), 900);
   EXPECT_EQ(ig(kThreadCount), 1);
   EXPECT_EQ(rg(kNodeVelocityCap), 0.0);

@@ -1,5 +1,4 @@
-// While restart dumps are not written, a steering request for one says so
-// once, on the screen and in the attention file.
+// Steering requests for a restart dump: flags set, nothing printed about dumps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,27 +59,17 @@ class DumpRequestNotice : public ::testing::Test {
   fs::path folder_, previous_;
 };
 
-TEST_F(DumpRequestNotice, DumpRequestSaysSoOnce) {
-  const std::string first = steer('d');
+// The steering commands that ask for a dump set the request (the output
+// driver then writes it) and print no notice.
+TEST_F(DumpRequestNotice, DumpAndTerminateRequestsSetTheirFlagsQuietly) {
+  const std::string dump = steer('d');
   EXPECT_EQ(ig(kDumpRequest), 1);
   ig(kDumpRequest) = 0;
-  const std::string second = steer('d');
-  EXPECT_EQ(ig(kDumpRequest), 1);
-  const std::string line = " Steering request served without output: no restart dump is written";
-  EXPECT_EQ(count(first, " Attention: steering command d:\n"), 1u);
-  EXPECT_EQ(count(first, line), 1u);
-  EXPECT_EQ(count(second, line), 0u);
-  EXPECT_EQ(count(attention(), line), 1u);
-  EXPECT_EQ(count(attention(), " Attention: steering command d:\n"), 1u);
-}
-
-TEST_F(DumpRequestNotice, TerminateRequestSaysSoOnce) {
-  const std::string screen = steer('t');
+  const std::string terminate = steer('t');
   EXPECT_EQ(ig(kTerminateFlag), 1);
-  const std::string line =
-      " Steering request served without output: the run ends without a restart dump";
-  EXPECT_EQ(count(screen, line), 1u);
-  EXPECT_EQ(count(attention(), line), 1u);
+  EXPECT_EQ(ig(kDumpRequest), 1);
+  EXPECT_EQ(count(dump + terminate, "restart dump"), 0u);
+  EXPECT_EQ(count(attention(), "restart dump"), 0u);
 }
 
 // Requests that ask for no dump say nothing about dumps.

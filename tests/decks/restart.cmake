@@ -1,0 +1,14 @@
+# Restart dumps and the continuation of a run from one ("d=").
+add_test(NAME deck.restart.continuation_ends_where_the_uninterrupted_run_ends
+         COMMAND ${KESTROM_DECKS}/restart/run_continuation_case.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
+set_tests_properties(deck.restart.continuation_ends_where_the_uninterrupted_run_ends
+                     PROPERTIES TIMEOUT 900)
+add_test(NAME deck.restart.killed_while_dumping_leaves_whole_files
+         COMMAND ${KESTROM_DECKS}/restart/run_killed_dump_case.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/output/output_requests.k)
+set_tests_properties(deck.restart.killed_while_dumping_leaves_whole_files PROPERTIES TIMEOUT 180)
+add_test(NAME deck.restart.dump_numbers_cycle_over_the_files_kept
+         COMMAND ${KESTROM_DECKS}/restart/run_dump_cycle_case.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/energy/elastic_bar.k)
+set_tests_properties(deck.restart.dump_numbers_cycle_over_the_files_kept PROPERTIES TIMEOUT 180)

@@ -1,0 +1,209 @@
+// The restart dump: its size and record layout, sub-records, the reading back
+// of pools and global records, and the faults a damaged dump must stop with.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "file_names.h"
+#include "globals.h"
+#include "output/restart_dump.h"
+#include "output_entry.h"
+#include "units.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kEmptyDumpBytes = 1516265;
+// Start of row 5 (rglobal_) in a dump: rows 1-4 with their markers.
+constexpr int64_t kRow5 = (25 + 8) + (128 + 8) + 40000 * (16 + 8) + 10000 * (36 + 8);
+
+std::vector<char> bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_bytes(const fs::path& path, const std::vector<char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t int_at(const std::vector<char>& b, int64_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+class RestartDump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("kestrom_dump_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    set_global_defaults_();
+    db_reset_();
+    set_dump_record_split_limit(0);
+  }
+  void TearDown() override {
+    set_dump_record_split_limit(0);
+    db_reset_();
+    fs::remove_all(folder_);
+  }
+  // Pools with the given used sizes, each element numbered.
+  static void fill_pools(int64_t ni, int64_t nr, int64_t ns, int64_t nc) {
+    allocate_initial_memory_();
+    db_used_size(kPoolI) = ni;
+    db_used_size(kPoolR) = nr;
+    db_used_size(kPoolS) = ns;
+    db_used_size(kPoolC) = nc;
+    for (int64_t k = 1; k <= ni; ++k) ia(k) = static_cast<int32_t>(100 + k);
+    for (int64_t k = 1; k <= nr; ++k) ra(k) = 0.5 + static_cast<double>(k);
+    for (int64_t k = 1; k <= ns; ++k) sa(k) = 0.25f + static_cast<float>(k);
+    for (int64_t k = 1; k <= nc; ++k) ca(k) = static_cast<char>('a' + k);
+  }
+  fs::path dump(const char* name = "kestrom_database1.bin") const { return folder_ / name; }
+  fs::path folder_;
+};
+
+TEST_F(RestartDump, EmptyPoolsGiveTheFixedSizeAndEachElementAddsItsWidth) {
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(dump())), kEmptyDumpBytes);
+  fill_pools(3, 2, 5, 7);
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(dump())),
+            kEmptyDumpBytes + 3 * 4 + 2 * 8 + 5 * 4 + 7 * 1);
+}
+
+TEST_F(RestartDump, Word38IsStoredBeforeWord37AndReadBackInPlace) {
+  rg(37) = 37.0;
+  rg(38) = 38.0;
+  ig(kMaxDumpFiles) = 4;
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  const std::vector<char> b = bytes_of(dump());
+  EXPECT_EQ(int_at(b, kRow5), 8 * kRglobalWords);
+  double stored37 = 0.0, stored38 = 0.0;
+  std::memcpy(&stored37, b.data() + kRow5 + 4 + 8 * 36, 8);
+  std::memcpy(&stored38, b.data() + kRow5 + 4 + 8 * 37, 8);
+  EXPECT_EQ(stored37, 38.0);
+  EXPECT_EQ(stored38, 37.0);
+  set_global_defaults_();
+  db_reset_();
+  read_dump_file_(dump().string());
+  EXPECT_EQ(rg(37), 37.0);
+  EXPECT_EQ(rg(38), 38.0);
+  EXPECT_EQ(ig(kMaxDumpFiles), 4);
+}
+
+// A pool above the split limit is written as sub-records with negated
+// counts and read back whole; the allocated sizes after the restart are one
+// more than the dumped ones, or the growth increment when that is larger.
+TEST_F(RestartDump, LargePoolIsSplitIntoSubRecordsAndReadBackWhole) {
+  fill_pools(3, 5, 2, 4);
+  const int64_t allocated[4] = {db_allocated_size(kPoolI), db_allocated_size(kPoolR),
+                                db_allocated_size(kPoolS), db_allocated_size(kPoolC)};
+  const int64_t increment[4] = {db_growth_increment(kPoolI), db_growth_increment(kPoolR),
+                                db_growth_increment(kPoolS), db_growth_increment(kPoolC)};
+  set_dump_record_split_limit(16);
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  const std::vector<char> b = bytes_of(dump());
+  // The real pool (40 bytes) comes after the integer pool (12 bytes).
+  const int64_t ra_at = kEmptyDumpBytes - 32 + 8 + 12;
+  EXPECT_EQ(int_at(b, ra_at), -16);
+  EXPECT_EQ(int_at(b, ra_at + 4 + 16), 16);
+  EXPECT_EQ(int_at(b, ra_at + 24), -16);
+  EXPECT_EQ(int_at(b, ra_at + 24 + 4 + 16), -16);
+  EXPECT_EQ(int_at(b, ra_at + 48), 8);
+  EXPECT_EQ(int_at(b, ra_at + 48 + 4 + 8), -8);
+
+  db_reset_();
+  read_dump_file_(dump().string());
+  ASSERT_EQ(db_used_size(kPoolR), 5);
+  for (int64_t k = 1; k <= 5; ++k) EXPECT_EQ(ra(k), 0.5 + static_cast<double>(k)) << k;
+  for (int64_t k = 1; k <= 3; ++k) EXPECT_EQ(ia(k), 100 + k);
+  EXPECT_EQ(sa(2), 2.25f);
+  EXPECT_EQ(ca(4), 'a' + 4);
+  for (int p = 0; p < kDbPoolCount; ++p)
+    EXPECT_EQ(db_allocated_size(DbPool(p)), std::max(allocated[p] + 1, increment[p])) << p;
+}
+
+TEST_F(RestartDump, AnotherVersionTextIsReportedAndTheDumpIsRead) {
+  rg(kTerminationTime) = 7.5;
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  std::vector<char> b = bytes_of(dump());
+  std::memcpy(b.data() + 4, "version 0.0.9            ", 25);
+  put_bytes(dump(), b);
+  set_global_defaults_();
+  db_reset_();
+  ig(kLogFilesFlag) = 1;
+  const fs::path attention = folder_ / "kestrom.att";
+  ASSERT_TRUE(unit_open(kUnitAttention, attention.string(), UnitMode::kWrite));
+  read_dump_file_(dump().string());
+  unit_close(kUnitAttention);
+  EXPECT_EQ(rg(kTerminationTime), 7.5);
+  EXPECT_EQ(ig(kAttentionFlagBase + 12), 1);
+  const std::vector<char> text = bytes_of(attention);
+  const std::string lines(text.begin(), text.end());
+  EXPECT_NE(lines.find("This version of the solver differs from the one generating the database "
+                       "file\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("  this version:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("  version generating the database file: 0.0.9"), std::string::npos)
+      << lines;
+}
+
+// A damaged or missing dump stops the run with a message, never a crash:
+// missing (exit 2, no file created), a short or an over-long record, a cut
+// file (message 103, exit 1).
+TEST_F(RestartDump, DamagedDumpsStopWithTheirMessage) {
+  fill_pools(2, 2, 2, 2);
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  const std::vector<char> whole = bytes_of(dump());
+  struct Case {
+    const char* name;
+    int64_t at;      // byte to change (-1: none)
+    int32_t marker;  // new length marker there
+    int64_t keep;    // bytes kept (-1: all)
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"short_row_5", kRow5, 8 * kRglobalWords - 8, -1, "global real record: its closing"},
+      {"long_row_5", kRow5, 8 * kRglobalWords + 8, -1, "global real record: it is longer"},
+      {"long_version", 0, 26, -1, "version record: it is longer"},
+      {"cut_in_pools", -1, 0, static_cast<int64_t>(whole.size()) - 5, "pool c: the file ends"},
+      {"cut_in_pointer_table", -1, 0, 5000, "pointer table: the file ends inside it"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> b = whole;
+    if (c.at >= 0) std::memcpy(b.data() + c.at, &c.marker, 4);
+    if (c.keep >= 0) b.resize(static_cast<size_t>(c.keep));
+    const fs::path path = folder_ / (std::string(c.name) + ".bin");
+    put_bytes(path, b);
+    // The fault on the error stream, then message 103 ("Error: Can not read
+    // binary database file") on the screen.
+    EXPECT_EXIT(read_dump_file_(path.string()), ::testing::ExitedWithCode(1),
+                std::string("Error: restart dump .*") + c.name + "\\.bin: " + c.fault)
+        << c.name;
+  }
+  const fs::path missing = folder_ / "kestrom_database7.bin";
+  EXPECT_EXIT(read_dump_file_(missing.string()), ::testing::ExitedWithCode(2),
+              "can not open restart dump file .*kestrom_database7.bin");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(RestartDump, DumpNumberReplacesTheDigitBeforeTheExtension) {
+  set_output_folder(folder_.string());
+  output_file_names_();
+  EXPECT_EQ(dump_file_path(3), (folder_ / "kestrom_database3.bin").string());
+  EXPECT_EQ(dump_file_path(9), (folder_ / "kestrom_database9.bin").string());
+}
+
+}  // namespace
