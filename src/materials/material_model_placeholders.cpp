@@ -18,9 +18,6 @@ void mat_granular_cap_(const double* strain, const double* deps, double* stress,
                        const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_tissue_dispersed_(double* stress, const double* fmat, const double* umat, double* hist,
-                           const double* cmat, double& shear, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
@@ -96,8 +93,6 @@ void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, i
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,

@@ -44,6 +44,7 @@
 #include "materials/models/mat_orthotropic_2.h"
 #include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_visco_plastic.h"
+#include "materials/models/mat_tissue_dispersed.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
@@ -138,6 +139,10 @@ void call_composite_woven(PointCall& c) {
 void call_composite_damage(PointCall& c) {
   mat_composite_damage_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
                              *c.volume0);
+}
+void call_tissue_dispersed(PointCall& c) {
+  tissue_dispersed_check_(c.record);
+  mat_tissue_dispersed_point(c.stress, c.fmat, c.umat, c.history, c.record, c.acc[0], c.acc[1]);
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -520,6 +525,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[26] = &update_run<call_ml_orthotropic>;
   runs[28] = &update_run<call_mooney_rivlin>;
   runs[29] = &update_run<call_jc_field>;
+  runs[30] = &update_run<call_tissue_dispersed>;
   runs[31] = &update_run<call_ceramic>;
   runs[32] = &update_run<call_visco_plastic>;
   runs[33] = &update_run<call_forming_r>;

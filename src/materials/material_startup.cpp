@@ -209,6 +209,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 62:
       init_mat_yeoh_(record, out[3]);
       break;
+    case 30:
+      init_mat_tissue_dispersed_(history, record, material);
+      break;
     case 24:
       init_mat_creep_(record, stress, history);
       break;
