@@ -64,11 +64,6 @@ void mat_mm_concrete_(const double* strain, const double* deps, double* stress, 
                       const double* cmat, double& bulk, double& bfac, int32_t element,
                       int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_bergstrom_boyce_classic_(const double* strain, const double* deps, double* stress,
-                                  const double* fmat, double* hist, const double* cmat,
-                                  double volume, int32_t& counter, int32_t element, int32_t point) {
-}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_function_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, int32_t& counter, double& bulk, int32_t element,
                    int32_t point) {}
@@ -123,8 +118,6 @@ void init_mat_concrete_2021_(const double* cmat, double* hist, double& xi, int32
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mm_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                            int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_bergstrom_boyce_classic_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_function_(const double* cmat, double* hist, double& a, double& b, int32_t element,
                         int32_t point, int32_t element_class) {}

@@ -44,6 +44,7 @@
 #include "materials/models/mat_orthotropic_2.h"
 #include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_visco_plastic.h"
+#include "materials/models/mat_bb.h"
 #include "materials/models/mat_tissue_dispersed.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
@@ -143,6 +144,10 @@ void call_composite_damage(PointCall& c) {
 void call_tissue_dispersed(PointCall& c) {
   tissue_dispersed_check_(c.record);
   mat_tissue_dispersed_point(c.stress, c.fmat, c.umat, c.history, c.record, c.acc[0], c.acc[1]);
+}
+void call_bb(PointCall& c) {
+  mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter,
+               c.dt, CpuCurves(c.lc_idat, c.lc_val));
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -541,6 +546,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[54] = &update_run<call_hot_forming_legacy>;
   runs[56] = &update_run<call_hot_forming>;
   runs[62] = &update_run<call_yeoh>;
+  runs[63] = &update_run<call_bb>;
   runs[67] = &update_run<call_fabric_isotropic>;
   runs[68] = &update_run<call_undetonated_explosive>;
   return runs;
