@@ -1,0 +1,20 @@
+# MAT_BB through the real executable, one hexl cube each, checked by
+# bb/run_bb_case.py: uniaxial stress and simple shear against the eight-chain
+# network A (network B negligible), hydrostatic compression (K ln J), and a
+# viscous network B pulled at 10 /s and 1 /s (the faster stiffer, both above
+# network A).
+set(_bb ${KESTROM_DECKS}/bb)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_bb_python ${Python3_EXECUTABLE})
+else()
+  set(_bb_python python3)
+endif()
+
+foreach(case bb_tension bb_shear bb_hydrostatic bb_rate_fast)
+  add_test(NAME deck.bb.${case}
+           COMMAND ${_bb_python} ${_bb}/run_bb_case.py $<TARGET_FILE:kestrom> ${case}
+                   ${_bb}/${case}.k)
+  set_tests_properties(deck.bb.${case} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+endforeach()
