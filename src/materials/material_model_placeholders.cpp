@@ -25,10 +25,6 @@ void mat_concrete_(const double* strain, const double* deps, double* stress, dou
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
                       double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_bergstrom_boyce_(const double* strain, const double* deps, double* stress,
-                          const double* fmat, double* hist, const double* cmat, double volume,
-                          double& bfac, int32_t& counter, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -92,8 +88,6 @@ void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double&
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -45,6 +45,7 @@
 #include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_bb.h"
+#include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_tissue_dispersed.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
@@ -148,6 +149,10 @@ void call_tissue_dispersed(PointCall& c) {
 void call_bb(PointCall& c) {
   mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter,
                c.dt, CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_bergstrom_boyce(PointCall& c) {
+  mat_bergstrom_boyce_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume,
+                            c.acc[3], *c.counter, c.dt);
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -537,6 +542,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[35] = &update_run<call_cable>;
   runs[36] = &update_run<call_composite>;
   runs[37] = &update_run<call_composite_woven>;
+  runs[40] = &update_run<call_bergstrom_boyce>;
   runs[41] = &update_run<call_za>;
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
