@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs a MAT_BB deck in a fresh folder and checks its histories against
+"""Runs a MAT_BB or MAT_BERGSTROM_BOYCE deck in a fresh folder and checks its histories against
 closed forms of the eight-chain network A: uniaxial stress and simple shear
 (network B negligible), hydrostatic compression (K ln J), and a viscous
 network B pulled at two rates (the faster run stiffer, both above the
@@ -152,6 +152,11 @@ CASES = {
     "bb_shear": shear,
     "bb_hydrostatic": hydrostatic,
     "bb_rate_fast": rates,
+    # The type-40 decks without volume fraction or viscous stress: the same
+    # network A and bulk law.
+    "bbl_tension": tension,
+    "bbl_shear": shear,
+    "bbl_hydrostatic": hydrostatic,
 }
 
 if __name__ == "__main__":
