@@ -105,21 +105,26 @@ KESTROM_HD inline FibreFactors fibre_factors(const double* cmat, double i4, doub
   return r;
 }
 
-// Symmetric 3x3 in the stress order xx, yy, zz, xy, yz, zx.
-KESTROM_HD inline double sym(const double* s, int i, int j) {
-  if (i == j) return s[i];
-  const int k = i + j;  // 1: xy, 3: yz, 2: zx
-  return k == 1 ? s[kXY] : (k == 3 ? s[kYZ] : s[kXZ]);
+// Full 3x3 (row-major) of a symmetric tensor in the stress order xx, yy, zz,
+// xy, yz, zx.
+KESTROM_HD inline void full(const double* s, double* m) {
+  m[0] = s[kXX], m[1] = s[kXY], m[2] = s[kXZ];
+  m[3] = s[kXY], m[4] = s[kYY], m[5] = s[kYZ];
+  m[6] = s[kXZ], m[7] = s[kYZ], m[8] = s[kZZ];
 }
 
 // u s u for symmetric u and s (six components each).
 KESTROM_HD inline void sandwich(const double* u, const double* s, double* out) {
+  double um[9], sm[9], t[9];
+  full(u, um);
+  full(s, sm);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      t[3 * i + j] = um[3 * i] * sm[j] + um[3 * i + 1] * sm[3 + j] + um[3 * i + 2] * sm[6 + j];
   constexpr int ii[6] = {0, 1, 2, 0, 1, 0}, jj[6] = {0, 1, 2, 1, 2, 2};
   for (int q = 0; q < 6; ++q) {
-    double sum = 0.0;
-    for (int k = 0; k < 3; ++k)
-      for (int l = 0; l < 3; ++l) sum += sym(u, ii[q], k) * sym(s, k, l) * sym(u, l, jj[q]);
-    out[q] = sum;
+    const int i = ii[q], j = jj[q];
+    out[q] = t[3 * i] * um[j] + t[3 * i + 1] * um[3 + j] + t[3 * i + 2] * um[6 + j];
   }
 }
 
