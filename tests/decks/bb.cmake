@@ -1,6 +1,7 @@
 # MAT_BB through the real executable, one hexl cube each, checked by
 # bb/run_bb_case.py: uniaxial stress and simple shear against the eight-chain
-# network A (network B negligible), hydrostatic compression (K ln J), and a
+# network A (network B negligible), hydrostatic compression (K ln J; with
+# EOS_GRUNEISEN the Hugoniot pressure), and a
 # viscous network B pulled at 10 /s and 1 /s (the faster stiffer, both above
 # network A); MAT_BERGSTROM_BOYCE (bbl_) without volume fraction or viscous
 # stress along the same three paths.
@@ -12,7 +13,7 @@ else()
   set(_bb_python python3)
 endif()
 
-foreach(case bb_tension bb_shear bb_hydrostatic bb_rate_fast bbl_tension bbl_shear bbl_hydrostatic)
+foreach(case bb_tension bb_shear bb_hydrostatic bb_eos bb_rate_fast bbl_tension bbl_shear bbl_hydrostatic)
   add_test(NAME deck.bb.${case}
            COMMAND ${_bb_python} ${_bb}/run_bb_case.py $<TARGET_FILE:kestrom> ${case}
                    ${_bb}/${case}.k)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a MAT_BB or MAT_BERGSTROM_BOYCE deck in a fresh folder and checks its histories against
 closed forms of the eight-chain network A: uniaxial stress and simple shear
-(network B negligible), hydrostatic compression (K ln J), and a viscous
+(network B negligible), hydrostatic compression (K ln J, and with the
+Mie-Grueneisen equation of state), and a viscous
 network B pulled at two rates (the faster run stiffer, both above the
 network-A curve).
 
@@ -117,6 +118,24 @@ def hydrostatic():
     print("hydrostatic: %d rows at K ln J" % count)
 
 
+def eos_hydrostatic():
+    """With the Mie-Grueneisen equation of state the pressure is
+    K eta / (1 - S eta)^2, eta = 1 - J (Gamma = 0)."""
+    count = 0
+    s = 1.49
+    for r in rows("element.out"):
+        eta = 1.0 - math.exp(sum(r[STRAIN:STRAIN + 3]))
+        if eta < 1e-3:
+            continue
+        expected = BULK * eta / (1.0 - s * eta)**2
+        for k in range(3):
+            check(abs(-r[STRESS + k] - expected) <= 0.005 * expected,
+                  "t = %g: pressure %g, expected %g" % (r[TIME], -r[STRESS + k], expected))
+        count += 1
+    check(count >= 8 * 10, "%d rows" % count)
+    print("EOS hydrostatic: %d rows on the Hugoniot within 0.5 %%" % count)
+
+
 def rates():
     """The fast pull (10 /s, this folder) against the slow one (1 /s, run
     here too): at each stretch above 1.1 the faster run carries more stress,
@@ -152,6 +171,7 @@ CASES = {
     "bb_shear": shear,
     "bb_hydrostatic": hydrostatic,
     "bb_rate_fast": rates,
+    "bb_eos": eos_hydrostatic,
     # The type-40 decks without volume fraction or viscous stress: the same
     # network A and bulk law.
     "bbl_tension": tension,
