@@ -18,19 +18,12 @@ void mat_granular_cap_(const double* strain, const double* deps, double* stress,
                        const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_tissue_dispersed_(double* stress, const double* fmat, const double* umat, double* hist,
-                           const double* cmat, double& shear, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
                       double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_bergstrom_boyce_(const double* strain, const double* deps, double* stress,
-                          const double* fmat, double* hist, const double* cmat, double volume,
-                          double& bfac, int32_t& counter, int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
@@ -67,11 +60,6 @@ void mat_mm_concrete_(const double* strain, const double* deps, double* stress, 
                       const double* cmat, double& bulk, double& bfac, int32_t element,
                       int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_bergstrom_boyce_classic_(const double* strain, const double* deps, double* stress,
-                                  const double* fmat, double* hist, const double* cmat,
-                                  double volume, int32_t& counter, int32_t element, int32_t point) {
-}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_function_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, int32_t& counter, double& bulk, int32_t element,
                    int32_t point) {}
@@ -97,13 +85,9 @@ void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, i
 void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_tissue_dispersed_(double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -128,8 +112,6 @@ void init_mat_concrete_2021_(const double* cmat, double* hist, double& xi, int32
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mm_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                            int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_bergstrom_boyce_classic_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_function_(const double* cmat, double* hist, double& a, double& b, int32_t element,
                         int32_t point, int32_t element_class) {}

@@ -144,7 +144,7 @@ void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double&
 void init_mat_mooney_rivlin_(const double* cmat, double& xi);
 void init_mat_jc_field_(const double* cmat, const int32_t* fcn, double* hist, double* stiffness,
                         int32_t element, int32_t point, int32_t element_class);
-void init_mat_tissue_dispersed_(double* hist, const double* cmat);
+void init_mat_tissue_dispersed_(double* hist, const double* cmat, int32_t material);
 void init_mat_ceramic_(double* cmat);
 void init_mat_visco_plastic_(const double* cmat, double* stress, double* hist, double& xi);
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,

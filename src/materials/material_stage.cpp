@@ -44,6 +44,9 @@
 #include "materials/models/mat_orthotropic_2.h"
 #include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_visco_plastic.h"
+#include "materials/models/mat_bb.h"
+#include "materials/models/mat_bergstrom_boyce.h"
+#include "materials/models/mat_tissue_dispersed.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
@@ -138,6 +141,18 @@ void call_composite_woven(PointCall& c) {
 void call_composite_damage(PointCall& c) {
   mat_composite_damage_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
                              *c.volume0);
+}
+void call_tissue_dispersed(PointCall& c) {
+  tissue_dispersed_check_(c.record);
+  mat_tissue_dispersed_point(c.stress, c.fmat, c.umat, c.history, c.record, c.acc[0], c.acc[1]);
+}
+void call_bb(PointCall& c) {
+  mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter,
+               c.dt, CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_bergstrom_boyce(PointCall& c) {
+  mat_bergstrom_boyce_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume,
+                            c.acc[3], *c.counter, c.dt);
 }
 void call_mooney_rivlin(PointCall& c) {
   mat_mooney_rivlin_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, c.acc[3], c.dt,
@@ -520,12 +535,14 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[26] = &update_run<call_ml_orthotropic>;
   runs[28] = &update_run<call_mooney_rivlin>;
   runs[29] = &update_run<call_jc_field>;
+  runs[30] = &update_run<call_tissue_dispersed>;
   runs[31] = &update_run<call_ceramic>;
   runs[32] = &update_run<call_visco_plastic>;
   runs[33] = &update_run<call_forming_r>;
   runs[35] = &update_run<call_cable>;
   runs[36] = &update_run<call_composite>;
   runs[37] = &update_run<call_composite_woven>;
+  runs[40] = &update_run<call_bergstrom_boyce>;
   runs[41] = &update_run<call_za>;
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
@@ -535,6 +552,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[54] = &update_run<call_hot_forming_legacy>;
   runs[56] = &update_run<call_hot_forming>;
   runs[62] = &update_run<call_yeoh>;
+  runs[63] = &update_run<call_bb>;
   runs[67] = &update_run<call_fabric_isotropic>;
   runs[68] = &update_run<call_undetonated_explosive>;
   return runs;

@@ -17,6 +17,8 @@
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
+#include "materials/models/mat_bb.h"
+#include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_cpu.h"
 #include "materials/models/mat_forming_r.h"
@@ -209,6 +211,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 62:
       init_mat_yeoh_(record, out[3]);
       break;
+    case 30:
+      init_mat_tissue_dispersed_(history, record, material);
+      break;
+    case 63:
+      init_mat_bergstrom_boyce_classic_(record, history, out[0], out[1]);
+      break;
+    case 40:
+      init_mat_bergstrom_boyce_(record, history, out[0], out[1], out[2]);
+      break;
     case 24:
       init_mat_creep_(record, stress, history);
       break;
@@ -336,6 +347,12 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 41:
       init_mat_za_cmat_(record);
+      break;
+    case 63:
+      bb_material_constants(record);
+      break;
+    case 40:
+      bergstrom_boyce_material_constants(record);
       break;
     case 50:
       init_mat_hss_cmat_(record);

@@ -56,6 +56,7 @@ void type_40(MaterialContext& m) {
                      {25, "mu_B"},
                      {26, "erode", RowKind::kTruncated}});
   nearly_incompressible(m, m.record[6]);
+  ig(kAttentionFlagBase + 26) = 1;  // obsolete model: shift to *MAT_BB
 }
 
 void require_thermal_property(const MaterialContext& m) {
