@@ -41,9 +41,6 @@ void mat_hybrix_(const double* strain, double* stress, double* hist, double volu
 void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
-                            const double* cmat, double& shear, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -110,9 +107,6 @@ void init_mat_hoek_brown_(const double* cmat) {}
 void init_mat_hybrix_(const double* cmat, double* hist, double& a, double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
-                                 double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}

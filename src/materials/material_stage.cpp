@@ -38,6 +38,7 @@
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
@@ -201,6 +202,9 @@ void call_hot_forming_legacy(PointCall& c) {
 void call_ostrel(PointCall& c) {
   mat_ostrel_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
                    CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_modified_cam_clay(PointCall& c) {
+  mat_modified_cam_clay_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1]);
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -530,6 +534,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
   runs[46] = &update_run<call_lee_tarver>;
+  runs[49] = &update_run<call_modified_cam_clay>;
   runs[50] = &update_run<call_hss>;
   runs[52] = &update_run<call_ostrel>;
   runs[54] = &update_run<call_hot_forming_legacy>;

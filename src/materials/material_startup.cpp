@@ -249,6 +249,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 52:
       init_mat_ostrel_(record, history);
       break;
+    case 49:
+      init_mat_modified_cam_clay_(record, stress, history, out[0], out[1]);
+      break;
     default:
       break;
   }
