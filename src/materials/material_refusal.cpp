@@ -139,7 +139,7 @@ bool material_type_built(int32_t type) {
          type == 29 || type == 31 || type == 32 || type == 33 || type == 35 || type == 36 ||
          type == 37 || type == 41 || type == 44 || type == 45 || type == 46 || type == 50 ||
          type == 52 || type == 54 || type == 56 || type == 62 || type == 67 || type == 68 ||
-         type == 49;
+         type == 49 || type == 43;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -35,6 +35,7 @@
 #include "materials/models/mat_hot_forming.h"
 #include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_hss.h"
+#include "materials/models/mat_hybrix.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
@@ -205,6 +206,9 @@ void call_ostrel(PointCall& c) {
 }
 void call_modified_cam_clay(PointCall& c) {
   mat_modified_cam_clay_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1]);
+}
+void call_hybrix(PointCall& c) {
+  mat_hybrix_point(c.strain, c.stress, c.history, c.record, *c.volume);
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -531,6 +535,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[36] = &update_run<call_composite>;
   runs[37] = &update_run<call_composite_woven>;
   runs[41] = &update_run<call_za>;
+  runs[43] = &update_run<call_hybrix>;
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
   runs[46] = &update_run<call_lee_tarver>;

@@ -24,6 +24,7 @@
 #include "materials/models/mat_hot_forming_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
+#include "materials/models/mat_hybrix.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_orthotropic.h"
@@ -252,6 +253,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 49:
       init_mat_modified_cam_clay_(record, stress, history, out[0], out[1]);
       break;
+    case 43:
+      init_mat_hybrix_(record, history, out[0], out[1]);
+      break;
     default:
       break;
   }
@@ -348,6 +352,9 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 54:
       init_mat_hot_forming_legacy_cmat_(record);
+      break;
+    case 43:
+      init_mat_hybrix_cmat_(record);
       break;
     default:
       break;

@@ -68,7 +68,107 @@ def mcc_undrained_shear():
     print("MCC undrained shear: %d rows on the critical-state line within 2 %%" % late)
 
 
-CASES = {"mcc_hydrostatic": mcc_hydrostatic, "mcc_undrained_shear": mcc_undrained_shear}
+# MAT_HYBRIX cards of the sandwich decks.
+SHEET_E, SHEET_NU = 7.0e10, 0.3
+SHEET_G = SHEET_E / (2.0 * (1.0 + SHEET_NU))
+SHEET_K = SHEET_E / (3.0 * (1.0 - 2.0 * SHEET_NU))
+
+
+def sheet_stress(eps, scale, shear_modulus=SHEET_G):
+    """Normal stresses s (2 G dev eps + K tr eps) of the printed normal strains."""
+    v = sum(eps[:3])
+    return [scale * (2.0 * shear_modulus * (e - v / 3.0) + SHEET_K * v) for e in eps[:3]]
+
+
+def hybrix_tension():
+    """Pulled to 4 % and pushed back from t = 4 ms, lateral faces free: while
+    loading D = (e_max - t_0) / (t_max - t_0) and the stress is (1 - D^2)
+    times the elastic one (1 %); while unloading the ratio stays at its
+    value after the peak (D kept)."""
+    t0, t_max = 0.01, 0.05
+    unloaded = damaged = 0
+    for point in range(1, 9):
+        e_max, kept, d = 0.0, None, 0.0
+        for r in rows("element.out"):
+            if int(r[POINT]) != point:
+                continue
+            eps = r[STRAIN:STRAIN + 3]
+            elastic = sheet_stress(eps, 1.0)[0]
+            if r[TIME] < 4.0e-3:
+                e_max = max(e_max, eps[0])
+                d = min(max((e_max - t0) / (t_max - t0), 0.0), 1.0)
+                expected = max(1.0 - d * d, 0.01) * elastic
+                check(abs(r[STRESS] - expected) <= 0.01 * abs(expected) + 1e5,
+                      "point %d, t = %g: axial stress %g, expected %g (D %g)" %
+                      (point, r[TIME], r[STRESS], expected, d))
+                damaged += d > 0.5
+            elif r[TIME] > 4.2e-3:
+                ratio = r[STRESS] / elastic
+                if kept is None:
+                    kept = ratio
+                    check(ratio <= 1.0 - d * d, "point %d: stiffness %g after the peak, %g before"
+                          % (point, ratio, 1.0 - d * d))
+                check(abs(ratio - kept) <= 0.01 * kept, "point %d, t = %g: stiffness %g, %g "
+                      "after the peak" % (point, r[TIME], ratio, kept))
+                unloaded += 1
+    check(damaged >= 8 * 5 and unloaded >= 8 * 10, "%d damaged rows, %d unloading" % (damaged,
+                                                                                   unloaded))
+    print("Hybrix tension: %d damaged rows, %d unloading, within 1 %%" % (damaged, unloaded))
+
+
+def hybrix_compression():
+    """Uniaxial strain through the thickness: the elastic stress less the core
+    stress (1 - Dc) kg f(c) with Dc = min(s_0, s_0 c / s_max), past the gap
+    linear (1 %)."""
+    kg, gap, beta, s0, s_max = 5.0e10, -math.log(1.0 - 0.02), 2.0, 0.4, 0.08
+    beyond = 0
+    for r in rows("element.out"):
+        eps = r[STRAIN:STRAIN + 3]
+        c = -eps[2]
+        if c <= 1e-4:
+            continue
+        core = c ** (beta + 1.0) / ((beta + 1.0) * gap ** beta) if c < gap else \
+            c - gap * beta / (beta + 1.0)
+        dc = min(s0, s0 * c / s_max)
+        elastic = sheet_stress(eps, 1.0)
+        expected = elastic[2] - (1.0 - dc) * kg * core
+        check(abs(r[STRESS + 2] - expected) <= 0.01 * abs(expected),
+              "t = %g: thickness stress %g at compression %g, expected %g" % (r[TIME],
+                                                                            r[STRESS + 2], c,
+                                                                            expected))
+        check(abs(r[STRESS] - elastic[0]) <= 0.01 * abs(elastic[0]) + 1e5,
+              "t = %g: in-plane stress %g, expected %g" % (r[TIME], r[STRESS], elastic[0]))
+        beyond += c > gap
+    check(beyond >= 8 * 10, "%d rows past the gap" % beyond)
+    print("Hybrix compression: core law within 1 %%, %d rows past the gap" % beyond)
+
+
+def hybrix_shear():
+    """Simple shear below t_0: tau = G' gamma with G' = (1 + p_buckling
+    (lambda - 1)) G, lambda the root mean square of exp(e_i) over the
+    principal strains (1 %)."""
+    buckling = 1000.0
+    count = 0
+    for r in rows("element.out"):
+        exx, eyy, ezz = r[STRAIN:STRAIN + 3]
+        gamma = r[STRAIN + 5]
+        if gamma < 1e-3:
+            continue
+        mean, radius = 0.5 * (exx + ezz), math.hypot(0.5 * (exx - ezz), 0.5 * gamma)
+        principal = (mean + radius, mean - radius, eyy)
+        stretch = math.sqrt(sum(math.exp(2.0 * e) for e in principal) / 3.0)
+        g = (1.0 + buckling * max(stretch - 1.0, 0.0)) * SHEET_G
+        check(abs(r[STRESS + 5] - g * gamma) <= 0.01 * g * gamma,
+              "t = %g: shear stress %g, G' gamma %g" % (r[TIME], r[STRESS + 5], g * gamma))
+        count += 1
+    check(count >= 8 * 15 and g > 1.05 * SHEET_G, "%d rows, last G'/G %g" % (count, g / SHEET_G))
+    print("Hybrix simple shear: %d rows at G' gamma within 1 %%, last G'/G %g" % (count,
+                                                                                 g / SHEET_G))
+
+
+CASES = {"mcc_hydrostatic": mcc_hydrostatic, "mcc_undrained_shear": mcc_undrained_shear,
+         "hybrix_tension": hybrix_tension, "hybrix_compression": hybrix_compression,
+         "hybrix_shear": hybrix_shear}
 
 
 def main():
