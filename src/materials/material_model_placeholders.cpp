@@ -35,9 +35,6 @@ void mat_bergstrom_boyce_(const double* strain, const double* deps, double* stre
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
-                const double* cmat, double& bfac) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -100,8 +97,6 @@ void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t el
 void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}

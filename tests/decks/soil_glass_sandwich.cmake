@@ -1,6 +1,6 @@
 # Modified Cam-clay soil and the Hybrix sandwich sheet on one hexl through the
 # real executable, each run checked against a closed form by
-# soil_glass_sandwich/run_case.py.
+# soil_glass_sandwich/run_case.py; the eps_gap refusals and the glass refusal.
 set(_soil_glass_sandwich ${KESTROM_DECKS}/soil_glass_sandwich)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -29,3 +29,13 @@ foreach(gap 1.0 1.5 -0.1)
     --reject "^ Termination at time"
     -- i=deck.k)
 endforeach()
+
+# Glass breaks by node splitting, which this solver does not have: a glass
+# deck stops before the first phase with the refusal naming its command.
+kestrom_deck(glass_is_refused_by_name 2
+  --copy ${KESTROM_DECKS}/bad_input_materials/cube.inc
+  --put deck.k "*KEYWORD\\n*TIME\\n1.0e-5\\n*MAT_GLASS\\n1, 2500.0, 7.0e10, 0.22\\n0.0, 0.0, 5.0e7, 7.5e5, 1.0e-4, 16.0\\n*PART\\n\"pane\"\\n1, 1\\n*INCLUDE\\ncube.inc\\n*END\\n"
+  --expect "^ This command is not available in this version of the solver$"
+  --grep kestrom.err "^#E#MAT_GLASS#deck\\.k# +5#This command is not available in this version of the solver#$"
+  --reject "^ Termination at time"
+  -- i=deck.k)
