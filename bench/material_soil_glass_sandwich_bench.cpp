@@ -147,9 +147,9 @@ void run(benchmark::State& state, Model model) {
   }
   state.counters["threads"] = threads;
   // Seconds per point update (shown with its SI prefix, n = ns).
-  state.counters["per_point"] =
-      benchmark::Counter(static_cast<double>(kPoints),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(kPoints),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_MccElastic(benchmark::State& state) {

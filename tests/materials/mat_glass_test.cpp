@@ -113,8 +113,12 @@ TEST(GlassDamage, PrincipalStressFatigue) {
     card.tc = c.tc;
     const Record r = glass_record(card);
     PointState p = glass_point(r);
-    const double eps[6] = {c.sigma1 / kGlassE, -kGlassNu * c.sigma1 / kGlassE,
-                           -kGlassNu * c.sigma1 / kGlassE, 0, 0, 0};
+    const double eps[6] = {c.sigma1 / kGlassE,
+                           -kGlassNu * c.sigma1 / kGlassE,
+                           -kGlassNu * c.sigma1 / kGlassE,
+                           0,
+                           0,
+                           0};
     step(p, r, eps);
     if (c.tc == 0.0) {
       EXPECT_EQ(p.hist[glass_hist::kDamage], 1.0);

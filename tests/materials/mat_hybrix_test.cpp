@@ -215,7 +215,8 @@ TEST(HybrixObjectivity, RigidRotationDamagedInTurnedAxes) {
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(d.point.stress[i], still.point.stress[i], 1e-10 * scale) << i;
   for (int i = 0; i < hybrix_hist::kCount; ++i)
-    EXPECT_NEAR(d.point.hist[i], still.point.hist[i], 1e-10 * std::fabs(still.point.hist[i]) + 1e-15)
+    EXPECT_NEAR(d.point.hist[i], still.point.hist[i],
+                1e-10 * std::fabs(still.point.hist[i]) + 1e-15)
         << i;
   double global1[6], expected[6];
   transform_tensor3_(d.point.stress, d.rot, global1, 0);

@@ -53,11 +53,10 @@ class SoilGlassSandwichDevice : public HostDeviceTest {
       volume[i] = 1e-6 * (1.0 + u01(engine));
       c.start(hist.data() + c.nsv * i, engine);
     }
-    DeviceArray<double> d_strain(strain), d_deps(deps), d_stress(stress), d_hist(hist),
-        d_acc(acc), d_volume(volume), d_rec(std::vector<double>(c.r.begin(), c.r.end()));
-    const soil_glass_sandwich_kernels::PointArrays a{d_strain.get(), d_deps.get(),
-                                                     d_stress.get(), d_hist.get(),
-                                                     d_acc.get(),    d_volume.get()};
+    DeviceArray<double> d_strain(strain), d_deps(deps), d_stress(stress), d_hist(hist), d_acc(acc),
+        d_volume(volume), d_rec(std::vector<double>(c.r.begin(), c.r.end()));
+    const soil_glass_sandwich_kernels::PointArrays a{d_strain.get(), d_deps.get(), d_stress.get(),
+                                                     d_hist.get(),   d_acc.get(),  d_volume.get()};
     for (int step = 0; step < 3; ++step) {
       for (int i = 0; i < kPoints; ++i)
         c.cpu(strain.data() + 6 * i, deps.data() + 6 * i, stress.data() + 6 * i,

@@ -17,7 +17,7 @@ namespace glass_hist {
 inline constexpr int kDamage = 0;
 inline constexpr int kViscous = 1;  // viscous stress, 6 components
 inline constexpr int kFlawDepth = 7;
-inline constexpr int kFlawNormal = 8;  // 3 components, global
+inline constexpr int kFlawNormal = 8;   // 3 components, global
 inline constexpr int kFlawFactor = 11;  // aspect ratio, then the geometry factor Y
 inline constexpr int kStressIntensity = 12;
 inline constexpr int kCount = 15;
@@ -47,8 +47,8 @@ KESTROM_HD inline double glass_flaw_factor(double r) {
     const double phi =
         static_cast<double>(static_cast<float>(degree) * static_cast<float>(M_PI / 180.0));
     const double s = sin(phi), c = cos(phi);
-    const double value = (1.0 + 0.1 * (1.0 - s) * (1.0 - s)) * m1 *
-                         pow(r * r * c * c + s * s, 0.25) / sqrt(q);
+    const double value =
+        (1.0 + 0.1 * (1.0 - s) * (1.0 - s)) * m1 * pow(r * r * c * c + s * s, 0.25) / sqrt(q);
     if (value > y) y = value;
   }
   return y;

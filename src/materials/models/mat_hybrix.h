@@ -27,9 +27,9 @@ namespace hybrix_slot {
 inline constexpr int kGlueStiffness = 6;  // kg
 inline constexpr int kGapStrain = 7;      // eps_gap, engineering
 inline constexpr int kBeta = 8;
-inline constexpr int kBuckling = 9;  // p_buckling
-inline constexpr int kDamageOnset = 10;  // t_0
-inline constexpr int kDamageFull = 11;   // t_max
+inline constexpr int kBuckling = 9;        // p_buckling
+inline constexpr int kDamageOnset = 10;    // t_0
+inline constexpr int kDamageFull = 11;     // t_max
 inline constexpr int kCoreDamageMax = 12;  // s_0
 inline constexpr int kCoreCrush = 13;      // s_max
 inline constexpr int kGap = 14;            // g = -ln(1 - eps_gap)
@@ -87,10 +87,10 @@ KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, do
   eigval_3x3_symm_(e, principal);
   const double emax = principal[0];
   // 2. Stiffened shear modulus.
-  const double stretch = sqrt((exp(2.0 * principal[0]) + exp(2.0 * principal[1]) +
-                               exp(2.0 * principal[2])) / 3.0);
-  const double g = (1.0 + cmat[kBuckling] * (stretch > 1.0 ? stretch - 1.0 : 0.0)) *
-                   cmat[kShearModulus];
+  const double stretch =
+      sqrt((exp(2.0 * principal[0]) + exp(2.0 * principal[1]) + exp(2.0 * principal[2])) / 3.0);
+  const double g =
+      (1.0 + cmat[kBuckling] * (stretch > 1.0 ? stretch - 1.0 : 0.0)) * cmat[kShearModulus];
   const double k = cmat[kBulkModulus];
   // 3. Sheet damage.
   const double d_old = hist[kDamage];
@@ -118,8 +118,7 @@ KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, do
   for (int i = 3; i < 6; ++i) local[i] = 2.0 * g * s * e[i];
   // 6. Core stress.
   if (crush > 0.0)
-    local[2] -= (1.0 - dc) * cmat[kGlueStiffness] *
-                hybrix_core_law(crush, cmat[kGap], cmat[kBeta]);
+    local[2] -= (1.0 - dc) * cmat[kGlueStiffness] * hybrix_core_law(crush, cmat[kGap], cmat[kBeta]);
   // 7. Energy dissipated by the growth of the sheet damage.
   if (d > d_old) {
     const double density = 0.5 * (local[0] * e[0] + local[1] * e[1] + local[2] * e[2]) +

@@ -17,13 +17,13 @@
 
 // History of a point, counted from 0.
 namespace mcc_hist {
-inline constexpr int kPlasticStrain = 0;     // equivalent plastic shear strain
-inline constexpr int kCapIncrement = 1;      // cap-return increment still to harden pc
+inline constexpr int kPlasticStrain = 0;      // equivalent plastic shear strain
+inline constexpr int kCapIncrement = 1;       // cap-return increment still to harden pc
 inline constexpr int kVolumetricPlastic = 2;  // accumulated volumetric plastic strain
-inline constexpr int kStrength = 3;          // current shear strength S
-inline constexpr int kSeparated = 4;         // 1 when the pressure is not positive
-inline constexpr int kPreconsolidation = 5;  // pc
-inline constexpr int kVoidRatio = 6;         // e
+inline constexpr int kStrength = 3;           // current shear strength S
+inline constexpr int kSeparated = 4;          // 1 when the pressure is not positive
+inline constexpr int kPreconsolidation = 5;   // pc
+inline constexpr int kVoidRatio = 6;          // e
 inline constexpr int kEffectiveStress = 7;
 inline constexpr int kPressure = 8;
 inline constexpr int kCount = 10;
@@ -53,8 +53,7 @@ KESTROM_HD inline double shear_from_bulk(double k, double nu) {
 // state go to the record (the last point started remains), the running
 // maxima of G and K to shear and bulk; pc and e0 to the history.
 KESTROM_HD inline void init_mat_modified_cam_clay_point(double* cmat, const double* stress,
-                                                        double* hist, double& shear,
-                                                        double& bulk) {
+                                                        double* hist, double& shear, double& bulk) {
   using namespace mcc_slot;
   const double p0 = -(stress[0] + stress[1] + stress[2]) / 3.0;
   const double e0 = cmat[kVoidRatio0];
@@ -74,9 +73,8 @@ KESTROM_HD inline void init_mat_modified_cam_clay_point(double* cmat, const doub
 // Stress update of one point: the stress is updated in place from the strain
 // increment; shear and bulk are raised to the point's current G and K.
 KESTROM_HD inline void mat_modified_cam_clay_point(const double* strain, const double* deps,
-                                                   double* stress, double* hist,
-                                                   const double* cmat, double& shear,
-                                                   double& bulk) {
+                                                   double* stress, double* hist, const double* cmat,
+                                                   double& shear, double& bulk) {
   using namespace mcc_slot;
   using namespace mcc_hist;
   const double nu = cmat[kPoissonsRatio];
@@ -129,9 +127,9 @@ KESTROM_HD inline void mat_modified_cam_clay_point(const double* strain, const d
     strength = 0.5 * m_slope * pc > 1e-10 ? 0.5 * m_slope * pc : 1e-10;
     double f = sqrt((se / strength) * (se / strength) + (u / v) * (u / v));
     if (f > 1.0) {
-      const double compression = -static_cast<double>(
-          static_cast<float>(strain[0]) + static_cast<float>(strain[1]) +
-          static_cast<float>(strain[2]));
+      const double compression =
+          -static_cast<double>(static_cast<float>(strain[0]) + static_cast<float>(strain[1]) +
+                               static_cast<float>(strain[2]));
       for (int it = 0; it < 10; ++it) {
         const double a = se / (f * strength * strength);
         const double b = u / (f * v * v);

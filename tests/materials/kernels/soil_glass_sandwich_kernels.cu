@@ -20,8 +20,7 @@ int blocks_for(int n) {
 __global__ void kernel_mat_modified_cam_clay(int n, PointArrays a, const double* cmat) {
   KESTROM_THREAD_INDEX(i, n)
   mat_modified_cam_clay_point(a.strain + 6 * i, a.deps + 6 * i, a.stress + 6 * i,
-                              a.hist + mcc_hist::kCount * i, cmat, a.acc[2 * i],
-                              a.acc[2 * i + 1]);
+                              a.hist + mcc_hist::kCount * i, cmat, a.acc[2 * i], a.acc[2 * i + 1]);
 }
 
 __global__ void kernel_mat_glass(int n, PointArrays a, const double* cmat, double dt) {
