@@ -153,7 +153,8 @@ TEST(MccHardening, ACapReturnHardensOnceByItsWholeIncrement) {
   Record r = mcc_record(200e3);
   PointState p = mcc_point(r, 200e3);
   const double pc0 = p.hist[mcc_hist::kPreconsolidation];
-  const double load[6] = {-2e-3, -2e-3, -2e-3, 1e-3, 0, 0};
+  // A step that takes two cap iterations.
+  const double load[6] = {-1e-2, -1e-2, -1e-2, 5e-3, 0, 0};
   step(p, r, load);
   const double gained = p.hist[mcc_hist::kVolumetricPlastic];
   ASSERT_GT(gained, 0.0);
