@@ -32,6 +32,7 @@
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_glass.h"
 #include "materials/models/mat_hot_forming.h"
 #include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_hss.h"
@@ -209,6 +210,9 @@ void call_modified_cam_clay(PointCall& c) {
 }
 void call_hybrix(PointCall& c) {
   mat_hybrix_point(c.strain, c.stress, c.history, c.record, *c.volume);
+}
+void call_glass(PointCall& c) {
+  mat_glass_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[3], c.dt);
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -539,6 +543,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
   runs[46] = &update_run<call_lee_tarver>;
+  runs[47] = &update_run<call_glass>;
   runs[49] = &update_run<call_modified_cam_clay>;
   runs[50] = &update_run<call_hss>;
   runs[52] = &update_run<call_ostrel>;

@@ -256,6 +256,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 43:
       init_mat_hybrix_(record, history, out[0], out[1]);
       break;
+    case 47:
+      init_mat_glass_(record, history, out[0], out[1], out[2]);
+      break;
     default:
       break;
   }
