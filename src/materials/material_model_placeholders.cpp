@@ -28,15 +28,6 @@ void mat_powder_burn_(const double* strain, const double* deps, double* stress, 
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hybrix_(const double* strain, double* stress, double* hist, double volume,
-                 const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_glass_(const double* strain, const double* deps, double* stress, double* hist,
-                const double* cmat, double& bfac) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_modified_cam_clay_(const double* strain, const double* deps, double* stress, double* hist,
-                            const double* cmat, double& shear, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -90,13 +81,6 @@ void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t el
                         int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hybrix_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_glass_(const double* cmat, double* hist, double& a, double& b, double& c) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_modified_cam_clay_(const double* cmat, double* stress, double* hist, double& a,
-                                 double& b) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}

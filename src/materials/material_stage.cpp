@@ -32,12 +32,15 @@
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_glass.h"
 #include "materials/models/mat_hot_forming.h"
 #include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_hss.h"
+#include "materials/models/mat_hybrix.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
+#include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
@@ -216,6 +219,15 @@ void call_hot_forming_legacy(PointCall& c) {
 void call_ostrel(PointCall& c) {
   mat_ostrel_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.dt,
                    CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_modified_cam_clay(PointCall& c) {
+  mat_modified_cam_clay_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1]);
+}
+void call_hybrix(PointCall& c) {
+  mat_hybrix_point(c.strain, c.stress, c.history, c.record, *c.volume);
+}
+void call_glass(PointCall& c) {
+  mat_glass_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[3], c.dt);
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -544,9 +556,12 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[37] = &update_run<call_composite_woven>;
   runs[40] = &update_run<call_bergstrom_boyce>;
   runs[41] = &update_run<call_za>;
+  runs[43] = &update_run<call_hybrix>;
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
   runs[46] = &update_run<call_lee_tarver>;
+  runs[47] = &update_run<call_glass>;
+  runs[49] = &update_run<call_modified_cam_clay>;
   runs[50] = &update_run<call_hss>;
   runs[52] = &update_run<call_ostrel>;
   runs[54] = &update_run<call_hot_forming_legacy>;

@@ -26,6 +26,7 @@
 #include "materials/models/mat_hot_forming_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
+#include "materials/models/mat_hybrix.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_orthotropic.h"
@@ -260,6 +261,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 52:
       init_mat_ostrel_(record, history);
       break;
+    case 49:
+      init_mat_modified_cam_clay_(record, stress, history, out[0], out[1]);
+      break;
+    case 43:
+      init_mat_hybrix_(record, history, out[0], out[1]);
+      break;
+    case 47:
+      init_mat_glass_(record, history, out[0], out[1], out[2]);
+      break;
     default:
       break;
   }
@@ -362,6 +372,9 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 54:
       init_mat_hot_forming_legacy_cmat_(record);
+      break;
+    case 43:
+      init_mat_hybrix_cmat_(record);
       break;
     default:
       break;

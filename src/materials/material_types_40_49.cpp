@@ -178,6 +178,8 @@ bool type_step_40_49(MaterialContext& m) {
                          {11, "sig_psi"}});
       break;
     case 43:
+      // The gap strain -ln(1 - eps_gap) needs 0 <= eps_gap < 1.
+      if (!(m.record[7] >= 0.0 && m.record[7] < 1.0)) refuse_slot(m, 7, kMsgInvalidNumber);
       echo_type_rows(m, {kDensityRow,
                          kYoungRow,
                          kPoissonRow,

@@ -1,0 +1,80 @@
+*KEYWORD
+$ HYBRIX cube compressed through the thickness (z) at 10 /s to about 4 %, the lateral faces held.
+*TIME
+$   t_end        sf    dt_min    dt_max
+4.0e-3, 0.0, 0.0, 0.0
+*OUTPUT
+$  result     ascii      dump
+1.0, 1.0e-4, 1.0
+$ Velocity ramp of the driven faces, and a zero curve for the held ones.
+*CURVE
+42
+0.0, 0.0
+1.0e-4, 1.0
+1.0, 1.0
+*CURVE
+43
+0.0, 0.0
+1.0, 0.0
+*MAT_HYBRIX
+$   id    rho      E     nu    dmg  therm    eos
+1, 2700.0, 7.0e10, 0.3, 0, 0, 0
+$   kg eps_gap  beta p_buckl    t_0  t_max    s_0  s_max
+5.0e10, 0.02, 2.0, 0.0, 0.01, 0.05, 0.4, 0.08
+*PART
+"sandwich cube"
+1, 1
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+*NODE
+1, 0, 0, 0
+2, 0.01, 0, 0
+3, 0.01, 0.01, 0
+4, 0, 0.01, 0
+5, 0, 0, 0.01
+6, 0.01, 0, 0.01
+7, 0.01, 0.01, 0.01
+8, 0, 0.01, 0.01
+*BC_MOTION
+         0         1
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         2
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         3
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         4
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         5
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        42      -0.1
+*BC_MOTION
+         0         6
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        42      -0.1
+*BC_MOTION
+         0         7
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        42      -0.1
+*BC_MOTION
+         0         8
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        42      -0.1
+*OUTPUT_ELEMENT
+4, 1
+*END
