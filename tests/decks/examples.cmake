@@ -25,3 +25,9 @@ if(KESTROM_SANITIZE)
 else()
   set_tests_properties(deck.example_blast_plate PROPERTIES TIMEOUT 400)
 endif()
+# The perforation stopped mid-penetration with a dump and continued with "d="
+# ends bitwise where the uninterrupted run ends.
+add_test(NAME deck.example_plate_perforation_restart
+         COMMAND ${KESTROM_DECKS}/examples/check_perforation_restart.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/plate_perforation.py)
+set_tests_properties(deck.example_plate_perforation_restart PROPERTIES TIMEOUT 600)
