@@ -16,6 +16,11 @@ inline constexpr size_t kAlignedIntegerWidth = 10;
 // temperature names joined by "/" ("undefined" without a unit system), then a
 // record holding "#", to the open unit.
 void write_unit_system_out_(int unit);
+// Opens the history file of titled commands on the unit for writing and
+// writes the unit-system records and the head of its title table (a ruler,
+// "title" and "id", the ruler). A file that cannot be opened stops the run
+// naming it.
+void open_title_table_file_(int unit, const std::string& name);
 // Writes one column record: the text up to its "*" (at most 119 characters),
 // a blank and the first 40 characters of the unit text of the quantity;
 // trailing blanks are dropped.

@@ -148,15 +148,7 @@ double claim_elements(int32_t k, bool timed, const std::vector<int32_t>& mask) {
 }
 
 void open_title_table() {
-  if (!unit_open(kUnitFrequencyCutoff, file_name_slot(kSlotFrequencyCutoff), UnitMode::kWrite))
-    return;
-  write_unit_system_out_(kUnitFrequencyCutoff);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  const std::string head =
-      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
-  unit_write_line(kUnitFrequencyCutoff, ruler);
-  unit_write_line(kUnitFrequencyCutoff, head);
-  unit_write_line(kUnitFrequencyCutoff, ruler);
+  open_title_table_file_(kUnitFrequencyCutoff, file_name_slot(kSlotFrequencyCutoff));
 }
 
 void title_table_line(const Command& c) {

@@ -7,9 +7,11 @@
 
 #include "fortio.h"
 #include "globals.h"
+#include "messages.h"
 #include "text.h"
 #include "units.h"
 #include "units_system.h"
+#include "util.h"
 
 namespace {
 
@@ -64,4 +66,19 @@ void align_left_(std::span<char> text, int32_t value) {
   const size_t n = std::min(text.size(), kAlignedIntegerWidth);
   const std::string written = blank_padded(left_adjusted(fort_i(value, kAlignedIntegerWidth)), n);
   std::copy(written.begin(), written.end(), text.begin());
+}
+
+void open_title_table_file_(int unit, const std::string& name) {
+  if (!unit_open(unit, name, UnitMode::kWrite)) {
+    list_write(kUnitScreen, "ASCII result file:", name);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    stop_code_(1);
+  }
+  write_unit_system_out_(unit);
+  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
+  const std::string head =
+      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
+  unit_write_line(unit, ruler);
+  unit_write_line(unit, head);
+  unit_write_line(unit, ruler);
 }

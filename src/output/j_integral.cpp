@@ -90,18 +90,7 @@ Command read_command(int32_t k) {
 }
 
 void open_file() {
-  const std::string name = file_name_slot(kSlotJIntegral);
-  if (!unit_open(kStream, name, UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-  }
-  write_unit_system_out_(kStream);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  const std::string head =
-      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
-  fwrite_unit(kStream, "(a113)", {ruler});
-  fwrite_unit(kStream, "(a113)", {head});
-  fwrite_unit(kStream, "(a113)", {ruler});
+  open_title_table_file_(kStream, file_name_slot(kSlotJIntegral));
 }
 
 void table_line(int32_t k, int32_t id) {

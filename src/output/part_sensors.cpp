@@ -50,18 +50,7 @@ std::string_view title_of(int32_t k) {
 }
 
 void open_part_file() {
-  const std::string name = file_name_slot(kSlotSensorPart);
-  if (!unit_open(kPartStream, name, UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-  }
-  write_unit_system_out_(kPartStream);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  const std::string head =
-      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
-  unit_write_line(kPartStream, ruler);
-  unit_write_line(kPartStream, head);
-  unit_write_line(kPartStream, ruler);
+  open_title_table_file_(kPartStream, file_name_slot(kSlotSensorPart));
 }
 
 void title_line(int32_t k, int32_t id) {

@@ -447,19 +447,7 @@ std::string_view title_of(int32_t k) {
 }
 
 void open_file() {
-  const std::string name = file_name_slot(kSlotSensorThickness);
-  if (!unit_open(kStream, name, UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-    stop_code_(1);
-  }
-  write_unit_system_out_(kStream);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  const std::string head =
-      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
-  unit_write_line(kStream, ruler);
-  unit_write_line(kStream, head);
-  unit_write_line(kStream, ruler);
+  open_title_table_file_(kStream, file_name_slot(kSlotSensorThickness));
 }
 
 // The first solid element of the part that holds the point.
