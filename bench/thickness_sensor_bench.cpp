@@ -19,42 +19,6 @@
 
 namespace {
 
-// PART, NODE and ELEMENT_SOLID of the block, as the card reader stores them.
-void store_block(int32_t n) {
-  db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
-  db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
-  db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
-  keyword_command_count(kKeywordPart) = 1;
-  const int32_t m = n + 1;
-  const int64_t nodes = int64_t{m} * m * m;
-  std::vector<int32_t> ids(static_cast<size_t>(nodes));
-  std::vector<double> reals(static_cast<size_t>(5 * nodes), 0.0);
-  for (int64_t k = 0; k < nodes; ++k) {
-    ids[static_cast<size_t>(k)] = static_cast<int32_t>(k + 1);
-    reals[static_cast<size_t>(5 * k)] = static_cast<double>(k % m);
-    reals[static_cast<size_t>(5 * k + 1)] = static_cast<double>((k / m) % m);
-    reals[static_cast<size_t>(5 * k + 2)] = static_cast<double>(k / (int64_t{m} * m));
-  }
-  db_append(db_sub(slot::ip_ikey, kKeywordNode), ids);
-  db_append(db_sub(slot::ip_rkey, kKeywordNode), reals);
-  keyword_command_count(kKeywordNode) = static_cast<int32_t>(nodes);
-  keyword_record_length(0, kKeywordNode) = 1;
-  keyword_record_length(1, kKeywordNode) = 5;
-  auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
-  std::vector<int32_t> hexes;
-  int32_t e = 1;
-  for (int32_t k = 0; k < n; ++k)
-    for (int32_t j = 0; j < n; ++j)
-      for (int32_t i = 0; i < n; ++i)
-        for (int32_t v :
-             {e++, 1, id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-              id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)})
-          hexes.push_back(v);
-  db_append(db_sub(slot::ip_ikey, kKeywordElementSolid), hexes);
-  keyword_command_count(kKeywordElementSolid) = e - 1;
-  keyword_record_length(0, kKeywordElementSolid) = 10;
-}
-
 // `count` OUTPUT_SENSOR_THICKNESS commands on part 1, measuring along z at
 // points spread through the block.
 void store_sensors(int32_t n, int32_t count) {
@@ -78,7 +42,7 @@ void store_sensors(int32_t n, int32_t count) {
 
 void build_block(int32_t n, int32_t sensors) {
   fresh_run();
-  store_block(n);
+  store_unit_block(n);
   BuildState build;
   build_through_topology(build);
   build_geometries_and_sets(build);
