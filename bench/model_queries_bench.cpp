@@ -83,14 +83,7 @@ void build_block(int n) {
   ig(kLogFilesFlag) = 0;
   seed_parameter_store();
   const fs::path path = write_deck(n);
-  std::vector<char> files(kMaxInputFiles * kInputFileWidth, ' ');
-  std::vector<char> directories(kMaxInputFiles * kInputFileWidth, ' ');
-  std::vector<int32_t> lengths(kMaxInputFiles, 0);
-  const std::string name = path.string(), directory = path.parent_path().string() + "/";
-  std::copy(name.begin(), name.end(), files.begin());
-  std::copy(directory.begin(), directory.end(), directories.begin());
-  lengths[0] = static_cast<int32_t>(directory.size());
-  merge_keyword_(files, directories, lengths, 1);
+  merge_deck(path);
   read_keyword_();
   ig(kModelBuildPhase) = 1;
   BuildState build;

@@ -95,15 +95,7 @@ void start_reading(int64_t pool_size) {
 }
 
 void merge(const fs::path& path) {
-  std::vector<char> files(kMaxInputFiles * kInputFileWidth, ' ');
-  std::vector<char> directories(kMaxInputFiles * kInputFileWidth, ' ');
-  std::vector<int32_t> lengths(kMaxInputFiles, 0);
-  const std::string name = path.string();
-  const std::string directory = path.parent_path().string() + "/";
-  std::copy(name.begin(), name.end(), files.begin());
-  std::copy(directory.begin(), directory.end(), directories.begin());
-  lengths[0] = static_cast<int32_t>(directory.size());
-  merge_keyword_(files, directories, lengths, 1);
+  merge_deck(path);
 }
 
 void merge_and_read(const fs::path& path) {

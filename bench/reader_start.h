@@ -3,11 +3,15 @@
 // empty pools of the given size, no keyword positions or stored lines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "clocks.h"
 #include "database.h"
+#include "deck_reader_entry.h"
 #include "file_names.h"
 #include "globals.h"
 #include "input_lines.h"
@@ -29,4 +33,17 @@ inline void start_reader_run(const std::filesystem::path& folder, int64_t pool_s
   toggle_progress_(0);
   dump_flag_ = 0;
   unit_open(kUnitInfo, (folder / "kestrom.info").string(), UnitMode::kWrite);
+}
+
+// Merges the deck at `path` (one input file, its folder as the include
+// folder) as the start-up does.
+inline void merge_deck(const std::filesystem::path& path) {
+  std::vector<char> files(kMaxInputFiles * kInputFileWidth, ' ');
+  std::vector<char> directories(kMaxInputFiles * kInputFileWidth, ' ');
+  std::vector<int32_t> lengths(kMaxInputFiles, 0);
+  const std::string name = path.string(), directory = path.parent_path().string() + "/";
+  std::copy(name.begin(), name.end(), files.begin());
+  std::copy(directory.begin(), directory.end(), directories.begin());
+  lengths[0] = static_cast<int32_t>(directory.size());
+  merge_keyword_(files, directories, lengths, 1);
 }
