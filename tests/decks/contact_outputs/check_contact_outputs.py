@@ -35,6 +35,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import number, rows  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "contact"))
+from check_contact import box, box_elements  # noqa: E402
+
 
 class Failure(Exception):
     pass
@@ -73,31 +76,6 @@ BOX = [
     "#------------|---------|------------|------------|------------|------------|------------|"
     "------------|------------|------------|------------|",
 ]
-
-
-def box(out, ids, block, origin, counts, sizes):
-    nx, ny, nz = counts
-    for kz in range(nz + 1):
-        for jy in range(ny + 1):
-            for ix in range(nx + 1):
-                ids[(block, ix, jy, kz)] = len(ids) + 1
-                out.append("%d, %.9g, %.9g, %.9g" % (len(ids), origin[0] + ix * sizes[0],
-                                                     origin[1] + jy * sizes[1],
-                                                     origin[2] + kz * sizes[2]))
-
-
-def box_elements(out, ids, block, counts, first):
-    nx, ny, nz = counts
-    element = first
-    for kz in range(nz):
-        for jy in range(ny):
-            for ix in range(nx):
-                element += 1
-                corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
-                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
-                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
-                out.append(", ".join(str(x) for x in [element, block] + corners))
-    return element
 
 
 def top_faces(ids, block, counts):
