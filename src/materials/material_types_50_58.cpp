@@ -136,6 +136,8 @@ void type_53(MaterialContext& m) {
                      {19, "psi"},
                      {20, "d"},
                      {21, "d_dec"}});
+  // The slope of the linear strength divides by sig_c/3 - pressure_x.
+  if (m.record[6] / 3.0 - m.record[8] == 0.0) refuse_slot(m, 8, kMsgInvalidValue);
   brittle_stress_cracks();
 }
 
