@@ -1,7 +1,7 @@
 # Hoek-Brown rock, granular cap, granular soil and MMC on one hexl through the
 # real executable, each run checked against a closed form by
 # rock_soil/run_case.py; the MMC cards that stop: a linear strength of
-# infinite slope, and node splitting of failed points.
+# infinite slope or of none, and node splitting of failed points.
 set(_rock_soil ${KESTROM_DECKS}/rock_soil)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -27,6 +27,17 @@ kestrom_deck(mmc_pressure_x_at_a_third_of_sig_c_is_invalid 1
   --expect "^ Error in command \\*MAT_MMC at line 6,3 in file deck\\.k$"
   --expect "^ Invalid value$"
   --grep kestrom.err "^#E#MAT_MMC#deck\\.k#6,3#Invalid value#$"
+  --reject "^ Termination at time"
+  -- i=deck.k)
+
+# sig_x = sig_c gives the linear strength no slope, and the tension cut-off
+# -c'/a no value: the card stops at sig_x.
+kestrom_deck(mmc_sig_x_equal_to_sig_c_is_invalid 1
+  --copy ${KESTROM_DECKS}/bad_input_materials/cube.inc
+  --put deck.k "*KEYWORD\\n*TIME\\n1.0e-5\\n*MAT_MMC\\n1, 2500.0, 3.0e9, 0.0, 0, 0, 0\\n6.0e7, 6.0e7, 1.0e8, 0.0, 1.0, 0.1, 0.0, 0.0\\n2.0e9, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\\n*PART\\n\"block\"\\n1, 1\\n*INCLUDE\\ncube.inc\\n*END\\n"
+  --expect "^ Error in command \\*MAT_MMC at line 6,2 in file deck\\.k$"
+  --expect "^ Invalid value$"
+  --grep kestrom.err "^#E#MAT_MMC#deck\\.k#6,2#Invalid value#$"
   --reject "^ Termination at time"
   -- i=deck.k)
 

@@ -79,7 +79,7 @@ struct Cap {
   std::vector<double> deviator() const {
     const double m = pressure();
     return {p.stress[0] + m, p.stress[1] + m, p.stress[2] + m,
-            p.stress[3], p.stress[4], p.stress[5]};
+            p.stress[3],     p.stress[4],     p.stress[5]};
   }
   double damage() const { return p.hist[granular_cap_hist::kDamage]; }
 };
@@ -100,12 +100,9 @@ TEST(GranularCapShear, StrengthBelowTheCapStart) {
     bool tension;
     double sig_cap, p, expected;
   } cases[] = {
-      {false, 1e20, 3e4, 1e5 * 3e4 / 5e4},
-      {true, 1e20, 3e4, 1e5 * 3e4 / 5e4 + 2e4},
-      {true, 1e20, -5e3, 2e4 * (1 - 5e3 / 2e4)},
-      {true, 1e20, -3e4, 0.0},
-      {false, 6e4, 3e4, 6e4 * 3e4 / 5e4},
-      {true, 6e4, 0.0, 2e4},
+      {false, 1e20, 3e4, 1e5 * 3e4 / 5e4},       {true, 1e20, 3e4, 1e5 * 3e4 / 5e4 + 2e4},
+      {true, 1e20, -5e3, 2e4 * (1 - 5e3 / 2e4)}, {true, 1e20, -3e4, 0.0},
+      {false, 6e4, 3e4, 6e4 * 3e4 / 5e4},        {true, 6e4, 0.0, 2e4},
   };
   for (const Case& c : cases) {
     Cap cap(c.tension, 0.5, 1.0, c.sig_cap);

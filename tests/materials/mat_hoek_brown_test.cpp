@@ -83,8 +83,11 @@ TEST(HoekBrownStartup, RockMassConstants) {
 TEST(HoekBrownReturn, ConfinedCompressionEndsOnTheCriterion) {
   struct Case {
     double gsi, d, s3, delta;
-  } cases[] = {{100, 0, 0.0, 1e-3}, {100, 0, 5e6, 1.5e-3}, {100, 0, 20e6, 2.5e-3},
-               {50, 0.5, 2e6, 5e-4}, {70, 0.2, 10e6, 1e-3}};
+  } cases[] = {{100, 0, 0.0, 1e-3},
+               {100, 0, 5e6, 1.5e-3},
+               {100, 0, 20e6, 2.5e-3},
+               {50, 0.5, 2e6, 5e-4},
+               {70, 0.2, 10e6, 1e-3}};
   for (const Case& c : cases) {
     const Record r = hb_record(c.gsi, c.d);
     PointState p = confined_point(r, c.s3);
@@ -161,8 +164,7 @@ TEST(HoekBrownDilation, FactorOverTheConfinement) {
       {-1.01 * sig_t, 5771172808.222006},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(hoek_brown_detail::dilation_factor(r.data(), c.s3), c.expected,
-                1e-12 * c.expected)
+    EXPECT_NEAR(hoek_brown_detail::dilation_factor(r.data(), c.s3), c.expected, 1e-12 * c.expected)
         << c.s3;
 }
 
@@ -189,8 +191,7 @@ TEST(HoekBrownReturn, PrincipalOrderAndAxesKept) {
   double trial[6];
   for (int i = 0; i < 6; ++i) trial[i] = p.stress[i];
   const double dv = deps[0] + deps[1] + deps[2];
-  for (int i = 0; i < 3; ++i)
-    trial[i] += bulk_of(r) * dv + 2 * shear_of(r) * (deps[i] - dv / 3);
+  for (int i = 0; i < 3; ++i) trial[i] += bulk_of(r) * dv + 2 * shear_of(r) * (deps[i] - dv / 3);
   for (int i = 3; i < 6; ++i) trial[i] += shear_of(r) * deps[i];
   double values[3], vectors[9];
   eigen_3x3_symm_(trial, values, vectors);

@@ -122,9 +122,9 @@ TEST(MmcStrength, LinearAndCapBranches) {
     const Record r = mmc_record(card);
     PointState s = point_at(c.p);
     const double y = sheared_strength(r, s);
-    const double expected = c.p >= kPx ? r[kCap] * -std::expm1(r[kExponentConstant] -
-                                                                 r[kExponent] * c.p)
-                                       : kA * c.p + kC;
+    const double expected = c.p >= kPx
+                                ? r[kCap] * -std::expm1(r[kExponentConstant] - r[kExponent] * c.p)
+                                : kA * c.p + kC;
     EXPECT_NEAR(pressure(s), c.p, 1e-6 * c.p);
     EXPECT_NEAR(y, expected, 1e-9 * expected) << c.cap << " " << c.p;
     EXPECT_GT(s.hist[mmc_hist::kPlasticStrain], 0.0);

@@ -212,8 +212,7 @@ TEST(SoilObjectivity, RigidRotationPastYield) {
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(d.point.stress[i], still.point.stress[i], 1e-10 * scale) << i;
   for (int i = 0; i < soil_hist::kCount; ++i)
-    EXPECT_NEAR(d.point.hist[i], still.point.hist[i], 1e-10 * std::fabs(still.point.hist[i]))
-        << i;
+    EXPECT_NEAR(d.point.hist[i], still.point.hist[i], 1e-10 * std::fabs(still.point.hist[i])) << i;
 }
 
 }  // namespace

@@ -91,10 +91,10 @@ class RockSoilDevice : public HostDeviceTest {
     }
     const std::vector<int32_t> idat =
         c.curves.idat.empty() ? std::vector<int32_t>(10, 0) : c.curves.idat;
-    const std::vector<double> val = c.curves.val.empty() ? std::vector<double>(2, 0.0)
-                                                         : c.curves.val;
-    DeviceArray<double> d_strain(strain), d_deps(deps), d_stress(stress), d_hist(hist),
-        d_acc(acc), d_rec(std::vector<double>(c.r.begin(), c.r.end())), d_val(val);
+    const std::vector<double> val =
+        c.curves.val.empty() ? std::vector<double>(2, 0.0) : c.curves.val;
+    DeviceArray<double> d_strain(strain), d_deps(deps), d_stress(stress), d_hist(hist), d_acc(acc),
+        d_rec(std::vector<double>(c.r.begin(), c.r.end())), d_val(val);
     DeviceArray<int32_t> d_idat(idat);
     const rock_soil_kernels::PointArrays a{d_strain.get(), d_deps.get(), d_stress.get(),
                                            d_hist.get(), d_acc.get()};
@@ -116,8 +116,8 @@ class RockSoilDevice : public HostDeviceTest {
 };
 
 TEST_F(RockSoilDevice, HoekBrownMatchesCpuBitForBit) {
-  DeviceCase c{elastic_constants(2600.0, 2e10, 0.25), hoek_brown_hist::kCount, 1e-3, 2e-3,
-               -2e6, 30e6};
+  DeviceCase c{
+      elastic_constants(2600.0, 2e10, 0.25), hoek_brown_hist::kCount, 1e-3, 2e-3, -2e6, 30e6};
   Record& r = c.r;
   using namespace hoek_brown_slot;
   r[kSigmaCi] = 50e6, r[kMi] = 10.0, r[kGsi] = 60.0, r[kD] = 0.3;
@@ -155,9 +155,8 @@ TEST_F(RockSoilDevice, GranularCapMatchesCpuBitForBit) {
     mat_granular_cap_point(e, d, s, h, opaque(r), c.curves.hook());
   };
   c.launch = [](int n, const rock_soil_kernels::PointArrays& a, const double* rec,
-                const int32_t* idat, const double* val, int) {
-    rock_soil_kernels::launch_mat_granular_cap(n, a, rec, idat, val);
-  };
+                const int32_t* idat, const double* val,
+                int) { rock_soil_kernels::launch_mat_granular_cap(n, a, rec, idat, val); };
   c.active = [](const double* h) { return h[granular_cap_hist::kPlasticStrain] != 0.0; };
   check(c);
 }
@@ -183,9 +182,8 @@ TEST_F(RockSoilDevice, SoilMatchesCpuBitForBit) {
     mat_soil_point(e, d, s, h, opaque(r), c.curves.hook());
   };
   c.launch = [](int n, const rock_soil_kernels::PointArrays& a, const double* rec,
-                const int32_t* idat, const double* val, int) {
-    rock_soil_kernels::launch_mat_soil(n, a, rec, idat, val);
-  };
+                const int32_t* idat, const double* val,
+                int) { rock_soil_kernels::launch_mat_soil(n, a, rec, idat, val); };
   c.active = [](const double* h) { return h[soil_hist::kPlasticStrain] != 0.0; };
   check(c);
 }
@@ -211,9 +209,8 @@ TEST_F(RockSoilDevice, MmcMatchesCpuBitForBit) {
     mat_mmc_point(e, d, s, h, opaque(r), acc[0], acc[1], kDt, step == 0);
   };
   c.launch = [](int n, const rock_soil_kernels::PointArrays& a, const double* rec, const int32_t*,
-                const double*, int step) {
-    rock_soil_kernels::launch_mat_mmc(n, a, rec, kDt, step == 0);
-  };
+                const double*,
+                int step) { rock_soil_kernels::launch_mat_mmc(n, a, rec, kDt, step == 0); };
   c.active = [](const double* h) { return h[mmc_hist::kPlasticStrain] != 0.0; };
   check(c);
 }

@@ -15,7 +15,7 @@
 // History of a point, counted from 0.
 namespace granular_cap_hist {
 inline constexpr int kPlasticStrain = 0;
-inline constexpr int kRelativeDensity = 1;  // exp(-eps_c) - p / K
+inline constexpr int kRelativeDensity = 1;    // exp(-eps_c) - p / K
 inline constexpr int kVolumetricPlastic = 2;  // eps_vp, compression positive
 inline constexpr int kStrength = 3;           // shear strength or cap radius
 inline constexpr int kDamage = 4;

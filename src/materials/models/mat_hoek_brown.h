@@ -20,13 +20,13 @@ inline constexpr int kCount = 2;
 
 // Card and derived slots of the record, counted from 0.
 namespace hoek_brown_slot {
-inline constexpr int kSigmaCi = 6;   // intact uniaxial compressive strength
-inline constexpr int kMi = 7;        // intact-rock constant
-inline constexpr int kGsi = 8;       // geological strength index
-inline constexpr int kD = 9;         // disturbance factor
-inline constexpr int kPsiMax = 10;   // largest dilation angle, degrees
+inline constexpr int kSigmaCi = 6;    // intact uniaxial compressive strength
+inline constexpr int kMi = 7;         // intact-rock constant
+inline constexpr int kGsi = 8;        // geological strength index
+inline constexpr int kD = 9;          // disturbance factor
+inline constexpr int kPsiMax = 10;    // largest dilation angle, degrees
 inline constexpr int kSigmaPsi = 11;  // confinement where the dilation vanishes
-inline constexpr int kMb = 30;       // rock-mass constants, written by the start-up
+inline constexpr int kMb = 30;        // rock-mass constants, written by the start-up
 inline constexpr int kS = 31;
 inline constexpr int kA = 32;
 inline constexpr int kSigmaT = 33;  // tensile strength sig_ci s / m_b
@@ -96,13 +96,16 @@ KESTROM_HD inline void mat_hoek_brown_point(const double* strain, const double* 
   for (int i = 3; i < 6; ++i) stress[i] += g * deps[i];
   // 2. Principal values (largest, smallest, middle, tension positive), made
   // compression positive: sigma1 >= sigma2 >= sigma3.
-  double values[3], vectors[9];
-  eigen_3x3_symm_(stress, values, vectors);
+  double values[3];
+  eigval_3x3_symm_(stress, values);
   const double s1 = -values[1], s2 = -values[2], s3 = -values[0];
   // 3. Strength at the minor stress.
   const double q = strength(cmat, s3);
   const double delta = s1 - s3;
   if (delta > q) {
+    // The trial axes, needed only to rebuild a returned stress.
+    double vectors[9];
+    eigvec_3x3_symm_(stress, values, vectors);
     // 4. Dilation factor.
     const double n_psi = dilation_factor(cmat, s3);
     // 5. Bisection on r between q / delta and 1.

@@ -15,7 +15,7 @@
 // History of a point, counted from 0.
 namespace soil_hist {
 inline constexpr int kPlasticStrain = 0;
-inline constexpr int kRelativeDensity = 1;  // exp(eps_c)
+inline constexpr int kRelativeDensity = 1;    // exp(eps_c)
 inline constexpr int kLargestCompaction = 2;  // eps_m
 inline constexpr int kLoadingPressure = 3;    // p_m, the loading curve at eps_m
 inline constexpr int kDamage = 4;

@@ -36,8 +36,8 @@ __global__ void kernel_mat_granular_cap(int n, PointArrays a, const double* cmat
 __global__ void kernel_mat_soil(int n, PointArrays a, const double* cmat, const int32_t* lc_idat,
                                 const double* lc_val) {
   KESTROM_THREAD_INDEX(i, n)
-  mat_soil_point(a.strain + 6 * i, a.deps + 6 * i, a.stress + 6 * i,
-                 a.hist + soil_hist::kCount * i, cmat, TabulatedCurves{lc_idat, lc_val});
+  mat_soil_point(a.strain + 6 * i, a.deps + 6 * i, a.stress + 6 * i, a.hist + soil_hist::kCount * i,
+                 cmat, TabulatedCurves{lc_idat, lc_val});
 }
 
 __global__ void kernel_mat_mmc(int n, PointArrays a, const double* cmat, double dt, bool first) {
