@@ -1,11 +1,11 @@
 *KEYWORD
-$ Hoek-Brown rock cube in uniaxial compression at 5 /s (reached over 1 ms), lateral faces free.
+$ Hoek-Brown rock cube in uniaxial compression at 0.5 /s (reached over 1 ms), lateral faces free.
 *TIME
 $   t_end        sf    dt_min    dt_max
-2.0e-3, 0.0, 0.0, 0.0
+8.0e-3, 0.0, 0.0, 0.0
 *OUTPUT
 $  result     ascii      dump
-1.0, 1.0e-5, 1.0
+1.0, 2.0e-5, 1.0
 *CURVE
 42
 0.0, 0.0
@@ -41,12 +41,12 @@ $ sig_ci    m_i    GSI      D psi_max sig_psi
          1         3        43       1.0
 *BC_MOTION
          0         2
-         1         1        42     -0.05
+         1         1        42    -0.005
          1         2        43       1.0
          1         3        43       1.0
 *BC_MOTION
          0         3
-         1         1        42     -0.05
+         1         1        42    -0.005
          1         3        43       1.0
 *BC_MOTION
          0         4
@@ -58,11 +58,11 @@ $ sig_ci    m_i    GSI      D psi_max sig_psi
          1         2        43       1.0
 *BC_MOTION
          0         6
-         1         1        42     -0.05
+         1         1        42    -0.005
          1         2        43       1.0
 *BC_MOTION
          0         7
-         1         1        42     -0.05
+         1         1        42    -0.005
 *BC_MOTION
          0         8
          1         1        43       1.0

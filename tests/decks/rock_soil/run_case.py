@@ -49,6 +49,27 @@ def compaction(r):
     return -sum(r[STRAIN:STRAIN + 3])
 
 
+def principal(s):
+    """Principal values of the printed stress (xx, yy, zz, xy, yz, zx),
+    smallest first (closed form)."""
+    xx, yy, zz, xy, yz, zx = s
+    m = (xx + yy + zz) / 3.0
+    p1 = xy * xy + yz * yz + zx * zx
+    p2 = (xx - m) ** 2 + (yy - m) ** 2 + (zz - m) ** 2 + 2.0 * p1
+    if p2 == 0.0:
+        return [m, m, m]
+    scale = math.sqrt(p2 / 6.0)
+    b = [[(xx - m) / scale, xy / scale, zx / scale], [xy / scale, (yy - m) / scale, yz / scale],
+         [zx / scale, yz / scale, (zz - m) / scale]]
+    det = (b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+           b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+           b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]))
+    phi = math.acos(max(-1.0, min(1.0, det / 2.0))) / 3.0
+    big = m + 2.0 * scale * math.cos(phi)
+    small = m + 2.0 * scale * math.cos(phi + 2.0 * math.pi / 3.0)
+    return [small, 3.0 * m - big - small, big]
+
+
 def point_rows(point=1):
     return [r for r in rows("element.out") if int(r[POINT]) == point]
 
@@ -62,16 +83,16 @@ def hoek_brown_strength(sigma3):
 
 
 def hoek_brown(confined):
-    """Past the first row at 99 % of the strength no row lies above
-    sigma1 - sigma3 = sig_ci (m_i sigma3 / sig_ci + 1)^0.5 with the printed
-    (compression positive) principal stresses by more than 0.5 %, and the
-    rows lie on it within 0.5 % (all of them under confinement; with free
-    lateral faces their ringing unloads some rows inside it: 3 of 4 on it)."""
-    plastic = on = 0
+    """Past the first row at 99 % of the strength every row lies on
+    sigma1 - sigma3 = sig_ci (m_i sigma3 / sig_ci + 1)^0.5 with the
+    (compression positive) principal stresses of the printed stress
+    (0.5 %)."""
+    plastic = 0
     for point in range(1, 9):
         yielded = False
         for r in point_rows(point):
-            s1, s3 = -r[STRESS], -max(r[STRESS + 1], r[STRESS + 2])
+            values = principal(r[STRESS:STRESS + 6])
+            s1, s3 = -values[0], -values[2]
             q = hoek_brown_strength(s3)
             if not yielded:
                 yielded = s1 - s3 >= 0.99 * q
@@ -81,23 +102,17 @@ def hoek_brown(confined):
                           "point %d, t = %g: axial stress %g, E eps %g" % (point, r[TIME],
                                                                          r[STRESS], expected))
                 continue
-            check(s1 - s3 <= 1.005 * q,
-                  "point %d, t = %g: sigma1 - sigma3 = %g at sigma3 = %g, above the criterion %g"
-                  % (point, r[TIME], s1 - s3, s3, q))
-            close = abs(s1 - s3 - q) <= 0.005 * q
-            check(close or not confined,
+            check(abs(s1 - s3 - q) <= 0.005 * q,
                   "point %d, t = %g: sigma1 - sigma3 = %g at sigma3 = %g, the criterion gives %g"
                   % (point, r[TIME], s1 - s3, s3, q))
             if confined:
                 check(abs(s3 - 1.0e7) <= 0.05e7, "point %d, t = %g: confinement %g" %
                       (point, r[TIME], s3))
             plastic += 1
-            on += close
-    check(plastic >= 8 * 30 and on >= 0.75 * plastic, "%d rows past yield, %d on the criterion"
-          % (plastic, on))
+    check(plastic >= 8 * 30, "%d rows on the criterion" % plastic)
     peak = max(-r[STRESS] for r in point_rows())
-    print("Hoek-Brown: %d of %d rows past yield on the criterion within 0.5 %%, none above it, "
-          "largest axial stress %g" % (on, plastic, peak))
+    print("Hoek-Brown: %d rows past yield on the criterion within 0.5 %%, largest axial stress %g"
+          % (plastic, peak))
 
 
 def hoek_brown_uniaxial():
