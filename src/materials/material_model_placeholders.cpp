@@ -3,9 +3,6 @@
 #include "materials/material_models.h"
 
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
-               const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,
                 const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -13,9 +10,6 @@ void mat_fluid_(const double* strain, const double* deps, double* stress, double
 void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                        double* hist, const double* cmat, double& bulk) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_granular_cap_(const double* strain, const double* deps, double* stress, double* hist,
-                       const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -25,15 +19,8 @@ void mat_concrete_(const double* strain, const double* deps, double* stress, dou
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
                       double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
-                     const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_mmc_(const double* strain, const double* deps, double* stress, double* hist,
-              const double* cmat, double volume, double volume0, double& bulk, double& bfac,
-              int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mmc_ost_(const double* strain, const double* deps, double* stress, double* hist,
                   const double* cmat, double volume, double volume0, double& bulk, double& bfac,
@@ -63,8 +50,6 @@ void mat_battery_(const double* strain, const double* deps, double* stress, int3
 }
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_soil_(double* hist) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
                      int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -73,19 +58,13 @@ void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, i
                             int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double& b) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_hoek_brown_(const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_mmc_(const double* cmat, double* hist, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_ost_(const double* cmat, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -156,7 +156,7 @@ void init_mat_composite_woven_(const double* cmat, double* hist, double& a, doub
                                int32_t element, int32_t point);
 void init_mat_bergstrom_boyce_(const double* cmat, double* hist, double& a, double& b, double& c);
 void init_mat_za_(const double* cmat, double* hist, double& a, double& b);
-void init_mat_hoek_brown_(const double* cmat);
+void init_mat_hoek_brown_(double* cmat);
 void init_mat_hybrix_(const double* cmat, double* hist, double& a, double& b);
 void init_mat_fabric_(const double* cmat, double* hist, double& a, double& b, double& c);
 void init_mat_viscous_foam_(const double* cmat, double* hist, double& a, double& b, double& c);
@@ -169,6 +169,7 @@ void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32
                              int32_t point, int32_t element_class);
 void init_mat_ostrel_(const double* cmat, double* hist);
 void init_mat_mmc_(const double* cmat, double* hist, double& xi);
+void init_mat_mmc_cmat_(double* cmat);
 void init_mat_hot_forming_legacy_(const double* cmat, double* hist, double& a, double& b);
 void init_mat_mmc_ost_(const double* cmat, double& xi);
 void init_mat_hot_forming_(const double* cmat, double* hist, double& a, double& b);

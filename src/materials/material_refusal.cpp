@@ -128,6 +128,7 @@ bool splits_nodes(int32_t type, int32_t c) {
   if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
   if (type == 23) return command_record_real(kKeywordMat, c, 39) > 1.0;
   if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
+  if (type == 53) return command_record_real(kKeywordMat, c, 23) == 1.0;  // MMC failure 1
   return false;
 }
 
@@ -139,7 +140,8 @@ bool material_type_built(int32_t type) {
          type == 29 || type == 30 || type == 31 || type == 32 || type == 33 || type == 35 ||
          type == 36 || type == 37 || type == 40 || type == 41 || type == 43 || type == 44 ||
          type == 45 || type == 46 || type == 49 || type == 50 || type == 52 || type == 54 ||
-         type == 56 || type == 62 || type == 63 || type == 67 || type == 68;
+         type == 56 || type == 62 || type == 63 || type == 67 || type == 68 || type == 7 ||
+         type == 27 || type == 42 || type == 53;
 }
 
 // Types whose stress update is not built are refused after their cards have

@@ -33,6 +33,8 @@
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"
 #include "materials/models/mat_glass.h"
+#include "materials/models/mat_granular_cap.h"
+#include "materials/models/mat_hoek_brown.h"
 #include "materials/models/mat_hot_forming.h"
 #include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_hss.h"
@@ -42,10 +44,12 @@
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_ml_orthotropic.h"
+#include "materials/models/mat_mmc.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_orthotropic_2.h"
 #include "materials/models/mat_ostrel.h"
+#include "materials/models/mat_soil.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_bb.h"
 #include "materials/models/mat_bergstrom_boyce.h"
@@ -228,6 +232,20 @@ void call_hybrix(PointCall& c) {
 }
 void call_glass(PointCall& c) {
   mat_glass_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[3], c.dt);
+}
+void call_soil(PointCall& c) {
+  mat_soil_point(c.strain, c.deps, c.stress, c.history, c.record, CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_granular_cap(PointCall& c) {
+  mat_granular_cap_point(c.strain, c.deps, c.stress, c.history, c.record,
+                         CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_hoek_brown(PointCall& c) {
+  mat_hoek_brown_point(c.strain, c.deps, c.stress, c.history, c.record);
+}
+void call_mmc(PointCall& c) {
+  mat_mmc_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                c.time == c.start_time);
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -538,6 +556,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[2] = &update_run<call_jc>;
   runs[3] = &update_run<call_metal>;
   runs[6] = &update_run<call_forming>;
+  runs[7] = &update_run<call_soil>;
   runs[9] = &update_run<call_orthotropic>;
   runs[20] = &update_run<call_jhc>;
   runs[22] = &update_run<call_foam>;
@@ -545,6 +564,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[24] = &update_run<call_creep>;
   runs[25] = &update_run<call_orthotropic_2>;
   runs[26] = &update_run<call_ml_orthotropic>;
+  runs[27] = &update_run<call_granular_cap>;
   runs[28] = &update_run<call_mooney_rivlin>;
   runs[29] = &update_run<call_jc_field>;
   runs[30] = &update_run<call_tissue_dispersed>;
@@ -556,6 +576,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[37] = &update_run<call_composite_woven>;
   runs[40] = &update_run<call_bergstrom_boyce>;
   runs[41] = &update_run<call_za>;
+  runs[42] = &update_run<call_hoek_brown>;
   runs[43] = &update_run<call_hybrix>;
   runs[44] = &update_run<call_fabric>;
   runs[45] = &update_run<call_viscous_foam>;
@@ -564,6 +585,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[49] = &update_run<call_modified_cam_clay>;
   runs[50] = &update_run<call_hss>;
   runs[52] = &update_run<call_ostrel>;
+  runs[53] = &update_run<call_mmc>;
   runs[54] = &update_run<call_hot_forming_legacy>;
   runs[56] = &update_run<call_hot_forming>;
   runs[62] = &update_run<call_yeoh>;

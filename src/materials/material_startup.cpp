@@ -270,6 +270,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 47:
       init_mat_glass_(record, history, out[0], out[1], out[2]);
       break;
+    case 7:
+      init_mat_soil_(history);
+      break;
+    case 27:
+      init_mat_granular_cap_(record, history, out[0], out[1]);
+      break;
+    case 53:
+      init_mat_mmc_(record, history, out[3]);
+      break;
     default:
       break;
   }
@@ -375,6 +384,12 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 43:
       init_mat_hybrix_cmat_(record);
+      break;
+    case 42:
+      init_mat_hoek_brown_(record);
+      break;
+    case 53:
+      init_mat_mmc_cmat_(record);
       break;
     default:
       break;

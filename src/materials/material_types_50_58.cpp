@@ -136,6 +136,10 @@ void type_53(MaterialContext& m) {
                      {19, "psi"},
                      {20, "d"},
                      {21, "d_dec"}});
+  // The slope a of the linear strength divides by sig_c/3 - pressure_x, and
+  // the tension cut-off by a (0 when sig_x = sig_c).
+  if (m.record[6] / 3.0 - m.record[8] == 0.0) refuse_slot(m, 8, kMsgInvalidValue);
+  if (m.record[6] - m.record[7] == 0.0) refuse_slot(m, 7, kMsgInvalidValue);
   brittle_stress_cracks();
 }
 

@@ -218,8 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "*MAT_EXPLOSIVE_INITIATION\n1, 1800.0, 1.0\n2.0\n",
                    0,
                    {{104, 1.0}}},
-        RecordCase{
-            "mmc_cap_default", "*MAT_MMC\n1, 7850.0, 1.0\n0, 0, 0, 0\n2.0\n", 0, {{9, 1e15}}}),
+        RecordCase{"mmc_cap_default",
+                   "*MAT_MMC\n1, 7850.0, 1.0\n30.0, 60.0, 20.0, 0\n2.0\n",
+                   0,
+                   {{9, 1e15}}}),
     [](const auto& info) { return info.param.name; });
 
 // ---- The ceramic's pressure at the Hugoniot elastic limit ------------------------------
