@@ -33,3 +33,22 @@ kestrom_deck(function_materials_hyper_damage_is_refused 2
   --expect "^ Error in command \\*PROP_DAMAGE_STRAIN at line 24 in file hyper_damage\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=hyper_damage.k)
+
+# Function-valued properties evaluated by points updated in parallel: a block
+# longer than the parallel threshold gives the same element histories and
+# result database at 1 and 4 threads.
+foreach(material tolva hyper)
+  add_test(NAME deck.function_materials.threads_${material}
+           COMMAND ${_fm_python} ${_fm}/run_function_case.py $<TARGET_FILE:kestrom>
+                   threads_${material})
+  set_tests_properties(deck.function_materials.threads_${material} PROPERTIES TIMEOUT 240
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
+# A FLUID part that names an EOS_GRUNEISEN record: the pressure follows the
+# Hugoniot with its viscous pressure (the METAL deck script's check).
+add_test(NAME deck.function_materials.fluid_eos
+         COMMAND ${_fm_python} ${KESTROM_DECKS}/metal/run_metal_case.py $<TARGET_FILE:kestrom>
+                 eos_hydrostatic ${_fm}/fluid_eos.k)
+set_tests_properties(deck.function_materials.fluid_eos PROPERTIES TIMEOUT 180
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")

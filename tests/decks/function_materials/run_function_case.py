@@ -218,6 +218,107 @@ def fluid_expansion():
     print("FLUID expansion: %d rows at -K ln J, %d held at the cut-off" % (free, held))
 
 
+# ---- Thread count ------------------------------------------------------------------------
+BLOCK_MATERIALS = {
+    # Modulus of T, hardening of epsp and of a state variable integrating
+    # the plastic strain rate, heated by the plastic work.
+    "tolva": ["*FUNCTION", "11", "300.0e6+2.0e9*epsp+0.1*hist(1)",
+              "*FUNCTION", "12", "2.0e11*(1.0-(T-293.0)/2000.0)",
+              "*FUNCTION", "13", "1.0e6*rate",
+              "*MAT_TOLVA", "1, 7850.0, 2.0e11, 0.3, 0, 5, 0",
+              "fcn(11), 0, 0, 0, 0, 0, 0, 0", "fcn(13), 0, 0, 0, 0, 0, 0, 0",
+              "2, 0, 0, 0, 0, 0, 0, 0", "0, 0, 0, 0",
+              "*PROP_THERMAL", "5, 0.0, 450.0, 0.0, 0.9, 293.0, 0.0, 1"],
+    "hyper": ["*FUNCTION", "21", "3.0e6*(I1-3)+1.0e6*(J2-3)+5.0e8*(J-1)^2",
+              "*MAT_FUNCTION_HYPER", "1, 1100.0, 0.0, 0.0, 0.0, 0.0, 0.0", "21"],
+}
+
+
+# End time of the block runs: the return of TOLVA evaluates its flow stress
+# up to 100 times a point, so its block runs the first yielding cycles only.
+BLOCK_END = {"tolva": 4.0e-5, "hyper": 2.5e-4}
+
+
+def block_deck(material, n=13, h=0.01):
+    """A block of n^3 hexls (one part run longer than the parallel threshold)
+    compressed along z."""
+    end = BLOCK_END[material]
+    lines = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % end, "*OUTPUT", "1.0, %g, 1.0" % (end / 10),
+             "*CURVE", "42", "0.0, 0.0", "1.0e-4, 1.0", "1.0, 1.0",
+             "*CURVE", "43", "0.0, 0.0", "1.0, 0.0"] + BLOCK_MATERIALS[material]
+    lines += ["*PART", '"block"', "1, 1", "*ELEMENT_SOLID"]
+    node = lambda i, j, k: 1 + i + (n + 1) * (j + (n + 1) * k)
+    e = 0
+    for k in range(n):
+        for j in range(n):
+            for i in range(n):
+                e += 1
+                c = [node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
+                     node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
+                     node(i, j + 1, k + 1)]
+                lines.append("%d, 1, %s" % (e, ", ".join(str(x) for x in c)))
+    lines.append("*NODE")
+    for k in range(n + 1):
+        for j in range(n + 1):
+            for i in range(n + 1):
+                lines.append("%d, %g, %g, %g" % (node(i, j, k), i * h, j * h, k * h))
+    for j in range(n + 1):
+        for i in range(n + 1):
+            lines += ["*BC_MOTION", "%10d%10d" % (0, node(i, j, 0)),
+                      "%10d%10d%10d%10.1f" % (1, 1, 43, 1.0), "%10d%10d%10d%10.1f" % (1, 2, 43, 1.0),
+                      "%10d%10d%10d%10.1f" % (1, 3, 43, 1.0)]
+            lines += ["*BC_MOTION", "%10d%10d" % (0, node(i, j, n)),
+                      "%10d%10d%10d%10.1f" % (1, 3, 42, -50.0)]
+    for e in (1, 7, 85, 1099, 1500, 2113, n**3):
+        lines += ["*OUTPUT_ELEMENT", "4, %d" % e]
+    lines += ["*END", ""]
+    return "\n".join(lines)
+
+
+def threads(exe, material):
+    """The block run at 1 and at 4 threads writes the same element histories
+    and the same result database."""
+    import shutil
+    import subprocess
+    import tempfile
+    outputs = []
+    for count in (1, 4):
+        work = tempfile.mkdtemp(prefix="kestrom_function_threads_%d_" % os.getpid())
+        try:
+            with open(os.path.join(work, "block.k"), "w") as f:
+                f.write(block_deck(material))
+            env = dict(os.environ, OMP_NUM_THREADS=str(count))
+            run = subprocess.run([exe, "i=block.k"], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150)
+            screen = run.stdout.decode(errors="replace")
+            if run.returncode != 0 or "Termination at time" not in screen:
+                print("FAILED: the run at %d threads ended with %d" % (count, run.returncode))
+                print("\n".join(screen.split("\n")[-20:]))
+                return 1
+            with open(os.path.join(work, "element.out")) as f:
+                text = f.read()
+            stressed = [r for r in rows(os.path.join(work, "element.out")) if abs(r[STRESS + 2]) > 1e5]
+            if not stressed:
+                print("FAILED: no stress in the block")
+                return 1
+            if material == "tolva" and not [r for r in stressed if r[PLASTIC] > 0.0]:
+                print("FAILED: no plastic strain in the block")
+                return 1
+            with open(os.path.join(work, "kestrom_0001.zek"), "rb") as f:
+                outputs.append((text, f.read()))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if outputs[0][0] != outputs[1][0]:
+        print("FAILED: element histories differ between 1 and 4 threads")
+        return 1
+    if outputs[0][1] != outputs[1][1]:
+        print("FAILED: result databases differ between 1 and 4 threads")
+        return 1
+    print("threads (%s): %d lines of element histories and the result database equal at 1 and "
+          "4 threads" % (material, outputs[0][0].count("\n")))
+    return 0
+
+
 CASES = {"hyper_tension": hyper_tension, "hyper_shear": hyper_shear,
          "hyper_hydrostatic": hyper_hydrostatic,
          "tolva_tension": tolva_tension, "tolva_shear": tolva_shear,
@@ -229,6 +330,8 @@ CASES = {"hyper_tension": hyper_tension, "hyper_shear": hyper_shear,
 
 
 def main():
+    if sys.argv[2].startswith("threads_"):
+        return threads(os.path.abspath(sys.argv[1]), sys.argv[2][len("threads_"):])
     return run_case(sys.argv, CASES, "kestrom_function_")
 
 
