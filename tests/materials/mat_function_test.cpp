@@ -223,6 +223,53 @@ TEST(Tolva, FailureStrainDamageModes) {
   }
 }
 
+// The damage of the damage property through the damage hook: D1 grows with
+// the plastic strain; failure mode 0 caps it at 1, mode 1 fails the point
+// there and stops calling the hook, mode 2 only records it as splitting
+// damage. The stress is never softened.
+struct StrainDamage {
+  int* calls;
+  void operator()(const double*, double& damage, double& second, DamageInput& in) const {
+    ++*calls;
+    damage += in.plastic_increment / 0.01;
+    EXPECT_EQ(second, 0.0);  // the failure-strain damage, not named here
+  }
+};
+
+TEST(Tolva, DamagePropertyThroughTheHook) {
+  for (int mode : {0, 1, 2}) {
+    Record r = tolva_record();
+    r[function_slot::kFlowFirst] = kSigma0;
+    r[mat_slot::kDamageModel] = 5.0;
+    r[mat_slot::kFailureMode] = mode;
+    PointState p(function_hist::kCount);
+    init_mat_function_temperature(r.data(), p.hist.data());
+    int calls = 0;
+    const double deps[6] = {0, 0, 0, 4e-4, 0, 0};
+    double bulk = 0.0;
+    for (int n = 1; n <= 100; ++n) {
+      for (int i = 0; i < 6; ++i) p.strain[i] += deps[i];
+      mat_function_point(p.strain, deps, p.stress, p.hist.data(), r.data(), p.counter, bulk, kDt,
+                         n * kDt, Functions{}, NoCurves{}, StrainDamage{&calls});
+    }
+    const double eps_p = p.hist[function_hist::kPlasticStrain];
+    ASSERT_GT(eps_p, 0.02);
+    const double d1 = p.hist[function_hist::kDamage1];
+    EXPECT_NEAR(p.stress[kXY], kSigma0 / std::sqrt(3.0), 1e-4 * kSigma0) << mode;
+    if (mode == 2) {
+      EXPECT_NEAR(d1, eps_p / 0.01, 1e-9 * d1);
+      EXPECT_EQ(p.hist[function_hist::kSplitDamage], d1);
+      EXPECT_EQ(p.counter, 0);
+      EXPECT_EQ(calls, 100);
+    } else {
+      EXPECT_EQ(d1, 1.0) << mode;
+      EXPECT_LT(calls, 100) << mode;
+      EXPECT_EQ(p.counter > 0, mode == 1) << mode;
+    }
+    EXPECT_EQ(p.hist[function_hist::kDamage], d1);
+  }
+}
+
 // A failure strain below 1e-9 (or not a number) counts as 1e-9.
 TEST(Tolva, FailureStrainFloor) {
   for (double value : {0.0, -1.0, std::nan("")}) {
