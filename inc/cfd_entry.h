@@ -9,6 +9,10 @@ void cfd_(int32_t mode);
 // the CFD sensor rows at ASCII times.
 void cfd_db_end_();
 void cfd_out_();
+// Thermal-runaway gas sources: the gas energy and mass released by the
+// battery points (their history 11 and 12) go to the sources of their gas
+// cells, and the points' amounts return to 0.
+void thermal_runaway_burn_();
 
 // ---- Model build ---------------------------------------------------------------------
 // CFD_DOMAIN and its companions: pass 1 returns cells, structure faces,

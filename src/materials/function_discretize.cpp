@@ -180,7 +180,14 @@ double function_discretize_(int32_t index) {
     return value;
   }
   if (function_type_(index) == 1) {
-    load_curve_(index, rg(kCurrentTime), value);
+    // A function of one state variable is tabulated against it: its table
+    // is read at that variable's cell, a curve of time at the current time.
+    static constexpr int kArgumentCell[4] = {0, kVarPlasticStrain, kVarStrainRate,
+                                             kVarTemperature};
+    const int32_t argument = lc_arg_type_(index);
+    const double x = argument >= 1 && argument <= 3 ? expression_variable(kArgumentCell[argument])
+                                                    : rg(kCurrentTime);
+    load_curve_(index, x, value);
     return value;
   }
   return evaluated(index);

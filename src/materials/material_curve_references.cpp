@@ -168,6 +168,8 @@ void resolve_curve_references(MaterialContext& m) {
       refs.in_place_run(6, 106, 16, true);
       break;
     case 65:
+      refs.slot(6, true);  // the stress comes from the energy function alone
+      break;
     case 66:
       if (m.record[6] != 0.0) refs.slot(6, false);
       break;

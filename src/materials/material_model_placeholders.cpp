@@ -3,15 +3,8 @@
 #include "materials/material_models.h"
 
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,
-                const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                        double* hist, const double* cmat, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
@@ -38,27 +31,8 @@ void mat_mm_concrete_(const double* strain, const double* deps, double* stress, 
                       const double* cmat, double& bulk, double& bfac, int32_t element,
                       int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_function_(const double* strain, const double* deps, double* stress, double* hist,
-                   const double* cmat, int32_t& counter, double& bulk, int32_t element,
-                   int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_function_hyper_(const double* fmat, double* stress, double* hist, const double* cmat,
-                         int32_t& counter, int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_battery_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                  double* hist, const double* cmat, double volume, int32_t element, int32_t point) {
-}
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_fluid_(const double* cmat, double* stress, double* hist, int32_t element,
-                     int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,
                             int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
-// placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
@@ -75,11 +49,3 @@ void init_mat_concrete_2021_(const double* cmat, double* hist, double& xi, int32
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mm_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                            int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_function_(const double* cmat, double* hist, double& a, double& b, int32_t element,
-                        int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_function_hyper_(const double* cmat, double* hist, double& a, double& b,
-                              int32_t element, int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_battery_(const double* cmat, double* hist, int32_t element, int32_t point) {}

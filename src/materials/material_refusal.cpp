@@ -82,8 +82,8 @@ int32_t material_type_of(int32_t id) {
 // splitting (failure types 2-4) and parameters given as field references
 // (no built type hands its point fields to the damage step)
 // are refused by the property's name. Models 9 and 10 need material axes,
-// which Johnson-Cook, creep, visco-plastic and Zerilli-Armstrong do not
-// pass: an invalid damage type there.
+// which Johnson-Cook, creep, visco-plastic, Zerilli-Armstrong and the
+// plasticity from functions do not pass: an invalid damage type there.
 bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
   const int32_t d = id != 0 ? command_with_id(kKeywordPropDamage, id) : 0;
@@ -91,7 +91,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   const int32_t kw = kKeywordPropDamage;
   const int32_t model = command_record_integer(kw, d, 4);
   const bool hot_forming = type == 54 || type == 56;
-  if ((type == 2 || type == 24 || type == 32 || type == 41 || hot_forming) &&
+  if ((type == 2 || type == 24 || type == 32 || type == 41 || type == 64 || hot_forming) &&
       (model == 9 || model == 10)) {
     constexpr int64_t kTitleWidth = 160;
     const int32_t title =
@@ -109,7 +109,8 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   const bool needs_size =
       ((type == 3 || hot_forming) && (model == 14 || model == 16 || model == 19)) ||
       (type == 33 && model == 17);
-  if (failure_type >= 2 || fields || needs_size) {
+  // The hyperelastic material from an energy function has no damage.
+  if (failure_type >= 2 || fields || needs_size || type == 65) {
     refuse(6000 + model, d);
     return true;
   }
@@ -129,6 +130,10 @@ bool splits_nodes(int32_t type, int32_t c) {
   if (type == 23) return command_record_real(kKeywordMat, c, 39) > 1.0;
   if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
   if (type == 53) return command_record_real(kKeywordMat, c, 23) == 1.0;  // MMC failure 1
+  // Failure modes 2 and above of the failure-strain and state-variable damages.
+  if (type == 64)
+    return rounded(command_record_real(kKeywordMat, c, 35)) >= 2 ||
+           rounded(command_record_real(kKeywordMat, c, 36)) >= 2;
   return false;
 }
 
@@ -140,8 +145,9 @@ bool material_type_built(int32_t type) {
          type == 29 || type == 30 || type == 31 || type == 32 || type == 33 || type == 35 ||
          type == 36 || type == 37 || type == 40 || type == 41 || type == 43 || type == 44 ||
          type == 45 || type == 46 || type == 49 || type == 50 || type == 52 || type == 54 ||
-         type == 56 || type == 62 || type == 63 || type == 67 || type == 68 || type == 7 ||
-         type == 27 || type == 42 || type == 53;
+         type == 7 || type == 8 || type == 27 || type == 42 || type == 53 || type == 56 ||
+         type == 62 || type == 63 || type == 64 || type == 65 || type == 66 || type == 67 ||
+         type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have

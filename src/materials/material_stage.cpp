@@ -24,14 +24,18 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/models/mat_battery.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_composite_woven.h"
 #include "materials/models/mat_creep.h"
+#include "materials/models/mat_fluid.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"
+#include "materials/models/mat_function_cpu.h"
+#include "materials/models/mat_function_hyper.h"
 #include "materials/models/mat_glass.h"
 #include "materials/models/mat_granular_cap.h"
 #include "materials/models/mat_hoek_brown.h"
@@ -246,6 +250,20 @@ void call_hoek_brown(PointCall& c) {
 void call_mmc(PointCall& c) {
   mat_mmc_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
                 c.time == c.start_time);
+}
+void call_fluid(PointCall& c) {
+  mat_fluid_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
+}
+void call_function(PointCall& c) {
+  mat_function_point(c.strain, c.deps, c.stress, c.history, c.record, *c.counter, c.acc[1], c.dt,
+                     c.time, CpuFunctions{}, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
+}
+void call_function_hyper(PointCall& c) {
+  mat_function_hyper_point(c.fmat, c.stress, c.record, CpuEnergy{});
+}
+void call_battery(PointCall& c) {
+  mat_battery_point(c.strain, c.deps, c.stress, c.history, c.record, *c.volume, c.dt, c.time,
+                    CpuCurves(c.lc_idat, c.lc_val));
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -557,6 +575,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[3] = &update_run<call_metal>;
   runs[6] = &update_run<call_forming>;
   runs[7] = &update_run<call_soil>;
+  runs[8] = &update_run<call_fluid>;
   runs[9] = &update_run<call_orthotropic>;
   runs[20] = &update_run<call_jhc>;
   runs[22] = &update_run<call_foam>;
@@ -590,6 +609,9 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[56] = &update_run<call_hot_forming>;
   runs[62] = &update_run<call_yeoh>;
   runs[63] = &update_run<call_bb>;
+  runs[64] = &update_run<call_function>;
+  runs[65] = &update_run<call_function_hyper>;
+  runs[66] = &update_run<call_battery>;
   runs[67] = &update_run<call_fabric_isotropic>;
   runs[68] = &update_run<call_undetonated_explosive>;
   return runs;

@@ -24,6 +24,7 @@
 #include "materials/models/mat_forming_r.h"
 #include "materials/models/mat_forming_r_cpu.h"
 #include "materials/models/mat_hot_forming_cpu.h"
+#include "materials/models/mat_function_cpu.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_hss_cpu.h"
 #include "materials/models/mat_hybrix.h"
@@ -279,6 +280,18 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 53:
       init_mat_mmc_(record, history, out[3]);
       break;
+    case 8:
+      init_mat_fluid_(record, stress, history, element, cls);
+      break;
+    case 64:
+      init_mat_function_(record, history, out[0], out[1], element, point, cls);
+      break;
+    case 65:
+      init_mat_function_hyper_(record, history, out[0], out[1], element, point, cls);
+      break;
+    case 66:
+      init_mat_battery_(record, history, element, point);
+      break;
     default:
       break;
   }
@@ -390,6 +403,9 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 53:
       init_mat_mmc_cmat_(record);
+      break;
+    case 64:
+      init_mat_function_cmat_(record);
       break;
     default:
       break;

@@ -567,6 +567,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "*MAT_MMC_OST\n1, 7850.0, 1.0\n300, 100, 200, 0, 0.5, 0, fcn(9)\n2\n"},
         MissingCase{"bergstrom_boyce", "*MAT_BB\n1, 1100.0, 5000.0\n2\n0, 0, 0, 0, 0, fcn(9)\n"},
         MissingCase{"function_hyper", "*MAT_FUNCTION_HYPER\n1, 1100.0\n9\n"},
+        MissingCase{"function_hyper_without_energy", "*MAT_FUNCTION_HYPER\n1, 1100.0\n0\n"},
         MissingCase{"battery", "*MAT_BATTERY\n1, 2000.0, 1e9, 0.3\n9\n"},
         MissingCase{"johnson_cook_field", "*MAT_JC_FIELD\n1, 7850.0, 2e11, 0.3\nfcn(9)\n"}),
     [](const auto& info) { return info.param.name; });

@@ -1,0 +1,74 @@
+// Lagrangian fluid (type 8): a linear bulk law on the total volumetric strain
+// with thermal expansion and a pressure cut-off in tension, a Newtonian
+// viscous stress from the strain increment of the step, and an optional
+// artificial shear stress on the increment that keeps the mesh from
+// hour-glassing. An equation of state on the part replaces the bulk law (the
+// stage applies it after the point). The stress of the previous step is not
+// read: every step builds it anew. Host-and-device; no globals.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "materials/material_record.h"
+#include "numerics.h"
+
+// History of a point, counted from 0.
+namespace fluid_hist {
+inline constexpr int kTemperature = 0;
+inline constexpr int kVolumeOffset = 1;  // volumetric strain that gives the initial pressure
+inline constexpr int kLength = 2;        // (element volume)^(1/3)
+inline constexpr int kCount = 3;
+}  // namespace fluid_hist
+
+// Card slots of the record, counted from 0.
+namespace fluid_slot {
+inline constexpr int kViscosity = 2;       // dynamic viscosity mu
+inline constexpr int kPressureCutoff = 3;  // smallest pressure (-1e20 when not given)
+inline constexpr int kArtificialShear = 6;
+}  // namespace fluid_slot
+
+// Start-up of one point from its initial stress: the volumetric strain offset
+// that reproduces the initial pressure at the point's temperature, and the
+// characteristic length of the element.
+KESTROM_HD inline void init_mat_fluid_point(const double* cmat, const double* stress, double* hist,
+                                            double element_volume) {
+  using namespace mat_slot;
+  const double k_mod = cmat[kBulkModulus];
+  const double p0 = -(stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
+  const double thermal =
+      cmat[kHeatExpansion] * (hist[fluid_hist::kTemperature] - cmat[kReferenceTemperature]);
+  hist[fluid_hist::kVolumeOffset] = k_mod != 0.0 ? -(p0 - k_mod * thermal) / k_mod : 0.0;
+  hist[fluid_hist::kLength] = cbrt(element_volume);
+}
+
+// Stress of one point; dt the current time step.
+KESTROM_HD inline void mat_fluid_point(const double* strain, const double* deps, double* stress,
+                                       const double* hist, const double* cmat, double dt) {
+  using namespace mat_slot;
+  const double k_mod = cmat[kBulkModulus];
+  const double thermal =
+      cmat[kHeatExpansion] * (hist[fluid_hist::kTemperature] - cmat[kReferenceTemperature]);
+  const double cutoff = cmat[fluid_slot::kPressureCutoff];
+  double p = -k_mod *
+             (strain[kXX] + strain[kYY] + strain[kZZ] - thermal + hist[fluid_hist::kVolumeOffset]);
+  // Below the cut-off, and a pressure that is not a number, the cut-off holds.
+  if (!(p >= cutoff)) p = cutoff;
+
+  const double mu = cmat[fluid_slot::kViscosity];
+  if (mu != 0.0 && dt > 1e-20) {
+    const double c = mu / dt;
+    for (int i = 0; i < 3; ++i) stress[i] = c * deps[i];
+    for (int i = 3; i < 6; ++i) stress[i] = 0.5 * c * deps[i];
+  } else {
+    for (int i = 0; i < 6; ++i) stress[i] = 0.0;
+  }
+
+  const double gs = cmat[fluid_slot::kArtificialShear];
+  if (gs != 0.0) {
+    const double mean = (deps[kXX] + deps[kYY] + deps[kZZ]) / 3.0;
+    for (int i = 0; i < 3; ++i) stress[i] += 2.0 * gs * (deps[i] - mean);
+    for (int i = 3; i < 6; ++i) stress[i] += gs * deps[i];
+  }
+  for (int i = 0; i < 3; ++i) stress[i] -= p;
+}
