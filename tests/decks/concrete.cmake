@@ -3,7 +3,8 @@
 # f_c in uniaxial compression and at f_t in uniaxial tension, and squeezed
 # from all sides along K0, its hardening cap and K_L, with its failure-surface
 # file; the Holmquist-Johnson-Cook concrete squeezed through its elastic,
-# crushing and dense stages with an unloading, on its strength in uniaxial
+# crushing and dense stages with an unloading, along a pressure curve whose
+# root at pl sets the dense modulus at start-up, on its strength in uniaxial
 # strain, and eroded when pulled apart with "erode" 1; first yield of the
 # modified model on its compressive and tensile meridians.
 set(_cc ${KESTROM_DECKS}/concrete)
@@ -15,7 +16,7 @@ else()
 endif()
 
 foreach(case c21_compression c21_tension c21_hydrostatic hjc_hydrostatic hjc_uniaxial_strain
-             hjc_erode mhjc_compression mhjc_tension)
+             hjc_erode hjc_curve mhjc_compression mhjc_tension)
   add_test(NAME deck.concrete.${case}
            COMMAND ${_cc_python} ${_cc}/run_case.py $<TARGET_FILE:kestrom> ${case} ${_cc}/${case}.k)
   set_tests_properties(deck.concrete.${case} PROPERTIES TIMEOUT 180

@@ -3,8 +3,9 @@
 closed forms: the strengths of the 2021 concrete in uniaxial compression and
 tension and its hydrostatic path (K0, the hardening cap, K_L) with its
 failure-surface file; the three-stage pressure law of the Holmquist-Johnson-
-Cook concrete with unloading, its strength in uniaxial strain and its
-erosion; first yield of the modified model on its meridians.
+Cook concrete with unloading and along a pressure curve, its strength in
+uniaxial strain and its erosion; first yield of the modified model on its
+meridians.
 
 usage: run_case.py <kestrom> <case> <deck>
 """
@@ -167,6 +168,53 @@ def hjc_hydrostatic():
     print("HJC hydrostatic: rows per stage %s on the pressure law" % stages)
 
 
+# The curve "lcid" of hjc_curve.k, reaching pl = 800 MPa at x_l = 0.1; ul =
+# 0.08, so the start-up sets K1 = pl / (x_l - ul) = 40 GPa.
+CURVE = [(0.0, 0.0), (0.01, 20.0e6), (0.05, 100.0e6), (0.1, 800.0e6), (0.2, 3000.0e6)]
+CURVE_UL, CURVE_XL, CURVE_K1 = 0.08, 0.1, 40.0e9
+
+
+def curve_value(x):
+    for (x0, y0), (x1, y1) in zip(CURVE, CURVE[1:]):
+        if x <= x1:
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+    return CURVE[-1][1]
+
+
+def hjc_curve():
+    """Loading: K_e mu below uc, then max(curve, pc); released from the dense
+    stage: the curve above x_l, K1 (mu - ul) below it, K1 from the root x_l
+    of the curve at pl (1 %)."""
+    stages = {"elastic": 0, "crush": 0, "curve": 0, "released on curve": 0,
+              "released on K1": 0}
+    mu_max = {}
+    for r in rows("element.out"):
+        key = (r[1], r[2])
+        mu, p = mu_of(r), pressure(r)
+        if mu < 1e-4:
+            continue
+        top = max(mu_max.get(key, 0.0), mu)
+        mu_max[key] = top
+        if mu >= top * (1.0 - 1e-6):
+            if mu <= HJC_UC:
+                stage, expected = "elastic", HJC_KE * mu
+            elif curve_value(mu) <= HJC_PC:
+                stage, expected = "crush", HJC_PC
+            else:
+                stage, expected = "curve", curve_value(mu)
+        elif top > CURVE_XL and mu > CURVE_XL * 1.005:
+            stage, expected = "released on curve", curve_value(mu)
+        elif top > CURVE_XL and mu < CURVE_XL * 0.995:
+            stage, expected = "released on K1", CURVE_K1 * (mu - CURVE_UL)
+        else:
+            continue
+        check(abs(p - expected) <= 0.01 * expected,
+              "t = %g: %s p %g, expected %g at mu %g" % (r[TIME], stage, p, expected, mu))
+        stages[stage] += 1
+    check(all(n >= 8 * 3 for n in stages.values()), "rows per stage %s" % stages)
+    print("HJC with a pressure curve: rows per stage %s" % stages)
+
+
 def hjc_uniaxial_strain():
     """Rows whose plastic strain grew since the point's last row lie on
     ((1 - D) A + B P*^n) fc of the printed pressure and damage (1 %); no row
@@ -244,6 +292,7 @@ CASES = {
     "hjc_hydrostatic": hjc_hydrostatic,
     "hjc_uniaxial_strain": hjc_uniaxial_strain,
     "hjc_erode": hjc_erode,
+    "hjc_curve": hjc_curve,
     "mhjc_compression": mhjc_compression,
     "mhjc_tension": mhjc_tension,
 }
