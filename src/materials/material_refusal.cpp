@@ -128,7 +128,7 @@ bool splits_nodes(int32_t type, int32_t c) {
   if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
   if (type == 23) return command_record_real(kKeywordMat, c, 39) > 1.0;
   if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
-  // HJC "erode" 2 and above, concrete 2021 "split" 1.
+  // HJC "erode" 2 and above, concrete 2021 "split" not 0.
   if (type == 21) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 25)) >= 2;
   if (type == 60) return rounded(command_record_real(kKeywordMat, c, 30)) != 0;
   return false;

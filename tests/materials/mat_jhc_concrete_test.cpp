@@ -263,20 +263,21 @@ TEST(HjcConcrete, FailedPointErodes) {
   }
 }
 
-// The crush root with a negative discriminant (K1 below pc/uc) stays real,
-// and a fracture strain so small that 3 G eps_f <= R fc A fails the point
-// at once instead of damaging it without bound or healing it.
+// The crush root: on the crush line the residual of (mu - mu_p)(Ke + (K1 -
+// Ke) mu_p / ul) = p_c vanishes; with a negative discriminant (reached only
+// through rounding near a double root) the square root counts as 0 and the
+// result stays real. A fracture strain so small that 3 G eps_f <= R fc A
+// fails the point at once instead of damaging it without bound or healing it.
 TEST(HjcConcrete, GuardedRootAndDenominator) {
   {
-    Card k;
-    k.k1 = 1e9;  // below pc/uc = 16e9
-    const Record r = hjc_record(k);
-    Point q;
-    double d[6];
-    squeeze(-0.01, d);
-    update(r, q, d);
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isfinite(q.p.stress[i])) << i;
-    EXPECT_TRUE(std::isfinite(q.p.hist[hjc_hist::kVolumetricPlastic]));
+    const double mu = 0.004, p_c = 20e6, k_e = 16e9, k1 = 85e9, ul = 0.1;
+    const double mu_p = hjc_detail::crushed_compaction(mu, p_c, k_e, k1, ul);
+    EXPECT_NEAR((mu - mu_p) * (k_e + (k1 - k_e) * mu_p / ul), p_c, 1e-6 * p_c);
+    // b^2/4 - c < 0: b = 0.2219, c = 0.1426.
+    const double b = ((0.001 + ul) * k_e - 0.001 * k1) / ((k1 - k_e) * ul);
+    const double odd = hjc_detail::crushed_compaction(0.001, 1e9, k_e, k1, ul);
+    EXPECT_TRUE(std::isfinite(odd));
+    EXPECT_DOUBLE_EQ(odd, -0.5 * b * ul);
   }
   {
     Card k;
