@@ -175,6 +175,27 @@ TEST(Concrete2021, HydrostaticCompressionFollowsTheCap) {
   }
 }
 
+// A point locked by the cap keeps the eps_vp that made its pressure
+// continuous at the change to K_L: a later shear return does not pull it down
+// to eps_L, so a step at rest after it leaves the pressure where it was.
+TEST(Concrete2021, ShearReturnAfterLockingKeepsThePressure) {
+  const Record r = concrete_record(Card{});
+  PointState p = concrete_point();
+  const double squeeze[6] = {-5e-5, -5e-5, -5e-5, 0, 0, 0};
+  for (int k = 0; k < 2000 && p.hist[concrete21_hist::kCompaction] < 0.05; ++k)
+    update(r, p, squeeze);
+  update(r, p, squeeze);
+  ASSERT_GT(p.hist[concrete21_hist::kVolumetricPlastic], 0.05);  // above eps_L
+  const double locked = pressure_of(p.stress);
+  const double plastic = p.hist[concrete21_hist::kPlasticStrain];
+  const double shear[6] = {0, 0, 0, 4e-2, 0, 0};
+  update(r, p, shear);
+  ASSERT_GT(p.hist[concrete21_hist::kPlasticStrain], plastic);
+  const double rest[6] = {};
+  update(r, p, rest);
+  EXPECT_NEAR(pressure_of(p.stress), locked, 1e-7 * locked);  // less the q of the squeeze
+}
+
 // The tension apex holds the pressure at p_s (split 0), or not at all
 // (split 1).
 TEST(Concrete2021, TensionApex) {

@@ -280,7 +280,11 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
         }
         if (p > 0.0) d_c += d_lambda / softening;
       }
-      eps_vp = dmin(eps_vp - d_bulk, eps_l);
+      // Bulking only lowers eps_vp. The limit keeps it from passing eps_L
+      // but does not pull down a value the cap set above eps_L to keep the
+      // pressure continuous when the modulus reached K_L: that would raise
+      // the pressure of a point at rest.
+      eps_vp = dmin(eps_vp - d_bulk, dmax(eps_l, eps_vp));
       sigma_y = sigma_r;
     } else {
       rate_out = 0.0;
