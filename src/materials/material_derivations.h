@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Pressure at the Hugoniot elastic limit: the volumetric strain is walked in
 // 10,000 steps of mu0/1000, mu0 = hel / (k1 + 4g/3), and the pressure of the
@@ -31,8 +32,12 @@ int32_t derive_mm_concrete(double* r, const CompactionCurve& curve);
 void init_mat_mmc_ost_cmat_(double* r);
 
 // Writes the failure-surface file "mat_concrete_<ID>.out" of a concrete
-// record (types 51 and 60) once its derived values exist.
-void mat_concrete_plot_(const double* record, int32_t material_id);
+// record of material type `type` once its derived values exist: the
+// meridians of type 60; nothing for the types whose record holds other
+// values in those places (51).
+void mat_concrete_plot_(const double* record, int32_t material_id, int32_t type);
+// The text of that file (empty for a type without one).
+std::string concrete_plot_text(const double* record, int32_t type);
 
 // The most passes the type-60 iteration for p_s makes.
 inline constexpr int32_t kConcretePassLimit = 1000;

@@ -3,9 +3,6 @@
 #include "materials/material_models.h"
 
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_jhc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                       double* hist, const double* cmat, double& bulk) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
@@ -19,20 +16,9 @@ void mat_mmc_ost_(const double* strain, const double* deps, double* stress, doub
                   const double* cmat, double volume, double volume0, double& bulk, double& bfac,
                   int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_mhjc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
-                        double* hist, const double* cmat, double& bulk, int32_t element,
-                        int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_concrete_2021_(const double* strain, const double* deps, double* stress, double* hist,
-                        const double* cmat, double& bulk, double& bfac, int32_t element,
-                        int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mm_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                       const double* cmat, double& bulk, double& bfac, int32_t element,
                       int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,
-                            int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                         int32_t point, int32_t element_class) {}
@@ -41,11 +27,6 @@ void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32
                              int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_ost_(const double* cmat, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_mhjc_concrete_(const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_concrete_2021_(const double* cmat, double* hist, double& xi, int32_t element,
-                             int32_t point, int32_t nip, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mm_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
                            int32_t point, int32_t element_class) {}

@@ -134,6 +134,9 @@ bool splits_nodes(int32_t type, int32_t c) {
   if (type == 64)
     return rounded(command_record_real(kKeywordMat, c, 35)) >= 2 ||
            rounded(command_record_real(kKeywordMat, c, 36)) >= 2;
+  // HJC "erode" 2 and above, concrete 2021 "split" not 0.
+  if (type == 21) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 25)) >= 2;
+  if (type == 60) return rounded(command_record_real(kKeywordMat, c, 30)) != 0;
   return false;
 }
 
@@ -145,9 +148,9 @@ bool material_type_built(int32_t type) {
          type == 29 || type == 30 || type == 31 || type == 32 || type == 33 || type == 35 ||
          type == 36 || type == 37 || type == 40 || type == 41 || type == 43 || type == 44 ||
          type == 45 || type == 46 || type == 49 || type == 50 || type == 52 || type == 54 ||
-         type == 7 || type == 8 || type == 27 || type == 42 || type == 53 || type == 56 ||
-         type == 62 || type == 63 || type == 64 || type == 65 || type == 66 || type == 67 ||
-         type == 68;
+         type == 7 || type == 8 || type == 21 || type == 27 || type == 42 || type == 53 ||
+         type == 56 || type == 59 || type == 60 || type == 62 || type == 63 || type == 64 ||
+         type == 65 || type == 66 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have

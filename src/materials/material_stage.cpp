@@ -26,6 +26,7 @@
 #include "materials/material_services.h"
 #include "materials/models/mat_battery.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
+#include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_composite_woven.h"
@@ -206,6 +207,17 @@ void call_jhc(PointCall& c) {
 }
 void call_ceramic(PointCall& c) {
   mat_ceramic_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], CpuDamage{});
+}
+void call_jhc_concrete(PointCall& c) {
+  mat_jhc_concrete_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, c.acc[1], c.dt,
+                         CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_mhjc_concrete(PointCall& c) {
+  mat_mhjc_concrete_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.dt);
+}
+void call_concrete_2021(PointCall& c) {
+  mat_concrete_2021_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3],
+                          c.dt, c.time, c.start_time);
 }
 void call_undetonated_explosive(PointCall& c) {
   mat_undetonated_explosive_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
@@ -578,6 +590,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[8] = &update_run<call_fluid>;
   runs[9] = &update_run<call_orthotropic>;
   runs[20] = &update_run<call_jhc>;
+  runs[21] = &update_run<call_jhc_concrete>;
   runs[22] = &update_run<call_foam>;
   runs[23] = &update_run<call_composite_damage>;
   runs[24] = &update_run<call_creep>;
@@ -607,6 +620,8 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[53] = &update_run<call_mmc>;
   runs[54] = &update_run<call_hot_forming_legacy>;
   runs[56] = &update_run<call_hot_forming>;
+  runs[59] = &update_run<call_mhjc_concrete>;
+  runs[60] = &update_run<call_concrete_2021>;
   runs[62] = &update_run<call_yeoh>;
   runs[63] = &update_run<call_bb>;
   runs[64] = &update_run<call_function>;

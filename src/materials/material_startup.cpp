@@ -13,6 +13,7 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_models.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
+#include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_composite.h"
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_creep_cpu.h"
@@ -250,6 +251,15 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 68:
       init_mat_undetonated_explosive_(record, history, element, point, cls);
       break;
+    case 21:
+      init_mat_jhc_concrete_(record, history, element, point, cls);
+      break;
+    case 59:
+      init_mat_mhjc_concrete_(record);
+      break;
+    case 60:
+      init_mat_concrete_2021_(record, history, out[3], element, point, kClassPoints[cls], cls);
+      break;
     case 46:
       init_lee_tarver_point_(record, history, element, point, cls, out[0], out[1]);
       break;
@@ -406,6 +416,9 @@ void init_material_record_(int32_t type, double* record) {
       break;
     case 64:
       init_mat_function_cmat_(record);
+      break;
+    case 21:
+      init_mat_jhc_concrete_cmat_(record);
       break;
     default:
       break;

@@ -51,7 +51,7 @@ void type_50(MaterialContext& m) {
 void type_51(MaterialContext& m) {
   const int32_t fault = derive_concrete_2018(m.record);
   if (fault != 0) refuse_slot(m, 8, fault);
-  mat_concrete_plot_(m.record, m.id);
+  mat_concrete_plot_(m.record, m.id, m.type);
   echo_type_rows(m, {kDensityRow,
                      kShearRow,
                      {6, "K_0"},

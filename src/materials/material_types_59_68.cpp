@@ -66,7 +66,7 @@ void type_60(MaterialContext& m) {
   const double e = r[15];
   const int32_t fault = derive_concrete_2021(r, rate_in_model_units());
   if (fault != 0) refuse_slot(m, 8, fault);
-  mat_concrete_plot_(r, m.id);
+  mat_concrete_plot_(r, m.id, m.type);
   echo_type_rows(m, {kDensityRow,
                      kShearRow,
                      {6, "K_0"},
