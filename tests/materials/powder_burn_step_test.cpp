@@ -1,0 +1,156 @@
+// The powder-burn step on a model built in-process from a deck (one
+// propellant brick of edge 0.01), with the gas impulses that the particle
+// domain would deliver written into the node impulse array by the test:
+// ignition at its time, burning by the node's own pressure ("Local burn"),
+// the burn rate as a function of the gas pressure, the ignition's minimum
+// rate, and the rigid-grain step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "database.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "materials/powder_burn.h"
+#include "model/build_test_support.h"
+#include "model_entry.h"
+#include "surface_geometry.h"
+
+namespace {
+
+constexpr double kDt = 1e-7;
+
+// curve: the card line of the burn-rate curve or function with ID 5.
+std::string deck(const std::string& rate, double young, double local, double ti, double pi,
+                 const std::string& ignite = "") {
+  char card[400];
+  std::snprintf(card, sizeof card,
+                "*MAT_POWDER_BURN\n1, 1600.0, %g, 0.3, 0, 0, 0\n"
+                "0.0, 1.4, 4.0e6, 1.0, 5, %g, %g, 0.0\n%g, 1.0e7, 1.0e8, 0.5, 293.0\n",
+                young, ti, pi, local);
+  return "*KEYWORD\n*TIME\n1.0e-3\n" + rate + card +
+         "*PART\n\"grain\"\n1, 1\n*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n*NODE\n"
+         "1, 0, 0, 0\n2, 0.01, 0, 0\n3, 0.01, 0.01, 0\n4, 0, 0.01, 0\n"
+         "5, 0, 0, 0.01\n6, 0.01, 0, 0.01\n7, 0.01, 0.01, 0.01\n8, 0, 0.01, 0.01\n" +
+         ignite + "*END\n";
+}
+
+const std::string kConstantRate = "*CURVE\n5\n0.0, 5.0\n1.0, 5.0\n";
+
+class PowderBurnStep : public BuildTest {
+ protected:
+  void build(const std::string& text) {
+    read_deck_text(text);
+    int32_t work_size = 0;
+    process_input_data_(work_size);
+    rg(kTimeStep) = rg(kPreviousTimeStep) = kDt;
+    rg(kCurrentTime) = 0.0;
+    ASSERT_EQ(db_at(slot::ip_sburn_idata, 1), 1);
+  }
+  // One burn step at time t.
+  void step(double t) {
+    rg(kCurrentTime) = t;
+    compute_face_area_(0);
+    update_node_normal_2_(node_normal_arrays_());
+    slowburn_update_geometry_();
+  }
+  double x(int32_t node, int k) { return db_at(slot::ip_node_coord, 3LL * (node - 1) + k + 1); }
+  float& impulse(int32_t node) { return db_at(slot::ip_sburn_dimp, node); }
+};
+
+// The ignition command's grain waits until t is strictly past its time.
+TEST_F(PowderBurnStep, IgnitionWaitsForItsTime) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20,
+             "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, 2.0e-7, 1.0e-3, 600.0, 0.0, 0.0\n"));
+  EXPECT_EQ(grain_i(1, grain_int::kIgnition), -1);
+  EXPECT_EQ(grain_r(1, grain_real::kTemperature), 600.0);
+  EXPECT_EQ(grain_r(1, grain_real::kIgnitionEighth), 1.0);
+  step(1e-7);
+  step(2e-7);
+  EXPECT_EQ(grain_i(1, grain_int::kIgnition), -1);
+  EXPECT_EQ(x(1, 0), 0.0);
+  EXPECT_EQ(grain_r(1, grain_real::kRate), 0.0);
+  step(3e-7);
+  EXPECT_EQ(grain_i(1, grain_int::kIgnition), 1);
+  // A cube corner moves along its diagonal: each coordinate by r dt.
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(x(1, k), 5.0 * kDt, 1e-10 * 5.0 * kDt);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(x(7, k), 0.01 - 5.0 * kDt, 1e-12);
+  EXPECT_EQ(grain_r(1, grain_real::kRate), 5.0);
+}
+
+// "Local burn": with gas impulses on the face x = 0 only, just the nodes
+// whose own pressure reaches "pi" move.
+TEST_F(PowderBurnStep, LocalBurnMovesOnlyThePressedNodes) {
+  const double pi = 1e6;
+  build(deck(kConstantRate, 1e9, 1.0, 0.0, pi));
+  compute_face_area_(0);
+  for (int32_t d : {1, 4, 5, 8}) {
+    const double area = db_at(slot::ip_node_area, d);
+    ASSERT_GT(area, 0.0);
+    impulse(d) = static_cast<float>(100.0 * 1.001 * pi * area * kDt);
+  }
+  step(1e-7);
+  for (int32_t d : {1, 4, 5, 8}) {
+    EXPECT_GE(db_at(slot::ip_sburn_pnode, d), pi);
+    EXPECT_EQ(impulse(d), 0.0f);
+  }
+  for (int32_t d : {1, 4, 5, 8}) EXPECT_GT(x(d, 0), 1e-8) << d;
+  for (int32_t d : {2, 3, 6, 7}) {
+    EXPECT_EQ(x(d, 0), 0.01) << d;
+    EXPECT_EQ(db_at(slot::ip_sburn_pnode, d), 0.0f);
+  }
+  // The grain's rate is the area-weighted mean over its surface: half burns.
+  EXPECT_NEAR(grain_r(1, grain_real::kRate), 2.5, 1e-12);
+}
+
+// A burn rate a p^n written as a function of the gas pressure: under
+// impulses that keep the smoothed pressure at p0 the surface recedes at
+// a p0^n; the ignition's minimum rate wins when larger.
+TEST_F(PowderBurnStep, RateFromTheGasPressure) {
+  const double a = 2e-3, n = 0.5, p0 = 4e6;
+  const std::string rate = "*FUNCTION\n5\n2.0e-3*p^0.5\n";
+  build(deck(rate, 1e9, 0.0, 0.0, 0.0));
+  grain_r(1, grain_real::kPressure) = p0;
+  double moved = 0.0;
+  for (int k = 1; k <= 5; ++k) {
+    compute_face_area_(0);
+    update_node_normal_2_(node_normal_arrays_());
+    // Impulses summing to p0 dt A over the surface nodes (their areas sum
+    // to the burning area A of the step).
+    for (int32_t d = 1; d <= 8; ++d)
+      impulse(d) = static_cast<float>(p0 * kDt * db_at(slot::ip_node_area, d));
+    step(k * kDt);
+    const double r = a * std::pow(p0, n);
+    EXPECT_NEAR(grain_r(1, grain_real::kPressure), p0, 1e-8 * p0);
+    EXPECT_NEAR(grain_r(1, grain_real::kRate), r, 1e-8 * r);
+    moved += grain_r(1, grain_real::kRate) * kDt;
+    EXPECT_NEAR(x(1, 0), moved, 1e-8 * moved);
+  }
+  grain_r(1, grain_real::kMinimumRate) = 50.0;
+  const double before = x(1, 0);
+  step(6 * kDt);
+  EXPECT_EQ(grain_r(1, grain_real::kRate), 50.0);
+  EXPECT_NEAR(x(1, 0) - before, 50.0 * kDt, 1e-8 * 50.0 * kDt);
+}
+
+// The set-up of the brick: pointers, lists, mass and energy.
+TEST_F(PowderBurnStep, SetUpOfOneBrick) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20,
+             "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, 0.0, 1.0e-3, 600.0, 0.0, 7.0\n"
+             "*POWDER_BURN_IGNITE\n2\n0.0, 0.0, 0.0, 1.0e-4, 1.0e-3, 700.0, 3.0, 0.0\n"));
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_node, 1), 1);
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_node, 2), 9);
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_element, 2), 2);
+  for (int32_t k = 1; k <= 8; ++k) EXPECT_EQ(db_at(slot::ip_sburn_node, k), k);
+  EXPECT_NEAR(grain_r(1, grain_real::kInitialMass), 1.6e-3, 1e-15);
+  EXPECT_NEAR(rg(kUnburnedChemicalEnergy), 1.6e-3 * 4.0e6, 1e-9);
+  // The later command overwrites the earlier one.
+  EXPECT_EQ(grain_r(1, grain_real::kIgnitionTime), 1e-4);
+  EXPECT_EQ(grain_r(1, grain_real::kTemperature), 700.0);
+  EXPECT_EQ(grain_r(1, grain_real::kMinimumRate), 3.0);
+  EXPECT_EQ(grain_r(1, grain_real::kIgnitionEighth), 1.0);
+  EXPECT_EQ(db_at(slot::ip_sburn_rdata, 2), 0.0);
+}
+
+}  // namespace
