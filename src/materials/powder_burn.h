@@ -50,6 +50,11 @@ inline constexpr int32_t kUnitSlowburn = 126;
 int32_t& grain_i(int32_t g, int k);
 double& grain_r(int32_t g, int k);
 
+// One flag per grain-element entry: 1 for a propellant (type-39) element.
+// Elements of other materials touching a grain stay listed but do not burn.
+// Built once per model (materials do not change during a run).
+const std::vector<uint8_t>& grain_propellant_flags();
+
 // ---- Set-up ------------------------------------------------------------------
 void slowburn_define_grains_(int32_t& grains, int32_t& nodes, int32_t& elements, int32_t mode);
 void slowburn_ignite_();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
@@ -179,14 +180,17 @@ void write_grain_history(int32_t g) {
     speed += grain_r(g, grain_real::kGasVelocity + d) * grain_r(g, grain_real::kGasVelocity + d);
   speed = std::sqrt(speed);
   const double values[4] = {temperature, grain_r(g, grain_real::kPressure), burnt, speed};
+  const std::vector<uint8_t>& propellant = grain_propellant_flags();
   for (int32_t k = db_at(slot::ip_sburn_ptr_element, g);
        k < db_at(slot::ip_sburn_ptr_element, g + 1); ++k) {
+    // Elements of other materials touching the grain keep their own history.
+    if (propellant[k - 1] == 0) continue;
     const int32_t e = db_at(slot::ip_sburn_element, 2LL * k - 1);
     const int32_t c = db_at(slot::ip_sburn_element, 2LL * k);
-    // Elements of other materials touching the grain keep their own history.
-    if (!is_solid_class(c) || element_mat_type_(e, c) != kPowderBurnType) continue;
-    for (int32_t p = 1; p <= kClassPoints[c]; ++p)
-      for (int j = 0; j < 4; ++j) store_history_variable_(e, c, p, j + 1, values[j]);
+    const ClassArrays& a = class_arrays(c);
+    double* h = &db_at(a.history, db_at(a.lochis, e));
+    for (int32_t p = 0; p < kClassPoints[c]; ++p)
+      for (int j = 0; j < 4; ++j) h[int64_t{powder_hist::kCount} * p + j] = values[j];
   }
 }
 

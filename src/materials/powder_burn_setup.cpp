@@ -106,6 +106,21 @@ double& grain_r(int32_t g, int k) {
   return db_at(slot::ip_sburn_rgrain, int64_t{kGrainWords} * (g - 1) + k);
 }
 
+const std::vector<uint8_t>& grain_propellant_flags() {
+  static std::vector<uint8_t> flags;
+  static uint64_t built_for = ~uint64_t{0};
+  const int64_t entries = static_cast<int64_t>(db_view(slot::ip_sburn_element).size()) / 2;
+  if (built_for == db_reset_count() && static_cast<int64_t>(flags.size()) == entries) return flags;
+  flags.assign(static_cast<size_t>(entries), 0);
+  for (int64_t k = 1; k <= entries; ++k) {
+    const int32_t e = db_at(slot::ip_sburn_element, 2 * k - 1);
+    const int32_t c = db_at(slot::ip_sburn_element, 2 * k);
+    flags[k - 1] = is_solid_class(c) && element_mat_type_(e, c) == kPowderBurnType ? 1 : 0;
+  }
+  built_for = db_reset_count();
+  return flags;
+}
+
 void slowburn_define_grains_(int32_t& grains, int32_t& node_entries, int32_t& element_entries,
                              int32_t mode) {
   const int32_t n = ig(kNodeCount);

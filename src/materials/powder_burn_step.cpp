@@ -126,6 +126,14 @@ double burn_rate(const GrainMaterial& q, double pressure, double temperature, do
   return r;
 }
 
+// Nodes moved by the recession of this step (1-based; entry 0 unused).
+std::vector<uint8_t>& moved_nodes() {
+  static std::vector<uint8_t> moved;
+  const size_t n = static_cast<size_t>(ig(kNodeCount)) + 1;
+  if (moved.size() != n) moved.assign(n, 0);
+  return moved;
+}
+
 // Moves an exterior node inward along its normal by r dt / c, c the smallest
 // cosine (at least 0.57) between the node normal and its exterior faces, and
 // gives those faces the rate r.
@@ -143,6 +151,7 @@ void recede_node(int32_t d, double r, double dt) {
   }
   c = std::max(c, 0.57);
   const double step = r * dt / c;
+  moved_nodes()[d] = 1;
   for (int k = 0; k < 3; ++k) {
     db_at(slot::ip_node_coord, 3LL * d - 2 + k) -= nd[k] * step;
     db_at(slot::ip_node_disp, 3LL * d - 2 + k) -= nd[k] * step;
@@ -150,9 +159,19 @@ void recede_node(int32_t d, double r, double dt) {
 }
 
 // Elements of other materials that touch a grain stay in its element list
-// but neither burn nor count for its mass.
-bool propellant(int32_t e, int32_t c) {
-  return is_solid_class(c) && element_mat_type_(e, c) == kPowderBurnType;
+// but neither burn nor count for its mass: the flag of grain-element entry k.
+bool propellant(int32_t k) {
+  return grain_propellant_flags()[k - 1] != 0;
+}
+
+// An element one of whose nodes moved in this step.
+bool element_moved(int32_t e, int32_t c) {
+  int32_t nodes[kMaxElementNodes];
+  const int32_t count = element_nodes_(e, c, nodes);
+  const std::vector<uint8_t>& moved = moved_nodes();
+  for (int32_t j = 0; j < count; ++j)
+    if (nodes[j] >= 1 && moved[nodes[j]] != 0) return true;
+  return false;
 }
 
 template <class F>
@@ -184,8 +203,8 @@ void burn_grain(int32_t g, double vmax, std::vector<BurnFace>& faces) {
   double m_new = 0.0;
   if (from_volume) {
     double volume = 0.0;
-    for_grain_elements(g, [&](int32_t, int32_t e, int32_t c) {
-      if (propellant(e, c) && element_fail_(e, c) != 1) volume += element_volume_(e, c);
+    for_grain_elements(g, [&](int32_t k, int32_t e, int32_t c) {
+      if (propellant(k) && element_fail_(e, c) != 1) volume += element_volume_(e, c);
     });
     m_new = q.density * volume;
   } else {
@@ -217,7 +236,7 @@ void burn_grain(int32_t g, double vmax, std::vector<BurnFace>& faces) {
   const double* face_centre = db_view(slot::ip_face_center).data();
   for_grain_elements(g, [&](int32_t k, int32_t e, int32_t c) {
     any_element = true;
-    if (!propellant(e, c) || element_fail_(e, c) == 1) return;
+    if (!propellant(k) || element_fail_(e, c) == 1) return;
     if (ip_volume_min_(e, c) < 0.01 * db_at(slot::ip_sburn_ip_vol, k)) {
       erode_element_(e, c, kErosionLargeVolumetricStrain);
       return;
@@ -316,10 +335,13 @@ void burn_grain(int32_t g, double vmax, std::vector<BurnFace>& faces) {
   grain_r(g, grain_real::kVolumeRate) = volume_rate;
 
   // 12. Reference state of the deformable grain's elements after the move.
+  // (An element none of whose nodes moved keeps its reference: rebuilding it
+  // would change nothing.)
   if (q.young != 0.0)
-    for_grain_elements(g, [&](int32_t, int32_t e, int32_t c) {
+    for_grain_elements(g, [&](int32_t k, int32_t e, int32_t c) {
       double quality = 1.0;
-      if (propellant(e, c) && element_fail_(e, c) != 1) element_set_inifmat_(e, c, quality);
+      if (propellant(k) && element_fail_(e, c) != 1 && element_moved(e, c))
+        element_set_inifmat_(e, c, quality);
     });
 }
 
@@ -357,13 +379,18 @@ void slowburn_update_geometry_() {
   for (int32_t g = 1; g <= grains; ++g) {
     if (mat_value(grain_i(g, grain_int::kMaterial), powder_slot::kYoungsModulus + 1) == 0.0)
       continue;
-    for_grain_elements(g, [&](int32_t, int32_t e, int32_t c) {
-      if ((c != kHexc && c != kPric) || !propellant(e, c) || element_fail_(e, c) == 1) return;
+    for_grain_elements(g, [&](int32_t k, int32_t e, int32_t c) {
+      if ((c != kHexc && c != kPric) || !propellant(k) || element_fail_(e, c) == 1 ||
+          !element_moved(e, c))
+        return;
       double quality = 1.0;
       element_set_inifmat_(e, c, quality);
       if (quality < 0.1) set_element_failure_(e, c, 1);
     });
   }
+  std::vector<uint8_t>& moved = moved_nodes();
+  for (int32_t k = 1; k < static_cast<int32_t>(db_view(slot::ip_sburn_node).size()) + 1; ++k)
+    moved[db_at(slot::ip_sburn_node, k)] = 0;
   // Particle time-step bound of the face bounds (none is set: 1e20).
   if (vmax > 1e-10) {
     double smallest = 1e20;

@@ -153,4 +153,62 @@ TEST_F(PowderBurnStep, SetUpOfOneBrick) {
   EXPECT_EQ(db_at(slot::ip_sburn_rdata, 2), 0.0);
 }
 
+// The particle-domain part table is searched whole: an entry past the
+// hundred-and-first is found.
+TEST_F(PowderBurnStep, LinkSearchesTheWholePartTable) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20));
+  create_array(slot::ip_pdomain_ipart, 10 * 150);
+  for (int k = 1; k <= 150; ++k) db_at(slot::ip_pdomain_ipart, 10LL * (k - 1) + 1) = 1000 + k;
+  db_at(slot::ip_pdomain_ipart, 10LL * 119 + 1) = 1;  // entry 120 holds part 1
+  slowburn_subdomain_();
+  EXPECT_EQ(grain_i(1, grain_int::kParticlePart), 120);
+}
+
+// A grain whose part asks for particles but has no entry stops the run with
+// message 280 (exit code 1) instead of ending it in silence.
+TEST_F(PowderBurnStep, MissingPartEntryStops) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20));
+  db_at(slot::ip_part_rdata, 121) = 500.0;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        slowburn_subdomain_();
+      },
+      ::testing::ExitedWithCode(1), "Invalid number of particles");
+}
+
+// A node on a flat face (the middle of the top of a 2 x 2 x 1 block)
+// recedes by r per unit time.
+TEST_F(PowderBurnStep, FlatFaceRecedesAtTheRate) {
+  std::string nodes = "*NODE\n", elements = "*ELEMENT_SOLID\n";
+  auto id = [](int i, int j, int k) { return 1 + i + 3 * j + 9 * k; };
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        nodes += std::to_string(id(i, j, k)) + ", " + std::to_string(0.01 * i) + ", " +
+                 std::to_string(0.01 * j) + ", " + std::to_string(0.01 * k) + "\n";
+  int e = 0;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      elements += std::to_string(++e) + ", 1";
+      for (int n : {id(i, j, 0), id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0),
+                    id(i, j, 1), id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1)})
+        elements += ", " + std::to_string(n);
+      elements += "\n";
+    }
+  std::string text = deck(kConstantRate, 1e9, 0.0, 1e20, 1e20,
+                          "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, 0.0, 1.0e-3, 600.0, 0.0, 0.0\n");
+  const size_t from = text.find("*ELEMENT_SOLID"), to = text.find("*POWDER_BURN_IGNITE");
+  text = text.substr(0, from) + elements + nodes + text.substr(to);
+  build(text);
+  const int32_t top = id(1, 1, 1);
+  for (int k = 1; k <= 20; ++k) step(k * kDt);
+  const double recession = 5.0 * 20 * kDt;
+  EXPECT_NEAR(x(top, 2), 0.01 - recession, 1e-10 * recession);
+  EXPECT_NEAR(x(top, 0), 0.01, 1e-15);
+  EXPECT_NEAR(x(top, 1), 0.01, 1e-15);
+  // The bottom middle node recedes upward by the same amount.
+  EXPECT_NEAR(x(id(1, 1, 0), 2), recession, 1e-10 * recession);
+}
+
 }  // namespace

@@ -100,6 +100,18 @@ def burn_back():
             check(abs((b[k] - a[k]) - expected) <= tolerance,
                   "edge recession %g against %g between t = %g and %g" %
                   (b[k] - a[k], expected, a[0], b[0]))
+    # Rows as written: the first row of the grain and the total; after the
+    # collapse (no area) the total row holds the plain sums.
+    with open("slowburn.out") as f:
+        data = [line.rstrip("\n") for line in f if not line.startswith("#")]
+    check(data[0] == " 0.000000E+00         1  0.320000E-02  0.10000E-02  0.00000E+00"
+                     "  0.00000E+00  0.00000E+00", "first row: %r" % data[0])
+    check(data[1] == data[0][:13] + "         0" + data[0][23:], "total row: %r" % data[1])
+    table = rows("slowburn.out")
+    collapsed = [(a, b) for a, b in zip(table[0::2], table[1::2]) if a[3] == 0.0]
+    check(collapsed, "no row after the collapse")
+    for a, b in collapsed:
+        check(b[1] == 0 and b[2:] == a[2:], "total row at zero area: %s %s" % (a, b))
     codes = sorted((int(e[0]), int(e[3])) for e in eroded())
     check(codes == [(1, 3), (2, 3)], "erosions: %s" % codes)
 
