@@ -9,7 +9,10 @@
 #include <cmath>
 #include <string>
 
+#include "class_arrays.h"
 #include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
 #include "elements_entry.h"
 #include "globals.h"
 #include "materials/powder_burn.h"
@@ -209,6 +212,58 @@ TEST_F(PowderBurnStep, FlatFaceRecedesAtTheRate) {
   EXPECT_NEAR(x(top, 1), 0.01, 1e-15);
   // The bottom middle node recedes upward by the same amount.
   EXPECT_NEAR(x(id(1, 1, 0), 2), recession, 1e-10 * recession);
+}
+
+// The propellant keeps its shear and bulk moduli in the stiffness record, so
+// a deformable grain limits the time step.
+TEST_F(PowderBurnStep, PropellantStiffnessRecord) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20));
+  const double* stiff = &db_at(class_arrays(kHexl).stiffness, 1);
+  EXPECT_DOUBLE_EQ(stiff[0], 1e9 / (2.0 * 1.3));
+  EXPECT_DOUBLE_EQ(stiff[1], 1e9 / (3.0 * 0.4));
+}
+
+// Gas sampling with hand-placed particles around the brick: the cell
+// temperature (e/m) f_v^2 / 860.12..., a monatomic gas (xi = 0) without its
+// infinite internal term, ti = 0 taking the sample, and gas cooler than the
+// grain reporting the grain's temperature in the history.
+TEST_F(PowderBurnStep, GasSamplingAroundTheGrain) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20));
+  compute_face_area_(0);
+  update_node_normal_2_(node_normal_arrays_());
+  rg(kTimeStep) = kDt;
+  const int n = 400;  // a multiple of 16
+  db_at(slot::ip_pdomain_idata, 1) = n;
+  db_at(slot::ip_pdomain_idata, 2) = 0;
+  for (slot::S k : {slot::ip_pdomain_mass, slot::ip_pdomain_xi, slot::ip_pdomain_eint})
+    create_array(k, n);
+  create_array(slot::ip_pdomain_active, n);
+  create_array(slot::ip_pdomain_coord, 4 * n);
+  create_array(slot::ip_pdomain_velo, 4 * n);
+  // 50 particles on each corner node of the brick (so every node's cell
+  // holds gas): mass 1e-6, velocity (30, 0, 0) and internal energy 450 m,
+  // half of them with xi = 1 (e/xi = 450 m), half monatomic (xi = 0, the
+  // internal term left out): 675 per unit mass in every sampled cell.
+  for (int k = 0; k < n; ++k) {
+    const int node = 1 + k % 8;
+    db_at(slot::ip_pdomain_active, k + 1) = 1;
+    db_at(slot::ip_pdomain_mass, k + 1) = 1e-6f;
+    db_at(slot::ip_pdomain_xi, k + 1) = (k / 8) % 2 == 0 ? 1.0f : 0.0f;
+    db_at(slot::ip_pdomain_eint, k + 1) = 1e-6f * 450.0f;
+    for (int d = 0; d < 3; ++d)
+      db_at(slot::ip_pdomain_coord, 4 * k + d + 1) = static_cast<float>(x(node, d));
+    db_at(slot::ip_pdomain_velo, 4 * k + 1) = 30.0f;
+  }
+  slowburn_update_temperature_();
+  const double t = grain_r(1, grain_real::kGasTemperature);
+  EXPECT_NEAR(t, 675.0 / 860.1206896551723, 1e-6 * t);
+  EXPECT_NEAR(grain_r(1, grain_real::kGasVelocity), 30.0, 1e-5);
+  // Far cooler than the grain's 293: the points report 293.
+  double h = 0.0;
+  get_history_variable_(1, kHexl, 1, 1, h);
+  EXPECT_EQ(h, 293.0);
+  get_history_variable_(1, kHexl, 8, 4, h);
+  EXPECT_NEAR(h, 30.0, 1e-5);
 }
 
 }  // namespace
