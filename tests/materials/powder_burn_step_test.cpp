@@ -266,4 +266,71 @@ TEST_F(PowderBurnStep, GasSamplingAroundTheGrain) {
   EXPECT_NEAR(h, 30.0, 1e-5);
 }
 
+// Gas release from a burning grain into its part entry's particles: whole
+// particles of the burnt mass, the rest carried to the next step (released
+// mass follows rho W dt within one particle), the grain mass lowered by the
+// particles only, and the unreleased powder energy plus the particles'
+// energy kept.
+TEST_F(PowderBurnStep, GasReleaseIntoThePartEntry) {
+  build(deck(kConstantRate, 1e9, 0.0, 1e20, 1e20,
+             "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, -1.0, 1.0e-3, 600.0, 0.0, 0.0\n"));
+  const int n = 1000;
+  const float mp = 1e-7f;
+  create_array(slot::ip_pdomain_ipart, 10);
+  db_at(slot::ip_pdomain_ipart, 1) = 1;  // part user ID
+  db_at(slot::ip_pdomain_ipart, 3) = n;  // reserved
+  db_at(slot::ip_pdomain_ipart, 5) = 1;  // first particle
+  db_at(slot::ip_pdomain_ipart, 6) = 0;  // released
+  db_at(slot::ip_pdomain_idata, 1) = n;
+  db_at(slot::ip_pdomain_idata, 2) = 0;
+  for (slot::S k : {slot::ip_pdomain_mass, slot::ip_pdomain_xi, slot::ip_pdomain_eint,
+                    slot::ip_pdomain_rad, slot::ip_pdomain_tinit, slot::ip_pdomain_tdeath})
+    create_array(k, n);
+  create_array(slot::ip_pdomain_active, n);
+  create_array(slot::ip_pdomain_leak, n);
+  create_array(slot::ip_pdomain_coord, 4 * n);
+  create_array(slot::ip_pdomain_old_coord, 3 * n);
+  create_array(slot::ip_pdomain_velo, 4 * n);
+  for (int k = 1; k <= n; ++k) db_at(slot::ip_pdomain_mass, k) = mp;
+  slowburn_subdomain_();
+  ASSERT_EQ(grain_i(1, grain_int::kParticlePart), 1);
+  const double energy0 = rg(kUnburnedChemicalEnergy);
+  double burnt = 0.0;
+  for (int k = 1; k <= 30; ++k) {
+    // The burn of this step follows the volume rate left by the last one.
+    burnt += 1600.0 * grain_r(1, grain_real::kVolumeRate) * kDt;
+    const double m_before = grain_r(1, grain_real::kMass);
+    const int32_t r_before = db_at(slot::ip_pdomain_ipart, 6);
+    step(k * kDt);
+    const int32_t released = db_at(slot::ip_pdomain_ipart, 6);
+    if (k > 1)
+      EXPECT_NEAR(grain_r(1, grain_real::kMass), m_before - (released - r_before) * double(mp),
+                  1e-18);
+    EXPECT_NEAR(released * double(mp) + grain_r(1, grain_real::kBurntUnreleased), burnt,
+                1e-12 * burnt + 1e-20);
+    EXPECT_LT(grain_r(1, grain_real::kBurntUnreleased), double(mp));
+  }
+  const int32_t released = db_at(slot::ip_pdomain_ipart, 6);
+  ASSERT_GT(released, 100);
+  double held = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    if (k > released) {
+      EXPECT_EQ(db_at(slot::ip_pdomain_active, k), 0);
+      continue;
+    }
+    EXPECT_EQ(db_at(slot::ip_pdomain_active, k), 1);
+    double v2 = 0.0;
+    for (int d = 1; d <= 3; ++d) v2 += std::pow(double(db_at(slot::ip_pdomain_velo, 4 * k - 4 + d)), 2);
+    held += db_at(slot::ip_pdomain_eint, k) + 0.5 * double(mp) * v2;
+    // On a face of the brick (receded by at most 30 r dt).
+    double inside = 0.0;
+    for (int d = 1; d <= 3; ++d) {
+      const double xd = db_at(slot::ip_pdomain_coord, 4 * k - 4 + d);
+      inside = std::max(inside, std::fabs(xd - 0.005));
+    }
+    EXPECT_NEAR(inside, 0.005, 30 * 5.0 * kDt);
+  }
+  EXPECT_NEAR(rg(kUnburnedChemicalEnergy) + held, energy0, 1e-10 * energy0);
+}
+
 }  // namespace
