@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "class_arrays.h"
 #include "database.h"
@@ -15,6 +18,7 @@
 #include "element_state.h"
 #include "elements_entry.h"
 #include "globals.h"
+#include "mesh_access.h"
 #include "materials/powder_burn.h"
 #include "model/build_test_support.h"
 #include "model_entry.h"
@@ -331,6 +335,41 @@ TEST_F(PowderBurnStep, GasReleaseIntoThePartEntry) {
     EXPECT_NEAR(inside, 0.005, 30 * 5.0 * kDt);
   }
   EXPECT_NEAR(rg(kUnburnedChemicalEnergy) + held, energy0, 1e-10 * energy0);
+}
+
+// Grains of the grain deck: bricks 1 and 2 share node 7 (grain 1), brick 3
+// touches brick 2 without a shared node (grain 2), and the steel brick 4
+// sharing a face with brick 3 joins grain 2's element list but not its
+// nodes, gaining no chemical energy.
+TEST_F(PowderBurnStep, GrainsFromSharedNodes) {
+  std::ifstream in(std::string(KESTROM_TEST_SOURCE_DIR) + "/decks/powder_burn/grains.k");
+  std::stringstream text;
+  text << in.rdbuf();
+  read_deck_text(text.str());
+  int32_t work_size = 0;
+  process_input_data_(work_size);
+  ASSERT_EQ(db_at(slot::ip_sburn_idata, 1), 2);
+  EXPECT_EQ(grain_i(1, grain_int::kPart), 1);
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_node, 2) - db_at(slot::ip_sburn_ptr_node, 1), 15);
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_node, 3) - db_at(slot::ip_sburn_ptr_node, 2), 8);
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_element, 2), 3);
+  EXPECT_EQ(db_at(slot::ip_sburn_ptr_element, 3), 5);
+  // Grain 2 lists brick 3 and the steel brick 4, in user-ID order.
+  std::vector<int32_t> ids;
+  for (int32_t k = 3; k <= 4; ++k)
+    ids.push_back(element_i2u_(db_at(slot::ip_sburn_element, 2 * k - 1),
+                               db_at(slot::ip_sburn_element, 2 * k)));
+  EXPECT_EQ(ids, (std::vector<int32_t>{3, 4}));
+  // Grain 2's nodes: those of brick 3 only (user IDs 20..27).
+  for (int32_t k = db_at(slot::ip_sburn_ptr_node, 2); k < db_at(slot::ip_sburn_ptr_node, 3); ++k) {
+    const int32_t id = node_i2u_(db_at(slot::ip_sburn_node, k));
+    EXPECT_TRUE(id >= 20 && id <= 27) << id;
+  }
+  EXPECT_NEAR(rg(kUnburnedChemicalEnergy), 3 * 1.6e-3 * 4.0e6, 1e-8);
+  // Only grain 1 is ignited (the second sphere passes through node 20).
+  EXPECT_EQ(grain_i(1, grain_int::kIgnition), -1);
+  EXPECT_EQ(grain_i(2, grain_int::kIgnition), 0);
+  EXPECT_EQ(grain_r(2, grain_real::kTemperature), 293.0);
 }
 
 }  // namespace
