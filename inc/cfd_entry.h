@@ -5,6 +5,8 @@
 
 // Mode 1: the gas step of the cycle.
 void cfd_(int32_t mode);
+// Powder-burn step inside the gas solver (1 geometry, 2 rigid grains).
+void slowburn_cfd_(int32_t mode);
 // Output services: the end-of-run pressure impulse for the result database;
 // the CFD sensor rows at ASCII times.
 void cfd_db_end_();

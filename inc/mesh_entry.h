@@ -14,6 +14,10 @@ void activate_element_set_fail_flag_(int32_t mode);
 // factor before the material stage, 1 multiplies them again after it.
 void activate_element_scale_(int32_t mode);
 void petrify_();
+// Rebuilds the reference state of a hexl, hexc or pric element from its
+// current node positions and returns its shape-quality ratio in quality;
+// other classes are left alone (quality unchanged).
+void element_set_inifmat_(int32_t element, int32_t cls, double& quality);
 // 1 when element `element` of class cls is petrified (moved as a rigid body).
 int32_t petrify_check_(int32_t element, int32_t cls);
 // Widens the order range (low, high) of the edge between nodes e1 and e2 by

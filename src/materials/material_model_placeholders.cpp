@@ -6,9 +6,6 @@
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
-                      double* hist, const double* cmat) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {}
 // placeholder: the model is not built yet (the model build refuses its material type).

@@ -143,12 +143,12 @@ bool splits_nodes(int32_t type, int32_t c) {
 }  // namespace
 
 bool material_type_built(int32_t type) {
-  return type == 1 || type == 2 || type == 3 || type == 6 || type == 9 || type == 20 ||
-         type == 22 || type == 23 || type == 24 || type == 25 || type == 26 || type == 28 ||
-         type == 29 || type == 30 || type == 31 || type == 32 || type == 33 || type == 35 ||
-         type == 36 || type == 37 || type == 40 || type == 41 || type == 43 || type == 44 ||
-         type == 45 || type == 46 || type == 49 || type == 50 || type == 52 || type == 54 ||
-         type == 7 || type == 8 || type == 21 || type == 27 || type == 42 || type == 53 ||
+  return type == 1 || type == 2 || type == 3 || type == 6 || type == 7 || type == 8 || type == 9 ||
+         type == 20 || type == 21 || type == 22 || type == 23 || type == 24 || type == 25 ||
+         type == 26 || type == 27 || type == 28 || type == 29 || type == 30 || type == 31 ||
+         type == 32 || type == 33 || type == 35 || type == 36 || type == 37 || type == 39 ||
+         type == 40 || type == 41 || type == 42 || type == 43 || type == 44 || type == 45 ||
+         type == 46 || type == 49 || type == 50 || type == 52 || type == 53 || type == 54 ||
          type == 56 || type == 59 || type == 60 || type == 62 || type == 63 || type == 64 ||
          type == 65 || type == 66 || type == 67 || type == 68;
 }

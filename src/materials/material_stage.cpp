@@ -53,6 +53,7 @@
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_orthotropic_2.h"
+#include "materials/models/mat_powder_burn.h"
 #include "materials/models/mat_ostrel.h"
 #include "materials/models/mat_soil.h"
 #include "materials/models/mat_visco_plastic.h"
@@ -245,6 +246,10 @@ void call_modified_cam_clay(PointCall& c) {
 }
 void call_hybrix(PointCall& c) {
   mat_hybrix_point(c.strain, c.stress, c.history, c.record, *c.volume);
+}
+void call_powder_burn(PointCall& c) {
+  mat_powder_burn_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt,
+                        CpuDamage{});
 }
 void call_glass(PointCall& c) {
   mat_glass_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[3], c.dt);
@@ -606,6 +611,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[35] = &update_run<call_cable>;
   runs[36] = &update_run<call_composite>;
   runs[37] = &update_run<call_composite_woven>;
+  runs[39] = &update_run<call_powder_burn>;
   runs[40] = &update_run<call_bergstrom_boyce>;
   runs[41] = &update_run<call_za>;
   runs[42] = &update_run<call_hoek_brown>;

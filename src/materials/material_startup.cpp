@@ -106,7 +106,7 @@ constexpr StartupRow kStartupTable[kMaxMaterialType + 1] = {
     kAb,
     kAb,  // 35 cable, 36, 37
     kNone,
-    kNone,  // 38, 39
+    kStd,  // 38, 39
     kAbc,
     kAb,
     kStd,

@@ -90,6 +90,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
     kKeywordOutputUserCollection, kKeywordOutputSensorThickness, kKeywordOutputSection,
     kKeywordOutputWitnessPlate, kKeywordOutputJIntegral, kKeywordExportPressure,
+    // Ignition of powder-burn grains.
+    kKeywordPowderBurnIgnite,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

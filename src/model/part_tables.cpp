@@ -12,6 +12,7 @@
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "include_transform.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
@@ -20,6 +21,7 @@
 #include "tables_internal.h"
 #include "text.h"
 #include "units.h"
+#include "util.h"
 
 namespace {
 
@@ -317,8 +319,14 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
     rd[120] = std::abs(particles);
     rd[121] = r[6];
     rd[122] = r[7] == 0.0 ? 1.0e20 : r[7];
-    if (mat_type_(matid) == kPowderBurnType && particles == 0 && ig(kCfdOn) == 0)
-      error0_(kw, e.command, 1, 1, kMsgInvalidNumberParticles, 1);
+    // The gas particles of a burning grain need the particle set-up, which is
+    // not built yet: such a part is refused by name; a grain without
+    // particles burns back without releasing gas.
+    if (mat_type_(matid) == kPowderBurnType && particles != 0 && ig(kCfdOn) == 0) {
+      error0_(kw, e.command, 0, 0, kMsgCommandNotAvailable, 0);
+      gpu_destroy_();
+      stop_code_(2);
+    }
     scratch[e.position - 1] = 1;
   }
   if (any_eos) ig(kEosInUse) = 1;

@@ -866,6 +866,117 @@ constexpr std::string_view kRebarBox[] = {
     "|",
 };
 
+// "pblast.out"
+constexpr ColumnRecord kPblastColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Kinetic energy in detonation products and air", 6, Form::kAlways},
+    {"#! Internal energy in detonation products and air", 6, Form::kAlways},
+    {"#! Kinetic energy in soil", 6, Form::kAlways},
+    {"#! Elastic energy in soil", 6, Form::kAlways},
+    {"#! Dissipated damping energy in soil", 6, Form::kAlways},
+    {"#! Dissipated friction energy in soil", 6, Form::kAlways},
+    {"#! Energy flux across boundary of computational domain", 6, Form::kAlways},
+    {"#! Contact energy", 6, Form::kAlways},
+    {"#! X-momentum of detonation products and air", 16, Form::kAlways},
+    {"#! Y-momentum of detonation products and air", 16, Form::kAlways},
+    {"#! Z-momentum of detonation products and air", 16, Form::kAlways},
+    {"#! X-momentum of soil", 16, Form::kAlways},
+    {"#! Y-momentum of soil", 16, Form::kAlways},
+    {"#! Z-momentum of soil", 16, Form::kAlways},
+    {"#! Number of gas-gas particle collisions", 0, Form::kAlways},
+};
+constexpr std::string_view kPblastBox[] = {
+    "#",
+    "#------------|-------------------------|--------------------------------------------------"
+    "-|------------|------------|--------------------------------------|-----------------------"
+    "---------------|------------|",
+    "#            |        gas energy       |                    soil energy                   "
+    " |   energy   |            |             gas momentum             |            soil moment"
+    "um             |            |",
+    "#    time    |------------|------------|------------|------------|------------|-----------"
+    "-| of leaked  |  contact   |------------|------------|------------|------------|----------"
+    "--|------------| collisions |",
+    "#            |  kinetic   |  internal  |  kinetic   |  elastic   |  damping   |  friction "
+    " | particles  |   energy   |     x      |     y      |     z      |     x      |     y    "
+    "  |     z      |            |",
+    "#------------|------------|------------|------------|------------|------------|-----------"
+    "-|------------|------------|------------|------------|------------|------------|----------"
+    "--|------------|------------|",
+};
+
+// "pblast_contact.out"
+constexpr ColumnRecord kPblastContactColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Part id", 0, Form::kAlways},
+    {"#! Total impulse in X-direction", 26, Form::kAlways},
+    {"#! Total impulse in Y-direction", 26, Form::kAlways},
+    {"#! Total impulse in Z-direction", 26, Form::kAlways},
+    {"#! Impulse in X-direction from air", 26, Form::kAlways},
+    {"#! Impulse in Y-direction from air", 26, Form::kAlways},
+    {"#! Impulse in Z-direction from air", 26, Form::kAlways},
+    {"#! Impulse in X-direction from soil", 26, Form::kAlways},
+    {"#! Impulse in Y-direction from soil", 26, Form::kAlways},
+    {"#! Impulse in Z-direction from soil", 26, Form::kAlways},
+    {"#! Impulse in X-direction from HE", 26, Form::kAlways},
+    {"#! Impulse in Y-direction from HE", 26, Form::kAlways},
+    {"#! Impulse in Z-direction from HE", 26, Form::kAlways},
+    {"#! Maximum contact penetration", 23, Form::kAlways},
+};
+constexpr std::string_view kPblastContactBox[] = {
+    "#",
+    "#------------|---------|--------------------------------------|---------------------------"
+    "-----------|--------------------------------------|--------------------------------------|"
+    "------------|",
+    "#            |         |             air impulse              |            total impulse  "
+    "           |             soil impulse             |              HE impulse              |"
+    "            |",
+    "#    time    |   pid   |------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "  pene_max  |",
+    "#            |         |     ix     |     iy     |     iz     |     ix     |     iy     | "
+    "    iz     |     ix     |     iy     |     iz     |     ix     |     iy     |     iz     |"
+    "            |",
+    "#------------|---------|------------|------------|------------|------------|------------|-"
+    "-----------|------------|------------|------------|------------|------------|------------|"
+    "------------|",
+};
+
+// "slowburn.out"
+constexpr ColumnRecord kSlowburnColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Grain id", 0, Form::kAlways},
+    {"#! Mass", 1, Form::kAlways},
+    {"#! Area", 19, Form::kAlways},
+    {"#! Pressure", 27, Form::kAlways},
+    {"#! Temperature", 8, Form::kAlways},
+    {"#! Burn rate", 7, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},
+    {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},
+    {"#! Spin", 14, Form::kAlways},
+    {"#! Force in X-direction", 10, Form::kAlways},
+    {"#! Force in Y-direction", 10, Form::kAlways},
+    {"#! Force in Z-direction", 10, Form::kAlways},
+    {"#! Torque about X-axis", 15, Form::kAlways},
+    {"#! Torque about Y-axis", 15, Form::kAlways},
+    {"#! Torque about Z-axis", 15, Form::kAlways},
+};
+constexpr std::string_view kSlowburnBox[] = {
+    "#",
+    "#------------|---------|-------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |    mass     |    area    |     p      |     T      |    rate    "
+    "|     x      |     y      |     z      |     vx     |     vy     |     vz     |    spin    "
+    "|     fx     |     fy     |     fz     |     tx     |     ty     |     tz     |",
+    "#------------|---------|-------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|",
+};
+
 // "load_thermal_surface.out"
 constexpr ColumnRecord kLoadThermalSurfaceColumns[] = {
     {"#. Time", 3, Form::kAlways},
@@ -955,6 +1066,9 @@ std::span<const FileHeader> global_file_headers() {
       {"damper.out", 145, kDamperColumns, kDamperBox},
       {"bolt_force.out", 160, kBoltForceColumns, kBoltForceBox},
       {"rebar.out", 124, kRebarColumns, kRebarBox},
+      {"slowburn.out", 126, kSlowburnColumns, kSlowburnBox},
+      {"pblast.out", 110, kPblastColumns, kPblastBox},
+      {"pblast_contact.out", 107, kPblastContactColumns, kPblastContactBox},
       {"load_thermal_surface.out", 141, kLoadThermalSurfaceColumns, kLoadThermalSurfaceBox},
       {"load_thermal_body.out", 147, kLoadThermalBodyColumns, kLoadThermalBodyBox},
       {"load_pressure_sph.out", 162, kLoadPressureSphColumns, kLoadPressureSphBox},

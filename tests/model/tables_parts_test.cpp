@@ -85,14 +85,17 @@ TEST_F(TablesDeathTest, PartInformationFaults) {
         build_part_info();
       },
       "Total number of particles must be larger than 1");
-  EXPECT_STOP_SAYING(
+  // Powder burn asking for gas particles, which need the particle set-up:
+  // refused by name (exit code 2).
+  EXPECT_EXIT(
       {
-        materials({{1, 39, 1600.0}});  // powder burn without particles and without a CFD domain
-        part({5}, 1);
+        dup2(2, 1);
+        materials({{1, 39, 1600.0}});
+        part({5}, 1, 0, {0, 0, 0, 0, 0, 100.0, 0, 0});
         build_parts_first();
         build_part_info();
       },
-      "Invalid number of particles");
+      ::testing::ExitedWithCode(2), "This command is not available in this version of the solver");
   EXPECT_STOP_SAYING(
       {
         materials({{1, 1, 7850.0}});
