@@ -19,25 +19,15 @@ void mat_granular_cap_(const double* strain, const double* deps, double* stress,
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
-                   const double* cmat, double& bulk, double& bfac, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,
                       double* hist, const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_hoek_brown_(const double* strain, const double* deps, double* stress, double* hist,
                      const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
-                        const double* cmat, double& bulk, double& bfac) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mmc_(const double* strain, const double* deps, double* stress, double* hist,
               const double* cmat, double volume, double volume0, double& bulk, double& bfac,
               int32_t element, int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_mmc_ost_(const double* strain, const double* deps, double* stress, double* hist,
-                  const double* cmat, double volume, double volume0, double& bulk, double& bfac,
-                  int32_t element, int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_mhjc_concrete_(const double* strain, const double* deps, double* stress, int32_t& fail,
                         double* hist, const double* cmat, double& bulk, int32_t element,
@@ -46,10 +36,6 @@ void mat_mhjc_concrete_(const double* strain, const double* deps, double* stress
 void mat_concrete_2021_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac, int32_t element,
                         int32_t point) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void mat_mm_concrete_(const double* strain, const double* deps, double* stress, double* hist,
-                      const double* cmat, double& bulk, double& bfac, int32_t element,
-                      int32_t point) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void mat_function_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, int32_t& counter, double& bulk, int32_t element,
@@ -77,25 +63,14 @@ void init_mat_granular_cap_(const double* cmat, double* hist, double& a, double&
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
-                        int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_hoek_brown_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_concrete_2018_(const double* cmat, double* hist, double& xi, int32_t element,
-                             int32_t point, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mmc_(const double* cmat, double* hist, double& xi) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_mmc_ost_(const double* cmat, double& xi) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_mhjc_concrete_(const double* cmat) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_concrete_2021_(const double* cmat, double* hist, double& xi, int32_t element,
                              int32_t point, int32_t nip, int32_t element_class) {}
-// placeholder: the model is not built yet (the model build refuses its material type).
-void init_mat_mm_concrete_(const double* cmat, double* hist, double& xi, int32_t element,
-                           int32_t point, int32_t element_class) {}
 // placeholder: the model is not built yet (the model build refuses its material type).
 void init_mat_function_(const double* cmat, double* hist, double& a, double& b, int32_t element,
                         int32_t point, int32_t element_class) {}

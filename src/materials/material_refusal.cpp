@@ -118,8 +118,14 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 
 // A card whose failure handling asks for node splitting: "erode" above 1 on
 // types 20, 23, 36 and 37, 2 or more on type 9, failure type 2 to 4 (3 when not
-// given) on type 31.
+// given) on type 31; the 2017 concrete always, the 2018 concrete without its
+// tension mode, MMC-Ost with nsplit 1 or more and MM concrete with any nsplit
+// (which also leaves its tension to the cracks).
 bool splits_nodes(int32_t type, int32_t c) {
+  if (type == 34) return true;
+  if (type == 51) return command_record_real(kKeywordMat, c, 27) == 0.0;
+  if (type == 55) return command_record_real(kKeywordMat, c, 26) >= 1.0;
+  if (type == 61) return command_record_real(kKeywordMat, c, 34) != 0.0;
   if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
   if (type == 31) {
     const int32_t mode = rounded(command_record_real(kKeywordMat, c, 23));
@@ -139,7 +145,8 @@ bool material_type_built(int32_t type) {
          type == 29 || type == 30 || type == 31 || type == 32 || type == 33 || type == 35 ||
          type == 36 || type == 37 || type == 40 || type == 41 || type == 43 || type == 44 ||
          type == 45 || type == 46 || type == 49 || type == 50 || type == 52 || type == 54 ||
-         type == 56 || type == 62 || type == 63 || type == 67 || type == 68;
+         type == 56 || type == 62 || type == 63 || type == 67 || type == 68 || type == 34 ||
+         type == 51 || type == 55 || type == 61;
 }
 
 // Types whose stress update is not built are refused after their cards have
