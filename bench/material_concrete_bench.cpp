@@ -158,10 +158,10 @@ void run(benchmark::State& state, Model model, Branch branch) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-#define KESTROM_CONCRETE_BENCH(name, model, branch)                                            \
-  void BM_##name(benchmark::State& state) {                                                    \
-    run(state, model, branch);                                                                 \
-  }                                                                                            \
+#define KESTROM_CONCRETE_BENCH(name, model, branch) \
+  void BM_##name(benchmark::State& state) {         \
+    run(state, model, branch);                      \
+  }                                                 \
   BENCHMARK(BM_##name)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 KESTROM_CONCRETE_BENCH(Concrete2017Elastic, Model::k2017, Branch::kElastic)

@@ -130,8 +130,8 @@ int32_t init_mat_mmc_ost_cmat_(double* r) {
       if (!std::isfinite(r[k])) return false;
     return true;
   };
-  if (!std::isfinite(c1_0)) return 8;                          // p_x = sig_c / 3
-  if (!finite({31, 32, 33})) return c1_0 == 0.0 ? 7 : 9;      // sig_x = sig_c, or the cap
-  if (!finite({34, 35, 37})) return c1_f == 0.0 ? 10 : 11;    // c1_f = 0, or the cap
+  if (!std::isfinite(c1_0)) return 8;                       // p_x = sig_c / 3
+  if (!finite({31, 32, 33})) return c1_0 == 0.0 ? 7 : 9;    // sig_x = sig_c, or the cap
+  if (!finite({34, 35, 37})) return c1_f == 0.0 ? 10 : 11;  // c1_f = 0, or the cap
   return -1;
 }

@@ -61,8 +61,7 @@ TEST_F(ConcreteStage, Concrete2017CompactsThroughTheElementStages) {
   EXPECT_DOUBLE_EQ(stiffness(1, 3), 20.0 / std::sqrt(2.0 * r[1] * 2400.0));
   const int32_t nsv = concrete_hist::kCount;
   for (int32_t p = 1; p <= 8; ++p)
-    EXPECT_NEAR(history(1, p, nsv)[concrete_hist::kLength], std::cbrt(kH * kH * kH / 8.0),
-                1e-12);
+    EXPECT_NEAR(history(1, p, nsv)[concrete_hist::kLength], std::cbrt(kH * kH * kH / 8.0), 1e-12);
   rg(kTimeStep) = 1e-7;
   double scale = 1.0;
   int on_curve = 0;

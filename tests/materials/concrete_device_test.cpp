@@ -118,8 +118,8 @@ TEST_F(ConcreteDevice, Concrete2017And2018MatchCpuBitForBit) {
       mat_concrete_point(e, d, s, h, r.data(), acc[0], acc[1], kClock.dt, kClock.time,
                          kClock.start_time, is_2018);
     };
-    c.launch = [&](int n, const concrete_kernels::PointArrays& a, const double* rec,
-                   const int32_t*, const double*) {
+    c.launch = [&](int n, const concrete_kernels::PointArrays& a, const double* rec, const int32_t*,
+                   const double*) {
       concrete_kernels::launch_mat_concrete(n, a, rec, kClock, is_2018);
     };
     check(c);

@@ -214,8 +214,7 @@ TEST(ConcretePoint, TensionModeCutOff) {
     if (kK0 * mu < hold) {
       if (p.hist[concrete_hist::kDamage1] >= 1.0) break;
       EXPECT_NEAR(pressure(p), hold, 1e-10 * std::fabs(hold));
-      EXPECT_NEAR(p.hist[concrete_hist::kDamage1] - d1, (hold - kK0 * mu) / (kK0 * 1e-3),
-                  1e-9);
+      EXPECT_NEAR(p.hist[concrete_hist::kDamage1] - d1, (hold - kK0 * mu) / (kK0 * 1e-3), 1e-9);
       ++held;
     } else {
       EXPECT_NEAR(pressure(p), kK0 * mu, 1e-10 * kK0 * std::fabs(mu));

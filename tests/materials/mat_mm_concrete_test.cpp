@@ -280,8 +280,7 @@ TEST(MmConcretePoint, ObjectivityPastFirstYield) {
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(d.point.stress[i], still.point.stress[i], 1e-10 * scale) << i;
   for (int i = 0; i < mm_concrete_hist::kCount; ++i)
-    EXPECT_NEAR(d.point.hist[i], still.point.hist[i],
-                1e-10 * std::fabs(still.point.hist[i]) + 1e-9)
+    EXPECT_NEAR(d.point.hist[i], still.point.hist[i], 1e-10 * std::fabs(still.point.hist[i]) + 1e-9)
         << i;
   double global1[6], expected[6];
   transform_tensor3_(d.point.stress, d.rot, global1, 0);

@@ -75,10 +75,10 @@ TEST(MmcOstPoint, PolynomialEquationOfState) {
       run.bulk = 0.0;
       run(p, deps);
       const double mu = std::exp(-(p.strain[0] + p.strain[1] + p.strain[2])) - 1.0;
-      const double expected = mu > 0.0 ? kBulk1 * mu + kBulk2 * mu * mu + kBulk3 * mu * mu * mu : kBulk1 * mu;
+      const double expected =
+          mu > 0.0 ? kBulk1 * mu + kBulk2 * mu * mu + kBulk3 * mu * mu * mu : kBulk1 * mu;
       EXPECT_NEAR(pressure(p), expected, 1e-12 * std::fabs(expected) + 1e-6) << k;
-      EXPECT_NEAR(run.bulk, kBulk1 + 2.0 * kBulk2 * mu + 3.0 * kBulk3 * mu * mu,
-                  1e-12 * kBulk1);
+      EXPECT_NEAR(run.bulk, kBulk1 + 2.0 * kBulk2 * mu + 3.0 * kBulk3 * mu * mu, 1e-12 * kBulk1);
       EXPECT_EQ(p.hist[mmc_ost_hist::kPlasticStrain], 0.0);
     }
   }
@@ -204,8 +204,7 @@ TEST(MmcOstPoint, ObjectivityPastFirstYield) {
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(d.point.stress[i], still.point.stress[i], 1e-10 * scale) << i;
   for (int i = 0; i < mmc_ost_hist::kCount; ++i)
-    EXPECT_NEAR(d.point.hist[i], still.point.hist[i],
-                1e-10 * std::fabs(still.point.hist[i]) + 1e-9)
+    EXPECT_NEAR(d.point.hist[i], still.point.hist[i], 1e-10 * std::fabs(still.point.hist[i]) + 1e-9)
         << i;
   double global1[6], expected[6];
   transform_tensor3_(d.point.stress, d.rot, global1, 0);

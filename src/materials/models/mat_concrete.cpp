@@ -9,14 +9,14 @@
 
 void mat_concrete_(const double* strain, const double* deps, double* stress, double* hist,
                    const double* cmat, double& bulk, double& bfac, int32_t /*point*/) {
-  mat_concrete_point(strain, deps, stress, hist, cmat, bulk, bfac, rg(kTimeStep),
-                     rg(kCurrentTime), rg(kStartTime), false);
+  mat_concrete_point(strain, deps, stress, hist, cmat, bulk, bfac, rg(kTimeStep), rg(kCurrentTime),
+                     rg(kStartTime), false);
 }
 
 void mat_concrete_2018_(const double* strain, const double* deps, double* stress, double* hist,
                         const double* cmat, double& bulk, double& bfac) {
-  mat_concrete_point(strain, deps, stress, hist, cmat, bulk, bfac, rg(kTimeStep),
-                     rg(kCurrentTime), rg(kStartTime), true);
+  mat_concrete_point(strain, deps, stress, hist, cmat, bulk, bfac, rg(kTimeStep), rg(kCurrentTime),
+                     rg(kStartTime), true);
 }
 
 void init_mat_concrete_(const double* cmat, double* hist, double& xi, int32_t element,

@@ -18,24 +18,24 @@
 namespace concrete_slot {
 inline constexpr int kDensity = 0;
 inline constexpr int kYoungsModulus = 1;
-inline constexpr int kBulk0 = 6;         // K_0
-inline constexpr int kBulkLocked = 7;    // K_L
-inline constexpr int kCapStart = 8;      // p_0
-inline constexpr int kCapLocked = 9;     // p_L
-inline constexpr int kLockStrain = 10;   // eps_L
-inline constexpr int kCapExponent = 11;  // n (nearest integer, 0 linear)
-inline constexpr int kTensile = 12;      // f_t
-inline constexpr int kCompressive = 13;  // f_c
-inline constexpr int kRateShear = 14;    // r_s (2017), r (2018)
-inline constexpr int kRatePressure = 15; // r_p (2017), k (2018)
-inline constexpr int kFailTension = 16;  // epsf_t
+inline constexpr int kBulk0 = 6;             // K_0
+inline constexpr int kBulkLocked = 7;        // K_L
+inline constexpr int kCapStart = 8;          // p_0
+inline constexpr int kCapLocked = 9;         // p_L
+inline constexpr int kLockStrain = 10;       // eps_L
+inline constexpr int kCapExponent = 11;      // n (nearest integer, 0 linear)
+inline constexpr int kTensile = 12;          // f_t
+inline constexpr int kCompressive = 13;      // f_c
+inline constexpr int kRateShear = 14;        // r_s (2017), r (2018)
+inline constexpr int kRatePressure = 15;     // r_p (2017), k (2018)
+inline constexpr int kFailTension = 16;      // epsf_t
 inline constexpr int kFailCompression = 17;  // epsf_c
-inline constexpr int kViscosity = 18;    // c
-inline constexpr int kFilterTime = 19;   // tau
-inline constexpr int kCapFraction = 20;  // xi
-inline constexpr int kDilatancy = 21;    // bfac
-inline constexpr int kFlow2017 = 23;     // cap flow switch of the 2017 card
-inline constexpr int kReferenceRate = 23;  // edot_0 of the 2018 card
+inline constexpr int kViscosity = 18;        // c
+inline constexpr int kFilterTime = 19;       // tau
+inline constexpr int kCapFraction = 20;      // xi
+inline constexpr int kDilatancy = 21;        // bfac
+inline constexpr int kFlow2017 = 23;         // cap flow switch of the 2017 card
+inline constexpr int kReferenceRate = 23;    // edot_0 of the 2018 card
 inline constexpr int kFlow2018 = 24;
 inline constexpr int kLodeReduction = 25;  // gamma (2018)
 inline constexpr int kTensionMode = 26;    // 1: tensile cut-off (2018)
@@ -65,21 +65,21 @@ inline constexpr int kCount = 19;
 
 // What distinguishes the 2018 update from the 2017 one.
 struct ConcreteVariant {
-  bool power_rate;       // overstress r (x / edot_0)^k instead of r_s x
-  int32_t rate_passes;   // most passes of the rate iteration
-  int32_t cap_passes;    // most passes of the cap bisection
-  int flow_slot;         // slot of the associated cap flow switch
-  double gamma;          // Lode reduction
-  bool tension_mode;     // tensile cut-off and tensile damage
-  double reference_rate; // edot_0 (0 on the card stands for 1)
+  bool power_rate;        // overstress r (x / edot_0)^k instead of r_s x
+  int32_t rate_passes;    // most passes of the rate iteration
+  int32_t cap_passes;     // most passes of the cap bisection
+  int flow_slot;          // slot of the associated cap flow switch
+  double gamma;           // Lode reduction
+  bool tension_mode;      // tensile cut-off and tensile damage
+  double reference_rate;  // edot_0 (0 on the card stands for 1)
 };
 
 KESTROM_HD inline ConcreteVariant concrete_variant(const double* cmat, bool is_2018) {
   using namespace concrete_slot;
   if (!is_2018) return ConcreteVariant{false, 30, 20, kFlow2017, 0.0, false, 1.0};
   const double e0 = cmat[kReferenceRate] != 0.0 ? cmat[kReferenceRate] : 1.0;
-  return ConcreteVariant{true, 100, 100, kFlow2018, cmat[kLodeReduction],
-                         lround(cmat[kTensionMode]) == 1, e0};
+  return ConcreteVariant{
+      true, 100, 100, kFlow2018, cmat[kLodeReduction], lround(cmat[kTensionMode]) == 1, e0};
 }
 
 namespace concrete_detail {

@@ -86,8 +86,8 @@ struct Strengths {
 
 KESTROM_HD inline Strengths scattered(const double* cmat, double s) {
   using namespace mm_concrete_slot;
-  Strengths v{cmat[kTensile], cmat[kCompressive], cmat[kCap0], cmat[kCapLocked],
-              cmat[kLockStrain], cmat[kApex], cmat[kSlope]};
+  Strengths v{cmat[kTensile],    cmat[kCompressive], cmat[kCap0], cmat[kCapLocked],
+              cmat[kLockStrain], cmat[kApex],        cmat[kSlope]};
   if (cmat[kScatter] > 0.0) {
     v.fc *= 1.0 + s, v.ft *= 1.0 + s, v.p0 *= 1.0 + s, v.pl *= 1.0 + s;
     v.eps_l *= 1.0 - s;
@@ -184,7 +184,7 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   if (gamma != 1.0) {
     const double j15 = sum < 1e-20 ? 3.535533905932737e-31 : pow(0.5 * sum, 1.5);
     const double x = 2.598076211353316 * sp[0] * sp[1] * sp[2] / j15;
-    const double t = x >= 1.0 ? 1.0
+    const double t = x >= 1.0    ? 1.0
                      : x <= -1.0 ? 2.220446049250313e-16
                                  : 2.0 * cos(acos(x) / 3.0) - 1.0;
     lode = gamma + 2.0 * (1.0 - gamma) / ((gamma * t + 1.0 - gamma) * t + 1.0);
@@ -237,8 +237,7 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   // 11. Hardening and softening strains for an overstress sig_d.
   const double sig_bar = fmin(sig_m, sig3 + kk * (xi * v.p0 - third));
   auto strains = [&](double sig_d, double& eps_u, double& eps_r) {
-    const double psi =
-        (1.0 - cmat[kPsiP]) + cmat[kPsiP] * (cmat[kPsiR] * sig_d + sig_bar) / v.fc;
+    const double psi = (1.0 - cmat[kPsiP]) + cmat[kPsiP] * (cmat[kPsiR] * sig_d + sig_bar) / v.fc;
     eps_u = fmax(cmat[kHardenStrain] * psi, cmat[kHardenMin]);
     const double eps_r0 = p < 0.0 && cmat[kTensileEnergy] > 0.0
                               ? cmat[kTensileEnergy] / (v.fc * ell)

@@ -20,9 +20,9 @@
 namespace mmc_ost_slot {
 inline constexpr int kDensity = 0;
 inline constexpr int kYoungsModulus = 1;
-inline constexpr int kStrength = 6;    // sig_c
-inline constexpr int kStrengthX = 7;   // sig_x
-inline constexpr int kPressureX = 8;   // p_x
+inline constexpr int kStrength = 6;   // sig_c
+inline constexpr int kStrengthX = 7;  // sig_x
+inline constexpr int kPressureX = 8;  // p_x
 inline constexpr int kCap0 = 9;
 inline constexpr int kSlopeFailed = 10;  // c1_f
 inline constexpr int kCapFailed = 11;
@@ -31,13 +31,13 @@ inline constexpr int kSoft = 13;
 inline constexpr int kK1 = 14, kK2 = 15, kK3 = 16;
 inline constexpr int kYield = 17;
 inline constexpr int kBeta = 18;
-inline constexpr int kVolumeLimit = 19;  // epsv_max
-inline constexpr int kRateExponent = 20; // c
+inline constexpr int kVolumeLimit = 19;   // epsv_max
+inline constexpr int kRateExponent = 20;  // c
 inline constexpr int kReferenceRate = 21;
 inline constexpr int kPsi = 22;
-inline constexpr int kViscosity = 23;    // d
-inline constexpr int kFilterTime = 24;   // d_dec
-inline constexpr int kSplit = 25;        // nsplit
+inline constexpr int kViscosity = 23;   // d
+inline constexpr int kFilterTime = 24;  // d_dec
+inline constexpr int kSplit = 25;       // nsplit
 inline constexpr int kFailureCurve = 29;
 inline constexpr int kC1 = 30, kC2 = 31, kC3 = 32, kC4 = 33, kC3Failed = 34, kC4Failed = 35;
 inline constexpr int kPressureFailed = 37;  // p_f
@@ -153,9 +153,8 @@ KESTROM_HD inline void mat_mmc_ost_point(const double* strain, const double* dep
     double dp = 0.0, x = 0.0;
     if (sig_e < cap && w > 0.0) {
       const double linear = sig_e / slope - j * psi;
-      const double target = (p >= pc || linear >= pc)
-                                ? shift - (log(1.0 - sig_e / cap) - c4) / c3
-                                : linear;
+      const double target =
+          (p >= pc || linear >= pc) ? shift - (log(1.0 - sig_e / cap) - c4) / c3 : linear;
       x = excess / (target - p);
       if (dc == 1.0 && p >= 0.0 && volume_limit != 0.0) {
         const double yq = k1 * x * x + 3.0 * g;

@@ -22,8 +22,8 @@ __global__ void kernel_mat_concrete(int n, PointArrays a, const double* cmat, Cl
                                     bool is_2018) {
   KESTROM_THREAD_INDEX(i, n)
   mat_concrete_point(a.strain + 6 * i, a.deps + 6 * i, a.stress + 6 * i,
-                     a.hist + concrete_hist::kCount * i, cmat, a.acc[2 * i], a.acc[2 * i + 1],
-                     c.dt, c.time, c.start_time, is_2018);
+                     a.hist + concrete_hist::kCount * i, cmat, a.acc[2 * i], a.acc[2 * i + 1], c.dt,
+                     c.time, c.start_time, is_2018);
 }
 
 __global__ void kernel_mat_mmc_ost(int n, PointArrays a, const double* cmat, Clock c,
@@ -38,9 +38,8 @@ __global__ void kernel_mat_mm_concrete(int n, PointArrays a, const double* cmat,
                                        const int32_t* lc_idat, const double* lc_val) {
   KESTROM_THREAD_INDEX(i, n)
   mat_mm_concrete_point(a.strain + 6 * i, a.deps + 6 * i, a.stress + 6 * i,
-                        a.hist + mm_concrete_hist::kCount * i, cmat, a.acc[2 * i],
-                        a.acc[2 * i + 1], c.dt, c.time, c.start_time,
-                        TabulatedCurves{lc_idat, lc_val});
+                        a.hist + mm_concrete_hist::kCount * i, cmat, a.acc[2 * i], a.acc[2 * i + 1],
+                        c.dt, c.time, c.start_time, TabulatedCurves{lc_idat, lc_val});
 }
 
 }  // namespace
@@ -52,14 +51,14 @@ void launch_mat_concrete(int n, const PointArrays& a, const double* cmat, Clock 
 
 void launch_mat_mmc_ost(int n, const PointArrays& a, const double* cmat, Clock clock,
                         const int32_t* lc_idat, const double* lc_val) {
-  KESTROM_LAUNCH(blocks_for(n), kBlock, 0, 0, kernel_mat_mmc_ost)(n, a, cmat, clock, lc_idat,
-                                                                   lc_val);
+  KESTROM_LAUNCH(blocks_for(n), kBlock, 0, 0, kernel_mat_mmc_ost)
+  (n, a, cmat, clock, lc_idat, lc_val);
 }
 
 void launch_mat_mm_concrete(int n, const PointArrays& a, const double* cmat, Clock clock,
                             const int32_t* lc_idat, const double* lc_val) {
-  KESTROM_LAUNCH(blocks_for(n), kBlock, 0, 0, kernel_mat_mm_concrete)(n, a, cmat, clock, lc_idat,
-                                                                       lc_val);
+  KESTROM_LAUNCH(blocks_for(n), kBlock, 0, 0, kernel_mat_mm_concrete)
+  (n, a, cmat, clock, lc_idat, lc_val);
 }
 
 }  // namespace concrete_kernels
