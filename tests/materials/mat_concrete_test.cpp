@@ -110,13 +110,19 @@ TEST(ConcretePoint, FirstYieldAtTheStrengths) {
 // gamma = 1 takes the Lode factor to 1 on both meridians; gamma = 0 gives 2
 // on the compression meridian (cos theta = 1/2) and 1 on the tension one.
 TEST(ConcretePoint, LodeFactorOfTheMeridians) {
-  const double compression[3] = {-2.0, 1.0, 1.0}, tension[3] = {2.0, -1.0, -1.0};
-  double j2;
-  EXPECT_EQ(concrete_detail::lode_factor(compression, 0.0, j2), 1.0);
-  EXPECT_EQ(concrete_detail::lode_factor(tension, 0.0, j2), 1.0);
-  EXPECT_NEAR(concrete_detail::lode_factor(compression, 1.0, j2), 2.0, 1e-12);
-  EXPECT_NEAR(concrete_detail::lode_factor(tension, 1.0, j2), 1.0, 1e-12);
+  // Uniaxial compression and tension deviators, the second turned off the axes.
+  const double c = std::cos(0.3), s = std::sin(0.3);
+  const double compression[6] = {-2.0, 1.0, 1.0, 0.0, 0.0, 0.0};
+  const double tension[6] = {2.0 * c * c - s * s, 2.0 * s * s - c * c, -1.0, 3.0 * c * s, 0.0, 0.0};
+  double sum, product, j2;
+  concrete_detail::deviator_invariants(compression, sum, product);
+  EXPECT_EQ(concrete_detail::lode_factor(sum, product, 0.0, j2), 1.0);
+  EXPECT_NEAR(concrete_detail::lode_factor(sum, product, 1.0, j2), 2.0, 1e-12);
   EXPECT_EQ(j2, 3.0);
+  concrete_detail::deviator_invariants(tension, sum, product);
+  EXPECT_EQ(concrete_detail::lode_factor(sum, product, 0.0, j2), 1.0);
+  EXPECT_NEAR(concrete_detail::lode_factor(sum, product, 1.0, j2), 1.0, 1e-12);
+  EXPECT_NEAR(j2, 3.0, 1e-12);
 }
 
 // Hydrostatic compression: p = K0 mu up to p0, then on the compaction curve

@@ -84,12 +84,21 @@ KESTROM_HD inline ConcreteVariant concrete_variant(const double* cmat, bool is_2
 
 namespace concrete_detail {
 
-// Lode factor of the trial deviator's principal values; also J2.
-KESTROM_HD inline double lode_factor(const double* s, double lambda, double& j2) {
-  const double sum = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+// Sum of the squared principal values (s : s) and their product (the
+// determinant) of a deviator of six components with tensor shear: the
+// invariants the Lode factor needs, without solving for the principal values.
+KESTROM_HD inline void deviator_invariants(const double* s, double& sum, double& product) {
+  sum = s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + 2.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]);
+  product = s[0] * s[1] * s[2] + 2.0 * s[3] * s[4] * s[5] - s[0] * s[4] * s[4] -
+            s[1] * s[5] * s[5] - s[2] * s[3] * s[3];
+}
+
+// Lode factor from the deviator's invariants (sum of squared principal
+// values, their product); also J2.
+KESTROM_HD inline double lode_factor(double sum, double product, double lambda, double& j2) {
   j2 = 0.5 * sum;
-  const double j15 = (sum < 1e-20 || sum != sum) ? 3.535533905932737e-31 : pow(j2, 1.5);
-  const double x = 2.598076211353316 * s[0] * s[1] * s[2] / j15;
+  const double j15 = (sum < 1e-20 || sum != sum) ? 3.535533905932737e-31 : j2 * sqrt(j2);
+  const double x = 2.598076211353316 * product / j15;
   double cos_theta;
   if (x >= 1.0)
     cos_theta = 1.0;
@@ -173,10 +182,10 @@ KESTROM_HD inline void mat_concrete_point(const double* strain, const double* de
   const double mu = -(strain[0] + strain[1] + strain[2]);
   double p = kr * (mu - mu_p);
   // 5. Lode factor and equivalent stress.
-  double principal[3], j2;
-  eigval_3x3_symm_(s, principal);
+  double sum, product, j2;
+  deviator_invariants(s, sum, product);
   const double lambda = (1.0 - var.gamma) * (1.0 - d2);
-  const double lode = lode_factor(principal, lambda, j2);
+  const double lode = lode_factor(sum, product, lambda, j2);
   const double sig_e = sqrt(3.0 * j2);
   // 6. Failure strain.
   const double eps_f = p > 0.0 ? eps_ft + (eps_fc - eps_ft) * p / pc : eps_ft;

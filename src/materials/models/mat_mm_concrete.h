@@ -171,9 +171,12 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   for (int i = 3; i < 6; ++i) s[i] = stress[i] + g * deps[i];
   const double mu = -(strain[0] + strain[1] + strain[2]);
   double p = kb * (mu - mu_p);
-  double sp[3];
-  eigval_3x3_symm_(s, sp);
-  const double sum = sp[0] * sp[0] + sp[1] * sp[1] + sp[2] * sp[2];
+  // Invariants of the trial deviator: the sum of its squared principal
+  // values and their product (the determinant).
+  const double sum =
+      s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + 2.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]);
+  const double product = s[0] * s[1] * s[2] + 2.0 * s[3] * s[4] * s[5] - s[0] * s[4] * s[4] -
+                         s[1] * s[5] * s[5] - s[2] * s[3] * s[3];
   const double sig_e = sqrt(1.5 * sum);
   // 6. Damage weight.
   const double m = cmat[kDamageExponent];
@@ -182,8 +185,8 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   // 7. Lode factor.
   double lode = 1.0;
   if (gamma != 1.0) {
-    const double j15 = sum < 1e-20 ? 3.535533905932737e-31 : pow(0.5 * sum, 1.5);
-    const double x = 2.598076211353316 * sp[0] * sp[1] * sp[2] / j15;
+    const double j15 = sum < 1e-20 ? 3.535533905932737e-31 : 0.5 * sum * sqrt(0.5 * sum);
+    const double x = 2.598076211353316 * product / j15;
     const double t = x >= 1.0    ? 1.0
                      : x <= -1.0 ? 2.220446049250313e-16
                                  : 2.0 * cos(acos(x) / 3.0) - 1.0;

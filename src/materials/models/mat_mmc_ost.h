@@ -138,14 +138,20 @@ KESTROM_HD inline void mat_mmc_ost_point(const double* strain, const double* dep
     w = cap * (1.0 - exp(c4 - (p - shift) * c3));
   // 10. Tension limit on the largest principal deviatoric stress.
   if (limit > 0.0) {
-    double principal[3];
-    eigval_3x3_symm_(s, principal);
-    const double s1 = fmax(principal[0], fmax(principal[1], principal[2]));
+    // Largest principal value of the deviator by the trigonometric solution
+    // of its characteristic cubic: 2 sqrt(J2 / 3) cos(acos(x) / 3).
+    const double sum =
+        s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + 2.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]);
+    const double product = s[0] * s[1] * s[2] + 2.0 * s[3] * s[4] * s[5] - s[0] * s[4] * s[4] -
+                           s[1] * s[5] * s[5] - s[2] * s[3] * s[3];
+    const double j2 = 0.5 * sum;
+    double s1 = 0.0;
+    if (j2 > 0.0) {
+      const double x = fmax(fmin(2.598076211353316 * product / (j2 * sqrt(j2)), 1.0), -1.0);
+      s1 = 2.0 * sqrt(j2 / 3.0) * cos(acos(x) / 3.0);
+    }
     const double e_t = (2.0 - fmin(limit, 1.0) * bb) / 3.0 * w;
-    if (s1 > e_t)
-      w = fmin(w, e_t / s1 *
-                      sqrt(1.5 * (principal[0] * principal[0] + principal[1] * principal[1] +
-                                  principal[2] * principal[2])));
+    if (s1 > e_t) w = fmin(w, e_t / s1 * sqrt(1.5 * sum));
   }
   // 11. Return with dilatancy.
   if (sig_e > w) {
