@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -155,6 +156,26 @@ TEST(MmConcretePoint, HydrostaticCompaction) {
     while (p.hist[mm_concrete_hist::kCompaction] < kEpsL * (1.0 - s) * 0.9999) run(p, deps);
     for (int k = 0; k < 50; ++k) run(p, deps);
     EXPECT_NEAR(p.hist[mm_concrete_hist::kCompaction], kEpsL * (1.0 - s), 1e-12);
+  }
+}
+
+// Uniaxial tension past f_t: hardening to h = 1, then tensile damage over
+// eps_r; once Dt = 1 the point carries no tensile mean stress.
+TEST(MmConcretePoint, TensileDamageEndsTheMeanTension) {
+  MmRun run{mm_record(Card{})};
+  PointState p = started();
+  int k = 0;
+  for (; k < 100000 && p.hist[mm_concrete_hist::kDamageTension] < 1.0; ++k) {
+    run(p, std::array<double, 6>{2e-5, -4e-6, -4e-6, 0, 0, 0}.data());
+    if (p.hist[mm_concrete_hist::kHardening] < 1.0)
+      EXPECT_EQ(p.hist[mm_concrete_hist::kDamageTension], 0.0);
+  }
+  ASSERT_EQ(p.hist[mm_concrete_hist::kDamageTension], 1.0);
+  EXPECT_EQ(p.hist[mm_concrete_hist::kDamageLevel], 1.0);
+  EXPECT_GE(p.hist[mm_concrete_hist::kPlasticStrain], 1e-3 + 5e-3 * 0.99);
+  for (int j = 0; j < 20; ++j) {
+    run(p, std::array<double, 6>{1e-4, 1e-4, 1e-4, 0, 0, 0}.data());
+    EXPECT_GE(pressure(p), 0.0);
   }
 }
 
