@@ -124,10 +124,12 @@ TEST(MmConcretePoint, FirstYieldAtTheStrengths) {
   }
 }
 
-// Hydrostatic compression: elastic with K0 to the cap pressure p_0 (scaled
-// by 1 + s for a scattered point), then every compacting increment ends on
-// the compaction curve at the inelastic volumetric strain it started from;
-// the cap of a scattered point ends at eps_L (1 - s).
+// Hydrostatic compression: elastic with K0 to the cap pressure p_0, then
+// every compacting increment ends on the compaction curve at the inelastic
+// volumetric strain it started from. A scattered point follows the curve
+// scaled as its ends are, (1 + s) curve(eps_v / (1 - s)): no step in the cap
+// pressure as compaction starts, and the cap ends at eps_L (1 - s) at
+// p_L (1 + s).
 TEST(MmConcretePoint, HydrostaticCompaction) {
   for (double s : {0.0, 0.1}) {
     Card card;
@@ -146,14 +148,21 @@ TEST(MmConcretePoint, HydrostaticCompaction) {
         EXPECT_NEAR(pressure(p), kK0 * mu, 1e-9 * kK0 * mu);
         EXPECT_LE(pressure(p), kP0 * (1.0 + s) * (1.0 + 1e-3));
       } else if (p.hist[mm_concrete_hist::kCompaction] > ev) {
-        const double expected = ev == 0.0 ? kP0 * (1.0 + s) : curve.value(1, ev);
+        const double expected =
+            ev == 0.0 ? kP0 * (1.0 + s) : (1.0 + s) * curve.value(1, ev / (1.0 - s));
         EXPECT_NEAR(pressure(p), expected, 0.01 * expected) << ev;
         ++on_cap;
       }
       EXPECT_EQ(p.stress[3], 0.0);
     }
     EXPECT_GT(on_cap, 100);
-    while (p.hist[mm_concrete_hist::kCompaction] < kEpsL * (1.0 - s) * 0.9999) run(p, deps);
+    double last = pressure(p);
+    while (p.hist[mm_concrete_hist::kCompaction] < kEpsL * (1.0 - s) * 0.9999) {
+      run(p, deps);
+      EXPECT_GT(pressure(p), last);  // the cap only rises under compaction
+      last = pressure(p);
+    }
+    EXPECT_NEAR(pressure(p), kPL * (1.0 + s), 0.01 * kPL);
     for (int k = 0; k < 50; ++k) run(p, deps);
     EXPECT_NEAR(p.hist[mm_concrete_hist::kCompaction], kEpsL * (1.0 - s), 1e-12);
   }

@@ -159,7 +159,12 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   } else {
     r = eps_v / v.eps_l;
     const int32_t curve = static_cast<int32_t>(lround(cmat[kCompactionCurve]));
-    pc = r == 0.0 ? v.p0 : (r < 1.0 ? curves.value(curve, eps_v, nullptr) : v.pl);
+    // A scattered point follows the curve scaled as its ends are, p by 1 + s
+    // and the strain by 1 - s, so the cap does not jump at either end.
+    const double s = cmat[kScatter] > 0.0 ? hist[kScatterFactor] : 0.0;
+    pc = r == 0.0  ? v.p0
+         : r < 1.0 ? (1.0 + s) * curves.value(curve, eps_v / (1.0 - s), nullptr)
+                   : v.pl;
     kb = k0 + (pc - v.p0) * (kl - k0) / (v.pl - v.p0);
   }
   if (kb > bulk) bulk = kb;
