@@ -10,7 +10,11 @@ else()
 endif()
 
 foreach(material c2018 mmc_ost mm)
-  foreach(path compression tension shear hydrostatic)
+  set(_paths compression tension shear hydrostatic)
+  if(material STREQUAL "c2018")
+    list(APPEND _paths hydrostatic_tension)
+  endif()
+  foreach(path ${_paths})
     set(case ${material}_${path})
     add_test(NAME deck.concrete.${case}
              COMMAND ${_concrete_python} ${_concrete}/run_case.py

@@ -14,7 +14,7 @@ from history_rows import rows  # noqa: E402
 from deck_case import check, run_case  # noqa: E402
 
 # Columns of element.out.
-POINT, STRESS, STRAIN, PLASTIC = 2, 3, 9, 16
+POINT, STRESS, STRAIN, PLASTIC, DAMAGE = 2, 3, 9, 16, 17
 
 # CONCRETE_2018 card of the decks (gamma 0).
 G, K0, KL, P0, PL, EPS_L, FT, FC = 12.0e9, 15.0e9, 30.0e9, 40.0e6, 400.0e6, 0.05, 3.0e6, 40.0e6
@@ -96,6 +96,30 @@ def c2018_hydrostatic():
     print("CONCRETE_2018 hydrostatic: %d rows on K0 and the cap curve, K_L once compacted" % n)
 
 
+def c2018_hydrostatic_tension():
+    """Tension mode: elastic with K0 until the mean stress reaches -p_s, held
+    there while D1 grows by the overshoot, and no tensile mean stress once
+    D1 = 1 (damage column: max(D1, D2), D2 = 0 in tension)."""
+    held = 0
+    for p, path in enumerate(points(), 1):
+        for r in path:
+            mean = sum(r[STRESS:STRESS + 3]) / 3.0
+            damage = r[DAMAGE]
+            if damage == 0.0:
+                expected = K0 * sum(r[STRAIN:STRAIN + 3])
+                check(abs(mean - expected) <= 0.01 * abs(expected) + 1.0,
+                      "point %d: elastic mean stress %g, expected %g" % (p, mean, expected))
+            elif damage < 1.0:
+                check(abs(mean + PS) <= 1e-3 * abs(PS),
+                      "point %d: held mean stress %g, expected %g" % (p, mean, -PS))
+                held += 1
+            else:
+                check(mean <= 1e-6 * abs(PS), "point %d: tensile mean stress %g at D1 = 1" % (p, mean))
+        check(path[-1][DAMAGE] == 1.0, "point %d ends with damage %g" % (p, path[-1][DAMAGE]))
+    check(held >= 8 * 3, "%d rows held at -p_s" % held)
+    print("CONCRETE_2018 hydrostatic tension: %d rows held at -p_s, none in tension at D1 = 1" % held)
+
+
 def mmc_ost_hydrostatic():
     """p = K1 mu + K2 mu^2 + K3 mu^3 with mu = exp(-tr eps) - 1, no flow."""
     def eos(mu_log):
@@ -118,6 +142,7 @@ CASES = {
     # Pure shear: Lode factor 1 / cos(pi / 6), sigma_e = sqrt(3) tau.
     "c2018_shear": lambda: first_yield(STRESS + 3, -ETA * PS / math.cos(math.pi / 6.0) / math.sqrt(3.0)),
     "c2018_hydrostatic": c2018_hydrostatic,
+    "c2018_hydrostatic_tension": c2018_hydrostatic_tension,
     "mmc_ost_compression": lambda: first_yield(STRESS, SIG_C),
     # sigma = c2 - c1 sigma / 3 in tension, sigma_e = c2 at p = 0.
     "mmc_ost_tension": lambda: first_yield(STRESS, C2 / (1.0 + C1 / 3.0)),
