@@ -2,6 +2,7 @@
 #include "materials/material_derivations.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "messages.h"
 
@@ -102,7 +103,7 @@ int32_t derive_mm_concrete(double* r, const CompactionCurve& curve) {
   return 0;
 }
 
-void init_mat_mmc_ost_cmat_(double* r) {
+int32_t init_mat_mmc_ost_cmat_(double* r) {
   const double sig_c = r[6], sig_x = r[7], p_x = r[8], c1_f = r[10];
   const double g = std::fmax(sig_c, sig_x);
   const double h = sig_c / 3.0;
@@ -122,4 +123,15 @@ void init_mat_mmc_ost_cmat_(double* r) {
   const double c3_f = c1_f / (cap_f - c1_f * p_f);
   r[34] = c3_f;
   r[35] = std::log(c1_f / (c3_f * cap_f)) + c3_f * p_f;
+  // A constant that is not a finite number would leave every state of the
+  // material elastic: the parameter behind it is refused.
+  auto finite = [&](std::initializer_list<int32_t> slots) {
+    for (int32_t k : slots)
+      if (!std::isfinite(r[k])) return false;
+    return true;
+  };
+  if (!std::isfinite(c1_0)) return 8;                       // p_x = sig_c / 3
+  if (!finite({31, 32, 33})) return c1_0 == 0.0 ? 7 : 9;    // sig_x = sig_c, or the cap
+  if (!finite({34, 35, 37})) return c1_f == 0.0 ? 10 : 11;  // c1_f = 0, or the cap
+  return -1;
 }

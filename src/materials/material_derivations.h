@@ -28,8 +28,9 @@ struct CompactionCurve {
 int32_t derive_mm_concrete(double* r, const CompactionCurve& curve);
 
 // Yield-surface constants of an MMC-Ost record (slots 30..35, 37; may raise
-// slots 9 and 11 to 1e20).
-void init_mat_mmc_ost_cmat_(double* r);
+// slots 9 and 11 to 1e20). Returns the slot of the card parameter that makes
+// a constant not finite (p_x, sig_x, cap_0, c1_f or cap_f), -1 when all are.
+int32_t init_mat_mmc_ost_cmat_(double* r);
 
 // Writes the failure-surface file "mat_concrete_<ID>.out" of a concrete
 // record of material type `type` once its derived values exist: the

@@ -119,8 +119,14 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 
 // A card whose failure handling asks for node splitting: "erode" above 1 on
 // types 20, 23, 36 and 37, 2 or more on type 9, failure type 2 to 4 (3 when not
-// given) on type 31.
+// given) on type 31; the 2017 concrete always, the 2018 concrete without its
+// tension mode, MMC-Ost with nsplit 1 or more and MM concrete with any nsplit
+// (which also leaves its tension to the cracks).
 bool splits_nodes(int32_t type, int32_t c) {
+  if (type == 34) return true;
+  if (type == 51) return command_record_real(kKeywordMat, c, 27) == 0.0;
+  if (type == 55) return command_record_real(kKeywordMat, c, 26) >= 1.0;
+  if (type == 61) return command_record_real(kKeywordMat, c, 34) != 0.0;
   if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
   if (type == 31) {
     const int32_t mode = rounded(command_record_real(kKeywordMat, c, 23));
@@ -146,11 +152,12 @@ bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3 || type == 6 || type == 7 || type == 8 || type == 9 ||
          type == 20 || type == 21 || type == 22 || type == 23 || type == 24 || type == 25 ||
          type == 26 || type == 27 || type == 28 || type == 29 || type == 30 || type == 31 ||
-         type == 32 || type == 33 || type == 35 || type == 36 || type == 37 || type == 39 ||
-         type == 40 || type == 41 || type == 42 || type == 43 || type == 44 || type == 45 ||
-         type == 46 || type == 49 || type == 50 || type == 52 || type == 53 || type == 54 ||
-         type == 56 || type == 59 || type == 60 || type == 62 || type == 63 || type == 64 ||
-         type == 65 || type == 66 || type == 67 || type == 68;
+         type == 32 || type == 33 || type == 34 || type == 35 || type == 36 || type == 37 ||
+         type == 39 || type == 40 || type == 41 || type == 42 || type == 43 || type == 44 ||
+         type == 45 || type == 46 || type == 49 || type == 50 || type == 51 || type == 52 ||
+         type == 53 || type == 54 || type == 55 || type == 56 || type == 59 || type == 60 ||
+         type == 61 || type == 62 || type == 63 || type == 64 || type == 65 || type == 66 ||
+         type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have

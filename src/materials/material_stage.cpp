@@ -30,6 +30,7 @@
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_composite_woven.h"
+#include "materials/models/mat_concrete.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_fluid.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
@@ -50,6 +51,8 @@
 #include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_ml_orthotropic.h"
 #include "materials/models/mat_mmc.h"
+#include "materials/models/mat_mm_concrete.h"
+#include "materials/models/mat_mmc_ost.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_orthotropic_2.h"
@@ -281,6 +284,22 @@ void call_function_hyper(PointCall& c) {
 void call_battery(PointCall& c) {
   mat_battery_point(c.strain, c.deps, c.stress, c.history, c.record, *c.volume, c.dt, c.time,
                     CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_concrete(PointCall& c) {
+  mat_concrete_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                     c.time, c.start_time, false);
+}
+void call_concrete_2018(PointCall& c) {
+  mat_concrete_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                     c.time, c.start_time, true);
+}
+void call_mmc_ost(PointCall& c) {
+  mat_mmc_ost_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                    c.time, c.start_time, CpuCurves(c.lc_idat, c.lc_val));
+}
+void call_mm_concrete(PointCall& c) {
+  mat_mm_concrete_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                        c.time, c.start_time, CpuCurves(c.lc_idat, c.lc_val));
 }
 
 constexpr PointCounter Y = PointCounter::kEvaluated;
@@ -608,6 +627,7 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[31] = &update_run<call_ceramic>;
   runs[32] = &update_run<call_visco_plastic>;
   runs[33] = &update_run<call_forming_r>;
+  runs[34] = &update_run<call_concrete>;
   runs[35] = &update_run<call_cable>;
   runs[36] = &update_run<call_composite>;
   runs[37] = &update_run<call_composite_woven>;
@@ -622,12 +642,15 @@ constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[47] = &update_run<call_glass>;
   runs[49] = &update_run<call_modified_cam_clay>;
   runs[50] = &update_run<call_hss>;
+  runs[51] = &update_run<call_concrete_2018>;
   runs[52] = &update_run<call_ostrel>;
   runs[53] = &update_run<call_mmc>;
   runs[54] = &update_run<call_hot_forming_legacy>;
+  runs[55] = &update_run<call_mmc_ost>;
   runs[56] = &update_run<call_hot_forming>;
   runs[59] = &update_run<call_mhjc_concrete>;
   runs[60] = &update_run<call_concrete_2021>;
+  runs[61] = &update_run<call_mm_concrete>;
   runs[62] = &update_run<call_yeoh>;
   runs[63] = &update_run<call_bb>;
   runs[64] = &update_run<call_function>;

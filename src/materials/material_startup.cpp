@@ -302,6 +302,18 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 66:
       init_mat_battery_(record, history, element, point);
       break;
+    case 34:
+      init_mat_concrete_(record, history, out[3], element, point, cls);
+      break;
+    case 51:
+      init_mat_concrete_2018_(record, history, out[3], element, point, cls);
+      break;
+    case 55:
+      init_mat_mmc_ost_(record, out[3]);
+      break;
+    case 61:
+      init_mat_mm_concrete_(record, history, out[3], element, point, cls);
+      break;
     default:
       break;
   }

@@ -160,7 +160,8 @@ void type_55(MaterialContext& m) {
   double* r = m.record;
   default_for_zero(r, 9, unlimited());
   default_for_zero(r, 11, unlimited());
-  init_mat_mmc_ost_cmat_(r);
+  const int32_t bad = init_mat_mmc_ost_cmat_(r);
+  if (bad >= 0) refuse_slot(m, bad, kMsgInvalidNumber);
   echo_type_rows(m, {kDensityRow,
                      kShearRow,
                      {6, "sig_c"},

@@ -59,6 +59,15 @@ kestrom_deck(material_cards_viscous_foam_without_loading_curve 1
   --copy ${_mct}/viscous_foam_no_curve.k
   --grep kestrom.err "^#E#MAT_VISCOUS_FOAM#viscous_foam_no_curve\\.k#6,2#Invalid curve/function ID#$"
   -- i=viscous_foam_no_curve.k)
+# MMC_OST surface constants that are not finite name the field behind them.
+kestrom_deck(material_cards_mmc_ost_transition_at_a_third_of_sig_c 1
+  --copy ${_mct}/mmc_ost_px_at_third.k
+  --grep kestrom.err "^#E#MAT_MMC_OST#mmc_ost_px_at_third\\.k#6,3#Invalid number#$"
+  -- i=mmc_ost_px_at_third.k)
+kestrom_deck(material_cards_mmc_ost_without_failed_slope 1
+  --copy ${_mct}/mmc_ost_no_failed_slope.k
+  --grep kestrom.err "^#E#MAT_MMC_OST#mmc_ost_no_failed_slope\\.k#6,5#Invalid number#$"
+  -- i=mmc_ost_no_failed_slope.k)
 kestrom_deck(material_cards_mm_concrete_without_compaction_curve 1
   --copy ${_mct}/mm_concrete_no_curve.k
   --grep kestrom.err "^#E#MAT_MM_CONCRETE#mm_concrete_no_curve\\.k#6,3#Undefined ID of curve with pressure vs\\. inelastic volumetric strain#$"
