@@ -7,9 +7,10 @@ $ first arrival on the plate; the negative phase is left out.
 $
 $ Units: m, s, kg (N, Pa, J).
 $ Look at:
-$ - load_pressure.out: the force of the blast on the plate's face over time
-$   (its time integral is the impulse the plate takes, a quarter of the
-$   whole plate's);
+$ - load_air_blast_1.out: the free-field shock front of the charge (radius,
+$   reflected and incident overpressure, front speed over time);
+$ - part.out: the plate's z momentum; with free edges (blast_plate.py ...
+$   free) its final value is the impulse the blast gave the quarter plate;
 $ - node.out: the first history node, the centre of the plate's back face,
 $   moves away from the charge (negative z) and reaches its peak deflection
 $   after a few tenths of a millisecond;

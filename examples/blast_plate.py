@@ -7,9 +7,13 @@ on the axis at z = STANDOFF, so the blast strikes the face z = 0 and the plate
 bulges towards -z. The model keeps the quarter x >= 0, y >= 0 (symmetry planes
 as node boundary codes); the outer edges are clamped.
 
-Usage: blast_plate.py [charge_kg [across through [end_time [free]]]] > blast_plate.k
+Usage: blast_plate.py [charge_kg [across through [end_time [free] [pulse]]]] > blast_plate.k
        (default 1.0 kg, 30 x 2 elements, 1.0 ms; with "free" the edges are
-       not clamped, so the plate's momentum is the impulse it took)
+       not clamped, so the plate's momentum is the impulse it took; with
+       "pulse" the blast is replaced by a LOAD_PRESSURE pulse on the faces
+       within PULSE_RADIUS of the centre, so "load_pressure.out" reports the
+       applied force and its time integral can be set against the plate's
+       momentum until the first stress wave reaches the clamped edges)
 """
 import sys
 
@@ -17,6 +21,8 @@ from taylor_bar import write_block_elements
 
 HALF = 0.15  # half-width of the plate (m): a 300 mm square
 T = 4.0e-3  # plate thickness (m)
+PULSE_RADIUS = 0.06  # loaded radius of the "pulse" copy (m)
+PULSE_PEAK, PULSE_LENGTH = 5.0e7, 6.0e-6  # its triangular pressure pulse (Pa, s)
 STANDOFF = 0.6  # charge above the plate's face (m): two plate widths
 
 CODES = {(0, 0, 0): 0, (1, 0, 0): 1, (0, 1, 0): 2, (1, 1, 0): 4}
@@ -26,8 +32,14 @@ def main():
     charge = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
     across, through = (int(v) for v in sys.argv[2:4]) if len(sys.argv) >= 4 else (30, 2)
     end = float(sys.argv[4]) if len(sys.argv) >= 5 else 1.0e-3
-    clamped = not (len(sys.argv) >= 6 and sys.argv[5] == "free")
+    flags = set(sys.argv[5:])
+    clamped = "free" not in flags
+    pulse = "pulse" in flags
     out = sys.stdout
+
+    def node(i, j, k):
+        return 1 + i + (across + 1) * (j + (across + 1) * k)
+
     out.write(f"""*KEYWORD
 $ A {charge:g} kg TNT charge in free air {STANDOFF:g} m above the centre of a
 $ {2 * HALF * 1e3:g} x {2 * HALF * 1e3:g} x {T * 1e3:g} mm mild-steel plate (Johnson-Cook, no rate or
@@ -37,9 +49,10 @@ $ first arrival on the plate; the negative phase is left out.
 $
 $ Units: m, s, kg (N, Pa, J).
 $ Look at:
-$ - load_pressure.out: the force of the blast on the plate's face over time
-$   (its time integral is the impulse the plate takes, a quarter of the
-$   whole plate's);
+$ - load_air_blast_1.out: the free-field shock front of the charge (radius,
+$   reflected and incident overpressure, front speed over time);
+$ - part.out: the plate's z momentum; with free edges (blast_plate.py ...
+$   free) its final value is the impulse the blast gave the quarter plate;
 $ - node.out: the first history node, the centre of the plate's back face,
 $   moves away from the charge (negative z) and reaches its peak deflection
 $   after a few tenths of a millisecond;
@@ -55,7 +68,7 @@ SI
 *TIME
 {end:.4e}, 0.9
 *OUTPUT
-1.0, 2.0e-6
+1.0, {"5.0e-7" if pulse else "2.0e-6"}
 *MAT_JC
 "mild steel"
 1, 7850.0, 2.1e11, 0.3
@@ -65,16 +78,34 @@ SI
 1, 1
 $ Cards: id; type, id, mass, xc, yc, zc, table, levels;
 $ offset, ground, end, negative, graze.
-*LOAD_AIR_BLAST
+""")
+    if pulse:
+        out.write(f"""*CURVE
+        42
+0.0, {PULSE_PEAK:.4e}
+{PULSE_LENGTH:.4e}, 0.0
+1.0, 0.0
+*LOAD_PRESSURE
+"pulse on the centre"
+$    type        id     curve     scale     start       end    shadow
+         3         5        42
+*SET_FACE
+5
+""")
+        for j in range(across):
+            for i in range(across):
+                xc, yc = HALF * (i + 0.5) / across, HALF * (j + 0.5) / across
+                if xc * xc + yc * yc < PULSE_RADIUS * PULSE_RADIUS:
+                    out.write(f"{node(i, j, through)}, {node(i + 1, j, through)}, "
+                              f"{node(i + 1, j + 1, through)}, {node(i, j + 1, through)}\n")
+    else:
+        out.write(f"""*LOAD_AIR_BLAST
 "charge"
          1
          6         1{charge:10.3f}       0.0       0.0{STANDOFF:10.3f}         0         0
          1         0       0.0         1       0.0
-*NODE
 """)
-
-    def node(i, j, k):
-        return 1 + i + (across + 1) * (j + (across + 1) * k)
+    out.write("*NODE\n")
 
     for k in range(through + 1):
         for j in range(across + 1):

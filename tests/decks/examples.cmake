@@ -25,9 +25,30 @@ if(KESTROM_SANITIZE)
 else()
   set_tests_properties(deck.example_blast_plate PROPERTIES TIMEOUT 400)
 endif()
-# The perforation stopped mid-penetration with a dump and continued with "d="
-# ends bitwise where the uninterrupted run ends.
-add_test(NAME deck.example_plate_perforation_restart
-         COMMAND ${KESTROM_DECKS}/examples/check_perforation_restart.sh $<TARGET_FILE:kestrom>
-                 ${PROJECT_SOURCE_DIR}/examples/plate_perforation.py)
-set_tests_properties(deck.example_plate_perforation_restart PROPERTIES TIMEOUT 600)
+# Coarse copies of the plate perforation, the blast plate and the Taylor bar
+# example, each dumped at half its end time (the perforation mid-penetration
+# with elements eroding) and continued with "d=", end bitwise where the
+# uninterrupted runs end.
+foreach(_ex_case
+    "plate_perforation|1.0e-5, 1.0e-6|2.5e-5|node.out,part.out,energy.out,contact.out|plate_perforation.py|400;12;3;free"
+    "blast_plate|1.0, 2.0e-6|4.0e-4|node.out,part.out,energy.out|blast_plate.py|1.0;15;2;0.8e-3"
+    "taylor_bar|1.0e-5, 1.0e-6|4.0e-5|node.out,part.out,energy.out|taylor_bar.py|3;2;36")
+  string(REPLACE "|" ";" _ex_fields "${_ex_case}")
+  list(GET _ex_fields 0 _ex_name)
+  list(GET _ex_fields 1 _ex_card)
+  list(GET _ex_fields 2 _ex_dump)
+  list(GET _ex_fields 3 _ex_files)
+  list(GET _ex_fields 4 _ex_generator)
+  list(SUBLIST _ex_fields 5 -1 _ex_args)
+  add_test(NAME deck.example_${_ex_name}_restart
+           COMMAND ${KESTROM_DECKS}/examples/check_example_restart.sh $<TARGET_FILE:kestrom>
+                   "${_ex_card}" ${_ex_dump} ${_ex_files}
+                   ${PROJECT_SOURCE_DIR}/examples/${_ex_generator} ${_ex_args})
+  set_tests_properties(deck.example_${_ex_name}_restart PROPERTIES TIMEOUT 900)
+endforeach()
+# Until the first stress wave from a loaded patch reaches the blast plate's
+# clamped edges, its momentum is the time integral of the applied face force.
+add_test(NAME deck.example_blast_plate_impulse
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_blast_impulse.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/blast_plate.py)
+set_tests_properties(deck.example_blast_plate_impulse PROPERTIES TIMEOUT 300)
