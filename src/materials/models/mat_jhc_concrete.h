@@ -76,6 +76,19 @@ KESTROM_HD inline double crushed_compaction(double mu, double p_c, double k_e, d
   return ul * ((disc > 0.0 ? sqrt(disc) : 0.0) - 0.5 * b);
 }
 
+// The deviatoric strain increment (tensor shears) and the old stress
+// deviator; returns the old mean stress.
+KESTROM_HD inline double split_off_mean(const double* deps, const double* stress, double* e,
+                                        double* s) {
+  const double dev = deps[kXX] + deps[kYY] + deps[kZZ];
+  for (int i = 0; i < 3; ++i) e[i] = deps[i] - dev / 3.0;
+  for (int i = 3; i < 6; ++i) e[i] = 0.5 * deps[i];
+  const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
+  for (int i = 0; i < 3; ++i) s[i] = stress[i] - mean;
+  for (int i = 3; i < 6; ++i) s[i] = stress[i];
+  return mean;
+}
+
 }  // namespace hjc_detail
 
 // Stress update of one point. strain: total strain, deps: its increment
@@ -99,15 +112,8 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
   const int32_t curve = static_cast<int32_t>(cmat[kCurve]);
 
   // 1. Deviatoric increments; the old mean stress off.
-  const double dev = deps[kXX] + deps[kYY] + deps[kZZ];
-  double e[6];
-  for (int i = 0; i < 3; ++i) e[i] = deps[i] - dev / 3.0;
-  for (int i = 3; i < 6; ++i) e[i] = 0.5 * deps[i];
-  const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
-  const double p_old = -mean;
-  double s[6];
-  for (int i = 0; i < 3; ++i) s[i] = stress[i] - mean;
-  for (int i = 3; i < 6; ++i) s[i] = stress[i];
+  double e[6], s[6];
+  const double p_old = -hjc_detail::split_off_mean(deps, stress, e, s);
 
   // 2. Volumetric strain (single-precision exponential).
   const float volume_ratio = expf(static_cast<float>(strain[kXX] + strain[kYY] + strain[kZZ]));

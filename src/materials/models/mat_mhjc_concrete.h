@@ -92,15 +92,8 @@ KESTROM_HD inline void mat_mhjc_concrete_point(const double* strain, const doubl
   const double k_e = pc / mu_c;
 
   // 1. Deviatoric increments; the old mean stress off.
-  const double dev = deps[kXX] + deps[kYY] + deps[kZZ];
-  double e[6];
-  for (int i = 0; i < 3; ++i) e[i] = deps[i] - dev / 3.0;
-  for (int i = 3; i < 6; ++i) e[i] = 0.5 * deps[i];
-  const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
-  const double p_old = -mean;
-  double s[6];
-  for (int i = 0; i < 3; ++i) s[i] = stress[i] - mean;
-  for (int i = 3; i < 6; ++i) s[i] = stress[i];
+  double e[6], s[6];
+  const double p_old = -hjc_detail::split_off_mean(deps, stress, e, s);
 
   // 2. Old combined damage and the tension limit.
   const double d_s = hist[h::kDeviatoricDamage];
