@@ -92,8 +92,10 @@ void pril_internal_forces_(const SolidArrays& a, double* node_force);
 void priq_internal_forces_(const SolidArrays& a, double* node_force);
 void pric_internal_forces_(const SolidArrays& a, double* node_force);
 // The force passes of several classes (arrays of each, a.cls set) with one
-// gather: bitwise the passes of the classes one after the other.
-void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force);
+// gather: bitwise the passes of the classes one after the other. With
+// `clear` every node force is first set to zero (in the gather's own sweep).
+void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force,
+                           bool clear = false);
 // Drops the per-class force buffers and gather lists (after the element node
 // lists changed); they are rebuilt at the next force pass.
 void reset_solid_force_gather();

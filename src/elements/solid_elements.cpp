@@ -512,9 +512,12 @@ void element_forces(const SolidArrays& a, const HexlTables& tables, bool wide,
 }
 
 // Node n's share of the gather of the given classes, in their order, each
-// class's entries in element order.
-inline void gather_node(int64_t n, const int32_t* classes, int count, double* node_force) {
-  double fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
+// class's entries in element order; with `clear` from zero instead of the
+// node's force.
+inline void gather_node(int64_t n, const int32_t* classes, int count, double* node_force,
+                        bool clear) {
+  double fx = 0.0, fy = 0.0, fz = 0.0;
+  if (!clear) fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
   for (int c = 0; c < count; ++c) {
     const ClassWorkspace& ws = g_workspace[classes[c]];
     const int64_t* first = ws.first.data();
@@ -548,8 +551,9 @@ constexpr ElementForces kElementForces[10] = {nullptr,
 // parallel region: the element loops one after the other without barriers
 // between them (each writes its own buffer), then one gather over the nodes.
 // Every node subtracts its entries class by class in element order, the same
-// arithmetic as one gather per class.
-void force_passes(const SolidArrays* given, int count, double* node_force) {
+// arithmetic as one gather per class. With `clear` the node forces start
+// from zero (the gather writes every node, so no separate clearing sweep).
+void force_passes(const SolidArrays* given, int count, double* node_force, bool clear = false) {
   const int64_t nodes = ig(kNodeCount);
   SolidArrays arrays[9];
   int32_t present[9];
@@ -565,7 +569,10 @@ void force_passes(const SolidArrays* given, int count, double* node_force) {
     elements += a.count;
     hexl = hexl || a.cls == kHexl;
   }
-  if (used == 0) return;
+  if (used == 0) {
+    if (clear && nodes > 0) std::fill_n(node_force, 3 * nodes, 0.0);
+    return;
+  }
   const bool wide = wide_lanes();
   const HexlTables tables(hexl ? kHexl : 0, hexl ? solid_dn_block_(kHexl) : nullptr);
   const bool parallel = elements > kMinParallelElements || nodes > kMinParallelNodes;
@@ -575,7 +582,7 @@ void force_passes(const SolidArrays* given, int count, double* node_force) {
     for (int k = 0; k < used; ++k) kElementForces[present[k]](arrays[k], tables, wide, coord);
 #pragma omp barrier
 #pragma omp for schedule(static)
-    for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force);
+    for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force, clear);
   }
 }
 
@@ -831,8 +838,8 @@ void pric_compute_strain_(const SolidArrays& a) {
   strain_pass<kPric>(a);
 }
 
-void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force) {
-  force_passes(classes.data(), static_cast<int>(classes.size()), node_force);
+void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force, bool clear) {
+  force_passes(classes.data(), static_cast<int>(classes.size()), node_force, clear);
 }
 
 void tetl_internal_forces_(const SolidArrays& a, double* f) {
