@@ -101,8 +101,6 @@ TAYLOR_BYTES = {
         ("E", "r", 3 * 384), ("E", "w", 3 * 384),
         # streamed out: point volumes, F, rotations, strain increments
         ("E", "w", 64 + 576 + 576 + 384),
-        # streamed out: the inverse Jacobians for the force pass
-        ("E", "w", 576),
     ],
     "stress update": [
         # flags, increments, stresses, strains, history, volumes, energies
@@ -110,12 +108,13 @@ TAYLOR_BYTES = {
         ("E", "w", 384 + 512 + 32),
     ],
     "internal forces": [
-        # flags, volumes, stresses, rotations, inverse Jacobians
-        ("E", "r", 8 + 64 + 384 + 576 + 576),
+        # flags, node list, volumes, stresses, rotations; the inverse Jacobians
+        # are computed from the coordinates, not read
+        ("E", "r", 8 + 32 + 64 + 384 + 576), ("N", "r", 24),
         # element force buffer: written (line read first), read by the gather
         ("E", "w", 2 * 192), ("E", "r", 192 + 64),
-        # node forces: cleared, then summed
-        ("N", "w", 2 * 24), ("N", "r", 24), ("N", "w", 24),
+        # node forces: written whole by the gather (no clearing sweep)
+        ("N", "w", 2 * 24),
     ],
     "time step": [("E", "r", 32 + 8 + 48 + 16), ("N", "r", 24), ("E", "w", 2 * 8)],
     "node stages": [
