@@ -42,8 +42,15 @@ struct SolidArrays {
   bool reference_setup = false;         // the model-build call: rigid elements included
 };
 
-// The class's own arrays as they lie now.
+// The class's own arrays as they lie now. dxi_dx is null for a hexl class
+// whose inverse Jacobians are not stored: the stages compute them where needed.
 SolidArrays solid_arrays_(int32_t cls);
+
+// Whether a model built now leaves hexl's inverse Jacobians unstored: from
+// four threads on, where a cycle is bound by the bytes it moves, the force
+// pass computes them again from the coordinates; on fewer, where the
+// arithmetic binds, and for the device element stages they are stored.
+bool hexl_inverse_jacobians_unstored();
 
 // ---- Inverse Jacobians, point volumes, deformation gradients ------------------------
 void tetl_dxidx_(const double* coord, const SolidArrays& a);

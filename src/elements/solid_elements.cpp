@@ -5,6 +5,8 @@
 // results do not depend on the number of threads.
 #include "solid_elements.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -741,9 +743,8 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.fail = first_of(s.fail);
   a.pid = first_of(s.pid);
   a.inifmat_flg = first_of(s.inifmat_flg);
-  // hexl's inverse Jacobians are stored only where the device element
-  // stages may read them (see per_class_arrays); without them the CPU stages
-  // compute them where needed and dxi_dx is null.
+  // hexl's inverse Jacobians may be unstored (hexl_inverse_jacobians_unstored
+  // when the model was built); the CPU stages then compute them where needed.
   const int64_t inverse = is_tetrahedron(cls) || cls == kPriq || cls == kPric ? 12 : 9;
   a.dxi_dx = db_capacity(kPoolR, s.dxi_dx) >= inverse * kClassPoints[cls] * a.count
                  ? first_of(s.dxi_dx)
@@ -765,6 +766,10 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.part_matid = first_of(slot::ip_part_matid);
   a.mat_type = first_of(slot::ip_mat_type);
   return a;
+}
+
+bool hexl_inverse_jacobians_unstored() {
+  return ig(kGpuElementProcessing) < 1 && omp_get_max_threads() >= 4;
 }
 
 void tetl_dxidx_(const double* coord, const SolidArrays& a) {

@@ -19,6 +19,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "paths.h"
+#include "solid_elements.h"
 #include "tables.h"
 
 namespace {
@@ -428,7 +429,7 @@ int64_t per_element(PerElement size, int32_t c) {
     case PerElement::kJacobian:
       return (is_tetrahedron(c) || c == kPriq || c == kPric ? 12 : 9) * class_points(c);
     case PerElement::kForceJacobian:
-      if (c == kHexl && ig(kGpuElementProcessing) < 1) return 0;
+      if (c == kHexl && hexl_inverse_jacobians_unstored()) return 0;
       return per_element(PerElement::kJacobian, c);
     case PerElement::kPoints:
       return class_points(c);

@@ -390,6 +390,17 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
 // leave dxi_dx null, and the node forces of the pass and the single-element
 // forces are bitwise the force bodies' with the Jacobian bodies' inverses,
 // on 1 and 4 threads; inverted elements erode and add nothing.
+// A model built for one to three threads stores hexl's inverse Jacobians (the
+// arithmetic binds there); for four or more it leaves them to the force pass.
+TEST(UnstoredHexlRule, FromFourThreadsOn) {
+  const int threads_before = omp_get_max_threads();
+  for (const auto& [threads, unstored] : {std::pair{1, false}, {3, false}, {4, true}, {8, true}}) {
+    omp_set_num_threads(threads);
+    EXPECT_EQ(hexl_inverse_jacobians_unstored(), unstored) << threads;
+  }
+  omp_set_num_threads(threads_before);
+}
+
 class UnstoredHexl : public SolidBlock {
  protected:
   void check(int n);
