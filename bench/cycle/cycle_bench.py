@@ -125,12 +125,17 @@ TAYLOR_BYTES = {
 }
 
 
-def taylor_bytes(elements, nodes):
-    """Bytes per element-cycle by stage and in all, from TAYLOR_BYTES."""
+def taylor_bytes(elements, nodes, threads=4):
+    """Bytes per element-cycle by stage and in all, from TAYLOR_BYTES. Below four
+    threads the model keeps the hexl inverse Jacobians: the Jacobian pass streams
+    them out and the force pass reads them instead of the node list and coordinates."""
     stages = {}
     for stage, rows in TAYLOR_BYTES.items():
         stages[stage] = sum(b * (1.0 if kind == "E" else nodes / elements)
                             for kind, _, b in rows)
+    if threads < 4:
+        stages["strains and rotations"] += 576
+        stages["internal forces"] += 576 - 32 - 24 * nodes / elements
     return stages, sum(stages.values())
 
 
@@ -217,9 +222,11 @@ def run_taylor(kestrom, args, root):
     os.makedirs(folder, exist_ok=True)
     deck = os.path.join(folder, "taylor.k")
     elements, nodes = write_taylor_deck(deck, args.taylor, args.taylor_window)
-    stages, total = taylor_bytes(elements, nodes)
-    print(f"{case}: {elements} elements, {nodes} nodes; bytes per element-cycle "
-          f"{total:.0f} (" + ", ".join(f"{k} {v:.0f}" for k, v in stages.items()) + ")")
+    for threads in sorted({min(int(t), 4) for t in args.threads.split(",")}):
+        stages, total = taylor_bytes(elements, nodes, threads)
+        print(f"{case}: {elements} elements, {nodes} nodes; bytes per element-cycle on "
+              f"{'1-3' if threads < 4 else '4+'} threads {total:.0f} ("
+              + ", ".join(f"{k} {v:.0f}" for k, v in stages.items()) + ")")
     print(f"{'case':24s}{'threads':>8s}{'us/el-cyc':>11s}{'B/el-cyc':>10s}{'GB/s':>7s}"
           f"{'RSS B/el':>10s}{'DB B/el':>9s}{'load':>6s}  stopwatches (us/el-cyc)")
     for threads in (int(t) for t in args.threads.split(",")):
@@ -229,6 +236,7 @@ def run_taylor(kestrom, args, root):
         skip = ("total time", "initialization")
         detail = ", ".join(f"{k} {v * per:.3f}" for k, v in best["clocks"].items()
                            if k not in skip and v > 0)
+        total = taylor_bytes(elements, nodes, threads)[1]
         us = best["cycle_time"] * per
         print(f"{case:24s}{threads:8d}{us:11.3f}{total:10.0f}{total / us / 1e3:7.1f}"
               f"{best['rss'] / elements:10.0f}{best['database'] / elements:9.0f}"
