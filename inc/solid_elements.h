@@ -42,8 +42,15 @@ struct SolidArrays {
   bool reference_setup = false;         // the model-build call: rigid elements included
 };
 
-// The class's own arrays as they lie now.
+// The class's own arrays as they lie now. dxi_dx is null for a hexl class
+// whose inverse Jacobians are not stored: the stages compute them where needed.
 SolidArrays solid_arrays_(int32_t cls);
+
+// Whether a model built now leaves hexl's inverse Jacobians unstored: from
+// four threads on, where a cycle is bound by the bytes it moves, the force
+// pass computes them again from the coordinates; on fewer, where the
+// arithmetic binds, and for the device element stages they are stored.
+bool hexl_inverse_jacobians_unstored();
 
 // ---- Inverse Jacobians, point volumes, deformation gradients ------------------------
 void tetl_dxidx_(const double* coord, const SolidArrays& a);
@@ -92,8 +99,10 @@ void pril_internal_forces_(const SolidArrays& a, double* node_force);
 void priq_internal_forces_(const SolidArrays& a, double* node_force);
 void pric_internal_forces_(const SolidArrays& a, double* node_force);
 // The force passes of several classes (arrays of each, a.cls set) with one
-// gather: bitwise the passes of the classes one after the other.
-void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force);
+// gather: bitwise the passes of the classes one after the other. With
+// `clear` every node force is first set to zero (in the gather's own sweep).
+void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force,
+                           bool clear = false);
 // Drops the per-class force buffers and gather lists (after the element node
 // lists changed); they are rebuilt at the next force pass.
 void reset_solid_force_gather();

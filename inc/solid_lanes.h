@@ -37,20 +37,18 @@ inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
 template <int W>
 inline constexpr int kHexlRegisters = W == 4 ? 2 : 1;
 
-// jacobian_element<kHexl> for the points first .. first + W R - 1.
+// The Jacobians J of the points first .. first + W R - 1 from the element's
+// node coordinates x, register by register: its nine sums stay in registers.
 template <int W, int R>
-KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
-                                                const HexlLaneTables<W>& t, int first) {
-  using G = lanes::Group<W, R>;
-  // J register by register: its nine sums stay in registers.
-  G j[9];
+KESTROM_INLINE inline void hexl_point_jacobians(const double* x, const HexlLaneTables<W>& t,
+                                                int first, lanes::Group<W, R>* j) {
   KESTROM_UNROLL
   for (int c = 0; c < R; ++c) {
     lanes::Lanes<W> sum[9];
     KESTROM_UNROLL
     for (int i = 0; i < 9; ++i) sum[i] = 0.0;
     for (int k = 0; k < 8; ++k) {
-      const double* xk = e.x + 3 * k;
+      const double* xk = x + 3 * k;
       KESTROM_UNROLL
       for (int s = 0; s < 3; ++s) {
         const lanes::Lanes<W> d = t.by_point[k][s].r[first / W + c];
@@ -62,6 +60,30 @@ KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
     KESTROM_UNROLL
     for (int i = 0; i < 9; ++i) j[i].r[c] = sum[i];
   }
+}
+
+// The inverse Jacobians of all eight points from the node coordinates x, as
+// hexl_jacobian_points stores them (zero at a point whose determinant is not
+// positive): the same sums and inverse lane by lane, so bitwise the same.
+template <int W>
+KESTROM_INLINE inline void hexl_inverse_jacobians(const double* x, const HexlLaneTables<W>& t,
+                                                  lanes::Group<W, 8 / W>* a) {
+  using G = lanes::Group<W, 8 / W>;
+  G j[9], inv[9], det;
+  hexl_point_jacobians<W, 8 / W>(x, t, 0, j);
+  inv_3x3_(j, inv, det);
+  const lanes::GroupMask<W, 8 / W> valid = det > G(0.0);
+  KESTROM_UNROLL
+  for (int i = 0; i < 9; ++i) a[i] = lane_select(valid, inv[i], G(0.0));
+}
+
+// jacobian_element<kHexl> for the points first .. first + W R - 1.
+template <int W, int R>
+KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
+                                                const HexlLaneTables<W>& t, int first) {
+  using G = lanes::Group<W, R>;
+  G j[9];
+  hexl_point_jacobians<W, R>(e.x, t, first, j);
   G inv[9], det;
   inv_3x3_(j, inv, det);
   const lanes::GroupMask<W, R> valid = det > G(0.0);
@@ -195,10 +217,12 @@ KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
 }
 
 // force_element<kHexl> across the points (all eight at once), then across
-// the nodes point by point (the order of the sums of the element body).
+// the nodes point by point (the order of the sums of the element body). With
+// node coordinates x the inverse Jacobians are computed from them
+// (hexl_inverse_jacobians) instead of read from e.dxi_dx.
 template <int W>
 KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLaneTables<W>& t,
-                                            double* f) {
+                                            double* f, const double* x = nullptr) {
   constexpr int nr = 8 / W;
   using G = lanes::Group<W, nr>;
   G sh[6], rm[9], a[9], s[6];
@@ -216,7 +240,10 @@ KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLan
   }
   const double mean = sm / sv;
   lanes::load_records<W, nr, 9>(e.rmat, rm);
-  lanes::load_records<W, nr, 9>(e.dxi_dx, a);
+  if (x != nullptr)
+    hexl_inverse_jacobians<W>(x, t, a);
+  else
+    lanes::load_records<W, nr, 9>(e.dxi_dx, a);
   transform_tensor_(sh, rm, s[0], s[1], s[2], s[3], s[4], s[5], 0);
   const G shift = G(mean) - third;
   s[0] += shift;

@@ -15,9 +15,17 @@ the code's own scaling). Each run is repeated --repeat times and the fastest one
 The cycle count is read from the last row of "dt.out", so a step that the
 solver shortens below the fixed step cannot skew the figures.
 
+Then the copper Taylor rod of examples/taylor_bar.py on its rigid wall (the mesh
+given by --taylor, by default 11 11 271: 98,373 fully integrated hexahedra, Johnson-Cook),
+run for a --taylor-window of 10 us with output off, at the same thread counts. Its row
+also gives the bytes per element-cycle that the cycle moves to and from memory,
+summed from the arrays each stage reads and writes (TAYLOR_BYTES below, kept in step
+with the stages), and the memory rate that this makes at the measured time.
+
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
-                      [--keep DIR]
+                      [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
+       (--sizes "" or --taylor "" leaves those cases out)
 """
 import argparse
 import os
@@ -77,6 +85,81 @@ def write_deck(path, dims, material, cycles):
     return nx * ny * nz
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+TAYLOR_SCRIPT = os.path.join(HERE, "..", "..", "examples", "taylor_bar.py")
+
+# Bytes per element (E) and per node (N) that each stage of a Taylor rod cycle
+# (hexl, 8 points, Johnson-Cook with 8 history words a point, no contact) reads
+# (r) and writes (w): each array of an element once, a node's values once per
+# node. Writes that bypass the caches count once; other writes of an array
+# that is not also read count twice (the line is read before it is written).
+TAYLOR_BYTES = {
+    "strains and rotations": [
+        # node list, coordinates, reference inverse Jacobians, reference volumes, flags
+        ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
+        # U, U^-1 and the strains: read and written back
+        ("E", "r", 3 * 384), ("E", "w", 3 * 384),
+        # streamed out: point volumes, F, rotations, strain increments
+        ("E", "w", 64 + 576 + 576 + 384),
+    ],
+    "stress update": [
+        # flags, increments, stresses, strains, history, volumes, energies
+        ("E", "r", 8 + 384 + 384 + 384 + 512 + 64 + 32),
+        ("E", "w", 384 + 512 + 32),
+    ],
+    "internal forces": [
+        # flags, node list, volumes, stresses, rotations; the inverse Jacobians
+        # are computed from the coordinates, not read
+        ("E", "r", 8 + 32 + 64 + 384 + 576), ("N", "r", 24),
+        # element force buffer: written (line read first), read by the gather
+        ("E", "w", 2 * 192), ("E", "r", 192 + 64),
+        # node forces: written whole by the gather (no clearing sweep)
+        ("N", "w", 2 * 24),
+    ],
+    "time step": [("E", "r", 32 + 8 + 48 + 16), ("N", "r", 24), ("E", "w", 2 * 8)],
+    "node stages": [
+        # added mass, force check, accelerations, velocities, coordinates, energy sums
+        ("N", "r", 8 + 24 + 24 + 24 + 16 + 24 + 24 + 24 + 24 + 24 + 24),
+        ("N", "w", 2 * (8 + 24 + 24 + 16) + 24 + 24 + 24 + 24 + 2 * 24 + 24 + 8),
+    ],
+}
+
+
+def taylor_bytes(elements, nodes, threads=4):
+    """Bytes per element-cycle by stage and in all, from TAYLOR_BYTES. Below four
+    threads the model keeps the hexl inverse Jacobians: the Jacobian pass streams
+    them out and the force pass reads them instead of the node list and coordinates."""
+    stages = {}
+    for stage, rows in TAYLOR_BYTES.items():
+        stages[stage] = sum(b * (1.0 if kind == "E" else nodes / elements)
+                            for kind, _, b in rows)
+    if threads < 4:
+        stages["strains and rotations"] += 576
+        stages["internal forces"] += 576 - 32 - 24 * nodes / elements
+    return stages, sum(stages.values())
+
+
+def write_taylor_deck(path, mesh, window):
+    """The Taylor rod deck of the given mesh with a shorter window, output off."""
+    text = subprocess.run([sys.executable, TAYLOR_SCRIPT] + mesh.split(","), check=True,
+                          capture_output=True, text=True).stdout
+    text = re.sub(r"\*TIME\n[^\n]*\n", f"*TIME\n{window:.4e}, 0.9\n", text, count=1)
+    text = re.sub(r"\*OUTPUT\n[^\n]*\n", "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n", text, count=1)
+    text = re.sub(r"\*OUTPUT_NODE\n(?:[^*][^\n]*\n)*", "", text)
+    with open(path, "w") as out:
+        out.write(text)
+    nodes = elements = 0
+    block = None
+    for line in text.splitlines():
+        if line.startswith("*"):
+            block = line.strip()
+        elif block == "*NODE":
+            nodes += 1
+        elif block == "*ELEMENT_SOLID":
+            elements += 1
+    return elements, nodes
+
+
 def stopwatches(text):
     """Rows of the timing report: label -> seconds."""
     rows, inside = {}, False
@@ -133,6 +216,33 @@ def run_case(kestrom, deck, threads, workdir):
             "database": database_bytes(text), "cycles": cycles_run(workdir)}
 
 
+def run_taylor(kestrom, args, root):
+    case = "taylor_" + args.taylor.replace(",", "_")
+    folder = os.path.join(root, case)
+    os.makedirs(folder, exist_ok=True)
+    deck = os.path.join(folder, "taylor.k")
+    elements, nodes = write_taylor_deck(deck, args.taylor, args.taylor_window)
+    for threads in sorted({min(int(t), 4) for t in args.threads.split(",")}):
+        stages, total = taylor_bytes(elements, nodes, threads)
+        print(f"{case}: {elements} elements, {nodes} nodes; bytes per element-cycle on "
+              f"{'1-3' if threads < 4 else '4+'} threads {total:.0f} ("
+              + ", ".join(f"{k} {v:.0f}" for k, v in stages.items()) + ")")
+    print(f"{'case':24s}{'threads':>8s}{'us/el-cyc':>11s}{'B/el-cyc':>10s}{'GB/s':>7s}"
+          f"{'RSS B/el':>10s}{'DB B/el':>9s}{'load':>6s}  stopwatches (us/el-cyc)")
+    for threads in (int(t) for t in args.threads.split(",")):
+        runs = [run_case(kestrom, deck, threads, folder) for _ in range(args.repeat)]
+        best = min(runs, key=lambda r: r["cycle_time"])
+        per = 1e6 / (elements * best["cycles"])
+        skip = ("total time", "initialization")
+        detail = ", ".join(f"{k} {v * per:.3f}" for k, v in best["clocks"].items()
+                           if k not in skip and v > 0)
+        total = taylor_bytes(elements, nodes, threads)[1]
+        us = best["cycle_time"] * per
+        print(f"{case:24s}{threads:8d}{us:11.3f}{total:10.0f}{total / us / 1e3:7.1f}"
+              f"{best['rss'] / elements:10.0f}{best['database'] / elements:9.0f}"
+              f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kestrom")
@@ -141,14 +251,17 @@ def main():
     parser.add_argument("--threads", default=f"1,{os.cpu_count()}")
     parser.add_argument("--materials", default="elastic,jc")
     parser.add_argument("--repeat", type=int, default=2)
+    parser.add_argument("--taylor", default="11,11,271")
+    parser.add_argument("--taylor-window", type=float, default=1.0e-5)
     parser.add_argument("--keep", default="")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
     root = args.keep or tempfile.mkdtemp(prefix="kestrom-cycle-")
     os.makedirs(root, exist_ok=True)
-    print(f"{'case':24s}{'threads':>8s}{'us/el-cyc':>11s}{'RSS B/el':>10s}{'DB B/el':>9s}"
-          f"{'load':>6s}  stopwatches (us/el-cyc)")
-    for size in (int(s) for s in args.sizes.split(",")):
+    if args.sizes:
+        print(f"{'case':24s}{'threads':>8s}{'us/el-cyc':>11s}{'RSS B/el':>10s}{'DB B/el':>9s}"
+              f"{'load':>6s}  stopwatches (us/el-cyc)")
+    for size in (int(s) for s in args.sizes.split(",") if s):
         for material in args.materials.split(","):
             case = f"hexl_{size}_{material}"
             folder = os.path.join(root, case)
@@ -165,6 +278,8 @@ def main():
                 print(f"{case:24s}{threads:8d}{best['cycle_time'] * per:11.3f}"
                       f"{best['rss'] / elements:10.0f}{best['database'] / elements:9.0f}"
                       f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
+    if args.taylor:
+        run_taylor(kestrom, args, root)
     if not args.keep:
         shutil.rmtree(root)
 

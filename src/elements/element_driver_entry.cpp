@@ -94,12 +94,8 @@ void compute_internal_forces_() {
   if (!gpu && damping) damping_stiff_(1);
   timer_start_(kClockInternalForces);
   const int64_t n = ig(kNodeCount);
-  if (!gpu) {
-    if (n > 0) std::fill_n(db_view(slot::ip_node_force).data(), 3 * n, 0.0);
-  } else {
-    gpu_set_init_force_();
-  }
   if (gpu) {
+    gpu_set_init_force_();
     for (int32_t c : kCpuOrder) {
       if (class_count(c) < 1) continue;
       const SolidArrays a = solid_arrays_(c);
@@ -107,13 +103,15 @@ void compute_internal_forces_() {
                                rg(kTimeStep), rg(kStartTime));
     }
   } else {
-    // Every class's element loop and one gather per node, in one parallel region.
+    // Every class's element loop and one gather per node, in one parallel
+    // region; the gather clears the node forces.
     SolidArrays classes[9];
     int count = 0;
     for (int32_t c : kCpuOrder)
       if (class_count(c) >= 1) classes[count++] = solid_arrays_(c);
-    solid_internal_forces({classes, static_cast<size_t>(count)},
-                          db_view(slot::ip_node_force).data());
+    if (n > 0)
+      solid_internal_forces({classes, static_cast<size_t>(count)},
+                            db_view(slot::ip_node_force).data(), true);
   }
   if (gpu && n > 0) gpu_get_total_force_(db_view(slot::ip_node_force).data(), rg(kDampingEnergy));
   timer_stop_(kClockInternalForces);

@@ -5,6 +5,8 @@
 // results do not depend on the number of threads.
 #include "solid_elements.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -126,8 +128,8 @@ struct HexlTables {
   hexl_strain_lanes<4>(e);
 }
 [[gnu::target("avx2")]] void hexl_force_wide(const ForceElement& e, const HexlLaneTables<4>& t,
-                                             double* f) {
-  hexl_force_lanes<4>(e, t, f);
+                                             double* f, const double* x) {
+  hexl_force_lanes<4>(e, t, f, x);
 }
 
 // ---- Per-element bodies ------------------------------------------------------------------
@@ -194,13 +196,17 @@ JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t 
 
 // The same into the class arrays; returns whether the element must erode (an
 // inverted point).
+// (A class whose inverse Jacobians are not stored, see solid_arrays_, has
+// them computed into a scratch and dropped.)
 template <int C>
 bool jacobian_of(const double* coord, const SolidArrays& a, int64_t e,
                  const JacobianContext<C>& x) {
   using T = SolidTraits<C>;
   constexpr int nq = T::kPoints, ni = T::kInverse;
-  return jacobian_into<C>(coord, a, e, x, a.dxi_dx + ni * nq * e, a.volume + nq * e,
-                          a.fmat + 9 * nq * e) == JacobianResult::kInverted;
+  double dropped[ni * nq];
+  double* dxi = a.dxi_dx != nullptr ? a.dxi_dx + ni * nq * e : dropped;
+  return jacobian_into<C>(coord, a, e, x, dxi, a.volume + nq * e, a.fmat + 9 * nq * e) ==
+         JacobianResult::kInverted;
 }
 
 template <int C>
@@ -318,7 +324,7 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
     erode[e] = j == JacobianResult::kInverted ? 1 : 0;
     any = any || erode[e] != 0;
     if (j == JacobianResult::kSkipped) {
-      std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
+      if (a.dxi_dx != nullptr) std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
       std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
       std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
     }
@@ -327,7 +333,7 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
                        erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
   }
   const int n = static_cast<int>(last - first);
-  stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
+  if (a.dxi_dx != nullptr) stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
   stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
   stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
   if constexpr (Strain) {
@@ -467,13 +473,17 @@ void build_gather(int32_t cls, const SolidArrays& a, int64_t nodes) {
 // The element force vectors of a class into its buffer: a work-shared loop,
 // run by the threads of the enclosing parallel region (or by the calling
 // thread alone outside one). No barrier at its end.
+// A hexl class without stored inverse Jacobians has them computed from the
+// node coordinates, bitwise as the Jacobian pass of the cycle computed them.
 template <int C>
-void element_forces(const SolidArrays& a, const HexlTables& tables, bool wide) {
+void element_forces(const SolidArrays& a, const HexlTables& tables, bool wide,
+                    const double* coord) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
   const int64_t ne = a.count;
   double* buffer = g_workspace[C].force.data();
   const double* dn = solid_dn_block_(C);
+  const bool from_coordinates = C == kHexl && a.dxi_dx == nullptr;
 #pragma omp for schedule(static) nowait
   for (int64_t e = 0; e < ne; ++e) {
     double* f = buffer + 3 * nn * e;
@@ -481,19 +491,35 @@ void element_forces(const SolidArrays& a, const HexlTables& tables, bool wide) {
       for (int i = 0; i < 3 * nn; ++i) f[i] = 0.0;
       continue;
     }
-    const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, a.dxi_dx + ni * nq * e,
-                          a.rmat + 9 * nq * e};
-    if constexpr (C == kHexl)
-      wide ? hexl_force_wide(fe, tables.wide, f) : hexl_force_lanes<2>(fe, tables.narrow, f);
-    else
+    const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e,
+                          from_coordinates ? nullptr : a.dxi_dx + ni * nq * e, a.rmat + 9 * nq * e};
+    if constexpr (C == kHexl) {
+      double xe[3 * nn];
+      const double* x = nullptr;
+      if (from_coordinates) {
+        const int32_t* nodes = a.node + nn * e;
+        for (int k = 0; k < nn; ++k) {
+          const double* p = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+          xe[3 * k] = p[0];
+          xe[3 * k + 1] = p[1];
+          xe[3 * k + 2] = p[2];
+        }
+        x = xe;
+      }
+      wide ? hexl_force_wide(fe, tables.wide, f, x) : hexl_force_lanes<2>(fe, tables.narrow, f, x);
+    } else {
       force_element<C>(fe, dn, f);
+    }
   }
 }
 
 // Node n's share of the gather of the given classes, in their order, each
-// class's entries in element order.
-inline void gather_node(int64_t n, const int32_t* classes, int count, double* node_force) {
-  double fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
+// class's entries in element order; with `clear` from zero instead of the
+// node's force.
+inline void gather_node(int64_t n, const int32_t* classes, int count, double* node_force,
+                        bool clear) {
+  double fx = 0.0, fy = 0.0, fz = 0.0;
+  if (!clear) fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
   for (int c = 0; c < count; ++c) {
     const ClassWorkspace& ws = g_workspace[classes[c]];
     const int64_t* first = ws.first.data();
@@ -511,7 +537,7 @@ inline void gather_node(int64_t n, const int32_t* classes, int count, double* no
   node_force[3 * n + 2] = fz;
 }
 
-using ElementForces = void (*)(const SolidArrays&, const HexlTables&, bool);
+using ElementForces = void (*)(const SolidArrays&, const HexlTables&, bool, const double*);
 constexpr ElementForces kElementForces[10] = {nullptr,
                                               element_forces<kTetl>,
                                               element_forces<kHexl>,
@@ -527,8 +553,9 @@ constexpr ElementForces kElementForces[10] = {nullptr,
 // parallel region: the element loops one after the other without barriers
 // between them (each writes its own buffer), then one gather over the nodes.
 // Every node subtracts its entries class by class in element order, the same
-// arithmetic as one gather per class.
-void force_passes(const SolidArrays* given, int count, double* node_force) {
+// arithmetic as one gather per class. With `clear` the node forces start
+// from zero (the gather writes every node, so no separate clearing sweep).
+void force_passes(const SolidArrays* given, int count, double* node_force, bool clear = false) {
   const int64_t nodes = ig(kNodeCount);
   SolidArrays arrays[9];
   int32_t present[9];
@@ -544,16 +571,20 @@ void force_passes(const SolidArrays* given, int count, double* node_force) {
     elements += a.count;
     hexl = hexl || a.cls == kHexl;
   }
-  if (used == 0) return;
+  if (used == 0) {
+    if (clear && nodes > 0) std::fill_n(node_force, 3 * nodes, 0.0);
+    return;
+  }
   const bool wide = wide_lanes();
   const HexlTables tables(hexl ? kHexl : 0, hexl ? solid_dn_block_(kHexl) : nullptr);
   const bool parallel = elements > kMinParallelElements || nodes > kMinParallelNodes;
+  const double* coord = first_of(slot::ip_node_coord);
 #pragma omp parallel if (parallel)
   {
-    for (int k = 0; k < used; ++k) kElementForces[present[k]](arrays[k], tables, wide);
+    for (int k = 0; k < used; ++k) kElementForces[present[k]](arrays[k], tables, wide, coord);
 #pragma omp barrier
 #pragma omp for schedule(static)
-    for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force);
+    for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force, clear);
   }
 }
 
@@ -587,8 +618,15 @@ void stored_forces(const SolidArrays& a, int32_t element, std::span<double> forc
   if (element < 1 || element > a.count || a.fail[e] != 0) return;
   if (T::kRigidSkip && rigid(a, e)) return;
   double f[3 * nn];
-  const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, a.dxi_dx + ni * nq * e,
-                        a.rmat + 9 * nq * e};
+  const double* dxi = a.dxi_dx != nullptr ? a.dxi_dx + ni * nq * e : nullptr;
+  double inverse[ni * nq], volume[nq], fmat[9 * nq];
+  if (dxi == nullptr) {
+    // Not stored: the Jacobian body again from the coordinates, into scratch.
+    const JacobianContext<C> x(a);
+    jacobian_into<C>(first_of(slot::ip_node_coord), a, e, x, inverse, volume, fmat);
+    dxi = inverse;
+  }
+  const ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e, dxi, a.rmat + 9 * nq * e};
   force_element<C>(fe, solid_dn_block_(C), f);
   for (int i = 0; i < n; ++i) forces[i] = f[i];
 }
@@ -656,7 +694,7 @@ void rebase(int32_t element, double& ratio) {
     double j[9], inv[9], det;
     jacobian<C>(x, dn, q, j);
     inv_3x3_(j, inv, det);
-    store_inverse<C>(inv, a.dxi_dx + ni * nq * e + ni * q);
+    if (a.dxi_dx != nullptr) store_inverse<C>(inv, a.dxi_dx + ni * nq * e + ni * q);
     const int64_t k = nq * e + q;
     const double old_volume = a.volume[k];
     const double v = point_volume<C>(det, w, q);
@@ -705,7 +743,12 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.fail = first_of(s.fail);
   a.pid = first_of(s.pid);
   a.inifmat_flg = first_of(s.inifmat_flg);
-  a.dxi_dx = first_of(s.dxi_dx);
+  // hexl's inverse Jacobians may be unstored (hexl_inverse_jacobians_unstored
+  // when the model was built); the CPU stages then compute them where needed.
+  const int64_t inverse = is_tetrahedron(cls) || cls == kPriq || cls == kPric ? 12 : 9;
+  a.dxi_dx = db_capacity(kPoolR, s.dxi_dx) >= inverse * kClassPoints[cls] * a.count
+                 ? first_of(s.dxi_dx)
+                 : nullptr;
   a.dxi_dy = first_of(s.dxi_dy);
   a.volume = first_of(s.volume);
   a.inivol = first_of(s.inivol);
@@ -723,6 +766,10 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.part_matid = first_of(slot::ip_part_matid);
   a.mat_type = first_of(slot::ip_mat_type);
   return a;
+}
+
+bool hexl_inverse_jacobians_unstored() {
+  return ig(kGpuElementProcessing) < 1 && omp_get_max_threads() >= 4;
 }
 
 void tetl_dxidx_(const double* coord, const SolidArrays& a) {
@@ -796,8 +843,8 @@ void pric_compute_strain_(const SolidArrays& a) {
   strain_pass<kPric>(a);
 }
 
-void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force) {
-  force_passes(classes.data(), static_cast<int>(classes.size()), node_force);
+void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force, bool clear) {
+  force_passes(classes.data(), static_cast<int>(classes.size()), node_force, clear);
 }
 
 void tetl_internal_forces_(const SolidArrays& a, double* f) {

@@ -25,6 +25,8 @@ enum class PerElement {
   kCornerPoints,   // 1 per corner integration point
   kCornerPoints3,  // 3 per corner integration point
   kJacobian,       // 12 per point (tetrahedra, priq, pric) or 9 (hexahedra, pril)
+  kForceJacobian,  // kJacobian, but none for hexl where hexl_inverse_jacobians_unstored():
+                   // the CPU force pass then computes hexl's from the coordinates
   kPoints,         // 1 per integration point
   kPoints6,        // 6 per integration point
   kPoints9,        // 9 per integration point

@@ -19,6 +19,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "paths.h"
+#include "solid_elements.h"
 #include "tables.h"
 
 namespace {
@@ -372,7 +373,7 @@ void per_class_arrays(const BuildState& state) {
       {kPoolS, KESTROM_CLASS_SLOTS(dmg), PerElement::kCornerPoints3},
       {kPoolI, KESTROM_CLASS_SLOTS(pid), PerElement::kOne, slot::ip_shell_pid, 1},
       {kPoolI, KESTROM_CLASS_SLOTS(lochis), PerElement::kOne},
-      {kPoolR, KESTROM_CLASS_SLOTS(dxi_dx), PerElement::kJacobian},
+      {kPoolR, KESTROM_CLASS_SLOTS(dxi_dx), PerElement::kForceJacobian},
       {kPoolR, KESTROM_CLASS_SLOTS(dxi_dy), PerElement::kJacobian},
       {kPoolR, KESTROM_CLASS_SLOTS(volume), PerElement::kPoints, slot::ip_shell_volume, 1},
       {kPoolR, KESTROM_CLASS_SLOTS(inivol), PerElement::kPoints},
@@ -427,6 +428,9 @@ int64_t per_element(PerElement size, int32_t c) {
       return 3LL * kCornerPoints[c];
     case PerElement::kJacobian:
       return (is_tetrahedron(c) || c == kPriq || c == kPric ? 12 : 9) * class_points(c);
+    case PerElement::kForceJacobian:
+      if (c == kHexl && hexl_inverse_jacobians_unstored()) return 0;
+      return per_element(PerElement::kJacobian, c);
     case PerElement::kPoints:
       return class_points(c);
     case PerElement::kPoints6:

@@ -124,6 +124,9 @@ class SolidMesh : public ::testing::Test {
 
   // Material types of parts 1.. (type 1 elastic unless set).
   std::vector<int32_t> part_types_ = {1, 4};
+  // hexl's inverse Jacobians stored (as for the device path) or not (as the
+  // model build leaves them for the CPU stages).
+  bool store_hexl_inverse_ = true;
 
   // Writes every array and makes the reference set-up call.
   void build() {
@@ -179,7 +182,8 @@ class SolidMesh : public ::testing::Test {
     put(slots.pid, parts_[c]);
     put(slots.fail, std::vector<int32_t>(ne, 0));
     put(slots.inifmat_flg, std::vector<int32_t>(ne, 0));
-    put(slots.dxi_dx, std::vector<double>(ni * nq * ne, 0.0));
+    if (c != kHexl || store_hexl_inverse_)
+      put(slots.dxi_dx, std::vector<double>(ni * nq * ne, 0.0));
     put(slots.dxi_dy, std::vector<double>(ni * nq * ne, 0.0));
     put(slots.volume, std::vector<double>(nq * ne, 0.0));
     put(slots.inivol, std::vector<double>(nq * ne, 0.0));

@@ -385,4 +385,126 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
   omp_set_num_threads(threads_before);
 }
 
+// hexl without stored inverse Jacobians (the model build's CPU layout), in a
+// class large enough for the streamed sweep and in a small one: the stages
+// leave dxi_dx null, and the node forces of the pass and the single-element
+// forces are bitwise the force bodies' with the Jacobian bodies' inverses,
+// on 1 and 4 threads; inverted elements erode and add nothing.
+// A model built for one to three threads stores hexl's inverse Jacobians (the
+// arithmetic binds there); for four or more it leaves them to the force pass.
+TEST(UnstoredHexlRule, FromFourThreadsOn) {
+  const int threads_before = omp_get_max_threads();
+  for (const auto& [threads, unstored] : {std::pair{1, false}, {3, false}, {4, true}, {8, true}}) {
+    omp_set_num_threads(threads);
+    EXPECT_EQ(hexl_inverse_jacobians_unstored(), unstored) << threads;
+  }
+  omp_set_num_threads(threads_before);
+}
+
+class UnstoredHexl : public SolidBlock {
+ protected:
+  void check(int n);
+};
+
+TEST_F(UnstoredHexl, LargeClass) {
+  check(21);
+}
+TEST_F(UnstoredHexl, SmallClass) {
+  check(6);
+}
+
+void UnstoredHexl::check(int n) {
+  store_hexl_inverse_ = false;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) fill_cell(kHexl, i, j, k, n);
+  build();
+  const double middle = n / 2;  // a node inside the block
+  const Vec3 pushed{middle, middle, middle};
+  move_nodes([&](const Vec3& x) {
+    if (std::abs(x[0] - pushed[0]) < 0.3 && std::abs(x[1] - pushed[1]) < 0.3 &&
+        std::abs(x[2] - pushed[2]) < 0.3)
+      return Vec3{x[0] + 1.7, x[1], x[2]};
+    return Vec3{x[0] + 0.01 * std::sin(0.3 * x[1]), x[1] * (1.0 + 0.002 * x[2]),
+                x[2] - 0.004 * x[0]};
+  });
+  const SolidArrays a = solid_arrays_(kHexl);
+  ASSERT_EQ(a.dxi_dx, nullptr);
+  const int64_t ne = a.count, np = 8 * ne;
+  // The Jacobian bodies' inverses, volumes and F; the strain bodies' rotations.
+  std::vector<double> dxi(9 * np), volume(np), fmat(9 * np), rmat(a.rmat, a.rmat + 9 * np),
+      umat(a.umat, a.umat + 6 * np), uinv(a.uinv, a.uinv + 6 * np),
+      strain(a.strain, a.strain + 6 * np), deps(6 * np);
+  std::vector<char> inverted(ne, 0);
+  const double* coord = db_view(slot::ip_node_coord).data();
+  for (int64_t e = 0; e < ne; ++e) {
+    double x[24];
+    for (int k = 0; k < 8; ++k)
+      for (int d = 0; d < 3; ++d) x[3 * k + d] = coord[3 * (a.node[8 * e + k] - 1) + d];
+    solid_kernels::JacobianElement je{x,
+                                      a.dxi_dy + 72 * e,
+                                      dxi.data() + 72 * e,
+                                      volume.data() + 8 * e,
+                                      a.inivol + 8 * e,
+                                      fmat.data() + 72 * e,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      true};
+    inverted[e] =
+        solid_kernels::jacobian_element<kHexl>(je, solid_dn_block_(kHexl), solid_weights_(kHexl))
+            .erode;
+    if (inverted[e]) continue;
+    solid_kernels::strain_element<kHexl>(
+        {fmat.data() + 72 * e, rmat.data() + 72 * e, umat.data() + 48 * e, uinv.data() + 48 * e,
+         strain.data() + 48 * e, deps.data() + 48 * e, volume.data() + 8 * e, a.inivol + 8 * e});
+  }
+  int64_t eroding = 0;
+  for (char c : inverted) eroding += c;
+  EXPECT_GT(eroding, 0);
+  std::vector<double> stress(6 * np);
+  for (int64_t k = 0; k < 6 * np; ++k) stress[k] = 1e6 * std::sin(0.37 * k);
+  const int64_t nodes = ig(kNodeCount);
+  std::vector<double> want(3 * nodes, 0.0), element_want(24 * ne, 0.0);
+  for (int64_t e = 0; e < ne; ++e) {
+    if (inverted[e]) continue;
+    solid_kernels::force_element<kHexl>(
+        {volume.data() + 8 * e, stress.data() + 48 * e, dxi.data() + 72 * e, rmat.data() + 72 * e},
+        solid_dn_block_(kHexl), element_want.data() + 24 * e);
+    for (int k = 0; k < 8; ++k)
+      for (int d = 0; d < 3; ++d)
+        want[3 * (a.node[8 * e + k] - 1) + d] -= element_want[24 * e + 3 * k + d];
+  }
+  // The same start state for every thread count.
+  const std::vector<double> umat0(a.umat, a.umat + 6 * np), uinv0(a.uinv, a.uinv + 6 * np),
+      strain0(a.strain, a.strain + 6 * np);
+  const int threads_before = omp_get_max_threads();
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    SolidArrays s = solid_arrays_(kHexl);
+    std::copy(umat0.begin(), umat0.end(), s.umat);
+    std::copy(uinv0.begin(), uinv0.end(), s.uinv);
+    std::copy(strain0.begin(), strain0.end(), s.strain);
+    std::fill(s.fail, s.fail + ne, 0);
+    compute_dxi_dx_();
+    compute_strain_();
+    s = solid_arrays_(kHexl);
+    EXPECT_EQ(s.dxi_dx, nullptr);
+    EXPECT_EQ(std::vector<double>(s.rmat, s.rmat + 9 * np), rmat) << threads;
+    for (int64_t e = 0; e < ne; ++e) ASSERT_EQ(s.fail[e] != 0, inverted[e] != 0) << e;
+    std::copy(stress.begin(), stress.end(), s.stress);
+    compute_internal_forces_();
+    const double* force = db_view(slot::ip_node_force).data();
+    EXPECT_EQ(std::vector<double>(force, force + 3 * nodes), want) << threads;
+    for (int64_t e : {int64_t{0}, ne / 2, ne - 1}) {
+      std::vector<double> f(24, -1.0);
+      solid_internal_forces_single_(s, static_cast<int32_t>(e + 1), f);
+      const std::vector<double> expect(element_want.begin() + 24 * e,
+                                       element_want.begin() + 24 * (e + 1));
+      EXPECT_EQ(f, expect) << "element " << e + 1 << ", " << threads << " threads";
+    }
+  }
+  omp_set_num_threads(threads_before);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "shape_functions.h"
+#include "solid_elements.h"
 
 namespace {
 
@@ -214,7 +215,11 @@ std::vector<Row> expected_sizes() {
       {"dmg", "s", [](int32_t c, const Counts&) { return 3 * kCorner[c]; }},
       {"pid", "i", [](int32_t, const Counts&) { return 1; }},
       {"lochis", "i", [](int32_t, const Counts&) { return 1; }},
-      {"dxi_dx", "r", [](int32_t c, const Counts& k) { return jacobian_width(c) * k.points[c]; }},
+      // hexl's are computed where needed from four threads on.
+      {"dxi_dx", "r",
+       [](int32_t c, const Counts& k) {
+         return c == 2 && hexl_inverse_jacobians_unstored() ? 0 : jacobian_width(c) * k.points[c];
+       }},
       {"dxi_dy", "r", [](int32_t c, const Counts& k) { return jacobian_width(c) * k.points[c]; }},
       {"volume", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
       {"inivol", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
