@@ -24,6 +24,8 @@ void particle_domain_sensor_(int32_t mode);
 void particle_domain_output_contact_();
 // Replaces solid element `element` of class cls by discrete particles.
 void solid_2_particles_(int32_t element, int32_t cls);
+// The particle-domain restart data of a dump (with the keyword-deck restart).
+void write_restart_blast_();
 
 // ---- Model build: particle domain set-up (counts returned, pass 1 counts, 2 fills)
 // Reads PARTICLE_DOMAIN, its sub-domains and PARTICLE_DOMAIN_CLEANUP into the
