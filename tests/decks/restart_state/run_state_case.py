@@ -89,16 +89,29 @@ def case_cycle():
     check(not any(n.endswith(".tmp") for n in os.listdir(".")), "temporary files left")
 
 
-def switch_case(field, velocities, state_file):
+# The bar against itself, with a penalty stiffness: no point is in contact.
+SELF_CONTACT = ('*CONTACT\n"self"\n         1         0         0\n'
+                '         6         1         6         1       0.0     1e+12\n'
+                '         0       0.0         0         0\n'
+                '         0         0         0       0.0         0         2\n')
+
+
+def switch_case(field, velocities, state_file, contact_text):
+    """OUTPUT_STATE field `field` set to 1 in the bar with a self-contact
+    (contact_text: the contact file expected; None: no contact command)."""
     def case():
         fields = [6, 1, 0, 0, 0]
-        fields[field - 1] = 1
-        run(bar(state=fields))
+        if field:
+            fields[field - 1] = 1
+        run(bar(state=fields, sets=SELF_CONTACT if contact_text is not None else ""))
         check(os.path.exists("kestrom_state_velo1.bin"), "no velocity file")
         check((os.path.getsize("kestrom_state_velo1.bin") > 0) == velocities, "velocity file size")
         check(os.path.exists("kestrom_state1.bin") == state_file, "binary state file")
         check(("*INCLUDE_BINARY" in open("kestrom_state1.k").read()) == state_file, "*INCLUDE_BINARY line")
-        check(not os.path.exists("kestrom_state_contact1.k"), "a contact file without contact")
+        if contact_text is None:
+            check(not os.path.exists("kestrom_state_contact1.k"), "a contact file without contact")
+        else:
+            check(open("kestrom_state_contact1.k").read() == contact_text, "contact file")
     return case
 
 
@@ -115,9 +128,9 @@ def entity_case(state, sets, nodes, words):
     return case
 
 
-def message_case(state, sets, text):
+def message_case(state, sets, text, rc=1):
     def case():
-        screen = run(bar(state=state, sets=sets), rc=1)
+        screen = run(bar(state=state, sets=sets), rc=rc)
         check(text in screen, "no '%s' in the output" % text)
         check(not os.path.exists("kestrom_state1.k"), "a state deck")
     return case
@@ -137,9 +150,10 @@ def case_input_name():
 SET = "*SET_PART\n\"bar\"\n5\n1\n"
 CASES = {
     "cycle": case_cycle,
-    "field3_empty_velocity_file": switch_case(3, False, True),
-    "field4_no_state_file": switch_case(4, True, False),
-    "field5_no_contact_state": switch_case(5, True, True),
+    "field3_empty_velocity_file": switch_case(3, False, True, None),
+    "field4_no_state_file": switch_case(4, True, False, None),
+    "contact_without_points_in_contact": switch_case(0, True, True, "*END\n"),
+    "field5_no_contact_state": switch_case(5, True, True, ""),
     "entity_part": entity_case([6, 1], "", 44, (6, 1)),
     "entity_part_set": entity_case([7, 5], SET, 44, (7, 5)),
     "entity_all_parts": entity_case([100], "", 44, (7, -100)),
@@ -147,6 +161,10 @@ CASES = {
     "message_2_invalid_part_set": message_case([7, 99], "", "Invalid part set ID"),
     "message_11_invalid_entity_type": message_case([5, 1], "", "Invalid entity type"),
     "input_named_like_a_state_deck": case_input_name,
+    # The state deck does not carry sensors yet: refused before the run.
+    "sensors_refused_with_a_restart_selection": message_case(
+        [6, 1], "*OUTPUT_SENSOR\n8, 1, 0.05, 0.005, 0.005, 0.0, 0, 0\n",
+        "Error in command *OUTPUT_SENSOR", rc=2),
 }
 
 
