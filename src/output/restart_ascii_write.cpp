@@ -65,7 +65,7 @@ class RestartFileSet {
   }
   void open(int unit, const std::string& path, bool binary) {
     if (!unit_open(unit, path + ".tmp", binary ? UnitMode::kBinaryWrite : UnitMode::kWrite))
-      fail("can not open restart file " + path + ": " + std::strerror(errno));
+      fail("Error: can not open restart file " + path + ": " + std::strerror(errno));
     files_.push_back({unit, path});
   }
   bool is_open(int unit) const {
@@ -85,7 +85,7 @@ class RestartFileSet {
       const bool whole = file != nullptr && std::fflush(file) == 0 && std::ferror(file) == 0;
       const int code = errno;
       unit_close(f.unit);
-      if (!whole) fail("can not write restart file " + f.path + ": " + std::strerror(code));
+      if (!whole) fail("Error: can not write restart file " + f.path + ": " + std::strerror(code));
     }
     std::error_code error;
     const std::string& deck = path(kUnitStateDeck);
@@ -96,12 +96,7 @@ class RestartFileSet {
     files_.clear();
   }
 
- private:
-  void move(const std::string& path) {
-    std::error_code error;
-    fs::rename(path + ".tmp", path, error);
-    if (error) fail("can not move restart file " + path + " into place: " + error.message());
-  }
+  // Removes the temporary files and ends the run with exit code 2.
   [[noreturn]] void fail(const std::string& what) {
     for (const OpenedFile& f : files_) {
       unit_close(f.unit);
@@ -109,7 +104,14 @@ class RestartFileSet {
       fs::remove(f.path + ".tmp", error);
     }
     files_.clear();
-    stop_run_time("Error: " + what);
+    stop_run_time(what);
+  }
+
+ private:
+  void move(const std::string& path) {
+    std::error_code error;
+    fs::rename(path + ".tmp", path, error);
+    if (error) fail("Error: can not move restart file " + path + " into place: " + error.message());
   }
   std::vector<OpenedFile> files_;
 };
@@ -316,14 +318,8 @@ bool write_record(int unit, const void* data, size_t bytes) {
 }
 
 void write_state_file(std::span<const int32_t> part_flags, int64_t n) {
-  std::vector<int32_t> ibuf;
-  std::vector<double> rbuf;
-  try {
-    ibuf.assign(static_cast<size_t>(kStatePointIntegers * n), 0);
-    rbuf.assign(static_cast<size_t>(kStatePointReals * n), 0.0);
-  } catch (const std::bad_alloc&) {
-    stop_run_time("Allocation would exceed memory limit");
-  }
+  std::vector<int32_t> ibuf(static_cast<size_t>(kStatePointIntegers * n), 0);
+  std::vector<double> rbuf(static_cast<size_t>(kStatePointReals * n), 0.0);
   int64_t count = 0;
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
     for (int32_t e = 1; e <= solid_element_count(cls); ++e)
@@ -377,6 +373,9 @@ void unbuilt_blocks() {
   if (ig(kSpringCount) >= 1) stop_unbuilt_block("springs");
 }
 
+void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
+                         std::span<int32_t> node_mask);
+
 }  // namespace
 
 std::string restart_node_card(int32_t id, const double* x) {
@@ -420,9 +419,6 @@ void write_restart_ascii_() {
 void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int32_t> node_mask) {
   if (restart_list.empty()) return;
   unbuilt_blocks();
-  const bool velocities = ig(kRestartOptionFirst) == 0;
-  const bool state = ig(kRestartOptionFirst + 1) == 0;
-  const bool contact_state = ig(kRestartOptionFirst + 2) == 0;
   RestartFileSet files;
   files.open(kUnitStateDeck, name_with_digit(kSlotState, 3), false);
   files.open(kUnitStateVelocity, name_with_digit(kSlotStateVelocity, 5), true);
@@ -431,6 +427,21 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
   if (ig(kContactCount) != 0)
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
 
+  try {
+    write_restart_files(files, restart_list, node_mask);
+  } catch (const std::bad_alloc&) {
+    files.fail("Allocation would exceed memory limit");
+  }
+  files.commit();
+}
+
+namespace {
+
+void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
+                         std::span<int32_t> node_mask) {
+  const bool velocities = ig(kRestartOptionFirst) == 0;
+  const bool state = ig(kRestartOptionFirst + 1) == 0;
+  const bool contact_state = ig(kRestartOptionFirst + 2) == 0;
   std::vector<int32_t> part_flags;
   build_node_mask(restart_list, node_mask, part_flags);
 
@@ -467,5 +478,6 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
   if (files.is_open(kUnitStateContact) && contact_state)
     write_initial_contact_super_(node_mask, kUnitStateContact);
   write_restart_line_("*END", kUnitStateDeck);
-  files.commit();
 }
+
+}  // namespace
