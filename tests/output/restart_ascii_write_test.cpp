@@ -660,3 +660,31 @@ TEST_F(InitialContact, AStateDeckContactFileRestoresTheContactOfTheNextModel) {
   process_input_data_(work_size);
   EXPECT_EQ(points_in_contact(), written);
 }
+
+// Part flags cover every part: a model of 10,001 parts, the last one selected.
+TEST_F(RestartWrite, PartFlagsCoverEveryPart) {
+  constexpr int32_t kParts = 10001;
+  std::ostringstream d;
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*OUTPUT_STATE\n6, " << kParts
+    << "\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n";
+  for (int32_t p = 1; p <= kParts; ++p) d << "*PART\n\"p\"\n" << p << ", 1\n";
+  // One tetrahedron per part, each on its own four nodes.
+  d << "*NODE\n";
+  for (int32_t p = 0; p < kParts; ++p)
+    d << 4 * p + 1 << ", " << 2 * p << ", 0, 0\n" << 4 * p + 2 << ", " << 2 * p + 1 << ", 0, 0\n"
+      << 4 * p + 3 << ", " << 2 * p << ", 1, 0\n" << 4 * p + 4 << ", " << 2 * p << ", 0, 1\n";
+  d << "*ELEMENT_LTET\n";
+  for (int32_t p = 0; p < kParts; ++p)
+    d << p + 1 << ", " << p + 1 << ", " << 4 * p + 1 << ", " << 4 * p + 2 << ", " << 4 * p + 3 << ", "
+      << 4 * p + 4 << "\n";
+  d << "*END\n";
+  read_deck_text(d.str());
+  int32_t work_size = 0;
+  process_input_data_(work_size);
+  ig(kDumpCounter) = 1;
+  write_restart_ascii_();
+  const std::string text = file_text(folder_ / "kestrom_state1.k");
+  EXPECT_TRUE(text.ends_with("*ELEMENT_SOLID\n     10001,     10001,     40001,     40002,     40003,"
+                             "     40004,     40004,     40004,     40004,     40004\n*END\n"))
+      << text;
+}
