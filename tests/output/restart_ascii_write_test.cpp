@@ -253,10 +253,18 @@ TEST_F(RestartWrite, ARestartFileNamedLikeAnInputFileGetsAnUnderscore) {
   // The run's input list holds a deck where the second state deck goes.
   const fs::path input = folder_ / "kestrom_state2.k";
   std::ofstream(input) << "*KEYWORD\n*END\n";
+  // An entry of exactly 100 characters before it does not end the scan.
+  add_input_file_name_(std::string(100, 'x'));
   add_input_file_name_(input.string());
+  // The side files are checked too.
+  const fs::path mesh_input = folder_ / "kestrom_state_mesh2.k";
+  std::ofstream(mesh_input) << "*KEYWORD\n*END\n";
+  add_input_file_name_(mesh_input.string());
   ig(kDumpCounter) = 2;
   write_restart_ascii_();
   EXPECT_EQ(file_text(input), "*KEYWORD\n*END\n");
+  EXPECT_EQ(file_text(mesh_input), "*KEYWORD\n*END\n");
+  EXPECT_TRUE(fs::exists(folder_ / "_kestrom_state_mesh2.k"));
   EXPECT_TRUE(fs::exists(folder_ / "_kestrom_state2.k"));
   EXPECT_TRUE(file_text(folder_ / "_kestrom_state2.k").starts_with("*INCLUDE_BINARY\nkestrom_state2.bin\n"));
   // The changed name stays: the next write with digit 2 goes there too.
