@@ -696,3 +696,28 @@ TEST_F(RestartWrite, PartFlagsCoverEveryPart) {
                              "     40004,     40004,     40004,     40004,     40004\n*END\n"))
       << text;
 }
+
+// With crack node splitting, a node made by splitting is written under the
+// node it came from: absent from *NODE and the velocity file, replaced in
+// the element cards.
+TEST_F(RestartWrite, SplitNodesAreWrittenUnderTheirOriginalNodes) {
+  build();
+  const int32_t split = node_u2i_(12, 0), from = node_u2i_(8, 0);
+  const int64_t nodes = ig(kNodeCount);
+  if (db_capacity(kPoolI, slot::ip_split_n2m) < nodes)
+    db_expand(slot::ip_split_n2m, nodes - db_capacity(kPoolI, slot::ip_split_n2m));
+  for (int64_t n = 1; n <= nodes; ++n) db_at(slot::ip_split_n2m, n) = 0;
+  db_at(slot::ip_split_n2m, split) = from;
+  ig(kNodeSplitting) = 1;
+  write_restart_ascii_();
+  const std::string text = file_text(folder_ / "kestrom_state1.k");
+  EXPECT_EQ(text.find("\n        12,"), std::string::npos);
+  EXPECT_NE(text.find("\n        11, "), std::string::npos);
+  EXPECT_NE(text.find("\n         6,         1,         5,         6,         7,         8,         9,"
+                      "        10,        11,         8\n"),
+            std::string::npos);
+  const Records v = read_records(folder_ / "kestrom_state_velo1.bin");
+  ASSERT_EQ(v.data.size(), 4u);
+  for (int32_t k = 0; k < v.i32(1, 1); ++k) EXPECT_NE(v.i32(2, k), 12);
+  EXPECT_EQ(v.i32(1, 1), 11 + 10);
+}
