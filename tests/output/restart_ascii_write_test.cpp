@@ -721,3 +721,23 @@ TEST_F(RestartWrite, SplitNodesAreWrittenUnderTheirOriginalNodes) {
   for (int32_t k = 0; k < v.i32(1, 1); ++k) EXPECT_NE(v.i32(2, k), 12);
   EXPECT_EQ(v.i32(1, 1), 11 + 10);
 }
+
+TEST_F(InitialContact, SplitCornersAreWrittenAndFoundUnderTheirOriginalNodes) {
+  build();
+  const int64_t nodes = ig(kNodeCount);
+  if (db_capacity(kPoolI, slot::ip_split_n2m) < nodes)
+    db_expand(slot::ip_split_n2m, nodes - db_capacity(kPoolI, slot::ip_split_n2m));
+  for (int64_t n = 1; n <= nodes; ++n) db_at(slot::ip_split_n2m, n) = 0;
+  db_at(slot::ip_split_n2m, node_u2i_(12, 0)) = node_u2i_(3, 0);  // 12 split from 3
+  ig(kNodeSplitting) = 1;
+  set_contact({{{1, 2, 12}, 1}, {{5, 6, 7}, 1}});
+  set_point(1, 2, 0.5f, {1, 2, 3});
+  const std::string text = write_contact(all_nodes());
+  EXPECT_EQ(text,
+            "*INITIAL_CONTACT\n"
+            "   1,         1,         2,         3,         5,         6,         7,  0.5000E+00,"
+            "  0.1000E+01,  0.2000E+01,  0.3000E+01\n*END\n");
+  set_contact({{{5, 6, 7}, 1}, {{1, 12, 2}, 1}});
+  read_initial_contact_records(parse_contact_file(text).view());
+  EXPECT_EQ(point(2), (PointState{1, 0.5f, {1, 2, 3}}));
+}
