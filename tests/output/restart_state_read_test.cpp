@@ -253,6 +253,30 @@ TEST_F(RestartStateRead, VelocitiesRestoredByNodeIdAndMissingNodesSkipped) {
   restart_bin_usage_();  // both files used: returns
 }
 
+// With node splitting active, a velocity entry for a node with a split group
+// sets the same velocity on every node of the group.
+TEST_F(RestartStateRead, SplitGroupTakesTheVelocityOfItsNode) {
+  save(velocity_file({1}, {4, 5, 6}), "velo.bin");
+  build(model_deck(include_binary("velo.bin")));
+  const int32_t n1 = node_u2i_(1, 0), n12 = node_u2i_(12, 0);
+  // One group of nodes 1 and 12: node 1 names it, its entries list both.
+  ensure_array(slot::ip_split_n2g, 2LL * ig(kNodeCount));
+  ensure_array(slot::ip_split_ptr, 2);
+  ensure_array(slot::ip_split_list, 24);
+  db_at(slot::ip_split_n2g, 2LL * n1) = 1;
+  db_at(slot::ip_split_ptr, 1) = 1;
+  db_at(slot::ip_split_ptr, 2) = 3;
+  db_at(slot::ip_split_list, 1) = n1;
+  db_at(slot::ip_split_list, 13) = n12;
+  ig(kNodeSplitting) = 1;
+  int32_t p = 0;
+  read_restart_bin_1_(1, p);
+  EXPECT_EQ(velocity(1), (std::array<double, 3>{4, 5, 6}));
+  EXPECT_EQ(velocity(12), (std::array<double, 3>{4, 5, 6}));
+  EXPECT_EQ(velocity(2), (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(p, 0);
+}
+
 // Values written in SI are read into a model in MMTONS: stress by 1e-6,
 // volume by 1e9, energy by 1e3 and velocity by 1e3; strain and F as written.
 TEST_F(RestartStateRead, ValuesConvertFromTheCommandsUnitSystem) {
