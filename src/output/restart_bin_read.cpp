@@ -168,11 +168,13 @@ void apply_element_entries(const Command& c, int32_t kind, int64_t n, std::span<
     element_u2i_(id, element, found);
     // The entry must name an existing point of an element of its class: an
     // ID or point outside the tables would write another element's state.
-    if (found != cls || element == 0 || !is_solid_class(cls) || ip < 1 || ip > kClassPoints[cls]) {
+    const bool solid = is_solid_class(cls);
+    if (found != cls || element == 0 || (solid && (ip < 1 || ip > kClassPoints[cls]))) {
       error1_(kKeywordIncludeBinary, c.index, 0, 0, kMsgWrongElementType, 1, id, c.transform, 2);
       gpu_destroy_();
       stop_code_(1);
     }
+    if (!solid) continue;  // other element classes carry no point state
     set_element_restart_(element, cls);
     read_restart_ascii_2_(element, cls, ip, kClassPoints[cls], nh, state_type, volume, f, stress,
                           strain, std::span<const double>(history.data(), static_cast<size_t>(nh)),
