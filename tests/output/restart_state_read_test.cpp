@@ -390,12 +390,8 @@ struct ModelPoint {
 };
 constexpr ModelPoint kPoints[] = {{5, 2}, {1005, 2}, {7, 1}};
 
-// Sets the made-up state at every point of the model, gathers the element
-// block and writes it with the velocities of every node as state files.
-void write_made_up_state(const std::filesystem::path& folder) {
-  std::vector<int32_t> ints;
-  std::vector<double> reals;
-  int64_t count = 0;
+// Sets the made-up state at every point of the model and every node's velocity.
+void set_made_up_state() {
   for (const ModelPoint& m : kPoints) {
     const int32_t e = index_of(m.id);
     const int32_t nsv = number_of_state_variables_[element_mat_type_(e, m.cls) - 1];
@@ -416,9 +412,22 @@ void write_made_up_state(const std::filesystem::path& folder) {
       db_at(class_arrays(m.cls).eint, int64_t{kClassPoints[m.cls]} * (e - 1) + ip) =
           static_cast<float>(made_up(m.id, ip, 99));
     }
+  }
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n)
+    for (int k = 0; k < 3; ++k)
+      db_at(slot::ip_node_velo, 3LL * (n - 1) + 1 + k) = made_up(node_i2u_(n), 0, k);
+}
+
+// Gathers the element block of the whole model and writes it, with the
+// velocities of every node, as state files.
+void gather_state_files(const std::filesystem::path& folder) {
+  std::vector<int32_t> ints;
+  std::vector<double> reals;
+  int64_t count = 0;
+  for (const ModelPoint& m : kPoints) {
     ints.resize(ints.size() + 4 * kClassPoints[m.cls]);
     reals.resize(reals.size() + 83 * kClassPoints[m.cls]);
-    collect_restart_bin_(e, m.cls, count, ints, reals);
+    collect_restart_bin_(index_of(m.id), m.cls, count, ints, reals);
   }
   RecordFile file;
   file.record(std::vector<int32_t>{1})
@@ -430,23 +439,13 @@ void write_made_up_state(const std::filesystem::path& folder) {
   std::vector<double> v;
   for (int32_t n = 1; n <= ig(kNodeCount); ++n) {
     ids.push_back(node_i2u_(n));
-    for (int k = 0; k < 3; ++k) v.push_back(made_up(node_i2u_(n), 0, k));
+    for (int k = 0; k < 3; ++k) v.push_back(node_velo_ptr(n)[k]);
   }
   velocity_file(ids, v).save(folder / "velo.bin");
 }
 
-// A model's state gathered into a state file and read into the same model
-// comes back bitwise at every point, and every node's velocity with it.
-TEST_F(RestartStateReadDeathTest, GatheredStateReadBackIsBitwiseEqual) {
-  const std::string with_files = include_binary("state.bin") + include_binary("velo.bin");
-  EXPECT_EXIT(
-      {
-        build(model_deck());
-        write_made_up_state(folder_);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  build(model_deck(with_files));
+// Every point and node of the model holds the made-up state, bit for bit.
+void expect_made_up_state() {
   for (const ModelPoint& m : kPoints) {
     SCOPED_TRACE(m.id);
     const int32_t e = index_of(m.id);
@@ -475,6 +474,21 @@ TEST_F(RestartStateReadDeathTest, GatheredStateReadBackIsBitwiseEqual) {
   }
   for (int32_t n = 1; n <= ig(kNodeCount); ++n)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(node_velo_ptr(n)[k], made_up(node_i2u_(n), 0, k));
+}
+
+// A model's state gathered into a state file and read into the same model
+// comes back bitwise at every point, and every node's velocity with it.
+TEST_F(RestartStateReadDeathTest, GatheredStateReadBackIsBitwiseEqual) {
+  EXPECT_EXIT(
+      {
+        build(model_deck());
+        set_made_up_state();
+        gather_state_files(folder_);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  build(model_deck(include_binary("state.bin") + include_binary("velo.bin")));
+  expect_made_up_state();
   restart_bin_usage_();
 }
 
