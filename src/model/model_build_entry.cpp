@@ -76,6 +76,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
+    // Restart states of the integration points and nodes: text records and binary state files.
+    kKeywordInitialState, kKeywordIncludeBinary,
     // Initial damage, yield-stress fields and heat-affected zones.
     kKeywordInitialDamageRandom, kKeywordInitialDamageSurfaceRandom, kKeywordInitialDamageFunction,
     kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
