@@ -21,6 +21,10 @@ class FortbinReader {
   // its end afterwards. A fault (request beyond the record, unmatched markers,
   // a file that ends inside a record) stops the run with a message.
   int32_t read(void* out, int64_t n, int64_t size);
+  // Data bytes of the record that starts at the reader's position (its
+  // sub-records joined), without reading it: -1 at the end of the data, -2
+  // inside a record. Markers that run past the end stop the run.
+  int64_t next_record_bytes();
 
  private:
   void read_bytes(void* out, int64_t bytes);
@@ -53,6 +57,9 @@ void fortbin_read_char_(const char* name, int32_t& end_of_data, char* values, in
 void fortbin_read_long_(const char* name, int32_t& end_of_data, int64_t* values, int64_t n);
 void fortbin_read_data_(const char* name, int32_t& end_of_data, void* bytes, int64_t n,
                         int64_t item_size);
+// FortbinReader::next_record_bytes of the reader of that name; -1 when no
+// reader has that name.
+int64_t fortbin_next_record_bytes_(const char* name);
 void fortbin_check_file_(const char* name, int32_t& flag);
 void fortbin_close_(const char* name);
 void fortbin_close_all_();

@@ -24,6 +24,12 @@ void particle_domain_sensor_(int32_t mode);
 void particle_domain_output_contact_();
 // Replaces solid element `element` of class cls by discrete particles.
 void solid_2_particles_(int32_t element, int32_t cls);
+// The particle-domain restart data of a dump (with the keyword-deck restart).
+void write_restart_blast_();
+// Reads the particle-domain state files of the "INCLUDE_BINARY" commands
+// into the particle arrays and marks them used; p returns the number of the
+// last command whose file was read.
+void particle_read_restart_bin_1_(int32_t kind, int32_t& p);
 
 // ---- Model build: particle domain set-up (counts returned, pass 1 counts, 2 fills)
 // Reads PARTICLE_DOMAIN, its sub-domains and PARTICLE_DOMAIN_CLEANUP into the

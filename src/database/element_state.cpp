@@ -309,8 +309,11 @@ int32_t element_sms_cluster_id_(int32_t index, int32_t cls) {
   return is_solid_class(cls) ? db_at(class_arrays(cls).cluster_id, index) : 0;
 }
 
+// 0 also for an element past the class's restart array (none restored there).
 int32_t get_element_restart_(int32_t index, int32_t cls) {
-  return is_solid_class(cls) ? db_at(class_arrays(cls).restart, index) : 0;
+  if (!is_solid_class(cls) || index < 1) return 0;
+  const slot::I flags = class_arrays(cls).restart;
+  return index <= db_capacity(kPoolI, flags) ? db_at(flags, index) : 0;
 }
 void set_element_restart_(int32_t index, int32_t cls) {
   if (is_solid_class(cls)) db_at(class_arrays(cls).restart, index) = 1;

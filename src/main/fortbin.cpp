@@ -121,6 +121,29 @@ int32_t FortbinReader::read(void* out, int64_t n, int64_t size) {
   return at_end() ? 1 : 0;
 }
 
+int64_t FortbinReader::next_record_bytes() {
+  if (in_record_) return -2;
+  if (at_end()) return -1;
+  const int64_t start = position_;
+  int64_t total = 0;
+  int32_t leading = 0;
+  do {
+    leading = read_marker();
+    const int64_t bytes = leading < 0 ? -static_cast<int64_t>(leading) : leading;
+    if (position_ + bytes + 4 > end_position_ || fseeko(stream_, bytes, SEEK_CUR) != 0) {
+      char text[1200];
+      std::snprintf(text, sizeof text, "Binary file ends inside a record: %s\n", name_.c_str());
+      binary_file_fault(text);
+    }
+    position_ += bytes;
+    read_marker();
+    total += bytes;
+  } while (leading < 0);
+  if (fseeko(stream_, start, SEEK_SET) != 0) binary_file_fault("Binary file cannot be re-read\n");
+  position_ = start;
+  return total;
+}
+
 void fortbin_open_(const char* name, const char* /*unused_text*/, int32_t /*unused_int*/,
                    int32_t& status) {
   if (fortbin::get_fortbin_object_id(name) >= 0) {
@@ -164,6 +187,11 @@ void fortbin_read_char_(const char* name, int32_t& end_of_data, char* values, in
 }
 void fortbin_read_long_(const char* name, int32_t& end_of_data, int64_t* values, int64_t n) {
   fortbin_read_data_(name, end_of_data, values, n, 8);
+}
+
+int64_t fortbin_next_record_bytes_(const char* name) {
+  FortbinReader* reader = fortbin::get_fortbin_object(name);
+  return reader == nullptr ? -1 : reader->next_record_bytes();
 }
 
 void fortbin_check_file_(const char* name, int32_t& flag) {

@@ -47,18 +47,13 @@ void identity_tensors() {
 
 // Steps 2 and 9: state files of "INCLUDE_BINARY" (ip_restart_idata created on
 // the first reading only), then the "INITIAL_STATE" data. A state file that
-// cannot be read stops the run: building on without the states would run a
-// different model than the deck asks for.
+// cannot be read stops the run in the reader.
 void restart_states(bool first_reading) {
   const int32_t files = count(kKeywordIncludeBinary);
   if (files > 0) {
     if (first_reading) create_array(slot::ip_restart_idata, files);
-    int32_t status = 0;
-    read_restart_bin_(1, status);
-    if (status < 0) {
-      ig(kMessageKeywordId) = 0;
-      error0_(0, 0, 0, 0, kMsgFreeCannotReadDatabase, 1);
-    }
+    int32_t command = 0;
+    read_restart_bin_(1, command);
   }
   ig(kInitialStateCount) = count(kKeywordInitialState);
   if (ig(kInitialStateCount) != 0) read_restart_ascii_();

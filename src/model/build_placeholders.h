@@ -57,7 +57,6 @@ void init_rebar_state_();
 void set_element_merge_sf_(int32_t e, int32_t c, double factor);
 void init_specimen_1_();
 void init_specimen_2_(int32_t& count, int32_t pass);
-void init_restart_list_(int32_t& count, int32_t pass);
 void init_sms_info_();
 
 // ---- geometry, merge and initial-state phases ------------------------------------------
@@ -83,9 +82,10 @@ void init_merge_fail_1_(std::span<int32_t> merge_node_list, std::span<const int3
 void init_merge_fail_2_(std::span<const double> merge_coords,
                         std::span<const int32_t> merge_records);
 void init_merge_info_(int32_t split_slave_count);
-// Restart states given in the deck (src/output). status < 0 after the call:
-// the state files could not be read.
-void read_restart_bin_(int32_t mode, int32_t& status);
+// Restart states given in the deck (src/output): the state files of
+// "INCLUDE_BINARY" (kind 1 element and node state, kind 12 particle files;
+// p keeps its value unless a particle file served) and "INITIAL_STATE".
+void read_restart_bin_(int32_t kind, int32_t& p);
 void read_restart_ascii_();
 // Initial states (src/model, src/thermal, src/materials).
 void init_temperature_();

@@ -76,6 +76,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
+    // Restart states of the integration points and nodes: text records and binary state files.
+    kKeywordInitialState, kKeywordIncludeBinary,
     // Initial damage, yield-stress fields and heat-affected zones.
     kKeywordInitialDamageRandom, kKeywordInitialDamageSurfaceRandom, kKeywordInitialDamageFunction,
     kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
@@ -92,6 +94,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputWitnessPlate, kKeywordOutputJIntegral, kKeywordExportPressure,
     // Ignition of powder-burn grains.
     kKeywordPowderBurnIgnite,
+    // The keyword-deck restart selection and switches; the initial contact
+    // state it writes (the legacy records are read and left unused).
+    kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

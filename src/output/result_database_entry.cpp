@@ -22,18 +22,6 @@
 #include "units.h"
 #include "util.h"
 
-// placeholder: *INCLUDE_BINARY is not built yet (the model build refuses it).
-void restart_bin_usage_() {}
-
-// placeholder: the keyword-deck restart is not written yet.
-void write_restart_ascii_() {}
-// placeholder: state files are not read (*INCLUDE_BINARY is refused); the status says so.
-void read_restart_bin_(int32_t mode, int32_t& status) {
-  status = -1;
-}
-// placeholder: *INITIAL_STATE data are not read (the model build refuses them).
-void read_restart_ascii_() {}
-
 // ---- Result database entry points ---------------------------------------------
 
 namespace {

@@ -216,3 +216,28 @@ TEST_F(FortbinDeath, ReadFromUnknownNameStops) {
       },
       ::testing::ExitedWithCode(1), "Binary data not available!");
 }
+
+// The size of the next record is told without reading it: sub-records are
+// joined, -2 inside a record, -1 at the end; the reads that follow are the
+// same as without the look.
+TEST_F(Fortbin, NextRecordSizeJoinsSubRecordsWithoutReading) {
+  RecordFile f;
+  f.record({7});
+  f.marker(-8).ints({1, 2}).marker(8);  // first of two sub-records
+  f.marker(4).ints({3}).marker(-4);     // last
+  const auto name = open_file(f, "next_record_size");
+  EXPECT_EQ(fortbin_next_record_bytes_(name.c_str()), 4);
+  EXPECT_EQ(fortbin_next_record_bytes_(name.c_str()), 4);
+  int32_t v[3] = {}, eod = -1;
+  fortbin_read_int_(name.c_str(), eod, v, 1);
+  EXPECT_EQ(v[0], 7);
+  EXPECT_EQ(fortbin_next_record_bytes_(name.c_str()), 12);
+  fortbin_read_int_(name.c_str(), eod, v, 1);
+  EXPECT_EQ(fortbin_next_record_bytes_(name.c_str()), -2);
+  fortbin_read_int_(name.c_str(), eod, v + 1, 2);
+  EXPECT_EQ(eod, 1);
+  EXPECT_EQ(v[1], 2);
+  EXPECT_EQ(v[2], 3);
+  EXPECT_EQ(fortbin_next_record_bytes_(name.c_str()), -1);
+  EXPECT_EQ(fortbin_next_record_bytes_("no such reader"), -1);
+}

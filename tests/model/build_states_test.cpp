@@ -324,11 +324,11 @@ TEST_F(BuildStatesDeathTest, NodeSetDefinedTwiceStops) {
   EXPECT_STOP_SAYING(run_build_to_initial_states(), "Set defined more then once");
 }
 
-// A state file that cannot be read stops the build with message 103 instead
-// of building the model without its states.
+// A state file that cannot be read stops the build with message 138 naming
+// the file instead of building the model without its states.
 TEST_F(BuildStatesDeathTest, UnreadableStateFileStops) {
   read_deck_text(steel_block(1, "*INCLUDE_BINARY\nkestrom_state0.bin\n"));
-  EXPECT_STOP_SAYING(run_build_to_initial_states(), "Can not read binary database file");
+  EXPECT_STOP_SAYING(run_build_to_initial_states(), "Can not find file(.|\n)*kestrom_state0\\.bin");
 }
 
 }  // namespace

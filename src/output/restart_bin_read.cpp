@@ -1,0 +1,322 @@
+// Binary state files named by "INCLUDE_BINARY": element integration-point
+// states and node velocities read back by user ID, and the check that every
+// named file was used by a reader.
+//
+// A type-1 file is a type record followed by blocks of three records (kind
+// and count; the entries' integers; their reals). Every record's size is
+// checked against the block before it is read, so a file of another layout
+// stops the run naming the file and the block instead of filling the model
+// with shifted values.
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "class_arrays.h"
+#include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
+#include "fortbin.h"
+#include "fortio.h"
+#include "globals.h"
+#include "gpu_entry.h"
+#include "include_transform.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "mesh_access.h"
+#include "messages.h"
+#include "output/restart_state_read.h"
+#include "output_entry.h"
+#include "particles_entry.h"
+#include "text.h"
+#include "units.h"
+#include "units_system.h"
+#include "util.h"
+
+namespace {
+
+constexpr int kNameWidth = 160;      // file name of a command in the keyword store
+constexpr int kCommandIntegers = 2;  // transformation number, unit system
+constexpr int32_t kParticleKind = 12;
+constexpr int kSplitEntryWords = 12;
+
+struct Command {
+  int32_t index = 0;
+  std::string name;
+  int32_t transform = 0;
+  int32_t units = 0;
+};
+
+Command command(int32_t i) {
+  Command c;
+  c.index = i;
+  const slot::C names = db_sub(slot::ip_ckey, kKeywordIncludeBinary);
+  const std::string_view field(&db_at(names, int64_t{kNameWidth} * (i - 1) + 1), kNameWidth);
+  c.name = std::string(trim_right_blanks(field));
+  const slot::I ints = db_sub(slot::ip_ikey, kKeywordIncludeBinary);
+  c.transform = db_at(ints, int64_t{kCommandIntegers} * (i - 1) + 1);
+  c.units = db_at(ints, int64_t{kCommandIntegers} * (i - 1) + 2);
+  return c;
+}
+
+// Message `message` in the context of the command, with `detail` shown as
+// the echoed line (a long file name keeps its end).
+[[noreturn]] void stop_at_command(const Command& c, int32_t message, const std::string& detail) {
+  std::string shown = detail;
+  if (shown.size() > static_cast<size_t>(kErrorLineTextWidth))
+    shown = "..." + shown.substr(shown.size() - (kErrorLineTextWidth - 3));
+  error2_(kKeywordIncludeBinary, c.index, 0, 0, message, 1, shown, 1,
+          static_cast<int32_t>(shown.size()));
+  gpu_destroy_();
+  stop_code_(1);
+}
+
+[[noreturn]] void stop_at_block(const Command& c, const std::string& what) {
+  stop_at_command(c, kMsgInvalidInputFormat, c.name + ": " + what);
+}
+
+[[noreturn]] void allocation_stop() {
+  for (int unit : {kUnitScreen, kUnitInfo})
+    fwrite_unit(unit, "(a)", {" Allocation would exceed memory limit"});
+  gpu_destroy_();
+  stop_code_(1);
+}
+
+template <class T>
+std::vector<T> block_buffer(int64_t n) {
+  try {
+    return std::vector<T>(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    allocation_stop();
+  } catch (const std::length_error&) {
+    allocation_stop();
+  }
+}
+
+// Opens the command's file; a file that cannot be opened stops the run.
+void open_file(const Command& c) {
+  int32_t status = 0;
+  fortbin_open_(c.name.c_str(), nullptr, 0, status);
+  if (status != 0) stop_at_command(c, kMsgCannotFindFile, c.name);
+}
+
+// The file type of the first record; 0 when the file has none (empty, or a
+// first record that is not one integer).
+int32_t file_type(const Command& c) {
+  if (fortbin_next_record_bytes_(c.name.c_str()) != 4) return 0;
+  int32_t type = 0, end = 0;
+  fortbin_read_int_(c.name.c_str(), end, &type, 1);
+  return type;
+}
+
+// Reads the next record of a block, which must hold exactly n values of T.
+template <class T>
+std::vector<T> block_record(const Command& c, int32_t kind, int64_t n, const char* what) {
+  const int64_t bytes = fortbin_next_record_bytes_(c.name.c_str());
+  const int64_t expected = n * static_cast<int64_t>(sizeof(T));
+  if (bytes != expected) {
+    const std::string held =
+        bytes < 0 ? "no record" : "a record of " + std::to_string(bytes) + " bytes";
+    stop_at_block(c, "block kind " + std::to_string(kind) + " needs " + std::to_string(n) + " " +
+                         what + " (" + std::to_string(expected) + " bytes), found " + held);
+  }
+  std::vector<T> values = block_buffer<T>(n);
+  int32_t end = 0;
+  if constexpr (sizeof(T) == 4)
+    fortbin_read_int_(c.name.c_str(), end, values.data(), n);
+  else
+    fortbin_read_double_(c.name.c_str(), end, values.data(), n);
+  return values;
+}
+
+// ---- Element entries ------------------------------------------------------------
+
+void apply_element_entries(const Command& c, int32_t kind, int64_t n, std::span<const int32_t> ints,
+                           std::span<const double> reals) {
+  int32_t node_off = 0, element_off = 0, part_off = 0;
+  include_transform_id_off_(node_off, element_off, part_off, c.transform);
+  const int32_t width = state_block_reals(kind);
+  const int32_t nh = width - kStateEntryFixedReals - 1;
+  for (int64_t j = 0; j < n; ++j) {
+    const int32_t* in = ints.data() + kStateEntryIntegers * j;
+    const double* rv = reals.data() + static_cast<int64_t>(width) * j;
+    const int32_t id = in[0] + element_off;
+    const int32_t cls = in[1], ip = in[2], state_type = in[3];
+    const double volume = convert_between_unit_systems_(rv[0], kQuantityVolume, c.units);
+    std::array<double, 9> f{};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) f[row + 3 * col] = rv[1 + 3 * row + col];
+    include_transform_matrix_(f.data(), c.transform);
+    std::array<double, 6> stress{}, strain{};
+    for (int k = 0; k < 6; ++k) {
+      stress[k] = convert_between_unit_systems_(rv[10 + k], kQuantityStress, c.units);
+      strain[k] = rv[16 + k];
+    }
+    std::array<double, kStateWrittenHistory> history{};
+    for (int32_t h = 1; h <= nh; ++h) {
+      const int32_t quantity = state_type >= 1 && state_type <= 100
+                                   ? db_at(slot::ip_his_unit, int64_t{100} * (state_type - 1) + h)
+                                   : 0;
+      double value = rv[kStateEntryFixedReals + h - 1];
+      if (quantity != 0) value = convert_between_unit_systems_(value, quantity, c.units);
+      history[static_cast<size_t>(h - 1)] = value;
+    }
+    const double energy =
+        convert_between_unit_systems_(rv[kStateEntryFixedReals + nh], kQuantityEnergy, c.units);
+    int32_t element = 0, found = 0;
+    element_u2i_(id, element, found);
+    // The entry must name an existing point of an element of its class: an
+    // ID or point outside the tables would write another element's state.
+    const bool solid = is_solid_class(cls);
+    if (found != cls || element == 0 || (solid && (ip < 1 || ip > kClassPoints[cls]))) {
+      error1_(kKeywordIncludeBinary, c.index, 0, 0, kMsgWrongElementType, 1, id, c.transform, 2);
+      gpu_destroy_();
+      stop_code_(1);
+    }
+    if (!solid) continue;  // other element classes carry no point state
+    set_element_restart_(element, cls);
+    read_restart_ascii_2_(element, cls, ip, kClassPoints[cls], nh, state_type, volume, f, stress,
+                          strain, std::span<const double>(history.data(), static_cast<size_t>(nh)),
+                          energy);
+  }
+}
+
+// ---- Node velocities ----------------------------------------------------------------
+
+void store_velocity(int32_t node, const std::array<double, 3>& v) {
+  for (int k = 0; k < 3; ++k) db_at(slot::ip_node_velo, 3LL * (node - 1) + 1 + k) = v[k];
+}
+
+void apply_velocities(const Command& c, int64_t n, std::span<const int32_t> ids,
+                      std::span<const double> reals) {
+  int32_t node_off = 0, element_off = 0, part_off = 0;
+  include_transform_id_off_(node_off, element_off, part_off, c.transform);
+  const bool splitting = ig(kNodeSplitting) != 0;
+  for (int64_t j = 0; j < n; ++j) {
+    const int32_t node = node_u2i_(ids[static_cast<size_t>(j)] + node_off, 0);
+    if (node == 0) continue;
+    std::array<double, 3> v{};
+    for (int k = 0; k < 3; ++k)
+      v[k] = convert_between_unit_systems_(reals[static_cast<size_t>(3 * j + k)], kQuantityVelocity,
+                                           c.units);
+    include_transform_vector_(v.data(), c.transform);
+    store_velocity(node, v);
+    if (!splitting) continue;
+    const int32_t group = db_at(slot::ip_split_n2g, 2LL * node);
+    if (group == 0) continue;
+    for (int32_t r = db_at(slot::ip_split_ptr, group); r < db_at(slot::ip_split_ptr, group + 1);
+         ++r)
+      store_velocity(db_at(slot::ip_split_list, int64_t{kSplitEntryWords} * (r - 1) + 1), v);
+  }
+}
+
+// ---- One file ------------------------------------------------------------------------
+
+void read_state_blocks(const Command& c) {
+  const char* name = c.name.c_str();
+  while (true) {
+    const int64_t head = fortbin_next_record_bytes_(name);
+    if (head < 0) break;
+    if (head != 8) stop_at_block(c, "block header of " + std::to_string(head) + " bytes");
+    std::array<int32_t, 2> kind_count{};
+    int32_t end = 0;
+    fortbin_read_int_(name, end, kind_count.data(), 2);
+    const int32_t kind = kind_count[0];
+    const int64_t n = kind_count[1];
+    if (state_block_integers(kind) == 0)
+      stop_at_block(c, "block kind " + std::to_string(kind) + " is not a state block");
+    if (n < 1)
+      stop_at_block(c, "block kind " + std::to_string(kind) + " with count " + std::to_string(n));
+    const std::vector<int32_t> ints =
+        block_record<int32_t>(c, kind, n * state_block_integers(kind), "integers");
+    const std::vector<double> reals =
+        block_record<double>(c, kind, n * state_block_reals(kind), "reals");
+    if (kind == kStateBlockVelocity)
+      apply_velocities(c, n, ints, reals);
+    else
+      apply_element_entries(c, kind, n, ints, reals);
+  }
+}
+
+}  // namespace
+
+int32_t state_block_integers(int32_t kind) {
+  switch (kind) {
+    case kStateBlockHistory23:
+    case kStateBlockHistory31:
+    case kStateBlockHistory60:
+      return kStateEntryIntegers;
+    case kStateBlockVelocity:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int32_t state_block_reals(int32_t kind) {
+  switch (kind) {
+    case kStateBlockHistory23:
+      return kStateEntryFixedReals + 23 + 1;
+    case kStateBlockHistory31:
+      return kStateEntryFixedReals + 31 + 1;
+    case kStateBlockHistory60:
+      return kStateEntryReals;
+    case kStateBlockVelocity:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+void read_restart_bin_1_(int32_t kind, int32_t& p) {
+  (void)p;  // only the particle count pass reports a command back
+  const int32_t files = keyword_command_count(kKeywordIncludeBinary);
+  for (int32_t i = 1; i <= files; ++i) {
+    const Command c = command(i);
+    open_file(c);
+    const int32_t type = file_type(c);
+    // Particle files (kind 12) are left to the particle readers.
+    // placeholder: the particle count pass (kind 12, p = -1) reads type records only.
+    if (type == kStateFileType && kind == 1) {
+      db_at(slot::ip_restart_idata, i) = 1;
+      read_state_blocks(c);
+    }
+    fortbin_close_(c.name.c_str());
+  }
+}
+
+void read_restart_bin_(int32_t kind, int32_t& p) {
+  if (kind == kParticleKind && p != -1) {
+    particle_read_restart_bin_1_(kind, p);
+    return;
+  }
+  read_restart_bin_1_(kind, p);
+}
+
+void restart_bin_usage_1_(std::span<const char> names, std::span<const int32_t> used) {
+  const size_t files = used.size();
+  for (size_t i = 0; i < files; ++i) {
+    if (used[i] != 0) continue;
+    const std::span<const char> name = names.subspan(kNameWidth * i, kNameWidth);
+    const std::string_view field(name.data(), name.size());
+    const std::string line =
+        " Error: *INCLUDE_BINARY file '" + std::string(trim_right_blanks(field)) + "' is not used";
+    for (int unit : {kUnitScreen, kUnitInfo}) {
+      fwrite_unit(unit, "(a)", {""});
+      fwrite_unit(unit, "(a)", {""});
+      fwrite_unit(unit, "(a)", {line});
+    }
+    gpu_destroy_();
+    stop_code_(1);
+  }
+}
+
+void restart_bin_usage_() {
+  const int32_t files = keyword_command_count(kKeywordIncludeBinary);
+  if (files < 1) return;
+  const slot::C names = db_sub(slot::ip_ckey, kKeywordIncludeBinary);
+  restart_bin_usage_1_(
+      std::span<const char>(&db_at(names, 1), size_t{kNameWidth} * files),
+      std::span<const int32_t>(&db_at(slot::ip_restart_idata, 1), static_cast<size_t>(files)));
+}
