@@ -223,9 +223,15 @@ inline constexpr int kTimeStepCurve = 146;
 inline constexpr int kMinTimeStepFunction = 585;
 inline constexpr int kMaxTimeStepFunction = 3130;
 inline constexpr int kMaxDumpFiles = 2073;  // dump files kept, 1..9
-inline constexpr int kRestartPartSelection = 2438;
-inline constexpr int kRestartPartId = 2439;
-inline constexpr int kRestartOptionFirst = 2440;  // 2440..2445: OUTPUT_STATE integers 3..8
+// Restart selection of the keyword-deck restart: entity type (6 part, 7 part
+// set, 100 all parts; 0 none) and ID; the length of ip_restart_list; the
+// OUTPUT_STATE switches 3..6 (no velocities, no binary state, no initial
+// contact state, no merge and refinement blocks).
+inline constexpr int kRestartPartSelection = 221;
+inline constexpr int kRestartPartId = 222;
+inline constexpr int kRestartListLength = 173;
+inline constexpr int kRestartOptionFirst = 638;  // 638..641: OUTPUT_STATE integers 3..6
+inline constexpr int kRestartOptionCount = 4;
 inline constexpr int kFragmentListOutput = 2446;
 inline constexpr int kFragmentListOn = 2447;
 inline constexpr int kDumpBeyondEnd = 29;  // non-zero: no restart dumps

@@ -75,6 +75,10 @@ void write_preview_();
 // Restart dump into dump file `number`, and its keyword-deck restart.
 void write_dump_file_(int32_t number);
 void write_restart_ascii_();
+// The restart selection into internal part indices: pass 1 sets the restart
+// list length (iglobal_ word kRestartListLength), pass 2 fills `list` (that
+// long). A missing part, part set or an unknown entity type ends the run.
+void init_restart_list_(std::span<int32_t> list, int32_t pass);
 // Material directions of the live solid elements whose material keeps
 // them, grouped by material. Mode 1 counts (elements, directions, listed
 // materials; the arrays are not touched); any other mode fills the arrays,

@@ -28,6 +28,8 @@ void solid_2_particles_(int32_t element, int32_t cls);
 // into the particle arrays and marks them used; p returns the number of the
 // last command whose file was read.
 void particle_read_restart_bin_1_(int32_t kind, int32_t& p);
+// The particle-domain restart data of a dump (with the keyword-deck restart).
+void write_restart_blast_();
 
 // ---- Model build: particle domain set-up (counts returned, pass 1 counts, 2 fills)
 // Reads PARTICLE_DOMAIN, its sub-domains and PARTICLE_DOMAIN_CLEANUP into the

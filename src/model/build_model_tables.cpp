@@ -18,6 +18,7 @@
 #include "keyword_ids.h"
 #include "materials_entry.h"
 #include "messages.h"
+#include "output_entry.h"
 #include "paths.h"
 #include "tables.h"
 
@@ -276,10 +277,9 @@ void materials_and_parts(BuildState& state) {
 
 void restart_list() {
   if (ig(kRestartPartId) == 0 && ig(kRestartPartSelection) != 100) return;
-  int32_t parts = 0;
-  init_restart_list_(parts, 1);
-  create_array(slot::ip_restart_list, parts);
-  init_restart_list_(parts, 2);
+  init_restart_list_({}, 1);
+  create_array(slot::ip_restart_list, ig(kRestartListLength));
+  init_restart_list_(db_view(slot::ip_restart_list).span(), 2);
 }
 
 void mass_scaling() {

@@ -15,11 +15,5 @@
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {}
 
 
-// ---- other: restart lists, mass scaling --------------------------------------------------
-// placeholder: the restart part list is empty.
-void init_restart_list_(int32_t& count, int32_t pass) {
-  if (pass == 1) count = 0;
-}
-
 // ---- initial states --------------------------------------------------------------------
 // The model build refuses the commands these read.

@@ -57,7 +57,6 @@ void init_rebar_state_();
 void set_element_merge_sf_(int32_t e, int32_t c, double factor);
 void init_specimen_1_();
 void init_specimen_2_(int32_t& count, int32_t pass);
-void init_restart_list_(int32_t& count, int32_t pass);
 void init_sms_info_();
 
 // ---- geometry, merge and initial-state phases ------------------------------------------

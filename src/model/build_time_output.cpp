@@ -115,6 +115,7 @@ void build_output_command() {
   int32_t functions[3] = {0, 0, 0};
   ig(kRestartPartSelection) = 0;
   ig(kRestartPartId) = 0;
+  for (int k = 0; k < kRestartOptionCount; ++k) ig(kRestartOptionFirst + k) = 0;
   ig(kMaxDumpFiles) = 9;
   ig(kFragmentListOutput) = 0;
   ig(kDumpBeyondEnd) = 0;
@@ -154,7 +155,7 @@ void build_output_command() {
   if (command_count(kKeywordOutputState) == 1) {
     ig(kRestartPartSelection) = command_integer(kKeywordOutputState, 1);
     ig(kRestartPartId) = command_integer(kKeywordOutputState, 2);
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < kRestartOptionCount; ++k)
       ig(kRestartOptionFirst + k) = command_integer(kKeywordOutputState, k + 3);
   }
 

@@ -92,6 +92,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
     kKeywordOutputUserCollection, kKeywordOutputSensorThickness, kKeywordOutputSection,
     kKeywordOutputWitnessPlate, kKeywordOutputJIntegral, kKeywordExportPressure,
+    // The keyword-deck restart selection and switches; the initial contact
+    // state it writes (the legacy records are read and left unused).
+    kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

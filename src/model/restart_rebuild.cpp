@@ -77,10 +77,9 @@ void restart_part_sets() {
 
 void restart_part_list() {
   if (ig(kRestartPartId) == 0 && ig(kRestartPartSelection) != 100) return;
-  int32_t parts = 0;
-  init_restart_list_(parts, 1);
-  ensure_array(slot::ip_restart_list, std::max(parts, 1));
-  init_restart_list_(parts, 2);
+  init_restart_list_({}, 1);
+  ensure_array(slot::ip_restart_list, std::max(ig(kRestartListLength), 1));
+  init_restart_list_(db_view(slot::ip_restart_list).span(), 2);
 }
 
 void restart_gpu_switches() {

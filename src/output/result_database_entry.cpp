@@ -22,9 +22,6 @@
 #include "units.h"
 #include "util.h"
 
-// placeholder: the keyword-deck restart is not written yet.
-void write_restart_ascii_() {}
-
 // ---- Result database entry points ---------------------------------------------
 
 namespace {
