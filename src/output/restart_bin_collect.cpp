@@ -67,13 +67,11 @@ void collect_restart_bin_(int32_t e, int32_t uid, int32_t cls, int32_t nip, int3
   count += nip;
 }
 
-void collect_restart_bin_(int32_t e, int32_t cls, int64_t& count, std::span<int32_t> ibuf,
-                          std::span<double> rbuf) {
-  if (!is_solid_class(cls)) return;
+void collect_restart_bin_(int32_t e, int32_t uid, int32_t cls, int32_t nip, int32_t pid,
+                          int64_t& count, std::span<int32_t> ibuf, std::span<double> rbuf) {
+  if (!is_solid_class(cls) || pid < 1) return;
   const ClassArrays& a = class_arrays(cls);
-  const int32_t pid = db_at(a.pid, e);
-  const int32_t uid = db_at(a.i2u, e);
-  collect_restart_bin_(e, uid, cls, kClassPoints[cls], pid, count, ibuf, rbuf,
+  collect_restart_bin_(e, uid, cls, nip, pid, count, ibuf, rbuf,
                        db_view(slot::ip_part_matid).span(), db_view(slot::ip_mat_type).span(),
                        db_view(a.inivol).span(), db_view(a.fmat).span(), db_view(a.stress).span(),
                        db_view(a.strain).span(), db_view(a.lochis).span(),

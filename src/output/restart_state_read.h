@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <span>
 
-// Record kinds of a type-1 state file: element point states with 23, 31 or
-// 60 history values and node velocities.
-inline constexpr int32_t kStateFileType = 1;
+#include "output/restart_ascii.h"
+
+// Record kinds of a type-1 state file (kStateFileType): element point states
+// with 23, 31 or 60 history values and node velocities.
 inline constexpr int32_t kStateBlockHistory23 = 1000;
 inline constexpr int32_t kStateBlockHistory31 = 1001;
 inline constexpr int32_t kStateBlockVelocity = 1002;
@@ -56,6 +57,3 @@ void collect_restart_bin_(int32_t e, int32_t uid, int32_t cls, int32_t nip, int3
                           std::span<const double> stress, std::span<const double> strain,
                           std::span<const int32_t> lochis, std::span<const double> history,
                           std::span<const float> eint);
-// The same with the model's arrays of class cls.
-void collect_restart_bin_(int32_t e, int32_t cls, int64_t& count, std::span<int32_t> ibuf,
-                          std::span<double> rbuf);

@@ -13,3 +13,9 @@ foreach(case from_another_folder unknown_block unused_file initial_state)
                    $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.restart_states_${case} PROPERTIES TIMEOUT 180)
 endforeach()
+# The Taylor bar continued from the state deck of its first dump, in another
+# folder, against the uninterrupted run.
+add_test(NAME deck.restart_states_taylor_continued
+         COMMAND ${_rs_python} ${KESTROM_DECKS}/restart_states/check_taylor_continuation.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
+set_tests_properties(deck.restart_states_taylor_continued PROPERTIES TIMEOUT 900)

@@ -20,6 +20,7 @@
 #include "material_layout.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
+#include "model_entry.h"
 #include "numerics.h"
 #include "output_entry.h"
 #include "support/scratch_run.h"
@@ -427,7 +428,9 @@ void gather_state_files(const std::filesystem::path& folder) {
   for (const ModelPoint& m : kPoints) {
     ints.resize(ints.size() + 4 * kClassPoints[m.cls]);
     reals.resize(reals.size() + 83 * kClassPoints[m.cls]);
-    collect_restart_bin_(index_of(m.id), m.cls, count, ints, reals);
+    const int32_t e = index_of(m.id);
+    collect_restart_bin_(e, m.id, m.cls, kClassPoints[m.cls], element_pid_(e, m.cls), count, ints,
+                         reals);
   }
   RecordFile file;
   file.record(std::vector<int32_t>{1})
@@ -490,6 +493,27 @@ TEST_F(RestartStateReadDeathTest, GatheredStateReadBackIsBitwiseEqual) {
   build(model_deck(include_binary("state.bin") + include_binary("velo.bin")));
   expect_made_up_state();
   restart_bin_usage_();
+}
+
+// The same through the restart write of a dump: the state file and the
+// velocity file written for a model read into the same model give back
+// every point and every node velocity bitwise.
+TEST_F(RestartStateReadDeathTest, WrittenRestartStateReadBackIsBitwiseEqual) {
+  EXPECT_EXIT(
+      {
+        read_deck_text(model_deck("*OUTPUT_STATE\n       100\n"));
+        int32_t work_size = 0;
+        process_input_data_(work_size);
+        set_made_up_state();
+        ig(kDumpCounter) = 1;
+        write_restart_ascii_();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "kestrom_state1.bin"));
+  build(
+      model_deck(include_binary("kestrom_state1.bin") + include_binary("kestrom_state_velo1.bin")));
+  expect_made_up_state();
 }
 
 // ---- INITIAL_STATE records ----------------------------------------------------------------
