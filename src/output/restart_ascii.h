@@ -15,6 +15,14 @@ inline constexpr int kUnitStateBinary = 13;
 inline constexpr int kUnitStateMesh = 18;
 inline constexpr int kUnitStateContact = 19;
 
+// Block kinds and entry widths of the binary state files.
+inline constexpr int32_t kStateFileType = 1;
+inline constexpr int32_t kStateBlockPoints = 1003;
+inline constexpr int32_t kStateBlockVelocities = 1002;
+inline constexpr int32_t kStatePointIntegers = 4;
+inline constexpr int32_t kStatePointReals = 83;
+inline constexpr int32_t kStateHistoryValues = 60;
+
 // The restart write of one dump (nothing without a restart selection). The
 // node mask is ip_scratch_1, one flag per node, set here.
 void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int32_t> node_mask);
@@ -30,6 +38,12 @@ struct RestartElementCards {
 };
 RestartElementCards restart_element_cards(int32_t cls, int32_t id, int32_t part,
                                           std::span<const int32_t> user_nodes);
+
+// Appends the nip entries of element e (internal index) of class cls to the
+// state buffers: 4 integers (uid, class, point, material type) and 83 reals
+// per entry; count is advanced by nip.
+void collect_restart_bin_(int32_t e, int32_t uid, int32_t cls, int32_t nip, int32_t pid,
+                          int64_t& count, std::span<int32_t> ibuf, std::span<double> rbuf);
 
 // The name of a restart file slot after the input-name rule: when it is the
 // same file as an input file of the run (same device and inode, else the same

@@ -31,7 +31,6 @@
 #include "output/restart_ascii.h"
 #include "output/restart_contact.h"
 #include "output/restart_lines.h"
-#include "output/restart_state_read.h"
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "text.h"
@@ -314,21 +313,21 @@ int64_t state_entry_count(std::span<const int32_t> part_flags) {
   return n;
 }
 
-// Write faults surface when the files are closed, before any is moved into place.
-void write_record(int unit, const void* data, size_t bytes) {
-  unit_write_record(unit, data, bytes);
+bool write_record(int unit, const void* data, size_t bytes) {
+  return unit_write_record(unit, data, bytes);
 }
 
 void write_state_file(std::span<const int32_t> part_flags, int64_t n) {
-  std::vector<int32_t> ibuf(static_cast<size_t>(kStateEntryIntegers * n), 0);
-  std::vector<double> rbuf(static_cast<size_t>(kStateEntryReals * n), 0.0);
+  std::vector<int32_t> ibuf(static_cast<size_t>(kStatePointIntegers * n), 0);
+  std::vector<double> rbuf(static_cast<size_t>(kStatePointReals * n), 0.0);
   int64_t count = 0;
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
     for (int32_t e = 1; e <= solid_element_count(cls); ++e)
       if (element_selected(part_flags, cls, e))
-        collect_restart_bin_(e, cls, count, ibuf, rbuf);
+        collect_restart_bin_(e, element_i2u_(e, cls), cls, kClassPoints[cls],
+                             db_at(class_arrays(cls).pid, e), count, ibuf, rbuf);
   const int32_t type = kStateFileType;
-  const int32_t block[2] = {kStateBlockHistory60, static_cast<int32_t>(count)};
+  const int32_t block[2] = {kStateBlockPoints, static_cast<int32_t>(count)};
   write_record(kUnitStateBinary, &type, sizeof type);
   write_record(kUnitStateBinary, block, sizeof block);
   write_record(kUnitStateBinary, ibuf.data(), ibuf.size() * sizeof(int32_t));
@@ -347,7 +346,7 @@ void write_velocity_file(std::span<const int32_t> mask) {
   const int32_t type = kStateFileType;
   write_record(kUnitStateVelocity, &type, sizeof type);
   if (ids.empty()) return;
-  const int32_t block[2] = {kStateBlockVelocity, static_cast<int32_t>(ids.size())};
+  const int32_t block[2] = {kStateBlockVelocities, static_cast<int32_t>(ids.size())};
   write_record(kUnitStateVelocity, block, sizeof block);
   write_record(kUnitStateVelocity, ids.data(), ids.size() * sizeof(int32_t));
   write_record(kUnitStateVelocity, velocities.data(), velocities.size() * sizeof(double));

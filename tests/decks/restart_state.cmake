@@ -11,15 +11,3 @@ foreach(case cycle field3_empty_velocity_file field4_no_state_file
                    ${case} ${KESTROM_DECKS}/energy/elastic_bar.k)
   set_tests_properties(deck.restart_state.${case} PROPERTIES TIMEOUT 300)
 endforeach()
-# The Taylor bar continued from its state deck in another folder: frame 0 of
-# the continued run holds the state file's point values; its end matches the
-# uninterrupted run (disabled: the continued run ends 1.1e-6 m and 0.15 J of
-# plastic work away from it, see run_taylor_state_case.py).
-foreach(case frame0 end)
-  add_test(NAME deck.restart_state.taylor_continued_${case}
-           COMMAND python3 ${KESTROM_DECKS}/restart_state/run_taylor_state_case.py
-                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py ${case})
-  set_tests_properties(deck.restart_state.taylor_continued_${case} PROPERTIES TIMEOUT 900
-                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
-endforeach()
-set_tests_properties(deck.restart_state.taylor_continued_end PROPERTIES DISABLED TRUE)

@@ -33,7 +33,6 @@
 #include "model_entry.h"
 #include "output/restart_ascii.h"
 #include "output/restart_contact.h"
-#include "output/restart_state_read.h"
 #include "output_entry.h"
 #include "support/scratch_run.h"
 #include "units.h"
@@ -151,7 +150,7 @@ TEST_F(RestartWrite, StateFileHoldsEveryPointOfTheWrittenElements) {
   const ClassArrays& t = class_arrays(kTetq);
   const int32_t nsv = material_type_entry(number_of_state_variables_, element_mat_type_(tet, kTetq));
   ASSERT_GE(nsv, 1);
-  ASSERT_LT(nsv, kStateWrittenHistory);
+  ASSERT_LT(nsv, kStateHistoryValues);
   for (int64_t k = 0; k < 4LL * nsv; ++k) db_at(t.history, db_at(t.lochis, tet) + k) = 7.0;
   for (int32_t n = 1; n <= ig(kNodeCount); ++n)
     for (int d = 0; d < 3; ++d) db_at(slot::ip_node_velo, 3LL * (n - 1) + d + 1) = (d + 1.0) * node_i2u_(n);
@@ -178,7 +177,7 @@ TEST_F(RestartWrite, StateFileHoldsEveryPointOfTheWrittenElements) {
   EXPECT_EQ(s.f64(3, 83 * 2 + 82), 2.5);
   EXPECT_EQ(s.f64(3, 83 * 2), db_at(h.inivol, q + 1));
   for (int32_t k = 8; k < 12; ++k)
-    for (int32_t v = 1; v <= kStateWrittenHistory; ++v)
+    for (int32_t v = 1; v <= kStateHistoryValues; ++v)
       EXPECT_EQ(s.f64(3, 83 * k + 21 + v), v <= nsv ? 7.0 : 0.0) << "point " << k << " value " << v;
 
   const Records v = read_records(folder_ / "kestrom_state_velo1.bin");
