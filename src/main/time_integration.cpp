@@ -416,7 +416,7 @@ bool accelerate_independent_nodes(int64_t n) {
     // Every node's list holds only the node: its transfer and its
     // acceleration touch it alone.
     if (!shared) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
       for (int64_t k = 0; k < n; ++k) {
         if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
         for (int c = 0; c < 3; ++c) force[3 * k + c] = wf[3 * k + c];
@@ -852,7 +852,8 @@ void integrate_independent_nodes(int64_t n, double dt) {
 #pragma omp for schedule(static)
       for (int64_t k = 0; k < n; ++k) move(k);
     }
-#pragma omp for schedule(static)
+    // The end of the region is the barrier after the last block.
+#pragma omp for schedule(static) nowait
     for (int64_t b = 0; b < blocks; ++b) {
       double sums[2] = {0.0, 0.0};
       const int64_t end = std::min(n, (b + 1) * kSumBlock);
