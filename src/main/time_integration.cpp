@@ -733,31 +733,48 @@ void compute_acceleration_() {
   timer_stop_(kClockAcceleration);
 }
 
-void time_integration_1_() {
-  const int64_t n = node_count();
-  const double h = 0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep));
-  rg(kAveragedStep) = h;
-  double* velo = reals(slot::ip_node_velo);
-  const double* acc = reals(slot::ip_node_acc);
-  const int32_t* bc = ints(slot::ip_node_bc);
-  const int32_t* rigid = ints(slot::ip_node_rigid);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
+namespace {
+
+// The velocity update of the step: v += a h over the averaged step h for
+// the non-rigid nodes, the boundary codes' factors, then the speed cap when
+// one is set. Node by node: each node's update reads and writes that node only.
+struct VelocityUpdate {
+  double h, cap;
+  double* velo;
+  const double* acc;
+  const int32_t* bc;
+  const int32_t* rigid;
+
+  VelocityUpdate()
+      : h(0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep))),
+        cap(rg(kNodeVelocityCap)),
+        velo(reals(slot::ip_node_velo)),
+        acc(reals(slot::ip_node_acc)),
+        bc(ints(slot::ip_node_bc)),
+        rigid(ints(slot::ip_node_rigid)) {
+    rg(kAveragedStep) = h;
+  }
+  void operator()(int64_t k) const {
     const double* factor = kVelocityFactors[velocity_code(bc[k])];
     for (int c = 0; c < 3; ++c) {
       if (rigid[k] == 0) velo[3 * k + c] += acc[3 * k + c] * h;
       velo[3 * k + c] *= factor[c];
     }
-  }
-  const double cap = rg(kNodeVelocityCap);
-  if (!(cap > 0.0)) return;
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
+    if (!(cap > 0.0)) return;
     double* v = velo + 3 * k;
     const double speed = std::hypot(v[0], v[1], v[2]);
     if (speed > cap)
       for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
   }
+};
+
+}  // namespace
+
+void time_integration_1_() {
+  const int64_t n = node_count();
+  const VelocityUpdate update;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) update(k);
 }
 
 namespace {
@@ -816,7 +833,7 @@ bool independent_node_updates(int64_t n) {
 // the work sums of the same blocks added in block order. With symmetry walls
 // the moves come first in a sweep of their own, as a node may move with the
 // velocities of others that a wall then changes.
-void integrate_independent_nodes(int64_t n, double dt) {
+void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities) {
   const Motion m{reals(slot::ip_node_coord),
                  reals(slot::ip_node_velo),
                  reals(slot::ip_node_disp),
@@ -848,6 +865,12 @@ void integrate_independent_nodes(int64_t n, double dt) {
   };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
+    // A node moves with the velocities of the nodes of its augmentation
+    // list: every velocity is updated before the first move.
+    if (velocities != nullptr) {
+#pragma omp for schedule(static)
+      for (int64_t k = 0; k < n; ++k) (*velocities)(k);
+    }
     if (walls.any) {
 #pragma omp for schedule(static)
       for (int64_t k = 0; k < n; ++k) move(k);
@@ -924,7 +947,7 @@ void time_integration_2_() {
                               rg(kPreviousTimeStep), dt, petrify_changed, ig(kTeleportFlag));
   } else if (n > 0 && independent_node_updates(n)) {
     release_merges(ig(kMergeLevelCount));
-    integrate_independent_nodes(n, dt);
+    integrate_independent_nodes(n, dt, nullptr);
   } else if (n > 0) {
     double* coord = reals(slot::ip_node_coord);
     double* start = scratch(n).working_force;
@@ -951,9 +974,20 @@ void time_integration_() {
   energy_updates();
   // One condition decides the path of both steps, so the velocity update
   // happens exactly once.
-  if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
-  if (ig(kRebarTrussCount) > 0) rebar_update_velo_();
-  time_integration_2_();
+  const int64_t n = node_count();
+  if (!gpu_time_integration_active() && ig(kRebarTrussCount) == 0 && n > 0 &&
+      independent_node_updates(n)) {
+    // The velocity update opens the sweep of the coordinate update: one
+    // parallel region for both steps.
+    const VelocityUpdate velocities;
+    release_merges(ig(kMergeLevelCount));
+    integrate_independent_nodes(n, rg(kTimeStep), &velocities);
+    prescribed_coordinates(n);
+  } else {
+    if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
+    if (ig(kRebarTrussCount) > 0) rebar_update_velo_();
+    time_integration_2_();
+  }
   if (ig(kPenetrationRelaxation) != 0) contact_penetration_relaxation_();
   energy_updates();
   nvtx_range_pop_();
