@@ -374,18 +374,28 @@ void lumped(int64_t n) {
 
 bool independent_node_updates(int64_t n);
 
+// Node k's force is finite in every component.
+inline bool finite_force(const double* force, int64_t k) {
+  return std::isfinite(force[3 * k]) && std::isfinite(force[3 * k + 1]) &&
+         std::isfinite(force[3 * k + 2]);
+}
+
+enum class Accelerated { kDone, kOtherModel, kNonFiniteForce };
+
 // The force sums, masses, transfers and lumped accelerations of the common
 // model (no contact, damping, gas or merge-failure forces, no mass-scaling
 // commands, one merge level holding every node) in two sweeps over the
 // nodes in one parallel region: node by node the arithmetic of sum_forces,
-// sum_masses, level_transfers and lumped. Returns false for other models.
-bool accelerate_independent_nodes(int64_t n) {
+// sum_masses, level_transfers and lumped. With check, the region opens with
+// the sweep of the non-finite force check and stops, nothing written, when a
+// node's force is not finite. kOtherModel: other models, nothing done.
+Accelerated accelerate_independent_nodes(int64_t n, bool check) {
   const bool common = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 && ig(kCfdOn) != 1 &&
                       ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 && ig(kMergeFailureCount) <= 0 &&
                       ig(kMassScalingClusterCount) == 0 && ig(kSmsLinearCount) == 0 &&
                       ig(kSmsRollingCount) == 0 && ig(kPeriodicPairCount) < 1 &&
                       lumped_accelerations();
-  if (!common || !independent_node_updates(n)) return false;
+  if (!common || !independent_node_updates(n)) return Accelerated::kOtherModel;
   clear_output_node_forces();
   const Scratch s = scratch(n);
   double* force = reals(slot::ip_node_force);
@@ -402,20 +412,26 @@ bool accelerate_independent_nodes(int64_t n) {
   const bool directional = ig(kDirectionalAddedMass) == 1;
   const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
   double* wf = s.working_force;
-  bool shared = false;
+  bool shared = false, non_finite = false;
 #pragma omp parallel if (n > kMinParallelNodes)
   {
+    if (check) {
+#pragma omp for schedule(static) reduction(|| : non_finite)
+      for (int64_t k = 0; k < n; ++k) non_finite = non_finite || !finite_force(force, k);
+    }
+    if (!non_finite) {
 #pragma omp for schedule(static) reduction(|| : shared)
-    for (int64_t k = 0; k < n; ++k) {
-      shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
-      double m = mass[k] + added[k];
-      for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
-      s.own_mass[k] = m;
-      s.working_mass[k] = m;
+      for (int64_t k = 0; k < n; ++k) {
+        shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
+        double m = mass[k] + added[k];
+        for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
+        s.own_mass[k] = m;
+        s.working_mass[k] = m;
+      }
     }
     // Every node's list holds only the node: its transfer and its
     // acceleration touch it alone.
-    if (!shared) {
+    if (!non_finite && !shared) {
 #pragma omp for schedule(static) nowait
       for (int64_t k = 0; k < n; ++k) {
         if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
@@ -428,11 +444,12 @@ bool accelerate_independent_nodes(int64_t n) {
       }
     }
   }
+  if (non_finite) return Accelerated::kNonFiniteForce;
   if (shared) {
     level_transfers(n, s, false);
     lumped(n);
   }
-  return true;
+  return Accelerated::kDone;
 }
 
 // ---- G: solved selective mass scaling ----------------------------------------------------
@@ -664,9 +681,7 @@ void infinite_force_check_() {
   const bool has_elements = db_capacity(kPoolI, slot::ip_node_ccon1) > n;
   bool any = false;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : any)
-  for (int64_t k = 0; k < n; ++k)
-    any = any || !(std::isfinite(force[3 * k]) && std::isfinite(force[3 * k + 1]) &&
-                   std::isfinite(force[3 * k + 2]));
+  for (int64_t k = 0; k < n; ++k) any = any || !finite_force(force, k);
   if (!any) return;
   // Erosion appends to the database: the rare nodes are handled in node order.
   for (int64_t k = 0; k < n; ++k) {
@@ -703,7 +718,7 @@ void compute_acceleration_1_() {
   if (gpu_time_integration_active()) {
     gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
                           ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
-  } else if (!accelerate_independent_nodes(n)) {
+  } else if (accelerate_independent_nodes(n, false) != Accelerated::kDone) {
     Scratch s = scratch(n);
     const bool own_lists = sum_forces(n, s.working_force);
     s = scratch(n);
@@ -723,11 +738,20 @@ void compute_acceleration_() {
   const int64_t n = node_count();
   ensure_scratch(n);
   if (gpu_time_integration_active()) gpu_acceleration_setup_();
-  nvtx_range_push_("infinite_force_check");
-  infinite_force_check_();
-  nvtx_range_pop_();
-  if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_();
-  compute_acceleration_1_();
+  // Without rebar forces between them, the force check opens the region of
+  // the acceleration sweeps of the common model; a non-finite force (or
+  // another model) leaves that region with nothing written, and the check
+  // and the acceleration then run as their own stages.
+  const bool folded = !gpu_time_integration_active() && ig(kRebarTrussCount) == 0;
+  if (folded && accelerate_independent_nodes(n, true) == Accelerated::kDone) {
+    solved_mass_scaling(n);
+  } else {
+    nvtx_range_push_("infinite_force_check");
+    infinite_force_check_();
+    nvtx_range_pop_();
+    if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_();
+    compute_acceleration_1_();
+  }
   closing_hooks(n);
   nvtx_range_pop_();
   timer_stop_(kClockAcceleration);
