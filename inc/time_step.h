@@ -34,6 +34,10 @@ void write_list_of_smallest_elements_();
 // Nodal added mass of the cycle from the element mass factors (or the
 // selective-mass terms when selective mass scaling is active).
 void add_mass_();
+// At most count elements of class c carry added mass into the next add_mass_
+// (the time-step scan's count of unfailed elements with a mass factor above 1);
+// add_mass_ counts for itself a class given no bound.
+void bound_scaled_elements(int32_t c, int64_t count);
 // Drops the node-to-element lists of the added-mass gather (after the element
 // node lists changed); they are rebuilt when next needed.
 void reset_added_mass_gather();

@@ -99,7 +99,7 @@ Incidence& incidence(int32_t c, int64_t ne, int64_t nn, const int32_t* node) {
 // shares in element order, whether they are scattered element by element
 // (few scaled elements) or gathered node by node in parallel (many), so the
 // sums are the same either way and for any thread count.
-void add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
+bool add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
   const ClassArrays& a = class_arrays(c);
   const int32_t* fail = db_view(a.fail).data();
   const double* factor = db_view(a.mscale).data();
@@ -114,7 +114,7 @@ void add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
   int64_t scaled = 0;
 #pragma omp parallel for schedule(static) reduction(+ : scaled) if (ne > 4096)
   for (int64_t e = 0; e < ne; ++e) scaled += share(e) != 0.0 ? 1 : 0;
-  if (scaled == 0) return;
+  if (scaled == 0) return false;
   if (scaled * 8 < ne || ne <= 4096 || omp_get_max_threads() == 1) {
     for (int64_t e = 0; e < ne; ++e) {
       const double dm = share(e);
@@ -122,7 +122,7 @@ void add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
       const int32_t* en = node + static_cast<int64_t>(n) * e;
       for (int32_t i = 0; i < n; ++i) added[en[i] - 1] += dm * w[i];
     }
-    return;
+    return true;
   }
   Incidence& g = incidence(c, ne, nn, node);
   double* dm = g.share.data();
@@ -139,9 +139,29 @@ void add_class_mass(int32_t c, int64_t ne, double* added, int64_t nn) {
     }
     added[j] = sum;
   }
+  return true;
+}
+
+// Between cycles: the bounds of the time-step scan (-1: none given) and
+// whether the added-mass array still holds exactly its base values (the
+// static added mass, or zero), as it does after a cycle that added nothing in
+// a model where no other stage writes it.
+struct AddedMassState {
+  std::array<int64_t, 10> bound{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  bool base = false;
+  uint64_t resets = 0;
+  int64_t nodes = -1;
+};
+AddedMassState& added_mass_state() {
+  static AddedMassState state;
+  return state;
 }
 
 }  // namespace
+
+void bound_scaled_elements(int32_t c, int64_t count) {
+  if (c >= 1 && c <= kSolidClassCount) added_mass_state().bound[static_cast<size_t>(c)] = count;
+}
 
 void reset_added_mass_gather() {
   for (Incidence& g : incidences()) g.elements = -1;
@@ -153,24 +173,41 @@ double added_mass_weight(int32_t c, int32_t i) {
 }
 
 void add_mass_() {
+  AddedMassState& state = added_mass_state();
+  const std::array<int64_t, 10> bound = state.bound;
+  state.bound.fill(-1);
   const int64_t nn = ig(kNodeCount);
   if (nn < 1) return;
-  double* added = db_view(slot::ip_node_addmass).data();
-  const bool have_static = db_capacity(kPoolR, slot::ip_node_addstat) >= nn;
-  const double* fixed = have_static ? db_view(slot::ip_node_addstat).data() : nullptr;
-#pragma omp parallel for schedule(static) if (nn > 4096)
-  for (int64_t j = 0; j < nn; ++j) added[j] = fixed != nullptr ? fixed[j] : 0.0;
-
   const bool selective = ig(kSelectiveMassScaling) == 1;
-  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-    const int32_t ne = solid_element_count(c);
-    if (ne < 1) continue;
-    if (selective) {
-      add_selective_terms(c);
-      continue;
+  // ADD_MASS commands and mass-scaling clusters write the array as well.
+  const bool sole_writer =
+      !selective && ig(kAddedMassCount) < 1 && ig(kMassScalingClusterCount) == 0;
+  bool nothing_to_add = sole_writer;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    if (solid_element_count(c) >= 1 && bound[static_cast<size_t>(c)] != 0) nothing_to_add = false;
+  const bool at_base = state.base && state.resets == db_reset_count() && state.nodes == nn;
+  bool added_any = false;
+  if (!(nothing_to_add && at_base)) {
+    double* added = db_view(slot::ip_node_addmass).data();
+    const bool have_static = db_capacity(kPoolR, slot::ip_node_addstat) >= nn;
+    const double* fixed = have_static ? db_view(slot::ip_node_addstat).data() : nullptr;
+#pragma omp parallel for schedule(static) if (nn > 4096)
+    for (int64_t j = 0; j < nn; ++j) added[j] = fixed != nullptr ? fixed[j] : 0.0;
+
+    for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+      const int32_t ne = solid_element_count(c);
+      if (ne < 1) continue;
+      if (selective) {
+        add_selective_terms(c);
+        continue;
+      }
+      if (bound[static_cast<size_t>(c)] == 0) continue;
+      added_any = add_class_mass(c, ne, db_view(slot::ip_node_addmass).data(), nn) || added_any;
     }
-    add_class_mass(c, ne, db_view(slot::ip_node_addmass).data(), nn);
   }
+  state.base = sole_writer && !added_any;
+  state.resets = db_reset_count();
+  state.nodes = nn;
   if (ig(kGpuTimeIntegration) > 0 && ig(kSmsMatrixChanged) == 1)
     gpu_set_mass_matrix_val_(db_view(slot::ip_sms_val).span());
 }

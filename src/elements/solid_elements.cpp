@@ -583,7 +583,8 @@ void force_passes(const SolidArrays* given, int count, double* node_force, bool 
   {
     for (int k = 0; k < used; ++k) kElementForces[present[k]](arrays[k], tables, wide, coord);
 #pragma omp barrier
-#pragma omp for schedule(static)
+    // The end of the region is the barrier after the gather.
+#pragma omp for schedule(static) nowait
     for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force, clear);
   }
 }

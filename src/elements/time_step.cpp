@@ -70,6 +70,7 @@ struct alignas(64) ThreadScan {
   double thermal_min = kStepNoLimit;
   double smallest = kStepNoLimit;
   int32_t smallest_e = 0;
+  int64_t scaled = 0;  // unfailed elements of the range with a mass factor above 1
   std::vector<uint32_t> part_stamp;
   std::vector<PartBest> part;
   std::vector<int32_t> touched;
@@ -79,6 +80,7 @@ struct alignas(64) ThreadScan {
   void start(int32_t parts) {
     step_min = thermal_min = smallest = kStepNoLimit;
     smallest_e = 0;
+    scaled = 0;
     touched.clear();
     eroded.clear();
     if (static_cast<int32_t>(part_stamp.size()) < parts) {
@@ -400,15 +402,21 @@ void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
 #pragma omp parallel if (parallel)
   {
     const int32_t nt = omp_get_num_threads(), tid = omp_get_thread_num();
-#pragma omp single
-    used = nt;
+    if (tid == 0) used = nt;
     ThreadScan& ts = ws.threads[static_cast<size_t>(tid)];
     ts.start(parts);
     const int32_t first = static_cast<int32_t>(static_cast<int64_t>(n) * tid / nt) + 1;
     const int32_t last = static_cast<int32_t>(static_cast<int64_t>(n) * (tid + 1) / nt);
     scan_elements(x, ts, first, last);
+    // The elements that may give added mass: failures later in the stage only
+    // take some away, so added mass with none of them has nothing to add.
+    for (int64_t k = first - 1; k < last; ++k)
+      if (x.fail[k] == 0 && x.mscale[2 * k] > 1.0) ++ts.scaled;
   }
 
+  int64_t scaled = 0;
+  for (int32_t t = 0; t < used; ++t) scaled += ws.threads[static_cast<size_t>(t)].scaled;
+  bound_scaled_elements(cls, scaled);
   // Merge in thread order (= element order): strict comparisons keep the
   // element met first.
   double& critical = rg(kCriticalTimeStep);

@@ -374,18 +374,28 @@ void lumped(int64_t n) {
 
 bool independent_node_updates(int64_t n);
 
+// Node k's force is finite in every component.
+inline bool finite_force(const double* force, int64_t k) {
+  return std::isfinite(force[3 * k]) && std::isfinite(force[3 * k + 1]) &&
+         std::isfinite(force[3 * k + 2]);
+}
+
+enum class Accelerated { kDone, kOtherModel, kNonFiniteForce };
+
 // The force sums, masses, transfers and lumped accelerations of the common
 // model (no contact, damping, gas or merge-failure forces, no mass-scaling
 // commands, one merge level holding every node) in two sweeps over the
 // nodes in one parallel region: node by node the arithmetic of sum_forces,
-// sum_masses, level_transfers and lumped. Returns false for other models.
-bool accelerate_independent_nodes(int64_t n) {
+// sum_masses, level_transfers and lumped. With check, the region opens with
+// the sweep of the non-finite force check and stops, nothing written, when a
+// node's force is not finite. kOtherModel: other models, nothing done.
+Accelerated accelerate_independent_nodes(int64_t n, bool check) {
   const bool common = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 && ig(kCfdOn) != 1 &&
                       ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 && ig(kMergeFailureCount) <= 0 &&
                       ig(kMassScalingClusterCount) == 0 && ig(kSmsLinearCount) == 0 &&
                       ig(kSmsRollingCount) == 0 && ig(kPeriodicPairCount) < 1 &&
                       lumped_accelerations();
-  if (!common || !independent_node_updates(n)) return false;
+  if (!common || !independent_node_updates(n)) return Accelerated::kOtherModel;
   clear_output_node_forces();
   const Scratch s = scratch(n);
   double* force = reals(slot::ip_node_force);
@@ -402,21 +412,27 @@ bool accelerate_independent_nodes(int64_t n) {
   const bool directional = ig(kDirectionalAddedMass) == 1;
   const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
   double* wf = s.working_force;
-  bool shared = false;
+  bool shared = false, non_finite = false;
 #pragma omp parallel if (n > kMinParallelNodes)
   {
+    if (check) {
+#pragma omp for schedule(static) reduction(|| : non_finite)
+      for (int64_t k = 0; k < n; ++k) non_finite = non_finite || !finite_force(force, k);
+    }
+    if (!non_finite) {
 #pragma omp for schedule(static) reduction(|| : shared)
-    for (int64_t k = 0; k < n; ++k) {
-      shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
-      double m = mass[k] + added[k];
-      for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
-      s.own_mass[k] = m;
-      s.working_mass[k] = m;
+      for (int64_t k = 0; k < n; ++k) {
+        shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
+        double m = mass[k] + added[k];
+        for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
+        s.own_mass[k] = m;
+        s.working_mass[k] = m;
+      }
     }
     // Every node's list holds only the node: its transfer and its
     // acceleration touch it alone.
-    if (!shared) {
-#pragma omp for schedule(static)
+    if (!non_finite && !shared) {
+#pragma omp for schedule(static) nowait
       for (int64_t k = 0; k < n; ++k) {
         if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
         for (int c = 0; c < 3; ++c) force[3 * k + c] = wf[3 * k + c];
@@ -428,11 +444,12 @@ bool accelerate_independent_nodes(int64_t n) {
       }
     }
   }
+  if (non_finite) return Accelerated::kNonFiniteForce;
   if (shared) {
     level_transfers(n, s, false);
     lumped(n);
   }
-  return true;
+  return Accelerated::kDone;
 }
 
 // ---- G: solved selective mass scaling ----------------------------------------------------
@@ -664,9 +681,7 @@ void infinite_force_check_() {
   const bool has_elements = db_capacity(kPoolI, slot::ip_node_ccon1) > n;
   bool any = false;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : any)
-  for (int64_t k = 0; k < n; ++k)
-    any = any || !(std::isfinite(force[3 * k]) && std::isfinite(force[3 * k + 1]) &&
-                   std::isfinite(force[3 * k + 2]));
+  for (int64_t k = 0; k < n; ++k) any = any || !finite_force(force, k);
   if (!any) return;
   // Erosion appends to the database: the rare nodes are handled in node order.
   for (int64_t k = 0; k < n; ++k) {
@@ -703,7 +718,7 @@ void compute_acceleration_1_() {
   if (gpu_time_integration_active()) {
     gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
                           ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
-  } else if (!accelerate_independent_nodes(n)) {
+  } else if (accelerate_independent_nodes(n, false) != Accelerated::kDone) {
     Scratch s = scratch(n);
     const bool own_lists = sum_forces(n, s.working_force);
     s = scratch(n);
@@ -723,41 +738,67 @@ void compute_acceleration_() {
   const int64_t n = node_count();
   ensure_scratch(n);
   if (gpu_time_integration_active()) gpu_acceleration_setup_();
-  nvtx_range_push_("infinite_force_check");
-  infinite_force_check_();
-  nvtx_range_pop_();
-  if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_();
-  compute_acceleration_1_();
+  // Without rebar forces between them, the force check opens the region of
+  // the acceleration sweeps of the common model; a non-finite force (or
+  // another model) leaves that region with nothing written, and the check
+  // and the acceleration then run as their own stages.
+  const bool folded = !gpu_time_integration_active() && ig(kRebarTrussCount) == 0;
+  if (folded && accelerate_independent_nodes(n, true) == Accelerated::kDone) {
+    solved_mass_scaling(n);
+  } else {
+    nvtx_range_push_("infinite_force_check");
+    infinite_force_check_();
+    nvtx_range_pop_();
+    if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_();
+    compute_acceleration_1_();
+  }
   closing_hooks(n);
   nvtx_range_pop_();
   timer_stop_(kClockAcceleration);
 }
 
-void time_integration_1_() {
-  const int64_t n = node_count();
-  const double h = 0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep));
-  rg(kAveragedStep) = h;
-  double* velo = reals(slot::ip_node_velo);
-  const double* acc = reals(slot::ip_node_acc);
-  const int32_t* bc = ints(slot::ip_node_bc);
-  const int32_t* rigid = ints(slot::ip_node_rigid);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
+namespace {
+
+// The velocity update of the step: v += a h over the averaged step h for
+// the non-rigid nodes, the boundary codes' factors, then the speed cap when
+// one is set. Node by node: each node's update reads and writes that node only.
+struct VelocityUpdate {
+  double h, cap;
+  double* velo;
+  const double* acc;
+  const int32_t* bc;
+  const int32_t* rigid;
+
+  VelocityUpdate()
+      : h(0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep))),
+        cap(rg(kNodeVelocityCap)),
+        velo(reals(slot::ip_node_velo)),
+        acc(reals(slot::ip_node_acc)),
+        bc(ints(slot::ip_node_bc)),
+        rigid(ints(slot::ip_node_rigid)) {
+    rg(kAveragedStep) = h;
+  }
+  void operator()(int64_t k) const {
     const double* factor = kVelocityFactors[velocity_code(bc[k])];
     for (int c = 0; c < 3; ++c) {
       if (rigid[k] == 0) velo[3 * k + c] += acc[3 * k + c] * h;
       velo[3 * k + c] *= factor[c];
     }
-  }
-  const double cap = rg(kNodeVelocityCap);
-  if (!(cap > 0.0)) return;
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
+    if (!(cap > 0.0)) return;
     double* v = velo + 3 * k;
     const double speed = std::hypot(v[0], v[1], v[2]);
     if (speed > cap)
       for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
   }
+};
+
+}  // namespace
+
+void time_integration_1_() {
+  const int64_t n = node_count();
+  const VelocityUpdate update;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) update(k);
 }
 
 namespace {
@@ -816,7 +857,7 @@ bool independent_node_updates(int64_t n) {
 // the work sums of the same blocks added in block order. With symmetry walls
 // the moves come first in a sweep of their own, as a node may move with the
 // velocities of others that a wall then changes.
-void integrate_independent_nodes(int64_t n, double dt) {
+void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities) {
   const Motion m{reals(slot::ip_node_coord),
                  reals(slot::ip_node_velo),
                  reals(slot::ip_node_disp),
@@ -848,11 +889,18 @@ void integrate_independent_nodes(int64_t n, double dt) {
   };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
+    // A node moves with the velocities of the nodes of its augmentation
+    // list: every velocity is updated before the first move.
+    if (velocities != nullptr) {
+#pragma omp for schedule(static)
+      for (int64_t k = 0; k < n; ++k) (*velocities)(k);
+    }
     if (walls.any) {
 #pragma omp for schedule(static)
       for (int64_t k = 0; k < n; ++k) move(k);
     }
-#pragma omp for schedule(static)
+    // The end of the region is the barrier after the last block.
+#pragma omp for schedule(static) nowait
     for (int64_t b = 0; b < blocks; ++b) {
       double sums[2] = {0.0, 0.0};
       const int64_t end = std::min(n, (b + 1) * kSumBlock);
@@ -923,7 +971,7 @@ void time_integration_2_() {
                               rg(kPreviousTimeStep), dt, petrify_changed, ig(kTeleportFlag));
   } else if (n > 0 && independent_node_updates(n)) {
     release_merges(ig(kMergeLevelCount));
-    integrate_independent_nodes(n, dt);
+    integrate_independent_nodes(n, dt, nullptr);
   } else if (n > 0) {
     double* coord = reals(slot::ip_node_coord);
     double* start = scratch(n).working_force;
@@ -950,9 +998,20 @@ void time_integration_() {
   energy_updates();
   // One condition decides the path of both steps, so the velocity update
   // happens exactly once.
-  if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
-  if (ig(kRebarTrussCount) > 0) rebar_update_velo_();
-  time_integration_2_();
+  const int64_t n = node_count();
+  if (!gpu_time_integration_active() && ig(kRebarTrussCount) == 0 && n > 0 &&
+      independent_node_updates(n)) {
+    // The velocity update opens the sweep of the coordinate update: one
+    // parallel region for both steps.
+    const VelocityUpdate velocities;
+    release_merges(ig(kMergeLevelCount));
+    integrate_independent_nodes(n, rg(kTimeStep), &velocities);
+    prescribed_coordinates(n);
+  } else {
+    if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
+    if (ig(kRebarTrussCount) > 0) rebar_update_velo_();
+    time_integration_2_();
+  }
   if (ig(kPenetrationRelaxation) != 0) contact_penetration_relaxation_();
   energy_updates();
   nvtx_range_pop_();
