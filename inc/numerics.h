@@ -123,6 +123,14 @@ KESTROM_HD inline bool is_nan_(double x) {
   return x != x;
 }
 
+// The larger and the smaller of two values; with a NaN the second comes back.
+KESTROM_HD inline double dmax_(double a, double b) {
+  return a > b ? a : b;
+}
+KESTROM_HD inline double dmin_(double a, double b) {
+  return a < b ? a : b;
+}
+
 // ---------------------------------------------------------------------------
 // Determinants and inverses
 // ---------------------------------------------------------------------------

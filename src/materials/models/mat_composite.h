@@ -52,9 +52,6 @@ namespace composite_detail {
 KESTROM_HD inline double pos(double x) {
   return x > 0.0 ? x : 0.0;
 }
-KESTROM_HD inline double max2(double a, double b) {
-  return a > b ? a : b;
-}
 
 // ln(rate / eref) above the reference rate, else 0; no rate terms at all
 // without a positive reference rate.
@@ -229,7 +226,6 @@ KESTROM_HD inline void mat_composite_point(const double* strain, const double* d
                                            int32_t& fail, double* hist, const double* cmat,
                                            double volume, double volume0, double dt) {
   using namespace composite_slot;
-  using composite_detail::max2;
   using composite_detail::mode_damage;
   using composite_detail::pos;
   namespace h = composite_hist;
@@ -258,7 +254,7 @@ KESTROM_HD inline void mat_composite_point(const double* strain, const double* d
   const double q3 = m[3] * e[3] / strength;
   r[4] = sqrt(q1 * q1 + q2 * q2 + q3 * q3);
   double* index = hist + h::kIndex;
-  for (int k = 0; k < 5; ++k) index[k] = max2(index[k], r[k]);
+  for (int k = 0; k < 5; ++k) index[k] = dmax_(index[k], r[k]);
 
   // Mode damages and the component damages.
   const double w1 = mode_damage(index[0], cmat[kAm1]);
@@ -270,8 +266,8 @@ KESTROM_HD inline void mat_composite_point(const double* strain, const double* d
     const double limit = 1.0 - cmat[kSffc] / index[1];
     if (w2 > limit) w2 = limit;
   }
-  const double wa = max2(max2(w1, w2), w3), wb = max2(max2(w3, w4), w5);
-  const double w[6] = {wa, wb, w3, max2(wa, wb), wb, wa};
+  const double wa = dmax_(dmax_(w1, w2), w3), wb = dmax_(dmax_(w3, w4), w5);
+  const double w[6] = {wa, wb, w3, dmax_(wa, wb), wb, wa};
   double c3[3];
   composite_finish(st, w, stress, hist, cmat, c3);
 

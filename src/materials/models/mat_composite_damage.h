@@ -138,7 +138,6 @@ KESTROM_HD inline void mat_composite_damage_point(const double* strain, const do
                                                   const double* cmat, double volume,
                                                   double volume0) {
   using namespace cdamage_slot;
-  using composite_detail::max2;
   using composite_detail::mode_damage;
   using composite_detail::pos;
   namespace h = cdamage_hist;
@@ -160,11 +159,11 @@ KESTROM_HD inline void mat_composite_damage_point(const double* strain, const do
   const double q23 = t23 / (cmat[kS23] + tau), q22 = pos(sb) / cmat[kYt],
                q12 = t12 / (cmat[kS12] + tau);
   const double r5 = sqrt(q23 * q23 + q22 * q22 + q12 * q12);
-  hist[h::kFibreTension] = max2(hist[h::kFibreTension], r1);
-  hist[h::kFibreCompression] = max2(hist[h::kFibreCompression], r2);
-  hist[h::kCrush] = max2(hist[h::kCrush], r3);
-  hist[h::kTransverse] = max2(hist[h::kTransverse], r4);
-  hist[h::kMatrix] = max2(hist[h::kMatrix], r5);
+  hist[h::kFibreTension] = dmax_(hist[h::kFibreTension], r1);
+  hist[h::kFibreCompression] = dmax_(hist[h::kFibreCompression], r2);
+  hist[h::kCrush] = dmax_(hist[h::kCrush], r3);
+  hist[h::kTransverse] = dmax_(hist[h::kTransverse], r4);
+  hist[h::kMatrix] = dmax_(hist[h::kMatrix], r5);
 
   // Mode and component damages, each at most omax.
   const double w1 = mode_damage(hist[h::kFibreTension], cmat[kAm1]);
@@ -176,8 +175,8 @@ KESTROM_HD inline void mat_composite_damage_point(const double* strain, const do
     const double limit = 1.0 - cmat[kSffc] / hist[h::kFibreCompression];
     if (w2 > limit) w2 = limit;
   }
-  const double wa = max2(max2(w1, w2), w3), wb = max2(max2(w3, w4), w5);
-  const double w[6] = {wa, wb, w3, max2(wa, wb), wb, wa};
+  const double wa = dmax_(dmax_(w1, w2), w3), wb = dmax_(dmax_(w3, w4), w5);
+  const double w[6] = {wa, wb, w3, dmax_(wa, wb), wb, wa};
   const double omax = cmat[kOmax];
   double* wd = hist + h::kDamage;
   for (int i = 0; i < 6; ++i) wd[i] = w[i] < omax ? w[i] : omax;

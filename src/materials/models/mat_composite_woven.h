@@ -21,7 +21,6 @@ KESTROM_HD inline bool mat_composite_woven_point(const double* strain, const dou
                                                  const double* cmat, double volume, double volume0,
                                                  double dt, double* c3) {
   using namespace composite_slot;
-  using composite_detail::max2;
   using composite_detail::mode_damage;
   using composite_detail::pos;
   namespace h = composite_hist;
@@ -45,7 +44,7 @@ KESTROM_HD inline bool mat_composite_woven_point(const double* strain, const dou
   r[4] = fabs(crush / ((1.0 + cral * st.l_cc) * cmat[kSfc]));
   r[5] = fabs(m[3] * e[3] / cmat[kSab]);
   double* index = hist + h::kIndex;
-  for (int k = 0; k < 6; ++k) index[k] = max2(index[k], r[k]);
+  for (int k = 0; k < 6; ++k) index[k] = dmax_(index[k], r[k]);
 
   const double w1 = mode_damage(index[0], cmat[kAm1]);
   const double w2 = mode_damage(index[1], cmat[kAm2]);
@@ -61,8 +60,8 @@ KESTROM_HD inline bool mat_composite_woven_point(const double* strain, const dou
     const double limit = 1.0 - cmat[kSffc] / index[3];
     if (w4 > limit) w4 = limit;
   }
-  const double wa = max2(max2(w1, w3), w5), wb = max2(max2(w2, w4), w5);
-  const double w[6] = {wa, wb, w5, max2(max2(wa, wb), w6), wb, wa};
+  const double wa = dmax_(dmax_(w1, w3), w5), wb = dmax_(dmax_(w2, w4), w5);
+  const double w[6] = {wa, wb, w5, dmax_(dmax_(wa, wb), w6), wb, wa};
   composite_finish(st, w, stress, hist, cmat, c3);
 
   bool stable = true;

@@ -70,13 +70,6 @@ inline constexpr int kEdot0 = 33;
 
 namespace concrete21_detail {
 
-KESTROM_HD inline double dmax(double a, double b) {
-  return a > b ? a : b;
-}
-KESTROM_HD inline double dmin(double a, double b) {
-  return a < b ? a : b;
-}
-
 // Cap pressure of the compaction ratio rho_c.
 KESTROM_HD inline double cap_pressure(const double* cmat, double rho_c) {
   using namespace concrete21_slot;
@@ -104,7 +97,7 @@ KESTROM_HD inline double lode_factor(const double* s, double a) {
 // Rate term r (rate / edot0)^s; 0 without a rate coefficient.
 KESTROM_HD inline double overstress(double r, double rate, double edot0, double s) {
   if (r == 0.0) return 0.0;
-  return r * pow(dmax(rate, 0.0) / edot0, s);
+  return r * pow(dmax_(rate, 0.0) / edot0, s);
 }
 
 }  // namespace concrete21_detail
@@ -150,7 +143,7 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
 
   // 3. Compaction state.
   double compaction = hist[h::kCompaction];
-  double rho_c = dmin(compaction / eps_l, 1.0);
+  double rho_c = dmin_(compaction / eps_l, 1.0);
   const bool compacted = rho_c >= 1.0;
   const double k_mod = rho_c * kl + (1.0 - rho_c) * k0;
   if (k_mod > bulk) bulk = k_mod;
@@ -182,7 +175,7 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
   const double cap_start = xi * pc;
   double a_lode = 0.0;
   if (p < cap_start) {
-    const double rp = dmax(p - ps, 0.0) / (cap_start - ps);
+    const double rp = dmax_(p - ps, 0.0) / (cap_start - ps);
     a_lode = (1.0 - rp) * (1.0 - rp) * cmat[kEccentricity];
   }
   a_lode *= 1.0 - d_c * d_c;
@@ -210,14 +203,14 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
   const double r_str = ((1.0 - hard) * cmat[kXiYm] + hard) * eta * j_lode;
   double sigma_y, k_slope;
   if (p < fc / 3.0) {
-    sigma_y = dmax(r_str * (p - p_t), 1e-4 * ft);
+    sigma_y = dmax_(r_str * (p - p_t), 1e-4 * ft);
     k_slope = r_str;
   } else {
-    const double u = dmin(p, cap_start);
+    const double u = dmin_(p, cap_start);
     sigma_y = r_str * (u - p_t - (u - fc / 3.0) * (u - fc / 3.0) / (2.0 * (cap_start - fc / 3.0)));
     k_slope = r_str * (cap_start - u) / (cap_start - fc / 3.0);
   }
-  const double sigma_t = dmax(sigma_y, ft);
+  const double sigma_t = dmax_(sigma_y, ft);
   if (sigma_y > cmat[kSmax] * fc) {
     sigma_y = cmat[kSmax] * fc;
     k_slope = 0.0;
@@ -234,21 +227,21 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
       const double damage_scale = (1.0 - d_t) * (1.0 - d_c);
       double sigma_r = sigma_y;
       for (int it = 0; it < 100; ++it) {
-        sigma_r = dmax(sigma_y + o, 0.0);
+        sigma_r = dmax_(sigma_y + o, 0.0);
         bool done = false;
         if (sigma_e < sigma_r) {
-          hi = dmin(hi, lam);
+          hi = dmin_(hi, lam);
           lam = 0.9 * lo + 0.1 * hi;
         } else {
           const double lam_i = (sigma_e - sigma_r) / (3.0 * g_mod * dt_g);
           if (lam_i < lam) {
-            lo = dmax(lo, lam_i);
-            hi = dmin(hi, lam);
+            lo = dmax_(lo, lam_i);
+            hi = dmin_(hi, lam);
           } else {
-            lo = dmax(lo, lam);
-            hi = dmin(hi, lam_i);
+            lo = dmax_(lo, lam);
+            hi = dmin_(hi, lam_i);
           }
-          const double clamped = dmin(dmax(lam_i, lo), hi);
+          const double clamped = dmin_(dmax_(lam_i, lo), hi);
           const double o_i = overstress(r_rate, clamped, edot0, s_rate) * damage_scale;
           done = fabs((o_i + sigma_r) / (o + sigma_r) - 1.0) <= 1e-4;
           lam = 0.5 * (lo + hi);
@@ -261,18 +254,18 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
       double beta = 0.0;
       if (cmat[kBulking] > 0.0 && k_slope > 0.0) {
         beta = 1.0;
-        if (p > 0.0) beta = dmin(1.0 / k_slope, sigma_e / (k_slope * p));
+        if (p > 0.0) beta = dmin_(1.0 / k_slope, sigma_e / (k_slope * p));
         beta = cmat[kBulking] * (1.0 - rho_c) * beta;
       }
       const double d_lambda = (sigma_e - sigma_r) / (eta * beta * k_mod + 3.0 * g_mod);
       plastic += d_lambda;
       const double d_bulk = beta * d_lambda * k_slope;
       p += k_mod * d_bulk;
-      const double scale = dmax(1.0 - 3.0 * g_mod * d_lambda / sigma_e, 0.0);
+      const double scale = dmax_(1.0 - 3.0 * g_mod * d_lambda / sigma_e, 0.0);
       for (int i = 0; i < 6; ++i) s[i] *= scale;
       // Hardening, then damage.
       if (hard < 1.0) {
-        hard = dmin(hard + d_lambda / eps_u, 1.0);
+        hard = dmin_(hard + d_lambda / eps_u, 1.0);
       } else {
         if (d_c < 1.0) {
           const double g_f = w * cmat[kGt] + (1.0 - w) * cmat[kGc];
@@ -284,23 +277,23 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
       // but does not pull down a value the cap set above eps_L to keep the
       // pressure continuous when the modulus reached K_L: that would raise
       // the pressure of a point at rest.
-      eps_vp = dmin(eps_vp - d_bulk, dmax(eps_l, eps_vp));
+      eps_vp = dmin_(eps_vp - d_bulk, dmax_(eps_l, eps_vp));
       sigma_y = sigma_r;
     } else {
       rate_out = 0.0;
     }
   } else {
     // 11. Cap branch.
-    const double a_cap = dmax((1.0 - xi) * pc, 1e-10);
-    sigma_y = dmax(sigma_y, 1e-10);
+    const double a_cap = dmax_((1.0 - xi) * pc, 1e-10);
+    sigma_y = dmax_(sigma_y, 1e-10);
     const double f = (sigma_e / sigma_y) * (sigma_e / sigma_y) +
                      ((p - cap_start) / a_cap) * ((p - cap_start) / a_cap);
     if (f > 1.0) {
       double c_p = 1.0, c_s = 1.0, lower = 0.0, upper = 1.0;
       if (cmat[kAssociated] == 1.0) {
-        c_p = dmax(1.0, sigma_y / a_cap);
-        c_s = dmax(1.0, a_cap / sigma_y);
-        lower = 1.0 - 1.0 / dmax(c_p, c_s);
+        c_p = dmax_(1.0, sigma_y / a_cap);
+        c_s = dmax_(1.0, a_cap / sigma_y);
+        lower = 1.0 - 1.0 / dmax_(c_p, c_s);
       }
       double x = 1.0 / sqrt(f);
       double sigma_e2 = 0.0, d_eps_c = 0.0, p2 = p, sigma_s = sigma_y, lam = 0.0;
@@ -328,14 +321,14 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
         const double g = sqrt(gx * gx + gy * gy);
         if (fabs(g - 1.0) <= 0.001) break;
         if (g >= 1.0)
-          upper = dmin(upper, x);
+          upper = dmin_(upper, x);
         else
-          lower = dmax(lower, x);
+          lower = dmax_(lower, x);
         x = 0.5 * (lower + upper);
       }
       if (d_eps_c > 0.0) {
         compaction += d_eps_c;
-        rho_c = dmin(compaction / eps_l, 1.0);
+        rho_c = dmin_(compaction / eps_l, 1.0);
         d_c += d_eps_c / softening;
         eps_vp = eps_v - p2 / ((1.0 - rho_c) * k0 + rho_c * kl);
       }
@@ -351,10 +344,10 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
   }
 
   // 12. Tension limit; a crushed point keeps the undamaged apex.
-  if (!split) p = dmax(p, p_t);
+  if (!split) p = dmax_(p, p_t);
   if (d_c >= 1.0) {
     d_c = 1.0;
-    p = dmax(p, ps);
+    p = dmax_(p, ps);
   }
 
   // 13. Pressure and bulk viscosity.
@@ -379,7 +372,7 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
   double visc[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   const double c_dev = cmat[kCdev], c_vol = cmat[kCvol], v_exp = cmat[kViscousExponent];
   if (time != start_time && c_dev + c_vol > 0.0) {
-    const double intact = (1.0 - dmin(d_t, 1.0)) * (1.0 - d_c);
+    const double intact = (1.0 - dmin_(d_t, 1.0)) * (1.0 - d_c);
     const double de_d =
         0.816497 * sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
                         2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]));
@@ -398,12 +391,12 @@ KESTROM_HD inline void mat_concrete_2021_point(const double* strain, const doubl
   // 16. History.
   hist[h::kPlasticStrain] = plastic;
   hist[h::kCompaction] = compaction;
-  hist[h::kTensileDamage] = dmin(d_t, 1.0);
-  hist[h::kCompressiveDamage] = dmin(d_c, 1.0);
+  hist[h::kTensileDamage] = dmin_(d_t, 1.0);
+  hist[h::kCompressiveDamage] = dmin_(d_c, 1.0);
   hist[h::kVolumetricPlastic] = eps_vp;
   hist[h::kPlasticRate] = rate_out;
-  hist[h::kDamageLevel] = dmax(hist[h::kTensileDamage], hist[h::kCompressiveDamage]);
-  hist[h::kLargestVolumetric] = dmax(hist[h::kLargestVolumetric], eps_vp);
+  hist[h::kDamageLevel] = dmax_(hist[h::kTensileDamage], hist[h::kCompressiveDamage]);
+  hist[h::kLargestVolumetric] = dmax_(hist[h::kLargestVolumetric], eps_vp);
   hist[h::kTotalPlastic] = plastic + compaction;
   hist[h::kStrength] = sigma_y;
   hist[h::kHardening] = hard;

@@ -58,13 +58,6 @@ inline constexpr int kRandomVolume = 31;
 
 namespace hjc_detail {
 
-KESTROM_HD inline double dmax(double a, double b) {
-  return a > b ? a : b;
-}
-KESTROM_HD inline double dmin(double a, double b) {
-  return a < b ? a : b;
-}
-
 // Plastic compaction mu_p on the crush curve: the root of
 // (mu - mu_p) (Ke + (K1 - Ke) mu_p / ul) = p_c. A negative discriminant has
 // no real root: its square root counts as 0 (the closest real point).
@@ -137,7 +130,7 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
   if (ratio < 1.0) {
     p = k_u * (mu - mu_p);
     const double p_c =
-        curve != 0 ? dmax(curves.value(curve, mu, nullptr), pc) : (1.0 - ratio) * pc + ratio * pl;
+        curve != 0 ? dmax_(curves.value(curve, mu, nullptr), pc) : (1.0 - ratio) * pc + ratio * pl;
     if (p > p_c) {
       d_mu_p = (p - p_c) / k_u;
       p = p_c;
@@ -185,16 +178,16 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
   const double p_star = p / fc;
   const double a_s = p_star <= 0.0 ? a_c * r_fac * (p / t_max + 1.0) : a_c * r_fac;
   const double b_s = p_star > 0.0 ? cmat[kB] * r_fac * pow(p_star, cmat[kN]) : 0.0;
-  const double eps_f = dmax(cmat[kD1] * pow(dmax(p_star + t_max / fc, 1e-20), cmat[kD2]),
+  const double eps_f = dmax_(cmat[kD1] * pow(dmax_(p_star + t_max / fc, 1e-20), cmat[kD2]),
                             cmat[kEfmin]);
   double tension_damage = hist[h::kTensileDamage];
 
   // 8. Damage of the volumetric plastic strain.
   if (d_mu_p > 0.0) {
     if (tensile && erode > 1) {
-      if (damage < 1.0) tension_damage = dmin(tension_damage + d_mu_p / eps_f, 1.0);
+      if (damage < 1.0) tension_damage = dmin_(tension_damage + d_mu_p / eps_f, 1.0);
     } else {
-      damage = dmin(damage + d_mu_p / eps_f, 1.0);
+      damage = dmin_(damage + d_mu_p / eps_f, 1.0);
     }
   }
   const double sigma_star = (1.0 - damage) * a_s + b_s;
@@ -208,7 +201,7 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
     d_eps_p = (1.0 - factor) * eps_e;
     sigma_e *= factor;
     eps_e *= factor;
-    damage = dmin(damage + d_eps_p / eps_f, 1.0);
+    damage = dmin_(damage + d_eps_p / eps_f, 1.0);
   }
 
   // 10. Yield. A denominator at or below 0 (a small fracture strain) is the
@@ -216,7 +209,7 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
   if (sigma_e > sigma_star * fc) {
     const double denominator = 3.0 * g_mod * eps_f - r_fac * fc * a_c;
     if (denominator > 0.0)
-      damage = dmin(damage + (sigma_e - sigma_star * fc) / denominator, 1.0);
+      damage = dmin_(damage + (sigma_e - sigma_star * fc) / denominator, 1.0);
     else
       damage = 1.0;
     const double sigma_y = ((1.0 - damage) * a_s + b_s) * fc;
