@@ -98,6 +98,9 @@ struct BurnFace {
 // uninterrupted run.
 double powder_uniform_draw_(int64_t particle);
 
+// Views over the particle-domain arrays; count is the length of the mass array.
+GasParticles gas_particle_views();
+
 // Creates particles first .. first + n - 1 on the listed faces (running sums
 // normalised here, the last set to exactly 1), each of mass mp and radius rp,
 // with the gas state of ratio gamma and specific energy e0. The unreleased

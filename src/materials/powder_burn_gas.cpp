@@ -124,6 +124,23 @@ int64_t powder_grid_cell_(const double* x, const double* lo, const double* h, co
   return i[0] + n[0] * (i[1] + int64_t{n[1]} * i[2]);
 }
 
+GasParticles gas_particle_views() {
+  GasParticles p;
+  p.active = db_view(slot::ip_pdomain_active).data();
+  p.mass = db_view(slot::ip_pdomain_mass).data();
+  p.coord = db_view(slot::ip_pdomain_coord).data();
+  p.old_coord = db_view(slot::ip_pdomain_old_coord).data();
+  p.velo = db_view(slot::ip_pdomain_velo).data();
+  p.xi = db_view(slot::ip_pdomain_xi).data();
+  p.eint = db_view(slot::ip_pdomain_eint).data();
+  p.rad = db_view(slot::ip_pdomain_rad).data();
+  p.tinit = db_view(slot::ip_pdomain_tinit).data();
+  p.leak = db_view(slot::ip_pdomain_leak).data();
+  p.tdeath = db_view(slot::ip_pdomain_tdeath).data();
+  p.count = static_cast<int64_t>(db_view(slot::ip_pdomain_mass).size());
+  return p;
+}
+
 namespace {
 
 // Views over the particle arrays when the domain holds particles.
@@ -134,17 +151,9 @@ bool gas_particles(GasParticles& p) {
   if (p.count < 1) return false;
   const DbView<float> mass = db_view(slot::ip_pdomain_mass);
   if (static_cast<int64_t>(mass.size()) < p.count) return false;
-  p.active = db_view(slot::ip_pdomain_active).data();
-  p.mass = mass.data();
-  p.coord = db_view(slot::ip_pdomain_coord).data();
-  p.old_coord = db_view(slot::ip_pdomain_old_coord).data();
-  p.velo = db_view(slot::ip_pdomain_velo).data();
-  p.xi = db_view(slot::ip_pdomain_xi).data();
-  p.eint = db_view(slot::ip_pdomain_eint).data();
-  p.rad = db_view(slot::ip_pdomain_rad).data();
-  p.tinit = db_view(slot::ip_pdomain_tinit).data();
-  p.leak = db_view(slot::ip_pdomain_leak).data();
-  p.tdeath = db_view(slot::ip_pdomain_tdeath).data();
+  const int64_t count = p.count;
+  p = gas_particle_views();
+  p.count = count;
   return true;
 }
 

@@ -78,23 +78,6 @@ PartEntry part_entry(int32_t g) {
   return q;
 }
 
-GasParticles particle_views() {
-  GasParticles p;
-  p.active = db_view(slot::ip_pdomain_active).data();
-  p.mass = db_view(slot::ip_pdomain_mass).data();
-  p.coord = db_view(slot::ip_pdomain_coord).data();
-  p.old_coord = db_view(slot::ip_pdomain_old_coord).data();
-  p.velo = db_view(slot::ip_pdomain_velo).data();
-  p.xi = db_view(slot::ip_pdomain_xi).data();
-  p.eint = db_view(slot::ip_pdomain_eint).data();
-  p.rad = db_view(slot::ip_pdomain_rad).data();
-  p.tinit = db_view(slot::ip_pdomain_tinit).data();
-  p.leak = db_view(slot::ip_pdomain_leak).data();
-  p.tdeath = db_view(slot::ip_pdomain_tdeath).data();
-  p.count = static_cast<int64_t>(db_view(slot::ip_pdomain_mass).size());
-  return p;
-}
-
 // Largest particle speed of the domain, at least 1e-10.
 double largest_particle_speed() {
   double vmax = 1e-10;
@@ -279,7 +262,7 @@ void burn_grain(int32_t g, double vmax, std::vector<BurnFace>& faces) {
   carried = from_volume ? 0.0 : rest;
   if (n >= 1) {
     m -= n * entry.mp;
-    GasParticles p = particle_views();
+    GasParticles p = gas_particle_views();
     release_gas_particles_(p, entry.first + entry.released, n, faces, rp, entry.mp, q.gamma, q.e0,
                            rg(kUnburnedChemicalEnergy));
     entry.released += n;
