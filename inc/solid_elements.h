@@ -103,6 +103,12 @@ void pric_internal_forces_(const SolidArrays& a, double* node_force);
 // `clear` every node force is first set to zero (in the gather's own sweep).
 void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force,
                            bool clear = false);
+// The strain, material and force stages of a large hexl class in one sweep
+// per block of elements, ending with the node forces (set, not added to);
+// bitwise the stages run apart. False, with nothing done, where they must
+// run apart: a small class, the device path, a material update that can not
+// run per element (material_sweep_plan_).
+bool hexl_element_stages_sweep_(double* node_force);
 // Drops the per-class force buffers and gather lists (after the element node
 // lists changed); they are rebuilt at the next force pass.
 void reset_solid_force_gather();

@@ -121,6 +121,18 @@ void compute_internal_forces_() {
   }
 }
 
+bool element_stages_in_one_sweep_() {
+  if (gpu_elements() || ig(kGpuElementProcessing) > 0) return false;
+  if (ig(kStiffnessDamping) == 1 || ig(kInitialDamageMapCount) > 0) return false;
+  for (int32_t c : kCpuOrder)
+    if (c != kHexl && class_count(c) >= 1) return false;
+  if (class_count(kHexl) < 1 || ig(kNodeCount) < 1) return false;
+  timer_start_(kClockStrains);
+  const bool done = hexl_element_stages_sweep_(db_view(slot::ip_node_force).data());
+  timer_stop_(kClockStrains);
+  return done;
+}
+
 void compute_fmat_(int32_t element, int32_t cls, int32_t point, std::span<double, 9> f,
                    int32_t flag) {
   switch (cls) {

@@ -20,6 +20,7 @@
 #include "element_classes.h"
 #include "globals.h"
 #include "gpu_element_entry.h"
+#include "materials/material_sweep.h"
 #include "materials_entry.h"
 #include "shape_functions.h"
 #include "solid_kernels.h"
@@ -596,6 +597,64 @@ void force_pass(const SolidArrays& a, double* node_force) {
   force_passes(&own, 1, node_force);
 }
 
+// ---- The element stages of a large hexl class in one sweep -----------------------------------
+
+// Jacobian, strain, material update and element forces of hexl elements
+// first..last - 1 of material unit `unit`: the bodies of the stages element
+// by element, with the inverse Jacobians, volumes, F, rotations and
+// increments of the block kept in local arrays between them (the stored
+// ones are streamed out for the outputs, dumps and the next cycle). The same
+// arithmetic, in the same order per element, as the stages run apart. An
+// inverted element is flagged in `erode`, updated as failed and gives no
+// force; the caller erodes it after the sweep.
+bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_t first,
+                               int64_t last, int32_t unit, const JacobianContext<kHexl>& x,
+                               int8_t* erode, double* buffer, double& sum) {
+  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock],
+      rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+  bool any = false;
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    const JacobianResult j =
+        jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
+    erode[e] = j == JacobianResult::kInverted ? 1 : 0;
+    any = any || erode[e] != 0;
+    if (j == JacobianResult::kSkipped) {
+      if (a.dxi_dx != nullptr) std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
+      std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
+      std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
+    }
+    hexl_strain_into(a, e, i, fmat + 72 * i, volume + 8 * i, rmat, deps,
+                     erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
+  }
+  const int n = static_cast<int>(last - first);
+  if (a.dxi_dx != nullptr) stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
+  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
+  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
+  stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
+  stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    const ElementPlaces at{deps + 48 * i, volume + 8 * i, fmat + 72 * i};
+    material_sweep_element_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0, sum);
+  }
+  // The force vectors, streamed out too: the gather reads them from memory.
+  alignas(64) double force[24 * kStreamBlock];
+  for (int64_t e = first; e < last; ++e) {
+    const int64_t i = e - first;
+    double* f = force + 24 * i;
+    if (erode[e] != 0 || a.fail[e] != 0 || rigid(a, e)) {
+      for (int k = 0; k < 24; ++k) f[k] = 0.0;
+      continue;
+    }
+    const ForceElement fe{volume + 8 * i, a.stress + 48 * e, dxi + 72 * i, rmat + 72 * i};
+    x.wide ? hexl_force_wide(fe, x.tables.wide, f, nullptr)
+           : hexl_force_lanes<2>(fe, x.tables.narrow, f, nullptr);
+  }
+  stream_out(buffer + 24 * first, force, 24 * n, x.wide);
+  return any;
+}
+
 // ---- Single-element services ----------------------------------------------------------------
 
 template <int C>
@@ -842,6 +901,46 @@ void priq_compute_strain_(const SolidArrays& a) {
 }
 void pric_compute_strain_(const SolidArrays& a) {
   strain_pass<kPric>(a);
+}
+
+bool hexl_element_stages_sweep_(double* node_force) {
+  const SolidArrays a = solid_arrays_(kHexl);
+  if (a.count < kStreamElements || gpu_element_path()) return false;
+  if (!material_sweep_plan_(kHexl)) return false;
+  const int64_t ne = a.count, nodes = ig(kNodeCount);
+  build_gather(kHexl, a, nodes);
+  const double* coord = first_of(slot::ip_node_coord);
+  const JacobianContext<kHexl> x(a);
+  int8_t* erode = erode_flags(kHexl, ne);
+  double* buffer = g_workspace[kHexl].force.data();
+  const int32_t units = material_sweep_units_();
+  bool any = false;
+#pragma omp parallel reduction(|| : any)
+  {
+#pragma omp for schedule(static) nowait
+    for (int32_t u = 0; u < units; ++u) {
+      int32_t first = 0, last = 0;
+      material_sweep_unit_(u, first, last);
+      double sum = 0.0;
+      for (int64_t b = first - 1; b < last; b += kStreamBlock)
+        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
+                                      x, erode, buffer, sum))
+          any = true;
+      material_sweep_sum_(u, sum);
+    }
+    stream_fence();
+  }
+  // The erosions in the order of the stages: inverted elements, then the
+  // material's per run. An element the increment check eroded was given its
+  // forces in the sweep; they are taken back before the gather.
+  if (any) erode_flagged(kHexl, ne);
+  std::vector<int32_t> unloaded;
+  material_sweep_finish_(unloaded);
+  for (const int32_t e : unloaded) std::fill_n(buffer + 24 * (static_cast<int64_t>(e) - 1), 24, 0.0);
+  const int32_t present = kHexl;
+#pragma omp parallel for schedule(static) if (nodes > kMinParallelNodes)
+  for (int64_t n = 0; n < nodes; ++n) gather_node(n, &present, 1, node_force, true);
+  return true;
 }
 
 void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force, bool clear) {

@@ -154,14 +154,18 @@ void contact_start() {
 // Steps 12-17: element, material and force stages while the contact worker
 // runs, then the join and the stages that use the contact results.
 void element_and_force_stages() {
-  compute_dxi_dx_();
-  compute_strain_();
-  marked([] { thermal_(); });
   ig(kMaterialStageErosionCounter) = 0;
-  mat_main_();
-  runtime_damage_map_(0);
-  trimming_();
-  compute_internal_forces_();
+  // Heat transfer and trimming do not run between the stages yet (their
+  // stages are empty), so the one-sweep form skips them.
+  if (!element_stages_in_one_sweep_()) {
+    compute_dxi_dx_();
+    compute_strain_();
+    marked([] { thermal_(); });
+    mat_main_();
+    runtime_damage_map_(0);
+    trimming_();
+    compute_internal_forces_();
+  }
   marked([] {
     apply_external_forces_();
     cfd_(1);

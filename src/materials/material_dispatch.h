@@ -44,6 +44,14 @@ struct MaterialClassArgs {
   int32_t nip;
 };
 
+// Where the update of an element reads its strain increments, point volumes
+// and F: the class arrays, or the block buffers of the element sweep.
+struct ElementPlaces {
+  const double* deps;
+  const double* volume;
+  const double* fmat;
+};
+
 // The class arrays of class c (1..9) as the stage hands them over; nfield is
 // max(1, field_value_count).
 MaterialClassArgs material_class_args(int32_t c);

@@ -24,6 +24,7 @@
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
+#include "materials/material_sweep.h"
 #include "materials/models/mat_battery.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_concrete_cpu.h"
@@ -453,8 +454,8 @@ void erode_checked(const MaterialClassArgs& a, int32_t e1, int32_t e2,
 }
 
 // Equation of state of one element after its routine.
-void element_eos(const MaterialClassArgs& a, int32_t e, int32_t eos, const double* record,
-                 int32_t xi_kind, double* acc, int32_t nel) {
+void element_eos(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at, int32_t eos,
+                 const double* record, int32_t xi_kind, double* acc, int32_t nel) {
   double* stiff = a.stiffness + 6LL * (e - 1);
   acc[1] = 0.0;
   acc[2] = xi_kind == 2 ? stiff[2] : 0.0;
@@ -463,19 +464,19 @@ void element_eos(const MaterialClassArgs& a, int32_t e, int32_t eos, const doubl
   const int64_t half = static_cast<int64_t>(a.nip) * nel;
   for (int32_t p = 1; p <= a.nip; ++p) {
     const int64_t k = point_base(e, a.nip) + p - 1;
-    eos_gruneisen_(a.stress + 6 * k, a.deps + 6 * k, a.volume[k], a.inivol[k], eos_record, record,
-                   a.eosdata[k], a.eosdata[k + half], acc[1], acc[2], size);
+    eos_gruneisen_(a.stress + 6 * k, at.deps + 6 * (p - 1), at.volume[p - 1], a.inivol[k],
+                   eos_record, record, a.eosdata[k], a.eosdata[k + half], acc[1], acc[2], size);
   }
   stiff[1] = acc[1];
   stiff[2] = acc[2];
 }
 
-// Element update of an active element; returns the erosion code (4 when the
-// element failed, else 0).
+// Element update of an active element, its increments, volumes and F read
+// at `at`; returns the erosion code (4 when the element failed, else 0).
 template <PointRoutine routine>
-int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
-                       const MaterialRoutineRow& rowd, const double* record, int32_t nsv,
-                       int32_t nel, double dt) {
+int32_t update_element(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at,
+                       int32_t eos, const MaterialRoutineRow& rowd, const double* record,
+                       int32_t nsv, int32_t nel, double dt) {
   int32_t counter = 0;
   double acc[4] = {rowd.start[0], rowd.start[1], rowd.start[2], rowd.start[3]};
   PointCall call{};
@@ -496,18 +497,18 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
   if constexpr (routine == call_jc) {
     // Johnson-Cook takes the points of the element phase by phase.
     const int64_t k = point_base(e, a.nip);
-    mat_jc_element_(a.nip, a.strain + 6 * k, a.deps + 6 * k, a.stress + 6 * k, counter,
+    mat_jc_element_(a.nip, a.strain + 6 * k, at.deps, a.stress + 6 * k, counter,
                     a.history + (a.lochis[e - 1] - 1), nsv, record, dt, CpuDamage{});
   } else {
     for (int32_t p = 1; p <= a.nip; ++p) {
       const int64_t k = point_base(e, a.nip) + p - 1;
       call.strain = a.strain + 6 * k;
-      call.deps = a.deps + 6 * k;
+      call.deps = at.deps + 6 * (p - 1);
       call.stress = a.stress + 6 * k;
-      call.fmat = a.fmat + 9 * k;
+      call.fmat = at.fmat + 9 * (p - 1);
       call.umat = a.umat + 6 * k;
       call.history = a.history + (a.lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv;
-      call.volume = a.volume + k;
+      call.volume = at.volume + (p - 1);
       call.volume0 = a.inivol + k;
       call.fields = a.field + static_cast<int64_t>(a.nfield) * k;
       call.point = p;
@@ -522,7 +523,7 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, int32_t eos,
   }
   if (rowd.counter == PointCounter::kEvaluated && counter >= std::max(1, a.nip / 4))
     a.fail[e - 1] = 1;
-  if (rowd.eos != 0 && eos != 0) element_eos(a, e, eos, record, rowd.eos, acc, nel);
+  if (rowd.eos != 0 && eos != 0) element_eos(a, e, at, eos, record, rowd.eos, acc, nel);
   return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
 }
 
@@ -536,142 +537,200 @@ std::vector<double>& block_sums(int64_t n) {
   return sums;
 }
 
-// The elements of a run: failed ones keep their code or lose their stress,
-// active ones are updated point by point. With `energy` (a deformable
-// material) the strain-increment check comes first: an element over
-// `limit` is marked in `checked` and left alone (erode_checked erodes it
-// after the run, before the update's own erosions, as a check pass before
-// the update would); and each point of an element that has not failed gains
-// 1/2 (sigma_old + sigma_new) : deps V in eint and the part energy (a half
-// whose stress power is not finite adds nothing). One pass over the
-// element's data for all three.
+// What the update of a part run needs besides the class arrays.
+struct RunContext {
+  int32_t e1 = 0, e2 = 0, eos = 0, nsv = 0, nel = 0;
+  const MaterialRoutineRow* rowd = nullptr;
+  const double* record = nullptr;
+  int32_t* codes = nullptr;
+  int32_t* checked = nullptr;
+  double limit = 0.0;
+  double dt = 0.0;
+  bool energy = false;
+  double* part_energy = nullptr;
+};
+
+// One element of a run: a failed one keeps its code or loses its stress, an
+// active one is updated point by point. With `energy` (a deformable
+// material) the strain-increment check comes first: an element over the
+// limit is marked in `checked` and left alone (erode_checked erodes it after
+// the run, before the update's own erosions, as a check pass before the
+// update would); and each point of an element that has not failed gains
+// 1/2 (sigma_old + sigma_new) : deps V in eint and in `sum` (a half whose
+// stress power is not finite adds nothing). One pass over the element's
+// data for all three. `state` is the element's failure state as the update
+// must see it.
 template <PointRoutine routine>
-void update_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t eos,
-                const MaterialRoutineRow& rowd, const double* record, int32_t nsv, int32_t nel,
-                std::vector<int32_t>& codes, std::vector<int32_t>& checked, double limit,
-                bool energy, double& part_energy) {
-  const double dt = rg(kTimeStep);
+void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
+                 const ElementPlaces& at, int32_t state, double& sum) {
   const int32_t nip = a.nip;
-  const int32_t blocks = (e2 - e1 + kEnergyBlock) / kEnergyBlock;
-  double* sums = block_sums(blocks).data();
-#pragma omp parallel for schedule(static) if (e2 - e1 + 1 >= kParallelRun)
-  for (int32_t b = 0; b < blocks; ++b) {
-    const int32_t first = e1 + b * kEnergyBlock;
-    const int32_t last = std::min(e2, first + kEnergyBlock - 1);
-    double sum = 0.0;
-    for (int32_t e = first; e <= last; ++e) {
-      const int32_t state = a.fail[e - 1];
-      const int64_t k0 = point_base(e, nip);
-      double* stress = a.stress + 6 * k0;
-      if (state == 1) {
-        std::fill(stress, stress + 6LL * nip, 0.0);
-        continue;
-      }
-      if (energy && strain_increment_exceeds(a.deps + 6 * k0, nip, limit)) {
-        checked[e - 1] = kErosionLargeStrainIncrement;
-        continue;
-      }
-      double before[kClassPoints[kHexc]];
-      if (energy)
-        for (int32_t p = 0; p < nip; ++p)
-          before[p] = point_stress_power(stress + 6 * p, a.deps + 6 * (k0 + p));
-      if (state > 1) {
-        codes[e - 1] = state;
-      } else if constexpr (routine != nullptr) {
-        codes[e - 1] = update_element<routine>(a, e, eos, rowd, record, nsv, nel, dt);
-      }
-      if (!energy) continue;
-      for (int32_t p = 0; p < nip; ++p) {
-        const int64_t k = k0 + p;
-        const double after = point_stress_power(stress + 6 * p, a.deps + 6 * k);
-        const double add = 0.5 * (before[p] + after) * a.volume[k];
-        a.eint[k] = static_cast<float>(static_cast<double>(a.eint[k]) + add);
-        sum += add;
-      }
-    }
-    sums[b] = sum;
+  const int64_t k0 = point_base(e, nip);
+  double* stress = a.stress + 6 * k0;
+  if (state == 1) {
+    std::fill(stress, stress + 6LL * nip, 0.0);
+    return;
   }
-  if (!energy) return;
-  double total = 0.0;
-  for (int32_t b = 0; b < blocks; ++b) total += sums[b];
-  part_energy += total;
+  if (r.energy && strain_increment_exceeds(at.deps, nip, r.limit)) {
+    r.checked[e - 1] = kErosionLargeStrainIncrement;
+    return;
+  }
+  double before[kClassPoints[kHexc]];
+  if (r.energy)
+    for (int32_t p = 0; p < nip; ++p) before[p] = point_stress_power(stress + 6 * p, at.deps + 6 * p);
+  if (state > 1) {
+    r.codes[e - 1] = state;
+  } else if constexpr (routine != nullptr) {
+    r.codes[e - 1] =
+        update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+  }
+  if (!r.energy) return;
+  for (int32_t p = 0; p < nip; ++p) {
+    const int64_t k = k0 + p;
+    const double after = point_stress_power(stress + 6 * p, at.deps + 6 * p);
+    const double add = 0.5 * (before[p] + after) * at.volume[p];
+    a.eint[k] = static_cast<float>(static_cast<double>(a.eint[k]) + add);
+    sum += add;
+  }
 }
 
-using UpdateRun = void (*)(const MaterialClassArgs&, int32_t, int32_t, int32_t,
-                           const MaterialRoutineRow&, const double*, int32_t, int32_t,
-                           std::vector<int32_t>&, std::vector<int32_t>&, double, bool, double&);
+// The places of element e's increments, volumes and F in the class arrays.
+ElementPlaces stored_places(const MaterialClassArgs& a, int32_t e) {
+  const int64_t k0 = point_base(e, a.nip);
+  return {a.deps + 6 * k0, a.volume + k0, a.fmat + 9 * k0};
+}
+
+// The elements of a run in blocks of kEnergyBlock, the blocks in parallel;
+// the part energy gains the block sums in block order.
+template <PointRoutine routine>
+void update_run(const MaterialClassArgs& a, const RunContext& r) {
+  const int32_t blocks = (r.e2 - r.e1 + kEnergyBlock) / kEnergyBlock;
+  double* sums = block_sums(blocks).data();
+#pragma omp parallel for schedule(static) if (r.e2 - r.e1 + 1 >= kParallelRun)
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t first = r.e1 + b * kEnergyBlock;
+    const int32_t last = std::min(r.e2, first + kEnergyBlock - 1);
+    double sum = 0.0;
+    for (int32_t e = first; e <= last; ++e)
+      run_element<routine>(a, r, e, stored_places(a, e), a.fail[e - 1], sum);
+    sums[b] = sum;
+  }
+  if (!r.energy) return;
+  double total = 0.0;
+  for (int32_t b = 0; b < blocks; ++b) total += sums[b];
+  *r.part_energy += total;
+}
+
+using UpdateRun = void (*)(const MaterialClassArgs&, const RunContext&);
+using ElementRun = void (*)(const MaterialClassArgs&, const RunContext&, int32_t,
+                            const ElementPlaces&, int32_t, double&);
+
+struct RunRoutines {
+  UpdateRun run;
+  ElementRun element;
+};
+
+template <PointRoutine routine>
+constexpr RunRoutines kRun{&update_run<routine>, &run_element<routine>};
 
 // The element-run update of each material type, the point routine inlined;
 // a type without a built routine runs the checks and energies only.
-constexpr std::array<UpdateRun, kMaxMaterialType + 1> kUpdateRuns = [] {
-  std::array<UpdateRun, kMaxMaterialType + 1> runs{};
-  runs.fill(&update_run<nullptr>);
-  runs[1] = &update_run<call_elastic>;
-  runs[2] = &update_run<call_jc>;
-  runs[3] = &update_run<call_metal>;
-  runs[6] = &update_run<call_forming>;
-  runs[7] = &update_run<call_soil>;
-  runs[8] = &update_run<call_fluid>;
-  runs[9] = &update_run<call_orthotropic>;
-  runs[20] = &update_run<call_jhc>;
-  runs[21] = &update_run<call_jhc_concrete>;
-  runs[22] = &update_run<call_foam>;
-  runs[23] = &update_run<call_composite_damage>;
-  runs[24] = &update_run<call_creep>;
-  runs[25] = &update_run<call_orthotropic_2>;
-  runs[26] = &update_run<call_ml_orthotropic>;
-  runs[27] = &update_run<call_granular_cap>;
-  runs[28] = &update_run<call_mooney_rivlin>;
-  runs[29] = &update_run<call_jc_field>;
-  runs[30] = &update_run<call_tissue_dispersed>;
-  runs[31] = &update_run<call_ceramic>;
-  runs[32] = &update_run<call_visco_plastic>;
-  runs[33] = &update_run<call_forming_r>;
-  runs[34] = &update_run<call_concrete>;
-  runs[35] = &update_run<call_cable>;
-  runs[36] = &update_run<call_composite>;
-  runs[37] = &update_run<call_composite_woven>;
-  runs[39] = &update_run<call_powder_burn>;
-  runs[40] = &update_run<call_bergstrom_boyce>;
-  runs[41] = &update_run<call_za>;
-  runs[42] = &update_run<call_hoek_brown>;
-  runs[43] = &update_run<call_hybrix>;
-  runs[44] = &update_run<call_fabric>;
-  runs[45] = &update_run<call_viscous_foam>;
-  runs[46] = &update_run<call_lee_tarver>;
-  runs[47] = &update_run<call_glass>;
-  runs[49] = &update_run<call_modified_cam_clay>;
-  runs[50] = &update_run<call_hss>;
-  runs[51] = &update_run<call_concrete_2018>;
-  runs[52] = &update_run<call_ostrel>;
-  runs[53] = &update_run<call_mmc>;
-  runs[54] = &update_run<call_hot_forming_legacy>;
-  runs[55] = &update_run<call_mmc_ost>;
-  runs[56] = &update_run<call_hot_forming>;
-  runs[59] = &update_run<call_mhjc_concrete>;
-  runs[60] = &update_run<call_concrete_2021>;
-  runs[61] = &update_run<call_mm_concrete>;
-  runs[62] = &update_run<call_yeoh>;
-  runs[63] = &update_run<call_bb>;
-  runs[64] = &update_run<call_function>;
-  runs[65] = &update_run<call_function_hyper>;
-  runs[66] = &update_run<call_battery>;
-  runs[67] = &update_run<call_fabric_isotropic>;
-  runs[68] = &update_run<call_undetonated_explosive>;
+constexpr std::array<RunRoutines, kMaxMaterialType + 1> kUpdateRuns = [] {
+  std::array<RunRoutines, kMaxMaterialType + 1> runs{};
+  runs.fill(kRun<nullptr>);
+  runs[1] = kRun<call_elastic>;
+  runs[2] = kRun<call_jc>;
+  runs[3] = kRun<call_metal>;
+  runs[6] = kRun<call_forming>;
+  runs[7] = kRun<call_soil>;
+  runs[8] = kRun<call_fluid>;
+  runs[9] = kRun<call_orthotropic>;
+  runs[20] = kRun<call_jhc>;
+  runs[21] = kRun<call_jhc_concrete>;
+  runs[22] = kRun<call_foam>;
+  runs[23] = kRun<call_composite_damage>;
+  runs[24] = kRun<call_creep>;
+  runs[25] = kRun<call_orthotropic_2>;
+  runs[26] = kRun<call_ml_orthotropic>;
+  runs[27] = kRun<call_granular_cap>;
+  runs[28] = kRun<call_mooney_rivlin>;
+  runs[29] = kRun<call_jc_field>;
+  runs[30] = kRun<call_tissue_dispersed>;
+  runs[31] = kRun<call_ceramic>;
+  runs[32] = kRun<call_visco_plastic>;
+  runs[33] = kRun<call_forming_r>;
+  runs[34] = kRun<call_concrete>;
+  runs[35] = kRun<call_cable>;
+  runs[36] = kRun<call_composite>;
+  runs[37] = kRun<call_composite_woven>;
+  runs[39] = kRun<call_powder_burn>;
+  runs[40] = kRun<call_bergstrom_boyce>;
+  runs[41] = kRun<call_za>;
+  runs[42] = kRun<call_hoek_brown>;
+  runs[43] = kRun<call_hybrix>;
+  runs[44] = kRun<call_fabric>;
+  runs[45] = kRun<call_viscous_foam>;
+  runs[46] = kRun<call_lee_tarver>;
+  runs[47] = kRun<call_glass>;
+  runs[49] = kRun<call_modified_cam_clay>;
+  runs[50] = kRun<call_hss>;
+  runs[51] = kRun<call_concrete_2018>;
+  runs[52] = kRun<call_ostrel>;
+  runs[53] = kRun<call_mmc>;
+  runs[54] = kRun<call_hot_forming_legacy>;
+  runs[55] = kRun<call_mmc_ost>;
+  runs[56] = kRun<call_hot_forming>;
+  runs[59] = kRun<call_mhjc_concrete>;
+  runs[60] = kRun<call_concrete_2021>;
+  runs[61] = kRun<call_mm_concrete>;
+  runs[62] = kRun<call_yeoh>;
+  runs[63] = kRun<call_bb>;
+  runs[64] = kRun<call_function>;
+  runs[65] = kRun<call_function_hyper>;
+  runs[66] = kRun<call_battery>;
+  runs[67] = kRun<call_fabric_isotropic>;
+  runs[68] = kRun<call_undetonated_explosive>;
   return runs;
 }();
+
+const RunRoutines& run_routines(int32_t type) {
+  return kUpdateRuns[type >= 0 && type <= kMaxMaterialType ? type : 0];
+}
+
+// The equation of state applied to a part's elements: only Mie-Grueneisen
+// records (the model build refuses the other types).
+int32_t run_eos(const MaterialClassArgs& a, int32_t part) {
+  const int32_t part_eos = a.part_eosid[part - 1];
+  return part_eos > 0 && db_at(slot::ip_eos_type, part_eos) == kEosGruneisen ? part_eos : 0;
+}
+
+// The run context of part `part` over elements e1..e2.
+RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int32_t e2,
+                       int32_t nel) {
+  const int32_t material = a.part_matid[part - 1];
+  const int32_t type = a.mat_type[material - 1];
+  double* prt = a.part_rdata + 1000LL * (part - 1);
+  RunContext r;
+  r.e1 = e1;
+  r.e2 = e2;
+  r.eos = run_eos(a, part);
+  r.nsv = material_type_entry(number_of_state_variables_, type);
+  r.nel = nel;
+  r.rowd = &material_routine_row(type);
+  r.record = a.mat_parm + 200LL * (material - 1);
+  r.codes = pass_codes(nel).data();
+  r.checked = pass_codes(nel, 1).data();
+  r.limit = prt[90];
+  r.dt = rg(kTimeStep);
+  r.energy = type != 4;  // not rigid
+  r.part_energy = prt + 11;
+  return r;
+}
 
 void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const int32_t cls = a.element_class;
   const int32_t part = a.pid[e1 - 1];
   if (part < 1) return;
-  const int32_t material = a.part_matid[part - 1];
-  // Only Mie-Grueneisen records are applied here (the model build refuses
-  // the other equation-of-state types).
-  const int32_t part_eos = a.part_eosid[part - 1];
-  const int32_t eos =
-      part_eos > 0 && db_at(slot::ip_eos_type, part_eos) == kEosGruneisen ? part_eos : 0;
-  const int32_t type = a.mat_type[material - 1];
+  const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
   double* prt = a.part_rdata + 1000LL * (part - 1);
   // prt[k - 1] is position k of the part record.
   if (prt[6] != 0.0)
@@ -683,20 +742,11 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   if (prt[8] != 0.0)
     effective_plastic_strain_erosion_(a.fail, type, prt[8], a.nip, e1, e2, cls,
                                       kErosionLargePlasticStrain);
-  const bool rigid = type == 4;
-  const MaterialRoutineRow& rowd = material_routine_row(type);
-  const double* record = a.mat_parm + 200LL * (material - 1);
-  const int32_t nsv = material_type_entry(number_of_state_variables_, type);
-  std::vector<int32_t>& codes = pass_codes(e2);
-  std::vector<int32_t>& checked = pass_codes(e2, 1);
-  const double limit = prt[90];
-  // Routines built so far, by type; the other types with a routine are
-  // refused by the model build until their models land.
-  const UpdateRun run = type >= 0 && type <= kMaxMaterialType ? kUpdateRuns[type] : kUpdateRuns[0];
-  run(a, e1, e2, eos, rowd, record, nsv, nel, codes, checked, limit, !rigid, prt[11]);
+  const RunContext r = run_context(a, part, e1, e2, nel);
+  run_routines(type).run(a, r);
   if (type == 37) composite_woven_stop_if_unstable_();
-  erode_checked(a, e1, e2, checked);
-  erode_marked(e1, e2, cls, codes);
+  erode_checked(a, e1, e2, pass_codes(nel, 1));
+  erode_marked(e1, e2, cls, pass_codes(nel));
 }
 
 }  // namespace
@@ -730,6 +780,111 @@ void mat_main_2_(const MaterialClassArgs& a) {
     cpu_run(a, e1, e2, nel);
   }
   update_eos_data_(a.deps, a.volume, a.eosdata, npoints);
+}
+
+namespace {
+
+// The plan of the element sweep's material update: the class arrays, the
+// part runs and the units.
+struct SweepPlan {
+  MaterialClassArgs a{};
+  std::vector<RunContext> runs;
+  std::vector<ElementRun> routines;
+  struct Unit {
+    int32_t first, last, run;  // run -1: elements outside every run
+  };
+  std::vector<Unit> units;
+  std::vector<double> sums;
+};
+SweepPlan g_sweep;
+
+// Adds elements first..last as units of run `run`, in blocks of kEnergyBlock.
+void add_units(int32_t first, int32_t last, int32_t run) {
+  for (int32_t b = first; b <= last; b += kEnergyBlock)
+    g_sweep.units.push_back({b, std::min(last, b + kEnergyBlock - 1), run});
+}
+
+}  // namespace
+
+bool material_sweep_plan_(int32_t cls) {
+  if (ig(kGpuElementProcessing) > 0) return false;
+  if (ig(kPressureSmoothingInterval) > 0 || ig(kParticleErosion) == 1) return false;
+  const int32_t nel = solid_element_count(cls);
+  if (nel < 1) return false;
+  SweepPlan& plan = g_sweep;
+  plan.a = material_class_args(cls);
+  const MaterialClassArgs& a = plan.a;
+  if (db_capacity(kPoolR, class_arrays(cls).eosdata) >= 2LL * nel * a.nip) return false;
+  plan.runs.clear();
+  plan.routines.clear();
+  plan.units.clear();
+  int32_t next = 1;  // first element not yet in a unit
+  const int32_t runs = ig(kSolidGroupFirst + cls - 1);
+  for (int32_t g = 1; g <= runs; ++g) {
+    const int32_t e1 = a.solid_group[10 * (g - 1) + cls - 1];
+    const int32_t e2 = a.solid_group[10 * g + cls - 1] - 1;
+    if (e1 < 1 || e2 < e1 || e2 > nel) continue;
+    // Runs follow each other in element order; anything else runs apart.
+    if (e1 < next) return false;
+    const int32_t part = a.pid[e1 - 1];
+    if (part < 1) continue;
+    const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
+    const double* prt = a.part_rdata + 1000LL * (part - 1);
+    if (prt[6] != 0.0 || prt[7] != 0.0 || prt[8] != 0.0 || type == 37) return false;
+    if (run_eos(a, part) != 0) return false;
+    if (next < e1) add_units(next, e1 - 1, -1);
+    add_units(e1, e2, static_cast<int32_t>(plan.runs.size()));
+    plan.runs.push_back(run_context(a, part, e1, e2, nel));
+    plan.routines.push_back(run_routines(type).element);
+    next = e2 + 1;
+  }
+  if (next <= nel) add_units(next, nel, -1);
+  plan.sums.assign(plan.units.size(), 0.0);
+  return true;
+}
+
+int32_t material_sweep_units_() {
+  return static_cast<int32_t>(g_sweep.units.size());
+}
+
+void material_sweep_unit_(int32_t unit, int32_t& first, int32_t& last) {
+  first = g_sweep.units[unit].first;
+  last = g_sweep.units[unit].last;
+}
+
+void material_sweep_element_(int32_t unit, int32_t e, const ElementPlaces& at, bool inverted,
+                             double& sum) {
+  const int32_t run = g_sweep.units[unit].run;
+  if (run < 0) return;
+  const MaterialClassArgs& a = g_sweep.a;
+  g_sweep.routines[run](a, g_sweep.runs[run], e, at, inverted ? 1 : a.fail[e - 1], sum);
+}
+
+void material_sweep_sum_(int32_t unit, double sum) {
+  g_sweep.sums[unit] = sum;
+}
+
+void material_sweep_finish_(std::vector<int32_t>& unloaded) {
+  SweepPlan& plan = g_sweep;
+  const MaterialClassArgs& a = plan.a;
+  const int32_t nel = solid_element_count(a.element_class);
+  std::vector<int32_t>& codes = pass_codes(nel);
+  std::vector<int32_t>& checked = pass_codes(nel, 1);
+  size_t u = 0;
+  for (size_t r = 0; r < plan.runs.size(); ++r) {
+    const RunContext& run = plan.runs[r];
+    while (u < plan.units.size() && plan.units[u].run != static_cast<int32_t>(r)) ++u;
+    double total = 0.0;
+    for (; u < plan.units.size() && plan.units[u].run == static_cast<int32_t>(r); ++u)
+      total += plan.sums[u];
+    if (run.energy) *run.part_energy += total;
+    for (int32_t e = run.e1; e <= run.e2; ++e)
+      if (checked[e - 1] != 0) unloaded.push_back(e);
+    erode_checked(a, run.e1, run.e2, checked);
+    erode_marked(run.e1, run.e2, a.element_class, codes);
+  }
+  damage_stop_if_unfinished_();
+  curve_search_stop_if_failed_();
 }
 
 MaterialClassArgs material_class_args(int32_t c) {

@@ -76,6 +76,8 @@ class EnergyModel : public solid_test::SolidMesh {
 
   // Part p (1-based) has user ID 100 + p and material p.
   std::vector<Card> cards_ = {Card{}};
+  // The classes hold equation-of-state data (a model with an equation of state).
+  bool eos_data_ = true;
 
   // A block of nx x ny x nz hexl cells of size h at the origin in part `part`.
   void hexl_block(int nx, int ny, int nz, double h, int32_t part = 1, const Vec3& origin = {}) {
@@ -156,7 +158,7 @@ class EnergyModel : public solid_test::SolidMesh {
     put(s.stiffness, std::vector<double>(6 * ne, 0.0));
     put(s.eint, std::vector<float>(nip * ne, 0.0f));
     put(s.gpu_dmg, std::vector<float>(nip * ne, 0.0f));
-    put(s.eosdata, std::vector<double>(2 * nip * ne, 0.0));
+    if (eos_data_) put(s.eosdata, std::vector<double>(2 * nip * ne, 0.0));
     put(s.field, std::vector<double>(nip * ne, 0.0));
     put(s.sms, std::vector<float>(2 * ne, 0.0f));
     // Runs of equal parts for the material stage: entry c of run g.

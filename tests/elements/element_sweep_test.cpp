@@ -1,0 +1,166 @@
+// The strain, material and force stages of a large hexl class run in one
+// sweep over element blocks: bitwise the stages run one after the other, on
+// a block of three parts (three material runs) with an inverted element, a
+// failed element, one with a pending erosion code and elements eroded by the
+// strain-increment check; and the cases that must run the stages apart.
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "elements_entry.h"
+#include "energy_fixture.h"
+#include "materials_entry.h"
+#include "solid_elements.h"
+
+namespace energy_test {
+namespace {
+
+constexpr double kH = 0.01;  // cell size
+
+// Every value the stages write, as bytes, so that NaNs and signed zeros
+// compare as bits.
+struct Outcome {
+  std::vector<std::vector<char>> arrays;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <class S>
+std::vector<char> bytes_of(S s) {
+  const auto v = db_view(s);
+  const char* p = reinterpret_cast<const char*>(v.data());
+  return std::vector<char>(p, p + v.size() * sizeof(*v.data()));
+}
+
+template <class S>
+void restore(S s, const std::vector<char>& b) {
+  std::memcpy(db_view(s).data(), b.data(), b.size());
+}
+
+class OneSweep : public EnergyModel {
+ protected:
+  // A block of 24 x 24 x 16 cells (9,216 hexl) in three parts by layers.
+  void three_part_block() {
+    cards_ = {Card{}, Card{1, 2700.0, 70e9, 0.33}, Card{}};
+    hexl_block(24, 24, 6, kH, 1);
+    hexl_block(24, 24, 6, kH, 2, {0.0, 0.0, 6 * kH});
+    hexl_block(24, 24, 4, kH, 3, {0.0, 0.0, 12 * kH});
+    eos_data_ = false;
+    build_model();
+  }
+  // Every array the stages read or write.
+  Outcome take() const {
+    const ClassArrays& c = class_arrays(kHexl);
+    Outcome o;
+    o.arrays = {bytes_of(slot::ip_node_force), bytes_of(c.fail),    bytes_of(c.stress),
+                bytes_of(c.strain),            bytes_of(c.umat),    bytes_of(slot::ip_hexl_uinv),
+                bytes_of(c.rmat),              bytes_of(c.fmat),    bytes_of(c.volume),
+                bytes_of(slot::ip_hexl_deps),  bytes_of(c.history), bytes_of(c.eint),
+                bytes_of(c.stiffness),         bytes_of(slot::ip_part_rdata)};
+    return o;
+  }
+  void put_back(const Outcome& o) const {
+    const ClassArrays& c = class_arrays(kHexl);
+    int k = 0;
+    restore(slot::ip_node_force, o.arrays[k++]);
+    restore(c.fail, o.arrays[k++]);
+    restore(c.stress, o.arrays[k++]);
+    restore(c.strain, o.arrays[k++]);
+    restore(c.umat, o.arrays[k++]);
+    restore(slot::ip_hexl_uinv, o.arrays[k++]);
+    restore(c.rmat, o.arrays[k++]);
+    restore(c.fmat, o.arrays[k++]);
+    restore(c.volume, o.arrays[k++]);
+    restore(slot::ip_hexl_deps, o.arrays[k++]);
+    restore(c.history, o.arrays[k++]);
+    restore(c.eint, o.arrays[k++]);
+    restore(c.stiffness, o.arrays[k++]);
+    restore(slot::ip_part_rdata, o.arrays[k++]);
+  }
+};
+
+TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
+  three_part_block();
+  // Part 2 erodes elements whose increments pass 4e-4 (the others allow 100).
+  word(2, 91) = 4e-4;
+  // A smooth deformation that grows along x, and one node pushed through its
+  // neighbours so that the elements around it invert.
+  const Vec3 pushed{12 * kH, 12 * kH, 3 * kH};
+  move_nodes([&](const Vec3& x) {
+    if (std::abs(x[0] - pushed[0]) < 0.3 * kH && std::abs(x[1] - pushed[1]) < 0.3 * kH &&
+        std::abs(x[2] - pushed[2]) < 0.3 * kH)
+      return Vec3{x[0] + 1.7 * kH, x[1], x[2]};
+    const double s = 1e-3 * x[0] / (24 * kH);
+    return Vec3{x[0] * (1.0 + s), x[1] * (1.0 - 0.3 * s) + 0.2 * s * x[2], x[2]};
+  });
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t ne = a.count;
+  ASSERT_GE(ne, 8192);
+  a.fail[4] = 1;    // failed before the cycle
+  a.fail[4000] = 4;  // erosion pending from an earlier stage
+  for (int64_t k = 0; k < 48 * ne; ++k) a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
+  rg(kTimeStep) = 1e-7;
+  const Outcome start = take();
+
+  const int threads_before = omp_get_max_threads();
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    put_back(start);
+    compute_dxi_dx_();
+    compute_strain_();
+    mat_main_();
+    compute_internal_forces_();
+    const Outcome apart = take();
+    // The cycle did erode: the inverted elements and some of part 2.
+    int64_t inverted = 0, checked = 0;
+    const SolidArrays s = solid_arrays_(kHexl);
+    for (int64_t e = 0; e < ne; ++e) {
+      if (s.fail[e] == 0 || e == 4 || e == 4000) continue;
+      (s.pid[e] == 2 ? checked : inverted) += 1;
+    }
+    EXPECT_GT(inverted, 0) << threads;
+    EXPECT_GT(checked, 0) << threads;
+    EXPECT_LT(checked, ne / 3) << threads;
+
+    put_back(start);
+    ASSERT_TRUE(element_stages_in_one_sweep_()) << threads;
+    EXPECT_TRUE(take() == apart) << threads;
+  }
+  omp_set_num_threads(threads_before);
+}
+
+// Where the material update can not run per element inside the sweep, or the
+// class is small, the stages run apart and the sweep does nothing.
+struct ApartCase {
+  const char* what;
+  int cells_z;    // 16: 9,216 elements; 8: 4,608
+  int part_word;  // a word of the part record set to 0.5 (0: none)
+  bool one_sweep;
+};
+
+class OneSweepOrApart : public OneSweep, public ::testing::WithParamInterface<ApartCase> {};
+
+TEST_P(OneSweepOrApart, OnlyWhereTheUpdateRunsPerElement) {
+  const ApartCase& c = GetParam();
+  cards_ = {Card{}};
+  hexl_block(24, 24, c.cells_z, kH, 1);
+  eos_data_ = false;
+  build_model();
+  if (c.part_word != 0) word(1, c.part_word) = 0.5;
+  const Outcome start = take();
+  EXPECT_EQ(element_stages_in_one_sweep_(), c.one_sweep);
+  if (!c.one_sweep) EXPECT_TRUE(take() == start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneSweepOrApart,
+    ::testing::Values(ApartCase{"large_class", 16, 0, true}, ApartCase{"small_class", 8, 0, false},
+                      ApartCase{"geometric_strain_erosion", 16, 7, false},
+                      ApartCase{"volumetric_strain_erosion", 16, 8, false},
+                      ApartCase{"plastic_strain_erosion", 16, 9, false}),
+    [](const ::testing::TestParamInfo<ApartCase>& i) { return std::string(i.param.what); });
+
+}  // namespace
+}  // namespace energy_test
