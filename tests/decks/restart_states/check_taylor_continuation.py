@@ -13,8 +13,9 @@ left after the first dump, the state deck (*INCLUDE) and the velocity file
   the rod length (the 8 digits of the written nodes are the only loss);
 - the kinetic and internal energy of the end states that both runs write
   (velocity files, point energies and undeformed volumes, in doubles) agree
-  within 1e-6 of the impact energy, and the last rows of energy.out (five
-  digits) within 5e-5.
+  within 1e-6 of the impact energy; the last row of energy.out (five digits)
+  and the elastic and plastic energy of its first row agree with the
+  uninterrupted run's within 5e-5.
 Measured: 1.9e-8 of the rod length; end energies within 4e-9 of the impact
 energy.
 usage: check_taylor_continuation.py <kestrom> <taylor_bar.py>"""
@@ -222,15 +223,24 @@ def main():
         worst = max(abs(a - b) for n in x_full for a, b in zip(x_full[n], x_cont[n]))
         check(worst <= 1e-6 * L0, "coordinates differ by %g (rod length %g)" % (worst, L0))
         # Energies against the impact energy, the uninterrupted run's balance.
-        # The plastic column counts the elastic energy of the first row as
-        # work done, so the continuation's internal energy is taken without it.
         rows_full = os.path.join(full, "energy.out")
         rows_cont = os.path.join(cont, "energy.out")
         a, b, b0 = last_row(rows_full), last_row(rows_cont), first_row(rows_cont)
         impact = a[29]
+        # The continuation's first row is the uninterrupted run's row at the
+        # dump: the restored internal energy holds the elastic energy of its
+        # points, which the plastic work does not count again.
+        a_d = min(rows_of(rows_full), key=lambda r: abs(r[0] - t_d))
+        check(abs(a_d[0] - t_d) < 1e-9, "no energy.out row at the dump")
+        # (Its kinetic energy is not compared: the uninterrupted run's row
+        # takes the velocities half a step before the dump.)
+        for k, what in ((1, "elastic"), (2, "plastic")):
+            check(abs(a_d[k] - b0[k]) <= 5e-5 * impact,
+                  "energy.out at the start: %s %g continued, %g uninterrupted"
+                  % (what, b0[k], a_d[k]))
         check(abs(impact - 0.5 * 0.25 * 3.14159265 * 3.2e-3 ** 2 * L0 * DENSITY * V0 * V0)
               < 0.05 * impact, "energy balance %g" % impact)
-        pairs = (("kinetic", a[7], b[7]), ("internal", a[1] + a[2], b[1] + b[2] - b0[1]))
+        pairs = (("kinetic", a[7], b[7]), ("internal", a[1] + a[2], b[1] + b[2]))
         for what, x, y in pairs:
             check(abs(x - y) <= 5e-5 * impact,
                   "energy.out: %s energy %g continued, %g uninterrupted" % (what, y, x))
