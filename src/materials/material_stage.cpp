@@ -805,7 +805,8 @@ MaterialClassArgs material_class_args(int32_t c) {
   a.nfield = std::max(1, ig(kFieldValueCount));
   a.element_class = c;
   a.nip = kClassPoints[c];
-  if (rg(kCurrentTime) == rg(kStartTime) && db_capacity(kPoolI, s.restart) >= solid_element_count(c))
+  if (rg(kCurrentTime) == rg(kStartTime) &&
+      db_capacity(kPoolI, s.restart) >= solid_element_count(c))
     a.restored = db_view(s.restart).data();
   return a;
 }

@@ -189,8 +189,8 @@ TEST_F(NodeModel, ParabolaIsExactForVaryingSteps) {
 // rigid node's velocity as it stands.
 TEST_F(NodeModel, VelocitiesAtTheNodesTimeUnderAConstantForce) {
   build({0.5, 0.5, 0.5});
-  db_at(slot::ip_node_bc, 2) = 3;      // z fixed
-  db_at(slot::ip_node_rigid, 3) = 1;   // moved by its body, not here
+  db_at(slot::ip_node_bc, 2) = 3;     // z fixed
+  db_at(slot::ip_node_rigid, 3) = 1;  // moved by its body, not here
   v(3, 0) = 7.0;
   const double steps[] = {1e-3, 2.5e-4, 7e-4, 3e-4, 1.1e-3};
   const std::array<double, 3> acc{2.0, -6.0, 8.0};  // force / mass
