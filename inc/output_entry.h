@@ -72,9 +72,18 @@ void restart_bin_usage_();
 void write_output_(int32_t frame, int32_t contact_data, int64_t thickness_offset);
 // The preview result file after input errors.
 void write_preview_();
-// Restart dump into dump file `number`, and its keyword-deck restart.
+// Restart dump into dump file `number`.
 void write_dump_file_(int32_t number);
+// The keyword-deck restart of the dump digit, the particle-domain restart
+// data and the gas state. The velocity file takes node_velocities (3 per
+// node, internal order); without them the velocities as they stand.
 void write_restart_ascii_();
+void write_restart_ascii_(std::span<const double> node_velocities);
+// Writes the keyword-deck restart that the last dump left pending, once:
+// called between the accelerations and the integration step of the cycle
+// after the dump, where stresses, history and energies belong to the
+// current nodes (see output_driver.cpp).
+void write_pending_state_deck_();
 // The restart selection into internal part indices: pass 1 sets the restart
 // list length (iglobal_ word kRestartListLength), pass 2 fills `list` (that
 // long). A missing part, part set or an unknown entity type ends the run.

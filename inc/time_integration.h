@@ -24,6 +24,13 @@ void compute_acceleration_1_();
 // Velocity update: v += a h with h = (previous + current step) / 2, the
 // boundary-condition factors and the velocity cap.
 void time_integration_1_();
+// The node velocities at the time of the current coordinates, 3 per node
+// into out: between the accelerations and the integration step of a cycle
+// the velocities are those of the half step before, and v + a dt / 2 with the
+// previous step dt (the one that moved the nodes here) brings them to the
+// nodes' time, with the boundary-condition factors, the rigid-node rule and
+// the velocity cap of the velocity update.
+void node_velocities_at_time_(std::span<double> out);
 // Coordinate update by merge levels, petrify, symmetry walls, work terms,
 // reset of the per-cycle forces and prescribed coordinates.
 void time_integration_2_();

@@ -87,6 +87,7 @@ T* data_or_null(DbView<T> v) {
 struct PartSums {
   int32_t part;
   double elastic;
+  double restored_elastic;  // of elements restored from a state, at the start only
   double s[kSummedCount];
 };
 struct BlockSums {
@@ -112,7 +113,7 @@ struct PassData {
   const double* cluster_data;
   const double* cluster_sf;
   const int32_t* jcon1;
-  bool rolling, clusters, selective;
+  bool rolling, clusters, selective, at_start;
   EnergyMaterials materials;
   EnergyClass classes[10];
 };
@@ -287,7 +288,11 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
   const bool failed = solid && d.classes[cls].fail[e - 1] != 0;
   PartSums& sums = lookup.entry(out, part);
   double* s = sums.s;
-  if (solid && !failed) sums.elastic += element_elastic_energy(d.classes[cls], d.materials, e);
+  if (solid && !failed) {
+    const double elastic = element_elastic_energy(d.classes[cls], d.materials, e);
+    sums.elastic += elastic;
+    if (d.at_start && get_element_restart_(e, cls) != 0) sums.restored_elastic += elastic;
+  }
   if (d.selective) {
     if (failed) return;
     float a[kMaxElementNodes * kMaxElementNodes];
@@ -346,9 +351,18 @@ PassData pass_data(double* rdata) {
     d.cluster_sf = db_view(slot::ip_sms_cluster_sf).data();
   }
   if (d.selective) d.jcon1 = db_view(slot::ip_jcon1).data();
+  d.at_start = rg(kCurrentTime) == rg(kStartTime);
   d.materials = energy_materials();
   for (int32_t c = 1; c <= kSolidClassCount; ++c) d.classes[c] = energy_class(c);
   return d;
+}
+
+// Per part, the elastic energy at the start of the elements restored from a
+// state: their restored internal energy holds it already, so it is no start
+// elastic energy of the part (which the plastic work would count again).
+std::vector<double>& restored_elastic() {
+  static std::vector<double> energy;
+  return energy;
 }
 
 // Steps 4 to 6: elastic energy, rebar and the element sums into the part
@@ -375,9 +389,12 @@ void element_pass(double* rdata) {
     }
   }
   // Step 4: elastic energy.
+  if (d.at_start) restored_elastic().assign(static_cast<size_t>(ig(kPartCount)) + 1, 0.0);
   for (int64_t b = 0; b < nb; ++b)
-    for (const PartSums& p : results[b].parts)
+    for (const PartSums& p : results[b].parts) {
       part_record(rdata, p.part)[kElasticEnergy] += p.elastic;
+      if (d.at_start) restored_elastic()[static_cast<size_t>(p.part)] += p.restored_elastic;
+    }
   // Step 5: rebar. The first definition of a part sets its internal energy,
   // later ones add theirs.
   const int32_t rebars = ig(kRebarGroupCount);
@@ -534,7 +551,11 @@ Totals part_totals(double* rdata, int32_t write_rows) {
     if (w[kLargestMass] == 0.0) continue;
     s.any_part = true;
     const double internal = w[kInternalEnergy] + w[kStartChemical] - w[kChemical];
-    if (at_start) w[kStartElasticEnergy] = w[kElasticEnergy];
+    if (at_start) {
+      const std::vector<double>& restored = restored_elastic();
+      w[kStartElasticEnergy] =
+          w[kElasticEnergy] - (static_cast<size_t>(p) < restored.size() ? restored[p] : 0.0);
+    }
     const double e0 = w[kStartElasticEnergy];
     s.mass += m1;
     s.internal += internal;

@@ -254,6 +254,9 @@ void motion_stages() {
   bc_teleport_();
   springback_();
   timer_stop_(kClockMiscellaneous);
+  // The state of the current nodes is complete here: the keyword-deck
+  // restart of the last cycle's dump is written now.
+  write_pending_state_deck_();
   time_integration_();
   update_csys_(2);
   merge_fail_(1);

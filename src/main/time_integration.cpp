@@ -794,6 +794,31 @@ struct VelocityUpdate {
 
 }  // namespace
 
+void node_velocities_at_time_(std::span<double> out) {
+  const int64_t n = std::min<int64_t>(node_count(), static_cast<int64_t>(out.size() / 3));
+  if (n < 1) return;
+  const double h = 0.5 * rg(kPreviousTimeStep);
+  const double cap = rg(kNodeVelocityCap);
+  const double* velo = reals(slot::ip_node_velo);
+  const double* acc = reals(slot::ip_node_acc);
+  const int32_t* bc = ints(slot::ip_node_bc);
+  const int32_t* rigid = ints(slot::ip_node_rigid);
+  double* v = out.data();
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) {
+    const double* factor = kVelocityFactors[velocity_code(bc[k])];
+    for (int c = 0; c < 3; ++c) {
+      v[3 * k + c] = velo[3 * k + c];
+      if (rigid[k] == 0) v[3 * k + c] += acc[3 * k + c] * h;
+      v[3 * k + c] *= factor[c];
+    }
+    if (!(cap > 0.0)) continue;
+    const double speed = std::hypot(v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+    if (speed > cap)
+      for (int c = 0; c < 3; ++c) v[3 * k + c] *= cap / speed;
+  }
+}
+
 void time_integration_1_() {
   const int64_t n = node_count();
   const VelocityUpdate update;

@@ -42,6 +42,9 @@ struct MaterialClassArgs {
   int32_t nfield;
   int32_t element_class;
   int32_t nip;
+  // In the first cycle of a run, the class's flags of the elements restored
+  // from a state (the update keeps their stress and history); else null.
+  const int32_t* restored = nullptr;
 };
 
 // Where the update of an element reads its strain increments, point volumes

@@ -527,6 +527,35 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, const ElementPlace
   return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
 }
 
+// The stress and history of an element restored from a state, through the
+// first cycle's update. F at the written nodes is the restored F, so that
+// cycle's strain increment is zero and its step the start's 1e-20: a
+// rate-dependent model would see a zero rate and return to a lower yield
+// surface. The update still runs for its stiffness words and counters.
+class HeldPoints {
+ public:
+  HeldPoints(const MaterialClassArgs& a, int32_t e, int32_t nsv)
+      : stress_(a.stress + 6 * point_base(e, a.nip)),
+        history_(a.history + (a.lochis[e - 1] - 1)),
+        stress_count_(6 * a.nip),
+        history_count_(static_cast<int64_t>(nsv) * a.nip),
+        saved_(stress_, stress_ + stress_count_) {
+    saved_.insert(saved_.end(), history_, history_ + history_count_);
+  }
+  ~HeldPoints() {
+    std::copy_n(saved_.begin(), stress_count_, stress_);
+    std::copy_n(saved_.begin() + stress_count_, history_count_, history_);
+  }
+  HeldPoints(const HeldPoints&) = delete;
+  HeldPoints& operator=(const HeldPoints&) = delete;
+
+ private:
+  double* stress_;
+  double* history_;
+  int64_t stress_count_, history_count_;
+  std::vector<double> saved_;
+};
+
 // Elements per summing block of the internal energy: fixed, so the part
 // energy is summed in one order for any thread count.
 constexpr int32_t kEnergyBlock = 256;
@@ -580,8 +609,14 @@ void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   if (state > 1) {
     r.codes[e - 1] = state;
   } else if constexpr (routine != nullptr) {
-    r.codes[e - 1] =
-        update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    if (a.restored != nullptr && a.restored[e - 1] != 0) {
+      const HeldPoints held(a, e, r.nsv);
+      r.codes[e - 1] =
+          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    } else {
+      r.codes[e - 1] =
+          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    }
   }
   if (!r.energy) return;
   for (int32_t p = 0; p < nip; ++p) {
@@ -926,6 +961,9 @@ MaterialClassArgs material_class_args(int32_t c) {
   a.nfield = std::max(1, ig(kFieldValueCount));
   a.element_class = c;
   a.nip = kClassPoints[c];
+  if (rg(kCurrentTime) == rg(kStartTime) &&
+      db_capacity(kPoolI, s.restart) >= solid_element_count(c))
+    a.restored = db_view(s.restart).data();
   return a;
 }
 

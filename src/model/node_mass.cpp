@@ -61,6 +61,7 @@ int32_t class_masses(int32_t cls, std::vector<uint8_t>& bad) {
   const ClassArrays& a = class_arrays(cls);
   const int32_t nip = kClassPoints[cls];
   const double* volume = db_view(a.volume).data();
+  const double* inivol = db_view(a.inivol).data();
   double* mass = db_view(a.mass).data();
   const bool faces = db_capacity(kPoolI, static_cast<int64_t>(a.face)) >=
                      static_cast<int64_t>(kClassFaces[cls]) * count;
@@ -77,7 +78,14 @@ int32_t class_masses(int32_t cls, std::vector<uint8_t>& bad) {
       if (!(vp > 0.0)) failed = true;
     }
     if (failed) set_failure_flag_(e, cls, 1);
-    mass[e - 1] = rho * v;
+    // An element restored from a state stands deformed: its mass is that of
+    // its undeformed volume, the initial volumes of its points.
+    double v0 = v;
+    if (get_element_restart_(e, cls) != 0) {
+      v0 = 0.0;
+      for (int32_t p = 0; p < nip; ++p) v0 += inivol[static_cast<int64_t>(nip) * (e - 1) + p];
+    }
+    mass[e - 1] = rho * v0;
     if (v < 0.0 || (v == 0.0 && zero_volume_stops(cls))) first_stop = std::min(first_stop, e);
     if (v == 0.0) failed = true;
     if (faces) {

@@ -3,6 +3,8 @@
 // modules, derives the output-only fields and calls the writers.
 #include "output_driver.h"
 
+#include <algorithm>
+
 #include "analyses_entry.h"
 #include "cfd_entry.h"
 #include "class_arrays.h"
@@ -16,6 +18,7 @@
 #include "mesh_entry.h"
 #include "output_entry.h"
 #include "particles_entry.h"
+#include "time_integration.h"
 #include "util.h"
 
 namespace {
@@ -199,7 +202,23 @@ void ascii_collection() {
   if (ig(kPartSensorCount) > 0) write_output_sensor_part_();
 }
 
+// A dump whose keyword-deck restart waits for the next cycle.
+bool& state_deck_pending() {
+  static bool pending = false;
+  return pending;
+}
+
 // Step 10: the restart dump, with its file number cycling over the kept files.
+//
+// The dump comes at the end of a cycle: the nodes stand at the new time, the
+// velocities half a step behind, and F, stress, history and energies are
+// those of the nodes before the move. The binary dump restarts that loop as
+// it stands; the keyword-deck restart, from which a new analysis starts at
+// its nodes, waits for the element, material and force stages of the next
+// cycle (write_pending_state_deck_), where every point's state belongs to the
+// written nodes. A dump that ends the run (or follows a device failure) has
+// no next cycle: its keyword deck is written at once, with stresses and
+// energies one cycle behind its nodes.
 void restart_dump(int32_t mode) {
   if (ig(kDumpBeyondEnd) != 0 || mode == 1) return;
   if (rg(kDumpAccumulator) < rg(kDumpInterval) && ig(kTerminateFlag) != 1 && ig(kDumpRequest) != 1)
@@ -210,7 +229,9 @@ void restart_dump(int32_t mode) {
   if (ig(kGpuElementProcessing) > 0) device.element_data(1);
   if (ig(kGpuCfd) > 0 && ig(kCfdOn) != 0) device.cfd_database_data();
   write_dump_file_(ig(kDumpCounter));
-  write_restart_ascii_();
+  const bool last = ig(kTerminateFlag) == 1 || mode == -1;
+  state_deck_pending() = !last;
+  if (last) write_restart_ascii_();
   ig(kDumpRequest) = 0;
   rg(kDumpAccumulator) -= rg(kDumpInterval);
 }
@@ -328,6 +349,19 @@ void output_(int32_t mode) {
     }
   }
   nvtx_range_pop_();
+  timer_stop_(kClockOutput);
+}
+
+void write_pending_state_deck_() {
+  if (!state_deck_pending()) return;
+  state_deck_pending() = false;
+  timer_start_(kClockOutput);
+  OutputDeviceCopies& device = output_device_copies();
+  if (ig(kGpuElementProcessing) > 0) device.element_data(1);
+  if (ig(kGpuCfd) > 0 && ig(kCfdOn) != 0) device.cfd_database_data();
+  std::vector<double> velocities(3 * static_cast<size_t>(std::max(ig(kNodeCount), 0)));
+  node_velocities_at_time_(velocities);
+  write_restart_ascii_(velocities);
   timer_stop_(kClockOutput);
 }
 

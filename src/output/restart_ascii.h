@@ -24,8 +24,11 @@ inline constexpr int32_t kStatePointReals = 83;
 inline constexpr int32_t kStateHistoryValues = 60;
 
 // The restart write of one dump (nothing without a restart selection). The
-// node mask is ip_scratch_1, one flag per node, set here.
-void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int32_t> node_mask);
+// node mask is ip_scratch_1, one flag per node, set here. The velocity file
+// takes node_velocities (3 per node, internal order); shorter than that:
+// the velocities as they stand in the node array.
+void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int32_t> node_mask,
+                            std::span<const double> node_velocities = {});
 
 // The 160-character *NODE card of a node: "(i10,3(",",e16.8e3))".
 std::string restart_node_card(int32_t id, const double* x);

@@ -1,7 +1,9 @@
-// The keyword-deck restart writer: at every dump a state deck of the parts of
-// the restart selection (nodes at their current positions, the elements that
-// have not failed, a reference to the binary state file), the mesh file, the
-// binary state file of the integration points and the node velocity file.
+// The keyword-deck restart writer: for every dump a state deck of the parts
+// of the restart selection (nodes at their current positions, the elements
+// that have not failed, a reference to the binary state file), the mesh file,
+// the binary state file of the integration points and the node velocity file.
+// The output driver calls it where the points' state belongs to the current
+// nodes (output_driver.cpp, restart_dump).
 //
 // Every file goes to "<name>.tmp" first. When all are complete the old state
 // deck is removed, the other files are moved into place and the deck last, so
@@ -334,13 +336,14 @@ void write_state_file(std::span<const int32_t> part_flags, int64_t n) {
   write_record(kUnitStateBinary, rbuf.data(), rbuf.size() * sizeof(double));
 }
 
-void write_velocity_file(std::span<const int32_t> mask) {
+// The velocities of the masked nodes, from `node_velocities` (3 per node).
+void write_velocity_file(std::span<const int32_t> mask, std::span<const double> node_velocities) {
   std::vector<int32_t> ids;
   std::vector<double> velocities;
   for (int32_t n = 1; n <= static_cast<int32_t>(mask.size()); ++n) {
     if (mask[n - 1] != 1) continue;
     ids.push_back(node_i2u_(n));
-    const double* v = node_velo_ptr(n);
+    const double* v = node_velocities.data() + 3 * static_cast<int64_t>(n - 1);
     velocities.insert(velocities.end(), v, v + 3);
   }
   const int32_t type = kStateFileType;
@@ -374,7 +377,7 @@ void unbuilt_blocks() {
 }
 
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
-                         std::span<int32_t> node_mask);
+                         std::span<int32_t> node_mask, std::span<const double> node_velocities);
 
 }  // namespace
 
@@ -399,6 +402,10 @@ RestartElementCards restart_element_cards(int32_t cls, int32_t id, int32_t part,
 // ---- Entry --------------------------------------------------------------------------------
 
 void write_restart_ascii_() {
+  write_restart_ascii_({});
+}
+
+void write_restart_ascii_(std::span<const double> node_velocities) {
   if (ig(kStressOnGpu) == 1)
     for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
       if (solid_element_count(cls) > 0)
@@ -410,14 +417,17 @@ void write_restart_ascii_() {
       db_expand(slot::ip_scratch_1, nodes - db_capacity(kPoolI, slot::ip_scratch_1));
     write_restart_ascii_1_(
         db_view(slot::ip_restart_list).span().first(static_cast<size_t>(ig(kRestartListLength))),
-        db_view(slot::ip_scratch_1).span().first(static_cast<size_t>(nodes)));
+        db_view(slot::ip_scratch_1).span().first(static_cast<size_t>(nodes)), node_velocities);
   }
   if (ig(kParticleDomainPresent) != 0) write_restart_blast_();
   if (ig(kCfdOn) >= 1) cfd_(3);
 }
 
-void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int32_t> node_mask) {
+void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int32_t> node_mask,
+                            std::span<const double> node_velocities) {
   if (restart_list.empty()) return;
+  if (node_velocities.size() < 3 * node_mask.size())
+    node_velocities = db_view(slot::ip_node_velo).span().first(3 * node_mask.size());
   unbuilt_blocks();
   RestartFileSet files;
   files.open(kUnitStateDeck, name_with_digit(kSlotState, 3), false);
@@ -428,7 +438,7 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
 
   try {
-    write_restart_files(files, restart_list, node_mask);
+    write_restart_files(files, restart_list, node_mask, node_velocities);
   } catch (const std::bad_alloc&) {
     files.fail("Allocation would exceed memory limit");
   }
@@ -438,7 +448,7 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
 namespace {
 
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
-                         std::span<int32_t> node_mask) {
+                         std::span<int32_t> node_mask, std::span<const double> node_velocities) {
   const bool velocities = ig(kRestartOptionFirst) == 0;
   const bool state = ig(kRestartOptionFirst + 1) == 0;
   const bool contact_state = ig(kRestartOptionFirst + 2) == 0;
@@ -466,7 +476,7 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
     if (files.is_open(kUnitStateMesh)) write_restart_line_long_(line, kUnitStateMesh);
   }
 
-  if (velocities) write_velocity_file(node_mask);
+  if (velocities) write_velocity_file(node_mask, node_velocities);
 
   // placeholder: sheet thicknesses are not kept by any run yet, so no *INITIAL_THICKNESS block.
 

@@ -183,6 +183,40 @@ TEST_F(NodeModel, ParabolaIsExactForVaryingSteps) {
   EXPECT_NEAR(v(1, 2), 8.0 * (t - 0.5 * steps[5]), 1e-12);
 }
 
+// Between the accelerations and the integration step, v + a dt / 2 of the
+// previous step is the velocity at the nodes' time: a t under a constant
+// force from rest, for any step sequence; with the boundary factors, and a
+// rigid node's velocity as it stands.
+TEST_F(NodeModel, VelocitiesAtTheNodesTimeUnderAConstantForce) {
+  build({0.5, 0.5, 0.5});
+  db_at(slot::ip_node_bc, 2) = 3;     // z fixed
+  db_at(slot::ip_node_rigid, 3) = 1;  // moved by its body, not here
+  v(3, 0) = 7.0;
+  const double steps[] = {1e-3, 2.5e-4, 7e-4, 3e-4, 1.1e-3};
+  const std::array<double, 3> acc{2.0, -6.0, 8.0};  // force / mass
+  double previous = 1e-20, t = 0.0;
+  for (double dt : steps) {
+    for (int32_t k = 1; k <= 3; ++k)
+      for (int c = 0; c < 3; ++c) ef(k, c) = 0.5 * acc[c];
+    step(previous, dt);
+    previous = dt;
+    t += dt;
+  }
+  for (int32_t k = 1; k <= 3; ++k)
+    for (int c = 0; c < 3; ++c) ef(k, c) = 0.5 * acc[c];
+  rg(kPreviousTimeStep) = previous;
+  compute_internal_forces_();
+  compute_acceleration_();
+  std::vector<double> at_time(9);
+  node_velocities_at_time_(at_time);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(at_time[c], acc[c] * t, 1e-12) << "free node, component " << c;
+    EXPECT_NEAR(at_time[3 + c], c == 2 ? 0.0 : acc[c] * t, 1e-12) << "z fixed, component " << c;
+    EXPECT_EQ(at_time[6 + c], v(3, c)) << "rigid node, component " << c;
+  }
+  EXPECT_EQ(at_time[6], 7.0);
+}
+
 TEST_F(NodeModel, MergedChainHandsOnForceAndMass) {
   // Node 3 is merged to node 2, node 2 to node 1: a = sum F / sum m everywhere.
   build({1.0, 2.0, 3.0}, {1, 2, 3}, {{}, {1}, {2}});

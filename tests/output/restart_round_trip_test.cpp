@@ -1,5 +1,7 @@
 // A model's keyword-deck restart read back into the same model: every
-// integration point's state comes back bitwise, and so do the node velocities.
+// integration point's state comes back bitwise, and so do the node velocities;
+// a restored element weighs its undeformed volume, and the first cycle's
+// material stage keeps its stress and history.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "element_classes.h"
 #include "globals.h"
 #include "material_layout.h"
+#include "materials_entry.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "model_entry.h"
@@ -95,28 +98,36 @@ void fill_state(int32_t cls, double seed) {
   }
 }
 
-class RestartRoundTrip : public BuildTest {};
+class RestartRoundTrip : public BuildTest {
+ protected:
+  // Builds the model, fills its state, writes it and builds the model again
+  // from the written state and velocity files; returns the written state.
+  std::pair<PointState, PointState> continue_from_written_state() {
+    read_deck_text(deck(""));
+    int32_t work_size = 0;
+    process_input_data_(work_size);
+    for (int32_t cls : {kHexl, kTetq}) fill_state(cls, cls);
+    for (int32_t n = 1; n <= ig(kNodeCount); ++n)
+      for (int d = 0; d < 3; ++d) db_at(slot::ip_node_velo, 3LL * (n - 1) + d + 1) = 0.25 * n - d;
+    const PointState hexl = state_of(kHexl), tetq = state_of(kTetq);
+    ig(kDumpCounter) = 1;
+    write_restart_ascii_();
+    const std::string state = file_text(folder_ / "kestrom_state1.bin");
+    const std::string velocities = file_text(folder_ / "kestrom_state_velo1.bin");
+    EXPECT_FALSE(state.empty());
+
+    TearDown();
+    SetUp();
+    std::ofstream(folder_ / "state.bin", std::ios::binary) << state;
+    std::ofstream(folder_ / "velo.bin", std::ios::binary) << velocities;
+    read_deck_text(deck("*INCLUDE_BINARY\nstate.bin\n*INCLUDE_BINARY\nvelo.bin\n"));
+    process_input_data_(work_size);
+    return {hexl, tetq};
+  }
+};
 
 TEST_F(RestartRoundTrip, AWrittenStateReadIntoTheSameModelComesBackBitwise) {
-  read_deck_text(deck(""));
-  int32_t work_size = 0;
-  process_input_data_(work_size);
-  for (int32_t cls : {kHexl, kTetq}) fill_state(cls, cls);
-  for (int32_t n = 1; n <= ig(kNodeCount); ++n)
-    for (int d = 0; d < 3; ++d) db_at(slot::ip_node_velo, 3LL * (n - 1) + d + 1) = 0.25 * n - d;
-  const PointState hexl = state_of(kHexl), tetq = state_of(kTetq);
-  ig(kDumpCounter) = 1;
-  write_restart_ascii_();
-  const std::string state = file_text(folder_ / "kestrom_state1.bin");
-  const std::string velocities = file_text(folder_ / "kestrom_state_velo1.bin");
-  ASSERT_FALSE(state.empty());
-
-  TearDown();
-  SetUp();
-  std::ofstream(folder_ / "state.bin", std::ios::binary) << state;
-  std::ofstream(folder_ / "velo.bin", std::ios::binary) << velocities;
-  read_deck_text(deck("*INCLUDE_BINARY\nstate.bin\n*INCLUDE_BINARY\nvelo.bin\n"));
-  process_input_data_(work_size);
+  const auto [hexl, tetq] = continue_from_written_state();
   const PointState hexl2 = state_of(kHexl), tetq2 = state_of(kTetq);
   for (const auto& [a, b] : {std::pair{&hexl, &hexl2}, std::pair{&tetq, &tetq2}}) {
     EXPECT_EQ(a->inivol, b->inivol);
@@ -126,6 +137,44 @@ TEST_F(RestartRoundTrip, AWrittenStateReadIntoTheSameModelComesBackBitwise) {
     EXPECT_EQ(a->history, b->history);
     EXPECT_EQ(a->eint, b->eint);
     EXPECT_EQ(a->velocity, b->velocity);
+  }
+}
+
+// The element mass of a restored element is rho times its undeformed
+// volume (the initial volumes of its points), not of the volume at the
+// written nodes: the continuation keeps the mass of the run it continues.
+TEST_F(RestartRoundTrip, ARestoredElementWeighsItsUndeformedVolume) {
+  continue_from_written_state();
+  for (int32_t cls : {kHexl, kTetq}) {
+    const ClassArrays& a = class_arrays(cls);
+    const int32_t nip = kClassPoints[cls];
+    for (int32_t e = 1; e <= solid_element_count(cls); ++e) {
+      double v0 = 0.0;
+      for (int32_t p = 1; p <= nip; ++p) v0 += db_at(a.inivol, int64_t{nip} * (e - 1) + p);
+      EXPECT_DOUBLE_EQ(db_at(a.mass, e), 7850.0 * v0) << "class " << cls << " element " << e;
+    }
+  }
+}
+
+// F at the written nodes is the restored F, so the first cycle's strain
+// increment is zero; its material stage must leave the restored stress and
+// history as they are (the Johnson-Cook part's rate term would decay the
+// filtered rate, and the pressure is taken again from the strain). Later
+// cycles update them as usual.
+TEST_F(RestartRoundTrip, TheFirstCycleKeepsTheRestoredStressAndHistory) {
+  for (const bool first_cycle : {true, false}) {
+    SCOPED_TRACE(first_cycle ? "first cycle" : "later cycle");
+    continue_from_written_state();
+    const PointState hexl = state_of(kHexl), tetq = state_of(kTetq);
+    rg(kCurrentTime) = rg(kStartTime) + (first_cycle ? 0.0 : 1e-6);
+    rg(kTimeStep) = first_cycle ? 1e-20 : 1e-8;
+    mat_main_();
+    const PointState hexl2 = state_of(kHexl), tetq2 = state_of(kTetq);
+    EXPECT_EQ(tetq.stress == tetq2.stress, first_cycle);
+    EXPECT_EQ(tetq.history == tetq2.history, first_cycle);
+    EXPECT_EQ(hexl.stress == hexl2.stress, first_cycle);
+    TearDown();
+    SetUp();
   }
 }
 

@@ -9,12 +9,15 @@ left after the first dump, the state deck (*INCLUDE) and the velocity file
 (*INCLUDE_BINARY). Checks:
 - the continuation's frame-0 plastic strain at every point equals the value
   in the binary state file (float32, 1e-6 relative);
-- it ends with the node coordinates of the uninterrupted run within 1e-4 of
-  the rod length, and with its kinetic and internal energy within 1e-3 of the
-  impact energy. (Measured: 3.3e-5 and 2.4e-4. The state is written after
-  the cycle has moved the nodes, while stress and F are those of the nodes
-  before the move; the continuation takes F at the written nodes as the
-  restored F, so the strain of that one cycle is not applied.)
+- it ends with the node coordinates of the uninterrupted run within 1e-6 of
+  the rod length (the 8 digits of the written nodes are the only loss);
+- the kinetic and internal energy of the end states that both runs write
+  (velocity files, point energies and undeformed volumes, in doubles) agree
+  within 1e-6 of the impact energy; the last row of energy.out (five digits)
+  and the elastic and plastic energy of its first row agree with the
+  uninterrupted run's within 5e-5.
+Measured: 1.9e-8 of the rod length; end energies within 4e-9 of the impact
+energy.
 usage: check_taylor_continuation.py <kestrom> <taylor_bar.py>"""
 import os
 import re
@@ -53,6 +56,47 @@ def records(path):
         out.append(data[at + 4:at + 4 + n])
         at += n + 8
     return out
+
+
+def state_records(folder, end):
+    """The records of the state deck, state file and velocity file of the
+    dump at time `end`."""
+    for d in range(1, 10):
+        dump = os.path.join(folder, "kestrom_database%d.bin" % d)
+        if os.path.exists(dump) and abs(dump_time(dump) - end) < 1e-12:
+            return (open(os.path.join(folder, "kestrom_state%d.k" % d)).read(),
+                    records(os.path.join(folder, "kestrom_state%d.bin" % d)),
+                    records(os.path.join(folder, "kestrom_state_velo%d.bin" % d)))
+    fail("%s: no dump at %g" % (folder, end))
+
+
+def end_energies(folder, end):
+    """Kinetic and internal energy of the state written at the end: lumped
+    masses (an eighth of rho V0 of each hexahedron to each of its nodes) with
+    the written velocities, and the sum of the point energies."""
+    deck, state, velo = state_records(folder, end)
+    n = struct.unpack_from("<2i", state[1])[1]
+    ints = struct.unpack_from("<%di" % (4 * n), state[2])
+    reals = struct.unpack_from("<%dd" % (83 * n), state[3])
+    volume, internal = {}, 0.0
+    for j in range(n):
+        volume[ints[4 * j]] = volume.get(ints[4 * j], 0.0) + reals[83 * j]
+        internal += reals[83 * j + 82]
+    body = deck[deck.index("*ELEMENT_SOLID\n") + 15:]
+    mass = {}
+    for line in body.splitlines():
+        if line.startswith("*"):
+            break
+        fields = [int(v) for v in line.split(",")]
+        for node in fields[2:10]:
+            mass[node] = mass.get(node, 0.0) + DENSITY * volume[fields[0]] / 8.0
+    kind, count = struct.unpack_from("<2i", velo[1])
+    check(kind == 1002 and count == len(mass), "velocity file of %d nodes" % count)
+    ids = struct.unpack_from("<%di" % count, velo[2])
+    v = struct.unpack_from("<%dd" % (3 * count), velo[3])
+    kinetic = sum(0.5 * mass[nid] * (v[3 * k] ** 2 + v[3 * k + 1] ** 2 + v[3 * k + 2] ** 2)
+                  for k, nid in enumerate(ids))
+    return kinetic, internal
 
 
 def dump_time(path):
@@ -95,9 +139,10 @@ def constraints(wall):
             "*BC_MOTION\n\"wall\"\n         1         9         3\n")
 
 
-def outputs(end):
-    # Results every 10 us at every point; dumps every 40 us.
-    return ("*TIME\n%.9e, 0.9\n*OUTPUT\n1.0e-5, 1.0e-6, 4.0e-5\n0, 0, 0, 0, 0\n0, 1\n" % end)
+def outputs(end, dump):
+    # Results every 10 us at every point; dumps every `dump`.
+    return ("*TIME\n%.9e, 0.9\n*OUTPUT\n1.0e-5, 1.0e-6, %.9e\n0, 0, 0, 0, 0\n0, 1\n"
+            % (end, dump))
 
 
 def rows_of(path):
@@ -150,7 +195,7 @@ def main():
         check(wall, "no wall nodes")
         head = re.sub(r"\*TIME\n[^\n]*\n\*OUTPUT\n[^\n]*\n", "", head)
         with open(os.path.join(full, "taylor.k"), "w") as f:
-            f.write(head + outputs(T_END) + constraints(wall) + "*OUTPUT_STATE\n       100\n"
+            f.write(head + outputs(T_END, DUMP) + constraints(wall) + "*OUTPUT_STATE\n       100\n"
                     + "*NODE\n" + nodes + tail)
         run(exe, full, "taylor.k")
         t_d = dump_time(os.path.join(full, "kestrom_database1.bin"))
@@ -158,8 +203,9 @@ def main():
         for name in ("kestrom_state1.k", "kestrom_state1.bin", "kestrom_state_velo1.bin"):
             check(os.path.exists(os.path.join(full, name)), "%s missing" % name)
         with open(os.path.join(cont, "continued.k"), "w") as f:
-            f.write("*KEYWORD\n" + outputs(T_END - t_d) + material + "*PART\n\"rod\"\n1, 1\n"
-                    + constraints(wall) + "*INCLUDE\n%s\n" % os.path.join(full, "kestrom_state1.k")
+            f.write("*KEYWORD\n" + outputs(T_END - t_d, T_END - t_d) + material + "*PART\n\"rod\"\n1, 1\n"
+                    + constraints(wall) + "*OUTPUT_STATE\n       100\n"
+                    + "*INCLUDE\n%s\n" % os.path.join(full, "kestrom_state1.k")
                     + "*INCLUDE_BINARY\n%s\n*END\n" % os.path.join(full, "kestrom_state_velo1.bin"))
         run(exe, cont, "continued.k")
 
@@ -175,21 +221,38 @@ def main():
         x_full, x_cont = final_coordinates(full), final_coordinates(cont)
         check(set(x_full) == set(x_cont), "node sets differ")
         worst = max(abs(a - b) for n in x_full for a, b in zip(x_full[n], x_cont[n]))
-        check(worst <= 1e-4 * L0, "coordinates differ by %g (rod length %g)" % (worst, L0))
+        check(worst <= 1e-6 * L0, "coordinates differ by %g (rod length %g)" % (worst, L0))
         # Energies against the impact energy, the uninterrupted run's balance.
-        # The plastic column counts the elastic energy of the first row as
-        # work done, so the continuation's internal energy is taken without it.
         rows_full = os.path.join(full, "energy.out")
         rows_cont = os.path.join(cont, "energy.out")
         a, b, b0 = last_row(rows_full), last_row(rows_cont), first_row(rows_cont)
         impact = a[29]
+        # The continuation's first row is the uninterrupted run's row at the
+        # dump: the restored internal energy holds the elastic energy of its
+        # points, which the plastic work does not count again.
+        a_d = min(rows_of(rows_full), key=lambda r: abs(r[0] - t_d))
+        check(abs(a_d[0] - t_d) < 1e-9, "no energy.out row at the dump")
+        # (Its kinetic energy is not compared: the uninterrupted run's row
+        # takes the velocities half a step before the dump.)
+        for k, what in ((1, "elastic"), (2, "plastic")):
+            check(abs(a_d[k] - b0[k]) <= 5e-5 * impact,
+                  "energy.out at the start: %s %g continued, %g uninterrupted"
+                  % (what, b0[k], a_d[k]))
         check(abs(impact - 0.5 * 0.25 * 3.14159265 * 3.2e-3 ** 2 * L0 * DENSITY * V0 * V0)
               < 0.05 * impact, "energy balance %g" % impact)
-        pairs = (("kinetic", a[7], b[7]), ("internal", a[1] + a[2], b[1] + b[2] - b0[1]))
+        pairs = (("kinetic", a[7], b[7]), ("internal", a[1] + a[2], b[1] + b[2]))
         for what, x, y in pairs:
-            check(abs(x - y) <= 1e-3 * impact,
+            check(abs(x - y) <= 5e-5 * impact,
+                  "energy.out: %s energy %g continued, %g uninterrupted" % (what, y, x))
+        pairs = zip(("kinetic", "internal"), end_energies(full, T_END),
+                    end_energies(cont, T_END - t_d))
+        for what, x, y in pairs:
+            print("%s energy at the end %.9g uninterrupted, %.9g continued (%.2g of the impact "
+                  "energy)" % (what, x, y, abs(x - y) / impact))
+            check(abs(x - y) <= 1e-6 * impact,
                   "%s energy %g continued, %g uninterrupted" % (what, y, x))
-        print("ok: dump at %.9g s, coordinates within %.3g m" % (t_d, worst))
+        print("ok: dump at %.9g s, coordinates within %.3g m (%.2g of the rod length)"
+              % (t_d, worst, worst / L0))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
