@@ -94,6 +94,9 @@ TAYLOR_SCRIPT = os.path.join(HERE, "..", "..", "examples", "taylor_bar.py")
 # node. Writes that bypass the caches count once; other writes of an array
 # that is not also read count twice (the line is read before it is written).
 TAYLOR_BYTES = {
+    # One sweep per element block runs the Jacobian, strain, material and force
+    # bodies (timed as "strains and rotations"); a block's inverse Jacobians,
+    # volumes, F, rotations and increments stay in local arrays between them.
     "strains and rotations": [
         # node list, coordinates, reference inverse Jacobians, reference volumes, flags
         ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
@@ -101,18 +104,10 @@ TAYLOR_BYTES = {
         ("E", "r", 3 * 384), ("E", "w", 3 * 384),
         # streamed out: point volumes, F, rotations, strain increments
         ("E", "w", 64 + 576 + 576 + 384),
-    ],
-    "stress update": [
-        # flags, increments, stresses, strains, history, volumes, energies
-        ("E", "r", 8 + 384 + 384 + 384 + 512 + 64 + 32),
-        ("E", "w", 384 + 512 + 32),
-    ],
-    "internal forces": [
-        # flags, node list, volumes, stresses, rotations; the inverse Jacobians
-        # are computed from the coordinates, not read
-        ("E", "r", 8 + 32 + 64 + 384 + 576), ("N", "r", 24),
-        # element force buffer: written (line read first), read by the gather
-        ("E", "w", 2 * 192), ("E", "r", 192 + 64),
+        # material: stresses, history, energies read and written; stiffness written
+        ("E", "r", 384 + 512 + 32), ("E", "w", 384 + 512 + 32 + 2 * 48),
+        # element force vectors streamed out, read back by the gather with its entries
+        ("E", "w", 192), ("E", "r", 192 + 64),
         # node forces: written whole by the gather (no clearing sweep)
         ("N", "w", 2 * 24),
     ],
@@ -127,15 +122,13 @@ TAYLOR_BYTES = {
 
 def taylor_bytes(elements, nodes, threads=4):
     """Bytes per element-cycle by stage and in all, from TAYLOR_BYTES. Below four
-    threads the model keeps the hexl inverse Jacobians: the Jacobian pass streams
-    them out and the force pass reads them instead of the node list and coordinates."""
+    threads the model keeps the hexl inverse Jacobians: the sweep streams them out."""
     stages = {}
     for stage, rows in TAYLOR_BYTES.items():
         stages[stage] = sum(b * (1.0 if kind == "E" else nodes / elements)
                             for kind, _, b in rows)
     if threads < 4:
         stages["strains and rotations"] += 576
-        stages["internal forces"] += 576 - 32 - 24 * nodes / elements
     return stages, sum(stages.values())
 
 

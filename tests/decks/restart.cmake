@@ -4,6 +4,13 @@ add_test(NAME deck.restart.continuation_ends_where_the_uninterrupted_run_ends
                  ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
 set_tests_properties(deck.restart.continuation_ends_where_the_uninterrupted_run_ends
                      PROPERTIES TIMEOUT 900)
+# The same with 8,400 elements: the element stages run in one sweep.
+add_test(NAME deck.restart.continuation_of_a_large_class_ends_where_the_uninterrupted_run_ends
+         COMMAND ${KESTROM_DECKS}/restart/run_continuation_case.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py 6 4 100)
+set_tests_properties(
+  deck.restart.continuation_of_a_large_class_ends_where_the_uninterrupted_run_ends
+  PROPERTIES TIMEOUT 900)
 add_test(NAME deck.restart.killed_while_dumping_leaves_whole_files
          COMMAND ${KESTROM_DECKS}/restart/run_killed_dump_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/output/output_requests.k)

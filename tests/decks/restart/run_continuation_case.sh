@@ -12,9 +12,15 @@
 #   cycles are byte-identical;
 #   the continued kestrom.zek begins with the archived one, and the frame
 #   files are numbered on from the dump.
-# usage: run_continuation_case.sh <kestrom> <taylor_bar.py>
+# The mesh numbers may follow (default 3 2 36): a given mesh runs to 8 us, its
+# intervals a tenth of these (from 8,192 elements on, the element stages of a
+# cycle run in one sweep).
+# usage: run_continuation_case.sh <kestrom> <taylor_bar.py> [n m layers]
 set -euo pipefail
 exe=$(realpath "$1"); generator=$(realpath "$2")
+shift 2
+mesh=(3 2 36) end=8.0000e-05 dump=4.0e-5 end_word=8e-05 intervals="1.0e-5, 1.0e-6"
+[ $# -eq 3 ] && mesh=("$@") end=8.0000e-06 dump=4.0e-6 end_word=8e-06 intervals="1.0e-6, 1.0e-7"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,10 +30,11 @@ export OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive
 mkdir "$work/first" "$work/continued"
 # Element 1 at the impact face goes plastic: element.out's plastic-strain
 # column reads the history layout, which the restart build sets again.
-python3 "$generator" 3 2 36 | sed -e 's/^1.0e-5, 1.0e-6$/1.0e-5, 1.0e-6, 4.0e-5/' \
+python3 "$generator" "${mesh[@]}" | sed -e "s/^1.0e-5, 1.0e-6\$/$intervals, $dump/" \
+  -e "s/^8.0000e-05, 0.9\$/$end, 0.9/" \
   -e 's/^\*END$/*OUTPUT_ELEMENT\n4, 1\n*END/' > "$work/first/t.k"
 grep -q '^\*OUTPUT_ELEMENT$' "$work/first/t.k" || fail "the deck has no element output"
-grep -q '^1.0e-5, 1.0e-6, 4.0e-5$' "$work/first/t.k" || fail "the deck has no dump interval"
+grep -q "^$intervals, $dump\$" "$work/first/t.k" || fail "the deck has no dump interval"
 (cd "$work/first" && "$exe" i=t.k > screen.txt 2>&1) || fail "first run ended with $?"
 for f in kestrom_database1.bin kestrom_database1.dat kestrom_database2.bin kestrom_database2.dat; do
   [ -f "$work/first/$f" ] || fail "first run wrote no $f"
@@ -35,17 +42,18 @@ done
 cp "$work/first/kestrom_database1.bin" "$work/first/kestrom_database1.dat" "$work/continued/"
 (cd "$work/continued" && "$exe" d=kestrom_database1.bin > screen.txt 2>&1) ||
   fail "continued run ended with $?: $(tail -3 "$work/continued/screen.txt")"
-grep -q "Termination at time  8e-05" "$work/continued/screen.txt" || fail "continued run ends elsewhere"
+grep -q "Termination at time  $end_word" "$work/continued/screen.txt" ||
+  fail "continued run ends elsewhere"
 
-PYTHONPATH="$here" python3 - "$work" <<'PY' || fail "dump times"
+PYTHONPATH="$here" python3 - "$work" "$dump" <<'PY' || fail "dump times"
 import sys
 from dump_reader import Dump
-work = sys.argv[1]
+work, dump = sys.argv[1], float(sys.argv[2])
 one = Dump(f"{work}/first/kestrom_database1.bin")
 two = Dump(f"{work}/first/kestrom_database2.bin")
 t1, dt1 = one.rg(1), one.rg(8)
-assert 4e-5 <= t1 < 4e-5 + dt1 * 1.01, f"dump 1 at {t1}"
-assert two.rg(1) == 8e-5, f"dump 2 at {two.rg(1)}"
+assert dump <= t1 < dump + dt1 * 1.01, f"dump 1 at {t1}"
+assert two.rg(1) == 2 * dump, f"dump 2 at {two.rg(1)}"
 assert one.ig(142) == 1 and two.ig(142) == 2, "dump counters"
 PY
 PYTHONPATH="$here" python3 "$here/compare_dumps.py" "$work/first/kestrom_database2.bin" \
