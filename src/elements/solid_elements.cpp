@@ -917,7 +917,7 @@ bool hexl_element_stages_sweep_(double* node_force) {
   bool any = false;
 #pragma omp parallel reduction(|| : any)
   {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 2) nowait
     for (int32_t u = 0; u < units; ++u) {
       int32_t first = 0, last = 0;
       material_sweep_unit_(u, first, last);
