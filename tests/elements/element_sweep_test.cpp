@@ -54,11 +54,20 @@ class OneSweep : public EnergyModel {
   Outcome take() const {
     const ClassArrays& c = class_arrays(kHexl);
     Outcome o;
-    o.arrays = {bytes_of(slot::ip_node_force), bytes_of(c.fail),    bytes_of(c.stress),
-                bytes_of(c.strain),            bytes_of(c.umat),    bytes_of(slot::ip_hexl_uinv),
-                bytes_of(c.rmat),              bytes_of(c.fmat),    bytes_of(c.volume),
-                bytes_of(slot::ip_hexl_deps),  bytes_of(c.history), bytes_of(c.eint),
-                bytes_of(c.stiffness),         bytes_of(slot::ip_part_rdata)};
+    o.arrays = {bytes_of(slot::ip_node_force),
+                bytes_of(c.fail),
+                bytes_of(c.stress),
+                bytes_of(c.strain),
+                bytes_of(c.umat),
+                bytes_of(slot::ip_hexl_uinv),
+                bytes_of(c.rmat),
+                bytes_of(c.fmat),
+                bytes_of(c.volume),
+                bytes_of(slot::ip_hexl_deps),
+                bytes_of(c.history),
+                bytes_of(c.eint),
+                bytes_of(c.stiffness),
+                bytes_of(slot::ip_part_rdata)};
     return o;
   }
   void put_back(const Outcome& o) const {
@@ -98,7 +107,7 @@ TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
   const SolidArrays a = solid_arrays_(kHexl);
   const int64_t ne = a.count;
   ASSERT_GE(ne, 8192);
-  a.fail[4] = 1;    // failed before the cycle
+  a.fail[4] = 1;     // failed before the cycle
   a.fail[4000] = 4;  // erosion pending from an earlier stage
   for (int64_t k = 0; k < 48 * ne; ++k) a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
   rg(kTimeStep) = 1e-7;
@@ -154,13 +163,15 @@ TEST_P(OneSweepOrApart, OnlyWhereTheUpdateRunsPerElement) {
   if (!c.one_sweep) EXPECT_TRUE(take() == start);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OneSweepOrApart,
-    ::testing::Values(ApartCase{"large_class", 16, 0, true}, ApartCase{"small_class", 8, 0, false},
-                      ApartCase{"geometric_strain_erosion", 16, 7, false},
-                      ApartCase{"volumetric_strain_erosion", 16, 8, false},
-                      ApartCase{"plastic_strain_erosion", 16, 9, false}),
-    [](const ::testing::TestParamInfo<ApartCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, OneSweepOrApart,
+                         ::testing::Values(ApartCase{"large_class", 16, 0, true},
+                                           ApartCase{"small_class", 8, 0, false},
+                                           ApartCase{"geometric_strain_erosion", 16, 7, false},
+                                           ApartCase{"volumetric_strain_erosion", 16, 8, false},
+                                           ApartCase{"plastic_strain_erosion", 16, 9, false}),
+                         [](const ::testing::TestParamInfo<ApartCase>& i) {
+                           return std::string(i.param.what);
+                         });
 
 }  // namespace
 }  // namespace energy_test
