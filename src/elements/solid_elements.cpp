@@ -599,6 +599,12 @@ void force_pass(const SolidArrays& a, double* node_force) {
 
 // ---- The element stages of a large hexl class in one sweep -----------------------------------
 
+// Elements per block of the sweep: the bodies of one stage run over a block
+// before the next stage's, so that each stage's code stays in the
+// instruction cache; the block's local arrays stay within the second-level
+// cache (16, 32 and 64 measured alike on one thread).
+constexpr int64_t kSweepBlock = 16;
+
 // Jacobian, strain, material update and element forces of hexl elements
 // first..last - 1 of material unit `unit`: the bodies of the stages element
 // by element, with the inverse Jacobians, volumes, F, rotations and
@@ -610,8 +616,8 @@ void force_pass(const SolidArrays& a, double* node_force) {
 bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_t first,
                                int64_t last, int32_t unit, const JacobianContext<kHexl>& x,
                                int8_t* erode, double* buffer, double& sum) {
-  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock],
-      rmat[72 * kStreamBlock], deps[48 * kStreamBlock];
+  alignas(64) double dxi[72 * kSweepBlock], volume[8 * kSweepBlock], fmat[72 * kSweepBlock],
+      rmat[72 * kSweepBlock], deps[48 * kSweepBlock];
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
@@ -639,7 +645,7 @@ bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_
     material_sweep_element_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0, sum);
   }
   // The force vectors, streamed out too: the gather reads them from memory.
-  alignas(64) double force[24 * kStreamBlock];
+  alignas(64) double force[24 * kSweepBlock];
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
     double* f = force + 24 * i;
@@ -922,8 +928,8 @@ bool hexl_element_stages_sweep_(double* node_force) {
       int32_t first = 0, last = 0;
       material_sweep_unit_(u, first, last);
       double sum = 0.0;
-      for (int64_t b = first - 1; b < last; b += kStreamBlock)
-        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
+      for (int64_t b = first - 1; b < last; b += kSweepBlock)
+        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kSweepBlock), u,
                                       x, erode, buffer, sum))
           any = true;
       material_sweep_sum_(u, sum);
