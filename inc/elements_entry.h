@@ -15,9 +15,9 @@ void compute_strain_();
 void compute_internal_forces_();
 // The three stages above, with the material stage between strain and
 // forces, in one sweep over the element blocks where the model allows it (a
-// large hexl class alone, on the CPU, no stiffness damping, no damage map, a
-// material update that runs element by element); false when the stages must
-// run one after the other.
+// large hexl class alone, on the CPU with four threads or more, no stiffness
+// damping, no damage map, a material update that runs element by element);
+// false when the stages must run one after the other.
 bool element_stages_in_one_sweep_();
 // F (9 values) of point `point` of element `element` of class cls from the
 // current coordinates; flag 1 applies the element's F0 (hexahedra, prisms).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <omp.h>
+
 #include "clocks.h"
 #include "damping_entry.h"
 #include "database.h"
@@ -122,6 +124,11 @@ void compute_internal_forces_() {
 }
 
 bool element_stages_in_one_sweep_() {
+  // Below four threads the arithmetic binds, and the stages apart, each with
+  // its code in the instruction cache, are faster; from four on the memory
+  // traffic the sweep saves pays.
+  constexpr int kSweepThreads = 4;
+  if (omp_get_max_threads() < kSweepThreads) return false;
   if (gpu_elements() || ig(kGpuElementProcessing) > 0) return false;
   if (ig(kStiffnessDamping) == 1 || ig(kInitialDamageMapCount) > 0) return false;
   for (int32_t c : kCpuOrder)

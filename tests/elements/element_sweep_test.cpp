@@ -134,18 +134,24 @@ TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
     EXPECT_LT(checked, ne / 3) << threads;
 
     put_back(start);
-    ASSERT_TRUE(element_stages_in_one_sweep_()) << threads;
+    // The driver takes the sweep from four threads on; below, the sweep
+    // itself is asked for.
+    const bool swept =
+        threads >= 4 ? element_stages_in_one_sweep_() : hexl_element_stages_sweep_(force());
+    ASSERT_TRUE(swept) << threads;
     EXPECT_TRUE(take() == apart) << threads;
   }
   omp_set_num_threads(threads_before);
 }
 
-// Where the material update can not run per element inside the sweep, or the
-// class is small, the stages run apart and the sweep does nothing.
+// Where the material update can not run per element inside the sweep, the
+// class is small or fewer than four threads run, the stages run apart and the
+// sweep does nothing.
 struct ApartCase {
   const char* what;
   int cells_z;    // 16: 9,216 elements; 8: 4,608
   int part_word;  // a word of the part record set to 0.5 (0: none)
+  int threads;
   bool one_sweep;
 };
 
@@ -159,16 +165,20 @@ TEST_P(OneSweepOrApart, OnlyWhereTheUpdateRunsPerElement) {
   build_model();
   if (c.part_word != 0) word(1, c.part_word) = 0.5;
   const Outcome start = take();
+  const int threads_before = omp_get_max_threads();
+  omp_set_num_threads(c.threads);
   EXPECT_EQ(element_stages_in_one_sweep_(), c.one_sweep);
+  omp_set_num_threads(threads_before);
   if (!c.one_sweep) EXPECT_TRUE(take() == start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneSweepOrApart,
-                         ::testing::Values(ApartCase{"large_class", 16, 0, true},
-                                           ApartCase{"small_class", 8, 0, false},
-                                           ApartCase{"geometric_strain_erosion", 16, 7, false},
-                                           ApartCase{"volumetric_strain_erosion", 16, 8, false},
-                                           ApartCase{"plastic_strain_erosion", 16, 9, false}),
+                         ::testing::Values(ApartCase{"large_class", 16, 0, 4, true},
+                                           ApartCase{"three_threads", 16, 0, 3, false},
+                                           ApartCase{"small_class", 8, 0, 4, false},
+                                           ApartCase{"geometric_strain_erosion", 16, 7, 4, false},
+                                           ApartCase{"volumetric_strain_erosion", 16, 8, 4, false},
+                                           ApartCase{"plastic_strain_erosion", 16, 9, 4, false}),
                          [](const ::testing::TestParamInfo<ApartCase>& i) {
                            return std::string(i.param.what);
                          });

@@ -13,19 +13,19 @@
 #   the continued kestrom.zek begins with the archived one, and the frame
 #   files are numbered on from the dump.
 # The mesh numbers may follow (default 3 2 36): a given mesh runs to 8 us, its
-# intervals a tenth of these (from 8,192 elements on, the element stages of a
-# cycle run in one sweep).
+# intervals a tenth of these, on four threads (from 8,192 elements and four
+# threads on, the element stages of a cycle run in one sweep).
 # usage: run_continuation_case.sh <kestrom> <taylor_bar.py> [n m layers]
 set -euo pipefail
 exe=$(realpath "$1"); generator=$(realpath "$2")
 shift 2
-mesh=(3 2 36) end=8.0000e-05 dump=4.0e-5 end_word=8e-05 intervals="1.0e-5, 1.0e-6"
-[ $# -eq 3 ] && mesh=("$@") end=8.0000e-06 dump=4.0e-6 end_word=8e-06 intervals="1.0e-6, 1.0e-7"
+mesh=(3 2 36) end=8.0000e-05 dump=4.0e-5 end_word=8e-05 intervals="1.0e-5, 1.0e-6" threads=2
+[ $# -eq 3 ] && mesh=("$@") end=8.0000e-06 dump=4.0e-6 end_word=8e-06 intervals="1.0e-6, 1.0e-7" threads=4
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
-export OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive
+export OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive
 
 mkdir "$work/first" "$work/continued"
 # Element 1 at the impact face goes plastic: element.out's plastic-strain
