@@ -304,6 +304,16 @@ inline void hexl_strain_into(const SolidArrays& a, int64_t e, int64_t i, const d
     hexl_strain_lanes<2>(se);
 }
 
+// Local arrays of a block of hexl elements: inverse Jacobians, point volumes,
+// F, rotations and strain increments.
+struct HexlBlock {
+  alignas(64) double dxi[72 * kStreamBlock];
+  alignas(64) double volume[8 * kStreamBlock];
+  alignas(64) double fmat[72 * kStreamBlock];
+  alignas(64) double rmat[72 * kStreamBlock];
+  alignas(64) double deps[48 * kStreamBlock];
+};
+
 // The Jacobian pass of hexl elements first..last - 1, computed into local
 // arrays and streamed out; elements the pass leaves alone keep their values.
 // Sets erode[e] for the elements that must erode; returns whether any must.
@@ -312,11 +322,11 @@ inline void hexl_strain_into(const SolidArrays& a, int64_t e, int64_t i, const d
 // bodies instead of going to memory and back. The same results as the two
 // passes: an element that must erode (its flag is set after the sweep) and
 // failed or rigid ones get no strain update.
+// The block's values stay in `b` for the stages that follow in the same sweep.
 template <bool Strain>
 bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
-                            const JacobianContext<kHexl>& x, int8_t* erode) {
-  alignas(64) double dxi[72 * kStreamBlock], volume[8 * kStreamBlock], fmat[72 * kStreamBlock],
-      rmat[Strain ? 72 * kStreamBlock : 1], deps[Strain ? 48 * kStreamBlock : 1];
+                            const JacobianContext<kHexl>& x, int8_t* erode, HexlBlock& b) {
+  double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
@@ -368,10 +378,11 @@ void hexl_streamed_sweep(const double* coord, const SolidArrays& a,
   const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
 #pragma omp parallel reduction(|| : any)
   {
+    HexlBlock local;
 #pragma omp for schedule(static) nowait
     for (int64_t b = 0; b < blocks; ++b)
       if (hexl_jacobian_streamed<Strain>(coord, a, b * kStreamBlock,
-                                         std::min(ne, (b + 1) * kStreamBlock), x, erode))
+                                         std::min(ne, (b + 1) * kStreamBlock), x, erode, local))
         any = true;
     stream_fence();
   }
@@ -599,11 +610,6 @@ void force_pass(const SolidArrays& a, double* node_force) {
 
 // ---- The element stages of a large hexl class in one sweep -----------------------------------
 
-// Elements per block of the sweep: the bodies of one stage run over a block
-// before the next stage's, so that each stage's code stays in the
-// instruction cache; the block's local arrays stay within the second-level
-// cache (16, 32 and 64 measured alike on one thread).
-constexpr int64_t kSweepBlock = 16;
 
 // Jacobian, strain, material update and element forces of hexl elements
 // first..last - 1 of material unit `unit`: the bodies of the stages element
@@ -615,37 +621,17 @@ constexpr int64_t kSweepBlock = 16;
 // force; the caller erodes it after the sweep.
 bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_t first,
                                int64_t last, int32_t unit, const JacobianContext<kHexl>& x,
-                               int8_t* erode, double* buffer, double& sum) {
-  alignas(64) double dxi[72 * kSweepBlock], volume[8 * kSweepBlock], fmat[72 * kSweepBlock],
-      rmat[72 * kSweepBlock], deps[48 * kSweepBlock];
-  bool any = false;
-  for (int64_t e = first; e < last; ++e) {
-    const int64_t i = e - first;
-    const JacobianResult j =
-        jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
-    erode[e] = j == JacobianResult::kInverted ? 1 : 0;
-    any = any || erode[e] != 0;
-    if (j == JacobianResult::kSkipped) {
-      if (a.dxi_dx != nullptr) std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
-      std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
-      std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
-    }
-    hexl_strain_into(a, e, i, fmat + 72 * i, volume + 8 * i, rmat, deps,
-                     erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
-  }
+                               int8_t* erode, double* buffer, double& sum, HexlBlock& b) {
+  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b);
+  const double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   const int n = static_cast<int>(last - first);
-  if (a.dxi_dx != nullptr) stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
-  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
-  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
-  stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
-  stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
     const ElementPlaces at{deps + 48 * i, volume + 8 * i, fmat + 72 * i};
     material_sweep_element_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0, sum);
   }
   // The force vectors, streamed out too: the gather reads them from memory.
-  alignas(64) double force[24 * kSweepBlock];
+  alignas(64) double force[24 * kStreamBlock];
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
     double* f = force + 24 * i;
@@ -923,14 +909,15 @@ bool hexl_element_stages_sweep_(double* node_force) {
   bool any = false;
 #pragma omp parallel reduction(|| : any)
   {
+    HexlBlock local;
 #pragma omp for schedule(dynamic, 2) nowait
     for (int32_t u = 0; u < units; ++u) {
       int32_t first = 0, last = 0;
       material_sweep_unit_(u, first, last);
       double sum = 0.0;
-      for (int64_t b = first - 1; b < last; b += kSweepBlock)
-        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kSweepBlock), u,
-                                      x, erode, buffer, sum))
+      for (int64_t b = first - 1; b < last; b += kStreamBlock)
+        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
+                                      x, erode, buffer, sum, local))
           any = true;
       material_sweep_sum_(u, sum);
     }
