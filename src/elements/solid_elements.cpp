@@ -610,7 +610,6 @@ void force_pass(const SolidArrays& a, double* node_force) {
 
 // ---- The element stages of a large hexl class in one sweep -----------------------------------
 
-
 // Jacobian, strain, material update and element forces of hexl elements
 // first..last - 1 of material unit `unit`: the bodies of the stages element
 // by element, with the inverse Jacobians, volumes, F, rotations and
@@ -916,8 +915,8 @@ bool hexl_element_stages_sweep_(double* node_force) {
       material_sweep_unit_(u, first, last);
       double sum = 0.0;
       for (int64_t b = first - 1; b < last; b += kStreamBlock)
-        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
-                                      x, erode, buffer, sum, local))
+        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u, x,
+                                      erode, buffer, sum, local))
           any = true;
       material_sweep_sum_(u, sum);
     }
@@ -929,7 +928,8 @@ bool hexl_element_stages_sweep_(double* node_force) {
   if (any) erode_flagged(kHexl, ne);
   std::vector<int32_t> unloaded;
   material_sweep_finish_(unloaded);
-  for (const int32_t e : unloaded) std::fill_n(buffer + 24 * (static_cast<int64_t>(e) - 1), 24, 0.0);
+  for (const int32_t e : unloaded)
+    std::fill_n(buffer + 24 * (static_cast<int64_t>(e) - 1), 24, 0.0);
   const int32_t present = kHexl;
 #pragma omp parallel for schedule(static) if (nodes > kMinParallelNodes)
   for (int64_t n = 0; n < nodes; ++n) gather_node(n, &present, 1, node_force, true);
