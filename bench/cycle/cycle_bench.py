@@ -120,15 +120,42 @@ TAYLOR_BYTES = {
 }
 
 
+# Below four threads the three element stages run one after the other (the
+# arithmetic binds there) and the hexl inverse Jacobians are stored: the
+# Jacobian pass streams them out and the force pass reads them.
+TAYLOR_BYTES_APART = {
+    "strains and rotations": [
+        ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
+        ("E", "r", 3 * 384), ("E", "w", 3 * 384),
+        # streamed out: inverse Jacobians, point volumes, F, rotations, strain increments
+        ("E", "w", 576 + 64 + 576 + 576 + 384),
+    ],
+    "stress update": [
+        # flags, increments, stresses, strains, history, volumes, energies
+        ("E", "r", 8 + 384 + 384 + 384 + 512 + 64 + 32),
+        ("E", "w", 384 + 512 + 32 + 2 * 48),
+    ],
+    "internal forces": [
+        # flags, volumes, stresses, rotations, inverse Jacobians
+        ("E", "r", 8 + 64 + 384 + 576 + 576),
+        # element force buffer: written (line read first), read by the gather
+        ("E", "w", 2 * 192), ("E", "r", 192 + 64),
+        ("N", "w", 2 * 24),
+    ],
+}
+
+
 def taylor_bytes(elements, nodes, threads=4):
-    """Bytes per element-cycle by stage and in all, from TAYLOR_BYTES. Below four
-    threads the model keeps the hexl inverse Jacobians: the sweep streams them out."""
+    """Bytes per element-cycle by stage and in all: TAYLOR_BYTES from four threads
+    on, below with the element stages of TAYLOR_BYTES_APART."""
+    table = dict(TAYLOR_BYTES)
+    if threads < 4:
+        del table["strains and rotations"]
+        table = {**TAYLOR_BYTES_APART, **table}
     stages = {}
-    for stage, rows in TAYLOR_BYTES.items():
+    for stage, rows in table.items():
         stages[stage] = sum(b * (1.0 if kind == "E" else nodes / elements)
                             for kind, _, b in rows)
-    if threads < 4:
-        stages["strains and rotations"] += 576
     return stages, sum(stages.values())
 
 
