@@ -759,9 +759,27 @@ void compute_acceleration_() {
 
 namespace {
 
-// The velocity update of the step: v += a h over the averaged step h for
-// the non-rigid nodes, the boundary codes' factors, then the speed cap when
-// one is set. Node by node: each node's update reads and writes that node only.
+// Node k's velocity advanced by a h into `to` (which may be `from`): the
+// non-rigid nodes gain a h, every node takes its boundary code's factors,
+// then the speed cap applies when one is set.
+inline void advance_velocity(int64_t k, double h, double cap, const double* from,
+                             const double* acc, const int32_t* bc, const int32_t* rigid,
+                             double* to) {
+  const double* factor = kVelocityFactors[velocity_code(bc[k])];
+  double* v = to + 3 * k;
+  for (int c = 0; c < 3; ++c) {
+    v[c] = from[3 * k + c];
+    if (rigid[k] == 0) v[c] += acc[3 * k + c] * h;
+    v[c] *= factor[c];
+  }
+  if (!(cap > 0.0)) return;
+  const double speed = std::hypot(v[0], v[1], v[2]);
+  if (speed > cap)
+    for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
+}
+
+// The velocity update of the step over the averaged step h. Node by node:
+// each node's update reads and writes that node only.
 struct VelocityUpdate {
   double h, cap;
   double* velo;
@@ -778,18 +796,7 @@ struct VelocityUpdate {
         rigid(ints(slot::ip_node_rigid)) {
     rg(kAveragedStep) = h;
   }
-  void operator()(int64_t k) const {
-    const double* factor = kVelocityFactors[velocity_code(bc[k])];
-    for (int c = 0; c < 3; ++c) {
-      if (rigid[k] == 0) velo[3 * k + c] += acc[3 * k + c] * h;
-      velo[3 * k + c] *= factor[c];
-    }
-    if (!(cap > 0.0)) return;
-    double* v = velo + 3 * k;
-    const double speed = std::hypot(v[0], v[1], v[2]);
-    if (speed > cap)
-      for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
-  }
+  void operator()(int64_t k) const { advance_velocity(k, h, cap, velo, acc, bc, rigid, velo); }
 };
 
 }  // namespace
@@ -803,20 +810,8 @@ void node_velocities_at_time_(std::span<double> out) {
   const double* acc = reals(slot::ip_node_acc);
   const int32_t* bc = ints(slot::ip_node_bc);
   const int32_t* rigid = ints(slot::ip_node_rigid);
-  double* v = out.data();
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
-    const double* factor = kVelocityFactors[velocity_code(bc[k])];
-    for (int c = 0; c < 3; ++c) {
-      v[3 * k + c] = velo[3 * k + c];
-      if (rigid[k] == 0) v[3 * k + c] += acc[3 * k + c] * h;
-      v[3 * k + c] *= factor[c];
-    }
-    if (!(cap > 0.0)) continue;
-    const double speed = std::hypot(v[3 * k], v[3 * k + 1], v[3 * k + 2]);
-    if (speed > cap)
-      for (int c = 0; c < 3; ++c) v[3 * k + c] *= cap / speed;
-  }
+  for (int64_t k = 0; k < n; ++k) advance_velocity(k, h, cap, velo, acc, bc, rigid, out.data());
 }
 
 void time_integration_1_() {
