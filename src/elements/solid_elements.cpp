@@ -135,6 +135,13 @@ struct HexlTables {
 
 // ---- Per-element bodies ------------------------------------------------------------------
 
+// The coordinates of an element's nodes (node list `nodes`), node by node.
+template <int C>
+void gather_coordinates(const double* coord, const int32_t* nodes, double* x) {
+  for (int k = 0; k < SolidTraits<C>::kNodes; ++k)
+    for (int r = 0; r < 3; ++r) x[3 * k + r] = coord[3 * (static_cast<int64_t>(nodes[k]) - 1) + r];
+}
+
 // What the Jacobian body of a class needs besides the element's own arrays.
 template <int C>
 struct JacobianContext {
@@ -167,13 +174,7 @@ JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t 
   if (a.fail[e] != 0) return JacobianResult::kSkipped;
   if (T::kRigidSkip && !x.process_rigid && rigid(a, e)) return JacobianResult::kSkipped;
   double xe[3 * nn];
-  const int32_t* nodes = a.node + nn * e;
-  for (int k = 0; k < nn; ++k) {
-    const double* p = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
-    xe[3 * k] = p[0];
-    xe[3 * k + 1] = p[1];
-    xe[3 * k + 2] = p[2];
-  }
+  gather_coordinates<C>(coord, a.node + nn * e, xe);
   JacobianElement je;
   je.x = xe;
   je.dxi_dy = a.dxi_dy + ni * nq * e;
@@ -509,13 +510,7 @@ void element_forces(const SolidArrays& a, const HexlTables& tables, bool wide,
       double xe[3 * nn];
       const double* x = nullptr;
       if (from_coordinates) {
-        const int32_t* nodes = a.node + nn * e;
-        for (int k = 0; k < nn; ++k) {
-          const double* p = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
-          xe[3 * k] = p[0];
-          xe[3 * k + 1] = p[1];
-          xe[3 * k + 2] = p[2];
-        }
+        gather_coordinates<C>(coord, a.node + nn * e, xe);
         x = xe;
       }
       wide ? hexl_force_wide(fe, tables.wide, f, x) : hexl_force_lanes<2>(fe, tables.narrow, f, x);
@@ -648,13 +643,6 @@ bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_
 
 // ---- Single-element services ----------------------------------------------------------------
 
-template <int C>
-void gather_coordinates(const int32_t* nodes, double* x) {
-  const double* coord = first_of(slot::ip_node_coord);
-  for (int k = 0; k < SolidTraits<C>::kNodes; ++k)
-    for (int r = 0; r < 3; ++r) x[3 * k + r] = coord[3 * (static_cast<int64_t>(nodes[k]) - 1) + r];
-}
-
 // Element force vector from the arrays the cycle's force pass used (point
 // volumes, inverse Jacobians, stresses and rotations as stored): the same
 // body, so the vector is what the element gave its nodes this cycle. Zeros
@@ -693,7 +681,7 @@ void single_forces(int32_t element, std::span<double> forces) {
   const double* dn = solid_dn_block_(C);
   const double* w = solid_weights_(C);
   double x[3 * nn], inverse[9 * nq], volume[nq];
-  gather_coordinates<C>(a.node + nn * e, x);
+  gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   for (int q = 0; q < nq; ++q) {
     double j[9], det;
     jacobian<C>(x, dn, q, j);
@@ -714,7 +702,7 @@ void point_fmat(int32_t element, int32_t p, int32_t flag, std::span<double, 9> f
   const int64_t e = element - 1;
   const int q = p - 1;
   double x[3 * nn], j[9], d[9];
-  gather_coordinates<C>(a.node + nn * e, x);
+  gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   jacobian<C>(x, solid_dn_block_(C), q, j);
   reduced_inverse<C>(a.dxi_dy + ni * nq * e + ni * q, d);
   const bool apply = !is_tetrahedron(C) && flag == 1 && a.inifmat_flg[e] == 1;
@@ -739,7 +727,7 @@ void rebase(int32_t element, double& ratio) {
   double* inivol = first_of(kStageSlots[C].inivol);
   double* ini_fmat = first_of(kStageSlots[C].ini_fmat);
   double x[3 * nn];
-  gather_coordinates<C>(a.node + nn * e, x);
+  gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   double old_sum = 0.0, new_sum = 0.0, largest = 1.0e-20;
   for (int q = 0; q < nq; ++q) {
     double j[9], inv[9], det;
@@ -1061,7 +1049,7 @@ double hexc_volume_ratio_(int32_t element) {
   const double* dn = solid_dn_block_(kHexc);
   const double* w = solid_weights_(kHexc);
   double x[3 * nn];
-  gather_coordinates<kHexc>(a.node + nn * e, x);
+  gather_coordinates<kHexc>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   double current = 0.0, stored = 0.0;
   for (int q = 0; q < nq; ++q) {
     double j[9], inv[9], det;
