@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "class_arrays.h"
@@ -609,14 +610,10 @@ void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   if (state > 1) {
     r.codes[e - 1] = state;
   } else if constexpr (routine != nullptr) {
-    if (a.restored != nullptr && a.restored[e - 1] != 0) {
-      const HeldPoints held(a, e, r.nsv);
-      r.codes[e - 1] =
-          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
-    } else {
-      r.codes[e - 1] =
-          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
-    }
+    std::optional<HeldPoints> held;
+    if (a.restored != nullptr && a.restored[e - 1] != 0) held.emplace(a, e, r.nsv);
+    r.codes[e - 1] =
+        update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
   }
   if (!r.energy) return;
   for (int32_t p = 0; p < nip; ++p) {
