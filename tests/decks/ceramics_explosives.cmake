@@ -7,7 +7,10 @@
 # the initiation explosive with EOS_GRUNEISEN driven at one end, whose burn
 # starts with the arrival of the pressure front and grows at its rate; a
 # Lee-Tarver column driven at one end whose reaction front settles to the
-# Chapman-Jouguet speed of its products.
+# Chapman-Jouguet speed of its products; a Lee-Tarver cube whose unreacted
+# explosive, compressed in uniaxial strain, and whose products, burnt at
+# V = 0.95 and expanded hydrostatically to V = 3, stay on their JWL
+# isentropes.
 set(_cx ${KESTROM_DECKS}/ceramics_explosives)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -17,7 +20,7 @@ else()
 endif()
 
 foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic initiation_column
-             lee_tarver_column)
+             lee_tarver_column lee_tarver_unreacted lee_tarver_products)
   add_test(NAME deck.ceramics_explosives.${case}
            COMMAND ${_cx_python} ${_cx}/run_case.py $<TARGET_FILE:kestrom> ${case} ${_cx}/${case}.k)
   set_tests_properties(deck.ceramics_explosives.${case} PROPERTIES TIMEOUT 180

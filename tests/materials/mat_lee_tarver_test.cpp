@@ -147,7 +147,7 @@ TEST(LeeTarver, UnreactedBelowIgnition) {
   EXPECT_EQ(q.p.hist[h::kIgnited], 0.0);
   const double p = -(q.p.stress[0] + q.p.stress[1] + q.p.stress[2]) / 3.0;
   const double e = q.p.hist[h::kEnergyUnreacted] / v_u;
-  EXPECT_NEAR(p, p_u_of(v_u, e), 1e-3 * p);  // the stored p_u is of the predictor energy
+  EXPECT_NEAR(p, p_u_of(v_u, e), 1e-9 * p);
   EXPECT_NEAR(p, q.p.hist[h::kPressureUnreacted] + q.p.hist[h::kViscousPressure], 1e-9 * p);
   const double m = -p;
   const double s[6] = {q.p.stress[0] - m, q.p.stress[1] - m, q.p.stress[2] - m,
@@ -156,6 +156,101 @@ TEST(LeeTarver, UnreactedBelowIgnition) {
   EXPECT_GT(q.p.hist[h::kPlasticStrain], 0.0);
   // Energy of the compression: -integral p dV per unit initial volume.
   EXPECT_GT(q.p.hist[h::kEnergyUnreacted], lee_tarver_initial_energy(r.data()));
+}
+
+// The JWL isentrope through (v0, e0), e per unit initial volume: its
+// constant C, pressure A exp(-R1 V) + B exp(-R2 V) + C V^-(1 + omega) and
+// energy A/R1 exp(-R1 V) + B/R2 exp(-R2 V) + C/omega V^-omega.
+struct Isentrope {
+  const double* c;
+  double k;
+  Isentrope(const double* jwl, double v0, double e0) : c(jwl) {
+    k = c[4] * (e0 - c[0] / c[2] * std::exp(-c[2] * v0) - c[1] / c[3] * std::exp(-c[3] * v0)) *
+        std::pow(v0, c[4]);
+  }
+  double pressure(double v) const {
+    return c[0] * std::exp(-c[2] * v) + c[1] * std::exp(-c[3] * v) + k * std::pow(v, -1.0 - c[4]);
+  }
+  double energy(double v) const {
+    return c[0] / c[2] * std::exp(-c[2] * v) + c[1] / c[3] * std::exp(-c[3] * v) +
+           k / c[4] * std::pow(v, -c[4]);
+  }
+};
+
+// Each phase alone follows its JWL isentrope dE = -p dV (no bulk viscosity
+// to speak of at dt = 1 s): the unreacted solid compressed hydrostatically
+// from V = 1 to 0.95, the products of a point burnt at V = 0.95 expanded to
+// V = 3. Pressure and energy on the closed form at every step (1e-5 of the
+// pressure, 1e-5 of the whole work).
+TEST(LeeTarver, EachPhaseFollowsItsJwlIsentrope) {
+  LtCard k;
+  k.a = 0.5;  // out of reach: no ignition
+  const Record r = lt_record(k);
+  const double e0 = lee_tarver_initial_energy(r.data());
+  struct Case {
+    const char* name;
+    double f, v_start, v_end, energy;
+    int pressure_slot, energy_slot;
+    const double* jwl;
+  };
+  for (const Case& c : {Case{"unreacted", 0.0, 1.0, 0.95, e0, h::kPressureUnreacted,
+                             h::kEnergyUnreacted, kUnreactedJwl},
+                        Case{"products", 1.0, 0.95, 3.0, 1.2 * kE0r, h::kPressureProducts,
+                             h::kEnergyProducts, kProductsJwl}}) {
+    Point q(r);
+    q.p.hist[h::kReacted] = c.f;
+    q.p.hist[h::kVolumeUnreacted] = q.p.hist[h::kVolumeProducts] = c.v_start;
+    if (c.f == 1.0) q.p.hist[h::kEnergyUnreacted] = 0.0;
+    q.p.hist[c.energy_slot] = c.energy;
+    const Isentrope s(c.jwl, c.v_start, c.energy);
+    const int steps = 1000;
+    const double d = std::log(c.v_end / c.v_start) / (3 * steps);
+    double worst_p = 0.0, worst_e = 0.0;
+    for (int i = 1; i <= steps; ++i) {
+      const double deps[6] = {d, d, d, 0, 0, 0};
+      update(r, q, deps, false, 1.0);
+      const double v = c.v_start * std::exp(3 * d * i);
+      const double p = -(q.p.stress[0] + q.p.stress[1] + q.p.stress[2]) / 3.0;
+      worst_p = std::max(worst_p, std::fabs(p / s.pressure(v) - 1.0));
+      worst_p = std::max(worst_p, std::fabs(q.p.hist[c.pressure_slot] / s.pressure(v) - 1.0));
+      worst_e = std::max(worst_e, std::fabs(q.p.hist[c.energy_slot] - s.energy(v)));
+    }
+    EXPECT_NEAR(q.p.hist[h::kVolumeUnreacted + (c.f == 1.0 ? 1 : 0)], c.v_end, 1e-12) << c.name;
+    EXPECT_LT(worst_p, 1e-5) << c.name;
+    EXPECT_LT(worst_e, 1e-5 * std::fabs(s.energy(c.v_end) - c.energy)) << c.name;
+  }
+}
+
+// A mixture that does not react: through the pressure equilibrium of its
+// phases and a compression and expansion, its energy E_u + E_r changes by
+// the work -integral p dV of the mixture pressure (1e-3 of the work).
+TEST(LeeTarver, MixtureEnergyChangesByItsPressureWork) {
+  LtCard k;
+  k.a = 0.5;
+  const Record r = lt_record(k);
+  Point q(r);
+  const double f = 0.4;
+  q.p.hist[h::kReacted] = f;
+  q.p.hist[h::kEnergyUnreacted] = (1.0 - f) * lee_tarver_initial_energy(r.data());
+  q.p.hist[h::kEnergyProducts] = f * 0.5 * kE0r;
+  const double zero[6] = {};
+  update(r, q, zero, false, 1.0);  // the phases come to one pressure
+  double energy = q.p.hist[h::kEnergyUnreacted] + q.p.hist[h::kEnergyProducts];
+  const double start = energy;
+  double v = 1.0, p = -(q.p.stress[0] + q.p.stress[1] + q.p.stress[2]) / 3.0, work = 0.0;
+  for (int i = 0; i < 600; ++i) {
+    const double d = (i < 200 ? std::log(0.95) : std::log(1.3 / 0.95) / 2.0) / 600.0;
+    const double deps[6] = {d, d, d, 0, 0, 0};
+    update(r, q, deps, false, 1.0);
+    const double v_now = v * std::exp(3 * d);
+    const double p_now = -(q.p.stress[0] + q.p.stress[1] + q.p.stress[2]) / 3.0;
+    work -= 0.5 * (p + p_now) * (v_now - v);
+    v = v_now, p = p_now;
+  }
+  energy = q.p.hist[h::kEnergyUnreacted] + q.p.hist[h::kEnergyProducts];
+  EXPECT_EQ(q.p.hist[h::kReacted], f);
+  EXPECT_NEAR(energy - start, work, 1e-3 * std::fabs(work));
+  EXPECT_GT(std::fabs(work), 0.01 * start);
 }
 
 // A mixed state at rest, not ignited (no reaction), with the phases at

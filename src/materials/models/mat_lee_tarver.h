@@ -96,6 +96,18 @@ KESTROM_HD inline double at_least_zero(double x) {
   return x > 0.0 ? x : 0.0;
 }
 
+// Energy of a phase per unit initial volume of its own mass after its
+// relative volume moves from v_old to v: the pressure work of the step by
+// the trapezoidal rule, E = E_old - (p_old + p)(v - v_old)/2. The JWL
+// pressure is linear in the energy, so the rule is solved for E in closed
+// form; p_old is taken from the stored state (v_old, E_old), which the
+// reaction of the last step may have changed.
+KESTROM_HD inline double phase_energy(const double* c, double v_old, double v, double energy_old) {
+  const double p_old = pressure(c, v_old, energy_old / v_old);
+  const double dv = v - v_old;
+  return (energy_old - 0.5 * (p_old + pressure(c, v, 0.0)) * dv) / (1.0 + 0.5 * c[4] * dv / v);
+}
+
 }  // namespace lee_tarver_detail
 
 // Energy per unit volume that makes the unreacted pressure zero at V = 1.
@@ -147,21 +159,21 @@ KESTROM_HD inline void mat_lee_tarver_point(const double* deps, double* stress, 
   // 1. Both phases take the volumetric increment.
   const double dev = deps[kXX] + deps[kYY] + deps[kZZ];
   const double grow = exp(dev);
-  double v_u = hist[h::kVolumeUnreacted] * grow;
-  double v_r = hist[h::kVolumeProducts] * grow;
+  const double v_u_old = hist[h::kVolumeUnreacted], v_r_old = hist[h::kVolumeProducts];
+  double v_u = v_u_old * grow;
+  double v_r = v_r_old * grow;
   if (1.0 - v_u >= cmat[kIgnitionMu]) hist[h::kIgnited] = 1.0;
   const double v_mix = (1.0 - f) * v_u + f * v_r;
 
-  // 2. Unreacted solid: JWL energy predictor-corrector and the plasticity of
-  // its deviator.
+  // 2. Unreacted solid: its JWL state after the pressure work of the step,
+  // and the plasticity of its deviator. The phase energies e are per unit
+  // current phase volume.
   double s[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   double p_u = 0.0, e_u = 0.0, k_u = 0.0;
   double eps_p = hist[h::kPlasticStrain];
   if (f < 1.0) {
-    e_u = hist[h::kEnergyUnreacted] / ((1.0 - f) * v_u);
-    const double e1 = e_u - (hist[h::kPressureUnreacted] + e_u) * dev / 2.0;
-    p_u = pressure(unreacted, v_u, e1);
-    e_u = e1 - (p_u + e1) * dev / 2.0;
+    e_u = phase_energy(unreacted, v_u_old, v_u, hist[h::kEnergyUnreacted] / (1.0 - f)) / v_u;
+    p_u = pressure(unreacted, v_u, e_u);
     k_u = stiffness(unreacted, v_u, e_u, p_u);
     const double share = 1.0 / (1.0 - f);
     const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) * share / 3.0;
@@ -183,10 +195,8 @@ KESTROM_HD inline void mat_lee_tarver_point(const double* deps, double* stress, 
   // 3. Products.
   double p_r = 0.0, e_r = 0.0, k_r = 0.0;
   if (f > 0.0) {
-    e_r = hist[h::kEnergyProducts] / (f * v_r);
-    const double e1 = e_r - (hist[h::kPressureProducts] + e_r) * dev / 2.0;
-    p_r = pressure(products, v_r, e1);
-    e_r = at_least_zero(e1 - (p_r + e1) * dev / 2.0);
+    e_r = at_least_zero(phase_energy(products, v_r_old, v_r, hist[h::kEnergyProducts] / f)) / v_r;
+    p_r = pressure(products, v_r, e_r);
 
     // 4. Pressure equilibrium by volume exchange at constant mixture volume
     // and energy.

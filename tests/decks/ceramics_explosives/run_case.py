@@ -2,7 +2,8 @@
 """Runs a ceramic or explosive deck in a fresh folder and checks its
 histories against closed forms: the pressure polynomials under hydrostatic
 compression, first yield of the Johnson-Holmquist ceramic in uniaxial strain
-at the intact strength of the printed pressure, erosion of a failed point.
+at the intact strength of the printed pressure, erosion of a failed point,
+the burn of the explosives and the JWL isentropes of the Lee-Tarver phases.
 
 usage: run_case.py <kestrom> <case> <deck>
 """
@@ -233,8 +234,93 @@ def lee_tarver_column():
           "(p_CJ %g)" % (span, len(later), d_cj, p_cj))
 
 
+def jwl_isentrope(jwl, v0, e0):
+    """Pressure along the isentrope of a JWL through (v0, e0), e0 per unit
+    initial volume: A exp(-R1 V) + B exp(-R2 V) + C V^-(1 + omega), with C
+    from its energy A/R1 exp(-R1 V) + B/R2 exp(-R2 V) + C/omega V^-omega."""
+    a, b, r1, r2, w = jwl
+    c = w * (e0 - a / r1 * math.exp(-r1 * v0) - b / r2 * math.exp(-r2 * v0)) * v0 ** w
+    energy = lambda v: a / r1 * math.exp(-r1 * v) + b / r2 * math.exp(-r2 * v) + c / w * v ** -w
+    return (lambda v: a * math.exp(-r1 * v) + b * math.exp(-r2 * v) + c * v ** (-1 - w)), energy
+
+
+def unreacted_isentrope():
+    """The unreacted explosive from V = 1 at E0_u, where its pressure is 0."""
+    a, b, r1, r2, w = LT_UNREACTED
+    e0_u = -((1 - w / r1) * a * math.exp(-r1) + b * (1 - w / r2) * math.exp(-r2)) / w
+    return jwl_isentrope(LT_UNREACTED, 1.0, e0_u)
+
+
+def relative_volume(r):
+    """V from the logarithmic strains (the point volume over its start value)."""
+    return math.exp(sum(r[STRAIN:STRAIN + 3]))
+
+
+def on_isentrope(r, isentrope, what):
+    v, p = relative_volume(r), pressure(r)
+    expected = isentrope(v)
+    check(abs(p - expected) <= 0.005 * expected,
+          "t = %g: %s pressure %g at V = %g, isentrope %g" % (r[TIME], what, p, v, expected))
+
+
+def sensor_column(name, title):
+    """The values of a column of a sensor file by row time, the column
+    found by its title in the heading."""
+    with open(name) as f:
+        heading = next(l for l in f if l.startswith("#    time"))
+    k = [t.strip() for t in heading[1:].split("|")].index(title)
+    return {r[TIME]: r[k] for r in rows(name)}
+
+
+def lee_tarver_unreacted():
+    """Uniaxial compression below the ignition threshold: the pressure of
+    every point is on the unreacted JWL isentrope through V = 1, p = 0
+    (0.5 %) down to V = 0.95."""
+    isentrope, _ = unreacted_isentrope()
+    rows_ = [r for r in rows("element.out") if relative_volume(r) < 0.998]
+    for r in rows_:
+        on_isentrope(r, isentrope, "unreacted")
+    v_end = min(relative_volume(r) for r in rows_)
+    check(v_end <= 0.95 and len(rows_) >= 8 * 100, "%d rows down to V = %g" % (len(rows_), v_end))
+    print("Lee-Tarver unreacted: %d rows on the JWL isentrope down to V = %g" % (len(rows_), v_end))
+
+
+def lee_tarver_products():
+    """Hydrostatic compression burns the point completely at V = 1 - a =
+    0.95 (burn fraction of the centre sensor 0 before, 1 from then on);
+    before, the pressure is on the unreacted isentrope; after, on the
+    products' isentrope through V = 0.95 and the unreacted energy there plus
+    e0_r, through the compression to V = 0.947 and the expansion to V = 3
+    (0.5 %)."""
+    unreacted, unreacted_energy = unreacted_isentrope()
+    v_burn = 0.95
+    products, _ = jwl_isentrope(LT_PRODUCTS, v_burn, unreacted_energy(v_burn) + LT_E0_R)
+    burn = sensor_column("sensor.out", "F")
+    before = after = 0
+    v_max = 0.0
+    for r in rows("element.out"):
+        f, v = burn[r[TIME]], relative_volume(r)
+        check(f in (0.0, 1.0), "t = %g: burn fraction %g" % (r[TIME], f))
+        if f == 0.0:
+            check(v > v_burn, "t = %g: unburnt at V = %g" % (r[TIME], v))
+            if v < 0.998:
+                on_isentrope(r, unreacted, "unreacted")
+                before += 1
+        else:
+            check(v <= v_burn or after > 0, "t = %g: burnt at V = %g" % (r[TIME], v))
+            on_isentrope(r, products, "products")
+            after += 1
+            v_max = max(v_max, v)
+    check(before >= 8 * 100 and after >= 8 * 100 and v_max >= 3.0,
+          "%d unreacted, %d products rows up to V = %g" % (before, after, v_max))
+    print("Lee-Tarver products: %d unreacted rows and %d products rows up to V = %g on their "
+          "JWL isentropes" % (before, after, v_max))
+
+
 CASES = {
     "lee_tarver_column": lee_tarver_column,
+    "lee_tarver_unreacted": lee_tarver_unreacted,
+    "lee_tarver_products": lee_tarver_products,
     "initiation_column": initiation_column,
     "jh_hydrostatic": hydrostatic,
     "jh_uniaxial": jh_uniaxial,
