@@ -1,5 +1,6 @@
-// Watch over the energy evaluations of a run: non-finite energy words, and a
-// balance that runs away from every energy the model has held.
+// Watch over the energy evaluations of a run: non-finite energy words, a
+// balance that leaves the energy the model holds, and a balance that runs
+// away from every energy the model has held.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,12 +12,18 @@
 
 namespace {
 
+constexpr double kRunawayFactor = 10.0;
+
 struct EnergyWatch {
   bool finite = true;
   bool started = false;
   bool unstable_reported = false;
   double first_balance = 0.0;
   double largest_total = 0.0;
+  // The largest total energy less the energy the balance shows created: the
+  // energy the model would hold had it kept its balance.
+  double largest_kept = 0.0;
+  RunawayAt runaway;
 };
 
 EnergyWatch& watch() {
@@ -54,11 +61,25 @@ void energy_watch_(std::span<const double> row, double total_energy) {
   if (!w.started) {
     w.started = true;
     w.first_balance = balance;
-  } else if (!w.unstable_reported && w.largest_total > 0.0 &&
-             std::abs(balance - w.first_balance) > w.largest_total) {
+  }
+  const double created = std::abs(balance - w.first_balance);
+  // An unstable run creates the energy it holds, so the energy it holds less
+  // what it created stays at what it had: ten times that cannot be reached
+  // by a run that keeps its balance to within nine tenths of its energy.
+  w.largest_kept = std::max(w.largest_kept, total_energy - created);
+  if (!w.runaway.found && w.largest_kept > 0.0 && created > kRunawayFactor * w.largest_kept) {
+    w.runaway.found = true;
+    w.runaway.time = rg(kCurrentTime);
+    w.runaway.cycle = ig(kCycleCounter);
+  }
+  if (!w.unstable_reported && w.largest_total > 0.0 && created > w.largest_total) {
     w.unstable_reported = true;
     report_unstable();
   }
+}
+
+RunawayAt energy_balance_runaway_() {
+  return watch().runaway;
 }
 
 bool energy_words_finite_() {
