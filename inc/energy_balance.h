@@ -67,9 +67,10 @@ inline constexpr int kErodesToParticles = 121;
 //   screen, the info file and the attention file. The run goes on.
 // - A run away: once the change of the balance exceeds ten times the largest
 //   total energy less that change (the energy the model would hold had it
-//   kept its balance), energy_balance_runaway_ names the time and cycle of
-//   that evaluation, and the main loop stops the run.
-void energy_watch_(std::span<const double> row, double total_energy);
+//   kept its balance) and the round-off level `resolution` of the model's
+//   energies (0: no such check), energy_balance_runaway_ names the time and
+//   cycle of that evaluation, and the main loop stops the run.
+void energy_watch_(std::span<const double> row, double total_energy, double resolution);
 bool energy_words_finite_();
 struct RunawayAt {
   bool found = false;

@@ -756,6 +756,19 @@ double total_energy() {
          std::abs(w(kExternalWork));
 }
 
+// The energy below which the balance of the model is round-off: 1e-12 of
+// M (h / dt)^2, the mass times the square of the speed that crosses the mean
+// element size h in a step (about the wave speed), which would be the
+// energy of a strain of one over the whole model. 0 without elements.
+double energy_resolution(const Totals& s) {
+  int64_t elements = ig(kShellCount);
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) elements += solid_element_count(c);
+  const double dt = std::max(rg(kPreviousTimeStep), rg(kTimeStep));
+  if (elements == 0 || !(s.volume > 0.0) || !(s.mass > 0.0) || !(dt > 0.0)) return 0.0;
+  const double speed = std::cbrt(s.volume / static_cast<double>(elements)) / dt;
+  return 1.0e-12 * s.mass * speed * speed;
+}
+
 // Step 1: the velocity of every node at the nodes' time, and its kinetic
 // measure into the scratch array, so that the kinetic energies stand at the
 // time of the internal energy.
@@ -814,7 +827,7 @@ void compute_energies_1_(int32_t write_rows) {
   const double b = balance(s, contact_energy, s3, s4);
   damping_history(s.elastic);
   const EnergyRow row = energy_row(s, contact_energy, s3, s4, b);
-  energy_watch_(row, total_energy());
+  energy_watch_(row, total_energy(), energy_resolution(s));
   if (write_rows == 1) write_energy_row(row, std::make_index_sequence<kEnergyRowWords>{});
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double kRunawayFactor = 10.0;
+constexpr size_t kWorkColumn = 11;  // "External - mechanical work"
 
 struct EnergyWatch {
   bool finite = true;
@@ -48,7 +49,7 @@ void report_unstable() {
 
 }  // namespace
 
-void energy_watch_(std::span<const double> row, double total_energy) {
+void energy_watch_(std::span<const double> row, double total_energy, double resolution) {
   EnergyWatch& w = watch();
   for (double value : row)
     if (!std::isfinite(value)) w.finite = false;
@@ -64,10 +65,13 @@ void energy_watch_(std::span<const double> row, double total_energy) {
   }
   const double created = std::abs(balance - w.first_balance);
   // An unstable run creates the energy it holds, so the energy it holds less
-  // what it created stays at what it had: ten times that cannot be reached
-  // by a run that keeps its balance to within nine tenths of its energy.
-  w.largest_kept = std::max(w.largest_kept, total_energy - created);
-  if (!w.runaway.found && w.largest_kept > 0.0 && created > kRunawayFactor * w.largest_kept) {
+  // what it created stays at what it had: ten times that, or ten times the
+  // work done on the model, cannot be reached by a run that keeps its
+  // balance to within nine tenths of its energy.
+  const double work = row.size() > kWorkColumn ? std::abs(row[kWorkColumn]) : 0.0;
+  w.largest_kept = std::max({w.largest_kept, total_energy - created, work});
+  if (!w.runaway.found && resolution > 0.0 && created > resolution &&
+      created > kRunawayFactor * w.largest_kept) {
     w.runaway.found = true;
     w.runaway.time = rg(kCurrentTime);
     w.runaway.cycle = ig(kCycleCounter);
