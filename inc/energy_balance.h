@@ -68,8 +68,9 @@ inline constexpr int kErodesToParticles = 121;
 // - A run away: once the change of the balance exceeds ten times the largest
 //   total energy less that change (the energy the model would hold had it
 //   kept its balance) and the round-off level `resolution` of the model's
-//   energies (0: no such check), energy_balance_runaway_ names the time and
-//   cycle of that evaluation, and the main loop stops the run.
+//   energies (0: no such check), and has grown tenfold since it first did,
+//   energy_balance_runaway_ names the time and cycle of that evaluation, and
+//   the main loop stops the run.
 void energy_watch_(std::span<const double> row, double total_energy, double resolution);
 bool energy_words_finite_();
 struct RunawayAt {

@@ -24,6 +24,11 @@ struct EnergyWatch {
   // The largest total energy less the energy the balance shows created: the
   // energy the model would hold had it kept its balance.
   double largest_kept = 0.0;
+  // The created energy of the first evaluation past ten times that (0: none).
+  double first_past = 0.0;
+  // The largest round-off level of the evaluations (elements that erode
+  // take their volume with them).
+  double resolution = 0.0;
   RunawayAt runaway;
 };
 
@@ -67,14 +72,22 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
   // An unstable run creates the energy it holds, so the energy it holds less
   // what it created stays at what it had: ten times that, or ten times the
   // work done on the model, cannot be reached by a run that keeps its
-  // balance to within nine tenths of its energy.
+  // balance to within nine tenths of its energy. A run away also keeps
+  // growing: it has, once the created energy is ten times what it was when
+  // it first passed that mark (an energy the balance missed once, such as
+  // that of an initial stress, does not grow).
   const double work = row.size() > kWorkColumn ? std::abs(row[kWorkColumn]) : 0.0;
   w.largest_kept = std::max({w.largest_kept, total_energy - created, work});
-  if (!w.runaway.found && resolution > 0.0 && created > resolution &&
+  w.resolution = std::max(w.resolution, resolution);
+  if (!w.runaway.found && w.resolution > 0.0 && created > w.resolution &&
       created > kRunawayFactor * w.largest_kept) {
-    w.runaway.found = true;
-    w.runaway.time = rg(kCurrentTime);
-    w.runaway.cycle = ig(kCycleCounter);
+    if (w.first_past == 0.0) {
+      w.first_past = created;
+    } else if (created > kRunawayFactor * w.first_past) {
+      w.runaway.found = true;
+      w.runaway.time = rg(kCurrentTime);
+      w.runaway.cycle = ig(kCycleCounter);
+    }
   }
   if (!w.unstable_reported && w.largest_total > 0.0 && created > w.largest_total) {
     w.unstable_reported = true;

@@ -175,11 +175,16 @@ def check_unstable(run, screen):
     check(os.path.exists("kestrom.err") and "#E#" in open("kestrom.err").read(),
           "no error record in kestrom.err")
     rows = energy_rows(3)
-    # The balance grows some hundredfold a cycle: the run stopped in the
-    # cycle that passed ten times the energy it had.
-    check(abs(rows[-1][29]) < 1e4 * rows[0][29], "the run went on long after the runaway")
-    check(abs(rows[-2][29]) < 10 * rows[0][29] + rows[0][29],
-          "the row before the last had already run away")
+    # The balance grows some hundredfold a cycle (a row a cycle here): the
+    # run stops at the row after the first whose created energy passes ten
+    # times the energy the block had, the row where it has grown tenfold more.
+    b0 = rows[0][29]
+    past = [i for i, r in enumerate(rows) if abs(r[29] - b0) > 10.0 * b0]
+    check(past != [] and past[0] >= 2, "the balance ran away at once or never: %s" %
+          [r[29] for r in rows])
+    check(len(rows) - 1 == past[0] + 1, "the run stopped %d rows after the balance passed "
+          "ten times its energy" % (len(rows) - 1 - past[0]))
+    check(abs(rows[-1][29]) < 1e6 * b0, "the run went on long after the runaway")
 
 
 def check_stable(run, screen):
