@@ -65,7 +65,19 @@ inline constexpr int kErodesToParticles = 121;
 //   since the first evaluation exceeds the largest total energy of the earlier
 //   evaluations, one attention line naming the time and cycle goes to the
 //   screen, the info file and the attention file. The run goes on.
-void energy_watch_(std::span<const double> row, double total_energy);
+// - A run away: once the change of the balance exceeds ten times the largest
+//   total energy less that change (the energy the model would hold had it
+//   kept its balance) and the round-off level `resolution` of the model's
+//   energies (0: no such check), and has grown tenfold since it first did,
+//   energy_balance_runaway_ names the time and cycle of that evaluation, and
+//   the main loop stops the run.
+void energy_watch_(std::span<const double> row, double total_energy, double resolution);
 bool energy_words_finite_();
+struct RunawayAt {
+  bool found = false;
+  double time = 0.0;
+  int32_t cycle = 0;
+};
+RunawayAt energy_balance_runaway_();
 // Starts the watch afresh (at the loop entry).
 void energy_watch_reset_();

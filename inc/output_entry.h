@@ -22,8 +22,16 @@ void flush_ascii_buffers_(int32_t& flag);
 // An ASCII row is due: the ASCII clock reached its interval, or the
 // termination time is reached outside the springback stage.
 bool ascii_row_due_();
-// Per-cycle ASCII dispatch: every row writer in its fixed order.
+// Per-cycle ASCII dispatch: every row writer in its fixed order. The rows
+// of "energy.out" and "part.out" wait for the accelerations of the cycle
+// (write_pending_energies_).
 void output_ascii_data_();
+// Writes the energy rows that output_ascii_data_ left pending in this cycle,
+// once: called between the accelerations (with the prescribed motion
+// applied) and the integration step, where the velocities at the nodes'
+// time can be formed, so that the kinetic energies stand at the time of the
+// internal energy and the work.
+void write_pending_energies_();
 // Output driver: decides the result frame, the ASCII collection and the
 // restart dump of this call. Mode 1 the first cycle and the preview (never a
 // dump), 0 the end of every cycle, -1 after a device failure (host copies only).

@@ -29,6 +29,7 @@
 #include "numerics.h"
 #include "sph_entry.h"
 #include "thermal_entry.h"
+#include "time_integration.h"
 #include "units.h"
 
 namespace {
@@ -100,12 +101,19 @@ struct Block {
   int32_t cls, first, last;
 };
 
+// The node velocities at the nodes' time, 3 per node (kept between
+// evaluations, grown with the model).
+std::vector<double>& node_velocities() {
+  static std::vector<double> velocities;
+  return velocities;
+}
+
 // Arrays the element pass reads.
 struct PassData {
   const double* rdata;
-  const double* velo;
+  const double* velo;  // at the nodes' time
   const double* coord;
-  const double* speed2;  // |v|^2 per node
+  const double* speed2;  // kinetic measure per node (twice the energy per unit mass)
   const double* node_mass;
   const int32_t* roll_mark;
   const double* roll_energy;
@@ -199,7 +207,8 @@ void coupling_matrix(const PassData& d, int32_t e, int32_t cls, const int32_t* n
 }
 
 // Node sums with selective mass scaling: the non-physical kinetic energy is
-// 1/2 P.v with the nodal momenta P = m1 v + A v of a solid element, and
+// 1/2 P.v with the nodal momenta P = m1 v + A v of a solid element (its m1
+// share measured as the physical energy is), and
 // 1/2 (m1 + m2) |v|^2 for a shell (a == nullptr). No angular momentum or
 // inertia.
 void add_selective_sums(const PassData& d, const int32_t* nodes, int32_t nn, const double* m1,
@@ -211,14 +220,14 @@ void add_selective_sums(const PassData& d, const int32_t* nodes, int32_t nn, con
     const double* x = d.coord + 3 * n;
     const double m = m1[i] + m2[i];
     if (a != nullptr) {
-      double p[3] = {m1[i] * v[0], m1[i] * v[1], m1[i] * v[2]};
+      double p[3] = {0.0, 0.0, 0.0};
       for (int32_t j = 0; j < nn; ++j) {
         if (nodes[j] < 1) continue;
         const double* vj = d.velo + 3 * (nodes[j] - 1);
         const double aij = a[i + nn * j];
         for (int c = 0; c < 3; ++c) p[c] += aij * vj[c];
       }
-      s[at(14)] += 0.5 * (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]);
+      s[at(14)] += 0.5 * (m1[i] * d.speed2[n] + p[0] * v[0] + p[1] * v[1] + p[2] * v[2]);
     } else {
       s[at(14)] += 0.5 * m * d.speed2[n];
     }
@@ -334,7 +343,7 @@ const std::vector<Block>& element_blocks() {
 PassData pass_data(double* rdata) {
   PassData d{};
   d.rdata = rdata;
-  d.velo = data_or_null(db_view(slot::ip_node_velo));
+  d.velo = node_velocities().data();
   d.coord = data_or_null(db_view(slot::ip_node_coord));
   d.speed2 = data_or_null(db_view(slot::ip_scratch_2));
   d.node_mass = data_or_null(db_view(slot::ip_node_mass));
@@ -602,14 +611,11 @@ double contact_mass_energy() {
   const int64_t nodes = ig(kNodeCount);
   if (contacts <= 0 || nodes == 0) return 0.0;
   const float* added = db_view(slot::ip_csup_addmass).data();
-  const double* velo = db_view(slot::ip_node_velo).data();
+  const double* speed2 = db_view(slot::ip_scratch_2).data();
   double energy = 0.0;
   for (int32_t c = 0; c < contacts; ++c)
-    for (int64_t n = 0; n < nodes; ++n) {
-      const double* v = velo + 3 * n;
-      energy += 0.5 * static_cast<double>(added[n * contacts + c]) *
-                (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    }
+    for (int64_t n = 0; n < nodes; ++n)
+      energy += 0.5 * static_cast<double>(added[n * contacts + c]) * speed2[n];
   return energy;
 }
 
@@ -750,17 +756,31 @@ double total_energy() {
          std::abs(w(kExternalWork));
 }
 
-// Step 1: |v|^2 of every node into the scratch array.
+// The energy below which the balance of the model is round-off: 1e-12 of
+// M (h / dt)^2, the mass times the square of the speed that crosses the mean
+// element size h in a step (about the wave speed), which would be the
+// energy of a strain of one over the whole model. 0 without elements.
+double energy_resolution(const Totals& s) {
+  int64_t elements = ig(kShellCount);
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) elements += solid_element_count(c);
+  const double dt = std::max(rg(kPreviousTimeStep), rg(kTimeStep));
+  if (elements == 0 || !(s.volume > 0.0) || !(s.mass > 0.0) || !(dt > 0.0)) return 0.0;
+  const double speed = std::cbrt(s.volume / static_cast<double>(elements)) / dt;
+  return 1.0e-12 * s.mass * speed * speed;
+}
+
+// Step 1: the velocity of every node at the nodes' time, and its kinetic
+// measure into the scratch array, so that the kinetic energies stand at the
+// time of the internal energy.
 void node_speeds() {
   const int64_t n = ig(kNodeCount);
   const int64_t have = db_capacity(kPoolR, slot::ip_scratch_2);
   if (have < n) db_expand(slot::ip_scratch_2, n - have);
+  std::vector<double>& velocities = node_velocities();
+  if (static_cast<int64_t>(velocities.size()) < 3 * n) velocities.resize(3 * n);
   if (n == 0) return;
-  double* speed2 = db_view(slot::ip_scratch_2).data();
-  const double* v = db_view(slot::ip_node_velo).data();
-#pragma omp parallel for schedule(static) if (n > 4096)
-  for (int64_t k = 0; k < n; ++k)
-    speed2[k] = v[3 * k] * v[3 * k] + v[3 * k + 1] * v[3 * k + 1] + v[3 * k + 2] * v[3 * k + 2];
+  node_velocities_at_time_(velocities,
+                           {db_view(slot::ip_scratch_2).data(), static_cast<size_t>(n)});
 }
 
 // Step 2: the summed words start from zero; the added mass from outside the
@@ -807,7 +827,7 @@ void compute_energies_1_(int32_t write_rows) {
   const double b = balance(s, contact_energy, s3, s4);
   damping_history(s.elastic);
   const EnergyRow row = energy_row(s, contact_energy, s3, s4, b);
-  energy_watch_(row, total_energy());
+  energy_watch_(row, total_energy(), energy_resolution(s));
   if (write_rows == 1) write_energy_row(row, std::make_index_sequence<kEnergyRowWords>{});
 }
 

@@ -95,6 +95,34 @@ void sample(double* block, int32_t d, double v_local, double dt) {
   block[15 + d - 1] = v_local;
 }
 
+// The mass that carries node n's kinetic energy: physical and added.
+double moving_mass(int64_t n) {
+  double m = db_at(slot::ip_node_mass, n + 1);
+  if (db_capacity(kPoolR, slot::ip_node_addmass) > n) m += db_at(slot::ip_node_addmass, n + 1);
+  return m;
+}
+
+// Work of a record's constraint on node n, which changed the node's
+// velocity from vb to v and its acceleration from ab to a. The velocity jump
+// is worked at once, 1/2 m (|v|^2 - |vb|^2), as the kinetic energy of the
+// node then stands at v; the force m (a - ab) that replaces the node's other
+// forces works by the trapezoidal rule, as the internal energy does: its
+// half over the last step (velocity vb, previous step) now, its half over the
+// coming step through the external force, which the integration step works
+// over the node's move.
+void constraint_work(int64_t n, const double* vb, const double* ab, const double* v,
+                     const double* a) {
+  const double m = moving_mass(n);
+  double jump = 0.0, force_work = 0.0;
+  double* eforce = &db_at(slot::ip_node_eforce, 3 * n + 1);
+  for (int c = 0; c < 3; ++c) {
+    jump += v[c] * v[c] - vb[c] * vb[c];
+    force_work += m * (a[c] - ab[c]) * vb[c];
+    eforce[c] += 0.5 * m * (a[c] - ab[c]);
+  }
+  rg(kExternalWork) += 0.5 * m * jump + 0.5 * rg(kPreviousTimeStep) * force_work;
+}
+
 // One translational record on a free node: overwrite and reaction.
 void translational(int64_t k, int32_t d, int64_t n, double t, double dt) {
   const int32_t* ir = &db_at(slot::ip_node_ipresc, 10 * (k - 1) + 1);
@@ -107,6 +135,7 @@ void translational(int64_t k, int32_t d, int64_t n, double t, double dt) {
   const double v_before = dot3(v, e);
   const double a_now = dot3(a, e);
   double v_new = v_before, a_new = a_now;
+  const double vb[3] = {v[0], v[1], v[2]}, ab[3] = {a[0], a[1], a[2]};
   const int32_t curve = ir[0];
   if (curve == 0) {
     v_new = 0.0;
@@ -121,17 +150,17 @@ void translational(int64_t k, int32_t d, int64_t n, double t, double dt) {
     v[c] += (v_new - v_before) * e[c];
     a[c] += (a_new - a_now) * e[c];
   }
+  constraint_work(n, vb, ab, v, a);
   double* block = &db_at(slot::ip_presc_data, kBlock * (ir[2] - 1) + 1);
   if (curve != 0) sample(block, d, v_new, dt);
-  // Reaction: the force the prescription takes up along the axis.
+  // Reaction: the force the prescription takes up along the axis, for the
+  // command's block (its work is that of constraint_work).
   const double* force = &db_at(slot::ip_node_force, 3 * n + 1);
   double r = dot3(force, e);
   if (t < rr[1] + dt && dt > 0.0)
     r += 0.5 * db_at(slot::ip_node_mass, n + 1) * (v_before - v_new) / dt;
-  double* eforce = &db_at(slot::ip_node_eforce, 3 * n + 1);
   double p[3];
   for (int c = 0; c < 3; ++c) {
-    eforce[c] -= r * e[c];
     block[c] -= r * e[c];
     p[c] = x[c] - f.o[c];
   }
@@ -179,11 +208,13 @@ void rotational(int64_t k, int32_t j, int64_t n, double t, double dt) {
                           omega * (axis[0] * p[1] - axis[1] * p[0])};
   const double* force = &db_at(slot::ip_node_force, 3 * n + 1);
   double* block = &db_at(slot::ip_presc_data, kBlock * (ir[2] - 1) + 1);
+  const double vb[3] = {v[0], v[1], v[2]}, ab[3] = {a[0], a[1], a[2]};
   for (int c = 0; c < 3; ++c) {
     v[c] = va * axis[c] + vr * radial[c] + spin[c];
     a[c] = aa * axis[c] + ar * radial[c];
     block[c] -= force[c];
   }
+  constraint_work(n, vb, ab, v, a);
   block[3] += -force[1] * p[2] + force[2] * p[1];
   block[4] += -force[2] * p[0] + force[0] * p[2];
   block[5] += -force[0] * p[1] + force[1] * p[0];

@@ -251,6 +251,11 @@ void motion_stages() {
   petrify_();
   added_mass_(2);
   bc_motion_node_(2);
+  timer_stop_(kClockMiscellaneous);
+  // The velocities of the nodes' time are known here: the energy rows of
+  // the cycle are written now.
+  write_pending_energies_();
+  timer_start_(kClockMiscellaneous);
   bc_teleport_();
   springback_();
   timer_stop_(kClockMiscellaneous);
@@ -297,9 +302,16 @@ bool node_velocities_finite() {
   return std::isfinite(sum);
 }
 
-// A run whose state is no longer finite stops with the run-time error,
-// after a line naming what went wrong, the time and the cycle.
-void stop_unless_finite() {
+// " at time <t>, cycle <n>"
+std::string time_and_cycle(double t, int32_t cycle) {
+  const std::string time = fort_es(t, 12, 5);
+  return " at time " + std::string(left_adjusted(time)) + ", cycle " + std::to_string(cycle);
+}
+
+// A run whose state is no longer finite, or whose energy balance runs away,
+// stops with the run-time error, after a line naming what went wrong, the
+// time and the cycle.
+void stop_unless_sound() {
   const char* what = nullptr;
   if (!std::isfinite(rg(kTotalInternalEnergy)))
     what = "internal energy";
@@ -307,11 +319,15 @@ void stop_unless_finite() {
     what = "energy balance";
   else if (!node_velocities_finite())
     what = "node velocities";
-  if (what == nullptr) return;
-  const std::string time = fort_es(rg(kCurrentTime), 12, 5);
-  const std::string line = std::string(" Non-finite ") + what + " at time " +
-                           std::string(left_adjusted(time)) + ", cycle " +
-                           std::to_string(ig(kCycleCounter));
+  std::string line;
+  if (what != nullptr) {
+    line = std::string(" Non-finite ") + what + time_and_cycle(rg(kCurrentTime), ig(kCycleCounter));
+  } else if (const RunawayAt runaway = energy_balance_runaway_(); runaway.found) {
+    line = " The energy balance runs away" + time_and_cycle(runaway.time, runaway.cycle) +
+           ": the run is unstable";
+  } else {
+    return;
+  }
   unit_write_line(kUnitScreen, "");
   unit_write_line(kUnitScreen, line);
   if (ig(kLogFilesFlag) == 1) unit_write_line(kUnitInfo, line);
@@ -336,7 +352,7 @@ void cycle_end() {
     load_curve_(ig(kTerminationCurve), rg(kCurrentTime), value);
     if (value > 0.0) ig(kTerminateFlag) = 1;
   }
-  stop_unless_finite();
+  stop_unless_sound();
   timer_stop_(kClockMiscellaneous);
   marked([] { output_(0); });
   if (ig(kClockReportRequest) == 1) {

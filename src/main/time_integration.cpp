@@ -759,14 +759,12 @@ void compute_acceleration_() {
 
 namespace {
 
-// Node k's velocity advanced by a h into `to` (which may be `from`): the
-// non-rigid nodes gain a h, every node takes its boundary code's factors,
-// then the speed cap applies when one is set.
-inline void advance_velocity(int64_t k, double h, double cap, const double* from,
-                             const double* acc, const int32_t* bc, const int32_t* rigid,
-                             double* to) {
+// Node k's velocity advanced by a h into v: the non-rigid nodes gain a h,
+// every node takes its boundary code's factors, then the speed cap applies
+// when one is set.
+inline void advance_node(int64_t k, double h, double cap, const double* from, const double* acc,
+                         const int32_t* bc, const int32_t* rigid, double* v) {
   const double* factor = kVelocityFactors[velocity_code(bc[k])];
-  double* v = to + 3 * k;
   for (int c = 0; c < 3; ++c) {
     v[c] = from[3 * k + c];
     if (rigid[k] == 0) v[c] += acc[3 * k + c] * h;
@@ -776,6 +774,12 @@ inline void advance_velocity(int64_t k, double h, double cap, const double* from
   const double speed = std::hypot(v[0], v[1], v[2]);
   if (speed > cap)
     for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
+}
+
+// Node k's velocity advanced by a h into `to` (which may be `from`).
+inline void advance_velocity(int64_t k, double h, double cap, const double* from, const double* acc,
+                             const int32_t* bc, const int32_t* rigid, double* to) {
+  advance_node(k, h, cap, from, acc, bc, rigid, to + 3 * k);
 }
 
 // The velocity update of the step over the averaged step h. Node by node:
@@ -801,17 +805,34 @@ struct VelocityUpdate {
 
 }  // namespace
 
-void node_velocities_at_time_(std::span<double> out) {
+void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) {
   const int64_t n = std::min<int64_t>(node_count(), static_cast<int64_t>(out.size() / 3));
   if (n < 1) return;
-  const double h = 0.5 * rg(kPreviousTimeStep);
+  const double before = rg(kPreviousTimeStep), after = rg(kTimeStep);
+  const double h = 0.5 * before;
   const double cap = rg(kNodeVelocityCap);
   const double* velo = reals(slot::ip_node_velo);
   const double* acc = reals(slot::ip_node_acc);
   const int32_t* bc = ints(slot::ip_node_bc);
   const int32_t* rigid = ints(slot::ip_node_rigid);
+  const bool measure = static_cast<int64_t>(kinetic.size()) >= n;
+  // The change of the velocity over the averaged step, v(n+1/2) - v(n-1/2),
+  // weighs in with dt- dt+ / (4 h^2): for a constant step the measure is
+  // v(n-1/2).v(n+1/2), and at the start (dt- ~ 0) it is |v|^2.
+  const double averaged = 0.5 * (before + after);
+  const double weight = averaged > 0.0 ? before * after / (4.0 * averaged * averaged) : 0.0;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) advance_velocity(k, h, cap, velo, acc, bc, rigid, out.data());
+  for (int64_t k = 0; k < n; ++k) {
+    double* v = out.data() + 3 * k;
+    advance_node(k, h, cap, velo, acc, bc, rigid, v);
+    if (!measure) continue;
+    double lower[3], upper[3];
+    advance_node(k, 0.0, cap, velo, acc, bc, rigid, lower);
+    advance_node(k, averaged, cap, velo, acc, bc, rigid, upper);
+    double change = 0.0;
+    for (int c = 0; c < 3; ++c) change += (upper[c] - lower[c]) * (upper[c] - lower[c]);
+    kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - weight * change;
+  }
 }
 
 void time_integration_1_() {

@@ -23,9 +23,26 @@ void flush_ascii_buffers_(int32_t& flag) {
   flag = 0;
 }
 
-// The writers that run only when a row is due.
+namespace {
+
+// The contact energies are summed afresh by the contact histories of the
+// next call.
+void reset_contact_energies() {
+  for (int word : {kContactEnergyFirst, kContactEnergyFirst + 1, kContactDampingEnergy})
+    rg(word) = 0.0;
+}
+
+// Energy rows are due in this cycle.
+bool& energies_pending() {
+  static bool pending = false;
+  return pending;
+}
+
+}  // namespace
+
+// The writers that run only when a row is due; the energy rows wait.
 static void row_writers() {
-  compute_energies_(1);
+  energies_pending() = true;
   if (ig(kParticleDomainPresent) == 1) {
     particle_domain_sensor_(1);
     particle_domain_output_contact_();
@@ -60,9 +77,16 @@ void output_ascii_data_() {
   } else if (ig(kParticleDomainPresent) == 1) {
     particle_domain_sensor_(2);
   }
-  // The contact energies are summed afresh by the contact histories of the next call.
-  for (int word : {kContactEnergyFirst, kContactEnergyFirst + 1, kContactDampingEnergy})
-    rg(word) = 0.0;
+  // The energy rows read the contact energies of this call.
+  if (!energies_pending()) reset_contact_energies();
   timer_stop_(kClockOutput);
 }
 
+void write_pending_energies_() {
+  if (!energies_pending()) return;
+  energies_pending() = false;
+  timer_start_(kClockOutput);
+  compute_energies_(1);
+  reset_contact_energies();
+  timer_stop_(kClockOutput);
+}

@@ -261,6 +261,9 @@ TEST_F(ContactHistory, ContactEnergiesReachTheEnergyBalance) {
   energies(1, 1.0, 2.0, 4.0);
   energies(2, 0.5, 0.25, 0.125);
   output_ascii_data_();
+  // The row waits for the accelerations of the cycle.
+  EXPECT_TRUE(rows("energy.out", kUnitEnergy).empty());
+  write_pending_energies_();
   const auto r = rows("energy.out", kUnitEnergy);
   ASSERT_EQ(r.size(), 1u);
   std::vector<int> widths(30, 13);

@@ -3,14 +3,15 @@ set(_pl ${KESTROM_DECKS}/paired_loads)
 
 # Two cubes pushed apart by 1 N: the title table and header of
 # "force_interact.out" byte for byte, rows of |F| = Fr = 1 along -x (the
-# left cube is side 1), and equal and opposite momenta of the cubes.
+# left cube is side 1), and equal and opposite momenta F t of the cubes at
+# the row's time.
 kestrom_deck(paired_loads_interaction_pushes_apart 0
   --copy ${_pl}/two_cubes.k
   --expect "^ Termination at time "
   --block force_interact.out ${_pl}/force_interact_header.txt
   --grep force_interact.out "^ 0\\.000000E\\+00 +5 -0\\.10000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 +0\\.10000E\\+01 +0\\.10000E\\+01$"
-  --grep part.out "^ 0\\.998164E-04 +1 .* -0\\.99390E-04 "
-  --grep part.out "^ 0\\.998164E-04 +2 .*  0\\.99390E-04 "
+  --grep part.out "^ 0\\.998164E-04 +1 .* -0\\.99816E-04 "
+  --grep part.out "^ 0\\.998164E-04 +2 .*  0\\.99816E-04 "
   --no-file kestrom.err
   -- i=two_cubes.k)
 # Volume switch 0: the curve is a force per volume, V = 1e-6 m3.
@@ -68,7 +69,8 @@ kestrom_deck(paired_loads_interaction_check_run 0
 # A plate 1 m above a 1 kg TNT charge: the title table and header of
 # "undex.out" byte for byte; at t = 0 the bottom faces see twice the shock
 # peak p_c (r0 / R)^(1 + A) = 1.04e8 Pa, the bubble has the charge radius and
-# the gas pressure K_c; the plate is pushed up (momentum +z).
+# the gas pressure K_c; the plate is pushed up (momentum +z, at the row's
+# time).
 kestrom_deck(paired_loads_undex_plate 0
   --copy ${_pl}/plate_undex.k
   --expect "^ Termination at time "
@@ -76,7 +78,7 @@ kestrom_deck(paired_loads_undex_plate 0
   --grep undex.out "^ 0\\.000000E\\+00 +3 +0\\.10000E\\+00 +0\\.10000E\\+00 -0\\.10000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 -0\\.41467E\\+07 +0\\.51449E\\+08 +0\\.10379E\\+09 +0\\.88000E-01 +0\\.10470E\\+10 +0\\.53039E-01 +0\\.00000E\\+00$"
   --grep kestrom.info "^\\[ UNDEX \\]$"
   --grep kestrom.info "^  Number of faces +16$"
-  --grep part.out "^ 0\\.193332E-04 +1( +[-0-9.E+]+){15} +0\\.69339E\\+02 "
+  --grep part.out "^ 0\\.193332E-04 +1( +[-0-9.E+]+){15} +0\\.71193E\\+02 "
   --no-file kestrom.err
   -- i=plate_undex.k)
 kestrom_deck(paired_loads_undex_water_depth 1
@@ -93,7 +95,7 @@ kestrom_deck(paired_loads_undex_no_faces 1
 # ---- Paired loads: cable forces ----------------------------------------------------------
 # Two parallel bars with 1000 A each, l / d = 50: |S| = 9.70 N against
 # mu0 I1 I2 l / (2 pi d) = 10 N, drawing cable 2 towards cable 1 (-y); the
-# bars gain opposite momenta that sum to nothing; title table, header and
+# bars gain opposite momenta |S| t that sum to nothing; title table, header and
 # the point files of the result frames.
 kestrom_deck(paired_loads_cables_attract 0
   --copy ${_pl}/cables_same.k
@@ -101,8 +103,8 @@ kestrom_deck(paired_loads_cables_attract 0
   --block load_em_cable.out ${_pl}/load_em_cable_header.txt
   --grep load_em_cable.out "^ 0\\.000000E\\+00 +8 +[-0-9.E+]+ -0\\.97043E\\+01 "
   --grep kestrom.info "^  Number of segments cable 1  101$"
-  --grep part.out "^ 0\\.170626E-05 +1( +[-0-9.E+]+){14}  0\\.12419E-04 "
-  --grep part.out "^ 0\\.170626E-05 +2( +[-0-9.E+]+){14} -0\\.12419E-04 "
+  --grep part.out "^ 0\\.170626E-05 +1( +[-0-9.E+]+){14}  0\\.16558E-04 "
+  --grep part.out "^ 0\\.170626E-05 +2( +[-0-9.E+]+){14} -0\\.16558E-04 "
   --grep part.out "^ 0\\.170626E-05 +0( +[-0-9.E+]+){14} +-?0\\.[0-9]{5}E-(1[6-9]|2[0-9]) "
   --block load_em_cable/force_8_1_1.out ${_pl}/cable_points_head.txt
   --file load_em_cable/force_8_2_1.out

@@ -217,6 +217,40 @@ TEST_F(NodeModel, VelocitiesAtTheNodesTimeUnderAConstantForce) {
   EXPECT_EQ(at_time[6], 7.0);
 }
 
+// The kinetic measure at the nodes' time, at the start and after some
+// cycles of a constant step dt: |v0|^2 at the start (the step before is
+// 1e-20 s), then v(n-1/2).v(n+1/2), which under a constant acceleration a is
+// |v0 + a t|^2 - |a|^2 dt^2 / 4; a fixed component adds nothing.
+TEST_F(NodeModel, KineticMeasureAtTheNodesTime) {
+  build({0.5, 0.5});
+  db_at(slot::ip_node_bc, 2) = 3;  // z fixed
+  const double dt = 1e-3;
+  const std::array<double, 3> v0{3.0, 0.0, -1.0}, acc{2.0, -6.0, 8.0};  // acc = force / mass
+  for (int c = 0; c < 3; ++c) v(1, c) = v(2, c) = v0[c];
+  double previous = 1e-20;
+  for (int n = 0; n <= 4; ++n) {
+    for (int32_t j = 1; j <= 2; ++j)
+      for (int c = 0; c < 3; ++c) ef(j, c) = 0.5 * acc[c];
+    rg(kPreviousTimeStep) = previous;
+    rg(kTimeStep) = dt;
+    compute_internal_forces_();
+    compute_acceleration_();
+    std::vector<double> at_time(6), kinetic(2);
+    node_velocities_at_time_(at_time, kinetic);
+    const double t = n * dt;
+    for (int32_t j = 0; j < 2; ++j) {
+      double expected = 0.0;
+      for (int c = 0; c < (j == 0 ? 3 : 2); ++c) {
+        const double at_t = v0[c] + acc[c] * t;
+        expected += at_t * at_t - (n == 0 ? 0.0 : acc[c] * acc[c] * dt * dt / 4.0);
+      }
+      EXPECT_NEAR(kinetic[j], expected, 1e-12) << "node " << j + 1 << " after " << n << " steps";
+    }
+    time_integration_();
+    previous = dt;
+  }
+}
+
 TEST_F(NodeModel, MergedChainHandsOnForceAndMass) {
   // Node 3 is merged to node 2, node 2 to node 1: a = sum F / sum m everywhere.
   build({1.0, 2.0, 3.0}, {1, 2, 3}, {{}, {1}, {2}});

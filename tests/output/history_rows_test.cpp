@@ -126,6 +126,8 @@ TEST_F(HistoryRows, ContactEnergyIncrementsAreClearedEveryCall) {
     for (int word : words) rg(word) = 1.5;
     rg(kAsciiAccumulator) = accumulator;
     output_ascii_data_();
+    // A due row reads them when the energy rows are written.
+    write_pending_energies_();
     for (int word : words) EXPECT_EQ(rg(word), 0.0);
   }
 }

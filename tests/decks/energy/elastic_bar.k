@@ -1,9 +1,9 @@
 *KEYWORD
 $ An undamped elastic bar of ten linear hexahedra, free at both ends, set
 $ stretching from rest length: vx = 5 + 100 (x - 0.05). Rows every 1e-5 s.
-$ The kinetic energy is that of the velocities half a step behind the strain
-$ energy, so the balance wanders by a fraction of the order of the step over
-$ the period; a step factor of 0.05 keeps it below 1e-3 of the kinetic energy.
+$ The kinetic energy stands at the time of the strain energy, so the balance
+$ keeps to round-off and the small changes of the step; the step factor of
+$ 0.05 keeps it below 1e-3 of the kinetic energy in any case.
 *TIME
 $   t_end        sf    dt_min    dt_max
     2.0e-4      0.05       0.0       0.0

@@ -6,8 +6,8 @@ support force acts along z (the symmetry planes hold only x and y), so the
 plate's z momentum in "part.out" equals the time integral of the applied
 z force in "load_pressure.out" (within 1 %), and after the pulse both equal
 its impulse, peak pressure x loaded area x duration / 2. The momentum at an
-output time is that of the velocities half a step back (central
-differences), so the force integral is taken to that time.
+output time is that of the velocities at that time, so the force integral
+is taken to that time too.
 
 usage: check_blast_impulse.py <kestrom> <blast_plate.py>
 """
@@ -59,10 +59,9 @@ def main():
         if t > arrival or t not in momentum or float("%.5e" % t) not in step:
             continue
         checked += 1
-        staggered = integral - 0.5 * now[5] * step[float("%.5e" % t)]
-        if abs(momentum[t] - staggered) > 0.01 * abs(impulse):
+        if abs(momentum[t] - integral) > 0.01 * abs(impulse):
             faults.append("at t = %.4g s the z momentum %.6g N s, the force integral %.6g N s"
-                          % (t, momentum[t], staggered))
+                          % (t, momentum[t], integral))
         if t > blast_plate.PULSE_LENGTH and abs(momentum[t] - impulse) > 0.01 * abs(impulse):
             faults.append("at t = %.4g s the z momentum %.6g N s, the pulse's impulse %.6g N s"
                           % (t, momentum[t], impulse))

@@ -60,9 +60,10 @@ def free_fall():
               (r[0], r[9:15]))
         check(all(abs(s) < 1.0 for s in r[3:9]), "stress in free fall at t = %g: %s" %
               (r[0], r[3:9]))
-    # Energy balance: the kinetic energy is that of the velocity half a step
-    # behind, -g (t - dt/2), against the work g^2 t^2 / 2 per unit mass, so the
-    # balance is -m g^2 (t dt - dt^2 / 4) / 2 and nothing else.
+    # Energy balance: the kinetic energy stands at the nodes' time, as
+    # v(t - dt/2).v(t + dt/2) = g^2 (t^2 - dt^2 / 4) per unit mass, against the
+    # work g^2 t^2 / 2 per unit mass, so the balance is the constant
+    # -m g^2 dt^2 / 8 that the half step of the start leaves, and nothing else.
     dt = rows("dt.out")[1][1]
     energy = rows("energy.out")
     check(len(energy) >= 20, "energy.out holds %d rows" % len(energy))
@@ -71,13 +72,16 @@ def free_fall():
         kinetic, work, balance = r[7], r[11], r[29]
         if t < dt:
             continue
-        check(near_printed(kinetic, FALL_MASS * (G * (t - dt / 2.0))**2 / 2.0, 1e-4),
+        check(near_printed(kinetic, FALL_MASS * G * G * (t * t - dt * dt / 4.0) / 2.0, 1e-4),
               "kinetic energy at t = %g: %g" % (t, kinetic))
         check(near_printed(work, FALL_MASS * G * G * t * t / 2.0, 1e-4),
               "external work at t = %g: %g" % (t, work))
-        lag = FALL_MASS * G * G * (t * dt - dt * dt / 4.0) / 2.0
-        check(abs(balance + lag) <= 0.01 * lag + half_unit(lag),
-              "energy balance at t = %g: %g, the half-step lag is %g" % (t, balance, -lag))
+        start = FALL_MASS * G * G * dt * dt / 8.0
+        # The last row stands before the step shortened to the end time, where
+        # the measure of the kinetic energy weighs the two steps apart.
+        slack = 0.01 * start if t < energy[-1][0] else 2.0 * start
+        check(abs(balance + start) <= slack + half_unit(start),
+              "energy balance at t = %g: %g, the start leaves %g" % (t, balance, -start))
     print("free fall: %d node rows, %d energy rows, step %g" % (len(nodes), len(energy), dt))
 
 

@@ -1,7 +1,8 @@
 *KEYWORD
 $ A steel bar of four hexahedra whose free end moves at 10 m/s, run at 2.5
 $ times the stable step: the central differences are unstable and the energy
-$ balance grows without bound. The run goes on, with one attention line.
+$ balance grows without bound: one attention line, then the run stops with
+$ the run-time error.
 *TIME
 $   t_end        sf
     2.0e-4       2.5

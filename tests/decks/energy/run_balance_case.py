@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Energy balance of small elastic models against conservation.
+
+usage: run_balance_case.py <kestrom> <case>
+
+Each case writes its deck into a scratch folder, runs it and reads
+"energy.out". Cases:
+  jump_bar       a free steel bar whose left half moves at 10 m/s and whose
+                 right half is at rest: no work is done on it, so kinetic
+                 plus internal energy stays at its start value 1/2 M v^2
+                 (that of the moving half) from the first cycle on.
+  ramp_linear    a steel bar held at x = 0 and pulled at x = L by a prescribed
+                 displacement rising linearly over 100 us and then held: the
+                 work of the prescription equals the kinetic plus internal
+                 energy of the bar at every row, the velocity jumps at the
+                 start and the end of the ramp included.
+  ramp_cosine    the same with the smooth ramp u = u0 (1 - cos(pi t / T)) / 2.
+  block_unstable a free elastic steel block in flight at 3 m/s with a time
+                 step scale of 1.8: its energy balance runs away and the run
+                 stops with the run-time error naming the time and cycle.
+  block_stable   the same block at a step scale of 0.9: the run ends
+                 normally and the balance keeps its start value.
+"""
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RHO, E, NU = 7800.0, 2.0e11, 0.3
+TOLERANCE = 1.0e-3  # of the largest energy of the run
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def block_mesh(nx, ny, nz, h):
+    """Nodes and hexahedra of a block of nx x ny x nz cubes of side h."""
+    def node(i, j, k):
+        return 1 + i + (nx + 1) * (j + (ny + 1) * k)
+    nodes = [(node(i, j, k), i * h, j * h, k * h)
+             for k in range(nz + 1) for j in range(ny + 1) for i in range(nx + 1)]
+    cells = []
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                cells.append((node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
+                              node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
+                              node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)))
+    return nodes, cells
+
+
+def deck(title, t_end, scale, ascii_dt, nodes, cells, extra):
+    lines = ["*KEYWORD", "$ " + title, "*TIME", "%g, %g, 0.0, 0.0" % (t_end, scale),
+             "*OUTPUT", "1.0, %g, 1.0" % ascii_dt, "*PART", '"steel"', "1, 1",
+             "*MAT_ELASTIC", "1, %g, %g, %g" % (RHO, E, NU), "*NODE"]
+    lines += ["%d, %.17g, %.17g, %.17g" % n for n in nodes]
+    lines.append("*ELEMENT_SOLID")
+    lines += ["%d, 1, %s" % (e + 1, ", ".join(str(n) for n in c)) for e, c in enumerate(cells)]
+    lines += extra
+    lines.append("*END")
+    return "\n".join(lines) + "\n"
+
+
+def jump_bar():
+    nodes, cells = block_mesh(40, 1, 1, 0.005)
+    extra = []
+    for n, x, _, _ in nodes:
+        if x < 0.1 - 1e-9:
+            extra += ["*INITIAL_VELOCITY", "0, %d, 10.0, 0.0, 0.0" % n,
+                      "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+    return deck("free bar, left half at 10 m/s", 6.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+
+
+RAMP_TIME, RAMP_U = 1.0e-4, 2.0e-5
+
+
+def ramp_bar(shape):
+    nodes, cells = block_mesh(20, 1, 1, 0.01)
+    extra = ["*CURVE", "42"]
+    if shape == "linear":
+        extra += ["0.0, 0.0", "%g, %g" % (RAMP_TIME, RAMP_U), "10.0, %g" % RAMP_U]
+    else:
+        for k in range(201):
+            t = RAMP_TIME * k / 200
+            extra.append("%.10g, %.10g" % (t, 0.5 * RAMP_U * (1.0 - math.cos(math.pi * t / RAMP_TIME))))
+        extra.append("10.0, %g" % RAMP_U)
+    for n, x, _, _ in nodes:
+        if x < 1e-9:
+            extra += ["*BC_MOTION", "0, %d, 7, 0, 0, 0, 0.0, 0.0" % n]
+        elif x > 0.2 - 1e-9:
+            extra += ["*BC_MOTION", "0, %d, 0, 0, 0, 0, 0.0, 0.0" % n, "2, 1, 42, 1.0, 0"]
+    return deck("bar pulled by a %s displacement ramp" % shape, 1.5e-4, 0.9, 1.0e-6, nodes,
+                cells, extra)
+
+
+def moving_block(scale):
+    nodes, cells = block_mesh(5, 5, 5, 0.004)
+    # 3 m/s of flight and a stretch about the centre, so that it vibrates.
+    extra = ["*INITIAL_VELOCITY", "6, 1, 3.0, 0.0, 0.0", "0.01, 0.01, 0.01, 50.0, 0.0, 0.0"]
+    return deck("free steel block at 3 m/s, step scale %g" % scale, 2.0e-5, scale, 1.0e-7,
+                nodes, cells, extra)
+
+
+def energy_rows(least=6):
+    rows = []
+    with open("energy.out") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            rows.append([float(line[13 * i:13 * (i + 1)]) for i in range(30)])
+    check(len(rows) >= least, "energy.out has %d rows" % len(rows))
+    return rows
+
+
+def total(row):
+    """Kinetic plus internal energy of a row (columns 2, 3, 8, 9)."""
+    return row[1] + row[2] + row[7] + row[8]
+
+
+def balance_kept(rows, scale):
+    b0 = rows[0][29]
+    worst = max(abs(r[29] - b0) for r in rows)
+    print("balance drift %g against %g" % (worst, scale))
+    check(worst <= TOLERANCE * scale,
+          "the balance moves by %g, more than %g of %g" % (worst, TOLERANCE, scale))
+
+
+def check_jump_bar(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    # Mass of the moving half: the nodes at x < 0.1 carry 20 of the 40
+    # elements' node shares minus half a layer: 19.5 / 40 of the mass.
+    mass = RHO * 0.2 * 0.005 * 0.005
+    start = 0.5 * mass * 19.5 / 40.0 * 10.0 ** 2
+    check(abs(rows[0][7] - start) <= 1e-5 * start,
+          "kinetic energy %g at the start, expected %g" % (rows[0][7], start))
+    check(abs(total(rows[1]) - start) <= TOLERANCE * start,
+          "first cycle: kinetic plus internal energy %g, expected %g" % (total(rows[1]), start))
+    check(max(r[1] for r in rows) > 0.3 * start, "the bar never takes up strain energy")
+    balance_kept(rows, start)
+
+
+def check_ramp(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    work = [r[11] for r in rows]
+    scale = max(max(abs(w) for w in work), max(total(r) for r in rows))
+    # Work equals energy: the held bar stores 1/2 k u0^2 at the end at least
+    # in the mean (k = E A / L).
+    stored = 0.5 * E * 0.01 * 0.01 / 0.2 * RAMP_U ** 2
+    check(0.5 * stored < work[-1] < 2.0 * stored,
+          "external work %g at the end, static strain energy %g" % (work[-1], stored))
+    for r in rows:
+        check(abs(total(r) - r[11] - r[29]) <= 5e-5 * scale,
+              "the balance is not energy minus work at t = %g" % r[0])
+    balance_kept(rows, scale)
+
+
+def check_unstable(run, screen):
+    check(run.returncode == 1, "exit code %d, expected 1" % run.returncode)
+    check("Termination at time" not in screen, "the unstable run ended normally")
+    m = re.search(r"The energy balance runs away at time (\S+), cycle (\d+): the run is unstable", screen)
+    check(m is not None, "no line names the runaway")
+    check(0 < int(m.group(2)) < 200, "stopped at cycle %s" % m.group(2))
+    check("Automatic termination of simulation" in screen, "no run-time error")
+    check(os.path.exists("kestrom.err") and "#E#" in open("kestrom.err").read(),
+          "no error record in kestrom.err")
+    rows = energy_rows(3)
+    # The balance grows some hundredfold a cycle (a row a cycle here): the
+    # run stops at the row after the first whose created energy passes ten
+    # times the energy the block had, the row where it has grown tenfold more.
+    b0 = rows[0][29]
+    past = [i for i, r in enumerate(rows) if abs(r[29] - b0) > 10.0 * b0]
+    check(past != [] and past[0] >= 2, "the balance ran away at once or never: %s" %
+          [r[29] for r in rows])
+    check(len(rows) - 1 == past[0] + 1, "the run stopped %d rows after the balance passed "
+          "ten times its energy" % (len(rows) - 1 - past[0]))
+    check(abs(rows[-1][29]) < 1e6 * b0, "the run went on long after the runaway")
+
+
+def check_stable(run, screen):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    check("Termination at time" in screen, "the run did not end normally")
+    check("unstable" not in screen, "a stable run is called unstable")
+    rows = energy_rows()
+    start = rows[0][7]
+    check(start > 0.0, "no kinetic energy")
+    balance_kept(rows, start)
+
+
+CASES = {
+    "jump_bar": (jump_bar, lambda run, screen: check_jump_bar(run)),
+    "ramp_linear": (lambda: ramp_bar("linear"), lambda run, screen: check_ramp(run)),
+    "ramp_cosine": (lambda: ramp_bar("cosine"), lambda run, screen: check_ramp(run)),
+    "block_unstable": (lambda: moving_block(1.8), check_unstable),
+    # No change of the step is asked: 0.9 is the default scale.
+    "block_stable": (lambda: moving_block(0.9), check_stable),
+}
+
+
+def main(argv):
+    exe, case = os.path.abspath(argv[1]), argv[2]
+    build, judge = CASES[case]
+    work = tempfile.mkdtemp(prefix="kestrom_energy_%d_" % os.getpid())
+    try:
+        os.chdir(work)
+        with open("case.k", "w") as f:
+            f.write(build())
+        run = subprocess.run([exe, "i=case.k"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150)
+        screen = run.stdout.decode(errors="replace")
+        try:
+            judge(run, screen)
+        except (Failure, OSError, ValueError, IndexError) as fault:
+            print("FAILED: %s" % fault)
+            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
+            print("\n".join(lines[-20:]))
+            return 1
+    finally:
+        os.chdir("/")
+        if os.environ.get("KEEP_ENERGY_CASE") is None:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("kept", work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
