@@ -71,6 +71,11 @@ void write_laucher_info_(int32_t gpu_memory_mb);
 int32_t launcher_cpu_megabytes(int64_t ints, int64_t reals, int64_t singles, int64_t chars);
 
 // ---- Result database and restart --------------------------------------------
+// Removes what a killed run left of the solver's own temporary files in the
+// output folder: "kestrom.zek.tmp", "kestrom_<frame>.zek.tmp" (".bm.tmp" in
+// benchmark mode) and the dump and archive temporaries
+// "kestrom_database<d>.bin.tmp" and ".dat.tmp". No other file is touched.
+void remove_stale_temporaries_();
 void db_extract_output_(std::string_view output_folder, std::string_view dump_name,
                         int32_t debug_word);
 void read_dump_file_(std::string_view dump_name);

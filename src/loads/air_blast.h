@@ -104,6 +104,12 @@ KESTROM_HD inline double load_air_blast_time_(double z, double w3) {
   return (t > 0.0 ? t : 0.0) * w3;
 }
 
+// Cube root of the effective charge mass: a surface burst (burst != 0) uses
+// the mass itself, a free-air burst 1/1.8 of it (0.82207 = (1/1.8)^(1/3)).
+KESTROM_HD inline double blast_effective_cbrt(double w, int32_t burst) {
+  return burst != 0 ? cbrt(w) : 0.82207 * cbrt(w);
+}
+
 // Pressure (model units) at model time t of charge w (kg TNT) detonated at
 // model time -tshift, at path length r (model length) and angle of incidence
 // theta (radians between the outward face normal and the direction towards
@@ -115,7 +121,7 @@ KESTROM_HD inline double air_blast_pressure_(double w, double tshift, double r, 
                                              double theta, int32_t burst, double t,
                                              const BlastUnits& u) {
   if (r == 0.0 || w == 0.0) return 0.0;
-  const double w3 = burst != 0 ? cbrt(w) : 0.82207 * cbrt(w);
+  const double w3 = blast_effective_cbrt(w, burst);
   const double z = r / (u.length * w3);
   const double ta = load_air_blast_time_(z, w3) * u.time;
   if (ta > t + tshift) return 0.0;

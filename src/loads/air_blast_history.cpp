@@ -122,7 +122,10 @@ void write_air_blast_history(const BlastSummary& c) {
   write_ascii_header_line_(unit, "#! Velocity", kHeaderVelocity);
 
   const BlastUnits u = blast_model_units();
-  const double w3 = std::cbrt(c.charge) * (c.ground == 0 ? 0.7937 : 1.0);
+  // The front of the charge the loads see: a free-air burst of 1/1.8 of the
+  // mass; over a ground the surface burst of the whole mass, whose direct
+  // and image half-loads add up where the two paths meet.
+  const double w3 = blast_effective_cbrt(c.charge, c.ground);
   // Rows over the run, timed from the detonation: with the time origin at
   // the first arrival the run spans the offset to the offset + end time.
   const double step = rg(kTerminationTime) / 100.0;

@@ -116,15 +116,15 @@ Command read_command(int32_t i) {
 }
 
 // Input faults, each named at its card and field: a ground value without an
-// axis, a negative charge, an entity type that names no faces, and time
-// origins that differ between commands (all commands share one time axis).
+// axis, a charge that is not positive (it would load nothing), an entity type that names no faces,
+// and time origins that differ between commands (all commands share one time axis).
 void check_command(const Command& c, int32_t first_option) {
   const int32_t i = c.ordinal;
   if (c.type != kEntityNodeSet && c.type != kEntityFaceSet && c.type != kEntityPart &&
       c.type != kEntityPartSet && c.type != kEntityGeometrySet && c.type != kEntityGeometry &&
       c.type != kEntityAll)
     error0_(kw, i, c.line(2), 1, kMsgInvalidEntityType, 1);
-  if (!(c.charge >= 0.0)) error0_(kw, i, c.line(2), 3, kMsgInvalidValue, 1);
+  if (!(c.charge > 0.0)) error0_(kw, i, c.line(2), 3, kMsgInvalidValue, 1);
   if (c.ground < 0 || c.ground > 3) error0_(kw, i, c.line(3), 2, kMsgInvalidValue, 1);
   if ((c.offset_option == 1) != (first_option == 1))
     error0_(kw, i, c.line(3), 1, kMsgInvalidValue, 1);
@@ -452,7 +452,7 @@ void AirBlastSetup::command(const Command& c) {
   Vec source = c.source;
   const double dmin =
       see(source, 0, Vec{0.0, 0.0, 0.0}, grid_axis(), c.graze, 0.0, Vec{0.0, 0.0, 0.0});
-  const double w3 = (c.ground != 0 ? 1.0 : 0.82207) * std::cbrt(c.charge);
+  const double w3 = blast_effective_cbrt(c.charge, c.ground);
   double arrival = kFar;
   if (dmin < kFar && w3 > 0.0)
     arrival = load_air_blast_time_(dmin / (units_.length * w3), w3) * units_.time;
@@ -488,6 +488,12 @@ void AirBlastSetup::command(const Command& c) {
   }
 
   account();
+  if (pass_ == 2 && records_.empty()) {
+    // Every face is hidden from the charge or turned away from it.
+    write_tattention_("No face is loaded by *LOAD_AIR_BLAST", 80);
+    write_iattention_("  Command ID = ", c.id, 15, 10);
+    write_battention_();
+  }
   BlastSummary s;
   s.ordinal = c.ordinal;
   s.id = c.id;

@@ -99,9 +99,17 @@ void loop_entry() {
   unit_close(kUnitBinaryInfo);
   evaluate_interval_curves();
   rg(kDumpAccumulator) = 0.0;
-  rg(kResultAccumulator) = rg(kResultInterval);
-  rg(kAsciiAccumulator) = rg(kAsciiInterval);
-  ig(kOutputNowRequest) = 1;
+  if (dump_flag_ == 0) {
+    // A new run writes its start state at once.
+    rg(kResultAccumulator) = rg(kResultInterval);
+    rg(kAsciiAccumulator) = rg(kAsciiInterval);
+    ig(kOutputNowRequest) = 1;
+  } else {
+    // A continued run keeps the frame and row clocks of its dump, written in
+    // the output of its cycle: its frames and rows fall where the
+    // uninterrupted run puts them, under the same frame numbers.
+    ig(kOutputNowRequest) = 0;
+  }
   ig(kDumpRequest) = 0;
   ig(kTerminateFlag) = 0;
   ig(kClockReportRequest) = 0;

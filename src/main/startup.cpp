@@ -224,6 +224,7 @@ void prepare_run(CommandLine& cl) {
   remove_stale_file(".kestrom.command");
   for (int slot : {kSlotError, kSlotErodedElements, kSlotIndex})
     remove_stale_file(file_name_slot(slot));
+  remove_stale_temporaries_();
   if (dump_flag_ == 1) db_extract_output_(cl.output_folder, cl.dump_name, ig(kDebugWord));
   if (ig(kLogFilesFlag) == 1) {
     // A run whose logs cannot be written would leave no record at all.

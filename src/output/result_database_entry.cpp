@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "file_names.h"
@@ -105,6 +106,21 @@ bool deleteFiles(std::string folder, std::string extension, bool missingFolderIs
             << std::endl
             << "        Please close the other process and try again." << std::endl;
   return true;
+}
+
+void remove_stale_temporaries_() {
+  namespace fs = std::filesystem;
+  static const std::regex own(
+      R"(kestrom(_[0-9]{4,})?\.(zek|bm)\.tmp|kestrom_database[1-9]\.(bin|dat)\.tmp)");
+  const std::string prefix = output_folder_prefix();
+  std::error_code error;
+  const fs::path where = prefix.empty() ? fs::current_path(error) : fs::path(prefix);
+  if (error) return;
+  for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || ignored) continue;
+    if (std::regex_match(it->path().filename().string(), own)) fs::remove(it->path(), ignored);
+  }
 }
 
 void write_output_(int32_t frame, int32_t contact_data, int64_t) {

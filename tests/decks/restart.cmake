@@ -19,3 +19,7 @@ add_test(NAME deck.restart.dump_numbers_cycle_over_the_files_kept
          COMMAND ${KESTROM_DECKS}/restart/run_dump_cycle_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/energy/elastic_bar.k)
 set_tests_properties(deck.restart.dump_numbers_cycle_over_the_files_kept PROPERTIES TIMEOUT 180)
+add_test(NAME deck.restart.continued_database_lists_its_own_frames
+         COMMAND ${KESTROM_DECKS}/restart/run_continued_frames_case.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/energy/elastic_bar.k)
+set_tests_properties(deck.restart.continued_database_lists_its_own_frames PROPERTIES TIMEOUT 180)

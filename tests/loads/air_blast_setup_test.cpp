@@ -506,9 +506,10 @@ TEST_F(AirBlastSetupDeathTest, FaultsStopNamingTheCommand) {
     std::string commands;
     const char* message;
   };
-  Blast ground, charge, type, part, table, csys_wall, columns, mixed, mixed_second;
+  Blast ground, charge, no_charge, type, part, table, csys_wall, columns, mixed, mixed_second;
   ground.ground = 4;
   charge.charge = -1.0;
+  no_charge.charge = 0.0;
   type.type = 4;
   part.entity = 77;
   table.table = 3;
@@ -520,6 +521,7 @@ TEST_F(AirBlastSetupDeathTest, FaultsStopNamingTheCommand) {
   const Case cases[] = {
       {"ground without an axis", ground.text(), "Invalid value"},
       {"negative charge", charge.text(), "Invalid value"},
+      {"charge of no mass", no_charge.text(), "Invalid value"},
       {"entity type without faces", type.text(), "Invalid entity type"},
       {"unknown part", part.text(), "Invalid part ID"},
       {"unknown table", table.text(), "Invalid table ID"},

@@ -445,6 +445,38 @@ TEST_F(ZekWriterTest, TornLastRecordIsCut) {
   EXPECT_EQ(zek_test::read_file(file).size(), 30u);
 }
 
+// The frame and min/max records of the frames chosen are dropped from a main
+// file, plain or compressed; every other record stays, in its order.
+TEST_F(ZekWriterTest, DroppedFramesLeaveTheListing) {
+  const std::string file = path("main.zek");
+  std::vector<ZekRecord> records{record(1005, 0, 2, 8)};
+  for (int32_t frame = 0; frame <= 3; ++frame) {
+    records.push_back(record(1000, frame, 0, 0));
+    records.push_back(record(1021, frame, 1, 16));
+    records.push_back(record(1008, frame, 2, 12));  // not a frame-listing record
+  }
+  const auto dropped = [](int32_t frame) { return frame == 1 || frame == 2; };
+  for (int32_t flags : {0, 1}) {
+    SCOPED_TRACE(flags);
+    write_main(flags, 0, records);
+    EXPECT_TRUE(ZekWriter::dropFrames(file.c_str(), false, dropped));
+    const zek_test::File f = zek_test::parse(zek_test::read_file(file), true);
+    EXPECT_TRUE(f.ok);
+    std::vector<std::pair<int32_t, int32_t>> kept;
+    for (const auto& r : f.records) kept.emplace_back(r.kind(), r.frame());
+    const std::vector<std::pair<int32_t, int32_t>> expected{{1005, 0}, {1000, 0}, {1021, 0},
+                                                            {1008, 0}, {1008, 1}, {1008, 2},
+                                                            {1000, 3}, {1021, 3}, {1008, 3}};
+    EXPECT_EQ(kept, expected);
+    EXPECT_FALSE(ZekWriter::dropFrames(file.c_str(), false, dropped));  // nothing left to drop
+    EXPECT_FALSE(std::filesystem::exists(ZekWriter::temporaryName(file)));
+  }
+  Bytes raw;
+  write_main(0, 1, records, &raw);
+  EXPECT_FALSE(ZekWriter::dropFrames(file.c_str(), true, dropped));
+  EXPECT_EQ(zek_test::read_file(file), raw);
+}
+
 TEST_F(ZekWriterDeathTest, UnopenableFileStops) {
   const std::string file = path("missing/main.zek");
   EXPECT_EXIT(

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "database.h"
@@ -168,8 +169,14 @@ void KestromOutput::writeInit(unsigned int s, bool freshFile) {
     writer_.closeFile();
   } else {
     // A continued run appends to the main file of the dumped run: a record
-    // torn by a kill is cut first, so the file stays readable.
+    // torn by a kill is cut first, so the file stays readable. The archive
+    // of a dump restores the main file and frame 0 only: in a fresh folder
+    // the listing drops the earlier frames whose files are not there.
     ZekWriter::cutTornRecord(file_.c_str(), flags_.benchmark != 0);
+    ZekWriter::dropFrames(file_.c_str(), flags_.benchmark != 0, [this](int32_t frame) {
+      std::error_code error;
+      return !std::filesystem::exists(getNumericFilename(frame), error) || error;
+    });
   }
   if (s != 0) writeOutput(0.0f, 0.0f, 0);
 }

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "gpu_entry.h"
 #include "util.h"
@@ -155,6 +157,47 @@ bool ZekWriter::cutTornRecord(const char* path, bool benchmark) {
   if (at >= size) return false;
   std::filesystem::resize_file(path, at, error);
   return !error;
+}
+
+bool ZekWriter::dropFrames(const char* path, bool benchmark,
+                           const std::function<bool(int32_t)>& drop) {
+  if (benchmark) return false;
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) return false;
+  std::vector<unsigned char> data;
+  unsigned char chunk[1 << 16];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+    data.insert(data.end(), chunk, chunk + n);
+  std::fclose(in);
+  if (data.size() < static_cast<size_t>(kHeaderSize)) return false;
+  auto word = [&](size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, data.data() + at, sizeof v);
+    return v;
+  };
+  std::vector<unsigned char> kept(data.begin(), data.begin() + kHeaderSize);
+  bool dropped = false;
+  for (size_t at = kHeaderSize; at < data.size();) {
+    const uint32_t length = static_cast<uint32_t>(word(at));
+    if (length < 4 || length > data.size() - at) return false;  // not a whole file
+    const bool framed =
+        length >= 12 && (word(at + 4) == kRecordFrame || word(at + 4) == kRecordMinMax);
+    if (framed && drop(word(at + 8)))
+      dropped = true;
+    else
+      kept.insert(kept.end(), data.begin() + at, data.begin() + at + length);
+    at += length;
+  }
+  if (!dropped) return false;
+  const std::string temporary = temporaryName(path);
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  bool written = out != nullptr && checked_fwrite(kept.data(), kept.size(), out);
+  if (out != nullptr && std::fclose(out) != 0) written = false;
+  if (!written || std::rename(temporary.c_str(), path) != 0) {
+    std::remove(temporary.c_str());
+    stop_writer("Failed to rewrite " + std::string(path));
+  }
+  return true;
 }
 
 void ZekWriter::setHeader() {

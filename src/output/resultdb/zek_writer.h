@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -104,6 +105,11 @@ class ZekWriter {
   // length word cut short) from a main file; true when something was cut.
   // Benchmark files, whose length words are 1, are left as they are.
   static bool cutTornRecord(const char* path, bool benchmark);
+  // Removes the frame and min/max records of the frames for which drop(frame)
+  // is true from a whole main file; true when something was removed.
+  // Benchmark files are left as they are.
+  static bool dropFrames(const char* path, bool benchmark,
+                         const std::function<bool(int32_t)>& drop);
   static std::string temporaryName(const std::string& path) { return path + ".tmp"; }
   void setHeader();
   void writeFile(const ZekRecord& record);

@@ -4,9 +4,7 @@
 # ends where the uninterrupted run ends: the rows of its history files at
 # the end time are byte-identical, and every real array of the final dumps
 # (node coordinates and velocities, stresses, strains, histories, internal
-# energies) is bitwise equal. (A continued run writes its histories at its
-# start and counts the ASCII interval from there, so the rows in between may
-# fall at other times than the uninterrupted run's.)
+# energies) is bitwise equal.
 # usage: check_example_restart.sh <kestrom> <output card> <dump interval>
 #            <history files> <generator> [generator arguments ...]
 #   <output card>   the deck's "*OUTPUT" data line, as the generator writes it

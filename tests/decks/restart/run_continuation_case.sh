@@ -10,8 +10,9 @@
 #   aside);
 #   the energy.out, part.out, node.out and element.out rows of the last
 #   cycles are byte-identical;
-#   the continued kestrom.zek begins with the archived one, and the frame
-#   files are numbered on from the dump.
+#   the continued kestrom.zek begins with the archived records, less the
+#   frames before the dump whose files the archive does not bring, and the
+#   frames and their files are numbered on from the dump.
 # The mesh numbers may follow (default 3 2 36): a given mesh runs to 8 us, its
 # intervals a tenth of these, on four threads (from 8,192 elements and four
 # threads on, the element stages of a cycle run in one sweep).
@@ -69,10 +70,19 @@ done
 mkdir "$work/unpacked"
 PYTHONPATH="$here" python3 "$here/archive_reader.py" "$work/first/kestrom_database1.dat" \
   "$work/unpacked" || fail "archive of dump 1 unreadable"
-size=$(stat -c %s "$work/unpacked/kestrom.zek")
-cmp -s -n "$size" "$work/unpacked/kestrom.zek" "$work/continued/kestrom.zek" ||
-  fail "the continued kestrom.zek does not begin with the archived one"
-[ "$(stat -c %s "$work/continued/kestrom.zek")" -gt "$size" ] || fail "no frame was added"
+PYTHONPATH="$here/../resultdb" python3 - "$work" <<'PY' || fail "continued kestrom.zek"
+import sys
+import zek
+work = sys.argv[1]
+_, archived = zek.read(f"{work}/unpacked/kestrom.zek", header=True)
+_, continued = zek.read(f"{work}/continued/kestrom.zek", header=True)
+# The archive brings frame 0 only: the records of the earlier frames whose
+# files are not in the fresh folder leave the listing, the rest stay.
+kept = [r.data for r in archived if r.kind() not in (1000, 1021) or r.frame() == 0]
+assert [r.data for r in continued[:len(kept)]] == kept, "archived records"
+added = [r.frame() for r in continued[len(kept):] if r.kind() == 1000]
+assert added and added[0] == 5, f"frames added {added}"
+PY
 first_own=$(cd "$work/continued" && ls kestrom_0*.zek | sed -n 2p)
 [ "$first_own" = "kestrom_0005.zek" ] || fail "first frame file of the continuation is $first_own"
 echo "continuation equal to the uninterrupted run"
