@@ -299,6 +299,37 @@ KESTROM_HD inline void decide(const CsupPairInput& in, const Setup& s, const dou
   out.distance = fabs(g);
 }
 
+// Largest ratio of the lagged viscous force of a spring with central
+// differences that stays stable at s = dt omega / 2: (1 - s^2) / (2 s), none
+// from s = 1 on.
+KESTROM_HD inline double stable_damping_ratio(double s) {
+  if (!(s < 1.0)) return 0.0;
+  return s > 0.0 ? (1.0 - s * s) / (2.0 * s) : 1e30;
+}
+
+// The face nodes of a linear hexahedron carry a quarter of its mass per
+// contact triangle, 2.5 times the contact mass of the triangle (a tenth).
+inline constexpr double kFaceMassShare = 2.5;
+
+// Viscous coefficient of the pair: sqrt(m A_m) sqrt(k) times the damping
+// coefficient, bounded so that the damped contact spring of the point stays
+// stable at this time step: its stiffness w_tri k A_w on its share qw of the
+// face mass of the two sides (their reduced mass).
+KESTROM_HD inline double damping_force(const CsupPairInput& in, double k, double Aw) {
+  const double mass = fmin(in.mass_i, in.mass_j);
+  const double Am = in.qw * fmin(in.area_i, in.area_j);
+  double c = sqrt(mass * Am) * in.damping;
+  const double reduced = in.mass_i + in.mass_j > 0.0
+                             ? in.mass_i * in.mass_j / (in.mass_i + in.mass_j)
+                             : 0.0;
+  const double spring = in.w_tri * k * Aw, point_mass = in.qw * kFaceMassShare * reduced;
+  if (spring > 0.0 && point_mass > 0.0) {
+    const double s = 0.5 * in.time_step * sqrt(spring / point_mass);
+    c = fmin(c, 2.0 * stable_damping_ratio(s) * sqrt(spring * point_mass));
+  }
+  return c;
+}
+
 }  // namespace csup_pair_detail
 
 // Projection of the point onto master triangle j (projection variant):
@@ -527,7 +558,6 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   out.count_j = csup_pair::face_node_count(in.face_type_j);
   for (int32_t a = 0; a < out.count_j; ++a) out.shape_j[a] = proj.shape[a];
   const double Aw = in.qw * in.area_i;
-  const double Am = in.qw * fmin(in.area_i, in.area_j);
   out.count_i = csup_pair::face_node_count(in.face_type_i);
   {
     double xi[3] = {in.xi[0], in.xi[1], in.xi[2]};
@@ -539,10 +569,15 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   double vt[3];
   for (int i = 0; i < 3; ++i) vt[i] = v[i] - vn * nj[i];
   const double speed_t = sqrt(dot_(vt, vt));
-  const double cd = sqrt(fmin(in.mass_i, in.mass_j) * Am) * in.damping * fabs(vn);
   const double sign = vn > 0.0 ? 1.0 : (vn < 0.0 ? -1.0 : 0.0);
+  double cd = damping_force(in, k, Aw) * fabs(vn);
+  // A separating point is never pulled back by the damping (a tensile
+  // normal force only comes from a sticking strength).
+  if (sign > 0.0 && Fn > 0.0) cd = fmin(cd, Fn);
   double F[3];
   for (int i = 0; i < 3; ++i) F[i] = -Fn * nj[i] + cd * sign * nj[i];
+  // The whole normal force, elastic and viscous, that presses the point on j.
+  const double normal_load = Fn - cd * sign;
   // Contact variables and the friction coefficient.
   double mu = in.friction;
   out.pressure = in.side_weight * 0.5 * Fn / (Aw * in.w_tri);
@@ -567,7 +602,7 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
     const double tn = dot_(nj, t);
     for (int i = 0; i < 3; ++i) t[i] -= tn * nj[i];
     normalize_(t, spring_length);
-    const double Fmax = mu * Fn;
+    const double Fmax = mu * fmax(normal_load, 0.0);
     Ft = in.w_tri * kt * Aw * spring_length;
     if (Ft > Fmax && !(in.list_variant && Fn <= 0.0)) {
       ratio = Fmax / Ft;
