@@ -20,7 +20,6 @@
 
 namespace {
 
-
 int64_t nodes() {
   return ig(kNodeCount);
 }
