@@ -13,9 +13,9 @@ cases:
             block leaves the base upward no faster than v0.
   stick     a block resting on a 30 degree slope (the whole mesh turned, the
             gravity vertical) with mu = 0.7 > tan 30: after the first
-            settling (50 ms) its centre moves by less than 1e-6 of its
-            length in the 0.25 s that follow, and the energy balance stays
-            within 1 % of the external work.
+            settling (50 ms) its corners drift downhill by less than 1e-6 of
+            its length in the 0.25 s that follow, and the energy balance
+            stays within 1 % of the external work.
   slide     the same with mu = 0.3 < tan 30 and the default damping: it
             slides at g (sin 30 - mu cos 30) (0.5 %); the friction energy
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
@@ -171,7 +171,8 @@ def slope_deck(threads, mu, damping):
     last = box_elements(out, ids, 1, 1, base, 0)
     box_elements(out, ids, 2, 2, (NL, NX, NX), last)
     out += contact(1, 2, 1, mu, K / 10.0, damping)
-    out += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42", "*END"]
+    out += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42",
+            "*OUTPUT_NODE", "0, %d" % ids[(2, 0, 0, 0)], "0, %d" % ids[(2, NL, NX, NX)], "*END"]
     return "\n".join(out) + "\n"
 
 
@@ -191,11 +192,25 @@ def balance_within(fraction):
 
 
 def stick():
-    block = [r for r in rows("part.out") if int(r[1]) == 2]
-    later = [downhill(r)[0] for r in block if r[0] >= SETTLE]
-    check(len(later) > 200, "part.out holds %d rows after the settling" % len(later))
-    creep = max(later) - min(later)
-    check(creep <= 1e-6 * LENGTH, "the block creeps %g m on the slope" % creep)
+    """Downhill displacements of two opposite corners of the block (node.out
+    columns 6 and 8) after the settling: the block rings elastically on its
+    contact by about 1e-7 m, so the creep is the least-squares drift of the
+    displacement over the time that follows."""
+    c, s = math.cos(THETA), math.sin(THETA)
+    nodes = {}
+    for r in rows("node.out"):
+        if r[0] >= SETTLE:
+            nodes.setdefault(int(r[1]), []).append((r[0], -(c * r[5] + s * r[7])))
+    check(len(nodes) == 2, "node.out holds %d nodes" % len(nodes))
+    for node, later in nodes.items():
+        n = len(later)
+        check(n > 200, "node.out holds %d rows of node %d" % (n, node))
+        mt = sum(t for t, _ in later) / n
+        md = sum(d for _, d in later) / n
+        speed = sum((t - mt) * (d - md) for t, d in later) / sum((t - mt) ** 2 for t, _ in later)
+        creep = speed * (later[-1][0] - later[0][0])
+        check(abs(creep) <= 1e-6 * LENGTH, "node %d of the block creeps %g m on the slope" %
+              (node, creep))
     balance_within(0.01)
 
 
