@@ -615,10 +615,11 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
     env.publish(vars);
     if (in.friction_function) mu = env.friction_coefficient(vars);
   }
-  // Friction: an elastic spring that slips at mu times the normal force.
-  // Its work is booked as the work of last cycle's spring force over this
-  // cycle's slide (the work the nodes saw) less the energy the spring gains;
-  // a sticking spring dissipates nothing.
+  // Friction: an elastic spring that slips at mu times the whole normal
+  // force. A slip books the work of the spring force over this cycle's
+  // slide, the force taken at the mean of last cycle's (K times the spring
+  // then) and this cycle's, less the energy the spring gains; on a sticking
+  // spring that difference is nil, so sticking books nothing.
   double Ft = 0.0, spring_length = 0.0, ratio = 1.0, Ff[3] = {}, friction_work = 0.0;
   if (mu > 0.0) {
     const double K = in.w_tri * kt * Aw;
