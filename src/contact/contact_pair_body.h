@@ -327,11 +327,14 @@ KESTROM_HD inline double stable_damping_ratio(double s) {
 // The face nodes of a linear hexahedron carry a quarter of its mass per
 // contact triangle, 2.5 times the contact mass of the triangle (a tenth).
 inline constexpr double kFaceMassShare = 2.5;
+// The default damping coefficient, within the bound at the contact step.
+inline constexpr double kDefaultDampingCoefficient = 0.1;
 
 // Viscous coefficient of the pair: sqrt(m A_m) sqrt(k) times the damping
-// coefficient, bounded so that the damped contact spring of the point stays
-// stable at this time step: its stiffness w_tri k A_w on its share qw of the
-// face mass of the two sides (their reduced mass).
+// coefficient. A coefficient above the default is bounded so that the
+// damped contact spring of the point stays stable at this time step: its
+// stiffness w_tri k A_w on its share qw of the face mass of the two sides
+// (their reduced mass); the bound never takes it below the default's value.
 KESTROM_HD inline double damping_force(const CsupPairInput& in, double k, double Aw) {
   const double mass = fmin(in.mass_i, in.mass_j);
   const double Am = in.qw * fmin(in.area_i, in.area_j);
@@ -339,9 +342,11 @@ KESTROM_HD inline double damping_force(const CsupPairInput& in, double k, double
   const double reduced =
       in.mass_i + in.mass_j > 0.0 ? in.mass_i * in.mass_j / (in.mass_i + in.mass_j) : 0.0;
   const double spring = in.w_tri * k * Aw, point_mass = in.qw * kFaceMassShare * reduced;
-  if (spring > 0.0 && point_mass > 0.0) {
+  const double coefficient = in.stiffness > 0.0 ? in.damping / sqrt(in.stiffness) : 0.0;
+  if (spring > 0.0 && point_mass > 0.0 && coefficient > kDefaultDampingCoefficient) {
     const double s = 0.5 * in.time_step * sqrt(spring / point_mass);
-    c = fmin(c, 2.0 * stable_damping_ratio(s) * sqrt(spring * point_mass));
+    const double bound = 2.0 * stable_damping_ratio(s) * sqrt(spring * point_mass);
+    c = fmin(c, fmax(bound, c * kDefaultDampingCoefficient / coefficient));
   }
   return c;
 }
@@ -591,10 +596,7 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   for (int i = 0; i < 3; ++i) vt[i] = v[i] - vn * nj[i];
   const double speed_t = sqrt(dot_(vt, vt));
   const double sign = vn > 0.0 ? 1.0 : (vn < 0.0 ? -1.0 : 0.0);
-  double cd = damping_force(in, k, Aw) * fabs(vn);
-  // A separating point is never pulled back by the damping (a tensile
-  // normal force only comes from a sticking strength).
-  if (sign > 0.0 && Fn > 0.0) cd = fmin(cd, Fn);
+  const double cd = damping_force(in, k, Aw) * fabs(vn);
   double F[3];
   for (int i = 0; i < 3; ++i) F[i] = -Fn * nj[i] + cd * sign * nj[i];
   // The whole normal force, elastic and viscous, that presses the point on j.
