@@ -12,6 +12,9 @@ void csup_gpu_setup_(int32_t& contact_flag, double& contact_value);
 // Contact of the cycle; runs on the contact worker thread.
 void csup_();
 void contact_efc_();
+// Notes after the force pass: the initial penetrations of each contact (once)
+// and the first penetration deeper than half the element thickness.
+void contact_notes_();
 void init_contact_2_();
 void contact_penetration_relaxation_();
 void contact_penetration_relaxation_output_();

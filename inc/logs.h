@@ -108,6 +108,43 @@ void write_tattention_(std::string_view text, int32_t n);
 
 // ---- Screen ----------------------------------------------------------------------
 
+// The attention flags by number: the subsystem that meets the suspicious
+// input raises its flag (attention_raise_), and the summary prints the
+// flag's message from the one table keyed by these names.
+namespace attention {
+enum Flag : int {
+  kNodesBothSidesOfSymmetryPlane = 1,
+  kInitialContactPenetrations = 2,
+  kSuspiciousBlastInput = 3,
+  kBadAspectRatio = 5,
+  kLargeMergeTolerance = 6,
+  kEmptyPartSet = 7,
+  kEmptyNodeSet = 8,
+  kSuspiciousMaterialData = 9,
+  kRigidSlaveInMerge = 10,
+  kLargeSymmetryTolerance = 11,
+  kDumpOfOtherVersion = 12,
+  kEmptyElementSet = 13,
+  kObsoleteSymmetryPlane = 14,
+  kCurveBeyondLastPoint = 15,
+  kSuspiciousTimeStepScale = 16,
+  kContactWithoutId = 17,
+  kSuspiciousParticleStiffness = 18,
+  kSphSubcyclingPossible = 19,
+  kContactOnCpu = 20,
+  kThermalWithoutTemperature = 21,
+  kUnreferencedParameters = 22,
+  kSpotWeldNotPositioned = 23,
+  kGlueLineNotConnected = 24,
+  kSingleEqualSign = 25,
+  kObsoleteBergstromBoyce = 26,
+  kCollapsedFaces = 27,
+};
+}  // namespace attention
+
+// Raises attention flag k (1..100) for the summary at the end of the start-up.
+void attention_raise_(int k);
+
 // "Attention:" and the message of every raised attention flag (words 230-329),
 // then an empty line; nothing when no flag is raised or log files are off.
 void write_attention_summary_();

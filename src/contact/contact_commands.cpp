@@ -54,6 +54,9 @@ constexpr int kContactTableTitleWidth = 60;
 constexpr int kUnitContact = 101;
 constexpr int32_t kRigidMaterialType = 4;
 constexpr int32_t kDefaultAccuracy = 2;
+// Accuracy levels above 12 would only raise the point rules to their largest
+// orders; the sharp-edge accuracy is off (0) or on (1).
+constexpr int32_t kLargestAccuracy = 12;
 constexpr double kDefaultDeactivation = 1e20;
 constexpr double kDefaultDamping = 0.1;
 constexpr double kDefaultEdgeAngle = 20.0;
@@ -184,6 +187,26 @@ void fail(const Command& c, int32_t card, int32_t field, int32_t message,
     error0_(keyword, command, line, field, message, 1);
   else
     error1_(keyword, command, line, field, message, 1, value, 0, 0);
+}
+
+// Accuracy level (0 for the default) and sharp-edge accuracy within their
+// ranges.
+bool valid_accuracy(int32_t level) {
+  return level >= 0 && level <= kLargestAccuracy;
+}
+bool valid_sharp_edge(int32_t value) {
+  return value == 0 || value == 1;
+}
+
+// Fields that would otherwise act silently as something else: a negative
+// friction coefficient (as 0), a negative damping coefficient (pushing
+// energy in), an accuracy level or sharp-edge accuracy out of range.
+void check_fields(const Command& c) {
+  const int32_t level = command_record_integer(kw, c.index, 2);
+  if (!valid_accuracy(level)) fail(c, 1, 2, kMsgInvalidValue, level);
+  if (!valid_sharp_edge(c.sharp_edge)) fail(c, 1, 3, kMsgInvalidValue, c.sharp_edge);
+  if (c.friction_function_id == 0 && c.friction < 0.0) fail(c, 2, 5, kMsgNegativeFriction);
+  if (c.damping < 0.0) fail(c, 3, 2, kMsgInvalidValue);
 }
 
 // ---- Model access ------------------------------------------------------------------------
@@ -561,6 +584,7 @@ void read_one(const Command& c, int32_t pass, PassWork& w, std::span<int32_t> ac
   set_context(c, 1, 1);
   if (!c.particle_domain && c.type[0] == 0 && c.id != 0)
     fail(c, 1, 1, kMsgMissingContactIdOrEntityType);
+  if (!c.particle_domain) check_fields(c);
   if (pass == 1 && !c.particle_domain) contact_table_row(c);
   // "All" is every part that has a material.
   int32_t type[2], entity[2];
@@ -631,6 +655,9 @@ void init_csup_accuracy_(int32_t mode, std::span<int32_t> accuracy) {
     // The entity types that have faces; a missing entity stops the run at
     // its field rather than selecting nothing.
     const int32_t type = iw(2), line = title.empty() ? 1 : 2;
+    if (!valid_accuracy(iw(4))) error1_(kwa, k, line, 4, kMsgInvalidValue, 1, iw(4), 0, 0);
+    if (!valid_sharp_edge(sharp_edge))
+      error1_(kwa, k, line, 5, kMsgInvalidValue, 1, sharp_edge, 0, 0);
     if (type != kEntityNodeSet && type != kEntityFaceSet && type != kEntityPart &&
         type != kEntityPartSet && type != kEntityGeometrySet && type != kEntityGeometry)
       error1_(kwa, k, line, 2, kMsgInvalidEntityType, 1, type, 0, 0);

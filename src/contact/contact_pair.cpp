@@ -204,7 +204,25 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
       a.dt[2 * (t - 1) + 1] = static_cast<float>(cid);
     }
   }
+  namespace rd = csup_rdat;
+  const int64_t record = int64_t{rd::kWords} * (cid - 1) - 1;
+  auto rdat = [&](int position) -> double& { return a.rdat[record + position]; };
+  if (r.initial_overlap > 0.0) {
+    rdat(rd::kInitialOverlapCount) += 1.0;
+    rdat(rd::kLargestInitialOverlap) =
+        std::max(rdat(rd::kLargestInitialOverlap), r.initial_overlap);
+    if (r.overlap_ignored) {
+      rdat(rd::kIgnoredOverlapCount) += 1.0;
+      rdat(rd::kLargestIgnoredOverlap) =
+          std::max(rdat(rd::kLargestIgnoredOverlap), r.initial_overlap);
+    }
+  }
   if (!r.forces) return;
+  if (r.thickness > 0.0 && r.gap / r.thickness > rdat(rd::kLargestThicknessRatio)) {
+    rdat(rd::kLargestThicknessRatio) = r.gap / r.thickness;
+    rdat(rd::kThicknessRatioPenetration) = r.gap;
+    rdat(rd::kThicknessRatioThickness) = r.thickness;
+  }
   // Node penetrations, with the direction in which each side faces the
   // other: -n for the point's side, n for the master's.
   const double minus[3] = {-r.normal[0], -r.normal[1], -r.normal[2]};
@@ -216,9 +234,6 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
   a.face_dq[call.face_i - 1] += r.heat;
   a.face_dq[call.face_j - 1] += r.heat;
   // Sums of the command.
-  namespace rd = csup_rdat;
-  const int64_t record = int64_t{rd::kWords} * (cid - 1) - 1;
-  auto rdat = [&](int position) -> double& { return a.rdat[record + position]; };
   for (int d = 0; d < 3; ++d) rdat(rd::kForceSumX + d) += std::fabs(r.force[d]);
   rdat(rd::kElasticEnergy) += r.elastic_energy;
   rdat(rd::kFrictionWork) += r.friction_work;

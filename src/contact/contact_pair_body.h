@@ -170,6 +170,10 @@ struct CsupProjection {
   // Where the point lies on j: (xi, eta) on the master face, 0, and the
   // distance from the edge that the motion points to (projection variant).
   double location[4] = {};
+  // At the start time: the depth of a point that starts inside the master
+  // (0 when it does not), and whether the contact leaves it without force.
+  double initial_overlap = 0.0;
+  bool overlap_ignored = false;
 };
 
 // Everything the pair adds to the model.
@@ -204,6 +208,9 @@ struct CsupPairResult {
   double demand_i = -1.0, demand_j = -1.0;  // mass-scaling demand, -1 none
   double pressure = 0.0;                    // published contact pressure
   double location[4] = {};                  // of the projection
+  double initial_overlap = 0.0;             // of the projection
+  bool overlap_ignored = false;
+  double thickness = 0.0;  // element thickness of the point's side (forces only)
 };
 
 namespace csup_pair_detail {
@@ -233,6 +240,14 @@ KESTROM_HD inline double outside_distance(const CsupPairInput& in, const double*
 KESTROM_HD inline double mass_scaling_demand(double tau, double dt_min) {
   const double r = (dt_min - tau) / tau;
   return r * r;
+}
+
+// A point that starts inside the master by g; the decision says whether the
+// contact takes it.
+KESTROM_HD inline void note_overlap(const CsupPairInput& in, double g, CsupProjection& out) {
+  if (in.time != in.start_time || !(g > 0.0)) return;
+  out.initial_overlap = g;
+  out.overlap_ignored = true;
 }
 
 KESTROM_HD inline bool below(const double* lam, const double* bound) {
@@ -281,6 +296,7 @@ KESTROM_HD inline void decide(const CsupPairInput& in, const Setup& s, const dou
     if (lo < g && g < G) pt.offset = fmax(pt.offset, g - lo);
     pt.offset = fmax(fmin(pt.offset, g), 0.0);
   }
+  note_overlap(in, g, out);
   // Decision.
   if (g <= lower || g >= G) {
     if (fabs(g) < touching) {
@@ -295,8 +311,44 @@ KESTROM_HD inline void decide(const CsupPairInput& in, const Setup& s, const dou
     if (is_nan_(p)) p = 0.0;
     out.penetration = p;
     pt.penetration = g;
+    out.overlap_ignored = false;
   }
   out.distance = fabs(g);
+}
+
+// Largest ratio of the lagged viscous force of a spring with central
+// differences that stays stable at s = dt omega / 2: (1 - s^2) / (2 s), none
+// from s = 1 on.
+KESTROM_HD inline double stable_damping_ratio(double s) {
+  if (!(s < 1.0)) return 0.0;
+  return s > 0.0 ? (1.0 - s * s) / (2.0 * s) : 1e30;
+}
+
+// The face nodes of a linear hexahedron carry a quarter of its mass per
+// contact triangle, 2.5 times the contact mass of the triangle (a tenth).
+inline constexpr double kFaceMassShare = 2.5;
+// The default damping coefficient, within the bound at the contact step.
+inline constexpr double kDefaultDampingCoefficient = 0.1;
+
+// Viscous coefficient of the pair: sqrt(m A_m) sqrt(k) times the damping
+// coefficient. A coefficient above the default is bounded so that the
+// damped contact spring of the point stays stable at this time step: its
+// stiffness w_tri k A_w on its share qw of the face mass of the two sides
+// (their reduced mass); the bound never takes it below the default's value.
+KESTROM_HD inline double damping_force(const CsupPairInput& in, double k, double Aw) {
+  const double mass = fmin(in.mass_i, in.mass_j);
+  const double Am = in.qw * fmin(in.area_i, in.area_j);
+  double c = sqrt(mass * Am) * in.damping;
+  const double reduced =
+      in.mass_i + in.mass_j > 0.0 ? in.mass_i * in.mass_j / (in.mass_i + in.mass_j) : 0.0;
+  const double spring = in.w_tri * k * Aw, point_mass = in.qw * kFaceMassShare * reduced;
+  const double coefficient = in.stiffness > 0.0 ? in.damping / sqrt(in.stiffness) : 0.0;
+  if (spring > 0.0 && point_mass > 0.0 && coefficient > kDefaultDampingCoefficient) {
+    const double s = 0.5 * in.time_step * sqrt(spring / point_mass);
+    const double bound = 2.0 * stable_damping_ratio(s) * sqrt(spring * point_mass);
+    c = fmin(c, fmax(bound, c * kDefaultDampingCoefficient / coefficient));
+  }
+  return c;
 }
 
 }  // namespace csup_pair_detail
@@ -333,6 +385,7 @@ KESTROM_HD void csup_gauss_(const CsupPairInput& in, const csup_pair_detail::Set
   const double minus_tau[3] = {-tau[0], -tau[1], -tau[2]};
   if (below(lam, minus_tau) ||
       fabs(g) >= 0.5 * s.size + in.reference_penetration + in.crv_i + in.crv_j) {
+    if (!below(lam, minus_tau)) note_overlap(in, g, out);
     out.distance = outside_distance(in, lam, g);
     return;
   }
@@ -494,6 +547,8 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
     csup_gauss_(in, s, nj, pt, env, proj);
   }
   for (int i = 0; i < 4; ++i) out.location[i] = proj.location[i];
+  out.initial_overlap = proj.initial_overlap;
+  out.overlap_ignored = proj.overlap_ignored;
   const double dt = in.list_variant ? fmax(in.time_step, 1e-20) : in.time_step;
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = proj.motion[i] / dt;
@@ -520,14 +575,15 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   out.contact = proj.state == 1;
   if (proj.state == 0 || p == 0.0) return;
 
-  // In contact with j and pushed.
+  // In contact with j and pushed. The element behind the point's face is
+  // ten times its triangle's contact mass over the face area (2 A_i).
   out.forces = true;
+  out.thickness = rho_area > 0.0 ? 5.0 * in.mass_i / rho_area : 0.0;
   out.gap = proj.gap;
   for (int i = 0; i < 3; ++i) out.normal[i] = nj[i];
   out.count_j = csup_pair::face_node_count(in.face_type_j);
   for (int32_t a = 0; a < out.count_j; ++a) out.shape_j[a] = proj.shape[a];
   const double Aw = in.qw * in.area_i;
-  const double Am = in.qw * fmin(in.area_i, in.area_j);
   out.count_i = csup_pair::face_node_count(in.face_type_i);
   {
     double xi[3] = {in.xi[0], in.xi[1], in.xi[2]};
@@ -539,10 +595,12 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   double vt[3];
   for (int i = 0; i < 3; ++i) vt[i] = v[i] - vn * nj[i];
   const double speed_t = sqrt(dot_(vt, vt));
-  const double cd = sqrt(fmin(in.mass_i, in.mass_j) * Am) * in.damping * fabs(vn);
   const double sign = vn > 0.0 ? 1.0 : (vn < 0.0 ? -1.0 : 0.0);
+  const double cd = damping_force(in, k, Aw) * fabs(vn);
   double F[3];
   for (int i = 0; i < 3; ++i) F[i] = -Fn * nj[i] + cd * sign * nj[i];
+  // The whole normal force, elastic and viscous, that presses the point on j.
+  const double normal_load = Fn - cd * sign;
   // Contact variables and the friction coefficient.
   double mu = in.friction;
   out.pressure = in.side_weight * 0.5 * Fn / (Aw * in.w_tri);
@@ -559,15 +617,24 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
     env.publish(vars);
     if (in.friction_function) mu = env.friction_coefficient(vars);
   }
-  // Friction: an elastic spring that slips at mu F_n.
-  double Ft = 0.0, spring_length = 0.0, ratio = 1.0, Ff[3] = {};
+  // Friction: an elastic spring that slips at mu times the whole normal
+  // force. A slip books the work of the spring force over this cycle's
+  // slide, the force taken at the mean of last cycle's (K times the spring
+  // then) and this cycle's, less the energy the spring gains; on a sticking
+  // spring that difference is nil, so sticking books nothing.
+  double Ft = 0.0, spring_length = 0.0, ratio = 1.0, Ff[3] = {}, friction_work = 0.0;
   if (mu > 0.0) {
+    const double K = in.w_tri * kt * Aw;
+    const double old_energy = 0.5 * K * dot_(pt.spring, pt.spring);
+    double slide[3];
+    for (int i = 0; i < 3; ++i) slide[i] = vt[i] * dt;
+    const double old_work = K * dot_(pt.spring, slide);
     double t[3];
     for (int i = 0; i < 3; ++i) t[i] = pt.spring[i] + vt[i] * dt;
     const double tn = dot_(nj, t);
     for (int i = 0; i < 3; ++i) t[i] -= tn * nj[i];
     normalize_(t, spring_length);
-    const double Fmax = mu * Fn;
+    const double Fmax = mu * fmax(normal_load, 0.0);
     Ft = in.w_tri * kt * Aw * spring_length;
     if (Ft > Fmax && !(in.list_variant && Fn <= 0.0)) {
       ratio = Fmax / Ft;
@@ -577,6 +644,9 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
       pt.spring[i] = t[i] * spring_length * ratio;
       Ff[i] = Ft * t[i];
     }
+    if (ratio < 1.0)
+      friction_work =
+          0.5 * (old_work + dot_(Ff, slide)) - (0.5 * K * dot_(pt.spring, pt.spring) - old_energy);
   }
   for (int i = 0; i < 3; ++i) {
     out.normal_part[i] = F[i];
@@ -590,7 +660,7 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   if (in.wear_function_i) out.wear_i = wear_scale * in.w_tri * env.wear(0) * Aw * dt;
   if (in.wear_function_j) out.wear_j = wear_scale * in.w_tri * env.wear(1) * Aw * dt;
   // Heat and work.
-  out.friction_work = (1.0 - ratio) * spring_length * Ft;
+  out.friction_work = friction_work;
   out.damping_work = cd * fabs(vn) * dt;
   out.heat = 0.5 * (out.friction_work + out.damping_work);
   // Sums of the command.

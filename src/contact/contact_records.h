@@ -33,6 +33,10 @@ inline constexpr int kCyclesSinceSearch = 32;  // first record
 // Search (candidate rows).
 inline constexpr int kFullRowsReported = 33;  // first record: 1 once full rows were reported
 
+// Notes: 1 once written.
+inline constexpr int kOverlapsReported = 40;
+inline constexpr int kDeepPenetrationReported = 41;
+
 // Starting value of the grid-cell factor.
 inline constexpr int32_t kCellsPerTriangleStart = 20;
 }  // namespace csup_idat
@@ -68,6 +72,18 @@ inline constexpr int kContactTimeStep = 34;  // first record: stable step of the
 inline constexpr int kHeatTransfer = 35;
 inline constexpr int kContactArea = 36;
 inline constexpr int kDisplacementSpread = 99;  // first record
+
+// Notes of the run, written by the force pass and read by the contact notes:
+// the points that start inside a master (count, deepest) and those of them
+// that the contact leaves without force; the deepest penetration relative to
+// the element thickness, with that penetration and thickness.
+inline constexpr int kInitialOverlapCount = 40;
+inline constexpr int kLargestInitialOverlap = 41;
+inline constexpr int kIgnoredOverlapCount = 42;
+inline constexpr int kLargestIgnoredOverlap = 43;
+inline constexpr int kLargestThicknessRatio = 44;
+inline constexpr int kThicknessRatioPenetration = 45;
+inline constexpr int kThicknessRatioThickness = 46;
 }  // namespace csup_rdat
 
 // Word `position` of the integer and real record of command k (1-based).

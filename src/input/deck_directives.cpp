@@ -10,6 +10,7 @@
 #include "deck_text.h"
 #include "globals.h"
 #include "input_lines.h"
+#include "logs.h"
 #include "messages.h"
 #include "parameters.h"
 #include "util.h"
@@ -45,7 +46,6 @@ bool any_inactive(const ConditionalState& s, int32_t levels) {
 // A lone "=" compares like "==" but reads as an assignment: the attention
 // summary asks for "==".
 void flag_single_equal_sign(std::string_view condition) {
-  constexpr int32_t kSingleEqualSignFlag = 25;
   for (size_t c = 0; c < condition.size(); ++c) {
     if (condition[c] != '=') continue;
     const char before = c > 0 ? condition[c - 1] : ' ';
@@ -55,7 +55,7 @@ void flag_single_equal_sign(std::string_view condition) {
       continue;
     }
     if (before != '<' && before != '>' && before != '!')
-      ig(kAttentionFlagBase + kSingleEqualSignFlag) = 1;
+      attention_raise_(attention::kSingleEqualSign);
   }
 }
 

@@ -22,7 +22,6 @@ namespace dt = deck_text;
 
 namespace {
 
-constexpr int32_t kUnreferencedParametersFlag = 22;
 constexpr int kNameField = 29;
 constexpr int kValueField = 13;
 constexpr int kDimensionField = 17;
@@ -129,7 +128,7 @@ void Report::write() {
   for (int32_t f = 0; f <= last_file; ++f) list_file(f, last_scope);
   if (unreferenced_) {
     write_battention_();
-    ig(kAttentionFlagBase + kUnreferencedParametersFlag) = 1;
+    attention_raise_(attention::kUnreferencedParameters);
   }
 }
 

@@ -34,34 +34,43 @@ bool info_echo_on() {
 // Messages of the attention flags, by flag number; flags without a message
 // only cause the heading.
 constexpr std::pair<int, std::string_view> kAttentionMessages[] = {
-    {1, " Nodes are located on both sides of a symmetry plane"},
-    {2, " There are initial contact penetrations"},
-    {3, " Suspicious input parameters in *PBLAST"},
-    {5, " There are elements with bad aspect ratio"},
-    {6, " Large tolerance in *MERGE definition"},
-    {7, " Empty part set"},
-    {8, " Empty node set"},
-    {9, " Suspicious material data"},
-    {10, " Rigid slave part in constraint based *MERGE"},
-    {11, " Suspiciously large symmetry plane tolerance"},
-    {12, " Using dump file that was generated with a different solver version"},
-    {13, " Empty element set"},
-    {14, " Obsolete symmetry plane definition, see manual description of *BC_SYMMETRY"},
-    {15, " Curve used beyond its last data point"},
-    {16, " Suspicious time step scale factor"},
-    {17, " Please define ID's to the contact commands"},
-    {18, " Suspicious contact penalty stiffness in *PARTICLE_DOMAIN"},
-    {19, " SPH subsycling is possible, but requires dt_min=dt_max>0 in *TIME"},
-    {20,
+    {attention::kNodesBothSidesOfSymmetryPlane,
+     " Nodes are located on both sides of a symmetry plane"},
+    {attention::kInitialContactPenetrations, " There are initial contact penetrations"},
+    {attention::kSuspiciousBlastInput, " Suspicious input parameters in *PBLAST"},
+    {attention::kBadAspectRatio, " There are elements with bad aspect ratio"},
+    {attention::kLargeMergeTolerance, " Large tolerance in *MERGE definition"},
+    {attention::kEmptyPartSet, " Empty part set"},
+    {attention::kEmptyNodeSet, " Empty node set"},
+    {attention::kSuspiciousMaterialData, " Suspicious material data"},
+    {attention::kRigidSlaveInMerge, " Rigid slave part in constraint based *MERGE"},
+    {attention::kLargeSymmetryTolerance, " Suspiciously large symmetry plane tolerance"},
+    {attention::kDumpOfOtherVersion,
+     " Using dump file that was generated with a different solver version"},
+    {attention::kEmptyElementSet, " Empty element set"},
+    {attention::kObsoleteSymmetryPlane,
+     " Obsolete symmetry plane definition, see manual description of *BC_SYMMETRY"},
+    {attention::kCurveBeyondLastPoint, " Curve used beyond its last data point"},
+    {attention::kSuspiciousTimeStepScale, " Suspicious time step scale factor"},
+    {attention::kContactWithoutId, " Please define ID's to the contact commands"},
+    {attention::kSuspiciousParticleStiffness,
+     " Suspicious contact penalty stiffness in *PARTICLE_DOMAIN"},
+    {attention::kSphSubcyclingPossible,
+     " SPH subsycling is possible, but requires dt_min=dt_max>0 in *TIME"},
+    {attention::kContactOnCpu,
      " Contact calculations on the CPU are slow. It is recommended to activate GPU "
      "acceleration"},
-    {21, " *PROP_THERMAL is normally used together with *INITIAL_TEMPERATURE"},
-    {22, " There are unreferenced parameters (*PARAMETER) in the command file"},
-    {23, " Failed to position point connectors (*CONNECTOR_SPOT_WELD)"},
-    {24, " Failed to connect glue line (*CONNECTOR_GLUE_LINE)"},
-    {25, " In ~if clauses please use == and not = as comparison operator"},
-    {26, " *MAT_BERGSTROM_BOYCE is obsolete (it is recommended to shift to *MAT_BB)"},
-    {27, " Collapsed element faces"},
+    {attention::kThermalWithoutTemperature,
+     " *PROP_THERMAL is normally used together with *INITIAL_TEMPERATURE"},
+    {attention::kUnreferencedParameters,
+     " There are unreferenced parameters (*PARAMETER) in the command file"},
+    {attention::kSpotWeldNotPositioned,
+     " Failed to position point connectors (*CONNECTOR_SPOT_WELD)"},
+    {attention::kGlueLineNotConnected, " Failed to connect glue line (*CONNECTOR_GLUE_LINE)"},
+    {attention::kSingleEqualSign, " In ~if clauses please use == and not = as comparison operator"},
+    {attention::kObsoleteBergstromBoyce,
+     " *MAT_BERGSTROM_BOYCE is obsolete (it is recommended to shift to *MAT_BB)"},
+    {attention::kCollapsedFaces, " Collapsed element faces"},
 };
 
 // Fixed form with trailing zeros dropped, keeping the digit after the point.
@@ -377,6 +386,10 @@ void write_tattention_(std::string_view text, int32_t n) {
 }
 
 // ---- Screen -----------------------------------------------------------------------
+
+void attention_raise_(int k) {
+  if (k >= 1 && k <= kAttentionFlagCount) ig(kAttentionFlagBase + k) = 1;
+}
 
 std::string_view attention_message(int k) {
   for (const auto& [flag, message] : kAttentionMessages)

@@ -182,6 +182,7 @@ void element_and_force_stages() {
     spr_();
     damper_();
     c_thread_join_(ig(kLegacyContactCounter), ig(kContactCount));
+    contact_notes_();
     contact_efc_();
     thermal_contact_();
     trim_slab_();

@@ -5,6 +5,7 @@
 
 #include "curves.h"
 #include "globals.h"
+#include "logs.h"
 #include "materials/material_cards_internal.h"
 #include "materials/material_type_rows.h"
 #include "messages.h"
@@ -56,7 +57,7 @@ void type_40(MaterialContext& m) {
                      {25, "mu_B"},
                      {26, "erode", RowKind::kTruncated}});
   nearly_incompressible(m, m.record[6]);
-  ig(kAttentionFlagBase + 26) = 1;  // obsolete model: shift to *MAT_BB
+  attention_raise_(attention::kObsoleteBergstromBoyce);
 }
 
 void require_thermal_property(const MaterialContext& m) {

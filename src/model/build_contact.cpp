@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kContactOnCpuFlag = 21;  // attention summary item
-
 int64_t nodes() {
   return ig(kNodeCount);
 }
@@ -44,7 +42,7 @@ void contact_on_cpu_note() {
   if (ig(kGpuContact) != 0 || contacts() == 0) return;
   write_tattention_("Contact calculations without GPU acceleration may be slow.", 80);
   write_battention_();
-  ig(kAttentionFlagBase + kContactOnCpuFlag) = 1;
+  attention_raise_(attention::kContactOnCpu);
 }
 
 // Steps 2-3: arrays every model has, with or without contact.

@@ -26,10 +26,6 @@
 
 namespace {
 
-// Attention flag whose summary line is " *PROP_THERMAL is normally used
-// together with *INITIAL_TEMPERATURE".
-constexpr int kAttentionThermalWithoutTemperature = 21;
-
 int32_t count(int32_t kw) {
   return command_count(kw);
 }
@@ -70,7 +66,7 @@ void weld_states_temperatures_and_systems() {
   } else if (count(kKeywordPropThermal) > 0) {
     write_iattention_("Thermal properties but no initial temperatures have been defined", 0, 64, 0);
     write_battention_();
-    ig(kAttentionFlagBase + kAttentionThermalWithoutTemperature) = 1;
+    attention_raise_(attention::kThermalWithoutTemperature);
   }
   if (ig(kCoordinateSystemCount) != 0) init_csys_(3);
 }

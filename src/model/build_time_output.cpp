@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kSuspiciousTimeStepScale = 16;  // attention flag
-
 void stop_on_field(int32_t keyword_id, int32_t field, int32_t message) {
   error0_(keyword_id, 1, 0, field, message, 1);
 }
@@ -68,7 +66,7 @@ void build_time_command() {
     if (ms_max == 0.0) ms_max = 1e20;
     if (sf > 1.0) {
       write_rattention_("Suspicious time step scale factor: ", sf, 35, 12);
-      ig(kAttentionFlagBase + kSuspiciousTimeStepScale) = 1;
+      attention_raise_(attention::kSuspiciousTimeStepScale);
     }
     if (sf < 0.0) stop_on_field(kKeywordTime, 2, kMsgNegativeTimeStepScaleFactor);
     if (max_function == 0 && dt_max < 0.0)

@@ -38,11 +38,9 @@ void ensure_capacity(slot::C s, int64_t n) {
   if (have < n) db_expand(s, n - have);
 }
 
-// Attention flags whose summary lines read "Empty part set", "Empty node set"
-// and "Empty element set".
-constexpr int32_t kAttentionEmptyPartSet = 7;
-constexpr int32_t kAttentionEmptyNodeSet = 8;
-constexpr int32_t kAttentionEmptyElementSet = 13;
+constexpr int32_t kAttentionEmptyPartSet = attention::kEmptyPartSet;
+constexpr int32_t kAttentionEmptyNodeSet = attention::kEmptyNodeSet;
+constexpr int32_t kAttentionEmptyElementSet = attention::kEmptyElementSet;
 
 void iline(std::string_view label, int32_t value) {
   write_iinfo_(info_label(label), value, kInfoLabelWidth, 1);
@@ -65,7 +63,7 @@ void empty_set_attention(std::string_view text, int32_t id, int32_t topic) {
   line += std::to_string(id);
   write_tattention_(line, static_cast<int32_t>(line.size()));
   write_iattention_("", 0, 0, 0);
-  ig(kAttentionFlagBase + topic) = 1;
+  attention_raise_(topic);
 }
 
 // Card line (1 = the first card) and field of value j (0-based) of a list

@@ -299,7 +299,7 @@ bool read_rows(DumpReader& in, const std::string& path) {
     unreadable(path, "global integer record", fault);
     return false;
   }
-  if (other_version) ig(kAttentionFlagBase + 12) = 1;
+  if (other_version) attention_raise_(attention::kDumpOfOtherVersion);
   for (int k = 1; k <= kDumpedClocks; ++k) {
     float seconds = 0.0f;
     if (!in.read(&seconds, 4, fault)) {

@@ -161,9 +161,11 @@ TEST(PairForce, DampingOpposesTheNormalVelocity) {
 TEST(PairForce, FrictionSticksBelowTheLimitAndSlipsAtIt) {
   // F_n = k g A_w = 2.5, mu = 0.5: the limit is 1.25. The point's face
   // slides by s along x; the spring t = previous spring + s has the force
-  // 0.1 k A_w |t| = 25 |t|. Sticking keeps the whole spring; slipping cuts
-  // it back to mu F_n / (k_t A_w) = 0.05 and books the slipped travel times
-  // the limit as friction work, half of it as heat on each face.
+  // 0.1 k A_w |t| = 25 |t|. Sticking keeps the whole spring and books no
+  // work; slipping cuts it back to mu F_n / (k_t A_w) = 0.05 and books the
+  // work of the spring force over the slide, taken at the mean of the force
+  // before (25 x the previous spring) and after, less the energy the spring
+  // gains (25/2 (0.05^2 - |previous|^2)); half of it is heat on each face.
   struct Case {
     const char* name;
     double mu, s;
@@ -172,8 +174,14 @@ TEST(PairForce, FrictionSticksBelowTheLimitAndSlipsAtIt) {
   };
   const Case cases[] = {
       {"stick", 0.5, 0.02, {0, 0, 0}, 0.5, 0.02, 0.0},
-      {"slip", 0.5, 0.1, {0, 0, 0}, 1.25, 0.05, 0.5 * 0.1 * 1.25},
-      {"slip on a stretched spring", 0.5, 0.1, {-0.03, 0, 0}, 1.25, 0.05, 0.02 * 1.25},
+      {"slip", 0.5, 0.1, {0, 0, 0}, 1.25, 0.05, 0.5 * (0.0 + 1.25) * 0.1 - 12.5 * 0.05 * 0.05},
+      {"slip on a stretched spring",
+       0.5,
+       0.1,
+       {-0.03, 0, 0},
+       1.25,
+       0.05,
+       0.5 * (-0.75 + 1.25) * 0.1 - 12.5 * (0.05 * 0.05 - 0.03 * 0.03)},
       {"the normal part of the spring is dropped", 0.5, 0.02, {0, 0, 0.3}, 0.5, 0.02, 0.0},
       {"no friction", 0.0, 0.1, {0.01, 0.02, 0}, 0.0, -1.0, 0.0},
   };

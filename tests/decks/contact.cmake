@@ -45,3 +45,14 @@ foreach(case relax apart)
            COMMAND ${_ct_python} ${_ct}/check_relaxation.py
                    $<TARGET_FILE:kestrom> ${case})
 endforeach()
+
+# The pair force against physics: damping that only takes energy out,
+# sticking and sliding friction with their energies, the report of initial
+# penetrations and the note of a penetration beyond half the element.
+set(_cf ${KESTROM_DECKS}/contact_force)
+foreach(case damping stick slide overlaps soft)
+  add_test(NAME deck.contact_force_${case}
+           COMMAND ${_ct_python} ${_cf}/check_contact_force.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.contact_force_${case} PROPERTIES TIMEOUT ${_ct_timeout}
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
+endforeach()

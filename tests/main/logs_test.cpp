@@ -365,6 +365,65 @@ TEST(AttentionSummary, MessageTable) {
   EXPECT_TRUE(attention_message(28).empty());
 }
 
+// Each named flag prints its own note: the name a caller raises and the text
+// of the summary come from one table.
+TEST(AttentionSummary, EachNamedFlagPrintsItsNote) {
+  struct Case {
+    int flag;
+    const char* text;
+  };
+  const Case cases[] = {
+      {attention::kNodesBothSidesOfSymmetryPlane,
+       " Nodes are located on both sides of a symmetry plane"},
+      {attention::kInitialContactPenetrations, " There are initial contact penetrations"},
+      {attention::kSuspiciousBlastInput, " Suspicious input parameters in *PBLAST"},
+      {attention::kBadAspectRatio, " There are elements with bad aspect ratio"},
+      {attention::kLargeMergeTolerance, " Large tolerance in *MERGE definition"},
+      {attention::kEmptyPartSet, " Empty part set"},
+      {attention::kEmptyNodeSet, " Empty node set"},
+      {attention::kSuspiciousMaterialData, " Suspicious material data"},
+      {attention::kRigidSlaveInMerge, " Rigid slave part in constraint based *MERGE"},
+      {attention::kLargeSymmetryTolerance, " Suspiciously large symmetry plane tolerance"},
+      {attention::kDumpOfOtherVersion,
+       " Using dump file that was generated with a different solver version"},
+      {attention::kEmptyElementSet, " Empty element set"},
+      {attention::kObsoleteSymmetryPlane,
+       " Obsolete symmetry plane definition, see manual description of *BC_SYMMETRY"},
+      {attention::kCurveBeyondLastPoint, " Curve used beyond its last data point"},
+      {attention::kSuspiciousTimeStepScale, " Suspicious time step scale factor"},
+      {attention::kContactWithoutId, " Please define ID's to the contact commands"},
+      {attention::kSuspiciousParticleStiffness,
+       " Suspicious contact penalty stiffness in *PARTICLE_DOMAIN"},
+      {attention::kSphSubcyclingPossible,
+       " SPH subsycling is possible, but requires dt_min=dt_max>0 in *TIME"},
+      {attention::kContactOnCpu,
+       " Contact calculations on the CPU are slow. It is recommended to activate GPU "
+       "acceleration"},
+      {attention::kThermalWithoutTemperature,
+       " *PROP_THERMAL is normally used together with *INITIAL_TEMPERATURE"},
+      {attention::kUnreferencedParameters,
+       " There are unreferenced parameters (*PARAMETER) in the command file"},
+      {attention::kSpotWeldNotPositioned,
+       " Failed to position point connectors (*CONNECTOR_SPOT_WELD)"},
+      {attention::kGlueLineNotConnected, " Failed to connect glue line (*CONNECTOR_GLUE_LINE)"},
+      {attention::kSingleEqualSign,
+       " In ~if clauses please use == and not = as comparison operator"},
+      {attention::kObsoleteBergstromBoyce,
+       " *MAT_BERGSTROM_BOYCE is obsolete (it is recommended to shift to *MAT_BB)"},
+      {attention::kCollapsedFaces, " Collapsed element faces"},
+  };
+  for (const Case& c : cases) {
+    set_global_defaults_();
+    attention_raise_(c.flag);
+    testing::internal::CaptureStdout();
+    write_attention_summary_();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string(" Attention:\n ") + c.text + "\n\n")
+        << "flag " << c.flag;
+  }
+  set_global_defaults_();
+}
+
 TEST_F(LogFiles, RestartAppendsToTheInfoFileOnly) {
   ASSERT_TRUE(open_log_files_(false));
   write_iinfo_("first run", 0, 9, 0);

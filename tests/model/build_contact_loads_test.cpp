@@ -9,6 +9,7 @@
 #include "build_test_support.h"
 #include "database.h"
 #include "expressions.h"
+#include "logs.h"
 #include "mesh_access.h"
 #include "model/build_setup_services.h"
 #include "support/scratch_run.h"
@@ -225,7 +226,9 @@ TEST_F(LaterPhases, ContactSetUpOnTheCpu) {
   ASSERT_EQ(ig(kContactTriangleCount), 0);
   const int64_t n = ig(kNodeCount), f = ig(kFaceCount), p = ig(kPartCount);
   ASSERT_EQ(ig(kContactCount), 1);
-  EXPECT_EQ(ig(kAttentionFlagBase + 21), 1);
+  EXPECT_EQ(ig(kAttentionFlagBase + attention::kContactOnCpu), 1);
+  EXPECT_EQ(attention_message(attention::kContactOnCpu).substr(0, 40),
+            " Contact calculations on the CPU are slo");
   EXPECT_EQ(length_of("ip_cont_pressure", 's'), 2 * n);
   EXPECT_EQ(length_of("ip_cont_fricenrg", 's'), 2 * n);
   EXPECT_EQ(length_of("ip_node_nfric", 's'), n);
