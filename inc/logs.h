@@ -105,6 +105,10 @@ void write_cattention_(std::string_view label, std::string_view text, int32_t wi
                        int32_t value_width);
 void write_sattention_(std::string_view label, float value, int32_t width, int32_t value_width);
 void write_tattention_(std::string_view text, int32_t n);
+// " Attention: <text>" on the screen and in the info file, and the note
+// without its leading blank in the attention file; the two logs only when
+// they are written.
+void write_attention_note_(std::string_view text);
 
 // ---- Screen ----------------------------------------------------------------------
 

@@ -24,18 +24,6 @@ std::string number(double value) {
   return std::string(left_adjusted(fort_es(value, 12, 4)));
 }
 
-// One line on the screen, in the info file and in the attention file.
-void attention_line(const std::string& text) {
-  const std::string line = " Attention: " + text;
-  unit_write_line(kUnitScreen, line);
-  unit_flush(kUnitScreen);
-  if (ig(kLogFilesFlag) != 1) return;
-  unit_write_line(kUnitInfo, line);
-  unit_flush(kUnitInfo);
-  unit_write_line(kUnitAttention, line.substr(1));
-  unit_flush(kUnitAttention);
-}
-
 void info_integer(std::string_view label, int32_t value) {
   write_iinfo_(info_label(label), value, kInfoLabelWidth, 1);
 }
@@ -65,12 +53,12 @@ void report_overlaps(int32_t k) {
     text += std::to_string(ignored) + " of them, up to " +
             number(contact_rdat(k, rr::kLargestIgnoredOverlap)) +
             " deep, lie beyond what the contact admits and get no contact force";
-  attention_line(text);
+  write_attention_note_(text);
 }
 
 void report_deep_penetration(int32_t k) {
   const std::string time = fort_es(rg(kCurrentTime), 12, 5);
-  attention_line("at time " + std::string(left_adjusted(time)) + ", contact ID " +
+  write_attention_note_("at time " + std::string(left_adjusted(time)) + ", contact ID " +
                  std::to_string(contact_idat(k, ri::kContactId)) + ": a contact point penetrates " +
                  number(contact_rdat(k, rr::kThicknessRatioPenetration)) +
                  ", more than half the element thickness " +

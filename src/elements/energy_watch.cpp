@@ -8,6 +8,7 @@
 #include "energy_balance.h"
 #include "fortio.h"
 #include "globals.h"
+#include "logs.h"
 #include "units.h"
 
 namespace {
@@ -39,17 +40,10 @@ EnergyWatch& watch() {
 
 void report_unstable() {
   const std::string time = fort_es(rg(kCurrentTime), 12, 5);
-  const std::string line = " Attention: at time " + std::string(left_adjusted(time)) + ", cycle " +
-                           std::to_string(ig(kCycleCounter)) +
-                           ", the energy balance exceeds the total energy: the run is probably "
-                           "unstable";
-  unit_write_line(kUnitScreen, line);
-  unit_flush(kUnitScreen);
-  if (ig(kLogFilesFlag) != 1) return;
-  unit_write_line(kUnitInfo, line);
-  unit_flush(kUnitInfo);
-  unit_write_line(kUnitAttention, line.substr(1));
-  unit_flush(kUnitAttention);
+  write_attention_note_("at time " + std::string(left_adjusted(time)) + ", cycle " +
+                        std::to_string(ig(kCycleCounter)) +
+                        ", the energy balance exceeds the total energy: the run is probably "
+                        "unstable");
 }
 
 }  // namespace

@@ -385,6 +385,17 @@ void write_tattention_(std::string_view text, int32_t n) {
   unit_flush(kUnitAttention);
 }
 
+void write_attention_note_(std::string_view text) {
+  const std::string line = " Attention: " + std::string(text);
+  unit_write_line(kUnitScreen, line);
+  unit_flush(kUnitScreen);
+  if (ig(kLogFilesFlag) != 1) return;
+  unit_write_line(kUnitInfo, line);
+  unit_flush(kUnitInfo);
+  unit_write_line(kUnitAttention, line.substr(1));
+  unit_flush(kUnitAttention);
+}
+
 // ---- Screen -----------------------------------------------------------------------
 
 void attention_raise_(int k) {
