@@ -253,7 +253,7 @@ void BM_EosGruneisen(benchmark::State& state) {
       double bulk = 0.0, xi = 0.0, size = 1e-3;
       for (int64_t i = 8 * e; i < 8 * e + 8; ++i)
         eos_gruneisen_point(&a.stress[6 * i], &a.deps[6 * i], volume[i], 1e-9, eos, r.data(),
-                            pressure[i], energy[i], bulk, xi, size, kDt, true);
+                            pressure[i], energy[i], bulk, xi, size, kNoPressureCutoff, kDt, true);
       a.hist[2 * e] = bulk;
       a.hist[2 * e + 1] = xi;
     }

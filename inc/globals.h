@@ -79,6 +79,7 @@ inline constexpr int kDampingOn = 184;
 inline constexpr int kMassScalingClusterCount = 186;
 inline constexpr int kHistoryLengthFirst = 188;  // 188..196: history-array length per solid class
 inline constexpr int kStressOnGpu = 198;
+// Set when a part or a material has an equation of state.
 inline constexpr int kEquationOfStatePresent = 199;
 inline constexpr int kParameterCount = 210;
 inline constexpr int kCompressFlag = 212;
@@ -168,8 +169,6 @@ inline constexpr int kTableCount = 2993;
 inline constexpr int kThicknessSensorCount = 2994;
 inline constexpr int kSectionCount = 2995;
 inline constexpr int kElementSetCount = 2996;
-// Model tables: the equation-of-state-in-use flag.
-inline constexpr int kEosInUse = 2490;
 inline constexpr int kExecutedLineCounter = 3098;
 inline constexpr int kDirectionalAddedMass = 3102;
 inline constexpr int kElementSetDefinitionCount = 3106;

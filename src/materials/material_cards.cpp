@@ -412,7 +412,11 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
   type_card_step(m);
   if (m.split) split_flag = 1;
   if (rounded(r[79]) == 8) split_flag = 1;
-  if (m.eos != 0) write_eos_parameters_(m.eos, m.command, m.type, r);
+  if (m.eos != 0) {
+    // The equation-of-state energies are integrated only in a model that has one.
+    ig(kEquationOfStatePresent) = 1;
+    write_eos_parameters_(m.eos, m.command, m.type, r);
+  }
   write_blank_();
   r[41] = m.shear_card;
   r[42] = m.shear;

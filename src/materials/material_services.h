@@ -21,9 +21,10 @@ void effective_plastic_strain_erosion_(const int32_t* states, int32_t type, doub
 void reset_split_face_neighbor_(int32_t element, int32_t cls, int32_t* face_links,
                                 int32_t* node_links);
 
-// Mie-Grueneisen equation of state at one point after the material routine.
+// Mie-Grueneisen equation of state at one point after the material routine;
+// cutoff the smallest pressure of its material (eos_pressure_cutoff).
 void eos_gruneisen_(double* stress, const double* deps, double volume, double volume0,
                     const double* eos_record, const double* record, double& pressure,
-                    double& energy, double& bulk, double& xi, double& size);
+                    double& energy, double& bulk, double& xi, double& size, double cutoff);
 // Pressure smoothing of damaged elements before the class updates.
 void smooth_pressure_dmg_();

@@ -26,6 +26,7 @@
 #include "materials/material_dispatch.h"
 #include "materials/material_services.h"
 #include "materials/material_sweep.h"
+#include "materials/models/eos_gruneisen.h"
 #include "materials/models/mat_battery.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
 #include "materials/models/mat_concrete_cpu.h"
@@ -454,19 +455,27 @@ void erode_checked(const MaterialClassArgs& a, int32_t e1, int32_t e2,
   }
 }
 
+// The equation of state of a run: its index (0: none) and the smallest
+// pressure of its points.
+struct EosUse {
+  int32_t index = 0;
+  double cutoff = kNoPressureCutoff;
+};
+
 // Equation of state of one element after its routine.
-void element_eos(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at, int32_t eos,
+void element_eos(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at, const EosUse& eos,
                  const double* record, int32_t xi_kind, double* acc, int32_t nel) {
   double* stiff = a.stiffness + 6LL * (e - 1);
   acc[1] = 0.0;
   acc[2] = xi_kind == 2 ? stiff[2] : 0.0;
   double size = a.esize[e - 1];
-  const double* eos_record = a.eos_parm + 50LL * (eos - 1);
+  const double* eos_record = a.eos_parm + 50LL * (eos.index - 1);
   const int64_t half = static_cast<int64_t>(a.nip) * nel;
   for (int32_t p = 1; p <= a.nip; ++p) {
     const int64_t k = point_base(e, a.nip) + p - 1;
     eos_gruneisen_(a.stress + 6 * k, at.deps + 6 * (p - 1), at.volume[p - 1], a.inivol[k],
-                   eos_record, record, a.eosdata[k], a.eosdata[k + half], acc[1], acc[2], size);
+                   eos_record, record, a.eosdata[k], a.eosdata[k + half], acc[1], acc[2], size,
+                   eos.cutoff);
   }
   stiff[1] = acc[1];
   stiff[2] = acc[2];
@@ -476,7 +485,7 @@ void element_eos(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at,
 // at `at`; returns the erosion code (4 when the element failed, else 0).
 template <PointRoutine routine>
 int32_t update_element(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at,
-                       int32_t eos, const MaterialRoutineRow& rowd, const double* record,
+                       const EosUse& eos, const MaterialRoutineRow& rowd, const double* record,
                        int32_t nsv, int32_t nel, double dt) {
   int32_t counter = 0;
   double acc[4] = {rowd.start[0], rowd.start[1], rowd.start[2], rowd.start[3]};
@@ -524,7 +533,7 @@ int32_t update_element(const MaterialClassArgs& a, int32_t e, const ElementPlace
   }
   if (rowd.counter == PointCounter::kEvaluated && counter >= std::max(1, a.nip / 4))
     a.fail[e - 1] = 1;
-  if (rowd.eos != 0 && eos != 0) element_eos(a, e, at, eos, record, rowd.eos, acc, nel);
+  if (rowd.eos != 0 && eos.index != 0) element_eos(a, e, at, eos, record, rowd.eos, acc, nel);
   return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
 }
 
@@ -569,7 +578,8 @@ std::vector<double>& block_sums(int64_t n) {
 
 // What the update of a part run needs besides the class arrays.
 struct RunContext {
-  int32_t e1 = 0, e2 = 0, eos = 0, nsv = 0, nel = 0;
+  int32_t e1 = 0, e2 = 0, nsv = 0, nel = 0;
+  EosUse eos;
   const MaterialRoutineRow* rowd = nullptr;
   const double* record = nullptr;
   int32_t* codes = nullptr;
@@ -744,11 +754,16 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   RunContext r;
   r.e1 = e1;
   r.e2 = e2;
-  r.eos = run_eos(a, part);
   r.nsv = material_type_entry(number_of_state_variables_, type);
   r.nel = nel;
   r.rowd = &material_routine_row(type);
   r.record = a.mat_parm + 200LL * (material - 1);
+  r.eos.index = run_eos(a, part);
+  // A fluid keeps its own tension cut-off under the equation of state.
+  if (r.eos.index != 0)
+    r.eos.cutoff = eos_pressure_cutoff(
+        a.eos_parm + 50LL * (r.eos.index - 1),
+        type == kFluidType ? r.record[fluid_slot::kPressureCutoff] : kNoPressureCutoff);
   r.codes = pass_codes(nel).data();
   r.checked = pass_codes(nel, 1).data();
   r.limit = prt[90];

@@ -329,7 +329,7 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
     }
     scratch[e.position - 1] = 1;
   }
-  if (any_eos) ig(kEosInUse) = 1;
+  if (any_eos) ig(kEquationOfStatePresent) = 1;
   for (int32_t k = 1; k < parts; ++k)
     if (part_i2u[k - 1] == part_i2u[k])
       error1_(kw, command_of[k], 1, 1, kMsgConflictingPartDefinitions, 1, part_i2u[k], 0, 0);

@@ -34,7 +34,7 @@ EosPoint at(double s, double gamma, double v, double v0, double energy, double s
   p.size = size;
   const double deps[6] = {};
   eos_gruneisen_point(p.stress, deps, v, v0, eos, r.data(), p.pressure, energy, p.bulk, p.xi,
-                      p.size, 1e-7, true);
+                      p.size, kNoPressureCutoff, 1e-7, true);
   return p;
 }
 
@@ -137,7 +137,7 @@ TEST(EosViscosity, PressureAndMeasure) {
       p.size = h;
       const double deps[6] = {rate * dt / 3, rate * dt / 3, rate * dt / 3, 0, 0, 0};
       eos_gruneisen_point(p.stress, deps, v, v0, eos, r.data(), p.pressure, 0.0, p.bulk, p.xi,
-                          p.size, dt, viscous);
+                          p.size, kNoPressureCutoff, dt, viscous);
       const double compression = rate < 0.0 ? -rate : 0.0;
       const double q = kRho * h * (1.5 * h * compression + 0.06 * c0);
       const double base = k * std::log(v0 / v);
@@ -155,7 +155,7 @@ TEST(EosViscosity, PressureAndMeasure) {
   p.size = h;
   const double deps[6] = {-1e-4, -1e-4, -1e-4, 0, 0, 0};
   eos_gruneisen_point(p.stress, deps, v0, v0, eos, r.data(), p.pressure, 0.0, p.bulk, p.xi, p.size,
-                      dt, true);
+                      kNoPressureCutoff, dt, true);
   const double rate = -3e-4 / dt;
   EXPECT_NEAR(p.pressure, -rate * kRho * h * (1.5 * h * -rate + 0.06 * c0), 1e-9);
 }
@@ -167,21 +167,73 @@ TEST(EosViscosity, SizeFromVolumeAndLength) {
   double eos[eos_slot::kRecordWidth] = {1.49, 2.0, 0.0};
   const double deps[6] = {-1e-4, -1e-4, -1e-4, 0, 0, 0};
   double stress[6] = {}, pressure = 0, bulk = 0, xi = 0, size = 0.0;
-  eos_gruneisen_point(stress, deps, 8e-6, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size, 1e-7,
-                      true);
+  eos_gruneisen_point(stress, deps, 8e-6, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size,
+                      kNoPressureCutoff, 1e-7, true);
   EXPECT_DOUBLE_EQ(size, 0.02);
-  eos_gruneisen_point(stress, deps, 27e-6, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size, 1e-7,
-                      true);
+  eos_gruneisen_point(stress, deps, 27e-6, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size,
+                      kNoPressureCutoff, 1e-7, true);
   EXPECT_DOUBLE_EQ(size, 0.02);
   eos[eos_slot::kViscousLength] = 0.5;
-  eos_gruneisen_point(stress, deps, 27e-6, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size, 1e-7,
-                      true);
+  eos_gruneisen_point(stress, deps, 27e-6, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size,
+                      kNoPressureCutoff, 1e-7, true);
   EXPECT_EQ(size, 0.5);
   // The accumulators only rise.
   const double bulk_before = bulk;
   eos_gruneisen_point(stress, deps, 1.1e-5, 1e-5, eos, r.data(), pressure, 0.0, bulk, xi, size,
-                      1e-7, true);
+                      kNoPressureCutoff, 1e-7, true);
   EXPECT_EQ(bulk, bulk_before);
 }
 
 }  // namespace
+
+// The smallest pressure: the card's Pcut (0: none) or the material's own
+// limit, whichever is higher.
+struct CutoffCase {
+  double card, material, expected;
+};
+class EosCutoff : public ::testing::TestWithParam<CutoffCase> {};
+
+TEST_P(EosCutoff, HigherLimitHolds) {
+  const CutoffCase c = GetParam();
+  double eos[eos_slot::kRecordWidth] = {1.49, 2.0, 0.0, c.card};
+  EXPECT_EQ(eos_pressure_cutoff(eos, c.material), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EosCutoff,
+                         ::testing::Values(CutoffCase{0.0, kNoPressureCutoff, kNoPressureCutoff},
+                                           CutoffCase{-1e8, kNoPressureCutoff, -1e8},
+                                           CutoffCase{0.0, -2e8, -2e8},      // the fluid's own
+                                           CutoffCase{-1e8, -3e8, -1e8},     // the card's
+                                           CutoffCase{-3e8, -1e8, -1e8},     // the fluid's
+                                           CutoffCase{-1e20, -1e8, -1e8}));  // echoed "none"
+
+// The cut-off holds the equation-of-state pressure in tension; the viscous
+// pressure of the expansion rate acts on top of it; compression is untouched.
+TEST(EosCutoff, HoldsTensionUnderTheViscousPressure) {
+  const Record r = copper();
+  const double k = r[mat_slot::kBulkModulus];
+  double eos[eos_slot::kRecordWidth] = {1.49, 2.0, 0.01, -1e8};
+  const double cut = eos_pressure_cutoff(eos, kNoPressureCutoff);
+  const double v0 = 1e-6, dt = 1e-7;
+  const double rate = 3e-5 / dt;  // expansion
+  const double q = kRho * 0.01 * 0.06 * std::sqrt(k / kRho);
+  for (const double ratio : {1.5, 2.0}) {
+    EosPoint p;
+    const double deps[6] = {1e-5, 1e-5, 1e-5, 0.0, 0.0, 0.0};
+    eos_gruneisen_point(p.stress, deps, ratio * v0, v0, eos, r.data(), p.pressure, 1e3, p.bulk,
+                        p.xi, p.size, cut, dt, true);
+    EXPECT_NEAR(p.pressure, -1e8 - rate * q, 1e-12 * 1e8) << ratio;
+    EXPECT_EQ(p.bulk, k);  // the curve's modulus for the time step
+  }
+  // Without a cut-off K eta; with it and without the viscous pressure, the cut-off.
+  EXPECT_EQ(at(1.49, 2.0, 2e-6, 1e-6, 0.0).pressure, -k);
+  EosPoint held;
+  const double none[6] = {};
+  eos_gruneisen_point(held.stress, none, 2e-6, 1e-6, eos, r.data(), held.pressure, 0.0, held.bulk,
+                      held.xi, held.size, cut, dt, false);
+  EXPECT_EQ(held.pressure, -1e8);
+  // Compression is above any negative cut-off.
+  EosPoint pressed;
+  eos_gruneisen_point(pressed.stress, none, 0.8e-6, 1e-6, eos, r.data(), pressed.pressure, 0.0,
+                      pressed.bulk, pressed.xi, pressed.size, cut, dt, false);
+  EXPECT_EQ(pressed.pressure, at(1.49, 2.0, 0.8e-6, 1e-6, 0.0).pressure);
+}

@@ -123,7 +123,8 @@ class EosDevice : public HostDeviceTest {};
 TEST_F(EosDevice, MatchesCpuBitForBit) {
   constexpr int elements = kPoints / 8;
   Record r = elastic_constants(8930.0, 1.33e11, 0.34);
-  const std::vector<double> eos = {1.49, 2.0, 0.0, 0.0};
+  // Pcut -1 GPa: the expanded points are held there on both paths.
+  const std::vector<double> eos = {1.49, 2.0, 0.0, -1e9};
   std::mt19937_64 engine(13);
   std::uniform_real_distribution<> unit(-1.0, 1.0), ratio(0.6, 1.2);
   std::vector<double> stress(6 * kPoints), deps(6 * kPoints), volume(kPoints), volume0(kPoints),
@@ -145,7 +146,7 @@ TEST_F(EosDevice, MatchesCpuBitForBit) {
       const int k = 8 * e + p;
       eos_gruneisen_point(stress.data() + 6 * k, deps.data() + 6 * k, volume[k], volume0[k],
                           eos.data(), r.data(), pressure[k], energy[k], bulk[e], xi[e], size[e],
-                          kDt, true);
+                          eos_pressure_cutoff(eos.data(), kNoPressureCutoff), kDt, true);
     }
   }
   metal_kernels::launch_eos_gruneisen(elements, d_stress.get(), d_deps.get(), d_volume.get(),

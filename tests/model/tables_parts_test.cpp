@@ -120,7 +120,7 @@ TEST_F(TablesTest, PartInformationSlotsAndIndices) {
   EXPECT_EQ(ints(slot::ip_part_i2u, 3), (std::vector<int32_t>{11, 12, 13}));
   EXPECT_EQ(ints(slot::ip_part_matid, 3), (std::vector<int32_t>{2, 2, 3}));  // 3: no material
   EXPECT_EQ(ints(slot::ip_part_eosid, 3), (std::vector<int32_t>{2, 2, 1}));  // by ascending EOS ID
-  EXPECT_EQ(ig(kEosInUse), 1);
+  EXPECT_EQ(ig(kEquationOfStatePresent), 1);
   const auto slot_of = [](int32_t p, int s) {
     return db_at(slot::ip_part_rdata, 1000LL * (p - 1) + s);
   };

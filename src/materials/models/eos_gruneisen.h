@@ -13,11 +13,24 @@
 
 // Slots of the equation-of-state record.
 namespace eos_slot {
-inline constexpr int kSlope = 0;          // S
-inline constexpr int kGruneisen = 1;      // Gamma
-inline constexpr int kViscousLength = 2;  // L, 0: the element size
+inline constexpr int kSlope = 0;           // S
+inline constexpr int kGruneisen = 1;       // Gamma
+inline constexpr int kViscousLength = 2;   // L, 0: the element size
+inline constexpr int kPressureCutoff = 3;  // Pcut, the smallest pressure; 0: none
 inline constexpr int kRecordWidth = 50;
 }  // namespace eos_slot
+
+// The cut-off of a point without one.
+inline constexpr double kNoPressureCutoff = -1e20;
+
+// The smallest pressure a point carries: the card's Pcut (0: none) and the
+// material's own tension limit (a fluid's cut-off), whichever is higher, so
+// that neither limit is lost when an equation of state replaces the bulk law.
+KESTROM_HD inline double eos_pressure_cutoff(const double* eos, double material_cutoff) {
+  const double card = eos[eos_slot::kPressureCutoff];
+  const double cut = card != 0.0 ? card : kNoPressureCutoff;
+  return material_cutoff > cut ? material_cutoff : cut;
+}
 
 // Above this S eta the Hugoniot denominator (1 - S eta)^2 nears its
 // singularity; the pressure continues linearly from its value there.
@@ -65,19 +78,23 @@ KESTROM_HD inline GruneisenPressure gruneisen_pressure_(double k, double s, doub
 // eos the equation-of-state record, cmat the material record; energy the
 // internal energy of the point's volume; pressure receives P; bulk and xi
 // are the element's accumulators; size the element's working size copy
-// (L when given, V^(1/3) once when 0). viscous: false in the first cycle,
-// where no viscous pressure is added and xi is left.
+// (L when given, V^(1/3) once when 0); cutoff the smallest equation-of-state
+// pressure (eos_pressure_cutoff). viscous: false in the first cycle, where no
+// viscous pressure is added and xi is left.
 KESTROM_HD inline void eos_gruneisen_point(double* stress, const double* deps, double v, double v0,
                                            const double* eos, const double* cmat, double& pressure,
                                            double energy, double& bulk, double& xi, double& size,
-                                           double dt, bool viscous) {
+                                           double cutoff, double dt, bool viscous) {
   using namespace mat_slot;
   const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
   for (int i = 0; i < 3; ++i) stress[i] -= mean;
   const double k = cmat[kBulkModulus];
   const GruneisenPressure g =
       gruneisen_pressure_(k, eos[eos_slot::kSlope], eos[eos_slot::kGruneisen], v, v0, energy);
-  double p = g.p;
+  // The cut-off holds the material's pressure (a spalled or cavitated point
+  // carries no more tension); the bulk viscosity, a rate term, acts on top of
+  // it. The tangent modulus stays that of the curve, for the time step.
+  double p = g.p < cutoff ? cutoff : g.p;
   if (g.bulk > bulk) bulk = g.bulk;
 
   if (viscous && dt > 0.0) {

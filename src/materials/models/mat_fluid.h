@@ -21,6 +21,9 @@ inline constexpr int kLength = 2;        // (element volume)^(1/3)
 inline constexpr int kCount = 3;
 }  // namespace fluid_hist
 
+// Material type of the fluid.
+inline constexpr int32_t kFluidType = 8;
+
 // Card slots of the record, counted from 0.
 namespace fluid_slot {
 inline constexpr int kViscosity = 2;       // dynamic viscosity mu

@@ -44,7 +44,8 @@ KESTROM_HD inline void eos_element(int e, double* stress, const double* deps, co
   for (int p = 0; p < 8; ++p) {
     const int k = 8 * e + p;
     eos_gruneisen_point(stress + 6 * k, deps + 6 * k, volume[k], volume0[k], eos, cmat, pressure[k],
-                        energy[k], bulk[e], xi[e], size[e], dt, true);
+                        energy[k], bulk[e], xi[e], size[e],
+                        eos_pressure_cutoff(eos, kNoPressureCutoff), dt, true);
   }
 }
 

@@ -1,0 +1,87 @@
+*KEYWORD
+$ Copper cube (METAL, Mie-Grueneisen S 1.49, Gamma 2, viscous length 0.01,
+$ Pcut -1e8) under hydrostatic compression to eta 0.31: every node driven at
+$ v = -50 x (1/s) after a short ramp; a restart dump at half time.
+*TIME
+2.4e-3, 0.0, 0.0, 0.0
+*OUTPUT
+1.0, 1.0e-4, 1.2e-3
+*CURVE
+42
+0.0, 0.0
+1.0e-4, 1.0
+1.0, 1.0
+*CURVE
+43
+0.0, 0.0
+1.0, 0.0
+*MAT_METAL
+$ Copper: K = rho0 c0^2 with c0 = 3940 m/s (E from K and nu), yield 1 MPa.
+$   id    rho      E     nu    dmg  therm    eos
+1, 8930.0, 1.330807e+11, 0.34, 0, 0, 5
+$ lcid      xi  tresca       C    eps0       m      T0      Tm
+7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
+*CURVE
+7
+0.0, 1.0e6
+1.0, 1.0e6
+*EOS_GRUNEISEN
+$   id       S   Gamma       L    Pcut
+5, 1.49, 2.0, 0.01, -1.0e8
+*PART
+"copper"
+1, 1
+*ELEMENT_SOLID
+1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+*NODE
+1, 0, 0, 0
+2, 0.01, 0, 0
+3, 0.01, 0.01, 0
+4, 0, 0.01, 0
+5, 0, 0, 0.01
+6, 0.01, 0, 0.01
+7, 0.01, 0.01, 0.01
+8, 0, 0.01, 0.01
+*BC_MOTION
+         0         1
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         2
+         1         1        42      -0.5
+         1         2        43       1.0
+         1         3        43       1.0
+*BC_MOTION
+         0         3
+         1         1        42      -0.5
+         1         2        42      -0.5
+         1         3        43       1.0
+*BC_MOTION
+         0         4
+         1         1        43       1.0
+         1         2        42      -0.5
+         1         3        43       1.0
+*BC_MOTION
+         0         5
+         1         1        43       1.0
+         1         2        43       1.0
+         1         3        42      -0.5
+*BC_MOTION
+         0         6
+         1         1        42      -0.5
+         1         2        43       1.0
+         1         3        42      -0.5
+*BC_MOTION
+         0         7
+         1         1        42      -0.5
+         1         2        42      -0.5
+         1         3        42      -0.5
+*BC_MOTION
+         0         8
+         1         1        43       1.0
+         1         2        42      -0.5
+         1         3        42      -0.5
+*OUTPUT_ELEMENT
+4, 1
+*END
