@@ -443,6 +443,10 @@ void warning0_(int32_t keyword_id, int32_t command_index, int32_t line_offset, i
 // context a value other than 0 is shown behind the text for this message
 // only (as the value word would be). warning_flag: 0 error, 1 warning.
 void error_(int32_t keyword_id, int32_t message, int32_t value, int32_t warning_flag);
+// A line of explanation shown under the text of the next message (screen and
+// info file; the error-file record keeps the text alone), for that message
+// only.
+void error_note_(std::string_view text);
 
 // Position of the current command of keyword_id (the context's command
 // index): file name into a 100-character field, line and field number.

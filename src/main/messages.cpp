@@ -17,6 +17,12 @@
 ErrorData error_data_{};
 
 namespace {
+// Line shown under the text of the next keyword-context error (error_note_).
+std::string& pending_note() {
+  static std::string note;
+  return note;
+}
+
 struct NamedId {
   int32_t id;
   std::string_view name;
@@ -326,6 +332,7 @@ void keyword_message(int32_t keyword_id, int32_t message, int32_t value, bool wa
     if (ig(kCheckRunOptionBitFirst) == 0 && ig(kMessageSeriesFlag) != -1) lines = {"", ""};
     lines.push_back(with_lead_blank(context));
     lines.push_back(" " + text);
+    if (!pending_note().empty()) lines.push_back(" " + pending_note());
     if (ig(kMessageValue) == kEchoInputLine) {
       const int32_t length = std::clamp(error_data_.length, 0, kErrorLineTextWidth);
       const int32_t column = std::clamp(error_data_.column, 1, kErrorLineTextWidth);
@@ -361,6 +368,7 @@ void report(int32_t keyword_id, int32_t message, int32_t value, int32_t warning_
     context_free_message(message, value, stopping);
   else
     keyword_message(id, message, value, warning_flag == 1, stopping);
+  pending_note().clear();
 }
 
 void report_and_stop(int32_t message, int32_t stop_flag) {
@@ -428,6 +436,10 @@ void warning0_(int32_t keyword_id, int32_t command_index, int32_t line_offset, i
 
 void error_(int32_t keyword_id, int32_t message, int32_t value, int32_t warning_flag) {
   report(keyword_id, message, value, warning_flag, false);
+}
+
+void error_note_(std::string_view text) {
+  pending_note().assign(text);
 }
 
 void get_file_and_line_(int32_t keyword_id, std::span<char> file_name, int32_t& line,

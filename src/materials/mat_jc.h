@@ -119,7 +119,8 @@ struct JcConstants {
   double a, b, n, c, m, t0, tm, eps0;
   double cp, heat_fraction, soft_d, soft_e, eps_t, soft_limit;
   double alpha, t_ref;
-  double inv_dt, inv_eps0;  // with a rate term only
+  double inv_dt;
+  double inv_eps0;  // with a rate term only
   double inv_3g;
 };
 
@@ -145,7 +146,7 @@ KESTROM_HD inline JcConstants jc_constants_(const double* cmat, double dt) {
   k.soft_limit = cmat[kJcSofteningLimit];
   k.alpha = cmat[kHeatExpansion];
   k.t_ref = cmat[kReferenceTemperature];
-  k.inv_dt = k.c != 0.0 ? 1.0 / dt : 0.0;
+  k.inv_dt = dt > 0.0 ? 1.0 / dt : 0.0;
   k.inv_eps0 = k.c != 0.0 ? 1.0 / k.eps0 : 0.0;
   k.inv_3g = 1.0 / (3.0 * k.g_mod);
   return k;
@@ -164,12 +165,12 @@ struct JcPhase {
   T power;        // eps_0^n
   T sigma_y;      // yield stress at eps_0
   T yield_rate_free;
-  T deps_est;   // first estimate of the plastic increment
-  T p;          // pressure
-  T eps_v;      // volumetric strain with thermal correction, no offset
-  T s[6];       // deviatoric stress, on the surface when plastic
-  T sigma_eff;  // effective stress (trial when elastic)
-  T deps_p;     // plastic strain increment
+  T deps_est;    // first estimate of the plastic increment
+  T p;           // pressure
+  T eps_v;       // volumetric strain with thermal correction, no offset
+  T s[6];        // deviatoric stress, on the surface when plastic
+  T sigma_eff;   // effective stress (trial when elastic)
+  T deps_p;      // plastic strain increment
   Mask plastic;  // the return ran
 };
 
@@ -177,7 +178,9 @@ struct JcPhase {
 // the thermal strain and the volumetric offset, the deviatoric trial stress
 // (the deviator of the stress plus 2G dev(deps), shears plus G times the
 // engineering shear increment) and its von Mises value, and the filtered
-// effective strain rate.
+// effective strain rate. The rate is filtered on every step, with or without
+// a rate term: the damage step and the sensors read it, and a rate kept at
+// its first value would freeze the rate factor of the failure strain.
 template <class T>
 KESTROM_HD KESTROM_INLINE inline void jc_phase_trial_(const T* strain, const T* deps,
                                                       const T* stress, T eps_p, T temperature,
@@ -199,15 +202,12 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_trial_(const T* strain, const T* 
                      3.0 * (s[kXY] * s[kXY] + s[kYZ] * s[kYZ] + s[kXZ] * s[kXZ]));
   q.deps_p = 0.0;
 
-  // Filtered equivalent strain rate of the increment (for the rate factor).
-  if (k.c != 0.0) {
-    T de2 = 0.0;
-    for (int i = 0; i < 3; ++i) de2 += (deps[i] - dmean) * (deps[i] - dmean);
-    for (int i = 3; i < 6; ++i) de2 += 0.5 * deps[i] * deps[i];  // 2 (gamma/2)^2
-    const T deps_eq = sqrt(2.0 / 3.0 * de2);
-    rate = 0.9 * rate + 0.1 * deps_eq * k.inv_dt;
-  }
-  q.rate = rate;
+  // Filtered equivalent strain rate of the increment.
+  T de2 = 0.0;
+  for (int i = 0; i < 3; ++i) de2 += (deps[i] - dmean) * (deps[i] - dmean);
+  for (int i = 3; i < 6; ++i) de2 += 0.5 * deps[i] * deps[i];  // 2 (gamma/2)^2
+  const T deps_eq = sqrt(2.0 / 3.0 * de2);
+  q.rate = 0.9 * rate + 0.1 * deps_eq * k.inv_dt;
 }
 
 // Second phase: the yield stress at the start of the step (welding
@@ -215,15 +215,15 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_trial_(const T* strain, const T* 
 // of vonmises_1_: plastic above 1.00001 sigma_y with the first estimate
 // (sigma_eff - sigma_y) / (3G). weld: the welded yield stress of the history.
 template <class T>
-KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants& k,
-                                                      JcPhase<T>& q) {
+KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants& k, JcPhase<T>& q) {
   const T eps_p = q.eps_0;
   const T temperature = q.temperature;
 
   // Welding take-over: below the transition strain the curve starts at the
   // welded yield stress and meets the card's curve at the transition strain.
   const auto welded = jc_and(k.eps_t > eps_p, k.a > weld);
-  q.b_w = jc_where(welded, [&]() KESTROM_INLINE { return k.b + (k.a - weld) / pow(k.eps_t, k.n); }, T(k.b));
+  q.b_w = jc_where(
+      welded, [&]() KESTROM_INLINE { return k.b + (k.a - weld) / pow(k.eps_t, k.n); }, T(k.b));
   q.a_w = jc_select(welded, weld, T(k.a));
 
   // Thermal factor.
@@ -270,9 +270,8 @@ template <class T>
 KESTROM_HD KESTROM_INLINE inline void jc_phase_return_(const JcConstants& k, JcPhase<T>& q) {
   const auto plastic = q.plastic;
   if (!jc_any(plastic)) return;
-  const T sigma_y1 =
-      q.scale *
-      (q.a_w + q.b_w * jc_power_near_(plastic, q.eps_0 + q.deps_est, q.eps_0, q.power, k.n));
+  const T sigma_y1 = q.scale * (q.a_w + q.b_w * jc_power_near_(plastic, q.eps_0 + q.deps_est,
+                                                               q.eps_0, q.power, k.n));
   const T inv_eff = 1.0 / q.sigma_eff;  // does not wait for the secant
   const T d = q.sigma_eff - q.sigma_y;
   const T h = sigma_y1 - q.sigma_y + d;
@@ -362,8 +361,9 @@ inline void mat_jc_element_(int32_t nip, const double* strain, const double* dep
                             int32_t& counter, double* hist, int32_t nsv, const double* cmat,
                             double dt, Damage&& damage) {
   using Hook = std::remove_reference_t<Damage>;
-  const JcDamageHook hook{[](void* h, const double* c, double& d, double& second,
-                             DamageInput& in) { (*static_cast<Hook*>(h))(c, d, second, in); },
+  const JcDamageHook hook{[](void* h, const double* c, double& d, double& second, DamageInput& in) {
+                            (*static_cast<Hook*>(h))(c, d, second, in);
+                          },
                           const_cast<void*>(static_cast<const void*>(&damage))};
   mat_jc_element_lanes_(0, nip, strain, deps, stress, counter, hist, nsv, cmat, dt, hook);
 }

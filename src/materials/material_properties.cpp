@@ -128,6 +128,9 @@ void write_damage_parameters_(const DamageCommand& d) {
 
 // ---- Thermal property commands -----------------------------------------------------------
 
+// Fraction of plastic work turned into heat when the card gives 0.
+constexpr double kDefaultWorkConversion = 0.9;
+
 struct ThermalCommand {
   int32_t id, model;
   double values[6];
@@ -155,6 +158,7 @@ void write_thermal_parameters_(ThermalCommand t) {
   static constexpr std::string_view kTypes[3] = {"none", "constant", "temperature dependent"};
   echo_text("Type", t.model >= 0 && t.model <= 2 ? kTypes[t.model] : "");
   if (t.values[1] == 0.0) t.values[1] = 1e20;
+  if (t.values[3] == 0.0) t.values[3] = kDefaultWorkConversion;  // the value applied
   if (t.values[5] == 0.0) t.values[5] = 1.0;
   if (t.model == 1) {
     static constexpr std::string_view kCurve[3] = {"Heat expansion curve", "Heat capacity curve",
@@ -288,7 +292,7 @@ void get_thermal_parameters_(int32_t id, ThermalProperty& out, int32_t material_
   out.model = t.model;
   std::copy(t.values, t.values + 6, out.values);
   std::copy(t.curves, t.curves + 6, out.curves);
-  if (out.values[3] == 0.0) out.values[3] = 0.9;
+  if (out.values[3] == 0.0) out.values[3] = kDefaultWorkConversion;
   const int32_t curves = ig(kCurveRecordCount);
   for (int k = 0; k < 3; ++k) {
     const int32_t curve_id = rounded(t.curves[k]);

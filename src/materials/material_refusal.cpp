@@ -146,6 +146,19 @@ bool splits_nodes(int32_t type, int32_t c) {
   return false;
 }
 
+// What runs of a card refused for node splitting, shown under the refusal.
+std::string_view splitting_note(int32_t type) {
+  switch (type) {
+    case 20:
+      return "Erode 2 and above split nodes, not built yet: MAT_JH_CERAMIC runs with erode 0 or 1";
+    case 31:
+      return "Failure types 0 (read as 3) and 2 to 4 split nodes, not built yet: MAT_CERAMIC runs "
+             "with failure type 1 (element erosion)";
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 bool material_type_built(int32_t type) {
@@ -229,6 +242,7 @@ void refuse_unbuilt_material_types_() {
     const bool splits = (type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2) ||
                         splits_nodes(type, c);
     if (material_type_built(type) && !splits) continue;
+    if (splits) error_note_(splitting_note(type));
     refuse(1000 + type, c);
     refused = true;
   }

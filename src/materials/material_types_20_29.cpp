@@ -24,14 +24,21 @@ void attention_value(std::string_view text, double value) {
   write_rattention_(text, value, static_cast<int32_t>(text.size()), 16);
 }
 
+// The strengths are normalised by p_HEL and scaled by sigma_HEL, so HEL, a
+// given p_HEL (below HEL) and the p_HEL the pressure polynomial gives when
+// none is given must be positive.
 void type_20(MaterialContext& m) {
   double* r = m.record;
+  if (!(r[14] > 0.0)) refuse_slot(m, 14, kMsgInvalidValue);
   const double computed = hel_pressure(m.shear, r[19], r[20], r[21], r[14]);
-  if (r[15] == 0.0)
+  const bool derived = r[15] == 0.0;
+  if (derived)
     r[15] = computed;
   else if (std::fabs(computed - r[15]) / r[15] > 0.05)
     refuse_slot(m, 15, kMsgPhelInconsistentWithHel);
   r[24] = 1.5 * (r[14] - r[15]);
+  if (derived && !(r[15] > 0.0)) refuse_slot(m, 19, kMsgInvalidValue);
+  if (!derived && !(r[15] > 0.0 && r[24] > 0.0)) refuse_slot(m, 15, kMsgInvalidValue);
   default_for_zero(r, 11, rate_in_model_units());
   echo_type_rows(m, {{0, "Density", RowKind::kDensity},
                      {1, "G", RowKind::kShear},

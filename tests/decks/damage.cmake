@@ -20,6 +20,13 @@ endfunction()
 # sign of D3 does not matter. The block rings a little (0.5 %).
 damage_case(jc_erodes_at_failure_strain ${_dmg}/jc_pull.k erode 17 0.1713061319425267 0.005
             ${_dmg}/jc_pull_positive_d3.k)
+# Johnson-Cook damage with rate and temperature terms on a material without a
+# rate term (C = 0), pulled at a constant true strain rate: the plastic
+# strain at failure is (D1 + D2 exp(D3/3)) (1 + D4 ln rate) (1 + D5 T*) at
+# both rates, the damage's rate following the pull (the block rings a
+# little about triaxiality 1/3: 0.5 %).
+damage_case(jc_rate_term_at_430 ${_dmg}/jc_rate_430.k reaches 17 0.28317998198578465 0.005)
+damage_case(jc_rate_term_at_43 ${_dmg}/jc_rate_43.k reaches 17 0.24258892597476733 0.005)
 # Cockcroft-Latham at the flow stress A: eps_p = Wc / A.
 damage_case(cl_erodes_at_critical_work ${_dmg}/cl_pull.k erode 17 0.15 0.005)
 # Strain criterion on an elastic point (nu = 0): e = sqrt(1.5) Egeo_fail.

@@ -26,6 +26,25 @@ kestrom_deck(material_cards_ceramic_phel_inconsistent_with_hel 1
   --copy ${_mct}/ceramic_phel.k
   --grep kestrom.err "^#E#MAT_JH_CERAMIC#ceramic_phel\\.k#7,2#phel is inconsistent with HEL#$"
   -- i=ceramic_phel.k)
+# The Johnson-Holmquist strengths are normalised by p_HEL and scaled by
+# sigma_HEL = 1.5 (HEL - p_HEL): HEL of 0 or below, a given p_HEL of 0 or
+# below, and a pressure law that gives no p_HEL (K1 = K2 = K3 = 0) are refused
+# at their field (card 3: hel, phel, ..., K1 in field 6).
+foreach(case "hel_zero,0.0,0.0,130.0e9,7,1" "hel_negative,-8.0e9,0.0,130.0e9,7,1"
+             "phel_negative,8.0e9,-1.0e9,130.0e9,7,2" "no_pressure_law,8.0e9,0.0,0.0,7,6")
+  string(REPLACE "," ";" _c "${case}")
+  list(GET _c 0 _name)
+  list(GET _c 1 _hel)
+  list(GET _c 2 _phel)
+  list(GET _c 3 _k1)
+  list(GET _c 4 _line)
+  list(GET _c 5 _field)
+  kestrom_deck(material_cards_ceramic_${_name}_is_invalid 1
+    --put jh.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*MAT_JH_CERAMIC\n1, 3700.0, 90.16e9\n0.93, 0.31, 0.0, 0.6, 0.64, 0.0, 0.2e9, 1.0\n${_hel}, ${_phel}, 1.0, 0.005, 1.0, ${_k1}\n*END\n"
+    --grep kestrom.err "^#E#MAT_JH_CERAMIC#jh\\.k#${_line},${_field}#Invalid value#$"
+    --reject "Termination at time"
+    -- i=jh.k)
+endforeach()
 kestrom_deck(material_cards_yeoh_inconsistent_elastic_properties 1
   --copy ${_mct}/yeoh_inconsistent.k
   --grep kestrom.err "^#E#MAT_YEOH#yeoh_inconsistent\\.k# +5#Inconsistent elastic properties \\(7\\)#$"

@@ -10,6 +10,15 @@ kestrom_deck(materials_elastic_and_jc_are_built 0
   --grep kestrom.info "^  Cp                          450\\.0$"
   --grep kestrom.info "^\\[ THERMAL PROPERTIES \\]$"
   -- i=accepted.k)
+# The thermal property echo shows the plastic work conversion applied: the
+# default 0.9 for a card's 0, a given 0.75 as given; the Johnson-Cook
+# materials without their own factor take the same values.
+kestrom_deck(materials_thermal_echo_shows_the_conversion_applied 0
+  --copy ${_mat}/thermal_echo.k
+  --block kestrom.info ${_mat}/thermal_echo_block.txt
+  --grep kestrom.info "^  k                           0\\.9$"
+  --grep kestrom.info "^  k                           0\\.75$"
+  -- i=thermal_echo.k)
 kestrom_deck(materials_unbuilt_type_is_refused 2
   --copy ${_mat}/refused_trip.k
   --expect "^ Error in command \\*MAT_TRIP at line 5 in file refused_trip\\.k$"

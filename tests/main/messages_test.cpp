@@ -495,6 +495,30 @@ TEST_F(Messages, ValueWordStaysForLaterMessages) {
             (Lines{"#E#PART# # #Invalid part ID (12)#", "#E#PART# # #Invalid part set ID (12)#"}));
 }
 
+// A note goes under the text of the next message on the screen and in the
+// info file, not into its error record, and is gone for the message after.
+TEST_F(Messages, NoteShowsUnderTheNextMessageOnly) {
+  const Output out = capture([] {
+    error_note_("Setting 1 runs");
+    error0_(10, 1, 0, 0, kMsgInvalidPartId, 0);
+    error0_(10, 3, 0, 0, kMsgInvalidPartId, 0);
+  });
+  const Lines first = {"",
+                       "",
+                       " Error in command *PART at line 20 in file model.k",
+                       " Invalid part ID",
+                       " Setting 1 runs",
+                       ""};
+  const Lines second = {"", "", " Error in command *PART at line 40 in file model.k",
+                        " Invalid part ID", ""};
+  Lines both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(out.screen, both);
+  EXPECT_EQ(out.info, both);
+  EXPECT_EQ(out.error, (Lines{"#E#PART#model.k#      20#Invalid part ID#",
+                              "#E#PART#model.k#      40#Invalid part ID#"}));
+}
+
 TEST_F(Messages, IncludeOffsetKinds) {
   const std::array<int32_t, 6> offsets = {100, 200, 300, 400, 500, 600};
   struct Case {

@@ -199,12 +199,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, JcRate,
                          ::testing::Values(RateCase{1e3, 0.022}, RateCase{15.0, 0.05},
                                            RateCase{1.5, 0.05}, RateCase{0.1, 0.05}));
 
-TEST(JcRate, NoRateCoefficientLeavesTheRateAlone) {
-  const Record r = jc_record(JcCard{});
+// Without a rate coefficient the rate is still filtered (the damage step and
+// the sensors read it): from any start it settles to 2r/3, and the flow
+// stress carries no rate factor.
+TEST(JcRate, NoRateCoefficientStillFiltersTheRate) {
+  const JcCard card;
+  const Record r = jc_record(card);
   PointState p = jc_point(r);
   p.hist[hist_slot::kJcRate] = 123.0;
-  for (int step = 0; step < 50; ++step) pull_strain(p, r, 1e-7);
-  EXPECT_EQ(p.hist[hist_slot::kJcRate], 123.0);
+  const double rate = 1e3;
+  for (int step = 0; step < 400; ++step) pull_strain(p, r, kIncrement / rate);
+  const double filtered = 2.0 * rate / 3.0;
+  EXPECT_NEAR(p.hist[hist_slot::kJcRate], filtered, 1e-6 * filtered);
+  const double flow = curve(card, plastic_strain(p));
+  EXPECT_NEAR(effective(p), flow, 1e-3 * flow);
 }
 
 struct ThermalCase {
@@ -360,7 +368,9 @@ TEST_P(JcHardeningPowerNear, MatchesThePowerOfTheNewStrain) {
   EXPECT_EQ(jc_hardening_power_near(e, c.eps, c.eps, 1.0), e);
 }
 INSTANTIATE_TEST_SUITE_P(Steps, JcHardeningPowerNear,
-                         ::testing::Values(PowerNear{0.05, 4.9e-5, 0.36}, PowerNear{0.05, -4.9e-5, 0.36},
-                                           PowerNear{0.05, 5.1e-5, 0.36}, PowerNear{1e-6, 1e-6, 0.36},
-                                           PowerNear{0.3, 1e-7, 0.1}, PowerNear{2.0, 1e-3, 0.8},
-                                           PowerNear{0.01, 9.99e-6, 2.5}, PowerNear{0.0, 1e-4, 0.36}));
+                         ::testing::Values(PowerNear{0.05, 4.9e-5, 0.36},
+                                           PowerNear{0.05, -4.9e-5, 0.36},
+                                           PowerNear{0.05, 5.1e-5, 0.36},
+                                           PowerNear{1e-6, 1e-6, 0.36}, PowerNear{0.3, 1e-7, 0.1},
+                                           PowerNear{2.0, 1e-3, 0.8}, PowerNear{0.01, 9.99e-6, 2.5},
+                                           PowerNear{0.0, 1e-4, 0.36}));

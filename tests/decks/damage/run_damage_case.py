@@ -2,6 +2,7 @@
 """Runs a one-element damage deck and checks when and how its points fail.
 
 usage: run_damage_case.py <kestrom> <deck> erode <column> <target> <tol> [<same-as deck>]
+       run_damage_case.py <kestrom> <deck> reaches <column> <target> <tol>
        run_damage_case.py <kestrom> <deck> keep
        run_damage_case.py <kestrom> <deck> intact
 
@@ -12,6 +13,9 @@ erode: the run ends normally; the element is eroded once with code 4 at the
   the damage grows as quantity / target (within <tol> plus the output's
   rounding); every later row has zero stress. With <same-as deck>, that deck erodes the element at the
   same time.
+reaches: as erode where the path rings a little around its closed form: at T
+  the quantity is within <tol> (relative) of <target>, and the damage never
+  decreases before T.
 intact: the run ends normally, nothing is eroded and the damage stays 0.
 keep: the run ends normally, nothing is eroded; once D = 1 every row of the
   point has a zero deviator, and the pressure of the failure row is not 0.
@@ -70,7 +74,11 @@ def checked_run(exe, deck):
     return work, proc
 
 
-def erode(exe, deck, column, target, tol, same_as):
+def failure_row(exe, deck):
+    """Runs deck; checks that it erodes element 1 once with code 4, in the
+    cycle of the first history row with D = 1, and that no eroded point keeps
+    stress. Returns the work folder, the run, its erosion rows, the history
+    rows and the index of that row."""
     work, proc = checked_run(exe, deck)
     eroded = eroded_rows(work)
     if len(eroded) != 1 or eroded[0][0] != "1" or eroded[0][3] != "4":
@@ -82,6 +90,25 @@ def erode(exe, deck, column, target, tol, same_as):
         fail("no history row reaches D = 1 after the first", proc)
     if abs(rows[first][0] - time) > 1e-6 * time:
         fail(f"D = 1 at {rows[first][0]}, erosion at {time}", proc)
+    if any(r[3:9] != [0.0] * 6 for r in rows[first + 1:]):
+        fail("an eroded point carries stress", proc)
+    return work, proc, eroded, rows, first
+
+
+def reaches(exe, deck, column, target, tol):
+    work, proc, eroded, rows, first = failure_row(exe, deck)
+    at = rows[first][column - 1]
+    if abs(at - target) > tol * target:
+        fail(f"{at} at failure, expected {target} (tolerance {tol})", proc)
+    if any(b[17] < a[17] for a, b in zip(rows[:first], rows[1:first + 1])):
+        fail("the damage decreases before failure", proc)
+    print(f"eroded at {eroded[0][2]}: {at}, target {target} ({(at / target - 1) * 100:+.3f} %)")
+    shutil.rmtree(work)
+
+
+def erode(exe, deck, column, target, tol, same_as):
+    work, proc, eroded, rows, first = failure_row(exe, deck)
+    time = float(eroded[0][2])
     before, at = rows[first - 1][column - 1], rows[first][column - 1]
     if not before < target:
         fail(f"{before} in the row before failure is not below {target}", proc)
@@ -90,8 +117,6 @@ def erode(exe, deck, column, target, tol, same_as):
     for r in rows[:first]:
         if abs(r[17] - r[column - 1] / target) > tol + 2e-4:
             fail(f"damage {r[17]} at {r[0]}, expected {r[column - 1] / target}", proc)
-    if any(r[3:9] != [0.0] * 6 for r in rows[first + 1:]):
-        fail("an eroded point carries stress", proc)
     # The only element is gone: the run's summary names all its mass eroded.
     if not re.search(r"\n eroded mass +\S+ +\(100%\)\n", proc.stdout):
         fail("the summary does not give the whole mass as eroded", proc)
@@ -138,6 +163,8 @@ def main():
     if mode == "erode":
         column, target, tol = int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])
         erode(exe, deck, column, target, tol, sys.argv[7] if len(sys.argv) > 7 else None)
+    elif mode == "reaches":
+        reaches(exe, deck, int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]))
     elif mode == "keep":
         keep(exe, deck)
     elif mode == "intact":
