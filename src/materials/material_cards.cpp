@@ -333,6 +333,7 @@ void attach_thermal(MaterialContext& m) {
   r[69] = p.model;
   for (int i = 0; i < 6; ++i) r[70 + i] = p.values[i];
   for (int i = 0; i < 3; ++i) r[76 + i] = p.curves[i];
+  m.thermal_conversion_given = p.conversion_given;
 }
 
 // The TRIP material names two thermal properties, one per phase, in slots 28

@@ -33,6 +33,9 @@ struct MaterialContext {
   // slots hold internal indices.
   int32_t slot_ids[64] = {};
   bool split = false;  // the material can fail by node splitting
+  // The thermal property gives its own plastic work conversion (not the
+  // default that replaces its 0).
+  bool thermal_conversion_given = false;
 };
 
 // State of one call of init_mat_data_.
@@ -68,6 +71,7 @@ struct ThermalProperty {
   int32_t model = 0;
   double values[6] = {};
   double curves[6] = {};
+  bool conversion_given = false;  // values[3] is the card's, not the default
 };
 
 // Lookups of the property commands named by a material (type: error context).

@@ -292,7 +292,8 @@ void get_thermal_parameters_(int32_t id, ThermalProperty& out, int32_t material_
   out.model = t.model;
   std::copy(t.values, t.values + 6, out.values);
   std::copy(t.curves, t.curves + 6, out.curves);
-  if (out.values[3] == 0.0) out.values[3] = kDefaultWorkConversion;
+  out.conversion_given = out.values[3] != 0.0;
+  if (!out.conversion_given) out.values[3] = kDefaultWorkConversion;
   const int32_t curves = ig(kCurveRecordCount);
   for (int k = 0; k < 3; ++k) {
     const int32_t curve_id = rounded(t.curves[k]);

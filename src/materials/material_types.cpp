@@ -115,10 +115,15 @@ void type_jc(MaterialContext& m) {
   } else if (r[71] != 0.0 && r[71] != 1e20 && r[71] != r[14]) {
     error0_(kw, m.command, 3 + m.title, 1, kMsgHeatCapacityMismatch, 1);
   }
+  // A property that leaves its conversion out holds the default 0.9, which
+  // neither conflicts with the card's k nor replaces it: the card's k is the
+  // material's factor.
   if (r[15] == 0.0) {
     r[15] = r[73];
-  } else if (r[73] != 0.0 && r[73] != r[15]) {
+  } else if (m.thermal_conversion_given && r[73] != r[15]) {
     error0_(kw, m.command, 3 + m.title, 2, kMsgHeatConversionFactorMismatch, 1);
+  } else if (r[4] != 0.0) {
+    r[73] = r[15];
   }
   if (r[12] == 0.0) r[12] = single_precision(1e20);
   if (r[13] == 0.0) r[13] = unit_rate();

@@ -20,7 +20,8 @@ else()
 endif()
 
 foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic initiation_column
-             lee_tarver_column lee_tarver_unreacted lee_tarver_products)
+             lee_tarver_column lee_tarver_unreacted lee_tarver_products
+             lee_tarver_viscous)
   add_test(NAME deck.ceramics_explosives.${case}
            COMMAND ${_cx_python} ${_cx}/run_case.py $<TARGET_FILE:kestrom> ${case} ${_cx}/${case}.k)
   set_tests_properties(deck.ceramics_explosives.${case} PROPERTIES TIMEOUT 180

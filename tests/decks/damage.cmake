@@ -27,6 +27,10 @@ damage_case(jc_erodes_at_failure_strain ${_dmg}/jc_pull.k erode 17 0.17130613194
 # little about triaxiality 1/3: 0.5 %).
 damage_case(jc_rate_term_at_430 ${_dmg}/jc_rate_430.k reaches 17 0.28317998198578465 0.005)
 damage_case(jc_rate_term_at_43 ${_dmg}/jc_rate_43.k reaches 17 0.24258892597476733 0.005)
+# The rate changes from 43/s to 430/s at the plastic strain 0.119: the damage
+# sums d(eps_p)/eps_f(rate) along the path, failing at 0.2631192 (7.8 % above
+# the 43/s value, 7.1 % below the 430/s one).
+damage_case(jc_rate_term_follows_a_rate_change ${_dmg}/jc_rate_43_430.k reaches 17 0.2631192190 0.005)
 # Cockcroft-Latham at the flow stress A: eps_p = Wc / A.
 damage_case(cl_erodes_at_critical_work ${_dmg}/cl_pull.k erode 17 0.15 0.005)
 # Strain criterion on an elastic point (nu = 0): e = sqrt(1.5) Egeo_fail.

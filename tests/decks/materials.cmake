@@ -19,6 +19,26 @@ kestrom_deck(materials_thermal_echo_shows_the_conversion_applied 0
   --grep kestrom.info "^  k                           0\\.9$"
   --grep kestrom.info "^  k                           0\\.75$"
   -- i=thermal_echo.k)
+# A Johnson-Cook k of 0.75 with a thermal property that leaves its conversion
+# out (0: the default 0.9) runs with the card's 0.75; a property that gives
+# 0.5 conflicts with it and is refused at k (card 3, field 2).
+foreach(case "conversion_left_out,0.0,0" "conversion_given,0.5,1")
+  string(REPLACE "," ";" _c "${case}")
+  list(GET _c 0 _name)
+  list(GET _c 1 _conversion)
+  list(GET _c 2 _code)
+  if(_code EQUAL 0)
+    set(_judge --grep kestrom.info "^  k                           0\\.75$"
+               --reject "Different heat conversion factors")
+  else()
+    set(_judge --grep kestrom.err
+               "^#E#MAT_JC#jc\\.k#8,2#Different heat conversion factors in material command and in \\*PROP_THERMAL#$")
+  endif()
+  kestrom_deck(materials_jc_own_conversion_${_name} ${_code}
+    --put jc.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*MAT_JC\n\"jc own conversion\"\n1, 7850.0, 2.1e11, 0.3, 0, 5\n3.5e8, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0\n450.0, 0.75\n*PROP_THERMAL\n5, 1.0e-5, 450.0, 50.0, ${_conversion}, 293.0, 0.0, 1\n*END\n"
+    ${_judge}
+    -- i=jc.k)
+endforeach()
 kestrom_deck(materials_unbuilt_type_is_refused 2
   --copy ${_mat}/refused_trip.k
   --expect "^ Error in command \\*MAT_TRIP at line 5 in file refused_trip\\.k$"

@@ -317,10 +317,74 @@ def lee_tarver_products():
           "JWL isentropes" % (before, after, v_max))
 
 
+def lee_tarver_viscous():
+    """Uniaxial compression below ignition with a large bulk viscosity: the
+    energy per unit initial volume follows dE = -(p + q) dV from E0_u at
+    V = 1 (integrated here by RK4 in time from the driven face, 0.09 m/s after
+    a ramp of 0.1 ms), p the unreacted JWL of V and E, q = rho0 L_q |r|
+    (1.5 L_q |r| + 0.06 c) with r = dV/dt / V, L_q = 100 / 1.25 and
+    c = sqrt(K_u / rho0); every point prints p + q within 0.1 %, and the
+    heating by q is far outside that (its JWL pressure is above the
+    isentrope's)."""
+    a, b, r1, r2, w = LT_UNREACTED
+    rho0, l_q, speed, ramp, edge = 1842.0, 100.0 / 1.25, 0.09, 1.0e-4, 0.01
+
+    def jwl(v, energy):
+        return (a * (1 - w / (r1 * v)) * math.exp(-r1 * v) +
+                b * (1 - w / (r2 * v)) * math.exp(-r2 * v) + w * energy / v)
+
+    def bulk(v, energy, p):
+        k = ((r1 - w / v - w / (r1 * v * v)) * a * math.exp(-r1 * v) +
+             (r2 - w / v - w / (r2 * v * v)) * b * math.exp(-r2 * v) + w * (energy / v + p))
+        return max(k, 0.0)
+
+    def volume(t):
+        s = speed * t * t / (2 * ramp) if t < ramp else speed * (t - 0.5 * ramp)
+        return 1.0 - s / edge, -speed * min(t / ramp, 1.0) / edge
+
+    def viscous(t, energy):
+        v, dvdt = volume(t)
+        rate = abs(dvdt / v)
+        c = math.sqrt(bulk(v, energy, jwl(v, energy)) / rho0)
+        return rho0 * l_q * rate * (1.5 * l_q * rate + 0.06 * c)
+
+    def power(t, energy):
+        v, dvdt = volume(t)
+        return -(jwl(v, energy) + viscous(t, energy)) * dvdt
+
+    _, isentrope_energy = unreacted_isentrope()
+    step, t, energy, track = 1.0e-7, 0.0, isentrope_energy(1.0), []
+    while t < 5.9e-3:
+        track.append(energy)
+        k1 = power(t, energy)
+        k2 = power(t + 0.5 * step, energy + 0.5 * step * k1)
+        k3 = power(t + 0.5 * step, energy + 0.5 * step * k2)
+        k4 = power(t + step, energy + step * k3)
+        energy += step * (k1 + 2 * k2 + 2 * k3 + k4) / 6
+        t += step
+    count, heated = 0, 0.0
+    for r in rows("element.out"):
+        t = r[TIME]
+        if t < 2 * ramp:
+            continue
+        i = int(t / step)
+        e = track[i] + (track[i + 1] - track[i]) * (t / step - i)
+        v = relative_volume(r)
+        expected = jwl(v, e) + viscous(t, e)
+        check(abs(pressure(r) - expected) <= 0.001 * expected,
+              "t = %g: pressure %g at V = %g, p + q %g" % (t, pressure(r), v, expected))
+        heated = jwl(v, e) / jwl(v, isentrope_energy(v)) - 1.0
+        count += 1
+    check(count >= 8 * 100 and heated > 0.05, "%d rows, heating %g" % (count, heated))
+    print("Lee-Tarver viscous: %d rows on dE = -(p + q) dV within 0.1 %%, the JWL pressure "
+          "%.1f %% above the isentrope at the end" % (count, 100 * heated))
+
+
 CASES = {
     "lee_tarver_column": lee_tarver_column,
     "lee_tarver_unreacted": lee_tarver_unreacted,
     "lee_tarver_products": lee_tarver_products,
+    "lee_tarver_viscous": lee_tarver_viscous,
     "initiation_column": initiation_column,
     "jh_hydrostatic": hydrostatic,
     "jh_uniaxial": jh_uniaxial,
