@@ -169,12 +169,12 @@ $ column 3, while the energy balance, column 30, stays near the impact energy of
 $ about 59.6 J), node.out (the impact-face edge, the first history node, moves
 $ out to the final radius; the free end, the second, settles at the final
 $ length), part.out (the volume stays constant) and dt.out.
-$ The balance drops by about 0.5 J (0.9 %) in the first cycles: every node
-$ starts at 227 m/s, and the wall's boundary code takes the z velocity of the
-$ impact-face nodes (half a layer of {layers}, 1/{2 * layers} of the mass) at the first
-$ step. That kinetic energy leaves the model through the constraint, which
-$ does no work in the balance; over the rest of the run the balance moves by
-$ about 0.1 %.
+$ The balance stands about 0.5 J (0.9 %) below the impact energy from the
+$ first row: every node starts at 227 m/s, and the wall's boundary code takes
+$ the z velocity of the impact-face nodes (half a layer of {layers}, 1/{2 * layers} of
+$ the mass) at the start. That kinetic energy leaves the model through the
+$ constraint, which does no work in the balance; over the rest of the run the
+$ balance moves by about 0.1 %.
 $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.py.
 {CONTACT_HEAD if contact else ""}*TIME
 {T_END:.4e}, 0.9
