@@ -20,6 +20,11 @@ Each case writes its deck into a scratch folder, runs it and reads
                  stops with the run-time error naming the time and cycle.
   block_stable   the same block at a step scale of 0.9: the run ends
                  normally and the balance keeps its start value.
+  breathing_cube one free elastic hexahedron breathing about its centre
+                 (v = 50/s (x - c)), its stiffest mode, whose last step is
+                 cut short to meet the end time: kinetic plus internal
+                 energy stays at the start value 1/2 sum m |v|^2 at every
+                 row, the last one included.
 """
 import math
 import os
@@ -108,6 +113,31 @@ def moving_block(scale):
     extra = ["*INITIAL_VELOCITY", "6, 1, 3.0, 0.0, 0.0", "0.01, 0.01, 0.01, 50.0, 0.0, 0.0"]
     return deck("free steel block at 3 m/s, step scale %g" % scale, 2.0e-5, scale, 1.0e-7,
                 nodes, cells, extra)
+
+
+def breathing_cube():
+    nodes, cells = block_mesh(1, 1, 1, 0.01)
+    extra = []
+    for n, x, y, z in nodes:
+        extra += ["*INITIAL_VELOCITY", "0, %d, %g, %g, %g" % (
+            n, 50.0 * (x - 0.005), 50.0 * (y - 0.005), 50.0 * (z - 0.005)),
+            "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+    return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+
+
+def check_breathing(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    # Eight nodes of 1/8 of the mass, each at 50/s * sqrt(3) * 5 mm.
+    start = 0.5 * RHO * 1.0e-6 * (50.0 * 0.005) ** 2 * 3.0
+    check(abs(rows[0][7] - start) <= 1e-5 * start,
+          "kinetic energy %g at the start, expected %g" % (rows[0][7], start))
+    check(max(r[1] for r in rows) > start, "the cube never takes up strain energy")
+    # The step follows the deforming element, so the balance drifts a little
+    # at the stability limit; a last step cut short must not add to that.
+    for r in rows:
+        check(abs(total(r) - start) <= 1e-2 * start,
+              "kinetic plus internal energy %g at t = %g, expected %g" % (total(r), r[0], start))
 
 
 def energy_rows(least=6):
@@ -204,6 +234,7 @@ CASES = {
     "block_unstable": (lambda: moving_block(1.8), check_unstable),
     # No change of the step is asked: 0.9 is the default scale.
     "block_stable": (lambda: moving_block(0.9), check_stable),
+    "breathing_cube": (breathing_cube, lambda run, screen: check_breathing(run)),
 }
 
 
