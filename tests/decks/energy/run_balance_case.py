@@ -9,6 +9,11 @@ Each case writes its deck into a scratch folder, runs it and reads
                  right half is at rest: no work is done on it, so kinetic
                  plus internal energy stays at its start value 1/2 M v^2
                  (that of the moving half) from the first cycle on.
+  jump_bar_sms   the same bar under selective mass scaling (factor 3): the
+                 energy of the scaled mass matrix, physical plus
+                 non-physical kinetic plus internal energy, stays at its
+                 start value (the front of the jump gives the coupling terms
+                 some energy from the start).
   ramp_linear    a steel bar held at x = 0 and pulled at x = L by a prescribed
                  displacement rising linearly over 100 us and then held: the
                  work of the prescription equals the kinetic plus internal
@@ -75,9 +80,9 @@ def deck(title, t_end, scale, ascii_dt, nodes, cells, extra):
     return "\n".join(lines) + "\n"
 
 
-def jump_bar():
+def jump_bar(selective=False):
     nodes, cells = block_mesh(40, 1, 1, 0.005)
-    extra = []
+    extra = ["*SMS", "6, 1, 3.0, 0.0, 0.0"] if selective else []
     for n, x, _, _ in nodes:
         if x < 0.1 - 1e-9:
             extra += ["*INITIAL_VELOCITY", "0, %d, 10.0, 0.0, 0.0" % n,
@@ -179,6 +184,18 @@ def check_jump_bar(run):
     balance_kept(rows, start)
 
 
+def check_jump_bar_sms(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    start = total(rows[0])
+    check(rows[0][8] > 0.0, "no non-physical kinetic energy at the start")
+    worst = max(abs(total(r) - start) for r in rows)
+    print("kinetic plus internal energy drifts by %g of %g" % (worst, start))
+    check(worst <= 2.0 * TOLERANCE * start,
+          "kinetic plus internal energy drifts by %g from %g" % (worst, start))
+    balance_kept(rows, 2.0 * start)
+
+
 def check_ramp(run):
     check(run.returncode == 0, "exit code %d" % run.returncode)
     rows = energy_rows()
@@ -229,6 +246,7 @@ def check_stable(run, screen):
 
 CASES = {
     "jump_bar": (jump_bar, lambda run, screen: check_jump_bar(run)),
+    "jump_bar_sms": (lambda: jump_bar(True), lambda run, screen: check_jump_bar_sms(run)),
     "ramp_linear": (lambda: ramp_bar("linear"), lambda run, screen: check_ramp(run)),
     "ramp_cosine": (lambda: ramp_bar("cosine"), lambda run, screen: check_ramp(run)),
     "block_unstable": (lambda: moving_block(1.8), check_unstable),
