@@ -31,11 +31,10 @@ void time_integration_1_();
 // nodes' time, with the boundary-condition factors, the rigid-node rule and
 // the velocity cap of the velocity update. When kinetic holds a value per
 // node, it receives the node's kinetic measure (twice its kinetic energy per
-// unit mass) at that time: |v|^2 - dt- dt+ / 4 |a|^2, with a the change of
-// the velocity over the averaged step and dt-, dt+ the steps before and
-// after; for a constant step that is v(n-1/2).v(n+1/2), which the central
-// difference conserves with the internal energy of a linear model, and at
-// the start it is |v|^2.
+// unit mass) at that time: |v|^2 - dt-^2 / 4 |a|^2, with dt- the step
+// before (whatever the coming step is); for a constant step that is
+// v(n-1/2).v(n+1/2), which the central difference conserves with the
+// internal energy of a linear model, and at the start it is |v|^2.
 void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic = {});
 // Coordinate update by merge levels, petrify, symmetry walls, work terms,
 // reset of the per-cycle forces and prescribed coordinates.

@@ -111,7 +111,8 @@ std::vector<double>& node_velocities() {
 // Arrays the element pass reads.
 struct PassData {
   const double* rdata;
-  const double* velo;  // at the nodes' time
+  const double* velo;         // at the nodes' time
+  const double* velo_before;  // of the half step before
   const double* coord;
   const double* speed2;  // kinetic measure per node (twice the energy per unit mass)
   const double* node_mass;
@@ -207,8 +208,9 @@ void coupling_matrix(const PassData& d, int32_t e, int32_t cls, const int32_t* n
 }
 
 // Node sums with selective mass scaling: the non-physical kinetic energy is
-// 1/2 P.v with the nodal momenta P = m1 v + A v of a solid element (its m1
-// share measured as the physical energy is), and
+// 1/2 P.v with the nodal momenta P = m1 v + A v of a solid element, each
+// part measured as the physical energy is: v(n-1/2).M.v(n+1/2), which is
+// v.A.v - w.A.w with w = v - v(n-1/2), half the change over the step; and
 // 1/2 (m1 + m2) |v|^2 for a shell (a == nullptr). No angular momentum or
 // inertia.
 void add_selective_sums(const PassData& d, const int32_t* nodes, int32_t nn, const double* m1,
@@ -220,14 +222,21 @@ void add_selective_sums(const PassData& d, const int32_t* nodes, int32_t nn, con
     const double* x = d.coord + 3 * n;
     const double m = m1[i] + m2[i];
     if (a != nullptr) {
-      double p[3] = {0.0, 0.0, 0.0};
+      const double* vb = d.velo_before + 3 * n;
+      double p[3] = {0.0, 0.0, 0.0}, q[3] = {0.0, 0.0, 0.0};
       for (int32_t j = 0; j < nn; ++j) {
         if (nodes[j] < 1) continue;
         const double* vj = d.velo + 3 * (nodes[j] - 1);
+        const double* vbj = d.velo_before + 3 * (nodes[j] - 1);
         const double aij = a[i + nn * j];
-        for (int c = 0; c < 3; ++c) p[c] += aij * vj[c];
+        for (int c = 0; c < 3; ++c) {
+          p[c] += aij * vj[c];
+          q[c] += aij * (vj[c] - vbj[c]);
+        }
       }
-      s[at(14)] += 0.5 * (m1[i] * d.speed2[n] + p[0] * v[0] + p[1] * v[1] + p[2] * v[2]);
+      double coupling = 0.0;
+      for (int c = 0; c < 3; ++c) coupling += p[c] * v[c] - q[c] * (v[c] - vb[c]);
+      s[at(14)] += 0.5 * (m1[i] * d.speed2[n] + coupling);
     } else {
       s[at(14)] += 0.5 * m * d.speed2[n];
     }
@@ -344,6 +353,7 @@ PassData pass_data(double* rdata) {
   PassData d{};
   d.rdata = rdata;
   d.velo = node_velocities().data();
+  d.velo_before = data_or_null(db_view(slot::ip_node_velo));
   d.coord = data_or_null(db_view(slot::ip_node_coord));
   d.speed2 = data_or_null(db_view(slot::ip_scratch_2));
   d.node_mass = data_or_null(db_view(slot::ip_node_mass));

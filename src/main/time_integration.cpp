@@ -808,7 +808,7 @@ struct VelocityUpdate {
 void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) {
   const int64_t n = std::min<int64_t>(node_count(), static_cast<int64_t>(out.size() / 3));
   if (n < 1) return;
-  const double before = rg(kPreviousTimeStep), after = rg(kTimeStep);
+  const double before = rg(kPreviousTimeStep);
   const double h = 0.5 * before;
   const double cap = rg(kNodeVelocityCap);
   const double* velo = reals(slot::ip_node_velo);
@@ -816,11 +816,11 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
   const int32_t* bc = ints(slot::ip_node_bc);
   const int32_t* rigid = ints(slot::ip_node_rigid);
   const bool measure = static_cast<int64_t>(kinetic.size()) >= n;
-  // The change of the velocity over the averaged step, v(n+1/2) - v(n-1/2),
-  // weighs in with dt- dt+ / (4 h^2): for a constant step the measure is
+  // The measure is v(n-1/2).(v(n-1/2) + a dt-) = |v|^2 - |a dt-|^2 / 4: the
+  // step before, not the coming one, so that a step cut short (the last one
+  // of the run, or one that shrinks as elements deform) leaves the kinetic
+  // energy where the motion so far put it; for a constant step it is
   // v(n-1/2).v(n+1/2), and at the start (dt- ~ 0) it is |v|^2.
-  const double averaged = 0.5 * (before + after);
-  const double weight = averaged > 0.0 ? before * after / (4.0 * averaged * averaged) : 0.0;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     double* v = out.data() + 3 * k;
@@ -828,10 +828,10 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
     if (!measure) continue;
     double lower[3], upper[3];
     advance_node(k, 0.0, cap, velo, acc, bc, rigid, lower);
-    advance_node(k, averaged, cap, velo, acc, bc, rigid, upper);
+    advance_node(k, before, cap, velo, acc, bc, rigid, upper);
     double change = 0.0;
     for (int c = 0; c < 3; ++c) change += (upper[c] - lower[c]) * (upper[c] - lower[c]);
-    kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - weight * change;
+    kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - 0.25 * change;
   }
 }
 

@@ -9,16 +9,18 @@ add_test(NAME deck.energy.elastic_bar_keeps_its_balance
 set_tests_properties(deck.energy.elastic_bar_keeps_its_balance PROPERTIES TIMEOUT 180)
 
 # Conservation checks that write their own decks: a free bar with a velocity
-# jump, a bar pulled by linear and cosine displacement ramps, and a free
-# block in flight that runs away at a step scale of 1.8 and keeps its
-# balance at 0.9.
+# jump (also under selective mass scaling), a bar pulled by linear and cosine
+# displacement ramps, a free block in flight that runs away at a step scale
+# of 1.8 and keeps its balance at 0.9, and a breathing hexahedron whose last
+# step is cut short.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_energy_python ${Python3_EXECUTABLE})
 else()
   set(_energy_python python3)
 endif()
-foreach(case jump_bar ramp_linear ramp_cosine block_unstable block_stable)
+foreach(case jump_bar jump_bar_sms ramp_linear ramp_cosine block_unstable block_stable
+             breathing_cube)
   add_test(NAME deck.energy.balance_${case}
            COMMAND ${_energy_python} ${KESTROM_ENERGY_DECKS}/run_balance_case.py
                    $<TARGET_FILE:kestrom> ${case})

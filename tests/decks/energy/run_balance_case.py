@@ -9,6 +9,11 @@ Each case writes its deck into a scratch folder, runs it and reads
                  right half is at rest: no work is done on it, so kinetic
                  plus internal energy stays at its start value 1/2 M v^2
                  (that of the moving half) from the first cycle on.
+  jump_bar_sms   the same bar under selective mass scaling (factor 3): the
+                 energy of the scaled mass matrix, physical plus
+                 non-physical kinetic plus internal energy, stays at its
+                 start value (the front of the jump gives the coupling terms
+                 some energy from the start).
   ramp_linear    a steel bar held at x = 0 and pulled at x = L by a prescribed
                  displacement rising linearly over 100 us and then held: the
                  work of the prescription equals the kinetic plus internal
@@ -20,6 +25,11 @@ Each case writes its deck into a scratch folder, runs it and reads
                  stops with the run-time error naming the time and cycle.
   block_stable   the same block at a step scale of 0.9: the run ends
                  normally and the balance keeps its start value.
+  breathing_cube one free elastic hexahedron breathing about its centre
+                 (v = 50/s (x - c)), its stiffest mode, whose last step is
+                 cut short to meet the end time: kinetic plus internal
+                 energy stays at the start value 1/2 sum m |v|^2 at every
+                 row, the last one included.
 """
 import math
 import os
@@ -70,9 +80,9 @@ def deck(title, t_end, scale, ascii_dt, nodes, cells, extra):
     return "\n".join(lines) + "\n"
 
 
-def jump_bar():
+def jump_bar(selective=False):
     nodes, cells = block_mesh(40, 1, 1, 0.005)
-    extra = []
+    extra = ["*SMS", "6, 1, 3.0, 0.0, 0.0"] if selective else []
     for n, x, _, _ in nodes:
         if x < 0.1 - 1e-9:
             extra += ["*INITIAL_VELOCITY", "0, %d, 10.0, 0.0, 0.0" % n,
@@ -108,6 +118,31 @@ def moving_block(scale):
     extra = ["*INITIAL_VELOCITY", "6, 1, 3.0, 0.0, 0.0", "0.01, 0.01, 0.01, 50.0, 0.0, 0.0"]
     return deck("free steel block at 3 m/s, step scale %g" % scale, 2.0e-5, scale, 1.0e-7,
                 nodes, cells, extra)
+
+
+def breathing_cube():
+    nodes, cells = block_mesh(1, 1, 1, 0.01)
+    extra = []
+    for n, x, y, z in nodes:
+        extra += ["*INITIAL_VELOCITY", "0, %d, %g, %g, %g" % (
+            n, 50.0 * (x - 0.005), 50.0 * (y - 0.005), 50.0 * (z - 0.005)),
+            "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+    return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+
+
+def check_breathing(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    # Eight nodes of 1/8 of the mass, each at 50/s * sqrt(3) * 5 mm.
+    start = 0.5 * RHO * 1.0e-6 * (50.0 * 0.005) ** 2 * 3.0
+    check(abs(rows[0][7] - start) <= 1e-5 * start,
+          "kinetic energy %g at the start, expected %g" % (rows[0][7], start))
+    check(max(r[1] for r in rows) > start, "the cube never takes up strain energy")
+    # The step follows the deforming element, so the balance drifts a little
+    # at the stability limit; a last step cut short must not add to that.
+    for r in rows:
+        check(abs(total(r) - start) <= 1e-2 * start,
+              "kinetic plus internal energy %g at t = %g, expected %g" % (total(r), r[0], start))
 
 
 def energy_rows(least=6):
@@ -147,6 +182,18 @@ def check_jump_bar(run):
           "first cycle: kinetic plus internal energy %g, expected %g" % (total(rows[1]), start))
     check(max(r[1] for r in rows) > 0.3 * start, "the bar never takes up strain energy")
     balance_kept(rows, start)
+
+
+def check_jump_bar_sms(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    start = total(rows[0])
+    check(rows[0][8] > 0.0, "no non-physical kinetic energy at the start")
+    worst = max(abs(total(r) - start) for r in rows)
+    print("kinetic plus internal energy drifts by %g of %g" % (worst, start))
+    check(worst <= 2.0 * TOLERANCE * start,
+          "kinetic plus internal energy drifts by %g from %g" % (worst, start))
+    balance_kept(rows, 2.0 * start)
 
 
 def check_ramp(run):
@@ -199,11 +246,13 @@ def check_stable(run, screen):
 
 CASES = {
     "jump_bar": (jump_bar, lambda run, screen: check_jump_bar(run)),
+    "jump_bar_sms": (lambda: jump_bar(True), lambda run, screen: check_jump_bar_sms(run)),
     "ramp_linear": (lambda: ramp_bar("linear"), lambda run, screen: check_ramp(run)),
     "ramp_cosine": (lambda: ramp_bar("cosine"), lambda run, screen: check_ramp(run)),
     "block_unstable": (lambda: moving_block(1.8), check_unstable),
     # No change of the step is asked: 0.9 is the default scale.
     "block_stable": (lambda: moving_block(0.9), check_stable),
+    "breathing_cube": (breathing_cube, lambda run, screen: check_breathing(run)),
 }
 
 
