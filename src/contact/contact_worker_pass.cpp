@@ -102,7 +102,9 @@ CsupPassArrays model_arrays() {
 
 void csup_cpu_(int32_t step_parity) {
   ModelEnv env{csup_pair_arrays_(step_parity)};
-  const CsupPassArrays a = model_arrays();
+  CsupPassArrays a = model_arrays();
+  a.xc = env.pair_arrays.xc;
+  a.node_coord = first(db_view(slot::ip_node_coord));
   csup_pass_body_(a, env);
 }
 
