@@ -420,10 +420,21 @@ void epilogue(const CsupPassArrays& a, Env& env) {
   }
 }
 
-// The travel within which candidate u of a point of triangle i may touch in
-// the next step.
-inline double reach(const CsupPassArrays& a, int32_t i, int32_t u) {
-  return kReachFactor * (double{a.tdisp[i - 1]} + a.tdisp[u - 1]);
+// The largest travel of the cycle of a corner of triangle t along n.
+inline double normal_travel(const CsupPassArrays& a, int32_t t, const double* n) {
+  double largest = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const float* u = a.ndisp + 4 * int64_t{a.conn[3 * int64_t{t - 1} + c] - 1};
+    largest = std::max(largest, std::fabs(u[0] * n[0] + u[1] * n[1] + u[2] * n[2]));
+  }
+  return largest;
+}
+
+// The gap within which candidate u (normal nu) of a point of triangle i may
+// touch in the next step: the factor times the two triangles' travel of the
+// cycle along nu (sliding along u does not close the gap).
+inline double reach(const CsupPassArrays& a, int32_t i, int32_t u, const double* nu) {
+  return kReachFactor * (normal_travel(a, i, nu) + normal_travel(a, u, nu));
 }
 
 // The distance of point j from candidate u as the pair routine returned it,
@@ -447,9 +458,10 @@ void bound_far_point(const CsupPassArrays& a, Env& env, TriangleState& ti, int64
     const int64_t at = (c - 1) * a.npoint + (j - 1);
     const int32_t u = a.coll[at];
     if (u == 0) break;
-    if (u == ti.bounded || a.dist[at] > reach(a, ti.i, u)) continue;
+    if (u == ti.bounded) continue;
     double nu[3];
     triangle_normal(a, u, nu);
+    if (a.dist[at] > reach(a, ti.i, u, nu)) continue;
     if (ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2] > 0.0) continue;
     const int32_t entry = candidate_entry(a, env, ti, u, nu);
     if (entry != 0) bound_by_pair(a, env, ti, u, entry);
@@ -488,7 +500,9 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
     double distance = 0.0;
     const int32_t flag = try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance);
-    if (flag == 0 && pair_gap(a, j, m, distance) <= reach(a, ti.i, m))
+    double nm[3];
+    triangle_normal(a, m, nm);
+    if (flag == 0 && pair_gap(a, j, m, distance) <= reach(a, ti.i, m, nm))
       bound_by_pair(a, env, ti, m, entry);
     if (flag != 0) return;
     for (int64_t c = 1; c <= ncand; ++c) dist[column(c)] = 0.0f;
@@ -515,7 +529,7 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
       if ((pass == 1) != (kappa <= kFacing)) continue;
       if (gap > limit) {
         countdown = std::min(countdown, gap);
-        if (u == ti.bounded || gap > limit + reach(a, ti.i, u)) continue;
+        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
         const int32_t entry = candidate_entry(a, env, ti, u, nu);
         if (entry != 0) bound_by_pair(a, env, ti, u, entry);
         continue;
@@ -526,7 +540,7 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
       if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
       double distance = 0.0;
       const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance);
-      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u))
+      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
         bound_by_pair(a, env, ti, u, entry);
       if (flag != 0) {
         master = flag;

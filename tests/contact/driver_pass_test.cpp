@@ -522,7 +522,8 @@ INSTANTIATE_TEST_SUITE_P(Pass, DriverArea,
                          [](const auto& info) { return info.param.name; });
 
 // A pair within reach of the next step (gap at most 2.2 times the two
-// triangles' travel, here 2.2 (0.1 + 0.1) = 0.44, after the estimate was
+// triangles' travel along the normal, here 2.2 (0.1 + 0.1) = 0.44; a
+// sliding travel along the surface does not count), after the estimate was
 // lowered by 1.1 times the travel, 0.22) that is not in contact
 // bounds the command's step by half the critical step of the pair, as if
 // all of it touched: 0.5 * 2 sqrt(m / (s k A)) with m = 0.1, k = 5, A = 1
@@ -536,7 +537,7 @@ struct ReachCase {
   double distance;  // returned by the pair routine
   bool contact;
   bool one_way;
-  double step;  // 0: no bound
+  double step;  // 0 or -1 (sliding): no bound
 };
 class DriverReach : public DriverTest, public ::testing::WithParamInterface<ReachCase> {};
 
@@ -546,12 +547,17 @@ TEST_P(DriverReach, PairsWithinReachBoundTheStepBeforeTheyTouch) {
   candidate(1) = 2;
   gap(1) = c.estimate;
   dmin[0] = c.countdown;
-  for (int32_t n = 1; n <= 6; ++n) ndisp[4 * (n - 1) + 3] = 0.1f;  // triangles 1 and 2
+  for (int32_t n = 1; n <= 6; ++n) {  // triangles 1 and 2 travel 0.1 along the normals
+    ndisp[4 * (n - 1) + 2] = 0.1f;
+    ndisp[4 * (n - 1) + 3] = 0.1f;
+  }
   env.distance = {{2, c.distance}};
   env.contact = {{2, c.contact}};
   if (c.one_way) p2p[1] = 0;
+  if (c.step < 0.0)  // the same travel along x, in the surfaces' plane
+    for (int32_t n = 1; n <= 6; ++n) std::swap(ndisp[4 * (n - 1)], ndisp[4 * (n - 1) + 2]);
   run();
-  const double expected = c.step > 0.0 ? c.step : static_cast<double>(1e20f);
+  const double expected = c.step > 0.0 ? c.step : static_cast<double>(1e20f);  // -1: none
   EXPECT_NEAR(rd(csup_rdat::kCriticalTimeStep), expected, 1e-6 * expected);
 }
 
@@ -565,7 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"estimate_out_of_reach", 0.0f, 0.7f, 0.3, false, false, 0.0},
                       ReachCase{"far_point_within_twice_the_spread", 0.025f, 0.6f, 0.3, false,
                                 false, 0.1},
-                      ReachCase{"far_point_beyond", 0.05f, 0.6f, 0.3, false, false, 0.0}),
+                      ReachCase{"far_point_beyond", 0.05f, 0.6f, 0.3, false, false, 0.0},
+                      ReachCase{"sliding", 0.0f, 0.0f, 0.3, false, false, -1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, CountdownTakesTheNearestDistanceOfTheCycle) {
