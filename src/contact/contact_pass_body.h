@@ -91,6 +91,10 @@ struct CsupPassArrays {
   const double* xc = nullptr;
   const double* node_coord = nullptr;
 
+  // 0 in a penetration relaxation run: pairs within reach do not bound the
+  // step before they touch.
+  int32_t touch_bound = 1;
+
   int32_t* added_mass_flag = nullptr;
 };
 
@@ -231,23 +235,52 @@ inline constexpr double kReachFactor = 2.2;
 // in proportion to (omega dt)^2, several per cent of the touching nodes'
 // energy at the full critical step; a new touch is taken at half of it.
 inline constexpr double kTouchStepFraction = 0.5;
+// The bound holds for pairs that close or part as an impact or a rebound
+// does: their relative travel of the cycle along the partner's normal
+// exceeds this part of the triangle's height (some 3e-4 of the wave speed)
+// and a fourth of their travel along the surface. Points hovering at a
+// resting surface move far less, sliding surfaces mostly along it; their
+// touches carry next to no energy, and the stiffness of the pairs in
+// contact bounds their step.
+inline constexpr double kMovingPair = 5.0e-5;
+inline constexpr double kGrazing = 0.25;
 
-// A pair (i, u) under the part-pair entry `entry` that is within reach but
-// not in contact bounds the command's step of the cycle by the touch
-// fraction of its critical step, taken as if every point of i touched u
-// (two-way, every point of u touching i as well) and on the smaller mass of
-// the two triangles: the step is bounded before the force acts, not one
+// Whether the pair (i, u) moves along u's normal as an impact does. In the
+// first cycle nothing has travelled yet and every pair counts as moving.
+inline bool moving_pair(const CsupPassArrays& a, int32_t i, int32_t u) {
+  if (!(a.time > 0.0)) return true;
+  double nu[3];
+  triangle_normal(a, u, nu);
+  double r[3] = {};  // centroid of u against centroid of i
+  for (int c = 0; c < 3; ++c) {
+    const float* di = a.ndisp + 4 * int64_t{a.conn[3 * int64_t{i - 1} + c] - 1};
+    const float* du = a.ndisp + 4 * int64_t{a.conn[3 * int64_t{u - 1} + c] - 1};
+    for (int x = 0; x < 3; ++x) r[x] += (double{du[x]} - double{di[x]}) / 3.0;
+  }
+  const double along = std::fabs(r[0] * nu[0] + r[1] * nu[1] + r[2] * nu[2]);
+  const double across =
+      std::sqrt(std::max(0.0, r[0] * r[0] + r[1] * r[1] + r[2] * r[2] - along * along));
+  return along > kMovingPair * largest_height(a, i) && along > kGrazing * across;
+}
+
+// A moving pair (i, u) under the part-pair entry `entry` that is within
+// reach but not in contact bounds the command's step of the cycle by the
+// touch fraction of its critical step, taken as if every point of i touched
+// u (two-way, every point of u touching i as well) and on the smaller mass
+// of the two triangles: the step is bounded before the force acts, not one
 // step after the touch. Pairs in contact bound it through the stiffness
-// that the pair routine adds.
+// that the pair routine adds. A penetration relaxation run, which pushes
+// nodes out with their velocities cut, has no impact energy to keep.
 template <class Env>
 void bound_by_pair(const CsupPassArrays& a, Env& env, TriangleState& ti, int32_t u, int32_t entry) {
-  if (ti.bounded == u || a.face[u - 1] == ti.face) return;
+  if (!a.touch_bound || ti.bounded == u || a.face[u - 1] == ti.face) return;
   // Neighbours on one surface (a shared corner) do not close on each other.
   const int32_t* ci = a.conn + 3 * int64_t{ti.i - 1};
   const int32_t* cu = a.conn + 3 * int64_t{u - 1};
   for (int x = 0; x < 3; ++x)
     if (ci[x] == cu[0] || ci[x] == cu[1] || ci[x] == cu[2]) return;
   ti.bounded = u;
+  if (!moving_pair(a, ti.i, u)) return;
   const int32_t k = std::abs(entry);
   double stiffness = pair_stiffness(a, env, k, ti.part, a.part[u - 1]);
   const double area_u = 0.5 * a.face_area[a.face[u - 1] - 1];

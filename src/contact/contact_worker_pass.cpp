@@ -95,6 +95,7 @@ CsupPassArrays model_arrays() {
   a.p2p_cid = first(db_view(ip_csup_p2p_cid));
   a.pstiff = first(db_view(ip_csup_pstiff));
   a.added_mass_flag = &ig(kContactAddedMassFlag);
+  a.touch_bound = ig(kPenetrationRelaxation) == 0 ? 1 : 0;
   return a;
 }
 

@@ -547,8 +547,8 @@ TEST_P(DriverReach, PairsWithinReachBoundTheStepBeforeTheyTouch) {
   candidate(1) = 2;
   gap(1) = c.estimate;
   dmin[0] = c.countdown;
-  for (int32_t n = 1; n <= 6; ++n) {  // triangles 1 and 2 travel 0.1 along the normals
-    ndisp[4 * (n - 1) + 2] = 0.1f;
+  for (int32_t n = 1; n <= 6; ++n) {  // triangles 1 and 2 close on each other by 0.1 each
+    ndisp[4 * (n - 1) + 2] = n <= 3 ? 0.1f : -0.1f;
     ndisp[4 * (n - 1) + 3] = 0.1f;
   }
   env.distance = {{2, c.distance}};
