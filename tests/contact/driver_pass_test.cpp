@@ -575,6 +575,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"sliding", 0.0f, 0.0f, 0.3, false, false, -1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Which pairs within reach count as closing: the same pair as
+// tried_within_reach (bound 0.1) when each triangle travels `travel` towards
+// the other with the pair routine's distance `distance`. Points hovering at
+// a surface (a travel far below the triangles' height of 1) leave the step to
+// the pairs in contact; in the first cycle nothing has travelled and every
+// pair within reach counts; a penetration relaxation run takes no bound.
+struct MovingCase {
+  const char* name;
+  double time;
+  int32_t touch_bound;
+  float travel;
+  double distance;
+  double step;  // 0: no bound
+};
+class DriverMoving : public DriverTest, public ::testing::WithParamInterface<MovingCase> {};
+
+TEST_P(DriverMoving, OnlyPairsClosingAsAnImpactBoundTheStep) {
+  const MovingCase& c = GetParam();
+  point_state(0, 0.0f, 0.0f, 0.0f);
+  candidate(1) = 2;
+  gap(1) = 0.0f;
+  dmin[0] = 0.0f;
+  for (int32_t n = 1; n <= 6; ++n) {
+    ndisp[4 * (n - 1) + 2] = n <= 3 ? c.travel : -c.travel;
+    ndisp[4 * (n - 1) + 3] = c.travel;
+  }
+  env.distance = {{2, c.distance}};
+  env.contact = {{2, false}};
+  a.time = c.time;
+  a.touch_bound = c.touch_bound;
+  run();
+  const double expected = c.step > 0.0 ? c.step : static_cast<double>(1e20f);
+  EXPECT_NEAR(rd(csup_rdat::kCriticalTimeStep), expected, 1e-6 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, DriverMoving,
+                         ::testing::Values(MovingCase{"closing", 1e-3, 1, 0.1f, 0.3, 0.1},
+                                           MovingCase{"hovering", 1e-3, 1, 1e-6f, 1e-6, 0.0},
+                                           MovingCase{"first_cycle", 0.0, 1, 0.0f, 0.0, 0.1},
+                                           MovingCase{"relaxation_run", 1e-3, 0, 0.1f, 0.3, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverTest, CountdownTakesTheNearestDistanceOfTheCycle) {
   arrays();
   dmin[0] = 0.5f;
