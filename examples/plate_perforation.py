@@ -27,9 +27,12 @@ PLATE_CELLS = (24, 5)  # plate elements along each half-width and through
 PROJECTILE_MESH = (2, 2, 12)  # O-grid n, m and layers
 T_END = 50e-6  # simulated time (s)
 # The contact's penalty stiffness (Pa/m) is three times the plate's E over its
-# element thickness. It is given, not automatic, so that the contact step
-# bounds the time step from the start and the first touch at full speed stays
-# stable.
+# element thickness. It is given, not automatic, for the run time: the
+# automatic stiffness (the field left at 0) is about six times stiffer at
+# 400 m/s and its contact step is a quarter of the elements' step, so the run
+# takes about 2.4 times as long for the same answer (free edges: residual
+# velocity 361 m/s against 357 m/s, the energy balance within 0.5 % with
+# both).
 
 CODES = {(0, 0, 0): 0, (1, 0, 0): 1, (0, 1, 0): 2, (0, 0, 1): 3, (1, 1, 0): 4, (0, 1, 1): 5,
          (1, 0, 1): 6, (1, 1, 1): 7}

@@ -86,6 +86,15 @@ struct CsupPassArrays {
   const int32_t* p2p_cid = nullptr;  // nparts x nparts
   const float* pstiff = nullptr;
 
+  // Current point and node coordinates (3 each), for the gap of a point that
+  // projects inside a partner; may be absent.
+  const double* xc = nullptr;
+  const double* node_coord = nullptr;
+
+  // 0 in a penetration relaxation run: pairs within reach do not bound the
+  // step before they touch.
+  int32_t touch_bound = 1;
+
   int32_t* added_mass_flag = nullptr;
 };
 
@@ -203,7 +212,89 @@ struct TriangleState {
   int32_t i = 0, face = 0, part = 0, np = 0;
   double normal[3] = {};
   double half_area = 0.0;
+  int32_t bounded = 0;  // the last partner that bounded the step for this triangle
 };
+
+// The penalty stiffness of command k between two parts: its function at t,
+// else its card value, else the smaller automatic stiffness of the parts.
+template <class Env>
+double pair_stiffness(const CsupPassArrays& a, Env& env, int32_t k, int32_t part_i,
+                      int32_t part_u) {
+  const int32_t function = idat(a, k, csup_idat::kStiffnessFunction);
+  double stiffness = function != 0 ? env.function_value(function, a.time)
+                                   : rdat(a, k, csup_rdat::kPenaltyStiffness);
+  if (stiffness == 0.0)
+    stiffness = std::min(a.pstiff[std::abs(part_i) - 1], a.pstiff[std::abs(part_u) - 1]);
+  return stiffness;
+}
+
+// A pair whose gap estimate is within this factor of the pair's travel of
+// the cycle may touch within the next step (which grows by at most 10 %).
+inline constexpr double kReachFactor = 2.2;
+// A one-sided penalty spring gains or loses energy at its touch and release
+// in proportion to (omega dt)^2, several per cent of the touching nodes'
+// energy at the full critical step; a new touch is taken at half of it.
+inline constexpr double kTouchStepFraction = 0.5;
+// The bound holds for pairs that close or part as an impact or a rebound
+// does: their relative travel of the cycle along the partner's normal
+// exceeds this part of the triangle's height (some 3e-4 of the wave speed)
+// and a fourth of their travel along the surface. Points hovering at a
+// resting surface move far less, sliding surfaces mostly along it; their
+// touches carry next to no energy, and the stiffness of the pairs in
+// contact bounds their step.
+inline constexpr double kMovingPair = 5.0e-5;
+inline constexpr double kGrazing = 0.25;
+
+// Whether the pair (i, u) moves along u's normal as an impact does. In the
+// first cycle nothing has travelled yet and every pair counts as moving.
+inline bool moving_pair(const CsupPassArrays& a, int32_t i, int32_t u) {
+  if (!(a.time > 0.0)) return true;
+  double nu[3];
+  triangle_normal(a, u, nu);
+  double r[3] = {};  // centroid of u against centroid of i
+  for (int c = 0; c < 3; ++c) {
+    const float* di = a.ndisp + 4 * int64_t{a.conn[3 * int64_t{i - 1} + c] - 1};
+    const float* du = a.ndisp + 4 * int64_t{a.conn[3 * int64_t{u - 1} + c] - 1};
+    for (int x = 0; x < 3; ++x) r[x] += (double{du[x]} - double{di[x]}) / 3.0;
+  }
+  const double along = std::fabs(r[0] * nu[0] + r[1] * nu[1] + r[2] * nu[2]);
+  const double across =
+      std::sqrt(std::max(0.0, r[0] * r[0] + r[1] * r[1] + r[2] * r[2] - along * along));
+  return along > kMovingPair * largest_height(a, i) && along > kGrazing * across;
+}
+
+// A moving pair (i, u) under the part-pair entry `entry` that is within
+// reach but not in contact bounds the command's step of the cycle by the
+// touch fraction of its critical step, taken as if every point of i touched
+// u (two-way, every point of u touching i as well) and on the smaller mass
+// of the two triangles: the step is bounded before the force acts, not one
+// step after the touch. Pairs in contact bound it through the stiffness
+// that the pair routine adds. A penetration relaxation run, which pushes
+// nodes out with their velocities cut, has no impact energy to keep.
+template <class Env>
+void bound_by_pair(const CsupPassArrays& a, Env& env, TriangleState& ti, int32_t u, int32_t entry) {
+  if (!a.touch_bound || ti.bounded == u || a.face[u - 1] == ti.face) return;
+  // Neighbours on one surface (a shared corner) do not close on each other.
+  const int32_t* ci = a.conn + 3 * int64_t{ti.i - 1};
+  const int32_t* cu = a.conn + 3 * int64_t{u - 1};
+  for (int x = 0; x < 3; ++x)
+    if (ci[x] == cu[0] || ci[x] == cu[1] || ci[x] == cu[2]) return;
+  ti.bounded = u;
+  if (!moving_pair(a, ti.i, u)) return;
+  const int32_t k = std::abs(entry);
+  double stiffness = pair_stiffness(a, env, k, ti.part, a.part[u - 1]);
+  const double area_u = 0.5 * a.face_area[a.face[u - 1] - 1];
+  if (ti.half_area > area_u) stiffness *= area_u / ti.half_area;
+  // Under a two-way command the points of u press on i as well.
+  const double sides = std::abs(cid_entry(a, a.part[u - 1], ti.part)) == k ? 2.0 : 1.0;
+  const double spring = sides * stiffness * ti.half_area;
+  if (!(spring > 0.0)) return;
+  const double mass =
+      std::min(a.dens[ti.i - 1] * env.mscale_factor(ti.i), a.dens[u - 1] * env.mscale_factor(u));
+  if (!(mass > 0.0)) return;
+  double& reach = rdat(a, k, csup_rdat::kReachTimeStep);
+  reach = std::min(reach, kTouchStepFraction * 2.0 * std::sqrt(mass / spring));
+}
 
 // Tries the pair (i, u) under the part-pair entry `entry`; returns the
 // pair routine's flag and its distance.
@@ -234,11 +325,7 @@ int32_t try_pair(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const
   call.w_tri = a.wtri[2 * int64_t{ti.i - 1}];
   call.reference_penetration = p;
 
-  const int32_t stiffness_function = idat(a, k, id::kStiffnessFunction);
-  double stiffness = stiffness_function != 0 ? env.function_value(stiffness_function, a.time)
-                                             : rdat(a, k, rd::kPenaltyStiffness);
-  if (stiffness == 0.0)
-    stiffness = std::min(a.pstiff[std::abs(ti.part) - 1], a.pstiff[std::abs(part_u) - 1]);
+  const double stiffness = pair_stiffness(a, env, k, ti.part, part_u);
   call.stiffness = stiffness;
   call.tangential_stiffness = 0.1 * stiffness;
   call.damping = std::sqrt(stiffness) * rdat(a, k, rd::kDampingCoefficient);
@@ -293,6 +380,7 @@ inline void prologue(const CsupPassArrays& a) {
   std::fill_n(a.mark, a.ntri, 0);
   for (int32_t k = 1; k <= a.ncontact; ++k) {
     rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+    rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
     for (int position : {rd::kForceSumX, rd::kForceSumX + 1, rd::kForceSumX + 2, rd::kElasticEnergy,
                          rd::kLargestPenetration, rd::kLargestOffset, rd::kFrictionWork,
                          rd::kDampingWork, rd::kContactArea})
@@ -351,6 +439,12 @@ void epilogue(const CsupPassArrays& a, Env& env) {
     double& critical = rdat(a, k, rd::kCriticalTimeStep);
     critical = std::min(critical, step);
   }
+  // A record that no prologue cleared (0) bounds nothing.
+  for (int32_t k = 1; k <= a.ncontact; ++k) {
+    const double reach = rdat(a, k, rd::kReachTimeStep);
+    double& critical = rdat(a, k, rd::kCriticalTimeStep);
+    if (reach > 0.0) critical = std::min(critical, reach);
+  }
   for (int32_t k = 1; k <= a.ncontact; ++k) {
     rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
     rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);
@@ -359,11 +453,59 @@ void epilogue(const CsupPassArrays& a, Env& env) {
   }
 }
 
+// The largest travel of the cycle of a corner of triangle t along n.
+inline double normal_travel(const CsupPassArrays& a, int32_t t, const double* n) {
+  double largest = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const float* u = a.ndisp + 4 * int64_t{a.conn[3 * int64_t{t - 1} + c] - 1};
+    largest = std::max(largest, std::fabs(u[0] * n[0] + u[1] * n[1] + u[2] * n[2]));
+  }
+  return largest;
+}
+
+// The gap within which candidate u (normal nu) of a point of triangle i may
+// touch in the next step: the factor times the two triangles' travel of the
+// cycle along nu (sliding along u does not close the gap).
+inline double reach(const CsupPassArrays& a, int32_t i, int32_t u, const double* nu) {
+  return kReachFactor * (normal_travel(a, i, nu) + normal_travel(a, u, nu));
+}
+
+// The distance of point j from candidate u as the pair routine returned it,
+// or, when that is 0 (the point projects inside u), its distance from u's
+// plane.
+inline double pair_gap(const CsupPassArrays& a, int64_t j, int32_t u, double distance) {
+  if (distance > 0.0 || a.xc == nullptr || a.node_coord == nullptr) return distance;
+  const double* x = a.xc + 3 * (j - 1);
+  const double* p = a.node_coord + 3 * (int64_t{a.conn[3 * int64_t{u - 1} + 2]} - 1);
+  double n[3];
+  triangle_normal(a, u, n);
+  return std::fabs((x[0] - p[0]) * n[0] + (x[1] - p[1]) * n[1] + (x[2] - p[2]) * n[2]);
+}
+
+// A far point whose countdown is still within twice the cycle's spread
+// bounds the step by its facing candidates whose gap is within reach.
+template <class Env>
+void bound_far_point(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t j) {
+  const int64_t columns = std::min<int64_t>(a.columns, a.ncand);
+  for (int64_t c = 1; c <= columns; ++c) {
+    const int64_t at = (c - 1) * a.npoint + (j - 1);
+    const int32_t u = a.coll[at];
+    if (u == 0) break;
+    if (u == ti.bounded) continue;
+    double nu[3];
+    triangle_normal(a, u, nu);
+    if (a.dist[at] > reach(a, ti.i, u, nu)) continue;
+    if (ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2] > 0.0) continue;
+    const int32_t entry = candidate_entry(a, env, ti, u, nu);
+    if (entry != 0) bound_by_pair(a, env, ti, u, entry);
+  }
+}
+
 // One point j of triangle ti, with the cycle's spread d and largest travel
 // tmax.
 template <class Env>
-void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const TriangleState& ti,
-           int64_t j, double d, double tmax) {
+void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleState& ti, int64_t j,
+           double d, double tmax) {
   const int64_t ncand = a.ncand;
   float* dist = a.dist + (j - 1);  // column c at dist[(c - 1) npoint]
   const int32_t* coll = a.coll + (j - 1);
@@ -374,6 +516,7 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const Trian
     const double lowered = 1.1 * (a.tdisp[ti.i - 1] + tmax);
     for (int64_t c = 1; c <= ncand; ++c)
       dist[column(c)] = static_cast<float>(dist[column(c)] - lowered);
+    if (countdown <= 2.0 * d) bound_far_point(a, env, ti, j);
     return;
   }
   if (coll[0] == 0) return;
@@ -389,7 +532,12 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const Trian
     const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
     double distance = 0.0;
-    if (try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance) != 0) return;
+    const int32_t flag = try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance);
+    double nm[3];
+    triangle_normal(a, m, nm);
+    if (flag == 0 && pair_gap(a, j, m, distance) <= reach(a, ti.i, m, nm))
+      bound_by_pair(a, env, ti, m, entry);
+    if (flag != 0) return;
     for (int64_t c = 1; c <= ncand; ++c) dist[column(c)] = 0.0f;
   }
 
@@ -414,6 +562,9 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const Trian
       if ((pass == 1) != (kappa <= kFacing)) continue;
       if (gap > limit) {
         countdown = std::min(countdown, gap);
+        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
+        const int32_t entry = candidate_entry(a, env, ti, u, nu);
+        if (entry != 0) bound_by_pair(a, env, ti, u, entry);
         continue;
       }
       const int32_t entry = candidate_entry(a, env, ti, u, nu);
@@ -422,6 +573,8 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const Trian
       if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
       double distance = 0.0;
       const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance);
+      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
+        bound_by_pair(a, env, ti, u, entry);
       if (flag != 0) {
         master = flag;
         break;

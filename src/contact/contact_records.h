@@ -71,6 +71,9 @@ inline constexpr int kDampingWork = 32;      // of the cycle
 inline constexpr int kContactTimeStep = 34;  // first record: stable step of the springs
 inline constexpr int kHeatTransfer = 35;
 inline constexpr int kContactArea = 36;
+// Of the cycle: the smallest critical step of the pairs within reach that
+// may touch in the next step, folded into kCriticalTimeStep by the pass.
+inline constexpr int kReachTimeStep = 38;
 inline constexpr int kDisplacementSpread = 99;  // first record
 
 // Notes of the run, written by the force pass and read by the contact notes:

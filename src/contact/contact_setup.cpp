@@ -136,27 +136,35 @@ void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S
   namespace ri = csup_idat;
   namespace rr = csup_rdat;
   db_at(rdat, rr::kContactTimeStep) = kNoStep;
+  // A command whose stiffness is 0 takes the automatic stiffness of the
+  // parts: each triangle then counts with at least its own part's value.
   double kmax = 0.0;
+  bool automatic = false;
   for (int32_t c = 1; c <= ig(kContactCount); ++c) {
     const int32_t function = db_at(idat, int64_t{ri::kWords} * (c - 1) + ri::kStiffnessFunction);
     double k = db_at(rdat, int64_t{rr::kWords} * (c - 1) + rr::kPenaltyStiffness);
     if (function != 0) load_curve_(function, 0.0, k);
     kmax = std::max(kmax, k);
+    automatic = automatic || k == 0.0;
   }
-  if (!(kmax > 0.0)) return;
+  if (!(kmax > 0.0) && !automatic) return;
   const int64_t nt = ig(kContactTriangleCount);
   const int32_t* flags = db_view(active).data();
   const int32_t* corners = db_view(conn).data();
+  const int32_t* part = db_view(slot::ip_csup_part).data();
+  const float* pstiff = db_view(slot::ip_csup_pstiff).data();
   const float* mass = db_view(dens).data();
   const double* x = db_view(node_coord).data();
   double step = kNoStep;
   for (int64_t t = 0; t < nt; ++t) {
     if (flags[t] != 1) continue;
+    const double k = automatic ? std::max(kmax, double{pstiff[std::abs(part[t]) - 1]}) : kmax;
+    if (!(k > 0.0)) continue;
     const int32_t* c = corners + 3 * t;
     double normal[3], area;
     csup_triangle_normal_and_area_(x + 3 * (int64_t{c[0]} - 1), x + 3 * (int64_t{c[1]} - 1),
                                    x + 3 * (int64_t{c[2]} - 1), normal, area);
-    const double dt = 2.0 * std::sqrt(static_cast<double>(mass[t]) / (area * kmax));
+    const double dt = 2.0 * std::sqrt(static_cast<double>(mass[t]) / (area * k));
     if (dt < step) step = dt;
   }
   db_at(rdat, rr::kContactTimeStep) = step;

@@ -95,6 +95,7 @@ CsupPassArrays model_arrays() {
   a.p2p_cid = first(db_view(ip_csup_p2p_cid));
   a.pstiff = first(db_view(ip_csup_pstiff));
   a.added_mass_flag = &ig(kContactAddedMassFlag);
+  a.touch_bound = ig(kPenetrationRelaxation) == 0 ? 1 : 0;
   return a;
 }
 
@@ -102,7 +103,9 @@ CsupPassArrays model_arrays() {
 
 void csup_cpu_(int32_t step_parity) {
   ModelEnv env{csup_pair_arrays_(step_parity)};
-  const CsupPassArrays a = model_arrays();
+  CsupPassArrays a = model_arrays();
+  a.xc = env.pair_arrays.xc;
+  a.node_coord = first(db_view(slot::ip_node_coord));
   csup_pass_body_(a, env);
 }
 

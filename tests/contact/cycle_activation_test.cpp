@@ -3,6 +3,7 @@
 // the on-the-fly geometry test, and the contact time step of the start time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -253,22 +254,27 @@ TEST_F(Activation, GeometryTestRunsEvery101stCallAndItsVerdictHolds) {
 struct TimeStepCase {
   const char* name;
   std::string commands;
-  double stiffness;  // largest penalty stiffness; 0: none
+  double stiffness;  // largest penalty stiffness; 0: the automatic one of the parts
 };
 
 class ContactTimeStep : public Activation, public ::testing::WithParamInterface<TimeStepCase> {};
 
 // At the start time the contact time step is 2 sqrt(m / (A k)) over the
 // active triangles (m a tenth of the cube's mass, A = 0.005 m^2) with the
-// largest stiffness of the commands, 1e20 without any; later cycles leave it.
+// largest stiffness of the commands; a command without a stiffness takes the
+// automatic stiffness of the triangle's part, which acts at the first touch
+// as well. Later cycles leave it.
 TEST_P(ContactTimeStep, AtTheStartTimeFromMassAreaAndStiffness) {
   const TimeStepCase& c = GetParam();
   build_model(two_blocks(c.commands));
   cycle();
+  double stiffness = c.stiffness;
+  if (stiffness == 0.0) {
+    for (float k : db_view(slot::ip_csup_pstiff)) stiffness = std::max(stiffness, double{k});
+    ASSERT_GT(stiffness, 0.0);
+  }
   const double expected =
-      c.stiffness > 0.0
-          ? 2.0 * std::sqrt(static_cast<double>(kCubeTriangleMass) / (0.005 * c.stiffness))
-          : 1e20;
+      2.0 * std::sqrt(static_cast<double>(kCubeTriangleMass) / (0.005 * stiffness));
   EXPECT_NEAR(contact_rdat(1, csup_rdat::kContactTimeStep), expected, 1e-12 * expected);
   contact_rdat(1, csup_rdat::kContactTimeStep) = 7.0;
   hold();
@@ -283,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeStepCase{"largest_of_two", kContact + "*CONTACT\n2\n6, 2, 6, 1, 0.0, 4.0e9\n", 4.0e9},
         TimeStepCase{"stiffness_function",
                      "*FUNCTION\n9\n2.0e9\n*CONTACT\n1\n6, 1, 6, 2, 0.0, fcn(9)\n", 2.0e9},
-        TimeStepCase{"no_stiffness", "*CONTACT\n1\n6, 1, 6, 2, 0.0, 0.0\n", 0.0}),
+        TimeStepCase{"automatic", "*CONTACT\n1\n6, 1, 6, 2, 0.0, 0.0\n", 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

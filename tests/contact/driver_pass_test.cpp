@@ -521,6 +521,102 @@ INSTANTIATE_TEST_SUITE_P(Pass, DriverArea,
                                            AreaCase{"two_way_halves_the_sum", 0, 2.0}),
                          [](const auto& info) { return info.param.name; });
 
+// A pair within reach of the next step (gap at most 2.2 times the two
+// triangles' travel along the normal, here 2.2 (0.1 + 0.1) = 0.44; a
+// sliding travel along the surface does not count), after the estimate was
+// lowered by 1.1 times the travel, 0.22) that is not in contact
+// bounds the command's step by half the critical step of the pair, as if
+// all of it touched: 0.5 * 2 sqrt(m / (s k A)) with m = 0.1, k = 5, A = 1
+// and s = 2 sides under a two-way command (0.1), 1 one-way (0.1414). A pair
+// out of reach, or in contact (which bounds the step through the stiffness
+// the pair routine adds), leaves 1e20.
+struct ReachCase {
+  const char* name;
+  float countdown;  // the point's countdown before the cycle (spread 0.01)
+  float estimate;   // the candidate's gap estimate
+  double distance;  // returned by the pair routine
+  bool contact;
+  bool one_way;
+  double step;  // 0 or -1 (sliding): no bound
+};
+class DriverReach : public DriverTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(DriverReach, PairsWithinReachBoundTheStepBeforeTheyTouch) {
+  const ReachCase& c = GetParam();
+  point_state(0, 0.0f, 0.0f, 0.0f);
+  candidate(1) = 2;
+  gap(1) = c.estimate;
+  dmin[0] = c.countdown;
+  for (int32_t n = 1; n <= 6; ++n) {  // triangles 1 and 2 close on each other by 0.1 each
+    ndisp[4 * (n - 1) + 2] = n <= 3 ? 0.1f : -0.1f;
+    ndisp[4 * (n - 1) + 3] = 0.1f;
+  }
+  env.distance = {{2, c.distance}};
+  env.contact = {{2, c.contact}};
+  if (c.one_way) p2p[1] = 0;
+  if (c.step < 0.0)  // the same travel along x, in the surfaces' plane
+    for (int32_t n = 1; n <= 6; ++n) std::swap(ndisp[4 * (n - 1)], ndisp[4 * (n - 1) + 2]);
+  run();
+  const double expected = c.step > 0.0 ? c.step : static_cast<double>(1e20f);  // -1: none
+  EXPECT_NEAR(rd(csup_rdat::kCriticalTimeStep), expected, 1e-6 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pass, DriverReach,
+    ::testing::Values(ReachCase{"tried_within_reach", 0.0f, 0.0f, 0.3, false, false, 0.1},
+                      ReachCase{"tried_out_of_reach", 0.0f, 0.0f, 0.5, false, false, 0.0},
+                      ReachCase{"tried_in_contact", 0.0f, 0.0f, 0.3, true, false, 0.0},
+                      ReachCase{"one_way", 0.0f, 0.0f, 0.3, false, true, 0.1414213562},
+                      ReachCase{"estimate_within_reach", 0.0f, 0.4f, 0.3, false, false, 0.1},
+                      ReachCase{"estimate_out_of_reach", 0.0f, 0.7f, 0.3, false, false, 0.0},
+                      ReachCase{"far_point_within_twice_the_spread", 0.025f, 0.6f, 0.3, false,
+                                false, 0.1},
+                      ReachCase{"far_point_beyond", 0.05f, 0.6f, 0.3, false, false, 0.0},
+                      ReachCase{"sliding", 0.0f, 0.0f, 0.3, false, false, -1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Which pairs within reach count as closing: the same pair as
+// tried_within_reach (bound 0.1) when each triangle travels `travel` towards
+// the other with the pair routine's distance `distance`. Points hovering at
+// a surface (a travel far below the triangles' height of 1) leave the step to
+// the pairs in contact; in the first cycle nothing has travelled and every
+// pair within reach counts; a penetration relaxation run takes no bound.
+struct MovingCase {
+  const char* name;
+  double time;
+  int32_t touch_bound;
+  float travel;
+  double distance;
+  double step;  // 0: no bound
+};
+class DriverMoving : public DriverTest, public ::testing::WithParamInterface<MovingCase> {};
+
+TEST_P(DriverMoving, OnlyPairsClosingAsAnImpactBoundTheStep) {
+  const MovingCase& c = GetParam();
+  point_state(0, 0.0f, 0.0f, 0.0f);
+  candidate(1) = 2;
+  gap(1) = 0.0f;
+  dmin[0] = 0.0f;
+  for (int32_t n = 1; n <= 6; ++n) {
+    ndisp[4 * (n - 1) + 2] = n <= 3 ? c.travel : -c.travel;
+    ndisp[4 * (n - 1) + 3] = c.travel;
+  }
+  env.distance = {{2, c.distance}};
+  env.contact = {{2, false}};
+  a.time = c.time;
+  a.touch_bound = c.touch_bound;
+  run();
+  const double expected = c.step > 0.0 ? c.step : static_cast<double>(1e20f);
+  EXPECT_NEAR(rd(csup_rdat::kCriticalTimeStep), expected, 1e-6 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, DriverMoving,
+                         ::testing::Values(MovingCase{"closing", 1e-3, 1, 0.1f, 0.3, 0.1},
+                                           MovingCase{"hovering", 1e-3, 1, 1e-6f, 1e-6, 0.0},
+                                           MovingCase{"first_cycle", 0.0, 1, 0.0f, 0.0, 0.1},
+                                           MovingCase{"relaxation_run", 1e-3, 0, 0.1f, 0.3, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverTest, CountdownTakesTheNearestDistanceOfTheCycle) {
   arrays();
   dmin[0] = 0.5f;

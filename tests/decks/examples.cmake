@@ -17,6 +17,16 @@ if(KESTROM_SANITIZE)
 else()
   set_tests_properties(deck.example_plate_perforation PROPERTIES TIMEOUT 300)
 endif()
+# The same copy with the automatic penalty stiffness: the energy balance and
+# the residual velocity as with the example's own.
+add_test(NAME deck.example_plate_perforation_penalty
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_perforation_penalty.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/plate_perforation.py)
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.example_plate_perforation_penalty PROPERTIES TIMEOUT 3600)
+else()
+  set_tests_properties(deck.example_plate_perforation_penalty PROPERTIES TIMEOUT 900)
+endif()
 add_test(NAME deck.example_blast_plate
          COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_blast_plate.py
                  $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/blast_plate.py)
