@@ -24,7 +24,9 @@ cases:
   overlaps  two blocks, each starting 1 % of an element inside its base
             (two contacts); the second contact admits initial penetrations
             of 0.2 % of an element only: the info file and the screen report
-            for each how many contact points start inside, the deepest (1 %
+            for each how many contact points start inside (the same number
+            for both, a point tried against two masters counted once), the
+            deepest (1 %
             of the element size, 1 %), and that the first contact pushes
             them apart while the second ignores them.
   soft      a block resting under gravity with a penalty stiffness so soft
@@ -277,6 +279,10 @@ def info_sections():
 def overlaps():
     sections = info_sections()
     check(len(sections) == 2, "%d sections of initial penetrations" % len(sections))
+    # The blocks stand alike in their bases: the same contact points start
+    # inside, whether the contact takes them or not, each counted once.
+    counts = [values.get("Penetrating contact points") for values in sections]
+    check(len(set(counts)) == 1, "penetrating points %s of two like blocks" % counts)
     for values, admitted, cid in zip(sections, ADMITTED, (1, 2)):
         depth = DEPTH
         check(values.get("CONTACT ID") == str(cid), "section of contact %s" % values)
