@@ -16,6 +16,11 @@ cases:
             settling (50 ms) its corners drift downhill by less than 1e-6 of
             its length in the 0.25 s that follow, and the energy balance
             stays within 1 % of the external work.
+  stick_margin, stick_dropped
+            not yet met, so not in the suite: the sticking block with
+            mu = 0.6 (still above tan 30 = 0.577), and with mu = 0.7 dropped
+            onto the slope from 0.1 mm; each must creep less than 1e-6 of
+            its length after the settling.
   slide     the same with mu = 0.3 < tan 30 and the default damping: it
             slides at g (sin 30 - mu cos 30) (0.5 %); the friction energy
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
@@ -153,7 +158,7 @@ def turned(x, z):
     return c * x - s * z, s * x + c * z
 
 
-def slope_deck(threads, mu, damping):
+def slope_deck(threads, mu, damping, gap=0.0):
     """The base x in [-0.3, L + h], z in [-h, 0], fixed; the block x in
     [0, L], z in [0, W]; then both turned about y by 30 degrees, so that
     the block's downhill direction is -x'."""
@@ -164,7 +169,7 @@ def slope_deck(threads, mu, damping):
     run = 0.3
     base = (int(round((run + LENGTH + H) / H)), 2, 1)
     box(out, ids, 1, (-run, 0.0, -H), base, (H, WIDTH / 2, H))
-    box(out, ids, 2, (0.0, 0.0, 0.0), (NL, NX, NX), (H, WIDTH / NX, WIDTH / NX))
+    box(out, ids, 2, (0.0, 0.0, gap), (NL, NX, NX), (H, WIDTH / NX, WIDTH / NX))
     for i in range(first, len(out)):
         n, x, y, z = out[i].split(", ")
         xt, zt = turned(float(x), float(z))
@@ -187,9 +192,9 @@ def downhill(r):
 def balance_within(fraction):
     energy = rows("energy.out")
     work = max(abs(r[11]) for r in energy)
-    for r in energy:
-        check(abs(r[29]) <= fraction * work,
-              "energy balance %g at t = %g, external work %g" % (r[29], r[0], work))
+    worst = max(energy, key=lambda r: abs(r[29]))
+    check(abs(worst[29]) <= fraction * work,
+          "energy balance %g at t = %g, external work %g" % (worst[29], worst[0], work))
     return energy
 
 
@@ -383,6 +388,8 @@ def main():
         "damping": [(lambda n, c=c: drop_deck(n, c), damping) for c in COEFFICIENTS],
         "stick": [(lambda n: slope_deck(n, 0.7, 0.0), stick)],
         "slide": [(lambda n: slope_deck(n, 0.3, 0.0), slide)],
+        "stick_margin": [(lambda n: slope_deck(n, 0.6, 0.0), stick)],
+        "stick_dropped": [(lambda n: slope_deck(n, 0.7, 0.0, 1.0e-4), stick)],
         "overlaps": [(overlap_deck, overlaps)],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
