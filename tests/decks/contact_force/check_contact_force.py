@@ -21,6 +21,11 @@ cases:
             mu = 0.6 (still above tan 30 = 0.577), and with mu = 0.7 dropped
             onto the slope from 0.1 mm; each must creep less than 1e-6 of
             its length after the settling.
+  drop_balance
+            not yet met either: a frictionless block dropped 0.1 mm onto a
+            fixed block under gravity; its bounces die out, and the energy
+            they lose must be the damping work booked (balance within 1 %
+            of the gravity work m g 0.1 mm).
   slide     the same with mu = 0.3 < tan 30 and the default damping: it
             slides at g (sin 30 - mu cos 30) (0.5 %); the friction energy
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
@@ -315,13 +320,13 @@ def overlaps():
 SOFT_RATIO = 0.8
 
 
-def resting_deck(threads, stiffness):
+def resting_deck(threads, stiffness, gap=0.0):
     out = head(threads, 0.05, 1.0e-3, 2)
     out.append("*NODE")
     ids = {}
     sizes = (WIDTH / NX, WIDTH / NX, H)
     box(out, ids, 1, (0.0, 0.0, -LENGTH), (NX, NX, NL), sizes)
-    box(out, ids, 2, (0.0, 0.0, 0.0), (NX, NX, NL), sizes)
+    box(out, ids, 2, (0.0, 0.0, gap), (NX, NX, NL), sizes)
     out.append("*ELEMENT_SOLID")
     last = box_elements(out, ids, 1, 1, (NX, NX, NL), 0)
     box_elements(out, ids, 2, 2, (NX, NX, NL), last)
@@ -390,6 +395,7 @@ def main():
         "slide": [(lambda n: slope_deck(n, 0.3, 0.0), slide)],
         "stick_margin": [(lambda n: slope_deck(n, 0.6, 0.0), stick)],
         "stick_dropped": [(lambda n: slope_deck(n, 0.7, 0.0, 1.0e-4), stick)],
+        "drop_balance": [(lambda n: resting_deck(n, K, 1.0e-4), lambda: balance_within(0.01))],
         "overlaps": [(overlap_deck, overlaps)],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
