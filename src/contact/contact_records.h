@@ -87,6 +87,11 @@ inline constexpr int kLargestIgnoredOverlap = 43;
 inline constexpr int kLargestThicknessRatio = 44;
 inline constexpr int kThicknessRatioPenetration = 45;
 inline constexpr int kThicknessRatioThickness = 46;
+// The last contact point counted among the initial penetrations and 1 when
+// it was counted as left without force: a point tried against several
+// masters is one point.
+inline constexpr int kOverlapPoint = 47;
+inline constexpr int kOverlapPointIgnored = 48;
 }  // namespace csup_rdat
 
 // Word `position` of the integer and real record of command k (1-based).

@@ -16,6 +16,16 @@ cases:
             settling (50 ms) its corners drift downhill by less than 1e-6 of
             its length in the 0.25 s that follow, and the energy balance
             stays within 1 % of the external work.
+  stick_margin, stick_dropped
+            not yet met, so not in the suite: the sticking block with
+            mu = 0.6 (still above tan 30 = 0.577), and with mu = 0.7 dropped
+            onto the slope from 0.1 mm; each must creep less than 1e-6 of
+            its length after the settling.
+  drop_balance
+            not yet met either: a frictionless block dropped 0.1 mm onto a
+            fixed block under gravity; its bounces die out, and the energy
+            they lose must be the damping work booked (balance within 1 %
+            of the gravity work m g 0.1 mm).
   slide     the same with mu = 0.3 < tan 30 and the default damping: it
             slides at g (sin 30 - mu cos 30) (0.5 %); the friction energy
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
@@ -24,7 +34,9 @@ cases:
   overlaps  two blocks, each starting 1 % of an element inside its base
             (two contacts); the second contact admits initial penetrations
             of 0.2 % of an element only: the info file and the screen report
-            for each how many contact points start inside, the deepest (1 %
+            for each how many contact points start inside (the same number
+            for both, a point tried against two masters counted once), the
+            deepest (1 %
             of the element size, 1 %), and that the first contact pushes
             them apart while the second ignores them.
   soft      a block resting under gravity with a penalty stiffness so soft
@@ -151,7 +163,7 @@ def turned(x, z):
     return c * x - s * z, s * x + c * z
 
 
-def slope_deck(threads, mu, damping):
+def slope_deck(threads, mu, damping, gap=0.0):
     """The base x in [-0.3, L + h], z in [-h, 0], fixed; the block x in
     [0, L], z in [0, W]; then both turned about y by 30 degrees, so that
     the block's downhill direction is -x'."""
@@ -162,7 +174,7 @@ def slope_deck(threads, mu, damping):
     run = 0.3
     base = (int(round((run + LENGTH + H) / H)), 2, 1)
     box(out, ids, 1, (-run, 0.0, -H), base, (H, WIDTH / 2, H))
-    box(out, ids, 2, (0.0, 0.0, 0.0), (NL, NX, NX), (H, WIDTH / NX, WIDTH / NX))
+    box(out, ids, 2, (0.0, 0.0, gap), (NL, NX, NX), (H, WIDTH / NX, WIDTH / NX))
     for i in range(first, len(out)):
         n, x, y, z = out[i].split(", ")
         xt, zt = turned(float(x), float(z))
@@ -185,9 +197,9 @@ def downhill(r):
 def balance_within(fraction):
     energy = rows("energy.out")
     work = max(abs(r[11]) for r in energy)
-    for r in energy:
-        check(abs(r[29]) <= fraction * work,
-              "energy balance %g at t = %g, external work %g" % (r[29], r[0], work))
+    worst = max(energy, key=lambda r: abs(r[29]))
+    check(abs(worst[29]) <= fraction * work,
+          "energy balance %g at t = %g, external work %g" % (worst[29], worst[0], work))
     return energy
 
 
@@ -277,6 +289,10 @@ def info_sections():
 def overlaps():
     sections = info_sections()
     check(len(sections) == 2, "%d sections of initial penetrations" % len(sections))
+    # The blocks stand alike in their bases: the same contact points start
+    # inside, whether the contact takes them or not, each counted once.
+    counts = [values.get("Penetrating contact points") for values in sections]
+    check(len(set(counts)) == 1, "penetrating points %s of two like blocks" % counts)
     for values, admitted, cid in zip(sections, ADMITTED, (1, 2)):
         depth = DEPTH
         check(values.get("CONTACT ID") == str(cid), "section of contact %s" % values)
@@ -304,13 +320,13 @@ def overlaps():
 SOFT_RATIO = 0.8
 
 
-def resting_deck(threads, stiffness):
+def resting_deck(threads, stiffness, gap=0.0):
     out = head(threads, 0.05, 1.0e-3, 2)
     out.append("*NODE")
     ids = {}
     sizes = (WIDTH / NX, WIDTH / NX, H)
     box(out, ids, 1, (0.0, 0.0, -LENGTH), (NX, NX, NL), sizes)
-    box(out, ids, 2, (0.0, 0.0, 0.0), (NX, NX, NL), sizes)
+    box(out, ids, 2, (0.0, 0.0, gap), (NX, NX, NL), sizes)
     out.append("*ELEMENT_SOLID")
     last = box_elements(out, ids, 1, 1, (NX, NX, NL), 0)
     box_elements(out, ids, 2, 2, (NX, NX, NL), last)
@@ -377,6 +393,9 @@ def main():
         "damping": [(lambda n, c=c: drop_deck(n, c), damping) for c in COEFFICIENTS],
         "stick": [(lambda n: slope_deck(n, 0.7, 0.0), stick)],
         "slide": [(lambda n: slope_deck(n, 0.3, 0.0), slide)],
+        "stick_margin": [(lambda n: slope_deck(n, 0.6, 0.0), stick)],
+        "stick_dropped": [(lambda n: slope_deck(n, 0.7, 0.0, 1.0e-4), stick)],
+        "drop_balance": [(lambda n: resting_deck(n, K, 1.0e-4), lambda: balance_within(0.01))],
         "overlaps": [(overlap_deck, overlaps)],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
