@@ -70,6 +70,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from hexa_boxes import box, box_elements  # noqa: E402
 from history_rows import number, rows  # noqa: E402
 
 
@@ -303,30 +304,8 @@ def resting(one_way):
 S_V0, S_MU, S_BASE = 1.0, 0.3, 0.26
 
 
-def box(out, ids, block, origin, counts, sizes):
-    """Nodes of a box of linear hexahedra (counts elements along x, y, z)."""
-    nx, ny, nz = counts
-    for kz in range(nz + 1):
-        for jy in range(ny + 1):
-            for ix in range(nx + 1):
-                ids[(block, ix, jy, kz)] = len(ids) + 1
-                out.append("%d, %.9g, %.9g, %.9g" % (len(ids), origin[0] + ix * sizes[0],
-                                                     origin[1] + jy * sizes[1],
-                                                     origin[2] + kz * sizes[2]))
 
 
-def box_elements(out, ids, block, counts, first):
-    nx, ny, nz = counts
-    element = first
-    for kz in range(nz):
-        for jy in range(ny):
-            for ix in range(nx):
-                element += 1
-                corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
-                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
-                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
-                out.append(", ".join(str(x) for x in [element, block] + corners))
-    return element
 
 
 def sliding_deck(threads, mu):

@@ -54,6 +54,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from hexa_boxes import box, box_elements  # noqa: E402
 from history_rows import rows  # noqa: E402
 
 PROBLEMS = []
@@ -76,29 +77,8 @@ K = 10.0 * E / H
 MASS = RHO * LENGTH * WIDTH * WIDTH
 
 
-def box(out, ids, block, origin, counts, sizes):
-    nx, ny, nz = counts
-    for kz in range(nz + 1):
-        for jy in range(ny + 1):
-            for ix in range(nx + 1):
-                ids[(block, ix, jy, kz)] = len(ids) + 1
-                out.append("%d, %.12g, %.12g, %.12g" % (len(ids), origin[0] + ix * sizes[0],
-                                                        origin[1] + jy * sizes[1],
-                                                        origin[2] + kz * sizes[2]))
 
 
-def box_elements(out, ids, block, part, counts, first):
-    nx, ny, nz = counts
-    element = first
-    for kz in range(nz):
-        for jy in range(ny):
-            for ix in range(nx):
-                element += 1
-                corners = [ids[(block, ix + a, jy + b, kz + c)] for (a, b, c) in
-                           ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
-                            (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
-                out.append(", ".join(str(x) for x in [element, part] + corners))
-    return element
 
 
 def head(threads, t_end, interval, parts):
@@ -128,11 +108,11 @@ def drop_deck(threads, damping):
     out.append("*NODE")
     ids = {}
     sizes = (WIDTH / NX, WIDTH / NX, H)
-    box(out, ids, 1, (0.0, 0.0, -LENGTH), (NX, NX, NL), sizes)
-    box(out, ids, 2, (0.0, 0.0, GAP), (NX, NX, NL), sizes)
+    box(out, ids, 1, (0.0, 0.0, -LENGTH), (NX, NX, NL), sizes, digits=12)
+    box(out, ids, 2, (0.0, 0.0, GAP), (NX, NX, NL), sizes, digits=12)
     out.append("*ELEMENT_SOLID")
-    last = box_elements(out, ids, 1, 1, (NX, NX, NL), 0)
-    box_elements(out, ids, 2, 2, (NX, NX, NL), last)
+    last = box_elements(out, ids, 1, (NX, NX, NL), 0, part=1)
+    box_elements(out, ids, 2, (NX, NX, NL), last, part=2)
     out += contact(1, 2, 1, 0.0, K, damping)
     out += ["*BC_MOTION", "6, 1, 7, 0",
             "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 2, 0.0, 0.0, -V0), "*END"]
@@ -173,15 +153,15 @@ def slope_deck(threads, mu, damping, gap=0.0):
     ids = {}
     run = 0.3
     base = (int(round((run + LENGTH + H) / H)), 2, 1)
-    box(out, ids, 1, (-run, 0.0, -H), base, (H, WIDTH / 2, H))
-    box(out, ids, 2, (0.0, 0.0, gap), (NL, NX, NX), (H, WIDTH / NX, WIDTH / NX))
+    box(out, ids, 1, (-run, 0.0, -H), base, (H, WIDTH / 2, H), digits=12)
+    box(out, ids, 2, (0.0, 0.0, gap), (NL, NX, NX), (H, WIDTH / NX, WIDTH / NX), digits=12)
     for i in range(first, len(out)):
         n, x, y, z = out[i].split(", ")
         xt, zt = turned(float(x), float(z))
         out[i] = "%s, %.12g, %s, %.12g" % (n, xt, y, zt)
     out.append("*ELEMENT_SOLID")
-    last = box_elements(out, ids, 1, 1, base, 0)
-    box_elements(out, ids, 2, 2, (NL, NX, NX), last)
+    last = box_elements(out, ids, 1, base, 0, part=1)
+    box_elements(out, ids, 2, (NL, NX, NX), last, part=2)
     out += contact(1, 2, 1, mu, K / 10.0, damping)
     out += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42",
             "*OUTPUT_NODE", "0, %d" % ids[(2, 0, 0, 0)], "0, %d" % ids[(2, NL, NX, NX)], "*END"]
@@ -258,12 +238,12 @@ def overlap_deck(threads):
     sizes = (WIDTH / NX, WIDTH / NX, H)
     for k in range(len(ADMITTED)):
         x0 = 2.0 * k * WIDTH
-        box(out, ids, 2 * k + 1, (x0, 0.0, -LENGTH), (NX, NX, NL), sizes)
-        box(out, ids, 2 * k + 2, (x0, 0.0, -DEPTH * H), (NX, NX, NL), sizes)
+        box(out, ids, 2 * k + 1, (x0, 0.0, -LENGTH), (NX, NX, NL), sizes, digits=12)
+        box(out, ids, 2 * k + 2, (x0, 0.0, -DEPTH * H), (NX, NX, NL), sizes, digits=12)
     out.append("*ELEMENT_SOLID")
     last = 0
     for block in range(1, 5):
-        last = box_elements(out, ids, block, block, (NX, NX, NL), last)
+        last = box_elements(out, ids, block, (NX, NX, NL), last, part=block)
     for k, admitted in enumerate(ADMITTED):
         cards = contact(k + 1, 2 * k + 2, 2 * k + 1, 0.0, K, 0.0)
         cards[4] = "%10d%10.3e%10d%10d%10.3e%10.3e" % (0, 0.0, 0, 0, 0.0, admitted * H)
@@ -325,11 +305,11 @@ def resting_deck(threads, stiffness, gap=0.0):
     out.append("*NODE")
     ids = {}
     sizes = (WIDTH / NX, WIDTH / NX, H)
-    box(out, ids, 1, (0.0, 0.0, -LENGTH), (NX, NX, NL), sizes)
-    box(out, ids, 2, (0.0, 0.0, gap), (NX, NX, NL), sizes)
+    box(out, ids, 1, (0.0, 0.0, -LENGTH), (NX, NX, NL), sizes, digits=12)
+    box(out, ids, 2, (0.0, 0.0, gap), (NX, NX, NL), sizes, digits=12)
     out.append("*ELEMENT_SOLID")
-    last = box_elements(out, ids, 1, 1, (NX, NX, NL), 0)
-    box_elements(out, ids, 2, 2, (NX, NX, NL), last)
+    last = box_elements(out, ids, 1, (NX, NX, NL), 0, part=1)
+    box_elements(out, ids, 2, (NX, NX, NL), last, part=2)
     out += contact(1, 2, 1, 0.0, stiffness, 0.0)
     out += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42", "*END"]
     return "\n".join(out) + "\n"
