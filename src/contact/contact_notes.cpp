@@ -59,11 +59,12 @@ void report_overlaps(int32_t k) {
 void report_deep_penetration(int32_t k) {
   const std::string time = fort_es(rg(kCurrentTime), 12, 5);
   write_attention_note_("at time " + std::string(left_adjusted(time)) + ", contact ID " +
-                 std::to_string(contact_idat(k, ri::kContactId)) + ": a contact point penetrates " +
-                 number(contact_rdat(k, rr::kThicknessRatioPenetration)) +
-                 ", more than half the element thickness " +
-                 number(contact_rdat(k, rr::kThicknessRatioThickness)) +
-                 ": the penalty stiffness is too soft for the load");
+                        std::to_string(contact_idat(k, ri::kContactId)) +
+                        ": a contact point penetrates " +
+                        number(contact_rdat(k, rr::kThicknessRatioPenetration)) +
+                        ", more than half the element thickness " +
+                        number(contact_rdat(k, rr::kThicknessRatioThickness)) +
+                        ": the penalty stiffness is too soft for the load");
 }
 
 }  // namespace
