@@ -233,12 +233,17 @@ void type_granular(MaterialContext& m) {
 
 void type_fluid(MaterialContext& m) {
   double* r = m.record;
-  if (r[3] == 0.0) r[3] = -1e20;
+  const bool no_cutoff = r[3] == 0.0;
+  if (no_cutoff) r[3] = -1e20;
   echo_rows(r, {{0, "Density"},
                 {1, "Bulk modulus"},
                 {2, "Viscosity"},
                 {3, "Pressure cut-off"},
                 {6, "Artificial shear stiffness"}});
+  // Without a cut-off the bulk law carries any tension an expansion gives.
+  if (no_cutoff)
+    write_attention_note_("*MAT_FLUID material ID " + std::to_string(m.id) +
+                          " has no pressure cut-off: it carries any tension its bulk law gives");
 }
 
 void type_orthotropic(MaterialContext& m) {

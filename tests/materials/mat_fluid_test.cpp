@@ -87,9 +87,14 @@ TEST(Fluid, ViscousStressOfAConstantRate) {
     double deps[6];
     for (int i = 0; i < 6; ++i) deps[i] = rate[i] * dt, strain[i] += deps[i];
     mat_fluid_point(strain, deps, stress, hist, r.data(), dt);
+    // Newtonian: 2 mu dev(D) on the normals, mu gamma-dot on the shears (the
+    // shear rates are engineering rates), the mean stress the bulk law's.
     const double p = -kK * (strain[0] + strain[1] + strain[2]);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(stress[i], mu * rate[i] - p, 1e-9 * std::fabs(p));
-    for (int i = 3; i < 6; ++i) EXPECT_NEAR(stress[i], 0.5 * mu * rate[i], 1e-12 * mu * 300.0);
+    const double mean = (rate[0] + rate[1] + rate[2]) / 3.0;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(stress[i], 2.0 * mu * (rate[i] - mean) - p, 1e-9 * std::fabs(p));
+    for (int i = 3; i < 6; ++i) EXPECT_NEAR(stress[i], mu * rate[i], 1e-12 * mu * 300.0);
+    EXPECT_NEAR(pressure(stress), p, 1e-9 * std::fabs(p));
   }
 }
 

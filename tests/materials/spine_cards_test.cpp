@@ -528,6 +528,9 @@ TEST_F(SpineCards, FluidEchoAndConstants) {
                                              row("Viscosity", "0.001"),
                                              "  Pressure cut-off           -1.0000E+20",
                                              row("Artificial shear stiffness", "1.0000E+06"),
+                                             " Attention: *MAT_FLUID material ID 1 has no "
+                                             "pressure cut-off: it carries any tension its "
+                                             "bulk law gives",
                                              ""};
   EXPECT_EQ(new_info(), expected);
   EXPECT_EQ(slot(1, 3), -1e20);

@@ -1,6 +1,7 @@
 // Lagrangian fluid (type 8): a linear bulk law on the total volumetric strain
 // with thermal expansion and a pressure cut-off in tension, a Newtonian
-// viscous stress from the strain increment of the step, and an optional
+// viscous stress 2 mu dev(D) from the strain increment of the step (mu the
+// dynamic viscosity; the mean stress is the bulk law's alone), and an optional
 // artificial shear stress on the increment that keeps the mesh from
 // hour-glassing. An equation of state on the part replaces the bulk law (the
 // stage applies it after the point). The stress of the previous step is not
@@ -58,11 +59,15 @@ KESTROM_HD inline void mat_fluid_point(const double* strain, const double* deps,
   // Below the cut-off, and a pressure that is not a number, the cut-off holds.
   if (!(p >= cutoff)) p = cutoff;
 
+  // Newtonian viscous stress 2 mu dev(D) of the step's rate D = deps / dt;
+  // the shear increments are engineering shears (twice the tensor ones), so
+  // sigma_ij = mu gamma-dot_ij.
   const double mu = cmat[fluid_slot::kViscosity];
   if (mu != 0.0 && dt > 1e-20) {
     const double c = mu / dt;
-    for (int i = 0; i < 3; ++i) stress[i] = c * deps[i];
-    for (int i = 3; i < 6; ++i) stress[i] = 0.5 * c * deps[i];
+    const double mean = (deps[kXX] + deps[kYY] + deps[kZZ]) / 3.0;
+    for (int i = 0; i < 3; ++i) stress[i] = 2.0 * c * (deps[i] - mean);
+    for (int i = 3; i < 6; ++i) stress[i] = c * deps[i];
   } else {
     for (int i = 0; i < 6; ++i) stress[i] = 0.0;
   }
