@@ -1,7 +1,8 @@
 # FUNCTION_HYPER, TOLVA, BATTERY and FLUID through the real executable: one
-# element along uniaxial stress, simple shear and hydrostatic compression (the
-# fluid also in expansion to its cut-off), each checked against a closed form
-# by function_materials/run_function_case.py.
+# element along uniaxial stress, simple shear and hydrostatic compression
+# (FUNCTION_HYPER also at rest; the fluid also in expansion to its cut-off,
+# and its viscous stress in simple shear and uniaxial strain), each checked
+# against a closed form by function_materials/run_function_case.py.
 set(_fm ${KESTROM_DECKS}/function_materials)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -10,9 +11,9 @@ else()
   set(_fm_python python3)
 endif()
 
-foreach(case hyper_tension hyper_shear hyper_hydrostatic tolva_tension tolva_shear
+foreach(case hyper_tension hyper_shear hyper_hydrostatic hyper_rest tolva_tension tolva_shear
              tolva_hydrostatic battery_tension battery_shear battery_hydrostatic
-             fluid_hydrostatic fluid_expansion)
+             fluid_hydrostatic fluid_expansion fluid_shear fluid_uniaxial)
   add_test(NAME deck.function_materials.${case}
            COMMAND ${_fm_python} ${_fm}/run_function_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_fm}/${case}.k)
@@ -52,3 +53,17 @@ add_test(NAME deck.function_materials.fluid_eos
                  eos_hydrostatic ${_fm}/fluid_eos.k)
 set_tests_properties(deck.function_materials.fluid_eos PROPERTIES TIMEOUT 180
                      ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+
+# A fluid without a pressure cut-off is named in one attention line; one with
+# a cut-off is not.
+kestrom_deck(function_materials_fluid_without_cutoff_is_named 0
+  --copy ${_fm}/fluid_shear.k
+  --count 1 "^ Attention: \\*MAT_FLUID material ID 1 has no pressure cut-off: it carries any tension its bulk law gives$"
+  --grep kestrom.att "^Attention: \\*MAT_FLUID material ID 1 has no pressure cut-off"
+  --expect "Termination at time"
+  -- i=fluid_shear.k)
+kestrom_deck(function_materials_fluid_with_cutoff_is_not_named 0
+  --copy ${_fm}/fluid_expansion.k
+  --reject "pressure cut-off"
+  --expect "Termination at time"
+  -- i=fluid_expansion.k)

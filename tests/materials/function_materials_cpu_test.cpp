@@ -121,7 +121,7 @@ TEST_F(FunctionMaterialsCpu, HyperPointsReadTheirOwnInvariants) {
       const double mean = (one[6 * k] + one[6 * k + 1] + one[6 * k + 2]) / 3.0;
       if (id == 22) {
         // Pure volumetric energy: mean stress W,J, no deviator.
-        EXPECT_NEAR(mean, 1e9 * (j - 1.0) + 5e8 * 1e-6, 1e-6 * 5e8) << k;
+        EXPECT_NEAR(mean, 1e9 * (j - 1.0), 0.1) << k;
       }
       for (int i = 0; i < 6; ++i) EXPECT_TRUE(same(four[6 * k + i], one[6 * k + i])) << k;
     }

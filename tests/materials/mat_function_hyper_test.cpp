@@ -1,8 +1,9 @@
 // FUNCTION_HYPER point tests with a Mooney-Rivlin energy
 // W = c10 (I1bar - 3) + c01 (I2bar - 3) + D (J - 1)^2 through an energy hook
 // with the closed-form W: the start-up shear modulus, isochoric uniaxial
-// stretch, simple shear, hydrostatic stretch (with the forward difference's
-// share D 1e-6), the undeformed state and a neo-Hookean energy without
+// stretch, simple shear, hydrostatic stretch (2 D (J - 1), the central
+// difference exact on it), the undeformed state free of stress also with a
+// volumetric term, and a neo-Hookean energy without
 // volumetric stiffness; objectivity under a rigid rotation.
 #include "materials/models/mat_function_hyper.h"
 
@@ -79,19 +80,23 @@ TEST(FunctionHyper, HydrostaticStretchMeanStress) {
     diagonal_f(l, l, l, f);
     stress_of(f, w, s);
     const double j = l * l * l;
-    const double expected = 2.0 * w.d * (j - 1.0) + w.d * 1e-6;
+    const double expected = 2.0 * w.d * (j - 1.0);
     const double mean = (s[kXX] + s[kYY] + s[kZZ]) / 3.0;
     EXPECT_NEAR(mean, expected, 1e-9 * std::fabs(expected)) << l;
     EXPECT_NEAR(s[kXX], s[kYY], 1e-9 * std::fabs(expected));
   }
 }
 
-TEST(FunctionHyper, UndeformedWithoutVolumetricSlopeIsFree) {
-  const MooneyEnergy w{0.3e6, 0.1e6, 0.0};
-  const double f[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  double s[6];
-  stress_of(f, w, s);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(s[i], 0.0, 1e-9 * w.c10) << i;
+// W,J = 0 at J = 1: no stress at F = I, with or without a volumetric term
+// (a forward difference would leave D 1e-6 of pressure).
+TEST(FunctionHyper, UndeformedIsFree) {
+  for (double d : {0.0, 5e8, 2e10}) {
+    const MooneyEnergy w{0.3e6, 0.1e6, d};
+    const double f[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double s[6];
+    stress_of(f, w, s);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(s[i], 0.0, 1e-9 * w.c10) << d << " " << i;
+  }
 }
 
 // W = c (I1bar - 3): a volume change alone carries no stress.

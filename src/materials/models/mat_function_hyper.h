@@ -1,7 +1,8 @@
 // Hyperelastic material from an energy function (type 65): the strain-energy
 // density W(I1bar, I2bar, J) is a user function of the isochoric invariants
-// and the volume ratio, and the stress follows from W by forward differences
-// of step 1e-6. No history, no damage, no rate dependence.
+// and the volume ratio, and the stress follows from W by central differences
+// of step 1e-6 (the start-up stiffness by forward ones). No history, no
+// damage, no rate dependence.
 //
 // The body is a template over an energy hook: energy(index, i1, i2, j)
 // returns W of function record `index` at those invariants. The stress is
@@ -22,7 +23,7 @@ inline constexpr double kHyperStep = 1e-6;
 inline constexpr double kHyperInverseStep = 1e6;
 
 // Forward differences of W at (i1, i2, j): dw[0] = W,1, dw[1] = W,2,
-// dw[2] = W,J.
+// dw[2] = W,J. The start-up stiffness is built on them.
 template <class Energy>
 KESTROM_HD inline void function_hyper_slopes_(int32_t index, double i1, double i2, double j,
                                               const Energy& energy, double* dw) {
@@ -33,6 +34,18 @@ KESTROM_HD inline void function_hyper_slopes_(int32_t index, double i1, double i
   dw[0] = (w1 - w0) * kHyperInverseStep;
   dw[1] = (w2 - w0) * kHyperInverseStep;
   dw[2] = (w3 - w0) * kHyperInverseStep;
+}
+
+// Central differences of W at (i1, i2, j), in the order of
+// function_hyper_slopes_. Second-order accurate: a forward difference
+// carries W,JJ h/2 into the pressure (D 1e-6 at F = I for D (J - 1)^2).
+template <class Energy>
+KESTROM_HD inline void function_hyper_central_slopes_(int32_t index, double i1, double i2, double j,
+                                                      const Energy& energy, double* dw) {
+  const double half = 0.5 * kHyperInverseStep;
+  dw[0] = (energy(index, i1 + kHyperStep, i2, j) - energy(index, i1 - kHyperStep, i2, j)) * half;
+  dw[1] = (energy(index, i1, i2 + kHyperStep, j) - energy(index, i1, i2 - kHyperStep, j)) * half;
+  dw[2] = (energy(index, i1, i2, j + kHyperStep) - energy(index, i1, i2, j - kHyperStep)) * half;
 }
 
 // Shear and bulk stiffness of the reference state (I1bar = I2bar = 3, J = 1).
@@ -74,7 +87,7 @@ KESTROM_HD inline void mat_function_hyper_point(const double* f, double* stress,
   // 3. Slopes of W.
   const int32_t index = material_detail::rounded(cmat[function_hyper_slot::kEnergyFunction]);
   double dw[3];
-  function_hyper_slopes_(index, i1, i2, j, energy, dw);
+  function_hyper_central_slopes_(index, i1, i2, j, energy, dw);
   // 4. Coefficients.
   const double a = (2.0 / j) * j23 * (dw[0] + i1 * dw[1]);
   const double b = (2.0 / j) * dw[1] * j43;

@@ -3,8 +3,8 @@
 in a fresh folder and checks element.out against closed forms:
 - FUNCTION_HYPER with a Mooney-Rivlin energy c10 (I1 - 3) + c01 (I2 - 3) +
   D (J - 1)^2: uniaxial stress (sigma11 - sigma22 of the stretches, free
-  lateral faces), simple shear (2 (c10 + c01) gamma) and hydrostatic
-  compression (mean stress 2 D (J - 1) + D 1e-6);
+  lateral faces), simple shear (2 (c10 + c01) gamma), hydrostatic
+  compression (mean stress 2 D (J - 1)) and no stress at rest (F = I);
 - TOLVA with a hardening function 300 MPa + 2 GPa epsp in uniaxial stress,
   with the Hosford exponent 8 in simple shear (yield at
   sigma_y / (2^7 + 1)^(1/8)), and hydrostatic compression (p = -K tr eps);
@@ -13,7 +13,8 @@ in a fresh folder and checks element.out against closed forms:
   under hydrostatic compression with thermal expansion (the cell starts at
   its reference temperature);
 - FLUID under hydrostatic compression (p = -K ln J) and expansion to its
-  pressure cut-off.
+  pressure cut-off, and the Newtonian viscous stress 2 mu dev(D) in simple
+  shear and uniaxial strain.
 
 usage: run_function_case.py <kestrom> <case> <deck>
 """
@@ -66,13 +67,12 @@ C10, C01, D = 3.0e6, 1.0e6, 5.0e8
 
 
 def mooney_stress(stretches):
-    """Principal stresses of the energy at principal stretches, the forward
-    difference's share D 1e-6 in W,J included."""
+    """Principal stresses of the energy at principal stretches."""
     c = [l * l for l in stretches]
     j = stretches[0] * stretches[1] * stretches[2]
     i1 = sum(c) * j ** (-2.0 / 3.0)
     i2 = (c[0] * c[1] + c[1] * c[2] + c[2] * c[0]) * j ** (-4.0 / 3.0)
-    w1, w2, wj = C10, C01, 2.0 * D * (j - 1.0) + D * 1e-6
+    w1, w2, wj = C10, C01, 2.0 * D * (j - 1.0)
     a = (2.0 / j) * j ** (-2.0 / 3.0) * (w1 + i1 * w2)
     b = (2.0 / j) * w2 * j ** (-4.0 / 3.0)
     s = (2.0 / (3.0 * j)) * (i1 * w1 + 2.0 * i2 * w2) - wj
@@ -116,15 +116,27 @@ def hyper_hydrostatic():
     for r in rows("element.out"):
         eps = r[STRAIN:STRAIN + 3]
         j = math.exp(sum(eps))
-        expected = 2.0 * D * (j - 1.0) + D * 1e-6
+        expected = 2.0 * D * (j - 1.0)
         slack = 2.0 * D * j * sum(half_unit(e) for e in eps) + 1.0001 * half_unit(expected) + 1e-3
         for k in range(3):
             check(abs(r[STRESS + k] - expected) <= slack,
-                  "t = %g: stress %d is %g, 2 D (J - 1) + D 1e-6 is %g"
+                  "t = %g: stress %d is %g, 2 D (J - 1) is %g"
                   % (r[TIME], k + 1, r[STRESS + k], expected))
         count += 1
     check(count >= 8 * 15, "%d rows" % count)
-    print("FUNCTION_HYPER hydrostatic: %d rows at 2 D (J - 1) + D 1e-6" % count)
+    print("FUNCTION_HYPER hydrostatic: %d rows at 2 D (J - 1)" % count)
+
+
+def hyper_rest():
+    """Every node held, so F = I on every step: W,J = 2 D (J - 1) = 0 there
+    and no stress (the one-sided difference gave D 1e-6 = 500 Pa)."""
+    count = 0
+    for r in rows("element.out"):
+        check(all(abs(x) <= 1e-3 for x in r[STRESS:STRESS + 6]),
+              "t = %g: stress %s at F = I" % (r[TIME], r[STRESS:STRESS + 6]))
+        count += r[TIME] > 0.0
+    check(count >= 8 * 50, "%d rows" % count)
+    print("FUNCTION_HYPER at rest: %d rows without stress at F = I" % count)
 
 
 # ---- Steel of TOLVA and BATTERY ---------------------------------------------------------
@@ -216,6 +228,55 @@ def fluid_expansion():
             held += 1
     check(free >= 8 * 3 and held >= 8 * 20, "%d rows above, %d at the cut-off" % (free, held))
     print("FLUID expansion: %d rows at -K ln J, %d held at the cut-off" % (free, held))
+
+
+# Newtonian fluid of the shear and uniaxial decks: mu = 50 Pa s driven at
+# 10 m/s on a 0.01 m cube, after a velocity ramp over 1e-6 s.
+MU_FLUID, K_VISCOUS, SPEED, EDGE, RAMP = 50.0, 2.2e6, 10.0, 0.01, 1.0e-6
+
+
+def fluid_shear():
+    """Simple shear at gamma-dot = 1000 /s: tau = mu gamma-dot = 5e4 Pa (the
+    point's frame turns by atan(gamma / 2) <= 0.01 rad here), no pressure."""
+    count = 0
+    tau_expected = MU_FLUID * SPEED / EDGE
+    for r in rows("element.out"):
+        if r[TIME] < 2.0 * RAMP:
+            continue
+        check(abs(r[STRESS + 5] - tau_expected) <= 0.003 * tau_expected,
+              "t = %g: shear stress %g, mu gamma-dot %g" % (r[TIME], r[STRESS + 5], tau_expected))
+        for k in range(3):
+            check(abs(r[STRESS + k]) <= 0.03 * tau_expected,
+                  "t = %g: normal stress %d is %g" % (r[TIME], k + 1, r[STRESS + k]))
+        count += 1
+    check(count >= 8 * 30, "%d rows" % count)
+    print("FLUID simple shear: %d rows at mu gamma-dot = %g Pa" % (count, tau_expected))
+
+
+def fluid_uniaxial():
+    """Uniaxial strain at the rate D = v / l: sigma_xx - sigma_yy = 2 mu D
+    (the viscous deviator 2 mu dev D), and the mean stress is the bulk law's
+    alone, K ln J."""
+    count = 0
+    for r in rows("element.out"):
+        t = r[TIME]
+        if t < 2.0 * RAMP:
+            continue
+        length = EDGE - SPEED * (t - 0.5 * RAMP)
+        rate = -SPEED / length
+        diff = r[STRESS] - r[STRESS + 1]
+        check(abs(diff - 2.0 * MU_FLUID * rate) <= 0.003 * abs(2.0 * MU_FLUID * rate),
+              "t = %g: sigma_xx - sigma_yy %g, 2 mu D %g" % (t, diff, 2.0 * MU_FLUID * rate))
+        check(r[STRESS + 1] == r[STRESS + 2], "t = %g: lateral stresses differ" % t)
+        mean = (r[STRESS] + 2.0 * r[STRESS + 1]) / 3.0
+        bulk = K_VISCOUS * sum(r[STRAIN:STRAIN + 3])
+        slack = K_VISCOUS * sum(half_unit(e) for e in r[STRAIN:STRAIN + 3]) + \
+            2.0 * half_unit(r[STRESS + 1]) + half_unit(r[STRESS])
+        check(abs(mean - bulk) <= slack,
+              "t = %g: mean stress %g, K ln J %g" % (t, mean, bulk))
+        count += 1
+    check(count >= 8 * 30, "%d rows" % count)
+    print("FLUID uniaxial strain: %d rows at 2 mu D and K ln J" % count)
 
 
 # ---- Thread count ------------------------------------------------------------------------
@@ -320,13 +381,14 @@ def threads(exe, material):
 
 
 CASES = {"hyper_tension": hyper_tension, "hyper_shear": hyper_shear,
-         "hyper_hydrostatic": hyper_hydrostatic,
+         "hyper_hydrostatic": hyper_hydrostatic, "hyper_rest": hyper_rest,
          "tolva_tension": tolva_tension, "tolva_shear": tolva_shear,
          "tolva_hydrostatic": lambda: bulk_law(K, "TOLVA hydrostatic"),
          "battery_tension": battery_tension, "battery_shear": battery_shear,
          "battery_hydrostatic": lambda: bulk_law(K, "BATTERY hydrostatic"),
          "fluid_hydrostatic": lambda: bulk_law(K_FLUID, "FLUID hydrostatic", False),
-         "fluid_expansion": fluid_expansion}
+         "fluid_expansion": fluid_expansion, "fluid_shear": fluid_shear,
+         "fluid_uniaxial": fluid_uniaxial}
 
 
 def main():
