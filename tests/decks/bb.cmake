@@ -4,7 +4,8 @@
 # EOS_GRUNEISEN the Hugoniot pressure), and a
 # viscous network B pulled at 10 /s and 1 /s (the faster stiffer, both above
 # network A); MAT_BERGSTROM_BOYCE (bbl_) without volume fraction or viscous
-# stress along the same three paths.
+# stress along the same three paths; both in uniaxial strain to a stretch of
+# 30, past the locking stretch, with their energy against the stress's work.
 set(_bb ${KESTROM_DECKS}/bb)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -13,7 +14,8 @@ else()
   set(_bb_python python3)
 endif()
 
-foreach(case bb_tension bb_shear bb_hydrostatic bb_eos bb_rate_fast bbl_tension bbl_shear bbl_hydrostatic)
+foreach(case bb_tension bb_shear bb_hydrostatic bb_eos bb_rate_fast bbl_tension bbl_shear bbl_hydrostatic
+             bb_strain_30 bbl_strain_30)
   add_test(NAME deck.bb.${case}
            COMMAND ${_bb_python} ${_bb}/run_bb_case.py $<TARGET_FILE:kestrom> ${case}
                    ${_bb}/${case}.k)

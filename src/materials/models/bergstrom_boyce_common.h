@@ -41,16 +41,37 @@ KESTROM_HD inline void cauchygreenright_(const double* f, double* c) {
 
 namespace bb_detail {
 
-// Reduced chain energy w = lL lambda beta + lL^2 ln(beta / sinh beta).
-KESTROM_HD inline double chain_energy(double lock, double lambda, double beta) {
-  return lock * lambda * beta + lock * lock * log(beta / sinh(beta));
+// ln(beta / sinh beta); from beta = 20 on as ln beta - beta - ln((1 -
+// e^(-2 beta)) / 2), which does not overflow where sinh beta does (beta
+// beyond about 710).
+KESTROM_HD inline double log_beta_over_sinh(double beta) {
+  const double b = fabs(beta);
+  if (b < 20.0) return log(beta / sinh(beta));
+  return log(b) - b - log(-0.5 * expm1(-2.0 * b));
+}
+
+// Reduced chain energy w = lL lambda beta + lL^2 ln(beta / sinh beta) for a
+// chain stretch below the cap c of the inverse Langevin argument, where
+// beta = L^-1(lambda / lL) and dw/dlambda = lL beta. From the cap on beta
+// follows the linear continuation of linv_, and w continues as the integral
+// of lL beta from the cap's stretch c lL, so the energy stays the work of
+// the network's stress past the locking stretch.
+KESTROM_HD inline double chain_energy(double lock, double lambda, double beta, double cap) {
+  if (fabs(lambda / lock) < cap)
+    return lock * lambda * beta + lock * lock * log_beta_over_sinh(beta);
+  const double at_cap = cap * lock;
+  const double beta_cap = 1.0 / (1.0 - cap);
+  const double slope = 1.0 / (lock * (1.0 - cap) * (1.0 - cap));  // dbeta/dlambda
+  const double d = lambda - at_cap;
+  return lock * at_cap * beta_cap + lock * lock * log_beta_over_sinh(beta_cap) +
+         lock * d * (beta_cap + 0.5 * slope * d);
 }
 
 // Equivalent strain sqrt(2/3 e:e) of a tensor-shear strain.
 KESTROM_HD inline double equivalent(const double* e) {
-  return sqrt(2.0 / 3.0 *
-              (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
-               2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
+  return sqrt(
+      2.0 / 3.0 *
+      (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
 }
 
 // Chain stretch of the viscous strain: total strain (tensor shears) minus

@@ -58,7 +58,7 @@ KESTROM_HD inline void bb_material_constants(double* cmat) {
   const double lock = cmat[s::kLock];
   const double beta0 = linv_(1.0 / lock, cmat[s::kCap]);
   cmat[s::kBeta0] = beta0;
-  cmat[s::kW1] = bb_detail::chain_energy(lock, 1.0, beta0);
+  cmat[s::kW1] = bb_detail::chain_energy(lock, 1.0, beta0, cmat[s::kCap]);
 }
 
 // Start-up of one point: chain stretch 1 when 0; the shear and bulk moduli
@@ -119,13 +119,13 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
   }
   // 6-7. Energy and softening. At or above the largest energy reached (the
   // undeformed start included, where the quotient would be 0/0) eta is 1.
-  const double w = 2.25 * mu_a * (chain_energy(lock, lambda, beta) - w1) / (w1 * w1) + 0.5 * p * ev;
+  const double w =
+      2.25 * mu_a * (chain_energy(lock, lambda, beta, cap) - w1) / (w1 * w1) + 0.5 * p * ev;
   double& w_max = hist[h::kMaxEnergy];
   if (w == w && w > w_max) w_max = w;
   double eta = 1.0;
   const double r = cmat[s::kR];
-  if (r > 0.0 && w < w_max)
-    eta = 1.0 - erf((w_max - w) / (cmat[s::kQ] * w_max + cmat[s::kM])) / r;
+  if (r > 0.0 && w < w_max) eta = 1.0 - erf((w_max - w) / (cmat[s::kQ] * w_max + cmat[s::kM])) / r;
   double energy = w * eta;
   // 8. Deviatoric stress of network A.
   const double fa = mu_a * eta / (jac * lambda) * (beta / beta0);

@@ -21,7 +21,7 @@ inline constexpr int kVolumeFraction = 0;
 inline constexpr int kDamage = 1;
 inline constexpr int kChainStretch = 2;
 inline constexpr int kViscousStrain = 4;
-inline constexpr int kEnergy = 5;   // energy density times the point volume
+inline constexpr int kEnergy = 5;    // energy density times the point volume
 inline constexpr int kNetworkB = 6;  // mu_B != 0: elastic log strain; 0: smoothed rate
 inline constexpr int kCount = 12;
 }  // namespace bbl_hist
@@ -60,7 +60,7 @@ KESTROM_HD inline void bergstrom_boyce_material_constants(double* cmat) {
   const double lock = cmat[s::kLock];
   const double beta0 = linv_(1.0 / lock, s::kCap);
   cmat[s::kBeta0] = beta0;
-  cmat[s::kW1] = bb_detail::chain_energy(lock, 1.0, beta0);
+  cmat[s::kW1] = bb_detail::chain_energy(lock, 1.0, beta0, s::kCap);
 }
 
 // Start-up of one point: chain stretch 1; shear, bulk and damping term of
@@ -151,8 +151,7 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
   // 4. Volume fraction.
   double& vf = hist[h::kVolumeFraction];
   const double vf_max = cmat[s::kVfMax];
-  const double trial =
-      vf + (vf_max - vf) * cmat[s::kA0] * pow(lambda / lock, cmat[s::kA1]) * rise;
+  const double trial = vf + (vf_max - vf) * cmat[s::kA0] * pow(lambda / lock, cmat[s::kA1]) * rise;
   if (trial == trial) vf = fmin(vf_max, trial);
   // 5. Network A.
   const double beta = linv_(lambda / lock, s::kCap);
@@ -163,8 +162,9 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
   const double lam_fail = cmat[s::kLamFail];
   if (lam_fail > 1.0) damage = fmin(1.0, fmax(damage, (lambda - 1.0) / (lam_fail - 1.0)));
   // 7. Energy density.
-  double energy = 2.25 * (1.0 - vf) * mu * (chain_energy(lock, lambda, beta) - w1) / (w1 * w1) +
-                  0.5 * p * ev;
+  double energy =
+      2.25 * (1.0 - vf) * mu * (chain_energy(lock, lambda, beta, s::kCap) - w1) / (w1 * w1) +
+      0.5 * p * ev;
   // 10-11. Second network.
   const double mu_b = cmat[s::kMuB];
   double* nb = hist + h::kNetworkB;
@@ -201,7 +201,8 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
   } else {
     const double inv = 1.0 / fmax(dt, 1e-10);
     const double rmean = (deps[0] + deps[1] + deps[2]) * inv / 3.0;
-    for (int i = 0; i < 6; ++i) nb[i] = g * nb[i] + (1.0 - g) * (deps[i] * inv - (i < 3 ? rmean : 0.0));
+    for (int i = 0; i < 6; ++i)
+      nb[i] = g * nb[i] + (1.0 - g) * (deps[i] * inv - (i < 3 ? rmean : 0.0));
     const double rate = sqrt(2.0 / 3.0 *
                              (nb[0] * nb[0] + nb[1] * nb[1] + nb[2] * nb[2] +
                               2.0 * (nb[3] * nb[3] + nb[4] * nb[4] + nb[5] * nb[5])));

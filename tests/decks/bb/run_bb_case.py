@@ -166,6 +166,68 @@ def rates():
           (count, fast[-1][1][STRESS], slow[-1][1][STRESS], uniaxial_a(1.5)))
 
 
+def half_unit(printed, digits):
+    """Half a unit of the last printed digit of a value printed with that
+    many significant digits."""
+    if printed == 0.0:
+        return 0.0
+    return 0.5 * 10.0 ** (math.floor(math.log10(abs(printed))) + 1 - digits)
+
+
+def uniaxial_strain_a(lam):
+    """Network A in uniaxial strain (J = lambda): the x and the lateral
+    components of mu_A / (J lambda_ch) beta / beta0 dev(C-bar)."""
+    cx, cy = lam ** (4.0 / 3.0), lam ** (-2.0 / 3.0)
+    chain = math.sqrt((cx + 2.0 * cy) / 3.0)
+    f = MU_A / (lam * chain) * linv(chain / LOCK) / BETA0
+    return f * 2.0 / 3.0 * (cx - cy), -f / 3.0 * (cx - cy), chain
+
+
+def strain_30():
+    """Uniaxial strain to lambda = 30, the chain stretch up to 1.9 lambda_L:
+    the run ends normally; sigma = network A + K ln J on every row; and the
+    network's energy (the point energies of part.out over the element
+    volume, less the bulk term K (ln J)^2 / 2) is the work of its Kirchhoff
+    stress, the integral of J (sigma_xx - K ln J) d(ln J) over the rows."""
+    points = {}
+    for r in rows("element.out"):
+        points.setdefault(r[TIME], []).append(r)
+    energy = {r[0]: (r[2], r[9]) for r in rows("part.out") if int(r[1]) == 1}
+    count, work, last, top = 0, 0.0, None, 0.0
+    for t in sorted(points):
+        r = points[t][0]
+        check(len(points[t]) == 8, "t = %g: %d points" % (t, len(points[t])))
+        log_l = r[STRAIN]
+        lam = math.exp(log_l)
+        sa_x, sa_y, chain = uniaxial_strain_a(lam)
+        bulk = BULK * log_l
+        for k, expected in ((0, sa_x + bulk), (1, sa_y + bulk), (2, sa_y + bulk)):
+            check(abs(r[STRESS + k] - expected) <= 0.005 * abs(expected) + 1e3,
+                  "t = %g, stretch %g: stress %d is %g, expected %g" %
+                  (t, lam, k + 1, r[STRESS + k], expected))
+        # ln J from the volume of part.out, two digits finer than the strain.
+        volume, elastic = energy[t]
+        log_j = math.log(volume / (L * L * L))
+        network = lam * (r[STRESS] - BULK * log_j)
+        if last is not None:
+            work += 0.5 * (network + last[1]) * (log_j - last[0])
+        last = (log_j, network)
+        stored = elastic / volume - 0.5 * BULK * log_j * log_j
+        # Below the lock the bulk term is most of the printed energy: its
+        # last digits bound the network's share.
+        slack = 0.005 * work + (half_unit(elastic, 5) + BULK * log_j * half_unit(volume, 6)) / volume
+        if lam >= 1.5:
+            check(math.isfinite(elastic) and abs(stored - work) <= slack,
+                  "t = %g, stretch %g: network energy %g, work of its stress %g" %
+                  (t, lam, stored, work))
+            count += 1
+        top = max(top, chain / LOCK)
+    check(count >= 250 and lam > 29.5 and top > 1.8,
+          "%d rows, last stretch %g, chain stretch up to %g lambda_L" % (count, lam, top))
+    print("uniaxial strain: %d rows on network A + K ln J, energy within 0.5 %% of the work up to "
+          "stretch %g (chain stretch %g lambda_L, network energy %g)" % (count, lam, top, stored))
+
+
 CASES = {
     "bb_tension": tension,
     "bb_shear": shear,
@@ -177,6 +239,8 @@ CASES = {
     "bbl_tension": tension,
     "bbl_shear": shear,
     "bbl_hydrostatic": hydrostatic,
+    "bb_strain_30": strain_30,
+    "bbl_strain_30": strain_30,
 }
 
 if __name__ == "__main__":
