@@ -2,8 +2,9 @@
 # powder_burn/run_powder_burn_case.py: grains found from shared nodes with
 # their echo and table, ignition by command (a node on the sphere does not
 # ignite), burn-back at the curve's rate until the elements collapse, the
-# propellant's chemical energy, and a grain without stiffness moving as a
-# rigid body under a constant force.
+# propellant's chemical energy, a grain without stiffness moving as a
+# rigid body under a constant force, and a grain yielding in shear with its
+# plastic strain in element.out.
 set(_powder ${KESTROM_DECKS}/powder_burn)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -12,7 +13,7 @@ else()
   set(_powder_python python3)
 endif()
 
-foreach(case no_grains burn_back grains rigid_grain)
+foreach(case no_grains burn_back grains rigid_grain grain_shear)
   add_test(NAME deck.powder_burn.${case}
            COMMAND ${_powder_python} ${_powder}/run_powder_burn_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_powder}/${case}.k)

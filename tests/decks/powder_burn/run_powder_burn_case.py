@@ -2,8 +2,9 @@
 """Runs a powder-burn deck in a fresh folder and checks its outputs: the grain
 echo and grain table, the burn-back of an ignited grain (the surface recedes
 at the burn rate, the elements collapse with erosion code 3), the grains
-found from shared nodes, the chemical energy of the propellant, and a grain
-without stiffness moving as a rigid body under a constant force.
+found from shared nodes, the chemical energy of the propellant, a grain
+without stiffness moving as a rigid body under a constant force, and a
+yielding grain with its plastic strain in element.out.
 
 usage: run_powder_burn_case.py <kestrom> <case> <deck>
 """
@@ -171,7 +172,41 @@ def no_grains():
         check(r[19] == 0.0, "unburned energy %s without grains" % r[19])
 
 
-CASES = {"no_grains": no_grains, "burn_back": burn_back, "grains": grains, "rigid_grain": rigid_grain}
+def grain_shear():
+    """Simple shear of a propellant grain past yield: the element.out plastic
+    strain column carries the grain's epsp, on which the Mises stress of the
+    row is A + B epsp^n and which is the plastic part of the shear,
+    (gamma - tau / G) / sqrt(3); below yield tau = G gamma."""
+    a, b, n, g_mod = 1.0e7, 1.0e8, 0.5, 1.0e9 / 2.6
+    stress, strain, plastic_column = 3, 9, 16
+    elastic = plastic = 0
+    for r in rows("element.out"):
+        s = r[stress:stress + 6]
+        mises = math.sqrt(0.5 * ((s[0] - s[1])**2 + (s[1] - s[2])**2 + (s[2] - s[0])**2) +
+                          3.0 * (s[3]**2 + s[4]**2 + s[5]**2))
+        gamma, eps_p = r[strain + 5], r[plastic_column]
+        if eps_p == 0.0:
+            check(math.sqrt(3.0) * g_mod * gamma <= 1.001 * a,
+                  "t = %g: no plastic strain at gamma %g" % (r[0], gamma))
+            check(abs(s[5] - g_mod * gamma) <= 0.005 * g_mod * gamma + 1.0,
+                  "t = %g: shear stress %g, G gamma %g" % (r[0], s[5], g_mod * gamma))
+            elastic += 1
+            continue
+        flow = a + b * eps_p**n
+        check(abs(mises - flow) <= 0.005 * flow,
+              "t = %g: Mises stress %g at plastic strain %g, A + B epsp^n %g" %
+              (r[0], mises, eps_p, flow))
+        expected = (gamma - mises / (math.sqrt(3.0) * g_mod)) / math.sqrt(3.0)
+        check(abs(eps_p - expected) <= 0.02 * eps_p + 1e-5,
+              "t = %g: plastic strain %g, (gamma - tau/G)/sqrt(3) %g" % (r[0], eps_p, expected))
+        plastic += 1
+    check(elastic >= 8 * 5 and plastic >= 8 * 50, "%d elastic, %d plastic rows" % (elastic, plastic))
+    print("grain in shear: %d elastic rows at G gamma, %d with the plastic strain shown, on "
+          "A + B epsp^n" % (elastic, plastic))
+
+
+CASES = {"no_grains": no_grains, "burn_back": burn_back, "grains": grains, "rigid_grain": rigid_grain,
+         "grain_shear": grain_shear}
 
 if __name__ == "__main__":
     sys.exit(run_case(sys.argv, CASES, prefix="kestrom_powder_"))
