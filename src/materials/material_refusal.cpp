@@ -118,7 +118,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 }
 
 // A card whose failure handling asks for node splitting: "erode" above 1 on
-// types 20, 23, 36 and 37, 2 or more on type 9, failure type 2 to 4 (3 when not
+// types 20, 36 and 37, 2 or more on type 9, failure type 2 to 4 (3 when not
 // given) on type 31; the 2017 concrete always, the 2018 concrete without its
 // tension mode, MMC-Ost with nsplit 1 or more and MM concrete with any nsplit
 // (which also leaves its tension to the cracks).
@@ -133,7 +133,6 @@ bool splits_nodes(int32_t type, int32_t c) {
     return mode == 0 || (mode >= 2 && mode <= 4);
   }
   if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
-  if (type == 23) return command_record_real(kKeywordMat, c, 39) > 1.0;
   if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
   if (type == 53) return command_record_real(kKeywordMat, c, 23) == 1.0;  // MMC failure 1
   // Failure modes 2 and above of the failure-strain and state-variable damages.

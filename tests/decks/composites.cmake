@@ -4,8 +4,9 @@
 # shear in the a-b plane (G12), hydrostatic compression and element failure;
 # the fibre-reinforced matrix by its mixture law, fibres breaking at sig_fail;
 # the composites undamaged and a fibre softening past its tensile strength;
-# the composite damage material with its axes from the card's angle, and its
-# element failure past the expansion limit.
+# the composite damage material with its axes from the card's angle, its
+# element failure past the expansion limit, and with erode 2 the failure
+# that only marks the point and keeps the element.
 set(_composites ${KESTROM_DECKS}/composites)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -18,7 +19,7 @@ foreach(case ortho_uniaxial_0 ortho_uniaxial_30 ortho_shear ortho_hydrostatic or
              ortho2_uniaxial ortho2_shear ortho2_hydrostatic ortho2_fibre_break
              comp_uniaxial comp_shear comp_hydrostatic comp_softening
              woven_uniaxial woven_shear woven_hydrostatic
-             damage_uniaxial_30 damage_shear damage_hydrostatic damage_expansion)
+             damage_uniaxial_30 damage_shear damage_hydrostatic damage_expansion damage_marked)
   add_test(NAME deck.composites.${case}
            COMMAND ${_composites_python} ${_composites}/run_composite_case.py
                    $<TARGET_FILE:kestrom> ${case} ${_composites}/${case}.k)
@@ -66,8 +67,3 @@ kestrom_deck(composites_woven_node_splitting_is_refused 2
   --expect "^ Error in command \\*MAT_COMPOSITE_WOVEN at line 21 in file woven_split\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=woven_split.k)
-kestrom_deck(composites_damage_node_splitting_is_refused 2
-  --copy ${_composites}/damage_split.k
-  --expect "^ Error in command \\*MAT_COMPOSITE_DAMAGE at line 21 in file damage_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  -- i=damage_split.k)

@@ -234,7 +234,8 @@ TEST(CompositeDamage, FrictionRaisesTheMatrixShearStrength) {
 }
 
 // Element failure: V/V0 below ecrh or above eexp (eexp = 0 off), the fibre
-// strain past elim once wa reached omax (only with omax > 0), erode 2 marks.
+// strain past elim once wa reached omax (only with omax > 0); erode (to the
+// nearest integer) 2 only marks the point.
 struct FailCase {
   const char* name;
   double ecrh, eexp, omax, elim, xt, strain, volume, erode;
@@ -263,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"above_eexp", 0.5, 1.5, 1.0, 0.01, 0, 1e-3, 1.6, 0, 1, 0},
                       FailCase{"eexp_off", 0.0, 0.0, 1.0, 0.01, 0, 1e-3, 1.6, 0, 0, 0},
                       FailCase{"marked", 0.5, 1.5, 1.0, 0.01, 0, 1e-3, 1.6, 2, 0, 1},
+                      FailCase{"marked_below_ecrh", 0.5, 1.5, 1.0, 0.01, 0, 1e-3, 0.4, 2, 0, 1},
+                      FailCase{"erode_rounded_up", 0.5, 1.5, 1.0, 0.01, 0, 1e-3, 1.6, 1.5, 0, 1},
+                      FailCase{"erode_rounded_down", 0.5, 1.5, 1.0, 0.01, 0, 1e-3, 1.6, 1.4, 1, 0},
                       FailCase{"fibre_exhausted", 0.0, 0.0, 0.5, 0.01, 100e6, 0.05, 1.0, 0, 1, 0},
                       FailCase{"below_elim", 0.0, 0.0, 0.5, 0.1, 100e6, 0.05, 1.0, 0, 0, 0},
                       FailCase{"omax_zero", 0.0, 0.0, 0.0, 0.0, 100e6, 0.05, 1.0, 0, 0, 0}),

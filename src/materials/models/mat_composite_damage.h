@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "materials/material_point.h"
 #include "materials/material_record.h"
 #include "materials/models/composite_axes.h"
 #include "materials/models/mat_composite.h"
@@ -200,7 +201,7 @@ KESTROM_HD inline void mat_composite_damage_point(const double* strain, const do
   const double eexp = cmat[kEexp];
   const bool fibres = omax > 0.0 && wd[0] >= omax && eps[0] > cmat[kElim];
   if (fibres || ratio < cmat[kEcrh] || (eexp > 0.0 && ratio > eexp)) {
-    if (cmat[kErode] > 1.5)
+    if (material_detail::rounded(cmat[kErode]) > 1)
       hist[h::kMark] = 1.0;
     else
       fail = 1;

@@ -3,7 +3,7 @@
 element history against closed forms: uniaxial stress along x with the
 material axes along x or turned about z (sigma_xx = Ex eps_xx), simple shear
 in the a-b plane (sigma_xy = G12 gamma), hydrostatic compression (sigma_aa =
-(C11 + 2 C12) eps) and element failure.
+(C11 + 2 C12) eps), element failure, and a failure that only marks the point.
 
 usage: run_composite_case.py <kestrom> <case> <deck>
 """
@@ -290,6 +290,46 @@ def volume_erosion(limit):
     print("eroded at t = %g, V/V0 = %g reached at %g" % (t_eroded, limit, reached))
 
 
+def volume_marked(limit):
+    """Hydrostatic expansion with erode 2: the element is not eroded and its
+    stress stays on the undamaged hydrostatic response throughout; the
+    point's failure mark (history variable 10, the user output of a sensor
+    on the point) is 0 until V/V0 = exp(3 eps) reaches the limit and 1
+    after."""
+    check(not os.path.exists("eroded_elements.info") or
+          not [l for l in open("eroded_elements.info") if not l.startswith("#") and l.strip()],
+          "an element was eroded")
+    moduli = [sum(row) for row in DAMAGE_C]
+    reached, previous, past = None, None, 0
+    for r in rows("element.out"):
+        eps = r[STRAIN]
+        for k in range(3):
+            expected = moduli[k] * eps
+            check(abs(r[STRESS + k] - expected) <= 0.01 * abs(expected) + 1.0,
+                  "t = %g: stress %d is %g, expected %g" % (r[TIME], k + 1, r[STRESS + k], expected))
+        ratio = math.exp(3.0 * eps)
+        if ratio > limit:
+            past += 1
+            if reached is None:
+                # V/V0 grows linearly in eps between the rows.
+                t0, e0 = previous
+                target = math.log(limit) / 3.0
+                reached = t0 + (r[TIME] - t0) * (target - e0) / (eps - e0)
+        previous = (r[TIME], eps)
+    check(reached is not None and past >= 8 * 20, "%d rows past the limit" % past)
+    before = after = 0
+    for t, mark in rows("mark_3.out"):
+        if t < reached - 1e-5:
+            check(mark == 0.0, "t = %g: marked before V/V0 reached %g at %g" % (t, limit, reached))
+            before += 1
+        elif t > reached + 1e-5:
+            check(mark == 1.0, "t = %g: not marked after V/V0 reached %g at %g" % (t, limit, reached))
+            after += 1
+    check(before >= 20 and after >= 20, "%d mark rows before, %d after" % (before, after))
+    print("erode 2: not eroded, all rows on the elastic stress; the point marked from V/V0 = %g "
+          "(t = %g) on" % (limit, reached))
+
+
 CASES = {
     "ortho_uniaxial_0": lambda: uniaxial_x(E1, "axes at 0 degrees"),
     "ortho_uniaxial_30": lambda: uniaxial_x(ortho_ex(30.0), "axes at 30 degrees"),
@@ -311,6 +351,7 @@ CASES = {
     "damage_shear": lambda: shear(D_G12, damage_normal),
     "damage_hydrostatic": lambda: hydrostatic(*[sum(row) for row in DAMAGE_C]),
     "damage_expansion": lambda: volume_erosion(1.005),
+    "damage_marked": lambda: volume_marked(1.005),
 }
 
 

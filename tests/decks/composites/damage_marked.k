@@ -1,5 +1,5 @@
 *KEYWORD
-$ COMPOSITE_DAMAGE block whose failed elements would split nodes (erode 2).
+$ COMPOSITE_DAMAGE block with erode 2, hydrostatic expansion: when V/V0 passes eexp = 1.005 the failure only marks the point.
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0
@@ -24,7 +24,7 @@ $ nu32     g12     g23     g13   bmod   smod     xt     xc
 $   yt     yc     zt     zc    sfs    s12    s23    s31
 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
 $ sffc   phic   elim   sdel   omax   ecrh   eexp   crat
-0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0, 0.0
+0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.005, 0.0
 $ eref    am1    am2    am3    am4   cra2   cra3   cra4
 0.0, 2.0, 2.0, 2.0, 2.0, 0.0, 0.0, 0.0
 $erode
@@ -90,4 +90,15 @@ $ Every node moves with v = G x.
          1         3        42 5.000e-03
 *OUTPUT_ELEMENT
 4, 1
+$ The failure mark (history variable 10) at a sensor on an integration point, as a user output.
+*OUTPUT_SENSOR
+"mark"
+5, 1, 0.0025, 0.0025, 0.00125
+*FUNCTION
+9
+hists(5, 10)
+*OUTPUT_USER
+"mark"
+     3  time                                                           0     3
+failure mark                                                         9         0
 *END
