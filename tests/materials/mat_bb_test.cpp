@@ -1,5 +1,6 @@
 // BB (type 63) and the shared Bergstrom-Boyce helpers at one point against
-// closed forms: the inverse Langevin function, C = F^T F, network A along
+// closed forms: the inverse Langevin function, the chain energy past the
+// locking stretch, C = F^T F, network A along
 // isochoric extension (eight-chain form and its small-strain shear modulus),
 // hydrostatic states, network B at a held extension rate (flow stress
 // reached) and below it (no flow), softening on unloading, both failure
@@ -25,7 +26,9 @@ namespace h = bb_hist;
 const TabulatedCurves kNoCurves{nullptr, nullptr};
 constexpr double kMuA = 1.0e6, kK = 1.0e9, kLock = 3.0;
 
-double langevin(double y) { return 1.0 / std::tanh(y) - 1.0 / y; }
+double langevin(double y) {
+  return 1.0 / std::tanh(y) - 1.0 / y;
+}
 
 TEST(InverseLangevin, InvertsTheLangevinFunctionAndIsOdd) {
   for (double x = -0.989; x < 0.99; x += 0.0123) {
@@ -46,6 +49,33 @@ TEST(InverseLangevin, InvertsTheLangevinFunctionAndIsOdd) {
   }
   EXPECT_TRUE(std::isfinite(linv_(1.0, 0.99)));
   EXPECT_TRUE(std::isfinite(linv_(3.0, 0.99)));
+}
+
+// ln(beta / sinh beta) where sinh overflows, and the chain energy whose
+// slope is lL beta on both sides of the cap and beyond the overflow.
+TEST(InverseLangevin, ChainEnergyPastTheLockingStretch) {
+  for (double b : {0.5, 19.9, 20.0, 45.0, 300.0, 700.0})
+    EXPECT_NEAR(bb_detail::log_beta_over_sinh(b), std::log(b / std::sinh(b)),
+                1e-13 * std::fabs(std::log(b / std::sinh(b))))
+        << b;
+  EXPECT_NEAR(bb_detail::log_beta_over_sinh(1e4), std::log(2e4) - 1e4, 1e-9);
+  for (double c : {0.95, 0.99}) {
+    for (double x : {0.5, 0.9, c + 0.01, 1.05, 1.9, 30.0}) {
+      const double l = x * kLock, h = 1e-6 * l;
+      auto w = [&](double lam) {
+        return bb_detail::chain_energy(kLock, lam, linv_(lam / kLock, c), c);
+      };
+      const double slope = (w(l + h) - w(l - h)) / (2.0 * h);
+      const double expected = kLock * linv_(x, c);
+      EXPECT_TRUE(std::isfinite(w(l))) << c << " " << x;
+      // Below the cap the slope holds as far as linv_ inverts L.
+      EXPECT_NEAR(slope, expected, (x < c ? 2e-3 : 1e-6) * expected) << c << " " << x;
+    }
+    // Continuous at the cap.
+    const double at = c * kLock;
+    EXPECT_NEAR(bb_detail::chain_energy(kLock, std::nextafter(at, 0.0), linv_(c, c), c),
+                bb_detail::chain_energy(kLock, at, linv_(c, c), c), 1e-9 * kLock * at / (1 - c));
+  }
 }
 
 TEST(InverseLangevin, RightCauchyGreenOfRandomGradients) {
@@ -97,15 +127,20 @@ struct Bb {
   void to(const double* f, int steps, bool isochoric = true) {
     const double from[9] = {current[0], current[1], current[2], current[3], current[4],
                             current[5], current[6], current[7], current[8]};
-    drive_to(d, from, f, steps, current, [&](PointState& p, const double* deps) {
-      mat_bb_point(p.strain, deps, p.stress, current, p.hist.data(), r.data(), 1.0, p.counter, dt,
-                   kNoCurves);
-    }, isochoric);
+    drive_to(
+        d, from, f, steps, current,
+        [&](PointState& p, const double* deps) {
+          mat_bb_point(p.strain, deps, p.stress, current, p.hist.data(), r.data(), 1.0, p.counter,
+                       dt, kNoCurves);
+        },
+        isochoric);
   }
   double diff() const { return d.point.stress[kXX] - d.point.stress[kYY]; }
 };
 
-void extension(double l, double* f) { diagonal_f(l, 1.0 / std::sqrt(l), 1.0 / std::sqrt(l), f); }
+void extension(double l, double* f) {
+  diagonal_f(l, 1.0 / std::sqrt(l), 1.0 / std::sqrt(l), f);
+}
 
 double network_a(double l) {
   const double lch = std::sqrt((l * l + 2.0 / l) / 3.0);
@@ -166,8 +201,7 @@ TEST(Bb, UndeformedStartWithSoftening) {
 TEST(Bb, NetworkBAtAHeldExtensionRate) {
   BbCard k;
   // A stiff network B follows the slowly rising flow stress closely.
-  k.mu_b = 1.0e9, k.b0 = 2.0e5, k.b1 = 1.0, k.b2 = 0.5, k.xi = 0.1, k.yield = 1.0e5,
-  k.rate0 = 1.0;
+  k.mu_b = 1.0e9, k.b0 = 2.0e5, k.b1 = 1.0, k.b2 = 0.5, k.xi = 0.1, k.yield = 1.0e5, k.rate0 = 1.0;
   Bb p{k};
   const double rate = 10.0;
   p.dt = 1e-5;
@@ -205,8 +239,7 @@ TEST(Bb, StepBelowTheFlowStressIsElastic) {
   const double* e = p.d.point.strain;
   const double mean = (e[0] + e[1] + e[2]) / 3.0;
   for (int i = 0; i < 6; ++i) trial[i] = i < 3 ? e[i] - mean : 0.5 * e[i];
-  for (int i = 0; i < 6; ++i)
-    EXPECT_NEAR(p.d.point.hist[h::kElastic + i], trial[i], 1e-12) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.d.point.hist[h::kElastic + i], trial[i], 1e-12) << i;
 }
 
 // Unloading with r > 0: eta = 1 - erf((Wmax - W)/(q Wmax + m)) / r.
@@ -271,8 +304,7 @@ TEST(Bb, WorkFailureAccumulates) {
     const PointState before = p.d.point;
     extension(1.05 + 0.002 * (n + 1), f);
     p.to(f, 1);
-    const double dgamma =
-        p.d.point.hist[h::kViscousStrain] - before.hist[h::kViscousStrain];
+    const double dgamma = p.d.point.hist[h::kViscousStrain] - before.hist[h::kViscousStrain];
     // Network B stress alone: the total less network A and the mean stress.
     double sb[6];
     const double mean = kK * (p.d.point.strain[0] + p.d.point.strain[1] + p.d.point.strain[2]);
@@ -289,7 +321,8 @@ TEST(Bb, WorkFailureAccumulates) {
     const double s1 = std::max({sp[0], sp[1], sp[2]});
     EXPECT_GT(dgamma, 0.0);
     EXPECT_NEAR(p.d.point.hist[h::kDamage] - before.hist[h::kDamage],
-                std::max(s1 + mean, 0.0) * dgamma / k.wc, 1e-6 * std::max(s1 + mean, 0.0) * dgamma / k.wc)
+                std::max(s1 + mean, 0.0) * dgamma / k.wc,
+                1e-6 * std::max(s1 + mean, 0.0) * dgamma / k.wc)
         << n;
   }
 }
@@ -316,10 +349,13 @@ TEST(Bb, ObjectiveUnderRigidRotation) {
   double turn[9];
   const double base[9] = {p.current[0], p.current[1], p.current[2], p.current[3], p.current[4],
                           p.current[5], p.current[6], p.current[7], p.current[8]};
-  rotate_rigidly_f(p.d, base, p.current, [&](PointState& q, const double* deps) {
-    mat_bb_point(q.strain, deps, q.stress, p.current, q.hist.data(), p.r.data(), 1.0, q.counter,
-                 p.dt, kNoCurves);
-  }, turn);
+  rotate_rigidly_f(
+      p.d, base, p.current,
+      [&](PointState& q, const double* deps) {
+        mat_bb_point(q.strain, deps, q.stress, p.current, q.hist.data(), p.r.data(), 1.0, q.counter,
+                     p.dt, kNoCurves);
+      },
+      turn);
   double scale = 0.0;
   for (int i = 0; i < 6; ++i) scale = std::max(scale, std::fabs(held.stress[i]));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.d.point.stress[i], held.stress[i], 1e-10 * scale) << i;
