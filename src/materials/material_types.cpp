@@ -240,10 +240,10 @@ void type_fluid(MaterialContext& m) {
                 {2, "Viscosity"},
                 {3, "Pressure cut-off"},
                 {6, "Artificial shear stiffness"}});
-  // Without a cut-off the bulk law carries any tension an expansion gives.
+  // Without a cut-off the fluid carries any tension an expansion gives.
   if (no_cutoff)
     write_attention_note_("*MAT_FLUID material ID " + std::to_string(m.id) +
-                          " has no pressure cut-off: it carries any tension its bulk law gives");
+                          " has no pressure cut-off: the material sets no limit to tension");
 }
 
 void type_orthotropic(MaterialContext& m) {

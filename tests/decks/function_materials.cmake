@@ -58,7 +58,7 @@ set_tests_properties(deck.function_materials.fluid_eos PROPERTIES TIMEOUT 180
 # a cut-off is not.
 kestrom_deck(function_materials_fluid_without_cutoff_is_named 0
   --copy ${_fm}/fluid_shear.k
-  --count 1 "^ Attention: \\*MAT_FLUID material ID 1 has no pressure cut-off: it carries any tension its bulk law gives$"
+  --count 1 "^ Attention: \\*MAT_FLUID material ID 1 has no pressure cut-off: the material sets no limit to tension$"
   --grep kestrom.att "^Attention: \\*MAT_FLUID material ID 1 has no pressure cut-off"
   --expect "Termination at time"
   -- i=fluid_shear.k)

@@ -529,8 +529,8 @@ TEST_F(SpineCards, FluidEchoAndConstants) {
                                              "  Pressure cut-off           -1.0000E+20",
                                              row("Artificial shear stiffness", "1.0000E+06"),
                                              " Attention: *MAT_FLUID material ID 1 has no "
-                                             "pressure cut-off: it carries any tension its "
-                                             "bulk law gives",
+                                             "pressure cut-off: the material sets no limit to "
+                                             "tension",
                                              ""};
   EXPECT_EQ(new_info(), expected);
   EXPECT_EQ(slot(1, 3), -1e20);
