@@ -31,6 +31,12 @@ cases:
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
             force times the distance) and the balance within 1 % of the
             external work.
+  deep_overlaps
+            three blocks starting 1 %, 30 % and 100 % of an element inside
+            their bases, each contact with the default admission of 0.2 of
+            an element: each section counts the same points, the deepest
+            at the block's depth (1 %); the shallow block is pushed apart,
+            the two deep ones are ignored, on the screen as well.
   overlaps  two blocks, each starting 1 % of an element inside its base
             (two contacts); the second contact admits initial penetrations
             of 0.2 % of an element only: the info file and the screen report
@@ -227,28 +233,35 @@ def slide():
 # ---- Initial penetrations ---------------------------------------------------------------
 DEPTH = 0.01
 ADMITTED = (0.0, 0.002)  # max initial penetration of each contact, in elements
+# Deep overlaps: a shallow block that the contact pushes apart beside blocks a
+# third and a whole element inside their bases, deeper than the 0.2 element
+# that a contact admits by default.
+DEEP = (0.01, 0.3, 1.0)
 
 
-def overlap_deck(threads):
-    """Two fixed bases side by side; on each a block that starts the given
-    fraction of an element inside it."""
-    out = head(threads, 2.0e-4, 1.0e-4, 4)
+def overlap_deck(threads, depths=(DEPTH, DEPTH), admitted_depths=ADMITTED):
+    """Fixed bases side by side; on each a block that starts the given
+    fraction of an element inside it, one contact per pair with the given
+    admitted initial penetration (0: the default)."""
+    out = head(threads, 2.0e-4, 1.0e-4, 2 * len(depths))
     out.append("*NODE")
     ids = {}
     sizes = (WIDTH / NX, WIDTH / NX, H)
-    for k in range(len(ADMITTED)):
+    for k, depth in enumerate(depths):
         x0 = 2.0 * k * WIDTH
         box(out, ids, 2 * k + 1, (x0, 0.0, -LENGTH), (NX, NX, NL), sizes, digits=12)
-        box(out, ids, 2 * k + 2, (x0, 0.0, -DEPTH * H), (NX, NX, NL), sizes, digits=12)
+        box(out, ids, 2 * k + 2, (x0, 0.0, -depth * H), (NX, NX, NL), sizes, digits=12)
     out.append("*ELEMENT_SOLID")
     last = 0
-    for block in range(1, 5):
+    for block in range(1, 2 * len(depths) + 1):
         last = box_elements(out, ids, block, (NX, NX, NL), last, part=block)
-    for k, admitted in enumerate(ADMITTED):
+    for k, admitted in enumerate(admitted_depths):
         cards = contact(k + 1, 2 * k + 2, 2 * k + 1, 0.0, K, 0.0)
         cards[4] = "%10d%10.3e%10d%10d%10.3e%10.3e" % (0, 0.0, 0, 0, 0.0, admitted * H)
         out += cards
-    out += ["*BC_MOTION", "6, 1, 7, 0", "*BC_MOTION", "6, 3, 7, 0", "*END"]
+    for k in range(len(depths)):
+        out += ["*BC_MOTION", "6, %d, 7, 0" % (2 * k + 1)]
+    out.append("*END")
     return "\n".join(out) + "\n"
 
 
@@ -294,6 +307,36 @@ def overlaps():
           "the screen does not say that the deep penetration is ignored")
     check("the contact pushes them apart" in screen,
           "the screen does not say that the shallow penetration is pushed apart")
+
+
+def deep_overlaps():
+    """Every block's points start inside its base, the same points however
+    deep: the report counts them alike, with the deepest at the block's
+    depth; the shallow block is pushed apart, the deep ones get no force."""
+    sections = info_sections()
+    check(len(sections) == len(DEEP), "%d sections of initial penetrations" % len(sections))
+    counts = [values.get("Penetrating contact points") for values in sections]
+    check(len(set(counts)) == 1, "penetrating points %s of like blocks" % counts)
+    for values, depth in zip(sections, DEEP):
+        deepest = float(values.get("Largest penetration", "0"))
+        check(abs(deepest - depth * H) <= 0.01 * depth * H,
+              "%g of an element: deepest %g, expected %g" % (depth, deepest, depth * H))
+        count = int(values.get("Penetrating contact points", "0"))
+        ignored = int(values.get("Ignored (no contact force)", "-1"))
+        check(count > 0, "%g of an element: no penetrating point" % depth)
+        expected = 0 if depth < 0.2 else count
+        check(ignored == expected, "%g of an element: %d of %d ignored, expected %d" %
+              (depth, ignored, count, expected))
+        if depth >= 0.2:
+            largest = float(values.get("Largest ignored penetration", "0"))
+            check(abs(largest - depth * H) <= 0.01 * depth * H,
+                  "%g of an element: deepest ignored %g" % (depth, largest))
+    with open("screen.txt") as f:
+        screen = f.read()
+    check(screen.count("contact points start inside the other surface") == len(DEEP),
+          "the screen does not name every initial penetration")
+    check(screen.count("get no contact force") == 2,
+          "the screen does not name both deep penetrations as ignored")
 
 
 # ---- A soft penalty stiffness ------------------------------------------------------------
@@ -377,6 +420,7 @@ def main():
         "stick_dropped": [(lambda n: slope_deck(n, 0.7, 0.0, 1.0e-4), stick)],
         "drop_balance": [(lambda n: resting_deck(n, K, 1.0e-4), lambda: balance_within(0.01))],
         "overlaps": [(overlap_deck, overlaps)],
+        "deep_overlaps": [(lambda n: overlap_deck(n, DEEP, (0.0,) * len(DEEP)), deep_overlaps)],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
     }[case]
