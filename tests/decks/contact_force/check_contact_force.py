@@ -37,6 +37,13 @@ cases:
             an element: each section counts the same points, the deepest
             at the block's depth (1 %); the shallow block is pushed apart,
             the two deep ones are ignored, on the screen as well.
+  damping_balance
+            a block pressed 1.5 times its resting penetration into its base
+            under gravity (penalty stiffness K/100 and K/10, the default
+            damping) rings on its contact without leaving it: over the
+            second half of the run the energy balance stands within 1 % of
+            the damping energy booked of where it started,
+            which is a tenth of the contact energy at the start or more.
   overlaps  two blocks, each starting 1 % of an element inside its base
             (two contacts); the second contact admits initial penetrations
             of 0.2 % of an element only: the info file and the screen report
@@ -358,6 +365,33 @@ def resting_deck(threads, stiffness, gap=0.0):
     return "\n".join(out) + "\n"
 
 
+# ---- Damping work in lasting contact -----------------------------------------------------
+# A block pressed 1.5 times its resting penetration into its base under
+# gravity swings between 0.5 and 1.5 times it and never leaves: the energy
+# the contact damping takes out is all the balance may lose.
+PRESS = 1.5
+PRESSED = (0.01, 0.1)  # penalty stiffness in units of K
+
+
+def pressed_deck(threads, fraction):
+    k = fraction * K
+    return resting_deck(threads, k, -PRESS * MASS * G / (k * WIDTH * WIDTH))
+
+
+def damping_balance():
+    energy = rows("energy.out")
+    booked = energy[-1][16]
+    check(booked > 0.1 * energy[0][14], "damping energy %g, contact energy at the start %g" %
+          (booked, energy[0][14]))
+    # The sudden start rings the block at every frequency; the kinetic and
+    # internal energies at the nodes' time settle within some ms.
+    later = [r for r in energy if r[0] >= 0.5 * energy[-1][0]]
+    worst = max(later, key=lambda r: abs(r[29] - energy[0][29]))
+    check(abs(worst[29] - energy[0][29]) <= 0.01 * booked,
+          "energy balance moves by %g at t = %g, damping energy %g" %
+          (worst[29] - energy[0][29], worst[0], booked))
+
+
 def soft_stiffness():
     """k with m g / (k A) = 0.8 h."""
     return MASS * G / (WIDTH * WIDTH * SOFT_RATIO * H)
@@ -421,6 +455,8 @@ def main():
         "drop_balance": [(lambda n: resting_deck(n, K, 1.0e-4), lambda: balance_within(0.01))],
         "overlaps": [(overlap_deck, overlaps)],
         "deep_overlaps": [(lambda n: overlap_deck(n, DEEP, (0.0,) * len(DEEP)), deep_overlaps)],
+        "damping_balance": [(lambda n, f=f: pressed_deck(n, f), damping_balance)
+                            for f in PRESSED],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
     }[case]
