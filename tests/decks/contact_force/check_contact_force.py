@@ -16,11 +16,21 @@ cases:
             settling (50 ms) its corners drift downhill by less than 1e-6 of
             its length in the 0.25 s that follow, and the energy balance
             stays within 1 % of the external work.
+  stick_ramped
+            the sticking block with mu = 0.6, 4 % above tan 30 = 0.577,
+            the gravity rising from 0 to g over the settling time: after it
+            the block creeps less than 1e-6 of its length, the balance
+            within 1 %.
   stick_margin, stick_dropped
-            not yet met, so not in the suite: the sticking block with
-            mu = 0.6 (still above tan 30 = 0.577), and with mu = 0.7 dropped
-            onto the slope from 0.1 mm; each must creep less than 1e-6 of
-            its length after the settling.
+            not yet met, so not in the suite: the same block under gravity
+            from the start, and with mu = 0.7 dropped onto the slope from
+            0.1 mm; each must creep less than 1e-6 of its length after the
+            settling. The sudden load sets the block sliding; the sliding
+            elastic block (no material damping) rings at some 700 Hz, its
+            base in and out of contact, and the ringing, fed by the sliding,
+            lowers the mean friction below tan 30: it slides on. A 100
+            times stiffer block, or the same block under a rising gravity,
+            sticks.
   drop_balance
             not yet met either: a frictionless block dropped 0.1 mm onto a
             fixed block under gravity; its bounces die out, and the energy
@@ -94,10 +104,12 @@ MASS = RHO * LENGTH * WIDTH * WIDTH
 
 
 
-def head(threads, t_end, interval, parts):
+def head(threads, t_end, interval, parts, ramp=0.0):
+    """Gravity g from the start, or rising from 0 to g over the ramp time."""
+    gravity = ["0.0, %g" % G] if ramp == 0.0 else ["0.0, 0.0", "%g, %g" % (ramp, G)]
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
            "%10.3e%10.3e" % (t_end, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, interval, 1.0),
-           "*CURVE", "        42", "0.0, %g" % G, "10.0, %g" % G,
+           "*CURVE", "        42"] + gravity + ["10.0, %g" % G,
            "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E)]
     for p in range(1, parts + 1):
         out += ["*PART", '"part %d"' % p, "%d, 1" % p]
@@ -156,11 +168,11 @@ def turned(x, z):
     return c * x - s * z, s * x + c * z
 
 
-def slope_deck(threads, mu, damping, gap=0.0):
+def slope_deck(threads, mu, damping, gap=0.0, ramp=0.0):
     """The base x in [-0.3, L + h], z in [-h, 0], fixed; the block x in
     [0, L], z in [0, W]; then both turned about y by 30 degrees, so that
     the block's downhill direction is -x'."""
-    out = head(threads, 0.3, 1.0e-3, 2)
+    out = head(threads, 0.3, 1.0e-3, 2, ramp)
     out.append("*NODE")
     first = len(out)
     ids = {}
@@ -450,6 +462,7 @@ def main():
         "damping": [(lambda n, c=c: drop_deck(n, c), damping) for c in COEFFICIENTS],
         "stick": [(lambda n: slope_deck(n, 0.7, 0.0), stick)],
         "slide": [(lambda n: slope_deck(n, 0.3, 0.0), slide)],
+        "stick_ramped": [(lambda n: slope_deck(n, 0.6, 0.0, ramp=SETTLE), stick)],
         "stick_margin": [(lambda n: slope_deck(n, 0.6, 0.0), stick)],
         "stick_dropped": [(lambda n: slope_deck(n, 0.7, 0.0, 1.0e-4), stick)],
         "drop_balance": [(lambda n: resting_deck(n, K, 1.0e-4), lambda: balance_within(0.01))],
