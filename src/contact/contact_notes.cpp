@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "contact/contact_initial_overlaps.h"
 #include "contact/contact_records.h"
 #include "contact_entry.h"
 #include "fortio.h"
@@ -71,6 +72,7 @@ void report_deep_penetration(int32_t k) {
 
 void contact_notes_() {
   const int32_t contacts = ig(kContactCount);
+  if (contacts > 0 && rg(kCurrentTime) == rg(kStartTime)) csup_initial_overlaps_();
   for (int32_t k = 1; k <= contacts; ++k) {
     if (contact_idat(k, ri::kOverlapsReported) == 0 &&
         contact_rdat(k, rr::kInitialOverlapCount) > 0.0) {

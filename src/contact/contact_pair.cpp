@@ -207,23 +207,6 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
   namespace rd = csup_rdat;
   const int64_t record = int64_t{rd::kWords} * (cid - 1) - 1;
   auto rdat = [&](int position) -> double& { return a.rdat[record + position]; };
-  if (r.initial_overlap > 0.0) {
-    // The masters of one point are tried one after another: the point counts
-    // once, as left without force unless a later master takes it.
-    const double point = static_cast<double>(call.point);
-    const bool again = rdat(rd::kOverlapPoint) == point;
-    const bool was_ignored = again && rdat(rd::kOverlapPointIgnored) != 0.0;
-    if (!again) rdat(rd::kInitialOverlapCount) += 1.0;
-    rdat(rd::kLargestInitialOverlap) =
-        std::max(rdat(rd::kLargestInitialOverlap), r.initial_overlap);
-    if (r.overlap_ignored && !was_ignored) rdat(rd::kIgnoredOverlapCount) += 1.0;
-    if (!r.overlap_ignored && was_ignored) rdat(rd::kIgnoredOverlapCount) -= 1.0;
-    if (r.overlap_ignored)
-      rdat(rd::kLargestIgnoredOverlap) =
-          std::max(rdat(rd::kLargestIgnoredOverlap), r.initial_overlap);
-    rdat(rd::kOverlapPoint) = point;
-    rdat(rd::kOverlapPointIgnored) = r.overlap_ignored ? 1.0 : 0.0;
-  }
   if (!r.forces) return;
   if (r.thickness > 0.0 && r.gap / r.thickness > rdat(rd::kLargestThicknessRatio)) {
     rdat(rd::kLargestThicknessRatio) = r.gap / r.thickness;

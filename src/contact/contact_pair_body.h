@@ -49,6 +49,13 @@ KESTROM_HD inline bool triangular_face(int32_t type) {
   return type % 2 == 1;
 }
 
+// Thickness of the element behind a triangle: its element carries ten times
+// the triangle's contact mass over the face area (twice the half area).
+KESTROM_HD inline double element_thickness(double mass, double density, double half_area) {
+  const double rho_area = density * half_area;
+  return rho_area > 0.0 ? 5.0 * mass / rho_area : 0.0;
+}
+
 // Factor of the point size on the largest triangle height by the number of
 // contact points of the triangle.
 KESTROM_HD inline double point_size_factor(int32_t points) {
@@ -170,10 +177,6 @@ struct CsupProjection {
   // Where the point lies on j: (xi, eta) on the master face, 0, and the
   // distance from the edge that the motion points to (projection variant).
   double location[4] = {};
-  // At the start time: the depth of a point that starts inside the master
-  // (0 when it does not), and whether the contact leaves it without force.
-  double initial_overlap = 0.0;
-  bool overlap_ignored = false;
 };
 
 // Everything the pair adds to the model.
@@ -208,9 +211,7 @@ struct CsupPairResult {
   double demand_i = -1.0, demand_j = -1.0;  // mass-scaling demand, -1 none
   double pressure = 0.0;                    // published contact pressure
   double location[4] = {};                  // of the projection
-  double initial_overlap = 0.0;             // of the projection
-  bool overlap_ignored = false;
-  double thickness = 0.0;  // element thickness of the point's side (forces only)
+  double thickness = 0.0;                   // element thickness of the point's side (forces only)
 };
 
 namespace csup_pair_detail {
@@ -240,14 +241,6 @@ KESTROM_HD inline double outside_distance(const CsupPairInput& in, const double*
 KESTROM_HD inline double mass_scaling_demand(double tau, double dt_min) {
   const double r = (dt_min - tau) / tau;
   return r * r;
-}
-
-// A point that starts inside the master by g; the decision says whether the
-// contact takes it.
-KESTROM_HD inline void note_overlap(const CsupPairInput& in, double g, CsupProjection& out) {
-  if (in.time != in.start_time || !(g > 0.0)) return;
-  out.initial_overlap = g;
-  out.overlap_ignored = true;
 }
 
 KESTROM_HD inline bool below(const double* lam, const double* bound) {
@@ -296,7 +289,6 @@ KESTROM_HD inline void decide(const CsupPairInput& in, const Setup& s, const dou
     if (lo < g && g < G) pt.offset = fmax(pt.offset, g - lo);
     pt.offset = fmax(fmin(pt.offset, g), 0.0);
   }
-  note_overlap(in, g, out);
   // Decision.
   if (g <= lower || g >= G) {
     if (fabs(g) < touching) {
@@ -311,7 +303,6 @@ KESTROM_HD inline void decide(const CsupPairInput& in, const Setup& s, const dou
     if (is_nan_(p)) p = 0.0;
     out.penetration = p;
     pt.penetration = g;
-    out.overlap_ignored = false;
   }
   out.distance = fabs(g);
 }
@@ -385,7 +376,6 @@ KESTROM_HD void csup_gauss_(const CsupPairInput& in, const csup_pair_detail::Set
   const double minus_tau[3] = {-tau[0], -tau[1], -tau[2]};
   if (below(lam, minus_tau) ||
       fabs(g) >= 0.5 * s.size + in.reference_penetration + in.crv_i + in.crv_j) {
-    if (!below(lam, minus_tau)) note_overlap(in, g, out);
     out.distance = outside_distance(in, lam, g);
     return;
   }
@@ -547,8 +537,6 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
     csup_gauss_(in, s, nj, pt, env, proj);
   }
   for (int i = 0; i < 4; ++i) out.location[i] = proj.location[i];
-  out.initial_overlap = proj.initial_overlap;
-  out.overlap_ignored = proj.overlap_ignored;
   const double dt = in.list_variant ? fmax(in.time_step, 1e-20) : in.time_step;
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = proj.motion[i] / dt;
@@ -578,7 +566,7 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   // In contact with j and pushed. The element behind the point's face is
   // ten times its triangle's contact mass over the face area (2 A_i).
   out.forces = true;
-  out.thickness = rho_area > 0.0 ? 5.0 * in.mass_i / rho_area : 0.0;
+  out.thickness = csup_pair::element_thickness(in.mass_i, in.density_i, in.area_i);
   out.gap = proj.gap;
   for (int i = 0; i < 3; ++i) out.normal[i] = nj[i];
   out.count_j = csup_pair::face_node_count(in.face_type_j);

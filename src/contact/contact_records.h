@@ -76,10 +76,11 @@ inline constexpr int kContactArea = 36;
 inline constexpr int kReachTimeStep = 38;
 inline constexpr int kDisplacementSpread = 99;  // first record
 
-// Notes of the run, written by the force pass and read by the contact notes:
-// the points that start inside a master (count, deepest) and those of them
-// that the contact leaves without force; the deepest penetration relative to
-// the element thickness, with that penetration and thickness.
+// Notes of the run, read by the contact notes: the points that start inside
+// a master (count, deepest) and those of them that the contact leaves
+// without force, from the search at the start time; the deepest penetration
+// relative to the element thickness, with that penetration and thickness,
+// from the force pass.
 inline constexpr int kInitialOverlapCount = 40;
 inline constexpr int kLargestInitialOverlap = 41;
 inline constexpr int kIgnoredOverlapCount = 42;
@@ -87,11 +88,6 @@ inline constexpr int kLargestIgnoredOverlap = 43;
 inline constexpr int kLargestThicknessRatio = 44;
 inline constexpr int kThicknessRatioPenetration = 45;
 inline constexpr int kThicknessRatioThickness = 46;
-// The last contact point counted among the initial penetrations and 1 when
-// it was counted as left without force: a point tried against several
-// masters is one point.
-inline constexpr int kOverlapPoint = 47;
-inline constexpr int kOverlapPointIgnored = 48;
 }  // namespace csup_rdat
 
 // Word `position` of the integer and real record of command k (1-based).

@@ -61,7 +61,7 @@ endforeach()
 # sticking and sliding friction with their energies, the report of initial
 # penetrations and the note of a penetration beyond half the element.
 set(_cf ${KESTROM_DECKS}/contact_force)
-foreach(case damping stick slide overlaps soft)
+foreach(case damping damping_balance stick stick_ramped slide overlaps deep_overlaps soft)
   add_test(NAME deck.contact_force_${case}
            COMMAND ${_ct_python} ${_cf}/check_contact_force.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_force_${case} PROPERTIES TIMEOUT ${_ct_timeout}

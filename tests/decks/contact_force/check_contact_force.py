@@ -16,11 +16,21 @@ cases:
             settling (50 ms) its corners drift downhill by less than 1e-6 of
             its length in the 0.25 s that follow, and the energy balance
             stays within 1 % of the external work.
+  stick_ramped
+            the sticking block with mu = 0.6, 4 % above tan 30 = 0.577,
+            the gravity rising from 0 to g over the settling time: after it
+            the block creeps less than 1e-6 of its length, the balance
+            within 1 %.
   stick_margin, stick_dropped
-            not yet met, so not in the suite: the sticking block with
-            mu = 0.6 (still above tan 30 = 0.577), and with mu = 0.7 dropped
-            onto the slope from 0.1 mm; each must creep less than 1e-6 of
-            its length after the settling.
+            not yet met, so not in the suite: the same block under gravity
+            from the start, and with mu = 0.7 dropped onto the slope from
+            0.1 mm; each must creep less than 1e-6 of its length after the
+            settling. The sudden load sets the block sliding; the sliding
+            elastic block (no material damping) rings at some 700 Hz, its
+            base in and out of contact, and the ringing, fed by the sliding,
+            lowers the mean friction below tan 30: it slides on. A 100
+            times stiffer block, or the same block under a rising gravity,
+            sticks.
   drop_balance
             not yet met either: a frictionless block dropped 0.1 mm onto a
             fixed block under gravity; its bounces die out, and the energy
@@ -31,6 +41,19 @@ cases:
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
             force times the distance) and the balance within 1 % of the
             external work.
+  deep_overlaps
+            three blocks starting 1 %, 30 % and 100 % of an element inside
+            their bases, each contact with the default admission of 0.2 of
+            an element: each section counts the same points, the deepest
+            at the block's depth (1 %); the shallow block is pushed apart,
+            the two deep ones are ignored, on the screen as well.
+  damping_balance
+            a block pressed 1.5 times its resting penetration into its base
+            under gravity (penalty stiffness K/100 and K/10, the default
+            damping) rings on its contact without leaving it: over the
+            second half of the run the energy balance stands within 1 % of
+            the damping energy booked of where it started,
+            which is a tenth of the contact energy at the start or more.
   overlaps  two blocks, each starting 1 % of an element inside its base
             (two contacts); the second contact admits initial penetrations
             of 0.2 % of an element only: the info file and the screen report
@@ -81,10 +104,12 @@ MASS = RHO * LENGTH * WIDTH * WIDTH
 
 
 
-def head(threads, t_end, interval, parts):
+def head(threads, t_end, interval, parts, ramp=0.0):
+    """Gravity g from the start, or rising from 0 to g over the ramp time."""
+    gravity = ["0.0, %g" % G] if ramp == 0.0 else ["0.0, 0.0", "%g, %g" % (ramp, G)]
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
            "%10.3e%10.3e" % (t_end, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, interval, 1.0),
-           "*CURVE", "        42", "0.0, %g" % G, "10.0, %g" % G,
+           "*CURVE", "        42"] + gravity + ["10.0, %g" % G,
            "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E)]
     for p in range(1, parts + 1):
         out += ["*PART", '"part %d"' % p, "%d, 1" % p]
@@ -143,11 +168,11 @@ def turned(x, z):
     return c * x - s * z, s * x + c * z
 
 
-def slope_deck(threads, mu, damping, gap=0.0):
+def slope_deck(threads, mu, damping, gap=0.0, ramp=0.0):
     """The base x in [-0.3, L + h], z in [-h, 0], fixed; the block x in
     [0, L], z in [0, W]; then both turned about y by 30 degrees, so that
     the block's downhill direction is -x'."""
-    out = head(threads, 0.3, 1.0e-3, 2)
+    out = head(threads, 0.3, 1.0e-3, 2, ramp)
     out.append("*NODE")
     first = len(out)
     ids = {}
@@ -227,28 +252,35 @@ def slide():
 # ---- Initial penetrations ---------------------------------------------------------------
 DEPTH = 0.01
 ADMITTED = (0.0, 0.002)  # max initial penetration of each contact, in elements
+# Deep overlaps: a shallow block that the contact pushes apart beside blocks a
+# third and a whole element inside their bases, deeper than the 0.2 element
+# that a contact admits by default.
+DEEP = (0.01, 0.3, 1.0)
 
 
-def overlap_deck(threads):
-    """Two fixed bases side by side; on each a block that starts the given
-    fraction of an element inside it."""
-    out = head(threads, 2.0e-4, 1.0e-4, 4)
+def overlap_deck(threads, depths=(DEPTH, DEPTH), admitted_depths=ADMITTED):
+    """Fixed bases side by side; on each a block that starts the given
+    fraction of an element inside it, one contact per pair with the given
+    admitted initial penetration (0: the default)."""
+    out = head(threads, 2.0e-4, 1.0e-4, 2 * len(depths))
     out.append("*NODE")
     ids = {}
     sizes = (WIDTH / NX, WIDTH / NX, H)
-    for k in range(len(ADMITTED)):
+    for k, depth in enumerate(depths):
         x0 = 2.0 * k * WIDTH
         box(out, ids, 2 * k + 1, (x0, 0.0, -LENGTH), (NX, NX, NL), sizes, digits=12)
-        box(out, ids, 2 * k + 2, (x0, 0.0, -DEPTH * H), (NX, NX, NL), sizes, digits=12)
+        box(out, ids, 2 * k + 2, (x0, 0.0, -depth * H), (NX, NX, NL), sizes, digits=12)
     out.append("*ELEMENT_SOLID")
     last = 0
-    for block in range(1, 5):
+    for block in range(1, 2 * len(depths) + 1):
         last = box_elements(out, ids, block, (NX, NX, NL), last, part=block)
-    for k, admitted in enumerate(ADMITTED):
+    for k, admitted in enumerate(admitted_depths):
         cards = contact(k + 1, 2 * k + 2, 2 * k + 1, 0.0, K, 0.0)
         cards[4] = "%10d%10.3e%10d%10d%10.3e%10.3e" % (0, 0.0, 0, 0, 0.0, admitted * H)
         out += cards
-    out += ["*BC_MOTION", "6, 1, 7, 0", "*BC_MOTION", "6, 3, 7, 0", "*END"]
+    for k in range(len(depths)):
+        out += ["*BC_MOTION", "6, %d, 7, 0" % (2 * k + 1)]
+    out.append("*END")
     return "\n".join(out) + "\n"
 
 
@@ -296,6 +328,36 @@ def overlaps():
           "the screen does not say that the shallow penetration is pushed apart")
 
 
+def deep_overlaps():
+    """Every block's points start inside its base, the same points however
+    deep: the report counts them alike, with the deepest at the block's
+    depth; the shallow block is pushed apart, the deep ones get no force."""
+    sections = info_sections()
+    check(len(sections) == len(DEEP), "%d sections of initial penetrations" % len(sections))
+    counts = [values.get("Penetrating contact points") for values in sections]
+    check(len(set(counts)) == 1, "penetrating points %s of like blocks" % counts)
+    for values, depth in zip(sections, DEEP):
+        deepest = float(values.get("Largest penetration", "0"))
+        check(abs(deepest - depth * H) <= 0.01 * depth * H,
+              "%g of an element: deepest %g, expected %g" % (depth, deepest, depth * H))
+        count = int(values.get("Penetrating contact points", "0"))
+        ignored = int(values.get("Ignored (no contact force)", "-1"))
+        check(count > 0, "%g of an element: no penetrating point" % depth)
+        expected = 0 if depth < 0.2 else count
+        check(ignored == expected, "%g of an element: %d of %d ignored, expected %d" %
+              (depth, ignored, count, expected))
+        if depth >= 0.2:
+            largest = float(values.get("Largest ignored penetration", "0"))
+            check(abs(largest - depth * H) <= 0.01 * depth * H,
+                  "%g of an element: deepest ignored %g" % (depth, largest))
+    with open("screen.txt") as f:
+        screen = f.read()
+    check(screen.count("contact points start inside the other surface") == len(DEEP),
+          "the screen does not name every initial penetration")
+    check(screen.count("get no contact force") == 2,
+          "the screen does not name both deep penetrations as ignored")
+
+
 # ---- A soft penalty stiffness ------------------------------------------------------------
 SOFT_RATIO = 0.8
 
@@ -313,6 +375,33 @@ def resting_deck(threads, stiffness, gap=0.0):
     out += contact(1, 2, 1, 0.0, stiffness, 0.0)
     out += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 42", "*END"]
     return "\n".join(out) + "\n"
+
+
+# ---- Damping work in lasting contact -----------------------------------------------------
+# A block pressed 1.5 times its resting penetration into its base under
+# gravity swings between 0.5 and 1.5 times it and never leaves: the energy
+# the contact damping takes out is all the balance may lose.
+PRESS = 1.5
+PRESSED = (0.01, 0.1)  # penalty stiffness in units of K
+
+
+def pressed_deck(threads, fraction):
+    k = fraction * K
+    return resting_deck(threads, k, -PRESS * MASS * G / (k * WIDTH * WIDTH))
+
+
+def damping_balance():
+    energy = rows("energy.out")
+    booked = energy[-1][16]
+    check(booked > 0.1 * energy[0][14], "damping energy %g, contact energy at the start %g" %
+          (booked, energy[0][14]))
+    # The sudden start rings the block at every frequency; the kinetic and
+    # internal energies at the nodes' time settle within some ms.
+    later = [r for r in energy if r[0] >= 0.5 * energy[-1][0]]
+    worst = max(later, key=lambda r: abs(r[29] - energy[0][29]))
+    check(abs(worst[29] - energy[0][29]) <= 0.01 * booked,
+          "energy balance moves by %g at t = %g, damping energy %g" %
+          (worst[29] - energy[0][29], worst[0], booked))
 
 
 def soft_stiffness():
@@ -373,10 +462,14 @@ def main():
         "damping": [(lambda n, c=c: drop_deck(n, c), damping) for c in COEFFICIENTS],
         "stick": [(lambda n: slope_deck(n, 0.7, 0.0), stick)],
         "slide": [(lambda n: slope_deck(n, 0.3, 0.0), slide)],
+        "stick_ramped": [(lambda n: slope_deck(n, 0.6, 0.0, ramp=SETTLE), stick)],
         "stick_margin": [(lambda n: slope_deck(n, 0.6, 0.0), stick)],
         "stick_dropped": [(lambda n: slope_deck(n, 0.7, 0.0, 1.0e-4), stick)],
         "drop_balance": [(lambda n: resting_deck(n, K, 1.0e-4), lambda: balance_within(0.01))],
         "overlaps": [(overlap_deck, overlaps)],
+        "deep_overlaps": [(lambda n: overlap_deck(n, DEEP, (0.0,) * len(DEEP)), deep_overlaps)],
+        "damping_balance": [(lambda n, f=f: pressed_deck(n, f), damping_balance)
+                            for f in PRESSED],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
     }[case]
