@@ -37,3 +37,13 @@ kestrom_deck(reader_values_contact_blank_line_named 1
   --expect "^ Invalid expression$"
   --expect "^ Line 41 is blank: it was read as card 2 of the command, every field 0$"
   -- i=contact_blank_line.k)
+
+# Mutants of small decks (cut cards, values past a card's end, text for
+# numbers, lines removed, doubled or blank, huge and negative numbers) as
+# check runs: no crash, hang or sanitizer report, and no exit 0 after the
+# dropped input the reader refuses (scripts/fuzz_decks.py, DROP_CHECKS).
+add_test(NAME fuzz.deck_mutants
+         COMMAND ${_rv_python} ${CMAKE_SOURCE_DIR}/scripts/fuzz_decks.py
+                 --kestrom $<TARGET_FILE:kestrom> --count 300 --seed 1 --jobs 2 --timeout 60)
+set_tests_properties(fuzz.deck_mutants PROPERTIES TIMEOUT 600 PROCESSORS 2 LABELS "fuzz"
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
