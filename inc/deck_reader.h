@@ -112,10 +112,15 @@ void update_local_path_add_(std::string_view name, LocalPath& local);
 void update_local_path_remove_(LocalPath& local);
 
 // Card rewrite of a data card (protected characters keep their case and are
-// never replaced): upper case, then entity, direction and preset words and
-// unit words (not on "~CONVERT" lines) become their codes. Title cards are
-// left as they are after upper-casing.
+// never replaced): upper case, then preset words and unit words (not on
+// "~CONVERT" lines) become their codes. Title cards are left as they are
+// after upper-casing.
 void rewrite_card_(std::span<char> line);
+// The code of a field written as a word (entity and set types, degrees of
+// freedom, directions, motion types: "NS" 1, "PS" 7, "XYZ" 7, "E" 4, "ALL"
+// 100, ...): true when the whole field, blanks aside, is such a word. The
+// card reader takes these codes only in integer fields that hold no ID.
+bool field_word_code_(std::string_view field, int32_t& code);
 
 // One element card of *ELEMENT_SOLID converted into LTET / LPRISM / LHEX text.
 struct SolidConversion {
@@ -137,6 +142,9 @@ struct SolidConversion {
 // follow on the next line (read_solid_nodes_). False when unreadable.
 bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
                       bool& needs_next_line);
+// The first column of text past the card's `fields` values (fixed columns of
+// 8 when format_class is 1, free format otherwise), 0 when there is none.
+int32_t solid_text_past_fields_(std::string_view card, int32_t format_class, int32_t fields);
 // The same with the card's format class (line_struct_) known.
 bool read_solid_card_(std::string_view card, int32_t format_class, std::array<int32_t, 10>& values,
                       bool& needs_next_line);

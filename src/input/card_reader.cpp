@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -103,6 +104,14 @@ bool numbers_in_columns(const char* t, int32_t last) {
   return words >= 2;
 }
 
+// An expression names at least one operand: a lone sign or operator ("-",
+// "+", "*") is refused rather than read as 0.
+bool holds_operand(std::string_view range) {
+  return std::any_of(range.begin(), range.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '%' || c == '.';
+  });
+}
+
 // An integer result that an int32 holds (finite, in range).
 bool fits_integer(double v) {
   return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0;
@@ -160,6 +169,7 @@ class CardReader {
   void show_progress();
   // Fields.
   void read_field();
+  void refuse_text_past_last_field() const;
   void field_range(int32_t& s, int32_t& e, bool& expression);
   bool comma_integer(int32_t& value);
   bool comma_real(double& value);
@@ -243,6 +253,11 @@ class CardReader {
   int32_t start_column_ = 1;
   int32_t last_column_ = kLine;  // last non-blank column of the card
   int32_t field_in_line_ = 0;
+  // A blank line read as a card of the command (every field 0): its line
+  // number and card, named with any later refusal of the command, whose
+  // cards it has shifted.
+  int32_t blank_card_line_ = 0;
+  int32_t blank_card_ = 0;
   std::array<char, kLine> title_{};
 
   // Room known free in the keyword-store arrays of the keyword (ikey, rkey,
@@ -273,6 +288,9 @@ class CardReader {
 };
 
 [[noreturn]] void CardReader::stop(int32_t message, int32_t field_in_line) const {
+  if (blank_card_line_ != 0)
+    error_note_("Line " + std::to_string(blank_card_line_) + " is blank: it was read as card " +
+                std::to_string(blank_card_) + " of the command, every field 0");
   error0_(unit_id_, ordinal(), line_index(), field_in_line, message, 1);
   stop_code_(1);
 }
@@ -310,6 +328,7 @@ void CardReader::run() {
       if (loaded_card_ != current_card_ && !read_card_line()) return end_of_keyword();
       read_field();
       ++f_;
+      if (f_ > field_count() || field(f_).card != current_card_) refuse_text_past_last_field();
       if (f_ <= field_count() && field(f_).card != current_card_) {
         current_card_ = field(f_).card;
       } else if (f_ == field_count() + 1 && current_card_ == call_.options.repeating_card) {
@@ -363,6 +382,7 @@ void CardReader::begin_command() {
   header_stored_ = false;
   position_recorded_ = false;
   comma_mode_ = false;
+  blank_card_line_ = 0;
   title_.fill(' ');
 }
 
@@ -512,9 +532,13 @@ bool CardReader::read_card_line() {
   // Beyond its last non-blank column a card holds nothing a field scan needs.
   // (A line stored with 80 columns is blank beyond them; blank words are
   // passed at once.)
-  const size_t used = dt::without_blank_words(
-      line_.text.data(), line_.width_flag == 0 ? kShortLineWidth : kLine);
+  const size_t used =
+      dt::without_blank_words(line_.text.data(), line_.width_flag == 0 ? kShortLineWidth : kLine);
   last_column_ = static_cast<int32_t>(trim_right_blanks(text().substr(0, used)).size());
+  if (last_column_ == 0 && blank_card_line_ == 0) {
+    blank_card_line_ = line_.line_number;
+    blank_card_ = current_card_ + repetitions_;
+  }
   const CardField& fd = field(f_);
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;
@@ -566,8 +590,8 @@ void CardReader::field_range(int32_t& s, int32_t& e, bool& expression) {
   if (e > kLine) e = kLine;
   if (!expression && std::min(e, last_column_) - s + 1 >= 3) {
     const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
-    for (size_t k = range.find('f'); k != std::string_view::npos && k + 2 < range.size() &&
-                                     !expression;
+    for (size_t k = range.find('f');
+         k != std::string_view::npos && k + 2 < range.size() && !expression;
          k = range.find('f', k + 1))
       expression = (range[k + 1] == 'c' && range[k + 2] == 'n') ||
                    (range[k + 1] == 'l' && range[k + 2] == 'd');
@@ -694,6 +718,20 @@ bool CardReader::comma_real(double& value) {
   return true;
 }
 
+// A card holds nothing past its last field: a value there would be dropped,
+// and a number running past the last column of its field would be cut. Blank
+// columns and, in comma mode, empty fields are nothing. The message names the
+// field cut short, or the first field past the card's end.
+void CardReader::refuse_text_past_last_field() const {
+  if (loaded_card_ != current_card_) return;
+  const char* t = line_.text.data();
+  for (int32_t c = start_column_; c <= last_column_; ++c) {
+    if (t[c - 1] == ' ' || (comma_mode_ && t[c - 1] == ',')) continue;
+    const bool cut = !comma_mode_ && c == start_column_ && c > 1 && t[c - 2] != ' ';
+    stop(kMsgInvalidInputFormat, cut ? field_in_line_ : field_in_line_ + 1);
+  }
+}
+
 void CardReader::read_field() {
   const char type = field(f_).type;
   if (comma_mode_ && start_column_ <= kLine - 1) {
@@ -747,6 +785,7 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
   const bool empty = e < s || s > kLine;
   if (!empty && expression) {
     set_context(field_in_line_);
+    if (!holds_operand(dt::columns(text(), s, e))) stop(kMsgInvalidExpression, field_in_line_);
     double result = 0.0;
     int32_t values = 1;
     look_for_expression_(line_.text, s, e, result, kExpressionInteger, tindex_, values);
@@ -755,7 +794,9 @@ void CardReader::integer_field(int32_t s, int32_t e, bool expression) {
     value = static_cast<int32_t>(result);
   } else if (!empty) {
     const std::string_view range = dt::columns(text(), s, std::min(e, last_column_));
-    if (!plain_integer(range, value)) {
+    // A word stands for its code only where no ID is read.
+    const bool word = id_class(f_) == 0 && field_word_code_(range, value);
+    if (!word && !plain_integer(range, value)) {
       if (!std::all_of(range.begin(), range.end(),
                        [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }))
         stop(kMsgInvalidExpression, field_in_line_);
@@ -809,6 +850,7 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
   const bool empty = e < s || s > kLine;
   if (!empty && expression) {
     set_context(field_in_line_);
+    if (!holds_operand(dt::columns(text(), s, e))) stop(kMsgInvalidExpression, field_in_line_);
     int32_t values = 1;
     look_for_expression_(line_.text, s, e, value, kExpressionReal, tindex_, values);
     if (values > 1) stop(kMsgInvalidExpression, field_in_line_);

@@ -1,6 +1,8 @@
-// Rewrites of data cards by the deck merge: words that name entity types,
-// directions, analysis presets and units become their codes, and the cards
-// of *ELEMENT_SOLID become linear tetrahedron, prism or hexahedron commands.
+// Rewrites of data cards by the deck merge: analysis presets and unit words
+// become their codes, and the cards of *ELEMENT_SOLID become linear
+// tetrahedron, prism or hexahedron commands. The codes of the words that
+// name entity types, directions and degrees of freedom are given here to the
+// card reader, which takes them in the fields that can hold them.
 
 #include <algorithm>
 #include <array>
@@ -44,14 +46,6 @@ class Card {
   void put(int32_t c, std::string_view text) {
     for (size_t k = 0; k < text.size(); ++k) line_[static_cast<size_t>(c - 1) + k] = text[k];
   }
-  // A field bounded on the left by column 1, a comma or a blank, on the
-  // right by a comma, a blank or the end of the line.
-  bool field(int32_t c, int32_t n) const {
-    const char left = at(c - 1), right = at(c + n);
-    return (c == 1 || left == ',' || left == ' ') &&
-           (c + n > kLine || right == ',' || right == ' ');
-  }
-  std::span<char> line() { return line_; }
 
  private:
   std::span<char> line_;
@@ -104,26 +98,6 @@ bool worth_rewriting(const Card& card) {
   return false;
 }
 
-// Direction words and entity words are replaced only where they are a whole
-// field: inside a longer word or a number ("0.001XYZ", "ALLOY") they stay, so
-// that the card reader refuses such a field instead of reading a code.
-void replace_directions(Card& card) {
-  for (int32_t c = 1; c <= kLine - 2; ++c) {
-    if (!card.free(c, 3) || !card.field(c, 3)) continue;
-    std::string three{card.at(c), card.at(c + 1), card.at(c + 2)};
-    std::sort(three.begin(), three.end());
-    if (three == "XYZ") card.put(c, "  7");
-  }
-  for (int32_t c = 1; c <= kLine - 1; ++c) {
-    if (!card.free(c, 2) || !card.field(c, 2)) continue;
-    std::string two{card.at(c), card.at(c + 1)};
-    std::sort(two.begin(), two.end());
-    if (two == "XY") card.put(c, " 4");
-    if (two == "YZ") card.put(c, " 5");
-    if (two == "XZ") card.put(c, " 6");
-  }
-}
-
 void replace_presets(Card& card) {
   struct Preset {
     std::string_view word, code;
@@ -138,38 +112,6 @@ void replace_presets(Card& card) {
       if (p.word == "CONTACT" && card.at(c + 7) != ' ') continue;
       card.put(c, p.code);
     }
-}
-
-void replace_entities(Card& card) {
-  struct Word {
-    std::string_view word, code;
-  };
-  constexpr Word kWords[] = {{"ALL", "100"}, {"SPH", " -9"}, {"CFD", "-10"}, {"PATH", "-11 "}};
-  for (const Word& w : kWords)
-    for (int32_t c = 1; c + static_cast<int32_t>(w.word.size()) - 1 <= kLine; ++c)
-      if (card.holds(c, w.word) && card.field(c, static_cast<int32_t>(w.word.size())))
-        card.put(c, w.code);
-}
-
-void replace_fields(Card& card) {
-  struct Word {
-    std::string_view word, code;
-  };
-  constexpr Word kTwo[] = {{"RB", "-8"}, {"RX", "4 "}, {"RY", "5 "}, {"RZ", "6 "}, {"NS", "1 "},
-                           {"FS", "3 "}, {"ES", "5 "}, {"PS", "7 "}, {"GS", "8 "}, {"CR", "41"},
-                           {"LE", "10"}, {"RP", "-6"}, {"DP", "-7"}};
-  for (int32_t c = 1; c <= kLine - 1; ++c)
-    for (const Word& w : kTwo)
-      if (card.holds(c, w.word) && card.field(c, 2)) card.put(c, w.code);
-  constexpr std::string_view kOne = "ANVXDMYZEPG";
-  constexpr std::string_view kCode = "00112223469";
-  for (int32_t c = 1; c <= kLine; ++c) {
-    if (!card.free(c, 1) || !card.field(c, 1)) continue;
-    const char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(card.at(c))));
-    const size_t k = kOne.find(ch);
-    if (k != std::string_view::npos && std::isalpha(static_cast<unsigned char>(card.at(c))))
-      card.put(c, std::string_view(&kCode[k], 1));
-  }
 }
 
 bool starts_with_convert(std::span<const char> line) {
@@ -272,11 +214,39 @@ void rewrite_card_(std::span<char> line) {
   if (found == 1) return;
   Card card(line, mask);
   if (!worth_rewriting(card)) return;
-  replace_directions(card);
   replace_presets(card);
   if (!starts_with_convert(line)) replace_units_with_integer_(line, mask, kLine);
-  replace_entities(card);
-  replace_fields(card);
+}
+
+bool field_word_code_(std::string_view field, int32_t& code) {
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = field.find_last_not_of(' ');
+  std::string word(field.substr(first, last - first + 1));
+  if (word.size() > 4) return false;
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Directions: the axes in any order.
+  std::string axes = word;
+  std::sort(axes.begin(), axes.end());
+  struct Word {
+    std::string_view word;
+    int32_t code;
+  };
+  constexpr Word kWords[] = {
+      {"XYZ", 7},   {"XY", 4},   {"YZ", 5},    {"XZ", 6},    {"RB", -8}, {"RX", 4}, {"RY", 5},
+      {"RZ", 6},    {"NS", 1},   {"FS", 3},    {"ES", 5},    {"PS", 7},  {"GS", 8}, {"CR", 41},
+      {"LE", 10},   {"RP", -6},  {"DP", -7},   {"A", 0},     {"N", 0},   {"V", 1},  {"X", 1},
+      {"D", 2},     {"M", 2},    {"Y", 2},     {"Z", 3},     {"E", 4},   {"P", 6},  {"G", 9},
+      {"ALL", 100}, {"SPH", -9}, {"CFD", -10}, {"PATH", -11}};
+  for (size_t k = 0; k < std::size(kWords); ++k) {
+    // The first four are directions, matched in any order of their axes.
+    const std::string_view candidate = k < 4 ? std::string_view(axes) : std::string_view(word);
+    if (candidate == kWords[k].word) {
+      code = kWords[k].code;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool read_solid_card_(std::string_view card, std::array<int32_t, 10>& values,
@@ -294,6 +264,38 @@ bool read_solid_card_(std::string_view card, int32_t format_class, std::array<in
       return false;
   needs_next_line = values[2] == 0 && values[3] == 0 && values[4] == 0 && values[5] == 0;
   return true;
+}
+
+int32_t solid_text_past_fields_(std::string_view card, int32_t format_class, int32_t fields) {
+  const size_t n = std::min<size_t>(card.size(), kLine);
+  if (format_class == 1) {
+    const size_t end = static_cast<size_t>(8 * fields);
+    for (size_t i = end; i < n; ++i)
+      if (card[i] != ' ') return static_cast<int32_t>(i + 1);
+    return 0;
+  }
+  // Free format: slots as read_free_integers counts them (a comma right after
+  // a comma leaves an empty one; a slash ends the values).
+  size_t slot = 0;
+  bool after_value = false;
+  for (size_t i = 0; i < n;) {
+    const char c = card[i];
+    if (c == ' ') {
+      ++i;
+    } else if (c == '/') {
+      return 0;
+    } else if (c == ',') {
+      if (!after_value) ++slot;
+      after_value = false;
+      ++i;
+    } else {
+      if (slot >= static_cast<size_t>(fields)) return static_cast<int32_t>(i + 1);
+      while (i < n && card[i] != ' ' && card[i] != ',' && card[i] != '/') ++i;
+      ++slot;
+      after_value = true;
+    }
+  }
+  return 0;
 }
 
 bool read_solid_nodes_(std::string_view line, std::array<int32_t, 10>& values) {

@@ -448,6 +448,25 @@ void DeckMerge::table_card(const MergeLine& line) {
         static_cast<int32_t>(db_filled_length(kPoolR, slot::ip_table_val) / 16);
 }
 
+// Nothing of an element card may stand past its last field: a node ID
+// running past its eight columns would be cut into another node's ID.
+void DeckMerge::refuse_solid_text_past_fields(const MergeLine& line, int32_t format_class,
+                                              int32_t fields) {
+  const std::string_view text = line.view();
+  const int32_t column = solid_text_past_fields_(text, format_class, fields);
+  if (column == 0) return;
+  const bool cut = format_class == 1 && column == 8 * fields + 1 && text[column - 2] != ' ';
+  const int32_t field = cut ? fields : fields + 1;
+  error_note_(cut ? "Field " + std::to_string(field) + " runs past its last column " +
+                        std::to_string(8 * fields)
+                  : "A value stands in field " + std::to_string(field) + ", past the card's " +
+                        std::to_string(fields) + " fields");
+  const std::string shown = dt::printable(trim_right_blanks(text));
+  error2_(kMessageKeywordSolidFile, 1, line.file_index, line.line_number, kMsgInvalidInputFormat, 1,
+          shown, column, static_cast<int32_t>(shown.size()));
+  stop_code_(1);
+}
+
 void DeckMerge::solid_card(const MergeLine& line) {
   const std::string_view text = line.view();
   const int32_t format_class = line_struct_(text);
@@ -459,10 +478,12 @@ void DeckMerge::solid_card(const MergeLine& line) {
   }
   std::array<int32_t, 10> values{};
   bool needs_next = false;
+  refuse_solid_text_past_fields(line, format_class, kSolidCardFields);
   bool readable = read_solid_card_(text, format_class, values, needs_next);
   if (readable && needs_next) {
     MergeLine nodes;
     if (!next_line(nodes)) return end_of_file();
+    refuse_solid_text_past_fields(nodes, line_struct_(nodes.view()), kSolidNodeLineFields);
     readable = read_solid_nodes_(nodes.view(), values);
   }
   const SolidConversion converted = readable ? convert_solid_element_(values) : SolidConversion{};

@@ -145,6 +145,9 @@ class DeckMerge {
   void keyword_line(MergeLine& line);
   void data_card(MergeLine& line, bool directive);
   void solid_card(const MergeLine& line);
+  static constexpr int32_t kSolidCardFields = 10;     // element, part, 8 nodes
+  static constexpr int32_t kSolidNodeLineFields = 8;  // the nodes on a line of their own
+  void refuse_solid_text_past_fields(const MergeLine& line, int32_t format_class, int32_t fields);
   void table_card(const MergeLine& line);
   void python_module(const MergeLine& line);
   void script_python_code_(const std::string& module);

@@ -12,6 +12,10 @@
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_trip_cpu.h"
 
+// Position (ordinal) of the material command whose record in ip_mat_parm is
+// cmat, for messages that name the command; 0 when none has its ID.
+int32_t material_command_of_record_(const double* cmat);
+
 void mat_soil_(const double* strain, const double* deps, double* stress, double* hist,
                const double* cmat);
 void mat_fluid_(const double* strain, const double* deps, double* stress, double* hist,

@@ -28,12 +28,14 @@
 #include "materials/material_sweep.h"
 #include "materials/models/eos_gruneisen.h"
 #include "materials/models/mat_battery.h"
+#include "materials/models/mat_bb.h"
+#include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
-#include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_composite_woven.h"
 #include "materials/models/mat_concrete.h"
+#include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_fluid.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
@@ -51,21 +53,19 @@
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
-#include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_ml_orthotropic.h"
-#include "materials/models/mat_mmc.h"
 #include "materials/models/mat_mm_concrete.h"
+#include "materials/models/mat_mmc.h"
 #include "materials/models/mat_mmc_ost.h"
+#include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_orthotropic_2.h"
-#include "materials/models/mat_powder_burn.h"
 #include "materials/models/mat_ostrel.h"
+#include "materials/models/mat_powder_burn.h"
 #include "materials/models/mat_soil.h"
-#include "materials/models/mat_visco_plastic.h"
-#include "materials/models/mat_bb.h"
-#include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_tissue_dispersed.h"
+#include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
@@ -155,7 +155,7 @@ void call_composite_woven(PointCall& c) {
   double c3[3];
   if (!mat_composite_woven_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record,
                                  *c.volume, *c.volume0, c.dt, c3))
-    composite_woven_flag_(c.element, c.point, c3);
+    composite_woven_flag_(c.element, c.point, c.record, c3);
 }
 void call_composite_damage(PointCall& c) {
   mat_composite_damage_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, *c.volume,
@@ -166,8 +166,8 @@ void call_tissue_dispersed(PointCall& c) {
   mat_tissue_dispersed_point(c.stress, c.fmat, c.umat, c.history, c.record, c.acc[0], c.acc[1]);
 }
 void call_bb(PointCall& c) {
-  mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter,
-               c.dt, CpuCurves(c.lc_idat, c.lc_val));
+  mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter, c.dt,
+               CpuCurves(c.lc_idat, c.lc_val));
 }
 void call_bergstrom_boyce(PointCall& c) {
   mat_bergstrom_boyce_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume,
@@ -223,8 +223,8 @@ void call_mhjc_concrete(PointCall& c) {
   mat_mhjc_concrete_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.dt);
 }
 void call_concrete_2021(PointCall& c) {
-  mat_concrete_2021_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3],
-                          c.dt, c.time, c.start_time);
+  mat_concrete_2021_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                          c.time, c.start_time);
 }
 void call_undetonated_explosive(PointCall& c) {
   mat_undetonated_explosive_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
@@ -616,7 +616,8 @@ void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   }
   double before[kClassPoints[kHexc]];
   if (r.energy)
-    for (int32_t p = 0; p < nip; ++p) before[p] = point_stress_power(stress + 6 * p, at.deps + 6 * p);
+    for (int32_t p = 0; p < nip; ++p)
+      before[p] = point_stress_power(stress + 6 * p, at.deps + 6 * p);
   if (state > 1) {
     r.codes[e - 1] = state;
   } else if constexpr (routine != nullptr) {

@@ -46,7 +46,7 @@ kestrom_deck(composites_orthotropic_node_splitting_is_refused 2
 
 # A composite whose stiffness is not positive definite stops at start-up,
 # and a woven one whose rate terms turn a modulus negative stops in the
-# update; both print the diagonal stiffness.
+# update; both print the diagonal stiffness and name the material command.
 foreach(case comp_unstable woven_unstable woven_rate_unstable)
   kestrom_deck(composites_${case}_stops 1
     --copy ${_composites}/${case}.k
@@ -54,6 +54,8 @@ foreach(case comp_unstable woven_unstable woven_rate_unstable)
     --expect "^ C11=  "
     --expect "^ C22=  "
     --expect "^ C33=  "
+    --expect "^ Error in command \\*MAT_COMPOSITE(_WOVEN)? at line 21 in file ${case}\\.k$"
+    --expect "^ Invalid value$"
     --reject "Termination at time"
     -- i=${case}.k)
 endforeach()

@@ -268,7 +268,9 @@ TEST(KeywordTable, CommandsReportThemselvesByTheirMessageName) {
     std::string_view message;
   } cases[] = {
       {"ELEMENT_LHEX", "ELEMENT_SOLID"},
-      {"FRAGMENT_CLEANUP", "PBLAST"},
+      {"FRAGMENT_CLEANUP", "FRAGMENT_CLEANUP"},
+      {"PBLAST_DETONATION", "PBLAST_DETONATION"},
+      {"INITIAL_CONTACT_LEGACY", "INITIAL_CONTACT_LEGACY"},
       {"SPRING", "CONNECTOR_SPRING"},
       {"TRANSFORM", "INCLUDE"},
       {"MAT_JHC_CONCRETE", "MAT_HJC_CONCRETE"},

@@ -146,14 +146,22 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  {1.00000000000000011102230246251565404236316680908203125, 0.30000000000000004,
                   9007199254740993.0}},
-        NodeCase{"DigitWords", "6, 00000000012.5, 0.000000001234, 12345678.87654321", 6,
+        NodeCase{"DigitWords",
+                 "6, 00000000012.5, 0.000000001234, 12345678.87654321",
+                 6,
                  {12.5, 0.000000001234, 12345678.87654321}},
-        NodeCase{"ManyLeadingZeros", "8, 0000000000000000000000001.5, 0.0, 00000000.00000000", 8,
+        NodeCase{"ManyLeadingZeros",
+                 "8, 0000000000000000000000001.5, 0.0, 00000000.00000000",
+                 8,
                  {1.5, 0.0, 0.0}},
-        NodeCase{"FarRightReals", std::string(135, ' ') + "7,12345678.5,0.25,9", 7,
+        NodeCase{"FarRightReals",
+                 std::string(135, ' ') + "7,12345678.5,0.25,9",
+                 7,
                  {12345678.5, 0.25, 9}},
-        NodeCase{"BlankWordsBeforeTheId", std::string(23, ' ') + "3,  " + std::string(17, ' ') +
-                                              "1,2,3", 3, {1, 2, 3}},
+        NodeCase{"BlankWordsBeforeTheId",
+                 std::string(23, ' ') + "3,  " + std::string(17, ' ') + "1,2,3",
+                 3,
+                 {1, 2, 3}},
         NodeCase{"FarRight", std::string(140, ' ') + "31,1.5,2,3", 31, {1.5, 2, 3}},
         NodeCase{
             "FarRightEightDigits", std::string(136, ' ') + "87654321,1,2", 87654321, {1, 2, 0}}),
@@ -419,8 +427,71 @@ INSTANTIATE_TEST_SUITE_P(
             "*UNIT_SYSTEM\nMMTONS\n~CONVERT_FROM_SI\n*CURVE\n1\n0.0, 1.0\n~END_CONVERT\n*END\n",
             "Error in command \\*CURVE.*\n Unit system conversion requires data type information"},
         BadDeck{"UnknownUnitSystem", "~CONVERT_FROM_FURLONGS\n*END\n", "Invalid unit system"},
-        BadDeck{"OutputError", "*OUTPUT_ERROR\n\"stop here\"\n*END\n", "Error termination:"}),
+        BadDeck{"OutputError", "*OUTPUT_ERROR\n\"stop here\"\n*END\n", "Error termination:"},
+        // Nothing stands past a card's last field: a value there is refused
+        // at the first field past the card, a number running past its
+        // field's columns at the field it is cut in.
+        BadDeck{"CommaValuePastTheLastField", "*OUTPUT_ELEMENT\n4, 1, 0, 0, 9\n*END\n",
+                "Error in command \\*OUTPUT_ELEMENT at line 2,5 in file [^\n]*\n Invalid input "
+                "format"},
+        BadDeck{"FixedValuePastTheLastField",
+                "*OUTPUT_ELEMENT\n         4         1         0         0         9\n*END\n",
+                "Error in command \\*OUTPUT_ELEMENT at line 2,5 in file [^\n]*\n Invalid input "
+                "format"},
+        BadDeck{"FixedNumberCutAtItsLastColumn",
+                "*OUTPUT_ELEMENT\n         4         1         012345678901\n*END\n",
+                "Error in command \\*OUTPUT_ELEMENT at line 2,4 in file [^\n]*\n Invalid input "
+                "format"},
+        BadDeck{"ValuePastTheFirstCardOfTwo", "*OUTPUT\n1e-3, 1e-4, 0, 0, 0, 5\n1\n*END\n",
+                "Error in command \\*OUTPUT at line 2,6 in file [^\n]*\n Invalid input format"},
+        // Text is no number: a lone sign, a word where no word stands for a
+        // code (a real field, an ID field).
+        BadDeck{"LoneMinusInARealField", "*TIME\n0.01, -, 0, 0.001\n*END\n",
+                "Error in command \\*TIME at line 2,2 in file [^\n]*\n Invalid expression"},
+        BadDeck{"LonePlusInAnIntegerField", "*OUTPUT_ELEMENT\n4, +\n*END\n",
+                "Error in command \\*OUTPUT_ELEMENT at line 2,2 in file [^\n]*\n Invalid "
+                "expression"},
+        BadDeck{"WordInARealField", "*TIME\n0.01, 0, 0, E\n*END\n",
+                "Error in command \\*TIME at line 2,4 in file [^\n]*\n Invalid expression"},
+        BadDeck{"WordInAnIdField", "*LOAD_GRAVITY\n\"g\"\n3, P, 0, 0, 9.81\n*END\n",
+                "Error in command \\*LOAD_GRAVITY at line 3,2 in file [^\n]*\n Invalid "
+                "expression"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Trailing blanks and empty comma fields are no values past the card.
+TEST_F(CardReader, EmptyFieldsPastTheLastFieldAreNothing) {
+  read_text("*OUTPUT_ELEMENT\n4, 1, 0, 0,, ,\n         5         1" + std::string(60, ' ') +
+            "\n*END\n");
+  EXPECT_EQ(ikey(kKeywordOutputElement), (std::vector<int32_t>{4, 1, 0, 0, 5, 1, 0, 0}));
+}
+
+// A word stands for its code in an integer field that holds no ID (the
+// gravity's direction), whole and in either case.
+TEST_F(CardReader, WordsAreCodesWhereNoIdIsRead) {
+  read_text("*LOAD_GRAVITY\n\"g\"\nz, 0, 0, 0, 9.81\n*LOAD_GRAVITY\n\"h\"\n         X\n*END\n");
+  const std::vector<int32_t> i = ikey(kKeywordLoadGravity);
+  ASSERT_EQ(i.size(), 8u);
+  EXPECT_EQ(i[0], 3);
+  EXPECT_EQ(i[4], 1);
+}
+
+TEST(FieldWords, WholeFieldsGiveTheirCodes) {
+  const struct {
+    const char* field;
+    bool word;
+    int32_t code;
+  } cases[] = {{"ALL", true, 100}, {"  ns ", true, 1},   {"PS", true, 7},   {"XYZ", true, 7},
+               {"zyx", true, 7},   {"YX", true, 4},      {"ZY", true, 5},   {"XZ", true, 6},
+               {"RZ", true, 6},    {"E", true, 4},       {"G", true, 9},    {"PATH", true, -11},
+               {"SPH", true, -9},  {"CFD", true, -10},   {"RB", true, -8},  {"ALLOY", false, 0},
+               {"XYZW", false, 0}, {"1XY", false, 0},    {"N S", false, 0}, {"", false, 0},
+               {"   ", false, 0},  {"SPHERE", false, 0}, {"4", false, 0}};
+  for (const auto& c : cases) {
+    int32_t code = 12345;
+    EXPECT_EQ(field_word_code_(c.field, code), c.word) << "\"" << c.field << "\"";
+    if (c.word) EXPECT_EQ(code, c.code) << c.field;
+  }
+}
 
 TEST_F(CardReaderDeathTest, RestartDeckAcceptsOnlyTheRestartCommands) {
   write_file("deck.k", "*TIME\n0.5\n*NODE\n1, 0.0\n*END\n");

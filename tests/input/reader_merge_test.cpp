@@ -213,37 +213,60 @@ struct RewriteCase {
 
 class CardRewrite : public DeckMerge, public ::testing::WithParamInterface<RewriteCase> {};
 
-TEST_P(CardRewrite, WordsBecomeCodesOfTheSameWidth) {
+TEST_P(CardRewrite, PresetsBecomeCodesOfTheSameWidth) {
   std::string line = line160(GetParam().card);
   rewrite_card_(std::span<char>(line.data(), 160));
   EXPECT_EQ(trimmed(line), GetParam().rewritten);
 }
 
+// Field words (entity types, directions, ...) stay words in the stored card:
+// the card reader gives their codes in the fields that can hold them.
 INSTANTIATE_TEST_SUITE_P(
     Cards, CardRewrite,
-    ::testing::Values(
-        RewriteCase{"ALL,X,RZ", "100,1,6"}, RewriteCase{"all, x, rz", "100, 1, 6"},
-        RewriteCase{"FAST,2", "906 ,2"}, RewriteCase{"CONTACT,1", "CONTACT,1"},
-        RewriteCase{"CONTACT 1", "905     1"}, RewriteCase{"\"ALL X RZ\"", "\"ALL X RZ\""},
-        RewriteCase{"1, \"ALL\", X", "1, \"ALL\", 1"}, RewriteCase{"xyz, 5", "  7, 5"},
-        RewriteCase{"YX, ZY, ZX", " 4,  5,  6"}, RewriteCase{"ns, ps, gs", "1 , 7 , 8"},
-        RewriteCase{"SPH, CFD, PATH", " -9, -10, -11"}, RewriteCase{"1.0E+5, 2, E", "1.0E+5, 2, 4"},
-        RewriteCase{"%p, X", "%p, 1"}, RewriteCase{"1, 2.5, 3", "1, 2.5, 3"},
-        // Only whole fields are words: inside numbers and longer words they stay.
-        RewriteCase{"0.01, 0, 0, 0.001xyz", "0.01, 0, 0, 0.001XYZ"},
-        RewriteCase{"ALLOY, 2", "ALLOY, 2"}, RewriteCase{"1, XYZW", "1, XYZW"},
-        RewriteCase{"SPHERE, CFDX, PATHS", "SPHERE, CFDX, PATHS"},
-        RewriteCase{"1XY, YZ2", "1XY, YZ2"}, RewriteCase{"XZ ALL", " 6 100"}));
+    ::testing::Values(RewriteCase{"ALL,X,RZ", "ALL,X,RZ"}, RewriteCase{"all, x, rz", "ALL, X, RZ"},
+                      RewriteCase{"FAST,2", "906 ,2"}, RewriteCase{"CONTACT,1", "CONTACT,1"},
+                      RewriteCase{"CONTACT 1", "905     1"},
+                      RewriteCase{"\"ALL X RZ\"", "\"ALL X RZ\""},
+                      RewriteCase{"1, \"all\", x", "1, \"all\", X"},
+                      RewriteCase{"xyz, 5", "XYZ, 5"}, RewriteCase{"1.0E+5, 2, E", "1.0E+5, 2, E"},
+                      RewriteCase{"%p, x", "%p, X"}, RewriteCase{"1, 2.5, 3", "1, 2.5, 3"},
+                      RewriteCase{"0.01, 0, 0, 0.001xyz", "0.01, 0, 0, 0.001XYZ"}));
 
 TEST_F(DeckMerge, FunctionExpressionCardsKeepTheirCase) {
   write_file("deck.k", "*FUNCTION\n\"f\"\n7, x\nsin(t)*x\n");
   merge({"deck.k"});
   const std::vector<std::string> t = stored_texts();
-  EXPECT_EQ(t[2], "7, 1");
+  EXPECT_EQ(t[2], "7, X");
   EXPECT_EQ(t[3], "sin(t)*x");
 }
 
 // ---- Element conversion -------------------------------------------------------------------
+
+// The column of the first text past an element card's fields: a node ID
+// running past its eight columns, an eleventh value.
+TEST(SolidCards, TextPastTheFieldsIsFound) {
+  const std::string fixed =
+      "       1       1       1       2       3       4       5       6       7       8";
+  const struct {
+    std::string card;
+    int32_t format_class, fields, column;
+  } cases[] = {
+      {fixed, 1, 10, 0},
+      {fixed + "     ", 1, 10, 0},
+      {fixed.substr(0, 72) + "123456789", 1, 10, 81},
+      {fixed + "       9", 1, 10, 88},
+      {fixed.substr(0, 64), 1, 8, 0},
+      {fixed.substr(0, 64) + "       9", 1, 8, 72},
+      {"1, 1, 1, 2, 3, 4, 5, 6, 7, 8", 0, 10, 0},
+      {"1, 1, 1, 2, 3, 4, 5, 6, 7, 8,", 0, 10, 0},
+      {"1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9", 0, 10, 31},
+      {"1 1 1 2 3 4 5 6 7 8 9", 0, 10, 21},
+      {"1,,1,2,3,4,5,6,7,8,9", 0, 10, 20},
+      {"1, 1, 1, 2, 3, 4, 5, 6, 7, 8 / 9", 0, 10, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(solid_text_past_fields_(c.card, c.format_class, c.fields), c.column) << c.card;
+}
 
 TEST_F(DeckMerge, SolidElementsBecomeTetrahedraPrismsAndHexahedra) {
   write_file("deck.k",

@@ -638,7 +638,7 @@ TEST(MessageNames, KeywordNames) {
     const char* name;
   } cases[] = {{1, "NODE"},
                {25, "RELOCATE_NODE"},
-               {71, "INITIAL_CONTACT"},
+               {71, "INITIAL_CONTACT_LEGACY"},
                {116, "INITIAL_CONTACT"},
                {216, "LOAD_EM_CABLE"},
                {1025, "MAT_OTHOTROPIC_2"},

@@ -10,21 +10,28 @@
 #include "fortio.h"
 #include "globals.h"
 #include "gpu_entry.h"
+#include "keyword_ids.h"
 #include "materials/material_models.h"
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_woven.h"
 #include "messages.h"
+#include "model/build_internal.h"
 #include "util.h"
 
 namespace {
 
-[[noreturn]] void stop_unstable(const double* c3) {
+// A stiffness that is not positive definite: the diagonal terms are shown
+// and the run stops with the material command named.
+[[noreturn]] void stop_unstable(const double* cmat, const double* c3) {
   std::printf("%s\n", list_directed({"Thermodynamically Unstable Material"}).c_str());
   std::printf("%s\n", list_directed({"C11= ", c3[0]}).c_str());
   std::printf("%s\n", list_directed({"C22= ", c3[1]}).c_str());
   std::printf("%s\n", list_directed({"C33= ", c3[2]}).c_str());
   std::fflush(stdout);
-  gpu_destroy_();
+  const int32_t command = material_command_of_record_(cmat);
+  const int32_t shown =
+      command != 0 ? 1000 + command_record_integer(kKeywordMat, command, 2) : kKeywordMat;
+  error0_(shown, command, 0, 0, kMsgInvalidValue, 1);
   stop_code_(1);
 }
 
@@ -32,6 +39,7 @@ struct Unstable {
   std::mutex lock;
   bool flagged = false;
   int32_t element = 0, point = 0;
+  const double* cmat = nullptr;
   double c3[3] = {0.0, 0.0, 0.0};
 };
 
@@ -45,18 +53,19 @@ void startup(const double* cmat, double* hist, double& a, double& b) {
   if (!axes_given(hist + composite_hist::kAxes))
     error0_(0, 0, 0, 0, kMsgFreeNoMaterialDirections, 1);
   double c3[3];
-  if (!init_mat_composite_point(cmat, hist, a, b, c3)) stop_unstable(c3);
+  if (!init_mat_composite_point(cmat, hist, a, b, c3)) stop_unstable(cmat, c3);
 }
 
 }  // namespace
 
-void composite_woven_flag_(int32_t element, int32_t point, const double* c3) {
+void composite_woven_flag_(int32_t element, int32_t point, const double* cmat, const double* c3) {
   Unstable& u = unstable();
   std::lock_guard<std::mutex> guard(u.lock);
   if (u.flagged && (u.element < element || (u.element == element && u.point <= point))) return;
   u.flagged = true;
   u.element = element;
   u.point = point;
+  u.cmat = cmat;
   for (int i = 0; i < 3; ++i) u.c3[i] = c3[i];
 }
 
@@ -64,7 +73,7 @@ void composite_woven_stop_if_unstable_() {
   Unstable& u = unstable();
   if (!u.flagged) return;
   u.flagged = false;
-  stop_unstable(u.c3);
+  stop_unstable(u.cmat, u.c3);
 }
 
 void mat_composite_(const double* strain, const double* deps, double* stress, const double* fmat,
@@ -81,7 +90,7 @@ void mat_composite_woven_(const double* strain, const double* deps, double* stre
   double c3[3];
   if (!mat_composite_woven_point(strain, deps, stress, fail, hist, cmat, volume, volume0,
                                  rg(kTimeStep), c3))
-    stop_unstable(c3);
+    stop_unstable(cmat, c3);
 }
 
 void init_mat_composite_(const double* cmat, double* hist, double& a, double& b, int32_t element,

@@ -19,10 +19,8 @@
 #include "model/build_internal.h"
 #include "parameters.h"
 
-namespace {
-
 // Position of the material command whose record is cmat.
-int32_t command_of_record(const double* cmat) {
+int32_t material_command_of_record_(const double* cmat) {
   const double* first = db_view(slot::ip_mat_parm).data();
   const int32_t material = static_cast<int32_t>((cmat - first) / mat_slot::kRecordWidth) + 1;
   const int32_t id = db_at(slot::ip_mat_i2u, material);
@@ -30,8 +28,6 @@ int32_t command_of_record(const double* cmat) {
     if (command_record_integer(kKeywordMat, c, 1) == id) return c;
   return 0;
 }
-
-}  // namespace
 
 void init_mat_jhc_concrete_cmat_(double* cmat) {
   using namespace hjc_slot;
@@ -48,7 +44,7 @@ void init_mat_jhc_concrete_cmat_(double* cmat) {
   }
   cmat[kCompactionSlope] = (cmat[kPl] - cmat[kPc]) / (cmat[kUl] - cmat[kUc]);
   if (cmat[kPc] / cmat[kUc] > cmat[kK1])
-    error0_(1021, command_of_record(cmat), 0, 0, kMsgK0AboveK1, 1);
+    error0_(1021, material_command_of_record_(cmat), 0, 0, kMsgK0AboveK1, 1);
 }
 
 void init_mat_jhc_concrete_(const double* cmat, double* hist, int32_t element, int32_t point,

@@ -292,8 +292,8 @@ def joint_deck():
                      node(i, j + 1, k + 1)]
                 out.append("%d, %d, %s" % (eid, 1 if k < 20 else 2, ", ".join(map(str, c))))
     base = [node(i, j, 0) for j in range(nx + 1) for i in range(nx + 1)]
-    out += ["*SET_NODE", "1", ", ".join(map(str, base)),
-            "*CURVE", "42", "0.0, 1.0", "1.0, 1.0",
+    out += ["*SET_NODE", "1"] + [", ".join(map(str, base[m:m + 8])) for m in range(0, len(base), 8)]
+    out += ["*CURVE", "42", "0.0, 1.0", "1.0, 1.0",
             "*LOAD_FORCE", "1, 1, 3, 42, %g" % (50 * FORCE),
             "*COORDINATE_SYSTEM_FIXED", "5, %g, %g, 0.25" % (H, H), "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
             "*OUTPUT_SECTION", "1, 100, 0, 5, 0.0, 0.0, -1", "*END", ""]
