@@ -160,6 +160,7 @@ class CardReader {
   void show_progress();
   // Fields.
   void read_field();
+  void refuse_values_past_card() const;
   void field_range(int32_t& s, int32_t& e, bool& expression);
   bool comma_integer(int32_t& value);
   bool comma_real(double& value);
@@ -309,6 +310,8 @@ void CardReader::run() {
     while (f_ <= field_count()) {
       if (loaded_card_ != current_card_ && !read_card_line()) return end_of_keyword();
       read_field();
+      if (kw_ == kKeywordMat && (f_ == field_count() || field(f_ + 1).card != current_card_))
+        refuse_values_past_card();
       ++f_;
       if (f_ <= field_count() && field(f_).card != current_card_) {
         current_card_ = field(f_).card;
@@ -717,6 +720,15 @@ void CardReader::read_field() {
     default:
       return list_field(s, e);
   }
+}
+
+// A material card ends with its last field: a value written behind it would
+// be dropped, so it is refused, naming its field.
+void CardReader::refuse_values_past_card() const {
+  if (start_column_ > last_column_) return;
+  const std::string_view rest = dt::columns(text(), start_column_, last_column_);
+  if (rest.find_first_not_of(' ') != std::string_view::npos)
+    stop(kMsgInvalidInputFormat, field_in_line_ + 1);
 }
 
 // The value of a field that the reader fills itself, else `value`.
