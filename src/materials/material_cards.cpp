@@ -373,6 +373,8 @@ void process_material(MaterialContext& m, int32_t& split_flag) {
     if (m.eos != 0) ig(kEosInMaterials) = 1;
   }
   m.title = has_title(mat_title(m.command));
+  // Before any default fills a slot of the cards.
+  refuse_missing_cards(m);
   elastic_constants(m);
   // The concealment flag is kept per material and slot 61 cleared once read:
   // it is also a damage field slot.

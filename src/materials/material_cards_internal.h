@@ -93,6 +93,10 @@ void check_damage_property_ids_();
 
 // Step 5.10: the "Type" row, the type's rows, defaults and checks.
 void type_card_step(MaterialContext& m);
+// A needed card left out (all its fields 0) stops the run with "No input
+// has been defined" at that card, a value the model cannot do without left
+// 0 with "Invalid number" at its field.
+void refuse_missing_cards(const MaterialContext& m);
 // Curve and function references of types 21..66, resolved before the echo.
 void resolve_curve_references(MaterialContext& m);
 // Type steps of the later types, one per group; false for a type of another

@@ -93,16 +93,11 @@ void type_elastic(MaterialContext& m) {
   if (r[11] != 0.0) echo_real("pc", r[11]);
 }
 
-// Johnson-Cook card as written. The yield card must give a strength: a card
-// left out reads as zeros and the model would have no yield stress. The
-// hardening, rate and thermal constants and the heat values must not be
-// negative; 0 keeps its meaning (C and m no effect, eps0, Cp and k default).
+// Johnson-Cook card as written (a yield card left out, or one without
+// strength, has been refused before). The hardening, rate and thermal
+// constants and the heat values must not be negative; 0 keeps its meaning
+// (C and m no effect, eps0, Cp and k default).
 void check_jc_card(const MaterialContext& m) {
-  const double* r = m.record;
-  if (r[6] == 0.0 && r[7] == 0.0) {
-    const bool left_out = std::all_of(r + 6, r + 14, [](double v) { return v == 0.0; });
-    error0_(1002, m.command, 2 + m.title, 1, left_out ? kMsgNoInputDefined : kMsgInvalidNumber, 1);
-  }
   refuse_negative(m, {6, 7, 8, 9, 10, 13, 14, 15});
 }
 

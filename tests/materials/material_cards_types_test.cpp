@@ -70,6 +70,16 @@ std::string row(const std::string& label, const std::string& value) {
 
 const char* kThermal = "*PROP_THERMAL\n5, 1.0e-5, 450.0, 50.0, 0.0, 293.0, 0.0, 1\n";
 const char* kCurve5 = "*CURVE\n5\n0.0, 50.0\n0.1, 70.0\n";
+// The stress cards of the hot-forming models, the needed defaults left 0
+// (legacy: c_s1 and edot_min; the other: edot_off).
+const char* kHotFormingLegacy =
+    "100.0, 10.0, 0, 20.0, 80.0, 5.0, 0.01, 0.001\n0.5, 2.0, 10.0, 3e5\n";
+const char* kHotForming = "100.0, 10.0, 150.0, 20.0, 10.0, 3e5\n";
+// The dislocation cards of the Ostrel model, its Burgers vector curve 5.
+const char* kOstrel =
+    "6.25, 7.25, 8.25, 9.25, 10.25, 11.25, 12.25, 13.25\n"
+    "14.25, 15.25, 16.25, 17.25, 18.25, 19.25, 20.25, 21.25\n"
+    "22.25, 23.25, 24.25, 25.25, 26.25, 5.0\n";
 
 // ---- Records against values worked by hand ---------------------------------------------
 
@@ -108,10 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "3e9, 1e8, 1e8, 0.2, 0.2, -0.01, 0.02, 2\n1, 90.0, -45.0\n",
                    0,
                    {{15, kPi / 2}, {16, -kPi / 4}, {11, 0.01}, {12, -0.02}, {80, 2.0}}},
-        RecordCase{"granular_cap_modulus_from_its_curve",
-                   std::string("*MAT_GRANULAR_CAP\n1, 1800.0, fcn(5), 0.2\n") + kCurve5,
-                   0,
-                   {{1, 50.0}, {42, 50.0 / 2.4}, {43, 50.0 / 1.8}, {10, 1e20}}},
+        RecordCase{
+            "granular_cap_modulus_from_its_curve",
+            std::string("*MAT_GRANULAR_CAP\n1, 1800.0, fcn(5), 0.2\n0, 0, 0.5, 0.2\n") + kCurve5,
+            0,
+            {{1, 50.0}, {42, 50.0 / 2.4}, {43, 50.0 / 1.8}, {10, 1e20}}},
         RecordCase{"mooney_rivlin_small_strain_constants",
                    "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2000.0\n0.3, 0.1\n",
                    0,
@@ -160,25 +171,30 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{14, kPi / 2}, {15, kPi / 6}, {10, 1e20}}},
         RecordCase{"lee_tarver_bulk_modulus_of_the_unreacted_explosive",
-                   "*MAT_LEE_TARVER\n1, 1800.0, 1.0\n0, 0, 0, 100.0, 10.0, 4.0, 1.0, 0.5\n",
+                   "*MAT_LEE_TARVER\n1, 1800.0, 1.0\n0, 0, 0, 100.0, 10.0, 4.0, 1.0, 0.5\n"
+                   "50.0, 5.0, 4.5, 1.5, 0.3, 7.0, 1e-4\n",
                    0,
                    {{43, kJwlBulk}, {42, 1.0}}},
         RecordCase{"hot_forming_legacy_gas_constant_si",
-                   std::string("*MAT_HOT_FORMING_LEGACY\n1, 7850.0, 2e11, 0.3, 0, 5\n") + kThermal,
+                   std::string("*MAT_HOT_FORMING_LEGACY\n1, 7850.0, 2e11, 0.3, 0, 5\n") +
+                       kHotFormingLegacy + kThermal,
                    1,
                    {{29, 8.3144598}, {8, 1.0}, {18, 1.0}}},
         RecordCase{"hot_forming_legacy_gas_constant_mmgms",
-                   std::string("*MAT_HOT_FORMING_LEGACY\n1, 7.85e-3, 2e8, 0.3, 0, 5\n") + kThermal,
+                   std::string("*MAT_HOT_FORMING_LEGACY\n1, 7.85e-3, 2e8, 0.3, 0, 5\n") +
+                       kHotFormingLegacy + kThermal,
                    7,
                    {{29, 8314.4598}, {18, 1e-3}}},
-        RecordCase{"hot_forming_gas_constant_si",
-                   std::string("*MAT_HOT_FORMING\n1, 7850.0, 2e11, 0.3, 0, 5\n") + kThermal,
-                   1,
-                   {{102, 8.3144598}, {12, 0.1}}},
-        RecordCase{"hot_forming_gas_constant_mmgms",
-                   std::string("*MAT_HOT_FORMING\n1, 7.85e-3, 2e8, 0.3, 0, 5\n") + kThermal,
-                   7,
-                   {{102, 8314.4598}, {12, 1e-4}}},
+        RecordCase{
+            "hot_forming_gas_constant_si",
+            std::string("*MAT_HOT_FORMING\n1, 7850.0, 2e11, 0.3, 0, 5\n") + kHotForming + kThermal,
+            1,
+            {{102, 8.3144598}, {12, 0.1}}},
+        RecordCase{
+            "hot_forming_gas_constant_mmgms",
+            std::string("*MAT_HOT_FORMING\n1, 7.85e-3, 2e8, 0.3, 0, 5\n") + kHotForming + kThermal,
+            7,
+            {{102, 8314.4598}, {12, 1e-4}}},
         RecordCase{"mmc_ost_yield_surface_constants",
                    "*MAT_MMC_OST\n1, 7850.0, 1.0\n300.0, 100.0, 200.0, 1000.0, 0.5, 2000.0\n2.0\n",
                    0,
@@ -356,16 +372,16 @@ INSTANTIATE_TEST_SUITE_P(
             "*MAT_HJC_CONCRETE\n1, 2400.0, 1.0\n0.8, 1.6, 0.6, 0.007, 30.0, 4.0, 0, 0.01\n"
             "7.0, 0.016, 0.001, 0.8, 0.1, 0.0, 0.0, 20.0\n",
             ""},
-        CompactionNoteCase{
-            "mhjc_initial_modulus_above_k1",
-            "*MAT_MHJC\n1, 2400.0, 1.0\n0, 0, 0, 0, 0, 0, 0, 0\n0, 0, 0, 100.0, 0.5, 0, 0, 0\n"
-            "150.0\n",
-            "Suspicious material parameters in *MAT_MHJC with material id"},
-        CompactionNoteCase{
-            "mhjc_equal_moduli",
-            "*MAT_MHJC\n1, 2400.0, 1.0\n0, 0, 0, 0, 0, 0, 0, 0\n0, 0, 0, 100.0, 0.5, 0, 0, 0\n"
-            "200.0\n",
-            ""}),
+        CompactionNoteCase{"mhjc_initial_modulus_above_k1",
+                           "*MAT_MHJC\n1, 2400.0, 1.0\n"
+                           "0.79, 0.61, 0.007, 7.0, 48.0, 4.0, 0, 0\n"
+                           "0, 0, 0, 100.0, 0.5, 0, 0, 0\n150.0\n",
+                           "Suspicious material parameters in *MAT_MHJC with material id"},
+        CompactionNoteCase{"mhjc_equal_moduli",
+                           "*MAT_MHJC\n1, 2400.0, 1.0\n"
+                           "0.79, 0.61, 0.007, 7.0, 48.0, 4.0, 0, 0\n"
+                           "0, 0, 0, 100.0, 0.5, 0, 0, 0\n200.0\n",
+                           ""}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Global switches -------------------------------------------------------------------
@@ -391,13 +407,16 @@ TEST_P(Switches, AreSetByTheirTypes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Switches,
     ::testing::Values(
-        SwitchCase{"creep", "*MAT_CREEP\n1, 7850.0, 2e11, 0.3\n", {kCreepPresent}, 0},
-        SwitchCase{"powder_burn",
-                   "*MAT_POWDER_BURN\n1, 1600.0, 1e9, 0.3\n0, 0, 0, 0, 5\n*CURVE\n5\n0,0\n1,1\n",
-                   {kChemicalEnergy, kPowderBurnPresent},
-                   0},
+        SwitchCase{
+            "creep", "*MAT_CREEP\n1, 7850.0, 2e11, 0.3\n1e-20, 0, 5.0\n", {kCreepPresent}, 0},
+        SwitchCase{
+            "powder_burn",
+            "*MAT_POWDER_BURN\n1, 1600.0, 1e9, 0.3\n1500.0, 1.25, 0, 0, 5\n*CURVE\n5\n0,0\n1,1\n",
+            {kChemicalEnergy, kPowderBurnPresent},
+            0},
         SwitchCase{"lee_tarver",
-                   "*MAT_LEE_TARVER\n1, 1800.0, 1.0\n0, 0, 0, 100.0, 10.0, 4.0, 1.0, 0.5\n",
+                   "*MAT_LEE_TARVER\n1, 1800.0, 1.0\n0, 0, 0, 100.0, 10.0, 4.0, 1.0, 0.5\n"
+                   "50.0, 5.0, 4.5, 1.5, 0.3, 7.0, 1e-4\n",
                    {kChemicalEnergy},
                    0},
         SwitchCase{"trip",
@@ -405,7 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kThermal + "*PROP_THERMAL\n6, 1.0e-5, 460.0, 40.0, 0.0, 293.0, 0.0, 1\n",
                    {kTripResultColumns, kTripMaterialPresent, kHeatTransferActive},
                    0},
-        SwitchCase{"battery", "*MAT_BATTERY\n1, 2000.0, 1e9, 0.3\n", {kThermalRunawayCount}, 0},
+        SwitchCase{"battery",
+                   "*MAT_BATTERY\n1, 2000.0, 1e9, 0.3\n0, 400.0, 0.1, 1e6\n",
+                   {kThermalRunawayCount},
+                   0},
         SwitchCase{
             "explosive", "*MAT_EXPLOSIVE_INITIATION\n1, 1800.0, 1.0\n2.0\n", {kChemicalEnergy}, 0},
         SwitchCase{"concrete_2017",
@@ -417,10 +439,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {kBrittleDamageOn, kStressCrackDirection},
                    1},
         SwitchCase{"johnson_cook_field",
-                   "*MAT_JC_FIELD\n1, 7850.0, 2e11, 0.3\n",
+                   "*MAT_JC_FIELD\n1, 7850.0, 2e11, 0.3\n3.5e8, 2.75e8, 0.36\n",
                    {kStrainCrackDirection, kStressCrackDirection},
                    0},
-        SwitchCase{"hoek_brown", "*MAT_HOEK_BROWN\n1, 2600.0, 2e10, 0.25\n", {}, 0}),
+        SwitchCase{
+            "hoek_brown", "*MAT_HOEK_BROWN\n1, 2600.0, 2e10, 0.25\n1e8, 10.0, 75.0\n", {}, 0}),
     [](const auto& info) { return info.param.name; });
 
 // ---- GPU rule: expression functions move the stress update to the CPU -----------------------
@@ -443,17 +466,17 @@ TEST_P(Gpu, ExpressionFunctionsClearTheFlagAndCurvesKeepIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Gpu,
-    ::testing::Values(GpuCase{"foam_function", "*MAT_FOAM\n1, 50.0, 1e6, 0.0\n7\n", true},
-                      GpuCase{"foam_curve", "*MAT_FOAM\n1, 50.0, 1e6, 0.0\n7\n", false},
-                      GpuCase{"creep_function", "*MAT_CREEP\n1, 7850.0, fcn(7), 0.3\n", true},
-                      GpuCase{"creep_curve", "*MAT_CREEP\n1, 7850.0, fcn(7), 0.3\n", false},
-                      GpuCase{"visco_plastic_function",
-                              "*MAT_VISCO_PLASTIC\n1, 7850.0, 2e11, 0.3\n0, 0, 0, 0, 0, 7\n", true},
-                      GpuCase{"visco_plastic_curve",
-                              "*MAT_VISCO_PLASTIC\n1, 7850.0, 2e11, 0.3\n0, 0, 0, 0, 0, 7\n",
-                              false},
-                      GpuCase{"hss_function", "*MAT_HSS\n1, 7850.0, 2e11, 0.3\nfcn(7)\n", true},
-                      GpuCase{"hss_curve", "*MAT_HSS\n1, 7850.0, 2e11, 0.3\nfcn(7)\n", false}),
+    ::testing::Values(
+        GpuCase{"foam_function", "*MAT_FOAM\n1, 50.0, 1e6, 0.0\n7\n", true},
+        GpuCase{"foam_curve", "*MAT_FOAM\n1, 50.0, 1e6, 0.0\n7\n", false},
+        GpuCase{"creep_function", "*MAT_CREEP\n1, 7850.0, fcn(7), 0.3\n1e-20, 0, 5.0\n", true},
+        GpuCase{"creep_curve", "*MAT_CREEP\n1, 7850.0, fcn(7), 0.3\n1e-20, 0, 5.0\n", false},
+        GpuCase{"visco_plastic_function",
+                "*MAT_VISCO_PLASTIC\n1, 7850.0, 2e11, 0.3\n2.5e8, 0, 0, 0, 0, 7\n", true},
+        GpuCase{"visco_plastic_curve",
+                "*MAT_VISCO_PLASTIC\n1, 7850.0, 2e11, 0.3\n2.5e8, 0, 0, 0, 0, 7\n", false},
+        GpuCase{"hss_function", "*MAT_HSS\n1, 7850.0, 2e11, 0.3\nfcn(7)\n", true},
+        GpuCase{"hss_curve", "*MAT_HSS\n1, 7850.0, 2e11, 0.3\nfcn(7)\n", false}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Concrete derivations --------------------------------------------------------------------
@@ -561,8 +584,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MissingDeath,
     ::testing::Values(
         MissingCase{"zerilli_armstrong",
-                    std::string("*MAT_ZA\n1, 7850.0, fcn(9), 0.3, 0, 5\n") + kThermal},
-        MissingCase{"ostrel", "*MAT_OSTREL\n1, 7850.0, 2e11, fcn(9)\n"},
+                    std::string("*MAT_ZA\n1, 7850.0, fcn(9), 0.3, 0, 5\n100.0, 10.0\n") + kThermal},
+        MissingCase{"ostrel",
+                    std::string("*MAT_OSTREL\n1, 7850.0, 2e11, fcn(9)\n") + kOstrel + kCurve5},
         MissingCase{"mmc_ost",
                     "*MAT_MMC_OST\n1, 7850.0, 1.0\n300, 100, 200, 0, 0.5, 0, fcn(9)\n2\n"},
         MissingCase{"bergstrom_boyce", "*MAT_BB\n1, 1100.0, 5000.0\n2\n0, 0, 0, 0, 0, fcn(9)\n"},
@@ -570,6 +594,19 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"function_hyper_without_energy", "*MAT_FUNCTION_HYPER\n1, 1100.0\n0\n"},
         MissingCase{"battery", "*MAT_BATTERY\n1, 2000.0, 1e9, 0.3\n9\n"},
         MissingCase{"johnson_cook_field", "*MAT_JC_FIELD\n1, 7850.0, 2e11, 0.3\nfcn(9)\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// A needed card of zeros reads as a card left out.
+using LeftOutDeath = Missing;
+
+TEST_P(LeftOutDeath, StopsWithNoInput) {
+  EXPECT_STOP_SAYING(process(GetParam().deck), "No input has been defined");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftOutDeath,
+    ::testing::Values(MissingCase{"hss_without_hardening", "*MAT_HSS\n1, 7850.0, 2e11, 0.3\n"},
+                      MissingCase{"yeoh_without_its_constants", "*MAT_YEOH\n1, 1100.0, 1000.0\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
