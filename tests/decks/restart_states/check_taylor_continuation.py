@@ -27,7 +27,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resultdb"))
+# The result-database reader of scripts/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
 import zek  # noqa: E402
 
 L0, V0, DENSITY = 32.4e-3, 227.0, 8930.0
