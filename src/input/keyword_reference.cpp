@@ -81,14 +81,15 @@ FieldDoc common_doc(int32_t uid, int32_t field) {
       case 1:
         return {uid, field, "id", "damage property ID"};
       case 2:
-        return {uid, field, "failure type",
-                "0 zero stress, 1 element erosion, 2 to 4 node splitting (strain, stress, mixed)"};
+        return {uid, field, "ftype",
+                "failure type: 0 zero stress, 1 element erosion, 2 to 4 node splitting (crack "
+                "direction by strain, stress, mixed)"};
       case 3:
-        return {uid, field, "interface cracks", "0 allowed, 1 not allowed"};
+        return {uid, field, "icrack", "material interface cracks: 0 allowed, 1 not allowed"};
       case 4:
-        return {uid, field, "split increment", "split damage increment"};
+        return {uid, field, "dsplit", "split damage increment"};
       case 5:
-        return {uid, field, "smoothing interval", "pressure-smoothing interval (cycles)"};
+        return {uid, field, "nsmooth", "pressure-smoothing interval (cycles)"};
       case 6:
         return {uid, field, "model", "set by the reader: the damage model"};
       case 22:
@@ -205,24 +206,36 @@ std::string short_name(std::string_view name, int32_t width) {
   std::string initials;
   bool start = true;
   for (char c : name) {
-    if (start && c != ' ')
-      initials += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    start = c == ' ' || c == '-' || c == '_';
+    if (c == '(') break;  // a bracketed remark is not part of the name
+    const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (start && word) initials += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    start = !word;
   }
   if (initials.size() > 1 && initials.size() <= room) return initials;
   s.resize(room);
   return s;
 }
 
+// Fields the reader fills itself, which a deck leaves blank.
+bool reader_field(const KeywordOptions& o, int32_t field) {
+  const bool counter = o.repeat_counter_field > 0 && field >= o.repeat_counter_field &&
+                       field < o.repeat_counter_field + 5;
+  return field == o.sub_id_field || field == o.conceal_field || field == o.transform_field ||
+         counter;
+}
+
 // The "$" line naming the fields of one card in their columns (names right
-// in their fields, texts left).
-std::string card_comment(int32_t uid, const std::vector<Field>& fields, int32_t card) {
+// in their fields, texts left; "-" for the fields a deck leaves blank).
+std::string card_comment(int32_t uid, const KeywordOptions& o, const std::vector<Field>& fields,
+                         int32_t card) {
   std::string line = "$";
   int32_t column = 1;
   for (size_t f = 0; f < fields.size(); ++f) {
     if (fields[f].card != card) continue;
     const int32_t number = static_cast<int32_t>(f) + 1;
-    const std::string name = short_name(field_doc(uid, number).name, fields[f].width);
+    const std::string_view full = field_doc(uid, number).name;
+    const bool blank = reader_field(o, number) || full == "unused";
+    const std::string name = short_name(blank ? "" : full, fields[f].width);
     const int32_t end = column + fields[f].width - 1;
     std::string text = name;
     if (fields[f].type == 'a') {
@@ -287,7 +300,7 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
       continue;
     }
     out += "\n\n";
-    out += "    " + card_comment(uid, fields, card) + "\n\n";
+    out += "    " + card_comment(uid, o, fields, card) + "\n\n";
     out += "| # | name | type | columns | unit | ID | meaning |\n|---|---|---|---|---|---|---|\n";
     int32_t column = 1;
     for (size_t f = 0; f < fields.size(); ++f) {

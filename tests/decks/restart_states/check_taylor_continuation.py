@@ -192,6 +192,8 @@ def main():
         os.makedirs(cont)
         text = subprocess.run(["python3", generator, "3", "2", "36"], stdout=subprocess.PIPE,
                               check=True).stdout.decode()
+        # The deck is taken apart by its commands: its "$" comment lines go.
+        text = "".join(l for l in text.splitlines(True) if not l.startswith("$"))
         head, nodes, wall, tail, material = split_deck(text)
         check(wall, "no wall nodes")
         head = re.sub(r"\*TIME\n[^\n]*\n\*OUTPUT\n[^\n]*\n", "", head)
