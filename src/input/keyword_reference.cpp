@@ -255,12 +255,15 @@ std::string card_comment(int32_t uid, const KeywordOptions& o, const std::vector
 }
 
 // A card of a material or damage property none of whose fields is named.
-bool card_used(int32_t uid, const std::vector<Field>& fields, int32_t card) {
+bool card_used(int32_t uid, const KeywordOptions& o, const std::vector<Field>& fields,
+               int32_t card) {
   const bool shared = uid > kMatBase && uid < kEosBase;
   if (!shared) return true;
-  for (size_t f = 0; f < fields.size(); ++f)
-    if (fields[f].card == card && !field_doc(uid, static_cast<int32_t>(f) + 1).name.empty())
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const int32_t number = static_cast<int32_t>(f) + 1;
+    if (fields[f].card == card && !reader_field(o, number) && !field_doc(uid, number).name.empty())
       return true;
+  }
   return false;
 }
 
@@ -295,7 +298,7 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
   const int32_t id_line = o.id_line_mode > 0 ? 1 : 0;
   for (int32_t card = 1; card <= keyword_card_count(e); ++card) {
     out += "Card " + std::to_string(card) + " `" + std::string(keyword_card_format(e, card)) + "`";
-    if (!card_used(uid, fields, card)) {
+    if (!card_used(uid, o, fields, card)) {
       out += ": not read by this command.\n\n";
       continue;
     }
