@@ -405,6 +405,24 @@ constexpr FieldDoc kDocs[] = {
   {65, 5, "tau", "relaxation time of the damping stress, 0 purely viscous"},
   {65, 6, "scale", "factor on the mass damping while the elastic energy rises faster than the external work"},
   {65, 7, "gid", "geometry within which nodes are damped, 0 for all"},
+  // SET_PART
+  {11, 1, "sid", "set ID"},
+  {11, 2, "gid", "geometry whose parts the set takes too, 0 for none"},
+  {11, 9, "parts", "part IDs, separated by commas or blanks, as many lines as needed"},
+  // SMS
+  {37, 1, "type", "entity type (6 part, 7 part set, 100 all)"},
+  {37, 2, "id", "entity ID"},
+  {37, 3, "beta", "selective mass scaling factor; 0 leaves it off"},
+  {37, 4, "dt", "target time step"},
+  {37, 5, "tstart", "start time"},
+  // PROP_THERMAL
+  {80, 1, "id", "thermal property ID"},
+  {80, 2, "alpha", "linear heat expansion coefficient (or a curve)"},
+  {80, 3, "cp", "heat capacity (or a curve)"},
+  {80, 4, "k", "thermal conductivity (or a curve)"},
+  {80, 5, "beta", "fraction of plastic work converted to heat"},
+  {80, 6, "T0", "reference temperature"},
+  {80, 7, "emissivity", ""},
   // MAT_FOAM
   {1022, 9, "lcid", "curve of the cap stress over the volumetric compaction"},
   {1022, 10, "tcut", "tensile stress cut-off: the largest principal stress"},

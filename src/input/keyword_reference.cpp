@@ -315,6 +315,9 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
       if (o.sub_id_field == number && note.empty()) note = "set by the reader";
       if (o.transform_field == number && note.empty())
         note = "set by the reader: the include transformation in force";
+      if (note.empty() && reader_field(o, number))
+        note = o.conceal_field == number ? "set by the reader"
+                                         : "set by the reader: a ~repeat counter";
       const int32_t quantity = fields[f].type == 'e' ? field_table_quantity_(uid, number) : 0;
       out += "| " + std::to_string(number) + " | " + cell(d.name.empty() ? "–" : d.name) + " | " +
              std::string(type_label(fields[f].type)) + " | " + std::to_string(column) + "–" +
