@@ -101,6 +101,21 @@ FieldDoc common_doc(int32_t uid, int32_t field) {
   return {uid, field, "", ""};
 }
 
+// The field names of a unit-table id belong to the layout of the row that
+// bears the command's message name (or its first row); an alias with other
+// cards has none.
+bool names_apply(const KeywordEntry& e) {
+  const int32_t uid = keyword_unit_table_id(e);
+  const std::string_view named = keyword_message_name_(uid);
+  const KeywordEntry* primary = nullptr;
+  for (const KeywordEntry& r : keyword_table()) {
+    if (keyword_unit_table_id(r) != uid) continue;
+    if (primary == nullptr || r.name == named) primary = &r;
+    if (r.name == named) break;
+  }
+  return primary == nullptr || primary->cards == e.cards;
+}
+
 FieldDoc field_doc(int32_t uid, int32_t field) {
   for (const FieldDoc& d : keyword_field_docs())
     if (d.unit_table_id == uid && d.field == field) return d;
@@ -284,7 +299,8 @@ std::string options_text(const KeywordOptions& o) {
 
 void write_command(std::string& out, const std::vector<const KeywordEntry*>& rows) {
   const KeywordEntry& e = *rows.front();
-  const int32_t uid = keyword_unit_table_id(e);
+  const int32_t quantity_id = keyword_unit_table_id(e);
+  const int32_t uid = names_apply(e) ? quantity_id : 0;
   const KeywordOptions o = keyword_options(e);
   const std::vector<Field> fields = card_fields(e);
   std::array<int32_t, kMaxIdClasses> classes{};
@@ -318,7 +334,8 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
       if (note.empty() && reader_field(o, number))
         note = o.conceal_field == number ? "set by the reader"
                                          : "set by the reader: a ~repeat counter";
-      const int32_t quantity = fields[f].type == 'e' ? field_table_quantity_(uid, number) : 0;
+      const int32_t quantity =
+          fields[f].type == 'e' ? field_table_quantity_(quantity_id, number) : 0;
       out += "| " + std::to_string(number) + " | " + cell(d.name.empty() ? "–" : d.name) + " | " +
              std::string(type_label(fields[f].type)) + " | " + std::to_string(column) + "–" +
              std::to_string(last) + " | " + quantity_label(quantity) + " | " +
