@@ -22,26 +22,34 @@ $ 0.277, phi = I / (2 t^2 sqrt(B L rho sigma0)) with I the whole plate's
 $ impulse, B = L the plate's sides and sigma0 = A.
 $ Written by blast_plate.py (1 kg, 30 x 30 x 2 elements).
 *UNIT_SYSTEM
+$ system, tunit
 SI
 *TIME
+$ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 1.0000e-03, 0.9
 *OUTPUT
+$ dtresult, dtascii, dtdump, fraglist
 1.0, 2.0e-6
 *MAT_JC
 "mild steel"
+$ mid, Density, e, pr, dmgid, thid, eosid
 1, 7850.0, 2.1e11, 0.3
+$ A, B, n, C, m, T0, Tm, eps0
 3.0e8, 4.0e8, 0.4, 0.0, 1.0, 293.0, 1800.0, 1.0
 *PART
 "plate"
+$ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, life
 1, 1
-$ Cards: id; type, id, mass, xc, yc, zc, table, levels;
-$ offset, ground, end, negative, graze.
 *LOAD_AIR_BLAST
 "charge"
+$       id
          1
+$     type        id    charge        xc        yc        zc   tableid  diffract
          6         1     1.000       0.0       0.0     0.600         0         0
+$  toffset    ground      tend  negphase   grazing
          1         0       0.0         1       0.0
 *NODE
+$    nid               x               y               z        bc
        1 0.000000000e+00 0.000000000e+00-4.000000000e-03       4.0
        2 5.000000000e-03 0.000000000e+00-4.000000000e-03       2.0
        3 1.000000000e-02 0.000000000e+00-4.000000000e-03       2.0
@@ -2926,6 +2934,7 @@ $ offset, ground, end, negative, graze.
     2882 1.450000000e-01 1.500000000e-01 0.000000000e+00       7.0
     2883 1.500000000e-01 1.500000000e-01 0.000000000e+00       7.0
 *ELEMENT_SOLID
+$    eid     pid      n1      n2      n3      n4      n5      n6      n7      n8
        1       1       1       2      33      32     962     963     994     993
        2       1       2       3      34      33     963     964     995     994
        3       1       3       4      35      34     964     965     996     995
@@ -4727,5 +4736,6 @@ $ offset, ground, end, negative, graze.
     1799       1    1889    1890    1921    1920    2850    2851    2882    2881
     1800       1    1890    1891    1922    1921    2851    2852    2883    2882
 *OUTPUT_NODE
+$     type        id      lcid
          0         1
 *END

@@ -15,9 +15,15 @@ Usage: blast_plate.py [charge_kg [across through [end_time [free] [pulse]]]] > b
        applied force and its time integral can be set against the plate's
        momentum until the first stress wave reaches the clamped edges)
 """
+import os
 import sys
 
 from taylor_bar import write_block_elements
+
+# The "$" lines naming the fields of each card come from the keyword
+# reference (docs/keywords.md, written from the program's tables).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from keyword_comments import comment  # noqa: E402
 
 HALF = 0.15  # half-width of the plate (m): a 300 mm square
 T = 4.0e-3  # plate thickness (m)
@@ -64,20 +70,24 @@ $ 0.277, phi = I / (2 t^2 sqrt(B L rho sigma0)) with I the whole plate's
 $ impulse, B = L the plate's sides and sigma0 = A.
 $ Written by blast_plate.py ({charge:g} kg, {across} x {across} x {through} elements).
 *UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
 SI
 *TIME
+{comment("TIME", 1)}
 {end:.4e}, 0.9
 *OUTPUT
+{comment("OUTPUT", 1)}
 1.0, {"5.0e-7" if pulse else "2.0e-6"}
 *MAT_JC
 "mild steel"
+{comment("MAT_JC", 1)}
 1, 7850.0, 2.1e11, 0.3
+{comment("MAT_JC", 2)}
 3.0e8, 4.0e8, 0.4, 0.0, 1.0, 293.0, 1800.0, 1.0
 *PART
 "plate"
+{comment("PART", 1)}
 1, 1
-$ Cards: id; type, id, mass, xc, yc, zc, table, levels;
-$ offset, ground, end, negative, graze.
 """)
     if pulse:
         out.write(f"""*CURVE
@@ -101,11 +111,14 @@ $    type        id     curve     scale     start       end    shadow
     else:
         out.write(f"""*LOAD_AIR_BLAST
 "charge"
+{comment("LOAD_AIR_BLAST", 1, fixed=True)}
          1
+{comment("LOAD_AIR_BLAST", 2, fixed=True)}
          6         1{charge:10.3f}       0.0       0.0{STANDOFF:10.3f}         0         0
+{comment("LOAD_AIR_BLAST", 3, fixed=True)}
          1         0       0.0         1       0.0
 """)
-    out.write("*NODE\n")
+    out.write("*NODE\n" + comment("NODE", 1, fixed=True) + "\n")
 
     for k in range(through + 1):
         for j in range(across + 1):
@@ -116,9 +129,10 @@ $    type        id     curve     scale     start       end    shadow
                 else:
                     code = CODES[(int(i == 0), int(j == 0), 0)]
                 out.write(f"{node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
-    out.write("*ELEMENT_SOLID\n")
+    out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
     write_block_elements(out, node, (across, across, through), 1, 0)
-    out.write(f"*OUTPUT_NODE\n         0{node(0, 0, 0):10d}\n*END\n")
+    out.write(f"*OUTPUT_NODE\n{comment('OUTPUT_NODE', 1, fixed=True)}\n"
+              f"         0{node(0, 0, 0):10d}\n*END\n")
 
 
 if __name__ == "__main__":

@@ -14,47 +14,74 @@ $   the residual velocity) and momentum; the plate's eroded mass and the
 $   momentum it carried away (part 2).
 $ - node.out: the first history node, on the projectile's axis at its rear
 $   face, rings about the mean velocity; the second, the plate's centre on
-$   its exit face, flies off with the plug.
+$   its exit face, is left free once the elements around it have eroded and
+$   flies on ahead of the projectile at the speed it had then.
 $ - energy.out: the energy balance (last column) stays within 1 % of the
 $   impact energy, the eroded elements' energies counted.
+$ No plug is pushed out: the plate erodes away under the projectile.
+$ With D1 = -0.77 the Johnson-Cook failure strain D1 + D2 exp(D3 s*)
+$ (s* the stress triaxiality) is below zero once s* exceeds about 1.35, so
+$ the exit face fails first, about 0.6 us after impact at a plastic strain
+$ of about 2 %, when the compression wave reaches it and reflects as
+$ tension; the layers above it follow, and within 10 us nearly all the
+$ elements within the projectile's radius are gone (about 140 here, none
+$ farther out than about an element), before a shear band at its edge could
+$ cut a plug free. The projectile passes through the hole.
 $ Residual velocities of this mesh: 150 m/s is held; 200, 225, 250, 320 and
 $ 400 m/s leave with 105, 149, 180, 272 and 355 m/s. The Recht-Ipson form
 $ v_r = a (v^p - v_bl^p)^(1/p) fits them with a = 0.96, p = 2.2 and a
 $ ballistic limit v_bl = 174 m/s, so 400 m/s is about twice the limit.
 $ Written by plate_perforation.py (400 m/s, plate 24 x 24 x 5).
 *UNIT_SYSTEM
+$ system, tunit
 SI
 *TIME
+$ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 5.0000e-05, 0.9
 *OUTPUT
+$ dtresult, dtascii, dtdump, fraglist
 1.0e-5, 1.0e-6
 *MAT_ELASTIC
 "hardened steel"
+$ mid, Density, e, pr, dmgid, thid
 1, 7850.0, 2.1e11, 0.3
 *MAT_JC
 "aluminium 6061-T6"
+$ mid, Density, e, pr, dmgid, thid, eosid
 2, 2700.0, 6.9e10, 0.33, 3
+$ A, B, n, C, m, T0, Tm, eps0
 3.24e8, 1.14e8, 0.42, 0.002, 1.34, 293.0, 925.0, 1.0
+$ Cp, k, d, e, ts, tsl, tnsl
 896.0, 0.9
 *PROP_DAMAGE_JC
 "aluminium 6061-T6 failure"
+$ id, ftype, icrack, dsplit, nsmooth
 3, 1
+$ D1, D2, D3, D4, D5, eps0, T0, Tm
 -0.77, 1.45, -0.47, 0.011, 1.6
 *PART
 "projectile"
+$ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, life
 1, 1
 *PART
 "plate"
+$ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, life
 2, 2
 *CONTACT
 "projectile on plate"
+$      cid  accuracy   edgeacc
          1         0         0
+$    type1       id1     type2       id2  friction stiffness    tbirth    tdeath
          6         1         6         2       0.0 5.175e+14
+$   merged   damping   geoinit    geofly   offset0   maxpen0 maxoffset
          0     0.001         0         0
+$    wear1     wear2   thermal edgeangle    oneway  internal  sticking      heat
          0         0         0       0.0         0         2
 *INITIAL_VELOCITY
+$     type        id        vx        vy        vz        wx        wy        wz
          6         1       0.0       0.0    -400.0
 *NODE
+$    nid               x               y               z        bc
        1 0.000000000e+00 0.000000000e+00 5.000000000e-05       4.0
        2 0.000000000e+00 7.500000000e-04 5.000000000e-05       1.0
        3 0.000000000e+00 1.500000000e-03 5.000000000e-05       1.0
@@ -4053,6 +4080,7 @@ SI
     3996 1.150000000e-02 1.200000000e-02 0.000000000e+00       7.0
     3997 1.200000000e-02 1.200000000e-02 0.000000000e+00       7.0
 *ELEMENT_SOLID
+$    eid     pid      n1      n2      n3      n4      n5      n6      n7      n8
        1       1       1       4       5       2      20      23      24      21
        2       1       2       5       6       3      21      24      25      22
        3       1       4       7       8       5      23      26      27      24
@@ -7078,6 +7106,7 @@ SI
     3023       2    3345    3346    3371    3370    3970    3971    3996    3995
     3024       2    3346    3347    3372    3371    3971    3972    3997    3996
 *OUTPUT_NODE
+$     type        id      lcid
          0       229
          0       248
 *END

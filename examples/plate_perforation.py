@@ -14,9 +14,15 @@ Usage: plate_perforation.py [speed [across through [free]]] > plate_perforation.
        the plate's edges are not clamped, so no external force acts along the
        shot line)
 """
+import os
 import sys
 
 from taylor_bar import cross_section, write_block_elements
+
+# The "$" lines naming the fields of each card come from the keyword
+# reference (docs/keywords.md, written from the program's tables).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from keyword_comments import comment  # noqa: E402
 
 RP = 3.0e-3  # projectile radius (m)
 LP = 10.0e-3  # projectile length (m)
@@ -68,47 +74,74 @@ $   the residual velocity) and momentum; the plate's eroded mass and the
 $   momentum it carried away (part 2).
 $ - node.out: the first history node, on the projectile's axis at its rear
 $   face, rings about the mean velocity; the second, the plate's centre on
-$   its exit face, flies off with the plug.
+$   its exit face, is left free once the elements around it have eroded and
+$   flies on ahead of the projectile at the speed it had then.
 $ - energy.out: the energy balance (last column) stays within 1 % of the
 $   impact energy, the eroded elements' energies counted.
+$ No plug is pushed out: the plate erodes away under the projectile.
+$ With D1 = -0.77 the Johnson-Cook failure strain D1 + D2 exp(D3 s*)
+$ (s* the stress triaxiality) is below zero once s* exceeds about 1.35, so
+$ the exit face fails first, about 0.6 us after impact at a plastic strain
+$ of about 2 %, when the compression wave reaches it and reflects as
+$ tension; the layers above it follow, and within 10 us nearly all the
+$ elements within the projectile's radius are gone (about 140 here, none
+$ farther out than about an element), before a shear band at its edge could
+$ cut a plug free. The projectile passes through the hole.
 $ Residual velocities of this mesh: 150 m/s is held; 200, 225, 250, 320 and
 $ 400 m/s leave with 105, 149, 180, 272 and 355 m/s. The Recht-Ipson form
 $ v_r = a (v^p - v_bl^p)^(1/p) fits them with a = 0.96, p = 2.2 and a
 $ ballistic limit v_bl = 174 m/s, so 400 m/s is about twice the limit.
 $ Written by plate_perforation.py ({speed:g} m/s, plate {across} x {across} x {through}).
 *UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
 SI
 *TIME
+{comment("TIME", 1)}
 {T_END:.4e}, 0.9
 *OUTPUT
+{comment("OUTPUT", 1)}
 1.0e-5, 1.0e-6
 *MAT_ELASTIC
 "hardened steel"
+{comment("MAT_ELASTIC", 1)}
 1, 7850.0, 2.1e11, 0.3
 *MAT_JC
 "aluminium 6061-T6"
+{comment("MAT_JC", 1)}
 2, 2700.0, 6.9e10, 0.33, 3
+{comment("MAT_JC", 2)}
 3.24e8, 1.14e8, 0.42, 0.002, 1.34, 293.0, 925.0, 1.0
+{comment("MAT_JC", 3)}
 896.0, 0.9
 *PROP_DAMAGE_JC
 "aluminium 6061-T6 failure"
+{comment("PROP_DAMAGE_JC", 1)}
 3, 1
+{comment("PROP_DAMAGE_JC", 2)}
 -0.77, 1.45, -0.47, 0.011, 1.6
 *PART
 "projectile"
+{comment("PART", 1)}
 1, 1
 *PART
 "plate"
+{comment("PART", 1)}
 2, 2
 *CONTACT
 "projectile on plate"
+{comment("CONTACT", 1, fixed=True)}
          1         0         0
+{comment("CONTACT", 2, fixed=True)}
          6         1         6         2       0.0{penalty:10.3e}
+{comment("CONTACT", 3, fixed=True)}
          0     0.001         0         0
+{comment("CONTACT", 4, fixed=True)}
          0         0         0       0.0         0         2
 *INITIAL_VELOCITY
+{comment("INITIAL_VELOCITY", 1, fixed=True)}
          6         1       0.0       0.0{-speed:10.1f}
 *NODE
+{comment("NODE", 1, fixed=True)}
 """)
     # Projectile: layer 0 at its impact face z = GAP.
     for k in range(layers + 1):
@@ -128,7 +161,7 @@ SI
                 edge = clamped and (i == across or j == across)
                 code = 7 if edge else symmetry_code(x, y)
                 out.write(f"{plate_node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
-    out.write("*ELEMENT_SOLID\n")
+    out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
     eid = 0
     for k in range(layers):
         for q in quads:
@@ -140,7 +173,8 @@ SI
     # Histories: the projectile's rear face on the axis, the plate's exit face at its centre.
     axis = min(range(per_layer), key=lambda p: points[p][0] ** 2 + points[p][1] ** 2)
     rear = layers * per_layer + axis + 1
-    out.write(f"*OUTPUT_NODE\n         0{rear:10d}\n         0{plate_node(0, 0, 0):10d}\n*END\n")
+    out.write(f"*OUTPUT_NODE\n{comment('OUTPUT_NODE', 1, fixed=True)}\n"
+              f"         0{rear:10d}\n         0{plate_node(0, 0, 0):10d}\n*END\n")
 
 
 if __name__ == "__main__":

@@ -23,19 +23,26 @@ $ constraint, which does no work in the balance; over the rest of the run the
 $ balance moves by about 0.1 %.
 $ Mesh: 40 elements per layer, 54 layers; written by taylor_bar.py.
 *TIME
+$ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 8.0000e-05, 0.9
 *OUTPUT
+$ dtresult, dtascii, dtdump, fraglist
 1.0e-5, 1.0e-6
 *MAT_JC
 "copper"
+$ mid, Density, e, pr, dmgid, thid, eosid
 1, 8930.0, 1.17e11, 0.35
+$ A, B, n, C, m, T0, Tm, eps0
 4.0e8, 1.000855e+08, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
 *PART
 "rod"
+$ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, life
 1, 1
 *INITIAL_VELOCITY
+$     type        id        vx        vy        vz        wx        wy        wz
          6         1       0.0       0.0    -227.0
 *NODE
+$    nid               x               y               z        bc
        1 0.000000000e+00 0.000000000e+00 0.000000000e+00       7.0
        2 0.000000000e+00 4.000000000e-04 0.000000000e+00       6.0
        3 0.000000000e+00 8.000000000e-04 0.000000000e+00       6.0
@@ -2897,6 +2904,7 @@ $ Mesh: 40 elements per layer, 54 layers; written by taylor_bar.py.
     2859 1.585216497e-03 2.307135173e-03 3.240000000e-02       0.0
     2860 1.777824746e-03 2.660702759e-03 3.240000000e-02       0.0
 *ELEMENT_SOLID
+$    eid     pid      n1      n2      n3      n4      n5      n6      n7      n8
        1       1       1       6       7       2      53      58      59      54
        2       1       2       7       8       3      54      59      60      55
        3       1       3       8       9       4      55      60      61      56
@@ -5058,6 +5066,7 @@ $ Mesh: 40 elements per layer, 54 layers; written by taylor_bar.py.
     2159       1    2792    2793    2796    2795    2844    2845    2848    2847
     2160       1    2795    2796    2808    2807    2847    2848    2860    2859
 *OUTPUT_NODE
+$     type        id      lcid
          0        28
          0      2809
 *END

@@ -15,7 +15,13 @@ Usage: taylor_bar.py [n m layers [contact]] > taylor_bar.k
        (default 4 3 54: 2,160 elements)
 """
 import math
+import os
 import sys
+
+# The "$" lines naming the fields of each card come from the keyword
+# reference (docs/keywords.md, written from the program's tables).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from keyword_comments import comment  # noqa: E402
 
 L0 = 32.4e-3  # rod length (m)
 R0 = 3.2e-3  # rod radius (m)
@@ -88,22 +94,29 @@ def boundary_code(x, y, z, wall=True):
 
 # The contact variant: a unit system for the automatic stiffness, the block's
 # steel, and the frictionless contact of the rod (part 1) on the block (part 2).
-CONTACT_HEAD = """$ Contact variant: the wall is an elastic steel quarter block (part 2) under
+CONTACT_HEAD = f"""$ Contact variant: the wall is an elastic steel quarter block (part 2) under
 $ the rod, its base fixed, in frictionless contact with the automatic penalty
 $ stiffness.
 *UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
 SI
 *MAT_ELASTIC
 "steel"
+{comment("MAT_ELASTIC", 1)}
 2, 7850.0, 2.1e11, 0.3
 *PART
 "block"
+{comment("PART", 1)}
 2, 2
 *CONTACT
 "wall"
+{comment("CONTACT", 1, fixed=True)}
          1         0         0
+{comment("CONTACT", 2, fixed=True)}
          6         1         6         2       0.0       0.0
+{comment("CONTACT", 3, fixed=True)}
          0       0.0         0         0
+{comment("CONTACT", 4, fixed=True)}
          0         0         0       0.0         0         2
 """
 
@@ -177,19 +190,26 @@ $ constraint, which does no work in the balance; over the rest of the run the
 $ balance moves by about 0.1 %.
 $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.py.
 {CONTACT_HEAD if contact else ""}*TIME
+{comment("TIME", 1)}
 {T_END:.4e}, 0.9
 *OUTPUT
+{comment("OUTPUT", 1)}
 1.0e-5, 1.0e-6
 *MAT_JC
 "copper"
+{comment("MAT_JC", 1)}
 1, 8930.0, 1.17e11, 0.35
+{comment("MAT_JC", 2)}
 4.0e8, {1.17e11 * 1.0e8 / (1.17e11 - 1.0e8):.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
 *PART
 "rod"
+{comment("PART", 1)}
 1, 1
 *INITIAL_VELOCITY
+{comment("INITIAL_VELOCITY", 1, fixed=True)}
          6         1       0.0       0.0{-V0:10.1f}
 *NODE
+{comment("NODE", 1, fixed=True)}
 """)
     for k in range(layers + 1):
         z = L0 * k / layers
@@ -199,7 +219,7 @@ $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.
             out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
     if contact:
         block_nodes(out, (layers + 1) * per_layer)
-    out.write("*ELEMENT_SOLID\n")
+    out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
     eid = 0
     for k in range(layers):
         for q in quads:
@@ -212,7 +232,8 @@ $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.
     # Histories: the outer edge of the impact face (on the x axis) and the free end on the axis.
     edge = min(range(per_layer), key=lambda p: (abs(points[p][1]), -points[p][0])) + 1
     end = layers * per_layer + min(range(per_layer), key=lambda p: math.hypot(*points[p])) + 1
-    out.write(f"*OUTPUT_NODE\n         0{edge:10d}\n         0{end:10d}\n*END\n")
+    out.write(f"*OUTPUT_NODE\n{comment('OUTPUT_NODE', 1, fixed=True)}\n"
+              f"         0{edge:10d}\n         0{end:10d}\n*END\n")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,9 @@ void define_element_set_();
 // size (at least 6 x node count + 3) handed on to the SPH set-up. Ends the run
 // with exit code 2 after input errors.
 void process_input_data_(int32_t& work_size);
+// True when the model build turns the keyword's commands into model data
+// (materials and equations of state are built per type).
+bool keyword_built_(int32_t keyword_id);
 // Rebuilds the derived model data after a restart dump was read.
 void process_input_data_dump_();
 
@@ -25,8 +28,7 @@ void process_input_data_dump_();
 // Copies the first `length` characters of a command's text field into title,
 // left-justified; has_title is 1 when any of them is not blank. A blank field
 // of 80 or more characters reads "-no title-"; a shorter one stays blank.
-void set_title_(std::string_view source, std::span<char> title, int32_t& has_title,
-                int32_t length);
+void set_title_(std::string_view source, std::span<char> title, int32_t& has_title, int32_t length);
 // Title of command k of a keyword whose titles are stored as `width`
 // characters per command, left-justified and trimmed ("-no title-" when blank).
 std::string command_title_(int32_t keyword_id, int32_t k, int32_t width);

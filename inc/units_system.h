@@ -139,6 +139,8 @@ void set_units_(std::span<int32_t> key_unit, std::span<int32_t> mat_unit,
                 std::span<int32_t> merge_unit, std::span<int32_t> dp_unit);
 // Quantity of field `field` of a command with that unit-table id (0: none).
 int32_t field_quantity_(int32_t unit_table_id, int32_t field);
+// The same from the tables themselves, without the database arrays.
+int32_t field_table_quantity_(int32_t unit_table_id, int32_t field);
 // True when the unit table of that id has a row with any converted field.
 bool field_unit_row_known_(int32_t unit_table_id);
 // Quantity of history variable k of a material type (0: none).

@@ -55,7 +55,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {93,   "MERGE_DUPLICATED_NODES",      "5 -> 2"},
   {100,  "OUTPUT_SENSOR",               "3-6 -> 2"},
   {104,  "INITIAL_THICKNESS",           "2 -> 2"},
-  {110,  "CONTACT",                     "9 -> 15; 10-11 -> 3; 16-17 -> 2"},
+  {110,  "CONTACT",                     "9 -> 15; 10-11 -> 3; 16-18 -> 2; 25 -> 5"},
   {113,  "ADD_MASS",                    "4 -> 1"},
   {116,  "INITIAL_CONTACT",             "8-11 -> 2"},
   {117,  "COMPONENT_REBAR",             "9-15 -> 2"},
@@ -384,6 +384,17 @@ int32_t field_quantity_(int32_t unit_table_id, int32_t field) {
   if (t == nullptr) return 0;
   const int64_t position = entry_position(*t, unit_table_id, field);
   return position == 0 ? 0 : db_at(t->array, position);
+}
+
+int32_t field_table_quantity_(int32_t unit_table_id, int32_t field) {
+  int32_t quantity = 0;
+  for (const FieldUnitRow& row : kFieldUnits) {
+    if (row.unit_table_id != unit_table_id) continue;
+    visit_fields(row.fields, [&](int32_t f, int32_t q) {
+      if (f == field) quantity = q;
+    });
+  }
+  return quantity;
 }
 
 bool field_unit_row_known_(int32_t unit_table_id) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "analyses_entry.h"
@@ -22,6 +23,7 @@
 #include "globals.h"
 #include "gpu_entry.h"
 #include "keyword_directory.h"
+#include "keyword_reference.h"
 #include "logs.h"
 #include "main_loop.h"
 #include "messages.h"
@@ -140,6 +142,13 @@ bool read_option(CommandLine& cl, std::string_view arg) {
   }
   if (arg == "--help" || arg == "-h") {
     print_options_();
+    stop_code_(0);
+  }
+  // Not in the help text: writes the keyword reference of docs/keywords.md.
+  if (arg == "--keyword-reference") {
+    const std::string text = keyword_reference_text();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
     stop_code_(0);
   }
   if (prefix("i=")) {

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "build_internal.h"
 #include "build_placeholders.h"
-#include "model_sets.h"
 #include "contact_entry.h"
+#include "fortio.h"
 #include "globals.h"
 #include "gpu_entry.h"
 #include "keyword_ids.h"
@@ -19,8 +21,10 @@
 #include "material_layout.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "model_sets.h"
 #include "parameters.h"
 #include "shape_functions.h"
+#include "units.h"
 #include "units_system.h"
 
 namespace {
@@ -199,8 +203,8 @@ void reset_run_state() {
   ig(kRunCycleCounter) = -1;
   // The contact step starts as "no limit": the first cycle's contact step is
   // smoothed against it, and a zero would cut that step to a hundredth.
-  for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit,
-                   kRebarTimeStepMin, kContactTimeStep})
+  for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit, kRebarTimeStepMin,
+                   kContactTimeStep})
     rg(word) = 1e20;
   for (int word : {kAddedMassOn, kBetaSwitch, kRigidBodyUpdate, kRebarContact, kNodeSplittingOn,
                    kElementTablesReady, kRebarGroupCount, kRebarNodeCount, kRebarTrussCount,
@@ -248,6 +252,25 @@ void echo_analysis_type_and_caps() {
   write_blank_();
 }
 
+// Names the thread count the run's parallel loops use and where it came
+// from, on the screen and in the info file.
+void echo_threads(int32_t threads, std::string_view source) {
+  const std::string line = "Threads: " + std::to_string(threads) + " (" + std::string(source) + ")";
+  list_write(kUnitScreen, line);
+  write_iinfo_("[ THREADS ]", 0, 11, 0);
+  write_blank_();
+  write_iinfo_(info_label("  Threads in use"), threads, kInfoLabelWidth, 1);
+  write_cinfo_(info_label("  Set by"), source, kInfoLabelWidth,
+               static_cast<int32_t>(source.size()));
+  write_blank_();
+}
+
+// Where the OpenMP default comes from when no SMP command sets the count.
+std::string_view default_thread_source() {
+  const char* text = std::getenv("OMP_NUM_THREADS");
+  return text != nullptr && *text != '\0' ? "OMP_NUM_THREADS" : "the default, one per core";
+}
+
 void smp_threads() {
   ig(kThreadCount) = 1;
   const int32_t commands = count(kKeywordSmp);
@@ -266,6 +289,10 @@ void smp_threads() {
       omp_set_num_threads(last);
     }
   }
+  if (commands >= 1 && command_record_integer(kKeywordSmp, commands, 1) > 0)
+    echo_threads(ig(kThreadCount), "*SMP");
+  else
+    echo_threads(omp_get_max_threads(), default_thread_source());
   if (commands > 1) {
     write_iattention_("Multiple SMP commands defined, using the last one.", 0, 50, 0);
     write_iattention_("  flag: ", commands, 8, 10);

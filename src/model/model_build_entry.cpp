@@ -151,6 +151,10 @@ bool has_store(int32_t kw) {
 
 }  // namespace
 
+bool keyword_built_(int32_t keyword_id) {
+  return listed(kBuiltKeywords, keyword_id);
+}
+
 // ---- Keyword store readers ----------------------------------------------------------
 
 int32_t command_count(int32_t keyword_id) {

@@ -37,3 +37,11 @@ kestrom_deck(resultdb_check_run_writes_the_initial_state 0
   --file kestrom_0000.zek
   --no-file kestrom_0001.zek
   -- i=two_parts.k m=2)
+
+# Frames of the Taylor bar and the plate perforation through the reader of
+# scripts/: coordinates, structure and velocities against the generated decks,
+# point values, and the erosion lists against "eroded_elements.info".
+add_test(NAME deck.resultdb.frames_through_scripts_reader
+         COMMAND python3 ${_zek}/frame_reader.py $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples)
+set_tests_properties(deck.resultdb.frames_through_scripts_reader PROPERTIES TIMEOUT 900
+                     ENVIRONMENT "OMP_NUM_THREADS=2")

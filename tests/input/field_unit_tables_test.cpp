@@ -188,3 +188,28 @@ TEST_F(FieldUnits, MaterialLibraryLines) {
   for (std::string_view kept : {"a = MASS", "MASS # note", "\"MASS\"", "*MAT_ELASTIC"})
     EXPECT_EQ(replaced2(kept), line160(kept)) << kept;
 }
+
+// Every length of a contact (the penetration offsets and the largest
+// penetration offset) and its sticking strength (a stress: the tension gap is
+// strength over stiffness) follow the deck's units; the array and the table
+// readers agree.
+TEST_F(FieldUnits, ContactLengthsAndStickingStrengthAreConverted) {
+  struct Case {
+    int32_t field;
+    double si, mmtons;
+  };
+  const Case cases[] = {
+      {9, 1.0, 1.0e-9},   // penalty stiffness, stress per length: Pa/m -> MPa/mm
+      {10, 2.0, 2.0},     // activation time
+      {16, 1.5, 1500.0},  // initial penetration offset
+      {17, 1.5, 1500.0},  // largest initial penetration
+      {18, 1.5, 1500.0},  // largest penetration offset
+      {22, 20.0, 20.0},   // edge angle, degrees
+      {25, 3.0e6, 3.0},   // sticking strength, Pa -> MPa
+      {26, 0.5, 0.5},     // friction work to heat, a fraction
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(converted(110, c.field, c.si), c.mmtons) << c.field;
+    EXPECT_EQ(field_table_quantity_(110, c.field), field_quantity_(110, c.field)) << c.field;
+  }
+}

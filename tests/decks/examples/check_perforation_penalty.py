@@ -30,7 +30,7 @@ def automatic(deck, end=None):
     """The deck with the penalty field of its CONTACT (real field 2 of card
     2, columns 51-60) set to 0 and, when given, another termination time."""
     with open(deck) as f:
-        lines = f.read().split("\n")
+        lines = [l for l in f.read().split("\n") if not l.startswith("$")]
     at = lines.index("*CONTACT") + 3
     lines[at] = lines[at][:50] + "%10.3e" % 0.0 + lines[at][60:]
     if end is not None:

@@ -70,7 +70,7 @@ done
 mkdir "$work/unpacked"
 PYTHONPATH="$here" python3 "$here/archive_reader.py" "$work/first/kestrom_database1.dat" \
   "$work/unpacked" || fail "archive of dump 1 unreadable"
-PYTHONPATH="$here/../resultdb" python3 - "$work" <<'PY' || fail "continued kestrom.zek"
+PYTHONPATH="$here/../../../scripts" python3 - "$work" <<'PY' || fail "continued kestrom.zek"
 import sys
 import zek
 work = sys.argv[1]

@@ -45,7 +45,7 @@ for f in fresh same; do
     fail "continuation in $f ended with $?"
 done
 
-PYTHONPATH="$here/../resultdb" python3 - "$work" <<'PY' || fail "frame listing"
+PYTHONPATH="$here/../../../scripts" python3 - "$work" <<'PY' || fail "frame listing"
 import os
 import sys
 import zek

@@ -27,7 +27,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resultdb"))
+# The result-database reader of scripts/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
 import zek  # noqa: E402
 
 L0, V0, DENSITY = 32.4e-3, 227.0, 8930.0
@@ -191,6 +192,8 @@ def main():
         os.makedirs(cont)
         text = subprocess.run(["python3", generator, "3", "2", "36"], stdout=subprocess.PIPE,
                               check=True).stdout.decode()
+        # The deck is taken apart by its commands: its "$" comment lines go.
+        text = "".join(l for l in text.splitlines(True) if not l.startswith("$"))
         head, nodes, wall, tail, material = split_deck(text)
         check(wall, "no wall nodes")
         head = re.sub(r"\*TIME\n[^\n]*\n\*OUTPUT\n[^\n]*\n", "", head)

@@ -1,0 +1,72 @@
+#include "keyword_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "keyword_table.h"
+#include "materials_entry.h"
+#include "model_entry.h"
+
+namespace {
+
+// Largest field number of the commands with that unit-table id; 0 for none.
+int32_t field_count_of(int32_t unit_table_id) {
+  int32_t most = 0;
+  for (const KeywordEntry& e : keyword_table())
+    if (keyword_unit_table_id(e) == unit_table_id) most = std::max(most, keyword_field_count(e));
+  return most;
+}
+
+}  // namespace
+
+// A name row that no field stands behind (a card that lost fields, a wrong
+// unit-table id) would name the wrong field or none: every row names a field
+// of a command, once.
+TEST(KeywordReference, EveryNameRowNamesOneFieldOfACommand) {
+  std::set<std::pair<int32_t, int32_t>> seen;
+  for (const FieldDoc& d : keyword_field_docs()) {
+    const int32_t fields = field_count_of(d.unit_table_id);
+    EXPECT_GT(fields, 0) << "no command with unit-table id " << d.unit_table_id;
+    EXPECT_GE(d.field, 1) << d.unit_table_id;
+    EXPECT_LE(d.field, fields) << d.unit_table_id << " field " << d.field << " (" << d.name << ")";
+    EXPECT_FALSE(d.name.empty()) << d.unit_table_id << " field " << d.field;
+    EXPECT_TRUE(seen.insert({d.unit_table_id, d.field}).second)
+        << d.unit_table_id << " field " << d.field << " named twice";
+  }
+}
+
+// Every command the model build turns into model data has its section, and
+// no refused command has one.
+TEST(KeywordReference, ListsEveryBuiltCommandAndNoOther) {
+  const std::string text = keyword_reference_text();
+  const std::string refused = text.substr(text.find("## Commands read but not built"));
+  for (const KeywordEntry& e : keyword_table()) {
+    const bool built = e.family == KeywordFamily::kMat ? material_type_built(e.sub_id)
+                       : e.family == KeywordFamily::kEos
+                           ? keyword_built_(e.keyword_id) && e.sub_id == 1
+                           : keyword_built_(e.keyword_id);
+    const std::string name(e.name);
+    const bool listed = text.find("*" + name + "\n") != std::string::npos ||
+                        text.find("*" + name + ",") != std::string::npos;
+    EXPECT_EQ(listed, built) << name;
+    if (!built) EXPECT_NE(refused.find(name), std::string::npos) << name;
+  }
+}
+
+// The "$" line of a card names its fields in their columns: the contact's
+// second card (4i10, 4e10.3) ends each name in the last column of its field.
+TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
+  const std::string text = keyword_reference_text();
+  const size_t contact = text.find("### *CONTACT, *CONTACT_SUPER");
+  ASSERT_NE(contact, std::string::npos);
+  const size_t card = text.find("Card 2 `(4i10,4e10.3)`", contact);
+  ASSERT_NE(card, std::string::npos);
+  const size_t start = text.find("    $", card) + 4;
+  const std::string line = text.substr(start, text.find('\n', start) - start);
+  EXPECT_EQ(line.size(), 80u) << line;
+  for (size_t end = 10; end <= 80; end += 10) EXPECT_NE(line[end - 1], ' ') << line;
+  EXPECT_EQ(line.substr(0, 10), "$    type1");
+}
