@@ -46,9 +46,11 @@ SEEDS = [
 ]
 
 # Classes of dropped input and whether a mutant of the class must be refused.
-# A class is checked when the reader refuses it; "cut_material_card" (a
-# material card with its last values left off) is read with defaults until
-# the material cards refuse cut-short cards: turn it on then.
+# A class is checked when the reader refuses it. "cut_material_card" (a
+# material card with its last values left off) is not dropped input: blank
+# fields take their defaults, and a card the model needs is refused when it
+# is missing or all zero, which the material-card deck tests check type by
+# type; its mutants are still run for crashes and hangs.
 DROP_CHECKS = {
     "value_past_card_end": True,  # values appended past the last field of a card
     "text_for_number": True,  # a number field holding a text that is no number
