@@ -793,7 +793,12 @@ void CardReader::store_integer(int32_t value) {
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityAbscissaField) abscissa_quantity_ = value;
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityOrdinateField) ordinate_quantity_ = value;
   if (unit_id_ == kKeywordFunction && f_ == kFunctionUnitField) value = input_units_;
-  if (unit_id_ == kKeywordUnitSystem && f_ == 1) ig(kModelUnitSystem) = value;
+  if (unit_id_ == kKeywordUnitSystem && f_ == 1) {
+    // Only the eight named systems have factors; any other code would leave
+    // every unit name undefined.
+    if (value < 1 || value > kUnitSystemCount) stop(kMsgInvalidUnitSystem, field_in_line_);
+    ig(kModelUnitSystem) = value;
+  }
   if (unit_id_ == kKeywordRandomNumberGeneratorSeed) set_deck_random_seed_(value);
   ikey_.push_back(value);
   previous_class_ = entity_offset_class_(value);
