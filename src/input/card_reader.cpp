@@ -830,6 +830,10 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
 void CardReader::store_real(double value) {
   if (input_units_ != 0) {
     if (unit_id_ != kKeywordCurve) {
+      // A value of a command the unit tables do not describe would stay in
+      // the block's units.
+      if (value != 0.0 && input_units_ != model_units_ && field_unit_unknown_(unit_id_))
+        stop(kMsgUnitConversionNeedsDataType, field_in_line_);
       convert_unit_system_(unit_id_, f_, input_units_, value);
     } else if (field(f_).card == 2) {
       if (input_units_ != model_units_ && abscissa_quantity_ == 0 && ordinate_quantity_ == 0) {
