@@ -161,7 +161,8 @@ constexpr FieldUnitRow kFieldUnits[] = {
 // Ordinary keywords without a row whose real fields are plain numbers
 // (scale factors of curves): read in a conversion block as written.
 constexpr int32_t kPlainNumberKeywords[] = {
-  52,  // LOAD_GRAVITY: the scale factor of its acceleration curve
+  52,   // LOAD_GRAVITY: the scale factor of its acceleration curve
+  192,  // DEFINE_ELEMENT_SET: its one real field is not used
 };
 
 // History variables of material types (ip_his_unit, by material type), for

@@ -96,7 +96,7 @@ TEST_F(FieldUnits, TableLookups) {
 // families warn instead, CURVE names its own quantities.
 TEST_F(FieldUnits, KeywordsWithoutADescribedField) {
   for (int32_t id : {37, 145, 149, 190, 214}) EXPECT_TRUE(field_unit_unknown_(id)) << id;
-  for (int32_t id : {1, 21, 23, 27, 52, 81, 189, 1008, 6005, 0, 1000, 10000})
+  for (int32_t id : {1, 21, 23, 27, 52, 81, 189, 192, 1008, 6005, 0, 1000, 10000})
     EXPECT_FALSE(field_unit_unknown_(id)) << id;
 }
 
