@@ -143,6 +143,7 @@ enum Flag : int {
   kSingleEqualSign = 25,
   kObsoleteBergstromBoyce = 26,
   kCollapsedFaces = 27,
+  kNoTimeCommand = 41,
 };
 }  // namespace attention
 

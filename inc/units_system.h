@@ -143,6 +143,9 @@ int32_t field_quantity_(int32_t unit_table_id, int32_t field);
 int32_t field_table_quantity_(int32_t unit_table_id, int32_t field);
 // True when the unit table of that id has a row with any converted field.
 bool field_unit_row_known_(int32_t unit_table_id);
+// True for an ordinary keyword (ids 1-999) whose real fields the tables do
+// not describe: its values cannot be converted from another unit system.
+bool field_unit_unknown_(int32_t unit_table_id);
 // Quantity of history variable k of a material type (0: none).
 int32_t history_quantity_(int32_t material_type, int32_t k);
 

@@ -834,7 +834,12 @@ void CardReader::store_integer(int32_t value) {
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityAbscissaField) abscissa_quantity_ = value;
   if (unit_id_ == kKeywordCurve && f_ == kCurveQuantityOrdinateField) ordinate_quantity_ = value;
   if (unit_id_ == kKeywordFunction && f_ == kFunctionUnitField) value = input_units_;
-  if (unit_id_ == kKeywordUnitSystem && f_ == 1) ig(kModelUnitSystem) = value;
+  if (unit_id_ == kKeywordUnitSystem && f_ == 1) {
+    // Only the eight named systems have factors; any other code would leave
+    // every unit name undefined.
+    if (value < 1 || value > kUnitSystemCount) stop(kMsgInvalidUnitSystem, field_in_line_);
+    ig(kModelUnitSystem) = value;
+  }
   if (unit_id_ == kKeywordRandomNumberGeneratorSeed) set_deck_random_seed_(value);
   ikey_.push_back(value);
   previous_class_ = entity_offset_class_(value);
@@ -867,6 +872,10 @@ void CardReader::real_field(int32_t s, int32_t e, bool expression) {
 void CardReader::store_real(double value) {
   if (input_units_ != 0) {
     if (unit_id_ != kKeywordCurve) {
+      // A value of a command the unit tables do not describe would stay in
+      // the block's units.
+      if (value != 0.0 && input_units_ != model_units_ && field_unit_unknown_(unit_id_))
+        stop(kMsgUnitConversionNeedsDataType, field_in_line_);
       convert_unit_system_(unit_id_, f_, input_units_, value);
     } else if (field(f_).card == 2) {
       if (input_units_ != model_units_ && abscissa_quantity_ == 0 && ordinate_quantity_ == 0) {

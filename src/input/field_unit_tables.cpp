@@ -10,6 +10,7 @@
 #include "database.h"
 #include "globals.h"
 #include "input_lines.h"
+#include "keyword_ids.h"
 #include "messages.h"
 #include "units_system.h"
 
@@ -32,11 +33,14 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {20,   "BC_MOTION",                   "7-8 -> 3"},
   {21,   "TIME",                        "1, 3-4 -> 3"},
   {24,   "INITIAL_VELOCITY",            "1 -> 3; 3-5 -> 7; 6-8, 12-14 -> 12; 9-11 -> 2"},
+  {25,   "RELOCATE_NODE",               "2-4 -> 2"},
+  {27,   "LOAD_PRESSURE",               "5-6, 10 -> 3"},
   {32,   "LOAD_FORCE",                  "7-8 -> 3"},
   {33,   "LOAD_THERMAL_SURFACE",        "6-7 -> 3"},
   {35,   "MERGE",                       "5 -> 2"},
   {36,   "OUTPUT",                      "1-3 -> 3"},
   {41,   "TRIM",                        "4 -> 3; 10-12 -> 2"},
+  {44,   "RIGID_BODY_DAMPING",          "3 -> 44; 4-5 -> 3"},
   {46,   "ACTIVATE_ELEMENT",            "4-5 -> 3"},
   {49,   "RIGID_BODY_JOINT",            "16 -> 2; 18 -> 13; 22-24 -> 6"},
   {55,   "CONNECTOR_SPR",               "8-9, 13-14 -> 2; 10 -> 1; 11-12 -> 10"},
@@ -51,8 +55,11 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {69,   "LOAD_CENTRIFUGAL",            "5-6 -> 3"},
   {71,   "INITIAL_CONTACT_LEGACY",      "6-9 -> 2"},
   {74,   "TRANSFORM",                   "10-15 -> 2"},
+  {79,   "BC_TEMPERATURE",              "5-6 -> 3"},
   {80,   "PROP_THERMAL",                "2 -> 17; 3 -> 18; 4 -> 19; 6 -> 8"},
+  {81,   "INITIAL_TEMPERATURE",         "4 -> 8"},
   {93,   "MERGE_DUPLICATED_NODES",      "5 -> 2"},
+  {97,   "LOAD_SHEAR",                  "7-8 -> 3"},
   {100,  "OUTPUT_SENSOR",               "3-6 -> 2"},
   {104,  "INITIAL_THICKNESS",           "2 -> 2"},
   {110,  "CONTACT",                     "9 -> 15; 10-11 -> 3; 16-18 -> 2; 25 -> 5"},
@@ -62,6 +69,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {120,  "POWDER_BURN_IGNITE",          "9-12 -> 2; 13 -> 8"},
   {122,  "SPH_SENSOR_FLOW",             "2-5 -> 2"},
   {124,  "INITIAL_STATE_PBLAST",        "6-8, 12, 15 -> 2; 9-11 -> 7; 13 -> 6; 14 -> 1"},
+  {130,  "VELOCITY_CAP",                "1-4 -> 7"},
   {132,  "PARTICLE_DOMAIN",             "5 -> 15; 6 -> 3; 9-14 -> 2"},
   {134,  "PARTICLE_DETONATION",         "2-4, 6 -> 2; 5 -> 3"},
   {139,  "PRESTRESS_BLIND_HOLE_BOLT",   "5-6 -> 3"},
@@ -82,6 +90,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {180,  "PARTICLE_SPH_JET",            "3-9 -> 2"},
   {181,  "PROP_SPOT_WELD",              "2-3 -> 2; 4 -> 1; 5 -> 13; 6-7 -> 10; 8-9 -> 6"},
   {187,  "PETRIFY",                     "5-6 -> 3"},
+  {189,  "LOAD_THERMAL_RADIATION",      "5 -> 8; 6 -> 2; 7 -> 3"},
   {196,  "EROSION_CRITERION",           "4 -> 3"},
   // Material types (ip_mat_unit, 1000 + type): field 2 the density, field 3
   // the elastic modulus (not for MAT_RIGID).
@@ -147,6 +156,13 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {8001, "MERGE_FAILURE_COHESIVE",      "2-3 -> 5; 4-5 -> 13"},
   {8002, "MERGE_FAILURE_FORCE",         "2-3 -> 10"},
   {9001, "EOS_GRUNEISEN",               "4 -> 2; 5 -> 5"},
+};
+
+// Ordinary keywords without a row whose real fields are plain numbers
+// (scale factors of curves): read in a conversion block as written.
+constexpr int32_t kPlainNumberKeywords[] = {
+  52,   // LOAD_GRAVITY: the scale factor of its acceleration curve
+  192,  // DEFINE_ELEMENT_SET: its one real field is not used
 };
 
 // History variables of material types (ip_his_unit, by material type), for
@@ -405,6 +421,15 @@ bool field_unit_row_known_(int32_t unit_table_id) {
     if (position != 0 && db_at(t->array, position) != 0) return true;
   }
   return false;
+}
+
+bool field_unit_unknown_(int32_t unit_table_id) {
+  // CURVE names the quantities of its axes in its own cards.
+  if (unit_table_id < 1 || unit_table_id > 999 || unit_table_id == kKeywordCurve) return false;
+  if (std::find(std::begin(kPlainNumberKeywords), std::end(kPlainNumberKeywords), unit_table_id) !=
+      std::end(kPlainNumberKeywords))
+    return false;
+  return !field_unit_row_known_(unit_table_id);
 }
 
 int32_t history_quantity_(int32_t material_type, int32_t k) {

@@ -71,6 +71,7 @@ constexpr std::pair<int, std::string_view> kAttentionMessages[] = {
     {attention::kObsoleteBergstromBoyce,
      " *MAT_BERGSTROM_BOYCE is obsolete (it is recommended to shift to *MAT_BB)"},
     {attention::kCollapsedFaces, " Collapsed element faces"},
+    {attention::kNoTimeCommand, " No *TIME command given, the analysis ends at its start time"},
 };
 
 // Fixed form with trailing zeros dropped, keeping the digit after the point.

@@ -104,11 +104,11 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   for (int i = 0; i < 8; ++i)
     fields = fields || command_function(kw, length * (d - 1) + 3 + i) != 0.0;
   const int32_t failure_type = command_record_integer(kw, d, 2);
-  // On METAL, models 14, 16 and 19 scale with the element size matrix, which
-  // is not built yet; so does model 17 on FORMING_R.
+  // Models 14, 16 and 19 scale with the element size matrix, which the METAL
+  // start-up reads and the hot-forming start-up does not yet; so does model
+  // 17, which the FORMING_R start-up does not read yet.
   const bool needs_size =
-      ((type == 3 || hot_forming) && (model == 14 || model == 16 || model == 19)) ||
-      (type == 33 && model == 17);
+      (hot_forming && (model == 14 || model == 16 || model == 19)) || (type == 33 && model == 17);
   // The hyperelastic material from an energy function has no damage.
   if (failure_type >= 2 || fields || needs_size || type == 65) {
     refuse(6000 + model, d);

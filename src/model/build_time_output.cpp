@@ -58,6 +58,8 @@ void build_time_command() {
     termination = rounded(command_function(kKeywordTime, 1));
     min_function = rounded(command_function(kKeywordTime, 3));
     max_function = rounded(command_function(kKeywordTime, 4));
+    // A run can only go forward in time from its start.
+    if (termination == 0 && t_end < 0.0) stop_on_field(kKeywordTime, 1, kMsgInvalidValue);
     if (min_function == 0 && dt_min < 0.0)
       stop_on_field(kKeywordTime, 3, kMsgNegativeMassScalingTimeStep);
     ig(kTimeStepCurve) = curve_index(step_curve, kKeywordTime, 6);
@@ -72,7 +74,12 @@ void build_time_command() {
     if (max_function == 0 && dt_max < 0.0)
       stop_on_field(kKeywordTime, 4, kMsgNegativeMaximumTimeStepSize);
   } else {
+    // Without TIME the termination time keeps its default of 0: the run
+    // writes its initial state and ends.
     ig(kTimeStepCurve) = 0;
+    write_rattention_("No *TIME command given, termination time: ", t_end, 42, 12);
+    write_battention_();
+    attention_raise_(attention::kNoTimeCommand);
   }
   rg(kTerminationTime) = t_end;
   rg(kTimeStepScaleFactor) = sf;

@@ -31,6 +31,30 @@ kestrom_build_stop(negative_output_interval 1 negative_output_interval
   "Error in command \\*OUTPUT at line 5,2" "Negative output interval")
 kestrom_build_stop(invalid_output_option 1 invalid_output_option
   "Error in command \\*OUTPUT at line 5,1" "Invalid value")
+# A negative end time would end the run at its start; a unit-system code
+# outside 1-8 has no factors and no unit names.
+kestrom_build_stop(negative_termination_time 1 negative_termination
+  "Error in command \\*TIME at line 3,1" "Invalid value")
+kestrom_build_stop(unknown_unit_system 1 unknown_unit_system
+  "Error in command \\*UNIT_SYSTEM at line 3,1" "Invalid unit system")
+foreach(code 0 9 -1)
+  kestrom_deck(build_unit_system_code_${code} 1
+    --put deck.k "*KEYWORD\n*UNIT_SYSTEM\n${code}\n*TIME\n0.01\n*END\n"
+    --expect "^ Error in command \\*UNIT_SYSTEM at line 3,1 in file deck\\.k$"
+    --expect "^ Invalid unit system$"
+    --reject "Termination at time"
+    -- i=deck.k)
+endforeach()
+# Without *TIME the termination time keeps its default 0: one cycle at the
+# start time, with the attention line and its note.
+kestrom_deck(build_no_time_command 0
+  --copy ${KESTROM_BUILD_DECKS}/no_time.k
+  --count 1 "^ Time, dt: "
+  --expect "^ Termination at time +0$"
+  --expect "^  No \\*TIME command given, the analysis ends at its start time$"
+  --grep kestrom.att "^No \\*TIME command given, termination time: 0\\.0+ *$"
+  --grep kestrom.info "^  Termination time +0\\.0$"
+  -- i=no_time.k)
 
 kestrom_deck(build_time_defaults 0
   --copy ${KESTROM_BUILD_DECKS}/time_defaults.k

@@ -33,6 +33,13 @@ damage_case(jc_rate_term_at_43 ${_dmg}/jc_rate_43.k reaches 17 0.242588925974767
 damage_case(jc_rate_term_follows_a_rate_change ${_dmg}/jc_rate_43_430.k reaches 17 0.2631192190 0.005)
 # Cockcroft-Latham at the flow stress A: eps_p = Wc / A.
 damage_case(cl_erodes_at_critical_work ${_dmg}/cl_pull.k erode 17 0.15 0.005)
+# The size-regularised Cockcroft-Latham on METAL: the size vector along the
+# pull over the wall thickness is 3 (linear hexahedron), (3 / 1.5)^1 = 2 times
+# the work rate, eps_p = Wc / (2 A).
+damage_case(metal_cl_regularized_by_element_size ${_dmg}/metal_cl_regularize.k erode 17 0.075 0.005)
+# The size-regularised Johnson-Cook on METAL at triaxiality 1/3: eps_p = D1 / 2;
+# the block rings about 1/3, which fades the factor a little (3 %).
+damage_case(metal_jc_regularized_by_element_size ${_dmg}/metal_jc_regularize.k reaches 17 0.05 0.03)
 # Strain criterion on an elastic point (nu = 0): e = sqrt(1.5) Egeo_fail.
 damage_case(strain_erodes_elastic_element ${_dmg}/elastic_strain.k erode 10 0.01224744871391589 0.0)
 # Failure type 0: the element stays, with a zero deviator and its pressure.

@@ -73,6 +73,8 @@ TEST_F(FieldUnits, ElasticMaterialFromSiIntoMmTons) {
   EXPECT_EQ(converted(1001, 4, 0.3), 0.3);                                  // Poisson's ratio
 }
 
+// The last rows: times, temperatures, lengths and damping of loads and
+// thermal commands.
 TEST_F(FieldUnits, TableLookups) {
   const struct {
     int32_t id, field, quantity;
@@ -81,10 +83,21 @@ TEST_F(FieldUnits, TableLookups) {
       {49, 18, 13},   {124, 15, 2},  {124, 14, 1}, {1028, 18, 3}, {1046, 40, 2}, {1062, 24, 3},
       {2004, 19, 2},  {3003, 17, 2}, {4003, 4, 2}, {4002, 2, 0},  {6012, 14, 3}, {7002, 16, 7},
       {8001, 5, 13},  {9001, 5, 5},  {9002, 5, 0}, {1005, 2, 0},  {5001, 2, 0},  {6005, 7, 0},
-      {1001, 201, 0}, {1, 0, 0},     {0, 1, 0},    {10000, 1, 0}, {1500, 2, 0},
+      {1001, 201, 0}, {1, 0, 0},     {0, 1, 0},    {10000, 1, 0}, {1500, 2, 0},  {27, 4, 0},
+      {27, 5, 3},     {27, 6, 3},    {27, 10, 3},  {44, 3, 44},   {44, 5, 3},    {79, 4, 0},
+      {79, 6, 3},     {81, 4, 8},    {189, 5, 8},  {189, 6, 2},   {189, 7, 3},   {189, 8, 0},
+      {97, 8, 3},     {25, 4, 2},    {130, 4, 7},
   };
   for (const auto& c : cases)
     EXPECT_EQ(field_quantity_(c.id, c.field), c.quantity) << c.id << " field " << c.field;
+}
+
+// Ordinary keywords without any described field cannot be converted; the
+// families warn instead, CURVE names its own quantities.
+TEST_F(FieldUnits, KeywordsWithoutADescribedField) {
+  for (int32_t id : {37, 145, 149, 190, 214}) EXPECT_TRUE(field_unit_unknown_(id)) << id;
+  for (int32_t id : {1, 21, 23, 27, 52, 81, 189, 192, 1008, 6005, 0, 1000, 10000})
+    EXPECT_FALSE(field_unit_unknown_(id)) << id;
 }
 
 TEST_F(FieldUnits, HistoryVariables) {

@@ -360,9 +360,10 @@ TEST(AttentionSummary, MessageTable) {
             "acceleration");
   int with_message = 0;
   for (int k = 1; k <= 100; ++k) with_message += attention_message(k).empty() ? 0 : 1;
-  EXPECT_EQ(with_message, 26);  // flags 1-27 except 4
+  EXPECT_EQ(with_message, 27);  // flags 1-27 except 4, and 41
   EXPECT_TRUE(attention_message(4).empty());
   EXPECT_TRUE(attention_message(28).empty());
+  EXPECT_TRUE(attention_message(40).empty());
 }
 
 // Each named flag prints its own note: the name a caller raises and the text
@@ -411,6 +412,7 @@ TEST(AttentionSummary, EachNamedFlagPrintsItsNote) {
       {attention::kObsoleteBergstromBoyce,
        " *MAT_BERGSTROM_BOYCE is obsolete (it is recommended to shift to *MAT_BB)"},
       {attention::kCollapsedFaces, " Collapsed element faces"},
+      {attention::kNoTimeCommand, " No *TIME command given, the analysis ends at its start time"},
   };
   for (const Case& c : cases) {
     set_global_defaults_();
