@@ -60,6 +60,7 @@ void build_time_command() {
     max_function = rounded(command_function(kKeywordTime, 4));
     // A run can only go forward in time from its start.
     if (termination == 0 && t_end < 0.0) stop_on_field(kKeywordTime, 1, kMsgInvalidValue);
+    if (termination == 0 && t_start > t_end) stop_on_field(kKeywordTime, 6, kMsgInvalidValue);
     if (min_function == 0 && dt_min < 0.0)
       stop_on_field(kKeywordTime, 3, kMsgNegativeMassScalingTimeStep);
     ig(kTimeStepCurve) = curve_index(step_curve, kKeywordTime, 6);

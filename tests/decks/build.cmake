@@ -37,6 +37,18 @@ kestrom_build_stop(negative_termination_time 1 negative_termination
   "Error in command \\*TIME at line 3,1" "Invalid value")
 kestrom_build_stop(unknown_unit_system 1 unknown_unit_system
   "Error in command \\*UNIT_SYSTEM at line 3,1" "Invalid unit system")
+# A start time after the end time would run backwards.
+kestrom_deck(build_start_after_end 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01,,,,,0.02\n*END\n"
+  --expect "^ Error in command \\*TIME at line 3,6 in file deck\\.k$"
+  --expect "^ Invalid value$"
+  --reject "Termination at time"
+  -- i=deck.k)
+kestrom_deck(build_start_before_end 0
+  --put deck.k "*KEYWORD\n*TIME\n0.01,,,0.001,,0.005\n*END\n"
+  --count 5 "^ Time, dt: "
+  --expect "^ Termination at time +0.01$"
+  -- i=deck.k)
 foreach(code 0 9 -1)
   kestrom_deck(build_unit_system_code_${code} 1
     --put deck.k "*KEYWORD\n*UNIT_SYSTEM\n${code}\n*TIME\n0.01\n*END\n"
