@@ -163,8 +163,8 @@ def write_taylor_deck(path, mesh, window):
     """The Taylor rod deck of the given mesh with a shorter window, output off."""
     text = subprocess.run([sys.executable, TAYLOR_SCRIPT] + mesh.split(","), check=True,
                           capture_output=True, text=True).stdout
-    text = re.sub(r"\*TIME\n[^\n]*\n", f"*TIME\n{window:.4e}, 0.9\n", text, count=1)
-    text = re.sub(r"\*OUTPUT\n[^\n]*\n", "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n", text, count=1)
+    text = re.sub(r"\*TIME\n(?:\$[^\n]*\n)*[^\n]*\n", f"*TIME\n{window:.4e}, 0.9\n", text, count=1)
+    text = re.sub(r"\*OUTPUT\n(?:\$[^\n]*\n)*[^\n]*\n", "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n", text, count=1)
     text = re.sub(r"\*OUTPUT_NODE\n(?:[^*][^\n]*\n)*", "", text)
     with open(path, "w") as out:
         out.write(text)
