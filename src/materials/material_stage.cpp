@@ -28,12 +28,14 @@
 #include "materials/material_sweep.h"
 #include "materials/models/eos_gruneisen.h"
 #include "materials/models/mat_battery.h"
+#include "materials/models/mat_bb.h"
+#include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_ceramic_explosive_cpu.h"
-#include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_damage.h"
 #include "materials/models/mat_composite_woven.h"
 #include "materials/models/mat_concrete.h"
+#include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_fluid.h"
 #include "materials/models/mat_foam_fabric_cpu.h"
@@ -51,26 +53,25 @@
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
-#include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_ml_orthotropic.h"
-#include "materials/models/mat_mmc.h"
 #include "materials/models/mat_mm_concrete.h"
+#include "materials/models/mat_mmc.h"
 #include "materials/models/mat_mmc_ost.h"
+#include "materials/models/mat_modified_cam_clay.h"
 #include "materials/models/mat_mooney_rivlin.h"
 #include "materials/models/mat_orthotropic.h"
 #include "materials/models/mat_orthotropic_2.h"
-#include "materials/models/mat_powder_burn.h"
 #include "materials/models/mat_ostrel.h"
+#include "materials/models/mat_powder_burn.h"
 #include "materials/models/mat_soil.h"
-#include "materials/models/mat_visco_plastic.h"
-#include "materials/models/mat_bb.h"
-#include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_tissue_dispersed.h"
+#include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "solid_elements.h"
+#include "units_system.h"
 
 namespace {
 
@@ -166,8 +167,8 @@ void call_tissue_dispersed(PointCall& c) {
   mat_tissue_dispersed_point(c.stress, c.fmat, c.umat, c.history, c.record, c.acc[0], c.acc[1]);
 }
 void call_bb(PointCall& c) {
-  mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter,
-               c.dt, CpuCurves(c.lc_idat, c.lc_val));
+  mat_bb_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume, *c.counter, c.dt,
+               CpuCurves(c.lc_idat, c.lc_val));
 }
 void call_bergstrom_boyce(PointCall& c) {
   mat_bergstrom_boyce_point(c.strain, c.deps, c.stress, c.fmat, c.history, c.record, *c.volume,
@@ -223,8 +224,8 @@ void call_mhjc_concrete(PointCall& c) {
   mat_mhjc_concrete_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.dt);
 }
 void call_concrete_2021(PointCall& c) {
-  mat_concrete_2021_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3],
-                          c.dt, c.time, c.start_time);
+  mat_concrete_2021_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[1], c.acc[3], c.dt,
+                          c.time, c.start_time);
 }
 void call_undetonated_explosive(PointCall& c) {
   mat_undetonated_explosive_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
@@ -585,10 +586,27 @@ struct RunContext {
   int32_t* codes = nullptr;
   int32_t* checked = nullptr;
   double limit = 0.0;
+  double stress_range = 0.0;
   double dt = 0.0;
   bool energy = false;
   double* part_energy = nullptr;
 };
+
+// The largest stress magnitude an update may leave, 1e22 Pa in the model's
+// units: above the rest-mass energy density rho c^2 of the densest matter
+// (osmium, 2e21 Pa), which no stress of a continuum can exceed without
+// storing more work than the mass-energy of the material, and ten orders
+// above the pressures of hypervelocity impact. No sound run gets there.
+constexpr double kStressRangeSi = 1.0e22;
+
+// Whether the stresses of an element's points are all finite and inside
+// the range.
+bool stress_in_range(const double* stress, int32_t nip, double range) {
+  // A count without an early exit, so the tests run in vector registers.
+  double bad = 0.0;
+  for (int64_t k = 0; k < 6LL * nip; ++k) bad += !(std::fabs(stress[k]) <= range) ? 1.0 : 0.0;
+  return bad == 0.0;
+}
 
 // One element of a run: a failed one keeps its code or loses its stress, an
 // active one is updated point by point. With `energy` (a deformable
@@ -598,7 +616,10 @@ struct RunContext {
 // update would); and each point of an element that has not failed gains
 // 1/2 (sigma_old + sigma_new) : deps V in eint and in `sum` (a half whose
 // stress power is not finite adds nothing). One pass over the element's
-// data for all three. `state` is the element's failure state as the update
+// data for all three. An update that leaves a point's stress non-finite or
+// beyond the range of any model erodes the element with code 7 at its last
+// sound state: the stress of the step before is put back and the step adds
+// no internal energy. `state` is the element's failure state as the update
 // must see it.
 template <PointRoutine routine>
 void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
@@ -616,14 +637,24 @@ void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   }
   double before[kClassPoints[kHexc]];
   if (r.energy)
-    for (int32_t p = 0; p < nip; ++p) before[p] = point_stress_power(stress + 6 * p, at.deps + 6 * p);
+    for (int32_t p = 0; p < nip; ++p)
+      before[p] = point_stress_power(stress + 6 * p, at.deps + 6 * p);
   if (state > 1) {
     r.codes[e - 1] = state;
   } else if constexpr (routine != nullptr) {
-    std::optional<HeldPoints> held;
-    if (a.restored != nullptr && a.restored[e - 1] != 0) held.emplace(a, e, r.nsv);
-    r.codes[e - 1] =
-        update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    double sound[6 * kClassPoints[kHexc]];
+    std::copy_n(stress, 6 * nip, sound);
+    {
+      std::optional<HeldPoints> held;
+      if (a.restored != nullptr && a.restored[e - 1] != 0) held.emplace(a, e, r.nsv);
+      r.codes[e - 1] =
+          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    }
+    if (!stress_in_range(stress, nip, r.stress_range)) {
+      std::copy_n(sound, 6 * nip, stress);
+      r.codes[e - 1] = kErosionInvalidStress;
+      return;
+    }
   }
   if (!r.energy) return;
   for (int32_t p = 0; p < nip; ++p) {
@@ -767,6 +798,7 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   r.codes = pass_codes(nel).data();
   r.checked = pass_codes(nel, 1).data();
   r.limit = prt[90];
+  r.stress_range = kStressRangeSi * model_scale_factor(kQuantityStress);
   r.dt = rg(kTimeStep);
   r.energy = type != 4;  // not rigid
   r.part_energy = prt + 11;
@@ -926,7 +958,7 @@ void material_sweep_finish_(std::vector<int32_t>& unloaded) {
       total += plan.sums[u];
     if (run.energy) *run.part_energy += total;
     for (int32_t e = run.e1; e <= run.e2; ++e)
-      if (checked[e - 1] != 0) unloaded.push_back(e);
+      if (checked[e - 1] != 0 || codes[e - 1] == kErosionInvalidStress) unloaded.push_back(e);
     erode_checked(a, run.e1, run.e2, checked);
     erode_marked(run.e1, run.e2, a.element_class, codes);
   }
