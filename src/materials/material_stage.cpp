@@ -798,7 +798,8 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   r.codes = pass_codes(nel).data();
   r.checked = pass_codes(nel, 1).data();
   r.limit = prt[90];
-  r.stress_range = kStressRangeSi * model_scale_factor(kQuantityStress);
+  const double to_model = model_scale_factor(kQuantityStress);
+  r.stress_range = kStressRangeSi * (to_model > 0.0 ? to_model : 1.0);
   r.dt = rg(kTimeStep);
   r.energy = type != 4;  // not rigid
   r.part_energy = prt + 11;
