@@ -128,6 +128,8 @@ struct StepContext {
        freq_cut = false;
   const int32_t *pid, *fail, *part_matid, *mat_type, *freq_e2i, *freq_idata;
   const double *esize, *stiffness, *tstiff, *mat_parm, *rdata;
+  const double* size_sf;  // the size factors, size_entries per element (null: none)
+  int32_t size_entries;
   double *mscale, *offered;
 };
 
@@ -150,8 +152,24 @@ bool cut_off_exempt(const StepContext& x, int32_t e) {
   return k != 0 && x.freq_idata[static_cast<int64_t>(kFreqCutRecord) * (k - 1) + 15] == 1;
 }
 
+// Size factor of an element on its own (one with four corners of its own,
+// the end of a bar): the model build gives it to such elements.
+constexpr double kLoneSizeFactor = 0.75;
+
+// The critical step of element e taken on its own. Within a mesh an element
+// may vibrate above the step of its size (a hexahedron of a bar one element
+// thick does): its neighbours' steps, as small as its own, keep the cycle's
+// step below that. Mass scaling brings every scaled element to the same
+// target and so takes that margin away; an element scaled for its own
+// lone step cannot exceed it whatever its neighbours.
+double lone_step(const StepContext& x, int32_t e, double dt) {
+  if (x.size_sf == nullptr) return dt;
+  const double s = x.size_sf[static_cast<int64_t>(x.size_entries) * e - 1];
+  return s > kLoneSizeFactor ? dt * (kLoneSizeFactor / s) : dt;
+}
+
 // The mass-scaling rule: scales element e toward the target step; returns
-// its new step.
+// its new step. The factor brings the element's lone step to the target.
 double mass_scale(const StepContext& x, ThreadScan& ts, int32_t e, int32_t p, double dt) {
   double* m = x.mscale + 2LL * (e - 1);
   if (!(x.target > dt)) {
@@ -163,6 +181,7 @@ double mass_scale(const StepContext& x, ThreadScan& ts, int32_t e, int32_t p, do
     m[0] = 0.0;
     return dt;
   }
+  dt = lone_step(x, e, dt);
   const double f = (x.target / dt) * (x.target / dt);
   m[0] = f;
   if (f > x.factor_cap) {
@@ -458,6 +477,14 @@ void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
   x.mat_parm = db_view(slot::ip_mat_parm).data();
   x.rdata = db_view(slot::ip_part_rdata).data();
   x.mscale = db_view(arrays.mscale).data();
+  x.size_entries = is_tetrahedron(cls) ? 2 : (is_hexahedron(cls) ? 4 : 3);
+  static constexpr slot::R kSizeFactors[10] = {
+      slot::ip_tetl_size_sf, slot::ip_tetl_size_sf, slot::ip_hexl_size_sf, slot::ip_tetq_size_sf,
+      slot::ip_hexq_size_sf, slot::ip_tetc_size_sf, slot::ip_hexc_size_sf, slot::ip_pril_size_sf,
+      slot::ip_priq_size_sf, slot::ip_pric_size_sf};
+  x.size_sf = db_capacity(kPoolR, kSizeFactors[cls]) >= static_cast<int64_t>(x.size_entries) * n
+                  ? db_view(kSizeFactors[cls]).data()
+                  : nullptr;
   x.freq_e2i = x.freq_cut ? db_view(slot::ip_freq_cut_e2i).data() : nullptr;
   x.freq_idata = x.freq_cut ? db_view(slot::ip_freq_cut_idata).data() : nullptr;
   if (x.at_start) ws.offered.assign(static_cast<size_t>(n), kNaN);
