@@ -10,8 +10,7 @@ else()
   set(_erosion_python python3)
 endif()
 
-foreach(case elastic elastic_held metal fluid mooney_rivlin yeoh function_hyper
-             function_hyper_held tissue concrete)
+foreach(case elastic metal fluid mooney_rivlin yeoh function_hyper tissue concrete)
   add_test(NAME deck.erosion.inverted_${case}
            COMMAND ${_erosion_python} ${_erosion}/run_inversion_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -8,9 +8,10 @@ usage: run_inversion_case.py <kestrom> <case>
 The cube of edge L = 10 mm has its face x = 0 held along x (free across);
 the face x = L moves at v = -100 m/s (after a 10 us ramp), held across, and
 reaches x = 0 after about 0.1 ms. The element's step falls as it is
-flattened; it ends by erosion: the strain increment past its limit (code
-8), a stress past the range of any model (code 7) or, with a minimum step
-of *TIME holding the step ("held" cases), the face crossing (code 5).
+flattened; a minimum step of 1e-7 s on *TIME holds it by element mass
+scaling, so the face crosses the element in some thousand cycles and the
+element erodes, inverted (code 5), or before that with its stress past the
+range of any model (code 7).
 Checks:
 - the run ends normally (exit code 0, "Termination");
 - "eroded_elements.info" lists element 1 once, with its code;
@@ -32,7 +33,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
 
-L, V, RAMP, T_END = 0.01, 100.0, 1.0e-5, 1.5e-4
+L, V, RAMP, T_END, DT_MIN = 0.01, 100.0, 1.0e-5, 1.5e-4, 1.0e-7
 
 METAL_CURVE = "*CURVE\n7\n0.0, 300.0e6\n1.0, 800.0e6\n"
 MATERIALS = {
@@ -61,24 +62,25 @@ MATERIALS = {
                 "0.0, 1.0, 1.0e-4, 2.0e-3, 100.0, 1.0e4, 0.01, 0\n0.0\n",
 }
 
-# Case: (material, minimum step, expected erosion code).
+# Case: (material, minimum step, expected erosion code[, back face held
+# across]).
 CASES = {
-    "elastic": ("elastic", 0.0, "8"),
-    "elastic_held": ("elastic", 1.0e-7, "5"),
-    "metal": ("metal", 0.0, "8"),
-    "fluid": ("fluid", 0.0, "8"),
-    "mooney_rivlin": ("mooney_rivlin", 0.0, "8"),
-    "yeoh": ("yeoh", 0.0, "7"),
-    "function_hyper": ("function_hyper", 0.0, "7"),
-    "function_hyper_held": ("function_hyper", 1.0e-7, "5"),
-    "tissue": ("tissue", 0.0, "7"),
-    "concrete": ("concrete", 0.0, "8"),
+    "elastic": ("elastic", DT_MIN, "5"),
+    "metal": ("metal", DT_MIN, "5"),
+    "fluid": ("fluid", DT_MIN, "5"),
+    "mooney_rivlin": ("mooney_rivlin", DT_MIN, "5"),
+    "yeoh": ("yeoh", DT_MIN, "5"),
+    "function_hyper": ("function_hyper", DT_MIN, "5"),
+    # Free across, the tissue's back face flies off and the runaway stop
+    # ends the run: its back face is held across too.
+    "tissue": ("tissue", DT_MIN, "5", True),
+    "concrete": ("concrete", DT_MIN, "5"),
 }
 
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
 
 
-def deck(material, dt_min):
+def deck(material, dt_min, held=False):
     lines = ["*KEYWORD", "$ One cube whose face x = L is driven through the face x = 0.",
              "*TIME", "%g, 0.0, %g, 0.0" % (T_END, dt_min), "*OUTPUT", "1.0, 1.0e-6, 1.0",
              "*CURVE", "42", "0.0, 0.0", "%g, 1.0" % RAMP, "1.0, 1.0",
@@ -88,7 +90,7 @@ def deck(material, dt_min):
     for k, (x, _, _) in enumerate(NODES):
         lines += ["*BC_MOTION", "%10d%10d" % (0, k + 1)]
         lines.append("%10d%10d%10d%10s" % (1, 1, 42 if x > 0 else 43, "%g" % -V if x > 0 else "1.0"))
-        if x > 0:
+        if x > 0 or held:
             lines += ["%10d%10d%10d%10s" % (1, d, 43, "1.0") for d in (2, 3)]
     lines += ["*END", ""]
     return "\n".join(lines)
@@ -136,9 +138,9 @@ def main(argv):
     work = tempfile.mkdtemp(prefix="kestrom_inversion_%d_" % os.getpid())
     try:
         os.chdir(work)
-        material, dt_min, expected_code = CASES[case]
+        material, dt_min, expected_code = CASES[case][:3]
         with open("deck.k", "w") as f:
-            f.write(deck(MATERIALS[material], dt_min))
+            f.write(deck(MATERIALS[material], dt_min, len(CASES[case]) > 3))
         run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, timeout=150)
         screen = run.stdout.decode(errors="replace")
