@@ -10,7 +10,7 @@ Cases (cube of edge 10 mm, every node prescribed):
                           (v = -1000/s x, J = 0 at 1 ms) with a minimum step
                           of 1e-8 s;
   tissue_stretched_held   its fibres stretched along x to lambda = 10
-                          (v = 10 m/s at x = L) with the minimum step;
+                          (v = 100 m/s at x = L) with the minimum step;
   tissue_stretched        the same without a minimum step;
   hyper_crushed           MAT_FUNCTION_HYPER whose face x = L is driven
                           towards x = 0 at 10 m/s, without a minimum step.
@@ -43,8 +43,8 @@ HYPER = ("*FUNCTION\n21\n3.0e6*(I1-3)+1.0e6*(J2-3)+5.0e8*(J-1)^2\n"
 # Case: material, motion, end time, minimum step, output interval.
 CASES = {
     "tissue_compressed_held": (TISSUE, "compress", 1.2e-3, DT_MIN, 1.0e-8),
-    "tissue_stretched_held": (TISSUE, "stretch", 9.05e-3, DT_MIN, 4.5e-5),
-    "tissue_stretched": (TISSUE, "stretch", 9.05e-3, 0.0, 4.5e-5),
+    "tissue_stretched_held": (TISSUE, "stretch", 9.05e-4, DT_MIN, 1.5e-6),
+    "tissue_stretched": (TISSUE, "stretch", 9.05e-4, 0.0, 4.5e-6),
     "hyper_crushed": (HYPER, "crush", 2.0e-3, 0.0, 1.0e-5),
 }
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
@@ -56,7 +56,7 @@ def velocities(motion, node):
     x, y, z = node
     if motion == "compress":
         return [(42, -1000.0 * c) if c > 0 else (43, 1.0) for c in (x, y, z)]
-    v = -10.0 if motion == "crush" else 10.0
+    v = -10.0 if motion == "crush" else 100.0
     return [(42, v) if x > 0 else (43, 1.0), (43, 1.0), (43, 1.0)]
 
 
