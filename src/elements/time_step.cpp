@@ -409,7 +409,9 @@ void warn_on_dropping_step(double smallest, int32_t element, int32_t cls) {
     unit_flush(kUnitAttention);
   }
   ig(kStepDropWarnings) = given + 1;
-  ig(kOutputNowRequest) = 1;
+  // Under *DEBUG a warning also asks for an output of the cycle; without
+  // it the results keep their own output times.
+  if (given >= kDropWarningsDebug) ig(kOutputNowRequest) = 1;
   history.reference = smallest;
 }
 
