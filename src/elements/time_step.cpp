@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "class_arrays.h"
@@ -32,6 +33,7 @@
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
+#include "messages.h"
 #include "sms.h"
 #include "units.h"
 
@@ -126,6 +128,8 @@ struct StepContext {
        freq_cut = false;
   const int32_t *pid, *fail, *part_matid, *mat_type, *freq_e2i, *freq_idata;
   const double *esize, *stiffness, *tstiff, *mat_parm, *rdata;
+  const double* size_sf;  // the size factors, size_entries per element (null: none)
+  int32_t size_entries;
   double *mscale, *offered;
 };
 
@@ -148,8 +152,24 @@ bool cut_off_exempt(const StepContext& x, int32_t e) {
   return k != 0 && x.freq_idata[static_cast<int64_t>(kFreqCutRecord) * (k - 1) + 15] == 1;
 }
 
+// Size factor of an element on its own (one with four corners of its own,
+// the end of a bar): the model build gives it to such elements.
+constexpr double kLoneSizeFactor = 0.75;
+
+// The critical step of element e taken on its own. Within a mesh an element
+// may vibrate above the step of its size (a hexahedron of a bar one element
+// thick does): its neighbours' steps, as small as its own, keep the cycle's
+// step below that. Mass scaling brings every scaled element to the same
+// target and so takes that margin away; an element scaled for its own
+// lone step cannot exceed it whatever its neighbours.
+double lone_step(const StepContext& x, int32_t e, double dt) {
+  if (x.size_sf == nullptr) return dt;
+  const double s = x.size_sf[static_cast<int64_t>(x.size_entries) * e - 1];
+  return s > kLoneSizeFactor ? dt * (kLoneSizeFactor / s) : dt;
+}
+
 // The mass-scaling rule: scales element e toward the target step; returns
-// its new step.
+// its new step. The factor brings the element's lone step to the target.
 double mass_scale(const StepContext& x, ThreadScan& ts, int32_t e, int32_t p, double dt) {
   double* m = x.mscale + 2LL * (e - 1);
   if (!(x.target > dt)) {
@@ -161,6 +181,7 @@ double mass_scale(const StepContext& x, ThreadScan& ts, int32_t e, int32_t p, do
     m[0] = 0.0;
     return dt;
   }
+  dt = lone_step(x, e, dt);
   const double f = (x.target / dt) * (x.target / dt);
   m[0] = f;
   if (f > x.factor_cap) {
@@ -255,7 +276,8 @@ void withdraw_selective_terms(int32_t e, int32_t c) {
   double& recorded = db_at(class_arrays(c).mscale, 2LL * e);
   if (s == 0.0 || !(recorded > 0.0)) return;
   std::array<int32_t, kMaxElementNodes> nodes{};
-  static thread_local std::vector<float> ke(static_cast<size_t>(kMaxElementNodes) * kMaxElementNodes);
+  static thread_local std::vector<float> ke(static_cast<size_t>(kMaxElementNodes) *
+                                            kMaxElementNodes);
   sms_element_terms_(e, c, s, 0.0, recorded, nodes, ke);
   sms_add_to_global_(c, {nodes.data(), static_cast<size_t>(kClassNodes[c])}, ke,
                      sms_gpu_layout_() ? 0 : 1);
@@ -329,25 +351,92 @@ void set_new_step() {
         min_ignoring_nan(rg(kTimeStep), curve_value_(ig(kTimeStepCurve), rg(kCurrentTime)));
 }
 
-// A smallest element step below half of the previous cycle's: a warning while
-// the warning counter allows it (1..10).
+// Warnings of a dropping step: up to ten a run, without limit under *DEBUG
+// (which sets the counter to 999).
+constexpr int32_t kDropWarningsPerRun = 10;
+constexpr int32_t kDropWarningsDebug = 999;
+// A step below this fraction of the first cycle's has collapsed: no sound
+// run gets there.
+constexpr double kCollapsedStep = 1.0e-6;
+
+// The smallest element step of the first cycle or of the last warning, and
+// the first cycle's time step of this run.
+struct StepHistory {
+  double reference = 0.0;
+  double first_step = 0.0;
+};
+// The history of this run, started afresh in a run's first cycle (a
+// continuation takes its first cycle in this process as the reference).
+StepHistory& step_history() {
+  static StepHistory history;
+  return history;
+}
+
+std::string sci(double value) {
+  return std::string(left_adjusted(fort_es(value, 12, 5)));
+}
+
+// A smallest element step below half of the previous cycle's, or below half
+// of the one of the first cycle or the last warning (a step that keeps
+// falling), drops rapidly: the five-line warning on the screen and in the
+// info file and a line in the attention file, while the warning counter
+// allows it.
 void warn_on_dropping_step(double smallest, int32_t element, int32_t cls) {
+  StepHistory& history = step_history();
   const int32_t given = ig(kStepDropWarnings);
   const double before = rg(kSmallestElementStep);
-  if (given >= 1 && given <= 10 && element > 0 && before > 0.0 && smallest < 0.5 * before) {
-    const int32_t id = solid_i2u_(element, cls);
-    for (int unit : {kUnitScreen, kUnitInfo}) {
-      if (unit == kUnitInfo && ig(kLogFilesFlag) != 1) continue;
-      list_write(unit, "Warning: Rapidly dropping time step");
-      list_write(unit, "         time         =", rg(kCurrentTime));
-      list_write(unit, "         dt_min       =", smallest);
-      list_write(unit, "         element id   =", id);
-      list_write(unit, "         element type =", cls);
-    }
-    ig(kStepDropWarnings) = given + 1;
-    ig(kOutputNowRequest) = 1;
-  }
   rg(kSmallestElementStep) = smallest;
+  if (element <= 0 || !(smallest > 0.0) || smallest >= kStepNoLimit) return;
+  if (history.reference == 0.0) history.reference = smallest;
+  const bool dropping =
+      (before > 0.0 && smallest < 0.5 * before) || smallest < 0.5 * history.reference;
+  if (!dropping || !(given < kDropWarningsPerRun || given >= kDropWarningsDebug)) return;
+  const int32_t id = solid_i2u_(element, cls);
+  for (int unit : {kUnitScreen, kUnitInfo}) {
+    if (unit == kUnitInfo && ig(kLogFilesFlag) != 1) continue;
+    list_write(unit, "Warning: Rapidly dropping time step");
+    list_write(unit, "         time         =", rg(kCurrentTime));
+    list_write(unit, "         dt_min       =", smallest);
+    list_write(unit, "         element id   =", id);
+    list_write(unit, "         element type =", cls);
+  }
+  if (ig(kLogFilesFlag) == 1) {
+    unit_write_line(kUnitAttention,
+                    "Attention: rapidly dropping time step at time " + sci(rg(kCurrentTime)) +
+                        ", cycle " + std::to_string(ig(kCycleCounter)) + ": element " +
+                        std::to_string(id) + " (element type " + std::to_string(cls) +
+                        ") has a critical step of " + sci(smallest));
+    unit_flush(kUnitAttention);
+  }
+  ig(kStepDropWarnings) = given + 1;
+  // Under *DEBUG a warning also asks for an output of the cycle; without
+  // it the results keep their own output times.
+  if (given >= kDropWarningsDebug) ig(kOutputNowRequest) = 1;
+  history.reference = smallest;
+}
+
+// A time step below 1e-6 of the first cycle's stops the run with the
+// run-time error, after a line naming the element with the smallest step,
+// the time and the cycle.
+void stop_if_step_collapsed(double smallest, int32_t element, int32_t cls) {
+  StepHistory& history = step_history();
+  const double dt = rg(kTimeStep);
+  if (history.first_step == 0.0) {
+    history.first_step = dt;
+    return;
+  }
+  if (!(dt < kCollapsedStep * history.first_step)) return;
+  std::string line = " The time step collapses to " + sci(dt) + " at time " +
+                     sci(rg(kCurrentTime)) + ", cycle " + std::to_string(ig(kCycleCounter));
+  if (element > 0)
+    line += ": element " + std::to_string(solid_i2u_(element, cls)) + " (element type " +
+            std::to_string(cls) + ") has a critical step of " + sci(smallest);
+  line += "; the first cycle's step was " + sci(history.first_step);
+  unit_write_line(kUnitScreen, "");
+  unit_write_line(kUnitScreen, line);
+  if (ig(kLogFilesFlag) == 1) unit_write_line(kUnitInfo, line);
+  ig(kMessageKeywordId) = 0;
+  error0_(0, 0, 0, 0, kMsgFreeCollapsedTimeStep, 1);
 }
 
 }  // namespace
@@ -390,6 +479,14 @@ void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
   x.mat_parm = db_view(slot::ip_mat_parm).data();
   x.rdata = db_view(slot::ip_part_rdata).data();
   x.mscale = db_view(arrays.mscale).data();
+  x.size_entries = is_tetrahedron(cls) ? 2 : (is_hexahedron(cls) ? 4 : 3);
+  static constexpr slot::R kSizeFactors[10] = {
+      slot::ip_tetl_size_sf, slot::ip_tetl_size_sf, slot::ip_hexl_size_sf, slot::ip_tetq_size_sf,
+      slot::ip_hexq_size_sf, slot::ip_tetc_size_sf, slot::ip_hexc_size_sf, slot::ip_pril_size_sf,
+      slot::ip_priq_size_sf, slot::ip_pric_size_sf};
+  x.size_sf = db_capacity(kPoolR, kSizeFactors[cls]) >= static_cast<int64_t>(x.size_entries) * n
+                  ? db_view(kSizeFactors[cls]).data()
+                  : nullptr;
   x.freq_e2i = x.freq_cut ? db_view(slot::ip_freq_cut_e2i).data() : nullptr;
   x.freq_idata = x.freq_cut ? db_view(slot::ip_freq_cut_idata).data() : nullptr;
   if (x.at_start) ws.offered.assign(static_cast<size_t>(n), kNaN);
@@ -560,8 +657,10 @@ void compute_time_step_size_() {
   add_mass_();
   if (rg(kCurrentTime) == rg(kStartTime)) write_list_of_smallest_elements_();
   set_new_step();
+  if (rg(kPreviousTimeStep) == kStepFirstCycle) step_history() = StepHistory{};
   warn_on_dropping_step(smallest, element, element_class);
   ig(kTimeStepCount) += 1;
   write_time_step_row_(smallest, element > 0 ? solid_i2u_(element, element_class) : 0);
+  stop_if_step_collapsed(smallest, element, element_class);
   timer_stop_(kClockTimeStep);
 }

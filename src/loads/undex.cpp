@@ -280,7 +280,7 @@ void undex_() {
     store_state(i, s);
     const double a_exp = rword(i, kUxA), b_exp = rword(i, kUxB);
     const bool cut_off = rword(i, kUxCutOff) != 0.0;
-    const double w = undex_angle_factor(t, rword(i, kUxSize), c.cw);
+    const double size = rword(i, kUxSize);
     double area = 0.0, force_sum = 0.0, resultant[3] = {0.0, 0.0, 0.0}, maximum = -1e20;
     for (int32_t k = iword(i, kUxFirstFace); k <= iword(i, kUxLastFace); ++k) {
       const int32_t f = db_at(slot::ip_undex_list, k);
@@ -297,6 +297,7 @@ void undex_() {
       double p = undex_free_field_pressure(c, s, t, r, a_exp, b_exp);
       if (cut_off) p = std::max(p, 0.0);
       const double cosine = r > 0.0 ? (nj[0] * d[0] + nj[1] * d[1] + nj[2] * d[2]) / r : 0.0;
+      const double w = undex_angle_factor(t - undex_arrival_time(c, r), size, c.cw);
       const double pj = p * (1.0 + w * cosine);
       maximum = std::max(maximum, pj);
       area += aj;

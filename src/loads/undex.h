@@ -67,8 +67,13 @@ struct BubbleConstants {
 // One update of the bubble at time t with step dt: the closed form before
 // t7, else one explicit step of the pulsation and migration.
 void undex_bubble_step(const BubbleConstants& c, BubbleState& s, double t, double dt);
-// Free-field pressure at distance R from the bubble centre at time t.
+// Time at which the shock front reaches distance R: it leaves the charge
+// surface (radius r0) at the water's sound speed.
+double undex_arrival_time(const BubbleConstants& c, double r);
+// Free-field pressure at distance R from the bubble centre at time t: none
+// before the shock arrives, then the shock law from the arrival on.
 double undex_free_field_pressure(const BubbleConstants& c, const BubbleState& s, double t, double r,
                                  double a_exp, double b_exp);
-// Angle factor at time t for the characteristic size L.
+// Angle factor at time t after the shock's arrival for the characteristic
+// size L.
 double undex_angle_factor(double t, double size, double cw);

@@ -90,9 +90,15 @@ void undex_bubble_step(const BubbleConstants& c, BubbleState& s, double t, doubl
   s.pg = pg;
 }
 
+double undex_arrival_time(const BubbleConstants& c, double r) {
+  return std::max(r - c.r0, 0.0) / c.cw;
+}
+
 double undex_free_field_pressure(const BubbleConstants& c, const BubbleState& s, double t, double r,
                                  double a_exp, double b_exp) {
-  const double t_r = t * std::pow(c.r0 / r, b_exp);
+  const double arrival = undex_arrival_time(c, r);
+  if (t < arrival) return 0.0;
+  const double t_r = (t - arrival) * std::pow(c.r0 / r, b_exp);
   if (t_r < c.t7)
     return c.rho_w * std::pow(c.r0 / r, a_exp) * vol_acc_bubble_(t_r, c.tau, c.r0, c.pc, c.rho_w) /
            (4.0 * kPi * r);

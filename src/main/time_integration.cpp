@@ -42,11 +42,19 @@ constexpr auto kFailArrays = [] {
   return a;
 }();
 
-int64_t node_count() { return ig(kNodeCount); }
+int64_t node_count() {
+  return ig(kNodeCount);
+}
 
-double* reals(slot::R s) { return db_view(s).data(); }
-int32_t* ints(slot::I s) { return db_view(s).data(); }
-float* singles(slot::S s) { return db_view(s).data(); }
+double* reals(slot::R s) {
+  return db_view(s).data();
+}
+int32_t* ints(slot::I s) {
+  return db_view(s).data();
+}
+float* singles(slot::S s) {
+  return db_view(s).data();
+}
 
 // The regions of the work space, valid until the next growth of the pool.
 struct Scratch {
@@ -66,7 +74,9 @@ Scratch scratch(int64_t n) {
   return {base, base + 3 * n, base + 4 * n, base + 5 * n};
 }
 
-int32_t velocity_code(int32_t code) { return code >= 0 && code <= 7 ? code : 0; }
+int32_t velocity_code(int32_t code) {
+  return code >= 0 && code <= 7 ? code : 0;
+}
 
 // ---- Parallel nodal loops ------------------------------------------------------------------
 // Per-node passes run in parallel; sums go through fixed blocks of nodes whose
@@ -132,8 +142,12 @@ struct LevelList {
     for (int32_t p = first; p < last; ++p) visit(list[p - 1]);
   }
 };
-LevelList free_levels() { return {ints(slot::ip_jcon_ptr_free), ints(slot::ip_jcon_free)}; }
-LevelList merged_levels() { return {ints(slot::ip_jcon_ptr_node), ints(slot::ip_jcon_node)}; }
+LevelList free_levels() {
+  return {ints(slot::ip_jcon_ptr_free), ints(slot::ip_jcon_free)};
+}
+LevelList merged_levels() {
+  return {ints(slot::ip_jcon_ptr_node), ints(slot::ip_jcon_node)};
+}
 
 // Merge-failure entry of a merged node: > 0 failure record, 0 without one,
 // < 0 released.
@@ -366,7 +380,8 @@ void lumped(int64_t n) {
     const double m = s.working_mass[k];
     if (m == 0.0) continue;
     for (int c = 0; c < 3; ++c)
-      acc[3 * k + c] = directional ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
+      acc[3 * k + c] =
+          directional ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
   }
 }
 
@@ -586,9 +601,14 @@ struct Motion {
 };
 
 void move_by_levels(int32_t levels, double dt) {
-  const Motion m{reals(slot::ip_node_coord), reals(slot::ip_node_velo), reals(slot::ip_node_disp),
-                 ints(slot::ip_node_bc),     ints(slot::ip_node_free),  ints(slot::ip_node_rigid),
-                 dt,                         augmentation_lists()};
+  const Motion m{reals(slot::ip_node_coord),
+                 reals(slot::ip_node_velo),
+                 reals(slot::ip_node_disp),
+                 ints(slot::ip_node_bc),
+                 ints(slot::ip_node_free),
+                 ints(slot::ip_node_rigid),
+                 dt,
+                 augmentation_lists()};
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l) {
@@ -668,9 +688,9 @@ void energy_updates() {
 
 bool gpu_time_integration_active() {
   // Cluster, linear and rolling mass scaling act on the host's working forces.
-  return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 &&
-         ig(kMassScalingClusterCount) == 0 && ig(kSmsLinearCount) == 0 &&
-         ig(kSmsRollingCount) == 0 && ig(kVulnerableAreaMode) == 0 && ig(kCfdOn) == 0;
+  return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 && ig(kMassScalingClusterCount) == 0 &&
+         ig(kSmsLinearCount) == 0 && ig(kSmsRollingCount) == 0 && ig(kVulnerableAreaMode) == 0 &&
+         ig(kCfdOn) == 0;
 }
 
 void infinite_force_check_() {
@@ -701,8 +721,9 @@ void infinite_force_check_() {
         double sum = 0.0;
         for (int64_t i = 0; i < 6; ++i) sum += db_at(kStressArrays[c], first + i);
         if (std::isfinite(sum)) continue;
+        // Eroded once: a failure flag of 7 would be a pending erosion that
+        // the material stage executes, and lists, again.
         erode_element_(e, c, kErosionInvalidStress);
-        db_at(kFailArrays[c], e) = kErosionInvalidStress;
         break;
       }
     }

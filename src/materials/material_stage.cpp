@@ -71,6 +71,7 @@
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "solid_elements.h"
+#include "units_system.h"
 
 namespace {
 
@@ -585,10 +586,27 @@ struct RunContext {
   int32_t* codes = nullptr;
   int32_t* checked = nullptr;
   double limit = 0.0;
+  double stress_range = 0.0;
   double dt = 0.0;
   bool energy = false;
   double* part_energy = nullptr;
 };
+
+// The largest stress magnitude an update may leave, 1e22 Pa in the model's
+// units: above the rest-mass energy density rho c^2 of the densest matter
+// (osmium, 2e21 Pa), which no stress of a continuum can exceed without
+// storing more work than the mass-energy of the material, and ten orders
+// above the pressures of hypervelocity impact. No sound run gets there.
+constexpr double kStressRangeSi = 1.0e22;
+
+// Whether the stresses of an element's points are all finite and inside
+// the range.
+bool stress_in_range(const double* stress, int32_t nip, double range) {
+  // A count without an early exit, so the tests run in vector registers.
+  double bad = 0.0;
+  for (int64_t k = 0; k < 6LL * nip; ++k) bad += !(std::fabs(stress[k]) <= range) ? 1.0 : 0.0;
+  return bad == 0.0;
+}
 
 // One element of a run: a failed one keeps its code or loses its stress, an
 // active one is updated point by point. With `energy` (a deformable
@@ -598,7 +616,10 @@ struct RunContext {
 // update would); and each point of an element that has not failed gains
 // 1/2 (sigma_old + sigma_new) : deps V in eint and in `sum` (a half whose
 // stress power is not finite adds nothing). One pass over the element's
-// data for all three. `state` is the element's failure state as the update
+// data for all three. An update that leaves a point's stress non-finite or
+// beyond the range of any model erodes the element with code 7 at its last
+// sound state: the stress of the step before is put back and the step adds
+// no internal energy. `state` is the element's failure state as the update
 // must see it.
 template <PointRoutine routine>
 void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
@@ -621,10 +642,19 @@ void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   if (state > 1) {
     r.codes[e - 1] = state;
   } else if constexpr (routine != nullptr) {
-    std::optional<HeldPoints> held;
-    if (a.restored != nullptr && a.restored[e - 1] != 0) held.emplace(a, e, r.nsv);
-    r.codes[e - 1] =
-        update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    double sound[6 * kClassPoints[kHexc]];
+    std::copy_n(stress, 6 * nip, sound);
+    {
+      std::optional<HeldPoints> held;
+      if (a.restored != nullptr && a.restored[e - 1] != 0) held.emplace(a, e, r.nsv);
+      r.codes[e - 1] =
+          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
+    }
+    if (!stress_in_range(stress, nip, r.stress_range)) {
+      std::copy_n(sound, 6 * nip, stress);
+      r.codes[e - 1] = kErosionInvalidStress;
+      return;
+    }
   }
   if (!r.energy) return;
   for (int32_t p = 0; p < nip; ++p) {
@@ -768,6 +798,8 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   r.codes = pass_codes(nel).data();
   r.checked = pass_codes(nel, 1).data();
   r.limit = prt[90];
+  const double to_model = model_scale_factor(kQuantityStress);
+  r.stress_range = kStressRangeSi * (to_model > 0.0 ? to_model : 1.0);
   r.dt = rg(kTimeStep);
   r.energy = type != 4;  // not rigid
   r.part_energy = prt + 11;
@@ -927,7 +959,7 @@ void material_sweep_finish_(std::vector<int32_t>& unloaded) {
       total += plan.sums[u];
     if (run.energy) *run.part_energy += total;
     for (int32_t e = run.e1; e <= run.e2; ++e)
-      if (checked[e - 1] != 0) unloaded.push_back(e);
+      if (checked[e - 1] != 0 || codes[e - 1] == kErosionInvalidStress) unloaded.push_back(e);
     erode_checked(a, run.e1, run.e2, checked);
     erode_marked(run.e1, run.e2, a.element_class, codes);
   }

@@ -36,5 +36,6 @@ void material_sweep_sum_(int32_t unit, double sum);
 // After the sweep: the part energies in block order, then the erosions of
 // each run in run order (the increment check's, then the update's) and the
 // stage's closing checks. `unloaded` receives the elements the increment
-// check eroded: their forces of the sweep are not to be applied.
+// check eroded and those whose update left an invalid stress: their forces
+// of the sweep are not to be applied.
 void material_sweep_finish_(std::vector<int32_t>& unloaded);

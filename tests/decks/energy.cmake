@@ -9,7 +9,8 @@ add_test(NAME deck.energy.elastic_bar_keeps_its_balance
 set_tests_properties(deck.energy.elastic_bar_keeps_its_balance PROPERTIES TIMEOUT 180)
 
 # Conservation checks that write their own decks: a free bar with a velocity
-# jump (also under selective mass scaling), a bar pulled by linear and cosine
+# jump (also under selective mass scaling, and under element mass scaling
+# that holds a minimum step of twice its end elements' step), a bar pulled by linear and cosine
 # displacement ramps, a free block in flight that runs away at a step scale
 # of 1.8 and keeps its balance at 0.9, and a breathing hexahedron whose last
 # step is cut short.
@@ -19,7 +20,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_energy_python python3)
 endif()
-foreach(case jump_bar jump_bar_sms ramp_linear ramp_cosine block_unstable block_stable
+foreach(case jump_bar jump_bar_sms jump_bar_mass_scaled ramp_linear ramp_cosine block_unstable block_stable
              breathing_cube)
   add_test(NAME deck.energy.balance_${case}
            COMMAND ${_energy_python} ${KESTROM_ENERGY_DECKS}/run_balance_case.py

@@ -67,20 +67,39 @@ kestrom_deck(paired_loads_interaction_check_run 0
 
 # ---- Paired loads: underwater explosion ----------------------------------------------------
 # A plate 1 m above a 1 kg TNT charge: the title table and header of
-# "undex.out" byte for byte; at t = 0 the bottom faces see twice the shock
-# peak p_c (r0 / R)^(1 + A) = 1.04e8 Pa, the bubble has the charge radius and
-# the gas pressure K_c; the plate is pushed up (momentum +z, at the row's
-# time).
+# "undex.out" byte for byte. The shock leaves the charge surface (r0 =
+# 0.053 m) at the water's 1500 m/s, so it reaches the bottom faces
+# (R = 1.0025 m) at (R - r0) / c_w = 6.33e-4 s, after this 2e-5 s run: the
+# faces carry no pressure (Pmax 0, no resultant) while the bubble has the
+# charge radius and the gas pressure K_c at t = 0 and grows, and the plate
+# stays at rest (z momentum at round-off). The arrival and the peak
+# 2 p_c (r0 / R)^(1 + A) themselves are checked by paired_loads_undex_arrival.
 kestrom_deck(paired_loads_undex_plate 0
   --copy ${_pl}/plate_undex.k
   --expect "^ Termination at time "
   --block undex.out ${_pl}/undex_header.txt
-  --grep undex.out "^ 0\\.000000E\\+00 +3 +0\\.10000E\\+00 +0\\.10000E\\+00 -0\\.10000E\\+01 +0\\.00000E\\+00 +0\\.00000E\\+00 -0\\.41467E\\+07 +0\\.51449E\\+08 +0\\.10379E\\+09 +0\\.88000E-01 +0\\.10470E\\+10 +0\\.53039E-01 +0\\.00000E\\+00$"
+  --grep undex.out "^ 0\\.000000E\\+00 +3 +0\\.10000E\\+00 +0\\.10000E\\+00 -0\\.10000E\\+01( +0\\.00000E\\+00){5} +0\\.88000E-01 +0\\.10470E\\+10 +0\\.53039E-01 +0\\.00000E\\+00$"
+  --grep undex.out "^ 0\\.193377E-04 +3( +[-0-9.E+]+){3}( +0\\.00000E\\+00){5} +0\\.88000E-01 "
   --grep kestrom.info "^\\[ UNDEX \\]$"
   --grep kestrom.info "^  Number of faces +16$"
-  --grep part.out "^ 0\\.193332E-04 +1( +[-0-9.E+]+){15} +0\\.71193E\\+02 "
+  --grep part.out "^ 0\\.193377E-04 +1( +[-0-9.E+]+){15} +-?0\\.[0-9]+E-[2-9][0-9] "
   --no-file kestrom.err
   -- i=plate_undex.k)
+# Two one-element plates 0.3 m and 0.6 m above the charge, one command each:
+# no pressure before the arrival (R - r0) / c_w, then the shock law
+# 2 p_c (r0 / R)^(1 + A) V''(s) / V''(0), s = (t - arrival) (r0 / R)^B, on
+# the face that looks at the charge (paired_loads/run_undex_case.py).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_pl_python ${Python3_EXECUTABLE})
+else()
+  set(_pl_python python3)
+endif()
+add_test(NAME deck.paired_loads_undex_arrival
+         COMMAND ${_pl_python} ${_pl}/run_undex_case.py $<TARGET_FILE:kestrom> arrival
+                 ${_pl}/undex_arrival.k)
+set_tests_properties(deck.paired_loads_undex_arrival PROPERTIES TIMEOUT 180
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 kestrom_deck(paired_loads_undex_water_depth 1
   --copy ${_pl}/undex_no_depth.k
   --expect "^ Error in command \\*LOAD_UNDEX at line 44,7 in file undex_no_depth\\.k$"

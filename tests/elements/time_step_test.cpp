@@ -415,15 +415,18 @@ TEST_F(TimeStep, MassScalingToFourTimesTheElementStep) {
   assemble({Steel{}});
   const double dt_e = rg(kSmallestElementStep);  // not computed yet: use the known step
   (void)dt_e;
+  // Scaled for its step on its own: its size factor 0.75 where it is 1 (a
+  // lone element's is 0.75 already), so the factor is (4 / 0.75)^2.
   rg(kTimeStepMin) = 4.0 * kSteelStep;
   step();
-  EXPECT_NEAR(factor(kHexl, 1, 1), 16.0, 16.0 * 2e-5);
+  const double f = 16.0 / (0.75 * 0.75);
+  EXPECT_NEAR(factor(kHexl, 1, 1), f, f * 2e-5);
   EXPECT_NEAR(rg(kTimeStep), 0.9 * 4.0 * kSteelStep, 1e-5 * kSteelStep);
   const double me = db_at(class_arrays(kHexl).mass, 1);
   const double* added = db_view(slot::ip_node_addmass).data();
   for (int32_t k = 0; k < 8; ++k)
-    EXPECT_NEAR(added[elements_[kHexl][0][k] - 1], 15.0 * me * 0.125, 1e-4 * me);
-  EXPECT_NEAR(part(1, 40), 16.0, 16.0 * 2e-5);
+    EXPECT_NEAR(added[elements_[kHexl][0][k] - 1], (f - 1.0) * me * 0.125, 1e-4 * me);
+  EXPECT_NEAR(part(1, 40), f, f * 2e-5);
   EXPECT_EQ(part(1, 41), 1.0);
   // The smallest step is reported unscaled.
   EXPECT_NEAR(rg(kSmallestElementStep), kSteelStep, 1e-5 * kSteelStep);
@@ -443,8 +446,8 @@ TEST_F(TimeStep, MassScalingFactorIsCappedAndTheElementKeepsTheReachableStep) {
   step();
   EXPECT_EQ(factor(kHexl, 1, 1), 4.0);
   EXPECT_EQ(part(1, 40), 4.0);
-  // target sqrt(f_max / f) = 4 dt_e / 2
-  EXPECT_NEAR(rg(kTimeStep), 0.9 * 2.0 * kSteelStep, 1e-5 * kSteelStep);
+  // The lone step 0.75 dt_e times sqrt(f_max) = 2.
+  EXPECT_NEAR(rg(kTimeStep), 0.9 * 1.5 * kSteelStep, 1e-5 * kSteelStep);
 }
 
 // Fixed-free bar of 20 hexl elements (nu = 0, so the bar speed is the wave
@@ -495,15 +498,18 @@ class ScaledBar : public TimeStepMesh {
   }
 };
 
-TEST_F(ScaledBar, MassScalingToFourTimesTheStepQuartersTheFrequency) {
+TEST_F(ScaledBar, MassScalingToFourTimesTheStepSlowsTheBarAsItsLoneElements) {
   const double plain = period(0.0);
   // First axial mode of a fixed-free bar: f = c / 4 l.
   EXPECT_NEAR(plain, 4.0 * 0.2 / std::sqrt(210e9 / 7850.0), 0.02 * plain);
   const double first_steps = rg(kTimeStep);
   TearDown();
   SetUp();
+  // Every element is scaled for its step on its own, 0.75 of its size step
+  // (the fixture's size factors are 1): f = (4 / 0.75)^2, the period grows
+  // by 4 / 0.75 and the step by 4.
   const double scaled = period(4.0);
-  EXPECT_NEAR(scaled / plain, 4.0, 0.08);
+  EXPECT_NEAR(scaled / plain, 4.0 / 0.75, 0.1);
   EXPECT_NEAR(rg(kTimeStep) / first_steps, 4.0, 0.08);
 }
 

@@ -40,7 +40,10 @@ TEST_F(PairedUndexFaces, NodalForcesAreMinusPressureTimesAreaAlongTheNormal) {
   setup();
   ASSERT_EQ(faces, 1);
   const int32_t f = face_with({1, 4, 10, 7});
-  rg(kCurrentTime) = 0.0;
+  // The shock reaches the face, 1 m from the charge, (1 - r0) / c_w after
+  // the detonation.
+  const double r0 = std::cbrt(3.0 / (4.0 * M_PI * 1600.0));
+  rg(kCurrentTime) = (1.0 - r0) / 1500.0;
   undex_();
   const double p = db_at(slot::ip_face_pressure, f), a = db_at(slot::ip_face_area, f);
   EXPECT_GT(p, 0.0);
@@ -57,8 +60,7 @@ TEST_F(PairedUndexFaces, NodalForcesAreMinusPressureTimesAreaAlongTheNormal) {
     EXPECT_NEAR(sum[d], expected, 1e-6 * p * a) << d;
   }
   EXPECT_NEAR(column, p * a * weights, 1e-5 * p * a);
-  // Facing the charge at t = 0: twice the shock peak at the face centre.
-  const double r0 = std::cbrt(3.0 / (4.0 * M_PI * 1600.0));
+  // Facing the charge at the arrival: twice the shock peak at the face centre.
   EXPECT_NEAR(p / (2.0 * 1.667e9 * std::pow(r0 / 1.0, 1.18)), 1.0, 1e-3);
 }
 

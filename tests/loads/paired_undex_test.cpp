@@ -57,18 +57,34 @@ TEST(PairedUndex, ShockPhaseVolumeStartsAtTheChargeAndItsRatesAreItsDerivatives)
   }
 }
 
-TEST(PairedUndex, FacePressureNearTheChargeIsTwiceTheShockPeak) {
+TEST(PairedUndex, FacePressureAtTheShockArrivalIsTwiceTheShockPeak) {
   const BubbleConstants c = tnt(10.0);
   BubbleState s{};
   undex_bubble_step(c, s, 0.0, 1e-7);
   const double a = 0.18, b = 0.185;
   for (double r : {0.5, 2.0, 10.0}) {
-    const double p = undex_free_field_pressure(c, s, 0.0, r, a, b);
+    const double arrival = (r - c.r0) / c.cw;
+    EXPECT_NEAR(undex_arrival_time(c, r), arrival, 1e-15 * arrival) << r;
+    // Nothing before the front arrives, the peak when it does.
+    EXPECT_EQ(undex_free_field_pressure(c, s, 0.0, r, a, b), 0.0) << r;
+    EXPECT_EQ(undex_free_field_pressure(c, s, 0.999 * arrival, r, a, b), 0.0) << r;
+    const double p = undex_free_field_pressure(c, s, arrival, r, a, b);
     const double facing = p * (1.0 + undex_angle_factor(0.0, 0.0, c.cw) * 1.0);
     const double away = p * (1.0 + undex_angle_factor(0.0, 0.0, c.cw) * -1.0);
     EXPECT_NEAR(facing / (2.0 * c.pc * std::pow(c.r0 / r, 1.0 + a)), 1.0, 1e-4) << r;
     EXPECT_EQ(away, 0.0) << r;
+    // One decay time of the shock later (scaled by (r0 / R)^B) the law has
+    // decayed as the bubble's wall acceleration does.
+    const double later = arrival + c.tau * std::pow(r / c.r0, b);
+    const double ratio = undex_free_field_pressure(c, s, later, r, a, b) / p;
+    EXPECT_NEAR(ratio,
+                vol_acc_bubble_(c.tau, c.tau, c.r0, c.pc, c.rho_w) /
+                    vol_acc_bubble_(0.0, c.tau, c.r0, c.pc, c.rho_w),
+                1e-12)
+        << r;
   }
+  // Inside the charge the shock is there from the start.
+  EXPECT_EQ(undex_arrival_time(c, 0.5 * c.r0), 0.0);
 }
 
 TEST(PairedUndex, AngleFactorFadesBetweenOneAndTwoTransitTimes) {

@@ -340,6 +340,7 @@ constexpr Text kExpectedContextFreeTexts[] = {
     {108, "Error: Surface integral (vol_geo) yields invalid numbers"},
     {109, "Error: Surface integral (vol_geo0) yields invalid numbers"},
     {110, "Error: *UNIT_SYSTEM command required when using material objects"},
+    {113, "Error: Automatic termination of simulation due to a collapsed time step"},
 };
 // clang-format on
 }  // namespace

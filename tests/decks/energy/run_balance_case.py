@@ -25,6 +25,13 @@ Each case writes its deck into a scratch folder, runs it and reads
                  stops with the run-time error naming the time and cycle.
   block_stable   the same block at a step scale of 0.9: the run ends
                  normally and the balance keeps its start value.
+  jump_bar_mass_scaled
+                 the jump bar with a minimum step of 1.2e-6 s, twice the
+                 step of its end elements: element mass scaling holds the
+                 step at 0.9 of it, every element scaled as the bar's end
+                 elements are (their lone-element size, 0.72 h), so the
+                 added mass is (f - 1) M with f = (dt_min c / (0.72 h))^2,
+                 and the scaled bar keeps its energy instead of running away.
   breathing_cube one free elastic hexahedron breathing about its centre
                  (v = 50/s (x - c)), its stiffest mode, whose last step is
                  cut short to meet the end time: kinetic plus internal
@@ -80,14 +87,18 @@ def deck(title, t_end, scale, ascii_dt, nodes, cells, extra):
     return "\n".join(lines) + "\n"
 
 
-def jump_bar(selective=False):
+JUMP_DT_MIN = 1.2e-6
+
+
+def jump_bar(selective=False, dt_min=0.0):
     nodes, cells = block_mesh(40, 1, 1, 0.005)
     extra = ["*SMS", "6, 1, 3.0, 0.0, 0.0"] if selective else []
     for n, x, _, _ in nodes:
         if x < 0.1 - 1e-9:
             extra += ["*INITIAL_VELOCITY", "0, %d, 10.0, 0.0, 0.0" % n,
                       "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
-    return deck("free bar, left half at 10 m/s", 6.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+    text = deck("free bar, left half at 10 m/s", 6.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+    return text.replace("*TIME\n6e-05, 0.9, 0.0, 0.0", "*TIME\n6e-05, 0.9, %g, 0.0" % dt_min)
 
 
 RAMP_TIME, RAMP_U = 1.0e-4, 2.0e-5
@@ -196,6 +207,32 @@ def check_jump_bar_sms(run):
     balance_kept(rows, 2.0 * start)
 
 
+def check_jump_bar_mass_scaled(run, screen):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    check("Termination at time" in screen and "unstable" not in screen,
+          "the mass-scaled bar did not end normally")
+    shear, bulk = E / (2.0 * (1.0 + NU)), E / (3.0 * (1.0 - 2.0 * NU))
+    speed = math.sqrt((1.333333 * shear + bulk) / RHO)  # 0.2 K / G < 1
+    factor = (JUMP_DT_MIN * speed / (0.72 * 0.005)) ** 2
+    mass = RHO * 0.2 * 0.005 * 0.005
+    with open("part.out") as f:
+        part = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    added = float(part[0][4])
+    check(abs(added - (factor - 1.0) * mass) <= 1e-4 * added,
+          "added mass %g, expected (f - 1) M = %g (f = %g)" % (added, (factor - 1.0) * mass,
+                                                               factor))
+    with open("dt.out") as f:
+        steps = [float(l.split()[1]) for l in f if not l.startswith("#") and l.strip()]
+    for dt in steps[:-1]:
+        check(abs(dt - 0.9 * JUMP_DT_MIN) <= 1e-6 * JUMP_DT_MIN, "step %g" % dt)
+    rows = energy_rows()
+    start = total(rows[0])
+    worst = max(abs(total(r) - start) for r in rows)
+    print("f = %.5g, kinetic plus internal energy drifts by %g of %g" % (factor, worst, start))
+    check(worst <= 5e-3 * start, "kinetic plus internal energy drifts by %g from %g" %
+          (worst, start))
+
+
 def check_ramp(run):
     check(run.returncode == 0, "exit code %d" % run.returncode)
     rows = energy_rows()
@@ -247,6 +284,7 @@ def check_stable(run, screen):
 CASES = {
     "jump_bar": (jump_bar, lambda run, screen: check_jump_bar(run)),
     "jump_bar_sms": (lambda: jump_bar(True), lambda run, screen: check_jump_bar_sms(run)),
+    "jump_bar_mass_scaled": (lambda: jump_bar(dt_min=JUMP_DT_MIN), check_jump_bar_mass_scaled),
     "ramp_linear": (lambda: ramp_bar("linear"), lambda run, screen: check_ramp(run)),
     "ramp_cosine": (lambda: ramp_bar("cosine"), lambda run, screen: check_ramp(run)),
     "block_unstable": (lambda: moving_block(1.8), check_unstable),

@@ -1,0 +1,20 @@
+# One hexahedron of each material family whose face is driven through the
+# opposite face (erosion/run_inversion_case.py): the element erodes once,
+# with its reason, at its last sound state, its energies finite and no
+# larger than the work done on it, and nothing changes after the erosion.
+set(_erosion ${KESTROM_DECKS}/erosion)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_erosion_python ${Python3_EXECUTABLE})
+else()
+  set(_erosion_python python3)
+endif()
+
+foreach(case elastic metal fluid mooney_rivlin yeoh function_hyper tissue concrete
+             function_exponential_pulled)
+  add_test(NAME deck.erosion.inverted_${case}
+           COMMAND ${_erosion_python} ${_erosion}/run_inversion_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.erosion.inverted_${case} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+endforeach()

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Drives one face of a single hexahedron through the opposite face, one
+material family per case, and checks that the element erodes once, at its
+last sound state, with finite energies.
+
+usage: run_inversion_case.py <kestrom> <case>
+
+The cube of edge L = 10 mm has its face x = 0 held along x (free across);
+the face x = L moves at v = -100 m/s (after a 10 us ramp), held across, and
+reaches x = 0 after about 0.1 ms. The element's step falls as it is
+flattened; a minimum step of 1e-7 s on *TIME holds it by element mass
+scaling, so the face crosses the element in some thousand cycles and the
+element erodes, inverted (code 5), or before that with its stress past the
+range of any model (code 7); one case pulls an exponentially stiffening
+element until its stress passes that range. Checks:
+- the run ends normally (exit code 0, "Termination");
+- "eroded_elements.info" lists element 1 once, with its code;
+- no stress of "element.out" passes 1e22 Pa; the element keeps its last
+  sound stress in the cycle of a code 7 erosion and carries none after;
+- every value of "energy.out" is finite; after the erosion no internal or
+  external energy changes any more (the element took its internal energy,
+  as it stood in its last sound state, with it, and no force is left to
+  work on the driven nodes);
+- no energy is created: after the erosion the internal energy plus every
+  kinetic energy (eroded nodes included) is at most the work of the driven
+  face, within the 5 % that the coarse steps of the crushed element leave.
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+
+L, V, RAMP, T_END, DT_MIN = 0.01, 100.0, 1.0e-5, 3.5e-4, 1.0e-7
+
+METAL_CURVE = "*CURVE\n7\n0.0, 300.0e6\n1.0, 800.0e6\n"
+MATERIALS = {
+    "elastic": "*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n",
+    "metal": METAL_CURVE + "*MAT_METAL\n1, 7850.0, 2.0e11, 0.3, 0, 0, 0\n"
+             "7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n",
+    "fluid": "*MAT_FLUID\n1, 1000.0, 2.2e9, 0.0, -1.0e6, 0, 0\n1.0e6\n",
+    "mooney_rivlin": "*MAT_MOONEY_RIVLIN\n1, 1100.0, 1.0e9\n"
+                     "0.3e6, 0.1e6, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0\n",
+    "yeoh": "*MAT_YEOH\n1, 1100.0, 1.0e9, 0.0, 0, 0, 0\n"
+            "0.5e6, 0.02e6, 0.001e6, 0.0, 0.0, 0.0, 0.0\n"
+            "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n",
+    "function_hyper": "*FUNCTION\n21\n3.0e6*(I1-3)+1.0e6*(J2-3)+5.0e8*(J-1)^2\n"
+                      "*MAT_FUNCTION_HYPER\n1, 1100.0, 0.0, 0.0, 0.0, 0.0, 0.0\n21\n",
+    "function_exponential": "*FUNCTION\n21\n1.0e6*exp(10*(I1-3))+5.0e8*(J-1)^2\n"
+                            "*MAT_FUNCTION_HYPER\n1, 1100.0, 0.0, 0.0, 0.0, 0.0, 0.0\n21\n",
+    "tissue": "*MAT_TISSUE_DISPERSED\n1, 1100.0, 0.3e6\n0.0, 0.0, 0.5e9\n"
+              "2, 2.0e5, 2.0, 0.0, 1, 0.0, 1, 0.0\n0\n",
+    "bb": "*MAT_BB\n1, 1100.0, 1.0e9, 0.0, 0, 0, 0\n1.0e6, 3.0, 0.0, 0.0, 0.0\n"
+          "1.0e6, 0.2e6, 0.0, 0.5, 0.0, 0.0, 1.0\n",
+    "composite": "*MAT_COMPOSITE\n1, 1600.0, 50.0e9, 20.0e9, 10.0e9, 0.0, 0.0\n"
+                 "0.1, 0.05, 0.2, 5e+09, 3.0e9, 4.0e9, 0, 0.0\n"
+                 "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1\n"
+                 "0.0, 0.0, 0.0, 0.0, 2.0, 2.0, 2.0, 2.0\n0.0, 0.0, 0.0, 0.0, 0\n",
+    "concrete": "*MAT_CONCRETE_2021\n1, 2400.0, 12.0e9, 0.0, 0.0, 0.0, 0.0\n"
+                "14.0e9, 25.0e9, 40.0e6, 200.0e6, 0.02, 0, 3.0e6, 40.0e6\n"
+                "0.0, 0.6, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+                "0.0, 1.0, 1.0e-4, 2.0e-3, 100.0, 1.0e4, 0.01, 0\n0.0\n",
+}
+
+# Case: (material, minimum step, expected erosion code[, back face held
+# across[, velocity factor of the driven face]]).
+CASES = {
+    "elastic": ("elastic", DT_MIN, "5"),
+    "metal": ("metal", DT_MIN, "5"),
+    "fluid": ("fluid", DT_MIN, "5"),
+    "mooney_rivlin": ("mooney_rivlin", DT_MIN, "5"),
+    "yeoh": ("yeoh", DT_MIN, "5"),
+    "function_hyper": ("function_hyper", DT_MIN, "5"),
+    # Free across, the tissue's back face flies off and the runaway stop
+    # ends the run: its back face is held across too.
+    "tissue": ("tissue", DT_MIN, "5", True),
+    "concrete": ("concrete", DT_MIN, "5"),
+    # Pulled instead: an energy that grows as exp(10 (I1 - 3)) passes the
+    # stress range of any model (1e22 Pa) at a stretch of about 2.7.
+    "function_exponential_pulled": ("function_exponential", DT_MIN, "7", True, -1.0),
+}
+
+NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
+
+
+def deck(material, dt_min, held=False, sense=1.0):
+    lines = ["*KEYWORD", "$ One cube whose face x = L is driven through the face x = 0.",
+             "*TIME", "%g, 0.0, %g, 0.0" % (T_END, dt_min), "*OUTPUT", "1.0, 1.0e-6, 1.0",
+             "*CURVE", "42", "0.0, 0.0", "%g, 1.0" % RAMP, "1.0, 1.0",
+             "*CURVE", "43", "0.0, 0.0", "1.0, 0.0", material.rstrip("\n"),
+             "*PART", '"cube"', "1, 1", "*ELEMENT_SOLID", "1, 1, 1, 2, 3, 4, 5, 6, 7, 8", "*NODE"]
+    lines += ["%d, %g, %g, %g" % ((k + 1,) + n) for k, n in enumerate(NODES)]
+    for k, (x, _, _) in enumerate(NODES):
+        lines += ["*BC_MOTION", "%10d%10d" % (0, k + 1)]
+        lines.append("%10d%10d%10d%10s" % (1, 1, 42 if x > 0 else 43, "%g" % (-sense * V) if x > 0 else "1.0"))
+        if x > 0 or held:
+            lines += ["%10d%10d%10d%10s" % (1, d, 43, "1.0") for d in (2, 3)]
+    lines += ["*OUTPUT_ELEMENT", "4, 1", "*END", ""]
+    return "\n".join(lines)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def judge(screen, returncode, expected_code):
+    check(returncode == 0, "exit code %d" % returncode)
+    check("Termination at time" in screen, "the run did not end normally")
+    with open("eroded_elements.info") as f:
+        listed = [l.split() for l in f if not l.startswith("#") and l.strip()]
+    check(len(listed) == 1, "eroded elements: %s" % listed)
+    element, part, t_eroded, code = listed[0][0], listed[0][1], float(listed[0][2]), listed[0][3]
+    check(element == "1" and part == "1" and code == expected_code,
+          "eroded row %s, code %s expected" % (listed[0], expected_code))
+    energy = rows("energy.out")
+    for r in energy:
+        check(all(math.isfinite(x) for x in r), "energy row at t = %g: %s" % (r[0], r))
+    after = [r for r in energy if r[0] > t_eroded]
+    check(len(after) >= 5, "%d energy rows after the erosion" % len(after))
+    # Columns (1-based): 2 elastic, 3 plastic work, 8 and 9 kinetic, 11
+    # eroded kinetic, 12 external work.
+    for r in after[1:]:
+        for c in (1, 2, 11):
+            check(r[c] == after[0][c], "t = %g: column %d moves from %g to %g after the "
+                  "erosion" % (r[0], c + 1, after[0][c], r[c]))
+    # The stresses stay inside the range; the element keeps its last sound
+    # stress in the cycle of its erosion and carries none afterwards.
+    stresses = rows("element.out")
+    check(all(abs(v) <= 1e22 for r in stresses for v in r[3:9]), "a stress past 1e22")
+    at = [r for r in stresses if r[0] == t_eroded]
+    if code == "7":
+        check(at and any(v != 0.0 for r in at for v in r[3:9]), "no sound stress at the erosion")
+    check(all(v == 0.0 for r in stresses if r[0] > t_eroded for v in r[3:9]),
+          "stress after the erosion")
+    r = after[0]
+    held = r[1] + r[2] + r[7] + r[8] + r[10]
+    check(held <= 1.05 * r[11], "t = %g: the model holds %g J, the driven face has done %g J "
+          "of work" % (r[0], held, r[11]))
+    print("eroded once with code %s at t = %g; internal energy %g J, work of the driven face "
+          "%g J" % (code, t_eroded, after[0][1] + after[0][2], after[0][11]))
+
+
+def main(argv):
+    exe, case = os.path.abspath(argv[1]), argv[2]
+    work = tempfile.mkdtemp(prefix="kestrom_inversion_%d_" % os.getpid())
+    try:
+        os.chdir(work)
+        material, dt_min, expected_code = CASES[case][:3]
+        with open("deck.k", "w") as f:
+            f.write(deck(MATERIALS[material], dt_min, *CASES[case][3:]))
+        run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, timeout=150)
+        screen = run.stdout.decode(errors="replace")
+        try:
+            judge(screen, run.returncode, expected_code)
+        except (Failure, OSError, ValueError, IndexError) as fault:
+            print("FAILED (%s): %s" % (case, fault))
+            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
+            print("\n".join(lines[-15:]))
+            return 1
+    finally:
+        os.chdir("/")
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
