@@ -334,7 +334,7 @@
   X(313, kMsgNodeIdTooLarge, "Node ID must be below 500,000,000")
 
 // Texts used without a command context (message keyword id 0), numbers 100 to
-// 112. 100 and 102 are followed by the value in an 8-column integer field.
+// 113. 100 and 102 are followed by the value in an 8-column integer field.
 #define KESTROM_CONTEXT_FREE_MESSAGES(X) \
   X(100, kMsgFreeBadlyShapedElement, "Error: Badly shaped element with ID = ") \
   X(101, kMsgFreeInfiniteInternalEnergy, "Error: Automatic termination of simulation due to infinite internal energy") \
@@ -348,7 +348,8 @@
   X(109, kMsgFreeVolGeo0InvalidNumbers, "Error: Surface integral (vol_geo0) yields invalid numbers") \
   X(110, kMsgFreeMaterialObjectsNeedUnitSystem, "Error: *UNIT_SYSTEM command required when using material objects") \
   X(111, kMsgFreeCannotOpenResultFile, "Error: Can not open ASCII result file") \
-  X(112, kMsgFreeResultFileNotBuilt, "Error: ASCII result file not available in this version")
+  X(112, kMsgFreeResultFileNotBuilt, "Error: ASCII result file not available in this version") \
+  X(113, kMsgFreeCannotWriteFile, "Error: Unable to write data to disk.")
 // clang-format on
 
 // Named message numbers: kMsg... (with a command context), kMsgFree...
@@ -360,7 +361,7 @@ KESTROM_CONTEXT_FREE_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 #undef KESTROM_MESSAGE_CONSTANT
 
 inline constexpr int32_t kKeywordMessageLast = 313;
-inline constexpr int32_t kContextFreeMessageLast = 112;
+inline constexpr int32_t kContextFreeMessageLast = 113;
 inline constexpr int kMessageTextWidth = 100;
 
 // Keyword-context text of a number as stored, with its leading blank; empty for
@@ -447,6 +448,9 @@ void error_(int32_t keyword_id, int32_t message, int32_t value, int32_t warning_
 // info file; the error-file record keeps the text alone), for that message
 // only.
 void error_note_(std::string_view text);
+// The fault handler of the file layer (units.h): a file that could not be
+// written is named under message 113 and the run ends with exit code 1.
+void report_write_fault_(const std::string& path, int error_code);
 
 // Position of the current command of keyword_id (the context's command
 // index): file name into a 100-character field, line and field number.
