@@ -349,7 +349,8 @@
   X(110, kMsgFreeMaterialObjectsNeedUnitSystem, "Error: *UNIT_SYSTEM command required when using material objects") \
   X(111, kMsgFreeCannotOpenResultFile, "Error: Can not open ASCII result file") \
   X(112, kMsgFreeResultFileNotBuilt, "Error: ASCII result file not available in this version") \
-  X(113, kMsgFreeCollapsedTimeStep, "Error: Automatic termination of simulation due to a collapsed time step")
+  X(113, kMsgFreeCollapsedTimeStep, "Error: Automatic termination of simulation due to a collapsed time step") \
+  X(114, kMsgFreeCannotWriteFile, "Error: Unable to write data to disk.")
 // clang-format on
 
 // Named message numbers: kMsg... (with a command context), kMsgFree...
@@ -448,6 +449,9 @@ void error_(int32_t keyword_id, int32_t message, int32_t value, int32_t warning_
 // info file; the error-file record keeps the text alone), for that message
 // only.
 void error_note_(std::string_view text);
+// The fault handler of the file layer (units.h): a file that could not be
+// written is named under message 113 and the run ends with exit code 1.
+void report_write_fault_(const std::string& path, int error_code);
 
 // Position of the current command of keyword_id (the context's command
 // index): file name into a 100-character field, line and field number.

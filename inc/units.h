@@ -46,12 +46,32 @@ void unit_flush(int unit);
 // Flushes every open unit numbered first or above, in increasing order.
 void unit_flush_from(int first);
 void unit_close(int unit);
+// Closes every unit without reporting (the process's exit): text files cut
+// by a failed flush are cut back to their last line end.
 void unit_close_all();
+// Flushes and closes every unit with the checks of unit_close (the end of a
+// run): a fault is reported before the run may end as successful.
+void unit_finish_all();
+
+// Faults of the files. A failed write, flush or close of a unit (other than
+// the screen) drops the unit: its unwritten buffer is discarded, a text file
+// is cut back to its last whole line, a file written whole loses its
+// temporary name; then the handler is called with the file's name and the
+// error number. The start-up installs a handler that reports the fault and
+// ends the run. Units whose owner checks its file itself (a dump written
+// under a temporary name) opt out with unit_keep_write_faults: their writes
+// then only return false.
+using UnitFaultHandler = void (*)(const std::string& path, int error_code);
+void unit_set_fault_handler(UnitFaultHandler handler);
+void unit_keep_write_faults(int unit);
 
 // Files written whole: the unit is opened on "<path>.tmp" and, once every
 // write, the flush and the close succeeded, moved to the path. A killed or
-// failed run leaves the previous whole file or none, never a cut one.
-bool unit_open_whole(int unit, const std::string& path);
+// failed run leaves the previous whole file or none, never a cut one. The
+// owner closes the file with unit_close_whole and checks it; a file kept
+// open for the whole run (commit_at_exit) reports its faults like any unit
+// and is moved into place by unit_finish_all or at the process's exit.
+bool unit_open_whole(int unit, const std::string& path, bool commit_at_exit = false);
 // Closes the unit and renames its temporary file to the path; false (the
 // temporary removed, the path untouched) when a write, the close or the
 // rename failed.

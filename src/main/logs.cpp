@@ -254,7 +254,12 @@ bool open_log_files_(bool restart, std::string* failed) {
       {kUnitAttention, kSlotAttention, UnitMode::kWrite},
   };
   for (const Log& log : logs) {
-    if (unit_open(log.unit, file_name_slot(log.slot), log.mode)) continue;
+    // The binary info file is complete only when the model is built: it is
+    // written under a temporary name until then (the time loop closes it).
+    const bool opened = log.unit == kUnitBinaryInfo
+                            ? unit_open_whole(log.unit, file_name_slot(log.slot), true)
+                            : unit_open(log.unit, file_name_slot(log.slot), log.mode);
+    if (opened) continue;
     if (failed != nullptr) *failed = file_name_slot(log.slot);
     return false;
   }

@@ -1,8 +1,11 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
+#include "messages.h"
 #include "startup.h"
+#include "units.h"
 
 namespace {
 
@@ -29,7 +32,13 @@ void bound_openmp_wait(char** argv) {
 
 int main(int argc, char** argv) {
   bound_openmp_wait(argv);
+  // A file grown past the process's file-size limit fails its write instead
+  // of ending the process, so the fault is reported naming the file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  unit_set_fault_handler(report_write_fault_);
   set_command_line(argc, argv);
   main_();
+  // The run ends as successful only when every file is whole on disk.
+  unit_finish_all();
   return 0;
 }

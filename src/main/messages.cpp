@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -249,9 +250,17 @@ std::FILE* error_file_stream() {
 void write_record(std::string_view record, bool warning) {
   std::FILE* f = error_file_stream();
   if (!warning) ig(kInputErrorFlag) = std::max(ig(kInputErrorFlag), 1);
-  std::fwrite(record.data(), 1, record.size(), f);
-  std::fputc('\n', f);
-  std::fflush(f);
+  bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
+  written = std::fputc('\n', f) != EOF && written;
+  written = std::fflush(f) == 0 && std::ferror(f) == 0 && written;
+  // A record that did not reach the disk is a fault of its own, reported
+  // once (its own record is then not written either).
+  static bool failing = false;
+  if (written || failing) return;
+  failing = true;
+  std::string path = file_name_slot(kSlotError);
+  if (path.empty()) path = "kestrom.err";
+  report_write_fault_(path, errno);
 }
 
 // ---- Message routine -------------------------------------------------------
@@ -284,7 +293,12 @@ void context_free_message(int32_t message, int32_t value, bool stopping) {
   const bool check_run = ig(kCheckRunFlag) == 1;
   const bool quiet = check_run && ig(kCheckRunOptionBitFirst) == 0;
   // A message that ends the run is always shown.
-  if (!quiet || stopping) write_block({"", " " + text, ""});
+  if (!quiet || stopping) {
+    std::vector<std::string> lines = {"", " " + text};
+    if (!pending_note().empty()) lines.push_back(" " + pending_note());
+    lines.emplace_back();
+    write_block(lines);
+  }
   write_record("#E# # # #" + text + "#", false);
   if (!check_run) stop_run();
 }
@@ -440,6 +454,14 @@ void error_(int32_t keyword_id, int32_t message, int32_t value, int32_t warning_
 
 void error_note_(std::string_view text) {
   pending_note().assign(text);
+}
+
+void report_write_fault_(const std::string& path, int error_code) {
+  std::string note = "File: " + path;
+  if (error_code != 0) note += " (" + std::string(std::strerror(error_code)) + ")";
+  error_note_(note);
+  error0_(0, 0, 0, 0, kMsgFreeCannotWriteFile, 1);
+  stop_code_(1);  // a check run returns from the message; the file is still lost
 }
 
 void get_file_and_line_(int32_t keyword_id, std::span<char> file_name, int32_t& line,

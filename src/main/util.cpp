@@ -8,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "units.h"
+
 namespace {
 std::vector<StopHook>& stop_hooks() {
   static std::vector<StopHook> hooks;
@@ -31,6 +33,9 @@ void stop_code_(int32_t code) {
     stopping = true;
     auto hooks = stop_hooks();
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+    // A run that ends as successful has every file whole on disk; a fault
+    // found here is reported and ends the run with code 1 instead.
+    if (code == 0) unit_finish_all();
   }
   std::fflush(nullptr);
   std::exit(code);

@@ -143,6 +143,9 @@ void BinaryIO::writeFile(const std::vector<char>& bytes) {
   if (std::fwrite(length.data(), 1, length.size(), stream_) != length.size() ||
       (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()))
     failed_ = true;
+  check_.add(length.data(), length.size());
+  check_.add(bytes.data(), bytes.size());
+  ++records_;
 }
 
 bool BinaryIO::appendRecord(int32_t kind, const std::string& name,
@@ -194,6 +197,8 @@ BinaryIO::PackResult BinaryIO::pack(const std::string& outputFolder, const std::
     return PackResult::kFailed;
   }
   failed_ = false;
+  check_ = CheckValue();
+  records_ = 0;
   setHeader();
   auto skipped = [](const std::string& path) {
     archive_attention("Attention: result file " + path + " is missing or unreadable; it is not "
@@ -210,6 +215,10 @@ BinaryIO::PackResult BinaryIO::pack(const std::string& outputFolder, const std::
     if (!fileExists(path)) continue;
     if (!packBinary(path)) skipped(path);
   }
+  std::vector<char> end;
+  put_i32(end, records_);
+  put_i32(end, check_.word());
+  appendRecord(kEnd, "END", end);
   std::FILE* stream = stream_;
   stream_ = nullptr;
   bool whole = !failed_ && std::fflush(stream) == 0 && std::ferror(stream) == 0;
@@ -254,10 +263,15 @@ bool BinaryIO::unpack(const std::string& outputFolder, const std::string& dumpPa
     fault = "at byte " + std::to_string(offset) + ": " + why;
     return false;
   };
+  int32_t version = 0, records = 0;
+  bool ended = false;
+  CheckValue check;
   for (uint64_t at = 0; at < end;) {
+    if (ended) return damaged(at, "data follow the end record");
     if (end - at < 8) return damaged(at, "the archive ends inside a record length");
     const uint64_t length = get_u64(bytes + at);
     if (length == 0) {
+      check.add(bytes + at, 8);
       at += 8;
       continue;
     }
@@ -271,14 +285,27 @@ bool BinaryIO::unpack(const std::string& outputFolder, const std::string& dumpPa
     const uint64_t size = length - kRecordHead;
     if (kind == kTitle) {
       if (size < 4) return damaged(at, "the title record has no version");
+      version = get_i32(bytes + body);
       // An archive of version 1 restores nothing.
-      if (get_i32(bytes + body) == 1) break;
+      if (version == 1) break;
     } else if (kind == kText || kind == kBinary) {
       if (!plainFileName(name)) return damaged(at, "\"" + name + "\" is not a plain file name");
       entries.push_back({kind, name, body, size});
+    } else if (kind == kEnd && version >= kFirstCheckedVersion) {
+      if (size != 8) return damaged(at, "the end record holds " + std::to_string(size) + " bytes");
+      if (get_i32(bytes + body) != records)
+        return damaged(at, "the end record counts " + std::to_string(get_i32(bytes + body)) +
+                               " records before it, the archive holds " + std::to_string(records));
+      if (get_i32(bytes + body + 4) != check.word())
+        return damaged(at, "the check value of the end record does not match the archive");
+      ended = true;
     }
+    check.add(bytes + at, 8 + length);
+    ++records;
     at += 8 + length;
   }
+  if (version >= kFirstCheckedVersion && !ended)
+    return damaged(end, "the archive ends without its end record (it is cut)");
   for (const Entry& e : entries) {
     const char* body = data.data() + e.body;
     if (e.kind == kText)

@@ -6,7 +6,11 @@
 // bytes that follow), int32 kind, a 128-byte zero-padded name, L - 132 body
 // bytes. Kind 1 is the title ("KESTROM DATABASE DATA", body: int32 version 2),
 // kind 2 a text file (its lines, each ended by a line feed), kind 3 a binary
-// file (its bytes).
+// file (its bytes). From version 3 on the archive ends with an end record
+// (kind 4, name "END", body: int32 number of records before it and the
+// uint32 CRC-32 of every byte before it, output/check_value.h), so that an
+// archive cut at a record boundary or with a changed byte is refused; an
+// archive of version 2 carries none and is restored as it stands.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "output/check_value.h"
+
 class BinaryIO {
  public:
   enum class PackResult { kPacked, kNothing, kFailed };
   static constexpr int32_t kTitle = 1;
   static constexpr int32_t kText = 2;
   static constexpr int32_t kBinary = 3;
-  static constexpr int32_t kArchiveVersion = 2;
+  static constexpr int32_t kEnd = 4;
+  static constexpr int32_t kArchiveVersion = 3;
+  static constexpr int32_t kFirstCheckedVersion = 3;
   static constexpr size_t kNameWidth = 128;
   static constexpr uint64_t kRecordHead = 4 + kNameWidth;
 
@@ -42,8 +50,9 @@ class BinaryIO {
   // Restores the files of the archive beside the dump into the output
   // folder. A missing archive restores nothing. A damaged archive (a length
   // below 132 other than 0, a record past the end, a name other than a plain
-  // file name) restores nothing and returns false with `fault` naming the
-  // byte offset and the fault.
+  // file name; from version 3 on also a missing end record or one whose count
+  // or check value does not match) restores nothing and returns false with
+  // `fault` naming the byte offset and the fault.
   bool unpack(const std::string& outputFolder, const std::string& dumpPath, std::string& fault);
 
   // The steps of pack and unpack.
@@ -67,6 +76,8 @@ class BinaryIO {
   bool appendRecord(int32_t kind, const std::string& name, const std::vector<char>& body);
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
+  CheckValue check_;
+  int32_t records_ = 0;
 };
 
 // Packs the result files beside the dump and moves the archive into place

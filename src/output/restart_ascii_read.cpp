@@ -2,7 +2,10 @@
 // one point's state that the binary state reader shares.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <span>
+#include <string>
 
 #include "class_arrays.h"
 #include "database.h"
@@ -34,7 +37,33 @@ constexpr int kRecordIntegers = 5;
 constexpr int kRecordReals = 46;
 constexpr int kRecordHistory = 23;
 
+// Shown under the message of a refused record.
+std::string real_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
 }  // namespace
+
+std::string point_state_fault(double volume, std::span<const double, 9> f,
+                              std::span<const double> others, int32_t& field) {
+  field = 1;
+  if (!std::isfinite(volume) || volume <= 0.0)
+    return "the point's initial volume " + real_text(volume) + " is not positive";
+  field = 2;
+  for (double v : f)
+    if (!std::isfinite(v)) return "the deformation gradient holds " + real_text(v);
+  const double det = determinant_(f.data());
+  if (!(det > 0.0))
+    return "the deformation gradient has the determinant " + real_text(det) +
+           " (it must be positive)";
+  field = 3;
+  for (double v : others)
+    if (!std::isfinite(v)) return "the state holds the value " + real_text(v);
+  field = 0;
+  return {};
+}
 
 void read_restart_ascii_2_(int32_t element, int32_t cls, int32_t ip, int32_t nip, int32_t n_values,
                            int32_t state_type, double volume, std::span<const double, 9> f,
@@ -71,6 +100,32 @@ void read_restart_ascii_2_(int32_t element, int32_t cls, int32_t ip, int32_t nip
   }
 }
 
+namespace {
+
+// A record whose volume, deformation gradient or values can not be a point's
+// state stops the run at the field: a cut record (its cards from the second
+// on missing, so F = 0) or a negative volume would otherwise be stored.
+void refuse_unsound_record(int32_t r, slot::R rkey, int64_t r0, std::span<const double, 9> f) {
+  std::array<double, kRecordReals - 10> others{};
+  for (int k = 0; k < kRecordReals - 10; ++k) others[k] = db_at(rkey, r0 + 11 + k);
+  int32_t field = 0;
+  std::string fault = point_state_fault(db_at(rkey, r0 + 1), f, others, field);
+  if (fault.empty()) return;
+  bool only_first_card = true;
+  for (int k = 2; k <= kRecordReals; ++k)
+    only_first_card = only_first_card && db_at(rkey, r0 + k) == 0.0;
+  if (only_first_card) fault += "; the record holds its first card only (it needs nine cards)";
+  error_note_(fault);
+  if (field == 1)
+    error0_(kKeywordInitialState, r, 1, 5, kMsgInvalidValue, 1);
+  else if (field == 2)
+    error0_(kKeywordInitialState, r, 2, 0, kMsgZeroOrNegativeJacobian, 1);
+  else
+    error0_(kKeywordInitialState, r, 0, 0, kMsgInvalidValue, 1);
+}
+
+}  // namespace
+
 void read_restart_ascii_() {
   const int32_t records = keyword_command_count(kKeywordInitialState);
   const slot::I ikey = db_sub(slot::ip_ikey, kKeywordInitialState);
@@ -99,6 +154,7 @@ void read_restart_ascii_() {
       continue;  // a check run goes on to the next record
     }
     if (element == 0 || !is_solid_class(cls)) continue;
+    refuse_unsound_record(r, rkey, r0, f);
     std::array<double, 6> stress{}, strain{};
     std::array<double, kRecordHistory> history{};
     for (int k = 0; k < 6; ++k) {

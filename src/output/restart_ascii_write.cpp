@@ -30,6 +30,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_tables.h"
+#include "output/check_value.h"
 #include "output/restart_ascii.h"
 #include "output/restart_contact.h"
 #include "output/restart_lines.h"
@@ -68,6 +69,7 @@ class RestartFileSet {
   void open(int unit, const std::string& path, bool binary) {
     if (!unit_open(unit, path + ".tmp", binary ? UnitMode::kBinaryWrite : UnitMode::kWrite))
       fail("Error: can not open restart file " + path + ": " + std::strerror(errno));
+    unit_keep_write_faults(unit);  // commit checks every file
     files_.push_back({unit, path});
   }
   bool is_open(int unit) const {
@@ -315,9 +317,24 @@ int64_t state_entry_count(std::span<const int32_t> part_flags) {
   return n;
 }
 
-bool write_record(int unit, const void* data, size_t bytes) {
-  return unit_write_record(unit, data, bytes);
-}
+// The records of one state file, ended by the end record that carries the
+// check value of their data.
+class StateFileRecords {
+ public:
+  explicit StateFileRecords(int unit) : unit_(unit) {}
+  void write(const void* data, size_t bytes) {
+    check_.add(data, bytes);
+    unit_write_record(unit_, data, bytes);
+  }
+  void end() {
+    const int32_t end[2] = {kEndRecordMark, check_.word()};
+    unit_write_record(unit_, end, sizeof end);
+  }
+
+ private:
+  int unit_;
+  CheckValue check_;
+};
 
 void write_state_file(std::span<const int32_t> part_flags, int64_t n) {
   std::vector<int32_t> ibuf(static_cast<size_t>(kStatePointIntegers * n), 0);
@@ -330,10 +347,12 @@ void write_state_file(std::span<const int32_t> part_flags, int64_t n) {
                              db_at(class_arrays(cls).pid, e), count, ibuf, rbuf);
   const int32_t type = kStateFileType;
   const int32_t block[2] = {kStateBlockPoints, static_cast<int32_t>(count)};
-  write_record(kUnitStateBinary, &type, sizeof type);
-  write_record(kUnitStateBinary, block, sizeof block);
-  write_record(kUnitStateBinary, ibuf.data(), ibuf.size() * sizeof(int32_t));
-  write_record(kUnitStateBinary, rbuf.data(), rbuf.size() * sizeof(double));
+  StateFileRecords file(kUnitStateBinary);
+  file.write(&type, sizeof type);
+  file.write(block, sizeof block);
+  file.write(ibuf.data(), ibuf.size() * sizeof(int32_t));
+  file.write(rbuf.data(), rbuf.size() * sizeof(double));
+  file.end();
 }
 
 // The velocities of the masked nodes, from `node_velocities` (3 per node).
@@ -347,12 +366,15 @@ void write_velocity_file(std::span<const int32_t> mask, std::span<const double> 
     velocities.insert(velocities.end(), v, v + 3);
   }
   const int32_t type = kStateFileType;
-  write_record(kUnitStateVelocity, &type, sizeof type);
-  if (ids.empty()) return;
-  const int32_t block[2] = {kStateBlockVelocities, static_cast<int32_t>(ids.size())};
-  write_record(kUnitStateVelocity, block, sizeof block);
-  write_record(kUnitStateVelocity, ids.data(), ids.size() * sizeof(int32_t));
-  write_record(kUnitStateVelocity, velocities.data(), velocities.size() * sizeof(double));
+  StateFileRecords file(kUnitStateVelocity);
+  file.write(&type, sizeof type);
+  if (!ids.empty()) {
+    const int32_t block[2] = {kStateBlockVelocities, static_cast<int32_t>(ids.size())};
+    file.write(block, sizeof block);
+    file.write(ids.data(), ids.size() * sizeof(int32_t));
+    file.write(velocities.data(), velocities.size() * sizeof(double));
+  }
+  file.end();
 }
 
 // ---- Blocks of subsystems not built yet ---------------------------------------------------

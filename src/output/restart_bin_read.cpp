@@ -6,9 +6,14 @@
 // and count; the entries' integers; their reals). Every record's size is
 // checked against the block before it is read, so a file of another layout
 // stops the run naming the file and the block instead of filling the model
-// with shifted values.
+// with shifted values. The blocks end with an end record (kind 1999 and the
+// check value of the data before it, output/check_value.h): a file without
+// it, cut at any record, or with a changed byte is refused before anything
+// of it is applied.
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,6 +31,7 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "output/check_value.h"
 #include "output/restart_state_read.h"
 #include "output_entry.h"
 #include "particles_entry.h"
@@ -130,6 +136,91 @@ std::vector<T> block_record(const Command& c, int32_t kind, int64_t n, const cha
   return values;
 }
 
+// ---- Whole files --------------------------------------------------------------------
+
+// Reads one length-marked record (its sub-records joined) for the check
+// value; the first 8 data bytes are kept in `head`. False at the end of the
+// file; a record the file cuts sets `fault`.
+bool scan_record(std::FILE* f, CheckValue& check, bool add, std::array<int32_t, 2>& head,
+                 int64_t& bytes, std::string& fault) {
+  std::vector<unsigned char> chunk(1 << 20);
+  bytes = 0;
+  head = {0, 0};
+  int32_t lead = 0;
+  if (std::fread(&lead, 4, 1, f) != 1) return false;
+  for (;;) {
+    const int64_t n = lead < 0 ? -int64_t{lead} : lead;
+    for (int64_t left = n; left > 0;) {
+      const size_t take = static_cast<size_t>(std::min<int64_t>(left, int64_t(chunk.size())));
+      if (std::fread(chunk.data(), 1, take, f) != take) {
+        fault = "the file ends inside a record";
+        return true;
+      }
+      if (bytes < 8)
+        std::memcpy(reinterpret_cast<char*>(head.data()) + bytes, chunk.data(),
+                    static_cast<size_t>(std::min<int64_t>(8 - bytes, int64_t(take))));
+      if (add) check.add(chunk.data(), take);
+      bytes += static_cast<int64_t>(take);
+      left -= static_cast<int64_t>(take);
+    }
+    int32_t trail = 0;
+    if (std::fread(&trail, 4, 1, f) != 1 || (trail < 0 ? -int64_t{trail} : trail) != n) {
+      fault = "a record's closing length marker is missing or does not match";
+      return true;
+    }
+    if (lead >= 0) return true;
+    if (std::fread(&lead, 4, 1, f) != 1) {
+      fault = "the file ends inside a record";
+      return true;
+    }
+  }
+}
+
+// A type-1 state file is whole when its blocks are followed by the end
+// record and the end record's check value is that of the data before it.
+// Returns what is wrong with the file, empty when it is whole.
+std::string state_file_fault(const Command& c) {
+  std::FILE* f = std::fopen(c.name.c_str(), "rb");
+  if (f == nullptr) return "it can not be read";
+  CheckValue check;
+  std::array<int32_t, 2> head{};
+  int64_t bytes = 0, record = 0;
+  std::string fault;
+  bool ended = false;
+  // Record 1 is the type record; then blocks of three records, a header first.
+  while (fault.empty()) {
+    const bool header = record >= 1 && (record - 1) % 3 == 0;
+    CheckValue before = check;
+    const bool more = scan_record(f, check, true, head, bytes, fault);
+    if (!more) break;
+    ++record;
+    if (!fault.empty()) {
+      fault = "record " + std::to_string(record) + ": " + fault;
+      break;
+    }
+    if (ended) {
+      fault = "records follow its end record";
+      break;
+    }
+    if (header && bytes == int64_t{kEndRecordBytes} && head[0] == kEndRecordMark) {
+      ended = true;
+      if (head[1] != before.word())
+        fault = "the check value of its end record (record " + std::to_string(record) +
+                ") does not match its data: the file is damaged";
+    } else if (header && (bytes != 8 || state_block_integers(head[0]) == 0)) {
+      // A block the reader does not know: it refuses the file at that block.
+      std::fclose(f);
+      return {};
+    }
+  }
+  std::fclose(f);
+  if (fault.empty() && !ended)
+    fault = "it ends after record " + std::to_string(record) +
+            " without its end record: the file is cut, or was written before state files "
+            "carried one";
+  return fault;
+}
+
 // ---- Element entries ------------------------------------------------------------
 
 void apply_element_entries(const Command& c, int32_t kind, int64_t n, std::span<const int32_t> ints,
@@ -164,6 +255,13 @@ void apply_element_entries(const Command& c, int32_t kind, int64_t n, std::span<
     }
     const double energy =
         convert_between_unit_systems_(rv[kStateEntryFixedReals + nh], kQuantityEnergy, c.units);
+    int32_t field = 0;
+    const std::string fault = point_state_fault(
+        volume, f, std::span<const double>(rv + 10, static_cast<size_t>(width - 10)), field);
+    if (!fault.empty())
+      stop_at_block(c, "block kind " + std::to_string(kind) + ", entry " + std::to_string(j + 1) +
+                           " (element " + std::to_string(in[0]) + ", point " + std::to_string(ip) +
+                           "): " + fault);
     int32_t element = 0, found = 0;
     element_u2i_(id, element, found);
     // The entry must name an existing point of an element of its class: an
@@ -194,8 +292,16 @@ void apply_velocities(const Command& c, int64_t n, std::span<const int32_t> ids,
   include_transform_id_off_(node_off, element_off, part_off, c.transform);
   const bool splitting = ig(kNodeSplitting) != 0;
   for (int64_t j = 0; j < n; ++j) {
-    const int32_t node = node_u2i_(ids[static_cast<size_t>(j)] + node_off, 0);
-    if (node == 0) continue;
+    const int32_t id = ids[static_cast<size_t>(j)] + node_off;
+    const int32_t node = node_u2i_(id, 0);
+    // A velocity for a node the model does not have means the file belongs
+    // to another model (or another offset): none of it is taken.
+    if (node == 0) {
+      error_note_(c.name + ": node velocity block, entry " + std::to_string(j + 1));
+      error1_(kKeywordIncludeBinary, c.index, 0, 0, kMsgInvalidNodeId, 1, id, c.transform, 1);
+      gpu_destroy_();
+      stop_code_(1);
+    }
     std::array<double, 3> v{};
     for (int k = 0; k < 3; ++k)
       v[k] = convert_between_unit_systems_(reals[static_cast<size_t>(3 * j + k)], kQuantityVelocity,
@@ -223,6 +329,7 @@ void read_state_blocks(const Command& c) {
     int32_t end = 0;
     fortbin_read_int_(name, end, kind_count.data(), 2);
     const int32_t kind = kind_count[0];
+    if (kind == kEndRecordMark) break;  // the file was checked whole before
     const int64_t n = kind_count[1];
     if (state_block_integers(kind) == 0)
       stop_at_block(c, "block kind " + std::to_string(kind) + " is not a state block");
@@ -280,6 +387,8 @@ void read_restart_bin_1_(int32_t kind, int32_t& p) {
     // placeholder: the particle count pass (kind 12, p = -1) reads type records only.
     if (type == kStateFileType && kind == 1) {
       db_at(slot::ip_restart_idata, i) = 1;
+      const std::string fault = state_file_fault(c);
+      if (!fault.empty()) stop_at_block(c, fault);
       read_state_blocks(c);
     }
     fortbin_close_(c.name.c_str());

@@ -6,7 +6,8 @@
 // table slot by slot (pools i, r, s, c per slot); the keyword directory;
 // rglobal_ (word 38 before 37); iglobal_; clocks 1-50; the five history
 // layout tables carried; the run-information characters; the four pools up
-// to their used sizes.
+// to their used sizes; the end record (output/check_value.h), which lets the
+// reader refuse a dump with a changed byte.
 #include "output/restart_dump.h"
 
 #include <algorithm>
@@ -19,12 +20,14 @@
 #include "clocks.h"
 #include "database.h"
 #include "file_names.h"
+#include "fortio.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "logs.h"
 #include "material_layout.h"
 #include "messages.h"
 #include "output/binary_io.h"
+#include "output/check_value.h"
 #include "output_entry.h"
 #include "python_engine.h"
 #include "scripting_entry.h"
@@ -65,9 +68,12 @@ const void* pool_data(int p) {
   }
 }
 
-// Rows 1-17 in order; false at the first failed write.
+// Rows 1-17 in order, then the end record with the check value of their
+// data; false at the first failed write.
 bool write_rows(int unit) {
-  auto rec = [unit](const void* data, size_t bytes) {
+  CheckValue check;
+  auto rec = [unit, &check](const void* data, size_t bytes) {
+    check.add(data, bytes);
     return unit_write_record(unit, data, bytes);
   };
   const std::string version = version_text();
@@ -107,12 +113,13 @@ bool write_rows(int unit) {
     if (!rec(&customer_info_[kInfoRowVersionLabel + row][column], 1)) return false;
     if (!rec(&customer_info_[kInfoRowVersion + row][column], 1)) return false;
   }
-  for (int p = 0; p < kDbPoolCount; ++p)
-    if (!unit_write_record(unit, pool_data(p),
-                           static_cast<size_t>(db_used_size(DbPool(p))) * kPoolElementBytes[p],
-                           g_split_limit))
-      return false;
-  return true;
+  for (int p = 0; p < kDbPoolCount; ++p) {
+    const size_t bytes = static_cast<size_t>(db_used_size(DbPool(p))) * kPoolElementBytes[p];
+    check.add(pool_data(p), bytes);
+    if (!unit_write_record(unit, pool_data(p), bytes, g_split_limit)) return false;
+  }
+  const int32_t end[2] = {kEndRecordMark, check.word()};
+  return unit_write_record(unit, end, sizeof end);
 }
 
 [[noreturn]] void stop_run_time(const std::string& line) {
@@ -127,6 +134,14 @@ bool write_rows(int unit) {
 class DumpReader {
  public:
   explicit DumpReader(std::FILE* f) : file_(f) {}
+  // The check value of the data of every record read so far.
+  const CheckValue& check() const { return check_; }
+  bool at_end() {
+    const int c = std::fgetc(file_);
+    if (c == EOF) return true;
+    std::ungetc(c, file_);
+    return false;
+  }
   // Reads the next record into `data`, which must be exactly `bytes` long.
   bool read(void* data, size_t bytes, std::string& fault) {
     auto* out = static_cast<unsigned char*>(data);
@@ -170,12 +185,46 @@ class DumpReader {
               " expected";
       return false;
     }
+    check_.add(data, bytes);
     return true;
   }
 
  private:
   std::FILE* file_;
+  CheckValue check_;
 };
+
+// After the pools: the end record whose check value is that of every record
+// before it, and nothing after it. A dump that ends with its pools was
+// written before dumps carried an end record: its records are all there (a
+// cut one fails at the record it lacks) but a changed byte can not be found,
+// which the attention file says.
+bool end_record_matches(DumpReader& in, const std::string& path, std::string& fault) {
+  if (in.at_end()) {
+    const std::string line = "Restart dump " + path +
+                             " has no end record (written by an earlier version): its data "
+                             "are read unchecked";
+    list_write(kUnitScreen, line);
+    if (ig(kLogFilesFlag) != 0) list_write(kUnitAttention, line);
+    return true;
+  }
+  const int32_t expected = in.check().word();
+  int32_t end[2] = {0, 0};
+  if (!in.read(end, sizeof end, fault)) return false;
+  if (end[0] != kEndRecordMark) {
+    fault = "the record after the pools is not an end record";
+    return false;
+  }
+  if (end[1] != expected) {
+    fault = "its check value does not match the data of the dump: the file is damaged";
+    return false;
+  }
+  if (!in.at_end()) {
+    fault = "data follow the end record";
+    return false;
+  }
+  return true;
+}
 
 // A dump that cannot be read: its record and fault on the error stream, then
 // message 103 (in a check run error_ returns and so does the caller).
@@ -341,6 +390,10 @@ bool read_rows(DumpReader& in, const std::string& path) {
       return false;
     }
   }
+  if (!end_record_matches(in, path, fault)) {
+    unreadable(path, "end record", fault);
+    return false;
+  }
   for (int p = 0; p < kDbPoolCount; ++p) db_pointer_update_(kPoolLetters[p]);
   restore_scripts();
   return true;
@@ -360,6 +413,7 @@ std::string dump_file_path(int32_t number) {
 
 bool write_dump_rows(const std::string& path) {
   if (!unit_open(kUnitDump, path, UnitMode::kBinaryWrite)) return false;
+  unit_keep_write_faults(kUnitDump);  // checked below, the temporary removed by the caller
   bool whole = write_rows(kUnitDump);
   std::FILE* f = unit_file(kUnitDump);
   whole = std::fflush(f) == 0 && std::ferror(f) == 0 && whole;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "output/restart_ascii.h"
 
@@ -37,6 +38,14 @@ void read_restart_ascii_2_(int32_t element, int32_t cls, int32_t ip, int32_t nip
                            int32_t state_type, double volume, std::span<const double, 9> f,
                            std::span<const double, 6> stress, std::span<const double, 6> strain,
                            std::span<const double> values, double energy);
+
+// What makes a point state unusable, empty when it is sound: a volume that
+// is not positive or not finite, a deformation gradient (column by column)
+// without a positive determinant, a value that is not finite. `field` gets
+// the place of the fault in an INITIAL_STATE record: 1 the volume (card 1,
+// field 5), 2 the deformation gradient (cards 2 to 4), 3 any other value.
+std::string point_state_fault(double volume, std::span<const double, 9> f,
+                              std::span<const double> others, int32_t& field);
 
 // Reads every state file of the "INCLUDE_BINARY" commands (kind 1: element
 // and node state; kind 12: the particle files, not built yet; any other

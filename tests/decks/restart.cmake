@@ -23,3 +23,12 @@ add_test(NAME deck.restart.continued_database_lists_its_own_frames
          COMMAND ${KESTROM_DECKS}/restart/run_continued_frames_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/energy/elastic_bar.k)
 set_tests_properties(deck.restart.continued_database_lists_its_own_frames PROPERTIES TIMEOUT 180)
+# Whole, cut and damaged dumps and archives, and those of the earlier format
+# without end record, continued with "d=".
+foreach(case whole archive_cut_at_a_record archive_changed_byte dump_changed_byte
+             dump_cut_in_its_end_record dump_of_the_earlier_format archive_of_the_earlier_format)
+  add_test(NAME deck.restart.damaged_files_${case}
+           COMMAND python3 ${KESTROM_DECKS}/restart/check_damaged_restart_files.py
+                   $<TARGET_FILE:kestrom> ${KESTROM_DECKS}/energy/elastic_bar.k ${case})
+  set_tests_properties(deck.restart.damaged_files_${case} PROPERTIES TIMEOUT 180)
+endforeach()

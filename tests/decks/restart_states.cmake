@@ -7,7 +7,8 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_rs_python python3)
 endif()
-foreach(case from_another_folder unknown_block unused_file initial_state)
+foreach(case from_another_folder unknown_block unused_file initial_state refused_files
+                initial_state_refused)
   add_test(NAME deck.restart_states_${case}
            COMMAND ${_rs_python} ${KESTROM_DECKS}/restart_states/check_state_files.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -294,7 +294,11 @@ TEST_F(LogFiles, BinaryInfoRecords) {
   const float reals[] = {1.5f};
   write_ibnfo_(kBnfoNodeSet, 12, nodes);
   write_sbnfo_(kBnfoGeometryFirst, 0, reals);
+  // Written whole: under its final name only once the unit is closed.
   unit_flush(kUnitBinaryInfo);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "kestrom.bnfo"));
+  unit_close(kUnitBinaryInfo);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "kestrom.bnfo.tmp"));
   const std::string bytes = read_file(folder_ / "kestrom.bnfo");
   ASSERT_EQ(bytes.size(), (4 + 20 + 4) + (4 + 12 + 4));
   int32_t words[7];

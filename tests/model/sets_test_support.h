@@ -145,7 +145,11 @@ class LoggedSetsMesh : public SetsMesh {
   std::vector<std::vector<int32_t>> bnfo_records() const {
     unit_flush(kUnitBinaryInfo);
     std::vector<std::vector<int32_t>> records;
-    std::FILE* f = std::fopen((folder_ / "kestrom.bnfo").string().c_str(), "rb");
+    // Until the model is built the file stands under its temporary name.
+    const std::filesystem::path open = folder_ / "kestrom.bnfo.tmp";
+    const std::filesystem::path path =
+        std::filesystem::exists(open) ? open : folder_ / "kestrom.bnfo";
+    std::FILE* f = std::fopen(path.string().c_str(), "rb");
     if (f == nullptr) return records;
     int32_t length = 0;
     while (std::fread(&length, 4, 1, f) == 1) {

@@ -12,6 +12,7 @@
 
 #include "globals.h"
 #include "output/binary_io.h"
+#include "output/check_value.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,16 @@ std::string record(int32_t kind, const std::string& name, const std::string& bod
 
 std::string title(int32_t version = 2) {
   return record(1, "KESTROM DATABASE DATA", std::string(reinterpret_cast<const char*>(&version), 4));
+}
+
+// An archive of the current version: its title, the records and the end
+// record counting them with the CRC-32 of every byte before it.
+std::string checked(const std::string& records, int32_t count) {
+  const std::string before = title(3) + records;
+  CheckValue check;
+  check.add(before.data(), before.size());
+  const int32_t end[2] = {count + 1, check.word()};
+  return before + record(4, "END", std::string(reinterpret_cast<const char*>(end), 8));
 }
 
 class Archive : public ::testing::Test {
@@ -101,7 +112,7 @@ TEST_F(Archive, BinaryFilesArePackedEachOnItsOwn) {
   write_all(out_ / "kestrom.bnfo", "bnfo");
   ASSERT_TRUE(db_archive_output_(folder(out_).c_str(), dump().c_str()));
   const std::string a = read_all(archive());
-  EXPECT_EQ(a, title() + record(3, "kestrom.zek", "zek") + record(3, "kestrom.bnfo", "bnfo"));
+  EXPECT_EQ(a, checked(record(3, "kestrom.zek", "zek") + record(3, "kestrom.bnfo", "bnfo"), 2));
 }
 
 // With nothing to pack, no archive is written and one of an earlier run is
@@ -118,13 +129,19 @@ TEST_F(Archive, MissingFileIsNotPackedAndTheRestIs) {
   EXPECT_FALSE(io.packAscii((out_ / "gone.out").string()));
   EXPECT_FALSE(io.packBinary((out_ / "gone.zek").string()));
   ASSERT_TRUE(db_archive_output_(folder(out_).c_str(), dump().c_str()));
-  EXPECT_EQ(read_all(archive()), title() + record(2, "energy.out", "row\n"));
+  EXPECT_EQ(read_all(archive()), checked(record(2, "energy.out", "row\n"), 1));
 }
 
 // Archives that restore nothing: damaged ones are refused with the offset
 // of the fault; version 1 and a missing archive restore nothing quietly.
+// From version 3 on an archive cut at a record boundary, or with one byte
+// changed, is refused by its end record; one of version 2 (written before
+// archives carried an end record) is restored as it stands.
 TEST_F(Archive, DamagedArchivesRestoreNothing) {
   const std::string good = record(2, "energy.out", "row\n");
+  const std::string whole = checked(good + record(3, "kestrom_0000.zek", "frame"), 2);
+  std::string changed = whole;
+  changed[144 + 140] ^= 0x01;  // a byte of the text body
   struct Case {
     const char* name;
     std::string bytes;
@@ -141,6 +158,14 @@ TEST_F(Archive, DamagedArchivesRestoreNothing) {
        "at byte 288: the record runs past the end"},
       {"cut_in_length", title() + good + std::string(5, '\0'), true, "ends inside a record length"},
       {"version_1", title(1) + good, false, ""},
+      {"cut_at_a_record", whole.substr(0, 144 + 144), true,
+       "the archive ends without its end record (it is cut)"},
+      {"cut_before_the_end_record", whole.substr(0, 144 + 144 + 145), true,
+       "the archive ends without its end record (it is cut)"},
+      {"changed_byte", changed, true, "the check value of the end record does not match"},
+      {"end_record_counts_otherwise",
+       title(3) + good + record(4, "END", std::string("\x05\0\0\0\0\0\0\0", 8)), true,
+       "the end record counts 5 records before it, the archive holds 2"},
       {"zero_lengths_skipped", std::string(8, '\0') + title() + std::string(8, '\0'), false, ""},
   };
   for (const Case& c : cases) {
@@ -154,6 +179,14 @@ TEST_F(Archive, DamagedArchivesRestoreNothing) {
   }
   EXPECT_FALSE(fs::exists(root_ / "x.out"));
   EXPECT_FALSE(fs::exists("/x"));
+  for (const std::string& restored : {whole, title(2) + good}) {
+    write_all(archive(), restored);
+    BinaryIO io;
+    std::string fault;
+    EXPECT_TRUE(io.unpack(folder(back_), dump(), fault)) << fault;
+    EXPECT_EQ(read_all(back_ / "energy.out"), "row\n");
+    fs::remove(back_ / "energy.out");
+  }
   fs::remove(archive());
   BinaryIO io;
   std::string fault;

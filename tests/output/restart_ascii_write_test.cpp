@@ -31,6 +31,7 @@
 #include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "model_entry.h"
+#include "output/check_value.h"
 #include "output/restart_ascii.h"
 #include "output/restart_contact.h"
 #include "output_entry.h"
@@ -103,6 +104,18 @@ Records read_records(const fs::path& path) {
   return out;
 }
 
+// A state file ends with its end record: 1999 and the CRC-32 of the data of
+// every record before it.
+void expect_end_record(const Records& r) {
+  ASSERT_GE(r.data.size(), 2u);
+  CheckValue check;
+  for (size_t k = 0; k + 1 < r.data.size(); ++k) check.add(r.data[k].data(), r.data[k].size());
+  const size_t last = r.data.size() - 1;
+  ASSERT_EQ(r.data[last].size(), 8u);
+  EXPECT_EQ(r.i32(last, 0), kEndRecordMark);
+  EXPECT_EQ(r.i32(last, 1), check.word());
+}
+
 class RestartWrite : public BuildTest {
  protected:
   void build(const std::string& selection = "*OUTPUT_STATE\n7, 10\n") {
@@ -158,7 +171,8 @@ TEST_F(RestartWrite, StateFileHoldsEveryPointOfTheWrittenElements) {
 
   const Records s = read_records(folder_ / "kestrom_state1.bin");
   ASSERT_TRUE(s.whole);
-  ASSERT_EQ(s.data.size(), 4u);
+  ASSERT_EQ(s.data.size(), 5u);
+  expect_end_record(s);
   EXPECT_EQ(s.i32(0, 0), 1);
   EXPECT_EQ(s.i32(1, 0), 1003);
   ASSERT_EQ(s.i32(1, 1), 12);
@@ -182,7 +196,8 @@ TEST_F(RestartWrite, StateFileHoldsEveryPointOfTheWrittenElements) {
 
   const Records v = read_records(folder_ / "kestrom_state_velo1.bin");
   ASSERT_TRUE(v.whole);
-  ASSERT_EQ(v.data.size(), 4u);
+  ASSERT_EQ(v.data.size(), 5u);
+  expect_end_record(v);
   EXPECT_EQ(v.i32(0, 0), 1);
   EXPECT_EQ(v.i32(1, 0), 1002);
   ASSERT_EQ(v.i32(1, 1), 18);
@@ -321,7 +336,8 @@ void expect_whole_pair(const fs::path& folder, int64_t k) {
   }
   const Records s = read_records(folder / "kestrom_state1.bin");
   ASSERT_TRUE(s.whole) << "limit " << k << ": the state file is cut";
-  ASSERT_EQ(s.data.size(), 4u) << "limit " << k;
+  ASSERT_EQ(s.data.size(), 5u) << "limit " << k;
+  expect_end_record(s);
   EXPECT_EQ(s.i32(1, 1), points) << "limit " << k << ": deck and state file of different writes";
   const Records v = read_records(folder / "kestrom_state_velo1.bin");
   EXPECT_TRUE(v.whole) << "limit " << k;
@@ -717,7 +733,7 @@ TEST_F(RestartWrite, SplitNodesAreWrittenUnderTheirOriginalNodes) {
                       "        10,        11,         8\n"),
             std::string::npos);
   const Records v = read_records(folder_ / "kestrom_state_velo1.bin");
-  ASSERT_EQ(v.data.size(), 4u);
+  ASSERT_EQ(v.data.size(), 5u);
   for (int32_t k = 0; k < v.i32(1, 1); ++k) EXPECT_NE(v.i32(2, k), 12);
   EXPECT_EQ(v.i32(1, 1), 11 + 10);
 }

@@ -13,6 +13,7 @@
 #include "database.h"
 #include "file_names.h"
 #include "globals.h"
+#include "output/check_value.h"
 #include "output/restart_dump.h"
 #include "output_entry.h"
 #include "units.h"
@@ -21,7 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kEmptyDumpBytes = 1516265;
+// Rows 1-17 of a dump with empty pools, and the end record behind them (two
+// integers with their markers).
+constexpr int64_t kEmptyRowsBytes = 1516265;
+constexpr int64_t kEndRecordBytes = 4 + 8 + 4;
+constexpr int64_t kEmptyDumpBytes = kEmptyRowsBytes + kEndRecordBytes;
 // Start of row 5 (rglobal_) in a dump: rows 1-4 with their markers.
 constexpr int64_t kRow5 = (25 + 8) + (128 + 8) + 40000 * (16 + 8) + 10000 * (36 + 8);
 
@@ -38,6 +43,21 @@ int32_t int_at(const std::vector<char>& b, int64_t at) {
   int32_t v = 0;
   std::memcpy(&v, b.data() + at, 4);
   return v;
+}
+
+// The end record made to match data changed on purpose, as the dump of
+// another build would carry it (records without sub-records).
+void reseal(std::vector<char>& b) {
+  CheckValue check;
+  size_t at = 0;
+  const size_t end_record = b.size() - static_cast<size_t>(kEndRecordBytes);
+  while (at < end_record) {
+    const int32_t n = int_at(b, static_cast<int64_t>(at));
+    check.add(b.data() + at + 4, static_cast<size_t>(n));
+    at += 8 + static_cast<size_t>(n);
+  }
+  const int32_t word = check.word();
+  std::memcpy(b.data() + end_record + 8, &word, 4);
 }
 
 class RestartDump : public ::testing::Test {
@@ -115,7 +135,7 @@ TEST_F(RestartDump, LargePoolIsSplitIntoSubRecordsAndReadBackWhole) {
   ASSERT_TRUE(write_dump_rows(dump().string()));
   const std::vector<char> b = bytes_of(dump());
   // The real pool (40 bytes) comes after the integer pool (12 bytes).
-  const int64_t ra_at = kEmptyDumpBytes - 32 + 8 + 12;
+  const int64_t ra_at = kEmptyRowsBytes - 32 + 8 + 12;
   EXPECT_EQ(int_at(b, ra_at), -16);
   EXPECT_EQ(int_at(b, ra_at + 4 + 16), 16);
   EXPECT_EQ(int_at(b, ra_at + 24), -16);
@@ -134,11 +154,34 @@ TEST_F(RestartDump, LargePoolIsSplitIntoSubRecordsAndReadBackWhole) {
     EXPECT_EQ(db_allocated_size(DbPool(p)), std::max(allocated[p] + 1, increment[p])) << p;
 }
 
+// A dump written before dumps carried an end record (rows 1-17 alone) is
+// read as before, the attention file saying that it was not checked.
+TEST_F(RestartDump, DumpWithoutEndRecordIsReadUnchecked) {
+  fill_pools(2, 3, 1, 2);
+  rg(kTerminationTime) = 4.5;
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  std::vector<char> b = bytes_of(dump());
+  b.resize(b.size() - static_cast<size_t>(kEndRecordBytes));
+  put_bytes(dump(), b);
+  set_global_defaults_();
+  db_reset_();
+  ig(kLogFilesFlag) = 1;
+  const fs::path attention = folder_ / "kestrom.att";
+  ASSERT_TRUE(unit_open(kUnitAttention, attention.string(), UnitMode::kWrite));
+  read_dump_file_(dump().string());
+  unit_close(kUnitAttention);
+  EXPECT_EQ(rg(kTerminationTime), 4.5);
+  EXPECT_EQ(ra(3), 3.5);
+  const std::vector<char> text = bytes_of(attention);
+  EXPECT_NE(std::string(text.begin(), text.end()).find("has no end record"), std::string::npos);
+}
+
 TEST_F(RestartDump, AnotherVersionTextIsReportedAndTheDumpIsRead) {
   rg(kTerminationTime) = 7.5;
   ASSERT_TRUE(write_dump_rows(dump().string()));
   std::vector<char> b = bytes_of(dump());
   std::memcpy(b.data() + 4, "version 0.0.9            ", 25);
+  reseal(b);
   put_bytes(dump(), b);
   set_global_defaults_();
   db_reset_();
@@ -170,7 +213,7 @@ TEST_F(RestartDump, DamagedDumpsStopWithTheirMessage) {
   struct Case {
     const char* name;
     int64_t at;      // byte to change (-1: none)
-    int32_t marker;  // new length marker there
+    int32_t marker;  // new length marker there (0: one bit of that byte flipped)
     int64_t keep;    // bytes kept (-1: all)
     const char* fault;
   };
@@ -178,12 +221,22 @@ TEST_F(RestartDump, DamagedDumpsStopWithTheirMessage) {
       {"short_row_5", kRow5, 8 * kRglobalWords - 8, -1, "global real record: its closing"},
       {"long_row_5", kRow5, 8 * kRglobalWords + 8, -1, "global real record: it is longer"},
       {"long_version", 0, 26, -1, "version record: it is longer"},
-      {"cut_in_pools", -1, 0, static_cast<int64_t>(whole.size()) - 5, "pool c: the file ends"},
+      {"cut_in_pools", -1, 0, static_cast<int64_t>(whole.size()) - kEndRecordBytes - 5,
+       "pool c: the file ends"},
       {"cut_in_pointer_table", -1, 0, 5000, "pointer table: the file ends inside it"},
+      {"cut_in_end_record", -1, 0, static_cast<int64_t>(whole.size()) - 3,
+       "end record: the file ends inside it"},
+      // One byte of the global integer record changed: every record is framed
+      // as written, only the check value tells.
+      {"changed_byte", kRow5 + 8 * kRglobalWords + 8 + 4 + 40, 0, -1,
+       "end record: its check value does not match the data of the dump: the file is damaged"},
   };
   for (const Case& c : cases) {
     std::vector<char> b = whole;
-    if (c.at >= 0) std::memcpy(b.data() + c.at, &c.marker, 4);
+    if (c.at >= 0 && c.marker == 0)
+      b[static_cast<size_t>(c.at)] = static_cast<char>(b[static_cast<size_t>(c.at)] ^ 0x01);
+    else if (c.at >= 0)
+      std::memcpy(b.data() + c.at, &c.marker, 4);
     if (c.keep >= 0) b.resize(static_cast<size_t>(c.keep));
     const fs::path path = folder_ / (std::string(c.name) + ".bin");
     put_bytes(path, b);

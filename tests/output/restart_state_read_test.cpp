@@ -22,6 +22,7 @@
 #include "model/build_test_support.h"
 #include "model_entry.h"
 #include "numerics.h"
+#include "output/check_value.h"
 #include "output_entry.h"
 #include "support/scratch_run.h"
 #include "units_system.h"
@@ -30,6 +31,8 @@ namespace {
 
 // ---- State files as the layout describes them ---------------------------------------
 
+// Length-marked records; a saved file ends with the end record (1999 and
+// the check value of the data of every record before it) unless cut.
 class RecordFile {
  public:
   template <class T>
@@ -38,16 +41,26 @@ class RecordFile {
     put(&n, 4);
     put(values.data(), static_cast<size_t>(n));
     put(&n, 4);
+    check_.add(values.data(), static_cast<size_t>(n));
+    return *this;
+  }
+  RecordFile& cut() {
+    ended_ = false;
     return *this;
   }
   void save(const std::filesystem::path& path) const {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    if (!ended_) return;
+    const int32_t end[4] = {8, kEndRecordMark, check_.word(), 8};
+    out.write(reinterpret_cast<const char*>(end), sizeof end);
   }
 
  private:
   void put(const void* data, size_t n) { bytes_.append(static_cast<const char*>(data), n); }
   std::string bytes_;
+  CheckValue check_;
+  bool ended_ = true;
 };
 
 // One element entry: F given row by row, h history values.
@@ -174,7 +187,7 @@ using RestartStateReadDeathTest = RestartStateRead;
 TEST_F(RestartStateRead, EntryRestoresEveryValueOfItsPoint) {
   Entry e;
   e.ip = 3;
-  e.f_rows = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  e.f_rows = {1, 2, 3, 4, 5, 6, 7, 8, -9};  // distinct values, det F = 54
   e.stress = {1e6, 2e6, 3e6, 4e6, 5e6, 6e6};
   e.strain = {1e-3, 2e-3, 3e-3, 4e-3, 5e-3, 6e-3};
   for (int h = 1; h <= 60; ++h) e.history.push_back(100.0 + h);
@@ -182,10 +195,10 @@ TEST_F(RestartStateRead, EntryRestoresEveryValueOfItsPoint) {
   save(element_file({{1003, {e}}}), "state.bin");
   build(model_deck(include_binary("state.bin")));
 
-  EXPECT_EQ(fmat(5, 2, 3), (std::array<double, 9>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
+  EXPECT_EQ(fmat(5, 2, 3), (std::array<double, 9>{1, 4, 7, 2, 5, 8, 3, 6, -9}));
   std::array<double, 9> f0{};
   get_init_deformation_gradient_(index_of(5), 2, 3, f0);
-  EXPECT_EQ(f0, (std::array<double, 9>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
+  EXPECT_EQ(f0, (std::array<double, 9>{1, 4, 7, 2, 5, 8, 3, 6, -9}));
   EXPECT_EQ(ip_initial_volume_(index_of(5), 2, 3), 0.125);
   std::array<double, 6> s{}, eps{};
   get_stress_tensor_(index_of(5), 2, 3, s);
@@ -242,11 +255,11 @@ TEST_F(RestartStateRead, BlocksOfAllKindsApplyInFileOrder) {
   EXPECT_EQ(history(5, 2, 2, 2), (std::vector<double>{21, 22}));
 }
 
-// A velocity entry for a node that does not exist is skipped; the others are
-// restored. A velocity file named by a second command is used too.
-TEST_F(RestartStateRead, VelocitiesRestoredByNodeIdAndMissingNodesSkipped) {
+// Velocity entries are restored by node ID; the other nodes keep theirs. A
+// velocity file named by a second command is used too.
+TEST_F(RestartStateRead, VelocitiesRestoredByNodeId) {
   save(element_file({{1003, {Entry{}}}}), "state.bin");
-  save(velocity_file({1, 999, 12}, {1, 2, 3, 4, 5, 6, 7, 8, 9}), "velo.bin");
+  save(velocity_file({1, 12}, {1, 2, 3, 7, 8, 9}), "velo.bin");
   build(model_deck(include_binary("state.bin") + include_binary("velo.bin")));
   EXPECT_EQ(velocity(1), (std::array<double, 3>{1, 2, 3}));
   EXPECT_EQ(velocity(12), (std::array<double, 3>{7, 8, 9}));
@@ -341,7 +354,22 @@ TEST_F(RestartStateReadDeathTest, FaultyFilesStopTheBuild) {
       .record(std::vector<int32_t>{1002, 1})
       .record(std::vector<int32_t>{1})
       .record(std::vector<double>(4, 0.0));
+  RecordFile cut = element_file({{1003, {Entry{}}}});
+  cut.cut();
+  Entry negative;
+  negative.volume = -0.125;
+  Entry folded;
+  folded.f_rows = {1, 0, 0, 0, -1, 0, 0, 0, 1};
   const Case cases[] = {
+      // A velocity for a node the model does not have: the file belongs to
+      // another model.
+      {"velocity of a missing node", velocity_file({1, 999}, {1, 2, 3, 4, 5, 6}),
+       "Invalid node ID \\(999\\)"},
+      {"cut at a block", cut, "state\\.bin: it ends after record 4 without its end record"},
+      {"negative volume", element_file({{1003, {negative}}}),
+       "entry 1 \\(element 5, point 1\\): the point's initial volume -0.125 is not positive"},
+      {"folded F", element_file({{1003, {folded}}}),
+       "the deformation gradient has the determinant -1"},
       {"tetrahedron named as hexahedron", entry(7, 2, 1), "Wrong element type specified"},
       {"unused element ID", entry(3, 2, 1), "Wrong element type specified"},
       {"ID beyond the largest", entry(5000, 2, 1), "Wrong element type specified"},

@@ -120,8 +120,10 @@ void ZekWriter::discard() {
 }
 
 void ZekWriter::fail_write() {
+  const int code = errno;
   discard();
-  stop_writer(" Error: Unable to write data to disk.");
+  stop_writer(" Error: Unable to write data to disk. File: " + path_ +
+              (code != 0 ? " (" + std::string(std::strerror(code)) + ")" : std::string()));
 }
 
 void ZekWriter::write_bytes(const void* data, size_t n) {

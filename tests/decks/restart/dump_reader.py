@@ -3,9 +3,12 @@
 A dump is a length-marked record file: each record is framed by its 32-bit
 byte count before and after it; a long record is split into sub-records whose
 leading count is negative when another follows and whose trailing count is
-negative when one precedes it.
+negative when one precedes it. After the pools comes the end record: two
+32-bit integers, 1999 and the CRC-32 of the data of every record before it
+(a dump of the earlier format ends with its pools).
 """
 import struct
+import zlib
 
 IGLOBAL_WORDS = 3148
 RGLOBAL_WORDS = 11657
@@ -23,8 +26,14 @@ class Records:
     def __init__(self, data):
         self.data = data
         self.at = 0
+        self.crc = 0
 
     def next(self):
+        record = self.record()
+        self.crc = zlib.crc32(record, self.crc)
+        return record
+
+    def record(self):
         parts = []
         first = True
         while True:
@@ -87,8 +96,14 @@ class Dump:
             used = self.array_size[4 + k]
             fmt, width = POOL_FORMATS[p]
             self.pools[p] = r.exact(width * used, f"pool {p}")
+        self.ended = r.at != len(data)
+        if self.ended:
+            crc = r.crc
+            mark, check = struct.unpack("<iI", r.exact(8, "end record"))
+            if mark != 1999 or check != crc:
+                raise DumpError(f"end record {mark}, {check:#x}: expected 1999, {crc:#x}")
         if r.at != len(data):
-            raise DumpError(f"{len(data) - r.at} bytes after the last pool")
+            raise DumpError(f"{len(data) - r.at} bytes after the end record")
 
     def ig(self, word):
         return self.iglobal[word - 1]

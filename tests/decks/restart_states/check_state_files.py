@@ -8,6 +8,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 RHO, SPEED, POINT_ENERGY = 7850.0, 10.0, 3.0
 
@@ -30,29 +31,50 @@ MODEL = """*KEYWORD
 """
 
 
-def record(f, kind, values):
-    data = struct.pack("<%d%s" % (len(values), kind), *values)
-    f.write(struct.pack("<i", len(data)) + data + struct.pack("<i", len(data)))
+class StateFile:
+    """Length-marked records; close() ends them with the end record: 1999 and
+    the CRC-32 of the data of every record before it."""
+
+    def __init__(self, path):
+        self.f, self.crc = open(path, "wb"), 0
+
+    def record(self, kind, values):
+        data = struct.pack("<%d%s" % (len(values), kind), *values)
+        self.crc = zlib.crc32(data, self.crc)
+        self.f.write(struct.pack("<i", len(data)) + data + struct.pack("<i", len(data)))
+
+    def close(self, end=True):
+        if end:
+            data = struct.pack("<ii", 1999, struct.unpack("<i", struct.pack("<I", self.crc))[0])
+            self.f.write(struct.pack("<i", 8) + data + struct.pack("<i", 8))
+        self.f.close()
 
 
-def write_state(folder, type_record=1, kind=1003):
-    """Element 5: every point with a traceless stress and POINT_ENERGY; all
-    nodes moving at -SPEED in z."""
-    with open(os.path.join(folder, "state.bin"), "wb") as f:
-        record(f, "i", [type_record])
-        ints, reals = [], []
-        for ip in range(1, 9):
-            ints += [5, 2, ip, 1]
-            reals += [0.125, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1e6, -1e6, 0, 0, 0, 0] + [0.0] * 6
-            reals += [0.0] * 60 + [POINT_ENERGY]
-        record(f, "i", [kind, 8])
-        record(f, "i", ints)
-        record(f, "d", reals)
-    with open(os.path.join(folder, "velo.bin"), "wb") as f:
-        record(f, "i", [1])
-        record(f, "i", [1002, 12])
-        record(f, "i", list(range(1, 13)))
-        record(f, "d", [0.0, 0.0, -SPEED] * 12)
+def state_entries(volume=0.125):
+    """Element 5: every point with a traceless stress and POINT_ENERGY."""
+    ints, reals = [], []
+    for ip in range(1, 9):
+        ints += [5, 2, ip, 1]
+        reals += [volume, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1e6, -1e6, 0, 0, 0, 0] + [0.0] * 6
+        reals += [0.0] * 60 + [POINT_ENERGY]
+    return ints, reals
+
+
+def write_state(folder, type_record=1, kind=1003, volume=0.125, end=True, nodes=12):
+    """Element 5 as state_entries gives it; nodes 1..nodes moving at -SPEED in z."""
+    f = StateFile(os.path.join(folder, "state.bin"))
+    f.record("i", [type_record])
+    ints, reals = state_entries(volume)
+    f.record("i", [kind, 8])
+    f.record("i", ints)
+    f.record("d", reals)
+    f.close(end)
+    f = StateFile(os.path.join(folder, "velo.bin"))
+    f.record("i", [1])
+    f.record("i", [1002, nodes])
+    f.record("i", list(range(1, nodes + 1)))
+    f.record("d", [0.0, 0.0, -SPEED] * nodes)
+    f.close()
 
 
 def first_row(path):
@@ -74,12 +96,20 @@ def near(value, expected, what):
         raise AssertionError("%s: %g, expected %g" % (what, value, expected))
 
 
-def state_deck_case(exe, work, type_record=1, kind=1003):
-    """The state deck and its files in state/, the analysis in run/."""
-    state, run_folder = os.path.join(work, "state"), os.path.join(work, "run")
-    os.makedirs(state)
+def state_deck_case(exe, work, type_record=1, kind=1003, change=None, **state):
+    """The state deck and its files in state/, the analysis in run/; change
+    edits the bytes of state.bin before the run."""
+    state_folder, run_folder = os.path.join(work, "state"), os.path.join(work, "run")
+    os.makedirs(state_folder)
     os.makedirs(run_folder)
-    write_state(state, type_record, kind)
+    write_state(state_folder, type_record, kind, **state)
+    if change is not None:
+        path = os.path.join(state_folder, "state.bin")
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        with open(path, "wb") as f:
+            f.write(change(data))
+    state = state_folder
     with open(os.path.join(state, "restart.k"), "w") as f:
         f.write("*INCLUDE_BINARY\nstate.bin\n*INCLUDE_BINARY\nvelo.bin\n")
     with open(os.path.join(run_folder, "main.k"), "w") as f:
@@ -111,6 +141,47 @@ def unknown_block(exe, work):
                              " ../state/state.bin: block kind 1234 is not a state block"])
 
 
+CONTEXT = " Error in command *INCLUDE_BINARY at line 2 in file ../state/restart.k"
+
+
+def flip_byte(data):
+    """One bit of the first point's stress (a value within the data)."""
+    data[12 + 16 + 136 + 4 + 8 * 10] ^= 0x01
+    return data
+
+
+# State files that are cut, damaged or hold values no point can have are
+# refused naming the file and the record, before any of their state is used.
+REFUSED = {
+    # Whole blocks, no end record: a file cut at a block boundary.
+    "cut_at_a_block": ({"end": False},
+                       [CONTEXT, " ../state/state.bin: it ends after record 4 without its end "
+                        "record: the file is cut, or was written before state files carried one"]),
+    "changed_byte": ({"change": flip_byte},
+                     [CONTEXT, " ../state/state.bin: the check value of its end record (record 5)"
+                      " does not match its data: the file is damaged"]),
+    "negative_volume": ({"volume": -0.125},
+                        [CONTEXT, " ../state/state.bin: block kind 1003, entry 1 (element 5, "
+                         "point 1): the point's initial volume -0.125 is not positive"]),
+    # Node 13 is not a node of the model.
+    "velocity_of_a_missing_node": ({"nodes": 13},
+                                   [" Error in command *INCLUDE_BINARY at line 4 in file "
+                                    "../state/restart.k", " Invalid node ID (13)",
+                                    " ../state/velo.bin: node velocity block, entry 13"]),
+}
+
+
+def refused_files(exe, work):
+    for name, (state, lines) in REFUSED.items():
+        case = os.path.join(work, name)
+        os.makedirs(case)
+        _, (rc, screen) = state_deck_case(exe, case, **state)
+        try:
+            expect_stop(rc, screen, lines)
+        except AssertionError as fault:
+            raise AssertionError("%s: %s" % (name, fault))
+
+
 def unused_file(exe, work):
     _, (rc, screen) = state_deck_case(exe, work, type_record=10)
     expect_stop(rc, screen, [" Error: *INCLUDE_BINARY file '../state/state.bin' is not used"])
@@ -128,7 +199,40 @@ def initial_state(exe, work):
     near(first_row(os.path.join(work, "energy.out"))[1], 7.5, "internal energy at t = 0")
 
 
-CASES = {f.__name__: f for f in (from_another_folder, unknown_block, unused_file, initial_state)}
+# The line of the keyword; its cards follow it (card 1 on the next line).
+INITIAL_STATE_LINE = MODEL.count("\n") + 1
+
+
+def initial_state_refused(exe, work):
+    """A record holding its first card only (F = 0) and one with a negative
+    point volume stop the run at their field; neither is stored."""
+    cases = {
+        "first_card_only": ("*INITIAL_STATE\n1005, 2, 3, 1, 0.125, 0\n",
+                            [" Error in command *INITIAL_STATE at line %d in file main.k"
+                             % (INITIAL_STATE_LINE + 2), " Zero or negative Jacobian",
+                             " the deformation gradient has the determinant 0 (it must be "
+                             "positive); the record holds its first card only (it needs nine "
+                             "cards)"]),
+        "negative_volume": ("*INITIAL_STATE\n1005, 2, 3, 1, -0.125, 0\n1, 0, 0\n0, 1, 0\n"
+                            "0, 0, 1\n" + "0, 0, 0, 0, 0, 0\n" * 2 + "0, 0, 0, 0, 0, 0, 0, 0\n" * 3,
+                            [" Error in command *INITIAL_STATE at line %d,5 in file main.k"
+                             % (INITIAL_STATE_LINE + 1), " Invalid value",
+                             " the point's initial volume -0.125 is not positive"]),
+    }
+    for name, (record, lines) in cases.items():
+        case = os.path.join(work, name)
+        os.makedirs(case)
+        with open(os.path.join(case, "main.k"), "w") as f:
+            f.write(MODEL + record + "*END\n")
+        rc, screen = run(exe, case, "main.k")
+        try:
+            expect_stop(rc, screen, lines)
+        except AssertionError as fault:
+            raise AssertionError("%s: %s" % (name, fault))
+
+
+CASES = {f.__name__: f for f in (from_another_folder, unknown_block, unused_file, initial_state,
+                                 refused_files, initial_state_refused)}
 
 if __name__ == "__main__":
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Runs killed while writing: the two-part deck under a file-size limit
-(RLIMIT_FSIZE; the kernel ends the run with SIGXFSZ when any file would
-grow past k bytes) for a table of k. Every frame file under its final name
-parses whole, and the main file parses whole up to at most one torn last
-record. usage: killed_zek.py <kestrom> <deck>"""
+"""Runs stopped while writing: the two-part deck under a file-size limit
+(RLIMIT_FSIZE; a write that would grow a file past k bytes fails, and the
+solver, which ignores SIGXFSZ, stops with exit code 1 naming the file) for
+a table of k. Every frame file under its final name parses whole, and the
+main file parses whole up to at most one torn last record.
+usage: killed_zek.py <kestrom> <deck>"""
 import os
 import resource
 import shutil
@@ -39,7 +40,10 @@ def main():
                   24000, 40000]:
         work, rc = run(exe, deck, limit)
         try:
-            killed += rc == -signal.SIGXFSZ
+            if rc == -signal.SIGXFSZ:
+                print("FAILED: limit %d: the run was ended by SIGXFSZ" % limit)
+                sys.exit(1)
+            killed += rc == 1
             for name in sorted(os.listdir(work)):
                 path = os.path.join(work, name)
                 if name == "kestrom.zek":
@@ -60,13 +64,13 @@ def main():
             sys.exit(1)
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    # Some kills fall into an append of the main file (a cut frame file
+    # Some stops fall into an append of the main file (a cut frame file
     # keeps its temporary name, and other files often reach a limit first).
     if killed < 5 or torn_files < 1:
-        print("FAILED: %d runs killed, %d torn main files, %d cut frame files"
+        print("FAILED: %d runs stopped, %d torn main files, %d cut frame files"
               % (killed, torn_files, cut_frames))
         sys.exit(1)
-    print("ok: %d runs killed, %d torn main files, %d cut frame files"
+    print("ok: %d runs stopped, %d torn main files, %d cut frame files"
           % (killed, torn_files, cut_frames))
 
 

@@ -1,0 +1,119 @@
+"""Files that can not be written, on the real executable: a file-size limit
+(as a full disk gives) and files that fail every write (links to
+/dev/full). A run that loses a write stops with exit code 1 (2 for the
+restart dump, as for any restart file it can not write), naming the file
+under " Error: Unable to write data to disk.", never "Termination"; no file
+stays cut under its final name: a history ends with its last whole row,
+kestrom.bnfo and the dump are absent rather than cut.
+Usage: check_file_faults.py <kestrom> <elastic_bar.k> <case>."""
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAULT = " Error: Unable to write data to disk."
+
+
+def run(exe, folder, limit=None):
+    def limited():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    # restore_signals (the default) gives the solver the default SIGXFSZ
+    # action, which would end it without a word.
+    done = subprocess.run([exe, "i=deck.k"], cwd=folder, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120,
+                          preexec_fn=limited)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def deck(source, folder, dumps=False):
+    text = open(source).read()
+    if dumps:
+        # A dump every 5e-5 s and at the end.
+        text = text.replace("    1.0e-3    1.0e-5    1.0e-3\n", "    1.0e-3    1.0e-5    5.0e-5\n")
+        assert "5.0e-5\n" in text
+    with open(os.path.join(folder, "deck.k"), "w") as f:
+        f.write(text)
+
+
+def expect(rc, screen, code, lines):
+    if rc != code:
+        raise AssertionError("exit code %d, expected %d\n%s" % (rc, code, screen[-1500:]))
+    if "Termination at time" in screen:
+        raise AssertionError("the run reports its termination\n" + screen[-1500:])
+    for line in lines:
+        if line not in screen.splitlines():
+            raise AssertionError("missing %r\n%s" % (line, screen[-1500:]))
+
+
+def rows_whole(folder):
+    """Every history ends with a line end, and every row has the columns of
+    the first row of its file."""
+    for name in os.listdir(folder):
+        if not name.endswith(".out"):
+            continue
+        text = open(os.path.join(folder, name)).read()
+        if text and not text.endswith("\n"):
+            raise AssertionError("%s ends inside a line" % name)
+        rows = [l.split() for l in text.splitlines() if l.strip() and not l.startswith("#")]
+        if rows and any(len(r) != len(rows[0]) for r in rows):
+            raise AssertionError("%s holds a cut row" % name)
+
+
+def history_rows(exe, source, work):
+    """12 KiB per file: the frame files fit, part.out does not."""
+    deck(source, work)
+    rc, screen = run(exe, work, limit=12 * 1024)
+    expect(rc, screen, 1, [FAULT, " File: part.out (File too large)"])
+    rows_whole(work)
+    with open(os.path.join(work, "kestrom.err")) as f:
+        if "#E# # # #Error: Unable to write data to disk.#\n" not in f.read():
+            raise AssertionError("kestrom.err lacks the record")
+
+
+def failing_file(name, error):
+    def case(exe, source, work):
+        deck(source, work)
+        os.symlink("/dev/full", os.path.join(work, name))
+        rc, screen = run(exe, work)
+        final = name[:-4] if name.endswith(".tmp") else name
+        expect(rc, screen, 1, [FAULT, " File: %s (%s)" % (final, error)])
+        if final != name and os.path.lexists(os.path.join(work, final)):
+            raise AssertionError("%s left under its final name" % final)
+        rows_whole(work)
+    return case
+
+
+def dump(exe, source, work):
+    """The dump (1.5 MB) exceeds a limit of 1 MB that every other file keeps."""
+    deck(source, work, dumps=True)
+    rc, screen = run(exe, work, limit=1000 * 1000)
+    if rc != 2 or "Error: can not write restart dump file kestrom_database1.bin" not in screen:
+        raise AssertionError("exit code %d\n%s" % (rc, screen[-1500:]))
+    left = [n for n in os.listdir(work) if n.startswith("kestrom_database")]
+    if left:
+        raise AssertionError("left behind: %s" % left)
+    rows_whole(work)
+
+
+CASES = {
+    "history_rows": history_rows,
+    # Written under a temporary name until the model is built.
+    "binary_info": failing_file("kestrom.bnfo.tmp", "No space left on device"),
+    # Its few lines fail only when the cycle flushes them.
+    "attention_flush": failing_file("kestrom.att", "No space left on device"),
+    "dump": dump,
+}
+
+if __name__ == "__main__":
+    exe, source, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    work = tempfile.mkdtemp(prefix="kestrom_file_faults_%d_" % os.getpid())
+    try:
+        CASES[case](exe, source, work)
+    except (AssertionError, OSError, ValueError) as fault:
+        print("FAILED: %s" % fault)
+        sys.exit(1)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
