@@ -362,7 +362,7 @@ KESTROM_CONTEXT_FREE_MESSAGES(KESTROM_MESSAGE_CONSTANT)
 #undef KESTROM_MESSAGE_CONSTANT
 
 inline constexpr int32_t kKeywordMessageLast = 313;
-inline constexpr int32_t kContextFreeMessageLast = 113;
+inline constexpr int32_t kContextFreeMessageLast = 114;
 inline constexpr int kMessageTextWidth = 100;
 
 // Keyword-context text of a number as stored, with its leading blank; empty for

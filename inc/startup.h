@@ -16,6 +16,15 @@ const std::vector<std::string>& command_line_arguments();
 // The whole start-up and run; returns only when the run ends normally.
 void main_();
 
+// Waiting OpenMP threads: unless the environment sets the wait itself
+// (OMP_WAIT_POLICY or GOMP_SPINCOUNT), the executable starts its image again
+// with GOMP_SPINCOUNT set to this count and kOpenmpWaitMarker set, so a
+// waiting thread spins this many rounds and then sleeps.
+inline constexpr const char* kOpenmpSpinCount = "10000";
+inline constexpr const char* kOpenmpWaitMarker = "KESTROM_OPENMP_WAIT";
+// How waiting threads wait in this run, for the info file.
+std::string openmp_wait_policy_text();
+
 // Usage text on the screen.
 void print_options_();
 // "KESTROM Ovda Solver, <version>", an empty line, "Built on <date>".

@@ -12,10 +12,9 @@ namespace {
 // OpenMP threads waiting at a barrier spin before they sleep. The library's
 // own spin keeps waiting threads on their cores long enough that a run
 // sharing its cores with other work (more runnable threads than cores) is
-// slowed many times over. Unless the environment sets the wait itself
-// (OMP_WAIT_POLICY or GOMP_SPINCOUNT), a waiting thread spins this many
-// rounds and then sleeps.
-constexpr const char* kWaitSpinCount = "10000";
+// slowed many times over; a short bounded spin keeps the all-core run faster
+// than a sleeping wait on an idle machine and than the long spin on a busy
+// one.
 
 // The OpenMP library reads its settings when it is loaded, before main (and
 // before any constructor of the program) runs: the process starts its own
@@ -23,9 +22,10 @@ constexpr const char* kWaitSpinCount = "10000";
 // possible the run goes on with the library's own wait.
 void bound_openmp_wait(char** argv) {
   if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
-  if (::setenv("GOMP_SPINCOUNT", kWaitSpinCount, 1) != 0) return;
-  ::execv("/proc/self/exe", argv);
+  if (::setenv("GOMP_SPINCOUNT", kOpenmpSpinCount, 1) != 0) return;
+  if (::setenv(kOpenmpWaitMarker, kOpenmpSpinCount, 1) == 0) ::execv("/proc/self/exe", argv);
   ::unsetenv("GOMP_SPINCOUNT");
+  ::unsetenv(kOpenmpWaitMarker);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ constexpr bool well_formed(const Entry (&entries)[N], int32_t first, int32_t las
 static_assert(well_formed(kKeywordEntries, 1, kKeywordMessageLast));
 static_assert(well_formed(kContextFreeEntries, 100, kContextFreeMessageLast));
 static_assert(std::size(kKeywordEntries) == 311, "313 numbers less 183 and 285");
-static_assert(std::size(kContextFreeEntries) == 14);
+static_assert(std::size(kContextFreeEntries) == 15);
 
 // Keyword-context texts indexed by number; numbers without an entry stay empty.
 constexpr auto kKeywordTexts = [] {

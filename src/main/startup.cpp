@@ -446,6 +446,19 @@ const std::vector<std::string>& command_line_arguments() {
   return command_line().arguments;
 }
 
+std::string openmp_wait_policy_text() {
+  const char* policy = std::getenv("OMP_WAIT_POLICY");
+  const char* spins = std::getenv("GOMP_SPINCOUNT");
+  const char* marker = std::getenv(kOpenmpWaitMarker);
+  if (policy == nullptr && spins != nullptr && marker != nullptr &&
+      std::string_view(spins) == marker)
+    return std::string("spin ") + spins + " rounds, then sleep (the default)";
+  std::string text;
+  if (policy != nullptr) text = std::string("OMP_WAIT_POLICY=") + policy;
+  if (spins != nullptr) text += (text.empty() ? "" : ", ") + std::string("GOMP_SPINCOUNT=") + spins;
+  return text.empty() ? "the OpenMP library's own" : text + " (environment)";
+}
+
 std::string version_text() {
   std::string text = "version " KESTROM_VERSION_TEXT;
   text.resize(25, ' ');

@@ -24,6 +24,7 @@
 #include "model_sets.h"
 #include "parameters.h"
 #include "shape_functions.h"
+#include "startup.h"
 #include "units.h"
 #include "units_system.h"
 
@@ -262,6 +263,9 @@ void echo_threads(int32_t threads, std::string_view source) {
   write_iinfo_(info_label("  Threads in use"), threads, kInfoLabelWidth, 1);
   write_cinfo_(info_label("  Set by"), source, kInfoLabelWidth,
                static_cast<int32_t>(source.size()));
+  const std::string wait = openmp_wait_policy_text();
+  write_cinfo_(info_label("  Waiting threads"), wait, kInfoLabelWidth,
+               static_cast<int32_t>(wait.size()));
   write_blank_();
 }
 

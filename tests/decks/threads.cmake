@@ -25,3 +25,17 @@ kestrom_deck(threads_named_default 0
   -- i=deck.k)
 set_tests_properties(deck.threads_named_default PROPERTIES
                      ENVIRONMENT_MODIFICATION "OMP_NUM_THREADS=unset:")
+# The info file names how waiting threads wait: the executable's bounded spin
+# unless the environment sets the wait.
+kestrom_deck(threads_wait_default 0
+  --put deck.k "*KEYWORD\n${_threads_time}"
+  --grep kestrom.info "^  Waiting threads +spin 10000 rounds, then sleep \\(the default\\)$"
+  -- i=deck.k)
+kestrom_deck(threads_wait_from_environment 0
+  --put deck.k "*KEYWORD\n${_threads_time}"
+  --grep kestrom.info "^  Waiting threads +OMP_WAIT_POLICY=passive \\(environment\\)$"
+  -- i=deck.k)
+set_tests_properties(deck.threads_wait_default PROPERTIES
+                     ENVIRONMENT_MODIFICATION "OMP_WAIT_POLICY=unset:;GOMP_SPINCOUNT=unset:")
+set_tests_properties(deck.threads_wait_from_environment PROPERTIES
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive")

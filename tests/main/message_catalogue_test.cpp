@@ -341,6 +341,7 @@ constexpr Text kExpectedContextFreeTexts[] = {
     {109, "Error: Surface integral (vol_geo0) yields invalid numbers"},
     {110, "Error: *UNIT_SYSTEM command required when using material objects"},
     {113, "Error: Automatic termination of simulation due to a collapsed time step"},
+    {114, "Error: Unable to write data to disk."},
 };
 // clang-format on
 }  // namespace
