@@ -600,15 +600,20 @@ struct Motion {
   }
 };
 
+// The node arrays of the move over one step dt.
+Motion node_motion(double dt) {
+  return Motion{reals(slot::ip_node_coord),
+                reals(slot::ip_node_velo),
+                reals(slot::ip_node_disp),
+                ints(slot::ip_node_bc),
+                ints(slot::ip_node_free),
+                ints(slot::ip_node_rigid),
+                dt,
+                augmentation_lists()};
+}
+
 void move_by_levels(int32_t levels, double dt) {
-  const Motion m{reals(slot::ip_node_coord),
-                 reals(slot::ip_node_velo),
-                 reals(slot::ip_node_disp),
-                 ints(slot::ip_node_bc),
-                 ints(slot::ip_node_free),
-                 ints(slot::ip_node_rigid),
-                 dt,
-                 augmentation_lists()};
+  const Motion m = node_motion(dt);
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l) {
@@ -920,14 +925,7 @@ bool independent_node_updates(int64_t n) {
 // the moves come first in a sweep of their own, as a node may move with the
 // velocities of others that a wall then changes.
 void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities) {
-  const Motion m{reals(slot::ip_node_coord),
-                 reals(slot::ip_node_velo),
-                 reals(slot::ip_node_disp),
-                 ints(slot::ip_node_bc),
-                 ints(slot::ip_node_free),
-                 ints(slot::ip_node_rigid),
-                 dt,
-                 augmentation_lists()};
+  const Motion m = node_motion(dt);
   double* old_coord = reals(slot::ip_node_old_coord);
   double* eforce = reals(slot::ip_node_eforce);
   const bool damping = ig(kDampingOn) != 0;

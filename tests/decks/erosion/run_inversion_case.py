@@ -34,6 +34,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
+from deck_case import Failure, check  # noqa: E402
 
 L, V, RAMP, T_END, DT_MIN = 0.01, 100.0, 1.0e-5, 3.5e-4, 1.0e-7
 
@@ -101,15 +102,6 @@ def deck(material, dt_min, held=False, sense=1.0):
             lines += ["%10d%10d%10d%10s" % (1, d, 43, "1.0") for d in (2, 3)]
     lines += ["*OUTPUT_ELEMENT", "4, 1", "*END", ""]
     return "\n".join(lines)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def judge(screen, returncode, expected_code):

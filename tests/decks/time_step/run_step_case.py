@@ -34,6 +34,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
+from deck_case import Failure, check  # noqa: E402
 
 L, SCALE, DT_MIN = 0.01, 0.9, 1.0e-8
 TISSUE = ("*MAT_TISSUE_DISPERSED\n1, 1100.0, 0.3e6\n0.0, 0.0, 0.5e9\n"
@@ -73,15 +74,6 @@ def deck(material, motion, t_end, dt_min, interval):
                   for d, (c, f) in enumerate(velocities(motion, node))]
     lines += ["*END", ""]
     return "\n".join(lines)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def judge(case, screen, returncode):
