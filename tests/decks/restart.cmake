@@ -23,3 +23,8 @@ add_test(NAME deck.restart.continued_database_lists_its_own_frames
          COMMAND ${KESTROM_DECKS}/restart/run_continued_frames_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/energy/elastic_bar.k)
 set_tests_properties(deck.restart.continued_database_lists_its_own_frames PROPERTIES TIMEOUT 180)
+add_test(NAME deck.restart.dump_holds_the_file_tree_at_its_filled_length
+         COMMAND python3 ${KESTROM_DECKS}/restart/run_dump_room_case.py $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/energy/elastic_bar.k)
+set_tests_properties(deck.restart.dump_holds_the_file_tree_at_its_filled_length
+                     PROPERTIES TIMEOUT 180)
