@@ -191,7 +191,8 @@ void alloc_memory_particles_(int32_t a, int32_t b, int32_t c, int32_t d);
 void ensure_ini_fmat_(int32_t cls);
 bool ini_fmat_allocated_(int32_t cls);
 // After the model build: the parameter store keeps room for the parameters
-// defined (at least 64) instead of the 100,000 of the start-up.
+// defined (at least 64) instead of the 100,000 of the start-up, and the
+// include-file tree and include transformations keep their filled entries.
 void release_parameter_room_();
 
 // ---- Named arrays: growth and append ----------------------------------------

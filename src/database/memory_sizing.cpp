@@ -266,32 +266,38 @@ void ensure_ini_fmat_(int32_t cls) {
 // The parameter store is created with room for 100,000 parameters so the
 // deck reader never has to grow it; once the model is built it keeps room
 // for the parameters defined (at least 64). A later definition grows it
-// again as during the input.
+// again as during the input. The include-file tree (300,000 positions at the
+// start) and the include transformations keep their filled entries only:
+// every reader stops at the filled length and every writer appends, so a
+// restart that merges further files grows them again.
 void release_parameter_room_() {
   const int64_t n = std::max<int64_t>(ig64(kParameterCount), 64);
   struct Field {
     DbPool pool;
     int64_t slot;
-    int64_t width;
+    int64_t keep;
   };
   const Field fields[] = {
-      {kPoolI, slot::ip_parm_size, 1},
-      {kPoolI, slot::ip_parm_nrow, 1},
-      {kPoolI, slot::ip_parm_unit, 2},
-      {kPoolI, slot::ip_parm_scope, 2},
-      {kPoolI, slot::ip_parm_file, 1},
-      {kPoolI, slot::ip_parm_line, 1},
-      {kPoolI, slot::ip_parm_used, 1},
-      {kPoolI, slot::ip_parm_name, kParameterNameWidth},
-      {kPoolR, slot::ip_parm_value, kParameterValueSlots},
-      {kPoolR, slot::ip_parm_unit_sf, 1},
-      {kPoolC, slot::ip_parm_cname, kParameterDescriptionWidth},
-      {kPoolI, slot::ip_parm_type, 1},
+      {kPoolI, slot::ip_parm_size, n},
+      {kPoolI, slot::ip_parm_nrow, n},
+      {kPoolI, slot::ip_parm_unit, 2 * n},
+      {kPoolI, slot::ip_parm_scope, 2 * n},
+      {kPoolI, slot::ip_parm_file, n},
+      {kPoolI, slot::ip_parm_line, n},
+      {kPoolI, slot::ip_parm_used, n},
+      {kPoolI, slot::ip_parm_name, kParameterNameWidth * n},
+      {kPoolR, slot::ip_parm_value, kParameterValueSlots * n},
+      {kPoolR, slot::ip_parm_unit_sf, n},
+      {kPoolC, slot::ip_parm_cname, kParameterDescriptionWidth * n},
+      {kPoolI, slot::ip_parm_type, n},
+      {kPoolI, slot::ip_file_tree, db_filled_length(kPoolI, slot::ip_file_tree)},
+      {kPoolI, slot::ip_transform_idat, db_filled_length(kPoolI, slot::ip_transform_idat)},
+      {kPoolR, slot::ip_transform_rdat, db_filled_length(kPoolR, slot::ip_transform_rdat)},
   };
   {
     const DbGrowthBatch batch;
     for (const Field& f : fields) {
-      const int64_t extra = db_capacity(f.pool, f.slot) - f.width * n;
+      const int64_t extra = db_capacity(f.pool, f.slot) - f.keep;
       if (extra <= 0) continue;
       switch (f.pool) {
         case kPoolI:

@@ -32,3 +32,8 @@ foreach(case whole archive_cut_at_a_record archive_changed_byte dump_changed_byt
                    $<TARGET_FILE:kestrom> ${KESTROM_DECKS}/energy/elastic_bar.k ${case})
   set_tests_properties(deck.restart.damaged_files_${case} PROPERTIES TIMEOUT 180)
 endforeach()
+add_test(NAME deck.restart.dump_holds_the_file_tree_at_its_filled_length
+         COMMAND python3 ${KESTROM_DECKS}/restart/run_dump_room_case.py $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/energy/elastic_bar.k)
+set_tests_properties(deck.restart.dump_holds_the_file_tree_at_its_filled_length
+                     PROPERTIES TIMEOUT 180)
