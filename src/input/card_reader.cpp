@@ -104,6 +104,17 @@ bool numbers_in_columns(const char* t, int32_t last) {
   return words >= 2;
 }
 
+// A card blank in its first 80 columns with text past them sets its values
+// out in columns beyond the usual card: read in comma mode they would move
+// to its first field. In columns they keep their fields, and a value past
+// the card's last field is refused.
+bool text_only_past_short_card(const char* t, int32_t last) {
+  if (last <= kShortLineWidth) return false;
+  const std::string_view line(t, static_cast<size_t>(last));
+  return line.find_first_not_of(' ') >= static_cast<size_t>(kShortLineWidth) &&
+         line.find_first_of(",%[]") == std::string_view::npos;
+}
+
 // An expression names at least one operand: a lone sign or operator ("-",
 // "+", "*") is refused rather than read as 0.
 bool holds_operand(std::string_view range) {
@@ -543,7 +554,9 @@ bool CardReader::read_card_line() {
   if (fd.type == 'a' && (fd.width == 80 || fd.width == 160))
     comma_mode_ = false;
   else
-    comma_mode_ = line_struct_(text()) != 1 && !numbers_in_columns(line_.text.data(), last_column_);
+    comma_mode_ = line_struct_(text()) != 1 &&
+                  !numbers_in_columns(line_.text.data(), last_column_) &&
+                  !text_only_past_short_card(line_.text.data(), last_column_);
   no_data_yet_ = false;
   begun_ = true;
   loaded_card_ = current_card_;

@@ -221,6 +221,22 @@ std::string state_file_fault(const Command& c) {
   return fault;
 }
 
+// What is wrong with the type record (record 1) as the file holds it: its
+// length markers are checked before the record is read, so that a damaged
+// first record is refused naming the file and the record. Empty when it is
+// whole or the file is empty.
+std::string type_record_fault(const Command& c) {
+  std::FILE* f = std::fopen(c.name.c_str(), "rb");
+  if (f == nullptr) return {};
+  CheckValue check;
+  std::array<int32_t, 2> head{};
+  int64_t bytes = 0;
+  std::string fault;
+  scan_record(f, check, false, head, bytes, fault);
+  std::fclose(f);
+  return fault.empty() ? fault : "record 1: " + fault;
+}
+
 // ---- Element entries ------------------------------------------------------------
 
 void apply_element_entries(const Command& c, int32_t kind, int64_t n, std::span<const int32_t> ints,
@@ -382,6 +398,7 @@ void read_restart_bin_1_(int32_t kind, int32_t& p) {
   for (int32_t i = 1; i <= files; ++i) {
     const Command c = command(i);
     open_file(c);
+    if (const std::string fault = type_record_fault(c); !fault.empty()) stop_at_block(c, fault);
     const int32_t type = file_type(c);
     // Particle files (kind 12) are left to the particle readers.
     // placeholder: the particle count pass (kind 12, p = -1) reads type records only.

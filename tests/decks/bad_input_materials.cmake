@@ -53,6 +53,12 @@ kestrom_bad_material(jc_negative_a_without_title
   "*MAT_JC\\n1, 7850.0, 2.1e11, 0.3\\n-3.5e8, 2.75e8, 0.36\\n${_bim_part}"
   MAT_JC 6,1 "Invalid number")
 
+# A value only in columns 81-90, past the last of the card's eight fields
+# of ten columns, is refused at field 9 rather than taken as the first field.
+kestrom_bad_material(jc_value_only_past_the_card
+  "${_bim_jc}                                                                                     3.5e8\\n${_bim_part}"
+  MAT_JC 7,9 "Invalid input format")
+
 # Elastic: a negative viscosity or filter time constant, a positive pressure
 # cut-off.
 kestrom_bad_material(elastic_negative_viscosity "${_bim_elastic}0.0, 0.0, -10.0\\n${_bim_part}"

@@ -30,6 +30,15 @@ kestrom_deck(bad_input_reader_two_numbers_in_a_fixed_field 1
   --reject "Termination at time"
   -- i=deck.k)
 
+# A node ID standing only in columns 81-90 of a further line of a node list
+# is past the card's eight fields: refused at field 9, not read as field 1.
+kestrom_deck(bad_input_reader_value_only_past_a_repeating_card 1
+  --put deck.k "*KEYWORD\n*TIME\n0.01\n*SET_NODE\n1\n1, 2\n                                                                                         3\n*END\n"
+  --expect "^ Error in command \\*SET_NODE at line 7,9 in file deck\\.k$"
+  --expect "^ Invalid input format$"
+  --reject "Termination at time"
+  -- i=deck.k)
+
 # ---- Files that cannot be read --------------------------------------------------------
 # An include that is no readable text file is refused at its card, the
 # message naming the file and why; its bytes never reach the screen.

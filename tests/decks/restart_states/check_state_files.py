@@ -157,6 +157,14 @@ REFUSED = {
     "cut_at_a_block": ({"end": False},
                        [CONTEXT, " ../state/state.bin: it ends after record 4 without its end "
                         "record: the file is cut, or was written before state files carried one"]),
+    # The closing length marker of the type record (bytes 8-11) changed, and
+    # its opening one set to 0: refused at record 1 before its type is read.
+    "type_record_marker_changed": ({"change": lambda d: d[:11] + bytes([d[11] ^ 0x04]) + d[12:]},
+                                   [CONTEXT, " ../state/state.bin: record 1: a record's closing "
+                                    "length marker is missing or does not match"]),
+    "type_record_opened_empty": ({"change": lambda d: bytes(4) + d[4:]},
+                                 [CONTEXT, " ../state/state.bin: record 1: a record's closing "
+                                  "length marker is missing or does not match"]),
     "changed_byte": ({"change": flip_byte},
                      [CONTEXT, " ../state/state.bin: the check value of its end record (record 5)"
                       " does not match its data: the file is damaged"]),
