@@ -6,6 +6,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "size_factors.h"
 
 // placeholder: rebar contact is not built yet; no rebar truss limits the time step.
 void contact_rebar_() {
@@ -39,15 +40,10 @@ void init_rebar_merge_() {}
 void init_rebar_state_() {}
 
 void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
-  static constexpr int32_t kTupleWidth[10] = {0, 2, 4, 2, 4, 2, 4, 3, 3, 3};
-  static const slot::R kSizeFactors[10] = {
-      slot::ip_tetl_size_sf, slot::ip_tetl_size_sf, slot::ip_hexl_size_sf, slot::ip_tetq_size_sf,
-      slot::ip_hexq_size_sf, slot::ip_tetc_size_sf, slot::ip_hexc_size_sf, slot::ip_pril_size_sf,
-      slot::ip_priq_size_sf, slot::ip_pric_size_sf};
   if (c < 1 || c > 9 || e < 1) return;
-  const int64_t k = static_cast<int64_t>(kTupleWidth[c]) * e;
-  if (k > db_capacity(kPoolR, kSizeFactors[c])) return;
-  double& stored = db_at(kSizeFactors[c], k);
+  const int64_t k = static_cast<int64_t>(size_factor_entries(c)) * e;
+  if (k > db_capacity(kPoolR, kSizeFactorSlots[c])) return;
+  double& stored = db_at(kSizeFactorSlots[c], k);
   const double current = stored == 0.0 ? 1.0 : stored;
   stored = std::min(current, factor);
 }

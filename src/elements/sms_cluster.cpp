@@ -20,6 +20,7 @@
 #include "model_sets.h"
 #include "model_tables.h"
 #include "numerics.h"
+#include "size_factors.h"
 #include "sms.h"
 
 double sms_cluster_cg_(std::span<const int32_t> list, std::span<const double> masses,
@@ -85,13 +86,7 @@ namespace {
 constexpr int64_t kClusterWords = 20;
 constexpr int64_t kLargestFront = 100000;
 
-constexpr slot::R kSizeFactors[10] = {
-    slot::ip_tetl_size_sf, slot::ip_tetl_size_sf, slot::ip_hexl_size_sf, slot::ip_tetq_size_sf,
-    slot::ip_hexq_size_sf, slot::ip_tetc_size_sf, slot::ip_hexc_size_sf, slot::ip_pril_size_sf,
-    slot::ip_priq_size_sf, slot::ip_pric_size_sf};
-
 int32_t cluster_entries(int32_t c) { return is_tetrahedron(c) ? 1 : (is_hexahedron(c) ? 3 : 2); }
-int32_t size_entries(int32_t c) { return is_tetrahedron(c) ? 2 : (is_hexahedron(c) ? 4 : 3); }
 
 void stop(int32_t command, int32_t message) {
   error0_(kKeywordSmsCluster, command, 1, 0, message, 1);
@@ -275,10 +270,10 @@ void set_element_cluster_sf_() {
     const int32_t count = solid_element_count(c);
     if (count < 1 || db_view(a.cluster_id).size() == 0) continue;
     const bool contact = is_hexahedron(c) && db_view(a.sms).size() > 0;
-    const int32_t ce = cluster_entries(c), se = size_entries(c);
+    const int32_t ce = cluster_entries(c), se = size_factor_entries(c);
     for (int32_t e = 1; e <= count; ++e) {
       const int32_t* id = &db_at(a.cluster_id, int64_t{ce} * (e - 1) + 1);
-      double* size = &db_at(kSizeFactors[c], int64_t{se} * (e - 1) + 1);
+      double* size = &db_at(kSizeFactorSlots[c], int64_t{se} * (e - 1) + 1);
       bool clustered = false;
       for (int32_t k = 0; k < ce; ++k)
         if (id[k] != 0) size[k] = sf[id[k] - 1], clustered = true;

@@ -34,6 +34,7 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
+#include "size_factors.h"
 #include "sms.h"
 #include "units.h"
 
@@ -479,13 +480,9 @@ void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
   x.mat_parm = db_view(slot::ip_mat_parm).data();
   x.rdata = db_view(slot::ip_part_rdata).data();
   x.mscale = db_view(arrays.mscale).data();
-  x.size_entries = is_tetrahedron(cls) ? 2 : (is_hexahedron(cls) ? 4 : 3);
-  static constexpr slot::R kSizeFactors[10] = {
-      slot::ip_tetl_size_sf, slot::ip_tetl_size_sf, slot::ip_hexl_size_sf, slot::ip_tetq_size_sf,
-      slot::ip_hexq_size_sf, slot::ip_tetc_size_sf, slot::ip_hexc_size_sf, slot::ip_pril_size_sf,
-      slot::ip_priq_size_sf, slot::ip_pric_size_sf};
-  x.size_sf = db_capacity(kPoolR, kSizeFactors[cls]) >= static_cast<int64_t>(x.size_entries) * n
-                  ? db_view(kSizeFactors[cls]).data()
+  x.size_entries = size_factor_entries(cls);
+  x.size_sf = db_capacity(kPoolR, kSizeFactorSlots[cls]) >= static_cast<int64_t>(x.size_entries) * n
+                  ? db_view(kSizeFactorSlots[cls]).data()
                   : nullptr;
   x.freq_e2i = x.freq_cut ? db_view(slot::ip_freq_cut_e2i).data() : nullptr;
   x.freq_idata = x.freq_cut ? db_view(slot::ip_freq_cut_idata).data() : nullptr;

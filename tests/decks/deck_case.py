@@ -15,6 +15,14 @@ def check(condition, message):
         raise Failure(message)
 
 
+def print_failure(fault, screen, case=None, tail=20):
+    """The failure, then the last non-blank lines of the run's screen output."""
+    print("FAILED%s: %s" % (" (%s)" % case if case else "", fault))
+    print("---- last lines of the output ----")
+    lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
+    print("\n".join(lines[-tail:]))
+
+
 def run_case(argv, cases, prefix="kestrom_case_", timeout=150):
     """argv: <kestrom> <case> <deck>. Runs the deck in a scratch folder, then
     cases[case]() there; prints the failure and the last lines of the run's
@@ -33,10 +41,7 @@ def run_case(argv, cases, prefix="kestrom_case_", timeout=150):
             cases[case]()
         except (Failure, OSError, ValueError, IndexError, ZeroDivisionError,
                 StopIteration) as fault:
-            print("FAILED: %s" % fault)
-            print("---- last lines of the output ----")
-            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
-            print("\n".join(lines[-20:]))
+            print_failure(fault, screen)
             return 1
     finally:
         os.chdir("/")

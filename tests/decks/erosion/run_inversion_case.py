@@ -34,7 +34,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from deck_case import Failure, check  # noqa: E402
+from deck_case import Failure, check, print_failure  # noqa: E402
 
 L, V, RAMP, T_END, DT_MIN = 0.01, 100.0, 1.0e-5, 3.5e-4, 1.0e-7
 
@@ -155,9 +155,7 @@ def main(argv):
         try:
             judge(screen, run.returncode, expected_code)
         except (Failure, OSError, ValueError, IndexError) as fault:
-            print("FAILED (%s): %s" % (case, fault))
-            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
-            print("\n".join(lines[-15:]))
+            print_failure(fault, screen, case, tail=15)
             return 1
     finally:
         os.chdir("/")

@@ -21,7 +21,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from deck_case import Failure, check  # noqa: E402
+from deck_case import Failure, check, print_failure  # noqa: E402
 
 RHO, G, ENERGY = 7850.0, 9.81, 7.5
 # Columns of part.out (part rows have id 1) and energy.out.
@@ -146,10 +146,7 @@ def main(argv):
         try:
             judge(run.returncode, screen)
         except (Failure, OSError, ValueError, IndexError) as fault:
-            print("FAILED: %s" % fault)
-            print("---- last lines of the output ----")
-            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
-            print("\n".join(lines[-20:]))
+            print_failure(fault, screen)
             return 1
     finally:
         os.chdir("/")

@@ -34,7 +34,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from deck_case import Failure, check  # noqa: E402
+from deck_case import Failure, check, print_failure  # noqa: E402
 
 L, SCALE, DT_MIN = 0.01, 0.9, 1.0e-8
 TISSUE = ("*MAT_TISSUE_DISPERSED\n1, 1100.0, 0.3e6\n0.0, 0.0, 0.5e9\n"
@@ -137,9 +137,7 @@ def main(argv):
         try:
             judge(case, screen, run.returncode)
         except (Failure, OSError, ValueError, IndexError, StopIteration, AttributeError) as fault:
-            print("FAILED (%s): %s" % (case, fault))
-            lines = [l for l in screen.replace("\r", "\n").split("\n") if l.strip()]
-            print("\n".join(lines[-15:]))
+            print_failure(fault, screen, case, tail=15)
             return 1
     finally:
         os.chdir("/")
