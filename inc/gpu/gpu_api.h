@@ -32,12 +32,13 @@ struct MemoryPtr {
 enum MemoryPtrType : int { kDevice = 0, kPaged = 1, kPinned = 2 };
 
 // The block lists grow for the whole run; a freed block keeps its record
-// with size 0.
-extern std::vector<MemoryPtr> list_device_ptr;
-extern std::vector<MemoryPtr> list_host_ptr;
-extern std::vector<MemoryPtr> list_host_pinned_ptr;
+// with size 0. They are never destroyed: the leak report and any release at
+// process exit still find their records.
+extern std::vector<MemoryPtr>& list_device_ptr;
+extern std::vector<MemoryPtr>& list_host_ptr;
+extern std::vector<MemoryPtr>& list_host_pinned_ptr;
 // Existing host arrays page-locked in place: (pointer, bytes).
-extern std::vector<std::pair<void*, uint64_t>> list_page_locked;
+extern std::vector<std::pair<void*, uint64_t>>& list_page_locked;
 
 class AllocationTracker {
  public:

@@ -164,6 +164,16 @@ TEST_F(GpuAccounting, FreeTakesBackWhatItsAllocationAdded) {
   EXPECT_EQ(getUsedMemory(), 0u);
 }
 
+TEST_F(GpuAccounting, EmptyRequestGetsNoBlockAndCountsNothing) {
+  use_alignment(0, 512);
+  EXPECT_EQ(__allocDevice(0, 8, kTag, 1), nullptr);
+  EXPECT_TRUE(alloct::list_device_ptr.empty());
+  void* probe = __allocDevice(kMB - 512, 1, kTag, 2);
+  EXPECT_EQ(getUsedMemory(), 0u);
+  __freeDevice(probe, kTag, 3);
+  EXPECT_FALSE(getPendingTermination());
+}
+
 TEST_F(GpuAccounting, UsedMemoryIsInWholeMegabytes) {
   void* a = __allocDevice(3 * kMB - 1, 1, kTag, 1);
   EXPECT_EQ(getUsedMemory(), 2u);

@@ -21,10 +21,28 @@
 
 namespace alloct {
 
-std::vector<MemoryPtr> list_device_ptr;
-std::vector<MemoryPtr> list_host_ptr;
-std::vector<MemoryPtr> list_host_pinned_ptr;
-std::vector<std::pair<void*, uint64_t>> list_page_locked;
+namespace {
+
+// Storage whose object is never destroyed: blocks still live when the
+// process ends stay reachable through their records.
+template <class T>
+union Lasting {
+  T value;
+  Lasting() : value() {}
+  ~Lasting() {}
+};
+
+Lasting<std::vector<MemoryPtr>> device_records;
+Lasting<std::vector<MemoryPtr>> host_records;
+Lasting<std::vector<MemoryPtr>> host_pinned_records;
+Lasting<std::vector<std::pair<void*, uint64_t>>> page_locked_records;
+
+}  // namespace
+
+std::vector<MemoryPtr>& list_device_ptr = device_records.value;
+std::vector<MemoryPtr>& list_host_ptr = host_records.value;
+std::vector<MemoryPtr>& list_host_pinned_ptr = host_pinned_records.value;
+std::vector<std::pair<void*, uint64_t>>& list_page_locked = page_locked_records.value;
 
 AllocationTracker __deviceAllocationTracker(list_device_ptr, "GPU (device)");
 AllocationTracker __hostPinnedAllocationTracker(list_host_pinned_ptr, "CPU (pinned)");
@@ -235,7 +253,8 @@ void* __allocDevice(uint64_t count, int size, const char* file, int line) {
   void* pointer = nullptr;
   const cudaError_t result = cudaMalloc(&pointer, bytes);
   __gpuErrorCheck(result, bytes, file, line);
-  if (result != cudaSuccess) return nullptr;
+  // An empty request gets no block: nothing to count or to free.
+  if (result != cudaSuccess || pointer == nullptr) return nullptr;
   const uint64_t accounted = std::max(bytes, current_mem_alignment);
   add_used(accounted);
   alloct::list_device_ptr.push_back({pointer, accounted, file, line});
