@@ -32,12 +32,13 @@ struct MemoryPtr {
 enum MemoryPtrType : int { kDevice = 0, kPaged = 1, kPinned = 2 };
 
 // The block lists grow for the whole run; a freed block keeps its record
-// with size 0.
-extern std::vector<MemoryPtr> list_device_ptr;
-extern std::vector<MemoryPtr> list_host_ptr;
-extern std::vector<MemoryPtr> list_host_pinned_ptr;
+// with size 0. They are never destroyed: the leak report and any release at
+// process exit still find their records.
+extern std::vector<MemoryPtr>& list_device_ptr;
+extern std::vector<MemoryPtr>& list_host_ptr;
+extern std::vector<MemoryPtr>& list_host_pinned_ptr;
 // Existing host arrays page-locked in place: (pointer, bytes).
-extern std::vector<std::pair<void*, uint64_t>> list_page_locked;
+extern std::vector<std::pair<void*, uint64_t>>& list_page_locked;
 
 class AllocationTracker {
  public:
@@ -80,7 +81,12 @@ class CachedAllocator {
   CachedAllocator& operator=(const CachedAllocator&) = delete;
   ~CachedAllocator();  // frees every block of both maps
 
+  // Throws as thrust's device allocation does when no device block can be had
+  // (after saying so on standard error).
   char* allocate(std::ptrdiff_t bytes);
+  // The same without the throw: the runtime's result, and the block or
+  // nullptr in `block`.
+  cudaError_t tryAllocate(std::ptrdiff_t bytes, char** block);
   void deallocate(char* pointer, std::size_t bytes);
   // Frees every block of both maps on the current device.
   void freeAll();
