@@ -43,7 +43,7 @@ class DeviceHandler {
   // the table does not know).
   static int ConvertSMVer2Cores(int major, int minor);
 
-  // Discovery's pieces that work on lists alone.
+  // The steps of discovery that work on lists alone.
   static bool isValidCapability(int major, int minor);
   // Fills every record's peers (in list order, at most four: further peers
   // are not recorded) and its score: the score of the last peer recorded,

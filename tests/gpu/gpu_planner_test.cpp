@@ -3,6 +3,7 @@
 // failure messages.
 #include "gpu/gpu_planner.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-struct Spec {
+struct Row {
   int device;
   uint64_t freeMB = 8000;
   int unsafe = 0;
@@ -28,9 +29,9 @@ struct Spec {
   int linkWidth = 0;
 };
 
-std::vector<DevicePlan> devices(const std::vector<Spec>& specs) {
+std::vector<DevicePlan> devices(const std::vector<Row>& rows) {
   std::vector<DevicePlan> list;
-  for (const Spec& s : specs) {
+  for (const Row& s : rows) {
     DevicePlan plan;
     plan.device = s.device;
     std::snprintf(plan.name, sizeof plan.name, "device %d", s.device);
@@ -335,5 +336,102 @@ TEST(ManagementLibrary, QueriesLeaveTheirOutputsWithoutTheLibrary) {
     EXPECT_EQ(list[0].processes, 0);
   }
 }
+
+#if defined(KESTROM_FAKE_NVML)
+// The queries on a stand-in library with devices on PCI buses 3 and 5 (see
+// fake_nvml/fake_nvml.cpp); every query ends the library session it began.
+class ManagementLibraryQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(KESTROM_FAKE_NVML, RTLD_LAZY);
+    ASSERT_NE(library_, nullptr);
+    sessions_ = reinterpret_cast<int (*)()>(dlsym(library_, "fake_nvml_sessions"));
+    ASSERT_NE(sessions_, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(sessions_(), 0);
+    dlclose(library_);
+  }
+  void* library_ = nullptr;
+  int (*sessions_)() = nullptr;
+};
+
+TEST_F(ManagementLibraryQueries, SystemDeviceAndProcessData) {
+  NvmlDynlink library(KESTROM_FAKE_NVML);
+  ASSERT_TRUE(library.getStatus());
+  char driver[100] = "";
+  char version[100] = "";
+  library.nvmlGetSystemInfo(driver, sizeof driver, version, sizeof version);
+  EXPECT_STREQ(driver, "535.104.05");
+  EXPECT_STREQ(version, "12.535.104.05");
+  struct Case {
+    int bus;
+    uint64_t freeMB;
+    int found;
+    uint64_t processMB;
+  };
+  // Unknown bus: outputs as set. The process's own entry is the second one.
+  const Case cases[] = {{3, 12000, 1, 64}, {5, 7000, 1, 11}, {9, 11, 0, 11}};
+  for (const Case& c : cases) {
+    uint64_t freeMB = 11;
+    int found = 0;
+    library.nvmlGetDeviceInfo(c.bus, freeMB, found);
+    EXPECT_EQ(freeMB, c.freeMB) << c.bus;
+    EXPECT_EQ(found, c.found) << c.bus;
+    uint64_t mb = 11;
+    library.nvmlGetProcInfo(c.bus, mb);
+    EXPECT_EQ(mb, c.processMB) << c.bus;
+  }
+}
+
+TEST_F(ManagementLibraryQueries, ComplementTheRecordsByPciBus) {
+  std::vector<DevicePlan> list = devices({{0, 100}, {1, 200}, {2, 300}});
+  list[0].pciBus = 5;
+  list[1].pciBus = 3;
+  list[2].pciBus = 9;
+  for (DevicePlan& plan : list) plan.usedMB = 1;
+  NvmlDynlink library(KESTROM_FAKE_NVML);
+  library.nvmlComplementDeviceInfo(list);
+  // Bus 5 reports no driver model: its memory stays as the runtime read it.
+  EXPECT_EQ(list[0].freeMB, 100u);
+  EXPECT_EQ(list[0].usedMB, 1u);
+  EXPECT_EQ(list[0].processes, 0);
+  EXPECT_EQ(list[0].linkWidth, 8);
+  EXPECT_EQ(list[1].freeMB, 12000u);
+  EXPECT_EQ(list[1].usedMB, 4000u);
+  EXPECT_EQ(list[1].processes, 2);
+  EXPECT_EQ(list[1].linkWidth, 16);
+  EXPECT_EQ(list[2].freeMB, 300u);
+  EXPECT_EQ(list[2].usedMB, 1u);
+  EXPECT_EQ(list[2].linkWidth, 0);
+}
+
+TEST_F(ManagementLibraryQueries, EccModeAndCounts) {
+  NvmlDynlink library(KESTROM_FAKE_NVML);
+  struct Case {
+    int bus, counterType, mode;
+    uint64_t corrected, uncorrected;
+  };
+  const Case cases[] = {{3, 0, 1, 7, 0}, {3, 1, 1, 9, 1}, {5, 0, 0, 55, 66}, {9, 0, -1, 55, 66}};
+  for (const Case& c : cases) {
+    int mode = -1;
+    uint64_t corrected = 55;
+    uint64_t uncorrected = 66;
+    library.nvmlGetEccInfo(c.bus, mode, c.counterType, corrected, uncorrected);
+    EXPECT_EQ(mode, c.mode) << c.bus << " " << c.counterType;
+    EXPECT_EQ(corrected, c.corrected) << c.bus << " " << c.counterType;
+    EXPECT_EQ(uncorrected, c.uncorrected) << c.bus << " " << c.counterType;
+  }
+}
+
+TEST(ManagementLibrary, ALibraryWithoutOneEntryPointIsNotUsed) {
+  NvmlDynlink library(KESTROM_FAKE_NVML_PARTIAL);
+  EXPECT_FALSE(library.getStatus());
+  char driver[100] = "as set";
+  char version[100] = "";
+  library.nvmlGetSystemInfo(driver, sizeof driver, version, sizeof version);
+  EXPECT_STREQ(driver, "as set");
+}
+#endif
 
 }  // namespace
