@@ -42,7 +42,9 @@ void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<con
 void gpu_internal_forces_sync_();
 // Adds the GPU memory in use (MB, at least 1) to the total.
 void gpu_get_allocated_gpu_memory_(int32_t& total_mb);
-// " Available GPUs:" and one line per device, then ends the run with code 0.
+// " Available GPUs:" and one line per usable device (free memory, name, run-time
+// limit or peers), then ends the run with code 0; without any device it ends
+// with discovery's message and code 1.
 [[noreturn]] void gpu_list_available_gpus_();
 
 // ---- Time integration module ---------------------------------------------------

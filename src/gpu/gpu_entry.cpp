@@ -1,13 +1,32 @@
 #include "gpu_entry.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-#include "fortio.h"
 #include "globals.h"
-#include "units.h"
+#include "gpu/device_handler.h"
 #include "util.h"
 
 namespace {
+
+// The note after a device of the device list: its run-time limit, or the
+// devices it reaches peer-to-peer.
+std::string device_list_note(DeviceHandler& handler, const DevicePlan& plan,
+                             const std::vector<DevicePlan>& devices) {
+  if (plan.unsafe == 1) return "(unsafe)";
+  if (devices.size() < 2) return "";
+  const std::vector<int> peers = handler.getPeerDevices(plan, devices);
+  if (peers.empty()) return "";
+  std::string note = peers.size() == 1 ? "(P2P access with device " : "(P2P access with devices ";
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    if (i > 0) note += ", ";
+    note += std::to_string(peers[i]);
+  }
+  return note + ")";
+}
+
 std::array<int32_t, kGpuModuleDeviceTableSize> device_table = [] {
   std::array<int32_t, kGpuModuleDeviceTableSize> t;
   t.fill(-1);
@@ -30,7 +49,8 @@ std::span<const int32_t> gpu_module_device_table() {
 
 GpuCreateRecord gpu_create_record_;
 
-// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
+// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the
+// CPU.
 void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
@@ -57,11 +77,23 @@ void gpu_set_contact_active_list_(std::span<const int32_t>, std::span<const int3
 void gpu_internal_forces_sync_() {}
 
 // placeholder: no GPU driver, no GPU memory in use.
-void gpu_get_allocated_gpu_memory_(int32_t& total_mb) { (void)total_mb; }
+void gpu_get_allocated_gpu_memory_(int32_t& total_mb) {
+  (void)total_mb;
+}
 
-// placeholder: the device list comes with the GPU driver; none is listed yet.
 void gpu_list_available_gpus_() {
-  list_write(kUnitScreen, "Available GPUs:");
+  DeviceHandler handler;
+  std::vector<DevicePlan> devices;
+  handler.getAllDevices(devices);
+  if (!devices.empty()) {
+    std::printf(" Available GPUs:\n\n");
+    for (const DevicePlan& plan : devices) {
+      std::printf("  Device %d: %5zu MB [%s] %s\n", plan.device,
+                  static_cast<std::size_t>(plan.freeMB), plan.name,
+                  device_list_note(handler, plan, devices).c_str());
+    }
+  }
+  std::fflush(stdout);
   stop_code_(0);
 }
 
