@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 
+#include "gpu/nvml_dynlink.h"
 #include "util.h"
 
 #if KESTROM_HOST_DEVICE
@@ -186,11 +187,20 @@ void sync_stream_if_asked(cudaStream_t stream, const char* file, int line) {
   }
 }
 
+// The management library of the process, opened on first use.
+NvmlDynlink& nvml() {
+  static NvmlDynlink library;
+  return library;
+}
+
 // True when the management library is loaded and knows a device on this
 // PCI bus.
-// placeholder: the management-library loader is not built yet: the library counts as not loaded.
-bool nvml_knows_pci_bus(int) {
-  return false;
+bool nvml_knows_pci_bus(int pci_bus) {
+  if (!nvml().getStatus()) return false;
+  uint64_t free_mb = 0;
+  int found = 0;
+  nvml().nvmlGetDeviceInfo(pci_bus, free_mb, found);
+  return found == 1;
 }
 
 // Free MB of the device after selecting it, less `reserve_mb`, never below 0.
@@ -464,9 +474,10 @@ uint64_t getFreeMemory(int device, int pci_bus) {
   return query_free_memory(device, nvml_knows_pci_bus(pci_bus) ? reserved.load() : 0);
 }
 
-uint64_t getProcUsedMemory(int, int) {
-  // placeholder: without the management library the memory this process uses is unknown.
-  return 0;
+uint64_t getProcUsedMemory(int, int pci_bus) {
+  uint64_t mb = 0;
+  nvml().nvmlGetProcInfo(pci_bus, mb);
+  return mb;
 }
 
 int64_t getMaxGridSize() {
