@@ -7,30 +7,10 @@
 #include "units.h"
 #include "util.h"
 
-namespace {
-std::array<int32_t, kGpuModuleDeviceTableSize> device_table = [] {
-  std::array<int32_t, kGpuModuleDeviceTableSize> t;
-  t.fill(-1);
-  return t;
-}();
-}  // namespace
-
-// placeholder: the GPU commands are not read yet; every GPU module switch is 0,
-// no device is requested and no module has a device.
-void set_gpu_flags_() {
-  for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
-  ig(kGpuDeviceNumber) = -1;
-  ig(kGpuPriority) = 0;
-  device_table.fill(-1);
-}
-
-std::span<const int32_t> gpu_module_device_table() {
-  return device_table;
-}
-
 GpuCreateRecord gpu_create_record_;
 
-// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the CPU.
+// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the
+// CPU.
 void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
@@ -57,7 +37,9 @@ void gpu_set_contact_active_list_(std::span<const int32_t>, std::span<const int3
 void gpu_internal_forces_sync_() {}
 
 // placeholder: no GPU driver, no GPU memory in use.
-void gpu_get_allocated_gpu_memory_(int32_t& total_mb) { (void)total_mb; }
+void gpu_get_allocated_gpu_memory_(int32_t& total_mb) {
+  (void)total_mb;
+}
 
 // placeholder: the device list comes with the GPU driver; none is listed yet.
 void gpu_list_available_gpus_() {
