@@ -80,7 +80,12 @@ class CachedAllocator {
   CachedAllocator& operator=(const CachedAllocator&) = delete;
   ~CachedAllocator();  // frees every block of both maps
 
+  // Throws as thrust's device allocation does when no device block can be had
+  // (after saying so on standard error).
   char* allocate(std::ptrdiff_t bytes);
+  // The same without the throw: the runtime's result, and the block or
+  // nullptr in `block`.
+  cudaError_t tryAllocate(std::ptrdiff_t bytes, char** block);
   void deallocate(char* pointer, std::size_t bytes);
   // Frees every block of both maps on the current device.
   void freeAll();
