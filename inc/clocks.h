@@ -63,10 +63,14 @@ inline constexpr int kClockNodeSplitFirst = 48;  // 48..50 (not printed)
 // Wall-clock stopwatch adding its intervals to an accumulator owned by the
 // caller (a clock-table entry, a worker slot, a module timer). It reads the
 // monotonic clock, so a change of the system time cannot give negative times.
+// A double accumulator takes each interval in microseconds times 1e-6; a
+// single-precision one (the GPU module timers) takes it as the interval in
+// milliseconds rounded to single precision, times 0.001 in single precision.
 class StopwatchLinux {
  public:
   // Binds the accumulator and sets it to 0.
   explicit StopwatchLinux(double& accumulator);
+  explicit StopwatchLinux(float& accumulator);
   void startTimer();
   // Adds the time since startTimer to the accumulator.
   void stopTimer();
@@ -77,7 +81,9 @@ class StopwatchLinux {
   double lastInterval() const { return last_interval_; }
 
  private:
-  double* accumulator_;
+  // Exactly one of the two is bound.
+  double* wide_ = nullptr;
+  float* narrow_ = nullptr;
   std::chrono::steady_clock::time_point start_, stop_;
   double last_interval_ = 0.0;
 };

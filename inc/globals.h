@@ -342,6 +342,7 @@ inline constexpr int kGpuPriority = 2578;      // first GPU_PRIORITY value
 // Material stage and material cards (words 2560..2574 and 2580 chosen here).
 inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
 inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
+inline constexpr int kGpuMaterialType40 = 2559;  // material type 40 is in use
 inline constexpr int kPressureSmoothingInterval = 2562;
 inline constexpr int kPressureSmoothingCountdown = 2584;  // cycles to the next distribution
 inline constexpr int kEosInMaterials = 2563;       // a material names an equation of state

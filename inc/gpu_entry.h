@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <span>
 
-// Reads the GPU and GPU_DEVICE commands into the eight GPU module switches
-// (words 30-37) and the module device table.
+// Reads the GPU commands into the eight GPU module switches (words 30-37),
+// the requested device, the priority and the module device table. A
+// "GPU_ADVANCED" card listing more devices than it has slots stops the run
+// naming the command.
 void set_gpu_flags_();
+// Ends the run (exit code 1) when the installed CUDA driver cannot run the
+// program's GPU code.
+void gpu_check_cuda_compatibility_();
 // Module device table: 7 rows of 10 device numbers (-1 none), set by set_gpu_flags_.
 inline constexpr int kGpuModuleDeviceTableSize = 70;
 std::span<const int32_t> gpu_module_device_table();
@@ -71,7 +76,10 @@ void gpu_cfd_get_database_data_(float* properties);
 void gpu_particles_surface_calculation_(float* surface);
 
 // ---- Stress update on the GPU ------------------------------------------------------
-// Sets the stress-on-GPU switch (word 198) to 1 only when the GPU element
-// processing is on and every material in use has a GPU model (the material
-// set-up clears the switch for one that has none), else to 0.
+// Clears the stress-on-GPU switch (word 198) unless the GPU element
+// processing is on and every element's material has a GPU model; sets the
+// flags of the arrays the CPU material update needs back from the GPU and
+// the type-40 flag.
 void stress_on_gpu_();
+// 1 when the material type has a GPU model, else 0.
+int32_t gpu_check_material_model_(int32_t material_type);

@@ -303,34 +303,78 @@ cudaError_t cudaOccupancyMaxPotentialBlockSize(int* min_grid_size, int* block_si
 }
 
 // Settings of the host device and fault injection for tests.
+//
+// Each setting also comes from the environment when the runtime is first
+// used (for deck runs of the executable); reset_all goes back to the
+// built-in defaults, not to the environment. A per-device list gives device
+// i its i-th value; devices past the end of the list keep the default and
+// values past the last device are unused. A malformed value leaves its
+// variable ignored, with one line on standard error naming it.
+//
+//   KESTROM_HOST_DEVICES=3                 number of devices (0 to 64; default 1)
+//   KESTROM_HOST_DEVICE_MEMORY=1000,2000   device memory in MB (default: the machine's)
+//   KESTROM_HOST_DEVICE_CAPABILITY=8.0,3.5 compute capability major.minor (default 8.0)
+//   KESTROM_HOST_DEVICE_WATCHDOG=0,1       kernel run-time limit flag, 0 or 1 (default 0)
+//   KESTROM_HOST_DEVICE_CLOCK=1500000      clock rate in kHz (default 1000000)
+//   KESTROM_HOST_DEVICE_SMS=80,40          multiprocessor count (default: the CPU cores)
+//   KESTROM_HOST_DEVICE_ALIGNMENT=512      texture alignment in bytes, a power of two
+//                                          (default 512)
+//   KESTROM_HOST_DEVICE_PEERS=0-1,2-3      pairs of devices that cannot reach each other,
+//                                          in either direction (default: every pair can)
+//   KESTROM_HOST_VERSIONS=11020,11040      driver and runtime versions (default 13000,13000)
+//   KESTROM_HOST_FAIL_CALL=2,1,5           fail `count` calls (default 1) with `code` after
+//                                          letting `after` calls pass (default 0):
+//                                          code[,count[,after]]
+//   KESTROM_HOST_FAIL_LAUNCH=700,3         fail the launch after `after` clean launches
+//                                          (default 0) with `code`: code[,after]
+//
+// The device name always reads "Host device <n> (CPU emulation)".
 namespace hostdev {
 
 constexpr int kMaxDevices = 64;
 
 // Number of emulated devices (0 to kMaxDevices); set before the first
-// runtime call, or after the devices are idle. Default: 1, or the value of the
-// environment variable KESTROM_HOST_DEVICES.
+// runtime call, or after the devices are idle. Added devices take the
+// default settings.
 void set_device_count(int count);
 
-// Device memory that cudaMalloc may hand out on one device (cudaMemGetInfo's
-// total). Default: the machine's physical memory.
+// The settings of one device (devices that do not exist are ignored); they
+// survive cudaDeviceReset.
+// Device memory that cudaMalloc may hand out (cudaMemGetInfo's total).
 void set_memory_quota(int device, std::size_t bytes);
+void set_compute_capability(int device, int major, int minor);
+// cudaDevAttrKernelExecTimeout: a display watchdog limits kernel run time.
+void set_watchdog(int device, bool on);
+// cudaDevAttrClockRate, in kHz.
+void set_clock_rate(int device, int khz);
+void set_multiprocessor_count(int device, int count);
+// The texture alignment in bytes (a power of two; others are ignored). Device
+// allocations are counted against the memory in whole units of it.
+void set_texture_alignment(int device, std::size_t bytes);
+
+// Whether `device` can reach `peer` (cudaDeviceCanAccessPeer; without it
+// cudaDeviceEnablePeerAccess fails with cudaErrorPeerAccessUnsupported). One
+// direction; by default every device reaches every other.
+void set_peer_access(int device, int peer, bool can_access);
 
 // Versions reported by cudaDriverGetVersion and cudaRuntimeGetVersion.
 void set_versions(int driver, int runtime);
 
-// The next `count` runtime calls (any call but the error queries) fail with
-// `code` and do nothing else. Codes of a failed kernel (700, 710, 715, 716,
-// 719) also leave the current device in the sticky error state.
-void fail_next_calls(cudaError_t code, int count = 1);
+// After `after` calls have passed, the next `count` runtime calls fail with
+// `code` and do nothing else. The calls counted are those that can fail on a
+// device: every call but the error texts, the current-device, property,
+// attribute, PCI, peer-query and version queries. Codes of a failed kernel
+// (700, 710, 715, 716, 719) also leave the current device in the sticky
+// error state.
+void fail_next_calls(cudaError_t code, int count = 1, int after = 0);
 
-// The next kernel launch (or device-wide reduction or sort) fails with
-// `code`. A configuration or resource code (2, 9, 35, 209, ...) fails the
-// launch itself: the kernel does not run and the code is the last error.
-// A code of a failed kernel (700, 710, 715, 716, 719) lets the launch return
-// cleanly and leaves the device in the sticky error state, reported by the
-// next call, as an asynchronous fault is on a GPU.
-void fail_next_launch(cudaError_t code);
+// After `after` clean launches, the next kernel launch (or device-wide
+// reduction or sort) fails with `code`. A configuration or resource code (2,
+// 9, 35, 209, ...) fails the launch itself: the kernel does not run and the
+// code is the last error. A code of a failed kernel (700, 710, 715, 716, 719)
+// lets the launch return cleanly and leaves the device in the sticky error
+// state, reported by the next call, as an asynchronous fault is on a GPU.
+void fail_next_launch(cudaError_t code, int after = 0);
 
 // Clears pending faults, sticky errors, allocations, streams, events and
 // settings: the state of a fresh process with `devices` devices.

@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gpu/device_internal.h"
@@ -22,7 +26,6 @@ namespace hostdev::detail {
 namespace {
 
 constexpr std::size_t kDeviceAlignment = 256;  // cudaMalloc's guaranteed alignment
-constexpr std::size_t kAccountingUnit = 512;   // smallest amount one block counts for
 
 struct DeviceBlock {
   std::size_t size;
@@ -36,13 +39,24 @@ struct HostBlock {
   bool registered;  // cudaHostRegister'ed range rather than cudaMallocHost'ed
 };
 
-struct DeviceState {
+// What a device reports of itself; kept through cudaDeviceReset.
+struct DeviceSettings {
   std::size_t quota = 0;
+  int major = 8;
+  int minor = 0;
+  int watchdog = 0;                     // cudaDevAttrKernelExecTimeout
+  int clock_khz = 1000000;              // cudaDevAttrClockRate
+  int multiprocessors = 1;              // the CPU cores by default
+  std::size_t texture_alignment = 512;  // also the unit allocations are counted in
+};
+
+struct DeviceState {
+  DeviceSettings settings;
   std::size_t used = 0;
   cudaError_t sticky = cudaSuccess;
   cudaFuncCache cache = cudaFuncCachePreferNone;
   unsigned int flags = 0;
-  std::set<int> peers;
+  std::set<int> peers;  // peer access enabled from this device
 };
 
 }  // namespace
@@ -71,11 +85,16 @@ std::size_t physical_memory() {
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
 }
 
-int initial_device_count() {
-  const char* text = std::getenv("KESTROM_HOST_DEVICES");
-  if (text == nullptr) return 1;
-  const int n = std::atoi(text);
-  return std::clamp(n, 0, kMaxDevices);
+int cpu_cores() {
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+DeviceSettings default_settings() {
+  DeviceSettings settings;
+  settings.quota = physical_memory();
+  settings.multiprocessors = cpu_cores();
+  return settings;
 }
 
 // Process-wide state; one lock guards everything but the error words.
@@ -86,6 +105,7 @@ struct Runtime {
   std::map<std::uintptr_t, HostBlock> host_blocks;      // pinned and registered
   std::map<hostdev_stream*, std::unique_ptr<hostdev_stream>> streams;
   std::map<hostdev_event*, std::unique_ptr<hostdev_event>> events;
+  std::set<std::pair<int, int>> unreachable;  // (device, peer) pairs without peer access
   int driver_version = 13000;
   int runtime_version = 13000;
   std::size_t stack_limit = 1024;
@@ -94,16 +114,41 @@ struct Runtime {
   // Pending faults.
   cudaError_t call_fault = cudaSuccess;
   int call_fault_count = 0;
+  int call_fault_skip = 0;  // calls let through before the fault starts
   cudaError_t launch_fault = cudaSuccess;
+  int launch_fault_skip = 0;
   std::atomic<bool> any_fault{false};
 
-  Runtime() { resize(initial_device_count()); }
+  Runtime() {
+    resize(1);
+    apply_environment(*this);
+  }
 
   void resize(int count) {
-    devices.assign(static_cast<std::size_t>(count), DeviceState{});
-    const std::size_t quota = physical_memory();
-    for (auto& d : devices) d.quota = quota;
+    DeviceState fresh;
+    fresh.settings = default_settings();
+    devices.assign(static_cast<std::size_t>(count), fresh);
+    unreachable.clear();
   }
+
+  void update_any_fault() {
+    any_fault.store(call_fault_count > 0 || launch_fault != cudaSuccess, std::memory_order_relaxed);
+  }
+
+  void set_call_fault(cudaError_t code, int count, int after) {
+    call_fault = code;
+    call_fault_count = code == cudaSuccess ? 0 : std::max(count, 0);
+    call_fault_skip = std::max(after, 0);
+    update_any_fault();
+  }
+
+  void set_launch_fault(cudaError_t code, int after) {
+    launch_fault = code;
+    launch_fault_skip = std::max(after, 0);
+    update_any_fault();
+  }
+
+  static void apply_environment(Runtime& rt);
 };
 
 Runtime& runtime() {
@@ -182,10 +227,12 @@ cudaError_t take_call_fault_locked(Runtime& rt) {
   if (!rt.any_fault.load(std::memory_order_relaxed) || rt.call_fault_count == 0) {
     return cudaSuccess;
   }
-  const cudaError_t code = rt.call_fault;
-  if (--rt.call_fault_count == 0) {
-    rt.any_fault.store(rt.launch_fault != cudaSuccess, std::memory_order_relaxed);
+  if (rt.call_fault_skip > 0) {
+    --rt.call_fault_skip;
+    return cudaSuccess;
   }
+  const cudaError_t code = rt.call_fault;
+  if (--rt.call_fault_count == 0) rt.update_any_fault();
   return code;
 }
 
@@ -254,9 +301,14 @@ cudaError_t take_launch_fault() {
   Runtime& rt = runtime();
   if (!rt.any_fault.load(std::memory_order_relaxed)) return cudaSuccess;
   std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.launch_fault == cudaSuccess) return cudaSuccess;
+  if (rt.launch_fault_skip > 0) {
+    --rt.launch_fault_skip;
+    return cudaSuccess;
+  }
   const cudaError_t code = rt.launch_fault;
   rt.launch_fault = cudaSuccess;
-  rt.any_fault.store(rt.call_fault_count > 0, std::memory_order_relaxed);
+  rt.update_any_fault();
   return code;
 }
 
@@ -333,10 +385,12 @@ void fill_properties(cudaDeviceProp& p, int device) {
   Runtime& rt = runtime();
   std::memset(&p, 0, sizeof p);
   std::snprintf(p.name, sizeof p.name, "Host device %d (CPU emulation)", device);
+  DeviceSettings settings;
   {
     std::lock_guard<std::mutex> guard(rt.lock);
-    p.totalGlobalMem = rt.devices[static_cast<std::size_t>(device)].quota;
+    settings = rt.devices[static_cast<std::size_t>(device)].settings;
   }
+  p.totalGlobalMem = settings.quota;
   p.sharedMemPerBlock = 48 * 1024;
   p.regsPerBlock = 65536;
   p.warpSize = 32;
@@ -349,11 +403,10 @@ void fill_properties(cudaDeviceProp& p, int device) {
   p.maxGridSize[1] = 65535;
   p.maxGridSize[2] = 65535;
   p.totalConstMem = 64 * 1024;
-  p.major = 8;
-  p.minor = 0;
-  p.textureAlignment = kAccountingUnit;
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  p.multiProcessorCount = cores > 0 ? static_cast<int>(cores) : 1;
+  p.major = settings.major;
+  p.minor = settings.minor;
+  p.textureAlignment = settings.texture_alignment;
+  p.multiProcessorCount = settings.multiprocessors;
   p.integrated = 1;
   p.canMapHostMemory = 1;
   p.concurrentKernels = 1;
@@ -387,6 +440,12 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) 
   if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
   cudaDeviceProp p;
   fill_properties(p, device);
+  DeviceSettings settings;
+  {
+    Runtime& rt = runtime();
+    std::lock_guard<std::mutex> guard(rt.lock);
+    settings = rt.devices[static_cast<std::size_t>(device)].settings;
+  }
   switch (attr) {
     case cudaDevAttrMaxThreadsPerBlock:
       *value = p.maxThreadsPerBlock;
@@ -419,8 +478,8 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) 
       *value = p.warpSize;
       break;
     case cudaDevAttrClockRate:
-      *value = 1000000;
-      break;  // kHz
+      *value = settings.clock_khz;
+      break;
     case cudaDevAttrTextureAlignment:
       *value = static_cast<int>(p.textureAlignment);
       break;
@@ -428,7 +487,7 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) 
       *value = p.multiProcessorCount;
       break;
     case cudaDevAttrKernelExecTimeout:
-      *value = 0;
+      *value = settings.watchdog;
       break;
     case cudaDevAttrIntegrated:
       *value = p.integrated;
@@ -532,9 +591,9 @@ cudaError_t cudaDeviceReset() {
     std::erase_if(rt.streams, [device](const auto& s) { return s.first->device == device; });
     std::erase_if(rt.events, [device](const auto& e) { return e.first->device == device; });
     DeviceState& d = rt.devices[static_cast<std::size_t>(device)];
-    const std::size_t quota = d.quota;
+    const DeviceSettings settings = d.settings;
     d = DeviceState{};
-    d.quota = quota;
+    d.settings = settings;
   }
   reset_constants(device);
   return cudaSuccess;
@@ -546,8 +605,8 @@ cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
   Runtime& rt = runtime();
   std::lock_guard<std::mutex> guard(rt.lock);
   const DeviceState& d = rt.devices[static_cast<std::size_t>(tls_current_device)];
-  *total_bytes = d.quota;
-  *free_bytes = d.quota - std::min(d.quota, d.used);
+  *total_bytes = d.settings.quota;
+  *free_bytes = d.settings.quota - std::min(d.settings.quota, d.used);
   return cudaSuccess;
 }
 
@@ -570,7 +629,9 @@ cudaError_t cudaRuntimeGetVersion(int* version) {
 cudaError_t cudaDeviceCanAccessPeer(int* can_access, int device, int peer_device) {
   if (can_access == nullptr) return finish(cudaErrorInvalidValue);
   if (!valid_device(device) || !valid_device(peer_device)) return finish(cudaErrorInvalidDevice);
-  *can_access = device != peer_device ? 1 : 0;
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  *can_access = device != peer_device && rt.unreachable.count({device, peer_device}) == 0 ? 1 : 0;
   return cudaSuccess;
 }
 
@@ -581,6 +642,9 @@ cudaError_t cudaDeviceEnablePeerAccess(int peer_device, unsigned int flags) {
   if (!valid_device(peer_device) || peer_device == device) return finish(cudaErrorInvalidDevice);
   Runtime& rt = runtime();
   std::lock_guard<std::mutex> guard(rt.lock);
+  if (rt.unreachable.count({device, peer_device}) != 0) {
+    return finish(cudaErrorPeerAccessUnsupported);
+  }
   auto& peers = rt.devices[static_cast<std::size_t>(device)].peers;
   if (!peers.insert(peer_device).second) return finish(cudaErrorPeerAccessAlreadyEnabled);
   return cudaSuccess;
@@ -662,11 +726,12 @@ cudaError_t cudaMalloc(void** device_ptr, std::size_t size) {
   if (size == 0) return cudaSuccess;
   Runtime& rt = runtime();
   const int device = tls_current_device;
-  const std::size_t accounted = round_up(size, kAccountingUnit);
+  std::size_t accounted = 0;
   {
     std::lock_guard<std::mutex> guard(rt.lock);
     DeviceState& d = rt.devices[static_cast<std::size_t>(device)];
-    if (accounted > d.quota - std::min(d.quota, d.used)) {
+    accounted = round_up(size, d.settings.texture_alignment);
+    if (accounted > d.settings.quota - std::min(d.settings.quota, d.used)) {
       return finish(cudaErrorMemoryAllocation);
     }
     d.used += accounted;
@@ -980,25 +1045,230 @@ cudaError_t occupancy_block_size(int* min_grid_size, int* block_size, const void
 
 // ---------------------------------------------------------------- settings
 
+namespace hostdev::detail {
+namespace {
+
+// Applies `change` to the settings of one device; other devices are ignored.
+template <class Change>
+void change_settings(int device, Change&& change) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  if (device >= 0 && device < static_cast<int>(rt.devices.size())) {
+    change(rt.devices[static_cast<std::size_t>(device)].settings);
+  }
+}
+
+// ---- environment (read once, when the runtime is first used)
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t cut = text.find(separator);
+    parts.push_back(text.substr(0, cut));
+    if (cut == std::string_view::npos) return parts;
+    text.remove_prefix(cut + 1);
+  }
+}
+
+// A whole decimal number in [low, high].
+template <class T>
+bool parse_number(std::string_view text, T low, T high, T& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  T parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return false;
+  if (parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+// A list of `parse`d values separated by commas, with between `least` and
+// `most` entries.
+template <class T, class Parse>
+bool parse_list(std::string_view text, std::size_t least, std::size_t most, Parse&& parse,
+                std::vector<T>& values) {
+  const std::vector<std::string_view> parts = split(text, ',');
+  if (parts.size() < least || parts.size() > most) return false;
+  std::vector<T> parsed(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parse(parts[i], parsed[i])) return false;
+  }
+  values = std::move(parsed);
+  return true;
+}
+
+template <class T>
+auto number_in(T low, T high) {
+  return
+      [low, high](std::string_view text, T& value) { return parse_number(text, low, high, value); };
+}
+
+bool parse_capability(std::string_view text, std::pair<int, int>& capability) {
+  const std::vector<std::string_view> parts = split(text, '.');
+  return parts.size() == 2 && parse_number(parts[0], 0, 99999, capability.first) &&
+         parse_number(parts[1], 0, 99999, capability.second);
+}
+
+bool parse_pair(std::string_view text, std::pair<int, int>& pair) {
+  const std::vector<std::string_view> parts = split(text, '-');
+  return parts.size() == 2 && parse_number(parts[0], 0, kMaxDevices - 1, pair.first) &&
+         parse_number(parts[1], 0, kMaxDevices - 1, pair.second) && pair.first != pair.second;
+}
+
+bool power_of_two(std::size_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
+
+void report_bad_variable(const char* name) {
+  std::fprintf(stderr, " Host device: %s=\"%s\" is not valid and is ignored.\n", name,
+               std::getenv(name));
+}
+
+// Reads variable `name` as a list with `parse`; a malformed value is
+// reported on one line and ignored.
+template <class T, class Parse>
+bool environment_list(const char* name, std::size_t least, std::size_t most, Parse&& parse,
+                      std::vector<T>& values) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return false;
+  if (parse_list(text, least, most, parse, values)) return true;
+  report_bad_variable(name);
+  return false;
+}
+
+// Sets device i from the i-th value of a per-device list.
+template <class T, class Apply>
+void per_device(Runtime& rt, const char* name, Apply&& apply,
+                std::function<bool(std::string_view, T&)> parse) {
+  std::vector<T> values;
+  if (!environment_list(name, 1, kMaxDevices, parse, values)) return;
+  for (std::size_t i = 0; i < values.size() && i < rt.devices.size(); ++i) {
+    apply(rt.devices[i].settings, values[i]);
+  }
+}
+
+// "code[,count[,after]]" and "code[,after]": a fault code is positive, a
+// count at least 1.
+void apply_fault_variables(Runtime& rt) {
+  std::vector<int> call;
+  if (environment_list("KESTROM_HOST_FAIL_CALL", 1, 3, number_in(0, 1 << 30), call)) {
+    const int count = call.size() > 1 ? call[1] : 1;
+    const int after = call.size() > 2 ? call[2] : 0;
+    if (call[0] == 0 || count == 0) {
+      report_bad_variable("KESTROM_HOST_FAIL_CALL");
+    } else {
+      rt.set_call_fault(static_cast<cudaError_t>(call[0]), count, after);
+    }
+  }
+  std::vector<int> launch;
+  if (environment_list("KESTROM_HOST_FAIL_LAUNCH", 1, 2, number_in(0, 1 << 30), launch)) {
+    if (launch[0] == 0) {
+      report_bad_variable("KESTROM_HOST_FAIL_LAUNCH");
+    } else {
+      rt.set_launch_fault(static_cast<cudaError_t>(launch[0]), launch.size() > 1 ? launch[1] : 0);
+    }
+  }
+}
+
+}  // namespace
+
+void Runtime::apply_environment(Runtime& rt) {
+  std::vector<int> count;
+  if (environment_list("KESTROM_HOST_DEVICES", 1, 1, number_in(0, kMaxDevices), count)) {
+    rt.resize(count[0]);
+  }
+  per_device<std::size_t>(
+      rt, "KESTROM_HOST_DEVICE_MEMORY",
+      [](DeviceSettings& s, std::size_t mb) { s.quota = mb << 20; },
+      number_in<std::size_t>(0, std::size_t{1} << 30));
+  per_device<std::pair<int, int>>(
+      rt, "KESTROM_HOST_DEVICE_CAPABILITY",
+      [](DeviceSettings& s, std::pair<int, int> c) {
+        s.major = c.first;
+        s.minor = c.second;
+      },
+      parse_capability);
+  per_device<int>(
+      rt, "KESTROM_HOST_DEVICE_WATCHDOG", [](DeviceSettings& s, int on) { s.watchdog = on; },
+      number_in(0, 1));
+  per_device<int>(
+      rt, "KESTROM_HOST_DEVICE_CLOCK", [](DeviceSettings& s, int khz) { s.clock_khz = khz; },
+      number_in(1, 1 << 30));
+  per_device<int>(
+      rt, "KESTROM_HOST_DEVICE_SMS", [](DeviceSettings& s, int n) { s.multiprocessors = n; },
+      number_in(1, 1 << 20));
+  per_device<std::size_t>(
+      rt, "KESTROM_HOST_DEVICE_ALIGNMENT",
+      [](DeviceSettings& s, std::size_t bytes) { s.texture_alignment = bytes; },
+      [](std::string_view text, std::size_t& bytes) {
+        return parse_number<std::size_t>(text, 1, std::size_t{1} << 20, bytes) &&
+               power_of_two(bytes);
+      });
+  std::vector<std::pair<int, int>> pairs;
+  if (environment_list("KESTROM_HOST_DEVICE_PEERS", 1, 4096, parse_pair, pairs)) {
+    for (const auto& [a, b] : pairs) {
+      rt.unreachable.insert({a, b});
+      rt.unreachable.insert({b, a});
+    }
+  }
+  std::vector<int> versions;
+  if (environment_list("KESTROM_HOST_VERSIONS", 2, 2, number_in(0, 1 << 30), versions)) {
+    rt.driver_version = versions[0];
+    rt.runtime_version = versions[1];
+  }
+  apply_fault_variables(rt);
+}
+
+}  // namespace hostdev::detail
+
 namespace hostdev {
 
 void set_device_count(int count) {
   Runtime& rt = runtime();
   std::lock_guard<std::mutex> guard(rt.lock);
   const int n = std::clamp(count, 0, kMaxDevices);
-  const std::size_t quota = physical_memory();
+  const std::size_t old = rt.devices.size();
   rt.devices.resize(static_cast<std::size_t>(n));
-  for (auto& d : rt.devices) {
-    if (d.quota == 0) d.quota = quota;
-  }
+  for (std::size_t i = old; i < rt.devices.size(); ++i) rt.devices[i].settings = default_settings();
   if (tls_current_device >= n) tls_current_device = 0;
 }
 
 void set_memory_quota(int device, std::size_t bytes) {
+  change_settings(device, [bytes](DeviceSettings& s) { s.quota = bytes; });
+}
+
+void set_compute_capability(int device, int major, int minor) {
+  change_settings(device, [=](DeviceSettings& s) {
+    s.major = major;
+    s.minor = minor;
+  });
+}
+
+void set_watchdog(int device, bool on) {
+  change_settings(device, [on](DeviceSettings& s) { s.watchdog = on ? 1 : 0; });
+}
+
+void set_clock_rate(int device, int khz) {
+  change_settings(device, [khz](DeviceSettings& s) { s.clock_khz = khz; });
+}
+
+void set_multiprocessor_count(int device, int count) {
+  change_settings(device, [count](DeviceSettings& s) { s.multiprocessors = count; });
+}
+
+void set_texture_alignment(int device, std::size_t bytes) {
+  if (bytes == 0 || (bytes & (bytes - 1)) != 0) return;
+  change_settings(device, [bytes](DeviceSettings& s) { s.texture_alignment = bytes; });
+}
+
+void set_peer_access(int device, int peer, bool can_access) {
   Runtime& rt = runtime();
   std::lock_guard<std::mutex> guard(rt.lock);
-  if (device >= 0 && device < static_cast<int>(rt.devices.size())) {
-    rt.devices[static_cast<std::size_t>(device)].quota = bytes;
+  if (can_access) {
+    rt.unreachable.erase({device, peer});
+  } else {
+    rt.unreachable.insert({device, peer});
   }
 }
 
@@ -1009,19 +1279,16 @@ void set_versions(int driver, int runtime_version) {
   rt.runtime_version = runtime_version;
 }
 
-void fail_next_calls(cudaError_t code, int count) {
+void fail_next_calls(cudaError_t code, int count, int after) {
   Runtime& rt = runtime();
   std::lock_guard<std::mutex> guard(rt.lock);
-  rt.call_fault = code;
-  rt.call_fault_count = code == cudaSuccess ? 0 : std::max(count, 0);
-  rt.any_fault.store(rt.call_fault_count > 0 || rt.launch_fault != cudaSuccess);
+  rt.set_call_fault(code, count, after);
 }
 
-void fail_next_launch(cudaError_t code) {
+void fail_next_launch(cudaError_t code, int after) {
   Runtime& rt = runtime();
   std::lock_guard<std::mutex> guard(rt.lock);
-  rt.launch_fault = code;
-  rt.any_fault.store(rt.call_fault_count > 0 || rt.launch_fault != cudaSuccess);
+  rt.set_launch_fault(code, after);
 }
 
 void reset_all(int devices) {
@@ -1040,10 +1307,8 @@ void reset_all(int devices) {
     rt.driver_version = 13000;
     rt.runtime_version = 13000;
     rt.stack_limit = 1024;
-    rt.call_fault = cudaSuccess;
-    rt.call_fault_count = 0;
-    rt.launch_fault = cudaSuccess;
-    rt.any_fault.store(false);
+    rt.set_call_fault(cudaSuccess, 0, 0);
+    rt.set_launch_fault(cudaSuccess, 0);
   }
   tls_current_device = 0;
   tls_last_error = cudaSuccess;

@@ -27,25 +27,7 @@ std::string device_list_note(DeviceHandler& handler, const DevicePlan& plan,
   return note + ")";
 }
 
-std::array<int32_t, kGpuModuleDeviceTableSize> device_table = [] {
-  std::array<int32_t, kGpuModuleDeviceTableSize> t;
-  t.fill(-1);
-  return t;
-}();
 }  // namespace
-
-// placeholder: the GPU commands are not read yet; every GPU module switch is 0,
-// no device is requested and no module has a device.
-void set_gpu_flags_() {
-  for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
-  ig(kGpuDeviceNumber) = -1;
-  ig(kGpuPriority) = 0;
-  device_table.fill(-1);
-}
-
-std::span<const int32_t> gpu_module_device_table() {
-  return device_table;
-}
 
 GpuCreateRecord gpu_create_record_;
 

@@ -172,26 +172,42 @@ std::vector<std::string> clock_report_lines() {
 
 // ---- Stopwatch --------------------------------------------------------------------
 
-StopwatchLinux::StopwatchLinux(double& accumulator) : accumulator_(&accumulator) {
-  *accumulator_ = 0.0;
+StopwatchLinux::StopwatchLinux(double& accumulator) : wide_(&accumulator) {
+  setTimer(0.0);
+}
+StopwatchLinux::StopwatchLinux(float& accumulator) : narrow_(&accumulator) {
+  setTimer(0.0);
 }
 void StopwatchLinux::startTimer() {
   start_ = std::chrono::steady_clock::now();
 }
 void StopwatchLinux::stopTimer() {
   stop_ = std::chrono::steady_clock::now();
-  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(stop_ - start_);
-  last_interval_ = static_cast<double>(micro.count()) * 1e-6;
-  *accumulator_ += last_interval_;
+  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(stop_ - start_).count();
+  if (wide_ != nullptr) {
+    last_interval_ = static_cast<double>(micro) * 1e-6;
+  } else {
+    const float milliseconds = static_cast<float>(static_cast<double>(micro) * 0.001);
+    last_interval_ = milliseconds * 0.001f;
+  }
+  increaseTime(last_interval_);
 }
 void StopwatchLinux::setTimer(double seconds) {
-  *accumulator_ = seconds;
+  if (wide_ != nullptr) {
+    *wide_ = seconds;
+  } else {
+    *narrow_ = static_cast<float>(seconds);
+  }
 }
 void StopwatchLinux::increaseTime(double seconds) {
-  *accumulator_ += seconds;
+  if (wide_ != nullptr) {
+    *wide_ += seconds;
+  } else {
+    *narrow_ += static_cast<float>(seconds);
+  }
 }
 double StopwatchLinux::getTime() const {
-  return *accumulator_;
+  return wide_ != nullptr ? *wide_ : *narrow_;
 }
 
 // ---- Clock table ------------------------------------------------------------------

@@ -1,0 +1,54 @@
+// The GPU commands of a deck as module switches and the module device table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int kGpuSwitchCount = 8;
+inline constexpr int kGpuAdvancedCards = 7;  // one card per table row
+inline constexpr int kGpuCardIntegers = 8;   // a count and up to 7 device ids
+inline constexpr int kGpuTableRowSlots = 10;
+inline constexpr int kGpuTableRows = 7;
+
+using GpuCard = std::array<int32_t, kGpuCardIntegers>;
+
+// What set_gpu_flags_ reads from the deck and the command line.
+struct GpuFlagInput {
+  bool check_run = false;  // the "m=" option, any value
+  bool has_gpu = false;    // a "GPU" command: the last one's switches
+  GpuCard gpu{};
+  bool has_advanced = false;  // a "GPU_ADVANCED" command: the first one's cards
+  std::array<GpuCard, kGpuAdvancedCards> advanced{};  // cards not stored are empty
+  bool periodic = false;                              // "BC_PERIODIC"
+  bool trim = false;                                  // "TRIM" or "TRIM_SLAB"
+  bool vulnerable_area = false;  // exactly one "VULNERABLE_AREA_ASSESSMENT", no check run
+  bool has_device = false;
+  int32_t device = -1;  // first integer of the first "GPU_DEVICE"
+  bool has_priority = false;
+  int32_t priority = 0;  // first integer of the first "GPU_PRIORITY"
+};
+
+struct GpuFlags {
+  std::array<int32_t, kGpuSwitchCount> switches{};
+  std::array<int32_t, kGpuTableRows * kGpuTableRowSlots> table{};
+  int32_t device = -1;
+  int32_t priority = 0;
+  bool compatibility_check = false;  // the installed driver must be checked
+  int32_t bad_card = 0;              // a "GPU_ADVANCED" card whose count exceeds its slots
+  int32_t bad_count = 0;
+};
+
+GpuFlags gpu_flags_from(const GpuFlagInput& input);
+
+// The stress-on-GPU decision over the material types of the elements, in
+// element order: one type without a GPU model keeps the stress update on the
+// CPU, which then needs the deformation gradients (types 10-19, 28, 40, 45)
+// or the right stretch tensors (30, 35, 44, 45, 67) back from the GPU.
+struct GpuMaterialScan {
+  bool stress_on_gpu = true;
+  bool fmat_to_host = false;
+  bool umat_to_host = false;
+  bool type_40 = false;
+  void add(int32_t type, bool has_gpu_model);
+  void finish();
+};

@@ -1,0 +1,129 @@
+// The GPU commands of a deck as the eight module switches, the requested
+// device, the priority and the module device table of the global record.
+#include "gpu/gpu_flags.h"
+
+#include <algorithm>
+
+#include "globals.h"
+#include "gpu/gpu_api.h"
+#include "gpu_entry.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "messages.h"
+#include "model/build_internal.h"
+
+namespace {
+
+std::array<int32_t, kGpuModuleDeviceTableSize> device_table = [] {
+  std::array<int32_t, kGpuModuleDeviceTableSize> t;
+  t.fill(-1);
+  return t;
+}();
+
+// The switch a "GPU_ADVANCED" card sets (0 = none), by card number 1..7.
+constexpr std::array<int, kGpuAdvancedCards + 1> kCardSwitch = {0, 1, 2, 3, 4, 0, 1, 5};
+// The element row (card 2) lists each device once: its ids become the
+// element GPUs, which must not outnumber the planned devices.
+constexpr int kElementCard = 2;
+
+// Reads the seven cards of the first "GPU_ADVANCED" command into the table.
+void read_advanced(const GpuFlagInput& input, GpuFlags& flags) {
+  for (int card = 1; card <= kGpuAdvancedCards; ++card) {
+    const GpuCard& c = input.advanced[static_cast<size_t>(card - 1)];
+    const int32_t n = c[0];
+    if (n < 1) continue;
+    if (n > kGpuCardIntegers - 1) {
+      flags.bad_card = card;
+      flags.bad_count = n;
+      return;
+    }
+    int32_t* row = &flags.table[static_cast<size_t>((card - 1) * kGpuTableRowSlots)];
+    int32_t listed = 0;
+    for (int k = 1; k <= n; ++k) {
+      const int32_t id = c[static_cast<size_t>(k)];
+      if (card == kElementCard && std::find(row, row + listed, id) != row + listed) continue;
+      row[listed++] = id;
+    }
+    const int s = kCardSwitch[static_cast<size_t>(card)];
+    if (s == 0) continue;
+    flags.switches[static_cast<size_t>(s - 1)] = card == 6 ? 1 : listed;
+  }
+  for (int s : {1, 3, 4, 5}) {
+    int32_t& v = flags.switches[static_cast<size_t>(s - 1)];
+    if (v > 0) v = 1;
+  }
+}
+
+GpuFlagInput read_deck() {
+  GpuFlagInput in;
+  in.check_run = ig(kCheckRunFlag) == 1;
+  const int32_t gpu_commands = command_count(kKeywordGpu);
+  in.has_gpu = gpu_commands > 0;
+  for (int k = 1; k <= kGpuCardIntegers && in.has_gpu; ++k)
+    in.gpu[static_cast<size_t>(k - 1)] = command_record_integer(kKeywordGpu, gpu_commands, k);
+  in.has_advanced = command_count(kKeywordGpuAdvanced) > 0;
+  if (in.has_advanced) {
+    // Only the cards the deck reader stores per command are read.
+    const int64_t stored = keyword_record_length(0, kKeywordGpuAdvanced) / kGpuCardIntegers;
+    const int cards = static_cast<int>(std::min<int64_t>(stored, kGpuAdvancedCards));
+    for (int card = 1; card <= cards; ++card)
+      for (int k = 1; k <= kGpuCardIntegers; ++k)
+        in.advanced[static_cast<size_t>(card - 1)][static_cast<size_t>(k - 1)] =
+            command_record_integer(kKeywordGpuAdvanced, 1, (card - 1) * kGpuCardIntegers + k);
+  }
+  in.periodic = command_count(kKeywordBcPeriodic) > 0;
+  in.trim = command_count(kKeywordTrim) > 0 || command_count(kKeywordTrimSlab) > 0;
+  in.vulnerable_area = ig(kVaaCount) == 1 && !in.check_run;
+  in.has_device = command_count(kKeywordGpuDevice) > 0;
+  if (in.has_device) in.device = command_integer(kKeywordGpuDevice, 1);
+  in.has_priority = command_count(kKeywordGpuPriority) > 0;
+  if (in.has_priority) in.priority = command_integer(kKeywordGpuPriority, 1);
+  return in;
+}
+
+}  // namespace
+
+GpuFlags gpu_flags_from(const GpuFlagInput& input) {
+  GpuFlags flags;
+  flags.table.fill(-1);
+  if (!input.has_advanced || input.check_run) {
+    if (input.has_gpu && !input.check_run) {
+      flags.switches = input.gpu;
+      flags.compatibility_check = std::any_of(flags.switches.begin() + 1, flags.switches.end(),
+                                              [](int32_t v) { return v > 0; });
+    }
+  } else {
+    flags.compatibility_check = true;
+    read_advanced(input, flags);
+  }
+  if (input.periodic || input.trim) flags.switches[0] = 0;
+  if (input.vulnerable_area &&
+      *std::max_element(flags.switches.begin(), flags.switches.begin() + 4) > 0) {
+    flags.switches[0] = 1;
+    flags.switches[1] = flags.switches[2] = flags.switches[3] = 0;
+  }
+  flags.device = input.has_device ? input.device : -1;
+  flags.priority = input.has_priority ? input.priority : 0;
+  return flags;
+}
+
+void set_gpu_flags_() {
+  const GpuFlags flags = gpu_flags_from(read_deck());
+  if (flags.bad_card != 0) {
+    error1_(kKeywordGpuAdvanced, 1, flags.bad_card, 1, kMsgInvalidValue, 1, flags.bad_count, 0, 0);
+  }
+  if (flags.compatibility_check) gpu_check_cuda_compatibility_();
+  for (int k = 0; k < kGpuSwitchCount; ++k)
+    ig(kGpuSwitchFirst + k) = flags.switches[static_cast<size_t>(k)];
+  device_table = flags.table;
+  ig(kGpuDeviceNumber) = flags.device;
+  ig(kGpuPriority) = flags.priority;
+}
+
+std::span<const int32_t> gpu_module_device_table() {
+  return device_table;
+}
+
+void gpu_check_cuda_compatibility_() {
+  checkCudaCompatibility();
+}
