@@ -188,7 +188,7 @@ void sync_stream_if_asked(cudaStream_t stream, const char* file, int line) {
 }
 
 // The management library of the process, opened on first use.
-NvmlDynlink& nvml() {
+NvmlDynlink& management_library() {
   static NvmlDynlink library;
   return library;
 }
@@ -196,10 +196,10 @@ NvmlDynlink& nvml() {
 // True when the management library is loaded and knows a device on this
 // PCI bus.
 bool nvml_knows_pci_bus(int pci_bus) {
-  if (!nvml().getStatus()) return false;
+  if (!management_library().getStatus()) return false;
   uint64_t free_mb = 0;
   int found = 0;
-  nvml().nvmlGetDeviceInfo(pci_bus, free_mb, found);
+  management_library().nvmlGetDeviceInfo(pci_bus, free_mb, found);
   return found == 1;
 }
 
@@ -476,7 +476,7 @@ uint64_t getFreeMemory(int device, int pci_bus) {
 
 uint64_t getProcUsedMemory(int, int pci_bus) {
   uint64_t mb = 0;
-  nvml().nvmlGetProcInfo(pci_bus, mb);
+  management_library().nvmlGetProcInfo(pci_bus, mb);
   return mb;
 }
 
