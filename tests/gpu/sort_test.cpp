@@ -82,7 +82,8 @@ void expectKeys(const std::vector<K>& sorted, const std::vector<K>& expected) {
   for (std::size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], expected[i]) << i;
 }
 
-// A pair sort starting in either buffer of the double buffers.
+// A pair sort starting from either buffer of the double buffers (selector 0
+// or 1); the result is read where the selectors point after the call.
 template <class K, class V, class Sort>
 void checkCubPairSort(Sort sort, unsigned seed) {
   for (const std::size_t n : kCounts) {
@@ -94,10 +95,10 @@ void checkCubPairSort(Sort sort, unsigned seed) {
       DeviceArray<K> k1(std::max<std::size_t>(n, 1));
       DeviceArray<V> v0(std::max<std::size_t>(n, 1));
       DeviceArray<V> v1(std::max<std::size_t>(n, 1));
-      devlib::DoubleBuffer<K> kb(start == 0 ? k0.get() : k1.get(),
-                                 start == 0 ? k1.get() : k0.get());
-      devlib::DoubleBuffer<V> vb(start == 0 ? v0.get() : v1.get(),
-                                 start == 0 ? v1.get() : v0.get());
+      devlib::DoubleBuffer<K> kb(k0.get(), k1.get());
+      devlib::DoubleBuffer<V> vb(v0.get(), v1.get());
+      kb.selector = start;
+      vb.selector = start;
       if (n > 0) {
         ASSERT_EQ(cudaMemcpy(kb.Current(), keys.data(), n * sizeof(K), cudaMemcpyHostToDevice),
                   cudaSuccess);
