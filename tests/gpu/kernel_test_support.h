@@ -1,4 +1,4 @@
-// Shared pieces of the GPU layer tests on the host device.
+// Helpers shared by the GPU layer tests on the host device.
 #pragma once
 
 #include <gtest/gtest.h>
