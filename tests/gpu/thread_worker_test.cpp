@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +149,29 @@ TEST_F(ThreadWorkerTest, QueuedJobRunsBeforeDestruction) {
     });
   }
   EXPECT_EQ(ran.load(), 2);
+}
+
+TEST_F(ThreadWorkerTest, DestructionDuringTheLastBatchEndsTheThread) {
+  // The worker is destroyed while its only job runs: the thread finds the
+  // queue empty after the batch and must still see the stop.
+  auto worker = std::make_unique<ThreadWorker>(0);
+  std::promise<void> started;
+  Gate gate;
+  const ThreadWorker::Job hold = gate.job();
+  worker->callAsync([&started, hold] {
+    started.set_value();
+    return hold();
+  });
+  started.get_future().wait();
+  std::promise<void> destroyed;
+  std::future<void> done = destroyed.get_future();
+  std::thread([w = std::move(worker), &destroyed]() mutable {
+    w.reset();
+    destroyed.set_value();
+  }).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the stop is set meanwhile
+  gate.release();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST_F(ThreadWorkerTest, FailedJobEndsTheRunWhenAwaitedOnTheMainThread) {
