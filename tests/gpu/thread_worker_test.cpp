@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,14 +28,15 @@ class ThreadWorkerTest : public ::testing::Test {
   }
 };
 
-// A pattern matching exactly `text`.
-std::string exactly(const std::string& text) {
+// A pattern matching a stream that starts with `text` (a sanitizer may add
+// its own lines when the process ends with the worker still running).
+std::string starts_with(const std::string& text) {
   std::string pattern = "^";
   for (char c : text) {
     if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
     pattern += c;
   }
-  return pattern + "$";
+  return pattern;
 }
 
 std::string failure_report(const std::string& file, int line, const char* error_text) {
@@ -149,6 +152,33 @@ TEST_F(ThreadWorkerTest, QueuedJobRunsBeforeDestruction) {
   EXPECT_EQ(ran.load(), 2);
 }
 
+TEST_F(ThreadWorkerTest, DestructionDuringTheLastBatchEndsTheThread) {
+  // The worker is destroyed while its only job runs: the thread finds the
+  // queue empty after the batch and must still see the stop.
+  auto worker = std::make_unique<ThreadWorker>(0);
+  std::promise<void> started;
+  Gate gate;
+  const ThreadWorker::Job hold = gate.job();
+  worker->callAsync([&started, hold] {
+    started.set_value();
+    return hold();
+  });
+  started.get_future().wait();
+  auto destroyed = std::make_shared<std::promise<void>>();
+  std::future<void> done = destroyed->get_future();
+  std::thread destroyer([w = std::move(worker), destroyed]() mutable {
+    w.reset();
+    destroyed->set_value();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the stop is set meanwhile
+  gate.release();
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    destroyer.detach();  // hung in the destructor
+    FAIL() << "the worker's thread did not end";
+  }
+  destroyer.join();
+}
+
 TEST_F(ThreadWorkerTest, FailedJobEndsTheRunWhenAwaitedOnTheMainThread) {
   const std::string report =
       failure_report("kestrom_solver", 412, cudaGetErrorString(cudaErrorIllegalAddress));
@@ -160,7 +190,7 @@ TEST_F(ThreadWorkerTest, FailedJobEndsTheRunWhenAwaitedOnTheMainThread) {
         queue_failing_batch(worker, gate, third_ran);
         worker.sync();
       },
-      ::testing::ExitedWithCode(1), exactly(report));
+      ::testing::ExitedWithCode(1), starts_with(report));
 }
 
 TEST_F(ThreadWorkerTest, FailedCallEndsTheRunNamingTheWorkerTag) {
@@ -168,32 +198,34 @@ TEST_F(ThreadWorkerTest, FailedCallEndsTheRunNamingTheWorkerTag) {
   const std::string report =
       failure_report("thread_worker", 0, cudaGetErrorString(cudaErrorInvalidDevice));
   // The constructor's own call site is named; its line is not fixed here.
-  std::string pattern = exactly(report);
+  std::string pattern = starts_with(report);
   pattern.replace(pattern.find(", line 0"), 8, ", line [0-9]+");
   EXPECT_EXIT(ThreadWorker worker(1), ::testing::ExitedWithCode(1), pattern);
 }
 
 TEST_F(ThreadWorkerTest, FailedJobAwaitedOffTheMainThreadMarksTheStopPending) {
-  ThreadWorker worker(2);
-  Gate gate;
-  std::atomic<bool> third_ran{false};
-  queue_failing_batch(worker, gate, third_ran);
-  int result = 0;
-  testing::internal::CaptureStderr();
-  std::thread([&] { result = worker.sync(); }).join();
-  const std::string written = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, 700);  // the first failure is kept, not the later 2
-  EXPECT_TRUE(third_ran.load());
-  EXPECT_TRUE(getPendingTermination());
-  EXPECT_EQ(written,
-            failure_report("kestrom_solver", 412, cudaGetErrorString(cudaErrorIllegalAddress)));
-  // The worker keeps running jobs; the error stays and is reported once.
-  testing::internal::CaptureStderr();
-  int device = -1;
-  std::thread([&] { result = worker.call([&device] { return cudaGetDevice(&device); }); }).join();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(result, 700);
-  EXPECT_EQ(device, 2);
+  {
+    ThreadWorker worker(2);
+    Gate gate;
+    std::atomic<bool> third_ran{false};
+    queue_failing_batch(worker, gate, third_ran);
+    int result = 0;
+    testing::internal::CaptureStderr();
+    std::thread([&] { result = worker.sync(); }).join();
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 700);  // the first failure is kept, not the later 2
+    EXPECT_TRUE(third_ran.load());
+    EXPECT_TRUE(getPendingTermination());
+    EXPECT_EQ(written,
+              failure_report("kestrom_solver", 412, cudaGetErrorString(cudaErrorIllegalAddress)));
+    // The worker keeps running jobs; the error stays and is reported once.
+    testing::internal::CaptureStderr();
+    int device = -1;
+    std::thread([&] { result = worker.call([&device] { return cudaGetDevice(&device); }); }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result, 700);
+    EXPECT_EQ(device, 2);
+  }
   // The main thread's next check ends the run.
   EXPECT_EXIT(
       {

@@ -31,14 +31,15 @@ ThreadWorker::~ThreadWorker() {
   thread_.join();
 }
 
+// The stop is tested after each batch, under the lock: a destructor that
+// sets it while the last batch runs still finds the thread leaving, rather
+// than waiting for work that never comes.
 void ThreadWorker::work() {
   for (;;) {
     std::deque<Job> batch;
-    bool stopping = false;
     {
       std::unique_lock<std::mutex> lock(queue_mutex_);
-      work_condition_.wait(lock, [this] { return work_pending_; });
-      stopping = stop_;
+      work_condition_.wait(lock, [this] { return work_pending_ || stop_; });
       batch.swap(queue_);
     }
     cudaError_t batch_result = cudaSuccess;
@@ -47,15 +48,13 @@ void ThreadWorker::work() {
       batch.pop_front();
       if (batch_result == cudaSuccess) batch_result = result;
     }
-    {
-      std::lock_guard<std::mutex> guard(queue_mutex_);
-      if (first_error_ == cudaSuccess) first_error_ = batch_result;
-      if (queue_.empty()) {
-        work_pending_ = false;
-        idle_condition_.notify_all();
-      }
+    std::lock_guard<std::mutex> guard(queue_mutex_);
+    if (first_error_ == cudaSuccess) first_error_ = batch_result;
+    if (queue_.empty()) {
+      work_pending_ = false;
+      idle_condition_.notify_all();
+      if (stop_) return;
     }
-    if (stopping) return;
   }
 }
 
