@@ -100,9 +100,15 @@ struct PointBlock {
 // 7 pril, 8 priq, 9 pric; entry 0 unused.
 inline constexpr uint32_t kPointBlockSizes[10] = {0, 192, 192, 160, 189, 320, 192, 348, 288, 224};
 
+// The table entry of a run-time element type; all zero outside 1 to 9.
+constexpr PointBlock point_block(int32_t type) {
+  if (!is_solid_class(type)) return PointBlock{0, 0, 0};
+  return PointBlock{kClassNodes[type], kClassPoints[type], kPointBlockSizes[type]};
+}
+
+// The entry of a compile-time element type, for template instances.
 template <int32_t Type>
-inline constexpr PointBlock kPointBlock{kClassNodes[Type], kClassPoints[Type],
-                                        kPointBlockSizes[Type]};
+inline constexpr PointBlock kPointBlock = point_block(Type);
 
 constexpr bool whole_elements(int32_t type) {
   return kPointBlockSizes[type] % static_cast<uint32_t>(kClassPoints[type]) == 0;
@@ -112,11 +118,12 @@ static_assert(whole_elements(1) && whole_elements(2) && whole_elements(3) && who
                   whole_elements(8) && whole_elements(9),
               "a block must hold whole elements");
 
-// The table entry of a run-time element type; all zero outside 1 to 9.
-constexpr PointBlock point_block(int32_t type) {
-  if (!is_solid_class(type)) return PointBlock{0, 0, 0};
-  return PointBlock{kClassNodes[type], kClassPoints[type], kPointBlockSizes[type]};
+namespace detail {
+template <class F, int32_t... T>
+bool for_element_type(int32_t type, F& f, std::integer_sequence<int32_t, T...>) {
+  return ((type == T + 1 ? (f(std::integral_constant<int32_t, T + 1>{}), true) : false) || ...);
 }
+}  // namespace detail
 
 // Calls f(std::integral_constant<int32_t, type>{}) for an element type of 1
 // to 9, so that f can pick its template instance; any other value calls
@@ -124,10 +131,7 @@ constexpr PointBlock point_block(int32_t type) {
 // dispatch still runs its check.
 template <class F>
 bool for_element_type(int32_t type, F&& f) {
-  return [&]<int32_t... T>(std::integer_sequence<int32_t, T...>) {
-    return ((type == T + 1 ? (f(std::integral_constant<int32_t, T + 1>{}), true) : false) || ...);
-  }
-  (std::make_integer_sequence<int32_t, kSolidClassCount>{});
+  return detail::for_element_type(type, f, std::make_integer_sequence<int32_t, kSolidClassCount>{});
 }
 
 }  // namespace launch
