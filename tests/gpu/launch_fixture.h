@@ -9,7 +9,7 @@
 #include "device/device_test_support.h"
 #include "gpu/gpu_error.h"
 
-class LaunchTest : public HostDeviceTest {
+class GpuLaunchFixture : public HostDeviceTest {
  public:
   // Runs `action` and returns what it wrote to standard error.
   template <class F>

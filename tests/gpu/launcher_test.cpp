@@ -15,6 +15,8 @@
 
 namespace {
 
+class LauncherTest : public GpuLaunchFixture {};
+
 using launcher_test::kGrid;
 using launcher_test::kLaunched;
 using launcher_test::kWrote;
@@ -32,7 +34,7 @@ CountRun count_threads(uint64_t n, uint32_t block, cudaStream_t stream = nullptr
   DeviceArray<unsigned> counters(std::vector<unsigned>(launcher_test::kCounters, 0u));
   DeviceArray<int> out(std::vector<int>(n + kSpare, 0));
   CountRun run;
-  run.errors = LaunchTest::stderr_of(
+  run.errors = GpuLaunchFixture::stderr_of(
       [&] { launcher_test::launch_count_threads(n, block, stream, counters.get(), out.get()); });
   run.counters = counters.read();
   run.out = out.read();
@@ -45,7 +47,7 @@ struct GridCase {
   unsigned blocks;
 };
 
-TEST_F(LaunchTest, GridIsCeilOfCountOverBlockAndSurplusThreadsDoNothing) {
+TEST_F(LauncherTest, GridIsCeilOfCountOverBlockAndSurplusThreadsDoNothing) {
   const GridCase cases[] = {
       {1, 256, 1},    {255, 256, 1},  {256, 256, 1}, {257, 256, 2},
       {1000, 192, 6}, {4097, 512, 9}, {3, 1, 3},
@@ -63,7 +65,7 @@ TEST_F(LaunchTest, GridIsCeilOfCountOverBlockAndSurplusThreadsDoNothing) {
   }
 }
 
-TEST_F(LaunchTest, CountZeroLaunchesNothingAndLeavesNoError) {
+TEST_F(LauncherTest, CountZeroLaunchesNothingAndLeavesNoError) {
   const CountRun run = count_threads(0, 256);
   EXPECT_EQ(run.counters[kLaunched], 0u);
   EXPECT_EQ(run.errors, "");
@@ -71,7 +73,7 @@ TEST_F(LaunchTest, CountZeroLaunchesNothingAndLeavesNoError) {
   EXPECT_EQ(cudaGetLastError(), cudaSuccess);
 }
 
-TEST_F(LaunchTest, LaunchRunsOnTheGivenStream) {
+TEST_F(LauncherTest, LaunchRunsOnTheGivenStream) {
   cudaStream_t stream = nullptr;
   ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
   const CountRun run = count_threads(700, 128, stream);
@@ -79,7 +81,7 @@ TEST_F(LaunchTest, LaunchRunsOnTheGivenStream) {
   EXPECT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
-TEST_F(LaunchTest, FailedLaunchIsReportedOnceWithKernelTagAndLine) {
+TEST_F(LauncherTest, FailedLaunchIsReportedOnceWithKernelTagAndLine) {
   DeviceArray<unsigned> counters(std::vector<unsigned>(launcher_test::kCounters, 0u));
   DeviceArray<int> out(std::vector<int>(64, 0));
   int line = 0;
@@ -102,7 +104,7 @@ TEST_F(LaunchTest, FailedLaunchIsReportedOnceWithKernelTagAndLine) {
   EXPECT_EQ(second, "");
 }
 
-TEST_F(LaunchTest, WithAStopPendingTheLaunchRunsAndItsCheckReportsNothing) {
+TEST_F(LauncherTest, WithAStopPendingTheLaunchRunsAndItsCheckReportsNothing) {
   int device = -1;
   EXPECT_EQ(cudaGetDevice(&device), cudaSuccess);
   EXPECT_EQ(cudaSetDevice(99), cudaErrorInvalidDevice);  // leaves a last error
@@ -115,7 +117,7 @@ TEST_F(LaunchTest, WithAStopPendingTheLaunchRunsAndItsCheckReportsNothing) {
   EXPECT_TRUE(getPendingTermination());
 }
 
-TEST_F(LaunchTest, WithKernelSyncAFaultWhileRunningIsReportedAtItsOwnLaunch) {
+TEST_F(LauncherTest, WithKernelSyncAFaultWhileRunningIsReportedAtItsOwnLaunch) {
   debug_flags::setBits(debug_flags::kKernelSync);
   DeviceArray<unsigned> counters(std::vector<unsigned>(launcher_test::kCounters, 0u));
   DeviceArray<int> out(std::vector<int>(64, 0));
@@ -132,7 +134,7 @@ TEST_F(LaunchTest, WithKernelSyncAFaultWhileRunningIsReportedAtItsOwnLaunch) {
   EXPECT_TRUE(getPendingTermination());
 }
 
-TEST_F(LaunchTest, WithoutKernelSyncAFaultWhileRunningIsLeftForALaterCall) {
+TEST_F(LauncherTest, WithoutKernelSyncAFaultWhileRunningIsLeftForALaterCall) {
   DeviceArray<unsigned> counters(std::vector<unsigned>(launcher_test::kCounters, 0u));
   DeviceArray<int> out(std::vector<int>(64, 0));
   hostdev::fail_next_launch(cudaErrorIllegalAddress);
@@ -143,7 +145,7 @@ TEST_F(LaunchTest, WithoutKernelSyncAFaultWhileRunningIsLeftForALaterCall) {
   EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorIllegalAddress);
 }
 
-TEST_F(LaunchTest, RecordReachesTheConstantBlockAsyncOnTheStreamAndBlocking) {
+TEST_F(LauncherTest, RecordReachesTheConstantBlockAsyncOnTheStreamAndBlocking) {
   cudaStream_t stream = nullptr;
   ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
   const struct {
@@ -168,7 +170,7 @@ TEST_F(LaunchTest, RecordReachesTheConstantBlockAsyncOnTheStreamAndBlocking) {
   EXPECT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
-TEST_F(LaunchTest, FailedRecordCopySurfacesAtTheLaunchCheck) {
+TEST_F(LauncherTest, FailedRecordCopySurfacesAtTheLaunchCheck) {
   DeviceArray<double> out(std::vector<double>(10, 0.0));
   hostdev::fail_next_calls(cudaErrorInvalidSymbol);
   int line = 0;
@@ -183,7 +185,7 @@ TEST_F(LaunchTest, FailedRecordCopySurfacesAtTheLaunchCheck) {
   EXPECT_NE(errors.find("[13]."), std::string::npos) << errors;
 }
 
-TEST_F(LaunchTest, CachePreferenceIsChecked) {
+TEST_F(LauncherTest, CachePreferenceIsChecked) {
   EXPECT_EQ(stderr_of([] { launcher_test::prefer_l1_scaled(); }), "");
   EXPECT_FALSE(getPendingTermination());
   hostdev::fail_next_calls(cudaErrorInvalidDeviceFunction);
@@ -212,7 +214,7 @@ constexpr BlockRow kBlockTable[] = {
     {7, 6, 6, 348, 58},  {8, 18, 9, 288, 32},  {9, 40, 28, 224, 8},
 };
 
-TEST_F(LaunchTest, PointBlockTable) {
+TEST_F(LauncherTest, PointBlockTable) {
   for (const BlockRow& row : kBlockTable) {
     SCOPED_TRACE(row.type);
     const launch::PointBlock pb = launch::point_block(row.type);
@@ -226,7 +228,7 @@ TEST_F(LaunchTest, PointBlockTable) {
   EXPECT_EQ(launch::point_block(10).block, 0u);
 }
 
-TEST_F(LaunchTest, DispatchLaunchesTheInstanceOfTheElementType) {
+TEST_F(LauncherTest, DispatchLaunchesTheInstanceOfTheElementType) {
   constexpr uint64_t kElements = 25;
   for (const BlockRow& row : kBlockTable) {
     SCOPED_TRACE(row.type);
@@ -242,7 +244,7 @@ TEST_F(LaunchTest, DispatchLaunchesTheInstanceOfTheElementType) {
   }
 }
 
-TEST_F(LaunchTest, TypeOutsideOneToNineLaunchesNothingAndReportsNothing) {
+TEST_F(LauncherTest, TypeOutsideOneToNineLaunchesNothingAndReportsNothing) {
   for (const int32_t type : {0, 10, -1, 100}) {
     SCOPED_TRACE(type);
     DeviceArray<unsigned> out(std::vector<unsigned>(4, 0u));
@@ -255,7 +257,7 @@ TEST_F(LaunchTest, TypeOutsideOneToNineLaunchesNothingAndReportsNothing) {
   }
 }
 
-TEST_F(LaunchTest, CheckAfterTheDispatchRunsForATypeOutsideOneToNine) {
+TEST_F(LauncherTest, CheckAfterTheDispatchRunsForATypeOutsideOneToNine) {
   DeviceArray<unsigned> out(std::vector<unsigned>(4, 0u));
   EXPECT_EQ(cudaSetDevice(99), cudaErrorInvalidDevice);  // an error left by an earlier call
   const std::string errors =

@@ -16,6 +16,8 @@
 
 namespace {
 
+class VectorKernelsTest : public GpuLaunchFixture {};
+
 // The grid limit of a real device: every launcher takes its first rule.
 constexpr int64_t kLargeGrid = int64_t{1} << 31;
 
@@ -169,7 +171,7 @@ std::vector<VectorCase> vector_cases() {
 // last one, and a large one that spreads over all workers.
 constexpr uint64_t kCounts[] = {1, 7, 1000, 123457};
 
-TEST_F(LaunchTest, VectorLaunchersMatchPlainLoops) {
+TEST_F(VectorKernelsTest, VectorLaunchersMatchPlainLoops) {
   for (const VectorCase& c : vector_cases()) {
     for (const uint64_t n : kCounts) {
       SCOPED_TRACE(testing::Message() << c.check_text << " n " << n);
@@ -191,7 +193,7 @@ TEST_F(LaunchTest, VectorLaunchersMatchPlainLoops) {
   }
 }
 
-TEST_F(LaunchTest, AxpyIsOneFusedMultiplyAdd) {
+TEST_F(VectorKernelsTest, AxpyIsOneFusedMultiplyAdd) {
   // The reference above is std::fma; the separate product and sum differ
   // from it in enough elements that a non-fused kernel fails that test.
   const Arrays a(1000);
@@ -202,7 +204,7 @@ TEST_F(LaunchTest, AxpyIsOneFusedMultiplyAdd) {
   EXPECT_GT(differ, 10);
 }
 
-TEST_F(LaunchTest, VectorLaunchersLaunchNothingForCountZero) {
+TEST_F(VectorKernelsTest, VectorLaunchersLaunchNothingForCountZero) {
   for (const VectorCase& c : vector_cases()) {
     SCOPED_TRACE(c.check_text);
     const Arrays before(0);
@@ -220,7 +222,7 @@ TEST_F(LaunchTest, VectorLaunchersLaunchNothingForCountZero) {
   }
 }
 
-TEST_F(LaunchTest, VectorLaunchChecksNameTheirKernelAndUnit) {
+TEST_F(VectorKernelsTest, VectorLaunchChecksNameTheirKernelAndUnit) {
   for (const VectorCase& c : vector_cases()) {
     SCOPED_TRACE(c.check_text);
     setPendingTermination(false);
@@ -236,7 +238,7 @@ TEST_F(LaunchTest, VectorLaunchChecksNameTheirKernelAndUnit) {
   }
 }
 
-TEST_F(LaunchTest, SubtractMapsAMissingEntryToTheReplacement) {
+TEST_F(VectorKernelsTest, SubtractMapsAMissingEntryToTheReplacement) {
   DeviceArray<int> list(std::vector<int>{1, 0, 5, 0, 2});
   kernelSubstractInt(list.get(), 1, 1, 0, 77, 5);
   EXPECT_EQ(list.read(), (std::vector<int>{0, 77, 4, 77, 1}));
@@ -248,7 +250,7 @@ struct AddBlockCase {
   vec_ops::AddBlock choice;
 };
 
-TEST_F(LaunchTest, VectorAddDoubleBlockGrowsWithTheCountAgainstTheGridLimit) {
+TEST_F(VectorKernelsTest, VectorAddDoubleBlockGrowsWithTheCountAgainstTheGridLimit) {
   constexpr int64_t g = 3;
   const AddBlockCase cases[] = {
       {g, 1, {128, false}},
@@ -270,7 +272,7 @@ TEST_F(LaunchTest, VectorAddDoubleBlockGrowsWithTheCountAgainstTheGridLimit) {
 // Sums at the block-choice boundaries with a small grid limit, the safe
 // instance included; n = 512 G + 4 is not a multiple of 6, its last thread
 // adds the four elements left.
-TEST_F(LaunchTest, VectorAddDoubleSumsAtEveryBlockChoice) {
+TEST_F(VectorKernelsTest, VectorAddDoubleSumsAtEveryBlockChoice) {
   constexpr int64_t g = 3;
   for (const uint64_t n : {uint64_t{128 * g}, uint64_t{256 * g}, uint64_t{512 * g},
                            uint64_t{512 * g + 4}, uint64_t{6000 * g}}) {
@@ -287,7 +289,7 @@ TEST_F(LaunchTest, VectorAddDoubleSumsAtEveryBlockChoice) {
   }
 }
 
-TEST_F(LaunchTest, VectorAddDoubleChecksNameTheSafeInstance) {
+TEST_F(VectorKernelsTest, VectorAddDoubleChecksNameTheSafeInstance) {
   Arrays arrays(1536);
   DeviceArrays device(arrays);
   hostdev::fail_next_launch(cudaErrorLaunchOutOfResources);
@@ -298,7 +300,7 @@ TEST_F(LaunchTest, VectorAddDoubleChecksNameTheSafeInstance) {
       << errors;
 }
 
-TEST_F(LaunchTest, ReorderFromStrideFollowsItsFormula) {
+TEST_F(VectorKernelsTest, ReorderFromStrideFollowsItsFormula) {
   // a = 9 components of c = e = 50 items, and a start b past the first
   // position with c larger than e.
   const struct {
@@ -323,7 +325,7 @@ TEST_F(LaunchTest, ReorderFromStrideFollowsItsFormula) {
   }
 }
 
-TEST_F(LaunchTest, ReorderBlockIs256BelowItsLimit) {
+TEST_F(VectorKernelsTest, ReorderBlockIs256BelowItsLimit) {
   // N = a e < (256 G) / a gives 256, else 512.
   EXPECT_EQ(vec_ops::reorder_block(9, 9, 28), 256u);   // 252 < 2304 / 9 = 256
   EXPECT_EQ(vec_ops::reorder_block(9, 9, 29), 512u);   // 261
@@ -421,7 +423,7 @@ constexpr SpmvCase kSpmvCases[] = {
     {37, 3, false},        {503, 50, false},       {503, 1, false},
 };
 
-TEST_F(LaunchTest, SparseProductEqualsTheDenseProduct) {
+TEST_F(VectorKernelsTest, SparseProductEqualsTheDenseProduct) {
   for (const SpmvCase& c : kSpmvCases) {
     for (const bool dyadic : {true, false}) {
       SCOPED_TRACE(testing::Message()
@@ -457,7 +459,7 @@ TEST_F(LaunchTest, SparseProductEqualsTheDenseProduct) {
   }
 }
 
-TEST_F(LaunchTest, SparseProductChecksNameTheirKernelAndUnit) {
+TEST_F(VectorKernelsTest, SparseProductChecksNameTheirKernelAndUnit) {
   const Csr m = random_csr(20, 20, 3, true);
   const std::vector<double> x = node_vector(20, 4, true);
   DeviceArray<float> values(m.values);
@@ -480,7 +482,7 @@ TEST_F(LaunchTest, SparseProductChecksNameTheirKernelAndUnit) {
   }
 }
 
-TEST_F(LaunchTest, SparseProductOfNoRowsWritesNothing) {
+TEST_F(VectorKernelsTest, SparseProductOfNoRowsWritesNothing) {
   const Csr m = random_csr(1, 1, 3, true);
   DeviceArray<float> values(m.values);
   DeviceArray<int> row_start(m.row_start);
