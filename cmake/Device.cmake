@@ -1,8 +1,9 @@
 # Device path. The device sources (cuda_src/*.cu) join kestrom_core: compiled
 # by nvcc with the CUDA runtime in the cuda build (KESTROM_DEVICE=cuda), or as
 # C++ against the host device runtime (inc/device, src/gpu/device_*.cpp)
-# otherwise. The host build also compiles the device test kernels with nvcc
-# for one target when nvcc is found, so that both builds keep compiling.
+# otherwise. The host build also compiles the device sources and the device
+# test kernels with nvcc for one target when nvcc is found, so that both
+# builds keep compiling.
 
 find_package(Boost 1.74 REQUIRED COMPONENTS context)
 target_link_libraries(kestrom_core PUBLIC Boost::context)
@@ -17,7 +18,7 @@ file(GLOB KESTROM_DEVICE_CHECK_SOURCES CONFIGURE_DEPENDS
 file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/inc/numerics.h ${CMAKE_SOURCE_DIR}/inc/device/*.h
      ${CMAKE_SOURCE_DIR}/inc/solid_kernels.h ${CMAKE_SOURCE_DIR}/inc/solid_traits.h
-     ${CMAKE_SOURCE_DIR}/inc/element_classes.h
+     ${CMAKE_SOURCE_DIR}/inc/element_classes.h ${CMAKE_SOURCE_DIR}/inc/gpu/*.h
      ${CMAKE_SOURCE_DIR}/tests/*/kernels/*.h ${CMAKE_SOURCE_DIR}/src/materials/*.h
      ${CMAKE_SOURCE_DIR}/src/materials/models/*.h)
 
@@ -53,16 +54,22 @@ if(KESTROM_DEVICE_SOURCES)
   target_sources(kestrom_core PRIVATE ${KESTROM_DEVICE_SOURCES})
 endif()
 
-option(KESTROM_NVCC_CHECK "Compile the device test kernels with nvcc (sm_80) when found" ON)
+option(KESTROM_NVCC_CHECK
+       "Compile the device sources and test kernels with nvcc (sm_80) when found" ON)
 find_program(KESTROM_NVCC nvcc HINTS /usr/local/cuda/bin)
-if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND KESTROM_DEVICE_CHECK_SOURCES)
+set(_kestrom_nvcc_sources ${KESTROM_DEVICE_SOURCES} ${KESTROM_DEVICE_CHECK_SOURCES})
+if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND _kestrom_nvcc_sources)
   set(_kestrom_nvcc_objects)
   set(_kestrom_nvcc_launcher)
   if(CCACHE_PROGRAM)
     set(_kestrom_nvcc_launcher ${CCACHE_PROGRAM})
   endif()
-  foreach(cu ${KESTROM_DEVICE_CHECK_SOURCES})
-    get_filename_component(name ${cu} NAME_WE)
+  foreach(cu ${_kestrom_nvcc_sources})
+    # Objects named by the source's folder and name (cuda_src/x.cu gives
+    # cuda_src_x.o), so that equal names in two folders do not collide.
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${cu})
+    string(REGEX REPLACE "\\.cu$" "" rel ${rel})
+    string(REPLACE "/" "_" name ${rel})
     set(obj ${CMAKE_BINARY_DIR}/nvcc_check/${name}.o)
     add_custom_command(
       OUTPUT ${obj}

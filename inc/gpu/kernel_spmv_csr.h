@@ -1,0 +1,55 @@
+// Product of a compressed-row sparse matrix with a node vector
+// (cuda_src/kernel_spmv_csr.cu), for the conjugate-gradient solve. Rows are
+// nodes; x and y hold three doubles per node; values are single precision,
+// widened in the multiply; indices are zero-based. Row r gives
+// y[3r + d] = sum over its entries k of double(values[k]) * x[3 column[k] + d].
+#pragma once
+
+#include <cstdint>
+
+#include "device/qualifiers.h"
+
+// n = 3 * rows; maxGrid: the device's largest grid x-dimension. Runs on the
+// default stream.
+void kernelSparseMatrixVectorMultCSR(const float* values, const int* rowStart, const int* column,
+                                     const double* x, double* y, int64_t maxGrid, unsigned n);
+
+namespace spmv {
+
+// The vector kernel: blocks of 10 warps, one warp per row.
+inline constexpr uint32_t kVectorBlock = 320;
+inline constexpr uint32_t kWarpsPerBlock = kVectorBlock / 32;
+// Each lane's partial sums per component, padded by half a warp.
+inline constexpr uint32_t kVectorShared = kVectorBlock + 16;
+// The scalar kernel: one thread per row.
+inline constexpr uint32_t kScalarBlock = 224;
+
+// The vector kernel serves fewer rows than maxGrid * 10.
+constexpr bool use_vector_kernel(int64_t maxGrid, uint64_t rows) {
+  return maxGrid > 0 && rows < static_cast<uint64_t>(maxGrid) * kWarpsPerBlock;
+}
+
+// Adds the entries first, first + step, ... below last of one row to the
+// three component sums.
+KESTROM_HD inline void csr_row_sum(int first, int last, int step, const float* values,
+                                   const int* column, const double* x, double sum[3]) {
+  for (int k = first; k < last; k += step) {
+    const double v = static_cast<double>(values[k]);
+    const int64_t c = 3 * static_cast<int64_t>(column[k]);
+    sum[0] += v * x[c];
+    sum[1] += v * x[c + 1];
+    sum[2] += v * x[c + 2];
+  }
+}
+
+// Row `row` of the product in entry order (the scalar kernel's thread).
+KESTROM_HD inline void csr_row_product(uint64_t row, const float* values, const int* rowStart,
+                                       const int* column, const double* x, double* y) {
+  double sum[3] = {0.0, 0.0, 0.0};
+  csr_row_sum(rowStart[row], rowStart[row + 1], 1, values, column, x, sum);
+  y[3 * row] = sum[0];
+  y[3 * row + 1] = sum[1];
+  y[3 * row + 2] = sum[2];
+}
+
+}  // namespace spmv
