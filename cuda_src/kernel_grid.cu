@@ -2,6 +2,11 @@
 #include "device/device.h"
 #include "gpu/grid_hash.h"
 #include "gpu/kernel_grid.h"
+#include "gpu/launcher.h"
+
+namespace {
+constexpr const char* kTag = "cuda_src/kernel_grid";
+}
 
 namespace grid {
 
@@ -32,11 +37,11 @@ __global__ void kernel_find_cell_start(uint32_t* cellStart, uint32_t* cellEnd, c
 }
 
 template <uint32_t Kind>
-void launchHash(dim3 blocks, cudaStream_t stream, uint32_t* hash, uint32_t* index,
+void launchHash(const launch::Site& site, cudaStream_t stream, uint32_t* hash, uint32_t* index,
                 const float4* positions, const uint32_t* ids, float3 lower, float3 upper,
                 float3 cellSize, uint3 cells, const HashCriterion& criterion, uint32_t n) {
-  KESTROM_LAUNCH(blocks, kBlockSize, 0, stream, kernel_calculate_hash<Kind>)
-  (hash, index, positions, ids, lower, upper, cellSize, cells, criterion, n);
+  launch::run<kernel_calculate_hash<Kind>>(site, n, kBlockSize, stream, hash, index, positions, ids,
+                                           lower, upper, cellSize, cells, criterion, n);
 }
 
 }  // namespace grid
@@ -46,36 +51,30 @@ void kernelGridCalculateHash(uint32_t* hash, uint32_t* index, const float4* posi
                              const uint32_t* ids, float3 lower, float3 upper, float3 cellSize,
                              uint3 cells, HashCriterion criterion, uint32_t n,
                              cudaStream_t stream) {
-  if (n > 0) {
-    const dim3 blocks((n + grid::kBlockSize - 1) / grid::kBlockSize);
-    switch (criterion.kind) {
-      case 1:
-        grid::launchHash<1>(blocks, stream, hash, index, positions, ids, lower, upper, cellSize,
-                            cells, criterion, n);
-        break;
-      case 2:
-        grid::launchHash<2>(blocks, stream, hash, index, positions, ids, lower, upper, cellSize,
-                            cells, criterion, n);
-        break;
-      case 3:
-        grid::launchHash<3>(blocks, stream, hash, index, positions, ids, lower, upper, cellSize,
-                            cells, criterion, n);
-        break;
-      default:
-        grid::launchHash<0>(blocks, stream, hash, index, positions, ids, lower, upper, cellSize,
-                            cells, criterion, n);
-        break;
-    }
+  const launch::Site site{"kernel_calculate_hash", kTag, __LINE__};
+  switch (criterion.kind) {
+    case 1:
+      grid::launchHash<1>(site, stream, hash, index, positions, ids, lower, upper, cellSize, cells,
+                          criterion, n);
+      break;
+    case 2:
+      grid::launchHash<2>(site, stream, hash, index, positions, ids, lower, upper, cellSize, cells,
+                          criterion, n);
+      break;
+    case 3:
+      grid::launchHash<3>(site, stream, hash, index, positions, ids, lower, upper, cellSize, cells,
+                          criterion, n);
+      break;
+    default:
+      grid::launchHash<0>(site, stream, hash, index, positions, ids, lower, upper, cellSize, cells,
+                          criterion, n);
+      break;
   }
-  __checkMsg("kernel_calculate_hash", "cuda_src/kernel_grid", __LINE__);
 }
 
 void kernelGridFindCellStart(uint32_t* cellStart, uint32_t* cellEnd, const uint32_t* hash,
                              uint32_t n, cudaStream_t stream) {
-  if (n > 0) {
-    const dim3 blocks((n + grid::kBlockSize - 1) / grid::kBlockSize);
-    KESTROM_LAUNCH_BARRIER(blocks, grid::kBlockSize, 0, stream, grid::kernel_find_cell_start)
-    (cellStart, cellEnd, hash, n);
-  }
-  __checkMsg("kernel_find_cell_start", "cuda_src/kernel_grid", __LINE__);
+  launch::run_barrier<grid::kernel_find_cell_start>({"kernel_find_cell_start", kTag, __LINE__}, n,
+                                                    grid::kBlockSize, stream, cellStart, cellEnd,
+                                                    hash, n);
 }
