@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_threads.h"
 #include "device/device.h"
 
 namespace {
@@ -45,18 +46,6 @@ void plain_loop(int n, double a, const double* x, double* y) {
   for (int i = 0; i < n; ++i) saxpy_body(i, a, x, y);
 }
 
-// Thread count of the run: the benchmark's second argument, 0 for all cores.
-class Threads {
- public:
-  explicit Threads(int64_t count) : saved_(omp_get_max_threads()) {
-    omp_set_num_threads(count > 0 ? static_cast<int>(count) : omp_get_num_procs());
-  }
-  ~Threads() { omp_set_num_threads(saved_); }
-
- private:
-  int saved_;
-};
-
 struct Arrays {
   explicit Arrays(int n) : n(n) {
     cudaMalloc(reinterpret_cast<void**>(&x), sizeof(double) * n);
@@ -73,12 +62,6 @@ struct Arrays {
   double* x = nullptr;
   double* y = nullptr;
 };
-
-double seconds_of(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The plain OpenMP loop, the kernel in the index-loop form and the kernel
 // with a per-thread index, run one after the other in every iteration; the

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_threads.h"
 #include "gpu/kernel_vector_operations.h"
 #include "gpu/launcher.h"
 
@@ -24,25 +25,6 @@ __global__ void kernel_empty(uint64_t n, int* sink) {
   KESTROM_THREAD_INDEX(i, n) {
     if (i == n) *sink = 1;  // never: keeps the loop
   }
-}
-
-// Thread count of the run: 0 for all cores.
-class Threads {
- public:
-  explicit Threads(int64_t count) : saved_(omp_get_max_threads()) {
-    omp_set_num_threads(count > 0 ? static_cast<int>(count) : omp_get_num_procs());
-  }
-  ~Threads() { omp_set_num_threads(saved_); }
-
- private:
-  int saved_;
-};
-
-template <class F>
-double seconds_of(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One launch of blocks of 256 threads that do nothing, with its check,

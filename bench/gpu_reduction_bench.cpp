@@ -20,28 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench_threads.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_reduction.h"
 
 namespace {
-
-class Threads {
- public:
-  explicit Threads(int64_t count) : saved_(omp_get_max_threads()) {
-    omp_set_num_threads(count > 0 ? static_cast<int>(count) : omp_get_num_procs());
-  }
-  ~Threads() { omp_set_num_threads(saved_); }
-
- private:
-  int saved_;
-};
-
-template <class F>
-double secondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 template <class T>
 T* deviceCopy(const std::vector<T>& values) {
@@ -70,9 +53,9 @@ void BM_DoubleSum(benchmark::State& state) {
   for (auto _ : state) {
     double a = 0.0;
     double b = 0.0;
-    loop = std::min(loop, secondsOf([&] { a = loopSum(values.data(), n); }));
+    loop = std::min(loop, seconds_of([&] { a = loopSum(values.data(), n); }));
     launcher =
-        std::min(launcher, secondsOf([&] {
+        std::min(launcher, seconds_of([&] {
                    b = kernelReductionDoubleAdd(device, static_cast<uint64_t>(n), pool, nullptr);
                  }));
     benchmark::DoNotOptimize(a);
@@ -120,7 +103,7 @@ void BM_KeySort(benchmark::State& state) {
     state.PauseTiming();
     reload();
     state.ResumeTiming();
-    best[which] = std::min(best[which], secondsOf(run));
+    best[which] = std::min(best[which], seconds_of(run));
   };
   for (auto _ : state) {
     time(0, [&] { std::sort(hf.begin(), hf.end()); });
