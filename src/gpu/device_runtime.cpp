@@ -381,15 +381,16 @@ cudaError_t cudaGetDevice(int* device) {
 
 namespace {
 
-void fill_properties(cudaDeviceProp& p, int device) {
+DeviceSettings settings_of(int device) {
   Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  return rt.devices[static_cast<std::size_t>(device)].settings;
+}
+
+void fill_properties(cudaDeviceProp& p, int device) {
   std::memset(&p, 0, sizeof p);
   std::snprintf(p.name, sizeof p.name, "Host device %d (CPU emulation)", device);
-  DeviceSettings settings;
-  {
-    std::lock_guard<std::mutex> guard(rt.lock);
-    settings = rt.devices[static_cast<std::size_t>(device)].settings;
-  }
+  const DeviceSettings settings = settings_of(device);
   p.totalGlobalMem = settings.quota;
   p.sharedMemPerBlock = 48 * 1024;
   p.regsPerBlock = 65536;
@@ -440,12 +441,7 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) 
   if (!valid_device(device)) return finish(cudaErrorInvalidDevice);
   cudaDeviceProp p;
   fill_properties(p, device);
-  DeviceSettings settings;
-  {
-    Runtime& rt = runtime();
-    std::lock_guard<std::mutex> guard(rt.lock);
-    settings = rt.devices[static_cast<std::size_t>(device)].settings;
-  }
+  const DeviceSettings settings = settings_of(device);
   switch (attr) {
     case cudaDevAttrMaxThreadsPerBlock:
       *value = p.maxThreadsPerBlock;

@@ -1,5 +1,7 @@
 // GPU worker threads: queue order, device per thread, the kept first error
-// and its report.
+// and its report, on the host device.
+#if !defined(KESTROM_DEVICE_CUDA)
+
 #include "gpu/thread_worker.h"
 
 #include <gtest/gtest.h>
@@ -271,3 +273,5 @@ TEST_F(ThreadWorkerTest, ConcurrentCallersEachWaitForTheirOwnJob) {
 }
 
 }  // namespace
+
+#endif  // !KESTROM_DEVICE_CUDA
