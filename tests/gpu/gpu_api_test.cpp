@@ -504,9 +504,14 @@ TEST_F(GpuDeviceSelection, AlignmentOfTheLastMatchingRecordAndUnchangedWithoutOn
 }
 
 TEST_F(GpuDeviceSelection, FailedSelectionIsReportedWithThisUnitsTag) {
+  setDevicePlannerData({}, {plan_of(0, 512), plan_of(3, 8192)});
+  setDevice(0);
   testing::internal::CaptureStderr();
   setDevice(3);  // one device only
   testing::internal::GetCapturedStderr();
+  // The thread stays on its device, whose alignment its blocks still count.
+  __allocDevice(1, 4, kTag, 1);
+  EXPECT_EQ(alloct::list_device_ptr.back().size, 512u);
   EXPECT_TRUE(getPendingTermination());
   EXPECT_THAT(log(), MatchesRegex("\n\\[ CUDA FUNCTION ERROR \\]\n\n  CUDA error in file "
                                   "\\[src/gpu_api\\], line [0-9]+ : invalid device ordinal "

@@ -450,15 +450,19 @@ void setDevice(int device) {
     __gpuErrorCheck(cudaGetDevice(&runtime_device), kTag, __LINE__);
     current_device = runtime_device;
   }
+  if (device != current_device) {
+    const cudaError_t result = cudaSetDevice(device);
+    __gpuErrorCheck(result, kTag, __LINE__);
+    // A failed switch leaves the thread on its device and that device's
+    // alignment.
+    if (result != cudaSuccess) return;
+    current_device = device;
+  }
   // The alignment is looked up on every call, so that a thread's first
   // device gets it even when the runtime had already made it current.
   for (const DevicePlan& plan : devp_all_devices) {
     if (plan.device == device) current_mem_alignment = plan.alignment;
   }
-  if (device == current_device) return;
-  const cudaError_t result = cudaSetDevice(device);
-  __gpuErrorCheck(result, kTag, __LINE__);
-  if (result == cudaSuccess) current_device = device;
 }
 
 void setReservedSize(uint64_t mb) {
