@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/algorithms.h"
+#include "gpu/device_handler.h"
 #include "gpu/gpu_api_test_support.h"
 
 namespace {
@@ -489,6 +490,22 @@ TEST_F(GpuDeviceSelection, EachThreadCountsWithItsOwnDevicesAlignment) {
   EXPECT_EQ(alloct::list_device_ptr.back().size, 512u);
   __freeDevice(block, kTag, 4);
   EXPECT_EQ(getUsedMemory(), 0u);
+}
+
+TEST_F(GpuDeviceSelection, SelectionFollowsTheRuntimeAfterDiscoveryVisitedEveryDevice) {
+  gpu_test::reset_layer(3);
+  setDevice(1);
+  // Discovery makes each device current in turn through the runtime.
+  std::vector<DevicePlan> devices;
+  DeviceHandler().getAllDevices(devices);
+  ASSERT_EQ(devices.size(), 3u);
+  for (const int device : {1, 1, 0}) {
+    setDevice(device);
+    int current = -1;
+    cudaGetDevice(&current);
+    EXPECT_EQ(current, device);
+  }
+  EXPECT_FALSE(getPendingTermination());
 }
 
 TEST_F(GpuDeviceSelection, AlignmentOfTheLastMatchingRecordAndUnchangedWithoutOne) {

@@ -445,11 +445,12 @@ uint64_t getUsedMemoryModule(std::string_view tag) {
 }
 
 void setDevice(int device) {
-  if (current_device == -1) {
-    int runtime_device = 0;
-    __gpuErrorCheck(cudaGetDevice(&runtime_device), kTag, __LINE__);
-    current_device = runtime_device;
-  }
+  // The thread's device is read from the runtime on every call: code that
+  // switches through the runtime itself (device discovery visits every
+  // device) must not leave a remembered device that skips a needed switch.
+  int runtime_device = -1;
+  __gpuErrorCheck(cudaGetDevice(&runtime_device), kTag, __LINE__);
+  current_device = runtime_device;
   if (device != current_device) {
     const cudaError_t result = cudaSetDevice(device);
     __gpuErrorCheck(result, kTag, __LINE__);
