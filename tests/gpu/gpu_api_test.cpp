@@ -342,6 +342,24 @@ TEST_F(GpuPageLock, SameArrayIsRegisteredOnce) {
   EXPECT_FALSE(getPendingTermination());  // a second registration would have failed
 }
 
+// An empty array of the solver core (no entries, or no address at all) has
+// nothing to page-lock: the run goes on.
+TEST_F(GpuPageLock, EmptyArrayIsLeftAlone) {
+  std::vector<double> array(4);
+  struct Case {
+    void* pointer;
+    uint64_t count;
+  };
+  const Case cases[] = {{array.data(), 0}, {nullptr, 0}, {nullptr, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    __pageLockMemory(c.pointer, c.count, sizeof(double), kTag, 1);
+    EXPECT_TRUE(alloct::list_page_locked.empty());
+    EXPECT_FALSE(getPendingTermination());
+    EXPECT_EQ(log(), "");
+  }
+}
+
 TEST_F(GpuPageLock, WorkersLockingTheSameArrayTogetherRegisterItOnce) {
   std::vector<float> array(4096);
   std::vector<std::thread> workers;

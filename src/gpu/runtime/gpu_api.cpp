@@ -397,9 +397,11 @@ void __setArrayValueAsync(int value, uint64_t count, int size, void* pointer, cu
 
 void __pageLockMemory(void* pointer, uint64_t count, int size, const char* file, int line) {
   if (debug_flags::getFlag(debug_flags::kPinnedDisabled)) return;
+  // An empty array has nothing to lock (the runtime refuses an empty range).
+  const uint64_t bytes = bytes_of(count, size);
+  if (pointer == nullptr || bytes == 0) return;
   std::lock_guard<std::mutex> guard(mtx);
   if (alloct::pageLockedFindPtr(pointer)) return;
-  const uint64_t bytes = bytes_of(count, size);
   const cudaError_t result = cudaHostRegister(pointer, bytes, cudaHostRegisterPortable);
   __gpuErrorCheck(result, file, line);
   // A range that failed to register is not page-locked: it is not listed.
