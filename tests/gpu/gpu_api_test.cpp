@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/algorithms.h"
+#include "gpu/device_handler.h"
 #include "gpu/gpu_api_test_support.h"
 
 namespace {
@@ -341,6 +342,24 @@ TEST_F(GpuPageLock, SameArrayIsRegisteredOnce) {
   EXPECT_FALSE(getPendingTermination());  // a second registration would have failed
 }
 
+// An empty array of the solver core (no entries, or no address at all) has
+// nothing to page-lock: the run goes on.
+TEST_F(GpuPageLock, EmptyArrayIsLeftAlone) {
+  std::vector<double> array(4);
+  struct Case {
+    void* pointer;
+    uint64_t count;
+  };
+  const Case cases[] = {{array.data(), 0}, {nullptr, 0}, {nullptr, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    __pageLockMemory(c.pointer, c.count, sizeof(double), kTag, 1);
+    EXPECT_TRUE(alloct::list_page_locked.empty());
+    EXPECT_FALSE(getPendingTermination());
+    EXPECT_EQ(log(), "");
+  }
+}
+
 TEST_F(GpuPageLock, WorkersLockingTheSameArrayTogetherRegisterItOnce) {
   std::vector<float> array(4096);
   std::vector<std::thread> workers;
@@ -491,6 +510,22 @@ TEST_F(GpuDeviceSelection, EachThreadCountsWithItsOwnDevicesAlignment) {
   EXPECT_EQ(getUsedMemory(), 0u);
 }
 
+TEST_F(GpuDeviceSelection, SelectionFollowsTheRuntimeAfterDiscoveryVisitedEveryDevice) {
+  gpu_test::reset_layer(3);
+  setDevice(1);
+  // Discovery makes each device current in turn through the runtime.
+  std::vector<DevicePlan> devices;
+  DeviceHandler().getAllDevices(devices);
+  ASSERT_EQ(devices.size(), 3u);
+  for (const int device : {1, 1, 0}) {
+    setDevice(device);
+    int current = -1;
+    cudaGetDevice(&current);
+    EXPECT_EQ(current, device);
+  }
+  EXPECT_FALSE(getPendingTermination());
+}
+
 TEST_F(GpuDeviceSelection, AlignmentOfTheLastMatchingRecordAndUnchangedWithoutOne) {
   gpu_test::reset_layer(2);
   setDevicePlannerData({}, {plan_of(0, 256), plan_of(0, 1024), plan_of(1, 4096)});
@@ -504,9 +539,14 @@ TEST_F(GpuDeviceSelection, AlignmentOfTheLastMatchingRecordAndUnchangedWithoutOn
 }
 
 TEST_F(GpuDeviceSelection, FailedSelectionIsReportedWithThisUnitsTag) {
+  setDevicePlannerData({}, {plan_of(0, 512), plan_of(3, 8192)});
+  setDevice(0);
   testing::internal::CaptureStderr();
   setDevice(3);  // one device only
   testing::internal::GetCapturedStderr();
+  // The thread stays on its device, whose alignment its blocks still count.
+  __allocDevice(1, 4, kTag, 1);
+  EXPECT_EQ(alloct::list_device_ptr.back().size, 512u);
   EXPECT_TRUE(getPendingTermination());
   EXPECT_THAT(log(), MatchesRegex("\n\\[ CUDA FUNCTION ERROR \\]\n\n  CUDA error in file "
                                   "\\[src/gpu_api\\], line [0-9]+ : invalid device ordinal "

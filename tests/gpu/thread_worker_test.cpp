@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 
 namespace {
@@ -95,6 +96,39 @@ TEST_F(ThreadWorkerTest, DefaultDeviceIsReportedAsDeviceZero) {
   int device = -1;
   EXPECT_EQ(worker.call([&device] { return cudaGetDevice(&device); }), 0);
   EXPECT_EQ(device, 0);
+}
+
+// A job's device allocation counts for at least the alignment of the
+// worker's device, as one on a thread that selected it with setDevice does.
+TEST_F(ThreadWorkerTest, JobsCountDeviceBlocksWithTheAlignmentOfTheWorkersDevice) {
+  struct Case {
+    int device;
+    uint64_t alignment;  // of the device the worker ends up on
+  };
+  const Case cases[] = {{1, 1024}, {2, 2048}, {-1, 512}};
+  gpu_api::resetForTesting();
+  std::vector<DevicePlan> devices(3);
+  for (int d = 0; d < 3; ++d) {
+    devices[d].device = d;
+    devices[d].alignment = uint64_t{512} << d;
+  }
+  setDevicePlannerData(devices, devices);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    ThreadWorker worker(c.device);
+    uint64_t counted = 0;
+    EXPECT_EQ(worker.call([&counted] {
+      void* block = __allocDevice(1, 4, "src/element_processing", 1);
+      counted = alloct::list_device_ptr.back().size;
+      __freeDevice(block, "src/element_processing", 2);
+      return cudaSuccess;
+    }),
+              0);
+    EXPECT_EQ(counted, c.alignment);
+    EXPECT_EQ(getUsedMemory(), 0u);
+  }
+  EXPECT_FALSE(getPendingTermination());
+  gpu_api::resetForTesting();
 }
 
 TEST_F(ThreadWorkerTest, JobsRunInQueueOrderOnTheWorkerWithItsDeviceCurrent) {

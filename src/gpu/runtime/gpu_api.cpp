@@ -397,9 +397,11 @@ void __setArrayValueAsync(int value, uint64_t count, int size, void* pointer, cu
 
 void __pageLockMemory(void* pointer, uint64_t count, int size, const char* file, int line) {
   if (debug_flags::getFlag(debug_flags::kPinnedDisabled)) return;
+  // An empty array has nothing to lock (the runtime refuses an empty range).
+  const uint64_t bytes = bytes_of(count, size);
+  if (pointer == nullptr || bytes == 0) return;
   std::lock_guard<std::mutex> guard(mtx);
   if (alloct::pageLockedFindPtr(pointer)) return;
-  const uint64_t bytes = bytes_of(count, size);
   const cudaError_t result = cudaHostRegister(pointer, bytes, cudaHostRegisterPortable);
   __gpuErrorCheck(result, file, line);
   // A range that failed to register is not page-locked: it is not listed.
@@ -445,20 +447,25 @@ uint64_t getUsedMemoryModule(std::string_view tag) {
 }
 
 void setDevice(int device) {
-  if (current_device == -1) {
-    int runtime_device = 0;
-    __gpuErrorCheck(cudaGetDevice(&runtime_device), kTag, __LINE__);
-    current_device = runtime_device;
+  // The thread's device is read from the runtime on every call: code that
+  // switches through the runtime itself (device discovery visits every
+  // device) must not leave a remembered device that skips a needed switch.
+  int runtime_device = -1;
+  __gpuErrorCheck(cudaGetDevice(&runtime_device), kTag, __LINE__);
+  current_device = runtime_device;
+  if (device != current_device) {
+    const cudaError_t result = cudaSetDevice(device);
+    __gpuErrorCheck(result, kTag, __LINE__);
+    // A failed switch leaves the thread on its device and that device's
+    // alignment.
+    if (result != cudaSuccess) return;
+    current_device = device;
   }
   // The alignment is looked up on every call, so that a thread's first
   // device gets it even when the runtime had already made it current.
   for (const DevicePlan& plan : devp_all_devices) {
     if (plan.device == device) current_mem_alignment = plan.alignment;
   }
-  if (device == current_device) return;
-  const cudaError_t result = cudaSetDevice(device);
-  __gpuErrorCheck(result, kTag, __LINE__);
-  if (result == cudaSuccess) current_device = device;
 }
 
 void setReservedSize(uint64_t mb) {

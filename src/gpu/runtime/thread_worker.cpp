@@ -5,18 +5,32 @@
 #include <string_view>
 #include <utility>
 
+#include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 #include "util.h"
+
+namespace {
+
+// Once the runtime has made `device` current on the worker's thread, the
+// memory layer records it for that thread with its allocation alignment, so
+// that the jobs' device blocks count for that device's alignment. A failure
+// is left to the worker's own report.
+cudaError_t record_device(cudaError_t result, int device) {
+  if (result == cudaSuccess) setDevice(device);
+  return result;
+}
+
+}  // namespace
 
 ThreadWorker::ThreadWorker(int device, int, int*, int)
     : tag_file_("src/thread_worker"), tag_line_(__LINE__), thread_([this] { work(); }) {
   if (device == -1) {
     void* probe = nullptr;
     call([&probe] { return cudaMalloc(&probe, 4); });
-    call([&probe] { return cudaFree(probe); });
+    call([&probe] { return record_device(cudaFree(probe), 0); });
     device_ = 0;
   } else {
-    call([device] { return cudaSetDevice(device); });
+    call([device] { return record_device(cudaSetDevice(device), device); });
     device_ = device;
   }
 }
