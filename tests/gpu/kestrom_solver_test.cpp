@@ -318,11 +318,17 @@ TEST_F(KestromSolverTest, LogOffShowsTheDevicesOnTheConsoleOnly) {
 
 TEST_F(KestromSolverTest, SimulatedGpusRepeatTheFirstPlannedDevice) {
   devices({1000, 2000});
-  auto solver = make(0, 3, emptyTable(), debug_flags::kMultiGpuSimulation);
+  auto solver = make(100000, 3, emptyTable(), debug_flags::kMultiGpuSimulation);
+  solver->createVAA({});
   solver->setAndAllocateMemory();
   ASSERT_EQ(solver->gpuCount(), 3u);
   for (const DevicePlan& plan : solver->plans()) EXPECT_EQ(plan.device, 1);
   EXPECT_NE(log().find(using_(1) + using_(1) + using_(1) + "\n"), std::string::npos);
+  // 300,000 doubles (2.4 MB): two 2-MB units per array, 8 MB per GPU, an
+  // equal share each.
+  EXPECT_NE(log().find("  General:                   24 MB [device 1 (33%), 1 (33%), 1 (33%)]\n"),
+            std::string::npos)
+      << log();
 }
 
 TEST_F(KestromSolverTest, MovedCoordinateArrayIsLockedAgainAtItsNewAddress) {
