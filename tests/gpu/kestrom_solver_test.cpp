@@ -229,7 +229,10 @@ TEST_F(KestromSolverTest, ModuleRowNamingAnUnplannedDeviceStops) {
         simulated->getModuleDevice(kGpuModuleCfd, 0);
       },
       testing::ExitedWithCode(1), "");
-  EXPECT_EQ(gpu_test::read_text(path("screen")),
+  // The child's screen starts with the message (a sanitizer build may add its
+  // own lines after it at exit).
+  const std::string screen = gpu_test::read_text(path("screen"));
+  EXPECT_EQ(screen.substr(0, screen.find('\n') + 1),
             " Error: The requested GPU device is not available.\n");
 }
 
@@ -245,7 +248,7 @@ TEST_F(KestromSolverTest, ShortMemoryIsReportedAndEndsTheRun) {
         solver->setAndAllocateMemory();
       },
       testing::ExitedWithCode(1),
-      "^ GPU memory allocation error. Please check gpu.info for information.$");
+      "^ GPU memory allocation error\\. Please check gpu\\.info for information\\.");
   const std::string expected =
       "[ MEMORY ALLOCATION ERROR ]\n\n"
       "  The total amount of required GPU memory exceeds the available memory\n"
