@@ -19,21 +19,23 @@ std::span<const int32_t> gpu_module_device_table();
 // when a GPU module switch is positive): node count, NUL-ended engine version
 // and output folder texts (their lengths are the spans' sizes), GPU level,
 // requested device, priority, module device table, debug level, BETA switch,
-// benchmark mode and log-files switch. Without a GPU driver the GPU module
-// switches (words 30-37) and the stress-on-GPU switch (word 198) are cleared,
-// so every stage takes its CPU path.
+// benchmark mode and log-files switch. A later call keeps the first driver.
 void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
                  int32_t benchmark, int32_t log_files);
-// The calls of gpu_create_ so far and the node count and GPU level of the last
-// (its placeholder records them).
+// The calls of gpu_create_ so far and the node count and GPU level of the last.
 struct GpuCreateRecord {
   int32_t calls = 0, nodes = 0, gpu_level = 0, device_number = 0, priority = 0;
 };
 extern GpuCreateRecord gpu_create_record_;
-// Creates, sizes and fills the GPU modules after the model build.
+// Creates, sizes and fills the GPU modules after the model build (not in a
+// check run).
 void create_gpu_modules_();
+// Creates the vulnerable-area GPU module (its three arguments are not used).
+void gpu_vaa_create_(const int32_t* idata, const double* sdata, int32_t nodes);
+// The driver's memory set-up: device planning, memory check, module placement.
+void gpu_allocate_set_memory_();
 // Releases the GPU driver (timing report, every GPU module) when it exists;
 // does nothing otherwise. Stopping errors call it before the process ends.
 void gpu_destroy_();
@@ -45,7 +47,8 @@ void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<con
                                   std::span<const int32_t> edge, std::span<const float> parloc);
 // Waits for the GPU workers and adds the per-device forces into the host forces.
 void gpu_internal_forces_sync_();
-// Adds the GPU memory in use (MB, at least 1) to the total.
+// Adds the GPU memory in use to the total; with a driver also its own
+// buffers and contexts, and the total is then at least 1 MB.
 void gpu_get_allocated_gpu_memory_(int32_t& total_mb);
 // " Available GPUs:" and one line per usable device (free memory, name, run-time
 // limit or peers), then ends the run with code 0; without any device it ends

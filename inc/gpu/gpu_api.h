@@ -128,6 +128,8 @@ void __setArrayValue(int value, uint64_t count, int size, void* pointer, const c
 void __setArrayValueAsync(int value, uint64_t count, int size, void* pointer, cudaStream_t stream,
                           const char* file, int line);
 void __pageLockMemory(void* pointer, uint64_t count, int size, const char* file, int line);
+// Gives a range locked by __pageLockMemory back (checked); others are left.
+void __pageUnlockMemory(void* pointer, const char* file, int line);
 void __preAllocThrust(uint64_t count, int size, CachedAllocator& pool, const char* file, int line);
 
 namespace gpu_api {

@@ -40,6 +40,11 @@ struct GpuFlags {
 
 GpuFlags gpu_flags_from(const GpuFlagInput& input);
 
+// Names, by their GPU command, the module switches whose GPU modules are not
+// built yet (1 to 5, also when the vulnerable-area mode sets switch 1); true
+// when any was named.
+bool refuse_unbuilt_gpu_settings_();
+
 // The stress-on-GPU decision over the material types of the elements, in
 // element order: one type without a GPU model keeps the stress update on the
 // CPU, which then needs the deformation gradients (types 10-19, 28, 40, 45)

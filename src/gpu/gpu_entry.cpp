@@ -1,12 +1,17 @@
 #include "gpu_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "globals.h"
 #include "gpu/device_handler.h"
+#include "gpu/gpu_api.h"
+#include "gpu/kestrom_solver.h"
 #include "util.h"
 
 namespace {
@@ -30,37 +35,87 @@ std::string device_list_note(DeviceHandler& handler, const DevicePlan& plan,
 }  // namespace
 
 GpuCreateRecord gpu_create_record_;
+KestromSolver* kestrom_solver = nullptr;
 
-// placeholder: no GPU driver exists yet; the switches are cleared so that every stage runs on the
-// CPU.
+namespace {
+
+std::string nul_ended_text(std::span<const char> text) {
+  const auto end = std::find(text.begin(), text.end(), '\0');
+  return std::string(text.begin(), end);
+}
+
+// Writes the driver's buffered gpu.info text at process exit.
+void gpu_print_remaining_buffer_() {
+  if (kestrom_solver != nullptr) kestrom_solver->printRemainingBuffer();
+}
+
+}  // namespace
+
 void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const char> folder,
                  int32_t gpu_level, int32_t device_number, int32_t priority,
                  std::span<const int32_t> module_devices, int32_t debug_level, int32_t beta,
                  int32_t benchmark, int32_t log_files) {
   gpu_create_record_ = {gpu_create_record_.calls + 1, nodes, gpu_level, device_number, priority};
-  for (int word = kGpuSwitchFirst; word < kGpuSwitchFirst + 8; ++word) ig(word) = 0;
-  ig(kStressOnGpu) = 0;
+  if (kestrom_solver != nullptr) return;
+  std::array<int32_t, kGpuModuleDeviceTableSize> table;
+  table.fill(-1);
+  std::copy_n(module_devices.begin(), std::min<size_t>(module_devices.size(), table.size()),
+              table.begin());
+  kestrom_solver =
+      new KestromSolver(nodes, gpu_level, table.data(), device_number, priority, debug_level, beta,
+                        benchmark, log_files, nul_ended_text(version), nul_ended_text(folder));
+  static bool registered = false;
+  if (!registered) registered = std::atexit(gpu_print_remaining_buffer_) == 0;
 }
 
-// placeholder: no GPU modules exist yet.
-void create_gpu_modules_() {}
+void create_gpu_modules_() {
+  // A check run ("m=" with any value) creates no module and plans no GPU.
+  if (ig(kCheckRunFlag) != 0) return;
+  if (ig(kGpuElementProcessing) < 1) ig(kStressOnGpu) = 0;
+  // The vulnerable-area module, on the BETA code that selects its GPU path.
+  if (ig(kVaaCount) > 0 && ig(kGpuTimeIntegration) == 1 && ig(kBetaSwitch) == kVaaGpuBetaCode)
+    gpu_vaa_create_(nullptr, nullptr, 0);
+  gpu_allocate_set_memory_();
+}
 
-// placeholder: no GPU driver object exists yet, so there is nothing to release.
-void gpu_destroy_() {}
+void gpu_vaa_create_(const int32_t*, const double*, int32_t) {
+  if (kestrom_solver != nullptr) kestrom_solver->createVAA(VAAInitParam{});
+}
 
-// placeholder: no GPU driver, no device copies of the coordinates.
-void gpu_set_init_coord_() {}
+void gpu_allocate_set_memory_() {
+  if (kestrom_solver != nullptr) kestrom_solver->setAndAllocateMemory();
+}
 
-// placeholder: no GPU contact module, so no contact polygons to update.
-void gpu_set_contact_active_list_(std::span<const int32_t>, std::span<const int32_t>,
-                                  std::span<const int32_t>, std::span<const float>) {}
+void gpu_destroy_() {
+  // The pointer is cleared first: a stop reached during the teardown finds no
+  // driver left to release.
+  KestromSolver* solver = kestrom_solver;
+  kestrom_solver = nullptr;
+  delete solver;
+}
 
-// placeholder: no GPU driver, no per-device forces to gather.
+void gpu_set_init_coord_() {
+  if (kestrom_solver == nullptr || ig(kNodeCount) <= 0) return;
+  kestrom_solver->setInitCoord(db_view(slot::ip_node_coord).data());
+}
+
+void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<const int32_t> conn,
+                                  std::span<const int32_t> edge, std::span<const float> parloc) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->setContactActiveList(
+      const_cast<int32_t*>(active.data()), const_cast<int32_t*>(conn.data()),
+      const_cast<int32_t*>(edge.data()), const_cast<float*>(parloc.data()));
+}
+
+// placeholder: no GPU element module, so there are no per-device forces to gather.
 void gpu_internal_forces_sync_() {}
 
-// placeholder: no GPU driver, no GPU memory in use.
 void gpu_get_allocated_gpu_memory_(int32_t& total_mb) {
-  (void)total_mb;
+  total_mb += static_cast<int32_t>(getUsedMemory());
+  if (kestrom_solver == nullptr) return;
+  total_mb +=
+      static_cast<int32_t>(kestrom_solver->getAllocatedSize() + kestrom_solver->getContextSize());
+  total_mb = std::max(total_mb, 1);
 }
 
 void gpu_list_available_gpus_() {

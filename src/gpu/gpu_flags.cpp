@@ -54,6 +54,31 @@ void read_advanced(const GpuFlagInput& input, GpuFlags& flags) {
   }
 }
 
+// The field a refused switch is named by: the GPU_ADVANCED card that set it,
+// or the GPU command's field; a switch the vulnerable-area mode set is named
+// by the first positive switch of the command.
+struct Source {
+  int32_t keyword, command, line, field;
+};
+
+Source switch_source(const GpuFlagInput& in, int s) {
+  if (in.has_advanced) {
+    constexpr int kCards[][2] = {{1, 6}, {2, 0}, {3, 0}, {4, 0}, {7, 0}};
+    for (int card : kCards[s - 1])
+      if (card > 0 && in.advanced[static_cast<size_t>(card - 1)][0] > 0)
+        return {kKeywordGpuAdvanced, 1, card, 1};
+    for (int card = 1; card <= 4; ++card)
+      if (in.advanced[static_cast<size_t>(card - 1)][0] > 0)
+        return {kKeywordGpuAdvanced, 1, card, 1};
+    return {kKeywordGpuAdvanced, 1, 1, 1};
+  }
+  int field = s;
+  if (in.gpu[static_cast<size_t>(s - 1)] <= 0)
+    for (int k = 4; k >= 1; --k)
+      if (in.gpu[static_cast<size_t>(k - 1)] > 0) field = k;
+  return {kKeywordGpu, command_count(kKeywordGpu), 1, field};
+}
+
 GpuFlagInput read_deck() {
   GpuFlagInput in;
   in.check_run = ig(kCheckRunFlag) == 1;
@@ -118,6 +143,24 @@ void set_gpu_flags_() {
   device_table = flags.table;
   ig(kGpuDeviceNumber) = flags.device;
   ig(kGpuPriority) = flags.priority;
+}
+
+bool refuse_unbuilt_gpu_settings_() {
+  GpuFlagInput in = read_deck();
+  // Runs before the build counts the vulnerable-area commands.
+  in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
+  const GpuFlags flags = gpu_flags_from(in);
+  if (flags.bad_card != 0) return false;  // set_gpu_flags_ stops on the card itself
+  // Time integration, element processing, particles, contact and CFD have no
+  // GPU module yet; switches 6 to 8 only make the driver.
+  bool refused = false;
+  for (int s = 1; s <= 5; ++s) {
+    if (flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
+    const Source at = switch_source(in, s);
+    error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  return refused;
 }
 
 std::span<const int32_t> gpu_module_device_table() {

@@ -342,7 +342,7 @@ constexpr KeywordEntry kTable[] = {
   {"CONNECTOR_GLUE_SURFACE",        kNone, 147, 0,  80, "(i10) (4i10,e10.3) (8e10.3)", "5,0,-1,0,-1", "t2", _, ""},
   {"LOAD_AIR_BLAST",                kNone, 148, 0,  80, "(i10) (2i10,4e10.3,2i10) (2i10,e10.3,i10,e10.3)", "5,0,-1,0x4,5", "t2", _, ""},
   {"MAP",                           kNone, 149, 0,  80, "(4i10) (8e10.3)", "5", "t2 r2", _, "-"},
-  {"GPU_ADVANCED",                  kNone, 150, 0,  80, "(8i10)x5", "-", "-", R, "-"},
+  {"GPU_ADVANCED",                  kNone, 150, 0,  80, "(8i10)x5", "-", "-", R, ""},
   {"REMAP",                         kNone, 151, 0,  80, "(i10) (8i10)", "5,3,3", "t2", _, ""},
   {"INITIAL_FLAW_SURFACE_RANDOM",   kNone, 152, 0,  30, "(i10) (2i10,4e10.3)", "5", "-", _, "-"},
   {"REDISTRIBUTE_MESH_CARTESIAN",   kNone, 153, 0,  80, "(i10) (3i10,4e10.3,i10) (3e10.3)", "5,0,-1", "t2", _, ""},

@@ -20,6 +20,7 @@
 #include "expressions.h"
 #include "fortio.h"
 #include "globals.h"
+#include "gpu/gpu_flags.h"
 #include "gpu_entry.h"
 #include "initial_states.h"
 #include "keyword_directory.h"
@@ -97,6 +98,9 @@ constexpr int32_t kBuiltKeywords[] = {
     // The keyword-deck restart selection and switches; the initial contact
     // state it writes (the legacy records are read and left unused).
     kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
+    // The GPU commands (their settings without a GPU module are refused by
+    // name) and the debug word of the GPU driver.
+    kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -119,7 +123,7 @@ bool listed(std::span<const int32_t> ids, int32_t id) {
 // Names every command whose keyword has no builder yet; any such command ends
 // the run with exit code 2 before the first phase.
 void refuse_unbuilt_commands() {
-  bool refused = false;
+  bool refused = refuse_unbuilt_gpu_settings_();
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     // Materials are built per type; their damage and equation-of-state links wait.

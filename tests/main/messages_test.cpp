@@ -641,6 +641,7 @@ TEST(MessageNames, KeywordNames) {
                {71, "INITIAL_CONTACT_LEGACY"},
                {116, "INITIAL_CONTACT"},
                {216, "LOAD_EM_CABLE"},
+               {150, "GPU_ADVANCED"},
                {1025, "MAT_OTHOTROPIC_2"},
                {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE"},
                {4004, "COORDINATE_SYSTEM_POINT"},

@@ -408,6 +408,16 @@ void __pageLockMemory(void* pointer, uint64_t count, int size, const char* file,
   if (result == cudaSuccess) alloct::pageLockedPush(pointer, bytes);
 }
 
+void __pageUnlockMemory(void* pointer, const char* file, int line) {
+  std::lock_guard<std::mutex> guard(mtx);
+  auto& list = alloct::list_page_locked;
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [pointer](const auto& entry) { return entry.first == pointer; });
+  if (it == list.end()) return;
+  list.erase(it);
+  __gpuErrorCheck(cudaHostUnregister(pointer), file, line);
+}
+
 void __preAllocThrust(uint64_t count, int size, CachedAllocator& pool, const char* file, int line) {
   const uint64_t bytes = (count + 17536) * static_cast<uint64_t>(size);
   if (prediction_mode.load()) {

@@ -1,0 +1,203 @@
+// The GPU driver: one object per run that plans the GPUs, starts one worker
+// thread per planned GPU, owns every GPU module and the per-GPU coordinate
+// and force buffers, places each module on its GPU, splits element work over
+// the element GPUs and writes its set-up, memory and timing sections to
+// "gpu.info".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cfd.h"
+#include "device/runtime.h"
+#include "gpu/contact.h"
+#include "gpu/device_plan.h"
+#include "gpu/module_params.h"
+#include "gpu/particles.h"
+#include "gpu/poly.h"
+#include "gpu/thread_worker.h"
+#include "gpu/timer.h"
+#include "gpu/vaa.h"
+
+// Module codes of the device choice; each selects a row of the module
+// device table.
+enum GpuMemoryModules : int {
+  kGpuModuleContact = 2,
+  kGpuModuleConjugateGradient = 3,
+  kGpuModuleTimeIntegration = 4,
+  kGpuModuleParticles = 5,
+  kGpuModuleElementProcessing = 6,
+  kGpuModuleVaa = 7,
+  kGpuModuleCfd = 8,
+};
+
+namespace gpu_split {
+
+// Share of the element work per element GPU, indexed by GPU: an equal split
+// over the most GPUs whose smallest free memory (capped at 65536 MB) exceeds
+// E / i, else a fill in GPU order of 90 % of each GPU's free memory (75 % on a
+// GPU with a run-time limit), where a GPU without usable memory keeps weight 0.
+// The element GPU count is the length of the result.
+std::vector<float> elementWeights(uint64_t elementMB, const std::vector<uint64_t>& freeMB,
+                                  const std::vector<int>& unsafe);
+
+struct Slice {
+  int64_t first = 0;  // first element (0-based) of the slice
+  int64_t count = 0;
+};
+// Contiguous slices of N elements in GPU order: floor(N w + 0.5) each, clipped
+// to what remains, and the last GPU takes the rest, so every element lies in
+// exactly one slice whatever the weights.
+std::vector<Slice> elementSlices(int64_t numElements, const std::vector<float>& weights);
+
+// The pairs (device, peer) of element GPUs that try peer access: with 2 or 4
+// element GPUs the planned records (0, 1) and (2, 3), when the first record's
+// first peer is the second record's device.
+std::vector<std::pair<int, int>> peerPairs(const std::vector<DevicePlan>& plans,
+                                           uint64_t numElementGpus);
+
+}  // namespace gpu_split
+
+class KestromSolver {
+ public:
+  static constexpr int kTableRows = 7;
+  static constexpr int kTableSlots = 10;
+
+  KestromSolver(int numNodes, int numGpus, const int32_t* moduleDeviceTable, int requestedDevice,
+                int gpuPriority, int debugFlags, int betaValue, int benchmarkMode, int logFiles,
+                std::string solverVersion, std::string outputFolder);
+  ~KestromSolver();
+  KestromSolver(const KestromSolver&) = delete;
+  KestromSolver& operator=(const KestromSolver&) = delete;
+
+  // Create operations: each builds one module on the calling thread (no GPU
+  // is touched) and counts it.
+  void createParticles(ParticlesInitParam param);
+  void createContact(ContactInitParam param);
+  void createPolygon(PolygonInitParam param);
+  void createVAA(VAAInitParam param);
+  void createCFD(CFDInitParam param);
+
+  // Single-module runs: the module's GPU made current on the calling thread,
+  // the module operation, then the pending-error check. Without the module
+  // only the check runs.
+  void runParticles(ParticlesPPCollisionParam param);
+  void runParticlesSurfaceCalculation(float* surface);
+  void runParticlesFreeMemory();
+  void setParticlesAutoSurface(int automatic, int wait);
+  void runContact(ContactParam param);
+  void runVAA(VAAParam param);
+  void runCFD(CFDParam param);
+  void runCFDPressure(CFDPressureParam param);
+  void getCFDData(CFDDataParam param);
+  void setCFDData(CFDDataParam param);
+  void getCFDDatabaseData(CFDDatabaseDataParam param);
+  void setCFDDatabaseData(CFDDatabaseDataParam param);
+  void runPolygonSetup(PolygonSetupParam param);
+  void runContactPre(ContactPreParam param);
+  void runContactSync();
+  void setContactActiveList(int32_t* active, int32_t* conn, int32_t* edge, float* parloc);
+  void setContactUpdatePrevCoord(double* coordinates);
+  // Uploads the host coordinates (numDofs doubles) to every planned GPU.
+  void setInitCoord(double* coordinates);
+
+  // The set-up stage, once after every create operation.
+  void setAndAllocateMemory();
+  // MB of the driver's own per-GPU coordinate and force arrays (0 before any
+  // module is created).
+  uint64_t getAllocatedSize() const;
+  uint64_t getContextSize() const { return contextSize; }
+  bool checkP2P();
+  void printRemainingBuffer();
+  float printTimerResult();
+
+  // Read-only views for reports and tests.
+  const std::vector<DevicePlan>& plans() const { return devicePlans; }
+  uint64_t gpuCount() const { return numGpus; }
+  uint64_t elementGpuCount() const { return numElementGpus; }
+  int moduleCount() const { return numModules; }
+  int getModuleDevice(GpuMemoryModules module, uint64_t requiredMB);
+  int getDeviceFromList(int device) const;
+
+ private:
+  // Sizes predicted by the set-up, in MB.
+  struct Sizes {
+    uint64_t element = 0, particles = 0, conjugate = 0, timeIntegration = 0, polygon = 0,
+             contact = 0, vaa = 0, cfd = 0, general = 0, total = 0;
+  };
+
+  void gpuPlanner(int requestedDevice, int sortType);
+  void createGPUContext(int k);
+  std::vector<int> requestedDeviceList() const;
+  void writePlannerReport(const std::vector<DevicePlan>& available);
+  void resetUnplannedDevices(const std::vector<DevicePlan>& available);
+  void startWorkers(const std::vector<DevicePlan>& available);
+
+  Sizes predictSizes();
+  void checkMemory(const Sizes& sizes, uint64_t freeTotal);
+  void writeMemoryRows(std::FILE* file, const char* prefix, const Sizes& sizes,
+                       uint64_t total) const;
+  void allocateDeviceMemory();
+  void setDeviceMemory();
+  void placeModules(Sizes& sizes);
+  Poly* newPolygonCopy(int g, ThreadWorker* worker);
+  void enablePeerAccess();
+  void writeUsageRows(const Sizes& sizes);
+  std::string devicePart(std::vector<std::pair<int, float>> shares) const;
+
+  void releaseAll();
+  void selectDevice(ThreadWorker* worker);
+  // Page-locks a host array once; a new address for the same use unlocks the
+  // old range first.
+  void pageLock(void*& locked, double* array);
+  // Appends the info text buffer to gpu.info and empties it.
+  void appendToInfo();
+
+  int numValidDevices = 0;
+  uint64_t numGpus = 0;
+  uint64_t numElementGpus = 0;
+  int numModules = 0;
+  int numDofs = 0;
+  uint64_t contextSize = 0;
+  int numTableRows = kTableRows;
+  int benchmarkMode = 0;
+  int requestedDevice = -1;
+  int gpuPriority = 0;
+  std::vector<int32_t> moduleDeviceTable;
+  int debugFlags = 0;
+  int betaValue = 0;
+  bool gpuInfoOn = false;
+  bool p2pEnabled = false;
+  bool p2pChecked = false;
+  std::string solverVersion;
+  std::string outputFolder;
+  std::string gpuInfoPath;
+  std::vector<double*> hostForceBuffers;
+  std::vector<DevicePlan> devicePlans;
+  std::vector<double*> deviceCoords;
+  std::vector<double*> deviceForces;
+  std::vector<Poly*> polygonCopies;
+  Particles* particles = nullptr;
+  Contact* contact = nullptr;
+  Poly* polygon = nullptr;
+  VAA* vaa = nullptr;
+  CFD* cfd = nullptr;
+  std::vector<ThreadWorker*> gpuWorkers;
+  ThreadWorker* particlesWorker = nullptr;
+  ThreadWorker* contactWorker = nullptr;
+  ThreadWorker* vaaWorker = nullptr;
+  ThreadWorker* cfdWorker = nullptr;
+  std::vector<ThreadWorker*> polygonWorkers;
+  Timer* transferTimer = nullptr;
+  Timer* forceTimer = nullptr;
+  std::ostringstream infoBuffer;
+
+  std::vector<int> usedDeviceIds;
+  cudaStream_t* forceStreams = nullptr;
+  std::vector<float> elementWeights;
+  void* lockedCoordinates = nullptr;
+  bool setUp = false;
+};

@@ -1,0 +1,21 @@
+# The GPU driver of the executable on emulated host devices: gpu.info against
+# golden files written by hand, refusals of settings without a GPU module,
+# planning failures and a CUDA fault injected into the planning
+# (gpu_driver/run_case.py).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_gd_python ${Python3_EXECUTABLE})
+else()
+  set(_gd_python python3)
+endif()
+foreach(case one_device two_devices three_devices_named four_devices_debug8
+             two_devices_debug1024 no_gpu refused_switch_1 refused_switch_2 refused_switch_3
+             refused_switch_4 refused_switch_5 refused_advanced_card_3 refused_advanced_card_4
+             planning_no_device planning_old_capability planning_no_free_memory
+             planning_missing_device fault_in_planning)
+  add_test(NAME deck.gpu_driver.${case}
+           COMMAND ${_gd_python} ${KESTROM_DECKS}/gpu_driver/run_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.gpu_driver.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_NUM_THREADS=3")
+endforeach()

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""The GPU driver of the executable on emulated host devices.
+
+usage: run_case.py <kestrom> <case>
+
+A deck with GPU switch 6 (the driver alone) is run in a scratch folder with
+the device count and memory set through the host device's environment, and
+"gpu.info" is compared line by line with a golden file under golden/, written
+by hand from the report texts: "{version}" stands for the solver version the
+run shows on screen, "<t>" for one timing field (ten columns, seconds with
+three decimals). Other cases check the refusals of settings whose GPU module
+does not exist yet, the planning failures and a CUDA call fault injected into
+the planning."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+GPU6 = "*GPU\n         0         0         0         0         0         1         0         0\n"
+
+
+def deck(*blocks):
+    return ("*KEYWORD\n*TIME\n      0.01       0.0       0.0     0.001\n" + "".join(blocks) +
+            "*END\n")
+
+
+def card(*values):
+    return "".join("%10d" % v for v in values) + "\n"
+
+
+def run(work, text, env, name="gpu.k"):
+    with open(os.path.join(work, name), "w") as f:
+        f.write(text)
+    full = dict(os.environ, OMP_NUM_THREADS="3", **env)
+    for key in [k for k in full if k.startswith("KESTROM_HOST_") and k not in env]:
+        del full[key]
+    p = subprocess.run([EXE, "i=" + name], cwd=work, env=full, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+def gpu_info(work):
+    path = os.path.join(work, "gpu.info")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
+def version(screen):
+    m = re.search(r"\(version ([^)]*)\)", screen)
+    if not m:
+        raise AssertionError("no version on screen")
+    return m.group(1)
+
+
+# One timing field: right-aligned in ten columns, three decimals.
+TIME_FIELD = "(?:" + "|".join(" {%d}\\d{%d}\\.\\d{3}" % (6 - k, k) for k in range(1, 7)) + ")"
+
+
+def matches_golden(text, golden, solver_version):
+    """Line-by-line comparison; returns the first difference or None."""
+    with open(os.path.join(HERE, "golden", golden)) as f:
+        expected = f.read().replace("{version}", solver_version)
+    got_lines, want_lines = text.split("\n"), expected.split("\n")
+    for k, (got, want) in enumerate(zip(got_lines, want_lines)):
+        pattern = "^" + re.escape(want).replace(re.escape("<t>"), TIME_FIELD) + "$"
+        if not re.match(pattern, got):
+            return "line %d: %r, expected %r" % (k + 1, got, want)
+    if len(got_lines) != len(want_lines):
+        return "%d lines, expected %d" % (len(got_lines), len(want_lines))
+    return None
+
+
+# Golden cases: (environment, extra deck blocks, golden file).
+GOLDEN = {
+    "one_device": ({"KESTROM_HOST_DEVICES": "1", "KESTROM_HOST_DEVICE_MEMORY": "4000"}, "",
+                   "one_device.info"),
+    # The most free memory is planned.
+    "two_devices": ({"KESTROM_HOST_DEVICES": "2", "KESTROM_HOST_DEVICE_MEMORY": "3000,5000"}, "",
+                    "two_devices.info"),
+    # GPU_DEVICE names the device, though another has more memory.
+    "three_devices_named": ({"KESTROM_HOST_DEVICES": "3",
+                             "KESTROM_HOST_DEVICE_MEMORY": "1000,2000,3000"},
+                            "*GPU_DEVICE\n" + card(0), "three_devices_named.info"),
+    # DEBUG 8: the reset of every unplanned device and the required memory.
+    "four_devices_debug8": ({"KESTROM_HOST_DEVICES": "4",
+                             "KESTROM_HOST_DEVICE_MEMORY": "1000,2000,4000,3000"},
+                            "*DEBUG\n" + card(8), "four_devices_debug8.info"),
+    "two_devices_debug1024": ({"KESTROM_HOST_DEVICES": "2",
+                               "KESTROM_HOST_DEVICE_MEMORY": "2500,1500"},
+                              "*DEBUG\n" + card(1025), "two_devices_debug1024.info"),
+}
+
+# Refusals: (deck blocks, the error line's context).
+REFUSED = {
+    "refused_switch_1": (("*GPU\n" + card(1, 0, 0, 0, 0, 0, 0, 0)), "*GPU at line 5,1"),
+    "refused_switch_2": (("*GPU\n" + card(0, 1, 0, 0, 0, 0, 0, 0)), "*GPU at line 5,2"),
+    "refused_switch_3": (("*GPU\n" + card(0, 0, 1, 0, 0, 1, 0, 0)), "*GPU at line 5,3"),
+    "refused_switch_4": (("*GPU\n" + card(0, 0, 0, 1, 0, 0, 0, 0)), "*GPU at line 5,4"),
+    "refused_switch_5": (("*GPU\n" + card(0, 0, 0, 0, 1, 0, 0, 0)), "*GPU at line 5,5"),
+    "refused_advanced_card_3": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(1, 0) + card(0) +
+                                 card(0)), "*GPU_ADVANCED at line 7,1"),
+    "refused_advanced_card_4": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(0) + card(1, 0) +
+                                 card(0)), "*GPU_ADVANCED at line 8,1"),
+}
+
+# Planning failures: (environment, deck blocks, the message on screen).
+PLANNING = {
+    "planning_no_device": ({"KESTROM_HOST_DEVICES": "0"}, "",
+                           " Error: No CUDA 3.5 (or higher) capable devices found."),
+    "planning_old_capability": ({"KESTROM_HOST_DEVICE_CAPABILITY": "3.5"}, "",
+                                " Error: No CUDA 3.5 (or higher) capable devices found."),
+    "planning_no_free_memory": ({"KESTROM_HOST_DEVICE_MEMORY": "0"}, "",
+                                " Error: All CUDA 3.5 (or higher) capable devices are either busy"
+                                " or unavailable."),
+    "planning_missing_device": ({"KESTROM_HOST_DEVICES": "2"}, "*GPU_DEVICE\n" + card(5),
+                                " Error: The requested GPU device is not available."),
+}
+
+
+def check_golden(work, case):
+    env, blocks, golden = GOLDEN[case]
+    rc, out, err = run(work, deck(GPU6, blocks), env)
+    assert rc == 0, "exit code %d\n%s%s" % (rc, out, err)
+    assert "Termination at time" in out, "the run did not end normally"
+    text = gpu_info(work)
+    assert text is not None, "no gpu.info"
+    diff = matches_golden(text, golden, version(out))
+    assert diff is None, "gpu.info: %s\n%s" % (diff, text)
+
+
+def check_no_gpu(work):
+    rc, out, err = run(work, deck(), {"KESTROM_HOST_DEVICES": "2"})
+    assert rc == 0 and "Termination at time" in out, "exit code %d" % rc
+    assert gpu_info(work) is None, "gpu.info written without a GPU command"
+
+
+def check_refused(work, case):
+    blocks, context = REFUSED[case]
+    rc, out, err = run(work, deck(blocks), {})
+    assert rc == 2, "exit code %d, expected 2" % rc
+    want = " Error in command %s in file gpu.k\n" % context
+    assert want in out, "no %r on screen:\n%s" % (want, out)
+    assert "This command is not available in this version of the solver" in out
+    assert gpu_info(work) is None, "gpu.info written for a refused deck"
+
+
+def check_planning(work, case):
+    env, blocks, message = PLANNING[case]
+    rc, out, err = run(work, deck(GPU6, blocks), env)
+    assert rc == 1, "exit code %d, expected 1" % rc
+    assert message + "\n" in out, "no %r on screen:\n%s" % (message, out)
+
+
+def check_fault_in_planning(work):
+    """A failing CUDA call during the planning is reported in gpu.info ahead
+    of the planning sections, and the set-up's check ends the run with code 1
+    right after the usage section. The fault is moved over the first calls
+    until it lands in the driver's own planning."""
+    env = {"KESTROM_HOST_DEVICES": "2", "KESTROM_HOST_DEVICE_MEMORY": "3000,5000"}
+    report = re.compile(r"^\n\[ CUDA FUNCTION ERROR \]\n\n"
+                        r"  CUDA error in file \[src/kestrom_solver\], line \d+ : "
+                        r"unknown error \[999\]\.\n"
+                        r"  Check if the problem is already answered on our support page\.\n"
+                        r"  If not, please report this problem to your distributor\.\n"
+                        r"  https://\S+\n\n")
+    with open(os.path.join(HERE, "golden", "two_devices.info")) as f:
+        golden = f.read()
+    usage = "[ INITIAL MEMORY USAGE ]\n\n"
+    sections = golden[:golden.index(usage) + len(usage)]
+    hits = 0
+    for after in range(0, 40):
+        env["KESTROM_HOST_FAIL_CALL"] = "999,1,%d" % after
+        rc, out, err = run(work, deck(GPU6), env)
+        text = gpu_info(work) or ""
+        if os.path.exists(os.path.join(work, "gpu.info")):
+            os.remove(os.path.join(work, "gpu.info"))
+        m = report.match(text)
+        if not m:
+            continue
+        hits += 1
+        assert rc == 1, "fault after %d calls: exit code %d" % (after, rc)
+        rest = text[m.end():]
+        expected = sections.replace("{version}", version(out))
+        assert rest == expected, "fault after %d calls: gpu.info after the report:\n%s" % (
+            after, rest)
+        assert "CUDA error in file [src/kestrom_solver]" in err
+    assert hits > 0, "no fault landed in the planning"
+
+
+def main():
+    global EXE
+    EXE, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="kestrom_gpu_driver_") as work:
+        try:
+            if case in GOLDEN:
+                check_golden(work, case)
+            elif case in REFUSED:
+                check_refused(work, case)
+            elif case in PLANNING:
+                check_planning(work, case)
+            elif case == "no_gpu":
+                check_no_gpu(work)
+            elif case == "fault_in_planning":
+                check_fault_in_planning(work)
+            else:
+                raise AssertionError("unknown case " + case)
+        except AssertionError as fault:
+            print("FAILED (%s): %s" % (case, fault))
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

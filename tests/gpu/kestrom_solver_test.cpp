@@ -1,0 +1,398 @@
+// The GPU driver on the host device: the element split and peer pairing,
+// device planning with its gpu.info sections and device resets, the memory
+// check and its reports, the console lines with the log off, the
+// coordinate upload and the teardown.
+#include "gpu/kestrom_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_api.h"
+#include "gpu/gpu_api_test_support.h"
+#include "gpu_entry.h"
+
+namespace {
+
+using gpu_split::elementSlices;
+using gpu_split::elementWeights;
+
+constexpr const char* kHost0 = "Host device 0 (CPU emulation)";
+
+std::array<int32_t, 70> emptyTable() {
+  std::array<int32_t, 70> t;
+  t.fill(-1);
+  return t;
+}
+
+// ---- Element split --------------------------------------------------------------------
+
+TEST(ElementSplit, EqualSplitWhenHalfFitsTheSmallerGpu) {
+  // 1000 / 2 = 500 < 800.
+  const std::vector<float> w = elementWeights(1000, {800, 900}, {0, 0});
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0], 0.5f);
+  EXPECT_EQ(w[1], 0.5f);
+}
+
+TEST(ElementSplit, ProportionalFillAndTenElementsSplitFourAndSix) {
+  // 1000 >= 800 on two GPUs and 2000 >= 800 on GPU 0 alone: GPU 0 gives
+  // floor(0.9 x 800) = 720 MB (0.36), GPU 1 the remaining 1280 MB (0.64).
+  const std::vector<float> w = elementWeights(2000, {800, 3000}, {0, 0});
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_FLOAT_EQ(w[0], 0.36f);
+  EXPECT_FLOAT_EQ(w[1], 0.64f);
+  const auto s = elementSlices(10, w);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].first, 0);
+  EXPECT_EQ(s[0].count, 4);
+  EXPECT_EQ(s[1].first, 4);
+  EXPECT_EQ(s[1].count, 6);
+}
+
+TEST(ElementSplit, FreeMemoryCappedAndUnsafeGpuGivesLess) {
+  // 130000 / 2 = 65000 < 65536 (the cap), though the GPUs have more.
+  EXPECT_EQ(elementWeights(130000, {100000, 100000}, {0, 0}).size(), 2u);
+  // 131072 / 2 = 65536 is not below the cap: fill with 90 % of each.
+  const auto w = elementWeights(131072, {100000, 100000}, {0, 0});
+  EXPECT_FLOAT_EQ(w[0], 90000.0f / 131072.0f);
+  // 75 % on a GPU with a run-time limit: 750 of 1000 MB, then the rest.
+  const auto u = elementWeights(1000, {1000, 100}, {1, 0});
+  ASSERT_EQ(u.size(), 2u);
+  EXPECT_FLOAT_EQ(u[0], 0.75f);
+  EXPECT_FLOAT_EQ(u[1], 0.09f);  // 90 MB usable: the weights fall short of 1
+}
+
+TEST(ElementSplit, GpuWithoutUsableMemoryKeepsItsPlaceWithWeightZero) {
+  const auto w = elementWeights(1000, {0, 5000}, {0, 0});
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0], 0.0f);
+  EXPECT_EQ(w[1], 1.0f);
+  const auto s = elementSlices(7, w);
+  EXPECT_EQ(s[0].count, 0);
+  EXPECT_EQ(s[1].first, 0);
+  EXPECT_EQ(s[1].count, 7);
+}
+
+// Every element in exactly one slice, contiguous and in GPU order, for any
+// weights (short, over-full, zero, negative, not a number).
+TEST(ElementSplit, SlicesCoverEveryElementOnceForAnyWeights) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<float>> weights = {{1.0f},
+                                                   {0.5f, 0.5f},
+                                                   {0.36f, 0.64f},
+                                                   {0.9f, 0.9f},
+                                                   {0.1f, 0.1f},
+                                                   {0.0f, 1.0f},
+                                                   {1.0f, 0.0f},
+                                                   {1.0f / 3, 1.0f / 3, 1.0f / 3},
+                                                   {0.2f, 0.2f, 0.2f},
+                                                   {0.7f, 0.7f, 0.7f},
+                                                   {0.25f, 0.25f, 0.25f, 0.25f},
+                                                   {0.05f, 0.05f, 0.05f, 0.85f},
+                                                   {2.0f, -1.0f, nan, 0.5f},
+                                                   {0.0f, 0.0f, 0.0f, 0.0f}};
+  for (const auto& w : weights) {
+    for (int64_t n = 0; n <= 12; ++n) {
+      const auto slices = elementSlices(n, w);
+      ASSERT_EQ(slices.size(), w.size());
+      int64_t next = 0;
+      for (const auto& s : slices) {
+        EXPECT_EQ(s.first, next) << "n " << n << ", " << w.size() << " GPUs";
+        EXPECT_GE(s.count, 0);
+        next = s.first + s.count;
+      }
+      EXPECT_EQ(next, n) << w.size() << " GPUs";
+    }
+  }
+}
+
+TEST(PeerPairs, PairsOfTwoAndFourElementGpus) {
+  std::vector<DevicePlan> plans(4);
+  for (int g = 0; g < 4; ++g) plans[static_cast<size_t>(g)].device = g;
+  plans[0].peers[0] = 1;
+  plans[2].peers[0] = 0;  // not its partner 3: no pair
+  EXPECT_EQ(gpu_split::peerPairs(plans, 2), (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(gpu_split::peerPairs(plans, 4), (std::vector<std::pair<int, int>>{{0, 1}}));
+  plans[2].peers[0] = 3;
+  EXPECT_EQ(gpu_split::peerPairs(plans, 4), (std::vector<std::pair<int, int>>{{0, 1}, {2, 3}}));
+  EXPECT_TRUE(gpu_split::peerPairs(plans, 3).empty());
+  EXPECT_TRUE(gpu_split::peerPairs(plans, 1).empty());
+}
+
+// ---- The driver on the host device ----------------------------------------------------
+
+class KestromSolverTest : public gpu_test::GpuLayerTest {
+ protected:
+  void devices(std::vector<int> memoryMB) {
+    hostdev::reset_all(static_cast<int>(memoryMB.size()));
+    for (size_t d = 0; d < memoryMB.size(); ++d)
+      hostdev::set_memory_quota(static_cast<int>(d), static_cast<std::size_t>(memoryMB[d]) << 20);
+  }
+  std::unique_ptr<KestromSolver> make(int nodes, int gpus, const std::array<int32_t, 70>& table,
+                                      int debug = 0, int logFiles = 1, int device = -1) {
+    return std::make_unique<KestromSolver>(nodes, gpus, table.data(), device, 0, debug, 0, 0,
+                                           logFiles, "9.8.7", folder_.string() + "/");
+  }
+  static std::string available(int device, int mb) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "  Device %d: %5d MB [Host device %d (CPU emulation)]\n",
+                  device, mb, device);
+    return line;
+  }
+  static std::string using_(int device) {
+    return "  Using device " + std::to_string(device) + " [Host device " + std::to_string(device) +
+           " (CPU emulation)]\n";
+  }
+};
+
+TEST_F(KestromSolverTest, PlansOneGpuAndWritesTheSections) {
+  devices({1000, 3000, 2000});
+  auto solver = make(0, 1, emptyTable());
+  solver->setAndAllocateMemory();
+  ASSERT_EQ(solver->gpuCount(), 1u);
+  EXPECT_EQ(solver->plans()[0].device, 1);  // the most free memory
+  const std::string expected =
+      std::string("[ GENERAL INFO ]\n\n") + "  Solver version: 9.8.7\n" +
+      "  Couldn't extract driver version.\n\n" + "[ AVAILABLE DEVICES ]\n\n" + available(0, 1000) +
+      available(1, 3000) + available(2, 2000) + "\n[ DEVICE(S) IN USE ]\n\n" + using_(1) + "\n" +
+      "[ INITIAL MEMORY USAGE ]\n\n";
+  EXPECT_EQ(log(), expected);
+}
+
+TEST_F(KestromSolverTest, RequestedListCountsAndDuplicatedElementIds) {
+  devices({1000, 1000, 1000, 1000});
+  auto table = emptyTable();
+  table[10] = 2;
+  table[11] = 3;
+  table[12] = 3;  // counted again as an element GPU
+  table[0] = 0;
+  auto solver = make(0, 1, table);
+  solver->setAndAllocateMemory();
+  ASSERT_EQ(solver->gpuCount(), 3u);
+  EXPECT_EQ(solver->elementGpuCount(), 3u);
+  EXPECT_EQ(solver->plans()[0].device, 2);
+  EXPECT_EQ(solver->plans()[1].device, 3);
+  EXPECT_EQ(solver->plans()[2].device, 0);
+}
+
+TEST_F(KestromSolverTest, DevicesResetByTheirPlannedPosition) {
+  devices({1000, 1000, 1000});
+  auto table = emptyTable();
+  table[10] = 1;
+  table[11] = 0;
+  auto solver = make(0, 2, table, debug_flags::kDebugLog);
+  solver->setAndAllocateMemory();
+  const std::string text = log();
+  EXPECT_NE(text.find("\n[ DEBUG OPTION(S) ENABLED ]\n\n  - Print debug data log\n\n"),
+            std::string::npos);
+  // Planned 1, 0: device 0 once, device 1 never, device 2 twice.
+  const std::string resets =
+      "\n[ DEVICE RESET ]\n\n  cudaDeviceReset() on device 0\n"
+      "  cudaDeviceReset() on device 2\n"
+      "  cudaDeviceReset() on device 2\n\n[ DEVICE(S) IN USE ]\n\n" +
+      using_(1) + using_(0) + "\n";
+  EXPECT_NE(text.find(resets), std::string::npos) << text;
+  // With debug option 8 the required memory is listed even when it fits.
+  EXPECT_NE(text.find("[ REQUIRED GPU MEMORY ]\n\n  Total:                      0 MB\n\n"),
+            std::string::npos);
+}
+
+TEST_F(KestromSolverTest, ModuleRowNamingAnUnplannedDeviceStops) {
+  devices({1000, 1000});
+  auto table = emptyTable();
+  table[10] = 0;  // element GPU 0 only
+  auto solver = make(0, 1, table);
+  solver->setAndAllocateMemory();
+  EXPECT_EQ(solver->getModuleDevice(kGpuModuleElementProcessing, 0), 0);
+  // Free-memory rule: the last planned GPU when it has enough.
+  EXPECT_EQ(solver->getModuleDevice(kGpuModuleParticles, 10), 0);
+  EXPECT_EQ(solver->getDeviceFromList(1), -1);
+  solver.reset();
+  // Simulated GPUs all sit on device 0, so a CFD row naming device 1 has no
+  // GPU to live on.
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        devices({1000, 1000});
+        auto t = emptyTable();
+        t[10] = 0;
+        t[50] = 1;
+        auto simulated = make(0, 2, t, debug_flags::kMultiGpuSimulation);
+        simulated->setAndAllocateMemory();
+        simulated->getModuleDevice(kGpuModuleCfd, 0);
+      },
+      testing::ExitedWithCode(1), "");
+  // The child's screen starts with the message (a sanitizer build may add its
+  // own lines after it at exit).
+  const std::string screen = gpu_test::read_text(path("screen"));
+  EXPECT_EQ(screen.substr(0, screen.find('\n') + 1),
+            " Error: The requested GPU device is not available.\n");
+}
+
+TEST_F(KestromSolverTest, ShortMemoryIsReportedAndEndsTheRun) {
+  // 1,000,000 nodes: 3,000,000 doubles per array, 12 units of 2 MB, so
+  // 4 x 12 = 48 MB of coordinates and forces on the one GPU.
+  devices({40});
+  EXPECT_EXIT(
+      {
+        devices({40});
+        auto solver = make(1000000, 1, emptyTable());
+        solver->createVAA({});
+        solver->setAndAllocateMemory();
+      },
+      testing::ExitedWithCode(1),
+      "^ GPU memory allocation error\\. Please check gpu\\.info for information\\.");
+  const std::string expected =
+      "[ MEMORY ALLOCATION ERROR ]\n\n"
+      "  The total amount of required GPU memory exceeds the available memory\n"
+      "  for the specific device. If the reported available memory is larger\n"
+      "  than the required, but the error still persists, one of the following\n"
+      "  reasons might explain the problem:\n\n"
+      "  - Another process might have claimed some memory while this simulation was still "
+      "initializing.\n"
+      "  - The reported amount of required memory (below) is an approximation and not 100% "
+      "accurate.\n"
+      "  - For TCC-enabled multi-GPU systems, the solver reserves some memory (0 MB) for each "
+      "device.\n"
+      "    This is due to prevent the CUDA context from failing when starting additional "
+      "simulations.\n\n"
+      "  Required GPU memory:\n"
+      "    General:                   48 MB\n"
+      "    Total:                     48 MB\n\n"
+      "  Free GPU memory:\n"
+      "    Total:                     40 MB\n\n";
+  const std::string text = log();
+  ASSERT_GE(text.size(), expected.size());
+  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+}
+
+TEST_F(KestromSolverTest, EnoughMemoryWithDebugLogListsTheRequiredTableAndUsage) {
+  devices({100, 100});
+  auto solver = make(1000000, 1, emptyTable(), debug_flags::kDebugLog);
+  solver->createVAA({});
+  solver->setAndAllocateMemory();
+  EXPECT_EQ(solver->getAllocatedSize(), 48u);
+  const std::string text = log();
+  EXPECT_NE(text.find("[ REQUIRED GPU MEMORY ]\n\n"
+                      "  General:                   48 MB\n"
+                      "  Total:                     48 MB\n\n"
+                      "[ INITIAL MEMORY USAGE ]\n\n"
+                      "  General:                   48 MB [device 0]\n"
+                      "  Vulnerability analysis:     0 MB [device 0]\n"
+                      "  Total:                     48 MB\n"),
+            std::string::npos)
+      << text;
+  solver.reset();
+  // The coordinate and force arrays are given back with the driver.
+  EXPECT_EQ(hostdev::live_allocations(), 0u);
+  EXPECT_EQ(alloct::getAllocatedSize(alloct::kPinned), 0u);
+  EXPECT_EQ(alloct::getAllocatedSize(alloct::kPaged), 0u);
+  const std::regex timing(
+      "\n\\[ GPU TIMING INFO \\]\n\n"
+      "  -{68}\n"
+      "  MODULE                     TOTAL     COMPUTE        SEND     RECEIVE\n"
+      "  -{68}\n"
+      "  General                 +[0-9]+\\.[0-9]{3}\n"
+      "   get/set              ( +[0-9]+\\.[0-9]{3}){4}\n"
+      "   forces               ( +[0-9]+\\.[0-9]{3}){4}\n"
+      "  Vulnerable analysis     +[0-9]+\\.[0-9]{3}\n"
+      "   timer                ( +0\\.000){4}\n"
+      "  Total time              +[0-9]+\\.[0-9]{3}\n\n$");
+  EXPECT_TRUE(std::regex_search(log(), timing)) << log();
+}
+
+TEST_F(KestromSolverTest, LogOffShowsTheDevicesOnTheConsoleOnly) {
+  devices({1000});
+  testing::internal::CaptureStdout();
+  auto solver = make(0, 1, emptyTable(), 0, 0);
+  solver->setAndAllocateMemory();
+  solver.reset();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, std::string(70, ' ') + "\r Using device [" + kHost0 + "]\n\n");
+  EXPECT_FALSE(std::filesystem::exists(path("gpu.info")));
+}
+
+TEST_F(KestromSolverTest, SimulatedGpusRepeatTheFirstPlannedDevice) {
+  devices({1000, 2000});
+  auto solver = make(100000, 3, emptyTable(), debug_flags::kMultiGpuSimulation);
+  solver->createVAA({});
+  solver->setAndAllocateMemory();
+  ASSERT_EQ(solver->gpuCount(), 3u);
+  for (const DevicePlan& plan : solver->plans()) EXPECT_EQ(plan.device, 1);
+  EXPECT_NE(log().find(using_(1) + using_(1) + using_(1) + "\n"), std::string::npos);
+  // 300,000 doubles (2.4 MB): two 2-MB units per array, 8 MB per GPU, an
+  // equal share each.
+  EXPECT_NE(log().find("  General:                   24 MB [device 1 (33%), 1 (33%), 1 (33%)]\n"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(KestromSolverTest, MovedCoordinateArrayIsLockedAgainAtItsNewAddress) {
+  devices({1000});
+  auto solver = make(4, 1, emptyTable());
+  solver->createVAA({});
+  solver->setAndAllocateMemory();
+  std::vector<double> first(12, 1.0);
+  std::vector<double> moved(12, 2.0);
+  solver->setInitCoord(first.data());
+  EXPECT_TRUE(alloct::pageLockedFindPtr(first.data()));
+  solver->setInitCoord(moved.data());
+  EXPECT_FALSE(alloct::pageLockedFindPtr(first.data()));
+  EXPECT_TRUE(alloct::pageLockedFindPtr(moved.data()));
+  EXPECT_FALSE(getPendingTermination());
+  solver.reset();
+  EXPECT_TRUE(alloct::list_page_locked.empty());
+  EXPECT_EQ(hostdev::live_allocations(), 0u);
+}
+
+TEST_F(KestromSolverTest, OperationsOfMissingModulesDoNothing) {
+  devices({1000});
+  auto solver = make(4, 1, emptyTable());
+  // Before the set-up: no worker, no buffer.
+  std::vector<double> x(12, 0.0);
+  solver->setInitCoord(x.data());
+  solver->runContactSync();
+  solver->runContactPre({});
+  solver->runVAA({});
+  solver->runCFD({});
+  solver->setContactActiveList(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(alloct::list_page_locked.empty());
+  solver->setAndAllocateMemory();
+  solver->runParticles({});
+  solver->runPolygonSetup({});
+  solver->runContact({});
+  EXPECT_FALSE(getPendingTermination());
+}
+
+// ---- Entry points ---------------------------------------------------------------------
+
+TEST_F(KestromSolverTest, AllocatedMemoryWithAndWithoutDriver) {
+  devices({1000});
+  int32_t total = -5;
+  gpu_get_allocated_gpu_memory_(total);
+  EXPECT_EQ(total, -5);  // no driver: only the process's device memory, unclamped
+  gpu_destroy_();        // nothing to release
+  const std::string folder = folder_.string() + "/";
+  std::vector<char> version = {'1', '\0'};
+  std::vector<char> prefix(folder.begin(), folder.end());
+  prefix.push_back('\0');
+  gpu_create_(0, version, prefix, 1, -1, 0, emptyTable(), 0, 0, 0, 1);
+  gpu_allocate_set_memory_();
+  total = -5;
+  gpu_get_allocated_gpu_memory_(total);
+  EXPECT_EQ(total, 1);
+  gpu_destroy_();
+  total = 7;
+  gpu_get_allocated_gpu_memory_(total);
+  EXPECT_EQ(total, 7);
+  EXPECT_NE(log().find("  Total time"), std::string::npos);
+}
+
+}  // namespace
