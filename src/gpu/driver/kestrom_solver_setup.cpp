@@ -412,6 +412,7 @@ void KestromSolver::placeModules(Sizes& s) {
     job(contactWorker,
         [module, copy, coords] { return module->setDeviceMemoryInit(copy, coords); });
   }
+  // placeholder: no conjugate-gradient or time-integration module yet to place.
   if (particles != nullptr) {
     const int g = getModuleDevice(kGpuModuleParticles, s.particles);
     particlesWorker = gpuWorkers[static_cast<size_t>(g)];
@@ -540,8 +541,8 @@ void KestromSolver::setAndAllocateMemory() {
   if (sizes.general != 0)
     infoBuffer << row5("  General:                ", sizes.general) << devicePart(equal) << "\n";
   placeModules(sizes);
-  // Element processing is split here once its module exists; without it the
-  // element GPUs keep no weights.
+  // placeholder: no element-processing module yet: no split into slices and no element row;
+  // only the peer access of the element GPUs.
   if (sizes.element != 0) enablePeerAccess();
   writeUsageRows(sizes);
   if (gpuInfoOn) appendToInfo();
@@ -574,6 +575,7 @@ float KestromSolver::printTimerResult() {
   transferTimer->printTimerResult(1, "get/set");
   forceTimer->printTimerResult(1, "forces");
   float total = general;
+  // placeholder: no element-processing, time-integration or conjugate-gradient rows yet.
   if (contact != nullptr) {
     const float seconds = contact->getTimerTotal();
     moduleRow("Contact", seconds);

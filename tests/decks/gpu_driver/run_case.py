@@ -31,13 +31,13 @@ def card(*values):
     return "".join("%10d" % v for v in values) + "\n"
 
 
-def run(work, text, env, name="gpu.k"):
+def run(work, text, env, name="gpu.k", options=()):
     with open(os.path.join(work, name), "w") as f:
         f.write(text)
     full = dict(os.environ, OMP_NUM_THREADS="3", **env)
     for key in [k for k in full if k.startswith("KESTROM_HOST_") and k not in env]:
         del full[key]
-    p = subprocess.run([EXE, "i=" + name], cwd=work, env=full, stdin=subprocess.DEVNULL,
+    p = subprocess.run([EXE, "i=" + name] + list(options), cwd=work, env=full, stdin=subprocess.DEVNULL,
                        capture_output=True, text=True, timeout=120)
     return p.returncode, p.stdout, p.stderr
 
@@ -139,6 +139,15 @@ def check_no_gpu(work):
     assert gpu_info(work) is None, "gpu.info written without a GPU command"
 
 
+def check_check_run(work, option):
+    """A check run ("m=" with any value, also 0) plans no GPU: no driver, no
+    gpu.info, though the deck asks for the driver."""
+    rc, out, err = run(work, deck(GPU6), {"KESTROM_HOST_DEVICES": "2"}, options=[option])
+    assert rc == 0, "exit code %d\n%s%s" % (rc, out, err)
+    assert gpu_info(work) is None, "gpu.info written in a check run"
+    assert "Used GPU memory" not in out, "GPU memory reported in a check run"
+
+
 def check_refused(work, case):
     blocks, context = REFUSED[case]
     rc, out, err = run(work, deck(blocks), {})
@@ -203,6 +212,8 @@ def main():
                 check_refused(work, case)
             elif case in PLANNING:
                 check_planning(work, case)
+            elif case.startswith("check_run_m"):
+                check_check_run(work, "m=" + case[len("check_run_m"):])
             elif case == "no_gpu":
                 check_no_gpu(work)
             elif case == "fault_in_planning":
