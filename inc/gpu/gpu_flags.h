@@ -34,8 +34,13 @@ struct GpuFlags {
   int32_t device = -1;
   int32_t priority = 0;
   bool compatibility_check = false;  // the installed driver must be checked
-  int32_t bad_card = 0;              // a "GPU_ADVANCED" card whose count exceeds its slots
-  int32_t bad_count = 0;
+  // A value its card cannot hold, refused by its command, card and field: a
+  // negative "GPU" switch, or a "GPU_ADVANCED" count above the card's slots
+  // or a negative device id it lists. bad_card 0 = none.
+  int32_t bad_card = 0;
+  int32_t bad_field = 0;
+  int32_t bad_value = 0;
+  bool bad_on_gpu = false;  // the value is on the "GPU" card
 };
 
 GpuFlags gpu_flags_from(const GpuFlagInput& input);

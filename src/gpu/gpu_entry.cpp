@@ -72,8 +72,9 @@ void create_gpu_modules_() {
   // A check run ("m=" with any value) creates no module and plans no GPU.
   if (ig(kCheckRunFlag) != 0) return;
   if (ig(kGpuElementProcessing) < 1) ig(kStressOnGpu) = 0;
-  // The vulnerable-area module, on the BETA code that selects its GPU path.
-  if (ig(kVaaCount) > 0 && ig(kGpuTimeIntegration) == 1 && ig(kBetaSwitch) == kVaaGpuBetaCode)
+  // The vulnerable-area module, in vulnerable-area mode (exactly one
+  // assessment command) on the BETA code that selects its GPU path.
+  if (ig(kVaaCount) == 1 && ig(kGpuTimeIntegration) == 1 && ig(kBetaSwitch) == kVaaGpuBetaCode)
     gpu_vaa_create_(nullptr, nullptr, 0);
   gpu_allocate_set_memory_();
 }

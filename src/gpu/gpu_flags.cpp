@@ -34,13 +34,20 @@ void read_advanced(const GpuFlagInput& input, GpuFlags& flags) {
     if (n < 1) continue;
     if (n > kGpuCardIntegers - 1) {
       flags.bad_card = card;
-      flags.bad_count = n;
+      flags.bad_field = 1;
+      flags.bad_value = n;
       return;
     }
     int32_t* row = &flags.table[static_cast<size_t>((card - 1) * kGpuTableRowSlots)];
     int32_t listed = 0;
     for (int k = 1; k <= n; ++k) {
       const int32_t id = c[static_cast<size_t>(k)];
+      if (id < 0) {
+        flags.bad_card = card;
+        flags.bad_field = k + 1;
+        flags.bad_value = id;
+        return;
+      }
       if (card == kElementCard && std::find(row, row + listed, id) != row + listed) continue;
       row[listed++] = id;
     }
@@ -113,6 +120,17 @@ GpuFlags gpu_flags_from(const GpuFlagInput& input) {
   flags.table.fill(-1);
   if (!input.has_advanced || input.check_run) {
     if (input.has_gpu && !input.check_run) {
+      // A negative switch is neither off nor on: parts of the model build
+      // would take the module for the GPU and others for the CPU.
+      const auto negative =
+          std::find_if(input.gpu.begin(), input.gpu.end(), [](int32_t v) { return v < 0; });
+      if (negative != input.gpu.end()) {
+        flags.bad_card = 1;
+        flags.bad_field = static_cast<int32_t>(negative - input.gpu.begin()) + 1;
+        flags.bad_value = *negative;
+        flags.bad_on_gpu = true;
+        return flags;
+      }
       flags.switches = input.gpu;
       flags.compatibility_check = std::any_of(flags.switches.begin() + 1, flags.switches.end(),
                                               [](int32_t v) { return v > 0; });
@@ -135,7 +153,10 @@ GpuFlags gpu_flags_from(const GpuFlagInput& input) {
 void set_gpu_flags_() {
   const GpuFlags flags = gpu_flags_from(read_deck());
   if (flags.bad_card != 0) {
-    error1_(kKeywordGpuAdvanced, 1, flags.bad_card, 1, kMsgInvalidValue, 1, flags.bad_count, 0, 0);
+    const int32_t keyword = flags.bad_on_gpu ? kKeywordGpu : kKeywordGpuAdvanced;
+    const int32_t command = flags.bad_on_gpu ? command_count(kKeywordGpu) : 1;
+    error1_(keyword, command, flags.bad_card, flags.bad_field, kMsgInvalidValue, 1, flags.bad_value,
+            0, 0);
   }
   if (flags.compatibility_check) gpu_check_cuda_compatibility_();
   for (int k = 0; k < kGpuSwitchCount; ++k)

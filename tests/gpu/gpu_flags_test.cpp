@@ -22,6 +22,8 @@ struct FlagCase {
   std::vector<Row> rows;
   bool compatibility_check;
   int32_t bad_card = 0;
+  int32_t bad_field = 0;  // with bad_card: the field holding the bad value
+  bool bad_on_gpu = false;
 };
 
 GpuFlagInput gpu(Switches s) {
@@ -122,7 +124,34 @@ std::vector<FlagCase> cases() {
        {0, 2, 0, 0, 0, 0, 0, 0},
        {{1, {1, 0}}},
        true},
-      {"a card listing more devices than its slots is refused", too_many, {}, {}, true, 3},
+      {"a card listing more devices than its slots is refused", too_many, {}, {}, true, 3, 1},
+      // A negative switch is neither off nor on: parts of the build would take
+      // the module for the GPU and others for the CPU.
+      {"a negative GPU switch is refused",
+       gpu({0, 0, 0, -1, 0, 1, 0, 0}),
+       {},
+       {},
+       false,
+       1,
+       4,
+       true},
+      {"a negative GPU switch of a check run is not read",
+       with(gpu({0, 0, 0, -1, 0, 1, 0, 0}), [](auto& in) { in.check_run = true; }),
+       {},
+       {},
+       false},
+      {"a negative device id on a GPU_ADVANCED card is refused",
+       advanced({{5, {0, -4}}}),
+       {},
+       {},
+       true,
+       5,
+       3},
+      {"a negative GPU_ADVANCED count lists no device",
+       with(advanced({{1, {}}}), [](auto& in) { in.advanced[0] = {-2, 0, 1, 0, 0, 0, 0, 0}; }),
+       {},
+       {},
+       true},
   };
 }
 
@@ -133,7 +162,11 @@ TEST(GpuFlags, SwitchesAndDeviceTableFollowTheCommands) {
     EXPECT_EQ(f.switches, c.switches);
     EXPECT_EQ(f.compatibility_check, c.compatibility_check);
     EXPECT_EQ(f.bad_card, c.bad_card);
-    if (c.bad_card != 0) continue;
+    if (c.bad_card != 0) {
+      EXPECT_EQ(f.bad_field, c.bad_field);
+      EXPECT_EQ(f.bad_on_gpu, c.bad_on_gpu);
+      continue;
+    }
     std::array<int32_t, kGpuTableRows * kGpuTableRowSlots> table;
     table.fill(-1);
     for (const Row& r : c.rows)

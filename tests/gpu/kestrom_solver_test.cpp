@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "globals.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_api_test_support.h"
+#include "gpu/vaa.h"
 #include "gpu_entry.h"
 
 namespace {
@@ -393,6 +395,34 @@ TEST_F(KestromSolverTest, AllocatedMemoryWithAndWithoutDriver) {
   gpu_get_allocated_gpu_memory_(total);
   EXPECT_EQ(total, 7);
   EXPECT_NE(log().find("  Total time"), std::string::npos);
+}
+
+// The vulnerable-area module is made only in vulnerable-area mode: exactly one
+// assessment command, switch 1 exactly 1 and the BETA code of its GPU path.
+TEST_F(KestromSolverTest, VulnerableAreaModuleOnlyInVulnerableAreaMode) {
+  devices({1000});
+  const std::string folder = folder_.string() + "/";
+  std::vector<char> version = {'1', '\0'};
+  std::vector<char> prefix(folder.begin(), folder.end());
+  prefix.push_back('\0');
+  const int words[] = {kVaaCount,     kGpuTimeIntegration,   kBetaSwitch,
+                       kCheckRunFlag, kGpuElementProcessing, kStressOnGpu};
+  std::vector<int32_t> saved;
+  for (int word : words) saved.push_back(ig(word));
+  for (int32_t commands : {1, 2}) {
+    SCOPED_TRACE(commands);
+    ig(kVaaCount) = commands;
+    ig(kGpuTimeIntegration) = 1;
+    ig(kBetaSwitch) = kVaaGpuBetaCode;
+    ig(kCheckRunFlag) = 0;
+    gpu_create_(0, version, prefix, 1, -1, 0, emptyTable(), 0, 0, 0, 1);
+    create_gpu_modules_();
+    const bool made =
+        log().find("  Vulnerability analysis:     0 MB [device 0]\n") != std::string::npos;
+    EXPECT_EQ(made, commands == 1);
+    gpu_destroy_();
+  }
+  for (size_t k = 0; k < saved.size(); ++k) ig(words[k]) = saved[k];
 }
 
 }  // namespace

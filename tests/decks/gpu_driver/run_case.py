@@ -108,6 +108,19 @@ REFUSED = {
                                  card(0)), "*GPU_ADVANCED at line 8,1"),
 }
 
+# Values a card cannot hold: (deck blocks, the error line's context, the value).
+# A negative switch would be taken as on by some parts of the model build and
+# as off by others: a GPU contact switch of -1 dropped the contact forces.
+INVALID = {
+    "invalid_negative_switch": (("*GPU\n" + card(0, 0, 0, -1, 0, 1, 0, 0)), "*GPU at line 5,4", -1),
+    "invalid_last_gpu_command": (("*GPU\n" + card(0, 0, 0, 0, 0, 1, 0, 0) + "*GPU\n" +
+                                  card(0, 0, 0, 0, 0, 1, -2, 0)), "*GPU at line 7,7", -2),
+    "invalid_advanced_count": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(0) + card(0) +
+                                card(8, 0, 1, 2, 3, 4, 5, 6)), "*GPU_ADVANCED at line 9,1", 8),
+    "invalid_advanced_id": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(0) + card(0) +
+                             card(2, 0, -4)), "*GPU_ADVANCED at line 9,3", -4),
+}
+
 # Planning failures: (environment, deck blocks, the message on screen).
 PLANNING = {
     "planning_no_device": ({"KESTROM_HOST_DEVICES": "0"}, "",
@@ -155,6 +168,15 @@ def check_refused(work, case):
     want = " Error in command %s in file gpu.k\n" % context
     assert want in out, "no %r on screen:\n%s" % (want, out)
     assert "This command is not available in this version of the solver" in out
+    assert gpu_info(work) is None, "gpu.info written for a refused deck"
+
+
+def check_invalid(work, case):
+    blocks, context, value = INVALID[case]
+    rc, out, err = run(work, deck(blocks), {})
+    assert rc == 1, "exit code %d, expected 1" % rc
+    want = " Error in command %s in file gpu.k\n Invalid value (%d)\n" % (context, value)
+    assert want in out, "no %r on screen:\n%s" % (want, out)
     assert gpu_info(work) is None, "gpu.info written for a refused deck"
 
 
@@ -210,6 +232,8 @@ def main():
                 check_golden(work, case)
             elif case in REFUSED:
                 check_refused(work, case)
+            elif case in INVALID:
+                check_invalid(work, case)
             elif case in PLANNING:
                 check_planning(work, case)
             elif case.startswith("check_run_m"):
