@@ -1,6 +1,7 @@
 // Memory file "kestrom.mem" and the reservations of the model build.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -12,8 +13,12 @@
 #include "expressions.h"
 #include "file_names.h"
 #include "globals.h"
+#include "messages.h"
+#include "units.h"
 
 namespace {
+
+constexpr int kUnitMemoryFile = 317;  // open only while the file is written
 
 std::string memory_file_name() {
   std::string prefix = output_folder_prefix();
@@ -97,14 +102,19 @@ void read_file_memory_usage_(int64_t& ni, int64_t& nr, int64_t& ns, int64_t& nc)
 }
 
 void write_file_memory_usage_() {
-  std::FILE* out = std::fopen(memory_file_name().c_str(), "w");
-  if (out == nullptr) return;
+  // The next run sizes its pools from this file: it is written whole, and a
+  // failed write or close ends the run rather than leave a cut file to be
+  // read. A folder that takes no file is passed over.
+  const std::string name = memory_file_name();
+  if (!unit_open_whole(kUnitMemoryFile, name)) return;
   const DbPool order[] = {kPoolC, kPoolS, kPoolI, kPoolR};
-  for (DbPool p : order)
-    std::fprintf(out, "%sa %10lld\n", std::string(db_pool_letter(p)).c_str(),
-                 static_cast<long long>(db_allocated_size(p)));
-  std::fflush(out);
-  std::fclose(out);
+  char line[64];
+  for (DbPool p : order) {
+    std::snprintf(line, sizeof line, "%sa %10lld", std::string(db_pool_letter(p)).c_str(),
+                  static_cast<long long>(db_allocated_size(p)));
+    unit_write_line(kUnitMemoryFile, line);
+  }
+  if (!unit_close_whole(kUnitMemoryFile, name)) report_write_fault_(name, errno);
 }
 
 void alloc_memory_global_(int64_t nr, int64_t ns, int64_t ni, int64_t nc) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -153,7 +154,14 @@ void send(const std::string& stem, const std::vector<Triangle>& list, float spee
     std::ofstream out(tmp, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) stop_with_file(tmp, kMsgCannotFindFile);
+    if (!out) {
+      // A send file that did not reach the disk: no cut file is left for
+      // the peer, and the run ends on the write fault.
+      const int code = errno;
+      std::filesystem::remove(tmp, error);
+      report_write_fault_(fsi, code);
+      return;
+    }
   }
   std::filesystem::remove(pre, error);
   std::filesystem::rename(tmp, fsi, error);

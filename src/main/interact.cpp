@@ -97,20 +97,13 @@ struct Token {
 
 // ---- Files ----------------------------------------------------------------------------
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-std::unique_ptr<std::FILE, FileCloser>& interact_log() {
-  static std::unique_ptr<std::FILE, FileCloser> log;
-  return log;
-}
+// The log is a unit: a failed write reports the fault and ends the run.
+constexpr int kUnitInteractLog = 316;
 
 void write_log(std::string_view line) {
-  std::FILE* f = interact_log().get();
-  if (f == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fputc('\n', f);
-  std::fflush(f);
+  if (!unit_is_open(kUnitInteractLog)) return;
+  unit_write_line(kUnitInteractLog, line);
+  unit_flush(kUnitInteractLog);
 }
 
 // ---- Parsing ------------------------------------------------------------------------
@@ -286,7 +279,7 @@ void interact_1_() {
   if (!in) return;
   int32_t& counter = ig(kExecutedLineCounter);
   if (counter == -1) {
-    interact_log().reset(std::fopen(file_name_slot(kSlotInteractLog).c_str(), "a"));
+    unit_open(kUnitInteractLog, file_name_slot(kSlotInteractLog), UnitMode::kAppend);
     write_log(std::string(40, '-'));
     counter = 0;
   }
@@ -358,5 +351,5 @@ void interact_() {
 }
 
 void close_interact_log_() {
-  interact_log().reset();
+  unit_close(kUnitInteractLog);
 }

@@ -825,6 +825,7 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const RunContext r = run_context(a, part, e1, e2, nel);
   run_routines(type).run(a, r);
   if (type == 37) composite_woven_stop_if_unstable_();
+  if (type == 46) lee_tarver_stop_if_notes_lost_();
   erode_checked(a, e1, e2, pass_codes(nel, 1));
   erode_marked(e1, e2, cls, pass_codes(nel));
 }

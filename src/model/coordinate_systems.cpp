@@ -48,6 +48,7 @@ constexpr int32_t kMsgPoint = 4004;
 constexpr int32_t kMsgFunction = 4005;
 constexpr int kTitleLength = 160;
 constexpr int kUnitCsys = 120;
+constexpr int kUnitCsysCurve = 315;  // open only while one curve file is written
 constexpr double kNoHost = 1e20;
 
 int32_t count() {
@@ -500,10 +501,6 @@ void history_row(int32_t s) {
   fwrite_unit(kUnitCsys, "(e13.6,2i10,15e13.5)", items);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 CsysFrame csys_frame_from_directions(const double a_in[3], const double b_in[3]) {
@@ -654,15 +651,15 @@ void csys_output_curve_(int32_t id, std::span<const double, 3> velocity,
   const std::string number(trim_blanks(fortran_format("(i10)", {id})));
   for (int k = 0; k < 6; ++k) {
     const std::string name = std::string(kNames[k]) + number + ".k";
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), append == 0 ? "w" : "a"));
-    if (!file) continue;
-    std::string text;
+    // A unit reports a failed write or close, which ends the run.
+    if (!unit_open(kUnitCsysCurve, name, append == 0 ? UnitMode::kWrite : UnitMode::kAppend))
+      continue;
     if (append == 0) {
-      text += fortran_format("(a6)", {"*CURVE"}) + "\n";
-      text += fortran_format("(i8)", {100 * position + k + 1}) + "\n";
+      fwrite_unit(kUnitCsysCurve, "(a6)", {"*CURVE"});
+      fwrite_unit(kUnitCsysCurve, "(i8)", {100 * position + k + 1});
     }
     const double value = k < 3 ? velocity[k] : angular_velocity[k - 3];
-    text += fortran_format("(e12.4,a1,e12.4)", {rg(kCurrentTime), ",", value}) + "\n";
-    std::fputs(text.c_str(), file.get());
+    fwrite_unit(kUnitCsysCurve, "(e12.4,a1,e12.4)", {rg(kCurrentTime), ",", value});
+    unit_close(kUnitCsysCurve);
   }
 }

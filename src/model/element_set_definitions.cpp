@@ -2,6 +2,7 @@
 // the run (a function of each element's plastic strain and damage, widened by
 // layers of neighbours) and written as "element_set_<ID>.k".
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "model_sets.h"
 #include "tables_internal.h"
 #include "text.h"
+#include "units.h"
 
 using tables::int_word;
 
@@ -41,7 +43,9 @@ int32_t& iset(int32_t k, int w) {
   return db_at(slot::ip_define_iset, static_cast<int64_t>(kBlock) * (k - 1) + w);
 }
 
-std::string title_of(int32_t k) { return command_title_(kw, k, kTitleLength); }
+std::string title_of(int32_t k) {
+  return command_title_(kw, k, kTitleLength);
+}
 
 void echo(int32_t k, int32_t type, int32_t id, int32_t function_id, int32_t padding) {
   const std::string title = title_of(k);
@@ -117,15 +121,9 @@ void widen(Selection& sel, std::vector<int32_t>& pairs) {
     if (f == kAdded) f = kFront;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 void write_set_file(int32_t id, const Selection& sel) {
   const std::string name =
       "element_set_" + std::string(trim_blanks(fortran_format("(i8)", {id}))) + ".k";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "w"));
-  if (!file) return;
   std::string text = fortran_format("(a12)", {"*SET_ELEMENT"}) + "\n";
   text += fortran_format("(i8)", {id}) + "\n";
   std::vector<FortItem> line;
@@ -141,7 +139,9 @@ void write_set_file(int32_t id, const Selection& sel) {
   }
   flush_line();
   text += fortran_format("(a4)", {"*END"}) + "\n";
-  std::fputs(text.c_str(), file.get());
+  // Written whole: a failed write leaves no cut deck under the final name
+  // and ends the run.
+  if (!write_file_whole(name, text)) report_write_fault_(name, errno);
 }
 
 }  // namespace

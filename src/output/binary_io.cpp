@@ -49,23 +49,6 @@ int32_t get_i32(const unsigned char* p) {
   return static_cast<int32_t>(v);
 }
 
-// Writes the bytes to the path through a temporary file moved into place.
-bool write_whole(const std::string& path, const char* bytes, uint64_t size) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool whole = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-  whole = std::fflush(f) == 0 && whole;
-  whole = std::fclose(f) == 0 && whole;
-  std::error_code error;
-  if (whole) fs::rename(temporary, path, error);
-  if (!whole || error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void archive_attention(const std::string& line) {
@@ -234,12 +217,12 @@ BinaryIO::PackResult BinaryIO::pack(const std::string& outputFolder, const std::
 
 bool BinaryIO::unpackAscii(uint64_t size, const std::string& outputFolder,
                            const std::string& name, const char* bytes) {
-  return write_whole(folder_prefix(outputFolder) + name, bytes, size);
+  return write_file_whole(folder_prefix(outputFolder) + name, std::string_view(bytes, size));
 }
 
 bool BinaryIO::unpackBinary(uint64_t size, const std::string& outputFolder,
                             const std::string& name, const char* bytes) {
-  return write_whole(folder_prefix(outputFolder) + name, bytes, size);
+  return write_file_whole(folder_prefix(outputFolder) + name, std::string_view(bytes, size));
 }
 
 bool BinaryIO::unpack(const std::string& outputFolder, const std::string& dumpPath,

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "db_test_support.h"
+#include "support/scratch_run.h"
 
 namespace {
 
@@ -100,6 +101,19 @@ TEST_F(MemoryFile, UnwritableFolderIsSilent) {
   output_file_names_();
   write_file_memory_usage_();
   EXPECT_EQ(files_in_folder(), 0);
+}
+
+using MemoryFileDeath = MemoryFile;
+
+// A write that does not reach the disk ends the run naming the file under
+// its final name (the file itself is written under "kestrom.mem.tmp").
+TEST_F(MemoryFileDeath, FailedWriteStopsTheRunNamingTheFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  db_alloc(5000, "i");
+  std::filesystem::create_symlink("/dev/full", folder_ / "kestrom.mem.tmp");
+  EXPECT_STOP_SAYING(write_file_memory_usage_(),
+                     "Error: Unable to write data to disk\\.\n.*File: .*kestrom\\.mem \\(No "
+                     "space left on device\\)");
 }
 
 }  // namespace

@@ -239,4 +239,16 @@ TEST_F(PairedApolloDeath, MismatchAndTimeOutStopWithExitCodeOne) {
       "Waiting for APOLLO at time");
 }
 
+// A send file that can not be written (here: its folder is missing) ends the
+// run on the write fault, naming the file the peer reads.
+TEST_F(PairedApolloDeath, FailedSendWriteStopsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  stem = folder / "missing" / "x";
+  setup(5.0);
+  rg(kCurrentTime) = 1.0e-6;
+  EXPECT_STOP_SAYING(apollo_exchange_(),
+                     "Error: Unable to write data to disk\\.\n.*File: .*/missing/x\\.fsi \\(No "
+                     "such file or directory\\)");
+}
+
 }  // namespace

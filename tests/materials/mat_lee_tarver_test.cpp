@@ -20,6 +20,7 @@
 #include "material_test_support.h"
 #include "materials/models/mat_lee_tarver_cpu.h"
 #include "numerics.h"
+#include "support/scratch_run.h"
 
 namespace {
 
@@ -407,6 +408,34 @@ TEST(LeeTarver, CpuDiagnosticsFile) {
   for (const char* key : {"dV:", "V: ", "p: ", "K: ", "e: ", "  100 ",
                           "equilibrium not reached after 100 iterations: the last state is kept"})
     EXPECT_NE(all.find(key), std::string::npos) << key << "\n" << all;
+  set_output_folder("");
+  output_file_names_();
+  std::filesystem::remove_all(folder);
+}
+
+// A note that does not reach the disk closes the file; the check after the
+// parallel update ends the run naming it.
+TEST(LeeTarverDeath, LostDiagnosticsStopTheRunAfterTheUpdate) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("kestrom_lee_tarver_full_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(folder / "lee_tarver_equilibrium.txt");
+  std::filesystem::create_symlink("/dev/full", folder / "lee_tarver_equilibrium.txt");
+  set_output_folder(folder.string());
+  output_file_names_();
+  LeeTarverIteration it{};
+  it.iteration = 100, it.capped = true;
+  auto note = [&](double t) { LeeTarverCpuNotes{t, 3, 2, 0}(it); };
+  EXPECT_STOP_SAYING(
+      {
+        note(1e-6);
+        note(2e-6);
+        std::puts(" Notes written");
+        lee_tarver_stop_if_notes_lost_();
+      },
+      " Notes written\n(.*\n)? Error: Unable to write data to disk\\.\n.*File: "
+      ".*/lee_tarver_equilibrium\\.txt \\(No space left on device\\)");
   set_output_folder("");
   output_file_names_();
   std::filesystem::remove_all(folder);

@@ -4,7 +4,8 @@
 restart dump, as for any restart file it can not write), naming the file
 under " Error: Unable to write data to disk.", never "Termination"; no file
 stays cut under its final name: a history ends with its last whole row,
-kestrom.bnfo and the dump are absent rather than cut.
+kestrom.bnfo, the element set files and the dump are absent rather than cut.
+Cases on other decks take them from the deck folder of elastic_bar.k.
 Usage: check_file_faults.py <kestrom> <elastic_bar.k> <case>."""
 import os
 import resource
@@ -38,11 +39,12 @@ def deck(source, folder, dumps=False):
         f.write(text)
 
 
-def expect(rc, screen, code, lines):
+def expect(rc, screen, code, lines, success="Termination at time"):
+    """success: the screen line that a run losing the file must not reach."""
     if rc != code:
         raise AssertionError("exit code %d, expected %d\n%s" % (rc, code, screen[-1500:]))
-    if "Termination at time" in screen:
-        raise AssertionError("the run reports its termination\n" + screen[-1500:])
+    if success in screen:
+        raise AssertionError("the run reports %r\n%s" % (success, screen[-1500:]))
     for line in lines:
         if line not in screen.splitlines():
             raise AssertionError("missing %r\n%s" % (line, screen[-1500:]))
@@ -73,13 +75,22 @@ def history_rows(exe, source, work):
             raise AssertionError("kestrom.err lacks the record")
 
 
-def failing_file(name, error):
+def other_deck(source, relative):
+    return os.path.join(os.path.dirname(os.path.dirname(source)), relative)
+
+
+def failing_file(name, error, relative=None, files=(), success="Termination at time"):
+    """name links to /dev/full; relative names another deck; files are
+    (name, text) put beside the deck; success as for expect."""
     def case(exe, source, work):
-        deck(source, work)
+        deck(other_deck(source, relative) if relative else source, work)
+        for extra, text in files:
+            with open(os.path.join(work, extra), "w") as f:
+                f.write(text)
         os.symlink("/dev/full", os.path.join(work, name))
         rc, screen = run(exe, work)
         final = name[:-4] if name.endswith(".tmp") else name
-        expect(rc, screen, 1, [FAULT, " File: %s (%s)" % (final, error)])
+        expect(rc, screen, 1, [FAULT, " File: %s (%s)" % (final, error)], success)
         if final != name and os.path.lexists(os.path.join(work, final)):
             raise AssertionError("%s left under its final name" % final)
         rows_whole(work)
@@ -105,6 +116,17 @@ CASES = {
     # Its few lines fail only when the cycle flushes them.
     "attention_flush": failing_file("kestrom.att", "No space left on device"),
     "dump": dump,
+    # A motion curve of a coordinate system, appended at every output time.
+    "csys_curve": failing_file("csys_curve_vx_12.k", "No space left on device",
+                               "csys/rotating_block.k"),
+    # The element set file of DEFINE_ELEMENT_SET, written whole after the
+    # termination line: the run ends before its timing summary.
+    "element_set": failing_file("element_set_7.k.tmp", "No space left on device",
+                                "element_sets/padding_block.k", success=" total time "),
+    # The log of the run-time command file.
+    "interact_log": failing_file("kestrom_interact.log", "No space left on device",
+                                 "empty_model.k",
+                                 [("kestrom_interact.txt", "set, term, 0.005\n")]),
 }
 
 if __name__ == "__main__":
