@@ -150,6 +150,8 @@ class KestromSolver {
 
   void releaseAll();
   void selectDevice(ThreadWorker* worker);
+  template <class Param>
+  void transferCFD(int (CFD::*transfer)(Param), Param param);
   // Page-locks a host array once; a new address for the same use unlocks the
   // old range first.
   void pageLock(void*& locked, double* array);

@@ -142,44 +142,32 @@ void KestromSolver::runCFDPressure(CFDPressureParam param) {
   checkCUDAError();
 }
 
-void KestromSolver::getCFDData(CFDDataParam param) {
+// One CFD array transfer on the CFD module's device, timed on the get/set row.
+template <class Param>
+void KestromSolver::transferCFD(int (CFD::*transfer)(Param), Param param) {
   transferTimer->startTimer(TimerType::receive);
   if (cfd != nullptr && cfdWorker != nullptr) {
     selectDevice(cfdWorker);
-    cfd->getData(param);
+    (cfd->*transfer)(param);
   }
   checkCUDAError();
   transferTimer->stopTimer(TimerType::receive);
+}
+
+void KestromSolver::getCFDData(CFDDataParam param) {
+  transferCFD(&CFD::getData, param);
 }
 
 void KestromSolver::setCFDData(CFDDataParam param) {
-  transferTimer->startTimer(TimerType::receive);
-  if (cfd != nullptr && cfdWorker != nullptr) {
-    selectDevice(cfdWorker);
-    cfd->setData(param);
-  }
-  checkCUDAError();
-  transferTimer->stopTimer(TimerType::receive);
+  transferCFD(&CFD::setData, param);
 }
 
 void KestromSolver::getCFDDatabaseData(CFDDatabaseDataParam param) {
-  transferTimer->startTimer(TimerType::receive);
-  if (cfd != nullptr && cfdWorker != nullptr) {
-    selectDevice(cfdWorker);
-    cfd->getDatabaseData(param);
-  }
-  checkCUDAError();
-  transferTimer->stopTimer(TimerType::receive);
+  transferCFD(&CFD::getDatabaseData, param);
 }
 
 void KestromSolver::setCFDDatabaseData(CFDDatabaseDataParam param) {
-  transferTimer->startTimer(TimerType::receive);
-  if (cfd != nullptr && cfdWorker != nullptr) {
-    selectDevice(cfdWorker);
-    cfd->setDatabaseData(param);
-  }
-  checkCUDAError();
-  transferTimer->stopTimer(TimerType::receive);
+  transferCFD(&CFD::setDatabaseData, param);
 }
 
 void KestromSolver::runPolygonSetup(PolygonSetupParam param) {
