@@ -45,8 +45,9 @@ void gpu_set_init_coord_();
 // parametric corners to every GPU copy of the contact polygons.
 void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<const int32_t> conn,
                                   std::span<const int32_t> edge, std::span<const float> parloc);
-// Waits for the GPU workers and adds the per-device forces into the host forces.
-void gpu_internal_forces_sync_();
+// Waits for the force download that gpu_get_total_force_ queued and adds the
+// other element GPUs' forces, in GPU order, into force (the same array).
+void gpu_internal_forces_sync_(double* force);
 // Adds the GPU memory in use to the total; with a driver also its own
 // buffers and contexts, and the total is then at least 1 MB.
 void gpu_get_allocated_gpu_memory_(int32_t& total_mb);

@@ -113,6 +113,12 @@ struct DefgradRuntimeParam {
   double* history = nullptr;          // whole table
 };
 
+// eosData holds two halves of one word per point of the whole family: the
+// pressures, then the internal energies. A slice's record points at its own
+// first point's pressure word (the repacker moves it by the points ahead of
+// the slice), so slice point q writes eosData[q] and
+// eosData[eosEnergyOffset + q], eosEnergyOffset being the family's points;
+// the slices of a family thus write disjoint words.
 struct StressParam {
   uint32_t* elementFail = nullptr;     // per element
   double* stress = nullptr;            // 6 per point
@@ -127,6 +133,7 @@ struct StressParam {
   double dtPrevious = 0.0;
   double dt = 0.0;
   double time = 0.0;
+  int64_t eosEnergyOffset = 0;  // points of the family: pressure half to energy half
 };
 
 struct InternalForcesParam {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "device/runtime.h"
 #include "gpu/contact.h"
 #include "gpu/device_plan.h"
+#include "gpu/element_processing.h"
 #include "gpu/module_params.h"
 #include "gpu/particles.h"
 #include "gpu/poly.h"
@@ -53,6 +55,15 @@ struct Slice {
 // exactly one slice whatever the weights.
 std::vector<Slice> elementSlices(int64_t numElements, const std::vector<float>& weights);
 
+// The slice that holds element `element` (1-based over the whole type) of
+// slices with the given element counts, and its 0-based index in that slice;
+// slice -1 for an element outside the type.
+struct ElementPlace {
+  int slice = -1;
+  int local = 0;
+};
+ElementPlace placeOfElement(const std::vector<int>& sliceCounts, int element);
+
 // The pairs (device, peer) of element GPUs that try peer access: with 2 or 4
 // element GPUs the planned records (0, 1) and (2, 3), when the first record's
 // first peer is the second record's device.
@@ -63,6 +74,8 @@ std::vector<std::pair<int, int>> peerPairs(const std::vector<DevicePlan>& plans,
 
 class KestromSolver {
  public:
+  // Element types in the driver's order: linear, quadratic, cubic families.
+  static constexpr std::array<int, 9> kElementTypeOrder = {1, 2, 7, 3, 4, 8, 5, 6, 9};
   static constexpr int kTableRows = 7;
   static constexpr int kTableSlots = 10;
 
@@ -74,7 +87,9 @@ class KestromSolver {
   KestromSolver& operator=(const KestromSolver&) = delete;
 
   // Create operations: each builds one module on the calling thread (no GPU
-  // is touched) and counts it.
+  // is touched) and counts it. An element type outside 1 to 9 builds nothing
+  // but is counted.
+  void createElementProcessing(int type, ElemProcessInitParam param);
   void createParticles(ParticlesInitParam param);
   void createContact(ContactInitParam param);
   void createPolygon(PolygonInitParam param);
@@ -104,6 +119,30 @@ class KestromSolver {
   // Uploads the host coordinates (numDofs doubles) to every planned GPU.
   void setInitCoord(double* coordinates);
 
+  // Element passes of one type: each slice runs its cut of the record on its
+  // GPU's worker, and the call returns when every element GPU is done.
+  void runElementProcessing(int type, DefgradRuntimeParam param);
+  void runElementProcessing(int type, StressParam param);
+  void runElementProcessing(int type, InternalForcesParam param);
+  // Element array transfers: each slice copies its own elements of the coded
+  // array between the device and the host array (whole-type layout).
+  void getElementProcessingArray(int type, int code, double* host);
+  void getElementProcessingArray(int type, int code, float* host);
+  void setElementProcessingArray(int type, int code, double* host);
+  void setElementProcessingArray(int type, int code, float* host);
+  // One element (1-based over the whole type) from the slice that holds it;
+  // an element outside the type copies nothing.
+  void getElementProcessingElement(int type, int code, int element, double* values);
+  // Nodal forces: clearing of every GPU's accumulator, the download queued
+  // behind the force passes (GPU 0 straight into the host array), and the
+  // wait with the sum GPU 0 + GPU 1 + ... in GPU order.
+  void setInitForce();
+  void getTotalForce(double* force, double& dampingEnergy);
+  void getTotalForceSync(double* force);
+  // The slices of a type, in GPU order; empty without its whole-type object.
+  std::vector<ElementProcessing*> getElementProcessingVector(int type) const;
+  bool hasElementModules() const;
+
   // The set-up stage, once after every create operation.
   void setAndAllocateMemory();
   // MB of the driver's own per-GPU coordinate and force arrays (0 before any
@@ -121,6 +160,16 @@ class KestromSolver {
   int moduleCount() const { return numModules; }
   int getModuleDevice(GpuMemoryModules module, uint64_t requiredMB);
   int getDeviceFromList(int device) const;
+  const std::vector<float>& weights() const { return elementWeights; }
+  ElementProcessing* elementPrototype(int type) const;
+  // The per-GPU device force accumulators (numDofs doubles each).
+  const std::vector<double*>& forceArrays() const { return deviceForces; }
+
+  // One slice per element GPU of a type: contiguous, in GPU order, every
+  // element in exactly one slice; each is set up on its GPU's worker.
+  void createMultiElementProcessing(ElementType type, const std::vector<float>& weights,
+                                    ElemProcessInitParam param,
+                                    std::vector<std::unique_ptr<ElementProcessing>>& slices);
 
  private:
   // Sizes predicted by the set-up, in MB.
@@ -143,18 +192,29 @@ class KestromSolver {
   void allocateDeviceMemory();
   void setDeviceMemory();
   void placeModules(Sizes& sizes);
+  void splitElements(Sizes& sizes);
+  void shareCores();
   Poly* newPolygonCopy(int g, ThreadWorker* worker);
   void enablePeerAccess();
   void writeUsageRows(const Sizes& sizes);
   std::string devicePart(std::vector<std::pair<int, float>> shares) const;
 
-  void releaseAll();
+  void releaseBuffers();
+  void releaseModules();
+  void deleteModules();
+  void resetDevices();
   void selectDevice(ThreadWorker* worker);
   template <class Param>
-  void transferCFD(int (CFD::*transfer)(Param), Param param);
+  void runSlices(int type, const Param& param);
+  template <class Job>
+  void transferSlices(int type, TimerType direction, Job job);
+  template <class Param>
+  void transferCFD(int (CFD::*transfer)(Param), Param param, TimerType direction);
   // Page-locks a host array once; a new address for the same use unlocks the
   // old range first.
   void pageLock(void*& locked, double* array);
+  // Element slices of a type code (null outside 1 to 9).
+  const std::vector<std::unique_ptr<ElementProcessing>>* slicesOf(int type) const;
   // Appends the info text buffer to gpu.info and empties it.
   void appendToInfo();
 
@@ -181,25 +241,36 @@ class KestromSolver {
   std::vector<DevicePlan> devicePlans;
   std::vector<double*> deviceCoords;
   std::vector<double*> deviceForces;
-  std::vector<Poly*> polygonCopies;
-  Particles* particles = nullptr;
-  Contact* contact = nullptr;
-  Poly* polygon = nullptr;
-  VAA* vaa = nullptr;
-  CFD* cfd = nullptr;
-  std::vector<ThreadWorker*> gpuWorkers;
+  // Per element type code (index 1 to 9): the slices, one per element GPU.
+  std::array<std::vector<std::unique_ptr<ElementProcessing>>, 10> elementSlices;
+  std::vector<std::unique_ptr<Poly>> polygonCopies;
+  std::unique_ptr<ElementProcessingRepacker> repacker;
+  // Per element type code: the object that holds the whole type.
+  std::array<std::unique_ptr<ElementProcessing>, 10> elementPrototypes;
+  std::unique_ptr<Particles> particles;
+  std::unique_ptr<Contact> contact;
+  std::unique_ptr<Poly> polygon;
+  std::unique_ptr<VAA> vaa;
+  std::unique_ptr<CFD> cfd;
+  std::vector<std::unique_ptr<ThreadWorker>> gpuWorkers;
+  // The module workers are GPU workers, except the contact worker, a thread
+  // of its own on the contact GPU.
   ThreadWorker* particlesWorker = nullptr;
-  ThreadWorker* contactWorker = nullptr;
+  std::unique_ptr<ThreadWorker> contactWorker;
   ThreadWorker* vaaWorker = nullptr;
   ThreadWorker* cfdWorker = nullptr;
   std::vector<ThreadWorker*> polygonWorkers;
-  Timer* transferTimer = nullptr;
-  Timer* forceTimer = nullptr;
+  std::unique_ptr<Timer> transferTimer;
+  std::unique_ptr<Timer> forceTimer;
   std::ostringstream infoBuffer;
 
   std::vector<int> usedDeviceIds;
   cudaStream_t* forceStreams = nullptr;
   std::vector<float> elementWeights;
   void* lockedCoordinates = nullptr;
+  void* lockedForces = nullptr;
   bool setUp = false;
 };
+
+// The run's one driver, null before gpu_create_ and after gpu_destroy_.
+extern std::unique_ptr<KestromSolver> kestrom_solver;

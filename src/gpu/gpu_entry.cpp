@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ std::string device_list_note(DeviceHandler& handler, const DevicePlan& plan,
 }  // namespace
 
 GpuCreateRecord gpu_create_record_;
-KestromSolver* kestrom_solver = nullptr;
+std::unique_ptr<KestromSolver> kestrom_solver;
 
 namespace {
 
@@ -44,9 +45,13 @@ std::string nul_ended_text(std::span<const char> text) {
   return std::string(text.begin(), end);
 }
 
-// Writes the driver's buffered gpu.info text at process exit.
+// Writes the driver's buffered gpu.info text at process exit. A driver still
+// alive then (a run stopped inside the set-up or by a CUDA error) is left to
+// the process's end rather than torn down during the exit.
 void gpu_print_remaining_buffer_() {
-  if (kestrom_solver != nullptr) kestrom_solver->printRemainingBuffer();
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->printRemainingBuffer();
+  static_cast<void>(kestrom_solver.release());
 }
 
 }  // namespace
@@ -61,9 +66,9 @@ void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const c
   table.fill(-1);
   std::copy_n(module_devices.begin(), std::min<size_t>(module_devices.size(), table.size()),
               table.begin());
-  kestrom_solver =
-      new KestromSolver(nodes, gpu_level, table.data(), device_number, priority, debug_level, beta,
-                        benchmark, log_files, nul_ended_text(version), nul_ended_text(folder));
+  kestrom_solver = std::make_unique<KestromSolver>(
+      nodes, gpu_level, table.data(), device_number, priority, debug_level, beta, benchmark,
+      log_files, nul_ended_text(version), nul_ended_text(folder));
   static bool registered = false;
   if (!registered) registered = std::atexit(gpu_print_remaining_buffer_) == 0;
 }
@@ -90,9 +95,8 @@ void gpu_allocate_set_memory_() {
 void gpu_destroy_() {
   // The pointer is cleared first: a stop reached during the teardown finds no
   // driver left to release.
-  KestromSolver* solver = kestrom_solver;
-  kestrom_solver = nullptr;
-  delete solver;
+  std::unique_ptr<KestromSolver> solver = std::move(kestrom_solver);
+  solver.reset();
 }
 
 void gpu_set_init_coord_() {
@@ -108,8 +112,9 @@ void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<con
       const_cast<int32_t*>(edge.data()), const_cast<float*>(parloc.data()));
 }
 
-// placeholder: no GPU element module, so there are no per-device forces to gather.
-void gpu_internal_forces_sync_() {}
+void gpu_internal_forces_sync_(double* force) {
+  if (kestrom_solver != nullptr && force != nullptr) kestrom_solver->getTotalForceSync(force);
+}
 
 void gpu_get_allocated_gpu_memory_(int32_t& total_mb) {
   total_mb += static_cast<int32_t>(getUsedMemory());

@@ -227,7 +227,7 @@ void step_and_node_forces() {
   clip_final_step_();
   marked([] {
     timer_start_(kClockInternalForces);
-    gpu_internal_forces_sync_();
+    gpu_internal_forces_sync_(db_view(slot::ip_node_force).data());
     timer_stop_(kClockInternalForces);
     timer_start_(kClockMiscellaneous);
     slowburn_(1);

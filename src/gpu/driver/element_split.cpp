@@ -55,6 +55,16 @@ std::vector<Slice> elementSlices(int64_t numElements, const std::vector<float>& 
   return slices;
 }
 
+ElementPlace placeOfElement(const std::vector<int>& sliceCounts, int element) {
+  int64_t before = 0;
+  for (size_t i = 0; i < sliceCounts.size(); ++i) {
+    const int64_t index = static_cast<int64_t>(element) - 1 - before;
+    if (index >= 0 && index < sliceCounts[i]) return {static_cast<int>(i), static_cast<int>(index)};
+    before += sliceCounts[i];
+  }
+  return {};
+}
+
 std::vector<std::pair<int, int>> peerPairs(const std::vector<DevicePlan>& plans,
                                            uint64_t numElementGpus) {
   std::vector<std::pair<int, int>> pairs;

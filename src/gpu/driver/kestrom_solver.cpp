@@ -40,35 +40,46 @@ KestromSolver::KestromSolver(int numNodes, int numGpus_, const int32_t* table, i
   numValidDevices = DeviceHandler().getNumValidDevices();
   numTableRows = kTableRows;
   moduleDeviceTable.assign(table, table + kTableRows * kTableSlots);
-  transferTimer = new Timer(gpuInfoPath);
-  forceTimer = new Timer(gpuInfoPath);
+  transferTimer = std::make_unique<Timer>(gpuInfoPath);
+  forceTimer = std::make_unique<Timer>(gpuInfoPath);
+  repacker = std::make_unique<ElementProcessingRepacker>();
   p2pEnabled = p2pChecked = false;
 }
 
 // ---- Create operations ---------------------------------------------------------------
 
+void KestromSolver::createElementProcessing(int type, ElemProcessInitParam param) {
+  if (type >= 1 && type <= 9) {
+    // The whole type's object: one element GPU, no device arrays of its own.
+    const GlobalInitParam global{nullptr, nullptr, transferTimer.get(), debugFlags, betaValue};
+    elementPrototypes[static_cast<size_t>(type)] = std::make_unique<ElementProcessing>(
+        static_cast<ElementType>(type), 1, param, global, gpuInfoPath);
+  }
+  ++numModules;
+}
+
 void KestromSolver::createParticles(ParticlesInitParam param) {
-  particles = new Particles(param, debugFlags, betaValue, gpuInfoPath);
+  particles = std::make_unique<Particles>(param, debugFlags, betaValue, gpuInfoPath);
   ++numModules;
 }
 
 void KestromSolver::createContact(ContactInitParam param) {
-  contact = new Contact(param, debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
+  contact = std::make_unique<Contact>(param, debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
   ++numModules;
 }
 
 void KestromSolver::createPolygon(PolygonInitParam param) {
-  polygon = new Poly(param, debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
+  polygon = std::make_unique<Poly>(param, debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
   ++numModules;
 }
 
 void KestromSolver::createVAA(VAAInitParam param) {
-  vaa = new VAA(param, gpuInfoOn, gpuInfoPath);
+  vaa = std::make_unique<VAA>(param, gpuInfoOn, gpuInfoPath);
   ++numModules;
 }
 
 void KestromSolver::createCFD(CFDInitParam param) {
-  cfd = new CFD(param, debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
+  cfd = std::make_unique<CFD>(param, debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
   ++numModules;
 }
 
@@ -112,7 +123,7 @@ void KestromSolver::setParticlesAutoSurface(int automatic, int wait) {
 
 void KestromSolver::runContact(ContactParam param) {
   if (contact != nullptr && contactWorker != nullptr) {
-    selectDevice(contactWorker);
+    selectDevice(contactWorker.get());
     contact->executeContactList(param);
   }
   checkCUDAError();
@@ -142,32 +153,33 @@ void KestromSolver::runCFDPressure(CFDPressureParam param) {
   checkCUDAError();
 }
 
-// One CFD array transfer on the CFD module's device, timed on the get/set row.
+// One CFD array transfer on the CFD module's device, timed on the get/set
+// row: reads as receive time, writes as send time.
 template <class Param>
-void KestromSolver::transferCFD(int (CFD::*transfer)(Param), Param param) {
-  transferTimer->startTimer(TimerType::receive);
+void KestromSolver::transferCFD(int (CFD::*transfer)(Param), Param param, TimerType direction) {
+  transferTimer->startTimer(direction);
   if (cfd != nullptr && cfdWorker != nullptr) {
     selectDevice(cfdWorker);
-    (cfd->*transfer)(param);
+    (cfd.get()->*transfer)(param);
   }
   checkCUDAError();
-  transferTimer->stopTimer(TimerType::receive);
+  transferTimer->stopTimer(direction);
 }
 
 void KestromSolver::getCFDData(CFDDataParam param) {
-  transferCFD(&CFD::getData, param);
+  transferCFD(&CFD::getData, param, TimerType::receive);
 }
 
 void KestromSolver::setCFDData(CFDDataParam param) {
-  transferCFD(&CFD::setData, param);
+  transferCFD(&CFD::setData, param, TimerType::send);
 }
 
 void KestromSolver::getCFDDatabaseData(CFDDatabaseDataParam param) {
-  transferCFD(&CFD::getDatabaseData, param);
+  transferCFD(&CFD::getDatabaseData, param, TimerType::receive);
 }
 
 void KestromSolver::setCFDDatabaseData(CFDDatabaseDataParam param) {
-  transferCFD(&CFD::setDatabaseData, param);
+  transferCFD(&CFD::setDatabaseData, param, TimerType::send);
 }
 
 void KestromSolver::runPolygonSetup(PolygonSetupParam param) {
@@ -176,14 +188,14 @@ void KestromSolver::runPolygonSetup(PolygonSetupParam param) {
 }
 
 void KestromSolver::runContactPre(ContactPreParam param) {
-  ThreadWorker* worker = contactWorker != nullptr ? contactWorker : particlesWorker;
+  ThreadWorker* worker = contactWorker != nullptr ? contactWorker.get() : particlesWorker;
   if (worker != nullptr && !polygonCopies.empty()) {
     selectDevice(worker);
     polygonCopies[0]->executePolygonPre(param);
     if (contactWorker != nullptr && contact != nullptr) {
-      selectDevice(contactWorker);
+      selectDevice(contactWorker.get());
       contact->executeContactPre(param);
-      Contact* module = contact;
+      Contact* module = contact.get();
       contactWorker->callAsync(
           [module, param] { return static_cast<cudaError_t>(module->executeContactReset(param)); });
     }
@@ -194,7 +206,7 @@ void KestromSolver::runContactPre(ContactPreParam param) {
 void KestromSolver::runContactSync() {
   if (contactWorker != nullptr && contact != nullptr) {
     contactWorker->sync();
-    Contact* module = contact;
+    Contact* module = contact.get();
     contactWorker->call([module] { return static_cast<cudaError_t>(module->synchronize()); });
   }
   checkCUDAError();
@@ -203,7 +215,7 @@ void KestromSolver::runContactSync() {
 void KestromSolver::setContactActiveList(int32_t* active, int32_t* conn, int32_t* edge,
                                          float* parloc) {
   for (size_t i = 0; i < polygonWorkers.size(); ++i) {
-    Poly* copy = polygonCopies[i];
+    Poly* copy = polygonCopies[i].get();
     polygonWorkers[i]->call([=] {
       return static_cast<cudaError_t>(copy->updateActiveList(active, conn, edge, parloc));
     });
@@ -213,7 +225,7 @@ void KestromSolver::setContactActiveList(int32_t* active, int32_t* conn, int32_t
 
 void KestromSolver::setContactUpdatePrevCoord(double* coordinates) {
   for (size_t i = 0; i < polygonWorkers.size(); ++i) {
-    Poly* copy = polygonCopies[i];
+    Poly* copy = polygonCopies[i].get();
     polygonWorkers[i]->call(
         [=] { return static_cast<cudaError_t>(copy->updatePrevCoord(coordinates)); });
   }
@@ -244,7 +256,7 @@ void KestromSolver::setInitCoord(double* coordinates) {
         return cudaMemcpy(target, coordinates, count * sizeof(double), cudaMemcpyHostToDevice);
       });
     } else {
-      selectDevice(gpuWorkers[i]);
+      selectDevice(gpuWorkers[i].get());
       __copyArrayHtoD(count, sizeof(double), coordinates, target, kTag, __LINE__);
     }
   }
@@ -254,63 +266,91 @@ void KestromSolver::setInitCoord(double* coordinates) {
 
 // ---- Teardown ----------------------------------------------------------------------
 
-KestromSolver::~KestromSolver() {
-  if (gpuInfoOn) printTimerResult();
-  delete transferTimer;
-  delete forceTimer;
-  transferTimer = forceTimer = nullptr;
-  moduleDeviceTable.clear();
-  releaseAll();
+namespace {
+
+// A job on a worker, waited for; nothing without the worker.
+void onWorker(ThreadWorker* worker, ThreadWorker::Job job) {
+  if (worker != nullptr) worker->call(std::move(job));
 }
 
-void KestromSolver::releaseAll() {
-  const auto onWorker = [](ThreadWorker* worker, ThreadWorker::Job job) {
-    if (worker != nullptr) worker->call(std::move(job));
-  };
-  if (numDofs > 0) {
-    for (size_t g = 0; g < deviceCoords.size(); ++g)
-      onWorker(gpuWorkers[g], [p = deviceCoords[g]] { return cudaFree(p); });
-    for (size_t g = 0; g < deviceForces.size(); ++g)
-      onWorker(gpuWorkers[g], [p = deviceForces[g]] { return cudaFree(p); });
-    for (size_t g = 0; g < hostForceBuffers.size(); ++g)
-      onWorker(gpuWorkers[g], [p = hostForceBuffers[g]] { return cudaFreeHost(p); });
+}  // namespace
+
+// The teardown in its fixed order: the timing report, the timers and the
+// table, the driver's buffers, the element slices' device memory, the other
+// modules' device memory, the error check, the module objects, the devices,
+// and last the worker threads.
+KestromSolver::~KestromSolver() {
+  if (gpuInfoOn) printTimerResult();
+  transferTimer.reset();
+  forceTimer.reset();
+  moduleDeviceTable.clear();
+  releaseBuffers();
+  for (int type : kElementTypeOrder) {
+    auto& slices = elementSlices[static_cast<size_t>(type)];
+    for (size_t i = 0; i < slices.size(); ++i) {
+      ElementProcessing* slice = slices[i].get();
+      onWorker(gpuWorkers[i].get(),
+               [slice] { return static_cast<cudaError_t>(slice->releaseMemory()); });
+    }
   }
-  const auto release = [&](ThreadWorker* worker, auto* module) {
-    if (module != nullptr && worker != nullptr)
-      onWorker(worker, [module] { return static_cast<cudaError_t>(module->releaseMemory()); });
-  };
-  release(particlesWorker, particles);
-  release(contactWorker, contact);
-  release(cfdWorker, cfd);
-  release(vaaWorker, vaa);
-  for (size_t i = 0; i < polygonCopies.size(); ++i) release(polygonWorkers[i], polygonCopies[i]);
-  if (lockedCoordinates != nullptr) __pageUnlockMemory(lockedCoordinates, kTag, __LINE__);
-  lockedCoordinates = nullptr;
+  releaseModules();
   checkCUDAError();
-  delete contact;
-  delete polygon;
-  delete particles;
-  delete cfd;
-  delete vaa;
-  vaa = nullptr;
-  for (Poly* copy : polygonCopies) delete copy;
-  contact = nullptr;
-  polygon = nullptr;
-  particles = nullptr;
-  cfd = nullptr;
-  polygonCopies.clear();
-  for (size_t g = 0; g < gpuWorkers.size(); ++g) {
-    if (forceStreams != nullptr)
-      onWorker(gpuWorkers[g], [s = forceStreams[g]] { return cudaStreamDestroy(s); });
-  }
-  if (forceStreams != nullptr) __freeHostPinned(forceStreams, kTag, __LINE__);
-  forceStreams = nullptr;
-  for (ThreadWorker* worker : gpuWorkers) onWorker(worker, [] { return cudaDeviceReset(); });
+  deleteModules();
+  resetDevices();
   // The workers are stopped here, so that no thread outlives the driver.
-  delete contactWorker;
-  contactWorker = nullptr;
-  for (ThreadWorker* worker : gpuWorkers) delete worker;
+  contactWorker.reset();
   gpuWorkers.clear();
   // A failing release after the first check still ends the run as failed.
   checkCUDAError();
+}
+
+void KestromSolver::releaseBuffers() {
+  if (numDofs <= 0) return;
+  for (size_t g = 0; g < deviceCoords.size(); ++g)
+    onWorker(gpuWorkers[g].get(), [p = deviceCoords[g]] { return cudaFree(p); });
+  for (size_t g = 0; g < deviceForces.size(); ++g)
+    onWorker(gpuWorkers[g].get(), [p = deviceForces[g]] { return cudaFree(p); });
+  for (size_t g = 0; g < hostForceBuffers.size(); ++g)
+    onWorker(gpuWorkers[g].get(), [p = hostForceBuffers[g]] { return cudaFreeHost(p); });
+  deviceCoords.clear();
+  deviceForces.clear();
+  hostForceBuffers.clear();
+}
+
+void KestromSolver::releaseModules() {
+  const auto release = [](ThreadWorker* worker, auto* module) {
+    if (module != nullptr && worker != nullptr)
+      onWorker(worker, [module] { return static_cast<cudaError_t>(module->releaseMemory()); });
+  };
+  release(particlesWorker, particles.get());
+  release(contactWorker.get(), contact.get());
+  release(cfdWorker, cfd.get());
+  release(vaaWorker, vaa.get());
+  for (size_t i = 0; i < polygonCopies.size(); ++i)
+    release(polygonWorkers[i], polygonCopies[i].get());
+  for (void** locked : {&lockedCoordinates, &lockedForces}) {
+    if (*locked != nullptr) __pageUnlockMemory(*locked, kTag, __LINE__);
+    *locked = nullptr;
+  }
+}
+
+void KestromSolver::deleteModules() {
+  contact.reset();
+  polygon.reset();
+  particles.reset();
+  cfd.reset();
+  vaa.reset();
+  for (int type : kElementTypeOrder) elementPrototypes[static_cast<size_t>(type)].reset();
+  polygonCopies.clear();
+  for (int type : kElementTypeOrder) elementSlices[static_cast<size_t>(type)].clear();
+}
+
+void KestromSolver::resetDevices() {
+  for (size_t g = 0; g < gpuWorkers.size(); ++g) {
+    if (forceStreams != nullptr)
+      onWorker(gpuWorkers[g].get(), [s = forceStreams[g]] { return cudaStreamDestroy(s); });
+  }
+  if (forceStreams != nullptr) __freeHostPinned(forceStreams, kTag, __LINE__);
+  forceStreams = nullptr;
+  for (const auto& worker : gpuWorkers) onWorker(worker.get(), [] { return cudaDeviceReset(); });
 }

@@ -196,7 +196,7 @@ void KestromSolver::startWorkers(const std::vector<DevicePlan>& available) {
   std::string console;
   for (uint64_t k = 0; k < numGpus; ++k) {
     const DevicePlan& plan = devicePlans[k];
-    gpuWorkers.push_back(new ThreadWorker(plan.device));
+    gpuWorkers.push_back(std::make_unique<ThreadWorker>(plan.device));
     usedDeviceIds.push_back(plan.device);
     createGPUContext(static_cast<int>(k));
     // The process's memory on the first planned GPU after each new context.
@@ -248,6 +248,15 @@ uint64_t KestromSolver::getAllocatedSize() const {
 
 KestromSolver::Sizes KestromSolver::predictSizes() {
   Sizes s;
+  int64_t elements = 0;
+  for (int type : kElementTypeOrder) {
+    if (ElementProcessing* prototype = elementPrototypes[static_cast<size_t>(type)].get()) {
+      s.element += prototype->getAllocatedSize();
+      elements += prototype->getNumElements();
+    }
+  }
+  // Elements with a prediction of nothing still get their split.
+  if (s.element == 0 && elements > 0) s.element = 1;
   if (particles != nullptr) s.particles = particles->getAllocatedSize();
   if (polygon != nullptr) s.polygon = polygon->getAllocatedSize();
   if (contact != nullptr) s.contact = contact->getAllocatedSize();
@@ -321,7 +330,7 @@ void KestromSolver::allocateDeviceMemory() {
       static_cast<cudaStream_t*>(__allocHostPinned(numGpus, sizeof(cudaStream_t), kTag, __LINE__));
   const size_t bytes = sizeof(double) * static_cast<size_t>(std::max(numDofs, 0));
   for (uint64_t g = 0; g < numGpus; ++g) {
-    ThreadWorker* worker = gpuWorkers[g];
+    ThreadWorker* worker = gpuWorkers[g].get();
     cudaStream_t* stream = forceStreams != nullptr ? &forceStreams[g] : nullptr;
     double* host = nullptr;
     double* coords = nullptr;
@@ -384,15 +393,16 @@ int KestromSolver::getModuleDevice(GpuMemoryModules module, uint64_t requiredMB)
 }
 
 Poly* KestromSolver::newPolygonCopy(int g, ThreadWorker* worker) {
-  Poly* copy = new Poly(polygon->getInitParam(), debugFlags, betaValue, gpuInfoOn, gpuInfoPath);
+  polygonCopies.push_back(std::make_unique<Poly>(polygon->getInitParam(), debugFlags, betaValue,
+                                                 gpuInfoOn, gpuInfoPath));
+  polygonWorkers.push_back(worker);
+  Poly* copy = polygonCopies.back().get();
   const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
   double* coords = deviceCoords[static_cast<size_t>(g)];
   worker->call([copy] { return static_cast<cudaError_t>(copy->allocateMemory()); });
   worker->call([copy, plan] { return static_cast<cudaError_t>(copy->setDevicePlan(plan)); });
   worker->call(
       [copy, coords] { return static_cast<cudaError_t>(copy->setDeviceMemoryInit(coords)); });
-  polygonCopies.push_back(copy);
-  polygonWorkers.push_back(worker);
   return copy;
 }
 
@@ -402,27 +412,27 @@ void KestromSolver::placeModules(Sizes& s) {
   };
   if (contact != nullptr) {
     const int g = getModuleDevice(kGpuModuleContact, s.contact + s.polygon);
-    contactWorker = new ThreadWorker(devicePlans[static_cast<size_t>(g)].device);
-    Poly* copy = polygon != nullptr ? newPolygonCopy(g, contactWorker) : nullptr;
-    Contact* module = contact;
+    contactWorker = std::make_unique<ThreadWorker>(devicePlans[static_cast<size_t>(g)].device);
+    ThreadWorker* worker = contactWorker.get();
+    Poly* copy = polygon != nullptr ? newPolygonCopy(g, worker) : nullptr;
+    Contact* module = contact.get();
     const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
     double* coords = deviceCoords[static_cast<size_t>(g)];
-    job(contactWorker, [module] { return module->allocateMemory(); });
-    job(contactWorker, [module, plan] { return module->setDevicePlan(plan); });
-    job(contactWorker,
-        [module, copy, coords] { return module->setDeviceMemoryInit(copy, coords); });
+    job(worker, [module] { return module->allocateMemory(); });
+    job(worker, [module, plan] { return module->setDevicePlan(plan); });
+    job(worker, [module, copy, coords] { return module->setDeviceMemoryInit(copy, coords); });
   }
   // placeholder: no conjugate-gradient or time-integration module yet to place.
   if (particles != nullptr) {
     const int g = getModuleDevice(kGpuModuleParticles, s.particles);
-    particlesWorker = gpuWorkers[static_cast<size_t>(g)];
-    Poly* copy = polygonCopies.empty() ? nullptr : polygonCopies[0];
+    particlesWorker = gpuWorkers[static_cast<size_t>(g)].get();
+    Poly* copy = polygonCopies.empty() ? nullptr : polygonCopies[0].get();
     const bool sameDevice =
         contactWorker != nullptr && contactWorker->getDevice() == particlesWorker->getDevice();
     if (particles->getParticleStructureFlag() != 0 && !(copy != nullptr && sameDevice) &&
         polygon != nullptr)
       copy = newPolygonCopy(g, particlesWorker);
-    Particles* module = particles;
+    Particles* module = particles.get();
     const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
     double* forces = deviceForces[static_cast<size_t>(g)];
     if (cfd != nullptr)
@@ -434,8 +444,8 @@ void KestromSolver::placeModules(Sizes& s) {
   }
   if (vaa != nullptr) {
     const int g = getModuleDevice(kGpuModuleVaa, s.vaa);
-    vaaWorker = gpuWorkers[static_cast<size_t>(g)];
-    VAA* module = vaa;
+    vaaWorker = gpuWorkers[static_cast<size_t>(g)].get();
+    VAA* module = vaa.get();
     const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
     job(vaaWorker, [module, plan] { return module->setDevicePlan(plan); });
     job(vaaWorker, [module] { return module->allocateMemory(); });
@@ -443,7 +453,7 @@ void KestromSolver::placeModules(Sizes& s) {
   }
   if (cfd != nullptr) {
     const int g = getModuleDevice(kGpuModuleCfd, s.cfd);
-    cfdWorker = gpuWorkers[static_cast<size_t>(g)];
+    cfdWorker = gpuWorkers[static_cast<size_t>(g)].get();
     CFDParticleParam coupling{};
     if (cfd->getSPHCouplingFlag() != 0) {
       if (particles == nullptr) {
@@ -459,7 +469,7 @@ void KestromSolver::placeModules(Sizes& s) {
         stop_code_(1);
       }
     }
-    CFD* module = cfd;
+    CFD* module = cfd.get();
     const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
     job(cfdWorker, [module] { return module->allocateMemory(); });
     job(cfdWorker, [module, plan] { return module->setDevicePlan(plan); });
@@ -514,7 +524,7 @@ void KestromSolver::writeUsageRows(const Sizes& s) {
       infoBuffer << (i > 0 ? "," : "") << " " << polygonWorkers[i]->getDevice();
     infoBuffer << "]\n";
   }
-  if (contact != nullptr) single("  Contact:                ", s.contact, contactWorker);
+  if (contact != nullptr) single("  Contact:                ", s.contact, contactWorker.get());
   if (particles != nullptr) single("  Particles:              ", s.particles, particlesWorker);
   if (vaa != nullptr) single("  Vulnerability analysis: ", 0, vaaWorker);
   if (cfd != nullptr) single("  Fluid mechanics:        ", s.cfd, cfdWorker);
@@ -541,9 +551,10 @@ void KestromSolver::setAndAllocateMemory() {
   if (sizes.general != 0)
     infoBuffer << row5("  General:                ", sizes.general) << devicePart(equal) << "\n";
   placeModules(sizes);
-  // placeholder: no element-processing module yet: no split into slices and no element row;
-  // only the peer access of the element GPUs.
-  if (sizes.element != 0) enablePeerAccess();
+  if (sizes.element != 0) {
+    splitElements(sizes);
+    enablePeerAccess();
+  }
   writeUsageRows(sizes);
   if (gpuInfoOn) appendToInfo();
   checkCUDAError();
@@ -575,7 +586,22 @@ float KestromSolver::printTimerResult() {
   transferTimer->printTimerResult(1, "get/set");
   forceTimer->printTimerResult(1, "forces");
   float total = general;
-  // placeholder: no element-processing, time-integration or conjugate-gradient rows yet.
+  float elements = 0.0f;
+  for (int type : kElementTypeOrder) {
+    for (const auto& slice : elementSlices[static_cast<size_t>(type)]) {
+      float seconds = 0.0f;
+      float strainsAndStress = 0.0f;
+      slice->getTimerTotal(seconds, strainsAndStress);
+      elements += seconds;
+    }
+  }
+  if (elements != 0.0f) {
+    moduleRow("Element processing", elements);
+    for (int type : kElementTypeOrder)
+      for (const auto& slice : elementSlices[static_cast<size_t>(type)]) slice->printTimerResult();
+    total += elements;
+  }
+  // placeholder: no time-integration or conjugate-gradient rows: those modules are not built.
   if (contact != nullptr) {
     const float seconds = contact->getTimerTotal();
     moduleRow("Contact", seconds);
@@ -584,9 +610,9 @@ float KestromSolver::printTimerResult() {
   }
   if (polygon != nullptr) {
     float seconds = 0.0f;
-    for (Poly* copy : polygonCopies) seconds += copy->getTimerTotal();
+    for (const auto& copy : polygonCopies) seconds += copy->getTimerTotal();
     moduleRow("Polygon", seconds);
-    for (Poly* copy : polygonCopies) copy->printTimerResult();
+    for (const auto& copy : polygonCopies) copy->printTimerResult();
   }
   if (particles != nullptr) {
     const float seconds = particles->getTimerTotal();
