@@ -32,6 +32,31 @@ extern GpuCreateRecord gpu_create_record_;
 // Creates, sizes and fills the GPU modules after the model build (not in a
 // check run).
 void create_gpu_modules_();
+// Create entries of the polygon, contact and discrete-particle modules: the
+// counts are read at the call (the penetration count from entry n + 1 of
+// ptr_pene, n the polygon count), the arrays are kept by address. The four
+// small arrays of gpu_particles_create_ (small_reals, box_reals, small_ints,
+// pair_reals) need only last the call.
+void gpu_polygon_create_(const int32_t* contact_algorithm, const int32_t* nodes,
+                         const int32_t* faces, const int32_t* polygons, const int32_t* setup_count,
+                         const int32_t* slots_per_polygon, int32_t* conn, int32_t* edge,
+                         int32_t* gpu_part, int32_t* face, int32_t* face1, int32_t* part_matid,
+                         int32_t* mat_type, const int32_t* ptr_pene, float* parloc);
+void gpu_contact_create_(const int32_t* contact_algorithm, const int32_t* nodes,
+                         const int32_t* faces, const int32_t* polygons, const int32_t* setup_count,
+                         const int32_t* slots_per_polygon, int32_t* conn, int32_t* edge,
+                         int32_t* gpu_part, int32_t* face, int32_t* face1, int32_t* ptr_pene,
+                         float* parloc, double* xi);
+void gpu_particles_create_(const int32_t* domain_setting, const int32_t* particles,
+                           const int32_t* domain_level, const int32_t* curves,
+                           const int32_t* polygons, const int32_t* faces, const int32_t* nodes,
+                           const int32_t* parts, const double* domain_real, float* small_reals,
+                           float* box_reals, int32_t* small_ints, const int32_t* domain_count_sum,
+                           int32_t* ipart, int32_t* isph, double* mat_parm, int32_t* leak,
+                           float* coord, float* xi, float* pair_reals, float* cmat_soil,
+                           float* cmat_sph, float* reactant, float* oxygen, float* relrate,
+                           float* threshold, float* pres, float* stress, float* hist,
+                           int32_t* lc_idat, double* lc_val);
 // Creates the vulnerable-area GPU module (its three arguments are not used).
 void gpu_vaa_create_(const int32_t* idata, const double* sdata, int32_t nodes);
 // The driver's memory set-up: device planning, memory check, module placement.

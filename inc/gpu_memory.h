@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Array codes of the GPU element module (per-class arrays in their host layout).
-inline constexpr int32_t kGpuArrayRotation = 1;
+inline constexpr int32_t kGpuArrayRotation = 1;  // 9 per point
 inline constexpr int32_t kGpuArrayFmat = 2;
 inline constexpr int32_t kGpuArrayUmat = 4;
 inline constexpr int32_t kGpuArrayUinv = 5;
@@ -26,3 +26,5 @@ void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);
 void gpu_set_memory_double_(int32_t cls, int32_t array, const double* host);
 // A whole 32-bit per-class array (codes 10 element energy, 13 internal energy).
 void gpu_get_memory_float_(int32_t cls, int32_t array, float* host);
+// A whole 32-bit per-class host array into the GPU element module.
+void gpu_set_memory_float_(int32_t cls, int32_t array, const float* host);

@@ -161,6 +161,7 @@ class KestromSolver {
   int getModuleDevice(GpuMemoryModules module, uint64_t requiredMB);
   int getDeviceFromList(int device) const;
   const std::vector<float>& weights() const { return elementWeights; }
+  const Timer& getSetTimer() const { return *transferTimer; }
   ElementProcessing* elementPrototype(int type) const;
   // The per-GPU device force accumulators (numDofs doubles each).
   const std::vector<double*>& forceArrays() const { return deviceForces; }

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "class_arrays.h"
 #include "database.h"
 #include "globals.h"
 #include "gpu/device_handler.h"
 #include "gpu/gpu_api.h"
 #include "gpu/kestrom_solver.h"
+#include "gpu_element_entry.h"
+#include "gpu_memory.h"
+#include "particles_entry.h"
+#include "solid_elements.h"
 #include "util.h"
 
 namespace {
@@ -73,15 +78,105 @@ void gpu_create_(int32_t nodes, std::span<const char> version, std::span<const c
   if (!registered) registered = std::atexit(gpu_print_remaining_buffer_) == 0;
 }
 
+namespace {
+
+// The contact algorithm code of the model build; the records carry no other.
+constexpr int32_t kContactAlgorithmCode = 900;
+
+int32_t* int_array(slot::I s) {
+  return db_view(s).data();
+}
+float* float_array(slot::S s) {
+  return db_view(s).data();
+}
+double* real_array(slot::R s) {
+  return db_view(s).data();
+}
+
+// The polygon module and, with contact definitions, the contact module over
+// the contact triangles of the model build.
+void create_contact_modules(bool polygons, bool contact) {
+  const int32_t algorithm = kContactAlgorithmCode;
+  const int32_t nodes = ig(kNodeCount), faces = ig(kFaceCount);
+  const int32_t triangles = ig(kContactTriangleCount), points = ig(kContactPointCount);
+  const int32_t slots = ig(kCandidatesPerContactPoint);
+  if (polygons)
+    gpu_polygon_create_(&algorithm, &nodes, &faces, &triangles, &points, &slots,
+                        int_array(slot::ip_csup_conn), int_array(slot::ip_csup_edge),
+                        int_array(slot::ip_csup_gpu_part), int_array(slot::ip_csup_face),
+                        int_array(slot::ip_face_1), int_array(slot::ip_part_matid),
+                        int_array(slot::ip_mat_type), int_array(slot::ip_csup_ptr_pene),
+                        float_array(slot::ip_csup_parloc));
+  if (contact)
+    gpu_contact_create_(&algorithm, &nodes, &faces, &triangles, &points, &slots,
+                        int_array(slot::ip_csup_conn), int_array(slot::ip_csup_edge),
+                        int_array(slot::ip_csup_gpu_part), int_array(slot::ip_csup_face),
+                        int_array(slot::ip_face_1), int_array(slot::ip_csup_ptr_pene),
+                        float_array(slot::ip_csup_parloc), real_array(slot::ip_csup_xi));
+}
+
+// The particle set-up's hand-over to the GPU particle module. The words of
+// the particle-domain set-up that the record takes (domain setting and level,
+// summed counts, domain value) are not kept by this build: 0.
+void create_particle_module() {
+  init_particles_gpu_(
+      0, 0, ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount),
+      ig(kPartCount), 0, 0.0, int_array(slot::ip_pdomain_leak), float_array(slot::ip_pdomain_coord),
+      float_array(slot::ip_pdomain_xi), float_array(slot::ip_pdomain_cmat_soil),
+      float_array(slot::ip_pdomain_cmat_sph), ig(kParticleCount), int_array(slot::ip_pdomain_ipart),
+      int_array(slot::ip_pdomain_idata), float_array(slot::ip_pdomain_rdata),
+      int_array(slot::ip_pdomain_isph), float_array(slot::ip_pdomain_reactant),
+      float_array(slot::ip_pdomain_oxygen), float_array(slot::ip_pdomain_relrate),
+      float_array(slot::ip_pdomain_threshold), real_array(slot::ip_mat_parm),
+      float_array(slot::ip_pdomain_pres), float_array(slot::ip_pdomain_stress),
+      float_array(slot::ip_pdomain_hist), int_array(slot::ip_lc_idat), real_array(slot::ip_lc_val));
+}
+
+// The element arrays the GPU element module starts from: every present
+// class's rotations, then strains, stretches and inverse stretches; the
+// internal energies when the stresses are updated on the GPU.
+void upload_element_arrays() {
+  if (ig(kGpuElementProcessing) > 0) {
+    for (int32_t code : {kGpuArrayRotation, kGpuArrayStrain, kGpuArrayUmat, kGpuArrayUinv}) {
+      for (int32_t c = 1; c <= 9; ++c) {
+        if (solid_element_count(c) == 0) continue;
+        const SolidArrays a = solid_arrays_(c);
+        const double* host = code == kGpuArrayRotation ? a.rmat
+                             : code == kGpuArrayStrain ? a.strain
+                             : code == kGpuArrayUmat   ? a.umat
+                                                       : a.uinv;
+        gpu_set_memory_double_(c, code, host);
+      }
+    }
+  }
+  if (ig(kStressOnGpu) == 1) {
+    for (int32_t c = 1; c <= 9; ++c)
+      if (solid_element_count(c) != 0)
+        gpu_set_memory_float_(c, kGpuArrayInternalEnergy, db_view(class_arrays(c).eint).data());
+  }
+}
+
+}  // namespace
+
 void create_gpu_modules_() {
   // A check run ("m=" with any value) creates no module and plans no GPU.
   if (ig(kCheckRunFlag) != 0) return;
-  if (ig(kGpuElementProcessing) < 1) ig(kStressOnGpu) = 0;
+  const bool polygons = ig(kContactTriangleCount) > 0;
+  if ((ig(kGpuParticleDomain) > 0 || ig(kGpuContact) > 0) && polygons)
+    create_contact_modules(true, false);
+  if (ig(kGpuParticleDomain) > 0 && ig(kParticleDomainPresent) != 0) create_particle_module();
+  if (ig(kGpuElementProcessing) < 1)
+    ig(kStressOnGpu) = 0;
+  else
+    gpu_element_processing_create_main_();
+  if (ig(kGpuContact) > 0 && ig(kContactCount) > 0) create_contact_modules(false, true);
+  // placeholder: no conjugate-gradient or time-integration module is built (steps of switch 1).
   // The vulnerable-area module, in vulnerable-area mode (exactly one
   // assessment command) on the BETA code that selects its GPU path.
   if (ig(kVaaCount) == 1 && ig(kGpuTimeIntegration) == 1 && ig(kBetaSwitch) == kVaaGpuBetaCode)
     gpu_vaa_create_(nullptr, nullptr, 0);
   gpu_allocate_set_memory_();
+  upload_element_arrays();
 }
 
 void gpu_vaa_create_(const int32_t*, const double*, int32_t) {

@@ -1,12 +1,28 @@
+// Element array transfers between the host arrays and the GPU element
+// module; without a GPU driver nothing is copied.
 #include "gpu_memory.h"
 
-// placeholder: no GPU element module yet, so the host arrays already hold the data.
-void gpu_get_memory_element_double_(int32_t, int32_t, int32_t, double*) {}
+#include "gpu/kestrom_solver.h"
 
-// placeholder: no GPU element module yet, so the host arrays already hold the data.
-void gpu_get_memory_double_(int32_t, int32_t, double*) {}
+void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values) {
+  if (kestrom_solver != nullptr)
+    kestrom_solver->getElementProcessingElement(cls, array, element, values);
+}
 
-// placeholder: no GPU element module yet, so the host arrays are the only copy.
-void gpu_set_memory_double_(int32_t, int32_t, const double*) {}
-// placeholder: no GPU element module yet, so the host arrays already hold the data.
-void gpu_get_memory_float_(int32_t, int32_t, float*) {}
+void gpu_get_memory_double_(int32_t cls, int32_t array, double* host) {
+  if (kestrom_solver != nullptr) kestrom_solver->getElementProcessingArray(cls, array, host);
+}
+
+void gpu_set_memory_double_(int32_t cls, int32_t array, const double* host) {
+  if (kestrom_solver != nullptr)
+    kestrom_solver->setElementProcessingArray(cls, array, const_cast<double*>(host));
+}
+
+void gpu_get_memory_float_(int32_t cls, int32_t array, float* host) {
+  if (kestrom_solver != nullptr) kestrom_solver->getElementProcessingArray(cls, array, host);
+}
+
+void gpu_set_memory_float_(int32_t cls, int32_t array, const float* host) {
+  if (kestrom_solver != nullptr)
+    kestrom_solver->setElementProcessingArray(cls, array, const_cast<float*>(host));
+}

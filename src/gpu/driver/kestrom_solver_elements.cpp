@@ -216,7 +216,7 @@ void KestromSolver::getElementProcessingElement(int type, int code, int element,
   transferTimer->startTimer(TimerType::receive);
   if (const auto* slices = slicesOf(type)) {
     std::vector<int> counts;
-    for (const auto& slice : *slices) counts.push_back(slice->getNumElements());
+    for (const auto& slice : *slices) counts.push_back(slice->getInitParam().numElements);
     const gpu_split::ElementPlace at = gpu_split::placeOfElement(counts, element);
     if (at.slice >= 0 && static_cast<size_t>(at.slice) < gpuWorkers.size()) {
       ElementProcessing* slice = (*slices)[static_cast<size_t>(at.slice)].get();

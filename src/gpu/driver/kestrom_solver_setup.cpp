@@ -252,7 +252,7 @@ KestromSolver::Sizes KestromSolver::predictSizes() {
   for (int type : kElementTypeOrder) {
     if (ElementProcessing* prototype = elementPrototypes[static_cast<size_t>(type)].get()) {
       s.element += prototype->getAllocatedSize();
-      elements += prototype->getNumElements();
+      elements += prototype->getInitParam().numElements;
     }
   }
   // Elements with a prediction of nothing still get their split.
