@@ -162,6 +162,9 @@ class KestromSolver {
   int getDeviceFromList(int device) const;
   const std::vector<float>& weights() const { return elementWeights; }
   const Timer& getSetTimer() const { return *transferTimer; }
+  ThreadWorker* gpuWorker(size_t g) const {
+    return g < gpuWorkers.size() ? gpuWorkers[g].get() : nullptr;
+  }
   ElementProcessing* elementPrototype(int type) const;
   // The per-GPU device force accumulators (numDofs doubles each).
   const std::vector<double*>& forceArrays() const { return deviceForces; }

@@ -14,7 +14,7 @@ foreach(case one_device two_devices three_devices_named four_devices_debug8
              invalid_negative_switch invalid_last_gpu_command invalid_advanced_count
              invalid_advanced_id
              planning_no_device planning_old_capability planning_no_free_memory
-             planning_missing_device fault_in_planning)
+             planning_missing_device fault_in_planning driver_switches)
   add_test(NAME deck.gpu_driver.${case}
            COMMAND ${_gd_python} ${KESTROM_DECKS}/gpu_driver/run_case.py $<TARGET_FILE:kestrom>
                    ${case})

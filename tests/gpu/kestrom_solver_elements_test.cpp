@@ -4,6 +4,7 @@
 // order, the element lookup of the single-element transfer, the element and
 // module create entries, and the timing of the CFD transfers.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cstring>
@@ -119,6 +120,30 @@ TEST_F(KestromSolverElementsTest, SlicesCoverEveryElementOnceOnOneToFourGpus) {
       EXPECT_TRUE(solver->getElementProcessingVector(10).empty());
       EXPECT_FALSE(getPendingTermination());
     }
+  }
+}
+
+// Each element GPU's worker launches on its own share of the cores (the
+// remainder to the first ones, at least one each); other workers keep all.
+TEST_F(KestromSolverElementsTest, ElementWorkersShareTheCores) {
+  const int cores = omp_get_max_threads();
+  for (int gpus : {2, 3}) {
+    devices(1);
+    HostType tetl(ElementType::tetl, 6, 4, 1);
+    auto solver = make(4, gpus, tableWithElementGpus(0), debug_flags::kMultiGpuSimulation);
+    solver->createElementProcessing(1, tetl.record());
+    solver->setAndAllocateMemory();
+    int total = 0;
+    for (int g = 0; g < gpus; ++g) {
+      int seen = 0;
+      solver->gpuWorker(static_cast<size_t>(g))->call([&seen] {
+        seen = omp_get_max_threads();
+        return cudaSuccess;
+      });
+      EXPECT_EQ(seen, std::max(1, cores / gpus + (g < cores % gpus ? 1 : 0))) << g;
+      total += seen;
+    }
+    EXPECT_EQ(total, std::max(cores, gpus));
   }
 }
 

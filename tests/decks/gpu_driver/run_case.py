@@ -187,6 +187,23 @@ def check_planning(work, case):
     assert message + "\n" in out, "no %r on screen:\n%s" % (message, out)
 
 
+def check_driver_switches(work):
+    """Switches 6 to 8 make the driver but ask for no GPU count, and the
+    driver alone sizes no module: four asked on two devices of 1 MB plan one
+    GPU, need 0 MB and run to the end (no deck reaches the planner's
+    too-few-devices stop or the memory allocation error while the module
+    switches stay refused)."""
+    env = {"KESTROM_HOST_DEVICES": "2", "KESTROM_HOST_DEVICE_MEMORY": "1,1"}
+    rc, out, err = run(work, deck("*GPU\n" + card(0, 0, 0, 0, 0, 4, 4, 4), "*DEBUG\n" + card(8)),
+                       env)
+    assert rc == 0 and "Termination at time" in out, "exit code %d\n%s%s" % (rc, out, err)
+    text = gpu_info(work) or ""
+    assert text.count("  Using device ") == 1, "planned devices:\n" + text
+    assert "[ MEMORY ALLOCATION ERROR ]" not in text, text
+    want = "[ REQUIRED GPU MEMORY ]\n\n  Total:                      0 MB\n\n"
+    assert want in text, "no required-memory table with DEBUG 8:\n" + text
+
+
 def check_fault_in_planning(work):
     """A failing CUDA call during the planning is reported in gpu.info ahead
     of the planning sections, and the set-up's check ends the run with code 1
@@ -242,6 +259,8 @@ def main():
                 check_no_gpu(work)
             elif case == "fault_in_planning":
                 check_fault_in_planning(work)
+            elif case == "driver_switches":
+                check_driver_switches(work)
             else:
                 raise AssertionError("unknown case " + case)
         except AssertionError as fault:
