@@ -614,6 +614,63 @@ TEST_F(ElementModule, InitialDeformationGradientSet) {
   EXPECT_EQ(get(s, 2, 9), f0);
 }
 
+// Point volumes (code 16) and reference volumes (code 17) set from the host
+// reach the passes: doubled volumes double every node force exactly, and
+// reference volumes set alike on both sides keep the CPU's bits.
+TEST_F(ElementModule, VolumeSetsReachThePasses) {
+  fill_patch(kHexl, 2);
+  build();
+  Slice& s = add_slice(kHexl);
+  set_up(s);
+  move_nodes([](const Vec3& x) { return warped(x, 0.5); });
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t np = s.ne * s.nq;
+  std::vector<double> inivol(np);
+  for (int64_t k = 0; k < np; ++k) inivol[k] = a.inivol[k] * (1.0 + 0.01 * (k % 5));
+  std::copy(inivol.begin(), inivol.end(), db_view(slot::ip_hexl_inivol).data());
+  s.module->setDeviceMemoryArrayD(17, inivol.data());
+  cpu_cycle_and_compare("reference volumes set");
+  std::vector<double> once, twice;
+  gpu_forces(once);
+  std::vector<double> doubled(s.volume);
+  for (double& v : doubled) v *= 2.0;
+  s.module->setDeviceMemoryArrayD(16, doubled.data());
+  gpu_forces(twice);
+  for (size_t k = 0; k < once.size(); ++k) EXPECT_EQ(twice[k], 2.0 * once[k]) << k;
+}
+
+// With the stresses on the CPU the strain pass hands the element status
+// back and names every element whose status is volumetric erosion (3).
+TEST_F(ElementModule, VolumetricErosionIsNamed) {
+  for (int e = 0; e < 3; ++e) box_element(kTetl, 1.0, {0.0, 2.0 * e, 0.0});
+  build();
+  Slice& s = add_slice(kTetl);
+  set_up(s);
+  s.fail = {0, 3, 3};
+  ::testing::internal::CaptureStdout();
+  gpu_strains();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "vol erosion: 1\nvol erosion: 2\n");
+  EXPECT_EQ(s.fail, (std::vector<uint32_t>{0, 3, 3}));
+}
+
+// The size prediction allocates nothing and counts what the allocation takes.
+TEST_F(ElementModule, PredictionAllocatesNothing) {
+  fill_patch(kHexc, 1);
+  build();
+  Slice& s = add_slice(kHexc, 1, 1);
+  s.module->getMaterialInfo(init_of(s));
+  const size_t blocks = alloct::list_device_ptr.size();
+  const uint64_t predicted = s.module->getAllocatedSize();
+  EXPECT_EQ(alloct::list_device_ptr.size(), blocks);
+  const uint64_t before = alloct::getAllocatedSize(alloct::kDevice);
+  s.module->allocateMemory();
+  const uint64_t bytes = alloct::getAllocatedSize(alloct::kDevice) - before;
+  EXPECT_GT(bytes, 0u);
+  EXPECT_EQ(predicted, 2 * ((bytes + (2u << 20) - 1) / (2u << 20)));
+  s.module->releaseMemory();
+  EXPECT_EQ(alloct::getAllocatedSize(alloct::kDevice), before);
+}
+
 // ---- Stiffness damping ------------------------------------------------------------------
 
 // With a start time of 0.5 the damping stress is neither added nor taken off
