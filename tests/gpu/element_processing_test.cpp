@@ -7,13 +7,17 @@
 #include "gpu/element_processing.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "elements/solid_block.h"
 #include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
 
 namespace {
 
@@ -71,10 +75,16 @@ class ElementModule : public SolidBlock {
     gpu_api::resetForTesting();
   }
   void TearDown() override {
+    // No device call of the test failed.
+    EXPECT_FALSE(getPendingTermination());
+    setPendingTermination(false);
     slices_.clear();
     if (d_coord_ != nullptr) __freeDevice(d_coord_, "test", __LINE__);
     if (d_force_ != nullptr) __freeDevice(d_force_, "test", __LINE__);
     d_coord_ = d_force_ = nullptr;
+    // The host arrays the module page-locked go with the test.
+    while (!alloct::list_page_locked.empty())
+      __pageUnlockMemory(alloct::list_page_locked.front().first, "test", __LINE__);
     gpu_api::resetForTesting();
     SolidBlock::TearDown();
   }
@@ -669,6 +679,31 @@ TEST_F(ElementModule, PredictionAllocatesNothing) {
   EXPECT_EQ(predicted, 2 * ((bytes + (2u << 20) - 1) / (2u << 20)));
   s.module->releaseMemory();
   EXPECT_EQ(alloct::getAllocatedSize(alloct::kDevice), before);
+}
+
+// On the host device every element GPU's worker runs its launches on its
+// share of the cores.
+TEST_F(ElementModule, EachElementGpuTakesItsShareOfTheCores) {
+  box_element(kHexl, 1.0);
+  build();
+  Slice& s = add_slice(kHexl);
+  const int cores = omp_get_max_threads();
+  const ElemProcessInitParam init = init_of(s);
+  GlobalInitParam global;
+  global.coordinates = d_coord_;
+  global.nodeForces = d_force_;
+  ElementProcessing half(ElementType::hexl, 2, init, global, "gpu.info");
+  int seen = 0;
+  std::thread worker([&] {
+    half.getMaterialInfo(init);
+    half.allocateMemory();
+    half.setDeviceMemoryInit();
+    seen = omp_get_max_threads();
+    half.releaseMemory();
+  });
+  worker.join();
+  EXPECT_EQ(seen, std::max(1, cores / 2));
+  EXPECT_EQ(omp_get_max_threads(), cores);  // the calling thread keeps its own
 }
 
 // ---- Stiffness damping ------------------------------------------------------------------
