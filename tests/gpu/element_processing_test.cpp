@@ -466,6 +466,80 @@ TEST_F(ElementModule, SeveralFamiliesAddAsTheCpuGather) {
   cpu_cycle_and_compare("mixed");
 }
 
+// A family cut into two slices (as over two element GPUs, the record of
+// each moved to its first element) that add into one force accumulator, the
+// first slice first: the node runs follow the element order, so the node
+// forces are the CPU gather's bits; the whole-family gets of both slices
+// give the CPU's arrays.
+TEST_F(ElementModule, TwoSlicesOfAFamilyOnOneAccumulator) {
+  fill_patch(kHexl, 2);
+  build();
+  Slice& f = add_slice(kHexl);  // the family's arrays; its module stays idle
+  const int64_t nq = f.nq, np = f.ne * nq, cut = 3;
+  const ElemProcessInitParam whole = init_of(f);
+  GlobalInitParam global;
+  global.coordinates = d_coord_;
+  global.nodeForces = d_force_;
+  std::unique_ptr<ElementProcessing> parts[2];
+  for (int k = 0; k < 2; ++k) {
+    const int64_t e0 = k == 0 ? 0 : cut, count = k == 0 ? cut : f.ne - cut;
+    ElemProcessInitParam init = whole;
+    init.connectivity += 8 * e0;
+    init.dxiDyRef += 9 * nq * e0;
+    init.defGradInit += 9 * nq * e0;
+    init.stretchInv += 6 * nq * e0;
+    init.volumeInit += nq * e0;
+    init.stretch += 6 * nq * e0;
+    init.stress += 6 * nq * e0;
+    init.strain += 6 * nq * e0;
+    init.sizeFactors += 4 * e0;
+    init.elementSize += e0;
+    init.elementPart += e0;
+    init.historyStart += e0;
+    init.history += init.historyStart[0] - 1;
+    init.numElements = static_cast<int32_t>(count);
+    init.historyLength = static_cast<int32_t>(2 * nq * count);
+    init.firstElement = static_cast<int32_t>(e0);
+    parts[k] = std::make_unique<ElementProcessing>(ElementType::hexl, 2, init, global, "gpu.info");
+    parts[k]->getMaterialInfo(init);
+    parts[k]->allocateMemory();
+    parts[k]->setDeviceMemoryInit();
+  }
+  move_nodes([](const Vec3& x) { return warped(x, 0.7); });
+  compute_dxi_dx_();
+  compute_strain_();
+  point_stresses();
+  compute_internal_forces_();
+  __copyArrayHtoD(3 * node_count(), sizeof(double), coord(), d_coord_, "test", __LINE__);
+  __setArrayValue(0, 3 * node_count(), sizeof(double), d_force_, "test", __LINE__);
+  for (int k = 0; k < 2; ++k) {
+    const int64_t e0 = k == 0 ? 0 : cut;
+    DefgradRuntimeParam p;
+    p.elementFail = f.fail.data() + e0;
+    p.elementSize = f.esize.data() + e0;
+    p.volume = f.volume.data() + nq * e0;
+    p.strainIncrement = f.deps.data() + 6 * nq * e0;
+    parts[k]->execute1(p);
+    InternalForcesParam q;
+    q.stress = f.stress.data() + 6 * nq * e0;
+    parts[k]->execute3(q);
+  }
+  std::vector<double> forces(3 * node_count());
+  __copyArrayDtoH(3 * node_count(), sizeof(double), d_force_, forces.data(), "test", __LINE__);
+  EXPECT_TRUE(same_bits(forces.data(), force(), 3 * node_count()));
+  const SolidArrays a = solid_arrays_(kHexl);
+  EXPECT_TRUE(same_bits(f.volume.data(), a.volume, np));
+  EXPECT_TRUE(same_bits(f.deps.data(), a.deps, 6 * np));
+  std::vector<double> r(9 * np, -1.0), strain(6 * np, -1.0);
+  for (auto& m : parts) {
+    m->getDeviceMemoryArrayD(1, r.data());
+    m->getDeviceMemoryArrayD(7, strain.data());
+  }
+  EXPECT_TRUE(same_bits(r.data(), a.rmat, 9 * np));
+  EXPECT_TRUE(same_bits(strain.data(), a.strain, 6 * np));
+  for (auto& m : parts) m->releaseMemory();
+}
+
 // ---- Slices without work --------------------------------------------------------------
 
 class ElementModuleIdle : public ElementModule, public ::testing::WithParamInterface<bool> {};
