@@ -301,11 +301,9 @@ class ElementProcessing {
 
   // Set-up, strain and force passes (element_processing*.cpp).
   bool active() const { return ne_ > 0 && !allRigid_; }
-  void useThreadShare() const;
   void copyOut(int code, const void* device, void* host, uint64_t count, int size);
   void planTransfers(float forcePassMs, const InternalForcesParam& param);
   std::string label_;    // family label of the timing rows
-  int threadShare_ = 1;  // host cores of this slice's launches
   bool allocated_ = false;
   cudaEvent_t statusUploaded_ = nullptr;
   double* dDampingElementEnergy = nullptr;  // per element, in double as the CPU stage sums

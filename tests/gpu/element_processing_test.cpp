@@ -7,12 +7,10 @@
 #include "gpu/element_processing.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "elements/solid_block.h"
@@ -753,31 +751,6 @@ TEST_F(ElementModule, PredictionAllocatesNothing) {
   EXPECT_EQ(predicted, 2 * ((bytes + (2u << 20) - 1) / (2u << 20)));
   s.module->releaseMemory();
   EXPECT_EQ(alloct::getAllocatedSize(alloct::kDevice), before);
-}
-
-// On the host device every element GPU's worker runs its launches on its
-// share of the cores.
-TEST_F(ElementModule, EachElementGpuTakesItsShareOfTheCores) {
-  box_element(kHexl, 1.0);
-  build();
-  Slice& s = add_slice(kHexl);
-  const int cores = omp_get_max_threads();
-  const ElemProcessInitParam init = init_of(s);
-  GlobalInitParam global;
-  global.coordinates = d_coord_;
-  global.nodeForces = d_force_;
-  ElementProcessing half(ElementType::hexl, 2, init, global, "gpu.info");
-  int seen = 0;
-  std::thread worker([&] {
-    half.getMaterialInfo(init);
-    half.allocateMemory();
-    half.setDeviceMemoryInit();
-    seen = omp_get_max_threads();
-    half.releaseMemory();
-  });
-  worker.join();
-  EXPECT_EQ(seen, std::max(1, cores / 2));
-  EXPECT_EQ(omp_get_max_threads(), cores);  // the calling thread keeps its own
 }
 
 // ---- Stiffness damping ------------------------------------------------------------------

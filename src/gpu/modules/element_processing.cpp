@@ -3,8 +3,6 @@
 // the CPU element stages' bodies, so that a slice gives the CPU stages' bits.
 #include "gpu/element_processing.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,9 +60,6 @@ ElementProcessing::ElementProcessing(ElementType type, int numberOfElementGpus,
   stressTimer_ = std::make_unique<Timer>(gpuInfoPath_);
   forcesTimer_ = std::make_unique<Timer>(gpuInfoPath_);
   sortAllocator_ = std::make_unique<CachedAllocator>();
-  // The host device runs every GPU's launches on the host cores: each element
-  // GPU's worker takes its share of them.
-  threadShare_ = std::max(1, omp_get_max_threads() / numberOfElementGpus_);
   calcSizeParam();
 }
 
@@ -74,10 +69,6 @@ ElementProcessing::~ElementProcessing() {
   stressTimer_.reset();
   forcesTimer_.reset();
   sortAllocator_.reset();
-}
-
-void ElementProcessing::useThreadShare() const {
-  if (omp_get_max_threads() != threadShare_) omp_set_num_threads(threadShare_);
 }
 
 void ElementProcessing::calcSizeParam() {
@@ -250,7 +241,6 @@ void ElementProcessing::allocateDeviceMemory() {
 
 int ElementProcessing::setDeviceMemoryInit() {
   if (!active()) return 0;
-  useThreadShare();
   // The initial F counts as present when its averages differ from I.
   initialDefGrad_ = false;
   if (init_.defGradInit != nullptr && npt_ > 0) {

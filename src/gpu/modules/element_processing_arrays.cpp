@@ -65,7 +65,6 @@ void ElementProcessing::copyOut(int code, const void* device, void* host, uint64
 
 int ElementProcessing::getDeviceMemoryArrayD(int code, double* host) {
   if (!active()) return 0;
-  useThreadShare();
   if (code >= 0 && code < 18 && fetched_[code]) return 0;
   if (code == 9) {
     const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
@@ -88,7 +87,6 @@ int ElementProcessing::getDeviceMemoryArrayD(int code, double* host) {
 
 int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
   if (!active() || host == nullptr) return 0;
-  useThreadShare();
   if (code >= 0 && code < 18) fetched_[code] = false;
   if (code == 9) {
     const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
@@ -110,7 +108,6 @@ int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
 
 int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* host) {
   if (!active() || host == nullptr || element < 0 || element >= ne_) return 0;
-  useThreadShare();
   const int64_t point = (int64_t{init_.firstElement} + element) * ngp_;
   if (code == 11) {
     if (dPlasticStrainOut == nullptr) return 0;
@@ -131,7 +128,6 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
 
 int ElementProcessing::getDeviceMemoryArrayF(int code, float* host) {
   if (!active()) return 0;
-  useThreadShare();
   if (code >= 0 && code < 18 && fetched_[code]) return 0;
   const int64_t point = int64_t{init_.firstElement} * ngp_;
   float* out = host;
@@ -157,7 +153,6 @@ int ElementProcessing::getDeviceMemoryArrayF(int code, float* host) {
 
 int ElementProcessing::setDeviceMemoryArrayF(int code, float* host) {
   if (!active() || host == nullptr) return 0;
-  useThreadShare();
   if (code >= 0 && code < 18) fetched_[code] = false;
   const int64_t point = int64_t{init_.firstElement} * ngp_;
   float* device = code == 12 ? dDamageOut : code == 13 ? dPointEnergy : nullptr;
@@ -169,7 +164,6 @@ int ElementProcessing::setDeviceMemoryArrayF(int code, float* host) {
 // table) into the device.
 int ElementProcessing::setDeviceMemoryTemperature(double* host) {
   if (!active() || host == nullptr || dTemperature == nullptr) return 0;
-  useThreadShare();
   fetched_[14] = false;
   const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
   for (const MaterialParam& g : groups_) {

@@ -17,7 +17,6 @@ constexpr int32_t kVolumetricErosion = 3;
 
 int ElementProcessing::execute1(DefgradRuntimeParam param) {
   if (!active()) return 0;
-  useThreadShare();
   std::fill(std::begin(fetched_), std::end(fetched_), false);
   current_ ^= 1;
   defGradRowsCurrent_ = false;
@@ -110,7 +109,6 @@ void ElementProcessing::setDeviceMemory(const InternalForcesParam& param) {
 
 int ElementProcessing::execute3(InternalForcesParam param) {
   if (!active()) return 0;
-  useThreadShare();
   setDeviceMemory(param);
   calculateInternalForces(param);
   firstCycle_ = false;
