@@ -654,6 +654,11 @@ TEST_F(ElementModule, ArrayCodesRoundTrip) {
     s.module->getDeviceMemoryArrayF(code, out.data());
     EXPECT_EQ(out, in) << "code " << code;
   }
+  // Plastic strain of one element (float, widened; cleared at set-up): its
+  // points only.
+  std::vector<double> plastic(np, -1.0);
+  s.module->getDeviceMemoryElementD(11, 1, plastic.data());
+  for (int64_t k = 0; k < np; ++k) EXPECT_EQ(plastic[k], k / s.nq == 1 ? 0.0 : -1.0) << k;
   // Element energies: the sums of the point energies set above.
   std::vector<float> energy(s.ne, -1.0f);
   s.module->getDeviceMemoryArrayF(10, energy.data());
