@@ -305,6 +305,17 @@ class ElementProcessing {
   std::vector<MemTransfer> transferPlan_;
   std::unique_ptr<Timer> strainsTimer_, stressTimer_, forcesTimer_;
   std::unique_ptr<CachedAllocator> sortAllocator_;
+
+  // Set-up, strain and force passes (element_processing*.cpp).
+  bool active() const { return ne_ > 0 && !allRigid_; }
+  void copyOut(int code, const void* device, void* host, uint64_t count, int size);
+  void planTransfers(float forcePassMs, const InternalForcesParam& param);
+  std::string label_;    // family label of the timing rows
+  bool allocated_ = false;
+  cudaEvent_t statusUploaded_ = nullptr;
+  double* dDampingElementEnergy = nullptr;  // per element, in double as the CPU stage sums
+  double* dDampingBlockSums = nullptr;      // per block of the CPU stage's energy sum
+  std::vector<double> dampingBlockSums_;
 };
 
 // Turns a whole-family record into the record of one slice: pointers moved

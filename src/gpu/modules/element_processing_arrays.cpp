@@ -1,0 +1,266 @@
+// Array access, energies, timers and teardown of the GPU element module.
+// Host pointers address the whole family's array; a slice reads and writes
+// its own part, from its first element on. Every array keeps the host's
+// layout, so no copy is reordered.
+#include "gpu/element_processing.h"
+#include "gpu/gpu_error.h"
+#include "gpu/kernel_element.h"
+
+namespace {
+
+constexpr const char* kTag = "src/element_processing";
+
+template <class T>
+void release(T*& pointer) {
+  if (pointer != nullptr) __freeDevice(pointer, kTag, __LINE__);
+  pointer = nullptr;
+}
+
+// A per-point array of the slice: its device block and words per point.
+struct ElementArrayView {
+  void* device = nullptr;
+  int64_t width = 0;
+};
+
+ElementArrayView view_of(int code, double* rotation, double* defGrad, double* defGradInit,
+                         double* stretch, double* stretchInv, double* stress, double* strain,
+                         double* increment, double* dxiDx, double* volume, double* volumeInit,
+                         int64_t w) {
+  switch (code) {
+    case 1:
+      return {rotation, 9};
+    case 2:
+      return {defGrad, 9};
+    case 3:
+      return {defGradInit, 9};
+    case 4:
+      return {stretch, 6};
+    case 5:
+      return {stretchInv, 6};
+    case 6:
+      return {stress, 6};
+    case 7:
+      return {strain, 6};
+    case 8:
+      return {increment, 6};
+    case 15:
+      return {dxiDx, w};
+    case 16:
+      return {volume, 1};
+    case 17:
+      return {volumeInit, 1};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void ElementProcessing::copyOut(int code, const void* device, void* host, uint64_t count,
+                                int size) {
+  if (code >= 0 && code < 18) fetched_[code] = true;
+  if (device == nullptr || host == nullptr || count == 0) return;
+  __copyArrayDtoH(count, size, device, host, kTag, __LINE__);
+}
+
+int ElementProcessing::getDeviceMemoryArrayD(int code, double* host) {
+  if (!active()) return 0;
+  if (code >= 0 && code < 18 && fetched_[code]) return 0;
+  if (code == 9) {
+    const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
+    copyOut(code, dHistory, host != nullptr ? host + first : nullptr, nhist_, sizeof(double));
+    return 0;
+  }
+  // Only the arrays the host reads back.
+  if (code == 3 || code == 16 || code == 17) {
+    copyOut(code, nullptr, nullptr, 0, 0);
+    return 0;
+  }
+  const ElementArrayView v =
+      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
+              dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
+  const int64_t offset = int64_t{init_.firstElement} * ngp_ * v.width;
+  copyOut(code, v.device, host != nullptr ? host + offset : nullptr, v.width * npt_,
+          sizeof(double));
+  return 0;
+}
+
+int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
+  if (!active() || host == nullptr) return 0;
+  if (code >= 0 && code < 18) fetched_[code] = false;
+  if (code == 9) {
+    const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
+    if (dHistory != nullptr && nhist_ > 0)
+      __copyArrayHtoD(nhist_, sizeof(double), host + first, dHistory, kTag, __LINE__);
+    return 0;
+  }
+  if (code == 14) return setDeviceMemoryTemperature(host);
+  if (code == 15) return 0;  // read only
+  const ElementArrayView v =
+      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
+              dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
+  if (v.device == nullptr) return 0;
+  const int64_t offset = int64_t{init_.firstElement} * ngp_ * v.width;
+  __copyArrayHtoD(v.width * npt_, sizeof(double), host + offset, v.device, kTag, __LINE__);
+  if (code == 3) initialDefGrad_ = true;
+  return 0;
+}
+
+int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* host) {
+  if (!active() || host == nullptr || element < 0 || element >= ne_) return 0;
+  const int64_t point = (int64_t{init_.firstElement} + element) * ngp_;
+  if (code == 11) {
+    if (dPlasticStrainOut == nullptr) return 0;
+    __copyArrayDtoH(ngp_, sizeof(float), dPlasticStrainOut + int64_t{element} * ngp_,
+                    pinnedElement_, kTag, __LINE__);
+    for (int q = 0; q < ngp_; ++q) host[point + q] = pinnedElement_[q];
+    return 0;
+  }
+  if (code != 1 && code != 4 && code != 5 && code != 6 && code != 7 && code != 8) return 0;
+  const ElementArrayView v =
+      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
+              dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
+  const int64_t own = int64_t{element} * ngp_ * v.width;
+  __copyArrayDtoH(ngp_ * v.width, sizeof(double), static_cast<double*>(v.device) + own,
+                  host + point * v.width, kTag, __LINE__);
+  return 0;
+}
+
+int ElementProcessing::getDeviceMemoryArrayF(int code, float* host) {
+  if (!active()) return 0;
+  if (code >= 0 && code < 18 && fetched_[code]) return 0;
+  const int64_t point = int64_t{init_.firstElement} * ngp_;
+  float* out = host;
+  switch (code) {
+    case 10:
+      // Element sums of the point energies, copied out, then cleared.
+      kernelSumEnergy(dPointEnergy, dElementEnergy, ngp_, ne_, nullptr);
+      copyOut(code, dElementEnergy, out != nullptr ? out + init_.firstElement : nullptr, ne_,
+              sizeof(float));
+      __setArrayValue(0, ne_, sizeof(float), dElementEnergy, kTag, __LINE__);
+      return 0;
+    case 12:
+      copyOut(code, dDamageOut, out != nullptr ? out + point : nullptr, npt_, sizeof(float));
+      return 0;
+    case 13:
+      copyOut(code, dPointEnergy, out != nullptr ? out + point : nullptr, npt_, sizeof(float));
+      return 0;
+    default:
+      copyOut(code, nullptr, nullptr, 0, 0);
+      return 0;
+  }
+}
+
+int ElementProcessing::setDeviceMemoryArrayF(int code, float* host) {
+  if (!active() || host == nullptr) return 0;
+  if (code >= 0 && code < 18) fetched_[code] = false;
+  const int64_t point = int64_t{init_.firstElement} * ngp_;
+  float* device = code == 12 ? dDamageOut : code == 13 ? dPointEnergy : nullptr;
+  if (device != nullptr) __copyArrayHtoD(npt_, sizeof(float), host + point, device, kTag, __LINE__);
+  return 0;
+}
+
+// Temperatures of the thermal groups from the host history (the whole
+// table) into the device.
+int ElementProcessing::setDeviceMemoryTemperature(double* host) {
+  if (!active() || host == nullptr || dTemperature == nullptr) return 0;
+  fetched_[14] = false;
+  const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
+  for (const MaterialParam& g : groups_) {
+    if (!g.properties.thermal || g.materialType == 4) continue;
+    const int64_t points = int64_t{g.numElements} * ngp_;
+    const double* history = host + first + g.historyOffset + g.properties.temperatureSlot;
+    for (int64_t q = 0; q < points; ++q) pinnedTemperature_[q] = history[g.stateVariables * q];
+    __copyArrayHtoD(points, sizeof(double), pinnedTemperature_,
+                    dTemperature + int64_t{g.firstElement} * ngp_, kTag, __LINE__);
+    // placeholder: the group's temperature-dependent properties are not
+    // refreshed on the device yet (the shared thermal kernel is not built).
+  }
+  __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
+  return 0;
+}
+
+void ElementProcessing::getDampingEnergy(double* energy) const {
+  if (energy != nullptr) *energy += dampingEnergy_;
+}
+
+void ElementProcessing::getTimerTotal(float& total, float& strainsAndStress) const {
+  const float strains = strainsTimer_ != nullptr ? strainsTimer_->getTotalTime() : 0.0f;
+  const float stress = stressTimer_ != nullptr ? stressTimer_->getTotalTime() : 0.0f;
+  const float forces = forcesTimer_ != nullptr ? forcesTimer_->getTotalTime() : 0.0f;
+  total = strains + stress + forces;
+  strainsAndStress = strains + stress;
+}
+
+void ElementProcessing::printTimerResult() const {
+  if (strainsTimer_ == nullptr) return;
+  strainsTimer_->printTimerResult(1, label_ + " strains");
+  if (init_.stressOnGpu != 0) stressTimer_->printTimerResult(1, label_ + " stress");
+  forcesTimer_->printTimerResult(1, label_ + " forces");
+}
+
+int ElementProcessing::releaseMemory() {
+  if (!allocated_) return 0;
+  for (cudaStream_t& s : streams_) __gpuErrorCheck(cudaStreamDestroy(s), kTag, __LINE__);
+  streams_.clear();
+  for (cudaEvent_t& e : stressEvents_) __gpuErrorCheck(cudaEventDestroy(e), kTag, __LINE__);
+  for (cudaEvent_t& e : copyEvents_) __gpuErrorCheck(cudaEventDestroy(e), kTag, __LINE__);
+  stressEvents_.clear();
+  copyEvents_.clear();
+  if (statusUploaded_ != nullptr)
+    __gpuErrorCheck(cudaEventDestroy(statusUploaded_), kTag, __LINE__);
+  statusUploaded_ = nullptr;
+  for (void* p : {static_cast<void*>(pinnedTemperature_), static_cast<void*>(pinnedValues_),
+                  static_cast<void*>(pinnedElement_)})
+    if (p != nullptr) __freeHostPinned(p, kTag, __LINE__);
+  pinnedTemperature_ = pinnedValues_ = nullptr;
+  pinnedElement_ = nullptr;
+  release(dElementStatus);
+  release(dRigid);
+  release(dConnectivity);
+  release(dElementSize);
+  release(dSizeFactors);
+  release(dShapeDerivatives);
+  release(dDxiDyRef);
+  release(dDxiDx);
+  release(dDefGradInit);
+  release(dDefGrad);
+  release(dRotation);
+  release(dStretch);
+  release(dStretchWork);
+  release(dStretchInv);
+  release(dStretchInvPrev);
+  release(dStrainIncrement[0]);
+  release(dStrainIncrement[1]);
+  release(dStrain);
+  release(dStress);
+  release(dVolume);
+  release(dVolumeInit);
+  release(dPointEnergy);
+  release(dElementEnergy);
+  release(dScratch);
+  release(dDefGradRows);
+  release(dNodeStart);
+  release(dNodeEnd);
+  release(dSlotKey);
+  release(dSlotIndex);
+  release(dSlotPosition);
+  release(dSlotForces);
+  release(dDampingData);
+  release(dDampingStress);
+  release(dDampingEnergy);
+  release(dDampingElementEnergy);
+  release(dDampingBlockSums);
+  release(dTemperature);
+  release(dDamageOut);
+  release(dPlasticStrainOut);
+  release(dPointFailed);
+  release(dRegularizedStrain);
+  release(dHistory);
+  release(dPressure);
+  release(dElementStiffness);
+  release(dCurveDirectory);
+  release(dCurveValues);
+  allocated_ = false;
+  return 0;
+}
