@@ -5,6 +5,7 @@
 
 #include "globals.h"
 #include "gpu/gpu_flags.h"
+#include "gpu/material_model.h"
 #include "gpu_entry.h"
 #include "mesh_access.h"
 
@@ -21,10 +22,8 @@ bool listed(std::span<const int32_t> types, int32_t type) {
 
 }  // namespace
 
-// placeholder: the GPU material registry comes with the GPU element module; until then only
-// material type 4 is answered as having a GPU model.
 int32_t gpu_check_material_model_(int32_t material_type) {
-  return material_type == 4 ? 1 : 0;
+  return material.checkSupportedMaterialModel(material_type);
 }
 
 void GpuMaterialScan::add(int32_t type, bool has_gpu_model) {
