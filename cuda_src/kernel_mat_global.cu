@@ -100,12 +100,11 @@ template <template <uint32_t, uint64_t> class Kernel, class... A>
 void run_by_class(const launch::Site& site, uint64_t elementType, uint64_t n, cudaStream_t stream,
                   const A&... args) {
   const int32_t type = elementType <= 9 ? static_cast<int32_t>(elementType) : 0;
-  const bool launched = launch::for_element_type(type, [&](auto t) {
+  launch::for_element_type(type, [&](auto t) {
     constexpr launch::PointBlock pb = launch::kPointBlock<decltype(t)::value>;
     launch::launch_only<Kernel<pb.block, static_cast<uint64_t>(pb.points)>::kernel, false>(
         n, pb.block, stream, args...);
   });
-  static_cast<void>(launched);
   __checkMsg(site.kernel, site.file, site.line);
 }
 

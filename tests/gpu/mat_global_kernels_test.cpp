@@ -13,6 +13,7 @@
 #include "element_classes.h"
 #include "gpu/kernel_mat_global.h"
 #include "launch_fixture.h"
+#include "material_layout.h"
 
 namespace {
 
@@ -390,6 +391,21 @@ TEST(MatGlobalLayout, SlotsLieInsideTheHistory) {
     }
   }
   EXPECT_EQ(material::global::history_layout(52).nhv, 0);
+}
+
+// The device layout reads the variables the host layout names: the count,
+// and every slot the device copies (0-based there, 1-based on the host).
+TEST(MatGlobalLayout, AgreesWithTheHostLayout) {
+  set_history_layout_();
+  for (const auto& l : material::global::kHistoryLayouts) {
+    SCOPED_TRACE(l.type);
+    EXPECT_EQ(l.nhv, material_type_entry(number_of_state_variables_, l.type));
+    EXPECT_EQ(l.plastic + 1, material_type_entry(location_of_plastic_strain_level_, l.type));
+    if (l.temperature >= 0)
+      EXPECT_EQ(l.temperature + 1, material_type_entry(location_of_temperature_, l.type));
+    if (l.damage >= 0) EXPECT_EQ(l.damage + 1, damage_slot(l.type, 1));
+    if (l.split >= 0) EXPECT_EQ(l.split + 1, damage_slot(l.type, 2));
+  }
 }
 
 TEST_F(MatGlobalKernels, LaunchChecksNameTheirKernel) {
