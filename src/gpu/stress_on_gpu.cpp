@@ -39,6 +39,10 @@ void GpuMaterialScan::finish() {
 }
 
 void stress_on_gpu_() {
+  stress_on_gpu_over_(gpu_check_material_model_);
+}
+
+void stress_on_gpu_over_(GpuMaterialQuery query) {
   if (ig(kGpuElementProcessing) == 0) {
     ig(kStressOnGpu) = 0;
     return;
@@ -50,7 +54,7 @@ void stress_on_gpu_() {
     const int32_t elements = ig(kSolidCountFirst + cls - 1);
     for (int32_t e = 1; e <= elements; ++e) {
       const int32_t type = element_mat_type_(e, cls);
-      scan.add(type, gpu_check_material_model_(type) != 0);
+      scan.add(type, query(type) != 0);
     }
   }
   scan.finish();

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "elements/solid_mesh.h"
+#include "globals.h"
 #include "gpu/gpu_flags.h"
 #include "gpu/material_model.h"
 #include "gpu_entry.h"
@@ -157,6 +159,61 @@ TEST(GpuMaterialScan, GlobalRegistryKeepsUnbuiltModelsOnTheCpu) {
     scan.finish();
     EXPECT_EQ(scan.stress_on_gpu, c.stress);
   }
+}
+
+int32_t stand_in_query(int32_t type) {
+  static const MaterialModel registry = stand_in();
+  return registry.checkSupportedMaterialModel(type);
+}
+
+// The decision over the elements of a model: one hexahedron per part, part k
+// of the k-th type.
+class StressOnGpu : public solid_test::SolidMesh {
+ protected:
+  struct Flags {
+    int32_t stress, fmat, umat;
+    bool operator==(const Flags&) const = default;
+  };
+  Flags decide(std::vector<int32_t> types, GpuMaterialQuery query, int32_t switch_2 = 1) {
+    part_types_ = types;
+    for (int32_t k = 0; k < static_cast<int32_t>(types.size()); ++k)
+      element(
+          kHexl,
+          [k](const solid_test::Vec3& u) {
+            return solid_test::Vec3{u[0] + 2.0 * k, u[1], u[2]};
+          },
+          k + 1);
+    build();
+    ig(kGpuElementProcessing) = switch_2;
+    ig(kStressOnGpu) = 1;
+    ig(kGpuFmatToHost) = ig(kGpuUmatToHost) = 1;  // cleared by the decision
+    if (query != nullptr) {
+      stress_on_gpu_over_(query);
+    } else {
+      stress_on_gpu_();
+    }
+    return {ig(kStressOnGpu), ig(kGpuFmatToHost), ig(kGpuUmatToHost)};
+  }
+};
+
+TEST_F(StressOnGpu, StandInRegistrySupportingEveryType) {
+  EXPECT_EQ(decide({45, 67}, stand_in_query), (Flags{1, 0, 0}));
+}
+
+TEST_F(StressOnGpu, StandInRegistryWithAnUnsupportedType) {
+  EXPECT_EQ(decide({45, 67, 12}, stand_in_query), (Flags{0, 1, 1}));
+}
+
+TEST_F(StressOnGpu, WithoutTheElementModuleStressesStayOnTheCpu) {
+  EXPECT_EQ(decide({45, 67}, stand_in_query, 0).stress, 0);
+}
+
+TEST_F(StressOnGpu, GlobalRegistryWithRunningModels) {
+  EXPECT_EQ(decide({1, 4}, nullptr), (Flags{1, 0, 0}));
+}
+
+TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {
+  EXPECT_EQ(decide({1, 3}, nullptr).stress, 0);
 }
 
 }  // namespace
