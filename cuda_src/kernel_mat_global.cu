@@ -8,7 +8,7 @@
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launcher.h"
 
-namespace material::global {
+namespace gpu_material::global {
 
 namespace {
 constexpr const char* kTag = "cuda_src/kernel_mat_global";
@@ -161,9 +161,9 @@ struct ExtractDamageSplit {
 
 }  // namespace
 
-}  // namespace material::global
+}  // namespace gpu_material::global
 
-using namespace material::global;
+using namespace gpu_material::global;
 
 void kernelMatElasticUpdate(const int32_t* elementStatus, const double* increment, double* stress,
                             double* rate, int flag, uint64_t ngp, double G, double K, double dt,

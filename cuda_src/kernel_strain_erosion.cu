@@ -46,7 +46,7 @@ __global__ void kernel_volumetric_strain_erosion(int32_t* status, const double* 
 template <std::size_t Row>
 __global__ void kernel_effective_strain_erosion(int32_t* status, const double* history, int code,
                                                 uint64_t ngp, uint64_t n, double limit) {
-  constexpr material::global::HistoryLayout L = material::global::kHistoryLayouts[Row];
+  constexpr gpu_material::global::HistoryLayout L = gpu_material::global::kHistoryLayouts[Row];
   KESTROM_THREAD_INDEX(p, n) {
     const int64_t e = active_element(p, status, ngp);
     if (e >= 0) {
@@ -82,9 +82,9 @@ void kernelVolumetricStrainErosion(int32_t* elementStatus, const double* strain,
 void kernelEffectiveStrainErosion(int32_t* elementStatus, const double* history, int materialType,
                                   int code, uint64_t ngp, uint64_t n, cudaStream_t stream,
                                   double limit) {
-  material::global::for_history_layout(materialType, [&](auto row) {
+  gpu_material::global::for_history_layout(materialType, [&](auto row) {
     constexpr std::size_t r = decltype(row)::value;
-    if constexpr (material::global::kHistoryLayouts[r].plastic >= 0) {
+    if constexpr (gpu_material::global::kHistoryLayouts[r].plastic >= 0) {
       launch::launch_only<kernel_effective_strain_erosion<r>, false>(
           limit != 0.0 ? n : 0, kBlock, stream, elementStatus, history, code, ngp, n, limit);
     }

@@ -65,7 +65,7 @@ void kernelMatExtractDamage(float* damageOut, const double* history, uint64_t n,
 void kernelMatExtractDamageSplit(float* damageOut, const double* history, uint64_t n,
                                  int materialType, cudaStream_t stream);
 
-namespace material::global {
+namespace gpu_material::global {
 
 // History layout of a material type with a GPU model: doubles per point and
 // the 0-based slots the shared kernels read or write, -1 where the type has
@@ -255,4 +255,4 @@ KESTROM_HD inline void check_failure(uint64_t p, const int32_t* pointFailed, int
   status[e] = failed > failure_threshold(ngp) ? 4 : 0;
 }
 
-}  // namespace material::global
+}  // namespace gpu_material::global

@@ -12,6 +12,7 @@
 
 #include "element_classes.h"
 #include "gpu/kernel_mat_global.h"
+#include "gpu/material_model.h"
 #include "launch_fixture.h"
 #include "material_layout.h"
 
@@ -373,31 +374,43 @@ TEST(MatGlobalCurve, LookupExtrapolatesAndTakesTheSecondOrdinateOfEqualAbscissas
       {1, 1.5, 10.0}, {1, 2.5, 12.0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(material::global::curve_value(index.data(), values.data(), c.curve, c.x), c.y)
+    EXPECT_EQ(gpu_material::global::curve_value(index.data(), values.data(), c.curve, c.x), c.y)
         << c.curve << " " << c.x;
   // The host material bodies' lookup is the same function.
   const TabulatedCurves host{index.data(), values.data()};
   for (const Case& c : cases)
     EXPECT_EQ(host.value(c.curve + 1, c.x),
-              material::global::curve_value(index.data(), values.data(), c.curve, c.x));
+              gpu_material::global::curve_value(index.data(), values.data(), c.curve, c.x));
 }
 
 TEST(MatGlobalLayout, SlotsLieInsideTheHistory) {
-  for (const auto& l : material::global::kHistoryLayouts) {
+  for (const auto& l : gpu_material::global::kHistoryLayouts) {
     SCOPED_TRACE(l.type);
     for (int32_t s : {l.plastic, l.temperature, l.damage, l.damage_b, l.split}) {
       EXPECT_GE(s, -1);
       EXPECT_LT(s, l.nhv);
     }
   }
-  EXPECT_EQ(material::global::history_layout(52).nhv, 0);
+  EXPECT_EQ(gpu_material::global::history_layout(52).nhv, 0);
+}
+
+// A model is thermal exactly when its layout has a temperature slot to copy,
+// and the registry names the same slot.
+TEST(MatGlobalLayout, AgreesWithTheRegistryProperties) {
+  for (const auto& l : gpu_material::global::kHistoryLayouts) {
+    SCOPED_TRACE(l.type);
+    const MatProperties p = material.getProperties(l.type);
+    EXPECT_EQ(p.thermal, l.temperature >= 0);
+    EXPECT_EQ(p.temperatureSlot, l.temperature >= 0 ? l.temperature : 0);
+    EXPECT_EQ(l.temperature_out, l.temperature >= 0 && l.type != 4);
+  }
 }
 
 // The device layout reads the variables the host layout names: the count,
 // and every slot the device copies (0-based there, 1-based on the host).
 TEST(MatGlobalLayout, AgreesWithTheHostLayout) {
   set_history_layout_();
-  for (const auto& l : material::global::kHistoryLayouts) {
+  for (const auto& l : gpu_material::global::kHistoryLayouts) {
     SCOPED_TRACE(l.type);
     EXPECT_EQ(l.nhv, material_type_entry(number_of_state_variables_, l.type));
     EXPECT_EQ(l.plastic + 1, material_type_entry(location_of_plastic_strain_level_, l.type));
