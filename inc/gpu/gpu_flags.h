@@ -62,3 +62,8 @@ struct GpuMaterialScan {
   void add(int32_t type, bool has_gpu_model);
   void finish();
 };
+
+// stress_on_gpu_ with `query` in place of gpu_check_material_model_ as the
+// answer whether a material type has a GPU model (a stand-in registry).
+using GpuMaterialQuery = int32_t (*)(int32_t material_type);
+void stress_on_gpu_over_(GpuMaterialQuery query);

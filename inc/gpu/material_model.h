@@ -22,6 +22,8 @@ struct MMData {
 class MaterialModel {
  public:
   MaterialModel();
+  // A registry of the given records only (a stand-in for tests of callers).
+  explicit MaterialModel(std::vector<MMData> records);
   void setSupportedMaterialModels();
   // 1 for the rigid type 4 and for every type whose model runs on the GPU.
   int checkSupportedMaterialModel(int id) const;
@@ -39,3 +41,47 @@ extern const MaterialModel material;
 // The isotropic elastic model (type 1).
 MatProperties getPropertiesMatElastic();
 void runMatElastic(MatArray array, MatParam param, cudaStream_t stream);
+
+// The fixed properties of the other registered models (thermal, variable
+// stiffness, temperature slot), one per model.
+MatProperties getPropertiesMatJC();
+MatProperties getPropertiesMatMetal();
+MatProperties getPropertiesMatSoil();
+MatProperties getPropertiesMatFluid();
+MatProperties getPropertiesMatOrthotropic();
+MatProperties getPropertiesMatJHCeramic();
+MatProperties getPropertiesMatHJCConcrete();
+MatProperties getPropertiesMatFoam();
+MatProperties getPropertiesMatCreep();
+MatProperties getPropertiesMatMLOrthotropic();
+MatProperties getPropertiesMatGranularCap();
+MatProperties getPropertiesMatMooneyRivlin();
+MatProperties getPropertiesMatJCField();
+MatProperties getPropertiesMatTissueDispersed();
+MatProperties getPropertiesMatCeramic();
+MatProperties getPropertiesMatViscoPlastic();
+MatProperties getPropertiesMatFormingR();
+MatProperties getPropertiesMatConcreteLegacy();
+MatProperties getPropertiesMatCable();
+MatProperties getPropertiesMatBergstromBoyce();
+MatProperties getPropertiesMatZA();
+MatProperties getPropertiesMatHoekBrown();
+MatProperties getPropertiesMatHybrix();
+MatProperties getPropertiesMatFabric();
+MatProperties getPropertiesMatViscousFoam();
+MatProperties getPropertiesMatLeeTarver();
+MatProperties getPropertiesMatGlass();
+MatProperties getPropertiesMatTrip();
+MatProperties getPropertiesMatHSS();
+MatProperties getPropertiesMatConcrete();
+MatProperties getPropertiesMatMMC();
+MatProperties getPropertiesMatHotFormingLegacy();
+MatProperties getPropertiesMatMMCOST();
+MatProperties getPropertiesMatHotForming();
+MatProperties getPropertiesMatConcrete2021();
+MatProperties getPropertiesMatMMConcrete();
+MatProperties getPropertiesMatYeoh();
+MatProperties getPropertiesMatBergstromBoyceClassic();
+MatProperties getPropertiesMatFabricIsotropic();
+MatProperties getPropertiesMatUndetonatedExplosive();
+MatProperties getPropertiesMatMHJCConcrete();

@@ -19,6 +19,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
+#include "gpu/kernel_eos.h"
 #include "gpu_element_entry.h"
 #include "materials/material_sweep.h"
 #include "materials_entry.h"
@@ -590,7 +591,7 @@ void force_passes(const SolidArrays* given, int count, double* node_force, bool 
   {
     for (int k = 0; k < used; ++k) kElementForces[present[k]](arrays[k], tables, wide, coord);
 #pragma omp barrier
-    // The end of the region is the barrier after the gather.
+      // The end of the region is the barrier after the gather.
 #pragma omp for schedule(static) nowait
     for (int64_t n = 0; n < nodes; ++n) gather_node(n, present, used, node_force, clear);
   }
@@ -1094,8 +1095,5 @@ void update_eos_data_(const double* deps, const double* volume, double* eosdata,
   if (ig(kEquationOfStatePresent) == 0) return;
   const double* pressure = eosdata;
   double* energy = eosdata + n;
-  for (int64_t k = 0; k < n; ++k) {
-    const double* d = deps + 6 * k;
-    energy[k] -= 0.5 * pressure[k] * (d[0] + d[1] + d[2]) * volume[k];
-  }
+  for (int64_t k = 0; k < n; ++k) eos::update_energy(k, deps, volume, pressure, energy);
 }

@@ -1,25 +1,209 @@
-// The GPU material model registry.
+// The GPU material model registry: one record per material type with a GPU
+// model, in registration order, each with the model's properties function and
+// its run function (null while the model's kernels are not built, so the type
+// is not yet supported).
 #include "gpu/material_model.h"
+
+#include <iterator>
+#include <utility>
 
 const MaterialModel material;
 
-// placeholder: no record is registered yet, so only the rigid type is supported.
+MatProperties getPropertiesMatJC() {
+  return {true, false, 2};
+}
+MatProperties getPropertiesMatMetal() {
+  return {true, false, 1};
+}
+MatProperties getPropertiesMatSoil() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatFluid() {
+  return {true, true, 0};
+}
+MatProperties getPropertiesMatOrthotropic() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatJHCeramic() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatHJCConcrete() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatFoam() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatCreep() {
+  return {true, true, 3};
+}
+MatProperties getPropertiesMatMLOrthotropic() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatGranularCap() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatMooneyRivlin() {
+  return {true, true, 61};
+}
+MatProperties getPropertiesMatJCField() {
+  return {true, false, 18};
+}
+MatProperties getPropertiesMatTissueDispersed() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatCeramic() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatViscoPlastic() {
+  return {true, true, 3};
+}
+MatProperties getPropertiesMatFormingR() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatConcreteLegacy() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatCable() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatBergstromBoyce() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatZA() {
+  return {true, false, 2};
+}
+MatProperties getPropertiesMatHoekBrown() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatHybrix() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatFabric() {
+  return {false, false, 0};
+}
+MatProperties getPropertiesMatViscousFoam() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatLeeTarver() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatGlass() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatTrip() {
+  return {true, true, 4};
+}
+MatProperties getPropertiesMatHSS() {
+  return {true, true, 1};
+}
+MatProperties getPropertiesMatConcrete() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatMMC() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatHotFormingLegacy() {
+  return {true, false, 2};
+}
+MatProperties getPropertiesMatMMCOST() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatHotForming() {
+  return {true, false, 2};
+}
+MatProperties getPropertiesMatConcrete2021() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatMMConcrete() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatYeoh() {
+  return {true, true, 1};
+}
+MatProperties getPropertiesMatBergstromBoyceClassic() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatFabricIsotropic() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatUndetonatedExplosive() {
+  return {false, true, 0};
+}
+MatProperties getPropertiesMatMHJCConcrete() {
+  return {false, true, 0};
+}
+
 MaterialModel::MaterialModel() {
   setSupportedMaterialModels();
 }
-void MaterialModel::setSupportedMaterialModels() {}
-int MaterialModel::checkSupportedMaterialModel(int id) const {
-  return id == 4 || find(id) != nullptr ? 1 : 0;
+
+MaterialModel::MaterialModel(std::vector<MMData> records) : models_(std::move(records)) {}
+
+void MaterialModel::setSupportedMaterialModels() {
+  static const MMData kRecords[] = {
+      {1, getPropertiesMatElastic, runMatElastic},
+      {2, getPropertiesMatJC, nullptr},
+      {3, getPropertiesMatMetal, nullptr},
+      {7, getPropertiesMatSoil, nullptr},
+      {8, getPropertiesMatFluid, nullptr},
+      {9, getPropertiesMatOrthotropic, nullptr},
+      {20, getPropertiesMatJHCeramic, nullptr},
+      {21, getPropertiesMatHJCConcrete, nullptr},
+      {22, getPropertiesMatFoam, nullptr},
+      {24, getPropertiesMatCreep, nullptr},
+      {26, getPropertiesMatMLOrthotropic, nullptr},
+      {27, getPropertiesMatGranularCap, nullptr},
+      {28, getPropertiesMatMooneyRivlin, nullptr},
+      {29, getPropertiesMatJCField, nullptr},
+      {30, getPropertiesMatTissueDispersed, nullptr},
+      {31, getPropertiesMatCeramic, nullptr},
+      {32, getPropertiesMatViscoPlastic, nullptr},
+      {33, getPropertiesMatFormingR, nullptr},
+      {34, getPropertiesMatConcreteLegacy, nullptr},
+      {35, getPropertiesMatCable, nullptr},
+      {40, getPropertiesMatBergstromBoyce, nullptr},
+      {41, getPropertiesMatZA, nullptr},
+      {42, getPropertiesMatHoekBrown, nullptr},
+      {43, getPropertiesMatHybrix, nullptr},
+      {44, getPropertiesMatFabric, nullptr},
+      {45, getPropertiesMatViscousFoam, nullptr},
+      {46, getPropertiesMatLeeTarver, nullptr},
+      {47, getPropertiesMatGlass, nullptr},
+      {48, getPropertiesMatTrip, nullptr},
+      {50, getPropertiesMatHSS, nullptr},
+      {51, getPropertiesMatConcrete, nullptr},
+      {53, getPropertiesMatMMC, nullptr},
+      {54, getPropertiesMatHotFormingLegacy, nullptr},
+      {55, getPropertiesMatMMCOST, nullptr},
+      {56, getPropertiesMatHotForming, nullptr},
+      {60, getPropertiesMatConcrete2021, nullptr},
+      {61, getPropertiesMatMMConcrete, nullptr},
+      {62, getPropertiesMatYeoh, nullptr},
+      {63, getPropertiesMatBergstromBoyceClassic, nullptr},
+      {67, getPropertiesMatFabricIsotropic, nullptr},
+      {68, getPropertiesMatUndetonatedExplosive, nullptr},
+      {59, getPropertiesMatMHJCConcrete, nullptr},
+  };
+  models_.insert(models_.end(), std::begin(kRecords), std::end(kRecords));
 }
+
+int MaterialModel::checkSupportedMaterialModel(int id) const {
+  if (id == 4) return 1;  // rigid: no GPU model, and none needed
+  const MMData* record = find(id);
+  return record != nullptr && record->run != nullptr ? 1 : 0;
+}
+
 MatProperties MaterialModel::getProperties(int id) const {
   const MMData* record = find(id);
   return record != nullptr ? record->properties() : MatProperties{true, false, 0};
 }
+
 void MaterialModel::runMaterialModel(int id, MatArray array, MatParam param,
                                      cudaStream_t stream) const {
   const MMData* record = find(id);
   if (record != nullptr && record->run != nullptr) record->run(array, param, stream);
 }
+
 const MMData* MaterialModel::find(int id) const {
   for (const MMData& record : models_)
     if (record.id == id) return &record;

@@ -5,6 +5,7 @@
 
 #include "globals.h"
 #include "gpu/gpu_flags.h"
+#include "gpu/material_model.h"
 #include "gpu_entry.h"
 #include "mesh_access.h"
 
@@ -21,10 +22,8 @@ bool listed(std::span<const int32_t> types, int32_t type) {
 
 }  // namespace
 
-// placeholder: the GPU material registry comes with the GPU element module; until then only
-// material type 4 is answered as having a GPU model.
 int32_t gpu_check_material_model_(int32_t material_type) {
-  return material_type == 4 ? 1 : 0;
+  return material.checkSupportedMaterialModel(material_type);
 }
 
 void GpuMaterialScan::add(int32_t type, bool has_gpu_model) {
@@ -40,6 +39,10 @@ void GpuMaterialScan::finish() {
 }
 
 void stress_on_gpu_() {
+  stress_on_gpu_over_(gpu_check_material_model_);
+}
+
+void stress_on_gpu_over_(GpuMaterialQuery query) {
   if (ig(kGpuElementProcessing) == 0) {
     ig(kStressOnGpu) = 0;
     return;
@@ -51,7 +54,7 @@ void stress_on_gpu_() {
     const int32_t elements = ig(kSolidCountFirst + cls - 1);
     for (int32_t e = 1; e <= elements; ++e) {
       const int32_t type = element_mat_type_(e, cls);
-      scan.add(type, gpu_check_material_model_(type) != 0);
+      scan.add(type, query(type) != 0);
     }
   }
   scan.finish();

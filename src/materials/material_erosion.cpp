@@ -12,6 +12,7 @@
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
+#include "gpu/kernel_strain_erosion.h"
 #include "material_layout.h"
 #include "materials/material_services.h"
 #include "materials_entry.h"
@@ -117,24 +118,11 @@ void reset_split_face_neighbor_(int32_t element, int32_t cls, int32_t* face_link
 void geometric_strain_erosion_(const double* strain, const int32_t* states, double limit,
                                int32_t nip, int32_t first, int32_t last, int32_t cls,
                                int32_t code) {
-  const double limit2 = limit * limit;
   for (int32_t e = first; e <= last; ++e) {
     if (states[e - 1] == 1) continue;
-    for (int32_t p = 0; p < nip; ++p) {
-      const double* s = strain + 6 * (static_cast<int64_t>(e - 1) * nip + p);
-      const double m = (s[0] + s[1] + s[2]) / 3.0;
-      const double q =
-          (2.0 / 3.0) * ((s[0] - m) * (s[0] - m) + (s[1] - m) * (s[1] - m) +
-                         (s[2] - m) * (s[2] - m) + 0.5 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
-      if (q >= limit2) {
-        erode_from_criterion(e, cls, code);
-        break;
-      }
-      if (std::isnan(q)) {
-        erode_from_criterion(e, cls, 5);
-        break;
-      }
-    }
+    const int32_t c = erosion::geometric_strain_code(strain + 6 * static_cast<int64_t>(e - 1) * nip,
+                                                     nip, limit, code);
+    if (c != 0) erode_from_criterion(e, cls, c);
   }
 }
 
@@ -143,13 +131,9 @@ void volumetric_strain_erosion_(const double* strain, const int32_t* states, dou
                                 int32_t code) {
   for (int32_t e = first; e <= last; ++e) {
     if (states[e - 1] == 1) continue;
-    for (int32_t p = 0; p < nip; ++p) {
-      const double* s = strain + 6 * (static_cast<int64_t>(e - 1) * nip + p);
-      if (std::fabs(s[0] + s[1] + s[2]) > limit) {
-        erode_from_criterion(e, cls, code);
-        break;
-      }
-    }
+    if (erosion::volumetric_strain_exceeds(strain + 6 * static_cast<int64_t>(e - 1) * nip, nip,
+                                           limit))
+      erode_from_criterion(e, cls, code);
   }
 }
 
@@ -163,7 +147,7 @@ void effective_plastic_strain_erosion_(const int32_t* states, int32_t type, doub
     for (int32_t p = 1; p <= nip; ++p) {
       double value = 0.0;
       get_history_variable_(e, cls, p, k, value);
-      if (value >= limit) {
+      if (erosion::plastic_strain_reaches(value, limit)) {
         erode_from_criterion(e, cls, code);
         break;
       }

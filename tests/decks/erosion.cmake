@@ -18,3 +18,14 @@ foreach(case elastic metal fluid mooney_rivlin yeoh function_hyper tissue concre
   set_tests_properties(deck.erosion.inverted_${case} PROPERTIES TIMEOUT 180
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
+
+# One cube in uniaxial strain against the part's volumetric erosion strain
+# (erosion/run_volumetric_case.py): a negative limit bounds the compression,
+# a positive one |strain|; the erosion comes when the strain reaches it.
+foreach(case negative_limit_squeezed negative_limit_pulled positive_limit_pulled)
+  add_test(NAME deck.erosion.volumetric_${case}
+           COMMAND ${_erosion_python} ${_erosion}/run_volumetric_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.erosion.volumetric_${case} PROPERTIES TIMEOUT 120
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
+endforeach()
