@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "device/qualifiers.h"
 #include "element_classes.h"
@@ -89,6 +90,19 @@ struct ElementData {
 // first element: fixed, so a part's energy is summed in one order for any
 // thread count (and on the device, blocks of the same elements).
 inline constexpr int32_t kEnergyBlock = 256;
+
+// The `sum` of an element body that keeps each point's energy half in
+// out[point] instead of adding it up: the device sums them per block
+// afterwards in the CPU's order. The caller clears out[] first (a point whose
+// half is not added keeps 0, which leaves a sum as it is).
+struct PointEnergyAdds {
+  double* out;
+  int32_t n = 0;
+  KESTROM_HD PointEnergyAdds& operator+=(double add) {
+    out[n++] = add;
+    return *this;
+  }
+};
 
 // Doubles of history the hold of a restored element keeps at once: one
 // point's for the point routines, the element's for a routine that takes the
@@ -206,10 +220,11 @@ KESTROM_HD inline int32_t element_points_update_(const ElementUpdateContext& c,
 // finite adds nothing). An update that leaves a stress non-finite or beyond
 // the range of any model returns code 7 with the element at its last sound
 // state: the stress of the step before is put back and the step adds no
-// energy. Returns the erosion code of the update (0: none).
-template <class Point>
+// energy. Returns the erosion code of the update (0: none). Sum is a double
+// or a PointEnergyAdds.
+template <class Point, class Sum>
 KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const ElementData& d,
-                                          int32_t state, double& sum, int32_t& checked,
+                                          int32_t state, Sum& sum, int32_t& checked,
                                           Point&& point) {
   const int32_t nip = c.nip;
   double* stress = d.stress;
@@ -229,7 +244,7 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
   int32_t code = 0;
   if (state > 1) {
     code = state;
-  } else if constexpr (Point::kHasRoutine) {
+  } else if constexpr (std::remove_cvref_t<Point>::kHasRoutine) {
     double sound[6 * kClassPoints[kHexc]];
     copy_words(stress, 6LL * nip, sound);
     code = element_points_update_(c, d, point);
@@ -247,4 +262,85 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
     sum += add;
   }
   return code;
+}
+
+// A material group's arrays on the device, in the host's point-major layout,
+// each at the group's first point or element: what a device run function
+// hands the element body. pressure is null without an equation of state
+// (else the energy half is eos_half further on); adds receives each point's
+// energy half for the per-block sums (PointEnergyAdds).
+struct GroupArrays {
+  double* stress;
+  const double* strain;
+  const double* deps;
+  const double* volume;
+  const double* fmat;
+  const double* umat;
+  const double* volume0;
+  double* history;
+  int32_t* status;
+  const double* size;
+  double* stiffness;
+  float* eint;
+  double* pressure;
+  int64_t eos_half;
+  double* adds;
+};
+
+// The arrays of element i (0-based) of a group of nip-point elements with
+// nsv history values per point; the device has no field values.
+KESTROM_HD inline ElementData group_element(const GroupArrays& g, uint64_t i, int32_t nip,
+                                            int32_t nsv) {
+  const uint64_t k0 = i * static_cast<uint64_t>(nip);
+  return ElementData{g.stress + 6 * k0,
+                     g.strain + 6 * k0,
+                     g.deps + 6 * k0,
+                     g.volume + k0,
+                     g.fmat + 9 * k0,
+                     g.umat + 6 * k0,
+                     g.volume0 + k0,
+                     g.history + k0 * static_cast<uint64_t>(nsv),
+                     nullptr,
+                     0,
+                     g.status + i,
+                     g.size + i,
+                     g.stiffness + 6 * i,
+                     g.eint + k0,
+                     g.pressure != nullptr ? g.pressure + k0 : nullptr,
+                     g.eos_half,
+                     static_cast<int32_t>(i + 1),
+                     false};
+}
+
+// Element i of a group through the element body on the device: the status
+// word is the state the update sees and receives its erosion code; an
+// element over the strain-increment limit loses its stress and gets code 8,
+// as the CPU stage does for it after the run.
+template <class Point>
+KESTROM_HD inline void group_element_update(const GroupArrays& g, uint64_t i,
+                                            const ElementUpdateContext& c, Point&& point) {
+  const ElementData d = group_element(g, i, c.nip, c.nsv);
+  double* adds = g.adds + i * static_cast<uint64_t>(c.nip);
+  for (int32_t p = 0; p < c.nip; ++p) adds[p] = 0.0;
+  PointEnergyAdds sum{adds};
+  int32_t checked = 0;
+  const int32_t code = element_update_(c, d, *d.fail, sum, checked, point);
+  if (checked != 0) {
+    for (int64_t k = 0; k < 6LL * c.nip; ++k) d.stress[k] = 0.0;
+    *d.fail = checked;
+  } else if (code != 0) {
+    *d.fail = code;
+  }
+}
+
+// The energy sum of block b of a group: the energy halves of its elements
+// (kEnergyBlock from the group's first element, the last block shorter)
+// added in element and point order from 0, as the CPU stage adds them.
+KESTROM_HD inline double group_energy_block(const double* adds, uint64_t b, uint64_t elements,
+                                            int32_t nip) {
+  const uint64_t first = b * kEnergyBlock;
+  const uint64_t last = first + kEnergyBlock < elements ? first + kEnergyBlock : elements;
+  double sum = 0.0;
+  for (uint64_t k = first * nip; k < last * nip; ++k) sum += adds[k];
+  return sum;
 }
