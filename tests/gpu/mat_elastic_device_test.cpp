@@ -17,6 +17,7 @@
 
 #include "device/device_test_support.h"
 #include "globals.h"
+#include "gpu/kernel_energy_blocks.h"
 #include "gpu/kernel_mat_elastic.h"
 #include "gpu/material_model.h"
 #include "materials/damage.h"
@@ -164,7 +165,8 @@ std::vector<double> cpu_run(Group& g, const ElementUpdateContext& c) {
   return sums;
 }
 
-// The device run of the group through runMatElastic, and its block sums.
+// The device run of the group through runMatElastic, and its energy block
+// sums from the stress pass's kernel.
 std::vector<double> device_run(Group& g, const Case& k, const std::vector<double>& record) {
   DeviceArray<double> stress(g.stress), strain(g.strain), deps(g.deps), volume(g.volume),
       fmat(g.fmat), umat(g.umat), volume0(g.volume0), history(g.history), size(g.size),
@@ -199,6 +201,8 @@ std::vector<double> device_run(Group& g, const Case& k, const std::vector<double
   p.incrementLimit = c.limit;
   p.stressRange = c.stress_range;
   runMatElastic(m, p, nullptr);
+  DeviceArray<double> sums(energyBlockCount(g.ne));
+  kernelEnergyBlockSums(adds.get(), sums.get(), g.ne, c.nip, nullptr);
   EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
   g.stress = stress.read();
   g.history = history.read();
@@ -206,10 +210,7 @@ std::vector<double> device_run(Group& g, const Case& k, const std::vector<double
   g.status = status.read();
   g.eint = eint.read();
   g.adds = adds.read();
-  std::vector<double> sums;
-  for (uint64_t b = 0; b * kEnergyBlock < static_cast<uint64_t>(g.ne); ++b)
-    sums.push_back(group_energy_block(g.adds.data(), b, g.ne, c.nip));
-  return sums;
+  return sums.read();
 }
 
 template <class T>
