@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "device/qualifiers.h"
+
 // Addresses of one solid class's arrays for the element stages. For the
 // set-up call dxi_dx and dxi_dy are the same array, and so are volume and
 // inivol.
@@ -154,7 +156,7 @@ double hexc_volume_ratio_(int32_t e);
 // sigma : deps of one point (tensor stress shears, engineering increment
 // shears), 0 when a component of either is not finite: a non-finite component
 // makes the sum non-finite (so does an overflow, passed over the same way).
-inline double point_stress_power(const double* s, const double* d) {
+KESTROM_HD inline double point_stress_power(const double* s, const double* d) {
   const double power =
       s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
   return std::isfinite(power) ? power : 0.0;

@@ -117,7 +117,7 @@ struct DefgradRuntimeParam {
 // pressures, then the internal energies. A slice's record points at its own
 // first point's pressure word (the repacker moves it by the points ahead of
 // the slice), so slice point q writes eosData[q] and
-// eosData[eosEnergyOffset + q], eosEnergyOffset being the family's points;
+// eosData[eosHalf + q], eosHalf being the family's points;
 // the slices of a family thus write disjoint words.
 struct StressParam {
   uint32_t* elementFail = nullptr;     // per element
@@ -133,7 +133,16 @@ struct StressParam {
   double dtPrevious = 0.0;
   double dt = 0.0;
   double time = 0.0;
-  int64_t eosEnergyOffset = 0;  // points of the family: pressure half to energy half
+  // The element body's checks and energy: the start time of the run, the
+  // largest stress an update may leave (model units), and the host part
+  // records (1000 per part; null: none), whose internal energy (real 12)
+  // execute2 adds each group's energy to, as the CPU stage does.
+  double startTime = 0.0;
+  double stressRange = 0.0;
+  double* partReals = nullptr;
+  // Words from a point's pressure to its energy in eosData: the family's
+  // point count (eosData points at the slice's first pressure word).
+  uint64_t eosHalf = 0;
 };
 
 struct InternalForcesParam {
@@ -200,6 +209,10 @@ class ElementProcessing {
   int releaseMemory();
 
   const std::vector<MaterialParam>& materialGroups() const { return groups_; }
+  // The energy sums of the last stress pass per block of kEnergyBlock
+  // elements from each group's first element, the groups one after the
+  // other in group order.
+  const std::vector<double>& energyBlockSums() const { return energyBlockSums_; }
   bool allRigid() const { return allRigid_; }
 
  private:
@@ -211,6 +224,8 @@ class ElementProcessing {
   void getDeviceMemory(const StressParam& param, const MaterialParam& group,
                        cudaStream_t stream);
   void calculateInternalEnergy(cudaStream_t stream);
+  void queueGroupEnergy(const MaterialParam& group, size_t index, cudaStream_t stream);
+  void addGroupEnergies(const StressParam& param);
   void setDeviceMemory(const InternalForcesParam& param);
   void calculateInternalForces(const InternalForcesParam& param);
 
@@ -303,6 +318,9 @@ class ElementProcessing {
     int code = 0;
   };
   std::vector<MemTransfer> transferPlan_;
+  // The stress pass's energy block sums (host) and each group's first block.
+  std::vector<double> energyBlockSums_;
+  std::vector<uint64_t> energyBlockFirst_;
   std::unique_ptr<Timer> strainsTimer_, stressTimer_, forcesTimer_;
   std::unique_ptr<CachedAllocator> sortAllocator_;
 

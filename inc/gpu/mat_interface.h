@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 struct MatProperties {
   bool thermal = false;            // the model keeps the point temperature in its history
@@ -45,6 +47,11 @@ struct MatArray {
   float* damageOut = nullptr;          // 1 per point
   float* plasticStrainOut = nullptr;   // 1 per point
   float* regularizedStrain = nullptr;  // 1 per element
+  // The element body's energy: each point's cumulative internal energy
+  // (float), and the energy half of this update per point (double), which the
+  // stress pass sums per block of elements in the CPU stage's order.
+  float* pointEnergy = nullptr;  // 1 per point
+  double* energyAdds = nullptr;  // 1 per point
 };
 
 struct MatParam {
@@ -62,4 +69,21 @@ struct MatParam {
   double time = 0.0;
   int32_t moduleSwitch = 0;
   bool temperatureOnDevice = false;
+  // What the element body checks besides the model: the start time of the
+  // run, the part's strain-increment limit and the largest stress an update
+  // may leave (model units).
+  double startTime = 0.0;
+  double incrementLimit = 0.0;
+  double stressRange = 0.0;
 };
+
+// Whether the run functions take the CPU routines' values where a model's
+// device variant differs (KESTROM_GPU_CPU_ARITHMETIC set and not "0", read
+// once), so that a device run compares bit for bit with the CPU stage.
+inline bool gpuCpuArithmetic() {
+  static const bool cpu = [] {
+    const char* text = std::getenv("KESTROM_GPU_CPU_ARITHMETIC");
+    return text != nullptr && *text != '\0' && std::strcmp(text, "0") != 0;
+  }();
+  return cpu;
+}

@@ -137,7 +137,7 @@ void gpu_stress_update_run_(int32_t cls, int32_t* fail, double* stress, const do
                     .time = time};
   // The energy half of eosdata follows the pressures of all the class's points.
   if (cls >= 1 && cls <= 9)
-    param.eosEnergyOffset = static_cast<int64_t>(solid_element_count(cls)) * kClassPoints[cls];
+    param.eosHalf = static_cast<uint64_t>(solid_element_count(cls)) * kClassPoints[cls];
   kestrom_solver->runElementProcessing(cls, param);
 }
 

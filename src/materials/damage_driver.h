@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "materials/damage_models.h"
+#include "materials/material_point.h"
 
 // Result of damage_1_: 0, or kDamageNotFinished when model 4 met a shear
 // strain (the caller ends the run once its parallel pass is over).
@@ -103,3 +104,21 @@ KESTROM_HD inline int32_t damage_1_(int32_t model, int32_t failure_type, const d
   }
   return status;
 }
+
+// The damage step of a device point body: damage model Model (0..19) as a
+// compile-time instance, the record's failure mode, no directions, no
+// regularisation, the step dt. The status of model 4 (a shear strain it
+// does not treat) has no route back from the device and is dropped.
+template <int32_t Model>
+struct DeviceDamage {
+  double dt;
+  KESTROM_HD void operator()(const double* cmat, double& damage, double& second,
+                             DamageInput& in) const {
+    const double none[9] = {};
+    damage_1_(Model, material_detail::rounded(cmat[mat_slot::kFailureMode]),
+              cmat + mat_slot::kDamageFieldFirst, cmat + mat_slot::kDamageParameterFirst, damage,
+              second, in.deviator, in.effective_stress, in.pressure, in.strain, in.plastic_strain,
+              in.plastic_increment, in.rate, in.temperature, in.volumetric_strain, none, 0, 0.0, dt,
+              in.fields);
+  }
+};

@@ -14,11 +14,13 @@
 
 // Stress update of one point. shear, bulk and bfac are the element's running
 // values of the shear modulus, bulk modulus and viscous relaxation factor.
+// exact_root forms the effective deviatoric strain as sqrt(2/3 e:e) instead
+// of the CPU routine's 0.816497 sqrt(e:e) (the device model's variant).
 template <class Damage>
 KESTROM_HD inline void mat_elastic_point(const double* strain, const double* deps, double* stress,
                                          int32_t& counter, double* hist, const double* cmat,
                                          double& shear, double& bulk, double& bfac, double dt,
-                                         Damage&& damage) {
+                                         Damage&& damage, bool exact_root = false) {
   using namespace mat_slot;
   const double g_mod = cmat[kShearModulus];
   const double k_mod = cmat[kBulkModulus];
@@ -44,7 +46,7 @@ KESTROM_HD inline void mat_elastic_point(const double* strain, const double* dep
   if (a != 0.0 || b != 0.0) {
     const double ee =
         e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]);
-    const double eps_eff = 0.816497 * sqrt(ee);
+    const double eps_eff = exact_root ? sqrt(2.0 / 3.0 * ee) : 0.816497 * sqrt(ee);
     const double f = 1.0 + a * eps_eff + b * eps_eff * eps_eff;
     for (int i = 0; i < 6; ++i) s[i] *= f;
     g_point = g_mod * (1.0 + 2.0 * a * eps_eff + 3.0 * b * eps_eff * eps_eff);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "class_arrays.h"
@@ -21,6 +20,7 @@
 #include "gpu_memory.h"
 #include "material_layout.h"
 #include "materials/damage.h"
+#include "materials/element_update.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"
 #include "materials/material_dispatch.h"
@@ -77,31 +77,6 @@ namespace {
 
 // Equation-of-state type of the Mie-Grueneisen records.
 constexpr int32_t kEosGruneisen = 1;
-
-// Everything a stress-update routine of the routine table may receive for
-// one point.
-struct PointCall {
-  const double* strain;
-  const double* deps;
-  double* stress;
-  const double* fmat;
-  const double* umat;
-  double* history;
-  const double* record;
-  const double* volume;
-  const double* volume0;
-  const double* size;
-  int32_t* fail;
-  double* fields;
-  int32_t* counter;
-  double* acc;  // shear, bulk, xi, bfac
-  double dt;
-  double time, start_time, previous_dt;
-  const int32_t* lc_idat;
-  const double* lc_val;
-  int32_t nfield;
-  int32_t element, point, element_class;
-};
 
 using PointRoutine = void (*)(PointCall&);
 
@@ -432,17 +407,6 @@ int64_t point_base(int32_t e, int32_t nip) {
   return static_cast<int64_t>(e - 1) * nip;
 }
 
-// Strain-increment check of an element that has not failed: a NaN or
-// over-limit component of its increments erodes it with code 8, before its
-// update.
-bool strain_increment_exceeds(const double* d, int32_t nip, double limit) {
-  // A count without an early exit, so the tests run in vector registers.
-  double bad = 0.0;
-  for (int64_t k = 0; k < 6LL * nip; ++k)
-    bad += std::isnan(d[k]) || std::fabs(d[k]) > limit ? 1.0 : 0.0;
-  return bad != 0.0;
-}
-
 // Erodes the elements of a run that the check found, in element order, and
 // clears their stress as the update does for an eroded element.
 void erode_checked(const MaterialClassArgs& a, int32_t e1, int32_t e2,
@@ -456,121 +420,6 @@ void erode_checked(const MaterialClassArgs& a, int32_t e1, int32_t e2,
   }
 }
 
-// The equation of state of a run: its index (0: none) and the smallest
-// pressure of its points.
-struct EosUse {
-  int32_t index = 0;
-  double cutoff = kNoPressureCutoff;
-};
-
-// Equation of state of one element after its routine.
-void element_eos(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at, const EosUse& eos,
-                 const double* record, int32_t xi_kind, double* acc, int32_t nel) {
-  double* stiff = a.stiffness + 6LL * (e - 1);
-  acc[1] = 0.0;
-  acc[2] = xi_kind == 2 ? stiff[2] : 0.0;
-  double size = a.esize[e - 1];
-  const double* eos_record = a.eos_parm + 50LL * (eos.index - 1);
-  const int64_t half = static_cast<int64_t>(a.nip) * nel;
-  for (int32_t p = 1; p <= a.nip; ++p) {
-    const int64_t k = point_base(e, a.nip) + p - 1;
-    eos_gruneisen_(a.stress + 6 * k, at.deps + 6 * (p - 1), at.volume[p - 1], a.inivol[k],
-                   eos_record, record, a.eosdata[k], a.eosdata[k + half], acc[1], acc[2], size,
-                   eos.cutoff);
-  }
-  stiff[1] = acc[1];
-  stiff[2] = acc[2];
-}
-
-// Element update of an active element, its increments, volumes and F read
-// at `at`; returns the erosion code (4 when the element failed, else 0).
-template <PointRoutine routine>
-int32_t update_element(const MaterialClassArgs& a, int32_t e, const ElementPlaces& at,
-                       const EosUse& eos, const MaterialRoutineRow& rowd, const double* record,
-                       int32_t nsv, int32_t nel, double dt) {
-  int32_t counter = 0;
-  double acc[4] = {rowd.start[0], rowd.start[1], rowd.start[2], rowd.start[3]};
-  PointCall call{};
-  call.record = record;
-  call.fail = a.fail + (e - 1);
-  call.counter = &counter;
-  call.acc = acc;
-  call.element = e;
-  call.element_class = a.element_class;
-  call.size = a.esize + (e - 1);
-  call.dt = dt;
-  call.time = rg(kCurrentTime);
-  call.start_time = rg(kStartTime);
-  call.previous_dt = rg(kPreviousTimeStep);
-  call.lc_idat = a.lc_idat;
-  call.lc_val = a.lc_val;
-  call.nfield = ig(kFieldValueCount);
-  if constexpr (routine == call_jc) {
-    // Johnson-Cook takes the points of the element phase by phase.
-    const int64_t k = point_base(e, a.nip);
-    mat_jc_element_(a.nip, a.strain + 6 * k, at.deps, a.stress + 6 * k, counter,
-                    a.history + (a.lochis[e - 1] - 1), nsv, record, dt, CpuDamage{});
-  } else {
-    for (int32_t p = 1; p <= a.nip; ++p) {
-      const int64_t k = point_base(e, a.nip) + p - 1;
-      call.strain = a.strain + 6 * k;
-      call.deps = at.deps + 6 * (p - 1);
-      call.stress = a.stress + 6 * k;
-      call.fmat = at.fmat + 9 * (p - 1);
-      call.umat = a.umat + 6 * k;
-      call.history = a.history + (a.lochis[e - 1] - 1) + static_cast<int64_t>(p - 1) * nsv;
-      call.volume = at.volume + (p - 1);
-      call.volume0 = a.inivol + k;
-      call.fields = a.field + static_cast<int64_t>(a.nfield) * k;
-      call.point = p;
-      routine(call);
-    }
-  }
-  double* stiff = a.stiffness + 6LL * (e - 1);
-  for (int i = 0; i < 4; ++i) {
-    if (rowd.column[i] == 0) continue;
-    if (rowd.nonzero_only && acc[i] == 0.0) continue;
-    stiff[rowd.column[i] - 1] = acc[i];
-  }
-  if (rowd.counter == PointCounter::kEvaluated && counter >= std::max(1, a.nip / 4))
-    a.fail[e - 1] = 1;
-  if (rowd.eos != 0 && eos.index != 0) element_eos(a, e, at, eos, record, rowd.eos, acc, nel);
-  return a.fail[e - 1] > 0 ? kErosionMaterialFailure : 0;
-}
-
-// The stress and history of an element restored from a state, through the
-// first cycle's update. F at the written nodes is the restored F, so that
-// cycle's strain increment is zero and its step the start's 1e-20: a
-// rate-dependent model would see a zero rate and return to a lower yield
-// surface. The update still runs for its stiffness words and counters.
-class HeldPoints {
- public:
-  HeldPoints(const MaterialClassArgs& a, int32_t e, int32_t nsv)
-      : stress_(a.stress + 6 * point_base(e, a.nip)),
-        history_(a.history + (a.lochis[e - 1] - 1)),
-        stress_count_(6 * a.nip),
-        history_count_(static_cast<int64_t>(nsv) * a.nip),
-        saved_(stress_, stress_ + stress_count_) {
-    saved_.insert(saved_.end(), history_, history_ + history_count_);
-  }
-  ~HeldPoints() {
-    std::copy_n(saved_.begin(), stress_count_, stress_);
-    std::copy_n(saved_.begin() + stress_count_, history_count_, history_);
-  }
-  HeldPoints(const HeldPoints&) = delete;
-  HeldPoints& operator=(const HeldPoints&) = delete;
-
- private:
-  double* stress_;
-  double* history_;
-  int64_t stress_count_, history_count_;
-  std::vector<double> saved_;
-};
-
-// Elements per summing block of the internal energy: fixed, so the part
-// energy is summed in one order for any thread count.
-constexpr int32_t kEnergyBlock = 256;
-
 std::vector<double>& block_sums(int64_t n) {
   static std::vector<double> sums;
   if (static_cast<int64_t>(sums.size()) < n) sums.resize(static_cast<size_t>(n));
@@ -579,15 +428,10 @@ std::vector<double>& block_sums(int64_t n) {
 
 // What the update of a part run needs besides the class arrays.
 struct RunContext {
-  int32_t e1 = 0, e2 = 0, nsv = 0, nel = 0;
-  EosUse eos;
-  const MaterialRoutineRow* rowd = nullptr;
-  const double* record = nullptr;
+  int32_t e1 = 0, e2 = 0, nel = 0;
+  ElementUpdateContext update;
   int32_t* codes = nullptr;
   int32_t* checked = nullptr;
-  double limit = 0.0;
-  double stress_range = 0.0;
-  double dt = 0.0;
   bool energy = false;
   double* part_energy = nullptr;
 };
@@ -599,71 +443,66 @@ struct RunContext {
 // above the pressures of hypervelocity impact. No sound run gets there.
 constexpr double kStressRangeSi = 1.0e22;
 
-// Whether the stresses of an element's points are all finite and inside
-// the range.
-bool stress_in_range(const double* stress, int32_t nip, double range) {
-  // A count without an early exit, so the tests run in vector registers.
-  double bad = 0.0;
-  for (int64_t k = 0; k < 6LL * nip; ++k) bad += !(std::fabs(stress[k]) <= range) ? 1.0 : 0.0;
-  return bad == 0.0;
+// The point call of a routine of the table, for the element body.
+template <PointRoutine routine>
+struct CpuPoint {
+  static constexpr bool kHasRoutine = routine != nullptr;
+  static constexpr bool kWholeElement = false;
+  void operator()(PointCall& c) const {
+    if constexpr (kHasRoutine) routine(c);
+  }
+};
+
+// Johnson-Cook takes the points of the element phase by phase.
+struct CpuJcElement {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = true;
+  void element(const ElementUpdateContext& c, const ElementData& d, int32_t& counter) const {
+    mat_jc_element_(c.nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
+                    CpuDamage{});
+  }
+};
+
+template <PointRoutine routine>
+using CpuPointOf = std::conditional_t<routine == call_jc, CpuJcElement, CpuPoint<routine>>;
+
+// The arrays of element e of the class, its increments, volumes and F read
+// at `at`.
+ElementData element_data(const MaterialClassArgs& a, const RunContext& r, int32_t e,
+                         const ElementPlaces& at) {
+  const int64_t k0 = point_base(e, a.nip);
+  const bool eos = r.update.eos_record != nullptr;
+  return ElementData{a.stress + 6 * k0,
+                     a.strain + 6 * k0,
+                     at.deps,
+                     at.volume,
+                     at.fmat,
+                     a.umat + 6 * k0,
+                     a.inivol + k0,
+                     a.history + (a.lochis[e - 1] - 1),
+                     a.field + static_cast<int64_t>(a.nfield) * k0,
+                     a.nfield,
+                     a.fail + (e - 1),
+                     a.esize + (e - 1),
+                     a.stiffness + 6LL * (e - 1),
+                     a.eint + k0,
+                     eos ? a.eosdata + k0 : nullptr,
+                     static_cast<int64_t>(a.nip) * r.nel,
+                     e,
+                     a.restored != nullptr && a.restored[e - 1] != 0};
 }
 
-// One element of a run: a failed one keeps its code or loses its stress, an
-// active one is updated point by point. With `energy` (a deformable
-// material) the strain-increment check comes first: an element over the
-// limit is marked in `checked` and left alone (erode_checked erodes it after
-// the run, before the update's own erosions, as a check pass before the
-// update would); and each point of an element that has not failed gains
-// 1/2 (sigma_old + sigma_new) : deps V in eint and in `sum` (a half whose
-// stress power is not finite adds nothing). One pass over the element's
-// data for all three. An update that leaves a point's stress non-finite or
-// beyond the range of any model erodes the element with code 7 at its last
-// sound state: the stress of the step before is put back and the step adds
-// no internal energy. `state` is the element's failure state as the update
-// must see it.
+// One element of a run through the element body; `state` is the element's
+// failure state as the update must see it. The codes go to the run's
+// scratch: the increment check's to `checked`, the update's to `codes`.
 template <PointRoutine routine>
 void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
                  const ElementPlaces& at, int32_t state, double& sum) {
-  const int32_t nip = a.nip;
-  const int64_t k0 = point_base(e, nip);
-  double* stress = a.stress + 6 * k0;
-  if (state == 1) {
-    std::fill(stress, stress + 6LL * nip, 0.0);
-    return;
-  }
-  if (r.energy && strain_increment_exceeds(at.deps, nip, r.limit)) {
-    r.checked[e - 1] = kErosionLargeStrainIncrement;
-    return;
-  }
-  double before[kClassPoints[kHexc]];
-  if (r.energy)
-    for (int32_t p = 0; p < nip; ++p)
-      before[p] = point_stress_power(stress + 6 * p, at.deps + 6 * p);
-  if (state > 1) {
-    r.codes[e - 1] = state;
-  } else if constexpr (routine != nullptr) {
-    double sound[6 * kClassPoints[kHexc]];
-    std::copy_n(stress, 6 * nip, sound);
-    {
-      std::optional<HeldPoints> held;
-      if (a.restored != nullptr && a.restored[e - 1] != 0) held.emplace(a, e, r.nsv);
-      r.codes[e - 1] =
-          update_element<routine>(a, e, at, r.eos, *r.rowd, r.record, r.nsv, r.nel, r.dt);
-    }
-    if (!stress_in_range(stress, nip, r.stress_range)) {
-      std::copy_n(sound, 6 * nip, stress);
-      r.codes[e - 1] = kErosionInvalidStress;
-      return;
-    }
-  }
-  if (!r.energy) return;
-  for (int32_t p = 0; p < nip; ++p) {
-    const int64_t k = k0 + p;
-    const double after = point_stress_power(stress + 6 * p, at.deps + 6 * p);
-    const double add = 0.5 * (before[p] + after) * at.volume[p];
-    a.eint[k] = static_cast<float>(static_cast<double>(a.eint[k]) + add);
-    sum += add;
-  }
+  int32_t checked = 0;
+  const int32_t code = element_update_(r.update, element_data(a, r, e, at), state, sum, checked,
+                                       CpuPointOf<routine>{});
+  if (checked != 0) r.checked[e - 1] = checked;
+  if (code != 0) r.codes[e - 1] = code;
 }
 
 // The places of element e's increments, volumes and F in the class arrays.
@@ -785,23 +624,35 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   RunContext r;
   r.e1 = e1;
   r.e2 = e2;
-  r.nsv = material_type_entry(number_of_state_variables_, type);
   r.nel = nel;
-  r.rowd = &material_routine_row(type);
-  r.record = a.mat_parm + 200LL * (material - 1);
-  r.eos.index = run_eos(a, part);
+  ElementUpdateContext& u = r.update;
+  u.dt = rg(kTimeStep);
+  u.time = rg(kCurrentTime);
+  u.start_time = rg(kStartTime);
+  u.previous_dt = rg(kPreviousTimeStep);
+  u.field_count = ig(kFieldValueCount);
+  u.lc_idat = a.lc_idat;
+  u.lc_val = a.lc_val;
+  u.row = material_routine_row(type);
+  u.record = a.mat_parm + 200LL * (material - 1);
+  u.nip = a.nip;
+  u.nsv = material_type_entry(number_of_state_variables_, type);
+  u.element_class = a.element_class;
+  const int32_t eos = run_eos(a, part);
   // A fluid keeps its own tension cut-off under the equation of state.
-  if (r.eos.index != 0)
-    r.eos.cutoff = eos_pressure_cutoff(
-        a.eos_parm + 50LL * (r.eos.index - 1),
-        type == kFluidType ? r.record[fluid_slot::kPressureCutoff] : kNoPressureCutoff);
+  if (eos != 0) {
+    u.eos_record = a.eos_parm + 50LL * (eos - 1);
+    u.eos_cutoff =
+        eos_pressure_cutoff(u.eos_record, type == kFluidType ? u.record[fluid_slot::kPressureCutoff]
+                                                             : kNoPressureCutoff);
+  }
   r.codes = pass_codes(nel).data();
   r.checked = pass_codes(nel, 1).data();
-  r.limit = prt[90];
+  u.limit = prt[90];
   const double to_model = model_scale_factor(kQuantityStress);
-  r.stress_range = kStressRangeSi * (to_model > 0.0 ? to_model : 1.0);
-  r.dt = rg(kTimeStep);
+  u.stress_range = kStressRangeSi * (to_model > 0.0 ? to_model : 1.0);
   r.energy = type != 4;  // not rigid
+  u.energy = r.energy;
   r.part_energy = prt + 11;
   return r;
 }

@@ -203,7 +203,7 @@ TEST(ElementRepacker, PerStepRecordsMovePerElementAndPerPointArrays) {
   EXPECT_EQ(g.history, d.data());
   StressParam sp{u.data(),  d.data(), d.data(), d.data(), d.data(), d.data(), d.data(),
                  fl.data(), 1,        1,        0.5,      0.25,     2.0};
-  sp.eosEnergyOffset = 80;
+  sp.eosHalf = 80;
   const StressParam s = r.repackStressParam(sp, ElementType::tetq, 10, 4);
   EXPECT_EQ(moved(s.elementFail, u.data()), 10);
   EXPECT_EQ(moved(s.stress, d.data()), 240);
@@ -212,7 +212,7 @@ TEST(ElementRepacker, PerStepRecordsMovePerElementAndPerPointArrays) {
   EXPECT_EQ(s.materialParameters, d.data());
   EXPECT_EQ(s.eosParameters, d.data());
   EXPECT_EQ(moved(s.eosData, d.data()), 40);
-  EXPECT_EQ(s.eosEnergyOffset, 80);
+  EXPECT_EQ(s.eosHalf, 80);
   EXPECT_EQ(moved(s.damage, fl.data()), 40);
   EXPECT_EQ(s.thermal, 1);
   EXPECT_EQ(s.extractDamage, 1);
@@ -239,13 +239,13 @@ TEST(ElementRepacker, TwoSlicesWriteDisjointEquationOfStateWords) {
   std::vector<double> eos(2 * family, 0.0);
   StressParam whole;
   whole.eosData = eos.data();
-  whole.eosEnergyOffset = family;
+  whole.eosHalf = family;
   const ElementProcessingRepacker r;
   for (const auto& [start, count] : {std::pair{0, 2}, {2, 3}}) {
     const StressParam s = r.repackStressParam(whole, ElementType::tetq, start, points);
     for (int q = 0; q < count * points; ++q) {
       s.eosData[q] += 1.0;
-      s.eosData[s.eosEnergyOffset + q] += 1.0;
+      s.eosData[s.eosHalf + q] += 1.0;
     }
   }
   for (size_t k = 0; k < eos.size(); ++k) EXPECT_EQ(eos[k], 1.0) << "word " << k;
