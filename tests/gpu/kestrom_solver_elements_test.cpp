@@ -85,10 +85,14 @@ class KestromSolverElementsTest : public gpu_test::GpuLayerTest {
 
 // Every element of a type lies in exactly one slice, the slices are
 // contiguous and in GPU order, and each slice's record starts at its own
-// first element (also with more element GPUs than elements).
+// first element (also with more element GPUs than elements); 2160 is the
+// element count of the Taylor bar example (40 per layer, 54 layers).
 TEST_F(KestromSolverElementsTest, SlicesCoverEveryElementOnceOnOneToFourGpus) {
+  std::vector<int> counts(12);
+  std::iota(counts.begin(), counts.end(), 1);
+  counts.push_back(2160);
   for (int gpus = 1; gpus <= 4; ++gpus) {
-    for (int n = 1; n <= 12; ++n) {
+    for (int n : counts) {
       SCOPED_TRACE(testing::Message() << gpus << " GPUs, " << n << " elements");
       devices(gpus);
       HostType tetq(ElementType::tetq, n, 10, 4);
