@@ -66,9 +66,9 @@ void init_load_pressure_sph_(int32_t& entries, int32_t pass);
 // material table and the curve tables.
 void init_particles_gpu_(int32_t domain_setting, int32_t domain_level, int32_t curves,
                          int32_t polygons, int32_t faces, int32_t nodes, int32_t parts,
-                         int32_t domain_count_sum, double domain_real, int32_t* leak,
-                         float* coord, float* xi, float* cmat_soil, float* cmat_sph,
-                         int32_t particles, int32_t* ipart, int32_t* idata, float* rdata,
-                         int32_t* isph, float* reactant, float* oxygen, float* relrate,
-                         float* threshold, double* mat_parm, float* pres, float* stress,
-                         float* hist, int32_t* lc_idat, double* lc_val);
+                         int32_t domain_count_sum, double domain_real, int32_t* leak, float* coord,
+                         float* xi, float* cmat_soil, float* cmat_sph, int32_t particles,
+                         int32_t* ipart, int32_t* idata, float* rdata, int32_t* isph,
+                         float* reactant, float* oxygen, float* relrate, float* threshold,
+                         double* mat_parm, float* pres, float* stress, float* hist,
+                         int32_t* lc_idat, double* lc_val);

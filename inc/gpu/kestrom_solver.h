@@ -247,6 +247,8 @@ class KestromSolver {
   std::vector<double*> deviceForces;
   // Per element type code (index 1 to 9): the slices, one per element GPU.
   std::array<std::vector<std::unique_ptr<ElementProcessing>>, 10> elementSlices;
+  // Per element type code: the element count of each slice, fixed at the split.
+  std::array<std::vector<int>, 10> sliceCounts;
   std::vector<std::unique_ptr<Poly>> polygonCopies;
   std::unique_ptr<ElementProcessingRepacker> repacker;
   // Per element type code: the object that holds the whole type.

@@ -20,6 +20,7 @@
 #include "gpu_element_entry.h"
 #include "gpu_entry.h"
 #include "gpu_memory.h"
+#include "util.h"
 
 namespace {
 
@@ -84,10 +85,14 @@ class KestromSolverElementsTest : public gpu_test::GpuLayerTest {
 
 // Every element of a type lies in exactly one slice, the slices are
 // contiguous and in GPU order, and each slice's record starts at its own
-// first element (also with more element GPUs than elements).
+// first element (also with more element GPUs than elements); 2160 is the
+// element count of the Taylor bar example (40 per layer, 54 layers).
 TEST_F(KestromSolverElementsTest, SlicesCoverEveryElementOnceOnOneToFourGpus) {
+  std::vector<int> counts(12);
+  std::iota(counts.begin(), counts.end(), 1);
+  counts.push_back(2160);
   for (int gpus = 1; gpus <= 4; ++gpus) {
-    for (int n = 1; n <= 12; ++n) {
+    for (int n : counts) {
       SCOPED_TRACE(testing::Message() << gpus << " GPUs, " << n << " elements");
       devices(gpus);
       HostType tetq(ElementType::tetq, n, 10, 4);
@@ -370,6 +375,25 @@ TEST_F(KestromSolverElementsTest, CfdWritesAreTimedAsSendAndReadsAsReceive) {
     solver->getCFDDatabaseData({});
   }
   EXPECT_GT(solver->getSetTimer().getTime(TimerType::receive), 0.0f);
+}
+
+// A stop reached during the teardown (a CUDA call of the teardown fails)
+// runs the error routines' teardown again: it finds no driver, so the run
+// ends with code 1 instead of tearing the driver down twice.
+TEST_F(KestromSolverElementsTest, StopDuringTeardownFindsNoDriver) {
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        devices(1);
+        createGlobal(1000, 1, tableWithElementGpus(0));
+        gpu_allocate_set_memory_();
+        register_stop_hook(gpu_destroy_);
+        hostdev::fail_next_calls(cudaErrorUnknown, 1, 0);
+        gpu_destroy_();
+        std::_Exit(3);  // the failure was not seen
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_NE(gpu_test::read_text(path("screen")).find(" CUDA error in file "), std::string::npos);
 }
 
 // A request for more GPUs than the machine has ends the run with the

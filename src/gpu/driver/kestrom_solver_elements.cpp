@@ -125,9 +125,11 @@ void KestromSolver::splitElements(Sizes& sizes) {
   for (int type : kElementTypeOrder) {
     const ElementProcessing* prototype = elementPrototypes[static_cast<size_t>(type)].get();
     if (prototype == nullptr || numElementGpus == 0) continue;
+    auto& slices = elementSlices[static_cast<size_t>(type)];
     createMultiElementProcessing(static_cast<ElementType>(type), elementWeights,
-                                 prototype->getInitParam(),
-                                 elementSlices[static_cast<size_t>(type)]);
+                                 prototype->getInitParam(), slices);
+    for (const auto& slice : slices)
+      sliceCounts[static_cast<size_t>(type)].push_back(slice->getInitParam().numElements);
   }
   std::vector<std::pair<int, float>> shares;
   for (size_t g = 0; g < numElementGpus; ++g)
@@ -215,9 +217,8 @@ void KestromSolver::setElementProcessingArray(int type, int code, float* host) {
 void KestromSolver::getElementProcessingElement(int type, int code, int element, double* values) {
   transferTimer->startTimer(TimerType::receive);
   if (const auto* slices = slicesOf(type)) {
-    std::vector<int> counts;
-    for (const auto& slice : *slices) counts.push_back(slice->getInitParam().numElements);
-    const gpu_split::ElementPlace at = gpu_split::placeOfElement(counts, element);
+    const gpu_split::ElementPlace at =
+        gpu_split::placeOfElement(sliceCounts[static_cast<size_t>(type)], element);
     if (at.slice >= 0 && static_cast<size_t>(at.slice) < gpuWorkers.size()) {
       ElementProcessing* slice = (*slices)[static_cast<size_t>(at.slice)].get();
       const int local = at.local;
