@@ -94,12 +94,14 @@ inline constexpr int32_t kEnergyBlock = 256;
 // The `sum` of an element body that keeps each point's energy half in
 // out[point] instead of adding it up: the device sums them per block
 // afterwards in the CPU's order. The caller clears out[] first (a point whose
-// half is not added keeps 0, which leaves a sum as it is).
+// half is not added keeps 0, which leaves a sum as it is); a null out keeps
+// nothing.
 struct PointEnergyAdds {
   double* out;
   int32_t n = 0;
   KESTROM_HD PointEnergyAdds& operator+=(double add) {
-    out[n++] = add;
+    if (out != nullptr) out[n] = add;
+    ++n;
     return *this;
   }
 };
@@ -124,6 +126,12 @@ KESTROM_HD inline bool stress_in_range(const double* stress, int32_t nip, double
   double bad = 0.0;
   for (int64_t k = 0; k < 6LL * nip; ++k) bad += !(std::fabs(stress[k]) <= range) ? 1.0 : 0.0;
   return bad == 0.0;
+}
+
+// p + k, or null for a null p (an array the caller does not have).
+template <class T>
+KESTROM_HD inline T* at_or_null(T* p, int64_t k) {
+  return p != nullptr ? p + k : nullptr;
 }
 
 KESTROM_HD inline void copy_words(const double* from, int64_t n, double* to) {
@@ -185,12 +193,12 @@ KESTROM_HD inline int32_t element_points_update_(const ElementUpdateContext& c,
       call.strain = d.strain + 6 * p;
       call.deps = d.deps + 6 * p;
       call.stress = d.stress + 6 * p;
-      call.fmat = d.fmat + 9 * p;
-      call.umat = d.umat + 6 * p;
+      call.fmat = at_or_null(d.fmat, 9 * p);
+      call.umat = at_or_null(d.umat, 6 * p);
       call.history = d.history + static_cast<int64_t>(p) * c.nsv;
       call.volume = d.volume + p;
       call.volume0 = d.volume0 + p;
-      call.fields = d.fields + static_cast<int64_t>(d.field_stride) * p;
+      call.fields = at_or_null(d.fields, static_cast<int64_t>(d.field_stride) * p);
       call.point = p + 1;
       if (d.held) copy_words(call.history, c.nsv, saved);
       point(call);
@@ -258,7 +266,7 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
   for (int32_t p = 0; p < nip; ++p) {
     const double after = point_stress_power(stress + 6 * p, d.deps + 6 * p);
     const double add = 0.5 * (before[p] + after) * d.volume[p];
-    d.eint[p] = static_cast<float>(static_cast<double>(d.eint[p]) + add);
+    if (d.eint != nullptr) d.eint[p] = static_cast<float>(static_cast<double>(d.eint[p]) + add);
     sum += add;
   }
   return code;
@@ -268,7 +276,8 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
 // each at the group's first point or element: what a device run function
 // hands the element body. pressure is null without an equation of state
 // (else the energy half is eos_half further on); adds receives each point's
-// energy half for the per-block sums (PointEnergyAdds).
+// energy half for the per-block sums (PointEnergyAdds). fmat, umat, eint,
+// pressure and adds may be null when the group's model does not read them.
 struct GroupArrays {
   double* stress;
   const double* strain;
@@ -291,22 +300,23 @@ struct GroupArrays {
 // nsv history values per point; the device has no field values.
 KESTROM_HD inline ElementData group_element(const GroupArrays& g, uint64_t i, int32_t nip,
                                             int32_t nsv) {
-  const uint64_t k0 = i * static_cast<uint64_t>(nip);
+  const int64_t e = static_cast<int64_t>(i);
+  const int64_t k0 = e * nip;
   return ElementData{g.stress + 6 * k0,
                      g.strain + 6 * k0,
                      g.deps + 6 * k0,
                      g.volume + k0,
-                     g.fmat + 9 * k0,
-                     g.umat + 6 * k0,
+                     at_or_null(g.fmat, 9 * k0),
+                     at_or_null(g.umat, 6 * k0),
                      g.volume0 + k0,
-                     g.history + k0 * static_cast<uint64_t>(nsv),
+                     g.history + k0 * nsv,
                      nullptr,
                      0,
-                     g.status + i,
-                     g.size + i,
-                     g.stiffness + 6 * i,
-                     g.eint + k0,
-                     g.pressure != nullptr ? g.pressure + k0 : nullptr,
+                     g.status + e,
+                     g.size + e,
+                     g.stiffness + 6 * e,
+                     at_or_null(g.eint, k0),
+                     at_or_null(g.pressure, k0),
                      g.eos_half,
                      static_cast<int32_t>(i + 1),
                      false};
@@ -320,8 +330,9 @@ template <class Point>
 KESTROM_HD inline void group_element_update(const GroupArrays& g, uint64_t i,
                                             const ElementUpdateContext& c, Point&& point) {
   const ElementData d = group_element(g, i, c.nip, c.nsv);
-  double* adds = g.adds + i * static_cast<uint64_t>(c.nip);
-  for (int32_t p = 0; p < c.nip; ++p) adds[p] = 0.0;
+  double* adds = at_or_null(g.adds, static_cast<int64_t>(i) * c.nip);
+  if (adds != nullptr)
+    for (int32_t p = 0; p < c.nip; ++p) adds[p] = 0.0;
   PointEnergyAdds sum{adds};
   int32_t checked = 0;
   const int32_t code = element_update_(c, d, *d.fail, sum, checked, point);
