@@ -244,6 +244,9 @@ class ElementProcessing {
   int32_t ne_ = 0, ngp_ = 0, nn_ = 0, w_ = 9, slotsPerPoint_ = 1;
   int64_t npt_ = 0, nslot_ = 0, nnode_ = 0, nhist_ = 0, shapeWords_ = 0;
   int64_t curveDirectoryWords_ = 0, curveValueWords_ = 0;
+  // The slice's first history word in the whole table, taken at construction:
+  // the init record's host arrays may move when the database grows.
+  int64_t historyFirst_ = 0;
 
   // Flags.
   bool firstCycle_ = true;

@@ -176,7 +176,7 @@ bool refuse_unbuilt_gpu_settings_() {
   // GPU module yet; switches 6 to 8 only make the driver.
   bool refused = false;
   for (int s = 1; s <= 5; ++s) {
-    if (flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
+    if (s == 2 || flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
     const Source at = switch_source(in, s);
     error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
     refused = true;

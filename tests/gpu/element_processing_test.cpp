@@ -632,13 +632,13 @@ TEST_F(ElementModule, ArrayCodesRoundTrip) {
     EXPECT_EQ(s.module->setDeviceMemoryArrayD(c.code, in.data()), 0);
     EXPECT_EQ(get(s, c.code, c.width), in) << "code " << c.code;
     if (c.code == 2) continue;  // F is read whole only
-    // One element alone.
-    std::vector<double> one(c.width * np, 0.0);
+    // One element alone, into a buffer of one element's words (as the
+    // output and plastic-strain callers pass it), the words after it untouched.
+    std::vector<double> one(c.width * s.nq + 1, -7.0);
     s.module->getDeviceMemoryElementD(c.code, 2, one.data());
-    for (int64_t k = 0; k < c.width * np; ++k) {
-      const bool own = k / (c.width * s.nq) == 2;
-      EXPECT_EQ(one[k], own ? in[k] : 0.0) << "code " << c.code << " word " << k;
-    }
+    for (int64_t k = 0; k < c.width * s.nq; ++k)
+      EXPECT_EQ(one[k], in[2 * c.width * s.nq + k]) << "code " << c.code << " word " << k;
+    EXPECT_EQ(one.back(), -7.0) << "code " << c.code;
   }
   // History (the whole table), damage and point energies.
   std::vector<double> history(s.history.size());
@@ -656,9 +656,9 @@ TEST_F(ElementModule, ArrayCodesRoundTrip) {
   }
   // Plastic strain of one element (float, widened; cleared at set-up): its
   // points only.
-  std::vector<double> plastic(np, -1.0);
+  std::vector<double> plastic(s.nq + 1, -1.0);
   s.module->getDeviceMemoryElementD(11, 1, plastic.data());
-  for (int64_t k = 0; k < np; ++k) EXPECT_EQ(plastic[k], k / s.nq == 1 ? 0.0 : -1.0) << k;
+  for (int64_t k = 0; k <= s.nq; ++k) EXPECT_EQ(plastic[k], k < s.nq ? 0.0 : -1.0) << k;
   // Element energies: the sums of the point energies set above.
   std::vector<float> energy(s.ne, -1.0f);
   s.module->getDeviceMemoryArrayF(10, energy.data());

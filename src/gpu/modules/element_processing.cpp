@@ -84,6 +84,7 @@ void ElementProcessing::calcSizeParam() {
   nslot_ = npt_ * slotsPerPoint_;
   nnode_ = std::max(0, init_.numNodes);
   nhist_ = std::max(0, init_.historyLength);
+  historyFirst_ = ne_ > 0 && init_.historyStart != nullptr ? int64_t{init_.historyStart[0]} - 1 : 0;
   shapeWords_ = int64_t{ngp_} * nn_ * (w_ == 12 ? 4 : 3);
   curveDirectoryWords_ = 0;
   curveValueWords_ = 0;

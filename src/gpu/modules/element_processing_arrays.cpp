@@ -67,7 +67,7 @@ int ElementProcessing::getDeviceMemoryArrayD(int code, double* host) {
   if (!active()) return 0;
   if (code >= 0 && code < 18 && fetched_[code]) return 0;
   if (code == 9) {
-    const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
+    const int64_t first = historyFirst_;
     copyOut(code, dHistory, host != nullptr ? host + first : nullptr, nhist_, sizeof(double));
     return 0;
   }
@@ -89,7 +89,7 @@ int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
   if (!active() || host == nullptr) return 0;
   if (code >= 0 && code < 18) fetched_[code] = false;
   if (code == 9) {
-    const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
+    const int64_t first = historyFirst_;
     if (dHistory != nullptr && nhist_ > 0)
       __copyArrayHtoD(nhist_, sizeof(double), host + first, dHistory, kTag, __LINE__);
     return 0;
@@ -108,12 +108,11 @@ int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
 
 int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* host) {
   if (!active() || host == nullptr || element < 0 || element >= ne_) return 0;
-  const int64_t point = (int64_t{init_.firstElement} + element) * ngp_;
   if (code == 11) {
     if (dPlasticStrainOut == nullptr) return 0;
     __copyArrayDtoH(ngp_, sizeof(float), dPlasticStrainOut + int64_t{element} * ngp_,
                     pinnedElement_, kTag, __LINE__);
-    for (int q = 0; q < ngp_; ++q) host[point + q] = pinnedElement_[q];
+    for (int q = 0; q < ngp_; ++q) host[q] = pinnedElement_[q];
     return 0;
   }
   if (code != 1 && code != 4 && code != 5 && code != 6 && code != 7 && code != 8) return 0;
@@ -122,7 +121,7 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
               dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
   const int64_t own = int64_t{element} * ngp_ * v.width;
   __copyArrayDtoH(ngp_ * v.width, sizeof(double), static_cast<double*>(v.device) + own,
-                  host + point * v.width, kTag, __LINE__);
+                  host, kTag, __LINE__);
   return 0;
 }
 
@@ -165,7 +164,7 @@ int ElementProcessing::setDeviceMemoryArrayF(int code, float* host) {
 int ElementProcessing::setDeviceMemoryTemperature(double* host) {
   if (!active() || host == nullptr || dTemperature == nullptr) return 0;
   fetched_[14] = false;
-  const int64_t first = init_.historyStart != nullptr ? init_.historyStart[0] - 1 : 0;
+  const int64_t first = historyFirst_;
   for (const MaterialParam& g : groups_) {
     if (!g.properties.thermal || g.materialType == 4) continue;
     const int64_t points = int64_t{g.numElements} * ngp_;

@@ -98,7 +98,8 @@ void ElementProcessing::setDeviceMemory(const InternalForcesParam& param) {
     __pageLockMemory(param.strain, 6 * npt_, sizeof(double), kTag, __LINE__);
     __pageLockMemory(param.defGrad, 9 * npt_, sizeof(double), kTag, __LINE__);
     __pageLockMemory(param.rotation, 9 * npt_, sizeof(double), kTag, __LINE__);
-    __pageLockMemory(init_.history, nhist_, sizeof(double), kTag, __LINE__);
+    if (param.history != nullptr)
+      __pageLockMemory(param.history + historyFirst_, nhist_, sizeof(double), kTag, __LINE__);
   }
   if (init_.stressOnGpu == 0 && param.stress != nullptr) {
     forcesTimer_->startTimer(TimerType::send);
