@@ -346,17 +346,6 @@ KESTROM_HD inline void accumulate_strain(const StrainElement& e) {
   if constexpr (volume_strain) element_volume_strain<C>(e, before);
 }
 
-// GPU path with the stress update on the host, hexl: the increments are
-// given; add them and apply the element volume strain.
-KESTROM_HD inline void hexl_add_increments(const StrainElement& e) {
-  double before[8][3];
-  for (int q = 0; q < 8; ++q) {
-    for (int i = 0; i < 3; ++i) before[q][i] = e.strain[6 * q + i];
-    for (int i = 0; i < 6; ++i) e.strain[6 * q + i] += e.deps[6 * q + i];
-  }
-  element_volume_strain<kHexl>(e, before);
-}
-
 // ---- Internal forces --------------------------------------------------------------
 
 struct ForceElement {

@@ -12,6 +12,7 @@
 #include "elements_entry.h"
 #include "globals.h"
 #include "gpu_element_entry.h"
+#include "gpu_memory.h"
 #include "mesh_access.h"
 #include "solid_elements.h"
 #include "time_step.h"
@@ -77,11 +78,10 @@ void compute_strain_() {
       SolidArrays a = solid_arrays_(c);
       gpu_element_processing_run_(c, a.fail, db_view(slot::ip_node_coord).data(), a.esize, a.dxi_dx,
                                   a.volume, a.deps, a.history);
-      if (ig(kStressOnGpu) == 0 && c != kHexl) {
-        a = solid_arrays_(c);
-        const int64_t n = 6LL * kClassPoints[c] * a.count;
-        for (int64_t k = 0; k < n; ++k) a.strain[k] += a.deps[k];
-      }
+      // The device's strain pass accumulated the strains with the CPU body
+      // (the volume strain of hexl and pril included): the host material
+      // update reads them from there.
+      if (ig(kStressOnGpu) == 0) gpu_get_memory_double_(c, kGpuArrayStrain, solid_arrays_(c).strain);
     }
   }
   for (int32_t c : kCpuOrder)

@@ -430,17 +430,8 @@ template <int C>
 void strain_pass(const SolidArrays& a) {
   const int64_t ne = a.count;
   if (ne < 1) return;
-  if (gpu_element_path()) {
-    // The device computed the increments; only hexl adds them here, when the
-    // stresses are updated on the host.
-    if (C != kHexl || ig(kStressOnGpu) == 1) return;
-#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
-    for (int64_t e = 0; e < ne; ++e) {
-      if (a.fail[e] != 0 || rigid(a, e)) continue;
-      hexl_add_increments(strain_arrays<kHexl>(a, e));
-    }
-    return;
-  }
+  // The device's strain pass did the whole update.
+  if (gpu_element_path()) return;
   const bool wide = wide_lanes();
   if constexpr (C == kHexl) {
     if (ne >= kStreamElements) {
