@@ -284,6 +284,19 @@ TEST_P(ElasticDevice, DeviceEffectiveStrainStaysWithinOneMillionth) {
   if (k.a != 0.0) EXPECT_FALSE(same_bits(cpu.stress, dev.stress));  // the variant is in use
 }
 
+TEST_F(HostDeviceTest, DamageNumberOutsideTheInstancesLaunchesNothing) {
+  // Model 25 has no instance: stress, history and status stay as they were.
+  const Case k{"no_instance", kHexl, 10, 0.0, 0.0, 0.0, 25};
+  const std::vector<double> record = elastic_record(k);
+  Group g(kHexl, 10, 5);
+  const std::vector<double> stress = g.stress, history = g.history;
+  const std::vector<int32_t> status = g.status;
+  device_run(g, k, record);
+  EXPECT_EQ(g.stress, stress);
+  EXPECT_EQ(g.history, history);
+  EXPECT_EQ(g.status, status);
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, ElasticDevice, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
