@@ -35,7 +35,10 @@ KESTROM_HD inline void jacobian_of_element(const ElementKernelArrays& a, const d
   // tetq measures a point against its volume of the previous cycle.
   je.inivol = C == kTetq ? je.volume : a.volumeInit + nq * e;
   je.fmat = a.defGrad + 9 * nq * e;
-  je.f0 = a.defGradInit != nullptr ? a.defGradInit + 9 * nq * e : nullptr;
+  // The initial F applies per element, as on the host.
+  je.f0 = a.defGradInit != nullptr && (a.initialFlags == nullptr || a.initialFlags[e] == 1)
+              ? a.defGradInit + 9 * nq * e
+              : nullptr;
   je.size_sf = C == kHexc ? a.sizeFactors + 4 * e : nullptr;
   je.esize = C == kHexc ? a.elementSize + e : nullptr;
   je.at_start_time = at_start;

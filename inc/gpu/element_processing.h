@@ -55,32 +55,32 @@ constexpr int32_t inverseJacobianWidth(ElementType type) {
 // The family's host arrays and counts (the model database's), cut per slice
 // by the repacker.
 struct ElemProcessInitParam {
-  uint32_t* connectivity = nullptr;      // nn per element
-  double* dxiDyRef = nullptr;            // w per point
-  double* defGradInit = nullptr;         // 9 per point
-  double* stretchInv = nullptr;          // 6 per point
-  double* volumeInit = nullptr;          // per point
-  double* shapeDerivatives = nullptr;    // the family's derivative table
-  double* weights = nullptr;             // ngp
-  double* stretch = nullptr;             // 6 per point
-  double* stress = nullptr;              // 6 per point
-  double* strain = nullptr;              // 6 per point
-  double* sizeFactors = nullptr;         // 4 per element (hexc)
-  double* elementSize = nullptr;         // per element
-  double* elementStiffness = nullptr;    // 6 per element
-  double* history = nullptr;             // from the slice's first history word
-  float* dampingData = nullptr;          // 2 per element
-  float* dampingStress = nullptr;        // 6 per point
-  uint32_t* curveDirectory = nullptr;    // 10 per curve
-  double* curveReals = nullptr;          // load-curve reals
-  double* curveValues = nullptr;         // load-curve points
-  uint32_t* elementPart = nullptr;       // per element
+  uint32_t* connectivity = nullptr;        // nn per element
+  double* dxiDyRef = nullptr;              // w per point
+  double* defGradInit = nullptr;           // 9 per point
+  double* stretchInv = nullptr;            // 6 per point
+  double* volumeInit = nullptr;            // per point
+  double* shapeDerivatives = nullptr;      // the family's derivative table
+  double* weights = nullptr;               // ngp
+  double* stretch = nullptr;               // 6 per point
+  double* stress = nullptr;                // 6 per point
+  double* strain = nullptr;                // 6 per point
+  double* sizeFactors = nullptr;           // 4 per element (hexc)
+  double* elementSize = nullptr;           // per element
+  double* elementStiffness = nullptr;      // 6 per element
+  double* history = nullptr;               // from the slice's first history word
+  float* dampingData = nullptr;            // 2 per element
+  float* dampingStress = nullptr;          // 6 per point
+  uint32_t* curveDirectory = nullptr;      // 10 per curve
+  double* curveReals = nullptr;            // load-curve reals
+  double* curveValues = nullptr;           // load-curve points
+  uint32_t* elementPart = nullptr;         // per element
   int32_t* stateVariableCounts = nullptr;  // per material type
-  uint32_t* partMaterial = nullptr;      // per part
-  uint32_t* materialType = nullptr;      // per material
-  double* partReals = nullptr;           // 1000 per part
-  uint32_t* partEos = nullptr;           // per part
-  uint32_t* historyStart = nullptr;      // per element, 1-based
+  uint32_t* partMaterial = nullptr;        // per part
+  uint32_t* materialType = nullptr;        // per material
+  double* partReals = nullptr;             // 1000 per part
+  uint32_t* partEos = nullptr;             // per part
+  uint32_t* historyStart = nullptr;        // per element, 1-based
   int32_t numElements = 0;
   int32_t historyLength = 0;
   int32_t stressOnGpu = 0;
@@ -92,6 +92,9 @@ struct ElemProcessInitParam {
   int32_t firstElement = 0;
   int32_t stiffnessDamping = 0;
   int32_t returnDefGrad = 0;
+  // Per element: 1 where the element starts from its initial deformation
+  // gradient (the database's flags; the host applies F0 per element).
+  int32_t* initialDefGradFlags = nullptr;
 };
 
 // Per slice, from the driver: this GPU's coordinates and force accumulator.
@@ -120,10 +123,10 @@ struct DefgradRuntimeParam {
 // eosData[eosHalf + q], eosHalf being the family's points;
 // the slices of a family thus write disjoint words.
 struct StressParam {
-  uint32_t* elementFail = nullptr;     // per element
-  double* stress = nullptr;            // 6 per point
-  double* rotation = nullptr;          // 9 per point
-  double* elementStiffness = nullptr;  // 6 per element
+  uint32_t* elementFail = nullptr;       // per element
+  double* stress = nullptr;              // 6 per point
+  double* rotation = nullptr;            // 9 per point
+  double* elementStiffness = nullptr;    // 6 per element
   double* materialParameters = nullptr;  // 200 per material
   double* eosParameters = nullptr;       // 50 per equation of state
   double* eosData = nullptr;             // pressure half, then energy half
@@ -219,10 +222,8 @@ class ElementProcessing {
   void calcSizeParam();
   void allocateHostMemory();
   void allocateDeviceMemory();
-  void calculateStress(const StressParam& param, const MaterialParam& group,
-                       cudaStream_t stream);
-  void getDeviceMemory(const StressParam& param, const MaterialParam& group,
-                       cudaStream_t stream);
+  void calculateStress(const StressParam& param, const MaterialParam& group, cudaStream_t stream);
+  void getDeviceMemory(const StressParam& param, const MaterialParam& group, cudaStream_t stream);
   void calculateInternalEnergy(cudaStream_t stream);
   void queueGroupEnergy(const MaterialParam& group, size_t index, cudaStream_t stream);
   void addGroupEnergies(const StressParam& param);
@@ -263,6 +264,7 @@ class ElementProcessing {
 
   // Device arrays of the slice.
   int32_t* dElementStatus = nullptr;
+  int32_t* dInitialDefGradFlags = nullptr;  // per element
   int32_t* dRigid = nullptr;
   uint32_t* dConnectivity = nullptr;
   double* dElementSize = nullptr;
@@ -331,7 +333,7 @@ class ElementProcessing {
   bool active() const { return ne_ > 0 && !allRigid_; }
   void copyOut(int code, const void* device, void* host, uint64_t count, int size);
   void planTransfers(float forcePassMs, const InternalForcesParam& param);
-  std::string label_;    // family label of the timing rows
+  std::string label_;  // family label of the timing rows
   bool allocated_ = false;
   cudaEvent_t statusUploaded_ = nullptr;
   double* dDampingElementEnergy = nullptr;  // per element, in double as the CPU stage sums

@@ -29,6 +29,7 @@ struct ElementKernelArrays {
   const double* volumeInit = nullptr;         // per point
   double* defGrad = nullptr;                  // 9 per point
   const double* defGradInit = nullptr;        // 9 per point; null: no initial F
+  const int32_t* initialFlags = nullptr;      // per element: 1 where F0 applies
   const double* sizeFactors = nullptr;        // 4 per element (hexc)
   double* elementSize = nullptr;              // per element
   double* rotation = nullptr;                 // 9 per point

@@ -1,9 +1,9 @@
 // Element driver, time step and mass scaling stages called by the time loop
 // and the acceleration step.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <omp.h>
 
 #include "clocks.h"
 #include "damping_entry.h"
@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
+#include "materials_entry.h"
 #include "mesh_access.h"
 #include "solid_elements.h"
 #include "time_step.h"
@@ -50,6 +51,14 @@ bool gpu_elements() {
   return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists();
 }
 
+// The elements the device's Jacobian pass flagged (status 5), eroded now as
+// the host's Jacobian pass erodes them, before the material update.
+void erode_device_flagged(int32_t c) {
+  const SolidArrays a = solid_arrays_(c);
+  for (int64_t e = 0; e < a.count; ++e)
+    if (a.fail[e] > 1) erode_element_(static_cast<int32_t>(e + 1), c, a.fail[e]);
+}
+
 // Set when compute_dxi_dx_ has also done the hexl strain update of the cycle.
 bool g_hexl_strain_done = false;
 
@@ -81,7 +90,10 @@ void compute_strain_() {
       // The device's strain pass accumulated the strains with the CPU body
       // (the volume strain of hexl and pril included): the host material
       // update reads them from there.
-      if (ig(kStressOnGpu) == 0) gpu_get_memory_double_(c, kGpuArrayStrain, solid_arrays_(c).strain);
+      if (ig(kStressOnGpu) == 0) {
+        gpu_get_memory_double_(c, kGpuArrayStrain, solid_arrays_(c).strain);
+        erode_device_flagged(c);
+      }
     }
   }
   for (int32_t c : kCpuOrder)

@@ -9,6 +9,7 @@
 #include "gpu/kestrom_solver.h"
 #include "gpu_entry.h"
 #include "material_layout.h"
+#include "materials/material_dispatch.h"
 #include "shape_functions.h"
 #include "solid_elements.h"
 
@@ -84,7 +85,9 @@ void gpu_element_processing_create_(
                                     .firstElement = 0,
                                     .stiffnessDamping = stiffness_damping,
                                     .returnDefGrad = return_fmat};
-  kestrom_solver->createElementProcessing(cls, record);
+  ElemProcessInitParam flagged = record;
+  flagged.initialDefGradFlags = const_cast<int32_t*>(solid_arrays_(cls).inifmat_flg);
+  kestrom_solver->createElementProcessing(cls, flagged);
 }
 
 void gpu_element_processing_create_main_() {
@@ -134,7 +137,10 @@ void gpu_stress_update_run_(int32_t cls, int32_t* fail, double* stress, const do
                     .extractDamage = host_damage,
                     .dtPrevious = previous_dt,
                     .dt = dt,
-                    .time = time};
+                    .time = time,
+                    .startTime = rg(kStartTime),
+                    .stressRange = material_stress_range(),
+                    .partReals = db_view(slot::ip_part_rdata).data()};
   // The energy half of eosdata follows the pressures of all the class's points.
   if (cls >= 1 && cls <= 9)
     param.eosHalf = static_cast<uint64_t>(solid_element_count(cls)) * kClassPoints[cls];

@@ -172,11 +172,12 @@ bool refuse_unbuilt_gpu_settings_() {
   in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
   const GpuFlags flags = gpu_flags_from(in);
   if (flags.bad_card != 0) return false;  // set_gpu_flags_ stops on the card itself
-  // Time integration, element processing, particles, contact and CFD have no
-  // GPU module yet; switches 6 to 8 only make the driver.
+  // Time integration, particles, contact and CFD have no GPU module yet (the
+  // element stages, switch 2, run on the device); switches 6 to 8 only make
+  // the driver.
   bool refused = false;
-  for (int s = 1; s <= 5; ++s) {
-    if (s == 2 || flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
+  for (int s : {1, 3, 4, 5}) {
+    if (flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
     const Source at = switch_source(in, s);
     error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
     refused = true;

@@ -453,7 +453,7 @@ constexpr FieldDoc kDocs[] = {
   {157, 7, "points", "number of sampling points; 0 gives 100000, -1 selects the internal-force method"},
   // GPU: the eight module switches
   {30, 1, "time_int", "time integration on the GPU (no GPU module yet: refused)"},
-  {30, 2, "elements", "element processing on the GPU (no GPU module yet: refused)"},
+  {30, 2, "elements", "element processing on the GPU: the strain, stress and force stages of the solid elements on this many GPUs (stresses of materials without a GPU model stay on the CPU)"},
   {30, 3, "particles", "discrete particles on the GPU (no GPU module yet: refused)"},
   {30, 4, "contact", "contact on the GPU (no GPU module yet: refused)"},
   {30, 5, "cfd", "Eulerian gas flow on the GPU (no GPU module yet: refused)"},

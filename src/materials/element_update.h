@@ -322,10 +322,14 @@ KESTROM_HD inline ElementData group_element(const GroupArrays& g, uint64_t i, in
                      false};
 }
 
-// Element i of a group through the element body on the device: the status
-// word is the state the update sees and receives its erosion code; an
-// element over the strain-increment limit loses its stress and gets code 8,
-// as the CPU stage does for it after the run.
+// Element i of a group through the element body on the device. An element
+// whose status word holds an erosion code (from an earlier cycle, the
+// Jacobian pass or the part's criteria of this cycle) is updated as failed,
+// as the host stage sees an element those erode at once: its stress is
+// cleared and it adds no energy; the word keeps its code for the host. An
+// element the update erodes receives the update's code; one over the
+// strain-increment limit loses its stress and gets code 8, as the CPU stage
+// does for it after the run.
 template <class Point>
 KESTROM_HD inline void group_element_update(const GroupArrays& g, uint64_t i,
                                             const ElementUpdateContext& c, Point&& point) {
@@ -335,7 +339,7 @@ KESTROM_HD inline void group_element_update(const GroupArrays& g, uint64_t i,
     for (int32_t p = 0; p < c.nip; ++p) adds[p] = 0.0;
   PointEnergyAdds sum{adds};
   int32_t checked = 0;
-  const int32_t code = element_update_(c, d, *d.fail, sum, checked, point);
+  const int32_t code = element_update_(c, d, *d.fail > 0 ? 1 : 0, sum, checked, point);
   if (checked != 0) {
     for (int64_t k = 0; k < 6LL * c.nip; ++k) d.stress[k] = 0.0;
     *d.fail = checked;

@@ -82,3 +82,6 @@ struct MaterialRoutineRow {
   int8_t eos;
 };
 const MaterialRoutineRow& material_routine_row(int32_t type);
+
+// The largest stress magnitude an element update may leave, in model units.
+double material_stress_range();

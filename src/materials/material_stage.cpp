@@ -649,8 +649,7 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   r.codes = pass_codes(nel).data();
   r.checked = pass_codes(nel, 1).data();
   u.limit = prt[90];
-  const double to_model = model_scale_factor(kQuantityStress);
-  u.stress_range = kStressRangeSi * (to_model > 0.0 ? to_model : 1.0);
+  u.stress_range = material_stress_range();
   r.energy = type != 4;  // not rigid
   u.energy = r.energy;
   r.part_energy = prt + 11;
@@ -682,6 +681,11 @@ void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
 }
 
 }  // namespace
+
+double material_stress_range() {
+  const double to_model = model_scale_factor(kQuantityStress);
+  return kStressRangeSi * (to_model > 0.0 ? to_model : 1.0);
+}
 
 const MaterialRoutineRow& material_routine_row(int32_t type) {
   return kRoutineTable[type >= 0 && type <= kMaxMaterialType ? type : 0];

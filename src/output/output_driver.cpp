@@ -23,10 +23,6 @@
 
 namespace {
 
-
-constexpr int kPartRealWords = 1000;
-constexpr int kPartInternalEnergyWord = 12;
-
 // Arrays of one class that only the output copies use.
 struct OutputClassArrays {
   slot::R uinv, deps;
@@ -195,10 +191,9 @@ void ascii_collection() {
   OutputDeviceCopies& device = output_device_copies();
   const bool after_start = rg(kCurrentTime) > rg(kStartTime);
   if (ig(kGpuElementProcessing) > 0 && after_start) device.ascii_element_data();
-  if (ig(kStressOnGpu) == 1 && after_start) {
-    device.element_energies();
-    sum_part_energies();
-  }
+  // The device's stress pass adds each part's internal energy as the host
+  // stage does; the element energies are copied for the element outputs.
+  if (ig(kStressOnGpu) == 1 && after_start) device.element_energies();
   if (ig(kPartSensorCount) > 0) write_output_sensor_part_();
 }
 
@@ -273,23 +268,6 @@ OutputDeviceCopies& output_device_copies() {
 
 void reset_output_device_copies() {
   output_device_copies() = kGpuCopies;
-}
-
-void sum_part_energies() {
-  auto part = db_view(slot::ip_part_rdata);
-  const int32_t parts = ig(kPartCount);
-  if (part.size() < static_cast<int64_t>(kPartRealWords) * parts) return;
-  for (int32_t p = 1; p <= parts; ++p)
-    part.data()[static_cast<int64_t>(kPartRealWords) * (p - 1) + kPartInternalEnergyWord - 1] = 0.0;
-  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-    const int32_t n = solid_element_count(c);
-    if (n == 0 || db_view(kOutputArrays[c].energy).size() < n) continue;
-    const float* energy = db_view(kOutputArrays[c].energy).data();
-    const int32_t* pid = db_view(class_arrays(c).pid).data();
-    for (int32_t e = 0; e < n; ++e)
-      part.data()[static_cast<int64_t>(kPartRealWords) * (pid[e] - 1) + kPartInternalEnergyWord -
-                  1] += energy[e];
-  }
 }
 
 void mass_scaling_percentages() {

@@ -19,9 +19,6 @@ OutputDeviceCopies& output_device_copies();
 // Restores the copies that call the GPU driver.
 void reset_output_device_copies();
 
-// Word 12 of every part block of ip_part_rdata set to 0, then the element
-// energies of every class summed into the block of the element's part.
-void sum_part_energies();
 // ip_node_mscale = 100 * added mass / mass for every node of positive mass.
 void mass_scaling_percentages();
 

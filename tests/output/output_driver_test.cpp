@@ -201,24 +201,6 @@ TEST_F(OutputDriver, MassScalingPercentagesKeepZeroMassNodes) {
   EXPECT_FLOAT_EQ(db_at(slot::ip_node_mscale, 3), 0.0f);
 }
 
-TEST_F(OutputDriver, PartEnergiesAreTheSumsOfTheirElements) {
-  ig(kPartCount) = 2;
-  ig(kSolidCountFirst + 1) = 3;  // hexl
-  db_expand(slot::ip_part_rdata, 2000);
-  db_expand(slot::ip_hexl_energy, 3);
-  db_expand(slot::ip_hexl_pid, 3);
-  db_at(slot::ip_part_rdata, 12) = 99.0;
-  const int32_t pid[] = {2, 1, 2};
-  const float energy[] = {1.5f, 2.0f, 4.0f};
-  for (int k = 1; k <= 3; ++k) {
-    db_at(slot::ip_hexl_pid, k) = pid[k - 1];
-    db_at(slot::ip_hexl_energy, k) = energy[k - 1];
-  }
-  sum_part_energies();
-  EXPECT_DOUBLE_EQ(db_at(slot::ip_part_rdata, 12), 2.0);
-  EXPECT_DOUBLE_EQ(db_at(slot::ip_part_rdata, 1012), 5.5);
-}
-
 TEST_F(OutputDriver, InputErrorsEndWithThePreviewAndExitCodeTwo) {
   ig(kInputErrorFlag) = 1;
   ig(kOutputNowRequest) = 1;

@@ -200,6 +200,7 @@ void ElementProcessing::allocateDeviceMemory() {
   allocate(dDxiDyRef, w_ * npt_, __LINE__);
   allocate(dDxiDx, w_ * npt_, __LINE__);
   allocate(dDefGradInit, 9 * npt_, __LINE__);
+  allocate(dInitialDefGradFlags, ne_, __LINE__);
   allocate(dDefGrad, 9 * npt_, __LINE__);
   allocate(dRotation, 9 * npt_, __LINE__);
   allocate(dStretch, 6 * npt_, __LINE__);
@@ -242,28 +243,39 @@ void ElementProcessing::allocateDeviceMemory() {
 
 int ElementProcessing::setDeviceMemoryInit() {
   if (!active()) return 0;
-  // The initial F counts as present when its averages differ from I.
-  initialDefGrad_ = false;
-  if (init_.defGradInit != nullptr && npt_ > 0) {
+  // The initial F applies per element where the database flags it, as on
+  // the host (the words of an unflagged element are not an F). A record
+  // without flags counts it present for all when its averages differ from I.
+  std::vector<int32_t> flags(static_cast<size_t>(ne_), 0);
+  if (init_.initialDefGradFlags != nullptr) {
+    for (int32_t e = 0; e < ne_; ++e) flags[e] = init_.initialDefGradFlags[e] == 1 ? 1 : 0;
+  } else if (init_.defGradInit != nullptr && npt_ > 0) {
     double mean[9] = {};
     for (int64_t k = 0; k < npt_; ++k)
       for (int i = 0; i < 9; ++i) mean[i] += init_.defGradInit[9 * k + i];
     for (double& m : mean) m /= static_cast<double>(npt_);
     const double trace = mean[0] + mean[4] + mean[8] - 3.0;
     const double off = mean[1] + mean[2] + mean[3] + mean[5] + mean[6] + mean[7];
-    initialDefGrad_ = std::abs(trace) >= 1e-9 || std::abs(off) >= 1e-9;
+    if (std::abs(trace) >= 1e-9 || std::abs(off) >= 1e-9) std::fill(flags.begin(), flags.end(), 1);
   }
+  initialDefGrad_ =
+      init_.defGradInit != nullptr && std::find(flags.begin(), flags.end(), 1) != flags.end();
+  upload(flags.data(), dInitialDefGradFlags, ne_, __LINE__);
   upload(init_.dxiDyRef, dDxiDyRef, w_ * npt_, __LINE__);
   upload(init_.dxiDyRef, dDxiDx, w_ * npt_, __LINE__);
   upload(init_.defGradInit, dDefGradInit, 9 * npt_, __LINE__);
   {
-    // F and R start as I, F as the initial F where one is given.
+    // R starts as I, F as the initial F of a flagged element, else I.
     std::vector<double> identity(9 * npt_, 0.0);
     for (int64_t k = 0; k < npt_; ++k)
       identity[9 * k] = identity[9 * k + 4] = identity[9 * k + 8] = 1.0;
     upload(identity.data(), dRotation, 9 * npt_, __LINE__);
-    upload(init_.defGradInit != nullptr ? init_.defGradInit : identity.data(), dDefGrad, 9 * npt_,
-           __LINE__);
+    if (initialDefGrad_)
+      for (int32_t e = 0; e < ne_; ++e)
+        if (flags[e] == 1)
+          std::copy_n(init_.defGradInit + 9LL * ngp_ * e, 9 * ngp_,
+                      identity.begin() + 9LL * ngp_ * e);
+    upload(identity.data(), dDefGrad, 9 * npt_, __LINE__);
   }
   upload(init_.shapeDerivatives, dShapeDerivatives, shapeWords_, __LINE__);
   upload(init_.connectivity, dConnectivity, uint64_t(nn_) * ne_, __LINE__);

@@ -2,6 +2,8 @@
 // Host pointers address the whole family's array; a slice reads and writes
 // its own part, from its first element on. Every array keeps the host's
 // layout, so no copy is reordered.
+#include <vector>
+
 #include "gpu/element_processing.h"
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_element.h"
@@ -102,7 +104,12 @@ int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
   if (v.device == nullptr) return 0;
   const int64_t offset = int64_t{init_.firstElement} * ngp_ * v.width;
   __copyArrayHtoD(v.width * npt_, sizeof(double), host + offset, v.device, kTag, __LINE__);
-  if (code == 3) initialDefGrad_ = true;
+  // A set initial F holds for every element of the slice.
+  if (code == 3) {
+    initialDefGrad_ = true;
+    const std::vector<int32_t> all(static_cast<size_t>(ne_), 1);
+    __copyArrayHtoD(ne_, sizeof(int32_t), all.data(), dInitialDefGradFlags, kTag, __LINE__);
+  }
   return 0;
 }
 
@@ -120,8 +127,8 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
       view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
               dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
   const int64_t own = int64_t{element} * ngp_ * v.width;
-  __copyArrayDtoH(ngp_ * v.width, sizeof(double), static_cast<double*>(v.device) + own,
-                  host, kTag, __LINE__);
+  __copyArrayDtoH(ngp_ * v.width, sizeof(double), static_cast<double*>(v.device) + own, host, kTag,
+                  __LINE__);
   return 0;
 }
 

@@ -40,6 +40,7 @@ int ElementProcessing::execute1(DefgradRuntimeParam param) {
   a.volumeInit = dVolumeInit;
   a.defGrad = dDefGrad;
   a.defGradInit = initialDefGrad_ ? dDefGradInit : nullptr;
+  a.initialFlags = dInitialDefGradFlags;
   a.sizeFactors = dSizeFactors;
   a.elementSize = dElementSize;
   a.rotation = dRotation;

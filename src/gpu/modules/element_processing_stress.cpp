@@ -14,6 +14,8 @@
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_energy_blocks.h"
+#include "gpu/kernel_strain_erosion.h"
+#include "materials_entry.h"
 
 namespace {
 
@@ -119,14 +121,23 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   p.temperatureOnDevice = true;
   p.startTime = param.startTime;
   p.stressRange = param.stressRange;
-  if (init_.partReals != nullptr && group.part > 0)
-    p.incrementLimit = init_.partReals[kPartWords * (group.part - 1) + kPartIncrementLimit];
+  if (param.partReals != nullptr && group.part > 0)
+    p.incrementLimit = param.partReals[kPartWords * (group.part - 1) + kPartIncrementLimit];
 
   // placeholder: a rigid group's temperatures are not updated on the device.
   if (group.materialType == kRigidType) return;
-  // placeholder: the part's erosion criteria before the update, in the CPU
-  // stage's order (geometric strain, code 2; volumetric strain, code 3;
-  // effective plastic strain, code 9), do not run on the device yet.
+  // The part's erosion criteria before the update, in the host stage's order;
+  // an element they erode keeps its stress and history in the update.
+  if (group.strainLimit != 0.0)
+    kernelStrainErosion(a.elementStatus, a.strain, kErosionLargeGeometricStrain, ngp_, n, stream,
+                        group.strainLimit);
+  if (group.volumetricStrainLimit != 0.0)
+    kernelVolumetricStrainErosion(a.elementStatus, a.strain, kErosionLargeVolumetricStrain, ngp_, n,
+                                  stream, group.volumetricStrainLimit);
+  if (group.plasticStrainLimit != 0.0)
+    kernelEffectiveStrainErosion(a.elementStatus, a.history, group.materialType,
+                                 kErosionLargePlasticStrain, ngp_, n, stream,
+                                 group.plasticStrainLimit);
   if (a.energyAdds != nullptr)
     __setArrayValueAsync(0, n, sizeof(double), a.energyAdds, stream, kFile, __LINE__);
   registry_.runMaterialModel(group.materialType, a, p, stream);

@@ -1,0 +1,18 @@
+# The element stages on the GPU (switch 2 of *GPU) on emulated host devices:
+# the histories of the device run equal the host run's byte for byte, the
+# laterally constrained bar carries rho c v, and the element slices of 2 and 4
+# devices agree with one device (gpu_elements/run_case.py).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_ge_python ${Python3_EXECUTABLE})
+else()
+  set(_ge_python python3)
+endif()
+foreach(case elastic_bar part_erosion host_stresses stiffness_damping elastic_rate
+             several_devices too_few_devices device_memory_short)
+  add_test(NAME deck.gpu_elements.${case}
+           COMMAND ${_ge_python} ${KESTROM_DECKS}/gpu_elements/run_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.gpu_elements.${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_NUM_THREADS=3")
+endforeach()

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The element stages on the GPU (switch 2 of *GPU) against the CPU path.
+
+usage: run_case.py <kestrom> <case>
+
+Each case writes a deck into a scratch folder, runs it once on the CPU path
+and once with the element stages on one emulated host device, at 1 and at 4
+threads, and compares the ASCII histories byte by byte: one device computes
+with the CPU path's bodies, so the files must be equal (the clock column of
+dt.out aside). Physics checks come on top where the case has a closed form.
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from history_rows import rows  # noqa: E402
+
+def gpu_card(elements):
+    """*GPU with the element switch at `elements` (the element GPU count)."""
+    return "*GPU\n" + "".join("%10d" % v for v in (0, elements, 0, 0, 0, 0, 0, 0)) + "\n"
+
+
+GPU2 = gpu_card(1)
+COMPARED = ("energy.out", "node.out", "element.out", "part.out")
+
+# The laterally constrained bar: steel, every node held in y and z, the end
+# x = 0 driven at V along x. A plane wave of speed c = sqrt(M / rho), M the
+# constrained modulus, leaves sigma_xx = -rho c V behind its front.
+RHO, E, NU, V = 7800.0, 2.0e11, 0.3, 1.0
+H, N = 0.01, 40
+M = E * (1.0 - NU) / ((1.0 + NU) * (1.0 - 2.0 * NU))
+C = math.sqrt(M / RHO)
+
+
+def bar_deck(material, extra="", part="1, 1"):
+    nodes, elems = [], []
+    for i in range(N + 1):
+        for j, (y, z) in enumerate(((0, 0), (H, 0), (H, H), (0, H))):
+            nodes.append("%d, %.6f, %.6f, %.6f" % (4 * i + j + 1, i * H, y, z))
+    for e in range(N):
+        a = 4 * e
+        ids = [a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7, a + 8]
+        elems.append("%d, 1, %s" % (e + 1, ", ".join(str(k) for k in ids)))
+    return ("*KEYWORD\n*TIME\n   8.0e-5       0.6       0.0       0.0\n"
+            "*OUTPUT\n      1.0    1.0e-6       1.0\n"
+            "*CURVE\n        42\n0.0, 1.0\n1.0, 1.0\n" + material +
+            "*PART\n\"bar\"\n" + part + "\n*NODE\n" + "\n".join(nodes) + "\n*ELEMENT_SOLID\n" +
+            "\n".join(elems) + "\n*SET_NODE\n1\n1, 2, 3, 4\n"
+            "*BC_MOTION\n       100         0         5\n"
+            "*BC_MOTION\n         1         1\n         1         1        42       1.0\n"
+            "*OUTPUT_NODE\n0, %d\n*OUTPUT_ELEMENT\n4, 10\n4, 30\n" % (4 * N + 1) + extra +
+            "*END\n")
+
+
+ELASTIC = "*MAT_ELASTIC\n1, %g, %g, %g\n" % (RHO, E, NU)
+
+
+def run(exe, work, text, threads, env=None):
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(text)
+    full = dict(os.environ, OMP_NUM_THREADS=str(threads), **(env or {}))
+    p = subprocess.run([exe, "i=deck.k"], cwd=work, env=full, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=600)
+    if p.returncode != 0:
+        raise AssertionError("run in %s ended with %d:\n%s%s" % (work, p.returncode, p.stdout,
+                                                                 p.stderr))
+
+
+def read(work, name):
+    with open(os.path.join(work, name), "rb") as f:
+        return f.read()
+
+
+def compare(exe, deck, names=COMPARED, env=None):
+    """Runs deck on the CPU and on one device at 1 and 4 threads; returns the
+    CPU folder of the 1-thread run after checking every file equal."""
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_%d_" % os.getpid())
+    first = None
+    for threads in (1, 4):
+        cpu, gpu = os.path.join(base, "cpu%d" % threads), os.path.join(base, "gpu%d" % threads)
+        os.makedirs(cpu)
+        os.makedirs(gpu)
+        run(exe, cpu, deck, threads)
+        run(exe, gpu, deck.replace("*END\n", GPU2 + "*END\n"), threads,
+            dict({"KESTROM_HOST_DEVICES": "1"}, **(env or {})))
+        for name in names:
+            if not os.path.exists(os.path.join(cpu, name)):
+                continue
+            if read(cpu, name) != read(gpu, name):
+                raise AssertionError("%s differs between the CPU and the GPU run at %d threads "
+                                     "(%s, %s)" % (name, threads, cpu, gpu))
+        first = first or cpu
+    return first
+
+
+def elastic_bar(exe):
+    work = compare(exe, bar_deck(ELASTIC))
+    os.chdir(work)
+    # Element 10 (x = 0.09..0.10 m): the front passed at 0.1 / c, the
+    # reflection from the far end returns at (2 L - 0.1) / c.
+    t0, t1 = 0.1 / C + 8 * H / C, (2 * N * H - 0.1) / C - 5 * H / C
+    stress = [r for r in rows("element.out") if int(r[1]) == 10 and t0 <= r[0] <= t1]
+    if len(stress) < 10:
+        raise AssertionError("element.out holds %d rows of element 10 in the window" % len(stress))
+    # The explicit front rings behind itself by a few per cent: the mean over
+    # the window holds rho c v.
+    expected = RHO * C * V
+    mean = sum(abs(r[3]) for r in stress) / len(stress)
+    if abs(mean - expected) > 0.02 * expected:
+        raise AssertionError("mean sigma_xx %g, expected rho c v = %g within 2 %%" %
+                             (mean, expected))
+    for r in stress:
+        if abs(abs(r[3]) - expected) > 0.1 * expected:
+            raise AssertionError("sigma_xx %g at t = %g, expected rho c v = %g within 10 %%" %
+                                 (r[3], r[0], expected))
+    print("laterally constrained bar: mean sigma_xx %g, rho c v = %g" % (mean, expected))
+
+
+# Johnson-Cook and Mooney-Rivlin have no device model yet: their stresses
+# stay on the host (Mooney-Rivlin reads F, which the device hands over),
+# while the strain and force passes run on the device.
+JC = ("*MAT_JC\n1, %g, %g, %g\n1.0e7, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0\n" %
+      (RHO, E, NU))
+MOONEY = "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e9, 0.49\n1.0e6, 2.0e5\n"
+# The elastic card with a rate term c (and its decay) non-zero.
+ELASTIC_RATE = "*MAT_ELASTIC\n1, %g, %g, %g\n0.0, 0.0, 30.0, 1.0e-6\n" % (RHO, E, NU)
+# Stiffness damping of the part (beta, tau).
+DAMPING = "*LOAD_DAMPING\n         6         1         0     2.0e2    1.0e-6\n"
+
+
+def host_stresses(exe):
+    for material in (JC, MOONEY):
+        work = compare(exe, bar_deck(material))
+        if material is JC:
+            # The front drives the Johnson-Cook bar plastic (column 16).
+            plastic = max(r[16] for r in values(work, "element.out"))
+            if plastic <= 0.0:
+                raise AssertionError("the Johnson-Cook bar stays elastic (%s)" % work)
+    print("Johnson-Cook and Mooney-Rivlin bars: the device run equals the host run")
+
+
+def stiffness_damping(exe):
+    compare(exe, bar_deck(ELASTIC, DAMPING))
+    print("damped bar: the device run equals the host run")
+
+
+def values(work, name):
+    return [[float(x) for x in line.split()] for line in open(os.path.join(work, name))
+            if line.strip() and not line.startswith("#")]
+
+
+def elastic_rate(exe):
+    """The rate term of the elastic card: with the host arithmetic the device
+    gives the host's bits; with the device's sqrt(2/3) in place of 0.816497
+    the results stay within 1e-6 of the host's."""
+    deck = bar_deck(ELASTIC_RATE)
+    compare(exe, deck, env={"KESTROM_GPU_CPU_ARITHMETIC": "1"})
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_rate_%d_" % os.getpid())
+    cpu, gpu = os.path.join(base, "cpu"), os.path.join(base, "gpu")
+    os.makedirs(cpu)
+    os.makedirs(gpu)
+    run(exe, cpu, deck, 2)
+    run(exe, gpu, deck.replace("*END\n", GPU2 + "*END\n"), 2, {"KESTROM_HOST_DEVICES": "1"})
+    for name in ("element.out", "node.out"):
+        a, b = values(cpu, name), values(gpu, name)
+        if len(a) != len(b):
+            raise AssertionError("%s: %d rows on the host, %d on the device" % (name, len(a), len(b)))
+        scale = max(abs(x) for row in a for x in row[2:]) or 1.0
+        for ra, rb in zip(a, b):
+            for x, y in zip(ra, rb):
+                if abs(x - y) > 1e-6 * scale:
+                    raise AssertionError("%s at t = %g: %g on the host, %g on the device" %
+                                         (name, ra[0], x, y))
+    print("elastic rate term: bitwise with the host arithmetic, within 1e-6 with sqrt(2/3)")
+
+
+def several_devices(exe):
+    """Element slices on 2 and 4 devices (and with debug 1024): forces at nodes
+    shared by two slices are summed per device, so results agree with one
+    device to within rounding."""
+    deck = bar_deck(ELASTIC)
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_multi_%d_" % os.getpid())
+    one = os.path.join(base, "one")
+    os.makedirs(one)
+    run(exe, one, deck.replace("*END\n", GPU2 + "*END\n"), 2, {"KESTROM_HOST_DEVICES": "1"})
+    for count, debug in ((2, ""), (4, ""), (2, "*DEBUG\n      1024\n")):
+        work = os.path.join(base, "n%d%s" % (count, "d" if debug else ""))
+        os.makedirs(work)
+        gpu = gpu_card(count)
+        run(exe, work, deck.replace("*END\n", gpu + debug + "*END\n"), 2,
+            {"KESTROM_HOST_DEVICES": str(count)})
+        info = open(os.path.join(work, "gpu.info")).read()
+        row = next((l for l in info.splitlines() if l.startswith("  Element processing:")), "")
+        if row.count("(%d%%)" % (100 // count)) != count:
+            raise AssertionError("gpu.info of %d devices names no element module:\n%s" % (count, info))
+        for name in ("element.out", "node.out", "energy.out"):
+            a, b = values(one, name), values(work, name)
+            scale = max(abs(x) for row in a for x in row[1:]) or 1.0
+            for ra, rb in zip(a, b):
+                for x, y in zip(ra, rb):
+                    if abs(x - y) > 1e-9 * scale:
+                        raise AssertionError("%s on %d devices at t = %g: %g, one device %g" %
+                                             (name, count, ra[0], y, x))
+    print("element slices on 2 and 4 devices agree with one device")
+
+
+def too_few_devices(exe):
+    """Four element GPUs asked for on two devices: the planner's text, exit 1."""
+    work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_few_%d_" % os.getpid())
+    gpu = gpu_card(4)
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(bar_deck(ELASTIC).replace("*END\n", gpu + "*END\n"))
+    p = subprocess.run([exe, "i=deck.k"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=300,
+                       env=dict(os.environ, OMP_NUM_THREADS="2", KESTROM_HOST_DEVICES="2"))
+    text = " Error: The system contains less number of CUDA 3.5 (or higher) capable devices\n" \
+           "        than specified for the simulation.\n"
+    if p.returncode != 1 or text not in p.stdout:
+        raise AssertionError("exit %d:\n%s%s" % (p.returncode, p.stdout, p.stderr))
+    print("four element GPUs on two devices: refused with the planner's text")
+
+
+def device_memory_short(exe):
+    """A device of 1 MB cannot hold the element module and the driver's
+    buffers: the allocation-error report and exit 1."""
+    work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_mem_%d_" % os.getpid())
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(bar_deck(ELASTIC).replace("*END\n", GPU2 + "*END\n"))
+    p = subprocess.run([exe, "i=deck.k"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=300,
+                       env=dict(os.environ, OMP_NUM_THREADS="2", KESTROM_HOST_DEVICES="1",
+                                KESTROM_HOST_DEVICE_MEMORY="1"))
+    info = open(os.path.join(work, "gpu.info")).read() if os.path.exists(
+        os.path.join(work, "gpu.info")) else ""
+    if p.returncode != 1 or "[ MEMORY ALLOCATION ERROR ]" not in info + p.stdout:
+        raise AssertionError("exit %d:\n%s%s\n%s" % (p.returncode, p.stdout, p.stderr, info))
+    print("a 1 MB device: the allocation-error report, exit 1")
+
+
+def part_erosion(exe):
+    """Geometric (r4) and volumetric (r5) erosion limits of the part, below
+    the strains the front brings: elements erode on the device as on the host."""
+    for part in ("1, 1, 0, 0.0, 0.0, 0.0, 1.0e-4", "1, 1, 0, 0.0, 0.0, 0.0, 0.0, -1.2e-4"):
+        work = compare(exe, bar_deck(ELASTIC, part=part), COMPARED + ("eroded_elements.info",))
+        eroded = [l for l in open(os.path.join(work, "eroded_elements.info"))
+                  if l.strip() and not l.startswith("#")]
+        if not eroded:
+            raise AssertionError("nothing erodes under the part limits %s (%s)" % (part, work))
+    print("part erosion limits: the same elements erode at the same times on the device")
+
+
+CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
+         "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
+         "several_devices": several_devices, "too_few_devices": too_few_devices,
+         "device_memory_short": device_memory_short}
+
+if __name__ == "__main__":
+    EXE = os.path.abspath(sys.argv[1])
+    CASES[sys.argv[2]](EXE)
