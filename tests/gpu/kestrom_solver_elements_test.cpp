@@ -52,6 +52,7 @@ struct HostType {
     r.historyLength = 3 * n;
     r.nodesPerElement = nodes;
     r.pointsPerElement = points;
+    r.numNodes = 1;  // every element's nodes are node 1
     return r;
   }
   ElementType type;

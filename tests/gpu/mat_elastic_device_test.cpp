@@ -108,7 +108,7 @@ struct Group {
     adds.assign(n, 0.0);
     if (ne > 7) {
       status[2] = 1;            // failed: loses its stress
-      status[4] = 4;            // eroded: keeps stress and history
+      status[4] = 4;            // eroded before the update this cycle
       deps[6 * nip * 6] = 2.0;  // over the increment limit
     }
   }
@@ -142,7 +142,9 @@ ElementUpdateContext context(const Case& k, const std::vector<double>& record) {
 }
 
 // The CPU stage's loop over a run: blocks of kEnergyBlock elements, the
-// codes of the increment check and of the update into the status.
+// codes of the increment check and of the update into the status. The host
+// erodes an element at once when a criterion or the Jacobian pass flags it,
+// so the update sees every flagged element as failed (state 1).
 std::vector<double> cpu_run(Group& g, const ElementUpdateContext& c) {
   rg(kTimeStep) = c.dt;
   const GroupArrays a = g.arrays();
@@ -152,7 +154,7 @@ std::vector<double> cpu_run(Group& g, const ElementUpdateContext& c) {
     for (int32_t e = first; e < std::min(g.ne, first + kEnergyBlock); ++e) {
       const ElementData d = group_element(a, e, c.nip, c.nsv);
       int32_t checked = 0;
-      const int32_t code = element_update_(c, d, *d.fail, sum, checked, CpuElastic{});
+      const int32_t code = element_update_(c, d, *d.fail > 0 ? 1 : 0, sum, checked, CpuElastic{});
       if (checked != 0) {
         for (int k = 0; k < 6 * c.nip; ++k) d.stress[k] = 0.0;
         *d.fail = checked;
@@ -261,7 +263,10 @@ TEST_P(ElasticDevice, CpuArithmeticGivesTheCpuStageBitForBit) {
     EXPECT_EQ(dev.status[2], 1);  // failed before: its stress cleared
     for (int i = 0; i < 6 * kClassPoints[k.element_class]; ++i)
       EXPECT_EQ(dev.stress[6 * kClassPoints[k.element_class] * 2 + i], 0.0);
+    // Eroded this cycle: updated as failed, its code kept for the host.
     EXPECT_EQ(dev.status[4], 4);
+    for (int i = 0; i < 6 * kClassPoints[k.element_class]; ++i)
+      EXPECT_EQ(dev.stress[6 * kClassPoints[k.element_class] * 4 + i], 0.0);
     EXPECT_EQ(dev.status[6], kErosionLargeStrainIncrement);
   }
   if (k.damage_model != 0 && k.elements > 7) {

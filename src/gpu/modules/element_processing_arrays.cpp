@@ -230,6 +230,7 @@ int ElementProcessing::releaseMemory() {
   release(dDxiDyRef);
   release(dDxiDx);
   release(dDefGradInit);
+  release(dInitialDefGradFlags);
   release(dDefGrad);
   release(dRotation);
   release(dStretch);
