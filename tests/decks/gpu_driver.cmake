@@ -12,7 +12,7 @@ foreach(case one_device two_devices three_devices_named four_devices_debug8
              two_devices_debug1024 no_gpu check_run_m0 check_run_m4 refused_switch_1 refused_switch_2 refused_switch_3
              refused_switch_4 refused_switch_5 refused_advanced_card_3 refused_advanced_card_4
              invalid_negative_switch invalid_last_gpu_command invalid_advanced_count
-             invalid_advanced_id
+             invalid_advanced_id advanced_seven_cards advanced_twice
              planning_no_device planning_old_capability planning_no_free_memory
              planning_missing_device fault_in_planning driver_switches)
   add_test(NAME deck.gpu_driver.${case}

@@ -121,6 +121,17 @@ INVALID = {
                              card(2, 0, -4)), "*GPU_ADVANCED at line 9,3", -4),
 }
 
+# More than one "GPU_ADVANCED" command: only the first would be read, so the
+# cards of a later one (also cards 6 and 7 of one written with seven cards,
+# which the reader takes as a second command) would be dropped without a
+# word. (deck blocks, the context of the second command)
+MULTIPLE = {
+    "advanced_seven_cards": (("*GPU_ADVANCED\n" + card(0) * 5 + card(1, 0) + card(1, 1)),
+                             "*GPU_ADVANCED at line 10"),
+    "advanced_twice": (("*GPU_ADVANCED\n" + card(0) * 5 + "*GPU_ADVANCED\n" + card(0) * 4 +
+                        card(1, 1)), "*GPU_ADVANCED at line 11"),
+}
+
 # Planning failures: (environment, deck blocks, the message on screen).
 PLANNING = {
     "planning_no_device": ({"KESTROM_HOST_DEVICES": "0"}, "",
@@ -176,6 +187,15 @@ def check_invalid(work, case):
     rc, out, err = run(work, deck(blocks), {})
     assert rc == 1, "exit code %d, expected 1" % rc
     want = " Error in command %s in file gpu.k\n Invalid value (%d)\n" % (context, value)
+    assert want in out, "no %r on screen:\n%s" % (want, out)
+    assert gpu_info(work) is None, "gpu.info written for a refused deck"
+
+
+def check_multiple(work, case):
+    blocks, context = MULTIPLE[case]
+    rc, out, err = run(work, deck(blocks), {})
+    assert rc == 1, "exit code %d, expected 1" % rc
+    want = " Error in command %s in file gpu.k\n Multiple commands not allowed\n" % context
     assert want in out, "no %r on screen:\n%s" % (want, out)
     assert gpu_info(work) is None, "gpu.info written for a refused deck"
 
@@ -251,6 +271,8 @@ def main():
                 check_refused(work, case)
             elif case in INVALID:
                 check_invalid(work, case)
+            elif case in MULTIPLE:
+                check_multiple(work, case)
             elif case in PLANNING:
                 check_planning(work, case)
             elif case.startswith("check_run_m"):
