@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The GPU driver of the executable on emulated host devices.
 
-usage: run_case.py <kestrom> <case>
+usage: run_case.py <kestrom> <case> [<stand-in of the management library>]
 
 A deck with GPU switch 6 (the driver alone) is run in a scratch folder with
 the device count and memory set through the host device's environment, and
 "gpu.info" is compared line by line with a golden file under golden/, written
 by hand from the report texts: "{version}" stands for the solver version the
 run shows on screen, "<t>" for one timing field (ten columns, seconds with
-three decimals). Other cases check the refusals of settings whose GPU module
+three decimals). A golden case marked with the management library runs with
+the stand-in library of the tests found under its system name: two devices on
+PCI buses 3 and 5 (host devices 2 and 4), the first with ECC on and this
+process's 64 MB on it. Other cases check the refusals of settings whose GPU module
 does not exist yet, the planning failures and a CUDA call fault injected into
 the planning."""
 import os
@@ -93,6 +96,14 @@ GOLDEN = {
     "two_devices_debug1024": ({"KESTROM_HOST_DEVICES": "2",
                                "KESTROM_HOST_DEVICE_MEMORY": "2500,1500"},
                               "*DEBUG\n" + card(1025), "two_devices_debug1024.info"),
+    # With the management library: its driver and library versions, the
+    # CUDA versions, the free memory it reports for device 2 (12000 MB), the
+    # ECC mark and counts of device 2 and the process's 64 MB on it as the
+    # context size, in the required-memory table and the usage section.
+    "five_devices_nvml_debug8": ({"KESTROM_HOST_DEVICES": "5",
+                                  "KESTROM_HOST_DEVICE_MEMORY": "1000,2000,3000,4000,500",
+                                  "NVML": "1"},
+                                 "*DEBUG\n" + card(8), "five_devices_nvml_debug8.info"),
 }
 
 # Refusals: (deck blocks, the error line's context).
@@ -146,9 +157,22 @@ PLANNING = {
 }
 
 
+def with_management_library(work, env):
+    """The stand-in library under the system library's name, found first."""
+    env = dict(env)
+    if env.pop("NVML", None) is None:
+        return env
+    assert NVML is not None, "no stand-in of the management library given"
+    folder = os.path.join(work, "nvml")
+    os.mkdir(folder)
+    os.symlink(NVML, os.path.join(folder, "libnvidia-ml.so"))
+    env["LD_LIBRARY_PATH"] = folder + os.pathsep + os.environ.get("LD_LIBRARY_PATH", "")
+    return env
+
+
 def check_golden(work, case):
     env, blocks, golden = GOLDEN[case]
-    rc, out, err = run(work, deck(GPU6, blocks), env)
+    rc, out, err = run(work, deck(GPU6, blocks), with_management_library(work, env))
     assert rc == 0, "exit code %d\n%s%s" % (rc, out, err)
     assert "Termination at time" in out, "the run did not end normally"
     text = gpu_info(work)
@@ -261,8 +285,9 @@ def check_fault_in_planning(work):
 
 
 def main():
-    global EXE
+    global EXE, NVML
     EXE, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    NVML = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     with tempfile.TemporaryDirectory(prefix="kestrom_gpu_driver_") as work:
         try:
             if case in GOLDEN:
