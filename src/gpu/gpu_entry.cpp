@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "gpu/device_handler.h"
 #include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
 #include "gpu/kestrom_solver.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
@@ -232,7 +233,9 @@ void gpu_list_available_gpus_() {
     }
   }
   std::fflush(stdout);
-  stop_code_(0);
+  // A CUDA call that failed during the discovery was reported; the list it
+  // left (a device read as 0 MB) is not a success.
+  stop_code_(getPendingTermination() ? 1 : 0);
 }
 
 // placeholder: no GPU time-integration module (its switch is always cleared).

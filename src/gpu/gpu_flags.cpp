@@ -151,6 +151,10 @@ GpuFlags gpu_flags_from(const GpuFlagInput& input) {
 }
 
 void set_gpu_flags_() {
+  // Only the first "GPU_ADVANCED" command is read: a later one, also the
+  // sixth and seventh cards of a command (the reader stores five cards and
+  // starts a new command with the sixth), would be dropped without a word.
+  require_single(kKeywordGpuAdvanced);
   const GpuFlags flags = gpu_flags_from(read_deck());
   if (flags.bad_card != 0) {
     const int32_t keyword = flags.bad_on_gpu ? kKeywordGpu : kKeywordGpuAdvanced;

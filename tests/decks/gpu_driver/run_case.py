@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The GPU driver of the executable on emulated host devices.
 
-usage: run_case.py <kestrom> <case>
+usage: run_case.py <kestrom> <case> [<stand-in of the management library>]
 
 A deck with GPU switch 6 (the driver alone) is run in a scratch folder with
 the device count and memory set through the host device's environment, and
 "gpu.info" is compared line by line with a golden file under golden/, written
 by hand from the report texts: "{version}" stands for the solver version the
 run shows on screen, "<t>" for one timing field (ten columns, seconds with
-three decimals). Other cases check the refusals of settings whose GPU module
+three decimals). A golden case marked with the management library runs with
+the stand-in library of the tests found under its system name: two devices on
+PCI buses 3 and 5 (host devices 2 and 4), the first with ECC on and this
+process's 64 MB on it. Other cases check the refusals of settings whose GPU module
 does not exist yet, the planning failures and a CUDA call fault injected into
 the planning."""
 import os
@@ -93,6 +96,14 @@ GOLDEN = {
     "two_devices_debug1024": ({"KESTROM_HOST_DEVICES": "2",
                                "KESTROM_HOST_DEVICE_MEMORY": "2500,1500"},
                               "*DEBUG\n" + card(1025), "two_devices_debug1024.info"),
+    # With the management library: its driver and library versions, the
+    # CUDA versions, the free memory it reports for device 2 (12000 MB), the
+    # ECC mark and counts of device 2 and the process's 64 MB on it as the
+    # context size, in the required-memory table and the usage section.
+    "five_devices_nvml_debug8": ({"KESTROM_HOST_DEVICES": "5",
+                                  "KESTROM_HOST_DEVICE_MEMORY": "1000,2000,3000,4000,500",
+                                  "NVML": "1"},
+                                 "*DEBUG\n" + card(8), "five_devices_nvml_debug8.info"),
 }
 
 # Refusals: (deck blocks, the error line's context).
@@ -120,6 +131,17 @@ INVALID = {
                              card(2, 0, -4)), "*GPU_ADVANCED at line 9,3", -4),
 }
 
+# More than one "GPU_ADVANCED" command: only the first would be read, so the
+# cards of a later one (also cards 6 and 7 of one written with seven cards,
+# which the reader takes as a second command) would be dropped without a
+# word. (deck blocks, the context of the second command)
+MULTIPLE = {
+    "advanced_seven_cards": (("*GPU_ADVANCED\n" + card(0) * 5 + card(1, 0) + card(1, 1)),
+                             "*GPU_ADVANCED at line 10"),
+    "advanced_twice": (("*GPU_ADVANCED\n" + card(0) * 5 + "*GPU_ADVANCED\n" + card(0) * 4 +
+                        card(1, 1)), "*GPU_ADVANCED at line 11"),
+}
+
 # Planning failures: (environment, deck blocks, the message on screen).
 PLANNING = {
     "planning_no_device": ({"KESTROM_HOST_DEVICES": "0"}, "",
@@ -134,9 +156,22 @@ PLANNING = {
 }
 
 
+def with_management_library(work, env):
+    """The stand-in library under the system library's name, found first."""
+    env = dict(env)
+    if env.pop("NVML", None) is None:
+        return env
+    assert NVML is not None, "no stand-in of the management library given"
+    folder = os.path.join(work, "nvml")
+    os.mkdir(folder)
+    os.symlink(NVML, os.path.join(folder, "libnvidia-ml.so"))
+    env["LD_LIBRARY_PATH"] = folder + os.pathsep + os.environ.get("LD_LIBRARY_PATH", "")
+    return env
+
+
 def check_golden(work, case):
     env, blocks, golden = GOLDEN[case]
-    rc, out, err = run(work, deck(GPU6, blocks), env)
+    rc, out, err = run(work, deck(GPU6, blocks), with_management_library(work, env))
     assert rc == 0, "exit code %d\n%s%s" % (rc, out, err)
     assert "Termination at time" in out, "the run did not end normally"
     text = gpu_info(work)
@@ -175,6 +210,15 @@ def check_invalid(work, case):
     rc, out, err = run(work, deck(blocks), {})
     assert rc == 1, "exit code %d, expected 1" % rc
     want = " Error in command %s in file gpu.k\n Invalid value (%d)\n" % (context, value)
+    assert want in out, "no %r on screen:\n%s" % (want, out)
+    assert gpu_info(work) is None, "gpu.info written for a refused deck"
+
+
+def check_multiple(work, case):
+    blocks, context = MULTIPLE[case]
+    rc, out, err = run(work, deck(blocks), {})
+    assert rc == 1, "exit code %d, expected 1" % rc
+    want = " Error in command %s in file gpu.k\n Multiple commands not allowed\n" % context
     assert want in out, "no %r on screen:\n%s" % (want, out)
     assert gpu_info(work) is None, "gpu.info written for a refused deck"
 
@@ -240,8 +284,9 @@ def check_fault_in_planning(work):
 
 
 def main():
-    global EXE
+    global EXE, NVML
     EXE, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    NVML = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     with tempfile.TemporaryDirectory(prefix="kestrom_gpu_driver_") as work:
         try:
             if case in GOLDEN:
@@ -250,6 +295,8 @@ def main():
                 check_refused(work, case)
             elif case in INVALID:
                 check_invalid(work, case)
+            elif case in MULTIPLE:
+                check_multiple(work, case)
             elif case in PLANNING:
                 check_planning(work, case)
             elif case.startswith("check_run_m"):
