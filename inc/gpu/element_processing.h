@@ -216,6 +216,11 @@ class ElementProcessing {
   // elements from each group's first element, the groups one after the
   // other in group order.
   const std::vector<double>& energyBlockSums() const { return energyBlockSums_; }
+  // Adds the last stress pass's energy of each deformable group to its part
+  // (real 12 of the 1000 per part), its block sums added in order from 0 as
+  // the host stage adds a run's. The driver calls it on its own thread for
+  // the slices in order, so slices sharing a part never write it at once.
+  void addGroupEnergies(double* partReals) const;
   bool allRigid() const { return allRigid_; }
 
  private:
@@ -226,7 +231,6 @@ class ElementProcessing {
   void getDeviceMemory(const StressParam& param, const MaterialParam& group, cudaStream_t stream);
   void calculateInternalEnergy(cudaStream_t stream);
   void queueGroupEnergy(const MaterialParam& group, size_t index, cudaStream_t stream);
-  void addGroupEnergies(const StressParam& param);
   void setDeviceMemory(const InternalForcesParam& param);
   void calculateInternalForces(const InternalForcesParam& param);
 

@@ -164,6 +164,8 @@ void KestromSolver::runElementProcessing(int type, DefgradRuntimeParam param) {
 
 void KestromSolver::runElementProcessing(int type, StressParam param) {
   runSlices(type, param);
+  if (const auto* slices = slicesOf(type))
+    for (const auto& slice : *slices) slice->addGroupEnergies(param.partReals);
 }
 
 void KestromSolver::runElementProcessing(int type, InternalForcesParam param) {

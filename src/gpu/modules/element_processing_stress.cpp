@@ -61,7 +61,6 @@ int ElementProcessing::execute2(StressParam param) {
     getDeviceMemory(param, groups_[i], stream);
   }
   __gpuErrorCheck(cudaDeviceSynchronize(), kFile, __LINE__);
-  addGroupEnergies(param);
   if (stressTimer_) stressTimer_->stopTimer(TimerType::compute);
   return 0;
 }
@@ -159,15 +158,15 @@ void ElementProcessing::queueGroupEnergy(const MaterialParam& group, size_t inde
 
 // The part energy of each deformable group gains its block sums, added from
 // 0 in block order, as the CPU stage adds a run's.
-void ElementProcessing::addGroupEnergies(const StressParam& param) {
-  if (param.partReals == nullptr) return;
+void ElementProcessing::addGroupEnergies(double* partReals) const {
+  if (partReals == nullptr || energyBlockFirst_.size() != groups_.size() + 1) return;
   for (size_t i = 0; i < groups_.size(); ++i) {
     const MaterialParam& g = groups_[i];
     if (g.materialType == kRigidType || g.part < 1) continue;
     double total = 0.0;
     for (uint64_t b = energyBlockFirst_[i]; b < energyBlockFirst_[i + 1]; ++b)
       total += energyBlockSums_[b];
-    param.partReals[kPartWords * (g.part - 1) + kPartEnergy] += total;
+    partReals[kPartWords * (g.part - 1) + kPartEnergy] += total;
   }
 }
 
