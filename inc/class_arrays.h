@@ -13,7 +13,7 @@ struct ClassArrays {
   slot::I node, i2u, pid, mnode, face, edge, lochis, fail, ext, inifmat_flg, restart, cluster_id;
   slot::R volume, inivol, mass, esize, mscale, fmat, ini_fmat, umat, rmat, stress, strain, history,
       stiffness, tstiff, eosdata, field, dmgb;
-  slot::S eint, gpu_dmg, sms, thick;
+  slot::S eint, gpu_dmg, sms, thick, damp_data, damp_stress;
 };
 
 #define KESTROM_CLASS_ARRAYS(c)                                                                   \
@@ -26,7 +26,8 @@ struct ClassArrays {
         slot::ip_##c##_ini_fmat, slot::ip_##c##_umat, slot::ip_##c##_rmat, slot::ip_##c##_stress, \
         slot::ip_##c##_strain, slot::ip_##c##_history, slot::ip_##c##_stiffness,                  \
         slot::ip_##c##_tstiff, slot::ip_##c##_eosdata, slot::ip_##c##_field, slot::ip_##c##_dmgb, \
-        slot::ip_##c##_eint, slot::ip_##c##_gpu_dmg, slot::ip_##c##_sms, slot::ip_##c##_thick     \
+        slot::ip_##c##_eint, slot::ip_##c##_gpu_dmg, slot::ip_##c##_sms, slot::ip_##c##_thick,    \
+        slot::ip_##c##_damp_data, slot::ip_##c##_damp_stress                                      \
   }
 
 // Index = class code 1..9 (entry 0 unused, a copy of tetl's).

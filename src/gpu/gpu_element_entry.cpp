@@ -20,18 +20,6 @@ uint32_t* unsigned_words(T* p) {
   return reinterpret_cast<uint32_t*>(const_cast<int32_t*>(p));
 }
 
-// The stiffness-damping arrays of each class (index = class code).
-constexpr slot::S kDampData[10] = {slot::ip_tetl_damp_data, slot::ip_tetl_damp_data,
-                                   slot::ip_hexl_damp_data, slot::ip_tetq_damp_data,
-                                   slot::ip_hexq_damp_data, slot::ip_tetc_damp_data,
-                                   slot::ip_hexc_damp_data, slot::ip_pril_damp_data,
-                                   slot::ip_priq_damp_data, slot::ip_pric_damp_data};
-constexpr slot::S kDampStress[10] = {slot::ip_tetl_damp_stress, slot::ip_tetl_damp_stress,
-                                     slot::ip_hexl_damp_stress, slot::ip_tetq_damp_stress,
-                                     slot::ip_hexq_damp_stress, slot::ip_tetc_damp_stress,
-                                     slot::ip_hexc_damp_stress, slot::ip_pril_damp_stress,
-                                     slot::ip_priq_damp_stress, slot::ip_pric_damp_stress};
-
 }  // namespace
 
 bool gpu_element_module_exists() {
@@ -101,7 +89,7 @@ void gpu_element_processing_create_main_() {
         c, const_cast<int32_t*>(a.node), const_cast<double*>(a.dxi_dy),
         const_cast<double*>(a.ini_fmat), a.uinv, const_cast<double*>(a.inivol), a.umat, a.stress,
         a.strain, const_cast<double*>(a.size_sf), a.esize, db_view(s.stiffness).data(), a.history,
-        db_view(kDampData[c]).data(), db_view(kDampStress[c]).data(),
+        db_view(class_arrays(c).damp_data).data(), db_view(class_arrays(c).damp_stress).data(),
         db_view(slot::ip_lc_idat).data(), db_view(slot::ip_lc_rdat).data(),
         db_view(slot::ip_lc_val).data(), const_cast<int32_t*>(a.pid), number_of_state_variables_,
         db_view(slot::ip_part_matid).data(), db_view(slot::ip_mat_type).data(),

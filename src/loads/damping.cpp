@@ -39,16 +39,6 @@ constexpr int64_t kEnergyBlock = 256;
 constexpr double sf_ntype2[14] = {0.0, 1.0, 1.0, 1.0,      0.0,     0.0,    13.648,
                                   0.1, 0.2, 2.5, 0.052728, 0.31644, 1.8986, 11.389};
 
-constexpr slot::S kDampData[10] = {slot::ip_tetl_damp_data, slot::ip_tetl_damp_data,
-                                   slot::ip_hexl_damp_data, slot::ip_tetq_damp_data,
-                                   slot::ip_hexq_damp_data, slot::ip_tetc_damp_data,
-                                   slot::ip_hexc_damp_data, slot::ip_pril_damp_data,
-                                   slot::ip_priq_damp_data, slot::ip_pric_damp_data};
-constexpr slot::S kDampStress[10] = {slot::ip_tetl_damp_stress, slot::ip_tetl_damp_stress,
-                                     slot::ip_hexl_damp_stress, slot::ip_tetq_damp_stress,
-                                     slot::ip_hexq_damp_stress, slot::ip_tetc_damp_stress,
-                                     slot::ip_hexc_damp_stress, slot::ip_pril_damp_stress,
-                                     slot::ip_priq_damp_stress, slot::ip_pric_damp_stress};
 constexpr slot::R kDeps[10] = {slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps,
                                slot::ip_tetq_deps, slot::ip_hexq_deps, slot::ip_tetc_deps,
                                slot::ip_hexc_deps, slot::ip_pril_deps, slot::ip_priq_deps,
@@ -127,7 +117,7 @@ void select_elements(const Command& c, const std::vector<int32_t>& mask, int32_t
       ig(kStiffnessDamping) = 1;
       if (pass != 2) continue;
       const double rho = element_density_(e, cls);
-      float* data = db_view(kDampData[cls]).data() + 2LL * (e - 1);
+      float* data = db_view(class_arrays(cls).damp_data).data() + 2LL * (e - 1);
       data[0] = static_cast<float>(c.beta);
       data[1] = static_cast<float>(c.tau);
       double* stiff = db_view(class_arrays(cls).stiffness).data() + 6LL * (e - 1);
@@ -258,8 +248,8 @@ void damping_stiff_(int32_t phase) {
     const ClassArrays& s = class_arrays(cls);
     StiffDampingArrays a;
     a.points = kClassPoints[cls];
-    a.data = db_view(kDampData[cls]).data();
-    a.damp_stress = db_view(kDampStress[cls]).data();
+    a.data = db_view(class_arrays(cls).damp_data).data();
+    a.damp_stress = db_view(class_arrays(cls).damp_stress).data();
     a.stress = db_view(s.stress).data();
     a.deps = db_view(kDeps[cls]).data();
     a.volume = db_view(s.volume).data();
@@ -290,7 +280,7 @@ void damping_stiff_2_() {
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls) {
     const int64_t count = solid_element_count(cls);
     if (count < 1) continue;
-    const float* data = db_view(kDampData[cls]).data();
+    const float* data = db_view(class_arrays(cls).damp_data).data();
     double* stiff = db_view(class_arrays(cls).stiffness).data();
 #pragma omp parallel for schedule(static) if (count > 4096)
     for (int64_t e = 0; e < count; ++e) {
