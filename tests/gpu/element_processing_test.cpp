@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -465,21 +466,27 @@ TEST_F(ElementModule, SeveralFamiliesAddAsTheCpuGather) {
 }
 
 // A family cut into two slices (as over two element GPUs, the record of
-// each moved to its first element) that add into one force accumulator, the
-// first slice first: the node runs follow the element order, so the node
-// forces are the CPU gather's bits; the whole-family gets of both slices
-// give the CPU's arrays.
-TEST_F(ElementModule, TwoSlicesOfAFamilyOnOneAccumulator) {
+// each moved to its first element). On one force accumulator, the first
+// slice first, the node runs follow the element order, so the node forces
+// are the CPU gather's bits. On one accumulator per slice (two GPUs), summed
+// on the host in GPU order, a node of one slice keeps the CPU's bits and a
+// node the two slices share is within 4 ulp of its larger slice sum. Either
+// way the whole-family gets of both slices give the CPU's arrays.
+class ElementModuleSlices : public ElementModule, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ElementModuleSlices, TwoSlicesOfAFamily) {
+  const bool two_gpus = GetParam();
   fill_patch(kHexl, 2);
   build();
   Slice& f = add_slice(kHexl);  // the family's arrays; its module stays idle
-  const int64_t nq = f.nq, np = f.ne * nq, cut = 3;
+  const int64_t nq = f.nq, np = f.ne * nq, cut = 3, nd = 3 * node_count();
   const ElemProcessInitParam whole = init_of(f);
+  double* second = static_cast<double*>(__allocDevice(nd, sizeof(double), "test", __LINE__));
   GlobalInitParam global;
   global.coordinates = d_coord_;
-  global.nodeForces = d_force_;
   std::unique_ptr<ElementProcessing> parts[2];
   for (int k = 0; k < 2; ++k) {
+    global.nodeForces = two_gpus && k == 1 ? second : d_force_;
     const int64_t e0 = k == 0 ? 0 : cut, count = k == 0 ? cut : f.ne - cut;
     ElemProcessInitParam init = whole;
     init.connectivity += 8 * e0;
@@ -509,7 +516,8 @@ TEST_F(ElementModule, TwoSlicesOfAFamilyOnOneAccumulator) {
   point_stresses();
   compute_internal_forces_();
   __copyArrayHtoD(3 * node_count(), sizeof(double), coord(), d_coord_, "test", __LINE__);
-  __setArrayValue(0, 3 * node_count(), sizeof(double), d_force_, "test", __LINE__);
+  __setArrayValue(0, nd, sizeof(double), d_force_, "test", __LINE__);
+  __setArrayValue(0, nd, sizeof(double), second, "test", __LINE__);
   for (int k = 0; k < 2; ++k) {
     const int64_t e0 = k == 0 ? 0 : cut;
     DefgradRuntimeParam p;
@@ -522,9 +530,27 @@ TEST_F(ElementModule, TwoSlicesOfAFamilyOnOneAccumulator) {
     q.stress = f.stress.data() + 6 * nq * e0;
     parts[k]->execute3(q);
   }
-  std::vector<double> forces(3 * node_count());
-  __copyArrayDtoH(3 * node_count(), sizeof(double), d_force_, forces.data(), "test", __LINE__);
-  EXPECT_TRUE(same_bits(forces.data(), force(), 3 * node_count()));
+  std::vector<double> forces(nd), other(nd, 0.0);
+  __copyArrayDtoH(nd, sizeof(double), d_force_, forces.data(), "test", __LINE__);
+  __copyArrayDtoH(nd, sizeof(double), second, other.data(), "test", __LINE__);
+  if (!two_gpus) {
+    EXPECT_TRUE(same_bits(forces.data(), force(), nd));
+  } else {
+    int shared = 0;
+    for (int64_t k = 0; k < nd; ++k) {
+      const double sum = forces[k] + other[k];
+      if (forces[k] == 0.0 || other[k] == 0.0) {
+        EXPECT_EQ(sum, force()[k]) << "word " << k;
+        continue;
+      }
+      ++shared;
+      const double larger = std::max(std::fabs(forces[k]), std::fabs(other[k]));
+      EXPECT_LE(std::fabs(sum - force()[k]), 4.0 * std::numeric_limits<double>::epsilon() * larger)
+          << "word " << k;
+    }
+    EXPECT_GT(shared, 0);  // the cut between elements 3 and 4 shares a face of nodes
+  }
+  __freeDevice(second, "test", __LINE__);
   const SolidArrays a = solid_arrays_(kHexl);
   EXPECT_TRUE(same_bits(f.volume.data(), a.volume, np));
   EXPECT_TRUE(same_bits(f.deps.data(), a.deps, 6 * np));
@@ -537,6 +563,11 @@ TEST_F(ElementModule, TwoSlicesOfAFamilyOnOneAccumulator) {
   EXPECT_TRUE(same_bits(strain.data(), a.strain, 6 * np));
   for (auto& m : parts) m->releaseMemory();
 }
+
+INSTANTIATE_TEST_SUITE_P(Accumulators, ElementModuleSlices, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? "OnePerGpu" : "OneForBoth";
+                         });
 
 // ---- Slices without work --------------------------------------------------------------
 
