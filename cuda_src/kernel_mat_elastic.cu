@@ -122,7 +122,8 @@ void runMatElastic(MatArray array, MatParam param, cudaStream_t stream) {
                           array.pointEnergy,
                           nullptr,
                           0,
-                          array.energyAdds};
+                          array.energyAdds,
+                          array.restored};
   ElementUpdateContext c;
   c.dt = param.dt;
   c.time = param.time;

@@ -87,6 +87,10 @@ void gpu_element_processing_create_(
                                     .returnDefGrad = return_fmat};
   ElemProcessInitParam flagged = record;
   flagged.initialDefGradFlags = const_cast<int32_t*>(solid_arrays_(cls).inifmat_flg);
+  // The elements restored from a state, when the class's restart array
+  // covers its elements (as the host stage reads it).
+  const slot::I restart = class_arrays(cls).restart;
+  if (db_capacity(kPoolI, restart) >= elements) flagged.restoredFlags = db_view(restart).data();
   kestrom_solver->createElementProcessing(cls, flagged);
 }
 

@@ -100,6 +100,7 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   a.damageOut = offset(dDamageOut, q0);
   a.plasticStrainOut = offset(dPlasticStrainOut, q0);
   a.regularizedStrain = offset(dRegularizedStrain, e0);
+  if (param.time == param.startTime) a.restored = offset(dRestoredFlags, e0);
   a.pointEnergy = offset(dPointEnergy, q0);
   a.energyAdds = scratch(kEnergyAdds);
 

@@ -75,15 +75,20 @@ def read(work, name):
         return f.read()
 
 
-def compare(exe, deck, names=COMPARED, env=None):
+def compare(exe, deck, names=COMPARED, env=None, files=None):
     """Runs deck on the CPU and on one device at 1 and 4 threads; returns the
-    CPU folder of the 1-thread run after checking every file equal."""
+    CPU folder of the 1-thread run after checking every file equal. files
+    (name: bytes) are written into each run's folder first."""
     base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_%d_" % os.getpid())
     first = None
     for threads in (1, 4):
         cpu, gpu = os.path.join(base, "cpu%d" % threads), os.path.join(base, "gpu%d" % threads)
         os.makedirs(cpu)
         os.makedirs(gpu)
+        for folder in (cpu, gpu):
+            for name, data in (files or {}).items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
         run(exe, cpu, deck, threads)
         run(exe, gpu, deck.replace("*END\n", GPU2 + "*END\n"), threads,
             dict({"KESTROM_HOST_DEVICES": "1"}, **(env or {})))
@@ -253,7 +258,28 @@ def part_erosion(exe):
     print("part erosion limits: the same elements erode at the same times on the device")
 
 
-CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
+def restored_state(exe):
+    """The bar continued from the state it ends with (its stresses, strains
+    and history read back): in the first cycle the restored elements keep
+    their stress and history, on the device as on the host."""
+    work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_state_%d_" % os.getpid())
+    dumped = bar_deck(ELASTIC, "*OUTPUT_STATE\n         6         1\n").replace(
+        "*OUTPUT\n      1.0    1.0e-6       1.0\n", "*OUTPUT\n      1.0    1.0e-6    8.0e-5\n")
+    run(exe, work, dumped, 2)
+    files = {name: read(work, name) for name in ("kestrom_state1.k", "kestrom_state1.bin")}
+    deck = bar_deck(ELASTIC)
+    mesh = deck[deck.index("*NODE\n"):deck.index("*SET_NODE\n")]
+    cpu = compare(exe, deck.replace(mesh, "*INCLUDE\nkestrom_state1.k\n"), files=files)
+    # The state holds the front's stress; the first row of the continuation
+    # starts from it.
+    first = [r for r in rows(os.path.join(cpu, "element.out")) if int(r[1]) == 10][0]
+    if abs(first[3]) < 0.1 * RHO * C * V:
+        raise AssertionError("element 10 starts the continuation at sigma_xx %g (%s)" %
+                             (first[3], cpu))
+    print("bar continued from its state: the device run equals the host run")
+
+
+CASES = {"restored_state": restored_state, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short}
