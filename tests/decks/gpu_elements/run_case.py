@@ -279,7 +279,31 @@ def restored_state(exe):
     print("bar continued from its state: the device run equals the host run")
 
 
-CASES = {"restored_state": restored_state, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
+def stress_row(work):
+    """Whether gpu.info times a stress pass of the element module."""
+    return any(l.split()[:2] == ["lhex", "stress"]
+               for l in open(os.path.join(work, "gpu.info")))
+
+
+def thermal_curve(exe):
+    """The elastic bar with a thermal property whose expansion is a curve:
+    a tabulated curve leaves the stresses on the device, a function-defined
+    one (which the device's table lookup cannot evaluate) keeps them on the
+    host; both runs equal the host run."""
+    elastic = "*MAT_ELASTIC\n1, %g, %g, %g, 0, 5\n" % (RHO, E, NU)
+    thermal = "*PROP_THERMAL\n5, crv(%d), 450.0, 50.0, 0.0, 293.0, 0.0, 1\n"
+    function = "*FUNCTION\n         7\n1.0e-5+0.0*t\n"
+    for curve, on_device in ((42, True), (7, False)):
+        deck = bar_deck(elastic + thermal % curve + function)
+        work = compare(exe, deck)
+        gpu = os.path.join(os.path.dirname(work), "gpu1")
+        if stress_row(gpu) != on_device:
+            raise AssertionError("curve %d: stresses %s the device (%s)" %
+                                 (curve, "off" if on_device else "on", gpu))
+    print("thermal curves: tabulated on the device, function-defined on the host")
+
+
+CASES = {"restored_state": restored_state, "thermal_curve": thermal_curve, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short}
