@@ -303,7 +303,38 @@ def thermal_curve(exe):
     print("thermal curves: tabulated on the device, function-defined on the host")
 
 
-CASES = {"restored_state": restored_state, "thermal_curve": thermal_curve, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
+def damage_readout(exe):
+    """The elastic bar with the strain damage model (geometric strain limit
+    1e-3) and a function of the part damage, dmgp(1): with the stresses on
+    the device the host reads the points' damage the device hands back each
+    cycle (single precision), so the function follows the host run's to
+    within 1e-6; behind the front the damage is the strain v / c over the
+    limit."""
+    limit = 1.0e-3
+    deck = bar_deck("*MAT_ELASTIC\n1, %g, %g, %g, 3\n*PROP_DAMAGE_STRAIN\n3, 0\n%g\n"
+                    "*FUNCTION\n         8\ndmgp(1)\n" % (RHO, E, NU, limit))
+    # element.out is left out: ahead of the front its damage column holds
+    # the strain noise over the limit (1e-13 .. 1e-4), which the device's
+    # damage step does not reproduce.
+    cpu = compare(exe, deck, ("energy.out", "node.out", "part.out"))
+    gpu = os.path.join(os.path.dirname(cpu), "gpu1")
+    a, b = values(cpu, "function_000008.out"), values(gpu, "function_000008.out")
+    if len(a) != len(b) or not a:
+        raise AssertionError("function_000008.out: %d rows on the host, %d on the device" %
+                             (len(a), len(b)))
+    for ra, rb in zip(a, b):
+        if ra[0] != rb[0] or abs(ra[1] - rb[1]) > 1e-6 * max(abs(ra[1]), 1e-30):
+            raise AssertionError("dmgp(1) at t = %g: %g on the host, %g on the device" %
+                                 (ra[0], ra[1], rb[1]))
+    expected = V / C / limit
+    peak = max(r[1] for r in b)
+    if abs(peak - expected) > 0.05 * expected:
+        raise AssertionError("peak part damage %g, expected v / (c limit) = %g" % (peak, expected))
+    print("part damage with stresses on the device: %g, v / (c limit) = %g" % (peak, expected))
+
+
+CASES = {"restored_state": restored_state, "thermal_curve": thermal_curve,
+         "damage_readout": damage_readout, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short}
