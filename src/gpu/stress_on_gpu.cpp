@@ -46,6 +46,16 @@ bool names_function_curve(int32_t material, const CpuCurves& curves) {
   return false;
 }
 
+// Whether the element's part names an equation of state. No device model
+// applies one (the material cards refuse an equation of state for them
+// today); the host's update of the equation-of-state data reads this
+// cycle's increments, which stay on the device with its stresses.
+bool part_has_eos(int32_t e, int32_t cls) {
+  const int32_t part = element_pid_(e, cls);
+  return part > 0 && part <= db_capacity(kPoolI, slot::ip_part_eosid) &&
+         db_at(slot::ip_part_eosid, part) != 0;
+}
+
 }  // namespace
 
 int32_t gpu_check_material_model_(int32_t material_type) {
@@ -84,7 +94,8 @@ void stress_on_gpu_over_(GpuMaterialQuery query) {
       // A rigid element has no stress update.
       const bool device = query(type) != 0;
       scan.add(type, device && (type == kRigidType ||
-                                !names_function_curve(element_mat_id_(e, cls), curves)));
+                                (!names_function_curve(element_mat_id_(e, cls), curves) &&
+                                 !part_has_eos(e, cls))));
     }
   }
   scan.finish();

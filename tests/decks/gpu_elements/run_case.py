@@ -333,7 +333,24 @@ def damage_readout(exe):
     print("part damage with stresses on the device: %g, v / (c limit) = %g" % (peak, expected))
 
 
-CASES = {"restored_state": restored_state, "thermal_curve": thermal_curve,
+def eos_refused(exe):
+    """An equation of state on the part of the elastic bar: the material
+    applies none, so the command is refused before any device work."""
+    work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_eos_%d_" % os.getpid())
+    deck = bar_deck(ELASTIC + "*EOS_GRUNEISEN\n5, 1.49, 2.0, 0.01\n", part="1, 1, 5")
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(deck.replace("*END\n", GPU2 + "*END\n"))
+    p = subprocess.run([exe, "i=deck.k"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=300,
+                       env=dict(os.environ, OMP_NUM_THREADS="2", KESTROM_HOST_DEVICES="1"))
+    text = " Error in command *EOS at line 13 in file deck.k\n" \
+           " This command is not available in this version of the solver\n"
+    if p.returncode != 2 or text not in p.stdout:
+        raise AssertionError("exit %d:\n%s%s" % (p.returncode, p.stdout, p.stderr))
+    print("an equation of state on the elastic part: refused, exit 2")
+
+
+CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_curve": thermal_curve,
          "damage_readout": damage_readout, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
