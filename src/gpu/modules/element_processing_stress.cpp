@@ -199,4 +199,6 @@ void ElementProcessing::getDeviceMemory(const StressParam& param, const Material
                          param.eosData + param.eosHalf + q0, stream, kFile, __LINE__);
   }
   // placeholder: the temperatures of thermal groups are not handed back to the host history.
+  // No run reaches it: the host passes no heat-flux count (param.thermal is 0) until heat
+  // transfer is built, and the temperature stays in the history on both sides.
 }
