@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gpu/kernel_mat_elastic.h"
+#include "gpu/kernel_mat_global.h"
 #include "gpu/launcher.h"
 #include "materials/damage_driver.h"
 #include "materials/mat_elastic.h"
@@ -105,8 +106,8 @@ MatProperties getPropertiesMatElastic() {
 // per-point failure check), the stiffness words 1, 2 and 4 of the element
 // (in place of the per-point stiffness arrays and their maximum). The
 // temperature stays in the history, where the CPU keeps it: no thermal
-// hand-over kernels run. placeholder: the damage read-out for the result
-// file (damageOut) is not written.
+// hand-over kernels run. With extractDamage the points' damage for the host
+// (damageOut) is read from the updated history.
 void runMatElastic(MatArray array, MatParam param, cudaStream_t stream) {
   const GroupArrays group{array.stress,
                           array.strain,
@@ -122,7 +123,8 @@ void runMatElastic(MatArray array, MatParam param, cudaStream_t stream) {
                           array.pointEnergy,
                           nullptr,
                           0,
-                          array.energyAdds};
+                          array.energyAdds,
+                          array.restored};
   ElementUpdateContext c;
   c.dt = param.dt;
   c.time = param.time;
@@ -137,6 +139,9 @@ void runMatElastic(MatArray array, MatParam param, cudaStream_t stream) {
   c.energy = true;
   c.limit = param.incrementLimit;
   c.stress_range = param.stressRange;
-  kernelMatElastic(group, matElasticParams(array.props, param.dt, param.moduleSwitch), c,
-                   !gpuCpuArithmetic(), param.ngp, param.numPoints, stream);
+  const MatElasticParams record = matElasticParams(array.props, param.dt, param.moduleSwitch);
+  kernelMatElastic(group, record, c, !gpuCpuArithmetic(), param.ngp, param.numPoints, stream);
+  if (param.extractDamage != 0 && array.damageOut != nullptr)
+    kernelMatExtractDamage(array.damageOut, array.history, param.numPoints, 1, record.damageModel,
+                           stream);
 }

@@ -95,6 +95,10 @@ struct ElemProcessInitParam {
   // Per element: 1 where the element starts from its initial deformation
   // gradient (the database's flags; the host applies F0 per element).
   int32_t* initialDefGradFlags = nullptr;
+  // Per element: 1 where the element was restored from a state (the class's
+  // restart flags; null: none restored). Its first update keeps its stress
+  // and history, as on the host.
+  int32_t* restoredFlags = nullptr;
 };
 
 // Per slice, from the driver: this GPU's coordinates and force accumulator.
@@ -269,6 +273,7 @@ class ElementProcessing {
   // Device arrays of the slice.
   int32_t* dElementStatus = nullptr;
   int32_t* dInitialDefGradFlags = nullptr;  // per element
+  int32_t* dRestoredFlags = nullptr;        // per element
   int32_t* dRigid = nullptr;
   uint32_t* dConnectivity = nullptr;
   double* dElementSize = nullptr;

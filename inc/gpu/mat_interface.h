@@ -18,35 +18,38 @@ struct MatProperties {
 };
 
 struct MatArray {
-  const double* props = nullptr;     // 200 doubles: the group's material record (host)
-  const double* eosProps = nullptr;  // 50 doubles: the part's equation of state (host)
-  int32_t* pointFailed = nullptr;    // 1 per point
-  int32_t* elementStatus = nullptr;  // 1 per element; > 0 eroded (the erosion code)
-  const int32_t* curveIndex = nullptr;  // 10 per curve, whole table
-  const double* curveValues = nullptr;  // (x, y) per curve point, whole table
-  double* strainRate = nullptr;         // 1 per point
-  double* strain = nullptr;             // 6 per point
-  double* eosRate = nullptr;            // 1 per point (the same array as strainRate)
-  double* strainIncrement = nullptr;    // 6 per point, this cycle
+  const double* props = nullptr;         // 200 doubles: the group's material record (host)
+  const double* eosProps = nullptr;      // 50 doubles: the part's equation of state (host)
+  int32_t* pointFailed = nullptr;        // 1 per point
+  int32_t* elementStatus = nullptr;      // 1 per element; > 0 eroded (the erosion code)
+  const int32_t* curveIndex = nullptr;   // 10 per curve, whole table
+  const double* curveValues = nullptr;   // (x, y) per curve point, whole table
+  double* strainRate = nullptr;          // 1 per point
+  double* strain = nullptr;              // 6 per point
+  double* eosRate = nullptr;             // 1 per point (the same array as strainRate)
+  double* strainIncrement = nullptr;     // 6 per point, this cycle
   double* strainIncrementOld = nullptr;  // 6 per point, the previous cycle
   double* stress = nullptr;              // 6 per point
   double* volumeInitial = nullptr;       // 1 per point
   double* volume = nullptr;              // 1 per point
   double* history = nullptr;             // nhv per point
-  double* pressure = nullptr;  // 1 per point; internal energy numPointsTotal further on
-  double* defGradSoa = nullptr;  // 9 per point, component-major over the module's points
-  double* defGrad = nullptr;     // 9 per point
-  double* strainTotal = nullptr;  // 6 per point
-  double* elementSize = nullptr;  // 1 per element
-  double* elementStiffness = nullptr;  // 6 per element
-  double* bulkStiffness = nullptr;     // 1 per point
-  double* shearStiffness = nullptr;    // 1 per point
-  double* stiffnessSlot2 = nullptr;    // 1 per point
-  double* stiffnessSlot3 = nullptr;    // 1 per point
-  double* temperature = nullptr;       // 1 per point
-  float* damageOut = nullptr;          // 1 per point
-  float* plasticStrainOut = nullptr;   // 1 per point
-  float* regularizedStrain = nullptr;  // 1 per element
+  double* pressure = nullptr;            // 1 per point; internal energy numPointsTotal further on
+  double* defGradSoa = nullptr;          // 9 per point, component-major over the module's points
+  double* defGrad = nullptr;             // 9 per point
+  double* strainTotal = nullptr;         // 6 per point
+  double* elementSize = nullptr;         // 1 per element
+  double* elementStiffness = nullptr;    // 6 per element
+  double* bulkStiffness = nullptr;       // 1 per point
+  double* shearStiffness = nullptr;      // 1 per point
+  double* stiffnessSlot2 = nullptr;      // 1 per point
+  double* stiffnessSlot3 = nullptr;      // 1 per point
+  double* temperature = nullptr;         // 1 per point
+  float* damageOut = nullptr;            // 1 per point
+  float* plasticStrainOut = nullptr;     // 1 per point
+  float* regularizedStrain = nullptr;    // 1 per element
+  // 1 per element: restored from a state, held through the update (null
+  // after the run's first cycle).
+  const int32_t* restored = nullptr;
   // The element body's energy: each point's cumulative internal energy
   // (float), and the energy half of this update per point (double), which the
   // stress pass sums per block of elements in the CPU stage's order.

@@ -60,10 +60,11 @@ void set_damage_column(int32_t j, int32_t e, int32_t cls, int32_t p, double valu
   if (k != 0) db_at(class_arrays(cls).history, history_slot(e, cls, p, k, type)) = value;
 }
 
-// Damage of a point: from the copy the GPU element processing keeps while it
-// runs there, else from the history variables.
+// Damage of a point: from the copy the GPU element processing hands back
+// each cycle while the stresses are updated there, else from the history
+// variables.
 double point_damage(int32_t e, int32_t cls, int32_t p) {
-  if (ig(kGpuElementProcessing) == 1)
+  if (ig(kGpuElementProcessing) > 0 && ig(kStressOnGpu) == 1)
     return static_cast<double>(
         db_at(class_arrays(cls).gpu_dmg, point_value_index(cls, e, p, 1, 1)));
   return damage_level_(e, cls, p);

@@ -5,6 +5,7 @@
 #include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"
+#include "element_state.h"
 #include "globals.h"
 #include "gpu/kestrom_solver.h"
 #include "gpu_entry.h"
@@ -75,14 +76,34 @@ void gpu_element_processing_create_(
                                     .returnDefGrad = return_fmat};
   ElemProcessInitParam flagged = record;
   flagged.initialDefGradFlags = const_cast<int32_t*>(solid_arrays_(cls).inifmat_flg);
+  // The elements restored from a state, when the class's restart array
+  // covers its elements (as the host stage reads it).
+  const slot::I restart = class_arrays(cls).restart;
+  if (db_capacity(kPoolI, restart) >= elements) flagged.restoredFlags = db_view(restart).data();
   kestrom_solver->createElementProcessing(cls, flagged);
 }
+
+namespace {
+
+// With the stresses on the device the host reads the points' damage from
+// the copy each stress pass hands back (gpu_dmg); until the first pass it
+// holds the damage of the history the run starts from.
+void seed_damage_copy(int32_t c, int32_t n) {
+  const slot::S copy = class_arrays(c).gpu_dmg;
+  if (ig(kStressOnGpu) != 1 || db_capacity(kPoolS, copy) < int64_t{n} * kClassPoints[c]) return;
+  for (int32_t e = 1; e <= n; ++e)
+    for (int32_t p = 1; p <= kClassPoints[c]; ++p)
+      db_at(copy, point_value_index(c, e, p, 1, 1)) = static_cast<float>(damage_level_(e, c, p));
+}
+
+}  // namespace
 
 void gpu_element_processing_create_main_() {
   stress_on_gpu_();
   for (int32_t c : KestromSolver::kElementTypeOrder) {
     const int32_t n = solid_element_count(c);
     if (n == 0) continue;
+    seed_damage_copy(c, n);
     const SolidArrays a = solid_arrays_(c);
     const ClassArrays& s = class_arrays(c);
     gpu_element_processing_create_(

@@ -2,11 +2,15 @@
 // the CPU material update then needs back from it.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "database.h"
 #include "globals.h"
 #include "gpu/gpu_flags.h"
 #include "gpu/material_model.h"
 #include "gpu_entry.h"
+#include "materials/material_record.h"
+#include "materials/models/mat_metal_cpu.h"
 #include "mesh_access.h"
 
 namespace {
@@ -18,6 +22,38 @@ constexpr std::array<int32_t, 5> kUmatTypes = {30, 35, 44, 45, 67};
 
 bool listed(std::span<const int32_t> types, int32_t type) {
   return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+constexpr int32_t kRigidType = 4;
+
+// The curve records a material's thermal property names: the expansion,
+// heat-capacity and conductivity curves (record numbers, 0 for none).
+constexpr std::array<int32_t, 3> kThermalCurveSlots = {76, 77, 78};
+
+// Whether the material's record names a curve the device cannot read: the
+// device looks curves up in the table only, so a function-defined record
+// (or one cached from the expression variables) must be evaluated by the
+// CPU's curve store. The expansion slot names the running integral of its
+// curve, which only tabulated curves have: past the records, it names a
+// function.
+bool names_function_curve(int32_t material, const CpuCurves& curves) {
+  const double* r = &db_at(slot::ip_mat_parm, 200LL * (material - 1) + 1);
+  if (r[mat_slot::kThermalPropertyId] == 0.0) return false;
+  for (int32_t s : kThermalCurveSlots) {
+    const auto c = static_cast<int32_t>(std::lround(r[s]));
+    if (c > 0 && (c > ig(kCurveRecordCount) || !curves.plain(c))) return true;
+  }
+  return false;
+}
+
+// Whether the element's part names an equation of state. No device model
+// applies one (the material cards refuse an equation of state for them
+// today); the host's update of the equation-of-state data reads this
+// cycle's increments, which stay on the device with its stresses.
+bool part_has_eos(int32_t e, int32_t cls) {
+  const int32_t part = element_pid_(e, cls);
+  return part > 0 && part <= db_capacity(kPoolI, slot::ip_part_eosid) &&
+         db_at(slot::ip_part_eosid, part) != 0;
 }
 
 }  // namespace
@@ -50,11 +86,16 @@ void stress_on_gpu_over_(GpuMaterialQuery query) {
   GpuMaterialScan scan;
   scan.stress_on_gpu = ig(kStressOnGpu) == 1;
   scan.type_40 = ig(kGpuMaterialType40) == 1;
+  const CpuCurves curves;
   for (int32_t cls = 1; cls <= 9; ++cls) {
     const int32_t elements = ig(kSolidCountFirst + cls - 1);
     for (int32_t e = 1; e <= elements; ++e) {
       const int32_t type = element_mat_type_(e, cls);
-      scan.add(type, query(type) != 0);
+      // A rigid element has no stress update.
+      const bool device = query(type) != 0;
+      scan.add(type, device && (type == kRigidType ||
+                                (!names_function_curve(element_mat_id_(e, cls), curves) &&
+                                 !part_has_eos(e, cls))));
     }
   }
   scan.finish();

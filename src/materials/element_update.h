@@ -278,6 +278,8 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
 // (else the energy half is eos_half further on); adds receives each point's
 // energy half for the per-block sums (PointEnergyAdds). fmat, umat, eint,
 // pressure and adds may be null when the group's model does not read them.
+// restored (1 per element, null outside the run's first cycle) marks the
+// elements restored from a state, whose update keeps stress and history.
 struct GroupArrays {
   double* stress;
   const double* strain;
@@ -294,6 +296,7 @@ struct GroupArrays {
   double* pressure;
   int64_t eos_half;
   double* adds;
+  const int32_t* restored;
 };
 
 // The arrays of element i (0-based) of a group of nip-point elements with
@@ -319,7 +322,7 @@ KESTROM_HD inline ElementData group_element(const GroupArrays& g, uint64_t i, in
                      at_or_null(g.pressure, k0),
                      g.eos_half,
                      static_cast<int32_t>(i + 1),
-                     false};
+                     g.restored != nullptr && g.restored[e] != 0};
 }
 
 // Element i of a group through the element body on the device. An element

@@ -294,7 +294,8 @@ void get_thermal_parameters_(int32_t id, ThermalProperty& out, int32_t material_
   std::copy(t.curves, t.curves + 6, out.curves);
   out.conversion_given = out.values[3] != 0.0;
   if (!out.conversion_given) out.values[3] = kDefaultWorkConversion;
-  const int32_t curves = ig(kCurveRecordCount);
+  // The running integral of curve i is record i + curves + functions.
+  const int32_t curves = ig(kCurveCount) + ig(kFunctionCount);
   for (int k = 0; k < 3; ++k) {
     const int32_t curve_id = rounded(t.curves[k]);
     if (curve_id == 0) {

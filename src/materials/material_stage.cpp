@@ -698,9 +698,10 @@ void mat_main_2_(const MaterialClassArgs& a) {
   const int32_t npoints =
       db_capacity(kPoolR, class_arrays(cls).eosdata) >= 2LL * nel * a.nip ? nel * a.nip : 0;
   if (ig(kGpuElementProcessing) > 0 && ig(kStressOnGpu) == 1) {
-    // The heat-flux count and the host-damage flag have no words yet: 0.
+    // The heat-flux count has no word yet: 0. The points' damage comes back
+    // every cycle (gpu_dmg), for the damage the host reads during the cycle.
     gpu_stress_update_run_(cls, a.fail, a.stress, a.rmat, a.stiffness, a.mat_parm, a.eos_parm,
-                           a.eosdata, a.gpu_dmg, 0, 0, rg(kPreviousTimeStep), rg(kTimeStep),
+                           a.eosdata, a.gpu_dmg, 0, 1, rg(kPreviousTimeStep), rg(kTimeStep),
                            rg(kCurrentTime));
     for (int32_t e = 1; e <= nel; ++e)
       if (a.fail[e - 1] > 1) erode_element_(e, cls, a.fail[e - 1]);

@@ -8,7 +8,8 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_ge_python python3)
 endif()
-foreach(case elastic_bar part_erosion host_stresses stiffness_damping elastic_rate
+foreach(case elastic_bar part_erosion host_stresses stiffness_damping elastic_rate restored_state thermal_curve
+             damage_readout eos_refused
              several_devices too_few_devices device_memory_short)
   add_test(NAME deck.gpu_elements.${case}
            COMMAND ${_ge_python} ${KESTROM_DECKS}/gpu_elements/run_case.py $<TARGET_FILE:kestrom>

@@ -174,7 +174,8 @@ class StressOnGpu : public solid_test::SolidMesh {
     int32_t stress, fmat, umat;
     bool operator==(const Flags&) const = default;
   };
-  Flags decide(std::vector<int32_t> types, GpuMaterialQuery query, int32_t switch_2 = 1) {
+  Flags decide(std::vector<int32_t> types, GpuMaterialQuery query, int32_t switch_2 = 1,
+               int32_t eos_part = 0) {
     part_types_ = types;
     for (int32_t k = 0; k < static_cast<int32_t>(types.size()); ++k)
       element(
@@ -184,6 +185,11 @@ class StressOnGpu : public solid_test::SolidMesh {
           },
           k + 1);
     build();
+    if (eos_part > 0) {
+      std::vector<int32_t> eos(types.size(), 0);
+      eos[eos_part - 1] = 5;
+      put(slot::ip_part_eosid, eos);
+    }
     ig(kGpuElementProcessing) = switch_2;
     ig(kStressOnGpu) = 1;
     ig(kGpuFmatToHost) = ig(kGpuUmatToHost) = 1;  // cleared by the decision
@@ -210,6 +216,16 @@ TEST_F(StressOnGpu, WithoutTheElementModuleStressesStayOnTheCpu) {
 
 TEST_F(StressOnGpu, GlobalRegistryWithRunningModels) {
   EXPECT_EQ(decide({1, 4}, nullptr), (Flags{1, 0, 0}));
+}
+
+// A part with an equation of state keeps every stress on the CPU, whichever
+// part it is; a rigid part's does not count.
+TEST_F(StressOnGpu, PartWithAnEquationOfStateKeepsStressesOnTheCpu) {
+  EXPECT_EQ(decide({1, 1}, nullptr, 1, 2).stress, 0);
+}
+
+TEST_F(StressOnGpu, RigidPartWithAnEquationOfStateLeavesStressesOnTheDevice) {
+  EXPECT_EQ(decide({4, 1}, nullptr, 1, 1).stress, 1);
 }
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {

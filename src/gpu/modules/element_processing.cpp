@@ -232,6 +232,7 @@ void ElementProcessing::allocateDeviceMemory() {
     allocate(dPlasticStrainOut, npt_, __LINE__);
     allocate(dPointFailed, npt_, __LINE__);
     allocate(dRegularizedStrain, ne_, __LINE__);
+    allocate(dRestoredFlags, ne_, __LINE__);
     allocate(dHistory, nhist_, __LINE__);
     if (keepPressure_) allocate(dPressure, 2 * npt_, __LINE__);
     if (keepStiffness_) allocate(dElementStiffness, 6ULL * ne_, __LINE__);
@@ -307,6 +308,10 @@ int ElementProcessing::setDeviceMemoryInit() {
     clear(dPlasticStrainOut, npt_, __LINE__);
     clear(dPointFailed, npt_, __LINE__);
     clear(dRegularizedStrain, ne_, __LINE__);
+    std::vector<int32_t> restored(static_cast<size_t>(ne_), 0);
+    if (init_.restoredFlags != nullptr)
+      for (int32_t e = 0; e < ne_; ++e) restored[e] = init_.restoredFlags[e] != 0 ? 1 : 0;
+    upload(restored.data(), dRestoredFlags, ne_, __LINE__);
     upload(reinterpret_cast<const int32_t*>(init_.curveDirectory), dCurveDirectory,
            curveDirectoryWords_, __LINE__);
     upload(init_.curveValues, dCurveValues, curveValueWords_, __LINE__);

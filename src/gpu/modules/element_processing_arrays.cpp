@@ -263,6 +263,7 @@ int ElementProcessing::releaseMemory() {
   release(dPlasticStrainOut);
   release(dPointFailed);
   release(dRegularizedStrain);
+  release(dRestoredFlags);
   release(dHistory);
   release(dPressure);
   release(dElementStiffness);

@@ -60,6 +60,7 @@ ElemProcessInitParam ElementProcessingRepacker::repackInitParam(ElemProcessInitP
   param.elementPart = advance(param.elementPart, first);
   param.historyStart = advance(param.historyStart, first);
   param.initialDefGradFlags = advance(param.initialDefGradFlags, first);
+  param.restoredFlags = advance(param.restoredFlags, first);
   param.numElements = static_cast<int32_t>(taken);
   param.historyLength = static_cast<int32_t>(historyLength);
   param.firstElement = static_cast<int32_t>(first);

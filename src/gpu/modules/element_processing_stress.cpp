@@ -100,6 +100,7 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   a.damageOut = offset(dDamageOut, q0);
   a.plasticStrainOut = offset(dPlasticStrainOut, q0);
   a.regularizedStrain = offset(dRegularizedStrain, e0);
+  if (param.time == param.startTime) a.restored = offset(dRestoredFlags, e0);
   a.pointEnergy = offset(dPointEnergy, q0);
   a.energyAdds = scratch(kEnergyAdds);
 
@@ -198,4 +199,6 @@ void ElementProcessing::getDeviceMemory(const StressParam& param, const Material
                          param.eosData + param.eosHalf + q0, stream, kFile, __LINE__);
   }
   // placeholder: the temperatures of thermal groups are not handed back to the host history.
+  // No run reaches it: the host passes no heat-flux count (param.thermal is 0) until heat
+  // transfer is built, and the temperature stays in the history on both sides.
 }

@@ -75,15 +75,20 @@ def read(work, name):
         return f.read()
 
 
-def compare(exe, deck, names=COMPARED, env=None):
+def compare(exe, deck, names=COMPARED, env=None, files=None):
     """Runs deck on the CPU and on one device at 1 and 4 threads; returns the
-    CPU folder of the 1-thread run after checking every file equal."""
+    CPU folder of the 1-thread run after checking every file equal. files
+    (name: bytes) are written into each run's folder first."""
     base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_%d_" % os.getpid())
     first = None
     for threads in (1, 4):
         cpu, gpu = os.path.join(base, "cpu%d" % threads), os.path.join(base, "gpu%d" % threads)
         os.makedirs(cpu)
         os.makedirs(gpu)
+        for folder in (cpu, gpu):
+            for name, data in (files or {}).items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
         run(exe, cpu, deck, threads)
         run(exe, gpu, deck.replace("*END\n", GPU2 + "*END\n"), threads,
             dict({"KESTROM_HOST_DEVICES": "1"}, **(env or {})))
@@ -253,7 +258,100 @@ def part_erosion(exe):
     print("part erosion limits: the same elements erode at the same times on the device")
 
 
-CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
+def restored_state(exe):
+    """The bar continued from the state it ends with (its stresses, strains
+    and history read back): in the first cycle the restored elements keep
+    their stress and history, on the device as on the host."""
+    work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_state_%d_" % os.getpid())
+    dumped = bar_deck(ELASTIC, "*OUTPUT_STATE\n         6         1\n").replace(
+        "*OUTPUT\n      1.0    1.0e-6       1.0\n", "*OUTPUT\n      1.0    1.0e-6    8.0e-5\n")
+    run(exe, work, dumped, 2)
+    files = {name: read(work, name) for name in ("kestrom_state1.k", "kestrom_state1.bin")}
+    deck = bar_deck(ELASTIC)
+    mesh = deck[deck.index("*NODE\n"):deck.index("*SET_NODE\n")]
+    cpu = compare(exe, deck.replace(mesh, "*INCLUDE\nkestrom_state1.k\n"), files=files)
+    # The state holds the front's stress; the first row of the continuation
+    # starts from it.
+    first = [r for r in rows(os.path.join(cpu, "element.out")) if int(r[1]) == 10][0]
+    if abs(first[3]) < 0.1 * RHO * C * V:
+        raise AssertionError("element 10 starts the continuation at sigma_xx %g (%s)" %
+                             (first[3], cpu))
+    print("bar continued from its state: the device run equals the host run")
+
+
+def stress_row(work):
+    """Whether gpu.info times a stress pass of the element module."""
+    return any(l.split()[:2] == ["lhex", "stress"]
+               for l in open(os.path.join(work, "gpu.info")))
+
+
+def thermal_curve(exe):
+    """The elastic bar with a thermal property whose expansion is a curve:
+    a tabulated curve leaves the stresses on the device, a function-defined
+    one (which the device's table lookup cannot evaluate) keeps them on the
+    host; both runs equal the host run."""
+    elastic = "*MAT_ELASTIC\n1, %g, %g, %g, 0, 5\n" % (RHO, E, NU)
+    thermal = "*PROP_THERMAL\n5, crv(%d), 450.0, 50.0, 0.0, 293.0, 0.0, 1\n"
+    function = "*FUNCTION\n         7\n1.0e-5+0.0*t\n"
+    for curve, on_device in ((42, True), (7, False)):
+        deck = bar_deck(elastic + thermal % curve + function)
+        work = compare(exe, deck)
+        gpu = os.path.join(os.path.dirname(work), "gpu1")
+        if stress_row(gpu) != on_device:
+            raise AssertionError("curve %d: stresses %s the device (%s)" %
+                                 (curve, "off" if on_device else "on", gpu))
+    print("thermal curves: tabulated on the device, function-defined on the host")
+
+
+def damage_readout(exe):
+    """The elastic bar with the strain damage model (geometric strain limit
+    1e-3) and a function of the part damage, dmgp(1): with the stresses on
+    the device the host reads the points' damage the device hands back each
+    cycle (single precision), so the function follows the host run's to
+    within 1e-6; behind the front the damage is the strain v / c over the
+    limit."""
+    limit = 1.0e-3
+    deck = bar_deck("*MAT_ELASTIC\n1, %g, %g, %g, 3\n*PROP_DAMAGE_STRAIN\n3, 0\n%g\n"
+                    "*FUNCTION\n         8\ndmgp(1)\n" % (RHO, E, NU, limit))
+    # element.out is left out: ahead of the front its damage column holds
+    # the strain noise over the limit (1e-13 .. 1e-4), which the device's
+    # damage step does not reproduce.
+    cpu = compare(exe, deck, ("energy.out", "node.out", "part.out"))
+    gpu = os.path.join(os.path.dirname(cpu), "gpu1")
+    a, b = values(cpu, "function_000008.out"), values(gpu, "function_000008.out")
+    if len(a) != len(b) or not a:
+        raise AssertionError("function_000008.out: %d rows on the host, %d on the device" %
+                             (len(a), len(b)))
+    for ra, rb in zip(a, b):
+        if ra[0] != rb[0] or abs(ra[1] - rb[1]) > 1e-6 * max(abs(ra[1]), 1e-30):
+            raise AssertionError("dmgp(1) at t = %g: %g on the host, %g on the device" %
+                                 (ra[0], ra[1], rb[1]))
+    expected = V / C / limit
+    peak = max(r[1] for r in b)
+    if abs(peak - expected) > 0.05 * expected:
+        raise AssertionError("peak part damage %g, expected v / (c limit) = %g" % (peak, expected))
+    print("part damage with stresses on the device: %g, v / (c limit) = %g" % (peak, expected))
+
+
+def eos_refused(exe):
+    """An equation of state on the part of the elastic bar: the material
+    applies none, so the command is refused before any device work."""
+    work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_eos_%d_" % os.getpid())
+    deck = bar_deck(ELASTIC + "*EOS_GRUNEISEN\n5, 1.49, 2.0, 0.01\n", part="1, 1, 5")
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(deck.replace("*END\n", GPU2 + "*END\n"))
+    p = subprocess.run([exe, "i=deck.k"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=300,
+                       env=dict(os.environ, OMP_NUM_THREADS="2", KESTROM_HOST_DEVICES="1"))
+    text = " Error in command *EOS at line 13 in file deck.k\n" \
+           " This command is not available in this version of the solver\n"
+    if p.returncode != 2 or text not in p.stdout:
+        raise AssertionError("exit %d:\n%s%s" % (p.returncode, p.stdout, p.stderr))
+    print("an equation of state on the elastic part: refused, exit 2")
+
+
+CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_curve": thermal_curve,
+         "damage_readout": damage_readout, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short}
