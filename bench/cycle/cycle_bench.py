@@ -278,6 +278,8 @@ def write_taylor_deck(path, mesh, window, material="jc", device=False):
     for line in text.splitlines():
         if line.startswith("*"):
             block = line.strip()
+        elif line.startswith("$"):
+            continue  # the field names under a keyword
         elif block == "*NODE":
             nodes += 1
         elif block == "*ELEMENT_SOLID":
