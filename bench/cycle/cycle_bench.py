@@ -22,9 +22,22 @@ also gives the bytes per element-cycle that the cycle moves to and from memory,
 summed from the arrays each stage reads and writes (TAYLOR_BYTES below, kept in step
 with the stages), and the memory rate that this makes at the measured time.
 
+With --device, each Taylor rod (by default the Johnson-Cook rod and an elastic rod
+of the same density, modulus and Poisson ratio, --taylor-materials) runs twice at
+each thread count: on the CPU, and with the element stages on one emulated host
+device (GPU switch 2 of *GPU, KESTROM_HOST_DEVICES=1). Johnson-Cook has no device
+model, so its stresses stay on the host and only the strain and force stages run
+on the device; the elastic rod runs all three there. Printed side by side: us per
+element-cycle of the element stages (strains, stress, forces and their sum) and of
+the whole cycle, the bytes per element-cycle of the element stages (the device's
+from TAYLOR_BYTES_DEVICE, its copies between host and device arrays included),
+the ratio device/CPU of the element-stage sum, and the device's module timers of
+gpu.info (compute, send and receive per module) in us per element-cycle.
+
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
                       [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
+                      [--device] [--taylor-materials jc,elastic]
        (--sizes "" or --taylor "" leaves those cases out)
 """
 import argparse
@@ -145,27 +158,119 @@ TAYLOR_BYTES_APART = {
 }
 
 
-def taylor_bytes(elements, nodes, threads=4):
+# The element stages with GPU switch 2 (one emulated device, hexl, 8 points) at
+# any thread count: the Jacobian, strain, force and gather kernels apart, and
+# the copies between host and device arrays. A copy reads its source and
+# writes its target once (memmove of arrays this size streams its stores).
+# Rows marked "host" are for a material without a device model (stresses on
+# the host: the device hands the increments, status and strains over and takes
+# the stresses back), "device" for one with (the stress kernel and its copies);
+# the rest are for both. The "planned" copies are the ones the force pass may
+# queue behind itself (rotations, strains, device stresses): all are counted.
+TAYLOR_BYTES_DEVICE = {
+    "strains and rotations": [
+        # status and element sizes sent
+        ("E", "r", 4 + 8, ""), ("E", "w", 4 + 8, ""),
+        # Jacobian kernel: status, node list, coordinates, reference inverse
+        # Jacobians, reference volumes; inverse Jacobians, volumes, F written
+        ("E", "r", 4 + 32 + 576 + 64, ""), ("N", "r", 24, ""),
+        ("E", "w", 2 * (576 + 64 + 576), ""),
+        # strain kernel: status, rigid flags, F, volumes; U, U^-1, strains read
+        # and written; rotations and increments written
+        ("E", "r", 4 + 4 + 576 + 64 + 64 + 3 * 384, ""), ("E", "w", 3 * 384, ""),
+        ("E", "w", 2 * (576 + 384), ""),
+        # point volumes received
+        ("E", "r", 64, ""), ("E", "w", 64, ""),
+        # increments, status and strains received; status scanned twice
+        ("E", "r", 384 + 4 + 384 + 2 * 4, "host"), ("E", "w", 384 + 4 + 384, "host"),
+    ],
+    "stress update": [
+        # stress kernel: status, stresses, strains, increments, volumes, reference
+        # volumes, history, element size; stresses, history, stiffness written
+        ("E", "r", 4 + 384 + 384 + 384 + 64 + 64 + 640 + 8, "device"),
+        ("E", "w", 384 + 640 + 2 * 48, "device"),
+        # energy halves: cleared, added, summed per block; status received, scanned
+        ("E", "w", 64 + 64, "device"), ("E", "r", 64 + 64, "device"),
+        ("E", "r", 4 + 4, "device"), ("E", "w", 4, "device"),
+    ],
+    "internal forces": [
+        # stresses sent
+        ("E", "r", 384, "host"), ("E", "w", 384, "host"),
+        # node forces cleared
+        ("N", "w", 24, ""),
+        # force kernel: status, volumes, stresses, inverse Jacobians, rotations,
+        # node list, slot places; slot forces written (line read first)
+        ("E", "r", 4 + 64 + 384 + 576 + 576 + 32 + 32, ""), ("E", "w", 2 * 192, ""),
+        # gather: node runs, keys and forces; slot forces
+        ("N", "r", 8 + 4 + 24, ""), ("E", "r", 192, ""), ("N", "w", 24, ""),
+        # planned copies: rotations and strains, device stresses
+        ("E", "r", 576 + 384, ""), ("E", "w", 576 + 384, ""),
+        ("E", "r", 384, "device"), ("E", "w", 384, "device"),
+        # node forces received
+        ("N", "r", 24, ""), ("N", "w", 24, ""),
+    ],
+}
+
+# History bytes of an element (8 points) by material: TAYLOR_BYTES counts the
+# Johnson-Cook ones (8 words a point), read and written by the material.
+HISTORY_BYTES = {"jc": 512, "elastic": 640}
+
+
+def stage_sums(table, elements, nodes):
+    return {stage: sum(row[2] * (1.0 if row[0] == "E" else nodes / elements) for row in rows)
+            for stage, rows in table.items()}
+
+
+def taylor_bytes(elements, nodes, threads=4, material="jc"):
     """Bytes per element-cycle by stage and in all: TAYLOR_BYTES from four threads
     on, below with the element stages of TAYLOR_BYTES_APART."""
     table = dict(TAYLOR_BYTES)
     if threads < 4:
         del table["strains and rotations"]
         table = {**TAYLOR_BYTES_APART, **table}
-    stages = {}
-    for stage, rows in table.items():
-        stages[stage] = sum(b * (1.0 if kind == "E" else nodes / elements)
-                            for kind, _, b in rows)
+    stages = stage_sums(table, elements, nodes)
+    # The material reads and writes its history once.
+    stages["stress update" if threads < 4 else "strains and rotations"] += \
+        2 * (HISTORY_BYTES[material] - HISTORY_BYTES["jc"])
     return stages, sum(stages.values())
 
 
-def write_taylor_deck(path, mesh, window):
-    """The Taylor rod deck of the given mesh with a shorter window, output off."""
+def taylor_device_bytes(elements, nodes, stress_on_device, material="jc"):
+    """Bytes per element-cycle of the element stages on the device, by stage."""
+    skip = "host" if stress_on_device else "device"
+    table = {stage: [r for r in rows if r[3] != skip] for stage, rows in TAYLOR_BYTES_DEVICE.items()}
+    stages = stage_sums(table, elements, nodes)
+    if not stress_on_device:
+        # The host material update, as the CPU stages apart run it.
+        stages["stress update"] = taylor_bytes(elements, nodes, 1, material)[0]["stress update"]
+    return stages
+
+
+# GPU switch 2 of *GPU (the element GPU count) at 1: the element stages on one device.
+GPU_ELEMENTS_CARD = "*GPU\n" + "".join(f"{v:10d}" for v in (0, 1, 0, 0, 0, 0, 0, 0)) + "\n"
+
+
+def elastic_material(match):
+    """*MAT_ELASTIC with the name, id, density, modulus and Poisson ratio of a
+    *MAT_JC block."""
+    lines = match.group(0).splitlines()[1:]
+    name = next(l for l in lines if l.startswith('"'))
+    first = next(l for l in lines if l.strip() and l[0] not in '$"')
+    return f"*MAT_ELASTIC\n{name}\n{', '.join(f.strip() for f in first.split(',')[:4])}\n"
+
+
+def write_taylor_deck(path, mesh, window, material="jc", device=False):
+    """The Taylor rod deck of the given mesh with a shorter window, output off;
+    an elastic rod of the same copper, the element stages on the device."""
     text = subprocess.run([sys.executable, TAYLOR_SCRIPT] + mesh.split(","), check=True,
                           capture_output=True, text=True).stdout
     text = re.sub(r"\*TIME\n(?:\$[^\n]*\n)*[^\n]*\n", f"*TIME\n{window:.4e}, 0.9\n", text, count=1)
     text = re.sub(r"\*OUTPUT\n(?:\$[^\n]*\n)*[^\n]*\n", "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n", text, count=1)
     text = re.sub(r"\*OUTPUT_NODE\n(?:[^*][^\n]*\n)*", "", text)
+    if material == "elastic":
+        text = re.sub(r"\*MAT_JC\n(?:[^*][^\n]*\n)*", elastic_material, text, count=1)
+    if device:
+        text = text.replace("*END\n", GPU_ELEMENTS_CARD + "*END\n")
     with open(path, "w") as out:
         out.write(text)
     nodes = elements = 0
@@ -173,6 +278,8 @@ def write_taylor_deck(path, mesh, window):
     for line in text.splitlines():
         if line.startswith("*"):
             block = line.strip()
+        elif line.startswith("$"):
+            continue  # the field names under a keyword
         elif block == "*NODE":
             nodes += 1
         elif block == "*ELEMENT_SOLID":
@@ -218,8 +325,38 @@ def cycles_run(workdir):
     return int(last.split()[-2])
 
 
-def run_case(kestrom, deck, threads, workdir):
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+def gpu_timers(workdir):
+    """Rows of the GPU timing table of "gpu.info": "module row" -> (total,
+    compute, send, receive) seconds, the module named by its first word
+    ("general get/set", "element lhex strains"); a module's own row and the
+    "Total time" have their total alone."""
+    rows, inside, module = {}, False, ""
+    path = os.path.join(workdir, "gpu.info")
+    if not os.path.exists(path):
+        return rows
+    with open(path) as info:
+        for line in info:
+            if line.strip() == "[ GPU TIMING INFO ]":
+                inside = True
+            elif inside and line.startswith("["):
+                break
+            elif inside:
+                m = re.match(r"^\s+(\S.*?)\s{2,}([0-9.Ee+-]+(?:\s+[0-9.Ee+-]+)*)\s*$", line)
+                if m and m.group(1) != "MODULE":
+                    values = tuple(float(v) for v in m.group(2).split())
+                    if len(values) == 1:
+                        module = m.group(1).split()[0].lower()
+                        rows[m.group(1)] = values
+                    else:
+                        rows[f"{module} {m.group(1)}"] = values
+    return rows
+
+
+def run_case(kestrom, deck, threads, workdir, extra_env=None):
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), **(extra_env or {}))
+    gpu_info = os.path.join(workdir, "gpu.info")
+    if os.path.exists(gpu_info):
+        os.remove(gpu_info)
     start = time.perf_counter()
     with open(os.path.join(workdir, "screen.txt"), "w") as screen:
         proc = subprocess.Popen([kestrom, f"i={os.path.basename(deck)}"],
@@ -233,7 +370,8 @@ def run_case(kestrom, deck, threads, workdir):
     clocks = stopwatches(text)
     cycle_time = clocks.get("total time", wall) - clocks.get("initialization", 0.0)
     return {"cycle_time": cycle_time, "rss": usage.ru_maxrss * 1024, "clocks": clocks,
-            "database": database_bytes(text), "cycles": cycles_run(workdir)}
+            "database": database_bytes(text), "cycles": cycles_run(workdir),
+            "gpu": gpu_timers(workdir)}
 
 
 def run_taylor(kestrom, args, root):
@@ -263,6 +401,57 @@ def run_taylor(kestrom, args, root):
               f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
 
 
+ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
+
+
+def run_taylor_device(kestrom, args, root):
+    """Each Taylor rod on the CPU and with its element stages on the device,
+    side by side per thread count, and the ratio of their element stages. The
+    fastest of the repeats by the element stages is kept."""
+    env = {"KESTROM_HOST_DEVICES": os.environ.get("KESTROM_HOST_DEVICES", "1")}
+    print(f"{'case':28s}{'threads':>8s}{'path':>8s}{'cycle':>8s}{'elements':>10s}{'strains':>9s}"
+          f"{'stress':>8s}{'forces':>8s}{'B/el-cyc':>10s}{'GB/s':>7s}{'load':>6s}"
+          "  (us/el-cyc; B/el-cyc and GB/s of the element stages)")
+    for material in args.taylor_materials.split(","):
+        case = "taylor_" + args.taylor.replace(",", "_") + "_" + material
+        decks = {}
+        for path in ("cpu", "device"):
+            folder = os.path.join(root, case, path)
+            os.makedirs(folder, exist_ok=True)
+            deck = os.path.join(folder, "taylor.k")
+            elements, nodes = write_taylor_deck(deck, args.taylor, args.taylor_window, material,
+                                                path == "device")
+            decks[path] = (deck, folder)
+        for threads in (int(t) for t in args.threads.split(",")):
+            stage_us = {}
+            for path, (deck, folder) in decks.items():
+                runs = [run_case(kestrom, deck, threads, folder, env if path == "device" else None)
+                        for _ in range(args.repeat)]
+                best = min(runs, key=lambda r: sum(r["clocks"].get(k, 0.0) for k in ELEMENT_STAGES))
+                per = 1e6 / (elements * best["cycles"])
+                us = [best["clocks"].get(k, 0.0) * per for k in ELEMENT_STAGES]
+                stage_us[path] = sum(us)
+                if path == "cpu":
+                    stages = taylor_bytes(elements, nodes, threads, material)[0]
+                else:
+                    on_device = any(k.endswith(" stress") for k in best["gpu"])
+                    stages = taylor_device_bytes(elements, nodes, on_device, material)
+                moved = sum(stages.get(k, 0.0) for k in ELEMENT_STAGES)
+                print(f"{case:28s}{threads:8d}{path:>8s}{best['cycle_time'] * per:8.3f}"
+                      f"{sum(us):10.3f}" + "".join(f"{u:{w}.3f}" for u, w in zip(us, (9, 8, 8)))
+                      + f"{moved:10.0f}{moved / sum(us) / 1e3:7.1f}{os.getloadavg()[0]:6.1f}",
+                      flush=True)
+                if path == "device":
+                    timers = "; ".join(
+                        f"{k} {v[0] * per:.3f}" + (
+                            f" = compute {v[1] * per:.3f} + send {v[2] * per:.3f}"
+                            f" + receive {v[3] * per:.3f}" if len(v) == 4 else "")
+                        for k, v in best["gpu"].items() if len(v) == 4 or k == "Total time")
+                    print(f"{'':28s}  gpu.info (us/el-cyc): {timers}")
+            print(f"{case:28s}{threads:8d}  ratio device/cpu of the element stages "
+                  f"{stage_us['device'] / stage_us['cpu']:.2f}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kestrom")
@@ -274,6 +463,8 @@ def main():
     parser.add_argument("--taylor", default="11,11,271")
     parser.add_argument("--taylor-window", type=float, default=1.0e-5)
     parser.add_argument("--keep", default="")
+    parser.add_argument("--device", action="store_true")
+    parser.add_argument("--taylor-materials", default="jc,elastic")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
     root = args.keep or tempfile.mkdtemp(prefix="kestrom-cycle-")
@@ -298,7 +489,9 @@ def main():
                 print(f"{case:24s}{threads:8d}{best['cycle_time'] * per:11.3f}"
                       f"{best['rss'] / elements:10.0f}{best['database'] / elements:9.0f}"
                       f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
-    if args.taylor:
+    if args.taylor and args.device:
+        run_taylor_device(kestrom, args, root)
+    elif args.taylor:
         run_taylor(kestrom, args, root)
     if not args.keep:
         shutil.rmtree(root)
