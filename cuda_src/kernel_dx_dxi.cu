@@ -4,6 +4,9 @@
 #include "gpu/kernel_element.h"
 #include "gpu/launcher.h"
 #include "solid_kernels.h"
+#if !defined(__CUDACC__)
+#include "solid_lanes_host.h"  // the hexl bodies across points, as the host stages run them
+#endif
 
 namespace {
 constexpr const char* kTag = "cuda_src/kernel_dx_dxi";
@@ -43,8 +46,14 @@ KESTROM_HD inline void jacobian_of_element(const ElementKernelArrays& a, const d
   je.esize = C == kHexc ? a.elementSize + e : nullptr;
   je.at_start_time = at_start;
   const double* dn = a.shapeTable;
-  if (solid_kernels::jacobian_element<C>(je, dn, weights).erode)
-    a.status[e] = kErosionNegativeVolume;
+  bool erode = false;
+#if !defined(__CUDACC__)
+  if constexpr (C == kHexl)
+    erode = solid_kernels::hexl_jacobian_host(je, solid_kernels::hexl_tables_of(dn)).erode;
+  else
+#endif
+    erode = solid_kernels::jacobian_element<C>(je, dn, weights).erode;
+  if (erode) a.status[e] = kErosionNegativeVolume;
 }
 
 }  // namespace

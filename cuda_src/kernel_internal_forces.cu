@@ -7,6 +7,9 @@
 #include "gpu/kernel_element.h"
 #include "gpu/launcher.h"
 #include "solid_kernels.h"
+#if !defined(__CUDACC__)
+#include "solid_lanes_host.h"  // the hexl bodies across points, as the host stages run them
+#endif
 
 namespace {
 
@@ -25,7 +28,12 @@ KESTROM_HD inline void forces_of_element(const ElementKernelArrays& a, const uin
   } else {
     const solid_kernels::ForceElement fe{a.volume + nq * e, a.stress + 6 * nq * e,
                                          a.dxiDx + ni * nq * e, a.rotation + 9 * nq * e};
-    solid_kernels::force_element<C>(fe, a.shapeTable, f);
+#if !defined(__CUDACC__)
+    if constexpr (C == kHexl)
+      solid_kernels::hexl_force_host(fe, solid_kernels::hexl_tables_of(a.shapeTable), f, nullptr);
+    else
+#endif
+      solid_kernels::force_element<C>(fe, a.shapeTable, f);
   }
   const uint32_t* nodes = a.connectivity + nn * e;
   for (int k = 0; k < slots; ++k) {

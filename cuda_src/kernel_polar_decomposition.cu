@@ -4,6 +4,9 @@
 #include "gpu/kernel_element.h"
 #include "gpu/launcher.h"
 #include "solid_kernels.h"
+#if !defined(__CUDACC__)
+#include "solid_lanes_host.h"  // the hexl bodies across points, as the host stages run them
+#endif
 
 namespace {
 
@@ -25,7 +28,12 @@ KESTROM_HD inline void strain_of_element(const ElementKernelArrays& a, int64_t e
                                         a.stretch + 6 * nq * e, a.stretchInv + 6 * nq * e,
                                         a.strain + 6 * nq * e,  deps,
                                         a.volume + nq * e,      a.volumeInit + nq * e};
-  solid_kernels::strain_element<C>(se);
+#if !defined(__CUDACC__)
+  if constexpr (C == kHexl)
+    solid_kernels::hexl_strain_host(se);
+  else
+#endif
+    solid_kernels::strain_element<C>(se);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "shape_functions.h"
 #include "solid_kernels.h"
 #include "solid_lanes.h"
+#include "solid_lanes_host.h"
 #include "time_step.h"
 
 namespace {
@@ -103,36 +104,6 @@ void erode_flagged(int32_t cls, int64_t count) {
 // The hexl stages run the element bodies across the eight points of an
 // element (solid_lanes.h): four points at a time in AVX2 registers where the
 // processor has them, else two. Every width gives the same bits.
-
-bool wide_lanes() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide;
-}
-
-struct HexlTables {
-  HexlLaneTables<2> narrow;
-  HexlLaneTables<4> wide;
-  explicit HexlTables(int32_t cls, const double* dn) {
-    if (cls != kHexl) return;
-    hexl_lane_tables(dn, narrow);
-    hexl_lane_tables(dn, wide);
-  }
-};
-
-[[gnu::target("avx2")]] JacobianOutcome hexl_jacobian_wide(const JacobianElement& e,
-                                                           const HexlLaneTables<4>& t) {
-  return hexl_jacobian_lanes<4>(e, t);
-}
-[[gnu::target("avx2")]] void hexl_strain_wide(const StrainElement& e) {
-  hexl_strain_lanes<4>(e);
-}
-[[gnu::target("avx2")]] void hexl_force_wide(const ForceElement& e, const HexlLaneTables<4>& t,
-                                             double* f, const double* x) {
-  hexl_force_lanes<4>(e, t, f, x);
-}
 
 // ---- Per-element bodies ------------------------------------------------------------------
 

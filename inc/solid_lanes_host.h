@@ -1,0 +1,72 @@
+// The hexl bodies across the element's points on the host: four points at a
+// time in AVX2 registers where the processor has them, else two (every width
+// gives the bits of the scalar bodies). Shared by the CPU element stages and
+// the host device's element kernels; not for nvcc.
+#pragma once
+
+#include "element_classes.h"
+#include "solid_lanes.h"
+
+namespace solid_kernels {
+
+inline bool wide_lanes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
+
+struct HexlTables {
+  HexlLaneTables<2> narrow;
+  HexlLaneTables<4> wide;
+  explicit HexlTables(int32_t cls, const double* dn) {
+    if (cls != kHexl) return;
+    hexl_lane_tables(dn, narrow);
+    hexl_lane_tables(dn, wide);
+  }
+};
+
+[[gnu::target("avx2")]] inline JacobianOutcome hexl_jacobian_wide(const JacobianElement& e,
+                                                                  const HexlLaneTables<4>& t) {
+  return hexl_jacobian_lanes<4>(e, t);
+}
+[[gnu::target("avx2")]] inline void hexl_strain_wide(const StrainElement& e) {
+  hexl_strain_lanes<4>(e);
+}
+[[gnu::target("avx2")]] inline void hexl_force_wide(const ForceElement& e,
+                                                    const HexlLaneTables<4>& t, double* f,
+                                                    const double* x) {
+  hexl_force_lanes<4>(e, t, f, x);
+}
+
+// The three bodies at the processor's width.
+inline JacobianOutcome hexl_jacobian_host(const JacobianElement& e, const HexlTables& t) {
+  return wide_lanes() ? hexl_jacobian_wide(e, t.wide) : hexl_jacobian_lanes<2>(e, t.narrow);
+}
+inline void hexl_strain_host(const StrainElement& e) {
+  if (wide_lanes())
+    hexl_strain_wide(e);
+  else
+    hexl_strain_lanes<2>(e);
+}
+inline void hexl_force_host(const ForceElement& e, const HexlTables& t, double* f,
+                            const double* x) {
+  if (wide_lanes())
+    hexl_force_wide(e, t.wide, f, x);
+  else
+    hexl_force_lanes<2>(e, t.narrow, f, x);
+}
+
+}  // namespace solid_kernels
+
+namespace solid_kernels {
+
+// The lane tables of the hexl derivative table dn (the same table for every
+// hexl class array), made once.
+inline const HexlTables& hexl_tables_of(const double* dn) {
+  static const HexlTables tables(kHexl, dn);
+  return tables;
+}
+
+}  // namespace solid_kernels
