@@ -130,6 +130,10 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   // nothing at the start time.
   const bool damping = init_.stiffnessDamping != 0 && param.time != param.startTime;
   const double* increment = dStrainIncrement[current_];
+  // The host's copy of the stresses, as the stress pass left them (before
+  // the damping stress): the planned stress transfer reads it.
+  if (init_.stressOnGpu != 0)
+    __copyArrayDtoD(6 * npt_, sizeof(double), dStress, dScratch + 6 * npt_, kTag, __LINE__);
   dampingEnergy_ = 0.0;
   if (damping) {
     kernelStiffnessDampingAdd(dElementStatus, dRigid, dDampingData, increment, dVolume,

@@ -11,6 +11,7 @@ dt.out aside). Physics checks come on top where the case has a closed form.
 """
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -18,6 +19,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from history_rows import rows  # noqa: E402
+
+# The result-database reader of scripts/.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+import zek  # noqa: E402
 
 def gpu_card(elements):
     """*GPU with the element switch at `elements` (the element GPU count)."""
@@ -36,24 +41,55 @@ M = E * (1.0 - NU) / ((1.0 + NU) * (1.0 - 2.0 * NU))
 C = math.sqrt(M / RHO)
 
 
-def bar_deck(material, extra="", part="1, 1"):
+# The cells of one bar segment (corner nodes h of a hexahedron): the
+# hexahedron, six tetrahedra around its diagonal h0-h6, or two prisms.
+TETS = ((0, 1, 2, 6), (0, 2, 3, 6), (0, 5, 1, 6), (0, 4, 5, 6), (0, 3, 7, 6), (0, 7, 4, 6))
+
+
+def cells(kind, h):
+    if kind == "hex":
+        return [("*ELEMENT_SOLID", h)]
+    if kind == "tet":
+        return [("*ELEMENT_LTET", [h[k] for k in t]) for t in TETS]
+    return [("*ELEMENT_LPRISM", [h[0], h[2], h[6], h[4], h[1], h[5]]),
+            ("*ELEMENT_LPRISM", [h[2], h[0], h[4], h[6], h[3], h[7]])]
+
+
+# The drive of the end x = 0: constant, or ramped in over 2 us so that the
+# start-time frame carries no stress.
+STEP = "*CURVE\n        42\n0.0, 1.0\n1.0, 1.0\n"
+RAMP = "*CURVE\n        42\n0.0, 0.0\n2.0e-6, 1.0\n1.0, 1.0\n"
+
+
+def bar_deck(material, extra="", part="1, 1", columns=None, parts=None, orders=(), curve=STEP,
+             output="      1.0    1.0e-6       1.0", end="8.0e-5", lateral=True):
+    """The bar of N hexahedra (or of `columns`, (kind, part) per segment,
+    with `parts` the part commands and `orders` the (part, order) of the
+    parts raised to quadratic or cubic order)."""
+    columns = columns or [("hex", 1)] * N
+    n = len(columns)
     nodes, elems = [], []
-    for i in range(N + 1):
+    for i in range(n + 1):
         for j, (y, z) in enumerate(((0, 0), (H, 0), (H, H), (0, H))):
             nodes.append("%d, %.6f, %.6f, %.6f" % (4 * i + j + 1, i * H, y, z))
-    for e in range(N):
-        a = 4 * e
-        ids = [a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7, a + 8]
-        elems.append("%d, 1, %s" % (e + 1, ", ".join(str(k) for k in ids)))
-    return ("*KEYWORD\n*TIME\n   8.0e-5       0.6       0.0       0.0\n"
-            "*OUTPUT\n      1.0    1.0e-6       1.0\n"
-            "*CURVE\n        42\n0.0, 1.0\n1.0, 1.0\n" + material +
-            "*PART\n\"bar\"\n" + part + "\n*NODE\n" + "\n".join(nodes) + "\n*ELEMENT_SOLID\n" +
-            "\n".join(elems) + "\n*SET_NODE\n1\n1, 2, 3, 4\n"
-            "*BC_MOTION\n       100         0         5\n"
+    number = 0
+    for e, (kind, pid) in enumerate(columns):
+        for keyword, ids in cells(kind, [4 * e + k for k in range(1, 9)]):
+            # One keyword line per run of cells of one kind.
+            if not elems or elems[-1][0] != keyword:
+                elems.append((keyword, []))
+            number += 1
+            elems[-1][1].append("%d, %d, %s" % (number, pid, ", ".join(str(k) for k in ids)))
+    lines = [line for keyword, rows_ in elems for line in [keyword] + rows_]
+    raised = "".join("*CHANGE_P-ORDER\n\"order %d\"\n6, %d, %d\n" % (o, p, o) for p, o in orders)
+    parts = parts or "*PART\n\"bar\"\n" + part + "\n"
+    held = "*BC_MOTION\n       100         0         5\n" if lateral else ""
+    return ("*KEYWORD\n*TIME\n   %s       0.6       0.0       0.0\n*OUTPUT\n%s\n" % (end, output) +
+            curve + material + raised + parts + "*NODE\n" + "\n".join(nodes) + "\n" +
+            "\n".join(lines) + "\n*SET_NODE\n1\n1, 2, 3, 4\n" + held +
             "*BC_MOTION\n         1         1\n         1         1        42       1.0\n"
-            "*OUTPUT_NODE\n0, %d\n*OUTPUT_ELEMENT\n4, 10\n4, 30\n" % (4 * N + 1) + extra +
-            "*END\n")
+            "*OUTPUT_NODE\n0, %d\n*OUTPUT_ELEMENT\n4, 10\n4, %d\n" % (4 * n + 1, min(30, number)) +
+            extra + "*END\n")
 
 
 ELASTIC = "*MAT_ELASTIC\n1, %g, %g, %g\n" % (RHO, E, NU)
@@ -75,9 +111,39 @@ def read(work, name):
         return f.read()
 
 
-def compare(exe, deck, names=COMPARED, env=None):
+def zek_records(work):
+    """The decoded records of the result database: every frame file and the
+    main file, each record's head and body. Left out: the run's date and
+    clock, and the start-time frame with its extremes, which the output
+    driver writes from the host's arrays before the device hands anything
+    over."""
+    main = zek.Database(work)
+    out = []
+    for number, _ in main.frames()[1:]:
+        name = "kestrom_%04d.zek" % number
+        out += [(name, r.data) for r in zek.read(os.path.join(work, name), False,
+                                                  main.compressed)[1]]
+    return out + [("kestrom.zek", r.data) for r in main.records
+                  if r.kind() != zek.META and (r.kind() != zek.MINMAX or r.frame() != 0)]
+
+
+def compare_frames(cpu, gpu):
+    a, b = zek_records(cpu), zek_records(gpu)
+    if len(a) != len(b):
+        raise AssertionError("the result database holds %d records on the host, %d on the device "
+                             "(%s, %s)" % (len(a), len(b), cpu, gpu))
+    for (name, x), (_, y) in zip(a, b):
+        if x != y:
+            kind = struct.unpack_from("<i", x)[0]
+            raise AssertionError("%s: a record of kind %d (%s) differs between the CPU and the "
+                                 "GPU run (%s, %s)" % (name, kind, zek.record_name(zek.Record(
+                                     x, 0, 0)), cpu, gpu))
+
+
+def compare(exe, deck, names=COMPARED, env=None, frames=False):
     """Runs deck on the CPU and on one device at 1 and 4 threads; returns the
-    CPU folder of the 1-thread run after checking every file equal."""
+    CPU folder of the 1-thread run after checking every file equal (and the
+    decoded result database with `frames`)."""
     base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_%d_" % os.getpid())
     first = None
     for threads in (1, 4):
@@ -93,6 +159,8 @@ def compare(exe, deck, names=COMPARED, env=None):
             if read(cpu, name) != read(gpu, name):
                 raise AssertionError("%s differs between the CPU and the GPU run at %d threads "
                                      "(%s, %s)" % (name, threads, cpu, gpu))
+        if frames:
+            compare_frames(cpu, gpu)
         first = first or cpu
     return first
 
@@ -253,10 +321,44 @@ def part_erosion(exe):
     print("part erosion limits: the same elements erode at the same times on the device")
 
 
+# Frames every 20 us of the drive ramped in (the start-time frame is written
+# from the host's arrays before anything comes back from the device).
+FRAMES = "   2.0e-5    1.0e-6       1.0"
+
+
+def result_frames(exe):
+    """The result database of a device run equals the host run's: the
+    stresses the device hands over for the frames are the stresses it
+    computed."""
+    compare(exe, bar_deck(ELASTIC, curve=RAMP, output=FRAMES), frames=True)
+    print("result frames: the device run's database equals the host run's")
+
+
+# Hexahedra, tetrahedra and prisms in one bar, three parts of one material
+# and a fourth of another, at linear, quadratic and cubic order.
+CLASS_MATERIALS = ELASTIC + "*MAT_ELASTIC\n2, 2700.0, 7.0e10, 0.33\n"
+CLASS_PARTS = "".join("*PART\n\"part %d\"\n%d, %d\n" % (p, p, m)
+                      for p, m in ((1, 1), (2, 1), (3, 1), (4, 2)))
+CLASS_COLUMNS = ([("hex", 1)] * 3 + [("tet", 2)] * 3 + [("pri", 3)] * 3 + [("hex", 4)] * 2 +
+                 [("tet", 4)])
+
+
+def element_classes(exe):
+    """Every solid class, mixed in one model: the device run equals the host
+    run, histories and result database."""
+    for order in (1, 2, 3):
+        raised = [(p, order) for p in (1, 2, 3, 4)] if order > 1 else []
+        deck = bar_deck(CLASS_MATERIALS, columns=CLASS_COLUMNS, parts=CLASS_PARTS, orders=raised,
+                        curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False)
+        compare(exe, deck, frames=True)
+    print("the nine solid classes: the device runs equal the host runs")
+
+
 CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
-         "device_memory_short": device_memory_short}
+         "device_memory_short": device_memory_short, "result_frames": result_frames,
+         "element_classes": element_classes}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
