@@ -11,6 +11,7 @@ dt.out aside). Physics checks come on top where the case has a closed form.
 """
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -354,11 +355,45 @@ def element_classes(exe):
     print("the nine solid classes: the device runs equal the host runs")
 
 
+def restart_dump(exe):
+    """A dump written during a device run, continued on the device and on
+    the host (and a host dump continued on the device): every history row of
+    the continuations is a row of the uninterrupted host run, to the last."""
+    deck = bar_deck(ELASTIC, output="      1.0    1.0e-6    4.0e-5")
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_restart_%d_" % os.getpid())
+    device = {"KESTROM_HOST_DEVICES": "1"}
+    for name, text, env in (("host", deck, {}), ("device", deck.replace("*END\n", GPU2 + "*END\n"),
+                                                 device)):
+        os.makedirs(os.path.join(base, name))
+        run(exe, os.path.join(base, name), text, 2, env)
+    for name, source, env in (("device_device", "device", device), ("device_host", "device", {}),
+                              ("host_device", "host", device)):
+        work = os.path.join(base, name)
+        os.makedirs(work)
+        for f in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(base, source, f), work)
+        p = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=work, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=600,
+                           env=dict(os.environ, OMP_NUM_THREADS="2", **env))
+        if p.returncode != 0:
+            raise AssertionError("%s ended with %d:\n%s" % (work, p.returncode, p.stdout[-2000:]))
+        for f in ("energy.out", "node.out", "element.out"):
+            whole = open(os.path.join(base, "host", f)).read().splitlines()
+            data = [l for l in open(os.path.join(work, f)).read().splitlines()
+                    if l.strip() and not l.startswith("#")]
+            known = set(whole)
+            stray = [l for l in data if l not in known]
+            if len(data) < 2 or stray or data[-1] != whole[-1]:
+                raise AssertionError("%s of %s: %d rows, not in the uninterrupted run: %s" %
+                                     (f, work, len(data), (stray or data[-1:])[:1]))
+    print("restart dumps of device and host runs continue as the uninterrupted run")
+
+
 CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short, "result_frames": result_frames,
-         "element_classes": element_classes}
+         "element_classes": element_classes, "restart_dump": restart_dump}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
