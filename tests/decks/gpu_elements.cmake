@@ -10,7 +10,7 @@ else()
 endif()
 foreach(case elastic_bar part_erosion host_stresses stiffness_damping elastic_rate
              several_devices too_few_devices device_memory_short result_frames element_classes
-             restart_dump)
+             restart_dump elastic_damage)
   add_test(NAME deck.gpu_elements.${case}
            COMMAND ${_ge_python} ${KESTROM_DECKS}/gpu_elements/run_case.py $<TARGET_FILE:kestrom>
                    ${case})

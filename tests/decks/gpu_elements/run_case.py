@@ -355,6 +355,43 @@ def element_classes(exe):
     print("the nine solid classes: the device runs equal the host runs")
 
 
+# The elastic card with a strain damage: D = eps_geo / 1e-4, the element
+# fails (erosion code 4) when D reaches 1.
+STRAIN_LIMIT = 1.0e-4
+ELASTIC_DAMAGE = ("*MAT_ELASTIC\n1, %g, %g, %g, 3\n*PROP_DAMAGE_STRAIN\n3, 1\n%g\n" %
+                  (RHO, E, NU, STRAIN_LIMIT))
+
+
+def elastic_damage(exe):
+    """Material failure through the damage model of the elastic card, on
+    the bar and on the mixed classes: the histories (the damage column read
+    from the device's history of the row's cycle), the eroded elements and
+    the result database after the erosion equal the host run's; the damage
+    is the geometric strain over its limit."""
+    decks = (bar_deck(ELASTIC_DAMAGE, curve=RAMP, output=FRAMES),
+             bar_deck(ELASTIC_DAMAGE, columns=CLASS_COLUMNS, parts=CLASS_PARTS.replace(
+                 "4, 2\n", "4, 1\n"), curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False))
+    for deck in decks:
+        work = compare(exe, deck, COMPARED + ("eroded_elements.info",), frames=True)
+        eroded = [l.split() for l in open(os.path.join(work, "eroded_elements.info"))
+                  if l.strip() and not l.startswith("#")]
+        if not eroded or any(r[-1] != "4" for r in eroded):
+            raise AssertionError("no material failure (code 4) in %s: %s" % (work, eroded))
+        checked = 0
+        for r in values(work, "element.out"):
+            e = r[9:15]
+            geo = math.sqrt(2.0 / 3.0 * (e[0] ** 2 + e[1] ** 2 + e[2] ** 2 +
+                                         0.5 * (e[3] ** 2 + e[4] ** 2 + e[5] ** 2)))
+            if r[17] > 1e-3:
+                checked += 1
+                if abs(min(geo / STRAIN_LIMIT, 1.0) - r[17]) > 1e-3 * r[17]:
+                    raise AssertionError("damage %g at t = %g, eps_geo / limit %g (%s)" %
+                                         (r[17], r[0], geo / STRAIN_LIMIT, work))
+        if checked < 10:
+            raise AssertionError("%d damaged rows in %s" % (checked, work))
+    print("elastic damage: the device's damage, failures and frames equal the host's")
+
+
 def restart_dump(exe):
     """A dump written during a device run, continued on the device and on
     the host (and a host dump continued on the device): every history row of
@@ -393,7 +430,8 @@ CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresse
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short, "result_frames": result_frames,
-         "element_classes": element_classes, "restart_dump": restart_dump}
+         "element_classes": element_classes, "restart_dump": restart_dump,
+         "elastic_damage": elastic_damage}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
