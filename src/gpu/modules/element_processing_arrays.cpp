@@ -168,6 +168,11 @@ int ElementProcessing::getDeviceMemoryArrayF(int code, float* host) {
     case 13:
       copyOut(code, dPointEnergy, out != nullptr ? out + point : nullptr, npt_, sizeof(float));
       return 0;
+    case 18:
+      // The stiffness-damping stress, state of the run that a dump keeps.
+      copyOut(code, dDampingStress, out != nullptr ? out + 6 * point : nullptr, 6 * npt_,
+              sizeof(float));
+      return 0;
     default:
       copyOut(code, nullptr, nullptr, 0, 0);
       return 0;

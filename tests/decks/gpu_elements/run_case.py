@@ -394,9 +394,16 @@ def elastic_damage(exe):
 
 def restart_dump(exe):
     """A dump written during a device run, continued on the device and on
-    the host (and a host dump continued on the device): every history row of
-    the continuations is a row of the uninterrupted host run, to the last."""
-    deck = bar_deck(ELASTIC, output="      1.0    1.0e-6    4.0e-5")
+    the host (and a host dump continued on the device), without and with
+    stiffness damping (whose relaxing stress the dump keeps): every history
+    row of the continuations is a row of the uninterrupted host run, to the
+    last."""
+    for extra in ("", DAMPING):
+        continue_dumps(exe, bar_deck(ELASTIC, extra, output="      1.0    1.0e-6    4.0e-5"))
+    print("restart dumps of device and host runs continue as the uninterrupted run")
+
+
+def continue_dumps(exe, deck):
     base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_restart_%d_" % os.getpid())
     device = {"KESTROM_HOST_DEVICES": "1"}
     for name, text, env in (("host", deck, {}), ("device", deck.replace("*END\n", GPU2 + "*END\n"),
@@ -423,7 +430,6 @@ def restart_dump(exe):
             if len(data) < 2 or stray or data[-1] != whole[-1]:
                 raise AssertionError("%s of %s: %d rows, not in the uninterrupted run: %s" %
                                      (f, work, len(data), (stray or data[-1:])[:1]))
-    print("restart dumps of device and host runs continue as the uninterrupted run")
 
 
 CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
