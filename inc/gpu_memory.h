@@ -21,6 +21,9 @@ inline constexpr int32_t kGpuArrayDampingStress = 18;   // 32-bit, layout of ip_
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
+// One element's history variables from the GPU into the class's host history
+// (ip_<c>_history at the element's first word).
+void gpu_get_element_history_(int32_t cls, int32_t element);
 // A whole per-class array from all GPUs into the host array.
 void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);
 // A whole per-class host array into the GPU element module.

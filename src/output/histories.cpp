@@ -97,10 +97,7 @@ void write_output_element_() {
       gpu_get_memory_element_double_(c, kGpuArrayPlasticStrain, e, gpu_plastic.data());
       // The damage of the row is read from the element's history as it stands
       // on the device now, as the stresses are.
-      const ClassArrays& a = class_arrays(c);
-      if (db_view(a.history).size() > 0)
-        gpu_get_memory_element_double_(c, kGpuArrayHistory, e,
-                                       &db_at(a.history, db_at(a.lochis, e)));
+      gpu_get_element_history_(c, e);
     }
     for (int32_t p = 1; p <= points; ++p) {
       std::array<double, 6> s{}, eps{};

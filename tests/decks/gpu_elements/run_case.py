@@ -327,12 +327,17 @@ def part_erosion(exe):
 FRAMES = "   2.0e-5    1.0e-6       1.0"
 
 
+# A sensor at the middle of element 10: global stresses and strains, damage.
+SENSOR = '*OUTPUT_SENSOR\n"middle"\n5, 1, 0.095, 0.005, 0.005\n'
+
+
 def result_frames(exe):
-    """The result database of a device run equals the host run's: the
-    stresses the device hands over for the frames are the stresses it
-    computed."""
-    compare(exe, bar_deck(ELASTIC, curve=RAMP, output=FRAMES), frames=True)
-    print("result frames: the device run's database equals the host run's")
+    """The result database and the sensor of a device run equal the host
+    run's: the stresses the device hands over for the frames are the
+    stresses it computed, the sensor turns them into the global frame."""
+    compare(exe, bar_deck(ELASTIC, SENSOR, curve=RAMP, output=FRAMES),
+            COMPARED + ("sensor.out",), frames=True)
+    print("result frames and sensor: the device run's equal the host run's")
 
 
 # Hexahedra, tetrahedra and prisms in one bar, three parts of one material
@@ -368,11 +373,11 @@ def elastic_damage(exe):
     from the device's history of the row's cycle), the eroded elements and
     the result database after the erosion equal the host run's; the damage
     is the geometric strain over its limit."""
-    decks = (bar_deck(ELASTIC_DAMAGE, curve=RAMP, output=FRAMES),
+    decks = (bar_deck(ELASTIC_DAMAGE, SENSOR, curve=RAMP, output=FRAMES),
              bar_deck(ELASTIC_DAMAGE, columns=CLASS_COLUMNS, parts=CLASS_PARTS.replace(
                  "4, 2\n", "4, 1\n"), curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False))
     for deck in decks:
-        work = compare(exe, deck, COMPARED + ("eroded_elements.info",), frames=True)
+        work = compare(exe, deck, COMPARED + ("eroded_elements.info", "sensor.out"), frames=True)
         eroded = [l.split() for l in open(os.path.join(work, "eroded_elements.info"))
                   if l.strip() and not l.startswith("#")]
         if not eroded or any(r[-1] != "4" for r in eroded):
