@@ -183,8 +183,8 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
     kernelStiffnessDampingRemove(dElementStatus, dRigid, dDampingData, dDampingStress, dStress,
                                  ngp_, ne_);
     // The CPU stage leaves (s + d) - d in the stress it keeps: so does the
-    // host's copy.
-    if (init_.stressOnGpu == 0 && param.stress != nullptr)
+    // host's copy, also over the planned transfer of the stresses.
+    if (param.stress != nullptr)
       __copyArrayDtoH(6 * npt_, sizeof(double), dStress, param.stress, kTag, __LINE__);
   }
   forcesTimer_->stopTimer(TimerType::compute);

@@ -213,7 +213,11 @@ def host_stresses(exe):
 
 
 def stiffness_damping(exe):
+    """Histories, and the result database whose stresses are the (s + d) - d
+    the host keeps, with the damping from the start and from 20 us on."""
     compare(exe, bar_deck(ELASTIC, DAMPING))
+    for damping in (DAMPING, DAMPING.replace("1.0e-6\n", "1.0e-6    2.0e-5\n")):
+        compare(exe, bar_deck(ELASTIC, damping, curve=RAMP, output=FRAMES), frames=True)
     print("damped bar: the device run equals the host run")
 
 
