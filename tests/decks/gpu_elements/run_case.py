@@ -361,6 +361,14 @@ def element_classes(exe):
         deck = bar_deck(CLASS_MATERIALS, columns=CLASS_COLUMNS, parts=CLASS_PARTS, orders=raised,
                         curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False)
         compare(exe, deck, frames=True)
+    # The mixed bar spinning about z (500 rad/s), free: the sensor's global
+    # tensors turn with the material frame.
+    spin = ("*INITIAL_VELOCITY\n       100         0       0.0       0.0       0.0\n"
+            "       0.0       0.0       0.0       0.0       0.0     500.0\n")
+    deck = bar_deck(CLASS_MATERIALS, spin + SENSOR.replace("0.095", "0.015"), columns=CLASS_COLUMNS, parts=CLASS_PARTS,
+                    curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False)
+    drive = "*BC_MOTION\n         1         1\n         1         1        42       1.0\n"
+    compare(exe, deck.replace(drive, ""), COMPARED + ("sensor.out",), frames=True)
     print("the nine solid classes: the device runs equal the host runs")
 
 
