@@ -409,6 +409,23 @@ def elastic_damage(exe):
     print("elastic damage: the device's damage, failures and frames equal the host's")
 
 
+def part_damage_query(exe):
+    """The part-damage query dmgp(1) of a function, written by a user
+    output, on the damaged elastic bar: the device run's values equal the
+    host run's. (Not in the test list yet: on the device the query reads the
+    device's damage copy, which the stress pass does not fill, so it stays 0
+    while the host's reaches 0.2.)"""
+    user = ("*FUNCTION\n9\ndmgp(1)\n*OUTPUT_USER\n\"mark\"\n"
+            "     3  time" + " " * 59 + "0     3\n"
+            "failure mark" + " " * 57 + "9         0\n")
+    work = compare(exe, bar_deck(ELASTIC_DAMAGE, user, curve=RAMP, output=FRAMES),
+                   COMPARED + ("mark_3.out",))
+    top = max(r[1] for r in values(work, "mark_3.out"))
+    if top < 0.1:
+        raise AssertionError("the host's part damage reaches only %g (%s)" % (top, work))
+    print("part damage query: the device run equals the host run")
+
+
 def restart_dump(exe):
     """A dump written during a device run, continued on the device and on
     the host (and a host dump continued on the device), without and with
@@ -454,7 +471,7 @@ CASES = {"elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresse
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short, "result_frames": result_frames,
          "element_classes": element_classes, "restart_dump": restart_dump,
-         "elastic_damage": elastic_damage}
+         "elastic_damage": elastic_damage, "part_damage_query": part_damage_query}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
