@@ -17,14 +17,19 @@ inline constexpr int32_t kGpuArrayHistory = 9;          // layout of ip_<c>_hist
 inline constexpr int32_t kGpuArrayEnergy = 10;          // 32-bit
 inline constexpr int32_t kGpuArrayPlasticStrain = 11;   // 1 per point (32-bit on the device)
 inline constexpr int32_t kGpuArrayInternalEnergy = 13;  // 32-bit
+inline constexpr int32_t kGpuArrayDampingStress = 18;   // 32-bit, layout of ip_<c>_damp_stress
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
+// One element's history variables from the GPU into the class's host history
+// (ip_<c>_history at the element's first word).
+void gpu_get_element_history_(int32_t cls, int32_t element);
 // A whole per-class array from all GPUs into the host array.
 void gpu_get_memory_double_(int32_t cls, int32_t array, double* host);
 // A whole per-class host array into the GPU element module.
 void gpu_set_memory_double_(int32_t cls, int32_t array, const double* host);
-// A whole 32-bit per-class array (codes 10 element energy, 13 internal energy).
+// A whole 32-bit per-class array (codes 10 element energy, 13 internal energy,
+// 18 stiffness-damping stress).
 void gpu_get_memory_float_(int32_t cls, int32_t array, float* host);
 // A whole 32-bit per-class host array into the GPU element module.
 void gpu_set_memory_float_(int32_t cls, int32_t array, const float* host);

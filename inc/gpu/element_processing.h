@@ -341,6 +341,7 @@ class ElementProcessing {
   // Set-up, strain and force passes (element_processing*.cpp).
   bool active() const { return ne_ > 0 && !allRigid_; }
   void copyOut(int code, const void* device, void* host, uint64_t count, int size);
+  int getElementHistory(int element, double* host);
   void planTransfers(float forcePassMs, const InternalForcesParam& param);
   std::string label_;  // family label of the timing rows
   bool allocated_ = false;

@@ -2,11 +2,21 @@
 // module; without a GPU driver nothing is copied.
 #include "gpu_memory.h"
 
+#include "class_arrays.h"
+#include "database.h"
 #include "gpu/kestrom_solver.h"
 
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values) {
   if (kestrom_solver != nullptr)
     kestrom_solver->getElementProcessingElement(cls, array, element, values);
+}
+
+void gpu_get_element_history_(int32_t cls, int32_t element) {
+  if (kestrom_solver == nullptr) return;
+  const ClassArrays& a = class_arrays(cls);
+  if (db_view(a.history).size() > 0)
+    gpu_get_memory_element_double_(cls, kGpuArrayHistory, element,
+                                   &db_at(a.history, db_at(a.lochis, element)));
 }
 
 void gpu_get_memory_double_(int32_t cls, int32_t array, double* host) {

@@ -95,6 +95,9 @@ void write_output_element_() {
       gpu_get_memory_element_double_(c, kGpuArrayStress, e, gpu_stress.data());
       gpu_get_memory_element_double_(c, kGpuArrayStrain, e, gpu_strain.data());
       gpu_get_memory_element_double_(c, kGpuArrayPlasticStrain, e, gpu_plastic.data());
+      // The damage of the row is read from the element's history as it stands
+      // on the device now, as the stresses are.
+      gpu_get_element_history_(c, e);
     }
     for (int32_t p = 1; p <= points; ++p) {
       std::array<double, 6> s{}, eps{};

@@ -52,12 +52,20 @@ double history(int32_t e, int32_t c, int32_t p, int32_t k) {
 void point_state(int32_t e, int32_t c, int32_t p, double* s, double* eps, double& plastic) {
   if (ig(kStressOnGpu) == 1) {
     std::array<double, 6 * 64> gs{}, ge{};
+    std::array<double, 9 * 64> gr{};
     std::array<double, 64> gp{};
     gpu_get_memory_element_double_(c, kGpuArrayStress, e, gs.data());
     gpu_get_memory_element_double_(c, kGpuArrayStrain, e, ge.data());
+    gpu_get_memory_element_double_(c, kGpuArrayRotation, e, gr.data());
     gpu_get_memory_element_double_(c, kGpuArrayPlasticStrain, e, gp.data());
-    for (int i = 0; i < 6; ++i) s[i] = gs[6 * (p - 1) + i];
-    for (int i = 0; i < 6; ++i) eps[i] = ge[6 * (p - 1) + i] * (i < 3 ? 1.0 : 0.5);
+    // The device keeps the tensors in the material frame: into the global
+    // frame with the point's rotation, as the host accessors do.
+    double local[6];
+    const double* r = gr.data() + 9 * (p - 1);
+    for (int i = 0; i < 6; ++i) local[i] = gs[6 * (p - 1) + i];
+    transform_tensor2_(local, r, s, 0);
+    for (int i = 0; i < 6; ++i) local[i] = ge[6 * (p - 1) + i] * (i < 3 ? 1.0 : 0.5);
+    transform_tensor2_(local, r, eps, 0);
     plastic = gp[static_cast<size_t>(p - 1)];
     return;
   }
@@ -153,6 +161,8 @@ Row update_sensor(int32_t s, bool at_start) {
   std::array<double, 2> surface{};
   bool has_yield = false;
   if (e != 0 && element_fail_(e, c) == 0) {
+    // The history values as they stand on the device now, as the stresses.
+    if (ig(kStressOnGpu) == 1) gpu_get_element_history_(c, e);
     const int32_t type = element_mat_type_(e, c);
     const int32_t t_slot = material_type_entry(location_of_temperature_, type);
     temperature = t_slot != 0 && p != 0 ? history(e, c, p, t_slot) : 0.0;

@@ -122,6 +122,7 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
     for (int q = 0; q < ngp_; ++q) host[q] = pinnedElement_[q];
     return 0;
   }
+  if (code == 9) return getElementHistory(element, host);
   if (code != 1 && code != 4 && code != 5 && code != 6 && code != 7 && code != 8) return 0;
   const ElementArrayView v =
       view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
@@ -129,6 +130,22 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
   const int64_t own = int64_t{element} * ngp_ * v.width;
   __copyArrayDtoH(ngp_ * v.width, sizeof(double), static_cast<double*>(v.device) + own, host, kTag,
                   __LINE__);
+  return 0;
+}
+
+// The history words of one element (slice-relative), found through its
+// group: the group's elements follow each other with ngp points of the
+// group's state variables each.
+int ElementProcessing::getElementHistory(int element, double* host) {
+  if (dHistory == nullptr) return 0;
+  for (const MaterialParam& g : groups_) {
+    if (element < g.firstElement || element >= g.firstElement + g.numElements) continue;
+    const int64_t words = int64_t{ngp_} * g.stateVariables;
+    const int64_t start = g.historyOffset + (element - g.firstElement) * words;
+    if (words > 0 && start >= 0 && start + words <= nhist_)
+      __copyArrayDtoH(words, sizeof(double), dHistory + start, host, kTag, __LINE__);
+    return 0;
+  }
   return 0;
 }
 
@@ -150,6 +167,11 @@ int ElementProcessing::getDeviceMemoryArrayF(int code, float* host) {
       return 0;
     case 13:
       copyOut(code, dPointEnergy, out != nullptr ? out + point : nullptr, npt_, sizeof(float));
+      return 0;
+    case 18:
+      // The stiffness-damping stress, state of the run that a dump keeps.
+      copyOut(code, dDampingStress, out != nullptr ? out + 6 * point : nullptr, 6 * npt_,
+              sizeof(float));
       return 0;
     default:
       copyOut(code, nullptr, nullptr, 0, 0);

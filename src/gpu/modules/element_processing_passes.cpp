@@ -130,6 +130,10 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   // nothing at the start time.
   const bool damping = init_.stiffnessDamping != 0 && param.time != param.startTime;
   const double* increment = dStrainIncrement[current_];
+  // The host's copy of the stresses, as the stress pass left them (before
+  // the damping stress): the planned stress transfer reads it.
+  if (init_.stressOnGpu != 0)
+    __copyArrayDtoD(6 * npt_, sizeof(double), dStress, dScratch + 6 * npt_, kTag, __LINE__);
   dampingEnergy_ = 0.0;
   if (damping) {
     kernelStiffnessDampingAdd(dElementStatus, dRigid, dDampingData, increment, dVolume,
@@ -179,8 +183,8 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
     kernelStiffnessDampingRemove(dElementStatus, dRigid, dDampingData, dDampingStress, dStress,
                                  ngp_, ne_);
     // The CPU stage leaves (s + d) - d in the stress it keeps: so does the
-    // host's copy.
-    if (init_.stressOnGpu == 0 && param.stress != nullptr)
+    // host's copy, also over the planned transfer of the stresses.
+    if (param.stress != nullptr)
       __copyArrayDtoH(6 * npt_, sizeof(double), dStress, param.stress, kTag, __LINE__);
   }
   forcesTimer_->stopTimer(TimerType::compute);

@@ -11,6 +11,8 @@ dt.out aside). Physics checks come on top where the case has a closed form.
 """
 import math
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -18,6 +20,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from history_rows import rows  # noqa: E402
+
+# The result-database reader of scripts/.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+import zek  # noqa: E402
 
 def gpu_card(elements):
     """*GPU with the element switch at `elements` (the element GPU count)."""
@@ -36,24 +42,55 @@ M = E * (1.0 - NU) / ((1.0 + NU) * (1.0 - 2.0 * NU))
 C = math.sqrt(M / RHO)
 
 
-def bar_deck(material, extra="", part="1, 1"):
+# The cells of one bar segment (corner nodes h of a hexahedron): the
+# hexahedron, six tetrahedra around its diagonal h0-h6, or two prisms.
+TETS = ((0, 1, 2, 6), (0, 2, 3, 6), (0, 5, 1, 6), (0, 4, 5, 6), (0, 3, 7, 6), (0, 7, 4, 6))
+
+
+def cells(kind, h):
+    if kind == "hex":
+        return [("*ELEMENT_SOLID", h)]
+    if kind == "tet":
+        return [("*ELEMENT_LTET", [h[k] for k in t]) for t in TETS]
+    return [("*ELEMENT_LPRISM", [h[0], h[2], h[6], h[4], h[1], h[5]]),
+            ("*ELEMENT_LPRISM", [h[2], h[0], h[4], h[6], h[3], h[7]])]
+
+
+# The drive of the end x = 0: constant, or ramped in over 2 us so that the
+# start-time frame carries no stress.
+STEP = "*CURVE\n        42\n0.0, 1.0\n1.0, 1.0\n"
+RAMP = "*CURVE\n        42\n0.0, 0.0\n2.0e-6, 1.0\n1.0, 1.0\n"
+
+
+def bar_deck(material, extra="", part="1, 1", columns=None, parts=None, orders=(), curve=STEP,
+             output="      1.0    1.0e-6       1.0", end="8.0e-5", lateral=True):
+    """The bar of N hexahedra (or of `columns`, (kind, part) per segment,
+    with `parts` the part commands and `orders` the (part, order) of the
+    parts raised to quadratic or cubic order)."""
+    columns = columns or [("hex", 1)] * N
+    n = len(columns)
     nodes, elems = [], []
-    for i in range(N + 1):
+    for i in range(n + 1):
         for j, (y, z) in enumerate(((0, 0), (H, 0), (H, H), (0, H))):
             nodes.append("%d, %.6f, %.6f, %.6f" % (4 * i + j + 1, i * H, y, z))
-    for e in range(N):
-        a = 4 * e
-        ids = [a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7, a + 8]
-        elems.append("%d, 1, %s" % (e + 1, ", ".join(str(k) for k in ids)))
-    return ("*KEYWORD\n*TIME\n   8.0e-5       0.6       0.0       0.0\n"
-            "*OUTPUT\n      1.0    1.0e-6       1.0\n"
-            "*CURVE\n        42\n0.0, 1.0\n1.0, 1.0\n" + material +
-            "*PART\n\"bar\"\n" + part + "\n*NODE\n" + "\n".join(nodes) + "\n*ELEMENT_SOLID\n" +
-            "\n".join(elems) + "\n*SET_NODE\n1\n1, 2, 3, 4\n"
-            "*BC_MOTION\n       100         0         5\n"
+    number = 0
+    for e, (kind, pid) in enumerate(columns):
+        for keyword, ids in cells(kind, [4 * e + k for k in range(1, 9)]):
+            # One keyword line per run of cells of one kind.
+            if not elems or elems[-1][0] != keyword:
+                elems.append((keyword, []))
+            number += 1
+            elems[-1][1].append("%d, %d, %s" % (number, pid, ", ".join(str(k) for k in ids)))
+    lines = [line for keyword, rows_ in elems for line in [keyword] + rows_]
+    raised = "".join("*CHANGE_P-ORDER\n\"order %d\"\n6, %d, %d\n" % (o, p, o) for p, o in orders)
+    parts = parts or "*PART\n\"bar\"\n" + part + "\n"
+    held = "*BC_MOTION\n       100         0         5\n" if lateral else ""
+    return ("*KEYWORD\n*TIME\n   %s       0.6       0.0       0.0\n*OUTPUT\n%s\n" % (end, output) +
+            curve + material + raised + parts + "*NODE\n" + "\n".join(nodes) + "\n" +
+            "\n".join(lines) + "\n*SET_NODE\n1\n1, 2, 3, 4\n" + held +
             "*BC_MOTION\n         1         1\n         1         1        42       1.0\n"
-            "*OUTPUT_NODE\n0, %d\n*OUTPUT_ELEMENT\n4, 10\n4, 30\n" % (4 * N + 1) + extra +
-            "*END\n")
+            "*OUTPUT_NODE\n0, %d\n*OUTPUT_ELEMENT\n4, 10\n4, %d\n" % (4 * n + 1, min(30, number)) +
+            extra + "*END\n")
 
 
 ELASTIC = "*MAT_ELASTIC\n1, %g, %g, %g\n" % (RHO, E, NU)
@@ -75,10 +112,40 @@ def read(work, name):
         return f.read()
 
 
-def compare(exe, deck, names=COMPARED, env=None, files=None):
+def zek_records(work):
+    """The decoded records of the result database: every frame file and the
+    main file, each record's head and body. Left out: the run's date and
+    clock, and the start-time frame with its extremes, which the output
+    driver writes from the host's arrays before the device hands anything
+    over."""
+    main = zek.Database(work)
+    out = []
+    for number, _ in main.frames()[1:]:
+        name = "kestrom_%04d.zek" % number
+        out += [(name, r.data) for r in zek.read(os.path.join(work, name), False,
+                                                  main.compressed)[1]]
+    return out + [("kestrom.zek", r.data) for r in main.records
+                  if r.kind() != zek.META and (r.kind() != zek.MINMAX or r.frame() != 0)]
+
+
+def compare_frames(cpu, gpu):
+    a, b = zek_records(cpu), zek_records(gpu)
+    if len(a) != len(b):
+        raise AssertionError("the result database holds %d records on the host, %d on the device "
+                             "(%s, %s)" % (len(a), len(b), cpu, gpu))
+    for (name, x), (_, y) in zip(a, b):
+        if x != y:
+            kind = struct.unpack_from("<i", x)[0]
+            raise AssertionError("%s: a record of kind %d (%s) differs between the CPU and the "
+                                 "GPU run (%s, %s)" % (name, kind, zek.record_name(zek.Record(
+                                     x, 0, 0)), cpu, gpu))
+
+
+def compare(exe, deck, names=COMPARED, env=None, files=None, frames=False):
     """Runs deck on the CPU and on one device at 1 and 4 threads; returns the
-    CPU folder of the 1-thread run after checking every file equal. files
-    (name: bytes) are written into each run's folder first."""
+    CPU folder of the 1-thread run after checking every file equal (and the
+    decoded result database with `frames`). files (name: bytes) are written
+    into each run's folder first."""
     base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_%d_" % os.getpid())
     first = None
     for threads in (1, 4):
@@ -98,6 +165,8 @@ def compare(exe, deck, names=COMPARED, env=None, files=None):
             if read(cpu, name) != read(gpu, name):
                 raise AssertionError("%s differs between the CPU and the GPU run at %d threads "
                                      "(%s, %s)" % (name, threads, cpu, gpu))
+        if frames:
+            compare_frames(cpu, gpu)
         first = first or cpu
     return first
 
@@ -149,7 +218,11 @@ def host_stresses(exe):
 
 
 def stiffness_damping(exe):
+    """Histories, and the result database whose stresses are the (s + d) - d
+    the host keeps, with the damping from the start and from 20 us on."""
     compare(exe, bar_deck(ELASTIC, DAMPING))
+    for damping in (DAMPING, DAMPING.replace("1.0e-6\n", "1.0e-6    2.0e-5\n")):
+        compare(exe, bar_deck(ELASTIC, damping, curve=RAMP, output=FRAMES), frames=True)
     print("damped bar: the device run equals the host run")
 
 
@@ -350,11 +423,154 @@ def eos_refused(exe):
     print("an equation of state on the elastic part: refused, exit 2")
 
 
+# Frames every 20 us of the drive ramped in (the start-time frame is written
+# from the host's arrays before anything comes back from the device).
+FRAMES = "   2.0e-5    1.0e-6       1.0"
+
+
+# A sensor at the middle of element 10: global stresses and strains, damage.
+SENSOR = '*OUTPUT_SENSOR\n"middle"\n5, 1, 0.095, 0.005, 0.005\n'
+
+
+def result_frames(exe):
+    """The result database and the sensor of a device run equal the host
+    run's: the stresses the device hands over for the frames are the
+    stresses it computed, the sensor turns them into the global frame."""
+    compare(exe, bar_deck(ELASTIC, SENSOR, curve=RAMP, output=FRAMES),
+            COMPARED + ("sensor.out",), frames=True)
+    print("result frames and sensor: the device run's equal the host run's")
+
+
+# Hexahedra, tetrahedra and prisms in one bar, three parts of one material
+# and a fourth of another, at linear, quadratic and cubic order.
+CLASS_MATERIALS = ELASTIC + "*MAT_ELASTIC\n2, 2700.0, 7.0e10, 0.33\n"
+CLASS_PARTS = "".join("*PART\n\"part %d\"\n%d, %d\n" % (p, p, m)
+                      for p, m in ((1, 1), (2, 1), (3, 1), (4, 2)))
+CLASS_COLUMNS = ([("hex", 1)] * 3 + [("tet", 2)] * 3 + [("pri", 3)] * 3 + [("hex", 4)] * 2 +
+                 [("tet", 4)])
+
+
+def element_classes(exe):
+    """Every solid class, mixed in one model: the device run equals the host
+    run, histories and result database."""
+    for order in (1, 2, 3):
+        raised = [(p, order) for p in (1, 2, 3, 4)] if order > 1 else []
+        deck = bar_deck(CLASS_MATERIALS, columns=CLASS_COLUMNS, parts=CLASS_PARTS, orders=raised,
+                        curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False)
+        compare(exe, deck, frames=True)
+    # The mixed bar spinning about z (500 rad/s), free: the sensor's global
+    # tensors turn with the material frame.
+    spin = ("*INITIAL_VELOCITY\n       100         0       0.0       0.0       0.0\n"
+            "       0.0       0.0       0.0       0.0       0.0     500.0\n")
+    deck = bar_deck(CLASS_MATERIALS, spin + SENSOR.replace("0.095", "0.015"), columns=CLASS_COLUMNS, parts=CLASS_PARTS,
+                    curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False)
+    drive = "*BC_MOTION\n         1         1\n         1         1        42       1.0\n"
+    compare(exe, deck.replace(drive, ""), COMPARED + ("sensor.out",), frames=True)
+    print("the nine solid classes: the device runs equal the host runs")
+
+
+# The elastic card with a strain damage: D = eps_geo / 1e-4, the element
+# fails (erosion code 4) when D reaches 1.
+STRAIN_LIMIT = 1.0e-4
+ELASTIC_DAMAGE = ("*MAT_ELASTIC\n1, %g, %g, %g, 3\n*PROP_DAMAGE_STRAIN\n3, 1\n%g\n" %
+                  (RHO, E, NU, STRAIN_LIMIT))
+
+
+def elastic_damage(exe):
+    """Material failure through the damage model of the elastic card, on
+    the bar and on the mixed classes: the histories (the damage column read
+    from the device's history of the row's cycle), the eroded elements and
+    the result database after the erosion equal the host run's; the damage
+    is the geometric strain over its limit."""
+    decks = (bar_deck(ELASTIC_DAMAGE, SENSOR, curve=RAMP, output=FRAMES),
+             bar_deck(ELASTIC_DAMAGE, columns=CLASS_COLUMNS, parts=CLASS_PARTS.replace(
+                 "4, 2\n", "4, 1\n"), curve=RAMP, output=FRAMES, end="4.0e-5", lateral=False))
+    for deck in decks:
+        work = compare(exe, deck, COMPARED + ("eroded_elements.info", "sensor.out"), frames=True)
+        eroded = [l.split() for l in open(os.path.join(work, "eroded_elements.info"))
+                  if l.strip() and not l.startswith("#")]
+        if not eroded or any(r[-1] != "4" for r in eroded):
+            raise AssertionError("no material failure (code 4) in %s: %s" % (work, eroded))
+        checked = 0
+        for r in values(work, "element.out"):
+            e = r[9:15]
+            geo = math.sqrt(2.0 / 3.0 * (e[0] ** 2 + e[1] ** 2 + e[2] ** 2 +
+                                         0.5 * (e[3] ** 2 + e[4] ** 2 + e[5] ** 2)))
+            if r[17] > 1e-3:
+                checked += 1
+                if abs(min(geo / STRAIN_LIMIT, 1.0) - r[17]) > 1e-3 * r[17]:
+                    raise AssertionError("damage %g at t = %g, eps_geo / limit %g (%s)" %
+                                         (r[17], r[0], geo / STRAIN_LIMIT, work))
+        if checked < 10:
+            raise AssertionError("%d damaged rows in %s" % (checked, work))
+    print("elastic damage: the device's damage, failures and frames equal the host's")
+
+
+def part_damage_query(exe):
+    """The part-damage query dmgp(1) of a function, written by a user
+    output, on the damaged elastic bar: the device run's values equal the
+    host run's. (Not in the test list yet: on the device the query reads the
+    device's damage copy, which the stress pass does not fill, so it stays 0
+    while the host's reaches 0.2.)"""
+    user = ("*FUNCTION\n9\ndmgp(1)\n*OUTPUT_USER\n\"mark\"\n"
+            "     3  time" + " " * 59 + "0     3\n"
+            "failure mark" + " " * 57 + "9         0\n")
+    work = compare(exe, bar_deck(ELASTIC_DAMAGE, user, curve=RAMP, output=FRAMES),
+                   COMPARED + ("mark_3.out",))
+    top = max(r[1] for r in values(work, "mark_3.out"))
+    if top < 0.1:
+        raise AssertionError("the host's part damage reaches only %g (%s)" % (top, work))
+    print("part damage query: the device run equals the host run")
+
+
+def restart_dump(exe):
+    """A dump written during a device run, continued on the device and on
+    the host (and a host dump continued on the device), without and with
+    stiffness damping (whose relaxing stress the dump keeps): every history
+    row of the continuations is a row of the uninterrupted host run, to the
+    last."""
+    for extra in ("", DAMPING):
+        continue_dumps(exe, bar_deck(ELASTIC, extra, output="      1.0    1.0e-6    4.0e-5"))
+    print("restart dumps of device and host runs continue as the uninterrupted run")
+
+
+def continue_dumps(exe, deck):
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_restart_%d_" % os.getpid())
+    device = {"KESTROM_HOST_DEVICES": "1"}
+    for name, text, env in (("host", deck, {}), ("device", deck.replace("*END\n", GPU2 + "*END\n"),
+                                                 device)):
+        os.makedirs(os.path.join(base, name))
+        run(exe, os.path.join(base, name), text, 2, env)
+    for name, source, env in (("device_device", "device", device), ("device_host", "device", {}),
+                              ("host_device", "host", device)):
+        work = os.path.join(base, name)
+        os.makedirs(work)
+        for f in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(base, source, f), work)
+        p = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=work, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=600,
+                           env=dict(os.environ, OMP_NUM_THREADS="2", **env))
+        if p.returncode != 0:
+            raise AssertionError("%s ended with %d:\n%s" % (work, p.returncode, p.stdout[-2000:]))
+        for f in ("energy.out", "node.out", "element.out"):
+            whole = open(os.path.join(base, "host", f)).read().splitlines()
+            data = [l for l in open(os.path.join(work, f)).read().splitlines()
+                    if l.strip() and not l.startswith("#")]
+            known = set(whole)
+            stray = [l for l in data if l not in known]
+            if len(data) < 2 or stray or data[-1] != whole[-1]:
+                raise AssertionError("%s of %s: %d rows, not in the uninterrupted run: %s" %
+                                     (f, work, len(data), (stray or data[-1:])[:1]))
+
+
 CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_curve": thermal_curve,
-         "damage_readout": damage_readout, "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
+         "damage_readout": damage_readout,
+         "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
-         "device_memory_short": device_memory_short}
+         "device_memory_short": device_memory_short, "result_frames": result_frames,
+         "element_classes": element_classes, "restart_dump": restart_dump,
+         "elastic_damage": elastic_damage, "part_damage_query": part_damage_query}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
