@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -364,17 +365,25 @@ TEST_F(KestromSolverElementsTest, CfdWritesAreTimedAsSendAndReadsAsReceive) {
   auto solver = make(4, 1, tableWithElementGpus(0));
   solver->createCFD({});
   solver->setAndAllocateMemory();
-  // Many calls, so that the microsecond laps add up to a time above 0.
-  for (int k = 0; k < 20000; ++k) {
+  // Calls until the laps add up to a time above 0 (a lap of an empty call
+  // can be below the clock's resolution), for at most five seconds.
+  const auto until_timed = [&](TimerType type, auto call) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (solver->getSetTimer().getTime(type) == 0.0f && std::chrono::steady_clock::now() < end)
+      for (int k = 0; k < 1000; ++k) call();
+  };
+  until_timed(TimerType::send, [&] {
     solver->setCFDData({});
     solver->setCFDDatabaseData({});
-  }
+  });
   EXPECT_GT(solver->getSetTimer().getTime(TimerType::send), 0.0f);
   EXPECT_EQ(solver->getSetTimer().getTime(TimerType::receive), 0.0f);
-  for (int k = 0; k < 20000; ++k) {
+  const float send = solver->getSetTimer().getTime(TimerType::send);
+  until_timed(TimerType::receive, [&] {
     solver->getCFDData({});
     solver->getCFDDatabaseData({});
-  }
+  });
+  EXPECT_EQ(solver->getSetTimer().getTime(TimerType::send), send);
   EXPECT_GT(solver->getSetTimer().getTime(TimerType::receive), 0.0f);
 }
 
