@@ -37,50 +37,50 @@ void gpu_element_processing_create_(
     int32_t nodes_per_element, int32_t points, int32_t nodes, int32_t curves, int32_t materials,
     int32_t stiffness_damping, int32_t return_fmat) {
   if (kestrom_solver == nullptr) return;
-  const ElemProcessInitParam record{.connectivity = unsigned_words(node),
-                                    .dxiDyRef = dxi_dy,
-                                    .defGradInit = ini_fmat,
-                                    .stretchInv = uinv,
-                                    .volumeInit = inivol,
-                                    .shapeDerivatives = shape_derivatives,
-                                    .weights = weights,
-                                    .stretch = umat,
-                                    .stress = stress,
-                                    .strain = strain,
-                                    .sizeFactors = size_sf,
-                                    .elementSize = esize,
-                                    .elementStiffness = stiffness,
-                                    .history = history,
-                                    .dampingData = damp_data,
-                                    .dampingStress = damp_stress,
-                                    .curveDirectory = unsigned_words(lc_idat),
-                                    .curveReals = lc_rdat,
-                                    .curveValues = lc_val,
-                                    .elementPart = unsigned_words(pid),
-                                    .stateVariableCounts = state_variables,
-                                    .partMaterial = unsigned_words(part_matid),
-                                    .materialType = unsigned_words(mat_type),
-                                    .partReals = part_rdata,
-                                    .partEos = unsigned_words(part_eosid),
-                                    .historyStart = unsigned_words(lochis),
-                                    .numElements = elements,
-                                    .historyLength = history_words,
-                                    .stressOnGpu = stress_on_gpu,
-                                    .nodesPerElement = nodes_per_element,
-                                    .pointsPerElement = points,
-                                    .numNodes = nodes,
-                                    .numCurves = curves,
-                                    .numMaterials = materials,
-                                    .firstElement = 0,
-                                    .stiffnessDamping = stiffness_damping,
-                                    .returnDefGrad = return_fmat};
-  ElemProcessInitParam flagged = record;
-  flagged.initialDefGradFlags = const_cast<int32_t*>(solid_arrays_(cls).inifmat_flg);
+  ElemProcessInitParam record{
+      .connectivity = unsigned_words(node),
+      .dxiDyRef = dxi_dy,
+      .defGradInit = ini_fmat,
+      .stretchInv = uinv,
+      .volumeInit = inivol,
+      .shapeDerivatives = shape_derivatives,
+      .weights = weights,
+      .stretch = umat,
+      .stress = stress,
+      .strain = strain,
+      .sizeFactors = size_sf,
+      .elementSize = esize,
+      .elementStiffness = stiffness,
+      .history = history,
+      .dampingData = damp_data,
+      .dampingStress = damp_stress,
+      .curveDirectory = unsigned_words(lc_idat),
+      .curveReals = lc_rdat,
+      .curveValues = lc_val,
+      .elementPart = unsigned_words(pid),
+      .stateVariableCounts = state_variables,
+      .partMaterial = unsigned_words(part_matid),
+      .materialType = unsigned_words(mat_type),
+      .partReals = part_rdata,
+      .partEos = unsigned_words(part_eosid),
+      .historyStart = unsigned_words(lochis),
+      .numElements = elements,
+      .historyLength = history_words,
+      .stressOnGpu = stress_on_gpu,
+      .nodesPerElement = nodes_per_element,
+      .pointsPerElement = points,
+      .numNodes = nodes,
+      .numCurves = curves,
+      .numMaterials = materials,
+      .firstElement = 0,
+      .stiffnessDamping = stiffness_damping,
+      .returnDefGrad = return_fmat,
+      .initialDefGradFlags = const_cast<int32_t*>(solid_arrays_(cls).inifmat_flg)};
   // The elements restored from a state, when the class's restart array
   // covers its elements (as the host stage reads it).
   const slot::I restart = class_arrays(cls).restart;
-  if (db_capacity(kPoolI, restart) >= elements) flagged.restoredFlags = db_view(restart).data();
-  kestrom_solver->createElementProcessing(cls, flagged);
+  if (db_capacity(kPoolI, restart) >= elements) record.restoredFlags = db_view(restart).data();
+  kestrom_solver->createElementProcessing(cls, record);
 }
 
 namespace {

@@ -432,7 +432,6 @@ struct RunContext {
   ElementUpdateContext update;
   int32_t* codes = nullptr;
   int32_t* checked = nullptr;
-  bool energy = false;
   double* part_energy = nullptr;
 };
 
@@ -526,7 +525,7 @@ void update_run(const MaterialClassArgs& a, const RunContext& r) {
       run_element<routine>(a, r, e, stored_places(a, e), a.fail[e - 1], sum);
     sums[b] = sum;
   }
-  if (!r.energy) return;
+  if (!r.update.energy) return;
   double total = 0.0;
   for (int32_t b = 0; b < blocks; ++b) total += sums[b];
   *r.part_energy += total;
@@ -650,8 +649,7 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   r.checked = pass_codes(nel, 1).data();
   u.limit = prt[90];
   u.stress_range = material_stress_range();
-  r.energy = type != 4;  // not rigid
-  u.energy = r.energy;
+  u.energy = type != 4;  // not rigid
   r.part_energy = prt + 11;
   return r;
 }
@@ -814,7 +812,7 @@ void material_sweep_finish_(std::vector<int32_t>& unloaded) {
     double total = 0.0;
     for (; u < plan.units.size() && plan.units[u].run == static_cast<int32_t>(r); ++u)
       total += plan.sums[u];
-    if (run.energy) *run.part_energy += total;
+    if (run.update.energy) *run.part_energy += total;
     for (int32_t e = run.e1; e <= run.e2; ++e)
       if (checked[e - 1] != 0 || codes[e - 1] == kErosionInvalidStress) unloaded.push_back(e);
     erode_checked(a, run.e1, run.e2, checked);
