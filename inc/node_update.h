@@ -21,14 +21,22 @@ namespace node_update {
 // fixes x, 2 y, 3 z, 4 x and y, 5 y and z, 6 x and z, 7 all; other codes none.
 KESTROM_HD inline double bc_factor(int32_t code, int c) {
   switch (code) {
-    case 1: return c == 0 ? 0.0 : 1.0;
-    case 2: return c == 1 ? 0.0 : 1.0;
-    case 3: return c == 2 ? 0.0 : 1.0;
-    case 4: return c == 2 ? 1.0 : 0.0;
-    case 5: return c == 0 ? 1.0 : 0.0;
-    case 6: return c == 1 ? 1.0 : 0.0;
-    case 7: return 0.0;
-    default: return 1.0;
+    case 1:
+      return c == 0 ? 0.0 : 1.0;
+    case 2:
+      return c == 1 ? 0.0 : 1.0;
+    case 3:
+      return c == 2 ? 0.0 : 1.0;
+    case 4:
+      return c == 2 ? 1.0 : 0.0;
+    case 5:
+      return c == 0 ? 1.0 : 0.0;
+    case 6:
+      return c == 1 ? 1.0 : 0.0;
+    case 7:
+      return 0.0;
+    default:
+      return 1.0;
   }
 }
 
@@ -37,14 +45,22 @@ KESTROM_HD inline double bc_factor(int32_t code, int c) {
 // all three.
 KESTROM_HD inline bool on_symmetry_plane(int32_t code, int i) {
   switch (code) {
-    case 1: return i == 0;
-    case 2: return i == 1;
-    case 3: return i == 2;
-    case 4: return i != 2;
-    case 5: return i != 0;
-    case 6: return i != 1;
-    case 7: return true;
-    default: return false;
+    case 1:
+      return i == 0;
+    case 2:
+      return i == 1;
+    case 3:
+      return i == 2;
+    case 4:
+      return i != 2;
+    case 5:
+      return i != 0;
+    case 6:
+      return i != 1;
+    case 7:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -60,15 +76,15 @@ KESTROM_HD inline double length3(double x, double y, double z) {
 
 // The force sources of a step; a null pointer is a source that is off.
 struct ForceSources {
-  const int32_t* free_flag;  // n: 1 = a free node (detached from every element)
-  const double* cforce;      // particle and rebar contact forces
+  const int32_t* free_flag;   // n: 1 = a free node (detached from every element)
+  const double* cforce;       // particle and rebar contact forces
   bool cforce_on_free_nodes;  // cforce reaches free nodes too (particle contact)
-  const float* contact;      // contact forces (floats), not on free nodes
-  const double* cfd;         // gas forces
-  const double* eforce;      // external forces (always present)
-  const double* dforce;      // damping forces
-  const double* jforce;      // damper forces
-  const double* mforce;      // merge-failure forces
+  const float* contact;       // contact forces (floats), not on free nodes
+  const double* cfd;          // gas forces
+  const double* eforce;       // external forces (always present)
+  const double* dforce;       // damping forces
+  const double* jforce;       // damper forces
+  const double* mforce;       // merge-failure forces
 };
 
 // Node k's force of the step: a free node (flag 1) loses its own force, then
@@ -103,7 +119,9 @@ KESTROM_HD inline double sum_node_mass(int64_t k, const double* mass, const doub
 }
 
 // a = F / m, with the directional added mass (3 per node) in the divisor
-// when given; a node without positive mass gets no acceleration.
+// when given; a node without positive mass gets no acceleration. (The host
+// leaves a node of zero mass out: it keeps its previous acceleration; the
+// device has none to keep.)
 KESTROM_HD inline void node_acceleration(int64_t k, const double* force, double m,
                                          const double* vecmass, double* acc) {
   double* a = acc + 3 * k;

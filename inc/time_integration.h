@@ -50,11 +50,3 @@ void reset_external_force_vector_();
 // and integration: its switch is on, the model has nodes, and there are no
 // mass-scaling clusters, no vulnerable-area mode and no Eulerian gas solver.
 bool gpu_time_integration_active();
-
-// Velocity factors (x, y, z) of a boundary-condition code 0..7.
-inline constexpr double kVelocityFactors[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0},
-                                                  {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
-// Symmetry planes (x, y, z) a node lies on, by its symmetry-plane code 0..7.
-inline constexpr int32_t kActiveSymmetryPlanes[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
-                                                        {0, 0, 1}, {1, 1, 0}, {0, 1, 1},
-                                                        {1, 0, 1}, {1, 1, 1}};

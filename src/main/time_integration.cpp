@@ -22,6 +22,7 @@
 #include "loads_entry.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
+#include "node_update.h"
 #include "util.h"
 
 namespace {
@@ -72,10 +73,6 @@ void ensure_scratch(int64_t n) {
 Scratch scratch(int64_t n) {
   double* base = reals(slot::ip_scratch_2);
   return {base, base + 3 * n, base + 4 * n, base + 5 * n};
-}
-
-int32_t velocity_code(int32_t code) {
-  return code >= 0 && code <= 7 ? code : 0;
 }
 
 // ---- Parallel nodal loops ------------------------------------------------------------------
@@ -198,24 +195,29 @@ void clear_output_node_forces() {
 // free node's own forces dropped, the external force added, the sum copied
 // into wf. Returns whether k's augmentation list reaches other nodes (or
 // the lists are not built).
-inline bool node_step_force(int64_t k, const int32_t* free_flag, const double* eforce,
-                            double* force, double* wf, const AugmentationLists& aug,
-                            bool lists_built) {
-  if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
-  for (int c = 0; c < 3; ++c) {
-    force[3 * k + c] += eforce[3 * k + c];
-    wf[3 * k + c] = force[3 * k + c];
-  }
+inline bool node_step_force(int64_t k, const node_update::ForceSources& sources, double* force,
+                            double* wf, const AugmentationLists& aug, bool lists_built) {
+  node_update::sum_node_force(k, sources, force);
+  for (int c = 0; c < 3; ++c) wf[3 * k + c] = force[3 * k + c];
   return !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
 }
 
-void add_vector(double* force, const double* source, int64_t n, const int32_t* free_flag,
-                bool free_nodes_too) {
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
-    if (!free_nodes_too && free_flag[k] != 0) continue;
-    for (int c = 0; c < 3; ++c) force[3 * k + c] += source[3 * k + c];
+// The force sources of the step (only the external forces in the common model).
+node_update::ForceSources force_sources(bool external_only) {
+  node_update::ForceSources s{};
+  s.free_flag = ints(slot::ip_node_free);
+  s.eforce = reals(slot::ip_node_eforce);
+  if (external_only) return s;
+  if (ig(kContactRebarFirstInt) != 0) {
+    s.cforce = reals(slot::ip_node_cforce);
+    s.cforce_on_free_nodes = ig(kParticleContactFlag) == 1;
   }
+  if (ig(kContactCount) >= 1) s.contact = singles(slot::ip_csup_force);
+  if (ig(kCfdOn) == 1) s.cfd = reals(slot::ip_node_cfd_force);
+  if (ig(kDampingOn) != 0) s.dforce = reals(slot::ip_node_dforce);
+  if (ig(kDamperCount) > 0) s.jforce = reals(slot::ip_node_jforce);
+  if (ig(kMergeFailureCount) > 0) s.mforce = reals(slot::ip_node_mforce);
+  return s;
 }
 
 // The node forces of the step (free nodes lose theirs, then the other force
@@ -223,7 +225,6 @@ void add_vector(double* force, const double* source, int64_t n, const int32_t* f
 // every node's augmentation list holds only the node itself (or nothing).
 bool sum_forces(int64_t n, double* wf) {
   double* force = reals(slot::ip_node_force);
-  const int32_t* free_flag = ints(slot::ip_node_free);
   const AugmentationLists aug = augmentation_lists();
   // Without lists for every node the transfers keep their list order.
   const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
@@ -232,40 +233,19 @@ bool sum_forces(int64_t n, double* wf) {
                              ig(kCfdOn) != 1 && ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 &&
                              ig(kMergeFailureCount) <= 0;
   bool shared = false;
+  const node_update::ForceSources sources = force_sources(external_only);
   if (external_only) {
     // One pass for the common model: the same per-node arithmetic.
-    const double* eforce = reals(slot::ip_node_eforce);
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : shared)
-    for (int64_t k = 0; k < n; ++k) {
-      shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
-    }
+    for (int64_t k = 0; k < n; ++k)
+      shared = node_step_force(k, sources, force, wf, aug, lists_built) || shared;
     return !shared;
   }
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k)
-    if (free_flag[k] == 1) force[3 * k] = force[3 * k + 1] = force[3 * k + 2] = 0.0;
-  if (ig(kContactRebarFirstInt) != 0)
-    add_vector(force, reals(slot::ip_node_cforce), n, free_flag, ig(kParticleContactFlag) == 1);
-  if (ig(kContactCount) >= 1) {
-    const float* csup = singles(slot::ip_csup_force);
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-    for (int64_t k = 0; k < n; ++k)
-      if (free_flag[k] == 0)
-        for (int c = 0; c < 3; ++c) force[3 * k + c] += static_cast<double>(csup[3 * k + c]);
-  }
-  if (ig(kCfdOn) == 1) add_vector(force, reals(slot::ip_node_cfd_force), n, free_flag, true);
-  add_vector(force, reals(slot::ip_node_eforce), n, free_flag, true);
-  if (ig(kDampingOn) != 0) add_vector(force, reals(slot::ip_node_dforce), n, free_flag, true);
-  if (ig(kDamperCount) > 0) {
-    double* jforce = reals(slot::ip_node_jforce);
-    add_vector(force, jforce, n, free_flag, true);
-    parallel_fill(jforce, 3 * n, 0.0);
-  }
-  if (ig(kMergeFailureCount) > 0) {
-    add_vector(force, reals(slot::ip_node_mforce), n, free_flag, true);
-    if (ig(kNodeSplitting) != 0)
-      node_splitting_merge_forces_({reals(slot::ip_node_force), static_cast<size_t>(3 * n)});
-  }
+  for (int64_t k = 0; k < n; ++k) node_update::sum_node_force(k, sources, force);
+  if (ig(kDamperCount) > 0) parallel_fill(reals(slot::ip_node_jforce), 3 * n, 0.0);
+  if (ig(kMergeFailureCount) > 0 && ig(kNodeSplitting) != 0)
+    node_splitting_merge_forces_({reals(slot::ip_node_force), static_cast<size_t>(3 * n)});
   // Node splitting may have grown the pools: take the arrays again.
   force = reals(slot::ip_node_force);
   wf = scratch(n).working_force;
@@ -280,19 +260,33 @@ bool sum_forces(int64_t n, double* wf) {
 
 // ---- D: masses ------------------------------------------------------------------------
 
-void sum_masses(int64_t n, const Scratch& s) {
-  const double* mass = reals(slot::ip_node_mass);
-  const double* added = reals(slot::ip_node_addmass);
-  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
-  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
-  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
-#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
-  for (int64_t k = 0; k < n; ++k) {
-    double m = mass[k] + added[k];
-    for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
-    s.own_mass[k] = m;
-    s.working_mass[k] = m;
+// The mass sources of a node: its own mass, the added mass and the contact
+// added masses (when the contacts add mass).
+struct MassSources {
+  const double* mass;
+  const double* added;
+  const float* contact;
+  int64_t contacts;
+  double operator()(int64_t k) const {
+    return node_update::sum_node_mass(k, mass, added, contact, contacts);
   }
+};
+MassSources mass_sources() {
+  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
+  return {reals(slot::ip_node_mass), reals(slot::ip_node_addmass),
+          contact_mass ? singles(slot::ip_csup_addmass) : nullptr,
+          contact_mass ? int64_t{ig(kContactCount)} : 0};
+}
+
+// The directional added masses (3 per node), null without them.
+const double* directional_masses() {
+  return ig(kDirectionalAddedMass) == 1 ? reals(slot::ip_node_vecmass) : nullptr;
+}
+
+void sum_masses(int64_t n, const Scratch& s) {
+  const MassSources masses = mass_sources();
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
+  for (int64_t k = 0; k < n; ++k) s.own_mass[k] = s.working_mass[k] = masses(k);
 }
 
 // ---- E: transfers through the merge levels -----------------------------------------------
@@ -352,6 +346,13 @@ void level_transfers(int64_t n, const Scratch& s, bool own_lists) {
     bc_periodic_({wf, static_cast<size_t>(3 * n)}, {s.working_mass, static_cast<size_t>(n)});
 }
 
+// A node of zero mass keeps its previous acceleration (one prescribed for it,
+// say); any other node's comes from its force.
+inline void accelerate(int64_t k, const double* force, double m, const double* vecmass,
+                       double* acc) {
+  if (m != 0.0) node_update::node_acceleration(k, force, m, vecmass, acc);
+}
+
 // ---- F: lumped accelerations ---------------------------------------------------------
 
 void lumped(int64_t n) {
@@ -371,17 +372,12 @@ void lumped(int64_t n) {
     return;
   }
   double* acc = reals(slot::ip_node_acc);
-  const bool directional = ig(kDirectionalAddedMass) == 1;
-  const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+  const double* vecmass = directional_masses();
   // The working forces become the node forces and give the accelerations.
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     for (int c = 0; c < 3; ++c) force[3 * k + c] = s.working_force[3 * k + c];
-    const double m = s.working_mass[k];
-    if (m == 0.0) continue;
-    for (int c = 0; c < 3; ++c)
-      acc[3 * k + c] =
-          directional ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
+    accelerate(k, force, s.working_mass[k], vecmass, acc);
   }
 }
 
@@ -414,18 +410,13 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
   clear_output_node_forces();
   const Scratch s = scratch(n);
   double* force = reals(slot::ip_node_force);
-  const double* eforce = reals(slot::ip_node_eforce);
-  const int32_t* free_flag = ints(slot::ip_node_free);
+  const node_update::ForceSources sources = force_sources(true);
+  const int32_t* free_flag = sources.free_flag;
   const AugmentationLists aug = augmentation_lists();
   const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
-  const double* mass = reals(slot::ip_node_mass);
-  const double* added = reals(slot::ip_node_addmass);
-  const bool contact_mass = ig(kContactAddedMassFlag) == 1;
-  const float* contact = contact_mass ? singles(slot::ip_csup_addmass) : nullptr;
-  const int64_t contacts = contact_mass ? ig(kContactCount) : 0;
+  const MassSources masses = mass_sources();
   double* acc = reals(slot::ip_node_acc);
-  const bool directional = ig(kDirectionalAddedMass) == 1;
-  const double* vecmass = directional ? reals(slot::ip_node_vecmass) : nullptr;
+  const double* vecmass = directional_masses();
   double* wf = s.working_force;
   bool shared = false, non_finite = false;
 #pragma omp parallel if (n > kMinParallelNodes)
@@ -437,11 +428,8 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
     if (!non_finite) {
 #pragma omp for schedule(static) reduction(|| : shared)
       for (int64_t k = 0; k < n; ++k) {
-        shared = node_step_force(k, free_flag, eforce, force, wf, aug, lists_built) || shared;
-        double m = mass[k] + added[k];
-        for (int64_t c = 0; c < contacts; ++c) m += static_cast<double>(contact[k * contacts + c]);
-        s.own_mass[k] = m;
-        s.working_mass[k] = m;
+        shared = node_step_force(k, sources, force, wf, aug, lists_built) || shared;
+        s.own_mass[k] = s.working_mass[k] = masses(k);
       }
     }
     // Every node's list holds only the node: its transfer and its
@@ -451,11 +439,7 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
       for (int64_t k = 0; k < n; ++k) {
         if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
         for (int c = 0; c < 3; ++c) force[3 * k + c] = wf[3 * k + c];
-        const double m = s.working_mass[k];
-        if (m == 0.0) continue;
-        for (int c = 0; c < 3; ++c)
-          acc[3 * k + c] =
-              directional ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
+        accelerate(k, force, s.working_mass[k], vecmass, acc);
       }
     }
   }
@@ -539,104 +523,44 @@ void release_merges(int32_t levels) {
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l)
     merged_list.each(l, [&](int32_t j) {
-      if (j > n2f.size() || n2f[j - 1] < 0) return;
-      const int64_t jj = j - 1;
-      for (int32_t e = jcon1[2 * jj]; e < jcon1[2 * jj + 2]; ++e)
-        if (free_flag[jcon2[e - 1] - 1] == 1) {
-          n2f[j - 1] = -1;
-          ig(kContactRebuild) = 1;
-          return;
-        }
+      if (j > n2f.size()) return;
+      if (node_update::release_merge(j - 1, n2f.data(), free_flag, jcon1, jcon2, 1))
+        ig(kContactRebuild) = 1;
     });
 }
 
-struct Motion {
-  double* coord;
-  double* velo;
-  double* disp;
-  const int32_t* bc;
-  const int32_t* free_flag;
-  const int32_t* rigid;
-  double dt;
-  AugmentationLists aug;
-
-  void displace(int32_t j) const {
-    const int64_t k = j - 1;
-    const double* factor = kVelocityFactors[velocity_code(bc[k])];
-    for (int c = 0; c < 3; ++c) disp[3 * k + c] += factor[c] * velo[3 * k + c] * dt;
-  }
-  void move(int32_t j) const {
-    const int64_t k = j - 1;
-    for (int c = 0; c < 3; ++c) coord[3 * k + c] += velo[3 * k + c] * dt;
-  }
-  // x += sum of w v(a) dt over j's augmentation list.
-  void move_by_augmentation(int32_t j) const {
-    const int64_t k = j - 1;
-    for (int32_t e = aug.icon1[k]; e < aug.icon1[k + 1]; ++e) {
-      const int64_t a = aug.icon2[e - 1] - 1;
-      for (int c = 0; c < 3; ++c) coord[3 * k + c] += aug.rcon2[e - 1] * velo[3 * a + c] * dt;
-    }
-  }
-  // A merged node takes velocity and displacement from its masters.
-  void follow_masters(int32_t j) const {
-    const int32_t* jcon1 = ints(slot::ip_jcon1);
-    const int32_t* jcon2 = ints(slot::ip_jcon2);
-    const double* scon2 = reals(slot::ip_scon2);
-    const int64_t k = j - 1;
-    double v[3] = {0, 0, 0}, d[3] = {0, 0, 0};
-    for (int32_t e = jcon1[2 * k]; e < jcon1[2 * k + 2]; ++e) {
-      const int64_t m = jcon2[e - 1] - 1;
-      const double w1 = scon2[3 * (e - 1)];
-      for (int c = 0; c < 3; ++c) {
-        v[c] += w1 * velo[3 * m + c];
-        d[c] += w1 * disp[3 * m + c];
-      }
-    }
-    for (int c = 0; c < 3; ++c) {
-      velo[3 * k + c] = v[c];
-      disp[3 * k + c] = d[c];
-    }
-    move(j);
-  }
-};
-
 // The node arrays of the move over one step dt.
-Motion node_motion(double dt) {
-  return Motion{reals(slot::ip_node_coord),
-                reals(slot::ip_node_velo),
-                reals(slot::ip_node_disp),
-                ints(slot::ip_node_bc),
-                ints(slot::ip_node_free),
-                ints(slot::ip_node_rigid),
-                dt,
-                augmentation_lists()};
+node_update::Motion node_motion(double dt) {
+  const AugmentationLists aug = augmentation_lists();
+  return node_update::Motion{reals(slot::ip_node_coord),
+                             reals(slot::ip_node_velo),
+                             reals(slot::ip_node_disp),
+                             ints(slot::ip_node_bc),
+                             ints(slot::ip_node_free),
+                             ints(slot::ip_node_rigid),
+                             aug.icon1,
+                             aug.icon2,
+                             aug.rcon2,
+                             ints(slot::ip_jcon1),
+                             ints(slot::ip_jcon2),
+                             reals(slot::ip_scon2),
+                             dt,
+                             1};
 }
 
 void move_by_levels(int32_t levels, double dt) {
-  const Motion m = node_motion(dt);
+  const node_update::Motion m = node_motion(dt);
   const LevelList free_list = free_levels();
   const LevelList merged_list = merged_levels();
   for (int32_t l = 1; l <= levels; ++l) {
-    free_list.each_parallel(l, [&](int32_t j) { m.displace(j); });
+    free_list.each_parallel(l, [&](int32_t j) { m.displace(j - 1); });
     merged_list.each(l, [&](int32_t j) {
-      if (merge_entry(j) < 0) m.displace(j);
+      if (merge_entry(j) < 0) m.displace(j - 1);
     });
-    merged_list.each(l, [&](int32_t j) {
-      if (m.free_flag[j - 1] == 1)
-        m.move(j);
-      else if (merge_entry(j) < 0)
-        m.move_by_augmentation(j);
-      else
-        m.follow_masters(j);
-    });
+    merged_list.each(l, [&](int32_t j) { m.move_merged(j - 1, merge_entry(j)); });
     // Each node of the list moves itself from the velocities, which this
     // phase does not change.
-    free_list.each_parallel(l, [&](int32_t j) {
-      if (m.rigid[j - 1] != 0 || m.free_flag[j - 1] != 0)
-        m.move(j);
-      else
-        m.move_by_augmentation(j);
-    });
+    free_list.each_parallel(l, [&](int32_t j) { m.move_listed(j - 1); });
   }
 }
 
@@ -646,7 +570,7 @@ void petrified_nodes(int64_t n) {
   const double* frozen = reals(slot::ip_petrify_coord);
   double* coord = reals(slot::ip_node_coord);
   for (int64_t k = 0; k < std::min<int64_t>(n, nodes.size()) && nodes[k] != 0; ++k)
-    for (int c = 0; c < 3; ++c) coord[3 * (nodes[k] - 1) + c] = frozen[3 * k + c];
+    node_update::petrify_entry(k, nodes.data(), frozen, coord);
 }
 
 // External and damping work of the step and the mean speeds.
@@ -661,13 +585,7 @@ void work_terms(int64_t n, const double* start, double dt) {
   blocked_sums(
       n,
       [&](int64_t k, double* s) {
-        double dx[3];
-        for (int c = 0; c < 3; ++c) dx[c] = coord[3 * k + c] - start[3 * k + c];
-        vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
-        for (int c = 0; c < 3; ++c) {
-          s[0] += eforce[3 * k + c] * dx[c];
-          if (damping) s[1] += dforce[3 * k + c] * dx[c];
-        }
+        node_update::node_work(k, coord, start + 3 * k, eforce, dforce, dt, vabs, s);
       },
       sums);
   rg(kExternalWork) += sums[0];
@@ -785,22 +703,7 @@ void compute_acceleration_() {
 
 namespace {
 
-// Node k's velocity advanced by a h into v: the non-rigid nodes gain a h,
-// every node takes its boundary code's factors, then the speed cap applies
-// when one is set.
-inline void advance_node(int64_t k, double h, double cap, const double* from, const double* acc,
-                         const int32_t* bc, const int32_t* rigid, double* v) {
-  const double* factor = kVelocityFactors[velocity_code(bc[k])];
-  for (int c = 0; c < 3; ++c) {
-    v[c] = from[3 * k + c];
-    if (rigid[k] == 0) v[c] += acc[3 * k + c] * h;
-    v[c] *= factor[c];
-  }
-  if (!(cap > 0.0)) return;
-  const double speed = std::hypot(v[0], v[1], v[2]);
-  if (speed > cap)
-    for (int c = 0; c < 3; ++c) v[c] *= cap / speed;
-}
+using node_update::advance_node;
 
 // Node k's velocity advanced by a h into `to` (which may be `from`).
 inline void advance_velocity(int64_t k, double h, double cap, const double* from, const double* acc,
@@ -889,20 +792,7 @@ struct SymmetryWalls {
   }
   // Node k against plane i, from its start position x0.
   void apply(int i, int64_t k, double* coord, double* velo, const double* x0) const {
-    if (kActiveSymmetryPlanes[velocity_code(code[k])][i] != 0 || rigid[k] != 0) return;
-    const double* p = point + 3 * i;
-    const double* d = normal + 3 * i;
-    double s0 = 0.0, s1 = 0.0;
-    for (int c = 0; c < 3; ++c) {
-      s0 += (x0[c] - p[c]) * d[c];
-      s1 += (coord[3 * k + c] - p[c]) * d[c];
-    }
-    if (!(s0 * s1 < 0.0)) return;
-    const double vn = velo[3 * k] * d[0] + velo[3 * k + 1] * d[1] + velo[3 * k + 2] * d[2];
-    for (int c = 0; c < 3; ++c) {
-      coord[3 * k + c] -= 1.01 * s1 * d[c];
-      velo[3 * k + c] -= vn * d[c];
-    }
+    node_update::symmetry_wall(i, k, code, rigid, point, normal, coord, velo, x0);
   }
 };
 
@@ -925,7 +815,7 @@ bool independent_node_updates(int64_t n) {
 // the moves come first in a sweep of their own, as a node may move with the
 // velocities of others that a wall then changes.
 void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities) {
-  const Motion m = node_motion(dt);
+  const node_update::Motion m = node_motion(dt);
   double* old_coord = reals(slot::ip_node_old_coord);
   double* eforce = reals(slot::ip_node_eforce);
   const bool damping = ig(kDampingOn) != 0;
@@ -939,13 +829,9 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
   if (static_cast<int64_t>(partial.size()) < 2 * blocks) partial.resize(2 * blocks);
   double* p = partial.data();
   const auto move = [&](int64_t k) {
-    const int32_t j = static_cast<int32_t>(k + 1);
     for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = m.coord[3 * k + c];
-    m.displace(j);
-    if (m.rigid[k] != 0 || m.free_flag[k] != 0)
-      m.move(j);
-    else
-      m.move_by_augmentation(j);
+    m.displace(k);
+    m.move_listed(k);
   };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
@@ -970,15 +856,7 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
         if (walls.any)
           for (int i = 0; i < 3; ++i)
             if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
-        if (work) {
-          double dx[3];
-          for (int c = 0; c < 3; ++c) dx[c] = m.coord[3 * k + c] - x0[c];
-          vabs[k] = std::hypot(dx[0], dx[1], dx[2]) / dt;
-          for (int c = 0; c < 3; ++c) {
-            sums[0] += eforce[3 * k + c] * dx[c];
-            if (damping) sums[1] += dforce[3 * k + c] * dx[c];
-          }
-        }
+        if (work) node_update::node_work(k, m.coord, x0, eforce, dforce, dt, vabs, sums);
         for (int c = 0; c < 3; ++c) {
           eforce[3 * k + c] = 0.0;
           if (damping) dforce[3 * k + c] = 0.0;

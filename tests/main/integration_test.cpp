@@ -45,14 +45,14 @@ class NodeModel : public testing::Test {
     int32_t top = 1;
     for (int32_t l : levels) top = std::max(top, l);
     ig(kMergeLevelCount) = top;
-    for (slot::R s : {slot::ip_node_force, slot::ip_node_eforce, slot::ip_node_acc,
-                      slot::ip_node_velo, slot::ip_node_coord, slot::ip_node_old_coord,
-                      slot::ip_node_disp})
+    for (slot::R s :
+         {slot::ip_node_force, slot::ip_node_eforce, slot::ip_node_acc, slot::ip_node_velo,
+          slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_node_disp})
       db_expand(s, 3 * n);
     for (slot::R s : {slot::ip_node_mass, slot::ip_node_addmass, slot::ip_node_vabs})
       db_expand(s, n);
-    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid,
-                      slot::ip_merge_n2f, slot::ip_symm_plane_node})
+    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid, slot::ip_merge_n2f,
+                      slot::ip_symm_plane_node})
       db_expand(s, n);
     db_expand(slot::ip_scratch_2, 6 * n);
     for (int32_t k = 1; k <= n; ++k) db_at(slot::ip_node_mass, k) = masses[k - 1];
@@ -288,6 +288,10 @@ TEST_F(NodeModel, ZeroMassKeepsItsAcceleration) {
 }
 
 TEST_F(NodeModel, BoundaryCodesScaleTheVelocity) {
+  // Velocity factors (x, y, z) of codes 0..7: 1 fixes x, 2 y, 3 z, 4 x and y,
+  // 5 y and z, 6 x and z, 7 all.
+  constexpr double kFactors[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0},
+                                     {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
   build(std::vector<double>(8, 1.0));
   for (int32_t code = 0; code < 8; ++code) {
     db_at(slot::ip_node_bc, code + 1) = code;
@@ -296,7 +300,7 @@ TEST_F(NodeModel, BoundaryCodesScaleTheVelocity) {
   step(1e-3, 1e-3);
   for (int32_t code = 0; code < 8; ++code)
     for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(v(code + 1, c), kVelocityFactors[code][c]) << "code " << code << " axis " << c;
+      EXPECT_EQ(v(code + 1, c), kFactors[code][c]) << "code " << code << " axis " << c;
   EXPECT_EQ(v(5, 2), 1.0);  // code 4 keeps only z
   EXPECT_EQ(v(5, 0), 0.0);
 }
