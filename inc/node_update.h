@@ -92,21 +92,23 @@ struct ForceSources {
 KESTROM_HD inline void sum_node_force(int64_t k, const ForceSources& s, double* force) {
   const int32_t free = s.free_flag[k];
   double* f = force + 3 * k;
-  if (free == 1) f[0] = f[1] = f[2] = 0.0;
-  const bool cforce = s.cforce != nullptr && (s.cforce_on_free_nodes || free == 0);
-  const bool contact = s.contact != nullptr && free == 0;
-  for (int c = 0; c < 3; ++c) {
-    const int64_t i = 3 * k + c;
-    double v = f[c];
-    if (cforce) v += s.cforce[i];
-    if (contact) v += static_cast<double>(s.contact[i]);
-    if (s.cfd != nullptr) v += s.cfd[i];
-    v += s.eforce[i];
-    if (s.dforce != nullptr) v += s.dforce[i];
-    if (s.jforce != nullptr) v += s.jforce[i];
-    if (s.mforce != nullptr) v += s.mforce[i];
-    f[c] = v;
-  }
+  const int64_t i = 3 * k;
+  double v[3] = {f[0], f[1], f[2]};
+  if (free == 1) v[0] = v[1] = v[2] = 0.0;
+  if (s.cforce != nullptr && (s.cforce_on_free_nodes || free == 0))
+    for (int c = 0; c < 3; ++c) v[c] += s.cforce[i + c];
+  if (s.contact != nullptr && free == 0)
+    for (int c = 0; c < 3; ++c) v[c] += static_cast<double>(s.contact[i + c]);
+  if (s.cfd != nullptr)
+    for (int c = 0; c < 3; ++c) v[c] += s.cfd[i + c];
+  for (int c = 0; c < 3; ++c) v[c] += s.eforce[i + c];
+  if (s.dforce != nullptr)
+    for (int c = 0; c < 3; ++c) v[c] += s.dforce[i + c];
+  if (s.jforce != nullptr)
+    for (int c = 0; c < 3; ++c) v[c] += s.jforce[i + c];
+  if (s.mforce != nullptr)
+    for (int c = 0; c < 3; ++c) v[c] += s.mforce[i + c];
+  for (int c = 0; c < 3; ++c) f[c] = v[c];
 }
 
 // Node k's mass: its own, the added mass, then the added mass of each of the
@@ -129,8 +131,10 @@ KESTROM_HD inline void node_acceleration(int64_t k, const double* force, double 
     a[0] = a[1] = a[2] = 0.0;
     return;
   }
-  for (int c = 0; c < 3; ++c)
-    a[c] = vecmass != nullptr ? force[3 * k + c] / (vecmass[3 * k + c] + m) : force[3 * k + c] / m;
+  if (vecmass != nullptr)
+    for (int c = 0; c < 3; ++c) a[c] = force[3 * k + c] / (vecmass[3 * k + c] + m);
+  else
+    for (int c = 0; c < 3; ++c) a[c] = force[3 * k + c] / m;
 }
 
 // ---- Velocity update ------------------------------------------------------------------------
