@@ -43,7 +43,10 @@ KESTROM_HD inline float4 force_share(const double* f, double w) {
 
 // Node list[i] of a level's free list hands the share w F0 of its snapshot
 // force F0 to every master of its augmentation list and keeps F0 (1 - sum w).
-// A free node and a node without entries are left as they are.
+// A free node and a node without entries are left as they are, and an entry
+// naming the node itself hands nothing: the node keeps that share exactly (an
+// ordinary node's list is its own entry of weight 1), as the host's transfer
+// of w F0 to itself and back leaves it.
 KESTROM_HD inline void hand_on_augmented(int64_t i, const int32_t* list, const int32_t* free,
                                          const int32_t* icon1, const int32_t* icon2,
                                          const double* rcon2, uint32_t* touched,
@@ -53,11 +56,15 @@ KESTROM_HD inline void hand_on_augmented(int64_t i, const int32_t* list, const i
   if (free[k] == 1 || icon1[k] >= icon1[k + 1]) return;
   const double* f0 = force0 + 3 * k;
   double sum = 0.0;
+  bool others = false;
   for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
+    if (icon2[e] == k) continue;
     slots[slotOf[e]] = force_share(f0, rcon2[e]);
     touched[icon2[e]] = 1u;
     sum += rcon2[e];
+    others = true;
   }
+  if (!others) return;
   for (int c = 0; c < 3; ++c) force[3 * k + c] -= f0[c] * sum;
 }
 
@@ -72,6 +79,7 @@ KESTROM_HD inline void hand_on_released(int64_t i, const int32_t* list, const in
   if (state[k] >= 0 || free[k] == 1) return;
   const double* f0 = force0 + 3 * k;
   for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
+    if (icon2[e] == k) continue;  // its own share stays, as in hand_on_augmented
     const double w = rcon2[e];
     const float fw = static_cast<float>(w);
     float4& s = slots[slotOf[e]];

@@ -652,6 +652,31 @@ TEST_F(NodeKernels, NodeWithoutEntriesKeepsItsForceBits) {
   EXPECT_EQ(got.force[2], 3.0);
 }
 
+TEST_F(NodeKernels, OwnEntryOfWeightOneKeepsTheForceBits) {
+  // Ordinary nodes list themselves with weight 1: the host's transfer of F0
+  // to the node and back leaves F0 exactly, and so must the device (no float
+  // slot). Node 2 also hands half its force to node 0, which then changes.
+  Hierarchy h;
+  h.n = 3;
+  h.aug = {{{0, 1.0}}, {{1, 1.0}}, {{0, 0.5}, {2, 1.0}}};
+  h.merge = {{}, {}, {}};
+  h.free = {0, 0, 0, 0};
+  h.state = {0, 0, 0, 0};
+  h.freeList = {{0, 1, 2}};
+  h.mergedList = {{}};
+  h.force = {0.1, -1.0 / 3.0, 1e-9 + 7.0, -0.0, 2.0 / 7.0, 123456.789, 0.3, 0.7, -0.9, 0, 0, 0};
+  h.mass = {1.0, 2.0, 3.0, 0.0};
+  h.records = 0;
+  const Transfer got = device_transfer(h);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(got.force[3 + c]), bits(h.force[3 + c])) << c;
+  // Node 2 keeps F0 (1 - 0.5), node 0 gains float(F0(2)) * 0.5.
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_DOUBLE_EQ(got.force[6 + c], h.force[6 + c] - 0.5 * h.force[6 + c]) << c;
+    const double share = static_cast<double>(static_cast<float>(h.force[6 + c]) * 0.5f);
+    EXPECT_EQ(got.force[c], h.force[c] + share) << c;
+  }
+}
+
 // ---- Counts of 0 ------------------------------------------------------------------------------
 
 TEST_F(NodeKernels, CountOfZeroLaunchesNothing) {
