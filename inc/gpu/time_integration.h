@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cub_storage.h"
 #include "device/runtime.h"
@@ -142,6 +143,26 @@ class TimeIntegration {
   void calculateAcceleration(const AccelerationParam& param);
   void calculateTimeIntegration(const TimeintParam& param);
   void getDeviceMemory(const TimeintParam& param);
+  // Set-up helpers: the 1-based topology made 0-based on the device, the
+  // split lists staged, the slot runs of a scatter list found.
+  void uploadTopology();
+  void uploadSplitData();
+  void buildScatterMap(const int32_t* targets, int64_t entries, uint32_t* runStart,
+                       uint32_t* runEnd, uint32_t* slotOf);
+  // The per-cycle parts of the two steps.
+  void uploadSplitChanges(const AccelerationParam& param);
+  void transferLevels(const AccelerationParam& param);
+  void moveLevels(const TimeintParam& param);
+  void petrifyNodes(const TimeintParam& param);
+  // Page-locks `array` (count items of size bytes) unless it is the range
+  // locked last for this field; a moved array's old range is given back.
+  void lockHost(void*& locked, void* array, uint64_t count, int size);
+  void destroyStreams();
+  // Records a device block of count items (only its size, in prediction
+  // mode); set-up clears and release frees every recorded block.
+  template <class T>
+  void allocate(T*& pointer, uint64_t count, int line);
+  bool hasSplitData() const { return init_.numMerges > 0 && init_.numSplitRecords > 0; }
 
   TimeIntegrationInitParam init_;
   int debugFlags_ = 0;
@@ -158,6 +179,18 @@ class TimeIntegration {
   float* pinnedWork_ = nullptr;  // the two work sums
   int32_t* pinnedSplit_ = nullptr;  // 2 numSplitEntries + numSplitRecords ints
   int64_t petrifyCount_ = 0;
+  bool petrifyUploaded_ = false;  // the petrified list went up at least once
+  bool allocated_ = false;
+  bool contactForceSent_ = false;  // dVel holds this cycle's contact forces
+  struct DeviceBlock {
+    void** pointer;
+    uint64_t bytes;
+  };
+  std::vector<DeviceBlock> blocks_;
+  // Host address each record field was page-locked at, by field.
+  void* lockedSetup_[7] = {};
+  void* lockedAcceleration_[9] = {};
+  void* lockedIntegration_[11] = {};
 
   // Derived counts.
   int64_t n_ = 0, dofs_ = 0, numIcon_ = 0, numJcon_ = 0, numSplitEntries_ = 0;

@@ -12,6 +12,7 @@
 #include "database.h"
 #include "elements_entry.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "main_loop.h"
 #include "time_integration.h"
 
@@ -45,14 +46,14 @@ class NodeModel : public testing::Test {
     int32_t top = 1;
     for (int32_t l : levels) top = std::max(top, l);
     ig(kMergeLevelCount) = top;
-    for (slot::R s : {slot::ip_node_force, slot::ip_node_eforce, slot::ip_node_acc,
-                      slot::ip_node_velo, slot::ip_node_coord, slot::ip_node_old_coord,
-                      slot::ip_node_disp})
+    for (slot::R s :
+         {slot::ip_node_force, slot::ip_node_eforce, slot::ip_node_acc, slot::ip_node_velo,
+          slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_node_disp})
       db_expand(s, 3 * n);
     for (slot::R s : {slot::ip_node_mass, slot::ip_node_addmass, slot::ip_node_vabs})
       db_expand(s, n);
-    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid,
-                      slot::ip_merge_n2f, slot::ip_symm_plane_node})
+    for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid, slot::ip_merge_n2f,
+                      slot::ip_symm_plane_node})
       db_expand(s, n);
     db_expand(slot::ip_scratch_2, 6 * n);
     for (int32_t k = 1; k <= n; ++k) db_at(slot::ip_node_mass, k) = masses[k - 1];
@@ -478,13 +479,19 @@ TEST_F(NodeModel, VulnerableAreaModeWithGpuSwitchUpdatesVelocityOnce) {
   EXPECT_NEAR(x(1, 0), 2.0 * 1e-6, 1e-18);
 }
 
+// The nodal stages go to the device only without the options the host alone
+// handles, and only when the module was made: without a driver even an
+// allowed model stays on the host.
 TEST(GpuTimeIntegration, RunsOnlyWithoutClustersVulnerableAreaAndGas) {
   struct Case {
-    int32_t gpu, nodes, clusters, vaa, cfd;
-    bool active;
+    int32_t gpu, nodes, clusters, vaa, cfd, linear, rolling, periodic, splitting;
+    bool allowed;
   };
-  const Case cases[] = {{1, 5, 0, 0, 0, true},  {0, 5, 0, 0, 0, false}, {1, 0, 0, 0, 0, false},
-                        {1, 5, 2, 0, 0, false}, {1, 5, 0, 1, 0, false}, {1, 5, 0, 0, 1, false}};
+  const Case cases[] = {{1, 5, 0, 0, 0, 0, 0, 0, 0, true},  {0, 5, 0, 0, 0, 0, 0, 0, 0, false},
+                        {1, 0, 0, 0, 0, 0, 0, 0, 0, false}, {1, 5, 2, 0, 0, 0, 0, 0, 0, false},
+                        {1, 5, 0, 1, 0, 0, 0, 0, 0, false}, {1, 5, 0, 0, 1, 0, 0, 0, 0, false},
+                        {1, 5, 0, 0, 0, 1, 0, 0, 0, false}, {1, 5, 0, 0, 0, 0, 1, 0, 0, false},
+                        {1, 5, 0, 0, 0, 0, 0, 1, 0, false}, {1, 5, 0, 0, 0, 0, 0, 0, 3, false}};
   for (const Case& c : cases) {
     set_global_defaults_();
     ig(kGpuTimeIntegration) = c.gpu;
@@ -492,6 +499,12 @@ TEST(GpuTimeIntegration, RunsOnlyWithoutClustersVulnerableAreaAndGas) {
     ig(kMassScalingClusterCount) = c.clusters;
     ig(kVulnerableAreaMode) = c.vaa;
     ig(kCfdOn) = c.cfd;
-    EXPECT_EQ(gpu_time_integration_active(), c.active);
+    ig(kSmsLinearCount) = c.linear;
+    ig(kSmsRollingCount) = c.rolling;
+    ig(kPeriodicPairCount) = c.periodic;
+    ig(kNodeSplitting) = c.splitting;
+    EXPECT_EQ(gpu_nodal_stages_allowed(), c.allowed);
+    EXPECT_FALSE(gpu_time_integration_active());
   }
+  set_global_defaults_();
 }
