@@ -12,7 +12,9 @@
 // disturbed by other load): us per node-solve (= per node-cycle), the
 // iterations of the device solve and of the CPU's three directions, bytes
 // per node-cycle moved to and from memory (from the arrays each loop reads
-// and writes, see kCpuBytes and kDeviceBytes) and the ratio device / CPU.
+// and writes: kCpuIteration, kDeviceIteration and their per-solve terms)
+// and the ratio device / CPU. On a shared machine run with
+// OMP_WAIT_POLICY=passive (see bench/cycle/cycle_bench.py).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -52,4 +52,30 @@ KESTROM_HD inline void csr_row_product(uint64_t row, const float* values, const 
   y[3 * row + 2] = sum[2];
 }
 
+// Row `row` of the product in the vector kernel's order, without its warp:
+// lane L's partial sums of the entries first + L, first + L + 32, ..., then
+// the halves folded onto the lower lanes (16, 8, 4, 2, 1), as the warp's
+// shared-memory fold adds them. The host device runs the vector kernel so,
+// with the GPU's bits, instead of as 32 fibers a row meeting at six barriers.
+KESTROM_HD inline void csr_row_product_warp_order(uint64_t row, const float* values,
+                                                  const int* rowStart, const int* column,
+                                                  const double* x, double* y) {
+  double lane[3][32] = {};
+  const int first = rowStart[row];
+  const int last = rowStart[row + 1];
+  // Entry k goes to lane (k - first) mod 32: each lane's terms in entry order.
+  for (int k = first; k < last; ++k) {
+    const int l = (k - first) % 32;
+    const double v = static_cast<double>(values[k]);
+    const int64_t c = 3 * static_cast<int64_t>(column[k]);
+    lane[0][l] += v * x[c];
+    lane[1][l] += v * x[c + 1];
+    lane[2][l] += v * x[c + 2];
+  }
+  for (int offset = 16; offset > 0; offset /= 2)
+    for (int d = 0; d < 3; ++d)
+      for (int l = 0; l < offset; ++l) lane[d][l] += lane[d][l + offset];
+  for (int d = 0; d < 3; ++d) y[3 * row + d] = lane[d][0];
+}
+
 }  // namespace spmv
