@@ -36,8 +36,8 @@ def run(exe, work, text, threads, env=None, expect=0):
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(text)
-    full = dict(os.environ, OMP_NUM_THREADS=str(threads), KESTROM_HOST_DEVICES="1",
-                **(env or {}))
+    full = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    full.update(dict({"KESTROM_HOST_DEVICES": "1"}, **(env or {})))
     p = subprocess.run([exe, "i=deck.k"], cwd=work, env=full, stdin=subprocess.DEVNULL,
                        capture_output=True, text=True, timeout=900)
     if p.returncode != expect:
@@ -304,6 +304,24 @@ def periodic_host(exe):
     print("BC_PERIODIC with switch 1: the host path, the CPU's results")
 
 
+def advanced_row(exe):
+    """GPU_ADVANCED card 1 names device 1 of two for the nodal stages: the
+    time-integration module lives there, and the run equals the CPU run."""
+    deck = loads_deck()
+    card = "*GPU_ADVANCED\n" + "%10d%10d\n" % (1, 1) + ("%10d\n" % 0) * 4
+    base = scratch("advanced")
+    cpu, gpu = os.path.join(base, "cpu"), os.path.join(base, "gpu")
+    run(exe, cpu, deck, 2)
+    run(exe, gpu, deck.replace("*END\n", card + "*END\n"), 2, {"KESTROM_HOST_DEVICES": "2"})
+    rows = [l for l in info(gpu).splitlines() if l.startswith("  Time integration:  ")]
+    if len(rows) != 1 or not rows[0].endswith(" MB [device 1]"):
+        raise AssertionError("time integration not on device 1:\n%s" % info(gpu))
+    for f in ("node.out", "part.out"):
+        if read(cpu, f) != read(gpu, f):
+            raise AssertionError("%s differs (%s, %s)" % (f, cpu, gpu))
+    print("GPU_ADVANCED card 1: the nodal stages on device 1, the CPU's results")
+
+
 def remaining_refusals(exe):
     """Switch 1 runs; switches 3, 4 and 5 beside it are still refused, each
     by its own field."""
@@ -321,7 +339,7 @@ def remaining_refusals(exe):
 
 
 CASES = {"taylor_nodal": taylor_nodal, "taylor_nodal_elements": taylor_nodal_elements,
-         "loads": loads, "sms": sms, "periodic_host": periodic_host,
+         "loads": loads, "sms": sms, "periodic_host": periodic_host, "advanced_row": advanced_row,
          "remaining_refusals": remaining_refusals}
 
 if __name__ == "__main__":
