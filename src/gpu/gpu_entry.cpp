@@ -174,9 +174,9 @@ void create_nodal_modules() {
   const bool selective = ig(kSelectiveMassScaling) == 1;
   if (selective) sms_select_gpu_layout_(sms_matrix_in_gpu_layout());
   if (!gpu_nodal_stages_allowed()) {
-    // The host's solve cannot read the device's layout of the matrix.
-    if (selective && sms_gpu_layout_() && ig(kGpuTimeIntegration) > 0)
-      error0_(kKeywordSms, 1, 0, 0, kMsgCommandNotAvailable, 1);
+    // The host's solve cannot read the device's layout of the matrix (built
+    // for switch 1, or read from a dump of such a run).
+    if (selective && sms_gpu_layout_()) error0_(kKeywordSms, 1, 0, 0, kMsgCommandNotAvailable, 1);
     return;
   }
   if (selective && sms_gpu_layout_())
