@@ -3,15 +3,16 @@
 # symmetry planes under prescribed motion and a delayed nodal load, equal the
 # host run's histories (the single-precision work sum within 1e-6); the
 # selectively scaled bar's device solve follows the host solve; BC_PERIODIC
-# keeps the host path; GPU_ADVANCED card 1 places the module on its device;
-# switches 3 to 5 stay refused (gpu_nodes/run_case.py).
+# and the host-only mass scalings keep the host path; GPU_ADVANCED card 1
+# places the module on its device; switches 3 to 5 stay refused
+# (gpu_nodes/run_case.py).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_gn_python ${Python3_EXECUTABLE})
 else()
   set(_gn_python python3)
 endif()
-foreach(case taylor_nodal taylor_nodal_elements loads sms periodic_host advanced_row
+foreach(case taylor_nodal taylor_nodal_elements loads sms periodic_host host_options advanced_row
              remaining_refusals)
   add_test(NAME deck.gpu_nodes.${case}
            COMMAND ${_gn_python} ${KESTROM_DECKS}/gpu_nodes/run_case.py $<TARGET_FILE:kestrom>

@@ -304,6 +304,26 @@ def periodic_host(exe):
     print("BC_PERIODIC with switch 1: the host path, the CPU's results")
 
 
+def host_options(exe):
+    """Mass-scaling clusters, linear and rolling mass scaling act on the
+    host's working forces: with switch 1 such a model keeps the host path
+    (the driver is made, the time-integration module is not) and gives the
+    CPU's results."""
+    base = scratch("host_options")
+    for name in ("cluster_gravity", "linear_gravity", "rolling_cube"):
+        deck = open(os.path.join(HERE, "..", "sms", name + ".k")).read()
+        cpu, gpu = os.path.join(base, name + "_cpu"), os.path.join(base, name + "_gpu")
+        run(exe, cpu, deck, 2)
+        run(exe, gpu, deck.replace("*END\n", NODAL + "*END\n"), 2)
+        check_module_placed(gpu, False)
+        if "[ INITIAL MEMORY USAGE ]" not in info(gpu):
+            raise AssertionError("no driver in %s" % gpu)
+        for f in ("energy.out", "node.out"):
+            if read(cpu, f) != read(gpu, f):
+                raise AssertionError("%s differs (%s, %s)" % (f, cpu, gpu))
+    print("clusters, linear and rolling mass scaling with switch 1: the host path")
+
+
 def advanced_row(exe):
     """GPU_ADVANCED card 1 names device 1 of two for the nodal stages: the
     time-integration module lives there, and the run equals the CPU run."""
@@ -339,7 +359,8 @@ def remaining_refusals(exe):
 
 
 CASES = {"taylor_nodal": taylor_nodal, "taylor_nodal_elements": taylor_nodal_elements,
-         "loads": loads, "sms": sms, "periodic_host": periodic_host, "advanced_row": advanced_row,
+         "loads": loads, "sms": sms, "periodic_host": periodic_host,
+         "host_options": host_options, "advanced_row": advanced_row,
          "remaining_refusals": remaining_refusals}
 
 if __name__ == "__main__":
