@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """The nodal stages on the GPU (switch 1 of *GPU) against the CPU path.
 
-usage: run_case.py <kestrom> <case>
+usage: run_case.py <kestrom> <case> [host_bits]
 
-Each case writes a deck into a scratch folder, runs it on the CPU path and
-with the nodal stages on one emulated host device, at 1 and at 4 threads,
-and compares the ASCII histories: the device's nodal kernels call the CPU
-path's per-node bodies, so the files are equal byte for byte (the clock
-column of dt.out aside) where no sum is taken in single precision; the
-device's work sums are floats, and its conjugate-gradient solve of the
-selectively scaled masses iterates on all three directions at once.
+Each case writes a deck into a scratch folder and runs it with the nodal
+stages on one emulated host device at 1 and at 4 threads: the two runs
+give the same files byte for byte (the clock column of dt.out aside), and
+the physics checks of the case hold. With "host_bits" the CPU runs come
+beside them: the device's nodal kernels call the CPU path's per-node bodies,
+so the files are equal byte for byte where no sum is taken in single
+precision (the device's work sums are floats). The conjugate-gradient solve
+of the selectively scaled masses iterates on all three directions at once
+and is compared with the CPU solve within a tolerance in every run.
 """
 import os
 import subprocess
@@ -29,6 +31,9 @@ def gpu_card(*switches):
 
 
 NODAL = gpu_card((1, 1))
+# With "host_bits" after the case, the device runs are also compared with
+# the CPU runs byte for byte.
+HOST_BITS = False
 NODAL_AND_ELEMENTS = gpu_card((1, 1), (2, 1))
 
 
@@ -82,21 +87,42 @@ def scratch(name):
     return tempfile.mkdtemp(prefix="kestrom_gpu_nodes_%s_%d_" % (slug, os.getpid()))
 
 
-def compare_exact(exe, deck, card, names, name):
-    """CPU and device runs at 1 and 4 threads, every file byte for byte."""
+def same_files(a, b, names, what):
+    for f in names:
+        if read(a, f) != read(b, f):
+            raise AssertionError("%s differs between %s (%s, %s)" % (f, what, a, b))
+    if without_clock(a) != without_clock(b):
+        raise AssertionError("dt.out differs between %s (%s, %s)" % (what, a, b))
+
+
+def device_runs(exe, deck, card, names, name):
+    """The device runs at 1 and 4 threads: the module placed, every file
+    the same byte for byte for both thread counts."""
     base = scratch(name)
     for threads in (1, 4):
-        cpu, gpu = os.path.join(base, "cpu%d" % threads), os.path.join(base, "gpu%d" % threads)
-        run(exe, cpu, deck, threads)
+        gpu = os.path.join(base, "gpu%d" % threads)
         run(exe, gpu, deck.replace("*END\n", card + "*END\n"), threads)
         check_module_placed(gpu)
-        for f in names:
-            if read(cpu, f) != read(gpu, f):
-                raise AssertionError("%s differs between the CPU and the GPU run at %d threads "
-                                     "(%s, %s)" % (f, threads, cpu, gpu))
-        if without_clock(cpu) != without_clock(gpu):
-            raise AssertionError("dt.out differs between the CPU and the GPU run at %d threads "
-                                 "(%s, %s)" % (threads, cpu, gpu))
+    same_files(os.path.join(base, "gpu1"), os.path.join(base, "gpu4"), names,
+               "the device runs at 1 and 4 threads")
+    return base
+
+
+def host_runs(exe, deck, base):
+    """The CPU runs beside the device runs, at 1 and 4 threads."""
+    for threads in (1, 4):
+        run(exe, os.path.join(base, "cpu%d" % threads), deck, threads)
+
+
+def compare_exact(exe, deck, card, names, name):
+    """The device runs, and with HOST_BITS the CPU runs at 1 and 4 threads
+    with every file byte for byte the device's."""
+    base = device_runs(exe, deck, card, names, name)
+    if HOST_BITS:
+        host_runs(exe, deck, base)
+        for threads in (1, 4):
+            same_files(os.path.join(base, "cpu%d" % threads), os.path.join(base, "gpu%d" % threads),
+                       names, "the CPU and the GPU run at %d threads" % threads)
     return base
 
 
@@ -126,8 +152,9 @@ def taylor(exe, card, name):
     drift = max(abs(b - balance[0]) for b in balance)
     if not (balance[0] > 0 and drift <= 0.02 * balance[0]):
         raise AssertionError("energy balance drifts by %g of %g" % (drift, balance[0]))
-    print("Taylor bar with %s: the device run equals the host run; edge x %.3g -> %.3g mm" %
-          (name, 1e3 * x[0], 1e3 * x[-1]))
+    print("Taylor bar with %s%s; edge x %.3g -> %.3g mm" %
+          (name, ": the device run equals the host run" if HOST_BITS else "", 1e3 * x[0],
+           1e3 * x[-1]))
 
 
 def taylor_nodal(exe):
@@ -207,25 +234,22 @@ def loads(exe):
     that holds it) is summed in single precision on the device, within 1e-6
     of the largest; the load did work."""
     deck = loads_deck()
-    base = scratch("loads")
-    for threads in (1, 4):
+    base = device_runs(exe, deck, NODAL, ("node.out", "part.out", "energy.out"), "loads")
+    gpu = os.path.join(base, "gpu1")
+    work = [columns(l)[EXTERNAL - 1] for l in data_lines(gpu, "energy.out")]
+    scale = max(abs(w) for w in work)
+    if scale <= 0.0:
+        raise AssertionError("the nodal load did no work (%s)" % gpu)
+    if HOST_BITS:
+        host_runs(exe, deck, base)
+    for threads in (1, 4) if HOST_BITS else ():
         cpu, gpu = os.path.join(base, "cpu%d" % threads), os.path.join(base, "gpu%d" % threads)
-        run(exe, cpu, deck, threads)
-        run(exe, gpu, deck.replace("*END\n", NODAL + "*END\n"), threads)
-        check_module_placed(gpu)
-        for f in ("node.out", "part.out"):
-            if read(cpu, f) != read(gpu, f):
-                raise AssertionError("%s differs at %d threads (%s, %s)" % (f, threads, cpu, gpu))
-        if without_clock(cpu) != without_clock(gpu):
-            raise AssertionError("dt.out differs at %d threads (%s, %s)" % (threads, cpu, gpu))
+        same_files(cpu, gpu, ("node.out", "part.out"), "the CPU and the GPU run at %d threads" %
+                   threads)
         a, b = data_lines(cpu, "energy.out"), data_lines(gpu, "energy.out")
         if len(a) != len(b):
             raise AssertionError("energy.out: %d rows on the host, %d on the device" %
                                  (len(a), len(b)))
-        work = [columns(l)[EXTERNAL - 1] for l in a]
-        scale = max(abs(w) for w in work)
-        if scale <= 0.0:
-            raise AssertionError("the nodal load did no work (%s)" % cpu)
         for la, lb in zip(a, b):
             ca, cb = columns(la), columns(lb)
             for k, (x, y) in enumerate(zip(ca, cb)):
@@ -245,8 +269,8 @@ def loads(exe):
         if not (-1e-7 < lowest < 0.1 * gap and first[-1][axis + 6] > 0.0):
             raise AssertionError("node 1 %s: lowest %g, last speed %g: no wall (%s)" %
                                  ("xy"[axis - 2], lowest, first[-1][axis + 6], base))
-    print("symmetry walls, prescribed motion and a delayed nodal load: the device run equals "
-          "the host run, external work %g within 1e-6" % scale)
+    print("symmetry walls, prescribed motion and a delayed nodal load on the device%s, "
+          "external work %g" % (": the host run's histories" if HOST_BITS else "", scale))
 
 
 # ---- Selective mass scaling ---------------------------------------------------------------
@@ -326,20 +350,23 @@ def host_options(exe):
 
 def advanced_row(exe):
     """GPU_ADVANCED card 1 names device 1 of two for the nodal stages: the
-    time-integration module lives there, and the run equals the CPU run."""
+    time-integration module lives there, and the run equals the run on the
+    one device of switch 1 (and with HOST_BITS the CPU run)."""
     deck = loads_deck()
     card = "*GPU_ADVANCED\n" + "%10d%10d\n" % (1, 1) + ("%10d\n" % 0) * 4
     base = scratch("advanced")
-    cpu, gpu = os.path.join(base, "cpu"), os.path.join(base, "gpu")
-    run(exe, cpu, deck, 2)
-    run(exe, gpu, deck.replace("*END\n", card + "*END\n"), 2, {"KESTROM_HOST_DEVICES": "2"})
-    rows = [l for l in info(gpu).splitlines() if l.startswith("  Time integration:  ")]
+    one, two = os.path.join(base, "one"), os.path.join(base, "two")
+    run(exe, one, deck.replace("*END\n", NODAL + "*END\n"), 2)
+    run(exe, two, deck.replace("*END\n", card + "*END\n"), 2, {"KESTROM_HOST_DEVICES": "2"})
+    rows = [l for l in info(two).splitlines() if l.startswith("  Time integration:  ")]
     if len(rows) != 1 or not rows[0].endswith(" MB [device 1]"):
-        raise AssertionError("time integration not on device 1:\n%s" % info(gpu))
-    for f in ("node.out", "part.out"):
-        if read(cpu, f) != read(gpu, f):
-            raise AssertionError("%s differs (%s, %s)" % (f, cpu, gpu))
-    print("GPU_ADVANCED card 1: the nodal stages on device 1, the CPU's results")
+        raise AssertionError("time integration not on device 1:\n%s" % info(two))
+    same_files(one, two, ("node.out", "part.out", "energy.out"), "devices 0 and 1")
+    if HOST_BITS:
+        cpu = os.path.join(base, "cpu")
+        run(exe, cpu, deck, 2)
+        same_files(cpu, two, ("node.out", "part.out"), "the CPU and the device 1 run")
+    print("GPU_ADVANCED card 1: the nodal stages on device 1, the results of device 0")
 
 
 def remaining_refusals(exe):
@@ -365,4 +392,5 @@ CASES = {"taylor_nodal": taylor_nodal, "taylor_nodal_elements": taylor_nodal_ele
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
+    HOST_BITS = sys.argv[3:] == ["host_bits"]
     CASES[sys.argv[2]](EXE)
