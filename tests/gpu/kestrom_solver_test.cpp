@@ -386,38 +386,26 @@ struct TwoNodes {
   std::vector<float> values{1.0f, 1.0f};
   std::vector<int32_t> rowStart{0, 1, 2}, column{0, 1};
 
+  // One level holding both nodes; every switch off.
   TimeIntegrationInitParam timeIntegration() {
-    return {splitPtr.data(),
-            splitList.data(),
-            jconFree.data(),
-            jconNode.data(),
-            rigid.data(),
-            icon1.data(),
-            icon2.data(),
-            rcon2.data(),
-            jcon1.data(),
-            jcon2.data(),
-            scon2.data(),
-            symmNode.data(),
-            planeDir.data(),
-            planeCoord.data(),
-            2,
-            0,
-            1,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            1,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0};
+    TimeIntegrationInitParam p{};
+    p.splitPtr = splitPtr.data();
+    p.splitList = splitList.data();
+    p.jconFree = jconFree.data();
+    p.jconNode = jconNode.data();
+    p.nodeRigid = rigid.data();
+    p.icon1 = icon1.data();
+    p.icon2 = icon2.data();
+    p.rcon2 = rcon2.data();
+    p.jcon1 = jcon1.data();
+    p.jcon2 = jcon2.data();
+    p.scon2 = scon2.data();
+    p.symmPlaneNode = symmNode.data();
+    p.symmPlaneDir = planeDir.data();
+    p.symmPlaneCoord = planeCoord.data();
+    p.numNodes = 2;
+    p.numLevels = 1;
+    return p;
   }
   ConjugateInitParam conjugate() { return {values.data(), rowStart.data(), column.data(), 2, 6}; }
 };
@@ -500,6 +488,74 @@ TEST_F(KestromSolverTest, NodalModulesWithoutRowTakeTheLastGpu) {
   solver->setMassMatrixVal(nullptr);
   EXPECT_FALSE(getPendingTermination());
   EXPECT_EQ(log().find("Selective mass scaling"), std::string::npos);
+}
+
+// One cycle through the driver's runs on the module's GPU (the second of
+// two): two free-flying nodes, each its own augmentation master (weight 1),
+// masses 2 and 4, internal forces (3, 0, 0) and (0, 0, 4) and external
+// forces (1, 0, 0) and (0, 2, 0); a = F / m = (2, 0, 0) and (0, 0.5, 1),
+// v = a (dt + dt-) / 2 and x = x0 + v dt with dt = dt- = 0.1, and the
+// external work F_ext . dx = 1 x 0.02 + 2 x 0.005.
+TEST_F(KestromSolverTest, OneCycleThroughTheDriverOnTheModulesGpu) {
+  devices({1000, 2000});
+  auto table = emptyTable();
+  table[10] = 0;
+  table[0] = 1;
+  TwoNodes model;
+  model.icon1 = {1, 2, 3};
+  model.icon2 = {1, 2};
+  model.rcon2 = {1.0, 1.0};
+  auto solver = make(2, 1, table);
+  solver->createTimeIntegration(model.timeIntegration());
+  solver->setAndAllocateMemory();
+  ASSERT_EQ(solver->timeIntegrationWorkerOf(), solver->gpuWorker(1));
+  std::vector<int32_t> free(2, 0), ptrFree{1, 3}, ptrNode{1, 1}, state(2, 0), bc(2, 0),
+      petrify(2, 0), split(12, 0), splitData(10, 0);
+  std::vector<float> contact(6, 0.0f), contactMass(2, 0.0f);
+  std::vector<double> eforce{1, 0, 0, 0, 2, 0}, zeros(6, 0.0), dforce(zeros), jforce(zeros),
+      mforce(zeros), cforce(zeros), mergeFail(20, 0.0), mass{2, 4}, added(2, 0.0), vecMass(zeros),
+      acc(zeros), force{3, 0, 0, 0, 0, 4}, massOut(2, 0.0), vel(zeros), coord{0, 0, 0, 1, 0, 0},
+      old(zeros), frozen(zeros), vabs(2, 0.0), disp(zeros);
+  solver->runAccelerationSetup({free.data(), contact.data(), eforce.data(), dforce.data(),
+                                jforce.data(), mforce.data(), cforce.data()});
+  solver->runAcceleration({ptrFree.data(), ptrNode.data(), split.data(), splitData.data(),
+                           state.data(), mergeFail.data(), mass.data(), added.data(),
+                           vecMass.data(), contactMass.data(), acc.data(), force.data(),
+                           massOut.data(), 0, 0});
+  EXPECT_EQ(acc, (std::vector<double>{2, 0, 0, 0, 0.5, 1}));
+  EXPECT_EQ(massOut, mass);
+  double work = 0.0, damping = 0.0;
+  solver->runTimeIntegration({ptrFree.data(),
+                              ptrNode.data(),
+                              bc.data(),
+                              petrify.data(),
+                              state.data(),
+                              acc.data(),
+                              vel.data(),
+                              coord.data(),
+                              old.data(),
+                              frozen.data(),
+                              eforce.data(),
+                              dforce.data(),
+                              mforce.data(),
+                              &work,
+                              &damping,
+                              vabs.data(),
+                              0.0,
+                              0.1,
+                              0.1,
+                              0,
+                              1,
+                              disp.data()});
+  const std::vector<double> v{0.2, 0, 0, 0, 0.05, 0.1};
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_DOUBLE_EQ(vel[k], v[k]) << k;
+    EXPECT_DOUBLE_EQ(coord[k], (k == 3 ? 1.0 : 0.0) + 0.1 * v[k]) << k;
+    EXPECT_DOUBLE_EQ(old[k], k == 3 ? 1.0 : 0.0) << k;
+  }
+  EXPECT_NEAR(work, 0.03, 1e-7);
+  EXPECT_EQ(damping, 0.0);
+  EXPECT_FALSE(getPendingTermination());
 }
 
 // ---- Entry points ---------------------------------------------------------------------
