@@ -1051,7 +1051,9 @@ namespace {
 // merges released and the contact rebuild asked for as on the host (the
 // device releases the same merges from the same data), the averaged step of
 // the velocity update, the petrified list sent every cycle it may have
-// changed, the coordinates when a teleport moved them.
+// changed. The host's coordinates are the master copy and go up every
+// cycle: the start, teleports, prescribed coordinates and the penetration
+// relaxation move them outside the device step.
 void gpu_integration_step(double dt) {
   release_merges(ig(kMergeLevelCount));
   rg(kAveragedStep) = 0.5 * (rg(kPreviousTimeStep) + dt);
@@ -1062,7 +1064,7 @@ void gpu_integration_step(double dt) {
       reals(slot::ip_petrify_coord), reals(slot::ip_node_eforce), reals(slot::ip_node_dforce),
       reals(slot::ip_node_mforce), &rg(kExternalWork), &rg(kDampingEnergy),
       reals(slot::ip_node_vabs), rg(kNodeVelocityCap), rg(kPreviousTimeStep), dt,
-      ig(kPetrifyCount) > 0 ? 1 : 0, ig(kTeleportFlag) != 0 ? 1 : 0, reals(slot::ip_node_disp));
+      ig(kPetrifyCount) > 0 ? 1 : 0, 1, reals(slot::ip_node_disp));
 }
 
 }  // namespace

@@ -128,14 +128,15 @@ int* TimeIntegration::executeAcceleration(AccelerationParam param) {
   return nullptr;
 }
 
-// The groups per split record and the group of every split entry, 0-based,
-// after a change of the split data.
+// After a change of the split data: the copy count of every split record
+// (the highest copy number, so that the 0-based groups 0 .. count - 1 are
+// the host's copy numbers 1 .. count) and the 0-based group of every entry.
 void TimeIntegration::uploadSplitChanges(const AccelerationParam& p) {
   if (pinnedSplit_ == nullptr || p.splitData == nullptr || p.splitList == nullptr) return;
   const int64_t entries = numSplitEntries_, records = init_.numSplitRecords;
   int32_t* groups = pinnedSplit_ + entries;
   int32_t* perRecord = pinnedSplit_ + 2 * entries;
-  for (int64_t r = 0; r < records; ++r) perRecord[r] = p.splitData[10 * r] - 1;
+  for (int64_t r = 0; r < records; ++r) perRecord[r] = p.splitData[10 * r];
   for (int64_t e = 0; e < entries; ++e) groups[e] = p.splitList[12 * e + 1] - 1;
   upload(perRecord, dSplitGroups, records, streams_[1], __LINE__);
   upload(groups, dSplitGroup, entries, streams_[1], __LINE__);

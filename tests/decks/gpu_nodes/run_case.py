@@ -78,7 +78,8 @@ def check_module_placed(work, placed=True):
 
 
 def scratch(name):
-    return tempfile.mkdtemp(prefix="kestrom_gpu_nodes_%s_%d_" % (name, os.getpid()))
+    slug = "".join(c if c.isalnum() else "_" for c in name)
+    return tempfile.mkdtemp(prefix="kestrom_gpu_nodes_%s_%d_" % (slug, os.getpid()))
 
 
 def compare_exact(exe, deck, card, names, name):
@@ -139,11 +140,12 @@ def taylor_nodal_elements(exe):
 
 # ---- Symmetry planes, prescribed motion and a nodal load ----------------------------------
 
-def block(nx, ny, nz, h):
-    """Nodes and hexahedra of a block of nx x ny x nz cubes of side h."""
+def block(nx, ny, nz, h, x0=0.0, y0=0.0):
+    """Nodes and hexahedra of a block of nx x ny x nz cubes of side h, its
+    corner at (x0, y0, 0)."""
     def nid(i, j, k):
         return 1 + i + (nx + 1) * (j + (ny + 1) * k)
-    nodes = ["%d, %.6f, %.6f, %.6f" % (nid(i, j, k), i * h, j * h, k * h)
+    nodes = ["%d, %.7f, %.7f, %.6f" % (nid(i, j, k), x0 + i * h, y0 + j * h, k * h)
              for k in range(nz + 1) for j in range(ny + 1) for i in range(nx + 1)]
     elems, e = [], 0
     for k in range(nz):
@@ -157,15 +159,21 @@ def block(nx, ny, nz, h):
     return nodes, elems, nid
 
 
+# The gaps between the block and the symmetry planes x = 0 and y = 0.
+GAP_X, GAP_Y = 2.0e-5, 1.0e-5
+
+
 def loads_deck():
-    """An aluminium block of 4 x 3 x 6 cubes on the symmetry planes x = 0
-    and y = 0, thrown towards them and upwards (vx -3, vy -2, vz 1.5 m/s):
-    the planes act as walls on the nodes off them. Its top face is driven
-    down at a velocity ramped in from 0.2 us, and a force on the far top
-    corner (2 kN along x, 1.5 kN along y, -1 kN along z, scaled 1.25) starts
-    after a delay of 1.5 us."""
+    """An aluminium block of 4 x 3 x 6 cubes, 20 and 10 um off the symmetry
+    planes x = 0 and y = 0 (beyond their 1 um tolerance, so no node belongs
+    to them), thrown towards them and upwards (vx -3, vy -2, vz 1.5 m/s):
+    its near faces reach the planes after 7 and 5 us and the planes act as
+    walls. Its top face is driven down from 0.1 us to 18 us at a velocity
+    ramped in from 0.2 us, and a force on the far top corner (2 kN along x,
+    1.5 kN along y, -1 kN along z, scaled 1.25, decaying to 0.6) acts from
+    1.5 us to 19 us."""
     nx, ny, nz, h = 4, 3, 6, 0.005
-    nodes, elems, nid = block(nx, ny, nz, h)
+    nodes, elems, nid = block(nx, ny, nz, h, GAP_X, GAP_Y)
     top = [nid(i, j, nz) for j in range(ny + 1) for i in range(nx + 1)]
     corner = nid(nx, ny, nz)
     return ("*KEYWORD\n*TIME\n   2.0e-05       0.8       0.0       0.0\n"
@@ -174,14 +182,14 @@ def loads_deck():
             "*NODE\n" + "\n".join(nodes) + "\n*ELEMENT_SOLID\n" + "\n".join(elems) + "\n"
             "*SET_NODE\n1\n" + "".join(", ".join(str(k) for k in top[i:i + 8]) + "\n"
                                        for i in range(0, len(top), 8)) +
-            "*BC_SYMMETRY\n         4         0         0         0    1.0e-4\n"
+            "*BC_SYMMETRY\n         4         0         0         0    1.0e-6\n"
             "*INITIAL_VELOCITY\n       100         0      -3.0      -2.0       1.5\n"
             "*CURVE\n        11\n0.0, 0.0\n2.0e-7, 0.0\n2.0e-6, -2.5\n1.0, -2.5\n"
             "*BC_MOTION\n         1         1         0         0         0         0"
-            "    1.0e-7       0.0\n         1         3        11       1.2\n"
+            "    1.0e-7    1.8e-5\n         1         3        11       1.2\n"
             "*CURVE\n        12\n0.0, 1.0\n1.0e-5, 0.6\n1.0, 0.6\n"
             + "".join("*LOAD_FORCE\n%10d%10d%10d%10d%10.1f%10d%10.3e%10.1f\n" %
-                      (0, corner, d, 12, 1.25 * f, 0, 1.5e-6, 0.0)
+                      (0, corner, d, 12, 1.25 * f, 0, 1.5e-6, 1.9e-5)
                       for d, f in ((1, 2000.0), (2, 1500.0), (3, -1000.0))) +
             "*OUTPUT_NODE\n0, %d\n0, %d\n0, %d\n" % (1, corner, nid(nx, 0, 0)) + "*END\n")
 
@@ -228,6 +236,15 @@ def loads(exe):
                 elif x != y:
                     raise AssertionError("energy.out column %d at t = %g: %g on the host, %g on "
                                          "the device" % (k + 1, ca[0], x, y))
+    # The walls: the block's corner node 1 reaches both planes, never passes
+    # them by more than a step's travel, and comes back off them.
+    first = [[float(v) for v in l.split()] for l in
+             data_lines(os.path.join(base, "gpu1"), "node.out") if l.split()[1] == "1"]
+    for axis, gap in ((2, GAP_X), (3, GAP_Y)):
+        lowest = min(r[axis] for r in first)
+        if not (-1e-7 < lowest < 0.1 * gap and first[-1][axis + 6] > 0.0):
+            raise AssertionError("node 1 %s: lowest %g, last speed %g: no wall (%s)" %
+                                 ("xy"[axis - 2], lowest, first[-1][axis + 6], base))
     print("symmetry walls, prescribed motion and a delayed nodal load: the device run equals "
           "the host run, external work %g within 1e-6" % scale)
 
