@@ -10,7 +10,8 @@
 // Arguments: side, thread count (0: all cores). Each benchmark iteration runs
 // both solves once, alternately; the counters are the fastest of each (least
 // disturbed by other load): us per node-solve (= per node-cycle), the
-// iterations of the device solve and of the CPU's three directions, bytes
+// iterations of the device solve and of the CPU's three directions, ns per
+// node and iteration (of the three directions), bytes
 // per node-cycle moved to and from memory (from the arrays each loop reads
 // and writes: kCpuIteration, kDeviceIteration and their per-solve terms)
 // and the ratio device / CPU. On a shared machine run with
@@ -206,6 +207,10 @@ void BM_SmsSolve(benchmark::State& state) {
   state.counters["device_over_cpu"] = device / cpu;
   state.counters["cpu_iterations"] = cpu_counts;
   state.counters["device_iterations"] = iterations;
+  // Per node and iteration of all three directions (the CPU's iterations of
+  // its three directions counted a third each).
+  state.counters["cpu_ns_it"] = cpu_counts > 0 ? cpu * 1e9 / (nodes * cpu_counts / 3.0) : 0.0;
+  state.counters["device_ns_it"] = iterations > 0 ? device * 1e9 / (nodes * iterations) : 0.0;
   state.counters["cpu_B"] = kCpuIteration * cpu_counts + 3 * kCpuSolve + kCpuFinal;
   state.counters["device_B"] = kDeviceIteration * iterations + kDeviceSolve;
 }

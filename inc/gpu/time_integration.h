@@ -180,6 +180,7 @@ class TimeIntegration {
   int32_t* pinnedSplit_ = nullptr;  // 2 numSplitEntries + numSplitRecords ints
   int64_t petrifyCount_ = 0;
   bool petrifyUploaded_ = false;  // the petrified list went up at least once
+  bool splitUploaded_ = false;    // the split groups went up at least once
   bool allocated_ = false;
   bool contactForceSent_ = false;  // dVel holds this cycle's contact forces
   struct DeviceBlock {

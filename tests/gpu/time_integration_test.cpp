@@ -1006,8 +1006,9 @@ TEST_F(TimeIntegrationModule, ForceSourcesAndMasses) {
 
 // The forces of each copy group of a split node go to the group's last
 // merged entry (state > 0) from the entries whose state is not positive,
-// for every copy number up to the record's copy count, once the split data
-// have changed; the hand-over snapshot is taken after that. Nodes 3 and 5
+// for every copy number up to the record's copy count, as the split data
+// stand at the first step and after each change; the hand-over snapshot is
+// taken after that. Nodes 3 and 5
 // are merged into node 2 with failure records 1 and 2: group 1 is {1, 3},
 // group 2 is {4, 5}, and node 2 ends with the forces of all five.
 TEST_F(TimeIntegrationModule, SplitGroupForcesGoToTheMergedEntry) {
@@ -1021,22 +1022,34 @@ TEST_F(TimeIntegrationModule, SplitGroupForcesGoToTheMergedEntry) {
   n2f(5) = 2;
   const Vec f[5] = {{1, 2, 3}, {10, 0, 0}, {0, 20, 0}, {0, 0, 5}, {0, 0, 7}};
   for (int32_t k = 1; k <= 5; ++k) set_external(k, f[k - 1]);
+  // At the model build no record has copy groups yet: nothing is merged,
+  // and a later count counts only with its change flag.
+  int32_t& copies = db_at(slot::ip_split_idata, 1);
+  copies = 0;
   create();
-  // Before the first change no record has copy groups: nothing is merged.
+  accelerate();
+  copies = 2;
   accelerate();
   EXPECT_EQ(db_at(slot::ip_node_force, 1), 1.0);
   EXPECT_EQ(db_at(slot::ip_node_force, 12), 5.0);
   EXPECT_EQ(db_at(slot::ip_node_force, 6), 0.0 + 0.0 + 7.0);
   split_changed_ = 1;
-  accelerate();
-  for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(db_at(slot::ip_node_force, c + 1), 0.0);
-    EXPECT_EQ(db_at(slot::ip_node_force, 9 + c + 1), 0.0);
-    double sum = 0.0;
-    for (const Vec& fk : f) sum += fk[c];
-    EXPECT_EQ(db_at(slot::ip_node_force, 3 + c + 1), sum);
-    EXPECT_EQ(db_at(slot::ip_merge_rfail, 11 + c), f[0][c] + f[2][c]);
-    EXPECT_EQ(db_at(slot::ip_merge_rfail, 20 + 11 + c), f[3][c] + f[4][c]);
+  for (bool restart : {false, true}) {
+    if (restart) {  // copy groups held from the first step on
+      split_changed_ = 0;
+      module_->releaseMemory();
+      create();
+    }
+    accelerate();
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(db_at(slot::ip_node_force, c + 1), 0.0);
+      EXPECT_EQ(db_at(slot::ip_node_force, 9 + c + 1), 0.0);
+      double sum = 0.0;
+      for (const Vec& fk : f) sum += fk[c];
+      EXPECT_EQ(db_at(slot::ip_node_force, 3 + c + 1), sum);
+      EXPECT_EQ(db_at(slot::ip_merge_rfail, 11 + c), f[0][c] + f[2][c]);
+      EXPECT_EQ(db_at(slot::ip_merge_rfail, 20 + 11 + c), f[3][c] + f[4][c]);
+    }
   }
 }
 

@@ -140,6 +140,7 @@ void TimeIntegration::uploadSplitChanges(const AccelerationParam& p) {
   for (int64_t e = 0; e < entries; ++e) groups[e] = p.splitList[12 * e + 1] - 1;
   upload(perRecord, dSplitGroups, records, streams_[1], __LINE__);
   upload(groups, dSplitGroup, entries, streams_[1], __LINE__);
+  splitUploaded_ = true;
 }
 
 void TimeIntegration::calculateAcceleration(const AccelerationParam& p) {
@@ -173,7 +174,9 @@ void TimeIntegration::calculateAcceleration(const AccelerationParam& p) {
   record(e[1], s1, __LINE__);
   // 5: the forces of split-node groups, then the snapshot.
   if (hasSplitData()) {
-    if (p.splitChanged != 0) {
+    // The first step reads the split data too: a run that starts from a
+    // restart dump may hold copy groups before any change.
+    if (p.splitChanged != 0 || !splitUploaded_) {
       uploadSplitChanges(p);
       record(e[2], s1, __LINE__);
     }
