@@ -45,6 +45,14 @@ __global__ void kernel_csr_vector(const float* values, const int* rowStart, cons
   }
 }
 
+#if !defined(__CUDACC__)
+// The vector kernel on the host device: one thread per row, the warp's sums.
+__global__ void kernel_csr_vector_rows(const float* values, const int* rowStart, const int* column,
+                                       const double* x, double* y, uint32_t rows) {
+  KESTROM_THREAD_INDEX(row, rows) csr_row_product_warp_order(row, values, rowStart, column, x, y);
+}
+#endif
+
 // One thread per row, its entries in order.
 __global__ void kernel_csr_scalar(const float* values, const int* rowStart, const int* column,
                                   const double* x, double* y, uint32_t rows) {
@@ -59,9 +67,14 @@ void kernelSparseMatrixVectorMultCSR(const float* values, const int* rowStart, c
                                      const double* x, double* y, int64_t maxGrid, unsigned n) {
   const uint32_t rows = n / 3;
   if (use_vector_kernel(maxGrid, rows)) {
+#if defined(__CUDACC__)
     launch::run_barrier<kernel_csr_vector>({"kernel_csr_vector", kTag, __LINE__},
                                            uint64_t{32} * rows, kVectorBlock, nullptr, values,
                                            rowStart, column, x, y, rows);
+#else
+    launch::run<kernel_csr_vector_rows>({"kernel_csr_vector", kTag, __LINE__}, rows, kWarpsPerBlock,
+                                        nullptr, values, rowStart, column, x, y, rows);
+#endif
     return;
   }
   // Blocks cover n threads, as many as the node vector has values.

@@ -81,24 +81,57 @@ void gpu_get_allocated_gpu_memory_(int32_t& total_mb);
 // with discovery's message and code 1.
 [[noreturn]] void gpu_list_available_gpus_();
 
-// ---- Time integration module ---------------------------------------------------
-// Hands the per-step acceleration inputs to the GPU time-integration module.
-void gpu_acceleration_setup_();
-// Force summation, merge transfers and lumped accelerations on the device;
-// returns accelerations, summed forces and working masses in the host arrays.
-void gpu_acceleration_run_(std::span<double> working_mass, int32_t split_switch,
-                           int32_t contact_addmass_switch);
-// Conjugate-gradient solve of the selectively mass-scaled system.
-void gpu_conjugate_run_();
+// ---- Time integration and conjugate-gradient modules ----------------------------
+// Whether the model's nodal stages can run on the device: switch 1 on, nodes,
+// and none of the host-only nodal options (mass-scaling clusters, linear and
+// rolling mass scaling, gas forces, periodic pairs, node splitting, the
+// vulnerable-area analysis).
+bool gpu_nodal_stages_allowed();
+// Whether the time-integration (conjugate-gradient) module was created.
+bool gpu_time_integration_module_exists();
+bool gpu_conjugate_module_exists();
+// Creates the time-integration module: the 14 topology arrays, then the 17
+// integers of the record in its order (node count, merge-failure records,
+// merge levels, petrify, rebar, damping, jforce, merged-list entries,
+// contacts, split records, selective mass scaling, directional mass,
+// cforce, the three symmetry planes, cforce on free nodes).
+inline constexpr int kTimeIntegrationInitValues = 17;
+void gpu_time_integration_create_(int32_t* split_ptr, int32_t* split_list, int32_t* jcon_free,
+                                  int32_t* jcon_node, int32_t* node_rigid, int32_t* icon1,
+                                  int32_t* icon2, double* rcon2, int32_t* jcon1, int32_t* jcon2,
+                                  double* scon2, int32_t* symm_plane_node, double* symm_plane_dir,
+                                  double* symm_plane_coord, std::span<const int32_t> values);
+// Creates the conjugate-gradient module over the scaled mass matrix
+// (zero-based compressed rows).
+void gpu_conjugate_create_(float* values, int32_t* row_start, int32_t* column, int32_t non_zeros,
+                           int32_t unknowns);
+// Hands the per-step force sources to the time-integration module early in
+// the acceleration stage.
+void gpu_acceleration_setup_(int32_t* node_free, float* contact_force, double* eforce,
+                             double* dforce, double* jforce, double* mforce, double* cforce);
+// Force summation, merge transfers, masses and lumped accelerations on the
+// device; accelerations, summed forces and working masses come back.
+void gpu_acceleration_run_(int32_t* jcon_ptr_free, int32_t* jcon_ptr_node, int32_t* split_list,
+                           int32_t* split_idata, int32_t* merge_n2f, double* merge_rfail,
+                           double* node_mass, double* node_addmass, double* node_vecmass,
+                           float* contact_mass, double* node_acc, double* node_force,
+                           double* mass_out, int32_t split_changed, int32_t contact_mass_on);
+// Conjugate-gradient solve of the selectively mass-scaled system: solution,
+// right-hand side, mask.
+void gpu_conjugate_run_(double* solution, double* right_hand_side, int32_t* mask);
 // Copies the selective-mass matrix values to the module that solves the
 // accelerations.
 void gpu_set_mass_matrix_val_(std::span<const float> values);
 // Velocity update (unless rebar made the host do it), coordinate update,
 // petrify, symmetry walls, speeds and work terms on the device; resets the
-// per-cycle force arrays.
-void gpu_time_integration_run_(double& external_work, double& damping_energy, double velocity_cap,
-                               double previous_step, double step, int32_t& petrify_changed,
-                               int32_t teleport_flag);
+// per-cycle force arrays. disp: the node displacements, advanced too.
+void gpu_time_integration_run_(int32_t* jcon_ptr_free, int32_t* jcon_ptr_node, int32_t* node_bc,
+                               int32_t* petrify_node, int32_t* merge_n2f, double* acc, double* velo,
+                               double* coord, double* old_coord, double* petrify_coord,
+                               double* eforce, double* dforce, double* mforce,
+                               double* external_work, double* damping_work, double* vabs,
+                               double velocity_cap, double previous_step, double step,
+                               int32_t petrify_changed, int32_t coord_changed, double* disp);
 // Output copies from the CFD and particle GPU modules into the host arrays.
 void gpu_cfd_get_data_();
 void gpu_cfd_get_database_data_(float* properties);

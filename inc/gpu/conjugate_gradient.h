@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/runtime.h"
 #include "gpu/device_plan.h"
@@ -16,11 +17,11 @@
 #include "gpu/timer.h"
 
 struct ConjugateInitParam {
-  float* matrixValues;     // "ip_sms_val", numNonZeros
-  int32_t* matrixRowStart; // "ip_sms_row", zero-based row starts
-  int32_t* matrixColumn;   // "ip_sms_col", zero-based node columns
+  float* matrixValues;      // "ip_sms_val", numNonZeros
+  int32_t* matrixRowStart;  // "ip_sms_row", zero-based row starts, node count + 1
+  int32_t* matrixColumn;    // "ip_sms_col", zero-based node columns
   int32_t numNonZeros;
-  int32_t numUnknowns;     // 3 x node count
+  int32_t numUnknowns;  // 3 x node count
 };
 
 struct ConjugateRuntimeParam {
@@ -51,7 +52,7 @@ class ConjugateGradient {
   void printTimerResult() const;
   int releaseMemory();
 
-  // Iterations of the last solve (0: zero right-hand side).
+  // Iterations of the last solve (0: zero right-hand side after the mask).
   int lastIterations() const { return iterations_; }
 
  private:
@@ -59,6 +60,10 @@ class ConjugateGradient {
   void setDeviceMemory(const ConjugateRuntimeParam& param);
   void calculateAcceleration();
   void getDeviceMemory(const ConjugateRuntimeParam& param);
+  // Sum of a[i] * b[i] over the unknowns (products in dTemp).
+  double dot(const double* a, const double* b);
+  // Page-locks a host array of the unknowns, again when its address moved.
+  void pageLock(void*& locked, void* array, int size);
 
   ConjugateInitParam init_;
   int debugFlags_ = 0;
@@ -68,7 +73,10 @@ class ConjugateGradient {
   std::unique_ptr<Timer> timer_;
   CachedAllocator allocator_;
   int streamCount_ = 3;
-  cudaStream_t* streams_ = nullptr;
+  std::vector<cudaStream_t> streams_;
+  bool allocated_ = false;
+  void* lockedRhs_ = nullptr;
+  void* lockedMask_ = nullptr;
   double alpha_ = 0.0, beta_ = 0.0, rr_ = 0.0, rrPrev_ = 0.0;
   int iterations_ = 0;
 

@@ -14,6 +14,7 @@
 
 #include "cfd.h"
 #include "device/runtime.h"
+#include "gpu/conjugate_gradient.h"
 #include "gpu/contact.h"
 #include "gpu/device_plan.h"
 #include "gpu/element_processing.h"
@@ -21,6 +22,7 @@
 #include "gpu/particles.h"
 #include "gpu/poly.h"
 #include "gpu/thread_worker.h"
+#include "gpu/time_integration.h"
 #include "gpu/timer.h"
 #include "gpu/vaa.h"
 
@@ -90,6 +92,8 @@ class KestromSolver {
   // is touched) and counts it. An element type outside 1 to 9 builds nothing
   // but is counted.
   void createElementProcessing(int type, ElemProcessInitParam param);
+  void createConjugateGradient(ConjugateInitParam param);
+  void createTimeIntegration(TimeIntegrationInitParam param);
   void createParticles(ParticlesInitParam param);
   void createContact(ContactInitParam param);
   void createPolygon(PolygonInitParam param);
@@ -99,6 +103,10 @@ class KestromSolver {
   // Single-module runs: the module's GPU made current on the calling thread,
   // the module operation, then the pending-error check. Without the module
   // only the check runs.
+  void runConjugateGradient(ConjugateRuntimeParam param);
+  void runAccelerationSetup(AccelerationSetupParam param);
+  void runAcceleration(AccelerationParam param);
+  void runTimeIntegration(TimeintParam param);
   void runParticles(ParticlesPPCollisionParam param);
   void runParticlesSurfaceCalculation(float* surface);
   void runParticlesFreeMemory();
@@ -116,6 +124,8 @@ class KestromSolver {
   void runContactSync();
   void setContactActiveList(int32_t* active, int32_t* conn, int32_t* edge, float* parloc);
   void setContactUpdatePrevCoord(double* coordinates);
+  // New values of the selective-mass matrix, uploaded on the module's worker.
+  void setMassMatrixVal(float* values);
   // Uploads the host coordinates (numDofs doubles) to every planned GPU.
   void setInitCoord(double* coordinates);
 
@@ -166,6 +176,11 @@ class KestromSolver {
     return g < gpuWorkers.size() ? gpuWorkers[g].get() : nullptr;
   }
   ElementProcessing* elementPrototype(int type) const;
+  bool hasTimeIntegration() const { return timeIntegration != nullptr; }
+  bool hasConjugateGradient() const { return conjugateGradient != nullptr; }
+  // The workers of the nodal modules (null before their placement).
+  const ThreadWorker* timeIntegrationWorkerOf() const { return timeIntegrationWorker; }
+  const ThreadWorker* conjugateGradientWorkerOf() const { return cgWorker; }
   // The per-GPU device force accumulators (numDofs doubles each).
   const std::vector<double*>& forceArrays() const { return deviceForces; }
 
@@ -196,6 +211,7 @@ class KestromSolver {
   void allocateDeviceMemory();
   void setDeviceMemory();
   void placeModules(Sizes& sizes);
+  void placeNodalModules(const Sizes& sizes);
   void splitElements(Sizes& sizes);
   void shareCores();
   Poly* newPolygonCopy(int g, ThreadWorker* worker);
@@ -253,7 +269,9 @@ class KestromSolver {
   std::unique_ptr<ElementProcessingRepacker> repacker;
   // Per element type code: the object that holds the whole type.
   std::array<std::unique_ptr<ElementProcessing>, 10> elementPrototypes;
+  std::unique_ptr<ConjugateGradient> conjugateGradient;
   std::unique_ptr<Particles> particles;
+  std::unique_ptr<TimeIntegration> timeIntegration;
   std::unique_ptr<Contact> contact;
   std::unique_ptr<Poly> polygon;
   std::unique_ptr<VAA> vaa;
@@ -261,7 +279,9 @@ class KestromSolver {
   std::vector<std::unique_ptr<ThreadWorker>> gpuWorkers;
   // The module workers are GPU workers, except the contact worker, a thread
   // of its own on the contact GPU.
+  ThreadWorker* cgWorker = nullptr;
   ThreadWorker* particlesWorker = nullptr;
+  ThreadWorker* timeIntegrationWorker = nullptr;
   std::unique_ptr<ThreadWorker> contactWorker;
   ThreadWorker* vaaWorker = nullptr;
   ThreadWorker* cfdWorker = nullptr;

@@ -17,7 +17,10 @@
 #include "gpu/kestrom_solver.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
+#include "keyword_ids.h"
+#include "messages.h"
 #include "particles_entry.h"
+#include "sms.h"
 #include "solid_elements.h"
 #include "util.h"
 
@@ -157,7 +160,71 @@ void upload_element_arrays() {
   }
 }
 
+// The scaled mass matrix is stored in the device's layout (both triangles,
+// zero-based rows): a restart finds the layout the dump was written in.
+bool sms_matrix_in_gpu_layout() {
+  return db_capacity(kPoolI, slot::ip_sms_row) > ig(kNodeCount) &&
+         db_view(slot::ip_sms_row)[0] == 0;
+}
+
+// Steps 6 and 7: the conjugate gradient for a model with selective mass
+// scaling whose matrix is in the device's layout, and the time integration.
+// The solve of a matrix in the host's layout stays on the host.
+void create_nodal_modules() {
+  const bool selective = ig(kSelectiveMassScaling) == 1;
+  if (selective) sms_select_gpu_layout_(sms_matrix_in_gpu_layout());
+  if (!gpu_nodal_stages_allowed()) {
+    // The host's solve cannot read the device's layout of the matrix (built
+    // for switch 1, or read from a dump of such a run).
+    if (selective && sms_gpu_layout_()) error0_(kKeywordSms, 1, 0, 0, kMsgCommandNotAvailable, 1);
+    return;
+  }
+  if (selective && sms_gpu_layout_())
+    gpu_conjugate_create_(float_array(slot::ip_sms_val), int_array(slot::ip_sms_row),
+                          int_array(slot::ip_sms_col), ig(kSmsEntryCount) - 1, 3 * ig(kNodeCount));
+  const int32_t levels = ig(kMergeLevelCount);
+  const int32_t merged_entries = levels > 0 && db_capacity(kPoolI, slot::ip_jcon_ptr_node) > levels
+                                     ? db_view(slot::ip_jcon_ptr_node)[levels] - 1
+                                     : 0;
+  // The lumped accelerations of a selectively scaled model before the
+  // scaling starts come from the device too.
+  const bool solved = selective && rg(kSmsStartTime) <= rg(kCurrentTime);
+  const std::array<int32_t, kTimeIntegrationInitValues> values = {
+      ig(kNodeCount),
+      ig(kMergeFailureCount),
+      levels,
+      ig(kPetrifyCount),
+      ig(kRebarTrussCount) > 0 ? 1 : 0,
+      ig(kDampingOn) != 0 ? 1 : 0,
+      ig(kDamperCount) > 0 ? 1 : 0,
+      merged_entries,
+      std::max(ig(kContactCount), 0),
+      ig(kSplitRecordCount),
+      solved ? 1 : 0,
+      ig(kDirectionalAddedMass) == 1 ? 1 : 0,
+      ig(kContactRebarFirstInt) != 0 ? 1 : 0,
+      ig(kSymmetryPlaneFirst),
+      ig(kSymmetryPlaneFirst + 1),
+      ig(kSymmetryPlaneFirst + 2),
+      ig(kParticleContactFlag) == 1 ? 1 : 0};
+  gpu_time_integration_create_(
+      int_array(slot::ip_split_ptr), int_array(slot::ip_split_list), int_array(slot::ip_jcon_free),
+      int_array(slot::ip_jcon_node), int_array(slot::ip_node_rigid), int_array(slot::ip_icon1),
+      int_array(slot::ip_icon2), real_array(slot::ip_rcon2), int_array(slot::ip_jcon1),
+      int_array(slot::ip_jcon2), real_array(slot::ip_scon2), int_array(slot::ip_symm_plane_node),
+      real_array(slot::ip_symm_plane_dir), real_array(slot::ip_symm_plane_coord), values);
+}
+
 }  // namespace
+
+bool gpu_nodal_stages_allowed() {
+  // Each of these options acts on the host's working forces, masses or
+  // node lists, which the device step does not see.
+  return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 && ig(kMassScalingClusterCount) == 0 &&
+         ig(kSmsClusterCount) == 0 && ig(kSmsLinearCount) == 0 && ig(kSmsRollingCount) == 0 &&
+         ig(kVulnerableAreaMode) == 0 && ig(kVaaCount) == 0 && ig(kCfdOn) == 0 &&
+         ig(kPeriodicPairCount) < 1 && ig(kNodeSplitting) == 0;
+}
 
 void create_gpu_modules_() {
   // A check run ("m=" with any value) creates no module and plans no GPU.
@@ -171,7 +238,7 @@ void create_gpu_modules_() {
   else
     gpu_element_processing_create_main_();
   if (ig(kGpuContact) > 0 && ig(kContactCount) > 0) create_contact_modules(false, true);
-  // placeholder: no conjugate-gradient or time-integration module is built (steps of switch 1).
+  create_nodal_modules();
   // The vulnerable-area module, in vulnerable-area mode (exactly one
   // assessment command) on the BETA code that selects its GPU path.
   if (ig(kVaaCount) == 1 && ig(kGpuTimeIntegration) == 1 && ig(kBetaSwitch) == kVaaGpuBetaCode)
@@ -238,20 +305,85 @@ void gpu_list_available_gpus_() {
   stop_code_(getPendingTermination() ? 1 : 0);
 }
 
-// placeholder: no GPU time-integration module (its switch is always cleared).
-void gpu_acceleration_setup_() {}
+bool gpu_time_integration_module_exists() {
+  return kestrom_solver != nullptr && kestrom_solver->hasTimeIntegration();
+}
 
-// placeholder: no GPU time-integration module (its switch is always cleared).
-void gpu_acceleration_run_(std::span<double> working_mass, int32_t split_switch,
-                           int32_t contact_addmass_switch) {}
+bool gpu_conjugate_module_exists() {
+  return kestrom_solver != nullptr && kestrom_solver->hasConjugateGradient();
+}
 
-// placeholder: no GPU solver for selective mass scaling.
-void gpu_conjugate_run_() {}
+void gpu_time_integration_create_(int32_t* split_ptr, int32_t* split_list, int32_t* jcon_free,
+                                  int32_t* jcon_node, int32_t* node_rigid, int32_t* icon1,
+                                  int32_t* icon2, double* rcon2, int32_t* jcon1, int32_t* jcon2,
+                                  double* scon2, int32_t* symm_plane_node, double* symm_plane_dir,
+                                  double* symm_plane_coord, std::span<const int32_t> values) {
+  if (kestrom_solver == nullptr || values.size() < kTimeIntegrationInitValues) return;
+  const int32_t* v = values.data();
+  const TimeIntegrationInitParam param{split_ptr,      split_list,
+                                       jcon_free,      jcon_node,
+                                       node_rigid,     icon1,
+                                       icon2,          rcon2,
+                                       jcon1,          jcon2,
+                                       scon2,          symm_plane_node,
+                                       symm_plane_dir, symm_plane_coord,
+                                       v[0],           v[1],
+                                       v[2],           v[3],
+                                       v[4],           v[5],
+                                       v[6],           v[7],
+                                       v[8],           v[9],
+                                       v[10],          v[11],
+                                       v[12],          v[13],
+                                       v[14],          v[15],
+                                       v[16]};
+  kestrom_solver->createTimeIntegration(param);
+}
 
-// placeholder: no GPU solver for selective mass scaling, so no matrix to update.
-void gpu_set_mass_matrix_val_(std::span<const float> values) {}
+void gpu_conjugate_create_(float* values, int32_t* row_start, int32_t* column, int32_t non_zeros,
+                           int32_t unknowns) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->createConjugateGradient({values, row_start, column, non_zeros, unknowns});
+}
 
-// placeholder: no GPU time-integration module (its switch is always cleared).
-void gpu_time_integration_run_(double& external_work, double& damping_energy, double velocity_cap,
-                               double previous_step, double step, int32_t& petrify_changed,
-                               int32_t teleport_flag) {}
+void gpu_acceleration_setup_(int32_t* node_free, float* contact_force, double* eforce,
+                             double* dforce, double* jforce, double* mforce, double* cforce) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runAccelerationSetup(
+      {node_free, contact_force, eforce, dforce, jforce, mforce, cforce});
+}
+
+void gpu_acceleration_run_(int32_t* jcon_ptr_free, int32_t* jcon_ptr_node, int32_t* split_list,
+                           int32_t* split_idata, int32_t* merge_n2f, double* merge_rfail,
+                           double* node_mass, double* node_addmass, double* node_vecmass,
+                           float* contact_mass, double* node_acc, double* node_force,
+                           double* mass_out, int32_t split_changed, int32_t contact_mass_on) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runAcceleration({jcon_ptr_free, jcon_ptr_node, split_list, split_idata, merge_n2f,
+                                   merge_rfail, node_mass, node_addmass, node_vecmass, contact_mass,
+                                   node_acc, node_force, mass_out, split_changed, contact_mass_on});
+}
+
+void gpu_conjugate_run_(double* solution, double* right_hand_side, int32_t* mask) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runConjugateGradient({solution, right_hand_side, mask});
+}
+
+void gpu_set_mass_matrix_val_(std::span<const float> values) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->setMassMatrixVal(const_cast<float*>(values.data()));
+}
+
+void gpu_time_integration_run_(int32_t* jcon_ptr_free, int32_t* jcon_ptr_node, int32_t* node_bc,
+                               int32_t* petrify_node, int32_t* merge_n2f, double* acc, double* velo,
+                               double* coord, double* old_coord, double* petrify_coord,
+                               double* eforce, double* dforce, double* mforce,
+                               double* external_work, double* damping_work, double* vabs,
+                               double velocity_cap, double previous_step, double step,
+                               int32_t petrify_changed, int32_t coord_changed, double* disp) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runTimeIntegration(
+      {jcon_ptr_free, jcon_ptr_node,   node_bc,       petrify_node,  merge_n2f,    acc,
+       velo,          coord,           old_coord,     petrify_coord, eforce,       dforce,
+       mforce,        external_work,   damping_work,  vabs,          velocity_cap, previous_step,
+       step,          petrify_changed, coord_changed, disp});
+}

@@ -11,6 +11,7 @@
 #include "keyword_ids.h"
 #include "messages.h"
 #include "model/build_internal.h"
+#include "sms.h"
 
 namespace {
 
@@ -168,6 +169,13 @@ void set_gpu_flags_() {
   device_table = flags.table;
   ig(kGpuDeviceNumber) = flags.device;
   ig(kGpuPriority) = flags.priority;
+  // The scaled mass matrix is built in the layout of the solver that will
+  // use it: the device's when the nodal stages go to the GPU (the options
+  // that keep them on the host are known from the deck here).
+  const bool host_only =
+      command_count(kKeywordSmsCluster) > 0 || command_count(kKeywordSmsLinear) > 0 ||
+      command_count(kKeywordSmsRolling) > 0 || ig(kVaaCount) != 0 || ig(kCfdOn) != 0;
+  sms_select_gpu_layout_(ig(kGpuTimeIntegration) > 0 && !host_only);
 }
 
 bool refuse_unbuilt_gpu_settings_() {
@@ -176,11 +184,11 @@ bool refuse_unbuilt_gpu_settings_() {
   in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
   const GpuFlags flags = gpu_flags_from(in);
   if (flags.bad_card != 0) return false;  // set_gpu_flags_ stops on the card itself
-  // Time integration, particles, contact and CFD have no GPU module yet (the
-  // element stages, switch 2, run on the device); switches 6 to 8 only make
-  // the driver.
+  // Particles, contact and CFD have no GPU module yet (the nodal stages,
+  // switch 1, and the element stages, switch 2, run on the device); switches
+  // 6 to 8 only make the driver.
   bool refused = false;
-  for (int s : {1, 3, 4, 5}) {
+  for (int s : {3, 4, 5}) {
     if (flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
     const Source at = switch_source(in, s);
     error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);

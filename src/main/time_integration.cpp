@@ -455,14 +455,16 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
 
 void solved_mass_scaling(int64_t n) {
   if (lumped_accelerations()) return;
-  if (ig(kGpuTimeIntegration) == 0) {
+  // The device solves a matrix in its own layout only (a restart of a host
+  // run keeps the host's layout and solve).
+  if (!(gpu_conjugate_module_exists() && gpu_time_integration_active())) {
     const Scratch s = scratch(n);
     const auto region = [n](double* p) { return std::span<double>(p, static_cast<size_t>(n)); };
     sms_solve_(static_cast<int32_t>(n), region(s.own_mass), region(s.working_mass), region(s.sms),
                kSmsTolerance);
   } else {
     sms_gpu_dbl1_();
-    gpu_conjugate_run_();
+    gpu_conjugate_run_(reals(slot::ip_sms_acc), reals(slot::ip_sms_force), ints(slot::ip_sms_bc));
     sms_gpu_dbl2_();
   }
 }
@@ -610,11 +612,29 @@ void energy_updates() {
 }  // namespace
 
 bool gpu_time_integration_active() {
-  // Cluster, linear and rolling mass scaling act on the host's working forces.
-  return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 && ig(kMassScalingClusterCount) == 0 &&
-         ig(kSmsLinearCount) == 0 && ig(kSmsRollingCount) == 0 && ig(kVulnerableAreaMode) == 0 &&
-         ig(kCfdOn) == 0;
+  // The module is made only for models whose nodal options the device step
+  // covers; options the host alone handles keep the host path.
+  return gpu_time_integration_module_exists() && gpu_nodal_stages_allowed();
 }
+
+namespace {
+
+// The device's acceleration step with the host's share around it: the
+// output nodes' force words cleared, the damper forces zeroed once sent
+// (the host zeroes them after adding them).
+void gpu_acceleration_step(int64_t n) {
+  clear_output_node_forces();
+  gpu_acceleration_run_(
+      ints(slot::ip_jcon_ptr_free), ints(slot::ip_jcon_ptr_node), ints(slot::ip_split_list),
+      ints(slot::ip_split_idata), ints(slot::ip_merge_n2f), reals(slot::ip_merge_rfail),
+      reals(slot::ip_node_mass), reals(slot::ip_node_addmass), reals(slot::ip_node_vecmass),
+      singles(slot::ip_csup_addmass), reals(slot::ip_node_acc), reals(slot::ip_node_force),
+      scratch(n).working_mass, ig(kNodeSplitting) != 0 ? 1 : 0,
+      ig(kContactAddedMassFlag) == 1 ? 1 : 0);
+  if (ig(kDamperCount) > 0) parallel_fill(reals(slot::ip_node_jforce), 3 * n, 0.0);
+}
+
+}  // namespace
 
 void infinite_force_check_() {
   const int64_t n = node_count();
@@ -660,8 +680,7 @@ void infinite_force_check_() {
 void compute_acceleration_1_() {
   const int64_t n = node_count();
   if (gpu_time_integration_active()) {
-    gpu_acceleration_run_({scratch(n).working_mass, static_cast<size_t>(n)},
-                          ig(kNodeSplitting) != 0 ? 1 : 0, ig(kContactAddedMassFlag));
+    gpu_acceleration_step(n);
   } else if (accelerate_independent_nodes(n, false) != Accelerated::kDone) {
     Scratch s = scratch(n);
     const bool own_lists = sum_forces(n, s.working_force);
@@ -681,7 +700,11 @@ void compute_acceleration_() {
   nvtx_range_push_("acceleration");
   const int64_t n = node_count();
   ensure_scratch(n);
-  if (gpu_time_integration_active()) gpu_acceleration_setup_();
+  if (gpu_time_integration_active())
+    gpu_acceleration_setup_(ints(slot::ip_node_free), singles(slot::ip_csup_force),
+                            reals(slot::ip_node_eforce), reals(slot::ip_node_dforce),
+                            reals(slot::ip_node_jforce), reals(slot::ip_node_mforce),
+                            reals(slot::ip_node_cforce));
   // Without rebar forces between them, the force check opens the region of
   // the acceleration sweeps of the common model; a non-finite force (or
   // another model) leaves that region with nothing written, and the check
@@ -900,13 +923,35 @@ void reset_external_force_vector_() {
   parallel_fill(reals(slot::ip_node_eforce), 3 * n, 0.0);
 }
 
+namespace {
+
+// The device's integration step with the host's share around it: the
+// merges released and the contact rebuild asked for as on the host (the
+// device releases the same merges from the same data), the averaged step of
+// the velocity update, the petrified list sent every cycle it may have
+// changed. The host's coordinates are the master copy and go up every
+// cycle: the start, teleports, prescribed coordinates and the penetration
+// relaxation move them outside the device step.
+void gpu_integration_step(double dt) {
+  release_merges(ig(kMergeLevelCount));
+  rg(kAveragedStep) = 0.5 * (rg(kPreviousTimeStep) + dt);
+  gpu_time_integration_run_(
+      ints(slot::ip_jcon_ptr_free), ints(slot::ip_jcon_ptr_node), ints(slot::ip_node_bc),
+      ints(slot::ip_petrify_node), ints(slot::ip_merge_n2f), reals(slot::ip_node_acc),
+      reals(slot::ip_node_velo), reals(slot::ip_node_coord), reals(slot::ip_node_old_coord),
+      reals(slot::ip_petrify_coord), reals(slot::ip_node_eforce), reals(slot::ip_node_dforce),
+      reals(slot::ip_node_mforce), &rg(kExternalWork), &rg(kDampingEnergy),
+      reals(slot::ip_node_vabs), rg(kNodeVelocityCap), rg(kPreviousTimeStep), dt,
+      ig(kPetrifyCount) > 0 ? 1 : 0, 1, reals(slot::ip_node_disp));
+}
+
+}  // namespace
+
 void time_integration_2_() {
   const int64_t n = node_count();
   const double dt = rg(kTimeStep);
   if (gpu_time_integration_active()) {
-    int32_t petrify_changed = 0;
-    gpu_time_integration_run_(rg(kExternalWork), rg(kDampingEnergy), rg(kNodeVelocityCap),
-                              rg(kPreviousTimeStep), dt, petrify_changed, ig(kTeleportFlag));
+    gpu_integration_step(dt);
   } else if (n > 0 && independent_node_updates(n)) {
     release_merges(ig(kMergeLevelCount));
     integrate_independent_nodes(n, dt, nullptr);

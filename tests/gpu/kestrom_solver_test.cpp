@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "globals.h"
+#include "gpu/conjugate_gradient.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_api_test_support.h"
+#include "gpu/time_integration.h"
 #include "gpu/vaa.h"
 #include "gpu_entry.h"
 
@@ -373,6 +375,189 @@ TEST_F(KestromSolverTest, OperationsOfMissingModulesDoNothing) {
   EXPECT_FALSE(getPendingTermination());
 }
 
+// ---- The nodal modules ----------------------------------------------------------------
+
+// Two nodes, each its own level-1 free node, no augmentation or merge entry.
+struct TwoNodes {
+  std::vector<int32_t> splitPtr{1}, splitList{0}, jconFree{1, 2}, jconNode{0, 0}, rigid{0, 0},
+      icon1{1, 1, 1}, icon2{0}, jcon1{1, 0, 1, 0, 1, 0}, jcon2{0}, symmNode{0, 0};
+  std::vector<double> rcon2{0.0}, scon2{0.0, 0.0, 0.0}, planeDir = std::vector<double>(18, 0.0),
+                                                        planeCoord = std::vector<double>(9, 0.0);
+  std::vector<float> values{1.0f, 1.0f};
+  std::vector<int32_t> rowStart{0, 1, 2}, column{0, 1};
+
+  // One level holding both nodes; every switch off.
+  TimeIntegrationInitParam timeIntegration() {
+    TimeIntegrationInitParam p{};
+    p.splitPtr = splitPtr.data();
+    p.splitList = splitList.data();
+    p.jconFree = jconFree.data();
+    p.jconNode = jconNode.data();
+    p.nodeRigid = rigid.data();
+    p.icon1 = icon1.data();
+    p.icon2 = icon2.data();
+    p.rcon2 = rcon2.data();
+    p.jcon1 = jcon1.data();
+    p.jcon2 = jcon2.data();
+    p.scon2 = scon2.data();
+    p.symmPlaneNode = symmNode.data();
+    p.symmPlaneDir = planeDir.data();
+    p.symmPlaneCoord = planeCoord.data();
+    p.numNodes = 2;
+    p.numLevels = 1;
+    return p;
+  }
+  ConjugateInitParam conjugate() { return {values.data(), rowStart.data(), column.data(), 2, 6}; }
+};
+
+// Conjugate gradient and time integration live on the GPU of table row 0
+// (here the second planned GPU, device 0, behind the element GPU device 1):
+// the required-memory table and the usage section list them between contact
+// and particles with their own predictions, the timing report gives one
+// "Time integration" row (both modules) between particles and the
+// vulnerable-area module, and the teardown gives every block back.
+TEST_F(KestromSolverTest, NodalModulesOnTheirRowsGpuWithMemoryAndTimingRows) {
+  devices({1000, 2000});
+  auto table = emptyTable();
+  table[10] = 1;
+  table[0] = 0;
+  TwoNodes model;
+  const uint64_t conjugateMB =
+      ConjugateGradient(model.conjugate(), 0, 0, path("x").string()).getAllocatedSize();
+  const uint64_t integrationMB =
+      TimeIntegration(model.timeIntegration(), 0, 0, path("x").string()).getAllocatedSize();
+  {
+    auto solver = make(2, 1, table, debug_flags::kDebugLog);
+    solver->createTimeIntegration(model.timeIntegration());
+    solver->createConjugateGradient(model.conjugate());
+    solver->createVAA({});
+    EXPECT_EQ(solver->moduleCount(), 3);
+    EXPECT_TRUE(solver->hasTimeIntegration());
+    EXPECT_TRUE(solver->hasConjugateGradient());
+    // Not placed before the set-up: the runs only check for errors.
+    solver->runAcceleration({});
+    EXPECT_EQ(solver->timeIntegrationWorkerOf(), nullptr);
+    solver->setAndAllocateMemory();
+    ASSERT_EQ(solver->gpuCount(), 2u);
+    ASSERT_NE(solver->timeIntegrationWorkerOf(), nullptr);
+    EXPECT_EQ(solver->timeIntegrationWorkerOf(), solver->gpuWorker(1));
+    EXPECT_EQ(solver->conjugateGradientWorkerOf(), solver->gpuWorker(1));
+    const std::string text = log();
+    char rows[256];
+    std::snprintf(rows, sizeof(rows),
+                  "  Selective mass scaling: %5d MB [device 0]\n"
+                  "  Time integration:       %5d MB [device 0]\n"
+                  "  Vulnerability analysis:     0 MB [device 0]\n",
+                  static_cast<int>(conjugateMB), static_cast<int>(integrationMB));
+    EXPECT_NE(text.find(rows), std::string::npos) << text;
+    const size_t table8 = text.find("[ REQUIRED GPU MEMORY ]");
+    ASSERT_NE(table8, std::string::npos);
+    const std::string required = text.substr(table8, text.find("[ INITIAL", table8) - table8);
+    for (const auto& [label, mb] :
+         {std::pair<const char*, uint64_t>{"Selective mass scaling:", conjugateMB},
+          {"Time integration:      ", integrationMB}}) {
+      SCOPED_TRACE(label);
+      EXPECT_EQ(required.find(label) != std::string::npos, mb != 0) << required;
+    }
+    if (conjugateMB != 0 && integrationMB != 0)
+      EXPECT_LT(required.find("Selective mass scaling"), required.find("Time integration"));
+  }
+  EXPECT_EQ(hostdev::live_allocations(), 0u);
+  EXPECT_EQ(alloct::getAllocatedSize(alloct::kPinned), 0u);
+  const std::regex timing(
+      "  General +[0-9.]+\n(   \\S.*\n)+"
+      "  Time integration +[0-9]+\\.[0-9]{3}\n(   \\S.*\n)*   sms( +[0-9]+\\.[0-9]{3}){4}\n"
+      "  Vulnerable analysis +[0-9]+\\.[0-9]{3}\n");
+  EXPECT_TRUE(std::regex_search(log(), timing)) << log();
+}
+
+// Without the row, the nodal modules take the last planned GPU that has the
+// memory; the operations of a module not made only check for errors.
+TEST_F(KestromSolverTest, NodalModulesWithoutRowTakeTheLastGpu) {
+  devices({1000, 2000});
+  auto table = emptyTable();
+  table[10] = 0;
+  table[11] = 1;
+  TwoNodes model;
+  auto solver = make(2, 2, table);
+  solver->createTimeIntegration(model.timeIntegration());
+  solver->setAndAllocateMemory();
+  EXPECT_EQ(solver->timeIntegrationWorkerOf(), solver->gpuWorker(1));
+  EXPECT_FALSE(solver->hasConjugateGradient());
+  solver->runConjugateGradient({});
+  solver->setMassMatrixVal(nullptr);
+  EXPECT_FALSE(getPendingTermination());
+  EXPECT_EQ(log().find("Selective mass scaling"), std::string::npos);
+}
+
+// One cycle through the driver's runs on the module's GPU (the second of
+// two): two free-flying nodes, each its own augmentation master (weight 1),
+// masses 2 and 4, internal forces (3, 0, 0) and (0, 0, 4) and external
+// forces (1, 0, 0) and (0, 2, 0); a = F / m = (2, 0, 0) and (0, 0.5, 1),
+// v = a (dt + dt-) / 2 and x = x0 + v dt with dt = dt- = 0.1, and the
+// external work F_ext . dx = 1 x 0.02 + 2 x 0.005.
+TEST_F(KestromSolverTest, OneCycleThroughTheDriverOnTheModulesGpu) {
+  devices({1000, 2000});
+  auto table = emptyTable();
+  table[10] = 0;
+  table[0] = 1;
+  TwoNodes model;
+  model.icon1 = {1, 2, 3};
+  model.icon2 = {1, 2};
+  model.rcon2 = {1.0, 1.0};
+  auto solver = make(2, 1, table);
+  solver->createTimeIntegration(model.timeIntegration());
+  solver->setAndAllocateMemory();
+  ASSERT_EQ(solver->timeIntegrationWorkerOf(), solver->gpuWorker(1));
+  std::vector<int32_t> free(2, 0), ptrFree{1, 3}, ptrNode{1, 1}, state(2, 0), bc(2, 0),
+      petrify(2, 0), split(12, 0), splitData(10, 0);
+  std::vector<float> contact(6, 0.0f), contactMass(2, 0.0f);
+  std::vector<double> eforce{1, 0, 0, 0, 2, 0}, zeros(6, 0.0), dforce(zeros), jforce(zeros),
+      mforce(zeros), cforce(zeros), mergeFail(20, 0.0), mass{2, 4}, added(2, 0.0), vecMass(zeros),
+      acc(zeros), force{3, 0, 0, 0, 0, 4}, massOut(2, 0.0), vel(zeros), coord{0, 0, 0, 1, 0, 0},
+      old(zeros), frozen(zeros), vabs(2, 0.0), disp(zeros);
+  solver->runAccelerationSetup({free.data(), contact.data(), eforce.data(), dforce.data(),
+                                jforce.data(), mforce.data(), cforce.data()});
+  solver->runAcceleration({ptrFree.data(), ptrNode.data(), split.data(), splitData.data(),
+                           state.data(), mergeFail.data(), mass.data(), added.data(),
+                           vecMass.data(), contactMass.data(), acc.data(), force.data(),
+                           massOut.data(), 0, 0});
+  EXPECT_EQ(acc, (std::vector<double>{2, 0, 0, 0, 0.5, 1}));
+  EXPECT_EQ(massOut, mass);
+  double work = 0.0, damping = 0.0;
+  solver->runTimeIntegration({ptrFree.data(),
+                              ptrNode.data(),
+                              bc.data(),
+                              petrify.data(),
+                              state.data(),
+                              acc.data(),
+                              vel.data(),
+                              coord.data(),
+                              old.data(),
+                              frozen.data(),
+                              eforce.data(),
+                              dforce.data(),
+                              mforce.data(),
+                              &work,
+                              &damping,
+                              vabs.data(),
+                              0.0,
+                              0.1,
+                              0.1,
+                              0,
+                              1,
+                              disp.data()});
+  const std::vector<double> v{0.2, 0, 0, 0, 0.05, 0.1};
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_DOUBLE_EQ(vel[k], v[k]) << k;
+    EXPECT_DOUBLE_EQ(coord[k], (k == 3 ? 1.0 : 0.0) + 0.1 * v[k]) << k;
+    EXPECT_DOUBLE_EQ(old[k], k == 3 ? 1.0 : 0.0) << k;
+  }
+  EXPECT_NEAR(work, 0.03, 1e-7);
+  EXPECT_EQ(damping, 0.0);
+  EXPECT_FALSE(getPendingTermination());
+}
+
 // ---- Entry points ---------------------------------------------------------------------
 
 TEST_F(KestromSolverTest, AllocatedMemoryWithAndWithoutDriver) {
@@ -395,6 +580,29 @@ TEST_F(KestromSolverTest, AllocatedMemoryWithAndWithoutDriver) {
   gpu_get_allocated_gpu_memory_(total);
   EXPECT_EQ(total, 7);
   EXPECT_NE(log().find("  Total time"), std::string::npos);
+}
+
+// Before gpu_create_ the nodal entry points do nothing and report no module.
+TEST_F(KestromSolverTest, NodalEntryPointsWithoutDriverDoNothing) {
+  gpu_destroy_();
+  const std::array<int32_t, kTimeIntegrationInitValues> values{};
+  gpu_time_integration_create_(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               values);
+  gpu_conjugate_create_(nullptr, nullptr, nullptr, 0, 0);
+  gpu_acceleration_setup_(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  gpu_acceleration_run_(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+  gpu_conjugate_run_(nullptr, nullptr, nullptr);
+  gpu_set_mass_matrix_val_({});
+  double work = 0.0;
+  gpu_time_integration_run_(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, &work, &work, nullptr, 0.0,
+                            0.0, 0.0, 0, 0, nullptr);
+  EXPECT_FALSE(gpu_time_integration_module_exists());
+  EXPECT_FALSE(gpu_conjugate_module_exists());
+  EXPECT_EQ(work, 0.0);
+  EXPECT_FALSE(getPendingTermination());
 }
 
 // The vulnerable-area module is made only in vulnerable-area mode: exactly one

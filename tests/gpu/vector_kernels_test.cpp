@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -456,6 +457,46 @@ TEST_F(VectorKernelsTest, SparseProductEqualsTheDenseProduct) {
       EXPECT_EQ(errors, "");
       EXPECT_FALSE(getPendingTermination());
     }
+  }
+}
+
+// The warp of a row: lane L adds the entries L, L + 32, ... in turn, then the
+// upper half of the lanes is added onto the lower one, 16, 8, 4, 2, 1.
+std::vector<double> warp_product(const Csr& m, int rows, const std::vector<double>& x) {
+  std::vector<double> y(3 * static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    for (int d = 0; d < 3; ++d) {
+      double lane[32] = {};
+      for (int l = 0; l < 32; ++l)
+        for (int k = m.row_start[r] + l; k < m.row_start[r + 1]; k += 32)
+          lane[l] += static_cast<double>(m.values[k]) * x[3 * m.column[k] + d];
+      for (int offset = 16; offset > 0; offset /= 2)
+        for (int l = 0; l < offset; ++l) lane[l] += lane[l + offset];
+      y[3 * static_cast<std::size_t>(r) + d] = lane[0];
+    }
+  }
+  return y;
+}
+
+// The vector kernel adds as the warp does, to the bit, on rows of up to 80
+// entries (lanes with up to three terms) and values that round.
+TEST_F(VectorKernelsTest, SparseProductOfTheVectorKernelAddsInTheWarpOrder) {
+  for (const int rows : {1, 37, 503}) {
+    SCOPED_TRACE(rows);
+    ASSERT_TRUE(spmv::use_vector_kernel(kLargeGrid, rows));
+    const Csr m = random_csr(rows, rows + 3, 17 + rows, false);
+    const std::vector<double> x = node_vector(rows + 3, 19, false);
+    DeviceArray<float> values(m.values);
+    DeviceArray<int> row_start(m.row_start);
+    DeviceArray<int> column(m.column);
+    DeviceArray<double> dx(x);
+    DeviceArray<double> dy(std::vector<double>(3 * static_cast<std::size_t>(rows), 9.0));
+    kernelSparseMatrixVectorMultCSR(values.get(), row_start.get(), column.get(), dx.get(), dy.get(),
+                                    kLargeGrid, 3 * static_cast<unsigned>(rows));
+    const std::vector<double> y = dy.read();
+    const std::vector<double> expected = warp_product(m, rows, x);
+    ASSERT_EQ(y.size(), expected.size());
+    EXPECT_EQ(std::memcmp(y.data(), expected.data(), y.size() * sizeof(double)), 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "database.h"
 #include "elements_entry.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "main_loop.h"
 #include "time_integration.h"
 
@@ -482,13 +483,19 @@ TEST_F(NodeModel, VulnerableAreaModeWithGpuSwitchUpdatesVelocityOnce) {
   EXPECT_NEAR(x(1, 0), 2.0 * 1e-6, 1e-18);
 }
 
+// The nodal stages go to the device only without the options the host alone
+// handles, and only when the module was made: without a driver even an
+// allowed model stays on the host.
 TEST(GpuTimeIntegration, RunsOnlyWithoutClustersVulnerableAreaAndGas) {
   struct Case {
-    int32_t gpu, nodes, clusters, vaa, cfd;
-    bool active;
+    int32_t gpu, nodes, clusters, vaa, cfd, linear, rolling, periodic, splitting;
+    bool allowed;
   };
-  const Case cases[] = {{1, 5, 0, 0, 0, true},  {0, 5, 0, 0, 0, false}, {1, 0, 0, 0, 0, false},
-                        {1, 5, 2, 0, 0, false}, {1, 5, 0, 1, 0, false}, {1, 5, 0, 0, 1, false}};
+  const Case cases[] = {{1, 5, 0, 0, 0, 0, 0, 0, 0, true},  {0, 5, 0, 0, 0, 0, 0, 0, 0, false},
+                        {1, 0, 0, 0, 0, 0, 0, 0, 0, false}, {1, 5, 2, 0, 0, 0, 0, 0, 0, false},
+                        {1, 5, 0, 1, 0, 0, 0, 0, 0, false}, {1, 5, 0, 0, 1, 0, 0, 0, 0, false},
+                        {1, 5, 0, 0, 0, 1, 0, 0, 0, false}, {1, 5, 0, 0, 0, 0, 1, 0, 0, false},
+                        {1, 5, 0, 0, 0, 0, 0, 1, 0, false}, {1, 5, 0, 0, 0, 0, 0, 0, 3, false}};
   for (const Case& c : cases) {
     set_global_defaults_();
     ig(kGpuTimeIntegration) = c.gpu;
@@ -496,6 +503,12 @@ TEST(GpuTimeIntegration, RunsOnlyWithoutClustersVulnerableAreaAndGas) {
     ig(kMassScalingClusterCount) = c.clusters;
     ig(kVulnerableAreaMode) = c.vaa;
     ig(kCfdOn) = c.cfd;
-    EXPECT_EQ(gpu_time_integration_active(), c.active);
+    ig(kSmsLinearCount) = c.linear;
+    ig(kSmsRollingCount) = c.rolling;
+    ig(kPeriodicPairCount) = c.periodic;
+    ig(kNodeSplitting) = c.splitting;
+    EXPECT_EQ(gpu_nodal_stages_allowed(), c.allowed);
+    EXPECT_FALSE(gpu_time_integration_active());
   }
+  set_global_defaults_();
 }

@@ -58,6 +58,17 @@ void KestromSolver::createElementProcessing(int type, ElemProcessInitParam param
   ++numModules;
 }
 
+void KestromSolver::createConjugateGradient(ConjugateInitParam param) {
+  conjugateGradient =
+      std::make_unique<ConjugateGradient>(param, debugFlags, betaValue, gpuInfoPath);
+  ++numModules;
+}
+
+void KestromSolver::createTimeIntegration(TimeIntegrationInitParam param) {
+  timeIntegration = std::make_unique<TimeIntegration>(param, debugFlags, betaValue, gpuInfoPath);
+  ++numModules;
+}
+
 void KestromSolver::createParticles(ParticlesInitParam param) {
   particles = std::make_unique<Particles>(param, debugFlags, betaValue, gpuInfoPath);
   ++numModules;
@@ -87,6 +98,38 @@ void KestromSolver::createCFD(CFDInitParam param) {
 
 void KestromSolver::selectDevice(ThreadWorker* worker) {
   setDevice(worker->getDevice());
+}
+
+void KestromSolver::runConjugateGradient(ConjugateRuntimeParam param) {
+  if (conjugateGradient != nullptr && cgWorker != nullptr) {
+    selectDevice(cgWorker);
+    conjugateGradient->execute(param);
+  }
+  checkCUDAError();
+}
+
+void KestromSolver::runAccelerationSetup(AccelerationSetupParam param) {
+  if (timeIntegration != nullptr && timeIntegrationWorker != nullptr) {
+    selectDevice(timeIntegrationWorker);
+    timeIntegration->executeAccelerationSetup(param);
+  }
+  checkCUDAError();
+}
+
+void KestromSolver::runAcceleration(AccelerationParam param) {
+  if (timeIntegration != nullptr && timeIntegrationWorker != nullptr) {
+    selectDevice(timeIntegrationWorker);
+    timeIntegration->executeAcceleration(param);
+  }
+  checkCUDAError();
+}
+
+void KestromSolver::runTimeIntegration(TimeintParam param) {
+  if (timeIntegration != nullptr && timeIntegrationWorker != nullptr) {
+    selectDevice(timeIntegrationWorker);
+    timeIntegration->executeTimeIntegration(param);
+  }
+  checkCUDAError();
 }
 
 void KestromSolver::runParticles(ParticlesPPCollisionParam param) {
@@ -232,6 +275,15 @@ void KestromSolver::setContactUpdatePrevCoord(double* coordinates) {
   checkCUDAError();
 }
 
+void KestromSolver::setMassMatrixVal(float* values) {
+  if (conjugateGradient != nullptr && cgWorker != nullptr) {
+    ConjugateGradient* module = conjugateGradient.get();
+    cgWorker->call(
+        [module, values] { return static_cast<cudaError_t>(module->updateMatrixVal(values)); });
+  }
+  checkCUDAError();
+}
+
 void KestromSolver::pageLock(void*& locked, double* array) {
   if (locked == array) return;
   // The database moves an array when its pool grows: the old range is given
@@ -277,8 +329,9 @@ void onWorker(ThreadWorker* worker, ThreadWorker::Job job) {
 
 // The teardown in its fixed order: the timing report, the timers and the
 // table, the driver's buffers, the element slices' device memory, the other
-// modules' device memory, the error check, the module objects, the devices,
-// and last the worker threads.
+// modules' device memory (conjugate gradient, particles, time integration,
+// contact, CFD, ...), the error check, the module objects (time integration
+// first), the devices, and last the worker threads.
 KestromSolver::~KestromSolver() {
   if (gpuInfoOn) printTimerResult();
   transferTimer.reset();
@@ -322,7 +375,9 @@ void KestromSolver::releaseModules() {
     if (module != nullptr && worker != nullptr)
       onWorker(worker, [module] { return static_cast<cudaError_t>(module->releaseMemory()); });
   };
+  release(cgWorker, conjugateGradient.get());
   release(particlesWorker, particles.get());
+  release(timeIntegrationWorker, timeIntegration.get());
   release(contactWorker.get(), contact.get());
   release(cfdWorker, cfd.get());
   release(vaaWorker, vaa.get());
@@ -335,8 +390,10 @@ void KestromSolver::releaseModules() {
 }
 
 void KestromSolver::deleteModules() {
+  timeIntegration.reset();
   contact.reset();
   polygon.reset();
+  conjugateGradient.reset();
   particles.reset();
   cfd.reset();
   vaa.reset();

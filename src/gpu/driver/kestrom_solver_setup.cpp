@@ -258,6 +258,8 @@ KestromSolver::Sizes KestromSolver::predictSizes() {
   // Elements with a prediction of nothing still get their split.
   if (s.element == 0 && elements > 0) s.element = 1;
   if (particles != nullptr) s.particles = particles->getAllocatedSize();
+  if (conjugateGradient != nullptr) s.conjugate = conjugateGradient->getAllocatedSize();
+  if (timeIntegration != nullptr) s.timeIntegration = timeIntegration->getAllocatedSize();
   if (polygon != nullptr) s.polygon = polygon->getAllocatedSize();
   if (contact != nullptr) s.contact = contact->getAllocatedSize();
   if (vaa != nullptr) s.vaa = vaa->getAllocatedSize();
@@ -422,7 +424,7 @@ void KestromSolver::placeModules(Sizes& s) {
     job(worker, [module, plan] { return module->setDevicePlan(plan); });
     job(worker, [module, copy, coords] { return module->setDeviceMemoryInit(copy, coords); });
   }
-  // placeholder: no conjugate-gradient or time-integration module yet to place.
+  placeNodalModules(s);
   if (particles != nullptr) {
     const int g = getModuleDevice(kGpuModuleParticles, s.particles);
     particlesWorker = gpuWorkers[static_cast<size_t>(g)].get();
@@ -477,6 +479,39 @@ void KestromSolver::placeModules(Sizes& s) {
   }
 }
 
+// The conjugate gradient, then the time integration, each on the worker of
+// the GPU its row of the table (or the free memory) gives.
+void KestromSolver::placeNodalModules(const Sizes& s) {
+  const auto job = [](ThreadWorker* worker, auto work) {
+    worker->call([work] { return static_cast<cudaError_t>(work()); });
+  };
+  if (conjugateGradient != nullptr) {
+    const int g = getModuleDevice(kGpuModuleConjugateGradient, s.conjugate);
+    cgWorker = gpuWorkers[static_cast<size_t>(g)].get();
+    ConjugateGradient* module = conjugateGradient.get();
+    const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
+    job(cgWorker, [module] { return module->allocateMemory(); });
+    job(cgWorker, [module, plan] {
+      module->setDevicePlan(plan);
+      return 0;
+    });
+    job(cgWorker, [module] { return module->setDeviceMemoryInit(); });
+  }
+  if (timeIntegration != nullptr) {
+    const int g = getModuleDevice(kGpuModuleTimeIntegration, s.timeIntegration);
+    timeIntegrationWorker = gpuWorkers[static_cast<size_t>(g)].get();
+    TimeIntegration* module = timeIntegration.get();
+    const DevicePlan plan = devicePlans[static_cast<size_t>(g)];
+    double* coords = deviceCoords[static_cast<size_t>(g)];
+    job(timeIntegrationWorker, [module] { return module->allocateMemory(); });
+    job(timeIntegrationWorker, [module, plan] {
+      module->setDevicePlan(plan);
+      return 0;
+    });
+    job(timeIntegrationWorker, [module, coords] { return module->setDeviceMemoryInit(coords); });
+  }
+}
+
 void KestromSolver::enablePeerAccess() {
   for (const auto& [device, peer] : gpu_split::peerPairs(devicePlans, numElementGpus)) {
     int canAccess = 0;
@@ -525,6 +560,9 @@ void KestromSolver::writeUsageRows(const Sizes& s) {
     infoBuffer << "]\n";
   }
   if (contact != nullptr) single("  Contact:                ", s.contact, contactWorker.get());
+  if (conjugateGradient != nullptr) single("  Selective mass scaling: ", s.conjugate, cgWorker);
+  if (timeIntegration != nullptr)
+    single("  Time integration:       ", s.timeIntegration, timeIntegrationWorker);
   if (particles != nullptr) single("  Particles:              ", s.particles, particlesWorker);
   if (vaa != nullptr) single("  Vulnerability analysis: ", 0, vaaWorker);
   if (cfd != nullptr) single("  Fluid mechanics:        ", s.cfd, cfdWorker);
@@ -601,7 +639,6 @@ float KestromSolver::printTimerResult() {
       for (const auto& slice : elementSlices[static_cast<size_t>(type)]) slice->printTimerResult();
     total += elements;
   }
-  // placeholder: no time-integration or conjugate-gradient rows: those modules are not built.
   if (contact != nullptr) {
     const float seconds = contact->getTimerTotal();
     moduleRow("Contact", seconds);
@@ -618,6 +655,15 @@ float KestromSolver::printTimerResult() {
     const float seconds = particles->getTimerTotal();
     moduleRow("Particles", seconds);
     particles->printTimerResult();
+    total += seconds;
+  }
+  if (timeIntegration != nullptr || conjugateGradient != nullptr) {
+    const float seconds =
+        (timeIntegration != nullptr ? timeIntegration->getTimerTotal() : 0.0f) +
+        (conjugateGradient != nullptr ? conjugateGradient->getTimerTotal() : 0.0f);
+    moduleRow("Time integration", seconds);
+    if (timeIntegration != nullptr) timeIntegration->printTimerResult();
+    if (conjugateGradient != nullptr) conjugateGradient->printTimerResult();
     total += seconds;
   }
   if (vaa != nullptr) {

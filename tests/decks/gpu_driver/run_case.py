@@ -108,7 +108,6 @@ GOLDEN = {
 
 # Refusals: (deck blocks, the error line's context).
 REFUSED = {
-    "refused_switch_1": (("*GPU\n" + card(1, 0, 0, 0, 0, 0, 0, 0)), "*GPU at line 5,1"),
     "refused_switch_3": (("*GPU\n" + card(0, 0, 1, 0, 0, 1, 0, 0)), "*GPU at line 5,3"),
     "refused_switch_4": (("*GPU\n" + card(0, 0, 0, 1, 0, 0, 0, 0)), "*GPU at line 5,4"),
     "refused_switch_5": (("*GPU\n" + card(0, 0, 0, 0, 1, 0, 0, 0)), "*GPU at line 5,5"),
