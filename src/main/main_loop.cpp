@@ -136,10 +136,7 @@ void cycle_start() {
   load_curve_f_of_t_();
   timer_stop_(kClockMiscellaneous);
   ig(kContactAddedMassFlag) = 0;
-  // Every GPU module that reads the driver's device coordinates starts the
-  // cycle from the host's (the host stages change them between cycles).
-  if ((on(kGpuTimeIntegration) || on(kGpuElementProcessing) || on(kGpuParticleDomain) ||
-       on(kGpuContact)) &&
+  if ((on(kGpuElementProcessing) || on(kGpuParticleDomain) || on(kGpuContact)) &&
       ig(kNodeCount) > 0) {
     timer_start_(kClockStrains);
     gpu_set_init_coord_();

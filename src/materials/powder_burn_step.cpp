@@ -394,8 +394,7 @@ void slowburn_(int32_t phase) {
     rg(kParticleTimeStep) = 1e20;
     slowburn_update_temperature_();
     slowburn_update_geometry_();
-    if ((ig(kGpuElementProcessing) > 0 || ig(kGpuTimeIntegration) > 0) && ig(kNodeCount) > 0)
-      gpu_set_init_coord_();
+    if (ig(kGpuElementProcessing) > 0 && ig(kNodeCount) > 0) gpu_set_init_coord_();
   } else if (phase == 2) {
     slowburn_rigid_update_();
     slowburn_adjust_energy_();
