@@ -20,16 +20,12 @@ foreach(case taylor_nodal taylor_nodal_elements loads sms periodic_host host_opt
   set_tests_properties(deck.gpu_nodes.${case} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "OMP_NUM_THREADS=3")
 endforeach()
-# The same decks against the CPU runs byte for byte. Disabled while the
-# device's force hand-over sends a node's share to itself through the
-# single-precision slots: every node of a model holds an augmentation entry
-# for itself (weight 1), which the host's (F + F) - F keeps exact and the
-# slot rounds to a float; node_slots::hand_on_augmented (and
-# hand_on_released) must leave such an entry out.
+# The same decks against the CPU runs byte for byte (the loads deck's external
+# work, summed in single precision on the device, within 1e-6).
 foreach(case taylor_nodal taylor_nodal_elements loads advanced_row)
   add_test(NAME deck.gpu_nodes.${case}_host_bits
            COMMAND ${_gn_python} ${KESTROM_DECKS}/gpu_nodes/run_case.py $<TARGET_FILE:kestrom>
                    ${case} host_bits)
   set_tests_properties(deck.gpu_nodes.${case}_host_bits PROPERTIES TIMEOUT 900
-                       ENVIRONMENT "OMP_NUM_THREADS=3" DISABLED TRUE)
+                       ENVIRONMENT "OMP_NUM_THREADS=3")
 endforeach()
