@@ -535,7 +535,8 @@ std::string KestromSolver::devicePart(std::vector<std::pair<int, float>> shares)
   std::string text = " MB [device";
   for (size_t i = 0; i < shares.size(); ++i) {
     if (i > 0) text += ",";
-    text += " " + std::to_string(shares[i].first);
+    text += ' ';
+    text += std::to_string(shares[i].first);
     if (shares.size() > 1) {
       char share[32];
       std::snprintf(share, sizeof(share), " (%.0f%%)", static_cast<double>(shares[i].second));
