@@ -287,6 +287,26 @@ TEST_F(NodeModel, ZeroMassKeepsItsAcceleration) {
   EXPECT_EQ(a(1, 0), 7.0);
 }
 
+TEST_F(NodeModel, NegativeMassStillDividesTheForce) {
+  // Only a mass of exactly zero keeps the previous acceleration: a node of
+  // mass -2 under F = 3 gets a = -1.5, in the one-sweep path of independent
+  // nodes and in the level path (node 2 merged to node 1 makes two levels).
+  for (const bool merged : {false, true}) {
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+    if (merged)
+      build({-2.0, 0.0}, {1, 2}, {{}, {1}});
+    else
+      build({-2.0});
+    a(1, 0) = 7.0;
+    ef(1, 0) = 3.0;
+    ef(1, 1) = -0.5;
+    step(1e-20, 1e-3);
+    EXPECT_EQ(a(1, 0), -1.5) << (merged ? "levels" : "independent");
+    EXPECT_EQ(a(1, 1), 0.25) << (merged ? "levels" : "independent");
+  }
+}
+
 TEST_F(NodeModel, BoundaryCodesScaleTheVelocity) {
   // Velocity factors (x, y, z) of codes 0..7: 1 fixes x, 2 y, 3 z, 4 x and y,
   // 5 y and z, 6 x and z, 7 all.
