@@ -652,6 +652,39 @@ TEST_F(NodeKernels, NodeWithoutEntriesKeepsItsForceBits) {
   EXPECT_EQ(got.force[2], 3.0);
 }
 
+TEST_F(NodeKernels, OwnEntriesKeepTheForceInDoublePrecision) {
+  // Every ordinary node lists itself with weight 1 (the set-up's default
+  // list), node 1 itself with 0.25 and node 2 with 0.75. A node's share to
+  // itself never leaves it, so no float slot rounds it: node 0 keeps its
+  // force bits (the host's (F + F) - F), node 1 keeps F / 4 in double, and
+  // the released merged node 3 (itself 0.5, node 2 0.5) keeps F / 2 in
+  // double. Only the shares to other nodes travel as floats.
+  Hierarchy h;
+  h.n = 4;
+  h.aug = {{{0, 1.0}}, {{1, 0.25}, {2, 0.75}}, {{2, 1.0}}, {{3, 0.5}, {2, 0.5}}};
+  h.merge = {{}, {}, {}, {}};
+  h.free = {0, 0, 0, 0, 0};
+  h.state = {0, 0, 0, -1, 0};
+  h.freeList = {{0, 1, 2}};
+  h.mergedList = {{3}};
+  h.force = {0.1,    -1.0 / 3.0, 2.0e-7,    1.0 / 7.0, 0.3, -0.7, 1.1, 2.0 / 3.0,
+             -5.0e3, 0.9,        1.0 / 9.0, 4.4,       0.0, 0.0,  0.0};
+  h.mass = {1.0, 1.0, 1.0, 1.0, 0.0};
+  h.records = 0;
+  const Transfer want = host_transfer(h);
+  const Transfer got = device_transfer(h);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(bits(got.force[c]), bits(want.force[c])) << "node 0 axis " << c;
+    EXPECT_NEAR(got.force[3 + c], 0.25 * h.force[3 + c], 1e-15 * std::abs(h.force[3 + c]))
+        << "node 1 axis " << c;
+    EXPECT_NEAR(got.force[9 + c], 0.5 * h.force[9 + c], 1e-15 * std::abs(h.force[9 + c]))
+        << "node 3 axis " << c;
+  }
+  // Node 2 gains 0.75 F1 + 0.5 F3 through the float slots.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(got.force[6 + c], want.force[6 + c], 1e-6 * std::abs(want.force[6 + c]));
+}
+
 // ---- Counts of 0 ------------------------------------------------------------------------------
 
 TEST_F(NodeKernels, CountOfZeroLaunchesNothing) {
