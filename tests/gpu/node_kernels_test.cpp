@@ -652,6 +652,59 @@ TEST_F(NodeKernels, NodeWithoutEntriesKeepsItsForceBits) {
   EXPECT_EQ(got.force[2], 3.0);
 }
 
+// Three levels over nodes 0..7 (8 is the spare node of 0 entries), with
+// weights that do not add up to 1:
+// level 3: merged list 6 (state 0, on 4), 7 (state 0, on 5 and 2); no free list;
+// level 2: free list 3 (itself 0.5, 0 with 0.3, a 0 entry with 0.4); merged
+//   list 4 (state 1, on 0 and 1 by 0.7 / 0.6, masses 0.5 / 0.8) and 5
+//   (released, itself 0.2 and 1 with 0.8): 4 and 5 are targets of level 3;
+// level 1: free list 0, 1, 2 on themselves; 0 is the target of 3 and 4.
+Hierarchy three_levels() {
+  Hierarchy h;
+  h.n = 8;
+  const int32_t spare = 8;
+  h.aug = {{{0, 1.0}}, {{1, 1.0}},           {{2, 1.0}}, {{3, 0.5}, {0, 0.3}, {spare, 0.4}},
+           {},         {{5, 0.2}, {1, 0.8}}, {},         {}};
+  h.merge = {{},
+             {},
+             {},
+             {},
+             {{0, 0.7, 0.5}, {1, 0.6, 0.8}},
+             {},
+             {{4, 1.0, 1.0}},
+             {{5, 0.5, 0.25}, {2, 0.5, 0.75}}};
+  h.free = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  h.state = {0, 0, 0, 0, 1, -1, 0, 0, 0};
+  h.freeList = {{0, 1, 2}, {3}, {}};
+  h.mergedList = {{}, {4, 5}, {6, 7}};
+  for (int k = 0; k <= h.n; ++k) {
+    h.force.insert(h.force.end(), {0.1 * (k + 1), -1.0 / (k + 3), 2.5e3 / (k + 7)});
+    h.mass.push_back(k < h.n ? 0.3 + 0.1 * k : 0.0);
+  }
+  h.records = 1;
+  return h;
+}
+
+TEST_F(NodeKernels, ThreeLevelChainMatchesTheHostTransfer) {
+  const Hierarchy h = three_levels();
+  const Transfer want = host_transfer(h);
+  const Transfer got = device_transfer(h);
+  expect_close(got.force, want.force, 3 * h.n, 400.0, "force");
+  expect_close(got.mass, want.mass, h.n, 2.0, "mass");
+  EXPECT_EQ(got.ownMass, want.ownMass);
+  expect_close(got.fail, want.fail, want.fail.size(), 400.0, "failure table");
+  // 6's mass reaches 0 and 1 through 4: 0 gains 0.5 (m4 + m6), 1 gains 0.8 (m4 + m6).
+  EXPECT_NEAR(got.mass[0] - h.mass[0], 0.5 * (h.mass[4] + h.mass[6]), 1e-6);
+  EXPECT_NEAR(got.mass[1] - h.mass[1], 0.8 * (h.mass[4] + h.mass[6]), 1e-6);
+  // The released 5 keeps what 7 handed it, besides 0.2 of its own force.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(got.force[15 + c], 0.2 * h.force[15 + c] + 0.5 * h.force[21 + c],
+                1e-6 * std::abs(h.force[21 + c]));
+  // Merged nodes keep no force.
+  for (int k : {4, 6, 7})
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(got.force[3 * k + c], 0.0) << "node " << k;
+}
+
 TEST_F(NodeKernels, OwnEntriesKeepTheForceInDoublePrecision) {
   // Every ordinary node lists itself with weight 1 (the set-up's default
   // list), node 1 itself with 0.25 and node 2 with 0.75. A node's share to
@@ -686,6 +739,31 @@ TEST_F(NodeKernels, OwnEntriesKeepTheForceInDoublePrecision) {
 }
 
 // ---- Counts of 0 ------------------------------------------------------------------------------
+
+TEST_F(NodeKernels, CountsNotAMultipleOfTheBlockCoverEveryItemAndNoMore) {
+  // One node past the count guards the end: it keeps its zero velocity and
+  // its coordinates.
+  for (const int count : {1, 255, 256, 257, 1000, 70001}) {
+    const std::size_t n = static_cast<std::size_t>(count) + 1;
+    DeviceArray<int32_t> bc(Ints(n, 0)), rigid(Ints(n, 0)), free(Ints(n, 1));
+    Ints order(n);
+    std::iota(order.begin(), order.end(), 0);
+    DeviceArray<int32_t> list(order);
+    DeviceArray<double> vel(Vec(3 * n, 0.0)), acc(Vec(3 * n, 1.5)), coord(Vec(3 * n, 0.25));
+    kernelNodeVelocity(bc.get(), rigid.get(), vel.get(), acc.get(), count, nullptr, 0.0, 2.0);
+    kernelNodeCoordNonMerged(list.get(), bc.get(), rigid.get(), free.get(), nullptr, nullptr, 0.5,
+                             nullptr, coord.get(), vel.get(), count, nullptr);
+    const Vec v = vel.read(), x = coord.read();
+    const auto covered = [&](const Vec& a, double inside, double outside) {
+      for (std::size_t i = 0; i < 3 * n; ++i)
+        if (a[i] != (i < 3 * n - 3 ? inside : outside)) return false;
+      return true;
+    };
+    // Free nodes move with their own velocity: x = 0.25 + 3 * 0.5.
+    EXPECT_TRUE(covered(v, 3.0, 0.0)) << "count " << count;
+    EXPECT_TRUE(covered(x, 1.75, 0.25)) << "count " << count;
+  }
+}
 
 TEST_F(NodeKernels, CountOfZeroLaunchesNothing) {
   const std::string err = stderr_of([] {
