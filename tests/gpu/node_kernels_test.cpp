@@ -342,6 +342,45 @@ TEST_F(NodeKernels, SymmetryWallSendsCrossingNodesBackByOnePercent) {
   }
 }
 
+TEST_F(NodeKernels, SymmetryCodesAgainstEachPlaneWithANormalTakenAsGiven) {
+  // Planes of code 0..7 (other codes none): 1 x, 2 y, 3 z, 4 x y, 5 y z, 6 x z, 7 all.
+  const std::vector<std::vector<int>> members = {{},     {0},    {1},       {2}, {0, 1},
+                                                 {1, 2}, {0, 2}, {0, 1, 2}, {},  {}};
+  const Ints codes = {0, 1, 2, 3, 4, 5, 6, 7, 8, -1};
+  const int n = static_cast<int>(codes.size());
+  // Plane j through (1, 2, 3) with the normal 2 e_j, not of unit length: a
+  // crossing node at p + d1 e_j goes to p + (d1 - 1.01 (2 d1) 2) e_j = p - 3.04 d1 e_j,
+  // and its velocity component v_j to v_j - (2 v_j) 2 = -3 v_j.
+  const Vec points{1, 2, 3, 1, 2, 3, 1, 2, 3};
+  const Vec normals{2, 0, 0, 0, 2, 0, 0, 0, 2};
+  const double d0 = -0.5, d1 = 0.25, p[3] = {1, 2, 3}, v0[3] = {0.5, -1.5, 2.0};
+  for (int j = 0; j < 3; ++j) {
+    Vec x0, x1, v;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) {
+        x0.push_back(p[c] + (c == j ? d0 : 0.125));
+        x1.push_back(p[c] + (c == j ? d1 : 0.375));
+        v.push_back(v0[c]);
+      }
+    DeviceArray<int32_t> dcodes(codes), drigid(Ints(n, 0));
+    DeviceArray<double> dvel(v), dcoord(x1), dold(x0), dpoints(points), dnormals(normals);
+    kernelNodeSymmetryWall(dcodes.get(), drigid.get(), dvel.get(), dcoord.get(), dold.get(),
+                           dpoints.get(), dnormals.get(), j, n, nullptr);
+    const Vec x = dcoord.read(), vel = dvel.read();
+    for (int i = 0; i < n; ++i) {
+      const auto& m = members[i];
+      const bool member = std::find(m.begin(), m.end(), j) != m.end();
+      for (int c = 0; c < 3; ++c) {
+        const bool pushed = !member && c == j;
+        EXPECT_NEAR(x[3 * i + c], pushed ? p[c] - 3.04 * d1 : x1[3 * i + c], 1e-15)
+            << "plane " << j << " code " << codes[i] << " axis " << c;
+        EXPECT_EQ(vel[3 * i + c], pushed ? -3.0 * v0[c] : v0[c])
+            << "plane " << j << " code " << codes[i] << " axis " << c;
+      }
+    }
+  }
+}
+
 TEST_F(NodeKernels, PetrifiedEntriesUpToTheFirstZero) {
   // Entry i carries node list[i] (1-based) and its own frozen coordinates.
   const Vec frozen{10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
