@@ -482,6 +482,34 @@ TEST_F(NodeModel, PetrifiedNodesStayFrozenUpToTheEndOfTheList) {
   EXPECT_NEAR(x(3, 0), 1e-3, 1e-15);  // behind the first 0 of the list
 }
 
+TEST_F(NodeModel, DisplacementsFollowTheLevels) {
+  // Node 1 (code 4: z only) is the master of node 2 (merged) and of node 3
+  // (released, code 1: x fixed), which moves by its own list (itself).
+  build({1.0, 1.0, 1.0}, {1, 2, 2}, {{}, {1}, {1}});
+  db_at(slot::ip_merge_n2f, 3) = -1;
+  db_at(slot::ip_node_bc, 1) = 4;
+  db_at(slot::ip_node_bc, 3) = 1;
+  const double v1[3] = {1.0, 2.0, 3.0}, v3[3] = {4.0, 5.0, 6.0}, dt = 1e-3;
+  for (int c = 0; c < 3; ++c) {
+    v(1, c) = v1[c];
+    v(3, c) = v3[c];
+  }
+  step(dt, dt);
+  const auto disp = [](int32_t k, int c) { return db_at(slot::ip_node_disp, 3 * (k - 1) + c + 1); };
+  const double want1[3] = {0.0, 0.0, v1[2] * dt}, want3[3] = {0.0, v3[1] * dt, v3[2] * dt};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(disp(1, c), want1[c]) << c;
+    EXPECT_EQ(x(1, c), want1[c]) << c;
+    // The merged node takes its master's velocity and displacement.
+    EXPECT_EQ(v(2, c), v(1, c)) << c;
+    EXPECT_EQ(disp(2, c), want1[c]) << c;
+    EXPECT_EQ(x(2, c), want1[c]) << c;
+    // The released node keeps its own displacement and motion.
+    EXPECT_EQ(disp(3, c), want3[c]) << c;
+    EXPECT_EQ(x(3, c), want3[c]) << c;
+  }
+}
+
 TEST_F(NodeModel, ReleasedMasterFreesTheMerge) {
   build({1.0, 1.0}, {1, 2}, {{}, {1}});
   db_at(slot::ip_node_free, 1) = 1;
