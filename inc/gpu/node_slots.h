@@ -43,10 +43,10 @@ KESTROM_HD inline float4 force_share(const double* f, double w) {
 
 // Node list[i] of a level's free list hands the share w F0 of its snapshot
 // force F0 to every other node of its augmentation list and keeps F0 (1 -
-// sum w). An entry naming the node itself hands nothing: its share stays in
-// the node's double force instead of going round a float slot (every
-// ordinary node lists itself with weight 1). A free node and a node without
-// entries for others are left as they are.
+// sum w). An entry naming the node itself hands nothing (its slot holds
+// zero): its share stays in the node's double force instead of going round
+// a float slot (every ordinary node lists itself with weight 1). A free node
+// and a node without entries for others keep their force as it is.
 KESTROM_HD inline void hand_on_augmented(int64_t i, const int32_t* list, const int32_t* free,
                                          const int32_t* icon1, const int32_t* icon2,
                                          const double* rcon2, uint32_t* touched,
@@ -58,7 +58,10 @@ KESTROM_HD inline void hand_on_augmented(int64_t i, const int32_t* list, const i
   double sum = 0.0;
   bool hands_on = false;
   for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
-    if (icon2[e] == k) continue;
+    if (icon2[e] == k) {
+      slots[slotOf[e]] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+      continue;
+    }
     slots[slotOf[e]] = force_share(f0, rcon2[e]);
     touched[icon2[e]] = 1u;
     sum += rcon2[e];
