@@ -363,6 +363,51 @@ TEST_F(NodeModel, SymmetryPlaneActsAsAWall) {
   EXPECT_EQ(v(2, 0), -2.0);
 }
 
+TEST_F(NodeModel, ThreeSymmetryPlanesPushBackEachCrossingOnItsOwn) {
+  // Planes x = 0.5, y = -0.25, z = 2 (normals +x, +y, +z). Every node starts
+  // 1e-3 on the positive side of each plane and moves -2e-3 across all
+  // three in one step: it ends 1 % of its 1e-3 overshoot back on the start
+  // side of each plane it does not lie on, with that velocity component
+  // gone. Node 1: code 0; node 2: code 3 (on plane z); node 3: code 7 (all);
+  // node 4: rigid. In the one-sweep path of independent nodes and in the
+  // level path (node 5 merged to node 1).
+  const double p[3] = {0.5, -0.25, 2.0}, dt = 1e-3;
+  const bool lies_on[4][3] = {{false, false, false}, {false, false, true}, {true, true, true}};
+  for (const bool merged : {false, true}) {
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+    if (merged)
+      build({1.0, 1.0, 1.0, 1.0, 1.0}, {1, 1, 1, 1, 2}, {{}, {}, {}, {}, {1}});
+    else
+      build({1.0, 1.0, 1.0, 1.0});
+    db_expand(slot::ip_symm_plane_coord, 9);
+    db_expand(slot::ip_symm_plane_dir, 9);
+    for (int i = 0; i < 3; ++i) {
+      ig(kSymmetryPlaneFirst + i) = 1;
+      db_at(slot::ip_symm_plane_coord, 3 * i + i + 1) = p[i];
+      db_at(slot::ip_symm_plane_dir, 3 * i + i + 1) = 1.0;
+    }
+    db_at(slot::ip_symm_plane_node, 2) = 3;
+    db_at(slot::ip_symm_plane_node, 3) = 7;
+    db_at(slot::ip_node_rigid, 4) = 1;
+    for (int32_t k = 1; k <= 4; ++k)
+      for (int c = 0; c < 3; ++c) {
+        x(k, c) = p[c] + 1e-3;
+        v(k, c) = -2.0;
+      }
+    step(dt, dt);
+    for (int32_t k = 1; k <= 4; ++k)
+      for (int c = 0; c < 3; ++c) {
+        const bool pushed = k != 4 && !lies_on[k - 1][c];
+        const double end = p[c] + 1e-3 - 2.0 * dt;
+        EXPECT_NEAR(x(k, c), pushed ? p[c] - 0.01 * (end - p[c]) : end, 1e-15)
+            << (merged ? "levels" : "independent") << " node " << k << " axis " << c;
+        EXPECT_EQ(v(k, c), pushed ? 0.0 : -2.0)
+            << (merged ? "levels" : "independent") << " node " << k << " axis " << c;
+      }
+  }
+}
+
 // A node that moves with another node's velocity (its augmentation list)
 // takes that velocity as it was before a symmetry wall stopped the other
 // node: the walls act after every node has moved.
