@@ -121,20 +121,27 @@ KESTROM_HD inline double sum_node_mass(int64_t k, const double* mass, const doub
 }
 
 // a = F / m, with the directional added mass (3 per node) in the divisor
-// when given; a node without positive mass gets no acceleration. (The host
-// leaves a node of zero mass out: it keeps its previous acceleration; the
-// device has none to keep.)
-KESTROM_HD inline void node_acceleration(int64_t k, const double* force, double m,
-                                         const double* vecmass, double* acc) {
+// when given, for any mass m.
+KESTROM_HD inline void divide_force(int64_t k, const double* force, double m, const double* vecmass,
+                                    double* acc) {
   double* a = acc + 3 * k;
-  if (!(m > 0.0)) {
-    a[0] = a[1] = a[2] = 0.0;
-    return;
-  }
   if (vecmass != nullptr)
     for (int c = 0; c < 3; ++c) a[c] = force[3 * k + c] / (vecmass[3 * k + c] + m);
   else
     for (int c = 0; c < 3; ++c) a[c] = force[3 * k + c] / m;
+}
+
+// The device's acceleration: a node without positive mass (or a NaN mass)
+// gets none. (The host divides for every mass but exactly zero, and a node
+// of zero mass keeps its previous acceleration; the device has none to keep.)
+KESTROM_HD inline void node_acceleration(int64_t k, const double* force, double m,
+                                         const double* vecmass, double* acc) {
+  if (!(m > 0.0)) {
+    double* a = acc + 3 * k;
+    a[0] = a[1] = a[2] = 0.0;
+    return;
+  }
+  divide_force(k, force, m, vecmass, acc);
 }
 
 // ---- Velocity update ------------------------------------------------------------------------

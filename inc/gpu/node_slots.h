@@ -42,34 +42,38 @@ KESTROM_HD inline float4 force_share(const double* f, double w) {
 }
 
 // Node list[i] of a level's free list hands the share w F0 of its snapshot
-// force F0 to every master of its augmentation list and keeps F0 (1 - sum w).
-// A free node and a node without entries are left as they are, and an entry
-// naming the node itself hands nothing: the node keeps that share exactly (an
-// ordinary node's list is its own entry of weight 1), as the host's transfer
-// of w F0 to itself and back leaves it.
+// force F0 to every other node of its augmentation list and keeps F0 (1 -
+// sum w). An entry naming the node itself hands nothing (its slot holds
+// zero): its share stays in the node's double force instead of going round
+// a float slot (every ordinary node lists itself with weight 1). A free node
+// and a node without entries for others keep their force as it is.
 KESTROM_HD inline void hand_on_augmented(int64_t i, const int32_t* list, const int32_t* free,
                                          const int32_t* icon1, const int32_t* icon2,
                                          const double* rcon2, uint32_t* touched,
                                          const uint32_t* slotOf, float4* slots, double* force,
                                          const double* force0) {
   const int64_t k = list[i];
-  if (free[k] == 1 || icon1[k] >= icon1[k + 1]) return;
+  if (free[k] == 1) return;
   const double* f0 = force0 + 3 * k;
   double sum = 0.0;
-  bool others = false;
+  bool hands_on = false;
   for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
-    if (icon2[e] == k) continue;
+    if (icon2[e] == k) {
+      slots[slotOf[e]] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+      continue;
+    }
     slots[slotOf[e]] = force_share(f0, rcon2[e]);
     touched[icon2[e]] = 1u;
     sum += rcon2[e];
-    others = true;
+    hands_on = true;
   }
-  if (!others) return;
-  for (int c = 0; c < 3; ++c) force[3 * k + c] -= f0[c] * sum;
+  if (hands_on)
+    for (int c = 0; c < 3; ++c) force[3 * k + c] -= f0[c] * sum;
 }
 
 // Node list[i] of a level's merged list whose merge was released (state < 0)
-// hands its snapshot force on through its augmentation list, entry by entry.
+// hands its snapshot force on through its augmentation list, entry by entry
+// (an entry naming the node itself hands nothing, as above).
 KESTROM_HD inline void hand_on_released(int64_t i, const int32_t* list, const int32_t* state,
                                         const int32_t* free, const int32_t* icon1,
                                         const int32_t* icon2, const double* rcon2,
@@ -79,7 +83,7 @@ KESTROM_HD inline void hand_on_released(int64_t i, const int32_t* list, const in
   if (state[k] >= 0 || free[k] == 1) return;
   const double* f0 = force0 + 3 * k;
   for (int32_t e = icon1[k]; e < icon1[k + 1]; ++e) {
-    if (icon2[e] == k) continue;  // its own share stays, as in hand_on_augmented
+    if (icon2[e] == k) continue;
     const double w = rcon2[e];
     const float fw = static_cast<float>(w);
     float4& s = slots[slotOf[e]];

@@ -347,10 +347,10 @@ void level_transfers(int64_t n, const Scratch& s, bool own_lists) {
 }
 
 // A node of zero mass keeps its previous acceleration (one prescribed for it,
-// say); any other node's comes from its force.
+// say); any other node's comes from its force, whatever the sign of its mass.
 inline void accelerate(int64_t k, const double* force, double m, const double* vecmass,
                        double* acc) {
-  if (m != 0.0) node_update::node_acceleration(k, force, m, vecmass, acc);
+  if (m != 0.0) node_update::divide_force(k, force, m, vecmass, acc);
 }
 
 // ---- F: lumped accelerations ---------------------------------------------------------

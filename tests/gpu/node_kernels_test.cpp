@@ -342,6 +342,45 @@ TEST_F(NodeKernels, SymmetryWallSendsCrossingNodesBackByOnePercent) {
   }
 }
 
+TEST_F(NodeKernels, SymmetryCodesAgainstEachPlaneWithANormalTakenAsGiven) {
+  // Planes of code 0..7 (other codes none): 1 x, 2 y, 3 z, 4 x y, 5 y z, 6 x z, 7 all.
+  const std::vector<std::vector<int>> members = {{},     {0},    {1},       {2}, {0, 1},
+                                                 {1, 2}, {0, 2}, {0, 1, 2}, {},  {}};
+  const Ints codes = {0, 1, 2, 3, 4, 5, 6, 7, 8, -1};
+  const int n = static_cast<int>(codes.size());
+  // Plane j through (1, 2, 3) with the normal 2 e_j, not of unit length: a
+  // crossing node at p + d1 e_j goes to p + (d1 - 1.01 (2 d1) 2) e_j = p - 3.04 d1 e_j,
+  // and its velocity component v_j to v_j - (2 v_j) 2 = -3 v_j.
+  const Vec points{1, 2, 3, 1, 2, 3, 1, 2, 3};
+  const Vec normals{2, 0, 0, 0, 2, 0, 0, 0, 2};
+  const double d0 = -0.5, d1 = 0.25, p[3] = {1, 2, 3}, v0[3] = {0.5, -1.5, 2.0};
+  for (int j = 0; j < 3; ++j) {
+    Vec x0, x1, v;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) {
+        x0.push_back(p[c] + (c == j ? d0 : 0.125));
+        x1.push_back(p[c] + (c == j ? d1 : 0.375));
+        v.push_back(v0[c]);
+      }
+    DeviceArray<int32_t> dcodes(codes), drigid(Ints(n, 0));
+    DeviceArray<double> dvel(v), dcoord(x1), dold(x0), dpoints(points), dnormals(normals);
+    kernelNodeSymmetryWall(dcodes.get(), drigid.get(), dvel.get(), dcoord.get(), dold.get(),
+                           dpoints.get(), dnormals.get(), j, n, nullptr);
+    const Vec x = dcoord.read(), vel = dvel.read();
+    for (int i = 0; i < n; ++i) {
+      const auto& m = members[i];
+      const bool member = std::find(m.begin(), m.end(), j) != m.end();
+      for (int c = 0; c < 3; ++c) {
+        const bool pushed = !member && c == j;
+        EXPECT_NEAR(x[3 * i + c], pushed ? p[c] - 3.04 * d1 : x1[3 * i + c], 1e-15)
+            << "plane " << j << " code " << codes[i] << " axis " << c;
+        EXPECT_EQ(vel[3 * i + c], pushed ? -3.0 * v0[c] : v0[c])
+            << "plane " << j << " code " << codes[i] << " axis " << c;
+      }
+    }
+  }
+}
+
 TEST_F(NodeKernels, PetrifiedEntriesUpToTheFirstZero) {
   // Entry i carries node list[i] (1-based) and its own frozen coordinates.
   const Vec frozen{10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
@@ -677,7 +716,118 @@ TEST_F(NodeKernels, OwnEntryOfWeightOneKeepsTheForceBits) {
   }
 }
 
+// Three levels over nodes 0..7 (8 is the spare node of 0 entries), with
+// weights that do not add up to 1:
+// level 3: merged list 6 (state 0, on 4), 7 (state 0, on 5 and 2); no free list;
+// level 2: free list 3 (itself 0.5, 0 with 0.3, a 0 entry with 0.4); merged
+//   list 4 (state 1, on 0 and 1 by 0.7 / 0.6, masses 0.5 / 0.8) and 5
+//   (released, itself 0.2 and 1 with 0.8): 4 and 5 are targets of level 3;
+// level 1: free list 0, 1, 2 on themselves; 0 is the target of 3 and 4.
+Hierarchy three_levels() {
+  Hierarchy h;
+  h.n = 8;
+  const int32_t spare = 8;
+  h.aug = {{{0, 1.0}}, {{1, 1.0}},           {{2, 1.0}}, {{3, 0.5}, {0, 0.3}, {spare, 0.4}},
+           {},         {{5, 0.2}, {1, 0.8}}, {},         {}};
+  h.merge = {{},
+             {},
+             {},
+             {},
+             {{0, 0.7, 0.5}, {1, 0.6, 0.8}},
+             {},
+             {{4, 1.0, 1.0}},
+             {{5, 0.5, 0.25}, {2, 0.5, 0.75}}};
+  h.free = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  h.state = {0, 0, 0, 0, 1, -1, 0, 0, 0};
+  h.freeList = {{0, 1, 2}, {3}, {}};
+  h.mergedList = {{}, {4, 5}, {6, 7}};
+  for (int k = 0; k <= h.n; ++k) {
+    h.force.insert(h.force.end(), {0.1 * (k + 1), -1.0 / (k + 3), 2.5e3 / (k + 7)});
+    h.mass.push_back(k < h.n ? 0.3 + 0.1 * k : 0.0);
+  }
+  h.records = 1;
+  return h;
+}
+
+TEST_F(NodeKernels, ThreeLevelChainMatchesTheHostTransfer) {
+  const Hierarchy h = three_levels();
+  const Transfer want = host_transfer(h);
+  const Transfer got = device_transfer(h);
+  expect_close(got.force, want.force, 3 * h.n, 400.0, "force");
+  expect_close(got.mass, want.mass, h.n, 2.0, "mass");
+  EXPECT_EQ(got.ownMass, want.ownMass);
+  expect_close(got.fail, want.fail, want.fail.size(), 400.0, "failure table");
+  // 6's mass reaches 0 and 1 through 4: 0 gains 0.5 (m4 + m6), 1 gains 0.8 (m4 + m6).
+  EXPECT_NEAR(got.mass[0] - h.mass[0], 0.5 * (h.mass[4] + h.mass[6]), 1e-6);
+  EXPECT_NEAR(got.mass[1] - h.mass[1], 0.8 * (h.mass[4] + h.mass[6]), 1e-6);
+  // The released 5 keeps what 7 handed it, besides 0.2 of its own force.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(got.force[15 + c], 0.2 * h.force[15 + c] + 0.5 * h.force[21 + c],
+                1e-6 * std::abs(h.force[21 + c]));
+  // Merged nodes keep no force.
+  for (int k : {4, 6, 7})
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(got.force[3 * k + c], 0.0) << "node " << k;
+}
+
+TEST_F(NodeKernels, OwnEntriesKeepTheForceInDoublePrecision) {
+  // Every ordinary node lists itself with weight 1 (the set-up's default
+  // list), node 1 itself with 0.25 and node 2 with 0.75. A node's share to
+  // itself never leaves it, so no float slot rounds it: node 0 keeps its
+  // force bits (the host's (F + F) - F), node 1 keeps F / 4 in double, and
+  // the released merged node 3 (itself 0.5, node 2 0.5) keeps F / 2 in
+  // double. Only the shares to other nodes travel as floats.
+  Hierarchy h;
+  h.n = 4;
+  h.aug = {{{0, 1.0}}, {{1, 0.25}, {2, 0.75}}, {{2, 1.0}}, {{3, 0.5}, {2, 0.5}}};
+  h.merge = {{}, {}, {}, {}};
+  h.free = {0, 0, 0, 0, 0};
+  h.state = {0, 0, 0, -1, 0};
+  h.freeList = {{0, 1, 2}};
+  h.mergedList = {{3}};
+  h.force = {0.1,    -1.0 / 3.0, 2.0e-7,    1.0 / 7.0, 0.3, -0.7, 1.1, 2.0 / 3.0,
+             -5.0e3, 0.9,        1.0 / 9.0, 4.4,       0.0, 0.0,  0.0};
+  h.mass = {1.0, 1.0, 1.0, 1.0, 0.0};
+  h.records = 0;
+  const Transfer want = host_transfer(h);
+  const Transfer got = device_transfer(h);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(bits(got.force[c]), bits(want.force[c])) << "node 0 axis " << c;
+    EXPECT_NEAR(got.force[3 + c], 0.25 * h.force[3 + c], 1e-15 * std::abs(h.force[3 + c]))
+        << "node 1 axis " << c;
+    EXPECT_NEAR(got.force[9 + c], 0.5 * h.force[9 + c], 1e-15 * std::abs(h.force[9 + c]))
+        << "node 3 axis " << c;
+  }
+  // Node 2 gains 0.75 F1 + 0.5 F3 through the float slots.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(got.force[6 + c], want.force[6 + c], 1e-6 * std::abs(want.force[6 + c]));
+}
+
 // ---- Counts of 0 ------------------------------------------------------------------------------
+
+TEST_F(NodeKernels, CountsNotAMultipleOfTheBlockCoverEveryItemAndNoMore) {
+  // One node past the count guards the end: it keeps its zero velocity and
+  // its coordinates.
+  for (const int count : {1, 255, 256, 257, 1000, 70001}) {
+    const std::size_t n = static_cast<std::size_t>(count) + 1;
+    DeviceArray<int32_t> bc(Ints(n, 0)), rigid(Ints(n, 0)), free(Ints(n, 1));
+    Ints order(n);
+    std::iota(order.begin(), order.end(), 0);
+    DeviceArray<int32_t> list(order);
+    DeviceArray<double> vel(Vec(3 * n, 0.0)), acc(Vec(3 * n, 1.5)), coord(Vec(3 * n, 0.25));
+    kernelNodeVelocity(bc.get(), rigid.get(), vel.get(), acc.get(), count, nullptr, 0.0, 2.0);
+    kernelNodeCoordNonMerged(list.get(), bc.get(), rigid.get(), free.get(), nullptr, nullptr, 0.5,
+                             nullptr, coord.get(), vel.get(), count, nullptr);
+    const Vec v = vel.read(), x = coord.read();
+    const auto covered = [&](const Vec& a, double inside, double outside) {
+      for (std::size_t i = 0; i < 3 * n; ++i)
+        if (a[i] != (i < 3 * n - 3 ? inside : outside)) return false;
+      return true;
+    };
+    // Free nodes move with their own velocity: x = 0.25 + 3 * 0.5.
+    EXPECT_TRUE(covered(v, 3.0, 0.0)) << "count " << count;
+    EXPECT_TRUE(covered(x, 1.75, 0.25)) << "count " << count;
+  }
+}
 
 TEST_F(NodeKernels, CountOfZeroLaunchesNothing) {
   const std::string err = stderr_of([] {

@@ -288,6 +288,26 @@ TEST_F(NodeModel, ZeroMassKeepsItsAcceleration) {
   EXPECT_EQ(a(1, 0), 7.0);
 }
 
+TEST_F(NodeModel, NegativeMassStillDividesTheForce) {
+  // Only a mass of exactly zero keeps the previous acceleration: a node of
+  // mass -2 under F = 3 gets a = -1.5, in the one-sweep path of independent
+  // nodes and in the level path (node 2 merged to node 1 makes two levels).
+  for (const bool merged : {false, true}) {
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+    if (merged)
+      build({-2.0, 0.0}, {1, 2}, {{}, {1}});
+    else
+      build({-2.0});
+    a(1, 0) = 7.0;
+    ef(1, 0) = 3.0;
+    ef(1, 1) = -0.5;
+    step(1e-20, 1e-3);
+    EXPECT_EQ(a(1, 0), -1.5) << (merged ? "levels" : "independent");
+    EXPECT_EQ(a(1, 1), 0.25) << (merged ? "levels" : "independent");
+  }
+}
+
 TEST_F(NodeModel, BoundaryCodesScaleTheVelocity) {
   // Velocity factors (x, y, z) of codes 0..7: 1 fixes x, 2 y, 3 z, 4 x and y,
   // 5 y and z, 6 x and z, 7 all.
@@ -342,6 +362,51 @@ TEST_F(NodeModel, SymmetryPlaneActsAsAWall) {
   EXPECT_EQ(v(1, 1), 0.5);
   EXPECT_NEAR(x(2, 0), 0.499, 1e-15);
   EXPECT_EQ(v(2, 0), -2.0);
+}
+
+TEST_F(NodeModel, ThreeSymmetryPlanesPushBackEachCrossingOnItsOwn) {
+  // Planes x = 0.5, y = -0.25, z = 2 (normals +x, +y, +z). Every node starts
+  // 1e-3 on the positive side of each plane and moves -2e-3 across all
+  // three in one step: it ends 1 % of its 1e-3 overshoot back on the start
+  // side of each plane it does not lie on, with that velocity component
+  // gone. Node 1: code 0; node 2: code 3 (on plane z); node 3: code 7 (all);
+  // node 4: rigid. In the one-sweep path of independent nodes and in the
+  // level path (node 5 merged to node 1).
+  const double p[3] = {0.5, -0.25, 2.0}, dt = 1e-3;
+  const bool lies_on[4][3] = {{false, false, false}, {false, false, true}, {true, true, true}};
+  for (const bool merged : {false, true}) {
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
+    if (merged)
+      build({1.0, 1.0, 1.0, 1.0, 1.0}, {1, 1, 1, 1, 2}, {{}, {}, {}, {}, {1}});
+    else
+      build({1.0, 1.0, 1.0, 1.0});
+    db_expand(slot::ip_symm_plane_coord, 9);
+    db_expand(slot::ip_symm_plane_dir, 9);
+    for (int i = 0; i < 3; ++i) {
+      ig(kSymmetryPlaneFirst + i) = 1;
+      db_at(slot::ip_symm_plane_coord, 3 * i + i + 1) = p[i];
+      db_at(slot::ip_symm_plane_dir, 3 * i + i + 1) = 1.0;
+    }
+    db_at(slot::ip_symm_plane_node, 2) = 3;
+    db_at(slot::ip_symm_plane_node, 3) = 7;
+    db_at(slot::ip_node_rigid, 4) = 1;
+    for (int32_t k = 1; k <= 4; ++k)
+      for (int c = 0; c < 3; ++c) {
+        x(k, c) = p[c] + 1e-3;
+        v(k, c) = -2.0;
+      }
+    step(dt, dt);
+    for (int32_t k = 1; k <= 4; ++k)
+      for (int c = 0; c < 3; ++c) {
+        const bool pushed = k != 4 && !lies_on[k - 1][c];
+        const double end = p[c] + 1e-3 - 2.0 * dt;
+        EXPECT_NEAR(x(k, c), pushed ? p[c] - 0.01 * (end - p[c]) : end, 1e-15)
+            << (merged ? "levels" : "independent") << " node " << k << " axis " << c;
+        EXPECT_EQ(v(k, c), pushed ? 0.0 : -2.0)
+            << (merged ? "levels" : "independent") << " node " << k << " axis " << c;
+      }
+  }
 }
 
 // A node that moves with another node's velocity (its augmentation list)
@@ -461,6 +526,34 @@ TEST_F(NodeModel, PetrifiedNodesStayFrozenUpToTheEndOfTheList) {
   EXPECT_EQ(x(2, 0), 7.0);
   EXPECT_EQ(x(2, 2), 9.0);
   EXPECT_NEAR(x(3, 0), 1e-3, 1e-15);  // behind the first 0 of the list
+}
+
+TEST_F(NodeModel, DisplacementsFollowTheLevels) {
+  // Node 1 (code 4: z only) is the master of node 2 (merged) and of node 3
+  // (released, code 1: x fixed), which moves by its own list (itself).
+  build({1.0, 1.0, 1.0}, {1, 2, 2}, {{}, {1}, {1}});
+  db_at(slot::ip_merge_n2f, 3) = -1;
+  db_at(slot::ip_node_bc, 1) = 4;
+  db_at(slot::ip_node_bc, 3) = 1;
+  const double v1[3] = {1.0, 2.0, 3.0}, v3[3] = {4.0, 5.0, 6.0}, dt = 1e-3;
+  for (int c = 0; c < 3; ++c) {
+    v(1, c) = v1[c];
+    v(3, c) = v3[c];
+  }
+  step(dt, dt);
+  const auto disp = [](int32_t k, int c) { return db_at(slot::ip_node_disp, 3 * (k - 1) + c + 1); };
+  const double want1[3] = {0.0, 0.0, v1[2] * dt}, want3[3] = {0.0, v3[1] * dt, v3[2] * dt};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(disp(1, c), want1[c]) << c;
+    EXPECT_EQ(x(1, c), want1[c]) << c;
+    // The merged node takes its master's velocity and displacement.
+    EXPECT_EQ(v(2, c), v(1, c)) << c;
+    EXPECT_EQ(disp(2, c), want1[c]) << c;
+    EXPECT_EQ(x(2, c), want1[c]) << c;
+    // The released node keeps its own displacement and motion.
+    EXPECT_EQ(disp(3, c), want3[c]) << c;
+    EXPECT_EQ(x(3, c), want3[c]) << c;
+  }
 }
 
 TEST_F(NodeModel, ReleasedMasterFreesTheMerge) {
