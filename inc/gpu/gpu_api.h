@@ -172,3 +172,26 @@ void __copyArrayConstant(uint64_t count, int size, const void* source, const Sym
                                      cudaMemcpyHostToDevice),
                   0, file, line);
 }
+
+// Typed forms for the modules, under the module's tag: a device block of count
+// items of T (nothing for a count of 0; in prediction mode only recorded, the
+// pointer left as it is), its release (null afterwards), and a synchronous
+// upload that does nothing unless both sides exist and count > 0.
+template <class T>
+void allocateDeviceArray(T*& pointer, uint64_t count, const char* tag, int line) {
+  if (count == 0) return;
+  void* block = __allocDevice(count, sizeof(T), tag, line);
+  if (!getPredictionMode() && block != nullptr) pointer = static_cast<T*>(block);
+}
+
+template <class T>
+void freeDeviceArray(T*& pointer, const char* tag, int line) {
+  if (pointer != nullptr) __freeDevice(pointer, tag, line);
+  pointer = nullptr;
+}
+
+template <class T>
+void uploadArray(const T* host, T* device, uint64_t count, const char* tag, int line) {
+  if (host != nullptr && device != nullptr && count > 0)
+    __copyArrayHtoD(count, sizeof(T), host, device, tag, line);
+}

@@ -20,15 +20,12 @@ constexpr const char* kTag = "src/conjugate_gradient";
 // A device block of count items of T; in prediction mode only recorded.
 template <class T>
 void allocate(T*& pointer, uint64_t count, int line) {
-  if (count == 0) return;
-  void* block = __allocDevice(count, sizeof(T), kTag, line);
-  if (!getPredictionMode()) pointer = static_cast<T*>(block);
+  allocateDeviceArray(pointer, count, kTag, line);
 }
 
 template <class T>
 void release(T*& pointer, int line) {
-  if (pointer != nullptr) __freeDevice(pointer, kTag, line);
-  pointer = nullptr;
+  freeDeviceArray(pointer, kTag, line);
 }
 
 }  // namespace

@@ -27,16 +27,13 @@ const char* const kFamilyLabels[10] = {"",     "ltet", "lhex", "qtet", "qhex",
 // A device block of count items of T; in prediction mode only recorded.
 template <class T>
 void allocate(T*& pointer, uint64_t count, int line) {
-  if (count == 0) return;
-  void* block = __allocDevice(count, sizeof(T), kTag, line);
-  if (!getPredictionMode()) pointer = static_cast<T*>(block);
+  allocateDeviceArray(pointer, count, kTag, line);
 }
 
 // Uploads count items of T when both sides exist.
 template <class T>
 void upload(const T* host, T* device, uint64_t count, int line) {
-  if (host != nullptr && device != nullptr && count > 0)
-    __copyArrayHtoD(count, sizeof(T), host, device, kTag, line);
+  uploadArray(host, device, count, kTag, line);
 }
 
 template <class T>

@@ -14,8 +14,7 @@ constexpr const char* kTag = "src/element_processing";
 
 template <class T>
 void release(T*& pointer) {
-  if (pointer != nullptr) __freeDevice(pointer, kTag, __LINE__);
-  pointer = nullptr;
+  freeDeviceArray(pointer, kTag, __LINE__);
 }
 
 // A per-point array of the slice: its device block and words per point.

@@ -24,8 +24,7 @@ constexpr int kEvents = 6;
 
 template <class T>
 void upload(const T* host, T* device, uint64_t count, int line) {
-  if (host != nullptr && device != nullptr && count > 0)
-    __copyArrayHtoD(count, sizeof(T), host, device, kTag, line);
+  uploadArray(host, device, count, kTag, line);
 }
 
 // 1-based entries made 0-based in place; an entry 0 becomes `missing`.
