@@ -83,15 +83,16 @@ NODE_BYTES = {
         "acceleration": 2 * (4 + 24 + 24 + 8 + 8) + (24 + 24 + 4 + 24) + 2 * 24
                         + (8 + 8 + 8) + 2 * 8 + 2 * 4 + (4 + 8 + 24 + 24)
                         + (12 + 24) + (24 + 8 + 2 * 24) + 2 * (8 + 24 + 24),
-        # uploads: boundary code, velocity, acceleration, external force;
-        # coordinates to the host's old coordinates and to the device's; work
+        # uploads: coordinates (sent every cycle), boundary code, velocity,
+        # acceleration, external force; coordinates to the host's old
+        # coordinates and to the device's; work
         # clearing; velocity kernel (acceleration, velocity, code, rigid flag;
         # velocity written); moves (free list, coordinates, displacements,
         # velocity; coordinates, displacements written); work kernel (old and
         # new coordinates, external force; work and speed written); downloads:
         # velocity, coordinates, displacements, speed; the work sum; the host's
         # clearing of the external force
-        "time integration": 2 * (4 + 24 + 24 + 24) + 2 * 2 * 24 + 2 * 2 * 4
+        "time integration": 2 * (24 + 4 + 24 + 24 + 24) + 2 * 2 * 24 + 2 * 2 * 4
                             + (24 + 24 + 4 + 4 + 24) + (4 + 24 + 24 + 24 + 24 + 24)
                             + (24 + 24 + 24 + 2 * 4 + 2 * 8) + 2 * (24 + 24 + 24 + 8)
                             + 4 + 2 * 24,
