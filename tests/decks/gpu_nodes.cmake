@@ -4,7 +4,10 @@
 # host run's histories (the single-precision work sum within 1e-6); the
 # selectively scaled bar's device solve follows the host solve; BC_PERIODIC
 # and the host-only mass scalings keep the host path; GPU_ADVANCED card 1
-# places the module on its device; switches 3 to 5 stay refused
+# places the module on its device; switches 3 to 5 stay refused; boundary
+# codes 1 to 7 with a speed cap, mass damping, directional added mass and a
+# delayed load, an eroded cube whose nodes fly free, a run continued from
+# the dump of a device run, and selective mass scaling from a start time
 # (gpu_nodes/run_case.py).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -13,7 +16,7 @@ else()
   set(_gn_python python3)
 endif()
 foreach(case taylor_nodal taylor_nodal_elements loads sms periodic_host host_options advanced_row
-             remaining_refusals)
+             remaining_refusals constraints erosion restart sms_start)
   add_test(NAME deck.gpu_nodes.${case}
            COMMAND ${_gn_python} ${KESTROM_DECKS}/gpu_nodes/run_case.py $<TARGET_FILE:kestrom>
                    ${case})
@@ -22,7 +25,7 @@ foreach(case taylor_nodal taylor_nodal_elements loads sms periodic_host host_opt
 endforeach()
 # The same decks against the CPU runs byte for byte (the loads deck's external
 # work, summed in single precision on the device, within 1e-6).
-foreach(case taylor_nodal taylor_nodal_elements loads advanced_row)
+foreach(case taylor_nodal taylor_nodal_elements loads advanced_row constraints erosion)
   add_test(NAME deck.gpu_nodes.${case}_host_bits
            COMMAND ${_gn_python} ${KESTROM_DECKS}/gpu_nodes/run_case.py $<TARGET_FILE:kestrom>
                    ${case} host_bits)
