@@ -15,10 +15,13 @@
 
 namespace {
 
-// Material types whose CPU update reads the deformation gradients, and
-// those that read the right stretch tensors.
-constexpr std::array<int32_t, 13> kFmatTypes = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 28, 40, 45};
-constexpr std::array<int32_t, 5> kUmatTypes = {30, 35, 44, 45, 67};
+// Material types whose CPU update reads the deformation gradients (the user
+// types 10-19, Mooney-Rivlin, the dispersed-fibre tissue, Bergstrom-Boyce in
+// both forms, YEOH, the function hyperelastic model and the viscous foam),
+// and those that read the right stretch tensors.
+constexpr std::array<int32_t, 17> kFmatTypes = {10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                19, 28, 30, 40, 45, 62, 63, 65};
+constexpr std::array<int32_t, 6> kUmatTypes = {25, 30, 35, 44, 45, 67};
 
 bool listed(std::span<const int32_t> types, int32_t type) {
   return std::find(types.begin(), types.end(), type) != types.end();

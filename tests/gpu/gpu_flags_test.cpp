@@ -203,7 +203,11 @@ TEST(GpuMaterialScan, OneTypeWithoutGpuModelKeepsStressesOnTheCpu) {
   const Case cases[] = {
       {{45, 67, 45}, true, false, false, false}, {{45, 67, 12}, false, true, true, false},
       {{12, 67}, false, true, true, false},      {{40}, false, true, false, true},
-      {{30}, false, false, true, false},         {{}, true, false, false, false},
+      {{30}, false, true, true, false},          {{}, true, false, false, false},
+      // The CPU updates of these read F (YEOH, Bergstrom-Boyce, the function
+      // hyperelastic model) or U (the second orthotropic model).
+      {{62}, false, true, false, false},         {{63}, false, true, false, false},
+      {{65}, false, true, false, false},         {{25}, false, false, true, false},
   };
   for (const Case& c : cases) {
     GpuMaterialScan scan;

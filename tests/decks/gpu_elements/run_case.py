@@ -217,6 +217,16 @@ def host_stresses(exe):
     print("Johnson-Cook and Mooney-Rivlin bars: the device run equals the host run")
 
 
+def host_deformation_gradients(exe):
+    """A YEOH cube in tension: its host stress update reads the deformation
+    gradients, which the device computes and sends back every cycle."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "rubber", "yeoh_tension.k")) as f:
+        deck = f.read()
+    compare(exe, deck)
+    print("YEOH cube: the device run equals the host run")
+
+
 def stiffness_damping(exe):
     """Histories, and the result database whose stresses are the (s + d) - d
     the host keeps, with the damping from the start and from 20 us on."""
@@ -564,7 +574,7 @@ def continue_dumps(exe, deck):
 
 
 CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_curve": thermal_curve,
-         "damage_readout": damage_readout,
+         "damage_readout": damage_readout, "host_deformation_gradients": host_deformation_gradients,
          "elastic_bar": elastic_bar, "part_erosion": part_erosion, "host_stresses": host_stresses,
          "stiffness_damping": stiffness_damping, "elastic_rate": elastic_rate,
          "several_devices": several_devices, "too_few_devices": too_few_devices,
