@@ -819,6 +819,42 @@ cudaError_t cudaHostUnregister(void* host_ptr) {
 
 namespace {
 
+// Copies and fills of this many bytes or more run in chunks over the cores:
+// the device's copy engines move data while the host runs, and a single core
+// would bound every module's copies to one core's memory rate.
+constexpr std::size_t kParallelBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+
+void move_bytes(void* dst, const void* src, std::size_t count) {
+  auto* d = static_cast<char*>(dst);
+  const auto* s = static_cast<const char*>(src);
+  const bool apart = d + count <= s || s + count <= d;
+  if (count < kParallelBytes || !apart) {
+    std::memmove(dst, src, count);
+    return;
+  }
+  const auto chunks = static_cast<std::int64_t>((count + kChunkBytes - 1) / kChunkBytes);
+#pragma omp parallel for schedule(static)
+  for (std::int64_t c = 0; c < chunks; ++c) {
+    const std::size_t first = static_cast<std::size_t>(c) * kChunkBytes;
+    std::memcpy(d + first, s + first, std::min(kChunkBytes, count - first));
+  }
+}
+
+void set_bytes(void* dst, int value, std::size_t count) {
+  if (count < kParallelBytes) {
+    std::memset(dst, value, count);
+    return;
+  }
+  auto* d = static_cast<char*>(dst);
+  const auto chunks = static_cast<std::int64_t>((count + kChunkBytes - 1) / kChunkBytes);
+#pragma omp parallel for schedule(static)
+  for (std::int64_t c = 0; c < chunks; ++c) {
+    const std::size_t first = static_cast<std::size_t>(c) * kChunkBytes;
+    std::memset(d + first, value, std::min(kChunkBytes, count - first));
+  }
+}
+
 cudaError_t copy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind,
                  cudaStream_t stream, bool async) {
   if (const cudaError_t e = enter_call()) return finish(e);
@@ -827,7 +863,7 @@ cudaError_t copy(void* dst, const void* src, std::size_t count, cudaMemcpyKind k
     if (const cudaError_t e = check_stream(stream, &device)) return finish(e);
   }
   if (const cudaError_t e = check_copy(dst, src, count, kind)) return finish(e);
-  if (count != 0 && dst != src) std::memmove(dst, src, count);
+  if (count != 0 && dst != src) move_bytes(dst, src, count);
   return cudaSuccess;
 }
 
@@ -841,7 +877,7 @@ cudaError_t fill(void* device_ptr, int value, std::size_t count, cudaStream_t st
   if (device_ptr == nullptr || !device_range_ok(device_ptr, count)) {
     return finish(cudaErrorInvalidValue);
   }
-  std::memset(device_ptr, value, count);
+  set_bytes(device_ptr, value, count);
   return cudaSuccess;
 }
 

@@ -1,6 +1,7 @@
 // Host device runtime calls against the runtime's documented behaviour.
 #if !defined(KESTROM_DEVICE_CUDA)
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -120,6 +121,32 @@ TEST_F(DeviceRuntime, DeviceMemoryRoundTripAndFill) {
   EXPECT_EQ(b.read()[3], 4);
   EXPECT_EQ(b.read()[4], -1);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.get()) % 256, 0u);
+}
+
+TEST_F(DeviceRuntime, LargeCopiesAndFillsMoveEveryByte) {
+  // Sizes around the size from which copies and fills run in chunks over
+  // the cores, with a tail that is no whole chunk; and an overlapping move
+  // within one device block, which keeps the memmove order.
+  for (const std::size_t count : {std::size_t{1} << 18, (std::size_t{1} << 18) + 3,
+                                  std::size_t{3} << 18, (std::size_t{5} << 18) + 7}) {
+    std::vector<int> host(count);
+    for (std::size_t i = 0; i < count; ++i) host[i] = static_cast<int>(i * 2654435761u);
+    DeviceArray<int> a(host);
+    DeviceArray<int> b(count);
+    EXPECT_EQ(cudaMemset(b.get(), 0x5a, count * sizeof(int)), cudaSuccess);
+    std::vector<int> filled = b.read();
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), 0x5a5a5a5a), static_cast<long>(count));
+    EXPECT_EQ(cudaMemcpy(b.get(), a.get(), count * sizeof(int), cudaMemcpyDeviceToDevice),
+              cudaSuccess);
+    EXPECT_EQ(b.read(), host) << count;
+    const std::size_t shift = 1000;
+    EXPECT_EQ(cudaMemcpy(a.get() + shift, a.get(), (count - shift) * sizeof(int),
+                         cudaMemcpyDeviceToDevice),
+              cudaSuccess);
+    std::vector<int> want = host;
+    std::copy_backward(host.begin(), host.end() - shift, want.end());
+    EXPECT_EQ(a.read(), want) << count;
+  }
 }
 
 TEST_F(DeviceRuntime, CopiesOutsideDeviceBlocksAreRejected) {
