@@ -325,17 +325,22 @@ def periodic_host(exe):
     """BC_PERIODIC clears switch 1: the periodic block (with the driver made
     by switch 6) runs on the host path with the CPU's results."""
     deck = open(os.path.join(HERE, "..", "periodic", "cell.k")).read()
-    base = scratch("periodic")
-    cpu, gpu = os.path.join(base, "cpu"), os.path.join(base, "gpu")
+    expect_host_path(exe, deck, gpu_card((1, 1), (6, 1)), scratch("periodic"), "cell")
+    print("BC_PERIODIC with switch 1: the host path, the CPU's results")
+
+
+def expect_host_path(exe, deck, card, base, name):
+    """The deck with `card` keeps the host path (the driver is made, the
+    time-integration module is not) and gives the CPU's histories."""
+    cpu, gpu = os.path.join(base, name + "_cpu"), os.path.join(base, name + "_gpu")
     run(exe, cpu, deck, 2)
-    run(exe, gpu, deck.replace("*END\n", gpu_card((1, 1), (6, 1)) + "*END\n"), 2)
+    run(exe, gpu, deck.replace("*END\n", card + "*END\n"), 2)
     check_module_placed(gpu, False)
     if "[ INITIAL MEMORY USAGE ]" not in info(gpu):
         raise AssertionError("no driver in %s" % gpu)
     for f in ("energy.out", "node.out"):
         if read(cpu, f) != read(gpu, f):
             raise AssertionError("%s differs (%s, %s)" % (f, cpu, gpu))
-    print("BC_PERIODIC with switch 1: the host path, the CPU's results")
 
 
 def host_options(exe):
@@ -346,15 +351,7 @@ def host_options(exe):
     base = scratch("host_options")
     for name in ("cluster_gravity", "linear_gravity", "rolling_cube"):
         deck = open(os.path.join(HERE, "..", "sms", name + ".k")).read()
-        cpu, gpu = os.path.join(base, name + "_cpu"), os.path.join(base, name + "_gpu")
-        run(exe, cpu, deck, 2)
-        run(exe, gpu, deck.replace("*END\n", NODAL + "*END\n"), 2)
-        check_module_placed(gpu, False)
-        if "[ INITIAL MEMORY USAGE ]" not in info(gpu):
-            raise AssertionError("no driver in %s" % gpu)
-        for f in ("energy.out", "node.out"):
-            if read(cpu, f) != read(gpu, f):
-                raise AssertionError("%s differs (%s, %s)" % (f, cpu, gpu))
+        expect_host_path(exe, deck, NODAL, base, name)
     print("clusters, linear and rolling mass scaling with switch 1: the host path")
 
 
