@@ -32,6 +32,7 @@
 #include "scripting_entry.h"
 #include "sph_entry.h"
 #include "text.h"
+#include "time_integration.h"
 #include "units.h"
 #include "units_system.h"
 #include "util.h"
@@ -362,7 +363,9 @@ void write_gpu_report() {
   const int32_t solids = solid_element_count();
   if (solids == 0) ig(kStressOnGpu) = 0;
   const std::pair<std::string_view, bool> rows[] = {
-      {"  Time integration", ig(kGpuTimeIntegration) >= 1},
+      // On when the nodal stages run on the device, not merely asked for: a
+      // model with a host-only nodal option keeps the host path.
+      {"  Time integration", gpu_time_integration_active()},
       {"  Element processing", solids > 0 && ig(kGpuElementProcessing) >= 1},
       {"  Stress update", ig(kStressOnGpu) == 1},
       {"  Contact", ig(kGpuContact) >= 1 && ig(kContactCount) >= 1},

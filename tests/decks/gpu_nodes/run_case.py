@@ -81,6 +81,11 @@ def check_module_placed(work, placed=True):
     if row != placed:
         raise AssertionError("gpu.info of %s %s the time-integration module:\n%s" %
                              (work, "lacks" if placed else "names", text))
+    # The log's GPU report says whether the nodal stages ran on the device.
+    log = os.path.join(work, "kestrom.info")
+    want = "  Time integration            %s" % ("on" if placed else "off")
+    if os.path.exists(log) and want not in open(log).read().splitlines():
+        raise AssertionError("kestrom.info of %s lacks the row %r" % (work, want))
 
 
 def scratch(name):
