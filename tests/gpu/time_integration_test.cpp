@@ -46,7 +46,7 @@ constexpr int kOnPlane[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
 
 // A node model: masses, merge levels, augmentation lists (the node itself
 // with weight 1 unless given) and, for merged nodes, their merge targets.
-struct Spec {
+struct TestModel {
   std::vector<double> mass;
   std::vector<int32_t> level;    // per node, 1 unless given
   std::vector<Entries> aug;      // per node; empty = {(node, 1)}
@@ -112,22 +112,22 @@ class TimeIntegrationModule : public GpuLaunchFixture {
 
   // ---- The model in the database ----
 
-  void build(Spec spec) {
-    spec_ = std::move(spec);
-    const int32_t n = static_cast<int32_t>(spec_.mass.size());
+  void build(TestModel model) {
+    model_ = std::move(model);
+    const int32_t n = static_cast<int32_t>(model_.mass.size());
     n_ = n;
-    spec_.level.resize(n, 1);
-    spec_.aug.resize(n);
-    spec_.masters.resize(n);
+    model_.level.resize(n, 1);
+    model_.aug.resize(n);
+    model_.masters.resize(n);
     for (int32_t k = 1; k <= n; ++k)
-      if (spec_.aug[k - 1].empty()) spec_.aug[k - 1] = {{k, 1.0}};
+      if (model_.aug[k - 1].empty()) model_.aug[k - 1] = {{k, 1.0}};
     ig(kNodeCount) = n;
     levels_ = 1;
-    for (int32_t l : spec_.level) levels_ = std::max(levels_, l);
+    for (int32_t l : model_.level) levels_ = std::max(levels_, l);
     ig(kMergeLevelCount) = levels_;
-    ig(kDampingOn) = spec_.damping ? 1 : 0;
-    ig(kMergeFailureCount) = spec_.merges;
-    ig(kPetrifyCount) = spec_.petrify ? 1 : 0;
+    ig(kDampingOn) = model_.damping ? 1 : 0;
+    ig(kMergeFailureCount) = model_.merges;
+    ig(kPetrifyCount) = model_.petrify ? 1 : 0;
     for (slot::R s :
          {slot::ip_node_force, slot::ip_node_eforce, slot::ip_node_acc, slot::ip_node_velo,
           slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_node_disp, slot::ip_node_dforce,
@@ -138,31 +138,31 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     for (slot::I s : {slot::ip_node_free, slot::ip_node_bc, slot::ip_node_rigid, slot::ip_merge_n2f,
                       slot::ip_symm_plane_node, slot::ip_petrify_node})
       db_expand(s, n);
-    db_expand(slot::ip_merge_rfail, 20 * std::max(1, spec_.merges));
+    db_expand(slot::ip_merge_rfail, 20 * std::max(1, model_.merges));
     db_expand(slot::ip_symm_plane_dir, 9);
     db_expand(slot::ip_symm_plane_coord, 9);
     for (slot::R s : {slot::ip_node_cforce, slot::ip_node_jforce, slot::ip_node_vecmass})
       db_expand(s, 3 * n);
     db_expand(slot::ip_csup_force, 3 * n);
-    db_expand(slot::ip_csup_addmass, std::max(1, spec_.contacts) * n);
-    if (!spec_.split.empty()) {
-      const int32_t entries = static_cast<int32_t>(spec_.split.size());
+    db_expand(slot::ip_csup_addmass, std::max(1, model_.contacts) * n);
+    if (!model_.split.empty()) {
+      const int32_t entries = static_cast<int32_t>(model_.split.size());
       db_append(slot::ip_split_ptr, std::vector<int32_t>{1, entries + 1});
       std::vector<int32_t> list(12 * entries, 0), data(10, 0);
       for (int32_t e = 0; e < entries; ++e) {
-        list[12 * e] = spec_.split[e].first;
-        list[12 * e + 1] = spec_.split[e].second;
-        data[0] = std::max(data[0], spec_.split[e].second);
+        list[12 * e] = model_.split[e].first;
+        list[12 * e + 1] = model_.split[e].second;
+        data[0] = std::max(data[0], model_.split[e].second);
       }
       db_append(slot::ip_split_list, list);
       db_append(slot::ip_split_idata, data);
     }
-    for (int32_t k = 1; k <= n; ++k) db_at(slot::ip_node_mass, k) = spec_.mass[k - 1];
+    for (int32_t k = 1; k <= n; ++k) db_at(slot::ip_node_mass, k) = model_.mass[k - 1];
     std::vector<int32_t> ptr_free{1}, list_free, ptr_node{1}, list_node;
     for (int32_t l = 1; l <= levels_; ++l) {
       for (int32_t k = 1; k <= n; ++k) {
-        if (spec_.level[k - 1] != l) continue;
-        (spec_.masters[k - 1].empty() ? list_free : list_node).push_back(k);
+        if (model_.level[k - 1] != l) continue;
+        (model_.masters[k - 1].empty() ? list_free : list_node).push_back(k);
       }
       ptr_free.push_back(static_cast<int32_t>(list_free.size()) + 1);
       ptr_node.push_back(static_cast<int32_t>(list_node.size()) + 1);
@@ -179,13 +179,13 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     std::vector<double> rcon2, scon2;
     for (int32_t k = 1; k <= n; ++k) {
       icon1.push_back(static_cast<int32_t>(icon2.size()) + 1);
-      for (auto [a, w] : spec_.aug[k - 1]) {
+      for (auto [a, w] : model_.aug[k - 1]) {
         icon2.push_back(a);
         rcon2.push_back(w);
       }
       jcon1.push_back(static_cast<int32_t>(jcon2.size()) + 1);
       jcon1.push_back(0);
-      for (auto [m, w] : spec_.masters[k - 1]) {
+      for (auto [m, w] : model_.masters[k - 1]) {
         jcon2.push_back(m);
         scon2.insert(scon2.end(), {w, 0.0, w});
       }
@@ -252,22 +252,22 @@ class TimeIntegrationModule : public GpuLaunchFixture {
       p.symmPlaneCoord = reals(slot::ip_symm_plane_coord);
     }
     p.numNodes = n_;
-    p.numMerges = spec_.merges;
+    p.numMerges = model_.merges;
     p.numLevels = n_ > 0 ? levels_ : 0;
-    p.petrify = spec_.petrify ? 1 : 0;
-    p.rebar = spec_.rebar;
-    p.dampingForces = spec_.damping ? 1 : 0;
+    p.petrify = model_.petrify ? 1 : 0;
+    p.rebar = model_.rebar;
+    p.dampingForces = model_.damping ? 1 : 0;
     p.numMergedEntries = merged_entries_;
-    p.selectiveMassScaling = spec_.sms;
-    p.symmetryPlane1 = spec_.planes[0];
-    p.symmetryPlane2 = spec_.planes[1];
-    p.symmetryPlane3 = spec_.planes[2];
-    p.numContacts = spec_.contacts;
-    p.cforceOn = spec_.cforce ? 1 : 0;
-    p.cforceOnFreeNodes = spec_.cforce_on_free ? 1 : 0;
-    p.jforceOn = spec_.jforce ? 1 : 0;
-    p.vectorMass = spec_.vecmass ? 1 : 0;
-    if (!spec_.split.empty()) {
+    p.selectiveMassScaling = model_.sms;
+    p.symmetryPlane1 = model_.planes[0];
+    p.symmetryPlane2 = model_.planes[1];
+    p.symmetryPlane3 = model_.planes[2];
+    p.numContacts = model_.contacts;
+    p.cforceOn = model_.cforce ? 1 : 0;
+    p.cforceOnFreeNodes = model_.cforce_on_free ? 1 : 0;
+    p.jforceOn = model_.jforce ? 1 : 0;
+    p.vectorMass = model_.vecmass ? 1 : 0;
+    if (!model_.split.empty()) {
       p.numSplitRecords = 1;
       p.splitPtr = ints(slot::ip_split_ptr);
       p.splitList = ints(slot::ip_split_list);
@@ -291,11 +291,11 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     AccelerationSetupParam p{};
     p.nodeFree = ints(slot::ip_node_free);
     p.eforce = reals(slot::ip_node_eforce);
-    if (spec_.damping) p.dforce = reals(slot::ip_node_dforce);
-    if (spec_.merges > 0) p.mforce = reals(slot::ip_node_mforce);
-    if (spec_.contacts > 0) p.contactForce = db_view(slot::ip_csup_force).data();
-    if (spec_.cforce) p.cforce = reals(slot::ip_node_cforce);
-    if (spec_.jforce) p.jforce = reals(slot::ip_node_jforce);
+    if (model_.damping) p.dforce = reals(slot::ip_node_dforce);
+    if (model_.merges > 0) p.mforce = reals(slot::ip_node_mforce);
+    if (model_.contacts > 0) p.contactForce = db_view(slot::ip_csup_force).data();
+    if (model_.cforce) p.cforce = reals(slot::ip_node_cforce);
+    if (model_.jforce) p.jforce = reals(slot::ip_node_jforce);
     return p;
   }
 
@@ -310,10 +310,10 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     p.acc = reals(slot::ip_node_acc);
     p.force = reals(slot::ip_node_force);
     p.massOut = mass_out_.data();
-    if (spec_.vecmass) p.vecMass = reals(slot::ip_node_vecmass);
-    if (spec_.contacts > 0) p.contactMass = db_view(slot::ip_csup_addmass).data();
-    p.contactMassOn = spec_.contacts > 0 ? 1 : 0;
-    if (!spec_.split.empty()) {
+    if (model_.vecmass) p.vecMass = reals(slot::ip_node_vecmass);
+    if (model_.contacts > 0) p.contactMass = db_view(slot::ip_csup_addmass).data();
+    p.contactMassOn = model_.contacts > 0 ? 1 : 0;
+    if (!model_.split.empty()) {
       p.splitList = ints(slot::ip_split_list);
       p.splitData = ints(slot::ip_split_idata);
     }
@@ -401,7 +401,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
   template <class Visit>
   void each(bool merged, int32_t level, Visit visit) const {
     for (int32_t k = 1; k <= n_; ++k)
-      if (spec_.level[k - 1] == level && spec_.masters[k - 1].empty() != merged) visit(k - 1);
+      if (model_.level[k - 1] == level && model_.masters[k - 1].empty() != merged) visit(k - 1);
   }
 
   // Force sum, masses, hand-over from the last level to the first, a = F / m.
@@ -413,14 +413,14 @@ class TimeIntegrationModule : public GpuLaunchFixture {
       for (int c = 0; c < 3; ++c) {
         const int64_t i = 3 * k + c;
         f[i] = (s.free[k] == 1 ? 0.0 : s.force[i]) + external_[i] +
-               (spec_.damping ? s.dforce[i] : 0.0);
+               (model_.damping ? s.dforce[i] : 0.0);
       }
     r.force = f;
     r.mass.resize(n);
     for (int64_t k = 0; k < n; ++k) r.mass[k] = own[k] = s.mass[k] + s.addmass[k];
     r.fail = s.fail;
     const auto transfer = [&](int64_t j) {
-      for (auto [a, w] : spec_.aug[j])
+      for (auto [a, w] : model_.aug[j])
         for (int c = 0; c < 3; ++c) {
           r.force[3 * (a - 1) + c] += w * f[3 * j + c];
           r.force[3 * j + c] -= w * f[3 * j + c];
@@ -437,7 +437,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
         if (s.free[j] == 1 || s.n2f[j] < 0) return;
         if (s.n2f[j] > 0)
           for (int c = 0; c < 3; ++c) r.fail[20 * (s.n2f[j] - 1) + 10 + c] = r.force[3 * j + c];
-        for (auto [m, w] : spec_.masters[j]) {
+        for (auto [m, w] : model_.masters[j]) {
           for (int c = 0; c < 3; ++c) r.force[3 * (m - 1) + c] += w * r.force[3 * j + c];
           r.mass[m - 1] += w * r.mass[j];
         }
@@ -456,7 +456,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     const int64_t n = n_;
     const double h = 0.5 * (dt_prev + dt);
     const std::vector<double> x0 = s.coord;
-    if (spec_.rebar == 0)
+    if (model_.rebar == 0)
       for (int64_t k = 0; k < n; ++k) {
         double* u = &s.vel[3 * k];
         for (int c = 0; c < 3; ++c) {
@@ -470,7 +470,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     for (int32_t l = 1; l <= levels_; ++l)
       each(true, l, [&](int64_t j) {
         if (s.n2f[j] < 0) return;
-        for (auto [m, w] : spec_.masters[j])
+        for (auto [m, w] : model_.masters[j])
           if (s.free[m - 1] == 1) {
             s.n2f[j] = -1;
             return;
@@ -483,7 +483,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
       for (int c = 0; c < 3; ++c) s.coord[3 * k + c] += s.vel[3 * k + c] * dt;
     };
     const auto move_aug = [&](int64_t k) {
-      for (auto [a, w] : spec_.aug[k])
+      for (auto [a, w] : model_.aug[k])
         for (int c = 0; c < 3; ++c) s.coord[3 * k + c] += w * s.vel[3 * (a - 1) + c] * dt;
     };
     for (int32_t l = 1; l <= levels_; ++l) {
@@ -495,7 +495,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
         if (s.free[j] == 1) return move(j);
         if (s.n2f[j] < 0) return move_aug(j);
         Vec u{0, 0, 0}, d{0, 0, 0};
-        for (auto [m, w] : spec_.masters[j])
+        for (auto [m, w] : model_.masters[j])
           for (int c = 0; c < 3; ++c) {
             u[c] += w * s.vel[3 * (m - 1) + c];
             d[c] += w * s.disp[3 * (m - 1) + c];
@@ -513,12 +513,12 @@ class TimeIntegrationModule : public GpuLaunchFixture {
           move_aug(j);
       });
     }
-    if (spec_.petrify)
+    if (model_.petrify)
       for (int64_t i = 0; i < n && s.petrify_node[i] != 0; ++i)
         for (int c = 0; c < 3; ++c)
           s.coord[3 * (s.petrify_node[i] - 1) + c] = s.petrify_coord[3 * i + c];
     for (int i = 0; i < 3; ++i) {
-      if (spec_.planes[i] == 0) continue;
+      if (model_.planes[i] == 0) continue;
       const double* p = &s.plane_point[3 * i];
       const double* d = &s.plane_dir[3 * i];
       for (int64_t k = 0; k < n; ++k) {
@@ -550,7 +550,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
         }
       }
       s.ext += ext;
-      if (spec_.damping) s.damp -= damp;
+      if (model_.damping) s.damp -= damp;
     }
     return s;
   }
@@ -564,8 +564,8 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     expect_close(copy(slot::ip_node_force), want.force, rel, "force");
     expect_close(mass_out_, want.mass, rel, "mass");
     expect_close(copy(slot::ip_merge_rfail), want.fail, rel, "merge failure table");
-    if (spec_.sms == 0) expect_close(copy(slot::ip_node_acc), want.acc, rel, "acc");
-    before.acc = spec_.sms == 0 ? want.acc : copy(slot::ip_node_acc);
+    if (model_.sms == 0) expect_close(copy(slot::ip_node_acc), want.acc, rel, "acc");
+    before.acc = model_.sms == 0 ? want.acc : copy(slot::ip_node_acc);
     const State after = reference_integration(before, dt_prev, dt);
     integrate(dt_prev, dt);
     expect_close(copy(slot::ip_node_velo), after.vel, rel, "velocity");
@@ -578,7 +578,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     EXPECT_NEAR(damp_, after.damp, 1e-6 * std::max(1.0, std::abs(after.damp)));
   }
 
-  Spec spec_;
+  TestModel model_;
   int32_t n_ = 0, levels_ = 1, merged_entries_ = 0;
   std::vector<double> internal_, external_, damping_, mass_out_;
   double ext_ = 0.0, damp_ = 0.0, cap_ = 0.0;
@@ -838,11 +838,11 @@ TEST_F(TimeIntegrationModule, ZeroStepAddsNoWork) {
 // Nodes that hand shares of their force to other nodes, over two levels,
 // with boundary codes, against the host's rules for several cycles.
 TEST_F(TimeIntegrationModule, AugmentationListsOverLevels) {
-  Spec spec{.mass = {1.0, 2.0, 1.5, 0.5, 3.0}, .level = {1, 1, 1, 2, 2}};
-  spec.aug.resize(5);
-  spec.aug[3] = {{1, 0.25}, {2, 0.5}, {4, 0.25}};
-  spec.aug[4] = {{2, 0.3}, {3, 0.7}};
-  build(spec);
+  TestModel model{.mass = {1.0, 2.0, 1.5, 0.5, 3.0}, .level = {1, 1, 1, 2, 2}};
+  model.aug.resize(5);
+  model.aug[3] = {{1, 0.25}, {2, 0.5}, {4, 0.25}};
+  model.aug[4] = {{2, 0.3}, {3, 0.7}};
+  build(model);
   for (int32_t k = 1; k <= 5; ++k) {
     set_position(k, {0.1 * k, -0.2 * k, 0.3});
     set_velocity(k, {0.5 * k, 1.0 - k, 0.2});
@@ -861,11 +861,11 @@ TEST_F(TimeIntegrationModule, AugmentationListsOverLevels) {
 // 1 and 2. The forces and the working masses (own and received) go to the
 // masters; the merged nodes follow them.
 TEST_F(TimeIntegrationModule, MergedChainHandsOverForcesAndMasses) {
-  Spec spec{.mass = {1.0, 3.0, 2.0, 4.0}, .level = {1, 1, 2, 3}};
-  spec.masters.resize(4);
-  spec.masters[2] = {{1, 0.5}, {2, 0.5}};
-  spec.masters[3] = {{3, 1.0}};
-  build(spec);
+  TestModel model{.mass = {1.0, 3.0, 2.0, 4.0}, .level = {1, 1, 2, 3}};
+  model.masters.resize(4);
+  model.masters[2] = {{1, 0.5}, {2, 0.5}};
+  model.masters[3] = {{3, 1.0}};
+  build(model);
   set_velocity(1, {1.0, 0.0, 0.0});
   set_velocity(2, {0.0, 2.0, 0.0});
   const Vec f[4] = {{1.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {2.0, 2.0, 0.0}, {0.0, 0.0, 8.0}};
@@ -903,12 +903,12 @@ TEST_F(TimeIntegrationModule, MergedChainHandsOverForcesAndMasses) {
 // without touching it; a released node (state < 0) keeps its force and mass
 // and moves by its own list.
 TEST_F(TimeIntegrationModule, MergeStatesAndTheFailureTable) {
-  Spec spec{.mass = {1.0, 3.0, 2.0, 4.0, 1.0}, .level = {1, 1, 2, 2, 3}, .merges = 2};
-  spec.masters.resize(5);
-  spec.masters[2] = {{1, 0.5}, {2, 0.5}};
-  spec.masters[3] = {{1, 0.25}, {2, 0.75}};
-  spec.masters[4] = {{4, 1.0}};
-  build(spec);
+  TestModel model{.mass = {1.0, 3.0, 2.0, 4.0, 1.0}, .level = {1, 1, 2, 2, 3}, .merges = 2};
+  model.masters.resize(5);
+  model.masters[2] = {{1, 0.5}, {2, 0.5}};
+  model.masters[3] = {{1, 0.25}, {2, 0.75}};
+  model.masters[4] = {{4, 1.0}};
+  build(model);
   n2f(3) = 2;   // record 2
   n2f(4) = -1;  // released
   n2f(5) = 0;
@@ -932,10 +932,10 @@ TEST_F(TimeIntegrationModule, MergeStatesAndTheFailureTable) {
 // A master that became free releases its merged node (state -1 back on the
 // host), which from then on moves by its own list.
 TEST_F(TimeIntegrationModule, FreeMasterReleasesTheMerge) {
-  Spec spec{.mass = {1.0, 1.0, 2.0}, .level = {1, 1, 2}};
-  spec.masters.resize(3);
-  spec.masters[2] = {{1, 0.5}, {2, 0.5}};
-  build(spec);
+  TestModel model{.mass = {1.0, 1.0, 2.0}, .level = {1, 1, 2}};
+  model.masters.resize(3);
+  model.masters[2] = {{1, 0.5}, {2, 0.5}};
+  build(model);
   for (int32_t k = 1; k <= 3; ++k) set_velocity(k, {1.0 * k, 0.0, -1.0});
   internal_ = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   create();
@@ -1012,12 +1012,12 @@ TEST_F(TimeIntegrationModule, ForceSourcesAndMasses) {
 // are merged into node 2 with failure records 1 and 2: group 1 is {1, 3},
 // group 2 is {4, 5}, and node 2 ends with the forces of all five.
 TEST_F(TimeIntegrationModule, SplitGroupForcesGoToTheMergedEntry) {
-  Spec spec{.mass = {1, 1, 1, 1, 1}, .level = {1, 1, 2, 1, 2}, .merges = 2};
-  spec.masters.resize(5);
-  spec.masters[2] = {{2, 1.0}};
-  spec.masters[4] = {{2, 1.0}};
-  spec.split = {{1, 1}, {3, 1}, {4, 2}, {5, 2}};
-  build(spec);
+  TestModel model{.mass = {1, 1, 1, 1, 1}, .level = {1, 1, 2, 1, 2}, .merges = 2};
+  model.masters.resize(5);
+  model.masters[2] = {{2, 1.0}};
+  model.masters[4] = {{2, 1.0}};
+  model.split = {{1, 1}, {3, 1}, {4, 2}, {5, 2}};
+  build(model);
   n2f(3) = 1;
   n2f(5) = 2;
   const Vec f[5] = {{1, 2, 3}, {10, 0, 0}, {0, 20, 0}, {0, 0, 5}, {0, 0, 7}};
@@ -1056,9 +1056,9 @@ TEST_F(TimeIntegrationModule, SplitGroupForcesGoToTheMergedEntry) {
 // A list entry without a node (0) takes the spare node: node 2 hands half
 // its force to nobody and moves by half its velocity; node 1 is left alone.
 TEST_F(TimeIntegrationModule, MissingListEntryGoesToTheSpareNode) {
-  Spec spec{.mass = {1.0, 1.0}};
-  spec.aug = {{}, {{2, 0.5}, {0, 0.5}}};
-  build(spec);
+  TestModel model{.mass = {1.0, 1.0}};
+  model.aug = {{}, {{2, 0.5}, {0, 0.5}}};
+  build(model);
   set_external(1, {1.0, 2.0, 3.0});
   set_external(2, {4.0, 6.0, 8.0});
   set_velocity(1, {1.0, 0.0, 0.0});
@@ -1079,10 +1079,10 @@ TEST_F(TimeIntegrationModule, MissingListEntryGoesToTheSpareNode) {
 // With selective mass scaling the module hands forces and masses back and
 // leaves the accelerations to the solve.
 TEST_F(TimeIntegrationModule, SelectiveMassScalingWritesNoAccelerations) {
-  Spec spec{.mass = {1.0, 2.0, 2.0}, .level = {1, 1, 2}, .sms = 1};
-  spec.masters.resize(3);
-  spec.masters[2] = {{1, 0.5}, {2, 0.5}};
-  build(spec);
+  TestModel model{.mass = {1.0, 2.0, 2.0}, .level = {1, 1, 2}, .sms = 1};
+  model.masters.resize(3);
+  model.masters[2] = {{1, 0.5}, {2, 0.5}};
+  build(model);
   for (int32_t k = 1; k <= 3; ++k) set_external(k, {1.0, 2.0, 3.0});
   std::fill_n(reals(slot::ip_node_acc), 9, 42.0);
   create();
@@ -1175,12 +1175,12 @@ TEST_F(TimeIntegrationModule, MovedHostArraysAreFollowed) {
 // whole 2-MB units (with the sort pool); the release gives it all back.
 TEST_F(TimeIntegrationModule, SizePredictionMatchesTheAllocation) {
   const int32_t n = 40000;
-  Spec spec{.mass = std::vector<double>(n, 1.0), .damping = true, .petrify = true};
-  spec.level.assign(n, 1);
-  spec.level[n - 1] = 2;
-  spec.masters.resize(n);
-  spec.masters[n - 1] = {{1, 1.0}};
-  build(spec);
+  TestModel model{.mass = std::vector<double>(n, 1.0), .damping = true, .petrify = true};
+  model.level.assign(n, 1);
+  model.level[n - 1] = 2;
+  model.masters.resize(n);
+  model.masters[n - 1] = {{1, 1.0}};
+  build(model);
   module_ = std::make_unique<TimeIntegration>(init_record(), 0, 0, info_path_);
   const size_t blocks = alloct::list_device_ptr.size();
   const uint64_t predicted = module_->getAllocatedSize();
