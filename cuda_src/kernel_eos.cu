@@ -24,3 +24,21 @@ void kernelUpdateEOS(const double* strainIncrement, double* eosRate, const doubl
   launch::run<eos::kernel_update_eos>({"kernel_update_eos", eos::kTag, __LINE__}, n, 256, stream,
                                       strainIncrement, eosRate, volume, pressure, mode, n);
 }
+
+GruneisenParams gruneisenParams(const MatArray& array, const MatParam& param) {
+  const double* m = array.props;
+  const double* e = array.eosProps;
+  return GruneisenParams{m[0], m[41], m[43], e[0], e[1], e[2], param.dt, param.time};
+}
+
+// placeholder: the device state kernel is being built; it writes nothing yet.
+void kernelEOSGruneisen(const int32_t*, const double*, const double*, const double*, const double*,
+                        double*, double*, double*, double*, GruneisenParams, uint64_t, uint64_t,
+                        uint64_t, uint64_t, cudaStream_t) {}
+
+void runEOSGruneisen(const MatArray& a, const MatParam& p, cudaStream_t stream) {
+  kernelEOSGruneisen(a.elementStatus, a.eosRate, a.volume, a.volumeInitial, a.elementSize,
+                     a.pressure, a.bulkStiffness, a.stiffnessSlot2, a.elementStiffness,
+                     gruneisenParams(a, p), p.numPointsTotal, p.ngp, p.numPoints, p.elementType,
+                     stream);
+}

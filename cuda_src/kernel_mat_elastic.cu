@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gpu/device_material.h"
 #include "gpu/kernel_mat_elastic.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launcher.h"
@@ -52,21 +53,10 @@ __global__ void kernel(GroupArrays g, ElementUpdateContext c, bool exact_root, u
   KESTROM_THREAD_INDEX(i, elements) element<D>(i, g, cmat, c, exact_root);
 }
 
-template <int32_t... D>
-void launch_instance(int32_t model, uint64_t elements, cudaStream_t stream, const GroupArrays& g,
-                     const ElementUpdateContext& c, bool exact_root,
-                     std::integer_sequence<int32_t, D...>) {
-  ((model == D ? launch::launch_only<kernel<D>, false>(elements, kBlock, stream, g, c, exact_root,
-                                                       elements)
-               : void()),
-   ...);
-}
-
 }  // namespace material::elastic
 
 MatElasticParams matElasticParams(const double* props, double dt, int32_t moduleSwitch) {
   using namespace mat_slot;
-  auto integer = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
   MatElasticParams p{};
   p.a = props[6];
   p.b = props[7];
@@ -78,8 +68,8 @@ MatElasticParams matElasticParams(const double* props, double dt, int32_t module
   p.bulk = props[kBulkModulus];
   p.expansion = props[kHeatExpansion];
   p.reference = props[kReferenceTemperature];
-  p.damageModel = integer(props[kDamageModel]);
-  p.failure = integer(props[kFailureMode]);
+  p.damageModel = recordOption(props[kDamageModel]);
+  p.failure = recordOption(props[kFailureMode]);
   for (int k = 0; k < 12; ++k) p.damage[k] = props[kDamageParameterFirst + k];
   p.dt = dt;
   p.moduleSwitch = moduleSwitch;
@@ -92,8 +82,10 @@ void kernelMatElastic(const GroupArrays& group, const MatElasticParams& params,
   using namespace material::elastic;
   launch::copy_record(cmat, params, stream);
   const uint64_t elements = ngp > 0 ? numPoints / ngp : 0;
-  launch_instance(params.damageModel, elements, stream, group, context, exactRoot,
-                  std::make_integer_sequence<int32_t, 20>{});
+  forDamageInstance<20>(params.damageModel, [&](auto d) {
+    launch::launch_only<kernel<decltype(d)::value>, false>(elements, kBlock, stream, group, context, exactRoot,
+                                            elements);
+  });
   __checkMsg("material::elastic::kernel", kTag, __LINE__);
 }
 
@@ -109,36 +101,8 @@ MatProperties getPropertiesMatElastic() {
 // hand-over kernels run. With extractDamage the points' damage for the host
 // (damageOut) is read from the updated history.
 void runMatElastic(MatArray array, MatParam param, cudaStream_t stream) {
-  const GroupArrays group{array.stress,
-                          array.strain,
-                          array.strainIncrement,
-                          array.volume,
-                          array.defGrad,
-                          array.strainTotal,
-                          array.volumeInitial,
-                          array.history,
-                          array.elementStatus,
-                          array.elementSize,
-                          array.elementStiffness,
-                          array.pointEnergy,
-                          nullptr,
-                          0,
-                          array.energyAdds,
-                          array.restored};
-  ElementUpdateContext c;
-  c.dt = param.dt;
-  c.time = param.time;
-  c.start_time = param.startTime;
-  c.previous_dt = param.dtPrev;
-  c.lc_idat = array.curveIndex;
-  c.lc_val = array.curveValues;
-  c.row = material_routine_row(1);
-  c.nip = static_cast<int32_t>(param.ngp);
-  c.nsv = material::elastic::kHistory;
-  c.element_class = static_cast<int32_t>(param.elementType);
-  c.energy = true;
-  c.limit = param.incrementLimit;
-  c.stress_range = param.stressRange;
+  const GroupArrays group = deviceGroupArrays(array, param, false);
+  ElementUpdateContext c = deviceUpdateContext(array, param, 1, material::elastic::kHistory);
   const MatElasticParams record = matElasticParams(array.props, param.dt, param.moduleSwitch);
   kernelMatElastic(group, record, c, !gpuCpuArithmetic(), param.ngp, param.numPoints, stream);
   if (param.extractDamage != 0 && array.damageOut != nullptr)

@@ -33,19 +33,51 @@ constexpr int32_t kRigidType = 4;
 // heat-capacity and conductivity curves (record numbers, 0 for none).
 constexpr std::array<int32_t, 3> kThermalCurveSlots = {76, 77, 78};
 
+// The record slots of the curves a device model reads besides the thermal
+// ones, per material type.
+struct DeviceCurveSlots {
+  int32_t type;
+  std::array<int32_t, 6> slots;  // 0 past the last
+};
+constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
+    {3, {6}},                        // METAL: the hardening curve
+    {41, {30, 31}},                  // ZA: Young's modulus and Poisson's ratio
+    {50, {30, 31, 32, 33, 34, 35}},  // HSS: E, nu, A, B, n, viscous stress
+};
+
+// Whether record slot s names a curve the device cannot read: a function
+// record (or one past the tabulated records, the expression variables').
+bool names_function(const double* r, int32_t s, const CpuCurves& curves) {
+  const auto c = static_cast<int32_t>(std::lround(r[s]));
+  return c > 0 && (c > ig(kCurveRecordCount) || !curves.plain(c));
+}
+
 // Whether the material's record names a curve the device cannot read: the
 // device looks curves up in the table only, so a function-defined record
 // (or one cached from the expression variables) must be evaluated by the
 // CPU's curve store. The expansion slot names the running integral of its
 // curve, which only tabulated curves have: past the records, it names a
 // function.
-bool names_function_curve(int32_t material, const CpuCurves& curves) {
+bool names_function_curve(int32_t material, int32_t type, const CpuCurves& curves) {
   const double* r = &db_at(slot::ip_mat_parm, 200LL * (material - 1) + 1);
-  if (r[mat_slot::kThermalPropertyId] == 0.0) return false;
-  for (int32_t s : kThermalCurveSlots) {
-    const auto c = static_cast<int32_t>(std::lround(r[s]));
-    if (c > 0 && (c > ig(kCurveRecordCount) || !curves.plain(c))) return true;
+  for (const DeviceCurveSlots& row : kDeviceCurveSlots) {
+    if (row.type != type) continue;
+    for (int32_t s : row.slots)
+      if (s != 0 && names_function(r, s, curves)) return true;
   }
+  if (r[mat_slot::kThermalPropertyId] == 0.0) return false;
+  for (int32_t s : kThermalCurveSlots)
+    if (names_function(r, s, curves)) return true;
+  return false;
+}
+
+// Whether the material's damage parameters come from field values: the
+// device has none.
+bool damage_reads_fields(int32_t material) {
+  const double* r = &db_at(slot::ip_mat_parm, 200LL * (material - 1) + 1);
+  if (r[mat_slot::kDamageModel] == 0.0) return false;
+  for (int k = 0; k < 8; ++k)
+    if (r[mat_slot::kDamageFieldFirst + k] != 0.0) return true;
   return false;
 }
 
@@ -96,9 +128,10 @@ void stress_on_gpu_over_(GpuMaterialQuery query) {
       const int32_t type = element_mat_type_(e, cls);
       // A rigid element has no stress update.
       const bool device = query(type) != 0;
+      const int32_t material = element_mat_id_(e, cls);
       scan.add(type, device && (type == kRigidType ||
-                                (!names_function_curve(element_mat_id_(e, cls), curves) &&
-                                 !part_has_eos(e, cls))));
+                                (!names_function_curve(material, type, curves) &&
+                                 !damage_reads_fields(material) && !part_has_eos(e, cls))));
     }
   }
   scan.finish();

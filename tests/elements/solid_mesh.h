@@ -163,6 +163,8 @@ class SolidMesh : public ::testing::Test {
     }
     put(slot::ip_part_matid, matid);
     put(slot::ip_mat_type, types);
+    // Material records of plain card values: every slot 0.
+    put(slot::ip_mat_parm, std::vector<double>(200 * part_types_.size(), 0.0));
     for (int32_t c = 1; c <= 9; ++c) write_class(c);
     set_up_solid_references();
   }
