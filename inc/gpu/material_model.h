@@ -42,6 +42,15 @@ extern const MaterialModel material;
 MatProperties getPropertiesMatElastic();
 void runMatElastic(MatArray array, MatParam param, cudaStream_t stream);
 
+// The fluid, ceramic, glass and explosive models (types 8, 20, 31, 46, 47,
+// 68).
+void runMatFluid(MatArray array, MatParam param, cudaStream_t stream);
+void runMatJHCeramic(MatArray array, MatParam param, cudaStream_t stream);
+void runMatCeramic(MatArray array, MatParam param, cudaStream_t stream);
+void runMatLeeTarver(MatArray array, MatParam param, cudaStream_t stream);
+void runMatGlass(MatArray array, MatParam param, cudaStream_t stream);
+void runMatUndetonatedExplosive(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

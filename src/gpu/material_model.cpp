@@ -18,14 +18,8 @@ MatProperties getPropertiesMatMetal() {
 MatProperties getPropertiesMatSoil() {
   return {false, false, 0};
 }
-MatProperties getPropertiesMatFluid() {
-  return {true, true, 0};
-}
 MatProperties getPropertiesMatOrthotropic() {
   return {false, false, 0};
-}
-MatProperties getPropertiesMatJHCeramic() {
-  return {false, true, 0};
 }
 MatProperties getPropertiesMatHJCConcrete() {
   return {false, true, 0};
@@ -49,9 +43,6 @@ MatProperties getPropertiesMatJCField() {
   return {true, false, 18};
 }
 MatProperties getPropertiesMatTissueDispersed() {
-  return {false, true, 0};
-}
-MatProperties getPropertiesMatCeramic() {
   return {false, true, 0};
 }
 MatProperties getPropertiesMatViscoPlastic() {
@@ -82,12 +73,6 @@ MatProperties getPropertiesMatFabric() {
   return {false, false, 0};
 }
 MatProperties getPropertiesMatViscousFoam() {
-  return {false, true, 0};
-}
-MatProperties getPropertiesMatLeeTarver() {
-  return {false, true, 0};
-}
-MatProperties getPropertiesMatGlass() {
   return {false, true, 0};
 }
 MatProperties getPropertiesMatTrip() {
@@ -126,9 +111,6 @@ MatProperties getPropertiesMatBergstromBoyceClassic() {
 MatProperties getPropertiesMatFabricIsotropic() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatUndetonatedExplosive() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatMHJCConcrete() {
   return {false, true, 0};
 }
@@ -145,9 +127,9 @@ void MaterialModel::setSupportedMaterialModels() {
       {2, getPropertiesMatJC, nullptr},
       {3, getPropertiesMatMetal, nullptr},
       {7, getPropertiesMatSoil, nullptr},
-      {8, getPropertiesMatFluid, nullptr},
+      {8, getPropertiesMatFluid, runMatFluid},
       {9, getPropertiesMatOrthotropic, nullptr},
-      {20, getPropertiesMatJHCeramic, nullptr},
+      {20, getPropertiesMatJHCeramic, runMatJHCeramic},
       {21, getPropertiesMatHJCConcrete, nullptr},
       {22, getPropertiesMatFoam, nullptr},
       {24, getPropertiesMatCreep, nullptr},
@@ -156,7 +138,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {28, getPropertiesMatMooneyRivlin, nullptr},
       {29, getPropertiesMatJCField, nullptr},
       {30, getPropertiesMatTissueDispersed, nullptr},
-      {31, getPropertiesMatCeramic, nullptr},
+      {31, getPropertiesMatCeramic, runMatCeramic},
       {32, getPropertiesMatViscoPlastic, nullptr},
       {33, getPropertiesMatFormingR, nullptr},
       {34, getPropertiesMatConcreteLegacy, nullptr},
@@ -167,8 +149,8 @@ void MaterialModel::setSupportedMaterialModels() {
       {43, getPropertiesMatHybrix, nullptr},
       {44, getPropertiesMatFabric, nullptr},
       {45, getPropertiesMatViscousFoam, nullptr},
-      {46, getPropertiesMatLeeTarver, nullptr},
-      {47, getPropertiesMatGlass, nullptr},
+      {46, getPropertiesMatLeeTarver, runMatLeeTarver},
+      {47, getPropertiesMatGlass, runMatGlass},
       {48, getPropertiesMatTrip, nullptr},
       {50, getPropertiesMatHSS, nullptr},
       {51, getPropertiesMatConcrete, nullptr},
@@ -181,7 +163,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {62, getPropertiesMatYeoh, nullptr},
       {63, getPropertiesMatBergstromBoyceClassic, nullptr},
       {67, getPropertiesMatFabricIsotropic, nullptr},
-      {68, getPropertiesMatUndetonatedExplosive, nullptr},
+      {68, getPropertiesMatUndetonatedExplosive, runMatUndetonatedExplosive},
       {59, getPropertiesMatMHJCConcrete, nullptr},
   };
   models_.insert(models_.end(), std::begin(kRecords), std::end(kRecords));

@@ -3,6 +3,7 @@
 // stress-on-GPU decision over it and over a stand-in registry.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "elements/solid_mesh.h"
@@ -24,11 +25,13 @@ bool same(const MatProperties& a, const MatProperties& b) {
 }
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
-  // Type 1 is the only registered model with a run function so far.
+  // The registered models with a run function so far.
+  const std::set<int> running = {1, 8, 20, 31, 46, 47, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(material.checkSupportedMaterialModel(id), id == 1 ? 1 : 0);
-    EXPECT_EQ(gpu_check_material_model_(id), id == 1 ? 1 : 0);
+    const int expected = running.count(id) != 0 ? 1 : 0;
+    EXPECT_EQ(material.checkSupportedMaterialModel(id), expected);
+    EXPECT_EQ(gpu_check_material_model_(id), expected);
   }
   for (int id : {4}) EXPECT_EQ(material.checkSupportedMaterialModel(id), 1);
   for (int id : {6, 52, 0, -1, 10, 15, 64, 69, 200}) {

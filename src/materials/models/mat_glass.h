@@ -75,10 +75,19 @@ KESTROM_HD inline double fatigue(double d, double x, double xc, double tc, doubl
 }
 }  // namespace glass_detail
 
+// Relaxation factor of the viscous filter over a step dt: exp(-dt / tau), 0
+// without a filter time.
+KESTROM_HD inline double glass_decay(double dt, double tau) {
+  return tau != 0.0 ? exp(-dt / tau) : 0.0;
+}
+
 // Stress update of one point: the stress is overwritten; bfac receives the
 // relaxation factor of the viscous filter when the viscosity is positive.
+// decay: that factor when the caller has it already (negative: computed
+// here from dt).
 KESTROM_HD inline void mat_glass_point(const double* strain, const double* deps, double* stress,
-                                       double* hist, const double* cmat, double& bfac, double dt) {
+                                       double* hist, const double* cmat, double& bfac, double dt,
+                                       double decay = -1.0) {
   using namespace glass_slot;
   using namespace glass_hist;
   const double g = cmat[kShearModulus], k = cmat[kBulkModulus];
@@ -110,8 +119,7 @@ KESTROM_HD inline void mat_glass_point(const double* strain, const double* deps,
   // 4. Viscous deviatoric stress from the filtered strain rate.
   const double c = cmat[kViscosity];
   if (c > 0.0) {
-    const double tau = cmat[kFilterTime];
-    const double b = tau != 0.0 ? exp(-dt / tau) : 0.0;
+    const double b = decay >= 0.0 ? decay : glass_decay(dt, cmat[kFilterTime]);
     bfac = b;
     const double inv = dt > 0.0 ? 1.0 / dt : 0.0;
     const double mean = (deps[0] + deps[1] + deps[2]) * inv / 3.0;

@@ -79,7 +79,7 @@ struct LeeTarverIteration {
   double w, e_u, e_r;  // W' and the phase energies
 };
 
-// The diagnostics hook of a body that does not report (benchmarks).
+// The diagnostics hook of a body that does not report (the device, benchmarks).
 struct NoLeeTarverNotes {
   KESTROM_HD void operator()(const LeeTarverIteration&) const {}
 };
