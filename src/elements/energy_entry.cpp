@@ -843,10 +843,16 @@ void compute_energies_1_(int32_t write_rows) {
 
 void compute_energies_(int32_t write_rows) {
   if (ig(kStressOnGpu) == 1) {
+    // The chemical energy reads the explosives' history, which the device
+    // updated this cycle.
+    const bool chemical = ig(kPartCount) > 0 && ig(::kChemicalEnergy) == 1;
     for (int32_t c = 1; c <= kSolidClassCount; ++c) {
       if (solid_element_count(c) == 0) continue;
       const DbView<float> eint = db_view(class_arrays(c).eint);
       if (eint.size() > 0) gpu_get_memory_float_(c, kGpuArrayInternalEnergy, eint.data());
+      const DbView<double> history = db_view(class_arrays(c).history);
+      if (chemical && history.size() > 0)
+        gpu_get_memory_double_(c, kGpuArrayHistory, history.data());
     }
   }
   if (ig(kPartCount) > 0) {
