@@ -6,13 +6,15 @@
 // equation-of-state pressures bit for bit (every damage instance of the
 // ceramic). The device variants show their differences (the fluid's bulk
 // viscosity and single-precision rates, the glass's decay factor from the
-// record), and each model meets its closed form on a hydrostatic path.
+// record), each model meets its closed form on a hydrostatic path, the JWL
+// functions their known answers, and a Lee-Tarver point without a finite
+// pressure erodes its element with code 7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
