@@ -498,6 +498,9 @@ TEST_F(KestromSolverTest, NodalModulesWithoutRowTakeTheLastGpu) {
 // external work F_ext . dx = 1 x 0.02 + 2 x 0.005.
 TEST_F(KestromSolverTest, OneCycleThroughTheDriverOnTheModulesGpu) {
   devices({1000, 2000});
+  // The step also clears the database's external forces; this model has
+  // none there (an earlier test's node count would reach arrays it lacks).
+  ig(kNodeCount) = 0;
   auto table = emptyTable();
   table[10] = 0;
   table[0] = 1;
