@@ -25,11 +25,14 @@ __constant__ GruneisenParams constGruneisen;
 template <uint32_t B, int32_t T>
 __global__ void kernel_gruneisen(const int32_t* status, const double* rate, const double* volume,
                                  const double* volume0, const double* size, double* pressure,
-                                 double* bulk, double* slot2, uint64_t ngp, uint64_t total,
+                                 double* bulk, double* slot2, uint64_t, uint64_t total,
                                  uint64_t n) {
+  // The type's points per element as a constant (the element of a point
+  // without a division at run time) and the record in registers.
+  constexpr uint64_t kNgp = static_cast<uint64_t>(kClassPoints[T]);
+  const GruneisenParams c = constGruneisen;
   KESTROM_THREAD_INDEX(i, n)
-  gruneisen_point(i, constGruneisen, status, rate, volume, volume0, size, pressure, bulk, slot2,
-                  ngp, total);
+  gruneisen_point(i, c, status, rate, volume, volume0, size, pressure, bulk, slot2, kNgp, total);
 }
 
 __global__ void kernel_update_eos(const double* deps, double* rate, const double* volume,
