@@ -18,6 +18,7 @@
 #include "globals.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
+#include "gpu/kernel_eos.h"
 #include "gpu/kernels/eos_stand_in_kernels.h"
 #include "materials/element_update.h"
 #include "materials/material_record.h"
@@ -819,6 +820,79 @@ TEST_F(ElementModule, EquationOfStateAsTheCpuStage) {
     }
   }
   ig(kEquationOfStatePresent) = saved;
+}
+
+// The device variant's state run by a group's model before its kernel: it
+// reads the volumetric increments and the energies of the first half-step
+// that the pass leaves it, writes the pressures that the second half-step
+// and the host receive, and the element's largest stiffness words.
+TEST_F(ElementModule, DeviceStateReadsTheFirstHalfStep) {
+  part_types_ = {3, 3};
+  fill_patch(kHexl, 2);
+  build();
+  part_eos_ = {1, 1};
+  Slice& s = add_slice(kHexl, 1);
+  const int64_t n = s.ne * s.nq;
+  std::vector<double> materials(400, 0.0);
+  for (int m = 0; m < 2; ++m) {
+    double* r = materials.data() + 200 * m;
+    r[mat_slot::kDensity] = 8930.0;
+    r[mat_slot::kShearModulusCard] = 46e9;
+    r[mat_slot::kBulkModulus] = 1.386e11;
+  }
+  const std::vector<double> card = {1.49, 2.02, 0.0, 0.0};
+  for (int64_t q = 0; q < n; ++q) {
+    s.eosdata[q] = 1e7 * (1.0 + 0.1 * std::sin(0.3 * q));
+    s.eosdata[n + q] = 2e3 + 10.0 * q;
+  }
+  for (int p = 0; p < 2; ++p) s.part_reals[1000 * p + 90] = 0.5;
+  // Element sizes of their own: the viscosity length of a card without L.
+  for (int64_t e = 0; e < s.ne; ++e) s.esize[e] = 0.3 + 0.01 * e;
+  s.module->setMaterialModels(
+      MaterialModel({MMData{3, getPropertiesMatMetal, eos_test::runStandInState}}));
+  set_up(s);
+  move_nodes([](const Vec3& x) {
+    Vec3 y = warped(x, 0.02);
+    for (double& c : y) c *= 0.97;
+    return y;
+  });
+  gpu_strains();
+  const std::vector<double> deps = get(s, 8, 6), start = s.eosdata;
+  const double dt = 1e-6, time = 2e-6;
+  StressParam p;
+  p.elementFail = s.fail.data();
+  p.stress = s.stress.data();
+  p.elementStiffness = s.stiffness.data();
+  p.materialParameters = materials.data();
+  p.eosParameters = const_cast<double*>(card.data());
+  p.eosData = s.eosdata.data();
+  p.eosHalf = static_cast<uint64_t>(n);
+  p.dtPrevious = p.dt = dt;
+  p.time = time;
+  p.stressRange = 1e22;
+  p.partReals = s.part_reals.data();
+  ASSERT_EQ(s.module->execute2(p), 0);
+  const GruneisenConstants m{8930.0, 1.386e11, 46e9, card[0], card[1], kNoPressureCutoff};
+  for (int64_t e = 0; e < s.ne; ++e) {
+    double bulk = -1e300, xi = -1e300;
+    for (int64_t q = s.nq * e; q < s.nq * (e + 1); ++q) {
+      std::vector<double> state = {start[q], start[n + q]};
+      const double tr = eos::update_energy(0, deps.data() + 6 * q, s.volume.data() + q,
+                                           state.data(), state.data() + 1);
+      const GruneisenState g =
+          gruneisen_state_(m, s.volume[q], s.inivol[q], state[1], tr, 0.3 + 0.01 * e, dt, true);
+      state[0] = g.p;
+      eos::update_energy(0, deps.data() + 6 * q, s.volume.data() + q, state.data(),
+                         state.data() + 1);
+      EXPECT_EQ(s.eosdata[q], g.p) << q;
+      EXPECT_EQ(s.eosdata[n + q], state[1]) << q;
+      EXPECT_GT(g.xi, 0.0);
+      bulk = std::max(bulk, g.bulk);
+      xi = std::max(xi, g.xi);
+    }
+    EXPECT_EQ(s.stiffness[6 * e + 1], bulk) << e;
+    EXPECT_EQ(s.stiffness[6 * e + 2], xi) << e;
+  }
 }
 
 // ---- Array access ------------------------------------------------------------------------

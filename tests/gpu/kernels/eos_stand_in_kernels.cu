@@ -1,6 +1,7 @@
-// The stand-in fluid with its equation of state on the device.
+// The stand-in models with an equation of state on the device.
 #include "device/device.h"
 #include "gpu/device_material.h"
+#include "gpu/kernel_eos.h"
 #include "gpu/kernels/eos_stand_in_kernels.h"
 #include "gpu/launcher.h"
 #include "materials/material_record.h"
@@ -46,6 +47,10 @@ void runStandInFluid(MatArray array, MatParam param, cudaStream_t stream) {
   const DeviceEos eos = deviceEosAfter(array, param, kFluidType);
   launch::run<kernel_fluid>({"eos_test::kernel_fluid", "tests/gpu/eos_stand_in_kernels", __LINE__},
                             param.numElements, 192, stream, group, context, eos, param.numElements);
+}
+
+void runStandInState(MatArray array, MatParam param, cudaStream_t stream) {
+  if (param.eosId > 0) runEOSGruneisen(array, param, stream);
 }
 
 }  // namespace eos_test
