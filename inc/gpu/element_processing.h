@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/runtime.h"
@@ -99,6 +100,12 @@ struct ElemProcessInitParam {
   // restart flags; null: none restored). Its first update keeps its stress
   // and history, as on the host.
   int32_t* restoredFlags = nullptr;
+  // The equation-of-state data the run starts from (null: the class keeps
+  // none): at the slice's first point's pressure word, the energies eosHalf
+  // words (the family's points) further on, as in StressParam. The device
+  // starts from them, so that a restart or an initial energy is kept.
+  double* eosData = nullptr;
+  uint64_t eosHalf = 0;
 };
 
 // Per slice, from the driver: this GPU's coordinates and force accumulator.
@@ -190,6 +197,9 @@ class ElementProcessing {
   ElementProcessing& operator=(const ElementProcessing&) = delete;
 
   void setDevicePlan(DevicePlan plan);
+  // The registry the groups' models come from: the built models by default,
+  // a stand-in in tests. Takes effect at the next getMaterialInfo.
+  void setMaterialModels(MaterialModel registry) { registry_ = std::move(registry); }
   void getMaterialInfo(const ElemProcessInitParam& init);
   int allocateMemory();
   // Predicted device MB of the module (nothing is allocated).
@@ -233,6 +243,7 @@ class ElementProcessing {
   void allocateDeviceMemory();
   void calculateStress(const StressParam& param, const MaterialParam& group, cudaStream_t stream);
   void getDeviceMemory(const StressParam& param, const MaterialParam& group, cudaStream_t stream);
+  void updateEosEnergy(const StressParam& param, int mode, cudaStream_t stream);
   void calculateInternalEnergy(cudaStream_t stream);
   void queueGroupEnergy(const MaterialParam& group, size_t index, cudaStream_t stream);
   void setDeviceMemory(const InternalForcesParam& param);

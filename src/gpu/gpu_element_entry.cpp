@@ -80,6 +80,14 @@ void gpu_element_processing_create_(
   // covers its elements (as the host stage reads it).
   const slot::I restart = class_arrays(cls).restart;
   if (db_capacity(kPoolI, restart) >= elements) record.restoredFlags = db_view(restart).data();
+  // The equation-of-state data the run starts from, when the class keeps
+  // them (pressures, then the energies after all the class's points).
+  const slot::R eos = class_arrays(cls).eosdata;
+  const int64_t words = int64_t{elements} * points;
+  if (db_capacity(kPoolR, eos) >= 2 * words && words > 0) {
+    record.eosData = db_view(eos).data();
+    record.eosHalf = static_cast<uint64_t>(words);
+  }
   kestrom_solver->createElementProcessing(cls, record);
 }
 

@@ -81,16 +81,6 @@ bool damage_reads_fields(int32_t material) {
   return false;
 }
 
-// Whether the element's part names an equation of state. No device model
-// applies one (the material cards refuse an equation of state for them
-// today); the host's update of the equation-of-state data reads this
-// cycle's increments, which stay on the device with its stresses.
-bool part_has_eos(int32_t e, int32_t cls) {
-  const int32_t part = element_pid_(e, cls);
-  return part > 0 && part <= db_capacity(kPoolI, slot::ip_part_eosid) &&
-         db_at(slot::ip_part_eosid, part) != 0;
-}
-
 }  // namespace
 
 int32_t gpu_check_material_model_(int32_t material_type) {
@@ -126,12 +116,13 @@ void stress_on_gpu_over_(GpuMaterialQuery query) {
     const int32_t elements = ig(kSolidCountFirst + cls - 1);
     for (int32_t e = 1; e <= elements; ++e) {
       const int32_t type = element_mat_type_(e, cls);
-      // A rigid element has no stress update.
+      // A rigid element has no stress update. A part's equation of state
+      // runs with its model on the device, which also updates its energy.
       const bool device = query(type) != 0;
       const int32_t material = element_mat_id_(e, cls);
-      scan.add(type, device && (type == kRigidType ||
-                                (!names_function_curve(material, type, curves) &&
-                                 !damage_reads_fields(material) && !part_has_eos(e, cls))));
+      scan.add(type,
+               device && (type == kRigidType || (!names_function_curve(material, type, curves) &&
+                                                 !damage_reads_fields(material))));
     }
   }
   scan.finish();

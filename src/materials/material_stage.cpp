@@ -701,9 +701,10 @@ void mat_main_2_(const MaterialClassArgs& a) {
     gpu_stress_update_run_(cls, a.fail, a.stress, a.rmat, a.stiffness, a.mat_parm, a.eos_parm,
                            a.eosdata, a.gpu_dmg, 0, 1, rg(kPreviousTimeStep), rg(kTimeStep),
                            rg(kCurrentTime));
+    // The device updated the internal energy around its stress pass and
+    // handed it back with the pressures.
     for (int32_t e = 1; e <= nel; ++e)
       if (a.fail[e - 1] > 1) erode_element_(e, cls, a.fail[e - 1]);
-    update_eos_data_(a.deps, a.volume, a.eosdata, npoints);
     return;
   }
   update_eos_data_(a.deps, a.volume, a.eosdata, npoints);

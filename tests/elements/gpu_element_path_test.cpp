@@ -56,6 +56,9 @@ TEST_F(GpuElementPath, ClassesBecomeElementModulesSlicedOverTwoGpus) {
   for (int k = 0; k < 3; ++k) box_element(kTetq, 1.0, {2.0 * k, 0.0, 0.0});
   for (int k = 0; k < 5; ++k) box_element(kHexl, 1.0, {2.0 * k, 5.0, 0.0});
   build();
+  // Equation-of-state data of the hexahedra only (pressures, then energies).
+  const int64_t hexl_points = 5LL * kClassPoints[kHexl];
+  put(class_arrays(kHexl).eosdata, std::vector<double>(3 * hexl_points, 1.0));
   create_driver(2);
   gpu_element_processing_create_main_();
   ASSERT_TRUE(gpu_element_module_exists());
@@ -80,6 +83,10 @@ TEST_F(GpuElementPath, ClassesBecomeElementModulesSlicedOverTwoGpus) {
     EXPECT_EQ(r.pointsPerElement, kClassPoints[c]);
     EXPECT_EQ(r.numNodes, ig(kNodeCount));
     EXPECT_EQ(r.firstElement, 0);
+    // The class's equation-of-state data the run starts from, when it has any.
+    const bool eos = c == kHexl;
+    EXPECT_EQ(r.eosData, eos ? db_view(class_arrays(c).eosdata).data() : nullptr);
+    EXPECT_EQ(r.eosHalf, eos ? static_cast<uint64_t>(hexl_points) : 0u);
   }
   gpu_allocate_set_memory_();
   for (int32_t c : {kTetq, kHexl}) {
@@ -92,6 +99,9 @@ TEST_F(GpuElementPath, ClassesBecomeElementModulesSlicedOverTwoGpus) {
     EXPECT_EQ(first.numElements + second.numElements, solid_element_count(c));
     EXPECT_EQ(second.connectivity - first.connectivity,
               static_cast<std::ptrdiff_t>(first.numElements) * kClassNodes[c]);
+    if (c == kHexl)
+      EXPECT_EQ(second.eosData - first.eosData,
+                static_cast<std::ptrdiff_t>(first.numElements) * kClassPoints[c]);
   }
   // The force stage on the device path (the host force array is page-locked
   // for the download): the accumulators are cleared, the first GPU's copied

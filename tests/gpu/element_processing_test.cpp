@@ -15,8 +15,16 @@
 #include <vector>
 
 #include "elements/solid_block.h"
+#include "globals.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
+#include "gpu/kernel_eos.h"
+#include "gpu/kernels/eos_stand_in_kernels.h"
+#include "materials/element_update.h"
+#include "materials/material_record.h"
+#include "materials/models/eos_gruneisen.h"
+#include "materials/models/mat_fluid.h"
+#include "solid_elements.h"
 
 namespace {
 
@@ -60,8 +68,9 @@ struct Slice {
   int64_t ne = 0, nq = 0, ni = 0;
   std::vector<uint32_t> conn, pid, matid, types, fail;
   std::vector<double> dxi_dy, ini_fmat, uinv, inivol, umat, stress, strain, size_sf, esize, volume,
-      deps, weights, dn, history, part_reals, rotation, fmat;
+      deps, weights, dn, history, part_reals, rotation, fmat, stiffness, eosdata;
   std::vector<int32_t> state_counts;
+  std::vector<uint32_t> part_eos;
   std::vector<uint32_t> lochis;
   std::vector<float> damp_data, damp_stress;
   std::unique_ptr<ElementProcessing> module;
@@ -135,10 +144,13 @@ class ElementModule : public SolidBlock {
     s->weights = copy_of(solid_weights_(cls), s->nq);
     s->dn = copy_of(solid_dn_block_(cls), s->nq * nn * kSolidDnComps[cls]);
     s->part_reals.assign(1000 * part_types_.size(), 0.0);
-    s->state_counts.assign(64, 2);
+    s->state_counts.assign(64, nsv_);
     for (int64_t e = 0; e < s->ne; ++e)
-      s->lochis.push_back(static_cast<uint32_t>(1 + 2 * s->nq * e));
-    s->history.assign(2 * np, 0.0);
+      s->lochis.push_back(static_cast<uint32_t>(1 + nsv_ * s->nq * e));
+    s->history.assign(nsv_ * np, 0.0);
+    s->stiffness.assign(6 * s->ne, 0.0);
+    s->part_eos = part_eos_;
+    if (!part_eos_.empty()) s->eosdata.assign(2 * np, 0.0);
     s->damp_data.assign(2 * s->ne, 0.0f);
     s->damp_stress.assign(6 * np, 0.0f);
     ElemProcessInitParam init;
@@ -163,6 +175,12 @@ class ElementModule : public SolidBlock {
     init.materialType = s->types.data();
     init.partReals = s->part_reals.data();
     init.historyStart = s->lochis.data();
+    init.elementStiffness = s->stiffness.data();
+    if (!part_eos_.empty()) {
+      init.partEos = s->part_eos.data();
+      init.eosData = s->eosdata.data();
+      init.eosHalf = static_cast<uint64_t>(np);
+    }
     init.numElements = static_cast<int32_t>(s->ne);
     init.historyLength = static_cast<int32_t>(s->history.size());
     init.stressOnGpu = stress_on_gpu;
@@ -283,6 +301,10 @@ class ElementModule : public SolidBlock {
 
   std::vector<std::unique_ptr<Slice>> slices_;
   ElemProcessInitParam init_;
+  // History values per point of every type, and the equation-of-state
+  // number of each part (empty: the model has none), for add_slice.
+  int32_t nsv_ = 2;
+  std::vector<uint32_t> part_eos_;
   double* d_coord_ = nullptr;
   double* d_force_ = nullptr;
 };
@@ -639,6 +661,237 @@ TEST_F(ElementModule, GroupsFollowPartMaterialAndLimits) {
     EXPECT_EQ(last.firstElement + last.numElements, 3);
     EXPECT_EQ(last.historyOffset, static_cast<int32_t>(lochis[last.firstElement] - 1));
     EXPECT_EQ(last.stateVariables, 2);
+  }
+}
+
+// ---- Equation of state ----------------------------------------------------------------
+
+// The CPU stage's fluid point call.
+struct CpuFluid {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = false;
+  void operator()(PointCall& c) const {
+    mat_fluid_point(c.strain, c.deps, c.stress, c.history, c.record, c.dt);
+  }
+};
+
+// The CPU stage's state of a slice of fluid elements: the energies updated
+// before the runs, each part's elements through the element body (the
+// part's state after the routine), the energies updated after them.
+struct CpuState {
+  std::vector<double> stress, history, eosdata, stiffness;
+  std::vector<int32_t> fail;
+  std::vector<float> eint;
+
+  void cycle(const Slice& s, const std::vector<double>& materials, const std::vector<double>& eos,
+             const std::vector<double>& strain, const std::vector<double>& deps, double time,
+             double dt) {
+    const int32_t n = static_cast<int32_t>(s.ne * s.nq);
+    update_eos_data_(deps.data(), s.volume.data(), eosdata.data(), n);
+    GroupArrays g{stress.data(),    strain.data(),
+                  deps.data(),      s.volume.data(),
+                  nullptr,          nullptr,
+                  s.inivol.data(),  history.data(),
+                  fail.data(),      s.esize.data(),
+                  stiffness.data(), eint.data(),
+                  eosdata.data(),   n,
+                  nullptr,          nullptr};
+    for (int64_t e = 0; e < s.ne; ++e) {
+      const int32_t part = static_cast<int32_t>(s.pid[e]);
+      ElementUpdateContext c;
+      c.dt = dt;
+      c.time = time;
+      c.previous_dt = dt;
+      c.row = material_routine_row(kFluidType);
+      c.record = materials.data() + 200 * (part - 1);
+      c.nip = static_cast<int32_t>(s.nq);
+      c.nsv = fluid_hist::kCount;
+      c.element_class = s.cls;
+      c.energy = true;
+      c.limit = 0.5;
+      c.stress_range = 1e22;
+      if (s.part_eos[part - 1] != 0) {
+        c.eos_record = eos.data();
+        c.eos_cutoff = eos_pressure_cutoff(eos.data(), c.record[fluid_slot::kPressureCutoff]);
+      }
+      const ElementData d = group_element(g, e, c.nip, c.nsv);
+      double sum = 0.0;
+      int32_t checked = 0;
+      const int32_t code = element_update_(c, d, *d.fail > 0 ? 1 : 0, sum, checked, CpuFluid{});
+      if (checked != 0) *d.fail = checked;
+      if (code != 0) *d.fail = code;
+    }
+    update_eos_data_(deps.data(), s.volume.data(), eosdata.data(), n);
+  }
+};
+
+// Two stress passes of fluid hexahedra, part 1 with a Grueneisen state and
+// part 2 without, from the pressures and energies a restart left (device
+// models with a state are stand-ins until the metal models land): the
+// internal energy updated around the pass, the pressures, stresses,
+// stiffness words and point energies are the CPU stage's bits, and each
+// point's energy moves by -V tr (p_old + p_new) / 2 over the pass.
+TEST_F(ElementModule, EquationOfStateAsTheCpuStage) {
+  part_types_ = {kFluidType, kFluidType};
+  fill_patch(kHexl, 2);
+  for (int e : {1, 6}) parts_[kHexl][e] = 2;
+  build();
+  nsv_ = fluid_hist::kCount;
+  part_eos_ = {1, 0};
+  Slice& s = add_slice(kHexl, 1);
+  const int64_t n = s.ne * s.nq;
+  std::vector<double> materials(400, 0.0);
+  for (int m = 0; m < 2; ++m) {
+    double* r = materials.data() + 200 * m;
+    r[mat_slot::kDensity] = 8930.0;
+    r[mat_slot::kYoungsModulus] = 120e9;
+    r[mat_slot::kBulkModulus] = 1.386e11;
+    r[fluid_slot::kViscosity] = 1e-3;
+    r[fluid_slot::kPressureCutoff] = -2e9;
+    r[fluid_slot::kArtificialShear] = 1e8 * (m + 1);
+  }
+  const std::vector<double> eos = {1.49, 2.02, 0.0, -5e8};
+  for (int64_t e = 0; e < s.ne; ++e) {
+    s.part_reals[1000 * (s.pid[e] - 1) + 90] = 0.5;
+    if (s.part_eos[s.pid[e] - 1] == 0) continue;
+    for (int64_t q = s.nq * e; q < s.nq * (e + 1); ++q) {
+      s.eosdata[q] = 1e7 * (1.0 + 0.1 * std::sin(0.3 * q));
+      s.eosdata[n + q] = 2e3 + 10.0 * q;
+    }
+  }
+  for (int64_t q = 0; q < n; ++q) {
+    s.history[3 * q + fluid_hist::kTemperature] = 293.0;
+    s.history[3 * q + fluid_hist::kLength] = 0.5;
+  }
+  CpuState cpu{s.stress,
+               s.history,
+               s.eosdata,
+               s.stiffness,
+               std::vector<int32_t>(s.ne, 0),
+               std::vector<float>(n, 0.0f)};
+  s.module->setMaterialModels(
+      MaterialModel({MMData{kFluidType, getPropertiesMatFluid, eos_test::runStandInFluid}}));
+  set_up(s);
+  ASSERT_EQ(s.module->materialGroups().size(), 5u);
+  const int32_t saved = ig(kEquationOfStatePresent);
+  ig(kEquationOfStatePresent) = 1;
+  const double dt = 1e-6;
+  std::vector<double> before;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    const double squeeze = 0.97 - 0.02 * cycle;
+    move_nodes([&](const Vec3& x) {
+      Vec3 y = warped(x, 0.02 * (cycle + 1));
+      for (double& c : y) c *= squeeze;
+      return y;
+    });
+    gpu_strains();
+    const std::vector<double> strain = get(s, 7, 6), deps = get(s, 8, 6);
+    const double time = cycle * dt;  // the first pass at the start time: no viscosity
+    before = s.eosdata;
+    cpu.cycle(s, materials, eos, strain, deps, time, dt);
+    StressParam p;
+    p.elementFail = s.fail.data();
+    p.stress = s.stress.data();
+    p.elementStiffness = s.stiffness.data();
+    p.materialParameters = materials.data();
+    p.eosParameters = const_cast<double*>(eos.data());
+    p.eosData = s.eosdata.data();
+    p.eosHalf = static_cast<uint64_t>(n);
+    p.dtPrevious = p.dt = dt;
+    p.time = time;
+    p.stressRange = 1e22;
+    p.partReals = s.part_reals.data();
+    ASSERT_EQ(s.module->execute2(p), 0);
+    EXPECT_TRUE(same_bits(get(s, 6, 6).data(), cpu.stress.data(), 6 * n));
+    EXPECT_TRUE(same_bits(s.eosdata.data(), cpu.eosdata.data(), 2 * n));
+    EXPECT_TRUE(same_bits(s.stiffness.data(), cpu.stiffness.data(), 6 * s.ne));
+    std::vector<float> eint(n, -1.0f);
+    s.module->getDeviceMemoryArrayF(13, eint.data());
+    EXPECT_TRUE(same_bits(eint.data(), cpu.eint.data(), n));
+    for (int64_t e = 0; e < s.ne; ++e) EXPECT_EQ(s.fail[e], 0u) << e;
+    // The energy's closed form, and a state that acts: compression.
+    for (int64_t q = 0; q < n; ++q) {
+      const double tr = deps[6 * q] + deps[6 * q + 1] + deps[6 * q + 2];
+      const double change = -0.5 * s.volume[q] * tr * (before[q] + s.eosdata[q]);
+      EXPECT_NEAR(s.eosdata[n + q] - before[n + q], change, 1e-9 * std::fabs(change) + 1e-12);
+      const bool state = s.part_eos[s.pid[q / s.nq] - 1] != 0;
+      EXPECT_EQ(s.eosdata[q] > 1e9, state) << q;
+    }
+  }
+  ig(kEquationOfStatePresent) = saved;
+}
+
+// The device variant's state run by a group's model before its kernel: it
+// reads the volumetric increments and the energies of the first half-step
+// that the pass leaves it, writes the pressures that the second half-step
+// and the host receive, and the element's largest stiffness words.
+TEST_F(ElementModule, DeviceStateReadsTheFirstHalfStep) {
+  part_types_ = {3, 3};
+  fill_patch(kHexl, 2);
+  build();
+  part_eos_ = {1, 1};
+  Slice& s = add_slice(kHexl, 1);
+  const int64_t n = s.ne * s.nq;
+  std::vector<double> materials(400, 0.0);
+  for (int m = 0; m < 2; ++m) {
+    double* r = materials.data() + 200 * m;
+    r[mat_slot::kDensity] = 8930.0;
+    r[mat_slot::kShearModulusCard] = 46e9;
+    r[mat_slot::kBulkModulus] = 1.386e11;
+  }
+  const std::vector<double> card = {1.49, 2.02, 0.0, 0.0};
+  for (int64_t q = 0; q < n; ++q) {
+    s.eosdata[q] = 1e7 * (1.0 + 0.1 * std::sin(0.3 * q));
+    s.eosdata[n + q] = 2e3 + 10.0 * q;
+  }
+  for (int p = 0; p < 2; ++p) s.part_reals[1000 * p + 90] = 0.5;
+  // Element sizes of their own: the viscosity length of a card without L.
+  for (int64_t e = 0; e < s.ne; ++e) s.esize[e] = 0.3 + 0.01 * e;
+  s.module->setMaterialModels(
+      MaterialModel({MMData{3, getPropertiesMatMetal, eos_test::runStandInState}}));
+  set_up(s);
+  move_nodes([](const Vec3& x) {
+    Vec3 y = warped(x, 0.02);
+    for (double& c : y) c *= 0.97;
+    return y;
+  });
+  gpu_strains();
+  const std::vector<double> deps = get(s, 8, 6), start = s.eosdata;
+  const double dt = 1e-6, time = 2e-6;
+  StressParam p;
+  p.elementFail = s.fail.data();
+  p.stress = s.stress.data();
+  p.elementStiffness = s.stiffness.data();
+  p.materialParameters = materials.data();
+  p.eosParameters = const_cast<double*>(card.data());
+  p.eosData = s.eosdata.data();
+  p.eosHalf = static_cast<uint64_t>(n);
+  p.dtPrevious = p.dt = dt;
+  p.time = time;
+  p.stressRange = 1e22;
+  p.partReals = s.part_reals.data();
+  ASSERT_EQ(s.module->execute2(p), 0);
+  const GruneisenConstants m{8930.0, 1.386e11, 46e9, card[0], card[1], kNoPressureCutoff};
+  for (int64_t e = 0; e < s.ne; ++e) {
+    double bulk = -1e300, xi = -1e300;
+    for (int64_t q = s.nq * e; q < s.nq * (e + 1); ++q) {
+      std::vector<double> state = {start[q], start[n + q]};
+      const double tr = eos::update_energy(0, deps.data() + 6 * q, s.volume.data() + q,
+                                           state.data(), state.data() + 1);
+      const GruneisenState g =
+          gruneisen_state_(m, s.volume[q], s.inivol[q], state[1], tr, 0.3 + 0.01 * e, dt, true);
+      state[0] = g.p;
+      eos::update_energy(0, deps.data() + 6 * q, s.volume.data() + q, state.data(),
+                         state.data() + 1);
+      EXPECT_EQ(s.eosdata[q], g.p) << q;
+      EXPECT_EQ(s.eosdata[n + q], state[1]) << q;
+      EXPECT_GT(g.xi, 0.0);
+      bulk = std::max(bulk, g.bulk);
+      xi = std::max(xi, g.xi);
+    }
+    EXPECT_EQ(s.stiffness[6 * e + 1], bulk) << e;
+    EXPECT_EQ(s.stiffness[6 * e + 2], xi) << e;
   }
 }
 

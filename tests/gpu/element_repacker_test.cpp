@@ -31,6 +31,8 @@ struct Family {
     p.dxiDyRef = p.defGradInit = p.stretchInv = p.volumeInit = r;
     p.stretch = p.stress = p.strain = p.sizeFactors = p.elementSize = p.elementStiffness = r;
     p.history = r;
+    p.eosData = r;
+    p.eosHalf = static_cast<uint64_t>(n) * points;
     p.shapeDerivatives = p.weights = p.curveReals = p.curveValues = p.partReals = r + 1;
     p.dampingData = p.dampingStress = f;
     p.curveDirectory = p.partMaterial = p.materialType = p.partEos = ints.data() + 1;
@@ -84,6 +86,7 @@ TEST(ElementRepacker, TetqFromElementTenMovesEachArrayByItsWidth) {
   EXPECT_EQ(moved(s.elementPart, whole.elementPart), 10);
   EXPECT_EQ(moved(s.historyStart, whole.historyStart), 10);
   EXPECT_EQ(moved(s.history, whole.history), 80);  // historyStart of element 10 is 81
+  EXPECT_EQ(moved(s.eosData, whole.eosData), 40);  // the slice's first pressure word
   // Model tables and settings are kept.
   for (const double* kept :
        {s.shapeDerivatives, s.weights, s.curveReals, s.curveValues, s.partReals})
@@ -100,6 +103,7 @@ TEST(ElementRepacker, TetqFromElementTenMovesEachArrayByItsWidth) {
   EXPECT_EQ(s.stressOnGpu, 1);
   EXPECT_EQ(s.stiffnessDamping, 1);
   EXPECT_EQ(s.returnDefGrad, 1);
+  EXPECT_EQ(s.eosHalf, 80u);  // the family's points
 }
 
 TEST(ElementRepacker, InverseJacobianWidthByFamily) {

@@ -316,6 +316,9 @@ TEST_F(KestromSolverElementsTest, ElementCreateEntryPacksTheRecord) {
   EXPECT_EQ(r.firstElement, 0);
   EXPECT_EQ(r.stiffnessDamping, 1);
   EXPECT_EQ(r.returnDefGrad, 0);
+  // A class without equation-of-state data hands none.
+  EXPECT_EQ(r.eosData, nullptr);
+  EXPECT_EQ(r.eosHalf, 0u);
   gpu_destroy_();
   EXPECT_FALSE(gpu_element_module_exists());
 }

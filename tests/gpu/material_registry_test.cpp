@@ -221,14 +221,23 @@ TEST_F(StressOnGpu, GlobalRegistryWithRunningModels) {
   EXPECT_EQ(decide({1, 4}, nullptr), (Flags{1, 0, 0}));
 }
 
-// A part with an equation of state keeps every stress on the CPU, whichever
-// part it is; a rigid part's does not count.
-TEST_F(StressOnGpu, PartWithAnEquationOfStateKeepsStressesOnTheCpu) {
-  EXPECT_EQ(decide({1, 1}, nullptr, 1, 2).stress, 0);
+// A part with an equation of state runs on the device with its model (the
+// device updates the state's energy), a rigid one too; a model the registry
+// does not run keeps every stress on the CPU, with or without a state.
+TEST_F(StressOnGpu, PartWithAnEquationOfStateRunsOnTheDevice) {
+  EXPECT_EQ(decide({1, 1}, nullptr, 1, 2), (Flags{1, 0, 0}));
+}
+
+TEST_F(StressOnGpu, StandInRegistryWithAnEquationOfState) {
+  EXPECT_EQ(decide({45, 67}, stand_in_query, 1, 1), (Flags{1, 0, 0}));
 }
 
 TEST_F(StressOnGpu, RigidPartWithAnEquationOfStateLeavesStressesOnTheDevice) {
   EXPECT_EQ(decide({4, 1}, nullptr, 1, 1).stress, 1);
+}
+
+TEST_F(StressOnGpu, PartWithAStateAndAModelNotBuiltStaysOnTheCpu) {
+  EXPECT_EQ(decide({45, 1}, nullptr, 1, 1).stress, 0);
 }
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {

@@ -37,6 +37,11 @@ void upload(const T* host, T* device, uint64_t count, int line) {
 }
 
 template <class T>
+T* offsetOrNull(T* p, int64_t n) {
+  return p != nullptr ? p + n : nullptr;
+}
+
+template <class T>
 void clear(T* device, uint64_t count, int line) {
   if (device != nullptr && count > 0) __setArrayValue(0, count, sizeof(T), device, kTag, line);
 }
@@ -297,7 +302,14 @@ int ElementProcessing::setDeviceMemoryInit() {
   clear(dElementEnergy, ne_, __LINE__);
   upload(rigid_.data(), dRigid, ne_, __LINE__);
   if (init_.stressOnGpu != 0) {
-    clear(dPressure, 2 * npt_, __LINE__);
+    // The pressures and energies the run starts from (a restart's, or an
+    // initial energy), else none.
+    if (init_.eosData != nullptr) {
+      upload(init_.eosData, dPressure, npt_, __LINE__);
+      upload(init_.eosData + init_.eosHalf, offsetOrNull(dPressure, npt_), npt_, __LINE__);
+    } else {
+      clear(dPressure, 2 * npt_, __LINE__);
+    }
     upload(init_.elementStiffness, dElementStiffness, 6ULL * ne_, __LINE__);
     if (keepStiffness_) clear(dScratch + npt_, 4 * npt_, __LINE__);
     upload(init_.history, dHistory, nhist_, __LINE__);

@@ -61,6 +61,8 @@ ElemProcessInitParam ElementProcessingRepacker::repackInitParam(ElemProcessInitP
   param.historyStart = advance(param.historyStart, first);
   param.initialDefGradFlags = advance(param.initialDefGradFlags, first);
   param.restoredFlags = advance(param.restoredFlags, first);
+  // Each slice starts from its own points' words of both halves.
+  param.eosData = advance(param.eosData, p);
   param.numElements = static_cast<int32_t>(taken);
   param.historyLength = static_cast<int32_t>(historyLength);
   param.firstElement = static_cast<int32_t>(first);

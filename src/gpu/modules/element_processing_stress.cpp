@@ -1,11 +1,12 @@
-// The stress pass of the GPU element module: per material group, the part's
+// The stress pass of the GPU element module: with an equation of state the
+// internal energy's first half-step, then per material group the part's
 // erosion criteria before the update, the material model through the
 // registry (a model runs the CPU stage's element body, which also checks the
 // strain increments, keeps the energy halves and erodes with the CPU's
 // codes), and the group's results queued for the host; then the energy
 // halves summed per block of kEnergyBlock elements from each group's first
 // element and added to the part energies in group order, as the CPU stage
-// adds them.
+// adds them; with an equation of state the energy's second half-step last.
 //
 // The groups run one after the other on the first stream: a model's
 // constant block exists once per device, and each group's results are
@@ -14,6 +15,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_energy_blocks.h"
+#include "gpu/kernel_eos.h"
 #include "gpu/kernel_strain_erosion.h"
 #include "materials_entry.h"
 
@@ -55,11 +57,13 @@ int ElementProcessing::execute2(StressParam param) {
     energyBlockSums_.assign(energyBlockFirst_.back(), 0.0);
   }
   cudaStream_t stream = streams_.empty() ? nullptr : streams_[0];
+  updateEosEnergy(param, 1, stream);
   for (size_t i = 0; i < groups_.size(); ++i) {
     calculateStress(param, groups_[i], stream);
     queueGroupEnergy(groups_[i], i, stream);
     getDeviceMemory(param, groups_[i], stream);
   }
+  updateEosEnergy(param, 0, stream);
   __gpuErrorCheck(cudaDeviceSynchronize(), kFile, __LINE__);
   if (stressTimer_) stressTimer_->stopTimer(TimerType::compute);
   return 0;
@@ -157,6 +161,22 @@ void ElementProcessing::queueGroupEnergy(const MaterialParam& group, size_t inde
                        energyBlockSums_.data() + energyBlockFirst_[index], stream, kFile, __LINE__);
 }
 
+// The internal energy of the equation of state over the slice's points, as
+// the CPU stage updates it around its runs: mode 1 before the groups (with
+// the pressures of the step before; it also leaves each point's volumetric
+// increment in the strain-rate scratch for the state), mode 0 after them
+// (with the new pressures), then both halves to the slice's own words of the
+// host's data. A slice without an equation of state has nothing to update.
+void ElementProcessing::updateEosEnergy(const StressParam& param, int mode, cudaStream_t stream) {
+  if (!keepPressure_ || dPressure == nullptr) return;
+  kernelUpdateEOS(dStrainIncrement[current_], dScratch + kStrainRate * npt_, dVolume, dPressure,
+                  mode, static_cast<uint64_t>(npt_), stream);
+  if (mode != 0 || param.eosData == nullptr) return;
+  __copyArrayDtoHAsync(npt_, sizeof(double), dPressure, param.eosData, stream, kFile, __LINE__);
+  __copyArrayDtoHAsync(npt_, sizeof(double), dPressure + npt_, param.eosData + param.eosHalf,
+                       stream, kFile, __LINE__);
+}
+
 // The part energy of each deformable group gains its block sums, added from
 // 0 in block order, as the CPU stage adds a run's.
 void ElementProcessing::addGroupEnergies(double* partReals) const {
@@ -172,8 +192,8 @@ void ElementProcessing::addGroupEnergies(double* partReals) const {
 }
 
 // The group's results queued for the host: its stiffness words (a model with
-// variable stiffness), its status words (not for the granular type), its
-// damage output, and the slice's own words of the equation-of-state data.
+// variable stiffness), its status words (not for the granular type) and its
+// damage output.
 void ElementProcessing::getDeviceMemory(const StressParam& param, const MaterialParam& group,
                                         cudaStream_t stream) {
   const uint64_t e0 = static_cast<uint64_t>(group.firstElement);
@@ -190,14 +210,6 @@ void ElementProcessing::getDeviceMemory(const StressParam& param, const Material
   if (param.extractDamage != 0 && dDamageOut != nullptr && param.damage != nullptr)
     __copyArrayDtoHAsync(ne * ngp_, sizeof(float), dDamageOut + q0, param.damage + q0, stream,
                          kFile, __LINE__);
-  // The group's pressures and energies at the slice's own words: pressures
-  // from eosData, energies the family's point count further on.
-  if (group.eosId != 0 && dPressure != nullptr && param.eosData != nullptr) {
-    __copyArrayDtoHAsync(ne * ngp_, sizeof(double), dPressure + q0, param.eosData + q0, stream,
-                         kFile, __LINE__);
-    __copyArrayDtoHAsync(ne * ngp_, sizeof(double), dPressure + npt_ + q0,
-                         param.eosData + param.eosHalf + q0, stream, kFile, __LINE__);
-  }
   // placeholder: the temperatures of thermal groups are not handed back to the host history.
   // No run reaches it: the host passes no heat-flux count (param.thermal is 0) until heat
   // transfer is built, and the temperature stays in the history on both sides.

@@ -73,14 +73,64 @@ KESTROM_HD inline GruneisenPressure gruneisen_pressure_(double k, double s, doub
   return r;
 }
 
+// The viscosity length of a point: L when the card gives one, else the
+// element size, else (an element without a size) the cube root of the point
+// volume.
+KESTROM_HD inline double gruneisen_length_(double length, double size, double v) {
+  if (length != 0.0) size = length;
+  return size == 0.0 ? cbrt(v) : size;
+}
+
+// The constants of the state of a point: the reference density, the bulk
+// modulus, the modulus the viscosity stiffness divides by (the CPU stage's
+// Young's modulus, the device state's shear modulus), S, Gamma and the
+// smallest pressure.
+struct GruneisenConstants {
+  double density, bulk, modulus;
+  double s, gamma, cutoff;
+};
+
+struct GruneisenState {
+  double p;     // pressure, the viscous part included
+  double bulk;  // tangent bulk modulus of the curve
+  double xi;    // viscosity stiffness term; 0 without viscosity
+};
+
+// The state of a point at the volume v of its initial volume v0 with the
+// internal energy of the volume: the curve's pressure held at the cut-off,
+// then (viscous, dt > 0) the bulk viscosity of the step's volumetric
+// increment tr over the length h, b = rho0 h (1.5 h max(0, -rate) + 0.06 c0)
+// with the viscous pressure -rate b and the stiffness term
+// b sqrt((V / V0) / (modulus rho0)). The cut-off holds the material's
+// pressure (a spalled or cavitated point carries no more tension); the
+// viscosity, a rate term, acts on top of it.
+KESTROM_HD inline GruneisenState gruneisen_state_(const GruneisenConstants& m, double v, double v0,
+                                                  double energy, double tr, double h, double dt,
+                                                  bool viscous) {
+  const double k = m.bulk;
+  const GruneisenPressure g = gruneisen_pressure_(k, m.s, m.gamma, v, v0, energy);
+  GruneisenState r{g.p < m.cutoff ? m.cutoff : g.p, g.bulk, 0.0};
+  if (viscous && dt > 0.0) {
+    const double rho0 = m.density;
+    const double rate = tr / dt;
+    const double compression = rate < 0.0 ? -rate : 0.0;
+    const double c0 = sqrt(k / rho0);
+    const double q_coef = rho0 * h * (1.5 * h * compression + 0.06 * c0);
+    r.xi = q_coef * sqrt((v / v0) / (m.modulus * rho0));
+    r.p -= rate * q_coef;
+  }
+  return r;
+}
+
 // One point. stress in and out (its mean replaced by -P); deps the strain
 // increment of the step; v, v0 the current and initial volume of the point;
 // eos the equation-of-state record, cmat the material record; energy the
 // internal energy of the point's volume; pressure receives P; bulk and xi
-// are the element's accumulators; size the element's working size copy
-// (L when given, V^(1/3) once when 0); cutoff the smallest equation-of-state
-// pressure (eos_pressure_cutoff). viscous: false in the first cycle, where no
-// viscous pressure is added and xi is left.
+// are the element's accumulators (each keeps the larger value); size the
+// element's working size copy (L when given, V^(1/3) once when 0); cutoff
+// the smallest equation-of-state pressure (eos_pressure_cutoff). viscous:
+// false in the first cycle, where no viscous pressure is added and xi is
+// left.
 KESTROM_HD inline void eos_gruneisen_point(double* stress, const double* deps, double v, double v0,
                                            const double* eos, const double* cmat, double& pressure,
                                            double energy, double& bulk, double& xi, double& size,
@@ -88,28 +138,14 @@ KESTROM_HD inline void eos_gruneisen_point(double* stress, const double* deps, d
   using namespace mat_slot;
   const double mean = (stress[kXX] + stress[kYY] + stress[kZZ]) / 3.0;
   for (int i = 0; i < 3; ++i) stress[i] -= mean;
-  const double k = cmat[kBulkModulus];
-  const GruneisenPressure g =
-      gruneisen_pressure_(k, eos[eos_slot::kSlope], eos[eos_slot::kGruneisen], v, v0, energy);
-  // The cut-off holds the material's pressure (a spalled or cavitated point
-  // carries no more tension); the bulk viscosity, a rate term, acts on top of
-  // it. The tangent modulus stays that of the curve, for the time step.
-  double p = g.p < cutoff ? cutoff : g.p;
-  if (g.bulk > bulk) bulk = g.bulk;
-
-  if (viscous && dt > 0.0) {
-    if (eos[eos_slot::kViscousLength] != 0.0) size = eos[eos_slot::kViscousLength];
-    if (size == 0.0) size = cbrt(v);
-    const double h = size;
-    const double rho0 = cmat[kDensity];
-    const double rate = (deps[kXX] + deps[kYY] + deps[kZZ]) / dt;
-    const double compression = rate < 0.0 ? -rate : 0.0;
-    const double c0 = sqrt(k / rho0);
-    const double q_coef = rho0 * h * (1.5 * h * compression + 0.06 * c0);
-    const double m = q_coef * sqrt((v / v0) / (cmat[kYoungsModulus] * rho0));
-    if (m > xi) xi = m;
-    p -= rate * q_coef;
-  }
-  for (int i = 0; i < 3; ++i) stress[i] -= p;
-  pressure = p;
+  const bool viscosity = viscous && dt > 0.0;
+  if (viscosity) size = gruneisen_length_(eos[eos_slot::kViscousLength], size, v);
+  const GruneisenConstants m{cmat[kDensity],        cmat[kBulkModulus],        cmat[kYoungsModulus],
+                             eos[eos_slot::kSlope], eos[eos_slot::kGruneisen], cutoff};
+  const GruneisenState s =
+      gruneisen_state_(m, v, v0, energy, deps[kXX] + deps[kYY] + deps[kZZ], size, dt, viscous);
+  if (s.bulk > bulk) bulk = s.bulk;
+  if (viscosity && s.xi > xi) xi = s.xi;
+  for (int i = 0; i < 3; ++i) stress[i] -= s.p;
+  pressure = s.p;
 }

@@ -417,8 +417,10 @@ def damage_readout(exe):
 
 
 def eos_refused(exe):
-    """An equation of state on the part of the elastic bar: the material
-    applies none, so the command is refused before any device work."""
+    """An equation of state on the part of the elastic bar: the elastic
+    material applies none, so the command is refused at the model build,
+    with the element stages on the device as on the CPU (a part whose
+    material applies a state runs on the device with its model)."""
     work = tempfile.mkdtemp(prefix="kestrom_gpu_elements_eos_%d_" % os.getpid())
     deck = bar_deck(ELASTIC + "*EOS_GRUNEISEN\n5, 1.49, 2.0, 0.01\n", part="1, 1, 5")
     with open(os.path.join(work, "deck.k"), "w") as f:
