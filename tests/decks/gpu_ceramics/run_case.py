@@ -143,7 +143,10 @@ def main():
     if abs(balance_own - balance_cpu) > 0.01 * e_scale:
         raise AssertionError("energy balance %g on the device, %g on the CPU, energies %g (%s)" %
                              (balance_own, balance_cpu, e_scale, own))
-    if device and "*MAT_FLUID" in deck and read(own, "element.out") == read(
+    # Under an equation of state the state's pressure replaces the fluid's
+    # bulk viscosity with the mean stress, so only a viscous fluid's rates
+    # show the device's terms there.
+    if device and "*MAT_FLUID" in deck and "*EOS_" not in deck and read(own, "element.out") == read(
             os.path.join(base, "cpu4"), "element.out"):
         raise AssertionError("the fluid's device terms change nothing (%s)" % own)
     print("%s: stresses on the %s; the histories equal the CPU run's at 1 and 4 threads; with the "
