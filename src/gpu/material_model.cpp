@@ -45,9 +45,6 @@ MatProperties getPropertiesMatGranularCap() {
 MatProperties getPropertiesMatMooneyRivlin() {
   return {true, true, 61};
 }
-MatProperties getPropertiesMatJCField() {
-  return {true, false, 18};
-}
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
 }
@@ -69,9 +66,6 @@ MatProperties getPropertiesMatCable() {
 MatProperties getPropertiesMatBergstromBoyce() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatZA() {
-  return {true, false, 2};
-}
 MatProperties getPropertiesMatHoekBrown() {
   return {false, false, 0};
 }
@@ -92,9 +86,6 @@ MatProperties getPropertiesMatGlass() {
 }
 MatProperties getPropertiesMatTrip() {
   return {true, true, 4};
-}
-MatProperties getPropertiesMatHSS() {
-  return {true, true, 1};
 }
 MatProperties getPropertiesMatConcrete() {
   return {false, true, 0};
@@ -154,7 +145,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {26, getPropertiesMatMLOrthotropic, nullptr},
       {27, getPropertiesMatGranularCap, nullptr},
       {28, getPropertiesMatMooneyRivlin, nullptr},
-      {29, getPropertiesMatJCField, nullptr},
+      {29, getPropertiesMatJCField, runMatJCField},
       {30, getPropertiesMatTissueDispersed, nullptr},
       {31, getPropertiesMatCeramic, nullptr},
       {32, getPropertiesMatViscoPlastic, nullptr},
@@ -162,7 +153,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {34, getPropertiesMatConcreteLegacy, nullptr},
       {35, getPropertiesMatCable, nullptr},
       {40, getPropertiesMatBergstromBoyce, nullptr},
-      {41, getPropertiesMatZA, nullptr},
+      {41, getPropertiesMatZA, runMatZA},
       {42, getPropertiesMatHoekBrown, nullptr},
       {43, getPropertiesMatHybrix, nullptr},
       {44, getPropertiesMatFabric, nullptr},
@@ -170,7 +161,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {46, getPropertiesMatLeeTarver, nullptr},
       {47, getPropertiesMatGlass, nullptr},
       {48, getPropertiesMatTrip, nullptr},
-      {50, getPropertiesMatHSS, nullptr},
+      {50, getPropertiesMatHSS, runMatHSS},
       {51, getPropertiesMatConcrete, nullptr},
       {53, getPropertiesMatMMC, nullptr},
       {54, getPropertiesMatHotFormingLegacy, nullptr},

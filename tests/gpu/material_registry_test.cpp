@@ -3,6 +3,7 @@
 // stress-on-GPU decision over it and over a stand-in registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "elements/solid_mesh.h"
@@ -24,11 +25,13 @@ bool same(const MatProperties& a, const MatProperties& b) {
 }
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
-  // Type 1 is the only registered model with a run function so far.
+  // The registered models with a run function so far.
+  const std::vector<int> running = {1, 29, 41, 50};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(material.checkSupportedMaterialModel(id), id == 1 ? 1 : 0);
-    EXPECT_EQ(gpu_check_material_model_(id), id == 1 ? 1 : 0);
+    const int runs = std::find(running.begin(), running.end(), id) != running.end() ? 1 : 0;
+    EXPECT_EQ(material.checkSupportedMaterialModel(id), runs);
+    EXPECT_EQ(gpu_check_material_model_(id), runs);
   }
   for (int id : {4}) EXPECT_EQ(material.checkSupportedMaterialModel(id), 1);
   for (int id : {6, 52, 0, -1, 10, 15, 64, 69, 200}) {
