@@ -13,7 +13,8 @@ histories equal the CPU run's byte for byte; with the device's own variant
 the end momentum and the energy balance stay within 1 % of the CPU run's.
 Physics on top: the held end stops the bar, so the momentum falls from
 M V, and the energy balance (kinetic + internal against the start's
-kinetic energy, the held end doing no work) holds to 1 %.
+kinetic energy, the held end doing no work) holds to 1 %; the field bar's
+mass is that of its density function at the element centres.
 """
 import importlib.util
 import os
@@ -89,8 +90,9 @@ def balance(work, row=-1):
     return rows(os.path.join(work, "energy.out"))[row][-1]
 
 
-# Columns of part.out: plastic work, x momentum, eroded x momentum.
-PLASTIC, MOMENTUM, ERODED = 10, 15, 18
+# Columns of part.out: physical mass, plastic work, x momentum, eroded x
+# momentum.
+MASS, PLASTIC, MOMENTUM, ERODED = 3, 10, 15, 18
 
 
 def within(a, b, tolerance, what):
@@ -116,6 +118,13 @@ def main(exe, case):
     if not (abs(end[MOMENTUM] + end[ERODED]) < abs(start[MOMENTUM]) and end[PLASTIC] > 0.0):
         raise AssertionError("the bar neither slows nor yields (%s)" % cpu)
     within(balance(cpu, 0), balance(cpu), 0.01, "energy balance at the start and the end")
+    if case == "jc_field_impact":
+        # The density function at each element centre x_c = (i + 1/2) h is the
+        # density of its points (history slot 0, which the device reads):
+        # the mass is h^3 sum (7850 + 2000 x_c).
+        h = 0.01
+        mass = sum(h ** 3 * (7850.0 + 2000.0 * (i + 0.5) * h) for i in range(N))
+        within(mass, start[MASS], 1e-5, "mass of the density function")
     # The device's own variant.
     variant = os.path.join(base, "variant")
     os.makedirs(variant)
