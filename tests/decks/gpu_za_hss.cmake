@@ -9,7 +9,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_gz_python python3)
 endif()
-foreach(case za_impact hss_impact jc_field_impact)
+foreach(case za_impact hss_impact hss_hosford_impact jc_field_impact)
   add_test(NAME deck.gpu_za_hss.${case}
            COMMAND ${_gz_python} ${KESTROM_DECKS}/gpu_za_hss/run_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -59,7 +59,11 @@ JC_FIELD = ("*FUNCTION\n         9\n3.0e8 + 1.0e9*x\n"
             "*MAT_JC_FIELD\n1, fcn(10), 2.1e11, 0.3\n"
             "fcn(9), 2.75e8, 0.36, 0.022, 1.0, 293.0, 1793.0, 1.0\n"
             "460.0, 0.9, 4.0e8, 1.0e-3, 0.5, 0.0\n")
-MATERIALS = {"za_impact": ZA, "hss_impact": HSS, "jc_field_impact": JC_FIELD}
+# The same HSS on the Hosford surface of "hosford" 7 (exponent 8 with the
+# CPU arithmetic, 6 in the device's variant).
+HSS_HOSFORD = HSS.replace("5.0e-6, 0.05, 0.0, 0.0\n", "5.0e-6, 0.05, 7.0, 0.0\n")
+MATERIALS = {"za_impact": ZA, "hss_impact": HSS, "hss_hosford_impact": HSS_HOSFORD,
+             "jc_field_impact": JC_FIELD}
 
 
 def impact_deck(material):
