@@ -51,6 +51,15 @@ void runMatLeeTarver(MatArray array, MatParam param, cudaStream_t stream);
 void runMatGlass(MatArray array, MatParam param, cudaStream_t stream);
 void runMatUndetonatedExplosive(MatArray array, MatParam param, cudaStream_t stream);
 
+// The field Johnson-Cook (type 29), Zerilli-Armstrong (41) and HSS (50)
+// models.
+MatProperties getPropertiesMatJCField();
+void runMatJCField(MatArray array, MatParam param, cudaStream_t stream);
+MatProperties getPropertiesMatZA();
+void runMatZA(MatArray array, MatParam param, cudaStream_t stream);
+MatProperties getPropertiesMatHSS();
+void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();
@@ -65,7 +74,6 @@ MatProperties getPropertiesMatCreep();
 MatProperties getPropertiesMatMLOrthotropic();
 MatProperties getPropertiesMatGranularCap();
 MatProperties getPropertiesMatMooneyRivlin();
-MatProperties getPropertiesMatJCField();
 MatProperties getPropertiesMatTissueDispersed();
 MatProperties getPropertiesMatCeramic();
 MatProperties getPropertiesMatViscoPlastic();
@@ -73,7 +81,6 @@ MatProperties getPropertiesMatFormingR();
 MatProperties getPropertiesMatConcreteLegacy();
 MatProperties getPropertiesMatCable();
 MatProperties getPropertiesMatBergstromBoyce();
-MatProperties getPropertiesMatZA();
 MatProperties getPropertiesMatHoekBrown();
 MatProperties getPropertiesMatHybrix();
 MatProperties getPropertiesMatFabric();
@@ -81,7 +88,6 @@ MatProperties getPropertiesMatViscousFoam();
 MatProperties getPropertiesMatLeeTarver();
 MatProperties getPropertiesMatGlass();
 MatProperties getPropertiesMatTrip();
-MatProperties getPropertiesMatHSS();
 MatProperties getPropertiesMatConcrete();
 MatProperties getPropertiesMatMMC();
 MatProperties getPropertiesMatHotFormingLegacy();

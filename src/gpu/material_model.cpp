@@ -39,9 +39,6 @@ MatProperties getPropertiesMatGranularCap() {
 MatProperties getPropertiesMatMooneyRivlin() {
   return {true, true, 61};
 }
-MatProperties getPropertiesMatJCField() {
-  return {true, false, 18};
-}
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
 }
@@ -60,9 +57,6 @@ MatProperties getPropertiesMatCable() {
 MatProperties getPropertiesMatBergstromBoyce() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatZA() {
-  return {true, false, 2};
-}
 MatProperties getPropertiesMatHoekBrown() {
   return {false, false, 0};
 }
@@ -77,9 +71,6 @@ MatProperties getPropertiesMatViscousFoam() {
 }
 MatProperties getPropertiesMatTrip() {
   return {true, true, 4};
-}
-MatProperties getPropertiesMatHSS() {
-  return {true, true, 1};
 }
 MatProperties getPropertiesMatConcrete() {
   return {false, true, 0};
@@ -136,7 +127,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {26, getPropertiesMatMLOrthotropic, nullptr},
       {27, getPropertiesMatGranularCap, nullptr},
       {28, getPropertiesMatMooneyRivlin, nullptr},
-      {29, getPropertiesMatJCField, nullptr},
+      {29, getPropertiesMatJCField, runMatJCField},
       {30, getPropertiesMatTissueDispersed, nullptr},
       {31, getPropertiesMatCeramic, runMatCeramic},
       {32, getPropertiesMatViscoPlastic, nullptr},
@@ -144,7 +135,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {34, getPropertiesMatConcreteLegacy, nullptr},
       {35, getPropertiesMatCable, nullptr},
       {40, getPropertiesMatBergstromBoyce, nullptr},
-      {41, getPropertiesMatZA, nullptr},
+      {41, getPropertiesMatZA, runMatZA},
       {42, getPropertiesMatHoekBrown, nullptr},
       {43, getPropertiesMatHybrix, nullptr},
       {44, getPropertiesMatFabric, nullptr},
@@ -152,7 +143,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {46, getPropertiesMatLeeTarver, runMatLeeTarver},
       {47, getPropertiesMatGlass, runMatGlass},
       {48, getPropertiesMatTrip, nullptr},
-      {50, getPropertiesMatHSS, nullptr},
+      {50, getPropertiesMatHSS, runMatHSS},
       {51, getPropertiesMatConcrete, nullptr},
       {53, getPropertiesMatMMC, nullptr},
       {54, getPropertiesMatHotFormingLegacy, nullptr},

@@ -122,3 +122,22 @@ struct DeviceDamage {
               in.fields);
   }
 };
+
+// The damage step of a device point body whose CPU twin hands the damage
+// driver the point's directions, regularisation switch and characteristic
+// volume (MetalCpuDamage): the same arguments, damage model Model (0..19) as
+// a compile-time instance, the step dt, no field values.
+template <int32_t Model>
+struct DeviceMetalDamage {
+  double dt;
+  KESTROM_HD void operator()(const double* cmat, double& damage, double& second,
+                             DamageInput& in) const {
+    const double none[9] = {};
+    damage_1_(Model, material_detail::rounded(cmat[mat_slot::kFailureMode]),
+              cmat + mat_slot::kDamageFieldFirst, cmat + mat_slot::kDamageParameterFirst, damage,
+              second, in.deviator, in.effective_stress, in.pressure, in.strain, in.plastic_strain,
+              in.plastic_increment, in.rate, in.temperature, in.volumetric_strain,
+              in.directions != nullptr ? in.directions : none, in.regularise, in.volume, dt,
+              nullptr);
+  }
+};

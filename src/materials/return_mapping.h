@@ -210,30 +210,56 @@ KESTROM_HD inline double za_flow_stress_(const ZerilliArmstrongConstants& z, dou
          z.c2 * sqrt(eps) * exp(-temperature * (z.c5 - z.c6 * ln_q)) + z.c5_hard * pow(eps, z.n);
 }
 
+// The flow stress with the rate, its logarithm, the two exponentials and the
+// powers of the strain in single precision (the sum in double).
+KESTROM_HD inline double za_flow_stress_single_(const ZerilliArmstrongConstants& z, double eps,
+                                                double rate, double temperature) {
+  const float q = static_cast<float>(rate) / static_cast<float>(z.rate0);
+  const float ln_q = q > 1.0f ? logf(q) : 0.0f;
+  const float t = static_cast<float>(temperature);
+  const float e1 = expf(-t * (static_cast<float>(z.c3) - static_cast<float>(z.c4) * ln_q));
+  const float e2 = expf(-t * (static_cast<float>(z.c5) - static_cast<float>(z.c6) * ln_q));
+  const float root = sqrtf(static_cast<float>(eps));
+  const float power = powf(static_cast<float>(eps), static_cast<float>(z.n));
+  return z.c0 + z.c1 * static_cast<double>(e1) + z.c2 * static_cast<double>(root * e2) +
+         z.c5_hard * static_cast<double>(power);
+}
+
 // Rate-consistent return of the Zerilli-Armstrong flow stress: bracketing on
 // the plastic strain rate from deps_est/dt (at most 100 iterations, 0.001 on
-// the implied rate). Returns the reduction of the effective stress.
+// the implied rate). Returns the reduction of the effective stress. With
+// midpoint_single a yielding pass steps to the midpoint of its bounds and
+// the rates and the rate terms of the flow stress are single precision
+// (otherwise a 0.1 / 0.9 weighted mean in double precision).
 KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_eff,
                                         const ZerilliArmstrongConstants& z, double temperature,
-                                        double& eps_p, double deps_est, double dt, double& deps_p) {
-  double j = deps_est / dt;
+                                        double& eps_p, double deps_est, double dt, double& deps_p,
+                                        bool midpoint_single = false) {
+  auto rate_value = [midpoint_single](double r) {
+    return midpoint_single ? static_cast<double>(static_cast<float>(r)) : r;
+  };
+  auto flow = [&](double eps, double rate) {
+    return midpoint_single ? za_flow_stress_single_(z, eps, rate, temperature)
+                           : za_flow_stress_(z, eps, rate, temperature);
+  };
+  double j = rate_value(deps_est / dt);
   double lower = 1e-20, upper = j, weight = 0.0;
   double current_est = deps_est;
   double m_last = 0.0, f_last = 0.0;
   bool reached = false;
   deps_p = deps_est;
   for (int32_t i = 1; i <= kRateIterations; ++i) {
-    const double v = za_flow_stress_(z, eps_p, j, temperature);
+    const double v = flow(eps_p, j);
     if (sigma_eff <= v) {
       upper = upper < j ? upper : j;
-      j = 0.9 * lower + 0.1 * upper;
+      j = rate_value(0.9 * lower + 0.1 * upper);
       continue;
     }
     const double f = sigma_eff - v;
     const double dstar = f / (3.0 * g_mod);
-    const double h = za_flow_stress_(z, eps_p + current_est, j, temperature) - v + f;
+    const double h = flow(eps_p + current_est, j) - v + f;
     const double m = return_detail::secant_ratio(f, h);
-    const double x = dstar * m / dt;
+    const double x = rate_value(dstar * m / dt);
     double next;
     if (j < x) {
       lower = lower > j ? lower : j;
@@ -248,6 +274,7 @@ KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_e
     } else {
       next = weight * lower + (1.0 - weight) * upper;
     }
+    if (midpoint_single) next = rate_value(0.5 * (lower + upper));
     deps_p = dt * next;
     current_est = deps_p;
     reached = true;

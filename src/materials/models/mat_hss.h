@@ -66,6 +66,14 @@ inline constexpr int kHeatCapacityCurve = 77;
 inline constexpr int32_t kHssBisections = 40;
 inline constexpr double kHssBisectionTolerance = 1e-6;
 
+// The bisection of the spring-dashpot branch: at most `passes` halvings,
+// ending at a relative residual of `tolerance` (the CPU's by default; the
+// device variant takes 20 and 1e-5).
+struct HssBisection {
+  int32_t passes = kHssBisections;
+  double tolerance = kHssBisectionTolerance;
+};
+
 namespace hss_detail {
 
 KESTROM_HD inline int32_t rounded(double x) {
@@ -115,12 +123,14 @@ KESTROM_HD inline double hss_yield_(double a, double b, double n, double eps_p, 
 
 // Stress update of one point. volume: the point's volume (handed to the
 // damage step); relaxation, damping: running maxima of the element (the
-// relaxation factor and the viscous damping term of the time step).
+// relaxation factor and the viscous damping term of the time step);
+// bisection: the halvings of the spring-dashpot branch.
 template <class Curve, class Damage>
 KESTROM_HD inline void mat_hss_point(const double* strain, const double* deps, double* stress,
                                      int32_t& counter, double* hist, const double* cmat,
                                      double volume, double& relaxation, double& damping, double dt,
-                                     const Curve& curve, Damage&& damage) {
+                                     const Curve& curve, Damage&& damage,
+                                     const HssBisection& bisection = {}) {
   using namespace mat_slot;
   namespace h = hss_hist;
   namespace c = hss_slot;
@@ -189,10 +199,10 @@ KESTROM_HD inline void mat_hss_point(const double* strain, const double* deps, d
         // the spring stress 2 k ev h.
         const double spring = 2.0 * k_spring * ev;
         double lower = 0.0, upper = 1.0, frac = 0.5;
-        for (int32_t i = 0; i < kHssBisections; ++i) {
+        for (int32_t i = 0; i < bisection.passes; ++i) {
           frac = 0.5 * (lower + upper);
           const double residual = (viscous_stress((1.0 - frac) * ev / dt) - spring * frac) / spring;
-          if (fabs(residual) <= kHssBisectionTolerance) break;
+          if (fabs(residual) <= bisection.tolerance) break;
           if (residual > 0.0)
             lower = frac;
           else

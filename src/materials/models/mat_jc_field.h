@@ -97,13 +97,21 @@ KESTROM_HD inline double jc_field_power_(double x, double n) {
   return pow(x, n);
 }
 
+// Where the device's variant of the update differs from the CPU routine (the
+// CPU's values by default): rate_floor stores max(filtered rate, eps0) as
+// the filtered rate; damage_cap holds the damage at 1 with "erode" 0 or 1.
+struct JcFieldVariant {
+  bool rate_floor = false;
+  bool damage_cap = false;
+};
+
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); stress in and out; hist the 22 values of the point;
 // cmat the record (its "erode" flag); counter counts the point when it fails
-// with "erode" 1; dt the time step.
+// with "erode" 1; dt the time step; variant the device's differences.
 KESTROM_HD inline void mat_jc_field_point(const double* strain, const double* deps, double* stress,
                                           int32_t& counter, double* hist, const double* cmat,
-                                          double dt) {
+                                          double dt, const JcFieldVariant& variant = {}) {
   namespace h = jc_field_hist;
   const double g_mod = hist[h::kShear];
   const double a = hist[h::kA], b = hist[h::kB], n = hist[h::kN];
@@ -164,6 +172,7 @@ KESTROM_HD inline void mat_jc_field_point(const double* strain, const double* de
 
   // 8, 9. Failure keeps the volumetric stress; history.
   const int32_t erode = material_detail::rounded(cmat[jc_field_slot::kErode]);
+  if (variant.damage_cap && (erode == 0 || erode == 1) && d > 1.0) d = 1.0;
   if (d >= 1.0 && erode < 2) {
     for (int i = 0; i < 6; ++i) s[i] = 0.0;
     if (erode == 1) ++counter;
@@ -173,7 +182,7 @@ KESTROM_HD inline void mat_jc_field_point(const double* strain, const double* de
   hist[h::kPlasticStrain] = eps_p;
   hist[h::kDamage] = d;
   hist[h::kTemperature] = t;
-  hist[h::kRate] = rate;
+  hist[h::kRate] = variant.rate_floor && !(rate > eps0) ? eps0 : rate;
   hist[h::kWork] = wc;
   hist[h::kYield] = r * (a + b * jc_field_power_(eps_p, n));
 }

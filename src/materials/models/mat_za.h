@@ -24,6 +24,7 @@ inline constexpr int kYield = 1;  // yield stress of the last cycle
 inline constexpr int kTemperature = 2;
 inline constexpr int kDamage = 3;
 inline constexpr int kDamage2 = 4;
+inline constexpr int kDamageOutput = 5;  // the device variant's damage for output
 inline constexpr int kCount = 6;
 }  // namespace za_hist
 
@@ -45,6 +46,20 @@ inline constexpr int kAthermal = 29;       // sigma_a = sigma_g + k_h / sqrt(l)
 inline constexpr int kYoungCurve = 30;     // curve index of E(T), 0 for none
 inline constexpr int kPoissonCurve = 31;   // curve index of nu(T), 0 for none
 }  // namespace za_slot
+
+// Where the device's variant of the update differs from the CPU routine (the
+// CPU's values by default): output_damage keeps the damage for output in
+// slot 5 (slot 4 with failure mode 6, else the larger of slots 3 and 4);
+// athermal_unscaled takes the hardening slope from sigma_a + K eps^n G / G0
+// (the CPU scales sigma_a with G / G0 too); midpoint_single steps the rate
+// iteration as vonmises_2_za_ says; pressure, when given, is the point's
+// pressure from the equation of state (else -K times the volumetric strain).
+struct ZaVariant {
+  bool output_damage = false;
+  bool athermal_unscaled = false;
+  bool midpoint_single = false;
+  const double* pressure = nullptr;
+};
 
 // Damage model whose second variable starts as the first.
 inline constexpr int32_t kZaCopiedDamageModel = 15;
@@ -116,11 +131,12 @@ KESTROM_HD inline void init_mat_za_point(const double* cmat, double* hist, doubl
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); stress in and out; hist the 6 values of the point;
 // counter counts the point when it fails with failure mode 1; dt the time
-// step.
+// step; variant the device's differences.
 template <class Curve, class Damage>
 KESTROM_HD inline void mat_za_point(const double* strain, const double* deps, double* stress,
                                     double* hist, const double* cmat, int32_t& counter, double dt,
-                                    const Curve& curve, Damage&& damage) {
+                                    const Curve& curve, Damage&& damage,
+                                    const ZaVariant& variant = {}) {
   using namespace mat_slot;
   namespace h = za_hist;
   namespace c = za_slot;
@@ -139,7 +155,7 @@ KESTROM_HD inline void mat_za_point(const double* strain, const double* deps, do
   // 2. Pressure from the total strain with thermal expansion.
   const double eps_v = strain[kXX] + strain[kYY] + strain[kZZ] -
                        cmat[kHeatExpansion] * (t - cmat[kReferenceTemperature]);
-  const double p = -k_mod * eps_v;
+  const double p = variant.pressure != nullptr ? *variant.pressure : -k_mod * eps_v;
 
   // 3, 4. Trial deviator and the check against the stored yield stress.
   double s[6];
@@ -150,15 +166,16 @@ KESTROM_HD inline void mat_za_point(const double* strain, const double* deps, do
   if (plastic == 1) {
     // 5. Slope of the stored yield stress over the first estimate.
     const double e1 = eps_p + deps_est;
-    const double sigma_star =
-        (cmat[c::kHardening] * pow(e1, cmat[c::kExponent]) + cmat[c::kAthermal]) * g_mod /
-            cmat[kShearModulus] +
-        cmat[c::kB] * exp(-cmat[c::kBeta0] * t) +
-        cmat[c::kB0] * sqrt(e1) * exp(-cmat[c::kAlpha0] * t);
+    const double hardening = cmat[c::kHardening] * pow(e1, cmat[c::kExponent]);
+    const double scaled = variant.athermal_unscaled
+                              ? cmat[c::kAthermal] + hardening * g_mod / cmat[kShearModulus]
+                              : (hardening + cmat[c::kAthermal]) * g_mod / cmat[kShearModulus];
+    const double sigma_star = scaled + cmat[c::kB] * exp(-cmat[c::kBeta0] * t) +
+                              cmat[c::kB0] * sqrt(e1) * exp(-cmat[c::kAlpha0] * t);
     const double slope = (sigma_star - sigma_y) / deps_est;
     // 6. Rate-consistent return, then hardening and heating.
     const ZerilliArmstrongConstants z = za_constants_(cmat);
-    vonmises_2_za_(g_mod, s, sigma_eff, z, t, eps_p, deps_est, dt, deps_p);
+    vonmises_2_za_(g_mod, s, sigma_eff, z, t, eps_p, deps_est, dt, deps_p, variant.midpoint_single);
     sigma_y += slope * deps_p;
     const double cp = cmat[kHeatCapacity];
     if (cp != 0.0) t += sigma_eff * deps_p * cmat[kPlasticWorkConversion] / (cmat[kDensity] * cp);
@@ -183,4 +200,5 @@ KESTROM_HD inline void mat_za_point(const double* strain, const double* deps, do
   hist[h::kTemperature] = t;
   hist[h::kDamage] = d;
   hist[h::kDamage2] = d2;
+  if (variant.output_damage) hist[h::kDamageOutput] = mode == 6 ? d2 : (d > d2 ? d : d2);
 }

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Zerilli-Armstrong, HSS and field Johnson-Cook stresses on the device.
+
+usage: run_case.py <kestrom> <case>
+
+Each case is a short bar of linear hexahedra of one material in flight at
+V along -x onto its held end x = 0 (the nodes there keep a zero velocity
+along x): a plastic impact. The deck runs once on the CPU path and on one
+emulated host device with the element stages on the GPU (*GPU elements 1)
+and with the nodal stages too (time integration 1, elements 1), at 1 and 4
+threads. With the CPU arithmetic (KESTROM_GPU_CPU_ARITHMETIC=1) the ASCII
+histories equal the CPU run's byte for byte; with the device's own variant
+the end momentum and the energy balance stay within 1 % of the CPU run's.
+Physics on top: the held end stops the bar, so the momentum falls from
+M V, and the energy balance (kinetic + internal against the start's
+kinetic energy, the held end doing no work) holds to 1 %; the field bar's
+mass is that of its density function at the element centres.
+"""
+import importlib.util
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from history_rows import rows  # noqa: E402
+
+_spec = importlib.util.spec_from_file_location(
+    "gpu_elements_cases", os.path.join(HERE, "..", "gpu_elements", "run_case.py"))
+ge = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(ge)
+
+V = 150.0
+N = 12
+RHO = 7850.0
+ZERO = "*CURVE\n        42\n0.0, 0.0\n1.0, 0.0\n"
+FLIGHT = "*INITIAL_VELOCITY\n         6         1    %g       0.0       0.0\n" % -V
+CARDS = {"elements": ge.gpu_card(1),
+         "nodal": "*GPU\n" + "".join("%10d" % v for v in (1, 1, 0, 0, 0, 0, 0, 0)) + "\n"}
+COMPARED = ("energy.out", "node.out", "element.out", "part.out")
+
+# Zerilli-Armstrong copper-like steel with heating, expansion and
+# Cockcroft-Latham damage that erodes (every card value non-zero).
+ZA = ("*MAT_ZA\n1, %g, 2.1e11, 0.3, 3, 5, 0\n"
+      "40.0e6, 0.2e6, 1.0e-4, 300.0e6, 0.5, 200.0e6, 800.0e6, 0.0\n"
+      "0.003, 0.0001, 0.004, 0.0002, 1.0\n"
+      "*PROP_THERMAL\n5, 1.2e-5, 460.0, 0.0, 0.9, 293.0, 0.0, 1\n"
+      "*PROP_DAMAGE_CL\n\"cl damage\"\n3, 1\n6.0e7\n" % RHO)
+# HSS with a viscous stress, softening, a pressure term and rate hardening.
+HSS = ("*MAT_HSS\n1, %g, 2.1e11, 0.3, 0, 5, 0\n"
+       "300.0e6, 500.0e6, 0.3, 2.0e3, 5.0e-6, 0.05, 0.0, 0.0\n"
+       "100.0, 0.005, 50.0, 0.3, 2000.0, 0.01, 4.0e8, 0.0\n"
+       "0.02, 1.0\n"
+       "*PROP_THERMAL\n5, 1.2e-5, 460.0, 0.0, 0.9, 293.0, 0.0, 1\n" % RHO)
+# Field Johnson-Cook: A and the density vary along x, plastic-work damage
+# without erosion.
+JC_FIELD = ("*FUNCTION\n         9\n3.0e8 + 1.0e9*x\n"
+            "*FUNCTION\n        10\n7850.0 + 2000.0*x\n"
+            "*MAT_JC_FIELD\n1, fcn(10), 2.1e11, 0.3\n"
+            "fcn(9), 2.75e8, 0.36, 0.022, 1.0, 293.0, 1793.0, 1.0\n"
+            "460.0, 0.9, 4.0e8, 1.0e-3, 0.5, 0.0\n")
+# The same HSS on the Hosford surface of "hosford" 7 (exponent 8 with the
+# CPU arithmetic, 6 in the device's variant).
+HSS_HOSFORD = HSS.replace("5.0e-6, 0.05, 0.0, 0.0\n", "5.0e-6, 0.05, 7.0, 0.0\n")
+MATERIALS = {"za_impact": ZA, "hss_impact": HSS, "hss_hosford_impact": HSS_HOSFORD,
+             "jc_field_impact": JC_FIELD}
+
+
+def impact_deck(material):
+    deck = ge.bar_deck(material, extra=FLIGHT, curve=ZERO, lateral=False, end="3.0e-5",
+                       output="      1.0    1.0e-6       1.0", columns=[("hex", 1)] * N)
+    return deck
+
+
+def run_pair(exe, base, deck, card, threads, env):
+    cpu, gpu = os.path.join(base, "cpu%d" % threads), os.path.join(base, "%s%d" % (card, threads))
+    for folder in (cpu, gpu):
+        os.makedirs(folder, exist_ok=True)
+    if not os.path.exists(os.path.join(cpu, "energy.out")):
+        ge.run(exe, cpu, deck, threads)
+    ge.run(exe, gpu, deck.replace("*END\n", CARDS[card] + "*END\n"), threads,
+           dict({"KESTROM_HOST_DEVICES": "1"}, **env))
+    if not ge.stress_row(gpu):
+        raise AssertionError("gpu.info times no stress pass of the device (%s)" % gpu)
+    return cpu, gpu
+
+
+def part_row(work, row=-1):
+    """A row of part.out of the whole model (part id 0)."""
+    return [r for r in rows(os.path.join(work, "part.out")) if int(r[1]) == 0][row]
+
+
+def balance(work, row=-1):
+    return rows(os.path.join(work, "energy.out"))[row][-1]
+
+
+# Columns of part.out: physical mass, plastic work, x momentum, eroded x
+# momentum.
+MASS, PLASTIC, MOMENTUM, ERODED = 3, 10, 15, 18
+
+
+def within(a, b, tolerance, what):
+    if abs(a - b) > tolerance * max(abs(a), abs(b)):
+        raise AssertionError("%s: %g on the CPU, %g on the device (more than %g %%)" %
+                             (what, a, b, 100 * tolerance))
+
+
+def main(exe, case):
+    deck = impact_deck(MATERIALS[case])
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_za_hss_%d_" % os.getpid())
+    for threads in (1, 4):
+        for card in CARDS:
+            cpu, gpu = run_pair(exe, base, deck, card, threads, {"KESTROM_GPU_CPU_ARITHMETIC": "1"})
+            for name in COMPARED:
+                if ge.read(cpu, name) != ge.read(gpu, name):
+                    raise AssertionError("%s differs between the CPU and the device run (%s, %s, "
+                                         "%d threads)" % (name, cpu, gpu, threads))
+    cpu = os.path.join(base, "cpu1")
+    start, end = part_row(cpu, 0), part_row(cpu)
+    # The held end stops the bar: momentum leaves through it, plastic work is
+    # done, and kinetic plus internal energy keeps the start's balance.
+    if not (abs(end[MOMENTUM] + end[ERODED]) < abs(start[MOMENTUM]) and end[PLASTIC] > 0.0):
+        raise AssertionError("the bar neither slows nor yields (%s)" % cpu)
+    within(balance(cpu, 0), balance(cpu), 0.01, "energy balance at the start and the end")
+    if case == "jc_field_impact":
+        # The density function at each element centre x_c = (i + 1/2) h is the
+        # density of its points (history slot 0, which the device reads):
+        # the mass is h^3 sum (7850 + 2000 x_c).
+        h = 0.01
+        mass = sum(h ** 3 * (7850.0 + 2000.0 * (i + 0.5) * h) for i in range(N))
+        within(mass, start[MASS], 1e-5, "mass of the density function")
+    # The device's own variant.
+    variant = os.path.join(base, "variant")
+    os.makedirs(variant)
+    ge.run(exe, variant, deck.replace("*END\n", CARDS["elements"] + "*END\n"), 1,
+           {"KESTROM_HOST_DEVICES": "1"})
+    dev = part_row(variant)
+    within(end[MOMENTUM] + end[ERODED], dev[MOMENTUM] + dev[ERODED], 0.01, "end momentum")
+    within(balance(cpu), balance(variant), 0.01, "energy balance")
+    print("%s: the device equals the CPU run with the CPU arithmetic; its own variant ends at "
+          "momentum %g (CPU %g), balance %g (CPU %g)" % (case, dev[MOMENTUM] + dev[ERODED],
+                                                        end[MOMENTUM] + end[ERODED],
+                                                        balance(variant), balance(cpu)))
+
+
+if __name__ == "__main__":
+    main(os.path.abspath(sys.argv[1]), sys.argv[2])
