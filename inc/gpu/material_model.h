@@ -60,6 +60,9 @@ void runMatZA(MatArray array, MatParam param, cudaStream_t stream);
 MatProperties getPropertiesMatHSS();
 void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
+// The Johnson-Cook model (type 2); its properties are among the others below.
+void runMatJC(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

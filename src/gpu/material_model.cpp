@@ -115,7 +115,7 @@ MaterialModel::MaterialModel(std::vector<MMData> records) : models_(std::move(re
 void MaterialModel::setSupportedMaterialModels() {
   static const MMData kRecords[] = {
       {1, getPropertiesMatElastic, runMatElastic},
-      {2, getPropertiesMatJC, nullptr},
+      {2, getPropertiesMatJC, runMatJC},
       {3, getPropertiesMatMetal, nullptr},
       {7, getPropertiesMatSoil, nullptr},
       {8, getPropertiesMatFluid, runMatFluid},

@@ -286,10 +286,11 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_return_(const JcConstants& k, JcP
 }
 
 // Fourth phase: adiabatic heating of a plastic point, never above the
-// melting temperature.
+// melting temperature. A card without heat capacity (or density) does not
+// heat: rho Cp = 0 would make the temperature infinite.
 template <class T>
 KESTROM_HD KESTROM_INLINE inline void jc_phase_heat_(const JcConstants& k, JcPhase<T>& q) {
-  if (k.cp == 0.0) return;
+  if (k.density * k.cp == 0.0) return;
   q.temperature = jc_where(
       q.plastic,
       [&]() KESTROM_INLINE {
@@ -318,16 +319,36 @@ KESTROM_HD inline void jc_phase_store_(const double* strain, double* stress, int
   hist[h::kJcPlasticStrain] = eps_p;
 }
 
+// The device's differences from the CPU routine, all off by default:
+// softening_floor keeps the thermal softening factor at least
+// kJcSofteningFloor (the CPU only at the card's limit); rate_floor keeps the
+// filtered strain rate, which the rate factor, the damage step and slot 1
+// read, at least eps0; pressure, when given, is the point's pressure from the
+// equation of state (else -K times the volumetric strain with its offset).
+struct JcVariant {
+  bool softening_floor = false;
+  bool rate_floor = false;
+  const double* pressure = nullptr;
+};
+
+// The device's lower bound of the thermal softening factor.
+inline constexpr double kJcSofteningFloor = 1.0e-4;
+
 // Stress update of one point (the device body).
 template <class Damage>
 KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, double* stress,
                                     int32_t& counter, double* hist, const double* cmat, double dt,
-                                    Damage&& damage) {
+                                    Damage&& damage, const JcVariant& variant = {}) {
   namespace h = hist_slot;
-  const JcConstants k = jc_constants_(cmat, dt);
+  JcConstants k = jc_constants_(cmat, dt);
+  // max(limit, floor, d - e T*^m) is max(d - e T*^m, max(limit, floor)).
+  if (variant.softening_floor && !(k.soft_limit >= kJcSofteningFloor))
+    k.soft_limit = kJcSofteningFloor;
   JcPhase<double> q;
   jc_phase_trial_(strain, deps, stress, hist[h::kJcPlasticStrain], hist[h::kJcTemperature],
                   hist[h::kJcRate], hist[h::kJcVolumeOffset], k, q);
+  if (variant.rate_floor && !(q.rate >= k.eps0)) q.rate = k.eps0;
+  if (variant.pressure != nullptr) q.p = *variant.pressure;
   jc_phase_yield_(hist[h::kJcWeldYield], k, q);
   jc_phase_return_(k, q);
   jc_phase_heat_(k, q);

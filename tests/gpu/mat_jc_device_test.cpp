@@ -1,0 +1,307 @@
+// The Johnson-Cook model on the host device: its kernel runs the CPU stage's
+// element body over a group, so with the CPU arithmetic it gives the bits of
+// the CPU stage (which takes the element's points phase by phase in vector
+// lanes) for every damage instance along uniaxial, shear and hydrostatic
+// paths and a turned increment; the device variant is the same point body
+// with its switches (the softening floor, the filtered rate kept at least
+// eps0, the state's pressure); a card without heat capacity does not heat;
+// and a uniaxial-strain element follows A + B eps^n, times 1 + C ln 1000 at
+// a thousand times eps0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gpu/kernel_mat_jc.h"
+#include "gpu/mat_device_group.h"
+#include "gpu/material_model.h"
+#include "materials/damage.h"
+#include "materials/mat_jc.h"
+
+namespace {
+
+namespace h = hist_slot;
+
+// The CPU stage's call of the element (all points phase by phase).
+struct CpuJcElement {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = true;
+  void element(const ElementUpdateContext& c, const ElementData& d, int32_t& counter) const {
+    mat_jc_element_(c.nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
+                    CpuDamage{});
+  }
+};
+
+// The point body on the host with the variant's switches.
+struct CpuJcPoint {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = false;
+  JcVariant variant{};
+  void operator()(PointCall& c) const {
+    mat_jc_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt, CpuDamage{},
+                 variant);
+  }
+};
+
+// The run functions read the switch once per process (each test runs in a
+// process of its own): a test takes one of the two arithmetics.
+void use_cpu_arithmetic(bool cpu) {
+  if (cpu)
+    setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
+  else
+    unsetenv("KESTROM_GPU_CPU_ARITHMETIC");
+  ASSERT_EQ(gpuCpuArithmetic(), cpu);
+}
+
+constexpr double kE = 2.0e11, kNu = 0.3, kRho = 7850.0, kTref = 293.0;
+
+// The card (slots 6..19), every value non-zero.
+struct JcCard {
+  double a = 350e6, b = 275e6, n = 0.36, c = 0.022, m = 1.0, t0 = 293.0, tm = 1793.0;
+  double eps0 = 1.0, cp = 460.0, k = 0.9, d = 1.1, e = 1.2, eps_t = 0.02, soft_limit = 0.05;
+};
+
+// A started group: thermal expansion from 293 K; the points of element 0
+// start at room temperature, those of element 1 at 800 K with a welded
+// yield stress below A (the take-over of the first 2 % of plastic strain).
+MatGroup jc_group(int32_t damage_model = 0, int32_t failure = 1, int32_t elements = 1,
+                  const JcCard& card = {}) {
+  using namespace mat_slot;
+  std::vector<double> r(kRecordWidth, 0.0);
+  r[kDensity] = kRho;
+  r[kYoungsModulus] = kE;
+  r[kPoissonsRatio] = kNu;
+  const double cards[14] = {card.a,  card.b,  card.n,  card.c, card.m, card.t0, card.tm,
+                            card.eps0, card.cp, card.k, card.d, card.e, card.eps_t, card.soft_limit};
+  for (int s = 0; s < 14; ++s) r[kJcA + s] = cards[s];
+  r[kShearModulus] = kE / (2.0 * (1.0 + kNu));
+  r[kBulkModulus] = kE / (3.0 * (1.0 - 2.0 * kNu));
+  r[kHeatExpansion] = 3.6e-5;
+  r[kReferenceTemperature] = kTref;
+  if (damage_model != 0) set_damage(r, damage_model, failure);
+  init_mat_jc_cmat_(r.data());
+  MatGroup g(2, h::kJcCount, r, kHexl, elements);
+  for (size_t q = 0; q < g.points(); ++q) {
+    double* hist = g.hist(q);
+    if (q >= 8) {
+      hist[h::kJcTemperature] = 800.0;
+      hist[h::kJcWeldYield] = 0.6 * card.a;
+    }
+    init_mat_jc_point(g.record.data(), g.stress.data() + 6 * q, hist);
+  }
+  return g;
+}
+
+constexpr int kCycles = 30;
+constexpr double kStep = 3e-4;
+
+class JcDamageInstance : public HostDeviceTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Failure mode 2 lets the damage grow without eroding; mode 1 erodes the
+// element (status 4) once a quarter of its points failed.
+TEST_P(JcDamageInstance, CpuArithmeticGivesTheCpuStageBitForBit) {
+  use_cpu_arithmetic(true);
+  const int32_t model = GetParam();
+  for (int32_t failure : {2, 1}) {
+    for (const StrainPath& path : strain_paths(kStep)) {
+      MatGroup cpu = jc_group(model, failure, 2), dev = jc_group(model, failure, 2);
+      for (int k = 0; k < kCycles && !HasFailure(); ++k) {
+        cpu.step(path.deps);
+        dev.step(path.deps);
+        cpu_cycle(cpu, CpuJcElement{});
+        device_cycle(dev, runMatJC);
+        expect_same_group(cpu, dev, path.name);
+      }
+      if (model == 0 && std::string(path.name) != "hydrostatic") {
+        EXPECT_GT(dev.hist(0)[h::kJcPlasticStrain], 0.0) << path.name;
+        EXPECT_GT(dev.hist(8)[h::kJcTemperature], 800.0) << path.name;  // heating
+      }
+      const float damage = static_cast<float>(dev.hist(3)[h::kJcDamage]);
+      const float plastic = static_cast<float>(dev.hist(3)[h::kJcPlasticStrain]);
+      if (model != 2 && model != 8 && model != 12)
+        EXPECT_EQ(std::memcmp(&dev.damage_out[3], &damage, sizeof(float)), 0);
+      EXPECT_EQ(dev.plastic_out[3], plastic);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, JcDamageInstance, ::testing::Range(0, 20));
+
+// The part's Mie-Grueneisen state after the routine, as the CPU stage
+// applies it (the CPU arithmetic): the same bits, pressures and energies.
+TEST_F(HostDeviceTest, JcCpuArithmeticAppliesTheStateAfterTheRoutine) {
+  use_cpu_arithmetic(true);
+  for (const StrainPath& path : strain_paths(kStep)) {
+    MatGroup cpu = jc_group(), dev = jc_group();
+    for (MatGroup* g : {&cpu, &dev}) g->eos = {1.49, 2.02, 0.0, -2e9};
+    for (int k = 0; k < kCycles && !HasFailure(); ++k) {
+      for (MatGroup* g : {&cpu, &dev}) {
+        g->step(path.deps);
+        for (size_t q = 0; q < g->points(); ++q)
+          g->volume[q] = g->volume0[q] *
+                         (1.0 + g->strain[6 * q] + g->strain[6 * q + 1] + g->strain[6 * q + 2]);
+      }
+      cpu_cycle(cpu, CpuJcElement{});
+      device_cycle(dev, runMatJC, 1);
+      expect_same_group(cpu, dev, path.name);
+    }
+    if (std::string(path.name) == "hydrostatic") EXPECT_GT(dev.pressure[0], 0.0);
+  }
+}
+
+// The device variant is the point body with the variant's switches: the same
+// bits as the host body with them, other bits than the CPU arithmetic (eps0
+// above the cycle's rates, so the floor of the filtered rate shows, and a
+// card softening to zero at 800 K).
+TEST_F(HostDeviceTest, JcDeviceVariantIsTheBodyWithItsSwitches) {
+  use_cpu_arithmetic(false);
+  JcCard card;
+  card.eps0 = 500.0;
+  card.soft_limit = 0.0;
+  card.d = 1.0;
+  card.e = 1.0 / std::pow((800.0 - card.t0) / (card.tm - card.t0), card.m);
+  for (int32_t model : {0, 1}) {
+    MatGroup host = jc_group(model, 2, 2, card), dev = jc_group(model, 2, 2, card),
+             cpu = jc_group(model, 2, 2, card);
+    const StrainPath path = strain_paths(kStep)[3];
+    for (int k = 0; k < kCycles && !HasFailure(); ++k) {
+      for (MatGroup* g : {&host, &dev, &cpu}) g->step(path.deps);
+      cpu_cycle(host, CpuJcPoint{JcVariant{true, true, nullptr}});
+      cpu_cycle(cpu, CpuJcElement{});
+      device_cycle(dev, runMatJC);
+      expect_same_group(host, dev, "device variant");
+    }
+    EXPECT_FALSE(same_bits(cpu.history, dev.history));
+    EXPECT_FALSE(same_bits(cpu.stress, dev.stress));
+  }
+}
+
+// After a cycle slower than eps0 the device's slot 1 is eps0; the CPU's is
+// the filtered rate itself (a tenth of the cycle's rate from rest). The rate
+// factor is 1 on both sides, so the stresses agree.
+TEST_F(HostDeviceTest, JcDeviceKeepsTheFilteredRateAtEps0) {
+  use_cpu_arithmetic(false);
+  JcCard card;
+  card.eps0 = 1e4;
+  MatGroup dev = jc_group(0, 1, 1, card), cpu = jc_group(0, 1, 1, card);
+  const double slow[6] = {1.5e-5, 0, 0, 0, 0, 0};  // rate 2/3 * 15 per s
+  dev.step(slow);
+  cpu.step(slow);
+  device_cycle(dev, runMatJC);
+  cpu_cycle(cpu, CpuJcElement{});
+  EXPECT_EQ(dev.hist(0)[h::kJcRate], card.eps0);
+  EXPECT_DOUBLE_EQ(cpu.hist(0)[h::kJcRate], 0.1 * 2.0 / 3.0 * 1.5e-5 / cpu.dt);
+  EXPECT_EQ(dev.stress, cpu.stress);
+}
+
+// At T = Tm with d = e = 1 the softening factor d - e T*^m is 0: the CPU
+// body (no softening limit) has no strength left and returns the deviator
+// to zero, the device keeps 1e-4 of the yield stress
+// (1 + C ln(rate / eps0)) (A + B eps^n).
+TEST_F(HostDeviceTest, JcDeviceFloorsTheSofteningFactor) {
+  use_cpu_arithmetic(false);
+  JcCard card;
+  card.d = card.e = 1.0;
+  card.soft_limit = 0.0;
+  MatGroup dev = jc_group(0, 1, 1, card), cpu = jc_group(0, 1, 1, card);
+  for (MatGroup* g : {&dev, &cpu})
+    for (size_t q = 0; q < g->points(); ++q) g->hist(q)[h::kJcTemperature] = card.tm;
+  const double shear[6] = {0, 0, 0, 2e-3, 0, 0};
+  dev.step(shear);
+  cpu.step(shear);
+  device_cycle(dev, runMatJC);
+  cpu_cycle(cpu, CpuJcElement{});
+  const double eps = dev.hist(0)[h::kJcPlasticStrain];
+  ASSERT_GT(eps, 0.0);
+  const double rate = 1.0 + card.c * std::log(dev.hist(0)[h::kJcRate] / card.eps0);
+  const double yield = kJcSofteningFloor * rate * (card.a + card.b * std::pow(eps, card.n));
+  EXPECT_NEAR(std::sqrt(3.0) * dev.stress[3], yield, 1e-3 * yield);
+  EXPECT_EQ(cpu.stress[3], 0.0);
+  EXPECT_EQ(dev.hist(0)[h::kJcTemperature], card.tm);  // never above Tm
+}
+
+// Mend: a card without heat capacity (the Taylor bar's: no Cp, no Tm)
+// leaves the temperature where it starts on plastic steps, on the CPU body
+// and the device alike; with Cp the same steps heat by
+// k sigma deps_p / (rho Cp).
+TEST_F(HostDeviceTest, JcWithoutHeatCapacityDoesNotHeat) {
+  use_cpu_arithmetic(false);
+  for (double cp : {0.0, 460.0}) {
+    JcCard card;
+    card.cp = cp;
+    if (cp == 0.0) card.tm = 0.0;
+    MatGroup dev = jc_group(0, 1, 1, card), cpu = jc_group(0, 1, 1, card);
+    const StrainPath path = strain_paths(kStep)[1];
+    double heat = 0.0;
+    for (int k = 0; k < kCycles; ++k) {
+      const double eps = dev.hist(0)[h::kJcPlasticStrain];
+      dev.step(path.deps);
+      cpu.step(path.deps);
+      device_cycle(dev, runMatJC);
+      cpu_cycle(cpu, CpuJcElement{});
+      heat += card.k * std::sqrt(3.0) * dev.stress[3] * (dev.hist(0)[h::kJcPlasticStrain] - eps);
+    }
+    ASSERT_GT(dev.hist(0)[h::kJcPlasticStrain], 0.005);
+    for (size_t q = 0; q < dev.points(); ++q) {
+      EXPECT_TRUE(std::isfinite(dev.hist(q)[h::kJcTemperature]));
+      for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isfinite(dev.stress[6 * q + i]));
+    }
+    if (cp == 0.0) {
+      EXPECT_EQ(dev.hist(0)[h::kJcTemperature], card.t0);
+      EXPECT_EQ(cpu.hist(0)[h::kJcTemperature], card.t0);
+    } else {
+      const double rise = dev.hist(0)[h::kJcTemperature] - card.t0;
+      EXPECT_GT(rise, 0.5);
+      EXPECT_NEAR(rise, heat / (kRho * cp), 1e-6 * rise);
+    }
+  }
+}
+
+// Uniaxial strain of one element, no heating (k = 0): past the elastic part
+// sigma_xx - sigma_yy at point 0 is (A + B eps^n) at rate = eps0 and
+// (1 + C ln 1000)(A + B eps^n) at 1000 eps0 once the filtered rate has
+// settled (0.5 %); the mean stress is K tr(eps).
+TEST_F(HostDeviceTest, JcUniaxialStrainFollowsTheYieldStress) {
+  use_cpu_arithmetic(false);
+  JcCard card;
+  card.k = 0.0;
+  const double bulk = kE / (3.0 * (1.0 - 2.0 * kNu));
+  const double e = 1.5e-3;  // the effective rate is 2 e / (3 dt)
+  for (double ratio : {1.0, 1000.0}) {
+    MatGroup g = jc_group(0, 2, 1, card);
+    g.dt = 2.0 * e / (3.0 * ratio * card.eps0);
+    const double deps[6] = {e, 0, 0, 0, 0, 0};
+    int checked = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+      g.step(deps);
+      device_cycle(g, runMatJC);
+      const double* hist = g.hist(0);
+      EXPECT_NEAR((g.stress[0] + g.stress[1] + g.stress[2]) / 3.0, bulk * g.strain[0],
+                  1e-9 * bulk * g.strain[0]);
+      if (cycle < 70) continue;  // 0.9^70 < 1e-3: the filtered rate has settled
+      const double eps = hist[h::kJcPlasticStrain];
+      ASSERT_GT(eps, 0.0);
+      const double factor = 1.0 + card.c * std::log(ratio);
+      const double yield = factor * (card.a + card.b * std::pow(eps, card.n));
+      ASSERT_NEAR(g.stress[0] - g.stress[1], yield, 0.005 * yield) << "eps_p " << eps;
+      EXPECT_EQ(hist[h::kJcTemperature], card.t0);
+      ++checked;
+    }
+    EXPECT_EQ(checked, 30);
+  }
+}
+
+TEST_F(HostDeviceTest, JcDamageNumberOutsideTheInstancesLaunchesNothing) {
+  MatGroup g = jc_group();
+  g.record[mat_slot::kDamageModel] = 25.0;
+  g.step(strain_paths(kStep)[0].deps);
+  const std::vector<double> stress = g.stress, history = g.history;
+  device_cycle(g, runMatJC);
+  EXPECT_EQ(g.stress, stress);
+  EXPECT_EQ(g.history, history);
+}
+
+}  // namespace
