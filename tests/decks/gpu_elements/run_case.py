@@ -194,9 +194,10 @@ def elastic_bar(exe):
     print("laterally constrained bar: mean sigma_xx %g, rho c v = %g" % (mean, expected))
 
 
-# Johnson-Cook and Mooney-Rivlin have no device model yet: their stresses
-# stay on the host (Mooney-Rivlin reads F, which the device hands over),
-# while the strain and force passes run on the device.
+# Mooney-Rivlin has no device model yet: its stresses stay on the host (it
+# reads F, which the device hands over), while the strain and force passes
+# run on the device. Johnson-Cook's stresses run on the device, with the CPU
+# arithmetic the host's bits.
 JC = ("*MAT_JC\n1, %g, %g, %g\n1.0e7, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0\n" %
       (RHO, E, NU))
 MOONEY = "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e9, 0.49\n1.0e6, 2.0e5\n"
@@ -208,13 +209,15 @@ DAMPING = "*LOAD_DAMPING\n         6         1         0     2.0e2    1.0e-6\n"
 
 def host_stresses(exe):
     for material in (JC, MOONEY):
-        work = compare(exe, bar_deck(material))
+        env = {"KESTROM_GPU_CPU_ARITHMETIC": "1"} if material is JC else None
+        work = compare(exe, bar_deck(material), env=env)
         if material is JC:
             # The front drives the Johnson-Cook bar plastic (column 16).
             plastic = max(r[16] for r in values(work, "element.out"))
             if plastic <= 0.0:
                 raise AssertionError("the Johnson-Cook bar stays elastic (%s)" % work)
-    print("Johnson-Cook and Mooney-Rivlin bars: the device run equals the host run")
+    print("Johnson-Cook (device stresses, CPU arithmetic) and Mooney-Rivlin (host stresses) "
+          "bars: the device run equals the host run")
 
 
 def host_deformation_gradients(exe):
