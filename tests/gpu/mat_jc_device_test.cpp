@@ -294,6 +294,43 @@ TEST_F(HostDeviceTest, JcUniaxialStrainFollowsTheYieldStress) {
   }
 }
 
+// With the state's pressure (the device variant of a part with an equation
+// of state) the body takes each point's pressure from `pressure` and the
+// element body applies no state after it.
+void run_with_given_pressure(MatArray a, MatParam p, cudaStream_t stream) {
+  const GroupArrays group = deviceGroupArrays(a, p, false);
+  const ElementUpdateContext c = deviceUpdateContext(a, p, 2, h::kJcCount);
+  kernelMatJC(group, matJCParams(a.props, p.dt, 0), c, DeviceEos{},
+              JcVariant{false, false, a.pressure}, p.ngp, p.numPoints, stream);
+}
+
+TEST_F(HostDeviceTest, JcBodyTakesTheStatePressure) {
+  use_cpu_arithmetic(false);
+  MatGroup g = jc_group();
+  for (size_t q = 0; q < g.points(); ++q) g.pressure[q] = 1e8 + 1e6 * q;
+  const std::vector<double> given = g.pressure;
+  g.step(strain_paths(kStep)[0].deps);
+  device_cycle(g, run_with_given_pressure);
+  for (size_t q = 0; q < g.points(); ++q) {
+    const double* s = &g.stress[6 * q];
+    EXPECT_NEAR((s[0] + s[1] + s[2]) / 3.0, -given[q], 1e-6);
+  }
+  EXPECT_EQ(g.pressure, given);
+
+  // The run function's device variant for a part with a state: the mean
+  // stress is the negative of whatever pressure the state kernel leaves.
+  MatGroup k = jc_group();
+  k.eos = {1.49, 2.02, 0.0, 0.0};
+  for (size_t q = 0; q < k.points(); ++q) k.pressure[q] = 5e7 + 1e6 * q;
+  k.step(strain_paths(kStep)[2].deps);
+  device_cycle(k, runMatJC, 1);
+  for (size_t q = 0; q < k.points(); ++q) {
+    const double* s = &k.stress[6 * q];
+    EXPECT_NEAR((s[0] + s[1] + s[2]) / 3.0, -k.pressure[q], 1e-6 * std::fabs(k.pressure[q]));
+    EXPECT_NE(k.pressure[q], 5e7 + 1e6 * q);  // the state kernel ran
+  }
+}
+
 TEST_F(HostDeviceTest, JcDamageNumberOutsideTheInstancesLaunchesNothing) {
   MatGroup g = jc_group();
   g.record[mat_slot::kDamageModel] = 25.0;
