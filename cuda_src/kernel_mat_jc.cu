@@ -8,6 +8,7 @@
 #include "gpu/kernel_eos.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_jc.h"
+#include "gpu/kernel_regularization.h"
 #include "gpu/launcher.h"
 #include "materials/damage_driver.h"
 #include "materials/material_record.h"
@@ -117,19 +118,26 @@ void kernelMatJC(const GroupArrays& group, const MatJCParams& params,
 // (in place of the failure check), the equation of state after the routine
 // with the CPU arithmetic. The device variant floors the softening factor
 // and the filtered rate, runs the equation of state first and the body takes
-// each point's pressure from it.
+// each point's pressure from it. With a regularisation length the group's
+// regularised strain is brought up to date before the model (start-up clears
+// the length of a material with a damage property, so no damage model of
+// the body reads it).
 void runMatJC(MatArray array, MatParam param, cudaStream_t stream) {
   using material::jc::kType;
   const bool device = !gpuCpuArithmetic();
   const bool statePressure = device && param.eosId > 0 && array.pressure != nullptr;
+  const MatJCParams record = matJCParams(array.props, param.dt, param.moduleSwitch);
   if (statePressure) runEOSGruneisen(array, param, stream);
   if (param.thermal != 0 && param.temperatureOnDevice)
     kernelMatModifyThermal(array.temperature, array.history, param.numPoints, kType, stream);
+  if (record.regLength > 0.0 && array.regularizedStrain != nullptr)
+    kernelComputeRegularization(array.elementStatus, array.strain, array.regularizedStrain,
+                                param.ngp, param.numElements, param.elementType, record.regLength,
+                                record.regParam, param.maxGridSize, stream);
   const GroupArrays group = deviceGroupArrays(array, param, !statePressure);
   const ElementUpdateContext c = deviceUpdateContext(array, param, kType, material::jc::kHistory);
   const DeviceEos eos = statePressure ? DeviceEos{} : deviceEosAfter(array, param, kType);
   const JcVariant variant{device, device, statePressure ? array.pressure : nullptr};
-  const MatJCParams record = matJCParams(array.props, param.dt, param.moduleSwitch);
   kernelMatJC(group, record, c, eos, variant, param.ngp, param.numPoints, stream);
   if (param.thermal != 0 && param.temperatureOnDevice)
     kernelMatExtractThermal(array.temperature, array.history, param.numPoints, kType, stream);

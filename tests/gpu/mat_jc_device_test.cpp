@@ -5,10 +5,12 @@
 // paths and a turned increment; the device variant is the same point body
 // with its switches (the softening floor, the filtered rate kept at least
 // eps0, the state's pressure); a card without heat capacity does not heat;
-// and a uniaxial-strain element follows A + B eps^n, times 1 + C ln 1000 at
-// a thousand times eps0.
+// a regularisation length brings the regularised strain up to date before
+// the model; and a uniaxial-strain element follows A + B eps^n, times
+// 1 + C ln 1000 at a thousand times eps0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +330,68 @@ TEST_F(HostDeviceTest, JcBodyTakesTheStatePressure) {
     const double* s = &k.stress[6 * q];
     EXPECT_NEAR((s[0] + s[1] + s[2]) / 3.0, -k.pressure[q], 1e-6 * std::fabs(k.pressure[q]));
     EXPECT_NE(k.pressure[q], 5e7 + 1e6 * q);  // the state kernel ran
+  }
+}
+
+// The group's regularised strain (one float an element) through the run
+// function: in `regularized` before the run, read back after it.
+std::vector<float> regularized;
+void run_with_regularized_strain(MatArray a, MatParam p, cudaStream_t stream) {
+  DeviceArray<float> values(regularized);
+  a.regularizedStrain = values.get();
+  p.maxGridSize = 2147483647;
+  runMatJC(a, p, stream);
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  regularized = values.read();
+}
+
+// The strain norm of the regularisation (engineering shears).
+double strain_norm(const double* x) {
+  return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] +
+                   0.5 * (x[3] * x[3] + x[4] * x[4] + x[5] * x[5]));
+}
+
+// With a regularisation length L (slot 98) the run brings the regularised
+// strain of a hexc element up to date before the model:
+// min(C, L / 8 |A - B| / max(0.01, |A + B|)), A and B the strain sums of its
+// first and last eight points, C slot 68; without one it is left alone. The
+// model's results stay the CPU stage's.
+TEST_F(HostDeviceTest, JcRegularisesBeforeTheModel) {
+  use_cpu_arithmetic(true);
+  const double length = 0.08;
+  for (double cap : {0.0, 0.5, 0.001}) {
+    MatGroup cpu = jc_group(), dev = jc_group();
+    for (MatGroup* g : {&cpu, &dev}) {
+      *g = MatGroup(2, h::kJcCount, g->record, kHexc, 1);
+      g->record[98] = cap != 0.0 ? length : 0.0;
+      g->record[68] = cap;
+      for (size_t q = 0; q < g->points(); ++q)
+        init_mat_jc_point(g->record.data(), g->stress.data() + 6 * q, g->hist(q));
+    }
+    const StrainPath path = strain_paths(kStep)[3];
+    for (int k = 0; k < 10; ++k) {
+      regularized = {-1.0f};
+      cpu.step(path.deps);
+      dev.step(path.deps);
+      cpu_cycle(cpu, CpuJcElement{});
+      device_cycle(dev, run_with_regularized_strain);
+      expect_same_group(cpu, dev, "regularised");
+      if (cap == 0.0) {
+        EXPECT_EQ(regularized[0], -1.0f);
+        continue;
+      }
+      double a[6] = {}, b[6] = {}, sum[6], difference[6];
+      for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < 6; ++i) {
+          a[i] += dev.strain[6 * p + i];
+          b[i] += dev.strain[6 * (56 + p) + i];
+        }
+      for (int i = 0; i < 6; ++i) sum[i] = a[i] + b[i], difference[i] = a[i] - b[i];
+      const double expected = std::min(
+          cap, length / 8.0 * strain_norm(difference) / std::max(0.01, strain_norm(sum)));
+      EXPECT_NEAR(regularized[0], expected, 1e-6 * expected) << "cycle " << k;
+    }
+    if (cap == 0.001) EXPECT_EQ(regularized[0], 0.001f);  // capped
   }
 }
 
