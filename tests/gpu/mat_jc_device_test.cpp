@@ -197,6 +197,16 @@ TEST_F(HostDeviceTest, JcDeviceKeepsTheFilteredRateAtEps0) {
   EXPECT_EQ(dev.hist(0)[h::kJcRate], card.eps0);
   EXPECT_DOUBLE_EQ(cpu.hist(0)[h::kJcRate], 0.1 * 2.0 / 3.0 * 1.5e-5 / cpu.dt);
   EXPECT_EQ(dev.stress, cpu.stress);
+
+  // A single cycle well above eps0 from rest raises the filtered rate by a
+  // tenth of the cycle's rate only, on both sides.
+  MatGroup fast = jc_group();  // eps0 = 1
+  const double quick[6] = {1.5e-3, 0, 0, 0, 0, 0};
+  fast.step(quick);
+  device_cycle(fast, runMatJC);
+  const double rate = 2.0 / 3.0 * quick[0] / fast.dt;
+  ASSERT_GT(rate, 100.0 * JcCard{}.eps0);
+  EXPECT_DOUBLE_EQ(fast.hist(0)[h::kJcRate], 0.1 * rate);
 }
 
 // At T = Tm with d = e = 1 the softening factor d - e T*^m is 0: the CPU
