@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gpu/kernel_mat_jc.h"
+#include "gpu/launch_fixture.h"
 #include "gpu/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/damage.h"
@@ -410,9 +411,41 @@ TEST_F(HostDeviceTest, JcDamageNumberOutsideTheInstancesLaunchesNothing) {
   g.record[mat_slot::kDamageModel] = 25.0;
   g.step(strain_paths(kStep)[0].deps);
   const std::vector<double> stress = g.stress, history = g.history;
-  device_cycle(g, runMatJC);
+  const uint64_t launches = hostdev::last_launch().count;
+  device_cycle(g, [](MatArray a, MatParam p, cudaStream_t stream) {
+    kernelMatJC(deviceGroupArrays(a, p, false), matJCParams(a.props, p.dt, 0),
+                deviceUpdateContext(a, p, 2, h::kJcCount), DeviceEos{}, JcVariant{}, p.ngp,
+                p.numPoints, stream);
+  });
+  EXPECT_EQ(hostdev::last_launch().count, launches);
   EXPECT_EQ(g.stress, stress);
   EXPECT_EQ(g.history, history);
+}
+
+// The kernel runs one thread an element in blocks of 256, and its launch
+// check names it and its source.
+class JcLaunch : public GpuLaunchFixture {};
+
+TEST_F(JcLaunch, LaunchCheckNamesTheKernel) {
+  MatGroup g = jc_group(3, 1, 300);
+  g.step(strain_paths(kStep)[0].deps);
+  const double before = g.stress[6 * (8 * 299)];  // the last element's first point
+  device_cycle(g, [](MatArray a, MatParam p, cudaStream_t stream) {
+    kernelMatJC(deviceGroupArrays(a, p, false), matJCParams(a.props, p.dt, 0),
+                deviceUpdateContext(a, p, 2, h::kJcCount), DeviceEos{}, JcVariant{}, p.ngp,
+                p.numPoints, stream);
+  });
+  const hostdev::LaunchRecord kernel = hostdev::last_launch();
+  EXPECT_EQ(kernel.block.x, 256u);
+  EXPECT_EQ(kernel.grid.x, 2u);  // 300 elements
+  EXPECT_NE(g.stress[6 * (8 * 299)], before);
+  hostdev::fail_next_launch(cudaErrorLaunchOutOfResources);
+  const std::string errors = stderr_of([&] { device_cycle(g, runMatJC, 0, 0); });
+  EXPECT_NE(errors.find(" CUDA error [device 0]: material::jc::kernel in file "
+                        "<cuda_src/kernel_mat_jc>, line "),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(getPendingTermination());
 }
 
 }  // namespace
