@@ -60,6 +60,9 @@ void runMatZA(MatArray array, MatParam param, cudaStream_t stream);
 MatProperties getPropertiesMatHSS();
 void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
+// The general metal model (type 3).
+void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -21,6 +22,16 @@
 #include "materials/models/eos_gruneisen.h"
 
 using MatRun = void (*)(MatArray, MatParam, cudaStream_t);
+
+// The run functions read the switch once per process (each test runs in a
+// process of its own): a test takes one of the two arithmetics.
+inline void use_cpu_arithmetic(bool cpu) {
+  if (cpu)
+    setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
+  else
+    unsetenv("KESTROM_GPU_CPU_ARITHMETIC");
+  ASSERT_EQ(gpuCpuArithmetic(), cpu);
+}
 
 struct MatGroup {
   int32_t type, nsv, cls, nip, ne;
