@@ -70,8 +70,9 @@ extern KESTROM_TLS BlockState tls_block;
 struct KernelTrap {};
 
 // Checks the configuration, stream and faults. Returns the device the launch
-// runs on, or -1 when it must not run (the error is then recorded).
-int begin_launch(const LaunchShape& shape);
+// runs on, or -1 when it must not run (the error is then recorded). A launch
+// that runs becomes the calling thread's last launch (hostdev::last_launch).
+int begin_launch(const LaunchShape& shape, const void* kernel, bool barrier);
 
 // Ends a launch: a kernel failure leaves the device in the sticky state.
 void end_launch(int device, int failure);
@@ -205,7 +206,7 @@ class Launch {
   void operator()(const A&... args) const {
     static_assert(std::is_invocable_v<decltype(Kernel), const A&...>,
                   "kernel arguments do not match the kernel's parameters");
-    const int device = begin_launch(shape_);
+    const int device = begin_launch(shape_, reinterpret_cast<const void*>(Kernel), Barrier);
     if (device < 0) return;
     std::atomic<int> failure{0};
     if constexpr (Barrier) {

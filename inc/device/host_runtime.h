@@ -376,6 +376,23 @@ void fail_next_calls(cudaError_t code, int count = 1, int after = 0);
 // state, reported by the next call, as an asynchronous fault is on a GPU.
 void fail_next_launch(cudaError_t code, int after = 0);
 
+// The last kernel launch that the calling thread started and that ran: its
+// kernel, grid, block and form (barrier or plain), and how many launches ran
+// on the thread so far. Lets tests see which instance and block size a
+// launcher chose.
+struct LaunchRecord {
+  const void* kernel = nullptr;
+  dim3 grid{0, 0, 0};
+  dim3 block{0, 0, 0};
+  bool barrier = false;
+  std::uint64_t count = 0;
+};
+LaunchRecord last_launch();
+
+// The cache preference last set for a kernel with cudaFuncSetCacheConfig
+// (cudaFuncCachePreferNone when none was).
+cudaFuncCache function_cache_config(const void* function);
+
 // Clears pending faults, sticky errors, allocations, streams, events and
 // settings: the state of a fresh process with `devices` devices.
 void reset_all(int devices = 1);

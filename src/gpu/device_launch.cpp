@@ -116,6 +116,7 @@ class FiberBlock {
   // (or to the scheduler when `to` is n_), telling it where it came from.
   void switch_to(std::size_t to, std::uintptr_t from, bool finishing);
   void arrived(const fctx::transfer_t& back);
+  void ended();
 
   StackPool stacks_;
   std::vector<fctx::fcontext_t> contexts_;
@@ -129,13 +130,17 @@ class FiberBlock {
   ThreadBody body_ = nullptr;
   const void* args_ = nullptr;
   bool aborted_ = false;
+  std::size_t round_ = 0;                   // barrier intervals started so far
+  std::size_t end_round_ = 0;               // the interval in which the first thread ended
   const void* scheduler_bottom_ = nullptr;  // stack bounds for the sanitizer
   std::size_t scheduler_size_ = 0;
 };
 
 thread_local FiberBlock tls_fibers;
+thread_local hostdev::LaunchRecord tls_last_launch;
 KESTROM_TLS FiberBlock* tls_running_fibers = nullptr;
 std::atomic<bool> misuse_reported{false};
+std::atomic<bool> divergence_reported{false};
 
 void FiberBlock::run(const dim3& block, ThreadBody body, const void* args) {
   n_ = std::size_t{block.x} * block.y * block.z;
@@ -156,10 +161,13 @@ void FiberBlock::run(const dim3& block, ThreadBody body, const void* args) {
   args_ = args;
   aborted_ = false;
   finished_ = 0;
+  round_ = 0;
+  end_round_ = 0;
   threadIdx = uint3{0, 0, 0};
   tls_block.in_fiber = true;
   tls_running_fibers = this;
   while (finished_ < n_ && !aborted_) {
+    ++round_;
     switch_to(next_thread(0), kFromScheduler, false);
   }
   tls_block.in_fiber = false;
@@ -237,6 +245,7 @@ void FiberBlock::entry(fctx::transfer_t from) {
   self->arrived(from);
   const std::size_t me = self->current_;
   self->run_current();
+  self->ended();
   self->done_[me] = 1;
   ++self->finished_;
   self->switch_to(self->next_thread(me + 1), kFromFinished, true);  // never resumed
@@ -249,6 +258,27 @@ void FiberBlock::run_current() noexcept {
     int expected = 0;
     tls_block.failure->compare_exchange_strong(expected, cudaErrorLaunchFailure);
     aborted_ = true;
+  }
+}
+
+// A thread that ends in interval r passed r - 1 barriers. Threads of one
+// block that pass different numbers of barriers (one returned early while
+// the others wait at a barrier) would hang a GPU or leave its shared data
+// half-written: the launch fails instead.
+void FiberBlock::ended() {
+  if (aborted_) return;
+  if (end_round_ == 0) {
+    end_round_ = round_;
+    return;
+  }
+  if (end_round_ == round_) return;
+  end_round_ = round_;  // one report per block is enough
+  int expected = 0;
+  tls_block.failure->compare_exchange_strong(expected, cudaErrorLaunchFailure);
+  if (!divergence_reported.exchange(true)) {
+    std::fprintf(stderr,
+                 " Host device: threads of a block passed different numbers of "
+                 "__syncthreads() barriers; the launch fails.\n");
   }
 }
 
@@ -293,7 +323,7 @@ void trap() {
   throw KernelTrap{};
 }
 
-int begin_launch(const LaunchShape& shape) {
+int begin_launch(const LaunchShape& shape, const void* kernel, bool barrier) {
   const int device = current_device();
   if (const cudaError_t e = sticky_error(device)) {
     finish(e);
@@ -324,6 +354,12 @@ int begin_launch(const LaunchShape& shape) {
     }
     return -1;
   }
+  hostdev::LaunchRecord& record = tls_last_launch;
+  record.kernel = kernel;
+  record.grid = shape.grid;
+  record.block = shape.block;
+  record.barrier = barrier;
+  ++record.count;
   return device;
 }
 
@@ -340,5 +376,13 @@ void enter_worker(int device, const LaunchShape& shape, std::atomic<int>* failur
 }
 
 }  // namespace hostdev::detail
+
+namespace hostdev {
+
+LaunchRecord last_launch() {
+  return detail::tls_last_launch;
+}
+
+}  // namespace hostdev
 
 #endif  // !KESTROM_DEVICE_CUDA

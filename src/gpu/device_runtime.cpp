@@ -105,7 +105,8 @@ struct Runtime {
   std::map<std::uintptr_t, HostBlock> host_blocks;      // pinned and registered
   std::map<hostdev_stream*, std::unique_ptr<hostdev_stream>> streams;
   std::map<hostdev_event*, std::unique_ptr<hostdev_event>> events;
-  std::set<std::pair<int, int>> unreachable;  // (device, peer) pairs without peer access
+  std::set<std::pair<int, int>> unreachable;            // (device, peer) pairs without peer access
+  std::map<const void*, cudaFuncCache> function_cache;  // cudaFuncSetCacheConfig, by kernel
   int driver_version = 13000;
   int runtime_version = 13000;
   std::size_t stack_limit = 1024;
@@ -1043,7 +1044,10 @@ cudaError_t set_cache_config(const void* function, cudaFuncCache config) {
   if (config < cudaFuncCachePreferNone || config > cudaFuncCachePreferEqual) {
     return finish(cudaErrorInvalidValue);
   }
-  return cudaSuccess;  // no cache to partition
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  rt.function_cache[function] = config;  // kept for tests; no cache to partition
+  return cudaSuccess;
 }
 
 cudaError_t occupancy_blocks(int* blocks, const void* function, int block_size,
@@ -1335,6 +1339,7 @@ void reset_all(int devices) {
     rt.host_blocks.clear();
     rt.streams.clear();
     rt.events.clear();
+    rt.function_cache.clear();
     rt.resize(std::clamp(devices, 0, kMaxDevices));
     rt.driver_version = 13000;
     rt.runtime_version = 13000;
@@ -1345,6 +1350,13 @@ void reset_all(int devices) {
   tls_current_device = 0;
   tls_last_error = cudaSuccess;
   reset_all_constants();
+}
+
+cudaFuncCache function_cache_config(const void* function) {
+  Runtime& rt = runtime();
+  std::lock_guard<std::mutex> guard(rt.lock);
+  const auto it = rt.function_cache.find(function);
+  return it == rt.function_cache.end() ? cudaFuncCachePreferNone : it->second;
 }
 
 std::size_t used_memory(int device) {

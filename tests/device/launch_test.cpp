@@ -5,7 +5,9 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -328,6 +330,56 @@ TEST_F(DeviceLaunch, ManyBarriersPerBlock) {
   for (int t = 0; t < 128; ++t) {
     EXPECT_EQ(got[static_cast<std::size_t>(3 * 128 + t)], rounds * t + rounds * (rounds - 1) / 2);
   }
+}
+
+// A thread that leaves before a barrier the rest of its block waits at would
+// hang a GPU: the launch fails, whichever threads leave.
+TEST_F(DeviceLaunch, ThreadsLeavingBeforeABarrierFailTheLaunch) {
+  for (int leave : {1, 5, 63}) {
+    SCOPED_TRACE(leave);
+    {
+      DeviceArray<int> out(2 * 64);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(launch_early_return(2, 64, leave, out.get()), cudaSuccess);  // fails while running
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorLaunchFailure);
+    }
+    cudaGetLastError();  // the release of `out` on the failed device
+    EXPECT_EQ(cudaDeviceReset(), cudaSuccess);
+  }
+  // All threads at the barrier, or all gone before it: a clean launch.
+  for (int leave : {0, 64}) {
+    DeviceArray<int> out(std::vector<int>(2 * 64, 0));
+    ASSERT_EQ(launch_early_return(2, 64, leave, out.get()), cudaSuccess);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    EXPECT_EQ(out.read(), std::vector<int>(2 * 64, leave == 0 ? 1 : 0));
+  }
+}
+
+// The record of the calling thread's last launch that ran: shape, form and
+// count; a launch that cannot start leaves it as it was.
+TEST_F(DeviceLaunch, LastLaunchRecordsShapeAndForm) {
+  const std::uint64_t before = hostdev::last_launch().count;
+  DeviceArray<double> x(ramp(1000, 1.0));
+  DeviceArray<double> y(ramp(1000, 0.0));
+  ASSERT_EQ(launch_saxpy(1000, 1.0, x.get(), y.get(), 128, nullptr), cudaSuccess);
+  hostdev::LaunchRecord r = hostdev::last_launch();
+  EXPECT_EQ(r.count, before + 1);
+  EXPECT_EQ(r.grid.x, 8u);
+  EXPECT_EQ(r.block.x, 128u);
+  EXPECT_FALSE(r.barrier);
+  EXPECT_NE(r.kernel, nullptr);
+  DeviceArray<int> out(3 * 32);
+  ASSERT_EQ(launch_barrier_rounds(3, 32, 2, out.get()), cudaSuccess);
+  r = hostdev::last_launch();
+  EXPECT_EQ(r.count, before + 2);
+  EXPECT_EQ(r.grid.x, 3u);
+  EXPECT_EQ(r.block.x, 32u);
+  EXPECT_TRUE(r.barrier);
+  hostdev::fail_next_launch(cudaErrorMemoryAllocation);
+  EXPECT_EQ(launch_saxpy(1000, 1.0, x.get(), y.get(), 256, nullptr), cudaErrorMemoryAllocation);
+  EXPECT_EQ(hostdev::last_launch().count, before + 2);
+  EXPECT_EQ(hostdev::last_launch().block.x, 32u);
 }
 
 TEST_F(DeviceLaunch, StackLimitSizesTheThreadsOfTheBarrierForm) {

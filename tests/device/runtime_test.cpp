@@ -329,7 +329,11 @@ TEST_F(DeviceRuntime, CacheConfigurationLimitsAndOccupancy) {
   EXPECT_EQ(cudaDeviceGetCacheConfig(&config), cudaSuccess);
   EXPECT_EQ(config, cudaFuncCachePreferShared);
   EXPECT_EQ(cudaDeviceSetCacheConfig(static_cast<cudaFuncCache>(9)), cudaErrorInvalidValue);
+  EXPECT_EQ(hostdev::function_cache_config(reinterpret_cast<const void*>(&some_kernel)),
+            cudaFuncCachePreferNone);
   EXPECT_EQ(cudaFuncSetCacheConfig(&some_kernel, cudaFuncCachePreferL1), cudaSuccess);
+  EXPECT_EQ(hostdev::function_cache_config(reinterpret_cast<const void*>(&some_kernel)),
+            cudaFuncCachePreferL1);
   EXPECT_EQ(cudaDeviceSetLimit(cudaLimitStackSize, 8192), cudaSuccess);
   std::size_t limit = 0;
   EXPECT_EQ(cudaDeviceGetLimit(&limit, cudaLimitStackSize), cudaSuccess);

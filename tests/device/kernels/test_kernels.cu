@@ -111,6 +111,13 @@ __global__ void kernel_barrier_rounds(int rounds, int* out) {
   out[blockIdx.x * blockDim.x + threadIdx.x] = sum;
 }
 
+// Threads below `leave` return before the barrier the others wait at.
+__global__ void kernel_early_return(int leave, int* out) {
+  if (static_cast<int>(threadIdx.x) < leave) return;
+  __syncthreads();
+  out[blockIdx.x * blockDim.x + threadIdx.x] = 1;
+}
+
 // Math functions as device code calls them: out[0..5] from x and k.
 __global__ void kernel_math(float x, int k, unsigned int* uout, float* fout) {
   if (blockIdx.x != 0 || threadIdx.x != 0) return;
@@ -229,6 +236,11 @@ cudaError_t launch_printf(int value) {
 
 cudaError_t launch_barrier_rounds(int blocks, int block, int rounds, int* out) {
   KESTROM_LAUNCH_BARRIER(blocks, block, 0, 0, kernel_barrier_rounds)(rounds, out);
+  return cudaGetLastError();
+}
+
+cudaError_t launch_early_return(int blocks, int block, int leave, int* out) {
+  KESTROM_LAUNCH_BARRIER(blocks, block, 0, 0, kernel_early_return)(leave, out);
   return cudaGetLastError();
 }
 

@@ -47,6 +47,9 @@ cudaError_t launch_add4(int n, const double4* a, const double4* b, double4* c);
 cudaError_t launch_printf(int value);
 // Per-barrier cost: `rounds` barriers in each of `blocks` blocks.
 cudaError_t launch_barrier_rounds(int blocks, int block, int rounds, int* out);
+// Threads below `leave` of each block return before a barrier; the others
+// pass it and write 1.
+cudaError_t launch_early_return(int blocks, int block, int leave, int* out);
 // uout = {min(k, 2u), max(k, 2u), isnan(x)}, fout = {max(x, 1), rsqrtf(4), saturate(x)}.
 cudaError_t launch_math(float x, int k, unsigned int* uout, float* fout);
 // Each thread keeps 96 KB on its stack across a barrier and writes
