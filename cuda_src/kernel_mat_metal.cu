@@ -8,6 +8,7 @@
 #include "gpu/kernel_eos.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_metal.h"
+#include "gpu/kernel_regularization.h"
 #include "gpu/launcher.h"
 #include "materials/damage_driver.h"
 #include "materials/material_record.h"
@@ -125,8 +126,11 @@ void kernelMatMetal(const GroupArrays& group, const MatMetalParams& params,
 // for the element: the elastic trial, the failed-point count and status 4
 // (in place of the failure check), the equation of state after the routine
 // with the CPU arithmetic. The device variant runs the equation of state
-// first and the body takes each point's pressure from it; a regularised
-// group has its per-element strains before the body reads them.
+// first and the body takes each point's pressure from it. A group with a
+// regularisation length (start-up clears it whenever a damage property is
+// attached) has its per-element regularised strains before the body; the
+// device variant scales the damage model's plastic strain increment by
+// them.
 void runMatMetal(MatArray array, MatParam param, cudaStream_t stream) {
   using material::metal::kType;
   const bool cpu = gpuCpuArithmetic();
@@ -135,11 +139,17 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream) {
   if (param.thermal != 0 && param.temperatureOnDevice)
     kernelMatModifyThermal(array.temperature, array.history, param.numPoints, kType, stream);
   const MatMetalParams record = matMetalParams(array.props, param.dt);
+  const bool regularized = record.regLength > 0.0 && array.regularizedStrain != nullptr;
+  if (regularized)
+    kernelComputeRegularization(array.elementStatus, array.strain, array.regularizedStrain,
+                                param.ngp, param.numElements, param.elementType, record.regLength,
+                                record.regParam, param.maxGridSize, stream);
   const GroupArrays group = deviceGroupArrays(array, param, !statePressure);
   const ElementUpdateContext c =
       deviceUpdateContext(array, param, kType, material::metal::kHistory);
   const DeviceEos eos = statePressure ? DeviceEos{} : deviceEosAfter(array, param, kType);
-  const MetalVariant variant = metalVariant(cpu, statePressure ? array.pressure : nullptr, nullptr);
+  const MetalVariant variant = metalVariant(cpu, statePressure ? array.pressure : nullptr,
+                                            regularized ? array.regularizedStrain : nullptr);
   kernelMatMetal(group, record, c, eos, variant, param.ngp, param.numPoints, stream);
   if (param.thermal != 0 && param.temperatureOnDevice)
     kernelMatExtractThermal(array.temperature, array.history, param.numPoints, kType, stream);

@@ -9,6 +9,7 @@
 // point past the plastic strain limit flows no further.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ struct MetalCard {
 // A started METAL group on a hardening curve, heating and expansion on; the
 // points of element 1 start 150 K warmer.
 MatGroup metal_group(const MetalCard& k, int32_t damage_model = 0, int32_t failure = 2,
-                     int32_t elements = 1) {
+                     int32_t elements = 1, int32_t cls = kHexl) {
   using namespace mat_slot;
   namespace s = metal_slot;
   std::vector<double> r(kRecordWidth, 0.0);
@@ -76,11 +77,11 @@ MatGroup metal_group(const MetalCard& k, int32_t damage_model = 0, int32_t failu
   r[kPlasticWorkConversion] = 0.9;
   r[kReferenceTemperature] = kTref;
   if (damage_model != 0) set_damage(r, damage_model, failure);
-  MatGroup g(3, metal_hist::kCount, r, kHexl, elements);
+  MatGroup g(3, metal_hist::kCount, r, cls, elements);
   g.record[s::kCurve] = g.add_curve(
       {{0.0, k.yield}, {0.02, 1.3 * k.yield}, {0.2, 1.7 * k.yield}, {2.0, 2.5 * k.yield}});
   for (size_t q = 0; q < g.points(); ++q) {
-    g.hist(q)[metal_hist::kTemperature] = q < 8 ? kTref : kTref + 150.0;
+    g.hist(q)[metal_hist::kTemperature] = q < static_cast<size_t>(g.nip) ? kTref : kTref + 150.0;
     init_mat_metal_point(g.record.data(), &g.stress[6 * q], g.hist(q), nullptr, 0,
                          CpuCurves(g.idat.data(), g.val.data()));
   }
@@ -359,6 +360,48 @@ TEST_F(HostDeviceTest, MetalBodyTakesTheStatePressure) {
   for (size_t q = 0; q < h.points(); ++q) {
     const double* s = &h.stress[6 * q];
     EXPECT_NEAR((s[0] + s[1] + s[2]) / 3.0, -h.pressure[q], 1e-6 * std::fabs(h.pressure[q]));
+  }
+}
+
+// The regularised strain of a hexc element (its first eight points against
+// its last eight) scales the plastic strain increment the damage model
+// receives on the device: with Johnson-Cook damage (linear in the increment
+// at a given rate) a cycle adds 1 + r times the damage of the same cycle
+// without a length, r = min(C, L/8 |A - B| / max(0.01, |A + B|)) of the
+// point sums A and B of the accumulated strain.
+TEST_F(HostDeviceTest, MetalDeviceDamageTakesTheRegularisedIncrement) {
+  use_cpu_arithmetic(false);
+  const double length = 5.0, cap = 1.0;
+  MatGroup plain = metal_group(MetalCard{}, 1, 2, 1, kHexc);
+  MatGroup regular = plain;
+  regular.record[metal_slot::kRegularisationLength] = length;
+  regular.record[metal_slot::kRegularisationCap] = cap;
+  const StrainPath path = strain_paths(2e-3)[0];
+  for (MatGroup* g : {&plain, &regular}) {
+    g->step(path.deps);
+    device_cycle(*g, runMatMetal);
+  }
+  double d[6], s[6];
+  for (int i = 0; i < 6; ++i) {
+    double a = 0.0, b = 0.0;
+    for (int q = 0; q < 8; ++q)
+      a += regular.strain[6 * q + i], b += regular.strain[6 * (56 + q) + i];
+    d[i] = a - b;
+    s[i] = a + b;
+  }
+  auto norm = [](const double* x) {
+    return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] +
+                     0.5 * (x[3] * x[3] + x[4] * x[4] + x[5] * x[5]));
+  };
+  const double r = std::min(cap, length * 0.125 * norm(d) / std::max(0.01, norm(s)));
+  ASSERT_GT(r, 0.05);
+  EXPECT_NEAR(regular.regularized[0], r, 1e-6 * r);
+  EXPECT_EQ(plain.regularized[0], 0.0f);
+  const double scale = 1.0 + static_cast<double>(regular.regularized[0]);
+  for (size_t q = 0; q < plain.points(); ++q) {
+    const double added = plain.hist(q)[metal_hist::kDamage];
+    ASSERT_GT(added, 0.0);
+    EXPECT_NEAR(regular.hist(q)[metal_hist::kDamage], scale * added, 1e-12 * added) << q;
   }
 }
 
