@@ -5,8 +5,9 @@
 // surfaces along uniaxial, shear and hydrostatic paths and a turned
 // increment; the device variant is the same body with its switches (at most
 // 50 rate passes, the smoothed rate of a rate-independent return, the
-// state's pressure); the homologous temperature is capped at 0.9999; and a
-// point past the plastic strain limit flows no further.
+// state's pressure, the regularised increment of the damage model); the
+// homologous temperature is capped at 0.9999; and a point past the plastic
+// strain limit flows no further.
 #include <gtest/gtest.h>
 
 #include <algorithm>
