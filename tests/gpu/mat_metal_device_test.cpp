@@ -305,6 +305,38 @@ TEST_F(HostDeviceTest, MetalHomologousTemperatureIsCappedAtTheMelt) {
   }
 }
 
+// Simple shear on a flat hardening curve, rate independent, no softening:
+// the stress (tau, 0, -tau) flows at the equivalent stress of the surface,
+// sqrt(3) tau for von Mises and ((2 + 2^m) / 2)^(1/m) tau for the
+// generalised Tresca exponent m, "tresca" 1 being m = 16 (0.01 %, the
+// Tresca return's tolerance).
+TEST_F(HostDeviceTest, MetalShearFlowsOnTheSurfaceOfTheExponent) {
+  use_cpu_arithmetic(false);
+  struct Case {
+    double tresca, ratio;  // the card's switch; equivalent stress over tau
+  };
+  const Case cases[] = {{0.0, std::sqrt(3.0)},
+                        {1.0, std::pow(0.5 * (2.0 + std::pow(2.0, 16)), 1.0 / 16)},
+                        {6.0, std::pow(0.5 * (2.0 + std::pow(2.0, 6)), 1.0 / 6)}};
+  for (const Case& k : cases) {
+    MetalCard card;
+    card.tresca = k.tresca;
+    card.c = 0.0;
+    card.m = 0.0;
+    MatGroup g = metal_group(card);
+    for (size_t i = 1; i < g.val.size(); i += 2) g.val[i] = card.yield;
+    const StrainPath path = strain_paths(2e-4)[1];
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      g.step(path.deps);
+      device_cycle(g, runMatMetal);
+    }
+    ASSERT_GT(g.hist(0)[metal_hist::kPlasticStrain], 1e-3) << k.tresca;
+    for (size_t q = 0; q < g.points(); ++q)
+      EXPECT_NEAR(k.ratio * std::fabs(g.stress[6 * q + 3]), card.yield, 1e-4 * card.yield)
+          << "tresca " << k.tresca << ", point " << q;
+  }
+}
+
 // A point past the plastic strain limit flows no further and its damage
 // becomes 1; it loses its deviatoric stress (failure mode 0 or 1). With a
 // damage model and failure mode 1 its element erodes (status 4); the
