@@ -60,8 +60,10 @@ void runMatZA(MatArray array, MatParam param, cudaStream_t stream);
 MatProperties getPropertiesMatHSS();
 void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
-// The Johnson-Cook model (type 2); its properties are among the others below.
+// The Johnson-Cook (type 2) and general metal (type 3) models; their
+// properties are among the others below.
 void runMatJC(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.

@@ -116,7 +116,7 @@ void MaterialModel::setSupportedMaterialModels() {
   static const MMData kRecords[] = {
       {1, getPropertiesMatElastic, runMatElastic},
       {2, getPropertiesMatJC, runMatJC},
-      {3, getPropertiesMatMetal, nullptr},
+      {3, getPropertiesMatMetal, runMatMetal},
       {7, getPropertiesMatSoil, nullptr},
       {8, getPropertiesMatFluid, runMatFluid},
       {9, getPropertiesMatOrthotropic, nullptr},

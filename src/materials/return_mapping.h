@@ -142,13 +142,13 @@ KESTROM_HD inline void von_mises_2_(double /*unused*/, double sigma_y0, double s
 
 // Radial return with the yield stress raised by the plastic strain rate:
 // multiplied by (1 + rate/eps0)^c when d_add = 0, else plus
-// d_add (rate/eps0)^c. The rate is found by bracketing (at most 100
+// d_add (rate/eps0)^c. The rate is found by bracketing (at most `passes`
 // iterations, 0.001 on the factor); rate holds the stored plastic strain rate
 // on entry and the last bracket midpoint on return.
 KESTROM_HD inline void vonmises_2_rate_(double g_mod, double sigma_y, double sigma_yh,
                                         double& sigma_eff, double* s, double& eps_p, double& deps_p,
                                         double c, double eps0, double d_add, double dt,
-                                        double& rate) {
+                                        double& rate, int32_t passes = kRateIterations) {
   const bool multiplicative = d_add == 0.0;
   auto factor = [&](double q) { return multiplicative ? pow(1.0 + q / eps0, c) : 1.0; };
   auto additive = [&](double q) { return d_add > 0.0 ? d_add * pow(q / eps0, c) : 0.0; };
@@ -161,7 +161,7 @@ KESTROM_HD inline void vonmises_2_rate_(double g_mod, double sigma_y, double sig
   double upper = (sigma_eff - sigma_y) / (3.0 * g_mod * dt);
   double f = 0.0, r = 0.0;
   deps_p = 0.0;
-  for (int32_t i = 1; i <= kRateIterations; ++i) {
+  for (int32_t i = 1; i <= passes; ++i) {
     const double y = sigma_y * e + additive(rate);
     if (y > sigma_eff) {
       upper = upper < rate ? upper : rate;
@@ -338,12 +338,13 @@ KESTROM_HD inline void tresca_2_(int32_t m, double g_mod, double sigma_y, double
 }
 
 // The same return with the yield stress multiplied by (1 + rate/eps0)^c and
-// the rate found by bracketing (at most 100 iterations, 0.001 on the factor).
+// the rate found by bracketing (at most `passes` iterations, 0.001 on the
+// factor).
 KESTROM_HD inline void tresca_2_rate_(int32_t m, double g_mod, double sigma_y, double h_mod,
                                       double& sigma_eff, double* s, double* principal,
                                       double deps_est, double& eps_p, double c, double eps0,
-                                      double dt, double& rate, double& deps_p,
-                                      int32_t& iterations) {
+                                      double dt, double& rate, double& deps_p, int32_t& iterations,
+                                      int32_t passes = kRateIterations) {
   using namespace return_detail;
   auto factor = [&](double q) { return pow(1.0 + q / eps0, c); };
   double v[9];
@@ -357,7 +358,7 @@ KESTROM_HD inline void tresca_2_rate_(int32_t m, double g_mod, double sigma_y, d
   }
   double lower = 0.0, upper = deps_est / dt, dl = 0.0;
   iterations = 0;
-  for (int32_t i = 1; i <= kRateIterations; ++i) {
+  for (int32_t i = 1; i <= passes; ++i) {
     iterations = i;
     const double over = sigma_eff - sigma_y * e;
     dl = (over > 0.0 ? over : 0.0) / denominator;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -22,6 +23,16 @@
 
 using MatRun = void (*)(MatArray, MatParam, cudaStream_t);
 
+// The run functions read the switch once per process (each test runs in a
+// process of its own): a test takes one of the two arithmetics.
+inline void use_cpu_arithmetic(bool cpu) {
+  if (cpu)
+    setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
+  else
+    unsetenv("KESTROM_GPU_CPU_ARITHMETIC");
+  ASSERT_EQ(gpuCpuArithmetic(), cpu);
+}
+
 struct MatGroup {
   int32_t type, nsv, cls, nip, ne;
   std::vector<double> record;  // the material's 200 words
@@ -30,7 +41,8 @@ struct MatGroup {
       adds;
   std::vector<int32_t> status, failed;
   std::vector<float> eint, damage_out, plastic_out;
-  std::vector<int32_t> idat;  // the curve tables
+  std::vector<float> regularized;  // the regularised strain of each element
+  std::vector<int32_t> idat;       // the curve tables
   std::vector<double> val;
   double dt = 1e-6, time = 1e-3, start_time = 0.0;
 
@@ -58,6 +70,7 @@ struct MatGroup {
     eint.assign(n, 0.0f);
     damage_out.assign(n, 0.0f);
     plastic_out.assign(n, 0.0f);
+    regularized.assign(ne, 0.0f);
   }
   size_t points() const { return static_cast<size_t>(nip) * ne; }
   double* hist(size_t p) { return history.data() + nsv * p; }
@@ -165,7 +178,8 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
       val(g.val.empty() ? std::vector<double>(2, 0.0) : g.val);
   DeviceArray<int32_t> status(g.status), failed(g.failed),
       idat(g.idat.empty() ? std::vector<int32_t>(10, 0) : g.idat);
-  DeviceArray<float> eint(g.eint), damage(g.damage_out), plastic(g.plastic_out);
+  DeviceArray<float> eint(g.eint), damage(g.damage_out), plastic(g.plastic_out),
+      regularized(g.regularized);
   MatArray m;
   m.props = g.record.data();
   m.eosProps = g.eos.empty() ? nullptr : g.eos.data();
@@ -189,6 +203,7 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   m.stiffnessSlot3 = scratch.get() + 4 * g.points();
   m.damageOut = damage.get();
   m.plasticStrainOut = plastic.get();
+  m.regularizedStrain = regularized.get();
   m.pointEnergy = eint.get();
   m.energyAdds = adds.get();
   MatParam p;
@@ -199,6 +214,7 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   p.elementType = g.cls;
   p.numPoints = g.points();
   p.numPointsTotal = g.points();
+  p.maxGridSize = 2147483647;
   p.dt = p.dtPrev = g.dt;
   p.time = g.time;
   p.startTime = g.start_time;
@@ -215,6 +231,7 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   g.eint = eint.read();
   g.damage_out = damage.read();
   g.plastic_out = plastic.read();
+  g.regularized = regularized.read();
 }
 
 template <class T>

@@ -34,16 +34,6 @@ struct CpuHss {
   }
 };
 
-// The run functions read the switch once per process (each test runs in a
-// process of its own): a test takes one of the two arithmetics.
-void use_cpu_arithmetic(bool cpu) {
-  if (cpu)
-    setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
-  else
-    unsetenv("KESTROM_GPU_CPU_ARITHMETIC");
-  ASSERT_EQ(gpuCpuArithmetic(), cpu);
-}
-
 struct HssCard {
   double a = 300e6, b = 500e6, n = 0.3, c = 2e3, c_dec = 5e-6, triax = 0.05, hosford = 0.0;
   double tension = 1e-12;  // slot 13, per Pa

@@ -29,16 +29,6 @@ struct CpuJcField {
   }
 };
 
-// The run functions read the switch once per process (each test runs in a
-// process of its own): a test takes one of the two arithmetics.
-void use_cpu_arithmetic(bool cpu) {
-  if (cpu)
-    setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
-  else
-    unsetenv("KESTROM_GPU_CPU_ARITHMETIC");
-  ASSERT_EQ(gpuCpuArithmetic(), cpu);
-}
-
 // The card values of a point (slots 1..18), every one non-zero.
 struct JcFieldCard {
   double e = 2.0e11, nu = 0.3, a = 350e6, b = 275e6, n = 0.36, c = 0.022, m = 1.1;

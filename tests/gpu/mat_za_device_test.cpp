@@ -46,16 +46,6 @@ struct CpuZa {
   }
 };
 
-// The run functions read the switch once per process (each test runs in a
-// process of its own): a test takes one of the two arithmetics.
-void use_cpu_arithmetic(bool cpu) {
-  if (cpu)
-    setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
-  else
-    unsetenv("KESTROM_GPU_CPU_ARITHMETIC");
-  ASSERT_EQ(gpuCpuArithmetic(), cpu);
-}
-
 // A started ZA group: every card value non-zero, Young's modulus falling
 // with the temperature, heating, expansion; the points start at 293 K
 // (element 0) and 493 K (element 1).

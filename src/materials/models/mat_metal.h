@@ -54,8 +54,31 @@ inline constexpr int kVoidStrain = 16;
 inline constexpr int kAdditiveRate = 17;
 inline constexpr int kSofteningLimit = 20;
 inline constexpr int kPlasticStrainLimit = 21;
-inline constexpr int kExpansionCurve = 76;  // record number, 0 for none
+inline constexpr int kExpansionCurve = 76;     // record number, 0 for none
+inline constexpr int kHeatCapacityCurve = 77;  // record number, 0 for none
+// Non-local regularisation of the device (0 whenever a damage property is
+// attached): the length, 0 for none, and the cap of the regularised strain.
+inline constexpr int kRegularisationCap = 68;
+inline constexpr int kRegularisationLength = 98;
 }  // namespace metal_slot
+
+// Where the device's variant of the update differs from the CPU routine (the
+// CPU's values by default): rate_passes bounds the rate iteration;
+// smoothed_rate keeps 0.99 of the stored plastic strain rate and adds 0.01
+// deps_p / dt after a rate-independent return (the CPU stores deps_p / dt);
+// pressure, when given, is the point's pressure from the equation of state
+// (else -K times the mechanical volumetric strain less the void strain);
+// regularized, when given, is the regularised strain r of the point's
+// element, and the damage model receives (1 + r) deps_p.
+struct MetalVariant {
+  int32_t rate_passes = kRateIterations;
+  bool smoothed_rate = false;
+  const double* pressure = nullptr;
+  const float* regularized = nullptr;
+};
+
+// The device's bound of the rate iteration.
+inline constexpr int32_t kMetalDeviceRatePasses = 50;
 
 // Search steps of the kinematic inverse lookup of a function curve.
 inline constexpr double kMetalSearchStepMises = 0.001;
@@ -119,12 +142,14 @@ KESTROM_HD inline void metal_damage_step_(const double* cmat, double* hist, Dama
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); stress in and out; hist the 31 values of the point;
 // volume the point's volume; fields its nfield field values; dt the time
-// step. counter counts the point when it fails with failure type 1.
+// step; variant the device's differences. counter counts the point when it
+// fails with failure type 1.
 template <class Curve, class Damage>
 KESTROM_HD inline void mat_metal_point(const double* strain, const double* deps, double* stress,
                                        int32_t& counter, double* hist, const double* cmat,
                                        double volume, const double* fields, int32_t nfield,
-                                       double dt, const Curve& curve, Damage&& damage) {
+                                       double dt, const Curve& curve, Damage&& damage,
+                                       const MetalVariant& variant = {}) {
   using namespace mat_slot;
   namespace h = metal_hist;
   namespace c = metal_slot;
@@ -174,8 +199,9 @@ KESTROM_HD inline void mat_metal_point(const double* strain, const double* deps,
   }
 
   // 3. Mean stress from the volumetric strain.
-  const double sigma_m = k_mod * (hist[h::kVolumeOffset] + eps_v - void_strain);
-  const double p = -sigma_m;
+  const double p = variant.pressure != nullptr
+                       ? *variant.pressure
+                       : -(k_mod * (hist[h::kVolumeOffset] + eps_v - void_strain));
 
   // 4. Deviatoric trial stress.
   double s[6];
@@ -247,19 +273,22 @@ KESTROM_HD inline void mat_metal_point(const double* strain, const double* deps,
     if (tresca == 0) {
       if (rated)
         vonmises_2_rate_(g_mod, sigma_y, sigma_yh, sigma_eff, s, eps_p, deps_p, rc, eps0,
-                         cmat[c::kAdditiveRate], dt, rate);
+                         cmat[c::kAdditiveRate], dt, rate, variant.rate_passes);
       else
         vonmises_2_(sigma_y, sigma_yh, sigma_eff, s, deps_est, eps_p, deps_p);
     } else {
       int32_t iterations = 0;
       if (rated)
         tresca_2_rate_(tresca, g_mod, sigma_y, h_mod * q, sigma_eff, s, principal, deps_est, eps_p,
-                       rc, eps0, dt, rate, deps_p, iterations);
+                       rc, eps0, dt, rate, deps_p, iterations, variant.rate_passes);
       else
         tresca_2_(tresca, g_mod, sigma_y, h_mod * q, sigma_eff, s, principal, eps_p, deps_p,
                   iterations);
     }
-    if (!rated) rate = dt > 0.0 ? deps_p / dt : 0.0;
+    if (!rated) {
+      const double current = dt > 0.0 ? deps_p / dt : 0.0;
+      rate = variant.smoothed_rate ? 0.99 * rate + 0.01 * current : current;
+    }
 
     // 10. Isotropic and kinematic hardening, adiabatic heating.
     if (deps_p > 0.0) {
@@ -299,7 +328,9 @@ KESTROM_HD inline void mat_metal_point(const double* strain, const double* deps,
                    pd != 0.0 ? pd : p,
                    strain,
                    eps_p,
-                   deps_p,
+                   variant.regularized != nullptr
+                       ? deps_p * (1.0 + static_cast<double>(*variant.regularized))
+                       : deps_p,
                    rate,
                    temperature,
                    eps_v,
