@@ -77,8 +77,9 @@ MatGroup jc_group(int32_t damage_model = 0, int32_t failure = 1, int32_t element
   r[kDensity] = kRho;
   r[kYoungsModulus] = kE;
   r[kPoissonsRatio] = kNu;
-  const double cards[14] = {card.a,  card.b,  card.n,  card.c, card.m, card.t0, card.tm,
-                            card.eps0, card.cp, card.k, card.d, card.e, card.eps_t, card.soft_limit};
+  const double cards[14] = {card.a,  card.b,  card.n,     card.c,         card.m,
+                            card.t0, card.tm, card.eps0,  card.cp,        card.k,
+                            card.d,  card.e,  card.eps_t, card.soft_limit};
   for (int s = 0; s < 14; ++s) r[kJcA + s] = cards[s];
   r[kShearModulus] = kE / (2.0 * (1.0 + kNu));
   r[kBulkModulus] = kE / (3.0 * (1.0 - 2.0 * kNu));
@@ -398,8 +399,8 @@ TEST_F(HostDeviceTest, JcRegularisesBeforeTheModel) {
           b[i] += dev.strain[6 * (56 + p) + i];
         }
       for (int i = 0; i < 6; ++i) sum[i] = a[i] + b[i], difference[i] = a[i] - b[i];
-      const double expected = std::min(
-          cap, length / 8.0 * strain_norm(difference) / std::max(0.01, strain_norm(sum)));
+      const double expected =
+          std::min(cap, length / 8.0 * strain_norm(difference) / std::max(0.01, strain_norm(sum)));
       EXPECT_NEAR(regularized[0], expected, 1e-6 * expected) << "cycle " << k;
     }
     if (cap == 0.001) EXPECT_EQ(regularized[0], 0.001f);  // capped
