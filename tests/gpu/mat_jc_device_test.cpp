@@ -407,6 +407,36 @@ TEST_F(HostDeviceTest, JcRegularisesBeforeTheModel) {
   }
 }
 
+// The group's device temperatures (one a point) through the run function of
+// a thermal run: in `temperatures` before the run, read back after it.
+std::vector<double> temperatures;
+void run_with_temperatures(MatArray a, MatParam p, cudaStream_t stream) {
+  DeviceArray<double> values(temperatures);
+  a.temperature = values.get();
+  p.thermal = 1;
+  p.temperatureOnDevice = true;
+  runMatJC(a, p, stream);
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  temperatures = values.read();
+}
+
+// In a thermal run the model starts from the device's temperatures (history
+// slot 2) and hands its heated ones back.
+TEST_F(HostDeviceTest, JcTakesAndGivesBackTheDeviceTemperatures) {
+  MatGroup g = jc_group();
+  temperatures.assign(g.points(), 0.0);
+  for (size_t q = 0; q < g.points(); ++q) temperatures[q] = 400.0 + q;
+  const std::vector<double> start = temperatures;
+  const double shear[6] = {0, 0, 0, 4e-3, 0, 0};
+  g.step(shear);
+  device_cycle(g, run_with_temperatures);
+  for (size_t q = 0; q < g.points(); ++q) {
+    EXPECT_EQ(temperatures[q], g.hist(q)[h::kJcTemperature]);
+    EXPECT_GT(temperatures[q], start[q]);  // plastic heating from the device's value
+    EXPECT_LT(temperatures[q], start[q] + 10.0);
+  }
+}
+
 TEST_F(HostDeviceTest, JcDamageNumberOutsideTheInstancesLaunchesNothing) {
   MatGroup g = jc_group();
   g.record[mat_slot::kDamageModel] = 25.0;
