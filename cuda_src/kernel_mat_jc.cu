@@ -20,9 +20,6 @@ constexpr const char* kTag = "cuda_src/kernel_mat_jc";
 constexpr uint32_t kBlock = 256;
 constexpr int32_t kHistory = hist_slot::kJcCount;
 constexpr int32_t kType = 2;
-// The non-local regularisation length (0: off) and its second parameter.
-constexpr int kRegularizationLength = 98;
-constexpr int kRegularizationParameter = 68;
 }  // namespace
 
 __constant__ MatJCParams cmat;
@@ -93,8 +90,8 @@ MatJCParams matJCParams(const double* props, double dt, int32_t moduleSwitch) {
   p.damageModel = recordOption(props[kDamageModel]);
   p.failureType = recordOption(props[kFailureMode]);
   for (int k = 0; k < 12; ++k) p.damageParams[k] = props[kDamageParameterFirst + k];
-  p.regLength = props[material::jc::kRegularizationLength];
-  p.regParam = props[material::jc::kRegularizationParameter];
+  p.regLength = props[kRegularisationLength];
+  p.regParam = props[kRegularisationCap];
   p.dt = dt;
   p.moduleSwitch = moduleSwitch;
   return p;

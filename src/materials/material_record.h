@@ -27,6 +27,11 @@ inline constexpr int kDamageParameterFirst = 81;
 inline constexpr int kDamageParameterCount = 12;  // the driver reads 81..92
 inline constexpr int kEosIdCopy = 99;
 
+// Non-local regularisation of the device (0 whenever a damage property is
+// attached): the length, 0 for none, and the cap of the regularised strain.
+inline constexpr int kRegularisationCap = 68;
+inline constexpr int kRegularisationLength = 98;
+
 // Thermal block (from the thermal property).
 inline constexpr int kThermalModel = 69;
 inline constexpr int kHeatExpansion = 70;  // volumetric coefficient alpha

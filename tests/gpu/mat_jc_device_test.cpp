@@ -375,8 +375,8 @@ TEST_F(HostDeviceTest, JcRegularisesBeforeTheModel) {
     MatGroup cpu = jc_group(), dev = jc_group();
     for (MatGroup* g : {&cpu, &dev}) {
       *g = MatGroup(2, h::kJcCount, g->record, kHexc, 1);
-      g->record[98] = cap != 0.0 ? length : 0.0;
-      g->record[68] = cap;
+      g->record[mat_slot::kRegularisationLength] = cap != 0.0 ? length : 0.0;
+      g->record[mat_slot::kRegularisationCap] = cap;
       for (size_t q = 0; q < g->points(); ++q)
         init_mat_jc_point(g->record.data(), g->stress.data() + 6 * q, g->hist(q));
     }

@@ -56,10 +56,9 @@ inline constexpr int kSofteningLimit = 20;
 inline constexpr int kPlasticStrainLimit = 21;
 inline constexpr int kExpansionCurve = 76;     // record number, 0 for none
 inline constexpr int kHeatCapacityCurve = 77;  // record number, 0 for none
-// Non-local regularisation of the device (0 whenever a damage property is
-// attached): the length, 0 for none, and the cap of the regularised strain.
-inline constexpr int kRegularisationCap = 68;
-inline constexpr int kRegularisationLength = 98;
+// Non-local regularisation of the device (the record's common slots).
+inline constexpr int kRegularisationCap = mat_slot::kRegularisationCap;
+inline constexpr int kRegularisationLength = mat_slot::kRegularisationLength;
 }  // namespace metal_slot
 
 // Where the device's variant of the update differs from the CPU routine (the
