@@ -1093,3 +1093,50 @@ TEST_F(ElementModule, StiffnessDampingFromAStartTimeNotZero) {
 }
 
 }  // namespace
+
+// ---- Planned host transfers -----------------------------------------------------------
+
+// The host pool grows between two cycles, so every array of the force pass
+// moves: the transfers planned in the first cycle write into the arrays the
+// second cycle names (R, strain and the stress copy), never into the first
+// cycle's, which keep what they held.
+TEST_F(ElementModule, PlannedTransfersFollowTheArraysOfEachCycle) {
+  fill_patch(kHexl, 6);
+  build();
+  Slice& s = add_slice(kHexl, 1);
+  set_up(s);
+  const std::vector<double> stress0 = s.stress;
+  std::vector<double> forces;
+  auto cycle = [&](double t) {
+    move_nodes([t](const Vec3& x) { return warped(x, t); });
+    compute_dxi_dx_();
+    compute_strain_();
+    gpu_strains();
+    gpu_forces(forces);
+  };
+  cycle(0.5);
+  // The arrays move: the first cycle's stay alive where they were.
+  std::vector<double> old_rotation = std::move(s.rotation), old_strain = std::move(s.strain),
+                      old_stress = std::move(s.stress), old_fmat = std::move(s.fmat);
+  const std::vector<double> held_rotation = old_rotation, held_strain = old_strain,
+                            held_stress = old_stress;
+  s.rotation.assign(old_rotation.size(), -3.0);
+  s.strain.assign(old_strain.size(), -3.0);
+  s.stress.assign(old_stress.size(), -3.0);
+  s.fmat.assign(old_fmat.size(), -3.0);
+  rg(kCurrentTime) = 1e-6;
+  cycle(1.0);
+  // The host reads them back as the outputs do (a planned array is not
+  // copied a second time).
+  s.module->getDeviceMemoryArrayD(1, s.rotation.data());
+  s.module->getDeviceMemoryArrayD(7, s.strain.data());
+  s.module->getDeviceMemoryArrayD(6, s.stress.data());
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t np = s.ne * s.nq;
+  EXPECT_TRUE(same_bits(s.rotation.data(), a.rmat, 9 * np)) << "R";
+  EXPECT_TRUE(same_bits(s.strain.data(), a.strain, 6 * np)) << "strain";
+  EXPECT_EQ(s.stress, stress0) << "stress";
+  EXPECT_EQ(old_rotation, held_rotation);
+  EXPECT_EQ(old_strain, held_strain);
+  EXPECT_EQ(old_stress, held_stress);
+}
