@@ -445,6 +445,38 @@ TEST_P(ElementModuleClass, RigidAndFailedElementsGiveNoForce) {
     }
 }
 
+// A module set up from a run that has moved on (a restart): the host holds
+// the points' volumes of the last cycle. The strain pass hands the host back
+// those of an element that failed before (no pass computes them again) and
+// measures tetq against them, as the CPU stage does.
+TEST_P(ElementModuleClass, RestartKeepsThePointVolumesOfTheRun) {
+  const int32_t cls = GetParam();
+  box_element(cls, 1.0);
+  const int32_t failed = box_element(cls, 1.0, {0.0, 3.0, 0.0});
+  build();
+  move_nodes([](const Vec3& x) { return warped(x, 0.5); });
+  compute_dxi_dx_();
+  compute_strain_();
+  const SolidArrays a = solid_arrays_(cls);
+  a.fail[failed - 1] = 1;
+  const int64_t np = a.count * kClassPoints[cls];
+  const std::vector<double> kept(a.volume, a.volume + np);
+  ASSERT_NE(kept, std::vector<double>(a.inivol, a.inivol + np));
+  Slice& s = add_slice(cls);
+  s.fail[failed - 1] = 1;
+  set_up(s);
+  rg(kCurrentTime) = 1e-6;
+  move_nodes([](const Vec3& x) { return warped(x, 0.7); });
+  compute_dxi_dx_();
+  compute_strain_();
+  gpu_strains();
+  const int64_t nq = kClassPoints[cls];
+  for (int64_t k = 0; k < nq; ++k)
+    EXPECT_EQ(s.volume[(failed - 1) * nq + k], kept[(failed - 1) * nq + k]) << "point " << k;
+  EXPECT_TRUE(same_bits(s.volume.data(), a.volume, np)) << "volumes";
+  EXPECT_TRUE(same_bits(s.deps.data(), a.deps, 6 * nq)) << "increments";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, ElementModuleClass,
                          ::testing::Values(kTetl, kHexl, kTetq, kHexq, kTetc, kHexc, kPril, kPriq,
                                            kPric));

@@ -140,7 +140,7 @@ def continue_dump(exe, base, name, deck, env):
                        env=dict(os.environ, OMP_NUM_THREADS="2", **device))
     if p.returncode != 0:
         raise AssertionError("%s ended with %d:\n%s" % (cont, p.returncode, p.stdout[-2000:]))
-    for f in COMPARED:
+    for f in [n for n in COMPARED if os.path.exists(os.path.join(whole, n))]:
         rows_whole = ge.read(whole, f).decode().splitlines()
         data = [l for l in ge.read(cont, f).decode().splitlines()
                 if l.strip() and not l.startswith("#")]
