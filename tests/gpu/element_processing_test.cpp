@@ -446,9 +446,10 @@ TEST_P(ElementModuleClass, RigidAndFailedElementsGiveNoForce) {
 }
 
 // A module set up from a run that has moved on (a restart): the host holds
-// the points' volumes of the last cycle. The strain pass hands the host back
-// those of an element that failed before (no pass computes them again) and
-// measures tetq against them, as the CPU stage does.
+// the points' volumes and strain increments of the last cycle. The strain
+// pass hands the host back those of an element that failed before (no pass
+// computes them again) and measures tetq against the volumes, as the CPU
+// stage does.
 TEST_P(ElementModuleClass, RestartKeepsThePointVolumesOfTheRun) {
   const int32_t cls = GetParam();
   box_element(cls, 1.0);
@@ -474,7 +475,7 @@ TEST_P(ElementModuleClass, RestartKeepsThePointVolumesOfTheRun) {
   for (int64_t k = 0; k < nq; ++k)
     EXPECT_EQ(s.volume[(failed - 1) * nq + k], kept[(failed - 1) * nq + k]) << "point " << k;
   EXPECT_TRUE(same_bits(s.volume.data(), a.volume, np)) << "volumes";
-  EXPECT_TRUE(same_bits(s.deps.data(), a.deps, 6 * nq)) << "increments";
+  EXPECT_TRUE(same_bits(s.deps.data(), a.deps, 6 * np)) << "increments";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, ElementModuleClass,

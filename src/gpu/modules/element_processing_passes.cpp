@@ -26,11 +26,15 @@ int ElementProcessing::execute1(DefgradRuntimeParam param) {
     __pageLockMemory(param.elementSize, ne_, sizeof(double), kTag, __LINE__);
     __pageLockMemory(param.elementFail, ne_, sizeof(uint32_t), kTag, __LINE__);
     __pageLockMemory(init_.weights, ngp_, sizeof(double), kTag, __LINE__);
-    // The point volumes the run starts from (a restart's are those of its
-    // last cycle): an element failed before keeps them, as no pass computes
-    // them again, and tetq measures its points against them.
+    // The point volumes and strain increments the run starts from (a
+    // restart's are those of its last cycle): an element failed before keeps
+    // them, as no pass computes them again, and tetq measures its points
+    // against the volumes.
     if (param.volume != nullptr)
       __copyArrayHtoD(npt_, sizeof(double), param.volume, dVolume, kTag, __LINE__);
+    if (param.strainIncrement != nullptr)
+      __copyArrayHtoD(6 * npt_, sizeof(double), param.strainIncrement,
+                      dStrainIncrement[current_ ^ 1], kTag, __LINE__);
   }
   const int code = static_cast<int>(type_);
   ElementKernelArrays a;
