@@ -380,6 +380,46 @@ TEST_F(HostDeviceTest, MetalShearFlowsOnTheSurfaceOfTheExponent) {
   }
 }
 
+// Steady simple shear at the engineering rate g on a flat curve: the
+// plastic strain rate is g / sqrt(3) and the equivalent stress sqrt(3) tau
+// is the rate-hardened yield stress, sigma0 (1 + rate / eps0)^C, or with the
+// additive coefficient D sigma0 + D (rate / eps0)^C (the iteration's 0.1 %),
+// on the device (at most 50 passes) and on the CPU stage (100).
+TEST_F(HostDeviceTest, MetalSteadyShearFlowsAtTheRateHardenedStress) {
+  use_cpu_arithmetic(false);
+  struct Case {
+    double c, eps0, viscous;
+  };
+  for (const Case& k : {Case{0.05, 1.0, 0.0}, Case{0.2, 20.0, 0.0}, Case{0.5, 2.0, 1e6}}) {
+    for (bool device : {true, false}) {
+      MetalCard card;
+      card.c = k.c;
+      card.eps0 = k.eps0;
+      card.viscous = k.viscous;
+      card.m = 0.0;
+      MatGroup g = metal_group(card);
+      for (size_t i = 1; i < g.val.size(); i += 2) g.val[i] = card.yield;
+      const StrainPath path = strain_paths(1e-3)[1];
+      for (int cycle = 0; cycle < 60; ++cycle) {
+        g.step(path.deps);
+        if (device)
+          device_cycle(g, runMatMetal);
+        else
+          cpu_cycle(g, CpuMetal{});
+      }
+      for (size_t q = 0; q < g.points(); ++q) {
+        // The point's increment is 1 + 0.01 q times the path's.
+        const double rate = (1.0 + 0.01 * q) * path.deps[3] / g.dt / std::sqrt(3.0);
+        const double sigma = k.viscous == 0.0
+                                 ? card.yield * std::pow(1.0 + rate / k.eps0, k.c)
+                                 : card.yield + k.viscous * std::pow(rate / k.eps0, k.c);
+        EXPECT_NEAR(std::sqrt(3.0) * std::fabs(g.stress[6 * q + 3]), sigma, 2e-3 * sigma)
+            << "C " << k.c << (device ? ", device" : ", cpu") << ", point " << q;
+      }
+    }
+  }
+}
+
 // A point past the plastic strain limit flows no further and its damage
 // becomes 1; it loses its deviatoric stress (failure mode 0 or 1). With a
 // damage model and failure mode 1 its element erodes (status 4); the
