@@ -335,11 +335,13 @@ class ElementProcessing {
   double* pinnedTemperature_ = nullptr;
   double* pinnedValues_ = nullptr;
   float* pinnedElement_ = nullptr;
+  // A planned copy names its host array by code only: the host pool may
+  // move its arrays between cycles, so each cycle's force record gives the
+  // destination (plannedHost).
   struct MemTransfer {
     uint64_t count = 0;
     uint64_t elementSize = 0;
     const void* device = nullptr;
-    void* host = nullptr;
     int code = 0;
   };
   std::vector<MemTransfer> transferPlan_;
@@ -354,6 +356,7 @@ class ElementProcessing {
   void copyOut(int code, const void* device, void* host, uint64_t count, int size);
   int getElementHistory(int element, double* host);
   void planTransfers(float forcePassMs, const InternalForcesParam& param);
+  static void* plannedHost(int code, const InternalForcesParam& param);
   std::string label_;  // family label of the timing rows
   bool allocated_ = false;
   cudaEvent_t statusUploaded_ = nullptr;

@@ -843,16 +843,21 @@ void compute_energies_1_(int32_t write_rows) {
 
 void compute_energies_(int32_t write_rows) {
   if (ig(kStressOnGpu) == 1) {
-    // The chemical energy reads the explosives' history, which the device
-    // updated this cycle.
-    const bool chemical = ig(kPartCount) > 0 && ig(::kChemicalEnergy) == 1;
+    // The elastic, thermal and chemical energies read the stresses, strains,
+    // history and point energies of this cycle, which the device holds: the
+    // host's copies are those of the last output (an array the device
+    // already handed over this cycle is not copied again).
     for (int32_t c = 1; c <= kSolidClassCount; ++c) {
       if (solid_element_count(c) == 0) continue;
-      const DbView<float> eint = db_view(class_arrays(c).eint);
+      const ClassArrays& a = class_arrays(c);
+      const DbView<float> eint = db_view(a.eint);
       if (eint.size() > 0) gpu_get_memory_float_(c, kGpuArrayInternalEnergy, eint.data());
-      const DbView<double> history = db_view(class_arrays(c).history);
-      if (chemical && history.size() > 0)
-        gpu_get_memory_double_(c, kGpuArrayHistory, history.data());
+      for (const auto& [code, array] : {std::pair{kGpuArrayStress, a.stress},
+                                        std::pair{kGpuArrayStrain, a.strain},
+                                        std::pair{kGpuArrayHistory, a.history}}) {
+        const DbView<double> host = db_view(array);
+        if (host.size() > 0) gpu_get_memory_double_(c, code, host.data());
+      }
     }
   }
   if (ig(kPartCount) > 0) {

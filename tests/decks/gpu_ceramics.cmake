@@ -3,7 +3,9 @@
 # every history equals the CPU run's byte for byte at 1 and 4 threads; with
 # the device's own (the fluid's bulk viscosity and single-precision rates) the
 # end momentum and the energy balance stay within 1 % of the CPU run's; a
-# fluid with a cut-off of 0 goes into tension at -K tr(eps)
+# fluid with a cut-off of 0 goes into tension at -K tr(eps). The bulking
+# ceramic bars' energy rows read the device's stresses, strains and history
+# of each row's cycle
 # (gpu_ceramics/run_case.py).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -18,7 +20,8 @@ set(_gc_decks
     ceramics_explosives/lee_tarver_products ceramics_explosives/lee_tarver_viscous
     function_materials/fluid_hydrostatic function_materials/fluid_expansion
     function_materials/fluid_shear function_materials/fluid_uniaxial function_materials/fluid_eos
-    gpu_ceramics/fluid_expansion_no_cutoff)
+    gpu_ceramics/fluid_expansion_no_cutoff gpu_ceramics/ceramic_bulking_bar
+    gpu_ceramics/jh_bulking_bar)
 foreach(deck ${_gc_decks})
   get_filename_component(case ${deck} NAME)
   add_test(NAME deck.gpu_ceramics.${case}

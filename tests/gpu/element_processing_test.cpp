@@ -445,6 +445,39 @@ TEST_P(ElementModuleClass, RigidAndFailedElementsGiveNoForce) {
     }
 }
 
+// A module set up from a run that has moved on (a restart): the host holds
+// the points' volumes and strain increments of the last cycle. The strain
+// pass hands the host back those of an element that failed before (no pass
+// computes them again) and measures tetq against the volumes, as the CPU
+// stage does.
+TEST_P(ElementModuleClass, RestartKeepsThePointVolumesOfTheRun) {
+  const int32_t cls = GetParam();
+  box_element(cls, 1.0);
+  const int32_t failed = box_element(cls, 1.0, {0.0, 3.0, 0.0});
+  build();
+  move_nodes([](const Vec3& x) { return warped(x, 0.5); });
+  compute_dxi_dx_();
+  compute_strain_();
+  const SolidArrays a = solid_arrays_(cls);
+  a.fail[failed - 1] = 1;
+  const int64_t np = a.count * kClassPoints[cls];
+  const std::vector<double> kept(a.volume, a.volume + np);
+  ASSERT_NE(kept, std::vector<double>(a.inivol, a.inivol + np));
+  Slice& s = add_slice(cls);
+  s.fail[failed - 1] = 1;
+  set_up(s);
+  rg(kCurrentTime) = 1e-6;
+  move_nodes([](const Vec3& x) { return warped(x, 0.7); });
+  compute_dxi_dx_();
+  compute_strain_();
+  gpu_strains();
+  const int64_t nq = kClassPoints[cls];
+  for (int64_t k = 0; k < nq; ++k)
+    EXPECT_EQ(s.volume[(failed - 1) * nq + k], kept[(failed - 1) * nq + k]) << "point " << k;
+  EXPECT_TRUE(same_bits(s.volume.data(), a.volume, np)) << "volumes";
+  EXPECT_TRUE(same_bits(s.deps.data(), a.deps, 6 * np)) << "increments";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, ElementModuleClass,
                          ::testing::Values(kTetl, kHexl, kTetq, kHexq, kTetc, kHexc, kPril, kPriq,
                                            kPric));
@@ -1093,3 +1126,50 @@ TEST_F(ElementModule, StiffnessDampingFromAStartTimeNotZero) {
 }
 
 }  // namespace
+
+// ---- Planned host transfers -----------------------------------------------------------
+
+// The host pool grows between two cycles, so every array of the force pass
+// moves: the transfers planned in the first cycle write into the arrays the
+// second cycle names (R, strain and the stress copy), never into the first
+// cycle's, which keep what they held.
+TEST_F(ElementModule, PlannedTransfersFollowTheArraysOfEachCycle) {
+  fill_patch(kHexl, 6);
+  build();
+  Slice& s = add_slice(kHexl, 1);
+  set_up(s);
+  const std::vector<double> stress0 = s.stress;
+  std::vector<double> forces;
+  auto cycle = [&](double t) {
+    move_nodes([t](const Vec3& x) { return warped(x, t); });
+    compute_dxi_dx_();
+    compute_strain_();
+    gpu_strains();
+    gpu_forces(forces);
+  };
+  cycle(0.5);
+  // The arrays move: the first cycle's stay alive where they were.
+  std::vector<double> old_rotation = std::move(s.rotation), old_strain = std::move(s.strain),
+                      old_stress = std::move(s.stress), old_fmat = std::move(s.fmat);
+  const std::vector<double> held_rotation = old_rotation, held_strain = old_strain,
+                            held_stress = old_stress;
+  s.rotation.assign(old_rotation.size(), -3.0);
+  s.strain.assign(old_strain.size(), -3.0);
+  s.stress.assign(old_stress.size(), -3.0);
+  s.fmat.assign(old_fmat.size(), -3.0);
+  rg(kCurrentTime) = 1e-6;
+  cycle(1.0);
+  // The host reads them back as the outputs do (a planned array is not
+  // copied a second time).
+  s.module->getDeviceMemoryArrayD(1, s.rotation.data());
+  s.module->getDeviceMemoryArrayD(7, s.strain.data());
+  s.module->getDeviceMemoryArrayD(6, s.stress.data());
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t np = s.ne * s.nq;
+  EXPECT_TRUE(same_bits(s.rotation.data(), a.rmat, 9 * np)) << "R";
+  EXPECT_TRUE(same_bits(s.strain.data(), a.strain, 6 * np)) << "strain";
+  EXPECT_EQ(s.stress, stress0) << "stress";
+  EXPECT_EQ(old_rotation, held_rotation);
+  EXPECT_EQ(old_strain, held_strain);
+  EXPECT_EQ(old_stress, held_stress);
+}

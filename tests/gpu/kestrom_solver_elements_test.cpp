@@ -262,7 +262,12 @@ TEST_F(KestromSolverElementsTest, PassesAndTransfersOfATypeWithSlices) {
 TEST_F(KestromSolverElementsTest, ElementCreateEntryPacksTheRecord) {
   devices(1);
   EXPECT_FALSE(gpu_element_module_exists());
-  std::vector<int32_t> ints(64);
+  // The module sizes its curve tables from the directory at i + 13: 10 words
+  // for each of the 8 curves, the last curve's third word the last point (4,
+  // so its 8 point values lie inside the reals from d + 15).
+  constexpr int kCurves = 8, kDirectory = 13;
+  std::vector<int32_t> ints(kDirectory + 10 * kCurves);
+  ints[kDirectory + 10 * (kCurves - 1) + 2] = 4;
   std::vector<double> reals(64);
   std::vector<float> floats(8);
   int32_t* i = ints.data();
@@ -283,7 +288,7 @@ TEST_F(KestromSolverElementsTest, ElementCreateEntryPacksTheRecord) {
   gpu_element_processing_create_(3, i + 1, d + 2, d + 3, d + 4, d + 5, d + 6, d + 7, d + 8, d + 9,
                                  d + 10, d + 11, d + 12, f + 1, f + 2, i + 13, d + 14, d + 15,
                                  i + 16, i + 17, i + 18, i + 19, d + 20, i + 21, i + 22, d + 23,
-                                 d + 24, 5, 6, 1, 10, 4, 7, 8, 9, 1, 0);
+                                 d + 24, 5, 6, 1, 10, 4, 7, kCurves, 9, 1, 0);
   ASSERT_TRUE(gpu_element_module_exists());
   const ElemProcessInitParam r = kestrom_solver->elementPrototype(3)->getInitParam();
   EXPECT_EQ(r.connectivity, reinterpret_cast<uint32_t*>(i + 1));
@@ -311,7 +316,7 @@ TEST_F(KestromSolverElementsTest, ElementCreateEntryPacksTheRecord) {
   EXPECT_EQ(r.nodesPerElement, 10);
   EXPECT_EQ(r.pointsPerElement, 4);
   EXPECT_EQ(r.numNodes, 7);
-  EXPECT_EQ(r.numCurves, 8);
+  EXPECT_EQ(r.numCurves, kCurves);
   EXPECT_EQ(r.numMaterials, 9);
   EXPECT_EQ(r.firstElement, 0);
   EXPECT_EQ(r.stiffnessDamping, 1);

@@ -26,6 +26,15 @@ int ElementProcessing::execute1(DefgradRuntimeParam param) {
     __pageLockMemory(param.elementSize, ne_, sizeof(double), kTag, __LINE__);
     __pageLockMemory(param.elementFail, ne_, sizeof(uint32_t), kTag, __LINE__);
     __pageLockMemory(init_.weights, ngp_, sizeof(double), kTag, __LINE__);
+    // The point volumes and strain increments the run starts from (a
+    // restart's are those of its last cycle): an element failed before keeps
+    // them, as no pass computes them again, and tetq measures its points
+    // against the volumes.
+    if (param.volume != nullptr)
+      __copyArrayHtoD(npt_, sizeof(double), param.volume, dVolume, kTag, __LINE__);
+    if (param.strainIncrement != nullptr)
+      __copyArrayHtoD(6 * npt_, sizeof(double), param.strainIncrement,
+                      dStrainIncrement[current_ ^ 1], kTag, __LINE__);
   }
   const int code = static_cast<int>(type_);
   ElementKernelArrays a;
@@ -147,7 +156,9 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   }
   __gpuErrorCheck(cudaDeviceSetCacheConfig(cudaFuncCachePreferShared), kTag, __LINE__);
   for (const MemTransfer& t : transferPlan_) {
-    __copyArrayDtoHAsync(t.count, static_cast<int>(t.elementSize), t.device, t.host, streams_[0],
+    void* host = plannedHost(t.code, param);
+    if (host == nullptr) continue;
+    __copyArrayDtoHAsync(t.count, static_cast<int>(t.elementSize), t.device, host, streams_[0],
                          kTag, __LINE__);
     fetched_[t.code] = true;
   }
@@ -190,6 +201,23 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   forcesTimer_->stopTimer(TimerType::compute);
 }
 
+// The host array of a planned copy in this cycle's force record: point-major
+// F (2), the stress copy (6), R (1), strain (7).
+void* ElementProcessing::plannedHost(int code, const InternalForcesParam& param) {
+  switch (code) {
+    case 2:
+      return param.defGrad;
+    case 6:
+      return param.stress;
+    case 1:
+      return param.rotation;
+    case 7:
+      return param.strain;
+    default:
+      return nullptr;
+  }
+}
+
 // The transfers that fit behind the force pass (1.1 times its time), tried
 // in priority order, each timed once on its own.
 void ElementProcessing::planTransfers(float forcePassMs, const InternalForcesParam& param) {
@@ -200,12 +228,11 @@ void ElementProcessing::planTransfers(float forcePassMs, const InternalForcesPar
   };
   const Candidate candidates[4] = {
       {init_.returnDefGrad != 0 && param.defGrad != nullptr,
-       {uint64_t(9 * npt_), sizeof(double), dDefGrad, param.defGrad, 2}},
+       {uint64_t(9 * npt_), sizeof(double), dDefGrad, 2}},
       {init_.stressOnGpu != 0 && param.stress != nullptr,
-       {uint64_t(6 * npt_), sizeof(double), dScratch + 6 * npt_, param.stress, 6}},
-      {param.rotation != nullptr,
-       {uint64_t(9 * npt_), sizeof(double), dRotation, param.rotation, 1}},
-      {param.strain != nullptr, {uint64_t(6 * npt_), sizeof(double), dStrain, param.strain, 7}},
+       {uint64_t(6 * npt_), sizeof(double), dScratch + 6 * npt_, 6}},
+      {param.rotation != nullptr, {uint64_t(9 * npt_), sizeof(double), dRotation, 1}},
+      {param.strain != nullptr, {uint64_t(6 * npt_), sizeof(double), dStrain, 7}},
   };
   double budget = 1.1 * forcePassMs;
   for (const Candidate& c : candidates) {
@@ -215,7 +242,8 @@ void ElementProcessing::planTransfers(float forcePassMs, const InternalForcesPar
     __gpuErrorCheck(cudaEventCreate(&stop), kTag, __LINE__);
     __gpuErrorCheck(cudaEventRecord(start, nullptr), kTag, __LINE__);
     __copyArrayDtoHAsync(c.transfer.count, static_cast<int>(c.transfer.elementSize),
-                         c.transfer.device, c.transfer.host, streams_[0], kTag, __LINE__);
+                         c.transfer.device, plannedHost(c.transfer.code, param), streams_[0],
+                         kTag, __LINE__);
     __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
     __gpuErrorCheck(cudaEventRecord(stop, nullptr), kTag, __LINE__);
     __gpuErrorCheck(cudaEventSynchronize(stop), kTag, __LINE__);

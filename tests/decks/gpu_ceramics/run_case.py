@@ -4,7 +4,7 @@
 
 usage: run_case.py <kestrom> <deck>
 
-The deck (one of tests/decks/ceramics_explosives or function_materials) runs
+The deck (of tests/decks/ceramics_explosives, function_materials or gpu_ceramics) runs
 on the CPU path and on one emulated host device with the CPU arithmetic
 (KESTROM_GPU_CPU_ARITHMETIC=1), at 1 and at 4 threads: every history file
 must be equal byte for byte (dt.out, whose last column is the clock, aside).

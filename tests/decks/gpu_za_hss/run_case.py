@@ -18,6 +18,8 @@ mass is that of its density function at the element centres.
 """
 import importlib.util
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -65,6 +67,18 @@ HSS_HOSFORD = HSS.replace("5.0e-6, 0.05, 0.0, 0.0\n", "5.0e-6, 0.05, 7.0, 0.0\n"
 MATERIALS = {"za_impact": ZA, "hss_impact": HSS, "hss_hosford_impact": HSS_HOSFORD,
              "jc_field_impact": JC_FIELD}
 
+# The Zerilli-Armstrong steel without damage under a Mie-Grueneisen state
+# (S, Gamma non-zero, L 0: the element size), its end x = 0 at rest for 4 us
+# and then driven into the bar: the state starts only when the compression
+# reaches each element, long after the start of the run.
+ZA_EOS = (ZA.replace("2.1e11, 0.3, 3, 5, 0\n", "2.1e11, 0.3, 0, 5, 7\n")
+          .replace('*PROP_DAMAGE_CL\n"cl damage"\n3, 1\n6.0e7\n', "") +
+          "*EOS_GRUNEISEN\n7, 1.49, 2.02, 0.0\n")
+DELAY = 4.0e-6
+DELAYED = "*CURVE\n        42\n0.0, 0.0\n%g, 0.0\n%g, 100.0\n1.0, 100.0\n" % (DELAY, DELAY + 1e-6)
+# The elastic energy column of part.out.
+ELASTIC = 9
+
 
 def impact_deck(material):
     deck = ge.bar_deck(material, extra=FLIGHT, curve=ZERO, lateral=False, end="3.0e-5",
@@ -105,7 +119,89 @@ def within(a, b, tolerance, what):
                              (what, a, b, 100 * tolerance))
 
 
+def delayed_deck(dumps="1.0"):
+    return ge.bar_deck(ZA_EOS, curve=DELAYED, lateral=False, end="2.0e-5",
+                       output="      1.0    5.0e-7    %s" % dumps, columns=[("hex", 1)] * N)
+
+
+def continue_dump(exe, base, name, deck, env):
+    """The run of `deck` on the device and its continuation on the device
+    from its first dump: every history row of the continuation is a row of
+    the uninterrupted run, to the last."""
+    whole, cont = os.path.join(base, name), os.path.join(base, name + "_continued")
+    os.makedirs(whole)
+    os.makedirs(cont)
+    device = dict({"KESTROM_HOST_DEVICES": "1"}, **env)
+    ge.run(exe, whole, deck.replace("*END\n", CARDS["elements"] + "*END\n"), 2, device)
+    for f in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole, f), cont)
+    p = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=cont, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=600,
+                       env=dict(os.environ, OMP_NUM_THREADS="2", **device))
+    if p.returncode != 0:
+        raise AssertionError("%s ended with %d:\n%s" % (cont, p.returncode, p.stdout[-2000:]))
+    for f in [n for n in COMPARED if os.path.exists(os.path.join(whole, n))]:
+        rows_whole = ge.read(whole, f).decode().splitlines()
+        data = [l for l in ge.read(cont, f).decode().splitlines()
+                if l.strip() and not l.startswith("#")]
+        stray = [l for l in data if l not in set(rows_whole)]
+        if len(data) < 2 or stray or data[-1] != rows_whole[-1]:
+            raise AssertionError("%s of %s: %d rows, not in the uninterrupted run: %s" %
+                                 (f, cont, len(data), (stray or data[-1:])[:1]))
+
+
+def delayed_state(exe):
+    """The state of the delayed drive: with the CPU arithmetic the device
+    equals the CPU run byte for byte at 1 and 4 threads, with the device's
+    variant it keeps the CPU run's end momentum and energy balance within
+    1 %; nothing moves and no energy is stored before the drive starts; a
+    dump of the device run taken after the state has started continues on
+    the device as the uninterrupted run, with either arithmetic."""
+    base = tempfile.mkdtemp(prefix="kestrom_gpu_za_eos_%d_" % os.getpid())
+    deck = delayed_deck()
+    for threads in (1, 4):
+        # The element stages only: the nodal stages on the device sum the
+        # work of the driven end in single precision.
+        for card in ("elements",):
+            cpu, gpu = run_pair(exe, base, deck, card, threads, {"KESTROM_GPU_CPU_ARITHMETIC": "1"})
+            for name in COMPARED:
+                if ge.read(cpu, name) != ge.read(gpu, name):
+                    raise AssertionError("%s differs between the CPU and the device run (%s, %s, "
+                                         "%d threads)" % (name, cpu, gpu, threads))
+    cpu = os.path.join(base, "cpu1")
+    model = [r for r in rows(os.path.join(cpu, "part.out")) if int(r[1]) == 0]
+    end = model[-1]
+    if not (end[MOMENTUM] > 0.0 and end[ELASTIC] > 0.0 and end[PLASTIC] > 0.0):
+        raise AssertionError("the driven bar neither moves nor yields (%s)" % cpu)
+    # Before the drive only round-off moves.
+    early = [r for r in model if r[0] < DELAY]
+    if not early or any(abs(r[MOMENTUM]) > 1e-9 * end[MOMENTUM] or
+                        abs(r[ELASTIC]) > 1e-12 * end[ELASTIC] or
+                        abs(r[PLASTIC]) > 1e-12 * end[PLASTIC] for r in early):
+        raise AssertionError("the bar moves or stores energy before the drive starts (%s)" % cpu)
+    variant = os.path.join(base, "variant")
+    os.makedirs(variant)
+    ge.run(exe, variant, deck.replace("*END\n", CARDS["elements"] + "*END\n"), 1,
+           {"KESTROM_HOST_DEVICES": "1"})
+    dev = part_row(variant)
+    within(end[MOMENTUM], dev[MOMENTUM], 0.01, "end momentum")
+    scale = max(sum(abs(x) for x in r[1:-1]) for r in rows(os.path.join(cpu, "energy.out")))
+    if abs(balance(cpu) - balance(variant)) > 0.01 * scale:
+        raise AssertionError("energy balance %g on the device, %g on the CPU, energies %g (%s)" %
+                             (balance(variant), balance(cpu), scale, variant))
+    dumped = delayed_deck(dumps="8.0e-6")
+    for name, env in (("cpu_arithmetic", {"KESTROM_GPU_CPU_ARITHMETIC": "1"}), ("own", {})):
+        continue_dump(exe, base, name, dumped, env)
+    print("za_eos_delayed: the device equals the CPU run with the CPU arithmetic; its variant ends "
+          "at momentum %g (CPU %g), balance %g (CPU %g); its dumps continue as the whole run" %
+          (dev[MOMENTUM], end[MOMENTUM], balance(variant), balance(cpu)))
+    shutil.rmtree(base, ignore_errors=True)
+
+
 def main(exe, case):
+    if case == "za_eos_delayed":
+        delayed_state(exe)
+        return
     deck = impact_deck(MATERIALS[case])
     base = tempfile.mkdtemp(prefix="kestrom_gpu_za_hss_%d_" % os.getpid())
     for threads in (1, 4):
