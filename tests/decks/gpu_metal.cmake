@@ -1,5 +1,6 @@
 # METAL stresses on an emulated host device (*GPU elements, and with the
-# nodal stages): plastic impacts of METAL bars on both yield surfaces, and
+# nodal stages): plastic impacts of METAL bars on both yield surfaces and
+# with a heat capacity curve, and
 # the copper cubes under the Mie-Grueneisen state compressed and expanded,
 # equal the CPU run byte for byte with the CPU arithmetic at 1 and 4
 # threads, and keep its end momentum and energy balance within 1 % with the
@@ -11,7 +12,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_gm_python python3)
 endif()
-foreach(case metal_impact metal_tresca_impact metal_compression metal_expansion)
+foreach(case metal_impact metal_tresca_impact metal_heat_curve metal_compression metal_expansion)
   add_test(NAME deck.gpu_metal.${case}
            COMMAND ${_gm_python} ${KESTROM_DECKS}/gpu_metal/run_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -6,8 +6,9 @@
 // increment; the device variant is the same body with its switches (at most
 // 50 rate passes, the smoothed rate of a rate-independent return, the
 // state's pressure, the regularised increment of the damage model); the
-// homologous temperature is capped at 0.9999; and a point past the plastic
-// strain limit flows no further.
+// homologous temperature is capped at 0.9999; the plastic work heats through
+// the heat capacity curve when the thermal property gives one; and a point
+// past the plastic strain limit flows no further.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -305,6 +306,48 @@ TEST_F(HostDeviceTest, MetalHomologousTemperatureIsCappedAtTheMelt) {
   }
 }
 
+// With a heat capacity curve (the property's constant capacity stored as
+// 1e20) the plastic work heats the point by beta sigma deps_p / (rho c(T)),
+// c the curve at the temperature of the start of the step, on the CPU stage
+// and on the device alike.
+TEST_F(HostDeviceTest, MetalHeatsWithTheHeatCapacityCurve) {
+  MetalCard card;
+  card.c = 0.0;
+  card.m = 0.0;
+  auto heated = [&](bool device) {
+    use_cpu_arithmetic(false);
+    MatGroup g = metal_group(card);
+    g.record[mat_slot::kHeatCapacity] = static_cast<double>(1e20f);
+    g.record[metal_slot::kHeatCapacityCurve] = g.add_curve({{0.0, 200.0}, {2000.0, 600.0}});
+    const double deps[6] = {-2e-3, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      std::vector<double> t(g.points()), e(g.points());
+      for (size_t q = 0; q < g.points(); ++q)
+        t[q] = g.hist(q)[metal_hist::kTemperature], e[q] = g.hist(q)[metal_hist::kPlasticStrain];
+      g.step(deps);
+      if (device)
+        device_cycle(g, runMatMetal);
+      else
+        cpu_cycle(g, CpuMetal{});
+      for (size_t q = 0; q < g.points(); ++q) {
+        const double* h = g.hist(q);
+        const double deps_p = h[metal_hist::kPlasticStrain] - e[q];
+        EXPECT_GT(deps_p, 0.0);
+        const double* s = &g.stress[6 * q];
+        const double m = (s[0] + s[1] + s[2]) / 3.0;
+        const double sigma = std::sqrt(1.5 * ((s[0] - m) * (s[0] - m) + (s[1] - m) * (s[1] - m) +
+                                              (s[2] - m) * (s[2] - m)) +
+                                       3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+        const double expected = 0.9 * sigma * deps_p / (kRho * (200.0 + 0.2 * t[q]));
+        EXPECT_NEAR(h[metal_hist::kTemperature] - t[q], expected, 1e-9 * expected)
+            << (device ? "device" : "cpu") << ", cycle " << k << ", point " << q;
+      }
+    }
+  };
+  heated(false);
+  heated(true);
+}
+
 // Simple shear on a flat hardening curve, rate independent, no softening:
 // the stress (tau, 0, -tau) flows at the equivalent stress of the surface,
 // sqrt(3) tau for von Mises and ((2 + 2^m) / 2)^(1/m) tau for the
@@ -334,6 +377,46 @@ TEST_F(HostDeviceTest, MetalShearFlowsOnTheSurfaceOfTheExponent) {
     for (size_t q = 0; q < g.points(); ++q)
       EXPECT_NEAR(k.ratio * std::fabs(g.stress[6 * q + 3]), card.yield, 1e-4 * card.yield)
           << "tresca " << k.tresca << ", point " << q;
+  }
+}
+
+// Steady simple shear at the engineering rate g on a flat curve: the
+// plastic strain rate is g / sqrt(3) and the equivalent stress sqrt(3) tau
+// is the rate-hardened yield stress, sigma0 (1 + rate / eps0)^C, or with the
+// additive coefficient D sigma0 + D (rate / eps0)^C (the iteration's 0.1 %),
+// on the device (at most 50 passes) and on the CPU stage (100).
+TEST_F(HostDeviceTest, MetalSteadyShearFlowsAtTheRateHardenedStress) {
+  use_cpu_arithmetic(false);
+  struct Case {
+    double c, eps0, viscous;
+  };
+  for (const Case& k : {Case{0.05, 1.0, 0.0}, Case{0.2, 20.0, 0.0}, Case{0.5, 2.0, 1e6}}) {
+    for (bool device : {true, false}) {
+      MetalCard card;
+      card.c = k.c;
+      card.eps0 = k.eps0;
+      card.viscous = k.viscous;
+      card.m = 0.0;
+      MatGroup g = metal_group(card);
+      for (size_t i = 1; i < g.val.size(); i += 2) g.val[i] = card.yield;
+      const StrainPath path = strain_paths(1e-3)[1];
+      for (int cycle = 0; cycle < 60; ++cycle) {
+        g.step(path.deps);
+        if (device)
+          device_cycle(g, runMatMetal);
+        else
+          cpu_cycle(g, CpuMetal{});
+      }
+      for (size_t q = 0; q < g.points(); ++q) {
+        // The point's increment is 1 + 0.01 q times the path's.
+        const double rate = (1.0 + 0.01 * q) * path.deps[3] / g.dt / std::sqrt(3.0);
+        const double sigma = k.viscous == 0.0
+                                 ? card.yield * std::pow(1.0 + rate / k.eps0, k.c)
+                                 : card.yield + k.viscous * std::pow(rate / k.eps0, k.c);
+        EXPECT_NEAR(std::sqrt(3.0) * std::fabs(g.stress[6 * q + 3]), sigma, 2e-3 * sigma)
+            << "C " << k.c << (device ? ", device" : ", cpu") << ", point " << q;
+      }
+    }
   }
 }
 

@@ -296,7 +296,10 @@ KESTROM_HD inline void mat_metal_point(const double* strain, const double* deps,
       if (xi != 0.0 && sigma_eff > 0.0)
         for (int i = 0; i < 6; ++i)
           alpha_new[i] = back[i] + (xi * h_mod * deps_p / sigma_eff) * s[i];
-      const double cp = cmat[kHeatCapacity];
+      // The heat capacity curve, when the thermal property gives one, at
+      // the temperature of the start of the step.
+      const int32_t lcp = metal_detail::rounded(cmat[c::kHeatCapacityCurve]);
+      const double cp = lcp > 0 ? curve.value(lcp, temperature, nullptr) : cmat[kHeatCapacity];
       if (cp != 0.0)
         temperature += cmat[kPlasticWorkConversion] * sigma_eff * deps_p / (cmat[kDensity] * cp);
       hist[h::kYield] = sigma_iso * q;

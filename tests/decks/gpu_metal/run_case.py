@@ -4,8 +4,8 @@
 usage: run_case.py <kestrom> <case>
 
 The impact cases are METAL bars (von Mises, and the generalised Tresca
-surface of "tresca" 1) in the plastic impact of gpu_za_hss/run_case.py,
-which it runs as it runs its own. The state cases are the copper cubes of
+surface of "tresca" 1, and with a heat capacity curve) in the plastic
+impact of gpu_za_hss/run_case.py, which it runs as it runs its own. The state cases are the copper cubes of
 eos/ (METAL under the Mie-Grueneisen state, compressed to eta 0.31 and
 expanded to 2 V0), run on the CPU path and on one emulated host device with
 the element stages on the GPU, at 1 and 4 threads: with the CPU arithmetic (KESTROM_GPU_CPU_ARITHMETIC=1) the ASCII
@@ -46,7 +46,11 @@ METAL = ("*MAT_METAL\n1, %g, 2.1e11, 0.3, 3, 5, 0\n"
          "*PROP_THERMAL\n5, 1.2e-5, 460.0, 0.0, 0.9, 293.0, 0.0, 1\n"
          "*PROP_DAMAGE_CL\n\"cl damage\"\n3, 1\n6.0e7\n")
 IMPACTS = {"metal_impact": METAL % (zh.RHO, "0.0"),
-           "metal_tresca_impact": METAL % (zh.RHO, "1.0")}
+           "metal_tresca_impact": METAL % (zh.RHO, "1.0"),
+           # The heat capacity as a curve of the temperature.
+           "metal_heat_curve": (METAL % (zh.RHO, "0.0")).replace(
+               "5, 1.2e-5, 460.0,", "5, 1.2e-5, crv(8),") +
+           "*CURVE\n         8\n0.0, 300.0\n2000.0, 700.0\n"}
 
 # The state decks: the closed form of each (bulk modulus, cut-off, sign of
 # the drive, end time).
