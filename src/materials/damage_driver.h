@@ -106,38 +106,35 @@ KESTROM_HD inline int32_t damage_1_(int32_t model, int32_t failure_type, const d
 }
 
 // The damage step of a device point body: damage model Model (0..19) as a
-// compile-time instance, the record's failure mode, no directions, no
-// regularisation, the step dt. The status of model 4 (a shear strain it
-// does not treat) has no route back from the device and is dropped.
-template <int32_t Model>
+// compile-time instance, the record's failure mode, the step dt. A body whose
+// CPU twin hands the damage driver the point's directions, regularisation
+// switch and characteristic volume (MetalCpuDamage) sets PointInputs and
+// passes those, without field values; the others pass no directions, no
+// regularisation and their field values. The status of model 4 (a shear
+// strain it does not treat) has no route back from the device and is dropped.
+template <int32_t Model, bool PointInputs = false>
 struct DeviceDamage {
   double dt;
   KESTROM_HD void operator()(const double* cmat, double& damage, double& second,
                              DamageInput& in) const {
     const double none[9] = {};
+    const double* directions = none;
+    int32_t regularise = 0;
+    double volume = 0.0;
+    const double* fields = in.fields;
+    if constexpr (PointInputs) {
+      if (in.directions != nullptr) directions = in.directions;
+      regularise = in.regularise;
+      volume = in.volume;
+      fields = nullptr;
+    }
     damage_1_(Model, material_detail::rounded(cmat[mat_slot::kFailureMode]),
               cmat + mat_slot::kDamageFieldFirst, cmat + mat_slot::kDamageParameterFirst, damage,
               second, in.deviator, in.effective_stress, in.pressure, in.strain, in.plastic_strain,
-              in.plastic_increment, in.rate, in.temperature, in.volumetric_strain, none, 0, 0.0, dt,
-              in.fields);
+              in.plastic_increment, in.rate, in.temperature, in.volumetric_strain, directions,
+              regularise, volume, dt, fields);
   }
 };
 
-// The damage step of a device point body whose CPU twin hands the damage
-// driver the point's directions, regularisation switch and characteristic
-// volume (MetalCpuDamage): the same arguments, damage model Model (0..19) as
-// a compile-time instance, the step dt, no field values.
 template <int32_t Model>
-struct DeviceMetalDamage {
-  double dt;
-  KESTROM_HD void operator()(const double* cmat, double& damage, double& second,
-                             DamageInput& in) const {
-    const double none[9] = {};
-    damage_1_(Model, material_detail::rounded(cmat[mat_slot::kFailureMode]),
-              cmat + mat_slot::kDamageFieldFirst, cmat + mat_slot::kDamageParameterFirst, damage,
-              second, in.deviator, in.effective_stress, in.pressure, in.strain, in.plastic_strain,
-              in.plastic_increment, in.rate, in.temperature, in.volumetric_strain,
-              in.directions != nullptr ? in.directions : none, in.regularise, in.volume, dt,
-              nullptr);
-  }
-};
+using DeviceMetalDamage = DeviceDamage<Model, true>;
