@@ -12,8 +12,11 @@
 // sides once, alternately; the counters are the fastest of each (least
 // disturbed by other load): us per point and cycle of the CPU stage and of
 // the device, and the ratio device / CPU. Both sides run the same point
-// bodies, so the ratio is the cost of the device's launch and layout. On a
-// shared machine run with OMP_WAIT_POLICY=passive.
+// bodies; the device runs them with its own variant unless
+// KESTROM_GPU_CPU_ARITHMETIC=1, so only with that set is the ratio the cost
+// of the device's launch and layout alone (Zerilli-Armstrong's variant, for
+// one, takes about 2.5 times the rate passes of the CPU rule). On a shared
+// machine run with OMP_WAIT_POLICY=passive.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

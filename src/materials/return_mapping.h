@@ -203,63 +203,121 @@ struct ZerilliArmstrongConstants {
   double rate0;
 };
 
+// The flow stress is evaluated in two parts that the rate return reuses: the
+// rate terms (the two exponentials at one rate, shared by the two flow
+// stresses of a pass) and the strain terms (sqrt(eps) and eps^n, fixed for
+// the plastic strain of the start over the whole return). The sum is
+//   c0 + c1 e1 + c2 sqrt(eps) e2 + c5_hard eps^n
+// in this order, in double precision.
+template <bool Single>
+struct ZaFlowParts;
+
+// Double precision throughout.
+template <>
+struct ZaFlowParts<false> {
+  const ZerilliArmstrongConstants& z;
+  double temperature;
+  KESTROM_HD ZaFlowParts(const ZerilliArmstrongConstants& constants, double t)
+      : z(constants), temperature(t) {}
+  struct Rate {
+    double e1, e2;
+  };
+  struct Strain {
+    double root, power;
+  };
+  KESTROM_HD static double rate_value(double r) { return r; }
+  KESTROM_HD Rate rate(double r) const {
+    const double ln_q = r / z.rate0 > 1.0 ? log(r / z.rate0) : 0.0;
+    return {exp(-temperature * (z.c3 - z.c4 * ln_q)), exp(-temperature * (z.c5 - z.c6 * ln_q))};
+  }
+  KESTROM_HD Strain strain(double eps) const { return {sqrt(eps), pow(eps, z.n)}; }
+  KESTROM_HD double sum(const Rate& r, const Strain& e) const {
+    return z.c0 + z.c1 * r.e1 + z.c2 * e.root * r.e2 + z.c5_hard * e.power;
+  }
+};
+
+// The rate, its logarithm, the two exponentials and the powers of the strain
+// in single precision (the constants rounded once), the sum in double.
+template <>
+struct ZaFlowParts<true> {
+  const ZerilliArmstrongConstants& z;
+  float rate0, c3, c4, c5, c6, n, t;
+  KESTROM_HD ZaFlowParts(const ZerilliArmstrongConstants& constants, double temperature)
+      : z(constants),
+        rate0(static_cast<float>(constants.rate0)),
+        c3(static_cast<float>(constants.c3)),
+        c4(static_cast<float>(constants.c4)),
+        c5(static_cast<float>(constants.c5)),
+        c6(static_cast<float>(constants.c6)),
+        n(static_cast<float>(constants.n)),
+        t(static_cast<float>(temperature)) {}
+  struct Rate {
+    float e1, e2;
+  };
+  struct Strain {
+    float root, power;
+  };
+  KESTROM_HD static double rate_value(double r) {
+    return static_cast<double>(static_cast<float>(r));
+  }
+  KESTROM_HD Rate rate(double r) const {
+    const float q = static_cast<float>(r) / rate0;
+    const float ln_q = q > 1.0f ? logf(q) : 0.0f;
+    return {expf(-t * (c3 - c4 * ln_q)), expf(-t * (c5 - c6 * ln_q))};
+  }
+  KESTROM_HD Strain strain(double eps) const {
+    const float x = static_cast<float>(eps);
+    return {sqrtf(x), powf(x, n)};
+  }
+  KESTROM_HD double sum(const Rate& r, const Strain& e) const {
+    return z.c0 + z.c1 * static_cast<double>(r.e1) + z.c2 * static_cast<double>(e.root * r.e2) +
+           z.c5_hard * static_cast<double>(e.power);
+  }
+};
+
 KESTROM_HD inline double za_flow_stress_(const ZerilliArmstrongConstants& z, double eps,
                                          double rate, double temperature) {
-  const double ln_q = rate / z.rate0 > 1.0 ? log(rate / z.rate0) : 0.0;
-  return z.c0 + z.c1 * exp(-temperature * (z.c3 - z.c4 * ln_q)) +
-         z.c2 * sqrt(eps) * exp(-temperature * (z.c5 - z.c6 * ln_q)) + z.c5_hard * pow(eps, z.n);
+  const ZaFlowParts<false> f(z, temperature);
+  return f.sum(f.rate(rate), f.strain(eps));
 }
 
-// The flow stress with the rate, its logarithm, the two exponentials and the
-// powers of the strain in single precision (the sum in double).
 KESTROM_HD inline double za_flow_stress_single_(const ZerilliArmstrongConstants& z, double eps,
                                                 double rate, double temperature) {
-  const float q = static_cast<float>(rate) / static_cast<float>(z.rate0);
-  const float ln_q = q > 1.0f ? logf(q) : 0.0f;
-  const float t = static_cast<float>(temperature);
-  const float e1 = expf(-t * (static_cast<float>(z.c3) - static_cast<float>(z.c4) * ln_q));
-  const float e2 = expf(-t * (static_cast<float>(z.c5) - static_cast<float>(z.c6) * ln_q));
-  const float root = sqrtf(static_cast<float>(eps));
-  const float power = powf(static_cast<float>(eps), static_cast<float>(z.n));
-  return z.c0 + z.c1 * static_cast<double>(e1) + z.c2 * static_cast<double>(root * e2) +
-         z.c5_hard * static_cast<double>(power);
+  const ZaFlowParts<true> f(z, temperature);
+  return f.sum(f.rate(rate), f.strain(eps));
 }
 
-// Rate-consistent return of the Zerilli-Armstrong flow stress: bracketing on
-// the plastic strain rate from deps_est/dt (at most 100 iterations, 0.001 on
-// the implied rate). Returns the reduction of the effective stress. With
-// midpoint_single a yielding pass steps to the midpoint of its bounds and
-// the rates and the rate terms of the flow stress are single precision
-// (otherwise a 0.1 / 0.9 weighted mean in double precision).
-KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_eff,
+namespace return_detail {
+
+// The rate return of vonmises_2_za_ in one arithmetic: Single steps a
+// yielding pass to the midpoint of its bounds with single-precision rates.
+template <bool Single>
+KESTROM_HD inline double za_rate_return(double g_mod, double* s, double& sigma_eff,
                                         const ZerilliArmstrongConstants& z, double temperature,
-                                        double& eps_p, double deps_est, double dt, double& deps_p,
-                                        bool midpoint_single = false) {
-  auto rate_value = [midpoint_single](double r) {
-    return midpoint_single ? static_cast<double>(static_cast<float>(r)) : r;
-  };
-  auto flow = [&](double eps, double rate) {
-    return midpoint_single ? za_flow_stress_single_(z, eps, rate, temperature)
-                           : za_flow_stress_(z, eps, rate, temperature);
-  };
-  double j = rate_value(deps_est / dt);
+                                        double& eps_p, double deps_est, double dt,
+                                        double& deps_p) {
+  using Flow = ZaFlowParts<Single>;
+  const Flow flow(z, temperature);
+  const typename Flow::Strain start = flow.strain(eps_p);
+  double j = Flow::rate_value(deps_est / dt);
   double lower = 1e-20, upper = j, weight = 0.0;
   double current_est = deps_est;
   double m_last = 0.0, f_last = 0.0;
   bool reached = false;
   deps_p = deps_est;
   for (int32_t i = 1; i <= kRateIterations; ++i) {
-    const double v = flow(eps_p, j);
+    const typename Flow::Rate at_rate = flow.rate(j);
+    const double v = flow.sum(at_rate, start);
     if (sigma_eff <= v) {
       upper = upper < j ? upper : j;
-      j = rate_value(0.9 * lower + 0.1 * upper);
+      j = Flow::rate_value(0.9 * lower + 0.1 * upper);
       continue;
     }
     const double f = sigma_eff - v;
     const double dstar = f / (3.0 * g_mod);
-    const double h = flow(eps_p + current_est, j) - v + f;
-    const double m = return_detail::secant_ratio(f, h);
-    const double x = rate_value(dstar * m / dt);
+    const double h = flow.sum(at_rate, flow.strain(eps_p + current_est)) - v + f;
+    const double m = secant_ratio(f, h);
+    const double x = Flow::rate_value(dstar * m / dt);
     double next;
     if (j < x) {
       lower = lower > j ? lower : j;
@@ -274,7 +332,7 @@ KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_e
     } else {
       next = weight * lower + (1.0 - weight) * upper;
     }
-    if (midpoint_single) next = rate_value(0.5 * (lower + upper));
+    if (Single) next = Flow::rate_value(0.5 * (lower + upper));
     deps_p = dt * next;
     current_est = deps_p;
     reached = true;
@@ -286,9 +344,28 @@ KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_e
   eps_p += deps_p;
   const double reduction = reached ? (m_last > 0.0 ? m_last : 0.0) * f_last : 0.0;
   const double k = (sigma_eff - reduction) / sigma_eff;
-  return_detail::scale6(s, k);
+  scale6(s, k);
   sigma_eff *= k;
   return reduction;
+}
+
+}  // namespace return_detail
+
+// Rate-consistent return of the Zerilli-Armstrong flow stress: bracketing on
+// the plastic strain rate from deps_est/dt (at most 100 iterations, 0.001 on
+// the implied rate). Returns the reduction of the effective stress. With
+// midpoint_single a yielding pass steps to the midpoint of its bounds and
+// the rates and the rate terms of the flow stress are single precision
+// (otherwise a 0.1 / 0.9 weighted mean in double precision).
+KESTROM_HD inline double vonmises_2_za_(double g_mod, double* s, double& sigma_eff,
+                                        const ZerilliArmstrongConstants& z, double temperature,
+                                        double& eps_p, double deps_est, double dt, double& deps_p,
+                                        bool midpoint_single = false) {
+  return midpoint_single
+             ? return_detail::za_rate_return<true>(g_mod, s, sigma_eff, z, temperature, eps_p,
+                                                   deps_est, dt, deps_p)
+             : return_detail::za_rate_return<false>(g_mod, s, sigma_eff, z, temperature, eps_p,
+                                                    deps_est, dt, deps_p);
 }
 
 // ---------------------------------------------------------------------------
