@@ -280,6 +280,35 @@ inline std::vector<StrainPath> strain_paths(double e) {
           {"rotated", {r[0][0], r[1][1], r[2][2], 2 * r[0][1], 2 * r[1][2], 2 * r[0][2]}}};
 }
 
+// The volumes of a group follow its strains, so that a state sees them.
+inline void follow_strain(MatGroup& g) {
+  for (size_t q = 0; q < g.points(); ++q)
+    g.volume[q] =
+        g.volume0[q] * (1.0 + g.strain[6 * q] + g.strain[6 * q + 1] + g.strain[6 * q + 2]);
+}
+
+// The part's Mie-Grueneisen state after the routine, as the CPU stage
+// applies it (the CPU arithmetic): along every path the device run gives the
+// CPU stage's bits, pressures and energies, and compression a pressure.
+template <class MakeGroup, class Point>
+void expect_state_after_routine(MakeGroup make, Point point, MatRun run, int cycles, double step) {
+  use_cpu_arithmetic(true);
+  for (const StrainPath& path : strain_paths(step)) {
+    MatGroup cpu = make(), dev = make();
+    for (MatGroup* g : {&cpu, &dev}) g->eos = {1.49, 2.02, 0.0, -2e9};
+    for (int k = 0; k < cycles && !::testing::Test::HasFailure(); ++k) {
+      for (MatGroup* g : {&cpu, &dev}) {
+        g->step(path.deps);
+        follow_strain(*g);
+      }
+      cpu_cycle(cpu, point);
+      device_cycle(dev, run, 1);
+      expect_same_group(cpu, dev, path.name);
+    }
+    if (std::string(path.name) == "hydrostatic") EXPECT_GT(dev.pressure[0], 0.0);
+  }
+}
+
 // The damage parameters of the comparisons: values each damage model takes
 // as a plausible card (strains, stresses in Pa, exponents), so that damage
 // grows along the paths.

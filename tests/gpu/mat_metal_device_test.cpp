@@ -172,31 +172,10 @@ TEST_F(HostDeviceTest, MetalReturnsCpuArithmeticGiveTheCpuStageBitForBit) {
   }
 }
 
-// The volumes of a group follow its strains, so that the state sees them.
-void follow_strain(MatGroup& g) {
-  for (size_t q = 0; q < g.points(); ++q)
-    g.volume[q] =
-        g.volume0[q] * (1.0 + g.strain[6 * q] + g.strain[6 * q + 1] + g.strain[6 * q + 2]);
-}
-
 // The part's Mie-Grueneisen state after the routine, as the CPU stage
 // applies it (the CPU arithmetic): the same bits, pressures and energies.
 TEST_F(HostDeviceTest, MetalCpuArithmeticAppliesTheStateAfterTheRoutine) {
-  use_cpu_arithmetic(true);
-  for (const StrainPath& path : strain_paths(kStep)) {
-    MatGroup cpu = metal_group(MetalCard{}), dev = metal_group(MetalCard{});
-    for (MatGroup* g : {&cpu, &dev}) g->eos = {1.49, 2.02, 0.0, -2e9};
-    for (int k = 0; k < kCycles && !HasFailure(); ++k) {
-      for (MatGroup* g : {&cpu, &dev}) {
-        g->step(path.deps);
-        follow_strain(*g);
-      }
-      cpu_cycle(cpu, CpuMetal{});
-      device_cycle(dev, runMatMetal, 1);
-      expect_same_group(cpu, dev, path.name);
-    }
-    if (std::string(path.name) == "hydrostatic") EXPECT_GT(dev.pressure[0], 0.0);
-  }
+  expect_state_after_routine([] { return metal_group(MetalCard{}); }, CpuMetal{}, runMatMetal, kCycles, kStep);
 }
 
 // The device variant is the CPU body with the variant's switches: the same

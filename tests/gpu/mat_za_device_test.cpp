@@ -120,23 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Instances, ZaDamageInstance, ::testing::Range(0, 20));
 // The part's Mie-Grueneisen state after the routine, as the CPU stage
 // applies it (the CPU arithmetic): the same bits, pressures and energies.
 TEST_F(HostDeviceTest, ZaCpuArithmeticAppliesTheStateAfterTheRoutine) {
-  use_cpu_arithmetic(true);
-  for (const StrainPath& path : strain_paths(kStep)) {
-    MatGroup cpu = za_group(), dev = za_group();
-    for (MatGroup* g : {&cpu, &dev}) g->eos = {1.49, 2.02, 0.0, -2e9};
-    for (int k = 0; k < kCycles && !HasFailure(); ++k) {
-      for (MatGroup* g : {&cpu, &dev}) {
-        g->step(path.deps);
-        for (size_t q = 0; q < g->points(); ++q)
-          g->volume[q] = g->volume0[q] *
-                         (1.0 + g->strain[6 * q] + g->strain[6 * q + 1] + g->strain[6 * q + 2]);
-      }
-      cpu_cycle(cpu, CpuZa{});
-      device_cycle(dev, runMatZA, 1);
-      expect_same_group(cpu, dev, path.name);
-    }
-    if (std::string(path.name) == "hydrostatic") EXPECT_GT(dev.pressure[0], 0.0);
-  }
+  expect_state_after_routine([] { return za_group(); }, CpuZa{}, runMatZA, kCycles, kStep);
 }
 
 // The device variant is the CPU body with the variant's switches: the same
