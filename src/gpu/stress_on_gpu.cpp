@@ -71,11 +71,13 @@ bool names_function_curve(int32_t material, int32_t type, const CpuCurves& curve
   return false;
 }
 
-// Whether the material's damage parameters come from field values: the
-// device has none.
-bool damage_reads_fields(int32_t material) {
+// Whether the material's damage needs the CPU: parameters from field values
+// (the device has none), or damage model 4, whose untreated state (shear
+// strain) ends the run on the CPU and has no route back from the device.
+bool damage_needs_host(int32_t material) {
   const double* r = &db_at(slot::ip_mat_parm, 200LL * (material - 1) + 1);
   if (r[mat_slot::kDamageModel] == 0.0) return false;
+  if (material_detail::rounded(r[mat_slot::kDamageModel]) == 4) return true;
   for (int k = 0; k < 8; ++k)
     if (r[mat_slot::kDamageFieldFirst + k] != 0.0) return true;
   return false;
@@ -122,7 +124,7 @@ void stress_on_gpu_over_(GpuMaterialQuery query) {
       const int32_t material = element_mat_id_(e, cls);
       scan.add(type,
                device && (type == kRigidType || (!names_function_curve(material, type, curves) &&
-                                                 !damage_reads_fields(material))));
+                                                 !damage_needs_host(material))));
     }
   }
   scan.finish();

@@ -111,7 +111,8 @@ KESTROM_HD inline int32_t damage_1_(int32_t model, int32_t failure_type, const d
 // switch and characteristic volume (MetalCpuDamage) sets PointInputs and
 // passes those, without field values; the others pass no directions, no
 // regularisation and their field values. The status of model 4 (a shear
-// strain it does not treat) has no route back from the device and is dropped.
+// strain it does not treat) has no route back from the device: a part with
+// model 4 keeps its stresses on the CPU, which ends the run at that state.
 template <int32_t Model, bool PointInputs = false>
 struct DeviceDamage {
   double dt;

@@ -11,6 +11,7 @@
 #include "gpu/gpu_flags.h"
 #include "gpu/material_model.h"
 #include "gpu_entry.h"
+#include "materials/material_record.h"
 
 namespace {
 
@@ -188,6 +189,8 @@ class StressOnGpu : public solid_test::SolidMesh {
           },
           k + 1);
     build();
+    if (damage_model_ != 0)
+      db_at(slot::ip_mat_parm, 1 + mat_slot::kDamageModel) = damage_model_;
     if (eos_part > 0) {
       std::vector<int32_t> eos(types.size(), 0);
       eos[eos_part - 1] = 5;
@@ -203,6 +206,7 @@ class StressOnGpu : public solid_test::SolidMesh {
     }
     return {ig(kStressOnGpu), ig(kGpuFmatToHost), ig(kGpuUmatToHost)};
   }
+  int32_t damage_model_ = 0;  // of the first part's material
 };
 
 TEST_F(StressOnGpu, StandInRegistrySupportingEveryType) {
@@ -242,6 +246,19 @@ TEST_F(StressOnGpu, PartWithAStateAndAModelNotBuiltStaysOnTheCpu) {
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {
   EXPECT_EQ(decide({1, 7}, nullptr).stress, 0);
+}
+
+// Damage model 4 ends a CPU run at a state it does not treat; the device
+// cannot report that state, so such a part keeps every stress on the CPU.
+// Other damage models run on the device.
+TEST_F(StressOnGpu, DamageModelFourKeepsTheStressesOnTheCpu) {
+  damage_model_ = 4;
+  EXPECT_EQ(decide({1, 1}, nullptr).stress, 0);
+}
+
+TEST_F(StressOnGpu, OtherDamageModelsRunOnTheDevice) {
+  damage_model_ = 5;
+  EXPECT_EQ(decide({1, 1}, nullptr).stress, 1);
 }
 
 }  // namespace
