@@ -173,7 +173,7 @@ TEST_F(HostDeviceTest, JcDeviceVariantIsTheBodyWithItsSwitches) {
     const StrainPath path = strain_paths(kStep)[3];
     for (int k = 0; k < kCycles && !HasFailure(); ++k) {
       for (MatGroup* g : {&host, &dev, &cpu}) g->step(path.deps);
-      cpu_cycle(host, CpuJcPoint{JcVariant{true, true, nullptr}});
+      cpu_cycle(host, CpuJcPoint{JcVariant{true, true, nullptr, true}});
       cpu_cycle(cpu, CpuJcElement{});
       device_cycle(dev, runMatJC);
       expect_same_group(host, dev, "device variant");
