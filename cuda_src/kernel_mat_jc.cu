@@ -114,8 +114,9 @@ void kernelMatJC(const GroupArrays& group, const MatJCParams& params,
 // for the element: the elastic trial, the failed-point count and status 4
 // (in place of the failure check), the equation of state after the routine
 // with the CPU arithmetic. The device variant floors the softening factor
-// and the filtered rate, runs the equation of state first and the body takes
-// each point's pressure from it. With a regularisation length the group's
+// and the filtered rate, holds hot damaged points under the thermal node
+// split limit, runs the equation of state first and the body takes each
+// point's pressure from it. With a regularisation length the group's
 // regularised strain is brought up to date before the model (start-up clears
 // the length of a material with a damage property, so no damage model of
 // the body reads it).
@@ -134,7 +135,7 @@ void runMatJC(MatArray array, MatParam param, cudaStream_t stream) {
   const GroupArrays group = deviceGroupArrays(array, param, !statePressure);
   const ElementUpdateContext c = deviceUpdateContext(array, param, kType, material::jc::kHistory);
   const DeviceEos eos = statePressure ? DeviceEos{} : deviceEosAfter(array, param, kType);
-  const JcVariant variant{device, device, statePressure ? array.pressure : nullptr};
+  const JcVariant variant{device, device, statePressure ? array.pressure : nullptr, device};
   kernelMatJC(group, record, c, eos, variant, param.ngp, param.numPoints, stream);
   if (param.thermal != 0 && param.temperatureOnDevice)
     kernelMatExtractThermal(array.temperature, array.history, param.numPoints, kType, stream);

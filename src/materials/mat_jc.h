@@ -324,15 +324,41 @@ KESTROM_HD inline void jc_phase_store_(const double* strain, double* stress, int
 // kJcSofteningFloor (the CPU only at the card's limit); rate_floor keeps the
 // filtered strain rate, which the rate factor, the damage step and slot 1
 // read, at least eps0; pressure, when given, is the point's pressure from the
-// equation of state (else -K times the volumetric strain with its offset).
+// equation of state (else -K times the volumetric strain with its offset);
+// split_limit reads the thermal node split limit (slot 20, which the CPU
+// only echoes): with a damage model, a point whose damage passes
+// kJcSplitDamage above that temperature keeps kJcSplitDamage and loses its
+// deviator instead of failing.
 struct JcVariant {
   bool softening_floor = false;
   bool rate_floor = false;
   const double* pressure = nullptr;
+  bool split_limit = false;
 };
 
 // The device's lower bound of the thermal softening factor.
 inline constexpr double kJcSofteningFloor = 1.0e-4;
+
+// The damage a point above the thermal node split limit keeps.
+inline constexpr double kJcSplitDamage = 0.9999;
+
+// The damage step of a point under the thermal node split limit: damage
+// past kJcSplitDamage at a temperature above the limit is held there (so the
+// failure consequence does not count the point) and `split` is raised.
+template <class Damage>
+struct JcSplitDamage {
+  Damage& damage;
+  double limit;
+  bool& split;
+  KESTROM_HD void operator()(const double* cmat, double& d, double& second,
+                             DamageInput& in) const {
+    damage(cmat, d, second, in);
+    if (d > kJcSplitDamage && in.temperature > limit) {
+      d = kJcSplitDamage;
+      split = true;
+    }
+  }
+};
 
 // Stress update of one point (the device body).
 template <class Damage>
@@ -352,6 +378,18 @@ KESTROM_HD inline void mat_jc_point(const double* strain, const double* deps, do
   jc_phase_yield_(hist[h::kJcWeldYield], k, q);
   jc_phase_return_(k, q);
   jc_phase_heat_(k, q);
+  const double split_limit = cmat[mat_slot::kJcSplitLimit];
+  if (variant.split_limit && split_limit > 0.0) {
+    bool split = false;
+    jc_phase_store_(strain, stress, counter, hist, cmat, q.s, q.p, q.sigma_eff, q.eps_p, q.deps_p,
+                    q.rate, q.temperature, q.eps_v, q.yield_rate_free,
+                    JcSplitDamage<std::remove_reference_t<Damage>>{damage, split_limit, split});
+    if (split) {
+      for (int i = 0; i < 3; ++i) stress[i] = -q.p;
+      for (int i = 3; i < 6; ++i) stress[i] = 0.0;
+    }
+    return;
+  }
   jc_phase_store_(strain, stress, counter, hist, cmat, q.s, q.p, q.sigma_eff, q.eps_p, q.deps_p,
                   q.rate, q.temperature, q.eps_v, q.yield_rate_free, damage);
 }

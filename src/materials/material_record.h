@@ -64,7 +64,7 @@ inline constexpr int kJcSofteningD = 16;
 inline constexpr int kJcSofteningE = 17;
 inline constexpr int kJcTransitionStrain = 18;  // welding take-over
 inline constexpr int kJcSofteningLimit = 19;
-inline constexpr int kJcSplitLimit = 20;  // echoed only
+inline constexpr int kJcSplitLimit = 20;  // the device's variant only
 // Damage model 1 parameters 6..8 that default to eps0, T0 and Tm.
 inline constexpr int kJcDamageReferenceRate = 86;
 inline constexpr int kJcDamageRoomTemperature = 87;

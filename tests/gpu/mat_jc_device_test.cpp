@@ -157,7 +157,7 @@ TEST_F(HostDeviceTest, JcDeviceVariantIsTheBodyWithItsSwitches) {
     const StrainPath path = strain_paths(kStep)[3];
     for (int k = 0; k < kCycles && !HasFailure(); ++k) {
       for (MatGroup* g : {&host, &dev, &cpu}) g->step(path.deps);
-      cpu_cycle(host, CpuJcPoint{JcVariant{true, true, nullptr}});
+      cpu_cycle(host, CpuJcPoint{JcVariant{true, true, nullptr, true}});
       cpu_cycle(cpu, CpuJcElement{});
       device_cycle(dev, runMatJC);
       expect_same_group(host, dev, "device variant");
@@ -219,6 +219,59 @@ TEST_F(HostDeviceTest, JcDeviceFloorsTheSofteningFactor) {
   EXPECT_NEAR(std::sqrt(3.0) * dev.stress[3], yield, 1e-3 * yield);
   EXPECT_EQ(cpu.stress[3], 0.0);
   EXPECT_EQ(dev.hist(0)[h::kJcTemperature], card.tm);  // never above Tm
+}
+
+// A damage model with a thermal node split limit of 500 K: on the device a
+// point at 600 K whose damage passes 0.9999 keeps 0.9999 and its pressure
+// but no deviator, and is not counted as failed (the element stays); the
+// CPU stage, which only echoes the limit, fails it and erodes the element
+// (code 4), as the device does with the CPU arithmetic or for a limit above
+// the point's temperature.
+TEST_F(HostDeviceTest, JcDeviceHoldsHotDamageUnderTheSplitLimit) {
+  use_cpu_arithmetic(false);
+  JcCard card;
+  card.cp = 1e12;  // the points stay at their temperature
+  const double shear[6] = {0, 0, 0, 4e-3, 0, 0};
+  for (double limit : {500.0, 700.0}) {
+    MatGroup dev = jc_group(1, 1, 1, card), cpu = jc_group(1, 1, 1, card);
+    for (MatGroup* g : {&dev, &cpu}) {
+      g->record[mat_slot::kJcSplitLimit] = limit;
+      // Johnson-Cook damage at the card's rate and temperatures; no thermal
+      // pressure at 600 K.
+      g->record[mat_slot::kHeatExpansion] = 0.0;
+      g->record[mat_slot::kJcDamageReferenceRate] = card.eps0;
+      g->record[mat_slot::kJcDamageRoomTemperature] = card.t0;
+      g->record[mat_slot::kJcDamageMeltTemperature] = card.tm;
+      for (size_t q = 0; q < g->points(); ++q) g->hist(q)[h::kJcTemperature] = 600.0;
+    }
+    int cycles = 0;
+    while (cpu.status[0] == 0 && cycles < 2000) {
+      cpu.step(shear);
+      cpu_cycle(cpu, CpuJcElement{});
+      ++cycles;
+    }
+    ASSERT_EQ(cpu.status[0], 4) << "the CPU stage's element never fails";
+    // Twice the cycles to the CPU's erosion: every point's damage has passed
+    // 0.9999.
+    for (int k = 0; k < 2 * cycles; ++k) {
+      dev.step(shear);
+      device_cycle(dev, runMatJC);
+    }
+    if (limit == 700.0) {
+      EXPECT_EQ(dev.status[0], 4);
+      continue;
+    }
+    EXPECT_EQ(dev.status[0], 0);
+    for (size_t q = 0; q < dev.points(); ++q) {
+      EXPECT_EQ(dev.hist(q)[h::kJcDamage], kJcSplitDamage) << "point " << q;
+      const double* s = &dev.stress[6 * q];
+      EXPECT_EQ(s[3], 0.0);
+      EXPECT_EQ(s[4], 0.0);
+      EXPECT_EQ(s[5], 0.0);
+      EXPECT_EQ(s[0], s[1]);
+      EXPECT_EQ(s[0], s[2]);
+    }
+  }
 }
 
 // Mend: a card without heat capacity (the Taylor bar's: no Cp, no Tm)
