@@ -51,9 +51,6 @@ MatProperties getPropertiesMatFormingR() {
 MatProperties getPropertiesMatConcreteLegacy() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatCable() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatBergstromBoyce() {
   return {false, true, 0};
 }
@@ -133,7 +130,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {32, getPropertiesMatViscoPlastic, nullptr},
       {33, getPropertiesMatFormingR, nullptr},
       {34, getPropertiesMatConcreteLegacy, nullptr},
-      {35, getPropertiesMatCable, nullptr},
+      {35, getPropertiesMatCable, runMatCable},
       {40, getPropertiesMatBergstromBoyce, nullptr},
       {41, getPropertiesMatZA, runMatZA},
       {42, getPropertiesMatHoekBrown, nullptr},

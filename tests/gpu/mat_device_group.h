@@ -44,6 +44,7 @@ struct MatGroup {
   std::vector<float> regularized;  // the regularised strain of each element
   std::vector<int32_t> idat;       // the curve tables
   std::vector<double> val;
+  std::vector<double> umat;  // 6 per point (right stretch tensor); empty: none
   double dt = 1e-6, time = 1e-3, start_time = 0.0;
 
   MatGroup(int32_t type_, int32_t nsv_, std::vector<double> record_, int32_t cls_ = kHexl,
@@ -107,7 +108,7 @@ struct MatGroup {
                        deps.data(),
                        volume.data(),
                        nullptr,
-                       nullptr,
+                       umat.empty() ? nullptr : umat.data(),
                        volume0.data(),
                        history.data(),
                        status.data(),
@@ -175,7 +176,8 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   DeviceArray<double> stress(g.stress), strain(g.strain), deps(g.deps), volume(g.volume),
       volume0(g.volume0), history(g.history), size(g.size), stiffness(g.stiffness),
       pressure(g.pressure), adds(g.adds), scratch(std::vector<double>(5 * g.points())),
-      val(g.val.empty() ? std::vector<double>(2, 0.0) : g.val);
+      val(g.val.empty() ? std::vector<double>(2, 0.0) : g.val),
+      umat(g.umat.empty() ? std::vector<double>(6, 0.0) : g.umat);
   DeviceArray<int32_t> status(g.status), failed(g.failed),
       idat(g.idat.empty() ? std::vector<int32_t>(10, 0) : g.idat);
   DeviceArray<float> eint(g.eint), damage(g.damage_out), plastic(g.plastic_out),
@@ -194,6 +196,7 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   m.volumeInitial = volume0.get();
   m.volume = volume.get();
   m.history = history.get();
+  m.strainTotal = g.umat.empty() ? nullptr : umat.get();
   m.pressure = pressure.get();
   m.elementSize = size.get();
   m.elementStiffness = stiffness.get();
