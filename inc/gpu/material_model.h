@@ -60,6 +60,9 @@ void runMatZA(MatArray array, MatParam param, cudaStream_t stream);
 MatProperties getPropertiesMatHSS();
 void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
+// The creep model (type 24); its properties are among the others below.
+void runMatCreep(MatArray array, MatParam param, cudaStream_t stream);
+
 // The Johnson-Cook (type 2) and general metal (type 3) models; their
 // properties are among the others below.
 void runMatJC(MatArray array, MatParam param, cudaStream_t stream);

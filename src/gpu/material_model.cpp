@@ -27,9 +27,6 @@ MatProperties getPropertiesMatHJCConcrete() {
 MatProperties getPropertiesMatFoam() {
   return {false, false, 0};
 }
-MatProperties getPropertiesMatCreep() {
-  return {true, true, 3};
-}
 MatProperties getPropertiesMatMLOrthotropic() {
   return {false, false, 0};
 }
@@ -123,7 +120,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {20, getPropertiesMatJHCeramic, runMatJHCeramic},
       {21, getPropertiesMatHJCConcrete, nullptr},
       {22, getPropertiesMatFoam, nullptr},
-      {24, getPropertiesMatCreep, nullptr},
+      {24, getPropertiesMatCreep, runMatCreep},
       {26, getPropertiesMatMLOrthotropic, nullptr},
       {27, getPropertiesMatGranularCap, nullptr},
       {28, getPropertiesMatMooneyRivlin, nullptr},
