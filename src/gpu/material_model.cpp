@@ -39,9 +39,6 @@ MatProperties getPropertiesMatMooneyRivlin() {
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatViscoPlastic() {
-  return {true, true, 3};
-}
 MatProperties getPropertiesMatFormingR() {
   return {false, false, 0};
 }
@@ -127,7 +124,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {29, getPropertiesMatJCField, runMatJCField},
       {30, getPropertiesMatTissueDispersed, nullptr},
       {31, getPropertiesMatCeramic, runMatCeramic},
-      {32, getPropertiesMatViscoPlastic, nullptr},
+      {32, getPropertiesMatViscoPlastic, runMatViscoPlastic},
       {33, getPropertiesMatFormingR, nullptr},
       {34, getPropertiesMatConcreteLegacy, nullptr},
       {35, getPropertiesMatCable, nullptr},
