@@ -60,10 +60,11 @@ void runMatZA(MatArray array, MatParam param, cudaStream_t stream);
 MatProperties getPropertiesMatHSS();
 void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
-// The creep (type 24) and visco-plastic (32) models; their properties are
-// among the others below.
+// The creep (type 24), visco-plastic (32) and forming with R-values (33)
+// models; their properties are among the others below.
 void runMatCreep(MatArray array, MatParam param, cudaStream_t stream);
 void runMatViscoPlastic(MatArray array, MatParam param, cudaStream_t stream);
+void runMatFormingR(MatArray array, MatParam param, cudaStream_t stream);
 
 // The Johnson-Cook (type 2) and general metal (type 3) models; their
 // properties are among the others below.

@@ -39,9 +39,6 @@ MatProperties getPropertiesMatMooneyRivlin() {
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatFormingR() {
-  return {false, false, 0};
-}
 MatProperties getPropertiesMatConcreteLegacy() {
   return {false, true, 0};
 }
@@ -125,7 +122,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {30, getPropertiesMatTissueDispersed, nullptr},
       {31, getPropertiesMatCeramic, runMatCeramic},
       {32, getPropertiesMatViscoPlastic, runMatViscoPlastic},
-      {33, getPropertiesMatFormingR, nullptr},
+      {33, getPropertiesMatFormingR, runMatFormingR},
       {34, getPropertiesMatConcreteLegacy, nullptr},
       {35, getPropertiesMatCable, nullptr},
       {40, getPropertiesMatBergstromBoyce, nullptr},

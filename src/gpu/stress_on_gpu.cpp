@@ -43,6 +43,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {3, {6}},                                    // METAL: the hardening curve
     {24, {21, 22, 26, 27, 28, 29, 30, 31, 32}},  // creep: E, nu, A, B, n, c0..c3
     {32, {11}},                                  // visco-plastic: the viscous stress
+    {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
     {50, {30, 31, 32, 33, 34, 35}},              // HSS: E, nu, A, B, n, viscous stress
 };
