@@ -67,7 +67,7 @@ MatCreepParams matCreepParams(const double* props, double dt, int32_t moduleSwit
   p.c2 = props[11];
   p.c3 = props[12];
   p.d = props[13];
-  for (int k = 0; k < 9; ++k) p.curves[k] = recordCurve(props[kCreepCurveSlots[k]]);
+  for (int k = 0; k < 9; ++k) p.curves[k] = recordCurve(props[creepCurveSlot(k)]);
   p.shearModulus = props[kShearModulus];
   p.bulkModulus = props[kBulkModulus];
   p.expansion = props[kHeatExpansion];

@@ -27,8 +27,11 @@ struct MatCreepParams {
   int32_t moduleSwitch;  // carried, not read by the kernel
 };
 
-// The record slots of the nine temperature curves, in the record's order.
-inline constexpr int32_t kCreepCurveSlots[9] = {21, 22, 26, 27, 28, 29, 30, 31, 32};
+// The record slot of temperature curve k (0..8) of the record: E and nu in
+// slots 21 and 22, A, B, n, c0..c3 in slots 26..32.
+KESTROM_HD constexpr int32_t creepCurveSlot(int32_t k) {
+  return k < 2 ? 21 + k : 24 + k;
+}
 
 // The record of the material record `props` (200 doubles) and the step.
 MatCreepParams matCreepParams(const double* props, double dt, int32_t moduleSwitch);
@@ -47,7 +50,7 @@ KESTROM_HD inline void creepRecord(const MatCreepParams& p, double* record) {
   record[2] = p.poissonRatio;
   const double cards[8] = {p.A, p.B, p.n, p.c0, p.c1, p.c2, p.c3, p.d};
   for (int32_t k = 0; k < 8; ++k) record[6 + k] = cards[k];
-  for (int32_t k = 0; k < 9; ++k) record[kCreepCurveSlots[k]] = p.curves[k] + 1;
+  for (int32_t k = 0; k < 9; ++k) record[creepCurveSlot(k)] = p.curves[k] + 1;
   record[42] = p.shearModulus;
   record[43] = p.bulkModulus;
   record[70] = p.expansion;
