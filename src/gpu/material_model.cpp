@@ -75,9 +75,6 @@ MatProperties getPropertiesMatHotFormingLegacy() {
 MatProperties getPropertiesMatMMCOST() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatHotForming() {
-  return {true, false, 2};
-}
 MatProperties getPropertiesMatConcrete2021() {
   return {false, true, 0};
 }
@@ -139,7 +136,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {53, getPropertiesMatMMC, nullptr},
       {54, getPropertiesMatHotFormingLegacy, nullptr},
       {55, getPropertiesMatMMCOST, nullptr},
-      {56, getPropertiesMatHotForming, nullptr},
+      {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, nullptr},
       {61, getPropertiesMatMMConcrete, nullptr},
       {62, getPropertiesMatYeoh, nullptr},

@@ -45,7 +45,9 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {32, {11}},                                  // visco-plastic: the viscous stress
     {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
-    {50, {30, 31, 32, 33, 34, 35}},              // HSS: E, nu, A, B, n, viscous stress
+    {50, {30, 31, 32, 33, 34, 35}},
+    {56, {100, 101}},  // hot forming: Young's modulus and Poisson's ratio              // HSS: E,
+                       // nu, A, B, n, viscous stress
 };
 
 // Whether record slot s names a curve the device cannot read: a function
