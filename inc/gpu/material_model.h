@@ -62,6 +62,13 @@ void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
 // The cable model (type 35); its properties are among the others below.
 void runMatCable(MatArray array, MatParam param, cudaStream_t stream);
+// The creep (type 24), visco-plastic (32) and forming with R-values (33)
+// models; their properties are among the others below.
+void runMatCreep(MatArray array, MatParam param, cudaStream_t stream);
+void runMatViscoPlastic(MatArray array, MatParam param, cudaStream_t stream);
+void runMatFormingR(MatArray array, MatParam param, cudaStream_t stream);
+// The hot forming model (type 56); its properties are among the others below.
+void runMatHotForming(MatArray array, MatParam param, cudaStream_t stream);
 
 // The Johnson-Cook (type 2) and general metal (type 3) models; their
 // properties are among the others below.

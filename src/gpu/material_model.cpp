@@ -27,9 +27,6 @@ MatProperties getPropertiesMatHJCConcrete() {
 MatProperties getPropertiesMatFoam() {
   return {false, false, 0};
 }
-MatProperties getPropertiesMatCreep() {
-  return {true, true, 3};
-}
 MatProperties getPropertiesMatMLOrthotropic() {
   return {false, false, 0};
 }
@@ -41,12 +38,6 @@ MatProperties getPropertiesMatMooneyRivlin() {
 }
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
-}
-MatProperties getPropertiesMatViscoPlastic() {
-  return {true, true, 3};
-}
-MatProperties getPropertiesMatFormingR() {
-  return {false, false, 0};
 }
 MatProperties getPropertiesMatConcreteLegacy() {
   return {false, true, 0};
@@ -80,9 +71,6 @@ MatProperties getPropertiesMatHotFormingLegacy() {
 }
 MatProperties getPropertiesMatMMCOST() {
   return {false, true, 0};
-}
-MatProperties getPropertiesMatHotForming() {
-  return {true, false, 2};
 }
 MatProperties getPropertiesMatConcrete2021() {
   return {false, true, 0};
@@ -120,15 +108,15 @@ void MaterialModel::setSupportedMaterialModels() {
       {20, getPropertiesMatJHCeramic, runMatJHCeramic},
       {21, getPropertiesMatHJCConcrete, nullptr},
       {22, getPropertiesMatFoam, nullptr},
-      {24, getPropertiesMatCreep, nullptr},
+      {24, getPropertiesMatCreep, runMatCreep},
       {26, getPropertiesMatMLOrthotropic, nullptr},
       {27, getPropertiesMatGranularCap, nullptr},
       {28, getPropertiesMatMooneyRivlin, nullptr},
       {29, getPropertiesMatJCField, runMatJCField},
       {30, getPropertiesMatTissueDispersed, nullptr},
       {31, getPropertiesMatCeramic, runMatCeramic},
-      {32, getPropertiesMatViscoPlastic, nullptr},
-      {33, getPropertiesMatFormingR, nullptr},
+      {32, getPropertiesMatViscoPlastic, runMatViscoPlastic},
+      {33, getPropertiesMatFormingR, runMatFormingR},
       {34, getPropertiesMatConcreteLegacy, nullptr},
       {35, getPropertiesMatCable, runMatCable},
       {40, getPropertiesMatBergstromBoyce, nullptr},
@@ -145,7 +133,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {53, getPropertiesMatMMC, nullptr},
       {54, getPropertiesMatHotFormingLegacy, nullptr},
       {55, getPropertiesMatMMCOST, nullptr},
-      {56, getPropertiesMatHotForming, nullptr},
+      {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, nullptr},
       {61, getPropertiesMatMMConcrete, nullptr},
       {62, getPropertiesMatYeoh, nullptr},

@@ -37,12 +37,17 @@ constexpr std::array<int32_t, 3> kThermalCurveSlots = {76, 77, 78};
 // ones, per material type.
 struct DeviceCurveSlots {
   int32_t type;
-  std::array<int32_t, 6> slots;  // 0 past the last
+  std::array<int32_t, 9> slots;  // 0 past the last
 };
 constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
-    {3, {6}},                        // METAL: the hardening curve
-    {41, {30, 31}},                  // ZA: Young's modulus and Poisson's ratio
-    {50, {30, 31, 32, 33, 34, 35}},  // HSS: E, nu, A, B, n, viscous stress
+    {3, {6}},                                    // METAL: the hardening curve
+    {24, {21, 22, 26, 27, 28, 29, 30, 31, 32}},  // creep: E, nu, A, B, n, c0..c3
+    {32, {11}},                                  // visco-plastic: the viscous stress
+    {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
+    {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
+    {50, {30, 31, 32, 33, 34, 35}},
+    {56, {100, 101}},  // hot forming: Young's modulus and Poisson's ratio              // HSS: E,
+                       // nu, A, B, n, viscous stress
 };
 
 // Whether record slot s names a curve the device cannot read: a function

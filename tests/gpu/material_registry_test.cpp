@@ -27,7 +27,7 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1, 2, 3, 8, 20, 29, 31, 35, 41, 46, 47, 50, 68};
+  const std::set<int> running = {1, 2, 3, 8, 20, 24, 29, 31, 32, 33, 35, 41, 46, 47, 50, 56, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;

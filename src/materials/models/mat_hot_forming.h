@@ -23,7 +23,7 @@ inline constexpr int kHardeningStrain = 1;
 inline constexpr int kTemperature = 2;
 inline constexpr int kDamage = 3;
 inline constexpr int kDamage2 = 4;
-inline constexpr int kRate = 6;  // plastic strain rate of the return
+inline constexpr int kRate = 6;               // plastic strain rate of the return
 inline constexpr int kRecrystallisation = 7;  // X
 inline constexpr int kVolumeOffset = 8;
 inline constexpr int kZeroed = 9;
@@ -76,6 +76,14 @@ inline constexpr double kHotFormingRoomTemperature = 293.0;
 // Bisection of the plastic fraction: steps and relative tolerance.
 inline constexpr int kHotFormingBisectionSteps = 100;
 inline constexpr double kHotFormingTolerance = 1e-6;
+// The device's stop test of the bisection: the relative difference formed in
+// single precision, against 1e-5.
+inline constexpr float kHotFormingSingleTolerance = 1e-5f;
+
+// The device's differences from the CPU body (all off: the CPU arithmetic).
+struct HotFormingVariant {
+  bool single_precision_test = false;  // the bisection's stop test in float at 1e-5
+};
 
 // Elastic constants and heat capacity at temperature t from their curves
 // when given (curve slots lce, lcn, lcp), else the record's.
@@ -107,8 +115,8 @@ inline void hot_forming_record_moduli_(double* cmat, int lce_slot, int lcn_slot,
                                        const Curve& curve) {
   using namespace mat_slot;
   double e_mod, nu, cp;
-  hot_forming_constants_(cmat, kHotFormingRoomTemperature, lce_slot, lcn_slot, -1, curve, e_mod,
-                         nu, cp);
+  hot_forming_constants_(cmat, kHotFormingRoomTemperature, lce_slot, lcn_slot, -1, curve, e_mod, nu,
+                         cp);
   cmat[kYoungsModulus] = e_mod;
   cmat[kPoissonsRatio] = nu;
   cmat[kRecordYoung] = e_mod;
@@ -127,11 +135,10 @@ inline void init_mat_hot_forming_cmat_point(double* cmat, const Curve& curve) {
 // the thermal property; grain sizes of 0 become L_ini. shear and bulk
 // receive the moduli at 293. Returns false when the temperature is still not
 // above 0 K (the Arrhenius terms need an absolute temperature).
-KESTROM_HD inline bool init_mat_hot_forming_point(const double* cmat, double* hist,
-                                                  double& shear, double& bulk) {
+KESTROM_HD inline bool init_mat_hot_forming_point(const double* cmat, double* hist, double& shear,
+                                                  double& bulk) {
   namespace h = hot_forming_hist;
-  if (hist[h::kTemperature] == 0.0)
-    hist[h::kTemperature] = cmat[mat_slot::kReferenceTemperature];
+  if (hist[h::kTemperature] == 0.0) hist[h::kTemperature] = cmat[mat_slot::kReferenceTemperature];
   const double l_ini = cmat[hot_forming_slot::kLini];
   if (hist[h::kGrainSize] == 0.0) hist[h::kGrainSize] = l_ini;
   if (hist[h::kRecrystallisedGrainSize] == 0.0) hist[h::kRecrystallisedGrainSize] = l_ini;
@@ -160,17 +167,25 @@ KESTROM_HD inline double hot_forming_flow_(double sigma_0, double sigma_s, doubl
 // Bisection on the plastic fraction g of the predictor sigma_eff: the
 // returned stress (1 - g) sigma_eff meets flow(d_eps, rate) with
 // d_eps = g sigma_eff / (3 G), rate = d_eps / dt. The fraction is kept at
-// the step whose flow stress met the returned stress.
+// the step whose flow stress met the returned stress. With single_test the
+// relative difference is formed in single precision and tested against
+// 1e-5 (the device variant).
 template <class Flow>
 KESTROM_HD inline double hot_forming_bisection_(double sigma_eff, double g_mod, double dt,
-                                                Flow&& flow) {
+                                                Flow&& flow, bool single_test = false) {
   double lo = 0.0, hi = 1.0, g = 0.5;
   for (int it = 0; it < kHotFormingBisectionSteps; ++it) {
     const double d_eps = g * sigma_eff / (3.0 * g_mod);
     const double sigma_f = flow(d_eps, d_eps / dt);
     const double s_r = (1.0 - g) * sigma_eff;
     const double big = fmax(sigma_f, s_r);
-    if (big > 0.0 && fabs(sigma_f - s_r) / big <= kHotFormingTolerance) break;
+    if (single_test) {
+      const float a = static_cast<float>(sigma_f), b = static_cast<float>(s_r);
+      const float bigf = fmaxf(a, b);
+      if (bigf > 0.0f && fabsf(a - b) / bigf <= kHotFormingSingleTolerance) break;
+    } else if (big > 0.0 && fabs(sigma_f - s_r) / big <= kHotFormingTolerance) {
+      break;
+    }
     if (sigma_f < s_r)
       lo = g;
     else
@@ -186,8 +201,8 @@ KESTROM_HD inline double hot_forming_bisection_(double sigma_eff, double g_mod, 
 template <class Damage>
 KESTROM_HD inline void hot_forming_damage_(const double* cmat, double* s, double p,
                                            const double* strain, double eps_p, double deps_p,
-                                           double dt, double t, double eps_v, double& d,
-                                           double& d2, int32_t& counter, Damage&& damage) {
+                                           double dt, double t, double eps_v, double& d, double& d2,
+                                           int32_t& counter, Damage&& damage) {
   using namespace mat_slot;
   const int32_t model = material_detail::rounded(cmat[kDamageModel]);
   const int32_t mode = material_detail::rounded(cmat[kFailureMode]);
@@ -211,12 +226,12 @@ KESTROM_HD inline double hot_forming_creep_limit_(double d_c, double sigma_eff, 
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); stress in and out; hist the 19 values of the point;
 // counter counts the point when it fails with failure mode 1; dt the time
-// step.
+// step; variant the device's differences.
 template <class Curve, class Damage>
 KESTROM_HD inline void mat_hot_forming_point(const double* strain, const double* deps,
                                              double* stress, double* hist, const double* cmat,
                                              int32_t& counter, double dt, const Curve& curve,
-                                             Damage&& damage) {
+                                             Damage&& damage, HotFormingVariant variant = {}) {
   using namespace mat_slot;
   namespace h = hot_forming_hist;
   namespace c = hot_forming_slot;
@@ -254,11 +269,14 @@ KESTROM_HD inline void mat_hot_forming_point(const double* strain, const double*
   double deps_p = 0.0, rate = 0.0;
   if (sigma_eff > static_yield) {
     const double b = cmat[c::kB];
-    const double g = hot_forming_bisection_(sigma_eff, g_mod, dt, [&](double d_eps, double q) {
-      double sigma_0, sigma_s;
-      hot_forming_stresses_(cmat, q, arrhenius, sigma_0, sigma_s);
-      return hot_forming_flow_(sigma_0, sigma_s, b, eps_h + d_eps);
-    });
+    const double g = hot_forming_bisection_(
+        sigma_eff, g_mod, dt,
+        [&](double d_eps, double q) {
+          double sigma_0, sigma_s;
+          hot_forming_stresses_(cmat, q, arrhenius, sigma_0, sigma_s);
+          return hot_forming_flow_(sigma_0, sigma_s, b, eps_h + d_eps);
+        },
+        variant.single_precision_test);
     deps_p = g * sigma_eff / (3.0 * g_mod);
     rate = deps_p / dt;
     for (int i = 0; i < 6; ++i) s[i] *= 1.0 - g;
@@ -300,9 +318,9 @@ KESTROM_HD inline void mat_hot_forming_point(const double* strain, const double*
   // 9. Grain size.
   if (cmat[c::kLref] > 0.0) {
     if (big_h > 0.0) {
-      const double l_c = fmin(cmat[c::kLcap], pow(fmax(x + eps_h, 0.001), cmat[c::kE1]) *
-                                                  cmat[c::kL0] *
-                                                  pow(l / cmat[c::kLref], cmat[c::kE2]));
+      const double l_c =
+          fmin(cmat[c::kLcap], pow(fmax(x + eps_h, 0.001), cmat[c::kE1]) * cmat[c::kL0] *
+                                   pow(l / cmat[c::kLref], cmat[c::kE2]));
       l_r = (l_c * inc + (big_h - inc) * l_r) / big_h;
     } else {
       l_r = l;
