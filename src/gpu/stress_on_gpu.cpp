@@ -41,6 +41,9 @@ struct DeviceCurveSlots {
 };
 constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {3, {6}},                        // METAL: the hardening curve
+    {7, {6, 7, 8, 9}},               // soil: loading, yield, compaction and cut-off curves
+    {21, {25}},                      // HJC concrete: the dense-stage "lcid" curve
+    {27, {6, 7, 30, 31}},            // granular cap: strength, tension, E and nu curves
     {41, {30, 31}},                  // ZA: Young's modulus and Poisson's ratio
     {50, {30, 31, 32, 33, 34, 35}},  // HSS: E, nu, A, B, n, viscous stress
 };

@@ -26,7 +26,7 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1, 2, 3, 8, 20, 29, 31, 41, 46, 47, 50, 68};
+  const std::set<int> running = {1, 2, 3, 7, 8, 20, 21, 27, 29, 31, 41, 42, 46, 47, 50, 59, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;
@@ -155,7 +155,7 @@ TEST(GpuMaterialScan, GlobalRegistryKeepsUnbuiltModelsOnTheCpu) {
     std::vector<int32_t> types;
     bool stress;
   };
-  const Case cases[] = {{{1, 4, 1}, true}, {{1, 7}, false}, {{45}, false}};
+  const Case cases[] = {{{1, 4, 1}, true}, {{1, 52}, false}, {{45}, false}};
   for (const Case& c : cases) {
     GpuMaterialScan scan;
     for (int32_t t : c.types) scan.add(t, gpu_check_material_model_(t) != 0);
@@ -241,7 +241,7 @@ TEST_F(StressOnGpu, PartWithAStateAndAModelNotBuiltStaysOnTheCpu) {
 }
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {
-  EXPECT_EQ(decide({1, 7}, nullptr).stress, 0);
+  EXPECT_EQ(decide({1, 52}, nullptr).stress, 0);
 }
 
 }  // namespace
