@@ -42,6 +42,14 @@ extern const MaterialModel material;
 MatProperties getPropertiesMatElastic();
 void runMatElastic(MatArray array, MatParam param, cudaStream_t stream);
 
+// The granular soil, the granular cap, the Hoek-Brown rock mass, the HJC
+// and MHJC concretes (types 7, 27, 42, 21, 59).
+void runMatSoil(MatArray array, MatParam param, cudaStream_t stream);
+void runMatGranularCap(MatArray array, MatParam param, cudaStream_t stream);
+void runMatHoekBrown(MatArray array, MatParam param, cudaStream_t stream);
+void runMatHJCConcrete(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMHJCConcrete(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fluid, ceramic, glass and explosive models (types 8, 20, 31, 46, 47,
 // 68).
 void runMatFluid(MatArray array, MatParam param, cudaStream_t stream);

@@ -15,22 +15,13 @@ MatProperties getPropertiesMatJC() {
 MatProperties getPropertiesMatMetal() {
   return {true, false, 1};
 }
-MatProperties getPropertiesMatSoil() {
-  return {false, false, 0};
-}
 MatProperties getPropertiesMatOrthotropic() {
   return {false, false, 0};
-}
-MatProperties getPropertiesMatHJCConcrete() {
-  return {false, true, 0};
 }
 MatProperties getPropertiesMatFoam() {
   return {false, false, 0};
 }
 MatProperties getPropertiesMatMLOrthotropic() {
-  return {false, false, 0};
-}
-MatProperties getPropertiesMatGranularCap() {
   return {false, false, 0};
 }
 MatProperties getPropertiesMatMooneyRivlin() {
@@ -44,9 +35,6 @@ MatProperties getPropertiesMatConcreteLegacy() {
 }
 MatProperties getPropertiesMatBergstromBoyce() {
   return {false, true, 0};
-}
-MatProperties getPropertiesMatHoekBrown() {
-  return {false, false, 0};
 }
 MatProperties getPropertiesMatHybrix() {
   return {false, false, 0};
@@ -87,9 +75,6 @@ MatProperties getPropertiesMatBergstromBoyceClassic() {
 MatProperties getPropertiesMatFabricIsotropic() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatMHJCConcrete() {
-  return {false, true, 0};
-}
 
 MaterialModel::MaterialModel() {
   setSupportedMaterialModels();
@@ -102,15 +87,15 @@ void MaterialModel::setSupportedMaterialModels() {
       {1, getPropertiesMatElastic, runMatElastic},
       {2, getPropertiesMatJC, runMatJC},
       {3, getPropertiesMatMetal, runMatMetal},
-      {7, getPropertiesMatSoil, nullptr},
+      {7, getPropertiesMatSoil, runMatSoil},
       {8, getPropertiesMatFluid, runMatFluid},
       {9, getPropertiesMatOrthotropic, nullptr},
       {20, getPropertiesMatJHCeramic, runMatJHCeramic},
-      {21, getPropertiesMatHJCConcrete, nullptr},
+      {21, getPropertiesMatHJCConcrete, runMatHJCConcrete},
       {22, getPropertiesMatFoam, nullptr},
       {24, getPropertiesMatCreep, runMatCreep},
       {26, getPropertiesMatMLOrthotropic, nullptr},
-      {27, getPropertiesMatGranularCap, nullptr},
+      {27, getPropertiesMatGranularCap, runMatGranularCap},
       {28, getPropertiesMatMooneyRivlin, nullptr},
       {29, getPropertiesMatJCField, runMatJCField},
       {30, getPropertiesMatTissueDispersed, nullptr},
@@ -121,7 +106,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {35, getPropertiesMatCable, runMatCable},
       {40, getPropertiesMatBergstromBoyce, nullptr},
       {41, getPropertiesMatZA, runMatZA},
-      {42, getPropertiesMatHoekBrown, nullptr},
+      {42, getPropertiesMatHoekBrown, runMatHoekBrown},
       {43, getPropertiesMatHybrix, nullptr},
       {44, getPropertiesMatFabric, nullptr},
       {45, getPropertiesMatViscousFoam, nullptr},
@@ -140,7 +125,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {63, getPropertiesMatBergstromBoyceClassic, nullptr},
       {67, getPropertiesMatFabricIsotropic, nullptr},
       {68, getPropertiesMatUndetonatedExplosive, runMatUndetonatedExplosive},
-      {59, getPropertiesMatMHJCConcrete, nullptr},
+      {59, getPropertiesMatMHJCConcrete, runMatMHJCConcrete},
   };
   models_.insert(models_.end(), std::begin(kRecords), std::end(kRecords));
 }

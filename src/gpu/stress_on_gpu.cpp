@@ -41,13 +41,15 @@ struct DeviceCurveSlots {
 };
 constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {3, {6}},                                    // METAL: the hardening curve
+    {7, {6, 7, 8, 9}},                           // soil: loading, yield, compaction, cut-off
+    {21, {25}},                                  // HJC concrete: the dense-stage "lcid" curve
     {24, {21, 22, 26, 27, 28, 29, 30, 31, 32}},  // creep: E, nu, A, B, n, c0..c3
+    {27, {6, 7, 30, 31}},                        // granular cap: strength, tension, E, nu
     {32, {11}},                                  // visco-plastic: the viscous stress
     {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
-    {50, {30, 31, 32, 33, 34, 35}},
-    {56, {100, 101}},  // hot forming: Young's modulus and Poisson's ratio              // HSS: E,
-                       // nu, A, B, n, viscous stress
+    {50, {30, 31, 32, 33, 34, 35}},              // HSS: E, nu, A, B, n, viscous stress
+    {56, {100, 101}},                            // hot forming: Young's modulus, Poisson's ratio
 };
 
 // Whether record slot s names a curve the device cannot read: a function

@@ -27,7 +27,8 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1, 2, 3, 8, 20, 24, 29, 31, 32, 33, 35, 41, 46, 47, 50, 56, 68};
+  const std::set<int> running = {1,  2,  3,  7,  8,  20, 21, 24, 27, 29, 31,
+                                 32, 33, 35, 41, 42, 46, 47, 50, 56, 59, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;
@@ -156,7 +157,7 @@ TEST(GpuMaterialScan, GlobalRegistryKeepsUnbuiltModelsOnTheCpu) {
     std::vector<int32_t> types;
     bool stress;
   };
-  const Case cases[] = {{{1, 4, 1}, true}, {{1, 7}, false}, {{45}, false}};
+  const Case cases[] = {{{1, 4, 1}, true}, {{1, 52}, false}, {{45}, false}};
   for (const Case& c : cases) {
     GpuMaterialScan scan;
     for (int32_t t : c.types) scan.add(t, gpu_check_material_model_(t) != 0);
@@ -189,8 +190,7 @@ class StressOnGpu : public solid_test::SolidMesh {
           },
           k + 1);
     build();
-    if (damage_model_ != 0)
-      db_at(slot::ip_mat_parm, 1 + mat_slot::kDamageModel) = damage_model_;
+    if (damage_model_ != 0) db_at(slot::ip_mat_parm, 1 + mat_slot::kDamageModel) = damage_model_;
     if (eos_part > 0) {
       std::vector<int32_t> eos(types.size(), 0);
       eos[eos_part - 1] = 5;
@@ -245,7 +245,7 @@ TEST_F(StressOnGpu, PartWithAStateAndAModelNotBuiltStaysOnTheCpu) {
 }
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {
-  EXPECT_EQ(decide({1, 7}, nullptr).stress, 0);
+  EXPECT_EQ(decide({1, 52}, nullptr).stress, 0);
 }
 
 // Damage model 4 ends a CPU run at a state it does not treat; the device

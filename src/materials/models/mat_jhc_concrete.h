@@ -84,15 +84,23 @@ KESTROM_HD inline double split_off_mean(const double* deps, const double* stress
 
 }  // namespace hjc_detail
 
+// The step of the forward difference that gives the tangent bulk modulus
+// on the "lcid" curve: 0.001 on the CPU; the device variant steps by 1e-4
+// held in single precision.
+inline constexpr double kHjcCurveSlopeStep = 0.001;
+inline constexpr double kHjcDeviceCurveSlopeStep = static_cast<double>(1e-4f);
+
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); fail: the element state word, raised by 1 for a
 // failed point with "erode" 1; bulk: the element's bulk accumulator, raised
-// to the tangent bulk modulus of the step; dt: the time step.
+// to the tangent bulk modulus of the step; dt: the time step; slope_step:
+// the step of the curve's tangent bulk modulus.
 template <class Curves>
 KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double* deps,
                                               double* stress, int32_t& fail, double* hist,
                                               const double* cmat, double& bulk, double dt,
-                                              const Curves& curves) {
+                                              const Curves& curves,
+                                              double slope_step = kHjcCurveSlopeStep) {
   using namespace hjc_slot;
   using namespace hjc_detail;
   namespace h = hjc_hist;
@@ -152,7 +160,7 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
     } else {
       const double at = curves.value(curve, mu, nullptr);
       p = at;
-      k_u = (curves.value(curve, mu + 0.001, nullptr) - at) / 0.001;
+      k_u = (curves.value(curve, mu + slope_step, nullptr) - at) / slope_step;
     }
     if (p < p_t) p = p_t;
   }
@@ -165,9 +173,9 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
   double eps_e = sigma_e / (3.0 * g_mod);
 
   // 6. Rate factor (single-precision logarithm).
-  const double de_d = sqrt(2.0 / 3.0 *
-                           (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
-                            2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
+  const double de_d = sqrt(
+      2.0 / 3.0 *
+      (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5])));
   double r_fac = 1.0;
   if (dt > 0.0) {
     const double rate = de_d / (dt * cmat[kEps0]);
@@ -178,8 +186,8 @@ KESTROM_HD inline void mat_jhc_concrete_point(const double* strain, const double
   const double p_star = p / fc;
   const double a_s = p_star <= 0.0 ? a_c * r_fac * (p / t_max + 1.0) : a_c * r_fac;
   const double b_s = p_star > 0.0 ? cmat[kB] * r_fac * pow(p_star, cmat[kN]) : 0.0;
-  const double eps_f = dmax_(cmat[kD1] * pow(dmax_(p_star + t_max / fc, 1e-20), cmat[kD2]),
-                            cmat[kEfmin]);
+  const double eps_f =
+      dmax_(cmat[kD1] * pow(dmax_(p_star + t_max / fc, 1e-20), cmat[kD2]), cmat[kEfmin]);
   double tension_damage = hist[h::kTensileDamage];
 
   // 8. Damage of the volumetric plastic strain.
