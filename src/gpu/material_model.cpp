@@ -122,7 +122,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {9, getPropertiesMatOrthotropic, nullptr},
       {20, getPropertiesMatJHCeramic, runMatJHCeramic},
       {21, getPropertiesMatHJCConcrete, nullptr},
-      {22, getPropertiesMatFoam, nullptr},
+      {22, getPropertiesMatFoam, runMatFoam},
       {24, getPropertiesMatCreep, nullptr},
       {26, getPropertiesMatMLOrthotropic, nullptr},
       {27, getPropertiesMatGranularCap, nullptr},

@@ -41,6 +41,7 @@ struct DeviceCurveSlots {
 };
 constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {3, {6}},                        // METAL: the hardening curve
+    {22, {6}},                       // FOAM: the cap curve
     {41, {30, 31}},                  // ZA: Young's modulus and Poisson's ratio
     {50, {30, 31, 32, 33, 34, 35}},  // HSS: E, nu, A, B, n, viscous stress
 };

@@ -26,7 +26,7 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1, 2, 3, 8, 20, 29, 31, 41, 46, 47, 50, 68};
+  const std::set<int> running = {1, 2, 3, 8, 20, 22, 29, 31, 41, 46, 47, 50, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;
@@ -155,7 +155,7 @@ TEST(GpuMaterialScan, GlobalRegistryKeepsUnbuiltModelsOnTheCpu) {
     std::vector<int32_t> types;
     bool stress;
   };
-  const Case cases[] = {{{1, 4, 1}, true}, {{1, 7}, false}, {{45}, false}};
+  const Case cases[] = {{{1, 4, 1}, true}, {{1, 7}, false}, {{52}, false}};
   for (const Case& c : cases) {
     GpuMaterialScan scan;
     for (int32_t t : c.types) scan.add(t, gpu_check_material_model_(t) != 0);
@@ -237,7 +237,7 @@ TEST_F(StressOnGpu, RigidPartWithAnEquationOfStateLeavesStressesOnTheDevice) {
 }
 
 TEST_F(StressOnGpu, PartWithAStateAndAModelNotBuiltStaysOnTheCpu) {
-  EXPECT_EQ(decide({45, 1}, nullptr, 1, 1).stress, 0);
+  EXPECT_EQ(decide({6, 1}, nullptr, 1, 1).stress, 0);
 }
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {
