@@ -83,6 +83,9 @@ void runMatHotForming(MatArray array, MatParam param, cudaStream_t stream);
 void runMatJC(MatArray array, MatParam param, cudaStream_t stream);
 void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 
+// The crushable foam model (type 22).
+void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

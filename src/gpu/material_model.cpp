@@ -92,7 +92,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {9, getPropertiesMatOrthotropic, nullptr},
       {20, getPropertiesMatJHCeramic, runMatJHCeramic},
       {21, getPropertiesMatHJCConcrete, runMatHJCConcrete},
-      {22, getPropertiesMatFoam, nullptr},
+      {22, getPropertiesMatFoam, runMatFoam},
       {24, getPropertiesMatCreep, runMatCreep},
       {26, getPropertiesMatMLOrthotropic, nullptr},
       {27, getPropertiesMatGranularCap, runMatGranularCap},

@@ -43,6 +43,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {3, {6}},                                    // METAL: the hardening curve
     {7, {6, 7, 8, 9}},                           // soil: loading, yield, compaction, cut-off
     {21, {25}},                                  // HJC concrete: the dense-stage "lcid" curve
+    {22, {6}},                                   // foam: the cap curve
     {24, {21, 22, 26, 27, 28, 29, 30, 31, 32}},  // creep: E, nu, A, B, n, c0..c3
     {27, {6, 7, 30, 31}},                        // granular cap: strength, tension, E, nu
     {32, {11}},                                  // visco-plastic: the viscous stress

@@ -27,7 +27,7 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1,  2,  3,  7,  8,  20, 21, 24, 27, 29, 31,
+  const std::set<int> running = {1, 2, 3, 7, 8, 20, 21, 22, 24, 27, 29, 31,
                                  32, 33, 35, 41, 42, 46, 47, 50, 56, 59, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
@@ -157,7 +157,7 @@ TEST(GpuMaterialScan, GlobalRegistryKeepsUnbuiltModelsOnTheCpu) {
     std::vector<int32_t> types;
     bool stress;
   };
-  const Case cases[] = {{{1, 4, 1}, true}, {{1, 52}, false}, {{45}, false}};
+  const Case cases[] = {{{1, 4, 1}, true}, {{1, 52}, false}, {{6}, false}};
   for (const Case& c : cases) {
     GpuMaterialScan scan;
     for (int32_t t : c.types) scan.add(t, gpu_check_material_model_(t) != 0);
@@ -241,7 +241,7 @@ TEST_F(StressOnGpu, RigidPartWithAnEquationOfStateLeavesStressesOnTheDevice) {
 }
 
 TEST_F(StressOnGpu, PartWithAStateAndAModelNotBuiltStaysOnTheCpu) {
-  EXPECT_EQ(decide({45, 1}, nullptr, 1, 1).stress, 0);
+  EXPECT_EQ(decide({6, 1}, nullptr, 1, 1).stress, 0);
 }
 
 TEST_F(StressOnGpu, GlobalRegistryWithAModelNotBuilt) {

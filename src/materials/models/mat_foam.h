@@ -36,6 +36,12 @@ KESTROM_HD inline void init_mat_foam_point(double* hist) {
   hist[foam_hist::kDamage2] = hist[foam_hist::kDamage];
 }
 
+// The device's difference from the CPU routine: no_damping leaves out the
+// viscous damping stress (the point keeps a zero damping stress).
+struct FoamVariant {
+  bool no_damping = false;
+};
+
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); size the element's characteristic size; dt the time
 // step. counter counts the point when it fails with failure type 1.
@@ -43,7 +49,7 @@ template <class Curve, class Damage>
 KESTROM_HD inline void mat_foam_point(const double* strain, const double* deps, double* stress,
                                       double size, double* hist, const double* cmat,
                                       int32_t& counter, double dt, const Curve& curve,
-                                      Damage&& damage) {
+                                      Damage&& damage, const FoamVariant& variant = {}) {
   using namespace mat_slot;
   namespace h = foam_hist;
   const double g_mod = cmat[kShearModulus];
@@ -91,7 +97,7 @@ KESTROM_HD inline void mat_foam_point(const double* strain, const double* deps, 
   const double wave = sqrt((4.0 / 3.0 * g_mod + k_mod) / rho);
   const double eta = wave * cmat[foam_slot::kDamping] * size * rho;
   double sv[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  if (dt > 0.0 && eta != 0.0) {
+  if (!variant.no_damping && dt > 0.0 && eta != 0.0) {
     for (int i = 0; i < 3; ++i) sv[i] = eta * deps[i] / dt;
     for (int i = 3; i < 6; ++i) sv[i] = eta * deps[i] / (2.0 * dt);
   }
