@@ -24,7 +24,6 @@ Physics on top: plate elements erode and carry momentum away, the cylinder
 perforates (it still moves on at the end, slower than it came), and the
 energy balance holds to 1 %.
 """
-import importlib.util
 import os
 import subprocess
 import sys
@@ -34,17 +33,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from history_rows import rows  # noqa: E402
 
+from case_modules import load_case  # noqa: E402
 
-def load(name):
-    spec = importlib.util.spec_from_file_location(name.replace("/", "_"),
-                                                  os.path.join(HERE, "..", name, "run_case.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-ge = load("gpu_elements")
-gz = load("gpu_za_hss")
+ge = load_case("gpu_elements")
+gz = load_case("gpu_za_hss")
 
 CPU_ARITHMETIC = {"KESTROM_GPU_CPU_ARITHMETIC": "1"}
 COMPARED = ("energy.out", "node.out", "part.out")

@@ -15,7 +15,6 @@ energy balance stay within 1 % of the CPU run's, and every point's pressure
 stays on the closed form of eos/run_case.py (0.5 %), the elastic energy
 being the state's energy.
 """
-import importlib.util
 import os
 import sys
 import tempfile
@@ -23,17 +22,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 DECKS = os.path.join(HERE, "..")
 
+sys.path.insert(0, DECKS)
+from case_modules import load_case  # noqa: E402
 
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(DECKS, path))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-zh = load("gpu_za_hss_cases", os.path.join("gpu_za_hss", "run_case.py"))
-eos = load("eos_cases", os.path.join("eos", "run_case.py"))
-gc = load("gpu_ceramics_cases", os.path.join("gpu_ceramics", "run_case.py"))
+zh = load_case("gpu_za_hss")
+eos = load_case("eos")
+gc = load_case("gpu_ceramics")
 import deck_case  # noqa: E402 (on the path the modules above set)
 
 # Steel with a hardening curve, rate hardening, thermal softening with

@@ -16,7 +16,6 @@ M V, and the energy balance (kinetic + internal against the start's
 kinetic energy, the held end doing no work) holds to 1 %; the field bar's
 mass is that of its density function at the element centres.
 """
-import importlib.util
 import os
 import shutil
 import subprocess
@@ -27,10 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from history_rows import rows  # noqa: E402
 
-_spec = importlib.util.spec_from_file_location(
-    "gpu_elements_cases", os.path.join(HERE, "..", "gpu_elements", "run_case.py"))
-ge = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(ge)
+from case_modules import load_case  # noqa: E402
+
+ge = load_case("gpu_elements")
 
 V = 150.0
 N = 12
