@@ -18,13 +18,14 @@
 #include "materials/models/mat_concrete_2021.h"
 #include "materials/models/mat_jhc_concrete.h"
 #include "materials/models/mat_mhjc_concrete.h"
+#include "model_records.h"
 
 namespace {
 
 constexpr int64_t kPoints = 1000000;
 constexpr double kDt = 1e-6;
 
-using Record = std::array<double, mat_slot::kRecordWidth>;
+using bench_records::Record;
 
 int threads_of(const benchmark::State& state) {
   return state.range(0) == 0 ? omp_get_max_threads() : static_cast<int>(state.range(0));
@@ -85,21 +86,9 @@ void run(benchmark::State& state, ClassArrays& a, int nsv, int watch, Update&& u
   state.counters["branch"] = static_cast<double>(hit) / kPoints;
 }
 
-Record concrete_2021() {
-  using namespace concrete21_slot;
-  Record r{};
-  r[mat_slot::kDensity] = 2400.0, r[mat_slot::kShearModulus] = 12e9;
-  r[mat_slot::kYoungsModulus] = 29e9;
-  r[kK0] = 14e9, r[kKL] = 25e9, r[kP0] = 40e6, r[kPL] = 200e6, r[kEpsL] = 0.02, r[kN] = 2.0;
-  r[kFt] = 3e6, r[kFc] = 40e6, r[kEccentricity] = 0.6, r[kXiYm] = 0.4;
-  r[kEpsUt] = 1e-4, r[kEpsUc] = 2e-3, r[kGt] = 100.0, r[kGc] = 1e4, r[kEpsFc] = 0.01;
-  derive_concrete_2021(r.data(), 1.0);
-  return r;
-}
-
 void run_concrete_2021(benchmark::State& state, double volume, double deviator, double step,
                        double squeeze, int watch) {
-  const Record r = concrete_2021();
+  const Record r = bench_records::concrete_2021();
   ClassArrays a(concrete21_hist::kCount, volume, deviator, step, squeeze);
   for (int64_t i = 0; i < kPoints; ++i)
     a.hist[concrete21_hist::kCount * i + concrete21_hist::kLength] = 0.01;
@@ -131,8 +120,8 @@ Record hjc() {
   return r;
 }
 
-void run_hjc(benchmark::State& state, double volume, double deviator, double step,
-             double squeeze, int watch) {
+void run_hjc(benchmark::State& state, double volume, double deviator, double step, double squeeze,
+             int watch) {
   const Record r = hjc();
   ClassArrays a(hjc_hist::kCount, volume, deviator, step, squeeze);
   const TabulatedCurves none{nullptr, nullptr};

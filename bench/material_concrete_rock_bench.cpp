@@ -17,20 +17,17 @@
 #include "materials/models/mat_concrete.h"
 #include "materials/models/mat_mm_concrete.h"
 #include "materials/models/mat_mmc_ost.h"
+#include "model_records.h"
 
 namespace {
 
 constexpr int64_t kPoints = 1000000;
 constexpr double kDt = 1e-7;
 
-using Record = std::array<double, mat_slot::kRecordWidth>;
+using bench_records::Record;
 
 enum class Model { k2017, k2018, kMmcOst, kMm };
 enum class Branch { kElastic, kShear, kCap };
-
-// The compaction curve of MM_CONCRETE, record 1.
-const int32_t kIdat[10] = {0, 1, 4, 0, 0, 0, 0, 0, 0, 0};
-const double kVal[8] = {0.0, 40e6, 0.01, 100e6, 0.05, 400e6, 1.0, 400e6};
 
 Record record(Model model) {
   Record r{};
@@ -62,15 +59,8 @@ Record record(Model model) {
       init_mat_mmc_ost_cmat_(r.data());
       break;
     }
-    case Model::kMm: {
-      using namespace mm_concrete_slot;
-      r[kBulk0] = 15e9, r[kBulkLocked] = 30e9, r[kCompactionCurve] = 1.0, r[kTensile] = 3e6;
-      r[kCompressive] = 40e6, r[kCapFactor] = 0.5, r[kShape] = 0.4, r[kLode] = 0.3;
-      r[kInitialYield] = 0.6, r[kResidualSlope] = 0.5, r[kHardenStrain] = 2e-4;
-      r[kSoftenStrain] = 1e-3, r[kBulking] = 0.3, r[kBulkingCap] = 1e-3, r[kViscosity] = 40.0;
-      derive_mm_concrete(r.data(), CompactionCurve{40e6, 400e6, 0.05});
-      break;
-    }
+    case Model::kMm:
+      return bench_records::mm_concrete();
   }
   return r;
 }
@@ -118,7 +108,8 @@ void run(benchmark::State& state, Model model, Branch branch) {
       init_mat_concrete_point(r.data(), h, 1e-6, xi);
   }
   const std::vector<double> hist0 = hist;
-  const TabulatedCurves curves{kIdat, kVal};
+  const TabulatedCurves curves{bench_records::kMmCompactionDirectory.data(),
+                               bench_records::kMmCompactionPoints.data()};
   const int threads = threads_of(state);
   int64_t flowed = 0;
   for (auto _ : state) {

@@ -1,8 +1,12 @@
 // The device material models through the registry on the host device
 // against the CPU material stage (mat_main_2_) on the same linear
 // hexahedra, held as the model database holds them: METAL (3, with a
-// tabulated hardening curve), Johnson-Cook (2), Zerilli-Armstrong (41) and
-// HSS (50), every point straining plastically; and the Mie-Grueneisen state
+// tabulated hardening curve), Johnson-Cook (2), Zerilli-Armstrong (41),
+// HSS (50) and hot forming (56), every point straining plastically; the
+// 2021 and MM concretes (60, 61) and the Bergstrom-Boyce rubbers (40, 63)
+// on the same increments, the rubbers' deformation gradients near the
+// identity; every record and point started as the model build starts them;
+// and the Mie-Grueneisen state
 // (the device state kernel with its two stiffness reductions against the
 // CPU stage's state after the routine, element by element, viscosity on).
 // A model the registry does not run yet is skipped.
@@ -43,13 +47,14 @@
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
+#include "model_records.h"
 
 namespace {
 
 constexpr int32_t kNip = 8;
 constexpr double kDt = 1e-7;
 
-using Record = std::array<double, mat_slot::kRecordWidth>;
+using bench_records::Record;
 
 // A steel's moduli, density and thermal words.
 Record steel() {
@@ -80,7 +85,6 @@ Record record_of(int32_t type) {
       r[mat_slot::kJcRoomTemperature] = 293.0, r[mat_slot::kJcMeltTemperature] = 1793.0;
       r[mat_slot::kJcReferenceRate] = 1.0, r[mat_slot::kJcHeatCapacity] = 477.0;
       r[mat_slot::kJcHeatFraction] = 0.9;
-      init_mat_jc_cmat_(r.data());
       break;
     case 3:
       r[metal_slot::kCurve] = 1;
@@ -95,7 +99,6 @@ Record record_of(int32_t type) {
       r[kAlpha0] = 0.003, r[kAlpha1] = 0.0001, r[kBeta0] = 0.004, r[kBeta1] = 0.0002;
       r[kReferenceRate] = 1.0;
       r[kAthermal] = 60e6;
-      init_mat_za_cmat_point(r.data(), TabulatedCurves{nullptr, nullptr});
       break;
     }
     case 50:
@@ -103,29 +106,28 @@ Record record_of(int32_t type) {
       r[hss_slot::kSofteningRate] = 1.0, r[hss_slot::kSofteningThreshold] = 0.01;
       r[hss_slot::kSofteningC] = 10.0, r[hss_slot::kSofteningMax] = 0.2;
       r[hss_slot::kViscosity] = 1e3, r[hss_slot::kFilterTime] = 1e-6;
-      init_mat_hss_cmat_(r.data());
       break;
+    case 56:
+      return bench_records::hot_forming(bench_records::HotForming::kHotForming);
+    case 60:
+      return bench_records::concrete_2021();
+    case 61:
+      return bench_records::mm_concrete();
+    case 40:
+      return bench_records::bergstrom_boyce(true);
+    case 63:
+      return bench_records::bb(true);
   }
   return r;
 }
 
-// The start-up history of a point of the type.
-void start_point(int32_t type, const Record& r, double* h) {
-  double stress[6] = {}, shear = 0.0, bulk = 0.0;
-  switch (type) {
-    case 2:
-      init_mat_jc_point(r.data(), stress, h);
-      break;
-    case 3:
-      init_mat_metal_point(r.data(), stress, h, nullptr, 0, kCurve);
-      break;
-    case 41:
-      init_mat_za_point(r.data(), h, shear, bulk);
-      break;
-    case 50:
-      init_mat_hss_point(r.data(), h, 1.0 / kNip, kCurve);
-      break;
-  }
+// The curve record 1 of the type: the MM concrete's compaction curve, else
+// the hardening curve.
+TabulatedCurves curves_of(int32_t type) {
+  if (type == 61)
+    return {bench_records::kMmCompactionDirectory.data(),
+            bench_records::kMmCompactionPoints.data()};
+  return kCurve;
 }
 
 // ne elements of one part of the type, increments of 1e-3 (plastic from the
@@ -144,8 +146,9 @@ void build(int32_t ne, int32_t type, const Record& r) {
   put(slot::ip_mat_type, std::vector<int32_t>{type});
   put(slot::ip_mat_parm, std::vector<double>(r.begin(), r.end()));
   put(slot::ip_eos_parm, std::vector<double>(50, 0.0));
-  put(slot::ip_lc_idat, std::vector<int32_t>(kCurveDirectory.begin(), kCurveDirectory.end()));
-  put(slot::ip_lc_val, std::vector<double>(kCurvePoints.begin(), kCurvePoints.end()));
+  const TabulatedCurves curves = curves_of(type);
+  put(slot::ip_lc_idat, std::vector<int32_t>(curves.idat, curves.idat + 10));
+  put(slot::ip_lc_val, std::vector<double>(curves.val, curves.val + 8));
   ig(kCurveRecordCount) = 1;
   std::vector<double> rdata(1000, 0.0);
   rdata[90] = 100.0;
@@ -169,14 +172,17 @@ void build(int32_t ne, int32_t type, const Record& r) {
   put(slot::ip_hexl_deps, increments);
   put(s.strain, std::vector<double>(n6, 0.0));
   put(s.stress, stress);
-  for (slot::R a : {s.fmat, s.rmat}) put(a, std::vector<double>(9LL * kNip * ne, 0.0));
+  // Deformation gradients near the identity (the rubbers read them).
+  std::vector<double> gradient(9LL * kNip * ne);
+  for (int64_t k = 0; k < 9LL * kNip * ne; ++k)
+    gradient[k] = (k % 9 % 4 == 0 ? 1.0 : 0.0) + 0.05 * static_cast<double>(k % 11 - 5) / 5.0;
+  put(s.fmat, gradient);
+  put(s.rmat, std::vector<double>(9LL * kNip * ne, 0.0));
   put(s.umat, std::vector<double>(n6, 0.0));
   put(s.esize, std::vector<double>(ne, 1.0));
   put(s.volume, std::vector<double>(kNip * ne, 0.125));
   put(s.inivol, std::vector<double>(kNip * ne, 0.125));
-  std::vector<double> history(int64_t{kNip} * nsv * ne + 1, 0.0);
-  for (int64_t k = 0; k < int64_t{kNip} * ne; ++k) start_point(type, r, history.data() + nsv * k);
-  put(s.history, history);
+  put(s.history, std::vector<double>(int64_t{kNip} * nsv * ne + 1, 0.0));
   put(s.stiffness, std::vector<double>(6LL * ne, 0.0));
   put(s.eint, std::vector<float>(kNip * ne, 0.0f));
   put(s.gpu_dmg, std::vector<float>(kNip * ne, 0.0f));
@@ -185,6 +191,8 @@ void build(int32_t ne, int32_t type, const Record& r) {
   ig(kSolidCountFirst + kHexl - 1) = ne;
   ig(kSolidGroupFirst + kHexl - 1) = 1;
   ig(kMaterialCount) = 1;
+  // The start-up of the records and of every point, as the model build runs it.
+  init_mat_main_();
 }
 
 // A device copy of a host array, freed with the benchmark.
@@ -219,8 +227,9 @@ void model(benchmark::State& state, int32_t type) {
   }
   const int32_t ne = static_cast<int32_t>(state.range(0));
   const Threads threads(state.range(1));
-  const Record r = record_of(type);
-  build(ne, type, r);
+  build(ne, type, record_of(type));
+  Record r;
+  std::copy_n(db_view(slot::ip_mat_parm).data(), r.size(), r.begin());
   const int64_t np = int64_t{kNip} * ne;
   const ClassArrays& s = class_arrays(kHexl);
   const int32_t nsv = std::max(1, number_of_state_variables_[type - 1]);
@@ -228,10 +237,10 @@ void model(benchmark::State& state, int32_t type) {
       deps(db_view(slot::ip_hexl_deps).data(), 6 * np), old(6 * np),
       volume(db_view(s.volume).data(), np), volume0(db_view(s.inivol).data(), np),
       history(db_view(s.history).data(), nsv * np), size(db_view(s.esize).data(), ne),
-      stiffness(6LL * ne), scratch(6 * np), fmat(9 * np), umat(6 * np), temperature(np),
-      curves(kCurvePoints.data(), 8);
+      stiffness(6LL * ne), scratch(6 * np), fmat(db_view(s.fmat).data(), 9 * np), umat(6 * np),
+      temperature(np), curves(curves_of(type).val, 8);
   Device<int32_t> status(db_view(s.fail).data(), ne), failed(np),
-      directory(kCurveDirectory.data(), 10);
+      directory(curves_of(type).idat, 10);
   Device<float> eint(np), damage(np), plastic(np), regularized(ne);
   MatArray a;
   a.props = r.data();
@@ -296,6 +305,21 @@ void BM_ZerilliArmstrong(benchmark::State& state) {
 }
 void BM_Hss(benchmark::State& state) {
   model(state, 50);
+}
+void BM_HotForming(benchmark::State& state) {
+  model(state, 56);
+}
+void BM_BergstromBoyce(benchmark::State& state) {
+  model(state, 40);
+}
+void BM_BergstromBoyceClassic(benchmark::State& state) {
+  model(state, 63);
+}
+void BM_Concrete2021(benchmark::State& state) {
+  model(state, 60);
+}
+void BM_MmConcrete(benchmark::State& state) {
+  model(state, 61);
 }
 
 // The state of copper points in compression with the viscosity on: the CPU
@@ -373,5 +397,10 @@ MATERIAL_DEVICE_BENCH(BM_Metal);
 MATERIAL_DEVICE_BENCH(BM_JohnsonCook);
 MATERIAL_DEVICE_BENCH(BM_ZerilliArmstrong);
 MATERIAL_DEVICE_BENCH(BM_Hss);
+MATERIAL_DEVICE_BENCH(BM_HotForming);
+MATERIAL_DEVICE_BENCH(BM_BergstromBoyce);
+MATERIAL_DEVICE_BENCH(BM_BergstromBoyceClassic);
+MATERIAL_DEVICE_BENCH(BM_Concrete2021);
+MATERIAL_DEVICE_BENCH(BM_MmConcrete);
 MATERIAL_DEVICE_BENCH(BM_State);
 BENCHMARK_MAIN();

@@ -19,58 +19,15 @@
 #include "materials/models/mat_hot_forming.h"
 #include "materials/models/mat_hot_forming_legacy.h"
 #include "materials/models/mat_ostrel.h"
+#include "model_records.h"
 
 namespace {
 
 constexpr int64_t kPoints = 1000000;
 constexpr double kDt = 1e-6;
 
-using Record = std::array<double, mat_slot::kRecordWidth>;
-
-enum class Model { kHotForming, kLegacy, kOstrel };
-
-Record record(Model model) {
-  Record r{};
-  const double e = model == Model::kOstrel ? 70e9 : 1.2e11, nu = model == Model::kOstrel ? 0.33 : 0.3;
-  r[mat_slot::kDensity] = model == Model::kOstrel ? 2700.0 : 7800.0;
-  r[mat_slot::kYoungsModulus] = e;
-  r[mat_slot::kPoissonsRatio] = nu;
-  r[mat_slot::kShearModulus] = e / (2.0 * (1.0 + nu));
-  r[mat_slot::kBulkModulus] = e / (3.0 * (1.0 - 2.0 * nu));
-  r[mat_slot::kHeatCapacity] = 600.0;
-  r[mat_slot::kPlasticWorkConversion] = 0.9;
-  r[mat_slot::kReferenceTemperature] = model == Model::kOstrel ? 600.0 : 1200.0;
-  switch (model) {
-    case Model::kHotForming: {
-      using namespace hot_forming_slot;
-      const double v[] = {2e6, 20e6, 5e6, 50e6, 10.0, 3e5, 0.1};
-      for (int s = 0; s < 7; ++s) r[kC01 + s] = v[s];
-      r[kTaylor] = 3.0, r[kAlpha] = 0.3, r[kU0] = 2e5, r[kV0] = 1e-4, r[kVD] = 1e12;
-      r[kD1] = 1.0, r[kD2] = 1.0, r[kD3] = 0.5, r[kD4] = 1.0, r[kQrex] = 1e5;
-      r[kE1] = 0.3, r[kE2] = 0.5, r[kLref] = 5e-5, r[kL0] = 5e-5, r[kLcap] = 1e-4;
-      r[kLini] = 5e-5;
-      r[kGasConstant] = 8.3144598;
-      break;
-    }
-    case Model::kLegacy: {
-      using namespace hot_forming_legacy_slot;
-      const double v[] = {2e6, 20e6, 5e6, 50e6, 3e6, 30e6, 0.01, 0.29, 50.0, 1.5, 10.0, 3e5, 1.0, 1e-6};
-      for (int s = 0; s < 14; ++s) r[kC01 + s] = v[s];
-      r[kTaylor] = 3.0, r[kAlpha] = 0.3, r[kU0] = 2e5, r[kV0] = 1e-4, r[kVD] = 1e12;
-      r[kGasConstant] = 8.3144598;
-      break;
-    }
-    case Model::kOstrel: {
-      using namespace ostrel_slot;
-      const double v[] = {20e6, 0.3, 3.06, 1e-6, 0.01, 50e-6, 1.0, 1.0, 1e5, 10.0, 0.5, 1e-3,
-                          1.0,  1e3, 1e-5, 1.4e5, 0.7e5, 0.5e5, 1.2e5, 1e12, 1e11, 1.0,
-                          0.3,  1.0, 1e-10, 1e-2, 1.0, 1.5e5, 1e20, 1.0};
-      for (int s = 0; s < 30; ++s) r[kSigma0 + s] = v[s];
-      break;
-    }
-  }
-  return r;
-}
+using bench_records::Record;
+using Model = bench_records::HotForming;
 
 int32_t history(Model model) {
   switch (model) {
@@ -88,7 +45,7 @@ int threads_of(const benchmark::State& state) {
 }
 
 void run(benchmark::State& state, Model model, bool plastic) {
-  const Record r = record(model);
+  const Record r = bench_records::hot_forming(model);
   const int32_t nsv = history(model);
   // The Burgers vector as curve record 1.
   const std::vector<int32_t> idat{0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
@@ -156,9 +113,9 @@ void run(benchmark::State& state, Model model, bool plastic) {
   }
   state.counters["threads"] = threads;
   // Seconds per point update (shown with its SI prefix, n = ns).
-  state.counters["per_point"] =
-      benchmark::Counter(static_cast<double>(kPoints),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(kPoints),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_HotFormingElastic(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "materials/models/mat_bb.h"
 #include "materials/models/mat_bergstrom_boyce.h"
 #include "materials/models/mat_tissue_dispersed.h"
+#include "model_records.h"
 #include "numerics.h"
 
 namespace {
@@ -27,7 +28,7 @@ namespace {
 constexpr int64_t kPoints = 1000000;
 constexpr double kDt = 1e-6;
 
-using Record = std::array<double, mat_slot::kRecordWidth>;
+using bench_records::Record;
 
 struct Points {
   std::vector<double> strain, deps, stress, fmat, umat, hist;
@@ -67,16 +68,7 @@ void report(benchmark::State& state) {
 }
 
 void run_legacy(benchmark::State& state, bool second_network) {
-  Record r{};
-  r[mat_slot::kDensity] = 1100.0;
-  r[mat_slot::kBulkModulus] = 2e9;
-  r[mat_slot::kShearModulus] = 1e6;
-  r[bbl_slot::kMu] = 1e6, r[bbl_slot::kLock] = 3.0;
-  r[bbl_slot::kA0] = 1.0, r[bbl_slot::kA1] = 1.0, r[bbl_slot::kVfMax] = 0.3;
-  r[bbl_slot::kRate0] = 1.0, r[bbl_slot::kXi] = 0.1, r[bbl_slot::kDecay] = 1e-4;
-  r[bbl_slot::kB0] = 2e5, r[bbl_slot::kB1] = 1.0, r[bbl_slot::kB2] = 0.5;
-  if (second_network) r[bbl_slot::kMuB] = 4e6;
-  bergstrom_boyce_material_constants(r.data());
+  const Record r = bench_records::bergstrom_boyce(second_network);
   Points p(bbl_hist::kCount);
   std::vector<double> bfac(kPoints);
   for (int64_t i = 0; i < kPoints; ++i) {
@@ -87,22 +79,16 @@ void run_legacy(benchmark::State& state, bool second_network) {
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (int64_t i = 0; i < kPoints; ++i)
-      mat_bergstrom_boyce_point(&p.strain[6 * i], &p.deps[6 * i], &p.stress[6 * i],
-                                &p.fmat[9 * i], &p.hist[bbl_hist::kCount * i], r.data(), 1.0,
-                                bfac[i], p.counter[i], kDt);
+      mat_bergstrom_boyce_point(&p.strain[6 * i], &p.deps[6 * i], &p.stress[6 * i], &p.fmat[9 * i],
+                                &p.hist[bbl_hist::kCount * i], r.data(), 1.0, bfac[i], p.counter[i],
+                                kDt);
     benchmark::ClobberMemory();
   }
   report(state);
 }
 
 void run_bb(benchmark::State& state, bool flowing) {
-  Record r{};
-  r[mat_slot::kBulkModulus] = 2e9;
-  r[bb_slot::kMuA] = 1e6, r[bb_slot::kLock] = 3.0, r[bb_slot::kMuB] = 4e6;
-  r[bb_slot::kR] = 1.5, r[bb_slot::kM] = 1e4, r[bb_slot::kQ] = 0.2;
-  r[bb_slot::kB0] = 2e5, r[bb_slot::kB1] = 1.0, r[bb_slot::kB2] = 0.5, r[bb_slot::kXi] = 0.1;
-  r[bb_slot::kYield] = flowing ? 1e4 : 1e12, r[bb_slot::kRate0] = 1.0;
-  bb_material_constants(r.data());
+  const Record r = bench_records::bb(flowing);
   Points p(bb_hist::kCount);
   for (int64_t i = 0; i < kPoints; ++i) {
     double a, b;
@@ -145,24 +131,60 @@ void run_tissue(benchmark::State& state, int families, bool fibre_tangent) {
   report(state);
 }
 
-void BM_BergstromBoyceDashpot(benchmark::State& state) { run_legacy(state, false); }
-void BM_BergstromBoyceSecondNetwork(benchmark::State& state) { run_legacy(state, true); }
-void BM_BbElastic(benchmark::State& state) { run_bb(state, false); }
-void BM_BbFlowing(benchmark::State& state) { run_bb(state, true); }
-void BM_TissueOneFamilyFibreTangent(benchmark::State& state) { run_tissue(state, 1, true); }
-void BM_TissueOneFamilyFullTangent(benchmark::State& state) { run_tissue(state, 1, false); }
-void BM_TissueTwoFamiliesFibreTangent(benchmark::State& state) { run_tissue(state, 2, true); }
-void BM_TissueTwoFamiliesFullTangent(benchmark::State& state) { run_tissue(state, 2, false); }
+void BM_BergstromBoyceDashpot(benchmark::State& state) {
+  run_legacy(state, false);
+}
+void BM_BergstromBoyceSecondNetwork(benchmark::State& state) {
+  run_legacy(state, true);
+}
+void BM_BbElastic(benchmark::State& state) {
+  run_bb(state, false);
+}
+void BM_BbFlowing(benchmark::State& state) {
+  run_bb(state, true);
+}
+void BM_TissueOneFamilyFibreTangent(benchmark::State& state) {
+  run_tissue(state, 1, true);
+}
+void BM_TissueOneFamilyFullTangent(benchmark::State& state) {
+  run_tissue(state, 1, false);
+}
+void BM_TissueTwoFamiliesFibreTangent(benchmark::State& state) {
+  run_tissue(state, 2, true);
+}
+void BM_TissueTwoFamiliesFullTangent(benchmark::State& state) {
+  run_tissue(state, 2, false);
+}
 
 }  // namespace
 
 BENCHMARK(BM_BergstromBoyceDashpot)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BergstromBoyceSecondNetwork)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BergstromBoyceSecondNetwork)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BbElastic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BbFlowing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TissueOneFamilyFibreTangent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TissueOneFamilyFullTangent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TissueTwoFamiliesFibreTangent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TissueTwoFamiliesFullTangent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TissueOneFamilyFibreTangent)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TissueOneFamilyFullTangent)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TissueTwoFamiliesFibreTangent)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TissueTwoFamiliesFullTangent)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
