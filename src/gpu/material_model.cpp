@@ -107,7 +107,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {40, getPropertiesMatBergstromBoyce, nullptr},
       {41, getPropertiesMatZA, runMatZA},
       {42, getPropertiesMatHoekBrown, runMatHoekBrown},
-      {43, getPropertiesMatHybrix, nullptr},
+      {43, getPropertiesMatHybrix, runMatHybrix},
       {44, getPropertiesMatFabric, nullptr},
       {45, getPropertiesMatViscousFoam, nullptr},
       {46, getPropertiesMatLeeTarver, runMatLeeTarver},
