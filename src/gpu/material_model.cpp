@@ -108,7 +108,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {41, getPropertiesMatZA, runMatZA},
       {42, getPropertiesMatHoekBrown, runMatHoekBrown},
       {43, getPropertiesMatHybrix, runMatHybrix},
-      {44, getPropertiesMatFabric, nullptr},
+      {44, getPropertiesMatFabric, runMatFabric},
       {45, getPropertiesMatViscousFoam, nullptr},
       {46, getPropertiesMatLeeTarver, runMatLeeTarver},
       {47, getPropertiesMatGlass, runMatGlass},
