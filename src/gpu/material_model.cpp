@@ -123,7 +123,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {61, getPropertiesMatMMConcrete, nullptr},
       {62, getPropertiesMatYeoh, nullptr},
       {63, getPropertiesMatBergstromBoyceClassic, nullptr},
-      {67, getPropertiesMatFabricIsotropic, nullptr},
+      {67, getPropertiesMatFabricIsotropic, runMatFabricIsotropic},
       {68, getPropertiesMatUndetonatedExplosive, runMatUndetonatedExplosive},
       {59, getPropertiesMatMHJCConcrete, runMatMHJCConcrete},
   };
