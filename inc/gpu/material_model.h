@@ -86,6 +86,12 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 // The crushable foam model (type 22).
 void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
 
+// The Hybrix sandwich sheet (type 43), the fabric (44) and the isotropic
+// fabric (67); their properties are among the others below.
+void runMatHybrix(MatArray array, MatParam param, cudaStream_t stream);
+void runMatFabric(MatArray array, MatParam param, cudaStream_t stream);
+void runMatFabricIsotropic(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

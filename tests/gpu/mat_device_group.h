@@ -229,6 +229,7 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   g.history = history.read();
   g.stiffness = stiffness.read();
   g.status = status.read();
+  g.failed = failed.read();
   g.pressure = pressure.read();
   g.adds = adds.read();
   g.eint = eint.read();

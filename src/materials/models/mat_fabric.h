@@ -107,7 +107,10 @@ KESTROM_HD inline void fabric_fibre_law(double e, double m, double eps_l, double
 
 // Stress of one point: strain and deps with engineering shears, u its
 // stretch tensor, volume its volume; dt, t and the run's start time t0.
-// counter counts the point while it is failed.
+// counter counts the point while it is failed. Families bounds the fibre
+// families taken, the first ones with a positive fraction: the start-up's
+// count of them (slot 29) takes them all, as does the default 4.
+template <int Families = 4>
 KESTROM_HD inline void mat_fabric_point(const double* strain, const double* deps, double* stress,
                                         double* hist, double volume, const double* cmat,
                                         const double* u, int32_t& counter, double dt, double t,
@@ -165,7 +168,7 @@ KESTROM_HD inline void mat_fabric_point(const double* strain, const double* deps
   double eps_max = 0.0;
   bool all_broken = true;
   int families = 0;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 4 && families < Families; ++k) {
     const double vf = cmat[c::kFractions + k];
     if (!(vf > 0.0)) continue;
     ++families;

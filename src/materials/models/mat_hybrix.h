@@ -63,17 +63,43 @@ KESTROM_HD inline void init_mat_hybrix_point(const double* cmat, double* hist, d
   bulk = cmat[kBulkModulus] + cmat[kGlueStiffness];
 }
 
+// What the update derives from the record: t_max - t_0, g^beta and the
+// offset g / (1 + beta) - g of the core law's linear branch. With `offset`
+// the linear branch is c plus that offset; without it (the CPU routine)
+// c - g beta / (beta + 1), the same value rounded another way.
+struct HybrixDerived {
+  double damage_span = 0.0, gap_power = 0.0, core_offset = 0.0;
+  bool offset = false;
+};
+
+KESTROM_HD inline HybrixDerived hybrix_derived(const double* cmat) {
+  using namespace hybrix_slot;
+  HybrixDerived d;
+  d.damage_span = cmat[kDamageFull] - cmat[kDamageOnset];
+  d.gap_power = pow(cmat[kGap], cmat[kBeta]);
+  d.core_offset = cmat[kGap] / (1.0 + cmat[kBeta]) - cmat[kGap];
+  return d;
+}
+
 // Core stress function of the thickness compression c > 0: a power law up
 // to the gap strain g, then linear with slope 1 (continuous at g).
+KESTROM_HD inline double hybrix_core_law(double c, double g, double beta, const HybrixDerived& d) {
+  if (c < g) return pow(c, beta + 1.0) / ((beta + 1.0) * d.gap_power);
+  return d.offset ? c + d.core_offset : c - g * beta / (beta + 1.0);
+}
+
 KESTROM_HD inline double hybrix_core_law(double c, double g, double beta) {
-  if (c < g) return pow(c, beta + 1.0) / ((beta + 1.0) * pow(g, beta));
-  return c - g * beta / (beta + 1.0);
+  HybrixDerived d;
+  d.gap_power = pow(g, beta);
+  return hybrix_core_law(c, g, beta, d);
 }
 
 // Stress update of one point from the total strain; `volume` is the point's
-// current volume (for the dissipated energy).
+// current volume (for the dissipated energy); `derived` what the record
+// derives (hybrix_derived).
 KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, double* hist,
-                                        const double* cmat, double volume) {
+                                        const double* cmat, double volume,
+                                        const HybrixDerived& derived) {
   using namespace hybrix_slot;
   using namespace hybrix_hist;
   const double* axes = hist + kAxes;
@@ -97,7 +123,7 @@ KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, do
   double d = d_old;
   const double t0 = cmat[kDamageOnset];
   if (emax > t0) {
-    double grown = (emax - t0) / (cmat[kDamageFull] - t0);
+    double grown = (emax - t0) / derived.damage_span;
     if (grown > 1.0) grown = 1.0;
     if (grown > d) d = grown;
   }
@@ -118,7 +144,8 @@ KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, do
   for (int i = 3; i < 6; ++i) local[i] = 2.0 * g * s * e[i];
   // 6. Core stress.
   if (crush > 0.0)
-    local[2] -= (1.0 - dc) * cmat[kGlueStiffness] * hybrix_core_law(crush, cmat[kGap], cmat[kBeta]);
+    local[2] -= (1.0 - dc) * cmat[kGlueStiffness] *
+                hybrix_core_law(crush, cmat[kGap], cmat[kBeta], derived);
   // 7. Energy dissipated by the growth of the sheet damage.
   if (d > d_old) {
     const double density = 0.5 * (local[0] * e[0] + local[1] * e[1] + local[2] * e[2]) +
@@ -129,6 +156,11 @@ KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, do
   transform_tensor2_(local, axes, stress, 0);
   hist[kDamage] = d;
   hist[kCoreDamage] = dc;
+}
+
+KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, double* hist,
+                                        const double* cmat, double volume) {
+  mat_hybrix_point(strain, stress, hist, cmat, volume, hybrix_derived(cmat));
 }
 
 // Host routine of the record start-up.
