@@ -45,9 +45,6 @@ MatProperties getPropertiesMatFabric() {
 MatProperties getPropertiesMatViscousFoam() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatTrip() {
-  return {true, true, 4};
-}
 MatProperties getPropertiesMatConcrete() {
   return {false, true, 0};
 }
@@ -112,7 +109,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {45, getPropertiesMatViscousFoam, nullptr},
       {46, getPropertiesMatLeeTarver, runMatLeeTarver},
       {47, getPropertiesMatGlass, runMatGlass},
-      {48, getPropertiesMatTrip, nullptr},
+      {48, getPropertiesMatTrip, runMatTrip},
       {50, getPropertiesMatHSS, runMatHSS},
       {51, getPropertiesMatConcrete, nullptr},
       {53, getPropertiesMatMMC, nullptr},
