@@ -48,9 +48,6 @@ MatProperties getPropertiesMatViscousFoam() {
 MatProperties getPropertiesMatConcrete() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatMMC() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatHotFormingLegacy() {
   return {true, false, 2};
 }
@@ -112,7 +109,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {48, getPropertiesMatTrip, runMatTrip},
       {50, getPropertiesMatHSS, runMatHSS},
       {51, getPropertiesMatConcrete, nullptr},
-      {53, getPropertiesMatMMC, nullptr},
+      {53, getPropertiesMatMMC, runMatMMC},
       {54, getPropertiesMatHotFormingLegacy, nullptr},
       {55, getPropertiesMatMMCOST, nullptr},
       {56, getPropertiesMatHotForming, runMatHotForming},
