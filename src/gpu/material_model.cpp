@@ -51,9 +51,6 @@ MatProperties getPropertiesMatConcrete() {
 MatProperties getPropertiesMatHotFormingLegacy() {
   return {true, false, 2};
 }
-MatProperties getPropertiesMatMMCOST() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatConcrete2021() {
   return {false, true, 0};
 }
@@ -111,7 +108,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {51, getPropertiesMatConcrete, nullptr},
       {53, getPropertiesMatMMC, runMatMMC},
       {54, getPropertiesMatHotFormingLegacy, nullptr},
-      {55, getPropertiesMatMMCOST, nullptr},
+      {55, getPropertiesMatMMCOST, runMatMMCOST},
       {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, nullptr},
       {61, getPropertiesMatMMConcrete, nullptr},
