@@ -77,6 +77,11 @@ void runMatViscoPlastic(MatArray array, MatParam param, cudaStream_t stream);
 void runMatFormingR(MatArray array, MatParam param, cudaStream_t stream);
 // The hot forming model (type 56); its properties are among the others below.
 void runMatHotForming(MatArray array, MatParam param, cudaStream_t stream);
+// The TRIP steel (type 48), MMC (53) and MMC-Ost (55) models; their
+// properties are among the others below.
+void runMatTrip(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMMC(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMMCOST(MatArray array, MatParam param, cudaStream_t stream);
 
 // The Johnson-Cook (type 2) and general metal (type 3) models; their
 // properties are among the others below.

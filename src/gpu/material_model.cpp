@@ -45,20 +45,11 @@ MatProperties getPropertiesMatFabric() {
 MatProperties getPropertiesMatViscousFoam() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatTrip() {
-  return {true, true, 4};
-}
 MatProperties getPropertiesMatConcrete() {
-  return {false, true, 0};
-}
-MatProperties getPropertiesMatMMC() {
   return {false, true, 0};
 }
 MatProperties getPropertiesMatHotFormingLegacy() {
   return {true, false, 2};
-}
-MatProperties getPropertiesMatMMCOST() {
-  return {false, true, 0};
 }
 MatProperties getPropertiesMatConcrete2021() {
   return {false, true, 0};
@@ -112,12 +103,12 @@ void MaterialModel::setSupportedMaterialModels() {
       {45, getPropertiesMatViscousFoam, nullptr},
       {46, getPropertiesMatLeeTarver, runMatLeeTarver},
       {47, getPropertiesMatGlass, runMatGlass},
-      {48, getPropertiesMatTrip, nullptr},
+      {48, getPropertiesMatTrip, runMatTrip},
       {50, getPropertiesMatHSS, runMatHSS},
       {51, getPropertiesMatConcrete, nullptr},
-      {53, getPropertiesMatMMC, nullptr},
+      {53, getPropertiesMatMMC, runMatMMC},
       {54, getPropertiesMatHotFormingLegacy, nullptr},
-      {55, getPropertiesMatMMCOST, nullptr},
+      {55, getPropertiesMatMMCOST, runMatMMCOST},
       {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, nullptr},
       {61, getPropertiesMatMMConcrete, nullptr},

@@ -37,7 +37,7 @@ constexpr std::array<int32_t, 3> kThermalCurveSlots = {76, 77, 78};
 // ones, per material type.
 struct DeviceCurveSlots {
   int32_t type;
-  std::array<int32_t, 9> slots;  // 0 past the last
+  std::array<int32_t, 11> slots;  // 0 past the last
 };
 constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {3, {6}},                                    // METAL: the hardening curve
@@ -49,8 +49,12 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {32, {11}},                                  // visco-plastic: the viscous stress
     {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
-    {50, {30, 31, 32, 33, 34, 35}},              // HSS: E, nu, A, B, n, viscous stress
-    {56, {100, 101}},                            // hot forming: Young's modulus, Poisson's ratio
+    // TRIP: the driving force, E, nu and the phases' thermal strain, heat
+    // capacity, conductivity and expansion.
+    {48, {26, 32, 33, 59, 60, 61, 62, 63, 64, 65, 66}},
+    {50, {30, 31, 32, 33, 34, 35}},  // HSS: E, nu, A, B, n, viscous stress
+    {55, {29}},                      // MMC-Ost: the failure strain against the pressure
+    {56, {100, 101}},                // hot forming: Young's modulus, Poisson's ratio
 };
 
 // Whether record slot s names a curve the device cannot read: a function
