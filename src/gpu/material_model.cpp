@@ -54,9 +54,6 @@ MatProperties getPropertiesMatConcrete() {
 MatProperties getPropertiesMatMMC() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatHotFormingLegacy() {
-  return {true, false, 2};
-}
 MatProperties getPropertiesMatMMCOST() {
   return {false, true, 0};
 }
@@ -116,7 +113,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {50, getPropertiesMatHSS, runMatHSS},
       {51, getPropertiesMatConcrete, nullptr},
       {53, getPropertiesMatMMC, nullptr},
-      {54, getPropertiesMatHotFormingLegacy, nullptr},
+      {54, getPropertiesMatHotFormingLegacy, runMatHotFormingLegacy},
       {55, getPropertiesMatMMCOST, nullptr},
       {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, nullptr},
