@@ -30,9 +30,6 @@ MatProperties getPropertiesMatMooneyRivlin() {
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatConcreteLegacy() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatBergstromBoyce() {
   return {false, true, 0};
 }
@@ -47,9 +44,6 @@ MatProperties getPropertiesMatViscousFoam() {
 }
 MatProperties getPropertiesMatTrip() {
   return {true, true, 4};
-}
-MatProperties getPropertiesMatConcrete() {
-  return {false, true, 0};
 }
 MatProperties getPropertiesMatMMC() {
   return {false, true, 0};
@@ -99,7 +93,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {31, getPropertiesMatCeramic, runMatCeramic},
       {32, getPropertiesMatViscoPlastic, runMatViscoPlastic},
       {33, getPropertiesMatFormingR, runMatFormingR},
-      {34, getPropertiesMatConcreteLegacy, nullptr},
+      {34, getPropertiesMatConcreteLegacy, runMatConcreteLegacy},
       {35, getPropertiesMatCable, runMatCable},
       {40, getPropertiesMatBergstromBoyce, nullptr},
       {41, getPropertiesMatZA, runMatZA},
@@ -111,7 +105,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {47, getPropertiesMatGlass, runMatGlass},
       {48, getPropertiesMatTrip, nullptr},
       {50, getPropertiesMatHSS, runMatHSS},
-      {51, getPropertiesMatConcrete, nullptr},
+      {51, getPropertiesMatConcrete, runMatConcrete},
       {53, getPropertiesMatMMC, nullptr},
       {54, getPropertiesMatHotFormingLegacy, runMatHotFormingLegacy},
       {55, getPropertiesMatMMCOST, nullptr},
