@@ -108,6 +108,33 @@ TEST_P(HotFormingLegacyDamageInstance, CpuArithmeticGivesTheCpuStageBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Instances, HotFormingLegacyDamageInstance, ::testing::Range(0, 20));
 
+// Failed points (Johnson-Cook damage at 1) lose their deviator; failure
+// mode 1 also counts them, so that the element erodes, mode 0 does not; the
+// device gives the CPU stage's bits either way.
+TEST_F(HostDeviceTest, HotFormingLegacyFailureModeDecidesTheErosion) {
+  use_cpu_arithmetic(true);
+  for (int32_t failure : {1, 0}) {
+    MatGroup cpu = hfl_group(1, failure), dev = hfl_group(1, failure);
+    for (MatGroup* g : {&cpu, &dev}) {
+      // A failure strain of 1e-3 whatever the state: D1 alone, no rate,
+      // temperature or floor terms.
+      double* d = g->record.data() + mat_slot::kDamageParameterFirst;
+      d[0] = 1e-3, d[1] = 0.0, d[3] = 0.0, d[4] = 0.0, d[8] = 0.0;
+    }
+    const StrainPath path = strain_paths(kStep)[1];
+    for (int k = 0; k < kCycles && !HasFailure(); ++k) {
+      cpu.step(path.deps);
+      dev.step(path.deps);
+      cpu_cycle(cpu, CpuHotFormingLegacy{});
+      device_cycle(dev, runMatHotFormingLegacy);
+      expect_same_group(cpu, dev, path.name);
+    }
+    EXPECT_EQ(dev.hist(0)[h::kDamage], 1.0) << failure;
+    EXPECT_EQ(dev.status[0], failure == 1 ? 4 : 0) << failure;
+    if (failure == 0) EXPECT_EQ(dev.stress[3], 0.0);  // no deviator left
+  }
+}
+
 // The part's Mie-Grueneisen state replaces the mean stress after the routine
 // on the device as in the CPU stage.
 TEST_F(HostDeviceTest, HotFormingLegacyStateAfterTheRoutine) {
