@@ -239,30 +239,38 @@ TEST(ConcreteDeviceRecords, PropertiesAndKernelRecords) {
     EXPECT_EQ(record[k], m.record[k]) << k;
 }
 
-// With failure mode 0 the run queues no failure check; with a mode above 0
-// it queues it after the outputs, and the check finds no failed point (the
-// concrete body marks none), so the elements stay active.
+// What a run queues after its kernel: the plastic strain always, the split
+// damage only when asked, the failure check only with a failure mode above
+// 0, and that check finds no failed point (the concrete body marks none), so
+// the elements stay active.
 class ConcreteLaunch : public GpuLaunchFixture {};
 
-TEST_F(ConcreteLaunch, FailureCheckOnlyWithAFailureMode) {
+TEST_F(ConcreteLaunch, OutputsAndFailureCheckByTheRunsWords) {
+  struct Case {
+    int32_t extract, failure;
+    uint64_t launches;  // with the model kernel
+  };
+  const Case cases[] = {{0, 0, 2}, {1, 0, 3}, {0, 1, 3}, {1, 1, 4}};
   for (const ConcreteCard& card : {kCards[0], kCards[2]}) {
-    uint64_t counts[2];
-    const void* last[2];
-    for (int32_t failure : {0, 1}) {
-      MatGroup g = concrete_group(card, 4, failure);
+    const void* last_without_check = nullptr;
+    for (const Case& c : cases) {
+      MatGroup g = concrete_group(card, 4, c.failure);
+      uint64_t launches = 0;
       for (int k = 0; k < kCycles; ++k) {
         g.step(strain_paths(kStep)[0].deps);
         const uint64_t before = hostdev::last_launch().count;
-        device_cycle(g, run_of(card.type), 0, 0);
-        counts[failure] = hostdev::last_launch().count - before;
-        last[failure] = hostdev::last_launch().kernel;
+        device_cycle(g, run_of(card.type), 0, c.extract);
+        launches = hostdev::last_launch().count - before;
       }
+      EXPECT_EQ(launches, c.launches) << card.name << " " << c.extract << " " << c.failure;
       EXPECT_EQ(g.status, std::vector<int32_t>(4, 0)) << card.name;
       EXPECT_GT(g.hist(0)[h::kDamage1], 0.0) << card.name;  // softened in tension
+      const bool damage_out = g.damage_out[0] != 0.0f;
+      EXPECT_EQ(damage_out, c.extract != 0) << card.name;
+      if (c.extract == 1 && c.failure == 0) last_without_check = hostdev::last_launch().kernel;
+      if (c.extract == 1 && c.failure == 1)
+        EXPECT_NE(hostdev::last_launch().kernel, last_without_check) << card.name;
     }
-    EXPECT_EQ(counts[0], 2u) << card.name;  // the model kernel and the plastic strain
-    EXPECT_EQ(counts[1], 3u) << card.name;
-    EXPECT_NE(last[0], last[1]) << card.name;
   }
 }
 
