@@ -82,6 +82,11 @@ void runMatHotForming(MatArray array, MatParam param, cudaStream_t stream);
 void runMatTrip(MatArray array, MatParam param, cudaStream_t stream);
 void runMatMMC(MatArray array, MatParam param, cudaStream_t stream);
 void runMatMMCOST(MatArray array, MatParam param, cudaStream_t stream);
+// The legacy hot forming model (type 54) and the 2017 (34) and 2018 (51)
+// concretes; their properties are among the others below.
+void runMatHotFormingLegacy(MatArray array, MatParam param, cudaStream_t stream);
+void runMatConcreteLegacy(MatArray array, MatParam param, cudaStream_t stream);
+void runMatConcrete(MatArray array, MatParam param, cudaStream_t stream);
 
 // The Johnson-Cook (type 2) and general metal (type 3) models; their
 // properties are among the others below.

@@ -30,9 +30,6 @@ MatProperties getPropertiesMatMooneyRivlin() {
 MatProperties getPropertiesMatTissueDispersed() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatConcreteLegacy() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatBergstromBoyce() {
   return {false, true, 0};
 }
@@ -44,12 +41,6 @@ MatProperties getPropertiesMatFabric() {
 }
 MatProperties getPropertiesMatViscousFoam() {
   return {false, true, 0};
-}
-MatProperties getPropertiesMatConcrete() {
-  return {false, true, 0};
-}
-MatProperties getPropertiesMatHotFormingLegacy() {
-  return {true, false, 2};
 }
 MatProperties getPropertiesMatConcrete2021() {
   return {false, true, 0};
@@ -93,7 +84,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {31, getPropertiesMatCeramic, runMatCeramic},
       {32, getPropertiesMatViscoPlastic, runMatViscoPlastic},
       {33, getPropertiesMatFormingR, runMatFormingR},
-      {34, getPropertiesMatConcreteLegacy, nullptr},
+      {34, getPropertiesMatConcreteLegacy, runMatConcreteLegacy},
       {35, getPropertiesMatCable, runMatCable},
       {40, getPropertiesMatBergstromBoyce, nullptr},
       {41, getPropertiesMatZA, runMatZA},
@@ -105,9 +96,9 @@ void MaterialModel::setSupportedMaterialModels() {
       {47, getPropertiesMatGlass, runMatGlass},
       {48, getPropertiesMatTrip, runMatTrip},
       {50, getPropertiesMatHSS, runMatHSS},
-      {51, getPropertiesMatConcrete, nullptr},
+      {51, getPropertiesMatConcrete, runMatConcrete},
       {53, getPropertiesMatMMC, runMatMMC},
-      {54, getPropertiesMatHotFormingLegacy, nullptr},
+      {54, getPropertiesMatHotFormingLegacy, runMatHotFormingLegacy},
       {55, getPropertiesMatMMCOST, runMatMMCOST},
       {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, nullptr},

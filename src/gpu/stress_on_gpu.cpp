@@ -53,6 +53,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     // capacity, conductivity and expansion.
     {48, {26, 32, 33, 59, 60, 61, 62, 63, 64, 65, 66}},
     {50, {30, 31, 32, 33, 34, 35}},  // HSS: E, nu, A, B, n, viscous stress
+    {54, {30, 31}},                  // legacy hot forming: E and nu
     {55, {29}},                      // MMC-Ost: the failure strain against the pressure
     {56, {100, 101}},                // hot forming: Young's modulus, Poisson's ratio
 };
