@@ -62,6 +62,33 @@ MatGroup ortho_group(double viscosity = 20.0, int32_t mode = 1, int32_t elements
   return g;
 }
 
+// One cycle of the CPU stage with the elements flagged in `restored` held
+// (restored from a state in the run's first cycle).
+template <class Point>
+void cpu_cycle_held(MatGroup& g, const std::vector<int32_t>& restored, Point point) {
+  rg(kTimeStep) = g.dt;
+  const ElementUpdateContext c = g.context();
+  GroupArrays a = g.arrays();
+  a.restored = restored.data();
+  for (int32_t e = 0; e < g.ne; ++e) {
+    const ElementData d = group_element(a, e, c.nip, c.nsv);
+    double* adds = g.adds.data() + static_cast<size_t>(e) * g.nip;
+    for (int32_t p = 0; p < g.nip; ++p) adds[p] = 0.0;
+    PointEnergyAdds sum{adds};
+    int32_t checked = 0;
+    const int32_t code = element_update_(c, d, *d.fail > 0 ? 1 : 0, sum, checked, point);
+    if (checked != 0) {
+      for (int k = 0; k < 6 * c.nip; ++k) d.stress[k] = 0.0;
+      *d.fail = checked;
+    } else if (code != 0) {
+      *d.fail = code;
+    }
+  }
+}
+
+// The device's restored flags of the held cycle (device memory).
+const int32_t* held_flags = nullptr;
+
 constexpr int kCycles = 40;
 constexpr double kStep = 1.5e-4;
 
@@ -156,6 +183,44 @@ TEST_F(HostDeviceTest, OrthotropicErodedAndOverLimitElementsKeepTheirHistory) {
     EXPECT_EQ(dev.adds[q], 0.0) << q;
   }
   EXPECT_NE(dev.hist(0)[h::kRate], history[h::kRate]);
+}
+
+// A held element (restored from a state) keeps its stress and history
+// through the update and gains the energy of its unchanged stress, but fails
+// by the step's strain, as in the CPU stage; its neighbour is updated: the
+// held element runs through the whole point body.
+TEST_F(HostDeviceTest, OrthotropicHeldElementKeepsItsStressAndHistory) {
+  use_cpu_arithmetic(true);
+  MatGroup cpu = ortho_group(20.0, 1), dev = ortho_group(20.0, 1);
+  const StrainPath path = strain_paths(kStep)[3];
+  for (int k = 0; k < 5; ++k)
+    for (MatGroup* g : {&cpu, &dev}) {
+      g->step(path.deps);
+      cpu_cycle(*g, CpuOrthotropic{});
+    }
+  // A fibre strain past failure: both elements fail, the held one too.
+  for (MatGroup* g : {&cpu, &dev}) {
+    g->step(path.deps);
+    for (size_t q = 0; q < g->points(); ++q) g->strain[6 * q] += 5e-3;
+  }
+  const std::vector<int32_t> restored = {1, 0};
+  DeviceArray<int32_t> flags(restored);
+  held_flags = flags.get();
+  const std::vector<double> stress = dev.stress, history = dev.history;
+  cpu_cycle_held(cpu, restored, CpuOrthotropic{});
+  device_cycle(dev, [](MatArray a, MatParam p, cudaStream_t stream) {
+    a.restored = held_flags;
+    runMatOrthotropic(a, p, stream);
+  });
+  held_flags = nullptr;
+  expect_same_group(cpu, dev, "held");
+  for (size_t q = 0; q < 8; ++q) {
+    for (int k = 0; k < h::kCount; ++k) EXPECT_EQ(dev.hist(q)[k], history[h::kCount * q + k]) << q;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(dev.stress[6 * q + k], stress[6 * q + k]) << q;
+    EXPECT_NE(dev.adds[q], 0.0) << q;
+  }
+  EXPECT_NE(dev.stress[6 * 8], stress[6 * 8]);
+  EXPECT_EQ(dev.status, (std::vector<int32_t>{4, 4}));
 }
 
 // The record: the card's strengths and stiffness slots, the failure mode
