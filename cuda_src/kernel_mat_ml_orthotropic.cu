@@ -10,10 +10,10 @@
 //      the layer stress by the index, the strain energy, the global stress
 //      and the viscous stress; with it the failed-point count, the energy
 //      halves, the range check and the element's erosion.
-// A torn point, a held element and an erode option above 2 (whose layer
-// stress depends on the index before the step) are left to the whole point
-// body in the second kernel. (The registry's header is not included: its
-// global `material` would hide the device namespace of the same name.)
+// The first kernel leaves a torn point, a held element and an erode option
+// above 2 (whose layer stress depends on the index before the step) to the
+// second, which runs the tear or the whole point body for them. (The registry's header is not
+// included: its global `material` would hide the device namespace of the same name.)
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_ml_orthotropic.h"
 #include "gpu/launcher.h"
