@@ -70,6 +70,10 @@ void runMatHSS(MatArray array, MatParam param, cudaStream_t stream);
 
 // The cable model (type 35); its properties are among the others below.
 void runMatCable(MatArray array, MatParam param, cudaStream_t stream);
+// The orthotropic (type 9) and multilayer orthotropic (26) models; their
+// properties are among the others below.
+void runMatOrthotropic(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMLOrthotropic(MatArray array, MatParam param, cudaStream_t stream);
 // The creep (type 24), visco-plastic (32) and forming with R-values (33)
 // models; their properties are among the others below.
 void runMatCreep(MatArray array, MatParam param, cudaStream_t stream);

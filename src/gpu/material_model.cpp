@@ -15,13 +15,7 @@ MatProperties getPropertiesMatJC() {
 MatProperties getPropertiesMatMetal() {
   return {true, false, 1};
 }
-MatProperties getPropertiesMatOrthotropic() {
-  return {false, false, 0};
-}
 MatProperties getPropertiesMatFoam() {
-  return {false, false, 0};
-}
-MatProperties getPropertiesMatMLOrthotropic() {
   return {false, false, 0};
 }
 MatProperties getPropertiesMatMooneyRivlin() {
@@ -71,12 +65,12 @@ void MaterialModel::setSupportedMaterialModels() {
       {3, getPropertiesMatMetal, runMatMetal},
       {7, getPropertiesMatSoil, runMatSoil},
       {8, getPropertiesMatFluid, runMatFluid},
-      {9, getPropertiesMatOrthotropic, nullptr},
+      {9, getPropertiesMatOrthotropic, runMatOrthotropic},
       {20, getPropertiesMatJHCeramic, runMatJHCeramic},
       {21, getPropertiesMatHJCConcrete, runMatHJCConcrete},
       {22, getPropertiesMatFoam, runMatFoam},
       {24, getPropertiesMatCreep, runMatCreep},
-      {26, getPropertiesMatMLOrthotropic, nullptr},
+      {26, getPropertiesMatMLOrthotropic, runMatMLOrthotropic},
       {27, getPropertiesMatGranularCap, runMatGranularCap},
       {28, getPropertiesMatMooneyRivlin, nullptr},
       {29, getPropertiesMatJCField, runMatJCField},

@@ -113,8 +113,9 @@ void call_fabric(PointCall& c) {
                    c.dt, c.time, c.start_time);
 }
 void call_ml_orthotropic(PointCall& c) {
-  mat_ml_orthotropic_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
-                           0.5 * (c.previous_dt + c.dt));
+  mat_ml_orthotropic_point(
+      c.strain, c.deps, c.stress, *c.counter, c.history, c.record,
+      ml_orthotropic_viscous_step(MlOrthotropicVariant{}, c.previous_dt, c.dt));
 }
 void call_orthotropic(PointCall& c) {
   mat_orthotropic_point(c.strain, c.deps, c.stress, *c.fail, c.history, c.record, c.acc[3], c.dt);

@@ -27,8 +27,9 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1,  2,  3,  7,  8,  20, 21, 22, 24, 27, 29, 31, 32, 33, 34, 35,
-                                 41, 42, 43, 44, 46, 47, 48, 50, 51, 53, 54, 55, 56, 59, 67, 68};
+  const std::set<int> running = {1,  2,  3,  7,  8,  9,  20, 21, 22, 24, 26, 27,
+                                 29, 31, 32, 33, 34, 35, 41, 42, 43, 44, 46, 47,
+                                 48, 50, 51, 53, 54, 55, 56, 59, 67, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;
@@ -55,6 +56,7 @@ TEST(MaterialRegistry, PropertiesOfRegisteredAndUnknownTypes) {
       {48, {true, true, 4}},  {63, {false, true, 0}},  {59, {false, true, 0}},
       {67, {false, true, 0}}, {68, {false, true, 0}},  {6, {true, false, 0}},
       {52, {true, false, 0}}, {22, {false, false, 0}}, {62, {true, true, 1}},
+      {9, {false, false, 0}}, {26, {false, false, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -8,8 +8,9 @@
 
 void mat_ml_orthotropic_(const double* strain, const double* deps, double* stress, int32_t& counter,
                          double* hist, const double* cmat) {
-  mat_ml_orthotropic_point(strain, deps, stress, counter, hist, cmat,
-                           0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep)));
+  mat_ml_orthotropic_point(
+      strain, deps, stress, counter, hist, cmat,
+      ml_orthotropic_viscous_step(MlOrthotropicVariant{}, rg(kPreviousTimeStep), rg(kTimeStep)));
 }
 
 void init_mat_ml_orthotropic_(const double* cmat, double* hist, double& xi) {

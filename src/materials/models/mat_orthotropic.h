@@ -85,45 +85,61 @@ KESTROM_HD inline double init_mat_orthotropic_xi(const double* cmat) {
   return cmat[kViscosity] / sqrt(2.0 * cmat[kE2] * cmat[mat_slot::kDensity]);
 }
 
-// Stress update of one point. strain: total strain, deps: its increment
-// (engineering shears); stress is overwritten; fail is the element's fail
-// flag (set to 1 when the fibres break with failure mode 1); bfac receives
-// the relaxation factor of the rate filter; dt the time step.
-KESTROM_HD inline void mat_orthotropic_point(const double* strain, const double* deps,
-                                             double* stress, int32_t& fail, double* hist,
-                                             const double* cmat, double& bfac, double dt) {
+// Stages of the point body, each callable on its own (the device runs some
+// of them in launches of their own); s is the point's stress in the material
+// axes q (aa .. ca, tensor shears).
+
+// The elastic stress of the total strain (engineering shears) in the axes.
+KESTROM_HD inline void orthotropic_elastic_stress(const double* strain, const double* q,
+                                                  const double* cmat, double* s) {
   using namespace ortho_slot;
-  namespace h = ortho_hist;
-  const double* q = hist + h::kAxes;
   double e[6];
   strain_to_axes(strain, q, e);
-  double s[6];
   s[kXX] = cmat[kC11] * e[kXX] + cmat[kC12] * (e[kYY] + e[kZZ]);
   s[kYY] = cmat[kC12] * e[kXX] + cmat[kC22] * e[kYY] + cmat[kC23] * e[kZZ];
   s[kZZ] = cmat[kC12] * e[kXX] + cmat[kC23] * e[kYY] + cmat[kC22] * e[kZZ];
   s[kXY] = cmat[kTwoG12] * e[kXY];
   s[kYZ] = cmat[kTwoG23] * e[kYZ];
   s[kXZ] = cmat[kTwoG12] * e[kXZ];
+}
 
-  // Viscous stress from the filtered strain rate. A time constant of 0 (or
-  // a meaningless negative one) keeps no memory.
-  const double c = cmat[kViscosity];
-  bfac = 0.0;
-  if (c != 0.0) {
-    const double tau = cmat[kFilterTime];
-    const double b = tau > 0.0 ? exp(-dt / tau) : 0.0;
-    bfac = b;
-    double de[6];
-    strain_to_axes(deps, q, de);
-    const double inv_dt = dt > 0.0 ? 1.0 / dt : 0.0;
-    for (int i = 0; i < 6; ++i) {
-      double& rate = hist[h::kRate + i];
-      rate = b * rate + (1.0 - b) * de[i] * inv_dt;
-      s[i] += c * rate;
-    }
+// Whether the material has a viscous stress ("c" not 0; a NaN counts).
+KESTROM_HD inline bool orthotropic_viscous(const double* cmat) {
+  return cmat[ortho_slot::kViscosity] != 0.0;
+}
+
+// The relaxation factor of the rate filter over a step dt. A time constant
+// of 0 (or a meaningless negative one) keeps no memory.
+KESTROM_HD inline double orthotropic_filter_factor(const double* cmat, double dt) {
+  const double tau = cmat[ortho_slot::kFilterTime];
+  return tau > 0.0 ? exp(-dt / tau) : 0.0;
+}
+
+// The filtered strain rate in the history, from the increment deps
+// (engineering shears) turned into the axes, with the relaxation factor b.
+KESTROM_HD inline void orthotropic_filter_rate(const double* deps, const double* q, double* hist,
+                                               double b, double dt) {
+  double de[6];
+  strain_to_axes(deps, q, de);
+  const double inv_dt = dt > 0.0 ? 1.0 / dt : 0.0;
+  for (int i = 0; i < 6; ++i) {
+    double& rate = hist[ortho_hist::kRate + i];
+    rate = b * rate + (1.0 - b) * de[i] * inv_dt;
   }
+}
 
-  // Failure indices, each at most 1 and kept as a running maximum.
+// The viscous stress of the filtered rate the history holds, added to s.
+KESTROM_HD inline void orthotropic_add_viscous(const double* hist, const double* cmat, double* s) {
+  const double c = cmat[ortho_slot::kViscosity];
+  for (int i = 0; i < 6; ++i) s[i] += c * hist[ortho_hist::kRate + i];
+}
+
+// The four failure indices raised by the stress s, each at most 1 and kept
+// as a running maximum.
+KESTROM_HD inline void orthotropic_failure_indices(const double* s, double* hist,
+                                                   const double* cmat) {
+  using namespace ortho_slot;
+  namespace h = ortho_hist;
   const double shear = cmat[kS];
   const double t = cmat[kBeta] * fabs(s[kXY]) / shear;
   auto raise = [&](int slot, double value) {
@@ -146,9 +162,15 @@ KESTROM_HD inline void mat_orthotropic_point(const double* strain, const double*
     const double y = s[kYY] / (2.0 * shear), z = s[kXY] / shear;
     raise(h::kMatrixCompression, (k * k - 1.0) * s[kYY] / yc + y * y + z * z);
   }
+}
 
-  // Reduction to the residual fraction r of the modes that have failed; it
-  // acts on the fresh elastic stress, so it does not accumulate.
+// Reduction of s to the residual fraction r of the modes whose index has
+// reached 1; it acts on the fresh stress, so it does not accumulate. With
+// failure mode 1 broken fibres set the element's fail flag.
+KESTROM_HD inline void orthotropic_reduce(double* s, const double* hist, const double* cmat,
+                                          int32_t& fail) {
+  using namespace ortho_slot;
+  namespace h = ortho_hist;
   const double r = cmat[kResidual];
   const int32_t mode = static_cast<int32_t>(cmat[mat_slot::kFailureMode]);
   if (hist[h::kFibreTension] >= 1.0 && mode < 2) {
@@ -165,9 +187,37 @@ KESTROM_HD inline void mat_orthotropic_point(const double* strain, const double*
     if (reduced < s[kYY]) s[kYY] = reduced;
     s[kXY] *= r;
   }
+}
+
+// The stress in the global axes and the largest of the four indices.
+KESTROM_HD inline void orthotropic_global_stress(const double* s, const double* q, double* hist,
+                                                 double* stress) {
+  namespace h = ortho_hist;
   tensor_from_axes(s, q, stress);
   double largest = hist[h::kFibreTension];
   for (int k = h::kFibreCompression; k <= h::kMatrixCompression; ++k)
     if (hist[k] > largest) largest = hist[k];
   hist[h::kLargest] = largest;
+}
+
+// Stress update of one point: the stages in order. strain: total strain,
+// deps: its increment (engineering shears); stress is overwritten; fail is
+// the element's fail flag (set to 1 when the fibres break with failure mode
+// 1); bfac receives the relaxation factor of the rate filter; dt the time
+// step.
+KESTROM_HD inline void mat_orthotropic_point(const double* strain, const double* deps,
+                                             double* stress, int32_t& fail, double* hist,
+                                             const double* cmat, double& bfac, double dt) {
+  const double* q = hist + ortho_hist::kAxes;
+  double s[6];
+  orthotropic_elastic_stress(strain, q, cmat, s);
+  bfac = 0.0;
+  if (orthotropic_viscous(cmat)) {
+    bfac = orthotropic_filter_factor(cmat, dt);
+    orthotropic_filter_rate(deps, q, hist, bfac, dt);
+    orthotropic_add_viscous(hist, cmat, s);
+  }
+  orthotropic_failure_indices(s, hist, cmat);
+  orthotropic_reduce(s, hist, cmat, fail);
+  orthotropic_global_stress(s, q, hist, stress);
 }
