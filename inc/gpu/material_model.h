@@ -85,6 +85,11 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 
 // The crushable foam model (type 22).
 void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
+// The Mooney-Rivlin (type 28), viscous foam (45) and Yeoh (62) models; their
+// properties are among the others below.
+void runMatMooneyRivlin(MatArray array, MatParam param, cudaStream_t stream);
+void runMatViscousFoam(MatArray array, MatParam param, cudaStream_t stream);
+void runMatYeoh(MatArray array, MatParam param, cudaStream_t stream);
 
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.

@@ -49,6 +49,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {32, {11}},                                  // visco-plastic: the viscous stress
     {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
+    {45, {7, 8}},                                // viscous foam: elastic and viscous curves
     {50, {30, 31, 32, 33, 34, 35}},              // HSS: E, nu, A, B, n, viscous stress
     {56, {100, 101}},                            // hot forming: Young's modulus, Poisson's ratio
 };

@@ -194,10 +194,9 @@ def elastic_bar(exe):
     print("laterally constrained bar: mean sigma_xx %g, rho c v = %g" % (mean, expected))
 
 
-# Mooney-Rivlin has no device model yet: its stresses stay on the host (it
-# reads F, which the device hands over), while the strain and force passes
-# run on the device. Johnson-Cook's stresses run on the device, with the CPU
-# arithmetic the host's bits.
+# Mooney-Rivlin's stresses run on the device with its host point body, which
+# reads the deformation gradients of the device's strain pass; Johnson-Cook's
+# stresses run on the device, with the CPU arithmetic the host's bits.
 JC = ("*MAT_JC\n1, %g, %g, %g\n1.0e7, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0\n" %
       (RHO, E, NU))
 MOONEY = "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e9, 0.49\n1.0e6, 2.0e5\n"
@@ -216,13 +215,13 @@ def host_stresses(exe):
             plastic = max(r[16] for r in values(work, "element.out"))
             if plastic <= 0.0:
                 raise AssertionError("the Johnson-Cook bar stays elastic (%s)" % work)
-    print("Johnson-Cook (device stresses, CPU arithmetic) and Mooney-Rivlin (host stresses) "
-          "bars: the device run equals the host run")
+    print("Johnson-Cook (device stresses, CPU arithmetic) and Mooney-Rivlin (device stresses "
+          "over the device's F) bars: the device run equals the host run")
 
 
 def host_deformation_gradients(exe):
-    """A YEOH cube in tension: its host stress update reads the deformation
-    gradients, which the device computes and sends back every cycle."""
+    """A YEOH cube in tension: its stress update reads the deformation
+    gradients of the device's strain pass, on the device as on the host."""
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "..", "rubber", "yeoh_tension.k")) as f:
         deck = f.read()
