@@ -229,6 +229,28 @@ def host_deformation_gradients(exe):
     print("YEOH cube: the device run equals the host run")
 
 
+# Mooney-Rivlin with a zero modulus between two Prony terms, the viscous foam
+# with its viscous curve and relaxation, and YEOH with a Mie-Grueneisen state:
+# with the CPU arithmetic each device run equals the host run.
+MOONEY_PRONY = ("*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e9, 0.49\n"
+                "1.0e6, 2.0e5, 2.0e5, 1.0e-5, 0.0, 3.0e-5, 1.0e5, 5.0e-6\n0.0, 0.0\n")
+VISCOUS_FOAM = ("*MAT_VISCOUS_FOAM\n1, 50.0, 1.0e6, 0.2, 0, 0, 0\n"
+                "0.9, 7, 8, 1.0e-4, 0.0, 1.0, 0.0, 0.0\n"
+                "*CURVE\n7\n0.0, 0.0\n0.02, 1.0e4\n0.6, 2.0e4\n0.9, 2.0e5\n"
+                "*CURVE\n8\n0.0, 0.0\n1.0e4, 2.0e4\n")
+
+
+def rubber_foam_models(exe):
+    env = {"KESTROM_GPU_CPU_ARITHMETIC": "1"}
+    compare(exe, bar_deck(MOONEY_PRONY), env=env)
+    compare(exe, bar_deck(VISCOUS_FOAM, end="2.0e-3"), env=env)
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "rubber", "yeoh_eos.k")) as f:
+        compare(exe, f.read(), env=env)
+    print("Mooney-Rivlin with Prony terms, viscous foam and YEOH with a state: the device runs "
+          "equal the host runs")
+
+
 def stiffness_damping(exe):
     """Histories, and the result database whose stresses are the (s + d) - d
     the host keeps, with the damping from the start and from 20 us on."""
@@ -584,7 +606,8 @@ CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short, "result_frames": result_frames,
          "element_classes": element_classes, "restart_dump": restart_dump,
-         "elastic_damage": elastic_damage, "part_damage_query": part_damage_query}
+         "elastic_damage": elastic_damage, "part_damage_query": part_damage_query,
+         "rubber_foam_models": rubber_foam_models}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
