@@ -99,6 +99,11 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 
 // The crushable foam model (type 22).
 void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
+// The Mooney-Rivlin (type 28), viscous foam (45) and Yeoh (62) models; their
+// properties are among the others below.
+void runMatMooneyRivlin(MatArray array, MatParam param, cudaStream_t stream);
+void runMatViscousFoam(MatArray array, MatParam param, cudaStream_t stream);
+void runMatYeoh(MatArray array, MatParam param, cudaStream_t stream);
 
 // The Hybrix sandwich sheet (type 43), the fabric (44) and the isotropic
 // fabric (67); their properties are among the others below.

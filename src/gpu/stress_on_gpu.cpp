@@ -49,6 +49,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {32, {11}},                                  // visco-plastic: the viscous stress
     {33, {6, 23, 24, 25, 26}},                   // forming: hardening, xi and R-values
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
+    {45, {7, 8}},                                // viscous foam: elastic and viscous curves
     // TRIP: the driving force, E, nu and the phases' thermal strain, heat
     // capacity, conductivity and expansion.
     {48, {26, 32, 33, 59, 60, 61, 62, 63, 64, 65, 66}},

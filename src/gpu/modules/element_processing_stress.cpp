@@ -92,7 +92,9 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   a.history = offset(dHistory, static_cast<uint64_t>(group.historyOffset));
   a.pressure = offset(dPressure, q0);
   a.defGradSoa = offset(dDefGrad, q0);
-  a.defGrad = offset(dRotation, 9 * q0);
+  // The point-major deformation gradient of the strain pass, the F the host
+  // reads back for its own update (not the rotation of its polar split).
+  a.defGrad = offset(dDefGrad, 9 * q0);
   a.strainTotal = offset(dStretch, 6 * q0);
   a.elementSize = offset(dElementSize, e0);
   a.elementStiffness = offset(dElementStiffness, 6 * e0);

@@ -29,6 +29,13 @@ inline constexpr int kProny = 8;  // G_j, beta_j at 8 + 2 (j - 1), j = 1..10
 inline constexpr int kPronyTerms = 10;
 }  // namespace mooney_slot
 
+// The device's difference: the CPU ends the Prony terms at the first zero
+// modulus; skip_zero_modulus passes over such a term and goes on with the
+// later ones.
+struct MooneyRivlinVariant {
+  bool skip_zero_modulus = false;
+};
+
 // Stress update of one point. strain: total strain, deps: its increment
 // (engineering shears); stress out, in the point's rotated frame; f the
 // point's deformation gradient (columns); hist the 62 values of the point.
@@ -37,7 +44,8 @@ template <class Curve>
 KESTROM_HD inline void mat_mooney_rivlin_point(const double* strain, const double* deps,
                                                double* stress, const double* f, double* hist,
                                                const double* cmat, double& bfac, double dt,
-                                               const Curve& curve) {
+                                               const Curve& curve,
+                                               const MooneyRivlinVariant& variant = {}) {
   using namespace mat_slot;
   namespace h = mooney_hist;
   namespace c = mooney_slot;
@@ -77,7 +85,10 @@ KESTROM_HD inline void mat_mooney_rivlin_point(const double* strain, const doubl
   rubber_detail::deviatoric_increment(deps, d);
   for (int j = 0; j < c::kPronyTerms; ++j) {
     const double g = cmat[c::kProny + 2 * j];
-    if (g == 0.0) break;
+    if (g == 0.0) {
+      if (variant.skip_zero_modulus) continue;
+      break;
+    }
     const double decay = rubber_detail::prony_term(g, cmat[c::kProny + 2 * j + 1], dt, d,
                                                    hist + h::kMemory + 6 * j, sv);
     if (decay < bfac) bfac = decay;

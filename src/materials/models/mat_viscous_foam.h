@@ -59,13 +59,22 @@ KESTROM_HD inline void init_mat_viscous_foam_point(const double* cmat, double* h
   if (hist[viscous_foam_hist::kJmin] == 0.0) hist[viscous_foam_hist::kJmin] = 1.0;
 }
 
+// The relaxation factor of the viscous stress over a step dt, exp(-dt /
+// cdec); a relaxation time that is not positive keeps no memory (0).
+KESTROM_HD inline double viscous_foam_relaxation(double cdec, double dt) {
+  return cdec > 0.0 ? exp(-dt / cdec) : 0.0;
+}
+
 // Stress of one point from its strain increment (engineering shears) and
 // stretch tensor u; volume the point's volume; bfac receives the relaxation
-// factor when the viscous stress runs; dt the time step.
+// factor when the viscous stress runs; dt the time step. relaxation, when
+// given, is the factor of the step worked out once for the material (the
+// device's record); else the point works it out.
 template <class Curve>
 KESTROM_HD inline void mat_viscous_foam_point(const double* deps, const double* u, double* stress,
                                               double* hist, const double* cmat, double volume,
-                                              double& bfac, double dt, const Curve& curve) {
+                                              double& bfac, double dt, const Curve& curve,
+                                              const double* relaxation = nullptr) {
   using namespace mat_slot;
   namespace c = viscous_foam_slot;
   namespace h = viscous_foam_hist;
@@ -163,9 +172,8 @@ KESTROM_HD inline void mat_viscous_foam_point(const double* deps, const double* 
                     2.0 * (rate[3] * rate[3] + rate[4] * rate[4] + rate[5] * rate[5]));
     if (!(r >= 1e-30)) r = 1e-30;
     const double sr = curve.value(lc_v, r, nullptr);
-    const double cdec = cmat[c::kRelaxation];
-    // A relaxation time that is not positive keeps no memory.
-    const double g = cdec > 0.0 ? exp(-dt / cdec) : 0.0;
+    const double g =
+        relaxation != nullptr ? *relaxation : viscous_foam_relaxation(cmat[c::kRelaxation], dt);
     bfac = g;
     double power = 0.0;
     for (int i = 0; i < 6; ++i) {

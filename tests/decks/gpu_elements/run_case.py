@@ -194,10 +194,9 @@ def elastic_bar(exe):
     print("laterally constrained bar: mean sigma_xx %g, rho c v = %g" % (mean, expected))
 
 
-# Mooney-Rivlin has no device model yet: its stresses stay on the host (it
-# reads F, which the device hands over), while the strain and force passes
-# run on the device. Johnson-Cook's stresses run on the device, with the CPU
-# arithmetic the host's bits.
+# Mooney-Rivlin's stresses run on the device with its host point body, which
+# reads the deformation gradients of the device's strain pass; Johnson-Cook's
+# stresses run on the device, with the CPU arithmetic the host's bits.
 JC = ("*MAT_JC\n1, %g, %g, %g\n1.0e7, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0\n" %
       (RHO, E, NU))
 MOONEY = "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e9, 0.49\n1.0e6, 2.0e5\n"
@@ -216,18 +215,40 @@ def host_stresses(exe):
             plastic = max(r[16] for r in values(work, "element.out"))
             if plastic <= 0.0:
                 raise AssertionError("the Johnson-Cook bar stays elastic (%s)" % work)
-    print("Johnson-Cook (device stresses, CPU arithmetic) and Mooney-Rivlin (host stresses) "
-          "bars: the device run equals the host run")
+    print("Johnson-Cook (device stresses, CPU arithmetic) and Mooney-Rivlin (device stresses "
+          "over the device's F) bars: the device run equals the host run")
 
 
 def host_deformation_gradients(exe):
-    """A YEOH cube in tension: its host stress update reads the deformation
-    gradients, which the device computes and sends back every cycle."""
+    """A YEOH cube in tension: its stress update reads the deformation
+    gradients of the device's strain pass, on the device as on the host."""
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "..", "rubber", "yeoh_tension.k")) as f:
         deck = f.read()
     compare(exe, deck)
     print("YEOH cube: the device run equals the host run")
+
+
+# Mooney-Rivlin with a zero modulus between two Prony terms, the viscous foam
+# with its viscous curve and relaxation, and YEOH with a Mie-Grueneisen state:
+# with the CPU arithmetic each device run equals the host run.
+MOONEY_PRONY = ("*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e9, 0.49\n"
+                "1.0e6, 2.0e5, 2.0e5, 1.0e-5, 0.0, 3.0e-5, 1.0e5, 5.0e-6\n0.0, 0.0\n")
+VISCOUS_FOAM = ("*MAT_VISCOUS_FOAM\n1, 50.0, 1.0e6, 0.2, 0, 0, 0\n"
+                "0.9, 7, 8, 1.0e-4, 0.0, 1.0, 0.0, 0.0\n"
+                "*CURVE\n7\n0.0, 0.0\n0.02, 1.0e4\n0.6, 2.0e4\n0.9, 2.0e5\n"
+                "*CURVE\n8\n0.0, 0.0\n1.0e4, 2.0e4\n")
+
+
+def rubber_foam_models(exe):
+    env = {"KESTROM_GPU_CPU_ARITHMETIC": "1"}
+    compare(exe, bar_deck(MOONEY_PRONY), env=env)
+    compare(exe, bar_deck(VISCOUS_FOAM, end="2.0e-3"), env=env)
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "rubber", "yeoh_eos.k")) as f:
+        compare(exe, f.read(), env=env)
+    print("Mooney-Rivlin with Prony terms, viscous foam and YEOH with a state: the device runs "
+          "equal the host runs")
 
 
 def stiffness_damping(exe):
@@ -585,7 +606,8 @@ CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_
          "several_devices": several_devices, "too_few_devices": too_few_devices,
          "device_memory_short": device_memory_short, "result_frames": result_frames,
          "element_classes": element_classes, "restart_dump": restart_dump,
-         "elastic_damage": elastic_damage, "part_damage_query": part_damage_query}
+         "elastic_damage": elastic_damage, "part_damage_query": part_damage_query,
+         "rubber_foam_models": rubber_foam_models}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
