@@ -60,9 +60,6 @@ MatProperties getPropertiesMatHotFormingLegacy() {
 MatProperties getPropertiesMatMMCOST() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatConcrete2021() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatMMConcrete() {
   return {false, true, 0};
 }
@@ -119,7 +116,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {54, getPropertiesMatHotFormingLegacy, nullptr},
       {55, getPropertiesMatMMCOST, nullptr},
       {56, getPropertiesMatHotForming, runMatHotForming},
-      {60, getPropertiesMatConcrete2021, nullptr},
+      {60, getPropertiesMatConcrete2021, runMatConcrete2021},
       {61, getPropertiesMatMMConcrete, nullptr},
       {62, getPropertiesMatYeoh, nullptr},
       {63, getPropertiesMatBergstromBoyceClassic, nullptr},
