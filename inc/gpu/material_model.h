@@ -86,9 +86,10 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 // The crushable foam model (type 22).
 void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
 
-// The concrete 2021 model (type 60); its properties are among the others
-// below.
+// The concrete 2021 and MM concrete models (types 60, 61); their properties
+// are among the others below.
 void runMatConcrete2021(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMMConcrete(MatArray array, MatParam param, cudaStream_t stream);
 
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.

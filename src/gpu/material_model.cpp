@@ -60,9 +60,6 @@ MatProperties getPropertiesMatHotFormingLegacy() {
 MatProperties getPropertiesMatMMCOST() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatMMConcrete() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatYeoh() {
   return {true, true, 1};
 }
@@ -117,7 +114,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {55, getPropertiesMatMMCOST, nullptr},
       {56, getPropertiesMatHotForming, runMatHotForming},
       {60, getPropertiesMatConcrete2021, runMatConcrete2021},
-      {61, getPropertiesMatMMConcrete, nullptr},
+      {61, getPropertiesMatMMConcrete, runMatMMConcrete},
       {62, getPropertiesMatYeoh, nullptr},
       {63, getPropertiesMatBergstromBoyceClassic, nullptr},
       {67, getPropertiesMatFabricIsotropic, nullptr},
