@@ -144,6 +144,25 @@ TEST_F(HostDeviceTest, Concrete2021DeviceReadsTheIntegerFieldsRounded) {
   EXPECT_EQ(p.nCard, 1.4);
 }
 
+// With failure mode 1 a point cracked through (tensile damage 1) fails no
+// element: the routine counts no failed points, on the device as on the CPU.
+TEST_F(HostDeviceTest, Concrete2021CrackedThroughErodesNothing) {
+  use_cpu_arithmetic(true);
+  Card card{"failure mode 1"};
+  card.failure = 1;
+  MatGroup cpu = concrete_group(card), dev = concrete_group(card);
+  const StrainPath path = strain_paths(kStep)[0];
+  for (int k = 0; k < 3 * kCycles && !HasFailure(); ++k) {
+    cpu.step(path.deps);
+    dev.step(path.deps);
+    cpu_cycle(cpu, CpuConcrete2021{});
+    device_cycle(dev, runMatConcrete2021);
+    expect_same_group(cpu, dev, card.name);
+  }
+  for (size_t q = 0; q < dev.points(); ++q) EXPECT_EQ(dev.hist(q)[h::kTensileDamage], 1.0) << q;
+  EXPECT_EQ(dev.status, std::vector<int32_t>(2, 0));
+}
+
 TEST(Concrete2021Properties, NoTemperatureAndVariableStiffness) {
   const MatProperties m = getPropertiesMatConcrete2021();
   EXPECT_FALSE(m.thermal);

@@ -138,6 +138,26 @@ TEST_F(HostDeviceTest, MmConcreteDeviceArithmeticIsTheCpuBody) {
   EXPECT_EQ(m.temperatureSlot, 0);
 }
 
+// An element eroded by another code (status 3) beside an active one: the
+// first kernel leaves its points alone and the element body treats it as the
+// CPU stage does, the active element updated as there.
+TEST_F(HostDeviceTest, MmConcreteErodedElementAsOnTheCpu) {
+  use_cpu_arithmetic(true);
+  MatGroup cpu = mm_group(kCards[1]), dev = mm_group(kCards[1]);
+  cpu.status[1] = dev.status[1] = 3;
+  const StrainPath path = strain_paths(kStep)[2];
+  for (int k = 0; k < kCycles && !HasFailure(); ++k) {
+    cpu.step(path.deps);
+    dev.step(path.deps);
+    cpu_cycle(cpu, CpuMmConcrete{});
+    device_cycle(dev, runMatMMConcrete);
+    expect_same_group(cpu, dev, "eroded element");
+  }
+  EXPECT_EQ(dev.status[1], 3);
+  EXPECT_EQ(dev.hist(8)[h::kBulkViscosity], 0.0);
+  EXPECT_GT(dev.hist(0)[h::kBulkViscosity], 0.0);
+}
+
 class MmConcreteLaunch : public GpuLaunchFixture {};
 
 // The instance of the second kernel by the record's two curve fields: with
