@@ -111,6 +111,11 @@ void runMatHybrix(MatArray array, MatParam param, cudaStream_t stream);
 void runMatFabric(MatArray array, MatParam param, cudaStream_t stream);
 void runMatFabricIsotropic(MatArray array, MatParam param, cudaStream_t stream);
 
+// The concrete 2021 and MM concrete models (types 60, 61); their properties
+// are among the others below.
+void runMatConcrete2021(MatArray array, MatParam param, cudaStream_t stream);
+void runMatMMConcrete(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

@@ -36,12 +36,6 @@ MatProperties getPropertiesMatFabric() {
 MatProperties getPropertiesMatViscousFoam() {
   return {false, true, 0};
 }
-MatProperties getPropertiesMatConcrete2021() {
-  return {false, true, 0};
-}
-MatProperties getPropertiesMatMMConcrete() {
-  return {false, true, 0};
-}
 MatProperties getPropertiesMatYeoh() {
   return {true, true, 1};
 }
@@ -95,8 +89,8 @@ void MaterialModel::setSupportedMaterialModels() {
       {54, getPropertiesMatHotFormingLegacy, runMatHotFormingLegacy},
       {55, getPropertiesMatMMCOST, runMatMMCOST},
       {56, getPropertiesMatHotForming, runMatHotForming},
-      {60, getPropertiesMatConcrete2021, nullptr},
-      {61, getPropertiesMatMMConcrete, nullptr},
+      {60, getPropertiesMatConcrete2021, runMatConcrete2021},
+      {61, getPropertiesMatMMConcrete, runMatMMConcrete},
       {62, getPropertiesMatYeoh, runMatYeoh},
       {63, getPropertiesMatBergstromBoyceClassic, nullptr},
       {67, getPropertiesMatFabricIsotropic, runMatFabricIsotropic},

@@ -29,7 +29,7 @@ TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
   const std::set<int> running = {1,  2,  3,  7,  8,  9,  20, 21, 22, 24, 26, 27, 28,
                                  29, 31, 32, 33, 34, 35, 41, 42, 43, 44, 45, 46, 47,
-                                 48, 50, 51, 53, 54, 55, 56, 59, 62, 67, 68};
+                                 48, 50, 51, 53, 54, 55, 56, 59, 60, 61, 62, 67, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;

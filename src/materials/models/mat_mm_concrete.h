@@ -112,18 +112,38 @@ KESTROM_HD inline double increase(const Curves& curves, int32_t src, int32_t srt
 
 }  // namespace mm_concrete_detail
 
+// The bulk viscosity of a step: linear and quadratic in the compression rate
+// of deps over the plastically shortened length; 0 while the volume grows
+// and without a step.
+KESTROM_HD inline double mm_concrete_bulk_viscosity(const double* deps, const double* hist,
+                                                    const double* cmat, double dt) {
+  using namespace mm_concrete_slot;
+  if (!(dt > 1e-20)) return 0.0;
+  const double rho = cmat[kDensity], k0 = cmat[kBulk0];
+  const double eps_p = hist[mm_concrete_hist::kPlasticStrain];
+  const double ell = hist[mm_concrete_hist::kLength];
+  const double rate_v = (deps[0] + deps[1] + deps[2]) / dt;
+  if (!(rate_v < 0.0)) return 0.0;
+  const double l2 = ell * exp(-eps_p), a = fabs(rate_v);
+  return rho * l2 * a * (1.5 * l2 * a + 0.12 * sqrt(k0 / rho));
+}
+
 // Stress update of one point. bulk is raised to the current bulk modulus;
-// bfac (the relaxation factor) is set to 0.
-template <class Curves>
+// bfac (the relaxation factor) is set to 0. q_step, when given, is the step's
+// bulk viscosity already evaluated (mm_concrete_bulk_viscosity of the same
+// point). Without kRateCurves the strength-increase curves are compiled out:
+// only for a record that names neither of them.
+template <bool kRateCurves = true, class Curves>
 KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double* deps,
                                              double* stress, double* hist, const double* cmat,
                                              double& bulk, double& bfac, double dt, double time,
-                                             double start_time, const Curves& curves) {
+                                             double start_time, const Curves& curves,
+                                             const double* q_step = nullptr) {
   using namespace mm_concrete_slot;
   using namespace mm_concrete_hist;
   using namespace mm_concrete_detail;
   const Strengths v = scattered(cmat, hist[kScatterFactor]);
-  const double rho = cmat[kDensity], g = cmat[kShearModulus];
+  const double g = cmat[kShearModulus];
   const double k0 = cmat[kBulk0], kl = cmat[kBulkLocked];
   const double xi = cmat[kCapFactor], lambda = cmat[kShape], gamma = cmat[kLode];
   const double c = cmat[kViscosity], y_min = cmat[kYieldMin];
@@ -145,11 +165,7 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   double q = 0.0;
   if (dt > 1e-20) {
     for (int i = 0; i < 3; ++i) stress[i] += hist[kBulkViscosity];
-    const double rate_v = (deps[0] + deps[1] + deps[2]) / dt;
-    if (rate_v < 0.0) {
-      const double l2 = ell * exp(-eps_p), a = fabs(rate_v);
-      q = rho * l2 * a * (1.5 * l2 * a + 0.12 * sqrt(k0 / rho));
-    }
+    q = q_step != nullptr ? *q_step : mm_concrete_bulk_viscosity(deps, hist, cmat, dt);
   }
   // 4. Compaction. A curve whose largest value is its value at 0 has nothing
   // to compact: the point keeps K0 and counts as fully compacted.
@@ -260,32 +276,34 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
   if (shear_side && sig_e > sig_y) {
     // 12. Shear-side return; the rate overstress by a ternary search.
     double sig_d = 0.0;
-    if ((src != 0 || srt != 0) && omega > 0.0) {
-      const double chi = fmin(fmax((3.0 * p + v.ft) / (v.ft + v.fc), 0.0), 1.0);
-      double lo = 0.0, hi = (sig_e - sig_y) / (g3 * dt);
-      double best = 1e10, best_rate = 0.0, best_d = 0.0, best_apex = apex;
-      for (int32_t pass = 0; pass < 200; ++pass) {
-        const double e[2] = {lo + (hi - lo) / 3.0, hi - (hi - lo) / 3.0};
-        double res[2];
-        for (int k = 0; k < 2; ++k) {
-          double sd = omega * increase(curves, src, srt, chi, e[k]);
-          const double pi = apex - sd / eta_c;
-          const double f = p <= apex ? fmax((p - pi) / (apex - pi), 0.0) : 1.0;
-          sd *= f;
-          const double back = fmax(sig_e - sig_y - sd, 0.0) / (g3 * dt);
-          res[k] = fabs(e[k] - back);
-          if (sig_y + sd <= sig_e && res[k] < best)
-            best = res[k], best_rate = e[k], best_d = sd, best_apex = pi;
+    if constexpr (kRateCurves) {
+      if ((src != 0 || srt != 0) && omega > 0.0) {
+        const double chi = fmin(fmax((3.0 * p + v.ft) / (v.ft + v.fc), 0.0), 1.0);
+        double lo = 0.0, hi = (sig_e - sig_y) / (g3 * dt);
+        double best = 1e10, best_rate = 0.0, best_d = 0.0, best_apex = apex;
+        for (int32_t pass = 0; pass < 200; ++pass) {
+          const double e[2] = {lo + (hi - lo) / 3.0, hi - (hi - lo) / 3.0};
+          double res[2];
+          for (int k = 0; k < 2; ++k) {
+            double sd = omega * increase(curves, src, srt, chi, e[k]);
+            const double pi = apex - sd / eta_c;
+            const double f = p <= apex ? fmax((p - pi) / (apex - pi), 0.0) : 1.0;
+            sd *= f;
+            const double back = fmax(sig_e - sig_y - sd, 0.0) / (g3 * dt);
+            res[k] = fabs(e[k] - back);
+            if (sig_y + sd <= sig_e && res[k] < best)
+              best = res[k], best_rate = e[k], best_d = sd, best_apex = pi;
+          }
+          if (res[0] < res[1])
+            hi = e[1];
+          else
+            lo = e[0];
+          if (best <= 1e-4) break;
         }
-        if (res[0] < res[1])
-          hi = e[1];
-        else
-          lo = e[0];
-        if (best <= 1e-4) break;
+        sig_d = best_d;
+        apex = best_apex;
+        rate = best_rate;
       }
-      sig_d = best_d;
-      apex = best_apex;
-      rate = best_rate;
     }
     sig_y += sig_d;
     const double u = sig_e - sig_y;
@@ -322,30 +340,32 @@ KESTROM_HD inline void mat_mm_concrete_point(const double* strain, const double*
     if (f > 1.0) {
       // 13. Cap return.
       double sig_d = 0.0;
-      if (src != 0 && omega > 0.0) {
-        const double a1 = (1.0 - 1.0 / f) * sig_e / g3, a2 = (1.0 - 1.0 / f) * (p - pcap) / kb;
-        double lo = 0.0, hi = sqrt(a1 * a1 + a2 * a2) / dt;
-        double best = 1e10, best_rate = 0.0, best_d = 0.0;
-        for (int32_t pass = 0; pass < 200; ++pass) {
-          const double e[2] = {lo + (hi - lo) / 3.0, hi - (hi - lo) / 3.0};
-          double res[2];
-          for (int k = 0; k < 2; ++k) {
-            const double sd = omega * curves.value(src, e[k], nullptr);
-            const double z1 = (p - pcap) / (pc - pcap + sd), z2 = sig_e / (qc + sd);
-            const double fd = sqrt(z1 * z1 + z2 * z2);
-            const double b1 = fmax((1.0 - 1.0 / fd) * sig_e, 0.0) / g3;
-            const double b2 = fmax((1.0 - 1.0 / fd) * (p - pcap), 0.0) / kb;
-            res[k] = fabs(e[k] - sqrt(b1 * b1 + b2 * b2) / dt);
-            if (fd >= 1.0 && res[k] < best) best = res[k], best_rate = e[k], best_d = sd;
+      if constexpr (kRateCurves) {
+        if (src != 0 && omega > 0.0) {
+          const double a1 = (1.0 - 1.0 / f) * sig_e / g3, a2 = (1.0 - 1.0 / f) * (p - pcap) / kb;
+          double lo = 0.0, hi = sqrt(a1 * a1 + a2 * a2) / dt;
+          double best = 1e10, best_rate = 0.0, best_d = 0.0;
+          for (int32_t pass = 0; pass < 200; ++pass) {
+            const double e[2] = {lo + (hi - lo) / 3.0, hi - (hi - lo) / 3.0};
+            double res[2];
+            for (int k = 0; k < 2; ++k) {
+              const double sd = omega * curves.value(src, e[k], nullptr);
+              const double z1 = (p - pcap) / (pc - pcap + sd), z2 = sig_e / (qc + sd);
+              const double fd = sqrt(z1 * z1 + z2 * z2);
+              const double b1 = fmax((1.0 - 1.0 / fd) * sig_e, 0.0) / g3;
+              const double b2 = fmax((1.0 - 1.0 / fd) * (p - pcap), 0.0) / kb;
+              res[k] = fabs(e[k] - sqrt(b1 * b1 + b2 * b2) / dt);
+              if (fd >= 1.0 && res[k] < best) best = res[k], best_rate = e[k], best_d = sd;
+            }
+            if (res[0] < res[1])
+              hi = e[1];
+            else
+              lo = e[0];
+            if (best <= 1e-4) break;
           }
-          if (res[0] < res[1])
-            hi = e[1];
-          else
-            lo = e[0];
-          if (best <= 1e-4) break;
+          sig_d = best_d;
+          rate = best_rate;
         }
-        sig_d = best_d;
-        rate = best_rate;
       }
       sig_y += sig_d;
       const double z1 = (p - pcap) / (pc - pcap + sig_d), z2 = sig_e / (qc + sig_d);
