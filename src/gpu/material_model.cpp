@@ -104,7 +104,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {33, getPropertiesMatFormingR, runMatFormingR},
       {34, getPropertiesMatConcreteLegacy, nullptr},
       {35, getPropertiesMatCable, runMatCable},
-      {40, getPropertiesMatBergstromBoyce, nullptr},
+      {40, getPropertiesMatBergstromBoyce, runMatBergstromBoyce},
       {41, getPropertiesMatZA, runMatZA},
       {42, getPropertiesMatHoekBrown, runMatHoekBrown},
       {43, getPropertiesMatHybrix, nullptr},

@@ -45,6 +45,7 @@ struct MatGroup {
   std::vector<int32_t> idat;       // the curve tables
   std::vector<double> val;
   std::vector<double> umat;  // 6 per point (right stretch tensor); empty: none
+  std::vector<double> fmat;  // 9 per point (deformation gradient); empty: none
   double dt = 1e-6, time = 1e-3, start_time = 0.0;
 
   MatGroup(int32_t type_, int32_t nsv_, std::vector<double> record_, int32_t cls_ = kHexl,
@@ -107,7 +108,7 @@ struct MatGroup {
                        strain.data(),
                        deps.data(),
                        volume.data(),
-                       nullptr,
+                       fmat.empty() ? nullptr : fmat.data(),
                        umat.empty() ? nullptr : umat.data(),
                        volume0.data(),
                        history.data(),
@@ -177,7 +178,8 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
       volume0(g.volume0), history(g.history), size(g.size), stiffness(g.stiffness),
       pressure(g.pressure), adds(g.adds), scratch(std::vector<double>(5 * g.points())),
       val(g.val.empty() ? std::vector<double>(2, 0.0) : g.val),
-      umat(g.umat.empty() ? std::vector<double>(6, 0.0) : g.umat);
+      umat(g.umat.empty() ? std::vector<double>(6, 0.0) : g.umat),
+      fmat(g.fmat.empty() ? std::vector<double>(9, 0.0) : g.fmat);
   DeviceArray<int32_t> status(g.status), failed(g.failed),
       idat(g.idat.empty() ? std::vector<int32_t>(10, 0) : g.idat);
   DeviceArray<float> eint(g.eint), damage(g.damage_out), plastic(g.plastic_out),
@@ -197,6 +199,7 @@ inline void device_cycle(MatGroup& g, MatRun run, int32_t eos_id = 0, int32_t ex
   m.volume = volume.get();
   m.history = history.get();
   m.strainTotal = g.umat.empty() ? nullptr : umat.get();
+  m.defGrad = g.fmat.empty() ? nullptr : fmat.get();
   m.pressure = pressure.get();
   m.elementSize = size.get();
   m.elementStiffness = stiffness.get();
