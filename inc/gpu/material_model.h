@@ -86,9 +86,10 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 // The crushable foam model (type 22).
 void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
 
-// The Bergstrom-Boyce model (type 40); its properties are among the others
-// below.
+// The two Bergstrom-Boyce models (types 40 and 63); their properties are
+// among the others below.
 void runMatBergstromBoyce(MatArray array, MatParam param, cudaStream_t stream);
+void runMatBergstromBoyceClassic(MatArray array, MatParam param, cudaStream_t stream);
 
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.

@@ -122,7 +122,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {60, getPropertiesMatConcrete2021, nullptr},
       {61, getPropertiesMatMMConcrete, nullptr},
       {62, getPropertiesMatYeoh, nullptr},
-      {63, getPropertiesMatBergstromBoyceClassic, nullptr},
+      {63, getPropertiesMatBergstromBoyceClassic, runMatBergstromBoyceClassic},
       {67, getPropertiesMatFabricIsotropic, nullptr},
       {68, getPropertiesMatUndetonatedExplosive, runMatUndetonatedExplosive},
       {59, getPropertiesMatMHJCConcrete, runMatMHJCConcrete},

@@ -51,6 +51,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {41, {30, 31}},                              // ZA: Young's modulus and Poisson's ratio
     {50, {30, 31, 32, 33, 34, 35}},              // HSS: E, nu, A, B, n, viscous stress
     {56, {100, 101}},                            // hot forming: Young's modulus, Poisson's ratio
+    {63, {28}},                                  // BB: the yield stress of network B
 };
 
 // Whether record slot s names a curve the device cannot read: a function
