@@ -86,8 +86,9 @@ void runMatMetal(MatArray array, MatParam param, cudaStream_t stream);
 // The crushable foam model (type 22).
 void runMatFoam(MatArray array, MatParam param, cudaStream_t stream);
 
-// The two Bergstrom-Boyce models (types 40 and 63); their properties are
-// among the others below.
+// The dispersed-fibre tissue (type 30) and the two Bergstrom-Boyce models
+// (types 40 and 63); their properties are among the others below.
+void runMatTissueDispersed(MatArray array, MatParam param, cudaStream_t stream);
 void runMatBergstromBoyce(MatArray array, MatParam param, cudaStream_t stream);
 void runMatBergstromBoyceClassic(MatArray array, MatParam param, cudaStream_t stream);
 

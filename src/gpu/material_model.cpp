@@ -98,7 +98,7 @@ void MaterialModel::setSupportedMaterialModels() {
       {27, getPropertiesMatGranularCap, runMatGranularCap},
       {28, getPropertiesMatMooneyRivlin, nullptr},
       {29, getPropertiesMatJCField, runMatJCField},
-      {30, getPropertiesMatTissueDispersed, nullptr},
+      {30, getPropertiesMatTissueDispersed, runMatTissueDispersed},
       {31, getPropertiesMatCeramic, runMatCeramic},
       {32, getPropertiesMatViscoPlastic, runMatViscoPlastic},
       {33, getPropertiesMatFormingR, runMatFormingR},

@@ -27,8 +27,8 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1,  2,  3,  7,  8,  20, 21, 22, 24, 27, 29, 31, 32,
-                                 33, 35, 40, 41, 42, 46, 47, 50, 56, 59, 63, 68};
+  const std::set<int> running = {1,  2,  3,  7,  8,  20, 21, 22, 24, 27, 29, 30, 31,
+                                 32, 33, 35, 40, 41, 42, 46, 47, 50, 56, 59, 63, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;
