@@ -92,7 +92,7 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   a.history = offset(dHistory, static_cast<uint64_t>(group.historyOffset));
   a.pressure = offset(dPressure, q0);
   a.defGradSoa = offset(dDefGrad, q0);
-  a.defGrad = offset(dRotation, 9 * q0);
+  a.defGrad = offset(dDefGrad, 9 * q0);
   a.strainTotal = offset(dStretch, 6 * q0);
   a.elementSize = offset(dElementSize, e0);
   a.elementStiffness = offset(dElementStiffness, 6 * e0);
