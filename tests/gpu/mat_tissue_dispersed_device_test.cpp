@@ -241,6 +241,47 @@ TEST_F(TissueLaunch, LaunchCheckNamesTheKernel) {
   EXPECT_TRUE(getPendingTermination());
 }
 
+// A kernel that faults while it runs launches cleanly: the launcher's own
+// wait for the device reports it, with the launcher's source. (The group's
+// run by hand: the fixture's cycle would wait for the device itself.)
+TEST_F(TissueLaunch, WaitForTheDeviceReportsAFaultingKernel) {
+  MatGroup g = tissue_group({"exponential"});
+  g.step(strain_paths(kStep)[0].deps);
+  follow_stretch(g);
+  hostdev::fail_next_launch(cudaErrorIllegalAddress);
+  const std::string errors = stderr_of([&] {
+    DeviceArray<double> stress(g.stress), strain(g.strain), deps(g.deps), volume(g.volume),
+        volume0(g.volume0), history(g.history), size(g.size), stiffness(g.stiffness), umat(g.umat);
+    DeviceArray<int32_t> status(g.status);
+    MatArray a;
+    a.props = g.record.data();
+    a.elementStatus = status.get();
+    a.strain = strain.get();
+    a.strainIncrement = deps.get();
+    a.stress = stress.get();
+    a.volumeInitial = volume0.get();
+    a.volume = volume.get();
+    a.history = history.get();
+    a.strainTotal = umat.get();
+    a.elementSize = size.get();
+    a.elementStiffness = stiffness.get();
+    MatParam p;
+    p.ngp = g.nip;
+    p.numElements = 1;
+    p.elementType = g.cls;
+    p.numPoints = g.points();
+    p.numPointsTotal = g.points();
+    p.dt = g.dt;
+    p.incrementLimit = 0.5;
+    p.stressRange = 1e22;
+    runMatTissueDispersed(a, p, nullptr);
+  });
+  EXPECT_NE(errors.find(" CUDA error in file [cuda_src/kernel_mat_tissue_dispersed], line "),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(getPendingTermination());
+}
+
 // The record copies the card slots: the options rounded, the angle's sines
 // and cosines, the fibre coefficients twice.
 TEST(TissueRecord, CopiesTheCardSlots) {
