@@ -23,6 +23,13 @@ extern "C" void __checkMsg(const char* kernel, const char* file, int line);
 // out-of-memory report).
 void __gpuErrorCheck(cudaError_t result, uint64_t size, const char* file, int line);
 
+// A fault the GPU code finds in its own input (no CUDA result), reported as
+// a failing result is, so that no worker thread ends the process: the first
+// one only, `message` as a line of standard output (flushed) and appended to
+// the GPU log under "[ GPU ERROR ]"; then the stop is pending. Nothing while
+// a stop is already pending.
+void reportPendingError(const char* message);
+
 // When a stop is pending: on the main thread the last output, then exit
 // code 1; on any other thread nothing (the main thread's next check ends
 // the run). Otherwise nothing.

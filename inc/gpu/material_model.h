@@ -116,6 +116,12 @@ void runMatFabricIsotropic(MatArray array, MatParam param, cudaStream_t stream);
 void runMatConcrete2021(MatArray array, MatParam param, cudaStream_t stream);
 void runMatMMConcrete(MatArray array, MatParam param, cudaStream_t stream);
 
+// The dispersed-fibre tissue (type 30) and the two Bergstrom-Boyce models
+// (types 40 and 63); their properties are among the others below.
+void runMatTissueDispersed(MatArray array, MatParam param, cudaStream_t stream);
+void runMatBergstromBoyce(MatArray array, MatParam param, cudaStream_t stream);
+void runMatBergstromBoyceClassic(MatArray array, MatParam param, cudaStream_t stream);
+
 // The fixed properties of the other registered models (thermal, variable
 // stiffness, temperature slot), one per model.
 MatProperties getPropertiesMatJC();

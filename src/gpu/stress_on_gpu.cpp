@@ -58,6 +58,7 @@ constexpr DeviceCurveSlots kDeviceCurveSlots[] = {
     {55, {29}},                      // MMC-Ost: the failure strain against the pressure
     {56, {100, 101}},                // hot forming: Young's modulus, Poisson's ratio
     {61, {8, 25, 26}},               // MM concrete: compaction, strength increase
+    {63, {28}},                      // BB: the yield stress of network B
 };
 
 // Whether record slot s names a curve the device cannot read: a function

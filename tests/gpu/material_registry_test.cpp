@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "elements/solid_mesh.h"
@@ -27,9 +28,9 @@ bool same(const MatProperties& a, const MatProperties& b) {
 
 TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
   // The registered models with a run function so far.
-  const std::set<int> running = {1,  2,  3,  7,  8,  9,  20, 21, 22, 24, 26, 27, 28,
-                                 29, 31, 32, 33, 34, 35, 41, 42, 43, 44, 45, 46, 47,
-                                 48, 50, 51, 53, 54, 55, 56, 59, 60, 61, 62, 67, 68};
+  const std::set<int> running = {1,  2,  3,  7,  8,  9,  20, 21, 22, 24, 26, 27, 28, 29,
+                                 30, 31, 32, 33, 34, 35, 40, 41, 42, 43, 44, 45, 46, 47,
+                                 48, 50, 51, 53, 54, 55, 56, 59, 60, 61, 62, 63, 67, 68};
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
     const int expected = running.count(id) != 0 ? 1 : 0;
@@ -193,6 +194,7 @@ class StressOnGpu : public solid_test::SolidMesh {
           k + 1);
     build();
     if (damage_model_ != 0) db_at(slot::ip_mat_parm, 1 + mat_slot::kDamageModel) = damage_model_;
+    for (const auto& [word, value] : first_record_) db_at(slot::ip_mat_parm, 1 + word) = value;
     if (eos_part > 0) {
       std::vector<int32_t> eos(types.size(), 0);
       eos[eos_part - 1] = 5;
@@ -209,7 +211,22 @@ class StressOnGpu : public solid_test::SolidMesh {
     return {ig(kStressOnGpu), ig(kGpuFmatToHost), ig(kGpuUmatToHost)};
   }
   int32_t damage_model_ = 0;  // of the first part's material
+  // Words (slot, value) of the first part's material record.
+  std::vector<std::pair<int32_t, double>> first_record_;
 };
+
+// A BB yield curve the device cannot read (a record past the tabulated
+// ones: an expression variable's) keeps every stress on the CPU; the yield
+// number runs on the device.
+TEST_F(StressOnGpu, BbYieldCurveOfAFunctionKeepsStressesOnTheCpu) {
+  first_record_ = {{28, 1.0}};
+  EXPECT_EQ(decide({63}, nullptr), (Flags{0, 1, 0}));
+}
+
+TEST_F(StressOnGpu, BbYieldNumberRunsOnTheDevice) {
+  first_record_ = {{28, 0.0}};
+  EXPECT_EQ(decide({63}, nullptr), (Flags{1, 0, 0}));
+}
 
 TEST_F(StressOnGpu, StandInRegistrySupportingEveryType) {
   EXPECT_EQ(decide({45, 67}, stand_in_query), (Flags{1, 0, 0}));

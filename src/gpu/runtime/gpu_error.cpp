@@ -167,6 +167,17 @@ extern "C" void __checkMsg(const char* kernel, const char* file, int line) {
   }
 }
 
+void reportPendingError(const char* message) {
+  if (pending_termination.load()) return;
+  std::lock_guard<std::mutex> guard(report_lock);
+  if (pending_termination.load()) return;
+  alloct::setMemoryLeakageOutput(false);
+  std::printf("%s\n", message);
+  std::fflush(stdout);
+  append_log([&](std::FILE* log) { std::fprintf(log, "\n[ GPU ERROR ]\n\n%s\n\n", message); });
+  pending_termination.store(true);
+}
+
 void checkCUDAError() {
   if (!pending_termination.load() || !gpu_report::on_main_thread()) return;
   if (last_output != nullptr) last_output();

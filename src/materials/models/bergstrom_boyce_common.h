@@ -39,6 +39,17 @@ KESTROM_HD inline void cauchygreenright_(const double* f, double* c) {
   c[kXZ] = f3[0] * f1[0] + f3[1] * f1[1] + f3[2] * f1[2];
 }
 
+// Evaluations the flowing-fraction search of both models allows: the CPU
+// routines' bound and the device's.
+inline constexpr int32_t kBbSearchEvaluations = 40;
+inline constexpr int32_t kBbDeviceSearchEvaluations = 20;
+
+// Where the device's update of either model differs from the CPU routine
+// (the CPU's value by default): the bound of the flowing-fraction search.
+struct BbVariant {
+  int32_t evaluations = kBbSearchEvaluations;
+};
+
 namespace bb_detail {
 
 // ln(beta / sinh beta); from beta = 20 on as ln beta - beta - ln((1 -
@@ -105,14 +116,14 @@ KESTROM_HD inline double network_b_stress(const double* b, double phi, double mu
 // the kept differences d+ > 0 and d- < 0 once both are known, the midpoint of
 // the bounds otherwise; stop when |R| < 0.001 (R the difference over
 // max(seq + tau, 1e-5 mu_B)), or, with elastic_stop, at phi = 0 with R < 0.
-// At most 40 evaluations; when they are used up the last new phi is taken
+// At most `evaluations`; when they are used up the last new phi is taken
 // with the stress of the last evaluation. Returns phi; seq of that stress.
 template <class Eval>
 KESTROM_HD inline double flowing_fraction(const Eval& eval, double mu_b, bool elastic_stop,
-                                          double& seq) {
+                                          double& seq, int32_t evaluations) {
   double phi = 0.0, lower = 0.0, upper = 1.0, d_plus = 0.0, d_minus = 0.0;
   bool have_plus = false, have_minus = false;
-  for (int n = 1; n <= 40; ++n) {
+  for (int32_t n = 1; n <= evaluations; ++n) {
     double tau;
     eval(phi, seq, tau);
     const double d = seq - tau;

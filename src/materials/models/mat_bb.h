@@ -72,12 +72,13 @@ KESTROM_HD inline void init_mat_bb_point(const double* cmat, double* hist, doubl
 
 // Stress update of one point. strain/deps: total strain and its increment
 // (engineering shears); f: deformation gradient (columns); volume: the
-// point's volume; counter: failed-point counter.
+// point's volume; counter: failed-point counter; variant: the device's
+// differences.
 template <class Curve>
 KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, double* stress,
                                     const double* f, double* hist, const double* cmat,
-                                    double volume, int32_t& counter, double dt,
-                                    const Curve& curve) {
+                                    double volume, int32_t& counter, double dt, const Curve& curve,
+                                    const BbVariant& variant = {}) {
   namespace h = bb_hist;
   namespace s = bb_slot;
   using namespace bb_detail;
@@ -156,7 +157,7 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
       seq = network_b_stress(b, phi, mu_b, lock, beta0, cap);
     };
     double seq = 0.0;
-    const double phi = flowing_fraction(eval, mu_b, true, seq);
+    const double phi = flowing_fraction(eval, mu_b, true, seq, variant.evaluations);
     for (int i = 0; i < 6; ++i) {
       sb[i] = 2.0 / 3.0 * seq * eb[i] / eeq;
       hist[h::kElastic + i] = (1.0 - phi) * eb[i];

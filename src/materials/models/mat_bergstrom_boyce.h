@@ -110,11 +110,12 @@ KESTROM_HD inline double flow_stress(const double* cmat, double rate, double cha
 // Stress update of one point. strain/deps: total strain and its increment
 // (engineering shears); f: deformation gradient (columns); volume: the
 // point's volume; bfac: set to the relaxation factor of the rate smoothing;
-// counter: failed-point counter.
+// counter: failed-point counter; variant: the device's differences.
 KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const double* deps,
                                                  double* stress, const double* f, double* hist,
                                                  const double* cmat, double volume, double& bfac,
-                                                 int32_t& counter, double dt) {
+                                                 int32_t& counter, double dt,
+                                                 const BbVariant& variant = {}) {
   namespace h = bbl_hist;
   namespace s = bbl_slot;
   using namespace bb_detail;
@@ -188,7 +189,7 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
         seq = network_b_stress(b, phi, mu_b, lock, beta0, s::kCap);
       };
       double seq = 0.0;
-      const double phi = flowing_fraction(eval, mu_b, false, seq);
+      const double phi = flowing_fraction(eval, mu_b, false, seq, variant.evaluations);
       for (int i = 0; i < 6; ++i) {
         sb[i] = 2.0 / 3.0 * seq * eb[i] / eeq;
         nb[i] = (1.0 - phi) * eb[i];

@@ -251,6 +251,21 @@ def rubber_foam_models(exe):
           "equal the host runs")
 
 
+def device_polymers(exe):
+    """The two Bergstrom-Boyce models and the dispersed-fibre tissue update
+    their stresses on the device from the deformation gradients and stretch
+    tensors of the device's element pass: with the host arithmetic the
+    energies equal the host run's (element.out differs only where the device
+    hands out its plastic strain in single precision)."""
+    decks = (("bb", "bb_tension.k"), ("bb", "bb_rate_fast.k"), ("bb", "bb_eos.k"),
+             ("bb", "bbl_tension.k"), ("tissue", "tissue_fibre_tension.k"))
+    for folder, name in decks:
+        with open(os.path.join(HERE, "..", folder, name)) as f:
+            compare(exe, f.read(), names=("energy.out", "part.out"),
+                    env={"KESTROM_GPU_CPU_ARITHMETIC": "1"})
+    print("BB, Bergstrom-Boyce and tissue cubes: the device run equals the host run")
+
+
 def stiffness_damping(exe):
     """Histories, and the result database whose stresses are the (s + d) - d
     the host keeps, with the damping from the start and from 20 us on."""
@@ -607,7 +622,8 @@ CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_
          "device_memory_short": device_memory_short, "result_frames": result_frames,
          "element_classes": element_classes, "restart_dump": restart_dump,
          "elastic_damage": elastic_damage, "part_damage_query": part_damage_query,
-         "rubber_foam_models": rubber_foam_models}
+         "rubber_foam_models": rubber_foam_models,
+         "device_polymers": device_polymers}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
