@@ -201,8 +201,10 @@ void kernelMatOrthotropic(const GroupArrays& group, const MatOrthotropicParams& 
   __checkMsg("kernel_transform_stress_to_global", kTag, __LINE__);
 }
 
+// Variable stiffness: the update writes the viscous filter's relaxation
+// factor into stiffness word 4 every cycle, which the host's time step reads.
 MatProperties getPropertiesMatOrthotropic() {
-  return {false, false, 0};
+  return {false, true, 0};
 }
 
 // The run of one group. The body does on the device what the CPU stage does

@@ -1,5 +1,5 @@
-// The GPU material registry: which types it supports while only some models
-// run, the properties it answers, the forwarding of a run, and the
+// The GPU material registry: which types it supports (every registered model
+// and the rigid type, nothing else), the properties it answers, the forwarding of a run, and the
 // stress-on-GPU decision over it and over a stand-in registry.
 #include <gtest/gtest.h>
 
@@ -26,16 +26,12 @@ bool same(const MatProperties& a, const MatProperties& b) {
          a.temperatureSlot == b.temperatureSlot;
 }
 
-TEST(MaterialRegistry, SupportsRigidAndTheModelsThatRun) {
-  // The registered models with a run function so far.
-  const std::set<int> running = {1,  2,  3,  7,  8,  9,  20, 21, 22, 24, 26, 27, 28, 29,
-                                 30, 31, 32, 33, 34, 35, 40, 41, 42, 43, 44, 45, 46, 47,
-                                 48, 50, 51, 53, 54, 55, 56, 59, 60, 61, 62, 63, 67, 68};
+TEST(MaterialRegistry, SupportsRigidAndEveryRegisteredModel) {
+  // Every registered model runs on the device.
   for (int id : kRegistered) {
     SCOPED_TRACE(id);
-    const int expected = running.count(id) != 0 ? 1 : 0;
-    EXPECT_EQ(material.checkSupportedMaterialModel(id), expected);
-    EXPECT_EQ(gpu_check_material_model_(id), expected);
+    EXPECT_EQ(material.checkSupportedMaterialModel(id), 1);
+    EXPECT_EQ(gpu_check_material_model_(id), 1);
   }
   for (int id : {4}) EXPECT_EQ(material.checkSupportedMaterialModel(id), 1);
   for (int id : {6, 52, 0, -1, 10, 15, 64, 69, 200}) {
@@ -57,7 +53,7 @@ TEST(MaterialRegistry, PropertiesOfRegisteredAndUnknownTypes) {
       {48, {true, true, 4}},  {63, {false, true, 0}},  {59, {false, true, 0}},
       {67, {false, true, 0}}, {68, {false, true, 0}},  {6, {true, false, 0}},
       {52, {true, false, 0}}, {22, {false, false, 0}}, {62, {true, true, 1}},
-      {9, {false, false, 0}}, {26, {false, false, 0}},
+      {9, {false, true, 0}},  {26, {false, false, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
