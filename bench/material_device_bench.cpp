@@ -34,6 +34,7 @@
 #include "db_put.h"
 #include "device/runtime.h"
 #include "element_classes.h"
+#include "expressions.h"
 #include "globals.h"
 #include "gpu/gpu_api.h"
 #include "gpu/kernel_eos.h"
@@ -191,7 +192,10 @@ void build(int32_t ne, int32_t type, const Record& r) {
   ig(kSolidCountFirst + kHexl - 1) = ne;
   ig(kSolidGroupFirst + kHexl - 1) = 1;
   ig(kMaterialCount) = 1;
-  // The start-up of the records and of every point, as the model build runs it.
+  // The start-up of the records and of every point, as the model build runs it
+  // (the MM concrete's strength scatter draws from the seeded generator).
+  int32_t seed = 1;
+  set_random_generator_seed_(seed);
   init_mat_main_();
 }
 

@@ -31,9 +31,8 @@ __constant__ MatMMConcreteParams cmat;
 KESTROM_HD inline void point_viscosity(uint64_t i, const GroupArrays& g, double* out,
                                        const MatMMConcreteParams& p, uint64_t ngp) {
   if (out == nullptr || g.status[i / ngp] > 0) return;
-  double record[kMMConcreteRecordWords];
-  mmConcreteRecord(p, record);
-  out[i] = mm_concrete_bulk_viscosity(g.deps + 6 * i, g.history + kHistory * i, record, p.dt);
+  out[i] = mm_concrete_bulk_viscosity(g.deps + 6 * i, g.history + kHistory * i, p.density,
+                                      p.bulk[0], p.dt);
 }
 
 __global__ void kernel_eval(GroupArrays g, double* stepViscosity, uint64_t ngp,

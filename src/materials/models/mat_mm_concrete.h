@@ -114,18 +114,22 @@ KESTROM_HD inline double increase(const Curves& curves, int32_t src, int32_t srt
 
 // The bulk viscosity of a step: linear and quadratic in the compression rate
 // of deps over the plastically shortened length; 0 while the volume grows
-// and without a step.
+// and without a step. rho and k0 are the density and the initial bulk
+// modulus of the record.
 KESTROM_HD inline double mm_concrete_bulk_viscosity(const double* deps, const double* hist,
-                                                    const double* cmat, double dt) {
-  using namespace mm_concrete_slot;
+                                                    double rho, double k0, double dt) {
   if (!(dt > 1e-20)) return 0.0;
-  const double rho = cmat[kDensity], k0 = cmat[kBulk0];
   const double eps_p = hist[mm_concrete_hist::kPlasticStrain];
   const double ell = hist[mm_concrete_hist::kLength];
   const double rate_v = (deps[0] + deps[1] + deps[2]) / dt;
   if (!(rate_v < 0.0)) return 0.0;
   const double l2 = ell * exp(-eps_p), a = fabs(rate_v);
   return rho * l2 * a * (1.5 * l2 * a + 0.12 * sqrt(k0 / rho));
+}
+KESTROM_HD inline double mm_concrete_bulk_viscosity(const double* deps, const double* hist,
+                                                    const double* cmat, double dt) {
+  return mm_concrete_bulk_viscosity(deps, hist, cmat[mm_concrete_slot::kDensity],
+                                    cmat[mm_concrete_slot::kBulk0], dt);
 }
 
 // Stress update of one point. bulk is raised to the current bulk modulus;
