@@ -2,7 +2,8 @@
 # GPU (switch 2 of *GPU) on one emulated host device: with the CPU arithmetic
 # every history equals the CPU run's byte for byte at 1 and 4 threads; with
 # the device's own the end momentum and the energy balance stay within 1 %
-# of the CPU run's (gpu_fabrics/run_case.py).
+# of the CPU run's, the log reporting the stress update on the device
+# (the runner of gpu_ceramics/run_case.py).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_gf_python ${Python3_EXECUTABLE})
@@ -16,8 +17,9 @@ set(_gf_decks
 foreach(deck ${_gf_decks})
   get_filename_component(case ${deck} NAME)
   add_test(NAME deck.gpu_fabrics.${case}
-           COMMAND ${_gf_python} ${KESTROM_DECKS}/gpu_fabrics/run_case.py $<TARGET_FILE:kestrom>
+           COMMAND ${_gf_python} ${KESTROM_DECKS}/gpu_ceramics/run_case.py $<TARGET_FILE:kestrom>
                    ${KESTROM_DECKS}/${deck}.k)
   set_tests_properties(deck.gpu_fabrics.${case} PROPERTIES TIMEOUT 600
-                       ENVIRONMENT "OMP_NUM_THREADS=3")
+                       ENVIRONMENT "OMP_NUM_THREADS=3"
+                       PASS_REGULAR_EXPRESSION "${case}: stresses on the device; ")
 endforeach()

@@ -2,7 +2,8 @@
 # *GPU) on one emulated host device: the stress update runs on the device,
 # every history equals the CPU run's byte for byte with the CPU arithmetic
 # at 1 and 4 threads, and the device's own arithmetic keeps the end momentum
-# and the energy balance within 1 % of the CPU run's (gpu_mmc/run_case.py).
+# and the energy balance within 1 % of the CPU run's (the runner of
+# gpu_ceramics/run_case.py).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_gmm_python ${Python3_EXECUTABLE})
@@ -18,8 +19,9 @@ set(_gmm_decks
 foreach(deck ${_gmm_decks})
   get_filename_component(case ${deck} NAME)
   add_test(NAME deck.gpu_mmc.${case}
-           COMMAND ${_gmm_python} ${KESTROM_DECKS}/gpu_mmc/run_case.py $<TARGET_FILE:kestrom>
+           COMMAND ${_gmm_python} ${KESTROM_DECKS}/gpu_ceramics/run_case.py $<TARGET_FILE:kestrom>
                    ${KESTROM_DECKS}/${deck}.k)
   set_tests_properties(deck.gpu_mmc.${case} PROPERTIES TIMEOUT 600
-                       ENVIRONMENT "OMP_NUM_THREADS=3")
+                       ENVIRONMENT "OMP_NUM_THREADS=3"
+                       PASS_REGULAR_EXPRESSION "${case}: stresses on the device; ")
 endforeach()
