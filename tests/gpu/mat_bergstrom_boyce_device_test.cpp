@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/eight_chain.h"
 #include "gpu/kernel_mat_bergstrom_boyce.h"
 #include "gpu/launch_fixture.h"
 #include "gpu/mat_device_group.h"
@@ -172,20 +173,8 @@ TEST_F(HostDeviceTest, BergstromBoyceDeviceVariantStopsTheSearchAtTwentyEvaluati
   }
 }
 
-// L^-1(x) by bisection of coth(b) - 1/b = x.
-double inverse_langevin(double x) {
-  double lo = 1e-9, hi = 1e3;
-  for (int k = 0; k < 200; ++k) {
-    const double b = 0.5 * (lo + hi);
-    (1.0 / std::tanh(b) - 1.0 / b < x ? lo : hi) = b;
-  }
-  return 0.5 * (lo + hi);
-}
-
-// A uniaxial stretch F = diag(l, 1, 1) without a second network: the
-// eight-chain stress mu / (J lambda) L^-1(lambda / lL) / L^-1(1 / lL)
-// dev(B-bar) plus K ln J on the normals, lambda^2 = tr(B-bar) / 3 (within the
-// accuracy of the model's approximation of L^-1).
+// A uniaxial stretch F = diag(l, 1, 1) without a second network carries the
+// eight-chain stress of network A.
 TEST_F(HostDeviceTest, BergstromBoyceUniaxialStretchCarriesTheEightChainStress) {
   use_cpu_arithmetic(false);
   for (double l : {1.2, 1.8, 2.6}) {
@@ -195,19 +184,7 @@ TEST_F(HostDeviceTest, BergstromBoyceUniaxialStretchCarriesTheEightChainStress) 
       g.fmat[9 * q] = l;
     }
     device_cycle(g, runMatBergstromBoyce);
-    const double j = l, b11 = l * l / std::cbrt(j * j), b22 = 1.0 / std::cbrt(j * j);
-    const double lambda = std::sqrt((b11 + 2.0 * b22) / 3.0);
-    const double f =
-        kMu / (j * lambda) * inverse_langevin(lambda / kLock) / inverse_langevin(1.0 / kLock);
-    const double p = kK * std::log(l);
-    const double sxx = f * 2.0 / 3.0 * (b11 - b22) + p, syy = -f / 3.0 * (b11 - b22) + p;
-    for (size_t q = 0; q < g.points(); ++q) {
-      EXPECT_NEAR(g.stress[6 * q], sxx, 5e-3 * std::fabs(sxx - p)) << l;
-      EXPECT_NEAR(g.stress[6 * q + 1], syy, 5e-3 * std::fabs(syy - p)) << l;
-      EXPECT_EQ(g.stress[6 * q + 1], g.stress[6 * q + 2]);
-      EXPECT_EQ(g.stress[6 * q + 3], 0.0);
-      EXPECT_NEAR(g.hist(q)[bbl_hist::kChainStretch], lambda, 1e-14 * lambda);
-    }
+    expect_eight_chain_uniaxial(g, l, kMu, kLock, kK, bbl_hist::kChainStretch);
   }
 }
 
