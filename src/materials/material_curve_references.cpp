@@ -38,7 +38,9 @@ struct References {
   }
 
   // The parameter of slot `from` was given as a curve: its index goes to
-  // slot `to`. keep: the slot is written only when a curve is named.
+  // slot `to`, 0 without a curve. keep: the slot is written only when a
+  // curve is named (for index slots past the cards, which nothing else
+  // fills; a card field's own value is never taken for a curve index).
   void in_place(int32_t from, int32_t to, bool keep = false) {
     const int32_t index = find(m.functions[from], from);
     if (index == 0 && keep) return;
@@ -145,7 +147,7 @@ void resolve_curve_references(MaterialContext& m) {
       refs.moduli(37, 38, true);
       break;
     case 55:
-      refs.in_place(12, 29, true);
+      refs.in_place(12, 29);
       break;
     case 56:
       refs.gpu_rule = true;
@@ -160,7 +162,7 @@ void resolve_curve_references(MaterialContext& m) {
       refs.slot(26, false);
       break;
     case 63:
-      refs.in_place(19, 28, true);
+      refs.in_place(19, 28);
       break;
     case 64:
       refs.in_place(1, 101, true);

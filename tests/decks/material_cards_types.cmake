@@ -131,3 +131,13 @@ kestrom_deck(material_cards_unbuilt_types_named_after_the_echo 2
   --count 2 "^ This command is not available in this version of the solver$"
   --grep kestrom.err "^#E#MAT_GLASS#types_40_49\\.k# +[0-9]+#This command is not available in this version of the solver#$"
   -- i=types_40_49.k)
+# A number in an unnamed card field that holds the curve index of a value
+# given as a curve (MMC_OST's failure strain, BB's yield stress) is no curve
+# reference: with the value given as a number the run goes on.
+foreach(deck mmc_ost_unnamed_field bb_unnamed_field)
+  kestrom_deck(material_cards_${deck} 0
+    --copy ${_mct}/${deck}.k
+    --expect "^ Termination at time"
+    --reject "Invalid curve/function ID"
+    -- i=${deck}.k)
+endforeach()
