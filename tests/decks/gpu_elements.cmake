@@ -12,7 +12,7 @@ foreach(case elastic_bar part_erosion host_stresses stiffness_damping elastic_ra
              thermal_curve damage_readout eos_refused several_devices too_few_devices
              device_memory_short result_frames element_classes restart_dump elastic_damage
              part_damage_query host_deformation_gradients rubber_foam_models
-             device_polymers)
+             device_polymers material_pairs)
   add_test(NAME deck.gpu_elements.${case}
            COMMAND ${_ge_python} ${KESTROM_DECKS}/gpu_elements/run_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -266,6 +266,67 @@ def device_polymers(exe):
     print("BB, Bergstrom-Boyce and tissue cubes: the device run equals the host run")
 
 
+# Two parts of one device material each, with different cards, on one bar of
+# hexahedra, tetrahedra and prisms: every group runs with its own record, so
+# the device run equals the host run. The part of material 1 heads the bar,
+# the part of material 2 starts further on in the module's points.
+PAIR_COLUMNS = [("hex", 1), ("hex", 2), ("tet", 2), ("hex", 1), ("prism", 2), ("hex", 2),
+                ("tet", 1), ("hex", 2)]
+PAIR_PARTS = "*PART\n\"first\"\n1, 1\n*PART\n\"second\"\n2, 2\n"
+PAIR_THERMAL = "*PROP_THERMAL\n5, 1.2e-4, 1500.0, 0.2, 0.9, 293.0, 0.0, 1\n"
+PAIR_FOAM_CURVE = "*CURVE\n81\n0.0, 1.0e4\n0.5, 1.0e4\n0.9, 1.0e5\n"
+PAIR_VISCOUS_CURVES = ("*CURVE\n7\n0.0, 0.0\n0.02, 1.0e4\n0.6, 2.0e4\n0.9, 2.0e5\n"
+                       "*CURVE\n8\n0.0, 0.0\n1.0e4, 2.0e4\n")
+# (name, material 1, material 2, histories compared): the Bergstrom-Boyce
+# rows of element.out carry the device's single-precision plastic strain.
+MATERIAL_PAIRS = (
+    ("Mooney-Rivlin",
+     "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e8, 0.49, 0, 0, 0\n"
+     "4.0e6, 1.0e5, 1.0e5, 2.0e-5, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0\n",
+     "*MAT_MOONEY_RIVLIN\n2, 1100.0, 2.0e8, 0.49, 0, 5, 0\n"
+     "1.0e6, 2.0e5, 2.0e5, 1.0e-5, 1.0e5, 3.0e-5, 1.0e5, 5.0e-6\n3.0e4, 2.0e-5\n" + PAIR_THERMAL,
+     COMPARED),
+    ("YEOH",
+     "*MAT_YEOH\n1, 1100.0, 2.0e8, 0.0, 0, 0, 0\n2.5e6, 0.3e6, 0.001e6, 0.0, 0.0, 0.0, 0.0\n"
+     "1.0e5, 2.0e-5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n",
+     "*MAT_YEOH\n2, 1100.0, 2.0e8, 0.0, 0, 5, 0\n0.5e6, 0.02e6, 0.001e6, 2.0, 0.1e6, 0.1, 5.0e6\n"
+     "2.0e5, 1.0e-5, 1.0e5, 3.0e-5, 1.0e5, 5.0e-6, 3.0e4, 2.0e-5\n" + PAIR_THERMAL, COMPARED),
+    ("foam", PAIR_FOAM_CURVE + "*MAT_FOAM\n1, 100.0, 1.0e6, 0.1, 0, 0, 0\n81, 5.0e2, 0.3\n",
+     "*MAT_FOAM\n2, 100.0, 2.0e6, 0.2, 3, 0, 0\n81, 1.0e3, 0.1\n"
+     "*PROP_DAMAGE_STRAIN\n3, 1\n0.5, 0.3, -0.05, 0.3, 0.2\n", COMPARED),
+    ("viscous foam", PAIR_VISCOUS_CURVES + "*MAT_VISCOUS_FOAM\n1, 50.0, 1.0e6, 0.2, 0, 0, 0\n"
+     "0.9, 7, 8, 0.0, 1.0e5, 1.0, 0.0, 0.0\n",
+     "*MAT_VISCOUS_FOAM\n2, 50.0, 2.0e6, 0.2, 0, 0, 0\n0.8, 7, 8, 1.0e-4, 3.0e5, 1.5, 0.0, 0.0\n",
+     COMPARED),
+    ("Bergstrom-Boyce",
+     "*MAT_BERGSTROM_BOYCE\n1, 1100.0, 2.0e8, 0.45, 0, 0, 0\n"
+     "3.0e6, 2.0, 0.3, 0.2, 0.5, 1.0, 0.05, 0.3\n1.0e5, 2.0e4, 1.0e5, 1.5, 1.0e-4, 0.5, 1.0e7, 5.0\n"
+     "1.0e5, 0.5, 0.2, 5.0e5, 1.0\n",
+     "*MAT_BERGSTROM_BOYCE\n2, 1100.0, 2.0e8, 0.45, 0, 0, 0\n"
+     "1.0e6, 3.0, 0.1, 0.2, 0.5, 1.0, 0.05, 0.3\n1.0e5, 2.0e4, 1.0e5, 1.5, 1.0e-4, 0.5, 1.0e7, 5.0\n"
+     "1.0e5, 0.5, 0.2, 5.0e5, 1.0\n", ("energy.out", "node.out", "part.out")),
+    ("BB",
+     "*MAT_BB\n1, 1100.0, 2.0e8, 0.45, 0, 0, 0\n3.0e6, 2.0, 0.3, 1.0e5, 0.2\n"
+     "2.0e6, 1.0e5, 0.5, 1.2, 0.05, 0.0, 1.0\n1.0e7, 5.0\n",
+     "*MAT_BB\n2, 1100.0, 2.0e8, 0.45, 0, 0, 7\n1.0e6, 3.0, 0.1, 1.0e5, 0.2\n"
+     "2.0e6, 1.0e5, 0.5, 1.2, 0.05, 0.0, 1.0\n1.0e7, 5.0\n*EOS_GRUNEISEN\n7, 1.49, 0.5, 0.0\n",
+     ("energy.out", "node.out", "part.out")),
+    ("tissue",
+     "*MAT_TISSUE_DISPERSED\n1, 1100.0, 1.3e6\n0.1, 0.2, 0.5e9\n1, 2.0e5, 2.0, 1.0e6, 1, 0.3, 1, 0.0\n0\n",
+     "*MAT_TISSUE_DISPERSED\n2, 1100.0, 0.3e6\n0.1, 0.2, 0.5e9\n2, 2.0e5, 2.0, 1.0e6, 2, 0.5, 1, 0.0\n0\n",
+     COMPARED))
+
+
+def material_pairs(exe):
+    env = {"KESTROM_GPU_CPU_ARITHMETIC": "1"}
+    for name, first, second, names in MATERIAL_PAIRS:
+        deck = bar_deck(first + second, columns=PAIR_COLUMNS, parts=PAIR_PARTS, end="3.0e-4",
+                        lateral=False, output="      1.0    1.0e-5       1.0")
+        compare(exe, deck.replace("        42       1.0\n", "        42      30.0\n"), names=names,
+                env=env)
+    print("two parts of each rubber, foam and tissue material: the device runs equal the host runs")
+
+
 def stiffness_damping(exe):
     """Histories, and the result database whose stresses are the (s + d) - d
     the host keeps, with the damping from the start and from 20 us on."""
@@ -623,7 +684,7 @@ CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_
          "element_classes": element_classes, "restart_dump": restart_dump,
          "elastic_damage": elastic_damage, "part_damage_query": part_damage_query,
          "rubber_foam_models": rubber_foam_models,
-         "device_polymers": device_polymers}
+         "device_polymers": device_polymers, "material_pairs": material_pairs}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])
