@@ -260,7 +260,7 @@ void model(benchmark::State& state, int32_t type) {
   a.volumeInitial = volume0.p;
   a.volume = volume.p;
   a.history = history.p;
-  a.defGradSoa = a.defGrad = fmat.p;
+  a.defGrad = fmat.p;
   a.strainTotal = umat.p;
   a.elementSize = size.p;
   a.elementStiffness = stiffness.p;

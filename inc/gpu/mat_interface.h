@@ -34,7 +34,7 @@ struct MatArray {
   double* volume = nullptr;              // 1 per point
   double* history = nullptr;             // nhv per point
   double* pressure = nullptr;            // 1 per point; internal energy numPointsTotal further on
-  double* defGradSoa = nullptr;          // 9 per point, component-major over the module's points
+  double* defGradSoa = nullptr;          // 9 per point, component-major (none: no model reads it)
   double* defGrad = nullptr;             // 9 per point
   double* strainTotal = nullptr;         // 6 per point
   double* elementSize = nullptr;         // 1 per element

@@ -91,7 +91,8 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   a.volume = offset(dVolume, q0);
   a.history = offset(dHistory, static_cast<uint64_t>(group.historyOffset));
   a.pressure = offset(dPressure, q0);
-  a.defGradSoa = offset(dDefGrad, q0);
+  // The module keeps F point-major only: no component-major copy to hand out.
+  a.defGradSoa = nullptr;
   // The point-major deformation gradient of the strain pass, the F the host
   // reads back for its own update (not the rotation of its polar split).
   a.defGrad = offset(dDefGrad, 9 * q0);
