@@ -168,6 +168,10 @@ int ElementProcessing::allocateMemory() {
 }
 
 uint64_t ElementProcessing::getAllocatedSize() {
+  // The family object sized before the split has no groups yet, and the
+  // groups decide whether the slices allocate at all (all rigid: nothing)
+  // and which optional arrays they take.
+  if (ne_ > 0 && groups_.empty()) getMaterialInfo(init_);
   if (!active()) return 0;
   setPredictionMode(true);
   allocateDeviceMemory();
