@@ -1075,6 +1075,29 @@ TEST_F(ElementModule, PredictionAllocatesNothing) {
   EXPECT_EQ(alloct::getAllocatedSize(alloct::kDevice), before);
 }
 
+// A failed allocation of any device array leaves the slice without it: the
+// initial upload then does nothing (it used to write through the missing
+// array and crash) and the failure stays pending for the set-up's check.
+TEST_F(ElementModule, FailedAllocationUploadsNothing) {
+  fill_patch(kHexl, 1);
+  build();
+  Slice& s = add_slice(kHexl, 1, 1);
+  s.module->getMaterialInfo(init_of(s));
+  int failed = 0;
+  for (int after = 0; after < 80; ++after) {
+    ::testing::internal::CaptureStderr();
+    hostdev::fail_next_calls(cudaErrorMemoryAllocation, 1, after);
+    s.module->allocateMemory();
+    EXPECT_EQ(s.module->setDeviceMemoryInit(), 0) << after;
+    hostdev::fail_next_calls(cudaSuccess, 0);
+    ::testing::internal::GetCapturedStderr();
+    if (getPendingTermination()) ++failed;
+    setPendingTermination(false);
+    s.module->releaseMemory();
+  }
+  EXPECT_GT(failed, 40);
+}
+
 // ---- Stiffness damping ------------------------------------------------------------------
 
 // With a start time of 0.5 the damping stress is neither added nor taken off

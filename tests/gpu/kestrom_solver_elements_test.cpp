@@ -54,11 +54,19 @@ struct HostType {
     r.nodesPerElement = nodes;
     r.pointsPerElement = points;
     r.numNodes = 1;  // every element's nodes are node 1
+    if (rigid) {
+      elementPart.assign(historyStart.size(), 1);
+      r.elementPart = elementPart.data();
+      r.partMaterial = partMaterial.data();
+      r.materialType = rigidType.data();
+    }
     return r;
   }
   ElementType type;
   int n, nodes, points;
-  std::vector<uint32_t> connectivity, historyStart;
+  bool rigid = false;  // all elements in the first part, of the rigid material type 4
+  std::vector<uint32_t> connectivity, historyStart, elementPart;
+  std::vector<uint32_t> partMaterial{1}, rigidType{4};
   std::vector<double> reals;
 };
 
@@ -154,11 +162,33 @@ TEST_F(KestromSolverElementsTest, ElementWorkersShareTheCores) {
   }
 }
 
-// A prediction of 0 MB for a type that holds elements still counts as 1 MB
-// and gets its split; the element row shows each GPU's share.
+// The element row carries the family's predicted size before the split: the
+// family object groups its elements itself, so a deformable family counts
+// its arrays (10 tetl: 2 MB) and an all-rigid one, which allocates nothing,
+// predicts 0 MB.
+TEST_F(KestromSolverElementsTest, ElementRowCountsThePredictedFamily) {
+  for (const bool rigid : {false, true}) {
+    devices(1);
+    HostType tetl(ElementType::tetl, 10, 4, 1);
+    tetl.rigid = rigid;
+    auto solver = make(4, 1, tableWithElementGpus(1));
+    solver->createElementProcessing(1, tetl.record());
+    solver->setAndAllocateMemory();
+    const std::string row = rigid ? "  Element processing:         1 MB [device 0]\n"
+                                  : "  Element processing:         2 MB [device 0]\n";
+    EXPECT_NE(log().find(row), std::string::npos) << rigid << "\n" << log();
+    const std::string total =
+        rigid ? "  Total:                      5 MB\n" : "  Total:                      6 MB\n";
+    EXPECT_NE(log().find(total), std::string::npos) << rigid << "\n" << log();
+  }
+}
+
+// A prediction of 0 MB for a type that holds elements (all rigid) still
+// counts as 1 MB and gets its split; the element row shows each GPU's share.
 TEST_F(KestromSolverElementsTest, ElementRowAndSimulatedGpus) {
   devices(2);
   HostType tetl(ElementType::tetl, 10, 4, 1);
+  tetl.rigid = true;
   auto solver = make(4, 2, tableWithElementGpus(2));
   solver->createElementProcessing(1, tetl.record());
   solver->setAndAllocateMemory();

@@ -618,6 +618,29 @@ TEST_F(TimeIntegrationModule, FreeNodeMovesWithItsVelocity) {
   EXPECT_DOUBLE_EQ(db_at(slot::ip_node_vabs, 2), 7.0);
 }
 
+// A failed allocation of any device array leaves the module without it: the
+// initial upload then does nothing (it used to build the scatter map into
+// the missing arrays and crash) and the failure stays pending.
+TEST_F(TimeIntegrationModule, FailedAllocationUploadsNothing) {
+  build({.mass = {2.0, 3.0}});
+  const DeviceArray<double> coords(copy(slot::ip_node_coord));
+  int failed = 0;
+  for (int after = 0; after < 60; ++after) {
+    TimeIntegration module(init_record(), 0, 0, info_path_);
+    ::testing::internal::CaptureStderr();
+    hostdev::fail_next_calls(cudaErrorMemoryAllocation, 1, after);
+    module.allocateMemory();
+    module.setDevicePlan(DevicePlan{});
+    module.setDeviceMemoryInit(coords.get());
+    hostdev::fail_next_calls(cudaSuccess, 0);
+    ::testing::internal::GetCapturedStderr();
+    if (getPendingTermination()) ++failed;
+    setPendingTermination(false);
+    module.releaseMemory();
+  }
+  EXPECT_GT(failed, 30);
+}
+
 // A constant force gives dv = a (dt + dtPrev) / 2 each step, then x += v dt;
 // the summed force, the mass and a = F / m go back to the host, and the
 // external force is cleared after the step.

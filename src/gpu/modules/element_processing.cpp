@@ -168,6 +168,10 @@ int ElementProcessing::allocateMemory() {
 }
 
 uint64_t ElementProcessing::getAllocatedSize() {
+  // The family object sized before the split has no groups yet, and the
+  // groups decide whether the slices allocate at all (all rigid: nothing)
+  // and which optional arrays they take.
+  if (ne_ > 0 && groups_.empty()) getMaterialInfo(init_);
   if (!active()) return 0;
   setPredictionMode(true);
   allocateDeviceMemory();
@@ -245,7 +249,9 @@ void ElementProcessing::allocateDeviceMemory() {
 }
 
 int ElementProcessing::setDeviceMemoryInit() {
-  if (!active()) return 0;
+  // After a failed allocation some device arrays are missing: nothing is
+  // uploaded, and the set-up's error check ends the run.
+  if (!active() || getPendingTermination()) return 0;
   // The initial F applies per element where the database flags it, as on
   // the host (the words of an unflagged element are not an F). A record
   // without flags counts it present for all when its averages differ from I.

@@ -173,7 +173,9 @@ void TimeIntegration::allocateDeviceMemory(bool real) {
 }
 
 int TimeIntegration::setDeviceMemoryInit(double* coordinates) {
-  if (n_ == 0 || !allocated_) return 0;
+  // After a failed allocation some device arrays are missing: nothing is
+  // uploaded, and the set-up's error check ends the run.
+  if (n_ == 0 || !allocated_ || getPendingTermination()) return 0;
   dCoord = coordinates;
   for (const DeviceBlock& block : blocks_)
     __setArrayValue(0, block.bytes, 1, *block.pointer, kTag, __LINE__);

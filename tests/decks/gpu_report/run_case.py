@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""gpu.info of the coarse Taylor bar on one and three emulated host devices.
+
+usage: run_case.py <kestrom> <taylor_bar.py> <case>
+
+The example generator writes the coarse bar (`taylor_bar.py 3 2 36`: 756
+linear hexahedra, 1,109 nodes, copper JC), this script adds the GPU command
+in front of its *TIME (one device: *GPU "1, 1"; three devices: *GPU_ADVANCED
+with time integration on device 0 and the elements on devices 0, 1 and 2)
+and runs it in a scratch folder with the device count and memory fixed
+through the host device's environment.
+
+The golden files under golden/ are written by hand from the report texts:
+"{version}" stands for the solver version the run shows on screen, "<t>"
+for one timing field (ten columns, seconds with three decimals). Their
+memory rows are worked out from the modules' array tables:
+
+- General: per planned GPU one coordinate and one force array of 3 x 1,109
+  doubles (26,616 bytes), each counted in whole 2 MB units: 4 MB per GPU.
+- Element processing, the family of 756 hexahedra before the split (ne 756,
+  8 points, npt = nslot = 6,048, 9-word inverse Jacobians, 1,109 nodes,
+  8 JC history words per point, stresses on the device, no damping, no
+  curves): 916 bytes per point (inverse Jacobians 2 x 72, F and initial F
+  144, R 72, U and its work copy 96, inverse U now and one cycle back 96,
+  two strain increments 96, strain and stress 96, volumes 16, point energy
+  4, scratch 96, temperature 8, damage, plastic strain and failure flags
+  12, slot keys 12, slot forces 24), 56 per element (status, rigid flags,
+  connectivity, size, element energy, regularised strain), 8 per node, the
+  shape-function table of 1,536, the history of 387,072 and the sort pool
+  of (2 x 6,048 + 17,536) x 4: 6,098,312 bytes, in 2 MB units 6 MB (an
+  equation of state or variable stiffness would add at most 133,056 bytes,
+  still 6 MB).
+- Time integration (1,109 nodes, 8 x 756 node-element entries): about
+  0.4 MB, 2 MB.
+- No context size on the host device, so no CUDA context row: 12 MB in all
+  on one device, 20 MB on three (General 3 x 4).
+
+The fault cases inject through the host device's environment: a launch
+fault in cycle 10 (a kernel error report, a last result frame, exit code
+1), an allocation fault in the set-up (the allocation report, exit code 1)
+and a device memory of 10 MB, below the 12 MB the run needs (the memory
+allocation error and its table, exit code 1)."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+import zek  # noqa: E402
+
+ONE = "*GPU\n1, 1\n"
+# Cards 1 (time integration) and 2 (element GPUs), then three empty rows.
+THREE = "*GPU_ADVANCED\n1, 0\n3, 0, 1, 2\n0\n0\n0\n"
+ONE_ENV = {"KESTROM_HOST_DEVICES": "1", "KESTROM_HOST_DEVICE_MEMORY": "4000"}
+THREE_ENV = {"KESTROM_HOST_DEVICES": "3", "KESTROM_HOST_DEVICE_MEMORY": "4000,3000,2000"}
+SUPPORT = ("Check if the problem is already answered on our support page.\n",
+           "If not, please report this problem to your distributor.\n")
+
+
+def bar_deck(gpu, ascii_interval=None):
+    text = subprocess.run([sys.executable, GENERATOR, "3", "2", "36"], check=True,
+                          capture_output=True, text=True).stdout
+    assert text.count("\n*TIME\n") == 1, "no single *TIME in the generated deck"
+    text = text.replace("\n*TIME\n", "\n" + gpu + "*TIME\n")
+    if ascii_interval is not None:
+        # A history row every cycle, to tell the cycle of a fault.
+        assert text.count("\n1.0e-5, 1.0e-6\n") == 1, "no output card in the generated deck"
+        text = text.replace("\n1.0e-5, 1.0e-6\n", "\n1.0e-5, %s\n" % ascii_interval)
+    return text
+
+
+def run(work, deck, env, threads=2, options=None):
+    with open(os.path.join(work, "bar.k"), "w") as f:
+        f.write(deck)
+    full = dict(os.environ, OMP_NUM_THREADS=str(threads), **env)
+    for key in [k for k in full if k.startswith("KESTROM_HOST_") and k not in env]:
+        del full[key]
+    full.pop("KESTROM_GPU_CPU_ARITHMETIC", None)
+    args = [EXE] + (options if options is not None else ["i=bar.k"])
+    p = subprocess.run(args, cwd=work, env=full, stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=900)
+    return p.returncode, p.stdout, p.stderr
+
+
+def gpu_info(work):
+    path = os.path.join(work, "gpu.info")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
+def version(screen):
+    m = re.search(r"\(version ([^)]*)\)", screen)
+    if not m:
+        raise AssertionError("no version on screen")
+    return m.group(1)
+
+
+# One timing field: right-aligned in ten columns, three decimals.
+TIME_FIELD = "(?:" + "|".join(" {%d}\\d{%d}\\.\\d{3}" % (6 - k, k) for k in range(1, 7)) + ")"
+
+
+def golden(name, solver_version):
+    with open(os.path.join(HERE, "golden", name)) as f:
+        return f.read().replace("{version}", solver_version)
+
+
+def first_difference(text, expected):
+    """Line-by-line comparison ("<t>" a timing field); None when equal."""
+    got_lines, want_lines = text.split("\n"), expected.split("\n")
+    for k, (got, want) in enumerate(zip(got_lines, want_lines)):
+        pattern = "^" + re.escape(want).replace(re.escape("<t>"), TIME_FIELD) + "$"
+        if not re.match(pattern, got):
+            return "line %d: %r, expected %r" % (k + 1, got, want)
+    if len(got_lines) != len(want_lines):
+        return "%d lines, expected %d" % (len(got_lines), len(want_lines))
+    return None
+
+
+def planning_and_usage(name, solver_version):
+    """The golden file up to its timing report: planning and memory usage
+    (ending with the line end of its last row)."""
+    text = golden(name, solver_version)
+    return text[:text.index("\n[ GPU TIMING INFO ]")]
+
+
+def check_golden(work, gpu, env, name):
+    rc, out, err = run(work, bar_deck(gpu), env)
+    assert rc == 0, "exit code %d\n%s%s" % (rc, out[-2000:], err)
+    assert "Termination at time" in out, "the run did not end normally"
+    text = gpu_info(work)
+    assert text is not None, "no gpu.info"
+    diff = first_difference(text, golden(name, version(out)))
+    assert diff is None, "gpu.info: %s\n%s" % (diff, text)
+
+
+def check_list_gpu(work):
+    rc, out, err = run(work, "", THREE_ENV, options=["--list-gpu"])
+    assert rc == 0, "exit code %d\n%s%s" % (rc, out, err)
+    want = golden("list_gpu_three.txt", "")
+    assert out == want, "--list-gpu:\n%r\nexpected\n%r" % (out, want)
+
+
+def support_note(indent):
+    return "".join(indent + line for line in SUPPORT) + indent + r"https://\S+\n\n"
+
+
+def fault_cycle(work):
+    """(cycle of the last frame, its time): the cycle counted from the
+    per-cycle history rows of dt.out (time, ..., steps, clock)."""
+    db = zek.Database(work)
+    frames = db.frames()
+    assert len(frames) >= 2, "no last frame after the start frame: %r" % frames
+    last_time = frames[-1][1]
+    rows = []
+    with open(os.path.join(work, "dt.out")) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                fields = line.split()
+                rows.append((float(fields[0]), int(float(fields[-2]))))
+    if not rows:
+        return 1, last_time
+    time, steps = rows[-1]
+    if abs(time - last_time) <= 1e-6 * max(abs(last_time), 1e-30):
+        return steps, last_time
+    assert time < last_time, "last history row at %g after the last frame at %g" % (time, last_time)
+    return steps + 1, last_time
+
+
+def run_launch_fault(work, after):
+    env = dict(ONE_ENV, KESTROM_HOST_FAIL_LAUNCH="9,%d" % after)
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    rc, out, err = run(work, bar_deck(ONE, "1.0e-12"), env)
+    return rc, out, err
+
+
+def check_launch_fault(work):
+    """The first launch of cycle 10 fails: found as the fewest clean launches
+    that let nine cycles through."""
+    low, high = 0, 4000  # cycle(low) < 10 <= cycle(high)
+    while high - low > 1:
+        mid = (low + high) // 2
+        rc, out, err = run_launch_fault(work, mid)
+        assert rc == 1, "launch fault after %d launches: exit code %d\n%s" % (mid, rc, err)
+        if fault_cycle(work)[0] >= 10:
+            high = mid
+        else:
+            low = mid
+    rc, out, err = run_launch_fault(work, high)
+    assert rc == 1, "exit code %d, expected 1" % rc
+    cycle, time = fault_cycle(work)
+    assert cycle == 10, "the fault landed in cycle %d" % cycle
+    assert time > 0.0
+    # The last frame holds the state of cycle 10.
+    frame = zek.Database(work).frame(len(zek.Database(work).frames()) - 1)
+    assert len(frame.array("Coordinate")) > 0, "last frame without coordinates"
+    report = (r"CUDA error \[device 0\]: (\w+) in file <cuda_src/\w+>, line \d+ : "
+              r"invalid configuration argument \[9\]\.\n")
+    m = re.fullmatch(" " + report + support_note(" "), err)
+    assert m, "standard error:\n%s" % err
+    text = gpu_info(work) or ""
+    head = planning_and_usage("one_device.info", version(out))
+    assert text.startswith(head), "gpu.info before the report:\n%s" % text
+    rest = text[len(head):]
+    assert re.fullmatch(r"\n\[ CUDA KERNEL ERROR \]\n\n  " + report + support_note("  "), rest), (
+        "gpu.info after the usage section:\n%s" % rest)
+    assert m.group(1) in rest, "the log names another kernel than standard error"
+
+
+ALLOCATION_REPORT = (r"\n\[ CUDA MEMORY ALLOCATION ERROR \]\n\n"
+                     r"  Error: Unable to allocate enough memory or other resources\.\n"
+                     r"         Termination at \[src/time_integration\], line \d+\.\n\n"
+                     r"  Info:  Attempted to allocate 0 MB\.\n\n"
+                     r"         GPU memory allocated:  [ \d]{4}\d (KB|MB)\n"
+                     r"         Host memory allocated: [ \d]{4}\d (KB|MB)\n"
+                     r"         Paged-locked memory:   [ \d]{4}\d (KB|MB)\n\n")
+
+
+def check_allocation_fault(work):
+    """The first allocation of the time-integration module fails (its arrays
+    are below 1 MB: "0 MB" attempted): found by letting more and more runtime
+    calls of the set-up pass."""
+    for after in range(0, 200):
+        for name in os.listdir(work):
+            os.remove(os.path.join(work, name))
+        env = dict(ONE_ENV, KESTROM_HOST_FAIL_CALL="2,1,%d" % after)
+        rc, out, err = run(work, bar_deck(ONE), env)
+        text = gpu_info(work) or ""
+        if "Termination at [src/time_integration]" not in text:
+            assert "Termination at [src/element_processing]" not in text, (
+                "no time-integration allocation failed before the element module's")
+            continue
+        assert rc == 1, "fault after %d calls: exit code %d" % (after, rc)
+        assert err.startswith(" Error: Unable to allocate GPU memory"), err
+        head = planning_and_usage("one_device.info", version(out))
+        planning = head[:head.index("[ INITIAL MEMORY USAGE ]")]
+        assert text.startswith(planning), "gpu.info before the report:\n%s" % text
+        rest = text[len(planning):]
+        # The report, then the usage section that was still buffered.
+        m = re.match(ALLOCATION_REPORT, rest)
+        assert m, "fault after %d calls: gpu.info after the planning:\n%s" % (after, rest)
+        assert rest[m.end():].startswith("[ INITIAL MEMORY USAGE ]\n"), rest
+        assert "Termination at time" not in out, "the run went on"
+        return
+    raise AssertionError("no allocation of the time-integration module was reached")
+
+
+def check_memory_below_need(work):
+    rc, out, err = run(work, bar_deck(ONE),
+                       {"KESTROM_HOST_DEVICES": "1", "KESTROM_HOST_DEVICE_MEMORY": "10"})
+    assert rc == 1, "exit code %d, expected 1\n%s" % (rc, err)
+    assert err == " GPU memory allocation error. Please check gpu.info for information.", err
+    text = gpu_info(work)
+    want = golden("memory_below_need.info", version(out))
+    assert text == want, "gpu.info:\n%s\nexpected\n%s" % (text, want)
+    assert "Termination at time" not in out, "the run went on"
+
+
+CASES = {
+    "one_device": lambda w: check_golden(w, ONE, ONE_ENV, "one_device.info"),
+    "three_devices": lambda w: check_golden(w, THREE, THREE_ENV, "three_devices.info"),
+    "list_gpu_three": check_list_gpu,
+    "launch_fault_cycle10": check_launch_fault,
+    "allocation_fault_setup": check_allocation_fault,
+    "memory_below_need": check_memory_below_need,
+}
+
+
+def main():
+    global EXE, GENERATOR
+    EXE, GENERATOR, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    with tempfile.TemporaryDirectory(prefix="kestrom_gpu_report_") as work:
+        try:
+            CASES[case](work)
+        except AssertionError as fault:
+            print("FAILED (%s): %s" % (case, fault))
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
