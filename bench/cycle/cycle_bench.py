@@ -196,6 +196,11 @@ TAYLOR_BYTES_DEVICE = {
         # energy halves: cleared, added, summed per block; status received, scanned
         ("E", "w", 64 + 64, "device"), ("E", "r", 64 + 64, "device"),
         ("E", "r", 4 + 4, "device"), ("E", "w", 4, "device"),
+        # plastic strain and damage taken out of the history for the output:
+        # each kernel reads a point's history line and writes a float (line
+        # read first); the damage received by the host every cycle
+        ("E", "r", 2 * 512, "device"), ("E", "w", 2 * 2 * 32, "device"),
+        ("E", "r", 32, "device"), ("E", "w", 32, "device"),
     ],
     "internal forces": [
         # stresses sent
@@ -207,7 +212,9 @@ TAYLOR_BYTES_DEVICE = {
         ("E", "r", 4 + 64 + 384 + 576 + 576 + 32 + 32, ""), ("E", "w", 2 * 192, ""),
         # gather: node runs, keys and forces; slot forces
         ("N", "r", 8 + 4 + 24, ""), ("E", "r", 192, ""), ("N", "w", 24, ""),
-        # planned copies: rotations and strains, device stresses
+        # planned copies: rotations and strains, device stresses (read where
+        # the stress pass left them; with stiffness damping, which these rods
+        # have not, from a copy taken on the device first)
         ("E", "r", 576 + 384, ""), ("E", "w", 576 + 384, ""),
         ("E", "r", 384, "device"), ("E", "w", 384, "device"),
         # node forces received
