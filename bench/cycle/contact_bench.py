@@ -37,6 +37,7 @@ OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
                         [--no-perforation] [--device]
+       (--sizes "" leaves the blocks out)
 """
 import argparse
 import os
@@ -145,7 +146,7 @@ def element_seconds(clocks):
 def blocks(kestrom, args, root):
     print(f"{'case':22s}{'threads':>8s}{'nodes':>8s}{'update us/node':>16s}"
           f"{'added us/node':>15s}{'elements us/el':>16s}{'load':>6s}")
-    for target in (int(s) for s in args.sizes.split(",")):
+    for target in (int(s) for s in args.sizes.split(",") if s):
         n = cells_for(target)
         for name, gap in (("near", 0.0), ("far", 10.0 * H)):
             case = f"blocks_{target}_{name}"
