@@ -25,12 +25,19 @@ each at 1 thread and at all cores: the clock rows per cycle in microseconds
 (contact update, strains, stress update, internal forces) and the whole
 cycle against the wall run.
 
+With --device the perforation and the Taylor rows run twice, alternately: on
+the CPU and with the GPU command *GPU "1, 1" added to the same deck (element
+stages, stress update and time integration on one emulated host device,
+KESTROM_HOST_DEVICES=1; the contact stays on the CPU), each row naming its
+path.
+
 On a shared machine run with
 OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
-                        [--no-perforation]
+                        [--no-perforation] [--device]
+       (--sizes "" leaves the blocks out)
 """
 import argparse
 import os
@@ -40,7 +47,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cycle_bench import run_case  # noqa: E402
+from cycle_bench import GPU_CARD, run_case  # noqa: E402
 
 H = 1.0e-3  # element edge (m)
 DT = 1.0e-8  # fixed step, below the contact step of the penalty springs
@@ -98,6 +105,35 @@ def best_run(kestrom, deck, threads, folder, repeat):
     return min(runs, key=lambda r: r["cycle_time"])
 
 
+DEVICE_ENV = {"KESTROM_HOST_DEVICES": "1"}
+
+
+def device_deck(deck):
+    """The deck beside `deck` with the GPU command added, in its own folder."""
+    folder = os.path.join(os.path.dirname(deck), "device")
+    os.makedirs(folder, exist_ok=True)
+    with open(deck) as f:
+        text = f.read()
+    path = os.path.join(folder, os.path.basename(deck))
+    with open(path, "w") as f:
+        f.write(text.replace("*END\n", GPU_CARD + "*END\n"))
+    return path
+
+
+def best_runs(kestrom, deck, threads, repeat, device):
+    """The fastest run of each path ("cpu", and "device" when asked), the
+    paths run alternately."""
+    paths = {"cpu": deck}
+    if device:
+        paths["device"] = device_deck(deck)
+    runs = {path: [] for path in paths}
+    for _ in range(repeat):
+        for path, d in paths.items():
+            runs[path].append(run_case(kestrom, d, threads, os.path.dirname(d),
+                                       DEVICE_ENV if path == "device" else None))
+    return {path: min(r, key=lambda x: x["cycle_time"]) for path, r in runs.items()}
+
+
 def contact_row(clocks):
     return clocks.get("contact update", 0.0)
 
@@ -110,7 +146,7 @@ def element_seconds(clocks):
 def blocks(kestrom, args, root):
     print(f"{'case':22s}{'threads':>8s}{'nodes':>8s}{'update us/node':>16s}"
           f"{'added us/node':>15s}{'elements us/el':>16s}{'load':>6s}")
-    for target in (int(s) for s in args.sizes.split(",")):
+    for target in (int(s) for s in args.sizes.split(",") if s):
         n = cells_for(target)
         for name, gap in (("near", 0.0), ("far", 10.0 * H)):
             case = f"blocks_{target}_{name}"
@@ -133,7 +169,7 @@ def blocks(kestrom, args, root):
 
 
 def taylor(kestrom, args, root):
-    print(f"\n{'Taylor rod':22s}{'threads':>8s}{'cycles':>8s}{'cycle us':>10s}"
+    print(f"\n{'Taylor rod':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'cycle us':>10s}"
           f"{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
           f"{'vs wall':>9s}")
     for threads in (int(t) for t in args.threads.split(",")):
@@ -148,16 +184,16 @@ def taylor(kestrom, args, root):
             deck = os.path.join(folder, "taylor.k")
             with open(deck, "w") as f:
                 f.write(deck_text)
-            r = best_run(kestrom, deck, threads, folder, args.repeat)
-            us = 1e6 / r["cycles"]
-            c = r["clocks"]
-            per_cycle[variant] = r["cycle_time"] * us
-            ratio = per_cycle[variant] / per_cycle["wall"]
-            print(f"{variant:22s}{threads:8d}{r['cycles']:8d}{r['cycle_time'] * us:10.2f}"
-                  f"{contact_row(c) * us:9.2f}"
-                  f"{c.get('strains and rotations', 0.0) * us:9.2f}"
-                  f"{c.get('stress update', 0.0) * us:9.2f}"
-                  f"{c.get('internal forces', 0.0) * us:9.2f}{ratio:9.2f}", flush=True)
+            for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
+                us = 1e6 / r["cycles"]
+                c = r["clocks"]
+                per_cycle[variant, path] = r["cycle_time"] * us
+                ratio = per_cycle[variant, path] / per_cycle["wall", path]
+                print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
+                      f"{r['cycle_time'] * us:10.2f}{contact_row(c) * us:9.2f}"
+                      f"{c.get('strains and rotations', 0.0) * us:9.2f}"
+                      f"{c.get('stress update', 0.0) * us:9.2f}"
+                      f"{c.get('internal forces', 0.0) * us:9.2f}{ratio:9.2f}", flush=True)
 
 
 def example_deck(folder, script, arguments):
@@ -172,19 +208,19 @@ def example_deck(folder, script, arguments):
 
 
 def perforation(kestrom, args, root):
-    print(f"\n{'Plate perforation':22s}{'threads':>8s}{'cycles':>8s}{'us/el-cyc':>10s}"
+    print(f"\n{'Plate perforation':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'us/el-cyc':>10s}"
           f"{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}")
     folder = os.path.join(root, "perforation")
     deck, elements = example_deck(folder, "plate_perforation.py", [])
     for threads in (int(t) for t in args.threads.split(",")):
-        r = best_run(kestrom, deck, threads, folder, args.repeat)
-        us = 1e6 / r["cycles"]
-        c = r["clocks"]
-        print(f"{'400 m/s':22s}{threads:8d}{r['cycles']:8d}"
-              f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
-              f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
-              f"{c.get('stress update', 0.0) * us:9.1f}{c.get('internal forces', 0.0) * us:9.1f}",
-              flush=True)
+        for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
+            us = 1e6 / r["cycles"]
+            c = r["clocks"]
+            print(f"{'400 m/s':22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
+                  f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
+                  f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
+                  f"{c.get('stress update', 0.0) * us:9.1f}"
+                  f"{c.get('internal forces', 0.0) * us:9.1f}", flush=True)
 
 
 def main():
@@ -196,6 +232,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=2)
     parser.add_argument("--no-taylor", action="store_true")
     parser.add_argument("--no-perforation", action="store_true")
+    parser.add_argument("--device", action="store_true")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
     root = tempfile.mkdtemp(prefix="kestrom-contact-")

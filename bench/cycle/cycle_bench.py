@@ -22,22 +22,26 @@ also gives the bytes per element-cycle that the cycle moves to and from memory,
 summed from the arrays each stage reads and writes (TAYLOR_BYTES below, kept in step
 with the stages), and the memory rate that this makes at the measured time.
 
-With --device, each Taylor rod (by default the Johnson-Cook rod and an elastic rod
-of the same density, modulus and Poisson ratio, --taylor-materials) runs twice at
-each thread count: on the CPU, and with the element stages on one emulated host
-device (GPU switch 2 of *GPU, KESTROM_HOST_DEVICES=1). Johnson-Cook has no device
-model, so its stresses stay on the host and only the strain and force stages run
-on the device; the elastic rod runs all three there. Printed side by side: us per
-element-cycle of the element stages (strains, stress, forces and their sum) and of
-the whole cycle, the bytes per element-cycle of the element stages (the device's
-from TAYLOR_BYTES_DEVICE, its copies between host and device arrays included),
-the ratio device/CPU of the element-stage sum, and the device's module timers of
-gpu.info (compute, send and receive per module) in us per element-cycle.
+With --device, each Taylor rod (by default the example rod of 2,160 elements,
+mesh 4,3,54, and the rod of 10^5, 11,11,271: --taylor takes meshes apart by
+":" and --taylor-window one window or one per mesh; materials --taylor-materials,
+by default the example's Johnson-Cook) runs on two paths at each thread count:
+the CPU, and the same deck with the GPU command *GPU "1, 1" (element stages,
+stress update and time integration on one emulated host device,
+KESTROM_HOST_DEVICES=1). The paths run alternately, --repeat times each, and
+the fastest run of each path by the element stages is kept. Printed side by
+side, in us per element-cycle: the whole cycle, the element rows (strains,
+stress, forces and their sum) and the nodal rows (acceleration, time
+integration and their sum); the bytes per element-cycle of the element stages
+and of the nodal stages (the device's from TAYLOR_BYTES_DEVICE and
+nodes_bench.NODE_BYTES, its per-cycle copies between host and device arrays
+included); the ratios device/CPU of the element and of the nodal sums; and the
+device's module timers of gpu.info (compute, send and receive per module).
 
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
                       [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
-                      [--device] [--taylor-materials jc,elastic]
+                      [--device] [--taylor-materials jc]
        (--sizes "" or --taylor "" leaves those cases out)
 """
 import argparse
@@ -192,6 +196,11 @@ TAYLOR_BYTES_DEVICE = {
         # energy halves: cleared, added, summed per block; status received, scanned
         ("E", "w", 64 + 64, "device"), ("E", "r", 64 + 64, "device"),
         ("E", "r", 4 + 4, "device"), ("E", "w", 4, "device"),
+        # plastic strain and damage taken out of the history for the output:
+        # each kernel reads a point's history line and writes a float (line
+        # read first); the damage received by the host every cycle
+        ("E", "r", 2 * 512, "device"), ("E", "w", 2 * 2 * 32, "device"),
+        ("E", "r", 32, "device"), ("E", "w", 32, "device"),
     ],
     "internal forces": [
         # stresses sent
@@ -203,7 +212,9 @@ TAYLOR_BYTES_DEVICE = {
         ("E", "r", 4 + 64 + 384 + 576 + 576 + 32 + 32, ""), ("E", "w", 2 * 192, ""),
         # gather: node runs, keys and forces; slot forces
         ("N", "r", 8 + 4 + 24, ""), ("E", "r", 192, ""), ("N", "w", 24, ""),
-        # planned copies: rotations and strains, device stresses
+        # planned copies: rotations and strains, device stresses (read where
+        # the stress pass left them; with stiffness damping, which these rods
+        # have not, from a copy taken on the device first)
         ("E", "r", 576 + 384, ""), ("E", "w", 576 + 384, ""),
         ("E", "r", 384, "device"), ("E", "w", 384, "device"),
         # node forces received
@@ -246,8 +257,8 @@ def taylor_device_bytes(elements, nodes, stress_on_device, material="jc"):
     return stages
 
 
-# GPU switch 2 of *GPU (the element GPU count) at 1: the element stages on one device.
-GPU_ELEMENTS_CARD = "*GPU\n" + "".join(f"{v:10d}" for v in (0, 1, 0, 0, 0, 0, 0, 0)) + "\n"
+# GPU switches 1 and 2 of *GPU: time integration and the element stages on one device.
+GPU_CARD = "*GPU\n1, 1\n"
 
 
 def elastic_material(match):
@@ -270,7 +281,7 @@ def write_taylor_deck(path, mesh, window, material="jc", device=False):
     if material == "elastic":
         text = re.sub(r"\*MAT_JC\n(?:[^*][^\n]*\n)*", elastic_material, text, count=1)
     if device:
-        text = text.replace("*END\n", GPU_ELEMENTS_CARD + "*END\n")
+        text = text.replace("*END\n", GPU_CARD + "*END\n")
     with open(path, "w") as out:
         out.write(text)
     nodes = elements = 0
@@ -379,7 +390,7 @@ def run_taylor(kestrom, args, root):
     folder = os.path.join(root, case)
     os.makedirs(folder, exist_ok=True)
     deck = os.path.join(folder, "taylor.k")
-    elements, nodes = write_taylor_deck(deck, args.taylor, args.taylor_window)
+    elements, nodes = write_taylor_deck(deck, args.taylor, float(args.taylor_window.split(":")[0]))
     for threads in sorted({min(int(t), 4) for t in args.threads.split(",")}):
         stages, total = taylor_bytes(elements, nodes, threads)
         print(f"{case}: {elements} elements, {nodes} nodes; bytes per element-cycle on "
@@ -402,54 +413,76 @@ def run_taylor(kestrom, args, root):
 
 
 ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
+NODAL_STAGES = ("acceleration", "time integration")
+
+
+def nodal_bytes(path, elements, nodes):
+    """Bytes per element-cycle of the nodal stages (nodes_bench.NODE_BYTES, per
+    node-cycle, of a model without contact or constraints), by stage."""
+    from nodes_bench import NODE_BYTES
+    return {k: v * nodes / elements for k, v in NODE_BYTES[path].items()}
 
 
 def run_taylor_device(kestrom, args, root):
-    """Each Taylor rod on the CPU and with its element stages on the device,
-    side by side per thread count, and the ratio of their element stages. The
-    fastest of the repeats by the element stages is kept."""
-    env = {"KESTROM_HOST_DEVICES": os.environ.get("KESTROM_HOST_DEVICES", "1")}
-    print(f"{'case':28s}{'threads':>8s}{'path':>8s}{'cycle':>8s}{'elements':>10s}{'strains':>9s}"
-          f"{'stress':>8s}{'forces':>8s}{'B/el-cyc':>10s}{'GB/s':>7s}{'load':>6s}"
-          "  (us/el-cyc; B/el-cyc and GB/s of the element stages)")
-    for material in args.taylor_materials.split(","):
-        case = "taylor_" + args.taylor.replace(",", "_") + "_" + material
-        decks = {}
-        for path in ("cpu", "device"):
-            folder = os.path.join(root, case, path)
-            os.makedirs(folder, exist_ok=True)
-            deck = os.path.join(folder, "taylor.k")
-            elements, nodes = write_taylor_deck(deck, args.taylor, args.taylor_window, material,
-                                                path == "device")
-            decks[path] = (deck, folder)
-        for threads in (int(t) for t in args.threads.split(",")):
-            stage_us = {}
-            for path, (deck, folder) in decks.items():
-                runs = [run_case(kestrom, deck, threads, folder, env if path == "device" else None)
-                        for _ in range(args.repeat)]
-                best = min(runs, key=lambda r: sum(r["clocks"].get(k, 0.0) for k in ELEMENT_STAGES))
-                per = 1e6 / (elements * best["cycles"])
-                us = [best["clocks"].get(k, 0.0) * per for k in ELEMENT_STAGES]
-                stage_us[path] = sum(us)
-                if path == "cpu":
-                    stages = taylor_bytes(elements, nodes, threads, material)[0]
-                else:
-                    on_device = any(k.endswith(" stress") for k in best["gpu"])
-                    stages = taylor_device_bytes(elements, nodes, on_device, material)
-                moved = sum(stages.get(k, 0.0) for k in ELEMENT_STAGES)
-                print(f"{case:28s}{threads:8d}{path:>8s}{best['cycle_time'] * per:8.3f}"
-                      f"{sum(us):10.3f}" + "".join(f"{u:{w}.3f}" for u, w in zip(us, (9, 8, 8)))
-                      + f"{moved:10.0f}{moved / sum(us) / 1e3:7.1f}{os.getloadavg()[0]:6.1f}",
-                      flush=True)
-                if path == "device":
-                    timers = "; ".join(
-                        f"{k} {v[0] * per:.3f}" + (
-                            f" = compute {v[1] * per:.3f} + send {v[2] * per:.3f}"
-                            f" + receive {v[3] * per:.3f}" if len(v) == 4 else "")
-                        for k, v in best["gpu"].items() if len(v) == 4 or k == "Total time")
-                    print(f"{'':28s}  gpu.info (us/el-cyc): {timers}")
-            print(f"{case:28s}{threads:8d}  ratio device/cpu of the element stages "
-                  f"{stage_us['device'] / stage_us['cpu']:.2f}", flush=True)
+    """Each Taylor rod on the CPU and with the GPU command on one host device,
+    the two paths alternately, side by side per thread count, and the ratios
+    of their element and nodal stages. The fastest of the repeats of each path
+    by the element stages is kept."""
+    env = {"KESTROM_HOST_DEVICES": "1"}
+    meshes = [m for m in args.taylor.split(":") if m]
+    windows = [float(w) for w in str(args.taylor_window).split(":")]
+    print(f"{'case':24s}{'threads':>8s}{'path':>7s}{'cycle':>8s}{'elements':>9s}{'strains':>8s}"
+          f"{'stress':>8s}{'forces':>8s}{'nodal':>8s}{'accel':>8s}{'integr':>8s}{'B/el-cyc':>9s}"
+          f"{'B nodal':>8s}{'load':>6s}  (us/el-cyc; bytes per element-cycle of the element "
+          "and the nodal stages)")
+    for index, mesh in enumerate(meshes):
+        window = windows[min(index, len(windows) - 1)]
+        for material in args.taylor_materials.split(","):
+            case = "taylor_" + mesh.replace(",", "_") + "_" + material
+            decks = {}
+            for path in ("cpu", "device"):
+                folder = os.path.join(root, case, path)
+                os.makedirs(folder, exist_ok=True)
+                deck = os.path.join(folder, "taylor.k")
+                elements, nodes = write_taylor_deck(deck, mesh, window, material, path == "device")
+                decks[path] = (deck, folder)
+            for threads in (int(t) for t in args.threads.split(",")):
+                runs = {path: [] for path in decks}
+                for _ in range(args.repeat):
+                    for path, (deck, folder) in decks.items():
+                        runs[path].append(run_case(kestrom, deck, threads, folder,
+                                                   env if path == "device" else None))
+                sums = {}
+                for path in decks:
+                    best = min(runs[path],
+                               key=lambda r: sum(r["clocks"].get(k, 0.0) for k in ELEMENT_STAGES))
+                    per = 1e6 / (elements * best["cycles"])
+                    us = [best["clocks"].get(k, 0.0) * per for k in ELEMENT_STAGES]
+                    nodal = [best["clocks"].get(k, 0.0) * per for k in NODAL_STAGES]
+                    sums[path] = (sum(us), sum(nodal))
+                    if path == "cpu":
+                        stages = taylor_bytes(elements, nodes, threads, material)[0]
+                    else:
+                        on_device = any(k.endswith(" stress") for k in best["gpu"])
+                        stages = taylor_device_bytes(elements, nodes, on_device, material)
+                    moved = sum(stages.get(k, 0.0) for k in ELEMENT_STAGES)
+                    moved_nodal = sum(nodal_bytes(path, elements, nodes).values())
+                    print(f"{case:24s}{threads:8d}{path:>7s}{best['cycle_time'] * per:8.3f}"
+                          f"{sum(us):9.3f}" + "".join(f"{u:8.3f}" for u in us)
+                          + f"{sum(nodal):8.3f}" + "".join(f"{u:8.3f}" for u in nodal)
+                          + f"{moved:9.0f}{moved_nodal:8.0f}{os.getloadavg()[0]:6.1f}",
+                          flush=True)
+                    if path == "device":
+                        timers = "; ".join(
+                            f"{k} {v[0] * per:.3f}" + (
+                                f" = compute {v[1] * per:.3f} + send {v[2] * per:.3f}"
+                                f" + receive {v[3] * per:.3f}" if len(v) == 4 else "")
+                            for k, v in best["gpu"].items() if len(v) == 4 or k == "Total time")
+                        print(f"{'':24s}  gpu.info (us/el-cyc): {timers}")
+                if sums["cpu"][0] > 0 and sums["cpu"][1] > 0:
+                    print(f"{case:24s}{threads:8d}  ratio device/cpu: element stages "
+                          f"{sums['device'][0] / sums['cpu'][0]:.2f}, nodal stages "
+                          f"{sums['device'][1] / sums['cpu'][1]:.2f}", flush=True)
 
 
 def main():
@@ -460,12 +493,14 @@ def main():
     parser.add_argument("--threads", default=f"1,{os.cpu_count()}")
     parser.add_argument("--materials", default="elastic,jc")
     parser.add_argument("--repeat", type=int, default=2)
-    parser.add_argument("--taylor", default="11,11,271")
-    parser.add_argument("--taylor-window", type=float, default=1.0e-5)
+    parser.add_argument("--taylor", default=None)
+    parser.add_argument("--taylor-window", default="1.0e-5")
     parser.add_argument("--keep", default="")
     parser.add_argument("--device", action="store_true")
-    parser.add_argument("--taylor-materials", default="jc,elastic")
+    parser.add_argument("--taylor-materials", default="jc")
     args = parser.parse_args()
+    if args.taylor is None:
+        args.taylor = "4,3,54:11,11,271" if args.device else "11,11,271"
     kestrom = os.path.abspath(args.kestrom)
     root = args.keep or tempfile.mkdtemp(prefix="kestrom-cycle-")
     os.makedirs(root, exist_ok=True)

@@ -357,6 +357,7 @@ class ElementProcessing {
   int getElementHistory(int element, double* host);
   void planTransfers(float forcePassMs, const InternalForcesParam& param);
   static void* plannedHost(int code, const InternalForcesParam& param);
+  const double* stressCopySource(bool damping) const;
   std::string label_;  // family label of the timing rows
   bool allocated_ = false;
   cudaEvent_t statusUploaded_ = nullptr;

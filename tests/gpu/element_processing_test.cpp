@@ -1196,3 +1196,40 @@ TEST_F(ElementModule, PlannedTransfersFollowTheArraysOfEachCycle) {
   EXPECT_EQ(old_strain, held_strain);
   EXPECT_EQ(old_stress, held_stress);
 }
+
+// Stresses on the device with stiffness damping from time 0: the first force
+// pass (no damping at the start time) plans the transfers, the later ones add
+// and take off the damping stress. After every pass the host holds the
+// device's stresses, bit for bit, whether the planned transfer read them in
+// place or from the copy taken before the damping stress.
+TEST_F(ElementModule, PlannedStressTransferWithAndWithoutDamping) {
+  fill_patch(kHexl, 2);
+  build();
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t np = a.count * 8;
+  std::vector<float> data(2 * a.count, 1e-4f), sd(6 * np);
+  for (int64_t k = 0; k < 6 * np; ++k) sd[k] = 1e3f * std::sin(0.7f * k);
+  put(slot::ip_hexl_damp_data, data);
+  put(slot::ip_hexl_damp_stress, sd);
+  ig(kStiffnessDamping) = 1;
+  Slice& s = add_slice(kHexl, 1, 1);
+  s.damp_data = data;
+  s.damp_stress = sd;
+  for (int64_t k = 0; k < 6 * np; ++k) s.stress[k] = 1e6 * std::cos(0.3 * k);
+  set_up(s);
+  constexpr double dt = 1e-6;
+  std::vector<double> forces, held(8 * 6);
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const std::string what = "cycle " + std::to_string(cycle);
+    move_nodes([&](const Vec3& x) { return warped(x, 0.1 * (cycle + 1)); });
+    compute_dxi_dx_();
+    compute_strain_();
+    gpu_strains();
+    std::fill(s.stress.begin(), s.stress.end(), -7.0);
+    gpu_forces(forces, cycle * dt, 0.0, dt);
+    for (int32_t e = 0; e < s.ne; ++e) {
+      s.module->getDeviceMemoryElementD(6, e, held.data());
+      EXPECT_TRUE(same_bits(held.data(), s.stress.data() + 48 * e, 48)) << what << " element " << e;
+    }
+  }
+}

@@ -140,8 +140,10 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   const bool damping = init_.stiffnessDamping != 0 && param.time != param.startTime;
   const double* increment = dStrainIncrement[current_];
   // The host's copy of the stresses, as the stress pass left them (before
-  // the damping stress): the planned stress transfer reads it.
-  if (init_.stressOnGpu != 0)
+  // the damping stress): the planned stress transfer reads it. Without
+  // damping nothing of this pass writes the stresses, so the transfer reads
+  // them in place.
+  if (init_.stressOnGpu != 0 && damping)
     __copyArrayDtoD(6 * npt_, sizeof(double), dStress, dScratch + 6 * npt_, kTag, __LINE__);
   dampingEnergy_ = 0.0;
   if (damping) {
@@ -158,8 +160,9 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   for (const MemTransfer& t : transferPlan_) {
     void* host = plannedHost(t.code, param);
     if (host == nullptr) continue;
-    __copyArrayDtoHAsync(t.count, static_cast<int>(t.elementSize), t.device, host, streams_[0],
-                         kTag, __LINE__);
+    const void* source = t.code == 6 ? stressCopySource(damping) : t.device;
+    __copyArrayDtoHAsync(t.count, static_cast<int>(t.elementSize), source, host, streams_[0], kTag,
+                         __LINE__);
     fetched_[t.code] = true;
   }
   ElementKernelArrays a;
@@ -201,6 +204,12 @@ void ElementProcessing::calculateInternalForces(const InternalForcesParam& param
   forcesTimer_->stopTimer(TimerType::compute);
 }
 
+// Where the planned stress transfer reads: the copy taken before the
+// damping stress was added, or the stresses themselves in a pass without it.
+const double* ElementProcessing::stressCopySource(bool damping) const {
+  return damping ? dScratch + 6 * npt_ : dStress;
+}
+
 // The host array of a planned copy in this cycle's force record: point-major
 // F (2), the stress copy (6), R (1), strain (7).
 void* ElementProcessing::plannedHost(int code, const InternalForcesParam& param) {
@@ -230,7 +239,8 @@ void ElementProcessing::planTransfers(float forcePassMs, const InternalForcesPar
       {init_.returnDefGrad != 0 && param.defGrad != nullptr,
        {uint64_t(9 * npt_), sizeof(double), dDefGrad, 2}},
       {init_.stressOnGpu != 0 && param.stress != nullptr,
-       {uint64_t(6 * npt_), sizeof(double), dScratch + 6 * npt_, 6}},
+       {uint64_t(6 * npt_), sizeof(double),
+        stressCopySource(init_.stiffnessDamping != 0 && param.time != param.startTime), 6}},
       {param.rotation != nullptr, {uint64_t(9 * npt_), sizeof(double), dRotation, 1}},
       {param.strain != nullptr, {uint64_t(6 * npt_), sizeof(double), dStrain, 7}},
   };
@@ -242,8 +252,8 @@ void ElementProcessing::planTransfers(float forcePassMs, const InternalForcesPar
     __gpuErrorCheck(cudaEventCreate(&stop), kTag, __LINE__);
     __gpuErrorCheck(cudaEventRecord(start, nullptr), kTag, __LINE__);
     __copyArrayDtoHAsync(c.transfer.count, static_cast<int>(c.transfer.elementSize),
-                         c.transfer.device, plannedHost(c.transfer.code, param), streams_[0],
-                         kTag, __LINE__);
+                         c.transfer.device, plannedHost(c.transfer.code, param), streams_[0], kTag,
+                         __LINE__);
     __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
     __gpuErrorCheck(cudaEventRecord(stop, nullptr), kTag, __LINE__);
     __gpuErrorCheck(cudaEventSynchronize(stop), kTag, __LINE__);
