@@ -13,7 +13,7 @@ from history_rows import rows  # noqa: E402
 from deck_case import check, run_case  # noqa: E402
 
 # Columns of element.out.
-TIME, POINT, STRESS, STRAIN = 0, 2, 3, 9
+TIME, POINT, STRESS, STRAIN, DAMAGE = 0, 2, 3, 9, 17
 
 # MAT_MCC card of the soil decks.
 M, KAPPA, LAMBDA, E0, PC = 1.2, 0.05, 0.2, 1.0, 1.0e5
@@ -82,9 +82,9 @@ def sheet_stress(eps, scale, shear_modulus=SHEET_G):
 
 def hybrix_tension():
     """Pulled to 4 % and pushed back from t = 4 ms, lateral faces free: while
-    loading D = (e_max - t_0) / (t_max - t_0) and the stress is (1 - D^2)
-    times the elastic one (1 %); while unloading the ratio stays at its
-    value after the peak (D kept)."""
+    loading D = (e_max - t_0) / (t_max - t_0), the printed damage, and the
+    stress is (1 - D^2) times the elastic one (1 %); while unloading the
+    ratio stays at its value after the peak (D kept)."""
     t0, t_max = 0.01, 0.05
     unloaded = damaged = 0
     for point in range(1, 9):
@@ -101,6 +101,8 @@ def hybrix_tension():
                 check(abs(r[STRESS] - expected) <= 0.01 * abs(expected) + 1e5,
                       "point %d, t = %g: axial stress %g, expected %g (D %g)" %
                       (point, r[TIME], r[STRESS], expected, d))
+                check(abs(r[DAMAGE] - d) <= 0.01 * d + 2e-3,
+                      "point %d, t = %g: printed damage %g, D %g" % (point, r[TIME], r[DAMAGE], d))
                 damaged += d > 0.5
             elif r[TIME] > 4.2e-3:
                 ratio = r[STRESS] / elastic
