@@ -33,10 +33,8 @@ foreach(_gx_example taylor perforation)
                          LABELS "long")
   endforeach()
 endforeach()
-# The restart on one device, through the example restart check.
+# The one-device Taylor bar continued on the device from its half-time dump.
 add_test(NAME deck.gpu_examples.taylor_restart
-         COMMAND ${KESTROM_DECKS}/examples/check_example_restart.sh $<TARGET_FILE:kestrom>
-                 "1.0e-5, 1.0e-6" 4.0e-5 node.out,part.out,energy.out
-                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py ${_gx_taylor_coarse} gpu1)
-set_tests_properties(deck.gpu_examples.taylor_restart PROPERTIES TIMEOUT 900
-                     ENVIRONMENT "KESTROM_HOST_DEVICES=1")
+         COMMAND ${_gx_python} ${KESTROM_DECKS}/gpu/check_examples.py $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples taylor_restart ${_gx_taylor_coarse})
+set_tests_properties(deck.gpu_examples.taylor_restart PROPERTIES TIMEOUT 900 PROCESSORS 2)

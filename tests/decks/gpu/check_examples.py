@@ -26,6 +26,11 @@ Cases (the generator arguments choose the mesh; none: the example's own):
       against one: the Taylor bar's node.out, part.out and energy.out within
       1e-9 relative, and its bands; the perforation within the tolerances of
       perforation_own.
+  taylor_restart
+      the one-device run dumped at half time, continued with "d=" in a fresh
+      folder, again on the device: every history row of the continuation is a
+      row of the uninterrupted run, the last ones alike, and the final dumps
+      are bitwise equal.
 Every device run is byte-identical at 1 and at 4 threads.
 """
 import os
@@ -231,6 +236,52 @@ def threads_alike(runs, what):
     return same_files(runs[1], runs[4], "%s, 1 and 4 threads" % what)
 
 
+def restart(exe, examples, args, base):
+    """The one-device Taylor bar dumped at half its end time (the "*OUTPUT"
+    card gains the dump interval) and continued on the device."""
+    card = "1.0e-5, 1.0e-6"
+    text = deck(examples, "taylor_bar.py", args, "gpu1")
+    if ("\n%s\n" % card) not in text:
+        raise Fault("the Taylor deck has no output card %s" % card)
+    whole = run(exe, os.path.join(base, "whole"), text.replace("\n%s\n" % card,
+                                                               "\n%s, 4.0e-5\n" % card), 2, 1)
+    cont = os.path.join(base, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole, name), cont)
+    env = dict(os.environ, OMP_NUM_THREADS="2", KESTROM_HOST_DEVICES="1")
+    p = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=cont, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       text=True, timeout=3000)
+    if p.returncode != 0 or "Termination at time" not in p.stdout:
+        raise Fault("the continuation ended with %d:\n%s" % (p.returncode, p.stdout[-3000:]))
+    faults = []
+    for work in (whole, cont):
+        with open(os.path.join(work, "gpu.info")) as f:
+            if "Using device 0 [" not in f.read():
+                faults.append("%s ran on no device" % work)
+    for name in ("node.out", "part.out", "energy.out"):
+        uninterrupted = lines(whole, name)
+        data = [l for l in lines(cont, name) if l.strip() and not l.startswith("#")]
+        stray = [l for l in data if l not in set(uninterrupted)]
+        last = [l for l in uninterrupted if l.strip()][-1]
+        if len(data) < 2 or stray or data[-1] != last:
+            faults.append("%s of the continuation: %d rows, not in the uninterrupted run: %s" %
+                          (name, len(data), (stray or data[-1:])[:1]))
+    dumps = os.path.join(HERE, "..", "restart")
+    p = subprocess.run([sys.executable, os.path.join(dumps, "compare_dumps.py"),
+                        os.path.join(whole, "kestrom_database2.bin"),
+                        os.path.join(cont, "kestrom_database2.bin")],
+                       env=dict(os.environ, PYTHONPATH=dumps), stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    if p.returncode != 0:
+        faults.append("the final dumps differ:\n" + p.stdout[-2000:])
+    print("the one-device Taylor bar continued from its half-time dump: %d rows of node.out "
+          "written after the dump" % len([l for l in lines(cont, "node.out")
+                                          if l.strip() and not l.startswith("#")]))
+    return faults
+
+
 def main(argv):
     exe, examples, case, args = os.path.abspath(argv[1]), argv[2], argv[3], argv[4:]
     example, kind = case.split("_", 1)
@@ -255,6 +306,8 @@ def main(argv):
         faults += threads_alike(runs, "one device (%s)" % kind)
         if example == "taylor":
             faults += taylor_bands(runs[1], "one device (%s)" % kind)
+    elif case == "taylor_restart":
+        faults += restart(exe, examples, args, base)
     elif kind == "three":
         one = run(exe, os.path.join(base, "one"), deck(examples, generator, args, "gpu1"), 1, 1)
         gpu3 = deck(examples, generator, args, "gpu3")
