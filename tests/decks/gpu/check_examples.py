@@ -70,8 +70,12 @@ def run(exe, work, text, threads, devices=0, env=None):
     os.makedirs(work)
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(text)
-    full = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive", **(env or {}))
+    full = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
+    # The devices and the arithmetic are the case's, never the caller's.
     full.pop("KESTROM_HOST_DEVICES", None)
+    if not env or "KESTROM_GPU_CPU_ARITHMETIC" not in env:
+        full.pop("KESTROM_GPU_CPU_ARITHMETIC", None)
+    full.update(env or {})
     if devices:
         full["KESTROM_HOST_DEVICES"] = str(devices)
     p = subprocess.run([exe, "i=deck.k"], cwd=work, env=full, stdin=subprocess.DEVNULL,
@@ -250,6 +254,7 @@ def restart(exe, examples, args, base):
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(whole, name), cont)
     env = dict(os.environ, OMP_NUM_THREADS="2", KESTROM_HOST_DEVICES="1")
+    env.pop("KESTROM_GPU_CPU_ARITHMETIC", None)
     p = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=cont, env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                        text=True, timeout=3000)
