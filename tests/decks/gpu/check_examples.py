@@ -142,6 +142,11 @@ def values(work, name):
 # The columns of part.out (from 1) that are components of one vector:
 # velocity, momentum, eroded momentum, centre of gravity and spin.
 PART_VECTORS = ((13, 14, 15), (16, 17, 18), (19, 20, 21), (22, 23, 24), (25, 26, 27))
+# part.out column 31, the element of the smallest critical time step: among
+# elements of one time step to the last bits (the rod's symmetric rings) the
+# summation order picks one or another, so it is no number to compare; the
+# time step itself (column 30) is.
+PART_IDS = (31,)
 
 
 def within_relative(a, b, tolerance, what):
@@ -170,6 +175,8 @@ def within_relative(a, b, tolerance, what):
                 faults.append("%s: %s rows of different lengths" % (what, name))
                 break
             for c, (u, v) in enumerate(zip(r, s)):
+                if name == "part.out" and c + 1 in PART_IDS:
+                    continue
                 d = abs(u - v) / scale[c] if scale[c] else 0.0
                 if d > worst[0]:
                     worst = (d, (r[0], c + 1, u, v))
