@@ -8,16 +8,18 @@ node boundary codes). The plate's outer edges are clamped. The projectile's
 cross-section is the O-grid of taylor_bar.py; the plate is a uniform block of
 hexahedra, finer than the projectile, so the plug's edge is resolved.
 
-Usage: plate_perforation.py [speed [across through [free]]] > plate_perforation.k
+Usage: plate_perforation.py [speed [across through [free]]] [gpu1|gpu3] > plate_perforation.k
        (default 400 m/s, about twice the ballistic limit of this model, and
        24 x 5 plate elements along each half-width and through; with "free"
        the plate's edges are not clamped, so no external force acts along the
-       shot line)
+       shot line; a last word "gpu1" or "gpu3" adds the GPU commands of
+       taylor_bar.py: the element stages and the time integration on one
+       device, or the element stages on three; the contact stays on the CPU)
 """
 import os
 import sys
 
-from taylor_bar import cross_section, write_block_elements
+from taylor_bar import cross_section, gpu_word, write_block_elements
 
 # The "$" lines naming the fields of each card come from the keyword
 # reference (docs/keywords.md, written from the program's tables).
@@ -49,9 +51,10 @@ def symmetry_code(x, y):
 
 
 def main():
-    speed = float(sys.argv[1]) if len(sys.argv) > 1 else 400.0
-    across, through = (int(v) for v in sys.argv[2:4]) if len(sys.argv) >= 4 else PLATE_CELLS
-    clamped = not (len(sys.argv) >= 5 and sys.argv[4] == "free")
+    argv, gpu = gpu_word(sys.argv)
+    speed = float(argv[1]) if len(argv) > 1 else 400.0
+    across, through = (int(v) for v in argv[2:4]) if len(argv) >= 4 else PLATE_CELLS
+    clamped = not (len(argv) >= 5 and argv[4] == "free")
     penalty = 3.0 * 6.9e10 / (H / through)
     out = sys.stdout
     n, m, layers = PROJECTILE_MESH
@@ -174,7 +177,7 @@ SI
     axis = min(range(per_layer), key=lambda p: points[p][0] ** 2 + points[p][1] ** 2)
     rear = layers * per_layer + axis + 1
     out.write(f"*OUTPUT_NODE\n{comment('OUTPUT_NODE', 1, fixed=True)}\n"
-              f"         0{rear:10d}\n         0{plate_node(0, 0, 0):10d}\n*END\n")
+              f"         0{rear:10d}\n         0{plate_node(0, 0, 0):10d}\n{gpu}*END\n")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,13 @@ With the word "contact" after the mesh numbers the wall is an elastic steel
 quarter block under the rod instead (10 x 10 mm, 5 mm thick, its base fixed),
 touched through a frictionless CONTACT with the automatic penalty stiffness.
 
-Usage: taylor_bar.py [n m layers [contact]] > taylor_bar.k
+A last word "gpu1" adds the GPU command that runs the element stages and the
+time integration on one device ("*GPU" 1, 1); "gpu3" adds the advanced command
+that runs the time integration on device 0 and the element stages on devices
+0, 1 and 2 (KESTROM_HOST_DEVICES=3 gives three emulated host devices). The
+rest of the deck is the same.
+
+Usage: taylor_bar.py [n m layers [contact]] [gpu1|gpu3] > taylor_bar.k
        (default 4 3 54: 2,160 elements)
 """
 import math
@@ -159,9 +165,35 @@ def block_elements(out, first, eid):
     grid = block_grid(first)
     write_block_elements(out, lambda i, j, k: grid[(i, j, k)], (across, across, through), 2, eid)
 
+# The GPU commands of the last word "gpu1" or "gpu3": the nodal stages and the
+# element stages on one device, or the nodal stages on device 0 and the element
+# stages sliced over devices 0, 1 and 2. Contact stays on the CPU.
+GPU_COMMANDS = {
+    "gpu1": f"""*GPU
+{comment("GPU", 1)}
+1, 1
+""",
+    "gpu3": f"""*GPU_ADVANCED
+{comment("GPU_ADVANCED", 1)}
+1, 0
+{comment("GPU_ADVANCED", 2)}
+3, 0, 1, 2
+""",
+}
+
+
+def gpu_word(argv):
+    """The arguments without a last word "gpu1" or "gpu3", and that word's
+    GPU commands ("" without it)."""
+    if len(argv) > 1 and argv[-1] in GPU_COMMANDS:
+        return argv[:-1], GPU_COMMANDS[argv[-1]]
+    return argv, ""
+
+
 def main():
-    n, m, layers = (int(v) for v in sys.argv[1:4]) if len(sys.argv) >= 4 else (4, 3, 54)
-    contact = len(sys.argv) >= 5 and sys.argv[4] == "contact"
+    argv, gpu = gpu_word(sys.argv)
+    n, m, layers = (int(v) for v in argv[1:4]) if len(argv) >= 4 else (4, 3, 54)
+    contact = len(argv) >= 5 and argv[4] == "contact"
     points, quads = cross_section(n, m)
     per_layer = len(points)
     out = sys.stdout
@@ -233,7 +265,7 @@ $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.
     edge = min(range(per_layer), key=lambda p: (abs(points[p][1]), -points[p][0])) + 1
     end = layers * per_layer + min(range(per_layer), key=lambda p: math.hypot(*points[p])) + 1
     out.write(f"*OUTPUT_NODE\n{comment('OUTPUT_NODE', 1, fixed=True)}\n"
-              f"         0{edge:10d}\n         0{end:10d}\n*END\n")
+              f"         0{edge:10d}\n         0{end:10d}\n{gpu}*END\n")
 
 
 if __name__ == "__main__":
