@@ -90,4 +90,5 @@ void runMatHybrix(MatArray array, MatParam param, cudaStream_t stream) {
       deviceUpdateContext(array, param, kType, material::hybrix::kHistory);
   kernelMatHybrix(group, matHybrixParams(array.props, param.dt), c, !gpuCpuArithmetic(), param.ngp,
                   param.numPoints, stream);
+  queueDamageOutput(array, param, kType, 0, stream);
 }

@@ -218,4 +218,5 @@ void runMatOrthotropic(MatArray array, MatParam param, cudaStream_t stream) {
       deviceUpdateContext(array, param, kType, material::orthotropic::kHistory);
   const MatOrthotropicParams record = matOrthotropicParams(array.props, param.dt);
   kernelMatOrthotropic(group, record, c, param.ngp, param.numPoints, stream);
+  queueDamageOutput(array, param, kType, 0, stream);
 }

@@ -89,4 +89,5 @@ void runMatSoil(MatArray array, MatParam param, cudaStream_t stream) {
   if (array.plasticStrainOut != nullptr)
     kernelMatExtractEqPlStrain(array.plasticStrainOut, array.history, param.numPoints, kType,
                                stream);
+  queueDamageOutput(array, param, kType, 0, stream);
 }

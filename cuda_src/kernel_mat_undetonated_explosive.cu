@@ -83,4 +83,5 @@ void runMatUndetonatedExplosive(MatArray array, MatParam param, cudaStream_t str
   if (array.plasticStrainOut != nullptr)
     kernelMatExtractEqPlStrain(array.plasticStrainOut, array.history, param.numPoints, kType,
                                stream);
+  queueDamageOutput(array, param, kType, 0, stream);
 }

@@ -86,4 +86,5 @@ void runMatViscousFoam(MatArray array, MatParam param, cudaStream_t stream) {
       deviceUpdateContext(array, param, kType, material::viscous_foam::kHistory);
   const MatViscousFoamParams record = matViscousFoamParams(array.props, param.dt);
   kernelMatViscousFoam(group, record, c, param.ngp, param.numPoints, stream);
+  queueDamageOutput(array, param, kType, 0, stream);
 }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "device/qualifiers.h"
+#include "device/runtime.h"
 #include "gpu/mat_interface.h"
 #include "materials/element_update.h"
 
@@ -87,6 +88,12 @@ struct DeviceEos {
 // the type's CPU routine takes one (as the CPU stage applies it; a fluid
 // keeps its own tension cut-off under it), else none.
 DeviceEos deviceEosAfter(const MatArray& a, const MatParam& p, int32_t type);
+
+// The damage the host reads while the stresses are on the device: when the
+// cycle asks for it, the damage slot of the type's history layout into
+// `damageOut` (nothing for a type without one).
+void queueDamageOutput(const MatArray& a, const MatParam& p, int32_t type, int32_t damageModel,
+                       cudaStream_t stream);
 
 // In the kernel: the context reads the equation of state from `eos` (which
 // must outlive the update).

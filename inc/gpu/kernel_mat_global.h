@@ -86,40 +86,43 @@ inline constexpr HistoryLayout kHistoryLayouts[] = {
   {  2,   8,  0,   2, true,    3,    4,  -1},  // JC
   {  3,  31,  0,   1, true,    2,    3,  -1},  // Metal
   {  4,   1, -1,   0, false,  -1,   -1,  -1},  // rigid
-  {  7,   5, -1,  -1, false,  -1,   -1,  -1},  // Soil
+  {  7,   5, -1,  -1, false,   4,   -1,  -1},  // Soil
+  {  9,  20, -1,  -1, false,  19,   -1,   6},  // Orthotropic
   {  8,   3, -1,   0, true,   -1,   -1,  -1},  // Fluid
   { 20,   6,  0,  -1, false,   3,   -1,  -1},  // JHCeramic
   { 21,   6,  0,  -1, false,   1,   -1,   3},  // HJCConcrete
   { 22,  10, -1,  -1, false,   8,    9,  -1},  // Foam
   { 24,  16,  0,   3, true,    4,    5,  -1},  // Creep
   { 26,  11, -1,  -1, false,   0,   -1,  -1},  // MLOrthotropic
-  { 27,   5,  0,  -1, false,  -1,   -1,  -1},  // GranularCap
+  { 27,   5,  0,  -1, false,   4,   -1,  -1},  // GranularCap
   { 28,  62, -1,  61, true,   -1,   -1,  -1},  // MooneyRivlin
   { 29,  22, 16,  18, true,   17,   -1,  -1},  // JCField
   { 31,   6,  0,  -1, false,   5,   -1,   4},  // Ceramic
   { 32,  20,  0,   3, true,    1,    2,  -1},  // ViscoPlastic
   { 33,  30,  0,  -1, false,   2,    3,  -1},  // FormingR
   { 34,  19,  9,  -1, false,   7,   -1,   2},  // ConcreteLegacy
-  { 35,   2,  0,  -1, false,  -1,   -1,  -1},  // Cable
+  { 35,   2,  0,  -1, false,   1,   -1,  -1},  // Cable
   { 40,  12,  4,  -1, false,   1,   -1,  -1},  // BergstromBoyce
   { 41,   6,  0,   2, true,    3,   -1,  -1},  // ZA
   { 42,   2, -1,  -1, false,  -1,   -1,  -1},  // HoekBrown
-  { 44,  38, -1,  -1, false,  -1,   -1,  -1},  // Fabric
+  { 43,  17, -1,  -1, false,  11,   -1,  -1},  // Hybrix
+  { 44,  38, -1,  -1, false,   2,   -1,  -1},  // Fabric
+  { 45,  18, -1,  -1, false,   9,   -1,  -1},  // ViscousFoam
   { 46,  15,  0,  -1, false,  -1,   -1,  -1},  // LeeTarver
   { 47,  15, -1,  -1, false,  -1,   -1,   0},  // Glass
   { 48,  28, 20,   4, true,   -1,   -1,  -1},  // Trip
   { 50,  25,  0,   1, true,    4,   -1,  -1},  // HSS
   { 51,  19,  9,  -1, false,   7,   -1,   2},  // Concrete
   { 53,  13,  0,  -1, false,   5,   -1,   4},  // MMC
-  { 54,  10,  0,   2, true,   -1,   -1,  -1},  // HotFormingLegacy
+  { 54,  10,  0,   2, true,    3,   -1,  -1},  // HotFormingLegacy
   { 55,  13,  0,  -1, false,   5,   -1,   4},  // MMCOST
-  { 56,  19,  0,   2, true,   -1,   -1,  -1},  // HotForming
+  { 56,  19,  0,   2, true,    3,   -1,  -1},  // HotForming
   { 59,   6,  0,  -1, false,  -1,   -1,   4},  // MHJCConcrete
   { 60,  21,  9,  -1, false,   7,   -1,  20},  // Concrete2021
   { 61,  23,  9,  -1, false,  -1,   -1,   2},  // MMConcrete
   { 62,  30, -1,   1, true,    0,   -1,  -1},  // Yeoh
-  { 63,  13,  4,  -1, false,  -1,   -1,  -1},  // BergstromBoyceClassic
-  { 68,  11,  0,  -1, false,  -1,   -1,  -1},  // UndetonatedExplosive
+  { 63,  13,  4,  -1, false,   1,   -1,  -1},  // BergstromBoyceClassic
+  { 68,  11,  0,  -1, false,   1,   -1,  -1},  // UndetonatedExplosive
 };
 // clang-format on
 inline constexpr std::size_t kHistoryLayoutCount = sizeof(kHistoryLayouts) / sizeof(HistoryLayout);

@@ -1,5 +1,6 @@
-# The fabric, isotropic fabric and Hybrix decks with their stresses on the
-# GPU (switch 2 of *GPU) on one emulated host device: with the CPU arithmetic
+# The fabric, isotropic fabric, Hybrix, cable and orthotropic decks (the
+# last two with their part damage queried by a user output) with their
+# stresses on the GPU (switch 2 of *GPU) on one emulated host device: with the CPU arithmetic
 # every history equals the CPU run's byte for byte at 1 and 4 threads; with
 # the device's own the end momentum and the energy balance stay within 1 %
 # of the CPU run's, the log reporting the stress update on the device
@@ -11,7 +12,8 @@ else()
   set(_gf_python python3)
 endif()
 set(_gf_decks
-    gpu_fabrics/fabric_tension gpu_fabrics/fabric_isotropic_tension
+    gpu_fabrics/fabric_tension gpu_fabrics/fabric_isotropic_tension gpu_fabrics/cable_damage_query
+    gpu_fabrics/ortho_damage_query
     soil_glass_sandwich/hybrix_tension soil_glass_sandwich/hybrix_compression
     soil_glass_sandwich/hybrix_shear)
 foreach(deck ${_gf_decks})

@@ -169,7 +169,8 @@ TEST_F(FabricLaunch, InstanceByTheFamilyCount) {
       cpu_cycle(cpu, CpuFabric<>{});
       const uint64_t launches = hostdev::last_launch().count;
       device_cycle(dev, runMatFabric);
-      EXPECT_EQ(hostdev::last_launch().count, launches + 2);  // the fabric kernel, the check
+      // The fabric kernel, the check, the damage output.
+      EXPECT_EQ(hostdev::last_launch().count, launches + 3);
       expect_same_group(cpu, dev, "rotated");
     }
     device_cycle(dev, fabric_kernel_only);
@@ -216,7 +217,8 @@ TEST_F(FabricLaunch, CountWithoutAnInstanceRunsOnlyTheFailureCheck) {
     const std::vector<double> stress = g.stress, history = g.history;
     const uint64_t launches = hostdev::last_launch().count;
     device_cycle(g, runMatFabric);
-    EXPECT_EQ(hostdev::last_launch().count, launches + 1);  // the failure check only
+    // The failure check and the damage output only.
+    EXPECT_EQ(hostdev::last_launch().count, launches + 2);
     EXPECT_EQ(g.stress, stress);
     EXPECT_EQ(g.history, history);
     EXPECT_EQ(g.status[0], c.status);

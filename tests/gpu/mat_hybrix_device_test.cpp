@@ -185,7 +185,8 @@ TEST(HybrixRecord, HostDerivedFieldsFromTheSlotsOfEachCall) {
 }
 
 // The kernel runs one thread an element in blocks of 160, the only launch
-// of the run function, and its launch check names it and its source.
+// of the run function without damage output, and its launch check names it
+// and its source.
 class HybrixLaunch : public GpuLaunchFixture {};
 
 TEST_F(HybrixLaunch, LaunchCheckNamesTheKernel) {
@@ -193,7 +194,7 @@ TEST_F(HybrixLaunch, LaunchCheckNamesTheKernel) {
   g.step(strain_paths(kStep)[0].deps);
   const double before = g.stress[6 * (8 * 299)];  // the last element's first point
   const uint64_t launches = hostdev::last_launch().count;
-  device_cycle(g, runMatHybrix);
+  device_cycle(g, runMatHybrix, 0, 0);
   const hostdev::LaunchRecord kernel = hostdev::last_launch();
   EXPECT_EQ(kernel.count, launches + 1);
   EXPECT_EQ(kernel.block.x, 160u);

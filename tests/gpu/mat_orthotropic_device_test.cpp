@@ -290,9 +290,12 @@ TEST_F(OrthotropicLaunch, ThreeKernelsForNoViscosityAndFourOtherwiseInOrder) {
   for (const Case& c : cases) {
     MatGroup g = ortho_group(c.viscosity, 1, 200);
     g.step(strain_paths(kStep)[1].deps);
-    EXPECT_EQ(launched_kernels(g, runMatOrthotropic), c.names) << c.viscosity;
+    // With damage output asked for, the damage extraction follows them.
+    std::vector<std::string> with_damage = c.names;
+    with_damage.push_back("kernel_mat_extract_damage in file <cuda_src/kernel_mat_global>");
+    EXPECT_EQ(launched_kernels(g, runMatOrthotropic), with_damage) << c.viscosity;
     const uint64_t launches = hostdev::last_launch().count;
-    device_cycle(g, runMatOrthotropic);
+    device_cycle(g, runMatOrthotropic, 0, 0);
     const hostdev::LaunchRecord last = hostdev::last_launch();
     EXPECT_EQ(last.count - launches, c.names.size()) << c.viscosity;
     EXPECT_EQ(last.block.x, 192u);

@@ -204,8 +204,8 @@ TEST_F(ViscousFoamLaunch, LaunchCheckNamesTheKernel) {
   MatGroup g = viscous_foam_group({}, 300);
   g.step(strain_paths(kStep)[2].deps);
   follow_stretch(g);
-  device_cycle(g, runMatViscousFoam);
-  EXPECT_NE(g.stress[6 * (8 * 299)], 0.0);  // the last element's first point
+  device_cycle(g, runMatViscousFoam, 0, 0);  // without damage output: the kernel last
+  EXPECT_NE(g.stress[6 * (8 * 299)], 0.0);   // the last element's first point
   const hostdev::LaunchRecord kernel = hostdev::last_launch();
   EXPECT_EQ(kernel.block.x, 192u);
   EXPECT_EQ(kernel.grid.x, 2u);  // 300 elements
