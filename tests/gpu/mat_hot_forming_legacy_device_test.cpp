@@ -98,8 +98,10 @@ TEST_P(HotFormingLegacyDamageInstance, CpuArithmeticGivesTheCpuStageBitForBit) {
         EXPECT_GT(dev.hist(0)[h::kRate], 0.0) << path.name;
         EXPECT_GT(dev.hist(0)[h::kRecrystallised], 0.0) << path.name;
       }
-      // The type's history layout names no damage output: none is extracted.
-      EXPECT_EQ(dev.damage_out[3], 0.0f);
+      // The damage output is the host's damage slot.
+      const float damage = static_cast<float>(dev.hist(3)[h::kDamage]);
+      EXPECT_TRUE(dev.damage_out[3] == damage ||
+                  (std::isnan(damage) && std::isnan(dev.damage_out[3])));
       const float plastic = static_cast<float>(dev.hist(3)[h::kPlasticStrain]);
       EXPECT_EQ(dev.plastic_out[3], plastic);
     }
