@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,24 @@ TEST_F(MatGlobalKernels, PlasticStrainAndDamageByTypeAndDamageModel) {
     ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
     EXPECT_EQ(out.read(), c.slot >= 0 ? as_floats(h, c.nhv, c.slot, n) : before);
     EXPECT_EQ(errors, "");
+  }
+}
+
+// The device layouts read the variables of the host layout: the history
+// count, the plastic strain and the damage the host's queries read (damage
+// column 1; the types whose damage output is their split damage name that
+// column 2 instead).
+TEST(MatGlobalLayouts, RowsReadTheHostLayout) {
+  set_history_layout_();
+  const std::set<int32_t> split_output = {47, 53, 55, 59, 61};
+  for (const gpu_material::global::HistoryLayout& l : gpu_material::global::kHistoryLayouts) {
+    SCOPED_TRACE(l.type);
+    EXPECT_EQ(l.nhv, std::max(1, number_of_state_variables_[l.type - 1]));
+    EXPECT_EQ(l.plastic, location_of_plastic_strain_level_[l.type - 1] - 1);
+    if (split_output.count(l.type) != 0)
+      EXPECT_EQ(l.split, damage_slot(l.type, 2) - 1);
+    else
+      EXPECT_EQ(l.damage, damage_slot(l.type, 1) - 1);
   }
 }
 
