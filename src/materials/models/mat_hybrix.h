@@ -82,16 +82,14 @@ KESTROM_HD inline HybrixDerived hybrix_derived(const double* cmat) {
 }
 
 // Core stress function of the thickness compression c > 0: a power law up
-// to the gap strain g, then linear with slope 1 (continuous at g).
-KESTROM_HD inline double hybrix_core_law(double c, double g, double beta, const HybrixDerived& d) {
-  if (c < g) return pow(c, beta + 1.0) / ((beta + 1.0) * d.gap_power);
+// to the gap strain g, then linear with slope 1 (continuous at g). g^beta
+// comes from `d` when given there (> 0), else it is formed here, only on the
+// power-law branch.
+KESTROM_HD inline double hybrix_core_law(double c, double g, double beta,
+                                         const HybrixDerived& d = {}) {
+  if (c < g)
+    return pow(c, beta + 1.0) / ((beta + 1.0) * (d.gap_power > 0.0 ? d.gap_power : pow(g, beta)));
   return d.offset ? c + d.core_offset : c - g * beta / (beta + 1.0);
-}
-
-KESTROM_HD inline double hybrix_core_law(double c, double g, double beta) {
-  HybrixDerived d;
-  d.gap_power = pow(g, beta);
-  return hybrix_core_law(c, g, beta, d);
 }
 
 // Stress update of one point from the total strain; `volume` is the point's
@@ -160,7 +158,10 @@ KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, do
 
 KESTROM_HD inline void mat_hybrix_point(const double* strain, double* stress, double* hist,
                                         const double* cmat, double volume) {
-  mat_hybrix_point(strain, stress, hist, cmat, volume, hybrix_derived(cmat));
+  // The CPU routine: g^beta only where the core law needs it.
+  HybrixDerived derived;
+  derived.damage_span = cmat[hybrix_slot::kDamageFull] - cmat[hybrix_slot::kDamageOnset];
+  mat_hybrix_point(strain, stress, hist, cmat, volume, derived);
 }
 
 // Host routine of the record start-up.
