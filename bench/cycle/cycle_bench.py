@@ -169,8 +169,7 @@ TAYLOR_BYTES_APART = {
 # Rows marked "host" are for a material without a device model (stresses on
 # the host: the device hands the increments, status and strains over and takes
 # the stresses back), "device" for one with (the stress kernel and its copies);
-# the rest are for both. The "planned" copies are the ones the force pass may
-# queue behind itself (rotations, strains, device stresses): all are counted.
+# the rest are for both.
 TAYLOR_BYTES_DEVICE = {
     "strains and rotations": [
         # status and element sizes sent
@@ -212,11 +211,9 @@ TAYLOR_BYTES_DEVICE = {
         ("E", "r", 4 + 64 + 384 + 576 + 576 + 32 + 32, ""), ("E", "w", 2 * 192, ""),
         # gather: node runs, keys and forces; slot forces
         ("N", "r", 8 + 4 + 24, ""), ("E", "r", 192, ""), ("N", "w", 24, ""),
-        # planned copies: rotations and strains, device stresses (read where
-        # the stress pass left them; with stiffness damping, which these rods
-        # have not, from a copy taken on the device first)
-        ("E", "r", 576 + 384, ""), ("E", "w", 576 + 384, ""),
-        ("E", "r", 384, "device"), ("E", "w", 384, "device"),
+        # no planned copies of rotations, strains and stresses: the host
+        # device has no copy engine to hide them behind the force pass, so
+        # the host fetches them at its outputs only
         # node forces received
         ("N", "r", 24, ""), ("N", "w", 24, ""),
     ],

@@ -416,7 +416,9 @@ void fill_properties(cudaDeviceProp& p, int device) {
   p.pciBusID = device + 1;
   p.pciDeviceID = 0;
   p.pciDomainID = 0;
-  p.asyncEngineCount = 1;
+  // No copy engine: copies run in stream order with the kernels, on the
+  // calling thread, so none overlaps a kernel.
+  p.asyncEngineCount = 0;
   p.unifiedAddressing = 1;
   p.memoryBusWidth = 64;
   p.l2CacheSize = 4 * 1024 * 1024;
@@ -518,6 +520,9 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) 
       break;
     case cudaDevAttrMaxThreadsPerMultiProcessor:
       *value = p.maxThreadsPerMultiProcessor;
+      break;
+    case cudaDevAttrAsyncEngineCount:
+      *value = p.asyncEngineCount;
       break;
     case cudaDevAttrUnifiedAddressing:
       *value = p.unifiedAddressing;

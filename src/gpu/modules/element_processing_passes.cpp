@@ -231,6 +231,14 @@ void* ElementProcessing::plannedHost(int code, const InternalForcesParam& param)
 // in priority order, each timed once on its own.
 void ElementProcessing::planTransfers(float forcePassMs, const InternalForcesParam& param) {
   transferPlan_.clear();
+  // A device without a copy engine runs each copy between the kernels: no
+  // transfer hides behind the force pass, and the host fetches every array
+  // when it reads it.
+  int device = 0, engines = 0;
+  __gpuErrorCheck(cudaGetDevice(&device), kTag, __LINE__);
+  __gpuErrorCheck(cudaDeviceGetAttribute(&engines, cudaDevAttrAsyncEngineCount, device), kTag,
+                  __LINE__);
+  if (engines == 0) return;
   struct Candidate {
     bool wanted;
     MemTransfer transfer;
