@@ -168,17 +168,23 @@ void run_index_range(std::uint64_t first, std::uint64_t last, std::atomic<int>& 
 // A 1-D launch without shared memory is split by thread index, not by block:
 // each worker takes an equal run of indices (whole cache lines of 8-byte
 // values), so that a grid of fewer blocks than cores still uses every core.
+// A worker takes at least kIndexGrain indices: a small launch stays on few
+// workers, whose start would cost more than they save.
+constexpr std::uint64_t kIndexGrain = 128;
+
 template <auto Kernel, class... A>
 void run_plain_by_index(int device, const LaunchShape& shape, std::atomic<int>& failure,
                         const A&... args) {
   const std::uint64_t total = std::uint64_t{shape.grid.x} * shape.block.x;
-  if (omp_get_max_threads() == 1 || omp_in_parallel() || shape.grid.x == 1) {
+  const std::uint64_t workers = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(omp_get_max_threads()), (total + kIndexGrain - 1) / kIndexGrain);
+  if (workers <= 1 || omp_in_parallel()) {
     enter_worker(device, shape, &failure);
     run_index_range<Kernel>(0, total, failure, args...);
     leave_worker();
     return;
   }
-#pragma omp parallel
+#pragma omp parallel num_threads(static_cast <int>(workers))
   {
     enter_worker(device, shape, &failure);
     constexpr std::uint64_t kLine = 8;
