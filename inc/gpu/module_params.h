@@ -98,21 +98,6 @@ struct ContactParam {
   double time;            // current time
 };
 
-// Grid block of one polygon group of the contact search, copied whole into
-// the constant block of the grid and search kernels (80 bytes, 32-bit
-// fields in this order).
-struct ContactParams {
-  float lower[3];        // node box minimum minus the padding
-  float upper[3];        // node box maximum plus the padding
-  float cellSize[3];     // edge lengths of one cell
-  float extent[3];       // upper minus lower
-  uint32_t cells[3];     // cell counts
-  int32_t neighbour[3];  // 1 when the axis had more than one cell before the cell limit
-  float dt;              // time step
-  float time;            // time of the search
-};
-static_assert(sizeof(ContactParams) == 80, "the grid block is 80 bytes");
-
 // The contact points of one face type: polygons of the type are consecutive
 // in the face-type-sorted polygon order, their points consecutive in the
 // point order and face node start lists.
