@@ -1,10 +1,18 @@
 // The GPU polygon module.
 #include "gpu/poly.h"
 
-// placeholder: keeps the record only; no polygon data is built.
+// placeholder: keeps the record and counts only; no polygon data is built.
 Poly::Poly(PolygonInitParam param, int debugFlags, int beta, bool gpuInfo,
            const std::string& gpuInfoPath)
-    : param_(param) {}
+    : param_(param),
+      debugFlags_(debugFlags),
+      beta_(beta),
+      gpuInfo_(gpuInfo),
+      gpuInfoPath_(gpuInfoPath) {
+  numNodes_ = param.numNodes;
+  numFaces_ = param.numFaces;
+  numPolygons_ = param.numPolygons;
+}
 
 // placeholder: holds no host or device objects to release.
 Poly::~Poly() = default;
@@ -13,6 +21,9 @@ Poly::~Poly() = default;
 int Poly::executePolygonPre(ContactPreParam param) {
   return 0;
 }
+
+// placeholder: computes no tolerance.
+void Poly::calculateTolerance(ContactPreParam param) {}
 
 // placeholder: uploads no activity, coordinates, penetrations or curvatures.
 int Poly::executePolygonSetup(PolygonSetupParam param) {
@@ -27,6 +38,16 @@ int Poly::updateActiveList(int32_t* active, int32_t* conn, int32_t* edge, float*
 // placeholder: replaces no previous coordinates on the device.
 int Poly::updatePrevCoord(double* coordinates) {
   return 0;
+}
+
+// placeholder: computes no spheres or widths.
+void Poly::setupContact(int32_t*, int32_t*, double*, float*, double, int) {}
+
+// placeholder: forms no groups.
+std::vector<ContactCollisionParam> Poly::calculateNewGroups(int32_t*, int32_t*, double*, float*,
+                                                            uint32_t*, uint32_t*, double, int, int,
+                                                            int) {
+  return {};
 }
 
 // placeholder: returns the stored record; nothing else depends on it yet.
