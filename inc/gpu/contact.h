@@ -105,7 +105,6 @@ class Contact {
   template <class T>
   void allocate(T*& pointer, uint64_t count, int line);
   void allocateDeviceMemory(bool real);
-  void lockOnce(void* pointer, uint64_t count, int size, int line);
   // The last pending copy on `stream`, taken off the list.
   void startLastCopy(cudaStream_t stream);
   void startAllCopies(cudaStream_t stream);
@@ -141,7 +140,7 @@ class Contact {
   // calling thread times its own work.
   std::mutex timerMutex_;
   std::vector<MemTransfer> pending_;
-  std::vector<void*> locked_;
+  HostPageLocks locks_;
   std::string text_;  // step header and grid reports of the current set-up
   std::string infoPath_, collsPath_;
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,22 @@
 #include "gpu/module_params.h"
 
 class Poly;
+
+// Host arrays of the solver core that a module page-locks: each address is
+// locked once per module, ranges the module locked itself are given back
+// when the arrays move (a new address for the same field) and at release;
+// a range someone else had locked stays theirs.
+class HostPageLocks {
+ public:
+  void hold(void* pointer, uint64_t count, int size, const char* tag, int line);
+  // Gives back the module's own ranges that are none of `current`.
+  void keepOnly(std::initializer_list<const void*> current, const char* tag, int line);
+  void releaseAll(const char* tag, int line);
+
+ private:
+  std::vector<void*> seen_;   // every address held
+  std::vector<void*> owned_;  // those this module registered
+};
 
 class Point {
  public:
@@ -56,8 +73,6 @@ class Point {
   void allocate(T*& pointer, uint64_t count, int line);
   void calculateFaceParametricLocation();
   void calculatePointLists();
-  // Page-locks a host range of this instance once per address.
-  void lockOnce(void* pointer, uint64_t count, int size, int line);
 
   ContactInitParam param_;
   int debugFlags_ = 0;
@@ -72,7 +87,7 @@ class Point {
   bool allocated_ = false;
   bool firstStep_ = true;
   std::vector<ContactFaceParam> faceParams_;
-  std::vector<void*> locked_;  // host ranges this instance page-locked
+  HostPageLocks locks_;
 
   struct Block {
     void** pointer;

@@ -248,6 +248,18 @@ class ContactSearch : public gpu_test::GpuLayerTest {
     std::swap(m.xc, m.xc0);
   }
 
+  // Ends the modules of one table row; the next row starts from a fresh
+  // device and memory layer.
+  void dropModules() {
+    contact_.reset();
+    poly_.reset();
+    if (dCoord_ != nullptr) __freeDevice(dCoord_, "src/test", __LINE__);
+    dCoord_ = nullptr;
+    gpu_test::reset_layer(1);
+    setGPUFilePath(path("gpu.info").string());
+    setDevice(0);
+  }
+
   uint32_t largest_contact_count(int64_t points) {
     std::vector<uint32_t> counts(points);
     __copyArrayDtoH(points, sizeof(uint32_t), contact_->getContactCounts(), counts.data(),

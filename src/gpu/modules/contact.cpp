@@ -210,6 +210,7 @@ int Contact::releaseMemory() {
   }
   blocks_.clear();
   pending_.clear();
+  locks_.releaseAll(kTag, __LINE__);
   point_->releaseMemory();
   allocated_ = false;
   return 0;
@@ -226,13 +227,6 @@ void Contact::printTimerResult() {
   broadTimer_->printTimerResult(1, "broad");
   fineTimer_->printTimerResult(1, "fine");
   if (debugLog()) asciiTimer_->printTimerResult(1, "ascii");
-}
-
-void Contact::lockOnce(void* pointer, uint64_t count, int size, int line) {
-  if (pointer == nullptr || count == 0) return;
-  if (std::find(locked_.begin(), locked_.end(), pointer) != locked_.end()) return;
-  __pageLockMemory(pointer, count, size, kTag, line);
-  locked_.push_back(pointer);
 }
 
 // ---- Pending copies ---------------------------------------------------------------------
@@ -321,10 +315,13 @@ int Contact::executeContactList(ContactParam param) {
       __copyArrayHtoD(3 * static_cast<uint64_t>(numNodes_), sizeof(double), param.coord, coord_,
                       kTag, __LINE__);
   }
-  // Each instance locks the ranges it is handed, each address once.
-  lockOnce(param.gpuColl, kListSlots * w, sizeof(int32_t), __LINE__);
-  lockOnce(param.gpuGauss, 4 * kListSlots * w, sizeof(float), __LINE__);
-  lockOnce(param.element, 2 * static_cast<uint64_t>(numPolygons_), sizeof(int32_t), __LINE__);
+  // Each instance locks the ranges it is handed, each address once; a moved
+  // array's old range is given back.
+  locks_.hold(param.gpuColl, kListSlots * w, sizeof(int32_t), kTag, __LINE__);
+  locks_.hold(param.gpuGauss, 4 * kListSlots * w, sizeof(float), kTag, __LINE__);
+  locks_.hold(param.element, 2 * static_cast<uint64_t>(numPolygons_), sizeof(int32_t), kTag,
+              __LINE__);
+  locks_.keepOnly({param.gpuColl, param.gpuGauss, param.element}, kTag, __LINE__);
 
   startTimer(*setupTimer_, TimerType::compute);
   if (w > 0) {

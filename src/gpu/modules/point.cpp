@@ -204,14 +204,35 @@ void Point::calculatePointLists() {
   }
 }
 
-void Point::lockOnce(void* pointer, uint64_t count, int size, int line) {
+void HostPageLocks::hold(void* pointer, uint64_t count, int size, const char* tag, int line) {
   if (pointer == nullptr || count == 0) return;
-  if (std::find(locked_.begin(), locked_.end(), pointer) != locked_.end()) return;
-  // A range another owner locked stays that owner's to give back.
+  if (std::find(seen_.begin(), seen_.end(), pointer) != seen_.end()) return;
   const bool lockedBefore = alloct::pageLockedFindPtr(pointer);
-  __pageLockMemory(pointer, count, size, kTag, line);
-  if (!lockedBefore && alloct::pageLockedFindPtr(pointer)) locked_.push_back(pointer);
-  if (lockedBefore) locked_.push_back(pointer);
+  if (!lockedBefore) __pageLockMemory(pointer, count, size, tag, line);
+  seen_.push_back(pointer);
+  if (!lockedBefore && alloct::pageLockedFindPtr(pointer)) owned_.push_back(pointer);
+}
+
+void HostPageLocks::keepOnly(std::initializer_list<const void*> current, const char* tag,
+                             int line) {
+  const auto inUse = [&current](const void* p) {
+    return std::find(current.begin(), current.end(), p) != current.end();
+  };
+  for (auto it = owned_.begin(); it != owned_.end();) {
+    if (inUse(*it)) {
+      ++it;
+      continue;
+    }
+    __pageUnlockMemory(*it, tag, line);
+    it = owned_.erase(it);
+  }
+  std::erase_if(seen_, [&inUse](const void* p) { return !inUse(p); });
+}
+
+void HostPageLocks::releaseAll(const char* tag, int line) {
+  for (void* pointer : owned_) __pageUnlockMemory(pointer, tag, line);
+  owned_.clear();
+  seen_.clear();
 }
 
 int Point::executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cudaEvent_t event) {
@@ -219,8 +240,9 @@ int Point::executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cu
   const uint64_t p = static_cast<uint64_t>(numPoints_);
   // The solver core alternates its two point-coordinate arrays by cycle
   // parity: both are locked, each address once.
-  lockOnce(param.coord, 3 * p, sizeof(double), __LINE__);
-  lockOnce(param.prevCoord, 3 * p, sizeof(double), __LINE__);
+  locks_.hold(param.coord, 3 * p, sizeof(double), kTag, __LINE__);
+  locks_.hold(param.prevCoord, 3 * p, sizeof(double), kTag, __LINE__);
+  locks_.keepOnly({param.coord, param.prevCoord}, kTag, __LINE__);
   std::swap(dCurrent_, dPrevious_);
   if (polygons_ != nullptr) {
     for (const ContactFaceParam& record : faceParams_) {
@@ -246,6 +268,7 @@ int Point::executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cu
 }
 
 int Point::releaseMemory() {
+  locks_.releaseAll(kTag, __LINE__);
   for (const Block& block : blocks_) {
     __freeDevice(*block.pointer, kTag, __LINE__);
     *block.pointer = nullptr;
