@@ -93,8 +93,9 @@ class Poly {
   int getMaxGroupCount() const { return maxGroups_; }
   int getMinGroupCount() const { return minGroups_; }
   int getWidthBins() const { return widthBins_; }
-  const float* getGroupWidths() const { return groupWidthsHost_; }  // host copy
-  std::array<float, 6> getNodeBox() const { return nodeBox_; }      // min x, y, z, max x, y, z
+  // Host copy of the group widths of a set (getGroupCount(set) values).
+  const float* getGroupWidths(int set) const { return groupWidthsHost_ + set * kWidthBinLimit; }
+  std::array<float, 6> getNodeBox() const { return nodeBox_; }  // min x, y, z, max x, y, z
 
   // Search state that Contact reads and writes.
   float& toleranceBudget() { return budget_; }
@@ -175,15 +176,17 @@ class Poly {
   bool setupPending_ = true;
   bool allocated_ = false;
 
-  // Host addresses this instance has page-locked.
+  // Host addresses this instance has page-locked, and the arrays of its
+  // last coordinate and activity uploads.
   std::vector<void*> locked_;
+  const double* uploadedCoord_ = nullptr;
+  const int32_t* uploadedActive_ = nullptr;
 
   // Page-locked and plain host arrays.
   int4* polygonsHost_ = nullptr;
   int32_t* binCountsHost_ = nullptr;
   int32_t* groupBoundsHost_ = nullptr;
-  float* groupCostsHost_ = nullptr;
-  float* groupWidthsHost_ = nullptr;
+  float* groupWidthsHost_ = nullptr;  // per set, kWidthBinLimit each
   float* widthRangeHost_ = nullptr;
   uint32_t* groupStartsHost_ = nullptr;
   uint32_t* groupEndsHost_ = nullptr;

@@ -1,0 +1,457 @@
+// The polygon module on the host device: group limits by model size, the
+// tolerance budget and its speed limit, search boxes per search time, the
+// width jump, size groups (balanced, requested, one bin, all-rigid reuse),
+// the memory prediction and an allocation failure.
+#include "gpu/poly.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "device/device_test_support.h"
+#include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
+#include "gpu/gpu_flags.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// Separate right triangles in the plane z = 0, polygon p with legs size(p),
+// each on a three-node face of its own.
+struct Model {
+  std::vector<double> sizes;
+  int materialType = 1;
+  std::vector<int32_t> conn, edge, part, face, face1, face4, face5{0}, matid{1}, mattype;
+  std::vector<float> parloc, pene, crv;
+  std::vector<int32_t> active, element, nodeFlags;
+  std::vector<double> coord;
+
+  void build() {
+    const int32_t n = static_cast<int32_t>(sizes.size());
+    mattype = {materialType};
+    for (int32_t p = 0; p < n; ++p) {
+      const double s = sizes[p], x0 = 4.0 * p;
+      for (double c : {x0, 0.0, 0.0, x0 + s, 0.0, 0.0, x0, s, 0.0}) coord.push_back(c);
+      for (int k = 1; k <= 3; ++k) conn.push_back(3 * p + k);
+      for (int k : {1, 0, 1}) edge.push_back(k);
+      part.push_back(1);
+      face.push_back(p + 1);
+      for (int32_t w : {3 * p + 1, 3 * p + 2, 3 * p + 3, 0, 1, 0}) face1.push_back(w);
+      for (float w : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) parloc.push_back(w);
+      pene.push_back(0.0f);
+      crv.push_back(0.0f);
+      crv.push_back(0.0f);
+      active.push_back(1);
+      element.push_back(p + 1);
+      element.push_back(1);
+    }
+    face4.assign(n + 1, 1);
+    nodeFlags.assign(3 * n, 1);
+  }
+  PolygonInitParam record() {
+    PolygonInitParam r{};
+    r.numNodes = static_cast<int32_t>(coord.size() / 3);
+    r.numFaces = r.numPolygons = static_cast<int32_t>(sizes.size());
+    r.numPenetration = r.numPolygons;
+    r.slotsPerPolygon = 20;
+    r.conn = conn.data();
+    r.edge = edge.data();
+    r.gpuPart = part.data();
+    r.face = face.data();
+    r.face1 = face1.data();
+    r.partMatId = matid.data();
+    r.matType = mattype.data();
+    r.parloc = parloc.data();
+    return r;
+  }
+};
+
+class PolyModule : public HostDeviceTest {
+ protected:
+  void SetUp() override {
+    HostDeviceTest::SetUp();
+    gpu_api::resetForTesting();
+    setPendingTermination(false);
+    debug_flags::setBits(0);
+    setGPUFilePath("");
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(64, pool);
+  }
+  void TearDown() override {
+    poly_.reset();
+    device_coord_.reset();
+    key_.reset();
+    index_.reset();
+    db_reset_();
+    setPendingTermination(false);
+    gpu_api::resetForTesting();
+    HostDeviceTest::TearDown();
+  }
+
+  // Faces into the database, then the module allocated, filled and given the
+  // set-up data with the time step's speed 0 (budget 0, so widths are the
+  // triangles' own extents).
+  void create(std::vector<double> sizes, int materialType = 1) {
+    model_ = Model{};
+    model_.sizes = std::move(sizes);
+    model_.materialType = materialType;
+    model_.build();
+    db_append(slot::ip_face_1, model_.face1);
+    db_append(slot::ip_face_4, model_.face4);
+    db_append(slot::ip_face_5, model_.face5);
+    poly_ = std::make_unique<Poly>(model_.record(), 0, 0, false, "gpu.info");
+    poly_->allocateMemory();
+    poly_->setDevicePlan(DevicePlan{});
+    device_coord_ = std::make_unique<DeviceArray<double>>(model_.coord.size());
+    poly_->setDeviceMemoryInit(device_coord_->get());
+    PolygonSetupParam setup{model_.active.data(), model_.element.data(), model_.pene.data(),
+                            model_.crv.data(), model_.coord.data()};
+    poly_->executePolygonSetup(setup);
+    key_ = std::make_unique<DeviceArray<uint32_t>>(model_.sizes.size());
+    index_ = std::make_unique<DeviceArray<uint32_t>>(model_.sizes.size());
+    step(0.0);
+  }
+  void step(double speed, double dt = 1e-3, int forced = 0) {
+    pre_ = {};
+    pre_.rdat = rdat_;
+    pre_.setupReal = &tolerance_;
+    pre_.setupInt = &request_;
+    pre_.contactUpdate = forced;
+    pre_.maxVelocity = speed;
+    pre_.dt = dt;
+    tolerance_ = 0.0;
+    request_ = 0;
+    poly_->executePolygonPre(pre_);
+  }
+  // New host coordinates, copied to the device and converted by a step.
+  void move(double scale) {
+    for (double& c : model_.coord) c *= scale;
+    ASSERT_EQ(cudaMemcpy(device_coord_->get(), model_.coord.data(),
+                         model_.coord.size() * sizeof(double), cudaMemcpyHostToDevice),
+              cudaSuccess);
+    step(0.0);
+  }
+  std::vector<ContactCollisionParam> groups(double time, int counter, int set = 0,
+                                            int requested = 0) {
+    return poly_->calculateNewGroups(model_.active.data(), model_.nodeFlags.data(),
+                                     model_.coord.data(), nullptr, key_->get(), index_->get(), time,
+                                     counter, set, requested);
+  }
+  template <class T>
+  std::vector<T> read(const T* device, size_t n) {
+    std::vector<T> values(n);
+    EXPECT_EQ(cudaMemcpy(values.data(), device, n * sizeof(T), cudaMemcpyDeviceToHost),
+              cudaSuccess);
+    return values;
+  }
+  std::vector<int32_t> activity() { return read(poly_->getActive(), model_.sizes.size()); }
+  std::vector<float> widths() { return read(poly_->getWidth(), model_.sizes.size()); }
+
+  // Every polygon lies in exactly one group, and no group's box is narrower
+  // than its polygons except the last group's, which takes the rest.
+  void expect_partition(const std::vector<ContactCollisionParam>& list) {
+    const size_t n = model_.sizes.size();
+    const std::vector<uint32_t> order = read(index_->get(), n);
+    const std::vector<float> w = widths();
+    std::vector<int> seen(n, 0);
+    int32_t next = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+      EXPECT_EQ(list[k].first, next);
+      next += list[k].count;
+      for (int32_t i = list[k].first; i < list[k].first + list[k].count; ++i) {
+        ++seen[order[i]];
+        if (k + 1 < list.size()) EXPECT_LE(w[order[i]], list[k].boxWidth) << "polygon " << order[i];
+        if (k > 0) EXPECT_GT(w[order[i]], list[k - 1].boxWidth) << "polygon " << order[i];
+      }
+    }
+    EXPECT_EQ(next, static_cast<int32_t>(n));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(n));
+  }
+
+  Model model_;
+  std::unique_ptr<Poly> poly_;
+  std::unique_ptr<DeviceArray<double>> device_coord_;
+  std::unique_ptr<DeviceArray<uint32_t>> key_, index_;
+  ContactPreParam pre_{};
+  double rdat_[100] = {};
+  double tolerance_ = 0.0;
+  int32_t request_ = 0;
+};
+
+// Sizes spread over two decades: 1, 1.01, ... (geometric).
+std::vector<double> spread(int n, double ratio = 100.0) {
+  std::vector<double> sizes(n);
+  for (int p = 0; p < n; ++p) sizes[p] = std::pow(ratio, static_cast<double>(p) / (n - 1));
+  return sizes;
+}
+
+TEST_F(PolyModule, GroupLimitsFollowTheModelSize) {
+  struct Case {
+    int polygons, largest, smallest;
+  };
+  for (const Case c : {Case{21999, 3, 2}, Case{22000, 15, 6}}) {
+    SCOPED_TRACE(c.polygons);
+    create(spread(c.polygons));
+    EXPECT_EQ(poly_->getMaxGroupCount(), c.largest);
+    EXPECT_EQ(poly_->getMinGroupCount(), c.smallest);
+    EXPECT_EQ(poly_->getGroupCount(0), c.smallest);
+    EXPECT_EQ(poly_->getGroupCount(1), c.smallest);
+    EXPECT_EQ(poly_->getCellCapacity(), 10 * c.polygons);
+    const auto list = groups(1.0, 0);
+    EXPECT_GE(static_cast<int>(list.size()), c.smallest);
+    EXPECT_LE(poly_->getGroupCount(0), c.largest);
+    expect_partition(list);
+    for (const auto& g : list) {
+      EXPECT_FLOAT_EQ(g.xRange[0], 0.0f);
+      EXPECT_FLOAT_EQ(g.zRange[1], 0.0f);
+      EXPECT_EQ(g.tolerance, 0.0f);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The speed of a step is limited to twice the tracked speed when it jumps
+// by more than a factor 1e6; the tolerance is 1.1 v dt with 1.1 v in single
+// precision, and real 99 of the contact reals gets twice it.
+TEST_F(PolyModule, ToleranceUsesTheLimitedSpeed) {
+  struct Case {
+    double first, second, used;
+  };
+  for (const Case c : {Case{1.0, 1e7, 2.0}, Case{1.0, 1e6, 1e6}, Case{0.0, 1e7, 1e7}}) {
+    SCOPED_TRACE(c.second);
+    create({1.0});
+    step(c.first);
+    step(c.second, 1e-3);
+    const double t = static_cast<double>(static_cast<float>(c.used * 1.1)) * 1e-3;
+    EXPECT_DOUBLE_EQ(poly_->trackedSpeed(), c.used);
+    EXPECT_DOUBLE_EQ(tolerance_, t);
+    EXPECT_DOUBLE_EQ(rdat_[98], 2.0 * t);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(PolyModule, BudgetAndSetUpRequests) {
+  struct Case {
+    const char* name;
+    bool pending;
+    int forced;
+    float before;
+    float after;  // in units of 2t
+    int request;
+  };
+  const Case cases[] = {
+      {"forced: 2t whatever the factor", false, 1, 100.0f, 1.0f, 1},
+      {"pending: 2t times the factor", true, 0, 100.0f, 8.0f, 1},
+      {"budget spent: 2t times the factor", false, 0, 0.5f, 8.0f, 1},
+      {"budget left: 2t used", false, 0, 100.0f, -1.0f, 0},
+  };
+  create({1.0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    poly_->velocityFactor() = 8;
+    poly_->setupPending() = c.pending;
+    poly_->toleranceBudget() = c.before;
+    step(250.0, 1e-3, c.forced);  // t = 0.275, 2t = 0.55
+    const float twoT = static_cast<float>(2.0 * tolerance_);
+    const float want =
+        c.after > 0.0f ? static_cast<float>(2.0 * tolerance_ * c.after) : c.before - twoT;
+    EXPECT_FLOAT_EQ(poly_->toleranceBudget(), want);
+    EXPECT_EQ(request_, c.request);
+    EXPECT_EQ(poly_->setupPending(), c.request == 1 || c.pending);
+  }
+}
+
+TEST_F(PolyModule, SameSearchTimeTwiceDoesNothing) {
+  create({1.0, 2.0});
+  poly_->setupContact(model_.active.data(), model_.nodeFlags.data(), model_.coord.data(), nullptr,
+                      0.5, 0);
+  EXPECT_EQ(widths(), (std::vector<float>{1.0f, 2.0f}));
+  move(3.0);
+  poly_->setupContact(model_.active.data(), model_.nodeFlags.data(), model_.coord.data(), nullptr,
+                      0.5, 0);
+  EXPECT_EQ(widths(), (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(poly_->getWidthInfo()[2], 2.0f);
+  poly_->setupContact(model_.active.data(), model_.nodeFlags.data(), model_.coord.data(), nullptr,
+                      0.75, 0);
+  EXPECT_EQ(widths(), (std::vector<float>{3.0f, 6.0f}));
+  EXPECT_EQ(poly_->getWidthInfo(), (std::array<float, 3>{3.0f, 3.0f, 6.0f}));
+}
+
+// A width jump above 1000 times the previous one takes the polygon out of
+// the contact search (bit 0 cleared) and gives it the default width; it
+// never puts a particle-only polygon (bit 2 alone) into the contact search.
+TEST_F(PolyModule, WidthJumpClearsTheContactBit) {
+  struct Case {
+    double scale;
+    int32_t word, after;
+    bool jumped;
+  };
+  for (const Case c : {Case{1001.0, 5, 4, true}, Case{1001.0, 4, 4, true}, Case{1001.0, 1, 0, true},
+                       Case{999.0, 5, 5, false}}) {
+    SCOPED_TRACE(testing::Message() << c.scale << " word " << c.word);
+    // The first polygon stays as it is and gives the default width.
+    create({1.0, 1.0});
+    model_.active = {1, c.word};
+    ASSERT_EQ(cudaMemcpy(poly_->getActive(), model_.active.data(), 2 * sizeof(int32_t),
+                         cudaMemcpyHostToDevice),
+              cudaSuccess);
+    poly_->setupContact(model_.active.data(), model_.nodeFlags.data(), model_.coord.data(), nullptr,
+                        1.0, 0);
+    for (int k = 3; k < 6; ++k) {  // the second triangle grows about its corner (4, 0, 0)
+      model_.coord[3 * k] = 4.0 + (model_.coord[3 * k] - 4.0) * c.scale;
+      model_.coord[3 * k + 1] *= c.scale;
+    }
+    ASSERT_EQ(cudaMemcpy(device_coord_->get(), model_.coord.data(),
+                         model_.coord.size() * sizeof(double), cudaMemcpyHostToDevice),
+              cudaSuccess);
+    step(0.0);
+    poly_->setupContact(model_.active.data(), model_.nodeFlags.data(), model_.coord.data(), nullptr,
+                        2.0, 0);
+    EXPECT_EQ(activity()[1], c.after);
+    const float w = widths()[1];
+    if (c.jumped) {
+      EXPECT_EQ(w, poly_->getWidthInfo()[0]);
+    } else {
+      EXPECT_FLOAT_EQ(w, static_cast<float>(c.scale));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A request of 2 groups gives the two balanced groups and a last group of
+// exactly the polygons of the widest bin; a larger request is ignored.
+TEST_F(PolyModule, RequestedGroupsEndWithTheWidestBin) {
+  create(spread(300));
+  const auto list = groups(1.0, 0, 1, 2);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(poly_->getGroupCount(1), 3);
+  expect_partition(list);
+  const int n = poly_->getWidthBins();
+  EXPECT_EQ(n, 1000);
+  const float a = poly_->getWidthInfo()[2], c = a / n;
+  int widest = 0;
+  for (float w : widths()) {
+    int k = 0;
+    while (k < n && w > (k + 1) * c) ++k;
+    widest += std::min(k, n - 1) == n - 1 ? 1 : 0;
+  }
+  EXPECT_EQ(list.back().count, widest);
+  EXPECT_EQ(list.back().boxWidth, n * c);
+  // The contact set was not touched.
+  EXPECT_EQ(poly_->getGroupCount(0), 2);
+
+  const auto again = groups(2.0, 0, 1, 5);
+  EXPECT_LE(poly_->getGroupCount(1), poly_->getMaxGroupCount());
+  expect_partition(again);
+}
+
+TEST_F(PolyModule, OneWidthBinGroupsWithoutError) {
+  create(std::vector<double>(50, 2.0));
+  const auto list = groups(1.0, 0);
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back().first + list.back().count, 50);
+  expect_partition(list);
+  EXPECT_EQ(list.back().boxWidth, 2.0f);
+}
+
+// Between regroupings (every tenth search) the groups are reused; an
+// all-rigid model groups once.
+TEST_F(PolyModule, GroupsAreReusedBetweenRegroupings) {
+  struct Case {
+    int materialType;
+    int counter;
+    bool regrouped;
+  };
+  for (const Case c : {Case{1, 10, true}, Case{1, 7, false}, Case{4, 10, false}}) {
+    SCOPED_TRACE(testing::Message() << "type " << c.materialType << " counter " << c.counter);
+    create(spread(200), c.materialType);
+    EXPECT_EQ(poly_->isAllRigid(), c.materialType == 4);
+    const auto first = groups(1.0, 0);
+    move(2.0);
+    const auto second = groups(2.0, c.counter);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    if (c.regrouped) {
+      EXPECT_FLOAT_EQ(second[0].boxWidth, 2.0f * first[0].boxWidth);
+      expect_partition(second);
+    } else {
+      ASSERT_EQ(second.size(), first.size());
+      for (size_t k = 0; k < first.size(); ++k) {
+        EXPECT_EQ(second[k].boxWidth, first[k].boxWidth);
+        EXPECT_EQ(second[k].count, first[k].count);
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The prediction equals what the allocation takes under the module's tag.
+TEST_F(PolyModule, PredictionEqualsAllocation) {
+  for (int n : {1, 100, 22000}) {
+    SCOPED_TRACE(n);
+    Model m;
+    m.sizes = spread(std::max(n, 2));
+    m.sizes.resize(n);
+    m.build();
+    db_reset_();
+    for (const char* pool : {"i", "r", "s", "c"}) db_alloc(64, pool);
+    db_append(slot::ip_face_1, m.face1);
+    db_append(slot::ip_face_4, m.face4);
+    db_append(slot::ip_face_5, m.face5);
+    Poly poly(m.record(), 0, 0, false, "gpu.info");
+    const uint64_t predicted = poly.getAllocatedSize();
+    poly.allocateMemory();
+    uint64_t bytes = 0;
+    for (const auto& block : alloct::list_device_ptr)
+      if (block.size > 0 && std::strcmp(block.file, "src/polygon") == 0) bytes += block.size;
+    const uint64_t unit = 2ULL << 20;
+    EXPECT_EQ(predicted, (bytes + unit - 1) / unit * 2);
+    EXPECT_GT(bytes, 0u);
+    poly.releaseMemory();
+  }
+}
+
+// Running out of device memory in the allocation is reported in the GPU
+// log against the module's source file, and the run is stopped.
+TEST_F(PolyModule, AllocationFailureNamesTheModule) {
+  model_.sizes = spread(2000);
+  model_.build();
+  db_append(slot::ip_face_1, model_.face1);
+  db_append(slot::ip_face_4, model_.face4);
+  db_append(slot::ip_face_5, model_.face5);
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("kestrom_poly_test_" + std::to_string(::getpid()) + ".info");
+  std::filesystem::remove(log);
+  setGPUFilePath(log.string());
+  hostdev::set_memory_quota(0, 64 * 1024);
+  Poly poly(model_.record(), 0, 0, false, log.string());
+  testing::internal::CaptureStderr();
+  poly.allocateMemory();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Unable to allocate GPU memory"));
+  EXPECT_TRUE(getPendingTermination());
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("[ CUDA MEMORY ALLOCATION ERROR ]"));
+  EXPECT_THAT(text, HasSubstr("Termination at [src/polygon]"));
+  poly.releaseMemory();
+  setGPUFilePath("");
+  std::filesystem::remove(log);
+}
+
+}  // namespace
