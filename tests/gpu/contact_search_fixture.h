@@ -59,16 +59,19 @@ constexpr double kWeights[6][3] = {{1. / 3, 1. / 3, 1. / 3}, {0.6, 0.2, 0.2}, {0
 // Every exterior quadrilateral is two triangles with outward normals.
 struct TwoBlocks {
   std::vector<double> x;
-  std::vector<int32_t> conn, part, face1, face4, ptr, edge, element, active, nactive;
+  std::vector<int32_t> conn, part, faceOf, face1, face4, ptr, edge, element, active, nactive;
   std::vector<int32_t> partMatId{1, 1}, matType{1};
   std::vector<float> parloc, pene, crv;
   std::vector<double> xi, xc, xc0;
-  int32_t triangles = 0, nodes = 0;
+  int32_t triangles = 0, nodes = 0, faces = 0;
   int64_t points = 0;
 
-  TwoBlocks(int k, double z0, int pointsPerTriangle, int64_t totalPoints = -1) {
-    box({0, 0, 0}, {1, 1, 1}, k, 1);
-    box({0.1, 0.1, z0}, {0.9, 0.9, z0 + 0.8}, k + 1, 2);
+  // With lowerQuads the lower block's faces are four-node quadrilaterals,
+  // each shared by its two triangles.
+  TwoBlocks(int k, double z0, int pointsPerTriangle, int64_t totalPoints = -1,
+            bool lowerQuads = false) {
+    box({0, 0, 0}, {1, 1, 1}, k, 1, lowerQuads);
+    box({0.1, 0.1, z0}, {0.9, 0.9, z0 + 0.8}, k + 1, 2, false);
     triangles = static_cast<int32_t>(conn.size() / 3);
     nodes = static_cast<int32_t>(x.size() / 3);
     // pointsPerTriangle each; when a total is asked for, the first
@@ -83,7 +86,9 @@ struct TwoBlocks {
     for (int32_t t = 0; t < triangles; ++t) {
       for (int p = 0; p < count[t]; ++p) {
         const double* w = kWeights[p % 6];
-        xi.insert(xi.end(), {w[0], w[1], 0.0});
+        const float* c = &parloc[6 * t];
+        xi.insert(xi.end(), {w[0] * c[0] + w[1] * c[2] + w[2] * c[4],
+                             w[0] * c[1] + w[1] * c[3] + w[2] * c[5], 0.0});
         for (int i = 0; i < 3; ++i) {
           double v = 0.0;
           for (int c = 0; c < 3; ++c) v += w[c] * x[3 * (conn[3 * t + c] - 1) + i];
@@ -91,13 +96,11 @@ struct TwoBlocks {
         }
       }
       ptr.push_back(ptr.back() + count[t]);
-      face1.insert(face1.end(), {conn[3 * t], conn[3 * t + 1], conn[3 * t + 2], 0, 1, 0});
-      face4.push_back(1);
       edge.insert(edge.end(), {0, 0, 0});
       element.insert(element.end(), {t + 1, 2});
-      parloc.insert(parloc.end(), {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
     }
-    face4.push_back(1);
+    faces = static_cast<int32_t>(face1.size() / 6);
+    face4.assign(faces + 1, 1);
     points = ptr.back() - 1;
     xc0 = xc;
     active.assign(triangles, 1);
@@ -106,7 +109,7 @@ struct TwoBlocks {
     crv.assign(2 * triangles, 0.0f);
   }
 
-  void box(std::array<double, 3> lo, std::array<double, 3> hi, int k, int32_t partId) {
+  void box(std::array<double, 3> lo, std::array<double, 3> hi, int k, int32_t partId, bool quads) {
     std::map<std::array<int, 3>, int32_t> ids;
     auto at = [&](int i, int j, int l) {
       auto [it, fresh] = ids.try_emplace({i, j, l}, 0);
@@ -118,9 +121,22 @@ struct TwoBlocks {
       return it->second;
     };
     // a, b, c, d counter-clockwise seen from outside.
+    // As triangles a, b, c and a, c, d: each its own three-node face (node
+    // order (1, 0), (0, 1), (0, 0)), or both on the four-node face a, b, c,
+    // d (node order (-1, -1), (1, -1), (1, 1), (-1, 1)).
     auto quad = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
       conn.insert(conn.end(), {a, b, c, a, c, d});
       part.insert(part.end(), {partId, partId});
+      const int32_t next = static_cast<int32_t>(face1.size() / 6) + 1;
+      if (quads) {
+        face1.insert(face1.end(), {a, b, c, d, 2, 0});
+        faceOf.insert(faceOf.end(), {next, next});
+        parloc.insert(parloc.end(), {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1});
+      } else {
+        face1.insert(face1.end(), {a, b, c, 0, 1, 0, a, c, d, 0, 1, 0});
+        faceOf.insert(faceOf.end(), {next, next + 1});
+        parloc.insert(parloc.end(), {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0});
+      }
     };
     for (int i = 0; i < k; ++i)
       for (int j = 0; j < k; ++j) {
@@ -166,21 +182,31 @@ class ContactSearch : public gpu_test::GpuLayerTest {
   // the driver does on the contact worker.
   void build(TwoBlocks& m, int32_t algorithm = 900) {
     ig(kNodeCount) = m.nodes;
-    ig(kFaceCount) = m.triangles;
+    ig(kFaceCount) = m.faces;
     put(slot::ip_face_1, m.face1);
     put(slot::ip_face_4, m.face4);
     put(slot::ip_face_5, std::vector<int32_t>{});
     const int32_t capacity = contactSlotsPerPolygon(algorithm);
     const int32_t points = static_cast<int32_t>(m.points);
-    PolygonInitParam pi{
-        algorithm,     m.nodes,        m.triangles,        m.triangles,      0,
-        points,        capacity,       m.conn.data(),      m.edge.data(),    m.part.data(),
-        m.conn.data(), m.face1.data(), m.partMatId.data(), m.matType.data(), m.parloc.data()};
-    faces_.resize(m.triangles);
-    for (int32_t t = 0; t < m.triangles; ++t) faces_[t] = t + 1;
+    PolygonInitParam pi{algorithm,
+                        m.nodes,
+                        m.faces,
+                        m.triangles,
+                        0,
+                        points,
+                        capacity,
+                        m.conn.data(),
+                        m.edge.data(),
+                        m.part.data(),
+                        m.conn.data(),
+                        m.face1.data(),
+                        m.partMatId.data(),
+                        m.matType.data(),
+                        m.parloc.data()};
+    faces_ = m.faceOf;
     pi.face = faces_.data();
     ContactInitParam ci{
-        algorithm,     m.nodes,        m.triangles,   m.triangles,     0,
+        algorithm,     m.nodes,        m.faces,       m.triangles,     0,
         points,        capacity,       m.conn.data(), m.edge.data(),   m.part.data(),
         faces_.data(), m.face1.data(), m.ptr.data(),  m.parloc.data(), m.xi.data()};
     const std::string info = path("gpu.info").string();
@@ -268,6 +294,7 @@ class ContactSearch : public gpu_test::GpuLayerTest {
   }
 
   void failFineSearchOfSecondStep();
+  void failHashOfFirstGroup();
 
   std::vector<int32_t> faces_;
   std::unique_ptr<Poly> poly_;
