@@ -503,6 +503,8 @@ TEST_F(ContactSearch, HashFailureWritesTheGridReportFirst) {
   EXPECT_EXIT(
       {
         redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
         failHashOfFirstGroup();
       },
       testing::ExitedWithCode(1), "");
@@ -522,6 +524,8 @@ TEST_F(ContactSearch, FineSearchLaunchFailureEndsTheRunNamingTheKernel) {
   EXPECT_EXIT(
       {
         redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
         failFineSearchOfSecondStep();
       },
       testing::ExitedWithCode(1), "");

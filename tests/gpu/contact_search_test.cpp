@@ -175,6 +175,8 @@ TEST_F(ContactSearch, AllocationFailureEndsTheRunWithTheAllocationReport) {
   EXPECT_EXIT(
       {
         redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
         allocate_in_one_megabyte(m, faces_, path("gpu.info").string());
       },
       testing::ExitedWithCode(1), "");
