@@ -12,6 +12,7 @@
 // between set-ups.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,8 @@ class Contact {
   int setDeviceMemoryInit(Poly* polygons, double* deviceCoord);
   int releaseMemory();
   float getTimerTotal();  // seconds
+  // Seconds of the rows "setup", "sort", "broad", "fine" and "ascii".
+  std::array<float, 5> getTimerTotals() const;
   void printTimerResult();
 
   // One broad search over all size groups; returns the largest candidate

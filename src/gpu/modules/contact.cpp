@@ -221,6 +221,11 @@ float Contact::getTimerTotal() {
          fineTimer_->getTotalTime() + asciiTimer_->getTotalTime();
 }
 
+std::array<float, 5> Contact::getTimerTotals() const {
+  return {setupTimer_->getTotalTime(), sortTimer_->getTotalTime(), broadTimer_->getTotalTime(),
+          fineTimer_->getTotalTime(), asciiTimer_->getTotalTime()};
+}
+
 void Contact::printTimerResult() {
   setupTimer_->printTimerResult(1, "setup");
   sortTimer_->printTimerResult(1, "sort");
