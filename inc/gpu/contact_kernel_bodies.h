@@ -578,12 +578,14 @@ KESTROM_HD inline void fine_search_body(int64_t i, const ContactParams& g, const
     if (fine_candidate(a, g, i, j, p, ownerPene, ownerAltitude, table[accepted])) ++accepted;
   }
   // Penetrating entries by increasing gap (the first of equal gaps first),
-  // then the entry in front closest to the surface.
+  // then the entry in front closest to the surface; never more than the
+  // list's slots (kinds that keep more penetrating contacts than the list
+  // holds lose the last ones).
   bool taken[kTable];
   for (int32_t k = 0; k < kTable; ++k) taken[k] = false;
   int32_t slot = 0;
   const int32_t limit = accepted < kPenetrating ? accepted : kPenetrating;
-  for (int32_t s = 0; s < limit; ++s) {
+  for (int32_t s = 0; s < limit && slot < kListSlots; ++s) {
     int32_t best = -1;
     for (int32_t k = 0; k < accepted; ++k) {
       if (taken[k] || !(table[k].key > 0.0f)) continue;
@@ -600,7 +602,7 @@ KESTROM_HD inline void fine_search_body(int64_t i, const ContactParams& g, const
     if (table[k].key > 0.0f) continue;
     if (front < 0 || fabsf(table[k].key) < fabsf(table[front].key)) front = k;
   }
-  if (front >= 0) {
+  if (front >= 0 && slot < kListSlots) {
     a.listIds[slot * a.numPoints + i] = table[front].id;
     a.listData[slot * a.numPoints + i] = table[front].record;
     ++slot;
