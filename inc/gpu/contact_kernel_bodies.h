@@ -159,17 +159,17 @@ KESTROM_HD inline void box_size_order_even_body(int64_t i, const float* width, u
 }
 
 // Position i of the n sorted keys: a run starts where the key changes. The
-// previous key is read from the sorted array itself. Keys above lastKey
-// (which no table holds) are not written.
-KESTROM_HD inline void start_end_body(int64_t i, int64_t n, const uint32_t* keys, uint32_t lastKey,
+// previous key is read from the sorted array itself. Only keys below
+// `entries` (the size of the start and end tables) are written.
+KESTROM_HD inline void start_end_body(int64_t i, int64_t n, const uint32_t* keys, uint32_t entries,
                                       uint32_t* start, uint32_t* end) {
   const uint32_t k = keys[i];
   const uint32_t pos = static_cast<uint32_t>(i);
   if (i == 0 || k != keys[i - 1]) {
-    if (k <= lastKey) start[k] = pos;
-    if (i > 0 && keys[i - 1] <= lastKey) end[keys[i - 1]] = pos;
+    if (k < entries) start[k] = pos;
+    if (i > 0 && keys[i - 1] < entries) end[keys[i - 1]] = pos;
   }
-  if (i == n - 1 && k <= lastKey) end[k] = static_cast<uint32_t>(n);
+  if (i == n - 1 && k < entries) end[k] = static_cast<uint32_t>(n);
 }
 
 KESTROM_HD inline void num_per_cell_body(int64_t k, int32_t* counts, const uint32_t* start,

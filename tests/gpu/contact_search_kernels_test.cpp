@@ -8,9 +8,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "gpu/contact_scene.h"
+#include "gpu/launch_fixture.h"
 
 namespace {
 
@@ -87,8 +90,19 @@ TEST_F(ContactSearchKernels, ReorderGivesGroupOrderAndGroupRanges) {
     EXPECT_EQ(out[i].x, float(order[i]));
     EXPECT_EQ(wordsOut[i], 10 + static_cast<int32_t>(order[i]));
   }
-  EXPECT_EQ(dStart.read(), (std::vector<uint32_t>{0, 2, 5, 0, 0}));
-  EXPECT_EQ(dEnd.read(), (std::vector<uint32_t>{2, 5, 6, 0, 0}));
+  DeviceArray<uint32_t> dStart2(std::vector<uint32_t>(5, 7u)), dEnd2(std::vector<uint32_t>(5, 7u));
+  // Groups 0 and 2 of 4 (1 and 3 empty): the four entries, nothing beyond.
+  const std::vector<uint32_t> gaps = {0, 0, 2, 2, 2, 2};
+  DeviceArray<uint32_t> dGaps(gaps);
+  kernelContactReorderDataAndFindCellStart(dStart2.get(), dEnd2.get(), dGaps.get(), dOrder.get(),
+                                           dOut.get(), dWordsOut.get(), dIn.get(), dWordsIn.get(),
+                                           6, 4);
+  const auto start = dStart.read(), end = dEnd.read();
+  EXPECT_EQ(std::vector<uint32_t>(start.begin(), start.begin() + 3),
+            (std::vector<uint32_t>{0, 2, 5}));
+  EXPECT_EQ(std::vector<uint32_t>(end.begin(), end.begin() + 3), (std::vector<uint32_t>{2, 5, 6}));
+  EXPECT_EQ(dStart2.read(), (std::vector<uint32_t>{0, 0, 2, 0, 7}));
+  EXPECT_EQ(dEnd2.read(), (std::vector<uint32_t>{2, 0, 6, 0, 7}));
 }
 
 // ---- Candidate search ---------------------------------------------------------------------
@@ -526,6 +540,89 @@ TEST_F(ContactSearchKernels, ProjectionOntoACurvedSixNodeFaceAtItsCentroid) {
     EXPECT_NEAR(r.data[0].y, 1.0 / 3.0, 1e-6) << z;
     EXPECT_NEAR(r.data[0].z, 4 * m / 3 - z, 1e-7) << z;
   }
+}
+
+// ---- Launch faults --------------------------------------------------------------------------
+
+class ContactKernelFaults : public GpuLaunchFixture {};
+
+TEST_F(ContactKernelFaults, AFailedLaunchNamesItsKernelAndSource) {
+  Stack st = stack_of({-0.01});
+  DeviceScene d(st.s);
+  d.boxes(0.05f);
+  d.set_candidates({{1}}, 50);
+  const ContactParams g = small_grid();
+  DeviceArray<uint32_t> keys(std::vector<uint32_t>{0, 1}), start(4), end(4);
+  DeviceArray<int32_t> counts(2);
+  DeviceArray<float> widths(2);
+  DeviceArray<double> positions(3);
+  const float groupWidths[1] = {1.0f};
+  const struct {
+    const char* kernel;
+    const char* file;
+    std::function<void()> launch;
+  } cases[] = {
+      {"kernel_fine_search", "cuda_src/kernel_contact", [&] { d.fine(1, 0.01f); }},
+      {"kernel_collision", "cuda_src/kernel_contact",
+       [&] {
+         kernelContactCollision(
+             d.candidates->get(), d.counts->get(), d.owner.get(), d.cellStart.get(),
+             d.cellEnd.get(), d.active.get(), 0.05f, d.part.get(), d.element.get(),
+             d.polygons.get(), d.pene.get(), d.curvature.get(), d.normalArea.get(), d.spheres.get(),
+             d.coord.get(), d.points.get(), d.index.get(), d.W, d.P, 50, nullptr);
+       }},
+      {"kernel_calculate_hash", "cuda_src/kernel_contact",
+       [&] {
+         kernelContactCalculateHash(d.hash.get(), d.index.get(), d.spheres.get(), d.active.get(),
+                                    &g, d.P, nullptr);
+       }},
+      {"kernel_find_cell_start", "cuda_src/kernel_contact",
+       [&] { kernelContactFindCellStart(start.get(), end.get(), keys.get(), 2, 2, nullptr); }},
+      {"kernel_reorder_data", "cuda_src/kernel_contact",
+       [&] {
+         kernelContactReorderDataAndFindCellStart(start.get(), end.get(), keys.get(), keys.get(),
+                                                  d.spheres.get(), d.active.get(),
+                                                  d.normalArea.get(), d.part.get(), 2, 2);
+       }},
+      {"kernel_normal_area", "cuda_src/kernel_contact_setup",
+       [&] {
+         kernelContactPolygonNormalArea(d.active.get(), d.polygons.get(), d.coordDouble.get(),
+                                        d.normalArea.get(), d.altitude.get(), d.P, nullptr);
+       }},
+      {"kernel_convert_coord_to_float", "cuda_src/kernel_contact_setup",
+       [&] { kernelContactConvertCoordToFloat(d.coordDouble.get(), d.coord.get(), d.N, nullptr); }},
+      {"kernel_polygon_bounding_box", "cuda_src/kernel_contact_setup", [&] { d.boxes(0.05f); }},
+      {"kernel_set_box_size_order", "cuda_src/kernel_contact_setup",
+       [&] {
+         kernelSetBoxSizeOrder(d.width.get(), d.index.get(), d.hash.get(), groupWidths, 1, d.P);
+       }},
+      {"kernel_set_box_size_order_even", "cuda_src/kernel_contact_setup",
+       [&] {
+         kernelSetBoxSizeOrderEven(d.width.get(), d.index.get(), d.hash.get(), 10, d.P, 0.1f);
+       }},
+      {"kernel_find_start_end", "cuda_src/kernel_contact_setup",
+       [&] { kernelFindStartEnd(start.get(), end.get(), keys.get(), 2, 2); }},
+      {"kernel_set_polygon_list_per_boxes", "cuda_src/kernel_contact_setup",
+       [&] { kernelCalcNumPerCell(counts.get(), start.get(), end.get(), 2, nullptr); }},
+      {"kernel_get_width", "cuda_src/kernel_contact_setup",
+       [&] { kernelGetWidth(widths.get(), keys.get(), keys.get(), 1, 0.5f); }},
+      {"kernel_set_correct_index", "cuda_src/kernel_contact_setup",
+       [&] { kernelSetCorrectIndex(keys.get(), keys.get(), 1, nullptr); }},
+      {"kernel_point", "cuda_src/kernel_contact_point",
+       [&] {
+         kernelContactPoint(d.faceType.get(), d.parloc.get(), d.nodeStart.get(), d.faceNodes.get(),
+                            d.coordDouble.get(), d.points.get(), positions.get(), 1, 1, nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    setPendingTermination(false);
+    hostdev::fail_next_launch(cudaErrorLaunchOutOfResources);
+    const std::string errors = stderr_of(c.launch);
+    EXPECT_NE(errors.find(std::string(c.kernel) + " in file <" + c.file + ">"), std::string::npos)
+        << c.kernel << ": " << errors;
+    EXPECT_TRUE(getPendingTermination()) << c.kernel;
+  }
+  setPendingTermination(false);
 }
 
 }  // namespace
