@@ -361,7 +361,7 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
       for (int32_t dx = -g.neighbour.x; dx <= g.neighbour.x && count < a.capacity; ++dx) {
         const int32_t x = c[0] + dx;
         if (x < 0 || x >= nx) continue;
-        const uint32_t cell = static_cast<uint32_t>((z * ny + y) * nx + x);
+        const int64_t cell = (static_cast<int64_t>(z) * ny + y) * nx + x;
         const uint32_t last = a.cellEnd[cell];
         for (uint32_t s = a.cellStart[cell]; s < last && count < a.capacity; ++s) {
           const int32_t j = static_cast<int32_t>(a.sortedIds[s]);
@@ -415,8 +415,8 @@ struct FineArrays {
 inline constexpr int kCurvedIterations = 5;
 inline constexpr float kOutsideFace = 0.15f;
 
-// Surface point, tangents and (when prev is set) the previous surface point
-// of face type kType at (xi, eta).
+// Surface point and its tangents along xi and eta on face type kType at
+// (xi, eta).
 template <int32_t kType>
 KESTROM_HD inline void face_point(float xi, float eta, const int32_t* nodes, const float4* coord,
                                   float3& x, float3& xXi, float3& xEta) {
