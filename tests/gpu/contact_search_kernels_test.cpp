@@ -6,6 +6,7 @@
 // the projection onto flat and curved faces against exact values.
 #if !defined(KESTROM_DEVICE_CUDA)
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -510,6 +511,67 @@ TEST_F(ContactSearchKernels, ProjectionOntoAFlatParallelogramFace) {
     EXPECT_NEAR(r.data[0].x, c.xi, 1e-6);
     EXPECT_NEAR(r.data[0].y, c.eta, 1e-6);
     EXPECT_NEAR(r.data[0].z, c.gap, 1e-7);
+  }
+}
+
+// Node positions (xi, eta) of face types 1-6 in node order.
+std::vector<std::array<double, 2>> face_node_positions(int32_t type) {
+  const double t = 1.0 / 3.0;
+  switch (type) {
+    case 1:
+      return {{1, 0}, {0, 1}, {0, 0}};
+    case 2:
+      return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    case 3:
+      return {{1, 0}, {0, 1}, {0, 0}, {0.5, 0.5}, {0, 0.5}, {0.5, 0}};
+    case 4:
+      return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
+    case 5:
+      return {{1, 0},     {0, 1}, {0, 0}, {2 * t, t}, {t, 2 * t},
+              {0, 2 * t}, {0, t}, {t, 0}, {2 * t, 0}, {t, t}};
+    default:
+      return {{-1, -1}, {1, -1}, {1, 1},  {-1, 1},  {-t, -1}, {t, -1}, {1, -t}, {1, t},
+              {t, 1},   {-t, 1}, {-1, t}, {-1, -t}, {-t, -t}, {t, -t}, {t, t},  {-t, t}};
+  }
+}
+
+TEST_F(ContactSearchKernels, ProjectionOntoFlatFacesOfEveryType) {
+  // Each face's nodes on an affine image x = b + A (xi, eta) of its
+  // parametric plane, so that the face is flat and its interpolation exact;
+  // the triangle on its first three corners. A point at a known (xi, eta)
+  // and gap behind or in front of it.
+  const Vec b = {0.2, -0.1, 0.4};
+  const Vec a1 = {0.3, 0.05, 0.1}, a2 = {-0.05, 0.35, 0.08};
+  const Vec nrm = {a1[1] * a2[2] - a1[2] * a2[1], a1[2] * a2[0] - a1[0] * a2[2],
+                   a1[0] * a2[1] - a1[1] * a2[0]};
+  const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+  for (int32_t type = 1; type <= 6; ++type) {
+    const bool triangle = type % 2 == 1;
+    const auto at = face_node_positions(type);
+    const double xi = triangle ? 0.25 : 0.5, eta = triangle ? 0.15 : -0.3;
+    for (const double gap : {0.01, -0.005}) {
+      Scene s;
+      std::vector<int32_t> nodes;
+      for (const auto& q : at)
+        nodes.push_back(
+            s.node({b[0] + a1[0] * q[0] + a2[0] * q[1], b[1] + a1[1] * q[0] + a2[1] * q[1],
+                    b[2] + a1[2] * q[0] + a2[2] * q[1]}));
+      const int32_t t = s.triangle_of_nodes(nodes[0], nodes[1], nodes[2]);
+      s.faceType[t] = type - 1;
+      s.nodeStart[t] = static_cast<int32_t>(s.faceNodes.size());
+      s.faceNodes.insert(s.faceNodes.end(), nodes.begin(), nodes.end());
+      for (int k = 0; k < 3; ++k)
+        s.parloc[3 * t + k] = float2{static_cast<float>(at[k][0]), static_cast<float>(at[k][1])};
+      const int32_t o = s.triangle({5, 5, 5}, {5.3, 5, 5}, {5, 5.3, 5});
+      Vec p;
+      for (int d = 0; d < 3; ++d) p[d] = b[d] + a1[d] * xi + a2[d] * eta - gap * nrm[d] / len;
+      s.point(p, o);
+      const Slots r = fine_of(s, {static_cast<uint32_t>(t)}, 0.01f);
+      ASSERT_EQ(r.count, 1u) << type << " " << gap;
+      EXPECT_NEAR(r.data[0].x, xi, 1e-6) << type << " " << gap;
+      EXPECT_NEAR(r.data[0].y, eta, 1e-6) << type << " " << gap;
+      EXPECT_NEAR(r.data[0].z, gap, 1e-7) << type << " " << gap;
+    }
   }
 }
 
