@@ -474,6 +474,23 @@ TEST_F(PolyModule, RequestedGroupsEndWithTheWidestBin) {
   expect_partition(again);
 }
 
+// Widths on bin bounds stay in their bins: with 100 bins of size 1 each
+// group's width is the width of its last polygon, and a polygon as wide as a
+// group's box falls into that group.
+TEST_F(PolyModule, WidthsOnBinBoundsStayInTheirBins) {
+  create({1, 2, 3, 4, 5, 6, 7, 8, 9, 100});
+  const auto list = groups(1.0, 0, 1, 2);
+  EXPECT_EQ(poly_->getWidthBins(), 100);
+  ASSERT_EQ(list.size(), 3u);
+  expect_partition(list);
+  const std::vector<float> w = widths();
+  const std::vector<uint32_t> order = read(index_->get(), 10);
+  for (const auto& g : list)
+    EXPECT_EQ(g.boxWidth, w[order[g.first + g.count - 1]]) << "group " << g.group;
+  EXPECT_EQ(list.back().count, 1);
+  EXPECT_EQ(list.back().boxWidth, 100.0f);
+}
+
 TEST_F(PolyModule, OneWidthBinGroupsWithoutError) {
   create(std::vector<double>(50, 2.0));
   const auto list = groups(1.0, 0);
