@@ -30,16 +30,16 @@ __global__ void kernel_calculate_hash(uint32_t* hash, uint32_t* index, const flo
 }
 
 __global__ void kernel_find_cell_start(uint32_t* start, uint32_t* end, const uint32_t* keys,
-                                       uint32_t lastKey, int64_t n) {
-  KESTROM_THREAD_INDEX(i, n) start_end_body(i, n, keys, lastKey, start, end);
+                                       uint32_t entries, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) start_end_body(i, n, keys, entries, start, end);
 }
 
 __global__ void kernel_reorder_data(uint32_t* start, uint32_t* end, const uint32_t* keys,
                                     const uint32_t* sortedIndex, float4* sphereOut,
                                     int32_t* activeOut, const float4* sphereIn,
-                                    const int32_t* activeIn, uint32_t lastKey, int64_t n) {
+                                    const int32_t* activeIn, uint32_t entries, int64_t n) {
   KESTROM_THREAD_INDEX(i, n) {
-    start_end_body(i, n, keys, lastKey, start, end);
+    start_end_body(i, n, keys, entries, start, end);
     reorder_body(i, sortedIndex, sphereOut, activeOut, sphereIn, activeIn);
   }
 }
@@ -90,16 +90,18 @@ void kernelContactReorderDataAndFindCellStart(uint32_t* start, uint32_t* end,
                                               int32_t* activeOut, const float4* sphereIn,
                                               const int32_t* activeIn, int32_t n,
                                               int32_t numCells) {
-  const std::size_t entries = items(numCells) + 2;
+  const std::size_t entries = items(numCells);
   __gpuErrorCheck(cudaMemset(start, 0, entries * sizeof(uint32_t)), kTag, __LINE__);
   __gpuErrorCheck(cudaMemset(end, 0, entries * sizeof(uint32_t)), kTag, __LINE__);
-  launch::run<kernel_reorder_data>(
-      {"kernel_reorder_data", kTag, __LINE__}, items(n), kBlock, nullptr, start, end, sortedKeys,
-      sortedIndex, sphereOut, activeOut, sphereIn, activeIn,
-      static_cast<uint32_t>(items(numCells) + 1), static_cast<int64_t>(items(n)));
+  launch::run<kernel_reorder_data>({"kernel_reorder_data", kTag, __LINE__}, items(n), kBlock,
+                                   nullptr, start, end, sortedKeys, sortedIndex, sphereOut,
+                                   activeOut, sphereIn, activeIn, static_cast<uint32_t>(entries),
+                                   static_cast<int64_t>(items(n)));
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
 }
 
+// The out-of-grid key numCells + 1 has its own entries: the tables hold
+// numCells + 2.
 void kernelContactFindCellStart(uint32_t* start, uint32_t* end, const uint32_t* sortedKeys,
                                 int32_t n, int32_t numCells, cudaStream_t stream) {
   const std::size_t entries = items(numCells) + 2;
@@ -107,7 +109,7 @@ void kernelContactFindCellStart(uint32_t* start, uint32_t* end, const uint32_t* 
   __gpuErrorCheck(cudaMemsetAsync(end, 0, entries * sizeof(uint32_t), stream), kTag, __LINE__);
   launch::run<kernel_find_cell_start>(
       {"kernel_find_cell_start", kTag, __LINE__}, items(n), kBlock, stream, start, end, sortedKeys,
-      static_cast<uint32_t>(items(numCells) + 1), static_cast<int64_t>(items(n)));
+      static_cast<uint32_t>(entries), static_cast<int64_t>(items(n)));
 }
 
 void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, const int32_t* owner,

@@ -54,8 +54,8 @@ __global__ void kernel_set_box_size_order_even(const float* width, uint32_t* ind
 }
 
 __global__ void kernel_find_start_end(uint32_t* start, uint32_t* end, const uint32_t* keys,
-                                      uint32_t lastKey, int64_t n) {
-  KESTROM_THREAD_INDEX(i, n) start_end_body(i, n, keys, lastKey, start, end);
+                                      uint32_t entries, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) start_end_body(i, n, keys, entries, start, end);
 }
 
 __global__ void kernel_calc_num_per_cell(int32_t* counts, const uint32_t* start,
@@ -125,12 +125,12 @@ void kernelSetBoxSizeOrderEven(const float* width, uint32_t* index, uint32_t* ke
 
 void kernelFindStartEnd(uint32_t* start, uint32_t* end, const uint32_t* keys, int32_t n,
                         int32_t numKeys) {
-  const std::size_t entries = items(numKeys) + 2;
+  const std::size_t entries = items(numKeys);
   __gpuErrorCheck(cudaMemset(start, 0, entries * sizeof(uint32_t)), kTag, __LINE__);
   __gpuErrorCheck(cudaMemset(end, 0, entries * sizeof(uint32_t)), kTag, __LINE__);
-  launch::run<kernel_find_start_end>(
-      {"kernel_find_start_end", kTag, __LINE__}, items(n), kBlock, nullptr, start, end, keys,
-      static_cast<uint32_t>(items(numKeys) + 1), static_cast<int64_t>(items(n)));
+  launch::run<kernel_find_start_end>({"kernel_find_start_end", kTag, __LINE__}, items(n), kBlock,
+                                     nullptr, start, end, keys, static_cast<uint32_t>(entries),
+                                     static_cast<int64_t>(items(n)));
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
 }
 

@@ -159,17 +159,17 @@ KESTROM_HD inline void box_size_order_even_body(int64_t i, const float* width, u
 }
 
 // Position i of the n sorted keys: a run starts where the key changes. The
-// previous key is read from the sorted array itself. Keys above lastKey
-// (which no table holds) are not written.
-KESTROM_HD inline void start_end_body(int64_t i, int64_t n, const uint32_t* keys, uint32_t lastKey,
+// previous key is read from the sorted array itself. Only keys below
+// `entries` (the size of the start and end tables) are written.
+KESTROM_HD inline void start_end_body(int64_t i, int64_t n, const uint32_t* keys, uint32_t entries,
                                       uint32_t* start, uint32_t* end) {
   const uint32_t k = keys[i];
   const uint32_t pos = static_cast<uint32_t>(i);
   if (i == 0 || k != keys[i - 1]) {
-    if (k <= lastKey) start[k] = pos;
-    if (i > 0 && keys[i - 1] <= lastKey) end[keys[i - 1]] = pos;
+    if (k < entries) start[k] = pos;
+    if (i > 0 && keys[i - 1] < entries) end[keys[i - 1]] = pos;
   }
-  if (i == n - 1 && k <= lastKey) end[k] = static_cast<uint32_t>(n);
+  if (i == n - 1 && k < entries) end[k] = static_cast<uint32_t>(n);
 }
 
 KESTROM_HD inline void num_per_cell_body(int64_t k, int32_t* counts, const uint32_t* start,
@@ -361,7 +361,7 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
       for (int32_t dx = -g.neighbour.x; dx <= g.neighbour.x && count < a.capacity; ++dx) {
         const int32_t x = c[0] + dx;
         if (x < 0 || x >= nx) continue;
-        const uint32_t cell = static_cast<uint32_t>((z * ny + y) * nx + x);
+        const int64_t cell = (static_cast<int64_t>(z) * ny + y) * nx + x;
         const uint32_t last = a.cellEnd[cell];
         for (uint32_t s = a.cellStart[cell]; s < last && count < a.capacity; ++s) {
           const int32_t j = static_cast<int32_t>(a.sortedIds[s]);
@@ -415,8 +415,8 @@ struct FineArrays {
 inline constexpr int kCurvedIterations = 5;
 inline constexpr float kOutsideFace = 0.15f;
 
-// Surface point, tangents and (when prev is set) the previous surface point
-// of face type kType at (xi, eta).
+// Surface point and its tangents along xi and eta on face type kType at
+// (xi, eta).
 template <int32_t kType>
 KESTROM_HD inline void face_point(float xi, float eta, const int32_t* nodes, const float4* coord,
                                   float3& x, float3& xXi, float3& xEta) {
@@ -578,12 +578,14 @@ KESTROM_HD inline void fine_search_body(int64_t i, const ContactParams& g, const
     if (fine_candidate(a, g, i, j, p, ownerPene, ownerAltitude, table[accepted])) ++accepted;
   }
   // Penetrating entries by increasing gap (the first of equal gaps first),
-  // then the entry in front closest to the surface.
+  // then the entry in front closest to the surface; never more than the
+  // list's slots (kinds that keep more penetrating contacts than the list
+  // holds lose the last ones).
   bool taken[kTable];
   for (int32_t k = 0; k < kTable; ++k) taken[k] = false;
   int32_t slot = 0;
   const int32_t limit = accepted < kPenetrating ? accepted : kPenetrating;
-  for (int32_t s = 0; s < limit; ++s) {
+  for (int32_t s = 0; s < limit && slot < kListSlots; ++s) {
     int32_t best = -1;
     for (int32_t k = 0; k < accepted; ++k) {
       if (taken[k] || !(table[k].key > 0.0f)) continue;
@@ -600,7 +602,7 @@ KESTROM_HD inline void fine_search_body(int64_t i, const ContactParams& g, const
     if (table[k].key > 0.0f) continue;
     if (front < 0 || fabsf(table[k].key) < fabsf(table[front].key)) front = k;
   }
-  if (front >= 0) {
+  if (front >= 0 && slot < kListSlots) {
     a.listIds[slot * a.numPoints + i] = table[front].id;
     a.listData[slot * a.numPoints + i] = table[front].record;
     ++slot;

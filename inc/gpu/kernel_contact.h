@@ -71,10 +71,10 @@ void kernelContactCalculateHash(uint32_t* hash, uint32_t* index, const float4* s
                                 const int32_t* active, const ContactParams* params, int32_t n,
                                 cudaStream_t stream);
 
-// Start and end of every key of the n sorted keys (as kernelFindStartEnd,
-// numCells + 2 entries zeroed first) and sphereOut(i) = sphereIn(sortedIndex(i)),
-// activeOut(i) = activeIn(sortedIndex(i)). Default stream, the device is
-// synchronised after the launch.
+// Start and end of every key below numCells of the n sorted keys (as
+// kernelFindStartEnd, numCells entries zeroed first) and
+// sphereOut(i) = sphereIn(sortedIndex(i)), activeOut(i) = activeIn(sortedIndex(i)).
+// Default stream, the device is synchronised after the launch.
 void kernelContactReorderDataAndFindCellStart(uint32_t* start, uint32_t* end,
                                               const uint32_t* sortedKeys,
                                               const uint32_t* sortedIndex, float4* sphereOut,

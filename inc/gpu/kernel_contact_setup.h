@@ -58,11 +58,10 @@ void kernelSetBoxSizeOrder(const float* width, uint32_t* index, uint32_t* key,
 void kernelSetBoxSizeOrderEven(const float* width, uint32_t* index, uint32_t* key, int32_t numBins,
                                int32_t numPolygons, float binSize);
 
-// Start and end (one past the last position) of every key of the n sorted
-// keys; keys that do not occur keep start = end = 0. start and end hold
-// numKeys + 2 entries, all of which are zeroed first, so that the key
-// numKeys + 1 (the out-of-grid key of the grid hash) has its own entries.
-// Default stream, the device is synchronised after the launch.
+// Start and end (one past the last position) of every key below numKeys of
+// the n sorted keys; keys that do not occur keep start = end = 0 (the
+// numKeys entries are zeroed first). Default stream, the device is
+// synchronised after the launch.
 void kernelFindStartEnd(uint32_t* start, uint32_t* end, const uint32_t* keys, int32_t n,
                         int32_t numKeys);
 

@@ -432,8 +432,9 @@ struct Ranges {
   std::vector<uint32_t> start, end;
 };
 
-// Both start/end searches over the same sorted keys, into tables of
-// `entries` (numKeys + 2) entries followed by two guard entries.
+// The start/end searches over sorted keys into tables of numKeys entries
+// (kernelFindStartEnd) or numKeys + 2 (the grid's, with the out-of-grid
+// key's entries), followed by guard entries up to numKeys + 4.
 Ranges find_ranges(const std::vector<uint32_t>& keys, int32_t numKeys, bool grid) {
   const std::size_t entries = static_cast<std::size_t>(numKeys) + 4;
   DeviceArray<uint32_t> dKeys(keys);
@@ -448,19 +449,26 @@ Ranges find_ranges(const std::vector<uint32_t>& keys, int32_t numKeys, bool grid
   return {dStart.read(), dEnd.read()};
 }
 
+constexpr uint32_t kGuard = 0xababababu;
+
 TEST_F(ContactSetupKernels, OneKeyOverPositionsThreeToSeven) {
   const std::vector<uint32_t> keys = {0, 0, 0, 2, 2, 2, 2, 2, 5, 5};
   for (bool grid : {false, true}) {
     const Ranges r = find_ranges(keys, 6, grid);
-    const uint32_t start[8] = {0, 0, 3, 0, 0, 8, 0, 0};
-    const uint32_t end[8] = {3, 0, 8, 0, 0, 10, 0, 0};
-    for (int k = 0; k < 8; ++k) {
+    const uint32_t start[6] = {0, 0, 3, 0, 0, 8};
+    const uint32_t end[6] = {3, 0, 8, 0, 0, 10};
+    for (int k = 0; k < 6; ++k) {
       EXPECT_EQ(r.start[k], start[k]) << grid << " key " << k;
       EXPECT_EQ(r.end[k], end[k]) << grid << " key " << k;
     }
-    for (int k = 8; k < 10; ++k) {  // guards beyond numKeys + 2 entries
-      EXPECT_EQ(r.start[k], 0xababababu);
-      EXPECT_EQ(r.end[k], 0xababababu);
+    const int used = grid ? 8 : 6;
+    for (int k = 6; k < used; ++k) {  // the grid's spare entries, named by no key
+      EXPECT_EQ(r.start[k], 0u);
+      EXPECT_EQ(r.end[k], 0u);
+    }
+    for (int k = used; k < 10; ++k) {  // beyond the tables
+      EXPECT_EQ(r.start[k], kGuard) << grid << " entry " << k;
+      EXPECT_EQ(r.end[k], kGuard) << grid << " entry " << k;
     }
   }
 }
@@ -471,26 +479,29 @@ TEST_F(ContactSetupKernels, OutOfGridKeyAtTheFullLimitStaysInsideItsTwoSpareEntr
   const uint32_t out = contact::outOfGridKey(cells);
   ASSERT_EQ(out, 9u);
   const std::vector<uint32_t> keys = {1, 7, 7, out, out, out};
-  for (bool grid : {false, true}) {
-    const Ranges r = find_ranges(keys, 8, grid);
-    EXPECT_EQ(r.start[1], 0u);
-    EXPECT_EQ(r.end[1], 1u);
-    EXPECT_EQ(r.start[7], 1u);
-    EXPECT_EQ(r.end[7], 3u);
-    EXPECT_EQ(r.start[out], 3u);
-    EXPECT_EQ(r.end[out], 6u);
-    EXPECT_EQ(r.start[8], 0u);  // the first spare entry, named by no key
-    EXPECT_EQ(r.end[8], 0u);
-    EXPECT_EQ(r.start[10], 0xababababu);
-    EXPECT_EQ(r.end[10], 0xababababu);
-  }
+  const Ranges r = find_ranges(keys, 8, true);
+  EXPECT_EQ(r.start[1], 0u);
+  EXPECT_EQ(r.end[1], 1u);
+  EXPECT_EQ(r.start[7], 1u);
+  EXPECT_EQ(r.end[7], 3u);
+  EXPECT_EQ(r.start[out], 3u);
+  EXPECT_EQ(r.end[out], 6u);
+  EXPECT_EQ(r.start[8], 0u);  // the first spare entry, named by no key
+  EXPECT_EQ(r.end[8], 0u);
+  EXPECT_EQ(r.start[10], kGuard);
+  EXPECT_EQ(r.end[10], kGuard);
 }
 
 TEST_F(ContactSetupKernels, KeysBeyondTheTablesAreNotWritten) {
   const std::vector<uint32_t> keys = {0, 1, 40};
-  const Ranges r = find_ranges(keys, 3, true);
-  EXPECT_EQ(r.end[1], 2u);  // the run of key 1 still ends where key 40 starts
-  for (std::size_t k = 5; k < r.start.size(); ++k) EXPECT_EQ(r.start[k], 0xababababu);
+  for (bool grid : {false, true}) {
+    const Ranges r = find_ranges(keys, 3, grid);
+    EXPECT_EQ(r.end[1], 2u) << grid;  // the run of key 1 still ends where key 40 starts
+    for (std::size_t k = grid ? 5 : 3; k < r.start.size(); ++k) {
+      EXPECT_EQ(r.start[k], kGuard) << grid;
+      EXPECT_EQ(r.end[k], kGuard) << grid;
+    }
+  }
 }
 
 TEST_F(ContactSetupKernels, CountsGroupWidthsAndIndexConversion) {

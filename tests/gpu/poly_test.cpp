@@ -223,6 +223,120 @@ TEST_F(PolyModule, GroupLimitsFollowTheModelSize) {
   }
 }
 
+// The first fill and the step: 0-based polygon list with its edge flags,
+// face lists, the single-precision coordinates, and the unit normal and
+// area of each triangle ((x0 - x1) x (x0 - x2) of a right triangle in z = 0
+// points along +z, area s^2 / 2; largest altitude s).
+TEST_F(PolyModule, FirstFillAndStepGeometry) {
+  create({1.0, 3.0});
+  const std::vector<int4> list = read(poly_->getPolygonList(), 2);
+  EXPECT_EQ(list[1].x, 3);
+  EXPECT_EQ(list[1].z, 5);
+  EXPECT_EQ(list[1].w, 5);  // edge marks 1, 0, 1
+  EXPECT_EQ(read(poly_->getPolygonFace(), 2), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(read(poly_->getPolygonFaceType(), 2), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(read(poly_->getPolygonNodeStart(), 2), (std::vector<int32_t>{0, 3}));
+  EXPECT_EQ(read(poly_->getFaceNodes(), 6), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(poly_->getNumFaceNodes(), 6);
+  const std::vector<float4> normal = read(poly_->getNormalArea(), 2);
+  for (int p = 0; p < 2; ++p) {
+    const float s = static_cast<float>(model_.sizes[p]);
+    EXPECT_FLOAT_EQ(normal[p].z, 1.0f);
+    EXPECT_FLOAT_EQ(normal[p].w, 0.5f * s * s);
+    EXPECT_FLOAT_EQ(read(poly_->getMaxAltitude(), 2)[p], s);
+  }
+  const std::vector<float4> x = read(poly_->getCoord(), 6);
+  EXPECT_EQ(x[4].x, 7.0f);  // node 5: (4 + 3, 0, 0)
+  // The first step's previous coordinates are this step's.
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[4].x, 7.0f);
+  move(2.0);
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[4].x, 7.0f);
+  EXPECT_EQ(read(poly_->getCoord(), 6)[4].x, 14.0f);
+}
+
+// A teleport replaces the previous coordinates; an activity change uploads
+// the words, the corners and the rebuilt polygon list.
+TEST_F(PolyModule, TeleportAndActivityChange) {
+  create({1.0, 1.0});
+  std::vector<double> jumped(model_.coord.size(), 0.0);
+  jumped[3] = 100.0;
+  poly_->updatePrevCoord(jumped.data());
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 100.0f);
+  std::vector<int32_t> active{0, 4}, conn{3, 2, 1, 4, 5, 6}, edge{0, 1, 1, 0, 0, 0};
+  std::vector<float> parloc(12, 0.25f);
+  poly_->updateActiveList(active.data(), conn.data(), edge.data(), parloc.data());
+  ASSERT_EQ(cudaEventSynchronize(poly_->getEvent(2)), cudaSuccess);
+  EXPECT_EQ(activity(), active);
+  const std::vector<int4> list = read(poly_->getPolygonList(), 2);
+  EXPECT_EQ(list[0].x, 2);
+  EXPECT_EQ(list[0].w, 6);
+  EXPECT_EQ(list[1].w, 0);
+  EXPECT_EQ(read(poly_->getParloc(), 6)[5].y, 0.25f);
+}
+
+// Host arrays are page-locked per instance and per address: an array the
+// database has moved, and the arrays a second instance is given, are locked
+// too; the activity words of a moved array are uploaded again.
+TEST_F(PolyModule, PageLockingFollowsInstanceAndAddress) {
+  create({1.0, 1.0});
+  const auto locked = [](const void* p) { return alloct::pageLockedFindPtr(p); };
+  std::vector<float> norm(8), slide(2), norm2(8), slide2(2);
+  pre_.norm = norm.data();
+  pre_.slide = slide.data();
+  poly_->executePolygonPre(pre_);
+  EXPECT_TRUE(locked(norm.data()));
+  EXPECT_TRUE(locked(slide.data()));
+  EXPECT_TRUE(locked(model_.active.data()));
+  pre_.norm = norm2.data();
+  pre_.slide = slide2.data();
+  poly_->executePolygonPre(pre_);
+  EXPECT_TRUE(locked(norm2.data()));
+
+  std::vector<int32_t> moved{4, 5};
+  PolygonSetupParam setup{moved.data(), model_.element.data(), model_.pene.data(),
+                          model_.crv.data(), model_.coord.data()};
+  poly_->executePolygonSetup(setup);
+  EXPECT_TRUE(locked(moved.data()));
+  EXPECT_EQ(activity(), moved);
+
+  Poly second(model_.record(), 0, 0, false, "gpu.info");
+  second.allocateMemory();
+  DeviceArray<double> coord(model_.coord.size());
+  second.setDeviceMemoryInit(coord.get());
+  std::vector<int32_t> active2{1, 1};
+  std::vector<float> pene2(2), crv2(4);
+  std::vector<double> coord2 = model_.coord;
+  second.executePolygonSetup(
+      {active2.data(), model_.element.data(), pene2.data(), crv2.data(), coord2.data()});
+  for (const void* p :
+       {static_cast<const void*>(active2.data()), static_cast<const void*>(pene2.data()),
+        static_cast<const void*>(coord2.data())})
+    EXPECT_TRUE(locked(p));
+  EXPECT_EQ(read(coord.get(), 3)[0], coord2[0]);
+}
+
+// The timer rows "setup" and "group" go to the module's GPU log.
+TEST_F(PolyModule, TimerRowsGoToTheLog) {
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("kestrom_poly_rows_" + std::to_string(::getpid()) + ".info");
+  std::filesystem::remove(log);
+  model_.sizes = {1.0};
+  model_.build();
+  db_append(slot::ip_face_1, model_.face1);
+  db_append(slot::ip_face_4, model_.face4);
+  db_append(slot::ip_face_5, model_.face5);
+  Poly poly(model_.record(), 0, 0, true, log.string());
+  poly.printTimerResult();
+  std::ifstream in(log);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first.substr(0, 24), "   setup                ");
+  EXPECT_EQ(second.substr(0, 24), "   group                ");
+  EXPECT_EQ(poly.getTimerTotal(), 0.0f);
+  std::filesystem::remove(log);
+}
+
 // The speed of a step is limited to twice the tracked speed when it jumps
 // by more than a factor 1e6; the tolerance is 1.1 v dt with 1.1 v in single
 // precision, and real 99 of the contact reals gets twice it.
@@ -358,6 +472,23 @@ TEST_F(PolyModule, RequestedGroupsEndWithTheWidestBin) {
   const auto again = groups(2.0, 0, 1, 5);
   EXPECT_LE(poly_->getGroupCount(1), poly_->getMaxGroupCount());
   expect_partition(again);
+}
+
+// Widths on bin bounds stay in their bins: with 100 bins of size 1 each
+// group's width is the width of its last polygon, and a polygon as wide as a
+// group's box falls into that group.
+TEST_F(PolyModule, WidthsOnBinBoundsStayInTheirBins) {
+  create({1, 2, 3, 4, 5, 6, 7, 8, 9, 100});
+  const auto list = groups(1.0, 0, 1, 2);
+  EXPECT_EQ(poly_->getWidthBins(), 100);
+  ASSERT_EQ(list.size(), 3u);
+  expect_partition(list);
+  const std::vector<float> w = widths();
+  const std::vector<uint32_t> order = read(index_->get(), 10);
+  for (const auto& g : list)
+    EXPECT_EQ(g.boxWidth, w[order[g.first + g.count - 1]]) << "group " << g.group;
+  EXPECT_EQ(list.back().count, 1);
+  EXPECT_EQ(list.back().boxWidth, 100.0f);
 }
 
 TEST_F(PolyModule, OneWidthBinGroupsWithoutError) {
