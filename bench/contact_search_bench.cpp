@@ -23,6 +23,9 @@
 #include "database.h"
 #include "db_put.h"
 #include "globals.h"
+#include "gpu/contact.h"
+#include "gpu/gpu_api.h"
+#include "gpu/poly.h"
 #include "keyword_directory.h"
 
 namespace {
@@ -33,6 +36,9 @@ struct Surfaces {
   std::vector<double> x, xc;
   std::vector<int32_t> conn;
   std::vector<int64_t> points_of;  // first point of every triangle, then the end
+  std::vector<int32_t> part;       // 1 for the first box, 2 for the second
+  std::vector<double> xi;          // xi, eta, 0 of every point on its triangle's face
+  int32_t current_part = 1;
 
   int32_t node(const Vec3& p) {
     x.insert(x.end(), p.begin(), p.end());
@@ -72,8 +78,10 @@ struct Surfaces {
   void triangle(int32_t a, int32_t b, int32_t c) {
     if (points_of.empty()) points_of.push_back(1);
     conn.insert(conn.end(), {a, b, c});
+    part.push_back(current_part);
     const double w[4][3] = {
         {1. / 3, 1. / 3, 1. / 3}, {0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}};
+    for (const auto& l : w) xi.insert(xi.end(), {l[0], l[1], 0.0});
     for (const auto& l : w)
       for (int i = 0; i < 3; ++i)
         xc.push_back(l[0] * x[3 * (a - 1) + i] + l[1] * x[3 * (b - 1) + i] +
@@ -99,6 +107,7 @@ struct Model {
       return Vec3{p[0] + 0.02 * std::sin(7 * p[1] + 3 * p[2]),
                   p[1] + 0.02 * std::cos(5 * p[0] + 2 * p[2]), p[2] + 0.01 * std::sin(9 * p[0])};
     });
+    s.current_part = 2;
     s.box({0.1, 0.1, 0.99}, {0.9, 0.9, 1.79}, k + 1, [](const Vec3& p) {
       return Vec3{p[0] + 0.015 * std::cos(6 * p[1]), p[1] + 0.015 * std::sin(8 * p[0]),
                   p[2] + 0.01 * std::cos(7 * p[0] + 6 * p[1])};
@@ -154,7 +163,27 @@ struct Model {
     idat[csup_idat::kCellsPerTriangle - 1] = csup_idat::kCellsPerTriangleStart;
     put(slot::ip_csup_idat, idat);
     rg(kSearchBudget) = 0.5 * tol;
+    // The device search's view: every triangle its own three-node face.
+    x = s.x;
+    conn = s.conn;
+    part = s.part;
+    xi = s.xi;
+    xc = s.xc;
+    nodes_count = nodes;
+    std::vector<int32_t> face1;
+    for (int32_t t = 0; t < triangles; ++t)
+      face1.insert(face1.end(), {s.conn[3 * t], s.conn[3 * t + 1], s.conn[3 * t + 2], 0, 1, 0});
+    put(slot::ip_face_1, face1);
+    put(slot::ip_face_4, std::vector<int32_t>(triangles + 1, 1));
+    put(slot::ip_face_5, std::vector<int32_t>{});
+    this->face1 = face1;
+    this->faces = faces;
+    this->ptr = ptr;
   }
+
+  std::vector<double> x, xi, xc;
+  std::vector<int32_t> conn, part, face1, faces, ptr;
+  int32_t nodes_count = 0;
 };
 
 // The database holds one model at a time: it is rebuilt when the size changes.
@@ -189,10 +218,139 @@ void BM_ContactSearch(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The GPU contact search on the host device, per contact point and cycle:
+// the points and the fine search every cycle, the broad search (groups,
+// grid hash and sort, candidate search) at the set-ups that the tolerance
+// budget asks for, amortised over the cycles between them. The budget of
+// one cycle is a tenth of the CPU search's; the velocity factor starts at
+// its largest value, as the approach before contact leaves it, so that a
+// set-up spans up to eight cycles. Counters: "per_point" seconds
+// per point and cycle, "setups" per cycle, and the shares of the module
+// timers (points and copies, grid hash and sort, candidate search, fine
+// search, polygon preparation and grouping).
+void BM_ContactSearchDevice(benchmark::State& state) {
+  Model& m = model(static_cast<int>(state.range(0)));
+  const int threads = state.range(1) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(1));
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  gpu_api::resetForTesting();
+  setDevice(0);
+  const int32_t polygons = m.triangles, points = static_cast<int32_t>(m.points);
+  std::vector<int32_t> edge(3 * polygons, 0), matId{1, 1}, matType{1}, element, active(polygons, 1);
+  std::vector<int32_t> nactive(m.nodes_count, 1);
+  std::vector<float> parloc, pene(polygons, 0.0f), crv(2 * polygons, 0.0f);
+  for (int32_t t = 0; t < polygons; ++t) {
+    element.insert(element.end(), {t + 1, 2});
+    parloc.insert(parloc.end(), {1, 0, 0, 1, 0, 0});
+  }
+  PolygonInitParam pi{900,
+                      m.nodes_count,
+                      polygons,
+                      polygons,
+                      0,
+                      points,
+                      30,
+                      m.conn.data(),
+                      edge.data(),
+                      m.part.data(),
+                      m.faces.data(),
+                      m.face1.data(),
+                      matId.data(),
+                      matType.data(),
+                      parloc.data()};
+  ContactInitParam ci{900,
+                      m.nodes_count,
+                      polygons,
+                      polygons,
+                      0,
+                      points,
+                      30,
+                      m.conn.data(),
+                      edge.data(),
+                      m.part.data(),
+                      m.faces.data(),
+                      m.face1.data(),
+                      m.ptr.data(),
+                      parloc.data(),
+                      m.xi.data()};
+  Poly poly(pi, 0, 0, false, "");
+  Contact contact(ci, 0, 0, false, "");
+  auto* coord = static_cast<double*>(__allocDevice(m.x.size(), sizeof(double), "src/bench", 0));
+  __copyArrayHtoD(m.x.size(), sizeof(double), m.x.data(), coord, "src/bench", 0);
+  poly.allocateMemory();
+  poly.setDeviceMemoryInit(coord);
+  contact.allocateMemory();
+  contact.setDeviceMemoryInit(&poly, coord);
+  std::vector<float> force(3 * m.nodes_count), dist(4 * points), norm(4 * polygons),
+      slide(polygons), gauss(16 * points);
+  std::vector<int32_t> coll(4 * points), faceExt(polygons, 1);
+  std::vector<double> rdat(200), xc = m.xc, xc0 = m.xc;
+  double tolerance = 0.0;
+  int32_t request = 0, width = 0, counter = 0;
+  // 2 x 1.1 v dt per cycle = a tenth of the CPU search's budget.
+  const double dt = 1e-3, speed = 0.1 * 0.5 * m.tol / (2.2 * dt);
+  double time = 0.0;
+  const auto cycle = [&] {
+    time += dt;
+    ContactPreParam pre{force.data(), dist.data(), norm.data(), slide.data(), faceExt.data(),
+                        xc.data(),    xc0.data(),  rdat.data(), &tolerance,   0,
+                        &request,     speed,       dt};
+    poly.executePolygonPre(pre);
+    contact.executeContactPre(pre);
+    contact.executeContactReset(pre);
+    poly.executePolygonSetup(
+        PolygonSetupParam{active.data(), element.data(), pene.data(), crv.data(), m.x.data()});
+    contact.executeContactList(ContactParam{
+        coll.data(), gauss.data(), active.data(), m.conn.data(), nactive.data(), m.x.data(),
+        crv.data(), pene.data(), norm.data(), element.data(), 0.0f, &width, &counter, 0, dt, time});
+    contact.synchronize();
+    std::swap(xc, xc0);
+  };
+  // The approach before contact (set-ups without candidates) has raised the
+  // velocity factor to its largest value.
+  poly.velocityFactor() = poly.getMaxVelocityFactor();
+  for (int warm = 0; warm < 16; ++warm) cycle();
+  const std::array<float, 5> start = contact.getTimerTotals();
+  const float polygonStart = poly.getTimerTotal();
+  const int broadStart = contact.getBroadSearches();
+  int64_t cycles = 0;
+  for (auto _ : state) {
+    cycle();
+    ++cycles;
+    benchmark::DoNotOptimize(width);
+  }
+  const std::array<float, 5> end = contact.getTimerTotals();
+  double total = poly.getTimerTotal() - polygonStart;
+  for (int k = 0; k < 4; ++k) total += end[k] - start[k];
+  const auto share = [&](double seconds) { return total > 0.0 ? seconds / total : 0.0; };
+  state.counters["threads"] = threads;
+  state.counters["points"] = static_cast<double>(m.points);
+  state.counters["width"] = width;
+  state.counters["setups"] =
+      cycles > 0 ? static_cast<double>(contact.getBroadSearches() - broadStart) / cycles : 0.0;
+  state.counters["points_copies"] = share(end[0] - start[0]);
+  state.counters["hash_sort"] = share(end[1] - start[1]);
+  state.counters["candidates"] = share(end[2] - start[2]);
+  state.counters["fine"] = share(end[3] - start[3]);
+  state.counters["polygons"] = share(poly.getTimerTotal() - polygonStart);
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(m.points),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  contact.releaseMemory();
+  poly.releaseMemory();
+  __freeDevice(coord, "src/bench", 0);
+  omp_set_num_threads(before);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ContactSearch)
     ->ArgsProduct({{3, 10, 32}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_ContactSearchDevice)
+    ->ArgsProduct({{3, 10, 32}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

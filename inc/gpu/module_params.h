@@ -98,6 +98,17 @@ struct ContactParam {
   double time;            // current time
 };
 
+// The contact points of one face type: polygons of the type are consecutive
+// in the face-type-sorted polygon order, their points consecutive in the
+// point order and face node start lists.
+struct ContactFaceParam {
+  int32_t faceType;      // face type code 1 to 6
+  int32_t polygonStart;  // first position of the type in the sorted polygon order
+  int32_t pointStart;    // first position of the type's points in the point lists
+  int32_t numPolygons;   // polygons of the type
+  int32_t numPoints;     // points of the type
+};
+
 // Discrete-particle module set-up. The four small arrays (smallReals,
 // boxReals, smallInts, pairReals) are copies valid only while the module is
 // constructed.

@@ -16,6 +16,7 @@
 
 #include "contact/contact_geometry.h"
 #include "device/qualifiers.h"
+#include "element_classes.h"
 
 inline constexpr int32_t kCsupFaceWords = 48;  // x, y, z of up to 16 face nodes
 inline constexpr int32_t kCsupMaxFaceNodes = 16;
@@ -58,53 +59,60 @@ KESTROM_HD inline int32_t csup_face_nodes_(int64_t f, const int32_t* face_1, con
 namespace csup_cycle_detail {
 
 // One-dimensional Lagrange values of order 1, 2 or 3 on [-1, 1].
-template <int kOrder>
-KESTROM_HD inline void lagrange_1d(double s, double* f) {
+template <int kOrder, class Real>
+KESTROM_HD inline void lagrange_1d(Real s, Real* f) {
   if constexpr (kOrder == 1) {
-    f[0] = 0.5 * (1.0 - s);
-    f[1] = 0.5 * (1.0 + s);
+    f[0] = Real(0.5) * (Real(1.0) - s);
+    f[1] = Real(0.5) * (Real(1.0) + s);
   } else if constexpr (kOrder == 2) {
-    f[0] = 0.5 * s * (s - 1.0);
-    f[1] = 1.0 - s * s;
-    f[2] = 0.5 * s * (s + 1.0);
+    f[0] = Real(0.5) * s * (s - Real(1.0));
+    f[1] = Real(1.0) - s * s;
+    f[2] = Real(0.5) * s * (s + Real(1.0));
   } else {
-    const double s2 = s * s, s3 = s2 * s;
-    f[0] = -(9.0 * s3 - 9.0 * s2 - s + 1.0) / 16.0;
-    f[1] = 9.0 * (3.0 * s3 - s2 - 3.0 * s + 1.0) / 16.0;
-    f[2] = -9.0 * (3.0 * s3 + s2 - 3.0 * s - 1.0) / 16.0;
-    f[3] = (9.0 * s3 + 9.0 * s2 - s - 1.0) / 16.0;
+    // The divisions by 16 are the exact products with 1/16.
+    const Real s2 = s * s, s3 = s2 * s;
+    f[0] = -(Real(9.0) * s3 - Real(9.0) * s2 - s + Real(1.0)) * Real(0.0625);
+    f[1] = Real(9.0) * (Real(3.0) * s3 - s2 - Real(3.0) * s + Real(1.0)) * Real(0.0625);
+    f[2] = -Real(9.0) * (Real(3.0) * s3 + s2 - Real(3.0) * s - Real(1.0)) * Real(0.0625);
+    f[3] = (Real(9.0) * s3 + Real(9.0) * s2 - s - Real(1.0)) * Real(0.0625);
   }
 }
 
-// Values of a face of type kType (see csup_face_shape_values_).
-template <int32_t kType>
-KESTROM_HD inline void face_shape_values(const double* xi, double* n) {
+}  // namespace csup_cycle_detail
+
+// Values of a face of type kType (see csup_face_shape_values_) in the real
+// type Real: double on the CPU, float in the device kernels, and
+// FaceShapeDual for the values with their first derivatives.
+template <int32_t kType, class Real = double>
+KESTROM_HD inline void face_shape_values(const Real* xi, Real* n) {
+  using csup_cycle_detail::lagrange_1d;
   if constexpr (kType == 1 || kType == 3 || kType == 5) {
-    const double x = xi[0], y = xi[1], z = xi[2];
+    const Real x = xi[0], y = xi[1], z = xi[2];
     if constexpr (kType == 1) {
       n[0] = x, n[1] = y, n[2] = z;
     } else if constexpr (kType == 3) {
-      const double n4 = 4.0 * x * y, n5 = 4.0 * y * z, n6 = 4.0 * z * x;
+      const Real n4 = Real(4.0) * x * y, n5 = Real(4.0) * y * z, n6 = Real(4.0) * z * x;
       n[3] = n4, n[4] = n5, n[5] = n6;
-      n[0] = x - 0.5 * (n4 + n6);
-      n[1] = y - 0.5 * (n4 + n5);
-      n[2] = z - 0.5 * (n5 + n6);
+      n[0] = x - Real(0.5) * (n4 + n6);
+      n[1] = y - Real(0.5) * (n4 + n5);
+      n[2] = z - Real(0.5) * (n5 + n6);
     } else {
       // Corners, then two nodes per edge (the one nearer the edge's first
       // corner first), then the centroid.
-      const double l[3] = {x, y, z};
-      for (int k = 0; k < 3; ++k) n[k] = 0.5 * l[k] * (3.0 * l[k] - 1.0) * (3.0 * l[k] - 2.0);
+      const Real l[3] = {x, y, z};
+      for (int k = 0; k < 3; ++k)
+        n[k] = Real(0.5) * l[k] * (Real(3.0) * l[k] - Real(1.0)) * (Real(3.0) * l[k] - Real(2.0));
       const int edge[6][2] = {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {2, 0}, {0, 2}};
       for (int e = 0; e < 6; ++e) {
         const int a = edge[e][0], b = edge[e][1];
-        n[3 + e] = 4.5 * l[a] * l[b] * (3.0 * l[a] - 1.0);
+        n[3 + e] = Real(4.5) * l[a] * l[b] * (Real(3.0) * l[a] - Real(1.0));
       }
-      n[9] = 27.0 * x * y * z;
+      n[9] = Real(27.0) * x * y * z;
     }
   } else {
     // Quadrilaterals: node k sits at 1-D positions (s, t) of the order's node set.
     constexpr int kOrder = kType == 2 ? 1 : (kType == 4 ? 2 : 3);
-    double fs[4], ft[4];
+    Real fs[4], ft[4];
     lagrange_1d<kOrder>(xi[0], fs);
     lagrange_1d<kOrder>(xi[1], ft);
     if constexpr (kType == 2) {
@@ -121,7 +129,56 @@ KESTROM_HD inline void face_shape_values(const double* xi, double* n) {
   }
 }
 
-}  // namespace csup_cycle_detail
+// A real with its derivatives along xi and eta (forward differentiation),
+// so that face_shape_values gives the shape functions' first derivatives
+// from the same definition.
+template <class T>
+struct FaceShapeDual {
+  T v, dxi, deta;
+  FaceShapeDual() = default;
+  KESTROM_HD constexpr explicit FaceShapeDual(double c) : v(T(c)), dxi(T(0)), deta(T(0)) {}
+  KESTROM_HD constexpr FaceShapeDual(T value, T dx, T de) : v(value), dxi(dx), deta(de) {}
+};
+template <class T>
+KESTROM_HD inline FaceShapeDual<T> operator+(const FaceShapeDual<T>& a, const FaceShapeDual<T>& b) {
+  return {a.v + b.v, a.dxi + b.dxi, a.deta + b.deta};
+}
+template <class T>
+KESTROM_HD inline FaceShapeDual<T> operator-(const FaceShapeDual<T>& a, const FaceShapeDual<T>& b) {
+  return {a.v - b.v, a.dxi - b.dxi, a.deta - b.deta};
+}
+template <class T>
+KESTROM_HD inline FaceShapeDual<T> operator-(const FaceShapeDual<T>& a) {
+  return {-a.v, -a.dxi, -a.deta};
+}
+template <class T>
+KESTROM_HD inline FaceShapeDual<T> operator*(const FaceShapeDual<T>& a, const FaceShapeDual<T>& b) {
+  return {a.v * b.v, a.dxi * b.v + a.v * b.dxi, a.deta * b.v + a.v * b.deta};
+}
+
+// Shape-function values of face type kType at the face point (xi, eta) in
+// the real type T: triangles (1, 3, 5) take the third area coordinate as
+// 1 - xi - eta.
+template <int32_t kType, class T>
+KESTROM_HD inline void face_shape_values_at(T xi, T eta, T* n) {
+  const T point[3] = {xi, eta, T(1) - xi - eta};
+  face_shape_values<kType, T>(point, n);
+}
+
+// Values and derivatives along xi and eta of face type kType at (xi, eta).
+template <int32_t kType, class T>
+KESTROM_HD inline void face_shape_derivatives_at(T xi, T eta, T* n, T* dn_dxi, T* dn_deta) {
+  using D = FaceShapeDual<T>;
+  const D point[3] = {D(xi, T(1), T(0)), D(eta, T(0), T(1)), D(T(1) - xi - eta, T(-1), T(-1))};
+  constexpr int32_t kNodes = kFaceTypeNodes[kType];
+  D values[kNodes];
+  face_shape_values<kType, D>(point, values);
+  for (int32_t a = 0; a < kNodes; ++a) {
+    n[a] = values[a].v;
+    dn_dxi[a] = values[a].dxi;
+    dn_deta[a] = values[a].deta;
+  }
+}
 
 // Shape-function values of a face of type 1-6 at the face point xi, in the
 // node order of csup_face_nodes_: triangles (1, 3, 5) read the three area
@@ -129,7 +186,6 @@ KESTROM_HD inline void face_shape_values(const double* xi, double* n) {
 // The same Lagrange functions as the face shape-function library; any other
 // type writes nothing.
 KESTROM_HD inline void csup_face_shape_values_(int32_t type, const double* xi, double* n) {
-  using namespace csup_cycle_detail;
   switch (type) {
     case 1:
       return face_shape_values<1>(xi, n);
@@ -182,12 +238,7 @@ KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __r
                                    const double* __restrict__ current,
                                    const double* __restrict__ previous, double* __restrict__ xc,
                                    double* __restrict__ xc_prev) {
-  constexpr int kCount = kType == 1   ? 3
-                         : kType == 2 ? 4
-                         : kType == 3 ? 6
-                         : kType == 4 ? 9
-                         : kType == 5 ? 10
-                                      : 16;
+  constexpr int kCount = kFaceTypeNodes[kType];
   for (int64_t k = first; k < end; ++k) {
     double n[kCount];
     face_shape_values<kType>(xi + 3 * (k - 1), n);

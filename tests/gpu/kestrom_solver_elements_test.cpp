@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "globals.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_api_test_support.h"
@@ -363,9 +364,20 @@ TEST_F(KestromSolverElementsTest, ElementCreateEntryPacksTheRecord) {
 // of its own), listed in the usage section and timed at the teardown.
 TEST_F(KestromSolverElementsTest, ModuleCreateEntriesPlaceTheirModules) {
   devices(1);
-  std::vector<int32_t> ints(16, 1);
-  std::vector<float> floats(16);
-  std::vector<double> reals(16);
+  // Two three-node faces in the model database: the polygon and contact
+  // modules read their node lists.
+  db_reset_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(1 << 12, pool);
+  const int32_t face1[12] = {1, 2, 3, 0, 1, 0, 2, 3, 4, 0, 1, 0};
+  db_expand(slot::ip_face_1, 13);
+  std::copy(face1, face1 + 12, db_view(slot::ip_face_1).data());
+  db_expand(slot::ip_face_4, 4);
+  std::fill_n(db_view(slot::ip_face_4).data(), 3, 1);
+  // Large enough for every per-polygon and per-point array of the records
+  // (8 points: 3 parametric values each).
+  std::vector<int32_t> ints(64, 1);
+  std::vector<float> floats(64);
+  std::vector<double> reals(64);
   int32_t* i = ints.data();
   float* f = floats.data();
   double* d = reals.data();
@@ -385,8 +397,10 @@ TEST_F(KestromSolverElementsTest, ModuleCreateEntriesPlaceTheirModules) {
   EXPECT_EQ(kestrom_solver->moduleCount(), 3);
   gpu_allocate_set_memory_();
   const std::string usage = log();
-  EXPECT_NE(usage.find("  Polygon:                    0 MB [device 0]\n"
-                       "  Contact:                    0 MB [device 0]\n"
+  // The contact module's arrays and sort pool in one 2 MB unit, its points'
+  // in another.
+  EXPECT_NE(usage.find("  Polygon:                    2 MB [device 0]\n"
+                       "  Contact:                    4 MB [device 0]\n"
                        "  Particles:                  0 MB [device 0]\n"),
             std::string::npos)
       << usage;
@@ -395,6 +409,7 @@ TEST_F(KestromSolverElementsTest, ModuleCreateEntriesPlaceTheirModules) {
   for (const char* row : {"\n  Contact  ", "\n  Polygon  ", "\n  Particles  "})
     EXPECT_NE(timing.find(row), std::string::npos) << row;
   EXPECT_EQ(hostdev::live_allocations(), 0u);
+  db_reset_();
 }
 
 // The CFD reads are receive time of the get/set row, the writes send time.

@@ -1,0 +1,186 @@
+// Contact grid and search kernels and their launchers: the grid hash of a
+// polygon group, the cell start and end search, the reordering of sphere
+// and activity data into group order, the candidate search and the fine
+// search instances. The per-thread work is in inc/gpu/contact_kernel_bodies.h;
+// the wrappers pass the grid block cparams in.
+#include <utility>
+
+#include "device/device.h"
+#include "gpu/contact_kernel_bodies.h"
+#include "gpu/kernel_contact.h"
+#include "gpu/launcher.h"
+
+namespace {
+constexpr const char* kTag = "cuda_src/kernel_contact";
+constexpr uint32_t kBlock = 256;
+
+uint64_t items(int32_t n) {
+  return n > 0 ? static_cast<uint64_t>(n) : 0u;
+}
+}  // namespace
+
+namespace contact {
+
+// Grid block of the group searched last (copied by the hash launcher).
+__constant__ ContactParams cparams;
+
+__global__ void kernel_calculate_hash(uint32_t* hash, uint32_t* index, const float4* spheres,
+                                      const int32_t* active, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) calculate_hash_body(i, cparams, hash, index, spheres, active);
+}
+
+__global__ void kernel_find_cell_start(uint32_t* start, uint32_t* end, const uint32_t* keys,
+                                       uint32_t entries, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) start_end_body(i, n, keys, entries, start, end);
+}
+
+__global__ void kernel_reorder_data(uint32_t* start, uint32_t* end, const uint32_t* keys,
+                                    const uint32_t* sortedIndex, float4* sphereOut,
+                                    int32_t* activeOut, const float4* sphereIn,
+                                    const int32_t* activeIn, uint32_t entries, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) {
+    start_end_body(i, n, keys, entries, start, end);
+    reorder_body(i, sortedIndex, sphereOut, activeOut, sphereIn, activeIn);
+  }
+}
+
+__global__ void kernel_collision(CollisionArrays arrays, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) collision_body(i, cparams, arrays);
+}
+
+template <int32_t kTable, int32_t kPenetrating>
+__global__ void kernel_fine_search(FineArrays arrays, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) fine_search_body<kTable, kPenetrating>(i, cparams, arrays);
+}
+
+// Launches the instance with table size kFirst + 5 k that equals `table`.
+template <int32_t kPenetrating, int32_t... kSizes>
+bool launch_fine(std::integer_sequence<int32_t, kSizes...>, int32_t table, const FineArrays& arrays,
+                 uint64_t n, cudaStream_t stream) {
+  return ((table == 5 * (kSizes + 1)
+               ? (launch::launch_only<kernel_fine_search<5 * (kSizes + 1), kPenetrating>, false>(
+                      n, kBlock, stream, arrays, static_cast<int64_t>(n)),
+                  true)
+               : false) ||
+          ...);
+}
+
+template <int32_t kPenetrating>
+void launch_fine_kind(int32_t table, const FineArrays& arrays, uint64_t n, cudaStream_t stream) {
+  launch_fine<kPenetrating>(std::make_integer_sequence<int32_t, kMaxFineTable / 5>{}, table, arrays,
+                            n, stream);
+}
+
+}  // namespace contact
+
+using namespace contact;
+
+void kernelContactCalculateHash(uint32_t* hash, uint32_t* index, const float4* spheres,
+                                const int32_t* active, const ContactParams* params, int32_t n,
+                                cudaStream_t stream) {
+  __gpuErrorCheck(launch::copy_record(cparams, *params, stream), kTag, __LINE__);
+  launch::run<kernel_calculate_hash>({"kernel_calculate_hash", kTag, __LINE__}, items(n), kBlock,
+                                     stream, hash, index, spheres, active,
+                                     static_cast<int64_t>(items(n)));
+}
+
+void kernelContactReorderDataAndFindCellStart(uint32_t* start, uint32_t* end,
+                                              const uint32_t* sortedKeys,
+                                              const uint32_t* sortedIndex, float4* sphereOut,
+                                              int32_t* activeOut, const float4* sphereIn,
+                                              const int32_t* activeIn, int32_t n,
+                                              int32_t numCells) {
+  const std::size_t entries = items(numCells);
+  __gpuErrorCheck(cudaMemset(start, 0, entries * sizeof(uint32_t)), kTag, __LINE__);
+  __gpuErrorCheck(cudaMemset(end, 0, entries * sizeof(uint32_t)), kTag, __LINE__);
+  launch::run<kernel_reorder_data>({"kernel_reorder_data", kTag, __LINE__}, items(n), kBlock,
+                                   nullptr, start, end, sortedKeys, sortedIndex, sphereOut,
+                                   activeOut, sphereIn, activeIn, static_cast<uint32_t>(entries),
+                                   static_cast<int64_t>(items(n)));
+  __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
+}
+
+// The out-of-grid key numCells + 1 has its own entries: the tables hold
+// numCells + 2.
+void kernelContactFindCellStart(uint32_t* start, uint32_t* end, const uint32_t* sortedKeys,
+                                int32_t n, int32_t numCells, cudaStream_t stream) {
+  const std::size_t entries = items(numCells) + 2;
+  __gpuErrorCheck(cudaMemsetAsync(start, 0, entries * sizeof(uint32_t), stream), kTag, __LINE__);
+  __gpuErrorCheck(cudaMemsetAsync(end, 0, entries * sizeof(uint32_t), stream), kTag, __LINE__);
+  launch::run<kernel_find_cell_start>(
+      {"kernel_find_cell_start", kTag, __LINE__}, items(n), kBlock, stream, start, end, sortedKeys,
+      static_cast<uint32_t>(entries), static_cast<int64_t>(items(n)));
+}
+
+void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, const int32_t* owner,
+                            const uint32_t* cellStart, const uint32_t* cellEnd,
+                            const int32_t* active, float halfTolerance, const int32_t* part,
+                            const int2* element, const int4* polygons, const float* pene,
+                            const float2* curvature, const float4* normalArea,
+                            const float4* spheres, const float4* coord, const float4* points,
+                            const uint32_t* sortedIds, int32_t numPoints, int32_t numPolygons,
+                            int32_t capacity, cudaStream_t stream) {
+  (void)numPolygons;
+  launch::prefer_l1(kernel_collision, kTag, __LINE__);
+  const float twoH = 2.0f * halfTolerance;
+  const CollisionArrays arrays{candidates,
+                               candidateCounts,
+                               owner,
+                               cellStart,
+                               cellEnd,
+                               active,
+                               part,
+                               element,
+                               polygons,
+                               pene,
+                               curvature,
+                               normalArea,
+                               spheres,
+                               coord,
+                               points,
+                               sortedIds,
+                               halfTolerance,
+                               twoH * twoH,
+                               static_cast<int64_t>(items(numPoints)),
+                               static_cast<uint32_t>(capacity > 0 ? capacity : 0)};
+  launch::run<kernel_collision>({"kernel_collision", kTag, __LINE__}, items(numPoints), kBlock,
+                                stream, arrays, static_cast<int64_t>(items(numPoints)));
+}
+
+void kernelContactFineSearch(const uint32_t* candidates, int32_t* listIds, float4* listData,
+                             const uint32_t* candidateCounts, uint32_t* contactCounts,
+                             const int32_t* owner, float searchDistance, const int32_t* faceNodes,
+                             const int32_t* polygonNodeStart, const int4* polygons,
+                             const int32_t* faceTypes, const float* maxAltitude, const float* pene,
+                             const float2* parloc, const float4* normalArea, const float4* coord,
+                             const float4* prevCoord, const float4* points,
+                             const float4* prevPoints, const uint32_t* hashIndex, int32_t numPoints,
+                             int32_t maxCandidates, int32_t capacity, int32_t kind,
+                             cudaStream_t stream) {
+  (void)hashIndex;
+  (void)capacity;
+  const int32_t table = fineTableSize(maxCandidates);
+  if (table == 0) return;  // no candidates: nothing to search
+  const FineArrays arrays{
+      candidates,    listIds,    listData,       candidateCounts,
+      contactCounts, owner,      faceNodes,      polygonNodeStart,
+      polygons,      faceTypes,  maxAltitude,    pene,
+      parloc,        normalArea, coord,          prevCoord,
+      points,        prevPoints, searchDistance, static_cast<int64_t>(items(numPoints))};
+  const uint64_t n = items(numPoints);
+  switch (finePenetratingSlots(kind)) {
+    case 1:
+      launch_fine_kind<1>(table, arrays, n, stream);
+      break;
+    case 3:
+      launch_fine_kind<3>(table, arrays, n, stream);
+      break;
+    case 5:
+      launch_fine_kind<5>(table, arrays, n, stream);
+      break;
+    default:
+      launch_fine_kind<9>(table, arrays, n, stream);
+      break;
+  }
+  __checkMsg("kernel_fine_search", kTag, __LINE__);
+}

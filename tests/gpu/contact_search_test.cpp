@@ -1,0 +1,188 @@
+// The GPU contact search's own rules on the host device: the velocity
+// factor, the grid block, the memory prediction and an allocation fault.
+#include "contact_search_fixture.h"
+
+namespace {
+
+using namespace contact_test;
+
+// ---- Velocity factor -------------------------------------------------------------------
+
+TEST_F(ContactSearch, VelocityFactorFollowsHowFullTheListsAre) {
+  TwoBlocks m(1, 1.5, 1);
+  build(m);  // capacity 30
+  struct Row {
+    uint32_t b;
+    int before, after;
+    bool pending;
+  };
+  const Row rows[] = {
+      {0, 1, 3, false}, {0, 7, 8, false}, {0, 8, 8, false}, {30, 8, 6, true},
+      {24, 5, 3, true}, {23, 5, 4, true}, {18, 5, 4, true}, {17, 5, 5, false},
+      {1, 5, 5, false}, {30, 1, 1, true}, {24, 2, 1, true}, {18, 1, 1, true},
+  };
+  for (const Row& r : rows) {
+    poly_->velocityFactor() = r.before;
+    poly_->setupPending() = false;
+    contact_->adjustVelocityFactor(r.b);
+    EXPECT_EQ(poly_->velocityFactor(), r.after) << "B " << r.b << ", factor " << r.before;
+    EXPECT_EQ(poly_->setupPending(), r.pending) << "B " << r.b << ", factor " << r.before;
+  }
+}
+
+// ---- Grid block ------------------------------------------------------------------------
+
+TEST_F(ContactSearch, GridBlockCellCountsAndNeighbourFlags) {
+  TwoBlocks m(1, 1.5, 1);  // 12 + 48 = 60 triangles: a cell limit of 600
+  build(m);
+  ASSERT_EQ(m.triangles, 60);
+  struct Row {
+    const char* name;
+    float lo[3], hi[3], pad, width;
+    uint32_t cells[3];
+    int32_t flags[3];
+  };
+  const Row rows[] = {
+      // 2 / 0.5 = 4 cells per axis; flags set.
+      {"plain", {0, 0, 0}, {1.5f, 1.5f, 1.5f}, 0.25f, 0.5f, {4, 4, 4}, {1, 1, 1}},
+      // A box width above the extent: one cell, flag 0.
+      {"wide", {0, 0, 0}, {1, 1, 5}, 0.0f, 2.0f, {1, 1, 2}, {0, 0, 1}},
+      // 10 x 10 x 10 = 1000 > 600: s = (1000 / 600)^(1/3) = 1.18563, 10 / s =
+      // 8.434 -> 8 each (512 cells), within the limit; flags from before.
+      {"limited", {0, 0, 0}, {10, 10, 10}, 0.0f, 1.0f, {8, 8, 8}, {1, 1, 1}},
+  };
+  for (const Row& r : rows) {
+    ContactParams block{};
+    const float x[2] = {r.lo[0], r.hi[0]}, y[2] = {r.lo[1], r.hi[1]}, z[2] = {r.lo[2], r.hi[2]};
+    contact_->constructContactParams(x, y, z, r.pad, r.width, 1e-3f, 0.5f, 60, 0, block);
+    EXPECT_EQ(block.cells.x, r.cells[0]) << r.name;
+    EXPECT_EQ(block.cells.y, r.cells[1]) << r.name;
+    EXPECT_EQ(block.cells.z, r.cells[2]) << r.name;
+    EXPECT_EQ(block.neighbour.x, r.flags[0]) << r.name;
+    EXPECT_EQ(block.neighbour.y, r.flags[1]) << r.name;
+    EXPECT_EQ(block.neighbour.z, r.flags[2]) << r.name;
+    EXPECT_EQ(block.lower.x, r.lo[0] - r.pad) << r.name;
+    EXPECT_EQ(block.upper.z, r.hi[2] + r.pad) << r.name;
+    EXPECT_EQ(block.extent.z, (r.hi[2] + r.pad) - (r.lo[2] - r.pad)) << r.name;
+    EXPECT_EQ(block.cellSize.x, block.extent.x / static_cast<float>(block.cells.x)) << r.name;
+    EXPECT_EQ(block.dt, 1e-3f);
+    EXPECT_EQ(block.time, 0.5f);
+  }
+}
+
+TEST_F(ContactSearch, TinyBoxWidthKeepsAtMostTheCellLimit) {
+  TwoBlocks m(1, 1.5, 1);  // a cell limit of 600
+  build(m);
+  ContactParams block{};
+  // Extents 3, 2, 1 with a tiny width: s = (6 / 600)^(1/3) = 0.21544, and
+  // the floors give 13, 9 and 4 cells: 468 <= 600.
+  const float x[2] = {0, 3}, y[2] = {0, 2}, z[2] = {0, 1};
+  contact_->constructContactParams(x, y, z, 0.0f, 1e-4f, 1e-3f, 0.0f, 60, 0, block);
+  EXPECT_EQ(block.cells.x, 13u);
+  EXPECT_EQ(block.cells.y, 9u);
+  EXPECT_EQ(block.cells.z, 4u);
+  EXPECT_EQ(block.neighbour.x + block.neighbour.y + block.neighbour.z, 3);
+}
+
+// ---- Memory ----------------------------------------------------------------------------
+
+TEST_F(ContactSearch, PredictedSizeEqualsWhatTheAllocationTakes) {
+  TwoBlocks m(10, 1.001, 4);
+  ig(kNodeCount) = m.nodes;
+  ig(kFaceCount) = m.triangles;
+  put(slot::ip_face_1, m.face1);
+  put(slot::ip_face_4, m.face4);
+  put(slot::ip_face_5, std::vector<int32_t>{});
+  faces_.resize(m.triangles);
+  for (int32_t t = 0; t < m.triangles; ++t) faces_[t] = t + 1;
+  const int32_t w = static_cast<int32_t>(m.points), p = m.triangles, v = 30;
+  ContactInitParam ci{900,
+                      m.nodes,
+                      p,
+                      p,
+                      0,
+                      w,
+                      v,
+                      m.conn.data(),
+                      m.edge.data(),
+                      m.part.data(),
+                      faces_.data(),
+                      m.face1.data(),
+                      m.ptr.data(),
+                      m.parloc.data(),
+                      m.xi.data()};
+  Contact contact(ci, 0, 0, false, path("gpu.info").string());
+  const uint64_t predicted = contact.getAllocatedSize();
+  const auto units = [](uint64_t bytes) { return 2 * ((bytes + (2u << 20) - 1) / (2u << 20)); };
+  // Counts, candidate list, list ids and data, group key and index, and the
+  // sort pool for 2 max(W, polygons) keys.
+  const uint64_t own = 4ull * w * 2 + 4ull * v * w + 16ull * w + 64ull * w + 8ull * p +
+                       (2ull * std::max(w, p) + 17536) * 4;
+  // Owner, locations, order, node starts, two float4 and three doubles per
+  // point, and the sort pool for the polygons.
+  const uint64_t points = (4ull + 8 + 4 + 4 + 16 + 16 + 24) * w + (p + 17536ull) * 4;
+  EXPECT_EQ(predicted, units(own) + units(points));
+  const auto tagged = [](const char* tag) {
+    uint64_t sum = 0;
+    for (const auto& r : alloct::list_device_ptr)
+      if (r.size > 0 && r.file != nullptr && std::string(r.file) == tag) sum += r.size;
+    return sum;
+  };
+  contact.allocateMemory();
+  EXPECT_EQ(tagged("src/contact") + (2ull * std::max(w, p) + 17536) * 4, own);
+  EXPECT_EQ(tagged("src/point") + (p + 17536ull) * 4, points);
+  contact.releaseMemory();
+  EXPECT_EQ(tagged("src/contact"), 0u);
+  EXPECT_EQ(tagged("src/point"), 0u);
+}
+
+// ---- Injected faults -------------------------------------------------------------------
+
+// The contact module of the model allocated in 1 MB of device memory: the
+// candidate list (30 x 4 x W bytes, above 1 MB) does not fit.
+void allocate_in_one_megabyte(TwoBlocks& m, std::vector<int32_t>& faces, const std::string& log) {
+  ig(kNodeCount) = m.nodes;
+  ig(kFaceCount) = m.triangles;
+  put(slot::ip_face_1, m.face1);
+  put(slot::ip_face_4, m.face4);
+  put(slot::ip_face_5, std::vector<int32_t>{});
+  faces.resize(m.triangles);
+  for (int32_t t = 0; t < m.triangles; ++t) faces[t] = t + 1;
+  ContactInitParam ci{900,
+                      m.nodes,
+                      m.triangles,
+                      m.triangles,
+                      0,
+                      static_cast<int32_t>(m.points),
+                      30,
+                      m.conn.data(),
+                      m.edge.data(),
+                      m.part.data(),
+                      faces.data(),
+                      m.face1.data(),
+                      m.ptr.data(),
+                      m.parloc.data(),
+                      m.xi.data()};
+  hostdev::set_memory_quota(0, 1u << 20);
+  Contact contact(ci, 0, 0, true, log);
+  contact.allocateMemory();
+  checkCUDAError();
+  std::_Exit(7);
+}
+
+TEST_F(ContactSearch, AllocationFailureEndsTheRunWithTheAllocationReport) {
+  TwoBlocks m(10, 1.001, 4);
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
+        allocate_in_one_megabyte(m, faces_, path("gpu.info").string());
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[ CUDA MEMORY ALLOCATION ERROR ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Termination at [src/contact]"), std::string::npos) << text;
+}
+
+}  // namespace
