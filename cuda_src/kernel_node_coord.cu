@@ -77,6 +77,27 @@ __global__ void kernel_external_work(const double* coord, const double* coordOld
   }
 }
 
+// The work of the step with the host's arithmetic: thread b sums the nodes
+// of block b in node order into blockSums[2 b] (external) and [2 b + 1]
+// (damping, 0 without it), as the host's time integration does.
+template <bool Damping>
+__global__ void kernel_external_work_blocks(const double* coord, const double* coordOld,
+                                            const double* eforce, const double* dforce,
+                                            double* speed, double* blockSums, double dt,
+                                            int64_t n) {
+  const int64_t blocks = (n + node_update::kWorkBlockNodes - 1) / node_update::kWorkBlockNodes;
+  KESTROM_THREAD_INDEX(b, blocks) {
+    double sums[2] = {0.0, 0.0};
+    const int64_t end =
+        (b + 1) * node_update::kWorkBlockNodes < n ? (b + 1) * node_update::kWorkBlockNodes : n;
+    for (int64_t k = b * node_update::kWorkBlockNodes; k < end; ++k)
+      node_update::node_work(k, coord, coordOld + 3 * k, eforce, Damping ? dforce : nullptr, dt,
+                             speed, sums);
+    blockSums[2 * b] = sums[0];
+    blockSums[2 * b + 1] = sums[1];
+  }
+}
+
 }  // namespace node_coord
 
 using namespace node_coord;
@@ -172,4 +193,19 @@ void kernelNodeExternalWork(const double* coord, const double* coordOld, const d
   launch::run<kernel_external_work<false>>({"kernel_external_work", kTag, __LINE__}, items(n),
                                            kBlock, stream, coord, coordOld, eforce, dforce, speed,
                                            extWork, dampWork, dt, int64_t{n});
+}
+
+void kernelNodeExternalWorkBlocks(const double* coord, const double* coordOld, const double* eforce,
+                                  const double* dforce, double* speed, double* blockSums, double dt,
+                                  int dampingOn, int n, cudaStream_t stream) {
+  const uint64_t blocks = items(static_cast<int>(workBlockCount(n)));
+  if (dampingOn != 0) {
+    launch::run<kernel_external_work_blocks<true>>({"kernel_external_work_blocks", kTag, __LINE__},
+                                                   blocks, kBlock, stream, coord, coordOld, eforce,
+                                                   dforce, speed, blockSums, dt, int64_t{n});
+    return;
+  }
+  launch::run<kernel_external_work_blocks<false>>({"kernel_external_work_blocks", kTag, __LINE__},
+                                                  blocks, kBlock, stream, coord, coordOld, eforce,
+                                                  dforce, speed, blockSums, dt, int64_t{n});
 }

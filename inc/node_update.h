@@ -274,6 +274,11 @@ KESTROM_HD inline void symmetry_wall(int i, int64_t k, const int32_t* code, cons
   }
 }
 
+// Nodes per block of the work sums of a step: each block sums its nodes in
+// node order, the block sums are added in block order, so the total does not
+// depend on the number of threads.
+inline constexpr int64_t kWorkBlockNodes = 1024;
+
 // Node k's mean speed over the step (from its start position x0) and its
 // external (sums[0]) and damping (sums[1], when dforce is given) work F.du,
 // added component by component to the running sums.

@@ -5,7 +5,8 @@
 // Plain form (KESTROM_LAUNCH): a block's threads are a loop calling the
 // kernel once per thread; a kernel written as KESTROM_THREAD_INDEX(i, n)
 // body(i, ...) is instead called once per worker, its index loop covering
-// the worker's range of blocks: one plain loop over the index.
+// the worker's range of blocks (of thread indices in a 1-D launch without
+// shared memory): one plain loop over the index.
 // Barrier form (KESTROM_LAUNCH_BARRIER): each thread of a block is a fiber
 // (Boost.Context) on the worker that runs the block; __syncthreads() switches
 // to the next thread, so every thread reaches the barrier before any passes.
@@ -16,6 +17,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -58,10 +60,11 @@ struct LaunchShape {
 
 // Per worker thread state of the block it runs.
 struct BlockState {
-  bool block_mode;            // this call may cover whole blocks (1-D blocks)
-  bool covered;               // the kernel's index loop covered them
-  bool in_fiber;              // running as a fiber of the barrier form
-  std::uint64_t span;         // blocks the call may cover, from blockIdx.x on
+  bool block_mode;      // this call may cover whole blocks (1-D blocks)
+  bool covered;         // the kernel's index loop covered them
+  bool in_fiber;        // running as a fiber of the barrier form
+  std::uint64_t first;  // index range the call may cover in block mode
+  std::uint64_t last;
   std::atomic<int>* failure;  // the launch's failure code (0: none)
 };
 extern KESTROM_TLS BlockState tls_block;
@@ -132,11 +135,78 @@ void for_each_chunk(int device, const LaunchShape& shape, std::atomic<int>& fail
   }
 }
 
+// Runs thread indices [first, last) of a 1-D launch on the calling worker: a
+// kernel written as an index loop covers them in one call; any other kernel
+// is called once per thread index.
+template <auto Kernel, class... A>
+void run_index_range(std::uint64_t first, std::uint64_t last, std::atomic<int>& failure,
+                     const A&... args) {
+  const unsigned int width = blockDim.x;
+  try {
+    blockIdx.x = static_cast<unsigned int>(first / width);
+    threadIdx = uint3{static_cast<unsigned int>(first % width), 0, 0};
+    tls_block.block_mode = true;
+    tls_block.covered = false;
+    tls_block.first = first;
+    tls_block.last = last;
+    Kernel(args...);
+    tls_block.block_mode = false;
+    if (tls_block.covered) return;
+    for (std::uint64_t t = first + 1; t < last; ++t) {
+      if (t % width == 0 && failure.load(std::memory_order_relaxed) != 0) return;
+      blockIdx.x = static_cast<unsigned int>(t / width);
+      threadIdx.x = static_cast<unsigned int>(t % width);
+      Kernel(args...);
+    }
+  } catch (const KernelTrap&) {
+    tls_block.block_mode = false;
+    int expected = 0;
+    failure.compare_exchange_strong(expected, cudaErrorLaunchFailure);
+  }
+}
+
+// A 1-D launch without shared memory is split by thread index, not by block:
+// each worker takes an equal run of indices (whole cache lines of 8-byte
+// values), so that a grid of fewer blocks than cores still uses every core.
+// A worker takes at least kIndexGrain indices: a small launch stays on few
+// workers, whose start would cost more than they save.
+constexpr std::uint64_t kIndexGrain = 128;
+
+template <auto Kernel, class... A>
+void run_plain_by_index(int device, const LaunchShape& shape, std::atomic<int>& failure,
+                        const A&... args) {
+  const std::uint64_t total = std::uint64_t{shape.grid.x} * shape.block.x;
+  const std::uint64_t workers = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(omp_get_max_threads()), (total + kIndexGrain - 1) / kIndexGrain);
+  if (workers <= 1 || omp_in_parallel()) {
+    enter_worker(device, shape, &failure);
+    run_index_range<Kernel>(0, total, failure, args...);
+    leave_worker();
+    return;
+  }
+#pragma omp parallel num_threads(static_cast <int>(workers))
+  {
+    enter_worker(device, shape, &failure);
+    constexpr std::uint64_t kLine = 8;
+    const auto threads = static_cast<std::uint64_t>(omp_get_num_threads());
+    const auto me = static_cast<std::uint64_t>(omp_get_thread_num());
+    const std::uint64_t share = ((total + threads - 1) / threads + kLine - 1) / kLine * kLine;
+    const std::uint64_t first = std::min(total, me * share);
+    const std::uint64_t last = std::min(total, first + share);
+    if (first < last) run_index_range<Kernel>(first, last, failure, args...);
+    leave_worker();
+  }
+}
+
 template <auto Kernel, class... A>
 void run_plain(int device, const LaunchShape& shape, std::atomic<int>& failure, const A&... args) {
   const dim3 block = shape.block;
   const bool one_d = block.y == 1 && block.z == 1;
   const bool one_d_grid = shape.grid.y == 1 && shape.grid.z == 1;
+  if (one_d && one_d_grid && shape.shared_bytes == 0) {
+    run_plain_by_index<Kernel>(device, shape, failure, args...);
+    return;
+  }
   for_each_chunk(device, shape, failure, [&](std::uint64_t first, std::uint64_t last) {
     for (std::uint64_t b = first; b < last; ++b) {
       if (failure.load(std::memory_order_relaxed) != 0) return;
@@ -148,7 +218,8 @@ void run_plain(int device, const LaunchShape& shape, std::atomic<int>& failure, 
           // blocks in this first call (or this block on a 2-D/3-D grid).
           tls_block.block_mode = true;
           tls_block.covered = false;
-          tls_block.span = one_d_grid ? last - b : 1;
+          tls_block.first = std::uint64_t{blockIdx.x} * block.x;
+          tls_block.last = tls_block.first + (one_d_grid ? last - b : 1) * block.x;
           Kernel(args...);
           tls_block.block_mode = false;
           if (tls_block.covered) {
@@ -231,8 +302,8 @@ inline std::pair<decltype(N{} + 0), decltype(N{} + 0)> thread_index_range(N n) {
   std::uint64_t end = begin + 1;
   if (tls_block.block_mode) {
     tls_block.covered = true;
-    begin = first;
-    end = first + tls_block.span * blockDim.x;
+    begin = tls_block.first;
+    end = tls_block.last;
   }
   if constexpr (std::is_signed_v<T>) {
     if (n <= 0) return {T{0}, T{0}};

@@ -318,6 +318,7 @@ cudaError_t cudaOccupancyMaxPotentialBlockSize(int* min_grid_size, int* block_si
 //   KESTROM_HOST_DEVICE_WATCHDOG=0,1       kernel run-time limit flag, 0 or 1 (default 0)
 //   KESTROM_HOST_DEVICE_CLOCK=1500000      clock rate in kHz (default 1000000)
 //   KESTROM_HOST_DEVICE_SMS=80,40          multiprocessor count (default: the CPU cores)
+//   KESTROM_HOST_DEVICE_COPY_ENGINES=0,2   copy engines reported, 0 to 2 (default 0)
 //   KESTROM_HOST_DEVICE_ALIGNMENT=512      texture alignment in bytes, a power of two
 //                                          (default 512)
 //   KESTROM_HOST_DEVICE_PEERS=0-1,2-3      pairs of devices that cannot reach each other,
@@ -349,6 +350,10 @@ void set_watchdog(int device, bool on);
 // cudaDevAttrClockRate, in kHz.
 void set_clock_rate(int device, int khz);
 void set_multiprocessor_count(int device, int count);
+// cudaDevAttrAsyncEngineCount. The host device runs its copies in stream
+// order with the kernels (none overlaps a kernel) and reports 0; a test may
+// report copy engines to exercise code that plans copies behind kernels.
+void set_copy_engines(int device, int count);
 // The texture alignment in bytes (a power of two; others are ignored). Device
 // allocations are counted against the memory in whole units of it.
 void set_texture_alignment(int device, std::size_t bytes);

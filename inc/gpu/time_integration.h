@@ -21,33 +21,33 @@
 // Topology and switches, once at creation (host arrays of the model
 // database; node numbers and list positions 1-based).
 struct TimeIntegrationInitParam {
-  int32_t* splitPtr;        // "ip_split_ptr": numSplitRecords + 1 group-list starts
-  int32_t* splitList;       // "ip_split_list": 12 ints per entry, int 1 node, int 2 group
-  int32_t* jconFree;        // "ip_jcon_free": non-merged nodes by constraint level
-  int32_t* jconNode;        // "ip_jcon_node": merged nodes by constraint level
-  int32_t* nodeRigid;       // "ip_node_rigid"
-  int32_t* icon1;           // "ip_icon1": n + 1 augmentation-list starts
-  int32_t* icon2;           // "ip_icon2": master node per entry (0 = none)
-  double* rcon2;            // "ip_rcon2": weight per entry
-  int32_t* jcon1;           // "ip_jcon1": 2 ints per node, the first the merge-list start
-  int32_t* jcon2;           // "ip_jcon2": target node per merge entry (0 = none)
-  double* scon2;            // "ip_scon2": 3 weights per merge entry
-  int32_t* symmPlaneNode;   // "ip_symm_plane_node": membership code 0..7
-  double* symmPlaneDir;     // "ip_symm_plane_dir": 3 unit normals
-  double* symmPlaneCoord;   // "ip_symm_plane_coord": a point of each plane
+  int32_t* splitPtr;       // "ip_split_ptr": numSplitRecords + 1 group-list starts
+  int32_t* splitList;      // "ip_split_list": 12 ints per entry, int 1 node, int 2 group
+  int32_t* jconFree;       // "ip_jcon_free": non-merged nodes by constraint level
+  int32_t* jconNode;       // "ip_jcon_node": merged nodes by constraint level
+  int32_t* nodeRigid;      // "ip_node_rigid"
+  int32_t* icon1;          // "ip_icon1": n + 1 augmentation-list starts
+  int32_t* icon2;          // "ip_icon2": master node per entry (0 = none)
+  double* rcon2;           // "ip_rcon2": weight per entry
+  int32_t* jcon1;          // "ip_jcon1": 2 ints per node, the first the merge-list start
+  int32_t* jcon2;          // "ip_jcon2": target node per merge entry (0 = none)
+  double* scon2;           // "ip_scon2": 3 weights per merge entry
+  int32_t* symmPlaneNode;  // "ip_symm_plane_node": membership code 0..7
+  double* symmPlaneDir;    // "ip_symm_plane_dir": 3 unit normals
+  double* symmPlaneCoord;  // "ip_symm_plane_coord": a point of each plane
   int32_t numNodes;
-  int32_t numMerges;        // merge-failure records; non-zero: mforce in use
-  int32_t numLevels;        // constraint levels
-  int32_t petrify;          // > 0: petrified nodes may exist
-  int32_t rebar;            // non-zero: the host updates the velocities
-  int32_t dampingForces;    // non-zero: dforce in use
-  int32_t jforceOn;         // non-zero: jforce in use
-  int32_t numMergedEntries; // entries of the merged-node list
-  int32_t numContacts;      // contact definitions
+  int32_t numMerges;         // merge-failure records; non-zero: mforce in use
+  int32_t numLevels;         // constraint levels
+  int32_t petrify;           // > 0: petrified nodes may exist
+  int32_t rebar;             // non-zero: the host updates the velocities
+  int32_t dampingForces;     // non-zero: dforce in use
+  int32_t jforceOn;          // non-zero: jforce in use
+  int32_t numMergedEntries;  // entries of the merged-node list
+  int32_t numContacts;       // contact definitions
   int32_t numSplitRecords;
   int32_t selectiveMassScaling;  // non-zero: forces and masses only
-  int32_t vectorMass;       // non-zero: directional added mass (3 per node) in the divisor
-  int32_t cforceOn;         // non-zero: cforce in use
+  int32_t vectorMass;            // non-zero: directional added mass (3 per node) in the divisor
+  int32_t cforceOn;              // non-zero: cforce in use
   int32_t symmetryPlane1, symmetryPlane2, symmetryPlane3;
   // Non-zero: cforce reaches free nodes too (particle contact), as on the host.
   int32_t cforceOnFreeNodes;
@@ -55,13 +55,13 @@ struct TimeIntegrationInitParam {
 
 // Sent early in the acceleration stage so the copies overlap host work.
 struct AccelerationSetupParam {
-  int32_t* nodeFree;     // "ip_node_free"
-  float* contactForce;   // "ip_csup_force", 3n floats
-  double* eforce;        // "ip_node_eforce"
-  double* dforce;        // "ip_node_dforce"
-  double* jforce;        // "ip_node_jforce"
-  double* mforce;        // "ip_node_mforce"
-  double* cforce;        // "ip_node_cforce"
+  int32_t* nodeFree;    // "ip_node_free"
+  float* contactForce;  // "ip_csup_force", 3n floats
+  double* eforce;       // "ip_node_eforce"
+  double* dforce;       // "ip_node_dforce"
+  double* jforce;       // "ip_node_jforce"
+  double* mforce;       // "ip_node_mforce"
+  double* cforce;       // "ip_node_cforce"
 };
 
 struct AccelerationParam {
@@ -85,25 +85,25 @@ struct AccelerationParam {
 struct TimeintParam {
   int32_t* jconPtrFree;
   int32_t* jconPtrNode;
-  int32_t* nodeBc;        // "ip_node_bc"
-  int32_t* petrifyNode;   // "ip_petrify_node": 1-based nodes, ended by the first 0
-  int32_t* mergeState;    // "ip_merge_n2f" (written back)
+  int32_t* nodeBc;       // "ip_node_bc"
+  int32_t* petrifyNode;  // "ip_petrify_node": 1-based nodes, ended by the first 0
+  int32_t* mergeState;   // "ip_merge_n2f" (written back)
   double* acc;
-  double* vel;            // "ip_node_velo" (written back)
-  double* coord;          // "ip_node_coord" (written back)
-  double* coordOld;       // "ip_node_old_coord" (out: coordinates before the step)
-  double* petrifyCoord;   // "ip_petrify_coord"
+  double* vel;           // "ip_node_velo" (written back)
+  double* coord;         // "ip_node_coord" (written back)
+  double* coordOld;      // "ip_node_old_coord" (out: coordinates before the step)
+  double* petrifyCoord;  // "ip_petrify_coord"
   double* eforce;
   double* dforce;
   double* mforce;
-  double* externalWork;   // running total, increased by the step's external work
-  double* dampingWork;    // running total, decreased by the step's damping work
-  double* velAbs;         // "ip_node_vabs" (written back)
-  double velocityCap;     // largest nodal speed; not positive = no cap
+  double* externalWork;  // running total, increased by the step's external work
+  double* dampingWork;   // running total, decreased by the step's damping work
+  double* velAbs;        // "ip_node_vabs" (written back)
+  double velocityCap;    // largest nodal speed; not positive = no cap
   double dtPrev;
   double dt;
   int32_t petrifyChanged;
-  int32_t coordChanged;   // the host moved coordinates this cycle: upload them
+  int32_t coordChanged;  // the host moved coordinates this cycle: upload them
   // "ip_node_disp": the node displacements, advanced with the coordinates
   // (uploaded and written back).
   double* disp;
@@ -177,6 +177,10 @@ class TimeIntegration {
   cudaStream_t* streams_ = nullptr;
   cudaEvent_t* events_ = nullptr;
   float* pinnedWork_ = nullptr;  // the two work sums
+  // With the host's arithmetic (gpuCpuArithmetic): the work sums of the
+  // host's node blocks, two per block, summed in block order on the host.
+  bool hostWorkSums_ = false;
+  double* pinnedWorkBlocks_ = nullptr;
   int32_t* pinnedSplit_ = nullptr;  // 2 numSplitEntries + numSplitRecords ints
   int64_t petrifyCount_ = 0;
   bool petrifyUploaded_ = false;  // the petrified list went up at least once
@@ -220,8 +224,8 @@ class TimeIntegration {
   double* dMforce = nullptr;
   double* dCforce = nullptr;
   double* dForce = nullptr;
-  double* dAcc = nullptr;   // the force snapshot during the acceleration step
-  double* dVel = nullptr;   // the float contact forces during the acceleration step
+  double* dAcc = nullptr;  // the force snapshot during the acceleration step
+  double* dVel = nullptr;  // the float contact forces during the acceleration step
   double* dDisp = nullptr;
   double* dCoord = nullptr;  // the driver's, not owned
   double* dCoordOld = nullptr;
@@ -235,6 +239,7 @@ class TimeIntegration {
   double* dVelAbs = nullptr;
   float* dExtWork = nullptr;
   float* dDampWork = nullptr;
+  double* dWorkBlocks = nullptr;  // 2 per block of node_update::kWorkBlockNodes nodes
   int32_t* dSplitPtr = nullptr;
   int32_t* dSplitNode = nullptr;
   int32_t* dSplitGroup = nullptr;

@@ -371,7 +371,7 @@ void enter_worker(int device, const LaunchShape& shape, std::atomic<int>* failur
   gridDim = shape.grid;
   blockDim = shape.block;
   blockIdx = uint3{0, 0, 0};
-  tls_block = BlockState{false, false, false, 1, failure};
+  tls_block = BlockState{false, false, false, 0, 0, failure};
   sync_constants(device);
 }
 

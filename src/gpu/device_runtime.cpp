@@ -47,6 +47,7 @@ struct DeviceSettings {
   int watchdog = 0;                     // cudaDevAttrKernelExecTimeout
   int clock_khz = 1000000;              // cudaDevAttrClockRate
   int multiprocessors = 1;              // the CPU cores by default
+  int copy_engines = 0;                 // cudaDevAttrAsyncEngineCount
   std::size_t texture_alignment = 512;  // also the unit allocations are counted in
 };
 
@@ -416,9 +417,7 @@ void fill_properties(cudaDeviceProp& p, int device) {
   p.pciBusID = device + 1;
   p.pciDeviceID = 0;
   p.pciDomainID = 0;
-  // No copy engine: copies run in stream order with the kernels, on the
-  // calling thread, so none overlaps a kernel.
-  p.asyncEngineCount = 0;
+  p.asyncEngineCount = settings.copy_engines;
   p.unifiedAddressing = 1;
   p.memoryBusWidth = 64;
   p.l2CacheSize = 4 * 1024 * 1024;
@@ -1239,6 +1238,9 @@ void Runtime::apply_environment(Runtime& rt) {
   per_device<int>(
       rt, "KESTROM_HOST_DEVICE_SMS", [](DeviceSettings& s, int n) { s.multiprocessors = n; },
       number_in(1, 1 << 20));
+  per_device<int>(
+      rt, "KESTROM_HOST_DEVICE_COPY_ENGINES", [](DeviceSettings& s, int n) { s.copy_engines = n; },
+      number_in(0, 2));
   per_device<std::size_t>(
       rt, "KESTROM_HOST_DEVICE_ALIGNMENT",
       [](DeviceSettings& s, std::size_t bytes) { s.texture_alignment = bytes; },
@@ -1296,6 +1298,10 @@ void set_clock_rate(int device, int khz) {
 
 void set_multiprocessor_count(int device, int count) {
   change_settings(device, [count](DeviceSettings& s) { s.multiprocessors = count; });
+}
+
+void set_copy_engines(int device, int count) {
+  change_settings(device, [count](DeviceSettings& s) { s.copy_engines = count; });
 }
 
 void set_texture_alignment(int device, std::size_t bytes) {

@@ -82,7 +82,7 @@ Scratch scratch(int64_t n) {
 
 // Small enough that the blocks of a model of 10^5 nodes spread evenly over
 // the threads (about a dozen per thread on eight).
-constexpr int64_t kSumBlock = 1024;
+constexpr int64_t kSumBlock = node_update::kWorkBlockNodes;
 // Below this many nodes a pass runs on the calling thread: a parallel region
 // costs more than the loop.
 constexpr int64_t kMinParallelNodes = 512;

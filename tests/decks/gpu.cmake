@@ -3,7 +3,7 @@
 # device with the CPU arithmetic byte-identical, with its own arithmetic the
 # Taylor bar byte-identical and the perforation within its tolerances, three
 # devices against one, every device run the same at 1 and 4 threads, the
-# Taylor bands; and the one-device Taylor bar dumped at half time and
+# Taylor bands; and each one-device example dumped at half time and
 # continued with "d=" on the device, ending bitwise where the whole run ends.
 # CI runs the coarse copies the example tests use; the examples' own meshes
 # carry the label "long" (ctest --preset long).
@@ -33,8 +33,10 @@ foreach(_gx_example taylor perforation)
                          LABELS "long")
   endforeach()
 endforeach()
-# The one-device Taylor bar continued on the device from its half-time dump.
-add_test(NAME deck.gpu_examples.taylor_restart
-         COMMAND ${_gx_python} ${KESTROM_DECKS}/gpu/check_examples.py $<TARGET_FILE:kestrom>
-                 ${PROJECT_SOURCE_DIR}/examples taylor_restart ${_gx_taylor_coarse})
-set_tests_properties(deck.gpu_examples.taylor_restart PROPERTIES TIMEOUT 900 PROCESSORS 2)
+# Each example on one device continued on the device from its half-time dump.
+foreach(_gx_example taylor perforation)
+  add_test(NAME deck.gpu_examples.${_gx_example}_restart
+           COMMAND ${_gx_python} ${KESTROM_DECKS}/gpu/check_examples.py $<TARGET_FILE:kestrom>
+                   ${PROJECT_SOURCE_DIR}/examples ${_gx_example}_restart ${_gx_${_gx_example}_coarse})
+  set_tests_properties(deck.gpu_examples.${_gx_example}_restart PROPERTIES TIMEOUT 900 PROCESSORS 2)
+endforeach()

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/device.h"
 #include "device/device_test_support.h"
 #include "device/kernels/test_kernels.h"
 #include "device/vector_ops.h"
@@ -150,6 +151,48 @@ TEST_F(DeviceLaunch, SameResultsAtEveryThreadCount) {
     DeviceArray<long long> sums(64);
     ASSERT_EQ(launch_block_sums(64, in.get(), sums.get()), cudaSuccess);
     EXPECT_EQ(sums.read(), std::vector<long long>(64, 768));
+  }
+  omp_set_num_threads(saved);
+}
+
+// Records which worker ran each index, and how often each index ran.
+__global__ void kernel_worker_of_index(int n, int* worker, int* hits) {
+  KESTROM_THREAD_INDEX(i, n) {
+    worker[i] = omp_get_thread_num();
+    hits[i] += 1;
+  }
+}
+
+__global__ void kernel_worker_of_thread(int n, int* worker, int* hits) {
+  const int i = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
+  if (i < n) {
+    worker[i] = omp_get_thread_num();
+    hits[i] += 1;
+  }
+}
+
+// A grid of fewer blocks than cores still runs on every core: a 1-D launch
+// is shared out by thread index, each index run once in both kernel forms.
+TEST_F(DeviceLaunch, FewBlocksSpreadOverEveryWorker) {
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  const int n = 500, block = 256;  // two blocks
+  for (bool index_loop : {true, false}) {
+    DeviceArray<int> worker(std::vector<int>(n, -1));
+    DeviceArray<int> hits(std::vector<int>(n, 0));
+    if (index_loop)
+      KESTROM_LAUNCH(2, block, 0, nullptr, kernel_worker_of_index)(n, worker.get(), hits.get());
+    else
+      KESTROM_LAUNCH(2, block, 0, nullptr, kernel_worker_of_thread)(n, worker.get(), hits.get());
+    ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    EXPECT_EQ(hits.read(), std::vector<int>(n, 1)) << index_loop;
+    const std::vector<int> w = worker.read();
+    std::vector<bool> seen(4, false);
+    for (int k : w) {
+      ASSERT_TRUE(k >= 0 && k < 4) << k;
+      seen[static_cast<std::size_t>(k)] = true;
+    }
+    EXPECT_EQ(seen, std::vector<bool>(4, true)) << index_loop;
   }
   omp_set_num_threads(saved);
 }

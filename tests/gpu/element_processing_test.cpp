@@ -1201,35 +1201,50 @@ TEST_F(ElementModule, PlannedTransfersFollowTheArraysOfEachCycle) {
 // pass (no damping at the start time) plans the transfers, the later ones add
 // and take off the damping stress. After every pass the host holds the
 // device's stresses, bit for bit, whether the planned transfer read them in
-// place or from the copy taken before the damping stress.
+// place or from the copy taken before the damping stress. The device reports a
+// copy engine, so that the transfers are planned behind the force pass;
+// without one nothing is planned and the host's array keeps what it held.
 TEST_F(ElementModule, PlannedStressTransferWithAndWithoutDamping) {
-  fill_patch(kHexl, 2);
-  build();
-  const SolidArrays a = solid_arrays_(kHexl);
-  const int64_t np = a.count * 8;
-  std::vector<float> data(2 * a.count, 1e-4f), sd(6 * np);
-  for (int64_t k = 0; k < 6 * np; ++k) sd[k] = 1e3f * std::sin(0.7f * k);
-  put(slot::ip_hexl_damp_data, data);
-  put(slot::ip_hexl_damp_stress, sd);
-  ig(kStiffnessDamping) = 1;
-  Slice& s = add_slice(kHexl, 1, 1);
-  s.damp_data = data;
-  s.damp_stress = sd;
-  for (int64_t k = 0; k < 6 * np; ++k) s.stress[k] = 1e6 * std::cos(0.3 * k);
-  set_up(s);
-  constexpr double dt = 1e-6;
-  std::vector<double> forces, held(8 * 6);
-  for (int cycle = 0; cycle < 3; ++cycle) {
-    const std::string what = "cycle " + std::to_string(cycle);
-    move_nodes([&](const Vec3& x) { return warped(x, 0.1 * (cycle + 1)); });
-    compute_dxi_dx_();
-    compute_strain_();
-    gpu_strains();
-    std::fill(s.stress.begin(), s.stress.end(), -7.0);
-    gpu_forces(forces, cycle * dt, 0.0, dt);
-    for (int32_t e = 0; e < s.ne; ++e) {
-      s.module->getDeviceMemoryElementD(6, e, held.data());
-      EXPECT_TRUE(same_bits(held.data(), s.stress.data() + 48 * e, 48)) << what << " element " << e;
+  for (const int engines : {1, 0}) {
+    hostdev::set_copy_engines(0, engines);
+    fill_patch(kHexl, 2);
+    build();
+    const SolidArrays a = solid_arrays_(kHexl);
+    const int64_t np = a.count * 8;
+    std::vector<float> data(2 * a.count, 1e-4f), sd(6 * np);
+    for (int64_t k = 0; k < 6 * np; ++k) sd[k] = 1e3f * std::sin(0.7f * k);
+    put(slot::ip_hexl_damp_data, data);
+    put(slot::ip_hexl_damp_stress, sd);
+    ig(kStiffnessDamping) = 1;
+    Slice& s = add_slice(kHexl, 1, 1);
+    s.damp_data = data;
+    s.damp_stress = sd;
+    for (int64_t k = 0; k < 6 * np; ++k) s.stress[k] = 1e6 * std::cos(0.3 * k);
+    set_up(s);
+    constexpr double dt = 1e-6;
+    std::vector<double> forces, held(8 * 6);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      const std::string what = "cycle " + std::to_string(cycle);
+      move_nodes([&](const Vec3& x) { return warped(x, 0.1 * (cycle + 1)); });
+      compute_dxi_dx_();
+      compute_strain_();
+      gpu_strains();
+      std::fill(s.stress.begin(), s.stress.end(), -7.0);
+      gpu_forces(forces, cycle * dt, 0.0, dt);
+      for (int32_t e = 0; e < s.ne; ++e) {
+        s.module->getDeviceMemoryElementD(6, e, held.data());
+        if (engines == 0 && cycle == 0) {
+          // No damping in the first pass: nothing writes the host's stresses.
+          EXPECT_EQ(s.stress[48 * e], -7.0) << what << " element " << e;
+          EXPECT_NE(held[0], -7.0) << what << " element " << e;
+        } else {
+          EXPECT_TRUE(same_bits(held.data(), s.stress.data() + 48 * e, 48))
+              << what << " element " << e << " engines " << engines;
+        }
+      }
     }
+    TearDown();
+    SetUp();
   }
+  hostdev::set_copy_engines(0, 0);
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -26,7 +27,9 @@
 #include "globals.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
+#include "gpu/mat_interface.h"
 #include "launch_fixture.h"
+#include "node_update.h"
 
 namespace {
 
@@ -832,6 +835,47 @@ TEST_F(TimeIntegrationModule, ExternalAndDampingWork) {
   EXPECT_NEAR(ext_, 5.0 + ext, 1e-6 * std::abs(ext));
   EXPECT_NEAR(damp_, 1.0 - damp, 1e-6 * std::abs(damp));
   EXPECT_GT(damp_, 1.0);
+}
+
+// With the host's arithmetic (KESTROM_GPU_CPU_ARITHMETIC, read once per
+// process; each test runs in a process of its own) the work of the step is
+// the host's sum bit for bit: per block of node_update::kWorkBlockNodes nodes
+// in node order, the blocks in block order, in double. Three blocks, the
+// last one short.
+TEST_F(TimeIntegrationModule, HostArithmeticSumsTheWorkAsTheHost) {
+  setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);
+  ASSERT_TRUE(gpuCpuArithmetic());
+  const int32_t n = 2 * static_cast<int32_t>(node_update::kWorkBlockNodes) + 52;
+  std::vector<double> mass(n);
+  for (int32_t k = 0; k < n; ++k) mass[k] = 1.0 + 0.37 * (k % 11);
+  build({.mass = mass, .damping = true});
+  for (int32_t k = 1; k <= n; ++k) {
+    const double a = 0.001 * k;
+    set_velocity(k, {std::sin(a) * 3.0, std::cos(3.0 * a) - 0.2, 0.7 * std::sin(7.0 * a)});
+    set_external(k, {1.0 / (1.0 + a), -std::cos(5.0 * a) * 10.0, std::sin(2.0 * a) * 0.3});
+    for (int i = 0; i < 3; ++i) damping_[3 * (k - 1) + i] = -0.3 * v(k, i);
+  }
+  ext_ = 5.0;
+  damp_ = 1.0;
+  create();
+  const double dt = 1e-3;
+  cycle(dt, dt);
+  const std::vector<double> coord = copy(slot::ip_node_coord);
+  const std::vector<double> start = copy(slot::ip_node_old_coord);
+  std::vector<double> speed(n);
+  double total[2] = {0.0, 0.0};
+  for (int64_t b = 0; b * node_update::kWorkBlockNodes < n; ++b) {
+    double sums[2] = {0.0, 0.0};
+    const int64_t end = std::min<int64_t>(n, (b + 1) * node_update::kWorkBlockNodes);
+    for (int64_t k = b * node_update::kWorkBlockNodes; k < end; ++k)
+      node_update::node_work(k, coord.data(), start.data() + 3 * k, external_.data(),
+                             damping_.data(), dt, speed.data(), sums);
+    total[0] += sums[0];
+    total[1] += sums[1];
+  }
+  EXPECT_EQ(ext_, 5.0 + total[0]);
+  EXPECT_EQ(damp_, 1.0 - total[1]);
+  for (int32_t k = 1; k <= n; ++k) ASSERT_EQ(db_at(slot::ip_node_vabs, k), speed[k - 1]) << k;
 }
 
 // dt = 0: no work is added, the speeds are those of the step before, nothing

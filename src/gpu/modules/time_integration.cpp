@@ -14,8 +14,10 @@
 
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_element.h"
+#include "gpu/kernel_node_coord.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_vector_operations.h"
+#include "gpu/mat_interface.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ TimeIntegration::TimeIntegration(TimeIntegrationInitParam init, int debugFlags, 
       integrationTimer_(std::make_unique<Timer>(gpuInfoPath_)) {
   n_ = std::max(0, init_.numNodes);
   dofs_ = 3 * n_;
+  hostWorkSums_ = gpuCpuArithmetic();
   if (n_ > 0) {
     if (init_.icon1 != nullptr) numIcon_ = std::max(0, init_.icon1[n_] - 1);
     if (init_.jcon1 != nullptr) numJcon_ = std::max(0, init_.jcon1[2 * n_] - 1);
@@ -76,6 +79,9 @@ void TimeIntegration::setDevicePlan(DevicePlan plan) {
 int TimeIntegration::allocateMemory() {
   if (n_ == 0 || allocated_) return 0;
   pinnedWork_ = static_cast<float*>(__allocHostPinned(2, sizeof(float), kTag, __LINE__));
+  if (hostWorkSums_)
+    pinnedWorkBlocks_ = static_cast<double*>(
+        __allocHostPinned(2 * workBlockCount(n_), sizeof(double), kTag, __LINE__));
   if (hasSplitData()) {
     const uint64_t words = 2 * numSplitEntries_ + init_.numSplitRecords;
     pinnedSplit_ = static_cast<int32_t*>(__allocHostPinned(words, sizeof(int32_t), kTag, __LINE__));
@@ -147,6 +153,7 @@ void TimeIntegration::allocateDeviceMemory(bool real) {
   allocate(dVelAbs, nodes, __LINE__);
   allocate(dExtWork, n, __LINE__);
   allocate(dDampWork, n, __LINE__);
+  if (hostWorkSums_) allocate(dWorkBlocks, 2 * workBlockCount(n_), __LINE__);
   if (hasSplitData()) {
     allocate(dSplitPtr, init_.numSplitRecords + 1ULL, __LINE__);
     allocate(dSplitNode, numSplitEntries_, __LINE__);
@@ -290,8 +297,10 @@ int TimeIntegration::releaseMemory() {
   blocks_.clear();
   destroyStreams();
   if (pinnedWork_ != nullptr) __freeHostPinned(pinnedWork_, kTag, __LINE__);
+  if (pinnedWorkBlocks_ != nullptr) __freeHostPinned(pinnedWorkBlocks_, kTag, __LINE__);
   if (pinnedSplit_ != nullptr) __freeHostPinned(pinnedSplit_, kTag, __LINE__);
   pinnedWork_ = nullptr;
+  pinnedWorkBlocks_ = nullptr;
   pinnedSplit_ = nullptr;
   dCoord = nullptr;
   allocated_ = false;

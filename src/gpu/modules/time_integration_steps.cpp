@@ -328,8 +328,12 @@ void TimeIntegration::calculateTimeIntegration(const TimeintParam& p) {
   // 8: the work of the step.
   if (p.dt > 0.0) {
     synchronize(s2, __LINE__);
-    kernelNodeExternalWork(dCoord, dCoordOld, dEforce, dDforce, dVelAbs, dExtWork, p.dt, dDampWork,
-                           init_.dampingForces, n, s0);
+    if (hostWorkSums_)
+      kernelNodeExternalWorkBlocks(dCoord, dCoordOld, dEforce, dDforce, dVelAbs, dWorkBlocks, p.dt,
+                                   init_.dampingForces, n, s0);
+    else
+      kernelNodeExternalWork(dCoord, dCoordOld, dEforce, dDforce, dVelAbs, dExtWork, p.dt,
+                             dDampWork, init_.dampingForces, n, s0);
   }
   record(e[1], s0, __LINE__);
 }
@@ -403,15 +407,31 @@ void TimeIntegration::getDeviceMemory(const TimeintParam& p) {
   download(dCoord, p.coord, dofs_, s1, __LINE__);
   download(dDisp, p.disp, dofs_, s1, __LINE__);
   __gpuErrorCheck(cudaEventSynchronize(e[1]), kTag, __LINE__);
-  const float* extSum =
-      work ? kernelReductionCubFloatAddAsync(dExtWork, cubStorage_, n, s0) : nullptr;
-  const float* dampSum =
-      work && damping ? kernelReductionCubFloatAddAsync(dDampWork, cubStorage_, n, s0) : nullptr;
+  // With the host's arithmetic the block sums go back and are added in
+  // block order, as the host adds its own; else the device sums in single
+  // precision.
+  const bool blocks = work && hostWorkSums_;
+  const float* extSum = work && !hostWorkSums_
+                            ? kernelReductionCubFloatAddAsync(dExtWork, cubStorage_, n, s0)
+                            : nullptr;
+  const float* dampSum = work && damping && !hostWorkSums_
+                             ? kernelReductionCubFloatAddAsync(dDampWork, cubStorage_, n, s0)
+                             : nullptr;
   download(dVelAbs, p.velAbs, n_, s0, __LINE__);
   reset_external_force_vector_();
   download(extSum, pinnedWork_, 1, s0, __LINE__);
   download(dampSum, pinnedWork_ + 1, 1, s0, __LINE__);
+  if (blocks) download(dWorkBlocks, pinnedWorkBlocks_, 2 * workBlockCount(n_), s0, __LINE__);
   synchronize(s0, __LINE__);
+  if (blocks && pinnedWorkBlocks_ != nullptr) {
+    double total[2] = {0.0, 0.0};
+    for (int64_t b = 0; b < workBlockCount(n_); ++b) {
+      total[0] += pinnedWorkBlocks_[2 * b];
+      total[1] += pinnedWorkBlocks_[2 * b + 1];
+    }
+    if (p.externalWork != nullptr) *p.externalWork += total[0];
+    if (damping && p.dampingWork != nullptr) *p.dampingWork -= total[1];
+  }
   if (work && pinnedWork_ != nullptr) {
     if (extSum != nullptr && p.externalWork != nullptr)
       *p.externalWork += static_cast<double>(pinnedWork_[0]);

@@ -26,11 +26,12 @@ Cases (the generator arguments choose the mesh; none: the example's own):
       against one: the Taylor bar's node.out, part.out and energy.out within
       1e-9 relative, and its bands; the perforation within the tolerances of
       perforation_own.
-  taylor_restart
+  taylor_restart, perforation_restart
       the one-device run dumped at half time, continued with "d=" in a fresh
       folder, again on the device: every history row of the continuation is a
       row of the uninterrupted run, the last ones alike, and the final dumps
-      are bitwise equal.
+      are bitwise equal (the perforation's dump holds eroded elements, whose
+      state the device no longer updates).
 Every device run is byte-identical at 1 and at 4 threads.
 """
 import os
@@ -247,15 +248,19 @@ def threads_alike(runs, what):
     return same_files(runs[1], runs[4], "%s, 1 and 4 threads" % what)
 
 
-def restart(exe, examples, args, base):
-    """The one-device Taylor bar dumped at half its end time (the "*OUTPUT"
+# Half the end time of each example: the dump interval of its restart case.
+HALF_TIME = {"taylor_bar.py": "4.0e-5", "plate_perforation.py": "2.5e-5"}
+
+
+def restart(exe, examples, generator, args, base):
+    """The one-device example dumped at half its end time (the "*OUTPUT"
     card gains the dump interval) and continued on the device."""
     card = "1.0e-5, 1.0e-6"
-    text = deck(examples, "taylor_bar.py", args, "gpu1")
+    text = deck(examples, generator, args, "gpu1")
     if ("\n%s\n" % card) not in text:
-        raise Fault("the Taylor deck has no output card %s" % card)
-    whole = run(exe, os.path.join(base, "whole"), text.replace("\n%s\n" % card,
-                                                               "\n%s, 4.0e-5\n" % card), 2, 1)
+        raise Fault("the %s deck has no output card %s" % (generator, card))
+    whole = run(exe, os.path.join(base, "whole"), text.replace(
+        "\n%s\n" % card, "\n%s, %s\n" % (card, HALF_TIME[generator])), 2, 1)
     cont = os.path.join(base, "continued")
     os.makedirs(cont)
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
@@ -288,9 +293,9 @@ def restart(exe, examples, args, base):
                        stderr=subprocess.STDOUT, text=True)
     if p.returncode != 0:
         faults.append("the final dumps differ:\n" + p.stdout[-2000:])
-    print("the one-device Taylor bar continued from its half-time dump: %d rows of node.out "
-          "written after the dump" % len([l for l in lines(cont, "node.out")
-                                          if l.strip() and not l.startswith("#")]))
+    print("the one-device %s continued from its half-time dump: %d rows of node.out "
+          "written after the dump" % (generator, len([l for l in lines(cont, "node.out")
+                                               if l.strip() and not l.startswith("#")])))
     return faults
 
 
@@ -318,8 +323,8 @@ def main(argv):
         faults += threads_alike(runs, "one device (%s)" % kind)
         if example == "taylor":
             faults += taylor_bands(runs[1], "one device (%s)" % kind)
-    elif case == "taylor_restart":
-        faults += restart(exe, examples, args, base)
+    elif kind == "restart":
+        faults += restart(exe, examples, generator, args, base)
     elif kind == "three":
         one = run(exe, os.path.join(base, "one"), deck(examples, generator, args, "gpu1"), 1, 1)
         gpu3 = deck(examples, generator, args, "gpu3")

@@ -31,6 +31,8 @@ def gpu_card(elements):
 
 
 GPU2 = gpu_card(1)
+# The nodal stages on the device as well (time integration 1, elements 1).
+NODAL = "*GPU\n" + "".join("%10d" % v for v in (1, 1, 0, 0, 0, 0, 0, 0)) + "\n"
 COMPARED = ("energy.out", "node.out", "element.out", "part.out")
 
 # The laterally constrained bar: steel, every node held in y and z, the end
@@ -141,11 +143,11 @@ def compare_frames(cpu, gpu):
                                      x, 0, 0)), cpu, gpu))
 
 
-def compare(exe, deck, names=COMPARED, env=None, files=None, frames=False):
-    """Runs deck on the CPU and on one device at 1 and 4 threads; returns the
-    CPU folder of the 1-thread run after checking every file equal (and the
-    decoded result database with `frames`). files (name: bytes) are written
-    into each run's folder first."""
+def compare(exe, deck, names=COMPARED, env=None, files=None, frames=False, card=GPU2):
+    """Runs deck on the CPU and on one device (the GPU command `card`) at 1
+    and 4 threads; returns the CPU folder of the 1-thread run after checking
+    every file equal (and the decoded result database with `frames`). files
+    (name: bytes) are written into each run's folder first."""
     base = tempfile.mkdtemp(prefix="kestrom_gpu_elements_%d_" % os.getpid())
     first = None
     for threads in (1, 4):
@@ -157,7 +159,7 @@ def compare(exe, deck, names=COMPARED, env=None, files=None, frames=False):
                 with open(os.path.join(folder, name), "wb") as f:
                     f.write(data)
         run(exe, cpu, deck, threads)
-        run(exe, gpu, deck.replace("*END\n", GPU2 + "*END\n"), threads,
+        run(exe, gpu, deck.replace("*END\n", card + "*END\n"), threads,
             dict({"KESTROM_HOST_DEVICES": "1"}, **(env or {})))
         for name in names:
             if not os.path.exists(os.path.join(cpu, name)):
@@ -334,6 +336,21 @@ def stiffness_damping(exe):
     for damping in (DAMPING, DAMPING.replace("1.0e-6\n", "1.0e-6    2.0e-5\n")):
         compare(exe, bar_deck(ELASTIC, damping, curve=RAMP, output=FRAMES), frames=True)
     print("damped bar: the device run equals the host run")
+
+
+def nodal_work(exe):
+    """The driven bar, undamped and damped, with the nodal stages on the
+    device too and the CPU arithmetic: the external and damping work of each
+    step are summed as on the host, so energy.out, whose balance column is
+    the small difference of large terms, equals the host's byte for byte."""
+    env = {"KESTROM_GPU_CPU_ARITHMETIC": "1"}
+    for extra in ("", DAMPING):
+        work = compare(exe, bar_deck(ELASTIC, extra), env=env, card=NODAL)
+        external = [float(l.split()[11]) for l in open(os.path.join(work, "energy.out"))
+                    if l.strip() and not l.startswith("#")]
+        if not external[-1] > 0.0:
+            raise AssertionError("the drive does no work (%s)" % work)
+    print("driven bar with the nodal stages on the device: the work sums equal the host's")
 
 
 def values(work, name):
@@ -684,7 +701,8 @@ CASES = {"restored_state": restored_state, "eos_refused": eos_refused, "thermal_
          "element_classes": element_classes, "restart_dump": restart_dump,
          "elastic_damage": elastic_damage, "part_damage_query": part_damage_query,
          "rubber_foam_models": rubber_foam_models,
-         "device_polymers": device_polymers, "material_pairs": material_pairs}
+         "device_polymers": device_polymers, "material_pairs": material_pairs,
+         "nodal_work": nodal_work}
 
 if __name__ == "__main__":
     EXE = os.path.abspath(sys.argv[1])

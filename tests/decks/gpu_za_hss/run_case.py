@@ -158,9 +158,8 @@ def delayed_state(exe):
     base = tempfile.mkdtemp(prefix="kestrom_gpu_za_eos_%d_" % os.getpid())
     deck = delayed_deck()
     for threads in (1, 4):
-        # The element stages only: the nodal stages on the device sum the
-        # work of the driven end in single precision.
-        for card in ("elements",):
+        # The nodal stages sum the work of the driven end as the host does.
+        for card in CARDS:
             cpu, gpu = run_pair(exe, base, deck, card, threads, {"KESTROM_GPU_CPU_ARITHMETIC": "1"})
             for name in COMPARED:
                 if ge.read(cpu, name) != ge.read(gpu, name):
