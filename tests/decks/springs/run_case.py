@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Spring connector decks, written here from their parameters, run in a
+fresh folder and checked against the answers of physics.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def near(value, exact, relative, floor=0.0):
+    return abs(value - exact) <= relative * abs(exact) + floor
+
+
+# ---- Deck text ----------------------------------------------------------------------------
+H = 0.05           # element edge of the block
+RHO, E = 7800.0, 2.0e11
+BLOCK_MASS = RHO * (2 * H) ** 3
+X0 = 0.5           # x of the block's spring face
+CENTRE = 1         # ID of the node at the centre of that face (see block_nodes)
+HELD = 1001        # the held end of the spring
+
+
+def block_nodes():
+    """Nodes of a 2 x 2 x 2 block of hexahedra on x in [X0, X0 + 2H]; node 1 is
+    the centre of its face x = X0, so a spring along x through it pulls through
+    the block's centre of mass."""
+    ids, lines, n = {}, [], 1
+    order = [(0, 1, 1)] + [(i, j, k) for i in range(3) for j in range(3) for k in range(3)
+                           if (i, j, k) != (0, 1, 1)]
+    for (i, j, k) in order:
+        ids[(i, j, k)] = n
+        lines.append("%d, %.6f, %.6f, %.6f" % (n, X0 + i * H, j * H, k * H))
+        n += 1
+    elements = []
+    e = 1
+    for i in range(2):
+        for j in range(2):
+            for k in range(2):
+                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
+                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
+                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
+                elements.append("%d, 1, %s" % (e, ", ".join(map(str, c))))
+                e += 1
+    return lines, elements
+
+
+def held_element():
+    """A fixed cube whose corner HELD is on the block's axis y = z = H."""
+    corners = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1),
+               (0, 1, 1)]
+    lines = []
+    for n, (i, j, k) in enumerate(corners):
+        lines.append("%d, %.6f, %.6f, %.6f, 7.0" % (HELD + n, -0.1 * (1 - i), H + 0.05 * j,
+                                                    H + 0.05 * k))
+    # Corner (1, 0, 0) sits at x = 0 on the axis.
+    element = "101, 2, " + ", ".join(str(HELD + n) for n in range(8))
+    return lines, element
+
+
+def spring_mass_deck(spring_card, t_end, ascii_dt, extra=""):
+    nodes, elements = block_nodes()
+    held_nodes, held = held_element()
+    return "\n".join([
+        "*KEYWORD",
+        "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+        "*OUTPUT", "1.0, %g, 1.0" % ascii_dt,
+        "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E),
+        "*MAT_ELASTIC", "2, %g, %g, 0.3" % (RHO, E),
+        "*PART", '"block"', "1, 1",
+        "*PART", '"held"', "2, 2",
+        "*NODE"] + nodes + held_nodes + ["*ELEMENT_SOLID"] + elements + [held] + [
+        "*CONNECTOR_SPRING", spring_card,
+        "*SET_NODE", "1", "%d" % CENTRE,
+        "*OUTPUT_NODE", "1, 1",
+        extra.rstrip("\n"),
+        "*END", ""]).replace("\n\n", "\n")
+
+
+def run(exe, text, folder, name="spring.k", args=()):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+    done = subprocess.run([exe, "i=" + name] + list(args), cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=600)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def run_ok(exe, text, folder, name="spring.k", args=()):
+    code, out = run(exe, text, folder, name, args)
+    check(code == 0, "the run of %s ended with %d:\n%s" % (name, code, out[-3000:]))
+    return out
+
+
+def peaks(times, values):
+    """Maxima of a sampled signal, placed by a parabola through three samples."""
+    found = []
+    for i in range(1, len(values) - 1):
+        if values[i] > 0.0 and values[i] > values[i - 1] and values[i] >= values[i + 1]:
+            a, b, c = values[i - 1], values[i], values[i + 1]
+            d = 0.5 * (a - c) / (a - 2.0 * b + c)
+            found.append((times[i] + d * (times[i + 1] - times[i]), b - 0.25 * (a - c) * d))
+    return found
+
+
+# ---- Spring and mass ----------------------------------------------------------------------
+K, SPRING_MASS, STRETCH = 1.0e5, 0.01, 0.01
+LENGTH = X0  # distance of the held node to the block's face centre
+
+
+def spring_card(zeta, k=K, mass=SPRING_MASS, length=LENGTH - STRETCH, limit=0.0, flag=0):
+    return "1, %d, %d, %g, %g, %g, %g, %d, %.9g" % (HELD + 1, CENTRE, mass, k, zeta, limit,
+                                                    flag, length)
+
+
+def displacement_rows():
+    out = [r for r in rows("node.out") if int(r[1]) == CENTRE]
+    return [r[0] for r in out], [r[5] for r in out]
+
+
+def spring_mass(exe, work):
+    period = 2.0 * math.pi * math.sqrt((BLOCK_MASS + 0.5 * SPRING_MASS) / K)
+    run_ok(exe, spring_mass_deck(spring_card(0.0), 2.2 * period, period / 400.0), work)
+    os.chdir(work)
+    t, u = displacement_rows()
+    # Stretched by STRETCH and released: u = -STRETCH (1 - cos wt).
+    troughs = peaks(t, [-x for x in u])
+    check(len(troughs) >= 2, "%d troughs of the block's displacement" % len(troughs))
+    measured = troughs[1][0] - troughs[0][0]
+    check(near(measured, period, 5e-3), "period %g, expected %g" % (measured, period))
+    check(near(troughs[0][1], 2.0 * STRETCH, 5e-3), "amplitude %g" % troughs[0][1])
+    # Elastic (spring) plus kinetic energy stays at the initial spring energy.
+    e0 = 0.5 * K * STRETCH ** 2
+    energy = rows("energy.out")
+    total = [r[ELASTIC] + r[KINETIC] for r in energy]
+    for r, s in zip(energy, total):
+        check(near(s, e0, 1e-3), "elastic + kinetic energy %g at t = %g, expected %g" %
+              (s, r[0], e0))
+    steps = rows("dt.out")
+    expected = math.sqrt(0.5 * SPRING_MASS / K)
+    for r in steps[1:]:
+        check(near(r[CONNECTOR_STEP], expected, 1e-7),
+              "connector step %g at t = %g, expected %g" % (r[CONNECTOR_STEP], r[0], expected))
+    print("spring and mass: period %g (expected %g), energy %g .. %g of %g" %
+          (measured, period, min(total), max(total), e0))
+
+
+def spring_mass_damped(exe, work):
+    zeta = 2.0
+    zeta_b = zeta * math.sqrt(SPRING_MASS / (BLOCK_MASS + 0.5 * SPRING_MASS))
+    period = 2.0 * math.pi * math.sqrt((BLOCK_MASS + 0.5 * SPRING_MASS) / K)
+    run_ok(exe, spring_mass_deck(spring_card(zeta), 3.2 * period, period / 400.0), work)
+    os.chdir(work)
+    t, u = displacement_rows()
+    # Swings about the rest position u = -STRETCH.
+    swing = [-(x + STRETCH) for x in u]
+    found = peaks(t, swing)
+    check(len(found) >= 2, "%d peaks of the damped swing" % len(found))
+    ratio = found[1][1] / found[0][1]
+    expected = math.exp(-2.0 * math.pi * zeta_b / math.sqrt(1.0 - zeta_b ** 2))
+    check(near(ratio, expected, 0.02), "peak ratio %g, expected %g" % (ratio, expected))
+    print("damped spring and mass: peak ratio %g (expected %g)" % (ratio, expected))
+
+
+# Columns of energy.out (the spring energies are in its elastic and kinetic
+# columns) and of dt.out.
+ELASTIC, KINETIC = 1, 7
+CONNECTOR_STEP = 6
+
+CASES = {
+    "spring_mass": spring_mass,
+    "spring_mass_damped": spring_mass_damped,
+}
+
+
+def main():
+    exe, case = sys.argv[1], sys.argv[2]
+    work = tempfile.mkdtemp(prefix="kestrom_springs_%s_%d_" % (case, os.getpid()))
+    try:
+        CASES[case](os.path.abspath(exe), work)
+    except Failure as failure:
+        print("FAILED:", failure)
+        print("work folder:", work)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
