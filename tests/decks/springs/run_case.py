@@ -177,6 +177,97 @@ def spring_mass_damped(exe, work):
     print("damped spring and mass: peak ratio %g (expected %g)" % (ratio, expected))
 
 
+# ---- Failure -------------------------------------------------------------------------------
+LIMIT, PULL = 800.0, 1.0
+
+
+def spring_rows():
+    return [r for r in rows("spring.out")]
+
+
+def failure(exe, work):
+    """The block pulled away at PULL: the spring fails in the first cycle whose
+    tension passes the limit, writes that row, then rows of zeros."""
+    moving = "*INITIAL_VELOCITY\n6, 1, %g, 0.0, 0.0" % PULL
+    run_ok(exe, spring_mass_deck(spring_card(0.0, length=LENGTH, limit=LIMIT), 0.012, 1e-12,
+                                 moving), work)
+    os.chdir(work)
+    out = spring_rows()
+    check(len(out) > 100, "spring.out holds %d rows" % len(out))
+    first = next((j for j, r in enumerate(out) if r[3] > LIMIT), None)
+    check(first is not None and first > 10, "no row passes the limit: %s" % out[-1])
+    for r in out[:first]:
+        check(r[3] <= LIMIT and r[3] >= 0.0, "row before the failure: %s" % r)
+    for r in out[first + 1:]:
+        check(r[2:] == [0.0, 0.0, 0.0], "row after the failure: %s" % r)
+    with open("kestrom.info") as f:
+        info = f.read().splitlines()
+    at = [j for j, line in enumerate(info) if line.startswith(" Spring failure at time")]
+    check(len(at) == 1, "%d failure reports in the info file" % len(at))
+    j = at[0]
+    check(info[j - 1] == "", "no blank line before the failure report")
+    check(near(float(info[j].split()[-1]), out[first][0], 1e-5), "failure time %s" % info[j])
+    check(info[j + 1].split() == ["ID:", "1", "1"], "failure ID line %r" % info[j + 1])
+    check(info[j + 2].split() == ["force:", "800"], "failure force line %r" % info[j + 2])
+    # Pushed towards the held node the spring carries more than the limit in
+    # compression and never fails.
+    pulled = out
+    pushing = "*INITIAL_VELOCITY\n6, 1, %g, 0.0, 0.0" % (-2.0 * PULL)
+    run_ok(exe, spring_mass_deck(spring_card(0.0, length=LENGTH, limit=LIMIT), 0.03, 1e-4,
+                                 pushing), os.path.join(work, "compression"))
+    os.chdir(os.path.join(work, "compression"))
+    out = spring_rows()
+    check(min(r[3] for r in out) < -2.0 * LIMIT, "the compression stays below the limit")
+    with open("kestrom.info") as f:
+        check("Spring failure" not in f.read(), "a compressed spring failed")
+    print("failure: row %d of %d at t = %g with %g N" % (first, len(pulled), pulled[first][0],
+                                                          pulled[first][3]))
+
+
+# ---- Pure damper given by a function ---------------------------------------------------------
+DAMPING_C = 250.0
+
+
+def damper_function(exe, work):
+    """Stiffness 0 and D(rate) = c rate: the damping column and the force are
+    c v at the start, for a table of speeds."""
+    for speed in (0.5, -2.0, 7.0):
+        folder = os.path.join(work, "v%g" % speed)
+        extra = "\n".join(["*FUNCTION", "5", "%g*vnorm" % DAMPING_C,
+                            "*INITIAL_VELOCITY", "6, 1, %g, 0.0, 0.0" % speed])
+        card = "1, %d, %d, 0.0, 0.0, fcn(5), 0.0, 0, 0.0" % (HELD + 1, CENTRE)
+        run_ok(exe, spring_mass_deck(card, 2e-4, 1e-12, extra), folder)
+        os.chdir(folder)
+        first = spring_rows()[0]
+        expected = DAMPING_C * speed
+        check(near(first[4], expected, 1e-12), "damping %g at v = %g, expected %g" %
+              (first[4], speed, expected))
+        check(near(first[3], expected, 1e-12), "force %g at v = %g" % (first[3], speed))
+        check(first[2] == 0.0, "elongation %g at the start" % first[2])
+    print("damper function: F = c v at three speeds")
+
+
+# ---- Refused input -------------------------------------------------------------------------
+def refusals(exe, work):
+    """Cards the set-up refuses, each naming its command and field."""
+    table = [
+        ("repeated ID", [spring_card(0.0), spring_card(0.0)], "Multiply defined spring ID (1)"),
+        ("ID below 1", [spring_card(0.0).replace("1,", "0,", 1)], "Value must be larger than 0"),
+        ("no node", [spring_card(0.0).replace("%d," % (HELD + 1), "77777,", 1)],
+         "Invalid node ID (77777)"),
+        ("no function", ["1, %d, %d, 0.01, fcn(9), 0.0, 0.0, 0, 0.0" % (HELD + 1, CENTRE)],
+         "Invalid function ID (9)"),
+        ("massless", [spring_card(0.0, mass=0.0)], "Mass must be positive"),
+    ]
+    for name, cards, message in table:
+        folder = os.path.join(work, name.replace(" ", "_"))
+        code, out = run(exe, spring_mass_deck("\n".join(cards), 1e-3, 1e-4), folder)
+        check(code != 0, "%s: the run went on" % name)
+        check(message in out, "%s: no %r in:\n%s" % (name, message, out[-1500:]))
+        check("CONNECTOR_SPRING" in out, "%s: the command is not named" % name)
+    print("refusals: %d cards" % len(table))
+
+
 # Columns of energy.out (the spring energies are in its elastic and kinetic
 # columns) and of dt.out.
 ELASTIC, KINETIC = 1, 7
@@ -185,6 +276,9 @@ CONNECTOR_STEP = 6
 CASES = {
     "spring_mass": spring_mass,
     "spring_mass_damped": spring_mass_damped,
+    "failure": failure,
+    "damper_function": damper_function,
+    "refusals": refusals,
 }
 
 
