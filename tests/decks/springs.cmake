@@ -14,7 +14,7 @@ else()
   set(_springs_python python3)
 endif()
 
-foreach(case spring_mass spring_mass_damped failure damper_function refusals)
+foreach(case spring_mass spring_mass_damped failure damper_function refusals continued)
   add_test(NAME deck.springs.${case}
            COMMAND ${_springs_python} ${_springs}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.springs.${case} PROPERTIES TIMEOUT 300

@@ -6,6 +6,7 @@ usage: run_case.py <kestrom> <case>
 """
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,13 +74,13 @@ def held_element():
     return lines, element
 
 
-def spring_mass_deck(spring_card, t_end, ascii_dt, extra=""):
+def spring_mass_deck(spring_card, t_end, ascii_dt, extra="", dump_dt=1.0):
     nodes, elements = block_nodes()
     held_nodes, held = held_element()
     return "\n".join([
         "*KEYWORD",
         "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
-        "*OUTPUT", "1.0, %g, 1.0" % ascii_dt,
+        "*OUTPUT", "1.0, %g, %g" % (ascii_dt, dump_dt),
         "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E),
         "*MAT_ELASTIC", "2, %g, %g, 0.3" % (RHO, E),
         "*PART", '"block"', "1, 1",
@@ -92,17 +93,23 @@ def spring_mass_deck(spring_card, t_end, ascii_dt, extra=""):
         "*END", ""]).replace("\n\n", "\n")
 
 
-def run(exe, text, folder, name="spring.k", args=()):
+def run(exe, text, folder, name="spring.k", args=(), threads=None):
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, name), "w") as f:
-        f.write(text)
-    done = subprocess.run([exe, "i=" + name] + list(args), cwd=folder, stdout=subprocess.PIPE,
+    command = [exe] + list(args)
+    if text is not None:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+        command.insert(1, "i=" + name)
+    env = dict(os.environ)
+    if threads is not None:
+        env["OMP_NUM_THREADS"] = str(threads)
+    done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, env=env,
                           stderr=subprocess.STDOUT, timeout=600)
     return done.returncode, done.stdout.decode(errors="replace")
 
 
-def run_ok(exe, text, folder, name="spring.k", args=()):
-    code, out = run(exe, text, folder, name, args)
+def run_ok(exe, text, folder, name="spring.k", args=(), threads=None):
+    code, out = run(exe, text, folder, name, args, threads)
     check(code == 0, "the run of %s ended with %d:\n%s" % (name, code, out[-3000:]))
     return out
 
@@ -268,6 +275,85 @@ def refusals(exe, work):
     print("refusals: %d cards" % len(table))
 
 
+# ---- Dump and continue, thread counts --------------------------------------------------------
+def data_lines(folder, name):
+    with open(os.path.join(folder, name)) as f:
+        return [line for line in f if line.strip() and not line.startswith("#")]
+
+
+# The hexahedra's inverse Jacobians of the last cycle differ in their last
+# bits between thread counts in decks without springs as well; they are no
+# state of the springs and are compared in the continued run (same threads).
+THREAD_EXEMPT = {"ip_hexl_dxi_dx"}
+
+
+def threads_alike(a, b):
+    """Every real array of the two dumps and rglobal_ bitwise equal, but the
+    exempt arrays."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart"))
+    import compare_dumps  # noqa: E402
+    first, second = compare_dumps.Dump(a), compare_dumps.Dump(b)
+    names = compare_dumps.slot_names()
+    for p in "rs":
+        for k, name in enumerate(names[p]):
+            if name in THREAD_EXEMPT:
+                continue
+            check(compare_dumps.content(first, p, k, len(names[p])) ==
+                  compare_dumps.content(second, p, k, len(names[p])),
+                  "%s differs at 1 and 4 threads" % name)
+    for word in range(1, len(first.rglobal) + 1):
+        check(first.rg(word) == second.rg(word),
+              "rglobal_ word %d differs at 1 and 4 threads" % word)
+
+
+def continued(exe, work):
+    """A damped spring with a stiffness function and a damping function:
+    the run dumped at half time and continued with "d=" ends with a dump
+    bitwise equal to the uninterrupted run's and writes rows of that run; the
+    uninterrupted run gives the same files at 1 and 4 threads."""
+    period = 2.0 * math.pi * math.sqrt((BLOCK_MASS + 0.5 * SPRING_MASS) / K)
+    t_end = 0.5 * period
+    extra = "\n".join(["*FUNCTION", "5", "%g*dnorm+%g*dnorm*dnorm" % (K, 10.0 * K),
+                        "*FUNCTION", "6", "20*vnorm"])
+    cards = "\n".join([spring_card(0.5),
+                        "2, %d, %d, %g, fcn(5), fcn(6), 0.0, 0, %.9g" %
+                        (HELD + 2, CENTRE, SPRING_MASS, LENGTH - STRETCH + 0.05)])
+    text = spring_mass_deck(cards, t_end, t_end / 50.0, extra, dump_dt=0.5 * t_end)
+    whole = {}
+    for threads in (1, 4):
+        whole[threads] = os.path.join(work, "whole%d" % threads)
+        run_ok(exe, text, whole[threads], threads=threads)
+    for name in ("spring.out", "node.out", "energy.out"):
+        check(data_lines(whole[1], name) == data_lines(whole[4], name),
+              "%s differs at 1 and 4 threads" % name)
+    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart",
+                           "compare_dumps.py")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(compare))
+
+    def same_dumps(a, b, what):
+        done = subprocess.run([sys.executable, compare, a, b], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        check(done.returncode == 0, "%s:\n%s" % (what, done.stdout[-2000:]))
+
+    threads_alike(os.path.join(whole[1], "kestrom_database2.bin"),
+                  os.path.join(whole[4], "kestrom_database2.bin"))
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole[1], name), cont)
+    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
+    same_dumps(os.path.join(whole[1], "kestrom_database2.bin"),
+               os.path.join(cont, "kestrom_database2.bin"), "the dump of the continued run")
+    for name in ("spring.out", "node.out"):
+        rows_whole, rows_cont = data_lines(whole[1], name), data_lines(cont, name)
+        stray = [line for line in rows_cont if line not in set(rows_whole)]
+        check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
+              "%s of the continuation: %d rows, not in the whole run: %s" %
+              (name, len(rows_cont), stray[:1]))
+    print("continued: %d spring rows after the dump, dumps bitwise equal" %
+          len(data_lines(cont, "spring.out")))
+
+
 # Columns of energy.out (the spring energies are in its elastic and kinetic
 # columns) and of dt.out.
 ELASTIC, KINETIC = 1, 7
@@ -279,6 +365,7 @@ CASES = {
     "failure": failure,
     "damper_function": damper_function,
     "refusals": refusals,
+    "continued": continued,
 }
 
 
