@@ -24,8 +24,3 @@ void spot_weld_forces_() {}
 void spr_energy_update_() {}
 // placeholder: dampers are not built yet.
 void damper_energy_update_() {}
-
-// placeholder: no spring is added for merges or cut constraint nodes.
-void init_spring_merge_() {}
-// placeholder: no spring mass or stiffness is derived.
-void define_spring_data_() {}

@@ -277,12 +277,10 @@ void spring_forces_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   const double* velo = db_view(slot::ip_node_velo).data();
   double* force = db_view(slot::ip_node_force).data();
-  const double* added = db_filled_length(kPoolR, slot::ip_node_addmass) > 0
-                            ? db_view(slot::ip_node_addmass).data()
-                            : nullptr;
-  const int32_t* free_flags = db_filled_length(kPoolI, slot::ip_node_free) > 0
-                                  ? db_view(slot::ip_node_free).data()
-                                  : nullptr;
+  const double* added =
+      db_view(slot::ip_node_addmass).size() > 0 ? db_view(slot::ip_node_addmass).data() : nullptr;
+  const int32_t* free_flags =
+      db_view(slot::ip_node_free).size() > 0 ? db_view(slot::ip_node_free).data() : nullptr;
   const int32_t* ptr_s = db_view(slot::ip_spring_ptr_sn).data();
   const int32_t* ptr_m = db_view(slot::ip_spring_ptr_mn).data();
   const int32_t* sn = db_view(slot::ip_spring_sn).data();
