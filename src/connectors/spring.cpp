@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "connectors/springs.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -262,6 +263,8 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
   return damage;
 }
 
+void spring_table_pass(int32_t users, int32_t n);
+
 }  // namespace
 
 void spring_forces_() {
@@ -270,7 +273,13 @@ void spring_forces_() {
   rg(kConnectorTimeStep) = spring_law::kNoLimit;
   const int32_t users = ig(kSpringCount);
   const int32_t n = users + ig(kMergeSpringCount);
-  if (n <= 0) return;
+  if (n > 0) spring_table_pass(users, n);
+  spring_3d_forces_();
+}
+
+namespace {
+
+void spring_table_pass(int32_t users, int32_t n) {
   const bool rows = ascii_output_cycle();
   const bool start_cycle = rg(kCurrentTime) == rg(kStartTime);
   const double t = rg(kCurrentTime), dt = rg(kTimeStep), dt_min = rg(kTimeStepMin);
@@ -406,3 +415,5 @@ void spring_forces_() {
   rg(kSpringEnergyFirst + 1) = kinetic;
   rg(kConnectorTimeStep) = step;
 }
+
+}  // namespace

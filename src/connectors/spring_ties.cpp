@@ -7,6 +7,7 @@
 
 #include "connectors/springs.h"
 #include "database.h"
+#include "element_classes.h"
 #include "globals.h"
 #include "model/build_placeholders.h"
 #include "numerics.h"
@@ -60,7 +61,7 @@ void define_spring_connectivity_(int32_t index, int32_t slave_node,
   clear_record(index);
   append(slot::ip_spring_ptr_sn, slot::ip_spring_sn, slot::ip_spring_ssf, index, slave_node, 1.0,
          1.0);
-  const int32_t n = face_type >= 1 && face_type <= 6 ? kFaceTypeNodes[face_type - 1] : 0;
+  const int32_t n = face_type >= 1 && face_type <= 6 ? kFaceTypeNodes[face_type] : 0;
   for (int32_t k = 0; k < n && static_cast<size_t>(k) < face_nodes.size(); ++k)
     append(slot::ip_spring_ptr_mn, slot::ip_spring_mn, slot::ip_spring_msf, index,
            face_nodes[static_cast<size_t>(k)], position_weights[static_cast<size_t>(k)],

@@ -4,15 +4,22 @@
 // and free-node rule of the spring pass.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "connectors/spring_laws.h"
 #include "connectors/springs.h"
 #include "connectors_entry.h"
 #include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
 #include "globals.h"
+#include "mesh_access.h"
 #include "model/build_placeholders.h"
+#include "model/build_test_support.h"
+#include "model_entry.h"
 #include "support/scratch_run.h"
 
 namespace {
@@ -246,6 +253,66 @@ TEST_F(InternalSprings, PassGivesNoForceAtTheStartThenTheAutomaticStiffness) {
   spring_forces_();
   EXPECT_EQ(db_at(slot::ip_spring_fail, 1), 0);
   EXPECT_NEAR(db_at(slot::ip_node_force, 1), 1.5e5, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// Two unit cubes side by side, x in [0, 1] and [2, 3].
+constexpr const char* kTwoCubes =
+    "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n"
+    "*MAT_ELASTIC\n\"elastic\"\n1, 1000.0, 1.0e9, 0.3\n*PART\n\"cubes\"\n1, 1\n*NODE\n"
+    "1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 1.0, 1.0, 0.0\n4, 0.0, 1.0, 0.0\n"
+    "5, 0.0, 0.0, 1.0\n6, 1.0, 0.0, 1.0\n7, 1.0, 1.0, 1.0\n8, 0.0, 1.0, 1.0\n"
+    "11, 2.0, 0.0, 0.0\n12, 3.0, 0.0, 0.0\n13, 3.0, 1.0, 0.0\n14, 2.0, 1.0, 0.0\n"
+    "15, 2.0, 0.0, 1.0\n16, 3.0, 0.0, 1.0\n17, 3.0, 1.0, 1.0\n18, 2.0, 1.0, 1.0\n"
+    "*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n2, 1, 11, 12, 13, 14, 15, 16, 17, 18\n*END\n";
+
+class SpringsInTheMesh : public BuildTest {};
+
+TEST_F(SpringsInTheMesh, ThreeDimensionalSpringPullsItsPointsAndFallsSilentOnAnErodedHost) {
+  read_deck_text(kTwoCubes);
+  int32_t work_size = 0;
+  process_input_data_(work_size);
+  const int32_t n = ig(kNodeCount);
+  double mass_before = 0.0;
+  for (int32_t i = 1; i <= n; ++i) mass_before += db_at(slot::ip_node_mass, i);
+  // The cubes' centres, 2 apart; a 3-D spring of k = 100 and mass 0.4.
+  const std::array<double, 4> centre = {0.0, 0.0, 0.0, 0.0};
+  const int32_t first = ig(kSpring3dCount);
+  init_spring_3d_(1, 2, kHexl, kHexl, centre, centre, 100.0, 0.4, 1);
+  ASSERT_EQ(ig(kSpring3dCount), first + 1);
+  double mass_after = 0.0;
+  for (int32_t i = 1; i <= n; ++i) mass_after += db_at(slot::ip_node_mass, i);
+  EXPECT_NEAR(mass_after - mass_before, 0.4, 1e-12);
+  const double* rd = &db_at(slot::ip_spring_3d_rdata, 20LL * first + 1);
+  EXPECT_NEAR(rd[9], 2.0, 1e-12);
+  EXPECT_NEAR(rd[11], 0.5 * std::sqrt(0.4 / 100.0), 1e-15);
+  // The second cube moved by 0.5 along x: 50 N pull the centres together.
+  const int32_t moved = node_u2i_(11, 0);
+  for (int32_t k = 0; k < 8; ++k) db_at(slot::ip_node_coord, 3LL * (moved + k - 1) + 1) += 0.5;
+  const auto forces = [&] {
+    for (int32_t i = 1; i <= 3 * n; ++i) db_at(slot::ip_node_force, i) = 0.0;
+    spring_forces_();
+    double a = 0.0, b = 0.0;
+    for (int32_t k = 0; k < 8; ++k) {
+      a += db_at(slot::ip_node_force, 3LL * (node_u2i_(1 + k, 0) - 1) + 1);
+      b += db_at(slot::ip_node_force, 3LL * (node_u2i_(11 + k, 0) - 1) + 1);
+    }
+    return std::pair<double, double>{a, b};
+  };
+  const auto [a, b] = forces();
+  EXPECT_NEAR(a, 50.0, 1e-9);
+  EXPECT_NEAR(b, -50.0, 1e-9);
+  EXPECT_NEAR(rg(kConnectorTimeStep), rd[11], 1e-18);
+  // The host eroded: no force while it stays failed.
+  set_element_failure_(2, kHexl, 1);
+  const auto [c, d] = forces();
+  EXPECT_EQ(c, 0.0);
+  EXPECT_EQ(d, 0.0);
+  set_element_failure_(2, kHexl, 0);
+  EXPECT_NEAR(forces().first, 50.0, 1e-9);
 }
 
 }  // namespace
