@@ -323,6 +323,10 @@ inline constexpr int kSphSensorCount = 3082;
 inline constexpr int kCfdSensorCount = 3083;
 inline constexpr int kFeSensorCount = 3084;
 inline constexpr int kAirBlastSensorCount = 3085;
+// 3-D springs between parametric points of two elements: count and the
+// capacity of their arrays (words 3088, 3089 chosen here).
+inline constexpr int kSpring3dCount = 3088;
+inline constexpr int kSpring3dCapacity = 3089;
 
 // Loads: gravity slots (direction, curve, added-mass switch, coordinate system
 // per slot), the node-load and prescription record counts.

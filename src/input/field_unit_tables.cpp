@@ -48,7 +48,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {59,   "LOAD_THERMAL_BODY",           "6-7 -> 3"},
   {62,   "PATH",                        "3-5 -> 2"},  // x, y, z of the repeating card
   {63,   "PATH_PROJECT",                "2 -> 1"},
-  {64,   "CONNECTOR_SPRING",            "4 -> 1; 5 -> 13; 7 -> 10"},
+  {64,   "CONNECTOR_SPRING",            "4 -> 1; 5 -> 13; 7 -> 10; 9 -> 2"},
   {65,   "LOAD_DAMPING",                "4 -> 11; 5 -> 3"},
   {66,   "SMS_CLUSTER",                 "4 -> 2"},
   {67,   "RIGID_BODY_INERTIA",          "2 -> 1; 3-5 -> 2; 6-11 -> 20"},

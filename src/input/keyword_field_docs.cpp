@@ -397,6 +397,16 @@ constexpr FieldDoc kDocs[] = {
   {25, 2, "dx", "displacement of the node's initial position"},
   {25, 3, "dy", ""},
   {25, 4, "dz", ""},
+  // CONNECTOR_SPRING
+  {64, 1, "sid", "spring ID (at least 1)"},
+  {64, 2, "n1", "node of side 1"},
+  {64, 3, "n2", "node of side 2"},
+  {64, 4, "mass", "spring mass m, half on each node; must be positive when the spring has a stiffness"},
+  {64, 5, "k", "stiffness, or a function (fcn) of the spring force over the elongation dnorm; 0 for the automatic stiffness"},
+  {64, 6, "damp", "damping ratio of the spring's own mass (c = 2 damp sqrt(m k)), or a function (fcn) of the damping force over the elongation rate vnorm"},
+  {64, 7, "ffail", "tension at which the spring fails, 0 for none"},
+  {64, 8, "dir", "0 both directions, 1 tension only, 2 compression only"},
+  {64, 9, "l0", "free length, 0 for the distance of the nodes at the start; functions see dnorm_min and dnorm_max, the range of the elongation so far"},
   // LOAD_DAMPING
   {65, 1, "type", "entity type (100 all parts)"},
   {65, 2, "id", "entity ID"},

@@ -84,6 +84,8 @@ void fresh_start_values() {
   for (int k = 0; k < 4; ++k) rg(kRebarEnergyFirst + k) = 0.0;
   rg(kThermalTimeStepLimit) = kNoLimit;
   rg(kJointTimeStepLimit) = kNoLimit;
+  // The spring damping work is summed over the run; a continued run keeps it.
+  rg(kSpringEnergyFirst + 2) = 0.0;
   rg(kHeatFluxAccumulator) = 0.0;
   loop_contact() = LoopContact{};
   activate_element_();

@@ -14,6 +14,7 @@ inline constexpr int kUnitStateVelocity = 12;
 inline constexpr int kUnitStateBinary = 13;
 inline constexpr int kUnitStateMesh = 18;
 inline constexpr int kUnitStateContact = 19;
+inline constexpr int kUnitStateSpring = 20;
 
 // Block kinds and entry widths of the binary state files.
 inline constexpr int32_t kStateFileType = 1;

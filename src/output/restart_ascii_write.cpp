@@ -34,6 +34,7 @@
 #include "output/restart_ascii.h"
 #include "output/restart_contact.h"
 #include "output/restart_lines.h"
+#include "output/restart_springs.h"
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "text.h"
@@ -386,8 +387,8 @@ void stop_unbuilt_block(const char* block) {
                 " yet");
 }
 
-// placeholder: rigid-body joints, sensors, merge ties, refinement interfaces, bolts,
-// rebar and springs are not written to the restart yet; their data stop the write.
+// placeholder: rigid-body joints, sensors, merge ties, refinement interfaces, bolts
+// and rebar are not written to the restart yet; their data stop the write.
 void unbuilt_blocks() {
   if (ig(kJointCount) != 0) stop_unbuilt_block("rigid-body joints");
   if (ig(kSensorCount) != 0) stop_unbuilt_block("sensors");
@@ -395,7 +396,6 @@ void unbuilt_blocks() {
     stop_unbuilt_block("merge ties");
   if (ig(kBoltFailureCount) != 0) stop_unbuilt_block("pre-stressed bolts");
   if (ig(kRebarNodeCount) >= 1) stop_unbuilt_block("rebar");
-  if (ig(kSpringCount) >= 1) stop_unbuilt_block("springs");
 }
 
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
@@ -458,6 +458,8 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateMesh, name_with_digit(kSlotStateMesh, 3), false);
   if (ig(kContactCount) != 0)
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
+  if (ig(kSpringCount) >= 1)
+    files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
 
   try {
     write_restart_files(files, restart_list, node_mask, node_velocities);
@@ -509,6 +511,7 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
   if (entries >= 1) write_state_file(part_flags, entries);
   if (files.is_open(kUnitStateContact) && contact_state)
     write_initial_contact_super_(node_mask, kUnitStateContact);
+  if (files.is_open(kUnitStateSpring)) write_restart_spring_(node_mask, kUnitStateSpring);
   write_restart_line_("*END", kUnitStateDeck);
 }
 

@@ -106,6 +106,10 @@ class TimeStepMesh : public SurfaceMesh {
     rigid_body_(1);
     joint_();
     damper_();
+    // The spring pass resets the connector step every cycle; the damper
+    // bound is set once by the model build.
+    spring_forces_();
+    rg(kDamperTimeStep) = 1e20;
     contact_rebar_();
     load_pressure_sph_();
     process_input_data_sph_(0);

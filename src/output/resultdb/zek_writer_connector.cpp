@@ -1,16 +1,20 @@
 // Connector, rebar and material-direction records of the result database.
-// The material directions are written; the records of the connectors and
-// the rebar, whose subsystems are not built yet, stop the run if reached.
+// The material directions and the spring records are written; the records
+// of the other connectors and the rebar, whose subsystems are not built yet,
+// stop the run if reached.
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "gpu_entry.h"
+#include "mesh_access.h"
 #include "output/resultdb/zek_writer.h"
 #include "util.h"
 
 namespace {
 
+constexpr int32_t kRecordSpring = 1026;
+constexpr int32_t kRecordSpringFailed = 1027;
 constexpr int32_t kRecordMatDir = 1056;
 constexpr int32_t kRecordMatDirVector = 1057;
 
@@ -53,14 +57,32 @@ void ZekWriter::setMatDirVector(int32_t frame, int32_t materialId, int32_t direc
   writeFile(r);
 }
 
-// placeholder: spring connectors are not built yet; no run has one.
-void ZekWriter::setSpringConnector(int32_t, int32_t, const int32_t*, const int32_t*,
-                                   const int32_t*) {
-  zek_unbuilt_record(1026, "spring connectors");
+// The user springs: per spring its ID and the user IDs of its two nodes.
+void ZekWriter::setSpringConnector(int32_t frame, int32_t count, const int32_t* ids,
+                                   const int32_t* firstNodes, const int32_t* secondNodes) {
+  ZekRecord r;
+  pushBack(r, kRecordSpring);
+  pushBack(r, frame);
+  for (int32_t i = 0; i < count; ++i) {
+    pushBack(r, ids[i]);
+    pushBack(r, node_i2u_(firstNodes[i]));
+    pushBack(r, node_i2u_(secondNodes[i]));
+  }
+  writeFile(r);
 }
-// placeholder: spring connectors are not built yet; no run has one.
-void ZekWriter::setSpringConnectorFailed(int32_t, int32_t, const int32_t*, const int32_t*) {
-  zek_unbuilt_record(1027, "failed spring connectors");
+// The IDs of the failed user springs; no record when none has failed.
+void ZekWriter::setSpringConnectorFailed(int32_t frame, int32_t count, const int32_t* ids,
+                                         const int32_t* failed) {
+  ZekRecord r;
+  pushBack(r, kRecordSpringFailed);
+  pushBack(r, frame);
+  int32_t listed = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (failed[i] != 0) {
+      pushBack(r, ids[i]);
+      ++listed;
+    }
+  if (listed != 0) writeFile(r);
 }
 // placeholder: self-piercing rivets are not built yet; no run has one.
 void ZekWriter::setSprConnectorID(int32_t, int32_t, const int32_t*) {
