@@ -50,6 +50,13 @@ TEST_F(ContactSearch, GridBlockCellCountsAndNeighbourFlags) {
       // 10 x 10 x 10 = 1000 > 600: s = (1000 / 600)^(1/3) = 1.18563, 10 / s =
       // 8.434 -> 8 each (512 cells), within the limit; flags from before.
       {"limited", {0, 0, 0}, {10, 10, 10}, 0.0f, 1.0f, {8, 8, 8}, {1, 1, 1}},
+      // A group whose polygons all have width 0 (none takes part): the
+      // quotient is unbounded, so the cell limit decides: s = (1 / 600)^(1/3)
+      // = 0.118563, 1 / s = 8.434 -> 8 cells per axis.
+      {"zero width", {0, 0, 0}, {1, 1, 1}, 0.0f, 0.0f, {8, 8, 8}, {1, 1, 1}},
+      // 2^22 cells per axis: the product 2^66 does not fit 64 bits and must
+      // not wrap below the limit; 2^22 / s = 8.434 -> 8 again.
+      {"huge", {0, 0, 0}, {4194304, 4194304, 4194304}, 0.0f, 1.0f, {8, 8, 8}, {1, 1, 1}},
   };
   for (const Row& r : rows) {
     ContactParams block{};

@@ -250,6 +250,39 @@ TEST_F(ContactSetupKernels, ShapeDerivativesReproduceAnAffineFace) {
   check(std::integral_constant<int32_t, 6>{});
 }
 
+TEST_F(ContactSetupKernels, ShapeDerivativesMatchDifferencesOfTheValues) {
+  // Central differences of the shape functions themselves: the quadratic
+  // and cubic terms, which an affine face cancels, are checked too.
+  const double sample[][2] = {{0.2, 0.3}, {0.6, 0.1}, {0.15, 0.7}, {-0.5, 0.7}, {0.8, -0.9}};
+  const double step = 1e-6;
+  auto check = [&](auto type) {
+    constexpr int32_t kType = decltype(type)::value;
+    constexpr int32_t kNodes = kFaceTypeNodes[kType];
+    for (const auto& s : sample) {
+      if (is_triangle_face_type(kType) && (s[0] < 0.0 || s[1] < 0.0)) continue;
+      double n[kNodes], dxi[kNodes], deta[kNodes];
+      face_shape_derivatives_at<kType, double>(s[0], s[1], n, dxi, deta);
+      double up[kNodes], down[kNodes], left[kNodes], right[kNodes];
+      face_shape_values_at<kType, double>(s[0] + step, s[1], up);
+      face_shape_values_at<kType, double>(s[0] - step, s[1], down);
+      face_shape_values_at<kType, double>(s[0], s[1] + step, right);
+      face_shape_values_at<kType, double>(s[0], s[1] - step, left);
+      for (int32_t a = 0; a < kNodes; ++a) {
+        EXPECT_NEAR(dxi[a], (up[a] - down[a]) / (2 * step), 1e-6)
+            << "type " << kType << " node " << a << " at " << s[0] << ", " << s[1];
+        EXPECT_NEAR(deta[a], (right[a] - left[a]) / (2 * step), 1e-6)
+            << "type " << kType << " node " << a << " at " << s[0] << ", " << s[1];
+      }
+    }
+  };
+  check(std::integral_constant<int32_t, 1>{});
+  check(std::integral_constant<int32_t, 2>{});
+  check(std::integral_constant<int32_t, 3>{});
+  check(std::integral_constant<int32_t, 4>{});
+  check(std::integral_constant<int32_t, 5>{});
+  check(std::integral_constant<int32_t, 6>{});
+}
+
 TEST_F(ContactSetupKernels, AnotherFaceTypeLaunchesNothing) {
   for (int32_t type : {0, 7, -1}) {
     DeviceArray<int32_t> dOrder(std::vector<int32_t>{0}), dStart(std::vector<int32_t>{0}),

@@ -27,6 +27,17 @@ const std::string kDashes50(50, '-');
 const std::string kDashes37(37, '-');
 // The kind of the fine search: three penetrating slots and one in front.
 constexpr int kFineKind = 4;
+// More cells per axis than any cell limit allows (2^40, exact in single
+// precision).
+constexpr float kCellsBeyondLimit = 1099511627776.0f;
+
+// Whether nx ny nz exceeds the limit. The product is taken in double
+// precision so that it cannot wrap: it is exact up to 2^53, and a product
+// above that exceeds every limit anyway.
+bool cells_exceed(const uint64_t* n, uint64_t limit) {
+  return static_cast<double>(n[0]) * static_cast<double>(n[1]) * static_cast<double>(n[2]) >
+         static_cast<double>(limit);
+}
 
 // The folder of the GPU log: its path up to and including the last "/".
 std::string folder_of(const std::string& path) {
@@ -542,19 +553,21 @@ void Contact::constructContactParams(const float* xRange, const float* yRange, c
     lower[a] = range[a][0] - padding;
     upper[a] = range[a][1] + padding;
     extent[a] = upper[a] - lower[a];
-    const float cells = std::floor(extent[a] / boxWidth);
+    // A zero or tiny box width gives a quotient beyond any integer: it is
+    // held at kCellsBeyondLimit, which the cell limit below then reduces.
+    const float cells = std::min(std::floor(extent[a] / boxWidth), kCellsBeyondLimit);
     n[a] = cells >= 1.0f ? static_cast<uint64_t>(cells) : 1;
     neighbour[a] = n[a] > 1 ? 1 : 0;
   }
   const uint64_t limit = cellLimit_;
-  if (n[0] * n[1] * n[2] > limit && limit > 0) {
+  if (cells_exceed(n, limit) && limit > 0) {
     const float s =
         std::pow(extent[0] * extent[1] * extent[2] / static_cast<float>(limit), 0.33333334f);
     for (int a = 0; a < 3; ++a) {
       const float cells = std::floor(extent[a] / s);
       n[a] = cells >= 1.0f ? static_cast<uint64_t>(cells) : 1;
     }
-    while (n[0] * n[1] * n[2] > limit) {
+    while (cells_exceed(n, limit)) {
       const uint64_t largest = std::max({n[0], n[1], n[2]});
       for (uint64_t& m : n)
         if (m == largest) --m;
