@@ -202,17 +202,7 @@ int Contact::setDeviceMemoryInit(Poly* polygons, double* deviceCoord) {
 }
 
 int Contact::releaseMemory() {
-  if (streams_ != nullptr) {
-    for (int k = 0; k < kStreams; ++k)
-      __gpuErrorCheck(cudaStreamDestroy(streams_[k]), kTag, __LINE__);
-    __freeHost(streams_, kTag, __LINE__);
-    streams_ = nullptr;
-  }
-  if (events_ != nullptr) {
-    for (int k = 0; k < kEvents; ++k) __gpuErrorCheck(cudaEventDestroy(events_[k]), kTag, __LINE__);
-    __freeHost(events_, kTag, __LINE__);
-    events_ = nullptr;
-  }
+  destroyStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
   if (grid_ != nullptr) __freeHostPinned(grid_, kTag, __LINE__);
   grid_ = nullptr;
   for (const Block& block : blocks_) {

@@ -184,17 +184,7 @@ PolygonInitParam Poly::getInitParam() {
 
 int Poly::releaseMemory() {
   if (!allocated_) return 0;
-  if (streams_ != nullptr) {
-    for (int k = 0; k < kStreams; ++k)
-      __gpuErrorCheck(cudaStreamDestroy(streams_[k]), kTag, __LINE__);
-    __freeHost(streams_, kTag, __LINE__);
-    streams_ = nullptr;
-  }
-  if (events_ != nullptr) {
-    for (int k = 0; k < kEvents; ++k) __gpuErrorCheck(cudaEventDestroy(events_[k]), kTag, __LINE__);
-    __freeHost(events_, kTag, __LINE__);
-    events_ = nullptr;
-  }
+  destroyStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
   setupTimer_.reset();
   groupTimer_.reset();
   for (void* pinned : {static_cast<void*>(polygonsHost_), static_cast<void*>(binCountsHost_),

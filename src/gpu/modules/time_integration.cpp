@@ -275,17 +275,7 @@ void TimeIntegration::printTimerResult() const {
 }
 
 void TimeIntegration::destroyStreams() {
-  if (streams_ != nullptr) {
-    for (int k = 0; k < streamCount_; ++k)
-      __gpuErrorCheck(cudaStreamDestroy(streams_[k]), kTag, __LINE__);
-    __freeHost(streams_, kTag, __LINE__);
-    streams_ = nullptr;
-  }
-  if (events_ != nullptr) {
-    for (int k = 0; k < kEvents; ++k) __gpuErrorCheck(cudaEventDestroy(events_[k]), kTag, __LINE__);
-    __freeHost(events_, kTag, __LINE__);
-    events_ = nullptr;
-  }
+  destroyStreamsAndEvents(streams_, streamCount_, events_, kEvents, kTag, __LINE__);
 }
 
 int TimeIntegration::releaseMemory() {

@@ -342,6 +342,21 @@ void __freeHostPinned(void* pointer, const char* file, int line) {
   record->size = 0;
 }
 
+void destroyStreamsAndEvents(cudaStream_t*& streams, int streamCount, cudaEvent_t*& events,
+                             int eventCount, const char* file, int line) {
+  if (streams != nullptr) {
+    for (int k = 0; k < streamCount; ++k)
+      __gpuErrorCheck(cudaStreamDestroy(streams[k]), file, line);
+    __freeHost(streams, file, line);
+    streams = nullptr;
+  }
+  if (events != nullptr) {
+    for (int k = 0; k < eventCount; ++k) __gpuErrorCheck(cudaEventDestroy(events[k]), file, line);
+    __freeHost(events, file, line);
+    events = nullptr;
+  }
+}
+
 void __copyArrayHtoD(uint64_t count, int size, const void* source, void* destination,
                      const char* file, int line) {
   __gpuErrorCheck(cudaMemcpy(destination, source, bytes_of(count, size), cudaMemcpyHostToDevice),
