@@ -20,6 +20,27 @@
 
 namespace contact_scene {
 
+// Node positions (xi, eta) of face types 1-6 in node order.
+inline std::vector<std::array<double, 2>> face_node_positions(int32_t type) {
+  const double t = 1.0 / 3.0;
+  switch (type) {
+    case 1:
+      return {{1, 0}, {0, 1}, {0, 0}};
+    case 2:
+      return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    case 3:
+      return {{1, 0}, {0, 1}, {0, 0}, {0.5, 0.5}, {0, 0.5}, {0.5, 0}};
+    case 4:
+      return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
+    case 5:
+      return {{1, 0},     {0, 1}, {0, 0}, {2 * t, t}, {t, 2 * t},
+              {0, 2 * t}, {0, t}, {t, 0}, {2 * t, 0}, {t, t}};
+    default:
+      return {{-1, -1}, {1, -1}, {1, 1},  {-1, 1},  {-t, -1}, {t, -1}, {1, -t}, {1, t},
+              {t, 1},   {-t, 1}, {-1, t}, {-1, -t}, {-t, -t}, {t, -t}, {t, t},  {-t, t}};
+  }
+}
+
 using Vec = std::array<double, 3>;
 
 struct Scene {

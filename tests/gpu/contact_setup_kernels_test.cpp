@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "contact/contact_cycle_bodies.h"
+#include "gpu/contact_scene.h"
 #include "gpu/kernel_contact.h"
 #include "gpu/kernel_contact_point.h"
 #include "gpu/kernel_contact_setup.h"
@@ -117,27 +118,6 @@ TEST_F(ContactSetupKernels, CoordinatesConvertToSinglePrecision) {
 
 // ---- Point positions on every face type ----------------------------------------------------
 
-// Node positions (xi, eta) of face type 1-6 in node order.
-std::vector<std::array<double, 2>> face_nodes_of(int32_t type) {
-  const double t = 1.0 / 3.0;
-  switch (type) {
-    case 1:
-      return {{1, 0}, {0, 1}, {0, 0}};
-    case 2:
-      return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    case 3:
-      return {{1, 0}, {0, 1}, {0, 0}, {0.5, 0.5}, {0, 0.5}, {0.5, 0}};
-    case 4:
-      return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
-    case 5:
-      return {{1, 0},     {0, 1}, {0, 0}, {2 * t, t}, {t, 2 * t},
-              {0, 2 * t}, {0, t}, {t, 0}, {2 * t, 0}, {t, t}};
-    default:
-      return {{-1, -1}, {1, -1}, {1, 1},  {-1, 1},  {-t, -1}, {t, -1}, {1, -t}, {1, t},
-              {t, 1},   {-t, 1}, {-1, t}, {-1, -t}, {-t, -t}, {t, -t}, {t, t},  {-t, t}};
-  }
-}
-
 // Distinct scattered node coordinates, so that a wrong node order shows.
 Vec scattered_node(int32_t a) {
   return {1.0 + 0.37 * a + 0.05 * a * a, -2.0 + 0.61 * ((a * 7) % 11), 0.5 + 0.29 * ((a * 5) % 13)};
@@ -169,7 +149,7 @@ Placed place_points(int32_t type, const std::vector<double>& nodes, const std::v
 
 TEST_F(ContactSetupKernels, EveryFaceTypeReproducesItsNodesOnBothPaths) {
   for (int32_t type = 1; type <= 6; ++type) {
-    const auto at = face_nodes_of(type);
+    const auto at = contact_scene::face_node_positions(type);
     const int32_t count = static_cast<int32_t>(at.size());
     ASSERT_EQ(count, kFaceTypeNodes[type]);
     std::vector<double> nodes;
@@ -225,7 +205,7 @@ TEST_F(ContactSetupKernels, ShapeDerivativesReproduceAnAffineFace) {
   auto check = [&](auto type) {
     constexpr int32_t kType = decltype(type)::value;
     constexpr int32_t kNodes = kFaceTypeNodes[kType];
-    const auto at = face_nodes_of(kType);
+    const auto at = contact_scene::face_node_positions(kType);
     for (const auto& s : sample) {
       if (is_triangle_face_type(kType) && s[0] < 0.0f) continue;
       float n[kNodes], dxi[kNodes], deta[kNodes];
