@@ -485,6 +485,32 @@ TEST_F(DamperModel, FlatCurveScaledByTheVelocityCurveWhileCompressed) {
   }
 }
 
+// A = K d, c = 0.5, unloading stiffness k: on the way back the force drops
+// by k |d delta| per cycle until it meets (1 - c) K d, then follows it.
+TEST_F(DamperModel, UnloadingStiffnessBoundsTheForceDrop) {
+  constexpr double K = 1e6, k = 2e6, step = 1e-6, dt = 1e-6;
+  build(two_blocks(damper_cards("1, 2, 5, 0.1, 0.015625, 0.01, 0.5, 2e6, 0", "1, 0, 0, 0"),
+                   curve(1, {{-1.0, -K}, {1.0, K}})));
+  EXPECT_EQ(pass(dt), 0.0);
+  for (int cycle = 1; cycle <= 10; ++cycle) {
+    move_master(-step);
+    // Loading: the curve, the bound k step above each change K step.
+    EXPECT_NEAR(pass(dt), K * cycle * step, 1e-6) << cycle;
+  }
+  double force = K * 10 * step, delta = 10 * step;
+  int bounded = 0;
+  for (int cycle = 1; cycle <= 8; ++cycle) {
+    move_master(step);
+    delta -= step;
+    const double expected = std::max(force - k * step, 0.5 * K * delta);
+    if (expected > 0.5 * K * delta) ++bounded;
+    force = pass(dt);
+    EXPECT_NEAR(force, expected, 1e-6) << cycle;
+  }
+  EXPECT_EQ(bounded, 3);  // 10 -> 8 -> 6 -> 4, then 0.5 K d
+  EXPECT_NEAR(force, 0.5 * K * delta, 1e-6);
+}
+
 // Curves A, B and C of ID 0: their components stay 0 and are never evaluated.
 TEST_F(DamperModel, MissingCurvesGiveNoForce) {
   build(two_blocks(damper_cards("1, 2, 5, 0.1, 0.015625, 0.01, 0.25, 1e5, 0", "0, 0, 0, 0"), ""));
