@@ -113,23 +113,20 @@ Crossing find_crossing_element(int32_t part, const double* origin, const double*
   return Crossing{};
 }
 
-}  // namespace anchors
-
-void damper_define_sfun_(std::span<const int32_t> nodes, std::span<double> weights,
-                         const double* coord, const double* a2, const double* a3,
-                         const double* origin, double* centre, int32_t element, int32_t cls,
-                         const double* xi) {
+void weights(std::span<const int32_t> nodes, std::span<double> w, const double* coord,
+             const double* b1, const double* b2, const double* origin, double* centre,
+             int32_t element, int32_t cls, const double* xi) {
   const size_t n = nodes.size();
   if (element != 0) {
     double values[kMaxElementNodes] = {};
     element_sfun_(xi, cls, values);
-    for (size_t j = 0; j < n; ++j) weights[j] = values[j];
+    for (size_t j = 0; j < n; ++j) w[j] = values[j];
   } else {
     damper_law::PlaneSums p;
     for (size_t j = 0; j < n; ++j) {
       const double* x = coord + 3 * (nodes[j] - 1);
       const double d[3] = {x[0] - origin[0], x[1] - origin[1], x[2] - origin[2]};
-      const double s = dot_(d, a2), t = dot_(d, a3);
+      const double s = dot_(d, b1), t = dot_(d, b2);
       p.ss += s * s, p.tt += t * t, p.st += s * t, p.s += s, p.t += t;
     }
     double N = 0.0, M = 0.0;
@@ -138,27 +135,26 @@ void damper_define_sfun_(std::span<const int32_t> nodes, std::span<double> weigh
     for (size_t j = 0; j < n; ++j) {
       const double* x = coord + 3 * (nodes[j] - 1);
       const double d[3] = {x[0] - origin[0], x[1] - origin[1], x[2] - origin[2]};
-      weights[j] = 1.0 + N * dot_(d, a2) + M * dot_(d, a3);
-      sum += weights[j];
+      w[j] = 1.0 + N * dot_(d, b1) + M * dot_(d, b2);
+      sum += w[j];
     }
     // Nodes on a line off the axis give linear weights that sum to nothing:
     // they share the anchor equally instead.
     if (!(std::fabs(sum) > 1e-9 * static_cast<double>(n))) {
-      for (size_t j = 0; j < n; ++j) weights[j] = 1.0;
+      for (size_t j = 0; j < n; ++j) w[j] = 1.0;
       sum = static_cast<double>(n);
     }
-    for (size_t j = 0; j < n; ++j) weights[j] /= sum;
+    for (size_t j = 0; j < n; ++j) w[j] /= sum;
   }
   centre[0] = centre[1] = centre[2] = 0.0;
   for (size_t j = 0; j < n; ++j) {
     const double* x = coord + 3 * (nodes[j] - 1);
-    for (int a = 0; a < 3; ++a) centre[a] += weights[j] * x[a];
+    for (int a = 0; a < 3; ++a) centre[a] += w[j] * x[a];
   }
 }
 
-void damper_axial_direction_(int32_t element, int32_t cls, int32_t k, const double* xi,
-                             std::span<const int32_t> nodes, const double* normal,
-                             const double* reference, double* axis) {
+void axis(int32_t element, int32_t cls, int32_t k, const double* xi, std::span<const int32_t> nodes,
+          const double* normal, const double* reference, double* out) {
   double length = 0.0;
   if (element != 0) {
     std::array<double, 4> lo{xi[0], xi[1], xi[2], xi[3]}, hi = lo;
@@ -167,17 +163,19 @@ void damper_axial_direction_(int32_t element, int32_t cls, int32_t k, const doub
     std::array<double, 3> x1{}, x2{};
     xi_coord_(element, cls, lo, x1);
     xi_coord_(element, cls, hi, x2);
-    for (int a = 0; a < 3; ++a) axis[a] = x2[a] - x1[a];
-    normalize_(axis, length);
-    if (dot_(axis, reference) < 0.0)
-      for (int a = 0; a < 3; ++a) axis[a] = -axis[a];
+    for (int a = 0; a < 3; ++a) out[a] = x2[a] - x1[a];
+    normalize_(out, length);
+    if (dot_(out, reference) < 0.0)
+      for (int a = 0; a < 3; ++a) out[a] = -out[a];
     return;
   }
-  axis[0] = axis[1] = axis[2] = 0.0;
+  out[0] = out[1] = out[2] = 0.0;
   for (const int32_t node : nodes) {
     const double* nn = normal + 3 * (node - 1);
     const double sign = dot_(nn, reference) >= 0.0 ? 1.0 : -1.0;
-    for (int a = 0; a < 3; ++a) axis[a] += sign * nn[a];
+    for (int a = 0; a < 3; ++a) out[a] += sign * nn[a];
   }
-  normalize_(axis, length);
+  normalize_(out, length);
 }
+
+}  // namespace anchors

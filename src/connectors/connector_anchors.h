@@ -1,8 +1,10 @@
 // Anchors of the two-part connectors: the nodes of a part near the axis of a
 // local coordinate system, or the solid element that the axis crosses, with
 // the weights that place their centre on the axis and the axis direction
-// the anchor takes as it deforms. The dampers use them with their rules; a
-// connector with other rules passes its own parameters.
+// the anchor takes as it deforms. The dampers use them with their rules
+// (end and side nodes, nodes facing away left out); a connector with other
+// rules passes its own parameters (a rivet, say, takes every node in reach:
+// no facing test and no end nodes).
 #pragma once
 
 #include <array>
@@ -56,23 +58,21 @@ struct Crossing {
 Crossing find_crossing_element(int32_t part, const double* origin, const double* e1,
                                double half_length, const CrossingRule& rule);
 
-}  // namespace anchors
-
 // Weights of an anchor and its weighted centre. An element anchor
 // (element != 0) takes its shape functions at the parametric point xi; a
-// node anchor the linear weights in the cross-section axes a2, a3 about
+// node anchor the linear weights in the cross-section axes b1, b2 about
 // the origin whose weighted centre lies on the axis, normalised to sum 1
 // (equal weights when the nodes lie in a line or the linear weights sum to
 // nothing).
-void damper_define_sfun_(std::span<const int32_t> nodes, std::span<double> weights,
-                         const double* coord, const double* a2, const double* a3,
-                         const double* origin, double* centre, int32_t element, int32_t cls,
-                         const double* xi);
+void weights(std::span<const int32_t> nodes, std::span<double> w, const double* coord,
+             const double* b1, const double* b2, const double* origin, double* centre,
+             int32_t element, int32_t cls, const double* xi);
 
 // Axis of an anchor, oriented along the reference vector. An element anchor
-// goes from its parametric centre with coordinate k at -1 to the one at +1
+// goes from its parametric point with coordinate k at -1 to the one at +1
 // (current coordinates); a node anchor takes the sum of its node normals,
 // each turned towards the reference. A zero sum stays zero.
-void damper_axial_direction_(int32_t element, int32_t cls, int32_t k, const double* xi,
-                             std::span<const int32_t> nodes, const double* normal,
-                             const double* reference, double* axis);
+void axis(int32_t element, int32_t cls, int32_t k, const double* xi, std::span<const int32_t> nodes,
+          const double* normal, const double* reference, double* out);
+
+}  // namespace anchors

@@ -13,6 +13,7 @@
 
 #include "connectors/connector_anchors.h"
 #include "connectors/damper_laws.h"
+#include "connectors/dampers.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -187,6 +188,19 @@ double stable_step(const Command& c, const int32_t* curves) {
 }
 
 }  // namespace
+
+void damper_define_sfun_(std::span<const int32_t> nodes, std::span<double> weights,
+                         const double* coord, const double* a2, const double* a3,
+                         const double* origin, double* centre, int32_t element, int32_t cls,
+                         const double* xi) {
+  anchors::weights(nodes, weights, coord, a2, a3, origin, centre, element, cls, xi);
+}
+
+void damper_axial_direction_(int32_t element, int32_t cls, int32_t k, const double* xi,
+                             std::span<const int32_t> nodes, const double* normal,
+                             const double* reference, double* axis) {
+  anchors::axis(element, cls, k, xi, nodes, normal, reference, axis);
+}
 
 // ---- Set-up ---------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include "connectors/connector_anchors.h"
 #include "connectors/damper_laws.h"
+#include "connectors/dampers.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
