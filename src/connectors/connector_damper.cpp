@@ -220,7 +220,6 @@ void init_damper_(int32_t& slaves, int32_t& masters, int32_t pass) {
   struct Placed {
     Anchor slave, master;
   };
-  std::vector<Placed> placed;
   for (int32_t i = 1; i <= dampers; ++i) {
     error_code_(kw, i, 0, 0);
     const Command c = read_command(i);

@@ -512,6 +512,40 @@ TEST_F(DamperModel, UnloadingStiffnessBoundsTheForceDrop) {
   EXPECT_NEAR(force, 0.5 * K * delta, 1e-6);
 }
 
+// The master block shifted sideways by d along y: the lateral curve gives
+// B(d) against the shift, and the pair of forces across the lever r0 the
+// moment B(d) |r0|, taken up by the anchors' couples.
+TEST_F(DamperModel, LateralShiftGivesARestoringForceAndItsMoment) {
+  constexpr double B = 3e6, d = 2e-4;
+  build(two_blocks(damper_cards("1, 2, 5, 0.1, 0.015625, 0.01, 0.0, 0.0, 0", "0, 2, 0, 0"),
+                   curve(2, {{0.0, 0.0}, {1.0, B}})));
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n)
+    if (node_i2u_(n) >= kMasterFirst) db_at(slot::ip_node_coord, 3 * n - 1) += d;
+  pass(1e-6);
+  double fm[3] = {0.0, 0.0, 0.0}, fs[3] = {0.0, 0.0, 0.0};
+  for (int32_t j = 1; j <= 9; ++j)
+    for (int a = 0; a < 3; ++a) {
+      fm[a] += db_at(slot::ip_damper_mforce, 3 * (j - 1) + a + 1);
+      fs[a] += db_at(slot::ip_damper_sforce, 3 * (j - 1) + a + 1);
+    }
+  EXPECT_NEAR(fm[1], -B * d, 1e-9 * B * d);
+  EXPECT_NEAR(fs[1], B * d, 1e-9 * B * d);
+  EXPECT_NEAR(fm[0], 0.0, 1e-9 * B * d);
+  EXPECT_NEAR(rword(1, 16), d, 1e-15);
+  EXPECT_NEAR(rword(1, 19), B * d, 1e-9 * B * d);
+  // Moment of the master anchor's forces about its centre: the couple
+  // carries |F x r|.
+  const std::vector<int32_t> nodes = anchor(slot::ip_damper_ptr_mnode, slot::ip_damper_mnode, 1);
+  double mz = 0.0;
+  for (size_t j = 0; j < nodes.size(); ++j) {
+    const double* f = &db_at(slot::ip_damper_mforce, 3 * static_cast<int64_t>(j) + 1);
+    const double* x = &db_at(slot::ip_node_coord, 3LL * nodes[j] - 2);
+    mz += (x[0] - rword(1, 4)) * f[1] - (x[1] - rword(1, 5)) * f[0];
+  }
+  const double r = rword(1, 4) - rword(1, 1);
+  EXPECT_NEAR(std::fabs(mz), B * d * r, 1e-9 * B * d * r);
+}
+
 // Curves A, B and C of ID 0: their components stay 0 and are never evaluated.
 TEST_F(DamperModel, MissingCurvesGiveNoForce) {
   build(two_blocks(damper_cards("1, 2, 5, 0.1, 0.015625, 0.01, 0.25, 1e5, 0", "0, 0, 0, 0"), ""));
