@@ -205,6 +205,13 @@ def energies(exe, work):
                   (last[WD], 0.25 * K * dm ** 2))
             check(abs(last[WE]) <= 0.01 * 0.25 * K * dm ** 2, "elastic energy %g at the end" %
                   last[WE])
+        # The energy balance books the damper energies in its joint and
+        # damper columns.
+        balance = rows(os.path.join(folder, "energy.out"))[-1]
+        check(balance[0] == last[TIME] and
+              near(balance[JOINT_ELASTIC], last[WE], 1e-5, 1e-9) and
+              near(balance[JOINT_DISSIPATED], last[WD], 1e-5, 1e-9),
+              "energy.out %s against damper.out %s" % (balance, last))
         steps = rows(os.path.join(folder, "dt.out"))
         expected = 0.5 * math.sqrt(DAMPER_MASS / K)
         check(all(near(r[DAMPER_STEP], expected, 1e-5) for r in steps),
@@ -212,8 +219,10 @@ def energies(exe, work):
     print("energies: K d^2 / 2 without dissipation, K dm^2 / 4 dissipated with c = 0.5")
 
 
-# Column of the damper step in dt.out.
+# Column of the damper step in dt.out, and the joint-and-damper columns of
+# energy.out.
 DAMPER_STEP = 10
+JOINT_ELASTIC, JOINT_DISSIPATED = 22, 23
 
 
 # ---- File: title table, header and first row ------------------------------------------------
