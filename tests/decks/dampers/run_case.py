@@ -394,10 +394,12 @@ def continued(exe, work):
     for name in ("damper.out", "energy.out"):
         with open(os.path.join(whole[1], name)) as a, open(os.path.join(cont, name)) as b:
             check(a.read() == b.read(), "%s of the continuation differs" % name)
-    rows_whole = data_lines(whole[1], "damper.out")
-    # The loaded and unloaded damper dissipated energy before the dump.
-    check(float(rows_whole[-1].split()[WD]) > 0.0, "nothing dissipated: %s" % rows_whole[-1])
-    print("continued: %d damper rows, dumps and files equal" % len(rows_whole))
+    # The dump holds a damper that has dissipated energy since the turn.
+    out = damper_rows(whole[1])
+    before = [r for r in out if r[TIME] < 0.7 * t_end]
+    check(before[-1][WD] > 0.0 and before[-1][TIME] > T_TURN,
+          "nothing dissipated before the dump: %s" % before[-1])
+    print("continued: %d damper rows, dumps and files equal" % len(out))
 
 
 CASES = {
