@@ -178,8 +178,10 @@ class ContactSearch : public gpu_test::GpuLayerTest {
     GpuLayerTest::TearDown();
   }
 
-  // The model database's faces of the blocks.
-  void writeFaces(const TwoBlocks& m) {
+  // The model database's faces of a model (the blocks or a plate); the
+  // fixture keeps the model's face of every triangle for the records.
+  template <class Model>
+  void writeFaces(const Model& m) {
     ig(kNodeCount) = m.nodes;
     ig(kFaceCount) = m.faces;
     put(slot::ip_face_1, m.face1);
@@ -188,41 +190,33 @@ class ContactSearch : public gpu_test::GpuLayerTest {
     faces_ = m.faceOf;
   }
 
-  // The creation records of the two modules for the blocks (after
-  // writeFaces), with `capacity` candidates per point.
-  PolygonInitParam polygonInit(TwoBlocks& m, int32_t algorithm, int32_t capacity) {
-    return PolygonInitParam{algorithm,
-                            m.nodes,
-                            m.faces,
-                            m.triangles,
-                            0,
-                            static_cast<int32_t>(m.points),
-                            capacity,
-                            m.conn.data(),
-                            m.edge.data(),
-                            m.part.data(),
-                            faces_.data(),
-                            m.face1.data(),
-                            m.partMatId.data(),
-                            m.matType.data(),
-                            m.parloc.data()};
+  // The creation records of the two modules (after writeFaces), with
+  // `capacity` candidates per point: the words both share, then the
+  // record's own addresses.
+  template <class Record, class Model, class... Own>
+  Record initRecord(Model& m, int32_t algorithm, int32_t capacity, Own... own) {
+    return Record{algorithm,
+                  m.nodes,
+                  m.faces,
+                  m.triangles,
+                  0,
+                  static_cast<int32_t>(m.points),
+                  capacity,
+                  m.conn.data(),
+                  m.edge.data(),
+                  m.part.data(),
+                  faces_.data(),
+                  m.face1.data(),
+                  own...};
   }
-  ContactInitParam contactInit(TwoBlocks& m, int32_t algorithm, int32_t capacity) {
-    return ContactInitParam{algorithm,
-                            m.nodes,
-                            m.faces,
-                            m.triangles,
-                            0,
-                            static_cast<int32_t>(m.points),
-                            capacity,
-                            m.conn.data(),
-                            m.edge.data(),
-                            m.part.data(),
-                            faces_.data(),
-                            m.face1.data(),
-                            m.ptr.data(),
-                            m.parloc.data(),
-                            m.xi.data()};
+  PolygonInitParam polygonInit(TwoBlocks& m, int32_t algorithm, int32_t capacity) {
+    return initRecord<PolygonInitParam>(m, algorithm, capacity, m.partMatId.data(),
+                                        m.matType.data(), m.parloc.data());
+  }
+  template <class Model>
+  ContactInitParam contactInit(Model& m, int32_t algorithm, int32_t capacity) {
+    return initRecord<ContactInitParam>(m, algorithm, capacity, m.ptr.data(), m.parloc.data(),
+                                        m.xi.data());
   }
 
   // The model database's faces and the two modules, allocated and filled as

@@ -111,8 +111,10 @@ TEST_F(ContactSearch, TinyBoxWidthKeepsAtMostTheCellLimit) {
 // centroid: 100 polygons, a cell limit of 1,000.
 struct Plate {
   std::vector<double> x, xi;
-  std::vector<int32_t> conn, edge, part, faces, face1, ptr{1};
+  std::vector<int32_t> conn, edge, part, faceOf, face1, face4, ptr{1};
   std::vector<float> parloc;
+  int32_t triangles = 0, nodes = 0, faces = 0;
+  int64_t points = 0;
   Plate() {
     const int nx = 5, ny = 10;
     for (int j = 0; j <= ny; ++j)
@@ -124,7 +126,7 @@ struct Plate {
         for (const auto& t : {std::array<int32_t, 3>{a, b, c}, std::array<int32_t, 3>{a, c, d}}) {
           conn.insert(conn.end(), t.begin(), t.end());
           face1.insert(face1.end(), {t[0], t[1], t[2], 0, 1, 0});
-          faces.push_back(static_cast<int32_t>(faces.size()) + 1);
+          faceOf.push_back(++triangles);
           edge.insert(edge.end(), {0, 0, 0});
           part.push_back(1);
           parloc.insert(parloc.end(), {1, 0, 0, 1, 0, 0});
@@ -132,32 +134,20 @@ struct Plate {
           ptr.push_back(ptr.back() + 1);
         }
       }
+    nodes = static_cast<int32_t>(x.size() / 3);
+    faces = triangles;
+    points = triangles;
+    face4.assign(faces + 1, 1);
   }
-  int32_t triangles() const { return static_cast<int32_t>(faces.size()); }
-  int32_t nodes() const { return static_cast<int32_t>(x.size() / 3); }
 };
 
 // The cell limit's tie rule: while the cells exceed the limit, every axis
 // whose count equals the largest count loses one cell, together.
 TEST_F(ContactSearch, GridBlockDecrementsTiedAxesTogether) {
   Plate plate;
-  ASSERT_EQ(plate.triangles(), 100);
-  ContactInitParam ci{900,
-                      plate.nodes(),
-                      plate.triangles(),
-                      plate.triangles(),
-                      0,
-                      plate.triangles(),
-                      30,
-                      plate.conn.data(),
-                      plate.edge.data(),
-                      plate.part.data(),
-                      plate.faces.data(),
-                      plate.face1.data(),
-                      plate.ptr.data(),
-                      plate.parloc.data(),
-                      plate.xi.data()};
-  Contact contact(ci, 0, 0, false, path("gpu.info").string());
+  ASSERT_EQ(plate.triangles, 100);
+  writeFaces(plate);
+  Contact contact(contactInit(plate, 900, 30), 0, 0, false, path("gpu.info").string());
   struct Row {
     const char* name;
     float hi[3];
