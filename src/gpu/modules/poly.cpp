@@ -500,26 +500,46 @@ std::vector<ContactCollisionParam> Poly::calculateNewGroups(int32_t* active, int
   return groups;
 }
 
-// Cost of group k: each bin's polygons weigh with the number of bins from it
-// to the group's last bin.
-static double group_cost(const int32_t* bounds, const int32_t* counts, int k) {
-  double cost = 0.0;
-  for (int m = bounds[k]; m < bounds[k + 1]; ++m)
-    cost += static_cast<double>(bounds[k + 1] - m) * counts[m];
-  return cost;
-}
+namespace {
+
+// Costs of groups of bins: group k covers the bins bounds[k] ...
+// bounds[k + 1] - 1, and each bin's polygons weigh with the number of bins
+// from it to the group's last bin. From running sums over the bins, so a
+// cost takes constant time: sum over m of (b1 - m) count(m) = b1 (P(b1) -
+// P(b0)) - (Q(b1) - Q(b0)) with P the running count and Q the running sum
+// of m count(m). The terms are integers, so the sums are exact and equal
+// the bin-by-bin sum in double precision.
+class BinCosts {
+ public:
+  BinCosts(const int32_t* counts, int n) : count_(n + 1, 0), moment_(n + 1, 0) {
+    for (int m = 0; m < n; ++m) {
+      count_[m + 1] = count_[m] + counts[m];
+      moment_[m + 1] = moment_[m] + int64_t{m} * counts[m];
+    }
+  }
+  double operator()(const int32_t* bounds, int k) const {
+    const int64_t b0 = bounds[k], b1 = bounds[k + 1];
+    if (b1 <= b0) return 0.0;
+    return static_cast<double>(b1 * (count_[b1] - count_[b0]) - (moment_[b1] - moment_[b0]));
+  }
+
+ private:
+  std::vector<int64_t> count_, moment_;
+};
+
+}  // namespace
 
 // Moves the bin bounds of g groups over n bins until neighbouring costs are
 // within 10 % or the cost sum oscillates; returns the passes run.
 int Poly::balanceGroups(int g, int n) {
   int32_t* bound = groupBoundsHost_;
-  const int32_t* count = binCountsHost_;
+  const BinCosts costOf(binCountsHost_, n);
   std::vector<double> cost(g);
   double previous = 1e20, beforePrevious = 1e20;
   int passes = 0;
   for (; passes < n / g; ++passes) {
     double sum = 0.0;
-    for (int k = 0; k < g; ++k) sum += cost[k] = group_cost(bound, count, k);
+    for (int k = 0; k < g; ++k) sum += cost[k] = costOf(bound, k);
     if (sum < previous && sum == beforePrevious) break;
     beforePrevious = previous;
     previous = sum;
@@ -531,8 +551,8 @@ int Poly::balanceGroups(int g, int n) {
       } else {
         continue;
       }
-      cost[k] = group_cost(bound, count, k);
-      cost[k + 1] = group_cost(bound, count, k + 1);
+      cost[k] = costOf(bound, k);
+      cost[k + 1] = costOf(bound, k + 1);
     }
   }
   return passes;
@@ -569,7 +589,8 @@ void Poly::calculateSmartGroups(int set, int requested, uint32_t* key, uint32_t*
     bound[g] = n;
     balanceGroups(g, n);
     std::vector<double> cost(g + 1, 0.0);
-    for (int k = 0; k < g; ++k) cost[k] = group_cost(bound, binCountsHost_, k);
+    const BinCosts costOf(binCountsHost_, n);
+    for (int k = 0; k < g; ++k) cost[k] = costOf(bound, k);
     // Running totals: polygons in bins 0 ... m.
     std::vector<int64_t> total(n);
     int64_t sum = 0;
