@@ -477,10 +477,16 @@ KESTROM_HD inline bool curved_projection(const FineArrays& a, int64_t i, int32_t
   for (int it = 0; it < kCurvedIterations; ++it) {
     const float xi = l[0] * corners[0].x + l[1] * corners[1].x + l[2] * corners[2].x;
     const float eta = l[0] * corners[0].y + l[1] * corners[1].y + l[2] * corners[2].y;
-    face_point<kType>(xi, eta, nodes, a.coord, xs, xXi, xEta);
-    ns = cross3(xXi, xEta);
-    ns = (1.0f / length3(ns)) * ns;
-    if (dot3(ns, t.n) < 0.0f) ns = -1.0f * ns;
+    if (kType == 1 && it > 0) {
+      // The three-node face's tangents, and so its normal, do not depend on
+      // (xi, eta): only the surface point moves.
+      xs = face_position<kType>(xi, eta, nodes, a.coord);
+    } else {
+      face_point<kType>(xi, eta, nodes, a.coord, xs, xXi, xEta);
+      ns = cross3(xXi, xEta);
+      ns = (1.0f / length3(ns)) * ns;
+      if (dot3(ns, t.n) < 0.0f) ns = -1.0f * ns;
+    }
     const float3 r = xs - p;
     const float3 rt = r - dot3(ns, r) * ns;
     l[0] -= 0.5f * dot3(t.m[0], rt) / t.h[0];
