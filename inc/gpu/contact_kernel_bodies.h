@@ -358,26 +358,33 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
     for (int32_t dy = -g.neighbour.y; dy <= g.neighbour.y && count < a.capacity; ++dy) {
       const int32_t y = c[1] + dy;
       if (y < 0 || y >= ny) continue;
-      for (int32_t dx = -g.neighbour.x; dx <= g.neighbour.x && count < a.capacity; ++dx) {
-        const int32_t x = c[0] + dx;
-        if (x < 0 || x >= nx) continue;
-        const int64_t cell = (static_cast<int64_t>(z) * ny + y) * nx + x;
-        const uint32_t last = a.cellEnd[cell];
-        for (uint32_t s = a.cellStart[cell]; s < last && count < a.capacity; ++s) {
-          const int32_t j = static_cast<int32_t>(a.sortedIds[s]);
-          if (j == o) continue;
-          if (ownerPart != 0 && a.part[j] == ownerPart) continue;
-          const float4 sphere = a.spheres[j];
-          const float3 toCentre = float3{sphere.x, sphere.y, sphere.z} - p;
-          if (!(length3(toCentre) < 1.01f * sphere.w + a.h)) continue;
-          if (dot3(ownerNormal, xyz(a.normalArea[j])) > -0.05f) continue;
-          const int2 e = a.element[j];
-          if (e.x == ownerElement.x && e.y == ownerElement.y) continue;
-          const Triangle t = triangle_of(j, a.polygons, a.coord, a.normalArea);
-          if (!within_region(t, p, a.curvature[j], ownerPene, a.twoHSquared)) continue;
-          a.candidates[static_cast<int64_t>(count) * a.numPoints + i] = static_cast<uint32_t>(j);
-          ++count;
-        }
+      // The cells x - 1 ... x + 1 of a row have consecutive keys, so their
+      // polygons are one run of the sorted order: from the start of the
+      // first cell that has any to the end of the last one.
+      const int64_t row = (static_cast<int64_t>(z) * ny + y) * nx;
+      const int32_t x0 = c[0] - g.neighbour.x < 0 ? 0 : c[0] - g.neighbour.x;
+      const int32_t x1 = c[0] + g.neighbour.x >= nx ? nx - 1 : c[0] + g.neighbour.x;
+      uint32_t first = 0, last = 0;
+      for (int32_t x = x1; x >= x0; --x) {
+        const uint32_t start = a.cellStart[row + x], end = a.cellEnd[row + x];
+        if (end <= start) continue;
+        if (last == 0) last = end;
+        first = start;
+      }
+      for (uint32_t s = first; s < last && count < a.capacity; ++s) {
+        const int32_t j = static_cast<int32_t>(a.sortedIds[s]);
+        if (j == o) continue;
+        if (ownerPart != 0 && a.part[j] == ownerPart) continue;
+        const float4 sphere = a.spheres[j];
+        const float3 toCentre = float3{sphere.x, sphere.y, sphere.z} - p;
+        if (!(length3(toCentre) < 1.01f * sphere.w + a.h)) continue;
+        if (dot3(ownerNormal, xyz(a.normalArea[j])) > -0.05f) continue;
+        const int2 e = a.element[j];
+        if (e.x == ownerElement.x && e.y == ownerElement.y) continue;
+        const Triangle t = triangle_of(j, a.polygons, a.coord, a.normalArea);
+        if (!within_region(t, p, a.curvature[j], ownerPene, a.twoHSquared)) continue;
+        a.candidates[static_cast<int64_t>(count) * a.numPoints + i] = static_cast<uint32_t>(j);
+        ++count;
       }
     }
   }
