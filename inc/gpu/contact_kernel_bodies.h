@@ -340,6 +340,7 @@ struct CollisionArrays {
   const float4* coord;
   const float4* points;
   const uint32_t* sortedIds;
+  const uint32_t* occupied;  // the group's occupied cell box, or null
   float h;
   float twoHSquared;
   int64_t numPoints;
@@ -359,6 +360,14 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
                         cell_coordinate(p.z, g.lower.z, g.cellSize.z, g.cells.z)};
   const int32_t nx = static_cast<int32_t>(g.cells.x), ny = static_cast<int32_t>(g.cells.y),
                 nz = static_cast<int32_t>(g.cells.z);
+  if (a.occupied != nullptr) {
+    // Neighbouring cells that all lie outside the occupied box are empty.
+    const int32_t f[3] = {g.neighbour.x, g.neighbour.y, g.neighbour.z};
+    for (int d = 0; d < 3; ++d)
+      if (static_cast<int64_t>(c[d]) + f[d] < static_cast<int64_t>(a.occupied[d]) ||
+          static_cast<int64_t>(c[d]) - f[d] > static_cast<int64_t>(a.occupied[3 + d]))
+        return;
+  }
   const float3 ownerNormal = xyz(a.normalArea[o]);
   const int32_t ownerPart = a.part[o];
   const int2 ownerElement = a.element[o];

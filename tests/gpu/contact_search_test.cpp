@@ -195,9 +195,10 @@ TEST_F(ContactSearch, PredictedSizeEqualsWhatTheAllocationTakes) {
   Contact contact(ci, 0, 0, false, path("gpu.info").string());
   const uint64_t predicted = contact.getAllocatedSize();
   const auto units = [](uint64_t bytes) { return 2 * ((bytes + (2u << 20) - 1) / (2u << 20)); };
-  // Counts, candidate list, list ids and data, group key and index, and the
-  // sort pool for 2 max(W, polygons) keys.
-  const uint64_t own = 4ull * w * 2 + 4ull * v * w + 16ull * w + 64ull * w + 8ull * p +
+  // Counts, candidate list, list ids and data, group key and index, the
+  // occupied cell box (six words) and the sort pool for 2 max(W, polygons)
+  // keys.
+  const uint64_t own = 4ull * w * 2 + 4ull * v * w + 16ull * w + 64ull * w + 8ull * p + 24 +
                        (2ull * std::max(w, p) + 17536) * 4;
   // Owner, locations, order, node starts, two float4 and three doubles per
   // point, and the sort pool for the polygons.
