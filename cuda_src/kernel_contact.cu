@@ -44,6 +44,32 @@ __global__ void kernel_reorder_data(uint32_t* start, uint32_t* end, const uint32
   }
 }
 
+// Key i of a group's n sorted keys into the occupied cell box (smallest
+// coordinates in box[0 ... 2], largest in box[3 ... 5]); keys outside the
+// grid sort last and are left out. The first key of each cell takes part in
+// the x and y extremes; z follows the key order, so the first key gives the
+// smallest z and the last key inside the grid the largest. Device code, not
+// a shared body: the atomics exist on the device alone.
+__device__ inline void occupied_cells(int64_t i, int64_t n, const uint32_t* keys, uint3 cells,
+                                      uint32_t* box) {
+  const uint32_t numCells = cells.x * cells.y * cells.z;
+  const uint32_t k = keys[i];
+  if (k >= numCells) return;
+  const uint32_t layer = cells.x * cells.y;
+  if (i == 0) box[2] = k / layer;
+  if (i == n - 1 || keys[i + 1] >= numCells) box[5] = k / layer;
+  if (i > 0 && keys[i - 1] == k) return;
+  const uint32_t x = k % cells.x, y = (k / cells.x) % cells.y;
+  atomicMin(&box[0], x);
+  atomicMin(&box[1], y);
+  atomicMax(&box[3], x);
+  atomicMax(&box[4], y);
+}
+
+__global__ void kernel_occupied_cells(uint32_t* box, const uint32_t* keys, uint3 cells, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) occupied_cells(i, n, keys, cells, box);
+}
+
 __global__ void kernel_collision(CollisionArrays arrays, int64_t n) {
   KESTROM_THREAD_INDEX(i, n) collision_body(i, cparams, arrays);
 }
@@ -112,6 +138,15 @@ void kernelContactFindCellStart(uint32_t* start, uint32_t* end, const uint32_t* 
       static_cast<uint32_t>(entries), static_cast<int64_t>(items(n)));
 }
 
+void kernelContactOccupiedCells(uint32_t* box, const uint32_t* sortedKeys, int32_t n, uint3 cells,
+                                cudaStream_t stream) {
+  __gpuErrorCheck(cudaMemsetAsync(box, 0xFF, 3 * sizeof(uint32_t), stream), kTag, __LINE__);
+  __gpuErrorCheck(cudaMemsetAsync(box + 3, 0, 3 * sizeof(uint32_t), stream), kTag, __LINE__);
+  launch::run<kernel_occupied_cells>({"kernel_occupied_cells", kTag, __LINE__}, items(n), kBlock,
+                                     stream, box, sortedKeys, cells,
+                                     static_cast<int64_t>(items(n)));
+}
+
 void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, const int32_t* owner,
                             const uint32_t* cellStart, const uint32_t* cellEnd,
                             const int32_t* active, float halfTolerance, const int32_t* part,
@@ -119,7 +154,7 @@ void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, con
                             const float2* curvature, const float4* normalArea,
                             const float4* spheres, const float4* coord, const float4* points,
                             const uint32_t* sortedIds, int32_t numPoints, int32_t numPolygons,
-                            int32_t capacity, cudaStream_t stream) {
+                            int32_t capacity, cudaStream_t stream, const uint32_t* occupiedCells) {
   (void)numPolygons;
   launch::prefer_l1(kernel_collision, kTag, __LINE__);
   const float twoH = 2.0f * halfTolerance;
@@ -139,6 +174,7 @@ void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, con
                                coord,
                                points,
                                sortedIds,
+                               occupiedCells,
                                halfTolerance,
                                twoH * twoH,
                                static_cast<int64_t>(items(numPoints)),

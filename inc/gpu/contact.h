@@ -172,5 +172,6 @@ class Contact {
   float4* dListData_ = nullptr;
   uint32_t* dGroupKey_ = nullptr;
   uint32_t* dGroupIndex_ = nullptr;
+  uint32_t* dOccupiedCells_ = nullptr;  // the occupied cell box of the group searched
   CachedAllocator allocator_;
 };

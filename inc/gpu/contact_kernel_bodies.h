@@ -36,6 +36,17 @@ KESTROM_HD inline float3 node_float(const double* coord, int64_t node) {
                 static_cast<float>(coord[3 * node + 2])};
 }
 
+// The larger and the smaller of two floats with the C library's fmaxf and
+// fminf results on every input (the second of two equal arguments, the
+// other argument when one is NaN), written out so that they stay inline: a
+// library call would spill every float register of the loop around it.
+KESTROM_HD inline float max_of(float a, float b) {
+  return a > b || b != b ? a : b;
+}
+KESTROM_HD inline float min_of(float a, float b) {
+  return a < b || b != b ? a : b;
+}
+
 // A polygon takes part in the searches when bit 0 or bit 2 of its activity
 // word is set.
 KESTROM_HD inline bool takes_part(int32_t word) {
@@ -60,7 +71,7 @@ KESTROM_HD inline void normal_area_body(int64_t i, const int32_t* active, const 
   const float a0 = len / length3(cross3(x1 - x2, u));
   const float a1 = len / length3(cross3(x0 - x2, u));
   const float a2 = len / length3(cross3(x1 - x0, u));
-  maxAltitude[i] = fmaxf(a0, fmaxf(a1, a2));
+  maxAltitude[i] = max_of(a0, max_of(a1, a2));
 }
 
 KESTROM_HD inline void convert_coord_body(int64_t k, const double* coord, float4* out) {
@@ -104,10 +115,10 @@ KESTROM_HD inline void bounding_box_body(int64_t i, int32_t* active, const float
     const float3 b = x[k] - down * u;
     const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pc[3] = {x[k].x, x[k].y, x[k].z};
     for (int d = 0; d < 3; ++d) {
-      lo[d] = fminf(lo[d], fminf(pa[d], pb[d]));
-      hi[d] = fmaxf(hi[d], fmaxf(pa[d], pb[d]));
-      clo[d] = fminf(clo[d], pc[d]);
-      chi[d] = fmaxf(chi[d], pc[d]);
+      lo[d] = min_of(lo[d], min_of(pa[d], pb[d]));
+      hi[d] = max_of(hi[d], max_of(pa[d], pb[d]));
+      clo[d] = min_of(clo[d], pc[d]);
+      chi[d] = max_of(chi[d], pc[d]);
     }
   }
   float extent[3];
@@ -116,7 +127,7 @@ KESTROM_HD inline void bounding_box_body(int64_t i, int32_t* active, const float
     const float corners = chi[d] - clo[d];
     extent[d] = e - corners < 2.0f * h ? corners + 2.0f * h : e;
   }
-  float w = fmaxf(extent[0], fmaxf(extent[1], extent[2]));
+  float w = max_of(extent[0], max_of(extent[1], extent[2]));
   spheres[i] =
       float4{0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]), 0.5f * (lo[2] + hi[2]),
              0.5f * sqrtf(extent[0] * extent[0] + extent[1] * extent[1] + extent[2] * extent[2])};
@@ -298,14 +309,14 @@ KESTROM_HD inline bool within_region(const Triangle& t, const float3& p, float2 
   barycentric(t, p, l);
   float e = 0.0f;
   for (int k = 0; k < 3; ++k) {
-    if (l[k] > 1.0f) e = fmaxf(e, length3(p - t.q[k]));
-    if (l[k] < 0.0f) e = fmaxf(e, -t.h[k] * l[k]);
+    if (l[k] > 1.0f) e = max_of(e, length3(p - t.q[k]));
+    if (l[k] < 0.0f) e = max_of(e, -t.h[k] * l[k]);
   }
   const float bulge = 4.0f * (l[0] * l[1] + l[1] * l[2] + l[0] * l[2]);
   const float s = dot3(t.n, p - t.q[2]);
   const float above = c.x * bulge;
   const float below = c.y * bulge + 3.0f * ownerPene;
-  const float g = fmaxf(0.0f, fmaxf(s - above, -s - below));
+  const float g = max_of(0.0f, max_of(s - above, -s - below));
   const double e2 = static_cast<double>(e) * e;
   const double g2 = static_cast<double>(g) * g;
   return static_cast<float>(e2 + g2) <= twoHSquared;
@@ -329,6 +340,7 @@ struct CollisionArrays {
   const float4* coord;
   const float4* points;
   const uint32_t* sortedIds;
+  const uint32_t* occupied;  // the group's occupied cell box, or null
   float h;
   float twoHSquared;
   int64_t numPoints;
@@ -348,6 +360,14 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
                         cell_coordinate(p.z, g.lower.z, g.cellSize.z, g.cells.z)};
   const int32_t nx = static_cast<int32_t>(g.cells.x), ny = static_cast<int32_t>(g.cells.y),
                 nz = static_cast<int32_t>(g.cells.z);
+  if (a.occupied != nullptr) {
+    // Neighbouring cells that all lie outside the occupied box are empty.
+    const int32_t f[3] = {g.neighbour.x, g.neighbour.y, g.neighbour.z};
+    for (int d = 0; d < 3; ++d)
+      if (static_cast<int64_t>(c[d]) + f[d] < static_cast<int64_t>(a.occupied[d]) ||
+          static_cast<int64_t>(c[d]) - f[d] > static_cast<int64_t>(a.occupied[3 + d]))
+        return;
+  }
   const float3 ownerNormal = xyz(a.normalArea[o]);
   const int32_t ownerPart = a.part[o];
   const int2 ownerElement = a.element[o];
@@ -358,26 +378,33 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
     for (int32_t dy = -g.neighbour.y; dy <= g.neighbour.y && count < a.capacity; ++dy) {
       const int32_t y = c[1] + dy;
       if (y < 0 || y >= ny) continue;
-      for (int32_t dx = -g.neighbour.x; dx <= g.neighbour.x && count < a.capacity; ++dx) {
-        const int32_t x = c[0] + dx;
-        if (x < 0 || x >= nx) continue;
-        const int64_t cell = (static_cast<int64_t>(z) * ny + y) * nx + x;
-        const uint32_t last = a.cellEnd[cell];
-        for (uint32_t s = a.cellStart[cell]; s < last && count < a.capacity; ++s) {
-          const int32_t j = static_cast<int32_t>(a.sortedIds[s]);
-          if (j == o) continue;
-          if (ownerPart != 0 && a.part[j] == ownerPart) continue;
-          const float4 sphere = a.spheres[j];
-          const float3 toCentre = float3{sphere.x, sphere.y, sphere.z} - p;
-          if (!(length3(toCentre) < 1.01f * sphere.w + a.h)) continue;
-          if (dot3(ownerNormal, xyz(a.normalArea[j])) > -0.05f) continue;
-          const int2 e = a.element[j];
-          if (e.x == ownerElement.x && e.y == ownerElement.y) continue;
-          const Triangle t = triangle_of(j, a.polygons, a.coord, a.normalArea);
-          if (!within_region(t, p, a.curvature[j], ownerPene, a.twoHSquared)) continue;
-          a.candidates[static_cast<int64_t>(count) * a.numPoints + i] = static_cast<uint32_t>(j);
-          ++count;
-        }
+      // The cells x - 1 ... x + 1 of a row have consecutive keys, so their
+      // polygons are one run of the sorted order: from the start of the
+      // first cell that has any to the end of the last one.
+      const int64_t row = (static_cast<int64_t>(z) * ny + y) * nx;
+      const int32_t x0 = c[0] - g.neighbour.x < 0 ? 0 : c[0] - g.neighbour.x;
+      const int32_t x1 = c[0] + g.neighbour.x >= nx ? nx - 1 : c[0] + g.neighbour.x;
+      uint32_t first = 0, last = 0;
+      for (int32_t x = x1; x >= x0; --x) {
+        const uint32_t start = a.cellStart[row + x], end = a.cellEnd[row + x];
+        if (end <= start) continue;
+        if (last == 0) last = end;
+        first = start;
+      }
+      for (uint32_t s = first; s < last && count < a.capacity; ++s) {
+        const int32_t j = static_cast<int32_t>(a.sortedIds[s]);
+        if (j == o) continue;
+        if (ownerPart != 0 && a.part[j] == ownerPart) continue;
+        const float4 sphere = a.spheres[j];
+        const float3 toCentre = float3{sphere.x, sphere.y, sphere.z} - p;
+        if (!(length3(toCentre) < 1.01f * sphere.w + a.h)) continue;
+        if (dot3(ownerNormal, xyz(a.normalArea[j])) > -0.05f) continue;
+        const int2 e = a.element[j];
+        if (e.x == ownerElement.x && e.y == ownerElement.y) continue;
+        const Triangle t = triangle_of(j, a.polygons, a.coord, a.normalArea);
+        if (!within_region(t, p, a.curvature[j], ownerPene, a.twoHSquared)) continue;
+        a.candidates[static_cast<int64_t>(count) * a.numPoints + i] = static_cast<uint32_t>(j);
+        ++count;
       }
     }
   }
@@ -447,12 +474,12 @@ KESTROM_HD inline float3 face_position(float xi, float eta, const int32_t* nodes
 template <int32_t kType>
 KESTROM_HD inline float outside_face(float xi, float eta) {
   if constexpr (kType == 2 || kType == 4 || kType == 6) {
-    return fmaxf(0.0f, fmaxf(fabsf(xi) - 1.0f, fabsf(eta) - 1.0f));
+    return max_of(0.0f, max_of(fabsf(xi) - 1.0f, fabsf(eta) - 1.0f));
   } else {
     const float s = xi + eta;
-    float m = fmaxf(0.0f, fmaxf(xi - 1.0f, eta - 1.0f));
-    m = fmaxf(m, fmaxf(-xi, -eta));
-    return fmaxf(m, fmaxf(s - 1.0f, -s));
+    float m = max_of(0.0f, max_of(xi - 1.0f, eta - 1.0f));
+    m = max_of(m, max_of(-xi, -eta));
+    return max_of(m, max_of(s - 1.0f, -s));
   }
 }
 
@@ -477,10 +504,16 @@ KESTROM_HD inline bool curved_projection(const FineArrays& a, int64_t i, int32_t
   for (int it = 0; it < kCurvedIterations; ++it) {
     const float xi = l[0] * corners[0].x + l[1] * corners[1].x + l[2] * corners[2].x;
     const float eta = l[0] * corners[0].y + l[1] * corners[1].y + l[2] * corners[2].y;
-    face_point<kType>(xi, eta, nodes, a.coord, xs, xXi, xEta);
-    ns = cross3(xXi, xEta);
-    ns = (1.0f / length3(ns)) * ns;
-    if (dot3(ns, t.n) < 0.0f) ns = -1.0f * ns;
+    if (kType == 1 && it > 0) {
+      // The three-node face's tangents, and so its normal, do not depend on
+      // (xi, eta): only the surface point moves.
+      xs = face_position<kType>(xi, eta, nodes, a.coord);
+    } else {
+      face_point<kType>(xi, eta, nodes, a.coord, xs, xXi, xEta);
+      ns = cross3(xXi, xEta);
+      ns = (1.0f / length3(ns)) * ns;
+      if (dot3(ns, t.n) < 0.0f) ns = -1.0f * ns;
+    }
     const float3 r = xs - p;
     const float3 rt = r - dot3(ns, r) * ns;
     l[0] -= 0.5f * dot3(t.m[0], rt) / t.h[0];
@@ -512,8 +545,8 @@ KESTROM_HD inline bool curved_projection(const FineArrays& a, int64_t i, int32_t
     if (r > rate) rate = r, best = k;
   }
   const float edge = t.h[best] * l[best];
-  const float reach = fmaxf(0.0f, 1.1f * ownerPene + a.delta + allowance) + ownerAltitude;
-  const float hmin = fminf(t.h[0], fminf(t.h[1], t.h[2]));
+  const float reach = max_of(0.0f, 1.1f * ownerPene + a.delta + allowance) + ownerAltitude;
+  const float hmin = min_of(t.h[0], min_of(t.h[1], t.h[2]));
   if (!((gap > 0.0f && gap < reach) || fabsf(gap) < 0.001f * hmin + a.delta)) return false;
   out.id = j + 1;
   out.key = gap;
@@ -533,13 +566,13 @@ KESTROM_HD inline bool fine_candidate(const FineArrays& a, const ContactParams& 
   const float depth = dot3(t.n, flat - p);
   float tol[3];
   for (int k = 0; k < 3; ++k) {
-    tol[k] = g.time <= 0.0f || depth <= 0.0f ? 0.1f : fminf(1.0f, depth / t.h[k]) + 0.1f;
+    tol[k] = g.time <= 0.0f || depth <= 0.0f ? 0.1f : min_of(1.0f, depth / t.h[k]) + 0.1f;
     if (l[k] < -tol[k]) return false;
   }
   if (depth > 0.0f) {
     const int32_t edges = a.polygons[j].w;
     for (int k = 0; k < 3; ++k) {
-      const float tk = (edges >> k) & 1 ? 0.0f : fminf(0.2f * tol[k], 0.4f * depth / t.h[k]);
+      const float tk = (edges >> k) & 1 ? 0.0f : min_of(0.2f * tol[k], 0.4f * depth / t.h[k]);
       if (l[k] < -tk) return false;
     }
   }

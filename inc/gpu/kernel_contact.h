@@ -87,11 +87,20 @@ void kernelContactReorderDataAndFindCellStart(uint32_t* start, uint32_t* end,
 void kernelContactFindCellStart(uint32_t* start, uint32_t* end, const uint32_t* sortedKeys,
                                 int32_t n, int32_t numCells, cudaStream_t stream);
 
+// The box of the grid cells that hold polygons of a group: from the n
+// sorted keys of the group in a grid of `cells`, box[0 ... 2] the smallest
+// and box[3 ... 5] the largest cell coordinates x, y, z of the keys inside
+// the grid (the smallest above the largest when there are none).
+void kernelContactOccupiedCells(uint32_t* box, const uint32_t* sortedKeys, int32_t n, uint3 cells,
+                                cudaStream_t stream);
+
 // Candidate search of the numPoints points in the grid of cparams: every
 // point appends the polygons near it (0-based, entry k at k * numPoints + i)
 // to its candidate list of capacity entries, counts carried over between the
 // groups of one broad search. halfTolerance is h; a candidate is accepted
-// within 2h of its region. numPolygons is not read.
+// within 2h of its region. numPolygons is not read. With the group's
+// occupied cell box (kernelContactOccupiedCells), a point whose neighbouring
+// cells all lie outside it ends at once: those cells are empty.
 void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, const int32_t* owner,
                             const uint32_t* cellStart, const uint32_t* cellEnd,
                             const int32_t* active, float halfTolerance, const int32_t* part,
@@ -99,7 +108,8 @@ void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, con
                             const float2* curvature, const float4* normalArea,
                             const float4* spheres, const float4* coord, const float4* points,
                             const uint32_t* sortedIds, int32_t numPoints, int32_t numPolygons,
-                            int32_t capacity, cudaStream_t stream);
+                            int32_t capacity, cudaStream_t stream,
+                            const uint32_t* occupiedCells = nullptr);
 
 // Fine search of every point with candidates: each candidate is projected
 // onto its curved face (faceTypes: face type code - 1 per polygon; parloc:

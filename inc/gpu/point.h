@@ -10,31 +10,15 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "device/runtime.h"
 #include "gpu/gpu_api.h"
+#include "gpu/host_page_locks.h"
 #include "gpu/module_params.h"
 
 class Poly;
-
-// Host arrays of the solver core that a module page-locks: each address is
-// locked once per module, ranges the module locked itself are given back
-// when the arrays move (a new address for the same field) and at release;
-// a range someone else had locked stays theirs.
-class HostPageLocks {
- public:
-  void hold(void* pointer, uint64_t count, int size, const char* tag, int line);
-  // Gives back the module's own ranges that are none of `current`.
-  void keepOnly(std::initializer_list<const void*> current, const char* tag, int line);
-  void releaseAll(const char* tag, int line);
-
- private:
-  std::vector<void*> seen_;   // every address held
-  std::vector<void*> owned_;  // those this module registered
-};
 
 class Point {
  public:

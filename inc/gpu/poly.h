@@ -19,6 +19,7 @@
 #include "device/runtime.h"
 #include "gpu/device_plan.h"
 #include "gpu/gpu_api.h"
+#include "gpu/host_page_locks.h"
 #include "gpu/module_params.h"
 #include "gpu/timer.h"
 
@@ -143,8 +144,6 @@ class Poly {
   void allocateDeviceMemory(bool real);
   void setPolygonList(const int32_t* conn, const int32_t* edge);
   void calculatePolygonLists();
-  // Page-locks a host range once per address for this instance.
-  void lockOnce(void* pointer, uint64_t count, int size, int line);
   float defaultPolygonWidth(const int32_t* active, const double* coordinates, double time) const;
   void calculateSmartGroups(int set, int requested, uint32_t* key, uint32_t* index);
   int balanceGroups(int g, int n);
@@ -176,9 +175,10 @@ class Poly {
   bool setupPending_ = true;
   bool allocated_ = false;
 
-  // Host addresses this instance has page-locked, and the arrays of its
-  // last coordinate and activity uploads.
-  std::vector<void*> locked_;
+  // The host arrays this instance page-locks, per operation (the arrays of
+  // the step preparation, of the set-up upload and of an activity change),
+  // and the arrays of its last coordinate and activity uploads.
+  HostPageLocks preLocks_, setupLocks_, activityLocks_;
   const double* uploadedCoord_ = nullptr;
   const int32_t* uploadedActive_ = nullptr;
 

@@ -213,6 +213,17 @@ Search search_blocks(const Blocks& b, float budget, uint64_t cellLimit, bool che
       e0[k] = static_cast<uint32_t>(i + 1);
     }
     EXPECT_EQ(run.start, s0) << "group " << g;
+    // The occupied cell box: the extremes of the cell coordinates of the
+    // keys inside the grid.
+    uint32_t box[6] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0, 0, 0};
+    for (uint32_t k : direct) {
+      if (k >= cells) continue;
+      const uint32_t c[3] = {k % grid.cells.x, (k / grid.cells.x) % grid.cells.y,
+                             k / (grid.cells.x * grid.cells.y)};
+      for (int a = 0; a < 3; ++a)
+        box[a] = std::min(box[a], c[a]), box[3 + a] = std::max(box[3 + a], c[a]);
+    }
+    EXPECT_EQ(run.occupied, std::vector<uint32_t>(box, box + 6)) << "group " << g;
     EXPECT_EQ(run.end, e0) << "group " << g;
     std::vector<std::pair<uint32_t, uint32_t>> byKey;
     for (std::size_t m = 0; m < members.size(); ++m) byKey.push_back({direct[m], members[m]});

@@ -213,7 +213,7 @@ struct DeviceScene {
   // Grid search of the polygons `members` (a group, in group order) with the
   // grid block g and half tolerance h: the keys and sorted keys are returned.
   struct GroupRun {
-    std::vector<uint32_t> keys, sortedKeys, sortedIds, start, end;
+    std::vector<uint32_t> keys, sortedKeys, sortedIds, start, end, occupied;
   };
   GroupRun search_group(const std::vector<uint32_t>& members, const ContactParams& g, float h) {
     const auto n = static_cast<int32_t>(members.size());
@@ -246,10 +246,16 @@ struct DeviceScene {
     run.end = cellEnd.read();
     run.start.resize(static_cast<std::size_t>(cells) + 2);
     run.end.resize(static_cast<std::size_t>(cells) + 2);
-    kernelContactCollision(
-        candidates->get(), counts->get(), owner.get(), cellStart.get(), cellEnd.get(), active.get(),
-        h, part.get(), element.get(), polygons.get(), pene.get(), curvature.get(), normalArea.get(),
-        spheres.get(), coord.get(), points.get(), index.get(), W, P, capacity, nullptr);
+    // As the contact search does: points whose neighbouring cells lie
+    // outside the group's occupied box end at once.
+    DeviceArray<uint32_t> occupied(6);
+    kernelContactOccupiedCells(occupied.get(), hash.get(), n, g.cells, nullptr);
+    run.occupied = occupied.read();
+    kernelContactCollision(candidates->get(), counts->get(), owner.get(), cellStart.get(),
+                           cellEnd.get(), active.get(), h, part.get(), element.get(),
+                           polygons.get(), pene.get(), curvature.get(), normalArea.get(),
+                           spheres.get(), coord.get(), points.get(), index.get(), W, P, capacity,
+                           nullptr, occupied.get());
     return run;
   }
 

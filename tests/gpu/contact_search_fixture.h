@@ -178,40 +178,55 @@ class ContactSearch : public gpu_test::GpuLayerTest {
     GpuLayerTest::TearDown();
   }
 
-  // The model database's faces and the two modules, allocated and filled as
-  // the driver does on the contact worker.
-  void build(TwoBlocks& m, int32_t algorithm = 900) {
+  // The model database's faces of a model (the blocks or a plate); the
+  // fixture keeps the model's face of every triangle for the records.
+  template <class Model>
+  void writeFaces(const Model& m) {
     ig(kNodeCount) = m.nodes;
     ig(kFaceCount) = m.faces;
     put(slot::ip_face_1, m.face1);
     put(slot::ip_face_4, m.face4);
     put(slot::ip_face_5, std::vector<int32_t>{});
-    const int32_t capacity = contactSlotsPerPolygon(algorithm);
-    const int32_t points = static_cast<int32_t>(m.points);
-    PolygonInitParam pi{algorithm,
-                        m.nodes,
-                        m.faces,
-                        m.triangles,
-                        0,
-                        points,
-                        capacity,
-                        m.conn.data(),
-                        m.edge.data(),
-                        m.part.data(),
-                        m.conn.data(),
-                        m.face1.data(),
-                        m.partMatId.data(),
-                        m.matType.data(),
-                        m.parloc.data()};
     faces_ = m.faceOf;
-    pi.face = faces_.data();
-    ContactInitParam ci{
-        algorithm,     m.nodes,        m.faces,       m.triangles,     0,
-        points,        capacity,       m.conn.data(), m.edge.data(),   m.part.data(),
-        faces_.data(), m.face1.data(), m.ptr.data(),  m.parloc.data(), m.xi.data()};
+  }
+
+  // The creation records of the two modules (after writeFaces), with
+  // `capacity` candidates per point: the words both share, then the
+  // record's own addresses.
+  template <class Record, class Model, class... Own>
+  Record initRecord(Model& m, int32_t algorithm, int32_t capacity, Own... own) {
+    return Record{algorithm,
+                  m.nodes,
+                  m.faces,
+                  m.triangles,
+                  0,
+                  static_cast<int32_t>(m.points),
+                  capacity,
+                  m.conn.data(),
+                  m.edge.data(),
+                  m.part.data(),
+                  faces_.data(),
+                  m.face1.data(),
+                  own...};
+  }
+  PolygonInitParam polygonInit(TwoBlocks& m, int32_t algorithm, int32_t capacity) {
+    return initRecord<PolygonInitParam>(m, algorithm, capacity, m.partMatId.data(),
+                                        m.matType.data(), m.parloc.data());
+  }
+  template <class Model>
+  ContactInitParam contactInit(Model& m, int32_t algorithm, int32_t capacity) {
+    return initRecord<ContactInitParam>(m, algorithm, capacity, m.ptr.data(), m.parloc.data(),
+                                        m.xi.data());
+  }
+
+  // The model database's faces and the two modules, allocated and filled as
+  // the driver does on the contact worker.
+  void build(TwoBlocks& m, int32_t algorithm = 900) {
+    writeFaces(m);
+    const int32_t capacity = contactSlotsPerPolygon(algorithm);
     const std::string info = path("gpu.info").string();
-    poly_ = std::make_unique<Poly>(pi, 0, 0, true, info);
-    contact_ = std::make_unique<Contact>(ci, 0, 0, true, info);
+    poly_ = std::make_unique<Poly>(polygonInit(m, algorithm, capacity), 0, 0, true, info);
+    contact_ = std::make_unique<Contact>(contactInit(m, algorithm, capacity), 0, 0, true, info);
     poly_->allocateMemory();
     poly_->setDevicePlan(DevicePlan{});
     dCoord_ =
@@ -231,45 +246,54 @@ class ContactSearch : public gpu_test::GpuLayerTest {
     core_.faceExt.assign(m.triangles, 1);
   }
 
+  // The records the driver hands the modules in one step.
+  ContactPreParam preParam(TwoBlocks& m, double speed, double dt, int32_t forced = 0) {
+    return ContactPreParam{core_.force.data(),
+                           core_.dist.data(),
+                           core_.norm.data(),
+                           core_.slide.data(),
+                           core_.faceExt.data(),
+                           m.xc.data(),
+                           m.xc0.data(),
+                           core_.rdat.data(),
+                           &core_.tolerance,
+                           forced,
+                           &core_.request,
+                           speed,
+                           dt};
+  }
+  static PolygonSetupParam setupParam(TwoBlocks& m) {
+    return PolygonSetupParam{m.active.data(), m.element.data(), m.pene.data(), m.crv.data(),
+                             m.x.data()};
+  }
+  ContactParam listParam(TwoBlocks& m, double time, double dt, int32_t forced = 0) {
+    return ContactParam{core_.coll.data(),
+                        core_.gauss.data(),
+                        m.active.data(),
+                        m.conn.data(),
+                        m.nactive.data(),
+                        m.x.data(),
+                        m.crv.data(),
+                        m.pene.data(),
+                        core_.norm.data(),
+                        m.element.data(),
+                        0.0f,
+                        &core_.width,
+                        &core_.counter,
+                        forced,
+                        dt,
+                        time};
+  }
+
   // One step of the driver: preparation, reset, set-up upload, search and
   // the solver core's wait for the list.
   void step(TwoBlocks& m, double time, double speed, double dt, int32_t forced = 0) {
-    ContactPreParam pre{core_.force.data(),
-                        core_.dist.data(),
-                        core_.norm.data(),
-                        core_.slide.data(),
-                        core_.faceExt.data(),
-                        m.xc.data(),
-                        m.xc0.data(),
-                        core_.rdat.data(),
-                        &core_.tolerance,
-                        forced,
-                        &core_.request,
-                        speed,
-                        dt};
+    const ContactPreParam pre = preParam(m, speed, dt, forced);
     poly_->executePolygonPre(pre);
     contact_->executeContactPre(pre);
     contact_->executeContactReset(pre);
-    PolygonSetupParam setup{m.active.data(), m.element.data(), m.pene.data(), m.crv.data(),
-                            m.x.data()};
-    poly_->executePolygonSetup(setup);
-    ContactParam param{core_.coll.data(),
-                       core_.gauss.data(),
-                       m.active.data(),
-                       m.conn.data(),
-                       m.nactive.data(),
-                       m.x.data(),
-                       m.crv.data(),
-                       m.pene.data(),
-                       core_.norm.data(),
-                       m.element.data(),
-                       0.0f,
-                       &core_.width,
-                       &core_.counter,
-                       forced,
-                       dt,
-                       time};
-    contact_->executeContactList(param);
+    poly_->executePolygonSetup(setupParam(m));
+    contact_->executeContactList(listParam(m, time, dt, forced));
     contact_->synchronize();
     std::swap(m.xc, m.xc0);
   }
@@ -295,6 +319,7 @@ class ContactSearch : public gpu_test::GpuLayerTest {
 
   void failFineSearchOfSecondStep();
   void failHashOfFirstGroup();
+  void allocateInOneMegabyte(TwoBlocks& m);
 
   std::vector<int32_t> faces_;
   std::unique_ptr<Poly> poly_;

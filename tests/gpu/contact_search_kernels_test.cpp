@@ -9,16 +9,43 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "gpu/contact_kernel_bodies.h"
 #include "gpu/contact_scene.h"
 #include "gpu/launch_fixture.h"
 
 namespace {
 
 using namespace contact_scene;
+
+// The kernels' inline larger and smaller of two floats give the C library's
+// fmaxf and fminf bit for bit: the second of two equal arguments (so
+// max(0, -0) is -0 and max(-0, 0) is 0), the other argument when one is NaN.
+TEST(ContactKernelMinMax, EqualTheLibraryOnEveryKindOfInput) {
+  const float inf = INFINITY, nan = NAN;
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, 1e-40f, -1e-40f, inf, -inf, nan, -nan};
+  const auto bits = [](float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+  };
+  // Through pointers, so that the library's functions are called.
+  float (*volatile libraryMax)(float, float) = fmaxf;
+  float (*volatile libraryMin)(float, float) = fminf;
+  for (float a : values)
+    for (float b : values) {
+      EXPECT_EQ(bits(contact::max_of(a, b)), bits(libraryMax(a, b))) << a << " " << b;
+      EXPECT_EQ(bits(contact::min_of(a, b)), bits(libraryMin(a, b))) << a << " " << b;
+    }
+  EXPECT_EQ(bits(contact::max_of(0.0f, -0.0f)), bits(-0.0f));
+  EXPECT_EQ(bits(contact::max_of(-0.0f, 0.0f)), bits(0.0f));
+  EXPECT_EQ(contact::max_of(nan, 3.0f), 3.0f);
+  EXPECT_EQ(contact::min_of(3.0f, nan), 3.0f);
+}
 using ContactSearchKernels = GpuLayerTest;
 
 // Box [0, 4] x [0, 2] x [0, 1] in cells of 1 x 1 x 0.5.

@@ -16,38 +16,11 @@ void ContactSearch::failFineSearchOfSecondStep() {
   poly_->velocityFactor() = 8;
   step(m, 1e-3, 1.0, 1e-3);
   if (poly_->setupPending() || contact_->getCandidateMax() == 0) std::_Exit(5);
-  ContactPreParam pre{core_.force.data(),
-                      core_.dist.data(),
-                      core_.norm.data(),
-                      core_.slide.data(),
-                      core_.faceExt.data(),
-                      m.xc.data(),
-                      m.xc0.data(),
-                      core_.rdat.data(),
-                      &core_.tolerance,
-                      0,
-                      &core_.request,
-                      1.0,
-                      1e-3};
+  const ContactPreParam pre = preParam(m, 1.0, 1e-3);
   poly_->executePolygonPre(pre);
   contact_->executeContactPre(pre);
   if (poly_->setupPending()) std::_Exit(6);
-  ContactParam param{core_.coll.data(),
-                     core_.gauss.data(),
-                     m.active.data(),
-                     m.conn.data(),
-                     m.nactive.data(),
-                     m.x.data(),
-                     m.crv.data(),
-                     m.pene.data(),
-                     core_.norm.data(),
-                     m.element.data(),
-                     0.0f,
-                     &core_.width,
-                     &core_.counter,
-                     0,
-                     1e-3,
-                     2e-3};
+  const ContactParam param = listParam(m, 2e-3, 1e-3);
   hostdev::fail_next_launch(cudaErrorInvalidConfiguration);
   contact_->executeContactList(param);
   checkCUDAError();
@@ -60,46 +33,17 @@ void ContactSearch::failHashOfFirstGroup() {
   debug_flags::setBits(debug_flags::kDebugLog);
   TwoBlocks m(2, 1.001, 4);
   build(m);
-  ContactPreParam pre{core_.force.data(),
-                      core_.dist.data(),
-                      core_.norm.data(),
-                      core_.slide.data(),
-                      core_.faceExt.data(),
-                      m.xc.data(),
-                      m.xc0.data(),
-                      core_.rdat.data(),
-                      &core_.tolerance,
-                      0,
-                      &core_.request,
-                      1.0,
-                      1e-3};
+  const ContactPreParam pre = preParam(m, 1.0, 1e-3);
   poly_->executePolygonPre(pre);
   contact_->executeContactPre(pre);
-  PolygonSetupParam setup{m.active.data(), m.element.data(), m.pene.data(), m.crv.data(),
-                          m.x.data()};
-  poly_->executePolygonSetup(setup);
+  poly_->executePolygonSetup(setupParam(m));
   std::vector<uint32_t> key(m.triangles), index(m.triangles);
   uint32_t *dKey = static_cast<uint32_t*>(__allocDevice(m.triangles, 4, "src/test", __LINE__)),
            *dIndex = static_cast<uint32_t*>(__allocDevice(m.triangles, 4, "src/test", __LINE__));
   const std::vector<ContactCollisionParam> groups = poly_->calculateNewGroups(
       m.active.data(), m.nactive.data(), m.x.data(), nullptr, dKey, dIndex, 1e-3, 0, 0, 0);
   if (groups.empty()) std::_Exit(5);
-  ContactParam param{core_.coll.data(),
-                     core_.gauss.data(),
-                     m.active.data(),
-                     m.conn.data(),
-                     m.nactive.data(),
-                     m.x.data(),
-                     m.crv.data(),
-                     m.pene.data(),
-                     core_.norm.data(),
-                     m.element.data(),
-                     0.0f,
-                     &core_.width,
-                     &core_.counter,
-                     0,
-                     1e-3,
-                     1e-3};
+  const ContactParam param = listParam(m, 1e-3, 1e-3);
   hostdev::fail_next_launch(cudaErrorIllegalAddress);
   contact_->collisionDetection(param, groups[0]);
   checkCUDAError();
@@ -200,19 +144,7 @@ TEST_F(ContactSearch, ResetClearsForcesAndTheLastListsDistances) {
   ASSERT_GT(width, 0);
   std::fill(core_.force.begin(), core_.force.end(), 2.0f);
   std::fill(core_.dist.begin(), core_.dist.end(), 2.0f);
-  ContactPreParam pre{core_.force.data(),
-                      core_.dist.data(),
-                      core_.norm.data(),
-                      core_.slide.data(),
-                      core_.faceExt.data(),
-                      m.xc.data(),
-                      m.xc0.data(),
-                      core_.rdat.data(),
-                      &core_.tolerance,
-                      0,
-                      &core_.request,
-                      1.0,
-                      1e-3};
+  const ContactPreParam pre = preParam(m, 1.0, 1e-3);
   contact_->executeContactPre(pre);
   contact_->executeContactReset(pre);
   EXPECT_TRUE(std::all_of(core_.force.begin(), core_.force.end(), [](float v) { return v == 0; }));

@@ -464,6 +464,34 @@ Ranges find_ranges(const std::vector<uint32_t>& keys, int32_t numKeys, bool grid
 
 constexpr uint32_t kGuard = 0xababababu;
 
+// The occupied cell box of a group's sorted keys in a grid of 4 x 3 x 2
+// cells (key = (z 3 + y) 4 + x; the out-of-grid key is 25): the smallest
+// and largest x, y, z of the keys inside the grid, the smallest above the
+// largest when there are none.
+TEST_F(ContactSetupKernels, OccupiedCellsBoundTheKeysInsideTheGrid) {
+  const uint32_t none = 0xffffffffu;
+  const struct {
+    const char* name;
+    std::vector<uint32_t> keys;
+    uint32_t box[6];
+  } rows[] = {
+      // (1, 1, 0), (2, 0, 1), (0, 2, 1) twice: x 0 ... 2, y 0 ... 2, z 0 ... 1.
+      {"three cells", {5, 14, 20, 20}, {0, 0, 0, 2, 2, 1}},
+      // One cell (3, 2, 1) and two polygons outside the grid.
+      {"one cell", {23, 25, 25}, {3, 2, 1, 3, 2, 1}},
+      // The lowest cell three times.
+      {"first cell", {0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      {"outside only", {25, 25}, {none, none, none, 0, 0, 0}},
+  };
+  for (const auto& r : rows) {
+    DeviceArray<uint32_t> keys(r.keys), box(std::vector<uint32_t>(6, 7));
+    kernelContactOccupiedCells(box.get(), keys.get(), static_cast<int32_t>(r.keys.size()),
+                               uint3{4, 3, 2}, nullptr);
+    const std::vector<uint32_t> got = box.read();
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], r.box[k]) << r.name << " word " << k;
+  }
+}
+
 TEST_F(ContactSetupKernels, OneKeyOverPositionsThreeToSeven) {
   const std::vector<uint32_t> keys = {0, 0, 0, 2, 2, 2, 2, 2, 5, 5};
   for (bool grid : {false, true}) {

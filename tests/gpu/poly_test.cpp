@@ -315,6 +315,79 @@ TEST_F(PolyModule, PageLockingFollowsInstanceAndAddress) {
   EXPECT_EQ(read(coord.get(), 3)[0], coord2[0]);
 }
 
+// Each registration has one owner, the instance that registered the range:
+// it gives its ranges back when an array moves and at its release; a range
+// another module had locked first stays locked, and a second instance on
+// the same arrays gives back nothing it did not register.
+TEST_F(PolyModule, ReleaseGivesBackTheRangesTheInstanceLocked) {
+  const auto locked = [](const void* p) { return alloct::pageLockedFindPtr(p); };
+  create({1.0, 1.0});
+  // Allowances another module had registered before the instance sees them.
+  std::vector<float> pene(2, 0.0f);
+  __pageLockMemory(pene.data(), pene.size(), sizeof(float), "src/test", __LINE__);
+  const PolygonSetupParam setup{model_.active.data(), model_.element.data(), pene.data(),
+                                model_.crv.data(), model_.coord.data()};
+  poly_->executePolygonSetup(setup);
+  EXPECT_FALSE(locked(model_.pene.data()));  // moved away: given back
+  std::vector<float> norm(8), slide(2), moved(8), parloc(12, 0.0f);
+  std::vector<int32_t> edge(6, 0);
+  pre_.norm = norm.data();
+  pre_.slide = slide.data();
+  poly_->executePolygonPre(pre_);
+  poly_->updateActiveList(model_.active.data(), model_.conn.data(), edge.data(), parloc.data());
+  ASSERT_EQ(cudaEventSynchronize(poly_->getEvent(2)), cudaSuccess);
+  const std::vector<const void*> own = {
+      norm.data(),          slide.data(), model_.crv.data(), model_.coord.data(),
+      model_.active.data(), edge.data(),  parloc.data()};
+  for (const void* p : own) EXPECT_TRUE(locked(p));
+  // The normals move: the old range is given back, the new one locked.
+  pre_.norm = moved.data();
+  poly_->executePolygonPre(pre_);
+  EXPECT_FALSE(locked(norm.data()));
+  EXPECT_TRUE(locked(moved.data()));
+
+  // A second instance on the same arrays registers nothing itself.
+  {
+    Poly second(model_.record(), 0, 0, false, "gpu.info");
+    second.allocateMemory();
+    DeviceArray<double> coord(model_.coord.size());
+    second.setDeviceMemoryInit(coord.get());
+    second.executePolygonPre(pre_);
+    second.executePolygonSetup(setup);
+    second.releaseMemory();
+    for (const void* p :
+         {static_cast<const void*>(moved.data()), static_cast<const void*>(slide.data()),
+          static_cast<const void*>(model_.coord.data())})
+      EXPECT_TRUE(locked(p));
+  }
+  poly_->releaseMemory();
+  for (const void* p :
+       {static_cast<const void*>(moved.data()), static_cast<const void*>(slide.data()),
+        static_cast<const void*>(model_.crv.data()), static_cast<const void*>(model_.coord.data()),
+        static_cast<const void*>(model_.active.data()), static_cast<const void*>(edge.data()),
+        static_cast<const void*>(parloc.data())})
+    EXPECT_FALSE(locked(p));
+  EXPECT_TRUE(locked(pene.data()));
+  __pageUnlockMemory(pene.data(), "src/test", __LINE__);
+  EXPECT_TRUE(alloct::list_page_locked.empty());
+
+  // The owner released first: the second instance's release gives back
+  // nothing twice (an unregister of a range no longer registered would end
+  // the run).
+  create({1.0, 1.0});
+  Poly second(model_.record(), 0, 0, false, "gpu.info");
+  second.allocateMemory();
+  DeviceArray<double> coord(model_.coord.size());
+  second.setDeviceMemoryInit(coord.get());
+  second.executePolygonSetup({model_.active.data(), model_.element.data(), model_.pene.data(),
+                              model_.crv.data(), model_.coord.data()});
+  poly_->releaseMemory();
+  EXPECT_FALSE(locked(model_.coord.data()));
+  second.releaseMemory();
+  EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+  EXPECT_TRUE(alloct::list_page_locked.empty());
+}
+
 // The timer rows "setup" and "group" go to the module's GPU log.
 TEST_F(PolyModule, TimerRowsGoToTheLog) {
   const std::filesystem::path log = std::filesystem::temp_directory_path() /

@@ -185,6 +185,8 @@ PolygonInitParam Poly::getInitParam() {
 int Poly::releaseMemory() {
   if (!allocated_) return 0;
   destroyStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
+  for (HostPageLocks* locks : {&preLocks_, &setupLocks_, &activityLocks_})
+    locks->releaseAll(kTag, __LINE__);
   setupTimer_.reset();
   groupTimer_.reset();
   for (void* pinned : {static_cast<void*>(polygonsHost_), static_cast<void*>(binCountsHost_),
@@ -219,15 +221,6 @@ float Poly::getTimerTotal() {
 void Poly::printTimerResult() {
   if (setupTimer_) setupTimer_->printTimerResult(1, "setup");
   if (groupTimer_) groupTimer_->printTimerResult(1, "group");
-}
-
-// Page-locking is per instance and per address: a second instance (the
-// particle GPU's) and an array the database has moved get their own.
-void Poly::lockOnce(void* pointer, uint64_t count, int size, int line) {
-  if (pointer == nullptr || count == 0) return;
-  if (std::find(locked_.begin(), locked_.end(), pointer) != locked_.end()) return;
-  __pageLockMemory(pointer, count, size, kTag, line);
-  locked_.push_back(pointer);
 }
 
 // ---- First fill ------------------------------------------------------------------------------
@@ -293,8 +286,12 @@ int Poly::setDeviceMemoryInit(double* deviceCoord) {
 
 int Poly::executePolygonPre(ContactPreParam param) {
   setupTimer_->startTimer(TimerType::compute);
-  lockOnce(param.norm, 4ULL * numPolygons_, sizeof(float), __LINE__);
-  lockOnce(param.slide, numPolygons_, sizeof(float), __LINE__);
+  // Page-locking is per instance and per address: a second instance (the
+  // particle GPU's) and an array the database has moved get their own, and
+  // the ranges of arrays that moved away are given back.
+  preLocks_.hold(param.norm, 4ULL * numPolygons_, sizeof(float), kTag, __LINE__);
+  preLocks_.hold(param.slide, numPolygons_, sizeof(float), kTag, __LINE__);
+  preLocks_.keepOnly({param.norm, param.slide}, kTag, __LINE__);
   std::swap(dCoord_, dPrevCoord_);
   if (numPolygons_ > 0)
     kernelContactPolygonNormalArea(dActive_, dPolygons_, dDoubleCoord_, dNormalArea_, dAltitude_,
@@ -338,17 +335,18 @@ void Poly::calculateTolerance(ContactPreParam param) {
 
 int Poly::executePolygonSetup(PolygonSetupParam param) {
   const uint64_t n = numPolygons_;
-  lockOnce(param.gpuPene, n, sizeof(float), __LINE__);
-  lockOnce(param.gpuCrv, 2 * n, sizeof(float), __LINE__);
+  setupLocks_.hold(param.gpuPene, n, sizeof(float), kTag, __LINE__);
+  setupLocks_.hold(param.gpuCrv, 2 * n, sizeof(float), kTag, __LINE__);
+  setupLocks_.hold(param.coord, 3ULL * numNodes_, sizeof(double), kTag, __LINE__);
+  setupLocks_.hold(param.active, n, sizeof(int32_t), kTag, __LINE__);
+  setupLocks_.keepOnly({param.gpuPene, param.gpuCrv, param.coord, param.active}, kTag, __LINE__);
   // The first upload of this instance, and again for an array the database
   // has moved: the coordinates and the activity words.
   if (param.coord != uploadedCoord_) {
-    lockOnce(param.coord, 3ULL * numNodes_, sizeof(double), __LINE__);
     upload(param.coord, dDoubleCoord_, 3ULL * numNodes_, __LINE__);
     uploadedCoord_ = param.coord;
   }
   if (param.active != uploadedActive_) {
-    lockOnce(param.active, n, sizeof(int32_t), __LINE__);
     upload(param.active, dActive_, n, __LINE__);
     uploadedActive_ = param.active;
   }
@@ -361,9 +359,10 @@ int Poly::executePolygonSetup(PolygonSetupParam param) {
 
 int Poly::updateActiveList(int32_t* active, int32_t* conn, int32_t* edge, float* parloc) {
   const uint64_t n = numPolygons_;
-  lockOnce(parloc, 6 * n, sizeof(float), __LINE__);
-  lockOnce(edge, 3 * n, sizeof(int32_t), __LINE__);
-  lockOnce(active, n, sizeof(int32_t), __LINE__);
+  activityLocks_.hold(parloc, 6 * n, sizeof(float), kTag, __LINE__);
+  activityLocks_.hold(edge, 3 * n, sizeof(int32_t), kTag, __LINE__);
+  activityLocks_.hold(active, n, sizeof(int32_t), kTag, __LINE__);
+  activityLocks_.keepOnly({parloc, edge, active}, kTag, __LINE__);
   setupTimer_->startTimer(TimerType::send);
   upload_async(reinterpret_cast<const float2*>(parloc), dParloc_, 3 * n, streams_[0], __LINE__);
   upload_async(active, dActive_, n, streams_[0], __LINE__);
@@ -501,26 +500,46 @@ std::vector<ContactCollisionParam> Poly::calculateNewGroups(int32_t* active, int
   return groups;
 }
 
-// Cost of group k: each bin's polygons weigh with the number of bins from it
-// to the group's last bin.
-static double group_cost(const int32_t* bounds, const int32_t* counts, int k) {
-  double cost = 0.0;
-  for (int m = bounds[k]; m < bounds[k + 1]; ++m)
-    cost += static_cast<double>(bounds[k + 1] - m) * counts[m];
-  return cost;
-}
+namespace {
+
+// Costs of groups of bins: group k covers the bins bounds[k] ...
+// bounds[k + 1] - 1, and each bin's polygons weigh with the number of bins
+// from it to the group's last bin. From running sums over the bins, so a
+// cost takes constant time: sum over m of (b1 - m) count(m) = b1 (P(b1) -
+// P(b0)) - (Q(b1) - Q(b0)) with P the running count and Q the running sum
+// of m count(m). The terms are integers, so the sums are exact and equal
+// the bin-by-bin sum in double precision.
+class BinCosts {
+ public:
+  BinCosts(const int32_t* counts, int n) : count_(n + 1, 0), moment_(n + 1, 0) {
+    for (int m = 0; m < n; ++m) {
+      count_[m + 1] = count_[m] + counts[m];
+      moment_[m + 1] = moment_[m] + int64_t{m} * counts[m];
+    }
+  }
+  double operator()(const int32_t* bounds, int k) const {
+    const int64_t b0 = bounds[k], b1 = bounds[k + 1];
+    if (b1 <= b0) return 0.0;
+    return static_cast<double>(b1 * (count_[b1] - count_[b0]) - (moment_[b1] - moment_[b0]));
+  }
+
+ private:
+  std::vector<int64_t> count_, moment_;
+};
+
+}  // namespace
 
 // Moves the bin bounds of g groups over n bins until neighbouring costs are
 // within 10 % or the cost sum oscillates; returns the passes run.
 int Poly::balanceGroups(int g, int n) {
   int32_t* bound = groupBoundsHost_;
-  const int32_t* count = binCountsHost_;
+  const BinCosts costOf(binCountsHost_, n);
   std::vector<double> cost(g);
   double previous = 1e20, beforePrevious = 1e20;
   int passes = 0;
   for (; passes < n / g; ++passes) {
     double sum = 0.0;
-    for (int k = 0; k < g; ++k) sum += cost[k] = group_cost(bound, count, k);
+    for (int k = 0; k < g; ++k) sum += cost[k] = costOf(bound, k);
     if (sum < previous && sum == beforePrevious) break;
     beforePrevious = previous;
     previous = sum;
@@ -532,8 +551,8 @@ int Poly::balanceGroups(int g, int n) {
       } else {
         continue;
       }
-      cost[k] = group_cost(bound, count, k);
-      cost[k + 1] = group_cost(bound, count, k + 1);
+      cost[k] = costOf(bound, k);
+      cost[k + 1] = costOf(bound, k + 1);
     }
   }
   return passes;
@@ -570,7 +589,8 @@ void Poly::calculateSmartGroups(int set, int requested, uint32_t* key, uint32_t*
     bound[g] = n;
     balanceGroups(g, n);
     std::vector<double> cost(g + 1, 0.0);
-    for (int k = 0; k < g; ++k) cost[k] = group_cost(bound, binCountsHost_, k);
+    const BinCosts costOf(binCountsHost_, n);
+    for (int k = 0; k < g; ++k) cost[k] = costOf(bound, k);
     // Running totals: polygons in bins 0 ... m.
     std::vector<int64_t> total(n);
     int64_t sum = 0;
