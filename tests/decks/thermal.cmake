@@ -1,0 +1,24 @@
+# Heat transfer through the real executable (decks in thermal/).
+set(_thermal ${KESTROM_DECKS}/thermal)
+
+# INITIAL_TEMPERATURE targets that do not resolve end the run with their
+# message, naming the field: entity type, entity ID, curve ID.
+set(_one_cube "*MAT_ELASTIC\n1, 1000.0, 1.0e3, 0.0, 0, 5\n*PROP_THERMAL\n5, 0.0, 1.0, 1.0, 0.0, 0.0, 0.0, 1\n*PART\n\"p\"\n1, 1\n*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n*ELEMENT_SOLID\n1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n")
+foreach(row
+    "part|6, 99, 0, 300.0|23,2|Invalid part ID"
+    "part_set|7, 99, 0, 300.0|23,2|Invalid part set ID"
+    "node|0, 99, 0, 300.0|23,2|Invalid node ID .99."
+    "entity_type|1, 1, 0, 300.0|23,1|Invalid entity type"
+    "curve|6, 1, 42, 300.0|23,3|Invalid curve/function ID")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 card)
+  list(GET row 2 line)
+  list(GET row 3 message)
+  kestrom_deck(thermal_initial_temperature_invalid_${name} 1
+    --put deck.k "*KEYWORD\n*TIME\n0.01\n${_one_cube}*INITIAL_TEMPERATURE\n${card}\n*END\n"
+    --expect "^ Error in command \\*INITIAL_TEMPERATURE at line ${line} in file deck\\.k$"
+    --expect "^ ${message}$"
+    --reject "Termination at time"
+    -- i=deck.k)
+endforeach()
