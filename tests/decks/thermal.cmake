@@ -22,3 +22,17 @@ foreach(row
     --reject "Termination at time"
     -- i=deck.k)
 endforeach()
+
+# A held end heating a bar, read back from the sensor, prescribed-temperature
+# and energy histories (thermal/run_thermal_case.py).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_thermal_python ${Python3_EXECUTABLE})
+else()
+  set(_thermal_python python3)
+endif()
+foreach(case held_end threads no_bc)
+  add_test(NAME deck.thermal.${case}
+           COMMAND ${_thermal_python} ${_thermal}/run_thermal_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.thermal.${case} PROPERTIES TIMEOUT 180)
+endforeach()
