@@ -278,3 +278,34 @@ TEST_F(HeatStep, NoHeatCapacityBooksNoThermalEnergy) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Conductivity from a curve next to a constant one --------------------------------
+
+TEST_F(HeatStep, CurveElementNextToAConstantOneConducts) {
+  // Element 1 takes its conductivity from curve 9 (100 everywhere; the card
+  // value stands at 0), element 2 has the constant 50. The face takes the
+  // curve value for element 1 and element 2's own conductivity, not the
+  // harmonic mean of the card values stored at the build.
+  BarDeck d = pair_deck(0.0, 50.0, 3);
+  d.extra = "*CURVE\n9\n0.0, 100.0\n1000.0, 100.0\n";
+  std::string text = d.text();
+  const std::string card = "*PROP_THERMAL\n5, 0.0, 1, 0, 0.0, 0.0, 0.0, 1\n";
+  const size_t at = text.find(card);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, card.size(), "*PROP_THERMAL\n5, 0.0, 1, fcn(9), 0.0, 0.0, 0.0, 1\n");
+  build(text);
+  ASSERT_EQ(ig(kConductionElementCount), 2);
+  // The harmonic mean stored at the build has the curve element's card
+  // value (the field that names the curve) in it: no conductivity to use.
+  ASSERT_LE(db_at(slot::ip_hflux_rface, 1), 0.0);
+  const double t1 = mean_temperature(1), dt = 1e-4;
+  call(0.0, dt);
+  const double h = d.h, c = d.rho * d.cap * h * h * h, kf = 2.0 * 100.0 * 50.0 / 150.0;
+  const double q = 0.75 * (t1 - kCold) / h * kf * h * h * dt;
+  EXPECT_NEAR(mean_temperature(1), t1 - q / c, 1e-12 * t1);
+  EXPECT_NEAR(mean_temperature(2), kCold + q / c, 1e-12 * kCold);
+}
+
+}  // namespace

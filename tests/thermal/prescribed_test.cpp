@@ -13,6 +13,7 @@
 #include "database.h"
 #include "mesh_access.h"
 #include "thermal/heat_fixture.h"
+#include "thermal/thermal_internal.h"
 
 namespace {
 
@@ -148,6 +149,100 @@ TEST_F(Series, SteadyStateOfTwoMaterials) {
   std::printf("series: profile %.3e %.3e flow %.3e %.3e\n", profile, profile2, flow, flow2);
   EXPECT_LT(profile2, 0.6 * profile);
   EXPECT_LT(flow2, 0.6 * flow);
+}
+
+}  // namespace
+
+namespace {
+
+// Prescribed temperatures on two hexahedra that do not conduct.
+class PrescribedRecords : public HeatTest {
+ protected:
+  BarDeck deck;
+  void SetUp() override {
+    HeatTest::SetUp();
+    deck.n = 2;
+    deck.k1 = deck.k2 = 0.0;
+    deck.parts = {1, 2};
+    deck.temperatures = initial_temperature_of_part(1, kT1) + initial_temperature_of_part(2, kT0);
+  }
+  double mc() const { return deck.rho * deck.cap * deck.h * deck.h * deck.h; }
+  void at(double t) {
+    rg(kCurrentTime) = t;
+    bc_temperature_();
+  }
+};
+
+TEST_F(PrescribedRecords, PrecedenceDefaultsAndTheInclusiveWindow) {
+  deck.extra =
+      "*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n*CURVE\n8\n0.0, 350.0\n1.0, 350.0\n"
+      "*BC_TEMPERATURE\n6, 1, 7, 500.0, 0.0, 0.0\n"       // end 0: to the end of the run
+      "*BC_TEMPERATURE\n6, 1, 7, 600.0\n"                 // the same element, later in the deck
+      "*BC_TEMPERATURE\n6, 2, 8, 0.0, 1.0e-3, 2.0e-3\n";  // scale 0: 1
+  build(deck.text());
+  ASSERT_EQ(db_at(slot::ip_pre_temp_ptr, 2), 1);
+  ASSERT_EQ(db_at(slot::ip_pre_temp_ptr, 3), 4);
+  // Stored in reverse order of command: 3, 2, 1.
+  const int32_t commands[3] = {3, 2, 1};
+  for (int32_t r = 1; r <= 3; ++r)
+    EXPECT_EQ(db_at(slot::ip_pre_temp_idata, 10LL * (r - 1) + 4), commands[r - 1]);
+  EXPECT_EQ(db_at(slot::ip_pre_temp_rdata, 1), 1.0e-3);
+  EXPECT_EQ(db_at(slot::ip_pre_temp_rdata, 2), 2.0e-3);
+  EXPECT_EQ(db_at(slot::ip_pre_temp_rdata, 3), 1.0);
+  EXPECT_EQ(db_at(slot::ip_pre_temp_rdata, 22), 1e20);
+  EXPECT_EQ(db_at(slot::ip_pre_temp_rdata, 23), 500.0);
+
+  at(0.0);
+  // The command earlier in the deck is applied last: its temperature stays.
+  // Both changes are booked, each to its own command.
+  EXPECT_EQ(mean_temperature(1), 500.0);
+  EXPECT_NEAR(influx(2), mc() * (600.0 - kT1), 1e-12);
+  EXPECT_NEAR(outflux(1), mc() * (500.0 - 600.0), 1e-12);
+  EXPECT_EQ(influx(1), 0.0);
+  EXPECT_EQ(mean_temperature(2), kT0);  // before its window
+  // Applied at exactly its start and its end time, not after.
+  for (double t : {1.0e-3, 2.0e-3}) {
+    for (int32_t p = 1; p <= 8; ++p) store_history_variable_(index_of(2), kHexl, p, 7, kT0);
+    at(t);
+    EXPECT_EQ(mean_temperature(2), 350.0) << t;
+  }
+  for (int32_t p = 1; p <= 8; ++p) store_history_variable_(index_of(2), kHexl, p, 7, kT0);
+  at(2.0e-3 * (1.0 + 1e-12));
+  EXPECT_EQ(mean_temperature(2), kT0);
+  EXPECT_NEAR(influx(3), 2.0 * mc() * (350.0 - kT0), 1e-12);
+  EXPECT_NEAR(rg(kExternalThermalWork), influx(1) + outflux(1) + influx(2) + influx(3), 1e-12);
+}
+
+TEST_F(PrescribedRecords, NoHeatCapacityBooksNoHeat) {
+  // A card heat capacity of 0 is stored as 1e20; the temperature is still
+  // prescribed, but no heat of 1e20 m dT is booked.
+  deck.cap = 0.0;
+  deck.extra = "*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n*BC_TEMPERATURE\n6, 1, 7, 500.0\n";
+  build(deck.text());
+  at(0.0);
+  EXPECT_EQ(mean_temperature(1), 500.0);
+  EXPECT_EQ(influx(1), 0.0);
+  EXPECT_EQ(outflux(1), 0.0);
+  EXPECT_EQ(rg(kExternalThermalWork), 0.0);
+}
+
+// A face target on a linear tetrahedron prescribes its single point when the
+// face holds the element's first node, and nothing otherwise.
+TEST_F(PrescribedRecords, TetrahedronFaceTarget) {
+  for (const auto& [set, records] : {std::pair{"1, 2, 3", 1}, std::pair{"2, 3, 4", 0}}) {
+    TearDown();
+    SetUp();
+    const std::string text =
+        std::string(
+            "*KEYWORD\n*TIME\n1.0, 0.9\n*PROP_THERMAL\n5, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1\n"
+            "*MAT_ELASTIC\n1, 1000.0, 1.0e3, 0.0, 0, 5\n*PART\n\"tet\"\n1, 1\n*NODE\n"
+            "1, 0.0, 0.0, 0.0\n2, 0.01, 0.0, 0.0\n3, 0.0, 0.01, 0.0\n4, 0.0, 0.0, 0.01\n"
+            "*ELEMENT_LTET\n1, 1, 1, 2, 3, 4\n*SET_NODE\n1\n") +
+        set + "\n*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n*BC_TEMPERATURE\n1, 1, 7, 500.0\n*END\n";
+    build(text);
+    EXPECT_EQ(db_at(slot::ip_pre_temp_ptr, 2) - db_at(slot::ip_pre_temp_ptr, 1), records) << set;
+    if (records == 1) EXPECT_EQ(db_at(slot::ip_pre_temp_idata, 5), 1);
+  }
 }
 
 }  // namespace
