@@ -23,7 +23,8 @@
 #include "thermal_entry.h"
 
 // A bar of n hexahedra of edge h along x, element k (1-based) in part
-// part_of(k); material 1 (k1) for parts 1 and 2, material 2 (k2) for part 3.
+// parts[k - 1]; material 1 (k1) for the parts with IDs 1 and 2, material 2 (k2)
+// for ID 3.
 struct BarDeck {
   int32_t n = 200;
   double h = 0.01;

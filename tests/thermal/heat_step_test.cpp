@@ -19,8 +19,8 @@ namespace {
 
 constexpr double kHot = 400.0, kCold = 300.0;
 
-// Two hexahedra side by side, element 1 (part 1) hot and element 2 (part 2
-// or 3, the second material) cold.
+// Two hexahedra side by side: element 1 hot in the part with ID 1, element 2
+// cold in second_part (ID 3 has the second material).
 BarDeck pair_deck(double k1, double k2, int32_t second_part = 2) {
   BarDeck d;
   d.n = 2;

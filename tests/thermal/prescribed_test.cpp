@@ -1,8 +1,8 @@
 // Prescribed temperatures on bars of hexahedra: a held end that heats a cold
 // bar as the error function of the distance from the held element's centre,
 // with the booked influx equal to the heat the other elements took up; two
-// materials in series between two held ends reaching the piecewise-linear
-// steady state and its heat flow.
+// materials in series between two held ends reaching the steady state that
+// is linear within each material, and its heat flow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
