@@ -309,3 +309,93 @@ TEST_F(HeatStep, CurveElementNextToAConstantOneConducts) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- TRIP ------------------------------------------------------------------------------
+
+const char* kTripMaterial =
+    "*MAT_TRIP\n48, 7850.0, 2.1e11, 0.3, 0.0, 0.0, 0.0\n"
+    "6.25, 7.25, 8.25, 9.25, 10.25, 11.25, 12.25, 13.25\n"
+    "14.25, 15.25, 16.25, 17.25, 18.25, 19.25, 20.25, 21.25\n"
+    "650.0, 0.02, 24.25, 25.25, 0.0, 27.25, 5.0, 6.0\n0.0, 0.0\n"
+    "*PART\n\"trip\"\n4, 48\n*INITIAL_TEMPERATURE\n6, 4, 0, 1100.0\n";
+
+// In a model with a TRIP part every conduction face takes the arithmetic
+// mean of its elements' conductivities once the heat step has run, also the
+// faces between two elements of other materials; the TRIP element takes the
+// volume-weighted mean of its points' conductivities and its heat capacity
+// from theirs.
+TEST_F(HeatStep, TripModelsUseTheArithmeticMeanOnEveryFace) {
+  BarDeck d;
+  d.n = 3;
+  d.k1 = 25.0;
+  d.k2 = 100.0;
+  d.parts = {1, 3, 4};
+  d.temperatures = initial_temperature_of_part(1, kHot) + initial_temperature_of_part(3, kCold);
+  d.extra = kTripMaterial;
+  build(d.text());
+  ASSERT_EQ(ig(kTripMaterialPresent), 1);
+  ASSERT_EQ(ig(kConductionElementCount), 3);
+  ASSERT_EQ(ig(kConductionFaceCount), 2);
+  auto face_of = [](int32_t a, int32_t b) {
+    for (int32_t f = 1; f <= ig(kConductionFaceCount); ++f) {
+      const int32_t fa = db_at(slot::ip_hflux_iface, 10LL * (f - 1) + 2);
+      const int32_t fb = db_at(slot::ip_hflux_iface, 10LL * (f - 1) + 3);
+      if ((fa == a && fb == b) || (fa == b && fb == a)) return f;
+    }
+    return 0;
+  };
+  const int32_t f12 = face_of(1, 2);
+  ASSERT_NE(f12, 0);
+  EXPECT_DOUBLE_EQ(db_at(slot::ip_hflux_rface, 10LL * (f12 - 1) + 1), 2.0 * 25.0 * 100.0 / 125.0);
+  call(0.0, 1e-6);
+  EXPECT_EQ(db_at(slot::ip_hflux_rface, 10LL * (f12 - 1) + 1), 0.5 * (25.0 + 100.0));
+  // The TRIP element from its points (history variables 11 and 9).
+  const int32_t e = index_of(3);
+  double lv = 0.0, cv = 0.0, vs = 0.0;
+  for (int32_t p = 1; p <= 8; ++p) {
+    double lambda, cap;
+    get_history_variable_(e, kHexl, p, 11, lambda);
+    get_history_variable_(e, kHexl, p, 9, cap);
+    lv += lambda * ip_volume_(e, kHexl, p);
+    cv += cap * ip_volume_(e, kHexl, p);
+    vs += ip_volume_(e, kHexl, p);
+  }
+  EXPECT_EQ(db_at(slot::ip_hflux_relement, 21), lv / vs);
+  EXPECT_EQ(db_at(slot::ip_hflux_relement, 22), 7850.0 * cv);
+  const int32_t f23 = face_of(2, 3);
+  EXPECT_EQ(db_at(slot::ip_hflux_rface, 10LL * (f23 - 1) + 1), 0.5 * (100.0 + lv / vs));
+}
+
+// ---- Threads -----------------------------------------------------------------------------
+
+// A bar long enough for the parallel passes gives the same temperatures and
+// part energies, bit for bit, on 1 and 4 threads.
+TEST_F(HeatStep, SameResultOnOneAndFourThreads) {
+  std::vector<double> result[2];
+  const int threads[2] = {1, 4};
+  const int saved = omp_get_max_threads();
+  for (int run = 0; run < 2; ++run) {
+    TearDown();
+    SetUp();
+    omp_set_num_threads(threads[run]);
+    BarDeck d;
+    d.n = 3000;
+    d.parts.assign(3000, 2);
+    for (int32_t e = 0; e < 3000; e += 7) d.parts[static_cast<size_t>(e)] = 1;
+    d.temperatures = initial_temperature_of_part(1, kHot) + initial_temperature_of_part(2, kCold);
+    build(d.text());
+    for (int k = 0; k < 20; ++k) cycle();
+    for (int32_t e = 1; e <= d.n; ++e)
+      for (int32_t p = 1; p <= 8; ++p) result[run].push_back(temperature(e, p));
+    for (int32_t p = 1; p <= ig(kPartCount); ++p)
+      result[run].push_back(db_at(slot::ip_part_rdata, 1000LL * (p - 1) + kPartThermalEnergy));
+  }
+  omp_set_num_threads(saved);
+  ASSERT_EQ(result[0].size(), result[1].size());
+  for (size_t k = 0; k < result[0].size(); ++k) ASSERT_EQ(result[0][k], result[1][k]) << k;
+  EXPECT_NE(result[0][8], kCold);  // heat has moved
+}
+
+}  // namespace
