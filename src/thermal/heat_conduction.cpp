@@ -169,13 +169,17 @@ namespace {
 // Working values of one step, kept from step to step.
 struct StepWork {
   std::vector<double> heat;      // per element and face slot: heat through it (0: none)
-  std::vector<double> capacity;  // per element: heat capacity at its mean temperature
+  std::vector<double> capacity;  // per element: heat capacity at its mean (0: failed)
   std::vector<int32_t> part;     // per element: its part
+  std::vector<double*> temps;    // per element: its first point's temperature
+  std::vector<int32_t> stride;   // per element: history values per point
   void size(int32_t n) {
     if (static_cast<int32_t>(part.size()) >= n) return;
     heat.resize(static_cast<size_t>(kMaxFaces) * n);
     capacity.resize(static_cast<size_t>(n));
     part.resize(static_cast<size_t>(n));
+    temps.resize(static_cast<size_t>(n));
+    stride.resize(static_cast<size_t>(n));
   }
 };
 StepWork& work() {
@@ -183,17 +187,41 @@ StepWork& work() {
   return w;
 }
 
-// Plain views of the conduction records for one step.
+// The per-class arrays the step reads, bound once per step.
+struct ClassView {
+  double* history = nullptr;
+  const int32_t* lochis = nullptr;
+  const double* volume = nullptr;
+  const int32_t* fail = nullptr;
+  const int32_t* face = nullptr;
+  const int32_t* pid = nullptr;
+  double* tstiff = nullptr;
+};
+
+// Plain views of the conduction records and model arrays for one step.
 struct Lists {
   int32_t* ielement;
   double* relement;
   int32_t* iface;
   double* rface;
   int32_t elements, faces;
+  ClassView cls[10];
+  const int32_t* part_matid;
+  const int32_t* mat_type;
+  const double* face_center;
   int32_t& ei(int32_t n, int w) const { return ielement[kElementInts * (n - 1) + w]; }
   double& er(int32_t n, int w) const { return relement[kElementReals * (n - 1) + w]; }
   int32_t& fi(int32_t n, int w) const { return iface[kFaceInts * (n - 1) + w]; }
   double& fr(int32_t n, int w) const { return rface[kFaceReals * (n - 1) + w]; }
+  bool failed(int32_t n) const { return cls[ei(n, kClass)].fail[ei(n, kElement) - 1] == 1; }
+  // Point volume (point p of element e, tetl: its one point).
+  double volume(int32_t e, int32_t c, int32_t p) const {
+    return cls[c].volume[static_cast<int64_t>(kClassPoints[c]) * (e - 1) + p - 1];
+  }
+  const int32_t* face_list(int32_t e, int32_t c) const {
+    return cls[c].face + static_cast<int64_t>(kClassFaces[c]) * (e - 1);
+  }
+  const double* centre(int32_t f) const { return face_center + 3LL * (f - 1); }
 };
 
 Lists bind_lists() {
@@ -204,6 +232,16 @@ Lists bind_lists() {
   l.relement = l.elements > 0 ? db_view(slot::ip_hflux_relement).data() : nullptr;
   l.iface = l.faces > 0 ? db_view(slot::ip_hflux_iface).data() : nullptr;
   l.rface = l.faces > 0 ? db_view(slot::ip_hflux_rface).data() : nullptr;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    if (solid_element_count(c) < 1) continue;
+    const ClassArrays& a = class_arrays(c);
+    l.cls[c] = {db_view(a.history).data(), db_view(a.lochis).data(), db_view(a.volume).data(),
+                db_view(a.fail).data(),    db_view(a.face).data(),   db_view(a.pid).data(),
+                db_view(a.tstiff).data()};
+  }
+  l.part_matid = db_view(slot::ip_part_matid).data();
+  l.mat_type = db_view(slot::ip_mat_type).data();
+  l.face_center = db_view(slot::ip_face_center).data();
   return l;
 }
 
@@ -224,30 +262,31 @@ bool curves_tabulated(const Lists& l) {
   return true;
 }
 
-bool failed(const Lists& l, int32_t n) {
-  return element_fail_(l.ei(n, kElement), l.ei(n, kClass)) == 1;
-}
-
 // Step 1 for element n: mean temperature and heat capacity of every element
 // not failed; for those that conduct also the thermal stiffness and the decay
 // of the point temperatures towards the mean. A failed element gets capacity
 // 0, which marks it for the later passes.
 void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
   const int32_t e = l.ei(n, kElement), c = l.ei(n, kClass), slot_t = l.ei(n, kSlot);
-  w.part[n - 1] = element_pid_(e, c);
+  const ClassView& v = l.cls[c];
+  const int32_t part = v.pid[e - 1];
+  const int32_t nsv =
+      material_type_entry(number_of_state_variables_, l.mat_type[l.part_matid[part - 1] - 1]);
+  double* t = v.history + (v.lochis[e - 1] - 1) + (slot_t - 1);
+  w.part[n - 1] = part;
+  w.temps[n - 1] = t;
+  w.stride[n - 1] = nsv;
   w.capacity[n - 1] = 0.0;
-  if (failed(l, n)) return;
+  if (l.failed(n)) return;
   const int32_t k_curve = l.ei(n, kConductivityCurve), c_curve = l.ei(n, kCapacityCurve);
   const int32_t nip = kClassPoints[c];
-  std::array<double, kMaxIntegrationPoints> t{}, v{};
-  double tv = 0.0, vs = 0.0;
+  double tv = 0.0, volume = 0.0;
   for (int32_t p = 1; p <= nip; ++p) {
-    get_history_variable_(e, c, p, slot_t, t[p - 1]);
-    v[p - 1] = ip_volume_(e, c, p);
-    tv += t[p - 1] * v[p - 1];
-    vs += v[p - 1];
+    const double vp = l.volume(e, c, p);
+    tv += t[static_cast<int64_t>(p - 1) * nsv] * vp;
+    volume += vp;
   }
-  const double mean = tv / vs;
+  const double mean = tv / volume;
   const double cap =
       c_curve != 0 ? l.er(n, kCapacity) * curve_at(c_curve, mean) : l.er(n, kCapacity);
   w.capacity[n - 1] = cap;
@@ -255,17 +294,14 @@ void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
   l.er(n, kMeanNew) = mean;
   if (k_curve == 0 && l.er(n, kConductivity) == 0.0) return;
   const double k = k_curve != 0 ? curve_at(k_curve, mean) : l.er(n, kConductivity);
-  const double volume = element_volume_(e, c);
-  store_thermal_stiffness_(e, c, cap / (volume * k));
+  v.tstiff[e - 1] = cap / (volume * k);
   double length;
   if (is_hexahedron(c)) {
-    std::array<int32_t, 6> faces{};
-    int32_t count = 0;
-    element_face_list_(e, c, faces, count);
+    const int32_t* faces = l.face_list(e, c);
     double h2 = 1e300;
     for (int32_t pair = 0; pair < 3; ++pair) {
-      const double* a = &db_at(slot::ip_face_center, 3LL * faces[2 * pair] - 2);
-      const double* b = &db_at(slot::ip_face_center, 3LL * faces[2 * pair + 1] - 2);
+      const double* a = l.centre(faces[2 * pair]);
+      const double* b = l.centre(faces[2 * pair + 1]);
       const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
       h2 = std::min(h2, dx * dx + dy * dy + dz * dz);
     }
@@ -274,20 +310,52 @@ void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
     length = std::cbrt(volume);
   }
   const double a = decay_factor(k, dt, length, cap);
-  for (int32_t p = 1; p <= nip; ++p)
-    store_history_variable_(e, c, p, slot_t, mean + a * (t[p - 1] - mean));
+  for (int32_t p = 0; p < nip; ++p) {
+    double& tp = t[static_cast<int64_t>(p) * nsv];
+    tp = mean + a * (tp - mean);
+  }
 }
 
 // Face conductivity of conduction face f between A and B at their means.
 double face_conductivity(const Lists& l, int32_t f, int32_t a, int32_t b) {
   const int32_t ca = l.fi(f, kFirstCurve), cb = l.fi(f, kSecondCurve);
-  const double mid = 0.5 * (l.er(a, kMeanStart) + l.er(b, kMeanStart));
   const double stored = l.fr(f, kFaceConductivity);
+  if (ca == 0 && cb == 0) return harmonic_mean(stored, stored);
   // With one curve element the other takes its own conductivity; between two
   // elements without curves the face keeps the value stored for it.
-  const double ka = ca != 0 ? curve_at(ca, mid) : (cb != 0 ? l.er(a, kConductivity) : stored);
-  const double kb = cb != 0 ? curve_at(cb, mid) : (ca != 0 ? l.er(b, kConductivity) : stored);
+  const double mid = 0.5 * (l.er(a, kMeanStart) + l.er(b, kMeanStart));
+  const double ka = ca != 0 ? curve_at(ca, mid) : l.er(a, kConductivity);
+  const double kb = cb != 0 ? curve_at(cb, mid) : l.er(b, kConductivity);
   return harmonic_mean(ka, kb);
+}
+
+// Least-squares gradient of the face differences d over the offsets x (n
+// rows of three). A normal matrix whose smallest eigenvalue is surely above
+// 1e-9 of its largest (det / trace^2 bounds the smallest, the trace the
+// largest) is solved directly; otherwise the eigen-decomposition drops the
+// weak directions.
+void gradient(const double (*x)[3], const double* d, int32_t n, double* g) {
+  double m[3][3] = {}, r[3] = {};
+  for (int32_t j = 0; j < n; ++j)
+    for (int a = 0; a < 3; ++a) {
+      r[a] += x[j][a] * d[j];
+      for (int b = 0; b < 3; ++b) m[a][b] += x[j][a] * x[j][b];
+    }
+  const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  const double trace = m[0][0] + m[1][1] + m[2][2];
+  if (trace > 0.0 && det > 1e-8 * trace * trace * trace) {
+    const double c11 = m[0][0] * m[2][2] - m[0][2] * m[2][0];
+    const double c12 = m[0][1] * m[2][0] - m[0][0] * m[2][1];
+    const double c22 = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    g[0] = (c00 * r[0] + c01 * r[1] + c02 * r[2]) / det;
+    g[1] = (c01 * r[0] + c11 * r[1] + c12 * r[2]) / det;
+    g[2] = (c02 * r[0] + c12 * r[1] + c22 * r[2]) / det;
+    return;
+  }
+  leastsquare2_(&x[0][0], g, d, n, 1);
 }
 
 // Gradient of element n and the heats through the faces it is the hotter
@@ -307,12 +375,13 @@ void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
   }
   if (!hotter) return;
   const int32_t e = l.ei(n, kElement), c = l.ei(n, kClass);
-  std::array<int32_t, 6> faces{};
-  int32_t count = 0;
-  element_face_list_(e, c, faces, count);
+  const int32_t count = kClassFaces[c];
+  const int32_t* faces = l.face_list(e, c);
   double x[6][3], d[6] = {0, 0, 0, 0, 0, 0};
-  for (int32_t j = 0; j < count; ++j)
-    for (int i = 0; i < 3; ++i) x[j][i] = db_at(slot::ip_face_center, 3LL * faces[j] - 2 + i);
+  for (int32_t j = 0; j < count; ++j) {
+    const double* centre = l.centre(faces[j]);
+    for (int i = 0; i < 3; ++i) x[j][i] = centre[i];
+  }
   for (int32_t s = 0; s < slots; ++s) {
     const int32_t f = l.ei(n, kFaceFirst + s), local = l.ei(n, kLocalFirst + s);
     if (local >= 1 && local <= count) d[local - 1] = l.fr(f, kFaceTemperature) - mean;
@@ -332,12 +401,12 @@ void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
       for (int i = 0; i < 3; ++i) off[j][i] = x[j][i] - centre[i];
   }
   double g[3] = {0, 0, 0};
-  leastsquare2_(&off[0][0], g, d, count, 1);
+  gradient(off, d, count, g);
   for (int32_t s = 0; s < slots; ++s) {
     const int32_t f = l.ei(n, kFaceFirst + s), local = l.ei(n, kLocalFirst + s);
     const int32_t a = l.fi(f, kFirst), b = l.fi(f, kSecond);
     const int32_t other = a == n ? b : a;
-    if (failed(l, other)) continue;
+    if (l.failed(other)) continue;
     if (!(mean > l.er(other, kMeanStart)) || local < 1 || local > count) continue;
     const double kf = face_conductivity(l, f, a, b);
     if (kf == 0.0) continue;
@@ -427,12 +496,9 @@ void heat_flux_() {
     if (w.capacity[n - 1] == 0.0) return;
     const double change = l.er(n, kMeanNew) - l.er(n, kMeanStart);
     if (change == 0.0) return;
-    const int32_t e = l.ei(n, kElement), c = l.ei(n, kClass), slot_t = l.ei(n, kSlot);
-    for (int32_t p = 1; p <= kClassPoints[c]; ++p) {
-      double t;
-      get_history_variable_(e, c, p, slot_t, t);
-      store_history_variable_(e, c, p, slot_t, t + change);
-    }
+    double* t = w.temps[n - 1];
+    const int32_t nsv = w.stride[n - 1], nip = kClassPoints[l.ei(n, kClass)];
+    for (int32_t p = 0; p < nip; ++p) t[static_cast<int64_t>(p) * nsv] += change;
   });
 }
 
