@@ -40,10 +40,15 @@ void copy_energies(bool to_device) {
       gpu_get_memory_float_(c, kGpuArrayInternalEnergy, host);
   }
 }
-void copy_histories_from_device() {
-  for (int32_t c = 1; c <= kSolidClassCount; ++c)
-    if (solid_element_count(c) >= 1)
-      gpu_get_memory_double_(c, kGpuArrayHistory, db_view(class_arrays(c).history).data());
+void copy_histories(bool to_device) {
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    if (solid_element_count(c) < 1) continue;
+    double* history = db_view(class_arrays(c).history).data();
+    if (to_device)
+      gpu_set_memory_double_(c, kGpuArrayHistory, history);
+    else
+      gpu_get_memory_double_(c, kGpuArrayHistory, history);
+  }
 }
 
 }  // namespace
@@ -63,19 +68,17 @@ void thermal_() {
       ig(kThermalCallCounter) > 10 || rg(kCurrentTime) <= rg(kStartTime) ||
       rg(kHeatFluxAccumulator) >= 0.9 * rg(kTimeStepScaleFactor) * rg(kThermalTimeStepLimit);
   if (!due) return;
+  // With the stress update on the GPU the step works on host copies: the
+  // energies, and the histories whose temperatures it changes. The device
+  // has no other route for the new temperatures while the interface heat step
+  // (which would upload them) is not built, so the histories go back too.
   if (stress_on_gpu()) {
     timer_start_(kClockThermalConduction);
     copy_energies(false);
+    copy_histories(false);
     timer_stop_(kClockThermalConduction);
   }
-  if (ig(kTripMaterialPresent) == 1) {
-    if (stress_on_gpu()) {
-      timer_start_(kClockThermalConduction);
-      copy_histories_from_device();
-      timer_stop_(kClockThermalConduction);
-    }
-    heat_flux_update_trip_();
-  }
+  if (ig(kTripMaterialPresent) == 1) heat_flux_update_trip_();
   ig(kThermalCallCounter) = 0;
   timer_start_(kClockThermalLoads);
   heat_load_body_();
@@ -91,6 +94,7 @@ void thermal_() {
   if (stress_on_gpu()) {
     timer_start_(kClockThermalConduction);
     copy_energies(true);
+    copy_histories(true);
     timer_stop_(kClockThermalConduction);
   }
 }

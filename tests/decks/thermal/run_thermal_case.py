@@ -15,6 +15,8 @@ Cases:
              history's "External - thermal work" equals the booked heat;
   threads    the same run on 1 and 4 threads writes the same sensor and
              prescribed-temperature histories, byte for byte;
+  device     the same run with the element stages on the host device writes
+             the histories of the CPU run, byte for byte;
   no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out".
 """
 import math
@@ -42,13 +44,16 @@ TITLE_TABLE = [
 ]
 
 
-def deck(held=True):
-    lines = ["*KEYWORD", "*TIME", "%.9g, 0.9" % (T_END * 1.000001), "*OUTPUT",
+def deck(held=True, gpu=False):
+    lines = ["*KEYWORD"] + (["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
+                            if gpu else [])
+    lines += ["*TIME", "%.9g, 0.9" % (T_END * 1.000001), "*OUTPUT",
              "%.9g, %.9g, 1.0" % (1.0, INTERVAL),
              "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, 0.0, 0.0, 1" % (CAP, K),
              "*MAT_ELASTIC", "1, %g, 1.0e3, 0.0, 0, 5",
              "*PART", '"held"', "1, 1", "*PART", '"bar"', "2, 1", "*NODE"]
-    lines[8] = lines[8] % RHO
+    at = lines.index("1, %g, 1.0e3, 0.0, 0, 5")
+    lines[at] = lines[at] % RHO
     for i in range(N + 1):
         for c, (y, z) in enumerate(((0, 0), (H, 0), (H, H), (0, H))):
             lines.append("%d, %.9g, %g, %g" % (4 * i + c + 1, i * H, y, z))
@@ -72,10 +77,10 @@ def deck(held=True):
     return "\n".join(lines)
 
 
-def run(kestrom, folder, text, threads=2):
+def run(kestrom, folder, text, threads=2, env=None):
     with open(os.path.join(folder, "bar.k"), "w") as f:
         f.write(text)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive", **(env or {}))
     p = subprocess.run([kestrom, "i=bar.k"], cwd=folder, env=env, capture_output=True,
                        text=True, timeout=170)
     if p.returncode != 0:
@@ -150,6 +155,20 @@ def threads(kestrom, folder):
     check(out[1] == out[4], "1 and 4 threads write the same histories")
 
 
+def device(kestrom, folder):
+    out = {}
+    for gpu in (False, True):
+        sub = os.path.join(folder, "gpu" if gpu else "cpu")
+        os.mkdir(sub)
+        run(kestrom, sub, deck(gpu=gpu), env={"KESTROM_HOST_DEVICES": "1"} if gpu else None)
+        out[gpu] = [open(os.path.join(sub, name), "rb").read()
+                    for name in ("sensor.out", "prescribed_thermal.out")]
+        if gpu:
+            with open(os.path.join(sub, "gpu.info")) as f:
+                check("lement" in f.read(), "the element stages ran on the device")
+    check(out[False] == out[True], "the device run writes the temperatures of the CPU run")
+
+
 def no_bc(kestrom, folder):
     run(kestrom, folder, deck(held=False))
     check(not os.path.exists(os.path.join(folder, "prescribed_thermal.out")),
@@ -160,7 +179,7 @@ def main():
     kestrom, case = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_thermal_")
     try:
-        {"held_end": held_end, "threads": threads, "no_bc": no_bc}[case](kestrom, folder)
+        {"held_end": held_end, "threads": threads, "device": device, "no_bc": no_bc}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
