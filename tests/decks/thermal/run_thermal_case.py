@@ -17,6 +17,8 @@ Cases:
              prescribed-temperature histories, byte for byte;
   device     the same run with the element stages on the host device writes
              the histories of the CPU run, byte for byte;
+  restart    a stiffer bar (a heat step every few cycles) continued from a
+             dump taken half-way ends with the rows of the uninterrupted run;
   no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out".
 """
 import math
@@ -44,16 +46,16 @@ TITLE_TABLE = [
 ]
 
 
-def deck(held=True, gpu=False):
+def deck(held=True, gpu=False, young=1.0e3, dump=1.0):
     lines = ["*KEYWORD"] + (["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
                             if gpu else [])
     lines += ["*TIME", "%.9g, 0.9" % (T_END * 1.000001), "*OUTPUT",
-             "%.9g, %.9g, 1.0" % (1.0, INTERVAL),
+             "%.9g, %.9g, %.9g" % (1.0, INTERVAL, dump),
              "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, 0.0, 0.0, 1" % (CAP, K),
-             "*MAT_ELASTIC", "1, %g, 1.0e3, 0.0, 0, 5",
+             "*MAT_ELASTIC", "1, %g, %g, 0.0, 0, 5",
              "*PART", '"held"', "1, 1", "*PART", '"bar"', "2, 1", "*NODE"]
-    at = lines.index("1, %g, 1.0e3, 0.0, 0, 5")
-    lines[at] = lines[at] % RHO
+    at = lines.index("1, %g, %g, 0.0, 0, 5")
+    lines[at] = lines[at] % (RHO, young)
     for i in range(N + 1):
         for c, (y, z) in enumerate(((0, 0), (H, 0), (H, H), (0, H))):
             lines.append("%d, %.9g, %g, %g" % (4 * i + c + 1, i * H, y, z))
@@ -169,6 +171,33 @@ def device(kestrom, folder):
     check(out[False] == out[True], "the device run writes the temperatures of the CPU run")
 
 
+def restart(kestrom, folder):
+    # A stiffer bar: the time step is about 0.4 of the thermal step, so the
+    # heat step runs every third cycle or so and the dump falls between two.
+    text = deck(young=1.0e9, dump=0.5 * T_END)
+    first, continued = os.path.join(folder, "first"), os.path.join(folder, "continued")
+    os.mkdir(first)
+    os.mkdir(continued)
+    run(kestrom, first, text)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        check(os.path.exists(os.path.join(first, name)), "first run wrote " + name)
+        shutil.copy(os.path.join(first, name), continued)
+    env = dict(os.environ, OMP_NUM_THREADS="2", OMP_WAIT_POLICY="passive")
+    p = subprocess.run([kestrom, "d=kestrom_database1.bin"], cwd=continued, env=env,
+                       capture_output=True, text=True, timeout=170)
+    check(p.returncode == 0, "continued run ended with %d: %s" % (p.returncode, p.stdout[-2000:]))
+
+    def last_rows(sub, name):
+        with open(os.path.join(sub, name)) as f:
+            data = [line for line in f if not line.startswith("#")]
+        end = data[-1].split()[0]
+        return [line for line in data if line.split()[0] == end]
+
+    for name in ("sensor.out", "prescribed_thermal.out"):
+        check(last_rows(first, name) == last_rows(continued, name),
+              "the continued run ends with the rows of the uninterrupted run: " + name)
+
+
 def no_bc(kestrom, folder):
     run(kestrom, folder, deck(held=False))
     check(not os.path.exists(os.path.join(folder, "prescribed_thermal.out")),
@@ -179,7 +208,8 @@ def main():
     kestrom, case = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_thermal_")
     try:
-        {"held_end": held_end, "threads": threads, "device": device, "no_bc": no_bc}[case](kestrom, folder)
+        {"held_end": held_end, "threads": threads, "device": device, "restart": restart,
+         "no_bc": no_bc}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
