@@ -13,8 +13,8 @@ Cases:
              command at every ASCII output, the influx never falling and equal
              to the heat the other elements took up, the outflux 0; the energy
              history's "External - thermal work" equals the booked heat;
-  threads    the same run on 1 and 4 threads writes the same sensor and
-             prescribed-temperature histories, byte for byte;
+  threads    the stiffer bar of `restart` on 1 and 4 threads writes the same
+             sensor and prescribed-temperature histories, byte for byte;
   device     the same run with the element stages on the host device writes
              the histories of the CPU run, byte for byte;
   restart    a stiffer bar (a heat step every few cycles) continued from a
@@ -147,11 +147,13 @@ def held_end(kestrom, folder):
 
 
 def threads(kestrom, folder):
+    # The stiffer bar: on 4 threads the cycles without a heat step take the
+    # one-sweep form of the element stages, those with one the stages apart.
     out = {}
     for n in (1, 4):
         sub = os.path.join(folder, "t%d" % n)
         os.mkdir(sub)
-        run(kestrom, sub, deck(), threads=n)
+        run(kestrom, sub, deck(young=1.0e9), threads=n)
         out[n] = [open(os.path.join(sub, name), "rb").read()
                   for name in ("sensor.out", "prescribed_thermal.out")]
     check(out[1] == out[4], "1 and 4 threads write the same histories")
