@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "database.h"
+#include "element_state.h"
 #include "mesh_access.h"
 #include "thermal/heat_fixture.h"
 #include "thermal/thermal_internal.h"
@@ -243,6 +245,33 @@ TEST_F(PrescribedRecords, TetrahedronFaceTarget) {
     EXPECT_EQ(db_at(slot::ip_pre_temp_ptr, 2) - db_at(slot::ip_pre_temp_ptr, 1), records) << set;
     if (records == 1) EXPECT_EQ(db_at(slot::ip_pre_temp_idata, 5), 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A function of position gives every point its own temperature, at the
+// start (INITIAL_TEMPERATURE) and when prescribed (BC_TEMPERATURE, the
+// function evaluated at each point's current position).
+TEST_F(PrescribedRecords, FunctionsOfPositionPerPoint) {
+  deck.temperatures = "*FUNCTION\n9\n300.0 + 1000.0 * x\n*INITIAL_TEMPERATURE\n6, 1, 9, 0.0\n";
+  deck.extra = "*FUNCTION\n10\n500.0 + 2000.0 * y\n*BC_TEMPERATURE\n6, 2, 10, 1.0\n";
+  build(deck.text());
+  for (int32_t p = 1; p <= 8; ++p) {
+    std::array<double, 3> x{};
+    ip_coord_(index_of(1), kHexl, p, x);
+    EXPECT_NEAR(temperature(1, p), 300.0 + 1000.0 * x[0], 1e-9) << p;
+  }
+  at(0.0);
+  double spread = 0.0;
+  for (int32_t p = 1; p <= 8; ++p) {
+    std::array<double, 3> x{};
+    ip_coord_(index_of(2), kHexl, p, x);
+    EXPECT_NEAR(temperature(2, p), 500.0 + 2000.0 * x[1], 1e-9) << p;
+    spread = std::max(spread, std::fabs(temperature(2, p) - temperature(2, 1)));
+  }
+  EXPECT_GT(spread, 1.0);
 }
 
 }  // namespace
