@@ -364,6 +364,11 @@ inline constexpr int kCreepPresent = 2580;         // a creep material: creep st
 inline constexpr int kTripResultColumns = 2581;    // a TRIP material: its result columns
 inline constexpr int kTripMaterialPresent = 2582;  // a TRIP material: read by the thermal step
 inline constexpr int kThermalRunawayCount = 2583;  // a battery material: thermal-runaway burn
+// Heat transfer (words 2620..2622 chosen here): the calls of the thermal step
+// since its heat step last ran, and the conduction element and face counts.
+inline constexpr int kThermalCallCounter = 2620;
+inline constexpr int kConductionElementCount = 2621;
+inline constexpr int kConductionFaceCount = 2622;
 // The deck holds texture or material-direction commands: the wall thickness
 // is measured at the model build.
 inline constexpr int kWallThicknessForDirections = 2650;

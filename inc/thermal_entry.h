@@ -4,6 +4,9 @@
 #include <cstdint>
 
 void thermal_();
+// Whether the next call of thermal_ runs its heat step (the same decision,
+// without counting the call).
+bool thermal_step_due_();
 void thermal_contact_();
 
 // ---- Model build ---------------------------------------------------------------------

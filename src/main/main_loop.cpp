@@ -87,6 +87,7 @@ void fresh_start_values() {
   // The spring damping work is summed over the run; a continued run keeps it.
   rg(kSpringEnergyFirst + 2) = 0.0;
   rg(kHeatFluxAccumulator) = 0.0;
+  ig(kThermalCallCounter) = 0;
   loop_contact() = LoopContact{};
   activate_element_();
 }
@@ -165,9 +166,10 @@ void contact_start() {
 // runs, then the join and the stages that use the contact results.
 void element_and_force_stages() {
   ig(kMaterialStageErosionCounter) = 0;
-  // Heat transfer and trimming do not run between the stages yet (their
-  // stages are empty), so the one-sweep form skips them.
-  if (!element_stages_in_one_sweep_()) {
+  // Trimming does not run between the stages yet (its stage is empty); a
+  // cycle with a heat step runs the stages apart, so that the heat step falls
+  // between the strains and the stresses.
+  if (thermal_step_due_() || !element_stages_in_one_sweep_()) {
     compute_dxi_dx_();
     compute_strain_();
     marked([] { thermal_(); });

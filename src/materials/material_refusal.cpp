@@ -166,7 +166,7 @@ bool material_type_built(int32_t type) {
          type == 26 || type == 27 || type == 28 || type == 29 || type == 30 || type == 31 ||
          type == 32 || type == 33 || type == 34 || type == 35 || type == 36 || type == 37 ||
          type == 39 || type == 40 || type == 41 || type == 42 || type == 43 || type == 44 ||
-         type == 45 || type == 46 || type == 49 || type == 50 || type == 51 || type == 52 ||
+         type == 45 || type == 46 || type == 48 || type == 49 || type == 50 || type == 51 || type == 52 ||
          type == 53 || type == 54 || type == 55 || type == 56 || type == 59 || type == 60 ||
          type == 61 || type == 62 || type == 63 || type == 64 || type == 65 || type == 66 ||
          type == 67 || type == 68;

@@ -65,6 +65,7 @@
 #include "materials/models/mat_powder_burn.h"
 #include "materials/models/mat_soil.h"
 #include "materials/models/mat_tissue_dispersed.h"
+#include "materials/models/mat_trip.h"
 #include "materials/models/mat_visco_plastic.h"
 #include "materials/models/mat_yeoh.h"
 #include "materials/models/mat_za.h"
@@ -161,6 +162,10 @@ void call_yeoh(PointCall& c) {
 void call_creep(PointCall& c) {
   mat_creep_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1], c.dt,
                   CpuCurves(c.lc_idat, c.lc_val), CpuDamage{});
+}
+void call_trip(PointCall& c) {
+  mat_trip_point(c.strain, c.deps, c.stress, c.history, c.record, c.acc[0], c.acc[1],
+                 CpuCurves(c.lc_idat, c.lc_val));
 }
 void call_jc_field(PointCall& c) {
   mat_jc_field_point(c.strain, c.deps, c.stress, *c.counter, c.history, c.record, c.dt);
@@ -583,6 +588,7 @@ constexpr std::array<RunRoutines, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[45] = kRun<call_viscous_foam>;
   runs[46] = kRun<call_lee_tarver>;
   runs[47] = kRun<call_glass>;
+  runs[48] = kRun<call_trip>;
   runs[49] = kRun<call_modified_cam_clay>;
   runs[50] = kRun<call_hss>;
   runs[51] = kRun<call_concrete_2018>;

@@ -226,6 +226,9 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 24:
       init_mat_creep_(record, stress, history);
       break;
+    case 48:
+      init_mat_trip_(record, stress, history, out[0], out[1]);
+      break;
     case 29:
       init_mat_jc_field_(record, &db_at(slot::ip_mat_fcn, 200LL * (material - 1) + 1), history,
                          stiff, element, point, cls);

@@ -316,7 +316,15 @@ void build_connectors(BuildState& state) {
                 slot::ip_glue_surf_rdata, 20, slot::ip_glue_spoint_idata,
                 slot::ip_glue_spoint_rdata, init_glue_surface_);
   spot_welds(state);
+  // Surface heat loads, radiation and contact heat raise the switch as well:
+  // without it a model with no conduction element would read them and never
+  // apply them.
+  const bool heat_loads = command_count(kKeywordLoadThermalSurface) > 0 ||
+                          command_count(kKeywordLoadThermalRadiation) > 0 ||
+                          ig(kFrictionHeatFlag) == 1;
   ig(kHeatConduction) =
-      heat_flux_elements != 0 || thermal_body != 0 || ig(kBcTemperatureCount) != 0 ? 1 : 0;
+      heat_flux_elements != 0 || thermal_body != 0 || ig(kBcTemperatureCount) != 0 || heat_loads
+          ? 1
+          : 0;
   count_echo();
 }

@@ -52,6 +52,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Material properties (materials themselves are built per type), the
     // regularisation records and the pressure smoothing of damage.
     kKeywordPropDamage, kKeywordPropThermal, kKeywordRegularize, kKeywordSmoothPressure,
+    // Initial and prescribed temperatures.
+    kKeywordInitialTemperature, kKeywordBcTemperature,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     kKeywordLoadAirBlast,

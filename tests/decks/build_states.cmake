@@ -37,7 +37,7 @@ kestrom_deck(build_states_node_set_defined_twice 1
 
 # Commands whose set-up in these phases is still missing end the run with
 # exit 2, named, before the build.
-foreach(command MERGE_NODE_TO_FACE INITIAL_TEMPERATURE)
+foreach(command MERGE_NODE_TO_FACE)
   kestrom_deck(build_states_refuses_${command} 2
     --put refused.k "*KEYWORD\n*TIME\n0.01\n*${command}\n1, 1, 1, 1\n*END\n"
     --expect "^ Error in command \\*${command} at line [0-9]+ in file refused\\.k$"

@@ -128,8 +128,9 @@ kestrom_deck(material_cards_echo_of_curve_and_function_values 2
   -- i=alternates.k)
 kestrom_deck(material_cards_unbuilt_types_named_after_the_echo 2
   --copy ${_mct}/types_40_49.k
-  --count 2 "^ This command is not available in this version of the solver$"
+  --count 1 "^ This command is not available in this version of the solver$"
   --grep kestrom.err "^#E#MAT_GLASS#types_40_49\\.k# +[0-9]+#This command is not available in this version of the solver#$"
+  --reject "MAT_TRIP at line"
   -- i=types_40_49.k)
 # A number in an unnamed card field that holds the curve index of a value
 # given as a curve (MMC_OST's failure strain, BB's yield stress) is no curve

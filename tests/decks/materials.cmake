@@ -40,12 +40,19 @@ foreach(case "conversion_left_out,0.0,0" "conversion_given,0.5,1")
     -- i=jc.k)
 endforeach()
 kestrom_deck(materials_unbuilt_type_is_refused 2
-  --copy ${_mat}/refused_trip.k
-  --expect "^ Error in command \\*MAT_TRIP at line 5 in file refused_trip\\.k$"
+  --copy ${_mat}/refused_steinberg_guinan.k
+  --expect "^ Error at line 5 in file refused_steinberg_guinan\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   --grep kestrom.info "^\\[ MATERIAL PROPERTIES \\]$"
+  --grep kestrom.info "^  MATERIAL ID                 57$"
+  -- i=refused_steinberg_guinan.k)
+# MAT_TRIP reads its cards and runs with its two phase thermal properties.
+kestrom_deck(materials_trip_part_runs 0
+  --copy ${_mat}/trip_cube.k
+  --expect "^ Termination at time +1e-05$"
   --grep kestrom.info "^  M_s                         650\\.0$"
-  -- i=refused_trip.k)
+  --no-file kestrom.err
+  -- i=trip_cube.k)
 kestrom_deck(materials_damage_property_is_refused 2
   --copy ${_mat}/refused_damage.k
   --expect "^ Error in command \\*PROP_DAMAGE_BRITTLE at line 7 in file refused_damage\\.k$"

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Heat conduction through the real executable: a bar of hexahedra one
+element across whose first element is held at T1 by BC_TEMPERATURE.
+
+usage: run_thermal_case.py <kestrom> <case>
+
+Cases:
+  held_end   the bar heats as T0 + (T1 - T0) erfc(x / (2 sqrt(alpha t))), x
+             from the held element's centre, read from one sensor per element
+             centre (within 2.5 % of T1 - T0 at 2 sqrt(alpha t) = 16 h, the lag
+             of the element next to the held one); "prescribed_thermal.out"
+             holds the title table and the header as written and one row per
+             command at every ASCII output, the influx never falling and equal
+             to the heat the other elements took up, the outflux 0; the energy
+             history's "External - thermal work" equals the booked heat;
+  threads    the stiffer bar of `restart` on 1 and 4 threads writes the same
+             sensor and prescribed-temperature histories, byte for byte;
+  device     the same run with the element stages on the host device writes
+             the histories of the CPU run, byte for byte;
+  restart    a stiffer bar (a heat step every few cycles) continued from a
+             dump taken half-way ends with the rows of the uninterrupted run;
+  no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out".
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import number, rows  # noqa: E402
+
+N, H = 40, 0.01
+RHO, CAP, K = 1000.0, 1.0, 1000.0  # alpha = 1
+T1, T0 = 400.0, 300.0
+ALPHA = K / (RHO * CAP)
+T_END = 16.0 ** 2 * H * H / (4.0 * ALPHA)  # 2 sqrt(alpha t) = 16 h
+INTERVAL = T_END / 8.0
+TITLE_TABLE = [
+    "#------------------------------------------|--------|",
+    "#                  title                   |   id   |",
+    "#------------------------------------------|--------|",
+    "#%held end                                         1",
+    "#%                                                 2",
+]
+
+
+def deck(held=True, gpu=False, young=1.0e3, dump=1.0):
+    lines = ["*KEYWORD"] + (["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
+                            if gpu else [])
+    lines += ["*TIME", "%.9g, 0.9" % (T_END * 1.000001), "*OUTPUT",
+             "%.9g, %.9g, %.9g" % (1.0, INTERVAL, dump),
+             "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, 0.0, 0.0, 1" % (CAP, K),
+             "*MAT_ELASTIC", "1, %g, %g, 0.0, 0, 5",
+             "*PART", '"held"', "1, 1", "*PART", '"bar"', "2, 1", "*NODE"]
+    at = lines.index("1, %g, %g, 0.0, 0, 5")
+    lines[at] = lines[at] % (RHO, young)
+    for i in range(N + 1):
+        for c, (y, z) in enumerate(((0, 0), (H, 0), (H, H), (0, H))):
+            lines.append("%d, %.9g, %g, %g" % (4 * i + c + 1, i * H, y, z))
+    lines.append("*ELEMENT_SOLID")
+    for i in range(N):
+        a, b = 4 * i + 1, 4 * (i + 1) + 1
+        lines.append(", ".join(str(v) for v in
+                               (i + 1, 1 if i == 0 else 2, a, b, b + 1, a + 1, a + 3, b + 3,
+                                b + 2, a + 2)))
+    lines += ["*INITIAL_TEMPERATURE", "6, 1, 0, %g" % T1,
+              "*INITIAL_TEMPERATURE", "6, 2, 0, %g" % T0]
+    for i in range(N):
+        lines += ["*OUTPUT_SENSOR", "%d, %d, %.9g, %g, %g" % (i + 1, 1 if i == 0 else 2,
+                                                          (i + 0.5) * H, H / 2, H / 2)]
+    if held:
+        # The second command starts after the end of the run: rows of zeros.
+        lines += ["*CURVE", "7", "0.0, 1.0", "1.0, 1.0",
+                  "*BC_TEMPERATURE", '"held end"', "6, 1, 7, %g" % T1,
+                  "*BC_TEMPERATURE", "100, 0, 7, %g, 1.0" % T0]
+    lines += ["*END", ""]
+    return "\n".join(lines)
+
+
+def run(kestrom, folder, text, threads=2, env=None):
+    with open(os.path.join(folder, "bar.k"), "w") as f:
+        f.write(text)
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive", **(env or {}))
+    p = subprocess.run([kestrom, "i=bar.k"], cwd=folder, env=env, capture_output=True,
+                       text=True, timeout=170)
+    if p.returncode != 0:
+        raise SystemExit("FAILED: exit code %d\n%s" % (p.returncode, p.stdout[-3000:]))
+
+
+def columns(name):
+    """Column names of a history file from its "#." "#$" "#!" header lines."""
+    with open(name) as f:
+        return [line[3:].split("{")[0].strip() for line in f if line[:2] in ("#.", "#$", "#!")]
+
+
+def check(condition, message):
+    if not condition:
+        raise SystemExit("FAILED: " + message)
+
+
+def held_end(kestrom, folder):
+    run(kestrom, folder, deck())
+    sensor = os.path.join(folder, "sensor.out")
+    names = columns(sensor)
+    it = names.index("Temperature")
+    data = rows(sensor)
+    last_t = max(r[0] for r in data)
+    temps = {int(r[1]): r[it] for r in data if r[0] == last_t}
+    check(len(temps) == N, "one sensor row per element at the last output")
+    w = 2.0 * math.sqrt(ALPHA * last_t)
+    check(w >= 16.0 * H * 0.999, "run reaches 2 sqrt(alpha t) = 16 h")
+    worst = max(abs(temps[e] - (T0 + (T1 - T0) * math.erfc((e - 1) * H / w))) / (T1 - T0)
+                for e in temps)
+    check(worst < 0.025, "erfc profile within 2.5 %%: %.4f" % worst)
+    # The prescribed-temperature history.
+    path = os.path.join(folder, "prescribed_thermal.out")
+    with open(path) as f:
+        text = f.read().splitlines()
+    check(text[0].startswith("# UNIT SYSTEM: ") and text[1] == "#", "unit-system lines")
+    check(text[2:7] == TITLE_TABLE, "title table:\n" + "\n".join(text[2:7]))
+    for title in ("Time", "Prescribed thermal id", "Heat influx", "Heat outflux"):
+        check(title in columns(path), "header names " + title)
+    check("#    time    |   id    |    Qin     |    Qout    |" in text, "column titles")
+    data = rows(path)
+    check(len(data) >= 2 * 8 and all(len(r) == 4 for r in data), "rows of four values")
+    check([int(r[1]) for r in data] == [1, 2] * (len(data) // 2), "one row per command")
+    first = [r for r in data if int(r[1]) == 1]
+    check(all(b[2] >= a[2] for a, b in zip(first, first[1:])), "influx never falls")
+    check(all(r[3] == 0.0 for r in first), "no outflux")
+    check(all(r[2] == 0.0 and r[3] == 0.0 for r in data if int(r[1]) == 2),
+          "the command after the end books nothing")
+    mass = RHO * H ** 3
+    taken = sum(mass * CAP * (temps[e] - T0) for e in temps if e > 1)
+    check(abs(first[-1][2] - taken) < 2e-4 * taken,
+          "influx %.6g = heat taken up %.6g" % (first[-1][2], taken))
+    # A heat step runs in every cycle here, so every ASCII output has its
+    # rows, at the time of the energy history's row, whose external thermal
+    # work is the heat booked so far.
+    energy = os.path.join(folder, "energy.out")
+    ie = columns(energy).index("External - thermal work")
+    work = [(r[0], r[ie]) for r in rows(energy)]
+    check([t for t, _ in work] == [r[0] for r in first], "rows at the ASCII outputs")
+    for (t, w), r in zip(work, first):
+        check(abs(w - r[2]) <= 1e-5 * r[2], "external thermal work %.6g = booked %.6g" % (w, r[2]))
+
+
+def threads(kestrom, folder):
+    # The stiffer bar: on 4 threads the cycles without a heat step take the
+    # one-sweep form of the element stages, those with one the stages apart.
+    out = {}
+    for n in (1, 4):
+        sub = os.path.join(folder, "t%d" % n)
+        os.mkdir(sub)
+        run(kestrom, sub, deck(young=1.0e9), threads=n)
+        out[n] = [open(os.path.join(sub, name), "rb").read()
+                  for name in ("sensor.out", "prescribed_thermal.out")]
+    check(out[1] == out[4], "1 and 4 threads write the same histories")
+
+
+def device(kestrom, folder):
+    out = {}
+    for gpu in (False, True):
+        sub = os.path.join(folder, "gpu" if gpu else "cpu")
+        os.mkdir(sub)
+        run(kestrom, sub, deck(gpu=gpu), env={"KESTROM_HOST_DEVICES": "1"} if gpu else None)
+        out[gpu] = [open(os.path.join(sub, name), "rb").read()
+                    for name in ("sensor.out", "prescribed_thermal.out")]
+        if gpu:
+            with open(os.path.join(sub, "gpu.info")) as f:
+                check("lement" in f.read(), "the element stages ran on the device")
+    check(out[False] == out[True], "the device run writes the temperatures of the CPU run")
+
+
+def restart(kestrom, folder):
+    # A stiffer bar: the time step is about 0.4 of the thermal step, so the
+    # heat step runs every third cycle or so and the dump falls between two.
+    text = deck(young=1.0e9, dump=0.5 * T_END)
+    first, continued = os.path.join(folder, "first"), os.path.join(folder, "continued")
+    os.mkdir(first)
+    os.mkdir(continued)
+    run(kestrom, first, text)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        check(os.path.exists(os.path.join(first, name)), "first run wrote " + name)
+        shutil.copy(os.path.join(first, name), continued)
+    env = dict(os.environ, OMP_NUM_THREADS="2", OMP_WAIT_POLICY="passive")
+    p = subprocess.run([kestrom, "d=kestrom_database1.bin"], cwd=continued, env=env,
+                       capture_output=True, text=True, timeout=170)
+    check(p.returncode == 0, "continued run ended with %d: %s" % (p.returncode, p.stdout[-2000:]))
+
+    def last_rows(sub, name):
+        with open(os.path.join(sub, name)) as f:
+            data = [line for line in f if not line.startswith("#")]
+        end = data[-1].split()[0]
+        return [line for line in data if line.split()[0] == end]
+
+    for name in ("sensor.out", "prescribed_thermal.out"):
+        check(last_rows(first, name) == last_rows(continued, name),
+              "the continued run ends with the rows of the uninterrupted run: " + name)
+
+
+def no_bc(kestrom, folder):
+    run(kestrom, folder, deck(held=False))
+    check(not os.path.exists(os.path.join(folder, "prescribed_thermal.out")),
+          "no prescribed_thermal.out without BC_TEMPERATURE")
+
+
+def main():
+    kestrom, case = sys.argv[1], sys.argv[2]
+    folder = tempfile.mkdtemp(prefix="kestrom_thermal_")
+    try:
+        {"held_end": held_end, "threads": threads, "device": device, "restart": restart,
+         "no_bc": no_bc}[case](kestrom, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("passed: " + case)
+
+
+if __name__ == "__main__":
+    main()
