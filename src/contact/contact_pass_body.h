@@ -566,10 +566,11 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
   pt.j = j;
   pt.sharpness = edge_sharpness(a, j, pt.edge_nodes);
 
-  // A kept column above S is empty: no partner is kept from it.
-  const int32_t kept = master >= 1 && master <= columns ? master : 0;
-  const int32_t m = bond == 0 ? (kept != 0 ? device_column(a, j, kept) : 0) : first;
-  if (m != 0 && kept != 0 && a.active[m - 1] == 1) {
+  // The kept partner: the triangle in the kept column (a column above S is
+  // empty), or with a bond the first partner. Its location values are those
+  // of the bond, or of the column that holds it.
+  const int32_t m = bond == 0 ? device_column(a, j, master) : first;
+  if (m != 0 && master != 0 && a.active[m - 1] == 1) {
     a.mark[m - 1] = static_cast<int32_t>(j);
     const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
@@ -577,7 +578,7 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
     if (m == bond)
       for (int v = 0; v < 4; ++v) list.location[v] = bond_location[v];
     else
-      column_location(a, j, kept, list.location);
+      column_location(a, j, bond == 0 ? master : 1, list.location);
     list.last_partner = m == a.mtri[j - 1] ? 1 : 0;
     double distance = 0.0;
     const int32_t flag = try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance, &list);
