@@ -56,6 +56,9 @@ class Point {
   int setDeviceMemoryInit(Poly* polygons, double* coordinates);
   // This step's positions on `stream`; `event` is recorded after them.
   int executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cudaEvent_t event);
+  // After a jump of the nodes: the next step's positions are taken as the
+  // previous ones too, as in the first step.
+  void resetPreviousPositions() { firstStep_ = true; }
   int releaseMemory();
 
   int64_t getNumPoints() const { return numPoints_; }

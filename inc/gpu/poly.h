@@ -191,7 +191,6 @@ class Poly {
   uint32_t* groupStartsHost_ = nullptr;
   uint32_t* groupEndsHost_ = nullptr;
   uint32_t* groupEndList_ = nullptr;  // page-locked ends before the upload
-  float4* prevCoordHost_ = nullptr;   // updatePrevCoord's buffer, on its first call
   cudaStream_t* streams_ = nullptr;
   cudaEvent_t* events_ = nullptr;
 

@@ -206,6 +206,23 @@ std::vector<DeviceCase> device_cases() {
        0,
        1.0f,
        false},
+      // A search that downloaded no column (S = 0) leaves the last rows in
+      // place: they read as empty, the stale partner is not kept.
+      {"StaleRowsOfAnEmptyDownloadAreEmpty",
+       {4, 2},
+       0,
+       1,
+       0,
+       0,
+       0,
+       {{4, true}},
+       {},
+       {},
+       0,
+       0,
+       0,
+       0.0f,
+       true},
       // A bond with an empty row: the bond is the kept partner, with its own
       // location values.
       {"BondIsTheKeptPartnerOfAnEmptyRow",

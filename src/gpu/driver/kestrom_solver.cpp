@@ -272,6 +272,15 @@ void KestromSolver::setContactUpdatePrevCoord(double* coordinates) {
     polygonWorkers[i]->call(
         [=] { return static_cast<cudaError_t>(copy->updatePrevCoord(coordinates)); });
   }
+  // The contact points follow the polygons: their next positions are their
+  // previous ones too.
+  if (contactWorker != nullptr && contact != nullptr) {
+    Point* point = contact->getPoint();
+    contactWorker->call([point] {
+      if (point != nullptr) point->resetPreviousPositions();
+      return cudaSuccess;
+    });
+  }
   checkCUDAError();
 }
 
