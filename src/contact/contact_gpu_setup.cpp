@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "clocks.h"
@@ -73,14 +74,18 @@ void compute_max_node_velocity_(std::span<const double> velocities, double& spee
   const int64_t nodes = std::min<int64_t>({static_cast<int64_t>(node_free.size()),
                                            static_cast<int64_t>(node_ext.size()),
                                            static_cast<int64_t>(velocities.size() / 3)});
+  // A speed that is not a number is kept as such, for the cap to replace.
   double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : largest) if (nodes > 4096)
+  int32_t not_a_number = 0;
+#pragma omp parallel for schedule(static) reduction(max : largest, not_a_number) if (nodes > 4096)
   for (int64_t n = 0; n < nodes; ++n) {
     if (node_free[n] == 1 || node_ext[n] == 0) continue;
     const double* v = velocities.data() + 3 * n;
-    largest = std::max(largest, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    const double s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (std::isnan(s)) not_a_number = 1;
+    largest = std::max(largest, s);
   }
-  speed = largest;
+  speed = not_a_number != 0 ? std::numeric_limits<double>::quiet_NaN() : largest;
 }
 
 double capped_node_speed_(double speed, double cap) {
@@ -104,6 +109,14 @@ void triangle_setup_(int32_t& search_flag, double& step_allowance) {
                              whole(db_view(ip_node_free), nodes),
                              whole(db_view(ip_node_ext), nodes));
   speed = capped_node_speed_(speed, rg(kNodeVelocityCap));
+  // The nodal travel of the cycle, which the force pass reads as on the CPU
+  // path (the triangles' travel, the step bound of pairs within reach). The
+  // spread it writes is replaced by the preparation's.
+  if (ig(kContactCount) > 0) {
+    double travel = 0.0;
+    csup_compute_ndisp_(ip_node_coord, ip_node_old_coord, ip_csup_ndisp, ip_csup_node, ip_node_free,
+                        ip_node_ext, ip_node_velo, ip_csup_rdat, travel);
+  }
   const Buffers b = buffers();
   // The preparation sees the change flag as it stood before this cycle's
   // activity update.

@@ -545,7 +545,8 @@ inline int32_t device_column(const CsupPassArrays& a, int64_t j, int64_t c) {
 // A near point on the device path: the first partner from the row (or the
 // bond), the kept partner as a column (or the bond), the bond refreshed from
 // the penetration the pair left, then the two-pass scan over columns 1..S
-// with the triangle's size value as the tolerance base.
+// with the triangle's size value as the tolerance base. Pairs within reach
+// bound the step as on the CPU path.
 template <class Env>
 void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleState& ti,
                   int64_t j) {
@@ -582,6 +583,10 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
     list.last_partner = m == a.mtri[j - 1] ? 1 : 0;
     double distance = 0.0;
     const int32_t flag = try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance, &list);
+    double nm[3];
+    triangle_normal(a, m, nm);
+    if (flag == 0 && pair_gap(a, j, m, distance) <= reach(a, ti.i, m, nm))
+      bound_by_pair(a, env, ti, m, entry);
     if (flag != 0) {
       a.mtri[j - 1] = m;
       const int32_t k = std::abs(entry);
@@ -632,6 +637,9 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
       if ((pass == 1) != (kappa <= kFacing)) continue;
       if (gap > limit) {
         countdown = std::min(countdown, gap);
+        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
+        const int32_t entry = candidate_entry(a, env, ti, u, nu);
+        if (entry != 0) bound_by_pair(a, env, ti, u, entry);
         continue;
       }
       const int32_t entry = candidate_entry(a, env, ti, u, nu);
@@ -643,6 +651,8 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
       list.last_partner = 0;
       double distance = 0.0;
       const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance, &list);
+      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
+        bound_by_pair(a, env, ti, u, entry);
       if (flag != 0) {
         master = static_cast<int32_t>(c);
         a.mtri[j - 1] = u;

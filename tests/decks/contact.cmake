@@ -26,6 +26,24 @@ foreach(case impact impact_balance resting resting_one_way sliding gliding symme
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT ${_ct_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
+# The same decks with the contact search on the device ("*GPU" switch 4),
+# "contact.out" too byte for byte at 1 and 4 threads, and the impact, the
+# sliding block and the Taylor rod against a CPU run of the same deck.
+# Three runs each (the Taylor rod's of 40 to 100 s; ten times as long under
+# the sanitizers).
+if(KESTROM_SANITIZE)
+  set(_ct_gpu_timeout 4800)
+  set(_ct_gpu_run_timeout 4000)
+else()
+  set(_ct_gpu_timeout 900)
+  set(_ct_gpu_run_timeout 400)
+endif()
+foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric taylor)
+  add_test(NAME deck.contact_gpu_${case}
+           COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case} device)
+  set_tests_properties(deck.contact_gpu_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
+endforeach()
 # The Taylor rod of the example on an elastic block instead of its wall (three
 # runs of 5 to 16 s; ten times as long under the sanitizers).
 add_test(NAME deck.contact_taylor

@@ -62,7 +62,18 @@ cases:
                   and its radius comes out 0.2 mm larger (7.32 against 7.10
                   mm).
 The two thread counts must give the same "energy.out" byte for byte.
+
+With "device" after the case the deck runs its contact search on the device
+("*GPU" switch 4; host device here), at 1 and at 4 threads with "energy.out"
+and "contact.out" byte for byte the same, and passes the same checks of
+physics. The device path's pair takes its location from the single-precision
+fine search, tries every point every cycle, scans with the triangles' size
+values and keeps bonds, so it is not bitwise the CPU path: the impact's
+target velocity is held within 1 % of a CPU run, the sliding distance within
+2 %, and the Taylor rod's length within 0.05 mm and its radius within 0.1 mm
+of the CPU contact run (in place of the wall run).
 """
+import math
 import os
 import shutil
 import subprocess
@@ -436,9 +447,18 @@ def symmetric():
         nodes.setdefault((r[0], int(r[1]) % per_block), []).append(r)
     pairs = [v for v in nodes.values() if len(v) == 2]
     check(len(pairs) > 100, "node.out holds %d mirrored node pairs" % len(pairs))
+
+    def apart(u, w):
+        # The device path's pairs are not bitwise mirror images (single-
+        # precision locations): a difference far below 1e-5 L may still
+        # round to one unit of the five printed digits.
+        unit = 0.0
+        if DEVICE[0] and max(abs(u), abs(w)) > 0.0:
+            unit = 1.01 * 10.0 ** (math.floor(math.log10(max(abs(u), abs(w)))) - 4)
+        return abs(u - w) <= 1e-5 * R_L + unit
+
     for a, b in pairs:
-        check(abs(a[4] + b[4]) <= 1e-5 * R_L and abs(a[2] - b[2]) <= 1e-5 * R_L and
-              abs(a[3] - b[3]) <= 1e-5 * R_L,
+        check(apart(a[4], -b[4]) and apart(a[2], b[2]) and apart(a[3], b[3]),
               "nodes %d and %d at t = %g: (%g, %g, %g), (%g, %g, %g)" %
               (a[1], b[1], a[0], a[2], a[3], a[4], b[2], b[3], b[4]))
 
@@ -510,8 +530,10 @@ def taylor():
     for r in rod:
         check(abs(r[2] - rod[0][2]) <= 0.015 * rod[0][2],
               "rod volume at t = %g: %g, at the start %g" % (r[0], r[2], rod[0][2]))
-    wall_length, _ = wall_shape()
     check(21.3 <= length <= 21.8, "final length %g mm outside [21.3, 21.8]" % length)
+    if DEVICE[0]:
+        return  # compared with the CPU contact run instead
+    wall_length, _ = wall_shape()
     check(abs(length - wall_length) <= 0.05,
           "final length %g mm, on the wall %g mm" % (length, wall_length))
 
@@ -522,6 +544,57 @@ def taylor_radius():
     check(6.9 <= radius <= 7.3, "mushroom radius %g mm outside [6.9, 7.3]" % radius)
     check(abs(radius - wall_radius) <= 0.1,
           "mushroom radius %g mm, on the wall %g mm" % (radius, wall_radius))
+
+
+DEVICE = [False]
+DEVICE_CARD = "*GPU\n0, 0, 0, 1\n"
+
+
+def on_device(deck):
+    """The deck with its contact search on the device."""
+    return deck.replace("*TIME\n", DEVICE_CARD + "*TIME\n", 1)
+
+
+def target_velocity():
+    target = [r for r in rows("part.out") if int(r[1]) == 1]
+    return target[-1][14]
+
+
+def sliding_distance():
+    block = block_rows()
+    return sum(0.5 * (a[12] + b[12]) * (b[0] - a[0]) for a, b in zip(block, block[1:]))
+
+
+# What a device run is compared with in a CPU run of the same deck: (figure,
+# tolerance, relative); the Taylor rod's length and radius in mm.
+AGAINST_CPU = {
+    "impact": [("target velocity", target_velocity, 0.01, True)],
+    "sliding": [("sliding distance", sliding_distance, 0.02, True)],
+    "taylor": [("final length", lambda: rod_shape()[0], 0.05, False),
+               ("mushroom radius", lambda: rod_shape()[1], 0.1, False)],
+}
+
+
+def against_cpu(case, make, device_folder):
+    figures = AGAINST_CPU.get(case, [])
+    if not figures:
+        return
+    cpu = tempfile.mkdtemp(prefix="kestrom_contact_cpu_")
+    here = os.getcwd()
+    try:
+        run(EXE[0], make(1), cpu)
+        for name, figure, tolerance, relative in figures:
+            os.chdir(device_folder)
+            got = figure()
+            os.chdir(cpu)
+            want = figure()
+            bound = tolerance * abs(want) if relative else tolerance
+            print("%s: device %.6g, CPU %.6g" % (name, got, want))
+            check(abs(got - want) <= bound,
+                  "%s %g on the device path, %g on the CPU path" % (name, got, want))
+    finally:
+        os.chdir(here)
+        shutil.rmtree(cpu, ignore_errors=True)
 
 
 def run(exe, deck, work):
@@ -547,17 +620,23 @@ def main():
              "symmetric": (symmetric_deck, symmetric),
              "taylor": (taylor_deck, taylor), "taylor_radius": (taylor_deck, taylor_radius)}
     make, physics = decks[case]
+    DEVICE[0] = len(sys.argv) > 3 and sys.argv[3] == "device"
+    compared = ["energy.out"] + (["contact.out"] if DEVICE[0] else [])
     one = tempfile.mkdtemp(prefix="kestrom_contact_")
     four = tempfile.mkdtemp(prefix="kestrom_contact_")
     try:
-        run(exe, make(1), one)
-        run(exe, make(4), four)
-        with open(os.path.join(one, "energy.out"), "rb") as a, \
-                open(os.path.join(four, "energy.out"), "rb") as b:
-            check(a.read() == b.read(), "energy.out differs between 1 and 4 threads")
+        deck = (lambda n: on_device(make(n))) if DEVICE[0] else make
+        run(exe, deck(1), one)
+        run(exe, deck(4), four)
+        for name in compared:
+            with open(os.path.join(one, name), "rb") as a, \
+                    open(os.path.join(four, name), "rb") as b:
+                check(a.read() == b.read(), "%s differs between 1 and 4 threads" % name)
         verdict()
         os.chdir(one)
         physics()
+        if DEVICE[0]:
+            against_cpu(case, make, one)
         verdict()
     except Failure as failure:
         print("FAILED: %s" % failure)
