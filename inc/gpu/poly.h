@@ -168,6 +168,8 @@ class Poly {
   bool allRigid_ = false;
   bool regroupPending_[kGroupSets] = {true, true};
   bool prevCoordInitialised_ = false;
+  float4* prevCoordHost_ = nullptr;  // updatePrevCoord's coordinates, pinned
+  bool prevCoordPending_ = false;    // updatePrevCoord's coordinates wait for the next preparation
   std::array<float, 6> nodeBox_{};
   float budget_ = 0.0f;
   double trackedSpeed_ = 0.0;

@@ -11,7 +11,8 @@ endif()
 # Block on block: the striker's momentum passes to the target in 2 L / c;
 # a block resting on a fixed block under gravity, two-way and one-way; a
 # block sliding along a fixed base with and without friction; two plastic
-# blocks meeting at +v0 and -v0 stay mirror images.
+# blocks meeting at +v0 and -v0 stay mirror images; a block resting on a long
+# base teleported 10 mm along it rests as before.
 # Under the sanitizers a run takes about ten times as long.
 if(KESTROM_SANITIZE)
   set(_ct_timeout 2400)
@@ -20,7 +21,7 @@ else()
   set(_ct_timeout 180)
   set(_ct_run_timeout 170)
 endif()
-foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric)
+foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric teleport)
   add_test(NAME deck.contact_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT ${_ct_timeout}
@@ -38,7 +39,8 @@ else()
   set(_ct_gpu_timeout 900)
   set(_ct_gpu_run_timeout 400)
 endif()
-foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric taylor)
+foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric teleport
+             taylor)
   add_test(NAME deck.contact_gpu_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case} device)
   set_tests_properties(deck.contact_gpu_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}

@@ -1,7 +1,7 @@
-// A jump of the nodes (a teleport) on the device contact search: after the
-// polygons' and points' previous state is reset, the next preparation sees
-// no motion from the jump, neither in the polygons' coordinates nor in the
-// contact points' positions, and the one after it sees the step's motion.
+// A jump of the nodes (a teleport) on the device contact search: handed the
+// moved coordinates, the next preparation sees only the step's own motion
+// from them, in the polygons' coordinates, in the contact points' positions
+// and in the solver core's previous point buffer, not the jump.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -48,19 +48,23 @@ TEST_F(ContactJump, JumpIsNotSeenAsMotion) {
   EXPECT_NEAR(
       travel(read(point.getPositions(), m.points), read(point.getPrevPositions(), m.points)), 1e-3,
       1e-6);
-  // A jump of 10 cm and a step of 1 mm: the reset before the next
-  // preparation leaves no travel at all.
+  // A jump of 10 cm, then a step of 1 mm: the next search sees the 1 mm.
   lift(m, 0.1);
   poly_->updatePrevCoord(m.x.data());
-  point.resetPreviousPositions();
+  point.setPreviousCoordinates(m.x.data());
+  const int64_t lifted = 3 * m.points;
   lift(m, -1e-3);
   step(m, 3e-3, 1.0, 1e-3);
-  EXPECT_EQ(travel(read(poly_->getCoord(), m.nodes), read(poly_->getPrevCoord(), m.nodes)), 0.0);
-  EXPECT_EQ(travel(read(point.getPositions(), m.points), read(point.getPrevPositions(), m.points)),
-            0.0);
-  // The solver core's previous point buffer of that step (swapped to the
-  // current one by the fixture) holds the step's positions as well.
-  for (int64_t k = 0; k < 3 * m.points; ++k) ASSERT_EQ(m.xc[k], m.xc0[k]) << k;
+  EXPECT_NEAR(travel(read(poly_->getCoord(), m.nodes), read(poly_->getPrevCoord(), m.nodes)), 1e-3,
+              1e-6);
+  EXPECT_NEAR(
+      travel(read(point.getPositions(), m.points), read(point.getPrevPositions(), m.points)), 1e-3,
+      1e-6);
+  // The solver core's previous point buffer of that step (swapped to m.xc
+  // by the fixture) holds the positions at the moved coordinates.
+  double largest = 0.0;
+  for (int64_t k = 2; k < lifted; k += 3) largest = std::max(largest, m.xc[k] - m.xc0[k]);
+  EXPECT_NEAR(largest, 1e-3, 1e-9);
   // The next step's motion is seen again.
   lift(m, -1e-3);
   step(m, 4e-3, 1.0, 1e-3);

@@ -255,9 +255,9 @@ TEST_F(PolyModule, FirstFillAndStepGeometry) {
 }
 
 // A teleport does not show as motion: the preparation after it takes the
-// jumped coordinates as the previous ones too, and the one after that
-// sees the step's motion again. An activity change uploads the words, the
-// corners and the rebuilt polygon list.
+// jumped coordinates as the previous ones, so it sees only the step's own
+// motion from there, and the one after that goes on as usual. An activity
+// change uploads the words, the corners and the rebuilt polygon list.
 TEST_F(PolyModule, TeleportAndActivityChange) {
   create({1.0, 1.0});
   move(2.0);  // node 2 at x = 2 after an ordinary step from 1
@@ -266,11 +266,11 @@ TEST_F(PolyModule, TeleportAndActivityChange) {
   std::vector<double> jumped = model_.coord;
   for (size_t k = 0; k < jumped.size(); k += 3) jumped[k] += 100.0;
   poly_->updatePrevCoord(jumped.data());
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 1.0f);  // kept until the next preparation
   for (size_t k = 0; k < jumped.size(); k += 3) model_.coord[k] = jumped[k] + 0.5;
   move(1.0);
   EXPECT_EQ(read(poly_->getCoord(), 6)[1].x, 102.5f);
-  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 102.5f);
-  move(1.0);
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 102.0f);
   for (size_t k = 0; k < model_.coord.size(); k += 3) model_.coord[k] += 0.25;
   move(1.0);
   EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 102.5f);

@@ -189,7 +189,8 @@ int Poly::releaseMemory() {
   groupTimer_.reset();
   for (void* pinned : {static_cast<void*>(polygonsHost_), static_cast<void*>(binCountsHost_),
                        static_cast<void*>(groupBoundsHost_), static_cast<void*>(groupEndList_),
-                       static_cast<void*>(groupWidthsHost_), static_cast<void*>(widthRangeHost_)})
+                       static_cast<void*>(groupWidthsHost_), static_cast<void*>(widthRangeHost_),
+                       static_cast<void*>(prevCoordHost_)})
     if (pinned != nullptr) __freeHostPinned(pinned, kTag, __LINE__);
   for (void* plain : {static_cast<void*>(groupStartsHost_), static_cast<void*>(groupEndsHost_)})
     if (plain != nullptr) __freeHost(plain, kTag, __LINE__);
@@ -197,6 +198,7 @@ int Poly::releaseMemory() {
   binCountsHost_ = groupBoundsHost_ = nullptr;
   groupEndList_ = groupStartsHost_ = groupEndsHost_ = nullptr;
   groupWidthsHost_ = widthRangeHost_ = nullptr;
+  prevCoordHost_ = nullptr;
   for (const Block& block : blocks_) {
     __freeDevice(*block.pointer, kTag, __LINE__);
     *block.pointer = nullptr;
@@ -302,7 +304,10 @@ int Poly::executePolygonPre(ContactPreParam param) {
     if (!prevCoordInitialised_)
       __copyArrayDtoDAsync(numNodes_, sizeof(float4), dCoord_, dPrevCoord_, streams_[1], kTag,
                            __LINE__);
+    else if (prevCoordPending_)
+      upload_async(prevCoordHost_, dPrevCoord_, numNodes_, streams_[1], __LINE__);
   }
+  prevCoordPending_ = false;
   prevCoordInitialised_ = true;
   calculateTolerance(param);
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
@@ -374,13 +379,22 @@ int Poly::updateActiveList(int32_t* active, int32_t* conn, int32_t* edge, float*
   return 0;
 }
 
-// A jump of the nodes (teleport) must not appear as motion. The preparation
-// swaps the two coordinate arrays before it converts the step's
-// coordinates, so previous coordinates written now would be swapped away:
-// instead the next preparation takes its converted coordinates as the
-// previous ones too, as on its first call. The coordinates need not be read.
-int Poly::updatePrevCoord(double*) {
-  prevCoordInitialised_ = false;
+// A jump of the nodes (teleport) must not appear as motion: the moved
+// coordinates become the previous ones of the next preparation. That
+// preparation swaps the two coordinate arrays before it converts the step's
+// coordinates, so they are kept (in single precision) and written into the
+// previous array after the swap; the next search then sees the step's own
+// motion from the moved coordinates, not the jump.
+int Poly::updatePrevCoord(double* coordinates) {
+  if (numNodes_ == 0) return 0;
+  if (prevCoordHost_ == nullptr)
+    prevCoordHost_ =
+        static_cast<float4*>(__allocHostPinned(numNodes_, sizeof(float4), kTag, __LINE__));
+  for (int32_t k = 0; k < numNodes_; ++k)
+    prevCoordHost_[k] = {static_cast<float>(coordinates[3 * k]),
+                         static_cast<float>(coordinates[3 * k + 1]),
+                         static_cast<float>(coordinates[3 * k + 2]), 0.0f};
+  prevCoordPending_ = true;
   return 0;
 }
 

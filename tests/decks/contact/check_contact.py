@@ -40,6 +40,10 @@ cases:
                   friction): it slows down at mu g (2 %) and stops after
                   v0^2 / (2 mu g) (3 %).
   gliding         the same with mu = 0: the speed holds (0.1 %).
+  teleport        the block of the sliding deck at rest (mu = 0.3) teleported
+                  10 mm along its base at 30 ms: from 20 ms after the jump the
+                  mean summed contact force is m g (1 %) and the block does
+                  not slide (1e-3 m/s).
   symmetric       two equal Johnson-Cook blocks, mirror images of each other
                   across z = 0, at +v0 and -v0 onto each other: the run
                   stays a mirror image (momenta and facing nodes within
@@ -378,6 +382,42 @@ def gliding():
         check(abs(r[12] - S_V0) <= 1e-3 * S_V0, "speed at t = %g: %g" % (r[0], r[12]))
 
 
+# ---- A resting block teleported along its base ---------------------------------------------
+T_JUMP, T_DX, T_END_JUMP = 0.03, 0.01, 0.1
+
+
+def teleport_deck(threads):
+    """The block of the sliding deck at rest on its base (mu = 0.3), moved
+    by 10 mm along the base at 30 ms, keeping its velocity."""
+    deck = sliding_deck(threads, S_MU)
+    t_end = 1.2 * S_V0 / (S_MU * R_G)
+    deck = deck.replace("%10.3e%10.3e\n*OUTPUT\n%10.3e%10.3e%10.3e" % (t_end, 0.9, 1.0, 1.0e-3, 1.0),
+                        "%10.3e%10.3e\n*OUTPUT\n%10.3e%10.3e%10.3e" % (T_END_JUMP, 0.9, 1.0, 1.0e-5,
+                                                                       1.0), 1)
+    jump = "\n".join(["*BC_TELEPORT", '"along"', "%10d" % 5,
+                      "%10d%10d%10d%10.3e%10d%10d" % (6, 2, 0, T_JUMP, 0, 1),
+                      "%10.3e" % T_DX + "%10.3e" % 0.0 * 8])
+    start = deck.index("*INITIAL_VELOCITY")
+    return deck[:start] + jump + "\n*END\n"
+
+
+def teleport():
+    """After the jump the block rests as before: the mean summed contact
+    force from 20 ms after the jump to the end is m g (1 %), and the block
+    does not move along the base (the jump is not taken for a slide)."""
+    later = [r for r in rows("contact.out") if r[0] >= T_JUMP + 0.02]
+    check(len(later) > 1000, "contact.out holds %d rows after the jump" % len(later))
+    force = sum(r[4] for r in later) / len(later)
+    weight = R_MASS * R_G
+    check(abs(force - weight) <= 0.01 * weight,
+          "mean contact force after the jump %g, weight m g = %g" % (force, weight))
+    block = block_rows()
+    jumped = [r for r in block if r[0] > T_JUMP]
+    check(jumped, "no output after the jump")
+    for r in jumped:
+        check(abs(r[12]) <= 1e-3, "block speed along the base at t = %g: %g" % (r[0], r[12]))
+
+
 # ---- Symmetric impact of two plastic blocks ---------------------------------------------
 M_V0, M_GAP = 50.0, 1.0e-4
 M_RHO = 7850.0
@@ -618,6 +658,7 @@ def main():
              "sliding": (lambda n: sliding_deck(n, S_MU), sliding),
              "gliding": (lambda n: sliding_deck(n, 0.0), gliding),
              "symmetric": (symmetric_deck, symmetric),
+             "teleport": (teleport_deck, teleport),
              "taylor": (taylor_deck, taylor), "taylor_radius": (taylor_deck, taylor_radius)}
     make, physics = decks[case]
     DEVICE[0] = len(sys.argv) > 3 and sys.argv[3] == "device"
