@@ -46,6 +46,12 @@ foreach(case impact impact_balance resting resting_one_way sliding gliding symme
   set_tests_properties(deck.contact_gpu_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
 endforeach()
+# The impact on the device path dumped in the middle of the contact and
+# continued from its state deck and contact side file.
+add_test(NAME deck.contact_gpu_restart
+         COMMAND ${_ct_python} ${_ct}/check_contact_restart.py $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.contact_gpu_restart PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
 # The Taylor rod of the example on an elastic block instead of its wall (three
 # runs of 5 to 16 s; ten times as long under the sanitizers).
 add_test(NAME deck.contact_taylor
