@@ -46,6 +46,10 @@ foreach(case impact impact_balance resting resting_one_way sliding gliding symme
   set_tests_properties(deck.contact_gpu_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
 endforeach()
+add_test(NAME deck.contact_gpu_three_devices
+         COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> three_devices)
+set_tests_properties(deck.contact_gpu_three_devices PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
 # The impact on the device path dumped in the middle of the contact and
 # continued from its state deck and contact side file.
 add_test(NAME deck.contact_gpu_restart

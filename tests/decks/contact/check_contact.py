@@ -75,7 +75,10 @@ fine search, tries every point every cycle, scans with the triangles' size
 values and keeps bonds, so it is not bitwise the CPU path: the impact's
 target velocity is held within 1 % of a CPU run, the sliding distance within
 2 %, and the Taylor rod's length within 0.05 mm and its radius within 0.1 mm
-of the CPU contact run (in place of the wall run).
+of the CPU contact run (in place of the wall run). The case "three_devices"
+runs the impact with the contact module on device 2 of three emulated
+devices: "energy.out", "contact.out" and "part.out" as on one device, byte for
+byte.
 """
 import math
 import os
@@ -637,21 +640,57 @@ def against_cpu(case, make, device_folder):
         shutil.rmtree(cpu, ignore_errors=True)
 
 
-def run(exe, deck, work):
+def run(exe, deck, work, devices=None):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
     # Sanitizer builds run several times slower: the test sets a longer bound.
     timeout = float(os.environ.get("KESTROM_RUN_TIMEOUT", "170"))
+    env = dict(os.environ)
+    if devices is not None:
+        env["KESTROM_HOST_DEVICES"] = str(devices)
     result = subprocess.run([exe, "i=deck.k"], cwd=work, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, timeout=timeout)
+                            stderr=subprocess.STDOUT, timeout=timeout, env=env)
     if result.returncode != 0:
         print(result.stdout.decode(errors="replace"))
         raise Failure("exit code %d" % result.returncode)
 
 
+# The contact module alone on device 2 of three emulated devices (card 4 of
+# GPU_ADVANCED).
+DEVICE_2_OF_3 = "*GPU_ADVANCED\n0\n0\n0\n1, 2\n0\n"
+
+
+def three_devices(exe):
+    """The impact with the contact module on device 2 of three emulated
+    devices gives the bits of the one-device run."""
+    one = tempfile.mkdtemp(prefix="kestrom_contact_")
+    three = tempfile.mkdtemp(prefix="kestrom_contact_")
+    try:
+        run(exe, on_device(impact_deck(2)), one, devices=1)
+        run(exe, impact_deck(2).replace("*TIME\n", DEVICE_2_OF_3 + "*TIME\n", 1), three,
+            devices=3)
+        with open(os.path.join(three, "gpu.info")) as f:
+            check("  Contact:                    4 MB [device 2]" in f.read(),
+                  "the contact module is not on device 2")
+        for name in ("energy.out", "contact.out", "part.out"):
+            with open(os.path.join(one, name), "rb") as a, open(os.path.join(three, name), "rb") as b:
+                check(a.read() == b.read(), "%s differs between one device and device 2 of three"
+                      % name)
+        verdict()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    finally:
+        shutil.rmtree(one, ignore_errors=True)
+        shutil.rmtree(three, ignore_errors=True)
+    return 0
+
+
 def main():
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     EXE[0] = exe
+    if case == "three_devices":
+        return three_devices(exe)
     decks = {"impact": (impact_deck, impact), "impact_balance": (lambda n: impact_deck(n, 0.1, 2.5e-8), impact_balance),
              "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
              "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True)),
