@@ -156,7 +156,12 @@ TEST_F(DeviceSetup, BuffersAlternateByCycleParity) {
   build_on_device();
   poison(slot::ip_csup_xc);
   poison(slot::ip_csup_xf);
+  for (float& d : db_view(slot::ip_csup_dmin).span()) d = 5.0f;
   device_cycle();
+  // Every point's countdown is cleared: on the device path every point is
+  // near in every cycle.
+  for (int64_t j = 0; j < ig(kContactPointCount); ++j)
+    ASSERT_EQ(db_view(slot::ip_csup_dmin)[2 * j], 0.0f) << j;
   EXPECT_FALSE(untouched(slot::ip_csup_xc));
   EXPECT_FALSE(untouched(slot::ip_csup_xf));
   const std::vector<double> xc(db_view(slot::ip_csup_xc).begin(), db_view(slot::ip_csup_xc).end());
