@@ -72,6 +72,29 @@ void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<con
                                   std::span<const int32_t> edge, std::span<const float> parloc);
 // Waits for the force download that gpu_get_total_force_ queued and adds the
 // other element GPUs' forces, in GPU order, into force (the same array).
+// The contact cycle of the device path, in this order: the preparation
+// (normals, areas and contact points of the polygons from the uploaded
+// coordinates, copied back into norm, slide and the current point buffer;
+// the clearing of force and gpu_dist queued on the contact worker; the step
+// allowance 1.1 v dt and the search flag), the polygon upload (penetration
+// limits and curvature; the owning elements when a search is due), the
+// search of the cycle, whose rows and location values are complete after
+// gpu_contact_sync_. Each does nothing without a GPU driver.
+void gpu_contact_pre_(float* force, float* gpu_dist, float* norm, float* slide, int32_t* face_ext,
+                      double* xc, double* xc_prev, double* rdat, double& allowance,
+                      int32_t contact_changed, int32_t& search_flag, double max_speed, double dt);
+void gpu_polygon_setup_(int32_t* active, int32_t* element, float* gpu_pene, float* gpu_crv,
+                        double* node_coord);
+// columns: the candidate columns in use, replaced by the width of this
+// cycle's rows.
+void gpu_contact_run_(int32_t* coll, float* gauss, int32_t* active, int32_t* conn,
+                      int32_t* gpu_nactive, double* node_coord, float* gpu_crv, float* gpu_pene,
+                      float* norm, int32_t* element, double search_budget, int32_t& columns,
+                      int32_t& exterior_triangles, int32_t force_search, double dt, double t);
+void gpu_contact_sync_();
+// After nodes were moved at once: the next preparation takes the given
+// coordinates as the previous ones of every polygon copy and its points.
+void gpu_set_contact_prev_coord_(double* coordinates);
 void gpu_internal_forces_sync_(double* force);
 // Adds the GPU memory in use to the total; with a driver also its own
 // buffers and contexts, and the total is then at least 1 MB.

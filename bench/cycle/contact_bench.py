@@ -25,6 +25,13 @@ each at 1 thread and at all cores: the clock rows per cycle in microseconds
 (contact update, strains, stress update, internal forces) and the whole
 cycle against the wall run.
 
+With --contact-device the block pairs and the Taylor rod on its block run
+also with the contact search on the device (*GPU "0, 0, 0, 1", one emulated
+host device; the pair forces stay on the contact worker), path "search":
+its "contact update" row holds the device set-up, preparation and search of
+the cycle and the part of the worker's pass the element stages did not cover;
+"added" is what the contact adds to the whole cycle.
+
 With --device the perforation and the Taylor rows run twice, alternately: on
 the CPU and with the GPU command *GPU "1, 1" added to the same deck (element
 stages, stress update and time integration on one emulated host device,
@@ -36,7 +43,7 @@ OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
-                        [--no-perforation] [--device]
+                        [--no-perforation] [--device] [--contact-device]
        (--sizes "" leaves the blocks out)
 """
 import argparse
@@ -108,29 +115,36 @@ def best_run(kestrom, deck, threads, folder, repeat):
 DEVICE_ENV = {"KESTROM_HOST_DEVICES": "1"}
 
 
-def device_deck(deck):
+# The contact search alone on the device ("*GPU" switch 4).
+CONTACT_CARD = "*GPU\n0, 0, 0, 1\n"
+
+
+def device_deck(deck, card=GPU_CARD, name="device"):
     """The deck beside `deck` with the GPU command added, in its own folder."""
-    folder = os.path.join(os.path.dirname(deck), "device")
+    folder = os.path.join(os.path.dirname(deck), name)
     os.makedirs(folder, exist_ok=True)
     with open(deck) as f:
         text = f.read()
     path = os.path.join(folder, os.path.basename(deck))
     with open(path, "w") as f:
-        f.write(text.replace("*END\n", GPU_CARD + "*END\n"))
+        f.write(text.replace("*END\n", card + "*END\n"))
     return path
 
 
-def best_runs(kestrom, deck, threads, repeat, device):
-    """The fastest run of each path ("cpu", and "device" when asked), the
-    paths run alternately."""
+def best_runs(kestrom, deck, threads, repeat, device, contact_device=False):
+    """The fastest run of each path ("cpu"; "device" with the element stages
+    on the device, "search" with the contact search on the device, when
+    asked), the paths run alternately."""
     paths = {"cpu": deck}
     if device:
         paths["device"] = device_deck(deck)
+    if contact_device:
+        paths["search"] = device_deck(deck, CONTACT_CARD, "search")
     runs = {path: [] for path in paths}
     for _ in range(repeat):
         for path, d in paths.items():
             runs[path].append(run_case(kestrom, d, threads, os.path.dirname(d),
-                                       DEVICE_ENV if path == "device" else None))
+                                       DEVICE_ENV if path != "cpu" else None))
     return {path: min(r, key=lambda x: x["cycle_time"]) for path, r in runs.items()}
 
 
@@ -144,7 +158,7 @@ def element_seconds(clocks):
 
 
 def blocks(kestrom, args, root):
-    print(f"{'case':22s}{'threads':>8s}{'nodes':>8s}{'update us/node':>16s}"
+    print(f"{'case':22s}{'threads':>8s}{'path':>7s}{'nodes':>8s}{'update us/node':>16s}"
           f"{'added us/node':>15s}{'elements us/el':>16s}{'load':>6s}")
     for target in (int(s) for s in args.sizes.split(",") if s):
         n = cells_for(target)
@@ -157,15 +171,16 @@ def blocks(kestrom, args, root):
             bare = os.path.join(folder, "bare.k")
             block_deck(bare, n, gap, args.cycles, contact=False)
             for threads in (int(t) for t in args.threads.split(",")):
-                r = best_run(kestrom, deck, threads, folder, args.repeat)
                 b = best_run(kestrom, bare, threads, folder, args.repeat)
-                per_node = 1e6 / (nodes * r["cycles"])
-                per_element = 1e6 / (elements * r["cycles"])
-                added = r["cycle_time"] - b["cycle_time"] * r["cycles"] / b["cycles"]
-                print(f"{case:22s}{threads:8d}{nodes:8d}{contact_row(r['clocks']) * per_node:16.4f}"
-                      f"{added * per_node:15.4f}"
-                      f"{element_seconds(r['clocks']) * per_element:16.4f}"
-                      f"{os.getloadavg()[0]:6.1f}", flush=True)
+                runs = best_runs(kestrom, deck, threads, args.repeat, False, args.contact_device)
+                for path, r in runs.items():
+                    per_node = 1e6 / (nodes * r["cycles"])
+                    per_element = 1e6 / (elements * r["cycles"])
+                    added = r["cycle_time"] - b["cycle_time"] * r["cycles"] / b["cycles"]
+                    print(f"{case:22s}{threads:8d}{path:>7s}{nodes:8d}"
+                          f"{contact_row(r['clocks']) * per_node:16.4f}{added * per_node:15.4f}"
+                          f"{element_seconds(r['clocks']) * per_element:16.4f}"
+                          f"{os.getloadavg()[0]:6.1f}", flush=True)
 
 
 def taylor(kestrom, args, root):
@@ -184,11 +199,14 @@ def taylor(kestrom, args, root):
             deck = os.path.join(folder, "taylor.k")
             with open(deck, "w") as f:
                 f.write(deck_text)
-            for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
+            searched = args.contact_device and variant == "contact"
+            for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device,
+                                     searched).items():
                 us = 1e6 / r["cycles"]
                 c = r["clocks"]
                 per_cycle[variant, path] = r["cycle_time"] * us
-                ratio = per_cycle[variant, path] / per_cycle["wall", path]
+                ratio = per_cycle[variant, path] / per_cycle["wall", "cpu" if path == "search"
+                                                             else path]
                 print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
                       f"{r['cycle_time'] * us:10.2f}{contact_row(c) * us:9.2f}"
                       f"{c.get('strains and rotations', 0.0) * us:9.2f}"
@@ -233,6 +251,7 @@ def main():
     parser.add_argument("--no-taylor", action="store_true")
     parser.add_argument("--no-perforation", action="store_true")
     parser.add_argument("--device", action="store_true")
+    parser.add_argument("--contact-device", action="store_true")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
     root = tempfile.mkdtemp(prefix="kestrom-contact-")

@@ -168,6 +168,10 @@ class KestromSolver {
   uint64_t gpuCount() const { return numGpus; }
   uint64_t elementGpuCount() const { return numElementGpus; }
   int moduleCount() const { return numModules; }
+  // Copy i of the contact polygons (on the contact module's device first).
+  Poly* polygonCopy(size_t i) const {
+    return i < polygonCopies.size() ? polygonCopies[i].get() : nullptr;
+  }
   int getModuleDevice(GpuMemoryModules module, uint64_t requiredMB);
   int getDeviceFromList(int device) const;
   const std::vector<float>& weights() const { return elementWeights; }

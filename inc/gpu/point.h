@@ -40,6 +40,11 @@ class Point {
   int setDeviceMemoryInit(Poly* polygons, double* coordinates);
   // This step's positions on `stream`; `event` is recorded after them.
   int executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cudaEvent_t event);
+  // After a jump of the nodes: the positions at the moved coordinates become
+  // the previous ones of the next step, on the device and in the solver
+  // core's previous buffer, so the next search sees the step's own motion
+  // and not the jump.
+  int setPreviousCoordinates(const double* coordinates);
   int releaseMemory();
 
   int64_t getNumPoints() const { return numPoints_; }
@@ -70,6 +75,9 @@ class Point {
   double* coord_ = nullptr;  // the GPU's double node coordinates, not owned
   bool allocated_ = false;
   bool firstStep_ = true;
+  bool previousPending_ = false;
+  double* dJumpCoord_ = nullptr;   // node coordinates of the jump, on its first use
+  double* dJumpDouble_ = nullptr;  // the points' positions at them
   std::vector<ContactFaceParam> faceParams_;
   HostPageLocks locks_;
 

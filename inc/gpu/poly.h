@@ -167,6 +167,8 @@ class Poly {
   bool allRigid_ = false;
   bool regroupPending_[kGroupSets] = {true, true};
   bool prevCoordInitialised_ = false;
+  float4* prevCoordHost_ = nullptr;  // updatePrevCoord's coordinates, pinned
+  bool prevCoordPending_ = false;    // updatePrevCoord's coordinates wait for the next preparation
   std::array<float, 6> nodeBox_{};
   float budget_ = 0.0f;
   double trackedSpeed_ = 0.0;
@@ -191,7 +193,6 @@ class Poly {
   uint32_t* groupStartsHost_ = nullptr;
   uint32_t* groupEndsHost_ = nullptr;
   uint32_t* groupEndList_ = nullptr;  // page-locked ends before the upload
-  float4* prevCoordHost_ = nullptr;   // updatePrevCoord's buffer, on its first call
   cudaStream_t* streams_ = nullptr;
   cudaEvent_t* events_ = nullptr;
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "database.h"
 
@@ -74,3 +75,19 @@ void csup_node_penetration_gpu_(slot::I conn, slot::S npene, slot::I ptr_pene, s
                                 slot::S gpu_pene, slot::I part, slot::S area, slot::S dens,
                                 slot::I face, slot::S crv, slot::I active, slot::S fcrv,
                                 slot::S gpu_crv, slot::I face_1, slot::R node_vabs, double& w);
+
+// ---- Device path ----------------------------------------------------------------------------
+
+// The largest speed of the nodes that are not free (node_free != 1) and lie
+// on the exterior surface (node_ext != 0); 0 when there is none.
+void compute_max_node_velocity_(std::span<const double> velocities, double& speed,
+                                std::span<const int32_t> node_free,
+                                std::span<const int32_t> node_ext);
+// The largest node speed under the node velocity cap: a cap of 0 passes the
+// speed, otherwise a speed above the cap, or not a number, becomes the cap.
+double capped_node_speed_(double speed, double cap);
+// The search budget of a cycle in which a device search is due: the budget
+// less the step bound, 0 when a command became active in the step, at most
+// 1.1 times the last search's budget (when there was one) and at least 1.1
+// times the step bound; a NaN takes the bound it meets.
+double csup_gpu_search_budget_(double budget, double step_bound, bool activated, double last);

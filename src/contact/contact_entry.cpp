@@ -10,13 +10,6 @@
 #include "globals.h"
 #include "model/build_placeholders.h"
 
-// placeholder: GPU contact is not built yet.
-void triangle_setup_(int32_t& contact_flag, double& contact_value) {
-  contact_flag = 0;
-  contact_value = 0.0;
-}
-// placeholder: GPU contact is not built yet.
-void csup_gpu_setup_(int32_t& contact_flag, double& contact_value) {}
 // The contact force pass of the cycle on the worker thread: edge angles after
 // a change of the exterior surface, the node penetration record and offsets,
 // then the pass of the CPU or the device path. The surface-change state is

@@ -96,6 +96,20 @@ struct CsupPassArrays {
   int32_t touch_bound = 1;
 
   int32_t* added_mass_flag = nullptr;
+
+  // The device path: candidate rows from the device search, with four
+  // location values per point and column, the kept partner as a column of
+  // the point's row, bonds, teleported triangles and the triangles' size
+  // values. Off (0) on the CPU path.
+  int32_t device = 0;
+  int32_t wait_for_rows = 0;          // the pass waits for the device search (one device)
+  int32_t start_time = 0;             // t equals the start time of the run
+  const float* gauss = nullptr;       // 4 x npoint x ncand
+  int32_t* mtri = nullptr;            // per point: the last partner that reported contact
+  int32_t* iclad = nullptr;           // per point: the bonded partner, 0 none
+  float* sclad = nullptr;             // per point: 4 location values of the bond
+  const int32_t* teleport = nullptr;  // per triangle
+  const float* slide = nullptr;       // per triangle
 };
 
 namespace csup_pass {
@@ -129,7 +143,9 @@ inline double edge_sharpness(const CsupPassArrays& a, int64_t j, int32_t* edge_n
   if (e1 < 1) return 0.0;
   for (int e = 0; e < 4; ++e) edge_nodes[e] = a.edge_1[6 * int64_t{e1 - 1} + e];
   // A second edge number below 1 names no edge of the table.
-  return e2 >= 1 ? a.edge_sharp[e2 - 1] : a.edge_sharp[e1 - 1];
+  if (e2 < 1) return a.edge_sharp[e1 - 1];
+  if (a.device != 0) return std::max(a.edge_sharp[e1 - 1], a.edge_sharp[e2 - 1]);
+  return a.edge_sharp[e2 - 1];
 }
 
 inline int32_t cid_entry(const CsupPassArrays& a, int32_t part_a, int32_t part_b) {
@@ -300,7 +316,8 @@ void bound_by_pair(const CsupPassArrays& a, Env& env, TriangleState& ti, int32_t
 // pair routine's flag and its distance.
 template <class Env>
 int32_t try_pair(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const TriangleState& ti,
-                 const PointState& pt, int32_t u, int32_t entry, double p, double& distance) {
+                 const PointState& pt, int32_t u, int32_t entry, double p, double& distance,
+                 const CsupListCall* list = nullptr) {
   namespace rd = csup_rdat;
   namespace id = csup_idat;
   const int32_t k = std::abs(entry);
@@ -341,6 +358,15 @@ int32_t try_pair(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, const
   for (int e = 0; e < 4; ++e) call.edge_nodes[e] = pt.edge_nodes[e];
   call.displacement_spread = rdat(a, 1, rd::kDisplacementSpread);
   call.side_weight = std::abs(cid_entry(a, part_u, ti.part)) == k ? 2.0 : 1.0;
+  if constexpr (requires(CsupListCall l) { env.pair_list(call, l, distance); }) {
+    if (list != nullptr) {
+      CsupListCall extras = *list;
+      extras.one_way = idat(a, k, id::kOneWayFlag);
+      extras.max_penetration_offset = rdat(a, k, rd::kMaxPenetrationOffset);
+      extras.sticking_strength = rdat(a, k, rd::kStickingStrength);
+      return env.pair_list(call, extras, distance);
+    }
+  }
   return env.pair(call, distance);
 }
 
@@ -501,6 +527,160 @@ void bound_far_point(const CsupPassArrays& a, Env& env, TriangleState& ti, int64
   }
 }
 
+// The location values of point j in column c of the device rows.
+inline void column_location(const CsupPassArrays& a, int64_t j, int64_t c, float* location) {
+  const float* g = a.gauss + 4 * ((c - 1) * a.npoint + (j - 1));
+  for (int v = 0; v < 4; ++v) location[v] = g[v];
+}
+
+// Entry c of point j's device row. Only columns 1..S belong to the last
+// search: a column above S holds what an earlier, wider download left and
+// reads as empty.
+inline int32_t device_column(const CsupPassArrays& a, int64_t j, int64_t c) {
+  const int64_t columns = std::min<int64_t>(a.columns, a.ncand);
+  if (c < 1 || c > columns) return 0;
+  return a.coll[(c - 1) * a.npoint + (j - 1)];
+}
+
+// A near point on the device path: the first partner from the row (or the
+// bond), the kept partner as a column (or the bond), the bond refreshed from
+// the penetration the pair left, then the two-pass scan over columns 1..S
+// with the triangle's size value as the tolerance base. Pairs within reach
+// bound the step as on the CPU path.
+template <class Env>
+void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleState& ti,
+                  int64_t j) {
+  float* dist = a.dist + (j - 1);
+  auto column = [&](int64_t c) -> int64_t { return (c - 1) * a.npoint; };
+  const int64_t columns = std::min<int64_t>(a.columns, a.ncand);
+  int32_t& master = a.master[j - 1];
+  int32_t& bond = a.iclad[j - 1];
+  float* bond_location = a.sclad + 4 * (j - 1);
+  int32_t first = device_column(a, j, 1);
+  if (first == 0) first = bond;
+  if (first == 0) {
+    master = 0;
+    return;
+  }
+  a.dmin[2 * (j - 1)] = kFar;
+  PointState pt;
+  pt.j = j;
+  pt.sharpness = edge_sharpness(a, j, pt.edge_nodes);
+
+  // The kept partner: the triangle in the kept column (a column above S is
+  // empty), or with a bond the first partner. Its location values are those
+  // of the bond, or of the column that holds it.
+  const int32_t m = bond == 0 ? device_column(a, j, master) : first;
+  if (m != 0 && master != 0 && a.active[m - 1] == 1) {
+    a.mark[m - 1] = static_cast<int32_t>(j);
+    const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
+    if (entry == 0 || !command_active(a, std::abs(entry))) return;
+    CsupListCall list;
+    if (m == bond)
+      for (int v = 0; v < 4; ++v) list.location[v] = bond_location[v];
+    else
+      column_location(a, j, bond == 0 ? master : 1, list.location);
+    list.last_partner = m == a.mtri[j - 1] ? 1 : 0;
+    double distance = 0.0;
+    const int32_t flag = try_pair(a, env, cache, ti, pt, m, entry, a.pene[j - 1], distance, &list);
+    double nm[3];
+    triangle_normal(a, m, nm);
+    if (flag == 0 && pair_gap(a, j, m, distance) <= reach(a, ti.i, m, nm))
+      bound_by_pair(a, env, ti, m, entry);
+    if (flag != 0) {
+      a.mtri[j - 1] = m;
+      const int32_t k = std::abs(entry);
+      const double stiffness = pair_stiffness(a, env, k, ti.part, a.part[m - 1]);
+      const double sticking = rdat(a, k, csup_rdat::kStickingStrength);
+      const double band = stiffness > 0.0 ? -sticking / stiffness : 0.0;
+      const double pene = a.pene[j - 1];
+      if (pene > band && pene < 0.0) {
+        bond = m;
+        for (int v = 0; v < 4; ++v) bond_location[v] = list.location[v];
+      } else {
+        bond = 0;
+        for (int v = 0; v < 4; ++v) bond_location[v] = 0.0f;
+      }
+      return;
+    }
+    for (int64_t c = 1; c <= columns; ++c) dist[column(c)] = 0.0f;
+    bond = 0;
+    for (int v = 0; v < 4; ++v) bond_location[v] = 0.0f;
+  }
+
+  // A point of a teleported triangle does not scan this cycle.
+  if (a.teleport != nullptr && a.teleport[ti.i - 1] != 0) {
+    a.pene[j - 1] = 0.0f;
+    for (int dd = 0; dd < 3; ++dd) a.fvec[3 * (j - 1) + dd] = 0.0f;
+    a.offset[j - 1] = 0.0f;
+    return;
+  }
+  master = 0;
+  const double tolerance = double{a.slide[ti.i - 1]} * tolerance_factor(ti.np);
+  double p = a.pene[j - 1];
+  float& countdown = a.dmin[2 * (j - 1)];
+  for (int pass = 1; pass <= 2 && master == 0; ++pass) {
+    for (int64_t c = 1; c <= columns; ++c) {
+      const int32_t u = device_column(a, j, c);
+      if (u == 0) break;
+      if (a.mark[u - 1] == j) continue;
+      if (a.teleport != nullptr && a.teleport[u - 1] == 1) continue;
+      float& gap = dist[column(c)];
+      if (pass == 1)
+        gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
+      double nu[3];
+      triangle_normal(a, u, nu);
+      const double kappa = ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2];
+      double limit = p;
+      if (kappa < kWidening)
+        limit += tolerance * (kappa * kappa >= 1.0 ? 0.0 : std::sqrt(1.0 - kappa * kappa));
+      if ((pass == 1) != (kappa <= kFacing)) continue;
+      if (gap > limit) {
+        countdown = std::min(countdown, gap);
+        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
+        const int32_t entry = candidate_entry(a, env, ti, u, nu);
+        if (entry != 0) bound_by_pair(a, env, ti, u, entry);
+        continue;
+      }
+      const int32_t entry = candidate_entry(a, env, ti, u, nu);
+      if (entry == 0) continue;
+      a.mark[u - 1] = static_cast<int32_t>(j);
+      if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
+      CsupListCall list;
+      column_location(a, j, c, list.location);
+      list.last_partner = 0;
+      double distance = 0.0;
+      const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance, &list);
+      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
+        bound_by_pair(a, env, ti, u, entry);
+      if (flag != 0) {
+        master = static_cast<int32_t>(c);
+        a.mtri[j - 1] = u;
+        break;
+      }
+      gap = static_cast<float>(distance);
+    }
+  }
+  if (master != 0) return;
+  a.pene[j - 1] = 0.0f;
+  for (int dd = 0; dd < 3; ++dd) a.fvec[3 * (j - 1) + dd] = 0.0f;
+  a.offset[j - 1] = 0.0f;
+}
+
+// The kept partners of a run that starts on the device path are triangles
+// (read from the initial contact state): each becomes the column of the
+// point's row that holds it, or 0 when the row does not.
+inline void masters_to_columns(const CsupPassArrays& a) {
+  for (int64_t j = 1; j <= a.npoint; ++j) {
+    int32_t& master = a.master[j - 1];
+    if (master == 0) continue;
+    int32_t column = 0;
+    for (int64_t c = 1; c <= std::min<int64_t>(a.columns, a.ncand) && column == 0; ++c)
+      if (device_column(a, j, c) == master) column = static_cast<int32_t>(c);
+    master = column;
+  }
+}
+
 // One point j of triangle ti, with the cycle's spread d and largest travel
 // tmax.
 template <class Env>
@@ -514,9 +694,15 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
   countdown = static_cast<float>(double{countdown} - d);
   if (countdown > d) {
     const double lowered = 1.1 * (a.tdisp[ti.i - 1] + tmax);
-    for (int64_t c = 1; c <= ncand; ++c)
+    // The device rows fill columns 1..S only.
+    const int64_t lowered_columns = a.device != 0 ? std::min<int64_t>(a.columns, ncand) : ncand;
+    for (int64_t c = 1; c <= lowered_columns; ++c)
       dist[column(c)] = static_cast<float>(dist[column(c)] - lowered);
     if (countdown <= 2.0 * d) bound_far_point(a, env, ti, j);
+    return;
+  }
+  if (a.device != 0) {
+    point_device(a, env, cache, ti, j);
     return;
   }
   if (coll[0] == 0) return;
@@ -598,6 +784,13 @@ void csup_pass_body_(const CsupPassArrays& a, Env& env) {
   prologue(a);
   const double d = rdat(a, 1, csup_rdat::kDisplacementSpread);
   const double tmax = triangle_travel(a);
+  if (a.device != 0) {
+    // The rows and location values of the device search are complete only
+    // once the module's work has finished.
+    if constexpr (requires { env.wait_for_rows(); })
+      if (a.wait_for_rows != 0) env.wait_for_rows();
+    if (a.start_time != 0) masters_to_columns(a);
+  }
   FaceCache<Env> cache;
   for (int32_t i = 1; i <= a.ntri; ++i) {
     if (!takes_part(a.active[i - 1])) continue;

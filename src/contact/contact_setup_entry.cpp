@@ -17,9 +17,9 @@ void read_initial_contact_super_() {
   const DbView<double> reals = db_view(db_sub(slot::ip_rkey, kw));
   const int64_t records = std::min(db_filled_length(kPoolI, db_sub(slot::ip_ikey, kw)) / 7,
                                    db_filled_length(kPoolR, db_sub(slot::ip_rkey, kw)) / 4);
-  read_initial_contact_records(
-      {ints.span().first(static_cast<size_t>(7 * records)),
-       reals.span().first(static_cast<size_t>(4 * records)), static_cast<int32_t>(records)});
+  read_initial_contact_records({ints.span().first(static_cast<size_t>(7 * records)),
+                                reals.span().first(static_cast<size_t>(4 * records)),
+                                static_cast<int32_t>(records)});
 }
 // placeholder: particle contact is not set up (the model build refuses *CONTACT_PARTICLE).
 void init_contact_3_() {}

@@ -3,6 +3,7 @@
 // the part data and the function values of the model.
 #include <span>
 
+#include "contact/contact_outputs.h"
 #include "contact/contact_pass.h"
 #include "contact/contact_pass_body.h"
 #include "curves.h"
@@ -10,6 +11,7 @@
 #include "element_state.h"
 #include "expressions.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "mesh_access.h"
 
 namespace {
@@ -37,6 +39,15 @@ struct ModelEnv {
   int32_t pair(const CsupPairCall& call, double& distance) const {
     return csup_triangle_to_triangle_(call, pair_arrays, distance);
   }
+};
+
+// The device path's environment: the list variant of the pair and the wait
+// for the device search's rows.
+struct DeviceEnv : ModelEnv {
+  int32_t pair_list(const CsupPairCall& call, const CsupListCall& list, double& distance) const {
+    return csup_triangle_to_triangle_gpu_(call, list, pair_arrays, distance);
+  }
+  void wait_for_rows() const { gpu_contact_sync_(); }
 };
 
 CsupPassArrays model_arrays() {
@@ -109,6 +120,24 @@ void csup_cpu_(int32_t step_parity) {
   csup_pass_body_(a, env);
 }
 
-// placeholder: the device contact module is not built yet, and a deck that
-// asks for it is refused at input.
-void csup_gpu_(int32_t step_parity) {}
+// The device path: the same pass over the rows of the device search, which
+// it waits for after the per-cycle clearing. The model build keeps the
+// contact switch at 1 (one device), so the rows are always complete when
+// the pass reads them.
+void csup_gpu_(int32_t step_parity) {
+  DeviceEnv env{ModelEnv{csup_pair_arrays_(step_parity)}};
+  CsupPassArrays a = model_arrays();
+  a.xc = env.pair_arrays.xc;
+  a.node_coord = first(db_view(slot::ip_node_coord));
+  a.device = 1;
+  a.wait_for_rows = ig(kGpuContact) == 1 ? 1 : 0;
+  a.start_time = rg(kCurrentTime) == rg(kStartTime) ? 1 : 0;
+  a.gauss = first(db_view(slot::ip_csup_gpu_gauss));
+  a.mtri = first(db_view(slot::ip_csup_mtri));
+  a.iclad = first(db_view(slot::ip_csup_iclad));
+  a.sclad = first(db_view(slot::ip_csup_sclad));
+  a.teleport = first(db_view(slot::ip_csup_teleport));
+  a.slide = first(db_view(slot::ip_csup_slide));
+  csup_clear_face_cforce_();
+  csup_pass_body_(a, env);
+}

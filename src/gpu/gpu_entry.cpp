@@ -15,6 +15,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 #include "gpu/kestrom_solver.h"
+#include "gpu/module_params.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
 #include "keyword_ids.h"
@@ -279,6 +280,40 @@ void gpu_set_contact_active_list_(std::span<const int32_t> active, std::span<con
   kestrom_solver->setContactActiveList(
       const_cast<int32_t*>(active.data()), const_cast<int32_t*>(conn.data()),
       const_cast<int32_t*>(edge.data()), const_cast<float*>(parloc.data()));
+}
+
+void gpu_contact_pre_(float* force, float* gpu_dist, float* norm, float* slide, int32_t* face_ext,
+                      double* xc, double* xc_prev, double* rdat, double& allowance,
+                      int32_t contact_changed, int32_t& search_flag, double max_speed, double dt) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runContactPre(packContactPreParam(force, gpu_dist, norm, slide, face_ext, xc,
+                                                    xc_prev, rdat, &allowance, &contact_changed,
+                                                    &search_flag, &max_speed, &dt));
+}
+
+void gpu_polygon_setup_(int32_t* active, int32_t* element, float* gpu_pene, float* gpu_crv,
+                        double* node_coord) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runPolygonSetup(
+      packPolygonSetupParam(active, element, gpu_pene, gpu_crv, node_coord));
+}
+
+void gpu_contact_run_(int32_t* coll, float* gauss, int32_t* active, int32_t* conn,
+                      int32_t* gpu_nactive, double* node_coord, float* gpu_crv, float* gpu_pene,
+                      float* norm, int32_t* element, double search_budget, int32_t& columns,
+                      int32_t& exterior_triangles, int32_t force_search, double dt, double t) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->runContact(packContactParam(
+      coll, gauss, active, conn, gpu_nactive, node_coord, gpu_crv, gpu_pene, norm, element,
+      &search_budget, &columns, &exterior_triangles, &force_search, &dt, &t));
+}
+
+void gpu_contact_sync_() {
+  if (kestrom_solver != nullptr) kestrom_solver->runContactSync();
+}
+
+void gpu_set_contact_prev_coord_(double* coordinates) {
+  if (kestrom_solver != nullptr) kestrom_solver->setContactUpdatePrevCoord(coordinates);
 }
 
 void gpu_internal_forces_sync_(double* force) {

@@ -184,11 +184,11 @@ bool refuse_unbuilt_gpu_settings_() {
   in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
   const GpuFlags flags = gpu_flags_from(in);
   if (flags.bad_card != 0) return false;  // set_gpu_flags_ stops on the card itself
-  // Particles, contact and CFD have no GPU module yet (the nodal stages,
-  // switch 1, and the element stages, switch 2, run on the device); switches
-  // 6 to 8 only make the driver.
+  // Particles and CFD have no GPU module yet (the nodal stages, switch 1,
+  // the element stages, switch 2, and the contact search, switch 4, run on
+  // the device); switches 6 to 8 only make the driver.
   bool refused = false;
-  for (int s : {3, 4, 5}) {
+  for (int s : {3, 5}) {
     if (flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
     const Source at = switch_source(in, s);
     error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);

@@ -18,6 +18,7 @@
 #include "elements_entry.h"
 #include "fortio.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "loads.h"
@@ -147,10 +148,15 @@ void notice(int32_t id, double t) {
 }
 
 // The contact geometry rebuilt from the moved coordinates, so that the
-// contact does not see the jump as a motion.
+// contact does not see the jump as a motion: on the CPU path the host set-up
+// runs again at once; on the device path the polygon copies take the moved
+// coordinates as their previous ones at the next preparation.
 void reset_contact() {
   ig(kContactRebuild) = 1;
-  csup_setup_();
+  if (ig(kGpuContact) >= 1)
+    gpu_set_contact_prev_coord_(db_view(slot::ip_node_coord).data());
+  else
+    csup_setup_();
   const bool odd = (ig(kRunCycleCounter) & 1) != 0;
   csup_face_coord_(odd ? slot::ip_csup_xf0 : slot::ip_csup_xf,
                    odd ? slot::ip_csup_xf : slot::ip_csup_xf0, slot::ip_node_coord,
@@ -301,9 +307,6 @@ void init_teleport_() {
       iword(l, 11 + k) = index;
       rword(l, 11 + k) = values[k];
     }
-    // The GPU contact module would need its previous coordinates reset too.
-    if (ig(kGpuContact) == 1 && ig(kContactCount) > 0)
-      error0_(kw, l, 0, 0, kMsgCommandNotAvailable, 1);
     if (type != kEntityPart && type != kEntityPartSet && type != kEntityAll)
       error0_(kw, l, 0, 0, kMsgInvalidEntityType123, 1);
     store_parts(l, type, entity);

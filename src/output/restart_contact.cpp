@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "contact/contact_records.h"
 #include "database.h"
 #include "fortio.h"
 #include "globals.h"
@@ -23,7 +24,8 @@ int32_t unsplit(int32_t n) {
 
 std::array<int32_t, 3> corners(int32_t t) {
   return {unsplit(db_at(slot::ip_csup_conn, 3LL * t - 2)),
-          unsplit(db_at(slot::ip_csup_conn, 3LL * t - 1)), unsplit(db_at(slot::ip_csup_conn, 3LL * t))};
+          unsplit(db_at(slot::ip_csup_conn, 3LL * t - 1)),
+          unsplit(db_at(slot::ip_csup_conn, 3LL * t))};
 }
 
 // The same three nodes with the same first node.
@@ -47,14 +49,28 @@ struct Buckets {
   std::span<const int32_t> of(int32_t node) const {
     return std::span<const int32_t>(list).subspan(
         static_cast<size_t>(start[static_cast<size_t>(node)]),
-        static_cast<size_t>(start[static_cast<size_t>(node) + 1] - start[static_cast<size_t>(node)]));
+        static_cast<size_t>(start[static_cast<size_t>(node) + 1] -
+                            start[static_cast<size_t>(node)]));
   }
 };
 
+// While the contact search runs on the device, the master of a point is a
+// column of its row in the device candidate table (0 none); a column beyond
+// the width of the last search holds nothing of it. The file names the
+// triangle in either case.
+int32_t master_triangle(int32_t j) {
+  const int32_t m = db_at(slot::ip_csup_master, j);
+  if (ig(kGpuContact) != 1 || m == 0) return m;
+  const int32_t width = db_view(slot::ip_csup_idat).size() >= csup_idat::kCandidateColumns
+                            ? db_at(slot::ip_csup_idat, csup_idat::kCandidateColumns)
+                            : 0;
+  const int32_t columns = std::min(width, ig(kCandidatesPerContactPoint));
+  if (m < 1 || m > columns) return 0;
+  return db_at(slot::ip_csup_gpu_coll, int64_t{m - 1} * ig(kContactPointCount) + j);
+}
+
 }  // namespace
 
-// placeholder: the device contact search is not built, so the master of a point is
-// always the triangle itself (never a column of the device candidate table).
 void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t unit) {
   const int32_t triangles = ig(kContactTriangleCount);
   auto in_restart = [&](int32_t n) {
@@ -65,7 +81,7 @@ void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t un
     const int32_t from = db_at(slot::ip_csup_ptr_pene, t);
     const int32_t to = db_at(slot::ip_csup_ptr_pene, t + 1);
     for (int32_t j = from; j < to; ++j) {
-      const int32_t m = db_at(slot::ip_csup_master, j);
+      const int32_t m = master_triangle(j);
       if (m == 0) continue;
       const std::array<int32_t, 3> s = corners(t), ms = corners(m);
       if (!std::all_of(s.begin(), s.end(), in_restart) ||
@@ -74,13 +90,13 @@ void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t un
       if (first) unit_write_line(unit, fortran_format("(a16)", {"*INITIAL_CONTACT"}));
       first = false;
       const float* v = &db_at(slot::ip_csup_fvec, 3LL * j - 2);
-      unit_write_line(unit, fortran_format("(i4,6(\",\",i10),4(\",\",e12.4))",
-                                           {j - from + 1, node_i2u_(s[0]), node_i2u_(s[1]),
-                                            node_i2u_(s[2]), node_i2u_(ms[0]), node_i2u_(ms[1]),
-                                            node_i2u_(ms[2]),
-                                            static_cast<double>(db_at(slot::ip_csup_pene, j)),
-                                            static_cast<double>(v[0]), static_cast<double>(v[1]),
-                                            static_cast<double>(v[2])}));
+      unit_write_line(
+          unit, fortran_format(
+                    "(i4,6(\",\",i10),4(\",\",e12.4))",
+                    {j - from + 1, node_i2u_(s[0]), node_i2u_(s[1]), node_i2u_(s[2]),
+                     node_i2u_(ms[0]), node_i2u_(ms[1]), node_i2u_(ms[2]),
+                     static_cast<double>(db_at(slot::ip_csup_pene, j)), static_cast<double>(v[0]),
+                     static_cast<double>(v[1]), static_cast<double>(v[2])}));
     }
   }
   unit_write_line(unit, fortran_format("(a4)", {"*END"}));
@@ -108,9 +124,11 @@ void read_initial_contact_records(const InitialContactRecords& records) {
     const std::array<int32_t, 3> c = corners(t);
     if (c[0] < 1 || c[0] > nodes) continue;
     for (int32_t r : by_slave.of(c[0]))
-      if (same_triangle(c, slave[static_cast<size_t>(r)])) slave_triangle[static_cast<size_t>(r)] = t;
+      if (same_triangle(c, slave[static_cast<size_t>(r)]))
+        slave_triangle[static_cast<size_t>(r)] = t;
     for (int32_t r : by_master.of(c[0]))
-      if (same_triangle(c, master[static_cast<size_t>(r)])) master_triangle[static_cast<size_t>(r)] = t;
+      if (same_triangle(c, master[static_cast<size_t>(r)]))
+        master_triangle[static_cast<size_t>(r)] = t;
   }
   for (int32_t r = 1; r <= count; ++r) {
     const int32_t ts = slave_triangle[static_cast<size_t>(r - 1)];
@@ -126,6 +144,7 @@ void read_initial_contact_records(const InitialContactRecords& records) {
     const double* v = &records.reals[static_cast<size_t>(4 * (r - 1))];
     db_at(slot::ip_csup_master, j) = tm;
     db_at(slot::ip_csup_pene, j) = static_cast<float>(v[0]);
-    for (int d = 0; d < 3; ++d) db_at(slot::ip_csup_fvec, 3LL * j - 2 + d) = static_cast<float>(v[1 + d]);
+    for (int d = 0; d < 3; ++d)
+      db_at(slot::ip_csup_fvec, 3LL * j - 2 + d) = static_cast<float>(v[1 + d]);
   }
 }

@@ -11,7 +11,8 @@ endif()
 # Block on block: the striker's momentum passes to the target in 2 L / c;
 # a block resting on a fixed block under gravity, two-way and one-way; a
 # block sliding along a fixed base with and without friction; two plastic
-# blocks meeting at +v0 and -v0 stay mirror images.
+# blocks meeting at +v0 and -v0 stay mirror images; a block resting on a long
+# base teleported 10 mm along it rests as before.
 # Under the sanitizers a run takes about ten times as long.
 if(KESTROM_SANITIZE)
   set(_ct_timeout 2400)
@@ -20,12 +21,41 @@ else()
   set(_ct_timeout 180)
   set(_ct_run_timeout 170)
 endif()
-foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric)
+foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric teleport)
   add_test(NAME deck.contact_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_${case} PROPERTIES TIMEOUT ${_ct_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
+# The same decks with the contact search on the device ("*GPU" switch 4),
+# "contact.out" too byte for byte at 1 and 4 threads, and the impact, the
+# sliding block and the Taylor rod against a CPU run of the same deck.
+# Three runs each (the Taylor rod's of 40 to 100 s; ten times as long under
+# the sanitizers).
+if(KESTROM_SANITIZE)
+  set(_ct_gpu_timeout 4800)
+  set(_ct_gpu_run_timeout 4000)
+else()
+  set(_ct_gpu_timeout 900)
+  set(_ct_gpu_run_timeout 400)
+endif()
+foreach(case impact impact_balance resting resting_one_way sliding gliding symmetric teleport
+             taylor)
+  add_test(NAME deck.contact_gpu_${case}
+           COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> ${case} device)
+  set_tests_properties(deck.contact_gpu_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
+endforeach()
+add_test(NAME deck.contact_gpu_three_devices
+         COMMAND ${_ct_python} ${_ct}/check_contact.py $<TARGET_FILE:kestrom> three_devices)
+set_tests_properties(deck.contact_gpu_three_devices PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
+# The impact on the device path dumped in the middle of the contact and
+# continued from its state deck and contact side file.
+add_test(NAME deck.contact_gpu_restart
+         COMMAND ${_ct_python} ${_ct}/check_contact_restart.py $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.contact_gpu_restart PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_gpu_run_timeout}")
 # The Taylor rod of the example on an elastic block instead of its wall (three
 # runs of 5 to 16 s; ten times as long under the sanitizers).
 add_test(NAME deck.contact_taylor

@@ -254,14 +254,27 @@ TEST_F(PolyModule, FirstFillAndStepGeometry) {
   EXPECT_EQ(read(poly_->getCoord(), 6)[4].x, 14.0f);
 }
 
-// A teleport replaces the previous coordinates; an activity change uploads
-// the words, the corners and the rebuilt polygon list.
+// A teleport does not show as motion: the preparation after it takes the
+// jumped coordinates as the previous ones, so it sees only the step's own
+// motion from there, and the one after that goes on as usual. An activity
+// change uploads the words, the corners and the rebuilt polygon list.
 TEST_F(PolyModule, TeleportAndActivityChange) {
   create({1.0, 1.0});
-  std::vector<double> jumped(model_.coord.size(), 0.0);
-  jumped[3] = 100.0;
+  move(2.0);  // node 2 at x = 2 after an ordinary step from 1
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 1.0f);
+  // Nodes jump by 100 and the step itself moves them on by 0.5.
+  std::vector<double> jumped = model_.coord;
+  for (size_t k = 0; k < jumped.size(); k += 3) jumped[k] += 100.0;
   poly_->updatePrevCoord(jumped.data());
-  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 100.0f);
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 1.0f);  // kept until the next preparation
+  for (size_t k = 0; k < jumped.size(); k += 3) model_.coord[k] = jumped[k] + 0.5;
+  move(1.0);
+  EXPECT_EQ(read(poly_->getCoord(), 6)[1].x, 102.5f);
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 102.0f);
+  for (size_t k = 0; k < model_.coord.size(); k += 3) model_.coord[k] += 0.25;
+  move(1.0);
+  EXPECT_EQ(read(poly_->getPrevCoord(), 6)[1].x, 102.5f);
+  EXPECT_EQ(read(poly_->getCoord(), 6)[1].x, 102.75f);
   std::vector<int32_t> active{0, 4}, conn{3, 2, 1, 4, 5, 6}, edge{0, 1, 1, 0, 0, 0};
   std::vector<float> parloc(12, 0.25f);
   poly_->updateActiveList(active.data(), conn.data(), edge.data(), parloc.data());

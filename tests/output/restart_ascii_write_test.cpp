@@ -94,7 +94,8 @@ Records read_records(const fs::path& path) {
     int32_t lead = 0, trail = 0;
     if (at + 4 > bytes.size()) return out.whole = false, out;
     std::memcpy(&lead, bytes.data() + at, 4);
-    if (lead < 0 || at + 8 + static_cast<size_t>(lead) > bytes.size()) return out.whole = false, out;
+    if (lead < 0 || at + 8 + static_cast<size_t>(lead) > bytes.size())
+      return out.whole = false, out;
     std::memcpy(&trail, bytes.data() + at + 4 + lead, 4);
     if (trail != lead) return out.whole = false, out;
     out.data.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
@@ -161,12 +162,14 @@ TEST_F(RestartWrite, StateFileHoldsEveryPointOfTheWrittenElements) {
   db_at(h.eint, q + 1) = 2.5f;
   // Every history value of the tetrahedron is 7.
   const ClassArrays& t = class_arrays(kTetq);
-  const int32_t nsv = material_type_entry(number_of_state_variables_, element_mat_type_(tet, kTetq));
+  const int32_t nsv =
+      material_type_entry(number_of_state_variables_, element_mat_type_(tet, kTetq));
   ASSERT_GE(nsv, 1);
   ASSERT_LT(nsv, kStateHistoryValues);
   for (int64_t k = 0; k < 4LL * nsv; ++k) db_at(t.history, db_at(t.lochis, tet) + k) = 7.0;
   for (int32_t n = 1; n <= ig(kNodeCount); ++n)
-    for (int d = 0; d < 3; ++d) db_at(slot::ip_node_velo, 3LL * (n - 1) + d + 1) = (d + 1.0) * node_i2u_(n);
+    for (int d = 0; d < 3; ++d)
+      db_at(slot::ip_node_velo, 3LL * (n - 1) + d + 1) = (d + 1.0) * node_i2u_(n);
   write_restart_ascii_();
 
   const Records s = read_records(folder_ / "kestrom_state1.bin");
@@ -186,7 +189,8 @@ TEST_F(RestartWrite, StateFileHoldsEveryPointOfTheWrittenElements) {
     EXPECT_EQ(s.i32(2, 4 * k + 3), element_mat_type_(is_hex ? hex : tet, is_hex ? kHexl : kTetq));
   }
   // F row by row: components 1, 4, 7, 2, 5, 8, 3, 6, 9 of the stored block.
-  const double expected[] = {1, 4, 7, 2, 5, 8, 3, 6, 9, 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26};
+  const double expected[] = {1,  4,  7,  2,  5,  8,  3,  6,  9,  11, 12,
+                             13, 14, 15, 16, 21, 22, 23, 24, 25, 26};
   for (int j = 0; j < 21; ++j) EXPECT_EQ(s.f64(3, 83 * 2 + 1 + j), expected[j]) << j;
   EXPECT_EQ(s.f64(3, 83 * 2 + 82), 2.5);
   EXPECT_EQ(s.f64(3, 83 * 2), db_at(h.inivol, q + 1));
@@ -215,8 +219,8 @@ TEST_F(RestartWrite, OutputStateSwitches) {
   };
   const Case cases[] = {
       {"", true, true, true},
-      {", 1", false, true, true},      // field 3: the velocity file stays empty
-      {", 0, 1", true, false, false},  // field 4: no binary state file
+      {", 1", false, true, true},       // field 3: the velocity file stays empty
+      {", 0, 1", true, false, false},   // field 4: no binary state file
       {", 0, 0, 1", true, true, true},  // field 5: no contact state (no contact here)
   };
   for (const Case& c : cases) {
@@ -228,7 +232,8 @@ TEST_F(RestartWrite, OutputStateSwitches) {
     EXPECT_TRUE(fs::exists(folder_ / "kestrom_state_velo1.bin"));
     EXPECT_EQ(fs::file_size(folder_ / "kestrom_state_velo1.bin") > 0, c.velocities);
     EXPECT_EQ(fs::exists(folder_ / "kestrom_state1.bin"), c.state_file);
-    EXPECT_EQ(file_text(folder_ / "kestrom_state1.k").starts_with("*INCLUDE_BINARY\nkestrom_state1.bin\n"),
+    EXPECT_EQ(file_text(folder_ / "kestrom_state1.k")
+                  .starts_with("*INCLUDE_BINARY\nkestrom_state1.bin\n"),
               c.include_line);
   }
 }
@@ -281,7 +286,8 @@ TEST_F(RestartWrite, ARestartFileNamedLikeAnInputFileGetsAnUnderscore) {
   EXPECT_EQ(file_text(mesh_input), "*KEYWORD\n*END\n");
   EXPECT_TRUE(fs::exists(folder_ / "_kestrom_state_mesh2.k"));
   EXPECT_TRUE(fs::exists(folder_ / "_kestrom_state2.k"));
-  EXPECT_TRUE(file_text(folder_ / "_kestrom_state2.k").starts_with("*INCLUDE_BINARY\nkestrom_state2.bin\n"));
+  EXPECT_TRUE(file_text(folder_ / "_kestrom_state2.k")
+                  .starts_with("*INCLUDE_BINARY\nkestrom_state2.bin\n"));
   // The changed name stays: the next write with digit 2 goes there too.
   fs::remove(folder_ / "_kestrom_state2.k");
   write_restart_ascii_();
@@ -290,7 +296,8 @@ TEST_F(RestartWrite, ARestartFileNamedLikeAnInputFileGetsAnUnderscore) {
 }
 
 TEST(RestartNames, SameFileByIdentityOrNormalizedPath) {
-  const fs::path folder = fs::temp_directory_path() / ("kestrom_names_" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("kestrom_names_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "a");
   std::ofstream(folder / "a" / "deck.k") << "x";
@@ -306,7 +313,8 @@ TEST(RestartNames, SameFileByIdentityOrNormalizedPath) {
       {folder / "a" / "deck.k", folder / "a" / "deck.k2", false},
       {folder / "a" / "deck.k", folder / "deck.k", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(same_file(c.a.string(), c.b.string()), c.same) << c.a << " " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(same_file(c.a.string(), c.b.string()), c.same) << c.a << " " << c.b;
   fs::remove_all(folder);
 }
 
@@ -405,7 +413,8 @@ void set_contact(const std::vector<Triangle>& triangles) {
   int32_t next = 1;
   for (int64_t k = 1; k <= t; ++k) {
     const Triangle& tr = triangles[static_cast<size_t>(k - 1)];
-    for (int c = 0; c < 3; ++c) db_at(slot::ip_csup_conn, 3 * k - 2 + c) = node_u2i_(tr.corners[c], 0);
+    for (int c = 0; c < 3; ++c)
+      db_at(slot::ip_csup_conn, 3 * k - 2 + c) = node_u2i_(tr.corners[c], 0);
     db_at(slot::ip_csup_ptr_pene, k) = next;
     next += tr.points;
   }
@@ -432,7 +441,8 @@ struct PointState {
   bool operator==(const PointState&) const = default;
 };
 PointState point(int32_t j) {
-  return {db_at(slot::ip_csup_master, j), db_at(slot::ip_csup_pene, j),
+  return {db_at(slot::ip_csup_master, j),
+          db_at(slot::ip_csup_pene, j),
           {db_at(slot::ip_csup_fvec, 3LL * j - 2), db_at(slot::ip_csup_fvec, 3LL * j - 1),
            db_at(slot::ip_csup_fvec, 3LL * j)}};
 }
@@ -461,7 +471,8 @@ ParsedRecords parse_contact_file(const std::string& text) {
     std::array<int32_t, 7> i{};
     std::array<double, 4> r{};
     for (int k = 0; k < 11 && std::getline(fields, f, ','); ++k)
-      (k < 7 ? void(i[static_cast<size_t>(k)] = std::stoi(f)) : void(r[static_cast<size_t>(k - 7)] = std::stod(f)));
+      (k < 7 ? void(i[static_cast<size_t>(k)] = std::stoi(f))
+             : void(r[static_cast<size_t>(k - 7)] = std::stod(f)));
     p.add(i, r);
   }
   return p;
@@ -478,7 +489,9 @@ class InitialContact : public RestartWrite {
     unit_close(kUnitStateContact);
     return file_text(path);
   }
-  std::vector<int32_t> all_nodes() const { return std::vector<int32_t>(static_cast<size_t>(ig(kNodeCount)), 1); }
+  std::vector<int32_t> all_nodes() const {
+    return std::vector<int32_t>(static_cast<size_t>(ig(kNodeCount)), 1);
+  }
 };
 
 TEST_F(InitialContact, WrittenThenReadIntoARenumberedTriangleSet) {
@@ -502,6 +515,38 @@ TEST_F(InitialContact, WrittenThenReadIntoARenumberedTriangleSet) {
   EXPECT_EQ(point(5), (PointState{1, 0.25f, {1.0f, -2.0f, 3.5f}}));
   EXPECT_EQ(point(3), (PointState{1, -1.5e-3f, {0.0f, 0.5f, 0.0f}}));
   for (int32_t j : {1, 2, 4, 6}) EXPECT_EQ(point(j).master, 0) << j;
+}
+
+// On the device path the master of a point is a column of its row of the
+// device candidate table: columns 2, 0 and 4 of a table two columns wide
+// name the row's second triangle, none, and none (beyond the width).
+TEST_F(InitialContact, DevicePathReadsTheMasterAsAColumn) {
+  build();
+  set_contact({{{1, 2, 3}, 3}, {{5, 6, 7}, 1}, {{21, 22, 23}, 1}});
+  const int64_t points = 5, columns = 4;
+  ig(kGpuContact) = 1;
+  ig(kContactPointCount) = static_cast<int32_t>(points);
+  ig(kCandidatesPerContactPoint) = static_cast<int32_t>(columns);
+  if (db_capacity(kPoolI, slot::ip_csup_gpu_coll) < points * columns)
+    db_expand(slot::ip_csup_gpu_coll,
+              points * columns - db_capacity(kPoolI, slot::ip_csup_gpu_coll));
+  if (db_capacity(kPoolI, slot::ip_csup_idat) < 100)
+    db_expand(slot::ip_csup_idat, 100 - db_capacity(kPoolI, slot::ip_csup_idat));
+  db_at(slot::ip_csup_idat, 31) = 2;  // the last search filled two columns
+  // Row of point j: column c holds triangle (c == 2 ? 2 : 3); column 4 a
+  // stale 2 left by an earlier, wider search.
+  for (int64_t j = 1; j <= points; ++j)
+    for (int64_t c = 1; c <= columns; ++c)
+      db_at(slot::ip_csup_gpu_coll, (c - 1) * points + j) = c == 2 || c == 4 ? 2 : 3;
+  set_point(1, 2, 0.25f, {1.0f, -2.0f, 3.5f});
+  set_point(2, 0, 0.5f, {0.0f, 0.0f, 0.0f});
+  set_point(3, 4, 0.75f, {0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(write_contact(all_nodes()),
+            "*INITIAL_CONTACT\n"
+            "   1,         1,         2,         3,         5,         6,         7,  0.2500E+00,"
+            "  0.1000E+01, -0.2000E+01,  0.3500E+01\n"
+            "*END\n");
+  ig(kGpuContact) = 0;
 }
 
 TEST_F(InitialContact, EdgeCases) {
@@ -584,19 +629,21 @@ namespace {
 std::string contact_deck(bool reversed, const std::string& extra) {
   std::ostringstream d;
   d << "*KEYWORD\n*TIME\n1.0e-3, 0.9\n*OUTPUT_STATE\n100\n"
-       "*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*PART\n\"base\"\n1, 1\n*PART\n\"block\"\n2, 1\n*NODE\n";
+       "*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n*PART\n\"base\"\n1, 1\n*PART\n\"block\"\n2, "
+       "1\n*NODE\n";
   for (int block = 0; block < 2; ++block)
     for (int z = 0; z <= 2; ++z)
       for (int y = 0; y <= 1; ++y)
         for (int x = 0; x <= 1; ++x)
-          d << 100 * block + 4 * z + 2 * y + x + 1 << ", " << x << ", " << y << ", " << 2 * block + z << "\n";
+          d << 100 * block + 4 * z + 2 * y + x + 1 << ", " << x << ", " << y << ", "
+            << 2 * block + z << "\n";
   std::vector<std::string> elements;
   for (int block = 0; block < 2; ++block)
     for (int z = 0; z < 2; ++z) {
       const int b = 100 * block + 4 * z + 1, t = b + 4;
       std::ostringstream e;
-      e << 2 * block + z + 1 << ", " << block + 1 << ", " << b << ", " << b + 1 << ", " << b + 3 << ", "
-        << b + 2 << ", " << t << ", " << t + 1 << ", " << t + 3 << ", " << t + 2;
+      e << 2 * block + z + 1 << ", " << block + 1 << ", " << b << ", " << b + 1 << ", " << b + 3
+        << ", " << b + 2 << ", " << t << ", " << t + 1 << ", " << t + 3 << ", " << t + 2;
       elements.push_back(e.str());
     }
   if (reversed) std::reverse(elements.begin(), elements.end());
@@ -619,7 +666,8 @@ struct ContactPoint {
 };
 
 std::array<int32_t, 3> user_corners(int32_t t) {
-  return {node_i2u_(db_at(slot::ip_csup_conn, 3LL * t - 2)), node_i2u_(db_at(slot::ip_csup_conn, 3LL * t - 1)),
+  return {node_i2u_(db_at(slot::ip_csup_conn, 3LL * t - 2)),
+          node_i2u_(db_at(slot::ip_csup_conn, 3LL * t - 1)),
           node_i2u_(db_at(slot::ip_csup_conn, 3LL * t))};
 }
 
@@ -632,12 +680,13 @@ std::array<int32_t, 3> canonical(std::array<int32_t, 3> c) {
 std::vector<ContactPoint> points_in_contact() {
   std::vector<ContactPoint> out;
   for (int32_t t = 1; t <= ig(kContactTriangleCount); ++t)
-    for (int32_t j = db_at(slot::ip_csup_ptr_pene, t); j < db_at(slot::ip_csup_ptr_pene, t + 1); ++j) {
+    for (int32_t j = db_at(slot::ip_csup_ptr_pene, t); j < db_at(slot::ip_csup_ptr_pene, t + 1);
+         ++j) {
       const int32_t m = db_at(slot::ip_csup_master, j);
       if (m == 0) continue;
       const PointState p = point(j);
-      out.push_back({canonical(user_corners(t)), canonical(user_corners(m)), j - db_at(slot::ip_csup_ptr_pene, t) + 1,
-                     p.pene, p.v});
+      out.push_back({canonical(user_corners(t)), canonical(user_corners(m)),
+                     j - db_at(slot::ip_csup_ptr_pene, t) + 1, p.pene, p.v});
     }
   std::sort(out.begin(), out.end(), [](const ContactPoint& a, const ContactPoint& b) {
     return std::tie(a.slave, a.k) < std::tie(b.slave, b.k);
@@ -664,7 +713,8 @@ TEST_F(InitialContact, AStateDeckContactFileRestoresTheContactOfTheNextModel) {
   float value = 0.125f;
   for (int part : {1, 2}) {
     const int32_t t = first_of[part], m = first_of[3 - part];
-    for (int32_t j = db_at(slot::ip_csup_ptr_pene, t); j < db_at(slot::ip_csup_ptr_pene, t + 1); ++j) {
+    for (int32_t j = db_at(slot::ip_csup_ptr_pene, t); j < db_at(slot::ip_csup_ptr_pene, t + 1);
+         ++j) {
       set_point(j, m, value, {value, -value, 2 * value});
       value += 0.125f;
     }
@@ -695,12 +745,14 @@ TEST_F(RestartWrite, PartFlagsCoverEveryPart) {
   // One tetrahedron per part, each on its own four nodes.
   d << "*NODE\n";
   for (int32_t p = 0; p < kParts; ++p)
-    d << 4 * p + 1 << ", " << 2 * p << ", 0, 0\n" << 4 * p + 2 << ", " << 2 * p + 1 << ", 0, 0\n"
-      << 4 * p + 3 << ", " << 2 * p << ", 1, 0\n" << 4 * p + 4 << ", " << 2 * p << ", 0, 1\n";
+    d << 4 * p + 1 << ", " << 2 * p << ", 0, 0\n"
+      << 4 * p + 2 << ", " << 2 * p + 1 << ", 0, 0\n"
+      << 4 * p + 3 << ", " << 2 * p << ", 1, 0\n"
+      << 4 * p + 4 << ", " << 2 * p << ", 0, 1\n";
   d << "*ELEMENT_LTET\n";
   for (int32_t p = 0; p < kParts; ++p)
-    d << p + 1 << ", " << p + 1 << ", " << 4 * p + 1 << ", " << 4 * p + 2 << ", " << 4 * p + 3 << ", "
-      << 4 * p + 4 << "\n";
+    d << p + 1 << ", " << p + 1 << ", " << 4 * p + 1 << ", " << 4 * p + 2 << ", " << 4 * p + 3
+      << ", " << 4 * p + 4 << "\n";
   d << "*END\n";
   read_deck_text(d.str());
   int32_t work_size = 0;
@@ -708,8 +760,9 @@ TEST_F(RestartWrite, PartFlagsCoverEveryPart) {
   ig(kDumpCounter) = 1;
   write_restart_ascii_();
   const std::string text = file_text(folder_ / "kestrom_state1.k");
-  EXPECT_TRUE(text.ends_with("*ELEMENT_SOLID\n     10001,     10001,     40001,     40002,     40003,"
-                             "     40004,     40004,     40004,     40004,     40004\n*END\n"))
+  EXPECT_TRUE(
+      text.ends_with("*ELEMENT_SOLID\n     10001,     10001,     40001,     40002,     40003,"
+                     "     40004,     40004,     40004,     40004,     40004\n*END\n"))
       << text;
 }
 
@@ -729,9 +782,10 @@ TEST_F(RestartWrite, SplitNodesAreWrittenUnderTheirOriginalNodes) {
   const std::string text = file_text(folder_ / "kestrom_state1.k");
   EXPECT_EQ(text.find("\n        12,"), std::string::npos);
   EXPECT_NE(text.find("\n        11, "), std::string::npos);
-  EXPECT_NE(text.find("\n         6,         1,         5,         6,         7,         8,         9,"
-                      "        10,        11,         8\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("\n         6,         1,         5,         6,         7,         8,         9,"
+                "        10,        11,         8\n"),
+      std::string::npos);
   const Records v = read_records(folder_ / "kestrom_state_velo1.bin");
   ASSERT_EQ(v.data.size(), 5u);
   for (int32_t k = 0; k < v.i32(1, 1); ++k) EXPECT_NE(v.i32(2, k), 12);

@@ -272,6 +272,14 @@ void KestromSolver::setContactUpdatePrevCoord(double* coordinates) {
     polygonWorkers[i]->call(
         [=] { return static_cast<cudaError_t>(copy->updatePrevCoord(coordinates)); });
   }
+  // The contact points follow the polygons.
+  if (contactWorker != nullptr && contact != nullptr) {
+    Point* point = contact->getPoint();
+    contactWorker->call([point, coordinates] {
+      return static_cast<cudaError_t>(point != nullptr ? point->setPreviousCoordinates(coordinates)
+                                                       : 0);
+    });
+  }
   checkCUDAError();
 }
 

@@ -221,6 +221,20 @@ int Point::executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cu
                          dCurrent_, dDouble_, record.numPoints, record.faceType, stream);
     }
   }
+  if (previousPending_ && polygons_ != nullptr) {
+    previousPending_ = false;
+    firstStep_ = false;
+    for (const ContactFaceParam& record : faceParams_) {
+      if (record.numPoints == 0) continue;
+      kernelContactPoint(dPointOrder_ + record.pointStart, dParloc_,
+                         dPointNodeStart_ + record.pointStart, polygons_->getFaceNodes(),
+                         dJumpCoord_, dPrevious_, dJumpDouble_, record.numPoints, record.faceType,
+                         stream);
+    }
+    if (param.prevCoord != nullptr && p > 0)
+      __copyArrayDtoHAsync(3 * p, sizeof(double), dJumpDouble_, param.prevCoord, stream, kTag,
+                           __LINE__);
+  }
   __gpuErrorCheck(cudaEventRecord(event, stream), kTag, __LINE__);
   if (firstStep_) {
     // No relative motion in the first search; the solver core's previous
@@ -236,6 +250,18 @@ int Point::executeCalculatePoints(ContactPreParam param, cudaStream_t stream, cu
   return 0;
 }
 
+int Point::setPreviousCoordinates(const double* coordinates) {
+  const uint64_t nodes = param_.numNodes > 0 ? static_cast<uint64_t>(param_.numNodes) : 0;
+  const uint64_t p = static_cast<uint64_t>(numPoints_);
+  if (!allocated_ || nodes == 0 || p == 0) return 0;
+  if (dJumpCoord_ == nullptr) allocate(dJumpCoord_, 3 * nodes, __LINE__);
+  if (dJumpDouble_ == nullptr) allocate(dJumpDouble_, 3 * p, __LINE__);
+  if (dJumpCoord_ == nullptr || dJumpDouble_ == nullptr) return 0;
+  __copyArrayHtoD(3 * nodes, sizeof(double), coordinates, dJumpCoord_, kTag, __LINE__);
+  previousPending_ = true;
+  return 0;
+}
+
 int Point::releaseMemory() {
   locks_.releaseAll(kTag, __LINE__);
   for (const Block& block : blocks_) {
@@ -243,6 +269,8 @@ int Point::releaseMemory() {
     *block.pointer = nullptr;
   }
   blocks_.clear();
+  dJumpCoord_ = nullptr;
+  dJumpDouble_ = nullptr;
   allocated_ = false;
   return 0;
 }

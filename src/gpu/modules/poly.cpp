@@ -301,7 +301,10 @@ int Poly::executePolygonPre(ContactPreParam param) {
     if (!prevCoordInitialised_)
       __copyArrayDtoDAsync(numNodes_, sizeof(float4), dCoord_, dPrevCoord_, streams_[1], kTag,
                            __LINE__);
+    else if (prevCoordPending_)
+      upload_async(prevCoordHost_, dPrevCoord_, numNodes_, streams_[1], __LINE__);
   }
+  prevCoordPending_ = false;
   prevCoordInitialised_ = true;
   calculateTolerance(param);
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
@@ -375,8 +378,12 @@ int Poly::updateActiveList(int32_t* active, int32_t* conn, int32_t* edge, float*
   return 0;
 }
 
-// A jump of the nodes (teleport) replaces the previous coordinates too, so
-// that it does not appear as motion.
+// A jump of the nodes (teleport) must not appear as motion: the moved
+// coordinates become the previous ones of the next preparation. That
+// preparation swaps the two coordinate arrays before it converts the step's
+// coordinates, so they are kept (in single precision) and written into the
+// previous array after the swap; the next search then sees the step's own
+// motion from the moved coordinates, not the jump.
 int Poly::updatePrevCoord(double* coordinates) {
   if (numNodes_ == 0) return 0;
   if (prevCoordHost_ == nullptr)
@@ -386,7 +393,7 @@ int Poly::updatePrevCoord(double* coordinates) {
     prevCoordHost_[k] = {static_cast<float>(coordinates[3 * k]),
                          static_cast<float>(coordinates[3 * k + 1]),
                          static_cast<float>(coordinates[3 * k + 2]), 0.0f};
-  upload(prevCoordHost_, dPrevCoord_, numNodes_, __LINE__);
+  prevCoordPending_ = true;
   return 0;
 }
 

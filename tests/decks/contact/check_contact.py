@@ -40,6 +40,10 @@ cases:
                   friction): it slows down at mu g (2 %) and stops after
                   v0^2 / (2 mu g) (3 %).
   gliding         the same with mu = 0: the speed holds (0.1 %).
+  teleport        the block of the sliding deck at rest (mu = 0.3) teleported
+                  10 mm along its base at 30 ms: from 20 ms after the jump the
+                  mean summed contact force is m g (1 %) and the block does
+                  not slide (1e-3 m/s).
   symmetric       two equal Johnson-Cook blocks, mirror images of each other
                   across z = 0, at +v0 and -v0 onto each other: the run
                   stays a mirror image (momenta and facing nodes within
@@ -62,7 +66,21 @@ cases:
                   and its radius comes out 0.2 mm larger (7.32 against 7.10
                   mm).
 The two thread counts must give the same "energy.out" byte for byte.
+
+With "device" after the case the deck runs its contact search on the device
+("*GPU" switch 4; host device here), at 1 and at 4 threads with "energy.out"
+and "contact.out" byte for byte the same, and passes the same checks of
+physics. The device path's pair takes its location from the single-precision
+fine search, tries every point every cycle, scans with the triangles' size
+values and keeps bonds, so it is not bitwise the CPU path: the impact's
+target velocity is held within 1 % of a CPU run, the sliding distance within
+2 %, and the Taylor rod's length within 0.05 mm and its radius within 0.1 mm
+of the CPU contact run (in place of the wall run). The case "three_devices"
+runs the impact with the contact module on device 2 of three emulated
+devices: "energy.out", "contact.out" and "part.out" as on one device, byte for
+byte.
 """
+import math
 import os
 import shutil
 import subprocess
@@ -367,6 +385,42 @@ def gliding():
         check(abs(r[12] - S_V0) <= 1e-3 * S_V0, "speed at t = %g: %g" % (r[0], r[12]))
 
 
+# ---- A resting block teleported along its base ---------------------------------------------
+T_JUMP, T_DX, T_END_JUMP = 0.03, 0.01, 0.1
+
+
+def teleport_deck(threads):
+    """The block of the sliding deck at rest on its base (mu = 0.3), moved
+    by 10 mm along the base at 30 ms, keeping its velocity."""
+    deck = sliding_deck(threads, S_MU)
+    t_end = 1.2 * S_V0 / (S_MU * R_G)
+    deck = deck.replace("%10.3e%10.3e\n*OUTPUT\n%10.3e%10.3e%10.3e" % (t_end, 0.9, 1.0, 1.0e-3, 1.0),
+                        "%10.3e%10.3e\n*OUTPUT\n%10.3e%10.3e%10.3e" % (T_END_JUMP, 0.9, 1.0, 1.0e-5,
+                                                                       1.0), 1)
+    jump = "\n".join(["*BC_TELEPORT", '"along"', "%10d" % 5,
+                      "%10d%10d%10d%10.3e%10d%10d" % (6, 2, 0, T_JUMP, 0, 1),
+                      "%10.3e" % T_DX + "%10.3e" % 0.0 * 8])
+    start = deck.index("*INITIAL_VELOCITY")
+    return deck[:start] + jump + "\n*END\n"
+
+
+def teleport():
+    """After the jump the block rests as before: the mean summed contact
+    force from 20 ms after the jump to the end is m g (1 %), and the block
+    does not move along the base (the jump is not taken for a slide)."""
+    later = [r for r in rows("contact.out") if r[0] >= T_JUMP + 0.02]
+    check(len(later) > 1000, "contact.out holds %d rows after the jump" % len(later))
+    force = sum(r[4] for r in later) / len(later)
+    weight = R_MASS * R_G
+    check(abs(force - weight) <= 0.01 * weight,
+          "mean contact force after the jump %g, weight m g = %g" % (force, weight))
+    block = block_rows()
+    jumped = [r for r in block if r[0] > T_JUMP]
+    check(jumped, "no output after the jump")
+    for r in jumped:
+        check(abs(r[12]) <= 1e-3, "block speed along the base at t = %g: %g" % (r[0], r[12]))
+
+
 # ---- Symmetric impact of two plastic blocks ---------------------------------------------
 M_V0, M_GAP = 50.0, 1.0e-4
 M_RHO = 7850.0
@@ -436,9 +490,18 @@ def symmetric():
         nodes.setdefault((r[0], int(r[1]) % per_block), []).append(r)
     pairs = [v for v in nodes.values() if len(v) == 2]
     check(len(pairs) > 100, "node.out holds %d mirrored node pairs" % len(pairs))
+
+    def apart(u, w):
+        # The device path's pairs are not bitwise mirror images (single-
+        # precision locations): a difference far below 1e-5 L may still
+        # round to one unit of the five printed digits.
+        unit = 0.0
+        if DEVICE[0] and max(abs(u), abs(w)) > 0.0:
+            unit = 1.01 * 10.0 ** (math.floor(math.log10(max(abs(u), abs(w)))) - 4)
+        return abs(u - w) <= 1e-5 * R_L + unit
+
     for a, b in pairs:
-        check(abs(a[4] + b[4]) <= 1e-5 * R_L and abs(a[2] - b[2]) <= 1e-5 * R_L and
-              abs(a[3] - b[3]) <= 1e-5 * R_L,
+        check(apart(a[4], -b[4]) and apart(a[2], b[2]) and apart(a[3], b[3]),
               "nodes %d and %d at t = %g: (%g, %g, %g), (%g, %g, %g)" %
               (a[1], b[1], a[0], a[2], a[3], a[4], b[2], b[3], b[4]))
 
@@ -510,8 +573,10 @@ def taylor():
     for r in rod:
         check(abs(r[2] - rod[0][2]) <= 0.015 * rod[0][2],
               "rod volume at t = %g: %g, at the start %g" % (r[0], r[2], rod[0][2]))
-    wall_length, _ = wall_shape()
     check(21.3 <= length <= 21.8, "final length %g mm outside [21.3, 21.8]" % length)
+    if DEVICE[0]:
+        return  # compared with the CPU contact run instead
+    wall_length, _ = wall_shape()
     check(abs(length - wall_length) <= 0.05,
           "final length %g mm, on the wall %g mm" % (length, wall_length))
 
@@ -524,40 +589,134 @@ def taylor_radius():
           "mushroom radius %g mm, on the wall %g mm" % (radius, wall_radius))
 
 
-def run(exe, deck, work):
+DEVICE = [False]
+DEVICE_CARD = "*GPU\n0, 0, 0, 1\n"
+
+
+def on_device(deck):
+    """The deck with its contact search on the device."""
+    return deck.replace("*TIME\n", DEVICE_CARD + "*TIME\n", 1)
+
+
+def target_velocity():
+    target = [r for r in rows("part.out") if int(r[1]) == 1]
+    return target[-1][14]
+
+
+def sliding_distance():
+    block = block_rows()
+    return sum(0.5 * (a[12] + b[12]) * (b[0] - a[0]) for a, b in zip(block, block[1:]))
+
+
+# What a device run is compared with in a CPU run of the same deck: (figure,
+# tolerance, relative); the Taylor rod's length and radius in mm.
+AGAINST_CPU = {
+    "impact": [("target velocity", target_velocity, 0.01, True)],
+    "sliding": [("sliding distance", sliding_distance, 0.02, True)],
+    "taylor": [("final length", lambda: rod_shape()[0], 0.05, False),
+               ("mushroom radius", lambda: rod_shape()[1], 0.1, False)],
+}
+
+
+def against_cpu(case, make, device_folder):
+    figures = AGAINST_CPU.get(case, [])
+    if not figures:
+        return
+    cpu = tempfile.mkdtemp(prefix="kestrom_contact_cpu_")
+    here = os.getcwd()
+    try:
+        run(EXE[0], make(1), cpu)
+        for name, figure, tolerance, relative in figures:
+            os.chdir(device_folder)
+            got = figure()
+            os.chdir(cpu)
+            want = figure()
+            bound = tolerance * abs(want) if relative else tolerance
+            print("%s: device %.6g, CPU %.6g" % (name, got, want))
+            check(abs(got - want) <= bound,
+                  "%s %g on the device path, %g on the CPU path" % (name, got, want))
+    finally:
+        os.chdir(here)
+        shutil.rmtree(cpu, ignore_errors=True)
+
+
+def run(exe, deck, work, devices=None):
     with open(os.path.join(work, "deck.k"), "w") as f:
         f.write(deck)
     # Sanitizer builds run several times slower: the test sets a longer bound.
     timeout = float(os.environ.get("KESTROM_RUN_TIMEOUT", "170"))
+    env = dict(os.environ)
+    if devices is not None:
+        env["KESTROM_HOST_DEVICES"] = str(devices)
     result = subprocess.run([exe, "i=deck.k"], cwd=work, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, timeout=timeout)
+                            stderr=subprocess.STDOUT, timeout=timeout, env=env)
     if result.returncode != 0:
         print(result.stdout.decode(errors="replace"))
         raise Failure("exit code %d" % result.returncode)
 
 
+# The contact module alone on device 2 of three emulated devices (card 4 of
+# GPU_ADVANCED).
+DEVICE_2_OF_3 = "*GPU_ADVANCED\n0\n0\n0\n1, 2\n0\n"
+
+
+def three_devices(exe):
+    """The impact with the contact module on device 2 of three emulated
+    devices gives the bits of the one-device run."""
+    one = tempfile.mkdtemp(prefix="kestrom_contact_")
+    three = tempfile.mkdtemp(prefix="kestrom_contact_")
+    try:
+        run(exe, on_device(impact_deck(2)), one, devices=1)
+        run(exe, impact_deck(2).replace("*TIME\n", DEVICE_2_OF_3 + "*TIME\n", 1), three,
+            devices=3)
+        with open(os.path.join(three, "gpu.info")) as f:
+            check("  Contact:                    4 MB [device 2]" in f.read(),
+                  "the contact module is not on device 2")
+        for name in ("energy.out", "contact.out", "part.out"):
+            with open(os.path.join(one, name), "rb") as a, open(os.path.join(three, name), "rb") as b:
+                check(a.read() == b.read(), "%s differs between one device and device 2 of three"
+                      % name)
+        verdict()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    finally:
+        shutil.rmtree(one, ignore_errors=True)
+        shutil.rmtree(three, ignore_errors=True)
+    return 0
+
+
 def main():
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     EXE[0] = exe
+    if case == "three_devices":
+        return three_devices(exe)
     decks = {"impact": (impact_deck, impact), "impact_balance": (lambda n: impact_deck(n, 0.1, 2.5e-8), impact_balance),
              "resting": (lambda n: resting_deck(n, False), lambda: resting(False)),
              "resting_one_way": (lambda n: resting_deck(n, True), lambda: resting(True)),
              "sliding": (lambda n: sliding_deck(n, S_MU), sliding),
              "gliding": (lambda n: sliding_deck(n, 0.0), gliding),
              "symmetric": (symmetric_deck, symmetric),
+             "teleport": (teleport_deck, teleport),
              "taylor": (taylor_deck, taylor), "taylor_radius": (taylor_deck, taylor_radius)}
     make, physics = decks[case]
+    DEVICE[0] = len(sys.argv) > 3 and sys.argv[3] == "device"
+    compared = ["energy.out"] + (["contact.out"] if DEVICE[0] else [])
     one = tempfile.mkdtemp(prefix="kestrom_contact_")
     four = tempfile.mkdtemp(prefix="kestrom_contact_")
     try:
-        run(exe, make(1), one)
-        run(exe, make(4), four)
-        with open(os.path.join(one, "energy.out"), "rb") as a, \
-                open(os.path.join(four, "energy.out"), "rb") as b:
-            check(a.read() == b.read(), "energy.out differs between 1 and 4 threads")
+        deck = (lambda n: on_device(make(n))) if DEVICE[0] else make
+        run(exe, deck(1), one)
+        run(exe, deck(4), four)
+        for name in compared:
+            with open(os.path.join(one, name), "rb") as a, \
+                    open(os.path.join(four, name), "rb") as b:
+                check(a.read() == b.read(), "%s differs between 1 and 4 threads" % name)
         verdict()
         os.chdir(one)
         physics()
+        if DEVICE[0]:
+            against_cpu(case, make, one)
         verdict()
     except Failure as failure:
         print("FAILED: %s" % failure)

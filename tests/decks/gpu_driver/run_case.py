@@ -12,7 +12,7 @@ three decimals). A golden case marked with the management library runs with
 the stand-in library of the tests found under its system name: two devices on
 PCI buses 3 and 5 (host devices 2 and 4), the first with ECC on and this
 process's 64 MB on it. Other cases check the refusals of settings whose GPU module
-does not exist yet, the planning failures and a CUDA call fault injected into
+does not exist yet, the contact switch taken, the planning failures and a CUDA call fault injected into
 the planning."""
 import os
 import re
@@ -109,12 +109,18 @@ GOLDEN = {
 # Refusals: (deck blocks, the error line's context).
 REFUSED = {
     "refused_switch_3": (("*GPU\n" + card(0, 0, 1, 0, 0, 1, 0, 0)), "*GPU at line 5,3"),
-    "refused_switch_4": (("*GPU\n" + card(0, 0, 0, 1, 0, 0, 0, 0)), "*GPU at line 5,4"),
     "refused_switch_5": (("*GPU\n" + card(0, 0, 0, 0, 1, 0, 0, 0)), "*GPU at line 5,5"),
     "refused_advanced_card_3": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(1, 0) + card(0) +
                                  card(0)), "*GPU_ADVANCED at line 7,1"),
-    "refused_advanced_card_4": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(0) + card(1, 0) +
-                                 card(0)), "*GPU_ADVANCED at line 8,1"),
+}
+
+# The contact search runs on the device: its switch, from the GPU command or
+# from card 4 of GPU_ADVANCED, is taken (a deck without contact definitions
+# makes no contact module). (deck blocks)
+ACCEPTED = {
+    "accepted_switch_4": "*GPU\n" + card(0, 0, 0, 1, 0, 0, 0, 0),
+    "accepted_advanced_card_4": ("*GPU_ADVANCED\n" + card(0) + card(0) + card(0) + card(1, 0) +
+                                 card(0)),
 }
 
 # Values a card cannot hold: (deck blocks, the error line's context, the value).
@@ -202,6 +208,12 @@ def check_refused(work, case):
     assert want in out, "no %r on screen:\n%s" % (want, out)
     assert "This command is not available in this version of the solver" in out
     assert gpu_info(work) is None, "gpu.info written for a refused deck"
+
+
+def check_accepted(work, case):
+    rc, out, err = run(work, deck(ACCEPTED[case]), {})
+    assert rc == 0 and "Termination at time" in out, "exit code %d\n%s%s" % (rc, out, err)
+    assert "This command is not available" not in out, out
 
 
 def check_invalid(work, case):
@@ -292,6 +304,8 @@ def main():
                 check_golden(work, case)
             elif case in REFUSED:
                 check_refused(work, case)
+            elif case in ACCEPTED:
+                check_accepted(work, case)
             elif case in INVALID:
                 check_invalid(work, case)
             elif case in MULTIPLE:

@@ -35,6 +35,15 @@ memory rows are worked out from the modules' array tables:
 - No context size on the host device, so no CUDA context row: 12 MB in all
   on one device, 20 MB on three (General 3 x 4).
 
+The contact deck (`taylor_bar.py 3 2 36 contact`: the bar on an elastic
+steel block through a frictionless contact, *GPU "1, 1, 0, 1" with the
+contact search on the device) adds the contact module's rows: "Polygon" and
+"Contact" in the memory usage, and in the timing table the contact module
+with its "setup", "sort", "broad" and "fine" rows and the polygon module with
+"setup" and "group", between the element processing and the time
+integration. Its memory rows were taken from the run (the modules' sizes in
+whole 2 MB units), its element row grows to 10 MB for the block's elements.
+
 The fault cases inject through the host device's environment: a launch
 fault in cycle 10 (a kernel error report, a last result frame, exit code
 1), an allocation fault in the set-up (the allocation report, exit code 1)
@@ -59,8 +68,14 @@ SUPPORT = ("Check if the problem is already answered on our support page.\n",
            "If not, please report this problem to your distributor.\n")
 
 
+# The bar on an elastic block through a contact instead of its wall, with
+# the nodal stages, the elements and the contact search on the device.
+CONTACT = "*GPU\n1, 1, 0, 1\n"
+
+
 def bar_deck(gpu, ascii_interval=None):
-    text = subprocess.run([sys.executable, GENERATOR, "3", "2", "36"], check=True,
+    contact = ["contact"] if gpu == CONTACT else []
+    text = subprocess.run([sys.executable, GENERATOR, "3", "2", "36"] + contact, check=True,
                           capture_output=True, text=True).stdout
     assert text.count("\n*TIME\n") == 1, "no single *TIME in the generated deck"
     text = text.replace("\n*TIME\n", "\n" + gpu + "*TIME\n")
@@ -170,27 +185,43 @@ def fault_cycle(work):
     return steps + 1, last_time
 
 
-def run_launch_fault(work, after):
+def history_cycle(work):
+    """The cycle after the last per-cycle history row of dt.out."""
+    steps = 0
+    with open(os.path.join(work, "dt.out")) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                steps = int(float(line.split()[-2]))
+    return steps + 1
+
+
+def run_launch_fault(work, after, gpu=ONE):
     env = dict(ONE_ENV, KESTROM_HOST_FAIL_LAUNCH="9,%d" % after)
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))
-    rc, out, err = run(work, bar_deck(ONE, "1.0e-12"), env)
+    rc, out, err = run(work, bar_deck(gpu, "1.0e-12"), env)
     return rc, out, err
 
 
-def check_launch_fault(work):
+def check_launch_fault(work, gpu=ONE, name="one_device.info", high=4000):
     """The first launch of cycle 10 fails: found as the fewest clean launches
     that let nine cycles through."""
-    low, high = 0, 4000  # cycle(low) < 10 <= cycle(high)
+    low = 0  # cycle(low) < 10 <= cycle(high)
     while high - low > 1:
         mid = (low + high) // 2
-        rc, out, err = run_launch_fault(work, mid)
-        assert rc == 1, "launch fault after %d launches: exit code %d\n%s" % (mid, rc, err)
-        if fault_cycle(work)[0] >= 10:
+        rc, out, err = run_launch_fault(work, mid, gpu)
+        if rc == 255 and "during sort" in err:
+            # A fault inside a sort ends the run at once (exit status 255),
+            # without a last frame: its cycle follows the last history row.
+            cycle = history_cycle(work)
+        else:
+            assert rc == 1, "launch fault after %d launches: exit code %d\n%s" % (mid, rc, err)
+            cycle = fault_cycle(work)[0]
+        if cycle >= 10:
             high = mid
         else:
             low = mid
-    rc, out, err = run_launch_fault(work, high)
+    rc, out, err = run_launch_fault(work, high, gpu)
     assert rc == 1, "exit code %d, expected 1" % rc
     cycle, time = fault_cycle(work)
     assert cycle == 10, "the fault landed in cycle %d" % cycle
@@ -203,7 +234,7 @@ def check_launch_fault(work):
     m = re.fullmatch(" " + report + support_note(" "), err)
     assert m, "standard error:\n%s" % err
     text = gpu_info(work) or ""
-    head = planning_and_usage("one_device.info", version(out))
+    head = planning_and_usage(name, version(out))
     assert text.startswith(head), "gpu.info before the report:\n%s" % text
     rest = text[len(head):]
     assert re.fullmatch(r"\n\[ CUDA KERNEL ERROR \]\n\n  " + report + support_note("  "), rest), (
@@ -265,6 +296,9 @@ CASES = {
     "three_devices": lambda w: check_golden(w, THREE, THREE_ENV, "three_devices.info"),
     "list_gpu_three": check_list_gpu,
     "launch_fault_cycle10": check_launch_fault,
+    "contact_one_device": lambda w: check_golden(w, CONTACT, ONE_ENV, "contact_one_device.info"),
+    "contact_launch_fault_cycle10": lambda w: check_launch_fault(w, CONTACT,
+                                                                 "contact_one_device.info", 40000),
     "allocation_fault_setup": check_allocation_fault,
     "memory_below_need": check_memory_below_need,
 }
