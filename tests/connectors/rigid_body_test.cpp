@@ -389,6 +389,7 @@ TEST_F(RigidBox, ConstantForceTranslatesByHalfAtSquared) {
   db_at(slot::ip_rigid_rload, 1) = F;
   db_at(slot::ip_rigid_rload, 2) = 0.0;
   db_at(slot::ip_rigid_rload, 3) = 1e20;
+  init_rigid_4_();
   start();
   const int n = 1000;
   const double dt = 1e-3;

@@ -15,7 +15,8 @@ inline constexpr int32_t kRigidMaterial = 4;
 inline constexpr int64_t kRealWords = 100;
 inline constexpr int64_t kIntWords = 10;
 
-// Word w (1-based) of body k.
+// Word w (1-based) of body k. ip_rigid_idata word 4 is 1 when the body has
+// load slots (set by init_rigid_4_).
 inline double& rdata(int32_t k, int w) {
   return db_at(slot::ip_rigid_rdata, kRealWords * (k - 1) + w);
 }

@@ -73,6 +73,13 @@ void incremental_rotation(const double* w, double dt, double* r) {
 // adds node n's share to the `width` sums.
 template <int kWidth, class Term>
 void chunked_sums(const int32_t* list, int64_t count, Term term, double* result) {
+  if (count <= kChunk) {
+    // One chunk: the same sums on the calling thread, without a parallel region.
+    double sums[kWidth] = {};
+    for (int64_t q = 0; q < count; ++q) term(list[q], sums);
+    for (int i = 0; i < kWidth; ++i) result[i] = 0.0 + sums[i];
+    return;
+  }
   static std::vector<double> partial;
   const int64_t chunks = (count + kChunk - 1) / kChunk;
   if (static_cast<int64_t>(partial.size()) < kWidth * chunks) partial.resize(kWidth * chunks);
@@ -91,7 +98,11 @@ void chunked_sums(const int32_t* list, int64_t count, Term term, double* result)
 
 template <class Visit>
 void each_node(const int32_t* list, int64_t count, Visit visit) {
-#pragma omp parallel for schedule(static) if (count > kChunk)
+  if (count <= kChunk) {
+    for (int64_t q = 0; q < count; ++q) visit(list[q]);
+    return;
+  }
+#pragma omp parallel for schedule(static)
   for (int64_t q = 0; q < count; ++q) visit(list[q]);
 }
 
@@ -300,7 +311,7 @@ void update_body(Update& u, int32_t k) {
       s.F[i] += sign * fd[i];
     }
   }
-  for (int32_t slot_k = 0; slot_k < 10; ++slot_k)
+  for (int32_t slot_k = 0; slot_k < (idata(k, 4) != 0 ? 10 : 0); ++slot_k)
     for (int32_t d = 1; d <= 6; ++d) {
       const int64_t base = 600LL * (k - 1) + 100LL * (d - 1) + 10LL * slot_k;
       const int32_t curve = db_at(slot::ip_rigid_iload, base + 1);

@@ -92,9 +92,13 @@ void multiply(const double* a, const double* x, double* y) {
 
 }  // namespace
 
-bool has_entries(int32_t k) {
-  if (db_view(slot::ip_rigid_ptr_pre).size() < 6LL * k + 6) return false;
-  return end_entry(k, 6) > first_entry(k, 1);
+namespace {
+// Whether any body has prescribed entries; set at the start of every update.
+bool g_entries = false;
+}  // namespace
+
+bool has_entries(int32_t) {
+  return g_entries;
 }
 
 int32_t reduce_plane_code(int32_t code, const double* n) {
@@ -260,6 +264,9 @@ void constraint_c5(BodyState& s, const CycleTimes& c) {
 }
 
 void reactions_r1() {
+  const int64_t words = 6LL * ig(kRigidBodyCount) + 6;
+  g_entries = db_view(slot::ip_rigid_ptr_pre).size() >= words &&
+              db_at(slot::ip_rigid_ptr_pre, words) > db_at(slot::ip_rigid_ptr_pre, 1);
   const int64_t blocks = db_view(slot::ip_presc_data).size() / 100;
   for (int64_t p = 0; p < blocks; ++p)
     for (int w = 21; w <= 26; ++w) db_at(slot::ip_presc_data, 100 * p + w) = 0.0;

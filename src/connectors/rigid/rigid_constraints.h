@@ -40,7 +40,7 @@ void constraint_c5(BodyState& s, const CycleTimes& c);
 void reactions_r1();
 void reactions_r2(const BodyState& s, const CycleTimes& c);
 
-// Whether the body has prescribed entries at all.
+// Whether any body has prescribed entries (known after reactions_r1).
 bool has_entries(int32_t k);
 
 }  // namespace rigid

@@ -535,6 +535,13 @@ void init_rigid_3_() {
 }
 
 void init_rigid_4_() {
+  // Word 4: the body has force or moment load slots (the update reads its
+  // 600 slot words only then).
+  for (int32_t k = 1; k <= ig(kRigidBodyCount); ++k) {
+    idata(k, 4) = 0;
+    for (int64_t w = 1; w <= 600; w += 10)
+      if (db_at(slot::ip_rigid_iload, 600LL * (k - 1) + w) != 0) idata(k, 4) = 1;
+  }
   if (ig(kSymmetryPlaneFirst) == 0 && ig(kSymmetryPlaneFirst + 1) == 0 &&
       ig(kSymmetryPlaneFirst + 2) == 0)
     return;
