@@ -482,4 +482,229 @@ TEST(RigidPlanes, ParallelPlanesReduceTheCode) {
     EXPECT_EQ(rigid::reduce_plane_code(c.code, c.n), c.expected) << c.code;
 }
 
+// ---- Edge cases of the update ---------------------------------------------------------------
+
+// A square of four unit masses at radius sqrt(2) a spinning about z at w.
+class RigidSquare : public RigidModel {
+ protected:
+  // The body is made unless `body` is false (the caller adds to the nodes
+  // first); vx is a common velocity along x.
+  void square(double w, int32_t pid, double a = 0.5, double vx = 0.0, bool body = true) {
+    build({1.0, 1.0, 1.0, 1.0});
+    const double corners[4][2] = {{a, a}, {-a, a}, {-a, -a}, {a, -a}};
+    for (int32_t k = 1; k <= 4; ++k) {
+      x(k, 0) = corners[k - 1][0];
+      x(k, 1) = corners[k - 1][1];
+      v(k, 0) = vx - w * x(k, 1);
+      v(k, 1) = w * x(k, 0);
+    }
+    if (body) make_bodies({{1, 2, 3, 4}}, {pid});
+  }
+};
+
+TEST_F(RigidSquare, UpdateLevelChoosesTheNodeUpdate) {
+  // Velocity-only: the nodes drift outward by sqrt(1 + (w dt)^2) per cycle;
+  // the rotation update keeps their radius.
+  struct Case {
+    int32_t level, shared, contact, pid;
+    bool velocity_only;
+  } cases[] = {
+      {0, 0, 0, 1, false}, {0, 1, 0, 1, true},  {0, 0, 1, 1, true},  {1, 1, 0, 1, true},
+      {1, 0, 1, 1, false}, {2, 1, 1, 1, false}, {2, 0, 0, -1, true},
+  };
+  const double w = 100.0, dt = 1e-3, a = 0.5;
+  for (const Case& c : cases) {
+    SetUp();
+    square(w, c.pid, a);
+    ig(kRigidBodyUpdate) = c.level;
+    rigid::idata(1, 2) = c.shared;
+    if (c.pid > 0) db_at(slot::ip_part_rdata, 60) = c.contact;
+    start();
+    run_cycles(1, dt);
+    const double r0 = std::sqrt(2.0) * a;
+    const double expected = c.velocity_only ? r0 * std::sqrt(1.0 + (w * dt) * (w * dt)) : r0;
+    EXPECT_NEAR(std::hypot(x(1, 0), x(1, 1)), expected, 1e-12)
+        << c.level << " " << c.shared << " " << c.contact << " " << c.pid;
+  }
+}
+
+TEST_F(RigidSquare, StaticMarksOfNodesAndFaces) {
+  struct Case {
+    double vx, w;
+    int32_t node_mark;
+  } cases[] = {{0.0, 0.0, 2}, {1.0, 0.0, 1}, {0.0, 1.0, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    square(c.w, 1, 0.5, c.vx);
+    ig(kFaceCount) = 1;
+    db_append(slot::ip_face_1, std::vector<int32_t>{1, 2, 3, 4, 2, 0});
+    db_expand(slot::ip_face_static, 1);
+    for (int32_t k = 1; k <= 4; ++k) db_at(slot::ip_node_static, k) = 7;
+    start();
+    // No mark at the start time (the set-up call and the first cycle).
+    run_cycles(1, 1e-3);
+    EXPECT_EQ(db_at(slot::ip_node_static, 1), 7);
+    rigid_cycle(1e-3, 1e-3);
+    for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(db_at(slot::ip_node_static, k), c.node_mark);
+    EXPECT_EQ(db_at(slot::ip_face_static, 1), c.node_mark == 0 ? 0 : c.node_mark);
+  }
+}
+
+TEST_F(RigidSquare, FreeNodesCountWithAMillionthOfTheirMass) {
+  square(0.0, 1);
+  db_at(slot::ip_node_free, 2) = 1;
+  start();
+  EXPECT_EQ(rdata(1, 62), 3.0 + static_cast<double>(1.0e-6f));
+}
+
+TEST_F(RigidSquare, AChangedMassBooksNoWork) {
+  square(0.0, 1);
+  db_at(slot::ip_rigid_iload, 1) = constant(1.0);
+  db_at(slot::ip_rigid_rload, 1) = 8.0;
+  db_at(slot::ip_rigid_rload, 3) = 1e20;
+  init_rigid_4_();
+  start();
+  run_cycles(3, 1e-3);
+  const double before = rdata(1, 50);
+  EXPECT_GT(before, 0.0);
+  db_at(slot::ip_node_mass, 1) *= 1.001;  // the body's node mass changes by 2.5e-4
+  rigid_cycle(1e-3, 1e-3);
+  EXPECT_EQ(rdata(1, 50), before);
+  rigid_cycle(1e-3, 1e-3);
+  EXPECT_GT(rdata(1, 50), before);
+}
+
+// Prescribed entries of body 1: (d, curve, kind, start, end, function, csys, about the centre).
+struct Entry {
+  int32_t d, curve, kind;
+  double start = 0.0, end = 1e20;
+  int32_t function = 0, csys = 0, about_centre = 0;
+  double scale = 1.0;
+};
+
+void entries(const std::vector<Entry>& list) {
+  const int32_t r = ig(kRigidBodyCount);
+  std::vector<int32_t> ptr(6 * (r + 1), 0), ints;
+  std::vector<double> reals;
+  int32_t p = 1;
+  for (int32_t d = 1; d <= 6; ++d)
+    for (int32_t k = 1; k <= r + 1; ++k) {
+      ptr[6 * (k - 1) + d - 1] = p;
+      if (k != 1) continue;
+      for (const Entry& e : list) {
+        if (e.d != d) continue;
+        ints.insert(ints.end(),
+                    {e.curve, e.kind, e.about_centre, e.csys, 1, e.function, 0, 0, 0, 0});
+        reals.insert(reals.end(), {e.scale, e.start, e.end, 0, 0, 0, 0, 0, 0, 0});
+        ++p;
+      }
+    }
+  std::copy(ptr.begin(), ptr.end(), &db_at(slot::ip_rigid_ptr_pre, 1));
+  db_append(slot::ip_rigid_ipresc, ints);
+  db_append(slot::ip_rigid_rpresc, reals);
+  ig(kBcMotionCount) = 1;
+  db_expand(slot::ip_presc_data, 100);
+}
+
+TEST_F(RigidSquare, PrescribedEntriesSetTheirTargets) {
+  const double dt = 1.0 / 1024.0;  // the targets are reached exactly
+  // Two velocity entries on x add their targets; on z-rotation the later wins.
+  square(0.0, 1);
+  entries(
+      {{1, constant(2.0), 1}, {1, constant(0.5), 1}, {6, constant(3.0), 1}, {6, constant(5.0), 1}});
+  start();
+  run_cycles(1, dt);
+  EXPECT_EQ(rdata(1, 5), 2.5);
+  EXPECT_EQ(rdata(1, 19), 5.0);
+  // A hold brings the velocity to 0 in one cycle.
+  SetUp();
+  square(0.0, 1, 0.5, 0.0, false);
+  for (int32_t k = 1; k <= 4; ++k) v(k, 1) = 3.0;
+  make_bodies({{1, 2, 3, 4}}, {1});
+  entries({{2, 0, 0}});
+  start();
+  run_cycles(1, dt);
+  EXPECT_EQ(rdata(1, 6), 0.0);
+  // A window of one step acts in the cycle whose time lies in it only.
+  SetUp();
+  square(0.0, 1);
+  entries({{1, constant(4.0), 1, 2 * dt, 2 * dt}});
+  start();
+  run_cycles(2, dt);
+  EXPECT_EQ(rdata(1, 5), 0.0);
+  rigid_cycle(dt, dt);
+  EXPECT_EQ(rdata(1, 5), 4.0);
+  rigid_cycle(dt, dt);
+  rigid_cycle(dt, dt);
+  EXPECT_EQ(rdata(1, 5), 4.0);  // free again, no force
+  // Displacement entries: a translation makes no move at the start time, a
+  // rotation already moves in the first cycle.
+  SetUp();
+  square(0.0, 1);
+  const int32_t ramp = curve({{0.0, 0.0}, {1.0, 1.0}});
+  entries({{1, ramp, 2}, {6, ramp, 2}});
+  start();
+  run_cycles(1, dt);
+  EXPECT_EQ(rdata(1, 5), 0.0);
+  EXPECT_NEAR(rdata(1, 19), 1.0, 1e-12);
+  // The next cycle catches up the step left out: it moves by f(2 dt) - 0.
+  rigid_cycle(dt, dt);
+  EXPECT_NEAR(rdata(1, 5), 2.0, 1e-9);
+  rigid_cycle(dt, dt);
+  EXPECT_NEAR(rdata(1, 5), 1.0, 1e-9);
+  // An activation function at 0: no constraint.
+  SetUp();
+  square(0.0, 1);
+  entries({{1, constant(4.0), 1, 0.0, 1e20, constant(0.0)}});
+  start();
+  run_cycles(2, dt);
+  EXPECT_EQ(rdata(1, 5), 0.0);
+}
+
+TEST_F(RigidSquare, RotationAboutASystemOriginKeepsThatPointInPlace) {
+  square(0.0, 1);
+  // A system with its origin at node 3 (-a, -a, 0), global axes.
+  const std::vector<double> csys = {-0.5, -0.5, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::vector<double> record(100, 0.0);
+  std::copy(csys.begin(), csys.end(), record.begin());
+  db_append(slot::ip_csys_rdat, record);
+  entries({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {6, constant(2.0), 1, 0.0, 1e20, 0, 1}});
+  start();
+  run_cycles(500, 1e-3);
+  EXPECT_NEAR(x(3, 0), -0.5, 1e-9);
+  EXPECT_NEAR(x(3, 1), -0.5, 1e-9);
+  EXPECT_NEAR(rdata(1, 19), 2.0, 1e-12);
+  // The other corners turned about it by 2 x 0.5 rad.
+  const double turned = std::atan2(x(1, 1) + 0.5, x(1, 0) + 0.5) - std::atan2(1.0, 1.0);
+  EXPECT_NEAR(turned, 1.0, 1e-2);
+}
+
+TEST_F(RigidSquare, ElementFreeComponentsAddMassAndMoveWithTheBody) {
+  square(0.0, 1, 0.5, 0.0, false);
+  ig(kElementFreeComponentCount) = 1;
+  std::vector<int32_t> ints(100, 0);
+  ints[0] = 5;  // moves with its body
+  ints[1] = 1;  // of the master part
+  std::vector<double> reals(100, 0.0);
+  reals[0] = 1.0, reals[3] = 2.0;  // end points (1, 0, 0) and (2, 0, 0)
+  reals[8] = 0.5;                  // the centre halfway
+  reals[20] = 6.0;                 // mass
+  reals[21] = 1.5;                 // centre
+  db_append(slot::ip_efc_idata, ints);
+  db_append(slot::ip_efc_rdata, reals);
+  // The set-up counts the component: mass 10, centre (0.9, 0, 0).
+  make_bodies({{1, 2, 3, 4}}, {1});
+  EXPECT_EQ(rdata(1, 1), 10.0);
+  EXPECT_NEAR(rdata(1, 2), 0.9, 1e-15);
+  // A force collected on the component pushes the body and is cleared.
+  start();
+  db_at(slot::ip_efc_rdata, 51) = 20.0;
+  run_cycles(1, 1e-3);
+  EXPECT_EQ(db_at(slot::ip_efc_rdata, 51), 0.0);
+  EXPECT_NEAR(rdata(1, 5), 2.0 * 1e-3 * 0.5, 1e-15);
+  EXPECT_EQ(rdata(1, 62), 10.0);
+  // Its end points follow the translation.
+  EXPECT_NEAR(db_at(slot::ip_efc_rdata, 1), 1.0 + rdata(1, 11), 1e-15);
+}
+
 }  // namespace
