@@ -305,9 +305,7 @@ TEST_F(RigidBox, SpinAboutTheIntermediateAxisGrowsAndTurnsOver) {
 }
 
 // The angular momentum Q I Q^T w with the body rotation Q read from the
-// box's edges and I its principal moments. The update keeps I_(n-1) w_n
-// exactly; the energy correction of the spin then trades a little of the
-// momentum for the kinetic energy, at first order in the step.
+// box's edges and I its principal moments.
 std::array<double, 3> momentum(const Box& box, const std::array<double, 3>& I,
                                const std::array<double, 3>& w) {
   double q[3][3];
@@ -342,7 +340,7 @@ TEST_F(RigidBox, GeneralSpinKeepsItsAngularMomentum) {
       deviation[refine] = std::max(deviation[refine], norm3(d) / size);
       worst_energy = std::max(worst_energy, std::abs(kinetic() - k0) / k0);
     }
-    EXPECT_LT(deviation[refine], 0.06) << refine;
+    EXPECT_LT(deviation[refine], 0.02) << refine;
     EXPECT_LT(worst_energy, 1e-4) << refine;
   }
   EXPECT_LT(deviation[1], 0.5 * deviation[0]);

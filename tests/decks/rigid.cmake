@@ -19,7 +19,7 @@ else()
 endif()
 
 foreach(case constant_force free_rotation connector grouping refusals bc_motion symmetry damping
-             impactor continued)
+             node_targets impactor continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rigid.${case} PROPERTIES TIMEOUT 300

@@ -361,14 +361,18 @@ void update_body(Update& u, int32_t k) {
   to_global(s.B, s.v_loc, s.v);
   to_global(s.A, s.alpha_loc, s.alpha);
   to_global(s.A, s.w_loc, s.w);
-  // Steps 20-21: rotation increment from the spin before its update.
-  double R[9];
-  incremental_rotation(s.w, c.dt, R);
+  // Steps 20-21: the update, then the rotation increment of the cycle. The
+  // increment is taken from the updated spin, as the translation moves with
+  // the updated velocity: from the spin before its update the turn would lag
+  // it by a cycle, and a moment that follows the turn (a node driven towards
+  // a prescribed position) would grow without bound.
   for (int i = 0; i < 3; ++i) {
     s.v[i] += s.a[i] * c.dt_mean;
     s.w[i] += s.alpha[i] * c.dt_mean;
   }
   constraint_c2(s, s.v, s.w);
+  double R[9];
+  incremental_rotation(s.w, c.dt, R);
   double x_new[3];
   for (int i = 0; i < 3; ++i) x_new[i] = s.x_rot[i] + s.v[i] * c.dt;
   // Step 22: the rigid velocity field of the nodes.

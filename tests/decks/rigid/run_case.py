@@ -501,6 +501,56 @@ def damping(exe, work):
     print("damping: decay rate %g, %d rows" % (rate, len(a)))
 
 
+def node_targets(exe, work):
+    """BC_MOTION on the nodes of rigid bodies: two constrained nodes along x
+    with x fixed lock the body's x translation and its rotations about y and
+    z; a connector target takes a velocity; one constrained node of a one-node
+    connector is driven through forces; two different velocities of one
+    body's degree of freedom conflict."""
+    h, rho, dt = 0.5, 1000.0, 1e-5
+    lines, ids = rigid_box(2, 2, 2, h, rho)
+    pair, pair_ids = rigid_box(1, 1, 1, h, rho, "pair", 3, (3.0, 0.0, 0.0), 501, 21, False)
+    pair = [line.replace('"pair"\n', "") for line in pair]
+    pair = ["*MAT_ELASTIC", "3, 1000.0, 1.0e7, 0.3"] + pair
+    driven, driven_ids = rigid_box(1, 1, 1, h, rho, "driven", 2, (6.0, 0.0, 0.0), 601, 31)
+    lines += pair + driven
+    extra = "\n".join([
+        CONSTANT.rstrip("\n"), "*CURVE", "2", "0.0, 1.5", "1.0e6, 1.5",
+        "*INITIAL_VELOCITY", "6, 1, 1.0, 2.0, 3.0, 1.0, 1.0, 1.0", "0.5, 0.5, 0.5",
+        "*SET_NODE", "1", "%d, %d" % (ids[(0, 0, 0)], ids[(2, 0, 0)]),
+        "*SET_NODE", "2"] + [", ".join(str(501 + i) for i in range(8))] + [
+        "*CONNECTOR_RIGID", '"pair"', "7, 1, 2",
+        "*BC_MOTION", "1, 1, 1",
+        "*BC_MOTION", "41, 7, 0", "1, 3, 2, 1.0",
+        "*BC_MOTION", "0, %d, 0" % driven_ids[(0, 0, 0)], "1, 1, 1, 1.0"])
+    run_ok(exe, deck(200 * dt, dt, 10 * dt, lines, dump_dt=200 * dt, extra=extra), work)
+    os.chdir(work)
+    body = [r for r in rows("rigid.out") if int(r[1]) == 1]
+    check(body and all(r[5] == 0.0 and r[15] == 0.0 and r[16] == 0.0 and r[14] != 0.0
+                       for r in body), "body rows %r" % [r[5:8] + r[14:17] for r in body[:2]])
+    pair = [r for r in rows("connector_rigid.out") if int(r[1]) == 7]
+    check(pair and all(near(r[7], 1.5, 1e-12) for r in pair), "connector vz %r" %
+          [r[7] for r in pair[:3]])
+    with open("kestrom.info") as f:
+        info = f.read()
+    check("  Rigid connector ID          7" in info, "no connector target in the echo")
+    # The driven node of the second cube (one constrained node of its body
+    # keeps its node record): pulled through forces, it follows x = t.
+    coord = reals(last_dump(work), "ip_node_coord")
+    k = 27 + 8 + 1  # internal index of the driven corner
+    t = last_dump(work).rglobal[0]
+    check(near(coord[3 * (k - 1)] - 6.0, t, 0.02), "driven node moved %g by t = %g" %
+          (coord[3 * (k - 1)] - 6.0, t))
+    # Conflicting velocities of one body's degree of freedom.
+    conflict = deck(10 * dt, dt, dt, lines[:], extra="\n".join([
+        CONSTANT.rstrip("\n"), "*CURVE", "2", "0.0, 1.5", "1.0e6, 1.5",
+        "*BC_MOTION", "6, 1, 0", "1, 1, 1, 1.0", "*BC_MOTION", "6, 1, 0", "1, 1, 2, 1.0"]))
+    code, out = run(exe, conflict, os.path.join(work, "conflict"))
+    check(code == 1 and "Conflicting part definitions" in out, "conflict: %d\n%s" %
+          (code, out[-1500:]))
+    print("node targets: body locked, connector driven, conflict refused")
+
+
 # ---- Rigid impactor -------------------------------------------------------------------------
 def impactor(exe, work):
     """A rigid cube strikes an elastic block through frictionless contact:
@@ -644,6 +694,7 @@ CASES = {
     "bc_motion": bc_motion,
     "symmetry": symmetry,
     "damping": damping,
+    "node_targets": node_targets,
     "impactor": impactor,
     "continued": continued,
 }
