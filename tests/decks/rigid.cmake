@@ -18,7 +18,7 @@ else()
   set(_rigid_python python3)
 endif()
 
-foreach(case constant_force free_rotation connector grouping refusals bc_motion symmetry damping
+foreach(case constant_force free_rotation connector connector_joins grouping refusals bc_motion symmetry damping
              node_targets impactor continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})

@@ -397,11 +397,11 @@ void build_connectors(const std::vector<int32_t>& joined, int32_t& position) {
     if (k != 0) init_rigid_2b_(mask, position, k, nullptr, 0, kModeConnector);
     list.clear();
     for (int32_t j = 1; j <= nodes(); ++j)
-      if (mask[j - 1] != 0) list.push_back(j);
+      if (mask[j - 1] != 0) list.push_back(node_i2u_(j));
     write_iinfo_(info_label("  CONNECTOR ID"), id, kInfoLabelWidth, 1);
     write_cinfo_(info_label("  TITLE"), title80(kw, c), kInfoLabelWidth, 20);
     write_iinfo_("  List of nodes:", 0, 16, 0);
-    write_ilist_(list, 1, static_cast<int32_t>(list.size()), 1);
+    write_ilist_(list, 1, static_cast<int32_t>(list.size()), 0);
     write_blank_();
     if (!table) continue;
     if (c == 1) load_title_table_head(kUnitConnectorRigid);

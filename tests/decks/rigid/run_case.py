@@ -208,8 +208,21 @@ def constant_force(exe, work):
         ok = got.startswith(" " * 30) if want is None else (got.startswith(want) if want
                                                            else got == "")
         check(ok, "echo line %r, expected %r" % (got, want))
-    centre = [float(v) for v in block[8][30:].split()]
-    check(centre == [0.5, 0.5, 0.5], "centre %r" % centre)
+    # The whole block, the tensor from the lumped masses (isotropic: the
+    # stiffening keeps it).
+    masses, x = lumped_box(n, n, n, h, rho)
+    _, _, moments = principal_moments(masses, x)
+
+    def triple(label, values):
+        return label.ljust(30) + ("%12.4E%12.4E%12.4E" % tuple(values)).lstrip()
+    golden = ["[ RIGID BODIES ]", "", "  RIGID BODY ID               1",
+              "  Master part ID              1", "  Mass                        1000.0",
+              triple("  Rotational inertia", (moments[0], 0.0, 0.0)),
+              triple("", (0.0, moments[1], 0.0)), triple("", (0.0, 0.0, moments[2])),
+              triple("  Center of gravity", (0.5, 0.5, 0.5)),
+              triple("  Translational velocity", (0.0, 0.0, 0.0)),
+              triple("  Spin", (0.0, 0.0, 0.0)), ""]
+    check(info[start:start + 12] == golden, "echo %r\nexpected %r" % (info[start:start + 12], golden))
     with open("rigid.out") as f:
         head = f.read().splitlines()
     table = head[head.index(RIGID_RULER):head.index(RIGID_RULER) + 5]
@@ -321,6 +334,45 @@ def connector(exe, work):
     print("connector: radius grows by %.12g over %d cycles" % (growth, steps))
 
 
+def connector_joins(exe, work):
+    """A connector that holds a node of a rigid part joins that part's body
+    (the body lists its nodes; it has no body of its own); two connectors
+    that share a node and touch no rigid part are two bodies listing it both,
+    the later one owning it."""
+    h, rho = 0.5, 1000.0
+    cube, cube_ids = rigid_box(1, 1, 1, h, rho)
+    soft_nodes, soft_elements, soft_ids = box(1, 1, 1, h, (1.0, 0.0, 0.0), 101, 11, 2)
+    lines = cube + ["*MAT_ELASTIC", "2, 1000.0, 1.0e7, 0.3", "*PART", '"soft"', "2, 2", "*NODE"] + \
+        soft_nodes + ["*ELEMENT_SOLID"] + soft_elements
+    lines += ["*SET_NODE", "5", "8, 101, 102", "*SET_NODE", "6", "103, 104",
+              "*SET_NODE", "7", "104, 105",
+              "*CONNECTOR_RIGID", '"joins"', "5, 1, 5", "*CONNECTOR_RIGID", '"first"', "6, 1, 6",
+              "*CONNECTOR_RIGID", '"second"', "7, 1, 7"]
+    run_ok(exe, deck(1e-5, 1e-6, 1e-5, lines, dump_dt=1e-5), work)
+    os.chdir(work)
+    final = last_dump(work)
+    check(final.ig(25) == 3, "%d bodies" % final.ig(25))
+    pid = ints(final, "ip_rigid_pid")[:3]
+    check(pid == (1, -6, -7), "bodies %r" % (pid,))
+    node_rigid = ints(final, "ip_node_rigid")
+    internal = {u: 8 + i + 1 for i, u in enumerate(range(101, 109))}
+    for user, body in ((101, 1), (102, 1), (103, 2), (104, 3), (105, 3), (106, 0)):
+        check(node_rigid[internal[user] - 1] == body, "node %d in body %d, expected %d" %
+              (user, node_rigid[internal[user] - 1], body))
+    nptr = ints(final, "ip_rigid_nptr")[:4]
+    listed = ints(final, "ip_rigid_node")
+    check(sorted(listed[nptr[1] - 1:nptr[2] - 1]) == [internal[103], internal[104]] and
+          sorted(listed[nptr[2] - 1:nptr[3] - 1]) == [internal[104], internal[105]],
+          "connector node lists %r" % (listed[nptr[1] - 1:nptr[3] - 1],))
+    check(nptr[1] - nptr[0] == 10, "the part body lists %d nodes" % (nptr[1] - nptr[0]))
+    with open("kestrom.info") as f:
+        info = f.read().splitlines()
+    at = info.index("[ RIGID CONNECTORS ]")
+    check(info[at + 4] == "  List of nodes:" and info[at + 5].split() == ["8", "101", "102"],
+          "echo of the joined connector %r" % info[at + 2:at + 6])
+    print("connector joins: one part body of 10 nodes, two connector bodies")
+
+
 # ---- Grouping, merge and inertia ------------------------------------------------------------
 def grouping(exe, work):
     """Parts with IDs 1-4 in a chain of shared faces (in space 2, 4, 1, 3) form one body
@@ -349,8 +401,13 @@ def grouping(exe, work):
     e7 = [e7[0].replace(" %d," % corner, " %d," % ids[(4, 0, 0)]).replace(
         ", %d" % corner, ", %d" % ids[(4, 0, 0)])]
     lines += n5 + n6 + n7 + ["*ELEMENT_SOLID"] + elements + e5 + e6 + e7
+    # A node without elements joins the merged body through RIGID_BODY_ADD_NODES;
+    # an inertia command naming a slave part of the chain does not apply.
+    lines += ["*NODE", "700, 0.0, 1.5, 0.0", "*SET_NODE", "7", "700"]
     lines += ["*SET_PART", "1", "6, 5", "*RIGID_BODY_MERGE", "1",
-              "*RIGID_BODY_INERTIA", "5, 2.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "0.0, 0.0, 0.0"]
+              "*RIGID_BODY_INERTIA", "2, 9.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "0.0, 0.0, 0.0",
+              "*RIGID_BODY_INERTIA", "5, 2.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "0.0, 0.0, 0.0",
+              "*RIGID_BODY_ADD_NODES", '"loose node"', "12", "6, 1, 7"]
     run_ok(exe, deck(1e-5, 1e-6, 1e-5, lines, dump_dt=1e-5), work)
     os.chdir(work)
     with open("kestrom.info") as f:
@@ -371,6 +428,18 @@ def grouping(exe, work):
     check(near(chain_words[0], 4.125 * rho * h ** 3, 1e-12), "chain mass %g" % chain_words[0])
     check(merged_words[0] == 2.5 and merged_words[59] == 1.0,
           "merged body mass %g, inertia flag %g" % (merged_words[0], merged_words[59]))
+    check(chain_words[59] == 0.0, "the slave part's inertia command applied")
+    node_rigid = ints(final, "ip_node_rigid")
+    loose = len(nodes) + len(n5) + len(n6) + len(n7) + 1  # internal index of node 700
+    check(node_rigid[loose - 1] == 2, "node 700 in body %d" % node_rigid[loose - 1])
+    at = info.index("[ RIGID BODY ADD NODES ]")
+    expected = ["  COMMAND ID                  12", "  TITLE                       loose node",
+                "  Part ID                     6", "  Entity type                 Node set",
+                "  Entity ID                   7", "  Number of added nodes       1"]
+    check(info[at + 2:at + 8] == expected, "added-node echo %r" % info[at + 2:at + 8])
+    # A node without elements carries only the small mass the model gives it.
+    check(info[at + 8].startswith("  Mass of added nodes") and
+          float(info[at + 8][30:]) < 1e-15, info[at + 8])
     check(ints(final, "ip_rigid_idata")[1] == 1, "the chain shares no node with deformable matter")
     check(ints(final, "ip_rigid_idata")[11] == 0, "the merged pair shares nodes")
     print("grouping: chain of four parts one body, merged pair one body of mass 2.5")
@@ -479,9 +548,14 @@ def damping(exe, work):
     one, _ = rigid_box(1, 1, 1, h, rho1)
     two, _ = rigid_box(1, 1, 1, h, rho2, "second", 2, (2.0, 0.0, 0.0), 101, 11)
     m1, m2 = rho1 * h ** 3, rho2 * h ** 3
-    extra = "*INITIAL_VELOCITY\n6, 1, %g\n0.0\n*RIGID_BODY_DAMPING\n1, 2, %g, 0.0, %g\n" % (
-        u0, c, t_end / 2)
-    run_ok(exe, deck(t_end, dt, 5 * dt, one + two, extra=extra), work)
+    # A second command names part ID 1 twice (its force is always 0) and has end time 0.
+    extra = "*INITIAL_VELOCITY\n6, 1, %g\n0.0\n*RIGID_BODY_DAMPING\n1, 2, %g, 0.0, %g\n" \
+        "*RIGID_BODY_DAMPING\n1, 1, 5.0, 0.0, 0.0\n" % (u0, c, t_end / 2)
+    run_ok(exe, deck(t_end, dt, 5 * dt, one + two, dump_dt=t_end, extra=extra), work)
+    final = last_dump(work)
+    damp_i, damp_r = ints(final, "ip_rigid_idamp"), reals(final, "ip_rigid_rdamp")
+    check(damp_i[0:2] == (1, 2) and damp_i[10:12] == (1, 1), "bodies %r" % (damp_i[:12],))
+    check(damp_r[2] == t_end / 2 and damp_r[12] == 1e10, "end times %g %g" % (damp_r[2], damp_r[12]))
     os.chdir(work)
     out = rows("rigid.out")
     a = {r[0]: r for r in out if int(r[1]) == 1}
@@ -689,6 +763,7 @@ CASES = {
     "constant_force": constant_force,
     "free_rotation": free_rotation,
     "connector": connector,
+    "connector_joins": connector_joins,
     "grouping": grouping,
     "refusals": refusals,
     "bc_motion": bc_motion,
