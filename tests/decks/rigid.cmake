@@ -8,6 +8,7 @@
 # - prescribed motion, symmetry planes and damping between bodies;
 # - a rigid cube strikes an elastic block through contact, keeping the
 #   momentum and the energy balance;
+# - the nodal stages on the GPU give the CPU's rows;
 # - refused input ends with its message; a continued run and 1 and 4
 #   threads end bitwise equal.
 set(_rigid ${KESTROM_DECKS}/rigid)
@@ -19,7 +20,7 @@ else()
 endif()
 
 foreach(case constant_force free_rotation connector connector_joins grouping refusals bc_motion symmetry damping
-             node_targets impactor continued)
+             node_targets gpu_nodes impactor continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rigid.${case} PROPERTIES TIMEOUT 300

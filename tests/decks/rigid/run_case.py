@@ -625,6 +625,21 @@ def node_targets(exe, work):
     print("node targets: body locked, connector driven, conflict refused")
 
 
+def gpu_nodes(exe, work):
+    """A spinning, pushed box with the nodal stages on the GPU (switch 1 of
+    *GPU, the host device here) writes the rigid.out rows of the CPU run."""
+    gpu = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7 + "\n"
+    folders = {}
+    for name, extra in (("cpu", ""), ("gpu", gpu)):
+        folders[name] = os.path.join(work, name)
+        text = spin_deck([3.0, 5.0, 7.0], 2e-3, 1e-5, 1e-4,
+                         extra=CONSTANT + "*LOAD_FORCE\n6, 1, 1, 1, 30.0\n" + extra)
+        run_ok(exe, text, folders[name])
+    first, second = (data_lines(folders[n], "rigid.out") for n in ("cpu", "gpu"))
+    check(len(first) > 10 and first == second, "rigid.out differs between the paths")
+    print("gpu nodes: %d rigid.out rows as on the CPU" % len(first))
+
+
 # ---- Rigid impactor -------------------------------------------------------------------------
 def impactor(exe, work):
     """A rigid cube strikes an elastic block through frictionless contact:
@@ -770,6 +785,7 @@ CASES = {
     "symmetry": symmetry,
     "damping": damping,
     "node_targets": node_targets,
+    "gpu_nodes": gpu_nodes,
     "impactor": impactor,
     "continued": continued,
 }
