@@ -19,7 +19,7 @@ else()
   set(_rigid_python python3)
 endif()
 
-foreach(case constant_force free_rotation connector connector_joins grouping refusals bc_motion symmetry damping
+foreach(case constant_force free_rotation connector connector_joins face_completion grouping refusals bc_motion symmetry damping
              node_targets gpu_nodes impactor continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})

@@ -373,6 +373,28 @@ def connector_joins(exe, work):
     print("connector joins: one part body of 10 nodes, two connector bodies")
 
 
+def face_completion(exe, work):
+    """A connector given the three corner nodes of a face of a ten-node
+    tetrahedron also holds the face's mid-side nodes, not the others."""
+    corners = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]
+    edges = [(0, 1), (1, 2), (2, 0), (0, 3), (1, 3), (2, 3)]
+    points = corners + [tuple(0.5 * (a + b) for a, b in zip(corners[i], corners[j]))
+                        for i, j in edges]
+    nodes = ["%d, %g, %g, %g" % ((k + 1,) + p) for k, p in enumerate(points)]
+    lines = ["*MAT_ELASTIC", "1, 1000.0, 1.0e7, 0.3", "*PART", '"tet"', "1, 1", "*NODE"] + \
+        nodes + ["*ELEMENT_QTET", "1, 1", ", ".join(str(k) for k in range(1, 11)),
+                 "*SET_NODE", "1", "1, 2, 3", "*CONNECTOR_RIGID", '"face"', "4, 1, 1"]
+    run_ok(exe, deck(1e-5, 1e-6, 1e-5, lines), work)
+    os.chdir(work)
+    with open("kestrom.info") as f:
+        info = f.read().splitlines()
+    at = info.index("[ RIGID CONNECTORS ]")
+    listed = [int(v) for v in info[at + 5].split()]
+    on_face = [k + 1 for k, p in enumerate(points) if p[2] == 0]
+    check(listed == on_face, "connector nodes %r, expected %r" % (listed, on_face))
+    print("face completion: %r" % listed)
+
+
 # ---- Grouping, merge and inertia ------------------------------------------------------------
 def grouping(exe, work):
     """Parts with IDs 1-4 in a chain of shared faces (in space 2, 4, 1, 3) form one body
@@ -779,6 +801,7 @@ CASES = {
     "free_rotation": free_rotation,
     "connector": connector,
     "connector_joins": connector_joins,
+    "face_completion": face_completion,
     "grouping": grouping,
     "refusals": refusals,
     "bc_motion": bc_motion,
