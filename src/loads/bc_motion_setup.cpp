@@ -290,7 +290,8 @@ bool part_targets(int32_t pass, int32_t i, const MotionCommand& c, int32_t part_
   for (int32_t user : users) {
     const int32_t p = part_u2i_(user, 0);
     if (p == 0) continue;
-    if (part_mtype_(p) == kRigidMaterial) {
+    if (part_mid_(p) >= 1 && part_mid_(p) <= ig(kMaterialCount) &&
+        part_mtype_(p) == kRigidMaterial) {
       const int32_t body = part2rigid_(p);
       if (body == 0) {
         const bool empty = db_at(slot::ip_part_eptr, p + 1) == db_at(slot::ip_part_eptr, p);

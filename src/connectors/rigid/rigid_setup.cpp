@@ -41,8 +41,10 @@ int32_t parts() {
   return ig(kPartCount);
 }
 
+// A part without a material of the table has no material type.
 bool rigid_part(int32_t p) {
-  return part_mtype_(p) == kRigidMaterial;
+  const int32_t m = part_mid_(p);
+  return m >= 1 && m <= ig(kMaterialCount) && mat_type_(m) == kRigidMaterial;
 }
 
 // A non-blank title moves the cards of a titled command down by one.
