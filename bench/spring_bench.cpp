@@ -4,6 +4,13 @@
 // spring-cycles per second. Per spring-cycle the pass reads the 20-word
 // record, both sides' nodes, weights, coordinates and velocities and adds
 // into the two nodes' forces: about 400 bytes.
+//
+// The damper pass on growing tables of curve dampers, each joining two
+// anchors of nine nodes (the interior nodes of two facing faces) with an
+// axial curve, a velocity curve and the couple of a bending curve. Reports
+// anchor-node-cycles per second: per node the pass reads its weight,
+// coordinates and normal three times (centre, axis, couple) and writes its
+// force twice.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -72,8 +79,66 @@ void Springs(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// n dampers; damper i joins nodes 18 i - 17 .. 18 i - 9 (slave face at x =
+// -0.01) to nodes 18 i - 8 .. 18 i (master face at x = 0.01, turned by a
+// small angle so that the bending curve acts). Curve 1 is the tabulated
+// record of the springs, used for A, C and D.
+void damper_model(int32_t dampers) {
+  model(1, true);
+  const int32_t n = 18 * dampers;
+  ig(kNodeCount) = n;
+  for (slot::R s :
+       {slot::ip_node_coord, slot::ip_node_norm, slot::ip_node_jforce, slot::ip_node_velo})
+    db_expand(s, 3LL * n);
+  ig(kDamperCount) = dampers;
+  db_expand(slot::ip_damper_idata, 100LL * dampers);
+  db_expand(slot::ip_damper_rdata, 100LL * dampers);
+  std::vector<int32_t> ptr(static_cast<size_t>(dampers) + 1), snode, mnode;
+  for (int32_t i = 0; i <= dampers; ++i) ptr[static_cast<size_t>(i)] = 9 * i + 1;
+  for (int32_t i = 1; i <= dampers; ++i) {
+    for (int32_t j = 0; j < 9; ++j) {
+      const int32_t s = 18 * (i - 1) + 1 + j, m = s + 9;
+      snode.push_back(s);
+      mnode.push_back(m);
+      const double y = 0.01 * (j / 3 - 1), z = 0.01 * (j % 3 - 1);
+      db_at(slot::ip_node_coord, 3LL * s - 2) = -0.01;
+      db_at(slot::ip_node_coord, 3LL * s - 1) = y;
+      db_at(slot::ip_node_coord, 3LL * s) = z;
+      db_at(slot::ip_node_norm, 3LL * s - 2) = 1.0;
+      db_at(slot::ip_node_coord, 3LL * m - 2) = 0.01 - 0.001 * y;
+      db_at(slot::ip_node_coord, 3LL * m - 1) = y;
+      db_at(slot::ip_node_coord, 3LL * m) = z;
+      db_at(slot::ip_node_norm, 3LL * m - 2) = -0.99999950000004167;
+      db_at(slot::ip_node_norm, 3LL * m - 1) = 0.00099999983333334168;
+    }
+    int32_t* id = &db_at(slot::ip_damper_idata, 100LL * (i - 1) + 1);
+    id[0] = i;
+    id[10] = 1, id[12] = 1, id[13] = 1;
+    double* rd = &db_at(slot::ip_damper_rdata, 100LL * (i - 1) + 1);
+    rd[6] = 0.25, rd[9] = 0.01, rd[11] = 0.0201;
+    rd[20] = rd[21] = rd[22] = 1.0;
+  }
+  db_append(slot::ip_damper_ptr_snode, ptr);
+  db_append(slot::ip_damper_ptr_mnode, ptr);
+  db_append(slot::ip_damper_snode, snode);
+  db_append(slot::ip_damper_mnode, mnode);
+  db_append(slot::ip_damper_sfun, std::vector<double>(snode.size(), 1.0 / 9.0));
+  db_append(slot::ip_damper_mfun, std::vector<double>(mnode.size(), 1.0 / 9.0));
+  db_expand(slot::ip_damper_sforce, 3LL * static_cast<int64_t>(snode.size()));
+  db_expand(slot::ip_damper_mforce, 3LL * static_cast<int64_t>(mnode.size()));
+}
+
+void Dampers(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  damper_model(n);
+  for (auto _ : state) damper_();
+  state.counters["anchor-node-cycles/s"] = benchmark::Counter(
+      18.0 * static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
+BENCHMARK(Dampers)->Arg(10)->Arg(1000)->Arg(10000)->ArgNames({"dampers"})->UseRealTime();
 BENCHMARK(Springs)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->ArgNames({"springs", "functions"})

@@ -8,10 +8,6 @@ void init_joint_() {}
 void init_spr_(int32_t& slaves, int32_t& masters, int32_t pass) {
   slaves = masters = 0;
 }
-// placeholder: no damper; no nodes, the damper time-step bound stays.
-void init_damper_(int32_t& slaves, int32_t& masters, int32_t pass) {
-  slaves = masters = 0;
-}
 // placeholder: no pre-stressed bolt adds face loads.
 void init_prestress_(int32_t& face_loads, int32_t& bolts, int32_t pass) {}
 // placeholder: no blind-hole bolt adds face loads.

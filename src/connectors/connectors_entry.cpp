@@ -10,8 +10,6 @@ void joint_() {
 }
 // placeholder: self-piercing rivets are not built yet.
 void spr_() {}
-// placeholder: dampers are not built yet.
-void damper_() {}
 // placeholder: glue lines are not built yet.
 void glue_line_forces_() {}
 // placeholder: glue surfaces are not built yet.
@@ -20,5 +18,3 @@ void glue_surface_forces_() {}
 void spot_weld_forces_() {}
 // placeholder: self-piercing rivets are not built yet.
 void spr_energy_update_() {}
-// placeholder: dampers are not built yet.
-void damper_energy_update_() {}

@@ -98,8 +98,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // The keyword-deck restart selection and switches; the initial contact
     // state it writes (the legacy records are read and left unused).
     kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
-    // Spring connectors.
-    kKeywordConnectorSpring,
+    // Spring connectors and curve dampers.
+    kKeywordConnectorSpring, kKeywordConnectorDamper,
     // Rigid bodies: merges, inertia, added nodes, damping, the update level
     // and rigid connectors.
     kKeywordRigidBodyMerge, kKeywordRigidBodyInertia, kKeywordRigidBodyAddNodes,
