@@ -292,6 +292,11 @@ inline constexpr int kPartMaterialsIndexed = 2579;
 // Initial states of the points and the restart rebuild (words 2640, 2641 chosen here).
 inline constexpr int kSurfaceFlawDrawsStarted = 2640;  // the discarded first draws are done
 inline constexpr int kUserOutputCount = 2641;          // OUTPUT_USER records
+// Rigid bodies (words 2661..2662 chosen here): the RIGID_BODY_DAMPING and
+// CONNECTOR_RIGID command counts, kept for the cycle after the keyword data
+// are dropped.
+inline constexpr int kRigidDampingCount = 2661;
+inline constexpr int kRigidConnectorCount = 2662;
 
 // Surface geometry: switches read by face areas, node normals, exterior faces.
 inline constexpr int kSpringCount = 177;

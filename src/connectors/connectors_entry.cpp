@@ -4,8 +4,6 @@
 #include "globals.h"
 #include "model/build_placeholders.h"
 
-// placeholder: rigid bodies are not built yet (the model build refuses *RIGID_BODY commands).
-void rigid_body_(int32_t mode) {}
 // placeholder: joints are not built yet; no joint limits the time step.
 void joint_() {
   rg(kJointTimeStepLimit) = 1e20;

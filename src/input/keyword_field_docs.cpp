@@ -267,6 +267,33 @@ constexpr FieldDoc kDocs[] = {
   {69, 5, "tbirth", "start time"},
   {69, 6, "tdeath", "end time; 0 gives 1e20"},
   {69, 7, "reversed", "1: the force points towards the axis"},
+  // RIGID_BODY_DAMPING
+  {44, 1, "pid1", "first part: the master part of a rigid body"},
+  {44, 2, "pid2", "second part: the master part of a rigid body"},
+  {44, 3, "c", "damping coefficient: force per relative velocity"},
+  {44, 4, "tstart", "start time"},
+  {44, 5, "tend", "end time; 0 gives 1e10"},
+  // RIGID_BODY_INERTIA
+  {67, 1, "pid", "master part of the rigid body"},
+  {67, 2, "mass", "mass of the body (positive)"},
+  {67, 3, "xc", "centre of gravity (used when ixx is given)"},
+  {67, 4, "yc", ""}, {67, 5, "zc", ""},
+  {67, 6, "ixx", "inertia tensor about the centre; ixx alone: ixx times the identity; 0 scales the computed tensor by the mass"},
+  {67, 7, "iyy", ""}, {67, 8, "izz", ""}, {67, 9, "ixy", ""}, {67, 10, "iyz", ""},
+  {67, 11, "izx", ""},
+  // CONNECTOR_RIGID
+  {70, 1, "cid", "connector ID"},
+  {70, 2, "type", "entity type: 1 node set, 9 geometry"},
+  {70, 3, "id", "entity ID"},
+  // RIGID_BODY_MERGE
+  {73, 1, "psid", "part set of rigid parts; its first part leads the merged body"},
+  // RIGID_BODY_ADD_NODES
+  {143, 1, "id", "command ID"},
+  {143, 2, "pid", "rigid part whose body the nodes join"},
+  {143, 3, "type", "entity type of the nodes (100 all)"},
+  {143, 4, "eid", "entity ID"},
+  // RIGID_BODY_UPDATE
+  {162, 1, "level", "velocity-only node update: 0 for bodies that share nodes, are jointed or in contact; 1 for shared and jointed bodies; 2 or more for connectors only"},
   // BC_SYMMETRY, SYMMETRY
   {56, 1, "planes", "global symmetry planes: 1 x = 0, 2 y = 0, 3 z = 0, 4 x and y, 5 y and z, 6 z and x, 7 all"},
   {56, 2, "csid1", "coordinate system defining a further plane, 0 for none"},

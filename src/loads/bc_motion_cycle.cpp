@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kBlock = 100;
 
-int32_t node_count() { return ig(kNodeCount); }
+int32_t node_count() {
+  return ig(kNodeCount);
+}
 
 // Local frame of a record at a node: origin and three unit axes (rows).
 struct Frame {
@@ -60,7 +62,9 @@ Frame frame_at(int32_t csys, const double* x) {
   return f;
 }
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot3(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // Whether record k (1-based) acts at time t.
 bool active(int64_t k, double t, double dt, int32_t& last_function, double& last_value) {
@@ -257,7 +261,9 @@ void write_rows(double t) {
   const int32_t commands = ig(kBcMotionCount);
   for (int32_t i = 1; i <= commands; ++i) {
     const double* b = &db_at(slot::ip_presc_data, kBlock * (i - 1) + 1);
-    auto norm = [b](int w) { return std::sqrt(b[w] * b[w] + b[w + 1] * b[w + 1] + b[w + 2] * b[w + 2]); };
+    auto norm = [b](int w) {
+      return std::sqrt(b[w] * b[w] + b[w + 1] * b[w + 1] + b[w + 2] * b[w + 2]);
+    };
     fwrite_unit(kUnitPrescribed, "(e13.6,i10,16e13.5)",
                 {t, db_at(slot::ip_presc_id, i), norm(0), norm(3), norm(12), norm(15), b[0], b[1],
                  b[2], b[3], b[4], b[5], b[12], b[13], b[14], b[15], b[16], b[17]});
@@ -275,12 +281,84 @@ void each_active_record(bool rigid_nodes, Visit visit) {
     for (int32_t k = 1; k <= n; ++k) {
       if ((db_at(slot::ip_node_rigid, k) != 0) != rigid_nodes) continue;
       const int64_t first = db_at(slot::ip_node_ptr_pre, static_cast<int64_t>(d - 1) * (n + 1) + k);
-      const int64_t last = db_at(slot::ip_node_ptr_pre, static_cast<int64_t>(d - 1) * (n + 1) + k + 1);
+      const int64_t last =
+          db_at(slot::ip_node_ptr_pre, static_cast<int64_t>(d - 1) * (n + 1) + k + 1);
       for (int64_t r = first; r < last; ++r)
         if (active(r, t, dt, last_function, last_value)) visit(r, d, k - 1, t, dt);
     }
 }
 
+// One record on a node of a rigid body: the node is driven towards the
+// record's reference position, advanced with the prescribed velocity, by a
+// force in ip_node_eforce; the rigid-body update then moves the body.
+void rigid_node_record(int64_t k, int32_t d, int64_t n, double t, double dt) {
+  const int32_t* ir = &db_at(slot::ip_node_ipresc, 10 * (k - 1) + 1);
+  double* rr = &db_at(slot::ip_node_rpresc, 10 * (k - 1) + 1);
+  const double* x = &db_at(slot::ip_node_coord, 3 * n + 1);
+  const double* v = &db_at(slot::ip_node_velo, 3 * n + 1);
+  const Frame f = frame_at(ir[3], x);
+  double vp[3] = {v[0], v[1], v[2]};
+  double* block = &db_at(slot::ip_presc_data, kBlock * (ir[2] - 1) + 1);
+  const int32_t curve = ir[0], kind = ir[1];
+  if (d <= 3) {
+    const double* e = f.e[d - 1];
+    if (curve != 0 && kind != 0) {
+      const double target = prescribed_rate(curve, kind, rr[0], t, dt);
+      const double now = dot3(vp, e);
+      for (int c = 0; c < 3; ++c) vp[c] += (target - now) * e[c];
+    }
+    if (curve != 0) sample(block, d, dot3(vp, e), dt);
+  } else if (curve != 0) {
+    const double* axis = f.e[d - 4];
+    double p[3];
+    for (int c = 0; c < 3; ++c) p[c] = x[c] - f.o[c];
+    const double along = dot3(p, axis);
+    double radial[3], r2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      radial[c] = p[c] - along * axis[c];
+      r2 += radial[c] * radial[c];
+    }
+    if (r2 > 0.0) {
+      double omega;
+      if (kind == 0) {
+        const int32_t body = db_at(slot::ip_node_rigid, n + 1);
+        const double* w = &db_at(slot::ip_rigid_rdata, 100LL * (body - 1) + 17);
+        omega = dot3(w, axis) + rr[0] * curve_at(curve, t) * dt;
+      } else {
+        omega = prescribed_rate(curve, kind, rr[0], t, dt);
+      }
+      const double va = dot3(vp, axis), vr = dot3(vp, radial) / r2;
+      for (int c = 0; c < 3; ++c) {
+        const double spin =
+            omega * (axis[(c + 1) % 3] * p[(c + 2) % 3] - axis[(c + 2) % 3] * p[(c + 1) % 3]);
+        vp[c] = va * axis[c] + vr * radial[c] + spin;
+      }
+    }
+  }
+  // Reference position and the driving force over the largest step so far.
+  for (int c = 0; c < 3; ++c) rr[3 + c] += dt * vp[c];
+  const double h = std::max(rr[6], dt);
+  rr[6] = h;
+  const double m = db_at(slot::ip_node_mass, n + 1);
+  double force[3];
+  for (int c = 0; c < 3; ++c) force[c] = h > 0.0 ? m * (rr[3 + c] - x[c]) / (h * h) : 0.0;
+  double* eforce = &db_at(slot::ip_node_eforce, 3 * n + 1);
+  double added = 0.0;
+  if (d <= 3) {
+    const double* e = f.e[d - 1];
+    const double fe = dot3(force, e);
+    for (int c = 0; c < 3; ++c) {
+      eforce[c] += fe * e[c];
+      added += fe * e[c];
+    }
+  } else {
+    for (int c = 0; c < 3; ++c) {
+      eforce[c] += force[c];
+      added += force[c];
+    }
+  }
+  block[d - 1] += added;
+}
 }  // namespace
 
 namespace {
@@ -327,7 +405,8 @@ void bc_motion_node_1_() {
   if (commands < 1) return;
   for (int32_t i = 0; i < commands; ++i)
     for (int w = 9; w < 12; ++w) db_at(slot::ip_presc_data, kBlock * i + w + 1) = 0.0;
-  // placeholder: nodes of rigid bodies are not driven yet (rigid materials and connectors are refused by the build).
+  if (ig(kPrescribedNodeRecords) > 0 && ig(kRigidBodyCount) > 0)
+    each_active_record(true, rigid_node_record);
 }
 
 void bc_motion_node_2_() {

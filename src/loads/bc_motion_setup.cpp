@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bc_motion_rigid.h"
 #include "curves.h"
 #include "database.h"
 #include "file_names.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int32_t kw = kKeywordBcMotion;
 constexpr double kNoEnd = 1e20;
 constexpr int32_t kRigidMaterial = 4;
+constexpr int32_t kEntityRigidConnector = 41;
 constexpr int kCards = 6;
 const char* const kCodeNames[8] = {"none", "X", "Y", "Z", "XY", "YZ", "ZX", "XYZ"};
 
@@ -121,7 +123,7 @@ void echo(int32_t i, const MotionCommand& c, int32_t marked, bool rigid) {
     case kEntityGeometry:
       label = "  Geometry ID";
       break;
-    case 41:
+    case kEntityRigidConnector:
       label = "  Rigid connector ID";
       break;
     default:
@@ -239,6 +241,104 @@ void check_conflicts(int64_t first, int64_t last) {
     }
 }
 
+// Rigid records of one body: the motion cards with a curve, then the fixed
+// DOFs of the six flags. Node targets give no activation functions.
+void write_rigid_records(int32_t pass, int32_t i, const MotionCommand& c, int32_t body,
+                         const int32_t* fixed, bool functions) {
+  for (int32_t d = 1; d <= 6; ++d) {
+    const int32_t csys = d <= 3 ? c.csys_t : c.csys_r;
+    for (const MotionCard& m : c.cards)
+      if (m.curve != 0 && m.direction == d)
+        bc_motion_rigid::add(pass, d, body,
+                             {m.curve, m.kind, c.negative_rotation, csys, i,
+                              functions ? m.function : 0, m.scale, c.start, c.end});
+    if (fixed[d - 1] != 0)
+      bc_motion_rigid::add(pass, d, body,
+                           {0, 0, c.negative_rotation, csys, i, 0, 0.0, c.start, c.end});
+  }
+}
+
+void command_rows(const MotionCommand& c, int32_t* fixed) {
+  for (int32_t a = 0; a < 3; ++a) {
+    fixed[a] = kConstraintAxes[c.translation][a];
+    fixed[3 + a] = kConstraintAxes[c.rotation][a];
+  }
+}
+
+// Part, part set and "all" targets: rigid parts give rigid records of their
+// bodies, the nodes of the other parts are marked.
+bool part_targets(int32_t pass, int32_t i, const MotionCommand& c, int32_t part_offset,
+                  std::vector<int32_t>& mask) {
+  std::vector<int32_t> users;
+  if (c.type == kEntityPart) {
+    if (part_u2i_(c.entity + part_offset, 0) == 0) error0_(kw, i, 0, 0, kMsgInvalidPartId, 1);
+    users.push_back(c.entity + part_offset);
+  } else {
+    int32_t set_id = c.type == kEntityAll ? -100 : c.entity, count = 0;
+    if (c.type == kEntityPartSet) {
+      const std::span<int32_t> probe(mask.data(), static_cast<size_t>(ig(kNodeCount)));
+      mark_entity_nodes(kw, i, kEntityPartSet, set_id, probe);
+      std::fill(mask.begin(), mask.end(), 0);
+    }
+    mark_parts_in_set_(users, count, set_id, 0);
+    users.resize(static_cast<size_t>(std::max(count, 0)));
+  }
+  bool rigid = false;
+  int32_t fixed[6];
+  command_rows(c, fixed);
+  const std::span<int32_t> nodes(mask.data(), static_cast<size_t>(ig(kNodeCount)));
+  for (int32_t user : users) {
+    const int32_t p = part_u2i_(user, 0);
+    if (p == 0) continue;
+    if (part_mid_(p) >= 1 && part_mid_(p) <= ig(kMaterialCount) &&
+        part_mtype_(p) == kRigidMaterial) {
+      const int32_t body = part2rigid_(p);
+      if (body == 0) {
+        const bool empty = db_at(slot::ip_part_eptr, p + 1) == db_at(slot::ip_part_eptr, p);
+        error0_(kw, i, 0, 0,
+                empty ? kMsgCannotPrescribeEmptyPart : kMsgCannotPrescribeRigidSlavePart, 1);
+      }
+      write_rigid_records(pass, i, c, body, fixed, true);
+      rigid = true;
+      continue;
+    }
+    if (c.rotation != 0) error0_(kw, i, 0, 0, kMsgRotationalConstraintNeedsRigidBody, 1);
+    mark_entity_nodes(kw, i, kEntityPart, user, nodes);
+    if (pass == 1 && ig(kLogFilesFlag) != 0) {
+      write_iattention_("*BC_MOTION applied to a deformable part with id ", user, 48, 10);
+      write_battention_();
+    }
+  }
+  return rigid;
+}
+
+// Node targets: two or more constrained nodes of one body constrain the body
+// itself; a single one keeps its node records.
+bool node_targets_on_bodies(int32_t pass, int32_t i, const MotionCommand& c,
+                            std::vector<int32_t>& mask) {
+  const int32_t bodies = ig(kRigidBodyCount);
+  if (bodies == 0) return false;
+  bool rigid = false;
+  const std::span<const int32_t> nptr = db_view(slot::ip_rigid_nptr).span();
+  const std::span<const int32_t> list = db_view(slot::ip_rigid_node).span();
+  const std::span<const double> coord = db_view(slot::ip_node_coord).span();
+  for (int32_t k = 1; k <= bodies; ++k) {
+    if (db_at(slot::ip_rigid_pid, k) <= 0) continue;
+    std::array<int32_t, 6> flags{};
+    int32_t flag = 0;
+    set_rigid_bc_from_node_constraints_(nptr, list, coord, mask, c.translation + 1, c.rotation + 1,
+                                        k, flags, flag);
+    if (flag == 0) continue;
+    write_rigid_records(pass, i, c, k, flags.data(), false);
+    rigid = true;
+  }
+  for (int32_t k = 1; k <= bodies; ++k)
+    for (int32_t q = nptr[k - 1]; q < nptr[k]; ++q) {
+      int32_t& m = mask[list[q - 1] - 1];
+      m = m == 2 ? 1 : 0;
+    }
+  return rigid;
+}
 }  // namespace
 
 int32_t constraint_code(int32_t x, int32_t y, int32_t z) {
@@ -308,6 +408,7 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
     std::fill(mask.begin(), mask.end(), 0);
     int32_t node_offset = 0, element_offset = 0, part_offset = 0;
     include_transform_id_off_(node_offset, element_offset, part_offset, c.transform);
+    bool rigid = false;
     switch (c.type) {
       case kEntityNode:
       case kEntityNodeSet:
@@ -315,19 +416,28 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
       case kEntityGeometrySet:
       case kEntityGeometry:
       case kEntityLogical:
+        mark_target(i, c, node_offset, mask);
+        rigid = node_targets_on_bodies(pass, i, c, mask);
+        break;
       case kEntityPart:
       case kEntityPartSet:
-      case kEntityAll: {
-        MotionCommand target = c;
-        if (c.type == kEntityPart) target.entity += part_offset;
-        mark_target(i, target, node_offset, mask);
+      case kEntityAll:
+        rigid = part_targets(pass, i, c, part_offset, mask);
+        break;
+      case kEntityRigidConnector: {
+        int32_t body = 0;
+        for (int32_t k = 1; k <= ig(kRigidBodyCount) && body == 0; ++k)
+          if (db_at(slot::ip_rigid_pid, k) == -c.entity) body = k;
+        if (body == 0) error0_(kw, i, 0, 0, kMsgInvalidConnectorId, 1);
+        int32_t fixed[6];
+        command_rows(c, fixed);
+        write_rigid_records(pass, i, c, body, fixed, true);
+        rigid = true;
         break;
       }
       default:
         error0_(kw, i, 0, 0, kMsgInvalidEntityType, 1);
     }
-    // Rigid parts and connectors own rigid bodies; rigid materials and
-    // connectors are not built, so a node of a rigid body cannot be marked.
     follow_corners(mask);
     int32_t marked = 0;
     for (int32_t k = 1; k <= n; ++k) {
@@ -363,9 +473,13 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
         if (fixed != 0) write(0, 0, 0, 0.0);
       }
     }
-    if (pass == 1 && ig(kLogFilesFlag) != 0) echo(i, c, marked, false);
+    if (pass == 1 && ig(kLogFilesFlag) != 0) echo(i, c, marked, rigid);
   }
   ig(kPrescribedNodeRecords) = records;
+  if (pass == 1)
+    rigid_records = bc_motion_rigid::finish_counts();
+  else
+    bc_motion_rigid::finish_records();
   if (pass == 1) {
     // Running sums: each entry ends at the last record of its (d, n).
     for (int64_t p = 2; p <= pointer_length; ++p)

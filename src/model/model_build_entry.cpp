@@ -102,6 +102,10 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
     // Spring connectors and curve dampers.
     kKeywordConnectorSpring, kKeywordConnectorDamper,
+    // Rigid bodies: merges, inertia, added nodes, damping, the update level
+    // and rigid connectors.
+    kKeywordRigidBodyMerge, kKeywordRigidBodyInertia, kKeywordRigidBodyAddNodes,
+    kKeywordRigidBodyDamping, kKeywordRigidBodyUpdate, kKeywordConnectorRigid,
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,

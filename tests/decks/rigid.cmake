@@ -1,0 +1,28 @@
+# Rigid bodies: whole runs checked against the answers of physics by
+# rigid/run_case.py, which writes each deck from its parameters.
+# - a cube under a constant force translates by F t^2 / 2m without spin;
+# - a 1:2:3 box spinning about its largest or smallest axis keeps its spin,
+#   kinetic energy and node distances; a perturbed spin stays small;
+# - a connector spins with the velocity-only update's outward drift;
+# - shared faces, merge commands and inertia commands form the bodies;
+# - prescribed motion, symmetry planes and damping between bodies;
+# - a rigid cube strikes an elastic block through contact, keeping the
+#   momentum and the energy balance;
+# - the nodal stages on the GPU give the CPU's rows;
+# - refused input ends with its message; a continued run and 1 and 4
+#   threads end bitwise equal.
+set(_rigid ${KESTROM_DECKS}/rigid)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_rigid_python ${Python3_EXECUTABLE})
+else()
+  set(_rigid_python python3)
+endif()
+
+foreach(case constant_force free_rotation connector connector_joins face_completion grouping refusals bc_motion symmetry damping
+             node_targets gpu_nodes impactor continued)
+  add_test(NAME deck.rigid.${case}
+           COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.rigid.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
