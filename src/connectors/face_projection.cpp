@@ -1,163 +1,650 @@
-// Location of a point on an element face: the foot of the point on the face
-// surface by a Gauss-Newton search over the face coordinates, its signed
-// distance along the face normal and how far the foot lies outside the face.
+// Location of a point on an element face by Newton searches in the face
+// coordinates and the distance along a projection field. Three families:
+// along the face's own normal (with an outside measure), along the nodal
+// normals with an inside decision (tied meshes), and along the nodal normals
+// with the distance to the foot point (rebar contact). Each search has its
+// own start, step limits, bounds and iteration end; all of them fail through
+// the 1e10 marker, never by a message.
 #include "face_projection.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "database.h"
-#include "element_classes.h"
 #include "mesh_access.h"
 #include "numerics.h"
 #include "shape_functions.h"
 
 namespace {
 
-constexpr int kMaxIterations = 50;
-constexpr double kStepTolerance = 1e-12;
-constexpr double kNoConvergence = 1e10;
+constexpr double kFail = kFaceLocationFailed;
 
-struct Surface {
-  double x[3], ds[3], dt[3];  // point and tangents at the face coordinates
+double dot3(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+void cross3(const double* a, const double* b, double* c) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+// Unit vector in place; a zero vector stays zero.
+void unit3(double* v) {
+  const double l = std::sqrt(dot3(v, v));
+  if (l > 0.0)
+    for (int i = 0; i < 3; ++i) v[i] /= l;
+}
+
+// Working storage of one search: node positions, displaced positions and the
+// shape functions (derivative columns 16 apart for quadrilaterals, 10 apart
+// for triangles).
+struct Face {
+  int32_t type = 0;
+  int count = 0;
+  int stride = 16;
+  bool tri = false;
+  double x[16][3] = {};
+  double s[16][3] = {};
+  double nv[16][3] = {};  // nodal normals (nodal-normal searches)
+  double N[16] = {};
+  double dN[32] = {};
 };
 
-// Point and tangents of the face at (s, t); a triangle's s, t are its first
-// two area coordinates.
-Surface evaluate(std::span<const double> coord, const int32_t* nodes, int32_t ftype, double s,
-                 double t) {
-  double n[kMaxFaceNodes], dn[2 * kMaxFaceNodes];
-  double pt[3] = {s, t, 0.0};
-  int stride = 16;
-  if (ftype % 2 == 1) {
-    shapefun_tri_(n, dn, pt, ftype);
-    stride = 10;
+void load(Face& f, const double* coord, const int32_t* nodes, int32_t type,
+          const double* normals = nullptr) {
+  f.type = type;
+  f.tri = type % 2 == 1;
+  f.stride = f.tri ? 10 : 16;
+  f.count = type == 3 ? 6 : type == 5 ? 10 : type == 4 ? 9 : type == 6 ? 16 : f.tri ? 3 : 4;
+  for (int k = 0; k < f.count; ++k) {
+    const double* c = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) f.x[k][i] = f.s[k][i] = c[i];
+    if (normals != nullptr) {
+      const double* v = normals + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+      for (int i = 0; i < 3; ++i) f.nv[k][i] = v[i];
+    }
+  }
+}
+
+// Shape functions at xi: values and derivatives, or values only.
+void evaluate(Face& f, const double* xi, bool full) {
+  double pt[3] = {xi[0], xi[1], xi[2]};
+  if (f.tri) {
+    shapefun_tri_(f.N, f.dN, pt, f.type);
+  } else if (full) {
+    shapefun_quad_(f.N, f.dN, pt, f.type);
   } else {
-    shapefun_quad_(n, dn, pt, ftype);
+    shapefun_quad2_(f.N, pt, f.type);
   }
-  Surface f{};
-  const int count = kFaceTypeNodes[ftype];
-  for (int k = 0; k < count; ++k) {
-    const double* c = coord.data() + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+}
+
+void tangents(const Face& f, double (*pos)[3], double* t1, double* t2) {
+  for (int i = 0; i < 3; ++i) t1[i] = t2[i] = 0.0;
+  for (int k = 0; k < f.count; ++k)
     for (int i = 0; i < 3; ++i) {
-      f.x[i] += n[k] * c[i];
-      f.ds[i] += dn[k] * c[i];
-      f.dt[i] += dn[stride + k] * c[i];
+      t1[i] += f.dN[k] * pos[k][i];
+      t2[i] += f.dN[f.stride + k] * pos[k][i];
+    }
+}
+
+void normal_of(const Face& f, double (*pos)[3], double* n) {
+  double t1[3], t2[3];
+  tangents(f, pos, t1, t2);
+  cross3(t1, t2, n);
+  unit3(n);
+}
+
+// Displaced nodes s = x + d v with one direction for all nodes.
+void displace_along(Face& f, double d, const double* v) {
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * v[i];
+}
+// ... or with the given per-node directions.
+void displace_nodal(Face& f, double d, const double (*v)[3]) {
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * v[k][i];
+}
+
+void interpolate(const Face& f, const double (*pos)[3], double* y) {
+  y[0] = y[1] = y[2] = 0.0;
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) y[i] += f.N[k] * pos[k][i];
+}
+
+// r = sum N s - p; returns |r|^2.
+double residual(const Face& f, const double* p, double* r) {
+  interpolate(f, f.s, r);
+  for (int i = 0; i < 3; ++i) r[i] -= p[i];
+  return dot3(r, r);
+}
+
+// Distance from p to the interpolated point of the undisplaced face.
+double reach(const Face& f, const double* p) {
+  double y[3];
+  interpolate(f, f.x, y);
+  for (int i = 0; i < 3; ++i) y[i] = p[i] - y[i];
+  return std::sqrt(dot3(y, y));
+}
+
+// Interpolated nodal normal, normalized.
+void interpolated_normal(const Face& f, double* m) {
+  interpolate(f, f.nv, m);
+  unit3(m);
+}
+
+// Newton step: delta = J^-1 r with J = [t1 | t2 | m] (zero for a singular J).
+void newton(const double* t1, const double* t2, const double* m, const double* r, double* delta) {
+  double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
+  double inverse[9], det = 0.0;
+  inv_3x3_(j, inverse, det);
+  for (int a = 0; a < 3; ++a)
+    delta[a] = inverse[a] * r[0] + inverse[a + 3] * r[1] + inverse[a + 6] * r[2];
+}
+
+// The displaced corner nodes must not fold over against n.
+bool oriented(const Face& f, const double* n) {
+  double a[3], b[3], c[3];
+  if (f.tri) {
+    for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[1][i], b[i] = f.s[0][i] - f.s[2][i];
+  } else {
+    for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
+  }
+  cross3(a, b, c);
+  unit3(c);
+  return dot3(c, n) >= 0.0;
+}
+
+// Distances between the midpoints of opposite edges of the corners.
+void quad_lengths(const Face& f, double& hs, double& ht) {
+  double a[3], b[3];
+  for (int i = 0; i < 3; ++i) {
+    a[i] = f.x[1][i] + f.x[2][i] - f.x[0][i] - f.x[3][i];
+    b[i] = f.x[2][i] + f.x[3][i] - f.x[0][i] - f.x[1][i];
+  }
+  hs = 0.5 * std::sqrt(dot3(a, a));
+  ht = 0.5 * std::sqrt(dot3(b, b));
+}
+
+// Flat triangle of the corners: unit normal, area, heights of the corners
+// above their opposite edges and their largest value.
+struct Flat {
+  double nc[3], area, h[3], m[3][3], largest;
+};
+
+Flat flat_triangle(const Face& f) {
+  Flat t{};
+  double e[3][3];
+  for (int i = 0; i < 3; ++i) {
+    e[0][i] = f.x[2][i] - f.x[1][i];
+    e[1][i] = f.x[0][i] - f.x[2][i];
+    e[2][i] = f.x[1][i] - f.x[0][i];
+  }
+  double c[3];
+  cross3(e[0], e[1], c);
+  const double twice = std::sqrt(dot3(c, c));
+  t.area = 0.5 * twice;
+  for (int i = 0; i < 3; ++i) t.nc[i] = c[i];
+  unit3(t.nc);
+  for (int k = 0; k < 3; ++k) {
+    const double l = std::sqrt(dot3(e[k], e[k]));
+    cross3(t.nc, e[k], t.m[k]);
+    for (int i = 0; i < 3; ++i) t.m[k][i] /= l;
+    t.h[k] = twice / l;
+  }
+  t.largest = std::max({t.h[0], t.h[1], t.h[2]});
+  return t;
+}
+
+// Flat projection onto the corner triangle; true when it lies so far off
+// that the search does not start (the early exit).
+bool flat_start(const Face& f, const Flat& t, const double* p, double* xi, double& d) {
+  double q1[3], q2[3];
+  for (int i = 0; i < 3; ++i) q1[i] = p[i] - f.x[0][i], q2[i] = p[i] - f.x[1][i];
+  xi[0] = 1.0 + dot3(t.m[0], q1) / t.h[0];
+  xi[1] = 1.0 + dot3(t.m[1], q2) / t.h[1];
+  xi[2] = 1.0 - xi[0] - xi[1];
+  d = dot3(t.nc, q1);
+  return std::max({xi[0], xi[1], xi[2]}) > 1.5 || std::min({xi[0], xi[1], xi[2]}) < -0.5 ||
+         std::fabs(d) > std::max(t.h[0], t.h[1]);
+}
+
+bool tri_out_of_bounds(const double* xi, double d, double largest) {
+  return std::max({xi[0], xi[1], xi[2]}) > 1.5 || std::min({xi[0], xi[1], xi[2]}) < -0.5 ||
+         std::fabs(d) > largest;
+}
+
+// Damping of the triangle steps by iteration count; false at the end.
+bool damp_by_count(int k, double* delta) {
+  double factor = 1.0;
+  if (k > 100) factor *= 0.5;
+  if (k > 200) factor *= 0.2;
+  if (k > 300) {
+    if (k == 401) return false;
+    factor *= 0.1;
+  }
+  for (int a = 0; a < 3; ++a) delta[a] *= factor;
+  return true;
+}
+
+void scale(double* delta, double factor) {
+  for (int a = 0; a < 3; ++a) delta[a] *= factor;
+}
+
+double step_length(const double* delta) {
+  return std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
+}
+
+void update(double* xi, double& d, const double* delta, bool tri) {
+  xi[0] -= delta[0];
+  xi[1] -= delta[1];
+  d -= delta[2];
+  xi[2] = tri ? 1.0 - xi[0] - xi[1] : 0.0;
+}
+
+double quad_outside(const double* xi, double d, double hs, double ht, int32_t mode) {
+  const double es = std::max(std::fabs(xi[0]) - 1.0, 0.0);
+  const double et = std::max(std::fabs(xi[1]) - 1.0, 0.0);
+  if (mode == 1) return std::sqrt((hs * es) * (hs * es) + (ht * et) * (ht * et) + d * d);
+  return std::sqrt(es * es + et * et);
+}
+
+double tri_outside(const double* xi, double d, const double* h, int32_t mode) {
+  if (mode == 1) {
+    const double e = std::max({0.0, -xi[0] * h[0], -xi[1] * h[1], -xi[2] * h[2]});
+    return std::sqrt(e * e + d * d);
+  }
+  return std::max({0.0, -xi[0], -xi[1], -xi[2]});
+}
+
+// ---- Tied-mesh searches ---------------------------------------------------------------
+
+int32_t merge_quad(const double* coord, const double* p, const double* normals,
+                   const int32_t* nodes, int32_t type, double* xi, double& d, double* n,
+                   double* shape, int32_t slave, const double* face_normal, double face_area,
+                   double& hs, double& ht) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  quad_lengths(f, hs, ht);
+  xi[2] = 0.0;
+  evaluate(f, xi, true);
+  double start_normal[3];
+  normal_of(f, f.x, start_normal);
+  for (int i = 0; i < 3; ++i) n[i] = start_normal[i];
+  double lowest = 1.0;
+  for (int k = 0; k < 4; ++k) lowest = std::min(lowest, dot3(face_normal, f.nv[k]));
+  bool face_mode = lowest < 0.1;
+  // Nodal normals that do not point against the slave's own normal give way
+  // to the face normal at the start point.
+  double v[16][3];
+  const double* own = normals + 3 * (static_cast<int64_t>(slave) - 1);
+  for (int k = 0; k < f.count; ++k) {
+    const bool replace = slave > 0 && dot3(f.nv[k], own) > -0.1;
+    for (int i = 0; i < 3; ++i) v[k][i] = replace ? start_normal[i] : f.nv[k][i];
+  }
+  if (face_mode)
+    displace_along(f, d, n);
+  else
+    displace_nodal(f, d, v);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * face_area;
+  int k = 0, limited = 0;
+  bool failed = false;
+  for (;;) {
+    if (r2 <= tau && k >= 1) break;
+    ++k;
+    if (k >= 50) face_mode = true;
+    double t1[3], t2[3], m[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    if (face_mode)
+      for (int i = 0; i < 3; ++i) m[i] = n[i];
+    else
+      interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    const double limit = k <= 49 ? 0.1 : 0.05;
+    if (sl > limit) {
+      if (++limited > 59) {
+        failed = true;
+        break;
+      }
+      scale(delta, limit / sl);
+    }
+    update(xi, d, delta, false);
+    if (std::max(xi[0], xi[1]) > 1.5 || std::min(xi[0], xi[1]) < -1.5 ||
+        std::fabs(d) > std::sqrt(face_area)) {
+      failed = true;
+      break;
+    }
+    if (face_mode)
+      displace_along(f, d, n);
+    else
+      displace_nodal(f, d, v);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, sl > 0.05);
+    r2 = residual(f, p, r);
+    if (k == 101) {
+      failed = true;
+      break;
     }
   }
-  return f;
+  if (failed) {
+    d = kFail;
+  } else if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) {
+    evaluate(f, xi, true);
+    normal_of(f, f.s, n);
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
 }
 
-// Gauss-Newton for the foot; false when the search does not settle.
-bool find_foot(std::span<const double> coord, const double* x, const int32_t* nodes, int32_t ftype,
-               double& s, double& t, Surface& f) {
-  for (int it = 0; it < kMaxIterations; ++it) {
-    f = evaluate(coord, nodes, ftype, s, t);
-    const double r[3] = {x[0] - f.x[0], x[1] - f.x[1], x[2] - f.x[2]};
-    const double a = dot_(f.ds, f.ds), b = dot_(f.ds, f.dt), c = dot_(f.dt, f.dt);
-    const double det = a * c - b * b;
-    if (!(det > 1e-30 * (a * c + 1e-300))) return false;
-    const double rs = dot_(r, f.ds), rt = dot_(r, f.dt);
-    const double du = (c * rs - b * rt) / det, dv = (a * rt - b * rs) / det;
-    s += du;
-    t += dv;
-    if (std::fabs(du) + std::fabs(dv) < kStepTolerance) {
-      f = evaluate(coord, nodes, ftype, s, t);
-      return true;
+int32_t merge_tri(const double* coord, const double* p, const double* normals, const int32_t* nodes,
+                  int32_t type, double* xi, double& d, double* n, double* shape, double* h) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  const Flat t = flat_triangle(f);
+  for (int i = 0; i < 3; ++i) h[i] = t.h[i];
+  for (int j = 0; j < 16; ++j) shape[j] = 0.0;
+  if (flat_start(f, t, p, xi, d)) {
+    for (int i = 0; i < 3; ++i) n[i] = t.nc[i];
+    return 0;
+  }
+  for (int i = 0; i < 3; ++i) n[i] = t.nc[i];
+  displace_nodal(f, d, f.nv);
+  evaluate(f, xi, true);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * t.area;
+  int k = 0;
+  bool failed = false;
+  for (;;) {
+    if (r2 <= tau && k >= 1) break;
+    ++k;
+    double t1[3], t2[3], m[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    if (!damp_by_count(k, delta)) {
+      failed = true;
+      break;
+    }
+    update(xi, d, delta, true);
+    if (tri_out_of_bounds(xi, d, t.largest)) {
+      failed = true;
+      break;
+    }
+    displace_nodal(f, d, f.nv);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, true);
+    r2 = residual(f, p, r);
+  }
+  if (failed) d = kFail;
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
+}
+
+// ---- Rebar-contact searches -------------------------------------------------------------
+
+int32_t rebar_quad(const double* coord, const double* p, const double* normals,
+                   const int32_t* nodes, int32_t type, double* xi, double& d, double* shape,
+                   double& delta_out) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  xi[2] = 0.0;
+  evaluate(f, xi, true);
+  displace_nodal(f, d, f.nv);
+  double r[3];
+  residual(f, p, r);
+  delta_out = reach(f, p);
+  int k = 0;
+  bool failed = false;
+  for (k = 1; k <= 50; ++k) {
+    double t1[3], t2[3], m[3], n[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    update(xi, d, delta, false);
+    if (std::max(xi[0], xi[1]) > 2.5 || std::min(xi[0], xi[1]) < -2.5) {
+      failed = true;
+      break;
+    }
+    displace_nodal(f, d, f.nv);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, sl > 0.05);
+    residual(f, p, r);
+    delta_out = reach(f, p);
+  }
+  if (failed) {
+    d = kFail;
+    delta_out = kFail;
+  } else {
+    k = 50;
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
+}
+
+int32_t rebar_tri(const double* coord, const double* p, const double* normals, const int32_t* nodes,
+                  int32_t type, double* xi, double& d, double* shape, double& delta_out) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  const Flat t = flat_triangle(f);
+  for (int j = 0; j < 16; ++j) shape[j] = 0.0;
+  if (flat_start(f, t, p, xi, d)) {
+    shapefun_tri2_(shape, xi, type);
+    const double e = std::max({0.0, t.largest * (std::max({xi[0], xi[1], xi[2]}) - 1.0),
+                               -t.largest * std::min({xi[0], xi[1], xi[2]})});
+    delta_out = std::sqrt(e * e + d * d);
+    return 0;
+  }
+  displace_nodal(f, d, f.nv);
+  evaluate(f, xi, true);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * t.area;
+  delta_out = reach(f, p);
+  int k = 0;
+  bool failed = false;
+  for (;;) {
+    if (r2 <= tau && k >= 1) break;
+    ++k;
+    double t1[3], t2[3], m[3], n[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    update(xi, d, delta, true);
+    if (tri_out_of_bounds(xi, d, t.largest)) {
+      failed = true;
+      break;
+    }
+    displace_nodal(f, d, f.nv);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, true);
+    r2 = residual(f, p, r);
+    delta_out = reach(f, p);
+    if (k == 100) {
+      failed = true;
+      break;
     }
   }
-  return false;
-}
-
-double signed_distance(const double* x, const Surface& f) {
-  double normal[3], length = 0.0;
-  cross_(f.ds, f.dt, normal);
-  normalize_(normal, length);
-  const double r[3] = {x[0] - f.x[0], x[1] - f.x[1], x[2] - f.x[2]};
-  return dot_(r, normal);
-}
-
-void no_convergence(double& dist, double& outside) {
-  dist = kNoConvergence;
-  outside = kNoConvergence;
+  if (failed) {
+    d = kFail;
+    delta_out = kFail;
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
 }
 
 }  // namespace
 
-void face_parloc_point_quad_(std::span<const double> coord, const double* x, const int32_t* nodes,
-                             int32_t ftype, double* xi, double& dist, double& outside,
-                             int32_t mode) {
-  double s = 0.0, t = 0.0;
-  Surface f{};
+// ---- Projection along the face normal ----------------------------------------------------
+
+int32_t face_parloc_point_quad_(const double* coord, const double* p, const int32_t* nodes,
+                                int32_t ftype, double* xi, double& d, double& a, int32_t mode) {
   xi[0] = xi[1] = xi[2] = 0.0;
-  if (!find_foot(coord, x, nodes, ftype, s, t, f)) return no_convergence(dist, outside);
-  xi[0] = s;
-  xi[1] = t;
-  dist = signed_distance(x, f);
-  const double es = std::max(std::fabs(s) - 1.0, 0.0), et = std::max(std::fabs(t) - 1.0, 0.0);
-  if (es == 0.0 && et == 0.0) {
-    outside = 0.0;
-  } else if (mode == 1) {
-    // Excess in lengths: d(x)/ds is the length of one unit of s.
-    const double ls = es * std::sqrt(dot_(f.ds, f.ds)), lt = et * std::sqrt(dot_(f.dt, f.dt));
-    outside = std::sqrt(ls * ls + lt * lt + dist * dist);
-  } else {
-    outside = std::sqrt(es * es + et * et);
+  d = 0.0;
+  a = kFail;
+  Face f;
+  load(f, coord, nodes, ftype);
+  evaluate(f, xi, true);
+  double n[3];
+  normal_of(f, f.x, n);
+  double hs = 0.0, ht = 0.0;
+  quad_lengths(f, hs, ht);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * hs * ht;
+  const double reach_limit = std::sqrt(hs * ht);
+  int k = 0, limited = 0;
+  for (;;) {
+    if (r2 <= tau && k >= 1) {
+      a = quad_outside(xi, d, hs, ht, mode);
+      return k;
+    }
+    ++k;
+    double t1[3], t2[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    double delta[3];
+    newton(t1, t2, n, r, delta);
+    const double sl = step_length(delta);
+    const double limit = k <= 49 ? 0.5 : 0.1;
+    if (sl > limit) {
+      if (++limited > 9) break;
+      scale(delta, limit / sl);
+    }
+    update(xi, d, delta, false);
+    if (std::max(xi[0], xi[1]) > 1.5 || std::min(xi[0], xi[1]) < -1.5) break;
+    if (std::fabs(d) > reach_limit) break;
+    displace_along(f, d, n);
+    if (!oriented(f, n)) break;
+    evaluate(f, xi, sl > 0.05);
+    r2 = residual(f, p, r);
+    if (k == 101) break;
   }
+  d = kFail;
+  return k;
 }
 
-void face_parloc_point_tri_(std::span<const double> coord, const double* x, const int32_t* nodes,
-                            int32_t ftype, double* xi, double& dist, double& outside,
-                            int32_t mode) {
-  double s = 1.0 / 3.0, t = 1.0 / 3.0;
-  Surface f{};
+int32_t face_parloc_point_tri_(const double* coord, const double* p, const int32_t* nodes,
+                               int32_t ftype, double* xi, double& d, double& a, int32_t mode) {
+  d = 0.0;
   xi[0] = xi[1] = xi[2] = 1.0 / 3.0;
-  if (!find_foot(coord, x, nodes, ftype, s, t, f)) return no_convergence(dist, outside);
-  const double l[3] = {s, t, 1.0 - s - t};
-  for (int i = 0; i < 3; ++i) xi[i] = l[i];
-  dist = signed_distance(x, f);
-  double e[3];
-  bool inside = true;
-  for (int i = 0; i < 3; ++i) {
-    e[i] = std::max(-l[i], 0.0);
-    inside = inside && e[i] == 0.0;
+  Face f;
+  load(f, coord, nodes, ftype);
+  const Flat t = flat_triangle(f);
+  const bool far_off = flat_start(f, t, p, xi, d);
+  a = kFail;
+  if (far_off) return 0;
+  double n[3] = {t.nc[0], t.nc[1], t.nc[2]};
+  displace_along(f, d, n);
+  evaluate(f, xi, true);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * t.area;
+  int k = 0;
+  for (;;) {
+    if (r2 <= tau && k >= 1) {
+      a = tri_outside(xi, d, t.h, mode);
+      return k;
+    }
+    ++k;
+    double t1[3], t2[3], m[3] = {n[0], n[1], n[2]};
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    if (!damp_by_count(k, delta)) break;
+    update(xi, d, delta, true);
+    if (tri_out_of_bounds(xi, d, t.largest)) break;
+    displace_along(f, d, n);
+    if (!oriented(f, n)) break;
+    evaluate(f, xi, true);
+    r2 = residual(f, p, r);
   }
-  if (inside) {
-    outside = 0.0;
-    return;
-  }
-  if (mode != 1) {
-    outside = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-    return;
-  }
-  // Area coordinate i falls by one over the height of corner i above the
-  // opposite side: the excess times that height is a length.
-  const double* c[3];
-  for (int i = 0; i < 3; ++i) c[i] = coord.data() + 3 * (static_cast<int64_t>(nodes[i]) - 1);
-  double u[3], v[3], area2[3];
-  for (int i = 0; i < 3; ++i) u[i] = c[1][i] - c[0][i], v[i] = c[2][i] - c[0][i];
-  cross_(u, v, area2);
-  const double twice_area = std::sqrt(dot_(area2, area2));
-  double sum = dist * dist;
-  for (int i = 0; i < 3; ++i) {
-    const double* p = c[(i + 1) % 3];
-    const double* q = c[(i + 2) % 3];
-    const double side[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    const double length = std::sqrt(dot_(side, side));
-    const double height = length > 0.0 ? twice_area / length : 0.0;
-    sum += (e[i] * height) * (e[i] * height);
-  }
-  outside = std::sqrt(sum);
+  d = kFail;
+  return k;
 }
 
 void face_parloc_point_(std::span<const double, 3> point, int32_t face, std::span<double, 3> xi,
                         double& dist, double& outside, int32_t mode) {
-  int32_t nodes[kMaxFaceNodes];
+  int32_t nodes[16];
   get_face_nodes_(face, std::span<int32_t, 16>(nodes, 16));
   const int32_t ftype = face_type_(face);
-  const std::span<const double> coord = db_view(slot::ip_node_coord).span();
+  const double* coord = db_view(slot::ip_node_coord).data();
   if (ftype % 2 == 1)
     face_parloc_point_tri_(coord, point.data(), nodes, ftype, xi.data(), dist, outside, mode);
   else
     face_parloc_point_quad_(coord, point.data(), nodes, ftype, xi.data(), dist, outside, mode);
+}
+
+// ---- Projection along the nodal normals ---------------------------------------------------
+
+int32_t face_parloc_merge_(const double* coord, const double* x, const double* normals,
+                           const int32_t* nodes, int32_t ftype, double* xi, double& dist, double* n,
+                           double* shape, int32_t& inside, int32_t slave, double& gap, double tol,
+                           double& work, const double* face_normal, double face_area) {
+  if (ftype == 1 || ftype == 3 || ftype == 5) {
+    double h[3];
+    const int32_t k = merge_tri(coord, x, normals, nodes, ftype, xi, dist, n, shape, h);
+    const double q =
+        std::max({0.0, std::max({xi[0], xi[1], xi[2]}) - 1.0, -std::min({xi[0], xi[1], xi[2]})});
+    if (q < 0.005 && std::fabs(dist) < tol) inside = 1;
+    gap = 0.0;
+    for (int i = 0; i < 3; ++i) gap = std::max({gap, -xi[i] * h[i], (xi[i] - 1.0) * h[i]});
+    work = q;
+    return k;
+  }
+  double hs = 0.0, ht = 0.0;
+  const int32_t k = merge_quad(coord, x, normals, nodes, ftype, xi, dist, n, shape, slave,
+                               face_normal, face_area, hs, ht);
+  const double os = 0.5 * (std::fabs(xi[0]) - 1.0), ot = 0.5 * (std::fabs(xi[1]) - 1.0);
+  double q = std::fabs(dist);
+  if (std::fabs(xi[0]) > 1.0) q = std::max(q, os * hs);
+  if (std::fabs(xi[1]) > 1.0) q = std::max(q, ot * ht);
+  if (q < tol) inside = 1;
+  gap = std::max(hs * std::max(os, 0.0), ht * std::max(ot, 0.0));
+  work = q;
+  return k;
+}
+
+int32_t rebar_face_parloc_(const double* coord, const double* x, const double* normals,
+                           const int32_t* nodes, int32_t ftype, double* xi, double& dist,
+                           double* shape, double& reach_out) {
+  if (ftype == 1 || ftype == 3 || ftype == 5)
+    return rebar_tri(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
+  return rebar_quad(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
 }
