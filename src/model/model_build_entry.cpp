@@ -100,6 +100,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
     // Spring connectors.
     kKeywordConnectorSpring,
+    // Glue lines and glue surfaces.
+    kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,

@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""Glue surface and glue line decks, written here from their parameters, run
+in a fresh folder and checked against the answers of the cohesive laws.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def near(value, exact, relative, floor=0.0):
+    return abs(value - exact) <= relative * abs(exact) + floor
+
+
+# ---- Two blocks and the glue between them ---------------------------------------------------
+H = 0.01            # element edge
+N = 2               # elements per side of each block
+RHO, E_BLOCK = 7800.0, 2.0e11
+# Glue: thickness, density, modulus, Poisson's ratio, strengths, energies.
+GLUE_H, GLUE_RHO, GLUE_E, GLUE_NU = 1.0e-4, 1000.0, 1.0e9, 0.3
+SIG_F, TAU_F, G_I, G_II = 1.0e7, 0.8e7, 100.0, 150.0
+AREA = (N * H) ** 2
+M = GLUE_E * (1.0 - GLUE_NU) / ((1.0 + GLUE_NU) * (1.0 - 2.0 * GLUE_NU))
+K_N = M / GLUE_H
+K_S = GLUE_E / (2.0 * (1.0 + GLUE_NU)) / GLUE_H
+GLUE_STEP = 0.5 * GLUE_H * math.sqrt(GLUE_RHO / M)
+
+
+def block(first_node, first_element, part, z0):
+    """An N x N x 1 block of hexahedra on z in [z0, z0 + H]; node IDs from first_node."""
+    nodes, ids = [], {}
+    n = first_node
+    for k in range(2):
+        for j in range(N + 1):
+            for i in range(N + 1):
+                ids[(i, j, k)] = n
+                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * H, j * H, z0 + k * H))
+                n += 1
+    elements = []
+    e = first_element
+    for j in range(N):
+        for i in range(N):
+            c = [ids[(i, j, 0)], ids[(i + 1, j, 0)], ids[(i + 1, j + 1, 0)], ids[(i, j + 1, 0)],
+                 ids[(i, j, 1)], ids[(i + 1, j, 1)], ids[(i + 1, j + 1, 1)], ids[(i, j + 1, 1)]]
+            elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+            e += 1
+    return nodes, elements
+
+
+def two_blocks():
+    lower_nodes, lower = block(1, 1, 1, -H)
+    upper_nodes, upper = block(101, 101, 2, 0.0)
+    return lower_nodes + upper_nodes, lower + upper
+
+
+def glue_surface_card(tol=0.0, sig=SIG_F, tau=TAU_F, nu=GLUE_NU, h=GLUE_H):
+    return "\n".join([
+        "*CONNECTOR_GLUE_SURFACE", '"upper to lower"', "7",
+        "6, 2, 6, 1, %g" % tol,
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (h, GLUE_RHO, GLUE_E, nu, sig, tau, G_I, G_II)])
+
+
+WIDTH = 0.002
+PATH_START, PATH_END = (0.002, 0.01, 0.0), (0.018, 0.01, 0.0)
+LINE_DX = 0.004
+
+
+def glue_line_card(points=(PATH_START, PATH_END), dx=LINE_DX, width=WIDTH, tol=0.0,
+                   nu=GLUE_NU, mode=0.0, line_id=3, path_id=21):
+    path = ["*PATH", "%d" % path_id] + ["%.9g, %.9g, %.9g" % p for p in points]
+    return "\n".join(path + [
+        "*CONNECTOR_GLUE_LINE", '"bead"', "%d" % line_id,
+        "6, 2, 6, 1, %d, %g, %g, %g" % (path_id, tol, dx, width),
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (GLUE_H, GLUE_RHO, GLUE_E, nu, SIG_F, TAU_F, G_I,
+                                            G_II),
+        "%g" % mode])
+
+
+def deck(glue, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1.0):
+    nodes, elements = two_blocks()
+    fixed = {1: "5", 2: "6", 3: "4"}[direction]  # the two directions not driven
+    return "\n".join([
+        "*KEYWORD",
+        "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+        "*OUTPUT", "1.0, %g, %g" % (ascii_dt, dump_dt),
+        "*CURVE", "42", "0.0, 1.0", "10.0, 1.0",
+        "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_BLOCK),
+        "*PART", '"lower"', "1, 1",
+        "*PART", '"upper"', "2, 1",
+        "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + [
+        "*BC_MOTION", "6, 1, 7",
+        "*BC_MOTION", "6, 2, %s" % fixed, "1, %d, 42, %.9g" % (direction, velocity),
+        glue, extra.rstrip("\n"), "*END", ""]).replace("\n\n", "\n")
+
+
+def run(exe, text, folder, name="glue.k", args=(), threads=None):
+    os.makedirs(folder, exist_ok=True)
+    command = [exe] + list(args)
+    if text is not None:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+        command.insert(1, "i=" + name)
+    env = dict(os.environ)
+    if threads is not None:
+        env["OMP_NUM_THREADS"] = str(threads)
+    done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, env=env,
+                          stderr=subprocess.STDOUT, timeout=600)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def run_ok(exe, text, folder, name="glue.k", args=(), threads=None):
+    code, out = run(exe, text, folder, name, args, threads)
+    check(code == 0, "the run of %s ended with %d:\n%s" % (name, code, out[-3000:]))
+    return out
+
+
+# Columns of glue_surface.out: time, id, |F|, Fx, Fy, Fz, area, Wel, Wdiss, dmg.
+F_ABS, F_Z, S_AREA, S_WEL, S_WDISS, S_DMG = 2, 5, 6, 7, 8, 9
+# The connector column of dt.out.
+CONNECTOR_STEP = 6
+
+
+def surface_opening(exe, work):
+    """The upper block pulled off at constant speed: the traction reaches
+    sig_f at d0 = sig_f/k_n, then falls as sig_f A (1 - D^2), and the points die
+    at df = 0.25 d0 + 1.5 G_I/sig_f having dissipated G_I A."""
+    d0 = SIG_F / K_N
+    df = 0.25 * d0 + 1.5 * G_I / SIG_F
+    speed = 0.5
+    t_end = 1.3 * df / speed
+    run_ok(exe, deck(glue_surface_card(), speed, t_end), work)
+    os.chdir(work)
+    out = rows("glue_surface.out")
+    check(len(out) > 300, "glue_surface.out holds %d rows" % len(out))
+    check(near(out[0][S_AREA], AREA, 1e-9), "glued area %g, expected %g" % (out[0][S_AREA], AREA))
+    peak = max(r[F_ABS] for r in out)
+    check(near(peak, SIG_F * AREA, 0.01), "peak force %g, expected %g" % (peak, SIG_F * AREA))
+    softening = 0
+    for r in out:
+        # The opening of the row's cycle: the motion of the cycle before.
+        delta = speed * r[0]
+        if r[S_AREA] == 0.0:
+            continue
+        if delta < d0 * 0.98:
+            check(near(r[F_ABS], K_N * delta * AREA, 0.02, 1e-6 * SIG_F * AREA),
+                  "elastic force %g at opening %g, expected %g" % (r[F_ABS], delta,
+                                                                   K_N * delta * AREA))
+            check(r[S_DMG] == 0.0, "damage %g before the strength" % r[S_DMG])
+        elif delta > d0 * 1.05 and r[S_DMG] < 1.0:
+            softening += 1
+            expected = SIG_F * AREA * (1.0 - r[S_DMG] ** 2)
+            check(near(r[F_ABS], expected, 0.02, 0.002 * SIG_F * AREA),
+                  "softening force %g at damage %g, expected %g" % (r[F_ABS], r[S_DMG],
+                                                                     expected))
+    check(softening >= 200, "%d rows in softening" % softening)
+    died = next(r for r in out if r[S_AREA] == 0.0)
+    check(near(speed * died[0], df, 0.01), "death at opening %g, expected %g" %
+          (speed * died[0], df))
+    wdiss = out[-1][S_WDISS]
+    check(near(wdiss, G_I * AREA, 0.02), "Wdiss %g, expected %g" % (wdiss, G_I * AREA))
+    check(out[-1][S_DMG] == 0.0 and out[-1][F_ABS] == 0.0, "a dead glue row: %s" % out[-1])
+    steps = rows("dt.out")
+    for r in steps[1:]:
+        check(near(r[CONNECTOR_STEP], GLUE_STEP, 1e-5),
+              "connector step %g, expected %g" % (r[CONNECTOR_STEP], GLUE_STEP))
+    print("surface opening: peak %g (%g), death at %g (%g), Wdiss %g (%g), %d softening rows" %
+          (peak, SIG_F * AREA, speed * died[0], df, wdiss, G_I * AREA, softening))
+
+
+def surface_compression(exe, work):
+    """Pushed together the glue never damages and carries k_n A |dn|."""
+    speed = -0.5
+    t_end = 400 * GLUE_STEP
+    run_ok(exe, deck(glue_surface_card(), speed, t_end), work)
+    os.chdir(work)
+    out = rows("glue_surface.out")
+    for r in out[1:]:
+        check(r[S_DMG] == 0.0, "damage %g in compression" % r[S_DMG])
+        expected = K_N * abs(speed) * r[0] * AREA
+        check(near(r[F_ABS], expected, 0.02, 1e-6 * SIG_F * AREA),
+              "compressive force %g, expected %g" % (r[F_ABS], expected))
+    check(out[-1][F_ABS] > 3.0 * SIG_F * AREA, "the compression passes the strength")
+    print("surface compression: force %g at the end, %g times sig_f A" %
+          (out[-1][F_ABS], out[-1][F_ABS] / (SIG_F * AREA)))
+
+
+# Columns of glue_line.out: time, id, enrg_e, enrg_d, F_x, F_y, F_z, dmg, A_fail.
+L_EE, L_ED, L_FX, L_FZ, L_DMG, L_FAIL = 2, 3, 4, 6, 7, 8
+BEAD_AREA = (PATH_END[0] - PATH_START[0]) * WIDTH
+
+
+def line_case(exe, work, direction, strength, energy):
+    """The bead opened (direction 3) or sheared (direction 1) at constant
+    speed: the force peaks at strength x area when the opening reaches
+    strength/k, falls linearly and vanishes at 2 G/strength, where the line has
+    dissipated G x area."""
+    k = K_N if direction == 3 else K_S
+    l0, lf = strength / k, 2.0 * energy / strength
+    speed = 0.5
+    run_ok(exe, deck(glue_line_card(), speed, 1.2 * lf / speed, direction=direction), work)
+    os.chdir(work)
+    out = [r for r in rows("glue_line.out") if int(r[1]) == 3]
+    column = L_FZ if direction == 3 else L_FX
+    peak = max(abs(r[column]) for r in out)
+    check(near(peak, strength * BEAD_AREA, 0.01), "peak %g, expected %g" %
+          (peak, strength * BEAD_AREA))
+    at_peak = next(r for r in out if abs(r[column]) == peak)
+    check(near(speed * at_peak[0], l0, 0.05, GLUE_STEP * speed), "peak at %g, expected %g" %
+          (speed * at_peak[0], l0))
+    for r in out:
+        lam = speed * r[0]
+        if l0 * 1.05 < lam < 0.98 * lf:
+            expected = strength * BEAD_AREA * (lf - lam) / (lf - l0)
+            check(near(abs(r[column]), expected, 0.02, 0.002 * strength * BEAD_AREA),
+                  "force %g at opening %g, expected %g" % (abs(r[column]), lam, expected))
+    died = next(r for r in out if r[L_FAIL] > 0.0)
+    check(near(speed * died[0], lf, 0.01), "death at %g, expected %g" % (speed * died[0], lf))
+    check(near(out[-1][L_FAIL], BEAD_AREA, 1e-6), "failed area %g" % out[-1][L_FAIL])
+    check(near(out[-1][L_ED], energy * BEAD_AREA, 0.02), "dissipated %g, expected %g" %
+          (out[-1][L_ED], energy * BEAD_AREA))
+    print("line %s: peak %g (%g), death at %g (%g), E_d %g (%g)" %
+          ("opening" if direction == 3 else "shear", peak, strength * BEAD_AREA,
+           speed * died[0], lf, out[-1][L_ED], energy * BEAD_AREA))
+
+
+def line_opening(exe, work):
+    line_case(exe, work, 3, SIG_F, G_I)
+
+
+def line_shear(exe, work):
+    line_case(exe, work, 1, TAU_F, G_II)
+
+
+def refusals(exe, work):
+    """Glue values that make no layer stop the run naming their field."""
+    cases = [("poisson", glue_surface_card(nu=0.5), "Invalid Poisson's ratio"),
+             ("thickness", glue_surface_card(h=0.0), "Value must be larger than 0")]
+    for name, card, message in cases:
+        code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
+        check(code != 0, "%s: the run went on" % name)
+        check(message in out, "%s: no %r in\n%s" % (name, message, out[-2000:]))
+    print("refusals: %d glue decks stopped" % len(cases))
+
+
+CASES = {
+    "surface_opening": surface_opening,
+    "surface_compression": surface_compression,
+    "refusals": refusals,
+    "line_opening": line_opening,
+    "line_shear": line_shear,
+}
+
+
+def main():
+    exe, case = sys.argv[1], sys.argv[2]
+    work = tempfile.mkdtemp(prefix="kestrom_glue_%s_%d_" % (case, os.getpid()))
+    try:
+        CASES[case](os.path.abspath(exe), work)
+    except Failure as failure:
+        print("FAILED:", failure)
+        print("work folder:", work)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
