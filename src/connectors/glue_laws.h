@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace glue_law {
 
@@ -103,6 +104,60 @@ inline LineState line_point(double kn, double kt, const Strength& s, double dn, 
 inline double line_dissipation(const LineState& r, double e) {
   if (r.increment == 0.0) return 0.0;
   return r.increment / (0.5 * r.increment + (1.0 - r.damage)) * e;
+}
+
+// ---- Points along a glue-line path ------------------------------------------------------
+// Glue points along a path of `count` points (three reals each): one point
+// of area pi w^2/4 for a single point; otherwise each segment of length l
+// gets n = max(1, nint(l/dx)) points at its start and every l/n (the
+// fraction formed in single precision), each stretch between two points
+// giving half its area
+// (l/n) w to each of its two points. An open path ends with a point at its
+// last point; a closed one (first and last points equal) gives the last half
+// share to the first point. Positions and areas are written when given;
+// returns the number of points.
+inline int32_t line_points(const double* path, int32_t count, double dx, double width,
+                           double* positions, double* areas, int32_t& closed) {
+  constexpr double kPi = 3.14159265358979323846;
+  closed = 0;
+  if (count <= 0) return 0;
+  if (count == 1) {
+    if (positions != nullptr)
+      for (int i = 0; i < 3; ++i) positions[i] = path[i];
+    if (areas != nullptr) areas[0] = 0.25 * kPi * width * width;
+    return 1;
+  }
+  const double* last = path + 3 * static_cast<int64_t>(count - 1);
+  double gap = 0.0;
+  for (int i = 0; i < 3; ++i) gap += (last[i] - path[i]) * (last[i] - path[i]);
+  closed = gap == 0.0 ? 1 : 0;
+  int32_t p = 0;
+  double carried = 0.0;  // the half share owed to the next point
+  for (int32_t q = 0; q + 1 < count; ++q) {
+    const double* a = path + 3 * static_cast<int64_t>(q);
+    const double* b = a + 3;
+    double len = 0.0;
+    for (int i = 0; i < 3; ++i) len += (b[i] - a[i]) * (b[i] - a[i]);
+    len = std::sqrt(len);
+    const int32_t n = std::max(1, static_cast<int32_t>(std::lround(len / dx)));
+    const double half = 0.5 * (len / n) * width;
+    for (int32_t l = 0; l < n; ++l, ++p) {
+      const double t = static_cast<float>(l) / static_cast<float>(n);
+      if (positions != nullptr)
+        for (int i = 0; i < 3; ++i) positions[3 * p + i] = a[i] + t * (b[i] - a[i]);
+      if (areas != nullptr) areas[p] = carried + half;
+      carried = half;
+    }
+  }
+  if (closed == 0) {
+    if (positions != nullptr)
+      for (int i = 0; i < 3; ++i) positions[3 * p + i] = last[i];
+    if (areas != nullptr) areas[p] = carried;
+    ++p;
+  } else if (areas != nullptr) {
+    areas[0] += carried;
+  }
+  return p;
 }
 
 }  // namespace glue_law

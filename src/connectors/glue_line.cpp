@@ -36,7 +36,6 @@ namespace {
 constexpr int32_t kw = kKeywordConnectorGlueLine;
 constexpr int kUnit = 138;
 constexpr int32_t kTitleWidth = 100;
-constexpr double kPi = 3.14159265358979323846;
 // Faces whose outside measure reaches the failure marker have no foot point.
 constexpr double kNoFoot = kFaceLocationFailed;
 
@@ -206,52 +205,6 @@ void echo(int32_t k, const Command& c, int32_t connected, int32_t unconnected, d
   write_blank_();
 }
 
-// Places the points of the path from first on (positions and areas in pass 2
-// only); returns the number of points and sets the closed flag.
-int32_t lay_points(int32_t first, const double* path, int32_t count, double dx, double width,
-                   bool fill, int32_t& closed) {
-  auto at = [&](int32_t q) { return path + 3 * static_cast<int64_t>(q); };
-  closed = 0;
-  if (count == 1) {
-    if (fill) {
-      for (int i = 0; i < 3; ++i) rpoint(first, 1 + i) = at(0)[i];
-      rpoint(first, 12) = 0.25 * kPi * width * width;
-    }
-    return 1;
-  }
-  double gap = 0.0;
-  for (int i = 0; i < 3; ++i) gap += (at(count - 1)[i] - at(0)[i]) * (at(count - 1)[i] - at(0)[i]);
-  closed = gap == 0.0 ? 1 : 0;
-  int32_t p = first;
-  double carried = 0.0;  // the half segment share owed to the next point
-  for (int32_t q = 0; q + 1 < count; ++q) {
-    const double* a = at(q);
-    const double* b = at(q + 1);
-    double len = 0.0;
-    for (int i = 0; i < 3; ++i) len += (b[i] - a[i]) * (b[i] - a[i]);
-    len = std::sqrt(len);
-    const int32_t n = std::max(1, static_cast<int32_t>(std::lround(len / dx)));
-    const double half = 0.5 * (len / n) * width;
-    for (int32_t l = 0; l < n; ++l, ++p) {
-      if (!fill) continue;
-      const double t = static_cast<float>(l) / static_cast<float>(n);
-      for (int i = 0; i < 3; ++i) rpoint(p, 1 + i) = a[i] + t * (b[i] - a[i]);
-      rpoint(p, 12) = carried + half;
-      carried = half;
-    }
-  }
-  if (closed == 0) {
-    if (fill) {
-      for (int i = 0; i < 3; ++i) rpoint(p, 1 + i) = at(count - 1)[i];
-      rpoint(p, 12) = carried;
-    }
-    ++p;
-  } else if (fill) {
-    rpoint(first, 12) += carried;
-  }
-  return p - first;
-}
-
 // Moves point `from` (all words) to position `to`.
 void move_point(int32_t from, int32_t to) {
   if (from == to) return;
@@ -322,8 +275,16 @@ void init_glue_line_(int32_t& points, int32_t pass) {
     iline_word(g, 2) = first;
     int32_t closed = 0;
     const int32_t placed =
-        count > 0 ? lay_points(first, path_points.data(), count, c.dx, c.width, pass == 2, closed)
-                  : 0;
+        glue_law::line_points(path_points.data(), count, c.dx, c.width, nullptr, nullptr, closed);
+    if (pass == 2) {
+      std::vector<double> positions(3 * static_cast<size_t>(placed)), areas(placed);
+      glue_law::line_points(path_points.data(), count, c.dx, c.width, positions.data(),
+                            areas.data(), closed);
+      for (int32_t q = 0; q < placed; ++q) {
+        for (int i = 0; i < 3; ++i) rpoint(first + q, 1 + i) = positions[3 * q + i];
+        rpoint(first + q, 12) = areas[static_cast<size_t>(q)];
+      }
+    }
     points += placed;
     iline_word(g, 3) = points;
     iline_word(g, 4) = closed;
