@@ -162,7 +162,8 @@ void title_table(int32_t lines) {
     const int32_t id = tables::int_word(kw, k, 1);
     fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", glue::report_title(kw, k, id, kTitleWidth), id});
   }
-  if (lines > 1) fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", std::string("TOTAL"), 0});
+  if (lines > 1)
+    fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", "TOTAL" + std::string(kTitleWidth - 5, ' '), 0});
   fwrite_unit(kUnit, "(a1)", {"#"});
 }
 

@@ -7,6 +7,10 @@
 # - a bead along a path opened or sheared: the force peaks at the strength,
 #   softens linearly and vanishes at twice the fracture energy over the
 #   strength;
+# - a glue surface and two glue lines together: both kinds in the fracture
+#   column of energy.out, the energy balance, the title tables, total rows and
+#   the list of unconnected points;
+# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
 # - glue values that make no layer stop the run naming their field.
 set(_glue ${KESTROM_DECKS}/glue)
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -16,7 +20,8 @@ else()
   set(_glue_python python3)
 endif()
 
-foreach(case surface_opening surface_compression refusals line_opening line_shear)
+foreach(case surface_opening surface_compression refusals line_opening line_shear both_kinds
+             continued)
   add_test(NAME deck.glue.${case}
            COMMAND ${_glue_python} ${_glue}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.glue.${case} PROPERTIES TIMEOUT 300

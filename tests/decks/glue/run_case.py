@@ -42,20 +42,20 @@ K_S = GLUE_E / (2.0 * (1.0 + GLUE_NU)) / GLUE_H
 GLUE_STEP = 0.5 * GLUE_H * math.sqrt(GLUE_RHO / M)
 
 
-def block(first_node, first_element, part, z0):
-    """An N x N x 1 block of hexahedra on z in [z0, z0 + H]; node IDs from first_node."""
+def block(first_node, first_element, part, z0, n_side=N):
+    """An n_side x n_side x 1 block of hexahedra on z in [z0, z0 + H]; node IDs from first_node."""
     nodes, ids = [], {}
     n = first_node
     for k in range(2):
-        for j in range(N + 1):
-            for i in range(N + 1):
+        for j in range(n_side + 1):
+            for i in range(n_side + 1):
                 ids[(i, j, k)] = n
                 nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * H, j * H, z0 + k * H))
                 n += 1
     elements = []
     e = first_element
-    for j in range(N):
-        for i in range(N):
+    for j in range(n_side):
+        for i in range(n_side):
             c = [ids[(i, j, 0)], ids[(i + 1, j, 0)], ids[(i + 1, j + 1, 0)], ids[(i, j + 1, 0)],
                  ids[(i, j, 1)], ids[(i + 1, j, 1)], ids[(i + 1, j + 1, 1)], ids[(i, j + 1, 1)]]
             elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
@@ -63,9 +63,10 @@ def block(first_node, first_element, part, z0):
     return nodes, elements
 
 
-def two_blocks():
-    lower_nodes, lower = block(1, 1, 1, -H)
-    upper_nodes, upper = block(101, 101, 2, 0.0)
+def two_blocks(n_side=N):
+    first = 2 * (n_side + 1) ** 2 + 1
+    lower_nodes, lower = block(1, 1, 1, -H, n_side)
+    upper_nodes, upper = block(first, n_side * n_side + 1, 2, 0.0, n_side)
     return lower_nodes + upper_nodes, lower + upper
 
 
@@ -92,8 +93,9 @@ def glue_line_card(points=(PATH_START, PATH_END), dx=LINE_DX, width=WIDTH, tol=0
         "%g" % mode])
 
 
-def deck(glue, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1.0):
-    nodes, elements = two_blocks()
+def deck(glue, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1.0,
+         n_side=N):
+    nodes, elements = two_blocks(n_side)
     fixed = {1: "5", 2: "6", 3: "4"}[direction]  # the two directions not driven
     return "\n".join([
         "*KEYWORD",
@@ -132,6 +134,8 @@ def run_ok(exe, text, folder, name="glue.k", args=(), threads=None):
 
 # Columns of glue_surface.out: time, id, |F|, Fx, Fy, Fz, area, Wel, Wdiss, dmg.
 F_ABS, F_Z, S_AREA, S_WEL, S_WDISS, S_DMG = 2, 5, 6, 7, 8, 9
+# Columns of energy.out with the fracture column shown.
+FRACTURE, MECHANICAL, BALANCE = 5, 11, -1
 # The connector column of dt.out.
 CONNECTOR_STEP = 6
 
@@ -247,6 +251,156 @@ def line_shear(exe, work):
     line_case(exe, work, 1, TAU_F, G_II)
 
 
+def two_lines_and_a_surface():
+    return "\n".join([
+        glue_surface_card(),
+        glue_line_card(points=((0.002, 0.005, 0.0), (0.018, 0.005, 0.0)), line_id=3, path_id=21),
+        # The second bead runs past the blocks: its last point finds no face.
+        glue_line_card(points=((0.002, 0.015, 0.0), (0.025, 0.015, 0.0)), line_id=4,
+                       path_id=22)])
+
+
+def header_lines(name):
+    with open(name) as f:
+        lines = f.read().splitlines()
+    return lines[:lines.index("#", 2) + 1]
+
+
+def both_kinds(exe, work):
+    """A glue surface and two glue lines on one interface pulled apart: the
+    fracture column of energy.out holds the dissipated energy of both kinds,
+    the balance stays within 1 % of the work done, the files carry their
+    title tables and total rows, and the unconnected point is listed."""
+    d0 = SIG_F / K_N
+    speed = 0.5
+    t_end = 1.2 * (2.0 * G_I / SIG_F) / speed
+    out = run_ok(exe, deck(two_lines_and_a_surface(), speed, t_end, ascii_dt=t_end / 200.0),
+                 work)
+    os.chdir(work)
+    ruler = "#" + "-" * 102 + "|--------|"
+    check(header_lines("glue_line.out") == [
+        "# UNIT SYSTEM: undefined", "#", ruler,
+        "#" + " " * 48 + "title" + " " * 49 + "|   id   |", ruler,
+        "#%" + "bead (3)".ljust(100) + "%10d" % 3, "#%" + "bead (4)".ljust(100) + "%10d" % 4,
+        "#%" + "TOTAL".ljust(100) + "%10d" % 0, "#"],
+        "glue_line.out title table:\n%s" % "\n".join(header_lines("glue_line.out")))
+    ruler = "#" + "-" * 62 + "|--------|"
+    check(header_lines("glue_surface.out") == [
+        "# UNIT SYSTEM: undefined", "#", ruler,
+        "#" + " " * 28 + "title" + " " * 29 + "|   id   |", ruler,
+        "#%" + "upper to lower (7)".ljust(60) + "%10d" % 7, "#"],
+        "glue_surface.out title table:\n%s" % "\n".join(header_lines("glue_surface.out")))
+    with open("kestrom.att") as f:
+        att = f.read().splitlines()
+    at = att.index("Unconnected glue line:")
+    check(att[at:at + 5] == ["Unconnected glue line:", "",
+                             "   Glue ID         X         Y         Z",
+                             "         4 0.250E-01 0.150E-01 0.000E+00", ""],
+          "attention list:\n%s" % "\n".join(att[at:at + 5]))
+    check(any(line.strip() == "Failed to connect glue line (*CONNECTOR_GLUE_LINE)"
+              for line in out.splitlines()),
+          "no summary line for the unconnected glue point")
+    with open("kestrom.info") as f:
+        info = f.read()
+    counts = "  Connected points".ljust(30) + "6\n" + "  Unconnected points".ljust(30) + "1\n"
+    check(counts in info, "point counts of the second line")
+    lines = rows("glue_line.out")
+    surface = rows("glue_surface.out")
+    energy = rows("energy.out")
+    for r in lines:
+        check(len(r) == 9, "glue_line.out row %s" % r)
+    times = sorted(set(r[0] for r in lines))
+    for t in times:
+        at_t = [r for r in lines if r[0] == t]
+        check([int(r[1]) for r in at_t] == [3, 4, 0], "rows at %g: %s" % (t, at_t))
+        for c in (L_EE, L_ED, L_FX, L_FZ, L_FAIL):
+            check(near(at_t[2][c], at_t[0][c] + at_t[1][c], 1e-4, 1e-12),
+                  "total column %d at %g: %s" % (c, t, at_t))
+    line_end = [r for r in lines if int(r[1]) == 0][-1]
+    expected = line_end[L_ED] + surface[-1][S_WDISS]
+    fracture, work_done = energy[-1][FRACTURE], energy[-1][MECHANICAL]
+    check(near(fracture, expected, 1e-3), "fracture energy %g, expected %g" % (fracture,
+                                                                              expected))
+    # The second bead keeps 6 of its 7 points: 0.023 less half a stretch.
+    check(near(line_end[L_ED], G_I * (BEAD_AREA + (0.023 - 0.5 * 0.023 / 6) * WIDTH), 0.02),
+          "both lines dissipated %g" % line_end[L_ED])
+    worst = max(abs(r[BALANCE]) for r in energy)
+    check(worst <= 0.01 * work_done, "energy balance off by %g of %g" % (worst, work_done))
+    print("both kinds: fracture energy %g (lines %g + surface %g), balance within %g of %g" %
+          (fracture, line_end[L_ED], surface[-1][S_WDISS], worst, work_done))
+
+
+def data_lines(folder, name):
+    with open(os.path.join(folder, name)) as f:
+        return [line for line in f if line.strip() and not line.startswith("#")]
+
+
+# The hexahedra's inverse Jacobians of the last cycle differ in their last
+# bits between thread counts in decks without glue as well; they are no state
+# of the glue and are compared in the continued run (same threads).
+THREAD_EXEMPT = {"ip_hexl_dxi_dx"}
+
+
+def continued(exe, work):
+    """Glue surface and glue lines on a mesh of more points than one thread
+    takes: the run dumped halfway and continued with "d=" ends with a dump
+    bitwise equal to the uninterrupted run's and writes rows of that run; the
+    uninterrupted run gives the same files and state at 1 and 4 threads."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                    "restart"))
+    import compare_dumps  # noqa: E402
+    n_side = 17
+    speed = 0.5
+    t_end = 0.8 * (2.0 * G_I / SIG_F) / speed
+    glue = "\n".join([
+        glue_surface_card(),
+        glue_line_card(points=((0.002, 0.05, 0.0), (0.16, 0.05, 0.0)), line_id=3, path_id=21),
+        glue_line_card(points=((0.01, 0.01, 0.0), (0.16, 0.16, 0.0)), line_id=4, dx=0.0004,
+                       path_id=22)])
+    text = deck(glue, speed, t_end, ascii_dt=t_end / 40.0, dump_dt=0.5 * t_end, n_side=n_side)
+    whole = {}
+    for threads in (1, 4):
+        whole[threads] = os.path.join(work, "whole%d" % threads)
+        run_ok(exe, text, whole[threads], threads=threads)
+    names = ("glue_surface.out", "glue_line.out", "energy.out")
+    for name in names:
+        check(data_lines(whole[1], name) == data_lines(whole[4], name),
+              "%s differs at 1 and 4 threads" % name)
+    a = compare_dumps.Dump(os.path.join(whole[1], "kestrom_database2.bin"))
+    b = compare_dumps.Dump(os.path.join(whole[4], "kestrom_database2.bin"))
+    slots = compare_dumps.slot_names()
+    for p in "rs":
+        for k, name in enumerate(slots[p]):
+            if name in THREAD_EXEMPT:
+                continue
+            check(compare_dumps.content(a, p, k, len(slots[p])) ==
+                  compare_dumps.content(b, p, k, len(slots[p])),
+                  "%s differs at 1 and 4 threads" % name)
+    for word in range(1, len(a.rglobal) + 1):
+        check(a.rg(word) == b.rg(word), "rglobal_ word %d differs at 1 and 4 threads" % word)
+    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart",
+                           "compare_dumps.py")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(compare))
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole[1], name), cont)
+    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
+    done = subprocess.run([sys.executable, compare, os.path.join(whole[1], "kestrom_database2.bin"),
+                           os.path.join(cont, "kestrom_database2.bin")], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(done.returncode == 0, "the dump of the continued run:\n%s" % done.stdout[-2000:])
+    for name in names[:2]:
+        rows_whole, rows_cont = data_lines(whole[1], name), data_lines(cont, name)
+        stray = [line for line in rows_cont if line not in set(rows_whole)]
+        check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
+              "%s of the continuation: %d rows, not in the whole run: %s" %
+              (name, len(rows_cont), stray[:1]))
+    glued = rows(os.path.join(whole[1], "glue_surface.out"))[0][S_AREA]
+    print("continued: %d surface rows after the dump, dumps bitwise equal, glued area %g" %
+          (len(data_lines(cont, "glue_surface.out")), glued))
+
+
 def refusals(exe, work):
     """Glue values that make no layer stop the run naming their field."""
     cases = [("poisson", glue_surface_card(nu=0.5), "Invalid Poisson's ratio"),
@@ -264,6 +418,8 @@ CASES = {
     "refusals": refusals,
     "line_opening": line_opening,
     "line_shear": line_shear,
+    "both_kinds": both_kinds,
+    "continued": continued,
 }
 
 
