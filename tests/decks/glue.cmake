@@ -10,6 +10,9 @@
 # - a glue surface and two glue lines together: both kinds in the fracture
 #   column of energy.out, the energy balance, the title tables, total rows and
 #   the list of unconnected points;
+# - tributary areas of triangles (0.9999 of the face), the glue-line
+#   tolerance of 0.05 width, and no point attached beyond a triangle whose
+#   search stops at once;
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
 # - glue values that make no layer stop the run naming their field.
 set(_glue ${KESTROM_DECKS}/glue)
@@ -21,7 +24,7 @@ else()
 endif()
 
 foreach(case surface_opening surface_compression refusals line_opening line_shear both_kinds
-             continued)
+             continued triangle_areas line_placement)
   add_test(NAME deck.glue.${case}
            COMMAND ${_glue_python} ${_glue}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.glue.${case} PROPERTIES TIMEOUT 300

@@ -401,10 +401,109 @@ def continued(exe, work):
           (len(data_lines(cont, "glue_surface.out")), glued))
 
 
+def tet_deck(glue, sign=1):
+    """The two blocks of N x N x 1 cubes, each cube split into six
+    tetrahedra along its main diagonal, for a check run."""
+    nodes, ids, n = [], {}, 1
+    for part, z0 in ((1, -H), (2, 0.0)):
+        for k in range(2):
+            for j in range(N + 1):
+                for i in range(N + 1):
+                    ids[(part, i, j, k)] = n
+                    nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * H, j * H, z0 + k * H))
+                    n += 1
+    elements, e = [], 1
+    steps = [(1, 0, 0), (0, 1, 0), (0, 0, 1)]
+    orders = [(0, 1, 2), (0, 2, 1), (1, 0, 2), (1, 2, 0), (2, 0, 1), (2, 1, 0)]
+    for part in (1, 2):
+        for j in range(N):
+            for i in range(N):
+                for order in orders:
+                    corner = [(i, j, 0)]
+                    for a in order:
+                        last = corner[-1]
+                        corner.append(tuple(last[b] + steps[a][b] for b in range(3)))
+                    x = [(c[0] * H, c[1] * H, c[2] * H) for c in corner]
+                    u = [[x[m][b] - x[0][b] for b in range(3)] for m in (1, 2, 3)]
+                    volume = (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+                              u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                              u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]))
+                    if volume * sign < 0:
+                        corner[1], corner[2] = corner[2], corner[1]
+                    elements.append("%d, %d, %s" % (e, part, ", ".join(
+                        str(ids[(part,) + c]) for c in corner)))
+                    e += 1
+    # The bottom triangles of the upper block (its cubes split along the
+    # diagonal through (i, j) and (i + 1, j + 1)).
+    faces = ["*SET_FACE", "5"]
+    for j in range(N):
+        for i in range(N):
+            a, b = ids[(2, i, j, 0)], ids[(2, i + 1, j + 1, 0)]
+            faces.append("%d, %d, %d, 0" % (a, ids[(2, i + 1, j, 0)], b))
+            faces.append("%d, %d, %d, 0" % (a, b, ids[(2, i, j + 1, 0)]))
+    return "\n".join([
+        "*KEYWORD", "*TIME", "1e-6, 0.0, 0.0, 0.0", "*OUTPUT", "1.0, 1e-7, 1.0",
+        "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_BLOCK),
+        "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
+        "*NODE"] + nodes + ["*ELEMENT_LTET"] + elements + faces + [glue, "*END", ""])
+
+
+def triangle_areas(exe, work):
+    """Linear triangles give each corner 0.3333 of their area: the tributary
+    areas of a glued face of tetrahedra sum to 0.9999 of it."""
+    card = glue_surface_card().replace("6, 2, 6, 1,", "3, 5, 6, 1,")
+    run_ok(exe, tet_deck(card), work, args=["m=4"])
+    os.chdir(work)
+    with open("kestrom.info") as f:
+        info = f.read().splitlines()
+    start = info.index("[ GLUE SURFACES ]")
+    count = next(line for line in info[start:] if line.startswith("  Number of connectors"))
+    area = next(line for line in info[start:] if line.startswith("  Area"))
+    check(int(count.split()[-1]) == (N + 1) ** 2, count)
+    check(near(float(area.split()[-1]), 0.9999 * AREA, 1e-6), "%s, expected %g" %
+          (area, 0.9999 * AREA))
+    print("triangle areas: %s of %g" % (area.split()[-1], AREA))
+
+
+def counts_of_lines(info_path):
+    """(connected, unconnected) of every glue line of the info file."""
+    with open(info_path) as f:
+        info = f.read().splitlines()
+    connected = [int(l.split()[-1]) for l in info if l.startswith("  Connected points")]
+    unconnected = [int(l.split()[-1]) for l in info if l.startswith("  Unconnected points")]
+    return list(zip(connected, unconnected))
+
+
+def line_placement(exe, work):
+    """tol 0 stands for 0.05 width: a bead 0.9 tol above the interface holds,
+    one 1.1 tol above does not. On triangles, a point far beyond a face's edge
+    (whose search stops at once with no outside measure) is not attached."""
+    tol = 0.05 * WIDTH
+    cards = "\n".join([
+        glue_line_card(points=((0.002, 0.005, 0.9 * tol), (0.018, 0.005, 0.9 * tol)), line_id=3,
+                       path_id=21),
+        glue_line_card(points=((0.002, 0.015, 1.1 * tol), (0.018, 0.015, 1.1 * tol)), line_id=4,
+                       path_id=22)])
+    run_ok(exe, deck(cards, 0.5, 20 * GLUE_STEP), os.path.join(work, "tolerance"))
+    got = counts_of_lines(os.path.join(work, "tolerance", "kestrom.info"))
+    check(got == [(5, 0), (0, 5)], "points within and beyond 0.05 width: %s" % got)
+    # Points every 0.0026 to 0.008 beyond the blocks' edge (x = 0.02, the
+    # triangles' heights 0.01 and 0.0071): the one 0.0028 beyond is attached
+    # outside its face, those 0.0054 and 0.008 beyond stop the search at once.
+    beyond = glue_line_card(points=((0.002, 0.005, 0.0), (0.028, 0.005, 0.0)), dx=0.0026)
+    run_ok(exe, tet_deck(beyond), os.path.join(work, "triangles"), args=["m=4"])
+    got = counts_of_lines(os.path.join(work, "triangles", "kestrom.info"))
+    check(got == [(9, 2)], "points on and beyond the triangles: %s" % got)
+    print("line placement: %s" % got)
+
+
 def refusals(exe, work):
     """Glue values that make no layer stop the run naming their field."""
     cases = [("poisson", glue_surface_card(nu=0.5), "Invalid Poisson's ratio"),
-             ("thickness", glue_surface_card(h=0.0), "Value must be larger than 0")]
+             ("thickness", glue_surface_card(h=0.0), "Value must be larger than 0"),
+             ("line_poisson", glue_line_card(nu=0.5), "Invalid Poisson's ratio"),
+             ("line_spacing", glue_line_card(dx=0.0), "Value must be larger than 0"),
+             ("line_width", glue_line_card(width=-1.0), "Value must be larger than 0")]
     for name, card, message in cases:
         code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
         check(code != 0, "%s: the run went on" % name)
@@ -420,6 +519,8 @@ CASES = {
     "line_shear": line_shear,
     "both_kinds": both_kinds,
     "continued": continued,
+    "triangle_areas": triangle_areas,
+    "line_placement": line_placement,
 }
 
 
