@@ -39,6 +39,8 @@ constexpr int32_t kTitleWidth = 100;
 // Faces whose outside measure reaches the failure marker have no foot point.
 constexpr double kNoFoot = kFaceLocationFailed;
 
+glue::PointCache g_cache;
+
 int32_t& iline_word(int32_t g, int w) {
   return db_at(slot::ip_glue_line_idata, int64_t{glue::kRecordWords} * (g - 1) + w);
 }
@@ -162,8 +164,11 @@ void title_table(int32_t lines) {
     const int32_t id = tables::int_word(kw, k, 1);
     fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", glue::report_title(kw, k, id, kTitleWidth), id});
   }
-  if (lines > 1)
-    fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", "TOTAL" + std::string(kTitleWidth - 5, ' '), 0});
+  if (lines > 1) {
+    std::string total = "TOTAL";
+    total.resize(kTitleWidth, ' ');
+    fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", total, 0});
+  }
   fwrite_unit(kUnit, "(a1)", {"#"});
 }
 
@@ -217,6 +222,7 @@ void move_point(int32_t from, int32_t to) {
 
 void init_glue_line_(int32_t& points, int32_t pass) {
   points = 0;
+  g_cache.invalidate();
   ig(kFractureEnergy) = 1;
   const int32_t lines = ig(kGlueLineCount);
   if (pass == 1) {
@@ -370,18 +376,11 @@ struct Line {
 
 PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
   PointSlot out;
-  const int32_t f1 = ipoint(p, 1), f2 = ipoint(p, 2);
-  if (f1 == 0 || f2 == 0) return out;
-  double xi1[3], xi2[3], n1[3], n2[3], n[3];
-  for (int i = 0; i < 3; ++i) xi1[i] = rpoint(p, 4 + i), xi2[i] = rpoint(p, 7 + i);
-  glue::face_normal(f1, xi1, n1);
-  glue::face_normal(f2, xi2, n2);
-  for (int i = 0; i < 3; ++i) n[i] = n1[i] - n2[i];
-  unit3(n);
-  const glue::FaceNodes a = glue::face_nodes(f1);
-  double shape[16], x1[3];
-  glue::face_point(a, xi1, coord, shape, x1);
-  for (int i = 0; i < 3; ++i) rpoint(p, 17 + i) = x1[i];
+  if (ipoint(p, 1) == 0 || ipoint(p, 2) == 0) return out;
+  glue::PointCache::Now g;
+  g_cache.now(p, coord, g);
+  const double* n = g.n;
+  for (int i = 0; i < 3; ++i) rpoint(p, 17 + i) = g.p1[i];
   double& damage = rpoint(p, 13);
   out.loaded = true;
   if (damage == 1.0) {
@@ -389,12 +388,8 @@ PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
     out.damage = 1.0;
     return out;
   }
-  double kept[3], x2[3], se[glue::kMaxElementNodes];
-  int32_t en[glue::kMaxElementNodes];
-  for (int i = 0; i < 3; ++i) kept[i] = rpoint(p, 14 + i);
-  glue::anchor(ipoint(p, 3), ipoint(p, 4), kept, coord, en, se, x2);
   double d[3], t[3], u[3];
-  for (int i = 0; i < 3; ++i) d[i] = x2[i] - x1[i];
+  for (int i = 0; i < 3; ++i) d[i] = g.anchor[i] - g.p1[i];
   const double dn = dot3(d, n);
   for (int i = 0; i < 3; ++i) t[i] = d[i] - dn * n[i];
   const double st = std::sqrt(dot3(t, t));
@@ -415,19 +410,6 @@ PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
   return out;
 }
 
-void gather(int32_t p, const PointSlot& slot, const double* coord, double* force) {
-  const glue::FaceNodes a = glue::face_nodes(ipoint(p, 1));
-  double xi1[3], shape[16], x[3], kept[3], se[glue::kMaxElementNodes];
-  int32_t en[glue::kMaxElementNodes];
-  for (int i = 0; i < 3; ++i) xi1[i] = rpoint(p, 4 + i), kept[i] = rpoint(p, 14 + i);
-  glue::face_point(a, xi1, coord, shape, x);
-  for (int k = 0; k < a.count; ++k)
-    for (int i = 0; i < 3; ++i) force[3 * (a.nodes[k] - 1) + i] += shape[k] * slot.f[i];
-  const int32_t count = glue::anchor(ipoint(p, 3), ipoint(p, 4), kept, coord, en, se, x);
-  for (int32_t k = 0; k < count; ++k)
-    for (int i = 0; i < 3; ++i) force[3 * (en[k] - 1) + i] -= se[k] * slot.f[i];
-}
-
 }  // namespace
 
 void glue_line_forces_() {
@@ -439,6 +421,10 @@ void glue_line_forces_() {
       rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
+  // Points of all lines, spare records after the last line's included.
+  g_cache.refresh(
+      slot::ip_glue_point_idata, slot::ip_glue_point_rdata,
+      static_cast<int32_t>(db_view(slot::ip_glue_point_idata).size() / glue::kPointWords));
   double total_f[3] = {0.0, 0.0, 0.0}, total_failed = 0.0, total_damage = 0.0;
   for (int32_t g = 1; g <= lines; ++g) {
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), rline_word(g, 7));
@@ -462,7 +448,7 @@ void glue_line_forces_() {
       elastic += slot.elastic;
       dissipated += slot.dissipated;
       for (int i = 0; i < 3; ++i) f[i] += slot.f[i];
-      gather(first + j, slot, coord, force);
+      g_cache.spread(first + j, slot.f, force);
     }
     rg(kGlueEnergyFirst) += elastic;
     rg(kGlueEnergyFirst + 1) += dissipated;

@@ -108,6 +108,152 @@ void add_face_mass(const FaceNodes& f, const double* xi, double mass) {
   for (int k = 0; k < f.count; ++k) db_at(slot::ip_node_mass, f.nodes[k]) += 0.5 * b[k] * mass;
 }
 
+// ---- Per-point constants -------------------------------------------------------------------
+
+namespace {
+
+void face_functions(const FaceNodes& f, const double* xi, double* n, double* ds, double* dt) {
+  double values[16], derivatives[32];
+  double pt[3] = {xi[0], xi[1], xi[2]};
+  const int stride = f.type % 2 == 1 ? 10 : 16;
+  if (f.type % 2 == 1)
+    shapefun_tri_(values, derivatives, pt, f.type);
+  else
+    shapefun_quad_(values, derivatives, pt, f.type);
+  for (int k = 0; k < f.count; ++k) {
+    if (n != nullptr) n[k] = values[k];
+    ds[k] = derivatives[k];
+    dt[k] = derivatives[stride + k];
+  }
+}
+
+// Unit normal of a face from its tangents; 0 when they are (nearly) parallel
+// at a collapsed corner, for the face query to answer instead.
+bool normal_from(const int32_t* nodes, const double* ds, const double* dt, int32_t count,
+                 const double* coord, double* n) {
+  double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
+  for (int32_t k = 0; k < count; ++k) {
+    const double* x = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) t1[i] += ds[k] * x[i], t2[i] += dt[k] * x[i];
+  }
+  const double l1 = std::sqrt(t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2]);
+  const double l2 = std::sqrt(t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2]);
+  if (!(l1 > 0.0 && l2 > 0.0)) return false;
+  if (std::fabs(t1[0] * t2[0] + t1[1] * t2[1] + t1[2] * t2[2]) > 0.99 * l1 * l2) return false;
+  n[0] = t1[1] * t2[2] - t1[2] * t2[1];
+  n[1] = t1[2] * t2[0] - t1[0] * t2[2];
+  n[2] = t1[0] * t2[1] - t1[1] * t2[0];
+  const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (int i = 0; i < 3; ++i) n[i] /= l;
+  return true;
+}
+
+}  // namespace
+
+void PointCache::refresh(slot::I idata, slot::R rdata, int32_t points) {
+  if (points == count_) return;
+  ibase_.assign(static_cast<size_t>(points) + 1, 0);
+  rbase_.assign(static_cast<size_t>(points) + 1, 0);
+  ints_.clear();
+  reals_.clear();
+  faces_.assign(2 * static_cast<size_t>(points), 0);
+  points_.assign(6 * static_cast<size_t>(points), 0.0);
+  for (int32_t p = 1; p <= points; ++p) {
+    const int64_t iw = int64_t{kPointWords} * (p - 1);
+    ibase_[static_cast<size_t>(p - 1)] = static_cast<int64_t>(ints_.size());
+    rbase_[static_cast<size_t>(p - 1)] = static_cast<int64_t>(reals_.size());
+    const int32_t f1 = db_at(idata, iw + 1), f2 = db_at(idata, iw + 2);
+    if (f1 < 1 || f2 < 1) {
+      ints_.insert(ints_.end(), {0, 0, 0});
+      continue;
+    }
+    const int32_t element = db_at(idata, iw + 3), cls = db_at(idata, iw + 4);
+    double xi1[3], xi2[3], kept[3];
+    for (int i = 0; i < 3; ++i) {
+      xi1[i] = db_at(rdata, iw + 4 + i);
+      xi2[i] = db_at(rdata, iw + 7 + i);
+      kept[i] = db_at(rdata, iw + 14 + i);
+    }
+    faces_[2 * static_cast<size_t>(p - 1)] = f1;
+    faces_[2 * static_cast<size_t>(p - 1) + 1] = f2;
+    for (int i = 0; i < 3; ++i) {
+      points_[6 * static_cast<size_t>(p - 1) + static_cast<size_t>(i)] = xi1[i];
+      points_[6 * static_cast<size_t>(p - 1) + 3 + static_cast<size_t>(i)] = xi2[i];
+    }
+    const FaceNodes a = face_nodes(f1), b = face_nodes(f2);
+    int32_t en[kMaxElementNodes];
+    double natural[4], ne[kMaxElementNodes];
+    const int32_t ce =
+        element_nodes_(element, cls, std::span<int32_t>(en, static_cast<size_t>(kMaxElementNodes)));
+    natural_of(cls, kept, natural);
+    iso_parametric_shapefun_solid_(cls, natural, ne);
+    ints_.insert(ints_.end(), {a.count, b.count, ce});
+    ints_.insert(ints_.end(), a.nodes, a.nodes + a.count);
+    ints_.insert(ints_.end(), b.nodes, b.nodes + b.count);
+    ints_.insert(ints_.end(), en, en + ce);
+    double n[16], ds[16], dt[16];
+    face_functions(a, xi1, n, ds, dt);
+    reals_.insert(reals_.end(), n, n + a.count);
+    reals_.insert(reals_.end(), ds, ds + a.count);
+    reals_.insert(reals_.end(), dt, dt + a.count);
+    face_functions(b, xi2, nullptr, ds, dt);
+    reals_.insert(reals_.end(), ds, ds + b.count);
+    reals_.insert(reals_.end(), dt, dt + b.count);
+    reals_.insert(reals_.end(), ne, ne + ce);
+  }
+  ibase_[static_cast<size_t>(points)] = static_cast<int64_t>(ints_.size());
+  rbase_[static_cast<size_t>(points)] = static_cast<int64_t>(reals_.size());
+  count_ = points;
+}
+
+void PointCache::now(int32_t p, const double* coord, Now& g) const {
+  const int32_t* c = ints_.data() + ibase_[static_cast<size_t>(p - 1)];
+  const double* r = reals_.data() + rbase_[static_cast<size_t>(p - 1)];
+  const int32_t c1 = c[0], c2 = c[1], ce = c[2];
+  const int32_t* nodes1 = c + 3;
+  const int32_t* nodes2 = nodes1 + c1;
+  const int32_t* nodes_e = nodes2 + c2;
+  const double* n1 = r;
+  const double* ds1 = n1 + c1;
+  const double* dt1 = ds1 + c1;
+  const double* ds2 = dt1 + c1;
+  const double* dt2 = ds2 + c2;
+  const double* ne = dt2 + c2;
+  double a[3], b[3];
+  const size_t q = static_cast<size_t>(p - 1);
+  if (!normal_from(nodes1, ds1, dt1, c1, coord, a)) face_normal(faces_[2 * q], &points_[6 * q], a);
+  if (!normal_from(nodes2, ds2, dt2, c2, coord, b))
+    face_normal(faces_[2 * q + 1], &points_[6 * q + 3], b);
+  double l = 0.0;
+  for (int i = 0; i < 3; ++i) g.n[i] = a[i] - b[i], l += g.n[i] * g.n[i];
+  l = std::sqrt(l);
+  if (l > 0.0)
+    for (double& v : g.n) v /= l;
+  for (int i = 0; i < 3; ++i) g.p1[i] = g.anchor[i] = 0.0;
+  for (int32_t k = 0; k < c1; ++k) {
+    const double* x = coord + 3 * (static_cast<int64_t>(nodes1[k]) - 1);
+    for (int i = 0; i < 3; ++i) g.p1[i] += n1[k] * x[i];
+  }
+  for (int32_t k = 0; k < ce; ++k) {
+    const double* x = coord + 3 * (static_cast<int64_t>(nodes_e[k]) - 1);
+    for (int i = 0; i < 3; ++i) g.anchor[i] += ne[k] * x[i];
+  }
+}
+
+void PointCache::spread(int32_t p, const double* f, double* force) const {
+  const int32_t* c = ints_.data() + ibase_[static_cast<size_t>(p - 1)];
+  const double* r = reals_.data() + rbase_[static_cast<size_t>(p - 1)];
+  const int32_t c1 = c[0], c2 = c[1], ce = c[2];
+  const int32_t* nodes1 = c + 3;
+  const int32_t* nodes_e = nodes1 + c1 + c2;
+  const double* n1 = r;
+  const double* ne = r + 3 * c1 + 2 * c2;
+  for (int32_t k = 0; k < c1; ++k)
+    for (int i = 0; i < 3; ++i) force[3 * (nodes1[k] - 1) + i] += n1[k] * f[i];
+  for (int32_t k = 0; k < ce; ++k)
+    for (int i = 0; i < 3; ++i) force[3 * (nodes_e[k] - 1) + i] -= ne[k] * f[i];
+}
+
 std::string_view command_title(int32_t kw, int32_t k) {
   const int64_t width = kLongTitleWidth + keyword_record_length(kPoolC, kw);
   return tables::title_text(kw, k, width).substr(0, kLongTitleWidth);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "database.h"
 
 namespace glue {
 
@@ -65,5 +68,33 @@ void title_table_head(int unit, int32_t width);
 
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);
+
+// The constant part of every glue point of one kind, gathered once from its
+// records: the nodes of its two faces with the shape functions and their
+// derivatives at its face points, and the anchor's element nodes with their
+// shape functions. Each cycle a point then only reads its nodes' current
+// coordinates. Rebuilt when the number of points changes (a new model or a
+// run continued from a dump).
+class PointCache {
+ public:
+  // The glue normal unit(n1 - n2), the face-1 point and the anchor now.
+  struct Now {
+    double n[3], p1[3], anchor[3];
+  };
+  void refresh(slot::I idata, slot::R rdata, int32_t points);
+  // Forgets the constants (the set-up has placed the points afresh).
+  void invalidate() { count_ = -1; }
+  void now(int32_t p, const double* coord, Now& g) const;
+  // Adds f to the face-1 nodes and takes it from the anchor's nodes.
+  void spread(int32_t p, const double* f, double* force) const;
+
+ private:
+  std::vector<int64_t> ibase_, rbase_;
+  std::vector<int32_t> ints_;   // per point: counts of face 1, face 2, element; their nodes
+  std::vector<double> reals_;   // N, dN/ds, dN/dt of face 1; dN/ds, dN/dt of face 2; element N
+  std::vector<int32_t> faces_;  // both faces per point, for a collapsed corner's normal
+  std::vector<double> points_;  // both face points per point
+  int32_t count_ = -1;
+};
 
 }  // namespace glue

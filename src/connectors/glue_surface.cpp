@@ -38,6 +38,8 @@ constexpr double kOutsideLimit = 0.01;
 constexpr double kOppositeFaces = -0.7;
 constexpr double kTributaryFaces = -0.5;
 
+glue::PointCache g_cache;
+
 // Share of a face's area that each of its nodes carries, by face type and
 // local node (single-precision constants).
 double area_share(int32_t type, int k) {
@@ -279,6 +281,7 @@ double place_points(int32_t first, int32_t last, const Command& c) {
 
 void init_glue_surface_(int32_t& points, int32_t pass) {
   points = 0;
+  g_cache.invalidate();
   const int32_t surfaces = ig(kGlueSurfaceCount);
   ig(kFractureEnergy) = 1;
   if (pass == 1) {
@@ -387,25 +390,13 @@ struct Surface {
 
 PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int32_t* ext) {
   PointSlot out;
-  const int32_t f1 = ipoint(p, 1), f2 = ipoint(p, 2);
   double& damage = rpoint(p, 13);
-  if (ext[f1 - 1] == 0 || ext[f2 - 1] == 0 || damage == 1.0) return out;
-  double xi1[3], xi2[3], n1[3], n2[3], n[3];
-  for (int i = 0; i < 3; ++i) xi1[i] = rpoint(p, 4 + i), xi2[i] = rpoint(p, 7 + i);
-  glue::face_normal(f1, xi1, n1);
-  glue::face_normal(f2, xi2, n2);
-  for (int i = 0; i < 3; ++i) n[i] = n1[i] - n2[i];
-  const double ln = std::sqrt(dot3(n, n));
-  if (ln > 0.0)
-    for (double& v : n) v /= ln;
-  const glue::FaceNodes a = glue::face_nodes(f1);
-  double shape[16], p1[3], pe[3], kept[3], se[glue::kMaxElementNodes];
-  int32_t en[glue::kMaxElementNodes];
-  glue::face_point(a, xi1, coord, shape, p1);
-  for (int i = 0; i < 3; ++i) kept[i] = rpoint(p, 14 + i);
-  glue::anchor(ipoint(p, 3), ipoint(p, 4), kept, coord, en, se, pe);
+  if (ext[ipoint(p, 1) - 1] == 0 || ext[ipoint(p, 2) - 1] == 0 || damage == 1.0) return out;
+  glue::PointCache::Now g;
+  g_cache.now(p, coord, g);
+  const double* n = g.n;
   double d[3], t[3];
-  for (int i = 0; i < 3; ++i) d[i] = pe[i] - p1[i];
+  for (int i = 0; i < 3; ++i) d[i] = g.anchor[i] - g.p1[i];
   const double dn = dot3(d, n);
   for (int i = 0; i < 3; ++i) t[i] = d[i] - dn * n[i];
   const double dt = std::sqrt(dot3(t, t));
@@ -418,7 +409,7 @@ PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int
   const glue_law::SurfaceState st =
       glue_law::surface_point(s.kn, s.ks, s.strength, dn, dt, de, c2, damage);
   damage = st.damage;
-  for (int i = 0; i < 3; ++i) rpoint(p, 17 + i) = p1[i];
+  for (int i = 0; i < 3; ++i) rpoint(p, 17 + i) = g.p1[i];
   const double area = rpoint(p, 12);
   const double fn = dn * area * st.kn, ft = dt * area * st.ks;
   for (int i = 0; i < 3; ++i) out.f[i] = fn * n[i] + (dt > 0.0 ? ft * t[i] / dt : 0.0);
@@ -428,20 +419,6 @@ PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int
   out.area = area;
   out.active = true;
   return out;
-}
-
-// Adds a point's force to its face-1 nodes and takes it from its anchor's.
-void gather(int32_t p, const PointSlot& slot, const double* coord, double* force) {
-  const glue::FaceNodes a = glue::face_nodes(ipoint(p, 1));
-  double xi1[3], shape[16], x[3], kept[3], se[glue::kMaxElementNodes];
-  int32_t en[glue::kMaxElementNodes];
-  for (int i = 0; i < 3; ++i) xi1[i] = rpoint(p, 4 + i), kept[i] = rpoint(p, 14 + i);
-  glue::face_point(a, xi1, coord, shape, x);
-  for (int k = 0; k < a.count; ++k)
-    for (int i = 0; i < 3; ++i) force[3 * (a.nodes[k] - 1) + i] += shape[k] * slot.f[i];
-  const int32_t count = glue::anchor(ipoint(p, 3), ipoint(p, 4), kept, coord, en, se, x);
-  for (int32_t k = 0; k < count; ++k)
-    for (int i = 0; i < 3; ++i) force[3 * (en[k] - 1) + i] -= se[k] * slot.f[i];
 }
 
 }  // namespace
@@ -458,6 +435,7 @@ void glue_surface_forces_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   const int32_t* ext = db_view(slot::ip_face_ext).data();
+  g_cache.refresh(slot::ip_glue_spoint_idata, slot::ip_glue_spoint_rdata, isurf(surfaces, 3));
   for (int32_t k = 1; k <= surfaces; ++k) {
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), rsurf(k, 7));
     const Surface s{rsurf(k, 5), rsurf(k, 6), {rsurf(k, 1), rsurf(k, 2), rsurf(k, 3), rsurf(k, 4)}};
@@ -477,7 +455,7 @@ void glue_surface_forces_() {
       for (int i = 0; i < 3; ++i) f[i] += slot.f[i];
       area += slot.area;
       largest = std::max(largest, slot.damage);
-      gather(first + j, slot, coord, force);
+      g_cache.spread(first + j, slot.f, force);
     }
     rsurf(k, 8) = w;
     rg(kGlueEnergyFirst) += elastic;
