@@ -304,6 +304,13 @@ def both_kinds(exe, work):
         info = f.read()
     counts = "  Connected points".ljust(30) + "6\n" + "  Unconnected points".ljust(30) + "1\n"
     check(counts in info, "point counts of the second line")
+    # Rows "(e13.6,i10,7e13.5)" and "(e13.5,i10,8e13.5)".
+    for name, width, first in (("glue_line.out", 114, 13), ("glue_surface.out", 127, 13)):
+        for line in data_lines(work, name):
+            text = line.rstrip("\n")
+            check(len(text) == width and text[first + 9] != " " and
+                  text[first - 4] in "Ee" and text[first + 10] == " ",
+                  "%s row layout: %r" % (name, text))
     lines = rows("glue_line.out")
     surface = rows("glue_surface.out")
     energy = rows("energy.out")
