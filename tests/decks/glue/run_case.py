@@ -510,11 +510,20 @@ def refusals(exe, work):
              ("thickness", glue_surface_card(h=0.0), "Value must be larger than 0"),
              ("line_poisson", glue_line_card(nu=0.5), "Invalid Poisson's ratio"),
              ("line_spacing", glue_line_card(dx=0.0), "Value must be larger than 0"),
-             ("line_width", glue_line_card(width=-1.0), "Value must be larger than 0")]
+             ("line_width", glue_line_card(width=-1.0), "Value must be larger than 0"),
+             ("line_density", glue_line_card().replace("0.0001, 1000,", "0.0001, 0,"),
+              "Invalid density"),
+             ("line_path", glue_line_card().replace("6, 2, 6, 1, 21,", "6, 2, 6, 1, 99,"),
+              "Invalid path ID"),
+             ("line_entity", glue_line_card().replace("6, 2, 6, 1,", "6, 2, 6, 9,"),
+              "Invalid entity ID"),
+             ("surface_entity", glue_surface_card().replace("6, 2, 6, 1,", "6, 8, 6, 1,"),
+              "Invalid entity ID")]
     for name, card, message in cases:
         code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
         check(code != 0, "%s: the run went on" % name)
         check(message in out, "%s: no %r in\n%s" % (name, message, out[-2000:]))
+        check("CONNECTOR_GLUE" in out, "%s: the command is not named" % name)
     print("refusals: %d glue decks stopped" % len(cases))
 
 
