@@ -17,14 +17,6 @@ void init_bolt_failure_(int32_t& nodes, int32_t& elements, int32_t& records, int
   nodes = elements = 0;
   if (pass == 1) records = 0;
 }
-// placeholder: no glue point.
-void init_glue_line_(int32_t& points, int32_t pass) {
-  points = 0;
-}
-// placeholder: no glue point.
-void init_glue_surface_(int32_t& points, int32_t pass) {
-  points = 0;
-}
 // placeholder: no spot weld.
 void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
   welds = 0;

@@ -10,10 +10,6 @@ void joint_() {
 }
 // placeholder: self-piercing rivets are not built yet.
 void spr_() {}
-// placeholder: glue lines are not built yet.
-void glue_line_forces_() {}
-// placeholder: glue surfaces are not built yet.
-void glue_surface_forces_() {}
 // placeholder: spot welds are not built yet.
 void spot_weld_forces_() {}
 // placeholder: self-piercing rivets are not built yet.

@@ -106,6 +106,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // and rigid connectors.
     kKeywordRigidBodyMerge, kKeywordRigidBodyInertia, kKeywordRigidBodyAddNodes,
     kKeywordRigidBodyDamping, kKeywordRigidBodyUpdate, kKeywordConnectorRigid,
+    // Glue lines and glue surfaces.
+    kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,

@@ -32,21 +32,27 @@ TEST_P(QuadLocation, FootDistanceAndOutsideMeasure) {
   for (const int32_t mode : {0, 1}) {
     double xi[3], dist = 0.0, outside = 0.0;
     face_parloc_point_quad_(kSquare, c.x.data(), kSquareNodes, 2, xi, dist, outside, mode);
-    EXPECT_NEAR(xi[0], c.s, 1e-10) << c.name;
-    EXPECT_NEAR(xi[1], c.t, 1e-10) << c.name;
     EXPECT_NEAR(dist, c.dist, 1e-10) << c.name;
     EXPECT_NEAR(outside, mode == 1 ? c.outside_mode1 : c.outside_mode0, 1e-10) << c.name;
+    if (c.dist == 1e10) continue;
+    EXPECT_NEAR(xi[0], c.s, 1e-10) << c.name;
+    EXPECT_NEAR(xi[1], c.t, 1e-10) << c.name;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, QuadLocation,
-    ::testing::Values(QuadCase{"above", {1.5, 0.5, 2.0}, 0.5, -0.5, 2.0, 0.0, 0.0},
-                      QuadCase{"below", {1.0, 1.0, -3.0}, 0.0, 0.0, -3.0, 0.0, 0.0},
-                      // One unit of s is one length unit here.
-                      QuadCase{"beside", {3.0, 1.0, 0.0}, 2.0, 0.0, 0.0, 1.0, 1.0},
-                      QuadCase{
-                          "beside_above", {3.0, 1.0, 1.0}, 2.0, 0.0, 1.0, std::sqrt(2.0), 1.0}),
+    ::testing::Values(  // Over the face the physical measure is the distance itself.
+        QuadCase{"above", {1.5, 0.5, 2.0}, 0.5, -0.5, 2.0, 2.0, 0.0},
+        QuadCase{"below", {1.0, 1.0, -1.5}, 0.0, 0.0, -1.5, 1.5, 0.0},
+        // Farther than sqrt(h_s h_t) = 2 from the face: no foot.
+        QuadCase{"far_below", {1.0, 1.0, -3.0}, 0.0, 0.0, 1e10, 1e10, 1e10},
+        // In lengths the overshoot counts the full side (2)
+        // per unit of s.
+        QuadCase{"beside", {2.25, 1.0, 0.0}, 1.25, 0.0, 0.0, 0.5, 0.25},
+        QuadCase{"beside_above", {2.25, 1.0, 1.0}, 1.25, 0.0, 1.0, std::sqrt(1.25), 0.25},
+        // Beyond s = 1.5 there is no foot on the face.
+        QuadCase{"far_beside", {3.0, 1.0, 0.0}, 2.0, 0.0, 1e10, 1e10, 1e10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TriangleLocation, InsideAndOutside) {
@@ -55,14 +61,25 @@ TEST(TriangleLocation, InsideAndOutside) {
   face_parloc_point_tri_(kTriangle, above, kTriangleNodes, 1, xi, dist, outside, 1);
   EXPECT_NEAR(xi[0] + xi[1] + xi[2], 1.0, 1e-12);
   EXPECT_NEAR(std::fabs(dist), 1.0, 1e-10);
-  EXPECT_EQ(outside, 0.0);
-  // Beyond the hypotenuse by sqrt(0.5): the area coordinate of the corner at
-  // the origin is -1, and that corner lies sqrt(0.5) from the hypotenuse.
-  const double beyond[3] = {1.0, 1.0, 0.0};
-  face_parloc_point_tri_(kTriangle, beyond, kTriangleNodes, 1, xi, dist, outside, 1);
-  EXPECT_NEAR(outside, std::sqrt(0.5), 1e-10);
-  face_parloc_point_tri_(kTriangle, beyond, kTriangleNodes, 1, xi, dist, outside, 0);
+  // Over the face: the distance in lengths, 0 as a parametric measure.
   EXPECT_NEAR(outside, 1.0, 1e-10);
+  face_parloc_point_tri_(kTriangle, above, kTriangleNodes, 1, xi, dist, outside, 0);
+  EXPECT_EQ(outside, 0.0);
+  // Beyond the hypotenuse by 0.2 sqrt(0.5): the area coordinate of the
+  // corner at the origin is -0.2, and that corner lies sqrt(0.5) from the
+  // hypotenuse.
+  const double beyond[3] = {0.6, 0.6, 0.0};
+  face_parloc_point_tri_(kTriangle, beyond, kTriangleNodes, 1, xi, dist, outside, 1);
+  EXPECT_NEAR(outside, 0.2 * std::sqrt(0.5), 1e-10);
+  face_parloc_point_tri_(kTriangle, beyond, kTriangleNodes, 1, xi, dist, outside, 0);
+  EXPECT_NEAR(outside, 0.2, 1e-10);
+  // Farther beyond (area coordinate -1) the search does not start: the flat
+  // answer with the outside marker.
+  const double far_beyond[3] = {1.0, 1.0, 0.0};
+  face_parloc_point_tri_(kTriangle, far_beyond, kTriangleNodes, 1, xi, dist, outside, 1);
+  EXPECT_NEAR(xi[0], -1.0, 1e-12);
+  EXPECT_NEAR(dist, 0.0, 1e-12);
+  EXPECT_EQ(outside, 1e10);
 }
 
 // A degenerate face (all corners in one point): no foot, 1e10 both.

@@ -2,6 +2,7 @@
 // The material directions and the spring records are written; the records
 // of the other connectors and the rebar, whose subsystems are not built yet,
 // stop the run if reached.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int32_t kRecordSpring = 1026;
 constexpr int32_t kRecordSpringFailed = 1027;
+constexpr int32_t kRecordGlueLine = 1054;
+constexpr int64_t kGlueLinePointWords = 20;
 constexpr int32_t kRecordMatDir = 1056;
 constexpr int32_t kRecordMatDirVector = 1057;
 
@@ -97,9 +100,27 @@ void ZekWriter::setSprConnectorDataScalar(int32_t, MinMaxLists&, int32_t, const 
                                           int32_t, const char*) {
   zek_unbuilt_record(1035, "self-piercing rivet data");
 }
-// placeholder: glue lines are not built yet; no run has one.
-void ZekWriter::setGlueLineConnector(int32_t, int32_t, int32_t, int32_t, const double*) {
-  zek_unbuilt_record(1054, "glue lines");
+// One glue line: its ID, point count and closed flag, then per point its
+// position and damage (point words 17-19 and 13) in single precision.
+void ZekWriter::setGlueLineConnector(int32_t frame, int32_t lineId, int32_t pointCount,
+                                     int32_t closed, const double* points) {
+  ZekRecord r;
+  pushBack(r, kRecordGlueLine);
+  pushBack(r, frame);
+  pushBack(r, lineId);
+  const int32_t n = points == nullptr ? 0 : std::max(pointCount, 0);
+  pushBack(r, n);
+  pushBack(r, closed);
+  for (int32_t p = 0; p < n; ++p) {
+    const double* w = points + kGlueLinePointWords * static_cast<int64_t>(p);
+    for (const int word : {17, 18, 19, 13}) {
+      const float v = static_cast<float>(w[word - 1]);
+      const size_t at = r.size();
+      r.resize(at + 4);
+      std::memcpy(r.data() + at, &v, 4);
+    }
+  }
+  writeFile(r);
 }
 // placeholder: spot welds are not built yet; no run has one.
 void ZekWriter::setSpotWeldConnector(int32_t, int32_t, int32_t, float, float, const int32_t*,

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Cost of a glue point per cycle against a hexahedron element-cycle of the
+element stages, on two plates of n x n hexahedra glued face to face (n^2 + 2n
++ 1 glue points, each anchored in the element behind the lower plate's face),
+with linear hosts (8 nodes) and quadratic hosts (27 nodes, the plates turned
+quadratic by CHANGE_P-ORDER).
+
+usage: glue_bench.py <kestrom> [n ...]
+
+Each deck runs once without glue and once with a glue surface, on one
+thread, at a fixed step so that both runs take the same cycles. From the solver's own clocks in kestrom.info: the glue
+pass runs under "miscellaneous", so per glue point-cycle is the difference of
+that clock over points x cycles; per element-cycle is the sum of "strains and
+rotations", "stress update" and "internal forces" over elements x cycles of
+the run without glue. Best of three runs each; the machines are shared, so
+compare figures taken in the same minutes.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+H = 0.01
+STEP = 4.0e-8
+
+
+def deck(n, glue, quadratic, cycles):
+    out = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, %g" % (cycles * STEP, STEP), "*OUTPUT",
+           "1.0, 1.0, 1.0", "*MAT_ELASTIC", "1, 7800.0, 2.0e11, 0.3",
+           "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
+    m = n + 1
+
+    def node(part, i, j, k):
+        return 1 + i + m * (j + m * (k + 2 * (part - 1)))
+
+    for part, z0 in ((1, -H), (2, 0.0)):
+        for k in range(2):
+            for j in range(m):
+                for i in range(m):
+                    out.append("%d, %g, %g, %g" % (node(part, i, j, k), i * H, j * H,
+                                                   z0 + k * H))
+    out.append("*ELEMENT_SOLID")
+    e = 0
+    for part in (1, 2):
+        for j in range(n):
+            for i in range(n):
+                e += 1
+                c = [node(part, i, j, 0), node(part, i + 1, j, 0), node(part, i + 1, j + 1, 0),
+                     node(part, i, j + 1, 0), node(part, i, j, 1), node(part, i + 1, j, 1),
+                     node(part, i + 1, j + 1, 1), node(part, i, j + 1, 1)]
+                out.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+    if quadratic:
+        out += ["*CHANGE_P-ORDER", '"lower"', "6, 1, 2, 0", "*CHANGE_P-ORDER", '"upper"',
+                "6, 2, 2, 0"]
+    out += ["*BC_MOTION", "6, 1, 7", "*CURVE", "42", "0.0, 1.0", "10.0, 1.0",
+            "*BC_MOTION", "6, 2, 4", "1, 3, 42, 0.01"]
+    if glue:
+        out += ["*CONNECTOR_GLUE_SURFACE", "7", "6, 2, 6, 1, 0.0",
+                "1e-4, 1000.0, 1.0e9, 0.3, 1.0e7, 0.8e7, 100.0, 150.0"]
+    out += ["*END", ""]
+    return "\n".join(out)
+
+
+def clocks(folder):
+    found = {}
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        for line in f:
+            words = line.rsplit(None, 1)
+            if len(words) == 2:
+                try:
+                    found[words[0].strip()] = float(words[1])
+                except ValueError:
+                    pass
+    with open(os.path.join(folder, "dt.out")) as f:
+        cycles = [int(float(l.split()[13])) for l in f if not l.startswith("#")]
+    return found, max(cycles)
+
+
+def timed(exe, text, folder):
+    best = None
+    for _ in range(3):
+        with open(os.path.join(folder, "b.k"), "w") as f:
+            f.write(text)
+        env = dict(os.environ, OMP_NUM_THREADS="1")
+        done = subprocess.run([exe, "i=b.k"], cwd=folder, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, env=env)
+        if done.returncode != 0:
+            raise RuntimeError("run failed in %s" % folder)
+        c, cycles = clocks(folder)
+        if best is None or c["miscellaneous"] < best[0]["miscellaneous"]:
+            best = (c, cycles)
+    return best
+
+
+def main():
+    exe = os.path.abspath(sys.argv[1])
+    sizes = [int(a) for a in sys.argv[2:]] or [40, 80]
+    work = tempfile.mkdtemp(prefix="kestrom_glue_bench_")
+    try:
+        print("%6s %5s %8s %8s %14s %14s %7s" % ("n", "host", "points", "cycles",
+                                                  "element-cycle", "point-cycle", "ratio"))
+        for n in sizes:
+            for quadratic in (False, True):
+                cycles = 200
+                base, c0 = timed(exe, deck(n, False, quadratic, cycles), work)
+                glued, c1 = timed(exe, deck(n, True, quadratic, cycles), work)
+                elements = 2 * n * n
+                points = (n + 1) ** 2
+                stages = sum(base[k] for k in ("strains and rotations", "stress update",
+                                               "internal forces"))
+                per_element = stages / (elements * c0)
+                per_point = (glued["miscellaneous"] - base["miscellaneous"]) / (points * c1)
+                print("%6d %5s %8d %8d %12.3g s %12.3g s %7.3f" % (
+                    n, "27" if quadratic else "8", points, c1, per_element, per_point,
+                    per_point / per_element))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,654 @@
+// Location of a point on an element face by Newton searches in the face
+// coordinates and the distance along a projection field, as host-and-device
+// bodies on plain arrays (fixed local storage, nothing allocated, nothing kept
+// between calls). Three families: along the face's own normal with an outside
+// measure, along the nodal normals with the tied-mesh inside decision, and
+// along the nodal normals with the distance to the foot point (rebar
+// contact). Each has its own start, step limits, bounds and iteration end;
+// all of them fail through the 1e10 marker. face_projection.h gives the host
+// entry points and their arguments.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "face_shape_kernels.h"
+#include "numerics.h"
+
+namespace face_location {
+
+KESTROM_HD inline double max2(double a, double b) {
+  return a < b ? b : a;
+}
+KESTROM_HD inline double min2(double a, double b) {
+  return b < a ? b : a;
+}
+KESTROM_HD inline double max3(double a, double b, double c) {
+  return max2(max2(a, b), c);
+}
+KESTROM_HD inline double min3(double a, double b, double c) {
+  return min2(min2(a, b), c);
+}
+
+constexpr double kFail = 1.0e10;
+
+KESTROM_HD inline double dot3(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+KESTROM_HD inline void cross3(const double* a, const double* b, double* c) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+// Unit vector in place; a zero vector stays zero.
+KESTROM_HD inline void unit3(double* v) {
+  const double l = std::sqrt(dot3(v, v));
+  if (l > 0.0)
+    for (int i = 0; i < 3; ++i) v[i] /= l;
+}
+
+// Working storage of one search: node positions, displaced positions and the
+// shape functions (derivative columns 16 apart for quadrilaterals, 10 apart
+// for triangles).
+struct Face {
+  int32_t type = 0;
+  int count = 0;
+  int stride = 16;
+  bool tri = false;
+  double x[16][3] = {};
+  double s[16][3] = {};
+  double nv[16][3] = {};  // nodal normals (nodal-normal searches)
+  double N[16] = {};
+  double dN[32] = {};
+};
+
+KESTROM_HD inline void load(Face& f, const double* coord, const int32_t* nodes, int32_t type,
+                            const double* normals = nullptr) {
+  f.type = type;
+  f.tri = type % 2 == 1;
+  f.stride = f.tri ? 10 : 16;
+  f.count = type == 3 ? 6 : type == 5 ? 10 : type == 4 ? 9 : type == 6 ? 16 : f.tri ? 3 : 4;
+  for (int k = 0; k < f.count; ++k) {
+    const double* c = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) f.x[k][i] = f.s[k][i] = c[i];
+    if (normals != nullptr) {
+      const double* v = normals + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+      for (int i = 0; i < 3; ++i) f.nv[k][i] = v[i];
+    }
+  }
+}
+
+// Shape functions at xi: values and derivatives, or values only.
+KESTROM_HD inline void evaluate(Face& f, const double* xi, bool full) {
+  double pt[3] = {xi[0], xi[1], xi[2]};
+  if (f.tri) {
+    face_shape::tri(f.N, f.dN, pt, f.type);
+  } else if (full) {
+    face_shape::quad(f.N, f.dN, pt, f.type);
+  } else {
+    face_shape::quad_values_only(f.N, pt, f.type);
+  }
+}
+
+KESTROM_HD inline void tangents(const Face& f, double (*pos)[3], double* t1, double* t2) {
+  for (int i = 0; i < 3; ++i) t1[i] = t2[i] = 0.0;
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) {
+      t1[i] += f.dN[k] * pos[k][i];
+      t2[i] += f.dN[f.stride + k] * pos[k][i];
+    }
+}
+
+KESTROM_HD inline void normal_of(const Face& f, double (*pos)[3], double* n) {
+  double t1[3], t2[3];
+  tangents(f, pos, t1, t2);
+  cross3(t1, t2, n);
+  unit3(n);
+}
+
+// Displaced nodes s = x + d v with one direction for all nodes.
+KESTROM_HD inline void displace_along(Face& f, double d, const double* v) {
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * v[i];
+}
+// ... or with the given per-node directions.
+KESTROM_HD inline void displace_nodal(Face& f, double d, const double (*v)[3]) {
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * v[k][i];
+}
+
+KESTROM_HD inline void interpolate(const Face& f, const double (*pos)[3], double* y) {
+  y[0] = y[1] = y[2] = 0.0;
+  for (int k = 0; k < f.count; ++k)
+    for (int i = 0; i < 3; ++i) y[i] += f.N[k] * pos[k][i];
+}
+
+// r = sum N s - p; returns |r|^2.
+KESTROM_HD inline double residual(const Face& f, const double* p, double* r) {
+  interpolate(f, f.s, r);
+  for (int i = 0; i < 3; ++i) r[i] -= p[i];
+  return dot3(r, r);
+}
+
+// Distance from p to the interpolated point of the undisplaced face.
+KESTROM_HD inline double reach(const Face& f, const double* p) {
+  double y[3];
+  interpolate(f, f.x, y);
+  for (int i = 0; i < 3; ++i) y[i] = p[i] - y[i];
+  return std::sqrt(dot3(y, y));
+}
+
+// Interpolated nodal normal, normalized.
+KESTROM_HD inline void interpolated_normal(const Face& f, double* m) {
+  interpolate(f, f.nv, m);
+  unit3(m);
+}
+
+// Newton step: delta = J^-1 r with J = [t1 | t2 | m] (zero for a singular J).
+KESTROM_HD inline void newton(const double* t1, const double* t2, const double* m, const double* r,
+                              double* delta) {
+  double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
+  double inverse[9], det = 0.0;
+  inv_3x3_(j, inverse, det);
+  for (int a = 0; a < 3; ++a)
+    delta[a] = inverse[a] * r[0] + inverse[a + 3] * r[1] + inverse[a + 6] * r[2];
+}
+
+// The displaced corner nodes must not fold over against n.
+KESTROM_HD inline bool oriented(const Face& f, const double* n) {
+  double a[3], b[3], c[3];
+  if (f.tri) {
+    for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[1][i], b[i] = f.s[0][i] - f.s[2][i];
+  } else {
+    for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
+  }
+  cross3(a, b, c);
+  unit3(c);
+  return dot3(c, n) >= 0.0;
+}
+
+// Distances between the midpoints of opposite edges of the corners.
+KESTROM_HD inline void quad_lengths(const Face& f, double& hs, double& ht) {
+  double a[3], b[3];
+  for (int i = 0; i < 3; ++i) {
+    a[i] = f.x[1][i] + f.x[2][i] - f.x[0][i] - f.x[3][i];
+    b[i] = f.x[2][i] + f.x[3][i] - f.x[0][i] - f.x[1][i];
+  }
+  hs = 0.5 * std::sqrt(dot3(a, a));
+  ht = 0.5 * std::sqrt(dot3(b, b));
+}
+
+// Flat triangle of the corners: unit normal, area, heights of the corners
+// above their opposite edges and their largest value.
+struct Flat {
+  double nc[3], area, h[3], m[3][3], largest;
+};
+
+KESTROM_HD inline Flat flat_triangle(const Face& f) {
+  Flat t{};
+  double e[3][3];
+  for (int i = 0; i < 3; ++i) {
+    e[0][i] = f.x[2][i] - f.x[1][i];
+    e[1][i] = f.x[0][i] - f.x[2][i];
+    e[2][i] = f.x[1][i] - f.x[0][i];
+  }
+  double c[3];
+  cross3(e[0], e[1], c);
+  const double twice = std::sqrt(dot3(c, c));
+  t.area = 0.5 * twice;
+  for (int i = 0; i < 3; ++i) t.nc[i] = c[i];
+  unit3(t.nc);
+  for (int k = 0; k < 3; ++k) {
+    const double l = std::sqrt(dot3(e[k], e[k]));
+    cross3(t.nc, e[k], t.m[k]);
+    for (int i = 0; i < 3; ++i) t.m[k][i] /= l;
+    t.h[k] = twice / l;
+  }
+  t.largest = max3(t.h[0], t.h[1], t.h[2]);
+  return t;
+}
+
+// Flat projection onto the corner triangle; true when it lies so far off
+// that the search does not start (the early exit).
+KESTROM_HD inline bool flat_start(const Face& f, const Flat& t, const double* p, double* xi,
+                                  double& d) {
+  double q1[3], q2[3];
+  for (int i = 0; i < 3; ++i) q1[i] = p[i] - f.x[0][i], q2[i] = p[i] - f.x[1][i];
+  xi[0] = 1.0 + dot3(t.m[0], q1) / t.h[0];
+  xi[1] = 1.0 + dot3(t.m[1], q2) / t.h[1];
+  xi[2] = 1.0 - xi[0] - xi[1];
+  d = dot3(t.nc, q1);
+  return max3(xi[0], xi[1], xi[2]) > 1.5 || min3(xi[0], xi[1], xi[2]) < -0.5 ||
+         std::fabs(d) > max2(t.h[0], t.h[1]);
+}
+
+KESTROM_HD inline bool tri_out_of_bounds(const double* xi, double d, double largest) {
+  return max3(xi[0], xi[1], xi[2]) > 1.5 || min3(xi[0], xi[1], xi[2]) < -0.5 ||
+         std::fabs(d) > largest;
+}
+
+// Damping of the triangle steps by iteration count; false at the end.
+KESTROM_HD inline bool damp_by_count(int k, double* delta) {
+  double factor = 1.0;
+  if (k > 100) factor *= 0.5;
+  if (k > 200) factor *= 0.2;
+  if (k > 300) {
+    if (k == 401) return false;
+    factor *= 0.1;
+  }
+  for (int a = 0; a < 3; ++a) delta[a] *= factor;
+  return true;
+}
+
+KESTROM_HD inline void scale(double* delta, double factor) {
+  for (int a = 0; a < 3; ++a) delta[a] *= factor;
+}
+
+KESTROM_HD inline double step_length(const double* delta) {
+  return std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
+}
+
+KESTROM_HD inline void update(double* xi, double& d, const double* delta, bool tri) {
+  xi[0] -= delta[0];
+  xi[1] -= delta[1];
+  d -= delta[2];
+  xi[2] = tri ? 1.0 - xi[0] - xi[1] : 0.0;
+}
+
+KESTROM_HD inline double quad_outside(const double* xi, double d, double hs, double ht,
+                                      int32_t mode) {
+  const double es = max2(std::fabs(xi[0]) - 1.0, 0.0);
+  const double et = max2(std::fabs(xi[1]) - 1.0, 0.0);
+  if (mode == 1) return std::sqrt((hs * es) * (hs * es) + (ht * et) * (ht * et) + d * d);
+  return std::sqrt(es * es + et * et);
+}
+
+KESTROM_HD inline double tri_outside(const double* xi, double d, const double* h, int32_t mode) {
+  if (mode == 1) {
+    const double e = max3(max2(0.0, -xi[0] * h[0]), -xi[1] * h[1], -xi[2] * h[2]);
+    return std::sqrt(e * e + d * d);
+  }
+  return max3(max2(0.0, -xi[0]), -xi[1], -xi[2]);
+}
+
+// ---- Tied-mesh searches ---------------------------------------------------------------
+
+KESTROM_HD inline int32_t merge_quad(const double* coord, const double* p, const double* normals,
+                                     const int32_t* nodes, int32_t type, double* xi, double& d,
+                                     double* n, double* shape, int32_t slave,
+                                     const double* face_normal, double face_area, double& hs,
+                                     double& ht) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  quad_lengths(f, hs, ht);
+  xi[2] = 0.0;
+  evaluate(f, xi, true);
+  double start_normal[3];
+  normal_of(f, f.x, start_normal);
+  for (int i = 0; i < 3; ++i) n[i] = start_normal[i];
+  double lowest = 1.0;
+  for (int k = 0; k < 4; ++k) lowest = min2(lowest, dot3(face_normal, f.nv[k]));
+  bool face_mode = lowest < 0.1;
+  // Nodal normals that do not point against the slave's own normal give way
+  // to the face normal at the start point.
+  double v[16][3];
+  const double* own = normals + 3 * (static_cast<int64_t>(slave) - 1);
+  for (int k = 0; k < f.count; ++k) {
+    const bool replace = slave > 0 && dot3(f.nv[k], own) > -0.1;
+    for (int i = 0; i < 3; ++i) v[k][i] = replace ? start_normal[i] : f.nv[k][i];
+  }
+  if (face_mode)
+    displace_along(f, d, n);
+  else
+    displace_nodal(f, d, v);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * face_area;
+  int k = 0, limited = 0;
+  bool failed = false;
+  for (;;) {
+    if (r2 <= tau && k >= 1) break;
+    ++k;
+    if (k >= 50) face_mode = true;
+    double t1[3], t2[3], m[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    if (face_mode)
+      for (int i = 0; i < 3; ++i) m[i] = n[i];
+    else
+      interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    const double limit = k <= 49 ? 0.1 : 0.05;
+    if (sl > limit) {
+      if (++limited > 59) {
+        failed = true;
+        break;
+      }
+      scale(delta, limit / sl);
+    }
+    update(xi, d, delta, false);
+    if (max2(xi[0], xi[1]) > 1.5 || min2(xi[0], xi[1]) < -1.5 ||
+        std::fabs(d) > std::sqrt(face_area)) {
+      failed = true;
+      break;
+    }
+    if (face_mode)
+      displace_along(f, d, n);
+    else
+      displace_nodal(f, d, v);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, sl > 0.05);
+    r2 = residual(f, p, r);
+    if (k == 101) {
+      failed = true;
+      break;
+    }
+  }
+  if (failed) {
+    d = kFail;
+  } else if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) {
+    evaluate(f, xi, true);
+    normal_of(f, f.s, n);
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
+}
+
+KESTROM_HD inline int32_t merge_tri(const double* coord, const double* p, const double* normals,
+                                    const int32_t* nodes, int32_t type, double* xi, double& d,
+                                    double* n, double* shape, double* h) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  const Flat t = flat_triangle(f);
+  for (int i = 0; i < 3; ++i) h[i] = t.h[i];
+  for (int j = 0; j < 16; ++j) shape[j] = 0.0;
+  if (flat_start(f, t, p, xi, d)) {
+    for (int i = 0; i < 3; ++i) n[i] = t.nc[i];
+    return 0;
+  }
+  for (int i = 0; i < 3; ++i) n[i] = t.nc[i];
+  displace_nodal(f, d, f.nv);
+  evaluate(f, xi, true);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * t.area;
+  int k = 0;
+  bool failed = false;
+  for (;;) {
+    if (r2 <= tau && k >= 1) break;
+    ++k;
+    double t1[3], t2[3], m[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    if (!damp_by_count(k, delta)) {
+      failed = true;
+      break;
+    }
+    update(xi, d, delta, true);
+    if (tri_out_of_bounds(xi, d, t.largest)) {
+      failed = true;
+      break;
+    }
+    displace_nodal(f, d, f.nv);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, true);
+    r2 = residual(f, p, r);
+  }
+  if (failed) d = kFail;
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
+}
+
+// ---- Rebar-contact searches -------------------------------------------------------------
+
+KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const double* normals,
+                                     const int32_t* nodes, int32_t type, double* xi, double& d,
+                                     double* shape, double& delta_out) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  xi[2] = 0.0;
+  evaluate(f, xi, true);
+  displace_nodal(f, d, f.nv);
+  double r[3];
+  residual(f, p, r);
+  delta_out = reach(f, p);
+  int k = 0;
+  bool failed = false;
+  for (k = 1; k <= 50; ++k) {
+    double t1[3], t2[3], m[3], n[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    update(xi, d, delta, false);
+    if (max2(xi[0], xi[1]) > 2.5 || min2(xi[0], xi[1]) < -2.5) {
+      failed = true;
+      break;
+    }
+    displace_nodal(f, d, f.nv);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, sl > 0.05);
+    residual(f, p, r);
+    delta_out = reach(f, p);
+  }
+  if (failed) {
+    d = kFail;
+    delta_out = kFail;
+  } else {
+    k = 50;
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
+}
+
+KESTROM_HD inline int32_t rebar_tri(const double* coord, const double* p, const double* normals,
+                                    const int32_t* nodes, int32_t type, double* xi, double& d,
+                                    double* shape, double& delta_out) {
+  Face f;
+  load(f, coord, nodes, type, normals);
+  const Flat t = flat_triangle(f);
+  for (int j = 0; j < 16; ++j) shape[j] = 0.0;
+  if (flat_start(f, t, p, xi, d)) {
+    face_shape::tri_values_only(shape, xi, type);
+    const double e = max3(0.0, t.largest * (max3(xi[0], xi[1], xi[2]) - 1.0),
+                          -t.largest * min3(xi[0], xi[1], xi[2]));
+    delta_out = std::sqrt(e * e + d * d);
+    return 0;
+  }
+  displace_nodal(f, d, f.nv);
+  evaluate(f, xi, true);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * t.area;
+  delta_out = reach(f, p);
+  int k = 0;
+  bool failed = false;
+  for (;;) {
+    if (r2 <= tau && k >= 1) break;
+    ++k;
+    double t1[3], t2[3], m[3], n[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    interpolated_normal(f, m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    update(xi, d, delta, true);
+    if (tri_out_of_bounds(xi, d, t.largest)) {
+      failed = true;
+      break;
+    }
+    displace_nodal(f, d, f.nv);
+    if (!oriented(f, n)) {
+      failed = true;
+      break;
+    }
+    evaluate(f, xi, true);
+    r2 = residual(f, p, r);
+    delta_out = reach(f, p);
+    if (k == 100) {
+      failed = true;
+      break;
+    }
+  }
+  if (failed) {
+    d = kFail;
+    delta_out = kFail;
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < f.count ? f.N[j] : 0.0;
+  return k;
+}
+
+KESTROM_HD inline int32_t point_quad(const double* coord, const double* p, const int32_t* nodes,
+                                     int32_t ftype, double* xi, double& d, double& a,
+                                     int32_t mode) {
+  xi[0] = xi[1] = xi[2] = 0.0;
+  d = 0.0;
+  a = kFail;
+  Face f;
+  load(f, coord, nodes, ftype);
+  evaluate(f, xi, true);
+  double n[3];
+  normal_of(f, f.x, n);
+  double hs = 0.0, ht = 0.0;
+  quad_lengths(f, hs, ht);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * hs * ht;
+  const double reach_limit = std::sqrt(hs * ht);
+  int k = 0, limited = 0;
+  for (;;) {
+    if (r2 <= tau && k >= 1) {
+      a = quad_outside(xi, d, hs, ht, mode);
+      return k;
+    }
+    ++k;
+    double t1[3], t2[3];
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    double delta[3];
+    newton(t1, t2, n, r, delta);
+    const double sl = step_length(delta);
+    const double limit = k <= 49 ? 0.5 : 0.1;
+    if (sl > limit) {
+      if (++limited > 9) break;
+      scale(delta, limit / sl);
+    }
+    update(xi, d, delta, false);
+    if (max2(xi[0], xi[1]) > 1.5 || min2(xi[0], xi[1]) < -1.5) break;
+    if (std::fabs(d) > reach_limit) break;
+    displace_along(f, d, n);
+    if (!oriented(f, n)) break;
+    evaluate(f, xi, sl > 0.05);
+    r2 = residual(f, p, r);
+    if (k == 101) break;
+  }
+  d = kFail;
+  return k;
+}
+
+KESTROM_HD inline int32_t point_tri(const double* coord, const double* p, const int32_t* nodes,
+                                    int32_t ftype, double* xi, double& d, double& a, int32_t mode) {
+  d = 0.0;
+  xi[0] = xi[1] = xi[2] = 1.0 / 3.0;
+  Face f;
+  load(f, coord, nodes, ftype);
+  const Flat t = flat_triangle(f);
+  const bool far_off = flat_start(f, t, p, xi, d);
+  a = kFail;
+  if (far_off) return 0;
+  double n[3] = {t.nc[0], t.nc[1], t.nc[2]};
+  displace_along(f, d, n);
+  evaluate(f, xi, true);
+  double r[3];
+  double r2 = residual(f, p, r);
+  const double tau = 1.0e-7 * t.area;
+  int k = 0;
+  for (;;) {
+    if (r2 <= tau && k >= 1) {
+      a = tri_outside(xi, d, t.h, mode);
+      return k;
+    }
+    ++k;
+    double t1[3], t2[3], m[3] = {n[0], n[1], n[2]};
+    tangents(f, f.s, t1, t2);
+    cross3(t1, t2, n);
+    unit3(n);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = step_length(delta);
+    if (sl > 0.5) scale(delta, 0.5 / sl);
+    if (!damp_by_count(k, delta)) break;
+    update(xi, d, delta, true);
+    if (tri_out_of_bounds(xi, d, t.largest)) break;
+    displace_along(f, d, n);
+    if (!oriented(f, n)) break;
+    evaluate(f, xi, true);
+    r2 = residual(f, p, r);
+  }
+  d = kFail;
+  return k;
+}
+
+KESTROM_HD inline int32_t merge(const double* coord, const double* x, const double* normals,
+                                const int32_t* nodes, int32_t ftype, double* xi, double& dist,
+                                double* n, double* shape, int32_t& inside, int32_t slave,
+                                double& gap, double tol, double& work, const double* face_normal,
+                                double face_area) {
+  if (ftype == 1 || ftype == 3 || ftype == 5) {
+    double h[3];
+    const int32_t k = merge_tri(coord, x, normals, nodes, ftype, xi, dist, n, shape, h);
+    const double q = max3(0.0, max3(xi[0], xi[1], xi[2]) - 1.0, -min3(xi[0], xi[1], xi[2]));
+    if (q < 0.005 && std::fabs(dist) < tol) inside = 1;
+    gap = 0.0;
+    for (int i = 0; i < 3; ++i) gap = max3(gap, -xi[i] * h[i], (xi[i] - 1.0) * h[i]);
+    work = q;
+    return k;
+  }
+  double hs = 0.0, ht = 0.0;
+  const int32_t k = merge_quad(coord, x, normals, nodes, ftype, xi, dist, n, shape, slave,
+                               face_normal, face_area, hs, ht);
+  const double os = 0.5 * (std::fabs(xi[0]) - 1.0), ot = 0.5 * (std::fabs(xi[1]) - 1.0);
+  double q = std::fabs(dist);
+  if (std::fabs(xi[0]) > 1.0) q = max2(q, os * hs);
+  if (std::fabs(xi[1]) > 1.0) q = max2(q, ot * ht);
+  if (q < tol) inside = 1;
+  gap = max2(hs * max2(os, 0.0), ht * max2(ot, 0.0));
+  work = q;
+  return k;
+}
+
+KESTROM_HD inline int32_t rebar(const double* coord, const double* x, const double* normals,
+                                const int32_t* nodes, int32_t ftype, double* xi, double& dist,
+                                double* shape, double& reach_out) {
+  if (ftype == 1 || ftype == 3 || ftype == 5)
+    return rebar_tri(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
+  return rebar_quad(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
+}
+
+}  // namespace face_location

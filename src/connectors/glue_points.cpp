@@ -1,0 +1,295 @@
+// What the glue surfaces and glue lines share: face points, the solid
+// element behind a face, anchors inside it and the glue mass.
+#include "connectors/glue_points.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "database.h"
+#include "element_classes.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "logs.h"
+#include "mesh_access.h"
+#include "messages.h"
+#include "model/tables_internal.h"
+#include "model_tables.h"
+#include "shape_functions.h"
+#include "units.h"
+
+namespace glue {
+
+namespace {
+// Squared correction at which the anchor search stops (about 1e-11 in the
+// element's natural coordinates).
+constexpr double kTightTolerance = 1e-22;
+}  // namespace
+
+FaceNodes face_nodes(int32_t face) {
+  FaceNodes f;
+  get_face_nodes_(face, std::span<int32_t, 16>(f.nodes, 16));
+  f.type = face_type_(face);
+  f.count = f.type >= 1 && f.type <= 6 ? kFaceTypeNodes[f.type] : 0;
+  return f;
+}
+
+void face_point(const FaceNodes& f, const double* xi, const double* coord, double* shape,
+                double* x) {
+  double pt[3] = {xi[0], xi[1], xi[2]};
+  shapefun_(pt, f.type, shape);
+  x[0] = x[1] = x[2] = 0.0;
+  for (int k = 0; k < f.count; ++k) {
+    const double* c = coord + 3 * (static_cast<int64_t>(f.nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) x[i] += shape[k] * c[i];
+  }
+}
+
+void face_normal(int32_t face, const double* xi, double* n) {
+  std::array<double, 3> s{xi[0], xi[1], xi[2]}, v{};
+  face_normal_at_parametric_location_(face, s, v);
+  for (int i = 0; i < 3; ++i) n[i] = v[static_cast<size_t>(i)];
+}
+
+void element_behind(int32_t face, int32_t& element, int32_t& cls) {
+  const int32_t first = db_at(slot::ip_face_2, face);
+  const int32_t last = db_at(slot::ip_face_2, face + 1) - 1;
+  // A second sharer is the live one unless the face's flag names the first.
+  const int32_t j = last <= first || db_at(slot::ip_face_ext, face) == -1 ? first : last;
+  element = db_at(slot::ip_face_3, 2LL * j - 1);
+  cls = db_at(slot::ip_face_3, 2LL * j);
+}
+
+void keep_natural(int32_t cls, const double* natural, double* kept) {
+  kept[0] = natural[0];
+  kept[1] = natural[1];
+  kept[2] = is_prism(cls) ? natural[3] : natural[2];
+}
+
+void natural_of(int32_t cls, const double* kept, double* natural) {
+  if (is_prism(cls)) {
+    natural[0] = kept[0], natural[1] = kept[1], natural[2] = 1.0 - kept[0] - kept[1];
+    natural[3] = kept[2];
+  } else {
+    natural[0] = kept[0], natural[1] = kept[1], natural[2] = kept[2];
+    natural[3] = 1.0 - kept[0] - kept[1] - kept[2];
+  }
+}
+
+void locate_anchor(int32_t element, int32_t cls, const double* x, double* kept) {
+  double natural[4] = {0.0, 0.0, 0.0, 0.0};
+  parloc_(element, cls, x, natural, kTightTolerance);
+  if (!(std::fabs(natural[0]) < 1e5 && std::fabs(natural[3]) < 1e5)) {
+    for (double& v : natural) v = 0.0;
+    parloc_(element, cls, x, natural, 1e-6);
+  }
+  keep_natural(cls, natural, kept);
+}
+
+int32_t anchor(int32_t element, int32_t cls, const double* kept, const double* coord,
+               int32_t* nodes, double* shape, double* x) {
+  const int32_t count = element_nodes_(element, cls, std::span<int32_t>(nodes, kMaxElementNodes));
+  double natural[4];
+  natural_of(cls, kept, natural);
+  iso_parametric_shapefun_solid_(cls, natural, shape);
+  x[0] = x[1] = x[2] = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    const double* c = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) x[i] += shape[k] * c[i];
+  }
+  return count;
+}
+
+void add_face_mass(const FaceNodes& f, const double* xi, double mass) {
+  double b[16] = {};
+  double pt[3] = {xi[0], xi[1], xi[2]};
+  shapefun_b_(pt, f.type, b);
+  for (int k = 0; k < f.count; ++k) db_at(slot::ip_node_mass, f.nodes[k]) += 0.5 * b[k] * mass;
+}
+
+// ---- Per-point constants -------------------------------------------------------------------
+
+namespace {
+
+void face_functions(const FaceNodes& f, const double* xi, double* n, double* ds, double* dt) {
+  double values[16], derivatives[32];
+  double pt[3] = {xi[0], xi[1], xi[2]};
+  const int stride = f.type % 2 == 1 ? 10 : 16;
+  if (f.type % 2 == 1)
+    shapefun_tri_(values, derivatives, pt, f.type);
+  else
+    shapefun_quad_(values, derivatives, pt, f.type);
+  for (int k = 0; k < f.count; ++k) {
+    if (n != nullptr) n[k] = values[k];
+    ds[k] = derivatives[k];
+    dt[k] = derivatives[stride + k];
+  }
+}
+
+// Unit normal of a face from its tangents; 0 when they are (nearly) parallel
+// at a collapsed corner, for the face query to answer instead.
+bool normal_from(const int32_t* nodes, const double* ds, const double* dt, int32_t count,
+                 const double* coord, double* n) {
+  double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
+  for (int32_t k = 0; k < count; ++k) {
+    const double* x = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) t1[i] += ds[k] * x[i], t2[i] += dt[k] * x[i];
+  }
+  const double l1 = std::sqrt(t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2]);
+  const double l2 = std::sqrt(t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2]);
+  if (!(l1 > 0.0 && l2 > 0.0)) return false;
+  if (std::fabs(t1[0] * t2[0] + t1[1] * t2[1] + t1[2] * t2[2]) > 0.99 * l1 * l2) return false;
+  n[0] = t1[1] * t2[2] - t1[2] * t2[1];
+  n[1] = t1[2] * t2[0] - t1[0] * t2[2];
+  n[2] = t1[0] * t2[1] - t1[1] * t2[0];
+  const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (int i = 0; i < 3; ++i) n[i] /= l;
+  return true;
+}
+
+}  // namespace
+
+void PointCache::refresh(slot::I idata, slot::R rdata, int32_t points) {
+  if (points == count_) return;
+  ibase_.assign(static_cast<size_t>(points) + 1, 0);
+  rbase_.assign(static_cast<size_t>(points) + 1, 0);
+  ints_.clear();
+  reals_.clear();
+  faces_.assign(2 * static_cast<size_t>(points), 0);
+  points_.assign(6 * static_cast<size_t>(points), 0.0);
+  for (int32_t p = 1; p <= points; ++p) {
+    const int64_t iw = int64_t{kPointWords} * (p - 1);
+    ibase_[static_cast<size_t>(p - 1)] = static_cast<int64_t>(ints_.size());
+    rbase_[static_cast<size_t>(p - 1)] = static_cast<int64_t>(reals_.size());
+    const int32_t f1 = db_at(idata, iw + 1), f2 = db_at(idata, iw + 2);
+    if (f1 < 1 || f2 < 1) {
+      ints_.insert(ints_.end(), {0, 0, 0});
+      continue;
+    }
+    const int32_t element = db_at(idata, iw + 3), cls = db_at(idata, iw + 4);
+    double xi1[3], xi2[3], kept[3];
+    for (int i = 0; i < 3; ++i) {
+      xi1[i] = db_at(rdata, iw + 4 + i);
+      xi2[i] = db_at(rdata, iw + 7 + i);
+      kept[i] = db_at(rdata, iw + 14 + i);
+    }
+    faces_[2 * static_cast<size_t>(p - 1)] = f1;
+    faces_[2 * static_cast<size_t>(p - 1) + 1] = f2;
+    for (int i = 0; i < 3; ++i) {
+      points_[6 * static_cast<size_t>(p - 1) + static_cast<size_t>(i)] = xi1[i];
+      points_[6 * static_cast<size_t>(p - 1) + 3 + static_cast<size_t>(i)] = xi2[i];
+    }
+    const FaceNodes a = face_nodes(f1), b = face_nodes(f2);
+    int32_t en[kMaxElementNodes];
+    double natural[4], ne[kMaxElementNodes];
+    const int32_t ce =
+        element_nodes_(element, cls, std::span<int32_t>(en, static_cast<size_t>(kMaxElementNodes)));
+    natural_of(cls, kept, natural);
+    iso_parametric_shapefun_solid_(cls, natural, ne);
+    ints_.insert(ints_.end(), {a.count, b.count, ce});
+    ints_.insert(ints_.end(), a.nodes, a.nodes + a.count);
+    ints_.insert(ints_.end(), b.nodes, b.nodes + b.count);
+    ints_.insert(ints_.end(), en, en + ce);
+    double n[16], ds[16], dt[16];
+    face_functions(a, xi1, n, ds, dt);
+    reals_.insert(reals_.end(), n, n + a.count);
+    reals_.insert(reals_.end(), ds, ds + a.count);
+    reals_.insert(reals_.end(), dt, dt + a.count);
+    face_functions(b, xi2, nullptr, ds, dt);
+    reals_.insert(reals_.end(), ds, ds + b.count);
+    reals_.insert(reals_.end(), dt, dt + b.count);
+    reals_.insert(reals_.end(), ne, ne + ce);
+  }
+  ibase_[static_cast<size_t>(points)] = static_cast<int64_t>(ints_.size());
+  rbase_[static_cast<size_t>(points)] = static_cast<int64_t>(reals_.size());
+  count_ = points;
+}
+
+void PointCache::now(int32_t p, const double* coord, Now& g) const {
+  const int32_t* c = ints_.data() + ibase_[static_cast<size_t>(p - 1)];
+  const double* r = reals_.data() + rbase_[static_cast<size_t>(p - 1)];
+  const int32_t c1 = c[0], c2 = c[1], ce = c[2];
+  const int32_t* nodes1 = c + 3;
+  const int32_t* nodes2 = nodes1 + c1;
+  const int32_t* nodes_e = nodes2 + c2;
+  const double* n1 = r;
+  const double* ds1 = n1 + c1;
+  const double* dt1 = ds1 + c1;
+  const double* ds2 = dt1 + c1;
+  const double* dt2 = ds2 + c2;
+  const double* ne = dt2 + c2;
+  double a[3], b[3];
+  const size_t q = static_cast<size_t>(p - 1);
+  if (!normal_from(nodes1, ds1, dt1, c1, coord, a)) face_normal(faces_[2 * q], &points_[6 * q], a);
+  if (!normal_from(nodes2, ds2, dt2, c2, coord, b))
+    face_normal(faces_[2 * q + 1], &points_[6 * q + 3], b);
+  double l = 0.0;
+  for (int i = 0; i < 3; ++i) g.n[i] = a[i] - b[i], l += g.n[i] * g.n[i];
+  l = std::sqrt(l);
+  if (l > 0.0)
+    for (double& v : g.n) v /= l;
+  for (int i = 0; i < 3; ++i) g.p1[i] = g.anchor[i] = 0.0;
+  for (int32_t k = 0; k < c1; ++k) {
+    const double* x = coord + 3 * (static_cast<int64_t>(nodes1[k]) - 1);
+    for (int i = 0; i < 3; ++i) g.p1[i] += n1[k] * x[i];
+  }
+  for (int32_t k = 0; k < ce; ++k) {
+    const double* x = coord + 3 * (static_cast<int64_t>(nodes_e[k]) - 1);
+    for (int i = 0; i < 3; ++i) g.anchor[i] += ne[k] * x[i];
+  }
+}
+
+void PointCache::spread(int32_t p, const double* f, double* force) const {
+  const int32_t* c = ints_.data() + ibase_[static_cast<size_t>(p - 1)];
+  const double* r = reals_.data() + rbase_[static_cast<size_t>(p - 1)];
+  const int32_t c1 = c[0], c2 = c[1], ce = c[2];
+  const int32_t* nodes1 = c + 3;
+  const int32_t* nodes_e = nodes1 + c1 + c2;
+  const double* n1 = r;
+  const double* ne = r + 3 * c1 + 2 * c2;
+  for (int32_t k = 0; k < c1; ++k)
+    for (int i = 0; i < 3; ++i) force[3 * (nodes1[k] - 1) + i] += n1[k] * f[i];
+  for (int32_t k = 0; k < ce; ++k)
+    for (int i = 0; i < 3; ++i) force[3 * (nodes_e[k] - 1) + i] -= ne[k] * f[i];
+}
+
+std::string_view command_title(int32_t kw, int32_t k) {
+  const int64_t width = kLongTitleWidth + keyword_record_length(kPoolC, kw);
+  return tables::title_text(kw, k, width).substr(0, kLongTitleWidth);
+}
+
+std::string report_title(int32_t kw, int32_t k, int32_t id, int32_t width) {
+  std::array<char, kLongTitleWidth> title{}, adjusted{};
+  int32_t has_title = 0;
+  set_title_(command_title(kw, k), title, has_title, kLongTitleWidth);
+  title_adjust_(title, adjusted, id, width);
+  return std::string(adjusted.data(), static_cast<size_t>(width));
+}
+
+int32_t title_cards(int32_t kw, int32_t k) {
+  std::array<char, kLongTitleWidth> title{};
+  int32_t has_title = 0;
+  set_title_(command_title(kw, k), title, has_title, kLongTitleWidth);
+  return has_title != 0 ? 1 : 0;
+}
+
+void title_table_head(int unit, int32_t width) {
+  const std::string ruler = "#" + std::string(static_cast<size_t>(width + 2), '-') + "|--------|";
+  const int32_t left = (width + 2 - 5) / 2;
+  const std::string head = "#" + std::string(static_cast<size_t>(left), ' ') + "title" +
+                           std::string(static_cast<size_t>(width + 2 - 5 - left), ' ') +
+                           "|   id   |";
+  unit_write_line(unit, ruler);
+  unit_write_line(unit, head);
+  unit_write_line(unit, ruler);
+}
+
+std::string entity_type_name(int32_t type) {
+  std::array<char, kEntityTypeNameWidth> name{};
+  name.fill(' ');
+  get_entity_type_(type, name);
+  return std::string(trimmed_fixed_text(name));
+}
+
+}  // namespace glue

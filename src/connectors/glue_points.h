@@ -1,0 +1,100 @@
+// What the glue surfaces and glue lines share: a glue point joins a point of
+// a face of the first entity to a material point (its anchor) of the solid
+// element behind a face of the second entity. Fixed local storage only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database.h"
+
+namespace glue {
+
+inline constexpr int kPointWords = 20;
+inline constexpr int kRecordWords = 100;
+inline constexpr int kMaxElementNodes = 64;
+
+// The nodes and type of a face of the face table.
+struct FaceNodes {
+  int32_t type = 0, count = 0;
+  int32_t nodes[16] = {};
+};
+FaceNodes face_nodes(int32_t face);
+
+// Shape-function values at the face point xi and the point they interpolate
+// over the coordinates (three reals per node).
+void face_point(const FaceNodes& f, const double* xi, const double* coord, double* shape,
+                double* x);
+// Unit normal of the face at xi (current coordinates).
+void face_normal(int32_t face, const double* xi, double* n);
+
+// The solid element behind an exterior face: the element of the face's pair
+// list that has not failed.
+void element_behind(int32_t face, int32_t& element, int32_t& cls);
+
+// The three natural coordinates kept for an anchor from the four of the
+// inverse map (prisms keep their axial coordinate in the third), and the four
+// the element's shape functions take back from them.
+void keep_natural(int32_t cls, const double* natural, double* kept);
+void natural_of(int32_t cls, const double* kept, double* natural);
+
+// The kept natural coordinates of point x in the element. The inverse map is
+// driven far below its usual tolerance (1e-6 on the squared correction): an
+// anchor off x by that much would preload a thin, stiff glue layer beyond its
+// strength before the first cycle. When the tight search does not settle the
+// usual one answers.
+void locate_anchor(int32_t element, int32_t cls, const double* x, double* kept);
+
+// The anchor: nodes and shape-function values of the element at the kept
+// point, and the point they interpolate; returns the node count.
+int32_t anchor(int32_t element, int32_t cls, const double* kept, const double* coord,
+               int32_t* nodes, double* shape, double* x);
+
+// Adds the glue mass share 0.5 m b_i (b the face's positive basis at xi) to
+// the nodal masses of the face.
+void add_face_mass(const FaceNodes& f, const double* xi, double mass);
+
+// The command's title (160 characters) and its report form with the ID.
+std::string_view command_title(int32_t kw, int32_t k);
+std::string report_title(int32_t kw, int32_t k, int32_t id, int32_t width);
+// 1 when the command has a title line (its first data card is then card 2).
+int32_t title_cards(int32_t kw, int32_t k);
+
+// Writes the title table head of a history file with title columns of
+// `width` characters to the opened unit.
+void title_table_head(int unit, int32_t width);
+
+// The name of an entity type code, trimmed.
+std::string entity_type_name(int32_t type);
+
+// The constant part of every glue point of one kind, gathered once from its
+// records: the nodes of its two faces with the shape functions and their
+// derivatives at its face points, and the anchor's element nodes with their
+// shape functions. Each cycle a point then only reads its nodes' current
+// coordinates. Rebuilt when the number of points changes (a new model or a
+// run continued from a dump).
+class PointCache {
+ public:
+  // The glue normal unit(n1 - n2), the face-1 point and the anchor now.
+  struct Now {
+    double n[3], p1[3], anchor[3];
+  };
+  void refresh(slot::I idata, slot::R rdata, int32_t points);
+  // Forgets the constants (the set-up has placed the points afresh).
+  void invalidate() { count_ = -1; }
+  void now(int32_t p, const double* coord, Now& g) const;
+  // Adds f to the face-1 nodes and takes it from the anchor's nodes.
+  void spread(int32_t p, const double* f, double* force) const;
+
+ private:
+  std::vector<int64_t> ibase_, rbase_;
+  std::vector<int32_t> ints_;   // per point: counts of face 1, face 2, element; their nodes
+  std::vector<double> reals_;   // N, dN/ds, dN/dt of face 1; dN/ds, dN/dt of face 2; element N
+  std::vector<int32_t> faces_;  // both faces per point, for a collapsed corner's normal
+  std::vector<double> points_;  // both face points per point
+  int32_t count_ = -1;
+};
+
+}  // namespace glue

@@ -1,0 +1,371 @@
+// The point location on element faces: the searches along the face normal,
+// along the nodal normals with the tied-mesh inside decision, and along the
+// nodal normals with the foot-point distance, on flat faces whose answers are
+// known in closed form.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "face_projection.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+constexpr double kFail = 1.0e10;
+
+// Parametric positions of the face nodes of each type, corners first.
+std::vector<std::array<double, 2>> parametric_nodes(int32_t type) {
+  if (type == 1) return {{1, 0}, {0, 1}, {0, 0}};
+  if (type == 3) return {{1, 0}, {0, 1}, {0, 0}, {0.5, 0.5}, {0, 0.5}, {0.5, 0}};
+  if (type == 5) {
+    // Corners, two nodes per edge (nearer its first corner first), centroid;
+    // (l1, l2) with l3 = 1 - l1 - l2.
+    const double a = 2.0 / 3.0, b = 1.0 / 3.0;
+    return {{1, 0}, {0, 1}, {0, 0}, {a, b}, {b, a}, {0, a}, {0, b}, {b, 0}, {a, 0}, {b, b}};
+  }
+  if (type == 2) return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  if (type == 4)
+    return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
+  const double u[4] = {-1.0, -1.0 / 3.0, 1.0 / 3.0, 1.0};
+  const int ij[16][2] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {1, 0}, {2, 0}, {3, 1}, {3, 2},
+                         {2, 3}, {1, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
+  std::vector<std::array<double, 2>> out;
+  for (const auto& k : ij) out.push_back({u[k[0]], u[k[1]]});
+  return out;
+}
+
+// A flat face of the type on the given corners (three for a triangle, four
+// for a quadrilateral): the further nodes lie on the linear or bilinear
+// surface of the corners, so every type has the same geometry.
+struct Face {
+  int32_t type = 2;
+  std::vector<double> coord;  // three reals per node
+  std::vector<double> normal;
+  std::vector<int32_t> nodes;
+  Face(int32_t t, const std::vector<Vec>& corners, Vec nodal = {0, 0, 1}) : type(t) {
+    for (const auto& q : parametric_nodes(t)) {
+      Vec x{};
+      if (t % 2 == 1) {
+        const double l[3] = {q[0], q[1], 1.0 - q[0] - q[1]};
+        for (int c = 0; c < 3; ++c)
+          for (int i = 0; i < 3; ++i) x[i] += l[c] * corners[c][i];
+      } else {
+        const double w[4] = {0.25 * (1 - q[0]) * (1 - q[1]), 0.25 * (1 + q[0]) * (1 - q[1]),
+                             0.25 * (1 + q[0]) * (1 + q[1]), 0.25 * (1 - q[0]) * (1 + q[1])};
+        for (int c = 0; c < 4; ++c)
+          for (int i = 0; i < 3; ++i) x[i] += w[c] * corners[c][i];
+      }
+      add(x, nodal);
+    }
+  }
+  int32_t add(const Vec& x, const Vec& nodal) {
+    for (int i = 0; i < 3; ++i) coord.push_back(x[i]), normal.push_back(nodal[i]);
+    nodes.push_back(static_cast<int32_t>(nodes.size()) + 1);
+    return nodes.back();
+  }
+  // Rotation about an oblique axis and a shift, applied to nodes and normals.
+  void move(Vec& p) const { p = moved(p, true); }
+  Face moved_face() const {
+    Face f = *this;
+    for (size_t k = 0; k < coord.size(); k += 3) {
+      const Vec x = moved({coord[k], coord[k + 1], coord[k + 2]}, true);
+      const Vec v = moved({normal[k], normal[k + 1], normal[k + 2]}, false);
+      for (int i = 0; i < 3; ++i) f.coord[k + i] = x[i], f.normal[k + i] = v[i];
+    }
+    return f;
+  }
+  static Vec moved(const Vec& x, bool shift) {
+    // Rotation by 0.7 rad about (1, 2, 2)/3, then the shift (3, -2, 5).
+    const double c = std::cos(0.7), s = std::sin(0.7), u[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+    const double d = u[0] * x[0] + u[1] * x[1] + u[2] * x[2];
+    const Vec ux = {u[1] * x[2] - u[2] * x[1], u[2] * x[0] - u[0] * x[2],
+                    u[0] * x[1] - u[1] * x[0]};
+    Vec y{};
+    for (int i = 0; i < 3; ++i) y[i] = c * x[i] + s * ux[i] + (1 - c) * d * u[i];
+    if (shift) y[0] += 3.0, y[1] -= 2.0, y[2] += 5.0;
+    return y;
+  }
+};
+
+const std::vector<Vec> kSquare = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+const std::vector<Vec> kTriangle = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+
+struct Answer {
+  Vec xi;
+  double d, a;
+  int32_t k;
+};
+
+Answer point_search(const Face& f, Vec p, int32_t mode) {
+  Answer r{};
+  r.k = f.type % 2 == 1 ? face_parloc_point_tri_(f.coord, p.data(), f.nodes.data(), f.type,
+                                                 r.xi.data(), r.d, r.a, mode)
+                        : face_parloc_point_quad_(f.coord, p.data(), f.nodes.data(), f.type,
+                                                  r.xi.data(), r.d, r.a, mode);
+  return r;
+}
+
+// ---- Along the face normal --------------------------------------------------------------
+
+struct PointCase {
+  const char* name;
+  bool tri;
+  Vec p;
+  Vec xi;  // the first two coordinates are checked (and the third for triangles)
+  double d, a0, a1;
+  int32_t k;  // -1: not checked
+};
+
+class PointSearch : public ::testing::TestWithParam<PointCase> {};
+
+// Every case on all three face types of its shape: planar 9- and 16-node
+// faces (and 6- and 10-node triangles) answer as the linear faces do.
+TEST_P(PointSearch, AnswersOnEveryFaceType) {
+  const PointCase& c = GetParam();
+  for (const int32_t type : c.tri ? std::vector<int32_t>{1, 3, 5} : std::vector<int32_t>{2, 4, 6}) {
+    const Face f(type, c.tri ? kTriangle : kSquare);
+    for (const int32_t mode : {0, 1}) {
+      const Answer r = point_search(f, c.p, mode);
+      const std::string where =
+          std::string(c.name) + " type " + std::to_string(type) + " mode " + std::to_string(mode);
+      if (c.d == kFail) {
+        EXPECT_EQ(r.d, kFail) << where;
+        EXPECT_EQ(r.a, kFail) << where;
+        continue;
+      }
+      for (int i = 0; i < (c.tri ? 3 : 2); ++i) EXPECT_NEAR(r.xi[i], c.xi[i], 1e-6) << where;
+      if (!c.tri) EXPECT_EQ(r.xi[2], 0.0) << where;
+      EXPECT_NEAR(r.d, c.d, 1e-6) << where;
+      const double a = mode == 1 ? c.a1 : c.a0;
+      if (a == kFail)
+        EXPECT_EQ(r.a, kFail) << where;
+      else
+        EXPECT_NEAR(r.a, a, 1e-6) << where;
+      if (c.k >= 0 && type < 3) EXPECT_EQ(r.k, c.k) << where;
+    }
+  }
+}
+
+// Square of side 10 (h = 10 both ways, s = x/5 - 1); triangle (0,0), (4,0),
+// (0,4) with heights 2.83, 4, 4 and area coordinates (1 - (x+y)/4, x/4, y/4).
+INSTANTIATE_TEST_SUITE_P(
+    Table, PointSearch,
+    ::testing::Values(
+        PointCase{"quad_centre", false, {5, 5, 0}, {0, 0, 0}, 0.0, 0.0, 0.0, 1},
+        PointCase{"quad_above", false, {7.5, 2.5, 2}, {0.5, -0.5, 0}, 2.0, 0.0, 2.0, -1},
+        PointCase{"quad_below", false, {7.5, 2.5, -2}, {0.5, -0.5, 0}, -2.0, 0.0, 2.0, -1},
+        // In the plane at s = 1.25: 0.25 outside, or 0.25 h in lengths.
+        PointCase{"quad_beyond_edge", false, {11.25, 5, 0}, {1.25, 0, 0}, 0.0, 0.25, 2.5, -1},
+        PointCase{"quad_beyond_1_5", false, {13, 5, 0}, {}, kFail, kFail, kFail, -1},
+        PointCase{"quad_too_far", false, {5, 5, 10.5}, {}, kFail, kFail, kFail, -1},
+        PointCase{"tri_inside", true, {1, 1, 0}, {0.5, 0.25, 0.25}, 0.0, 0.0, 0.0, 1},
+        PointCase{"tri_above", true, {1, 1, 1.5}, {0.5, 0.25, 0.25}, 1.5, 0.0, 1.5, -1},
+        // Beyond the edge x = 0 by 1: xi2 = -0.25, h2 = 4.
+        PointCase{"tri_beyond_edge", true, {-1, 1, 0}, {1.0, -0.25, 0.25}, 0.0, 0.25, 1.0, -1},
+        // Beyond it by more than half the height: the flat answer, a = 1e10.
+        PointCase{"tri_early_exit", true, {-3, 1, 0}, {1.5, -0.75, 0.25}, 0.0, kFail, kFail, 0},
+        PointCase{
+            "tri_early_exit_high", true, {1, 1, 4.5}, {0.5, 0.25, 0.25}, 4.5, kFail, kFail, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A point above a slim triangle whose largest height is h3: farther than
+// max(h1, h2) it takes the early exit, though the loop's bound would allow it.
+TEST(PointSearch, SlimTriangleEarlyExitUsesTheFirstTwoHeights) {
+  const Face f(1, {{0, 0, 0}, {1, 0, 0}, {0.5, 3, 0}});  // h3 = 3, h1 = h2 = 0.986
+  const Answer r = point_search(f, {0.5, 1.0, 2.0}, 1);
+  EXPECT_EQ(r.k, 0);
+  EXPECT_NEAR(r.d, 2.0, 1e-12);
+  EXPECT_EQ(r.a, kFail);
+  const Answer near = point_search(f, {0.5, 1.0, 0.5}, 1);
+  EXPECT_NEAR(near.d, 0.5, 1e-9);
+  EXPECT_NEAR(near.a, 0.5, 1e-9);
+}
+
+// A rigid motion of face and point leaves the face point and the distance.
+TEST(PointSearch, RigidMotionLeavesTheAnswer) {
+  for (const int32_t type : {1, 2, 3, 4, 5, 6}) {
+    Face f(type, type % 2 ? kTriangle : kSquare);
+    // Curve the face: lift its higher-order nodes.
+    for (size_t k = 3 * (type % 2 ? 3 : 4); k < f.coord.size(); k += 3) f.coord[k + 2] += 0.4;
+    Vec p = type % 2 ? Vec{1.2, 0.9, 0.7} : Vec{6.5, 3.0, 1.1};
+    const Answer a = point_search(f, p, 1);
+    ASSERT_LT(a.d, kFail) << type;
+    const Face g = f.moved_face();
+    f.move(p);
+    const Answer b = point_search(g, p, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.xi[i], b.xi[i], 1e-9) << type;
+    EXPECT_NEAR(a.d, b.d, 1e-9) << type;
+    EXPECT_NEAR(a.a, b.a, 1e-9) << type;
+  }
+}
+
+// Points whose search cannot move (a singular Jacobian) run to the iteration
+// limit and fail: a quadrilateral collapsed onto a line, and a quadratic
+// triangle folded at the start point.
+TEST(PointSearch, IterationLimitFails) {
+  const Face line(2, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {0, 0, 0}});
+  const Answer q = point_search(line, {5, 1, 0}, 0);
+  EXPECT_EQ(q.k, 101);
+  EXPECT_EQ(q.d, kFail);
+  EXPECT_EQ(q.a, kFail);
+  // Corners x1 = (1, 0), x2 = (0, 1), x3 = (0, 0); the node between 1 and 2
+  // moved to (-0.5, 0.5) makes the first tangent vanish at (1/4, 1/4).
+  Face folded(3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+  folded.coord[9] = -0.5;
+  folded.coord[10] = 0.5;
+  const Answer t = point_search(folded, {0.25, 0.25, 0}, 0);
+  EXPECT_EQ(t.k, 401);
+  EXPECT_EQ(t.d, kFail);
+  EXPECT_EQ(t.a, kFail);
+}
+
+// ---- Along the nodal normals: tied meshes -------------------------------------------------
+
+struct MergeAnswer {
+  Vec xi{}, n{};
+  double d = 0.0, gap = 0.0, work = 0.0;
+  int32_t inside = 0, k = 0;
+  std::array<double, 16> shape{};
+};
+
+MergeAnswer merge(Face f, const Vec& p, double tol, int32_t inside = 0) {
+  const int32_t slave = f.add(p, {0, 0, -1});
+  MergeAnswer r;
+  r.inside = inside;
+  const double face_normal[3] = {0, 0, 1};
+  r.k = face_parloc_merge_(f.coord.data(), p.data(), f.normal.data(), f.nodes.data(), f.type,
+                           r.xi.data(), r.d, r.n.data(), r.shape.data(), r.inside, slave, r.gap,
+                           tol, r.work, face_normal, 100.0);
+  return r;
+}
+
+TEST(MergeSearch, InsideDecisionAndGap) {
+  for (const int32_t type : {2, 4, 6}) {
+    const Face f(type, kSquare);
+    // |s| = 1.02 on h = 10: q = 0.1 and g = 0.1.
+    const MergeAnswer a = merge(f, {10.1, 5, 0.05}, 0.2);
+    EXPECT_NEAR(a.xi[0], 1.02, 1e-6) << type;
+    EXPECT_NEAR(a.d, 0.05, 1e-6) << type;
+    EXPECT_NEAR(a.work, 0.1, 1e-6) << type;
+    EXPECT_NEAR(a.gap, 0.1, 1e-6) << type;
+    EXPECT_EQ(a.inside, 1) << type;
+    EXPECT_EQ(merge(f, {10.1, 5, 0.05}, 0.0999).inside, 0) << type;
+    EXPECT_EQ(merge(f, {10.1, 5, 0.05}, 0.1001).inside, 1) << type;
+    const MergeAnswer c = merge(f, {5, 5, 0}, 1e-3);
+    EXPECT_EQ(c.inside, 1) << type;
+    EXPECT_NEAR(c.n[2], 1.0, 1e-12) << type;
+    double sum = 0.0;
+    for (double v : c.shape) sum += v;
+    EXPECT_NEAR(sum, 1.0, 1e-12) << type;
+    // A failed search (beyond 1.5) never sets inside and never clears it.
+    const MergeAnswer failed = merge(f, {14, 5, 0}, 1e9);
+    EXPECT_EQ(failed.d, kFail) << type;
+    EXPECT_EQ(failed.inside, 0) << type;
+    EXPECT_EQ(merge(f, {14, 5, 0}, 1e9, 1).inside, 1) << type;
+  }
+}
+
+TEST(MergeSearch, TriangleWindow) {
+  for (const int32_t type : {1, 3, 5}) {
+    const Face f(type, kTriangle);
+    // xi2 = x/4: -0.004 lies in the window, -0.006 does not, whatever tol.
+    const MergeAnswer in = merge(f, {-0.016, 1, 0.01}, 1.0);
+    EXPECT_NEAR(in.xi[1], -0.004, 1e-9) << type;
+    EXPECT_EQ(in.inside, 1) << type;
+    EXPECT_EQ(merge(f, {-0.024, 1, 0.01}, 100.0).inside, 0) << type;
+    EXPECT_NEAR(merge(f, {-0.024, 1, 0.01}, 100.0).gap, 0.024, 1e-9) << type;
+    // Inside the window but farther than tol.
+    EXPECT_EQ(merge(f, {1, 1, 0.5}, 0.4).inside, 0) << type;
+  }
+}
+
+TEST(MergeSearch, SingularSearchesFailAtTheirLimits) {
+  // Nodal normals along x in the plane of the triangle: the Jacobian is
+  // singular, the search never moves and fails at k = 401.
+  const Face f(1, kTriangle, {1, 0, 0});
+  const MergeAnswer t = merge(f, {1, 1, 1}, 10.0);
+  EXPECT_EQ(t.k, 401);
+  EXPECT_EQ(t.d, kFail);
+  const Face line(2, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {0, 0, 0}});
+  const MergeAnswer q = merge(line, {5, 1, 0}, 10.0);
+  EXPECT_EQ(q.k, 101);
+  EXPECT_EQ(q.d, kFail);
+}
+
+TEST(MergeSearch, RigidMotionLeavesTheAnswer) {
+  for (const int32_t type : {1, 2, 3, 4, 5, 6}) {
+    const Face f(type, type % 2 ? kTriangle : kSquare);
+    Vec p = type % 2 ? Vec{1.2, 0.9, 0.7} : Vec{6.5, 3.0, 1.1};
+    const Face g = f.moved_face();
+    MergeAnswer a = merge(f, p, 1.0);
+    Vec q = p;
+    f.move(q);
+    // The slave normal and the face normal move too.
+    Face h = g;
+    const int32_t slave = h.add(q, Face::moved({0, 0, -1}, false));
+    const Vec nf = Face::moved({0, 0, 1}, false);
+    MergeAnswer b;
+    b.k = face_parloc_merge_(h.coord.data(), q.data(), h.normal.data(), h.nodes.data(), h.type,
+                             b.xi.data(), b.d, b.n.data(), b.shape.data(), b.inside, slave, b.gap,
+                             1.0, b.work, nf.data(), 100.0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.xi[i], b.xi[i], 1e-9) << type;
+    EXPECT_NEAR(a.d, b.d, 1e-9) << type;
+    EXPECT_NEAR(a.d, p[2], 1e-9) << type;
+  }
+}
+
+// ---- Along the nodal normals: rebar contact ---------------------------------------------
+
+struct RebarAnswer {
+  Vec xi{};
+  double d = 0.0, reach = 0.0;
+  int32_t k = 0;
+};
+
+RebarAnswer rebar(const Face& f, const Vec& p) {
+  RebarAnswer r;
+  std::array<double, 16> shape{};
+  r.k = rebar_face_parloc_(f.coord.data(), p.data(), f.normal.data(), f.nodes.data(), f.type,
+                           r.xi.data(), r.d, shape.data(), r.reach);
+  return r;
+}
+
+TEST(RebarSearch, QuadrilateralMakesFiftyUpdates) {
+  for (const int32_t type : {2, 4, 6}) {
+    const Face f(type, kSquare);
+    const RebarAnswer a = rebar(f, {7.5, 2.5, 2});
+    EXPECT_EQ(a.k, 50) << type;
+    EXPECT_NEAR(a.xi[0], 0.5, 1e-9) << type;
+    EXPECT_NEAR(a.xi[1], -0.5, 1e-9) << type;
+    EXPECT_NEAR(a.d, 2.0, 1e-9) << type;
+    EXPECT_NEAR(a.reach, 2.0, 1e-9) << type;
+    // Beyond 2.5 the search fails; s = 2 (x = 15) is still inside its bounds.
+    EXPECT_EQ(rebar(f, {18.5, 5, 0}).reach, kFail) << type;
+    EXPECT_NEAR(rebar(f, {15, 5, 1}).xi[0], 2.0, 1e-9) << type;
+  }
+}
+
+TEST(RebarSearch, TriangleEstimateConvergenceAndLimit) {
+  for (const int32_t type : {1, 3, 5}) {
+    const Face f(type, kTriangle);
+    const RebarAnswer a = rebar(f, {1, 1, -0.5});
+    EXPECT_NEAR(a.xi[0], 0.5, 1e-6) << type;
+    EXPECT_NEAR(a.d, -0.5, 1e-6) << type;
+    EXPECT_NEAR(a.reach, 0.5, 1e-6) << type;
+    // Early exit at (1.5, -0.75, 0.25): P = 4 gives max(4 * 0.5, 4 * 0.75) = 3.
+    const RebarAnswer e = rebar(f, {-3, 1, 0});
+    EXPECT_EQ(e.k, 0) << type;
+    EXPECT_NEAR(e.reach, 3.0, 1e-12) << type;
+    EXPECT_NEAR(e.d, 0.0, 1e-12) << type;
+  }
+  const Face flat(1, kTriangle, {1, 0, 0});
+  const RebarAnswer s = rebar(flat, {1, 1, 1});
+  EXPECT_EQ(s.k, 100);
+  EXPECT_EQ(s.d, kFail);
+  EXPECT_EQ(s.reach, kFail);
+}
+
+}  // namespace
