@@ -352,6 +352,10 @@ void spring_table_pass(int32_t users, int32_t n) {
       r[2] = spring_law::stored_stiffness(k);
       f_scalar = k * e;
     }
+    // The elastic part of the axial force: the work of a stiffness function
+    // is integrated over it, so that the damping force is booked only as
+    // damping work.
+    const double elastic_force = f_scalar;
     double c = 0.0, zeta = r[3];
     if (damping_fn != 0) {
       expression_variable(kVariableRate) = rate;
@@ -386,14 +390,14 @@ void spring_table_pass(int32_t users, int32_t n) {
       if (stiffness_fn == 0) {
         elastic += 0.5 * k * e * e;
       } else {
-        r[13] += 0.5 * (r[12] + axial) * (e - r[11]);
+        r[13] += 0.5 * (r[12] + elastic_force) * (e - r[11]);
         elastic += r[13];
       }
     } else {
       elastic += tie_elastic;
     }
     r[11] = e;
-    r[12] = axial;
+    r[12] = stiffness_fn != 0 ? elastic_force : axial;
     r[10] = damage;
     r[14] = smallest;
     r[15] = largest;

@@ -354,9 +354,39 @@ def continued(exe, work):
           len(data_lines(cont, "spring.out")))
 
 
+# ---- Energy balance of a stiffness function with damping --------------------------------------
+def function_energy(exe, work):
+    """A stiffness function F(e) = K e damped by a ratio or by a damping
+    function: the elastic energy stays at K e^2 / 2 (never above the initial
+    spring energy), and the balance column of energy.out keeps the initial
+    energy while the damping work grows."""
+    period = 2.0 * math.pi * math.sqrt((BLOCK_MASS + 0.5 * SPRING_MASS) / K)
+    e0 = 0.5 * K * STRETCH ** 2
+    table = [("ratio", "2.0", ""), ("function", "fcn(6)", "*FUNCTION\n6\n%g*vnorm" % 300.0)]
+    for name, damping, extra in table:
+        folder = os.path.join(work, name)
+        extra = "\n".join(["*FUNCTION", "5", "%g*dnorm" % K] + ([extra] if extra else []))
+        card = "1, %d, %d, %g, fcn(5), %s, 0.0, 0, %.9g" % (HELD + 1, CENTRE, SPRING_MASS, damping,
+                                                            LENGTH - STRETCH)
+        run_ok(exe, spring_mass_deck(card, 2.2 * period, period / 50.0, extra), folder)
+        os.chdir(folder)
+        energy = rows("energy.out")
+        check(energy[-1][DAMPING_WORK] > 0.3 * e0, "%s: damping work %g" %
+              (name, energy[-1][DAMPING_WORK]))
+        for r in energy:
+            check(r[ELASTIC] <= e0 * (1.0 + 1e-3), "%s: elastic energy %g at t = %g" %
+                  (name, r[ELASTIC], r[0]))
+            check(near(r[-1], e0, 1e-3), "%s: balance %g at t = %g, expected %g" %
+                  (name, r[-1], r[0], e0))
+        for r, s in zip(energy, spring_rows()):
+            check(near(r[ELASTIC], 0.5 * K * s[2] ** 2, 1e-3, 1e-4 * e0),
+                  "%s: elastic energy %g at elongation %g" % (name, r[ELASTIC], s[2]))
+    print("function energy: balance kept with a damping ratio and a damping function")
+
+
 # Columns of energy.out (the spring energies are in its elastic and kinetic
 # columns) and of dt.out.
-ELASTIC, KINETIC = 1, 7
+ELASTIC, DAMPING_WORK, KINETIC = 1, 2, 7
 CONNECTOR_STEP = 6
 
 CASES = {
@@ -366,6 +396,7 @@ CASES = {
     "damper_function": damper_function,
     "refusals": refusals,
     "continued": continued,
+    "function_energy": function_energy,
 }
 
 
