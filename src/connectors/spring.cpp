@@ -140,8 +140,10 @@ void init_spring_element_() {
       zeta = 0.0;
     }
     // A spring that has a stiffness moves its own mass: without one its step
-    // would be 0 or not a number.
-    if ((k > 0.0 || stiffness_fn != 0) && !(m > 0.0)) error0_(kw, i, 1, 4, kMsgMassNotPositive, 1);
+    // would be 0 or not a number. A negative mass is refused in any case: it
+    // would take mass from the nodes and turn the automatic stiffness negative.
+    if (!(m >= 0.0) || ((k > 0.0 || stiffness_fn != 0) && !(m > 0.0)))
+      error0_(kw, i, 1, 4, kMsgMassNotPositive, 1);
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), spring_law::build_step(zeta, m, k));
 
     iline("  SPRING ID", id);

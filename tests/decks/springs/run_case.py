@@ -265,6 +265,8 @@ def refusals(exe, work):
         ("no function", ["1, %d, %d, 0.01, fcn(9), 0.0, 0.0, 0, 0.0" % (HELD + 1, CENTRE)],
          "Invalid function ID (9)"),
         ("massless", [spring_card(0.0, mass=0.0)], "Mass must be positive"),
+        ("negative mass without stiffness", [spring_card(0.0, k=0.0, mass=-0.01)],
+         "Mass must be positive"),
     ]
     for name, cards, message in table:
         folder = os.path.join(work, name.replace(" ", "_"))
