@@ -381,23 +381,23 @@ void spring_table_pass(int32_t users, int32_t n) {
     if (rows && user)
       fwrite_unit(kUnitSpringOut, "(e13.6,i10,3e13.5)",
                   {t, db_at(slot::ip_spring_i2u, i), e, axial, c * rate});
+    // Elastic energy the spring holds in this cycle.
+    double held = tie_elastic;
+    if (entry == 0)
+      held =
+          stiffness_fn == 0 ? 0.5 * k * e * e : r[13] + 0.5 * (r[12] + elastic_force) * (e - r[11]);
     if (axial > r[4]) {
       report_failure(i, r[4]);
       r[4] = 0.0;
       state = 1;
+      // The energy a user spring held is lost with it: booked as its
+      // dissipated work, so that the energy balance keeps it.
+      if (entry == 0) damping_work += held;
       continue;
     }
     damping_work += rate * rate * c * dt;
-    if (entry == 0) {
-      if (stiffness_fn == 0) {
-        elastic += 0.5 * k * e * e;
-      } else {
-        r[13] += 0.5 * (r[12] + elastic_force) * (e - r[11]);
-        elastic += r[13];
-      }
-    } else {
-      elastic += tie_elastic;
-    }
+    if (entry == 0 && stiffness_fn != 0) r[13] = held;
+    elastic += held;
     r[11] = e;
     r[12] = stiffness_fn != 0 ? elastic_force : axial;
     r[10] = damage;

@@ -194,7 +194,8 @@ def spring_rows():
 
 def failure(exe, work):
     """The block pulled away at PULL: the spring fails in the first cycle whose
-    tension passes the limit, writes that row, then rows of zeros."""
+    tension passes the limit, writes that row, then rows of zeros; the energy
+    balance holds across the failure."""
     moving = "*INITIAL_VELOCITY\n6, 1, %g, 0.0, 0.0" % PULL
     run_ok(exe, spring_mass_deck(spring_card(0.0, length=LENGTH, limit=LIMIT), 0.012, 1e-12,
                                  moving), work)
@@ -216,6 +217,14 @@ def failure(exe, work):
     check(near(float(info[j].split()[-1]), out[first][0], 1e-5), "failure time %s" % info[j])
     check(info[j + 1].split() == ["ID:", "1", "1"], "failure ID line %r" % info[j + 1])
     check(info[j + 2].split() == ["force:", "800"], "failure force line %r" % info[j + 2])
+    # The energy the spring held when it failed is booked as dissipated
+    # work: the balance column keeps the initial kinetic energy.
+    energy = rows("energy.out")
+    for r in energy:
+        check(near(r[-1], energy[0][-1], 1e-3), "balance %g at t = %g, %g at the start" %
+              (r[-1], r[0], energy[0][-1]))
+    check(energy[-1][DAMPING_WORK] > 0.5 * LIMIT ** 2 / K, "dissipated work %g after the failure" %
+          energy[-1][DAMPING_WORK])
     # Pushed towards the held node the spring carries more than the limit in
     # compression and never fails.
     pulled = out
