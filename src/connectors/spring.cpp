@@ -308,9 +308,17 @@ void spring_table_pass(int32_t users, int32_t n) {
     const bool user = i <= users;
     double* r = data + 20 * (i - 1);
     if (state == 1) {
-      if (rows && user)
+      if (rows && user) {
         fwrite_unit(kUnitSpringOut, "(e13.6,i10,3e13.5)",
                     {t, db_at(slot::ip_spring_i2u, i), 0.0, 0.0, 0.0});
+      }
+      // The mass of a failed user spring stays on its nodes and moves with
+      // them: its kinetic energy is still counted.
+      if (user) {
+        const Side a = side_sums(sn, ssf, ptr_s[i - 1], ptr_s[i], coord, velo, added, nullptr);
+        const Side b = side_sums(mn, msf, ptr_m[i - 1], ptr_m[i], coord, velo, added, nullptr);
+        kinetic += r[0] * 0.5 * (dot_(a.v, a.v) + dot_(b.v, b.v));
+      }
       continue;
     }
     state = 0;

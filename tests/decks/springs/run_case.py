@@ -225,6 +225,17 @@ def failure(exe, work):
               (r[-1], r[0], energy[0][-1]))
     check(energy[-1][DAMPING_WORK] > 0.5 * LIMIT ** 2 / K, "dissipated work %g after the failure" %
           energy[-1][DAMPING_WORK])
+    # A heavy spring: its mass stays on the nodes after the failure, and so
+    # does its kinetic energy in the balance.
+    heavy = os.path.join(work, "heavy")
+    run_ok(exe, spring_mass_deck(spring_card(0.0, length=LENGTH, limit=LIMIT, mass=20.0), 0.02,
+                                 1e-3, moving), heavy)
+    with open(os.path.join(heavy, "kestrom.info")) as f:
+        check("Spring failure" in f.read(), "the heavy spring did not fail")
+    energy = rows(os.path.join(heavy, "energy.out"))
+    for r in energy:
+        check(near(r[-1], energy[0][-1], 1e-3), "heavy spring: balance %g at t = %g, %g at the "
+              "start" % (r[-1], r[0], energy[0][-1]))
     # Pushed towards the held node the spring carries more than the limit in
     # compression and never fails.
     pulled = out
