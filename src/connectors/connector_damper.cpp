@@ -46,12 +46,13 @@ constexpr int kIntId = 1, kIntSlave = 2, kIntMaster = 3, kIntCsys = 4, kIntCurve
 constexpr int kRealRadius = 1, kRealHalfLength = 2, kRealMass = 3, kRealReduction = 4,
               kRealStiffness = 5;
 
-// Slots of the damper record (1-based).
+// Slots of the damper record (1-based); 25 and 26 hold the axial and the
+// lateral force applied in the last cycle.
 constexpr int kSlotId = 1, kSlotSlaveElement = 3, kSlotMasterElement = 6, kSlotCurves = 11;
 constexpr int kSlotSlaveCentre = 1, kSlotMasterCentre = 4, kSlotReduction = 7, kSlotStiffness = 8,
               kSlotMass = 10, kSlotRest = 12, kSlotPreviousDeformation = 15,
               kSlotPreviousValue = 18, kSlotPreviousFactor = 21, kSlotDissipated = 24,
-              kSlotWork = 50, kSlotSlaveXi = 51, kSlotMasterXi = 54;
+              kSlotPreviousForce = 25, kSlotWork = 50, kSlotSlaveXi = 51, kSlotMasterXi = 54;
 
 constexpr std::string_view kRuler =
     "#--------------------------------------------------------------|--------|";
@@ -421,10 +422,13 @@ void damper_1_(const DamperArrays& d) {
     const double Fa = curve_value(curves[0], kin.axial);
     const double Fl = curve_value(curves[1], kin.lateral);
     const double Mc = curve_value(curves[2], kin.angle);
-    const damper_law::Limited axial =
-        damper_law::rate_limited(fa, Fa, factor[0], value[0], k, va, dt);
+    // The bound starts from the force applied in the last cycle, which
+    // differs from its factor times its curve value where that value was 0.
+    double* applied = rd + kSlotPreviousForce - 1;
+    const damper_law::Limited axial = damper_law::rate_limited_from(fa, Fa, applied[0], k, va, dt);
     const damper_law::Limited lateral =
-        damper_law::rate_limited(fl, Fl, factor[1], value[1], k, vl, dt);
+        damper_law::rate_limited_from(fl, Fl, applied[1], k, vl, dt);
+    applied[0] = axial.force, applied[1] = lateral.force;
     fa = axial.factor;
     fl = lateral.factor;
     double& Ed = rd[kSlotDissipated - 1];

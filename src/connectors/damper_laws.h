@@ -99,11 +99,11 @@ struct Limited {
 // previous effective force plus k v dt, expressed as a factor of the curve
 // value. At a curve value of 0 the bounded force is used directly and the
 // factor stays as it was.
-KESTROM_HD inline Limited rate_limited(double factor, double value, double previous_factor,
-                                       double previous_value, double k, double v, double dt) {
+// `previous` is the effective force of the last cycle.
+KESTROM_HD inline Limited rate_limited_from(double factor, double value, double previous, double k,
+                                            double v, double dt) {
   Limited l{factor, factor * value};
   if (k == 0.0) return l;
-  const double previous = previous_factor * previous_value;
   const double change = k * v * dt;
   if (fabs(change) < fabs(l.force - previous)) {
     const double bounded = previous + change;
@@ -115,6 +115,11 @@ KESTROM_HD inline Limited rate_limited(double factor, double value, double previ
     }
   }
   return l;
+}
+// The same with the last effective force given as its factor and curve value.
+KESTROM_HD inline Limited rate_limited(double factor, double value, double previous_factor,
+                                       double previous_value, double k, double v, double dt) {
+  return rate_limited_from(factor, value, previous_factor * previous_value, k, v, dt);
 }
 
 // One component's factor, rate, previous and current curve values.

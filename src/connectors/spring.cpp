@@ -140,8 +140,10 @@ void init_spring_element_() {
       zeta = 0.0;
     }
     // A spring that has a stiffness moves its own mass: without one its step
-    // would be 0 or not a number.
-    if ((k > 0.0 || stiffness_fn != 0) && !(m > 0.0)) error0_(kw, i, 1, 4, kMsgMassNotPositive, 1);
+    // would be 0 or not a number. A negative mass is refused in any case: it
+    // would take mass from the nodes and turn the automatic stiffness negative.
+    if (!(m >= 0.0) || ((k > 0.0 || stiffness_fn != 0) && !(m > 0.0)))
+      error0_(kw, i, 1, 4, kMsgMassNotPositive, 1);
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), spring_law::build_step(zeta, m, k));
 
     iline("  SPRING ID", id);
@@ -306,9 +308,17 @@ void spring_table_pass(int32_t users, int32_t n) {
     const bool user = i <= users;
     double* r = data + 20 * (i - 1);
     if (state == 1) {
-      if (rows && user)
+      if (rows && user) {
         fwrite_unit(kUnitSpringOut, "(e13.6,i10,3e13.5)",
                     {t, db_at(slot::ip_spring_i2u, i), 0.0, 0.0, 0.0});
+      }
+      // The mass of a failed user spring stays on its nodes and moves with
+      // them: its kinetic energy is still counted.
+      if (user) {
+        const Side a = side_sums(sn, ssf, ptr_s[i - 1], ptr_s[i], coord, velo, added, nullptr);
+        const Side b = side_sums(mn, msf, ptr_m[i - 1], ptr_m[i], coord, velo, added, nullptr);
+        kinetic += r[0] * 0.5 * (dot_(a.v, a.v) + dot_(b.v, b.v));
+      }
       continue;
     }
     state = 0;
@@ -352,6 +362,10 @@ void spring_table_pass(int32_t users, int32_t n) {
       r[2] = spring_law::stored_stiffness(k);
       f_scalar = k * e;
     }
+    // The elastic part of the axial force: the work of a stiffness function
+    // is integrated over it, so that the damping force is booked only as
+    // damping work.
+    const double elastic_force = f_scalar;
     double c = 0.0, zeta = r[3];
     if (damping_fn != 0) {
       expression_variable(kVariableRate) = rate;
@@ -375,25 +389,25 @@ void spring_table_pass(int32_t users, int32_t n) {
     if (rows && user)
       fwrite_unit(kUnitSpringOut, "(e13.6,i10,3e13.5)",
                   {t, db_at(slot::ip_spring_i2u, i), e, axial, c * rate});
+    // Elastic energy the spring holds in this cycle.
+    double held = tie_elastic;
+    if (entry == 0)
+      held =
+          stiffness_fn == 0 ? 0.5 * k * e * e : r[13] + 0.5 * (r[12] + elastic_force) * (e - r[11]);
     if (axial > r[4]) {
       report_failure(i, r[4]);
       r[4] = 0.0;
       state = 1;
+      // The energy a user spring held is lost with it: booked as its
+      // dissipated work, so that the energy balance keeps it.
+      if (entry == 0) damping_work += held;
       continue;
     }
     damping_work += rate * rate * c * dt;
-    if (entry == 0) {
-      if (stiffness_fn == 0) {
-        elastic += 0.5 * k * e * e;
-      } else {
-        r[13] += 0.5 * (r[12] + axial) * (e - r[11]);
-        elastic += r[13];
-      }
-    } else {
-      elastic += tie_elastic;
-    }
+    if (entry == 0 && stiffness_fn != 0) r[13] = held;
+    elastic += held;
     r[11] = e;
-    r[12] = axial;
+    r[12] = stiffness_fn != 0 ? elastic_force : axial;
     r[10] = damage;
     r[14] = smallest;
     r[15] = largest;

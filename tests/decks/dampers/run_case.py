@@ -402,12 +402,43 @@ def continued(exe, work):
     print("continued: %d damper rows, dumps and files equal" % len(out))
 
 
+# ---- Rate limit across a curve value of 0 --------------------------------------------------
+STEP_K = 1.0e7
+
+
+def step_bound(exe, work):
+    """Curve A steps from 0 (tension) to F0 (compression). Compressed and
+    pulled back into tension with k != 0, the force falls from (1 - c) F0 to
+    the curve value 0 by at most k times the change of the compression per
+    cycle, also in the cycles after the curve value has become 0 (the rows
+    print the compression to five digits: 5 % of the bound)."""
+    t_end = 2.6 * T_TURN
+    curves = curve(CURVE_A, [(-1.0, 0.0), (0.0, 0.0), (1.0e-6, F0), (1.0, F0)]) + \
+        motion(1.0, t_end)
+    run_ok(exe, damper_deck(card2(REDUCTION, STEP_K), "%d, 0, 0, 0" % CURVE_A, curves, t_end,
+                            1e-12), work)
+    out = damper_rows(work)
+    back = [r for r in out if r[TIME] > 1.01 * T_TURN]
+    check(back[0][FN] > 0.5 * F0 and back[-1][DC] < -0.2 * (1.0 - REDUCTION) * F0 / STEP_K,
+          "the deck does not reach the step: %s .. %s" % (back[0], back[-1]))
+    ramp = 0
+    for a, b in zip(back, back[1:]):
+        bound = STEP_K * abs(b[DC] - a[DC])
+        check(abs(b[FN] - a[FN]) <= 1.05 * bound + 1.0,
+              "the force changes by %g, bound %g: %s -> %s" % (b[FN] - a[FN], bound, a, b))
+        ramp += 1 if b[DC] < 0.0 and b[FN] > 0.0 else 0
+    check(ramp > 10, "%d cycles of the ramp in tension" % ramp)
+    check(back[-1][FN] == 0.0, "the force does not reach the curve value 0: %s" % back[-1])
+    print("step bound: the force ramps down over %d cycles in tension" % ramp)
+
+
 CASES = {
     "axial_rate": axial_rate,
     "energies": energies,
     "file_layout": file_layout,
     "refusals": refusals,
     "continued": continued,
+    "step_bound": step_bound,
 }
 
 

@@ -194,7 +194,8 @@ def spring_rows():
 
 def failure(exe, work):
     """The block pulled away at PULL: the spring fails in the first cycle whose
-    tension passes the limit, writes that row, then rows of zeros."""
+    tension passes the limit, writes that row, then rows of zeros; the energy
+    balance holds across the failure."""
     moving = "*INITIAL_VELOCITY\n6, 1, %g, 0.0, 0.0" % PULL
     run_ok(exe, spring_mass_deck(spring_card(0.0, length=LENGTH, limit=LIMIT), 0.012, 1e-12,
                                  moving), work)
@@ -216,6 +217,25 @@ def failure(exe, work):
     check(near(float(info[j].split()[-1]), out[first][0], 1e-5), "failure time %s" % info[j])
     check(info[j + 1].split() == ["ID:", "1", "1"], "failure ID line %r" % info[j + 1])
     check(info[j + 2].split() == ["force:", "800"], "failure force line %r" % info[j + 2])
+    # The energy the spring held when it failed is booked as dissipated
+    # work: the balance column keeps the initial kinetic energy.
+    energy = rows("energy.out")
+    for r in energy:
+        check(near(r[-1], energy[0][-1], 1e-3), "balance %g at t = %g, %g at the start" %
+              (r[-1], r[0], energy[0][-1]))
+    check(energy[-1][DAMPING_WORK] > 0.5 * LIMIT ** 2 / K, "dissipated work %g after the failure" %
+          energy[-1][DAMPING_WORK])
+    # A heavy spring: its mass stays on the nodes after the failure, and so
+    # does its kinetic energy in the balance.
+    heavy = os.path.join(work, "heavy")
+    run_ok(exe, spring_mass_deck(spring_card(0.0, length=LENGTH, limit=LIMIT, mass=20.0), 0.02,
+                                 1e-3, moving), heavy)
+    with open(os.path.join(heavy, "kestrom.info")) as f:
+        check("Spring failure" in f.read(), "the heavy spring did not fail")
+    energy = rows(os.path.join(heavy, "energy.out"))
+    for r in energy:
+        check(near(r[-1], energy[0][-1], 1e-3), "heavy spring: balance %g at t = %g, %g at the "
+              "start" % (r[-1], r[0], energy[0][-1]))
     # Pushed towards the held node the spring carries more than the limit in
     # compression and never fails.
     pulled = out
@@ -265,6 +285,8 @@ def refusals(exe, work):
         ("no function", ["1, %d, %d, 0.01, fcn(9), 0.0, 0.0, 0, 0.0" % (HELD + 1, CENTRE)],
          "Invalid function ID (9)"),
         ("massless", [spring_card(0.0, mass=0.0)], "Mass must be positive"),
+        ("negative mass without stiffness", [spring_card(0.0, k=0.0, mass=-0.01)],
+         "Mass must be positive"),
     ]
     for name, cards, message in table:
         folder = os.path.join(work, name.replace(" ", "_"))
@@ -354,9 +376,39 @@ def continued(exe, work):
           len(data_lines(cont, "spring.out")))
 
 
+# ---- Energy balance of a stiffness function with damping --------------------------------------
+def function_energy(exe, work):
+    """A stiffness function F(e) = K e damped by a ratio or by a damping
+    function: the elastic energy stays at K e^2 / 2 (never above the initial
+    spring energy), and the balance column of energy.out keeps the initial
+    energy while the damping work grows."""
+    period = 2.0 * math.pi * math.sqrt((BLOCK_MASS + 0.5 * SPRING_MASS) / K)
+    e0 = 0.5 * K * STRETCH ** 2
+    table = [("ratio", "2.0", ""), ("function", "fcn(6)", "*FUNCTION\n6\n%g*vnorm" % 300.0)]
+    for name, damping, extra in table:
+        folder = os.path.join(work, name)
+        extra = "\n".join(["*FUNCTION", "5", "%g*dnorm" % K] + ([extra] if extra else []))
+        card = "1, %d, %d, %g, fcn(5), %s, 0.0, 0, %.9g" % (HELD + 1, CENTRE, SPRING_MASS, damping,
+                                                            LENGTH - STRETCH)
+        run_ok(exe, spring_mass_deck(card, 2.2 * period, period / 50.0, extra), folder)
+        os.chdir(folder)
+        energy = rows("energy.out")
+        check(energy[-1][DAMPING_WORK] > 0.3 * e0, "%s: damping work %g" %
+              (name, energy[-1][DAMPING_WORK]))
+        for r in energy:
+            check(r[ELASTIC] <= e0 * (1.0 + 1e-3), "%s: elastic energy %g at t = %g" %
+                  (name, r[ELASTIC], r[0]))
+            check(near(r[-1], e0, 1e-3), "%s: balance %g at t = %g, expected %g" %
+                  (name, r[-1], r[0], e0))
+        for r, s in zip(energy, spring_rows()):
+            check(near(r[ELASTIC], 0.5 * K * s[2] ** 2, 1e-3, 1e-4 * e0),
+                  "%s: elastic energy %g at elongation %g" % (name, r[ELASTIC], s[2]))
+    print("function energy: balance kept with a damping ratio and a damping function")
+
+
 # Columns of energy.out (the spring energies are in its elastic and kinetic
 # columns) and of dt.out.
-ELASTIC, KINETIC = 1, 7
+ELASTIC, DAMPING_WORK, KINETIC = 1, 2, 7
 CONNECTOR_STEP = 6
 
 CASES = {
@@ -366,6 +418,7 @@ CASES = {
     "damper_function": damper_function,
     "refusals": refusals,
     "continued": continued,
+    "function_energy": function_energy,
 }
 
 
