@@ -318,7 +318,7 @@ class ContactSearch : public gpu_test::GpuLayerTest {
   }
 
   void failFineSearchOfSecondStep();
-  void failHashOfFirstGroup();
+  void failHashOfFirstGroup(cudaError_t fault);
   void allocateInOneMegabyte(TwoBlocks& m);
 
   std::vector<int32_t> faces_;

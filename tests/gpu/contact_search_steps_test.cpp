@@ -28,8 +28,10 @@ void ContactSearch::failFineSearchOfSecondStep() {
 }
 
 // A failing hash kernel writes the set-up's text (step header and the grid
-// reports so far) behind a line of 37 dashes before the run ends.
-void ContactSearch::failHashOfFirstGroup() {
+// reports so far) behind a line of 37 dashes before the run ends. The keys
+// and polygon indices hold values far outside the grid and the polygon list
+// first: a search that went on past the failed hash would read through them.
+void ContactSearch::failHashOfFirstGroup(cudaError_t fault) {
   debug_flags::setBits(debug_flags::kDebugLog);
   TwoBlocks m(2, 1.001, 4);
   build(m);
@@ -44,7 +46,9 @@ void ContactSearch::failHashOfFirstGroup() {
       m.active.data(), m.nactive.data(), m.x.data(), nullptr, dKey, dIndex, 1e-3, 0, 0, 0);
   if (groups.empty()) std::_Exit(5);
   const ContactParam param = listParam(m, 1e-3, 1e-3);
-  hostdev::fail_next_launch(cudaErrorIllegalAddress);
+  std::fill_n(poly_->getHashKey(), groups[0].count, 0xfffffff0u);
+  std::fill_n(poly_->getHashIndex(), groups[0].count, 0x7ffffff0u);
+  hostdev::fail_next_launch(fault);
   contact_->collisionDetection(param, groups[0]);
   checkCUDAError();
   std::_Exit(7);
@@ -431,13 +435,28 @@ TEST_F(ContactSearch, PointsArePlacedByFaceTypeOnTheirFaces) {
   for (int64_t k = 0; k < 3 * w; ++k) ASSERT_EQ(m.xc[k], positions[k]) << k;
 }
 
+// A launch refused at once (the launch check reports it) ends the search
+// before the sort and the cell ranges, as a fault the stream reports does.
+TEST_F(ContactSearch, RefusedHashLaunchEndsTheSearchBeforeTheCellRanges) {
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        omp_set_num_threads(1);
+        failHashOfFirstGroup(cudaErrorInvalidConfiguration);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("kernel_calculate_hash in file <cuda_src/kernel_contact>"), std::string::npos)
+      << text;
+}
+
 TEST_F(ContactSearch, HashFailureWritesTheGridReportFirst) {
   EXPECT_EXIT(
       {
         redirect_screen(path("screen"));
         // The forked child has none of the parent's OpenMP workers.
         omp_set_num_threads(1);
-        failHashOfFirstGroup();
+        failHashOfFirstGroup(cudaErrorIllegalAddress);
       },
       testing::ExitedWithCode(1), "");
   const std::vector<std::string> info = lines_of(gpu_test::read_text(path("contact_gpu_info.txt")));

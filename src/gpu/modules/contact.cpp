@@ -507,6 +507,12 @@ void Contact::collisionDetection(const ContactParam& param, const ContactCollisi
     stopTimer(*sortTimer_, TimerType::compute);
     return;
   }
+  // A failed launch leaves the keys unwritten: cell ranges formed from them
+  // would index outside the cell arrays.
+  if (getPendingTermination()) {
+    stopTimer(*sortTimer_, TimerType::compute);
+    return;
+  }
   kernelRadixSortKeyUint(keys, index, group.count, allocator_, s0);
   if (kernelSync) __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   kernelContactFindCellStart(polygons_->getCellStart(), polygons_->getCellEnd(), keys, group.count,
@@ -516,6 +522,9 @@ void Contact::collisionDetection(const ContactParam& param, const ContactCollisi
   kernelContactOccupiedCells(dOccupiedCells_, keys, group.count, block.cells, s0);
   __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   stopTimer(*sortTimer_, TimerType::compute);
+  // Nor may the candidate search read ranges or an occupied box that a failed
+  // launch left unwritten.
+  if (getPendingTermination()) return;
 
   startTimer(*broadTimer_, TimerType::compute);
   kernelContactCollision(
