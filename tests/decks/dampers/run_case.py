@@ -16,23 +16,19 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
+import scratch_runs  # noqa: E402
 
 
-class Failure(Exception):
-    pass
+def run(exe, text, folder, name="damper.k", args=(), threads=2):
+    return run_deck(exe, text, folder, name, args, threads)
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def near(value, exact, relative, floor=0.0):
-    return abs(value - exact) <= relative * abs(exact) + floor
+def run_ok(exe, text, folder, name="damper.k", args=(), threads=2):
+    return run_deck_ok(exe, text, folder, name, args, threads)
 
 
 # ---- Deck text ----------------------------------------------------------------------------
@@ -101,25 +97,6 @@ def damper_deck(card2, card3, curves, t_end, ascii_dt, dump_dt=1.0, title='"axia
 
 def card2(c, k, mass=DAMPER_MASS, slave=1, master=2, system=5, radius=0.1, half=2 * GAP):
     return "%d, %d, %d, %g, %g, %g, %g, %g, 0" % (slave, master, system, radius, half, mass, c, k)
-
-
-def run(exe, text, folder, name="damper.k", args=(), threads=2):
-    os.makedirs(folder, exist_ok=True)
-    command = [exe] + list(args)
-    if text is not None:
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(text)
-        command.insert(1, "i=" + name)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, env=env,
-                          stderr=subprocess.STDOUT, timeout=600)
-    return done.returncode, done.stdout.decode(errors="replace")
-
-
-def run_ok(exe, text, folder, name="damper.k", args=(), threads=2):
-    code, out = run(exe, text, folder, name, args, threads)
-    check(code == 0, "the run of %s ended with %d:\n%s" % (name, code, out[-3000:]))
-    return out
 
 
 def damper_rows(folder):
@@ -329,11 +306,6 @@ def refusals(exe, work):
 
 
 # ---- Dump and continue, thread counts --------------------------------------------------------
-def data_lines(folder, name):
-    with open(os.path.join(folder, name)) as f:
-        return [line for line in f if line.strip() and not line.startswith("#")]
-
-
 # The hexahedra's inverse Jacobians of the last cycle differ in their last
 # bits between thread counts in decks without dampers as well; they are no
 # state of the dampers and are compared in the continued run (same threads).
@@ -442,18 +414,5 @@ CASES = {
 }
 
 
-def main():
-    exe, case = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="kestrom_dampers_%s_%d_" % (case, os.getpid()))
-    try:
-        CASES[case](os.path.abspath(exe), work)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(scratch_runs.main(CASES, "dampers"))

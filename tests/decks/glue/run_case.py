@@ -9,23 +9,19 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
+import scratch_runs  # noqa: E402
 
 
-class Failure(Exception):
-    pass
+def run(exe, text, folder, name="glue.k", args=(), threads=None):
+    return run_deck(exe, text, folder, name, args, threads)
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def near(value, exact, relative, floor=0.0):
-    return abs(value - exact) <= relative * abs(exact) + floor
+def run_ok(exe, text, folder, name="glue.k", args=(), threads=None):
+    return run_deck_ok(exe, text, folder, name, args, threads)
 
 
 # ---- Two blocks and the glue between them ---------------------------------------------------
@@ -109,27 +105,6 @@ def deck(glue, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1
         "*BC_MOTION", "6, 1, 7",
         "*BC_MOTION", "6, 2, %s" % fixed, "1, %d, 42, %.9g" % (direction, velocity),
         glue, extra.rstrip("\n"), "*END", ""]).replace("\n\n", "\n")
-
-
-def run(exe, text, folder, name="glue.k", args=(), threads=None):
-    os.makedirs(folder, exist_ok=True)
-    command = [exe] + list(args)
-    if text is not None:
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(text)
-        command.insert(1, "i=" + name)
-    env = dict(os.environ)
-    if threads is not None:
-        env["OMP_NUM_THREADS"] = str(threads)
-    done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, env=env,
-                          stderr=subprocess.STDOUT, timeout=600)
-    return done.returncode, done.stdout.decode(errors="replace")
-
-
-def run_ok(exe, text, folder, name="glue.k", args=(), threads=None):
-    code, out = run(exe, text, folder, name, args, threads)
-    check(code == 0, "the run of %s ended with %d:\n%s" % (name, code, out[-3000:]))
-    return out
 
 
 # Columns of glue_surface.out: time, id, |F|, Fx, Fy, Fz, area, Wel, Wdiss, dmg.
@@ -337,11 +312,6 @@ def both_kinds(exe, work):
           (fracture, line_end[L_ED], surface[-1][S_WDISS], worst, work_done))
 
 
-def data_lines(folder, name):
-    with open(os.path.join(folder, name)) as f:
-        return [line for line in f if line.strip() and not line.startswith("#")]
-
-
 # The hexahedra's inverse Jacobians of the last cycle differ in their last
 # bits between thread counts in decks without glue as well; they are no state
 # of the glue and are compared in the continued run (same threads).
@@ -540,18 +510,5 @@ CASES = {
 }
 
 
-def main():
-    exe, case = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="kestrom_glue_%s_%d_" % (case, os.getpid()))
-    try:
-        CASES[case](os.path.abspath(exe), work)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(scratch_runs.main(CASES, "glue"))

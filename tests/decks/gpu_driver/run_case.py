@@ -21,6 +21,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from gpu_info_text import first_difference, golden_text, gpu_info, version  # noqa: E402
 
 GPU6 = "*GPU\n         0         0         0         0         0         1         0         0\n"
 
@@ -45,37 +47,9 @@ def run(work, text, env, name="gpu.k", options=()):
     return p.returncode, p.stdout, p.stderr
 
 
-def gpu_info(work):
-    path = os.path.join(work, "gpu.info")
-    if not os.path.exists(path):
-        return None
-    with open(path) as f:
-        return f.read()
-
-
-def version(screen):
-    m = re.search(r"\(version ([^)]*)\)", screen)
-    if not m:
-        raise AssertionError("no version on screen")
-    return m.group(1)
-
-
-# One timing field: right-aligned in ten columns, three decimals.
-TIME_FIELD = "(?:" + "|".join(" {%d}\\d{%d}\\.\\d{3}" % (6 - k, k) for k in range(1, 7)) + ")"
-
-
 def matches_golden(text, golden, solver_version):
     """Line-by-line comparison; returns the first difference or None."""
-    with open(os.path.join(HERE, "golden", golden)) as f:
-        expected = f.read().replace("{version}", solver_version)
-    got_lines, want_lines = text.split("\n"), expected.split("\n")
-    for k, (got, want) in enumerate(zip(got_lines, want_lines)):
-        pattern = "^" + re.escape(want).replace(re.escape("<t>"), TIME_FIELD) + "$"
-        if not re.match(pattern, got):
-            return "line %d: %r, expected %r" % (k + 1, got, want)
-    if len(got_lines) != len(want_lines):
-        return "%d lines, expected %d" % (len(got_lines), len(want_lines))
-    return None
+    return first_difference(text, golden_text(HERE, golden, solver_version))
 
 
 # Golden cases: (environment, extra deck blocks, golden file).

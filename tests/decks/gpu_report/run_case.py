@@ -58,6 +58,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 import zek  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))
+from gpu_info_text import first_difference, golden_text, gpu_info, version  # noqa: E402
 
 ONE = "*GPU\n1, 1\n"
 # Cards 1 (time integration) and 2 (element GPUs), then three empty rows.
@@ -99,40 +101,8 @@ def run(work, deck, env, threads=2, options=None):
     return p.returncode, p.stdout, p.stderr
 
 
-def gpu_info(work):
-    path = os.path.join(work, "gpu.info")
-    if not os.path.exists(path):
-        return None
-    with open(path) as f:
-        return f.read()
-
-
-def version(screen):
-    m = re.search(r"\(version ([^)]*)\)", screen)
-    if not m:
-        raise AssertionError("no version on screen")
-    return m.group(1)
-
-
-# One timing field: right-aligned in ten columns, three decimals.
-TIME_FIELD = "(?:" + "|".join(" {%d}\\d{%d}\\.\\d{3}" % (6 - k, k) for k in range(1, 7)) + ")"
-
-
 def golden(name, solver_version):
-    with open(os.path.join(HERE, "golden", name)) as f:
-        return f.read().replace("{version}", solver_version)
-
-
-def first_difference(text, expected):
-    """Line-by-line comparison ("<t>" a timing field); None when equal."""
-    got_lines, want_lines = text.split("\n"), expected.split("\n")
-    for k, (got, want) in enumerate(zip(got_lines, want_lines)):
-        pattern = "^" + re.escape(want).replace(re.escape("<t>"), TIME_FIELD) + "$"
-        if not re.match(pattern, got):
-            return "line %d: %r, expected %r" % (k + 1, got, want)
-    if len(got_lines) != len(want_lines):
-        return "%d lines, expected %d" % (len(got_lines), len(want_lines))
-    return None
+    return golden_text(HERE, name, solver_version)
 
 
 def planning_and_usage(name, solver_version):

@@ -10,53 +10,23 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "restart"))
 from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
+import scratch_runs  # noqa: E402
 import compare_dumps  # noqa: E402
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def near(value, exact, relative, floor=0.0):
-    return abs(value - exact) <= relative * abs(exact) + floor
 
 
 # ---- Runs -----------------------------------------------------------------------------------
 def run(exe, text, folder, name="rigid.k", args=(), threads=None):
-    os.makedirs(folder, exist_ok=True)
-    command = [exe] + list(args)
-    if text is not None:
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(text)
-        command.insert(1, "i=" + name)
-    env = dict(os.environ)
-    if threads is not None:
-        env["OMP_NUM_THREADS"] = str(threads)
-    done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, env=env,
-                          stderr=subprocess.STDOUT, timeout=600)
-    return done.returncode, done.stdout.decode(errors="replace")
+    return run_deck(exe, text, folder, name, args, threads)
 
 
 def run_ok(exe, text, folder, args=(), threads=None):
-    code, out = run(exe, text, folder, args=args, threads=threads)
-    check(code == 0, "the run ended with %d:\n%s" % (code, out[-3000:]))
-    return out
-
-
-def data_lines(folder, name):
-    with open(os.path.join(folder, name)) as f:
-        return [line for line in f if line.strip() and not line.startswith("#")]
+    return run_deck_ok(exe, text, folder, "rigid.k", args, threads)
 
 
 def last_dump(folder):
@@ -814,18 +784,5 @@ CASES = {
 }
 
 
-def main():
-    exe, case = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="kestrom_rigid_%s_%d_" % (case, os.getpid()))
-    try:
-        CASES[case](os.path.abspath(exe), work)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(scratch_runs.main(CASES, "rigid"))
