@@ -459,6 +459,11 @@ void write_records(const Command& c) {
   contact_rdat(k, rr::kDeactivationTime) = c.deactivation;
   contact_rdat(k, rr::kMaxPenetrationOffset) = c.max_offset;
   contact_rdat(k, rr::kStickingStrength) = c.sticking;
+  // The force pass sets the command's critical step in every cycle and the
+  // set-up the first cycle's step; with no contact triangle neither runs,
+  // and the contact must not limit the step.
+  contact_rdat(k, rr::kCriticalTimeStep) = static_cast<double>(1e20f);
+  if (k == 1) contact_rdat(k, rr::kContactTimeStep) = 1e20;
 }
 
 std::string entity_type_name(int32_t type) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands_fixture.h"
+#include "time_step.h"
 
 namespace {
 
@@ -80,6 +81,25 @@ TEST_F(ContactCommandsTest, RecordsHoldTheCardWithItsDefaults) {
   EXPECT_EQ(ig(kCandidatesPerContactPoint), 30);
   EXPECT_EQ(ig(kGeometryCheckCounter), 100);
   EXPECT_EQ(rg(kSearchBudget), 0.0);
+}
+
+// A command whose parts give no contact triangle is never visited by the
+// force pass: its critical step is 1e20 from the build on, so the run's
+// contact step does not stop the clock at 0.
+TEST_F(ContactCommandsTest, CommandWithoutTrianglesDoesNotLimitTheStep) {
+  ContactDeck d = two_blocks();
+  d.part(3, 1);
+  d.add("*CONTACT\n4\n6, 3, 6, 3, 0.0, 2.0e9\n");
+  build(d.str());
+  ASSERT_EQ(ig(kContactCount), 1);
+  ASSERT_EQ(ig(kContactTriangleCount), 0);
+  EXPECT_EQ(contact_rdat(1, csup_rdat::kCriticalTimeStep), static_cast<double>(1e20f));
+  // At the start time, which takes the first cycle's step too, and later.
+  for (double t : {rg(kStartTime), rg(kStartTime) + 1.0e-6}) {
+    rg(kCurrentTime) = t;
+    compute_contact_time_step_size_();
+    EXPECT_GT(rg(kContactTimeStep), 1.0) << t;
+  }
 }
 
 // "CONTACT_SUPER" is another name of the same command.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -473,6 +474,25 @@ TEST_F(PolyModule, BudgetAndSetUpRequests) {
     EXPECT_EQ(request_, c.request);
     EXPECT_EQ(poly_->setupPending(), c.request == 1 || c.pending);
   }
+}
+
+// A step whose largest speed is not a number leaves a budget that is not one
+// either: it counts as used up, so the set-up is requested then, and the next
+// step with a real speed starts a real budget.
+TEST_F(PolyModule, BudgetThatIsNotANumberAsksForASetUp) {
+  create({1.0});
+  poly_->velocityFactor() = 8;
+  poly_->setupPending() = false;
+  poly_->toleranceBudget() = 100.0f;
+  step(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(request_, 1);
+  poly_->setupPending() = false;
+  step(250.0);  // 2t = 0.55
+  EXPECT_EQ(request_, 1);
+  EXPECT_FLOAT_EQ(poly_->toleranceBudget(), static_cast<float>(2.0 * tolerance_ * 8.0));
+  poly_->setupPending() = false;
+  step(250.0);
+  EXPECT_EQ(request_, 0);
 }
 
 TEST_F(PolyModule, SameSearchTimeTwiceDoesNothing) {

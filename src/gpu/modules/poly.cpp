@@ -328,7 +328,9 @@ void Poly::calculateTolerance(ContactPreParam param) {
   if (param.setupReal != nullptr) *param.setupReal = tolerance;
   if (param.rdat != nullptr) param.rdat[98] = 2.0 * tolerance;
   budget_ -= static_cast<float>(2.0 * tolerance);
-  if (budget_ <= 0.0f || param.contactUpdate != 0 || setupPending_) {
+  // A budget that is not a number (a speed that was not one) counts as used
+  // up: it would never fall to 0 again, and the search would never be renewed.
+  if (!(budget_ > 0.0f) || param.contactUpdate != 0 || setupPending_) {
     const double factor = param.contactUpdate != 0 ? 1.0 : velocityFactor_;
     budget_ = static_cast<float>(2.0 * tolerance * factor);
     if (param.setupInt != nullptr) *param.setupInt = 1;
