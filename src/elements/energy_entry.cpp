@@ -38,6 +38,11 @@ using namespace part_word;
 
 constexpr int kPartWords = 1000;
 constexpr int kRigidWords = 100;
+// Words of a body's record written by the rigid update: kinetic energy,
+// velocity (3) and centre (3) of the body at the time of the nodes.
+constexpr int kRigidNodeTimeKinetic = 63;
+constexpr int kRigidNodeTimeVelocity = 64;
+constexpr int kRigidNodeTimeCentre = 67;
 constexpr int kRebarWords = 100;
 constexpr int kLinearSmsWords = 100;
 constexpr int kClusterWords = 20;
@@ -487,20 +492,17 @@ void rigid_body_values(double* rdata) {
     if (r[59] == 0.0) continue;
     const int32_t p = db_at(slot::ip_rigid_pid, k);
     const PartRecord w = part_record(rdata, p);
+    // The update leaves the body's motion at the nodes' time (the time of
+    // the deformable parts' sums): kinetic energy, velocity and position of
+    // the centre of gravity.
     const double m = r[0];
-    const double* v = r + 4;
-    const double* omega = r + 16;
-    const double* inertia = r + 40;
-    double iw = 0.0;
-    for (int i = 0; i < 3; ++i)
-      iw += omega[i] *
-            (inertia[i] * omega[0] + inertia[i + 3] * omega[1] + inertia[i + 6] * omega[2]);
-    w[kKineticEnergy] = 0.5 * (m * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) + iw);
+    const double* v = r + kRigidNodeTimeVelocity - 1;
+    w[kKineticEnergy] = r[kRigidNodeTimeKinetic - 1];
     w[kPhysicalMass] = m;
     for (int i = 0; i < 3; ++i) {
       w[kVelocity + i] = v[i];
       w[kMomentum + i] = m * v[i];
-      w[kCentre + i] = r[1 + i];
+      w[kCentre + i] = r[kRigidNodeTimeCentre - 1 + i];
     }
   }
 }
@@ -852,9 +854,9 @@ void compute_energies_(int32_t write_rows) {
       const ClassArrays& a = class_arrays(c);
       const DbView<float> eint = db_view(a.eint);
       if (eint.size() > 0) gpu_get_memory_float_(c, kGpuArrayInternalEnergy, eint.data());
-      for (const auto& [code, array] : {std::pair{kGpuArrayStress, a.stress},
-                                        std::pair{kGpuArrayStrain, a.strain},
-                                        std::pair{kGpuArrayHistory, a.history}}) {
+      for (const auto& [code, array] :
+           {std::pair{kGpuArrayStress, a.stress}, std::pair{kGpuArrayStrain, a.strain},
+            std::pair{kGpuArrayHistory, a.history}}) {
         const DbView<double> host = db_view(array);
         if (host.size() > 0) gpu_get_memory_double_(c, code, host.data());
       }

@@ -773,14 +773,41 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
   // of the run, or one that shrinks as elements deform) leaves the kinetic
   // energy where the motion so far put it; for a constant step it is
   // v(n-1/2).v(n+1/2), and at the start (dt- ~ 0) it is |v|^2.
+  //
+  // The rigid-body update has already set the nodes of rigid bodies to the
+  // velocity of the half step ahead, v(n+1/2) = v(n-1/2) + a dt (dt the
+  // coming step), with a the acceleration it wrote: they are measured from
+  // the velocity before that update and the acceleration it stands for over
+  // the mean step, as the nodes the time integration advances, so that a
+  // rigid body and a deformable body in contact stand at the same time.
+  const double step = rg(kTimeStep);
+  const double mean = 0.5 * (before + step);
+  const int32_t not_rigid = 0;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
+    const double* from = velo;
+    const double* rate = acc;
+    const int32_t* code = bc;
+    const int32_t* kind = rigid;
+    int64_t at = k;
+    double rigid_from[3], rigid_rate[3];
+    if (rigid[k] != 0 && mean > 0.0) {
+      for (int c = 0; c < 3; ++c) {
+        rigid_from[c] = velo[3 * k + c] - acc[3 * k + c] * step;
+        rigid_rate[c] = acc[3 * k + c] * step / mean;
+      }
+      from = rigid_from;
+      rate = rigid_rate;
+      code = bc + k;
+      kind = &not_rigid;
+      at = 0;
+    }
     double* v = out.data() + 3 * k;
-    advance_node(k, h, cap, velo, acc, bc, rigid, v);
+    advance_node(at, h, cap, from, rate, code, kind, v);
     if (!measure) continue;
     double lower[3], upper[3];
-    advance_node(k, 0.0, cap, velo, acc, bc, rigid, lower);
-    advance_node(k, before, cap, velo, acc, bc, rigid, upper);
+    advance_node(at, 0.0, cap, from, rate, code, kind, lower);
+    advance_node(at, before, cap, from, rate, code, kind, upper);
     double change = 0.0;
     for (int c = 0; c < 3; ++c) change += (upper[c] - lower[c]) * (upper[c] - lower[c]);
     kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - 0.25 * change;

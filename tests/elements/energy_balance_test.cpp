@@ -341,13 +341,17 @@ TEST_F(EnergyBalance, ReportedRigidBodyReplacesItsPartSumsAndCountsItsEnergyOnce
   put(slot::ip_rigid_pid, std::vector<int32_t>{1});
   std::vector<double> body(100, 0.0);
   body[0] = 10.0;                                  // mass
-  body[1] = 1.0, body[2] = 2.0, body[3] = 3.0;     // centre of gravity
-  body[4] = 1.0;                                   // velocity
+  body[1] = 1.1, body[2] = 2.0, body[3] = 3.0;     // centre of gravity after the update
+  body[4] = 1.2;                                   // velocity of the half step ahead
   body[18] = 2.0;                                  // angular velocity about z
   body[40] = 1.0, body[44] = 1.0, body[48] = 3.0;  // inertia
   body[59] = 1.0;                                  // reported
-  put(slot::ip_rigid_rdata, body);
+  // The motion at the nodes' time, which the rows report.
   const double kinetic = 0.5 * (10.0 * 1.0 + 3.0 * 4.0);
+  body[62] = kinetic;
+  body[63] = 1.0;
+  body[66] = 1.0, body[67] = 2.0, body[68] = 3.0;
+  put(slot::ip_rigid_rdata, body);
   rg(kRigidKineticEnergy) = kinetic;
   open_rows();
   compute_energies_(1);

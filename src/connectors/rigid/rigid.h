@@ -15,6 +15,13 @@ inline constexpr int32_t kRigidMaterial = 4;
 inline constexpr int64_t kRealWords = 100;
 inline constexpr int64_t kIntWords = 10;
 
+// Words of ip_rigid_rdata that the update writes for the energies and the
+// part rows: the kinetic energy, the velocity of the centre of gravity and
+// the centre itself at the time of the nodes (before their integration).
+inline constexpr int kNodeTimeKinetic = 63;
+inline constexpr int kNodeTimeVelocity = 64;  // 64-66
+inline constexpr int kNodeTimeCentre = 67;    // 67-69
+
 // Word w (1-based) of body k. ip_rigid_idata word 4 is 1 when the body has
 // load slots (set by init_rigid_4_).
 inline double& rdata(int32_t k, int w) {

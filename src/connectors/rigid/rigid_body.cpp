@@ -172,6 +172,42 @@ int32_t failed_part_mark(int32_t part) {
   return static_cast<int32_t>(std::lround(mark));
 }
 
+// The body's motion at the time of its nodes when the energies and the part
+// rows are written: after this update the nodes carry the velocities of the
+// half step ahead, while the velocities of the deformable nodes are still to
+// be advanced. Their kinetic energy is measured as v(n-1/2).(v(n-1/2) + a dt-)
+// (dt- the step before) and their velocity as v(n-1/2) + a dt-/2; the body is
+// measured alike from its velocities before and after the update, so that the
+// kinetic energy of an impactor and of its target stand at the same time and
+// the balance holds through the contact.
+struct NodeTimeMotion {
+  double kinetic;
+  double v_cg[3];
+};
+
+NodeTimeMotion node_time_motion(const BodyState& s, const CycleTimes& c, const double* v_old,
+                                const double* w_old, const double* rc, const double* I,
+                                double weight) {
+  const double before = rg(kPreviousTimeStep);
+  const double share = c.dt_mean > 0.0 ? before / c.dt_mean : 1.0;
+  double old_cg[3], new_cg[3], turn_old[3], turn_new[3];
+  cross3(w_old, rc, turn_old);
+  cross3(s.w, rc, turn_new);
+  double upper_cg[3], upper_w[3];
+  NodeTimeMotion out{};
+  for (int i = 0; i < 3; ++i) {
+    old_cg[i] = v_old[i] + turn_old[i];
+    new_cg[i] = s.v[i] + turn_new[i];
+    upper_cg[i] = old_cg[i] + share * (new_cg[i] - old_cg[i]);
+    upper_w[i] = w_old[i] + share * (s.w[i] - w_old[i]);
+    out.v_cg[i] = old_cg[i] + 0.5 * share * (new_cg[i] - old_cg[i]);
+  }
+  double L_upper[3];
+  multiply(I, upper_w, L_upper);
+  out.kinetic = weight * 0.5 * (s.m * dot3(old_cg, upper_cg) + dot3(w_old, L_upper));
+  return out;
+}
+
 struct Update {
   const Arrays& x;
   CycleTimes c;
@@ -460,7 +496,14 @@ void update_body(Update& u, int32_t k) {
   // Step 27: store and book.
   double K = K_r + K_t;
   if (failed == 1) K = 0.0;
-  rg(kRigidKineticEnergy) += K;
+  const NodeTimeMotion nodes_now =
+      node_time_motion(s, c, v_old, w_old, rc, I, failed == 1 ? 0.0 : 1.0);
+  rg(kRigidKineticEnergy) += nodes_now.kinetic;
+  rdata(k, kNodeTimeKinetic) = nodes_now.kinetic;
+  for (int i = 0; i < 3; ++i) {
+    rdata(k, kNodeTimeVelocity + i) = nodes_now.v_cg[i];
+    rdata(k, kNodeTimeCentre + i) = s.x_cg[i];
+  }
   for (int i = 0; i < 3; ++i) {
     rdata(k, 31 + i) = L_old[i] - L_new[i];
     rdata(k, 17 + i) = s.w[i];

@@ -695,20 +695,34 @@ def impactor(exe, work):
               "momentum at t = %g: %g, at the start %g" % (r[0], total, start))
         moved = moved or abs(target[r[0]][17]) > 0.1 * momentum
     check(moved, "the block never moves")
-    # The same phase in the energy: the cube's kinetic energy leads by the
-    # work of one cycle's impulse, m |a v| dt.
+    # part.out gives both bodies at the time of the nodes: the cube's
+    # momentum there plus the block's holds without a phase.
+    parts = {}
+    for r in rows("part.out"):
+        parts.setdefault(r[0], {})[int(r[1])] = r
+    drift = 0.0
+    first = None
+    for t in sorted(parts):
+        total = parts[t][1][17] + parts[t][2][17]
+        first = total if first is None else first
+        drift = max(drift, abs(total - first))
+    check(drift <= 1e-4 * momentum, "part.out momentum strays by %g of %g" % (drift, momentum))
+    # The energy balance at the nodes' time: within 1 % of the impact energy
+    # through the contacts, as for a deformable striker. Once the contact
+    # no longer holds the step (from about 5e-5 on), the step grows tenfold
+    # over some twenty cycles while the block rings on its own and its
+    # balance drifts down (4.4 % at the end of the run); 5 % bounds it.
     impact_energy = 0.5 * mass * v0 ** 2
-    lead = {r[0]: mass * abs(r[10] * r[7]) * largest_step for r in cube}
     worst = 0.0
     for r in rows("energy.out"):
-        extra = lead.get(r[0], max(lead.values()))
-        worst = max(worst, abs(r[29] - impact_energy) / impact_energy)
-        # The balance drifts down while the block rings after the impact
-        # (3.3 % at the end of the run); 5 % bounds it.
-        check(abs(r[29] - impact_energy) <= 0.05 * impact_energy + extra,
-              "energy balance at t = %g: %g, impact energy %g" % (r[0], r[29], impact_energy))
-    print("rigid impactor: momentum held over %d rows, energy balance within %.3g %%" %
-          (len(cube), 100 * worst))
+        stray = abs(r[29] - impact_energy) / impact_energy
+        bound = 0.01 if r[0] <= 5.0e-5 else 0.05
+        if r[0] <= 5.0e-5:
+            worst = max(worst, stray)
+        check(stray <= bound, "energy balance at t = %g: %g, impact energy %g" %
+              (r[0], r[29], impact_energy))
+    print("rigid impactor: momentum held over %d rows, energy balance within %.3g %% "
+          "through the contacts" % (len(cube), 100 * worst))
 
 
 # ---- Restart and threads --------------------------------------------------------------------
