@@ -450,6 +450,11 @@ void init_rigid_1_(int32_t& node_list_length) {
   const int32_t kw = kKeywordConnectorRigid;
   const int32_t connectors = command_count(kw);
   for (int32_t c = 1; c <= connectors; ++c) {
+    // A connector body is told from a rigid-part body by its negated ID: an
+    // ID of 0 would leave the body unmoved (its nodes held at their start
+    // velocity), a negative one would name a part.
+    if (command_record_integer(kw, c, 1) <= 0)
+      error0_(kw, c, card(kw, c, 1), 1, kMsgInvalidCommandId, 1);
     const int32_t type = command_record_integer(kw, c, 2);
     if (type != kEntityNodeSet && type != kEntityGeometry)
       error0_(kw, c, card(kw, c, 1), 2, kMsgInvalidEntityType, 1);

@@ -457,6 +457,12 @@ def refusals(exe, work):
         ("damping of a deformable part", ["*RIGID_BODY_DAMPING", "1, 3, 1.0"],
          "Part must be rigid"),
         ("damping of no part", ["*RIGID_BODY_DAMPING", "1, 98, 1.0"], "Invalid part ID"),
+        # A connector body carries its negated ID: 0 would leave it unmoved,
+        # a negative ID would name a part.
+        ("connector of ID 0", ["*SET_NODE", "1", "201, 202", "*CONNECTOR_RIGID", "0, 1, 1"],
+         "Invalid command ID"),
+        ("connector of a negative ID",
+         ["*SET_NODE", "1", "201, 202", "*CONNECTOR_RIGID", "-5, 1, 1"], "Invalid command ID"),
     ]
     # A merge set led by a rigid part without elements (the set lists its
     # parts by ID: the empty part has the lowest).
