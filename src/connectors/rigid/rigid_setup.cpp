@@ -56,9 +56,15 @@ std::string_view title80(int32_t kw, int32_t c) {
   return command_text(kw, 80LL * (c - 1) + 1, 80);
 }
 
-void mark_entity(std::vector<int32_t>& mask, int32_t type, int32_t id, int32_t kw) {
+// The nodes of an entity named in field `field` of card `line` of command c.
+// The entity service reports a missing node, part or geometry itself; a
+// missing node set comes back as ID -1, which would give the command no
+// nodes without a word.
+void mark_entity(std::vector<int32_t>& mask, int32_t type, int32_t id, int32_t kw, int32_t c,
+                 int32_t line, int32_t field) {
   int32_t t = type, i = id;
   mark_nodes_in_entity_(mask, t, i, kw);
+  if (type == kEntityNodeSet && i == -1) error0_(kw, c, line, field, kMsgInvalidNodeSetId, 1);
 }
 
 // The nodes of the RIGID_BODY_ADD_NODES commands that name part p.
@@ -68,7 +74,8 @@ void mark_added_nodes(int32_t p, std::vector<int32_t>& mask) {
   for (int32_t c = 1; c <= command_count(kw); ++c) {
     if (command_record_integer(kw, c, 2) != user) continue;
     error_code_(kw, c, card(kw, c, 2), 3);
-    mark_entity(mask, command_record_integer(kw, c, 3), command_record_integer(kw, c, 4), kw);
+    mark_entity(mask, command_record_integer(kw, c, 3), command_record_integer(kw, c, 4), kw, c,
+                card(kw, c, 2), 3);
   }
 }
 
@@ -116,7 +123,8 @@ void complete_faces(std::vector<int32_t>& mask) {
 void mark_connector_entity(int32_t c, std::vector<int32_t>& mask) {
   const int32_t kw = kKeywordConnectorRigid;
   error_code_(kw, c, card(kw, c, 1), 3);
-  mark_entity(mask, command_record_integer(kw, c, 2), command_record_integer(kw, c, 3), kw);
+  mark_entity(mask, command_record_integer(kw, c, 2), command_record_integer(kw, c, 3), kw, c,
+              card(kw, c, 1), 3);
 }
 
 // Parts grouped into bodies: each group is a connected set of rigid parts,
@@ -501,7 +509,7 @@ void init_rigid_add_nodes_(int32_t) {
     std::fill(mask.begin(), mask.end(), 0);
     const int32_t type = command_record_integer(kw, c, 3), id = command_record_integer(kw, c, 4);
     error_code_(kw, c, card(kw, c, 2), 3);
-    mark_entity(mask, type, id, kw);
+    mark_entity(mask, type, id, kw, c, card(kw, c, 2), 3);
     int32_t count = 0;
     double mass = 0.0;
     for (int32_t k = 1; k <= nodes(); ++k)

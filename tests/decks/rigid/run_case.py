@@ -463,6 +463,12 @@ def refusals(exe, work):
          "Invalid command ID"),
         ("connector of a negative ID",
          ["*SET_NODE", "1", "201, 202", "*CONNECTOR_RIGID", "-5, 1, 1"], "Invalid command ID"),
+        # A node set that does not exist would give the command no nodes.
+        ("connector on no node set", ["*CONNECTOR_RIGID", "1, 1, 55"], "Invalid node set ID"),
+        ("added nodes of no node set", ["*RIGID_BODY_ADD_NODES", "1", "1, 1, 55"],
+         "Invalid node set ID"),
+        ("added nodes of no node set for a deformable part",
+         ["*RIGID_BODY_ADD_NODES", "1", "3, 1, 55"], "Invalid node set ID"),
     ]
     # A merge set led by a rigid part without elements (the set lists its
     # parts by ID: the empty part has the lowest).
