@@ -245,6 +245,19 @@ std::vector<int32_t> number_bodies(const Grouping& g, int32_t& count) {
   return body;
 }
 
+// Whether the tensor an inertia command gives (Ixx alone: Ixx times the
+// identity) has three positive principal moments: a moment of 0 or below
+// would leave the body without a rotation about that axis or let the
+// rotation grow under a restoring moment. Leading minors, all positive.
+bool positive_definite(const std::array<double, 13>& r) {
+  const bool full = r[5] != 0.0;
+  const double xx = r[4], yy = full ? r[5] : r[4], zz = full ? r[6] : r[4];
+  const double xy = full ? r[7] : 0.0, yz = full ? r[8] : 0.0, zx = full ? r[9] : 0.0;
+  const double m2 = xx * yy - xy * xy;
+  const double m3 = xx * (yy * zz - yz * yz) - xy * (xy * zz - yz * zx) + zx * (xy * yz - yy * zx);
+  return xx > 0.0 && m2 > 0.0 && m3 > 0.0;
+}
+
 // The 13 reals of the RIGID_BODY_INERTIA command of a master part, or none.
 bool find_inertia(int32_t master, std::array<double, 13>& reals) {
   const int32_t kw = kKeywordRigidBodyInertia;
@@ -255,6 +268,7 @@ bool find_inertia(int32_t master, std::array<double, 13>& reals) {
     if (id != user) continue;
     for (int j = 0; j < 13; ++j) reals[j] = command_record_real(kw, c, j + 1);
     if (!(reals[0] > 0.0)) error0_(kw, c, 1, 2, kMsgMassNotPositive, 1);
+    if (reals[4] != 0.0 && !positive_definite(reals)) error0_(kw, c, 1, 6, kMsgInvalidValue, 1);
     return true;
   }
   return false;
