@@ -3,6 +3,9 @@
 # - a cube under a constant force translates by F t^2 / 2m without spin;
 # - a 1:2:3 box spinning about its largest or smallest axis keeps its spin,
 #   kinetic energy and node distances; a perturbed spin stays small;
+# - a body with a given mass, offset centre and full tensor, moving,
+#   spinning and pushed from mid-run, keeps its closed forms and its
+#   energy balance;
 # - a connector spins with the velocity-only update's outward drift;
 # - shared faces, merge commands and inertia commands form the bodies;
 # - prescribed motion, symmetry planes and damping between bodies;
@@ -19,7 +22,7 @@ else()
   set(_rigid_python python3)
 endif()
 
-foreach(case constant_force free_rotation connector connector_joins face_completion grouping refusals bc_motion symmetry damping
+foreach(case constant_force free_rotation loaded_spin connector connector_joins face_completion grouping refusals bc_motion symmetry damping
              node_targets gpu_nodes impactor continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})

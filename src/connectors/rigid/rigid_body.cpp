@@ -183,6 +183,8 @@ int32_t failed_part_mark(int32_t part) {
 struct NodeTimeMotion {
   double kinetic;
   double v_cg[3];
+  double share;                    // the step before over the mean step
+  double old_cg[3], change_cg[3];  // velocity of the centre before, its change
 };
 
 NodeTimeMotion node_time_motion(const BodyState& s, const CycleTimes& c, const double* v_old,
@@ -201,11 +203,31 @@ NodeTimeMotion node_time_motion(const BodyState& s, const CycleTimes& c, const d
     upper_cg[i] = old_cg[i] + share * (new_cg[i] - old_cg[i]);
     upper_w[i] = w_old[i] + share * (s.w[i] - w_old[i]);
     out.v_cg[i] = old_cg[i] + 0.5 * share * (new_cg[i] - old_cg[i]);
+    out.old_cg[i] = old_cg[i];
+    out.change_cg[i] = new_cg[i] - old_cg[i];
   }
+  out.share = share;
   double L_upper[3];
   multiply(I, upper_w, L_upper);
   out.kinetic = weight * 0.5 * (s.m * dot3(old_cg, upper_cg) + dot3(w_old, L_upper));
   return out;
+}
+
+// The part of the lead K - K(nodes' time) of the update's kinetic energy K
+// that the impulses of the loads, damping and prescribed motion give: the
+// update books their work in K, while the work of the nodal forces is booked
+// at the nodes' time (by the time integration; the contact keeps its
+// energy). An impulse J changes the velocity by dv and gives the lead
+// J.((2 - share) v_old + dv) / 2; the nodal impulse is F dt_mean.
+double lead_of_loads(const NodeTimeMotion& m, double K, const BodyState& s, const double* w_old,
+                     const double* Fn, const double* Tn, const CycleTimes& c) {
+  double nodal = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double dw = s.w[i] - w_old[i];
+    nodal += Fn[i] * c.dt_mean * ((2.0 - m.share) * m.old_cg[i] + m.change_cg[i]);
+    nodal += Tn[i] * c.dt_mean * ((2.0 - m.share) * w_old[i] + dw);
+  }
+  return K - m.kinetic - 0.5 * nodal;
 }
 
 struct Update {
@@ -499,6 +521,7 @@ void update_body(Update& u, int32_t k) {
   const NodeTimeMotion nodes_now =
       node_time_motion(s, c, v_old, w_old, rc, I, failed == 1 ? 0.0 : 1.0);
   rg(kRigidKineticEnergy) += nodes_now.kinetic;
+  const double lead = failed == 1 ? 0.0 : lead_of_loads(nodes_now, K, s, w_old, Fn, Tn, c);
   rdata(k, kNodeTimeKinetic) = nodes_now.kinetic;
   for (int i = 0; i < 3; ++i) {
     rdata(k, kNodeTimeVelocity + i) = nodes_now.v_cg[i];
@@ -525,7 +548,11 @@ void update_body(Update& u, int32_t k) {
   }
   rdata(k, 50) += dW;
   rdata(k, 61) = K;
-  rg(kExternalWork) += dW;
+  // The balance takes the work at the nodes' time: without the share of
+  // this cycle's work by which the kinetic energy of the half step ahead
+  // leads the one at the nodes' time.
+  rg(kExternalWork) += dW - (lead - rdata(k, kNodeTimeLoadLead));
+  rdata(k, kNodeTimeLoadLead) = lead;
   if (u.flag == 0 && load_history_row_due()) write_row(id < 0 ? -pid : id, id < 0, s, k);
   if (c.t == c.t0 || u.flag == 0) reactions_r2(s, c);
 }

@@ -249,6 +249,62 @@ def free_rotation(exe, work):
     print("free rotation: spin %.15g (%.15g), off-axis %g" % (words[16], omega, worst))
 
 
+# ---- Every parameter at once ----------------------------------------------------------------
+def loaded_spin(exe, work):
+    """A 1:2:3 box given its mass, an offset centre and a full tensor by
+    RIGID_BODY_INERTIA, moving and spinning from INITIAL_VELOCITY about a
+    point off the centre, pushed through its centre by a force that starts
+    mid-run: the centre follows x' + v t + F (t - t1)^2 / 2m, the angular
+    momentum I w stays within 2 % over 20 revolutions, the spin's kinetic
+    energy stays, and the energy balance holds the start's kinetic energy at
+    every row, before and after the force starts."""
+    lines, _ = rigid_box(1, 2, 3, 0.1, 1000.0)
+    m, centre = 5.0, (0.06, 0.08, 0.18)
+    ixx, iyy, izz, ixy, iyz, izx = 0.3, 0.25, 0.2, 0.02, -0.01, 0.015
+    w0, v0, p0, F = (3.0, 5.0, 7.0), (1.0, 2.0, 3.0), (0.02, 0.03, 0.04), 10.0
+    period = 2 * math.pi / math.sqrt(sum(w * w for w in w0))
+    dt, t_end = period / 1000, 20 * period
+    t1 = 0.3 * t_end
+    extra = CONSTANT + "*LOAD_FORCE\n6, 1, 1, 1, %g, 0, %.9g\n" % (F, t1)
+    extra += "*RIGID_BODY_INERTIA\n1, %g, %g, %g, %g, %g, %g, %g\n%g, %g, %g\n" % (
+        (m,) + centre + (ixx, iyy, izz, ixy, iyz, izx))
+    extra += "*INITIAL_VELOCITY\n6, 1, %g, %g, %g, %g, %g, %g\n%g, %g, %g\n" % (v0 + w0 + p0)
+    run_ok(exe, deck(t_end, dt, t_end / 40, lines, dump_dt=t_end, extra=extra), work)
+    os.chdir(work)
+    dump = last_dump(work)
+    words, t = body_words(dump), dump.rglobal[0]
+    arm = [centre[i] - p0[i] for i in range(3)]
+    turn = (w0[1] * arm[2] - w0[2] * arm[1], w0[2] * arm[0] - w0[0] * arm[2],
+            w0[0] * arm[1] - w0[1] * arm[0])
+    a = F / m
+    for i in range(3):
+        expected = centre[i] + (v0[i] + turn[i]) * t + (0.5 * a * (t - t1) ** 2 if i == 0 else 0.0)
+        # The force starts at the first cycle at or after t1: a step late at most.
+        slack = a * dt * (t - t1) if i == 0 else 1e-12
+        check(abs(words[1 + i] - expected) <= slack + 1e-9 * abs(expected),
+              "centre %d at %.12g, expected %.12g" % (i, words[1 + i], expected))
+    check(words[0] == m, "mass %g" % words[0])
+    tensor0 = [[ixx, ixy, izx], [ixy, iyy, iyz], [izx, iyz, izz]]
+    L0 = [sum(tensor0[i][j] * w0[j] for j in range(3)) for i in range(3)]
+    w = words[16:19]
+    L = [sum(words[40 + i + 3 * j] * w[j] for j in range(3)) for i in range(3)]
+    deviation = math.sqrt(sum((L[i] - L0[i]) ** 2 for i in range(3)) / sum(x * x for x in L0))
+    check(deviation < 0.02, "angular momentum %r, at the start %r" % (L, L0))
+    spin0 = 0.5 * sum(w0[i] * L0[i] for i in range(3))
+    spin = 0.5 * sum(w[i] * L[i] for i in range(3))
+    check(near(spin, spin0, 1e-9), "kinetic energy of the spin %.12g, was %.12g" % (spin, spin0))
+    energies = rows("energy.out")
+    k0 = energies[0][6]
+    v_cg = [v0[i] + turn[i] for i in range(3)]
+    # The rows carry five digits.
+    check(near(k0, 0.5 * m * sum(v * v for v in v_cg) + spin0, 2e-5), "kinetic energy %g" % k0)
+    worst = max(abs(r[29] - k0) for r in energies) / k0
+    check(worst <= 5e-5, "energy balance strays by %g of %g" % (worst, k0))
+    check(energies[-1][11] > 10 * k0, "the force did no work: %g" % energies[-1][11])
+    print("loaded spin: centre within a step's push, angular momentum within %.3g %%, balance "
+          "within %.2g of %g J over %g J of work" % (100 * deviation, worst, k0, energies[-1][11]))
+
+
 # ---- Rigid connector ------------------------------------------------------------------------
 CONNECTOR_RULER = ("#----------------------------------------------------------------------------------"
                    "|--------|")
@@ -807,6 +863,7 @@ def continued(exe, work):
 CASES = {
     "constant_force": constant_force,
     "free_rotation": free_rotation,
+    "loaded_spin": loaded_spin,
     "connector": connector,
     "connector_joins": connector_joins,
     "face_completion": face_completion,
