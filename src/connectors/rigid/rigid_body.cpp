@@ -537,8 +537,11 @@ void update_body(Update& u, int32_t k) {
     rdata(k, 20 + i) += s.w[i] * c.dt;
   }
   for (int i = 0; i < 9; ++i) rdata(k, 41 + i) = I_new[i];
+  // The loop-entry call only sets the nodes to the body's velocity field:
+  // it books no work (a connector body starts from a stored kinetic energy
+  // of 0, and would book all of its own as work).
   double dW = 0.0;
-  if (!no_work) {
+  if (!no_work && u.flag == 0) {
     double vs[3], ws[3];
     for (int i = 0; i < 3; ++i) {
       vs[i] = s.v[i] + v_old[i];

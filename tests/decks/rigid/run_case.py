@@ -357,6 +357,18 @@ def connector(exe, work):
     out = rows("connector_rigid.out")
     check(out and all(int(r[1]) == 7 for r in out), "connector rows %d" % len(out))
     check(all(near(r[16], omega, 1e-4) for r in out), "connector spin %r" % [r[16] for r in out])
+    # The same connector translating: the start's kinetic energy is no work.
+    moving = os.path.join(work, "moving")
+    speed = 2.0
+    run_ok(exe, deck(cycles * dt, dt, cycles * dt / 10, lines[:-3] +
+                     ["*INITIAL_VELOCITY", "6, 1, %g, 0.0, 0.0" % speed]), moving)
+    os.chdir(moving)
+    k0 = 0.5 * sum(masses.values()) * speed ** 2
+    work_rows = [r[23] for r in rows("connector_rigid.out")]
+    check(max(abs(v) for v in work_rows) <= 1e-12 * k0, "connector work %r" % work_rows[:3])
+    balance = [r[29] for r in rows("energy.out")]
+    check(all(near(b, k0, 2e-5) for b in balance), "energy balance %r, kinetic energy %g" %
+          (balance[:3], k0))
     print("connector: radius grows by %.12g over %d cycles" % (growth, steps))
 
 
