@@ -10,7 +10,8 @@
 # - shared faces, merge commands and inertia commands form the bodies;
 # - prescribed motion, symmetry planes and damping between bodies;
 # - a rigid cube strikes an elastic block through contact, keeping the
-#   momentum and the energy balance;
+#   momentum and the energy balance; dumped while the contact pushes and
+#   continued, it ends bitwise as the whole run;
 # - the nodal stages on the GPU give the CPU's rows;
 # - refused input ends with its message; a continued run and 1 and 4
 #   threads end bitwise equal.
@@ -23,7 +24,7 @@ else()
 endif()
 
 foreach(case constant_force free_rotation loaded_spin connector connector_joins face_completion grouping refusals bc_motion symmetry damping
-             node_targets gpu_nodes impactor continued)
+             node_targets gpu_nodes impactor impactor_continued continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rigid.${case} PROPERTIES TIMEOUT 300

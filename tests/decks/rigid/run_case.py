@@ -725,16 +725,19 @@ def gpu_nodes(exe, work):
 
 
 # ---- Rigid impactor -------------------------------------------------------------------------
-def impactor(exe, work):
-    """A rigid cube strikes an elastic block through frictionless contact:
-    the cube's momentum (rigid.out) plus the block's (part.out) stays, and
-    the energy balance stays within 1 % of the impact energy."""
-    E, rho, L, width, nx, nz, v0, gap = 2.0e11, 7800.0, 0.08, 0.04, 4, 8, 10.0, 1.0e-4
+IMPACT = {"E": 2.0e11, "rho": 7800.0, "width": 0.04, "v0": 10.0}
+
+
+def impactor_deck(t_end=7.0e-5, dump_dt=1.0):
+    """A rigid cube of IMPACT's width falling at v0 onto an elastic block
+    of twice its height, 0.1 mm below it, through frictionless contact."""
+    E, rho, width, v0 = IMPACT["E"], IMPACT["rho"], IMPACT["width"], IMPACT["v0"]
+    L, nx, nz, gap = 0.08, 4, 8, 1.0e-4
     h = L / nz
     k = 10.0 * E / h
-    t_end, interval = 7.0e-5, 2.5e-7
+    interval = 2.5e-7
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%10.3e%10.3e" % (t_end, 0.9),
-           "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, interval, 1.0),
+           "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, interval, dump_dt),
            "*MAT_ELASTIC", "1, %g, %g, 0.0" % (rho, E), "*MAT_RIGID", "2, %g, %g, 0.3" % (rho, E),
            "*PART", '"target"', "1, 1", "*PART", '"striker"', "2, 2", "*NODE"]
     ids = {}
@@ -762,7 +765,15 @@ def impactor(exe, work):
             "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
             "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2),
             "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 2, 0.0, 0.0, -v0), "*END", ""]
-    run_ok(exe, "\n".join(out), work)
+    return "\n".join(out)
+
+
+def impactor(exe, work):
+    """A rigid cube strikes an elastic block through frictionless contact:
+    the cube's momentum (rigid.out) plus the block's (part.out) stays, and
+    the energy balance stays within 1 % of the impact energy."""
+    rho, width, v0 = IMPACT["rho"], IMPACT["width"], IMPACT["v0"]
+    run_ok(exe, impactor_deck(), work)
     os.chdir(work)
     mass = rho * width ** 3
     momentum = mass * v0
@@ -815,6 +826,45 @@ def impactor(exe, work):
               (r[0], r[29], impact_energy))
     print("rigid impactor: momentum held over %d rows, energy balance within %.3g %% "
           "through the contacts" % (len(cube), 100 * worst))
+
+
+def impactor_continued(exe, work):
+    """The impactor dumped while the contact pushes (the first dump falls in
+    the first impact, 1.01e-5 to 1.14e-5) and continued with "d=" ends with
+    the uninterrupted run's dump and rows; 1 and 4 threads write the same
+    rows."""
+    text = impactor_deck(t_end=3.0e-5, dump_dt=1.06e-5)
+    whole = {}
+    for threads in (1, 4):
+        whole[threads] = os.path.join(work, "whole%d" % threads)
+        run_ok(exe, text, whole[threads], threads=threads)
+    for name in ("rigid.out", "energy.out", "contact.out", "part.out"):
+        check(data_lines(whole[1], name) == data_lines(whole[4], name),
+              "%s differs at 1 and 4 threads" % name)
+    dumps = sorted(f for f in os.listdir(whole[1]) if f.startswith("kestrom_database") and
+                   f.endswith(".bin"))
+    check(len(dumps) >= 2, "dumps %r" % dumps)
+    first = compare_dumps.Dump(os.path.join(whole[1], dumps[0]))
+    check(1.01e-5 < first.rglobal[0] < 1.14e-5, "first dump at t = %g" % first.rglobal[0])
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in (dumps[0], dumps[0].replace(".bin", ".dat")):
+        if os.path.exists(os.path.join(whole[1], name)):
+            shutil.copy(os.path.join(whole[1], name), cont)
+    run_ok(exe, None, cont, args=["d=" + dumps[0]], threads=1)
+    compare = os.path.join(HERE, "..", "restart", "compare_dumps.py")
+    done = subprocess.run([sys.executable, compare, os.path.join(whole[1], dumps[-1]),
+                           os.path.join(cont, dumps[-1])], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True,
+                          env=dict(os.environ, PYTHONPATH=os.path.dirname(compare)))
+    check(done.returncode == 0, "the continued dump differs:\n%s" % done.stdout[-2000:])
+    for name in ("rigid.out", "energy.out", "contact.out"):
+        rows_whole, rows_cont = data_lines(whole[1], name), data_lines(cont, name)
+        stray = [line for line in rows_cont if line not in set(rows_whole)]
+        check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
+              "%s of the continuation: %d rows, not in the whole run: %s" %
+              (name, len(rows_cont), stray[:1]))
+    print("impactor continued from t = %g: dumps and rows as the whole run" % first.rglobal[0])
 
 
 # ---- Restart and threads --------------------------------------------------------------------
@@ -887,6 +937,7 @@ CASES = {
     "node_targets": node_targets,
     "gpu_nodes": gpu_nodes,
     "impactor": impactor,
+    "impactor_continued": impactor_continued,
     "continued": continued,
 }
 
