@@ -24,6 +24,8 @@ inline constexpr int kNodeTimeCentre = 67;    // 67-69
 // The share of the kinetic energy of the update that the loads, damping and
 // prescribed motion of the last cycle give ahead of the nodes' time.
 inline constexpr int kNodeTimeLoadLead = 70;
+// The same share of the damping between bodies.
+inline constexpr int kNodeTimeDampingLead = 71;
 
 // Word w (1-based) of body k. ip_rigid_idata word 4 is 1 when the body has
 // load slots (set by init_rigid_4_).

@@ -359,6 +359,7 @@ void update_body(Update& u, int32_t k) {
     s.T[i] += nodal[3 + i] + extra[3 + i];
   }
   std::fill_n(extra, 6, 0.0);
+  double Fd[3] = {0.0, 0.0, 0.0};  // the damping force on the body
   for (int32_t j = 1; j <= ig(kRigidDampingCount); ++j) {
     const double* fd = &db_at(slot::ip_rigid_rdamp, 10LL * (j - 1) + 4);
     const double sign = db_at(slot::ip_rigid_idamp, 10LL * (j - 1) + 1) == k   ? -1.0
@@ -367,6 +368,7 @@ void update_body(Update& u, int32_t k) {
     for (int i = 0; i < 3; ++i) {
       Fn[i] += sign * fd[i];
       s.F[i] += sign * fd[i];
+      Fd[i] += sign * fd[i];
     }
   }
   for (int32_t slot_k = 0; slot_k < (idata(k, 4) != 0 ? 10 : 0); ++slot_k)
@@ -522,6 +524,19 @@ void update_body(Update& u, int32_t k) {
       node_time_motion(s, c, v_old, w_old, rc, I, failed == 1 ? 0.0 : 1.0);
   rg(kRigidKineticEnergy) += nodes_now.kinetic;
   const double lead = failed == 1 ? 0.0 : lead_of_loads(nodes_now, K, s, w_old, Fn, Tn, c);
+  // The damping between bodies books the energy it dissipates: over the
+  // cycle its force times the mean velocity, less the share by which the
+  // update's kinetic energy leads the nodes' time (as for the loads).
+  if (failed == 0 && !no_work && u.flag == 0) {
+    double dissipated = 0.0, damping_lead = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      dissipated -= 0.5 * c.dt_mean * Fd[i] * (v_old[i] + s.v[i]);
+      damping_lead += 0.5 * c.dt_mean * Fd[i] *
+                      ((2.0 - nodes_now.share) * nodes_now.old_cg[i] + nodes_now.change_cg[i]);
+    }
+    rg(kDampingEnergy) += dissipated + damping_lead - rdata(k, kNodeTimeDampingLead);
+    rdata(k, kNodeTimeDampingLead) = damping_lead;
+  }
   rdata(k, kNodeTimeKinetic) = nodes_now.kinetic;
   for (int i = 0; i < 3; ++i) {
     rdata(k, kNodeTimeVelocity + i) = nodes_now.v_cg[i];

@@ -656,6 +656,17 @@ def damping(exe, work):
             check(near(u, u0 * math.exp(-rate * t_end / 2), 0.01), "u %g after the end" % u)
     after = [a[t][5] - b[t][5] for t in sorted(a) if t > t_end / 2 + dt]
     check(after and max(after) == min(after), "relative velocity changes after the end")
+    # The dissipated energy, mu u0^2 (1 - exp(-2 rate T)) / 2 with the reduced
+    # mass mu, is booked as damping energy: the balance keeps the start's
+    # kinetic energy.
+    energies = rows("energy.out")
+    k0 = 0.5 * m1 * u0 ** 2
+    mu = m1 * m2 / (m1 + m2)
+    lost = 0.5 * mu * u0 ** 2 * (1.0 - math.exp(-2.0 * rate * t_end / 2))
+    check(near(energies[-1][13], lost, 1e-2), "damping energy %g, expected %g" %
+          (energies[-1][13], lost))
+    check(all(near(r[29], k0, 2e-5) for r in energies),
+          "energy balance %r, kinetic energy %g" % ([r[29] for r in energies[::20]], k0))
     print("damping: decay rate %g, %d rows" % (rate, len(a)))
 
 
