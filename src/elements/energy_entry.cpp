@@ -486,6 +486,25 @@ void part_derived_values(double* rdata) {
 
 // Step 8: rigid bodies to be reported replace their part's sums.
 void rigid_body_values(double* rdata) {
+  // The master part reports the whole body: the parts merged into it give
+  // up their mass, momentum and kinetic energy, which it holds (they keep
+  // their rows).
+  for (int32_t p = 1; p <= ig(kPartCount); ++p) {
+    const int32_t master = static_cast<int32_t>(std::lround(part_word_of(rdata, p, 61)));
+    if (master <= 0 || master == p) continue;
+    bool reported = false;
+    for (int32_t k = 1; k <= ig(kRigidBodyCount) && !reported; ++k)
+      reported = db_at(slot::ip_rigid_pid, k) == master &&
+                 db_at(slot::ip_rigid_rdata, int64_t{kRigidWords} * (k - 1) + 60) != 0.0;
+    if (!reported) continue;
+    const PartRecord w = part_record(rdata, p);
+    if (std::isnan(w[kLargestMass]) || w[kPhysicalMass] > w[kLargestMass])
+      w[kLargestMass] = w[kPhysicalMass];
+    w[kPhysicalMass] = 0.0;
+    w[kKineticEnergy] = 0.0;
+    w[kNonPhysicalKinetic] = 0.0;
+    for (int i = 0; i < 3; ++i) w[kVelocity + i] = w[kMomentum + i] = 0.0;
+  }
   for (int32_t k = 1; k <= ig(kRigidBodyCount); ++k) {
     // r[j - 1] is entry j of the body's record.
     const double* r = &db_at(slot::ip_rigid_rdata, int64_t{kRigidWords} * (k - 1) + 1);

@@ -502,6 +502,23 @@ def grouping(exe, work):
           float(info[at + 8][30:]) < 1e-15, info[at + 8])
     check(ints(final, "ip_rigid_idata")[1] == 1, "the chain shares no node with deformable matter")
     check(ints(final, "ip_rigid_idata")[11] == 0, "the merged pair shares nodes")
+    # A merged pair given its mass by an inertia command is reported once,
+    # under its master part: the total mass and the kinetic energy are the
+    # command's, the merged part's row carries none.
+    pair = os.path.join(work, "reported_pair")
+    one, _ = rigid_box(1, 1, 1, h, rho)
+    two, _ = rigid_box(1, 1, 1, h, rho, "second", 2, (2.0, 0.0, 0.0), 101, 11)
+    given, speed = 3.0 * rho * h ** 3, 2.0
+    extra = "*SET_PART\n1\n1, 2\n*RIGID_BODY_MERGE\n1\n*RIGID_BODY_INERTIA\n1, %.9g\n0.0\n" \
+        "*INITIAL_VELOCITY\n7, 1, %g, 0.0, 0.0\n" % (given, speed)
+    run_ok(exe, deck(1e-4, 1e-6, 1e-5, one + two, extra=extra), pair)
+    os.chdir(pair)
+    k0 = 0.5 * given * speed ** 2
+    check(all(near(r[29], k0, 2e-5) for r in rows("energy.out")), "energy balance %r, expected %g" %
+          ([r[29] for r in rows("energy.out")][:3], k0))
+    for r in rows("part.out"):
+        mass = {0: given, 1: given, 2: 0.0}[int(r[1])]
+        check(near(r[3], mass, 1e-5, 1e-30), "part %d of mass %g, expected %g" % (r[1], r[3], mass))
     print("grouping: chain of four parts one body, merged pair one body of mass 2.5")
 
 
