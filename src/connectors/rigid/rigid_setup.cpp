@@ -477,6 +477,10 @@ void init_rigid_1_(int32_t& node_list_length) {
     // velocity), a negative one would name a part.
     if (command_record_integer(kw, c, 1) <= 0)
       error0_(kw, c, card(kw, c, 1), 1, kMsgInvalidCommandId, 1);
+    // The ID names the connector's rows and its prescribed motion.
+    for (int32_t b = 1; b < c; ++b)
+      if (command_record_integer(kw, b, 1) == command_record_integer(kw, c, 1))
+        error0_(kw, c, card(kw, c, 1), 1, kMsgMultiplyDefinedCommandId, 1);
     const int32_t type = command_record_integer(kw, c, 2);
     if (type != kEntityNodeSet && type != kEntityGeometry)
       error0_(kw, c, card(kw, c, 1), 2, kMsgInvalidEntityType, 1);

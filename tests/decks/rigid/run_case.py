@@ -560,6 +560,10 @@ def refusals(exe, work):
          "Invalid command ID"),
         ("connector of a negative ID",
          ["*SET_NODE", "1", "201, 202", "*CONNECTOR_RIGID", "-5, 1, 1"], "Invalid command ID"),
+        # Two connectors of one ID would write rows no one could tell apart.
+        ("connectors of one ID", ["*SET_NODE", "1", "201, 202", "*SET_NODE", "2", "203, 204",
+                                  "*CONNECTOR_RIGID", "1, 1, 1", "*CONNECTOR_RIGID", "1, 1, 2"],
+         "Multiply defined command ID"),
         # A node set that does not exist would give the command no nodes.
         ("connector on no node set", ["*CONNECTOR_RIGID", "1, 1, 55"], "Invalid node set ID"),
         ("added nodes of no node set", ["*RIGID_BODY_ADD_NODES", "1", "1, 1, 55"],
