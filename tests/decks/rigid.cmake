@@ -13,6 +13,7 @@
 #   momentum and the energy balance; dumped while the contact pushes and
 #   continued, it ends bitwise as the whole run;
 # - the nodal stages on the GPU give the CPU's rows;
+# - inertia and damping commands read from another unit system;
 # - refused input ends with its message; a continued run and 1 and 4
 #   threads end bitwise equal.
 set(_rigid ${KESTROM_DECKS}/rigid)
@@ -23,7 +24,7 @@ else()
   set(_rigid_python python3)
 endif()
 
-foreach(case constant_force free_rotation loaded_spin connector connector_joins face_completion grouping refusals bc_motion symmetry damping
+foreach(case constant_force free_rotation loaded_spin connector connector_joins face_completion grouping refusals units bc_motion symmetry damping
              node_targets gpu_nodes impactor impactor_continued continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})
