@@ -178,28 +178,25 @@ Grouping group_parts() {
     const bool empty = std::find(mask.begin(), mask.end(), 1) == mask.end();
     if (empty && !has_component(p)) continue;
     g.parent[p] = p;
-    bool touches = false;
     for (int32_t k = 1; k <= n; ++k) {
       if (mask[k - 1] == 0 || db_at(slot::ip_node_type, k) != 1) continue;
       if (in_springs[k] != 0) g.deformable[p] = 1;
       for (int32_t j = db_at(slot::ip_node_ccon1, k); j < db_at(slot::ip_node_ccon1, k + 1); ++j) {
         const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1);
         const int32_t c = db_at(slot::ip_node_ccon2, 2LL * j);
-        if (element_mat_type_(e, c) == kRigidMaterial) {
-          if (element_pid_(e, c) != p) touches = true;
-        } else {
-          g.deformable[p] = 1;
-        }
+        if (element_mat_type_(e, c) != kRigidMaterial) g.deformable[p] = 1;
       }
     }
+    // Parts that list a node in common are one body: through shared
+    // elements, or through an added node of another rigid part's elements,
+    // which that part lists without its elements reaching the first part's
+    // nodes (in either order of the two parts).
     for (int32_t k = 1; k <= n; ++k) {
       if (mask[k - 1] == 0) continue;
       g.owner[k] = p;
-      if (touches && claim[k] != 0) g.join(p, claim[k]);
+      if (claim[k] != 0) g.join(p, claim[k]);
+      claim[k] = p;
     }
-    if (touches)
-      for (int32_t k = 1; k <= n; ++k)
-        if (mask[k - 1] != 0) claim[k] = p;
   }
   return g;
 }

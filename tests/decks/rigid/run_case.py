@@ -519,6 +519,16 @@ def grouping(exe, work):
     for r in rows("part.out"):
         mass = {0: given, 1: given, 2: 0.0}[int(r[1])]
         check(near(r[3], mass, 1e-5, 1e-30), "part %d of mass %g, expected %g" % (r[1], r[3], mass))
+    # A node of one rigid part added to another joins the two into one body,
+    # whichever of them names it.
+    for adder, node in ((1, 101), (2, 1)):
+        folder = os.path.join(work, "added_by_%d" % adder)
+        extra = "*SET_NODE\n9\n%d\n*RIGID_BODY_ADD_NODES\n1\n%d, 1, 9\n" % (node, adder)
+        run_ok(exe, deck(1e-5, 1e-6, 1e-5, one + two, dump_dt=1e-5, extra=extra), folder)
+        joined = last_dump(folder)
+        check(joined.ig(25) == 1, "part %d adding node %d: %d bodies" % (adder, node, joined.ig(25)))
+        check(set(ints(joined, "ip_node_rigid")[:16]) == {1}, "nodes in bodies %r" %
+              (ints(joined, "ip_node_rigid")[:16],))
     print("grouping: chain of four parts one body, merged pair one body of mass 2.5")
 
 
