@@ -660,6 +660,27 @@ def bc_motion(exe, work):
     check(math.dist(p, (5.0, 0.0, 0.0)) <= 1e-9 * h, "corner at %r" % (p,))
     turned_rows = [r for r in rows("rigid.out") if int(r[1]) == 2]
     check(turned_rows and near(turned_rows[-1][16], 3.0, 1e-5), "spin %r" % turned_rows[-1][14:17])
+    # A velocity entry active from 50 to 150 cycles on a cube moving at 1 and
+    # spinning: the target from its first active cycle, the velocity kept
+    # after its end, the spin untouched, the work of the entry in the balance.
+    delayed = os.path.join(work, "delayed")
+    t0, t1 = 50 * dt, 150 * dt
+    extra = "\n".join(["*CURVE", "2", "0.0, %g" % vx, "1.0e6, %g" % vx,
+                       "*INITIAL_VELOCITY", "6, 1, 1.0, 0.0, 0.0, 0.0, 0.0, 3.0", "0.5, 0.5, 0.5",
+                       "*BC_MOTION", "6, 1, 0, 0, 0, 0, %.9g, %.9g" % (t0, t1), "1, 1, 2, 1.0"])
+    run_ok(exe, deck(200 * dt, dt, 5 * dt, lines, extra=extra), delayed)
+    os.chdir(delayed)
+    for r in rows("rigid.out"):
+        expected = 1.0 if r[0] + dt < t0 else vx
+        check(r[5] == expected and r[16] == 3.0, "t = %g: v_x %g, spin %g" % (r[0], r[5], r[16]))
+    masses, x = lumped_box(2, 2, 2, h, rho)
+    moment = sum(masses[q] * ((x[q][0] - 0.5) ** 2 + (x[q][1] - 0.5) ** 2) for q in masses)
+    k0 = 0.5 * mass * 1.0 ** 2 + 0.5 * moment * 3.0 ** 2
+    energies = rows("energy.out")
+    check(all(near(r[29], energies[0][29], 2e-5) for r in energies) and
+          near(energies[0][29], k0, 1e-3), "energy balance %r, kinetic energy %g" %
+          ([r[29] for r in energies[::10]], k0))
+    check(near(energies[-1][11], 0.5 * mass * (vx ** 2 - 1.0), 2e-5), "work %g" % energies[-1][11])
     print("prescribed motion: reaction %.12g (m g %.12g)" % (abs(reaction[2]), mass * g))
 
 
