@@ -821,7 +821,7 @@ def gpu_nodes(exe, work):
 IMPACT = {"E": 2.0e11, "rho": 7800.0, "width": 0.04, "v0": 10.0}
 
 
-def impactor_deck(t_end=7.0e-5, dump_dt=1.0):
+def impactor_deck(t_end=7.0e-5, dump_dt=1.0, dt_max=0.0):
     """A rigid cube of IMPACT's width falling at v0 onto an elastic block
     of twice its height, 0.1 mm below it, through frictionless contact."""
     E, rho, width, v0 = IMPACT["E"], IMPACT["rho"], IMPACT["width"], IMPACT["v0"]
@@ -829,7 +829,8 @@ def impactor_deck(t_end=7.0e-5, dump_dt=1.0):
     h = L / nz
     k = 10.0 * E / h
     interval = 2.5e-7
-    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%10.3e%10.3e" % (t_end, 0.9),
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%10.3e%10.3e%10.3e%10.3e" %
+           (t_end, 0.9, 0.0, dt_max),
            "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, interval, dump_dt),
            "*MAT_ELASTIC", "1, %g, %g, 0.0" % (rho, E), "*MAT_RIGID", "2, %g, %g, 0.3" % (rho, E),
            "*PART", '"target"', "1, 1", "*PART", '"striker"', "2, 2", "*NODE"]
@@ -917,8 +918,20 @@ def impactor(exe, work):
             worst = max(worst, stray)
         check(stray <= bound, "energy balance at t = %g: %g, impact energy %g" %
               (r[0], r[29], impact_energy))
+    # With the step held at the contact's (no growth after the contacts),
+    # the balance holds within 1 % at every row to the end of the run and
+    # ends within 0.5 %.
+    held = os.path.join(work, "held_step")
+    run_ok(exe, impactor_deck(dt_max=1.8e-7), held)
+    balance = [r[29] for r in rows(os.path.join(held, "energy.out"))]
+    held_worst = max(abs(b - impact_energy) for b in balance) / impact_energy
+    check(held_worst <= 0.01 and abs(balance[-1] - impact_energy) <= 0.005 * impact_energy,
+          "held step: balance within %g, at the end %g of %g" %
+          (held_worst, balance[-1], impact_energy))
     print("rigid impactor: momentum held over %d rows, energy balance within %.3g %% "
-          "through the contacts" % (len(cube), 100 * worst))
+          "through the contacts, %.3g %% over the run with the step held, %.3g %% at its end" %
+          (len(cube), 100 * worst, 100 * held_worst,
+           100 * abs(balance[-1] - impact_energy) / impact_energy))
 
 
 def impactor_continued(exe, work):
