@@ -599,16 +599,19 @@ def refusals(exe, work):
 
 # ---- Units ------------------------------------------------------------------------------------
 def units(exe, work):
-    """The inertia and damping commands written in a block from MMTONS (ton,
-    mm, s) give an SI model the records of their SI copies: mass, centre,
-    tensor, damping coefficient and times."""
+    """The rigid material, inertia and damping commands written in a block
+    from MMTONS (ton, mm, s) give an SI model the records of their SI
+    copies: the density's mass of the second body, the given mass, centre
+    and tensor of the first, damping coefficient and times."""
     h, rho = 0.1, 1000.0
-    one, _ = rigid_box(1, 1, 1, h, rho)
-    two, _ = rigid_box(1, 1, 1, h, rho, "second", 2, (1.0, 0.0, 0.0), 101, 11)
+    one, _ = rigid_box(1, 1, 1, h, rho, material=False)
+    two, _ = rigid_box(1, 1, 1, h, rho, "second", 2, (1.0, 0.0, 0.0), 101, 11, material=False)
     copies = {
-        "si": "*RIGID_BODY_INERTIA\n1, 2.0, 0.05, 0.06, 0.07, 0.3, 0.25, 0.2\n"
+        "si": "*MAT_RIGID\n1, 1000.0, 1.0e9, 0.3\n*MAT_RIGID\n2, 1000.0, 1.0e9, 0.3\n"
+              "*RIGID_BODY_INERTIA\n1, 2.0, 0.05, 0.06, 0.07, 0.3, 0.25, 0.2\n"
               "0.02, -0.01, 0.015\n*RIGID_BODY_DAMPING\n1, 2, 300.0, 2.0e-6, 8.0e-6\n",
-        "mmtons": "~CONVERT_FROM_MMTONS\n*RIGID_BODY_INERTIA\n"
+        "mmtons": "~CONVERT_FROM_MMTONS\n*MAT_RIGID\n1, 1.0e-9, 1.0e3, 0.3\n"
+                  "*MAT_RIGID\n2, 1.0e-9, 1.0e3, 0.3\n*RIGID_BODY_INERTIA\n"
                   "1, 2.0e-3, 50.0, 60.0, 70.0, 300.0, 250.0, 200.0\n20.0, -10.0, 15.0\n"
                   "*RIGID_BODY_DAMPING\n1, 2, 0.3, 2.0e-6, 8.0e-6\n~END_CONVERT\n"}
     records = {}
@@ -617,12 +620,17 @@ def units(exe, work):
         text = deck(1e-5, 1e-6, 1e-6, one + two, dump_dt=1e-5, extra=extra)
         run_ok(exe, text.replace("*KEYWORD\n", "*KEYWORD\n*UNIT_SYSTEM\nSI\n", 1), folder)
         final = last_dump(folder)
-        records[name] = (body_words(final), reals(final, "ip_rigid_rdamp")[:10])
+        records[name] = (body_words(final), body_words(final, 2), reals(final, "ip_rigid_rdamp")[:10])
     si, mm = records["si"], records["mmtons"]
     check(si[0][0] == 2.0 and si[0][40] == 0.3, "the SI copy: mass %g, Ixx %g" % (si[0][0], si[0][40]))
-    for label, a, b in (("body", si[0], mm[0]), ("damping", si[1], mm[1])):
+    check(near(si[1][0], rho * h ** 3, 1e-12), "the SI copy: second mass %g" % si[1][0])
+    for label, a, b in (("body", si[0], mm[0]), ("second body", si[1], mm[1]),
+                        ("damping", si[2], mm[2])):
         for w, (x, y) in enumerate(zip(a, b)):
-            check(near(y, x, 1e-12, 1e-300), "%s word %d: %.15g from MMTONS, %.15g in SI" %
+            # A tensor's or inverse's zeros carry the round-off of its scale.
+            group = next((a[g:g + 9] for g in (40, 50) if g <= w < g + 9), [x])
+            floor = 1e-12 * max(abs(v) for v in group) + 1e-300
+            check(near(y, x, 1e-12, floor), "%s word %d: %.15g from MMTONS, %.15g in SI" %
                   (label, w + 1, y, x))
     print("units: the MMTONS copies give the SI records")
 
