@@ -62,3 +62,62 @@ def main(cases, label):
         return 1
     shutil.rmtree(work, ignore_errors=True)
     return 0
+
+
+RESTART_SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "restart")
+
+# The hexahedra's inverse Jacobians of the last cycle differ in their last
+# bits between thread counts in decks without connectors as well; they are no
+# state of a connector and are compared in continued runs (same threads).
+THREAD_EXEMPT = frozenset({"ip_hexl_dxi_dx"})
+
+
+def dumps_alike(a, b, kinds="irs", exempt=THREAD_EXEMPT, globals_too=True):
+    """Every array of the given pools ('i' integer, 'r' real, 's' 32-bit real)
+    of the two dumps bitwise equal but the exempt ones, and rglobal_ word by
+    word."""
+    if RESTART_SCRIPTS not in sys.path:
+        sys.path.insert(0, RESTART_SCRIPTS)
+    import compare_dumps  # noqa: E402
+    first, second = compare_dumps.Dump(a), compare_dumps.Dump(b)
+    names = compare_dumps.slot_names()
+    for p in kinds:
+        for k, name in enumerate(names[p]):
+            if name in exempt:
+                continue
+            check(compare_dumps.content(first, p, k, len(names[p])) ==
+                  compare_dumps.content(second, p, k, len(names[p])),
+                  "%s differs at 1 and 4 threads" % name)
+    if globals_too:
+        for word in range(1, len(first.rglobal) + 1):
+            check(first.rg(word) == second.rg(word),
+                  "rglobal_ word %d differs at 1 and 4 threads" % word)
+
+
+def dumps_equal(whole, continued):
+    """The restart comparison script finds the two dumps bitwise equal."""
+    compare = os.path.join(RESTART_SCRIPTS, "compare_dumps.py")
+    done = subprocess.run([sys.executable, compare, whole, continued], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True,
+                          env=dict(os.environ, PYTHONPATH=RESTART_SCRIPTS))
+    check(done.returncode == 0, "the continued run's dump differs:\n%s" % done.stdout[-2000:])
+
+
+def rows_of_whole_run(whole, continued, name):
+    """The continued run's rows of a history file are rows of the whole run,
+    at least two, and it ends on the whole run's last row."""
+    rows_whole, rows_cont = data_lines(whole, name), data_lines(continued, name)
+    stray = [line for line in rows_cont if line not in set(rows_whole)]
+    check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
+          "%s of the continuation: %d rows, not in the whole run: %s" %
+          (name, len(rows_cont), stray[:1]))
+    return rows_cont
+
+
+def check_refused(case, code, out, message, named=None):
+    """A refused deck ends through the orderly stop (exit 1) with its message
+    and, where given, the command or place it names."""
+    check(code == 1, "%s: exit code %d\n%s" % (case, code, out[-2000:]))
+    check(message in out, "%s: no %r in\n%s" % (case, message, out[-2000:]))
+    if named is not None:
+        check(named in out, "%s: %r is not named in\n%s" % (case, named, out[-2000:]))

@@ -14,7 +14,6 @@ usage: run_case.py <kestrom> <case>
 import math
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -298,37 +297,12 @@ def refusals(exe, work):
         text = damper_deck(c2, c3, curves + motion(1.0, 1e-4), 1e-4, 1e-5)
         line = text.split("\n").index(c2) + 1 + (card - 2)
         code, out = run(exe, text, folder)
-        check(code != 0, "%s: the run went on" % name)
-        check(message in out, "%s: no %r in:\n%s" % (name, message, out[-1500:]))
-        where = "CONNECTOR_DAMPER at line %d,%d" % (line, field)
-        check(where in out, "%s: not at %s:\n%s" % (name, where, out[-1500:]))
+        scratch_runs.check_refused(name, code, out, message,
+                                   "CONNECTOR_DAMPER at line %d,%d" % (line, field))
     print("refusals: %d commands" % len(table))
 
 
 # ---- Dump and continue, thread counts --------------------------------------------------------
-# The hexahedra's inverse Jacobians of the last cycle differ in their last
-# bits between thread counts in decks without dampers as well; they are no
-# state of the dampers and are compared in the continued run (same threads).
-THREAD_EXEMPT = {"ip_hexl_dxi_dx"}
-
-
-def threads_alike(a, b):
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart"))
-    import compare_dumps  # noqa: E402
-    first, second = compare_dumps.Dump(a), compare_dumps.Dump(b)
-    names = compare_dumps.slot_names()
-    for p in "irs":
-        for k, name in enumerate(names[p]):
-            if name in THREAD_EXEMPT:
-                continue
-            check(compare_dumps.content(first, p, k, len(names[p])) ==
-                  compare_dumps.content(second, p, k, len(names[p])),
-                  "%s differs at 1 and 4 threads" % name)
-    for word in range(1, len(first.rglobal) + 1):
-        check(first.rg(word) == second.rg(word),
-              "rglobal_ word %d differs at 1 and 4 threads" % word)
-
-
 def continued(exe, work):
     """A damper with c = 0.5, k != 0 and a velocity curve, loaded and
     unloaded: the run dumped at 70 % of its time (after the turn) and
@@ -347,20 +321,15 @@ def continued(exe, work):
     for name in ("damper.out", "energy.out"):
         check(data_lines(whole[1], name) == data_lines(whole[4], name),
               "%s differs at 1 and 4 threads" % name)
-    threads_alike(os.path.join(whole[1], "kestrom_database2.bin"),
-                  os.path.join(whole[4], "kestrom_database2.bin"))
-    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart",
-                           "compare_dumps.py")
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(compare))
+    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(whole[4], "kestrom_database2.bin"))
     cont = os.path.join(work, "continued")
     os.makedirs(cont)
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(whole[1], name), cont)
     run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    done = subprocess.run([sys.executable, compare, os.path.join(whole[1], "kestrom_database2.bin"),
-                           os.path.join(cont, "kestrom_database2.bin")], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    check(done.returncode == 0, "the dump of the continued run:\n%s" % done.stdout[-2000:])
+    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(cont, "kestrom_database2.bin"))
     # The continuation restores the files of the dump and appends to them:
     # its damper.out is the whole run's.
     for name in ("damper.out", "energy.out"):

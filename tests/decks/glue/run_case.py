@@ -7,7 +7,6 @@ usage: run_case.py <kestrom> <case>
 import math
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -312,20 +311,11 @@ def both_kinds(exe, work):
           (fracture, line_end[L_ED], surface[-1][S_WDISS], worst, work_done))
 
 
-# The hexahedra's inverse Jacobians of the last cycle differ in their last
-# bits between thread counts in decks without glue as well; they are no state
-# of the glue and are compared in the continued run (same threads).
-THREAD_EXEMPT = {"ip_hexl_dxi_dx"}
-
-
 def continued(exe, work):
     """Glue surface and glue lines on a mesh of more points than one thread
     takes: the run dumped halfway and continued with "d=" ends with a dump
     bitwise equal to the uninterrupted run's and writes rows of that run; the
     uninterrupted run gives the same files and state at 1 and 4 threads."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                    "restart"))
-    import compare_dumps  # noqa: E402
     n_side = 17
     speed = 0.5
     t_end = 0.8 * (2.0 * G_I / SIG_F) / speed
@@ -343,36 +333,17 @@ def continued(exe, work):
     for name in names:
         check(data_lines(whole[1], name) == data_lines(whole[4], name),
               "%s differs at 1 and 4 threads" % name)
-    a = compare_dumps.Dump(os.path.join(whole[1], "kestrom_database2.bin"))
-    b = compare_dumps.Dump(os.path.join(whole[4], "kestrom_database2.bin"))
-    slots = compare_dumps.slot_names()
-    for p in "rs":
-        for k, name in enumerate(slots[p]):
-            if name in THREAD_EXEMPT:
-                continue
-            check(compare_dumps.content(a, p, k, len(slots[p])) ==
-                  compare_dumps.content(b, p, k, len(slots[p])),
-                  "%s differs at 1 and 4 threads" % name)
-    for word in range(1, len(a.rglobal) + 1):
-        check(a.rg(word) == b.rg(word), "rglobal_ word %d differs at 1 and 4 threads" % word)
-    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart",
-                           "compare_dumps.py")
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(compare))
+    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(whole[4], "kestrom_database2.bin"), kinds="rs")
     cont = os.path.join(work, "continued")
     os.makedirs(cont)
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(whole[1], name), cont)
     run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    done = subprocess.run([sys.executable, compare, os.path.join(whole[1], "kestrom_database2.bin"),
-                           os.path.join(cont, "kestrom_database2.bin")], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    check(done.returncode == 0, "the dump of the continued run:\n%s" % done.stdout[-2000:])
+    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(cont, "kestrom_database2.bin"))
     for name in names[:2]:
-        rows_whole, rows_cont = data_lines(whole[1], name), data_lines(cont, name)
-        stray = [line for line in rows_cont if line not in set(rows_whole)]
-        check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
-              "%s of the continuation: %d rows, not in the whole run: %s" %
-              (name, len(rows_cont), stray[:1]))
+        scratch_runs.rows_of_whole_run(whole[1], cont, name)
     glued = rows(os.path.join(whole[1], "glue_surface.out"))[0][S_AREA]
     print("continued: %d surface rows after the dump, dumps bitwise equal, glued area %g" %
           (len(data_lines(cont, "glue_surface.out")), glued))
@@ -491,9 +462,7 @@ def refusals(exe, work):
               "Invalid entity ID")]
     for name, card, message in cases:
         code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
-        check(code != 0, "%s: the run went on" % name)
-        check(message in out, "%s: no %r in\n%s" % (name, message, out[-2000:]))
-        check("CONNECTOR_GLUE" in out, "%s: the command is not named" % name)
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_GLUE")
     print("refusals: %d glue decks stopped" % len(cases))
 
 

@@ -8,7 +8,6 @@ import math
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -592,8 +591,7 @@ def refusals(exe, work):
         folder = os.path.join(work, name.replace(" ", "_"))
         body = case[3] if len(case) > 3 else base + extra
         code, out = run(exe, deck(1e-5, 1e-6, 1e-5, body), folder)
-        check(code == 1, "%s: exit code %d\n%s" % (name, code, out[-2000:]))
-        check(message in out, "%s: no %r in\n%s" % (name, message, out[-2000:]))
+        scratch_runs.check_refused(name, code, out, message)
     print("refusals: %d decks stopped with their messages" % len(cases))
 
 
@@ -982,7 +980,6 @@ def impactor_continued(exe, work):
 
 
 # ---- Restart and threads --------------------------------------------------------------------
-THREAD_EXEMPT = {"ip_hexl_dxi_dx"}
 
 
 def continued(exe, work):
@@ -1006,15 +1003,8 @@ def continued(exe, work):
     dumps = sorted(f for f in os.listdir(whole[1]) if f.startswith("kestrom_database") and
                    f.endswith(".bin"))
     check(len(dumps) >= 2, "dumps %r" % dumps)
-    first, second = (compare_dumps.Dump(os.path.join(whole[t], dumps[-1])) for t in (1, 4))
-    names = compare_dumps.slot_names()
-    for p in "ri":
-        for k, name in enumerate(names[p]):
-            if name in THREAD_EXEMPT:
-                continue
-            check(compare_dumps.content(first, p, k, len(names[p])) ==
-                  compare_dumps.content(second, p, k, len(names[p])),
-                  "%s differs at 1 and 4 threads" % name)
+    scratch_runs.dumps_alike(os.path.join(whole[1], dumps[-1]), os.path.join(whole[4], dumps[-1]),
+                             kinds="ri", globals_too=False)
     cont = os.path.join(work, "continued")
     os.makedirs(cont)
     half = dumps[0]
@@ -1022,17 +1012,8 @@ def continued(exe, work):
         if os.path.exists(os.path.join(whole[1], name)):
             shutil.copy(os.path.join(whole[1], name), cont)
     run_ok(exe, None, cont, args=["d=" + half], threads=1)
-    compare = os.path.join(HERE, "..", "restart", "compare_dumps.py")
-    done = subprocess.run([sys.executable, compare, os.path.join(whole[1], dumps[-1]),
-                           os.path.join(cont, dumps[-1])], stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True,
-                          env=dict(os.environ, PYTHONPATH=os.path.dirname(compare)))
-    check(done.returncode == 0, "the continued dump differs:\n%s" % done.stdout[-2000:])
-    rows_whole, rows_cont = data_lines(whole[1], "rigid.out"), data_lines(cont, "rigid.out")
-    stray = [line for line in rows_cont if line not in set(rows_whole)]
-    check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
-          "rigid.out of the continuation: %d rows, not in the whole run: %s" %
-          (len(rows_cont), stray[:1]))
+    scratch_runs.dumps_equal(os.path.join(whole[1], dumps[-1]), os.path.join(cont, dumps[-1]))
+    rows_cont = scratch_runs.rows_of_whole_run(whole[1], cont, "rigid.out")
     print("continued: %d rigid.out rows after the dump; dumps bitwise equal" % len(rows_cont))
 
 

@@ -7,7 +7,6 @@ usage: run_case.py <kestrom> <case>
 import math
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -266,38 +265,11 @@ def refusals(exe, work):
     for name, cards, message in table:
         folder = os.path.join(work, name.replace(" ", "_"))
         code, out = run(exe, spring_mass_deck("\n".join(cards), 1e-3, 1e-4), folder)
-        check(code != 0, "%s: the run went on" % name)
-        check(message in out, "%s: no %r in:\n%s" % (name, message, out[-1500:]))
-        check("CONNECTOR_SPRING" in out, "%s: the command is not named" % name)
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPRING")
     print("refusals: %d cards" % len(table))
 
 
 # ---- Dump and continue, thread counts --------------------------------------------------------
-# The hexahedra's inverse Jacobians of the last cycle differ in their last
-# bits between thread counts in decks without springs as well; they are no
-# state of the springs and are compared in the continued run (same threads).
-THREAD_EXEMPT = {"ip_hexl_dxi_dx"}
-
-
-def threads_alike(a, b):
-    """Every real array of the two dumps and rglobal_ bitwise equal, but the
-    exempt arrays."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart"))
-    import compare_dumps  # noqa: E402
-    first, second = compare_dumps.Dump(a), compare_dumps.Dump(b)
-    names = compare_dumps.slot_names()
-    for p in "rs":
-        for k, name in enumerate(names[p]):
-            if name in THREAD_EXEMPT:
-                continue
-            check(compare_dumps.content(first, p, k, len(names[p])) ==
-                  compare_dumps.content(second, p, k, len(names[p])),
-                  "%s differs at 1 and 4 threads" % name)
-    for word in range(1, len(first.rglobal) + 1):
-        check(first.rg(word) == second.rg(word),
-              "rglobal_ word %d differs at 1 and 4 threads" % word)
-
-
 def continued(exe, work):
     """A damped spring with a stiffness function and a damping function:
     the run dumped at half time and continued with "d=" ends with a dump
@@ -318,30 +290,17 @@ def continued(exe, work):
     for name in ("spring.out", "node.out", "energy.out"):
         check(data_lines(whole[1], name) == data_lines(whole[4], name),
               "%s differs at 1 and 4 threads" % name)
-    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart",
-                           "compare_dumps.py")
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(compare))
-
-    def same_dumps(a, b, what):
-        done = subprocess.run([sys.executable, compare, a, b], env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True)
-        check(done.returncode == 0, "%s:\n%s" % (what, done.stdout[-2000:]))
-
-    threads_alike(os.path.join(whole[1], "kestrom_database2.bin"),
-                  os.path.join(whole[4], "kestrom_database2.bin"))
+    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(whole[4], "kestrom_database2.bin"), kinds="rs")
     cont = os.path.join(work, "continued")
     os.makedirs(cont)
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(whole[1], name), cont)
     run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    same_dumps(os.path.join(whole[1], "kestrom_database2.bin"),
-               os.path.join(cont, "kestrom_database2.bin"), "the dump of the continued run")
+    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(cont, "kestrom_database2.bin"))
     for name in ("spring.out", "node.out"):
-        rows_whole, rows_cont = data_lines(whole[1], name), data_lines(cont, name)
-        stray = [line for line in rows_cont if line not in set(rows_whole)]
-        check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
-              "%s of the continuation: %d rows, not in the whole run: %s" %
-              (name, len(rows_cont), stray[:1]))
+        scratch_runs.rows_of_whole_run(whole[1], cont, name)
     print("continued: %d spring rows after the dump, dumps bitwise equal" %
           len(data_lines(cont, "spring.out")))
 
