@@ -964,18 +964,9 @@ def impactor_continued(exe, work):
         if os.path.exists(os.path.join(whole[1], name)):
             shutil.copy(os.path.join(whole[1], name), cont)
     run_ok(exe, None, cont, args=["d=" + dumps[0]], threads=1)
-    compare = os.path.join(HERE, "..", "restart", "compare_dumps.py")
-    done = subprocess.run([sys.executable, compare, os.path.join(whole[1], dumps[-1]),
-                           os.path.join(cont, dumps[-1])], stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True,
-                          env=dict(os.environ, PYTHONPATH=os.path.dirname(compare)))
-    check(done.returncode == 0, "the continued dump differs:\n%s" % done.stdout[-2000:])
+    scratch_runs.dumps_equal(os.path.join(whole[1], dumps[-1]), os.path.join(cont, dumps[-1]))
     for name in ("rigid.out", "energy.out", "contact.out"):
-        rows_whole, rows_cont = data_lines(whole[1], name), data_lines(cont, name)
-        stray = [line for line in rows_cont if line not in set(rows_whole)]
-        check(len(rows_cont) >= 2 and not stray and rows_cont[-1] == rows_whole[-1],
-              "%s of the continuation: %d rows, not in the whole run: %s" %
-              (name, len(rows_cont), stray[:1]))
+        scratch_runs.rows_of_whole_run(whole[1], cont, name)
     print("impactor continued from t = %g: dumps and rows as the whole run" % first.rglobal[0])
 
 
