@@ -218,14 +218,16 @@ NodeTimeMotion node_time_motion(const BodyState& s, const CycleTimes& c, const d
 // update books their work in K, while the work of the nodal forces is booked
 // at the nodes' time (by the time integration; the contact keeps its
 // energy). An impulse J changes the velocity by dv and gives the lead
-// J.((2 - share) v_old + dv) / 2; the nodal impulse is F dt_mean.
+// J.((2 - share) v_old + dv) / 2; the nodal impulse is F dt_mean, less the
+// share that the added mass takes (the factors f of the accelerations).
 double lead_of_loads(const NodeTimeMotion& m, double K, const BodyState& s, const double* w_old,
-                     const double* Fn, const double* Tn, const CycleTimes& c) {
+                     const double* Fn, const double* Tn, const double* f, double f_max,
+                     const CycleTimes& c) {
   double nodal = 0.0;
   for (int i = 0; i < 3; ++i) {
     const double dw = s.w[i] - w_old[i];
-    nodal += Fn[i] * c.dt_mean * ((2.0 - m.share) * m.old_cg[i] + m.change_cg[i]);
-    nodal += Tn[i] * c.dt_mean * ((2.0 - m.share) * w_old[i] + dw);
+    nodal += Fn[i] / f[i] * c.dt_mean * ((2.0 - m.share) * m.old_cg[i] + m.change_cg[i]);
+    nodal += Tn[i] / f_max * c.dt_mean * ((2.0 - m.share) * w_old[i] + dw);
   }
   return K - m.kinetic - 0.5 * nodal;
 }
@@ -523,7 +525,8 @@ void update_body(Update& u, int32_t k) {
   const NodeTimeMotion nodes_now =
       node_time_motion(s, c, v_old, w_old, rc, I, failed == 1 ? 0.0 : 1.0);
   rg(kRigidKineticEnergy) += nodes_now.kinetic;
-  const double lead = failed == 1 ? 0.0 : lead_of_loads(nodes_now, K, s, w_old, Fn, Tn, c);
+  const double lead =
+      failed == 1 ? 0.0 : lead_of_loads(nodes_now, K, s, w_old, Fn, Tn, f, f_max, c);
   // The damping between bodies books the energy it dissipates: over the
   // cycle its force times the mean velocity, less the share by which the
   // update's kinetic energy leads the nodes' time (as for the loads).
@@ -531,7 +534,7 @@ void update_body(Update& u, int32_t k) {
     double dissipated = 0.0, damping_lead = 0.0;
     for (int i = 0; i < 3; ++i) {
       dissipated -= 0.5 * c.dt_mean * Fd[i] * (v_old[i] + s.v[i]);
-      damping_lead += 0.5 * c.dt_mean * Fd[i] *
+      damping_lead += 0.5 * c.dt_mean * Fd[i] / f[i] *
                       ((2.0 - nodes_now.share) * nodes_now.old_cg[i] + nodes_now.change_cg[i]);
     }
     rg(kDampingEnergy) += dissipated + damping_lead - rdata(k, kNodeTimeDampingLead);
