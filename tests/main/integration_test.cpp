@@ -186,8 +186,10 @@ TEST_F(NodeModel, ParabolaIsExactForVaryingSteps) {
 
 // Between the accelerations and the integration step, v + a dt / 2 of the
 // previous step is the velocity at the nodes' time: a t under a constant
-// force from rest, for any step sequence; with the boundary factors, and a
-// rigid node's velocity as it stands.
+// force from rest, for any step sequence; with the boundary factors. A rigid
+// node stands where its body's update left it, at v0 + a dt (dt the coming
+// step) with the acceleration a it wrote: it is measured from v0 with a over
+// the mean step, as the others.
 TEST_F(NodeModel, VelocitiesAtTheNodesTimeUnderAConstantForce) {
   build({0.5, 0.5, 0.5});
   db_at(slot::ip_node_bc, 2) = 3;     // z fixed
@@ -206,16 +208,25 @@ TEST_F(NodeModel, VelocitiesAtTheNodesTimeUnderAConstantForce) {
   for (int32_t k = 1; k <= 3; ++k)
     for (int c = 0; c < 3; ++c) ef(k, c) = 0.5 * acc[c];
   rg(kPreviousTimeStep) = previous;
+  const double coming = 6e-4;
+  rg(kTimeStep) = coming;
   compute_internal_forces_();
   compute_acceleration_();
+  // The body's update of the rigid node.
+  const std::array<double, 3> before{7.0, 0.0, -1.0}, rigid_acc{3.0, 1.0, -2.0};
+  for (int c = 0; c < 3; ++c) {
+    a(3, c) = rigid_acc[c];
+    v(3, c) = before[c] + rigid_acc[c] * coming;
+  }
   std::vector<double> at_time(9);
   node_velocities_at_time_(at_time);
+  const double mean = 0.5 * (previous + coming);
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(at_time[c], acc[c] * t, 1e-12) << "free node, component " << c;
     EXPECT_NEAR(at_time[3 + c], c == 2 ? 0.0 : acc[c] * t, 1e-12) << "z fixed, component " << c;
-    EXPECT_EQ(at_time[6 + c], v(3, c)) << "rigid node, component " << c;
+    EXPECT_NEAR(at_time[6 + c], before[c] + rigid_acc[c] * coming / mean * 0.5 * previous, 1e-12)
+        << "rigid node, component " << c;
   }
-  EXPECT_EQ(at_time[6], 7.0);
 }
 
 // The kinetic measure at the nodes' time, at the start and after some
