@@ -2,8 +2,6 @@
 // connector commands until their stages exist, so these report empty results.
 #include "connectors_entry.h"
 
-// placeholder: no joint is read.
-void init_joint_() {}
 // placeholder: no rivet; no nodes.
 void init_spr_(int32_t& slaves, int32_t& masters, int32_t pass) {
   slaves = masters = 0;
