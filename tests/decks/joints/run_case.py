@@ -10,9 +10,12 @@ usage: run_case.py <kestrom> <case>
 """
 import math
 import os
+import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "restart"))
 from history_rows import rows  # noqa: E402
 from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
 import scratch_runs  # noqa: E402
@@ -104,12 +107,24 @@ def gravity(g):
     return ["*CURVE", "91", "0.0, %.9g" % g, "1.0e6, %.9g" % g, "*LOAD_GRAVITY", "2, 91"]
 
 
-def deck(t_end, dt, ascii_dt, body, update=None):
+def deck(t_end, dt, ascii_dt, body, update=None, dump_dt=None):
     lines = ["*KEYWORD", "*TIME", "%.9g, 0.0, 0.0, %.9g" % (t_end, dt),
-             "*OUTPUT", "1.0, %.9g, %.9g" % (ascii_dt, 10 * t_end)]
+             "*OUTPUT", "1.0, %.9g, %.9g" % (ascii_dt, dump_dt or 10 * t_end)]
     if update is not None:
         lines += ["*RIGID_BODY_UPDATE", "%d" % update]
     return "\n".join(lines + body + ["*END", ""])
+
+
+def real_words(folder, name):
+    """The values of a named real array in the last dump of a folder."""
+    import compare_dumps
+    dumps = sorted(f for f in os.listdir(folder)
+                   if f.startswith("kestrom_database") and f.endswith(".bin"))
+    check(dumps, "no dump in %s" % folder)
+    dump = compare_dumps.Dump(os.path.join(folder, dumps[-1]))
+    names = compare_dumps.slot_names()["r"]
+    raw = compare_dumps.content(dump, "r", names.index(name), len(names))
+    return struct.unpack("<%dd" % (len(raw) // 8), raw)
 
 
 def joint_rows(folder, jid=1):
@@ -176,8 +191,177 @@ def hinge(exe, work):
               (U, period, T, gap, 2 * f_max / k, tilt))
 
 
+# ---- Ball joint -----------------------------------------------------------------------------
+def rotate(theta, x):
+    """x turned by the rotation vector theta (Rodrigues)."""
+    angle = math.sqrt(sum(v * v for v in theta))
+    if angle == 0.0:
+        return list(x)
+    n = [v / angle for v in theta]
+    c, s = math.cos(angle), math.sin(angle)
+    nx = [n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]]
+    nd = sum(n[a] * x[a] for a in range(3))
+    return [x[a] * c + nx[a] * s + n[a] * nd * (1 - c) for a in range(3)]
+
+
+def ball(exe, work):
+    """A ball joint (translations locked, rotations free) swings the bar in
+    a vertical plane at 45 degrees to the x and z axes."""
+    T = pendulum_period()
+    p = (math.sqrt(0.5), 0.0, math.sqrt(0.5))
+    body = pivot() + bar(L, W, N, THETA0, plane=p) + CSYS + gravity(G) + joint_card(7, 0)
+    run_ok(exe, deck(2.2 * T, 2e-5, 2e-3, body), work)
+    out = joint_rows(work)
+    theta = [(r[TIME], THETA0 + sum(r[THETA + a] * p[a] for a in range(3))) for r in out]
+    period = period_of(theta)
+    check(near(period, T, 0.01), "period %.6g, expected %.6g" % (period, T))
+    c, s = math.cos(THETA0), math.sin(THETA0)
+    side = (p[1] * 0.0 - p[2] * -1.0, 0.0, p[0] * -1.0 - 0.0)
+    axis = [c * [0.0, -1.0, 0.0][a] + s * side[a] for a in range(3)]
+    worst = 0.0
+    for r in out:
+        b = rotate([r[THETA + a] for a in range(3)], axis)
+        worst = max(worst, abs(math.asin(max(-1.0, min(1.0, sum(b[a] * p[a] for a in range(3)))))))
+    check(worst < 1e-4, "out-of-plane angle %g" % worst)
+    print("ball: period %.6g (%.6g), out of plane %.2g rad" % (period, T, worst))
+
+
+# ---- Friction -------------------------------------------------------------------------------
+def friction(exe, work):
+    """Stick-slide friction tau = 0.02 m g d about the hinge axis: each half
+    swing loses 2 tau / (m g d) of amplitude, and the bar stops within
+    tau / (m g d) of the vertical."""
+    T = pendulum_period()
+    mass = RHO * L * W * W
+    ratio = 0.02
+    tau = ratio * mass * G * 0.5 * L
+    body = pivot() + bar(L, W, N, THETA0) + CSYS + gravity(G) + \
+        joint_card(7, 4, friction=(0.0, 0.0, tau))
+    run_ok(exe, deck(2.0 * T, 2e-5, 1e-3, body), work)
+    out = joint_rows(work)
+    angle = [THETA0 + r[THETA + 2] for r in out]
+    first = -min(a for r, a in zip(out, angle) if r[TIME] < 0.75 * T)
+    fall = THETA0 - first
+    check(near(fall, 2 * ratio, 0.1), "half-swing loss %g, expected %g" % (fall, 2 * ratio))
+    rest = angle[-len(angle) // 10:]
+    spread = max(rest) - min(rest)
+    check(all(abs(a) <= ratio for a in rest) and spread < 1e-3 * ratio,
+          "rest angle %g .. %g, bound %g" % (min(rest), max(rest), ratio))
+    dissipated = out[-1][DISSIPATED]
+    check(dissipated > 0.0, "dissipated energy %g" % dissipated)
+    print("friction: half-swing loss %.4g (%.4g), rest at %.3g (bound %.3g)" %
+          (fall, 2 * ratio, rest[-1], ratio))
+
+
+# ---- Torque curve and turning ---------------------------------------------------------------
+def spin_card(part, w):
+    return ["*INITIAL_VELOCITY", "6, %d, 0.0, 0.0, 0.0, 0.0, 0.0, %.17g" % (part, w),
+            "0.0, 0.0, 0.0"]
+
+
+def torque_curve(exe, work):
+    """A torque curve T = K theta (theta in degrees) without gravity swings
+    the bar about the pivot with the period 2 pi sqrt(I pi / (180 K)); a
+    bar turned three times at a steady spin reports theta_z up to 6 pi."""
+    mass = RHO * L * W * W
+    inertia = mass * (L * L / 3.0 + W * W / 12.0)
+    K = 0.01
+    T = 2 * math.pi * math.sqrt(inertia * math.pi / (180.0 * K))
+    w0 = 0.5
+    curve = ["*CURVE", "5", "-1.0e4, %.9g" % (-1e4 * K), "1.0e4, %.9g" % (1e4 * K)]
+    body = pivot() + bar(L, W, N, 0.0) + CSYS + curve + spin_card(2, w0) + \
+        joint_card(7, 4, torque_curves=(0, 0, 5))
+    folder = os.path.join(work, "curve")
+    run_ok(exe, deck(2.2 * T, 2e-5, T / 200.0, body), folder)
+    out = joint_rows(folder)
+    period = period_of([(r[TIME], r[THETA + 2]) for r in out])
+    check(near(period, T, 0.01), "period %.6g, expected %.6g" % (period, T))
+    # Turned three times: the angle grows smoothly through +-pi.
+    w = 2 * math.pi
+    body = pivot() + bar(L, W, N, 0.0) + CSYS + spin_card(2, w) + joint_card(7, 4)
+    folder = os.path.join(work, "turns")
+    run_ok(exe, deck(3.0, 1e-5, 0.01, body), folder)
+    out = joint_rows(folder)
+    # Rows of the output interval (the closing row may follow within a cycle).
+    angles = [r[THETA + 2] for r, q in zip(out, out[1:] + [None])
+              if q is None or q[TIME] - r[TIME] > 0.005]
+    steps = [b - a for a, b in zip(angles, angles[1:])]
+    bad = [s for s in steps[1:] if not 0.0 < s < 2 * w * 0.01]
+    check(not bad and steps[0] >= 0.0, "theta_z does not rise smoothly: %r" % bad[:5])
+    check(near(angles[-1], w * out[-1][TIME], 1e-3), "theta_z %.9g at t = %g" %
+          (angles[-1], out[-1][TIME]))
+    check(angles[-1] > 6 * math.pi - 0.1, "theta_z ends at %g" % angles[-1])
+    print("torque curve: period %.6g (%.6g); three turns end at %.6g" % (period, T, angles[-1]))
+
+
+# ---- Locked joint ---------------------------------------------------------------------------
+def locked(exe, work):
+    """Two free cubes spinning and moving apart, locked together: the
+    total linear momentum stays at its start to round-off."""
+    a_nodes, a_elements = hexa_block((0.0, 0.0, 0.0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)),
+                                     (2, 2, 2), (0.2, 0.2, 0.2), 1, 1, 1)
+    b_nodes, b_elements = hexa_block((0.25, 0.0, 0.0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)),
+                                     (1, 2, 1), (0.1, 0.2, 0.3), 2, 101, 101)
+    body = rigid_part(1, 1000.0, "a", a_nodes, a_elements) + \
+        rigid_part(2, 3000.0, "b", b_nodes, b_elements) + \
+        ["*COORDINATE_SYSTEM_FIXED", "1, 0.225, 0.1, 0.1", "1.225, 0.1, 0.1, 0.225, 1.1, 0.1",
+         "*INITIAL_VELOCITY", "6, 1, 1.0, 0.0, 0.5, 3.0, 0.0, 0.0", "0.1, 0.1, 0.1",
+         "*INITIAL_VELOCITY", "6, 2, -2.0, 1.0, 0.0, 0.0, 5.0, 2.0", "0.3, 0.1, 0.15"] + \
+        joint_card(7, 7, k=1.0e6)
+    run_ok(exe, deck(0.05, 1e-5, 1e-3, body, dump_dt=0.05), work)
+    words = real_words(work, "ip_rigid_rdata")
+    # The centres move with the velocities given about them.
+    start = [8.0 * v1 + 18.0 * v2 for v1, v2 in zip((1.0, 0.0, 0.5), (-2.0, 1.0, 0.0))]
+    end = [words[0] * words[4 + a] + words[100] * words[104 + a] for a in range(3)]
+    check(near(words[0], 8.0, 1e-12) and near(words[100], 18.0, 1e-12),
+          "masses %r" % ((words[0], words[100]),))
+    scale = 8.0 * 1.2 + 18.0 * 2.3
+    drift = max(abs(e - s) for e, s in zip(end, start))
+    check(drift <= 1e-12 * scale, "momentum %r, at the start %r" % (end, start))
+    jr = joint_rows(work)
+    check(max(abs(r[FORCE]) + abs(r[FORCE + 1]) + abs(r[FORCE + 2]) for r in jr) > 0.0,
+          "the joint carries no force")
+    print("locked: momentum drift %.3g of %.3g" % (drift, scale))
+
+
+# ---- Units ----------------------------------------------------------------------------------
+def rebound_deck(scale, mass_scale):
+    """A hinge with stiffness k and zeta = 0.3 spun into a +-3 degree limit,
+    written with lengths times `scale` and masses times `mass_scale`."""
+    rho = RHO * mass_scale / scale ** 3
+    k = 2.0e5 * mass_scale  # force per length: N/m -> N/mm is 1e-3
+    body = pivot(size=0.1 * scale, lift=0.05 * scale) + \
+        bar(L * scale, W * scale, N, 0.0, rho=rho) + \
+        ["*COORDINATE_SYSTEM_FIXED", "1, 0.0, 0.0, 0.0", "%.9g, 0.0, 0.0, 0.0, %.9g, 0.0" %
+         (scale, scale)] + spin_card(2, 0.5) + \
+        joint_card(7, 4, limits=(0.0, 0.0, 0.0, 0.0, 3.0, 3.0), damping=0.3, k=k)
+    return deck(0.5, 1e-5, 0.01, body, dump_dt=0.5)
+
+
+def units(exe, work):
+    """The same rebound deck in SI and in mm-tonne-s gives the same motion:
+    the rotational damper scales as the units demand."""
+    spins = []
+    for name, scale, mass_scale in (("si", 1.0, 1.0), ("mmts", 1000.0, 1e-3)):
+        folder = os.path.join(work, name)
+        run_ok(exe, rebound_deck(scale, mass_scale), folder)
+        words = real_words(folder, "ip_joint_rdata")
+        spins.append((words[88], words[91]))  # theta_z and its rate
+        out = joint_rows(folder)
+        check(max(r[RPEN] for r in out) > 0.0, "%s: the bar does not reach the limit" % name)
+    (t1, r1), (t2, r2) = spins
+    check(near(t2, t1, 1e-6) and near(r2, r1, 1e-6),
+          "SI: theta %.12g rate %.12g; mm-tonne-s: theta %.12g rate %.12g" % (t1, r1, t2, r2))
+    print("units: rebound rate %.9g in SI, %.9g in mm-tonne-s" % (r1, r2))
+
+
 CASES = {
     "hinge": hinge,
+    "ball": ball,
+    "friction": friction,
+    "torque_curve": torque_curve,
+    "locked": locked,
+    "units": units,
 }
 
 
