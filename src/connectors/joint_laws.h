@@ -22,10 +22,10 @@ KESTROM_HD inline double free_flag(int32_t code, int axis) {
 }
 
 // Rotation limit of one side from its field: -|L| or +|L|, no limit for 0,
-// times the axis' free flag.
+// times the axis' free flag (a locked axis gets +0, not -0).
 KESTROM_HD inline double rotation_limit(double field, bool positive_side, double free) {
   const double v = field != 0.0 ? std::fabs(field) : kNoLimit;
-  return (positive_side ? v : -v) * free;
+  return (positive_side ? v : -v) * free + 0.0;
 }
 
 // Turns the axes of a frame by |w| dt about w / |w|.

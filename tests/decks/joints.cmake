@@ -1,5 +1,7 @@
 # Rigid-body joints: whole runs checked against the answers of physics by
 # joints/run_case.py, which writes each deck from its parameters.
+# - the title table, echo and rows of rigid_body_joint.out; the clearance
+#   changes the reported penetration only;
 # - a hinge pendulum (a rigid bar on a held pivot, gravity) swings with
 #   the period of the compound pendulum at update levels 0 and 2, with a
 #   gap bounded by its largest pivot force over the joint spring and no
@@ -22,7 +24,7 @@ else()
   set(_joints_python python3)
 endif()
 
-foreach(case hinge ball friction torque_curve locked units)
+foreach(case file_layout hinge ball friction torque_curve locked units)
   add_test(NAME deck.joints.${case}
            COMMAND ${_joints_python} ${_joints}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.joints.${case} PROPERTIES TIMEOUT 300

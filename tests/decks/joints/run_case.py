@@ -355,7 +355,69 @@ def units(exe, work):
     print("units: rebound rate %.9g in SI, %.9g in mm-tonne-s" % (r1, r2))
 
 
+# ---- Files ----------------------------------------------------------------------------------
+RULER = "#" + "-" * 82 + "|--------|"
+HEAD = "#" + " " * 38 + "title" + " " * 39 + "|   id   |"
+
+
+def file_layout(exe, work):
+    """The title table, the echo and the rows of "rigid_body_joint.out"; the
+    clearance changes the reported penetration and nothing else."""
+    outs = []
+    for clearance in (0.0, 1.0):
+        folder = os.path.join(work, "c%g" % clearance)
+        body = pivot() + bar(L, W, N, THETA0) + CSYS + gravity(G) + \
+            joint_card(7, 4, limits=(0.0, 0.0, 0.0, 0.0, -30.0, 45.0), clearance=clearance,
+                       title="pin") + \
+            joint_card(7, 0, sides=(6, 2, 6, 1), jid=12, title="")
+        run_ok(exe, deck(0.05, 2e-5, 0.01, body), folder)
+        with open(os.path.join(folder, "rigid_body_joint.out")) as f:
+            lines = f.read().splitlines()
+        at = lines.index(RULER)
+        table = lines[at:at + 5]
+        want = [RULER, HEAD, RULER, "#%" + "pin (1)".ljust(80) + "%10d" % 1,
+                "#%" + " " * 80 + "%10d" % 12]
+        check(table == want, "title table %r\nexpected %r" % (table, want))
+        check(lines[0].startswith("# UNIT SYSTEM"), "first line %r" % lines[0])
+        data = [l for l in lines if not l.startswith("#")]
+        check(all(len(l) == 13 + 10 + 19 * 13 for l in data), "row width %r" % data[0])
+        ids = [int(l[13:23]) for l in data]
+        check(ids[:2] == [1, 12], "row order %r" % ids[:4])
+        outs.append(joint_rows(folder))
+        if clearance == 0.0:
+            with open(os.path.join(folder, "kestrom.info")) as f:
+                info = f.read().splitlines()
+            at = info.index("[ RIGID BODY JOINTS ]")
+            values = [("JOINT ID", "1"), ("TITLE", "pin"), ("First part", "1"),
+                      ("Second part", "2"), ("Translational constraints", "XYZ"),
+                      ("Rotational constraints", "XY"), ("First coordinate system", "1"),
+                      ("Second coordinate system", "0")] + \
+                [("Max rotation %s-%s" % (a, side), v) for a, pair in
+                 (("x", ("0.0", "0.0")), ("y", ("0.0", "0.0")), ("z", ("-30.0", "45.0")))
+                 for side, v in zip(("negative", "positive"), pair)] + \
+                [("Joint clearance", "0.0"), ("Damping", "0.01"), ("Stiffness", "0.0")] + \
+                [("Torque curve ID %s-axis" % a, "0") for a in "xyz"] + \
+                [("Frictional torque %s-axis" % a, "0.0") for a in "xyz"] + \
+                [("Stiffness curve %s-direction" % a, "0") for a in "xyz"]
+            golden = ["[ RIGID BODY JOINTS ]", ""] + \
+                [("  " + k).ljust(30) + v if not v.startswith("-") else ("  " + k).ljust(29) + v
+                 for k, v in values] + [""]
+            got = info[at:at + len(golden)]
+            check(got == golden, "echo %r\nexpected %r" % (got, golden))
+            check(info[at + len(golden)] == "  JOINT ID                    12" and
+                  info[at + len(golden) + 2] == "  First part                  2",
+                  "second joint %r" % info[at + len(golden):at + len(golden) + 3])
+    plain, loose = outs
+    for a, b in zip(plain, loose):
+        check(a[:TPEN] == b[:TPEN], "the clearance changed a row: %r %r" % (a, b))
+    check(max(r[TPEN] for r in plain) > 0.0 and max(r[TPEN] for r in loose) == 0.0,
+          "penetration %g, %g with clearance" % (max(r[TPEN] for r in plain),
+                                                  max(r[TPEN] for r in loose)))
+    print("file layout: %d rows" % len(plain))
+
+
 CASES = {
+    "file_layout": file_layout,
     "hinge": hinge,
     "ball": ball,
     "friction": friction,
