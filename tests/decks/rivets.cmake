@@ -1,0 +1,21 @@
+# Self-piercing rivets: whole runs checked against the rivet law by
+# rivets/run_case.py, which writes each deck from its parameters.
+# - pulled out along its axis a rivet peaks at Fn at xi_n = xin, follows the
+#   softening law, carries nothing from xi_n = 1 and books the work
+#   Fn dn (6 xin / 7 + (1 - xin) / 2) in spr.out;
+# - sheared it peaks at Ft at xi_t = xit with the work Ft dt (...);
+# - pushed back after damage it unloads on the secant towards zero.
+set(_rivets ${KESTROM_DECKS}/rivets)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_rivets_python ${Python3_EXECUTABLE})
+else()
+  set(_rivets_python python3)
+endif()
+
+foreach(case pull_out shear unloading)
+  add_test(NAME deck.rivets.${case}
+           COMMAND ${_rivets_python} ${_rivets}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.rivets.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

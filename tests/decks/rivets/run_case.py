@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Self-piercing rivet decks, written here from their parameters, run in a
+fresh folder and checked against the answers of the rivet law.
+
+Two elastic blocks meet at x = 0: the slave block on the negative side is
+held, the master block is driven at a prescribed velocity. The rivet sits at
+the origin with its axis along x; its cylinder takes ten nodes of each block,
+symmetric about the axis, so each side's point lies on the axis.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "restart"))
+from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
+import scratch_runs  # noqa: E402
+
+# Columns of "spr.out".
+TIME, ID, DAMAGE, FX, FY, FZ, TX, TY, TZ, DN, DS, ENERGY = range(12)
+
+FN, FT, DN_, DT_, XIN, XIT = 1000.0, 600.0, 0.1, 0.05, 0.3, 0.4
+A1, A2, A3 = 1.0, 0.8, 0.6
+
+
+def run_ok(exe, text, folder, name="rivet.k", args=(), threads=2):
+    return run_deck_ok(exe, text, folder, name, args, threads)
+
+
+def run(exe, text, folder, name="rivet.k", args=(), threads=2):
+    return run_deck(exe, text, folder, name, args, threads)
+
+
+def block(part, x0, first_node, first_element, nx=2, ny=4, nz=4, h=0.5):
+    nodes, elements, ids = [], [], {}
+    n = first_node
+    for k in range(nz + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                ids[(i, j, k)] = n
+                nodes.append("%d, %.9g, %.9g, %.9g" % (n, x0 + i * h, (j - ny / 2) * h,
+                                                      (k - nz / 2) * h))
+                n += 1
+    e = first_element
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
+                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
+                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
+                elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+                e += 1
+    return ["*PART", '"p%d"' % part, "%d, 1" % part, "*NODE"] + nodes + \
+        ["*ELEMENT_SOLID"] + elements
+
+
+def rivet_cards(rid=7, R=0.6, h=0.6, mass=0.01, law=None, title="rivet"):
+    law = law or (FN, FT, DN_, DT_, XIN, XIT, A1, A2, A3)
+    return ["*CONNECTOR_SPR"] + (['"%s"' % title] if title else []) + \
+        ["%d, 1, 2, 1" % rid,
+         ", ".join("%.9g" % v for v in (R, h, mass) + tuple(law[:5])),
+         ", ".join("%.9g" % v for v in law[5:])]
+
+
+def deck(t_end, dt, velocity_curve, direction, extra=(), dump_dt=None, ascii_dt=None):
+    """The master block moves along `direction` (1 x, 2 y) by the curve."""
+    held = {1: 5, 2: 6}[direction]
+    lines = ["*KEYWORD", "*TIME", "%.9g, 0.0, 0.0, %.9g" % (t_end, dt),
+             "*OUTPUT", "1.0, %.9g, %.9g" % (ascii_dt or dt, dump_dt or 10 * t_end),
+             "*MAT_ELASTIC", "1, 1000.0, 1.0e7, 0.3"] + \
+        block(1, -1.0, 1, 1) + block(2, 0.0, 1001, 1001) + \
+        ["*COORDINATE_SYSTEM_FIXED", "1, 0.0, 0.0, 0.0", "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
+         "*BC_MOTION", "6, 1, 7, 0",
+         "*BC_MOTION", "6, 2, %d, 0" % held, "1, %d, 5, 1.0" % direction] + \
+        ["*CURVE", "5"] + ["%.9g, %.9g" % p for p in velocity_curve] + \
+        rivet_cards() + list(extra) + ["*END", ""]
+    return "\n".join(lines)
+
+
+def rivet_rows(folder):
+    old = os.getcwd()
+    os.chdir(folder)
+    try:
+        return rows("spr.out")
+    finally:
+        os.chdir(old)
+
+
+def softening(X, xp):
+    return 1 - (1 - X / xp) ** 6 if X < xp else 1 - (X - xp) / (1 - xp)
+
+
+def monotonic(exe, work, direction, peak, scale, xp, label):
+    v = 1.0
+    t_end = 1.2 * scale / v
+    folder = os.path.join(work, label)
+    run_ok(exe, deck(t_end, 1e-4, [(0.0, v), (10.0, v)], direction), folder)
+    out = rivet_rows(folder)
+    check(out and all(int(r[ID]) == 7 for r in out), "%d rows" % len(out))
+    col = DN if direction == 1 else DS
+    other = DS if direction == 1 else DN
+    f_axis = FX if direction == 1 else FY
+    check(all(r[other] <= 1e-12 * scale for r in out), "%s: the other displacement moves" % label)
+    nearest = min(out, key=lambda r: abs(r[col] / scale - xp))
+    check(near(abs(nearest[f_axis]), peak, 0.01), "%s: force %g at xi = %g, expected %g" %
+          (label, nearest[f_axis], nearest[col] / scale, peak))
+    # The force pulls the slave side towards the master.
+    check(nearest[f_axis] > 0.0, "%s: force sign %g" % (label, nearest[f_axis]))
+    for r in out:
+        X = r[col] / scale
+        if X >= 1.0 + 1e-4:
+            check(r[f_axis] == 0.0 and r[DAMAGE] == 1.0, "%s: force %g at xi %g" %
+                  (label, r[f_axis], X))
+        elif X > 0.0:
+            expected = peak * softening(X, xp)
+            check(abs(r[f_axis] - expected) <= 1e-4 * peak, "%s: force %g at xi %g, law %g" %
+                  (label, r[f_axis], X, expected))
+    energy = out[-1][ENERGY]
+    expected = peak * scale * (6 * xp / 7 + (1 - xp) / 2)
+    check(near(energy, expected, 0.01), "%s: energy %g, expected %g" % (label, energy, expected))
+    print("%s: peak %.6g at xi %.4g, energy %.6g (%.6g)" %
+          (label, nearest[f_axis], nearest[col] / scale, energy, expected))
+
+
+def pull_out(exe, work):
+    monotonic(exe, work, 1, FN, DN_, XIN, "pull-out")
+
+
+def shear(exe, work):
+    monotonic(exe, work, 2, FT, DT_, XIT, "shear")
+
+
+def unloading(exe, work):
+    """Pulled to a damage of 0.5 and pushed back: the force falls on the
+    secant Fn g(w) / (dn w) towards zero at zero displacement."""
+    v, turn = 1.0, 0.5 * DN_
+    run_ok(exe, deck(2 * turn / v, 1e-4, [(0.0, v), (turn / v, v), (turn / v + 1e-9, -v),
+                                          (10.0, -v)], 1), work)
+    out = rivet_rows(work)
+    omega = max(r[DAMAGE] for r in out)
+    check(near(omega, 0.5, 0.01), "damage %g" % omega)
+    secant = FN * softening(omega, XIN) / (DN_ * omega)
+    back = [r for r in out if r[TIME] > turn / v + 2e-4 and r[DN] > 1e-3 * DN_]
+    check(len(back) > 100, "%d rows on the way back" % len(back))
+    for r in back:
+        check(r[DAMAGE] == omega, "damage %g on the way back" % r[DAMAGE])
+        check(abs(r[FX] - secant * r[DN]) <= 2e-4 * FN, "force %g at %g, secant %g" %
+              (r[FX], r[DN], secant * r[DN]))
+    print("unloading: secant %.6g over %d rows" % (secant, len(back)))
+
+
+CASES = {
+    "pull_out": pull_out,
+    "shear": shear,
+    "unloading": unloading,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(scratch_runs.main(CASES, "rivets"))
