@@ -254,11 +254,11 @@ void init_joint_() {
     rd[15] = damping;
     for (int a = 0; a < 3; ++a) rd[31 + a] = c.friction[a];
     for (int a = 0; a < 6; ++a) rd[40 + a] = limits[a];
-    // Frames: row i of the matrix is axis i of the system.
+    // Frames: axis i of the system at words 3i + 1 to 3i + 3 of the frame.
     for (int i = 0; i < 3; ++i)
       for (int a = 0; a < 3; ++a) {
-        rd[50 + i + 3 * a] = o1[3 + 3 * i + a];
-        rd[60 + i + 3 * a] = o2[3 + 3 * i + a];
+        rd[50 + 3 * i + a] = o1[3 + 3 * i + a];
+        rd[60 + 3 * i + a] = o2[3 + 3 * i + a];
       }
     for (int s = 0; s < 2; ++s) db_at(slot::ip_rigid_idata, 10LL * (body[s] - 1) + 2) = 1;
     const std::string title = blank_padded(c.title, kTableTitleWidth);
@@ -281,10 +281,10 @@ double dot(const double* a, const double* b) {
 }
 // L x and L^T x of a frame.
 void to_local(const double* L, const double* x, double* y) {
-  for (int i = 0; i < 3; ++i) y[i] = L[i] * x[0] + L[i + 3] * x[1] + L[i + 6] * x[2];
+  for (int i = 0; i < 3; ++i) y[i] = L[3 * i] * x[0] + L[3 * i + 1] * x[1] + L[3 * i + 2] * x[2];
 }
 void to_global(const double* L, const double* y, double* x) {
-  for (int j = 0; j < 3; ++j) x[j] = L[3 * j] * y[0] + L[3 * j + 1] * y[1] + L[3 * j + 2] * y[2];
+  for (int j = 0; j < 3; ++j) x[j] = L[j] * y[0] + L[j + 3] * y[1] + L[j + 6] * y[2];
 }
 
 double curve_at(int32_t index, double x) {
@@ -344,8 +344,8 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
     double s = 0.0, n[3] = {0.0, 0.0, 0.0};
     if (rcode >= 4 && rcode <= 6) {
       const int axis = rcode == 4 ? 2 : rcode == 5 ? 0 : 1;
-      const double e1[3] = {L1[axis], L1[axis + 3], L1[axis + 6]};
-      const double e2[3] = {L2[axis], L2[axis + 3], L2[axis + 6]};
+      const double* e1 = L1 + 3 * axis;
+      const double* e2 = L2 + 3 * axis;
       double w[3];
       cross(e1, e2, w);
       s = std::sqrt(dot(w, w));
@@ -384,8 +384,7 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
     // Relative rotation of frame 2 against frame 1, continued through +-pi.
     double R[9];
     for (int i = 0; i < 3; ++i)
-      for (int m = 0; m < 3; ++m)
-        R[i + 3 * m] = L1[i] * L2[m] + L1[i + 3] * L2[m + 3] + L1[i + 6] * L2[m + 6];
+      for (int m = 0; m < 3; ++m) R[i + 3 * m] = dot(L1 + 3 * i, L2 + 3 * m);
     double u[3], phi = 0.0;
     r_to_vector_and_angle_(R, u, phi);
     if (dot(u, rd + 74) < -0.5) {
@@ -398,8 +397,7 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
       const int free_axis = rcode == 4 ? 2 : rcode == 5 ? 0 : 1;
       for (int a = 0; a < 3; ++a) {
         if (a == free_axis) continue;
-        const double row[3] = {L1[a], L1[a + 3], L1[a + 6]};
-        theta[a] = dot(row, n) * s;
+        theta[a] = dot(L1 + 3 * a, n) * s;
       }
     }
     double rate[3];

@@ -1,6 +1,7 @@
 // Laws of the rigid-body joints: pure functions on plain values, shared by
-// the per-cycle stage, the benchmark and the tests. Frames are 3 x 3
-// matrices in column-major storage whose rows are the unit axes.
+// the per-cycle stage, the benchmark and the tests. A frame is its three
+// unit axes x, y, z, three values each: the rows of the matrix that takes
+// global components to the frame's.
 #pragma once
 
 #include <cmath>
@@ -35,14 +36,14 @@ KESTROM_HD inline void joint_update_r_(double* frame, const double* w, double dt
   const double n[3] = {w[0] / norm, w[1] / norm, w[2] / norm};
   const double c = std::cos(norm * dt), s = std::sin(norm * dt);
   for (int i = 0; i < 3; ++i) {
-    const double u[3] = {frame[i], frame[i + 3], frame[i + 6]};
+    const double u[3] = {frame[3 * i], frame[3 * i + 1], frame[3 * i + 2]};
     const double un = u[0] * n[0] + u[1] * n[1] + u[2] * n[2];
     if (std::fabs(un) >= 1.0) continue;
     const double par[3] = {n[0] * un, n[1] * un, n[2] * un};
     const double perp[3] = {u[0] - par[0], u[1] - par[1], u[2] - par[2]};
     const double nxp[3] = {n[1] * perp[2] - n[2] * perp[1], n[2] * perp[0] - n[0] * perp[2],
                            n[0] * perp[1] - n[1] * perp[0]};
-    for (int a = 0; a < 3; ++a) frame[i + 3 * a] = par[a] + perp[a] * c + nxp[a] * s;
+    for (int a = 0; a < 3; ++a) frame[3 * i + a] = par[a] + perp[a] * c + nxp[a] * s;
   }
 }
 

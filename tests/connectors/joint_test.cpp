@@ -89,12 +89,12 @@ TEST(JointLaws, FrameTurnsAboutTheSpin) {
   double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double w[3] = {0.0, 0.0, kPi / 2};
   law::joint_update_r_(frame, w, 1.0);
-  // Row x (x axis) becomes y, row y becomes -x, row z stays.
+  // The x axis (values 1-3) becomes y, the y axis (4-6) becomes -x, z stays.
   EXPECT_NEAR(frame[0], 0.0, 1e-15);
-  EXPECT_NEAR(frame[3], 1.0, 1e-15);
-  EXPECT_NEAR(frame[1], -1.0, 1e-15);
+  EXPECT_NEAR(frame[1], 1.0, 1e-15);
+  EXPECT_NEAR(frame[3], -1.0, 1e-15);
   EXPECT_NEAR(frame[4], 0.0, 1e-15);
-  EXPECT_EQ(frame[2], 0.0);
+  EXPECT_EQ(frame[6], 0.0);
   EXPECT_EQ(frame[8], 1.0);
   const double none[3] = {0.0, 0.0, 0.0};
   double same[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
