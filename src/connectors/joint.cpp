@@ -261,7 +261,9 @@ void init_joint_() {
         rd[60 + 3 * i + a] = o2[3 + 3 * i + a];
       }
     for (int s = 0; s < 2; ++s) db_at(slot::ip_rigid_idata, 10LL * (body[s] - 1) + 2) = 1;
-    const std::string title = blank_padded(c.title, kTableTitleWidth);
+    // A command without a title keeps a blank one.
+    const std::string title =
+        blank_padded(c.title == "-no title-" ? std::string() : c.title, kTableTitleWidth);
     for (int i = 0; i < kTableTitleWidth; ++i)
       db_at(slot::ip_joint_title, int64_t{kTableTitleWidth} * (j - 1) + i + 1) = title[i];
   }

@@ -1,5 +1,8 @@
 # Rigid-body joints: whole runs checked against the answers of physics by
 # joints/run_case.py, which writes each deck from its parameters.
+# - the keyword-deck restart writes the joints between selected parts with
+#   their fixed coordinate systems (limits in degrees, clamped), none to an
+#   unselected part;
 # - the title table, echo and rows of rigid_body_joint.out; the clearance
 #   changes the reported penetration only;
 # - a hinge pendulum (a rigid bar on a held pivot, gravity) swings with
@@ -24,7 +27,7 @@ else()
   set(_joints_python python3)
 endif()
 
-foreach(case file_layout hinge ball friction torque_curve locked units)
+foreach(case restart_block file_layout hinge ball friction torque_curve locked units)
   add_test(NAME deck.joints.${case}
            COMMAND ${_joints_python} ${_joints}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.joints.${case} PROPERTIES TIMEOUT 300

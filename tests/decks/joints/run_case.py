@@ -83,10 +83,10 @@ def bar(L, w, n, theta0, plane=(0.0, 0.0, 1.0), rho=2500.0, part=2, first_node=1
     return rigid_part(part, rho, "bar", nodes, elements)
 
 
-def pivot(part=1, size=0.1, lift=0.05):
+def pivot(part=1, size=0.1, lift=0.05, first_node=1, first_element=1):
     nodes, elements = hexa_block((-0.5 * size, lift, -0.5 * size),
                                  ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)),
-                                 (1, 1, 1), (size, size, size), part, 1, 1)
+                                 (1, 1, 1), (size, size, size), part, first_node, first_element)
     return rigid_part(part, 2500.0, "pivot", nodes, elements) + ["*BC_MOTION", "6, %d, 7, 7" % part]
 
 
@@ -416,7 +416,56 @@ def file_layout(exe, work):
     print("file layout: %d rows" % len(plain))
 
 
+# ---- Restart ----------------------------------------------------------------------------
+def restart_block(exe, work):
+    """The keyword-deck restart writes the joints between selected parts
+    with their coordinate systems, and no joint to an unselected part."""
+    half = math.degrees(0.5)
+    body = pivot() + bar(L, W, N, THETA0) + \
+        bar(L, W, N, 0.0, part=3, first_node=3001, first_element=301, plane=(1.0, 0.0, 0.0)) + \
+        CSYS + ["*COORDINATE_SYSTEM_FIXED", "2, 0.0, 0.0, 0.0", "0.0, 1.0, 0.0, -1.0, 0.0, 0.0"] + \
+        gravity(G) + \
+        joint_card(7, 0, limits=(half, 0.0, 0.0, 0.0, 0.0, 0.0), damping=0.2, k=5.0e3,
+                   title="pin") + \
+        joint_card(7, 4, sides=(6, 1, 6, 3), jid=2, title="") + \
+        joint_card(7, 7, jid=3, systems=(1, 2), title="") + \
+        ["*SET_PART", '"sel"', "5", "1, 2", "*OUTPUT_STATE", "7, 5"]
+    run_ok(exe, deck(0.01, 2e-5, 0.01, body, dump_dt=0.01), work)
+    with open(os.path.join(work, "kestrom_state1.k")) as f:
+        lines = f.read().splitlines()
+    at = lines.index("*RIGID_BODY_JOINT")
+    block = lines[at:lines.index("*END", at)]
+    starts = [i for i, l in enumerate(block) if l == "*RIGID_BODY_JOINT"]
+    check(len(starts) == 2, "%d joints written: %r" % (len(starts), block))
+    first = block[:starts[1]]
+    fields = lambda line: [f.strip() for f in line.split(",")]
+    check(first[1] == '"pin"' and first[2] == "1", "joint head %r" % first[:3])
+    check(fields(first[3]) == ["P", "1", "P", "2", "XYZ", "0", "1", "0"], "card 2 %r" % first[3])
+    check(fields(first[4]) == ["-0.286E+02", "0.100E+11", "-0.100E+11", "0.100E+11", "-0.100E+11",
+                               "0.100E+11", "0.000E+00", "0.200E+00", "0.500E+04"],
+          "card 3 %r" % first[4])
+    check(fields(first[5]) == ["0", "0", "0", "0.000E+00", "0.000E+00", "0.000E+00", "0", "0", "0"],
+          "card 4 %r" % first[5])
+    # One coordinate system: the second ID is 0.
+    check(first[6:8] == ["*COORDINATE_SYSTEM_FIXED", '"pin-1"'] and len(first) == 10,
+          "systems %r" % first[6:])
+    check(fields(first[8])[0] == "1" and fields(first[9])[:3] == ["1.000000", "0.000000",
+                                                                   "0.000000"],
+          "system cards %r" % first[8:])
+    second = block[starts[1]:]
+    check(second[1] == "3" and second.count("*COORDINATE_SYSTEM_FIXED") == 2,
+          "untitled joint with two systems %r" % second)
+    check(fields(second[2])[4:] == ["XYZ", "XYZ", "1", "2"], "card 2 %r" % second[2])
+    # The second frame turns with the bar: still two unit axes at right angles.
+    axes = [float(v) for v in fields(second[-1])]
+    x, y = axes[:3], axes[3:]
+    check(abs(sum(v * v for v in x) - 1) < 1e-5 and abs(sum(v * v for v in y) - 1) < 1e-5 and
+          abs(sum(a * b for a, b in zip(x, y))) < 1e-5, "system 2 axes %r" % second[-1])
+    print("restart block: %d lines" % len(block))
+
+
 CASES = {
+    "restart_block": restart_block,
     "file_layout": file_layout,
     "hinge": hinge,
     "ball": ball,
