@@ -4,7 +4,10 @@
 #   softening law, carries nothing from xi_n = 1 and books the work
 #   Fn dn (6 xin / 7 + (1 - xin) / 2) in spr.out;
 # - sheared it peaks at Ft at xi_t = xit with the work Ft dt (...);
-# - pushed back after damage it unloads on the secant towards zero.
+# - pushed back after damage it unloads on the secant towards zero;
+# - a rivet in mixed mode beside a hinge pendulum and a contact, dumped and
+#   continued with d=, ends bitwise equal with the whole run's rows, which
+#   are the same at 1 and 4 threads.
 set(_rivets ${KESTROM_DECKS}/rivets)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -13,7 +16,7 @@ else()
   set(_rivets_python python3)
 endif()
 
-foreach(case pull_out shear unloading)
+foreach(case pull_out shear unloading continued)
   add_test(NAME deck.rivets.${case}
            COMMAND ${_rivets_python} ${_rivets}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rivets.${case} PROPERTIES TIMEOUT 300

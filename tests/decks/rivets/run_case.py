@@ -11,6 +11,7 @@ usage: run_case.py <kestrom> <case>
 """
 import math
 import os
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -19,6 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "restart"))
 from history_rows import rows  # noqa: E402
 from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
 import scratch_runs  # noqa: E402
+from case_modules import load_case  # noqa: E402
 
 # Columns of "spr.out".
 TIME, ID, DAMAGE, FX, FY, FZ, TX, TY, TZ, DN, DS, ENERGY = range(12)
@@ -153,7 +155,59 @@ def unloading(exe, work):
     print("unloading: secant %.6g over %d rows" % (secant, len(back)))
 
 
+# ---- Continued runs -------------------------------------------------------------------------
+CONTACT = ["*CONTACT", '"blocks"', "         1         0         0",
+           "         6         1         6         2       0.0     1e+12",
+           "         0       0.0         0         0",
+           "         0         0         0       0.0         0         2"]
+
+
+def continued(exe, work):
+    """A rivet in mixed mode, a hinge pendulum beside it and a contact
+    between the riveted blocks: the run dumped at 60 % of its time and
+    continued with "d=" ends with a dump bitwise equal to the whole run's and
+    with its rows; the whole run gives the same files and dumps at 1 and 4
+    threads."""
+    joints = load_case("joints")
+    t_end = 0.1
+    pendulum = joints.pivot(part=3, first_node=5001, first_element=5001) + \
+        joints.bar(1.0, 0.02, 10, joints.THETA0, part=4, first_node=6001, first_element=6001) + \
+        ["*COORDINATE_SYSTEM_FIXED", "3, 0.0, 0.0, 0.0", "1.0, 0.0, 0.0, 0.0, 1.0, 0.0"] + \
+        joints.gravity(9.81) + \
+        joints.joint_card(7, 4, sides=(6, 3, 6, 4), systems=(3, 0), damping=0.1,
+                          friction=(0.0, 0.0, 0.01))
+    text = deck(t_end, 1e-4, [(0.0, 1.0), (10.0, 1.0)], 2, extra=pendulum + CONTACT,
+                dump_dt=0.6 * t_end, ascii_dt=2e-3)
+    # The master block moves along the diagonal of x and y: mixed mode.
+    text = text.replace("*BC_MOTION\n6, 2, 6, 0\n1, 2, 5, 1.0",
+                        "*BC_MOTION\n6, 2, 3, 0\n1, 1, 5, 0.5\n1, 2, 5, 0.5")
+    whole = {}
+    for threads in (1, 4):
+        whole[threads] = os.path.join(work, "whole%d" % threads)
+        run_ok(exe, text, whole[threads], threads=threads)
+    files = ("spr.out", "rigid_body_joint.out", "energy.out")
+    for name in files:
+        check(data_lines(whole[1], name) == data_lines(whole[4], name),
+              "%s differs at 1 and 4 threads" % name)
+    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(whole[4], "kestrom_database2.bin"))
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole[1], name), cont)
+    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
+    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(cont, "kestrom_database2.bin"))
+    for name in ("spr.out", "rigid_body_joint.out"):
+        scratch_runs.rows_of_whole_run(whole[1], cont, name)
+    out = rivet_rows(whole[1])
+    check(max(r[DN] for r in out) > 0.0 and max(r[DS] for r in out) > 0.0 and
+          out[-1][DAMAGE] > 0.0, "the rivet is not loaded in mixed mode: %r" % out[-1])
+    print("continued: %d rivet rows, dumps and files equal" % len(out))
+
+
 CASES = {
+    "continued": continued,
     "pull_out": pull_out,
     "shear": shear,
     "unloading": unloading,
