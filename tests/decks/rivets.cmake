@@ -5,6 +5,8 @@
 #   Fn dn (6 xin / 7 + (1 - xin) / 2) in spr.out;
 # - sheared it peaks at Ft at xi_t = xit with the work Ft dt (...);
 # - pushed back after damage it unloads on the secant towards zero;
+# - three rivets at damages 0.1, 0.5 and 0.9 in a frame: result records
+#   1033-1035 and one min/max slot per rivet, read back by scripts/zek.py;
 # - a rivet in mixed mode beside a hinge pendulum and a contact, dumped and
 #   continued with d=, ends bitwise equal with the whole run's rows, which
 #   are the same at 1 and 4 threads.
@@ -16,7 +18,7 @@ else()
   set(_rivets_python python3)
 endif()
 
-foreach(case pull_out shear unloading continued)
+foreach(case pull_out shear unloading records continued)
   add_test(NAME deck.rivets.${case}
            COMMAND ${_rivets_python} ${_rivets}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rivets.${case} PROPERTIES TIMEOUT 300

@@ -12,6 +12,7 @@ usage: run_case.py <kestrom> <case>
 import math
 import os
 import shutil
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -81,6 +82,10 @@ def deck(t_end, dt, velocity_curve, direction, extra=(), dump_dt=None, ascii_dt=
         ["*CURVE", "5"] + ["%.9g, %.9g" % p for p in velocity_curve] + \
         rivet_cards() + list(extra) + ["*END", ""]
     return "\n".join(lines)
+
+
+def rivet_cards_text():
+    return "\n".join(rivet_cards()) + "\n"
 
 
 def rivet_rows(folder):
@@ -206,7 +211,73 @@ def continued(exe, work):
     print("continued: %d rivet rows, dumps and files equal" % len(out))
 
 
+# ---- Result records -------------------------------------------------------------------------
+def records(exe, work):
+    """Three rivets pulled out to damages 0.1, 0.5 and 0.9 at a frame: the
+    result database lists their IDs, their drawn segments and radii, their
+    damages and one min/max slot each, read back by the scripts' reader."""
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+    import zek
+    t_frame, v = 0.005, 1.0
+    damages = (0.1, 0.5, 0.9)
+    extra = []
+    for rid, X in zip((7, 8, 9), damages):
+        law = (FN, FT, v * t_frame / X, DT_, XIN, XIT, A1, A2, A3)
+        extra += rivet_cards(rid=rid, law=law, title="r%d" % rid)
+    text = deck(2 * t_frame, 1e-4, [(0.0, v), (10.0, v)], 1, extra=extra)
+    text = text.replace(rivet_cards_text(), "")
+    text = text.replace("*OUTPUT\n1.0,", "*OUTPUT\n%.9g," % t_frame)
+    run_ok(exe, text, work)
+    _, main = zek.read(os.path.join(work, "kestrom.zek"), True)
+    ids = [r for r in main if r.kind() == 1033]
+    check(len(ids) == 1 and ids[0].ints(8) == [7, 8, 9], "record 1033 %r" %
+          [r.ints(8) for r in ids])
+    db = zek.Database(work)
+    frames = db.frames()
+    number = min(frames, key=lambda f: abs(f[1] - t_frame))[0]
+    frame = db.frame(number)
+    rivets = [r for r in frame.records if r.kind() == 1034]
+    check(len(rivets) == 1 and len(rivets[0].floats(8)) == 3 * 14, "record 1034 %r" %
+          [len(r.data) for r in rivets])
+    values = rivets[0].floats(8)
+    for k in range(3):
+        seg = values[14 * k:14 * k + 14]
+        check(seg[12] == seg[13] == struct.unpack("<f", struct.pack("<f", 0.6))[0],
+              "radii %r" % seg[12:])
+        # The drawn segments lie on the axis, h long.
+        check(abs(seg[3] - seg[0] - 0.6) < 1e-5 and abs(seg[1]) < 1e-6, "segment %r" % seg[:6])
+    scalars = [r for r in frame.records if r.kind() == 1035]
+    check(len(scalars) == 1 and scalars[0].name(8) == "Damage", "record 1035 %r" %
+          [r.name(8) for r in scalars])
+    got = scalars[0].floats(48)
+    # The frame shows the damage of the cycle's rivet pass, which measured the
+    # sides where they stood one step before.
+    t = [f[1] for f in frames if f[0] == number][0] - 1e-4
+    check(len(got) == 3 and all(abs(g - X * t / t_frame) <= 1e-5 for g, X in zip(got, damages)),
+          "damages %r at t = %g" % (got, t))
+    # The frame's min/max record (main file): per quantity its name, entity
+    # kind and attribute, then per slot its group kind, group ID and extremes.
+    minmax = [r for r in main if r.kind() == 1021 and r.frame() == number]
+    check(len(minmax) == 1, "%d min/max records of frame %d" % (len(minmax), number))
+    d, count, at, slots = minmax[0].data, minmax[0].word(2), 12, []
+    while at < len(d):
+        name = d[at:at + 40].split(b"\0", 1)[0].decode()
+        kind, attribute = struct.unpack_from("<2i", d, at + 40)
+        at += 48
+        for k in range(count):
+            group_kind, group_id = struct.unpack_from("<2i", d, at)
+            lo, hi = struct.unpack_from("<2f", d, at + 8)
+            at += 16
+            if kind == 16:
+                slots.append((name, attribute, group_kind, group_id, lo, hi))
+    check([e[:4] for e in slots] == [("Damage", 53, 6, rid) for rid in (7, 8, 9)],
+          "slots %r" % slots)
+    check(all(e[4] == e[5] == g for e, g in zip(slots, got)), "slot extremes %r" % slots)
+    print("records: damages %r in three slots" % got)
+
+
 CASES = {
+    "records": records,
     "continued": continued,
     "pull_out": pull_out,
     "shear": shear,
