@@ -1,5 +1,7 @@
 # Self-piercing rivets: whole runs checked against the rivet law by
 # rivets/run_case.py, which writes each deck from its parameters.
+# - refused commands (and values that would divide the law by zero) name
+#   their message and the command;
 # - pulled out along its axis a rivet peaks at Fn at xi_n = xin, follows the
 #   softening law, carries nothing from xi_n = 1 and books the work
 #   Fn dn (6 xin / 7 + (1 - xin) / 2) in spr.out;
@@ -18,7 +20,7 @@ else()
   set(_rivets_python python3)
 endif()
 
-foreach(case pull_out shear unloading records continued)
+foreach(case refusals pull_out shear unloading records continued)
   add_test(NAME deck.rivets.${case}
            COMMAND ${_rivets_python} ${_rivets}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rivets.${case} PROPERTIES TIMEOUT 300

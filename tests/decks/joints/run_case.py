@@ -464,7 +464,34 @@ def restart_block(exe, work):
     print("restart block: %d lines" % len(block))
 
 
+# ---- Refused input --------------------------------------------------------------------------
+def refusals(exe, work):
+    """Faulty joint commands stop the run with their message, naming the
+    command."""
+    elastic = ["*MAT_ELASTIC", "9, 1000.0, 1.0e7, 0.3", "*PART", '"soft"', "9, 9", "*NODE",
+               "9001, 2.0, 0.0, 0.0", "9002, 2.1, 0.0, 0.0", "9003, 2.1, 0.1, 0.0",
+               "9004, 2.0, 0.1, 0.0", "9005, 2.0, 0.0, 0.1", "9006, 2.1, 0.0, 0.1",
+               "9007, 2.1, 0.1, 0.1", "9008, 2.0, 0.1, 0.1", "*ELEMENT_SOLID",
+               "901, 9, 9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008"]
+    cases = [
+        ("curve", dict(torque_curves=(0, 0, 77)), "Invalid curve/function ID"),
+        ("stiffness_curve", dict(stiffness_curves=(77, 0, 0)), "Invalid curve/function ID"),
+        ("entity", dict(sides=(5, 1, 6, 2)), "Invalid entity type"),
+        ("csys", dict(systems=(8, 0)), "Invalid coordinate system ID"),
+        ("csys2", dict(systems=(1, 8)), "Invalid coordinate system ID"),
+        ("part", dict(sides=(6, 1, 6, 44)), "Invalid part ID"),
+        ("connector", dict(sides=(6, 1, 41, 44)), "Invalid part ID"),
+        ("not_rigid", dict(sides=(6, 1, 6, 9)), "Part must be rigid"),
+    ]
+    for name, fields, message in cases:
+        body = pivot() + bar(L, W, N, THETA0) + elastic + CSYS + joint_card(**fields)
+        code, out = run(exe, deck(1e-3, 1e-4, 1e-3, body), os.path.join(work, name))
+        scratch_runs.check_refused(name, code, out, message, "RIGID_BODY_JOINT")
+    print("refusals: %d faulty commands stopped" % len(cases))
+
+
 CASES = {
+    "refusals": refusals,
     "restart_block": restart_block,
     "file_layout": file_layout,
     "hinge": hinge,

@@ -276,7 +276,40 @@ def records(exe, work):
     print("records: damages %r in three slots" % got)
 
 
+# ---- Refused input --------------------------------------------------------------------------
+def refusals(exe, work):
+    """Faulty rivet commands stop the run with their message, naming the
+    command; values that would divide the law by zero are refused too."""
+    good = "\n".join(rivet_cards()) + "\n"
+    law = [FN, FT, DN_, DT_, XIN, XIT, A1, A2, A3]
+
+    def with_law(k, value):
+        changed = list(law)
+        changed[k] = value
+        return "\n".join(rivet_cards(law=changed)) + "\n"
+    cases = [
+        ("csys", good.replace("7, 1, 2, 1", "7, 1, 2, 9"), "Invalid coordinate system ID"),
+        ("slave", good.replace("7, 1, 2, 1", "7, 5, 2, 1"), "Invalid part ID"),
+        ("master", good.replace("7, 1, 2, 1", "7, 1, 5, 1"), "Invalid part ID"),
+        ("far", good.replace("0.6, 0.6, 0.01", "0.01, 0.01, 0.01").replace(
+            "*CONNECTOR_SPR", "*COORDINATE_SYSTEM_FIXED\n2, 5.0, 5.0, 5.0\n"
+            "1.0, 0.0, 0.0, 0.0, 1.0, 0.0\n*CONNECTOR_SPR").replace("7, 1, 2, 1", "7, 1, 2, 2"),
+         "Can not find enough nodes near origin of coordinate system"),
+        ("radius", good.replace("0.6, 0.6, 0.01", "0.0, 0.6, 0.01"), "Value must be larger than 0"),
+        ("dn", with_law(2, -0.1), "Value must be larger than 0"),
+        ("a3", with_law(8, 0.0), "Value must be larger than 0"),
+        ("xin", with_law(4, 1.0), "Invalid value"),
+        ("xit", with_law(5, 0.0), "Invalid value"),
+    ]
+    for name, cards, message in cases:
+        text = deck(1e-3, 1e-4, [(0.0, 1.0), (10.0, 1.0)], 1).replace(good, cards)
+        code, out = run(exe, text, os.path.join(work, name))
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPR")
+    print("refusals: %d faulty commands stopped" % len(cases))
+
+
 CASES = {
+    "refusals": refusals,
     "records": records,
     "continued": continued,
     "pull_out": pull_out,
