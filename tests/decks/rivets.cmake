@@ -1,5 +1,7 @@
 # Self-piercing rivets: whole runs checked against the rivet law by
 # rivets/run_case.py, which writes each deck from its parameters.
+# - coarse blocks: each side is the crossed element (the smaller ID of two
+#   that pass), in its node order, weighted by its shape functions;
 # - refused commands (and values that would divide the law by zero) name
 #   their message and the command;
 # - pulled out along its axis a rivet peaks at Fn at xi_n = xin, follows the
@@ -20,7 +22,7 @@ else()
   set(_rivets_python python3)
 endif()
 
-foreach(case refusals pull_out shear unloading records continued)
+foreach(case element_sides refusals pull_out shear unloading records continued)
   add_test(NAME deck.rivets.${case}
            COMMAND ${_rivets_python} ${_rivets}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rivets.${case} PROPERTIES TIMEOUT 300

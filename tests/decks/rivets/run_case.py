@@ -308,7 +308,76 @@ def refusals(exe, work):
     print("refusals: %d faulty commands stopped" % len(cases))
 
 
+# ---- Element sides --------------------------------------------------------------------------
+def element_sides(exe, work):
+    """Coarse blocks whose nodes lie outside the cylinder: each side is the
+    element the axis crosses. The axis runs along z in the face shared by
+    the two slave elements, which both pass: the one with the smaller ID is
+    taken (listed in its node order), weighted by its shape functions at the
+    crossing point on that face; the master element is crossed through its
+    middle."""
+    sys.path.insert(0, os.path.join(HERE, "..", "restart"))
+    import compare_dumps
+    lines = ["*KEYWORD", "*TIME", "1.0e-3, 0.0, 0.0, 1.0e-4", "*OUTPUT", "1.0, 1.0e-4, 1.0e-3",
+             "*MAT_ELASTIC", "1, 1000.0, 1.0e7, 0.3", "*PART", '"slave"', "1, 1", "*PART",
+             '"master"', "2, 1", "*NODE"]
+    points, ids = [], {}
+    for x in (-1, 0, 1):
+        for y in (-1, 1):
+            for z in (-1, 0):
+                ids[("s", x, y, z)] = len(points) + 1
+                points.append((x, y, z))
+    for x in (-1, 1):
+        for y in (-1, 1):
+            for z in (0, 1):
+                ids[("m", x, y, z)] = len(points) + 1
+                points.append((x, y, z))
+    lines += ["%d, %g, %g, %g" % ((k + 1,) + p) for k, p in enumerate(points)]
+
+    def hexa(side, x0, x1, z0, z1):
+        order = [(x0, -1, z0), (x1, -1, z0), (x1, 1, z0), (x0, 1, z0), (x0, -1, z1), (x1, -1, z1),
+                 (x1, 1, z1), (x0, 1, z1)]
+        return [ids[(side,) + c] for c in order]
+    first = hexa("s", -1, 0, -1, 0)
+    master = hexa("m", -1, 1, 0, 1)
+    lines += ["*ELEMENT_SOLID",
+              "20, 1, " + ", ".join(map(str, hexa("s", 0, 1, -1, 0))),
+              "10, 1, " + ", ".join(map(str, first)),
+              "30, 2, " + ", ".join(map(str, master)),
+              "*COORDINATE_SYSTEM_FIXED", "1, 0.0, 0.0, 0.0", "0.0, 0.0, 1.0, 1.0, 0.0, 0.0"] + \
+        rivet_cards(R=0.5) + ["*END", ""]
+    run_ok(exe, "\n".join(lines), work)
+    dumps = sorted(f for f in os.listdir(work) if f.startswith("kestrom_database") and
+                   f.endswith(".bin"))
+    dump = compare_dumps.Dump(os.path.join(work, dumps[-1]))
+    names = compare_dumps.slot_names()
+
+    def array(pool, name, fmt):
+        raw = compare_dumps.content(dump, pool, names[pool].index(name), len(names[pool]))
+        return struct.unpack("<%d%s" % (len(raw) // struct.calcsize(fmt), fmt), raw)
+    snode = list(array("i", "ip_spr_snode", "i")[:8])
+    mnode = list(array("i", "ip_spr_mnode", "i")[:8])
+    check(snode == first and mnode == master, "side nodes %r, %r" % (snode, mnode))
+    check(list(array("i", "ip_spr_ptr_snode", "i")[:2]) == [1, 9] and
+          list(array("i", "ip_spr_ptr_mnode", "i")[:2]) == [1, 9], "pointers")
+    sfun = array("r", "ip_spr_sfun", "d")[:8]
+    on_face = [0.25 if points[n - 1][0] == 0 else 0.0 for n in first]
+    # The crossing point comes from the parametric location (to its tolerance).
+    check(all(abs(w - e) < 1e-3 for w, e in zip(sfun, on_face)), "slave weights %r" % (sfun,))
+    mfun = array("r", "ip_spr_mfun", "d")[:8]
+    check(all(abs(w - 0.125) < 1e-12 for w in mfun), "master weights %r" % (mfun,))
+    idata = array("i", "ip_spr_idata", "i")[:8]
+    check(idata[0] == 7 and idata[1] == 1 and idata[4] == 3 and idata[7] == 3,
+          "element words %r" % (idata,))
+    rd = array("r", "ip_spr_rdata", "d")[:60]
+    check(all(abs(a - b) < 1e-3 for a, b in zip(rd[0:6], (0, 0, -0.5, 0, 0, 0.5))),
+          "side points %r" % (rd[0:6],))
+    check(abs(rd[14] - 1.0) < 1e-9, "d0 %r" % rd[14])
+    print("element sides: slave nodes %r, points %r" % (snode, rd[0:6]))
+
+
 CASES = {
+    "element_sides": element_sides,
     "refusals": refusals,
     "records": records,
     "continued": continued,
