@@ -1,5 +1,7 @@
 # Self-piercing rivets: whole runs checked against the rivet law by
 # rivets/run_case.py, which writes each deck from its parameters.
+# - the echo and the rows of spr.out; the restart's sensor file holds a
+#   sensor of an unselected part commented out;
 # - coarse blocks: each side is the crossed element (the smaller ID of two
 #   that pass), in its node order, weighted by its shape functions;
 # - refused commands (and values that would divide the law by zero) name
@@ -22,7 +24,7 @@ else()
   set(_rivets_python python3)
 endif()
 
-foreach(case element_sides refusals pull_out shear unloading records continued)
+foreach(case file_layout element_sides refusals pull_out shear unloading records continued)
   add_test(NAME deck.rivets.${case}
            COMMAND ${_rivets_python} ${_rivets}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rivets.${case} PROPERTIES TIMEOUT 300

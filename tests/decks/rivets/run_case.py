@@ -376,7 +376,46 @@ def element_sides(exe, work):
     print("element sides: slave nodes %r, points %r" % (snode, rd[0:6]))
 
 
+# ---- Files ----------------------------------------------------------------------------------
+def file_layout(exe, work):
+    """The echo of a rivet and the rows of "spr.out"; with a restart
+    selection of the master block, the sensor file holds the sensor in the
+    master block and the one in the slave block commented out."""
+    extra = ["*OUTPUT_SENSOR", '"low"', "8, 1, -0.75, 0.25, 0.25, 0.0, 0, 0",
+             "*OUTPUT_SENSOR", "9, 2, 0.75, 0.25, 0.25, 0.0, 0, 0",
+             "*OUTPUT_STATE", "6, 2"]
+    text = deck(2e-3, 1e-4, [(0.0, 1.0), (10.0, 1.0)], 1, extra=extra, dump_dt=2e-3,
+                ascii_dt=1e-3)
+    run_ok(exe, text, work)
+    with open(os.path.join(work, "kestrom.info")) as f:
+        info = f.read().splitlines()
+    at = info.index("[ SPR CONNECTORS ]")
+    labels = ["CONNECTOR ID", "TITLE", "Slave part ID", "Master part ID", "Coordinate system ID",
+              "R", "h", "mass", "Fn", "Ft", "dn", "dt", "xin", "xit", "a1", "a2", "a3"]
+    values = ["7", "rivet", "1", "2", "1", "0.6", "0.6", "0.005", "1000.0", "600.0", "0.1", "0.05",
+              "0.3", "0.4", "1.0", "0.8", "0.6"]
+    golden = ["[ SPR CONNECTORS ]", ""] + [("  " + k).ljust(30) + v for k, v in
+                                          zip(labels, values)] + [""]
+    check(info[at:at + len(golden)] == golden, "echo %r\nexpected %r" %
+          (info[at:at + len(golden)], golden))
+    with open(os.path.join(work, "spr.out")) as f:
+        lines = f.read().splitlines()
+    data = [l for l in lines if not l.startswith("#")]
+    check(len(data) >= 2 and all(len(l) == 13 + 10 + 10 * 13 for l in data), "rows %r" % data)
+    # Fn g(0.01) = 183.7 along the axis at a damage of 0.01.
+    check(data[0].startswith(" 0.100000E-02         7  0.10000E-01  0.18406E+03"), "row %r" % data[0])
+    with open(os.path.join(work, "kestrom_state_sensor1.k")) as f:
+        sensors = f.read().splitlines()
+    fields = lambda line: [v.strip() for v in line.split(",")]
+    check(sensors[0] == "#*OUTPUT_SENSOR" and sensors[1] == '#"low"' and
+          sensors[2].startswith("#") and fields(sensors[2][1:])[:2] == ["8", "1"] and
+          sensors[3] == "*OUTPUT_SENSOR" and fields(sensors[4])[:2] == ["9", "2"] and
+          sensors[5:] == ["*END"], "sensor file %r" % sensors)
+    print("file layout: %d rows, sensor file %d lines" % (len(data), len(sensors)))
+
+
 CASES = {
+    "file_layout": file_layout,
     "element_sides": element_sides,
     "refusals": refusals,
     "records": records,
