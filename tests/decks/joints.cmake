@@ -1,5 +1,7 @@
 # Rigid-body joints: whole runs checked against the answers of physics by
 # joints/run_case.py, which writes each deck from its parameters.
+# - a force curve on a free translation between two free bodies gives the
+#   period of the reduced mass on that spring;
 # - refused commands name their message and the command;
 # - the keyword-deck restart writes the joints between selected parts with
 #   their fixed coordinate systems (limits in degrees, clamped), none to an
@@ -28,7 +30,7 @@ else()
   set(_joints_python python3)
 endif()
 
-foreach(case refusals restart_block file_layout hinge ball friction torque_curve locked units)
+foreach(case stiffness_curve refusals restart_block file_layout hinge ball friction torque_curve locked units)
   add_test(NAME deck.joints.${case}
            COMMAND ${_joints_python} ${_joints}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.joints.${case} PROPERTIES TIMEOUT 300

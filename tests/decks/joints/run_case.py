@@ -324,6 +324,36 @@ def locked(exe, work):
     print("locked: momentum drift %.3g of %.3g" % (drift, scale))
 
 
+# ---- Stiffness curve ------------------------------------------------------------------------
+def stiffness_curve(exe, work):
+    """A free x translation with a linear force curve F = K d between two
+    free cubes: they oscillate along x with omega^2 = K / mu (mu the reduced
+    mass), while the constrained y and z hold."""
+    a_nodes, a_elements = hexa_block((0.0, 0.0, 0.0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)),
+                                     (2, 2, 2), (0.2, 0.2, 0.2), 1, 1, 1)
+    # Both centres on the joint's x line: the force turns neither body.
+    b_nodes, b_elements = hexa_block((0.25, 0.0, -0.05), ((1, 0, 0), (0, 1, 0), (0, 0, 1)),
+                                     (1, 2, 1), (0.1, 0.2, 0.3), 2, 101, 101)
+    K, m1, m2 = 1.0e4, 8.0, 18.0
+    mu = m1 * m2 / (m1 + m2)
+    T = 2 * math.pi * math.sqrt(mu / K)
+    body = rigid_part(1, 1000.0, "a", a_nodes, a_elements) + \
+        rigid_part(2, 3000.0, "b", b_nodes, b_elements) + \
+        ["*COORDINATE_SYSTEM_FIXED", "1, 0.225, 0.1, 0.1", "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
+         "*CURVE", "6", "-1.0, %.9g" % -K, "1.0, %.9g" % K,
+         "*INITIAL_VELOCITY", "6, 2, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0", "0.3, 0.1, 0.1"] + \
+        joint_card(5, 7, k=1.0e6, stiffness_curves=(6, 0, 0))
+    run_ok(exe, deck(2.2 * T, 1e-5, T / 400, body), work)
+    out = joint_rows(work)
+    period = period_of([(r[TIME], r[GAP]) for r in out])
+    check(near(period, T, 0.01), "period %.6g, expected %.6g" % (period, T))
+    amplitude = max(abs(r[GAP]) for r in out)
+    check(near(amplitude, math.sqrt(mu / K) * 1.0, 0.02), "amplitude %g" % amplitude)
+    side = max(abs(r[GAP + 1]) + abs(r[GAP + 2]) for r in out)
+    check(side < 1e-3 * amplitude, "y, z gap %g" % side)
+    print("stiffness curve: period %.6g (%.6g), amplitude %.4g" % (period, T, amplitude))
+
+
 # ---- Units ----------------------------------------------------------------------------------
 def rebound_deck(scale, mass_scale):
     """A hinge with stiffness k and zeta = 0.3 spun into a +-3 degree limit,
@@ -491,6 +521,7 @@ def refusals(exe, work):
 
 
 CASES = {
+    "stiffness_curve": stiffness_curve,
     "refusals": refusals,
     "restart_block": restart_block,
     "file_layout": file_layout,
