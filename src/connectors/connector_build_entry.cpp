@@ -2,12 +2,6 @@
 // connector commands until their stages exist, so these report empty results.
 #include "connectors_entry.h"
 
-// placeholder: no joint is read.
-void init_joint_() {}
-// placeholder: no rivet; no nodes.
-void init_spr_(int32_t& slaves, int32_t& masters, int32_t pass) {
-  slaves = masters = 0;
-}
 // placeholder: no pre-stressed bolt adds face loads.
 void init_prestress_(int32_t& face_loads, int32_t& bolts, int32_t pass) {}
 // placeholder: no blind-hole bolt adds face loads.

@@ -4,13 +4,5 @@
 #include "globals.h"
 #include "model/build_placeholders.h"
 
-// placeholder: joints are not built yet; no joint limits the time step.
-void joint_() {
-  rg(kJointTimeStepLimit) = 1e20;
-}
-// placeholder: self-piercing rivets are not built yet.
-void spr_() {}
 // placeholder: spot welds are not built yet.
 void spot_weld_forces_() {}
-// placeholder: self-piercing rivets are not built yet.
-void spr_energy_update_() {}

@@ -86,6 +86,8 @@ void fresh_start_values() {
   rg(kJointTimeStepLimit) = kNoLimit;
   // The spring damping work is summed over the run; a continued run keeps it.
   rg(kSpringEnergyFirst + 2) = 0.0;
+  // So is the work of the rivets.
+  rg(kPointConnectorEnergy) = 0.0;
   rg(kHeatFluxAccumulator) = 0.0;
   ig(kThermalCallCounter) = 0;
   loop_contact() = LoopContact{};

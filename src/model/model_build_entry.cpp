@@ -102,6 +102,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputState, kKeywordInitialContact, kKeywordInitialContactLegacy,
     // Spring connectors and curve dampers.
     kKeywordConnectorSpring, kKeywordConnectorDamper,
+    // Joints between rigid bodies and self-piercing rivets.
+    kKeywordRigidBodyJoint, kKeywordConnectorSpr,
     // Rigid bodies: merges, inertia, added nodes, damping, the update level
     // and rigid connectors.
     kKeywordRigidBodyMerge, kKeywordRigidBodyInertia, kKeywordRigidBodyAddNodes,

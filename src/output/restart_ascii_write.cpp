@@ -33,6 +33,7 @@
 #include "output/check_value.h"
 #include "output/restart_ascii.h"
 #include "output/restart_contact.h"
+#include "output/restart_joints_sensors.h"
 #include "output/restart_lines.h"
 #include "output/restart_springs.h"
 #include "output_entry.h"
@@ -125,7 +126,8 @@ class RestartFileSet {
 // end of slot k's name.
 std::string name_with_digit(int slot, size_t from_end) {
   std::string name = file_name_slot(slot);
-  if (name.size() >= from_end) name[name.size() - from_end] = static_cast<char>('0' + ig(kDumpCounter));
+  if (name.size() >= from_end)
+    name[name.size() - from_end] = static_cast<char>('0' + ig(kDumpCounter));
   set_fixed_text(file_names_.slot[slot - 1], name);
   apply_restart_name_rule(slot);
   return file_name_slot(slot);
@@ -167,10 +169,22 @@ constexpr CardForm kCardForms[] = {
     {kTetq, 2, "*ELEMENT_QTET", "*ELEMENT_LTET", true, {10}, kInOrder, kTetCorners},
     {kHexq, 3, "*ELEMENT_QHEX", "*ELEMENT_SOLID", true, {10, 10, 7}, kInOrder, kHexCorners},
     {kTetc, 4, "*ELEMENT_CTET", "*ELEMENT_LTET", true, {10, 10}, kInOrder, kTetCorners},
-    {kHexc, 5, "*ELEMENT_CHEX", "*ELEMENT_SOLID", true, {10, 10, 10, 10, 10, 10, 4}, kInOrder,
+    {kHexc,
+     5,
+     "*ELEMENT_CHEX",
+     "*ELEMENT_SOLID",
+     true,
+     {10, 10, 10, 10, 10, 10, 4},
+     kInOrder,
      kHexCorners},
     {kPriq, 6, "*ELEMENT_QPRISM", "*ELEMENT_SOLID", false, {8, 10}, kInOrder, kPrismCorners},
-    {kPric, 7, "*ELEMENT_CPRISM", "*ELEMENT_SOLID", true, {10, 10, 10, 10}, kInOrder,
+    {kPric,
+     7,
+     "*ELEMENT_CPRISM",
+     "*ELEMENT_SOLID",
+     true,
+     {10, 10, 10, 10},
+     kInOrder,
      kPrismCorners},
 };
 
@@ -263,7 +277,8 @@ struct ElementWriter {
         continue;
       if (!shell && element_fail_(e, form.cls) == 1) continue;
       for (int32_t k = 1; k <= per; ++k)
-        users[static_cast<size_t>(k - 1)] = user_node(node(static_cast<int64_t>(per) * (e - 1) + k));
+        users[static_cast<size_t>(k - 1)] =
+            user_node(node(static_cast<int64_t>(per) * (e - 1) + k));
       element(form, element_i2u_(e, form.cls), part_i2u_(part), users);
     }
   }
@@ -306,8 +321,8 @@ void build_node_mask(std::span<const int32_t> restart_list, std::span<int32_t> m
 
 bool element_selected(std::span<const int32_t> part_flags, int32_t cls, int32_t e) {
   const int32_t part = db_at(class_arrays(cls).pid, e);
-  return part >= 1 && static_cast<size_t>(part) <= part_flags.size() &&
-         part_flags[part - 1] == 1 && element_fail_(e, cls) != 1;
+  return part >= 1 && static_cast<size_t>(part) <= part_flags.size() && part_flags[part - 1] == 1 &&
+         element_fail_(e, cls) != 1;
 }
 
 int64_t state_entry_count(std::span<const int32_t> part_flags) {
@@ -383,15 +398,12 @@ void write_velocity_file(std::span<const int32_t> mask, std::span<const double> 
 // The model build refuses the commands of these blocks, so none is reached;
 // a model that holds their data anyway stops here naming the block.
 void stop_unbuilt_block(const char* block) {
-  stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block +
-                " yet");
+  stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block + " yet");
 }
 
-// placeholder: rigid-body joints, sensors, merge ties, refinement interfaces, bolts
-// and rebar are not written to the restart yet; their data stop the write.
+// placeholder: merge ties, refinement interfaces, bolts and rebar are not
+// written to the restart yet; their data stop the write.
 void unbuilt_blocks() {
-  if (ig(kJointCount) != 0) stop_unbuilt_block("rigid-body joints");
-  if (ig(kSensorCount) != 0) stop_unbuilt_block("sensors");
   if (ig(kRestartOptionFirst + 3) == 0 && (ig(kMergeCount) != 0 || ig(kMergeFailureCount) >= 1))
     stop_unbuilt_block("merge ties");
   if (ig(kBoltFailureCount) != 0) stop_unbuilt_block("pre-stressed bolts");
@@ -431,8 +443,7 @@ void write_restart_ascii_(std::span<const double> node_velocities) {
   if (ig(kStressOnGpu) == 1)
     for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
       if (solid_element_count(cls) > 0)
-        gpu_get_memory_float_(cls, kGpuArrayInternalEnergy,
-                              db_view(class_arrays(cls).eint).data());
+        gpu_get_memory_float_(cls, kGpuArrayInternalEnergy, db_view(class_arrays(cls).eint).data());
   if (ig(kRestartListLength) > 0) {
     const int64_t nodes = ig(kNodeCount);
     if (db_capacity(kPoolI, slot::ip_scratch_1) < nodes)
@@ -460,6 +471,8 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
   if (ig(kSpringCount) >= 1)
     files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
+  if (ig(kSensorCount) >= 1)
+    files.open(kUnitStateSensor, name_with_digit(kSlotStateSensor, 3), false);
 
   try {
     write_restart_files(files, restart_list, node_mask, node_velocities);
@@ -507,6 +520,8 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
   ElementWriter elements{files, part_flags};
   for (const CardForm& form : kCardForms) elements.write_class(form);
   if (files.is_open(kUnitStateMesh)) write_restart_line_("*END", kUnitStateMesh);
+  if (ig(kJointCount) >= 1) write_restart_joints_(part_flags, kUnitStateDeck);
+  if (files.is_open(kUnitStateSensor)) write_restart_sensors_(part_flags, kUnitStateSensor);
 
   if (entries >= 1) write_state_file(part_flags, entries);
   if (files.is_open(kUnitStateContact) && contact_state)

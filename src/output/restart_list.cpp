@@ -20,13 +20,6 @@ constexpr int32_t kEntityAllParts = 100;
   error0_(kKeywordOutput, 1, 2, field, message, 1);
   stop_code_(1);
 }
-// placeholder: the restart writes no sensor block yet, so a deck with sensors and a
-// restart selection is refused by name before the run starts.
-void refuse_unbuilt_restart_blocks() {
-  if (keyword_command_count(kKeywordOutputSensor) < 1) return;
-  error0_(kKeywordOutputSensor, 1, 0, 0, kMsgCommandNotAvailable, 0);
-  stop_code_(2);
-}
 
 }  // namespace
 
@@ -54,7 +47,6 @@ void init_restart_list_(std::span<int32_t> list, int32_t pass) {
       stop_selection(kMsgInvalidEntityType, 3);
   }
   if (pass != 2) return;
-  refuse_unbuilt_restart_blocks();
   for (int32_t i = 0; i < length && static_cast<size_t>(i) < list.size(); ++i)
     list[static_cast<size_t>(i)] = part_u2i_(ids[static_cast<size_t>(i)], kKeywordOutput);
 }

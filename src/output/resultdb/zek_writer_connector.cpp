@@ -1,14 +1,16 @@
 // Connector, rebar and material-direction records of the result database.
-// The material directions and the spring records are written; the records
-// of the other connectors and the rebar, whose subsystems are not built yet,
-// stop the run if reached.
+// The material directions, the spring and the rivet records are written;
+// the records of the other connectors and the rebar, whose subsystems are
+// not built yet, stop the run if reached.
 #include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "gpu_entry.h"
 #include "mesh_access.h"
+#include "output/resultdb/zek_output.h"
 #include "output/resultdb/zek_writer.h"
 #include "util.h"
 
@@ -20,6 +22,13 @@ constexpr int32_t kRecordGlueLine = 1054;
 constexpr int64_t kGlueLinePointWords = 20;
 constexpr int32_t kRecordMatDir = 1056;
 constexpr int32_t kRecordMatDirVector = 1057;
+constexpr int32_t kRecordSprId = 1033;
+constexpr int32_t kRecordSprRivet = 1034;
+constexpr int32_t kRecordSprScalar = 1035;
+constexpr int64_t kSprIntWords = 50;
+constexpr int64_t kSprRealWords = 60;
+// The extremes of a rivet's value: entity kind, attribute and group kind.
+constexpr int32_t kSprEntityKind = 16, kSprAttribute = 53, kSprGroupKind = 6;
 
 }  // namespace
 
@@ -87,18 +96,49 @@ void ZekWriter::setSpringConnectorFailed(int32_t frame, int32_t count, const int
     }
   if (listed != 0) writeFile(r);
 }
-// placeholder: self-piercing rivets are not built yet; no run has one.
-void ZekWriter::setSprConnectorID(int32_t, int32_t, const int32_t*) {
-  zek_unbuilt_record(1033, "self-piercing rivet IDs");
+// The rivet IDs (word 1 of every rivet's integer record).
+void ZekWriter::setSprConnectorID(int32_t frame, int32_t count, const int32_t* idata) {
+  ZekRecord r;
+  pushBack(r, kRecordSprId);
+  pushBack(r, frame);
+  for (int32_t i = 0; i < count; ++i) pushBack(r, idata[kSprIntWords * i]);
+  writeFile(r);
 }
-// placeholder: self-piercing rivets are not built yet; no run has one.
-void ZekWriter::setSprConnectorRivet(int32_t, int32_t, const double*) {
-  zek_unbuilt_record(1034, "self-piercing rivets");
+// The drawn rivets: per rivet its real values 31 to 44 (the ends of the two
+// segments and their radii) in single precision.
+void ZekWriter::setSprConnectorRivet(int32_t frame, int32_t count, const double* rdata) {
+  ZekRecord r;
+  pushBack(r, kRecordSprRivet);
+  pushBack(r, frame);
+  for (int32_t i = 0; i < count; ++i)
+    for (int32_t w = 31; w <= 44; ++w)
+      pushBack(r, static_cast<float>(rdata[kSprRealWords * i + w - 1]));
+  writeFile(r);
 }
-// placeholder: self-piercing rivets are not built yet; no run has one.
-void ZekWriter::setSprConnectorDataScalar(int32_t, MinMaxLists&, int32_t, const SprConnectorObject&,
-                                          int32_t, const char*) {
-  zek_unbuilt_record(1035, "self-piercing rivet data");
+// One real value of every rivet (index 0-based) with its name; every rivet
+// is a slot of its own, whose extremes are its value.
+void ZekWriter::setSprConnectorDataScalar(int32_t frame, MinMaxLists& lists, int32_t count,
+                                          const SprConnectorObject& rivets, int32_t index,
+                                          const char* name) {
+  ZekRecord r;
+  pushBack(r, kRecordSprScalar);
+  pushBack(r, frame);
+  pushName(r, name);
+  std::vector<float> lo(static_cast<size_t>(std::max(count, 0)), 1e20f);
+  std::vector<float> hi(lo.size(), -1e20f);
+  for (int32_t i = 0; i < count; ++i) {
+    const float v = static_cast<float>(rivets.rdata[kSprRealWords * i + index]);
+    lo[i] = std::min(lo[i], v);
+    hi[i] = std::max(hi[i], v);
+    pushBack(r, v);
+  }
+  writeFile(r);
+  std::lock_guard guard(lock_);
+  ensure_slots(lists, count);
+  for (int32_t i = 0; i < count; ++i)
+    addResultData(lists[static_cast<size_t>(i)],
+                  MinMax{name, lo[i], hi[i], kSprEntityKind, kSprAttribute, kSprGroupKind,
+                         rivets.idata[kSprIntWords * i]});
 }
 // One glue line: its ID, point count and closed flag, then per point its
 // position and damage (point words 17-19 and 13) in single precision.

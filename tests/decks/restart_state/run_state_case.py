@@ -147,6 +147,31 @@ def case_input_name():
     check(lines[:2] == ["*INCLUDE_BINARY", "kestrom_state2.bin"], "deck 2 names its state file")
 
 
+def case_sensors():
+    """A deck with sensors and a restart selection runs; its sensor file
+    holds the sensor at its position, and a deck that includes the state
+    deck and the sensor file runs on from it."""
+    sensor = '*OUTPUT_SENSOR\n"probe"\n8, 1, 0.05, 0.005, 0.005, 0.0, 0, 0\n'
+    run(bar(state=[6, 1], sets=sensor))
+    lines = open("kestrom_state_sensor1.k").read().split("\n")
+    check(lines[:2] == ["*OUTPUT_SENSOR", '"probe"'] and lines[-2:] == ["*END", ""],
+          "sensor file %r" % lines)
+    fields = [f.strip() for f in lines[2].split(",")]
+    check(fields[:2] == ["8", "1"] and len(fields) == 5, "sensor card %r" % lines[2])
+    check(all(abs(float(a) - b) <= 1e-4 for a, b in zip(fields[2:], (0.05, 0.005, 0.005))),
+          "sensor position %r" % fields[2:])
+    os.mkdir("again")
+    for name in ("kestrom_state1.k", "kestrom_state1.bin", "kestrom_state_sensor1.k"):
+        shutil.copy(name, os.path.join("again", name))
+    os.chdir("again")
+    # The bar's commands before its mesh, then the restart files.
+    deck = bar()
+    text = deck[:deck.index("*NODE")] + \
+        "*INCLUDE\nkestrom_state1.k\n*INCLUDE\nkestrom_state_sensor1.k\n*END\n"
+    run(text, name="again.k")
+    check(os.path.exists("sensor.out"), "no sensor.out from the included sensor file")
+
+
 SET = "*SET_PART\n\"bar\"\n5\n1\n"
 CASES = {
     "cycle": case_cycle,
@@ -161,10 +186,7 @@ CASES = {
     "message_2_invalid_part_set": message_case([7, 99], "", "Invalid part set ID"),
     "message_11_invalid_entity_type": message_case([5, 1], "", "Invalid entity type"),
     "input_named_like_a_state_deck": case_input_name,
-    # The state deck does not carry sensors yet: refused before the run.
-    "sensors_refused_with_a_restart_selection": message_case(
-        [6, 1], "*OUTPUT_SENSOR\n8, 1, 0.05, 0.005, 0.005, 0.0, 0, 0\n",
-        "Error in command *OUTPUT_SENSOR", rc=2),
+    "sensors_with_a_restart_selection": case_sensors,
 }
 
 
