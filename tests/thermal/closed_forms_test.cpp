@@ -237,3 +237,34 @@ TEST_F(ThermalEnergy, AHeatCapacityCurveGivesItsIntegral) {
 }
 
 }  // namespace
+
+namespace {
+
+// A prescribed temperature on a material whose heat capacity is a curve books
+// the mass times the curve's integral over the change (the card field holds
+// the curve's name, not a capacity), so the booked heat is the change of the
+// part's thermal energy.
+TEST_F(ThermalEnergy, APrescribedChangeOnAHeatCapacityCurve) {
+  BarDeck d;
+  d.n = 2;
+  d.k1 = d.k2 = 0.0;
+  d.parts = {1, 2};
+  d.temperatures = initial_temperature_of_part(1, kT1) + initial_temperature_of_part(2, kT0);
+  d.extra =
+      "*CURVE\n9\n0.0, 0.5\n2000.0, 2.5\n*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n"
+      "*BC_TEMPERATURE\n6, 1, 7, 500.0\n*BC_TEMPERATURE\n6, 2, 7, 250.0\n";
+  build(with_thermal_field(d.text(), 2, "fcn(9)"));
+  const double e0 = thermal_energy_of_parts();
+  rg(kCurrentTime) = 0.0;
+  bc_temperature_();
+  const double m = d.rho * d.h * d.h * d.h;
+  auto integral = [](double t) { return 0.5 * t + 0.5 * t * t / 1000.0; };
+  EXPECT_NEAR(influx(1), m * (integral(500.0) - integral(kT1)), 1e-12);
+  EXPECT_NEAR(outflux(2), m * (integral(250.0) - integral(kT0)), 1e-12);
+  EXPECT_EQ(outflux(1), 0.0);
+  EXPECT_EQ(influx(2), 0.0);
+  EXPECT_NEAR(thermal_energy_of_parts() - e0, influx(1) + outflux(2), 1e-12);
+  EXPECT_NEAR(rg(kExternalThermalWork), influx(1) + outflux(2), 1e-12);
+}
+
+}  // namespace
