@@ -289,11 +289,21 @@ void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
   const double mean = tv / volume;
   const double cap =
       c_curve != 0 ? l.er(n, kCapacity) * curve_at(c_curve, mean) : l.er(n, kCapacity);
-  w.capacity[n - 1] = cap;
   l.er(n, kMeanStart) = mean;
   l.er(n, kMeanNew) = mean;
+  // A negative heat capacity holds no heat: the element takes no part, as a
+  // failed one.
+  w.capacity[n - 1] = cap > 0.0 ? cap : 0.0;
+  if (!(cap >= 0.0)) return;
   if (k_curve == 0 && l.er(n, kConductivity) == 0.0) return;
   const double k = k_curve != 0 ? curve_at(k_curve, mean) : l.er(n, kConductivity);
+  // A conductivity of 0 or below gives no thermal step (stiffness 0, no
+  // limit) and leaves the points as they are; a negative stiffness would
+  // limit the time step to a negative value.
+  if (!(k > 0.0)) {
+    v.tstiff[e - 1] = 0.0;
+    return;
+  }
   v.tstiff[e - 1] = cap / (volume * k);
   double length;
   if (is_hexahedron(c)) {
@@ -406,10 +416,11 @@ void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
     const int32_t f = l.ei(n, kFaceFirst + s), local = l.ei(n, kLocalFirst + s);
     const int32_t a = l.fi(f, kFirst), b = l.fi(f, kSecond);
     const int32_t other = a == n ? b : a;
-    if (l.failed(other)) continue;
+    // A failed neighbour, or one without heat capacity, takes no heat.
+    if (l.failed(other) || w.capacity[other - 1] == 0.0) continue;
     if (!(mean > l.er(other, kMeanStart)) || local < 1 || local > count) continue;
     const double kf = face_conductivity(l, f, a, b);
-    if (kf == 0.0) continue;
+    if (!(kf > 0.0)) continue;
     // Unit normal and area from the corner diagonals at current coordinates.
     const int32_t gf = l.fi(f, kFace);
     const int32_t* corner = face_nodes + 6LL * (gf - 1);
