@@ -19,7 +19,11 @@ Cases:
              the histories of the CPU run, byte for byte;
   restart    a stiffer bar (a heat step every few cycles) continued from a
              dump taken half-way ends with the rows of the uninterrupted run;
-  no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out".
+  no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out";
+  units      the thermal property, material, initial and prescribed temperature
+             cards written in other unit systems (MMKGMS; the start
+             temperatures in IPS, degrees Fahrenheit) give the temperatures
+             and the booked heat of the SI deck.
 """
 import math
 import os
@@ -206,12 +210,76 @@ def no_bc(kestrom, folder):
           "no prescribed_thermal.out without BC_TEMPERATURE")
 
 
+def converted(text):
+    """The deck with its thermal and material cards written in MMKGMS (mm, kg,
+    ms: heat capacity unchanged, conductivity 1e-6, density and modulus
+    1e-9, times 1e3) and its start temperatures in degrees Fahrenheit (IPS),
+    each inside a conversion block."""
+    lines = text.split("\n")
+    out = []
+    k = 0
+    while k < len(lines):
+        line = lines[k]
+        if line == "*PROP_THERMAL":
+            f = lines[k + 1].split(", ")
+            f[3] = "%.17g" % (float(f[3]) * 1e-6)
+            out += ["~CONVERT_FROM_MMKGMS", line, ", ".join(f), "~END_CONVERT"]
+            k += 2
+        elif line == "*MAT_ELASTIC":
+            f = lines[k + 1].split(", ")
+            f[1] = "%.17g" % (float(f[1]) * 1e-9)
+            f[2] = "%.17g" % (float(f[2]) * 1e-9)
+            out += ["~CONVERT_FROM_MMKGMS", line, ", ".join(f), "~END_CONVERT"]
+            k += 2
+        elif line == "*INITIAL_TEMPERATURE":
+            f = lines[k + 1].split(", ")
+            f[3] = "%.17g" % (float(f[3]) * 1.8 - 459.67)
+            out += ["~CONVERT_FROM_IPS", line, ", ".join(f), "~END_CONVERT"]
+            k += 2
+        elif line == "*BC_TEMPERATURE":
+            title = lines[k + 1].startswith('"')
+            card = lines[k + 2] if title else lines[k + 1]
+            f = card.split(", ")
+            for i in range(4, len(f)):
+                f[i] = "%.17g" % (float(f[i]) * 1e3)
+            out += ["~CONVERT_FROM_MMKGMS", line] + ([lines[k + 1]] if title else []) + \
+                [", ".join(f), "~END_CONVERT"]
+            k += 3 if title else 2
+        else:
+            out.append(line)
+            k += 1
+    return "\n".join(out)
+
+
+def units(kestrom, folder):
+    text = deck(young=1.0e9)
+    # The second command's window, 1 s on, stays after the end of the run.
+    check("100, 0, 7, 300, 1.0" in text, "the second command starts late")
+    values = {}
+    for name, deck_text in (("si", text), ("converted", converted(text))):
+        sub = os.path.join(folder, name)
+        os.mkdir(sub)
+        run(kestrom, sub, deck_text)
+        sensor = os.path.join(sub, "sensor.out")
+        it = columns(sensor).index("Temperature")
+        values[name] = ([r[it] for r in rows(sensor)],
+                        [r[2] for r in rows(os.path.join(sub, "prescribed_thermal.out"))])
+    si, other = values["si"], values["converted"]
+    check(len(si[0]) == len(other[0]) > 0, "as many sensor rows")
+    check(max(abs(a - b) for a, b in zip(si[0], other[0])) <= 0.011,
+          "the temperatures of the SI deck (to the last digit written)")
+    check(min(t for t in si[0]) < 301.0 and max(si[0]) > 399.0, "the bar has heated")
+    check(len(si[1]) == len(other[1]) and si[1][-2] > 0.0, "as many prescribed-temperature rows")
+    check(all(abs(a - b) <= 1e-4 * max(abs(a), 1e-30) for a, b in zip(si[1], other[1])),
+          "the booked heat of the SI deck")
+
+
 def main():
     kestrom, case = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_thermal_")
     try:
         {"held_end": held_end, "threads": threads, "device": device, "restart": restart,
-         "no_bc": no_bc}[case](kestrom, folder)
+         "no_bc": no_bc, "units": units}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
