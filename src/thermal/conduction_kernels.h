@@ -50,9 +50,10 @@ inline constexpr int kSecondCurve = 4;
 inline constexpr int kFaceConductivity = 0;
 inline constexpr int kFaceTemperature = 1;
 
-// The harmonic mean of two conductivities, 0 when neither is positive.
+// The harmonic mean of two conductivities, 0 unless both are positive (with
+// one of them 0 the mean is 0 anyway; a negative one carries no heat).
 KESTROM_HD inline double harmonic_mean(double a, double b) {
-  return a > 0.0 || b > 0.0 ? 2.0 * a * b / (a + b) : 0.0;
+  return a > 0.0 && b > 0.0 ? 2.0 * a * b / (a + b) : 0.0;
 }
 
 // Factor by which the deviation of a point temperature from the element mean

@@ -37,6 +37,8 @@ using namespace conduction;
 
 // Elements per thread below which a pass stays on the calling thread.
 constexpr int32_t kParallelElements = 512;
+// Decay factor of a hexahedron still to be made from its face centres.
+constexpr double kDecayPending = -2.0;
 
 int64_t ie(int32_t n, int w) {
   return static_cast<int64_t>(kElementInts) * (n - 1) + w + 1;
@@ -170,6 +172,11 @@ namespace {
 struct StepWork {
   std::vector<double> heat;      // per element and face slot: heat through it (0: none)
   std::vector<double> capacity;  // per element: heat capacity at its mean (0: failed)
+  std::vector<double> mean;      // per element: its mean at the start (word 3 of its record)
+  std::vector<double> decay;     // per element: decay factor of its points (-1: none)
+  std::vector<double> conduct;   // per element: conductivity and volume (for the decay of
+  std::vector<double> volume;    // a hexahedron, whose length needs its face centres)
+  std::vector<int32_t> other;    // per element and face slot: the element across it
   std::vector<int32_t> part;     // per element: its part
   std::vector<double*> temps;    // per element: its first point's temperature
   std::vector<int32_t> stride;   // per element: history values per point
@@ -177,6 +184,11 @@ struct StepWork {
     if (static_cast<int32_t>(part.size()) >= n) return;
     heat.resize(static_cast<size_t>(kMaxFaces) * n);
     capacity.resize(static_cast<size_t>(n));
+    mean.resize(static_cast<size_t>(n));
+    decay.resize(static_cast<size_t>(n));
+    conduct.resize(static_cast<size_t>(n));
+    volume.resize(static_cast<size_t>(n));
+    other.resize(static_cast<size_t>(kMaxFaces) * n);
     part.resize(static_cast<size_t>(n));
     temps.resize(static_cast<size_t>(n));
     stride.resize(static_cast<size_t>(n));
@@ -263,9 +275,11 @@ bool curves_tabulated(const Lists& l) {
 }
 
 // Step 1 for element n: mean temperature and heat capacity of every element
-// not failed; for those that conduct also the thermal stiffness and the decay
-// of the point temperatures towards the mean. A failed element gets capacity
-// 0, which marks it for the later passes.
+// not failed; for those that conduct also the thermal stiffness and the
+// factor by which the point temperatures decay towards the mean (applied
+// with the change of the mean in the last pass, so that the points are
+// written once). A failed element gets capacity 0, which marks it for the
+// later passes.
 void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
   const int32_t e = l.ei(n, kElement), c = l.ei(n, kClass), slot_t = l.ei(n, kSlot);
   const ClassView& v = l.cls[c];
@@ -277,7 +291,11 @@ void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
   w.temps[n - 1] = t;
   w.stride[n - 1] = nsv;
   w.capacity[n - 1] = 0.0;
-  if (l.failed(n)) return;
+  w.decay[n - 1] = -1.0;
+  if (l.failed(n)) {
+    w.mean[n - 1] = l.er(n, kMeanStart);
+    return;
+  }
   const int32_t k_curve = l.ei(n, kConductivityCurve), c_curve = l.ei(n, kCapacityCurve);
   const int32_t nip = kClassPoints[c];
   double tv = 0.0, volume = 0.0;
@@ -289,41 +307,42 @@ void equalise(const Lists& l, int32_t n, double dt, StepWork& w) {
   const double mean = tv / volume;
   const double cap =
       c_curve != 0 ? l.er(n, kCapacity) * curve_at(c_curve, mean) : l.er(n, kCapacity);
-  w.capacity[n - 1] = cap;
   l.er(n, kMeanStart) = mean;
   l.er(n, kMeanNew) = mean;
+  w.mean[n - 1] = mean;
+  // A negative heat capacity holds no heat: the element takes no part, as a
+  // failed one.
+  w.capacity[n - 1] = cap > 0.0 ? cap : 0.0;
+  if (!(cap >= 0.0)) return;
   if (k_curve == 0 && l.er(n, kConductivity) == 0.0) return;
   const double k = k_curve != 0 ? curve_at(k_curve, mean) : l.er(n, kConductivity);
+  // A conductivity of 0 or below gives no thermal step (stiffness 0, no
+  // limit) and leaves the points as they are; a negative stiffness would
+  // limit the time step to a negative value.
+  if (!(k > 0.0)) {
+    v.tstiff[e - 1] = 0.0;
+    return;
+  }
   v.tstiff[e - 1] = cap / (volume * k);
-  double length;
   if (is_hexahedron(c)) {
-    const int32_t* faces = l.face_list(e, c);
-    double h2 = 1e300;
-    for (int32_t pair = 0; pair < 3; ++pair) {
-      const double* a = l.centre(faces[2 * pair]);
-      const double* b = l.centre(faces[2 * pair + 1]);
-      const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-      h2 = std::min(h2, dx * dx + dy * dy + dz * dz);
-    }
-    length = volume / h2;
-  } else {
-    length = std::cbrt(volume);
+    // The length of a hexahedron comes from its face centres, which the
+    // gradient pass reads anyway.
+    w.decay[n - 1] = kDecayPending;
+    w.conduct[n - 1] = k;
+    w.volume[n - 1] = volume;
+    return;
   }
-  const double a = decay_factor(k, dt, length, cap);
-  for (int32_t p = 0; p < nip; ++p) {
-    double& tp = t[static_cast<int64_t>(p) * nsv];
-    tp = mean + a * (tp - mean);
-  }
+  w.decay[n - 1] = decay_factor(k, dt, std::cbrt(volume), cap);
 }
 
 // Face conductivity of conduction face f between A and B at their means.
-double face_conductivity(const Lists& l, int32_t f, int32_t a, int32_t b) {
+double face_conductivity(const Lists& l, const StepWork& w, int32_t f, int32_t a, int32_t b) {
   const int32_t ca = l.fi(f, kFirstCurve), cb = l.fi(f, kSecondCurve);
   const double stored = l.fr(f, kFaceConductivity);
   if (ca == 0 && cb == 0) return harmonic_mean(stored, stored);
   // With one curve element the other takes its own conductivity; between two
   // elements without curves the face keeps the value stored for it.
-  const double mid = 0.5 * (l.er(a, kMeanStart) + l.er(b, kMeanStart));
+  const double mid = 0.5 * (w.mean[a - 1] + w.mean[b - 1]);
   const double ka = ca != 0 ? curve_at(ca, mid) : l.er(a, kConductivity);
   const double kb = cb != 0 ? curve_at(cb, mid) : l.er(b, kConductivity);
   return harmonic_mean(ka, kb);
@@ -335,12 +354,27 @@ double face_conductivity(const Lists& l, int32_t f, int32_t a, int32_t b) {
 // largest) is solved directly; otherwise the eigen-decomposition drops the
 // weak directions.
 void gradient(const double (*x)[3], const double* d, int32_t n, double* g) {
-  double m[3][3] = {}, r[3] = {};
-  for (int32_t j = 0; j < n; ++j)
-    for (int a = 0; a < 3; ++a) {
-      r[a] += x[j][a] * d[j];
-      for (int b = 0; b < 3; ++b) m[a][b] += x[j][a] * x[j][b];
-    }
+  // The normal matrix is symmetric: its upper triangle, mirrored.
+  double m[3][3], r[3] = {0.0, 0.0, 0.0};
+  double m00 = 0.0, m01 = 0.0, m02 = 0.0, m11 = 0.0, m12 = 0.0, m22 = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double a0 = x[j][0], a1 = x[j][1], a2 = x[j][2];
+    r[0] += a0 * d[j];
+    r[1] += a1 * d[j];
+    r[2] += a2 * d[j];
+    m00 += a0 * a0;
+    m01 += a0 * a1;
+    m02 += a0 * a2;
+    m11 += a1 * a1;
+    m12 += a1 * a2;
+    m22 += a2 * a2;
+  }
+  m[0][0] = m00;
+  m[0][1] = m[1][0] = m01;
+  m[0][2] = m[2][0] = m02;
+  m[1][1] = m11;
+  m[1][2] = m[2][1] = m12;
+  m[2][2] = m22;
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
@@ -363,28 +397,56 @@ void gradient(const double (*x)[3], const double* d, int32_t n, double* g) {
 void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
                    const int32_t* face_nodes, StepWork& w) {
   double* heat = w.heat.data() + static_cast<size_t>(kMaxFaces) * (n - 1);
-  std::fill(heat, heat + kMaxFaces, 0.0);
-  if (w.capacity[n - 1] == 0.0) return;
-  const int32_t slots = l.ei(n, kFaceSlots);
-  const double mean = l.er(n, kMeanStart);
-  bool hotter = false;
-  for (int32_t s = 0; s < slots; ++s) {
-    const int32_t f = l.ei(n, kFaceFirst + s);
-    const int32_t other = l.fi(f, kFirst) == n ? l.fi(f, kSecond) : l.fi(f, kFirst);
-    if (mean > l.er(other, kMeanStart)) hotter = true;
-  }
-  if (!hotter) return;
+  heat[0] = heat[1] = heat[2] = heat[3] = heat[4] = heat[5] = 0.0;
   const int32_t e = l.ei(n, kElement), c = l.ei(n, kClass);
   const int32_t count = kClassFaces[c];
   const int32_t* faces = l.face_list(e, c);
-  double x[6][3], d[6] = {0, 0, 0, 0, 0, 0};
-  for (int32_t j = 0; j < count; ++j) {
-    const double* centre = l.centre(faces[j]);
-    for (int i = 0; i < 3; ++i) x[j][i] = centre[i];
+  double x[6][3];
+  bool centres = false;
+  auto load_centres = [&] {
+    for (int32_t j = 0; j < count; ++j) {
+      const double* centre = l.centre(faces[j]);
+      for (int i = 0; i < 3; ++i) x[j][i] = centre[i];
+    }
+    centres = true;
+  };
+  if (w.decay[n - 1] == kDecayPending) {
+    // Equalisation length of a hexahedron: V / h^2, h^2 the smallest squared
+    // distance of the centres of its opposite faces.
+    load_centres();
+    double h2 = 1e300;
+    for (int32_t pair = 0; pair < 3; ++pair) {
+      const double* a = x[2 * pair];
+      const double* b = x[2 * pair + 1];
+      const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+      h2 = std::min(h2, dx * dx + dy * dy + dz * dz);
+    }
+    w.decay[n - 1] = decay_factor(w.conduct[n - 1], dt, w.volume[n - 1] / h2, w.capacity[n - 1]);
   }
+  if (w.capacity[n - 1] == 0.0) return;
+  const int32_t slots = l.ei(n, kFaceSlots);
+  const double mean = w.mean[n - 1];
+  // Per face slot: the conduction face, its first element, the element
+  // across it and the local face number.
+  int32_t fs[kMaxFaces], firsts[kMaxFaces], others[kMaxFaces], locals[kMaxFaces];
+  bool hotter = false;
   for (int32_t s = 0; s < slots; ++s) {
-    const int32_t f = l.ei(n, kFaceFirst + s), local = l.ei(n, kLocalFirst + s);
-    if (local >= 1 && local <= count) d[local - 1] = l.fr(f, kFaceTemperature) - mean;
+    const int32_t f = l.ei(n, kFaceFirst + s);
+    const int32_t a = l.fi(f, kFirst);
+    const int32_t other = a == n ? l.fi(f, kSecond) : a;
+    fs[s] = f;
+    firsts[s] = a;
+    others[s] = other;
+    locals[s] = l.ei(n, kLocalFirst + s);
+    w.other[static_cast<size_t>(kMaxFaces) * (n - 1) + s] = other;
+    if (mean > w.mean[other - 1]) hotter = true;
+  }
+  if (!hotter) return;
+  if (!centres) load_centres();
+  double d[6] = {0, 0, 0, 0, 0, 0};
+  for (int32_t s = 0; s < slots; ++s) {
+    const int32_t local = locals[s];
+    if (local >= 1 && local <= count) d[local - 1] = l.fr(fs[s], kFaceTemperature) - mean;
   }
   double off[6][3];
   if (is_hexahedron(c)) {
@@ -403,13 +465,14 @@ void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
   double g[3] = {0, 0, 0};
   gradient(off, d, count, g);
   for (int32_t s = 0; s < slots; ++s) {
-    const int32_t f = l.ei(n, kFaceFirst + s), local = l.ei(n, kLocalFirst + s);
-    const int32_t a = l.fi(f, kFirst), b = l.fi(f, kSecond);
-    const int32_t other = a == n ? b : a;
-    if (l.failed(other)) continue;
-    if (!(mean > l.er(other, kMeanStart)) || local < 1 || local > count) continue;
-    const double kf = face_conductivity(l, f, a, b);
-    if (kf == 0.0) continue;
+    const int32_t f = fs[s], local = locals[s], other = others[s];
+    const int32_t a = firsts[s], b = a == n ? other : n;
+    // A failed neighbour (capacity 0), or one without heat capacity, takes
+    // no heat.
+    if (w.capacity[other - 1] == 0.0) continue;
+    if (!(mean > w.mean[other - 1]) || local < 1 || local > count) continue;
+    const double kf = face_conductivity(l, w, f, a, b);
+    if (!(kf > 0.0)) continue;
     // Unit normal and area from the corner diagonals at current coordinates.
     const int32_t gf = l.fi(f, kFace);
     const int32_t* corner = face_nodes + 6LL * (gf - 1);
@@ -424,7 +487,7 @@ void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
     const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
     if (len == 0.0) continue;
     const double normal_g = std::fabs((cr[0] * g[0] + cr[1] * g[1] + cr[2] * g[2]) / len);
-    const double half = 0.5 * std::fabs(mean - l.er(other, kMeanStart));
+    const double half = 0.5 * std::fabs(mean - w.mean[other - 1]);
     heat[s] = face_heat(g, off[local - 1], normal_g, half, kf, 0.5 * len, dt);
   }
 }
@@ -439,10 +502,9 @@ void apply_heats(const Lists& l, const StepWork& w, int target, double* part_rda
     for (int32_t s = 0; s < slots; ++s) {
       double q = heat[s];
       if (q == 0.0) continue;
-      const int32_t f = l.ei(n, kFaceFirst + s);
-      const int32_t cold = l.fi(f, kFirst) == n ? l.fi(f, kSecond) : l.fi(f, kFirst);
+      const int32_t cold = w.other[static_cast<size_t>(kMaxFaces) * (n - 1) + s];
       if (damped) {
-        const double diff = std::fabs(l.er(n, kMeanStart) - l.er(cold, kMeanStart));
+        const double diff = std::fabs(w.mean[n - 1] - w.mean[cold - 1]);
         const double beta = std::fabs(l.er(n, kTrial) - l.er(cold, kTrial)) / (dt * diff);
         q = damped_heat(q, beta, dt);
       }
@@ -478,8 +540,7 @@ void heat_flux_() {
                         curves_tabulated(l) && !omp_in_parallel();
   for_elements(l.elements, parallel, [&](int32_t n) { equalise(l, n, dt, w); });
   for (int32_t f = 1; f <= l.faces; ++f)
-    l.fr(f, kFaceTemperature) =
-        0.5 * (l.er(l.fi(f, kFirst), kMeanStart) + l.er(l.fi(f, kSecond), kMeanStart));
+    l.fr(f, kFaceTemperature) = 0.5 * (w.mean[l.fi(f, kFirst) - 1] + w.mean[l.fi(f, kSecond) - 1]);
   const double* coords = db_view(slot::ip_node_coord).data();
   const int32_t* face_nodes = db_view(slot::ip_face_1).data();
   for_elements(l.elements, parallel,
@@ -492,13 +553,21 @@ void heat_flux_() {
     apply_heats(l, w, kTrial, part_rdata, dt, false);
     apply_heats(l, w, kMeanNew, part_rdata, dt, true);
   }
+  // The points: the decay towards the start mean, then the change of the mean.
   for_elements(l.elements, parallel, [&](int32_t n) {
-    if (w.capacity[n - 1] == 0.0) return;
-    const double change = l.er(n, kMeanNew) - l.er(n, kMeanStart);
-    if (change == 0.0) return;
+    const double mean = w.mean[n - 1], a = w.decay[n - 1];
+    const double change = w.capacity[n - 1] != 0.0 ? l.er(n, kMeanNew) - mean : 0.0;
+    const bool decays = a >= 0.0, moves = change != 0.0;
+    if (!decays && !moves) return;
     double* t = w.temps[n - 1];
     const int32_t nsv = w.stride[n - 1], nip = kClassPoints[l.ei(n, kClass)];
-    for (int32_t p = 0; p < nip; ++p) t[static_cast<int64_t>(p) * nsv] += change;
+    for (int32_t p = 0; p < nip; ++p) {
+      double& tp = t[static_cast<int64_t>(p) * nsv];
+      double v = tp;
+      if (decays) v = mean + a * (v - mean);
+      if (moves) v += change;
+      tp = v;
+    }
   });
 }
 

@@ -277,8 +277,11 @@ void bc_temperature_() {
       const bool field = function_type_(curve) == kCurveField;
       const int32_t first = iw[4] != 0 ? iw[4] : 1, last = iw[4] != 0 ? iw[4] : kClassPoints[c];
       const double mass = element_mass_(e, c);
-      const double cap = booked_heat_capacity(
-          mat[kMaterialWords * (element_mat_id_(e, c) - 1) + thermal_word::kHeatCapacity]);
+      const double* record = mat + kMaterialWords * (element_mat_id_(e, c) - 1);
+      const double cap = booked_heat_capacity(record[thermal_word::kHeatCapacity]);
+      // With a heat capacity curve the card field names the curve: the heat
+      // of a change is the curve's integral over it, as in the part energies.
+      const int32_t cap_curve = static_cast<int32_t>(record[thermal_word::kCapacityCurve]);
       for (int32_t p = first; p <= last; ++p) {
         if (field) {
           std::array<double, 3> x{}, x0{};
@@ -298,7 +301,9 @@ void bc_temperature_() {
         const double target = scale * value;
         double present;
         get_history_variable_(e, c, p, slot_t, present);
-        const double dq = element_ip_vfrac_(p, c) * mass * cap * (target - present);
+        const double w = element_ip_vfrac_(p, c);
+        const double dq = cap_curve != 0 ? w * mass * integrate_curve_(cap_curve, present, target)
+                                         : w * mass * cap * (target - present);
         rg(kExternalThermalWork) += dq;
         rtherm[2 * (command - 1) + (dq > 0.0 ? 0 : 1)] += dq;
         store_history_variable_(e, c, p, slot_t, target);

@@ -88,4 +88,30 @@ TEST_F(StepProblem, HotMiddleSpreadsAlikeToBothSides) {
   EXPECT_NEAR(total_heat(), heat0, 1e-12 * heat0);
 }
 
+// About the interface the profile is antisymmetric only to the order of the
+// scheme: each face takes the gradient of its hotter element, so a face in
+// the hot half and its mirror face in the cold half use the gradients of
+// different elements (the farther and the nearer one from the interface).
+// The deviation, largest next to the interface, halves with the element
+// length (0.87 % and 0.44 % of T1 - T0 at 2 sqrt(alpha t) = 8 and 16 h).
+TEST_F(StepProblem, AntisymmetricAboutTheInterfaceToTheOrderOfTheScheme) {
+  double deviation[2] = {0.0, 0.0};
+  const int32_t sizes[2] = {100, 200};
+  for (int run = 0; run < 2; ++run) {
+    TearDown();
+    SetUp();
+    const int32_t n = sizes[run];
+    deck = step_bar(n, 1.0 / n);
+    build(deck.text());
+    while (2.0 * std::sqrt(alpha() * rg(kCurrentTime)) < 0.08) cycle();
+    for (int32_t e = 1; e <= n / 2; ++e)
+      deviation[run] = std::max(
+          deviation[run],
+          std::fabs(mean_temperature(e) + mean_temperature(n + 1 - e) - kT1 - kT0) / (kT1 - kT0));
+  }
+  EXPECT_LT(deviation[0], 0.01);
+  EXPECT_GT(deviation[1], 1e-4);  // the scheme is one-sided
+  EXPECT_LT(deviation[1], 0.6 * deviation[0]);
+}
+
 }  // namespace

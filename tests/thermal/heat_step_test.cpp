@@ -100,20 +100,30 @@ TEST_F(HeatStep, RunsOnceTheAccumulatedTimeReachesItsShareOfTheThermalStep) {
 TEST_F(HeatStep, NoHeatFlowsInTheseCases) {
   struct Case {
     const char* name;
-    double k1, k2, t2;
+    double k1, k2, t2, cap = 1.0;
   };
+  // Conductivities and heat capacities below 0 are no input for conduction:
+  // they carry no heat and give no thermal step, which would otherwise
+  // limit the time step to a negative value.
   const Case cases[] = {
       {"equal means", 50.0, 50.0, kHot},
       {"neighbour without conduction", 50.0, 0.0, kCold},
       {"both conductivities 0", 0.0, 0.0, kCold},
+      {"neighbour with a negative conductivity", 50.0, -50.0, kCold},
+      {"both conductivities negative", -50.0, -50.0, kCold},
+      {"negative heat capacities", 50.0, 50.0, kCold, -1.0},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     BarDeck d = pair_deck(c.k1, c.k2, 3);
+    d.cap = c.cap;
     d.temperatures = initial_temperature_of_part(1, kHot) + initial_temperature_of_part(3, c.t2);
     build(d.text());
-    for (int k = 0; k < 30; ++k) cycle();
+    for (int k = 0; k < 30; ++k) {
+      cycle();
+      ASSERT_GT(rg(kTimeStep), 0.0) << c.name;
+    }
     // The means only take the rounding of the volume-weighted mean.
     EXPECT_NEAR(mean_temperature(1), kHot, 1e-12 * kHot) << c.name;
     EXPECT_NEAR(mean_temperature(2), c.t2, 1e-12 * kHot) << c.name;

@@ -275,3 +275,43 @@ TEST_F(PrescribedRecords, FunctionsOfPositionPerPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// INITIAL_TEMPERATURE targets on the two hexahedra (parts 1 and 2): a node
+// gives its value to the points whose corner node it is, a part set and all
+// parts to every point, a later command overwriting an earlier one.
+TEST_F(PrescribedRecords, InitialTemperatureTargets) {
+  struct Case {
+    const char* name;
+    const char* commands;
+    double first[8], second[8];
+  };
+  // Node 5 is the second corner of element 1 and the first of element 2.
+  const Case cases[] = {
+      {"node",
+       "*INITIAL_TEMPERATURE\n0, 5, 0, 900.0\n",
+       {kT1, 900.0, kT1, kT1, kT1, kT1, kT1, kT1},
+       {900.0, kT0, kT0, kT0, kT0, kT0, kT0, kT0}},
+      {"part set",
+       "*SET_PART\n\"both\"\n4\n1, 2\n*INITIAL_TEMPERATURE\n7, 4, 0, 700.0\n",
+       {700, 700, 700, 700, 700, 700, 700, 700},
+       {700, 700, 700, 700, 700, 700, 700, 700}},
+      {"all, then a part",
+       "*INITIAL_TEMPERATURE\n100, 0, 0, 600.0\n*INITIAL_TEMPERATURE\n6, 2, 0, 650.0\n",
+       {600, 600, 600, 600, 600, 600, 600, 600},
+       {650, 650, 650, 650, 650, 650, 650, 650}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    deck.extra = c.commands;
+    build(deck.text());
+    for (int32_t p = 1; p <= 8; ++p) {
+      EXPECT_EQ(temperature(1, p), c.first[p - 1]) << c.name << " " << p;
+      EXPECT_EQ(temperature(2, p), c.second[p - 1]) << c.name << " " << p;
+    }
+  }
+}
+
+}  // namespace

@@ -19,7 +19,15 @@ Cases:
              the histories of the CPU run, byte for byte;
   restart    a stiffer bar (a heat step every few cycles) continued from a
              dump taken half-way ends with the rows of the uninterrupted run;
-  no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out".
+  no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out";
+  device_trip_tetl  a bar of TRIP steel (its conduction properties from the
+             point histories that the device holds) and a block of linear
+             tetrahedra, each run with the element stages on the host device,
+             write the sensor histories of their CPU runs, byte for byte;
+  units      the thermal property, material, initial and prescribed temperature
+             cards written in other unit systems (MMKGMS; the start
+             temperatures in IPS, degrees Fahrenheit) give the temperatures
+             and the booked heat of the SI deck.
 """
 import math
 import os
@@ -206,12 +214,170 @@ def no_bc(kestrom, folder):
           "no prescribed_thermal.out without BC_TEMPERATURE")
 
 
+GPU_CARD = ["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
+
+
+def trip_deck(gpu):
+    """Ten hexahedra of TRIP steel, the first five at 1100, the others at 300,
+    a sensor at every element centre."""
+    n, h = 10, 0.01
+    lines = ["*KEYWORD"] + (GPU_CARD if gpu else []) + [
+        "*TIME", "0.015, 0.9", "*OUTPUT", "1.0, 1.5e-3",
+        "*PROP_THERMAL", "5, 0.0, 460.0, 40.0, 0.0, 0.0, 0.0, 1",
+        "*PROP_THERMAL", "6, 0.0, 500.0, 20.0, 0.0, 0.0, 0.0, 1",
+        "*MAT_TRIP", "48, 7850.0, 2.1e11, 0.3, 0.0, 0.0, 0.0",
+        "6.25, 7.25, 8.25, 9.25, 10.25, 11.25, 12.25, 13.25",
+        "14.25, 15.25, 16.25, 17.25, 18.25, 19.25, 20.25, 21.25",
+        "650.0, 0.02, 24.25, 25.25, 0.0, 27.25, 5.0, 6.0", "0.0, 0.0",
+        "*PART", '"hot"', "1, 48", "*PART", '"cold"', "2, 48", "*NODE"]
+    for i in range(n + 1):
+        for c, (y, z) in enumerate(((0, 0), (h, 0), (h, h), (0, h))):
+            lines.append("%d, %.9g, %g, %g" % (4 * i + c + 1, i * h, y, z))
+    lines.append("*ELEMENT_SOLID")
+    for i in range(n):
+        a, b = 4 * i + 1, 4 * (i + 1) + 1
+        lines.append(", ".join(str(v) for v in (i + 1, 1 if i < n // 2 else 2, a, b, b + 1,
+                                                a + 1, a + 3, b + 3, b + 2, a + 2)))
+    lines += ["*INITIAL_TEMPERATURE", "6, 1, 0, 1100.0", "*INITIAL_TEMPERATURE", "6, 2, 0, 300.0"]
+    for i in range(n):
+        lines += ["*OUTPUT_SENSOR", "%d, %d, %.9g, %g, %g" % (i + 1, 1 if i < n // 2 else 2,
+                                                          (i + 0.5) * h, h / 2, h / 2)]
+    return "\n".join(lines + ["*END", ""])
+
+
+def tetl_deck(gpu):
+    """A block of 4 x 4 x 4 cubes of six linear tetrahedra each with a
+    temperature gradient in every direction, five sensors inside; time-step
+    scale factor 0.4 (from 0.6 up the heat step on this mesh diverges)."""
+    n, h = 4, 0.01
+    m = n + 1
+    lines = ["*KEYWORD"] + (GPU_CARD if gpu else []) + [
+        "*TIME", "0.02, 0.4", "*OUTPUT", "1.0, 0.002",
+        "*PROP_THERMAL", "5, 0.0, 1.0, 1000.0, 0.0, 0.0, 0.0, 1",
+        "*MAT_ELASTIC", "1, 1000.0, 1.0e6, 0.3, 0, 5", "*PART", '"block"', "1, 1", "*NODE"]
+
+    def node(i, j, k):
+        return 1 + i + m * (j + m * k)
+    for k in range(m):
+        for j in range(m):
+            for i in range(m):
+                lines.append("%d, %g, %g, %g" % (node(i, j, k), h * i, h * j, h * k))
+    lines.append("*ELEMENT_LTET")
+    tets = ((0, 1, 3, 7), (0, 3, 2, 7), (0, 2, 6, 7), (0, 6, 4, 7), (0, 4, 5, 7), (0, 5, 1, 7))
+    ident = 0
+    for k in range(n):
+        for j in range(n):
+            for i in range(n):
+                for t in tets:
+                    corner = [(c & 1, (c >> 1) & 1, (c >> 2) & 1) for c in t]
+                    v = [node(i + a, j + b, k + d) for a, b, d in corner]
+                    u = [[corner[c + 1][q] - corner[0][q] for q in range(3)] for c in range(3)]
+                    det = (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+                           u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                           u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]))
+                    if det < 0:
+                        v[1], v[2] = v[2], v[1]
+                    ident += 1
+                    lines.append("%d, 1, %d, %d, %d, %d" % (ident, *v))
+    lines += ["*FUNCTION", "9", "300.0 + 1000.0 * (x + 0.5 * y + 0.25 * z)",
+              "*INITIAL_TEMPERATURE", "6, 1, 9, 0.0"]
+    for s in range(1, 6):
+        lines += ["*OUTPUT_SENSOR", "%d, 1, %g, %g, %g" % (s, h * s * 0.7, 0.021, 0.013)]
+    return "\n".join(lines + ["*END", ""])
+
+
+def device_trip_tetl(kestrom, folder):
+    for name, make in (("trip", trip_deck), ("tetl", tetl_deck)):
+        out = {}
+        for gpu in (False, True):
+            sub = os.path.join(folder, name + ("_gpu" if gpu else "_cpu"))
+            os.mkdir(sub)
+            run(kestrom, sub, make(gpu), env={"KESTROM_HOST_DEVICES": "1"} if gpu else None)
+            sensor = os.path.join(sub, "sensor.out")
+            out[gpu] = open(sensor, "rb").read()
+            it = columns(sensor).index("Temperature")
+            data = rows(sensor)
+            first, last = min(r[0] for r in data), max(r[0] for r in data)
+            at = [[r[it] for r in data if r[0] == t] for t in (first, last)]
+            check(len(at[0]) == len(at[1]) and max(abs(a - b) for a, b in zip(*at)) > 0.5,
+                  name + ": heat has moved")
+            if gpu:
+                with open(os.path.join(sub, "gpu.info")) as f:
+                    check("lement" in f.read(), name + ": the element stages ran on the device")
+        check(out[False] == out[True], name + ": the device run writes the CPU run's sensor rows")
+
+
+def converted(text):
+    """The deck with its thermal and material cards written in MMKGMS (mm, kg,
+    ms: heat capacity unchanged, conductivity 1e-6, density and modulus
+    1e-9, times 1e3) and its start temperatures in degrees Fahrenheit (IPS),
+    each inside a conversion block."""
+    lines = text.split("\n")
+    out = []
+    k = 0
+    while k < len(lines):
+        line = lines[k]
+        if line == "*PROP_THERMAL":
+            f = lines[k + 1].split(", ")
+            f[3] = "%.17g" % (float(f[3]) * 1e-6)
+            out += ["~CONVERT_FROM_MMKGMS", line, ", ".join(f), "~END_CONVERT"]
+            k += 2
+        elif line == "*MAT_ELASTIC":
+            f = lines[k + 1].split(", ")
+            f[1] = "%.17g" % (float(f[1]) * 1e-9)
+            f[2] = "%.17g" % (float(f[2]) * 1e-9)
+            out += ["~CONVERT_FROM_MMKGMS", line, ", ".join(f), "~END_CONVERT"]
+            k += 2
+        elif line == "*INITIAL_TEMPERATURE":
+            f = lines[k + 1].split(", ")
+            f[3] = "%.17g" % (float(f[3]) * 1.8 - 459.67)
+            out += ["~CONVERT_FROM_IPS", line, ", ".join(f), "~END_CONVERT"]
+            k += 2
+        elif line == "*BC_TEMPERATURE":
+            title = lines[k + 1].startswith('"')
+            card = lines[k + 2] if title else lines[k + 1]
+            f = card.split(", ")
+            for i in range(4, len(f)):
+                f[i] = "%.17g" % (float(f[i]) * 1e3)
+            out += ["~CONVERT_FROM_MMKGMS", line] + ([lines[k + 1]] if title else []) + \
+                [", ".join(f), "~END_CONVERT"]
+            k += 3 if title else 2
+        else:
+            out.append(line)
+            k += 1
+    return "\n".join(out)
+
+
+def units(kestrom, folder):
+    text = deck(young=1.0e9)
+    # The second command's window, 1 s on, stays after the end of the run.
+    check("100, 0, 7, 300, 1.0" in text, "the second command starts late")
+    values = {}
+    for name, deck_text in (("si", text), ("converted", converted(text))):
+        sub = os.path.join(folder, name)
+        os.mkdir(sub)
+        run(kestrom, sub, deck_text)
+        sensor = os.path.join(sub, "sensor.out")
+        it = columns(sensor).index("Temperature")
+        values[name] = ([r[it] for r in rows(sensor)],
+                        [r[2] for r in rows(os.path.join(sub, "prescribed_thermal.out"))])
+    si, other = values["si"], values["converted"]
+    check(len(si[0]) == len(other[0]) > 0, "as many sensor rows")
+    check(max(abs(a - b) for a, b in zip(si[0], other[0])) <= 0.011,
+          "the temperatures of the SI deck (to the last digit written)")
+    check(min(t for t in si[0]) < 301.0 and max(si[0]) > 399.0, "the bar has heated")
+    check(len(si[1]) == len(other[1]) and si[1][-2] > 0.0, "as many prescribed-temperature rows")
+    check(all(abs(a - b) <= 1e-4 * max(abs(a), 1e-30) for a, b in zip(si[1], other[1])),
+          "the booked heat of the SI deck")
+
+
 def main():
     kestrom, case = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_thermal_")
     try:
         {"held_end": held_end, "threads": threads, "device": device, "restart": restart,
-         "no_bc": no_bc}[case](kestrom, folder)
+         "no_bc": no_bc, "units": units,
+         "device_trip_tetl": device_trip_tetl}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
