@@ -271,6 +271,10 @@ void init_glue_line_(int32_t& points, int32_t pass) {
 
     std::fill(mask1.begin(), mask1.end(), 0);
     std::fill(mask2.begin(), mask2.end(), 0);
+    if (!glue::face_entity_type(c.type1))
+      error1_(kw, g, c.card2, 1, kMsgInvalidEntityType, 1, c.type1, 0, 0);
+    if (!glue::face_entity_type(c.type2))
+      error1_(kw, g, c.card2, 3, kMsgInvalidEntityType, 1, c.type2, 0, 0);
     int32_t e1 = c.entity1, e2 = c.entity2;
     mark_faces_in_entity_(mask1, c.type1, e1, 0);
     if (e1 == -1) error1_(kw, g, c.card2, 2, kMsgInvalidEntityId, 1, c.entity1, 0, 0);

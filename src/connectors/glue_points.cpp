@@ -15,6 +15,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/tables_internal.h"
+#include "model_sets.h"
 #include "model_tables.h"
 #include "shape_functions.h"
 #include "units.h"
@@ -283,6 +284,20 @@ void title_table_head(int unit, int32_t width) {
   unit_write_line(unit, ruler);
   unit_write_line(unit, head);
   unit_write_line(unit, ruler);
+}
+
+bool face_entity_type(int32_t type) {
+  switch (type) {
+    case kEntityNodeSet:
+    case kEntityFaceSet:
+    case kEntityPart:
+    case kEntityPartSet:
+    case kEntityGeometrySet:
+    case kEntityGeometry:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string entity_type_name(int32_t type) {

@@ -66,6 +66,11 @@ int32_t title_cards(int32_t kw, int32_t k);
 // `width` characters to the opened unit.
 void title_table_head(int unit, int32_t width);
 
+// True for the entity types whose faces an entity can mark (node sets, face
+// sets, parts, part sets, geometry sets and geometries); any other type
+// would mark no face and leave the glue without points unnoticed.
+bool face_entity_type(int32_t type);
+
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);
 

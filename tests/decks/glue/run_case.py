@@ -488,7 +488,12 @@ def refusals(exe, work):
              ("line_entity", glue_line_card().replace("6, 2, 6, 1,", "6, 2, 6, 9,"),
               "Invalid entity ID"),
              ("surface_entity", glue_surface_card().replace("6, 2, 6, 1,", "6, 8, 6, 1,"),
-              "Invalid entity ID")]
+              "Invalid entity ID"),
+             # Entity types that mark no face would leave the glue without points.
+             ("surface_entity_type", glue_surface_card().replace("6, 2, 6, 1,", "99, 2, 6, 1,"),
+              "Invalid entity type"),
+             ("line_entity_type", glue_line_card().replace("6, 2, 6, 1,", "6, 2, 0, 1,"),
+              "Invalid entity type")]
     for name, card, message in cases:
         code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
         check(code != 0, "%s: the run went on" % name)
