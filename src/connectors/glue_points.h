@@ -90,6 +90,9 @@ class PointCache {
   // Forgets the constants (the set-up has placed the points afresh).
   void invalidate() { count_ = -1; }
   void now(int32_t p, const double* coord, Now& g) const;
+  // Asks the caches for the coordinates (when given) and forces (when
+  // given) of the nodes of point p, a few points ahead of their use.
+  void prefetch(int32_t p, const double* coord, const double* force) const;
   // Adds f to the face-1 nodes and takes it from the anchor's nodes.
   void spread(int32_t p, const double* f, double* force) const;
 
