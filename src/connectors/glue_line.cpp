@@ -243,14 +243,7 @@ void init_glue_line_(int32_t& points, int32_t pass) {
     check_command(g, c);
     const glue_law::Layer layer = glue_law::layer(c.h, c.rho, c.e, c.nu);
     iline_word(g, 1) = c.id;
-    rline_word(g, 1) = c.strength.sig;
-    rline_word(g, 2) = c.strength.tau;
-    rline_word(g, 3) = c.strength.g1;
-    rline_word(g, 4) = c.strength.g2;
-    rline_word(g, 5) = layer.kn;
-    rline_word(g, 6) = layer.ks;
-    rline_word(g, 7) = layer.step;
-    rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
+    glue::store_layer(&rline_word(g, 1), c.strength, layer);
     if (c.tol == 0.0) c.tol = 0.05 * c.width;
 
     const int32_t path = curve_3d_u2i_(c.path_id);

@@ -314,6 +314,12 @@ void title_table_head(int unit, int32_t width) {
   unit_write_line(unit, ruler);
 }
 
+void store_layer(double* row, const glue_law::Strength& s, const glue_law::Layer& layer) {
+  row[0] = s.sig, row[1] = s.tau, row[2] = s.g1, row[3] = s.g2;
+  row[4] = layer.kn, row[5] = layer.ks, row[6] = layer.step;
+  rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
+}
+
 bool face_entity_type(int32_t type) {
   switch (type) {
     case kEntityNodeSet:

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connectors/glue_laws.h"
 #include "database.h"
 
 namespace glue {
@@ -70,6 +71,11 @@ void title_table_head(int unit, int32_t width);
 // sets, parts, part sets, geometry sets and geometries); any other type
 // would mark no face and leave the glue without points unnoticed.
 bool face_entity_type(int32_t type);
+
+// Words 1-7 of a glue command's real record from its row (word 1 first):
+// strengths and fracture energies, the layer's stiffnesses and its stable
+// step; the connector step bound is lowered to that step.
+void store_layer(double* row, const glue_law::Strength& s, const glue_law::Layer& layer);
 
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);

@@ -302,14 +302,7 @@ void init_glue_surface_(int32_t& points, int32_t pass) {
     check_layer(k, c);
     const glue_law::Layer layer = glue_law::layer(c.h, c.rho, c.e, c.nu);
     isurf(k, 1) = c.id;
-    rsurf(k, 1) = c.strength.sig;
-    rsurf(k, 2) = c.strength.tau;
-    rsurf(k, 3) = c.strength.g1;
-    rsurf(k, 4) = c.strength.g2;
-    rsurf(k, 5) = layer.kn;
-    rsurf(k, 6) = layer.ks;
-    rsurf(k, 7) = layer.step;
-    rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
+    glue::store_layer(&rsurf(k, 1), c.strength, layer);
     if (c.tol == 0.0) c.tol = c.h;
     std::fill(mask1.begin(), mask1.end(), 0);
     std::fill(mask2.begin(), mask2.end(), 0);
