@@ -40,8 +40,6 @@ constexpr int32_t kTitleWidth = 100;
 constexpr double kNoFoot = kFaceLocationFailed;
 
 glue::PointCache g_cache;
-// Points ahead of the one at work whose nodes are fetched into the caches.
-constexpr int32_t kAhead = 4;
 
 int32_t& iline_word(int32_t g, int w) {
   return db_at(slot::ip_glue_line_idata, int64_t{glue::kRecordWords} * (g - 1) + w);
@@ -436,13 +434,11 @@ void glue_line_forces_() {
     PointSlot* slots = g_slots.data();
 #pragma omp parallel for schedule(static) if (n > 256)
     for (int32_t j = 0; j < n; ++j) {
-      g_cache.prefetch(first + j + kAhead, coord, nullptr);
       slots[j] = point_pass(first + j, line, coord);
     }
     double f[3] = {0.0, 0.0, 0.0}, elastic = 0.0, failed = 0.0, largest = 0.0;
     double dissipated = rline_word(g, 8);
     for (int32_t j = 0; j < n; ++j) {
-      g_cache.prefetch(first + j + kAhead, nullptr, force);
       const PointSlot& slot = slots[j];
       if (!slot.loaded) continue;
       largest = std::max(largest, slot.damage);

@@ -131,10 +131,12 @@ void face_functions(const FaceNodes& f, const double* xi, double* n, double* ds,
 // Unit normal of a face from its tangents; 0 when they are (nearly) parallel
 // at a collapsed corner, for the face query to answer instead.
 bool normal_of_tangents(const double* t1, const double* t2, double* n) {
-  const double l1 = std::sqrt(t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2]);
-  const double l2 = std::sqrt(t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2]);
-  if (!(l1 > 0.0 && l2 > 0.0)) return false;
-  if (std::fabs(t1[0] * t2[0] + t1[1] * t2[1] + t1[2] * t2[2]) > 0.99 * l1 * l2) return false;
+  // Squared lengths and the squared cosine limit 0.99^2 spare two roots.
+  const double q1 = t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2];
+  const double q2 = t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2];
+  if (!(q1 > 0.0 && q2 > 0.0)) return false;
+  const double c = t1[0] * t2[0] + t1[1] * t2[1] + t1[2] * t2[2];
+  if (c * c > 0.9801 * q1 * q2) return false;
   n[0] = t1[1] * t2[2] - t1[2] * t2[1];
   n[1] = t1[2] * t2[0] - t1[0] * t2[2];
   n[2] = t1[0] * t2[1] - t1[1] * t2[0];
@@ -144,12 +146,13 @@ bool normal_of_tangents(const double* t1, const double* t2, double* n) {
 }
 
 // Tangents of a face at its point from the derivatives held for it and, when
-// `shape` is given, the point they interpolate: one pass over the nodes.
+// `shape` is given, the point they interpolate: one pass over the nodes (given
+// by the positions of their coordinates).
 void face_sums(const int32_t* nodes, const double* shape, const double* ds, const double* dt,
                int32_t count, const double* coord, double* t1, double* t2, double* x) {
   double a0 = 0.0, a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0, c0 = 0.0, c1 = 0.0, c2 = 0.0;
   for (int32_t k = 0; k < count; ++k) {
-    const double* y = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    const double* y = coord + nodes[k];
     const double y0 = y[0], y1 = y[1], y2 = y[2];
     a0 += ds[k] * y0, a1 += ds[k] * y1, a2 += ds[k] * y2;
     b0 += dt[k] * y0, b1 += dt[k] * y1, b2 += dt[k] * y2;
@@ -200,9 +203,13 @@ void PointCache::refresh(slot::I idata, slot::R rdata, int32_t points) {
     natural_of(cls, kept, natural);
     iso_parametric_shapefun_solid_(cls, natural, ne);
     ints_.insert(ints_.end(), {a.count, b.count, ce});
-    ints_.insert(ints_.end(), a.nodes, a.nodes + a.count);
-    ints_.insert(ints_.end(), b.nodes, b.nodes + b.count);
-    ints_.insert(ints_.end(), en, en + ce);
+    // Nodes as the positions of their first coordinate in the nodal arrays.
+    const auto add_nodes = [this](const int32_t* nodes, int32_t count) {
+      for (int32_t k = 0; k < count; ++k) ints_.push_back(3 * (nodes[k] - 1));
+    };
+    add_nodes(a.nodes, a.count);
+    add_nodes(b.nodes, b.count);
+    add_nodes(en, ce);
     double n[16], ds[16], dt[16];
     face_functions(a, xi1, n, ds, dt);
     reals_.insert(reals_.end(), n, n + a.count);
@@ -216,17 +223,6 @@ void PointCache::refresh(slot::I idata, slot::R rdata, int32_t points) {
   ibase_[static_cast<size_t>(points)] = static_cast<int64_t>(ints_.size());
   rbase_[static_cast<size_t>(points)] = static_cast<int64_t>(reals_.size());
   count_ = points;
-}
-
-void PointCache::prefetch(int32_t p, const double* coord, const double* force) const {
-  if (p < 1 || p > count_) return;
-  const int32_t* c = ints_.data() + ibase_[static_cast<size_t>(p - 1)];
-  const int32_t total = c[0] + c[1] + c[2];
-  for (int32_t k = 0; k < total; ++k) {
-    const int64_t at = 3 * (static_cast<int64_t>(c[3 + k]) - 1);
-    if (coord != nullptr) __builtin_prefetch(coord + at, 0);
-    if (force != nullptr) __builtin_prefetch(force + at, 1);
-  }
 }
 
 void PointCache::now(int32_t p, const double* coord, Now& g) const {
@@ -255,7 +251,7 @@ void PointCache::now(int32_t p, const double* coord, Now& g) const {
     for (double& v : g.n) v /= l;
   double x0 = 0.0, x1 = 0.0, x2 = 0.0;
   for (int32_t k = 0; k < ce; ++k) {
-    const double* x = coord + 3 * (static_cast<int64_t>(nodes_e[k]) - 1);
+    const double* x = coord + nodes_e[k];
     x0 += ne[k] * x[0], x1 += ne[k] * x[1], x2 += ne[k] * x[2];
   }
   g.anchor[0] = x0, g.anchor[1] = x1, g.anchor[2] = x2;
@@ -272,12 +268,12 @@ void PointCache::spread(int32_t p, const double* f, double* force) const {
   // The force is read once: the nodal forces it goes to cannot overlap it.
   const double f0 = f[0], f1 = f[1], f2 = f[2];
   for (int32_t k = 0; k < c1; ++k) {
-    double* y = force + 3 * (static_cast<int64_t>(nodes1[k]) - 1);
+    double* y = force + nodes1[k];
     const double w = n1[k];
     y[0] += w * f0, y[1] += w * f1, y[2] += w * f2;
   }
   for (int32_t k = 0; k < ce; ++k) {
-    double* y = force + 3 * (static_cast<int64_t>(nodes_e[k]) - 1);
+    double* y = force + nodes_e[k];
     const double w = ne[k];
     y[0] -= w * f0, y[1] -= w * f1, y[2] -= w * f2;
   }

@@ -96,15 +96,13 @@ class PointCache {
   // Forgets the constants (the set-up has placed the points afresh).
   void invalidate() { count_ = -1; }
   void now(int32_t p, const double* coord, Now& g) const;
-  // Asks the caches for the coordinates (when given) and forces (when
-  // given) of the nodes of point p, a few points ahead of their use.
-  void prefetch(int32_t p, const double* coord, const double* force) const;
   // Adds f to the face-1 nodes and takes it from the anchor's nodes.
   void spread(int32_t p, const double* f, double* force) const;
 
  private:
   std::vector<int64_t> ibase_, rbase_;
-  std::vector<int32_t> ints_;   // per point: counts of face 1, face 2, element; their nodes
+  std::vector<int32_t>
+      ints_;  // per point: counts of face 1, face 2, element; their nodes' 3 (n - 1)
   std::vector<double> reals_;   // N, dN/ds, dN/dt of face 1; dN/ds, dN/dt of face 2; element N
   std::vector<int32_t> faces_;  // both faces per point, for a collapsed corner's normal
   std::vector<double> points_;  // both face points per point

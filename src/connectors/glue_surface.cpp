@@ -39,8 +39,6 @@ constexpr double kOppositeFaces = -0.7;
 constexpr double kTributaryFaces = -0.5;
 
 glue::PointCache g_cache;
-// Points ahead of the one at work whose nodes are fetched into the caches.
-constexpr int32_t kAhead = 4;
 
 // Share of a face's area that each of its nodes carries, by face type and
 // local node (single-precision constants).
@@ -444,13 +442,11 @@ void glue_surface_forces_() {
     PointSlot* slots = g_slots.data();
 #pragma omp parallel for schedule(static) if (n > 256)
     for (int32_t j = 0; j < n; ++j) {
-      g_cache.prefetch(first + j + kAhead, coord, nullptr);
       slots[j] = point_pass(first + j, s, coord, ext);
     }
     double f[3] = {0.0, 0.0, 0.0}, area = 0.0, elastic = 0.0, largest = 0.0;
     double w = rsurf(k, 8);
     for (int32_t j = 0; j < n; ++j) {
-      g_cache.prefetch(first + j + kAhead, nullptr, force);
       const PointSlot& slot = slots[j];
       if (!slot.active) continue;
       elastic += slot.elastic;
