@@ -5,6 +5,8 @@
 // glue mass; every cycle each point acts as an elastic layer between its
 // point on face 1 and its anchor in the element of face 2, softening
 // linearly in mixed mode to its fracture energy.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -432,13 +434,17 @@ void glue_line_forces_() {
     const int32_t n = std::max(last - first + 1, 0);
     if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
     PointSlot* slots = g_slots.data();
-#pragma omp parallel for schedule(static) if (n > 256)
-    for (int32_t j = 0; j < n; ++j) {
-      slots[j] = point_pass(first + j, line, coord);
+    // On one thread each point is gathered as soon as it is computed, while
+    // its nodes are at hand; either way the nodes gather in point order.
+    const bool serial = n <= 256 || omp_get_max_threads() == 1;
+    if (!serial) {
+#pragma omp parallel for schedule(static)
+      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, line, coord);
     }
     double f[3] = {0.0, 0.0, 0.0}, elastic = 0.0, failed = 0.0, largest = 0.0;
     double dissipated = rline_word(g, 8);
     for (int32_t j = 0; j < n; ++j) {
+      if (serial) slots[j] = point_pass(first + j, line, coord);
       const PointSlot& slot = slots[j];
       if (!slot.loaded) continue;
       largest = std::max(largest, slot.damage);

@@ -3,6 +3,8 @@
 // becomes a glue point with its tributary area, anchored at the material
 // point of the element behind that face. Every cycle each point acts as a thin
 // elastic layer that damages in mixed mode and dies at its fracture energy.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -440,13 +442,17 @@ void glue_surface_forces_() {
     const int32_t n = std::max(last - first + 1, 0);
     if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
     PointSlot* slots = g_slots.data();
-#pragma omp parallel for schedule(static) if (n > 256)
-    for (int32_t j = 0; j < n; ++j) {
-      slots[j] = point_pass(first + j, s, coord, ext);
+    // On one thread each point is gathered as soon as it is computed, while
+    // its nodes are at hand; either way the nodes gather in point order.
+    const bool serial = n <= 256 || omp_get_max_threads() == 1;
+    if (!serial) {
+#pragma omp parallel for schedule(static)
+      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, s, coord, ext);
     }
     double f[3] = {0.0, 0.0, 0.0}, area = 0.0, elastic = 0.0, largest = 0.0;
     double w = rsurf(k, 8);
     for (int32_t j = 0; j < n; ++j) {
+      if (serial) slots[j] = point_pass(first + j, s, coord, ext);
       const PointSlot& slot = slots[j];
       if (!slot.active) continue;
       elastic += slot.elastic;
