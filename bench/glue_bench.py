@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """Cost of a glue point per cycle against a hexahedron element-cycle of the
-element stages, on two plates of n x n hexahedra glued face to face (n^2 + 2n
-+ 1 glue points, each anchored in the element behind the lower plate's face),
-with linear hosts (8 nodes) and quadratic hosts (27 nodes, the plates turned
-quadratic by CHANGE_P-ORDER).
+element stages, on two plates of n x n hexahedra glued face to face (a glue
+point at every node of the upper plate's glued face, each anchored in the
+element behind the lower plate's face): linear hosts (8 nodes, (n + 1)^2
+points) and quadratic hosts (27 nodes, the plates turned quadratic by
+CHANGE_P-ORDER, (2n + 1)^2 points).
 
 usage: glue_bench.py <kestrom> [n ...]
 
 Each deck runs once without glue and once with a glue surface, on one
-thread, at a fixed step so that both runs take the same cycles. From the solver's own clocks in kestrom.info: the glue
-pass runs under "miscellaneous", so per glue point-cycle is the difference of
-that clock over points x cycles; per element-cycle is the sum of "strains and
-rotations", "stress update" and "internal forces" over elements x cycles of
-the run without glue. Best of three runs each; the machines are shared, so
-compare figures taken in the same minutes.
+thread, at a fixed step so that both runs take the same cycles. From the
+solver's own clocks in kestrom.info: the glue pass runs under
+"miscellaneous", so per glue point-cycle is the difference of that clock over
+points x cycles (the points as the info file counts them); per element-cycle
+is the sum of "strains and rotations", "stress update" and "internal forces"
+over elements x cycles of the run without glue. "ratio" sets a point-cycle
+against an element-cycle of its own host, "of hexl" against one of the linear
+hosts. Best of three runs each; the machines are shared, so compare figures
+taken in the same minutes.
 """
 import os
 import shutil
@@ -72,6 +76,11 @@ def clocks(folder):
                     found[words[0].strip()] = float(words[1])
                 except ValueError:
                     pass
+    found["points"] = 0
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        for line in f:
+            if line.startswith("  Number of connectors"):
+                found["points"] += int(line.split()[-1])
     with open(os.path.join(folder, "dt.out")) as f:
         cycles = [int(float(l.split()[13])) for l in f if not l.startswith("#")]
     return found, max(cycles)
@@ -98,22 +107,28 @@ def main():
     sizes = [int(a) for a in sys.argv[2:]] or [40, 80]
     work = tempfile.mkdtemp(prefix="kestrom_glue_bench_")
     try:
-        print("%6s %5s %8s %8s %14s %14s %7s" % ("n", "host", "points", "cycles",
-                                                  "element-cycle", "point-cycle", "ratio"))
+        print("%6s %5s %8s %8s %14s %14s %7s %7s" % ("n", "host", "points", "cycles",
+                                                      "element-cycle", "point-cycle", "ratio",
+                                                      "of hexl"))
         for n in sizes:
+            hexl = None
             for quadratic in (False, True):
                 cycles = 200
                 base, c0 = timed(exe, deck(n, False, quadratic, cycles), work)
                 glued, c1 = timed(exe, deck(n, True, quadratic, cycles), work)
                 elements = 2 * n * n
-                points = (n + 1) ** 2
+                # Every node of the upper plate's glued face: (n + 1)^2 on
+                # linear faces, (2n + 1)^2 on quadratic ones.
+                points = glued["points"]
                 stages = sum(base[k] for k in ("strains and rotations", "stress update",
                                                "internal forces"))
                 per_element = stages / (elements * c0)
                 per_point = (glued["miscellaneous"] - base["miscellaneous"]) / (points * c1)
-                print("%6d %5s %8d %8d %12.3g s %12.3g s %7.3f" % (
+                if hexl is None:
+                    hexl = per_element
+                print("%6d %5s %8d %8d %12.3g s %12.3g s %7.3f %7.3f" % (
                     n, "27" if quadratic else "8", points, c1, per_element, per_point,
-                    per_point / per_element))
+                    per_point / per_element, per_point / hexl))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

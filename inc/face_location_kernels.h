@@ -248,6 +248,26 @@ KESTROM_HD inline double step_length(const double* delta) {
   return std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
 }
 
+// Scales a step whose parametric length exceeds `limit` down to it (all
+// three components alike); returns the unlimited length.
+KESTROM_HD inline double limit_step(double* delta, double limit) {
+  const double length = step_length(delta);
+  if (length > limit) scale(delta, limit / length);
+  return length;
+}
+
+// The same for the searches that allow only `allowed` limited steps: false
+// when one more would need limiting (the step is then left as it is).
+KESTROM_HD inline bool limit_counted_step(double* delta, double limit, int& limited, int allowed,
+                                          double& length) {
+  length = step_length(delta);
+  if (length > limit) {
+    if (++limited > allowed) return false;
+    scale(delta, limit / length);
+  }
+  return true;
+}
+
 KESTROM_HD inline void update(double* xi, double& d, const double* delta, bool tri) {
   xi[0] -= delta[0];
   xi[1] -= delta[1];
@@ -320,14 +340,10 @@ KESTROM_HD inline int32_t merge_quad(const double* coord, const double* p, const
       interpolated_normal(f, m);
     double delta[3];
     newton(t1, t2, m, r, delta);
-    const double sl = step_length(delta);
-    const double limit = k <= 49 ? 0.1 : 0.05;
-    if (sl > limit) {
-      if (++limited > 59) {
-        failed = true;
-        break;
-      }
-      scale(delta, limit / sl);
+    double sl = 0.0;
+    if (!limit_counted_step(delta, k <= 49 ? 0.1 : 0.05, limited, 59, sl)) {
+      failed = true;
+      break;
     }
     update(xi, d, delta, false);
     if (max2(xi[0], xi[1]) > 1.5 || min2(xi[0], xi[1]) < -1.5 ||
@@ -390,8 +406,7 @@ KESTROM_HD inline int32_t merge_tri(const double* coord, const double* p, const 
     interpolated_normal(f, m);
     double delta[3];
     newton(t1, t2, m, r, delta);
-    const double sl = step_length(delta);
-    if (sl > 0.5) scale(delta, 0.5 / sl);
+    limit_step(delta, 0.5);
     if (!damp_by_count(k, delta)) {
       failed = true;
       break;
@@ -437,8 +452,7 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
     interpolated_normal(f, m);
     double delta[3];
     newton(t1, t2, m, r, delta);
-    const double sl = step_length(delta);
-    if (sl > 0.5) scale(delta, 0.5 / sl);
+    const double sl = limit_step(delta, 0.5);
     update(xi, d, delta, false);
     if (max2(xi[0], xi[1]) > 2.5 || min2(xi[0], xi[1]) < -2.5) {
       failed = true;
@@ -495,8 +509,7 @@ KESTROM_HD inline int32_t rebar_tri(const double* coord, const double* p, const 
     interpolated_normal(f, m);
     double delta[3];
     newton(t1, t2, m, r, delta);
-    const double sl = step_length(delta);
-    if (sl > 0.5) scale(delta, 0.5 / sl);
+    limit_step(delta, 0.5);
     update(xi, d, delta, true);
     if (tri_out_of_bounds(xi, d, t.largest)) {
       failed = true;
@@ -553,12 +566,8 @@ KESTROM_HD inline int32_t point_quad(const double* coord, const double* p, const
     unit3(n);
     double delta[3];
     newton(t1, t2, n, r, delta);
-    const double sl = step_length(delta);
-    const double limit = k <= 49 ? 0.5 : 0.1;
-    if (sl > limit) {
-      if (++limited > 9) break;
-      scale(delta, limit / sl);
-    }
+    double sl = 0.0;
+    if (!limit_counted_step(delta, k <= 49 ? 0.5 : 0.1, limited, 9, sl)) break;
     update(xi, d, delta, false);
     if (max2(xi[0], xi[1]) > 1.5 || min2(xi[0], xi[1]) < -1.5) break;
     if (std::fabs(d) > reach_limit) break;
@@ -601,8 +610,7 @@ KESTROM_HD inline int32_t point_tri(const double* coord, const double* p, const 
     unit3(n);
     double delta[3];
     newton(t1, t2, m, r, delta);
-    const double sl = step_length(delta);
-    if (sl > 0.5) scale(delta, 0.5 / sl);
+    limit_step(delta, 0.5);
     if (!damp_by_count(k, delta)) break;
     update(xi, d, delta, true);
     if (tri_out_of_bounds(xi, d, t.largest)) break;

@@ -5,6 +5,8 @@
 // glue mass; every cycle each point acts as an elastic layer between its
 // point on face 1 and its anchor in the element of face 2, softening
 // linearly in mixed mode to its fracture energy.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -241,14 +243,7 @@ void init_glue_line_(int32_t& points, int32_t pass) {
     check_command(g, c);
     const glue_law::Layer layer = glue_law::layer(c.h, c.rho, c.e, c.nu);
     iline_word(g, 1) = c.id;
-    rline_word(g, 1) = c.strength.sig;
-    rline_word(g, 2) = c.strength.tau;
-    rline_word(g, 3) = c.strength.g1;
-    rline_word(g, 4) = c.strength.g2;
-    rline_word(g, 5) = layer.kn;
-    rline_word(g, 6) = layer.ks;
-    rline_word(g, 7) = layer.step;
-    rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
+    glue::store_layer(&rline_word(g, 1), c.strength, layer);
     if (c.tol == 0.0) c.tol = 0.05 * c.width;
 
     const int32_t path = curve_3d_u2i_(c.path_id);
@@ -271,6 +266,10 @@ void init_glue_line_(int32_t& points, int32_t pass) {
 
     std::fill(mask1.begin(), mask1.end(), 0);
     std::fill(mask2.begin(), mask2.end(), 0);
+    if (!glue::face_entity_type(c.type1))
+      error1_(kw, g, c.card2, 1, kMsgInvalidEntityType, 1, c.type1, 0, 0);
+    if (!glue::face_entity_type(c.type2))
+      error1_(kw, g, c.card2, 3, kMsgInvalidEntityType, 1, c.type2, 0, 0);
     int32_t e1 = c.entity1, e2 = c.entity2;
     mark_faces_in_entity_(mask1, c.type1, e1, 0);
     if (e1 == -1) error1_(kw, g, c.card2, 2, kMsgInvalidEntityId, 1, c.entity1, 0, 0);
@@ -435,11 +434,17 @@ void glue_line_forces_() {
     const int32_t n = std::max(last - first + 1, 0);
     if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
     PointSlot* slots = g_slots.data();
-#pragma omp parallel for schedule(static) if (n > 256)
-    for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, line, coord);
+    // On one thread each point is gathered as soon as it is computed, while
+    // its nodes are at hand; either way the nodes gather in point order.
+    const bool serial = n <= 256 || omp_get_max_threads() == 1;
+    if (!serial) {
+#pragma omp parallel for schedule(static)
+      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, line, coord);
+    }
     double f[3] = {0.0, 0.0, 0.0}, elastic = 0.0, failed = 0.0, largest = 0.0;
     double dissipated = rline_word(g, 8);
     for (int32_t j = 0; j < n; ++j) {
+      if (serial) slots[j] = point_pass(first + j, line, coord);
       const PointSlot& slot = slots[j];
       if (!slot.loaded) continue;
       largest = std::max(largest, slot.damage);

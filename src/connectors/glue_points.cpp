@@ -15,6 +15,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/tables_internal.h"
+#include "model_sets.h"
 #include "model_tables.h"
 #include "shape_functions.h"
 #include "units.h"
@@ -129,23 +130,37 @@ void face_functions(const FaceNodes& f, const double* xi, double* n, double* ds,
 
 // Unit normal of a face from its tangents; 0 when they are (nearly) parallel
 // at a collapsed corner, for the face query to answer instead.
-bool normal_from(const int32_t* nodes, const double* ds, const double* dt, int32_t count,
-                 const double* coord, double* n) {
-  double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
-  for (int32_t k = 0; k < count; ++k) {
-    const double* x = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
-    for (int i = 0; i < 3; ++i) t1[i] += ds[k] * x[i], t2[i] += dt[k] * x[i];
-  }
-  const double l1 = std::sqrt(t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2]);
-  const double l2 = std::sqrt(t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2]);
-  if (!(l1 > 0.0 && l2 > 0.0)) return false;
-  if (std::fabs(t1[0] * t2[0] + t1[1] * t2[1] + t1[2] * t2[2]) > 0.99 * l1 * l2) return false;
+bool normal_of_tangents(const double* t1, const double* t2, double* n) {
+  // Squared lengths and the squared cosine limit 0.99^2 spare two roots.
+  const double q1 = t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2];
+  const double q2 = t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2];
+  if (!(q1 > 0.0 && q2 > 0.0)) return false;
+  const double c = t1[0] * t2[0] + t1[1] * t2[1] + t1[2] * t2[2];
+  if (c * c > 0.9801 * q1 * q2) return false;
   n[0] = t1[1] * t2[2] - t1[2] * t2[1];
   n[1] = t1[2] * t2[0] - t1[0] * t2[2];
   n[2] = t1[0] * t2[1] - t1[1] * t2[0];
   const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   for (int i = 0; i < 3; ++i) n[i] /= l;
   return true;
+}
+
+// Tangents of a face at its point from the derivatives held for it and, when
+// `shape` is given, the point they interpolate: one pass over the nodes (given
+// by the positions of their coordinates).
+void face_sums(const int32_t* nodes, const double* shape, const double* ds, const double* dt,
+               int32_t count, const double* coord, double* t1, double* t2, double* x) {
+  double a0 = 0.0, a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0, c0 = 0.0, c1 = 0.0, c2 = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    const double* y = coord + nodes[k];
+    const double y0 = y[0], y1 = y[1], y2 = y[2];
+    a0 += ds[k] * y0, a1 += ds[k] * y1, a2 += ds[k] * y2;
+    b0 += dt[k] * y0, b1 += dt[k] * y1, b2 += dt[k] * y2;
+    if (shape != nullptr) c0 += shape[k] * y0, c1 += shape[k] * y1, c2 += shape[k] * y2;
+  }
+  t1[0] = a0, t1[1] = a1, t1[2] = a2;
+  t2[0] = b0, t2[1] = b1, t2[2] = b2;
+  if (x != nullptr) x[0] = c0, x[1] = c1, x[2] = c2;
 }
 
 }  // namespace
@@ -188,9 +203,13 @@ void PointCache::refresh(slot::I idata, slot::R rdata, int32_t points) {
     natural_of(cls, kept, natural);
     iso_parametric_shapefun_solid_(cls, natural, ne);
     ints_.insert(ints_.end(), {a.count, b.count, ce});
-    ints_.insert(ints_.end(), a.nodes, a.nodes + a.count);
-    ints_.insert(ints_.end(), b.nodes, b.nodes + b.count);
-    ints_.insert(ints_.end(), en, en + ce);
+    // Nodes as the positions of their first coordinate in the nodal arrays.
+    const auto add_nodes = [this](const int32_t* nodes, int32_t count) {
+      for (int32_t k = 0; k < count; ++k) ints_.push_back(3 * (nodes[k] - 1));
+    };
+    add_nodes(a.nodes, a.count);
+    add_nodes(b.nodes, b.count);
+    add_nodes(en, ce);
     double n[16], ds[16], dt[16];
     face_functions(a, xi1, n, ds, dt);
     reals_.insert(reals_.end(), n, n + a.count);
@@ -219,25 +238,23 @@ void PointCache::now(int32_t p, const double* coord, Now& g) const {
   const double* ds2 = dt1 + c1;
   const double* dt2 = ds2 + c2;
   const double* ne = dt2 + c2;
-  double a[3], b[3];
+  double a[3], b[3], t1[3], t2[3];
   const size_t q = static_cast<size_t>(p - 1);
-  if (!normal_from(nodes1, ds1, dt1, c1, coord, a)) face_normal(faces_[2 * q], &points_[6 * q], a);
-  if (!normal_from(nodes2, ds2, dt2, c2, coord, b))
-    face_normal(faces_[2 * q + 1], &points_[6 * q + 3], b);
+  face_sums(nodes1, n1, ds1, dt1, c1, coord, t1, t2, g.p1);
+  if (!normal_of_tangents(t1, t2, a)) face_normal(faces_[2 * q], &points_[6 * q], a);
+  face_sums(nodes2, nullptr, ds2, dt2, c2, coord, t1, t2, nullptr);
+  if (!normal_of_tangents(t1, t2, b)) face_normal(faces_[2 * q + 1], &points_[6 * q + 3], b);
   double l = 0.0;
   for (int i = 0; i < 3; ++i) g.n[i] = a[i] - b[i], l += g.n[i] * g.n[i];
   l = std::sqrt(l);
   if (l > 0.0)
     for (double& v : g.n) v /= l;
-  for (int i = 0; i < 3; ++i) g.p1[i] = g.anchor[i] = 0.0;
-  for (int32_t k = 0; k < c1; ++k) {
-    const double* x = coord + 3 * (static_cast<int64_t>(nodes1[k]) - 1);
-    for (int i = 0; i < 3; ++i) g.p1[i] += n1[k] * x[i];
-  }
+  double x0 = 0.0, x1 = 0.0, x2 = 0.0;
   for (int32_t k = 0; k < ce; ++k) {
-    const double* x = coord + 3 * (static_cast<int64_t>(nodes_e[k]) - 1);
-    for (int i = 0; i < 3; ++i) g.anchor[i] += ne[k] * x[i];
+    const double* x = coord + nodes_e[k];
+    x0 += ne[k] * x[0], x1 += ne[k] * x[1], x2 += ne[k] * x[2];
   }
+  g.anchor[0] = x0, g.anchor[1] = x1, g.anchor[2] = x2;
 }
 
 void PointCache::spread(int32_t p, const double* f, double* force) const {
@@ -248,10 +265,18 @@ void PointCache::spread(int32_t p, const double* f, double* force) const {
   const int32_t* nodes_e = nodes1 + c1 + c2;
   const double* n1 = r;
   const double* ne = r + 3 * c1 + 2 * c2;
-  for (int32_t k = 0; k < c1; ++k)
-    for (int i = 0; i < 3; ++i) force[3 * (nodes1[k] - 1) + i] += n1[k] * f[i];
-  for (int32_t k = 0; k < ce; ++k)
-    for (int i = 0; i < 3; ++i) force[3 * (nodes_e[k] - 1) + i] -= ne[k] * f[i];
+  // The force is read once: the nodal forces it goes to cannot overlap it.
+  const double f0 = f[0], f1 = f[1], f2 = f[2];
+  for (int32_t k = 0; k < c1; ++k) {
+    double* y = force + nodes1[k];
+    const double w = n1[k];
+    y[0] += w * f0, y[1] += w * f1, y[2] += w * f2;
+  }
+  for (int32_t k = 0; k < ce; ++k) {
+    double* y = force + nodes_e[k];
+    const double w = ne[k];
+    y[0] -= w * f0, y[1] -= w * f1, y[2] -= w * f2;
+  }
 }
 
 std::string_view command_title(int32_t kw, int32_t k) {
@@ -283,6 +308,26 @@ void title_table_head(int unit, int32_t width) {
   unit_write_line(unit, ruler);
   unit_write_line(unit, head);
   unit_write_line(unit, ruler);
+}
+
+void store_layer(double* row, const glue_law::Strength& s, const glue_law::Layer& layer) {
+  row[0] = s.sig, row[1] = s.tau, row[2] = s.g1, row[3] = s.g2;
+  row[4] = layer.kn, row[5] = layer.ks, row[6] = layer.step;
+  rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
+}
+
+bool face_entity_type(int32_t type) {
+  switch (type) {
+    case kEntityNodeSet:
+    case kEntityFaceSet:
+    case kEntityPart:
+    case kEntityPartSet:
+    case kEntityGeometrySet:
+    case kEntityGeometry:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string entity_type_name(int32_t type) {

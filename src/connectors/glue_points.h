@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connectors/glue_laws.h"
 #include "database.h"
 
 namespace glue {
@@ -66,6 +67,16 @@ int32_t title_cards(int32_t kw, int32_t k);
 // `width` characters to the opened unit.
 void title_table_head(int unit, int32_t width);
 
+// True for the entity types whose faces an entity can mark (node sets, face
+// sets, parts, part sets, geometry sets and geometries); any other type
+// would mark no face and leave the glue without points unnoticed.
+bool face_entity_type(int32_t type);
+
+// Words 1-7 of a glue command's real record from its row (word 1 first):
+// strengths and fracture energies, the layer's stiffnesses and its stable
+// step; the connector step bound is lowered to that step.
+void store_layer(double* row, const glue_law::Strength& s, const glue_law::Layer& layer);
+
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);
 
@@ -90,7 +101,8 @@ class PointCache {
 
  private:
   std::vector<int64_t> ibase_, rbase_;
-  std::vector<int32_t> ints_;   // per point: counts of face 1, face 2, element; their nodes
+  std::vector<int32_t>
+      ints_;  // per point: counts of face 1, face 2, element; their nodes' 3 (n - 1)
   std::vector<double> reals_;   // N, dN/ds, dN/dt of face 1; dN/ds, dN/dt of face 2; element N
   std::vector<int32_t> faces_;  // both faces per point, for a collapsed corner's normal
   std::vector<double> points_;  // both face points per point

@@ -3,6 +3,8 @@
 // becomes a glue point with its tributary area, anchored at the material
 // point of the element behind that face. Every cycle each point acts as a thin
 // elastic layer that damages in mixed mode and dies at its fracture energy.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -300,17 +302,14 @@ void init_glue_surface_(int32_t& points, int32_t pass) {
     check_layer(k, c);
     const glue_law::Layer layer = glue_law::layer(c.h, c.rho, c.e, c.nu);
     isurf(k, 1) = c.id;
-    rsurf(k, 1) = c.strength.sig;
-    rsurf(k, 2) = c.strength.tau;
-    rsurf(k, 3) = c.strength.g1;
-    rsurf(k, 4) = c.strength.g2;
-    rsurf(k, 5) = layer.kn;
-    rsurf(k, 6) = layer.ks;
-    rsurf(k, 7) = layer.step;
-    rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
+    glue::store_layer(&rsurf(k, 1), c.strength, layer);
     if (c.tol == 0.0) c.tol = c.h;
     std::fill(mask1.begin(), mask1.end(), 0);
     std::fill(mask2.begin(), mask2.end(), 0);
+    if (!glue::face_entity_type(c.type1))
+      error1_(kw, k, c.card3 - 1, 1, kMsgInvalidEntityType, 1, c.type1, 0, 0);
+    if (!glue::face_entity_type(c.type2))
+      error1_(kw, k, c.card3 - 1, 3, kMsgInvalidEntityType, 1, c.type2, 0, 0);
     int32_t e1 = c.entity1, e2 = c.entity2;
     mark_faces_in_entity_(mask1, c.type1, e1, 0);
     if (e1 == -1) error1_(kw, k, c.card3 - 1, 2, kMsgInvalidEntityId, 1, c.entity1, 0, 0);
@@ -443,11 +442,17 @@ void glue_surface_forces_() {
     const int32_t n = std::max(last - first + 1, 0);
     if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
     PointSlot* slots = g_slots.data();
-#pragma omp parallel for schedule(static) if (n > 256)
-    for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, s, coord, ext);
+    // On one thread each point is gathered as soon as it is computed, while
+    // its nodes are at hand; either way the nodes gather in point order.
+    const bool serial = n <= 256 || omp_get_max_threads() == 1;
+    if (!serial) {
+#pragma omp parallel for schedule(static)
+      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, s, coord, ext);
+    }
     double f[3] = {0.0, 0.0, 0.0}, area = 0.0, elastic = 0.0, largest = 0.0;
     double w = rsurf(k, 8);
     for (int32_t j = 0; j < n; ++j) {
+      if (serial) slots[j] = point_pass(first + j, s, coord, ext);
       const PointSlot& slot = slots[j];
       if (!slot.active) continue;
       elastic += slot.elastic;

@@ -202,6 +202,92 @@ TEST(PointSearch, RigidMotionLeavesTheAnswer) {
   }
 }
 
+// Curved and distorted faces whose geometry the face's own interpolation
+// holds exactly (polynomials of its order): a point placed at distance d
+// along the true normal above a known face point is found there.
+struct Curved {
+  int32_t type;
+  // Position and its two parametric tangents at (s, t) (quadrilaterals) or
+  // at the area coordinates (l1, l2) (triangles, tangents d/dl1 and d/dl2
+  // with l3 eliminated).
+  Vec at(double a, double b, Vec* t1, Vec* t2) const {
+    if (type % 2 == 0) {
+      const bool cubic = type == 6;
+      const double x = 5 * (1 + a) + 1.5 * (1 - a * a) + (cubic ? 0.4 * a * (1 - a * a) : 0.0);
+      const double xa = 5 - 3 * a + (cubic ? 0.4 * (1 - 3 * a * a) : 0.0);
+      const double y = 5 * (1 + b) + 0.8 * a * b;
+      const double z = 1.2 * (1 - a * a) * (1 + 0.2 * b) + (cubic ? 0.3 * b * b * b : 0.0);
+      if (t1) *t1 = {xa, 0.8 * b, -2.4 * a * (1 + 0.2 * b)};
+      if (t2) *t2 = {0.0, 5 + 0.8 * a, 0.24 * (1 - a * a) + (cubic ? 0.9 * b * b : 0.0)};
+      return {x, y, z};
+    }
+    const double c = 1.0 - a - b;
+    const bool cubic = type == 5;
+    // Corners (4, 0), (0, 4), (0, 0) with an in-plane shear and a bump.
+    const double x = 4 * a + 0.5 * a * c, y = 4 * b + 0.3 * b * c;
+    const double z = 2.0 * a * b + 1.0 * b * c + (cubic ? 3.0 * a * b * c : 0.0);
+    // d/da and d/db of the fields with c = 1 - a - b.
+    if (t1)
+      *t1 = {4 + 0.5 * (c - a), -0.3 * b, 2.0 * b - 1.0 * b + (cubic ? 3.0 * b * (c - a) : 0.0)};
+    if (t2)
+      *t2 = {-0.5 * a, 4 + 0.3 * (c - b),
+             2.0 * a + 1.0 * (c - b) + (cubic ? 3.0 * a * (c - b) : 0.0)};
+    return {x, y, z};
+  }
+  Face face() const {
+    Face f(type, type % 2 ? kTriangle : kSquare);
+    const auto q = parametric_nodes(type);
+    for (size_t k = 0; k < q.size(); ++k) {
+      const Vec x = at(q[k][0], q[k][1], nullptr, nullptr);
+      for (int i = 0; i < 3; ++i) f.coord[3 * k + i] = x[i];
+    }
+    return f;
+  }
+};
+
+// A point on the face is found within the residual tolerance (|r|^2 below
+// 1e-7 h_s h_t or 1e-7 A); a point off it along the normal within the
+// drift of the normal that the values-only steps keep from their last full
+// evaluation. Inside the face the physical outside measure is |d|.
+TEST(PointSearch, CurvedFacesFindTheFootAlongTheNormal) {
+  const double quad_feet[3][2] = {{0.6, -0.4}, {-0.3, 0.7}, {0.15, 0.2}};
+  const double tri_feet[3][2] = {{0.6, 0.25}, {0.2, 0.5}, {0.3, 0.3}};
+  for (const int32_t type : {3, 4, 5, 6}) {
+    const Curved c{type};
+    const Face f = c.face();
+    // Residual bound: h_s h_t about 100 for the squares, A = 8 for the triangles.
+    const double reach = std::sqrt(1e-7 * (type % 2 ? 8.0 : 110.0));
+    for (const auto& foot : type % 2 ? tri_feet : quad_feet) {
+      for (const double d : {0.0, 0.8, -0.6}) {
+        Vec t1, t2;
+        const Vec x = c.at(foot[0], foot[1], &t1, &t2);
+        const Vec n = {t1[1] * t2[2] - t1[2] * t2[1], t1[2] * t2[0] - t1[0] * t2[2],
+                       t1[0] * t2[1] - t1[1] * t2[0]};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        Vec p;
+        for (int i = 0; i < 3; ++i) p[i] = x[i] + d * n[i] / l;
+        const std::string where = "type " + std::to_string(type) + " foot " +
+                                  std::to_string(foot[0]) + " d " + std::to_string(d);
+        const Answer r = point_search(f, p, 1);
+        ASSERT_LT(r.d, kFail) << where;
+        EXPECT_EQ(r.a, std::fabs(r.d)) << where;
+        if (d == 0.0) {
+          const Vec y = c.at(r.xi[0], r.xi[1], nullptr, nullptr);
+          double gap = 0.0;
+          for (int i = 0; i < 3; ++i)
+            gap += (y[i] + r.d * n[i] / l - p[i]) * (y[i] + r.d * n[i] / l - p[i]);
+          EXPECT_LT(std::sqrt(gap), reach) << where;
+          EXPECT_LT(std::fabs(r.d), reach) << where;
+        } else {
+          EXPECT_NEAR(r.xi[0], foot[0], 0.02) << where;
+          EXPECT_NEAR(r.xi[1], foot[1], 0.02) << where;
+          EXPECT_NEAR(r.d, d, 0.005) << where;
+        }
+      }
+    }
+  }
+}
+
 // Points whose search cannot move (a singular Jacobian) run to the iteration
 // limit and fail: a quadrilateral collapsed onto a line, and a quadratic
 // triangle folded at the start point.

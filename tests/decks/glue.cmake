@@ -14,6 +14,8 @@
 #   tolerance of 0.05 width, and no point attached beyond a triangle whose
 #   search stops at once;
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
+# - opened and sheared at once after a rest: mixed strength, mixed fracture
+#   energy and the energy balance;
 # - glue values that make no layer stop the run naming their field.
 set(_glue ${KESTROM_DECKS}/glue)
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -24,7 +26,7 @@ else()
 endif()
 
 foreach(case surface_opening surface_compression refusals line_opening line_shear both_kinds
-             continued triangle_areas line_placement)
+             continued triangle_areas line_placement mixed_mode)
   add_test(NAME deck.glue.${case}
            COMMAND ${_glue_python} ${_glue}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.glue.${case} PROPERTIES TIMEOUT 300

@@ -311,6 +311,67 @@ def both_kinds(exe, work):
           (fracture, line_end[L_ED], surface[-1][S_WDISS], worst, work_done))
 
 
+def mixed_mode(exe, work):
+    """A glue surface and a bead opened and sheared at once (the upper block
+    driven at 0.6 rad from the normal), still at rest for a while first: both
+    peak at the mixed strength sig_f c^2 + tau_f s^2 times their area and die
+    where their laws say; the bead dissipates the mixed fracture energy
+    G_I c^2 + G_II s^2 per area, the surface that energy times
+    (k_n c^2 + k_s s^2)/k_m, the work its traction does along the opening;
+    energy.out holds both and balances."""
+    angle, speed, rest = 0.6, 0.5, 2.0e-6
+    c2 = math.cos(angle) ** 2
+    s2 = 1.0 - c2
+    strength = SIG_F * c2 + TAU_F * s2
+    energy = G_I * c2 + G_II * s2
+    k_m = math.sqrt(K_N * K_N * c2 + K_S * K_S * s2)
+    k_along = K_N * c2 + K_S * s2
+    d0 = strength / k_m
+    df = 0.25 * d0 + 1.5 * energy / (k_m * d0)
+    lf = 2.0 * energy / strength / max(k_along / k_m, 0.5)
+    t_end = rest + 1.2 * max(df, lf) / speed
+    text = deck("\n".join([glue_surface_card(), glue_line_card()]), speed * math.cos(angle),
+                t_end)
+    # Shear along x as well, both motions starting after the rest.
+    text = text.replace("*CURVE\n42\n0.0, 1.0\n10.0, 1.0",
+                        "*CURVE\n42\n0.0, 0.0\n%.9g, 0.0\n%.9g, 1.0\n10.0, 1.0" %
+                        (rest, 1.01 * rest))
+    text = text.replace("*BC_MOTION\n6, 2, 4\n", "*BC_MOTION\n6, 2, 2\n1, 1, 42, %.9g\n" %
+                        (speed * math.sin(angle)))
+    check("6, 2, 2\n1, 1, 42" in text and "0.0, 0.0\n" in text, "the mixed motion is not set")
+    run_ok(exe, text, work)
+    os.chdir(work)
+    surface = rows("glue_surface.out")
+    line = [r for r in rows("glue_line.out") if int(r[1]) == 3]
+    opening = lambda t: speed * max(t - 1.005 * rest, 0.0)
+    peak = max(r[F_ABS] for r in surface)
+    check(near(peak, strength * AREA, 0.01), "surface peak %g, expected %g" %
+          (peak, strength * AREA))
+    died = next(r for r in surface if r[S_AREA] == 0.0)
+    check(near(opening(died[0]), df, 0.01), "surface death at %g, expected %g" %
+          (opening(died[0]), df))
+    expected = energy * AREA * k_along / k_m
+    check(near(surface[-1][S_WDISS], expected, 0.02), "surface Wdiss %g, expected %g" %
+          (surface[-1][S_WDISS], expected))
+    force = lambda r: math.sqrt(r[L_FX] ** 2 + r[L_FX + 1] ** 2 + r[L_FZ] ** 2)
+    peak = max(force(r) for r in line)
+    check(near(peak, strength * BEAD_AREA, 0.01), "bead peak %g, expected %g" %
+          (peak, strength * BEAD_AREA))
+    died = next(r for r in line if r[L_FAIL] > 0.0)
+    check(near(opening(died[0]), lf, 0.01), "bead death at %g, expected %g" %
+          (opening(died[0]), lf))
+    check(near(line[-1][L_ED], energy * BEAD_AREA, 0.02), "bead E_d %g, expected %g" %
+          (line[-1][L_ED], energy * BEAD_AREA))
+    energies = rows("energy.out")
+    fracture, work_done = energies[-1][FRACTURE], energies[-1][MECHANICAL]
+    check(near(fracture, surface[-1][S_WDISS] + line[-1][L_ED], 1e-3),
+          "fracture energy %g" % fracture)
+    worst = max(abs(r[BALANCE]) for r in energies)
+    check(worst <= 0.01 * work_done, "energy balance off by %g of %g" % (worst, work_done))
+    print("mixed mode: surface Wdiss %g (%g), bead E_d %g (%g), balance within %g of %g" %
+          (surface[-1][S_WDISS], expected, line[-1][L_ED], energy * BEAD_AREA, worst, work_done))
+
+
 def continued(exe, work):
     """Glue surface and glue lines on a mesh of more points than one thread
     takes: the run dumped halfway and continued with "d=" ends with a dump
@@ -459,7 +520,12 @@ def refusals(exe, work):
              ("line_entity", glue_line_card().replace("6, 2, 6, 1,", "6, 2, 6, 9,"),
               "Invalid entity ID"),
              ("surface_entity", glue_surface_card().replace("6, 2, 6, 1,", "6, 8, 6, 1,"),
-              "Invalid entity ID")]
+              "Invalid entity ID"),
+             # Entity types that mark no face would leave the glue without points.
+             ("surface_entity_type", glue_surface_card().replace("6, 2, 6, 1,", "99, 2, 6, 1,"),
+              "Invalid entity type"),
+             ("line_entity_type", glue_line_card().replace("6, 2, 6, 1,", "6, 2, 0, 1,"),
+              "Invalid entity type")]
     for name, card, message in cases:
         code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
         scratch_runs.check_refused(name, code, out, message, "CONNECTOR_GLUE")
@@ -476,6 +542,7 @@ CASES = {
     "continued": continued,
     "triangle_areas": triangle_areas,
     "line_placement": line_placement,
+    "mixed_mode": mixed_mode,
 }
 
 
