@@ -70,6 +70,57 @@ __global__ void kernel_occupied_cells(uint32_t* box, const uint32_t* keys, uint3
   KESTROM_THREAD_INDEX(i, n) occupied_cells(i, n, keys, cells, box);
 }
 
+// Parts as unsigned words in the order of the signed values, so that the
+// unsigned atomics and a byte fill (0xFF above everything, 0 below) serve.
+__device__ inline uint32_t ordered_part(int32_t part) {
+  return static_cast<uint32_t>(part) ^ 0x80000000u;
+}
+
+// The smallest and largest part (ordered words box[0], box[1]) of the
+// group's polygons inside the grid. A polygon whose predecessor in key
+// order has its part adds nothing: the predecessor, inside the grid as
+// well, gave that part already.
+__device__ inline void part_range(int64_t i, const uint32_t* keys, const uint32_t* ids,
+                                  const int32_t* part, uint3 cells, uint32_t* box) {
+  if (keys[i] >= cells.x * cells.y * cells.z) return;
+  if (i > 0 && part[ids[i - 1]] == part[ids[i]]) return;
+  const uint32_t p = ordered_part(part[ids[i]]);
+  atomicMin(&box[0], p);
+  atomicMax(&box[1], p);
+}
+
+// The cell boxes of the polygons inside the grid whose part is not the
+// smallest (box[2 ... 7]) and not the largest (box[8 ... 13]), laid out as
+// the occupied cell box. A polygon whose predecessor in key order lies in
+// its cell and counts for the same box adds nothing to it.
+__device__ inline void other_part_cells(int64_t i, const uint32_t* keys, const uint32_t* ids,
+                                        const int32_t* part, uint3 cells, uint32_t* box) {
+  const uint32_t k = keys[i];
+  if (k >= cells.x * cells.y * cells.z) return;
+  const uint32_t p = ordered_part(part[ids[i]]);
+  const bool sameCell = i > 0 && keys[i - 1] == k;
+  const uint32_t before = sameCell ? ordered_part(part[ids[i - 1]]) : 0;
+  const uint32_t c[3] = {k % cells.x, (k / cells.x) % cells.y, k / (cells.x * cells.y)};
+  for (int side = 0; side < 2; ++side) {
+    if (p == box[side] || (sameCell && before != box[side])) continue;
+    uint32_t* b = box + 2 + 6 * side;
+    for (int d = 0; d < 3; ++d) {
+      atomicMin(&b[d], c[d]);
+      atomicMax(&b[3 + d], c[d]);
+    }
+  }
+}
+
+__global__ void kernel_part_range(uint32_t* box, const uint32_t* keys, const uint32_t* ids,
+                                  const int32_t* part, uint3 cells, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) part_range(i, keys, ids, part, cells, box);
+}
+
+__global__ void kernel_other_part_cells(uint32_t* box, const uint32_t* keys, const uint32_t* ids,
+                                        const int32_t* part, uint3 cells, int64_t n) {
+  KESTROM_THREAD_INDEX(i, n) other_part_cells(i, keys, ids, part, cells, box);
+}
+
 __global__ void kernel_collision(CollisionArrays arrays, int64_t n) {
   KESTROM_THREAD_INDEX(i, n) collision_body(i, cparams, arrays);
 }
@@ -147,6 +198,25 @@ void kernelContactOccupiedCells(uint32_t* box, const uint32_t* sortedKeys, int32
                                      static_cast<int64_t>(items(n)));
 }
 
+void kernelContactOtherPartCells(uint32_t* box, const uint32_t* sortedKeys,
+                                 const uint32_t* sortedIds, const int32_t* part, int32_t n,
+                                 uint3 cells, cudaStream_t stream) {
+  // Smallest part above every word, largest below; the two boxes empty.
+  __gpuErrorCheck(cudaMemsetAsync(box, 0xFF, sizeof(uint32_t), stream), kTag, __LINE__);
+  __gpuErrorCheck(cudaMemsetAsync(box + 1, 0, sizeof(uint32_t), stream), kTag, __LINE__);
+  for (int side = 0; side < 2; ++side) {
+    uint32_t* b = box + 2 + 6 * side;
+    __gpuErrorCheck(cudaMemsetAsync(b, 0xFF, 3 * sizeof(uint32_t), stream), kTag, __LINE__);
+    __gpuErrorCheck(cudaMemsetAsync(b + 3, 0, 3 * sizeof(uint32_t), stream), kTag, __LINE__);
+  }
+  launch::run<kernel_part_range>({"kernel_part_range", kTag, __LINE__}, items(n), kBlock, stream,
+                                 box, sortedKeys, sortedIds, part, cells,
+                                 static_cast<int64_t>(items(n)));
+  launch::run<kernel_other_part_cells>({"kernel_other_part_cells", kTag, __LINE__}, items(n),
+                                       kBlock, stream, box, sortedKeys, sortedIds, part, cells,
+                                       static_cast<int64_t>(items(n)));
+}
+
 void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, const int32_t* owner,
                             const uint32_t* cellStart, const uint32_t* cellEnd,
                             const int32_t* active, float halfTolerance, const int32_t* part,
@@ -154,7 +224,8 @@ void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, con
                             const float2* curvature, const float4* normalArea,
                             const float4* spheres, const float4* coord, const float4* points,
                             const uint32_t* sortedIds, int32_t numPoints, int32_t numPolygons,
-                            int32_t capacity, cudaStream_t stream, const uint32_t* occupiedCells) {
+                            int32_t capacity, cudaStream_t stream, const uint32_t* occupiedCells,
+                            const uint32_t* otherPartCells) {
   (void)numPolygons;
   launch::prefer_l1(kernel_collision, kTag, __LINE__);
   const float twoH = 2.0f * halfTolerance;
@@ -175,6 +246,7 @@ void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, con
                                points,
                                sortedIds,
                                occupiedCells,
+                               otherPartCells,
                                halfTolerance,
                                twoH * twoH,
                                static_cast<int64_t>(items(numPoints)),

@@ -34,10 +34,15 @@ void kernelReductionFloatMinMaxAsync(const float* array, float* output, uint64_t
     copyAsync(output, kEmpty, sizeof(kEmpty), cudaMemcpyHostToHost, stream);
     return;
   }
-  const auto [low, high] =
-      devlib::minmax_element(devlib::par(allocator).on(stream), array, array + n);
-  copyAsync(&output[0], low, sizeof(float), cudaMemcpyDeviceToHost, stream);
-  copyAsync(&output[1], high, sizeof(float), cudaMemcpyDeviceToHost, stream);
+  guarded(
+      [&] {
+        const auto [low, high] =
+            devlib::minmax_element(devlib::par(allocator).on(stream), array, array + n);
+        copyAsync(&output[0], low, sizeof(float), cudaMemcpyDeviceToHost, stream);
+        copyAsync(&output[1], high, sizeof(float), cudaMemcpyDeviceToHost, stream);
+        return 0;
+      },
+      0);
 }
 
 float4 kernelReductionFloat4Add(const float4* array, uint64_t n, CachedAllocator& allocator,

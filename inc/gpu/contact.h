@@ -172,6 +172,8 @@ class Contact {
   float4* dListData_ = nullptr;
   uint32_t* dGroupKey_ = nullptr;
   uint32_t* dGroupIndex_ = nullptr;
-  uint32_t* dOccupiedCells_ = nullptr;  // the occupied cell box of the group searched
+  // The occupied cell box of the group searched (6 words), then its part
+  // range and other-part boxes (14 words).
+  uint32_t* dOccupiedCells_ = nullptr;
   CachedAllocator allocator_;
 };

@@ -340,7 +340,8 @@ struct CollisionArrays {
   const float4* coord;
   const float4* points;
   const uint32_t* sortedIds;
-  const uint32_t* occupied;  // the group's occupied cell box, or null
+  const uint32_t* occupied;   // the group's occupied cell box, or null
+  const uint32_t* otherPart;  // the group's part range and other-part boxes, or null
   float h;
   float twoHSquared;
   int64_t numPoints;
@@ -360,16 +361,27 @@ KESTROM_HD inline void collision_body(int64_t i, const ContactParams& g, const C
                         cell_coordinate(p.z, g.lower.z, g.cellSize.z, g.cells.z)};
   const int32_t nx = static_cast<int32_t>(g.cells.x), ny = static_cast<int32_t>(g.cells.y),
                 nz = static_cast<int32_t>(g.cells.z);
-  if (a.occupied != nullptr) {
-    // Neighbouring cells that all lie outside the occupied box are empty.
+  const int32_t ownerPart = a.part[o];
+  // A point skips the polygons of its own part: when the group's smallest
+  // or largest part is its own, only the polygons of the other parts can be
+  // its candidates.
+  const uint32_t* box = a.occupied;
+  if (a.otherPart != nullptr && ownerPart != 0) {
+    const uint32_t p = static_cast<uint32_t>(ownerPart) ^ 0x80000000u;
+    if (p == a.otherPart[0])
+      box = a.otherPart + 2;
+    else if (p == a.otherPart[1])
+      box = a.otherPart + 8;
+  }
+  if (box != nullptr) {
+    // Neighbouring cells that all lie outside the box hold no candidates.
     const int32_t f[3] = {g.neighbour.x, g.neighbour.y, g.neighbour.z};
     for (int d = 0; d < 3; ++d)
-      if (static_cast<int64_t>(c[d]) + f[d] < static_cast<int64_t>(a.occupied[d]) ||
-          static_cast<int64_t>(c[d]) - f[d] > static_cast<int64_t>(a.occupied[3 + d]))
+      if (static_cast<int64_t>(c[d]) + f[d] < static_cast<int64_t>(box[d]) ||
+          static_cast<int64_t>(c[d]) - f[d] > static_cast<int64_t>(box[3 + d]))
         return;
   }
   const float3 ownerNormal = xyz(a.normalArea[o]);
-  const int32_t ownerPart = a.part[o];
   const int2 ownerElement = a.element[o];
   const float ownerPene = a.pene[o];
   for (int32_t dz = -g.neighbour.z; dz <= g.neighbour.z && count < a.capacity; ++dz) {

@@ -94,13 +94,26 @@ void kernelContactFindCellStart(uint32_t* start, uint32_t* end, const uint32_t* 
 void kernelContactOccupiedCells(uint32_t* box, const uint32_t* sortedKeys, int32_t n, uint3 cells,
                                 cudaStream_t stream);
 
+// The parts of a group's polygons inside the grid, from its n sorted keys
+// and the polygon indices in key order (sortedIds, after
+// kernelSetCorrectIndex): box[0] and box[1] the smallest and largest part
+// as words in the order of the parts (part ^ 0x80000000), box[2 ... 7] the
+// cell box (as kernelContactOccupiedCells) of the polygons whose part is
+// not the smallest, box[8 ... 13] of those whose part is not the largest.
+void kernelContactOtherPartCells(uint32_t* box, const uint32_t* sortedKeys,
+                                 const uint32_t* sortedIds, const int32_t* part, int32_t n,
+                                 uint3 cells, cudaStream_t stream);
+
 // Candidate search of the numPoints points in the grid of cparams: every
 // point appends the polygons near it (0-based, entry k at k * numPoints + i)
 // to its candidate list of capacity entries, counts carried over between the
 // groups of one broad search. halfTolerance is h; a candidate is accepted
 // within 2h of its region. numPolygons is not read. With the group's
 // occupied cell box (kernelContactOccupiedCells), a point whose neighbouring
-// cells all lie outside it ends at once: those cells are empty.
+// cells all lie outside it ends at once: those cells are empty. With the
+// group's part boxes (kernelContactOtherPartCells), a point of the smallest
+// or largest part ends at once when its neighbouring cells lie outside the
+// box of the polygons of other parts: it skips the polygons of its own part.
 void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, const int32_t* owner,
                             const uint32_t* cellStart, const uint32_t* cellEnd,
                             const int32_t* active, float halfTolerance, const int32_t* part,
@@ -109,7 +122,8 @@ void kernelContactCollision(uint32_t* candidates, uint32_t* candidateCounts, con
                             const float4* spheres, const float4* coord, const float4* points,
                             const uint32_t* sortedIds, int32_t numPoints, int32_t numPolygons,
                             int32_t capacity, cudaStream_t stream,
-                            const uint32_t* occupiedCells = nullptr);
+                            const uint32_t* occupiedCells = nullptr,
+                            const uint32_t* otherPartCells = nullptr);
 
 // Fine search of every point with candidates: each candidate is projected
 // onto its curved face (faceTypes: face type code - 1 per polygon; parloc:

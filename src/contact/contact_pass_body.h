@@ -542,6 +542,61 @@ inline int32_t device_column(const CsupPassArrays& a, int64_t j, int64_t c) {
   return a.coll[(c - 1) * a.npoint + (j - 1)];
 }
 
+// The two-pass scan of point j of triangle ti over its candidate columns
+// 1..S, facing triangles first: each column's gap estimate is lowered by
+// the pair's travel, and a candidate whose gap exceeds the point's limit
+// (its penetration, widened by the tolerance for partners turned against
+// it) only feeds the countdown and, within reach, bounds the step; the
+// others go to the pair routine. `candidate(c)` gives column c's triangle
+// (0 ends the row, -1 skips the column); `pair(c, u, entry, p, distance)`
+// tries the pair and returns the value to keep in `master` (0 no contact).
+template <class Env, class Candidate, class Pair>
+void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t j, double tolerance,
+                  int32_t& master, Candidate&& candidate, Pair&& pair) {
+  float* dist = a.dist + (j - 1);
+  auto column = [&](int64_t c) -> int64_t { return (c - 1) * a.npoint; };
+  const int64_t columns = std::min<int64_t>(a.columns, a.ncand);
+  float& countdown = a.dmin[2 * (j - 1)];
+  double p = a.pene[j - 1];
+  for (int pass = 1; pass <= 2 && master == 0; ++pass) {
+    for (int64_t c = 1; c <= columns; ++c) {
+      const int32_t u = candidate(c);
+      if (u == 0) break;
+      if (u < 0 || a.mark[u - 1] == j) continue;
+      float& gap = dist[column(c)];
+      if (pass == 1)
+        gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
+      double nu[3];
+      triangle_normal(a, u, nu);
+      const double kappa = ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2];
+      double limit = p;
+      if (kappa < kWidening)
+        limit += tolerance * (kappa * kappa >= 1.0 ? 0.0 : std::sqrt(1.0 - kappa * kappa));
+      if ((pass == 1) != (kappa <= kFacing)) continue;
+      if (gap > limit) {
+        countdown = std::min(countdown, gap);
+        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
+        const int32_t entry = candidate_entry(a, env, ti, u, nu);
+        if (entry != 0) bound_by_pair(a, env, ti, u, entry);
+        continue;
+      }
+      const int32_t entry = candidate_entry(a, env, ti, u, nu);
+      if (entry == 0) continue;
+      a.mark[u - 1] = static_cast<int32_t>(j);
+      if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
+      double distance = 0.0;
+      const int32_t kept = pair(c, u, entry, p, distance);
+      if (kept == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
+        bound_by_pair(a, env, ti, u, entry);
+      if (kept != 0) {
+        master = kept;
+        break;
+      }
+      gap = static_cast<float>(distance);
+    }
+  }
+}
+
 // A near point on the device path: the first partner from the row (or the
 // bond), the kept partner as a column (or the bond), the bond refreshed from
 // the penetration the pair left, then the two-pass scan over columns 1..S
@@ -617,50 +672,20 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
   }
   master = 0;
   const double tolerance = double{a.slide[ti.i - 1]} * tolerance_factor(ti.np);
-  double p = a.pene[j - 1];
-  float& countdown = a.dmin[2 * (j - 1)];
-  for (int pass = 1; pass <= 2 && master == 0; ++pass) {
-    for (int64_t c = 1; c <= columns; ++c) {
-      const int32_t u = device_column(a, j, c);
-      if (u == 0) break;
-      if (a.mark[u - 1] == j) continue;
-      if (a.teleport != nullptr && a.teleport[u - 1] == 1) continue;
-      float& gap = dist[column(c)];
-      if (pass == 1)
-        gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
-      double nu[3];
-      triangle_normal(a, u, nu);
-      const double kappa = ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2];
-      double limit = p;
-      if (kappa < kWidening)
-        limit += tolerance * (kappa * kappa >= 1.0 ? 0.0 : std::sqrt(1.0 - kappa * kappa));
-      if ((pass == 1) != (kappa <= kFacing)) continue;
-      if (gap > limit) {
-        countdown = std::min(countdown, gap);
-        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
-        const int32_t entry = candidate_entry(a, env, ti, u, nu);
-        if (entry != 0) bound_by_pair(a, env, ti, u, entry);
-        continue;
-      }
-      const int32_t entry = candidate_entry(a, env, ti, u, nu);
-      if (entry == 0) continue;
-      a.mark[u - 1] = static_cast<int32_t>(j);
-      if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
-      CsupListCall list;
-      column_location(a, j, c, list.location);
-      list.last_partner = 0;
-      double distance = 0.0;
-      const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance, &list);
-      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
-        bound_by_pair(a, env, ti, u, entry);
-      if (flag != 0) {
-        master = static_cast<int32_t>(c);
+  scan_columns(
+      a, env, ti, j, tolerance, master,
+      [&](int64_t c) -> int32_t {
+        const int32_t u = device_column(a, j, c);
+        return u != 0 && a.teleport != nullptr && a.teleport[u - 1] == 1 ? -1 : u;
+      },
+      [&](int64_t c, int32_t u, int32_t entry, double p, double& distance) -> int32_t {
+        CsupListCall list;
+        column_location(a, j, c, list.location);
+        list.last_partner = 0;
+        if (try_pair(a, env, cache, ti, pt, u, entry, p, distance, &list) == 0) return 0;
         a.mtri[j - 1] = u;
-        break;
-      }
-      gap = static_cast<float>(distance);
-    }
-  }
+        return static_cast<int32_t>(c);
+      });
   if (master != 0) return;
   a.pene[j - 1] = 0.0f;
   for (int dd = 0; dd < 3; ++dd) a.fvec[3 * (j - 1) + dd] = 0.0f;
@@ -729,45 +754,11 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
 
   master = 0;
   const double tolerance = largest_height(a, ti.i) * tolerance_factor(ti.np);
-  const int64_t columns = std::min<int64_t>(a.columns, ncand);
-  double p = a.pene[j - 1];
-  for (int pass = 1; pass <= 2 && master == 0; ++pass) {
-    for (int64_t c = 1; c <= columns; ++c) {
-      const int32_t u = coll[column(c)];
-      if (u == 0) break;
-      if (a.mark[u - 1] == j) continue;
-      float& gap = dist[column(c)];
-      if (pass == 1)
-        gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
-      double nu[3];
-      triangle_normal(a, u, nu);
-      const double kappa = ti.normal[0] * nu[0] + ti.normal[1] * nu[1] + ti.normal[2] * nu[2];
-      double limit = p;
-      if (kappa < kWidening)
-        limit += tolerance * (kappa * kappa >= 1.0 ? 0.0 : std::sqrt(1.0 - kappa * kappa));
-      if ((pass == 1) != (kappa <= kFacing)) continue;
-      if (gap > limit) {
-        countdown = std::min(countdown, gap);
-        if (u == ti.bounded || gap > limit + reach(a, ti.i, u, nu)) continue;
-        const int32_t entry = candidate_entry(a, env, ti, u, nu);
-        if (entry != 0) bound_by_pair(a, env, ti, u, entry);
-        continue;
-      }
-      const int32_t entry = candidate_entry(a, env, ti, u, nu);
-      if (entry == 0) continue;
-      a.mark[u - 1] = static_cast<int32_t>(j);
-      if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
-      double distance = 0.0;
-      const int32_t flag = try_pair(a, env, cache, ti, pt, u, entry, p, distance);
-      if (flag == 0 && pair_gap(a, j, u, distance) <= reach(a, ti.i, u, nu))
-        bound_by_pair(a, env, ti, u, entry);
-      if (flag != 0) {
-        master = flag;
-        break;
-      }
-      gap = static_cast<float>(distance);
-    }
-  }
+  scan_columns(
+      a, env, ti, j, tolerance, master, [&](int64_t c) -> int32_t { return coll[column(c)]; },
+      [&](int64_t, int32_t u, int32_t entry, double p, double& distance) -> int32_t {
+        return try_pair(a, env, cache, ti, pt, u, entry, p, distance);
+      });
   if (master != 0) return;
   a.pene[j - 1] = 0.0f;
   for (int dd = 0; dd < 3; ++dd) a.fvec[3 * (j - 1) + dd] = 0.0f;

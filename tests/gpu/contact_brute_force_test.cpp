@@ -87,14 +87,15 @@ struct Blocks {
   std::vector<float2> parloc;  // (xi, eta) of every point on its face
 };
 
-Blocks two_blocks(int k) {
+// The upper block's part is upperPart (0: no part index).
+Blocks two_blocks(int k, int32_t upperPart = 0) {
   Blocks b;
   b.box({0, 0, 0}, {1, 1, 1}, k, 1, [](const Vec& p) {
     return Vec{p[0] + 0.02 * std::sin(7 * p[1] + 3 * p[2]),
                p[1] + 0.02 * std::cos(5 * p[0] + 2 * p[2]), p[2] + 0.01 * std::sin(9 * p[0])};
   });
   // The upper block has no part index: its points also search its own faces.
-  b.box({0.1, 0.1, 0.99}, {0.9, 0.9, 1.79}, k + 1, 0, [](const Vec& p) {
+  b.box({0.1, 0.1, 0.99}, {0.9, 0.9, 1.79}, k + 1, upperPart, [](const Vec& p) {
     return Vec{p[0] + 0.015 * std::cos(6 * p[1]), p[1] + 0.015 * std::sin(8 * p[0]),
                p[2] + 0.01 * std::cos(7 * p[0] + 6 * p[1])};
   });
@@ -119,11 +120,13 @@ uint32_t bin(float p, float lower, float size, uint32_t cells) {
 
 // One whole search (points, boxes, two size groups, grids, candidates, fine
 // search) with the checks against direct binning and the host loop.
-Search search_blocks(const Blocks& b, float budget, uint64_t cellLimit, bool check) {
+Search search_blocks(const Blocks& b, float budget, uint64_t cellLimit, bool check,
+                     bool partBoxes = true) {
   const Scene& s = b.scene;
   const float h = 0.5f * budget;
   const int32_t P = s.numPolygons(), W = s.numPoints();
   DeviceScene d(s, cellLimit);
+  d.partBoxes = partBoxes;
   // Point positions on their faces.
   {
     std::vector<int32_t> order(W), start(W);
@@ -224,6 +227,29 @@ Search search_blocks(const Blocks& b, float budget, uint64_t cellLimit, bool che
         box[a] = std::min(box[a], c[a]), box[3 + a] = std::max(box[3 + a], c[a]);
     }
     EXPECT_EQ(run.occupied, std::vector<uint32_t>(box, box + 6)) << "group " << g;
+    // The part range (parts as words in their order) and the cell boxes of
+    // the polygons whose part is not the smallest, not the largest.
+    uint32_t parts[14] = {0xffffffffu, 0};
+    for (int side = 0; side < 2; ++side)
+      for (int a = 0; a < 3; ++a) parts[2 + 6 * side + a] = 0xffffffffu;
+    const auto word = [&](uint32_t j) { return static_cast<uint32_t>(s.part[j]) ^ 0x80000000u; };
+    for (std::size_t m = 0; m < members.size(); ++m)
+      if (direct[m] < cells)
+        parts[0] = std::min(parts[0], word(members[m])),
+        parts[1] = std::max(parts[1], word(members[m]));
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const uint32_t k = direct[m];
+      if (k >= cells) continue;
+      const uint32_t c[3] = {k % grid.cells.x, (k / grid.cells.x) % grid.cells.y,
+                             k / (grid.cells.x * grid.cells.y)};
+      for (int side = 0; side < 2; ++side) {
+        if (word(members[m]) == parts[side]) continue;
+        uint32_t* other = parts + 2 + 6 * side;
+        for (int a = 0; a < 3; ++a)
+          other[a] = std::min(other[a], c[a]), other[3 + a] = std::max(other[3 + a], c[a]);
+      }
+    }
+    EXPECT_EQ(run.parts, std::vector<uint32_t>(parts, parts + 14)) << "group " << g;
     EXPECT_EQ(run.end, e0) << "group " << g;
     std::vector<std::pair<uint32_t, uint32_t>> byKey;
     for (std::size_t m = 0; m < members.size(); ++m) byKey.push_back({direct[m], members[m]});
@@ -364,6 +390,31 @@ TEST_F(ContactBruteForce, GridCandidatesAndFlatFaceSlotsEqualBruteForce) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3e %.3e", worstGap, worstXi);
   RecordProperty("worst_gap_and_xi_error", text);
+}
+
+// Two parts on both blocks: the points of the smallest and of the largest
+// part skip the group where no polygon of the other part lies near them.
+TEST_F(ContactBruteForce, TwoPartsGiveTheCandidatesOfBruteForce) {
+  const Blocks b = two_blocks(kCells, 2);
+  const float budget = budget_of(kCells);
+  search_blocks(b, budget, full_limit(b), true);
+}
+
+// The part boxes only spare work: the lists are bitwise those without them,
+// for a part index on one block and on both.
+TEST_F(ContactBruteForce, PartBoxesLeaveTheListsAsTheyAre) {
+  for (int32_t upper : {0, 2}) {
+    const Blocks b = two_blocks(kCells, upper);
+    const float budget = budget_of(kCells);
+    const Search with = search_blocks(b, budget, full_limit(b), false);
+    const Search without = search_blocks(b, budget, full_limit(b), false, false);
+    EXPECT_EQ(with.candidates, without.candidates) << "upper part " << upper;
+    EXPECT_EQ(with.ids, without.ids) << "upper part " << upper;
+    ASSERT_EQ(with.data.size(), without.data.size());
+    EXPECT_EQ(std::memcmp(with.data.data(), without.data.data(), with.data.size() * sizeof(float4)),
+              0)
+        << "upper part " << upper;
+  }
 }
 
 TEST_F(ContactBruteForce, CoarsenedGridFindsTheSameCandidates) {

@@ -139,8 +139,9 @@ struct DeviceScene {
   DeviceArray<float> pene, altitude, width, statWidth;
   DeviceArray<float2> curvature, parloc;
   DeviceArray<float4> normalArea, spheres, points, prevPoints;
-  // Candidate search.
+  // Candidate search; partBoxes 0 leaves the part boxes out of it.
   int32_t capacity = 0;
+  bool partBoxes = true;
   std::unique_ptr<DeviceArray<uint32_t>> candidates, counts;
   DeviceArray<uint32_t> hash, index, cellStart, cellEnd, groupTable;
   DeviceArray<float4> sortedSpheres;
@@ -213,7 +214,7 @@ struct DeviceScene {
   // Grid search of the polygons `members` (a group, in group order) with the
   // grid block g and half tolerance h: the keys and sorted keys are returned.
   struct GroupRun {
-    std::vector<uint32_t> keys, sortedKeys, sortedIds, start, end, occupied;
+    std::vector<uint32_t> keys, sortedKeys, sortedIds, start, end, occupied, parts;
   };
   GroupRun search_group(const std::vector<uint32_t>& members, const ContactParams& g, float h) {
     const auto n = static_cast<int32_t>(members.size());
@@ -247,15 +248,21 @@ struct DeviceScene {
     run.start.resize(static_cast<std::size_t>(cells) + 2);
     run.end.resize(static_cast<std::size_t>(cells) + 2);
     // As the contact search does: points whose neighbouring cells lie
-    // outside the group's occupied box end at once.
-    DeviceArray<uint32_t> occupied(6);
+    // outside the group's occupied box end at once, and so do points of the
+    // group's smallest or largest part whose neighbouring cells hold no
+    // polygon of another part.
+    DeviceArray<uint32_t> occupied(6 + 14);
     kernelContactOccupiedCells(occupied.get(), hash.get(), n, g.cells, nullptr);
-    run.occupied = occupied.read();
+    kernelContactOtherPartCells(occupied.get() + 6, hash.get(), index.get(), part.get(), n, g.cells,
+                                nullptr);
+    const std::vector<uint32_t> words = occupied.read();
+    run.occupied.assign(words.begin(), words.begin() + 6);
+    run.parts.assign(words.begin() + 6, words.end());
     kernelContactCollision(candidates->get(), counts->get(), owner.get(), cellStart.get(),
                            cellEnd.get(), active.get(), h, part.get(), element.get(),
                            polygons.get(), pene.get(), curvature.get(), normalArea.get(),
                            spheres.get(), coord.get(), points.get(), index.get(), W, P, capacity,
-                           nullptr, occupied.get());
+                           nullptr, occupied.get(), partBoxes ? occupied.get() + 6 : nullptr);
     return run;
   }
 

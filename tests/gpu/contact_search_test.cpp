@@ -196,9 +196,9 @@ TEST_F(ContactSearch, PredictedSizeEqualsWhatTheAllocationTakes) {
   const uint64_t predicted = contact.getAllocatedSize();
   const auto units = [](uint64_t bytes) { return 2 * ((bytes + (2u << 20) - 1) / (2u << 20)); };
   // Counts, candidate list, list ids and data, group key and index, the
-  // occupied cell box (six words) and the sort pool for 2 max(W, polygons)
-  // keys.
-  const uint64_t own = 4ull * w * 2 + 4ull * v * w + 16ull * w + 64ull * w + 8ull * p + 24 +
+  // occupied cell box (six words) with the part range and the two other-part
+  // boxes (14 words), and the sort pool for 2 max(W, polygons) keys.
+  const uint64_t own = 4ull * w * 2 + 4ull * v * w + 16ull * w + 64ull * w + 8ull * p + 80 +
                        (2ull * std::max(w, p) + 17536) * 4;
   // Owner, locations, order, node starts, two float4 and three doubles per
   // point, and the sort pool for the polygons.

@@ -156,6 +156,43 @@ TEST_F(ThrustReductions, AsyncMinimumAndMaximumReachTheHostThroughTheStream) {
   ASSERT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
+// A launch refused inside a reduction is reported through the runtime's
+// error check (the run ends at the next check, with its report and last
+// output) and the reduction gives the empty array's value, instead of
+// ending the program by an uncaught exception.
+TEST_F(ThrustReductions, RefusedLaunchIsReportedAndGivesTheEmptyValue) {
+  CachedAllocator pool;
+  const auto s = wholeValues<int32_t>(1000, -500, 6);
+  const auto f = wholeValues<float>(1000, -300, 7);
+  const auto ds = onDevice(s, int32_t{2000000000});
+  const auto df = onDevice(f, -1.0e30f);
+  const auto refused = [](auto reduce) {
+    hostdev::fail_next_launch(cudaErrorInvalidConfiguration);
+    testing::internal::CaptureStderr();
+    const auto value = reduce();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("cuda_src/kernel_reduction_thrust"), std::string::npos) << report;
+    EXPECT_NE(report.find("invalid configuration argument [9]"), std::string::npos) << report;
+    EXPECT_TRUE(getPendingTermination());
+    setPendingTermination(false);
+    (void)cudaGetLastError();
+    return value;
+  };
+  EXPECT_EQ(refused([&] { return kernelReductionIntMax(ds.get(), 1000, pool, nullptr); }),
+            std::numeric_limits<int32_t>::lowest());
+  EXPECT_EQ(
+      refused([&] { return kernelReductionFloatMinMax(df.get(), 1000, pool, nullptr); }),
+      std::make_pair(std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()));
+  EXPECT_EQ(refused([&] { return kernelReductionFloatAdd(df.get(), 1000, pool, nullptr); }), 0.0f);
+  float output[2] = {-1.0f, -1.0f};
+  refused([&] {
+    kernelReductionFloatMinMaxAsync(df.get(), output, 1000, pool, nullptr);
+    return 0;
+  });
+  // The next reduction runs as before.
+  EXPECT_EQ(kernelReductionIntMax(ds.get(), 1000, pool, nullptr), referenceMax(s));
+}
+
 TEST_F(ThrustReductions, SumsAreBitwiseTheSameAtOneAndFourThreads) {
   CachedAllocator pool;
   const auto d = harmonic<double>(1000000);

@@ -149,7 +149,7 @@ void Contact::allocateDeviceMemory(bool real) {
   allocate(dListData_, kListSlots * w, __LINE__);
   allocate(dGroupKey_, polygons, __LINE__);
   allocate(dGroupIndex_, polygons, __LINE__);
-  allocate(dOccupiedCells_, 6, __LINE__);
+  allocate(dOccupiedCells_, 6 + 14, __LINE__);
   const uint64_t sorted = 2 * std::max(w, polygons);
   if (sorted > 0) __preAllocThrust(sorted, sizeof(uint32_t), allocator_, kTag, __LINE__);
   if (!real) setPredictionMode(false);
@@ -520,6 +520,8 @@ void Contact::collisionDetection(const ContactParam& param, const ContactCollisi
   if (kernelSync) __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   kernelSetCorrectIndex(index, group.index, group.count, s0);
   kernelContactOccupiedCells(dOccupiedCells_, keys, group.count, block.cells, s0);
+  kernelContactOtherPartCells(dOccupiedCells_ + 6, keys, index, polygons_->getPart(), group.count,
+                              block.cells, s0);
   __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   stopTimer(*sortTimer_, TimerType::compute);
   // Nor may the candidate search read ranges or an occupied box that a failed
@@ -533,7 +535,7 @@ void Contact::collisionDetection(const ContactParam& param, const ContactCollisi
       polygons_->getElement(), polygons_->getPolygonList(), polygons_->getPenetration(),
       polygons_->getCurvature(), polygons_->getNormalArea(), polygons_->getSpheres(),
       polygons_->getCoord(), point_->getPositions(), index, static_cast<int32_t>(numPoints_),
-      group.count, capacity_, s0, dOccupiedCells_);
+      group.count, capacity_, s0, dOccupiedCells_, dOccupiedCells_ + 6);
   if (kernelSync) __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   stopTimer(*broadTimer_, TimerType::compute);
 

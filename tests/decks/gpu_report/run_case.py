@@ -13,25 +13,26 @@ through the host device's environment.
 The golden files under golden/ are written by hand from the report texts:
 "{version}" stands for the solver version the run shows on screen, "<t>"
 for one timing field (ten columns, seconds with three decimals). Their
-memory rows are worked out from the modules' array tables:
+memory rows are worked out from the modules' array tables (each module's
+tracked bytes in whole 2 MB units):
 
-- General: per planned GPU one coordinate and one force array of 3 x 1,109
-  doubles (26,616 bytes), each counted in whole 2 MB units: 4 MB per GPU.
+- General: per planned GPU one coordinate and one force array of 3 x 1,110
+  doubles (26,640 bytes), each counted in whole 2 MB units: 4 MB per GPU.
 - Element processing, the family of 756 hexahedra before the split (ne 756,
-  8 points, npt = nslot = 6,048, 9-word inverse Jacobians, 1,109 nodes,
+  8 points, npt = nslot = 6,048, 9-word inverse Jacobians, 1,110 nodes,
   8 JC history words per point, stresses on the device, no damping, no
-  curves): 916 bytes per point (inverse Jacobians 2 x 72, F and initial F
-  144, R 72, U and its work copy 96, inverse U now and one cycle back 96,
-  two strain increments 96, strain and stress 96, volumes 16, point energy
-  4, scratch 96, temperature 8, damage, plastic strain and failure flags
-  12, slot keys 12, slot forces 24), 56 per element (status, rigid flags,
-  connectivity, size, element energy, regularised strain), 8 per node, the
-  shape-function table of 1,536, the history of 387,072 and the sort pool
-  of (2 x 6,048 + 17,536) x 4: 6,098,312 bytes, in 2 MB units 6 MB (an
-  equation of state or variable stiffness would add at most 133,056 bytes,
-  still 6 MB).
-- Time integration (1,109 nodes, 8 x 756 node-element entries): about
-  0.4 MB, 2 MB.
+  curves): 820 bytes per point (inverse Jacobians 2 x 72, F and initial F
+  144, R 72, U and its inverse 96, two strain increments 96, strain and
+  stress 96, volumes 16, point energy 4, scratch 96, temperature 8, damage,
+  plastic strain and failure flags 12, slot key, index and position 12,
+  slot forces 24), 64 per element (status, rigid, initial-F and restored
+  flags, connectivity 32, size 8, element energy, regularised strain), 8 per
+  node, the shape-function table of 1,536, the history of 387,072 and the
+  sort pool of (2 x 6,048 + 17,536) x 4: 5,523,760 bytes, in 2 MB units
+  6 MB (an equation of state or variable stiffness would add at most
+  133,056 bytes, still 6 MB).
+- Time integration (1,110 nodes, 8 x 756 node-element entries): about
+  0.35 MB, 2 MB.
 - No context size on the host device, so no CUDA context row: 12 MB in all
   on one device, 20 MB on three (General 3 x 4).
 
@@ -41,8 +42,10 @@ contact search on the device) adds the contact module's rows: "Polygon" and
 "Contact" in the memory usage, and in the timing table the contact module
 with its "setup", "sort", "broad" and "fine" rows and the polygon module with
 "setup" and "group", between the element processing and the time
-integration. Its memory rows were taken from the run (the modules' sizes in
-whole 2 MB units), its element row grows to 10 MB for the block's elements.
+integration. Its memory rows follow from the array tables as
+contact_deck_rows() below computes them: Polygon 637,792 bytes (2 MB),
+Contact 2,065,504 bytes of search lists and 774,600 of contact points, 2 MB
+each (4 MB), Element processing 9,253,856 bytes (10 MB).
 
 The fault cases inject through the host device's environment: a launch
 fault in cycle 10 (a kernel error report, a last result frame, exit code
@@ -86,6 +89,62 @@ def bar_deck(gpu, ascii_interval=None):
         assert text.count("\n1.0e-5, 1.0e-6\n") == 1, "no output card in the generated deck"
         text = text.replace("\n1.0e-5, 1.0e-6\n", "\n1.0e-5, %s\n" % ascii_interval)
     return text
+
+
+def units(nbytes):
+    """A module's bytes as its memory row shows them: MB in whole 2 MB units."""
+    return 2 * -(-nbytes // (2 << 20))
+
+
+def contact_deck_rows():
+    """The memory rows of the contact deck from the modules' array tables.
+    The deck: 756 + 500 linear hexahedra, N = 1,836 nodes, F = 4,277 faces
+    (four nodes each) of which 1,018 are exterior, split into P = 2,036
+    contact triangles with W = 9,162 contact points; candidate capacity
+    V = 30; sort pools hold 17,536 spare keys."""
+    n, e, f, p, w, v = 1836, 1256, 4277, 2036, 9162, 30
+    # Per triangle 152 bytes (activity, corners 16, three location pairs 24,
+    # allowance, curvature pair 8, element pair 8, part, face, face type,
+    # node start, normal and area 16, altitude, sphere 16, two widths, hash
+    # key and index, sorted sphere 16 and activity); start and end of the
+    # 10 P + 2 cells; current and previous single coordinates per node; face
+    # type and node start per face, the face node list; 1,000 width bins and
+    # three groups' ends and widths.
+    polygon = 152 * p + 8 * (10 * p + 2) + 32 * n + 8 * f + 4 * 4 * f + 4 * 1000 + 3 * 8
+    # Candidate and contact counts, V candidates, four list ids and four
+    # float4 list entries per point; group key and index per triangle; the
+    # occupied cell box with the part range and the two other-part boxes
+    # (20 words); the sort pool of 2 max(W, P) keys. The contact points:
+    # owner, location pair, order, node start, two float4 and three doubles
+    # per point, and the sort pool of P keys.
+    search = 4 * 2 * w + 4 * v * w + 16 * w + 64 * w + 8 * p + 4 * 20 + 4 * (2 * w + 17536)
+    points = 76 * w + 4 * (p + 17536)
+    # One family of the 1,256 hexahedra (8 points each): 820 bytes per point,
+    # 64 per element, 8 per node and the 1,536 of the shape table as in the
+    # bar's row; a history of 8 JC words per point of the bar and 10 elastic
+    # words per point of the block; six stiffness values per element (the
+    # elastic model rewrites them); the sort pool of 2 npt keys.
+    npt = 8 * e
+    element = (820 * npt + 64 * e + 8 * n + 1536 + 8 * (8 * 8 * 756 + 10 * 8 * 500) + 8 * 6 * e +
+               4 * (2 * npt + 17536))
+    assert (polygon, search, points, element) == (637792, 2065504, 774600, 9253856)
+    return {"Polygon": units(polygon), "Contact": units(search) + units(points),
+            "Element processing": units(element)}
+
+
+def check_contact_rows():
+    """The golden file's memory rows of the contact deck are those of the
+    array tables."""
+    text = golden("contact_one_device.info", "")
+    usage = text[text.index("[ INITIAL MEMORY USAGE ]"):text.index("[ GPU TIMING INFO ]")]
+    for row, mb in contact_deck_rows().items():
+        m = re.search(r"\n  %s: +(\d+) MB " % re.escape(row), usage)
+        assert m and int(m.group(1)) == mb, "golden %s row is not the %d MB of the tables" % (row, mb)
+
+
+def check_contact_golden(work):
+    check_contact_rows()
+    check_golden(work, CONTACT, ONE_ENV, "contact_one_device.info")
 
 
 def run(work, deck, env, threads=2, options=None):
@@ -266,7 +325,7 @@ CASES = {
     "three_devices": lambda w: check_golden(w, THREE, THREE_ENV, "three_devices.info"),
     "list_gpu_three": check_list_gpu,
     "launch_fault_cycle10": check_launch_fault,
-    "contact_one_device": lambda w: check_golden(w, CONTACT, ONE_ENV, "contact_one_device.info"),
+    "contact_one_device": check_contact_golden,
     "contact_launch_fault_cycle10": lambda w: check_launch_fault(w, CONTACT,
                                                                  "contact_one_device.info", 40000),
     "allocation_fault_setup": check_allocation_fault,
