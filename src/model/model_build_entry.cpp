@@ -120,6 +120,9 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementSolid,
     kKeywordElementLprism,
     kKeywordElementShell,
+    // Rebar is set up (bars, hosts, couplings, hinges) but has no forces in the run.
+    kKeywordElementRebar,
+    kKeywordComponentRebar,
 };
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
