@@ -12,6 +12,7 @@
 #include "connectors/rebar_records.h"
 #include "connectors_entry.h"
 #include "database.h"
+#include "element_classes.h"
 #include "globals.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
@@ -84,6 +85,20 @@ class RebarBuild : public BuildTest {
     fresh();
     read_deck_text(text);
     run_build();
+  }
+  // The whole build: the bars in their hosts, the couplings and hinges.
+  void build(const std::string& text) {
+    fresh();
+    read_deck_text(text);
+    BuildState state;
+    run_build(state);
+    build_geometries_and_sets(state);
+    build_initial_states(state);
+    build_contact(state);
+    build_loads_outputs(state);
+    build_mass_scaling(state);
+    build_particles(state);
+    build_connectors(state);
   }
   static std::array<double, 3> x_of(int32_t node) {
     const double* x = coord(node);
@@ -262,6 +277,181 @@ TEST_F(RebarBuild, JunctionFlagsOfGridsAndSharedNodes) {
   EXPECT_EQ(itruss(2, kTrussSpringFlag), 1);
   EXPECT_EQ(iglob(1, 1), 2);
   EXPECT_EQ(iglob(2, 1), 3);
+}
+
+// ---- Hosts ---------------------------------------------------------------------------------
+
+// The 2 x 2 x 2 block of edge 0.5 as hexahedra, tetrahedra (six per cube)
+// or prisms (two per cube).
+std::string mesh(int32_t cls) {
+  if (is_hexahedron(cls)) return block(2, 0.5);
+  std::ostringstream d;
+  d.precision(17);
+  const int n = 2;
+  const double a = 0.5;
+  auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 3 * k); };
+  auto x = [&](int node, int c) {
+    const int q = node - 1;
+    const int v[3] = {q % 3, (q / 3) % 3, q / 9};
+    return v[c] * a;
+  };
+  d << "*NODE\n";
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i)
+        d << id(i, j, k) << ", " << i * a << ", " << j * a << ", " << k * a << "\n";
+  auto volume = [&](std::array<int, 4> t) {
+    double e[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) e[r][c] = x(t[r + 1], c) - x(t[0], c);
+    return e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+           e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+           e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+  };
+  int e = 1;
+  if (is_tetrahedron(cls)) {
+    d << "*ELEMENT_LTET\n";
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+          for (const auto& p : axes) {
+            int v[3] = {i, j, k};
+            std::array<int, 4> t{};
+            t[0] = id(v[0], v[1], v[2]);
+            for (int s = 0; s < 3; ++s) {
+              ++v[p[s]];
+              t[s + 1] = id(v[0], v[1], v[2]);
+            }
+            if (volume(t) < 0) std::swap(t[2], t[3]);
+            d << e++ << ", 1, " << t[0] << ", " << t[1] << ", " << t[2] << ", " << t[3] << "\n";
+          }
+        }
+  } else {
+    d << "*ELEMENT_LPRISM\n";
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const int tris[2][3][2] = {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 1}, {0, 1}}};
+          // Local order: an edge of the triangle at the bottom and top (a
+          // face), then the third corner at the bottom and the top.
+          for (const auto& tri : tris) {
+            auto at = [&](int c, int level) { return id(i + tri[c][0], j + tri[c][1], k + level); };
+            d << e++ << ", 1, " << at(1, 0) << ", " << at(0, 0) << ", " << at(0, 1) << ", "
+              << at(1, 1) << ", " << at(2, 0) << ", " << at(2, 1) << ", 0, 0\n";
+          }
+        }
+  }
+  return d.str();
+}
+
+// The block raised to order p.
+std::string raised(int32_t cls, int order) {
+  std::string text = mesh(cls);
+  if (order > 1) text += "*CHANGE_P-ORDER\n\"raised\"\n6, 1, " + std::to_string(order) + "\n";
+  return text;
+}
+
+TEST_F(RebarBuild, EveryNodeFindsItsHostAtItsNaturalCoordinates) {
+  const struct {
+    int32_t cls;
+    int order;
+    int32_t expected_class;
+  } table[] = {{kHexl, 1, kHexl}, {kTetl, 1, kTetl}, {kPril, 1, kPril}, {kHexl, 2, kHexq}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.expected_class);
+    // A 3 x 3 x 2 grid inside the block; its top layer on the block's top
+    // face (the box maximum of the solid nodes); one bar far outside.
+    build(
+        materials() + raised(c.cls, c.order) +
+        component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 1.0}, 0.3) +
+        "*NODE\n901, 3.0, 3.0, 3.0\n902, 3.5, 3.0, 3.0\n*ELEMENT_REBAR\n1, 3, 901, 902, 0\n*END\n");
+    ASSERT_GT(ig(kRebarNodeCount), 27);
+    for (int32_t r = 1; r <= ig(kRebarNodeCount); ++r) {
+      const auto x = rebar_x(r);
+      if (x[0] > 2.0) {
+        EXPECT_EQ(inode(r, kNodeHost), 0) << r;
+        EXPECT_EQ(inode(r, kNodeHostClass), 0) << r;
+        for (int a = 0; a < 4; ++a) EXPECT_EQ(rnode(r, kNodeXi + a), 0.0);
+        continue;
+      }
+      const int32_t e = inode(r, kNodeHost), cls = inode(r, kNodeHostClass);
+      ASSERT_NE(e, 0) << "rebar node " << r << " at " << x[0] << " " << x[1] << " " << x[2];
+      EXPECT_EQ(cls, c.expected_class);
+      EXPECT_EQ(inode(r, kNodeAnchor), e);
+      EXPECT_EQ(inode(r, kNodeAnchorClass), cls);
+      EXPECT_EQ(inode(r, kNodeHostPart), 1);
+      std::array<double, 4> xi{};
+      for (int a = 0; a < 4; ++a) {
+        xi[a] = rnode(r, kNodeXi + a);
+        EXPECT_EQ(rnode(r, kNodeAnchorXi + a), xi[a]);
+      }
+      std::array<double, 3> back{};
+      xi_coord_(e, cls, xi, back);
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(back[a], x[a], 1e-12 * 0.5) << "rebar node " << r;
+    }
+  }
+}
+
+TEST_F(RebarBuild, SharedFacesGoToTheHigherElementAndTheFaceToleranceHolds) {
+  // Bars of nodes on the face x = 0.5 between elements 1 and 2, and just
+  // outside the face x = 0 of element 1 (half edge 0.25: natural 1e-6 and
+  // 1e-4 beyond).
+  build(materials() + mesh(kHexl) + "*NODE\n901, 0.5, 0.1, 0.1\n902, 0.5, 0.2, 0.2\n" +
+        "903, -0.25e-6, 0.1, 0.1\n904, -0.25e-4, 0.2, 0.1\n" +
+        "*ELEMENT_REBAR\n1, 2, 901, 902, 0\n*ELEMENT_REBAR\n2, 2, 903, 904, 0\n*END\n");
+  ASSERT_EQ(ig(kRebarNodeCount), 4);
+  EXPECT_EQ(inode(1, kNodeHost), 2);
+  EXPECT_EQ(inode(2, kNodeHost), 2);
+  EXPECT_EQ(inode(3, kNodeHost), 1);
+  EXPECT_NEAR(rnode(3, kNodeXi), -1.0 - 1e-6, 1e-12);
+  EXPECT_EQ(inode(4, kNodeHost), 0);
+}
+
+// ---- Coupling springs -------------------------------------------------------------------------
+
+TEST_F(RebarBuild, CouplingPointsEveryHostSize) {
+  // Blocks of edge 0.5 (order 1) or 0.1 (orders 2, 3): host sizes 0.5,
+  // 0.05 and 0.1 / 3. Bars of 1.4 and 1.5 host sizes along x at y = z = 0.2
+  // of the block.
+  const struct {
+    int order;
+    double edge, ratio;
+    int points;
+  } table[] = {{1, 0.5, 1.4, 1}, {1, 0.5, 1.5, 2}, {2, 0.1, 1.4, 1}, {3, 0.1, 1.5, 2}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.order * 10 + c.points);
+    const double h = c.edge / c.order, length = c.ratio * h;
+    std::ostringstream bars;
+    bars.precision(17);
+    const double x0 = 0.1 * c.edge, y = 0.4 * c.edge;
+    bars << "*NODE\n901, " << x0 << ", " << y << ", " << y << "\n902, " << x0 + length << ", " << y
+         << ", " << y << "\n903, -1.0, " << y << ", " << y << "\n"
+         << "*ELEMENT_REBAR\n1, 2, 901, 902, 1\n*ELEMENT_REBAR\n2, 2, 903, 901, 1\n";
+    std::string solids = block(2, c.edge);
+    if (c.order > 1)
+      solids += "*CHANGE_P-ORDER\n\"raised\"\n6, 1, " + std::to_string(c.order) + "\n";
+    build(materials() + solids + bars.str() + "*END\n");
+    ASSERT_EQ(ig(kSpring3dCount), c.points);  // bar 2 has an unhosted end
+    const double dt = rg(kRebarTimeStep);
+    const double element_mass = 2400.0 * c.edge * c.edge * c.edge;
+    for (int32_t s = 1; s <= c.points; ++s) {
+      const int32_t* id = &db_at(slot::ip_spring_3d_idata, 20LL * (s - 1) + 1);
+      const double* rd = &db_at(slot::ip_spring_3d_rdata, 20LL * (s - 1) + 1);
+      EXPECT_EQ(id[1], 1);
+      EXPECT_EQ(id[2], kTrussClass);
+      EXPECT_TRUE(is_hexahedron(id[4]));
+      EXPECT_NEAR(rd[0], static_cast<double>(s) / (c.points + 1), 1e-15);
+      const double ms = 0.1 * element_mass / c.points;
+      // The element masses of the higher orders are rho V to 1e-4 (the
+      // mass accessor's integration).
+      EXPECT_NEAR(rd[10], ms, 2e-4 * ms);
+      EXPECT_NEAR(rd[8], rd[10] / (dt * dt), 1e-12 * rd[8]);
+      EXPECT_EQ(rd[11], 0.0);
+    }
+    EXPECT_NEAR(rtruss(1, kTrussStepCap), 0.5 * dt, 1e-12 * dt);
+    EXPECT_EQ(rtruss(2, kTrussStepCap), 1e20);
+  }
 }
 
 }  // namespace
