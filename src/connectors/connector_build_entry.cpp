@@ -22,7 +22,3 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
   welds = 0;
   if (pass == 1) points = 0;
 }
-// placeholder: COUPLING_REBAR is not read.
-void init_rebar_5_(int32_t mode) {}
-// placeholder: no rebar hinges.
-void init_rebar_hinge_() {}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -451,6 +452,285 @@ TEST_F(RebarBuild, CouplingPointsEveryHostSize) {
     }
     EXPECT_NEAR(rtruss(1, kTrussStepCap), 0.5 * dt, 1e-12 * dt);
     EXPECT_EQ(rtruss(2, kTrussStepCap), 1e20);
+  }
+}
+
+// ---- Merging ---------------------------------------------------------------------------------
+
+// Bars A-B of the first bar part and C-D of the second, B and C coincident.
+std::string two_bars(const std::string& extra) {
+  return materials() + "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 0, 0\n4, 2, 0, 0\n" +
+         "*SET_PART\n10\n2, 3\n*ELEMENT_REBAR\n1, 2, 1, 2, 0\n*ELEMENT_REBAR\n2, 3, 3, 4, 0\n" +
+         extra + "*END\n";
+}
+
+TEST_F(RebarBuild, CoincidentNodesOfTwoPartsMerge) {
+  const double m = kRho * 0.785398 * kDiameter * kDiameter;  // each bar is 1 long
+  // Commands -> the node (rebar node number) that truss 1's second end and
+  // truss 2's first end end on, and the nodes that keep no mass.
+  const struct {
+    std::string commands;
+    int32_t end, emptied;
+  } table[] = {
+      {"*MERGE_DUPLICATED_NODES\n6, 2, 6, 3, 1e-6\n", 3, 2},  // B into C
+      {"*MERGE_DUPLICATED_NODES\n6, 3, 6, 2, 1e-6\n", 2, 3},  // C into B
+      {"*MERGE_DUPLICATED_NODES\n7, 10, 7, 10, 1e-6\n", 2,
+       3},  // one set: the higher into the lower
+      {"*MERGE_DUPLICATED_NODES\n100, 0, 100, 0, 1e-6\n", 2, 3},
+      // The second command works on what the first left.
+      {"*MERGE_DUPLICATED_NODES\n6, 2, 6, 3, 1e-6\n*MERGE_DUPLICATED_NODES\n6, 3, 6, 2, 1e-6\n", 2,
+       3},
+      {"*MERGE_DUPLICATED_NODES\n6, 2, 6, 3, 0.0\n", 0, 0},  // tolerance 0: nothing
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.commands);
+    generate(two_bars(c.commands));
+    ASSERT_EQ(ig(kRebarNodeCount), 4);
+    auto mass = [](int32_t r) { return db_at(slot::ip_node_mass, inode(r, kNodeIndex)); };
+    if (c.end == 0) {
+      EXPECT_EQ(itruss(1, kTrussEnd2), 2);
+      EXPECT_EQ(itruss(2, kTrussEnd1), 3);
+      EXPECT_DOUBLE_EQ(mass(2), m / 2);
+      continue;
+    }
+    EXPECT_EQ(itruss(1, kTrussEnd2), c.end);
+    EXPECT_EQ(itruss(2, kTrussEnd1), c.end);
+    EXPECT_EQ(itruss(1, kTrussNode2), inode(c.end, kNodeIndex));
+    EXPECT_EQ(itruss(2, kTrussNode1), inode(c.end, kNodeIndex));
+    EXPECT_EQ(mass(c.emptied), 0.0);
+    EXPECT_DOUBLE_EQ(mass(c.end), m);
+    EXPECT_DOUBLE_EQ(mass(1), m / 2);
+  }
+}
+
+TEST_F(RebarBuild, MergeOnTheGridEqualsTheDoubleLoop) {
+  // A coarse grid (spacing 0.5) over a fine one (spacing 0.125, shifted) and
+  // a tolerance of 0.2: every coarse node has several partners; the first
+  // in ascending order takes its mass and its bars.
+  const double tol = 0.2;
+  generate(materials() + component(1, 2, {2, 2, 0}, 0, {0, 0, 0, 1, 1, 0}, 0.0) +
+           component(2, 3, {8, 8, 0}, 0, {0.01, 0.02, 0, 1.01, 1.02, 0}, 0.0) +
+           "*MERGE_DUPLICATED_NODES\n6, 2, 6, 3, 0.2\n*END\n");
+  const int32_t n = ig(kRebarNodeCount);
+  ASSERT_EQ(n, 9 + 81);
+  std::vector<std::array<double, 3>> x(n + 1);
+  for (int32_t r = 1; r <= n; ++r) x[r] = rebar_x(r);
+  // The masses as generated: bar mass / 2 per bar end (corner nodes of a
+  // grid have 2 bar ends, edge nodes 3, inner nodes 4).
+  const double area_rho = kRho * 0.785398 * kDiameter * kDiameter;
+  std::vector<double> mass(n + 1, 0.0);
+  for (int32_t r = 1; r <= n; ++r) {
+    const bool coarse = r <= 9;
+    const int32_t side = coarse ? 3 : 9, q = coarse ? r - 1 : r - 10;
+    const int32_t i = q % side, j = q / side;
+    const int ends = 4 - (i == 0 || i == side - 1) - (j == 0 || j == side - 1);
+    mass[r] = ends * area_rho * (coarse ? 0.5 : 0.125) / 2;
+  }
+  // The reference double loop.
+  std::vector<int32_t> target(n + 1, 0);
+  for (int32_t j = 1; j <= 9; ++j) {
+    for (int32_t k = 10; k <= n; ++k) {
+      double d = 0;
+      for (int c = 0; c < 3; ++c) d += (x[j][c] - x[k][c]) * (x[j][c] - x[k][c]);
+      if (std::sqrt(d) < tol) {
+        target[j] = k;
+        mass[k] += mass[j];
+        mass[j] = 0.0;
+        break;
+      }
+    }
+    ASSERT_NE(target[j], 0) << j;
+  }
+  for (int32_t r = 1; r <= n; ++r)
+    EXPECT_NEAR(db_at(slot::ip_node_mass, inode(r, kNodeIndex)), mass[r], 1e-15) << r;
+  // The coarse bars end on the targets of their ends.
+  int32_t coarse_bars = 0;
+  for (int32_t t = 1; t <= ig(kRebarTrussCount); ++t) {
+    if (itruss(t, kTrussPart) != 1) continue;
+    ++coarse_bars;
+    for (int end = 0; end < 2; ++end) {
+      const int32_t e = itruss(t, kTrussEnd1 + end);
+      EXPECT_GT(e, 9) << t;
+      EXPECT_EQ(itruss(t, kTrussNode1 + end), inode(e, kNodeIndex));
+      bool found = false;
+      for (int32_t j = 1; j <= 9; ++j) found = found || target[j] == e;
+      EXPECT_TRUE(found) << t;
+    }
+  }
+  EXPECT_EQ(coarse_bars, 12);
+}
+
+// ---- Part change and initial state ------------------------------------------------------------
+
+TEST_F(RebarBuild, PartChangeGivesTheNewMaterialMassAndBond) {
+  // The new part with ID 5: MAT_REBAR 4 (rho 7000, E 1.9e11, tauf 0, curve 6), diameter 0.02.
+  const std::string deck = materials() +
+                           "*MAT_REBAR\n4, 7000.0, 1.9e11\n6, 0, 0, 0, 0.0, 0\n*CURVE\n6\n0.0, "
+                           "3e8\n1.0, 3.5e8\n*PART\n\"new\"\n5, 4, 0, 0.02\n" +
+                           "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n3, 4, 0, 0\n" +
+                           "*ELEMENT_REBAR\n1, 2, 1, 2, 0\n*ELEMENT_REBAR\n2, 3, 2, 3, 0\n" +
+                           "*CHANGE_PART_ID\n1\n2, 5, 0\n" +
+                           "*INITIAL_STATE_REBAR\n2, 0.011, 2.5, 0.1, 0.02, 1e8\n" +
+                           "*INITIAL_STATE_REBAR\n2, 0.012, 2.6, 0.2, 0.03, 2e8\n*END\n";
+  generate(deck);
+  const double d = 0.02, area = std::numbers::pi / 4 * d * d, mass = 7000.0 * area * 2.0;
+  EXPECT_EQ(itruss(1, kTrussPartId), 5);
+  EXPECT_DOUBLE_EQ(rtruss(1, kTrussYoung), 1.9e11);
+  EXPECT_DOUBLE_EQ(rtruss(1, kTrussDiameter), d);
+  EXPECT_DOUBLE_EQ(rtruss(1, kTrussArea), area);
+  EXPECT_DOUBLE_EQ(rtruss(1, kTrussMass), mass);
+  EXPECT_EQ(rtruss(1, kTrussTauf), 1e20);  // a tauf of 0 is unlimited, as generated
+  // The end nodes carry the new mass: node 1 m/2, node 2 m/2 + the other bar's half.
+  const double other = kRho * 0.785398 * kDiameter * kDiameter * 2.0;
+  EXPECT_DOUBLE_EQ(db_at(slot::ip_node_mass, inode(1, kNodeIndex)), mass / 2);
+  EXPECT_DOUBLE_EQ(db_at(slot::ip_node_mass, inode(2, kNodeIndex)), mass / 2 + other / 2);
+  // The part change leaves the rebar part numbers and the generation diameter.
+  EXPECT_EQ(itruss(1, kTrussPart), 1);
+  EXPECT_DOUBLE_EQ(rtruss(1, kTrussDiameter0), kDiameter);
+  // The unmoved bar keeps its part; the later initial state applies.
+  EXPECT_EQ(itruss(2, kTrussPartId), 3);
+  EXPECT_DOUBLE_EQ(rtruss(2, kTrussDiameter), 0.012);
+  EXPECT_DOUBLE_EQ(rtruss(2, kTrussLength), 2.6);
+  EXPECT_DOUBLE_EQ(rtruss(2, kTrussDamage), 0.2);
+  EXPECT_DOUBLE_EQ(rtruss(2, kTrussPlasticStrain), 0.03);
+  EXPECT_DOUBLE_EQ(rtruss(2, kTrussStress), 2e8);
+  EXPECT_DOUBLE_EQ(rtruss(1, kTrussLength), 2.0);
+}
+
+// ---- Coupling command
+// ----------------------------------------------------------------------------
+
+TEST_F(RebarBuild, CouplingRebarDeletesOrDecouplesBarsOutsideTheConcrete) {
+  // Concrete block [0, 1]^3 (part ID 1) and a steel plate x in [1.5, 2] (part ID 4);
+  // a bar along x: 0.2 - 0.6 in concrete, 0.6 - 1.7 into the plate, 1.7 - 2.5
+  // out of every solid.
+  std::ostringstream plate;
+  plate << "*PART\n\"plate\"\n4, 1\n*NODE\n";
+  int id = 500;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i)
+        plate << id++ << ", " << 1.5 + 0.5 * i << ", " << j << ", " << k << "\n";
+  plate << "*ELEMENT_SOLID\n100, 4, 500, 501, 503, 502, 504, 505, 507, 506\n";
+  const std::string bars =
+      "*NODE\n901, 0.2, 0.3, 0.3\n902, 0.6, 0.3, 0.3\n903, 1.7, 0.3, 0.3\n904, 2.5, 0.3, 0.3\n"
+      "*ELEMENT_REBAR\n1, 2, 901, 902, 0\n*ELEMENT_REBAR\n2, 2, 902, 903, 0\n"
+      "*ELEMENT_REBAR\n3, 2, 903, 904, 0\n";
+  for (int option : {0, 1}) {
+    SCOPED_TRACE(option);
+    build(materials() + block(2, 0.5) + plate.str() + bars + "*COUPLING_REBAR\n7\n6, 2, 6, 1, " +
+          std::to_string(option) + ", 0\n*END\n");
+    ASSERT_EQ(ig(kRebarTrussCount), 3);
+    EXPECT_EQ(inode(4, kNodeHost), 0);  // out of every solid
+    if (option == 0) {
+      EXPECT_EQ(itruss(1, kTrussFailed), 0);
+      EXPECT_EQ(itruss(2, kTrussFailed), 1);
+      EXPECT_EQ(itruss(3, kTrussFailed), 1);
+      EXPECT_NE(inode(3, kNodeHost), 0);  // hosts stay
+    } else {
+      for (int32_t t = 1; t <= 3; ++t) EXPECT_EQ(itruss(t, kTrussFailed), 0);
+      EXPECT_EQ(inode(3, kNodeHost), 0);  // the end in the plate is decoupled
+      EXPECT_EQ(inode(3, kNodeHostPart), 0);
+      EXPECT_NE(inode(3, kNodeAnchor), 0);  // the anchor copy stays
+      EXPECT_NE(inode(2, kNodeHost), 0);
+    }
+  }
+}
+
+// ---- Hinges
+// -----------------------------------------------------------------------------------------
+
+TEST_F(RebarBuild, HingesAtNodesOfExactlyTwoBendBars) {
+  // Parts 2 and 3 bend (diameter 0.01), part ID 5 not (diameter 0.02).
+  const double s3 = std::sqrt(3.0) / 2;
+  std::ostringstream d;
+  d.precision(17);
+  d << materials(5e6, 1) << "*MAT_REBAR\n4, 7800.0, 2.0e11\n5, 0, 0, 0, 5e6, 0\n"
+    << "*PART\n\"straight\"\n5, 4, 0, 0.02\n*NODE\n"
+    << "1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n"                       // straight
+    << "4, 0, 5, 0\n5, 1, 5, 0\n6, 1, 6, 0\n"                       // right angle
+    << "7, 1, 10, 0\n8, 0, 10, 0\n9, 0.5, " << 10 + s3 << ", 0\n"   // 60 degrees at 8
+    << "10, 0, 20, 0\n11, 1, 20, 0\n12, -1, 20, 0\n13, 0, 21, 0\n"  // T
+    << "14, 0, 30, 0\n15, 1, 30, 0\n16, 2, 30, 0\n";                // bend and not
+  const int bars[][4] = {{1, 2, 1, 2},   {2, 2, 2, 3},    {3, 2, 4, 5},   {4, 3, 5, 6},
+                         {5, 2, 7, 8},   {6, 2, 8, 9},    {7, 2, 10, 11}, {8, 2, 10, 12},
+                         {9, 2, 10, 13}, {10, 2, 14, 15}, {11, 5, 15, 16}};
+  for (const auto& b : bars)
+    d << "*ELEMENT_REBAR\n" << b[0] << ", " << b[1] << ", " << b[2] << ", " << b[3] << ", 0\n";
+  build(d.str() + "*END\n");
+  auto rebar_of = [](int32_t node_id) {
+    for (int32_t r = 1; r <= ig(kRebarNodeCount); ++r)
+      if (node_i2u_(inode(r, kNodeIndex)) == node_id) return r;
+    return 0;
+  };
+  const struct {
+    int32_t node;
+    bool hinge;
+    double angle;
+  } table[] = {{2, true, 0.0},
+               {5, true, std::numbers::pi / 2},
+               {8, true, 2 * std::numbers::pi / 3},
+               {10, false, 0.0},
+               {15, false, 0.0},
+               {1, false, 0.0}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.node);
+    const int32_t r = rebar_of(c.node);
+    ASSERT_NE(r, 0);
+    EXPECT_EQ(inode(r, kNodeHingeA) != 0 && inode(r, kNodeHingeB) != 0, c.hinge);
+    if (!c.hinge) {
+      EXPECT_EQ(inode(r, kNodeHingeA), 0);
+      EXPECT_EQ(inode(r, kNodeHingeB), 0);
+      EXPECT_EQ(inode(r, kNodeHingeTrussA), 0);
+      continue;
+    }
+    EXPECT_NEAR(rnode(r, kNodeHingeAngle), c.angle, 1e-14);
+  }
+  // The two trusses of the hinge at node 5: bars 3 and 4.
+  EXPECT_EQ(inode(rebar_of(5), kNodeHingeTrussA), 3);
+  EXPECT_EQ(inode(rebar_of(5), kNodeHingeTrussB), 4);
+  // Node 15: the reals of the higher truss (part ID 5: diameter 0.02), the
+  // yield stress of its curve at 0.
+  EXPECT_DOUBLE_EQ(rnode(rebar_of(15), kNodeHingeDiameter), 0.02);
+  EXPECT_DOUBLE_EQ(rnode(rebar_of(15), kNodeHingeYield), 4e8);
+  EXPECT_DOUBLE_EQ(rnode(rebar_of(14), kNodeHingeDiameter), kDiameter);
+  EXPECT_DOUBLE_EQ(rnode(rebar_of(1), kNodeHingeYoung), kYoung);
+}
+
+// ---- Refinement on keyword stores ------------------------------------------------------------
+
+TEST_F(RebarBuild, RefinementCutsSelectedBarsIntoEqualLengths) {
+  // Bar 1 (length 1, part ID 2) and bar 5 (length 1, part ID 3), inside geometry 1
+  // (a box around x < 1.5) or half inside.
+  const struct {
+    std::string refine;
+    int32_t first, second;  // the bars' final numbers of lengths
+  } table[] = {
+      {"*REFINE\n6, 2, 4, 0, 0, 0.3\n", 3, 1},           // s = 0.3 L: 3
+      {"*REFINE\n6, 2, 4, 0, 0, 0.0\n", 4, 1},           // s = 0: n_max
+      {"*REFINE\n6, 2, 2\n*REFINE\n100, 0, 3\n", 3, 3},  // the larger count wins
+      {"*REFINE\n100, 0, 1\n", 1, 1},                    // n_max 1: unchanged
+      {"*REFINE\n6, 2, 4, 0, 0, 2.0\n", 1, 1},           // limit above the length
+      {"*REFINE\n100, 0, 4, 1\n", 4, 1},                 // bar 5 is half outside
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.refine);
+    generate(materials() + "*GEOMETRY_BOX\n1, 0\n-1, -1, -1, 1.5, 1, 1\n" +
+             "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 0.5, 0\n4, 2, 0.5, 0\n" +
+             "*ELEMENT_REBAR\n1, 2, 1, 2, 1\n*ELEMENT_REBAR\n5, 3, 3, 4, 0\n" + c.refine +
+             "*END\n");
+    ASSERT_EQ(ig(kRebarTrussCount), c.first + c.second);
+    // The bars run in order: the first lengths of bar 1, then bar 5, then
+    // the appended ones of bar 1 and bar 5.
+    auto length = [](int32_t t) { return rtruss(t, kTrussLength); };
+    EXPECT_NEAR(length(1), 1.0 / c.first, 1e-15);
+    EXPECT_NEAR(length(2), 1.0 / c.second, 1e-15);
+    for (int32_t k = 1; k < c.first; ++k) {
+      EXPECT_NEAR(length(2 + k), 1.0 / c.first, 1e-15);
+      EXPECT_EQ(itruss(2 + k, kTrussId), 5 + k);  // above the largest given ID
+      EXPECT_EQ(itruss(2 + k, kTrussSpringFlag), 1);
+      EXPECT_EQ(itruss(2 + k, kTrussPartId), 2);
+    }
   }
 }
 
