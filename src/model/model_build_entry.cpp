@@ -120,11 +120,13 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementSolid,
     kKeywordElementLprism,
     kKeywordElementShell,
-    // Rebar is set up (bars, hosts, couplings, hinges) but has no forces in the run.
+    // Rebar is set up (bars, hosts, couplings, hinges, the contact row) but has no
+    // forces in the run.
     kKeywordElementRebar,
     kKeywordComponentRebar,
     kKeywordInitialStateRebar,
     kKeywordCouplingRebar,
+    kKeywordContactRebar,
 };
 // Taken in check runs together with rebar commands: the rebar set-up merges
 // the nodes of rebar parts and refuses a command that names any other part.
