@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from scratch_runs import Failure, check, run_deck, main  # noqa: E402,F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+UNNAMED = {"CHANGE_PART_ID"}
 
 
 def block():
@@ -158,6 +159,8 @@ def bad_decks(exe, work):
          "Invalid entity type", "MERGE_DUPLICATED_NODES", "5, 2, 6, 3, 1e-6", 1, 5),
         ("merge of an unknown part", dict(extra=["*MERGE_DUPLICATED_NODES", "6, 2, 6, 8, 1e-6"]),
          "Invalid part ID", "MERGE_DUPLICATED_NODES", "6, 2, 6, 8, 1e-6", 4, 8),
+        ("part change to a solid material", dict(extra=["*CHANGE_PART_ID", "4", "3, 4, 0"]),
+         "Invalid material type", "CHANGE_PART_ID", "3, 4, 0", 2, None),
         ("merge collapsing a bar",
          dict(extra=["*MERGE_DUPLICATED_NODES", "6, 3, 6, 3, 0.7"]),
          "Too large distance tolerance", "MERGE_DUPLICATED_NODES", "6, 3, 6, 3, 0.7", 5, None),
@@ -167,8 +170,9 @@ def bad_decks(exe, work):
         text = deck(**args)
         code, out = run_deck(exe, text, folder, "rebar.k", ["m=4"], 2)
         check(code == 1, "%s: exit code %d:\n%s" % (name, code, out[-1500:]))
-        check("Error in command *%s" % command in out, "%s: *%s not named:\n%s" %
-              (name, command, out[-1500:]))
+        # CHANGE_PART_ID has no message name: its messages give the line alone.
+        named = "Error in command *%s" % command if command not in UNNAMED else "Error at line"
+        check(named in out, "%s: no %r in:\n%s" % (name, named, out[-1500:]))
         if card is not None:
             where = "at line %d,%d " % (line_of(text, card, "*" + command), field)
             check(where in out, "%s: no %r in:\n%s" % (name, where, out[-1500:]))
@@ -183,6 +187,19 @@ def bad_decks(exe, work):
     print("bad_decks: %d decks" % (len(table) + 1))
 
 
+def part_change(exe, work):
+    """The part change moves the plate bars inside a geometry around their
+    first truss's midpoint and reports them in the part-change summary."""
+    extra = ["*GEOMETRY_BOX", "9, 0", "0.5, 0.0, 0.0, 1.0, 1.0, 1.0",
+             "*CHANGE_PART_ID", '"plate bars to grid bars"', "4", "3, 2, 9"]
+    code, out = run_deck(exe, deck(extra=extra), work, "rebar.k", ["m=4"], 2)
+    check(code == 0, "the check run ended with %d:\n%s" % (code, out[-2000:]))
+    text = block_of(os.path.join(work, "kestrom.info"), "[ CHANGE PART ID ]")
+    want = "  Converted rebar elements    1"
+    check(want in text, "no %r in:\n%s" % (want, text))
+    print("part_change: 1 of 2 bars")
+
+
 def real_run(exe, work):
     """Without a check run the first rebar command is refused by name."""
     code, out = run_deck(exe, deck(), work, "rebar.k", [], 2)
@@ -193,4 +210,5 @@ def real_run(exe, work):
 
 
 if __name__ == "__main__":
-    main({"info_blocks": info_blocks, "bad_decks": bad_decks, "real_run": real_run}, "rebar")
+    main({"info_blocks": info_blocks, "bad_decks": bad_decks, "part_change": part_change,
+          "real_run": real_run}, "rebar")
