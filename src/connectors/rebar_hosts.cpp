@@ -290,8 +290,10 @@ void init_rebar_4_() {
     const int32_t r1 = itruss(t, kTrussEnd1), r2 = itruss(t, kTrussEnd2);
     if (inode(r1, kNodeHost) == 0 || inode(r2, kNodeHost) == 0) continue;
     const double h = std::min(host_size(r1), host_size(r2));
-    const double* x1 = coord(itruss(t, kTrussNode1));
-    const double* x2 = coord(itruss(t, kTrussNode2));
+    // Copies: the springs grow the real pool, which may move.
+    double x1[3], x2[3];
+    std::copy_n(coord(itruss(t, kTrussNode1)), 3, x1);
+    std::copy_n(coord(itruss(t, kTrussNode2)), 3, x2);
     const double length = distance(x1, x2);
     const double ratio = length / h;
     if (!(ratio >= 0.5)) continue;

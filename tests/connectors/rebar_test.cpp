@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "class_arrays.h"
 #include "connectors/rebar_records.h"
 #include "connectors_entry.h"
 #include "database.h"
@@ -282,18 +283,17 @@ TEST_F(RebarBuild, JunctionFlagsOfGridsAndSharedNodes) {
 
 // ---- Hosts ---------------------------------------------------------------------------------
 
-// The 2 x 2 x 2 block of edge 0.5 as hexahedra, tetrahedra (six per cube)
-// or prisms (two per cube).
-std::string mesh(int32_t cls) {
-  if (is_hexahedron(cls)) return block(2, 0.5);
+// The n x n x n block of edge a (2 x 2 x 2 of 0.5 by default) as hexahedra,
+// tetrahedra (six per cube) or prisms (two per cube).
+std::string mesh(int32_t cls, int n = 2, double a = 0.5) {
+  if (is_hexahedron(cls)) return block(n, a);
   std::ostringstream d;
   d.precision(17);
-  const int n = 2;
-  const double a = 0.5;
-  auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 3 * k); };
+  const int m = n + 1;
+  auto id = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
   auto x = [&](int node, int c) {
     const int q = node - 1;
-    const int v[3] = {q % 3, (q / 3) % 3, q / 9};
+    const int v[3] = {q % m, (q / m) % m, q / (m * m)};
     return v[c] * a;
   };
   d << "*NODE\n";
@@ -407,6 +407,25 @@ TEST_F(RebarBuild, SharedFacesGoToTheHigherElementAndTheFaceToleranceHolds) {
   EXPECT_EQ(inode(3, kNodeHost), 1);
   EXPECT_NEAR(rnode(3, kNodeXi), -1.0 - 1e-6, 1e-12);
   EXPECT_EQ(inode(4, kNodeHost), 0);
+}
+
+TEST_F(RebarBuild, CandidatesBeyondFiveEntriesPerNodeStillFindTheHost) {
+  // 20^3 cubes of six tetrahedra each: 48,000 candidates over 9,261 solid
+  // nodes, more than five per model node, which no grid holds; the entry
+  // storage grows with them and every node finds its host.
+  build(materials() + mesh(kTetl, 20, 0.05) +
+        component(1, 2, {2, 2, 0}, 0, {0.1, 0.1, 0.5, 0.9, 0.9, 0.5}, 0.0) + "*END\n");
+  ASSERT_GT(solid_element_count(kTetl), 5 * ig(kNodeCount));
+  for (int32_t r = 1; r <= ig(kRebarNodeCount); ++r) {
+    const int32_t host = inode(r, kNodeHost);
+    ASSERT_NE(host, 0) << r;
+    std::array<double, 4> xi{};
+    for (int a = 0; a < 4; ++a) xi[a] = rnode(r, kNodeXi + a);
+    std::array<double, 3> back{};
+    xi_coord_(host, kTetl, xi, back);
+    const auto x = rebar_x(r);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(back[a], x[a], 1e-12 * 0.05);
+  }
 }
 
 // ---- Coupling springs -------------------------------------------------------------------------
