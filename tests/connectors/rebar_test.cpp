@@ -18,6 +18,7 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
+#include "support/scratch_run.h"
 
 namespace {
 
@@ -750,6 +751,27 @@ TEST_F(RebarBuild, RefinementCutsSelectedBarsIntoEqualLengths) {
       EXPECT_EQ(itruss(2 + k, kTrussSpringFlag), 1);
       EXPECT_EQ(itruss(2 + k, kTrussPartId), 2);
     }
+  }
+}
+
+using RebarBuildDeathTest = RebarBuild;
+
+// The refinement's bad commands on the keyword store (the model build still
+// refuses REFINE in decks): message and field.
+TEST_F(RebarBuildDeathTest, RefinementRefusesUnknownEntities) {
+  const struct {
+    std::string refine, message;
+  } table[] = {
+      {"*REFINE\n7, 44, 4\n", "\\*REFINE at line 28,2(.|\n)*Invalid part set ID \\(44\\)"},
+      {"*REFINE\n6, 44, 4\n", "\\*REFINE at line 28,2(.|\n)*Invalid part ID \\(44\\)"},
+      {"*REFINE\n5, 2, 4\n", "\\*REFINE at line 28,1(.|\n)*Invalid entity type \\(5\\)"},
+      {"*REFINE\n6, 2, 4, 12\n", "\\*REFINE at line 28,4(.|\n)*Invalid geometry ID \\(12\\)"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.refine);
+    EXPECT_STOP_SAYING(generate(materials() + "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n" +
+                                "*ELEMENT_REBAR\n1, 2, 1, 2, 1\n" + c.refine + "*END\n"),
+                       c.message);
   }
 }
 
