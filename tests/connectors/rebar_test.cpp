@@ -1,5 +1,7 @@
-// Rebar set-up in-process: bars given and generated (positions, counts,
-// masses, steps, junctions), decks built as the model build builds them.
+// Rebar set-up in-process, on decks built as the model build builds them:
+// bars given and generated (positions, counts, masses, steps, junctions),
+// hosts, coupling springs, merging, part change and initial state, the
+// coupling command, hinges and the refinement on the keyword store.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -408,6 +410,16 @@ TEST_F(RebarBuild, SharedFacesGoToTheHigherElementAndTheFaceToleranceHolds) {
   EXPECT_EQ(inode(3, kNodeHost), 1);
   EXPECT_NEAR(rnode(3, kNodeXi), -1.0 - 1e-6, 1e-12);
   EXPECT_EQ(inode(4, kNodeHost), 0);
+
+  // A hexahedron and a prism sharing the face x = 1: a node on it goes to
+  // the prism, the higher class.
+  build(materials() + block(1, 1.0) +
+        "*NODE\n101, 2, 0, 0\n102, 2, 0, 1\n*ELEMENT_LPRISM\n2, 1, 2, 4, 8, 6, 101, 102, 0, 0\n" +
+        "*NODE\n901, 1.0, 0.3, 0.5\n902, 0.5, 0.3, 0.5\n*ELEMENT_REBAR\n1, 2, 901, 902, 0\n*END\n");
+  ASSERT_EQ(ig(kRebarNodeCount), 2);
+  EXPECT_EQ(inode(1, kNodeHostClass), kPril);
+  EXPECT_EQ(inode(1, kNodeHost), 1);
+  EXPECT_EQ(inode(2, kNodeHostClass), kHexl);
 }
 
 TEST_F(RebarBuild, CandidatesBeyondFiveEntriesPerNodeStillFindTheHost) {
