@@ -16,11 +16,3 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
   welds = 0;
   if (pass == 1) points = 0;
 }
-// placeholder: rebar nodes are not located in host elements.
-void init_rebar_3_() {}
-// placeholder: no rebar coupling data.
-void init_rebar_4_() {}
-// placeholder: COUPLING_REBAR is not read.
-void init_rebar_5_(int32_t mode) {}
-// placeholder: no rebar hinges.
-void init_rebar_hinge_() {}

@@ -22,22 +22,6 @@ void merge_fail_(int32_t phase) {}
 void rebar_transfer_forces_() {}
 // placeholder: rebar is not built yet.
 void rebar_update_velo_() {}
-// placeholder: rebar elements are not refined (the model build refuses *ELEMENT_REBAR).
-void init_rebar_refine_(int32_t pass, int32_t& new_nodes, int32_t& new_rebars) {
-  new_nodes = new_rebars = 0;
-}
-// placeholder: no rebar group, node or truss is defined.
-void init_rebar_1_(int32_t mode, int32_t& nodes_to_add) {
-  nodes_to_add = 0;
-  ig(kRebarGroupCount) = ig(kRebarNodeCount) = ig(kRebarTrussCount) = 0;
-}
-// placeholder: no rebar truss is generated.
-void init_rebar_2_(int32_t internal_base, int32_t id_base, int32_t mode_nodes,
-                   int32_t mode_trusses) {}
-// placeholder: rebar nodes are not merged.
-void init_rebar_merge_() {}
-// placeholder: no initial rebar state.
-void init_rebar_state_() {}
 
 void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
   if (c < 1 || c > 9 || e < 1) return;

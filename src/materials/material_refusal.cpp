@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "database.h"
+#include "globals.h"
 #include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
@@ -56,6 +57,7 @@ void refuse_eos(int32_t id, int32_t shown, int32_t command) {
 
 // Equation-of-state type of the records the material stage applies.
 constexpr int32_t kEosGruneisen = 1;
+constexpr int32_t kRebarMaterialType = 38;
 
 // Types whose dispatch row applies an equation of state after the routine.
 bool eos_column(int32_t t) {
@@ -242,6 +244,8 @@ void refuse_unbuilt_material_types_() {
     const bool splits = (type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2) ||
                         splits_nodes(type, c);
     if (material_type_built(type) && !splits) continue;
+    // Rebar materials are set up on their trusses; check runs take them.
+    if (type == kRebarMaterialType && ig(kCheckRunFlag) == 1) continue;
     if (splits) error_note_(splitting_note(type));
     refuse(1000 + type, c);
     refused = true;

@@ -10,10 +10,5 @@
 #include "keyword_ids.h"
 #include "messages.h"
 
-// ---- tables (rebar part of the part-ID change) ------------------------------------------
-// placeholder: no rebar truss changes its part.
-void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {}
-
-
 // ---- initial states --------------------------------------------------------------------
 // The model build refuses the commands these read.

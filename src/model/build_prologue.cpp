@@ -204,7 +204,7 @@ void reset_run_state() {
   ig(kRunCycleCounter) = -1;
   // The contact step starts as "no limit": the first cycle's contact step is
   // smoothed against it, and a zero would cut that step to a hundredth.
-  for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit, kRebarTimeStepMin,
+  for (int word : {kSphTimeStepLimit, kThermalTimeStepLimit, kJointTimeStepLimit, kRebarTimeStep,
                    kContactTimeStep, kConnectorTimeStep})
     rg(word) = 1e20;
   for (int word : {kAddedMassOn, kBetaSwitch, kRigidBodyUpdate, kRebarContact, kNodeSplittingOn,

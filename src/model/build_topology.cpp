@@ -218,7 +218,7 @@ void face_and_edge_tables(BuildState& state) {
 // Steps 13 to 15: rebar groups and the nodes they add.
 void rebar_definitions(BuildState& state) {
   state.nodes_before_rebar = ig(kNodeCount);
-  rg(kRebarTimeStepMin) = 1e20;
+  rg(kRebarTimeStep) = 1e20;
   int32_t nodes_to_add = 0;
   init_rebar_1_(1, nodes_to_add);
   if (ig(kRebarGroupCount) != 0) {
@@ -292,7 +292,8 @@ void node_arrays(BuildState& state) {
 // Steps 17 to 19: rebar trusses, part-ID change report, node completion.
 void rebar_nodes_and_node_tables(BuildState& state) {
   const int32_t changes = count(kKeywordChangePartId);
-  if (ig(kRebarTrussCount) != 0) {
+  // Counted rebar nodes are generated also when no truss joins them.
+  if (ig(kRebarGroupCount) != 0) {
     init_rebar_2_(state.rebar_internal_base, state.rebar_id_base, 1, 1);
     if (changes > 0) init_change_part_id_rebar_(state.change_part_id_info, changes);
     init_rebar_merge_();

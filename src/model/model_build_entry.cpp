@@ -122,7 +122,17 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementSolid,
     kKeywordElementLprism,
     kKeywordElementShell,
+    // Rebar is set up (bars, hosts, couplings, hinges, the contact row) but has no
+    // forces in the run.
+    kKeywordElementRebar,
+    kKeywordComponentRebar,
+    kKeywordInitialStateRebar,
+    kKeywordCouplingRebar,
+    kKeywordContactRebar,
 };
+// Taken in check runs together with rebar commands: the rebar set-up merges
+// the nodes of rebar parts and refuses a command that names any other part.
+constexpr int32_t kCheckRunRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
@@ -149,6 +159,11 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordOutputSensor) refused = refuse_unbuilt_sensor_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
+    if (ig(kCheckRunFlag) == 1 && listed(kCheckRunRebarKeywords, id) &&
+        keyword_command_count(kKeywordElementRebar) +
+                keyword_command_count(kKeywordComponentRebar) >
+            0)
+      continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
     error0_(shown, 1, 0, 0, kMsgCommandNotAvailable, 0);
