@@ -39,18 +39,6 @@ void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes) {
 void init_transform_mesh_() {}
 // placeholder: the mesh is not redistributed.
 void redistribute_mesh_cartesian_() {}
-// placeholder: node splitting is not set up.
-void node_splitting_3b_() {}
-// placeholder: split groups keep the normals of their nodes.
-void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals) {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_7_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_8_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_9_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_csoft_() {}
 // placeholder: no refined interface face (element splitting adds no split slave nodes yet).
 void refine_slave_and_master_faces_(int32_t pass, std::vector<int32_t>& master_list,
                                     int32_t master_count, std::vector<int32_t>& slave_list,

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "database.h"
 #include "globals.h"
@@ -93,3 +94,9 @@ inline int32_t nearest(double v) {
 }
 
 }  // namespace split
+
+// Worker of node_splitting_edge_order_: widens (lowest, highest) by the
+// orders of the faces shared by other copies of the split nodes of a and b.
+void node_splitting_edge_order_1_(int32_t a, int32_t b, int32_t& lowest, int32_t& highest);
+// The split step of a cycle on the nodal masses of the acceleration stage.
+void node_splitting_2_(std::span<const double> masses);

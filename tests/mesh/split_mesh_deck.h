@@ -1,6 +1,6 @@
-// Small decks of splittable solids for the node-splitting tests: part 1 of an
+// Small decks of splittable solids for the node-splitting tests: the part of ID 1 of a
 // Johnson-Cook material whose damage definition asks for node splitting (failure
-// type 2 unless given), part 2 of an elastic material, nodes and
+// type 2 unless given), the part of ID 2 of an elastic material, nodes and
 // elements added one by one or as hexahedral blocks.
 #pragma once
 
@@ -48,7 +48,7 @@ struct SplitDeck {
   }
   // An nx x ny x nz block of linear hexahedra of edge h from the origin;
   // node IDs 1.., element IDs 1...
-  // part_of(e) gives the part of element e (part 1 when not given).
+  // part_of(e) gives the part ID of element e (ID 1 when not given).
   void block(int32_t nx, int32_t ny, int32_t nz, double h = 1.0,
              std::function<int32_t(int32_t)> part_of = {}) {
     auto id = [=](int32_t i, int32_t j, int32_t k) {
