@@ -257,3 +257,22 @@ TEST_F(SplitBuild, CoincidentGroupsLeaveCopiesOfFirstPassSplitNodesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitBuild, ACheckRunMakesNoCopiesAndKeepsTheIdentityMasters) {
+  SplitDeck deck;
+  deck.block(2, 2, 2);
+  read_deck_text(deck.str());
+  ig(kCheckRunFlag) = 1;
+  run_build();
+  EXPECT_EQ(split_nodes(), 0);
+  EXPECT_EQ(ig(kNodeCount), 27);
+  EXPECT_EQ(db_capacity(kPoolI, slot::ip_split_ptr), 0);
+  EXPECT_EQ(db_capacity(kPoolI, slot::ip_split_list), 0);
+  EXPECT_EQ(db_capacity(kPoolI, slot::ip_split_n2g), 0);
+  ASSERT_EQ(db_capacity(kPoolI, slot::ip_split_n2m), 27);
+  for (int32_t k = 1; k <= 27; ++k) EXPECT_EQ(db_at(slot::ip_split_n2m, k), k);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "main_loop.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
+#include "model_entry.h"
 #include "model_tables.h"
 #include "output/result_database.h"
+#include "output_entry.h"
 #include "split_invariants.h"
 #include "split_mesh_deck.h"
+#include "support/scratch_start.h"
 
 namespace {
 
@@ -44,12 +48,14 @@ struct RunResult {
   bool groups_together = true;
 };
 
-std::string bar_deck(int32_t failure_type) {
+// dump: the dump interval, 0 for none.
+std::string bar_deck(int32_t failure_type, double dump = 0.0) {
   SplitDeck deck;
   deck.failure_type = failure_type;
   deck.block(6, 6, 12, kEdge);
   const std::string head =
-      "*TIME\n4.0e-6, 0.0, 0.0, 0.0\n*OUTPUT\n1.0e-6, 1.0e-6, 0.0\n"
+      "*TIME\n4.0e-6, 0.0, 0.0, 0.0\n*OUTPUT\n1.0e-6, 1.0e-6, " + std::to_string(dump) +
+      "\n"
       "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, -60.0\n0.0, 0.0, 0.0\n*BC_SYMMETRY\n3\n";
   return deck.str(head);
 }
@@ -114,6 +120,21 @@ class SplitRun : public BuildTest {
     }
     return out;
   }
+  // Continues from dump file `number` of the folder in a fresh model database.
+  RunResult continue_from(int32_t number) {
+    std::string name = (folder_ / "kestrom_database0.bin").string();
+    name[name.size() - 5] = static_cast<char>('0' + number);
+    start_scratch_run(folder_, 4096);
+    reset_result_database_for_tests();
+    dump_flag_ = 1;
+    read_dump_file_(name);
+    process_input_data_dump_();
+    main_loop_();
+    dump_flag_ = 0;
+    RunResult out = collect();
+    out.cycles = ig(kRunCycleCounter);
+    return out;
+  }
   void restart() {
     TearDown();
     SetUp();
@@ -145,6 +166,20 @@ TEST_F(SplitRun, ASplittableBarMovesAsTheBarWithoutCopies) {
   for (int c = 0; c < 3; ++c)
     EXPECT_NEAR(split.momentum[c], plain.momentum[c], 1e-9 * std::abs(plain.momentum[2]));
   EXPECT_NEAR(split.kinetic, plain.kinetic, 1e-9 * plain.kinetic);
+}
+
+TEST_F(SplitRun, ARunContinuedFromItsDumpEndsWithTheSameBits) {
+  const RunResult whole = run(bar_deck(2, 2.0e-6));
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "kestrom_database1.bin"));
+  const RunResult continued = continue_from(1);
+  EXPECT_EQ(continued.split_nodes, whole.split_nodes);
+  EXPECT_TRUE(continued.groups_together);
+  ASSERT_EQ(whole.by_id.size(), continued.by_id.size());
+  for (const auto& [id, s] : whole.by_id) {
+    const NodeState& t = continued.by_id.at(id);
+    EXPECT_EQ(s.x, t.x) << "node " << id;
+    EXPECT_EQ(s.v, t.v) << "node " << id;
+  }
 }
 
 TEST_F(SplitRun, OneAndEightThreadsGiveTheSameBits) {
