@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "database.h"
@@ -74,9 +75,9 @@ class CoincidentGroups {
     processed_.assign(static_cast<size_t>(nodes) + 1, 0);
     split_nodes = records = 0;
     for (int32_t f = 1; f <= faces; ++f) {
-      if (!splittable_owners(f)) continue;
-      gather(f);
       const int32_t first = db_at(slot::ip_face_4, f), end = db_at(slot::ip_face_4, f + 1);
+      if (first == end || !splittable_owners(f)) continue;
+      gather(f);
       for (int32_t j = first; j < end; ++j) {
         const int32_t node = db_at(slot::ip_face_5, j);
         if (node < 1) continue;
@@ -174,23 +175,6 @@ class CoincidentGroups {
   }
 };
 
-// Corners q of u each match a corner of w: the same node, or copies of the
-// same split node.
-bool faces_match(int32_t u, int32_t w) {
-  for (int32_t i = 1; i <= 4; ++i) {
-    const int32_t q = face_corner(u, i);
-    if (q == 0) break;
-    bool found = false;
-    for (int32_t j = 1; j <= 4 && !found; ++j) {
-      const int32_t v = face_corner(w, j);
-      if (v == 0) break;
-      found = q == v || (split_of(q) != 0 && split_of(q) == split_of(v));
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void init_node_splitting_2_() {
@@ -211,7 +195,38 @@ void init_node_splitting_3_(int32_t pass, int32_t& split_nodes, int32_t& records
 }
 
 void init_node_splitting_4_() {
-  std::vector<int32_t> faces_u, faces_w;
+  // The faces at each node copy, listed once per copy.
+  const int32_t node_count = ig(kNodeCount);
+  std::vector<int32_t> start(static_cast<size_t>(node_count) + 2, 0), listed;
+  std::vector<int32_t> faces;
+  for (int32_t n = 1; n <= node_count; ++n) {
+    if (split_of(n) != 0) {
+      faces_using_node(n, faces);
+      listed.insert(listed.end(), faces.begin(), faces.end());
+    }
+    start[n + 1] = static_cast<int32_t>(listed.size());
+  }
+  auto faces_at = [&](int32_t n) {
+    return std::span<const int32_t>(listed.data() + start[n], listed.data() + start[n + 1]);
+  };
+  // Corner keys of a face: a copy stands for its split node (negated), any
+  // other corner for itself; two corners match when their keys are equal.
+  auto key = [](int32_t q) { return split_of(q) != 0 ? -split_of(q) : q; };
+  auto corner_keys = [&](int32_t f, std::array<int32_t, 4>& k) {
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t q = face_corner(f, i + 1);
+      k[i] = q == 0 ? 0 : key(q);
+    }
+  };
+  auto keys_match = [](const std::array<int32_t, 4>& u, const std::array<int32_t, 4>& w) {
+    for (int32_t i = 0; i < 4 && u[i] != 0; ++i) {
+      bool found = false;
+      for (int32_t j = 0; j < 4 && w[j] != 0 && !found; ++j) found = u[i] == w[j];
+      if (!found) return false;
+    }
+    return true;
+  };
+  std::array<int32_t, 4> ku{}, kw{};
   std::array<int32_t, kMaxElementNodes> nodes{};
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     const int32_t count = ig(kSolidCountFirst + c - 1);
@@ -221,18 +236,20 @@ void init_node_splitting_4_() {
         const int32_t corner = nodes[k];
         const int32_t t = split_of(corner);
         if (t == 0) continue;
-        faces_using_node(corner, faces_u);
-        for (int32_t u : faces_u)
+        for (int32_t u : faces_at(corner)) {
+          corner_keys(u, ku);
           for (int32_t r = split::ptr(t); r < split::ptr(t + 1); ++r) {
             const int32_t d = split::field(r, split::kNode);
             if (d == corner) continue;
-            faces_using_node(d, faces_w);
-            for (int32_t w : faces_w)
-              if (faces_match(u, w)) {
+            for (int32_t w : faces_at(d)) {
+              corner_keys(w, kw);
+              if (keys_match(ku, kw)) {
                 split::face_neigh(u) = w;
                 split::face_neigh(w) = u;
               }
+            }
           }
+        }
       }
     }
   }
