@@ -10,6 +10,7 @@
 
 #include "database.h"
 #include "element_classes.h"
+#include "expressions.h"
 #include "globals.h"
 #include "mesh_access.h"
 #include "mesh_setup.h"
@@ -178,6 +179,9 @@ class CoincidentGroups {
 }  // namespace
 
 void init_node_splitting_2_() {
+  // The crack criterion reads the split damage of every integration point:
+  // a stress update on the GPU keeps it in per-class device damage arrays.
+  ig(kElementDamageNeeded) = 1;
   const int32_t n = split::count();
   for (int32_t s = 1; s <= n; ++s)
     for (int32_t r = split::ptr(s); r < split::ptr(s + 1); ++r) {

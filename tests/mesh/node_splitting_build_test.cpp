@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database.h"
+#include "expressions.h"
 #include "globals.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
@@ -48,6 +49,7 @@ TEST_F(SplitBuild, HexahedralBlocksGetOneNodePerElementCorner) {
     for (int32_t s = 1; s <= split_nodes(); ++s) total += records(s);
     EXPECT_EQ(total - split_nodes(), corners - (n + 1) * (n + 1) * (n + 1));
     EXPECT_EQ(ig(kLargestNodeId), corners);
+    EXPECT_EQ(ig(kElementDamageNeeded), 1) << "the device damage arrays are asked for";
     EXPECT_EQ(split_check::violations(), "");
     TearDown();
     SetUp();
@@ -267,6 +269,7 @@ TEST_F(SplitBuild, ACheckRunMakesNoCopiesAndKeepsTheIdentityMasters) {
   ig(kCheckRunFlag) = 1;
   run_build();
   EXPECT_EQ(split_nodes(), 0);
+  EXPECT_EQ(ig(kElementDamageNeeded), 0);
   EXPECT_EQ(ig(kNodeCount), 27);
   EXPECT_EQ(db_capacity(kPoolI, slot::ip_split_ptr), 0);
   EXPECT_EQ(db_capacity(kPoolI, slot::ip_split_list), 0);
