@@ -207,6 +207,7 @@ BENCHMARK(BM_SplitBuild)
     ->Iterations(1);
 BENCHMARK(BM_SplitCycle)
     ->Args({46, 1})
+    ->Args({46, 4})
     ->Args({46, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

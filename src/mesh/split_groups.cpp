@@ -210,7 +210,7 @@ void synchronise_groups(std::span<const double> masses) {
   const GroupMotion motion = group_motion(masses);
   const int32_t* ptr = db_view(slot::ip_split_ptr).data();
   const int32_t* idata = db_view(slot::ip_split_idata).data();
-#pragma omp parallel for schedule(dynamic, 256)
+#pragma omp parallel for schedule(static)
   for (int32_t s = 1; s <= n; ++s) {
     const int32_t first = ptr[s - 1], end = ptr[s];
     const int32_t copies = idata[split::kNodeWidth * (s - 1)];
@@ -244,7 +244,7 @@ void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals) {
 #pragma omp parallel
   {
     GroupWork work;
-#pragma omp for schedule(dynamic, 256)
+#pragma omp for schedule(static)
     for (int32_t s = 1; s <= n; ++s)
       group_normals(s, list, ptr, n2m, node_ext, node_free, norm, work);
   }
@@ -259,7 +259,7 @@ void node_splitting_merge_forces_(std::span<double> force) {
   const int32_t* ptr = db_view(slot::ip_split_ptr).data();
   const int32_t* idata = db_view(slot::ip_split_idata).data();
   double* f = force.data();
-#pragma omp parallel for schedule(dynamic, 256)
+#pragma omp parallel for schedule(static)
   for (int32_t s = 1; s <= n; ++s) {
     const int32_t first = ptr[s - 1], end = ptr[s];
     const int32_t copies = idata[split::kNodeWidth * (s - 1)];
