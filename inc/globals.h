@@ -255,6 +255,8 @@ inline constexpr int kLargestPartId = 2460;
 inline constexpr int kElementTablesReady = 2461;
 inline constexpr int kSolidGroupFirst = 2462;  // 2462..2470: part runs per solid class
 inline constexpr int kNodeSplittingOn = 2473;
+// 1 when a partner face of a split node received a cohesive law (word 3147 chosen here).
+inline constexpr int kCohesiveSoftening = 3147;
 inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function data are unready
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays

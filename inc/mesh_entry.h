@@ -25,13 +25,14 @@ int32_t petrify_check_(int32_t element, int32_t cls);
 void node_splitting_edge_order_(int32_t e1, int32_t e2, int32_t& low, int32_t& high);
 void node_splitting_fragment_distribution_();
 void remesh_component_box_();
-// Adds together the forces (3 per node) of split node copies that still belong
-// together.
+// Hands the forces (3 per node) of the untied copies of a copy group to the
+// copy that a merge-failure tie holds.
 void node_splitting_merge_forces_(std::span<double> force);
 // Cohesive softening forces across split faces, added to the internal forces.
 void node_splitting_csoft_();
-// Rewrites the normals (3 per node) and the node-to-master map of the nodes of
-// each split group; flags holds one word per node.
+// Gives the copies of each copy group one master node and, on the exterior
+// surface, one normal (3 per node); flags holds the free-node flag of every
+// node (1: the node belongs to no active element).
 void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals);
 // Smooths the surface around trimmed holes and flags the faces it handled
 // (one flag per face).

@@ -76,6 +76,7 @@ void erode_element_(int32_t element, int32_t cls, int32_t code) {
   if (code >= 1 && code <= 10 && ig(kParticleErosion) == 1) solid_2_particles_(element, cls);
   if (ig(kLogFilesFlag) != 0) write_eroded_row(element, cls, code);
   ig(kErosionFlag) = 1;
+  ig(kMaterialStageErosionCounter) = 1;  // the split step of this cycle detaches the element
   ig(kTopologyChanged) = 1;
   ig(kErosionPending) = 1;
   const bool splitting = ig(kNodeSplitting) != 0;

@@ -1,8 +1,7 @@
 // Trimming and springback stages called by the time loop.
+#include "globals.h"
 #include "mesh_entry.h"
 #include "model/build_placeholders.h"
-
-#include "globals.h"
 
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}
@@ -40,38 +39,6 @@ void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes) {
 void init_transform_mesh_() {}
 // placeholder: the mesh is not redistributed.
 void redistribute_mesh_cartesian_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_(int32_t pass, int32_t& entries, int32_t& new_nodes) {
-  entries = new_nodes = 0;
-}
-// placeholder: node splitting is not set up.
-void init_node_splitting_2_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_3_(int32_t pass, int32_t& records, int32_t& entries) {
-  records = entries = 0;
-}
-// placeholder: node splitting is not set up.
-void init_node_splitting_4_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_5_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_5b_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_6_(int32_t pass, int32_t& count) {
-  if (pass == 1) count = 0;
-}
-// placeholder: node splitting is not set up.
-void node_splitting_3b_() {}
-// placeholder: split groups keep the normals of their nodes.
-void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals) {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_7_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_8_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_9_() {}
-// placeholder: node splitting is not set up.
-void init_node_splitting_csoft_() {}
 // placeholder: no refined interface face (element splitting adds no split slave nodes yet).
 void refine_slave_and_master_faces_(int32_t pass, std::vector<int32_t>& master_list,
                                     int32_t master_count, std::vector<int32_t>& slave_list,

@@ -11,7 +11,6 @@
 // ---- tables (src/model: the rebar part of the part-ID change) -------------------
 void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 
-
 // ---- materials (src/materials; user and Python materials in src/scripting) ----------
 // Marks entry k - 1 of python_slots for every material command of type 14 + k.
 void create_mat_user_python_(std::span<int32_t> python_slots);
@@ -38,9 +37,10 @@ void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, i
 void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes);
 void init_transform_mesh_();
 void redistribute_mesh_cartesian_();
-void init_node_splitting_(int32_t pass, int32_t& entries, int32_t& new_nodes);
+void init_node_splitting_(int32_t pass, int32_t& split_nodes, int32_t& copies);
+void init_node_splitting_1_(int32_t pass, int32_t& split_nodes, int32_t& copies);
 void init_node_splitting_2_();
-void init_node_splitting_3_(int32_t pass, int32_t& records, int32_t& entries);
+void init_node_splitting_3_(int32_t pass, int32_t& split_nodes, int32_t& records);
 void init_node_splitting_4_();
 void init_node_splitting_5_();
 void init_node_splitting_5b_();

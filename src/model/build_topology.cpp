@@ -343,6 +343,9 @@ void node_splitting(const BuildState& state) {
   create_array(slot::ip_split_edge_ptr, edges() + 1);
   create_array(slot::ip_split_edge_neigh, neighbours);
   init_node_splitting_6_(2, neighbours);
+  // The copies of a split node are no corners of their own: the size
+  // factors wait until the copies are known.
+  set_merge_scale_factors();
 }
 
 // Steps 23 to 27: exterior faces, normals, inner nodes and relocated nodes.
@@ -442,7 +445,7 @@ void stop_on_input_errors(const BuildState& state) {
 void build_topology(BuildState& state) {
   element_tables(state);
   element_work_arrays();
-  set_merge_scale_factors();
+  if (!splitting()) set_merge_scale_factors();
   groups_and_specimens();
   progress_step(state, kProgressFacesAndEdges);
   face_and_edge_tables(state);
