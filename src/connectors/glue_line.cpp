@@ -94,6 +94,8 @@ void check_command(int32_t k, const Command& c) {
   if (!(c.rho > 0.0)) error0_(kw, k, c.card2 + 1, 2, kMsgInvalidDensity, 1);
   if (!(c.e > 0.0)) error0_(kw, k, c.card2 + 1, 3, kMsgInvalidYoungModulus, 1);
   if (c.nu < 0.0 || c.nu >= 0.5) error0_(kw, k, c.card2 + 1, 4, kMsgInvalidPoissonRatio, 1);
+  if (c.tol < 0.0) error0_(kw, k, c.card2, 6, kMsgInvalidValue, 1);
+  glue::check_strength(kw, k, c.card2 + 1, 5, c.strength);
 }
 
 struct Box {

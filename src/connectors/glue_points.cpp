@@ -316,6 +316,13 @@ void store_layer(double* row, const glue_law::Strength& s, const glue_law::Layer
   rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), layer.step);
 }
 
+void check_strength(int32_t kw, int32_t k, int32_t card, int32_t first,
+                    const glue_law::Strength& s) {
+  const double values[4] = {s.sig, s.tau, s.g1, s.g2};
+  for (int32_t j = 0; j < 4; ++j)
+    if (values[j] < 0.0) error0_(kw, k, card, first + j, kMsgInvalidValue, 1);
+}
+
 bool face_entity_type(int32_t type) {
   switch (type) {
     case kEntityNodeSet:

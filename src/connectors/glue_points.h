@@ -77,6 +77,11 @@ bool face_entity_type(int32_t type);
 // step; the connector step bound is lowered to that step.
 void store_layer(double* row, const glue_law::Strength& s, const glue_law::Layer& layer);
 
+// Refuses a negative strength or fracture energy (fields first .. first + 3
+// of the card), which would fail every point at once.
+void check_strength(int32_t kw, int32_t k, int32_t card, int32_t first,
+                    const glue_law::Strength& s);
+
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);
 

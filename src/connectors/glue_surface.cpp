@@ -106,6 +106,10 @@ void check_layer(int32_t k, const Command& c) {
   if (!(c.h > 0.0)) error0_(kw, k, c.card3, 1, kMsgValueNotPositive, 1);
   if (!(c.rho > 0.0)) error0_(kw, k, c.card3, 2, kMsgInvalidDensity, 1);
   if (!(c.e > 0.0)) error0_(kw, k, c.card3, 3, kMsgInvalidYoungModulus, 1);
+  // A negative tolerance finds no face; a negative strength or fracture
+  // energy fails every point at once with an opening of the wrong sign.
+  if (c.tol < 0.0) error0_(kw, k, c.card3 - 1, 5, kMsgInvalidValue, 1);
+  glue::check_strength(kw, k, c.card3, 5, c.strength);
 }
 
 // One uniform bucket grid of a face list.

@@ -525,7 +525,16 @@ def refusals(exe, work):
              ("surface_entity_type", glue_surface_card().replace("6, 2, 6, 1,", "99, 2, 6, 1,"),
               "Invalid entity type"),
              ("line_entity_type", glue_line_card().replace("6, 2, 6, 1,", "6, 2, 0, 1,"),
-              "Invalid entity type")]
+              "Invalid entity type"),
+             # Negative strengths, energies and tolerances would fail or miss
+             # every point at once.
+             ("surface_strength", glue_surface_card(sig=-SIG_F), "Invalid value"),
+             ("surface_shear_strength", glue_surface_card(tau=-TAU_F), "Invalid value"),
+             ("surface_tolerance", glue_surface_card(tol=-1e-3), "Invalid value"),
+             ("line_energy", glue_line_card().replace(", %g, %g\n" % (G_I, G_II),
+                                                      ", %g, %g\n" % (G_I, -G_II)),
+              "Invalid value"),
+             ("line_tolerance", glue_line_card(tol=-1e-3), "Invalid value")]
     for name, card, message in cases:
         code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
         scratch_runs.check_refused(name, code, out, message, "CONNECTOR_GLUE")
