@@ -455,8 +455,11 @@ def restart_block(exe, work):
         bar(L, W, N, 0.0, part=3, first_node=3001, first_element=301, plane=(1.0, 0.0, 0.0)) + \
         CSYS + ["*COORDINATE_SYSTEM_FIXED", "2, 0.0, 0.0, 0.0", "0.0, 1.0, 0.0, -1.0, 0.0, 0.0"] + \
         gravity(G) + \
+        ["*CURVE", "12345678", "-1.0e4, 0.0", "1.0e4, 0.0", "*CURVE", "2345678", "-1.0, 0.0",
+         "1.0, 0.0"] + \
         joint_card(7, 0, limits=(half, 0.0, 0.0, 0.0, 0.0, 0.0), damping=0.2, k=5.0e3,
-                   title="pin") + \
+                   torque_curves=(12345678,) * 3, friction=(1.5, 2.5, 3.5),
+                   stiffness_curves=(2345678,) * 3, title="pin") + \
         joint_card(7, 4, sides=(6, 1, 6, 3), jid=2, title="") + \
         joint_card(7, 7, jid=3, systems=(1, 2), title="") + \
         ["*SET_PART", '"sel"', "5", "1, 2", "*OUTPUT_STATE", "7, 5"]
@@ -474,8 +477,9 @@ def restart_block(exe, work):
     check(fields(first[4]) == ["-0.286E+02", "0.100E+11", "-0.100E+11", "0.100E+11", "-0.100E+11",
                                "0.100E+11", "0.000E+00", "0.200E+00", "0.500E+04"],
           "card 3 %r" % first[4])
-    check(fields(first[5]) == ["0", "0", "0", "0.000E+00", "0.000E+00", "0.000E+00", "0", "0", "0"],
-          "card 4 %r" % first[5])
+    # Longer than 80 characters in free form: written whole.
+    check(fields(first[5]) == ["12345678"] * 3 + ["0.150E+01", "0.250E+01", "0.350E+01"] +
+          ["2345678"] * 3 and len(first[5]) > 80, "card 4 %r" % first[5])
     # One coordinate system: the second ID is 0.
     check(first[6:8] == ["*COORDINATE_SYSTEM_FIXED", '"pin-1"'] and len(first) == 10,
           "systems %r" % first[6:])
