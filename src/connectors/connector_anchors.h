@@ -75,4 +75,14 @@ void weights(std::span<const int32_t> nodes, std::span<double> w, const double* 
 void axis(int32_t element, int32_t cls, int32_t k, const double* xi, std::span<const int32_t> nodes,
           const double* normal, const double* reference, double* out);
 
+// The point sum w_j x_j of an anchor's nodes at the coordinates `coord`.
+inline void weighted_centre(const int32_t* nodes, const double* w, int32_t count,
+                            const double* coord, double* x0) {
+  x0[0] = x0[1] = x0[2] = 0.0;
+  for (int32_t j = 0; j < count; ++j) {
+    const double* x = coord + 3 * (nodes[j] - 1);
+    for (int a = 0; a < 3; ++a) x0[a] += w[j] * x[a];
+  }
+}
+
 }  // namespace anchors

@@ -339,15 +339,6 @@ double curve_value(int32_t index, double x) {
   return value;
 }
 
-void weighted_centre(const int32_t* nodes, const double* w, int32_t count, const double* coord,
-                     double* x0) {
-  x0[0] = x0[1] = x0[2] = 0.0;
-  for (int32_t j = 0; j < count; ++j) {
-    const double* x = coord + 3 * (nodes[j] - 1);
-    for (int a = 0; a < 3; ++a) x0[a] += w[j] * x[a];
-  }
-}
-
 void anchor_axis(const int32_t* id, const double* rd, int element_slot, int xi_slot,
                  const int32_t* nodes, int32_t count, const double* normal, const double* r,
                  double* axis) {
@@ -396,8 +387,8 @@ void damper_1_(const DamperArrays& d) {
     std::fill(mf, mf + 3 * nm, 0.0);
 
     double xs[3], xm[3], r[3], es[3], em[3];
-    weighted_centre(sn, sw, ns, d.coord, xs);
-    weighted_centre(mn, mw, nm, d.coord, xm);
+    anchors::weighted_centre(sn, sw, ns, d.coord, xs);
+    anchors::weighted_centre(mn, mw, nm, d.coord, xm);
     for (int a = 0; a < 3; ++a) r[a] = xm[a] - xs[a];
     anchor_axis(id, rd, kSlotSlaveElement, kSlotSlaveXi, sn, ns, d.normal, r, es);
     anchor_axis(id, rd, kSlotMasterElement, kSlotMasterXi, mn, nm, d.normal, r, em);

@@ -283,15 +283,6 @@ SprArrays spr_arrays() {
 
 namespace {
 
-void side_point(const int32_t* nodes, const double* w, int32_t count, const double* coord,
-                double* x0) {
-  x0[0] = x0[1] = x0[2] = 0.0;
-  for (int32_t j = 0; j < count; ++j) {
-    const double* x = coord + 3 * (nodes[j] - 1);
-    for (int a = 0; a < 3; ++a) x0[a] += w[j] * x[a];
-  }
-}
-
 void side_axis(const int32_t* id, const double* rd, int side, const int32_t* nodes, int32_t count,
                const double* normal, const double* reference, double* axis) {
   const int32_t* e = id + 2 + 3 * side;
@@ -337,8 +328,8 @@ void spr_1_(const SprArrays& a) {
     std::fill(mf, mf + 3 * nm, 0.0f);
 
     double S[3], M[3], d[3], ns_axis[3], nm_axis[3];
-    side_point(sn, sw, ns, a.coord, S);
-    side_point(mn, mw, nm, a.coord, M);
+    anchors::weighted_centre(sn, sw, ns, a.coord, S);
+    anchors::weighted_centre(mn, mw, nm, a.coord, M);
     for (int c = 0; c < 3; ++c) d[c] = M[c] - S[c];
     side_axis(id, rd, 0, sn, ns, a.normal, d, ns_axis);
     side_axis(id, rd, 1, mn, nm, a.normal, d, nm_axis);

@@ -121,3 +121,30 @@ def check_refused(case, code, out, message, named=None):
     check(message in out, "%s: no %r in\n%s" % (case, message, out[-2000:]))
     if named is not None:
         check(named in out, "%s: %r is not named in\n%s" % (case, named, out[-2000:]))
+
+
+def hex_block(counts, position, part, first_node=1, first_element=1, digits=9):
+    """Node and *ELEMENT_SOLID lines of a structured block of counts[0] x
+    counts[1] x counts[2] hexahedra, the node of lattice index (i, j, k) at
+    position(i, j, k), numbered x fastest from first_node; also the map from
+    lattice index to node ID."""
+    nodes, elements, ids = [], [], {}
+    nx, ny, nz = counts
+    n = first_node
+    row = "%%d, %%.%dg, %%.%dg, %%.%dg" % (digits, digits, digits)
+    for k in range(nz + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                ids[(i, j, k)] = n
+                nodes.append(row % ((n,) + tuple(position(i, j, k))))
+                n += 1
+    e = first_element
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
+                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
+                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
+                elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+                e += 1
+    return nodes, elements, ids

@@ -38,26 +38,11 @@ TIME, ID, POS, GAP, THETA, FORCE, TORQUE, DISSIPATED, ELASTIC, TPEN, RPEN = \
 def hexa_block(corner, axes, counts, sizes, part, first_node, first_element):
     """Nodes and hexahedra of a block spanned from `corner` along the three
     unit `axes` by counts[i] elements of sizes[i] / counts[i]."""
-    nodes, elements, ids = [], [], {}
-    n = first_node
-    nx, ny, nz = counts
-    for k in range(nz + 1):
-        for j in range(ny + 1):
-            for i in range(nx + 1):
-                f = (i * sizes[0] / nx, j * sizes[1] / ny, k * sizes[2] / nz)
-                x = [corner[a] + sum(f[b] * axes[b][a] for b in range(3)) for a in range(3)]
-                ids[(i, j, k)] = n
-                nodes.append("%d, %.15g, %.15g, %.15g" % (n, x[0], x[1], x[2]))
-                n += 1
-    e = first_element
-    for k in range(nz):
-        for j in range(ny):
-            for i in range(nx):
-                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
-                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
-                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
-                elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
-                e += 1
+    def position(i, j, k):
+        f = (i * sizes[0] / counts[0], j * sizes[1] / counts[1], k * sizes[2] / counts[2])
+        return [corner[a] + sum(f[b] * axes[b][a] for b in range(3)) for a in range(3)]
+    nodes, elements, _ = scratch_runs.hex_block(counts, position, part, first_node, first_element,
+                                                digits=15)
     return nodes, elements
 
 

@@ -58,25 +58,9 @@ def body_words(dump, k=1):
 # ---- Deck text ------------------------------------------------------------------------------
 def box(nx, ny, nz, h, origin=(0.0, 0.0, 0.0), first_node=1, first_element=1, part=1):
     """Nodes and hexahedra of a box of nx x ny x nz elements of edge h."""
-    nodes, elements, ids = [], [], {}
-    n = first_node
-    for k in range(nz + 1):
-        for j in range(ny + 1):
-            for i in range(nx + 1):
-                ids[(i, j, k)] = n
-                nodes.append("%d, %.9g, %.9g, %.9g" % (n, origin[0] + i * h, origin[1] + j * h,
-                                                      origin[2] + k * h))
-                n += 1
-    e = first_element
-    for k in range(nz):
-        for j in range(ny):
-            for i in range(nx):
-                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
-                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
-                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
-                elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
-                e += 1
-    return nodes, elements, ids
+    return scratch_runs.hex_block(
+        (nx, ny, nz), lambda i, j, k: (origin[0] + i * h, origin[1] + j * h, origin[2] + k * h),
+        part, first_node, first_element)
 
 
 def deck(t_end, dt, ascii_dt, body, dump_dt=None, extra=""):

@@ -39,24 +39,9 @@ def run(exe, text, folder, name="rivet.k", args=(), threads=2):
 
 
 def block(part, x0, first_node, first_element, nx=2, ny=4, nz=4, h=0.5):
-    nodes, elements, ids = [], [], {}
-    n = first_node
-    for k in range(nz + 1):
-        for j in range(ny + 1):
-            for i in range(nx + 1):
-                ids[(i, j, k)] = n
-                nodes.append("%d, %.9g, %.9g, %.9g" % (n, x0 + i * h, (j - ny / 2) * h,
-                                                      (k - nz / 2) * h))
-                n += 1
-    e = first_element
-    for k in range(nz):
-        for j in range(ny):
-            for i in range(nx):
-                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
-                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
-                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
-                elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
-                e += 1
+    nodes, elements, _ = scratch_runs.hex_block(
+        (nx, ny, nz), lambda i, j, k: (x0 + i * h, (j - ny / 2) * h, (k - nz / 2) * h), part,
+        first_node, first_element)
     return ["*PART", '"p%d"' % part, "%d, 1" % part, "*NODE"] + nodes + \
         ["*ELEMENT_SOLID"] + elements
 
