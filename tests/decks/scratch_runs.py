@@ -148,3 +148,31 @@ def hex_block(counts, position, part, first_node=1, first_element=1, digits=9):
                 elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
                 e += 1
     return nodes, elements, ids
+
+
+def whole_and_continued(run_ok, exe, text, work, alike, continued_rows=(), kinds="irs"):
+    """Runs the deck (dumping once halfway, as kestrom_database1, and at its
+    end, as kestrom_database2) at 1 and 4 threads: the files `alike` have
+    the same rows and the final dumps the same arrays. Then continues the
+    1-thread run from its first dump with "d=": the final dump is bitwise the
+    whole run's and each of `continued_rows` holds rows of the whole run.
+    Returns the folders of the whole runs (by thread count) and of the
+    continuation."""
+    whole = {}
+    for threads in (1, 4):
+        whole[threads] = os.path.join(work, "whole%d" % threads)
+        run_ok(exe, text, whole[threads], threads=threads)
+    for name in alike:
+        check(data_lines(whole[1], name) == data_lines(whole[4], name),
+              "%s differs at 1 and 4 threads" % name)
+    final = "kestrom_database2.bin"
+    dumps_alike(os.path.join(whole[1], final), os.path.join(whole[4], final), kinds=kinds)
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole[1], name), cont)
+    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
+    dumps_equal(os.path.join(whole[1], final), os.path.join(cont, final))
+    for name in continued_rows:
+        rows_of_whole_run(whole[1], cont, name)
+    return whole, cont

@@ -314,22 +314,8 @@ def continued(exe, work):
     text = damper_deck(card2(0.5, 2.0 * K), "%d, 0, 0, %d" % (CURVE_A, CURVE_D),
                        curves + motion(SPEED, t_end), t_end, t_end / 50.0,
                        dump_dt=0.7 * t_end)
-    whole = {}
-    for threads in (1, 4):
-        whole[threads] = os.path.join(work, "whole%d" % threads)
-        run_ok(exe, text, whole[threads], threads=threads)
-    for name in ("damper.out", "energy.out"):
-        check(data_lines(whole[1], name) == data_lines(whole[4], name),
-              "%s differs at 1 and 4 threads" % name)
-    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(whole[4], "kestrom_database2.bin"))
-    cont = os.path.join(work, "continued")
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(whole[1], name), cont)
-    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(cont, "kestrom_database2.bin"))
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("damper.out", "energy.out"))
     # The continuation restores the files of the dump and appends to them:
     # its damper.out is the whole run's.
     for name in ("damper.out", "energy.out"):

@@ -386,25 +386,9 @@ def continued(exe, work):
         glue_line_card(points=((0.01, 0.01, 0.0), (0.16, 0.16, 0.0)), line_id=4, dx=0.0004,
                        path_id=22)])
     text = deck(glue, speed, t_end, ascii_dt=t_end / 40.0, dump_dt=0.5 * t_end, n_side=n_side)
-    whole = {}
-    for threads in (1, 4):
-        whole[threads] = os.path.join(work, "whole%d" % threads)
-        run_ok(exe, text, whole[threads], threads=threads)
     names = ("glue_surface.out", "glue_line.out", "energy.out")
-    for name in names:
-        check(data_lines(whole[1], name) == data_lines(whole[4], name),
-              "%s differs at 1 and 4 threads" % name)
-    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(whole[4], "kestrom_database2.bin"), kinds="rs")
-    cont = os.path.join(work, "continued")
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(whole[1], name), cont)
-    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(cont, "kestrom_database2.bin"))
-    for name in names[:2]:
-        scratch_runs.rows_of_whole_run(whole[1], cont, name)
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, names, continued_rows=names[:2], kinds="rs")
     glued = rows(os.path.join(whole[1], "glue_surface.out"))[0][S_AREA]
     print("continued: %d surface rows after the dump, dumps bitwise equal, glued area %g" %
           (len(data_lines(cont, "glue_surface.out")), glued))

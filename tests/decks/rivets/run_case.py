@@ -171,25 +171,9 @@ def continued(exe, work):
     # The master block moves along the diagonal of x and y: mixed mode.
     text = text.replace("*BC_MOTION\n6, 2, 6, 0\n1, 2, 5, 1.0",
                         "*BC_MOTION\n6, 2, 3, 0\n1, 1, 5, 0.5\n1, 2, 5, 0.5")
-    whole = {}
-    for threads in (1, 4):
-        whole[threads] = os.path.join(work, "whole%d" % threads)
-        run_ok(exe, text, whole[threads], threads=threads)
-    files = ("spr.out", "rigid_body_joint.out", "energy.out")
-    for name in files:
-        check(data_lines(whole[1], name) == data_lines(whole[4], name),
-              "%s differs at 1 and 4 threads" % name)
-    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(whole[4], "kestrom_database2.bin"))
-    cont = os.path.join(work, "continued")
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(whole[1], name), cont)
-    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(cont, "kestrom_database2.bin"))
-    for name in ("spr.out", "rigid_body_joint.out"):
-        scratch_runs.rows_of_whole_run(whole[1], cont, name)
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("spr.out", "rigid_body_joint.out", "energy.out"),
+        continued_rows=("spr.out", "rigid_body_joint.out"))
     out = rivet_rows(whole[1])
     check(max(r[DN] for r in out) > 0.0 and max(r[DS] for r in out) > 0.0 and
           out[-1][DAMAGE] > 0.0, "the rivet is not loaded in mixed mode: %r" % out[-1])

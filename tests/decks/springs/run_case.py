@@ -283,24 +283,9 @@ def continued(exe, work):
                         "2, %d, %d, %g, fcn(5), fcn(6), 0.0, 0, %.9g" %
                         (HELD + 2, CENTRE, SPRING_MASS, LENGTH - STRETCH + 0.05)])
     text = spring_mass_deck(cards, t_end, t_end / 50.0, extra, dump_dt=0.5 * t_end)
-    whole = {}
-    for threads in (1, 4):
-        whole[threads] = os.path.join(work, "whole%d" % threads)
-        run_ok(exe, text, whole[threads], threads=threads)
-    for name in ("spring.out", "node.out", "energy.out"):
-        check(data_lines(whole[1], name) == data_lines(whole[4], name),
-              "%s differs at 1 and 4 threads" % name)
-    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(whole[4], "kestrom_database2.bin"), kinds="rs")
-    cont = os.path.join(work, "continued")
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(whole[1], name), cont)
-    run_ok(exe, None, cont, args=["d=kestrom_database1.bin"], threads=1)
-    scratch_runs.dumps_equal(os.path.join(whole[1], "kestrom_database2.bin"),
-                             os.path.join(cont, "kestrom_database2.bin"))
-    for name in ("spring.out", "node.out"):
-        scratch_runs.rows_of_whole_run(whole[1], cont, name)
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("spring.out", "node.out", "energy.out"),
+        continued_rows=("spring.out", "node.out"), kinds="rs")
     print("continued: %d spring rows after the dump, dumps bitwise equal" %
           len(data_lines(cont, "spring.out")))
 
