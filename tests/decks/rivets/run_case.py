@@ -11,7 +11,6 @@ usage: run_case.py <kestrom> <case>
 """
 import math
 import os
-import shutil
 import struct
 import sys
 

@@ -6,7 +6,6 @@ usage: run_case.py <kestrom> <case>
 """
 import math
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
