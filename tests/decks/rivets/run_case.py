@@ -9,7 +9,6 @@ symmetric about the axis, so each side's point lies on the axis.
 
 usage: run_case.py <kestrom> <case>
 """
-import math
 import os
 import struct
 import sys
