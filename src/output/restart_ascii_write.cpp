@@ -19,6 +19,7 @@
 
 #include "cfd_entry.h"
 #include "class_arrays.h"
+#include "connectors/merge_setup.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
@@ -77,6 +78,16 @@ class RestartFileSet {
     return std::any_of(files_.begin(), files_.end(),
                        [unit](const OpenedFile& f) { return f.unit == unit; });
   }
+  // Closes the unit and removes its file: nothing was written to it.
+  void discard(int unit) {
+    const auto at = std::find_if(files_.begin(), files_.end(),
+                                 [unit](const OpenedFile& f) { return f.unit == unit; });
+    if (at == files_.end()) return;
+    unit_close(unit);
+    std::error_code error;
+    fs::remove(at->path + ".tmp", error);
+    files_.erase(at);
+  }
   const std::string& path(int unit) const {
     return std::find_if(files_.begin(), files_.end(),
                         [unit](const OpenedFile& f) { return f.unit == unit; })
@@ -125,7 +136,8 @@ class RestartFileSet {
 // end of slot k's name.
 std::string name_with_digit(int slot, size_t from_end) {
   std::string name = file_name_slot(slot);
-  if (name.size() >= from_end) name[name.size() - from_end] = static_cast<char>('0' + ig(kDumpCounter));
+  if (name.size() >= from_end)
+    name[name.size() - from_end] = static_cast<char>('0' + ig(kDumpCounter));
   set_fixed_text(file_names_.slot[slot - 1], name);
   apply_restart_name_rule(slot);
   return file_name_slot(slot);
@@ -167,10 +179,22 @@ constexpr CardForm kCardForms[] = {
     {kTetq, 2, "*ELEMENT_QTET", "*ELEMENT_LTET", true, {10}, kInOrder, kTetCorners},
     {kHexq, 3, "*ELEMENT_QHEX", "*ELEMENT_SOLID", true, {10, 10, 7}, kInOrder, kHexCorners},
     {kTetc, 4, "*ELEMENT_CTET", "*ELEMENT_LTET", true, {10, 10}, kInOrder, kTetCorners},
-    {kHexc, 5, "*ELEMENT_CHEX", "*ELEMENT_SOLID", true, {10, 10, 10, 10, 10, 10, 4}, kInOrder,
+    {kHexc,
+     5,
+     "*ELEMENT_CHEX",
+     "*ELEMENT_SOLID",
+     true,
+     {10, 10, 10, 10, 10, 10, 4},
+     kInOrder,
      kHexCorners},
     {kPriq, 6, "*ELEMENT_QPRISM", "*ELEMENT_SOLID", false, {8, 10}, kInOrder, kPrismCorners},
-    {kPric, 7, "*ELEMENT_CPRISM", "*ELEMENT_SOLID", true, {10, 10, 10, 10}, kInOrder,
+    {kPric,
+     7,
+     "*ELEMENT_CPRISM",
+     "*ELEMENT_SOLID",
+     true,
+     {10, 10, 10, 10},
+     kInOrder,
      kPrismCorners},
 };
 
@@ -263,7 +287,8 @@ struct ElementWriter {
         continue;
       if (!shell && element_fail_(e, form.cls) == 1) continue;
       for (int32_t k = 1; k <= per; ++k)
-        users[static_cast<size_t>(k - 1)] = user_node(node(static_cast<int64_t>(per) * (e - 1) + k));
+        users[static_cast<size_t>(k - 1)] =
+            user_node(node(static_cast<int64_t>(per) * (e - 1) + k));
       element(form, element_i2u_(e, form.cls), part_i2u_(part), users);
     }
   }
@@ -306,8 +331,8 @@ void build_node_mask(std::span<const int32_t> restart_list, std::span<int32_t> m
 
 bool element_selected(std::span<const int32_t> part_flags, int32_t cls, int32_t e) {
   const int32_t part = db_at(class_arrays(cls).pid, e);
-  return part >= 1 && static_cast<size_t>(part) <= part_flags.size() &&
-         part_flags[part - 1] == 1 && element_fail_(e, cls) != 1;
+  return part >= 1 && static_cast<size_t>(part) <= part_flags.size() && part_flags[part - 1] == 1 &&
+         element_fail_(e, cls) != 1;
 }
 
 int64_t state_entry_count(std::span<const int32_t> part_flags) {
@@ -383,23 +408,35 @@ void write_velocity_file(std::span<const int32_t> mask, std::span<const double> 
 // The model build refuses the commands of these blocks, so none is reached;
 // a model that holds their data anyway stops here naming the block.
 void stop_unbuilt_block(const char* block) {
-  stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block +
-                " yet");
+  stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block + " yet");
 }
 
-// placeholder: rigid-body joints, sensors, merge ties, refinement interfaces, bolts
-// and rebar are not written to the restart yet; their data stop the write.
+// placeholder: rigid-body joints, sensors, bolts and rebar are not written to the
+// restart yet; their data stop the write.
 void unbuilt_blocks() {
   if (ig(kJointCount) != 0) stop_unbuilt_block("rigid-body joints");
   if (ig(kSensorCount) != 0) stop_unbuilt_block("sensors");
-  if (ig(kRestartOptionFirst + 3) == 0 && (ig(kMergeCount) != 0 || ig(kMergeFailureCount) >= 1))
-    stop_unbuilt_block("merge ties");
   if (ig(kBoltFailureCount) != 0) stop_unbuilt_block("pre-stressed bolts");
   if (ig(kRebarNodeCount) >= 1) stop_unbuilt_block("rebar");
 }
 
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
                          std::span<int32_t> node_mask, std::span<const double> node_velocities);
+
+constexpr int kUnitStateMergeFile = 16;
+
+// The restart command keeps the merge and refinement data unless it excludes them.
+bool merge_data_written() {
+  return ig(kRestartOptionFirst + 3) == 0;
+}
+
+bool model_has_ties() {
+  const int64_t n = ig(kNodeCount);
+  if (db_view(slot::ip_node_merge_face).size() < n) return false;
+  for (int64_t i = 1; i <= n; ++i)
+    if (db_at(slot::ip_node_merge_face, i) != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -431,8 +468,7 @@ void write_restart_ascii_(std::span<const double> node_velocities) {
   if (ig(kStressOnGpu) == 1)
     for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
       if (solid_element_count(cls) > 0)
-        gpu_get_memory_float_(cls, kGpuArrayInternalEnergy,
-                              db_view(class_arrays(cls).eint).data());
+        gpu_get_memory_float_(cls, kGpuArrayInternalEnergy, db_view(class_arrays(cls).eint).data());
   if (ig(kRestartListLength) > 0) {
     const int64_t nodes = ig(kNodeCount);
     if (db_capacity(kPoolI, slot::ip_scratch_1) < nodes)
@@ -460,6 +496,10 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
   if (ig(kSpringCount) >= 1)
     files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
+  // The merge file opens whenever the model has ties, also ties re-created
+  // from *MERGE_NODE_TO_FACE records without a *MERGE command.
+  if (merge_data_written() && model_has_ties())
+    files.open(kUnitStateMergeFile, name_with_digit(kSlotStateMerge, 3), false);
 
   try {
     write_restart_files(files, restart_list, node_mask, node_velocities);
@@ -511,6 +551,15 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
   if (entries >= 1) write_state_file(part_flags, entries);
   if (files.is_open(kUnitStateContact) && contact_state)
     write_initial_contact_super_(node_mask, kUnitStateContact);
+  if (merge_data_written()) {
+    if (files.is_open(kUnitStateMergeFile) && !write_restart_merge_(node_mask))
+      files.discard(kUnitStateMergeFile);
+    const int64_t faces = ig(kFaceCount);
+    if (db_view(slot::ip_face_refine).size() >= faces && faces > 0)
+      write_restart_refine_interface_(
+          db_view(slot::ip_face_refine).span().first(static_cast<size_t>(faces)),
+          db_view(slot::ip_face_1).span(), node_mask);
+  }
   if (files.is_open(kUnitStateSpring)) write_restart_spring_(node_mask, kUnitStateSpring);
   write_restart_line_("*END", kUnitStateDeck);
 }
