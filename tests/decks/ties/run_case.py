@@ -380,7 +380,138 @@ def continued(exe, work):
     print("continued: dumps bitwise equal after d=, and at 1 and 4 threads")
 
 
+def columns(path):
+    """Names of the columns of a history file, from its "#." and "#!" lines."""
+    with open(path) as f:
+        return [line[3:].split(" {")[0].strip() for line in f if line.startswith(("#. ", "#! "))]
+
+
+def wave(exe, work, fine, reflected_limit):
+    """A bar (nu = 0) along z: a coarse half of 2 x 2 elements of length h
+    tied to a fine half of fine x fine elements. A half-sine velocity pulse
+    of 20 h / c enters at the coarse end. The stress 10 h before the tie
+    after the pulse has passed (the reflection) is a small share of the
+    incident; 10 h behind the tie the transmitted peak equals the incident
+    and arrives at z / c; the energy balance holds."""
+    sys.path.insert(0, os.path.join(HERE, ".."))
+    from history_rows import rows  # noqa: E402
+    h = 0.5
+    c = math.sqrt(E / RHO)
+    coarse_count, length = 40, 40 * h
+    hf = 1.0 / fine
+    fine_count = int(round(length / hf))
+    duration = 20.0 * h / c
+    t_end = 75.0 * h / c
+    v0 = 1.0
+    before = 1 + 4 * (coarse_count - 10 - 1)        # element 10 h before the tie, column (0, 0)
+    behind_layer = int(round(10.0 * h / hf))        # fine layer 10 h behind the tie
+
+    def run_bar(folder, tied):
+        mesh = Mesh()
+        mesh.box(1, (0.0, 0.0, 0.0), (2, 2, coarse_count), (h, h, h), 0, 0)
+        if tied:
+            mesh.box(2, (0.0, 0.0, length), (fine, fine, fine_count), (hf, hf, hf), 100000,
+                     100000)
+        else:
+            mesh.box(2, (0.0, 0.0, length), (2, 2, coarse_count), (h, h, h), 100000, 100000)
+        curve = ["*CURVE", "44"]
+        for k in range(41):
+            curve.append("%.17g, %.17g" % (duration * k / 40.0, math.sin(math.pi * k / 40.0)))
+        curve.append("%.17g, 0.0" % (10.0 * t_end))
+        held = [n for n, x in mesh.nodes.items() if x[2] == 0.0]
+        # Both bars step at the same time step, below the fine elements'
+        # stable one, so that the coarse mesh disperses the pulse alike.
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0, 0.0, %.17g" % (t_end, 0.5 * hf / c),
+                 "*OUTPUT", "1.0, %.17g, 1.0" % (duration / 100.0)] + curve + [
+                 "*CURVE", "43", "0.0, 0.0", "1.0, 0.0",
+                 "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E)]
+        for p in mesh.parts:
+            lines += ["*PART", '"half %d"' % p, "%d, 1" % p]
+        lines += ["*NODE"] + node_lines(mesh) + ["*ELEMENT_SOLID"] + element_lines(mesh)
+        for n in held:
+            lines += ["*BC_MOTION", "0, %d" % n, "1, 1, 43, 1.0", "1, 2, 43, 1.0",
+                      "1, 3, 44, %.17g" % v0]
+        behind = 100000 + 1 + fine * fine * behind_layer
+        lines += ["*OUTPUT_ELEMENT", "4, %d" % before]
+        if tied:
+            lines += ["*OUTPUT_ELEMENT", "4, %d" % behind]
+        lines += [merge_card(6, 2, 6, 1), "*END", ""]
+        run_deck_ok(exe, "\n".join(lines), folder, "wave.k")
+        return behind
+
+    behind = run_bar(work, True)
+    reference = os.path.join(work, "one_mesh")
+    run_bar(reference, False)
+    out = rows(os.path.join(work, "element.out"))
+    names = columns(os.path.join(work, "element.out"))
+    zz = 3 + 2  # the stress columns follow time, element and point
+    series = {}
+    for r in out:
+        series.setdefault(int(r[1]), {}).setdefault(r[0], []).append(r[zz])
+    def mean_series(e):
+        return sorted((t, sum(v) / len(v)) for t, v in series[e].items())
+    incident = RHO * c * v0
+    a = mean_series(before)
+    ref_out = rows(os.path.join(reference, "element.out"))
+    ref = {}
+    for r in ref_out:
+        if int(r[1]) == before:
+            ref.setdefault(r[0], []).append(r[zz])
+    ref = sorted((t, sum(v) / len(v)) for t, v in ref.items())
+
+    def reference_at(t):
+        for (t0, v0_), (t1, v1) in zip(ref, ref[1:]):
+            if t0 <= t <= t1:
+                return v0_ + (v1 - v0_) * (t - t0) / (t1 - t0) if t1 > t0 else v0_
+        return None
+    z_before = (coarse_count - 10 - 0.5) * h
+    peak_in = max(abs(v) for t, v in a if t < z_before / c + duration)
+    check(abs(peak_in - incident) <= 0.02 * incident, "incident peak %g, rho c v %g" %
+          (peak_in, incident))
+    # The pulse reflected at the tie passes the element from z / c + T (its
+    # front) to z / c + 2 T. The mesh's dispersion leaves a ringing tail
+    # behind the incident pulse: the reflection is what the tied bar carries
+    # beyond the one-mesh bar of coarse elements throughout.
+    first, last = z_before / c + duration, z_before / c + 2.0 * duration
+    window = [abs(v - reference_at(t)) for t, v in a
+              if first <= t <= last and reference_at(t) is not None]
+    check(len(window) > 20, "%d samples of the reflection" % len(window))
+    reflected = max(window)
+    check(reflected <= reflected_limit * incident, "reflected stress %g of %g (limit %g)" %
+          (reflected, incident, reflected_limit))
+    b = mean_series(behind)
+    z_behind = length + (behind_layer + 0.5) * hf
+    t_peak, peak_out = max(b, key=lambda tv: abs(tv[1]))
+    check(abs(abs(peak_out) - incident) <= 0.02 * incident, "transmitted peak %g of %g" %
+          (abs(peak_out), incident))
+    expected_t = z_behind / c + 0.5 * duration
+    check(abs(t_peak - expected_t) <= 0.02 * expected_t, "transmitted peak at %g, expected %g" %
+          (t_peak, expected_t))
+    energy = rows(os.path.join(work, "energy.out"))
+    en = columns(os.path.join(work, "energy.out"))
+    ie = en.index("Internal - elastic energy")
+    ke = en.index("Kinetic  - physical energy of deformable bodies")
+    we = en.index("External - mechanical work")
+    worst = max(abs(r[ie] + r[ke] - r[we]) for r in energy)
+    scale = max(abs(r[we]) for r in energy)
+    check(worst <= 0.005 * scale, "energy balance off by %g of %g" % (worst, scale))
+    print("wave %dx%d on 2x2: reflected %.3g %%, transmitted peak %.4g of %.4g at %.4g (z/c + T/2 "
+          "= %.4g), energy balance %.3g %%" % (fine, fine, 100 * reflected / incident,
+                                                abs(peak_out), incident, t_peak, expected_t,
+                                                100 * worst / scale))
+
+
+def wave_nested(exe, work):
+    wave(exe, work, 4, 0.01)
+
+
+def wave_non_nested(exe, work):
+    wave(exe, work, 3, 0.03)
+
+
 CASES = {
+    "wave_nested": wave_nested,
+    "wave_non_nested": wave_non_nested,
     "matching": matching,
     "continued": continued,
     "restart_rows": restart_rows,
