@@ -198,4 +198,64 @@ TEST_F(MergeSetup, NoNodeIsTiedToItsOwnFace) {
   for (int32_t id = 1; id <= 27; ++id) EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), 0) << id;
 }
 
+int32_t range(slot::I ptr, int32_t c) {
+  return db_at(ptr, c + 1) - db_at(ptr, c);
+}
+
+// Entity kinds: all parts as slave, node sets with nodes on no face, and a
+// master node set.
+TEST_F(MergeSetup, EntityKindsSelectTheirNodesAndFaces) {
+  build(two_blocks(2, 4,
+                   "*SET_NODE\n7\n10001, 10002, 10003, 10004, 10032\n*SET_NODE\n8\n1\n"
+                   "*MERGE\n100, 0, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n1, 7, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 2, 1, 8, 0.0, 0, 0, 0, 0.0, 0\n"));
+  ASSERT_EQ(ig(kMergeCount), 3);
+  // All parts: every exterior face of both blocks, the master's own included.
+  EXPECT_EQ(range(slot::ip_merge_ptr_sf, 1), 4 * 6 + 16 * 6);
+  EXPECT_EQ(range(slot::ip_merge_ptr_mf, 1), 4 * 6);
+  // A node set: all five nodes are slaves, the inner one too; no face has
+  // all its corners in the set.
+  EXPECT_EQ(range(slot::ip_merge_ptr_sn, 2), 5);
+  EXPECT_EQ(range(slot::ip_merge_ptr_sf, 2), 0);
+  // A master node set of one corner node: the three faces at it and their
+  // seven nodes.
+  EXPECT_EQ(range(slot::ip_merge_ptr_mf, 3), 3);
+  EXPECT_EQ(range(slot::ip_merge_ptr_mn, 3), 7);
+}
+
+// Two coincident meshes of equal faces tied both ways: the faces visited
+// first keep their ties, the nodes of the other mesh tied back let go, and
+// no node is left tied to a node tied back to it.
+TEST_F(MergeSetup, MutualTiesAreBrokenOnce) {
+  build(two_blocks(2, 2,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 1, 6, 2, 0.0, 0, 0, 0, 0.0, 0\n"));
+  int32_t released_coarse = 0, released_fine = 0;
+  for (int32_t k = 0; k < 9; ++k) {
+    released_coarse += db_at(slot::ip_jcon_free, node_u2i_(19 + k, 0)) == 1 ? 1 : 0;
+    released_fine += db_at(slot::ip_jcon_free, node_u2i_(10001 + k, 0)) == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(released_coarse, 0);
+  EXPECT_EQ(released_fine, 9);
+  for (int32_t k = 0; k < 9; ++k) {
+    const int32_t s = node_u2i_(10001 + k, 0);
+    EXPECT_EQ(db_at(slot::ip_jcon1, 2LL * s), 0);
+    for (int slot_k = 1; slot_k <= merge::kSlots; ++slot_k)
+      EXPECT_EQ(slot_field(10001 + k, slot_k, merge::kFieldKind), 0);
+  }
+}
+
+// A fine mesh tied to a coarse one and the coarse one tied back: the coarse
+// nodes tied back are released, the fine ones keep their ties.
+TEST_F(MergeSetup, FineSideKeepsItsTiesWhenTiedBothWays) {
+  build(two_blocks(2, 4,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 1, 6, 2, 0.0, 0, 0, 0, 0.0, 0\n"));
+  for (int32_t k = 0; k < 9; ++k)
+    EXPECT_EQ(db_at(slot::ip_jcon_free, node_u2i_(19 + k, 0)), 1) << 19 + k;
+  for (int32_t k = 0; k < 25; ++k)
+    EXPECT_NE(db_at(slot::ip_jcon_free, node_u2i_(10001 + k, 0)), 1) << 10001 + k;
+}
+
 }  // namespace

@@ -21,9 +21,32 @@ else()
 endif()
 
 foreach(case patch_nested patch_nested_shear patch_nested_6 reports restart_rows matching
-             continued wave_nested wave_non_nested)
+             continued wave_nested wave_non_nested attention_lines)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.ties.${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
+# Input errors of *MERGE end the run with exit 1 and the numbered message.
+set(_merge_errors
+  "ids:*MERGE\\n5\\n100, 0, 100, 0\\n*MERGE\\n100, 0, 100, 0\\n:ID's must either be defined for all commands or for none of the commands"
+  "tolerance:*MERGE\\n6, 1, 6, 1, -1.0\\n:Negative tolerance in merge command with ID"
+  "entity:*MERGE\\n3, 1, 6, 1\\n:Invalid entity type"
+  "part:*MERGE\\n6, 99, 6, 1\\n:Invalid part ID"
+  "node_set:*MERGE\\n1, 99, 6, 1\\n:Invalid node set ID"
+  "part_set:*MERGE\\n7, 99, 6, 1\\n:Invalid part set ID"
+  "failure:*MERGE\\n6, 1, 6, 1, 0.0, 7\\n:Invalid failure ID"
+  "geometry:*MERGE\\n6, 1, 6, 1, 0.0, 0, 8\\n:Invalid geometry ID")
+foreach(_entry IN LISTS _merge_errors)
+  string(REPLACE ":" ";" _parts "${_entry}")
+  list(GET _parts 0 _name)
+  list(GET _parts 1 _cards)
+  list(GET _parts 2 _text)
+  kestrom_deck(ties.error_${_name} 1
+    --put bad.k "*KEYWORD\\n*TIME\\n0.01\\n${_cards}*END\\n"
+    --expect "^ Error in command \\*MERGE at line"
+    --expect "^ ${_text}"
+    --reject "Termination at time"
+    -- i=bad.k)
 endforeach()

@@ -509,7 +509,26 @@ def wave_non_nested(exe, work):
     wave(exe, work, 3, 0.03)
 
 
+def attention_lines(exe, work):
+    """Two commands with a tolerance of 3 against faces of side 0.5 (3 > the
+    face size 0.5): one "Large tolerance" line for the run, one tolerance
+    line per command; a tolerance of 0 (automatic) adds none."""
+    mesh = two_blocks(4)
+    merges = [merge_card(6, 2, 6, 1, 3.0), merge_card(6, 2, 6, 1, 3.0), merge_card(6, 2, 6, 1)]
+    run_deck_ok(exe, field_deck(mesh, lambda x: (0.0, 0.0, 0.0), 1e-5, merges, []), work,
+                "tolerance.k")
+    with open(os.path.join(work, "kestrom.att")) as f:
+        att = f.read().splitlines()
+    heads = [l for l in att if l.strip() == "Large tolerance in *MERGE command"]
+    tols = [l for l in att if l.startswith("  tolerance: ")]
+    check(len(heads) == 1, "%d large-tolerance lines:\n%s" % (len(heads), "\n".join(att)))
+    check(len(tols) == 2, "%d tolerance lines:\n%s" % (len(tols), "\n".join(att)))
+    check(att.index(heads[0]) < att.index(tols[0]), "the tolerance line comes first")
+    print("attention: %s / %s" % (heads[0].strip(), tols[0]))
+
+
 CASES = {
+    "attention_lines": attention_lines,
     "wave_nested": wave_nested,
     "wave_non_nested": wave_non_nested,
     "matching": matching,
