@@ -258,4 +258,36 @@ TEST_F(MergeSetup, FineSideKeepsItsTiesWhenTiedBothWays) {
     EXPECT_NE(db_at(slot::ip_jcon_free, node_u2i_(10001 + k, 0)), 1) << 10001 + k;
 }
 
+// A hexahedron raised to cubic order on one raised to quadratic order, the
+// two sharing the corner nodes of their common face: the internal command
+// ties the twelve extra nodes of the cubic face to the nine nodes of the
+// quadratic face.
+const char* kCubicOnQuadratic =
+    "*KEYWORD\n*TIME\n1e-4, 0.5, 0.0, 0.0\n*MAT_ELASTIC\n1, 8000.0, 2e11, 0.3\n"
+    "*PART\n\"cubic\"\n1, 1\n*PART\n\"quadratic\"\n2, 1\n"
+    "*CHANGE_P-ORDER\n\"cubic\"\n6, 1, 3\n*CHANGE_P-ORDER\n\"quadratic\"\n6, 2, 2\n*NODE\n"
+    "1, 0.00, 0.00, 0.00\n2, 0.01, 0.00, 0.00\n3, 0.02, 0.00, 0.00\n4, 0.00, 0.01, 0.00\n"
+    "5, 0.01, 0.01, 0.00\n6, 0.02, 0.01, 0.00\n7, 0.00, 0.00, 0.01\n8, 0.01, 0.00, 0.01\n"
+    "9, 0.02, 0.00, 0.01\n10, 0.00, 0.01, 0.01\n11, 0.01, 0.01, 0.01\n12, 0.02, 0.01, 0.01\n"
+    "*ELEMENT_SOLID\n1, 1, 1, 2, 5, 4, 7, 8, 11, 10\n2, 2, 2, 3, 6, 5, 8, 9, 12, 11\n*END\n";
+
+TEST_F(MergeSetup, CubicFaceFollowsItsQuadraticNeighbour) {
+  build(kCubicOnQuadratic);
+  ASSERT_EQ(ig(kMergeCount), 1);
+  EXPECT_EQ(state.split_slave_count, 12);
+  EXPECT_EQ(state.split_master_count, 9);
+  EXPECT_EQ(range(slot::ip_merge_ptr_sn, 1), 12);
+  // Every slave is tied kinematically by the internal command, its weights
+  // summing to 1.
+  for (int32_t k = 0; k < 12; ++k) {
+    const int32_t s = state.split_slave_list[static_cast<size_t>(k)];
+    const int32_t p0 = db_at(slot::ip_jcon1, 2LL * s - 1), p1 = db_at(slot::ip_jcon1, 2LL * s + 1);
+    EXPECT_GE(p1 - p0, 4) << s;
+    double sum = 0.0;
+    for (int32_t p = p0; p < p1; ++p) sum += db_at(slot::ip_scon2, 3LL * p - 2);
+    EXPECT_NEAR(sum, 1.0, 1e-12) << s;
+    EXPECT_EQ(db_at(slot::ip_node_refmerge, s), 1) << s;
+  }
+}
+
 }  // namespace
