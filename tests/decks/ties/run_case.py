@@ -268,7 +268,37 @@ def reports(exe, work):
     for n, line in listed.items():
         ties = 3 if n == 10001 else 2
         check(line[36:] == fort_e(-ties * gap), "node %d: z shift %r" % (n, line[36:]))
-    print("reports: title table of 3 commands, %d relocated nodes" % (len(reloc) - 2))
+    # Records 4001/4002 of the binary info file: per command the tied nodes
+    # and their faces; the spring of command 3 on node 10001 is listed too.
+    tied = {}
+    for kind, c, values in bnfo_records(os.path.join(work, "kestrom.bnfo"), (4001, 4002)):
+        tied.setdefault(c, {})[kind] = values
+    check(sorted(tied) == [1, 2, 3], "commands in records 4001/4002: %s" % sorted(tied))
+    for c, count in ((1, 25), (2, 25), (3, 1)):
+        nodes, faces = tied[c].get(4001, []), tied[c].get(4002, [])
+        check(len(nodes) == count and len(faces) == count, "command %d: %d nodes, %d faces" %
+              (c, len(nodes), len(faces)))
+        check(all(n in listed for n in nodes) and all(f > 0 for f in faces),
+              "command %d: nodes %s faces %s" % (c, nodes[:4], faces[:4]))
+    check(tied[3][4001] == [10001], "command 3 lists %s" % tied[3][4001])
+    print("reports: title table of 3 commands, %d relocated nodes, records 4001/4002 of "
+          "%d ties" % (len(reloc) - 2, sum(len(t[4001]) for t in tied.values())))
+
+
+def bnfo_records(path, kinds):
+    """(kind, id, 32-bit integers) of the binary info records of the kinds."""
+    import struct
+    data = open(path, "rb").read()
+    at = 0
+    while at + 4 <= len(data):
+        (n,) = struct.unpack_from("<i", data, at)
+        body = data[at + 4:at + 4 + n]
+        at += 8 + n
+        if len(body) < 8:
+            continue
+        kind, ident = struct.unpack_from("<2i", body, 0)
+        if kind in kinds:
+            yield kind, ident, list(struct.unpack_from("<%di" % ((n - 8) // 4), body, 8))
 
 
 def restart_rows(exe, work):
