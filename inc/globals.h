@@ -28,8 +28,12 @@ inline constexpr int kInfoRowVersion = 2;
 inline constexpr int kInfoRowDate = 3;
 
 // One-based word access.
-inline int32_t& ig(int word) { return iglobal_[word - 1]; }
-inline double& rg(int word) { return rglobal_[word - 1]; }
+inline int32_t& ig(int word) {
+  return iglobal_[word - 1];
+}
+inline double& rg(int word) {
+  return rglobal_[word - 1];
+}
 
 // ---- Words of iglobal_ -------------------------------------------------------
 inline constexpr int kSolidCountFirst = 1;  // 1..9: element count per solid class
@@ -48,7 +52,7 @@ inline constexpr int kCycleCounter = 26;
 // cycle geometry stages and the parity of the contact buffers follow it.
 inline constexpr int kRunCycleCounter = 3050;
 inline constexpr int kSelectiveMassScaling = 27;
-inline constexpr int kSmsEntryCount = 28;  // stored entries of the scaled mass matrix + 1
+inline constexpr int kSmsEntryCount = 28;   // stored entries of the scaled mass matrix + 1
 inline constexpr int kGpuSwitchFirst = 30;  // 30..37: GPU module switches
 inline constexpr int kGpuTimeIntegration = 30;
 inline constexpr int kGpuElementProcessing = 31;
@@ -65,13 +69,15 @@ inline constexpr int kLargestElementId = 149;
 inline constexpr int kParticleCount = 151;  // particles of the particle domain
 inline constexpr int kJointCount = 152;
 inline constexpr int kErosionFlag = 159;
-inline constexpr int kParticleContactFlag = 160;  // *CONTACT_PARTICLE: contact forces reach free nodes
+inline constexpr int kParticleContactFlag =
+    160;  // *CONTACT_PARTICLE: contact forces reach free nodes
 inline constexpr int kParticleContactListLength = 163;  // contact-list entries per particle
 inline constexpr int kSprCount = 164;
 inline constexpr int kSymmetryPlaneFirst = 165;  // 165..167: symmetry plane x, y, z present
 inline constexpr int kElementCount = 170;        // all elements, solid and shell
 inline constexpr int kDumpRequest = 175;
 inline constexpr int kMergeLevelCount = 176;
+inline constexpr int kMergeSpringCount = 178;  // penalty springs of the tying search and cut ties
 inline constexpr int kSphPresent = 181;
 inline constexpr int kMergeFailureCount = 182;
 inline constexpr int kFlushRequest = 183;
@@ -83,6 +89,7 @@ inline constexpr int kStressOnGpu = 198;
 inline constexpr int kEquationOfStatePresent = 199;
 inline constexpr int kParameterCount = 210;
 inline constexpr int kCompressFlag = 212;
+inline constexpr int kMergeCount = 218;  // tying commands, the internal one included
 inline constexpr int kHeatConduction = 219;
 inline constexpr int kNodeSplitting = 227;  // non-zero while node splitting is active
 inline constexpr int kRandomSeedWord = 228;
@@ -150,13 +157,13 @@ inline constexpr int kParticleFragmentCount = 3114;
 inline constexpr int kDumpIntervalCurve = 2088;
 inline constexpr int kPetrifyCount = 3096;
 // Deck reader: input-line store and unit systems.
-inline constexpr int kInputLineCount = 2901;   // lines in the input-line store
-inline constexpr int kRepeatLineCount = 2902;  // lines in the repeat-body store
-inline constexpr int kInputLineCursor = 2903;  // lines of the input-line store read back
-inline constexpr int kConcealLevel = 2904;     // depth of open ~secret/~conceal blocks
-inline constexpr int kLineConcealFlag = 2905;  // concealed flag of the last line stored or read
-inline constexpr int kModelUnitSystem = 2906;  // 0 none, 1..8 SI .. MMMGMS
-inline constexpr int kInputUnitSystem = 2907;  // unit system of the text being read
+inline constexpr int kInputLineCount = 2901;    // lines in the input-line store
+inline constexpr int kRepeatLineCount = 2902;   // lines in the repeat-body store
+inline constexpr int kInputLineCursor = 2903;   // lines of the input-line store read back
+inline constexpr int kConcealLevel = 2904;      // depth of open ~secret/~conceal blocks
+inline constexpr int kLineConcealFlag = 2905;   // concealed flag of the last line stored or read
+inline constexpr int kModelUnitSystem = 2906;   // 0 none, 1..8 SI .. MMMGMS
+inline constexpr int kInputUnitSystem = 2907;   // unit system of the text being read
 inline constexpr int kTemperatureScale = 2908;  // 0 default, 1 "C", 2 "F"
 // Counts kept by their stores, at word numbers chosen here:
 inline constexpr int kCurveMaxId = 2985;          // largest curve/function ID; ip_lc_u2i length
@@ -207,7 +214,6 @@ inline constexpr int kGlueLineCount = 2413;
 inline constexpr int kGlueSurfaceCount = 2414;
 inline constexpr int kSpotWeldCount = 2415;
 inline constexpr int kVaaCount = 2416;
-inline constexpr int kMergeCount = 2417;
 inline constexpr int kFragmentCleanupCount = 2418;
 inline constexpr int kPathProjectionCount = 2419;
 inline constexpr int kMaterialDirectionsGiven = 2420;
@@ -235,7 +241,7 @@ inline constexpr int kRestartOptionFirst = 638;  // 638..641: OUTPUT_STATE integ
 inline constexpr int kRestartOptionCount = 4;
 inline constexpr int kFragmentListOutput = 2446;
 inline constexpr int kFragmentListOn = 2447;
-inline constexpr int kDumpBeyondEnd = 29;  // non-zero: no restart dumps
+inline constexpr int kDumpBeyondEnd = 29;    // non-zero: no restart dumps
 inline constexpr int kOutputOption1 = 2449;  // OUTPUT integer fields 1 and 2
 inline constexpr int kOutputOption2 = 2450;
 // OUTPUT integer field 7: 1 writes every integration point to the result
@@ -260,10 +266,9 @@ inline constexpr int kCohesiveSoftening = 3147;
 inline constexpr int kExprFunctionGuard = 2474;  // 1 while the build's function data are unready
 inline constexpr int kFunctionSlotCount = 2475;
 inline constexpr int kBrittleDamageArrays = 2476;  // 1 when a material needs the _dmgb arrays
-// Geometry, merge and initial-state phases of the build (words 2493..2495,
+// Geometry, merge and initial-state phases of the build (words 2493, 2495,
 // 2564, 3055 and 3065 chosen here).
 inline constexpr int kFaceSetCount = 2493;              // SET_FACE commands
-inline constexpr int kMergeSpringCount = 2494;          // spring connectors the merges create
 inline constexpr int kInitialStateCount = 2495;         // INITIAL_STATE commands
 inline constexpr int kInitialDamageMapCount = 2564;     // INITIAL_DAMAGE_MAP commands
 inline constexpr int kCleanupCount = 2690;              // CLEANUP_ELEMENT commands
@@ -273,13 +278,13 @@ inline constexpr int kRefineInterfaceFaceCount = 3065;  // faces listed in ip_re
 // Initial state: output selections and the particle-domain words the
 // initial velocities read (words 2496..2498 chosen here).
 inline constexpr int kOutputElementCount = 2496;
-inline constexpr int kParticlePartMode = 2497;   // 1: particles stored part after part
+inline constexpr int kParticlePartMode = 2497;  // 1: particles stored part after part
 inline constexpr int kParticlePartCount = 2498;
 // Contact, loads and outputs, mass scaling (words 2574..2577 chosen here; words
 // 2603..2699 are still free for words of our own).
 inline constexpr int kContactForceOutputCount = 2574;  // OUTPUT_CONTACT_FORCE commands
 inline constexpr int kFaceLoadCount = 2575;            // pressure, shear and air-blast face loads
-inline constexpr int kParticleLoadSource = 2576;  // -1 SPH, 1 particle domain or gas solver
+inline constexpr int kParticleLoadSource = 2576;       // -1 SPH, 1 particle domain or gas solver
 inline constexpr int kElementFreeComponentCount = 2577;
 // Surface-to-surface contact (words 2600..2602 chosen here): the number of
 // contact nodes (ip_csup_node entries), the switch set when a CONTACT turns
@@ -308,19 +313,19 @@ inline constexpr int kCrackTipMarking = 3107;  // non-zero: crack-tip flags want
 
 // Output driver and ASCII histories (words 3052..3069 chosen here).
 // The restart dump relies on these numbers (they are part of its format).
-inline constexpr int kFrameCounter = 143;  // result frames written so far
-inline constexpr int kDumpCounter = 142;   // dump file written last, 1..kMaxDumpFiles
-inline constexpr int kMotionNodeCount = 3053;     // nodes whose motion is recorded
-inline constexpr int kRecordCounter = 3054;       // motion records taken
-inline constexpr int kNodeImpulseOutput = 3056;   // nodal impulse intensities computed
-inline constexpr int kFormingOutput = 3057;       // sheet thickness for forming output
+inline constexpr int kFrameCounter = 143;        // result frames written so far
+inline constexpr int kDumpCounter = 142;         // dump file written last, 1..kMaxDumpFiles
+inline constexpr int kMotionNodeCount = 3053;    // nodes whose motion is recorded
+inline constexpr int kRecordCounter = 3054;      // motion records taken
+inline constexpr int kNodeImpulseOutput = 3056;  // nodal impulse intensities computed
+inline constexpr int kFormingOutput = 3057;      // sheet thickness for forming output
 inline constexpr int kContactWear = 3058;
-inline constexpr int kSectionQuery = 3059;        // an expression reads section results
+inline constexpr int kSectionQuery = 3059;  // an expression reads section results
 inline constexpr int kBoltFailureCount = 3060;
 inline constexpr int kJIntegralCount = 3061;
 inline constexpr int kWitnessPlateCount = 3062;
-inline constexpr int kChemicalEnergy = 3063;      // a material with chemical energy is present
-inline constexpr int kFractureEnergy = 3064;      // fracture or delamination energy can be dissipated
+inline constexpr int kChemicalEnergy = 3063;  // a material with chemical energy is present
+inline constexpr int kFractureEnergy = 3064;  // fracture or delamination energy can be dissipated
 inline constexpr int kPartSensorCount = 3066;
 inline constexpr int kUserCollectionCount = 3067;
 // Sensor kinds counted by the sensor set-up (words 3080..3085 chosen here).
@@ -351,14 +356,14 @@ inline constexpr int kGpuDeviceNumber = 3052;  // first GPU_DEVICE value, -1 wit
 inline constexpr int kGpuPriority = 2578;      // first GPU_PRIORITY value
 
 // Material stage and material cards (words 2560..2574 and 2580 chosen here).
-inline constexpr int kGpuFmatToHost = 2560;  // copy deformation gradients from the GPU
-inline constexpr int kGpuUmatToHost = 2561;  // copy right stretch tensors from the GPU
+inline constexpr int kGpuFmatToHost = 2560;      // copy deformation gradients from the GPU
+inline constexpr int kGpuUmatToHost = 2561;      // copy right stretch tensors from the GPU
 inline constexpr int kGpuMaterialType40 = 2559;  // material type 40 is in use
 inline constexpr int kPressureSmoothingInterval = 2562;
 inline constexpr int kPressureSmoothingCountdown = 2584;  // cycles to the next distribution
-inline constexpr int kEosInMaterials = 2563;       // a material names an equation of state
-inline constexpr int kCommandConcealed = 2565;     // the current command lay in a concealed part
-inline constexpr int kBrittleDamageOn = 2566;      // brittle damage in use
+inline constexpr int kEosInMaterials = 2563;              // a material names an equation of state
+inline constexpr int kCommandConcealed = 2565;      // the current command lay in a concealed part
+inline constexpr int kBrittleDamageOn = 2566;       // brittle damage in use
 inline constexpr int kStrainCrackDirection = 2567;  // strain-based crack direction in use
 inline constexpr int kStressCrackDirection = 2568;  // stress-based crack direction in use
 inline constexpr int kFractureEnergyTracked = 2569;
@@ -412,8 +417,8 @@ inline constexpr int kAsciiAccumulator = 16;
 inline constexpr int kDumpAccumulator = 17;
 inline constexpr int kSmsStartTime = 19;
 inline constexpr int kCriticalTimeStep = kAveragedStep;  // running minimum of the step stage
-inline constexpr int kSmallestElementStep = 20;  // of the previous cycle
-inline constexpr int kParticleTimeStep = 23;     // 9.9e19 or more: no particle domain
+inline constexpr int kSmallestElementStep = 20;          // of the previous cycle
+inline constexpr int kParticleTimeStep = 23;             // 9.9e19 or more: no particle domain
 inline constexpr int kConnectorTimeStep = 31;
 inline constexpr int kErodedMass = 21;
 // Contact energies of the current ASCII output (elastic, friction; damping in
@@ -424,7 +429,7 @@ inline constexpr int kSphTimeStepLimit = 34;
 inline constexpr int kDampingEnergy = 10040;
 inline constexpr int kContactDampingEnergy = 10041;
 inline constexpr int kExternalWork = 10042;
-inline constexpr int kUnitScaleFactorFirst = 2101;  // 2101..2900: 100 quantities x 8 systems
+inline constexpr int kUnitScaleFactorFirst = 2101;    // 2101..2900: 100 quantities x 8 systems
 inline constexpr int kSmallestTimeStepFirst = 10043;  // 10043..10062
 inline constexpr int kSmallestTimeStepCount = 20;
 inline constexpr int kTimeStepHistoryFirst = 10063;  // 10063..10082
@@ -433,7 +438,7 @@ inline constexpr int kModelScaleFactorFirst = 10084;  // 10084..10183: quantity 
 inline constexpr int kThermalTimeStepLimit = 10188;
 inline constexpr int kHeatFluxAccumulator = 10189;
 inline constexpr int kLargestAcceleration = 10192;
-inline constexpr int kRebarEnergyFirst = 10194;  // 10194..10197: rebar energy totals
+inline constexpr int kRebarEnergyFirst = 10194;     // 10194..10197: rebar energy totals
 inline constexpr int kParticleVelocityCap = 11214;  // soil and SPH particles
 inline constexpr int kGasParticleVelocityCap = 11215;
 inline constexpr int kNodeVelocityCap = 11216;
@@ -456,10 +461,10 @@ inline constexpr int kPreviousCycleTimeStep = 11638;  // kept for material funct
 inline constexpr int kPreviousCycleTime = 11639;
 // Energy words: the totals of the energy balance and the energies each
 // subsystem keeps for it.
-inline constexpr int kTotalKineticEnergy = 13;   // deformable parts, physical + non-physical
+inline constexpr int kTotalKineticEnergy = 13;  // deformable parts, physical + non-physical
 inline constexpr int kTotalPhysicalKinetic = 14;
 inline constexpr int kRigidKineticEnergy = 18;
-inline constexpr int kSpringEnergyFirst = 28;    // 28..30: elastic, kinetic, dissipated
+inline constexpr int kSpringEnergyFirst = 28;  // 28..30: elastic, kinetic, dissipated
 inline constexpr int kSphViscosityEnergy = 36;
 inline constexpr int kParticleEnergyFirst = 37;  // 37..39: kinetic, internal, boundary flux
 inline constexpr int kJointEnergyFirst = 10184;  // 10184, 10185: elastic, dissipated
@@ -482,7 +487,7 @@ inline constexpr int kFrequencyCutoffKinetic = 11657;
 // Words 11611..11636 chosen here (11641..11657 hold energy and damping words).
 inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x 3 slots
 inline constexpr int kSymmetryTolerance = 11617;
-inline constexpr int kParticleDomainEnergyInput = 11621;    // energy given to the particles
+inline constexpr int kParticleDomainEnergyInput = 11621;  // energy given to the particles
 // Contact search budget: nodal travel still allowed before the candidate
 // lists are rebuilt (0 at the model build, so the first cycle searches), and
 // the budget fixed at the last search (words 11622, 11623 chosen here).

@@ -2,6 +2,3 @@
 // src/connectors/rigid).
 #include "globals.h"
 #include "model/build_setup_services.h"
-
-// placeholder: no merge information is written (the model build refuses *MERGE).
-void init_merge_3_(std::span<const int32_t> merge_work) {}

@@ -250,7 +250,7 @@ void build_mass_scaling(BuildState& state) {
   selective_mass_scaling();
   clusters_and_rolling();
   frequency_cutoff(state);
-  init_merge_3_(state.merge_node_list);
+  init_merge_3_(state.merge_node_flags);
   state.merge_node_list = {};
   boosts_and_springback();
   trimming_teleports_rigid();

@@ -15,6 +15,7 @@
 
 #include "build_internal.h"
 #include "clocks.h"
+#include "connectors/merge_setup.h"
 #include "contact/contact_refusal.h"
 #include "database.h"
 #include "expressions.h"
@@ -110,6 +111,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordRigidBodyDamping, kKeywordRigidBodyUpdate, kKeywordConnectorRigid,
     // Glue lines and glue surfaces.
     kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
+    // Tied meshes and the ties a keyword restart writes.
+    kKeywordMerge, kKeywordMergeNodeToFace,
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,
@@ -157,6 +160,8 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordContact) refused = refuse_unbuilt_contact_settings_() || refused;
     // Sensors of the particle, rebar, SPH and CFD kinds.
     if (id == kKeywordOutputSensor) refused = refuse_unbuilt_sensor_kinds_() || refused;
+    // Ties of discrete and SPH particles.
+    if (id == kKeywordMerge) refused = refuse_unbuilt_merge_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunRebarKeywords, id) &&

@@ -19,6 +19,7 @@
 
 #include "cfd_entry.h"
 #include "class_arrays.h"
+#include "connectors/merge_setup.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
@@ -77,6 +78,16 @@ class RestartFileSet {
   bool is_open(int unit) const {
     return std::any_of(files_.begin(), files_.end(),
                        [unit](const OpenedFile& f) { return f.unit == unit; });
+  }
+  // Closes the unit and removes its file: nothing was written to it.
+  void discard(int unit) {
+    const auto at = std::find_if(files_.begin(), files_.end(),
+                                 [unit](const OpenedFile& f) { return f.unit == unit; });
+    if (at == files_.end()) return;
+    unit_close(unit);
+    std::error_code error;
+    fs::remove(at->path + ".tmp", error);
+    files_.erase(at);
   }
   const std::string& path(int unit) const {
     return std::find_if(files_.begin(), files_.end(),
@@ -401,17 +412,30 @@ void stop_unbuilt_block(const char* block) {
   stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block + " yet");
 }
 
-// placeholder: merge ties, refinement interfaces, bolts and rebar are not
-// written to the restart yet; their data stop the write.
+// placeholder: bolts and rebar are not written to the restart yet; their
+// data stop the write.
 void unbuilt_blocks() {
-  if (ig(kRestartOptionFirst + 3) == 0 && (ig(kMergeCount) != 0 || ig(kMergeFailureCount) >= 1))
-    stop_unbuilt_block("merge ties");
   if (ig(kBoltFailureCount) != 0) stop_unbuilt_block("pre-stressed bolts");
   if (ig(kRebarNodeCount) >= 1) stop_unbuilt_block("rebar");
 }
 
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
                          std::span<int32_t> node_mask, std::span<const double> node_velocities);
+
+constexpr int kUnitStateMergeFile = 16;
+
+// The restart command keeps the merge and refinement data unless it excludes them.
+bool merge_data_written() {
+  return ig(kRestartOptionFirst + 3) == 0;
+}
+
+bool model_has_ties() {
+  const int64_t n = ig(kNodeCount);
+  if (db_view(slot::ip_node_merge_face).size() < n) return false;
+  for (int64_t i = 1; i <= n; ++i)
+    if (db_at(slot::ip_node_merge_face, i) != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -473,6 +497,10 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
   if (ig(kSensorCount) >= 1)
     files.open(kUnitStateSensor, name_with_digit(kSlotStateSensor, 3), false);
+  // The merge file opens whenever the model has ties, also ties re-created
+  // from *MERGE_NODE_TO_FACE records without a *MERGE command.
+  if (merge_data_written() && model_has_ties())
+    files.open(kUnitStateMergeFile, name_with_digit(kSlotStateMerge, 3), false);
 
   try {
     write_restart_files(files, restart_list, node_mask, node_velocities);
@@ -526,6 +554,15 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
   if (entries >= 1) write_state_file(part_flags, entries);
   if (files.is_open(kUnitStateContact) && contact_state)
     write_initial_contact_super_(node_mask, kUnitStateContact);
+  if (merge_data_written()) {
+    if (files.is_open(kUnitStateMergeFile) && !write_restart_merge_(node_mask))
+      files.discard(kUnitStateMergeFile);
+    const int64_t faces = ig(kFaceCount);
+    if (db_view(slot::ip_face_refine).size() >= faces && faces > 0)
+      write_restart_refine_interface_(
+          db_view(slot::ip_face_refine).span().first(static_cast<size_t>(faces)),
+          db_view(slot::ip_face_1).span(), node_mask);
+  }
   if (files.is_open(kUnitStateSpring)) write_restart_spring_(node_mask, kUnitStateSpring);
   write_restart_line_("*END", kUnitStateDeck);
 }

@@ -35,18 +35,16 @@ kestrom_deck(build_states_node_set_defined_twice 1
   --reject "Termination at time"
   -- i=node_set_twice.k)
 
-# Commands whose set-up in these phases is still missing end the run with
-# exit 2, named, before the build.
-foreach(command MERGE_NODE_TO_FACE)
-  kestrom_deck(build_states_refuses_${command} 2
-    --put refused.k "*KEYWORD\n*TIME\n0.01\n*${command}\n1, 1, 1, 1\n*END\n"
-    --expect "^ Error in command \\*${command} at line [0-9]+ in file refused\\.k$"
-    --expect "^ This command is not available in this version of the solver$"
-    --reject "Termination at time"
-    -- i=refused.k)
-endforeach()
-kestrom_deck(build_states_refuses_MERGE 2
-  --put refused.k "*KEYWORD\n*TIME\n0.01\n*MERGE\n\"tie\"\n1, 1, 1, 1\n*END\n"
-  --expect "^ Error in command \\*MERGE at line 5 in file refused\\.k$"
+# A *MERGE_NODE_TO_FACE record whose tied node does not exist is skipped
+# without a message.
+kestrom_deck(build_states_node_to_face_unknown_node 0
+  --put skipped.k "*KEYWORD\n*TIME\n0.01\n*MERGE_NODE_TO_FACE\n1, 1, 1, 1\n*END\n"
+  --expect "Termination at time"
+  -- i=skipped.k)
+# Ties of particles wait for the particle subsystems: a *MERGE with an SPH
+# slave ends the run with exit 2, named, before the build.
+kestrom_deck(build_states_refuses_particle_MERGE 2
+  --put refused.k "*KEYWORD\n*TIME\n0.01\n*MERGE\n\"tie\"\n-9, 1, 6, 1\n*END\n"
+  --expect "^ Error in command \\*MERGE at line 6,1 in file refused\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=refused.k)

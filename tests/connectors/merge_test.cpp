@@ -1,0 +1,293 @@
+// Tied meshes: command titles, the box of a node list, and the set-up of two
+// blocks that share no node run in-process through the model build (lists,
+// levels, tie slots and constraint weights).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "connectors/merge_internal.h"
+#include "connectors/merge_setup.h"
+#include "database.h"
+#include "globals.h"
+#include "mesh_access.h"
+#include "model/build_test_support.h"
+
+namespace {
+
+TEST(MergeTitles, AutomaticTitleNamesBothEntities) {
+  const struct {
+    int32_t st, sid, mt, mid;
+    const char* title;
+  } table[] = {
+      {6, 12, 7, 3, "Slave P12 - Master PS3"},
+      {1, 0, 6, 4, "Slave NS  - Master P4"},
+      {100, 5, 9, 0, "Slave ALL5 - Master G"},
+      {-9, 1, -7, 2, "Slave SPH1 - Master DP2"},
+      {3, 1, 4, 2, "12"},
+  };
+  for (const auto& c : table)
+    EXPECT_EQ(merge_automatic_title_(c.st, c.sid, c.mt, c.mid), c.title) << c.title;
+}
+
+TEST(MergeTitles, RowTitleCarriesTheCommandNumberIn80Columns) {
+  const std::string row = merge_row_title_("Tie shell skin   ", 3);
+  EXPECT_EQ(row.size(), 80u);
+  EXPECT_EQ(row.substr(0, 18), "Tie shell skin (3)");
+  EXPECT_EQ(merge_row_title_(std::string(100, 'a'), 12), std::string(80, 'a'));
+}
+
+TEST(MergeBucketBoundary, SkipsValuesThatAreNotNumbers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> x = {0.0, 1.0, 2.0, nan, -3.0, 5.0, 4.0, nan, 1.0};
+  const std::vector<int32_t> nodes = {1, 2, 3};
+  std::array<double, 6> box{};
+  merge_bucket_boundary_(x, nodes, 3, box);
+  EXPECT_EQ(box, (std::array<double, 6>{0.0, -3.0, 1.0, 4.0, 1.0, 5.0}));
+  merge_bucket_boundary_(x, nodes, 0, box);
+  EXPECT_EQ(box, (std::array<double, 6>{1e20, 1e20, 1e20, -1e20, -1e20, -1e20}));
+}
+
+TEST(MergeSnap, ClampedTrianglePointStaysOnTheFace) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    int32_t type;
+    double in[2], out[3];
+  } table[] = {
+      {1, {0.2, 0.3}, {0.2, 0.3, 0.5}},
+      {3, {0.8, 0.7}, {0.8 / 1.5, 0.7 / 1.5, 0.0}},  // sum 1.5 scaled back onto the edge
+      {5, {1.2, -0.1}, {1.0, 0.0, 0.0}},
+      {1, {nan, 0.5}, {1.0 / 1.5, 0.5 / 1.5, 0.0}},
+      {2, {1.5, -2.0}, {1.0, -1.0, 0.0}},
+      {4, {nan, 0.25}, {1.0, 0.25, 0.0}},
+  };
+  for (const auto& c : table) {
+    double xi[3] = {c.in[0], c.in[1], 0.0};
+    merge_clamp_face_point_(c.type, xi);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(xi[i], c.out[i], 1e-15) << c.type << " " << i;
+    if (c.type % 2 == 1) EXPECT_GE(xi[2], 0.0);
+  }
+}
+
+// Two boxes of linear hexahedra: a coarse one (part ID 1) below z = 1 and a
+// fine one (part ID 2) above it, with separate nodes; the deck adds the tie.
+std::string two_blocks(int32_t coarse, int32_t fine, const std::string& merge) {
+  std::ostringstream d;
+  d.precision(17);
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*MAT_ELASTIC\n1, 7800.0, 2e11, 0.0\n"
+    << "*PART\n\"coarse\"\n1, 1\n*PART\n\"fine\"\n2, 1\n*NODE\n";
+  const auto box = [&](int32_t n, int32_t first, double z0) {
+    const int32_t m = n + 1;
+    for (int32_t k = 0; k < m; ++k)
+      for (int32_t j = 0; j < m; ++j)
+        for (int32_t i = 0; i < m; ++i)
+          d << first + 1 + i + m * (j + m * k) << ", " << double(i) / n << ", " << double(j) / n
+            << ", " << z0 + double(k) / n << "\n";
+  };
+  box(coarse, 0, 0.0);
+  box(fine, 10000, 1.0);
+  d << "*ELEMENT_SOLID\n";
+  const auto elements = [&](int32_t n, int32_t first, int32_t e0, int32_t part) {
+    const int32_t m = n + 1;
+    const auto id = [&](int32_t i, int32_t j, int32_t k) {
+      return first + 1 + i + m * (j + m * k);
+    };
+    int32_t e = e0;
+    for (int32_t k = 0; k < n; ++k)
+      for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = 0; i < n; ++i)
+          d << ++e << ", " << part << ", " << id(i, j, k) << ", " << id(i + 1, j, k) << ", "
+            << id(i + 1, j + 1, k) << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1) << ", "
+            << id(i + 1, j, k + 1) << ", " << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1)
+            << "\n";
+  };
+  elements(coarse, 0, 0, 1);
+  elements(fine, 10000, 1000, 2);
+  d << merge << "*END\n";
+  return d.str();
+}
+
+class MergeSetup : public BuildTest {
+ protected:
+  BuildState state;
+  void build(const std::string& text) {
+    read_deck_text(text);
+    run_build(state);
+    build_geometries_and_sets(state);
+  }
+  int32_t slot_field(int32_t node_id, int s, int field) {
+    return merge::slot_field(std::span<const int32_t>(state.merge_records), node_u2i_(node_id, 0),
+                             s, field);
+  }
+};
+
+// Fine interface nodes of the nested 4 x 4 on 2 x 2: every one is tied to a
+// coarse face; the weights of each tie sum to 1 and reproduce its position.
+TEST_F(MergeSetup, NestedFineFaceIsTiedKinematicallyToTheCoarseFaces) {
+  build(two_blocks(2, 4, "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+  EXPECT_EQ(ig(kMergeCount), 1);
+  EXPECT_EQ(ig(kMergeSpringCount), 0);
+  // 25 fine nodes on z = 1; the slave faces are the fine part's exterior
+  // faces, the master faces the coarse part's.
+  const int32_t tied_first = 10001;
+  int32_t tied = 0;
+  for (int32_t j = 0; j <= 4; ++j)
+    for (int32_t i = 0; i <= 4; ++i) {
+      const int32_t id = tied_first + i + 5 * j;
+      const int32_t s = node_u2i_(id, 0);
+      EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), merge::kKindKinematic) << id;
+      EXPECT_EQ(slot_field(id, 1, merge::kFieldCommand), 1) << id;
+      const int32_t p0 = db_at(slot::ip_jcon1, 2LL * s - 1),
+                    p1 = db_at(slot::ip_jcon1, 2LL * s + 1);
+      ASSERT_EQ(p1 - p0, 4) << id;
+      double sum = 0.0, x[3] = {0.0, 0.0, 0.0};
+      for (int32_t p = p0; p < p1; ++p) {
+        const double b = db_at(slot::ip_scon2, 3LL * p - 2);
+        sum += b;
+        for (int c = 0; c < 3; ++c)
+          x[c] += b * db_at(slot::ip_node_coord, 3LL * (db_at(slot::ip_jcon2, p) - 1) + c + 1);
+      }
+      EXPECT_NEAR(sum, 1.0, 1e-14) << id;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(x[c], db_at(slot::ip_node_coord, 3LL * (s - 1) + c + 1), 1e-13) << id;
+      ++tied;
+    }
+  EXPECT_EQ(tied, 25);
+  // Nodes above the interface are not tied.
+  EXPECT_EQ(slot_field(10001 + 25, 1, merge::kFieldKind), 0);
+}
+
+// With the penalty switch every tie is a spring; a second command on the
+// same nodes without it gives the kinematic tie in slot 1, and the spring
+// made first keeps its record in slot 2.
+TEST_F(MergeSetup, KinematicTieMovesAnEarlierSpringToTheNextSlot) {
+  build(two_blocks(2, 4,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 1, 0.0, 0\n"
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+  EXPECT_EQ(ig(kMergeCount), 2);
+  const int32_t id = 10001 + 6;  // an inner node of the fine interface
+  EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), merge::kKindKinematic);
+  EXPECT_EQ(slot_field(id, 1, merge::kFieldCommand), 2);
+  EXPECT_EQ(slot_field(id, 2, merge::kFieldKind), merge::kKindSpring);
+  EXPECT_EQ(slot_field(id, 2, merge::kFieldCommand), 1);
+  EXPECT_GT(slot_field(id, 2, 10), 0);
+  EXPECT_EQ(ig(kMergeSpringCount), 25);
+}
+
+// Two commands without the penalty switch: the first ties, the second adds
+// a spring in slot 2.
+TEST_F(MergeSetup, SecondCommandOnATiedNodeGivesASpringInSlotTwo) {
+  build(two_blocks(2, 4,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+  const int32_t id = 10001 + 6;
+  EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), merge::kKindKinematic);
+  EXPECT_EQ(slot_field(id, 1, merge::kFieldCommand), 1);
+  EXPECT_EQ(slot_field(id, 2, merge::kFieldKind), merge::kKindSpring);
+  EXPECT_EQ(slot_field(id, 2, merge::kFieldCommand), 2);
+}
+
+// Self-merge-off: slave and master the same part ties nothing; without the
+// switch a node is still never tied to a face it belongs to.
+TEST_F(MergeSetup, NoNodeIsTiedToItsOwnFace) {
+  build(two_blocks(2, 2, "*MERGE\n6, 1, 6, 1, 0.0, 0, 0, 0, 0.0, 1\n"));
+  for (int32_t id = 1; id <= 27; ++id) EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), 0) << id;
+}
+
+int32_t range(slot::I ptr, int32_t c) {
+  return db_at(ptr, c + 1) - db_at(ptr, c);
+}
+
+// Entity kinds: all parts as slave, node sets with nodes on no face, and a
+// master node set.
+TEST_F(MergeSetup, EntityKindsSelectTheirNodesAndFaces) {
+  build(two_blocks(2, 4,
+                   "*SET_NODE\n7\n10001, 10002, 10003, 10004, 10032\n*SET_NODE\n8\n1\n"
+                   "*MERGE\n100, 0, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n1, 7, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 2, 1, 8, 0.0, 0, 0, 0, 0.0, 0\n"));
+  ASSERT_EQ(ig(kMergeCount), 3);
+  // All parts: every exterior face of both blocks, the master's own included.
+  EXPECT_EQ(range(slot::ip_merge_ptr_sf, 1), 4 * 6 + 16 * 6);
+  EXPECT_EQ(range(slot::ip_merge_ptr_mf, 1), 4 * 6);
+  // A node set: all five nodes are slaves, the inner one too; no face has
+  // all its corners in the set.
+  EXPECT_EQ(range(slot::ip_merge_ptr_sn, 2), 5);
+  EXPECT_EQ(range(slot::ip_merge_ptr_sf, 2), 0);
+  // A master node set of one corner node: the three faces at it and their
+  // seven nodes.
+  EXPECT_EQ(range(slot::ip_merge_ptr_mf, 3), 3);
+  EXPECT_EQ(range(slot::ip_merge_ptr_mn, 3), 7);
+}
+
+// Two coincident meshes of equal faces tied both ways: the faces visited
+// first keep their ties, the nodes of the other mesh tied back let go, and
+// no node is left tied to a node tied back to it.
+TEST_F(MergeSetup, MutualTiesAreBrokenOnce) {
+  build(two_blocks(2, 2,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 1, 6, 2, 0.0, 0, 0, 0, 0.0, 0\n"));
+  int32_t released_coarse = 0, released_fine = 0;
+  for (int32_t k = 0; k < 9; ++k) {
+    released_coarse += db_at(slot::ip_jcon_free, node_u2i_(19 + k, 0)) == 1 ? 1 : 0;
+    released_fine += db_at(slot::ip_jcon_free, node_u2i_(10001 + k, 0)) == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(released_coarse, 0);
+  EXPECT_EQ(released_fine, 9);
+  for (int32_t k = 0; k < 9; ++k) {
+    const int32_t s = node_u2i_(10001 + k, 0);
+    EXPECT_EQ(db_at(slot::ip_jcon1, 2LL * s), 0);
+    for (int slot_k = 1; slot_k <= merge::kSlots; ++slot_k)
+      EXPECT_EQ(slot_field(10001 + k, slot_k, merge::kFieldKind), 0);
+  }
+}
+
+// A fine mesh tied to a coarse one and the coarse one tied back: the coarse
+// nodes tied back are released, the fine ones keep their ties.
+TEST_F(MergeSetup, FineSideKeepsItsTiesWhenTiedBothWays) {
+  build(two_blocks(2, 4,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 1, 6, 2, 0.0, 0, 0, 0, 0.0, 0\n"));
+  for (int32_t k = 0; k < 9; ++k)
+    EXPECT_EQ(db_at(slot::ip_jcon_free, node_u2i_(19 + k, 0)), 1) << 19 + k;
+  for (int32_t k = 0; k < 25; ++k)
+    EXPECT_NE(db_at(slot::ip_jcon_free, node_u2i_(10001 + k, 0)), 1) << 10001 + k;
+}
+
+// A hexahedron raised to cubic order on one raised to quadratic order, the
+// two sharing the corner nodes of their common face: the internal command
+// ties the twelve extra nodes of the cubic face to the nine nodes of the
+// quadratic face.
+const char* kCubicOnQuadratic =
+    "*KEYWORD\n*TIME\n1e-4, 0.5, 0.0, 0.0\n*MAT_ELASTIC\n1, 8000.0, 2e11, 0.3\n"
+    "*PART\n\"cubic\"\n1, 1\n*PART\n\"quadratic\"\n2, 1\n"
+    "*CHANGE_P-ORDER\n\"cubic\"\n6, 1, 3\n*CHANGE_P-ORDER\n\"quadratic\"\n6, 2, 2\n*NODE\n"
+    "1, 0.00, 0.00, 0.00\n2, 0.01, 0.00, 0.00\n3, 0.02, 0.00, 0.00\n4, 0.00, 0.01, 0.00\n"
+    "5, 0.01, 0.01, 0.00\n6, 0.02, 0.01, 0.00\n7, 0.00, 0.00, 0.01\n8, 0.01, 0.00, 0.01\n"
+    "9, 0.02, 0.00, 0.01\n10, 0.00, 0.01, 0.01\n11, 0.01, 0.01, 0.01\n12, 0.02, 0.01, 0.01\n"
+    "*ELEMENT_SOLID\n1, 1, 1, 2, 5, 4, 7, 8, 11, 10\n2, 2, 2, 3, 6, 5, 8, 9, 12, 11\n*END\n";
+
+TEST_F(MergeSetup, CubicFaceFollowsItsQuadraticNeighbour) {
+  build(kCubicOnQuadratic);
+  ASSERT_EQ(ig(kMergeCount), 1);
+  EXPECT_EQ(state.split_slave_count, 12);
+  EXPECT_EQ(state.split_master_count, 9);
+  EXPECT_EQ(range(slot::ip_merge_ptr_sn, 1), 12);
+  // Every slave is tied kinematically by the internal command, its weights
+  // summing to 1.
+  for (int32_t k = 0; k < 12; ++k) {
+    const int32_t s = state.split_slave_list[static_cast<size_t>(k)];
+    const int32_t p0 = db_at(slot::ip_jcon1, 2LL * s - 1), p1 = db_at(slot::ip_jcon1, 2LL * s + 1);
+    EXPECT_GE(p1 - p0, 4) << s;
+    double sum = 0.0;
+    for (int32_t p = p0; p < p1; ++p) sum += db_at(slot::ip_scon2, 3LL * p - 2);
+    EXPECT_NEAR(sum, 1.0, 1e-12) << s;
+    EXPECT_EQ(db_at(slot::ip_node_refmerge, s), 1) << s;
+  }
+}
+
+}  // namespace
