@@ -487,8 +487,13 @@ def restart_block(exe, work):
                                                                    "0.000000"],
           "system cards %r" % first[8:])
     second = block[starts[1]:]
-    check(second[1] == "3" and second.count("*COORDINATE_SYSTEM_FIXED") == 2,
-          "untitled joint with two systems %r" % second)
+    # System 1 is defined by the first joint already: a second definition of
+    # the same ID would stop the reading of the deck.
+    check(second[1] == "3" and second.count("*COORDINATE_SYSTEM_FIXED") == 1 and
+          fields(second[6])[0] == "2", "untitled joint with two systems %r" % second)
+    defined = [fields(block[i + 1 + (block[i + 1].startswith('"'))])[0]
+               for i, l in enumerate(block) if l == "*COORDINATE_SYSTEM_FIXED"]
+    check(sorted(defined) == ["1", "2"], "systems defined %r" % defined)
     check(fields(second[2])[4:] == ["XYZ", "XYZ", "1", "2"], "card 2 %r" % second[2])
     # The second frame turns with the bar: still two unit axes at right angles.
     axes = [float(v) for v in fields(second[-1])]
