@@ -214,6 +214,10 @@ void init_joint_() {
       error1_(kw, j, kCardCodes, 5, kMsgInvalidValue, 1, c.tcode, 0, 0);
     if (c.rcode < 0 || c.rcode > 7)
       error1_(kw, j, kCardCodes, 6, kMsgInvalidValue, 1, c.rcode, 0, 0);
+    // A negative damping ratio feeds energy in and a negative stiffness takes
+    // the root of a negative number: both are refused (0 stays automatic).
+    if (c.damping < 0.0) error0_(kw, j, kCardLimits, 8, kMsgInvalidValue, 1);
+    if (c.stiffness < 0.0) error0_(kw, j, kCardLimits, 9, kMsgInvalidValue, 1);
     write_info(c, limits, damping);
     for (double& l : limits) l *= kRadiansPerDegree;
     const int32_t body[2] = {side_body(c, 0), side_body(c, 1)};
