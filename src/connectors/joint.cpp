@@ -218,6 +218,10 @@ void init_joint_() {
     // the root of a negative number: both are refused (0 stays automatic).
     if (c.damping < 0.0) error0_(kw, j, kCardLimits, 8, kMsgInvalidValue, 1);
     if (c.stiffness < 0.0) error0_(kw, j, kCardLimits, 9, kMsgInvalidValue, 1);
+    // A negative frictional torque would drive the joint and dissipate less
+    // than nothing.
+    for (int a = 0; a < 3; ++a)
+      if (c.friction[a] < 0.0) error0_(kw, j, kCardCurves, 4 + a, kMsgInvalidValue, 1);
     write_info(c, limits, damping);
     for (double& l : limits) l *= kRadiansPerDegree;
     const int32_t body[2] = {side_body(c, 0), side_body(c, 1)};

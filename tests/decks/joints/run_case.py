@@ -523,6 +523,7 @@ def refusals(exe, work):
         ("not_rigid", dict(sides=(6, 1, 6, 9)), "Part must be rigid"),
         ("negative_stiffness", dict(k=-5.0), "Invalid value"),
         ("negative_damping", dict(damping=-0.5), "Invalid value"),
+        ("negative_friction", dict(friction=(0.0, 0.0, -0.5)), "Invalid value"),
     ]
     for name, fields, message in cases:
         body = pivot() + bar(L, W, N, THETA0) + elastic + CSYS + joint_card(**fields)
