@@ -441,6 +441,10 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
       for (int a = 0; a < 3; ++a) g[a] = n[a] * gn;
       to_local(L1, g, T_d);
     }
+    // The rotational damper dissipates its torque times the turn of the step,
+    // as the translational dampers do; without it the energy balance would
+    // lose what the damper takes out at a limit.
+    for (int a = 0; a < 3; ++a) Ed += T_d[a] * (theta[a] - rd[27 + a]);
     double T_loc[3], F[3], T[3];
     for (int a = 0; a < 3; ++a) T_loc[a] = T_d[a] + T_c[a] + T_l[a] + T_f[a];
     to_global(L1, f_loc, F);

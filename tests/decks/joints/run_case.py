@@ -379,6 +379,11 @@ def units(exe, work):
         spins.append((words[88], words[91]))  # theta_z and its rate
         out = joint_rows(folder)
         check(max(r[RPEN] for r in out) > 0.0, "%s: the bar does not reach the limit" % name)
+        # What the rotational damper takes out at the limit is booked as
+        # dissipated: the energy balance (last column) holds through the impact.
+        balance = [float(l.split()[-1]) for l in data_lines(folder, "energy.out")]
+        check(max(abs(b - balance[0]) for b in balance) <= 1e-3 * abs(balance[0]),
+              "%s: energy balance from %g to %g" % (name, balance[0], balance[-1]))
     (t1, r1), (t2, r2) = spins
     check(near(t2, t1, 1e-6) and near(r2, r1, 1e-6),
           "SI: theta %.12g rate %.12g; mm-tonne-s: theta %.12g rate %.12g" % (t1, r1, t2, r2))
