@@ -214,6 +214,14 @@ void init_joint_() {
       error1_(kw, j, kCardCodes, 5, kMsgInvalidValue, 1, c.tcode, 0, 0);
     if (c.rcode < 0 || c.rcode > 7)
       error1_(kw, j, kCardCodes, 6, kMsgInvalidValue, 1, c.rcode, 0, 0);
+    // A negative damping ratio feeds energy in and a negative stiffness takes
+    // the root of a negative number: both are refused (0 stays automatic).
+    if (c.damping < 0.0) error0_(kw, j, kCardLimits, 8, kMsgInvalidValue, 1);
+    if (c.stiffness < 0.0) error0_(kw, j, kCardLimits, 9, kMsgInvalidValue, 1);
+    // A negative frictional torque would drive the joint and dissipate less
+    // than nothing.
+    for (int a = 0; a < 3; ++a)
+      if (c.friction[a] < 0.0) error0_(kw, j, kCardCurves, 4 + a, kMsgInvalidValue, 1);
     write_info(c, limits, damping);
     for (double& l : limits) l *= kRadiansPerDegree;
     const int32_t body[2] = {side_body(c, 0), side_body(c, 1)};
@@ -433,6 +441,10 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
       for (int a = 0; a < 3; ++a) g[a] = n[a] * gn;
       to_local(L1, g, T_d);
     }
+    // The rotational damper dissipates its torque times the turn of the step,
+    // as the translational dampers do; without it the energy balance would
+    // lose what the damper takes out at a limit.
+    for (int a = 0; a < 3; ++a) Ed += T_d[a] * (theta[a] - rd[27 + a]);
     double T_loc[3], F[3], T[3];
     for (int a = 0; a < 3; ++a) T_loc[a] = T_d[a] + T_c[a] + T_l[a] + T_f[a];
     to_global(L1, f_loc, F);

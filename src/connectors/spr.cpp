@@ -72,6 +72,10 @@ void check_values(const Command& c) {
   } fields[] = {{c.R, 2, 1, false},      {c.h, 2, 2, false},      {c.law.dn, 2, 6, false},
                 {c.law.dt, 2, 7, false}, {c.law.xin, 2, 8, true}, {c.law.xit, 3, 1, true},
                 {c.law.a1, 3, 2, false}, {c.law.a2, 3, 3, false}, {c.law.a3, 3, 4, false}};
+  // A negative peak force would push the sides apart as they separate: the
+  // rivet would feed energy in. A peak of 0 leaves that mode without force.
+  if (!(c.law.Fn >= 0.0)) error0_(kw, c.k, c.card(2), 4, kMsgInvalidValue, 1);
+  if (!(c.law.Ft >= 0.0)) error0_(kw, c.k, c.card(2), 5, kMsgInvalidValue, 1);
   for (const auto& f : fields) {
     if (f.fraction && !(f.value > 0.0 && f.value < 1.0))
       error0_(kw, c.k, c.card(f.card), f.field, kMsgInvalidValue, 1);

@@ -62,6 +62,10 @@ double degrees(double radians) {
 }  // namespace
 
 void write_restart_joints_(std::span<const int32_t> part_flags, int32_t unit) {
+  // A coordinate system is defined once in the deck: joints that share a
+  // system ID (or one joint naming it on both sides) refer to the first
+  // definition, since a second one with the same ID stops the deck's reading.
+  std::vector<int32_t> written;
   for (int32_t j = 1; j <= ig(kJointCount); ++j) {
     const int32_t* id = &db_at(slot::ip_joint_idata, kJointWords * (j - 1) + 1);
     const double* rd = &db_at(slot::ip_joint_rdata, kJointWords * (j - 1) + 1);
@@ -94,6 +98,8 @@ void write_restart_joints_(std::span<const int32_t> part_flags, int32_t unit) {
     for (int s = 0; s < 2; ++s) {
       const int32_t system = id[15 + s];
       if (s == 1 && system == 0) continue;
+      if (std::find(written.begin(), written.end(), system) != written.end()) continue;
+      written.push_back(system);
       const double* o = rd + 3 * s;
       const double* axes = rd + 50 + 10 * s;
       write_restart_line_("*COORDINATE_SYSTEM_FIXED", unit);

@@ -364,6 +364,11 @@ def units(exe, work):
         spins.append((words[88], words[91]))  # theta_z and its rate
         out = joint_rows(folder)
         check(max(r[RPEN] for r in out) > 0.0, "%s: the bar does not reach the limit" % name)
+        # What the rotational damper takes out at the limit is booked as
+        # dissipated: the energy balance (last column) holds through the impact.
+        balance = [float(l.split()[-1]) for l in data_lines(folder, "energy.out")]
+        check(max(abs(b - balance[0]) for b in balance) <= 1e-3 * abs(balance[0]),
+              "%s: energy balance from %g to %g" % (name, balance[0], balance[-1]))
     (t1, r1), (t2, r2) = spins
     check(near(t2, t1, 1e-6) and near(r2, r1, 1e-6),
           "SI: theta %.12g rate %.12g; mm-tonne-s: theta %.12g rate %.12g" % (t1, r1, t2, r2))
@@ -472,8 +477,13 @@ def restart_block(exe, work):
                                                                    "0.000000"],
           "system cards %r" % first[8:])
     second = block[starts[1]:]
-    check(second[1] == "3" and second.count("*COORDINATE_SYSTEM_FIXED") == 2,
-          "untitled joint with two systems %r" % second)
+    # System 1 is defined by the first joint already: a second definition of
+    # the same ID would stop the reading of the deck.
+    check(second[1] == "3" and second.count("*COORDINATE_SYSTEM_FIXED") == 1 and
+          fields(second[6])[0] == "2", "untitled joint with two systems %r" % second)
+    defined = [fields(block[i + 1 + (block[i + 1].startswith('"'))])[0]
+               for i, l in enumerate(block) if l == "*COORDINATE_SYSTEM_FIXED"]
+    check(sorted(defined) == ["1", "2"], "systems defined %r" % defined)
     check(fields(second[2])[4:] == ["XYZ", "XYZ", "1", "2"], "card 2 %r" % second[2])
     # The second frame turns with the bar: still two unit axes at right angles.
     axes = [float(v) for v in fields(second[-1])]
@@ -501,6 +511,9 @@ def refusals(exe, work):
         ("part", dict(sides=(6, 1, 6, 44)), "Invalid part ID"),
         ("connector", dict(sides=(6, 1, 41, 44)), "Invalid part ID"),
         ("not_rigid", dict(sides=(6, 1, 6, 9)), "Part must be rigid"),
+        ("negative_stiffness", dict(k=-5.0), "Invalid value"),
+        ("negative_damping", dict(damping=-0.5), "Invalid value"),
+        ("negative_friction", dict(friction=(0.0, 0.0, -0.5)), "Invalid value"),
     ]
     for name, fields, message in cases:
         body = pivot() + bar(L, W, N, THETA0) + elastic + CSYS + joint_card(**fields)

@@ -267,6 +267,8 @@ def refusals(exe, work):
         ("a3", with_law(8, 0.0), "Value must be larger than 0"),
         ("xin", with_law(4, 1.0), "Invalid value"),
         ("xit", with_law(5, 0.0), "Invalid value"),
+        ("fn", with_law(0, -FN), "Invalid value"),
+        ("ft", with_law(1, -FT), "Invalid value"),
     ]
     for name, cards, message in cases:
         text = deck(1e-3, 1e-4, [(0.0, 1.0), (10.0, 1.0)], 1).replace(good, cards)
