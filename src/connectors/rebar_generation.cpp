@@ -346,6 +346,20 @@ double bond_strength(const Material& m) {
   return m.tauf == 0.0 ? kUnlimited : m.tauf;
 }
 
+void lower_rebar_step(double length, double d, const Material& m, int32_t bend) {
+  const double slowness = std::sqrt(m.rho / m.young);
+  const double ta = length * slowness;
+  double tb = kUnlimited;
+  if (bend == 1) {
+    const double lb = 1.3 * length;
+    tb = (lb * lb / d) *
+         std::sqrt((12.0 * d * d + 16.0 * lb * lb) / (9.0 * d * d + 48.0 * lb * lb)) * slowness;
+  }
+  double& bound = rg(kRebarTimeStep);
+  if (std::isnan(bound)) bound = kUnlimited;
+  bound = std::min({bound, ta, tb});
+}
+
 int32_t component_title_line(int32_t k) {
   return command_title_(kwc, k, kComponentTitleWidth) == "-no title-" ? 0 : 1;
 }
@@ -427,17 +441,7 @@ void rebar_generate_truss_(int32_t a, int32_t b, const Material& m, double d, st
   rt[kTrussNecking - 1] = m.curve != 0 ? necking_strain_(m.curve) : kUnlimited;
   rt[kTrussNeckFactor - 1] = m.neck_factor;
   rt[kTrussTaufCurve - 1] = m.tauf_curve;
-  const double slowness = std::sqrt(m.rho / m.young);
-  const double ta = length * slowness;
-  double tb = kUnlimited;
-  if (m.bend == 1) {
-    const double lb = 1.3 * length;
-    tb = (lb * lb / d) *
-         std::sqrt((12.0 * d * d + 16.0 * lb * lb) / (9.0 * d * d + 48.0 * lb * lb)) * slowness;
-  }
-  double& bound = rg(kRebarTimeStep);
-  if (std::isnan(bound)) bound = kUnlimited;
-  bound = std::min({bound, ta, tb});
+  lower_rebar_step(length, d, m, m.bend);
   db_at(slot::ip_node_mass, a) += 0.5 * mass;
   db_at(slot::ip_node_mass, b) += 0.5 * mass;
 }

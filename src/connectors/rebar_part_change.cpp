@@ -83,6 +83,8 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {
       rtruss(t, kTrussNeckFactor) = mat.neck_factor;
       rtruss(t, kTrussTaufCurve) = mat.tauf_curve;
       rtruss(t, kTrussNecking) = mat.curve != 0 ? necking_strain_(mat.curve) : kUnlimited;
+      // The new material's stable step bounds the rebar step as at generation.
+      lower_rebar_step(rtruss(t, kTrussLength), d, mat, itruss(t, kTrussBend));
       // The end nodes carry the new mass.
       const double change = 0.5 * (mass - old_mass);
       db_at(slot::ip_node_mass, a) += change;

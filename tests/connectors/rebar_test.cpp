@@ -627,6 +627,9 @@ TEST_F(RebarBuild, PartChangeGivesTheNewMaterialMassAndBond) {
   EXPECT_DOUBLE_EQ(rtruss(2, kTrussPlasticStrain), 0.03);
   EXPECT_DOUBLE_EQ(rtruss(2, kTrussStress), 2e8);
   EXPECT_DOUBLE_EQ(rtruss(1, kTrussLength), 2.0);
+  // The moved bar's new material bounds the rebar step: L sqrt(rho / E) of the
+  // lighter, stiffer steel is below the old one.
+  EXPECT_DOUBLE_EQ(rg(kRebarTimeStep), 2.0 * std::sqrt(7000.0 / 1.9e11));
 }
 
 // ---- Coupling command
