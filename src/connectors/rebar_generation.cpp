@@ -72,10 +72,11 @@ int32_t rebar_material(int32_t part, int32_t kw, int32_t k, int32_t card) {
 }
 
 // The diameter of a rebar part; stops the run naming the part's command when
-// it is missing.
+// it is missing or not positive (a negative one would give a negative
+// bending step).
 double rebar_diameter(int32_t part_id) {
   const double d = part_diameter(part_id);
-  if (d == 0.0) error0_(kKeywordPart, part_u2k_(part_id), 1, 3, kMsgRebarDiameterMissing, 1);
+  if (!(d > 0.0)) error0_(kKeywordPart, part_u2k_(part_id), 1, 3, kMsgRebarDiameterMissing, 1);
   return d;
 }
 

@@ -790,4 +790,21 @@ TEST_F(RebarBuildDeathTest, RefinementRefusesUnknownEntities) {
   }
 }
 
+// A bar part whose diameter is not positive stops the run naming the part's
+// command, as a missing one does.
+TEST_F(RebarBuildDeathTest, BarPartWithoutAPositiveDiameterStops) {
+  for (const char* d : {"0.0", "-0.01"}) {
+    SCOPED_TRACE(d);
+    // The second bar part (ID 3), bend-flagged, with the given diameter.
+    std::string deck = materials(5e6, 1);
+    const size_t at = deck.find("\"more bars\"\n3, 2, 0, ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = deck.find("3, 2, 0, ", at), to = deck.find('\n', from);
+    deck.replace(from, to - from, std::string("3, 2, 0, ") + d);
+    EXPECT_STOP_SAYING(generate(deck + "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n" +
+                                "*ELEMENT_REBAR\n1, 3, 1, 2, 0\n*END\n"),
+                       "\\*PART(.|\n)*rebar diameter");
+  }
+}
+
 }  // namespace
