@@ -71,6 +71,8 @@ int32_t rebar_material(int32_t part, int32_t kw, int32_t k, int32_t card) {
   return m;
 }
 
+}  // namespace
+
 // The diameter of a rebar part; stops the run naming the part's command when
 // it is missing or not positive (a negative one would give a negative
 // bending step).
@@ -79,6 +81,8 @@ double rebar_diameter(int32_t part_id) {
   if (!(d > 0.0)) error0_(kKeywordPart, part_u2k_(part_id), 1, 3, kMsgRebarDiameterMissing, 1);
   return d;
 }
+
+namespace {
 
 struct Frame {
   double o[3] = {0, 0, 0};

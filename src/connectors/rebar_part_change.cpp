@@ -64,7 +64,9 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {
       ++moved;
       if (!rebar_material) error0_(kw, k, card, 2, kMsgInvalidMaterialType, 1);
       const Material mat = material_of(m);
-      const double d = db_at(slot::ip_part_rdata, int64_t{kPartRealWords} * (part - 1) + 2);
+      // The diameter as the part's command gives it: its record holds 1 in
+      // place of a missing one. Stops naming that command, as generation does.
+      const double d = rebar_diameter(to);
       const double area = std::numbers::pi / 4.0 * d * d;
       const double old_mass = rtruss(t, kTrussMass);
       const double mass = mat.rho * area * rtruss(t, kTrussLength);

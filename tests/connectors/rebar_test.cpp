@@ -807,4 +807,12 @@ TEST_F(RebarBuildDeathTest, BarPartWithoutAPositiveDiameterStops) {
   }
 }
 
+// A bar moved to a part without a diameter stops the run naming that part.
+TEST_F(RebarBuildDeathTest, PartChangeToAPartWithoutADiameterStops) {
+  const std::string deck = materials() + "*PART\n\"no diameter\"\n5, 2\n" +
+                           "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n*ELEMENT_REBAR\n1, 2, 1, 2, 0\n" +
+                           "*CHANGE_PART_ID\n1\n2, 5, 0\n*END\n";
+  EXPECT_STOP_SAYING(generate(deck), "\\*PART(.|\n)*rebar diameter");
+}
+
 }  // namespace
