@@ -22,7 +22,6 @@ using namespace rebar;
 
 namespace {
 
-constexpr int kPartRealWords = 1000;
 constexpr int kInfoRebarCount = 5;  // the sixth word of a summary row
 
 }  // namespace
@@ -100,14 +99,22 @@ void init_rebar_state_() {
   constexpr int32_t kw = kKeywordInitialStateRebar;
   const int32_t commands = keyword_command_count(kw);
   if (commands == 0 || trusses() == 0) return;
+  // The table reaches the largest truss ID only: a larger commanded ID
+  // matches no truss, and a table up to it could take gigabytes.
+  int32_t largest_truss = 0;
+  for (int32_t t = 1; t <= trusses(); ++t)
+    largest_truss = std::max(largest_truss, itruss(t, kTrussId));
   int32_t largest = 0;
   for (int32_t k = 1; k <= commands; ++k) {
     const int32_t id = tables::int_word(kw, k, 1);
     if (id < 1) error1_(kw, k, 1, 1, kMsgInvalidElementId, 1, id, 0, 0);
-    largest = std::max(largest, id);
+    largest = std::max(largest, std::min(id, largest_truss));
   }
   std::vector<int32_t> command_of(static_cast<size_t>(largest) + 1, 0);
-  for (int32_t k = 1; k <= commands; ++k) command_of[tables::int_word(kw, k, 1)] = k;
+  for (int32_t k = 1; k <= commands; ++k) {
+    const int32_t id = tables::int_word(kw, k, 1);
+    if (id <= largest) command_of[static_cast<size_t>(id)] = k;
+  }
   constexpr int kFields[5] = {kTrussDiameter, kTrussLength, kTrussDamage, kTrussPlasticStrain,
                               kTrussStress};
   for (int32_t t = 1; t <= trusses(); ++t) {

@@ -3,6 +3,7 @@
 // hosts, coupling springs, merging, part change and initial state, the
 // coupling command, hinges and the refinement on the keyword store.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -813,6 +814,24 @@ TEST_F(RebarBuildDeathTest, PartChangeToAPartWithoutADiameterStops) {
                            "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n*ELEMENT_REBAR\n1, 2, 1, 2, 0\n" +
                            "*CHANGE_PART_ID\n1\n2, 5, 0\n*END\n";
   EXPECT_STOP_SAYING(generate(deck), "\\*PART(.|\n)*rebar diameter");
+}
+
+// An initial state of a huge element ID matches no bar and takes no table up
+// to that ID: the build fits in 2 GB of address space.
+TEST_F(RebarBuildDeathTest, InitialStateOfAHugeIdTakesNoTableUpToIt) {
+  const std::string deck = materials() + "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n" +
+                           "*ELEMENT_REBAR\n1, 2, 1, 2, 0\n" +
+                           "*INITIAL_STATE_REBAR\n2000000000, 0.02, 2.5\n" +
+                           "*INITIAL_STATE_REBAR\n1, 0.012, 2.6\n*END\n";
+  EXPECT_EXIT(
+      {
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t{2} << 30;
+        setrlimit(RLIMIT_AS, &limit);
+        generate(deck);
+        std::_Exit(rtruss(1, kTrussDiameter) == 0.012 && rtruss(1, kTrussLength) == 2.6 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
