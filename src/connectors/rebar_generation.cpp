@@ -203,6 +203,10 @@ void generate_component(int32_t k, Generation& gen) {
   const int32_t p = part_number[static_cast<size_t>(part)];
   const int32_t penalty = tables::rounded(tables::real_word(kwc, k, 8));
   const int32_t base = nodes();
+  // The component's trusses number on from the largest ID so far; IDs past
+  // the integer range would wrap to negative ones.
+  if (g.trusses > std::numeric_limits<int32_t>::max() - int64_t{gen.running_id})
+    error1_(kwc, k, card, 1, kMsgInvalidElementId, 1, gen.running_id, 0, 0);
   const int32_t n1 = g.n[0], n2 = g.n[1], n3 = g.n[2];
   double den[3];
   for (int a = 0; a < 3; ++a) den[a] = std::max(1.0, static_cast<double>(g.n[a]));

@@ -834,4 +834,14 @@ TEST_F(RebarBuildDeathTest, InitialStateOfAHugeIdTakesNoTableUpToIt) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Component trusses number on from the largest given bar ID: past the
+// integer range the component stops instead of wrapping to negative IDs.
+TEST_F(RebarBuildDeathTest, ComponentTrussIdsBeyondTheIntegerRangeStop) {
+  const std::string deck = materials() + "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n" +
+                           "*ELEMENT_REBAR\n2147483647, 2, 1, 2, 0\n" +
+                           component(7, 2, {1, 0, 0}, 0, {0, 0, 0, 1, 0, 0}, 0.0) + "*END\n";
+  EXPECT_STOP_SAYING(generate(deck),
+                     "\\*COMPONENT_REBAR(.|\n)*Invalid element ID \\(2147483647\\)");
+}
+
 }  // namespace
