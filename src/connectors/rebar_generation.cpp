@@ -71,13 +71,18 @@ int32_t rebar_material(int32_t part, int32_t kw, int32_t k, int32_t card) {
   return m;
 }
 
+}  // namespace
+
 // The diameter of a rebar part; stops the run naming the part's command when
-// it is missing.
+// it is missing or not positive (a negative one would give a negative
+// bending step).
 double rebar_diameter(int32_t part_id) {
   const double d = part_diameter(part_id);
-  if (d == 0.0) error0_(kKeywordPart, part_u2k_(part_id), 1, 3, kMsgRebarDiameterMissing, 1);
+  if (!(d > 0.0)) error0_(kKeywordPart, part_u2k_(part_id), 1, 3, kMsgRebarDiameterMissing, 1);
   return d;
 }
+
+namespace {
 
 struct Frame {
   double o[3] = {0, 0, 0};
@@ -198,6 +203,10 @@ void generate_component(int32_t k, Generation& gen) {
   const int32_t p = part_number[static_cast<size_t>(part)];
   const int32_t penalty = tables::rounded(tables::real_word(kwc, k, 8));
   const int32_t base = nodes();
+  // The component's trusses number on from the largest ID so far; IDs past
+  // the integer range would wrap to negative ones.
+  if (g.trusses > std::numeric_limits<int32_t>::max() - int64_t{gen.running_id})
+    error1_(kwc, k, card, 1, kMsgInvalidElementId, 1, gen.running_id, 0, 0);
   const int32_t n1 = g.n[0], n2 = g.n[1], n3 = g.n[2];
   double den[3];
   for (int a = 0; a < 3; ++a) den[a] = std::max(1.0, static_cast<double>(g.n[a]));
@@ -346,6 +355,20 @@ double bond_strength(const Material& m) {
   return m.tauf == 0.0 ? kUnlimited : m.tauf;
 }
 
+void lower_rebar_step(double length, double d, const Material& m, int32_t bend) {
+  const double slowness = std::sqrt(m.rho / m.young);
+  const double ta = length * slowness;
+  double tb = kUnlimited;
+  if (bend == 1) {
+    const double lb = 1.3 * length;
+    tb = (lb * lb / d) *
+         std::sqrt((12.0 * d * d + 16.0 * lb * lb) / (9.0 * d * d + 48.0 * lb * lb)) * slowness;
+  }
+  double& bound = rg(kRebarTimeStep);
+  if (std::isnan(bound)) bound = kUnlimited;
+  bound = std::min({bound, ta, tb});
+}
+
 int32_t component_title_line(int32_t k) {
   return command_title_(kwc, k, kComponentTitleWidth) == "-no title-" ? 0 : 1;
 }
@@ -427,17 +450,7 @@ void rebar_generate_truss_(int32_t a, int32_t b, const Material& m, double d, st
   rt[kTrussNecking - 1] = m.curve != 0 ? necking_strain_(m.curve) : kUnlimited;
   rt[kTrussNeckFactor - 1] = m.neck_factor;
   rt[kTrussTaufCurve - 1] = m.tauf_curve;
-  const double slowness = std::sqrt(m.rho / m.young);
-  const double ta = length * slowness;
-  double tb = kUnlimited;
-  if (m.bend == 1) {
-    const double lb = 1.3 * length;
-    tb = (lb * lb / d) *
-         std::sqrt((12.0 * d * d + 16.0 * lb * lb) / (9.0 * d * d + 48.0 * lb * lb)) * slowness;
-  }
-  double& bound = rg(kRebarTimeStep);
-  if (std::isnan(bound)) bound = kUnlimited;
-  bound = std::min({bound, ta, tb});
+  lower_rebar_step(length, d, m, m.bend);
   db_at(slot::ip_node_mass, a) += 0.5 * mass;
   db_at(slot::ip_node_mass, b) += 0.5 * mass;
 }

@@ -22,7 +22,6 @@ using namespace rebar;
 
 namespace {
 
-constexpr int kPartRealWords = 1000;
 constexpr int kInfoRebarCount = 5;  // the sixth word of a summary row
 
 }  // namespace
@@ -64,7 +63,9 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {
       ++moved;
       if (!rebar_material) error0_(kw, k, card, 2, kMsgInvalidMaterialType, 1);
       const Material mat = material_of(m);
-      const double d = db_at(slot::ip_part_rdata, int64_t{kPartRealWords} * (part - 1) + 2);
+      // The diameter as the part's command gives it: its record holds 1 in
+      // place of a missing one. Stops naming that command, as generation does.
+      const double d = rebar_diameter(to);
       const double area = std::numbers::pi / 4.0 * d * d;
       const double old_mass = rtruss(t, kTrussMass);
       const double mass = mat.rho * area * rtruss(t, kTrussLength);
@@ -83,6 +84,8 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count) {
       rtruss(t, kTrussNeckFactor) = mat.neck_factor;
       rtruss(t, kTrussTaufCurve) = mat.tauf_curve;
       rtruss(t, kTrussNecking) = mat.curve != 0 ? necking_strain_(mat.curve) : kUnlimited;
+      // The new material's stable step bounds the rebar step as at generation.
+      lower_rebar_step(rtruss(t, kTrussLength), d, mat, itruss(t, kTrussBend));
       // The end nodes carry the new mass.
       const double change = 0.5 * (mass - old_mass);
       db_at(slot::ip_node_mass, a) += change;
@@ -96,14 +99,22 @@ void init_rebar_state_() {
   constexpr int32_t kw = kKeywordInitialStateRebar;
   const int32_t commands = keyword_command_count(kw);
   if (commands == 0 || trusses() == 0) return;
+  // The table reaches the largest truss ID only: a larger commanded ID
+  // matches no truss, and a table up to it could take gigabytes.
+  int32_t largest_truss = 0;
+  for (int32_t t = 1; t <= trusses(); ++t)
+    largest_truss = std::max(largest_truss, itruss(t, kTrussId));
   int32_t largest = 0;
   for (int32_t k = 1; k <= commands; ++k) {
     const int32_t id = tables::int_word(kw, k, 1);
     if (id < 1) error1_(kw, k, 1, 1, kMsgInvalidElementId, 1, id, 0, 0);
-    largest = std::max(largest, id);
+    largest = std::max(largest, std::min(id, largest_truss));
   }
   std::vector<int32_t> command_of(static_cast<size_t>(largest) + 1, 0);
-  for (int32_t k = 1; k <= commands; ++k) command_of[tables::int_word(kw, k, 1)] = k;
+  for (int32_t k = 1; k <= commands; ++k) {
+    const int32_t id = tables::int_word(kw, k, 1);
+    if (id <= largest) command_of[static_cast<size_t>(id)] = k;
+  }
   constexpr int kFields[5] = {kTrussDiameter, kTrussLength, kTrussDamage, kTrussPlasticStrain,
                               kTrussStress};
   for (int32_t t = 1; t <= trusses(); ++t) {

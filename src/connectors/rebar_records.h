@@ -91,6 +91,13 @@ Material material_of(int32_t m);
 // Bond strength at generation: the bond curve at 0, else tauf with 0 read
 // as unlimited.
 double bond_strength(const Material& m);
+// The diameter of a rebar part from its *PART command; stops the run naming
+// that command when it is missing or not positive.
+double rebar_diameter(int32_t part_id);
+// Lowers the model's rebar time-step bound to the stable step of a truss of
+// length `length` and diameter `d` in material `m` (its bending step too when
+// `bend` is 1).
+void lower_rebar_step(double length, double d, const Material& m, int32_t bend);
 
 // ---- Solid search grid over the nodes of the parts with a material ----------
 // Cells of about one per model node over the box of the marked nodes; every

@@ -3,6 +3,7 @@
 // hosts, coupling springs, merging, part change and initial state, the
 // coupling command, hinges and the refinement on the keyword store.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -627,6 +628,9 @@ TEST_F(RebarBuild, PartChangeGivesTheNewMaterialMassAndBond) {
   EXPECT_DOUBLE_EQ(rtruss(2, kTrussPlasticStrain), 0.03);
   EXPECT_DOUBLE_EQ(rtruss(2, kTrussStress), 2e8);
   EXPECT_DOUBLE_EQ(rtruss(1, kTrussLength), 2.0);
+  // The moved bar's new material bounds the rebar step: L sqrt(rho / E) of the
+  // lighter, stiffer steel is below the old one.
+  EXPECT_DOUBLE_EQ(rg(kRebarTimeStep), 2.0 * std::sqrt(7000.0 / 1.9e11));
 }
 
 // ---- Coupling command
@@ -785,6 +789,59 @@ TEST_F(RebarBuildDeathTest, RefinementRefusesUnknownEntities) {
                                 "*ELEMENT_REBAR\n1, 2, 1, 2, 1\n" + c.refine + "*END\n"),
                        c.message);
   }
+}
+
+// A bar part whose diameter is not positive stops the run naming the part's
+// command, as a missing one does.
+TEST_F(RebarBuildDeathTest, BarPartWithoutAPositiveDiameterStops) {
+  for (const char* d : {"0.0", "-0.01"}) {
+    SCOPED_TRACE(d);
+    // The second bar part (ID 3), bend-flagged, with the given diameter.
+    std::string deck = materials(5e6, 1);
+    const size_t at = deck.find("\"more bars\"\n3, 2, 0, ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = deck.find("3, 2, 0, ", at), to = deck.find('\n', from);
+    deck.replace(from, to - from, std::string("3, 2, 0, ") + d);
+    EXPECT_STOP_SAYING(generate(deck + "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n" +
+                                "*ELEMENT_REBAR\n1, 3, 1, 2, 0\n*END\n"),
+                       "\\*PART(.|\n)*rebar diameter");
+  }
+}
+
+// A bar moved to a part without a diameter stops the run naming that part.
+TEST_F(RebarBuildDeathTest, PartChangeToAPartWithoutADiameterStops) {
+  const std::string deck = materials() + "*PART\n\"no diameter\"\n5, 2\n" +
+                           "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n*ELEMENT_REBAR\n1, 2, 1, 2, 0\n" +
+                           "*CHANGE_PART_ID\n1\n2, 5, 0\n*END\n";
+  EXPECT_STOP_SAYING(generate(deck), "\\*PART(.|\n)*rebar diameter");
+}
+
+// An initial state of a huge element ID matches no bar and takes no table up
+// to that ID: the build fits in 2 GB of address space.
+TEST_F(RebarBuildDeathTest, InitialStateOfAHugeIdTakesNoTableUpToIt) {
+  const std::string deck = materials() + "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n" +
+                           "*ELEMENT_REBAR\n1, 2, 1, 2, 0\n" +
+                           "*INITIAL_STATE_REBAR\n2000000000, 0.02, 2.5\n" +
+                           "*INITIAL_STATE_REBAR\n1, 0.012, 2.6\n*END\n";
+  EXPECT_EXIT(
+      {
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t{2} << 30;
+        setrlimit(RLIMIT_AS, &limit);
+        generate(deck);
+        std::_Exit(rtruss(1, kTrussDiameter) == 0.012 && rtruss(1, kTrussLength) == 2.6 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Component trusses number on from the largest given bar ID: past the
+// integer range the component stops instead of wrapping to negative IDs.
+TEST_F(RebarBuildDeathTest, ComponentTrussIdsBeyondTheIntegerRangeStop) {
+  const std::string deck = materials() + "*NODE\n1, 0, 0, 0\n2, 2, 0, 0\n" +
+                           "*ELEMENT_REBAR\n2147483647, 2, 1, 2, 0\n" +
+                           component(7, 2, {1, 0, 0}, 0, {0, 0, 0, 1, 0, 0}, 0.0) + "*END\n";
+  EXPECT_STOP_SAYING(generate(deck),
+                     "\\*COMPONENT_REBAR(.|\n)*Invalid element ID \\(2147483647\\)");
 }
 
 }  // namespace
