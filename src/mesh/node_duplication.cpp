@@ -5,6 +5,8 @@
 // are appended as node commands, and the split-node pointers, the nodes and
 // owning elements of the records (as user IDs) and the split modes are
 // written. Pass 1 counts, pass 2 writes; both make the same decisions.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -212,8 +214,17 @@ class Duplication {
         if (!splittable_part(part)) continue;
         const int32_t code = failure_code(db_at(slot::ip_part_matid, part));
         bool changed = false;
+        const std::array<int32_t, kMaxElementNodes> given = std::to_array(ids);
         for (int32_t j = 0; j < nodes; ++j) {
           const int32_t i = ids[j];
+          // A node the element names twice is one corner of it: the later
+          // slot takes what the earlier one got, so a collapsed edge stays
+          // collapsed for the connectivity checks of the build.
+          const auto earlier = std::find(given.begin(), given.begin() + j, i);
+          if (earlier != given.begin() + j) {
+            ids[j] = ids[earlier - given.begin()];
+            continue;
+          }
           Claim& w = claims_[i];
           if (w.first == 0) {
             w = Claim{1, id, code};

@@ -224,6 +224,38 @@ TEST_F(SplitBuild, CubicHexahedronBetweenExteriorFacesTakesThePointsOfItsPair) {
   EXPECT_EQ(corner_one, 1) << "corner 1 of the second element";
 }
 
+TEST_F(SplitBuild, AHexahedronNamingANodeTwiceStopsAsWithoutSplitting) {
+  // A collapsed edge of a hexahedron command stops the build whatever its
+  // material: the repeated node stays one node of the element, also when it
+  // is a node the element gets a copy of.
+  struct Row {
+    const char* what;
+    int32_t part;
+    bool beside_a_cube;
+  } rows[] = {{"plain", 2, false}, {"splittable", 1, false}, {"splittable copy", 1, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SplitDeck deck;
+    if (row.beside_a_cube) {
+      deck.block(1, 1, 1);
+      deck.node(9, 2.0, 0.0, 0.0);
+      deck.node(10, 2.0, 0.0, 1.0);
+      deck.hexahedron(2, row.part, {2, 9, 4, 4, 6, 10, 8, 8});
+    } else {
+      deck.node(1, 0, 0, 0);
+      deck.node(2, 1, 0, 0);
+      deck.node(3, 0, 1, 0);
+      deck.node(4, 0, 0, 1);
+      deck.node(5, 1, 0, 1);
+      deck.node(6, 0, 1, 1);
+      deck.hexahedron(1, row.part, {1, 2, 3, 3, 4, 5, 6, 6});
+    }
+    EXPECT_STOP_SAYING(build(deck), "Bad nodal connectivity of element");
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SplitBuild, CandidateNodeIdsOutsideTheNodesStopWithMessage107) {
   struct Row {
     int32_t id;
