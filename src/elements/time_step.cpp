@@ -196,6 +196,17 @@ double mass_scale(const StepContext& x, ThreadScan& ts, int32_t e, int32_t p, do
   return dt;
 }
 
+// Thermal step 0.3 L l^2 of an element of size h. A linear tetrahedron
+// conducts across the quarter altitude from its centre to a face centre, but
+// its size (2.7 V over the largest face area) is 0.9 of its smallest
+// altitude, so with l = h its heat step diverges from a scale factor of
+// about 0.56 on. It takes l = 1.5 V over the largest face area, half that
+// altitude, as the quadratic tetrahedra do: stable beyond a scale factor of 1.
+double thermal_step(double conduct, double h, int32_t cls) {
+  const double l = cls == kTetl ? h * (1.5 / 2.7) : h;
+  return 0.3 * conduct * l * l;
+}
+
 // Wave-speed ratio sqrt(0.9 s + 1) / c of the previous element, reused for the
 // next element of equal moduli and density when neither is selectively scaled.
 struct SpeedCache {
@@ -221,7 +232,7 @@ void scan_elements(const StepContext& x, ThreadScan& ts, int32_t first, int32_t 
     }
     if (rigid) {
       if (!x.heat || conduct == 0.0) continue;
-      const double thermal = 0.3 * conduct * h * h;
+      const double thermal = thermal_step(conduct, h, x.cls);
       ts.thermal_min = min_ignoring_nan(ts.thermal_min, thermal);
       ts.lower_smallest(e, p, thermal);
       ts.step_min = min_ignoring_nan(ts.step_min, max_ignoring_nan(thermal, x.target));
@@ -249,7 +260,7 @@ void scan_elements(const StepContext& x, ThreadScan& ts, int32_t first, int32_t 
     if (x.at_start) x.offered[k] = dt;
     // The element's own thermal step limits it; word 10188 keeps the minimum.
     if (conduct != 0.0) {
-      const double thermal = 0.3 * conduct * h * h;
+      const double thermal = thermal_step(conduct, h, x.cls);
       ts.thermal_min = min_ignoring_nan(ts.thermal_min, thermal);
       dt = min_ignoring_nan(dt, thermal);
     }

@@ -31,7 +31,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_thermal_python python3)
 endif()
-foreach(case held_end threads device restart no_bc units device_trip_tetl)
+foreach(case held_end threads device restart no_bc units device_trip_tetl tetl_scales)
   add_test(NAME deck.thermal.${case}
            COMMAND ${_thermal_python} ${_thermal}/run_thermal_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.thermal.${case} PROPERTIES TIMEOUT 180)

@@ -20,6 +20,9 @@ Cases:
   restart    a stiffer bar (a heat step every few cycles) continued from a
              dump taken half-way ends with the rows of the uninterrupted run;
   no_bc      the bar without BC_TEMPERATURE writes no "prescribed_thermal.out";
+  tetl_scales  a block of linear tetrahedra at time-step scale factors 0.4
+             to 1.0 stays within its start temperatures and settles at their
+             mean;
   device_trip_tetl  a bar of TRIP steel (its conduction properties from the
              point histories that the device holds) and a block of linear
              tetrahedra, each run with the element stages on the host device,
@@ -245,14 +248,15 @@ def trip_deck(gpu):
     return "\n".join(lines + ["*END", ""])
 
 
-def tetl_deck(gpu):
+def tetl_deck(gpu, scale=0.9):
     """A block of 4 x 4 x 4 cubes of six linear tetrahedra each with a
-    temperature gradient in every direction, five sensors inside; time-step
-    scale factor 0.4 (from 0.6 up the heat step on this mesh diverges)."""
+    temperature gradient in every direction, five sensors inside, insulated:
+    the temperatures settle at the block's mean start temperature TETL_MEAN
+    and never leave the start range TETL_RANGE."""
     n, h = 4, 0.01
     m = n + 1
     lines = ["*KEYWORD"] + (GPU_CARD if gpu else []) + [
-        "*TIME", "0.02, 0.4", "*OUTPUT", "1.0, 0.002",
+        "*TIME", "0.02, %g" % scale, "*OUTPUT", "1.0, 0.002",
         "*PROP_THERMAL", "5, 0.0, 1.0, 1000.0, 0.0, 0.0, 0.0, 1",
         "*MAT_ELASTIC", "1, 1000.0, 1.0e6, 0.3, 0, 5", "*PART", '"block"', "1, 1", "*NODE"]
 
@@ -284,6 +288,33 @@ def tetl_deck(gpu):
     for s in range(1, 6):
         lines += ["*OUTPUT_SENSOR", "%d, 1, %g, %g, %g" % (s, h * s * 0.7, 0.021, 0.013)]
     return "\n".join(lines + ["*END", ""])
+
+
+# 300 + 1000 (x + y / 2 + z / 4) over the 0.04 m cube: its mean and range.
+TETL_MEAN = 300.0 + 1000.0 * 0.02 * 1.75
+TETL_RANGE = (300.0, 300.0 + 1000.0 * 0.04 * 1.75)
+
+
+def tetl_scales(kestrom, folder):
+    """The tetrahedral block at time-step scale factors from 0.4 to 1.0 (the
+    heat step runs every cycle at the thermal step): every sensor stays in the
+    start range, and after 0.02 s (over 100 times the block's slowest decay
+    time L^2 / (pi^2 alpha)) all read the mean start temperature."""
+    for scale in (0.4, 0.6, 0.9, 1.0):
+        sub = os.path.join(folder, "scale_%g" % scale)
+        os.mkdir(sub)
+        run(kestrom, sub, tetl_deck(False, scale))
+        sensor = os.path.join(sub, "sensor.out")
+        it = columns(sensor).index("Temperature")
+        data = rows(sensor)
+        last = max(r[0] for r in data)
+        check(last > 0.0199, "scale %g: the run reaches its end time" % scale)
+        low, high = TETL_RANGE
+        check(all(low - 1e-6 <= r[it] <= high + 1e-6 for r in data),
+              "scale %g: the temperatures stay in the start range" % scale)
+        final = [r[it] for r in data if r[0] == last]
+        check(len(final) == 5 and all(abs(t - TETL_MEAN) < 0.05 for t in final),
+              "scale %g: the block settles at its mean start temperature" % scale)
 
 
 def device_trip_tetl(kestrom, folder):
@@ -377,7 +408,7 @@ def main():
     try:
         {"held_end": held_end, "threads": threads, "device": device, "restart": restart,
          "no_bc": no_bc, "units": units,
-         "device_trip_tetl": device_trip_tetl}[case](kestrom, folder)
+         "device_trip_tetl": device_trip_tetl, "tetl_scales": tetl_scales}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
