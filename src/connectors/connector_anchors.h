@@ -85,4 +85,22 @@ inline void weighted_centre(const int32_t* nodes, const double* w, int32_t count
   }
 }
 
+// One side of a two-part connector record: its anchor nodes, their weights
+// and the force rows the connector leaves on them. Record i (1-based) owns
+// entries ptr[i - 1] .. ptr[i] - 1 (1-based) of the side's lists.
+template <typename Force>
+struct Side {
+  const int32_t* nodes;
+  const double* w;
+  Force* force;
+  int32_t count;
+};
+
+template <typename Force>
+inline Side<Force> side(const int32_t* ptr, const int32_t* node, const double* fun, Force* force,
+                        int32_t i) {
+  const int32_t first = ptr[i - 1];
+  return {node + (first - 1), fun + (first - 1), force + 3 * int64_t{first - 1}, ptr[i] - first};
+}
+
 }  // namespace anchors

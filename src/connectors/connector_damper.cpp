@@ -375,14 +375,8 @@ void damper_1_(const DamperArrays& d) {
   for (int32_t i = 1; i <= dampers; ++i) {
     const int32_t* id = d.idata + int64_t{kWords} * (i - 1);
     double* rd = d.rdata + int64_t{kWords} * (i - 1);
-    const int32_t s0 = d.ptr_s[i - 1], ns = d.ptr_s[i] - s0;
-    const int32_t m0 = d.ptr_m[i - 1], nm = d.ptr_m[i] - m0;
-    const int32_t* sn = d.snode + (s0 - 1);
-    const int32_t* mn = d.mnode + (m0 - 1);
-    const double* sw = d.sfun + (s0 - 1);
-    const double* mw = d.mfun + (m0 - 1);
-    double* sf = d.sforce + 3 * int64_t{s0 - 1};
-    double* mf = d.mforce + 3 * int64_t{m0 - 1};
+    const auto [sn, sw, sf, ns] = anchors::side(d.ptr_s, d.snode, d.sfun, d.sforce, i);
+    const auto [mn, mw, mf, nm] = anchors::side(d.ptr_m, d.mnode, d.mfun, d.mforce, i);
     std::fill(sf, sf + 3 * ns, 0.0);
     std::fill(mf, mf + 3 * nm, 0.0);
 

@@ -320,14 +320,8 @@ void spr_1_(const SprArrays& a) {
   for (int32_t i = 1; i <= rivets; ++i) {
     const int32_t* id = a.idata + int64_t{kIntWords} * (i - 1);
     double* rd = a.rdata + int64_t{kRealWords} * (i - 1);
-    const int32_t s0 = a.ptr_s[i - 1], ns = a.ptr_s[i] - s0;
-    const int32_t m0 = a.ptr_m[i - 1], nm = a.ptr_m[i] - m0;
-    const int32_t* sn = a.snode + (s0 - 1);
-    const int32_t* mn = a.mnode + (m0 - 1);
-    const double* sw = a.sfun + (s0 - 1);
-    const double* mw = a.mfun + (m0 - 1);
-    float* sf = a.sforce + 3 * int64_t{s0 - 1};
-    float* mf = a.mforce + 3 * int64_t{m0 - 1};
+    const auto [sn, sw, sf, ns] = anchors::side(a.ptr_s, a.snode, a.sfun, a.sforce, i);
+    const auto [mn, mw, mf, nm] = anchors::side(a.ptr_m, a.mnode, a.mfun, a.mforce, i);
     std::fill(sf, sf + 3 * ns, 0.0f);
     std::fill(mf, mf + 3 * nm, 0.0f);
 
@@ -444,10 +438,10 @@ void spr_energy_update_1_(const SprArrays& a) {
   const double half_dt = 0.5 * rg(kTimeStep);
   double total = 0.0;
   for (int32_t i = 1; i <= ig(kSprCount); ++i) {
-    const int32_t s0 = a.ptr_s[i - 1], m0 = a.ptr_m[i - 1];
+    const auto s = anchors::side(a.ptr_s, a.snode, a.sfun, a.sforce, i);
+    const auto m = anchors::side(a.ptr_m, a.mnode, a.mfun, a.mforce, i);
     const double power =
-        side_power(a, a.snode + (s0 - 1), a.ptr_s[i] - s0, a.sforce + 3 * int64_t{s0 - 1}) +
-        side_power(a, a.mnode + (m0 - 1), a.ptr_m[i] - m0, a.mforce + 3 * int64_t{m0 - 1});
+        side_power(a, s.nodes, s.count, s.force) + side_power(a, m.nodes, m.count, m.force);
     const double dE = -half_dt * power;
     a.rdata[int64_t{kRealWords} * (i - 1) + 49] += dE;
     total += dE;
