@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "block_deck.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "deck_reader_entry.h"
@@ -46,20 +47,8 @@ fs::path write_deck(int n) {
                "*KEYWORD\n*TIME\n1.0e-3\n*MAT_JC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
                "4.0e8, 1.0e8, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0\n*PART\n\"block\"\n1, 1\n"
                "*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n*FUNCTION\n8\ndmg-2.0\n"
-               "*CLEANUP_ELEMENT\n\"never\"\n1\n6, 1, 7, 8, 1\n*NODE\n");
-  const int m = n + 1;
-  auto node = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
-  for (int k = 0; k < m; ++k)
-    for (int j = 0; j < m; ++j)
-      for (int i = 0; i < m; ++i) std::fprintf(f, "%d, %d.0, %d.0, %d.0\n", node(i, j, k), i, j, k);
-  std::fprintf(f, "*ELEMENT_SOLID\n");
-  int id = 0;
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(i, j, k), node(i + 1, j, k),
-                     node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
-                     node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+               "*CLEANUP_ELEMENT\n\"never\"\n1\n6, 1, 7, 8, 1\n");
+  write_hex_block(f, n, n, n, 1.0);
   std::fprintf(f, "*END\n");
   std::fclose(f);
   return path;
@@ -68,18 +57,9 @@ fs::path write_deck(int n) {
 // Reads the deck, builds the model up to the initial states and lists the
 // clean-up candidates as the end of the build does.
 int32_t build_block(int n) {
-  start_reader_run(folder(), 1 << 22);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
-  const fs::path path = write_deck(n);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
+  read_bench_deck(folder(), write_deck(n));
   BuildState build;
-  build_through_topology(build);
-  build_geometries_and_sets(build);
-  build_initial_states(build);
-  fs::remove(path);
+  build_through_initial_states(build);
   create_array(slot::ip_cleanup_idata, 100);
   create_array(slot::ip_cleanup_rdata, 100);
   int32_t candidates = 0;

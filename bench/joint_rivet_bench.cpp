@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "block_deck.h"
 #include "connectors/joint_laws.h"
 #include "connectors/joints.h"
 #include "connectors/spr.h"
@@ -184,20 +185,8 @@ fs::path write_deck(int n) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f,
                "*KEYWORD\n*TIME\n1.0e-3\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
-               "*PART\n\"lower\"\n1, 1\n*PART\n\"upper\"\n2, 1\n*NODE\n");
-  const int m = n + 1;
-  auto node = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < m; ++j)
-      for (int i = 0; i < m; ++i) std::fprintf(f, "%d, %d.0, %d.0, %d.0\n", node(i, j, k), i, j, k);
-  std::fprintf(f, "*ELEMENT_SOLID\n");
-  int id = 0;
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        std::fprintf(f, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, k + 1, node(i, j, k),
-                     node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
-                     node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+               "*PART\n\"lower\"\n1, 1\n*PART\n\"upper\"\n2, 1\n");
+  write_hex_block(f, n, n, 2, 1.0, true);
   int r = 0;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
@@ -216,18 +205,9 @@ fs::path write_deck(int n) {
 }
 
 int32_t build_rivets(int n) {
-  start_reader_run(folder(), 1 << 22);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
-  const fs::path path = write_deck(n);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
+  read_bench_deck(folder(), write_deck(n));
   BuildState build;
-  build_through_topology(build);
-  build_geometries_and_sets(build);
-  build_initial_states(build);
-  fs::remove(path);
+  build_through_initial_states(build);
   const int32_t rivets = ig(kSprCount);
   create_array(slot::ip_spr_idata, 50LL * rivets);
   create_array(slot::ip_spr_rdata, 60LL * rivets);

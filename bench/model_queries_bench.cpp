@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "block_deck.h"
 #include "clocks.h"
 #include "database.h"
 #include "deck_reader.h"
@@ -35,8 +36,8 @@
 #include "model/build_internal.h"
 #include "model_queries.h"
 #include "parameters.h"
-#include "scratch_build.h"
 #include "reader_start.h"
+#include "scratch_build.h"
 #include "scratch_folder.h"
 #include "units.h"
 #include "units_system.h"
@@ -56,21 +57,8 @@ fs::path write_deck(int n) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f,
                "*KEYWORD\n*TIME\n1.0e-3\n*MAT_JC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
-               "4.0e8, 1.0e8, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0\n*PART\n\"block\"\n1, 1\n*NODE\n");
-  const int m = n + 1;
-  auto node = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
-  for (int k = 0; k < m; ++k)
-    for (int j = 0; j < m; ++j)
-      for (int i = 0; i < m; ++i)
-        std::fprintf(f, "%d, %.4f, %.4f, %.4f\n", node(i, j, k), 0.01 * i, 0.01 * j, 0.01 * k);
-  std::fprintf(f, "*ELEMENT_SOLID\n");
-  int id = 0;
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(i, j, k), node(i + 1, j, k),
-                     node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
-                     node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+               "4.0e8, 1.0e8, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0\n*PART\n\"block\"\n1, 1\n");
+  write_hex_block(f, n, n, n, 0.01);
   std::fprintf(f, "*END\n");
   std::fclose(f);
   return path;
@@ -79,20 +67,11 @@ fs::path write_deck(int n) {
 // Reads the deck and runs the build phases up to the initial states, as the
 // start-up does; the model is then in its run phase.
 void build_block(int n) {
-  start_reader_run(folder(), 1 << 22);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
-  const fs::path path = write_deck(n);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
+  read_bench_deck(folder(), write_deck(n));
   BuildState build;
-  build_through_topology(build);
-  build_geometries_and_sets(build);
-  build_initial_states(build);
+  build_through_initial_states(build);
   ig(kModelBuildPhase) = 0;
   ig(kPartDataReady) = 0;
-  fs::remove(path);
 }
 
 int built_edges = 0;

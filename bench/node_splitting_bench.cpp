@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_threads.h"
+#include "block_deck.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "deck_reader_entry.h"
@@ -55,37 +56,17 @@ fs::path write_deck(int n, int failure_type, double end_time) {
                "*KEYWORD\n*TIME\n%.6e\n*OUTPUT\n1.0, 1.0, 0.0\n*MAT_JC\n\"steel\"\n"
                "1, 7850.0, 2.1e11, 0.3, 10\n3.5e8, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0\n"
                "*PROP_DAMAGE_CL\n\"split damage\"\n10, %d, 0, 0.0\n1.0e12\n*PART\n\"block\"\n1, 1\n"
-               "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, -60.0\n0.0, 0.0, 0.0\n*BC_SYMMETRY\n3\n*NODE\n",
+               "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, -60.0\n0.0, 0.0, 0.0\n*BC_SYMMETRY\n3\n",
                end_time, failure_type);
-  const int m = n + 1;
-  auto node = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
-  for (int k = 0; k < m; ++k)
-    for (int j = 0; j < m; ++j)
-      for (int i = 0; i < m; ++i)
-        std::fprintf(f, "%d, %.4f, %.4f, %.4f\n", node(i, j, k), 1e-3 * i, 1e-3 * j, 1e-3 * k);
-  std::fprintf(f, "*ELEMENT_SOLID\n");
-  int id = 0;
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(i, j, k), node(i + 1, j, k),
-                     node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
-                     node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+  write_hex_block(f, n, n, n, 1e-3);
   std::fprintf(f, "*END\n");
   std::fclose(f);
   return path;
 }
 
 void read_block(int n, int failure_type, double end_time) {
-  start_reader_run(folder(), 1 << 22);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
   reset_result_database_for_tests();
-  const fs::path path = write_deck(n, failure_type, end_time);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
-  fs::remove(path);
+  read_bench_deck(folder(), write_deck(n, failure_type, end_time));
 }
 
 void build_rest(BuildState& build) {

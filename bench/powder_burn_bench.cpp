@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "block_deck.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "deck_reader_entry.h"
@@ -21,11 +22,11 @@
 #include "globals.h"
 #include "material_layout.h"
 #include "materials/material_record.h"
-#include "model/build_internal.h"
-#include "parameters.h"
 #include "materials/models/mat_powder_burn.h"
 #include "materials_entry.h"
+#include "model/build_internal.h"
 #include "model_entry.h"
+#include "parameters.h"
 #include "reader_start.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"
@@ -48,37 +49,17 @@ fs::path write_deck(int n) {
                "*MAT_POWDER_BURN\n1, 1600.0, 1.0e9, 0.3, 0, 0, 0\n"
                "0.0, 1.4, 4.0e6, 1.0, 5, 1.0e20, 1.0e20, 0.0\n"
                "0.0, 1.0e7, 1.0e8, 0.5, 293.0\n*PART\n\"grain\"\n1, 1\n"
-               "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, -1.0, 0.5, 600.0, 0.0, 0.0\n*NODE\n");
-  const int m = n + 1;
-  auto node = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
-  for (int k = 0; k < m; ++k)
-    for (int j = 0; j < m; ++j)
-      for (int i = 0; i < m; ++i)
-        std::fprintf(f, "%d, %g, %g, %g\n", node(i, j, k), 0.01 * i, 0.01 * j, 0.01 * k);
-  std::fprintf(f, "*ELEMENT_SOLID\n");
-  int id = 0;
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(i, j, k), node(i + 1, j, k),
-                     node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
-                     node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+               "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, -1.0, 0.5, 600.0, 0.0, 0.0\n");
+  write_hex_block(f, n, n, n, 0.01);
   std::fprintf(f, "*END\n");
   std::fclose(f);
   return path;
 }
 
 void build_grain(int n) {
-  start_reader_run(folder(), 1 << 24);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
-  const fs::path path = write_deck(n);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
+  read_bench_deck(folder(), write_deck(n), 1 << 24);
   int32_t work_size = 0;
   process_input_data_(work_size);
-  fs::remove(path);
   rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-8;
   rg(kCurrentTime) = 1e-8;
   compute_face_area_(0);
@@ -150,7 +131,12 @@ void BM_PowderBurnPointPlastic(benchmark::State& state) {
   run_points(state, 1e-2);
 }
 
-BENCHMARK(BM_SlowburnCycle)->Arg(10)->Arg(22)->Arg(46)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlowburnCycle)
+    ->Arg(10)
+    ->Arg(22)
+    ->Arg(46)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PowderBurnPointElastic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PowderBurnPointPlastic)->Unit(benchmark::kMillisecond)->UseRealTime();
 

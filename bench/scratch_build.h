@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "material_layout.h"
 #include "model/build_internal.h"
 #include "parameters.h"
 
