@@ -161,6 +161,49 @@ TEST_F(MergeSetup, NestedFineFaceIsTiedKinematicallyToTheCoarseFaces) {
   EXPECT_EQ(slot_field(10001 + 25, 1, merge::kFieldKind), 0);
 }
 
+// Non-nested 3 x 3 on 2 x 2: the consistent nodal forces of a uniform unit
+// traction on the fine interface, handed on by the force weights of the
+// ties, reach the coarse nodes with their whole resultant (and the mass
+// weights hand on the whole mass). The share of each coarse node is the
+// node-to-face sampling of its shape function at the fine nodes, not the
+// consistent load of the coarse face: the centre node receives 16/81
+// instead of 1/4, a mid-edge node 10/81 instead of 1/8, a corner
+// 1/36 + 2/54 + 1/81 instead of 1/16.
+TEST_F(MergeSetup, NonNestedFaceHandsOnTheWholeResultant) {
+  build(two_blocks(2, 3, "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+  const auto line_weight = [](int32_t i, int32_t n) {
+    return i == 0 || i == n ? 0.5 / n : 1.0 / n;
+  };
+  std::vector<double> received(static_cast<size_t>(ig(kNodeCount)) + 1, 0.0);
+  double applied = 0.0, handed = 0.0;
+  for (int32_t j = 0; j <= 3; ++j)
+    for (int32_t i = 0; i <= 3; ++i) {
+      const int32_t id = 10001 + i + 4 * j;
+      const int32_t s = node_u2i_(id, 0);
+      ASSERT_EQ(slot_field(id, 1, merge::kFieldKind), merge::kKindKinematic) << id;
+      const double f = line_weight(i, 3) * line_weight(j, 3);
+      applied += f;
+      const int32_t p0 = db_at(slot::ip_jcon1, 2LL * s - 1),
+                    p1 = db_at(slot::ip_jcon1, 2LL * s + 1);
+      ASSERT_EQ(p1 - p0, 4) << id;
+      double mass_share = 0.0;
+      for (int32_t p = p0; p < p1; ++p) {
+        const double b = db_at(slot::ip_scon2, 3LL * p - 2);
+        received[static_cast<size_t>(db_at(slot::ip_jcon2, p))] += b * f;
+        handed += b * f;
+        mass_share += db_at(slot::ip_scon2, 3LL * p);
+      }
+      EXPECT_NEAR(mass_share, 1.0, 1e-15) << id;
+    }
+  EXPECT_NEAR(applied, 1.0, 1e-15);
+  EXPECT_NEAR(handed, applied, 1e-15);
+  // Coarse interface nodes 19 .. 27 (z = 1): centre 23, corner 19, mid-edge 20.
+  EXPECT_NEAR(received[static_cast<size_t>(node_u2i_(23, 0))], 16.0 / 81.0, 1e-15);
+  EXPECT_NEAR(received[static_cast<size_t>(node_u2i_(19, 0))], 1.0 / 36 + 2.0 / 54 + 1.0 / 81,
+              1e-15);
+  EXPECT_NEAR(received[static_cast<size_t>(node_u2i_(20, 0))], 10.0 / 81.0, 1e-15);
+}
+
 // With the penalty switch every tie is a spring; a second command on the
 // same nodes without it gives the kinematic tie in slot 1, and the spring
 // made first keeps its record in slot 2.

@@ -3,7 +3,8 @@
 # - patch tests: a fine block tied on a coarse one (4 x 4 and 6 x 6 on
 #   2 x 2), every node started at a uniform stretch or shear field and the
 #   outer boundary held to it: after about 200 cycles every velocity is still
-#   the field and every point carries the same stress (1e-9);
+#   the field and every point carries the same stress (1e-9); 3 x 3 on 2 x 2
+#   with free sides: both blocks carry the same mean axial stress;
 # - the title table of merge.out and the relocation deck of nodes off their
 #   faces; the keyword restart's *MERGE_NODE_TO_FACE rows, from which a run
 #   re-creates the same ties with the same weights;
@@ -20,7 +21,7 @@ else()
   set(_ties_python python3)
 endif()
 
-foreach(case patch_nested patch_nested_shear patch_nested_6 reports restart_rows matching
+foreach(case patch_nested patch_nested_shear patch_nested_6 patch_non_nested reports restart_rows matching
              continued wave_nested wave_non_nested attention_lines)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})

@@ -214,6 +214,36 @@ def patch_nested_6(exe, work):
     patch(exe, os.path.join(work, "stretch"), 6, stretch, stretch_stress, "6x6 on 2x2, stretch")
 
 
+def patch_non_nested(exe, work):
+    """3 x 3 on 2 x 2 is not nested: the fine interface nodes hand their forces
+    to the coarse nodes by the coarse shape functions at their points, which
+    keeps the resultant but not the consistent load of each coarse node, so
+    the field is not kept exactly. With only the ends held (nu = 0, free
+    sides), no held node takes a share of the interface force: both blocks
+    carry the same mean axial stress, and the local deviation is reported."""
+    mesh = two_blocks(3)
+    FIELD_POINTS[0] = mesh.nodes
+    held = [n for n, x in mesh.nodes.items() if x[2] == 0.0 or x[2] == 2.0]
+    run_deck_ok(exe, field_deck(mesh, stretch, T_END, [merge_card(6, 2, 6, 1)], held), work,
+                "patch.k")
+    state = State(work)
+    sig = stretch_stress(state.time())[2]
+    zz = [p[2] for p in state.stresses()]
+    coarse, fine = zz[:64], zz[64:]
+    check(len(fine) == 27 * 8, "%d fine points" % len(fine))
+    mean_c, mean_f = sum(coarse) / len(coarse), sum(fine) / len(fine)
+    check(abs(mean_f / mean_c - 1.0) <= 1e-4, "mean axial stress: fine %g, coarse %g" %
+          (mean_f, mean_c))
+    check(abs(mean_c / sig - 1.0) <= 0.02, "mean axial stress %g, E rate t %g" % (mean_c, sig))
+    v = state.velocities()
+    vmax = max(abs(stretch(x)[2]) for x in mesh.nodes.values())
+    worst_v = max(max(abs(v[n][i] - stretch(x)[i]) for i in range(3))
+                  for n, x in mesh.nodes.items())
+    print("3x3 on 2x2, free sides: mean axial stress fine/coarse %.7f, of E rate t %.5f; points "
+          "%.4f .. %.4f of E rate t; velocity off by %.3g of the largest" %
+          (mean_f / mean_c, mean_c / sig, min(zz) / sig, max(zz) / sig, worst_v / vmax))
+
+
 def fort_e(v, w=10, d=3):
     """A real written with the Fortran edit descriptor Ew.d (0.dddE+xx)."""
     if v == 0.0:
@@ -568,6 +598,7 @@ CASES = {
     "patch_nested": patch_nested,
     "patch_nested_shear": patch_nested_shear,
     "patch_nested_6": patch_nested_6,
+    "patch_non_nested": patch_non_nested,
 }
 
 if __name__ == "__main__":
