@@ -3,8 +3,10 @@
 // levels, tie slots and constraint weights).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -14,8 +16,12 @@
 #include "connectors/merge_setup.h"
 #include "database.h"
 #include "globals.h"
+#include "logs.h"
 #include "mesh_access.h"
+#include "model/build_placeholders.h"
+#include "model/build_setup_services.h"
 #include "model/build_test_support.h"
+#include "size_factors.h"
 
 namespace {
 
@@ -331,6 +337,142 @@ TEST_F(MergeSetup, CubicFaceFollowsItsQuadraticNeighbour) {
     EXPECT_NEAR(sum, 1.0, 1e-12) << s;
     EXPECT_EQ(db_at(slot::ip_node_refmerge, s), 1) << s;
   }
+}
+
+// Heavy slave nodes lower the size factors of the elements around them and
+// are listed in records 4003/4004 of the binary info file.
+class MergeSizeFactors : public MergeSetup {
+ protected:
+  void SetUp() override {
+    MergeSetup::SetUp();
+    ig(kLogFilesFlag) = 1;
+    ASSERT_TRUE(open_log_files_(false));
+  }
+  void TearDown() override {
+    unit_close_all();
+    MergeSetup::TearDown();
+  }
+  // Records of the binary info file: (kind, id, raw 32-bit words).
+  std::vector<std::vector<int32_t>> bnfo_records() const {
+    unit_flush(kUnitBinaryInfo);
+    std::vector<std::vector<int32_t>> records;
+    for (const char* name : {"kestrom.bnfo.tmp", "kestrom.bnfo"}) {
+      std::FILE* f = std::fopen((folder_ / name).string().c_str(), "rb");
+      if (f == nullptr) continue;
+      int32_t length = 0;
+      while (std::fread(&length, 4, 1, f) == 1) {
+        std::vector<int32_t> r(static_cast<size_t>(length) / 4);
+        if (std::fread(r.data(), 4, r.size(), f) != r.size()) break;
+        if (std::fread(&length, 4, 1, f) != 1) break;
+        records.push_back(r);
+      }
+      std::fclose(f);
+      break;
+    }
+    return records;
+  }
+  // The master entries (node, mass weight) of tied node s.
+  static std::vector<std::pair<int32_t, double>> masters(int32_t s) {
+    std::vector<std::pair<int32_t, double>> m;
+    for (int32_t p = db_at(slot::ip_jcon1, 2LL * s - 1); p < db_at(slot::ip_jcon1, 2LL * s + 1);
+         ++p)
+      m.emplace_back(db_at(slot::ip_jcon2, p), db_at(slot::ip_scon2, 3LL * p));
+    return m;
+  }
+};
+
+// Nested 4 x 4 on 2 x 2, all nodes of mass 1 and vertex type but two fine
+// interface nodes of edge type (threshold 8). Node A's masters weigh 5 in
+// the weighted sum: excess 3, factor 1 / 1.9, listed at 100 (1 - sqrt(1 /
+// 1.9)) = 27.45 %. Node B's weighted master mass gives the factor 0.9; one
+// of its elements already stands at 0.75 and keeps it, but is listed at
+// 100 (1 - sqrt(0.9)) = 5.13 %. Vertex nodes add no excess however light.
+TEST_F(MergeSizeFactors, HeavySlaveNodesLowerTheFactorsOfTheirElements) {
+  build(two_blocks(2, 4, "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+  build_initial_states(state);
+  const int32_t n = ig(kNodeCount);
+  for (int32_t i = 1; i <= n; ++i) {
+    db_at(slot::ip_node_type, i) = 1;
+    db_at(slot::ip_node_mass, i) = 1.0;
+  }
+  const int32_t a = node_u2i_(10001 + 1 + 5 * 1, 0), b = node_u2i_(10001 + 3 + 5 * 3, 0);
+  db_at(slot::ip_node_type, a) = db_at(slot::ip_node_type, b) = 2;
+  const double fb = 0.9, excess_b = (1.0 / fb - 1.0) / 0.3;
+  for (const auto& [m, w] : masters(a)) db_at(slot::ip_node_mass, m) = 5.0;
+  // B shares the coarse centre node with A: its other masters make up the rest.
+  double shared = 0.0;
+  for (const auto& [m, w] : masters(b))
+    if (db_at(slot::ip_node_mass, m) == 5.0) shared += w;
+  ASSERT_GT(shared, 0.0);
+  ASSERT_LT(shared, 1.0);
+  const double rest = (8.0 - excess_b - 5.0 * shared) / (1.0 - shared);
+  for (const auto& [m, w] : masters(b))
+    if (db_at(slot::ip_node_mass, m) != 5.0) db_at(slot::ip_node_mass, m) = rest;
+  // Fine elements of the first layer around A (columns 0, 1) and B (2, 3).
+  const auto layer_id = [](int32_t ix, int32_t jy) { return 1001 + ix + 4 * jy; };
+  std::vector<int32_t> around_a, around_b;
+  for (int32_t jy = 0; jy < 2; ++jy)
+    for (int32_t ix = 0; ix < 2; ++ix) {
+      around_a.push_back(layer_id(ix, jy));
+      around_b.push_back(layer_id(ix + 2, jy + 2));
+    }
+  const int32_t hexl = ig(kSolidCountFirst + kHexl - 1);
+  int32_t kept_at = 0;
+  for (int32_t e = 1; e <= hexl; ++e) {
+    db_at(slot::ip_hexl_size_sf, 4LL * e) = 0.0;
+    if (element_i2u_(e, kHexl) == around_b.front()) {
+      db_at(slot::ip_hexl_size_sf, 4LL * e) = 0.75;
+      kept_at = e;
+    }
+  }
+  ASSERT_GT(kept_at, 0);
+  const size_t before = bnfo_records().size();
+  init_merge_3_({});
+  std::vector<int32_t> lowered;
+  for (int32_t e = 1; e <= hexl; ++e) {
+    const int32_t id = element_i2u_(e, kHexl);
+    const double f = db_at(slot::ip_hexl_size_sf, 4LL * e);
+    const bool in_a = std::find(around_a.begin(), around_a.end(), id) != around_a.end();
+    const bool in_b = std::find(around_b.begin(), around_b.end(), id) != around_b.end();
+    if (in_a) EXPECT_NEAR(f, 1.0 / 1.9, 1e-14) << id;
+    if (in_b) EXPECT_NEAR(f, e == kept_at ? 0.75 : fb, 1e-14) << id;
+    if (!in_a && !in_b) EXPECT_EQ(f, 1.0) << id;
+    if (in_a || in_b) lowered.push_back(id);
+  }
+  // Records 4003 (element IDs) and 4004 (percent, 32-bit reals), in element order.
+  const auto records = bnfo_records();
+  ASSERT_EQ(records.size(), before + 2);
+  const auto& ids = records[before];
+  const auto& pct = records[before + 1];
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids[0], 4003);
+  EXPECT_EQ(ids[1], 0);
+  EXPECT_EQ(std::vector<int32_t>(ids.begin() + 2, ids.end()), lowered);
+  ASSERT_EQ(pct.size(), ids.size());
+  EXPECT_EQ(pct[0], 4004);
+  EXPECT_EQ(pct[1], 0);
+  for (size_t k = 2; k < pct.size(); ++k) {
+    float p = 0.0f;
+    std::memcpy(&p, &pct[k], 4);
+    const bool in_a = std::find(around_a.begin(), around_a.end(), ids[k]) != around_a.end();
+    EXPECT_NEAR(p, in_a ? 27.45 : 5.13, 0.005) << ids[k];
+    EXPECT_FLOAT_EQ(p, static_cast<float>(100.0 * (1.0 - std::sqrt(in_a ? 1.0 / 1.9 : fb))));
+  }
+}
+
+// Only vertex slaves: nothing is lowered and no record is written.
+TEST_F(MergeSizeFactors, VertexSlavesLowerNothing) {
+  build(two_blocks(2, 4, "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+  build_initial_states(state);
+  for (int32_t i = 1; i <= ig(kNodeCount); ++i) {
+    db_at(slot::ip_node_type, i) = 1;
+    db_at(slot::ip_node_mass, i) = i > 100 ? 1.0 : 1e-6;
+  }
+  const size_t before = bnfo_records().size();
+  init_merge_3_({});
+  EXPECT_EQ(bnfo_records().size(), before);
+  for (int32_t e = 1; e <= ig(kSolidCountFirst + kHexl - 1); ++e)
+    EXPECT_GE(db_at(slot::ip_hexl_size_sf, 4LL * e), 0.75);
 }
 
 }  // namespace
