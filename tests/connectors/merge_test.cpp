@@ -339,6 +339,28 @@ TEST_F(MergeSetup, CubicFaceFollowsItsQuadraticNeighbour) {
   }
 }
 
+// The last size factor of an element is lowered, never raised; a stored 0
+// counts as 1 and a stored value that is not a number takes the factor.
+TEST_F(MergeSetup, ElementSizeFactorIsOnlyLowered) {
+  build(two_blocks(2, 2, ""));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double stored, factor, kept;
+  } table[] = {
+      {0.0, 0.5, 0.5}, {0.0, 1.0, 1.0}, {0.75, 0.9, 0.75}, {0.6, 0.5, 0.5}, {nan, 0.9, 0.9},
+  };
+  for (const auto& c : table) {
+    db_at(slot::ip_hexl_size_sf, 4 * 3) = c.stored;
+    set_element_merge_sf_(3, kHexl, c.factor);
+    EXPECT_EQ(db_at(slot::ip_hexl_size_sf, 4 * 3), c.kept) << c.stored << " " << c.factor;
+  }
+  // Classes outside 1..9 leave every factor alone.
+  db_at(slot::ip_hexl_size_sf, 4 * 3) = 0.8;
+  set_element_merge_sf_(3, 0, 0.1);
+  set_element_merge_sf_(3, 10, 0.1);
+  EXPECT_EQ(db_at(slot::ip_hexl_size_sf, 4 * 3), 0.8);
+}
+
 // Heavy slave nodes lower the size factors of the elements around them and
 // are listed in records 4003/4004 of the binary info file.
 class MergeSizeFactors : public MergeSetup {
