@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -495,6 +497,148 @@ TEST_F(MergeSizeFactors, VertexSlavesLowerNothing) {
   EXPECT_EQ(bnfo_records().size(), before);
   for (int32_t e = 1; e <= ig(kSolidCountFirst + kHexl - 1); ++e)
     EXPECT_GE(db_at(slot::ip_hexl_size_sf, 4LL * e), 0.75);
+}
+
+// Boxes of linear hexahedra with their own nodes, each node placed by `at`
+// from its grid point; the head names materials and parts.
+struct Box {
+  int32_t part = 1;
+  std::array<int32_t, 3> n{1, 1, 1};
+  std::array<double, 3> origin{0.0, 0.0, 0.0}, size{1.0, 1.0, 1.0};
+  int32_t first_node = 0, first_element = 0;
+  std::function<std::array<double, 3>(std::array<double, 3>)> at;
+};
+
+std::string boxes_deck(const std::string& head, const std::vector<Box>& boxes,
+                       const std::string& tail) {
+  std::ostringstream d;
+  d.precision(17);
+  d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n" << head << "*NODE\n";
+  const auto id = [](const Box& b, int32_t i, int32_t j, int32_t k) {
+    return b.first_node + 1 + i + (b.n[0] + 1) * (j + (b.n[1] + 1) * k);
+  };
+  for (const Box& b : boxes)
+    for (int32_t k = 0; k <= b.n[2]; ++k)
+      for (int32_t j = 0; j <= b.n[1]; ++j)
+        for (int32_t i = 0; i <= b.n[0]; ++i) {
+          std::array<double, 3> x{b.origin[0] + b.size[0] * i / b.n[0],
+                                  b.origin[1] + b.size[1] * j / b.n[1],
+                                  b.origin[2] + b.size[2] * k / b.n[2]};
+          if (b.at) x = b.at(x);
+          d << id(b, i, j, k) << ", " << x[0] << ", " << x[1] << ", " << x[2] << "\n";
+        }
+  d << "*ELEMENT_SOLID\n";
+  for (const Box& b : boxes) {
+    int32_t e = b.first_element;
+    for (int32_t k = 0; k < b.n[2]; ++k)
+      for (int32_t j = 0; j < b.n[1]; ++j)
+        for (int32_t i = 0; i < b.n[0]; ++i)
+          d << ++e << ", " << b.part << ", " << id(b, i, j, k) << ", " << id(b, i + 1, j, k) << ", "
+            << id(b, i + 1, j + 1, k) << ", " << id(b, i, j + 1, k) << ", " << id(b, i, j, k + 1)
+            << ", " << id(b, i + 1, j, k + 1) << ", " << id(b, i + 1, j + 1, k + 1) << ", "
+            << id(b, i, j + 1, k + 1) << "\n";
+  }
+  d << tail << "*END\n";
+  return d.str();
+}
+
+const char* kTwoElasticParts =
+    "*MAT_ELASTIC\n1, 7800.0, 2e11, 0.0\n*PART\n\"coarse\"\n1, 1\n*PART\n\"fine\"\n2, 1\n";
+
+std::string merge_line(double tolerance, double angle, int32_t penalty = 0) {
+  std::ostringstream d;
+  d.precision(17);
+  d << "*MERGE\n6, 2, 6, 1, " << tolerance << ", 0, 0, " << penalty << ", " << angle << ", 0\n";
+  return d.str();
+}
+
+std::vector<std::string> attention_file(const std::filesystem::path& folder) {
+  unit_flush(kUnitAttention);
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen((folder / "kestrom.att").string().c_str(), "r");
+  if (f == nullptr) return lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  std::fclose(f);
+  return lines;
+}
+
+size_t count_lines(const std::vector<std::string>& lines, std::string_view start) {
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find(start) != std::string::npos;
+  }));
+}
+
+// A coarse 4 x 4 block of elements of side 2 (faces of area 4) and a fine
+// 2 x 2 block of the same elements over its middle, lifted by a gap, so that
+// the fine interface nodes lie over faces whose nodal normals are the face
+// normal. The automatic tolerance is 0.01 sqrt(4) = 0.02; a tolerance of 3
+// exceeds sqrt(4) = 2 and is noted once for the run and once per command.
+// Tilted about the x axis, the fine block's bottom face opposes the coarse
+// top face with the cosine of the tilt: the angle 0 stands for cosine 0.9
+// (25.84 degrees).
+class MergeTableCase : public MergeSetup {
+ protected:
+  void build_pair(double gap, double tilt_degrees, const std::string& merges) {
+    Box coarse;
+    coarse.n = {4, 4, 1};
+    coarse.size = {8.0, 8.0, 2.0};
+    Box fine;
+    fine.part = 2;
+    fine.n = {2, 2, 1};
+    fine.origin = {2.0, 2.0, 2.0};
+    fine.size = {4.0, 4.0, 2.0};
+    fine.first_node = 10000;
+    fine.first_element = 1000;
+    const double t = tilt_degrees * std::acos(-1.0) / 180.0;
+    fine.at = [=](std::array<double, 3> x) {
+      // Tilt about the line y = 4 of the interface, then lift by the gap.
+      const double y = x[1] - 4.0, z = x[2] - 2.0;
+      return std::array<double, 3>{x[0], 4.0 + std::cos(t) * y - std::sin(t) * z,
+                                   2.0 + gap + std::sin(t) * y + std::cos(t) * z};
+    };
+    build(boxes_deck(kTwoElasticParts, {coarse, fine}, merges));
+  }
+  int32_t tied_interface_nodes() {
+    int32_t tied = 0;
+    for (int32_t k = 0; k < 9; ++k)
+      tied += slot_field(10001 + k, 1, merge::kFieldKind) == merge::kKindKinematic ? 1 : 0;
+    return tied;
+  }
+};
+
+TEST_F(MergeTableCase, ToleranceAngleAndTheirNotices) {
+  const struct {
+    const char* name;
+    double gap, tilt;
+    std::string merges;
+    int32_t tied;
+    size_t large, tolerance_lines;
+  } table[] = {
+      {"automatic, inside", 0.019, 0.0, merge_line(0.0, 0.0), 9, 0, 0},
+      {"automatic, beyond", 0.021, 0.0, merge_line(0.0, 0.0), 0, 0, 0},
+      {"given, below the face size", 0.5, 0.0, merge_line(0.6, 0.0), 9, 0, 0},
+      {"tolerance 3, two commands", 0.5, 0.0, merge_line(3.0, 0.0) + merge_line(3.0, 0.0), 9, 1, 2},
+      // Tilted by 20 degrees (cosine 0.94) the block is accepted at angle 0,
+      // by 30 degrees (0.866) only with an angle above 30.
+      {"angle 0, tilt 20", 0.0, 20.0, merge_line(1.5, 0.0), 9, 0, 0},
+      {"angle 0, tilt 30", 0.0, 30.0, merge_line(1.5, 0.0), 0, 0, 0},
+      {"angle 35, tilt 30", 0.0, 30.0, merge_line(1.5, 35.0), 9, 0, 0},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build_pair(c.gap, c.tilt, c.merges);
+    EXPECT_EQ(tied_interface_nodes(), c.tied);
+    const auto att = attention_file(folder_);
+    EXPECT_EQ(count_lines(att, "Large tolerance in *MERGE command"), c.large);
+    EXPECT_EQ(count_lines(att, "  tolerance: "), c.tolerance_lines);
+  }
 }
 
 }  // namespace
