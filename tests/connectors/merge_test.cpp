@@ -17,6 +17,7 @@
 #include "connectors/merge_internal.h"
 #include "connectors/merge_setup.h"
 #include "database.h"
+#include "file_names.h"
 #include "globals.h"
 #include "logs.h"
 #include "mesh_access.h"
@@ -638,6 +639,200 @@ TEST_F(MergeTableCase, ToleranceAngleAndTheirNotices) {
     const auto att = attention_file(folder_);
     EXPECT_EQ(count_lines(att, "Large tolerance in *MERGE command"), c.large);
     EXPECT_EQ(count_lines(att, "  tolerance: "), c.tolerance_lines);
+  }
+}
+
+// A node set of three of a fine face's four corners makes no slave face;
+// the fourth corner makes it one.
+TEST_F(MergeSetup, NodeSetSlaveFaceNeedsAllFourCorners) {
+  const struct {
+    const char* set;
+    int32_t nodes, faces;
+  } table[] = {{"10001, 10002, 10006\n", 3, 0}, {"10001, 10002, 10006, 10007\n", 4, 1}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.set);
+    TearDown();
+    SetUp();
+    build(two_blocks(
+        2, 4,
+        std::string("*SET_NODE\n7\n") + c.set + "*MERGE\n1, 7, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"));
+    EXPECT_EQ(range(slot::ip_merge_ptr_sn, 1), c.nodes);
+    EXPECT_EQ(range(slot::ip_merge_ptr_sf, 1), c.faces);
+  }
+}
+
+// A fine hexahedron whose bottom face is a kite with two corners on the
+// common edge x = 1 of the coarse faces A (x < 1) and B (x > 1). Both faces
+// hold those corners; the one whose centre lies more nearly in the direction
+// of the kite's centre from the node wins. With the kite symmetric about the
+// edge both score alike and the face first in the master-face list wins.
+TEST_F(MergeSetup, CommonEdgeNodeTakesTheFaceTowardsItsOwnFace) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double left, right;  // the kite's side corners at x = 1 - left and 1 + right
+    double x_winner;     // centre x of the winning coarse face; NaN: first in the list
+  } table[] = {{0.3, 0.3, nan}, {0.3, 0.4, 1.5}, {0.4, 0.3, 0.5}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.right);
+    TearDown();
+    SetUp();
+    std::ostringstream d;
+    d.precision(17);
+    d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n" << kTwoElasticParts << "*NODE\n";
+    for (int32_t k = 0; k < 2; ++k)
+      for (int32_t j = 0; j < 2; ++j)
+        for (int32_t i = 0; i < 3; ++i)
+          d << 1 + i + 3 * j + 6 * k << ", " << i << ", " << j << ", " << k << "\n";
+    const double kite[4][2] = {{1.0, 0.1}, {1.0 + c.right, 0.5}, {1.0, 0.9}, {1.0 - c.left, 0.5}};
+    for (int32_t k = 0; k < 2; ++k)
+      for (int q = 0; q < 4; ++q)
+        d << 101 + q + 4 * k << ", " << kite[q][0] << ", " << kite[q][1] << ", " << 1.0 + 0.5 * k
+          << "\n";
+    d << "*ELEMENT_SOLID\n1, 1, 1, 2, 5, 4, 7, 8, 11, 10\n2, 1, 2, 3, 6, 5, 8, 9, 12, 11\n"
+      << "3, 2, 101, 102, 103, 104, 105, 106, 107, 108\n"
+      << "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n*END\n";
+    build(d.str());
+    // The coarse top faces, in master-face list order.
+    std::vector<int32_t> top;
+    for (int32_t p = db_at(slot::ip_merge_ptr_mf, 1); p < db_at(slot::ip_merge_ptr_mf, 2); ++p) {
+      const int32_t f = db_at(slot::ip_merge_mface, p);
+      if (std::abs(db_at(slot::ip_face_center, 3LL * f) - 1.0) < 1e-12) top.push_back(f);
+    }
+    ASSERT_EQ(top.size(), 2u);
+    const int32_t expected =
+        std::isnan(c.x_winner)
+            ? top.front()
+            : (std::abs(db_at(slot::ip_face_center, 3LL * top[0] - 2) - c.x_winner) < 1e-12
+                   ? top[0]
+                   : top[1]);
+    for (int32_t id : {101, 103}) {
+      const int32_t s = node_u2i_(id, 0);
+      EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), merge::kKindKinematic) << id;
+      EXPECT_EQ(db_at(slot::ip_node_merge_face, s), expected) << id;
+    }
+  }
+}
+
+// Quadratic slave faces: corner nodes take level 1, edge nodes 2, the node
+// inside the face 3 (on the 2 x 2 interface: 9, 12 and 4 nodes).
+TEST_F(MergeSetup, QuadraticSlaveNodesTakeTheirLevelsByPosition) {
+  std::string deck = two_blocks(2, 2, "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n");
+  deck.insert(deck.find("*NODE"), "*CHANGE_P-ORDER\n\"fine\"\n6, 2, 2\n");
+  build(deck);
+  int32_t count[4] = {0, 0, 0, 0};
+  for (int32_t p = db_at(slot::ip_merge_ptr_sn, 1); p < db_at(slot::ip_merge_ptr_sn, 2); ++p) {
+    const int32_t s = db_at(slot::ip_merge_snode, p);
+    const double* x = &db_at(slot::ip_node_coord, 3LL * s - 2);
+    if (std::abs(x[2] - 1.0) > 1e-9) {
+      EXPECT_EQ(db_at(slot::ip_merge_level, s), 0) << s;  // off the interface: untied
+      continue;
+    }
+    int on_grid = 0;
+    for (int c = 0; c < 2; ++c)
+      on_grid += std::abs(x[c] * 2.0 - std::round(x[c] * 2.0)) < 1e-9 ? 1 : 0;
+    const int32_t level = db_at(slot::ip_merge_level, s);
+    EXPECT_EQ(level, 3 - on_grid) << x[0] << " " << x[1];
+    if (level >= 1 && level <= 3) ++count[level];
+    EXPECT_EQ(slot_field(node_i2u_(s), 1, merge::kFieldKind), merge::kKindKinematic) << s;
+  }
+  EXPECT_EQ(count[1], 9);
+  EXPECT_EQ(count[2], 12);
+  EXPECT_EQ(count[3], 4);
+}
+
+// A rigid slave part turns its command into a penalty command, with one
+// notice naming the command and the part; a second command on an elastic
+// slave adds none.
+TEST_F(MergeSetup, RigidSlaveBecomesPenaltyWithOneNotice) {
+  std::string deck = two_blocks(2, 4,
+                                "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                                "*MERGE\n6, 1, 6, 2, 0.0, 0, 0, 0, 0.0, 0\n");
+  const std::string fine = "*PART\n\"fine\"\n2, 1\n";
+  deck.replace(deck.find(fine), fine.size(),
+               "*MAT_RIGID\n2, 7800.0, 2e11, 0.3\n*PART\n\"fine\"\n2, 2\n");
+  build(deck);
+  EXPECT_EQ(merge::penalty_word(1), 1);
+  EXPECT_EQ(merge::penalty_word(2), 0);
+  const auto att = attention_file(folder_);
+  EXPECT_EQ(count_lines(att, "Rigid slave part in *MERGE, shifting to penatly based method"), 1u);
+  const auto id_line = std::find_if(att.begin(), att.end(), [](const std::string& l) {
+    return l.rfind("  merge command id:    ", 0) == 0;
+  });
+  ASSERT_NE(id_line, att.end());
+  EXPECT_EQ(std::stoi(id_line->substr(23)), 1);
+  const auto part_line = std::find_if(att.begin(), att.end(), [](const std::string& l) {
+    return l.rfind("  part id:             ", 0) == 0;
+  });
+  ASSERT_NE(part_line, att.end());
+  EXPECT_EQ(std::stoi(part_line->substr(23)), 2);
+  EXPECT_EQ(count_lines(att, "  merge command title: "), 1u);
+  for (int32_t k = 0; k < 25; ++k)
+    EXPECT_EQ(slot_field(10001 + k, 1, merge::kFieldKind), merge::kKindSpring) << 10001 + k;
+}
+
+// A command that ties no node (slave and master the same part, self-merge
+// off): no node moves, and the relocation deck holds only its keyword and
+// its end.
+TEST_F(MergeSetup, RelocationDeckIsEmptyWhenNoNodeMoves) {
+  build(two_blocks(2, 2, "*MERGE\n6, 1, 6, 1, 0.0, 0, 0, 0, 0.0, 1\n"));
+  std::FILE* f = std::fopen(file_name_slot(kSlotNodeMergeProject).c_str(), "r");
+  ASSERT_NE(f, nullptr) << file_name_slot(kSlotNodeMergeProject);
+  std::vector<std::string> lines;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    lines.push_back(line);
+  }
+  std::fclose(f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"*RELOCATE_NODE", "*END"}));
+}
+
+// Split groups (arrays built here): a node released from a mutual tie takes
+// every node of its split group with it; a group without a released node
+// keeps its ties.
+TEST_F(MergeSetup, ReleasedNodeReleasesItsSplitGroup) {
+  build(two_blocks(2, 2,
+                   "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n"
+                   "*MERGE\n6, 1, 6, 2, 0.0, 0, 0, 0, 0.0, 0\n"));
+  const int32_t n = ig(kNodeCount);
+  // Group 1: released fine node 10001 with the free coarse node 1 and the
+  // tied coarse node 19; group 2: coarse nodes 20 and 21, tied, none released.
+  const std::vector<std::vector<int32_t>> groups = {
+      {node_u2i_(10001, 0), node_u2i_(1, 0), node_u2i_(19, 0)},
+      {node_u2i_(20, 0), node_u2i_(21, 0)}};
+  db_expand(slot::ip_split_n2g, 2LL * n);
+  db_expand(slot::ip_split_ptr, static_cast<int64_t>(groups.size()) + 1);
+  int32_t entries = 0;
+  for (const auto& g : groups) entries += static_cast<int32_t>(g.size());
+  db_expand(slot::ip_split_list, 12LL * entries);
+  for (int32_t i = 1; i <= n; ++i) db_at(slot::ip_split_n2g, 2LL * i) = 0;
+  int32_t e = 1;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    db_at(slot::ip_split_ptr, static_cast<int64_t>(g) + 1) = e;
+    for (int32_t node : groups[g]) {
+      db_at(slot::ip_split_list, 12LL * (e - 1) + 1) = node;
+      db_at(slot::ip_split_n2g, 2LL * node) = static_cast<int32_t>(g) + 1;
+      ++e;
+    }
+  }
+  db_at(slot::ip_split_ptr, static_cast<int64_t>(groups.size()) + 1) = e;
+  const int32_t splitting = ig(kNodeSplitting);
+  ig(kNodeSplitting) = 1;
+  for (int32_t i = 1; i <= n; ++i) db_at(slot::ip_jcon_free, i) = 0;
+  const int32_t level_19 = db_at(slot::ip_jcon1, 2LL * node_u2i_(19, 0));
+  init_merge_4_(state.merge_records);
+  ig(kNodeSplitting) = splitting;
+  for (int32_t id : {10001, 1, 19}) {
+    const int32_t s = node_u2i_(id, 0);
+    EXPECT_EQ(db_at(slot::ip_jcon_free, s), 1) << id;
+    EXPECT_EQ(db_at(slot::ip_jcon1, 2LL * s), 0) << id;
+    for (int k = 1; k <= merge::kSlots; ++k) EXPECT_EQ(slot_field(id, k, merge::kFieldKind), 0);
+  }
+  EXPECT_NE(level_19, 0);
+  for (int32_t id : {20, 21}) {
+    EXPECT_EQ(db_at(slot::ip_jcon_free, node_u2i_(id, 0)), 0) << id;
+    EXPECT_EQ(slot_field(id, 1, merge::kFieldKind), merge::kKindKinematic) << id;
   }
 }
 
