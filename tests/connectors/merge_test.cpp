@@ -335,9 +335,23 @@ TEST_F(MergeSetup, CubicFaceFollowsItsQuadraticNeighbour) {
     const int32_t s = state.split_slave_list[static_cast<size_t>(k)];
     const int32_t p0 = db_at(slot::ip_jcon1, 2LL * s - 1), p1 = db_at(slot::ip_jcon1, 2LL * s + 1);
     EXPECT_GE(p1 - p0, 4) << s;
-    double sum = 0.0;
-    for (int32_t p = p0; p < p1; ++p) sum += db_at(slot::ip_scon2, 3LL * p - 2);
+    double sum = 0.0, by_blend[3] = {0.0, 0.0, 0.0}, by_shape[3] = {0.0, 0.0, 0.0};
+    for (int32_t p = p0; p < p1; ++p) {
+      sum += db_at(slot::ip_scon2, 3LL * p - 2);
+      for (int c = 0; c < 3; ++c) {
+        const double x = db_at(slot::ip_node_coord, 3LL * (db_at(slot::ip_jcon2, p) - 1) + c + 1);
+        by_blend[c] += db_at(slot::ip_scon2, 3LL * p - 2) * x;
+        by_shape[c] += db_at(slot::ip_scon2, 3LL * p - 1) * x;
+      }
+    }
     EXPECT_NEAR(sum, 1.0, 1e-12) << s;
+    // Both the velocity weights and the shape functions carry a linear field
+    // of the quadratic face onto the node: its position (1e-12 of the size).
+    for (int c = 0; c < 3; ++c) {
+      const double x = db_at(slot::ip_node_coord, 3LL * (s - 1) + c + 1);
+      EXPECT_NEAR(by_blend[c], x, 1e-14) << s << " " << c;
+      EXPECT_NEAR(by_shape[c], x, 1e-14) << s << " " << c;
+    }
     EXPECT_EQ(db_at(slot::ip_node_refmerge, s), 1) << s;
   }
 }
