@@ -6,6 +6,7 @@
 // deck.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -30,7 +31,16 @@
 #include "shape_functions.h"
 #include "units.h"
 
+MergeSearchSeconds& merge_search_seconds() {
+  static MergeSearchSeconds seconds;
+  return seconds;
+}
+
 namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 using merge::FaceNodes;
 
@@ -141,6 +151,76 @@ bool admitted(const Context& ctx, int32_t s, int32_t f, const FaceNodes& fn) {
   return true;
 }
 
+// Whether the location of point p on face f can never report it inside:
+// a quick test before the full location, for linear triangles and linear
+// and quadratic quadrilaterals (other faces always take the location).
+//
+// Inside needs a located point (xi, d) with |d| < tol and the parametric
+// point close to the face (a triangle's coordinates above -0.005, a
+// quadrilateral's |xi| below 1 + 2 tol / h and 1.5), where p is the face
+// point plus d times a weighted sum of unit normals, within the location's
+// residual sqrt(1e-7 area). With partition-of-unity shape functions whose
+// absolute values sum to at most L there, each coordinate of p then lies in
+// the nodes' box widened by (L - 1) / 2 times the box's width plus L tol
+// plus the residual. A point farther out is beyond reach (with a margin of
+// 5 % and of the round-off of the coordinates).
+bool beyond_reach(const FaceNodes& fn, const double* p, double tol, double area) {
+  if (!(tol > 0.0) || !(area >= 0.0) || (fn.type != 1 && fn.type != 2 && fn.type != 4))
+    return false;
+  const double* corner[4];
+  for (int k = 0; k < 4; ++k) {
+    const int32_t q = fn.nodes[static_cast<size_t>(k < 3 || fn.type != 1 ? k : 2)];
+    if (q < 1) return false;
+    corner[k] = coord(q);
+  }
+  double sum = 1.02, reach_area = area;  // a triangle: two coordinates above -0.005
+  if (fn.type == 1) {
+    double a[3], b[3], c[3];
+    for (int i = 0; i < 3; ++i)
+      a[i] = corner[1][i] - corner[0][i], b[i] = corner[2][i] - corner[0][i];
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+    reach_area = std::max(area, 0.5 * std::sqrt(dot3(c, c)));
+  } else {
+    double u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+      u[i] = corner[1][i] + corner[2][i] - corner[0][i] - corner[3][i];
+      v[i] = corner[2][i] + corner[3][i] - corner[0][i] - corner[1][i];
+    }
+    const double h[2] = {0.5 * std::sqrt(dot3(u, u)), 0.5 * std::sqrt(dot3(v, v))};
+    sum = 1.0;
+    for (double length : h) {
+      const double c = length > 0.0 ? std::min(1.5, 1.0 + 2.0 * tol / length) : 1.5;
+      // One-dimensional sums: linear max(1, c); quadratic (nodes -1, 0, 1)
+      // 1.25 inside, 2 c^2 - 1 beyond.
+      sum *= fn.type == 2 ? c : std::max(1.25, 2.0 * c * c - 1.0);
+    }
+  }
+  double lo[3], hi[3], largest = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = 1e300;
+    hi[i] = -1e300;
+    largest = std::max(largest, std::fabs(p[i]));
+  }
+  for (int k = 0; k < fn.count; ++k) {
+    const int32_t q = fn.nodes[static_cast<size_t>(k)];
+    if (q < 1) continue;
+    const double* x = coord(q);
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::min(lo[i], x[i]);
+      hi[i] = std::max(hi[i], x[i]);
+      largest = std::max(largest, std::fabs(x[i]));
+    }
+  }
+  const double fixed = sum * tol + std::sqrt(1.0e-7 * reach_area);
+  for (int i = 0; i < 3; ++i) {
+    const double widen = 1.05 * (0.5 * (sum - 1.0) * (hi[i] - lo[i]) + fixed) + 1e-12 * largest;
+    if (!(p[i] >= lo[i] - widen && p[i] <= hi[i] + widen)) return !std::isnan(p[i] + widen);
+  }
+  return false;
+}
+
 // Locates slave node s among the candidates of its cell; reads only.
 Best locate(const Context& ctx, int32_t s, std::span<const int32_t> cell,
             const std::vector<int32_t>& group) {
@@ -160,6 +240,7 @@ Best locate(const Context& ctx, int32_t s, std::span<const int32_t> cell,
     const double area = db_at(slot::ip_face_area, f);
     const double tol = ctx.params.automatic() ? 0.01 * std::sqrt(area) : ctx.params.tolerance;
     if (!ctx.params.automatic() && tol > std::sqrt(area)) best.large_tolerance = true;
+    if (beyond_reach(fn, x, tol, area)) continue;
     double d = 1.0;
     int32_t g = 0;
     const auto opposing = [&](int32_t node) {
@@ -485,8 +566,10 @@ void search_command(Context& ctx) {
     }
     return;
   }
+  const auto started = std::chrono::steady_clock::now();
 #pragma omp parallel for schedule(dynamic, 64)
   for (int32_t k = 0; k < count; ++k) one(k);
+  merge_search_seconds().locations += seconds_since(started);
   for (int32_t k = 0; k < count; ++k) {
     Best& b = found[static_cast<size_t>(k)];
     if (b.large_tolerance) large_tolerance_notice(ctx);
@@ -565,6 +648,7 @@ void init_merge_2_(int32_t mode, std::span<int32_t> merge_node_list,
                    std::span<int32_t> merge_records, std::span<double> merge_coords,
                    std::span<int32_t> merge_node_flags) {
   if (ig(kInputErrorFlag) != 0) return;
+  const auto started = std::chrono::steady_clock::now();
   ig(kMergeSpringCount) = 0;
   const int64_t n = node_total();
   ensure_array(slot::ip_scratch_1, n);
@@ -598,4 +682,5 @@ void init_merge_2_(int32_t mode, std::span<int32_t> merge_node_list,
       db_at(slot::ip_merge_level, i) = 0;
   }
   relocation_file(ctx);
+  merge_search_seconds().calls += seconds_since(started);
 }

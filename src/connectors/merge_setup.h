@@ -27,6 +27,14 @@ void merge_bucket_boundary_(std::span<const double> coordinates, std::span<const
 // quadrilateral's held in [-1, 1].
 void merge_clamp_face_point_(int32_t type, double* xi);
 
+// Wall seconds spent in the master-face search since the last reset: the
+// locations of the slave nodes among their candidate faces, and the whole
+// search calls (grids, locations, ties, relocation deck).
+struct MergeSearchSeconds {
+  double locations = 0.0, calls = 0.0;
+};
+MergeSearchSeconds& merge_search_seconds();
+
 // Keyword restart: the node-to-face ties as *MERGE_NODE_TO_FACE records, to
 // the merge file (unit 16) or, for ties of the internal command and of
 // re-created records, to the state deck (unit 11). The merge file is deleted

@@ -1,5 +1,6 @@
 // Rebar and tied-mesh stages called by the time loop and the integration step.
 #include <algorithm>
+#include <cmath>
 
 #include "connectors_entry.h"
 #include "database.h"
@@ -29,7 +30,8 @@ void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
   if (k > db_capacity(kPoolR, kSizeFactorSlots[c])) return;
   double& stored = db_at(kSizeFactorSlots[c], k);
   const double current = stored == 0.0 ? 1.0 : stored;
-  stored = std::min(current, factor);
+  // A stored value that is not a number takes the factor.
+  stored = std::isnan(current) || factor < current ? factor : current;
 }
 
 // placeholder: no merge failure (the model build refuses *MERGE_FAILURE).

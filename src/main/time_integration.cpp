@@ -783,6 +783,11 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
   const double step = rg(kTimeStep);
   const double mean = 0.5 * (before + step);
   const int32_t not_rigid = 0;
+  // Tied nodes have no acceleration of their own: they take their masters'
+  // velocity at the nodes' time and velocity change, level by level below.
+  const int32_t levels = ig(kMergeLevelCount);
+  const bool tied = levels >= 2 && db_capacity(kPoolI, slot::ip_jcon_ptr_node) > levels;
+  std::vector<double> changes(tied ? static_cast<size_t>(3 * n) : 0);
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     const double* from = velo;
@@ -804,14 +809,43 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
     }
     double* v = out.data() + 3 * k;
     advance_node(at, h, cap, from, rate, code, kind, v);
-    if (!measure) continue;
+    if (!measure && !tied) continue;
     double lower[3], upper[3];
     advance_node(at, 0.0, cap, from, rate, code, kind, lower);
     advance_node(at, before, cap, from, rate, code, kind, upper);
     double change = 0.0;
     for (int c = 0; c < 3; ++c) change += (upper[c] - lower[c]) * (upper[c] - lower[c]);
-    kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - 0.25 * change;
+    if (tied)
+      for (int c = 0; c < 3; ++c) changes[3 * k + c] = upper[c] - lower[c];
+    if (measure) kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - 0.25 * change;
   }
+  if (!tied) return;
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  const int32_t* jcon1 = ints(slot::ip_jcon1);
+  const int32_t* jcon2 = ints(slot::ip_jcon2);
+  const double* scon2 = reals(slot::ip_scon2);
+  const LevelList merged_list = merged_levels();
+  for (int32_t l = 1; l <= levels; ++l)
+    merged_list.each(l, [&](int32_t j) {
+      const int64_t k = j - 1;
+      if (k >= n || free_flag[k] == 1 || merge_entry(j) < 0) return;
+      double v[3] = {0.0, 0.0, 0.0}, d[3] = {0.0, 0.0, 0.0};
+      for (int32_t e = jcon1[2 * k]; e < jcon1[2 * k + 2]; ++e) {
+        const int64_t m = jcon2[e - 1] - 1;
+        const double w1 = scon2[3 * (e - 1)];
+        for (int c = 0; c < 3; ++c) {
+          v[c] += w1 * out[3 * m + c];
+          d[c] += w1 * changes[3 * m + c];
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        out[3 * k + c] = v[c];
+        changes[3 * k + c] = d[c];
+      }
+      if (measure)
+        kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] -
+                     0.25 * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    });
 }
 
 void time_integration_1_() {

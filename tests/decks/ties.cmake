@@ -3,7 +3,8 @@
 # - patch tests: a fine block tied on a coarse one (4 x 4 and 6 x 6 on
 #   2 x 2), every node started at a uniform stretch or shear field and the
 #   outer boundary held to it: after about 200 cycles every velocity is still
-#   the field and every point carries the same stress (1e-9);
+#   the field and every point carries the same stress (1e-9); 3 x 3 on 2 x 2
+#   with free sides: both blocks carry the same mean axial stress;
 # - the title table of merge.out and the relocation deck of nodes off their
 #   faces; the keyword restart's *MERGE_NODE_TO_FACE rows, from which a run
 #   re-creates the same ties with the same weights;
@@ -11,7 +12,8 @@
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
 # - a pulse through a bar whose coarse half is tied to a fine half (4 x 4 and
 #   3 x 3 on 2 x 2): reflection below 1 % and 3 %, the transmitted peak and
-#   its arrival within 2 %, the energy balance within 0.5 %.
+#   its arrival within 2 %, the energy balance within 0.5 %; a short pulse
+#   across a matching tie keeps the balance and the one mesh's kinetic energy.
 set(_ties ${KESTROM_DECKS}/ties)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -20,8 +22,8 @@ else()
   set(_ties_python python3)
 endif()
 
-foreach(case patch_nested patch_nested_shear patch_nested_6 reports restart_rows matching
-             continued wave_nested wave_non_nested attention_lines)
+foreach(case patch_nested patch_nested_shear patch_nested_6 patch_non_nested reports restart_rows matching
+             continued wave_nested wave_non_nested short_pulse_energy attention_lines)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.ties.${case} PROPERTIES TIMEOUT 300

@@ -214,6 +214,36 @@ def patch_nested_6(exe, work):
     patch(exe, os.path.join(work, "stretch"), 6, stretch, stretch_stress, "6x6 on 2x2, stretch")
 
 
+def patch_non_nested(exe, work):
+    """3 x 3 on 2 x 2 is not nested: the fine interface nodes hand their forces
+    to the coarse nodes by the coarse shape functions at their points, which
+    keeps the resultant but not the consistent load of each coarse node, so
+    the field is not kept exactly. With only the ends held (nu = 0, free
+    sides), no held node takes a share of the interface force: both blocks
+    carry the same mean axial stress, and the local deviation is reported."""
+    mesh = two_blocks(3)
+    FIELD_POINTS[0] = mesh.nodes
+    held = [n for n, x in mesh.nodes.items() if x[2] == 0.0 or x[2] == 2.0]
+    run_deck_ok(exe, field_deck(mesh, stretch, T_END, [merge_card(6, 2, 6, 1)], held), work,
+                "patch.k")
+    state = State(work)
+    sig = stretch_stress(state.time())[2]
+    zz = [p[2] for p in state.stresses()]
+    coarse, fine = zz[:64], zz[64:]
+    check(len(fine) == 27 * 8, "%d fine points" % len(fine))
+    mean_c, mean_f = sum(coarse) / len(coarse), sum(fine) / len(fine)
+    check(abs(mean_f / mean_c - 1.0) <= 1e-4, "mean axial stress: fine %g, coarse %g" %
+          (mean_f, mean_c))
+    check(abs(mean_c / sig - 1.0) <= 0.02, "mean axial stress %g, E rate t %g" % (mean_c, sig))
+    v = state.velocities()
+    vmax = max(abs(stretch(x)[2]) for x in mesh.nodes.values())
+    worst_v = max(max(abs(v[n][i] - stretch(x)[i]) for i in range(3))
+                  for n, x in mesh.nodes.items())
+    print("3x3 on 2x2, free sides: mean axial stress fine/coarse %.7f, of E rate t %.5f; points "
+          "%.4f .. %.4f of E rate t; velocity off by %.3g of the largest" %
+          (mean_f / mean_c, mean_c / sig, min(zz) / sig, max(zz) / sig, worst_v / vmax))
+
+
 def fort_e(v, w=10, d=3):
     """A real written with the Fortran edit descriptor Ew.d (0.dddE+xx)."""
     if v == 0.0:
@@ -531,6 +561,64 @@ def wave(exe, work, fine, reflected_limit):
                                                 100 * worst / scale))
 
 
+def short_pulse_energy(exe, work):
+    """A pulse of 4 h / c, entering after a delay, crosses a tie of matching
+    meshes (2 x 2 on 2 x 2): the tied nodes change speed by a large share
+    within a step, and the kinetic energy at the nodes' time still counts
+    them as the one mesh does. The energy balance holds within 0.5 % at
+    every output, and the kinetic energy equals the one-mesh run's."""
+    sys.path.insert(0, os.path.join(HERE, ".."))
+    from history_rows import rows  # noqa: E402
+    h, count = 0.5, 10
+    c = math.sqrt(E / RHO)
+    length = count * h
+    duration, delay = 4.0 * h / c, 1.0e-4
+    t_end = delay + 3.0 * length / c
+    curve = ["*CURVE", "44", "0.0, 0.0", "%.17g, 0.0" % delay]
+    for k in range(1, 41):
+        curve.append("%.17g, %.17g" % (delay + duration * k / 40.0, math.sin(math.pi * k / 40.0)))
+    curve.append("%.17g, 0.0" % (10.0 * t_end))
+
+    def run_bar(folder, tied):
+        mesh = Mesh()
+        if tied:
+            mesh.box(1, (0.0, 0.0, 0.0), (2, 2, count), (h, h, h), 0, 0)
+            mesh.box(2, (0.0, 0.0, length), (2, 2, count), (h, h, h), 100000, 100000)
+        else:
+            mesh.box(1, (0.0, 0.0, 0.0), (2, 2, 2 * count), (h, h, h), 0, 0)
+        held = [n for n, x in mesh.nodes.items() if x[2] == 0.0]
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0, 0.0, 0.0" % t_end,
+                 "*OUTPUT", "1.0, %.17g, 1.0" % (t_end / 200.0)] + curve + [
+                 "*CURVE", "43", "0.0, 0.0", "1.0, 0.0",
+                 "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E)]
+        for p in mesh.parts:
+            lines += ["*PART", '"half %d"' % p, "%d, 1" % p]
+        lines += ["*NODE"] + node_lines(mesh) + ["*ELEMENT_SOLID"] + element_lines(mesh)
+        for n in held:
+            lines += ["*BC_MOTION", "0, %d" % n, "1, 1, 43, 1.0", "1, 2, 43, 1.0",
+                      "1, 3, 44, 1.0"]
+        if tied:
+            lines.append(merge_card(6, 2, 6, 1))
+        run_deck_ok(exe, "\n".join(lines + ["*END", ""]), folder, "pulse.k")
+        energy = rows(os.path.join(folder, "energy.out"))
+        en = columns(os.path.join(folder, "energy.out"))
+        return energy, [en.index(name) for name in (
+            "Internal - elastic energy", "Kinetic  - physical energy of deformable bodies",
+            "External - mechanical work")]
+
+    tied, (ie, ke, we) = run_bar(os.path.join(work, "tied"), True)
+    one, _ = run_bar(os.path.join(work, "one_mesh"), False)
+    scale = max(abs(r[we]) for r in tied)
+    worst = max(abs(r[ie] + r[ke] - r[we]) for r in tied)
+    check(len(tied) == len(one), "%d and %d energy rows" % (len(tied), len(one)))
+    apart = max(abs(a[ke] - b[ke]) for a, b in zip(tied, one))
+    check(worst <= 0.005 * scale, "energy balance off by %g of %g" % (worst, scale))
+    check(apart <= 0.005 * scale, "kinetic energy %g from the one mesh's (of %g)" %
+          (apart, scale))
+    print("short pulse across a matching tie: energy balance %.3g %%, kinetic energy %.3g %% "
+          "from the one mesh" % (100 * worst / scale, 100 * apart / scale))
+
+
 def wave_nested(exe, work):
     wave(exe, work, 4, 0.01)
 
@@ -568,6 +656,8 @@ CASES = {
     "patch_nested": patch_nested,
     "patch_nested_shear": patch_nested_shear,
     "patch_nested_6": patch_nested_6,
+    "patch_non_nested": patch_non_nested,
+    "short_pulse_energy": short_pulse_energy,
 }
 
 if __name__ == "__main__":
