@@ -109,6 +109,7 @@ void release(const Records& r, int64_t j, int32_t status) {
     fwrite_unit(kUnitInfo, "(a22,i8,a9,e11.3)",
                 {"Releasing merged node ", node_i2u_(s), " at time ", rg(kCurrentTime)});
   it[2] = status;
+  it[8] = 1;  // released in this cycle: its measured force is in the command's sums
   ig(kContactRebuild) = 1;
   r.n2f[s - 1] = static_cast<int32_t>(-j);
   const int32_t first = db_at(slot::ip_jcon1, 2LL * s - 1),
@@ -301,7 +302,7 @@ void cohesive_force(const Records& r, int64_t j, const Lists& l, double dt, doub
   int32_t* it = r.tie(j);
   double* rt = r.real(j);
   state = 0;
-  p[0] = p[1] = p[2] = 0.0;
+  p[0] = p[1] = p[2] = p[3] = 0.0;
   const FacePoint fp = face_point(it[1], rt);
   const double* coord = db_view(slot::ip_node_coord).data();
   double xp[3] = {0, 0, 0}, g1[3] = {0, 0, 0}, g2[3] = {0, 0, 0}, vp[3] = {0, 0, 0}, mp = 0.0;
@@ -360,7 +361,13 @@ void cohesive_force(const Records& r, int64_t j, const Lists& l, double dt, doub
       l.of(s, vs, ms);
       const double me = mp > 0.0 ? std::min(ms, mp) : ms;
       const double k = dt > 0.0 ? 0.01 * me / dt : 0.0;
-      for (int c = 0; c < 3; ++c) p[c] = step.p[c] + k * (vs[c] - vp[c]);
+      double dv2 = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        p[c] = step.p[c] + k * (vs[c] - vp[c]);
+        dv2 += (vs[c] - vp[c]) * (vs[c] - vp[c]);
+      }
+      // The energy the damping takes out over the step.
+      p[3] = k * dv2 * dt;
       state = 1;
       return;
     }
@@ -419,10 +426,13 @@ void merge_fail_2_() {
       }
     }
     double* mforce = db_view(slot::ip_node_mforce).data();
+    double damped = 0.0;
     for (int64_t j = 1; j <= ties; ++j) {
       const int8_t state = tie_state[static_cast<size_t>(j - 1)];
+      int32_t* it = r.tie(j);
+      const int32_t first = it[8];
+      it[8] = 0;
       if (state == 0) continue;
-      const int32_t* it = r.tie(j);
       double* m = r.command(it[3]);
       if (state == 2) {
         m[8] += r.real(j)[8];
@@ -430,8 +440,12 @@ void merge_fail_2_() {
       }
       const double* p = work + 6 * (j - 1);
       const int32_t s = it[0];
+      // The sums still hold the force the tie exerted in its release cycle;
+      // its first cohesive force would count it a second time.
+      const bool counted = first == 0;
+      damped += p[3];
       for (int c = 0; c < 3; ++c) {
-        m[c] -= p[c];
+        if (counted) m[c] -= p[c];
         mforce[3 * (s - 1) + c] -= p[c];
       }
       const FacePoint fp = face_point(it[1], r.real(j));
@@ -441,6 +455,7 @@ void merge_fail_2_() {
         for (int c = 0; c < 3; ++c) mforce[3 * (q - 1) + c] += fp.n[i] * p[c];
       }
     }
+    rg(kDampingEnergy) += damped;
   }
   for (int32_t c = 1; c <= nmerge; ++c) r.command(c)[10] = r.command(c)[7];
   if (rg(kAsciiAccumulator) >= rg(kAsciiInterval)) {

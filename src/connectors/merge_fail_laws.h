@@ -206,9 +206,13 @@ KESTROM_HD inline CohesiveStep cohesive_linear(const Cohesive& q, const double* 
     d = 1.0;
   }
   r.d_max = d;
+  // A slave still exactly on its face point (the first evaluation after the
+  // release) keeps the release force, as does a slightly opened one: the
+  // force does not drop to zero for a cycle and jolt the interface.
+  const bool on_point = d2 == 0.0;
   if (d >= 1.0) {
     r.kind = 3;
-  } else if (lambda <= 0.0) {
+  } else if (lambda <= 0.0 && !(on_point && d <= kReleaseSeparation)) {
     r.kind = 0;
   } else if (d <= kReleaseSeparation) {
     r.kind = 2;
@@ -250,8 +254,12 @@ KESTROM_HD inline CohesiveStep cohesive_bilinear(const Cohesive& q, const double
     r.work_set = true;
     r.kind = 1;
   } else {
+    // Rising branch: the work is the energy the tie holds elastically, so
+    // the balance holds before the peak too and W is continuous there.
     const double k = sc / (q.p6 * dc);
     for (int c = 0; c < 3; ++c) r.p[c] = q.area * k * e * u[c];
+    r.work = 0.5 * q.area * k * e * e;
+    r.work_set = true;
     r.kind = 1;
   }
   return r;

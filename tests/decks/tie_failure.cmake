@@ -20,7 +20,7 @@ else()
   set(_tie_failure_python python3)
 endif()
 
-foreach(case force_release)
+foreach(case force_release cohesive_opening cohesive_bilinear)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

@@ -102,8 +102,119 @@ def force_release(exe, work):
           "force %g" % (len(lines), t_release, -r[k + 1][4], -r[k][4], p1))
 
 
+# ---- Cohesive ties ----------------------------------------------------------------------------
+SIG, TAU, G1, G2 = 1.0e6, 1.5e6, 100.0, 300.0
+V_PULL = 0.002   # slow against the wave speed: the tractions stay uniform
+
+
+def energy_rows(folder):
+    """(time, fracture, balance, external work) of energy.out's rows."""
+    out = []
+    with open(os.path.join(folder, "energy.out")) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            v = [float(x) for x in line.split()]
+            out.append((v[0], v[5], v[-1], v[11]))
+    return out
+
+
+def cohesive_run(exe, folder, shape=0.0, t_end=None):
+    """B pulled off A at V_PULL; returns (rows, release time, critical
+    separation, strength x area)."""
+    d_c = 2.0 * G1 / SIG
+    if t_end is None:
+        t_end = 1.3 * d_c / V_PULL + 8e-3
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g, 0.0, %g" %
+               (SIG, TAU, G1, G2, shape)]
+    mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), t_end, failure)
+    run_deck_ok(exe, deck, folder, "cohesive.k")
+    lines = release_lines(folder)
+    check(sorted(n for n, _ in lines) == slave_face_nodes(mesh), "released %s" % sorted(lines))
+    return rows(folder), max(t for _, t in lines), d_c, SIG * 1.0
+
+
+def opening_history(r, t_release, direction):
+    """(opening, force) of the rows after the release: the pulled face has
+    moved v t, the blocks take F / K of it (K from the rise to the
+    release), the interface the rest."""
+    v = V_PULL
+    k = release_row(r, t_release)
+    f = [abs(row[2 + direction]) for row in r]
+    stiffness = f[k] / (v * r[k][0])
+    return k, [(v * row[0] - f[i] / stiffness, f[i]) for i, row in enumerate(r)][k + 1:]
+
+
+def check_softening(label, r, t_release, d_c, peak, direction, shape):
+    k, hist = opening_history(r, t_release, direction)
+    f = [abs(row[2 + direction]) for row in r]
+    # The release cycle's row holds the tie force at the strength.
+    check(abs(f[k + 1] - peak) <= 0.02 * peak and max(f) <= 1.02 * peak,
+          "%s: force %g in the release cycle, largest %g, strength x area %g" %
+          (label, f[k + 1], max(f), peak))
+    softening = [h for h in hist if h[1] > 0.0]
+    cycles = len(softening)
+    check(cycles >= 200, "%s: %d cycles of softening" % (label, cycles))
+    worst = 0.0
+    if shape == 0.0:
+        for d, force in hist:
+            if d >= 0.1 * d_c:  # past the release transient
+                worst = max(worst, abs(force - peak * max(0.0, 1.0 - d / d_c)))
+        check(worst <= 0.03 * peak, "%s: the force is off the law by %g of %g" %
+              (label, worst, peak))
+    else:
+        # The force drops to 0 at the release and rises again: the blocks
+        # ring about the law, so its peak and the peak's opening are checked.
+        top = max(range(1, len(hist)), key=lambda i: hist[i][1])
+        worst = abs(hist[top][1] - peak)
+        check(worst <= 0.02 * peak and abs(hist[top][0] - shape * d_c) <= 0.05 * d_c,
+              "%s: peak %g at opening %g, expected %g at %g" %
+              (label, hist[top][1], hist[top][0], peak, shape * d_c))
+    end = [d for d, force in hist if force == 0.0]
+    check(end and abs(end[0] - d_c) <= 0.02 * d_c,
+          "%s: zero force first at opening %s, critical %g" % (label, end[:1], d_c))
+    last = r[-1]
+    return cycles, worst, end[0], last
+
+
+def cohesive_energy(label, folder, r, g, area=1.0):
+    last = r[-1]
+    check(abs(last[7] - g * area) <= 0.02 * g * area and abs(last[6] - area) <= 1e-9,
+          "%s: work %g, area %g; fracture energy x area %g" % (label, last[7], last[6], g * area))
+    e = energy_rows(folder)
+    check(abs(e[-1][1] - last[7]) <= 1e-4 * last[7],
+          "%s: energy.out's fracture term %g, merge.out's work %g" % (label, e[-1][1], last[7]))
+    worst = max(abs(row[2]) for row in e)
+    check(worst <= 0.01 * g * area, "%s: energy balance off by %g of %g" % (label, worst, g * area))
+    return worst
+
+
+def cohesive_opening(exe, work):
+    """Pure opening: released at sig_fail x A, the force falls linearly with
+    the opening to 0 at 2 GI / sig_fail, the work ends at GI x A in merge.out
+    and energy.out, and the energy balance holds."""
+    r, t_r, d_c, peak = cohesive_run(exe, work)
+    cycles, worst, end, _ = check_softening("opening", r, t_r, d_c, peak, 2, 0.0)
+    balance = cohesive_energy("opening", work, r, G1)
+    print("cohesive opening: peak %g, %d cycles of softening, law within %.3g, zero at %.4g "
+          "(critical %.4g), work %.5g, balance %.3g" % (peak, cycles, worst, end, d_c, r[-1][7],
+                                                         balance))
+
+
+def cohesive_bilinear(exe, work):
+    """Bilinear law (shape 0.5): after the release the force rises again to
+    sig_fail x A at half the critical separation and falls to 0 at it."""
+    r, t_r, d_c, peak = cohesive_run(exe, work, shape=0.5)
+    cycles, worst, end, _ = check_softening("bilinear", r, t_r, d_c, peak, 2, 0.5)
+    balance = cohesive_energy("bilinear", work, r, G1)
+    print("cohesive bilinear: %d cycles, law within %.3g, zero at %.4g (critical %.4g), work "
+          "%.5g, balance %.3g" % (cycles, worst, end, d_c, r[-1][7], balance))
+
+
 CASES = {
     "force_release": force_release,
+    "cohesive_opening": cohesive_opening,
+    "cohesive_bilinear": cohesive_bilinear,
 }
 
 if __name__ == "__main__":
