@@ -211,7 +211,80 @@ def cohesive_bilinear(exe, work):
           "%.5g, balance %.3g" % (cycles, worst, end, d_c, r[-1][7], balance))
 
 
+# ---- Function and bolt criteria, the tie force --------------------------------------------
+def function_release(exe, work):
+    """A failure function of time, t / 3e-4: every tie is released in the
+    first cycle whose time reaches 3e-4, none before."""
+    t1 = 3.0e-4
+    mesh, deck = pulled_blocks((0.0, 0.0, 0.0), 6e-4,
+                               [failure_merge(5), "*MERGE_FAILURE_FUNCTION\n5, 7.0",
+                                "*FUNCTION\n7\nt/%g" % t1])
+    run_deck_ok(exe, deck, work, "function.k")
+    lines = release_lines(work)
+    check(sorted(n for n, _ in lines) == slave_face_nodes(mesh), "released %s" % sorted(lines))
+    times = sorted(set(t for _, t in lines))
+    r = rows(work)
+    cycle_times = [row[0] for row in r]
+    first = min(t for t in cycle_times if t >= t1)
+    check(len(times) == 1 and abs(times[0] - first) <= 0.002 * first,
+          "release at %s, first cycle at or after %g: %g" % (times, t1, first))
+    print("function release: %d ties released at t = %g (first cycle time at or after %g)" %
+          (len(lines), times[0], t1))
+
+
+def bolt_flat(exe, work):
+    """Bolt criterion on flat master faces: the axis stays zero and the whole
+    pull counts as shear. An axial strength far below the pull never fails;
+    a shear strength below it releases every tie."""
+    pull = (0.0, 0.0, 0.05)
+    mesh, deck = pulled_blocks(pull, 1e-3, [failure_merge(5),
+                                            "*MERGE_FAILURE_BOLT\n5, 1.0, 1e20"])
+    run_deck_ok(exe, deck, os.path.join(work, "axial"), "bolt.k")
+    held = release_lines(os.path.join(work, "axial"))
+    check(held == [], "ties released by an axial strength: %s" % held[:3])
+    peak = max(abs(row[4]) for row in rows(os.path.join(work, "axial")))
+    check(peak > 1e5, "the pull reached only %g" % peak)
+    mesh, deck = pulled_blocks(pull, 1e-3, [failure_merge(5),
+                                            "*MERGE_FAILURE_BOLT\n5, 1e20, 1e5"])
+    run_deck_ok(exe, deck, os.path.join(work, "shear"), "bolt.k")
+    lines = release_lines(os.path.join(work, "shear"))
+    check(sorted(n for n, _ in lines) == slave_face_nodes(mesh), "released %s" % sorted(lines))
+    print("bolt on flat faces: axial strength 1 holds a pull of %.3g, shear strength 1e5 "
+          "releases all %d ties" % (peak, len(lines)))
+
+
+def tie_force(exe, work):
+    """No failure: a constant force F on A's far face accelerates both
+    blocks; the command's force, averaged over the late run, is the share
+    F m_B / (m_A + m_B) that B needs (equal masses: F / 2), within 1 %."""
+    mesh = ties.two_blocks(4)
+    bottom = sorted(n for n, x in mesh.nodes.items() if n <= 10000 and abs(x[2]) < 1e-12)
+    per_node = 1.0e5
+    total = per_node * len(bottom)
+    # The force rises over ten wave transits, so that the blocks hardly ring.
+    t_ramp, t_end = 4e-3, 1.2e-2
+    extra = ["*CURVE", "44", "0.0, 0.0", "%g, 1.0" % t_ramp, "1.0, 1.0"]
+    for n in bottom:
+        extra += ["*LOAD_FORCE", "0, %d, 3, 44, %g, 0, 0.0, 0.0" % (n, per_node)]
+    deck = ties.field_deck(mesh, lambda x: (0.0, 0.0, 0.0), t_end, [failure_merge(0)], [],
+                           extra=extra)
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+    run_deck_ok(exe, deck, work, "tie_force.k")
+    r = rows(work)
+    late = [row[4] for row in r if row[0] >= t_ramp + 0.25 * (t_end - t_ramp)]
+    mean = sum(late) / len(late)
+    expected = 0.5 * total
+    check(abs(mean - expected) <= 0.01 * expected,
+          "mean command force %g over %d rows, expected %g" % (mean, len(late), expected))
+    print("tie force: mean %g over %d rows, F m_B / (m_A + m_B) = %g" % (mean, len(late),
+                                                                         expected))
+
+
 CASES = {
+    "function_release": function_release,
+    "bolt_flat": bolt_flat,
+    "tie_force": tie_force,
     "force_release": force_release,
     "cohesive_opening": cohesive_opening,
     "cohesive_bilinear": cohesive_bilinear,
