@@ -90,6 +90,7 @@ def force_release(exe, work):
     check(len(times) == 1, "release times %s" % sorted(times))
     t_release = times.pop()
     r = rows(work)
+    check(all(row[1] == 1 for row in r), "one command writes no total row")
     # The row of a cycle holds the sums measured after the previous cycle's
     # integration: the release cycle's sums are in the next row.
     k = release_row(r, t_release)
@@ -281,7 +282,94 @@ def tie_force(exe, work):
                                                                          expected))
 
 
+# ---- Reports ------------------------------------------------------------------------------
+INFO_BLOCK = """[ MERGE DEFINITIONS ]
+
+  COMMAND ID                  1
+  TITLE                       Tie fine on coarse
+  Slave type                  Part
+  Slave ID                    2
+  Master type                 Part
+  Master ID                   1
+  Tolerance                   0.0
+  Self merge turned off       yes
+  Number of merged nodes      25
+  Failure ID                  5
+  Failure type                force
+  Tensile failure force       2000.0
+  Shear failure force         1500.0
+
+  COMMAND ID                  2
+  TITLE                      -no title-
+  Slave type                  Part
+  Slave ID                    2
+  Master type                 Part
+  Master ID                   1
+  Tolerance                   0.0
+  Self merge turned off       no
+  Number of merged nodes      25
+  Failure ID                  6
+  Failure type                cohesive
+  sig_fail                    1.0000E+06
+  tau_fail                    2.0000E+06
+  GI                          100.0
+  GII                         200.0
+  Reference length            0.5
+
+  COMMAND ID                  3
+  TITLE                      -no title-
+  Slave type                  Part
+  Slave ID                    2
+  Master type                 Part
+  Master ID                   1
+  Tolerance                   0.0
+  Self merge turned off       no
+  Number of merged nodes      25
+"""
+
+
+def info_block(exe, work):
+    """Three commands without IDs (the number stands as ID): a titled one
+    with self-merge off and a force definition of 2000 / 1500, an untitled
+    cohesive one (springs), and one governed by the definition with ID 0,
+    which shows no failure lines. The rows of merge.out: one per command and
+    a total row with id 0 per output time, in "(e13.6,i10,8e13.5)"."""
+    mesh = ties.two_blocks(4)
+    merges = ['*MERGE\n"Tie fine on coarse"\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 1',
+              "*MERGE\n6, 2, 6, 1, 0.0, 6, 0, 1, 0.0, 0",
+              "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 1, 0.0, 0",
+              "*MERGE_FAILURE_FORCE\n5, 2000.0, 1500.0",
+              "*MERGE_FAILURE_COHESIVE\n6, 1.0e6, 2.0e6, 100.0, 200.0, 0.5",
+              "*MERGE_FAILURE_FORCE\n0, 1.0e9, 1.0e9"]
+    t_end = 2e-4
+    deck = ties.field_deck(mesh, lambda x: (0.0, 0.0, 0.0), t_end, merges, [])
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+    run_deck_ok(exe, deck, work, "info.k")
+    with open(os.path.join(work, "kestrom.info")) as f:
+        text = f.read()
+    at = text.index("[ MERGE DEFINITIONS ]")
+    block = text[at:at + len(INFO_BLOCK)]
+    check(block == INFO_BLOCK, "info block:\n%s" % block)
+    check(text.count("[ MERGE DEFINITIONS ]") == 1, "the heading is written twice")
+    with open(os.path.join(work, "merge.out")) as f:
+        data = [line.rstrip("\n") for line in f if not line.startswith("#") and line.strip()]
+    for line in data:
+        check(len(line) == 127 and line[1] == "0" and line[2] == "." and line[9] == "E",
+              "row %r is not (e13.6,i10,8e13.5)" % line)
+    ids = [int(line[13:23]) for line in data]
+    check(ids == [1, 2, 3, 0] * (len(ids) // 4) and len(ids) >= 8, "row ids %s" % ids[:12])
+    r = rows(work)
+    for k in range(0, len(r), 4):
+        total = r[k + 3]
+        for c in range(2, 5):
+            check(abs(total[c] - sum(r[k + i][c] for i in range(3))) <= 1e-12 * max(
+                1.0, abs(total[c])), "total row %s" % (total,))
+    print("info block of 3 commands as expected; %d rows with totals" % len(r))
+
+
 CASES = {
+    "info_block": info_block,
     "function_release": function_release,
     "bolt_flat": bolt_flat,
     "tie_force": tie_force,
