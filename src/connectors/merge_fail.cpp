@@ -29,7 +29,7 @@ constexpr int kMergeUnit = 114;
 constexpr int kTieInts = 10, kTieReals = 20, kCommandWords = 50;
 constexpr int kFailureNormal = 11413, kFailureShear = 11414;  // handed to a failure function
 constexpr int kCohesive = 1, kForce = 2, kFunction = 3, kBolt = 4;
-constexpr int64_t kMinParallelTies = 256;
+constexpr int64_t kMinParallelTies = 128;
 
 // Per-tie slots of one call: force and normal of the failure test, the
 // cohesive force of the softening.

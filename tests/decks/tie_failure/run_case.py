@@ -368,7 +368,85 @@ def info_block(exe, work):
     print("info block of 3 commands as expected; %d rows with totals" % len(r))
 
 
+# ---- Restart and threads --------------------------------------------------------------------
+def continued(exe, work):
+    """A cohesive deck (169 ties, enough for the parallel sweeps) dumped in
+    softening and continued with "d=" ends with a dump bitwise equal to the
+    uninterrupted run's and the same merge.out rows; the uninterrupted run
+    gives the same dump at 1 and 4 threads. The keyword restart written
+    after the release lists none of the released nodes."""
+    import shutil
+    import subprocess
+    sys.path.insert(0, os.path.join(HERE, "..", "restart"))
+    import compare_dumps
+    t_end = 0.012
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g, 0.0, 0.0" %
+               (SIG, TAU, G1, G2)]
+    mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), t_end, failure, fine=12,
+                               extra=["*OUTPUT_STATE", "100"])
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end / 2.0))
+    whole = {}
+    for threads in (1, 4):
+        whole[threads] = os.path.join(work, "whole%d" % threads)
+        run_deck_ok(exe, deck, whole[threads], "cohesive.k", threads=threads)
+    released = set(n for n, _ in release_lines(whole[1]))
+    check(len(released) == 169, "%d ties released" % len(released))
+    r1 = rows(whole[1])
+    check(r1[-1][7] > 0.0 and r1[-1][6] < 1.0, "the dump time is not in softening: %s" %
+          (r1[-1],))
+    compare = os.path.join(HERE, "..", "restart", "compare_dumps.py")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(compare))
+
+    def same(a, b, what):
+        done = subprocess.run([sys.executable, compare, a, b], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        check(done.returncode == 0, "%s:\n%s" % (what, done.stdout[-2000:]))
+
+    # As in the tied-mesh runs: every array but the hexahedra's scratch
+    # derivatives, whose last use is thread-dependent.
+    a = compare_dumps.Dump(os.path.join(whole[1], "kestrom_database2.bin"))
+    b = compare_dumps.Dump(os.path.join(whole[4], "kestrom_database2.bin"))
+    slots = compare_dumps.slot_names()
+    for p in "irs":
+        for k, name in enumerate(slots[p]):
+            if name == "ip_hexl_dxi_dx":
+                continue
+            check(compare_dumps.content(a, p, k, len(slots[p])) ==
+                  compare_dumps.content(b, p, k, len(slots[p])),
+                  "%s differs at 1 and 4 threads" % name)
+    check(rows(whole[4]) == r1, "merge.out differs at 1 and 4 threads")
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in os.listdir(whole[1]):
+        if name.startswith("kestrom_database1"):
+            shutil.copy(os.path.join(whole[1], name), cont)
+    run_deck_ok(exe, None, cont, "", args=["d=kestrom_database1.bin"], threads=1)
+    same(os.path.join(whole[1], "kestrom_database2.bin"),
+         os.path.join(cont, "kestrom_database2.bin"), "the dump of the continued run")
+    rc = rows(cont)
+    t_dump = t_end / 2.0
+    after = [row for row in r1 if row[0] > t_dump * (1 + 1e-9)]
+    check(rc[-len(after):] == after, "the continued rows differ")
+    check(any(f.startswith("kestrom_state") and f.endswith(".k") for f in os.listdir(whole[1])),
+          "no keyword restart written")
+    # Every tie is released by then: the merge file gets no row and is deleted.
+    state_merge = sorted(f for f in os.listdir(whole[1]) if f.startswith("kestrom_state_merge"))
+    listed = set()
+    for name in state_merge:
+        with open(os.path.join(whole[1], name)) as f:
+            for line in f:
+                if len(line.rstrip("\n")) == 50 and not line.startswith("*"):
+                    listed.add(int(line[:10]))
+    check(not (listed & released), "the keyword restart lists released nodes %s" %
+          sorted(listed & released)[:5])
+    print("continued: dumps bitwise equal after d= and at 1 and 4 threads, %d rows after the "
+          "dump equal; keyword restart without the %d released nodes" % (len(after),
+                                                                         len(released)))
+
+
 CASES = {
+    "continued": continued,
     "info_block": info_block,
     "function_release": function_release,
     "bolt_flat": bolt_flat,
