@@ -80,21 +80,6 @@ void add_force(double* m, const double* f, const double* n) {
   m[3] -= fn;
 }
 
-// Bolt axis: the cross products of each master normal with the first one
-// lie along the axis of a cylinder; their signs are chosen to add up.
-void bolt_axis(double* m, const double* n) {
-  double* r = m + 20;
-  double* s = m + 23;
-  if (r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0) {
-    for (int c = 0; c < 3; ++c) r[c] = n[c];
-    return;
-  }
-  double w[3];
-  cross_(n, r, w);
-  const double sign = dot_(w, s) > 0.0 ? 1.0 : -1.0;
-  for (int c = 0; c < 3; ++c) s[c] += sign * w[c];
-}
-
 // The split group of corner node k holds more than one node.
 bool corner_split(int32_t k) {
   if (k <= 0) return false;
@@ -164,7 +149,7 @@ void merge_fail_1_() {
     double* m = r.command(it[3]);
     const double* f = work + 6 * (j - 1);
     add_force(m, f, f + 3);
-    if (it[4] == kBolt) bolt_axis(m, f + 3);
+    if (it[4] == kBolt) merge_fail_law::bolt_axis(m + 20, m + 23, f + 3);
   }
   // Pass 2: the criteria in tie order.
   const double t = rg(kCurrentTime), dt = rg(kTimeStep);

@@ -131,6 +131,21 @@ KESTROM_HD inline double bolt_index(const double* force, const double* e, double
   return std::sqrt(std::pow(std::sqrt(axial) / p1, p3) + std::pow(std::sqrt(shear) / p2, p4));
 }
 
+// Bolt axis of a command from the unit master normals of its ties: r the
+// first normal, s the sum of the cross products of the others with it, each
+// added with the sign that makes it add up (around a cylinder they all lie
+// along its axis; on flat faces they vanish).
+KESTROM_HD inline void bolt_axis(double* r, double* s, const double* n) {
+  if (r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0) {
+    for (int c = 0; c < 3; ++c) r[c] = n[c];
+    return;
+  }
+  const double w[3] = {n[1] * r[2] - n[2] * r[1], n[2] * r[0] - n[0] * r[2],
+                       n[0] * r[1] - n[1] * r[0]};
+  const double sign = w[0] * s[0] + w[1] * s[1] + w[2] * s[2] > 0.0 ? 1.0 : -1.0;
+  for (int c = 0; c < 3; ++c) s[c] += sign * w[c];
+}
+
 // One cycle of the force criterion with failure time p5: the command's
 // failure state after the cycle (state0 its value when the cycle began) and
 // whether its ties are released. Below the criterion the count restarts.

@@ -26,6 +26,8 @@ double tie_value(std::span<const double> tie_param, int32_t node, int s, int w) 
 }
 
 constexpr int32_t kFailureKw = kKeywordMergeFailure;
+// Messages name a definition by its family id (8000 + type).
+constexpr int32_t kFailureNamed = 8000;
 constexpr int kCohesive = 1, kForce = 2, kFunction = 3, kBolt = 4;
 
 int64_t node_total() {
@@ -86,7 +88,7 @@ void refuse_cohesive_strengths() {
     if (tables::int_word(kFailureKw, k, 2) != kCohesive) continue;
     for (int w = 1; w <= 2; ++w)
       if (!(tables::real_word(kFailureKw, k, w) > 0.0))
-        error0_(kFailureKw, k, 1, 1 + w, kMsgInvalidValue, 1);
+        error0_(kFailureNamed + kCohesive, k, 1, 1 + w, kMsgInvalidValue, 1);
   }
 }
 
@@ -179,7 +181,7 @@ void init_merge_fail_2_(std::span<const double> tie_param, std::span<const int32
           if (p[static_cast<size_t>(w)] == 0.0) p[static_cast<size_t>(w)] = 2.0;
       } else if (type == kFunction) {
         const int32_t index = curve_u2i_(tables::rounded(p[0]), 0);
-        if (index < 1) error0_(kFailureKw, k, 1, 2, kMsgInvalidFunctionId, 1);
+        if (index < 1) error0_(kFailureNamed + kFunction, k, 1, 2, kMsgInvalidFunctionId, 1);
         p[1] = index;
       }
       const int32_t face = merge::slot_field(tie_slot, i, s, 9);

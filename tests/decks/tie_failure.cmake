@@ -21,9 +21,27 @@ else()
 endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
-             tie_force info_block continued)
+             tie_force info_block continued unknown_function)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
+# A cohesive definition needs positive strengths: a zero or negative one
+# stops the run naming the command and the field.
+set(_merge_failure_errors
+  "sig_fail:5, 0.0, 1.0, 1.0, 1.0:5,2"
+  "tau_fail:5, 1.0, -1.0, 1.0, 1.0:5,3")
+foreach(_entry IN LISTS _merge_failure_errors)
+  string(REPLACE ":" ";" _parts "${_entry}")
+  list(GET _parts 0 _name)
+  list(GET _parts 1 _card)
+  list(GET _parts 2 _at)
+  kestrom_deck(tie_failure.error_${_name} 1
+    --put bad.k "*KEYWORD\\n*TIME\\n0.01\\n*MERGE_FAILURE_COHESIVE\\n${_card}\\n*END\\n"
+    --expect "^ Error in command \\*MERGE_FAILURE_COHESIVE at line ${_at} in file bad.k"
+    --expect "^ Invalid value"
+    --reject "Termination at time"
+    -- i=bad.k)
 endforeach()

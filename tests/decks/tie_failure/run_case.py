@@ -445,7 +445,21 @@ def continued(exe, work):
                                                                          len(released)))
 
 
+def unknown_function(exe, work):
+    """A failure function ID that names no function stops the build with
+    "Invalid function ID" in the context of the definition."""
+    from scratch_runs import run_deck
+    mesh, deck = pulled_blocks((0.0, 0.0, 0.0), 1e-4,
+                               [failure_merge(5), "*MERGE_FAILURE_FUNCTION\n5, 99.0"])
+    code, out = run_deck(exe, deck, work, "function.k")
+    check(code == 1, "exit code %d" % code)
+    check(" Error in command *MERGE_FAILURE_FUNCTION at line" in out and
+          " Invalid function ID" in out, "output:\n%s" % out[-1500:])
+    print("unknown function: stopped with Invalid function ID")
+
+
 CASES = {
+    "unknown_function": unknown_function,
     "continued": continued,
     "info_block": info_block,
     "function_release": function_release,
