@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "connectors/merge_fail_laws.h"
+#include "connectors_entry.h"
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
@@ -381,6 +382,83 @@ TEST_F(MergeFailSetup, CohesiveTieWithoutAreaKeepsItsTie) {
   ASSERT_EQ(ig(kMergeFailureCount), 1);
   EXPECT_EQ(real(1, 9), 0.0);
   EXPECT_EQ(word(1, 5), 0);
+}
+
+// ---- The run: release and softening of hand-set tie forces -------------------------------------
+
+// The slave's own force g (words 10-12) set on every tie, no acceleration:
+// each tie exerts f = -g on its slave.
+void load_ties(double gz) {
+  for (int32_t j = 1; j <= ig(kMergeFailureCount); ++j) {
+    for (int c = 0; c < 3; ++c) db_at(slot::ip_merge_rfail, 20LL * (j - 1) + 10 + c) = 0.0;
+    db_at(slot::ip_merge_rfail, 20LL * (j - 1) + 12) = gz;
+  }
+  const int64_t n = ig(kNodeCount);
+  for (int64_t k = 1; k <= 3 * n; ++k) db_at(slot::ip_node_acc, k) = 0.0;
+}
+
+TEST_F(MergeFailSetup, ReleaseWithoutLogFilesFreesTheNodeAndItsConstraint) {
+  build("*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0\n*MERGE_FAILURE_FORCE\n5, 1000.0, 0.0\n");
+  ig(kLogFilesFlag) = 0;
+  ig(kContactRebuild) = 0;
+  load_ties(100.0);  // 25 ties of 100: 2500 over the failure force of 1000
+  merge_fail_(1);
+  for (int32_t j = 1; j <= 25; ++j) {
+    EXPECT_EQ(word(j, 3), 1) << j;
+    const int32_t s = word(j, 1);
+    EXPECT_EQ(db_at(slot::ip_merge_n2f, s), -j);
+    const int32_t first = db_at(slot::ip_jcon1, 2LL * s - 1),
+                  end = db_at(slot::ip_jcon1, 2LL * s + 1);
+    ASSERT_GT(end, first);
+    EXPECT_EQ(db_at(slot::ip_jcon2, first), s);
+    for (int32_t e = first; e < end; ++e)
+      for (int w = 1; w <= 3; ++w)
+        EXPECT_EQ(db_at(slot::ip_scon2, 3LL * (e - 1) + w), e == first ? 1.0 : 0.0);
+  }
+  EXPECT_EQ(ig(kContactRebuild), 1);
+  // A released force tie is completely failed in the next softening call.
+  merge_fail_(2);
+  for (int32_t j = 1; j <= 25; ++j) EXPECT_EQ(word(j, 3), 2) << j;
+}
+
+TEST_F(MergeFailSetup, TiesBelowTheCriterionHoldAndFeedTheSums) {
+  build("*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0\n*MERGE_FAILURE_FORCE\n5, 1000.0, 0.0\n");
+  ig(kLogFilesFlag) = 0;
+  load_ties(10.0);
+  merge_fail_(1);
+  for (int32_t j = 1; j <= 25; ++j) EXPECT_EQ(word(j, 3), 0) << j;
+  const double* m = &db_at(slot::ip_merge_data, 1);
+  EXPECT_NEAR(m[2], -250.0, 1e-9);            // force sum
+  EXPECT_NEAR(std::fabs(m[3]), 250.0, 1e-9);  // normal sum
+  EXPECT_NEAR(m[4] * m[4] + m[5] * m[5], 0.0, 1e-18);
+  // The softening call clears the sums after their row.
+  merge_fail_(2);
+  EXPECT_EQ(m[2], 0.0);
+  EXPECT_EQ(m[3], 0.0);
+}
+
+TEST_F(MergeFailSetup, ReleasedCohesiveTieKeepsADecayingReleaseForce) {
+  build(
+      "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0\n*MERGE_FAILURE_COHESIVE\n5, 1000.0, 1000.0, "
+      "10.0, 10.0\n");
+  ig(kLogFilesFlag) = 0;
+  const int32_t j = tie(kInner);
+  // The inner node's traction: 100 / (1/16) = 1600 over the strength 1000.
+  load_ties(100.0);
+  merge_fail_(1);
+  ASSERT_EQ(word(j, 3), 1);
+  const double lambda = 1.6;
+  const double fr = real(j, 18);
+  EXPECT_NEAR(std::fabs(fr), 100.0 / lambda, 1e-9);
+  // Nothing moved: the slave stays on its point and receives 0.99, 0.98, ...
+  // times the force at release.
+  double expected = std::fabs(fr);
+  for (int k = 1; k <= 3; ++k) {
+    merge_fail_(2);
+    expected *= 0.99;
+    EXPECT_NEAR(std::fabs(real(j, 18)), expected, 1e-9) << k;
+    EXPECT_EQ(word(j, 3), 1);
+  }
 }
 
 }  // namespace
