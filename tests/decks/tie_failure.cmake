@@ -21,7 +21,7 @@ else()
 endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
-             tie_force info_block continued unknown_function)
+             tie_force info_block continued unknown_function unit_systems)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

@@ -458,7 +458,51 @@ def unknown_function(exe, work):
     print("unknown function: stopped with Invalid function ID")
 
 
+def unit_systems(exe, work):
+    """The cohesive pull written in SI and in mm-tonne-s: force rows equal
+    and the work rows equal after the conversion (N mm = 1e-3 J), within
+    1e-6 of their largest values."""
+    t_end = 0.03
+    decks = {}
+    for name, length, stress in (("si", 1.0, 1.0), ("mm", 1000.0, 1e-6)):
+        mesh = ties.two_blocks(4)
+        mesh.nodes = {n: tuple(length * c for c in x) for n, x in mesh.nodes.items()}
+        top = 2.0 * length
+
+        def field(x, top=top, length=length):
+            return (0.0, 0.0, V_PULL * length) if abs(x[2] - top) < 1e-9 * length else (0.0, 0.0,
+                                                                                         0.0)
+
+        held = [n for n, x in mesh.nodes.items()
+                if abs(x[2]) < 1e-9 * length or abs(x[2] - top) < 1e-9 * length]
+        # Energy per area: N/m in SI, N/mm in mm-tonne-s.
+        failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %.17g, %.17g, %.17g, %.17g" %
+                   (SIG * stress, TAU * stress, G1 / length, G2 / length)]
+        deck = ties.field_deck(mesh, field, t_end, failure, held,
+                               extra=["*UNIT_SYSTEM", "1" if name == "si" else "2"])
+        deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                            "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+        deck = deck.replace("*MAT_ELASTIC\n1, %g, %g, 0.0" % (RHO, E),
+                            "*MAT_ELASTIC\n1, %.17g, %.17g, 0.0" %
+                            (RHO * 1e-12 if name == "mm" else RHO,  # t/mm^3
+                             E * stress))
+        decks[name] = deck
+        run_deck_ok(exe, deck, os.path.join(work, name), "units.k")
+    a, b = rows(os.path.join(work, "si")), rows(os.path.join(work, "mm"))
+    check(len(a) == len(b), "%d and %d rows" % (len(a), len(b)))
+    fmax = max(abs(row[4]) for row in a)
+    wmax = max(row[7] for row in a)
+    check(wmax > 0.1 * G1, "the run ends before the softening: work %g" % wmax)
+    worst_f = max(abs(x[c] - y[c]) for x, y in zip(a, b) for c in range(2, 6)) / fmax
+    worst_w = max(abs(x[7] - 1e-3 * y[7]) for x, y in zip(a, b)) / wmax
+    check(worst_f <= 1e-6 and worst_w <= 1e-6,
+          "SI and mm-tonne-s differ: forces by %g, work by %g (relative)" % (worst_f, worst_w))
+    print("unit systems: %d rows, forces equal within %.3g, work within %.3g" %
+          (len(a), worst_f, worst_w))
+
+
 CASES = {
+    "unit_systems": unit_systems,
     "unknown_function": unknown_function,
     "continued": continued,
     "info_block": info_block,
