@@ -185,6 +185,9 @@ struct Motion {
   const double* scon2;
   double dt;
   int32_t base;  // 1 on the host, 0 on the device
+  // When given, a merged node's acceleration follows its masters' too, so
+  // that its inertia after the step is the one its motion implies.
+  double* acc = nullptr;
 
   // The displacement of the step, with the boundary code's factors.
   KESTROM_HD void displace(int64_t k) const {
@@ -215,6 +218,12 @@ struct Motion {
     for (int c = 0; c < 3; ++c) {
       velo[3 * k + c] = v[c];
       disp[3 * k + c] = d[c];
+    }
+    if (acc != nullptr) {
+      double a[3] = {0, 0, 0};
+      for (int32_t e = jcon1[2 * k] - base; e < jcon1[2 * k + 2] - base; ++e)
+        for (int c = 0; c < 3; ++c) a[c] += scon2[3 * e] * acc[3 * (jcon2[e] - base) + c];
+      for (int c = 0; c < 3; ++c) acc[3 * k + c] = a[c];
     }
     move(k);
   }

@@ -17,9 +17,9 @@
 namespace node_slots {
 
 // Record layout of the merge-failure table: 20 reals per merge record, the
-// force of the merged node at 10, 11, 12.
+// force of the merged node in words 10, 11, 12 (offset 9).
 inline constexpr int64_t kMergeFailReals = 20;
-inline constexpr int64_t kMergeFailForce = 10;
+inline constexpr int64_t kMergeFailForce = 9;
 
 // Work items of a nodal launch: none for a count below 1.
 inline uint64_t items(int count) {

@@ -17,8 +17,6 @@ void contact_rebar_() {
 void rebar_force_update_() {
   rg(kRebarTimeStep) = 1e20;
 }
-// placeholder: tie failure is not built yet (the model build refuses *MERGE commands).
-void merge_fail_(int32_t phase) {}
 // placeholder: rebar is not built yet.
 void rebar_transfer_forces_() {}
 // placeholder: rebar is not built yet.
@@ -33,14 +31,3 @@ void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
   // A stored value that is not a number takes the factor.
   stored = std::isnan(current) || factor < current ? factor : current;
 }
-
-// placeholder: no merge failure (the model build refuses *MERGE_FAILURE).
-void init_merge_fail_1_(std::span<int32_t> merge_node_list,
-                        std::span<const int32_t> merge_records) {
-  ig(kMergeFailureCount) = 0;
-}
-// placeholder: no failure law is read.
-void init_merge_fail_2_(std::span<const double> merge_coords,
-                        std::span<const int32_t> merge_records) {}
-// placeholder: no merge definition is reported.
-void init_merge_info_(int32_t split_slave_count) {}

@@ -153,8 +153,9 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {7002, "PARTICLE_HE",                 "11 -> 3; 12 -> 4; 13 -> 5; 16 -> 7"},
   {7003, "PARTICLE_SOIL",               "11 -> 3; 12 -> 4; 13 -> 13"},
   {7004, "PARTICLE_SPH",                "11 -> 3"},
-  {8001, "MERGE_FAILURE_COHESIVE",      "2-3 -> 5; 4-5 -> 13"},
-  {8002, "MERGE_FAILURE_FORCE",         "2-3 -> 10"},
+  {8001, "MERGE_FAILURE_COHESIVE",      "2-3 -> 5; 4-5 -> 13; 6 -> 2"},
+  {8002, "MERGE_FAILURE_FORCE",         "2-3 -> 10; 6 -> 3"},
+  {8004, "MERGE_FAILURE_BOLT",          "2-3 -> 10"},
   {9001, "EOS_GRUNEISEN",               "4 -> 2; 5 -> 5"},
 };
 

@@ -337,7 +337,7 @@ void level_transfers(int64_t n, const Scratch& s, bool own_lists) {
       if (e < 0) return;
       if (e > 0) {
         double* record = reals(slot::ip_merge_rfail) + 20 * static_cast<int64_t>(e - 1);
-        for (int c = 0; c < 3; ++c) record[10 + c] = wf[3 * (j - 1) + c];
+        for (int c = 0; c < 3; ++c) record[9 + c] = wf[3 * (j - 1) + c];
       }
       hand_on_to_masters(j, wf, s);
     });
@@ -547,7 +547,8 @@ node_update::Motion node_motion(double dt) {
                              ints(slot::ip_jcon2),
                              reals(slot::ip_scon2),
                              dt,
-                             1};
+                             1,
+                             reals(slot::ip_node_acc)};
 }
 
 void move_by_levels(int32_t levels, double dt) {

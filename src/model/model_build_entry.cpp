@@ -113,6 +113,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
     // Tied meshes and the ties a keyword restart writes.
     kKeywordMerge, kKeywordMergeNodeToFace,
+    // Failure of the ties.
+    kKeywordMergeFailure,
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,

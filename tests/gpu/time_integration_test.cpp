@@ -439,7 +439,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
       each(true, l, [&](int64_t j) {
         if (s.free[j] == 1 || s.n2f[j] < 0) return;
         if (s.n2f[j] > 0)
-          for (int c = 0; c < 3; ++c) r.fail[20 * (s.n2f[j] - 1) + 10 + c] = r.force[3 * j + c];
+          for (int c = 0; c < 3; ++c) r.fail[20 * (s.n2f[j] - 1) + 9 + c] = r.force[3 * j + c];
         for (auto [m, w] : model_.masters[j]) {
           for (int c = 0; c < 3; ++c) r.force[3 * (m - 1) + c] += w * r.force[3 * j + c];
           r.mass[m - 1] += w * r.mass[j];
