@@ -11,8 +11,3 @@ void init_bolt_failure_(int32_t& nodes, int32_t& elements, int32_t& records, int
   nodes = elements = 0;
   if (pass == 1) records = 0;
 }
-// placeholder: no spot weld.
-void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
-  welds = 0;
-  if (pass == 1) points = 0;
-}

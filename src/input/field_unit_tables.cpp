@@ -74,7 +74,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {134,  "PARTICLE_DETONATION",         "2-4, 6 -> 2; 5 -> 3"},
   {139,  "PRESTRESS_BLIND_HOLE_BOLT",   "5-6 -> 3"},
   {144,  "CONNECTOR_GLUE_LINE",         "7-10, 18 -> 2; 11 -> 4; 12, 14-15 -> 5; 16-17 -> 13"},
-  {146,  "CONNECTOR_SPOT_WELD",         "6-8 -> 2; 9 -> 1; 10 -> 13; 11-12 -> 10; 13-14 -> 6"},
+  {146,  "CONNECTOR_SPOT_WELD",         "6-10 -> 2; 11 -> 1; 12 -> 13; 13-14 -> 10; 15-16 -> 6"},
   {147,  "CONNECTOR_GLUE_SURFACE",      "6-7 -> 2; 8 -> 4; 9, 11-12 -> 5; 13-14 -> 13"},
   {148,  "LOAD_AIR_BLAST",              "5-7 -> 2"},
   {153,  "REDISTRIBUTE_MESH_CARTESIAN", "8-10 -> 2"},

@@ -111,6 +111,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordRigidBodyDamping, kKeywordRigidBodyUpdate, kKeywordConnectorRigid,
     // Glue lines and glue surfaces.
     kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
+    // Spot welds at table rows and at nodes, and their properties.
+    kKeywordConnectorSpotWeld, kKeywordPropSpotWeld, kKeywordConnectorSpotWeldNode,
     // Tied meshes and the ties a keyword restart writes.
     kKeywordMerge, kKeywordMergeNodeToFace,
     // The GPU commands (their settings without a GPU module are refused by
