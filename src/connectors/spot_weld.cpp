@@ -140,40 +140,57 @@ struct Candidate {
   double xi[3] = {0.0, 0.0, 0.0};
 };
 
-// The cell of the exterior-face grid that holds x; a point outside the grid
-// takes the nearest cell.
-int64_t grid_cell(const double* x) {
-  int64_t cell[3], nb[3];
+// The cells of the exterior-face grid that the cube of half-width h about x
+// overlaps, as index ranges; a point outside the grid takes the nearest
+// cells. The cell of x alone would miss the faces within h across its
+// border, and so the sheets of a stack that do not share its cell.
+struct CellRange {
+  int64_t nb[3] = {1, 1, 1}, from[3] = {1, 1, 1}, to[3] = {1, 1, 1};
+};
+CellRange grid_cells(const double* x, double h) {
+  CellRange c;
   for (int d = 0; d < 3; ++d) {
-    nb[d] = std::max(db_at(slot::ip_face_ext_nbuk, d + 1), 1);
+    c.nb[d] = std::max(db_at(slot::ip_face_ext_nbuk, d + 1), 1);
     const double lo = db_at(slot::ip_face_ext_bound, d + 1);
     const double hi = db_at(slot::ip_face_ext_bound, d + 4);
-    const double size = (hi - lo) / static_cast<double>(nb[d]);
-    const double r = size > 0.0 ? (x[d] - lo) / size + 1.0 : 1.0;
-    const double clamped = std::isnan(r) ? 1.0 : std::clamp(r, 1.0, static_cast<double>(nb[d]));
-    cell[d] = static_cast<int64_t>(clamped);
+    const double size = (hi - lo) / static_cast<double>(c.nb[d]);
+    const auto index = [&](double v) {
+      const double r = size > 0.0 ? (v - lo) / size + 1.0 : 1.0;
+      return static_cast<int64_t>(std::isnan(r) ? 1.0
+                                                : std::clamp(r, 1.0, static_cast<double>(c.nb[d])));
+    };
+    c.from[d] = index(x[d] - h);
+    c.to[d] = std::max(c.from[d], index(x[d] + h));
   }
-  return (cell[2] - 1) * nb[0] * nb[1] + (cell[1] - 1) * nb[0] + cell[0];
+  return c;
 }
 
 std::vector<Candidate> candidates(const double* x, double h, const std::vector<int32_t>& mask) {
   std::vector<Candidate> list;
-  const int64_t cell = grid_cell(x);
-  const int32_t first = db_at(slot::ip_face_ext_ptr, cell);
-  const int32_t last = db_at(slot::ip_face_ext_ptr, cell + 1) - 1;
-  for (int32_t j = first; j <= last; ++j) {
-    const int32_t f = db_at(slot::ip_face_ext_buk, j);
-    if (f < 1 || mask[static_cast<size_t>(f - 1)] == 0) continue;
-    std::array<double, 3> s{};
-    double dist = 0.0, outside = 0.0;
-    face_parloc_point_(std::span<const double, 3>(x, 3), f, s, dist, outside, 0);
-    const double largest = std::max({std::fabs(s[0]), std::fabs(s[1]), std::fabs(s[2])});
-    if (!(largest <= 5.0 && std::fabs(dist) < h && outside < 0.01)) continue;
-    Candidate c;
-    c.face = f;
-    for (int i = 0; i < 3; ++i) c.xi[i] = s[static_cast<size_t>(i)];
-    list.push_back(c);
-  }
+  std::vector<int32_t> seen;
+  const CellRange g = grid_cells(x, h);
+  for (int64_t iz = g.from[2]; iz <= g.to[2]; ++iz)
+    for (int64_t iy = g.from[1]; iy <= g.to[1]; ++iy)
+      for (int64_t ix = g.from[0]; ix <= g.to[0]; ++ix) {
+        const int64_t cell = (iz - 1) * g.nb[0] * g.nb[1] + (iy - 1) * g.nb[0] + ix;
+        const int32_t first = db_at(slot::ip_face_ext_ptr, cell);
+        const int32_t last = db_at(slot::ip_face_ext_ptr, cell + 1) - 1;
+        for (int32_t j = first; j <= last; ++j) {
+          const int32_t f = db_at(slot::ip_face_ext_buk, j);
+          if (f < 1 || mask[static_cast<size_t>(f - 1)] == 0) continue;
+          if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+          seen.push_back(f);
+          std::array<double, 3> s{};
+          double dist = 0.0, outside = 0.0;
+          face_parloc_point_(std::span<const double, 3>(x, 3), f, s, dist, outside, 0);
+          const double largest = std::max({std::fabs(s[0]), std::fabs(s[1]), std::fabs(s[2])});
+          if (!(largest <= 5.0 && std::fabs(dist) < h && outside < 0.01)) continue;
+          Candidate c;
+          c.face = f;
+          for (int i = 0; i < 3; ++i) c.xi[i] = s[static_cast<size_t>(i)];
+          list.push_back(c);
+        }
+      }
   return list;
 }
 

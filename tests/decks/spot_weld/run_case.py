@@ -69,13 +69,13 @@ def stack(plates=2, gaps=None, n_side=N):
 
 
 def weld_card(rows_=(WELD_AT,), sheets=2, tol=0.0, gap=(0.0, 0.0), fn=FN, ft=FT, wn=WN, wt=WT,
-              mass=MASS, k=K, table_id=5, weld_id=7, entity=(7, -100), title='"coupon weld"'):
+              mass=MASS, k=K, h=SEARCH, table_id=5, weld_id=7, entity=(7, -100), title='"coupon weld"'):
     table = ["*TABLE", "%d, 4" % table_id] + [
         "%d, %.9g, %.9g, %.9g" % (100 + i, p[0], p[1], p[2]) for i, p in enumerate(rows_)]
     return "\n".join(table + [
         "*CONNECTOR_SPOT_WELD", title, "%d, %d" % (weld_id, sheets),
         "%d, %d, %d, %g, %g, %g" % (entity[0], entity[1], table_id, tol, gap[0], gap[1]),
-        "%g, %g, %g, %g, %g, %g, %g, %g" % (R, SEARCH, mass, k, fn, ft, wn, wt)])
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (R, h, mass, k, fn, ft, wn, wt)])
 
 
 def deck(weld, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1.0,
@@ -155,9 +155,186 @@ def cross_tension(exe, work):
     print("cross_tension: peak %g (Fn %g), enrg_d %g (Wn %g)" % (peak, FN, ed, WN))
 
 
+def info_values(folder, label):
+    """The values of the info-file lines with the label (30-column field)."""
+    out = []
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        for line in f:
+            if line[:30].rstrip() == "  " + label:
+                out.append(line[30:].strip())
+    return out
+
+
+def attention_lines(folder):
+    with open(os.path.join(folder, "kestrom.att")) as f:
+        return [line.rstrip("\n") for line in f]
+
+
+def stacks(exe, work):
+    """Two sheets give one point, three give two, and the number of sheets 2
+    on three gives one; a second table row at the first one's place finds
+    its pairs taken and is listed as unconnected."""
+    cases = [("two", 2, 2, 1), ("three", 3, 3, 2), ("three_of_two", 3, 2, 1),
+             ("sheets_one", 3, 1, 1), ("sheets_zero", 3, 0, 1)]
+    mid = (0.005, 0.005, 0.0)
+    # In the middle sheet, within reach of both of its faces.
+    centre = (0.005, 0.005, 0.5 * H)
+    for name, plates, sheets, points in cases:
+        folder = os.path.join(work, name)
+        card = weld_card(sheets=sheets, rows_=(centre,), h=0.8 * H)
+        run_ok(exe, deck(card, 0.0, 1e-6, plates=plates, moving=1), folder)
+        got = info_values(folder, "Valid spot welds")
+        check(got == [str(points)], "%s: valid spot welds %s, expected %d" % (name, got, points))
+        check(info_values(folder, "Unconnected spot welds") == ["0"], "%s: unconnected" % name)
+    folder = os.path.join(work, "duplicate")
+    screen = run_ok(exe, deck(weld_card(rows_=(mid, mid)), 0.0, 1e-6), folder)
+    check(info_values(folder, "Valid spot welds") == ["1"], "duplicate: one point")
+    check(info_values(folder, "Unconnected spot welds") == ["1"], "duplicate: one unconnected")
+    att = attention_lines(folder)
+    head = att.index("Unconnected spot welds:")
+    check(att[head + 1].strip() == "" and
+          att[head + 2] == "Command ID        ID         X         Y         Z",
+          "duplicate: attention head %s" % att[head:head + 3])
+    check(att[head + 3] == "%10d%10d%10s%10s%10s" % (7, 101, "0.500E-02", "0.500E-02", "0.000E+00"),
+          "duplicate: attention row %r" % att[head + 3])
+    check(att[head + 4].strip() == "", "duplicate: a blank line closes the list")
+    check(any(line.strip() == "Failed to position point connectors (*CONNECTOR_SPOT_WELD)"
+              for line in screen.splitlines()),
+          "duplicate: the attention summary names the spot welds")
+    # A point far off the mesh and the grid: unconnected, no failure.
+    folder = os.path.join(work, "outside")
+    run_ok(exe, deck(weld_card(rows_=(mid, (5.0, 5.0, 5.0))), 0.0, 1e-6), folder)
+    check(info_values(folder, "Unconnected spot welds") == ["1"], "outside: one unconnected")
+    print("stacks: 1, 2 and 1 points; a duplicate row and a point off the grid unconnected")
+
+
+GAP = 0.001
+
+
+def gap_anchors(exe, work):
+    """Plates a gap apart, sheared: a pair whose gap lies between the limits
+    is anchored in the elements (initial length 0), so the weld pulls
+    k u from the start; without the limits the face-anchored point of
+    initial length GAP is first hardly stretched (k (sqrt(GAP^2 + u^2) - GAP)).
+    An element-anchored point with Ft = 0 carries load and never fails."""
+    speed = 0.5
+    t_end = 0.5 * (FT / K) / speed
+    weld_at = (0.005, 0.005, 0.5 * GAP)
+    peaks = {}
+    for name, gap, ft in (("elements", (0.5 * GAP, 2.0 * GAP), FT), ("faces", (0.0, 0.0), FT),
+                          ("elements_no_shear_strength", (0.5 * GAP, 2.0 * GAP), 0.0),
+                          ("at_limit", (GAP, 2.0 * GAP), FT)):
+        folder = os.path.join(work, name)
+        card = weld_card(rows_=(weld_at,), gap=gap, ft=ft, tol=2.0 * GAP)
+        run_ok(exe, deck(card, speed, t_end, direction=1,
+                         gaps=[GAP]), folder)
+        out = rows(os.path.join(folder, "spot_weld.out"))
+        check(all(r[W_NFAIL] == 0 for r in out), "%s: no failure" % name)
+        check(all(r[W_DMG] == 0.0 for r in out), "%s: no damage" % name)
+        u = speed * out[-1][0]
+        force = math.hypot(out[-1][W_FN], out[-1][W_FT])
+        peaks[name] = (u, force)
+    for name in ("elements", "elements_no_shear_strength"):
+        u, force = peaks[name]
+        check(near(force, K * u, 0.03), "%s: force %g at %g, expected %g" % (name, force, u, K * u))
+    for name in ("faces", "at_limit"):
+        u, force = peaks[name]
+        expected = K * (math.hypot(GAP, u) - GAP)
+        check(near(force, expected, 0.03), "%s: force %g at %g, expected %g" %
+              (name, force, u, expected))
+    print("gap_anchors: element-anchored %g, face-anchored %g" %
+          (peaks["elements"][1], peaks["faces"][1]))
+
+
+def node_welds(exe, work):
+    """Two node welds with the same property form one record with the first
+    weld's ID; a node named again by a later command takes its data and
+    leaves the earlier weld unconnected. Pulled apart the record behaves as
+    two table points."""
+    # Nodes of plate 1 at its top face (z = 0): (0.01, 0.01) is node 13 + 9 = 14?
+    per_layer = (N + 1) ** 2
+    top = lambda i, j: 1 + per_layer + j * (N + 1) + i  # noqa: E731
+    prop = "\n".join(["*PROP_SPOT_WELD", '"node property"', "3",
+                      "%g, %g, %g, %g, %g, %g, %g, %g" % (R, SEARCH, MASS, K, FN, FT, WN, WT),
+                      "0.5, 0, 0, 0, 0, 0, 0, 0"])
+    nodes = "\n".join([
+        "*CONNECTOR_SPOT_WELD_NODE", "21, %d, 3, 2, 0, 0" % top(1, 1),
+        "*CONNECTOR_SPOT_WELD_NODE", "22, %d, 3, 2, 0, 0" % top(0, 0),
+        "*CONNECTOR_SPOT_WELD_NODE", "23, %d, 3, 2, 0, 0" % top(2, 2),
+        "*CONNECTOR_SPOT_WELD_NODE", "24, %d, 3, 2, 0, 0" % top(2, 2)])
+    speed = 0.5
+    failure = 2.0 * WN / FN
+    t_end = 1.2 * failure / speed
+    folder = os.path.join(work, "nodes")
+    run_ok(exe, deck(prop + "\n" + nodes, speed, t_end, direction=3), folder)
+    out = rows(os.path.join(folder, "spot_weld.out"))
+    check(all(int(r[1]) == 21 for r in out), "node welds: one record with ID 21")
+    peak = max(r[W_FN] for r in out)
+    check(near(peak, FN, 0.02), "node welds: peak %g, expected %g" % (peak, FN))
+    check(out[-1][W_NFAIL] == 3, "node welds: %g failed, expected 3" % out[-1][W_NFAIL])
+    check(near(out[-1][W_ED], 3 * WN, 0.01), "node welds: dissipated %g" % out[-1][W_ED])
+    check(info_values(folder, "Connected") == ["yes", "yes", "no", "yes"],
+          "node welds: connected %s" % info_values(folder, "Connected"))
+    with open(os.path.join(folder, "spot_weld.out")) as f:
+        titles = [line for line in f if line.startswith("#%")]
+    check(len(titles) == 1 and titles[0].split()[-1] == "3" and "node property" in titles[0],
+          "node welds: title table %s" % titles)
+    check(info_values(folder, "SPOT WELD PROPERTY ID") == ["3"], "node welds: property echo")
+    print("node_welds: one record, peak %g, %d failed" % (peak, out[-1][W_NFAIL]))
+
+
+def refusals(exe, work):
+    """Weld values that make no weld stop the run with their message."""
+    base = dict()
+    cases = [("mass", weld_card(mass=0.0), "Invalid spot weld mass"),
+             ("negative_mass", weld_card(mass=-1e-4), "Invalid spot weld mass"),
+             ("stiffness", weld_card(k=0.0), "Invalid spot weld stiffness"),
+             ("negative_stiffness", weld_card(k=-1.0), "Invalid spot weld stiffness"),
+             ("ductility_normal", weld_card(wn=0.5 * FN * FN / K), "Ductility parameter too small"),
+             ("ductility_shear", weld_card(wt=0.5 * FT * FT / K), "Ductility parameter too small"),
+             ("entity", weld_card(entity=(7, -1)), "Invalid entity ID"),
+             ("table", weld_card().replace("*CONNECTOR_SPOT_WELD\n\"coupon weld\"\n7, 2\n7, -100, 5",
+                                           "*CONNECTOR_SPOT_WELD\n\"coupon weld\"\n7, 2\n7, -100, 6"),
+              "Invalid table ID")]
+    for name, card, message in cases:
+        code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPOT_WELD")
+    node_cases = [("node", "*CONNECTOR_SPOT_WELD_NODE\n21, 9999, 3, 2, 0, 0", "Invalid node ID"),
+                  ("property", "*CONNECTOR_SPOT_WELD_NODE\n21, 14, 4, 2, 0, 0", "Invalid value")]
+    prop = "\n".join(["*PROP_SPOT_WELD", '"p"', "3",
+                      "%g, %g, %g, %g, %g, %g, %g, %g" % (R, SEARCH, MASS, K, FN, FT, WN, WT),
+                      "0, 0, 0, 0, 0, 0, 0, 0"])
+    for name, card, message in node_cases:
+        code, out = run(exe, deck(prop + "\n" + card, 0.5, 1e-6), os.path.join(work, name))
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPOT_WELD_NODE")
+    print("refusals: %d spot-weld decks stopped" % (len(cases) + len(node_cases)))
+
+
+def continued(exe, work):
+    """Many welds on a wide coupon, sheared and opened at once: the run
+    dumped halfway and continued with "d=" ends with a dump bitwise equal to
+    the uninterrupted run's and writes its rows; 1 and 4 threads agree."""
+    n_side = 12
+    spots = [((i + 0.5) * H, (j + 0.5) * H, 0.0) for j in range(n_side) for i in range(n_side)]
+    speed = 0.5
+    t_end = 0.8 * (2.0 * WN / FN) / speed
+    text = deck(weld_card(rows_=spots), speed, t_end, ascii_dt=t_end / 40.0,
+                dump_dt=0.5 * t_end, n_side=n_side, direction=3)
+    names = ("spot_weld.out", "energy.out")
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, names, continued_rows=names[:1], kinds="rs")
+    print("continued: %d weld rows after the dump, dumps bitwise equal" %
+          len(data_lines(cont, "spot_weld.out")))
+
+
 CASES = {
     "lap_shear": lap_shear,
     "cross_tension": cross_tension,
+    "stacks": stacks,
+    "gap_anchors": gap_anchors,
+    "node_welds": node_welds,
+    "refusals": refusals,
+    "continued": continued,
 }
 
 
