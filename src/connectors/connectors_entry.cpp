@@ -3,4 +3,3 @@
 
 #include "globals.h"
 #include "model/build_placeholders.h"
-

@@ -58,6 +58,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {79,   "BC_TEMPERATURE",              "5-6 -> 3"},
   {80,   "PROP_THERMAL",                "2 -> 17; 3 -> 18; 4 -> 19; 6 -> 8"},
   {81,   "INITIAL_TEMPERATURE",         "4 -> 8"},
+  {84,   "PRESTRESS_BOLT",              "5-6 -> 3"},
   {93,   "MERGE_DUPLICATED_NODES",      "5 -> 2"},
   {97,   "LOAD_SHEAR",                  "7-8 -> 3"},
   {100,  "OUTPUT_SENSOR",               "3-6 -> 2"},
@@ -92,6 +93,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {187,  "PETRIFY",                     "5-6 -> 3"},
   {189,  "LOAD_THERMAL_RADIATION",      "5 -> 8; 6 -> 2; 7 -> 3"},
   {196,  "EROSION_CRITERION",           "4 -> 3"},
+  {209,  "BOLT_FAILURE",                "4-5 -> 10; 6 -> 6"},
   // Material types (ip_mat_unit, 1000 + type): field 2 the density, field 3
   // the elastic modulus (not for MAT_RIGID).
   {1001, "MAT_ELASTIC",                 "2 -> 4; 3 -> 5; 11 -> 11; 12 -> 3"},

@@ -113,6 +113,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
     // Spot welds at table rows and at nodes, and their properties.
     kKeywordConnectorSpotWeld, kKeywordPropSpotWeld, kKeywordConnectorSpotWeldNode,
+    // Pre-stressed bolts with a nut or in a blind hole.
+    kKeywordPrestressBolt, kKeywordPrestressBlindHoleBolt,
     // Tied meshes and the ties a keyword restart writes.
     kKeywordMerge, kKeywordMergeNodeToFace,
     // The GPU commands (their settings without a GPU module are refused by
