@@ -115,6 +115,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordConnectorSpotWeld, kKeywordPropSpotWeld, kKeywordConnectorSpotWeldNode,
     // Pre-stressed bolts with a nut or in a blind hole.
     kKeywordPrestressBolt, kKeywordPrestressBlindHoleBolt,
+    // Bolts that fail as a whole at a force or energy limit.
+    kKeywordBoltFailure,
     // Tied meshes and the ties a keyword restart writes.
     kKeywordMerge, kKeywordMergeNodeToFace,
     // The GPU commands (their settings without a GPU module are refused by

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bolt_mesh.h"
+#include "class_arrays.h"
+#include "connectors/bolt_failure.h"
 #include "connectors/bolt_groups.h"
 #include "connectors_entry.h"
 #include "database.h"
+#include "element_state.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "loads.h"
@@ -20,7 +24,9 @@
 #include "model/build_test_support.h"
 #include "model/tables_internal.h"
 #include "model_tables.h"
+#include "output/restart_bolts.h"
 #include "support/scratch_run.h"
+#include "units.h"
 
 namespace {
 
@@ -368,6 +374,195 @@ TEST_F(BoltModelDeathTest, BlindHoleWithoutWallStops) {
   EXPECT_STOP_SAYING(build(head_text() + w.text() +
                            "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n"),
                      "Failed to find hole surface near bolt node");
+}
+
+// ---- Bolt failure ---------------------------------------------------------------------------
+
+TEST(BoltFailureIndex, LimitsCombine) {
+  const struct {
+    double n, s, e, fn, ft, energy, previous, index;
+  } cases[] = {
+      {6000.0, 4400.0, 0.0, 1e4, 5000.0, 0.0, 0.0, std::sqrt(0.36 + 0.7744)},  // force only
+      {6000.0, 4400.0, 50.0, 1e4, 5000.0, 100.0, 0.0, 0.5},                    // both: the smaller
+      {6000.0, 4400.0, 150.0, 1e4, 5000.0, 100.0, 0.0, std::sqrt(0.36 + 0.7744)},
+      {6000.0, 4400.0, 50.0, 0.0, 0.0, 100.0, 0.0, 0.5},  // energy only
+      {6000.0, 4400.0, 50.0, 1e4, 0.0, 0.0, 0.25, 0.25},  // fn alone is no criterion
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(bolt_failure_index(c.n, c.s, c.e, c.fn, c.ft, c.energy, c.previous), c.index)
+        << c.n << " " << c.e << " " << c.fn << " " << c.ft << " " << c.energy;
+}
+
+class BoltFailureModel : public BoltModel {
+ protected:
+  // One bolt (head at the bottom) watched by BOLT_FAILURE with the limits.
+  void build_watched(const std::string& limits, int rows = 1) {
+    bolt_mesh::Writer w;
+    add_bolt(w, 0.0, 0.0);
+    std::ostringstream d;
+    d << head_text() << w.text() << "*TABLE\n5, 4\n";
+    for (int r = 0; r < rows; ++r) d << 31 + r << ", 0.001, 0.0, 0.01\n";
+    d << "*BOLT_FAILURE\n\"watch\"\n8\n1, 5, " << limits << "\n*END\n";
+    build(d.str());
+    const int64_t n = 3LL * ig(kNodeCount);
+    if (db_view(slot::ip_csup_force).size() < n)
+      db_expand(slot::ip_csup_force, n - db_view(slot::ip_csup_force).size());
+    rg(kAsciiInterval) = 1.0;
+    rg(kAsciiAccumulator) = 0.0;
+    rg(kTerminationTime) = 1.0;
+  }
+  static double rb(int32_t b, int w) { return db_at(slot::ip_bforce_rdata, 20LL * (b - 1) + w); }
+  // The surface node nearest to x on the bolt's axis plane.
+  static int32_t node_at(double x, double y, double z) {
+    int32_t best = 0;
+    double d = 1e300;
+    for (int32_t v = 1; v <= ig(kNodeCount); ++v) {
+      const double* p = &db_at(slot::ip_node_coord, 3LL * (v - 1) + 1);
+      const double e = std::hypot(p[0] - x, p[1] - y, p[2] - z);
+      if (e < d) d = e, best = v;
+    }
+    return best;
+  }
+  static void push(int32_t v, double fx, double fy, double fz) {
+    float* f = &db_at(slot::ip_csup_force, 3LL * (v - 1) + 1);
+    f[0] = static_cast<float>(fx), f[1] = static_cast<float>(fy), f[2] = static_cast<float>(fz);
+  }
+  // Tension 6,000 between head and tip, shear 4,400 between head and middle.
+  static void load() {
+    push(node_at(0.0, 0.0, -kHeadH), -4400.0, 0.0, -6000.0);
+    push(node_at(kR, 0.0, 0.02), 4400.0, 0.0, 0.0);
+    push(node_at(0.0, 0.0, kLength), 0.0, 0.0, 6000.0);
+  }
+  static int32_t eroded() {
+    int32_t n = 0;
+    for (int32_t e = 1; e <= solid_element_count(2); ++e) n += db_at(class_arrays(2).fail, e) != 0;
+    return n;
+  }
+};
+
+TEST_F(BoltFailureModel, SurfaceNodesAndElementsOfTheWatchedBolt) {
+  build_watched("1e4, 5000.0, 0.0");
+  ASSERT_EQ(ig(kBoltFailureCount), 1);
+  EXPECT_EQ(db_at(slot::ip_bforce_idata, 1), 31);
+  const int32_t n0 = db_at(slot::ip_bforce_nptr, 1), n1 = db_at(slot::ip_bforce_nptr, 2);
+  ASSERT_GT(n1 - n0, 0);
+  for (int32_t j = n0; j < n1; ++j) {
+    EXPECT_EQ(db_at(slot::ip_node_ext, db_at(slot::ip_bforce_nlist, j)), 1);
+    if (j > n0) EXPECT_LT(db_at(slot::ip_bforce_nlist, j), db_at(slot::ip_bforce_nlist, j - 1));
+  }
+  EXPECT_EQ(db_at(slot::ip_bforce_eptr, 2) - db_at(slot::ip_bforce_eptr, 1),
+            solid_element_count(2));
+  EXPECT_NEAR(rb(1, 3), 1.0, 1e-9);
+  EXPECT_EQ(rb(1, 4), 1e4);
+  EXPECT_EQ(rb(1, 5), 5000.0);
+}
+
+// N = 6,000 and S = 4,400 against 10,000 and 5,000: D = 1.065, the bolt
+// erodes, and from then on it reports N = S = 0 with D = 1.
+TEST_F(BoltFailureModel, ForceLimitErodesTheBolt) {
+  build_watched("1e4, 5000.0, 0.0");
+  load();
+  bolt_failure_();
+  EXPECT_NEAR(rb(1, 7), 6000.0, 1e-6);
+  EXPECT_NEAR(rb(1, 8), 4400.0, 1e-6);
+  EXPECT_EQ(rb(1, 10), 1.0);
+  EXPECT_EQ(eroded(), solid_element_count(2));
+  bolt_failure_();
+  EXPECT_EQ(rb(1, 7), 0.0);
+  EXPECT_EQ(rb(1, 8), 0.0);
+  EXPECT_EQ(rb(1, 10), 1.0);
+}
+
+// The same forces with an energy limit of 100 and E = 50: D = 0.5.
+TEST_F(BoltFailureModel, EnergyLimitHoldsTheBolt) {
+  build_watched("1e4, 5000.0, 100.0");
+  load();
+  const int32_t elements = solid_element_count(2);
+  for (int32_t e = 1; e <= elements; ++e) add_internal_energy_(e, 2, 1, 50.0 / elements);
+  bolt_failure_();
+  EXPECT_NEAR(rb(1, 9), 50.0, 1e-3);
+  EXPECT_NEAR(rb(1, 10), 0.5, 1e-4);
+  EXPECT_EQ(eroded(), 0);
+}
+
+// A normal-force limit alone is no criterion; compression gives N = 0.
+TEST_F(BoltFailureModel, NormalLimitAloneAndCompression) {
+  build_watched("1e4, 0.0, 0.0");
+  push(node_at(0.0, 0.0, -kHeadH), 0.0, 0.0, 6000.0);
+  push(node_at(0.0, 0.0, kLength), 0.0, 0.0, -6000.0);
+  bolt_failure_();
+  EXPECT_EQ(rb(1, 7), 0.0);
+  EXPECT_EQ(rb(1, 10), 0.0);
+  EXPECT_EQ(eroded(), 0);
+}
+
+// Two rows near one bolt watch it twice; both erode the same elements once.
+TEST_F(BoltFailureModel, TwoRowsWatchOneBolt) {
+  build_watched("1e4, 5000.0, 0.0", 2);
+  ASSERT_EQ(ig(kBoltFailureCount), 2);
+  load();
+  bolt_failure_();
+  EXPECT_EQ(rb(1, 10), 1.0);
+  EXPECT_EQ(rb(2, 10), 1.0);
+  EXPECT_EQ(eroded(), solid_element_count(2));
+}
+
+// ---- Restart block ----------------------------------------------------------------------------
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST_F(BoltModel, RestartBlockTiesEachBoltToItsNut) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_bolt(w, 0.03, 0.0);
+  add_nut(w, 0.0, 0.0, 0.03, 0.036);
+  add_nut(w, 0.03, 0.0, 0.03, 0.036);
+  build(head_text() + w.text() + bolt_card("12|1, 2, 9") + "*END\n");
+  ASSERT_EQ(restart_bolt_entries(), 2);
+  std::vector<int32_t> mask(static_cast<size_t>(ig(kNodeCount)), 1);
+  const std::string path = "bolt_block.k";
+  ASSERT_TRUE(unit_open(kUnitStateBolt, path, UnitMode::kWrite));
+  write_restart_bolt_(mask, kUnitStateBolt);
+  unit_close(kUnitStateBolt);
+  // Short restart lines carry their leading blanks behind the text.
+  const auto id = [](int32_t e, int w) {
+    const std::string v = std::to_string(node_i2u_(ibolt(e, w)));
+    return v + ", 0, 95.0" + std::string(8 - v.size(), ' ');
+  };
+  const std::vector<std::string> expected = {"*MERGE",
+                                             "\"bolt (12,1)\"",
+                                             "G, 10001, G, 10002",
+                                             "*GEOMETRY_SEED_NODE",
+                                             "10001",
+                                             id(1, 5),
+                                             "*GEOMETRY_SEED_NODE",
+                                             "10002     ",
+                                             id(1, 4),
+                                             "*MERGE",
+                                             "\"bolt (12,2)\"",
+                                             "G, 10003, G, 10004",
+                                             "*GEOMETRY_SEED_NODE",
+                                             "10003",
+                                             id(2, 5),
+                                             "*GEOMETRY_SEED_NODE",
+                                             "10004     ",
+                                             id(2, 4),
+                                             "*END"};
+  EXPECT_EQ(lines_of(path), expected);
+  // A pair whose seed is not restarted is left out.
+  mask[static_cast<size_t>(ibolt(1, 5) - 1)] = 0;
+  ASSERT_TRUE(unit_open(kUnitStateBolt, path, UnitMode::kWrite));
+  write_restart_bolt_(mask, kUnitStateBolt);
+  unit_close(kUnitStateBolt);
+  const std::vector<std::string> second = lines_of(path);
+  ASSERT_EQ(second.size(), 10u);
+  EXPECT_EQ(second[1], "\"bolt (12,2)\"");
+  EXPECT_EQ(second[2], "G, 10001, G, 10002");
 }
 
 }  // namespace
