@@ -2,17 +2,3 @@
 // connector commands until their stages exist, so these report empty results.
 #include "connectors_entry.h"
 
-// placeholder: no pre-stressed bolt adds face loads.
-void init_prestress_(int32_t& face_loads, int32_t& bolts, int32_t pass) {}
-// placeholder: no blind-hole bolt adds face loads.
-void init_prestress_blind_(int32_t& face_loads, int32_t& bolts, int32_t pass) {}
-// placeholder: no bolt-failure record.
-void init_bolt_failure_(int32_t& nodes, int32_t& elements, int32_t& records, int32_t pass) {
-  nodes = elements = 0;
-  if (pass == 1) records = 0;
-}
-// placeholder: no spot weld.
-void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
-  welds = 0;
-  if (pass == 1) points = 0;
-}

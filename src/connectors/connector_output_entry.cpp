@@ -1,8 +1,6 @@
 // Output services of the connectors and the rebar.
 #include "connectors_entry.h"
 
-// placeholder: bolt failure is not built yet; no bolt rows.
-void bolt_failure_() {}
 // placeholder: rebar sensors are not built yet; no rows.
 void rebar_sensor_() {}
 // placeholder: rebar is not built yet; no rows.

@@ -3,6 +3,3 @@
 
 #include "globals.h"
 #include "model/build_placeholders.h"
-
-// placeholder: spot welds are not built yet.
-void spot_weld_forces_() {}

@@ -58,6 +58,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {79,   "BC_TEMPERATURE",              "5-6 -> 3"},
   {80,   "PROP_THERMAL",                "2 -> 17; 3 -> 18; 4 -> 19; 6 -> 8"},
   {81,   "INITIAL_TEMPERATURE",         "4 -> 8"},
+  {84,   "PRESTRESS_BOLT",              "5-6 -> 3"},
   {93,   "MERGE_DUPLICATED_NODES",      "5 -> 2"},
   {97,   "LOAD_SHEAR",                  "7-8 -> 3"},
   {100,  "OUTPUT_SENSOR",               "3-6 -> 2"},
@@ -74,7 +75,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {134,  "PARTICLE_DETONATION",         "2-4, 6 -> 2; 5 -> 3"},
   {139,  "PRESTRESS_BLIND_HOLE_BOLT",   "5-6 -> 3"},
   {144,  "CONNECTOR_GLUE_LINE",         "7-10, 18 -> 2; 11 -> 4; 12, 14-15 -> 5; 16-17 -> 13"},
-  {146,  "CONNECTOR_SPOT_WELD",         "6-8 -> 2; 9 -> 1; 10 -> 13; 11-12 -> 10; 13-14 -> 6"},
+  {146,  "CONNECTOR_SPOT_WELD",         "6-10 -> 2; 11 -> 1; 12 -> 13; 13-14 -> 10; 15-16 -> 6"},
   {147,  "CONNECTOR_GLUE_SURFACE",      "6-7 -> 2; 8 -> 4; 9, 11-12 -> 5; 13-14 -> 13"},
   {148,  "LOAD_AIR_BLAST",              "5-7 -> 2"},
   {153,  "REDISTRIBUTE_MESH_CARTESIAN", "8-10 -> 2"},
@@ -92,6 +93,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {187,  "PETRIFY",                     "5-6 -> 3"},
   {189,  "LOAD_THERMAL_RADIATION",      "5 -> 8; 6 -> 2; 7 -> 3"},
   {196,  "EROSION_CRITERION",           "4 -> 3"},
+  {209,  "BOLT_FAILURE",                "4-5 -> 10; 6 -> 6"},
   // Material types (ip_mat_unit, 1000 + type): field 2 the density, field 3
   // the elastic modulus (not for MAT_RIGID).
   {1001, "MAT_ELASTIC",                 "2 -> 4; 3 -> 5; 11 -> 11; 12 -> 3"},

@@ -1,5 +1,5 @@
-// The per-face body of the face loads: one face-load record (pressure, shear
-// or air blast) integrated over its face with a fixed Gauss rule, giving per
+// The per-face body of the face loads: one face-load record (pressure, shear,
+// air blast or bolt traction) integrated over its face with a fixed Gauss rule, giving per
 // face node the force F_a and the normal (pressure) or tangential (shear)
 // weight of its load. The body reads the face and node arrays it is given
 // and writes only the record's own result slots, so records run in any
@@ -11,9 +11,8 @@
 #include <cstdint>
 
 #include "device/qualifiers.h"
-#include "numerics.h"
-
 #include "loads/air_blast.h"
+#include "numerics.h"
 
 inline constexpr int kFaceRuleMaxPoints = 16;
 inline constexpr int kFaceRuleMaxNodes = 16;
@@ -138,6 +137,10 @@ struct FaceGather {
 struct FaceLoadInput {
   int32_t ext;
   bool shear;
+  // A bolt traction: s p per unit area against the current outward unit
+  // normal `nb` of the bolt's reference face.
+  bool bolt = false;
+  double nb[3] = {0.0, 0.0, 0.0};
   double s, p;      // scale; curve value (pressure or traction) of a constant curve
   double nf[3];     // outward unit normal of the face
   double vc[3];     // face-centre velocity
@@ -227,6 +230,15 @@ KESTROM_HD inline double face_integrate(const FaceRule& rule, const FaceGather& 
       pt.normal_velocity = dot_(pt.v, nh[q]);
       p = field(pt);
     }
+    if (in.bolt) {
+      const double o = -p * in.s * jac[q];
+      for (int k = 0; k < N; ++k) {
+        const double coefficient = nq[k] * wq * o;
+        for (int d = 0; d < 3; ++d) force[k][d] += coefficient * in.nb[d];
+        weight[k] += coefficient;
+      }
+      continue;
+    }
     if (q == 0) added += p * in.s;
     const double o = -p * in.s * jac[q];
     for (int k = 0; k < N; ++k) {
@@ -282,6 +294,16 @@ KESTROM_HD inline void face_load_record(const FaceRules& rules, const FaceLoadAr
   if (fn.type != 0) a.area[r] = face_flat_geometry(fn, a.coord, in.ext, in.nf);
   if (in.ext != 0 && a.time >= start && a.time <= end) {
     in.shear = !blast && iw[2] == -1;
+    // Word 3 > 0 names the reference face of a bolt traction (only the
+    // pre-stressed bolts write such a record).
+    if (!blast && iw[2] > 0) {
+      FaceNodeList reference;
+      face_node_list(rules, a, iw[2], reference);
+      if (reference.type != 0) {
+        in.bolt = true;
+        face_flat_geometry(reference, a.coord, a.face_ext[iw[2] - 1], in.nb);
+      }
+    }
     in.s = rw[0];
     in.p = blast ? face_blast_pressure(a, iw, rw) : a.value[r];
     in.distance = rw[4];

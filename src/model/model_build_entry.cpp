@@ -111,6 +111,12 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordRigidBodyDamping, kKeywordRigidBodyUpdate, kKeywordConnectorRigid,
     // Glue lines and glue surfaces.
     kKeywordConnectorGlueLine, kKeywordConnectorGlueSurface,
+    // Spot welds at table rows and at nodes, and their properties.
+    kKeywordConnectorSpotWeld, kKeywordPropSpotWeld, kKeywordConnectorSpotWeldNode,
+    // Pre-stressed bolts with a nut or in a blind hole.
+    kKeywordPrestressBolt, kKeywordPrestressBlindHoleBolt,
+    // Bolts that fail as a whole at a force or energy limit.
+    kKeywordBoltFailure,
     // Tied meshes and the ties a keyword restart writes.
     kKeywordMerge, kKeywordMergeNodeToFace,
     // Failure of the ties.

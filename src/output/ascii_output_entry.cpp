@@ -62,6 +62,9 @@ void output_ascii_data_() {
   output_sensor_thickness_();
   if (ig(kLogFilesFlag) == 0) {
     write_output_sensor_(0);
+    // Bolts fail whether or not log files are written; only their rows wait
+    // for the logs.
+    if (ig(kBoltFailureCount) > 0) bolt_failure_();
     return;
   }
   timer_start_(kClockOutput);

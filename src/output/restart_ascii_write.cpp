@@ -33,6 +33,7 @@
 #include "model_tables.h"
 #include "output/check_value.h"
 #include "output/restart_ascii.h"
+#include "output/restart_bolts.h"
 #include "output/restart_contact.h"
 #include "output/restart_joints_sensors.h"
 #include "output/restart_lines.h"
@@ -412,10 +413,9 @@ void stop_unbuilt_block(const char* block) {
   stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block + " yet");
 }
 
-// placeholder: bolts and rebar are not written to the restart yet; their
-// data stop the write.
+// placeholder: rebar is not written to the restart yet; its data stop the
+// write.
 void unbuilt_blocks() {
-  if (ig(kBoltFailureCount) != 0) stop_unbuilt_block("pre-stressed bolts");
   if (ig(kRebarNodeCount) >= 1) stop_unbuilt_block("rebar");
 }
 
@@ -495,6 +495,8 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
   if (ig(kSpringCount) >= 1)
     files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
+  if (restart_bolt_entries() >= 1)
+    files.open(kUnitStateBolt, name_with_digit(kSlotStateBolt, 3), false);
   if (ig(kSensorCount) >= 1)
     files.open(kUnitStateSensor, name_with_digit(kSlotStateSensor, 3), false);
   // The merge file opens whenever the model has ties, also ties re-created
@@ -563,6 +565,7 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
           db_view(slot::ip_face_refine).span().first(static_cast<size_t>(faces)),
           db_view(slot::ip_face_1).span(), node_mask);
   }
+  if (files.is_open(kUnitStateBolt)) write_restart_bolt_(node_mask, kUnitStateBolt);
   if (files.is_open(kUnitStateSpring)) write_restart_spring_(node_mask, kUnitStateSpring);
   write_restart_line_("*END", kUnitStateDeck);
 }

@@ -227,3 +227,23 @@ TEST_F(FieldUnits, ContactLengthsAndStickingStrengthAreConverted) {
     EXPECT_EQ(field_table_quantity_(110, c.field), field_quantity_(110, c.field)) << c.field;
   }
 }
+
+// The spot-weld cards carry lengths (tolerance, gap limits, R, h), a mass, a
+// stiffness, two strengths and two fracture energies: read in SI into
+// MMTONS a metre becomes 1000 mm, a kilogram 1e-3 t, N/m 1e-3 N/mm, a newton
+// stays and a joule becomes 1000 N mm. Table command and property agree.
+TEST_F(FieldUnits, SpotWeldCardsConvertEachQuantity) {
+  const struct { int32_t id, first_length; } commands[] = {{146, 6}, {181, 2}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.id);
+    const int32_t r = c.id == 146 ? 9 : 2;  // the field of R
+    for (int32_t f = c.first_length; f <= r + 1; ++f)
+      EXPECT_DOUBLE_EQ(converted(c.id, f, 1.0), 1000.0) << f;
+    EXPECT_DOUBLE_EQ(converted(c.id, r + 2, 1.0), 1e-3);    // m
+    EXPECT_DOUBLE_EQ(converted(c.id, r + 3, 1.0), 1e-3);    // k
+    EXPECT_DOUBLE_EQ(converted(c.id, r + 4, 1.0), 1.0);     // Fn
+    EXPECT_DOUBLE_EQ(converted(c.id, r + 5, 1.0), 1.0);     // Ft
+    EXPECT_DOUBLE_EQ(converted(c.id, r + 6, 1.0), 1000.0);  // Wn
+    EXPECT_DOUBLE_EQ(converted(c.id, r + 7, 1.0), 1000.0);  // Wt
+  }
+}

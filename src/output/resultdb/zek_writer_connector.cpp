@@ -162,11 +162,6 @@ void ZekWriter::setGlueLineConnector(int32_t frame, int32_t lineId, int32_t poin
   }
   writeFile(r);
 }
-// placeholder: spot welds are not built yet; no run has one.
-void ZekWriter::setSpotWeldConnector(int32_t, int32_t, int32_t, float, float, const int32_t*,
-                                     const double*) {
-  zek_unbuilt_record(1055, "spot welds");
-}
 // placeholder: rebar is not built yet; no run has a rebar element.
 void ZekWriter::setRebar(int32_t, int32_t, const int32_t*, const double*) {
   zek_unbuilt_record(1029, "rebar elements");

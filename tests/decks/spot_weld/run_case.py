@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Spot-weld decks, written here from their parameters, run in a fresh folder
+and checked against the answers of the weld law.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, near, data_lines, run_deck, run_deck_ok  # noqa: E402,F401
+import scratch_runs  # noqa: E402
+
+
+def run(exe, text, folder, name="weld.k", args=(), threads=None):
+    return run_deck(exe, text, folder, name, args, threads)
+
+
+def run_ok(exe, text, folder, name="weld.k", args=(), threads=None):
+    return run_deck_ok(exe, text, folder, name, args, threads)
+
+
+# ---- Stacked plates of hexahedra -------------------------------------------------------------
+H = 0.01            # element edge and plate thickness
+N = 2               # elements per side of each plate
+RHO, E_PLATE = 7800.0, 2.0e11
+# Weld: radius, search distance, mass, stiffness, strengths, fracture energies.
+R, SEARCH, MASS, K = 0.003, 0.004, 1.0e-4, 1.0e7
+FN, FT, WN, WT = 3000.0, 2000.0, 1.5, 1.0
+WELD_STEP = 0.5 * math.sqrt(MASS / K)
+WELD_AT = (0.005, 0.005, 0.0)
+
+
+def plate(first_node, first_element, part, z0, n_side=N):
+    """An n_side x n_side x 1 plate on z in [z0, z0 + H]; node IDs from first_node."""
+    nodes, ids = [], {}
+    n = first_node
+    for k in range(2):
+        for j in range(n_side + 1):
+            for i in range(n_side + 1):
+                ids[(i, j, k)] = n
+                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * H, j * H, z0 + k * H))
+                n += 1
+    elements = []
+    e = first_element
+    for j in range(n_side):
+        for i in range(n_side):
+            c = [ids[(i, j, 0)], ids[(i + 1, j, 0)], ids[(i + 1, j + 1, 0)], ids[(i, j + 1, 0)],
+                 ids[(i, j, 1)], ids[(i + 1, j, 1)], ids[(i + 1, j + 1, 1)], ids[(i, j + 1, 1)]]
+            elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+            e += 1
+    return nodes, elements
+
+
+def stack(plates=2, gaps=None, n_side=N):
+    """Plates 1 .. plates from z = -H upwards, plate p on part p, separated by
+    the given gaps (none by default)."""
+    gaps = gaps or [0.0] * (plates - 1)
+    nodes, elements, z = [], [], -H
+    per_plate = 2 * (n_side + 1) ** 2
+    for p in range(plates):
+        pn, pe = plate(1 + p * per_plate, 1 + p * n_side * n_side, p + 1, z, n_side)
+        nodes += pn
+        elements += pe
+        z += H + (gaps[p] if p < len(gaps) else 0.0)
+    return nodes, elements
+
+
+def weld_card(rows_=(WELD_AT,), sheets=2, tol=0.0, gap=(0.0, 0.0), fn=FN, ft=FT, wn=WN, wt=WT,
+              mass=MASS, k=K, h=SEARCH, table_id=5, weld_id=7, entity=(7, -100), title='"coupon weld"'):
+    table = ["*TABLE", "%d, 4" % table_id] + [
+        "%d, %.9g, %.9g, %.9g" % (100 + i, p[0], p[1], p[2]) for i, p in enumerate(rows_)]
+    return "\n".join(table + [
+        "*CONNECTOR_SPOT_WELD", title, "%d, %d" % (weld_id, sheets),
+        "%d, %d, %d, %g, %g, %g" % (entity[0], entity[1], table_id, tol, gap[0], gap[1]),
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (R, h, mass, k, fn, ft, wn, wt)])
+
+
+def deck(weld, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1.0,
+         plates=2, gaps=None, n_side=N, moving=None):
+    nodes, elements = stack(plates, gaps, n_side)
+    fixed = {1: "5", 2: "6", 3: "4"}[direction]  # the two directions not driven
+    moving = moving or plates
+    parts = []
+    for p in range(1, plates + 1):
+        parts += ["*PART", '"plate %d"' % p, "%d, 1" % p]
+    motions = []
+    for p in range(1, plates + 1):
+        if p == moving:
+            motions += ["*BC_MOTION", "6, %d, %s" % (p, fixed),
+                        "1, %d, 42, %.9g" % (direction, velocity)]
+        else:
+            motions += ["*BC_MOTION", "6, %d, 7" % p]
+    return "\n".join([
+        "*KEYWORD",
+        "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+        "*OUTPUT", "1.0, %g, %g" % (ascii_dt, dump_dt),
+        "*CURVE", "42", "0.0, 1.0", "10.0, 1.0",
+        "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_PLATE)] + parts + [
+        "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + motions + [
+        weld, extra.rstrip("\n"), "*END", ""]).replace("\n\n", "\n")
+
+
+# Columns of spot_weld.out: time, id, enrg_e, enrg_d, F_n, F_t, dmg, nfail, dt.
+W_EE, W_ED, W_FN, W_FT, W_DMG, W_NFAIL, W_DT = 2, 3, 4, 5, 6, 7, 8
+
+
+def pull(exe, work, direction, strength, energy, column):
+    """The upper plate pulled at constant slow speed: the weld force grows as
+    k delta, peaks at the strength at delta0 = F/k, falls linearly to 0 at
+    2 W / F, and the weld dies having dissipated W."""
+    onset, failure = strength / K, 2.0 * energy / strength
+    speed = 0.5
+    t_end = 1.3 * failure / speed
+    run_ok(exe, deck(weld_card(), speed, t_end, direction=direction), work)
+    os.chdir(work)
+    out = rows("spot_weld.out")
+    check(len(out) > 300, "spot_weld.out holds %d rows" % len(out))
+    check(all(int(r[1]) == 7 for r in out), "every row names weld 7")
+    peak = max(r[column] for r in out)
+    check(near(peak, strength, 0.02), "peak force %g, expected %g" % (peak, strength))
+    for r in out:
+        delta = speed * r[0]
+        if r[W_NFAIL] != 0:
+            continue
+        if delta < 0.98 * onset:
+            expected = K * delta
+        elif delta > 1.02 * onset:
+            expected = strength * (failure - delta) / (failure - onset)
+        else:
+            continue
+        check(near(r[column], expected, 0.02, 0.01 * strength),
+              "force %g at %g, expected %g" % (r[column], delta, expected))
+    last = out[-1]
+    check(last[W_NFAIL] == 1, "nfail %g at the end" % last[W_NFAIL])
+    check(last[W_DMG] == 1.0, "damage %g at the end" % last[W_DMG])
+    check(last[column] == 0.0, "force %g at the end" % last[column])
+    check(near(last[W_ED], energy, 0.01), "dissipated %g, expected %g" % (last[W_ED], energy))
+    failed_at = min(speed * r[0] for r in out if r[W_NFAIL] == 1)
+    check(near(failed_at, failure, 0.02), "failed at %g, expected %g" % (failed_at, failure))
+    check(near(out[0][W_DT], WELD_STEP, 1e-5), "dt column %g, expected %g" %
+          (out[0][W_DT], WELD_STEP))
+    return peak, last[W_ED]
+
+
+def lap_shear(exe, work):
+    peak, ed = pull(exe, work, 1, FT, WT, W_FT)
+    print("lap_shear: peak %g (Ft %g), enrg_d %g (Wt %g)" % (peak, FT, ed, WT))
+
+
+def cross_tension(exe, work):
+    peak, ed = pull(exe, work, 3, FN, WN, W_FN)
+    print("cross_tension: peak %g (Fn %g), enrg_d %g (Wn %g)" % (peak, FN, ed, WN))
+
+
+def info_values(folder, label):
+    """The values of the info-file lines with the label (30-column field)."""
+    out = []
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        for line in f:
+            if line[:30].rstrip() == "  " + label:
+                out.append(line[30:].strip())
+    return out
+
+
+def attention_lines(folder):
+    with open(os.path.join(folder, "kestrom.att")) as f:
+        return [line.rstrip("\n") for line in f]
+
+
+def stacks(exe, work):
+    """Two sheets give one point, three give two, and the number of sheets 2
+    on three gives one; a second table row at the first one's place finds
+    its pairs taken and is listed as unconnected."""
+    cases = [("two", 2, 2, 1), ("three", 3, 3, 2), ("three_of_two", 3, 2, 1),
+             ("sheets_one", 3, 1, 1), ("sheets_zero", 3, 0, 1)]
+    mid = (0.005, 0.005, 0.0)
+    # In the middle sheet, within reach of both of its faces.
+    centre = (0.005, 0.005, 0.5 * H)
+    for name, plates, sheets, points in cases:
+        folder = os.path.join(work, name)
+        card = weld_card(sheets=sheets, rows_=(centre,), h=0.8 * H)
+        run_ok(exe, deck(card, 0.0, 1e-6, plates=plates, moving=1), folder)
+        got = info_values(folder, "Valid spot welds")
+        check(got == [str(points)], "%s: valid spot welds %s, expected %d" % (name, got, points))
+        check(info_values(folder, "Unconnected spot welds") == ["0"], "%s: unconnected" % name)
+    folder = os.path.join(work, "duplicate")
+    screen = run_ok(exe, deck(weld_card(rows_=(mid, mid)), 0.0, 1e-6), folder)
+    check(info_values(folder, "Valid spot welds") == ["1"], "duplicate: one point")
+    check(info_values(folder, "Unconnected spot welds") == ["1"], "duplicate: one unconnected")
+    att = attention_lines(folder)
+    head = att.index("Unconnected spot welds:")
+    check(att[head + 1].strip() == "" and
+          att[head + 2] == "Command ID        ID         X         Y         Z",
+          "duplicate: attention head %s" % att[head:head + 3])
+    check(att[head + 3] == "%10d%10d%10s%10s%10s" % (7, 101, "0.500E-02", "0.500E-02", "0.000E+00"),
+          "duplicate: attention row %r" % att[head + 3])
+    check(att[head + 4].strip() == "", "duplicate: a blank line closes the list")
+    check(any(line.strip() == "Failed to position point connectors (*CONNECTOR_SPOT_WELD)"
+              for line in screen.splitlines()),
+          "duplicate: the attention summary names the spot welds")
+    # A point far off the mesh and the grid: unconnected, no failure.
+    folder = os.path.join(work, "outside")
+    run_ok(exe, deck(weld_card(rows_=(mid, (5.0, 5.0, 5.0))), 0.0, 1e-6), folder)
+    check(info_values(folder, "Unconnected spot welds") == ["1"], "outside: one unconnected")
+    print("stacks: 1, 2 and 1 points; a duplicate row and a point off the grid unconnected")
+
+
+GAP = 0.001
+
+
+def gap_anchors(exe, work):
+    """Plates a gap apart, sheared: a pair whose gap lies between the limits
+    is anchored in the elements (initial length 0), so the weld pulls
+    k u from the start; without the limits the face-anchored point of
+    initial length GAP is first hardly stretched (k (sqrt(GAP^2 + u^2) - GAP)).
+    An element-anchored point with Ft = 0 carries load and never fails."""
+    speed = 0.5
+    t_end = 0.5 * (FT / K) / speed
+    weld_at = (0.005, 0.005, 0.5 * GAP)
+    peaks = {}
+    for name, gap, ft in (("elements", (0.5 * GAP, 2.0 * GAP), FT), ("faces", (0.0, 0.0), FT),
+                          ("elements_no_shear_strength", (0.5 * GAP, 2.0 * GAP), 0.0),
+                          ("at_limit", (GAP, 2.0 * GAP), FT)):
+        folder = os.path.join(work, name)
+        card = weld_card(rows_=(weld_at,), gap=gap, ft=ft, tol=2.0 * GAP)
+        run_ok(exe, deck(card, speed, t_end, direction=1,
+                         gaps=[GAP]), folder)
+        out = rows(os.path.join(folder, "spot_weld.out"))
+        check(all(r[W_NFAIL] == 0 for r in out), "%s: no failure" % name)
+        check(all(r[W_DMG] == 0.0 for r in out), "%s: no damage" % name)
+        u = speed * out[-1][0]
+        force = math.hypot(out[-1][W_FN], out[-1][W_FT])
+        peaks[name] = (u, force)
+    for name in ("elements", "elements_no_shear_strength"):
+        u, force = peaks[name]
+        check(near(force, K * u, 0.03), "%s: force %g at %g, expected %g" % (name, force, u, K * u))
+    for name in ("faces", "at_limit"):
+        u, force = peaks[name]
+        expected = K * (math.hypot(GAP, u) - GAP)
+        check(near(force, expected, 0.03), "%s: force %g at %g, expected %g" %
+              (name, force, u, expected))
+    print("gap_anchors: element-anchored %g, face-anchored %g" %
+          (peaks["elements"][1], peaks["faces"][1]))
+
+
+def node_welds(exe, work):
+    """Two node welds with the same property form one record with the first
+    weld's ID; a node named again by a later command takes its data and
+    leaves the earlier weld unconnected. Pulled apart the record behaves as
+    two table points."""
+    # Nodes of plate 1 at its top face (z = 0): (0.01, 0.01) is node 13 + 9 = 14?
+    per_layer = (N + 1) ** 2
+    top = lambda i, j: 1 + per_layer + j * (N + 1) + i  # noqa: E731
+    prop = "\n".join(["*PROP_SPOT_WELD", '"node property"', "3",
+                      "%g, %g, %g, %g, %g, %g, %g, %g" % (R, SEARCH, MASS, K, FN, FT, WN, WT),
+                      "0.5, 0, 0, 0, 0, 0, 0, 0"])
+    nodes = "\n".join([
+        "*CONNECTOR_SPOT_WELD_NODE", "21, %d, 3, 2, 0, 0" % top(1, 1),
+        "*CONNECTOR_SPOT_WELD_NODE", "22, %d, 3, 2, 0, 0" % top(0, 0),
+        "*CONNECTOR_SPOT_WELD_NODE", "23, %d, 3, 2, 0, 0" % top(2, 2),
+        "*CONNECTOR_SPOT_WELD_NODE", "24, %d, 3, 2, 0, 0" % top(2, 2)])
+    speed = 0.5
+    failure = 2.0 * WN / FN
+    t_end = 1.2 * failure / speed
+    folder = os.path.join(work, "nodes")
+    run_ok(exe, deck(prop + "\n" + nodes, speed, t_end, direction=3), folder)
+    out = rows(os.path.join(folder, "spot_weld.out"))
+    check(all(int(r[1]) == 21 for r in out), "node welds: one record with ID 21")
+    peak = max(r[W_FN] for r in out)
+    check(near(peak, FN, 0.02), "node welds: peak %g, expected %g" % (peak, FN))
+    check(out[-1][W_NFAIL] == 3, "node welds: %g failed, expected 3" % out[-1][W_NFAIL])
+    check(near(out[-1][W_ED], 3 * WN, 0.01), "node welds: dissipated %g" % out[-1][W_ED])
+    check(info_values(folder, "Connected") == ["yes", "yes", "no", "yes"],
+          "node welds: connected %s" % info_values(folder, "Connected"))
+    with open(os.path.join(folder, "spot_weld.out")) as f:
+        titles = [line for line in f if line.startswith("#%")]
+    check(len(titles) == 1 and titles[0].split()[-1] == "3" and "node property" in titles[0],
+          "node welds: title table %s" % titles)
+    check(info_values(folder, "SPOT WELD PROPERTY ID") == ["3"], "node welds: property echo")
+    print("node_welds: one record, peak %g, %d failed" % (peak, out[-1][W_NFAIL]))
+
+
+def refusals(exe, work):
+    """Weld values that make no weld stop the run with their message."""
+    base = dict()
+    cases = [("mass", weld_card(mass=0.0), "Invalid spot weld mass"),
+             ("negative_mass", weld_card(mass=-1e-4), "Invalid spot weld mass"),
+             ("stiffness", weld_card(k=0.0), "Invalid spot weld stiffness"),
+             ("negative_stiffness", weld_card(k=-1.0), "Invalid spot weld stiffness"),
+             ("ductility_normal", weld_card(wn=0.45 * FN * FN / K), "Ductility parameter too small"),
+             ("ductility_shear", weld_card(wt=0.45 * FT * FT / K), "Ductility parameter too small"),
+             ("entity", weld_card(entity=(7, -1)), "Invalid entity ID"),
+             ("table", weld_card().replace("*CONNECTOR_SPOT_WELD\n\"coupon weld\"\n7, 2\n7, -100, 5",
+                                           "*CONNECTOR_SPOT_WELD\n\"coupon weld\"\n7, 2\n7, -100, 6"),
+              "Invalid table ID")]
+    for name, card, message in cases:
+        code, out = run(exe, deck(card, 0.5, 1e-6), os.path.join(work, name))
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPOT_WELD")
+    node_cases = [("node", "*CONNECTOR_SPOT_WELD_NODE\n21, 9999, 3, 2, 0, 0", "Invalid node ID"),
+                  ("property", "*CONNECTOR_SPOT_WELD_NODE\n21, 14, 4, 2, 0, 0", "Invalid value")]
+    prop = "\n".join(["*PROP_SPOT_WELD", '"p"', "3",
+                      "%g, %g, %g, %g, %g, %g, %g, %g" % (R, SEARCH, MASS, K, FN, FT, WN, WT),
+                      "0, 0, 0, 0, 0, 0, 0, 0"])
+    for name, card, message in node_cases:
+        code, out = run(exe, deck(prop + "\n" + card, 0.5, 1e-6), os.path.join(work, name))
+        scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPOT_WELD_NODE")
+    print("refusals: %d spot-weld decks stopped" % (len(cases) + len(node_cases)))
+
+
+def continued(exe, work):
+    """Many welds on a wide coupon, sheared and opened at once: the run
+    dumped halfway and continued with "d=" ends with a dump bitwise equal to
+    the uninterrupted run's and writes its rows; 1 and 4 threads agree."""
+    n_side = 12
+    spots = [((i + 0.5) * H, (j + 0.5) * H, 0.0) for j in range(n_side) for i in range(n_side)]
+    speed = 0.5
+    t_end = 0.8 * (2.0 * WN / FN) / speed
+    text = deck(weld_card(rows_=spots), speed, t_end, ascii_dt=t_end / 40.0,
+                dump_dt=0.5 * t_end, n_side=n_side, direction=3)
+    names = ("spot_weld.out", "energy.out")
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, names, continued_rows=names[:1], kinds="rs")
+    print("continued: %d weld rows after the dump, dumps bitwise equal" %
+          len(data_lines(cont, "spot_weld.out")))
+
+
+CASES = {
+    "lap_shear": lap_shear,
+    "cross_tension": cross_tension,
+    "stacks": stacks,
+    "gap_anchors": gap_anchors,
+    "node_welds": node_welds,
+    "refusals": refusals,
+    "continued": continued,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(scratch_runs.main(CASES, "spot_weld"))
