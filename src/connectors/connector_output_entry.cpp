@@ -3,7 +3,3 @@
 
 // placeholder: bolt failure is not built yet; no bolt rows.
 void bolt_failure_() {}
-// placeholder: rebar sensors are not built yet; no rows.
-void rebar_sensor_() {}
-// placeholder: rebar is not built yet; no rows.
-void rebar_ascii_output_() {}

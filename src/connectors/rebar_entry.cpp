@@ -7,21 +7,10 @@
 #include "model/build_placeholders.h"
 #include "size_factors.h"
 
-// placeholder: rebar contact is not built yet; no rebar truss limits the time step.
-void contact_rebar_() {
-  rg(kRebarTimeStep) = 1e20;
-}
-// placeholder: rebar is not built yet (the model build refuses *COMPONENT_REBAR and
-// *ELEMENT_REBAR); no step limit.
-void rebar_force_update_() {
-  rg(kRebarTimeStep) = 1e20;
-}
+// placeholder: rebar contact is not built yet (the model build refuses *CONTACT_REBAR).
+void contact_rebar_() {}
 // placeholder: tie failure is not built yet (the model build refuses *MERGE commands).
 void merge_fail_(int32_t phase) {}
-// placeholder: rebar is not built yet.
-void rebar_transfer_forces_() {}
-// placeholder: rebar is not built yet.
-void rebar_update_velo_() {}
 
 void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
   if (c < 1 || c > 9 || e < 1) return;

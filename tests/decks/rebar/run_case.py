@@ -201,12 +201,15 @@ def part_change(exe, work):
 
 
 def real_run(exe, work):
-    """Without a check run the first rebar command is refused by name."""
+    """Without a check run the rebar contact command is refused by name; the
+    other rebar commands run."""
     code, out = run_deck(exe, deck(), work, "rebar.k", [], 2)
     check(code == 2, "exit code %d:\n%s" % (code, out[-1500:]))
-    check("Error in command *COMPONENT_REBAR" in out and "not available" in out,
-          "the first rebar command is not named:\n%s" % out[-1500:])
-    print("real_run: refused")
+    check("Error in command *CONTACT_REBAR" in out and "not available" in out,
+          "the rebar contact command is not named:\n%s" % out[-1500:])
+    check("*COMPONENT_REBAR" not in out and "*ELEMENT_REBAR" not in out,
+          "a rebar command is refused:\n%s" % out[-1500:])
+    print("real_run: rebar contact refused")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,18 @@
+# Rebar in the run, checked by rebar_run/run_case.py against the answers of
+# physics: a bar bonded in a block drawn along its axis carries
+# E_s ln(1 + e); with a bond strength below the demand its middle carries
+# the bond strength times the surface of half the bar and slip energy grows.
+set(_rebar_run ${KESTROM_DECKS}/rebar_run)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_rebar_run_python ${Python3_EXECUTABLE})
+else()
+  set(_rebar_run_python python3)
+endif()
+
+foreach(case bonded_pull sliding_pull)
+  add_test(NAME deck.rebar_run.${case}
+           COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
