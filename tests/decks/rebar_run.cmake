@@ -1,7 +1,10 @@
 # Rebar in the run, checked by rebar_run/run_case.py against the answers of
 # physics: a bar bonded in a block drawn along its axis carries
 # E_s ln(1 + e); with a bond strength below the demand its middle carries
-# the bond strength times the surface of half the bar and slip energy grows.
+# the bond strength times the surface of half the bar and slip energy grows;
+# a bar without host drawn to 1.1 L0 carries E ln 1.1, fails at Wc / sy
+# when perfectly plastic, passes a pulse at sqrt(E / rho), is held at the
+# smallest time step by added mass and eroded below its part's erosion step.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -10,7 +13,7 @@ else()
   set(_rebar_run_python python3)
 endif()
 
-foreach(case bonded_pull sliding_pull)
+foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

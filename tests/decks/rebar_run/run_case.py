@@ -156,5 +156,111 @@ def sliding_pull(exe, work):
     print("sliding_pull: middle force %.6g (cap %.6g)" % (last[S_FN], cap))
 
 
+# ---- A bar without host ---------------------------------------------------------------------
+def free_bar_deck(t_end, material, ascii_dt, pull=None, speed=None, trusses=10, length=1.0,
+                  sensor_x=0.5, part_extra="", time_extra="", extra=()):
+    """A straight bar of `trusses` trusses along x from the origin, no solid:
+    node 1 held, the far node drawn along x by the curve `pull`
+    (displacement) or at the constant `speed`; every node held across."""
+    nodes = ["%d, %.17g, 0.0, 0.0" % (1 + i, length * i / trusses) for i in range(trusses + 1)]
+    bars = ["%d, 2, %d, %d, 0" % (1 + i, 1 + i, 2 + i) for i in range(trusses)]
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0%s" % (t_end, time_extra),
+             "*OUTPUT", "1.0, %.17g, 0.0" % ascii_dt] + material + [
+        "*PART", '"bar"', "2, 2, 0, %.17g%s" % (D, part_extra),
+        "*NODE"] + nodes + ["*ELEMENT_REBAR"] + bars
+    ids = [str(1 + i) for i in range(trusses + 1)]
+    lines += ["*SET_NODE", "3"] + [", ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)]
+    lines += ["*BC_MOTION", "1, 3, 5, 0", "*BC_MOTION", "0, 1, 1, 0"]
+    far = trusses + 1
+    if pull is not None:
+        lines += ["*BC_MOTION", "0, %d, 0, 0" % far, "2, 1, %d, 1.0" % CURVE_MOTION]
+        lines += curve(CURVE_MOTION, pull)
+    elif speed is not None:
+        lines += ["*BC_MOTION", "0, %d, 0, 0" % far, "1, 1, %d, %.17g" % (CURVE_MOTION, speed)]
+        lines += curve(CURVE_MOTION, [(0.0, 1.0), (10.0 * t_end, 1.0)])
+    lines += ["*OUTPUT_SENSOR", "1, -8, %.17g, 0.0, 0.0, 0, 0, 0" % sensor_x]
+    lines += list(extra) + ["*END", ""]
+    return "\n".join(lines)
+
+
+def free_stretch(exe, work):
+    """Drawn slowly to 1.1 L0 an elastic bar carries E ln 1.1 (0.5 %); a
+    perfectly plastic one with Wc fails at ep = Wc / sy (1 %) and carries
+    nothing afterwards."""
+    t_end = 0.02
+    folder = os.path.join(work, "elastic")
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 20,
+                         pull=smooth_pull(0.1, t_end))
+    run_deck_ok(exe, deck, folder, "bar.k")
+    last = sensor_rows(folder)[-1]
+    want = E_S * math.log(1.1)
+    check(near(last[S_SIG], want, 5e-3), "stress %g at 1.1 L0, want %g" % (last[S_SIG], want))
+    check(near(last[S_FN], want * AREA / 1.1, 5e-3), "force %g" % last[S_FN])
+    sy, wc = 4e8, 8e6
+    folder = os.path.join(work, "failing")
+    # One truss: a perfectly plastic bar of several would neck in one of them.
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=sy, wc=wc), t_end / 200,
+                         pull=smooth_pull(0.1, t_end), trusses=1)
+    run_deck_ok(exe, deck, folder, "bar.k")
+    got = sensor_rows(folder)
+    failed = [r for r in got if r[S_DMG] >= 1.0]
+    check(failed, "the bar did not fail: last row %s" % got[-1])
+    check(near(failed[0][S_EPS], wc / sy, 1e-2),
+          "failed at ep %g, want %g" % (failed[0][S_EPS], wc / sy))
+    check(all(r[S_SIG] == 0.0 and r[S_FN] == 0.0 for r in failed[1:]),
+          "a failed bar still carries force")
+    check(all(b[R_WP] >= a[R_WP] for a, b in zip(rebar_rows(folder), rebar_rows(folder)[1:])),
+          "plastic work fell")
+    print("free_stretch: sigma %.6g (want %.6g); failed at ep %.5g (want %.5g)" %
+          (last[S_SIG], want, failed[0][S_EPS], wc / sy))
+
+
+def pulse(exe, work):
+    """The far end of a held bar set moving at v0 at time 0: a point at the
+    distance s from it reaches half that speed after s / sqrt(E / rho) (2 %)."""
+    v0, trusses, length, distance = 1.0, 200, 1.0, 0.8
+    c = math.sqrt(E_S / RHO_S)
+    t_end = length / c
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 1000, speed=v0,
+                         trusses=trusses, length=length, sensor_x=length - distance)
+    run_deck_ok(exe, deck, work, "bar.k")
+    got = sensor_rows(work)
+    arrival = next((r[S_TIME] for r in got if abs(r[S_VX]) >= 0.5 * v0), None)
+    want = distance / c
+    check(arrival is not None and near(arrival, want, 2e-2),
+          "the pulse arrives at %s, want %g" % (arrival, want))
+    print("pulse: arrives at %.5g (want %.5g)" % (arrival, want))
+
+
+def mass_scaling_erosion(exe, work):
+    """A bar whose step lies below the smallest time step gets the added
+    mass that holds it there; one below its part's erosion step is eroded
+    with code 1 in the first cycle, under its element and part IDs."""
+    trusses, length = 10, 1.0
+    dt_bar = length / trusses * math.sqrt(RHO_S / E_S)
+    t_end = 50 * dt_bar
+    folder = os.path.join(work, "scaled")
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 5,
+                         speed=1e-3, time_extra=", %.17g" % (4.0 * dt_bar))
+    run_deck_ok(exe, deck, folder, "bar.k")
+    dt_rows = rows(os.path.join(folder, "dt.out"))
+    # The default scale factor 0.9 applies to the held step.
+    # The last step ends the run at the termination time.
+    check(dt_rows and all(near(r[1], 0.9 * 4.0 * dt_bar, 1e-6) for r in dt_rows[1:-1]),
+          "the step is not held at dtmin: %s" % dt_rows[-1][:3])
+    folder = os.path.join(work, "eroded")
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 5, speed=1e-3,
+                         part_extra=", 0, %.17g" % (2.0 * dt_bar))
+    run_deck_ok(exe, deck, folder, "bar.k")
+    with open(os.path.join(folder, "eroded_elements.info")) as f:
+        eroded = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    check(len(eroded) == trusses, "%d trusses eroded, want %d" % (len(eroded), trusses))
+    check(sorted(int(e[0]) for e in eroded) == list(range(1, trusses + 1)) and
+          all(e[1] == "2" and e[3] == "1" for e in eroded), "eroded rows %s" % eroded[:3])
+    print("mass_scaling_erosion: step held at dtmin, %d trusses eroded" % len(eroded))
+
+
 if __name__ == "__main__":
-    sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull}, "rebar_run"))
+    sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
+                   "free_stretch": free_stretch, "pulse": pulse,
+                   "mass_scaling_erosion": mass_scaling_erosion}, "rebar_run"))
