@@ -260,7 +260,79 @@ def mass_scaling_erosion(exe, work):
     print("mass_scaling_erosion: step held at dtmin, %d trusses eroded" % len(eroded))
 
 
+# ---- Records of the final dump ----------------------------------------------------------------
+def dump_of(folder, name="kestrom_database1.bin"):
+    restart = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart")
+    if restart not in sys.path:
+        sys.path.insert(0, restart)
+    import compare_dumps  # noqa: E402
+    return compare_dumps, compare_dumps.Dump(os.path.join(folder, name))
+
+
+def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
+    import struct
+    compare_dumps, dump = dump_of(folder, dump_name)
+    names = compare_dumps.slot_names()[pool]
+    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
+    fmt = {"i": "<i", "r": "<d"}[pool]
+    return [v[0] for v in struct.iter_unpack(fmt, raw)]
+
+
+def all_nodes_set(number, ids):
+    ids = [str(i) for i in ids]
+    return ["*SET_NODE", "%d" % number] + [", ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)]
+
+
+def translate_spin(exe, work):
+    """A free elastic block with a bonded bar, translating at v: the bar
+    stays unstressed, rebar.out's Wk is m_r v^2 / 2 and the physical kinetic
+    energy (M_c + m_r) v^2 / 2 (1e-9): the bar's mass counts once. Spinning
+    about its axis: every rebar node stays at its host point (1e-12 of the
+    block's size)."""
+    nodes, elements, _, _ = block_lines()
+    bar_nodes, bars = bar_lines()
+    block_ids = [int(l.split(",")[0]) for l in nodes]
+    bar_ids = [int(l.split(",")[0]) for l in bar_nodes]
+    m_c = RHO_C * LENGTH * WIDTH * WIDTH
+    m_r = RHO_S * AREA * (BAR_TO - BAR_FROM)
+    for case, card in (("translate", "1, 9, 1.5, 0.0, 0.0, 0.0, 0.0, 0.0"),
+                       ("spin", "1, 9, 0.0, 0.0, 0.0, 40.0, 0.0, 0.0\n0.5, %.17g, %.17g" %
+                        (WIDTH / 2, WIDTH / 2))):
+        t_end = 2e-3
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % (t_end / 4),
+                 "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+            "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+            "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + \
+            ["*ELEMENT_REBAR"] + bars + all_nodes_set(9, block_ids + bar_ids) + \
+            ["*INITIAL_VELOCITY"] + card.split("\n") + \
+            ["*OUTPUT_SENSOR", "1, -8, 0.5, %.17g, %.17g, 0, 0, 0" % (WIDTH / 2, WIDTH / 2),
+             "*END", ""]
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, "\n".join(lines), folder, "block.k")
+        rnode = dump_array(folder, "r", "ip_rebar_rnode")
+        worst = 0.0
+        for r in range(len(bar_ids)):
+            host = rnode[100 * r + 33:100 * r + 36]
+            point = rnode[100 * r + 36:100 * r + 39]
+            worst = max(worst, max(abs(a - b) for a, b in zip(host, point)))
+        check(worst <= 1e-12 * LENGTH, "%s: a rebar node left its host point by %g" %
+              (case, worst))
+        if case == "translate":
+            _, dump = dump_of(folder)
+            rglob = dump_array(folder, "r", "ip_rebar_rglob")
+            v = 1.5
+            check(near(rglob[1], 0.5 * m_r * v * v, 1e-9), "rebar Wk %r, want %r" %
+                  (rglob[1], 0.5 * m_r * v * v))
+            check(near(dump.rg(14), 0.5 * (m_c + m_r) * v * v, 1e-9),
+                  "kinetic energy %r, want %r" % (dump.rg(14), 0.5 * (m_c + m_r) * v * v))
+            rtruss = dump_array(folder, "r", "ip_rebar_rtruss")
+            worst_sigma = max(abs(rtruss[100 * t + 10]) for t in range(len(bars)))
+            check(worst_sigma <= 1e-9 * E_S, "a translating bar is stressed: %g" % worst_sigma)
+    print("translate_spin: bars at their hosts, kinetic energies counted once")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
-                   "mass_scaling_erosion": mass_scaling_erosion}, "rebar_run"))
+                   "mass_scaling_erosion": mass_scaling_erosion,
+                   "translate_spin": translate_spin}, "rebar_run"))
