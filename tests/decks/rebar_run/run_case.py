@@ -69,10 +69,10 @@ def smooth_pull(u_end, t_end, samples=64):
 
 def rebar_material(yield_stress=4e8, hardening=0.0, tauf=0.0, bend=0, wc=0.0, rate=(0.0, 0.0),
                    bond_curve=None, neck=0.0):
-    bond = -CURVE_BOND if bond_curve is not None else tauf
+    bond = "fcn(%d)" % CURVE_BOND if bond_curve is not None else "%.17g" % tauf
     lines = ["*MAT_REBAR", "2, %.17g, %.17g" % (RHO_S, E_S),
-             "%d, %.17g, %.17g, %.17g, %.17g, %d, %.17g" % (CURVE_YIELD, rate[0], rate[1], wc,
-                                                             bond, bend, neck)]
+             "%d, %.17g, %.17g, %.17g, %s, %d, %.17g" % (CURVE_YIELD, rate[0], rate[1], wc,
+                                                          bond, bend, neck)]
     lines += curve(CURVE_YIELD, [(0.0, yield_stress), (1.0, yield_stress + hardening)])
     if bond_curve is not None:
         lines += curve(CURVE_BOND, bond_curve)
@@ -331,8 +331,146 @@ def translate_spin(exe, work):
     print("translate_spin: bars at their hosts, kinetic energies counted once")
 
 
+# ---- Pull-out from a held block ---------------------------------------------------------------
+PULL_EMBED, PULL_TRUSSES, PULL_OUT = 0.5, 40, 0.0125
+
+
+def columns_of(folder, name):
+    """The header names of a history file's columns, in order."""
+    with open(os.path.join(folder, name)) as f:
+        return [l[3:].split(" {")[0].strip() for l in f if l.startswith("#. ") or
+                l.startswith("#$ ") or l.startswith("#! ")]
+
+
+def energy_balance(folder):
+    """Largest |balance| of energy.out against the largest external work."""
+    names = columns_of(folder, "energy.out")
+    got = rows(os.path.join(folder, "energy.out"))
+    b, w = names.index("Energy balance"), names.index("External - mechanical work")
+    return max(abs(r[b]) for r in got), max(abs(r[w]) for r in got)
+
+
+def pullout_deck(t_end, tauf, pull, ascii_dt, dump_dt=0.0, bond_curve=None, material=None):
+    """A held block of length L_e (the pull block's section) holding a bar
+    over its length in trusses of L_e / 40; one truss of the bar sticks out
+    of the face x = L_e and its free end is drawn along x by `pull`."""
+    nodes, elements, _, _ = block_lines(cells=4, length=PULL_EMBED)
+    h = PULL_EMBED / PULL_TRUSSES
+    x0 = 0.5 * h
+    count = PULL_TRUSSES
+    bar_nodes = ["%d, %.17g, %.17g, %.17g" % (901 + i, x0 + h * i, WIDTH / 2, WIDTH / 2)
+                 for i in range(count)]
+    bar_nodes.append("%d, %.17g, %.17g, %.17g" % (901 + count, x0 + h * (count - 1) + PULL_OUT +
+                                                   0.5 * h, WIDTH / 2, WIDTH / 2))
+    bars = ["%d, 2, %d, %d, 0" % (1 + i, 901 + i, 902 + i) for i in range(count)]
+    far = 901 + count
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end,
+             "*OUTPUT", "1.0, %.17g, %.17g" % (ascii_dt, dump_dt),
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + \
+        (material or rebar_material(tauf=tauf, bond_curve=bond_curve)) + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + \
+        ["*ELEMENT_REBAR"] + bars + [
+        "*BC_MOTION", "6, 1, 7, 0",
+        "*BC_MOTION", "0, %d, 5, 0" % far, "2, 1, %d, 1.0" % CURVE_MOTION] + \
+        curve(CURVE_MOTION, pull) + [
+        "*OUTPUT_SENSOR", "1, -8, %.17g, %.17g, %.17g, 0, 0, 0" % (x0 + h * (count // 2),
+                                                               WIDTH / 2, WIDTH / 2),
+        "*OUTPUT_SENSOR", "2, -8, %.17g, %.17g, %.17g, 0, 0, 0" % (
+            x0 + h * (count - 1) + 0.6 * (PULL_OUT + 0.5 * h), WIDTH / 2, WIDTH / 2),
+        "*END", ""]
+    return "\n".join(lines)
+
+
+def bond_cap(tauf):
+    """tauf times the bond surface of the embedded nodes: half surfaces of
+    every truss at its two nodes, the outer truss's only at the last
+    embedded node."""
+    h = PULL_EMBED / PULL_TRUSSES
+    return tauf * 2.0 * 1.57075 * D * (h * (PULL_TRUSSES - 1) + 0.5 * (PULL_OUT + 0.5 * h))
+
+
+def delayed_pull(u_end, t_start, t_end, samples=64):
+    """At rest until t_start, then the smooth pull of smooth_pull."""
+    return [(0.0, 0.0)] + [(t_start + t, u) for t, u in smooth_pull(u_end, t_end - t_start,
+                                                                      samples)]
+
+
+def pullout(exe, work):
+    """Drawn out of a held block, the bar's force peaks at the bond cap
+    tauf pi d L_e (3 %) and holds there while it slides; the slip energy is
+    the force times the slip measure's travel beyond the elastic range
+    0.01 sqrt(A), the node's slip from its anchor (3 %);
+    the energy balance stays within 1 % of the work, also with a pull that
+    starts after a delay."""
+    tauf, t_end = 1e6, 0.02
+    cap = bond_cap(tauf)
+    for case, pull in (("at_once", smooth_pull(4e-3, t_end)),
+                       ("delayed", delayed_pull(4e-3, 0.25 * t_end, t_end))):
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, pullout_deck(t_end, tauf, pull, t_end / 100), folder, "pullout.k")
+        rows_out = [r for r in sensor_rows(folder) if r[S_ID] == 2]
+        # The sliding bar rings axially about the cap (nothing damps it):
+        # its force is taken as the mean over ten rows.
+        forces = [r[S_FN] for r in rows_out]
+        means = [sum(forces[i:i + 10]) / 10.0 for i in range(len(forces) - 9)]
+        peak = max(means)
+        check(near(peak, cap, 3e-2), "%s: peak force %g, want the bond cap %g" % (case, peak, cap))
+        late = [f for r, f in zip(rows_out, forces) if r[S_TIME] > 0.7 * t_end]
+        check(near(sum(late) / len(late), cap, 3e-2) and all(near(f, cap, 6e-2) for f in late),
+              "%s: the force does not hold while sliding: %s" % (case, late))
+        # The slip measure starts at the elastic range 0.01 sqrt(A) when the
+        # bond fails (the bonded state takes it up); what it travels beyond
+        # that range is the node's slip from its anchor.
+        inner = [r for r in sensor_rows(folder) if r[S_ID] == 1][-1]
+        ws = rebar_rows(folder)[-1][R_WS]
+        want = cap * inner[S_SLIP]
+        check(near(ws, want, 3e-2), "%s: slip energy %g, want %g (slip %g)" %
+              (case, ws, want, inner[S_SLIP]))
+        balance, work_done = energy_balance(folder)
+        check(balance <= 1e-2 * work_done, "%s: energy balance %g of work %g" %
+              (case, balance, work_done))
+        print("pullout %s: peak %.5g (cap %.5g), Ws %.5g (want %.5g), balance %.3g of %.3g" %
+              (case, peak, cap, ws, want, balance, work_done))
+    # Below the bond strength nothing slides.
+    folder = os.path.join(work, "bonded")
+    run_deck_ok(exe, pullout_deck(t_end, tauf, smooth_pull(5e-8, t_end), t_end / 20), folder,
+                "pullout.k")
+    check(all(r[S_SLIP] == 0.0 for r in sensor_rows(folder)), "a bond below tauf slid")
+    inode = dump_array(folder, "i", "ip_rebar_inode")
+    check(all(inode[100 * r + 5] == 0 for r in range(PULL_TRUSSES + 1)),
+          "a node below tauf is sliding")
+    check(rebar_rows(folder)[-1][R_WS] == 0.0, "slip energy below tauf")
+    print("pullout bonded: no slip below tauf")
+
+
+def pullout_curve(exe, work):
+    """A bond strength falling with the slip from tauf to tauf / 2 between
+    slips of 1 and 2 mm, in a bar with every material parameter given
+    (rate, critical work, bending, neck): once slid past 2 mm the bar holds
+    half the cap (3 %), and the energy balance stays within 1 % of the
+    work."""
+    tauf, t_end = 1e6, 0.03
+    bond = [(0.0, tauf), (1e-3, tauf), (2e-3, 0.5 * tauf), (1.0, 0.5 * tauf)]
+    material = rebar_material(bond_curve=bond, rate=(0.01, 1.0), wc=1e9, bend=1, neck=2.0)
+    run_deck_ok(exe, pullout_deck(t_end, tauf, smooth_pull(5e-3, t_end), t_end / 150,
+                                  material=material), work, "pullout.k")
+    rows_out = [r for r in sensor_rows(work) if r[S_ID] == 2]
+    inner = [r for r in sensor_rows(work) if r[S_ID] == 1]
+    late = [o[S_FN] for o, i in zip(rows_out, inner) if i[S_SLIP] > 2.2e-3]
+    check(len(late) > 10, "the bar did not slide past 2 mm: %s" % inner[-1])
+    mean = sum(late) / len(late)
+    check(near(mean, 0.5 * bond_cap(tauf), 3e-2), "force %g beyond 2 mm, want %g" %
+          (mean, 0.5 * bond_cap(tauf)))
+    balance, work_done = energy_balance(work)
+    check(balance <= 1e-2 * work_done, "energy balance %g of work %g" % (balance, work_done))
+    print("pullout_curve: %.5g beyond 2 mm (want %.5g), balance %.3g of %.3g" %
+          (mean, 0.5 * bond_cap(tauf), balance, work_done))
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
-                   "translate_spin": translate_spin}, "rebar_run"))
+                   "translate_spin": translate_spin, "pullout": pullout,
+                   "pullout_curve": pullout_curve}, "rebar_run"))
