@@ -7,8 +7,6 @@
 #include "model/build_placeholders.h"
 #include "size_factors.h"
 
-// placeholder: rebar contact is not built yet (the model build refuses *CONTACT_REBAR).
-void contact_rebar_() {}
 // placeholder: tie failure is not built yet (the model build refuses *MERGE commands).
 void merge_fail_(int32_t phase) {}
 

@@ -116,10 +116,10 @@ constexpr int32_t kBuiltKeywords[] = {
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,
-    // Rebar: bars given and generated, their initial state and the coupling
-    // command.
+    // Rebar: bars given and generated, their initial state, the coupling
+    // command and the rebar contact.
     kKeywordElementRebar, kKeywordComponentRebar, kKeywordInitialStateRebar,
-    kKeywordCouplingRebar,
+    kKeywordCouplingRebar, kKeywordContactRebar,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -129,9 +129,6 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementSolid,
     kKeywordElementLprism,
     kKeywordElementShell,
-    // The rebar contact is set up (its arrays and the contact row) but pushes
-    // nothing in the run.
-    kKeywordContactRebar,
 };
 // Taken together with rebar commands: the rebar set-up merges the nodes of
 // rebar parts and refuses a command that names any other part.

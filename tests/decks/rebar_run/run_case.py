@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from scratch_runs import Failure, check, near, run_deck, run_deck_ok, main  # noqa: E402,F401
+from scratch_runs import Failure, check, near, run_deck, run_deck_ok, main, hex_block  # noqa: E402,F401
 
 # Block and bar.
 LENGTH, WIDTH, CELLS = 1.0, 0.25, 8
@@ -468,9 +468,98 @@ def pullout_curve(exe, work):
           (mean, 0.5 * bond_cap(tauf), balance, work_done))
 
 
+# ---- Rebar contact ----------------------------------------------------------------------------
+G = 9.81
+
+
+def contact_deck(t_end, height, ascii_dt, embedded=False, below=False):
+    """A held block (the pull block) and a free bar lying along x above its
+    top face at `height` over the touching position, falling under gravity;
+    with `embedded` a second bar inside the block just below its top face,
+    with `below` the free bar under the block's bottom face."""
+    # Four elements across, so that the nodes under the bar have vertical
+    # normals; the bar keeps clear of the block's ends.
+    a = LENGTH / CELLS
+    nodes, elements, _ = hex_block((CELLS, 4, 1), lambda i, j, k: (i * a, j * WIDTH / 4,
+                                                                   k * WIDTH), 1, digits=17)
+    z = -(0.5 * D + height) if below else WIDTH + 0.5 * D + height
+    bar_nodes, bars = bar_lines(z=z, x0=0.2, x1=0.8)
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % ascii_dt,
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + ["*ELEMENT_REBAR"] + bars
+    if embedded:
+        inner_nodes, inner_bars = bar_lines(first_node=951, first_element=101,
+                                            z=WIDTH - 0.4 * D, x0=0.2, x1=0.8)
+        lines += ["*NODE"] + inner_nodes + ["*ELEMENT_REBAR"] + inner_bars
+    lines += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 8, 0, 0, %.17g" % G] + \
+        curve(8, [(0.0, 1.0), (10.0 * t_end, 1.0)]) + ["*CONTACT_REBAR", "1", "*END", ""]
+    return "\n".join(lines)
+
+
+# Columns of the rebar row of contact.out.
+C_TIME, C_FX, C_FY, C_FZ, C_ENERGY, C_DEPTH, C_NODE = 0, 2, 3, 4, 5, 14, 16
+
+
+def contact_rows(folder):
+    return [r for r in rows(os.path.join(folder, "contact.out"))]
+
+
+def contact_rest(exe, work):
+    """A free bar laid on a held block sinks to m g / k = 10 g dt^2 per node
+    (k = 0.1 m / dt^2 of its own mass, the block's nodes being heavier; the
+    late-run mean, 5 %) and the faces carry its weight; the node and face
+    forces of the last cycle sum to 0 (1e-12 of the largest); dropped from
+    five radii the bar is caught by the face (its nodes wait out their
+    budget)."""
+    t_end = 0.01
+    folder = os.path.join(work, "resting")
+    # Every cycle a row: the undamped bounce is averaged over many periods.
+    run_deck_ok(exe, contact_deck(t_end, 0.0, t_end / 2000), folder, "contact.k")
+    dt = rows(os.path.join(folder, "dt.out"))[-2][1]
+    got = [r for r in contact_rows(folder) if r[C_TIME] > 0.5 * t_end]
+    depth = sum(r[C_DEPTH] for r in got) / len(got)
+    want = 10.0 * G * dt * dt
+    check(near(depth, want, 5e-2), "resting depth %g, want %g" % (depth, want))
+    weight = RHO_S * AREA * 0.6 * G
+    load = sum(r[C_FZ] for r in got) / len(got)
+    check(near(-load, weight, 5e-2), "the faces carry %g, want the weight %g" % (-load, weight))
+    cforce = dump_array(folder, "r", "ip_node_cforce")
+    largest = max(abs(f) for f in cforce)
+    for a in range(3):
+        total = sum(cforce[a::3])
+        check(largest > 0.0 and abs(total) <= 1e-12 * largest,
+              "contact forces sum to %g (largest %g)" % (total, largest))
+    folder = os.path.join(work, "dropped")
+    height = 2.5 * D
+    t_fall = math.sqrt(2.0 * height / G)
+    run_deck_ok(exe, contact_deck(2.0 * t_fall, height, t_fall / 50), folder, "contact.k")
+    zs = [r[S_Z] for r in sensor_rows(folder)] if os.path.exists(
+        os.path.join(folder, "sensor_rebar.out")) else []
+    coord = dump_array(folder, "r", "ip_node_coord")
+    lowest = min(coord[3 * k + 2] for k in range(90, 106))
+    check(lowest > WIDTH, "the dropped bar passed the face: its lowest node at z = %g" % lowest)
+    print("contact_rest: depth %.4g (want %.4g), load %.4g (weight %.4g); caught from %g" %
+          (depth, want, -load, weight, height))
+
+
+def contact_exclusions(exe, work):
+    """A bar embedded in the block within its radius of the top face is
+    never pushed by the faces of its own host part."""
+    t_end = 0.005
+    run_deck_ok(exe, contact_deck(t_end, 0.0, t_end / 50, embedded=True), work, "contact.k")
+    rnode = dump_array(work, "r", "ip_rebar_rnode")
+    inode = dump_array(work, "i", "ip_rebar_inode")
+    hosted = [r for r in range(len(inode) // 100) if inode[100 * r + 2] != 0]
+    check(hosted and all(rnode[100 * r + 30] == 0.0 and rnode[100 * r + 31] == 0.0
+                         for r in hosted), "a hosted node was pushed by its host part")
+    print("contact_exclusions: %d hosted nodes never pushed" % len(hosted))
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
                    "translate_spin": translate_spin, "pullout": pullout,
-                   "pullout_curve": pullout_curve}, "rebar_run"))
+                   "pullout_curve": pullout_curve, "contact_rest": contact_rest,
+                   "contact_exclusions": contact_exclusions}, "rebar_run"))
