@@ -8,19 +8,6 @@
 #include "model/build_placeholders.h"
 #include "size_factors.h"
 
-// placeholder: rebar contact is not built yet; no rebar truss limits the time step.
-void contact_rebar_() {
-  rg(kRebarTimeStep) = 1e20;
-}
-// placeholder: rebar is not built yet (the model build refuses *COMPONENT_REBAR and
-// *ELEMENT_REBAR); no step limit.
-void rebar_force_update_() {
-  rg(kRebarTimeStep) = 1e20;
-}
-// placeholder: rebar is not built yet.
-void rebar_transfer_forces_() {}
-// placeholder: rebar is not built yet.
-void rebar_update_velo_() {}
 
 void set_element_merge_sf_(int32_t e, int32_t c, double factor) {
   if (c < 1 || c > 9 || e < 1) return;

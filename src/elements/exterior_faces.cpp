@@ -138,10 +138,8 @@ void mark_free_nodes(int32_t nodes) {
   if (has(slot::ip_rebar_itruss, 100LL * trusses) && has(slot::ip_rebar_rtruss, 100LL * trusses)) {
     for (int32_t t = 1; t <= trusses; ++t) {
       if (!(db_at(slot::ip_rebar_rtruss, 100LL * (t - 1) + 8) < 1.0)) continue;
-      for (int k = 1; k <= 2; ++k) {
-        const int32_t r = db_at(slot::ip_rebar_itruss, 100LL * (t - 1) + k);
-        if (r >= 1) carry(db_at(slot::ip_rebar_inode, 100LL * (r - 1) + 1), nodes);
-      }
+      // Words 7 and 8: the truss's two ends as model nodes.
+      for (int k = 7; k <= 8; ++k) carry(db_at(slot::ip_rebar_itruss, 100LL * (t - 1) + k), nodes);
     }
   }
 }

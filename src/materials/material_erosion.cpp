@@ -47,6 +47,8 @@ constexpr const char* kHeader[] = {
     "#------------|-----------|--------------|------|",
 };
 
+constexpr int32_t kRebarTrussCode = 200;
+
 void write_eroded_row(int32_t element, int32_t cls, int32_t code) {
   if (!unit_is_open(kUnitErodedElements)) {
     if (!unit_open(kUnitErodedElements, file_name_slot(kSlotErodedElements), UnitMode::kAppend))
@@ -58,6 +60,10 @@ void write_eroded_row(int32_t element, int32_t cls, int32_t code) {
     element_id = db_at(class_arrays(cls).i2u, element);
     const int32_t part = db_at(class_arrays(cls).pid, element);
     if (part >= 1) part_id = db_at(slot::ip_part_i2u, part);
+  } else if (cls == kRebarTrussCode && element >= 1 && element <= ig(kRebarTrussCount)) {
+    // A rebar truss: its element and part IDs from its integer record.
+    element_id = db_at(slot::ip_rebar_itruss, 100LL * (element - 1) + 12);
+    part_id = db_at(slot::ip_rebar_itruss, 100LL * (element - 1) + 10);
   }
   unit_write_line(kUnitErodedElements,
                   fortran_format("(a2,i8,a4,i8,a4,e13.6,i6)", {"  ", element_id, "    ", part_id,

@@ -164,15 +164,14 @@ std::string_view splitting_note(int32_t type) {
 
 bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 8 ||
-         type == 9 ||
-         type == 20 || type == 21 || type == 22 || type == 23 || type == 24 || type == 25 ||
-         type == 26 || type == 27 || type == 28 || type == 29 || type == 30 || type == 31 ||
-         type == 32 || type == 33 || type == 34 || type == 35 || type == 36 || type == 37 ||
-         type == 39 || type == 40 || type == 41 || type == 42 || type == 43 || type == 44 ||
-         type == 45 || type == 46 || type == 48 || type == 49 || type == 50 || type == 51 || type == 52 ||
-         type == 53 || type == 54 || type == 55 || type == 56 || type == 59 || type == 60 ||
-         type == 61 || type == 62 || type == 63 || type == 64 || type == 65 || type == 66 ||
-         type == 67 || type == 68;
+         type == 9 || type == 20 || type == 21 || type == 22 || type == 23 || type == 24 ||
+         type == 25 || type == 26 || type == 27 || type == 28 || type == 29 || type == 30 ||
+         type == 31 || type == 32 || type == 33 || type == 34 || type == 35 || type == 36 ||
+         type == 37 || type == 39 || type == 40 || type == 41 || type == 42 || type == 43 ||
+         type == 44 || type == 45 || type == 46 || type == 48 || type == 49 || type == 50 ||
+         type == 51 || type == 52 || type == 53 || type == 54 || type == 55 || type == 56 ||
+         type == 59 || type == 60 || type == 61 || type == 62 || type == 63 || type == 64 ||
+         type == 65 || type == 66 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -244,8 +243,8 @@ void refuse_unbuilt_material_types_() {
     const bool splits = (type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2) ||
                         splits_nodes(type, c);
     if (material_type_built(type) && !splits) continue;
-    // Rebar materials are set up on their trusses; check runs take them.
-    if (type == kRebarMaterialType && ig(kCheckRunFlag) == 1) continue;
+    // Rebar materials run on their trusses.
+    if (type == kRebarMaterialType) continue;
     if (splits) error_note_(splitting_note(type));
     refuse(1000 + type, c);
     refused = true;

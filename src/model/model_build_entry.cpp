@@ -124,6 +124,10 @@ constexpr int32_t kBuiltKeywords[] = {
     // The GPU commands (their settings without a GPU module are refused by
     // name) and the debug word of the GPU driver.
     kKeywordGpu, kKeywordGpuAdvanced, kKeywordGpuDevice, kKeywordGpuPriority, kKeywordDebug,
+    // Rebar: bars given and generated, their initial state, the coupling
+    // command and the rebar contact.
+    kKeywordElementRebar, kKeywordComponentRebar, kKeywordInitialStateRebar,
+    kKeywordCouplingRebar, kKeywordContactRebar,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -133,17 +137,10 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementSolid,
     kKeywordElementLprism,
     kKeywordElementShell,
-    // Rebar is set up (bars, hosts, couplings, hinges, the contact row) but has no
-    // forces in the run.
-    kKeywordElementRebar,
-    kKeywordComponentRebar,
-    kKeywordInitialStateRebar,
-    kKeywordCouplingRebar,
-    kKeywordContactRebar,
 };
-// Taken in check runs together with rebar commands: the rebar set-up merges
-// the nodes of rebar parts and refuses a command that names any other part.
-constexpr int32_t kCheckRunRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
+// Taken together with rebar commands: the rebar set-up merges the nodes of
+// rebar parts and refuses a command that names any other part.
+constexpr int32_t kRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
@@ -172,10 +169,9 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordMerge) refused = refuse_unbuilt_merge_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
-    if (ig(kCheckRunFlag) == 1 && listed(kCheckRunRebarKeywords, id) &&
-        keyword_command_count(kKeywordElementRebar) +
-                keyword_command_count(kKeywordComponentRebar) >
-            0)
+    if (listed(kRebarKeywords, id) && keyword_command_count(kKeywordElementRebar) +
+                                              keyword_command_count(kKeywordComponentRebar) >
+                                          0)
       continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;

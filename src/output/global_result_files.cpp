@@ -866,6 +866,38 @@ constexpr std::string_view kRebarBox[] = {
     "|",
 };
 
+// "sensor_rebar.out"
+constexpr ColumnRecord kSensorRebarColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},
+    {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},
+    {"#! Axial stress", 5, Form::kAlways},
+    {"#! Shear stress", 5, Form::kAlways},
+    {"#! Axial force", 10, Form::kAlways},
+    {"#! Shear force", 10, Form::kAlways},
+    {"#! Plastic strain", 25, Form::kAlways},
+    {"#! Plastic strain rate", 12, Form::kAlways},
+    {"#! Damage", 0, Form::kAlways},
+    {"#! Tangential slip", 2, Form::kAlways},
+};
+constexpr std::string_view kSensorRebarBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|----------"
+    "--|------------|------------|",
+    "#    time    |   id    |     x      |     y      |     z      |     vx     |     vy     "
+    "|     vz     |    sig     |    tau     |     Fn     |     Ft     |    eps     |    rate  "
+    "  |    dmg     |    slip    |",
+    "#------------|---------|------------|------------|------------|------------|------------"
+    "|------------|------------|------------|------------|------------|------------|----------"
+    "--|------------|------------|",
+};
+
 // "pblast.out"
 constexpr ColumnRecord kPblastColumns[] = {
     {"#. Time", 3, Form::kAlways},
@@ -1066,6 +1098,7 @@ std::span<const FileHeader> global_file_headers() {
       {"damper.out", 145, kDamperColumns, kDamperBox},
       {"bolt_force.out", 160, kBoltForceColumns, kBoltForceBox},
       {"rebar.out", 124, kRebarColumns, kRebarBox},
+      {"sensor_rebar.out", 123, kSensorRebarColumns, kSensorRebarBox},
       {"slowburn.out", 126, kSlowburnColumns, kSlowburnBox},
       {"pblast.out", 110, kPblastColumns, kPblastBox},
       {"pblast_contact.out", 107, kPblastContactColumns, kPblastContactBox},

@@ -541,6 +541,8 @@ bool refuse_unbuilt_sensor_kinds_() {
   for (int32_t k = 1; k <= commands; ++k) {
     const int32_t field = tables::int_word(kKeywordOutputSensor, k, 2);
     if (field > kFieldCfdLagrangian || field < kFieldCfd) continue;
+    // Rebar sensors report their bars.
+    if (field == kFieldRebar) continue;
     error0_(kKeywordOutputSensor, k, 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }

@@ -2,8 +2,8 @@
 # deck: the "[ COMPONENT REBAR ]" and "[ COUPLING REBAR ]" blocks, the part
 # table of rebar.out and the rebar row of contact.out against their golden
 # texts; the bad decks as a table (message, command, line, field, ID, exit
-# code); the part-change summary's rebar count; a real run refused by the
-# name of its first rebar command.
+# code); the part-change summary's rebar count; the same deck as a real run
+# with rebar.out and contact.out rows.
 set(_rebar ${KESTROM_DECKS}/rebar)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)

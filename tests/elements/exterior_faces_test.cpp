@@ -160,7 +160,8 @@ TEST_F(FreeNodes, ShellsSpringsAndIntactRebarCarryNodes) {
   ig(kRebarTrussCount) = 1;
   std::vector<int32_t> truss(100, 0), inode(200, 0);
   truss[0] = 1, truss[1] = 2;    // rebar nodes 1 and 2
-  inode[0] = 5, inode[100] = 6;  // on solid nodes 5 and 6
+  truss[6] = 5, truss[7] = 6;    // its ends as model nodes 5 and 6
+  inode[1] = 5, inode[101] = 6;  // the rebar nodes' model nodes
   put(slot::ip_rebar_itruss, truss);
   put(slot::ip_rebar_inode, inode);
   std::vector<double> rtruss(100, 0.0);

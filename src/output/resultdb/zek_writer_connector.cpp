@@ -162,21 +162,3 @@ void ZekWriter::setGlueLineConnector(int32_t frame, int32_t lineId, int32_t poin
   }
   writeFile(r);
 }
-// placeholder: rebar is not built yet; no run has a rebar element.
-void ZekWriter::setRebar(int32_t, int32_t, const int32_t*, const double*) {
-  zek_unbuilt_record(1029, "rebar elements");
-}
-// placeholder: rebar is not built yet; no run has a rebar element.
-void ZekWriter::setRebarFailed(int32_t, int32_t, const int32_t*) {
-  zek_unbuilt_record(1030, "failed rebar elements");
-}
-// placeholder: rebar is not built yet; no run has a rebar element.
-void ZekWriter::setRebarDataScalar(int32_t, MinMaxLists&, int32_t, const RebarObject&, int32_t,
-                                   const char*) {
-  zek_unbuilt_record(1031, "rebar data");
-}
-// placeholder: rebar is not built yet; no run has a rebar element.
-void ZekWriter::setRebarVectortMinMax(int32_t, MinMaxLists&, int32_t, const RebarObject&,
-                                      const int32_t*, const double*, const double*, VectorType) {
-  zek_unbuilt_record(1031, "rebar extremes");
-}

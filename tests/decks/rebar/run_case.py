@@ -2,7 +2,7 @@
 """Rebar set-up decks, written here, run as check runs (m=4) in a fresh
 folder: the info blocks, the part table of rebar.out and the rebar row of
 contact.out against their golden texts; bad decks as a table of message,
-command, line, field, ID and exit code; a real run refused by name.
+command, line, field, ID and exit code; the deck as a real run.
 
 A concrete block of 2 x 2 x 2 hexahedra of edge 0.5 and a steel plate
 beside it; a grid of bars in the block, a given bar into the plate.
@@ -201,13 +201,19 @@ def part_change(exe, work):
 
 
 def real_run(exe, work):
-    """Without a check run the first rebar command is refused by name."""
+    """Without a check run the deck runs: its rebar.out has a row per output
+    of its two rebar parts after the part table, and contact.out the rebar
+    row."""
     code, out = run_deck(exe, deck(), work, "rebar.k", [], 2)
-    check(code == 2, "exit code %d:\n%s" % (code, out[-1500:]))
-    check("Error in command *COMPONENT_REBAR" in out and "not available" in out,
-          "the first rebar command is not named:\n%s" % out[-1500:])
-    print("real_run: refused")
-
+    check(code == 0, "exit code %d:\n%s" % (code, out[-1500:]))
+    with open(os.path.join(work, "rebar.out")) as f:
+        rows = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    check(len(rows) >= 4 and {r[1] for r in rows} == {"2", "3"},
+          "rebar.out rows: %s" % rows[:4])
+    with open(os.path.join(work, "contact.out")) as f:
+        contact = [l for l in f if l.strip() and not l.startswith("#")]
+    check(len(contact) >= 2, "no rebar row in contact.out")
+    print("real_run: %d rebar rows" % len(rows))
 
 if __name__ == "__main__":
     main({"info_blocks": info_blocks, "bad_decks": bad_decks, "part_change": part_change,

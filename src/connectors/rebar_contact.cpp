@@ -1,0 +1,291 @@
+// Rebar contact with the exterior solid faces (CONTACT_REBAR): every rebar
+// node is a sphere of its bar's radius; the exterior face it penetrates most
+// pushes it back with a penalty force and damping, the face nodes taking the
+// opposite force through the face's shape functions.
+//
+// The nodes search in parallel, each into its own slot (its own records
+// written only); the forces are then gathered in rebar-node order into the
+// per-node contact forces, so the sums do not depend on the thread count.
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "clocks.h"
+#include "connectors/rebar_laws.h"
+#include "connectors/rebar_records.h"
+#include "connectors_entry.h"
+#include "contact/contact_buckets.h"
+#include "database.h"
+#include "face_projection.h"
+#include "globals.h"
+#include "mesh_access.h"
+
+namespace rebar {
+namespace {
+
+constexpr int kNodeRadius = 30, kNodePenetration = 31, kNodeStiffness = 32, kNodeBudget = 33;
+constexpr int kDeepestNode = 1, kCellCounts = 41;
+constexpr int kTotalForce = 1, kDeepest = 4, kEnergy = 5, kOrigin = 41, kCellSize = 44;
+constexpr int kFaceNodes[7] = {0, 3, 4, 6, 9, 10, 16};
+// Mass factors of the node types 1-13.
+constexpr double kNodeTypeMass[14] = {0.0, 1.0, 1.0, 1.0,    1.0,    1.0,    1.0,
+                                      0.1, 0.2, 2.5, 0.1406, 0.8438, 5.0625, 0.1};
+
+struct ContactSlot {
+  bool found = false;
+  int32_t count = 0;
+  std::array<int32_t, 16> nodes{};
+  std::array<double, 16> shape{};
+  double force[3] = {0, 0, 0};  // on the face side
+  double depth = 0.0, energy = 0.0;
+};
+
+std::vector<ContactSlot>& slots() {
+  static std::vector<ContactSlot> s;
+  return s;
+}
+
+struct Grid {
+  int32_t n[3] = {0, 0, 0};
+  double x0[3] = {0, 0, 0}, h[3] = {1, 1, 1};
+  const int32_t* pbuk = nullptr;
+  const int32_t* buk = nullptr;
+};
+
+struct Mesh {
+  const double *x = nullptr, *x_old = nullptr, *v = nullptr, *mass = nullptr, *normals = nullptr,
+               *face_normals = nullptr;
+  const int32_t* type2 = nullptr;
+  double dt = 0.0, dt_previous = 0.0;
+};
+
+// The element on the exterior side of face f: its only owner, or of two the
+// one that has not failed (exterior flag +1: the first failed).
+void exterior_owner(int32_t f, int32_t& e, int32_t& c) {
+  const int32_t first = db_at(slot::ip_face_2, f), end = db_at(slot::ip_face_2, f + 1);
+  const int32_t j = (end - first <= 1 || db_at(slot::ip_face_ext, f) == -1) ? first : first + 1;
+  e = db_at(slot::ip_face_3, 2LL * j - 1);
+  c = db_at(slot::ip_face_3, 2LL * j);
+}
+
+int32_t cell_bound(double value, int32_t n) {
+  const double f = std::floor(value) + 1.0;
+  if (!(f >= 1.0)) return 1;
+  if (f > n) return n;
+  return static_cast<int32_t>(f);
+}
+
+bool near_face(int32_t type, const double* xi) {
+  if (type % 2 == 1) return std::min({xi[0], xi[1], xi[2]}) > -1.0;
+  return std::fabs(xi[0]) <= 2.0 && std::fabs(xi[1]) <= 2.0;
+}
+
+// Steps 4.1-4.6 of rebar node r.
+void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, ContactSlot& s) {
+  s.found = false;
+  const int32_t g = inode(r, kNodeIndex);
+  const double* x = m.x + 3 * (g - 1);
+  const double* v = m.v + 3 * (g - 1);
+  const double radius = rnode(r, kNodeRadius);
+  const double cap = rnode(r, kNodeStiffness) == 0.0 || rnode(r, kNodePenetration) == 0.0
+                         ? 1e20
+                         : rnode(r, kNodeStiffness);
+  const double budget = rnode(r, kNodeBudget) - 1.1 * closing * m.dt;
+  if (budget > 0.0) {
+    rnode(r, kNodeBudget) = budget;
+    return;
+  }
+  if (radius == 0.0) return;
+  const double p0 = rnode(r, kNodePenetration);
+  rnode(r, kNodePenetration) = 0.0;
+  int32_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    const double sweep = 10.0 * m.dt_previous;
+    const double l = (std::min(v[a], 0.0) * sweep + x[a] - grid.x0[a] - 1.1 * radius) / grid.h[a];
+    const double u = (std::max(v[a], 0.0) * sweep + x[a] - grid.x0[a] + 1.1 * radius) / grid.h[a];
+    lo[a] = cell_bound(l, grid.n[a]);
+    hi[a] = cell_bound(u, grid.n[a]);
+  }
+  double next_budget = 0.1 * radius, best_gap = 0.0, best_n[3] = {0, 0, 0};
+  const int32_t host_part = inode(r, kNodeHostPart);
+  for (int32_t k = lo[2]; k <= hi[2]; ++k)
+    for (int32_t j = lo[1]; j <= hi[1]; ++j)
+      for (int32_t i = lo[0]; i <= hi[0]; ++i) {
+        const int64_t cell = (k - 1) * int64_t{grid.n[0]} * grid.n[1] + (j - 1) * grid.n[0] + i;
+        for (int32_t q = grid.pbuk[cell - 1]; q < grid.pbuk[cell]; ++q) {
+          const int32_t f = grid.buk[q - 1];
+          int32_t e = 0, c = 0;
+          exterior_owner(f, e, c);
+          if (element_pid_(e, c) == host_part) continue;
+          const int32_t type = face_type_(f);
+          if (type < 1 || type > 6) continue;
+          std::array<int32_t, 16> nodes{};
+          get_face_nodes_(f, nodes);
+          if (db_at(slot::ip_face_ext, f) == -1) flip_face_(nodes, type);
+          double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
+          std::array<double, 16> shape{};
+          rebar_face_parloc_(m.x, x, m.normals, nodes.data(), type, xi, dist, shape.data(), reach);
+          const int32_t count = kFaceNodes[type];
+          double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
+          for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
+          for (int32_t t = 0; t < count; ++t) {
+            const int64_t b = 3LL * (nodes[t] - 1);
+            for (int a = 0; a < 3; ++a) {
+              d[a] -= shape[t] * m.x[b + a];
+              u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
+            }
+          }
+          double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
+          normalize_(n, delta);
+          if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) continue;
+          const double gap = delta - radius;
+          next_budget = std::min(next_budget, gap);
+          const double moved = std::sqrt(dot_(u, u));
+          if (!(gap < best_gap) || !(gap > -radius)) continue;
+          if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) continue;
+          if (!near_face(type, xi)) continue;
+          best_gap = gap;
+          s.found = true;
+          s.count = count;
+          s.nodes = nodes;
+          s.shape = shape;
+          for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+        }
+      }
+  rnode(r, kNodeBudget) = std::max(next_budget, 0.0);
+  if (!s.found) return;
+  const double depth = std::fabs(best_gap);
+  double me = m.mass[g - 1];
+  double vr[3] = {v[0], v[1], v[2]};
+  for (int32_t t = 0; t < s.count; ++t) {
+    const int32_t node = s.nodes[t];
+    const int32_t code = m.type2 != nullptr ? m.type2[node - 1] : 1;
+    const double factor = code >= 1 && code <= 13 ? kNodeTypeMass[code] : 1.0;
+    me = std::min(me, factor * m.mass[node - 1]);
+    for (int a = 0; a < 3; ++a) vr[a] -= s.shape[t] * m.v[3LL * (node - 1) + a];
+  }
+  const double vn = dot_(vr, best_n);
+  const double k = rebar_law::contact_stiffness(me, m.dt, cap);
+  rnode(r, kNodeStiffness) = k;
+  rnode(r, kNodePenetration) = depth;
+  for (int a = 0; a < 3; ++a)
+    s.force[a] = best_n[a] * best_gap * k + vn * best_n[a] * 0.01 * k * m.dt;
+  s.depth = depth;
+  s.energy = 0.5 * depth * std::sqrt(dot_(s.force, s.force));
+}
+
+}  // namespace
+
+void contact_rebar_1_() {
+  const int32_t n = ig(kNodeCount), faces = ig(kFaceCount), nr = nodes();
+  double* rdata = &db_at(slot::ip_rebar_cont_rdata, 1);
+  int32_t* idata = &db_at(slot::ip_rebar_cont_idata, 1);
+  for (int w = 0; w < 10; ++w) rdata[w] = 0.0;
+  if (rg(kCurrentTime) == rg(kStartTime)) {
+    for (int32_t k = 1; k <= faces; ++k) db_at(slot::ip_rebar_cont_idmf, k) = k;
+    for (int32_t k = 1; k <= n; ++k) db_at(slot::ip_rebar_cont_idmn, k) = k;
+  }
+  Mesh m;
+  m.x = db_view(slot::ip_node_coord).data();
+  m.x_old = db_view(slot::ip_node_old_coord).data();
+  m.v = db_view(slot::ip_node_velo).data();
+  m.mass = db_view(slot::ip_node_mass).data();
+  m.normals = db_view(slot::ip_node_norm).data();
+  m.face_normals = db_view(slot::ip_face_norm).data();
+  m.type2 = db_view(slot::ip_node_type2).data();
+  m.dt = rg(kTimeStep);
+  m.dt_previous = rg(kPreviousTimeStep);
+  const int32_t* ext = db_view(slot::ip_node_ext).data();
+  const int32_t* loose = db_view(slot::ip_node_free).data();
+  double speed = 0.0;
+  for (int32_t k = 0; k < n; ++k)
+    if (ext[k] == 1 && loose[k] == 0) {
+      const double* v = m.v + 3LL * k;
+      speed = std::max(speed, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    }
+  // The rebar nodes close in on the faces too: a bar falling onto a held
+  // block moves while every exterior node rests.
+  for (int32_t r = 1; r <= nr; ++r) {
+    if (rnode(r, kNodeRadius) == 0.0) continue;
+    const double* v = m.v + 3LL * (inode(r, kNodeIndex) - 1);
+    speed = std::max(speed, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+  }
+  const double closing = 2.0 * speed;
+  if (ig(kCycleCounter) % 3 == 0 || ig(kTopologyChanged) == 1 ||
+      idata[kCellCounts - 1] * idata[kCellCounts] * idata[kCellCounts + 1] == 0) {
+    std::array<int32_t, 3> counts{};
+    std::array<double, 3> size{}, origin{};
+    auto ints = [](slot::I a) {
+      const auto v = db_view(a);
+      return std::span<int32_t>(v.data(), static_cast<size_t>(v.size()));
+    };
+    auto reals = [](slot::R a) {
+      const auto v = db_view(a);
+      return std::span<double>(v.data(), static_cast<size_t>(v.size()));
+    };
+    contact_sort_master_faces_(reals(slot::ip_node_coord), reals(slot::ip_node_velo),
+                               ints(slot::ip_face_1), ints(slot::ip_face_4), ints(slot::ip_face_5),
+                               ints(slot::ip_face_ext), ints(slot::ip_node_ext),
+                               ints(slot::ip_node_free), reals(slot::ip_node_vabs),
+                               ints(slot::ip_rebar_cont_idmn), ints(slot::ip_rebar_cont_idmf),
+                               ints(slot::ip_rebar_cont_mfbuk), ints(slot::ip_rebar_cont_buk),
+                               ints(slot::ip_rebar_cont_pbuk), faces, n,
+                               reals(slot::ip_rebar_cont_vmax), counts, size, origin);
+    for (int a = 0; a < 3; ++a) {
+      idata[kCellCounts - 1 + a] = counts[a];
+      rdata[kOrigin - 1 + a] = origin[a];
+      rdata[kCellSize - 1 + a] = size[a];
+    }
+  }
+  Grid grid;
+  for (int a = 0; a < 3; ++a) {
+    grid.n[a] = idata[kCellCounts - 1 + a];
+    grid.x0[a] = rdata[kOrigin - 1 + a];
+    grid.h[a] = rdata[kCellSize - 1 + a];
+  }
+  grid.pbuk = db_view(slot::ip_rebar_cont_pbuk).data();
+  grid.buk = db_view(slot::ip_rebar_cont_buk).data();
+  idata[kDeepestNode - 1] = 0;
+  std::vector<ContactSlot>& s = slots();
+  s.resize(static_cast<size_t>(nr));
+  const bool searchable = grid.n[0] > 0 && grid.n[1] > 0 && grid.n[2] > 0 && faces > 0;
+#pragma omp parallel for schedule(dynamic, 64) if (nr > 256)
+  for (int32_t r = 1; r <= nr; ++r) {
+    if (searchable)
+      search_node(r, grid, m, closing, s[r - 1]);
+    else
+      s[r - 1].found = false;
+  }
+  double* cforce = db_view(slot::ip_node_cforce).data();
+  double deepest = 0.0;
+  for (int32_t r = 1; r <= nr; ++r) {
+    const ContactSlot& q = s[r - 1];
+    if (!q.found) continue;
+    const int32_t g = inode(r, kNodeIndex);
+    if (q.depth > deepest) {
+      deepest = q.depth;
+      idata[kDeepestNode - 1] = node_i2u_(g);
+    }
+    for (int a = 0; a < 3; ++a) cforce[3LL * (g - 1) + a] -= q.force[a];
+    for (int32_t t = 0; t < q.count; ++t)
+      for (int a = 0; a < 3; ++a) cforce[3LL * (q.nodes[t] - 1) + a] += q.shape[t] * q.force[a];
+    for (int a = 0; a < 3; ++a) rdata[kTotalForce - 1 + a] += q.force[a];
+    rdata[kDeepest - 1] = deepest;
+    rdata[kEnergy - 1] += q.energy;
+  }
+}
+
+}  // namespace rebar
+
+void contact_rebar_() {
+  if (ig(kRebarContact) != 1) return;
+  const int64_t n = ig(kNodeCount);
+  std::fill_n(db_view(slot::ip_node_cforce).data(), 3 * n, 0.0);
+  timer_start_(kClockContactSetup);
+  rebar::contact_rebar_1_();
+  timer_stop_(kClockContactSetup);
+}

@@ -1,0 +1,279 @@
+// Rebar force update, once per cycle after the time-step estimate: the
+// elastic-plastic axial force of every live truss with rate, damage and
+// necking, its stable step with mass scaling and erosion, the per-node axis,
+// bond area, bond strength and coupling radius for the host coupling and
+// the contact, the part energies, and the moments of the hinges.
+//
+// The trusses are updated in parallel into one slot each (trusses whose
+// curve is an expression run on the main thread, the evaluator and the
+// published plastic strain being global); the slots are then gathered into
+// the nodes in truss order, so the last truss at a node decides its bond
+// strength and curve and the sums do not depend on the thread count.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "clocks.h"
+#include "connectors/rebar_laws.h"
+#include "connectors/rebar_records.h"
+#include "connectors/rebar_run.h"
+#include "connectors_entry.h"
+#include "curves.h"
+#include "database.h"
+#include "frequency_cutoff.h"
+#include "globals.h"
+#include "materials_entry.h"
+#include "mesh_access.h"
+
+namespace rebar {
+namespace {
+
+constexpr int kCurvePlasticStrain = 11390;  // rglobal_: plastic strain offered to curves
+constexpr int kPartWords = 1000;
+constexpr int kPartErosionStep = 6, kPartCriticalId = 51, kPartCriticalStep = 52;
+constexpr int kTrussForce = 12, kTrussRate = 16, kTrussBondStress = 18;
+constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeBondStress = 16,
+              kNodeRadius = 30, kNodeBondCurve = 45;
+
+// One truss's update, gathered into the nodes afterwards.
+struct TrussSlot {
+  bool live = false, erode = false;
+  int32_t part = 0;  // internal part index
+  double axis[3] = {0, 0, 0};
+  double length = 0.0, diameter = 0.0, force = 0.0, dep = 0.0, step = 0.0;
+  double elastic = 0.0, plastic = 0.0, added = 0.0;
+  double sigma = 0.0, eps_p = 0.0, damage = 0.0;
+};
+
+std::vector<TrussSlot>& slots() {
+  static std::vector<TrussSlot> s;
+  return s;
+}
+
+bool expression_curve(int32_t curve) {
+  return curve > 0 && db_at(slot::ip_lc_idat, int64_t{kCurveRecordWords} * (curve - 1) +
+                                                  kCurveKind) != kCurveTabulated;
+}
+
+double curve_at(int32_t curve, double x, bool publish) {
+  if (publish) rg(kCurvePlasticStrain) = x;
+  double y = 0.0;
+  if (curve > 0) load_curve_(curve, x, y);
+  return y;
+}
+
+double part_real(int32_t part, int f) {
+  return db_at(slot::ip_part_rdata, int64_t{kPartWords} * (part - 1) + f);
+}
+
+// Steps 1-10 of one truss on its own records; nothing outside the truss is
+// written.
+void update_truss(int32_t k, TrussSlot& s, bool publish) {
+  s = TrussSlot{};
+  s.part = part_u2i_(itruss(k, kTrussPartId), 0);
+  if (rtruss(k, kTrussDamage) >= 1.0 || itruss(k, kTrussFailed) != 0) return;
+  const double* x1 = coord(itruss(k, kTrussNode1));
+  const double* x2 = coord(itruss(k, kTrussNode2));
+  double e[3] = {x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]};
+  double length = 0.0;
+  normalize_(e, length);
+  const double previous = rtruss(k, kTrussCurrentLength);
+  s.live = true;
+  // A bar whose ends meet has no axis and no strain: it fails.
+  if (!(previous > 0.0) || !(length > 0.0)) {
+    s.live = false;
+    s.erode = false;
+    return;
+  }
+  rebar_law::TrussMaterial m;
+  m.young = rtruss(k, kTrussYoung);
+  m.wc = rtruss(k, kTrussWc);
+  m.rate_c = rtruss(k, kTrussRateC);
+  m.rate_eps0 = rtruss(k, kTrussRateEps0);
+  m.necking = rtruss(k, kTrussNecking);
+  m.neck_factor = rtruss(k, kTrussNeckFactor);
+  m.length0 = rtruss(k, kTrussLength);
+  m.diameter0 = rtruss(k, kTrussDiameter0);
+  const double dt = rg(kTimeStep);
+  double sigma = rtruss(k, kTrussStress), eps_p = rtruss(k, kTrussPlasticStrain),
+         damage = rtruss(k, kTrussDamage);
+  const double strain = (length - previous) / previous;
+  double dep = 0.0;
+  if (strain != 0.0) {
+    const int32_t curve = itruss(k, kTrussCurve);
+    const double trial = sigma + m.young * strain;
+    const double sy = curve_at(curve, eps_p, publish);
+    if (std::fabs(trial) <= sy) {
+      sigma = trial;
+    } else {
+      const double delta1 = (std::fabs(trial) - sy) / m.young;
+      const double sy2 = curve_at(curve, eps_p + delta1, publish);
+      dep = rebar_law::plastic_increment(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
+                                         m.rate_eps0);
+      eps_p += dep;
+      sigma = rebar_law::returned_stress(trial, m.young, dep);
+      damage += rebar_law::damage_increment(m, sigma, eps_p, dep);
+    }
+  }
+  const double area = rtruss(k, kTrussArea) * m.length0 / length;
+  const double d = 2.0 * std::sqrt(area / rebar_law::kPi);
+  const double mass = rtruss(k, kTrussMass);
+  const rebar_law::TrussSteps st = rebar_law::truss_steps(mass, area, length, d, m.young);
+  // The bending step counts only for bars that bend.
+  const bool bends = itruss(k, kTrussBend) != 0;
+  double step = std::min(st.axial, rtruss(k, kTrussStepCap));
+  if (bends) step = std::min(step, st.bending);
+  s.added = rebar_law::scaled_mass(mass, step, rg(kTimeStepMin));
+  s.step = step;
+  const double erosion = s.part >= 1 ? part_real(s.part, kPartErosionStep) : 0.0;
+  s.erode = st.axial < erosion || (bends && st.bending < erosion);
+  for (int i = 0; i < 3; ++i) s.axis[i] = e[i];
+  s.length = length;
+  s.diameter = d;
+  s.force = sigma * area;
+  s.dep = dep;
+  s.elastic = area * length * sigma * sigma / (2.0 * m.young);
+  s.plastic = area * length * std::fabs(sigma) * dep;
+  s.sigma = sigma;
+  s.eps_p = eps_p;
+  s.damage = damage;
+}
+
+// Adds the bar's half surface to the node's axis sum, oriented with the sum
+// so that bars meeting head to head do not cancel.
+void add_axis(int32_t r, const double* e, double weight) {
+  double* a = &rnode(r, kNodeAxis);
+  const double sign = a[0] * e[0] + a[1] * e[1] + a[2] * e[2] < 0.0 ? -1.0 : 1.0;
+  for (int i = 0; i < 3; ++i) a[i] += sign * e[i] * weight;
+}
+
+// Step 11 and the time-step bookkeeping of truss k, in truss order.
+void gather_truss(int32_t k, const TrussSlot& s, double* force, double* added) {
+  const int32_t r1 = itruss(k, kTrussEnd1), r2 = itruss(k, kTrussEnd2);
+  if (!s.live) {
+    itruss(k, kTrussFailed) = 1;
+    rtruss(k, kTrussStress) = 0.0;
+    rtruss(k, kTrussForce) = 0.0;
+    return;
+  }
+  const double radius = 0.5 * rtruss(k, kTrussDiameter0);
+  for (int32_t r : {r1, r2}) rnode(r, kNodeRadius) = std::max(rnode(r, kNodeRadius), radius);
+  const int32_t g1 = itruss(k, kTrussNode1), g2 = itruss(k, kTrussNode2);
+  if (s.added > 0.0) {
+    added[g1 - 1] += s.added;
+    added[g2 - 1] += s.added;
+  }
+  rg(kRebarTimeStep) = std::min(rg(kRebarTimeStep), s.step);
+  double step = s.step;
+  if (ig(kFrequencyCutoffCount) > 0) freq_cut_rebar_dt_(k, step);
+  if (s.part >= 1) {
+    double& critical =
+        db_at(slot::ip_part_rdata, int64_t{kPartWords} * (s.part - 1) + kPartCriticalStep);
+    if (critical == 0.0 || critical > step) {
+      db_at(slot::ip_part_rdata, int64_t{kPartWords} * (s.part - 1) + kPartCriticalId) =
+          itruss(k, kTrussPart);
+      critical = step;
+    }
+  }
+  if (s.erode) {
+    itruss(k, kTrussFailed) = 1;
+    erode_element_(k, kTrussCode, 1);
+  }
+  const double weight = rebar_law::kHalfPi * s.length * s.diameter;
+  add_axis(r1, s.axis, weight);
+  add_axis(r2, s.axis, weight);
+  const int32_t p = itruss(k, kTrussPart);
+  rglob(p, 1) += rtruss(k, kTrussMass);
+  rg(kRebarEnergyFirst + 1) += s.elastic;
+  rglob(p, 3) += s.elastic;
+  rg(kRebarEnergyFirst + 2) += s.plastic;
+  rglob(p, 4) += s.plastic;
+  for (int i = 0; i < 3; ++i) {
+    force[3 * (g1 - 1) + i] += s.force * s.axis[i];
+    force[3 * (g2 - 1) + i] -= s.force * s.axis[i];
+  }
+  const double curve = std::nearbyint(rtruss(k, kTrussTaufCurve));
+  for (int32_t r : {r1, r2}) {
+    rnode(r, kNodeBondStrength) = rtruss(k, kTrussTauf);
+    rnode(r, kNodeBondCurve) = curve;
+  }
+  rtruss(k, kTrussDiameter) = s.diameter;
+  rtruss(k, kTrussCurrentLength) = s.length;
+  rtruss(k, kTrussDamage) = s.damage;
+  rtruss(k, kTrussPlasticStrain) = s.eps_p;
+  rtruss(k, kTrussStress) = s.sigma;
+  rtruss(k, kTrussForce) = s.force;
+  rtruss(k, kTrussRate) = s.dep / rebar_law::guarded_step(rg(kTimeStep));
+  rtruss(k, kTrussBondStress) = std::max(rnode(r1, kNodeBondStress), rnode(r2, kNodeBondStress));
+}
+
+// Hinge moments at the nodes between two bending bars; none across a break.
+void hinges(double* force) {
+  for (int32_t c = 1; c <= nodes(); ++c) {
+    const int32_t a = inode(c, kNodeHingeA), b = inode(c, kNodeHingeB);
+    if (a == 0 || b == 0) continue;
+    const int32_t ta = inode(c, kNodeHingeTrussA), tb = inode(c, kNodeHingeTrussB);
+    if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0))
+      continue;
+    const int32_t ga = inode(a, kNodeIndex), gb = inode(b, kNodeIndex), gc = inode(c, kNodeIndex);
+    const rebar_law::HingeResult h = rebar_law::hinge(
+        coord(ga), coord(gb), coord(gc), rnode(c, kNodeHingeYoung), rnode(c, kNodeHingeYield),
+        rnode(c, kNodeHingeDiameter), rnode(c, kNodeHingeAngle));
+    for (int i = 0; i < 3; ++i) {
+      force[3 * (ga - 1) + i] += h.force_a[i];
+      force[3 * (gb - 1) + i] += h.force_b[i];
+      force[3 * (gc - 1) + i] += h.force_c[i];
+    }
+    rnode(c, kNodeHingeAngle) = h.plastic_angle;
+    rg(kRebarEnergyFirst + 2) += h.plastic_work;
+    rg(kRebarEnergyFirst + 1) += h.elastic;
+  }
+}
+
+}  // namespace
+
+void rebar_force_update_1_() {
+  const int32_t nt = trusses();
+  rg(kRebarEnergyFirst + 1) = 0.0;
+  rg(kRebarTimeStep) = 1e20;
+  for (int32_t p = 1; p <= parts(); ++p) rglob(p, 1) = rglob(p, 3) = 0.0;
+  for (int32_t r = 1; r <= nodes(); ++r) {
+    for (int f = kNodeAxis; f < kNodeAxis + 3; ++f) rnode(r, f) = 0.0;
+    rnode(r, kNodeRadius) = 0.0;
+  }
+  std::vector<TrussSlot>& s = slots();
+  s.resize(static_cast<size_t>(nt));
+  std::vector<char> serial(static_cast<size_t>(nt), 0);
+  bool any_serial = false;
+  for (int32_t k = 1; k <= nt; ++k)
+    if (expression_curve(itruss(k, kTrussCurve))) serial[k - 1] = 1, any_serial = true;
+#pragma omp parallel for schedule(static) if (nt > 256)
+  for (int32_t k = 1; k <= nt; ++k)
+    if (!serial[k - 1]) update_truss(k, s[k - 1], false);
+  if (any_serial)
+    for (int32_t k = 1; k <= nt; ++k)
+      if (serial[k - 1]) update_truss(k, s[k - 1], true);
+  double* force = db_view(slot::ip_node_force).data();
+  double* added = db_view(slot::ip_node_addmass).data();
+  for (int32_t k = 1; k <= nt; ++k) gather_truss(k, s[k - 1], force, added);
+  for (int32_t r = 1; r <= nodes(); ++r) {
+    double area = 0.0;
+    normalize_(&rnode(r, kNodeAxis), area);
+    rnode(r, kNodeBondArea) = area;
+  }
+  hinges(force);
+}
+
+}  // namespace rebar
+
+void rebar_force_update_() {
+  if (ig(kRebarTrussCount) < 1) {
+    rg(kRebarTimeStep) = 1e20;
+    return;
+  }
+  timer_start_(kClockStressUpdate);
+  rebar::rebar_force_update_1_();
+  timer_stop_(kClockStressUpdate);
+}

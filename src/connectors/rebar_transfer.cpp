@@ -1,0 +1,309 @@
+// Rebar coupling to the host solids during the run: the force and mass of
+// every coupled rebar node handed to its host's nodes through the bond-slip
+// law (acceleration stage), and the node's velocity taken from its host
+// (end of the velocity update).
+//
+// The per-node work runs in parallel into one slot per rebar node (sliding
+// nodes, which relocate, and nodes with an expression bond curve on the
+// main thread); the hand-over into the host nodes then runs in rebar-node
+// order, so the sums do not depend on the thread count.
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "clocks.h"
+#include "connectors/rebar_laws.h"
+#include "connectors/rebar_records.h"
+#include "connectors/rebar_run.h"
+#include "connectors_entry.h"
+#include "curves.h"
+#include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
+#include "globals.h"
+#include "mesh_access.h"
+#include "shape_functions.h"
+
+namespace rebar {
+namespace {
+
+constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeKept = 10,
+              kNodeAxialVelocity = 13, kNodeBondStress = 16, kNodeRadius = 30, kNodeHostPoint = 34,
+              kNodePoint = 37, kNodeSlip = 44, kNodeBondCurve = 45;
+constexpr int kNodeBond = 6;
+constexpr int kMaxNodes = 64;
+
+struct NodeSlot {
+  bool transfer = false;
+  int32_t count = 0;
+  std::array<int32_t, kMaxNodes> node{};
+  std::array<double, kMaxNodes> n{}, g{};
+  double force[3] = {0, 0, 0};  // handed to the host
+  double kept[3] = {0, 0, 0};
+  double dissipated = 0.0;
+};
+
+std::vector<NodeSlot>& slots() {
+  static std::vector<NodeSlot> s;
+  return s;
+}
+
+bool expression_curve(int32_t curve) {
+  return curve > 0 && db_at(slot::ip_lc_idat, int64_t{kCurveRecordWords} * (curve - 1) +
+                                                  kCurveKind) != kCurveTabulated;
+}
+
+double* rnode_ptr(int32_t r, int f) {
+  return &rnode(r, f);
+}
+
+void interpolate(const NodeSlot& s, const std::array<double, kMaxNodes>& w, double* x) {
+  x[0] = x[1] = x[2] = 0.0;
+  for (int32_t i = 0; i < s.count; ++i) {
+    const double* p = coord(s.node[i]);
+    for (int c = 0; c < 3; ++c) x[c] += w[i] * p[c];
+  }
+}
+
+// A prism at a corner node that holds the point (the corner search takes
+// hexahedra and tetrahedra only).
+void prism_at_node(const double* x, int32_t node, double* xi, int32_t& element, int32_t& cls) {
+  const int32_t end = db_at(slot::ip_node_ccon1, node + 1);
+  for (int32_t j = db_at(slot::ip_node_ccon1, node); j < end; ++j) {
+    const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1);
+    const int32_t c = db_at(slot::ip_node_ccon2, 2LL * j);
+    if (!is_prism(c) || element_fail_(e, c) != 0) continue;
+    double trial[4] = {0, 0, 0, 0};
+    parloc_(e, c, x, trial, 0.0);
+    if (accepted(c, trial)) {
+      element = e;
+      cls = c;
+      std::copy(trial, trial + 4, xi);
+      return;
+    }
+  }
+}
+
+// Finds the element around the corners of the current host that holds x;
+// false when the node leaves the mesh or its part.
+bool relocate(int32_t r, const double* x, int32_t part) {
+  const int32_t host = inode(r, kNodeHost), cls = inode(r, kNodeHostClass);
+  int32_t nodes[kMaxNodes];
+  element_nodes_(host, cls, nodes);
+  std::array<double, 4> xi{};
+  std::copy(rnode_ptr(r, kNodeXi), rnode_ptr(r, kNodeXi) + 4, xi.begin());
+  int32_t found = 0, found_cls = 0;
+  const std::array<double, 3> point{x[0], x[1], x[2]};
+  for (int32_t i = 0; i < kClassCorners[cls] && found == 0; ++i) {
+    parloc_corner_node_(point, nodes[i], xi, found, found_cls);
+    if (found == 0) prism_at_node(x, nodes[i], xi.data(), found, found_cls);
+  }
+  if (found == 0 || element_pid_(found, found_cls) != part) return false;
+  std::copy(xi.begin(), xi.end(), rnode_ptr(r, kNodeXi));
+  inode(r, kNodeHost) = found;
+  inode(r, kNodeHostClass) = found_cls;
+  return true;
+}
+
+// Steps 2-8 of rebar node r; the hand-over of step 9 is gathered later.
+void transfer_node(int32_t r, NodeSlot& s, const double* force, const double* cforce) {
+  s.transfer = false;
+  s.dissipated = 0.0;
+  if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return;
+  if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
+    inode(r, kNodeHost) = 0;
+    return;
+  }
+  const int32_t g = inode(r, kNodeIndex);
+  const double* xr = coord(g);
+  s.count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), s.node);
+  s.n.fill(0.0);
+  element_sfun_(rnode_ptr(r, kNodeXi), inode(r, kNodeHostClass), s.n.data());
+  const int32_t part = element_pid_(inode(r, kNodeHost), inode(r, kNodeHostClass));
+  double xh[3];
+  interpolate(s, s.n, xh);
+  double dh[3];
+  for (int c = 0; c < 3; ++c) dh[c] = xh[c] - rnode(r, kNodeHostPoint + c);
+  const bool sliding = inode(r, kNodeBond) == 1;
+  if (sliding) {
+    if (!relocate(r, xr, part)) {
+      inode(r, kNodeHost) = 0;
+      return;
+    }
+    s.count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), s.node);
+  }
+  const int32_t cls = inode(r, kNodeHostClass);
+  s.n.fill(0.0);
+  s.g.fill(0.0);
+  element_sfun_(rnode_ptr(r, kNodeXi), cls, s.n.data());
+  element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, s.g.data());
+  interpolate(s, s.n, xh);
+  double r0[3];
+  for (int c = 0; c < 3; ++c) {
+    rnode(r, kNodeHostPoint + c) = xh[c];
+    r0[c] = rnode(r, kNodePoint + c);
+    rnode(r, kNodePoint + c) = xr[c];
+  }
+  double f[3];
+  for (int c = 0; c < 3; ++c)
+    f[c] = force[3 * (g - 1) + c] + (cforce != nullptr ? cforce[3 * (g - 1) + c] : 0.0);
+  const double* t = rnode_ptr(r, kNodeAxis);
+  const double area = rnode(r, kNodeBondArea);
+  const double fa = dot_(f, t);
+  const double tau = std::fabs(fa) / area;
+  double strength = rnode(r, kNodeBondStrength);
+  const int32_t curve = static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve)));
+  const double* xi = rnode_ptr(r, kNodeXi);
+  const double* xa_i = rnode_ptr(r, kNodeAnchorXi);
+  if (curve != 0 && (xi[0] != xa_i[0] || xi[1] != xa_i[1] || xi[2] != xa_i[2])) {
+    int32_t anchor_nodes[kMaxNodes];
+    const int32_t ac = inode(r, kNodeAnchorClass);
+    const int32_t na = element_nodes_(inode(r, kNodeAnchor), ac, anchor_nodes);
+    double w[kMaxNodes] = {};
+    element_sfun_(xa_i, ac, w);
+    double xa[3] = {0, 0, 0};
+    for (int32_t i = 0; i < na; ++i)
+      for (int c = 0; c < 3; ++c) xa[c] += w[i] * coord(anchor_nodes[i])[c];
+    load_curve_(curve, distance(xa, xr), strength);
+  }
+  double fb = 0.0;
+  bool slips = sliding;
+  double l = 0.0;
+  if (!sliding && tau <= strength) {
+    rnode(r, kNodeBondStress) = tau;
+  } else {
+    if (!sliding) {
+      inode(r, kNodeBond) = 1;
+      l = rebar_law::first_slip(fa, area);
+    } else {
+      double rel[3];
+      for (int c = 0; c < 3; ++c) rel[c] = (xr[c] - r0[c]) - dh[c];
+      l = rnode(r, kNodeSlip) - dot_(rel, t);
+    }
+    slips = true;
+    const rebar_law::BondResult b = rebar_law::sliding_law(l, area, strength);
+    s.dissipated = b.dissipated;
+    fb = b.force;
+    rnode(r, kNodeSlip) = b.slip;
+    rnode(r, kNodeBondStress) = b.stress;
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (slips) {
+      s.force[c] = f[c] - t[c] * fa - t[c] * fb;
+      s.kept[c] = t[c] * (fa + fb);
+    } else {
+      s.force[c] = f[c];
+      s.kept[c] = 0.0;
+    }
+  }
+  s.transfer = true;
+}
+
+bool serial_node(int32_t r) {
+  return inode(r, kNodeBond) == 1 ||
+         expression_curve(static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve))));
+}
+
+}  // namespace
+
+void rebar_transfer_forces_1_() {
+  const int32_t n = nodes();
+  std::vector<NodeSlot>& s = slots();
+  s.resize(static_cast<size_t>(n));
+  double* force = db_view(slot::ip_node_force).data();
+  double* added = db_view(slot::ip_node_addmass).data();
+  const double* mass = db_view(slot::ip_node_mass).data();
+  const bool contact = ig(kRebarContact) == 1;
+  double* cforce = contact ? db_view(slot::ip_node_cforce).data() : nullptr;
+  std::vector<char> serial(static_cast<size_t>(n), 0);
+  for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
+#pragma omp parallel for schedule(static) if (n > 256)
+  for (int32_t r = 1; r <= n; ++r)
+    if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce);
+  for (int32_t r = 1; r <= n; ++r)
+    if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce);
+  for (int32_t r = 1; r <= n; ++r) {
+    const NodeSlot& q = s[r - 1];
+    if (!q.transfer) continue;
+    const int32_t g = inode(r, kNodeIndex);
+    const double m = mass[g - 1], a = added[g - 1];
+    for (int32_t i = 0; i < q.count; ++i) {
+      const int32_t h = q.node[i];
+      for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += q.n[i] * q.force[c];
+      added[h - 1] += q.g[i] * (m + a);
+    }
+    added[g - 1] = -m;
+    for (int c = 0; c < 3; ++c) {
+      force[3 * (g - 1) + c] = 0.0;
+      if (cforce != nullptr) cforce[3 * (g - 1) + c] = 0.0;
+      rnode(r, kNodeKept + c) = q.kept[c];
+    }
+    if (q.dissipated != 0.0) {
+      rg(kRebarEnergyFirst) += q.dissipated;
+      rglob(inode(r, kNodePart), 5) += q.dissipated;
+    }
+  }
+}
+
+void rebar_update_velo_1_() {
+  const int32_t n = nodes();
+  double* velo = db_view(slot::ip_node_velo).data();
+  const double* mass = db_view(slot::ip_node_mass).data();
+  const double dt = rg(kTimeStep);
+  rg(kRebarEnergyFirst + 3) = 0.0;
+  for (int32_t p = 1; p <= parts(); ++p) rglob(p, 2) = 0.0;
+  std::vector<double> kinetic(static_cast<size_t>(n), 0.0);
+#pragma omp parallel for schedule(static) if (n > 256)
+  for (int32_t r = 1; r <= n; ++r) {
+    const int32_t g = inode(r, kNodeIndex);
+    double* v = &velo[3 * (g - 1)];
+    const int32_t host = inode(r, kNodeHost);
+    if (host != 0) {
+      const int32_t cls = inode(r, kNodeHostClass);
+      int32_t hn[kMaxNodes];
+      double w[kMaxNodes] = {};
+      const int32_t count = element_nodes_(host, cls, hn);
+      element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, w);
+      double vh[3] = {0, 0, 0};
+      for (int32_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (hn[i] - 1) + c];
+      if (inode(r, kNodeBond) == 1) {
+        const double* t = rnode_ptr(r, kNodeAxis);
+        const double va = dot_(v, t);
+        for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
+        const double vt = dot_(vh, t);
+        const double* k = rnode_ptr(r, kNodeKept);
+        const double accel = mass[g - 1] != 0.0 ? dot_(k, t) / mass[g - 1] * dt : 0.0;
+        for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
+      } else {
+        for (int c = 0; c < 3; ++c) v[c] = vh[c];
+      }
+    }
+    for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
+    kinetic[r - 1] = 0.5 * mass[g - 1] * dot_(v, v);
+  }
+  for (int32_t r = 1; r <= n; ++r) {
+    rg(kRebarEnergyFirst + 3) += kinetic[r - 1];
+    rglob(inode(r, kNodePart), 2) += kinetic[r - 1];
+  }
+}
+
+}  // namespace rebar
+
+void rebar_transfer_forces_() {
+  if (ig(kRebarTrussCount) < 1) return;
+  timer_start_(kClockInternalForces);
+  rebar::rebar_transfer_forces_1_();
+  timer_stop_(kClockInternalForces);
+}
+
+void rebar_update_velo_() {
+  if (ig(kRebarTrussCount) < 1) return;
+  timer_start_(kClockTimeIntegration);
+  rebar::rebar_update_velo_1_();
+  timer_stop_(kClockTimeIntegration);
+  rebar_update_velo_sph_();
+}

@@ -1,0 +1,184 @@
+// Laws of the rebar in the run against their closed forms: the plastic
+// return with linear hardening, the rate factor at a steady plastic rate,
+// ductile failure and the neck, the stable steps, the hinge moment and its
+// plastic angle, the bond-slip law and the coupling kernel.
+#include "connectors/rebar_laws.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "connectors/rebar_run.h"
+
+namespace {
+
+using namespace rebar_law;
+
+constexpr double kE = 2.0e11, kYield = 4.0e8;
+
+// A bar strained at a constant rate through the same return the force
+// update makes, with a yield curve sy(ep) = sy0 + h ep.
+struct Bar {
+  TrussMaterial m;
+  double sy0 = kYield, h = 0.0;
+  TrussState s;
+  double step(double strain, double dt) {
+    const double trial = s.sigma + m.young * strain;
+    const double sy = sy0 + h * s.eps_p;
+    if (std::fabs(trial) <= sy) {
+      s.sigma = trial;
+      return 0.0;
+    }
+    const double delta1 = (std::fabs(trial) - sy) / m.young;
+    const double sy2 = sy0 + h * (s.eps_p + delta1);
+    const double dep =
+        plastic_increment(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c, m.rate_eps0);
+    s.eps_p += dep;
+    s.sigma = returned_stress(trial, m.young, dep);
+    s.damage += damage_increment(m, s.sigma, s.eps_p, dep);
+    return dep;
+  }
+};
+
+TEST(RebarLaws, LinearHardeningReturnsTheClosedFormIncrement) {
+  for (const double hardening : {0.0, 1e9, 2e10, 2e11}) {
+    for (const double excess : {1.0, 1e5, 3e7}) {
+      const double sy2 = kYield + hardening * excess / kE;
+      const double dep = plastic_increment(kYield + excess, kYield, sy2, kE, 1e-6, 0.0, 0.0);
+      // The curve difference sy2 - sy loses the digits of sy.
+      EXPECT_NEAR(dep, excess / (kE + hardening), 1e-6 * excess / kE) << hardening;
+    }
+  }
+}
+
+TEST(RebarLaws, ReturnGoesTowardsZeroFromEitherSide) {
+  EXPECT_DOUBLE_EQ(returned_stress(5e8, kE, 1e-4), 5e8 - kE * 1e-4);
+  EXPECT_DOUBLE_EQ(returned_stress(-5e8, kE, 1e-4), -5e8 + kE * 1e-4);
+}
+
+TEST(RebarLaws, SteadyPlasticRateRaisesTheFlowStressByTheRateFactor) {
+  struct Case {
+    double c, eps0, rate;
+  };
+  for (const Case k : {Case{0.05, 1.0, 100.0}, Case{0.2, 10.0, 50.0}, Case{0.01, 1e-3, 1.0}}) {
+    Bar bar;
+    bar.m.young = kE;
+    bar.m.rate_c = k.c;
+    bar.m.rate_eps0 = k.eps0;
+    const double dt = 1e-7;
+    bar.s.sigma = kYield;
+    for (int i = 0; i < 20000; ++i) bar.step(k.rate * dt, dt);
+    const double want = kYield * std::pow(1.0 + k.rate / k.eps0, k.c);
+    EXPECT_NEAR(bar.s.sigma, want, 1e-2 * want) << k.c << " " << k.eps0;
+  }
+}
+
+TEST(RebarLaws, PerfectlyPlasticBarFailsAtTheCriticalWork) {
+  for (const double wc : {4e6, 4e7}) {
+    Bar bar;
+    bar.m.young = kE;
+    bar.m.wc = wc;
+    double strain = 0.0;
+    while (bar.s.damage < 1.0 && strain < 1.0) strain += 1e-5, bar.step(1e-5, 1e-6);
+    EXPECT_NEAR(bar.s.eps_p, wc / kYield, 1e-2 * wc / kYield) << wc;
+  }
+}
+
+TEST(RebarLaws, DamageGrowsInTensionOnlyAndFasterInTheNeck) {
+  TrussMaterial m;
+  m.wc = 1e7;
+  m.necking = 0.1;
+  m.neck_factor = 2.0;
+  m.length0 = 0.5;
+  m.diameter0 = 0.01;
+  const double base = 4e8 * 1e-3 / m.wc;
+  EXPECT_DOUBLE_EQ(damage_increment(m, 4e8, 0.05, 1e-3), base);
+  EXPECT_DOUBLE_EQ(damage_increment(m, 4e8, 0.1, 1e-3), base * 0.5 / (2.0 * 0.01));
+  EXPECT_EQ(damage_increment(m, -4e8, 0.2, 1e-3), 0.0);
+  m.neck_factor = 0.0;
+  EXPECT_DOUBLE_EQ(damage_increment(m, 4e8, 0.2, 1e-3), base);
+  m.wc = 0.0;
+  EXPECT_EQ(damage_increment(m, 4e8, 0.2, 1e-3), 0.0);
+}
+
+TEST(RebarLaws, AxialStepIsTheWaveTransitTime) {
+  const double rho = 7800.0, d = 0.02, area = 0.785398 * d * d, length = 0.1;
+  const TrussSteps s = truss_steps(rho * area * length, area, length, d, kE);
+  EXPECT_NEAR(s.axial, length * std::sqrt(rho / kE), 1e-12 * s.axial);
+  EXPECT_GT(s.bending, s.axial);
+  EXPECT_DOUBLE_EQ(scaled_mass(2.0, 1e-6, 2e-6), 3.0);
+  EXPECT_EQ(scaled_mass(2.0, 2e-6, 1e-6), 0.0);
+}
+
+// Three nodes a - c - b with the bar kinked at c by the angle theta.
+HingeResult bent(double theta, double tp, double young, double yield, double d) {
+  const double xc[3] = {0, 0, 0}, xa[3] = {-1, 0, 0};
+  const double xb[3] = {std::cos(theta), std::sin(theta), 0};
+  return hinge(xa, xb, xc, young, yield, d, tp);
+}
+
+TEST(RebarLaws, HingeMomentIsBendingStiffnessTimesCurvature) {
+  const double d = 0.02, inertia = std::numbers::pi * std::pow(d, 4) / 64.0;
+  const double theta = 1e-4;
+  const HingeResult h = bent(theta, 0.0, kE, 1e12, d);
+  EXPECT_NEAR(h.moment, kE * inertia * 2.0 * theta / 2.0, 1e-6 * std::fabs(h.moment));
+  EXPECT_EQ(h.plastic_rotation, 0.0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(h.force_a[i] + h.force_b[i] + h.force_c[i], 0.0, 1e-12 * std::fabs(h.moment));
+  // A straight bar at its plastic angle 0 carries nothing.
+  const HingeResult straight = bent(0.0, 0.0, kE, kYield, d);
+  EXPECT_EQ(straight.moment, 0.0);
+}
+
+TEST(RebarLaws, HingeYieldsAtTheLimitCurvatureAndKeepsItsPlasticAngle) {
+  const double d = 0.02, kmax = 2.0 * kYield / (d * kE);
+  // Ls = 2: the curvature is theta - tp.
+  const HingeResult below = bent(0.99 * kmax, 0.0, kE, kYield, d);
+  EXPECT_EQ(below.plastic_angle, 0.0);
+  const HingeResult beyond = bent(3.0 * kmax, 0.0, kE, kYield, d);
+  EXPECT_NEAR(beyond.plastic_angle, 2.0 * kmax, 1e-9 * kmax);
+  EXPECT_NEAR(beyond.moment, kE * std::numbers::pi * std::pow(d, 4) / 64.0 * kmax,
+              1e-9 * beyond.moment);
+  EXPECT_GT(beyond.plastic_work, 0.0);
+  // Unloaded elastically: the plastic angle stays, and at it the moment is 0.
+  const HingeResult unloaded =
+      bent(beyond.plastic_angle - 0.5 * kmax, beyond.plastic_angle, kE, kYield, d);
+  EXPECT_EQ(unloaded.plastic_angle, beyond.plastic_angle);
+  EXPECT_LT(unloaded.moment, 0.0);
+  const HingeResult rest = bent(beyond.plastic_angle, beyond.plastic_angle, kE, kYield, d);
+  EXPECT_NEAR(rest.moment, 0.0, 1e-9 * beyond.moment);
+}
+
+TEST(RebarLaws, SlidingLawIsElasticUpToItsRangeThenCapped) {
+  const double area = 1e-2, strength = 2e6, range = 0.01 * std::sqrt(area);
+  const BondResult elastic = sliding_law(0.5 * range, area, strength);
+  EXPECT_DOUBLE_EQ(elastic.stress, 0.5 * strength);
+  EXPECT_EQ(elastic.dissipated, 0.0);
+  const BondResult capped = sliding_law(-3.0 * range, area, strength);
+  EXPECT_DOUBLE_EQ(capped.stress, strength);
+  EXPECT_DOUBLE_EQ(capped.force, -strength * area);
+  EXPECT_NEAR(capped.slip, -range, 1e-15);
+  EXPECT_NEAR(capped.dissipated, 2.0 * range * area * strength, 1e-9);
+  EXPECT_DOUBLE_EQ(first_slip(5.0, area), -range);
+  EXPECT_DOUBLE_EQ(first_slip(0.0, area), -range);
+  EXPECT_DOUBLE_EQ(first_slip(-5.0, area), range);
+}
+
+TEST(RebarLaws, ContactStiffnessIsCappedAndGuarded) {
+  EXPECT_DOUBLE_EQ(contact_stiffness(2.0, 1e-3, 1e20), 0.1 * 2.0 / 1e-6);
+  EXPECT_DOUBLE_EQ(contact_stiffness(2.0, 1e-3, 10.0), 10.0);
+  EXPECT_DOUBLE_EQ(contact_stiffness(1.0, 1e-21, 1e50), 0.1 / 1e-40);
+}
+
+TEST(RebarLaws, KernelIsContinuousAtHalfTheSupport) {
+  const double h = 0.3;
+  const double inner = rebar_sph_phi_(h, std::nextafter(0.5 * h, 0.0));
+  const double outer = rebar_sph_phi_(h, 0.5 * h);
+  EXPECT_NEAR(inner, 2.0 / std::numbers::pi, 1e-12);
+  EXPECT_NEAR(outer, 2.0 / std::numbers::pi, 1e-12);
+  EXPECT_NEAR(rebar_sph_phi_(h, 0.0), 8.0 / std::numbers::pi, 1e-12);
+  EXPECT_EQ(rebar_sph_phi_(h, h), 0.0);
+}
+
+}  // namespace

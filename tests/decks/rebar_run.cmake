@@ -1,0 +1,30 @@
+# Rebar in the run, checked by rebar_run/run_case.py against the answers of
+# physics: a bar bonded in a block drawn along its axis carries
+# E_s ln(1 + e); with a bond strength below the demand its middle carries
+# the bond strength times the surface of half the bar and slip energy grows;
+# a bar without host drawn to 1.1 L0 carries E ln 1.1, fails at Wc / sy
+# when perfectly plastic, passes a pulse at sqrt(E / rho), is held at the
+# smallest time step by added mass and eroded below its part's erosion step;
+# a block with a bar translating and spinning keeps the bar at its host
+# points and counts its kinetic energy once; a bar pulled out of a held
+# block holds the bond cap tauf pi d L_e while sliding, dissipates the cap
+# times its slip, slips not at all below tauf, follows a softening bond
+# curve, and keeps the energy balance, also when the pull starts late; with
+# CONTACT_REBAR a free bar rests on a held block at m g / k per node, the
+# faces carrying its weight and the contact forces summing to 0, is caught
+# when dropped onto it, and a bar is never pushed by its own host part.
+set(_rebar_run ${KESTROM_DECKS}/rebar_run)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_rebar_run_python ${Python3_EXECUTABLE})
+else()
+  set(_rebar_run_python python3)
+endif()
+
+foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
+             pullout pullout_curve contact_rest contact_exclusions)
+  add_test(NAME deck.rebar_run.${case}
+           COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

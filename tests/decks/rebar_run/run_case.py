@@ -1,0 +1,565 @@
+#!/usr/bin/env python3
+"""Rebar in the run: whole runs of decks written here, checked against the
+answers of physics.
+
+A concrete block (linear hexahedra, Poisson's ratio 0) of length L along x
+holds a straight steel bar along its axis, given as *ELEMENT_REBAR trusses
+between nodes of its own. The block's face x = 0 is held along x, the face
+x = L is drawn along x by a smooth prescribed displacement, so the block
+strains uniformly.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, near, run_deck, run_deck_ok, main, hex_block  # noqa: E402,F401
+
+# Block and bar.
+LENGTH, WIDTH, CELLS = 1.0, 0.25, 8
+RHO_C, E_C = 2400.0, 3.0e10
+RHO_S, E_S, D = 7800.0, 2.0e11, 0.02
+AREA = 0.785398 * D * D
+BAR_FROM, BAR_TO, BAR_TRUSSES = 0.05, 0.95, 15
+CURVE_MOTION, CURVE_YIELD, CURVE_BOND = 9, 5, 6
+
+
+def block_lines(cells=CELLS, length=LENGTH, width=WIDTH, part=1, first=1):
+    """Nodes and hexahedra of the block; returns (node lines, element lines,
+    node IDs of the face x = 0, of the face x = L)."""
+    a = length / cells
+    ids, nodes, n = {}, [], first
+    for i in range(cells + 1):
+        for j in range(2):
+            for k in range(2):
+                ids[(i, j, k)] = n
+                nodes.append("%d, %.17g, %.17g, %.17g" % (n, i * a, j * width, k * width))
+                n += 1
+    elements = []
+    for i in range(cells):
+        c = [ids[(i, 0, 0)], ids[(i + 1, 0, 0)], ids[(i + 1, 1, 0)], ids[(i, 1, 0)],
+             ids[(i, 0, 1)], ids[(i + 1, 0, 1)], ids[(i + 1, 1, 1)], ids[(i, 1, 1)]]
+        elements.append("%d, %d, %s" % (first + i, part, ", ".join(map(str, c))))
+    start = [ids[(0, j, k)] for j in range(2) for k in range(2)]
+    end = [ids[(cells, j, k)] for j in range(2) for k in range(2)]
+    return nodes, elements, start, end
+
+
+def bar_lines(first_node=901, first_element=1, part=2, trusses=BAR_TRUSSES, x0=BAR_FROM,
+              x1=BAR_TO, y=WIDTH / 2, z=WIDTH / 2):
+    nodes = ["%d, %.17g, %.17g, %.17g" % (first_node + i, x0 + (x1 - x0) * i / trusses, y, z)
+             for i in range(trusses + 1)]
+    bars = ["%d, %d, %d, %d, 0" % (first_element + i, part, first_node + i, first_node + i + 1)
+            for i in range(trusses)]
+    return nodes, bars
+
+
+def curve(number, points):
+    return ["*CURVE", "%d" % number] + ["%.17g, %.17g" % p for p in points]
+
+
+def smooth_pull(u_end, t_end, samples=64):
+    """Displacement u_end (1 - cos(pi t / t_end)) / 2 as a curve."""
+    return [(t_end * i / samples, u_end * 0.5 * (1.0 - math.cos(math.pi * i / samples)))
+            for i in range(samples + 1)] + [(10.0 * t_end, u_end)]
+
+
+def rebar_material(yield_stress=4e8, hardening=0.0, tauf=0.0, bend=0, wc=0.0, rate=(0.0, 0.0),
+                   bond_curve=None, neck=0.0):
+    bond = "fcn(%d)" % CURVE_BOND if bond_curve is not None else "%.17g" % tauf
+    lines = ["*MAT_REBAR", "2, %.17g, %.17g" % (RHO_S, E_S),
+             "%d, %.17g, %.17g, %.17g, %s, %d, %.17g" % (CURVE_YIELD, rate[0], rate[1], wc,
+                                                          bond, bend, neck)]
+    lines += curve(CURVE_YIELD, [(0.0, yield_stress), (1.0, yield_stress + hardening)])
+    if bond_curve is not None:
+        lines += curve(CURVE_BOND, bond_curve)
+    return lines
+
+
+def pull_deck(u_end, t_end, material, ascii_dt, extra=(), bar=None):
+    nodes, elements, start, end = block_lines()
+    bar_nodes, bars = bar if bar is not None else bar_lines()
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0, 0, 0" % t_end,
+             "*OUTPUT", "1.0, %.17g, 0.0" % ascii_dt,
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + material + [
+        "*PART", '"concrete"', "1, 1",
+        "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements
+    lines += ["*ELEMENT_REBAR"] + bars
+    lines += ["*SET_NODE", "1", ", ".join(map(str, start)),
+              "*SET_NODE", "2", ", ".join(map(str, end)),
+              "*BC_MOTION", "1, 1, 1, 0",
+              "*BC_MOTION", "1, 2, 0, 0", "2, 1, %d, 1.0" % CURVE_MOTION]
+    lines += curve(CURVE_MOTION, smooth_pull(u_end, t_end))
+    lines += ["*OUTPUT_SENSOR", "1, -8, 0.5, %.17g, %.17g, 0, 0, 0" % (WIDTH / 2, WIDTH / 2)]
+    lines += list(extra) + ["*END", ""]
+    return "\n".join(lines)
+
+
+# Columns of sensor_rebar.out and rebar.out.
+S_TIME, S_ID, S_X, S_Y, S_Z, S_VX, S_VY, S_VZ, S_SIG, S_TAU, S_FN, S_FT, S_EPS, S_RATE, S_DMG, \
+    S_SLIP = range(16)
+R_TIME, R_ID, R_MASS, R_WK, R_WE, R_WP, R_WS = range(7)
+
+
+def sensor_rows(folder):
+    return rows(os.path.join(folder, "sensor_rebar.out"))
+
+
+def rebar_rows(folder):
+    return rows(os.path.join(folder, "rebar.out"))
+
+
+def bonded_pull(exe, work):
+    """A bar bonded to a block drawn to strain e carries E_s ln(1 + e)
+    (perfect bond, 0.5 %), E_s A ln(1 + e) A0 / A as its force."""
+    strain, t_end = 1e-4, 0.02
+    folder = os.path.join(work, "bonded")
+    deck = pull_deck(strain * LENGTH, t_end, rebar_material(tauf=1e20), t_end / 20)
+    run_deck_ok(exe, deck, folder, "pull.k")
+    last = sensor_rows(folder)[-1]
+    sigma = E_S * math.log(1.0 + strain)
+    check(near(last[S_SIG], sigma, 5e-3), "bar stress %g, want %g" % (last[S_SIG], sigma))
+    check(near(last[S_FN], sigma * AREA / (1.0 + strain), 5e-3),
+          "bar force %g, want %g" % (last[S_FN], sigma * AREA))
+    check(last[S_SLIP] == 0.0 and last[S_DMG] == 0.0 and last[S_EPS] == 0.0,
+          "a bonded elastic bar slid or yielded: %s" % last)
+    r = rebar_rows(folder)[-1]
+    mass = RHO_S * AREA * (BAR_TO - BAR_FROM)
+    check(near(r[R_MASS], mass, 1e-4), "rebar mass %g, want %g" % (r[R_MASS], mass))
+    we = sigma * sigma / (2.0 * E_S) * AREA * (BAR_TO - BAR_FROM)
+    check(near(r[R_WE], we, 1e-2), "rebar elastic energy %g, want %g" % (r[R_WE], we))
+    check(r[R_WP] == 0.0 and r[R_WS] == 0.0, "plastic or slip work in an elastic bond: %s" % r)
+    print("bonded_pull: sigma %.6g (want %.6g)" % (last[S_SIG], sigma))
+
+
+def sliding_pull(exe, work):
+    """With a bond strength tauf below the demand, the middle of the bar
+    carries at most tauf times the bond surface of one half of the bar (3 %),
+    and the bar slides: slip energy grows."""
+    strain, t_end, tauf = 1e-3, 0.02, 2e5
+    folder = os.path.join(work, "sliding")
+    deck = pull_deck(strain * LENGTH, t_end, rebar_material(tauf=tauf), t_end / 20)
+    run_deck_ok(exe, deck, folder, "pull.k")
+    last = sensor_rows(folder)[-1]
+    half = (BAR_TO - BAR_FROM) / 2.0
+    cap = tauf * math.pi * D * half
+    bonded = E_S * strain * AREA
+    check(cap < 0.5 * bonded, "the deck does not test sliding")
+    check(near(last[S_FN], cap, 3e-2), "middle force %g, want the bond cap %g" % (last[S_FN], cap))
+    r = rebar_rows(folder)
+    check(r[-1][R_WS] > 0.0, "no slip energy: %s" % r[-1])
+    check(all(b[R_WS] >= a[R_WS] for a, b in zip(r, r[1:])), "slip energy fell")
+    print("sliding_pull: middle force %.6g (cap %.6g)" % (last[S_FN], cap))
+
+
+# ---- A bar without host ---------------------------------------------------------------------
+def free_bar_deck(t_end, material, ascii_dt, pull=None, speed=None, trusses=10, length=1.0,
+                  sensor_x=0.5, part_extra="", time_extra="", extra=()):
+    """A straight bar of `trusses` trusses along x from the origin, no solid:
+    node 1 held, the far node drawn along x by the curve `pull`
+    (displacement) or at the constant `speed`; every node held across."""
+    nodes = ["%d, %.17g, 0.0, 0.0" % (1 + i, length * i / trusses) for i in range(trusses + 1)]
+    bars = ["%d, 2, %d, %d, 0" % (1 + i, 1 + i, 2 + i) for i in range(trusses)]
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0%s" % (t_end, time_extra),
+             "*OUTPUT", "1.0, %.17g, 0.0" % ascii_dt] + material + [
+        "*PART", '"bar"', "2, 2, 0, %.17g%s" % (D, part_extra),
+        "*NODE"] + nodes + ["*ELEMENT_REBAR"] + bars
+    ids = [str(1 + i) for i in range(trusses + 1)]
+    lines += ["*SET_NODE", "3"] + [", ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)]
+    lines += ["*BC_MOTION", "1, 3, 5, 0", "*BC_MOTION", "0, 1, 1, 0"]
+    far = trusses + 1
+    if pull is not None:
+        lines += ["*BC_MOTION", "0, %d, 0, 0" % far, "2, 1, %d, 1.0" % CURVE_MOTION]
+        lines += curve(CURVE_MOTION, pull)
+    elif speed is not None:
+        lines += ["*BC_MOTION", "0, %d, 0, 0" % far, "1, 1, %d, %.17g" % (CURVE_MOTION, speed)]
+        lines += curve(CURVE_MOTION, [(0.0, 1.0), (10.0 * t_end, 1.0)])
+    lines += ["*OUTPUT_SENSOR", "1, -8, %.17g, 0.0, 0.0, 0, 0, 0" % sensor_x]
+    lines += list(extra) + ["*END", ""]
+    return "\n".join(lines)
+
+
+def free_stretch(exe, work):
+    """Drawn slowly to 1.1 L0 an elastic bar carries E ln 1.1 (0.5 %); a
+    perfectly plastic one with Wc fails at ep = Wc / sy (1 %) and carries
+    nothing afterwards."""
+    t_end = 0.02
+    folder = os.path.join(work, "elastic")
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 20,
+                         pull=smooth_pull(0.1, t_end))
+    run_deck_ok(exe, deck, folder, "bar.k")
+    last = sensor_rows(folder)[-1]
+    want = E_S * math.log(1.1)
+    check(near(last[S_SIG], want, 5e-3), "stress %g at 1.1 L0, want %g" % (last[S_SIG], want))
+    check(near(last[S_FN], want * AREA / 1.1, 5e-3), "force %g" % last[S_FN])
+    sy, wc = 4e8, 8e6
+    folder = os.path.join(work, "failing")
+    # One truss: a perfectly plastic bar of several would neck in one of them.
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=sy, wc=wc), t_end / 200,
+                         pull=smooth_pull(0.1, t_end), trusses=1)
+    run_deck_ok(exe, deck, folder, "bar.k")
+    got = sensor_rows(folder)
+    failed = [r for r in got if r[S_DMG] >= 1.0]
+    check(failed, "the bar did not fail: last row %s" % got[-1])
+    check(near(failed[0][S_EPS], wc / sy, 1e-2),
+          "failed at ep %g, want %g" % (failed[0][S_EPS], wc / sy))
+    check(all(r[S_SIG] == 0.0 and r[S_FN] == 0.0 for r in failed[1:]),
+          "a failed bar still carries force")
+    check(all(b[R_WP] >= a[R_WP] for a, b in zip(rebar_rows(folder), rebar_rows(folder)[1:])),
+          "plastic work fell")
+    print("free_stretch: sigma %.6g (want %.6g); failed at ep %.5g (want %.5g)" %
+          (last[S_SIG], want, failed[0][S_EPS], wc / sy))
+
+
+def pulse(exe, work):
+    """The far end of a held bar set moving at v0 at time 0: a point at the
+    distance s from it reaches half that speed after s / sqrt(E / rho) (2 %)."""
+    v0, trusses, length, distance = 1.0, 200, 1.0, 0.8
+    c = math.sqrt(E_S / RHO_S)
+    t_end = length / c
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 1000, speed=v0,
+                         trusses=trusses, length=length, sensor_x=length - distance)
+    run_deck_ok(exe, deck, work, "bar.k")
+    got = sensor_rows(work)
+    arrival = next((r[S_TIME] for r in got if abs(r[S_VX]) >= 0.5 * v0), None)
+    want = distance / c
+    check(arrival is not None and near(arrival, want, 2e-2),
+          "the pulse arrives at %s, want %g" % (arrival, want))
+    print("pulse: arrives at %.5g (want %.5g)" % (arrival, want))
+
+
+def mass_scaling_erosion(exe, work):
+    """A bar whose step lies below the smallest time step gets the added
+    mass that holds it there; one below its part's erosion step is eroded
+    with code 1 in the first cycle, under its element and part IDs."""
+    trusses, length = 10, 1.0
+    dt_bar = length / trusses * math.sqrt(RHO_S / E_S)
+    t_end = 50 * dt_bar
+    folder = os.path.join(work, "scaled")
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 5,
+                         speed=1e-3, time_extra=", %.17g" % (4.0 * dt_bar))
+    run_deck_ok(exe, deck, folder, "bar.k")
+    dt_rows = rows(os.path.join(folder, "dt.out"))
+    # The default scale factor 0.9 applies to the held step.
+    # The last step ends the run at the termination time.
+    check(dt_rows and all(near(r[1], 0.9 * 4.0 * dt_bar, 1e-6) for r in dt_rows[1:-1]),
+          "the step is not held at dtmin: %s" % dt_rows[-1][:3])
+    folder = os.path.join(work, "eroded")
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 5, speed=1e-3,
+                         part_extra=", 0, %.17g" % (2.0 * dt_bar))
+    run_deck_ok(exe, deck, folder, "bar.k")
+    with open(os.path.join(folder, "eroded_elements.info")) as f:
+        eroded = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    check(len(eroded) == trusses, "%d trusses eroded, want %d" % (len(eroded), trusses))
+    check(sorted(int(e[0]) for e in eroded) == list(range(1, trusses + 1)) and
+          all(e[1] == "2" and e[3] == "1" for e in eroded), "eroded rows %s" % eroded[:3])
+    print("mass_scaling_erosion: step held at dtmin, %d trusses eroded" % len(eroded))
+
+
+# ---- Records of the final dump ----------------------------------------------------------------
+def dump_of(folder, name="kestrom_database1.bin"):
+    restart = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "restart")
+    if restart not in sys.path:
+        sys.path.insert(0, restart)
+    import compare_dumps  # noqa: E402
+    return compare_dumps, compare_dumps.Dump(os.path.join(folder, name))
+
+
+def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
+    import struct
+    compare_dumps, dump = dump_of(folder, dump_name)
+    names = compare_dumps.slot_names()[pool]
+    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
+    fmt = {"i": "<i", "r": "<d"}[pool]
+    return [v[0] for v in struct.iter_unpack(fmt, raw)]
+
+
+def all_nodes_set(number, ids):
+    ids = [str(i) for i in ids]
+    return ["*SET_NODE", "%d" % number] + [", ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)]
+
+
+def translate_spin(exe, work):
+    """A free elastic block with a bonded bar, translating at v: the bar
+    stays unstressed, rebar.out's Wk is m_r v^2 / 2 and the physical kinetic
+    energy (M_c + m_r) v^2 / 2 (1e-9): the bar's mass counts once. Spinning
+    about its axis: every rebar node stays at its host point (1e-12 of the
+    block's size)."""
+    nodes, elements, _, _ = block_lines()
+    bar_nodes, bars = bar_lines()
+    block_ids = [int(l.split(",")[0]) for l in nodes]
+    bar_ids = [int(l.split(",")[0]) for l in bar_nodes]
+    m_c = RHO_C * LENGTH * WIDTH * WIDTH
+    m_r = RHO_S * AREA * (BAR_TO - BAR_FROM)
+    for case, card in (("translate", "1, 9, 1.5, 0.0, 0.0, 0.0, 0.0, 0.0"),
+                       ("spin", "1, 9, 0.0, 0.0, 0.0, 40.0, 0.0, 0.0\n0.5, %.17g, %.17g" %
+                        (WIDTH / 2, WIDTH / 2))):
+        t_end = 2e-3
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % (t_end / 4),
+                 "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+            "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+            "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + \
+            ["*ELEMENT_REBAR"] + bars + all_nodes_set(9, block_ids + bar_ids) + \
+            ["*INITIAL_VELOCITY"] + card.split("\n") + \
+            ["*OUTPUT_SENSOR", "1, -8, 0.5, %.17g, %.17g, 0, 0, 0" % (WIDTH / 2, WIDTH / 2),
+             "*END", ""]
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, "\n".join(lines), folder, "block.k")
+        rnode = dump_array(folder, "r", "ip_rebar_rnode")
+        worst = 0.0
+        for r in range(len(bar_ids)):
+            host = rnode[100 * r + 33:100 * r + 36]
+            point = rnode[100 * r + 36:100 * r + 39]
+            worst = max(worst, max(abs(a - b) for a, b in zip(host, point)))
+        check(worst <= 1e-12 * LENGTH, "%s: a rebar node left its host point by %g" %
+              (case, worst))
+        if case == "translate":
+            _, dump = dump_of(folder)
+            rglob = dump_array(folder, "r", "ip_rebar_rglob")
+            v = 1.5
+            check(near(rglob[1], 0.5 * m_r * v * v, 1e-9), "rebar Wk %r, want %r" %
+                  (rglob[1], 0.5 * m_r * v * v))
+            check(near(dump.rg(14), 0.5 * (m_c + m_r) * v * v, 1e-9),
+                  "kinetic energy %r, want %r" % (dump.rg(14), 0.5 * (m_c + m_r) * v * v))
+            rtruss = dump_array(folder, "r", "ip_rebar_rtruss")
+            worst_sigma = max(abs(rtruss[100 * t + 10]) for t in range(len(bars)))
+            check(worst_sigma <= 1e-9 * E_S, "a translating bar is stressed: %g" % worst_sigma)
+    print("translate_spin: bars at their hosts, kinetic energies counted once")
+
+
+# ---- Pull-out from a held block ---------------------------------------------------------------
+PULL_EMBED, PULL_TRUSSES, PULL_OUT = 0.5, 40, 0.0125
+
+
+def columns_of(folder, name):
+    """The header names of a history file's columns, in order."""
+    with open(os.path.join(folder, name)) as f:
+        return [l[3:].split(" {")[0].strip() for l in f if l.startswith("#. ") or
+                l.startswith("#$ ") or l.startswith("#! ")]
+
+
+def energy_balance(folder):
+    """Largest |balance| of energy.out against the largest external work."""
+    names = columns_of(folder, "energy.out")
+    got = rows(os.path.join(folder, "energy.out"))
+    b, w = names.index("Energy balance"), names.index("External - mechanical work")
+    return max(abs(r[b]) for r in got), max(abs(r[w]) for r in got)
+
+
+def pullout_deck(t_end, tauf, pull, ascii_dt, dump_dt=0.0, bond_curve=None, material=None):
+    """A held block of length L_e (the pull block's section) holding a bar
+    over its length in trusses of L_e / 40; one truss of the bar sticks out
+    of the face x = L_e and its free end is drawn along x by `pull`."""
+    nodes, elements, _, _ = block_lines(cells=4, length=PULL_EMBED)
+    h = PULL_EMBED / PULL_TRUSSES
+    x0 = 0.5 * h
+    count = PULL_TRUSSES
+    bar_nodes = ["%d, %.17g, %.17g, %.17g" % (901 + i, x0 + h * i, WIDTH / 2, WIDTH / 2)
+                 for i in range(count)]
+    bar_nodes.append("%d, %.17g, %.17g, %.17g" % (901 + count, x0 + h * (count - 1) + PULL_OUT +
+                                                   0.5 * h, WIDTH / 2, WIDTH / 2))
+    bars = ["%d, 2, %d, %d, 0" % (1 + i, 901 + i, 902 + i) for i in range(count)]
+    far = 901 + count
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end,
+             "*OUTPUT", "1.0, %.17g, %.17g" % (ascii_dt, dump_dt),
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + \
+        (material or rebar_material(tauf=tauf, bond_curve=bond_curve)) + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + \
+        ["*ELEMENT_REBAR"] + bars + [
+        "*BC_MOTION", "6, 1, 7, 0",
+        "*BC_MOTION", "0, %d, 5, 0" % far, "2, 1, %d, 1.0" % CURVE_MOTION] + \
+        curve(CURVE_MOTION, pull) + [
+        "*OUTPUT_SENSOR", "1, -8, %.17g, %.17g, %.17g, 0, 0, 0" % (x0 + h * (count // 2),
+                                                               WIDTH / 2, WIDTH / 2),
+        "*OUTPUT_SENSOR", "2, -8, %.17g, %.17g, %.17g, 0, 0, 0" % (
+            x0 + h * (count - 1) + 0.6 * (PULL_OUT + 0.5 * h), WIDTH / 2, WIDTH / 2),
+        "*END", ""]
+    return "\n".join(lines)
+
+
+def bond_cap(tauf):
+    """tauf times the bond surface of the embedded nodes: half surfaces of
+    every truss at its two nodes, the outer truss's only at the last
+    embedded node."""
+    h = PULL_EMBED / PULL_TRUSSES
+    return tauf * 2.0 * 1.57075 * D * (h * (PULL_TRUSSES - 1) + 0.5 * (PULL_OUT + 0.5 * h))
+
+
+def delayed_pull(u_end, t_start, t_end, samples=64):
+    """At rest until t_start, then the smooth pull of smooth_pull."""
+    return [(0.0, 0.0)] + [(t_start + t, u) for t, u in smooth_pull(u_end, t_end - t_start,
+                                                                      samples)]
+
+
+def pullout(exe, work):
+    """Drawn out of a held block, the bar's force peaks at the bond cap
+    tauf pi d L_e (3 %) and holds there while it slides; the slip energy is
+    the force times the slip measure's travel beyond the elastic range
+    0.01 sqrt(A), the node's slip from its anchor (3 %);
+    the energy balance stays within 1 % of the work, also with a pull that
+    starts after a delay."""
+    tauf, t_end = 1e6, 0.02
+    cap = bond_cap(tauf)
+    for case, pull in (("at_once", smooth_pull(4e-3, t_end)),
+                       ("delayed", delayed_pull(4e-3, 0.25 * t_end, t_end))):
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, pullout_deck(t_end, tauf, pull, t_end / 100), folder, "pullout.k")
+        rows_out = [r for r in sensor_rows(folder) if r[S_ID] == 2]
+        # The sliding bar rings axially about the cap (nothing damps it):
+        # its force is taken as the mean over ten rows.
+        forces = [r[S_FN] for r in rows_out]
+        means = [sum(forces[i:i + 10]) / 10.0 for i in range(len(forces) - 9)]
+        peak = max(means)
+        check(near(peak, cap, 3e-2), "%s: peak force %g, want the bond cap %g" % (case, peak, cap))
+        late = [f for r, f in zip(rows_out, forces) if r[S_TIME] > 0.7 * t_end]
+        check(near(sum(late) / len(late), cap, 3e-2) and all(near(f, cap, 6e-2) for f in late),
+              "%s: the force does not hold while sliding: %s" % (case, late))
+        # The slip measure starts at the elastic range 0.01 sqrt(A) when the
+        # bond fails (the bonded state takes it up); what it travels beyond
+        # that range is the node's slip from its anchor.
+        inner = [r for r in sensor_rows(folder) if r[S_ID] == 1][-1]
+        ws = rebar_rows(folder)[-1][R_WS]
+        want = cap * inner[S_SLIP]
+        check(near(ws, want, 3e-2), "%s: slip energy %g, want %g (slip %g)" %
+              (case, ws, want, inner[S_SLIP]))
+        balance, work_done = energy_balance(folder)
+        check(balance <= 1e-2 * work_done, "%s: energy balance %g of work %g" %
+              (case, balance, work_done))
+        print("pullout %s: peak %.5g (cap %.5g), Ws %.5g (want %.5g), balance %.3g of %.3g" %
+              (case, peak, cap, ws, want, balance, work_done))
+    # Below the bond strength nothing slides.
+    folder = os.path.join(work, "bonded")
+    run_deck_ok(exe, pullout_deck(t_end, tauf, smooth_pull(5e-8, t_end), t_end / 20), folder,
+                "pullout.k")
+    check(all(r[S_SLIP] == 0.0 for r in sensor_rows(folder)), "a bond below tauf slid")
+    inode = dump_array(folder, "i", "ip_rebar_inode")
+    check(all(inode[100 * r + 5] == 0 for r in range(PULL_TRUSSES + 1)),
+          "a node below tauf is sliding")
+    check(rebar_rows(folder)[-1][R_WS] == 0.0, "slip energy below tauf")
+    print("pullout bonded: no slip below tauf")
+
+
+def pullout_curve(exe, work):
+    """A bond strength falling with the slip from tauf to tauf / 2 between
+    slips of 1 and 2 mm, in a bar with every material parameter given
+    (rate, critical work, bending, neck): once slid past 2 mm the bar holds
+    half the cap (3 %), and the energy balance stays within 1 % of the
+    work."""
+    tauf, t_end = 1e6, 0.03
+    bond = [(0.0, tauf), (1e-3, tauf), (2e-3, 0.5 * tauf), (1.0, 0.5 * tauf)]
+    material = rebar_material(bond_curve=bond, rate=(0.01, 1.0), wc=1e9, bend=1, neck=2.0)
+    run_deck_ok(exe, pullout_deck(t_end, tauf, smooth_pull(5e-3, t_end), t_end / 150,
+                                  material=material), work, "pullout.k")
+    rows_out = [r for r in sensor_rows(work) if r[S_ID] == 2]
+    inner = [r for r in sensor_rows(work) if r[S_ID] == 1]
+    late = [o[S_FN] for o, i in zip(rows_out, inner) if i[S_SLIP] > 2.2e-3]
+    check(len(late) > 10, "the bar did not slide past 2 mm: %s" % inner[-1])
+    mean = sum(late) / len(late)
+    check(near(mean, 0.5 * bond_cap(tauf), 3e-2), "force %g beyond 2 mm, want %g" %
+          (mean, 0.5 * bond_cap(tauf)))
+    balance, work_done = energy_balance(work)
+    check(balance <= 1e-2 * work_done, "energy balance %g of work %g" % (balance, work_done))
+    print("pullout_curve: %.5g beyond 2 mm (want %.5g), balance %.3g of %.3g" %
+          (mean, 0.5 * bond_cap(tauf), balance, work_done))
+
+
+# ---- Rebar contact ----------------------------------------------------------------------------
+G = 9.81
+
+
+def contact_deck(t_end, height, ascii_dt, embedded=False, below=False):
+    """A held block (the pull block) and a free bar lying along x above its
+    top face at `height` over the touching position, falling under gravity;
+    with `embedded` a second bar inside the block just below its top face,
+    with `below` the free bar under the block's bottom face."""
+    # Four elements across, so that the nodes under the bar have vertical
+    # normals; the bar keeps clear of the block's ends.
+    a = LENGTH / CELLS
+    nodes, elements, _ = hex_block((CELLS, 4, 1), lambda i, j, k: (i * a, j * WIDTH / 4,
+                                                                   k * WIDTH), 1, digits=17)
+    z = -(0.5 * D + height) if below else WIDTH + 0.5 * D + height
+    bar_nodes, bars = bar_lines(z=z, x0=0.2, x1=0.8)
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % ascii_dt,
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + ["*ELEMENT_REBAR"] + bars
+    if embedded:
+        inner_nodes, inner_bars = bar_lines(first_node=951, first_element=101,
+                                            z=WIDTH - 0.4 * D, x0=0.2, x1=0.8)
+        lines += ["*NODE"] + inner_nodes + ["*ELEMENT_REBAR"] + inner_bars
+    lines += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 8, 0, 0, %.17g" % G] + \
+        curve(8, [(0.0, 1.0), (10.0 * t_end, 1.0)]) + ["*CONTACT_REBAR", "1", "*END", ""]
+    return "\n".join(lines)
+
+
+# Columns of the rebar row of contact.out.
+C_TIME, C_FX, C_FY, C_FZ, C_ENERGY, C_DEPTH, C_NODE = 0, 2, 3, 4, 5, 14, 16
+
+
+def contact_rows(folder):
+    return [r for r in rows(os.path.join(folder, "contact.out"))]
+
+
+def contact_rest(exe, work):
+    """A free bar laid on a held block sinks to m g / k = 10 g dt^2 per node
+    (k = 0.1 m / dt^2 of its own mass, the block's nodes being heavier; the
+    late-run mean, 5 %) and the faces carry its weight; the node and face
+    forces of the last cycle sum to 0 (1e-12 of the largest); dropped from
+    five radii the bar is caught by the face (its nodes wait out their
+    budget)."""
+    t_end = 0.01
+    folder = os.path.join(work, "resting")
+    # Every cycle a row: the undamped bounce is averaged over many periods.
+    run_deck_ok(exe, contact_deck(t_end, 0.0, t_end / 2000), folder, "contact.k")
+    dt = rows(os.path.join(folder, "dt.out"))[-2][1]
+    got = [r for r in contact_rows(folder) if r[C_TIME] > 0.5 * t_end]
+    depth = sum(r[C_DEPTH] for r in got) / len(got)
+    want = 10.0 * G * dt * dt
+    check(near(depth, want, 5e-2), "resting depth %g, want %g" % (depth, want))
+    weight = RHO_S * AREA * 0.6 * G
+    load = sum(r[C_FZ] for r in got) / len(got)
+    check(near(-load, weight, 5e-2), "the faces carry %g, want the weight %g" % (-load, weight))
+    cforce = dump_array(folder, "r", "ip_node_cforce")
+    largest = max(abs(f) for f in cforce)
+    for a in range(3):
+        total = sum(cforce[a::3])
+        check(largest > 0.0 and abs(total) <= 1e-12 * largest,
+              "contact forces sum to %g (largest %g)" % (total, largest))
+    folder = os.path.join(work, "dropped")
+    height = 2.5 * D
+    t_fall = math.sqrt(2.0 * height / G)
+    run_deck_ok(exe, contact_deck(2.0 * t_fall, height, t_fall / 50), folder, "contact.k")
+    zs = [r[S_Z] for r in sensor_rows(folder)] if os.path.exists(
+        os.path.join(folder, "sensor_rebar.out")) else []
+    coord = dump_array(folder, "r", "ip_node_coord")
+    lowest = min(coord[3 * k + 2] for k in range(90, 106))
+    check(lowest > WIDTH, "the dropped bar passed the face: its lowest node at z = %g" % lowest)
+    print("contact_rest: depth %.4g (want %.4g), load %.4g (weight %.4g); caught from %g" %
+          (depth, want, -load, weight, height))
+
+
+def contact_exclusions(exe, work):
+    """A bar embedded in the block within its radius of the top face is
+    never pushed by the faces of its own host part."""
+    t_end = 0.005
+    run_deck_ok(exe, contact_deck(t_end, 0.0, t_end / 50, embedded=True), work, "contact.k")
+    rnode = dump_array(work, "r", "ip_rebar_rnode")
+    inode = dump_array(work, "i", "ip_rebar_inode")
+    hosted = [r for r in range(len(inode) // 100) if inode[100 * r + 2] != 0]
+    check(hosted and all(rnode[100 * r + 30] == 0.0 and rnode[100 * r + 31] == 0.0
+                         for r in hosted), "a hosted node was pushed by its host part")
+    print("contact_exclusions: %d hosted nodes never pushed" % len(hosted))
+
+
+if __name__ == "__main__":
+    sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
+                   "free_stretch": free_stretch, "pulse": pulse,
+                   "mass_scaling_erosion": mass_scaling_erosion,
+                   "translate_spin": translate_spin, "pullout": pullout,
+                   "pullout_curve": pullout_curve, "contact_rest": contact_rest,
+                   "contact_exclusions": contact_exclusions}, "rebar_run"))
