@@ -93,6 +93,18 @@ inline int32_t nearest(double v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
+inline double& dmg(int64_t r, int k) {
+  return db_at(slot::ip_split_dmg, 2 * (r - 1) + k);
+}
+
+// Copy counts from the copy numbers (the largest, at least 1); true when a
+// count changed.
+bool update_copy_counts();
+// Every copy group of a split node that is not fully separated moves as one node.
+void synchronise_groups(std::span<const double> masses);
+// Records of failed elements leave their groups.
+void detach_failed_elements();
+
 }  // namespace split
 
 // Worker of node_splitting_edge_order_: widens (lowest, highest) by the
@@ -100,3 +112,11 @@ inline int32_t nearest(double v) {
 void node_splitting_edge_order_1_(int32_t a, int32_t b, int32_t& lowest, int32_t& highest);
 // The split step of a cycle on the nodal masses of the acceleration stage.
 void node_splitting_2_(std::span<const double> masses);
+// The crack criterion of a cycle: the damage of every split record.
+void node_splitting_1_();
+// Distance a from point x to the nearest crack-front edge of the exterior
+// corner faces of records first..last, the normal n of that edge's face, its
+// area over the edge length r and the unit direction t in the face plane
+// across the edge, away from the face centre; a = r = 1e20 without an edge.
+void compute_crack_distance_(const double* x, int32_t first, int32_t last, double& a, double* n,
+                             double& r, double* t);

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kStopwatchStep = kClockNodeSplitFirst + 1;
-constexpr int kStopwatchNormals = kClockNodeSplitFirst + 2;
 constexpr int kMergeWidth = 20;
 constexpr int kMergeForce = 10;  // words 10-12 of a merge entry
 
@@ -187,6 +185,10 @@ GroupMotion group_motion(std::span<const double> masses) {
   return m;
 }
 
+}  // namespace
+
+namespace split {
+
 // Copy count: the largest copy number of the records, at least 1; true when
 // a count changed.
 bool update_copy_counts() {
@@ -229,7 +231,7 @@ void detach_failed_elements() {
         split::field(r, split::kCopy) = 0;
 }
 
-}  // namespace
+}  // namespace split
 
 void node_splitting_3_(std::span<int32_t> flags, std::span<double> normals) {
   const int32_t n = split::count();
@@ -285,30 +287,5 @@ void node_splitting_merge_forces_(std::span<double> force) {
         }
       }
     }
-  }
-}
-
-void node_splitting_2_(std::span<const double> masses) {
-  bool copies_changed = update_copy_counts();
-  // Until cracks open, no record changes its copy number between the two
-  // copy-count passes.
-  copies_changed = update_copy_counts() || copies_changed;
-  synchronise_groups(masses);
-  if (ig(kMaterialStageErosionCounter) == 1) detach_failed_elements();
-  (void)copies_changed;
-}
-
-void node_splitting_(std::span<double> masses, int32_t mode) {
-  if (split::count() == 0) return;
-  if (mode == 1) {
-    timer_start_(kStopwatchStep);
-    node_splitting_2_(masses);
-    timer_stop_(kStopwatchStep);
-  } else if (mode == 2) {
-    timer_start_(kStopwatchNormals);
-    const int64_t nodes = ig(kNodeCount);
-    node_splitting_3_({db_view(slot::ip_node_free).data(), static_cast<size_t>(nodes)},
-                      db_view(slot::ip_node_norm).span());
-    timer_stop_(kStopwatchNormals);
   }
 }
