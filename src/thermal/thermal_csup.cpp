@@ -74,16 +74,18 @@ FaceSums face_sums(int32_t f, int32_t e, int32_t c) {
   element_face_ip_list_(c, local, points, n);
   if (n == 0) return s;
   const double* mat = material_row(e, c);
-  double ct = 0.0;
+  // The mean about the first point's temperature: exact for equal points.
+  double t0 = 0.0, ct = 0.0;
   for (int32_t k = 0; k < n; ++k) {
     double t = 0.0;
     get_history_variable_(e, c, points[k], slot_t, t);
+    if (k == 0) t0 = t;
     double cap = point_capacity(e, c, points[k], mat, t);
     if (cap == 0.0) cap = kNoCapacity;
     s.capacity += cap;
-    ct += cap * t;
+    ct += cap * (t - t0);
   }
-  s.temperature = ct / s.capacity;
+  s.temperature = t0 + ct / s.capacity;
   s.valid = true;
   return s;
 }
