@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 // Words of the material record (200 reals per material), counted from 0.
 namespace thermal_word {
@@ -63,6 +65,10 @@ int32_t local_face_of(int32_t element, int32_t cls, int32_t face);
 // thermal function, and across tied faces.
 void thermal_csup_();
 void thermal_merge_();
+// The master faces of a tie at (xi, eta) on master face `face` with their
+// weights, before the admission by temperature.
+void thermal_merge_master_list_(int32_t face, double xi, double eta,
+                                std::vector<std::pair<int32_t, double>>& out);
 // Heat capacity V rho c of a point of the element, c from the material's
 // heat-capacity curve at temperature t when it has one (`material`: the
 // element's row of ip_mat_parm).
