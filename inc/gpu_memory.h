@@ -17,7 +17,8 @@ inline constexpr int32_t kGpuArrayHistory = 9;          // layout of ip_<c>_hist
 inline constexpr int32_t kGpuArrayEnergy = 10;          // 32-bit
 inline constexpr int32_t kGpuArrayPlasticStrain = 11;   // 1 per point (32-bit on the device)
 inline constexpr int32_t kGpuArrayInternalEnergy = 13;  // 32-bit
-inline constexpr int32_t kGpuArrayDampingStress = 18;   // 32-bit, layout of ip_<c>_damp_stress
+inline constexpr int32_t kGpuArrayTemperature = 14;    // the temperature word of each history block
+inline constexpr int32_t kGpuArrayDampingStress = 18;  // 32-bit, layout of ip_<c>_damp_stress
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contact/contact_face_heat.h"
 #include "contact/contact_records.h"
 #include "curves.h"
 #include "database.h"
@@ -356,8 +357,15 @@ CsupPairArrays csup_pair_arrays_(int32_t step_parity) {
   a.face_1 = db_view(slot::ip_face_1).data();
   a.xf = db_view(odd ? slot::ip_csup_xf0 : slot::ip_csup_xf).data();
   a.xf0 = db_view(odd ? slot::ip_csup_xf : slot::ip_csup_xf0).data();
-  a.face_t = db_view(slot::ip_face_t).data();
-  a.face_dq = db_view(slot::ip_face_dq).data();
+  // The worker's own face temperatures and heat buffer (the heat step works
+  // on the model's while the worker runs).
+  double* face_t = nullptr;
+  if (contact_face_heat_buffers_(face_t, a.face_dq)) {
+    a.face_t = face_t;
+  } else {
+    a.face_t = db_view(slot::ip_face_t).data();
+    a.face_dq = db_view(slot::ip_face_dq).data();
+  }
   a.mscale = db_view(slot::ip_csup_mscale).data();
   a.fwear = db_view(slot::ip_cont_fwear).data();
   a.face_cforce = db_view(slot::ip_face_cforce).data();

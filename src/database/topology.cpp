@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "class_arrays.h"
+#include "face_ip_table.h"
 #include "gpu_entry.h"
 #include "mesh_access.h"
 #include "mesh_setup.h"
@@ -111,63 +112,9 @@ int32_t group_end(int32_t g) {
   return db_at(slot::ip_split_ptr, g + 1);
 }
 
-// Integration points next to each local face (0 ends a list).
-constexpr int8_t kHexqFaceIp[6][9] = {
-    {1, 5, 8, 4, 12, 16, 17, 20, 21}, {2, 3, 7, 6, 10, 14, 18, 19, 22},
-    {1, 2, 6, 5, 9, 13, 17, 18, 23},  {4, 8, 7, 3, 11, 15, 19, 20, 24},
-    {1, 4, 3, 2, 9, 10, 11, 12, 25},  {5, 6, 7, 8, 13, 14, 15, 16, 26}};
-constexpr int8_t kTetcFaceIp[4][6] = {
-    {1, 3, 2, 7, 9, 10}, {1, 2, 4, 6, 7, 8}, {2, 3, 4, 5, 8, 10}, {1, 3, 4, 5, 6, 9}};
-constexpr int8_t kHexcFaceIp[6][16] = {
-    {1, 5, 8, 4, 15, 16, 23, 24, 25, 26, 31, 32, 33, 34, 35, 36},
-    {2, 3, 7, 6, 11, 12, 19, 20, 27, 28, 29, 30, 37, 38, 39, 40},
-    {1, 2, 6, 5, 9, 10, 17, 18, 25, 26, 27, 28, 41, 42, 43, 44},
-    {4, 8, 7, 3, 13, 14, 21, 22, 29, 30, 31, 32, 45, 46, 47, 48},
-    {1, 4, 3, 2, 9, 10, 11, 12, 13, 14, 15, 16, 49, 50, 51, 52},
-    {5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24, 53, 54, 55, 56}};
-constexpr int8_t kPriqFaceIp[5][6] = {{1, 4, 3, 2, 7, 8},
-                                      {2, 3, 6, 5, 8, 9},
-                                      {5, 6, 4, 1, 7, 9},
-                                      {1, 2, 5, 0, 0, 0},
-                                      {3, 4, 6, 0, 0, 0}};
-constexpr int8_t kPricFaceIp[5][12] = {{1, 4, 3, 2, 7, 8, 9, 10, 11, 12, 19, 20},
-                                       {2, 3, 6, 5, 8, 9, 13, 14, 16, 17, 21, 22},
-                                       {5, 6, 4, 1, 11, 12, 13, 14, 15, 18, 23, 24},
-                                       {1, 2, 5, 7, 15, 16, 0, 0, 0, 0, 0, 0},
-                                       {3, 4, 6, 10, 17, 18, 0, 0, 0, 0, 0, 0}};
-
-template <size_t N>
-void copy_ip_list(const int8_t (&list)[N], std::span<int32_t, 16> out) {
-  for (size_t k = 0; k < N; ++k) out[k] = list[k];
-}
-
 void face_ip_list(int32_t cls, int32_t local, std::span<int32_t, 16> out) {
-  if (local < 1 || local > class_face_count(cls) || !is_solid_class(cls)) return;
-  switch (cls) {
-    case kTetl:
-      out[0] = 1;
-      break;
-    case kHexl:
-    case kTetq:
-    case kPril:
-      for (int k = 1; k <= 4; ++k) out[k - 1] = local_face_corner(cls, local, k);
-      break;
-    case kHexq:
-      copy_ip_list(kHexqFaceIp[local - 1], out);
-      break;
-    case kTetc:
-      copy_ip_list(kTetcFaceIp[local - 1], out);
-      break;
-    case kHexc:
-      copy_ip_list(kHexcFaceIp[local - 1], out);
-      break;
-    case kPriq:
-      copy_ip_list(kPriqFaceIp[local - 1], out);
-      break;
-    default:
-      copy_ip_list(kPricFaceIp[local - 1], out);
-      break;
-  }
+  const int32_t n = face_ip::count(cls, local);
+  for (int32_t k = 0; k < n; ++k) out[k] = face_ip::point(cls, local, k);
 }
 
 // Local faces next to an integration point and the share factor of a face's

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "clocks.h"
+#include "contact/contact_face_heat.h"
 #include "contact_entry.h"
 #include "database.h"
 #include "expressions.h"
@@ -96,6 +97,7 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   // sets the surface-change state; the material functions set variables).
   copy_expression_cells_(t.cells);
   t.surface_changed = ig(kTopologyChanged);
+  contact_face_heat_start_();
   t.running = utilStartThread(contact_thread_super, nullptr, t.thread[s]);
   // Without a thread the contact stage runs here, before the element stages.
   if (!t.running) contact_thread_super(nullptr);
@@ -110,6 +112,7 @@ void c_thread_join_(int32_t legacy_counter, int32_t contact_count) {
   const size_t s = kContactSlot - 1;
   t.stopwatch[s].reset();
   timer_increment_(kClockContact, t.seconds[s]);
+  contact_face_heat_join_();
 }
 
 bool contact_worker_running() {

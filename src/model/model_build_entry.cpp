@@ -16,7 +16,6 @@
 #include "build_internal.h"
 #include "clocks.h"
 #include "connectors/merge_setup.h"
-#include "contact/contact_refusal.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -161,8 +160,6 @@ void refuse_unbuilt_commands() {
       refused = refuse_unbuilt_materials_() || refused;
       continue;
     }
-    // Contacts with heat or wear settings, in check runs too.
-    if (id == kKeywordContact) refused = refuse_unbuilt_contact_settings_() || refused;
     // Sensors of the particle, rebar, SPH and CFD kinds.
     if (id == kKeywordOutputSensor) refused = refuse_unbuilt_sensor_kinds_() || refused;
     // Ties of discrete and SPH particles.

@@ -99,8 +99,39 @@ void thermal_() {
   }
 }
 
-// placeholder: heat across contact interfaces is not built yet.
-void thermal_contact_() {}
+void thermal_contact_() {
+  if (ig(kHeatConduction) == 0) return;
+  if (rg(kCurrentTime) == 0.0) return;
+  // With the stress update on the device the exchanges work on host copies:
+  // the energies, and the history blocks that hold the temperatures (they go
+  // back whole, so the device's other history values are taken first).
+  if (stress_on_gpu()) {
+    timer_start_(kClockThermalConduction);
+    copy_energies(false);
+    copy_histories(false);
+    timer_stop_(kClockThermalConduction);
+  }
+  timer_start_(kClockThermalContact);
+  // The covered fractions of contact and of ties both reach the surface
+  // heat loads: cleared once here, added to by both exchanges.
+  const int32_t faces = ig(kFaceCount);
+  if (faces > 0 && db_capacity(kPoolR, slot::ip_face_shield) >= faces)
+    for (int32_t f = 1; f <= faces; ++f) db_at(slot::ip_face_shield, f) = 0.0;
+  if (ig(kContactCount) >= 1) thermal_csup_();
+  thermal_merge_();
+  timer_stop_(kClockThermalContact);
+  // The changed energies and temperatures to the device: the temperatures
+  // of its material update, and the history blocks that hold them too.
+  if (stress_on_gpu()) {
+    for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+      if (solid_element_count(c) < 1) continue;
+      gpu_set_memory_float_(c, kGpuArrayInternalEnergy, db_view(class_arrays(c).eint).data());
+      const double* history = db_view(class_arrays(c).history).data();
+      gpu_set_memory_double_(c, kGpuArrayTemperature, history);
+      gpu_set_memory_double_(c, kGpuArrayHistory, history);
+    }
+  }
+}
 // placeholder: LOAD_THERMAL_BODY is refused by the model build.
 void heat_load_body_() {}
 // placeholder: LOAD_THERMAL_SURFACE is refused by the model build.

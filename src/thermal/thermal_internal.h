@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
 
 // Words of the material record (200 reals per material), counted from 0.
 namespace thermal_word {
@@ -42,3 +45,32 @@ void heat_flux_update_trip_();
 void heat_load_body_();
 void heat_load_face_();
 void radiation_();
+
+// ---- Faces and the interface heat ------------------------------------------------------
+// The integration points next to local face `face` of class `cls` (count 0
+// outside the classes and their faces).
+void element_face_ip_list_(int32_t cls, int32_t face, std::span<int32_t, 16> list, int32_t& count);
+// Global face `face` (1-based; the arrays ip_face_2, ip_face_3, ip_face_ext
+// from their first entry): the element it is attributed to (the second of
+// its pairs when its flag is -1), that element's temperature slot and the
+// points next to the face; count 0 when the element carries no temperature
+// or does not hold the face.
+void thermal_contact_face_2_ip_(int32_t face, const int32_t* face_2, const int32_t* face_3,
+                                const int32_t* face_ext, int32_t& element, int32_t& cls,
+                                int32_t& slot, std::span<int32_t, 16> list, int32_t& count);
+// Position (1-based) of global face `face` in the element's face list, 0
+// when absent.
+int32_t local_face_of(int32_t element, int32_t cls, int32_t face);
+// Heat exchange across the faces touching through CONTACT commands with a
+// thermal function, and across tied faces.
+void thermal_csup_();
+void thermal_merge_();
+// The master faces of a tie at (xi, eta) on master face `face` with their
+// weights, before the admission by temperature.
+void thermal_merge_master_list_(int32_t face, double xi, double eta,
+                                std::vector<std::pair<int32_t, double>>& out);
+// Heat capacity V rho c of a point of the element, c from the material's
+// heat-capacity curve at temperature t when it has one (`material`: the
+// element's row of ip_mat_parm).
+double point_capacity(int32_t element, int32_t cls, int32_t point, const double* material,
+                      double t);

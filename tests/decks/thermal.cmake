@@ -37,6 +37,14 @@ foreach(case held_end threads device restart no_bc units device_trip_tetl tetl_s
   set_tests_properties(deck.thermal.${case} PROPERTIES TIMEOUT 180)
 endforeach()
 
+# Heat across interfaces: contact conductance, friction heat
+# (thermal/run_interface_case.py).
+foreach(case contact_decay one_way no_function stiff threads device friction)
+  add_test(NAME deck.thermal.interface_${case}
+           COMMAND ${_thermal_python} ${_thermal}/run_interface_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.thermal.interface_${case} PROPERTIES TIMEOUT 180)
+endforeach()
+
 # BC_TEMPERATURE input errors: a window that ends before it starts is an
 # input error (the build goes on, exit 2); undefined curves, parts and part
 # sets end the run.

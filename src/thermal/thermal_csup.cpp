@@ -1,0 +1,275 @@
+// Heat across the faces that touch through CONTACT commands with a thermal
+// function: every contact point that touches a partner triangle exchanges
+// heat between the mean temperatures of the points next to the two faces,
+// through the conductance that the thermal function gives at the contact
+// pressure. The exchanges read the temperatures of the start of the call;
+// they are limited per face so that no face passes the mean of the faces it
+// exchanged with, gathered per face in entry order and then spread over the
+// points of each face.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "contact/contact_records.h"
+#include "curves.h"
+#include "database.h"
+#include "element_state.h"
+#include "expressions.h"
+#include "globals.h"
+#include "material_layout.h"
+#include "mesh_access.h"
+#include "thermal/interface_heat.h"
+#include "thermal/thermal_internal.h"
+
+namespace {
+
+// A capacity of 0 takes part as a very large one.
+constexpr double kNoCapacity = 1e50;
+
+struct FaceSums {
+  double capacity = 0.0;     // sum of the point capacities
+  double temperature = 0.0;  // capacity-weighted mean
+  bool valid = false;        // the element carries a temperature and holds the face
+};
+
+// One exchange between the face of a point (a) and the face it touches (b).
+struct Exchange {
+  int32_t a, b, command;
+  double q;     // heat into a
+  double area;  // area of the point
+};
+
+struct Work {
+  std::vector<int32_t> stamp;  // per face: call number of the cached sums
+  std::vector<FaceSums> sums;
+  std::vector<Exchange> exchanges;
+  // Per face: the change of the call, the capacity and capacity x temperature
+  // of its partners, the factor of its exchanges.
+  std::vector<double> change, partner_c, partner_ct, factor;
+  int32_t call = 0;
+};
+Work& work() {
+  static Work w;
+  return w;
+}
+
+const double* material_row(int32_t e, int32_t c) {
+  return &db_at(slot::ip_mat_parm, kMaterialWords * (element_mat_id_(e, c) - 1) + 1);
+}
+
+int32_t temperature_slot(int32_t e, int32_t c) {
+  return material_type_entry(location_of_temperature_, element_mat_type_(e, c));
+}
+
+// Capacity and mean temperature of the points of element (e, c) next to face f.
+FaceSums face_sums(int32_t f, int32_t e, int32_t c) {
+  FaceSums s;
+  const int32_t slot_t = temperature_slot(e, c);
+  const int32_t local = slot_t == 0 ? 0 : local_face_of(e, c, f);
+  if (local == 0) return s;
+  std::array<int32_t, 16> points{};
+  int32_t n = 0;
+  element_face_ip_list_(c, local, points, n);
+  if (n == 0) return s;
+  const double* mat = material_row(e, c);
+  // The mean about the first point's temperature: exact for equal points.
+  double t0 = 0.0, ct = 0.0;
+  for (int32_t k = 0; k < n; ++k) {
+    double t = 0.0;
+    get_history_variable_(e, c, points[k], slot_t, t);
+    if (k == 0) t0 = t;
+    double cap = point_capacity(e, c, points[k], mat, t);
+    if (cap == 0.0) cap = kNoCapacity;
+    s.capacity += cap;
+    ct += cap * (t - t0);
+  }
+  s.temperature = t0 + ct / s.capacity;
+  s.valid = true;
+  return s;
+}
+
+const FaceSums& cached_sums(Work& w, int32_t f, int32_t triangle) {
+  if (w.stamp[f] != w.call) {
+    const int32_t e = db_at(slot::ip_csup_element, 2LL * triangle - 1);
+    const int32_t c = db_at(slot::ip_csup_element, 2LL * triangle);
+    w.sums[f] = face_sums(f, e, c);
+    w.stamp[f] = w.call;
+  }
+  return w.sums[f];
+}
+
+// The triangle point j touches, 0 for none.
+int32_t touched(int32_t j, int32_t points, bool device, int32_t columns) {
+  const int32_t m = db_at(slot::ip_csup_master, j);
+  if (!device || m == 0) return m;
+  if (m < 1 || m > columns) return 0;
+  return db_at(slot::ip_csup_gpu_coll, static_cast<int64_t>(m - 1) * points + j);
+}
+
+bool any_thermal_function(int32_t contacts) {
+  for (int32_t k = 1; k <= contacts; ++k)
+    if (contact_idat(k, csup_idat::kThermalFunction) != 0) return true;
+  return false;
+}
+
+// Step 1: the exchanges of every touching point, in entry order.
+void gather(Work& w, int32_t triangles, int32_t points) {
+  const bool device = ig(kGpuContact) == 1;
+  const int32_t columns = ig(kCandidatesPerContactPoint);
+  const int32_t parts = ig(kPartCount);
+  const double dt = rg(kTimeStep), time = expression_clock();
+  for (int32_t i = 1; i <= triangles; ++i) {
+    const int32_t first = db_at(slot::ip_csup_ptr_pene, i),
+                  end = db_at(slot::ip_csup_ptr_pene, i + 1);
+    const int32_t n = end - first;
+    if (n <= 0) continue;
+    double d = 0.0;
+    bool touching = false;
+    for (int32_t j = first; j < end; ++j) {
+      d += db_at(slot::ip_csup_pene, j);
+      if (touched(j, points, device, columns) != 0) touching = true;
+    }
+    if (!touching) continue;
+    d /= n;
+    const int32_t face_i = db_at(slot::ip_csup_face, i);
+    const FaceSums own = cached_sums(w, face_i, i);
+    if (!own.valid) continue;
+    const double a = static_cast<double>(db_at(slot::ip_csup_area, i)) / n;
+    const int32_t part_i = std::abs(db_at(slot::ip_csup_part, i));
+    for (int32_t j = first; j < end; ++j) {
+      const int32_t m = touched(j, points, device, columns);
+      if (m < 1 || m > triangles) continue;
+      const int32_t face_m = db_at(slot::ip_csup_face, m);
+      if (face_m == face_i) continue;
+      const FaceSums other = cached_sums(w, face_m, m);
+      if (!other.valid) continue;
+      const int32_t part_m = std::abs(db_at(slot::ip_csup_part, m));
+      if (part_i < 1 || part_m < 1) continue;
+      const int32_t k = std::abs(
+          db_at(slot::ip_csup_p2p_cid, static_cast<int64_t>(parts) * (part_m - 1) + part_i));
+      if (k == 0) continue;
+      const int32_t thermal = contact_idat(k, csup_idat::kThermalFunction);
+      if (thermal == 0) continue;
+      const int32_t stiffness_function = contact_idat(k, csup_idat::kStiffnessFunction);
+      double stiffness = contact_rdat(k, csup_rdat::kPenaltyStiffness);
+      if (stiffness_function != 0) load_curve_(stiffness_function, time, stiffness);
+      if (stiffness == 0.0)
+        stiffness = std::min<double>(db_at(slot::ip_csup_pstiff, part_i),
+                                     db_at(slot::ip_csup_pstiff, part_m));
+      const double pressure = stiffness * d;
+      expression_variable(kVarPressure) = pressure;
+      double h = 0.0;
+      load_curve_(thermal, pressure, h);
+      if (h == 0.0) continue;
+      // Under a two-way command the points of both sides conduct, each with
+      // half the conductance; a one-way command has points on one side only.
+      if (contact_idat(k, csup_idat::kOneWayFlag) == 0) h *= 0.5;
+      const double g = h * a * dt;
+      const double q = interface_heat::exchange(g, own.capacity, other.capacity, own.temperature,
+                                                other.temperature);
+      w.exchanges.push_back({face_i, face_m, k, q, a});
+    }
+  }
+}
+
+// Step 2: the limit of every face, then the scaled exchanges into the face
+// changes, covered fractions and heat totals, in entry order.
+void limit_and_book(Work& w) {
+  for (const Exchange& x : w.exchanges) {
+    const FaceSums &sa = w.sums[x.a], &sb = w.sums[x.b];
+    w.change[x.a] += x.q / sa.capacity;
+    w.change[x.b] -= x.q / sb.capacity;
+    w.partner_c[x.a] += sb.capacity;
+    w.partner_ct[x.a] += sb.capacity * sb.temperature;
+    w.partner_c[x.b] += sa.capacity;
+    w.partner_ct[x.b] += sa.capacity * sa.temperature;
+  }
+  for (const Exchange& x : w.exchanges)
+    for (int32_t f : {x.a, x.b}) {
+      if (w.factor[f] >= 0.0) continue;
+      w.factor[f] = interface_heat::face_factor(w.change[f], w.sums[f].temperature,
+                                                w.partner_ct[f] / w.partner_c[f]);
+    }
+  for (const Exchange& x : w.exchanges) {
+    w.change[x.a] = 0.0;
+    w.change[x.b] = 0.0;
+  }
+  double* increment = &db_at(slot::ip_scratch_2, 1);
+  double* shield = &db_at(slot::ip_face_shield, 1);
+  const double* area = &db_at(slot::ip_face_area, 1);
+  for (const Exchange& x : w.exchanges) {
+    const double q = x.q * std::min(w.factor[x.a], w.factor[x.b]);
+    increment[x.a - 1] += q / w.sums[x.a].capacity;
+    increment[x.b - 1] -= q / w.sums[x.b].capacity;
+    shield[x.a - 1] += x.area / area[x.a - 1];
+    shield[x.b - 1] += x.area / area[x.b - 1];
+    contact_rdat(x.command, csup_rdat::kHeatTransfer) += std::fabs(q);
+  }
+}
+
+// Step 3: the face changes spread over the points next to each face.
+void spread_changes(int32_t faces) {
+  const int32_t* face_2 = &db_at(slot::ip_face_2, 1);
+  const int32_t* face_3 = &db_at(slot::ip_face_3, 1);
+  const int32_t* face_ext = &db_at(slot::ip_face_ext, 1);
+  double* increment = &db_at(slot::ip_scratch_2, 1);
+  for (int32_t f = 1; f <= faces; ++f) {
+    const double d = increment[f - 1];
+    if (d == 0.0) continue;
+    increment[f - 1] = 0.0;
+    int32_t e = 0, c = 0, slot_t = 0, n = 0;
+    std::array<int32_t, 16> points{};
+    thermal_contact_face_2_ip_(f, face_2, face_3, face_ext, e, c, slot_t, points, n);
+    if (n == 0) continue;
+    const double* mat = material_row(e, c);
+    std::array<double, 16> cap{}, t{}, t_new{};
+    for (int32_t k = 0; k < n; ++k) {
+      get_history_variable_(e, c, points[k], slot_t, t[k]);
+      cap[k] = point_capacity(e, c, points[k], mat, t[k]);
+      if (cap[k] == 0.0) cap[k] = kNoCapacity;
+    }
+    interface_heat::spread(n, cap.data(), t.data(), d, t_new.data());
+    double& energy =
+        db_at(slot::ip_part_rdata, kPartWords * (element_pid_(e, c) - 1) + kPartThermalEnergy);
+    for (int32_t k = 0; k < n; ++k) {
+      store_history_variable_(e, c, points[k], slot_t, t_new[k]);
+      double c_new = point_capacity(e, c, points[k], mat, t_new[k]);
+      if (c_new == 0.0) c_new = kNoCapacity;
+      energy += c_new * d;
+    }
+  }
+}
+
+}  // namespace
+
+void thermal_csup_() {
+  const int32_t contacts = ig(kContactCount);
+  if (contacts < 1 || !any_thermal_function(contacts)) return;
+  const int32_t faces = ig(kFaceCount);
+  const int32_t triangles = ig(kContactTriangleCount);
+  const int32_t points = ig(kContactPointCount);
+  if (faces < 1 || triangles < 1) return;
+  Work& w = work();
+  ++w.call;
+  if (static_cast<int32_t>(w.stamp.size()) < faces + 1) {
+    w.stamp.assign(static_cast<size_t>(faces) + 1, 0);
+    w.sums.assign(static_cast<size_t>(faces) + 1, FaceSums{});
+    w.change.assign(static_cast<size_t>(faces) + 1, 0.0);
+    w.partner_c.assign(static_cast<size_t>(faces) + 1, 0.0);
+    w.partner_ct.assign(static_cast<size_t>(faces) + 1, 0.0);
+    w.factor.assign(static_cast<size_t>(faces) + 1, -1.0);
+  }
+  for (int32_t f = 1; f <= faces; ++f) db_at(slot::ip_scratch_2, f) = 0.0;
+  w.exchanges.clear();
+  gather(w, triangles, points);
+  limit_and_book(w);
+  for (const Exchange& x : w.exchanges)
+    for (int32_t f : {x.a, x.b}) {
+      w.partner_c[f] = 0.0;
+      w.partner_ct[f] = 0.0;
+      w.factor[f] = -1.0;
+    }
+  spread_changes(faces);
+}

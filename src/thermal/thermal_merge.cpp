@@ -1,0 +1,362 @@
+// Heat across tied faces: every tied node exchanges heat between the faces
+// of the master body around its tie point (the master face, and near its
+// edges and corners the neighbouring faces, by weight) and the faces of the
+// slave body at the node that face the master face, through the smaller
+// conductivity of the two sides over the smaller of their volumes. Only the
+// faces of the hotter side that are not colder than the other side take
+// part. The exchanges read the temperatures of the start of the call; they
+// are limited per face so that no face passes the mean of the sides it
+// exchanged with, gathered per face, and then added uniformly to the points
+// of each face with the matching internal energy.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "contact/contact_buckets.h"
+#include "curves.h"
+#include "database.h"
+#include "element_classes.h"
+#include "element_state.h"
+#include "globals.h"
+#include "mesh_access.h"
+#include "thermal/interface_heat.h"
+#include "thermal/thermal_internal.h"
+
+namespace {
+
+constexpr double kNoConductivity = 1e20;
+constexpr int64_t kTieInts = 10, kTieReals = 20;
+
+// The face lookups of one call.
+struct Faces {
+  const int32_t* face_1;  // 6 per face
+  const int32_t* face_2;
+  const int32_t* face_3;
+  const int32_t* face_ext;
+  const int32_t* neigh;  // 4 per face
+  const double* norm;    // 3 per face
+  const double* area;
+  const int32_t* node_face_ptr;
+  const int32_t* node_face_list;
+  const double* mat;
+  double dot(int32_t a, int32_t b) const {
+    const double* x = norm + 3LL * (a - 1);
+    const double* y = norm + 3LL * (b - 1);
+    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+  }
+};
+
+// One face of a side: its weight and the sums over its points.
+struct Listed {
+  int32_t face = 0;
+  double weight = 0.0;
+  double sc = 0.0, sct = 0.0;  // sum of C and of C T
+  double mean() const { return sc != 0.0 ? sct / sc : 0.0; }
+};
+
+// A face's element and points, and the sums over them; the side's volume
+// and conductivity gather the points' volumes and curve conductivities.
+// `own` takes the material's constant conductivity (materials without a
+// conductivity curve) into k even when the element carries no temperature.
+bool face_sums(const Faces& f, int32_t face, Listed& out, double& volume, double& k, bool own,
+               int32_t* element = nullptr, int32_t* cls = nullptr) {
+  int32_t e = 0, c = 0, slot_t = 0, n = 0;
+  std::array<int32_t, 16> points{};
+  thermal_contact_face_2_ip_(face, f.face_2, f.face_3, f.face_ext, e, c, slot_t, points, n);
+  if (element != nullptr) *element = e;
+  if (cls != nullptr) *cls = c;
+  if (e < 1 || !is_solid_class(c)) return false;
+  const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
+  const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
+  if (own && k_curve == 0) k = std::min(k, m[thermal_word::kConductivity]);
+  if (n == 0) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    double t = 0.0;
+    get_history_variable_(e, c, points[i], slot_t, t);
+    const double cap = point_capacity(e, c, points[i], m, t);
+    out.sc += cap;
+    out.sct += cap * t;
+    volume += ip_volume_(e, c, points[i]);
+    if (k_curve != 0) {
+      double kc = 0.0;
+      load_curve_(k_curve, t, kc);
+      k = std::min(k, kc);
+    }
+  }
+  return true;
+}
+
+bool not_failed(const Faces& f, int32_t face) {
+  const int32_t k = f.face_2[face - 1] + (f.face_ext[face - 1] == -1 ? 1 : 0);
+  return element_fail_(f.face_3[2 * (k - 1)], f.face_3[2 * (k - 1) + 1]) == 0;
+}
+
+struct Sides {
+  std::vector<Listed> master, slave;
+  double cw = 0.0, tm = 0.0, vm = 0.0, am = 0.0, km = kNoConductivity;
+  double cs = 0.0, ts = 0.0, vs = 0.0, as = 0.0, ks = kNoConductivity;
+};
+
+// The master list of a tie at (xi, eta) of face F (steps of the admission
+// by weight, normal and failure).
+void master_list(const Faces& f, int32_t face, double xi, double eta, Sides& s) {
+  s.master.clear();
+  std::array<int32_t, 16> nodes{};
+  const int32_t* corner = f.face_1 + 6LL * (face - 1);
+  const int32_t type = corner[4];
+  for (int k = 0; k < 4; ++k) nodes[k] = corner[k];
+  int32_t neigh[4] = {f.neigh[4LL * (face - 1)], f.neigh[4LL * (face - 1) + 1],
+                      f.neigh[4LL * (face - 1) + 2], f.neigh[4LL * (face - 1) + 3]};
+  if (f.face_ext[face - 1] == -1) {
+    flip_face_(nodes, type);
+    if (!is_triangle_face_type(type)) std::swap(neigh[0], neigh[2]);
+  }
+  if (is_triangle_face_type(type)) {
+    s.master.push_back({face, 1.0});
+    return;
+  }
+  const double axi = 0.499 * std::min(std::fabs(xi), 1.0);
+  const double aeta = 0.499 * std::min(std::fabs(eta), 1.0);
+  const double wf = 1.0 - axi - aeta, wxi = axi - aeta, weta = aeta - axi;
+  const double wc = 1.0 - wf - wxi - weta;
+  s.master.push_back({face, wf});
+  const int32_t nxi = xi > 0.0 ? neigh[1] : neigh[3];
+  const int32_t neta = eta > 0.0 ? neigh[2] : neigh[0];
+  for (const auto& [nb, w] : {std::pair{nxi, wxi}, std::pair{neta, weta}})
+    if (nb > 0 && f.dot(nb, face) > 0.5 && w > 1e-5 && not_failed(f, nb))
+      s.master.push_back({nb, w});
+  if (wc > 1e-5) {
+    const int32_t c = xi < 0.0 ? (eta < 0.0 ? 0 : 3) : (eta < 0.0 ? 1 : 2);
+    const int32_t node = nodes[c];
+    std::vector<int32_t> corner_faces;
+    for (int32_t j = f.node_face_ptr[node - 1]; j < f.node_face_ptr[node]; ++j) {
+      const int32_t g = f.node_face_list[j - 1];
+      if (f.face_ext[g - 1] != 0 && f.dot(g, face) >= 0.5 && not_failed(f, g))
+        corner_faces.push_back(g);
+    }
+    const size_t nc = corner_faces.size();
+    const double w = nc <= 1 ? wc : wc / static_cast<double>(nc);
+    for (int32_t g : corner_faces) s.master.push_back({g, w});
+  }
+}
+
+// Cw and Tm over the master faces of positive weight.
+void master_totals(Sides& s) {
+  double cw = 0.0, ct = 0.0;
+  for (const Listed& l : s.master) {
+    cw += l.weight * l.sc;
+    ct += l.weight * l.sct;
+  }
+  s.cw = cw;
+  s.tm = cw != 0.0 ? ct / cw : 0.0;
+}
+
+// One exchange: the tie's faces with their change per unit heat, the
+// partner side's capacity and temperature, the heat into the slave side.
+struct FaceShare {
+  int32_t face;
+  double per_heat;  // change of the face per unit heat into the slave side
+  double partner_c, partner_t;
+};
+struct Exchange {
+  int32_t first, end;  // its shares
+  double q;
+};
+
+struct Work {
+  Sides sides;
+  std::vector<FaceShare> shares;
+  std::vector<Exchange> exchanges;
+  std::vector<double> change, partner_c, partner_ct, factor, mean;
+};
+Work& work() {
+  static Work w;
+  return w;
+}
+
+// Face mean temperatures at the start of the call, for the face limit.
+double face_mean(const Faces& f, int32_t face) {
+  Listed l;
+  double v = 0.0, k = kNoConductivity;
+  face_sums(f, face, l, v, k, false);
+  return l.mean();
+}
+
+}  // namespace
+
+void thermal_merge_master_list_(int32_t face, double xi, double eta,
+                                std::vector<std::pair<int32_t, double>>& out) {
+  const Faces f{&db_at(slot::ip_face_1, 1),         &db_at(slot::ip_face_2, 1),
+                &db_at(slot::ip_face_3, 1),         &db_at(slot::ip_face_ext, 1),
+                &db_at(slot::ip_face_neigh, 1),     &db_at(slot::ip_face_norm, 1),
+                &db_at(slot::ip_face_area, 1),      &db_at(slot::ip_node_face_ptr, 1),
+                &db_at(slot::ip_node_face_list, 1), &db_at(slot::ip_mat_parm, 1)};
+  Sides s;
+  master_list(f, face, xi, eta, s);
+  out.clear();
+  for (const Listed& l : s.master) out.emplace_back(l.face, l.weight);
+}
+
+void thermal_merge_() {
+  if (ig(kConductionElementCount) == 0) return;
+  const int32_t faces = ig(kFaceCount), nodes = ig(kNodeCount);
+  if (faces < 1) return;
+  for (int32_t i = 1; i <= faces; ++i) db_at(slot::ip_scratch_2, i) = 0.0;
+  const int32_t levels = ig(kMergeLevelCount);
+  if (levels < 1 || db_capacity(kPoolI, slot::ip_merge_n2f) < nodes ||
+      db_capacity(kPoolI, slot::ip_jcon_ptr_node) < levels + 1)
+    return;
+  const Faces f{&db_at(slot::ip_face_1, 1),         &db_at(slot::ip_face_2, 1),
+                &db_at(slot::ip_face_3, 1),         &db_at(slot::ip_face_ext, 1),
+                &db_at(slot::ip_face_neigh, 1),     &db_at(slot::ip_face_norm, 1),
+                &db_at(slot::ip_face_area, 1),      &db_at(slot::ip_node_face_ptr, 1),
+                &db_at(slot::ip_node_face_list, 1), &db_at(slot::ip_mat_parm, 1)};
+  const int64_t records = db_capacity(kPoolI, slot::ip_merge_ifail) / kTieInts;
+  const double dt = rg(kTimeStep);
+  Work& w = work();
+  w.shares.clear();
+  w.exchanges.clear();
+  Sides& s = w.sides;
+  double* shield = &db_at(slot::ip_face_shield, 1);
+  for (int32_t level = 1; level <= levels; ++level) {
+    const int32_t first = db_at(slot::ip_jcon_ptr_node, level);
+    const int32_t end = db_at(slot::ip_jcon_ptr_node, level + 1);
+    for (int32_t q = first; q < end; ++q) {
+      const int32_t node = db_at(slot::ip_jcon_node, q);
+      if (node < 1 || node > nodes || db_at(slot::ip_node_free, node) == 1) continue;
+      const int32_t r = db_at(slot::ip_merge_n2f, node);
+      if (r < 1 || r > records) continue;
+      const int32_t face = db_at(slot::ip_merge_ifail, kTieInts * (r - 1) + 2);
+      if (face < 1 || face > faces) continue;
+      const double* rf = &db_at(slot::ip_merge_rfail, kTieReals * (r - 1) + 1);
+      const double xi = rf[0], eta = rf[1], a = rf[8];
+      // Master side.
+      master_list(f, face, xi, eta, s);
+      s.vm = 0.0;
+      s.am = 0.0;
+      s.km = kNoConductivity;
+      for (Listed& l : s.master) {
+        face_sums(f, l.face, l, s.vm, s.km, true);
+        s.am += l.weight * f.area[l.face - 1];
+      }
+      master_totals(s);
+      if (s.cw == 0.0) continue;
+      // Slave side: the faces at the node that face the master face.
+      s.slave.clear();
+      s.vs = 0.0;
+      s.as = 0.0;
+      s.ks = kNoConductivity;
+      for (int32_t j = f.node_face_ptr[node - 1]; j < f.node_face_ptr[node]; ++j) {
+        const int32_t g = f.node_face_list[j - 1];
+        if (f.face_ext[g - 1] == 0 || !(f.dot(g, face) <= -0.3)) continue;
+        Listed l{g, 0.0};
+        if (!face_sums(f, g, l, s.vs, s.ks, true)) continue;
+        s.as += f.area[g - 1];
+        s.slave.push_back(l);
+      }
+      if (s.slave.empty()) continue;
+      const double count = static_cast<double>(s.slave.size());
+      double sc = 0.0, sct = 0.0;
+      for (Listed& l : s.slave) {
+        l.weight = 1.0 / count;
+        sc += l.sc;
+        sct += l.sct;
+      }
+      if (sc == 0.0) continue;
+      s.ts = sct / sc;
+      // Only the faces of the hotter side that are not colder than the other.
+      if (s.ts < s.tm) {
+        for (Listed& l : s.master)
+          if (l.mean() < 0.999 * s.ts) l.weight = 0.0;
+        master_totals(s);
+        s.cs = sc / count;
+      } else {
+        double cs = 0.0, ct = 0.0;
+        for (Listed& l : s.slave) {
+          if (l.mean() < 0.999 * s.tm) l.weight = 0.0;
+          cs += l.weight * l.sc;
+          ct += l.weight * l.sct;
+        }
+        s.cs = cs;
+        s.ts = cs != 0.0 ? ct / cs : 0.0;
+      }
+      if (s.cw == 0.0 || s.cs == 0.0) continue;
+      const double v = std::min(s.vm, s.vs), k = std::min(s.km, s.ks);
+      if (!(v > 0.0)) continue;
+      const double h = k * a / (2.0 * v);
+      if (h == 0.0) continue;
+      const double qn = interface_heat::exchange(h * a * dt, s.cs, s.cw, s.ts, s.tm);
+      const int32_t share0 = static_cast<int32_t>(w.shares.size());
+      for (const Listed& l : s.master) {
+        if (l.weight == 0.0) continue;
+        shield[l.face - 1] += l.weight * a / s.am;
+        w.shares.push_back({l.face, -l.weight / s.cw, s.cs, s.ts});
+      }
+      for (const Listed& l : s.slave) {
+        if (l.weight == 0.0) continue;
+        shield[l.face - 1] += l.weight * a / s.as;
+        w.shares.push_back({l.face, l.weight / s.cs, s.cw, s.tm});
+      }
+      w.exchanges.push_back({share0, static_cast<int32_t>(w.shares.size()), qn});
+    }
+  }
+  if (w.exchanges.empty()) return;
+  // The face limit: each face's change within half its distance from the
+  // mean of the sides it exchanged with; each tie scaled by the smallest
+  // factor of its faces.
+  if (static_cast<int32_t>(w.change.size()) < faces + 1) {
+    w.change.assign(static_cast<size_t>(faces) + 1, 0.0);
+    w.partner_c.assign(static_cast<size_t>(faces) + 1, 0.0);
+    w.partner_ct.assign(static_cast<size_t>(faces) + 1, 0.0);
+    w.factor.assign(static_cast<size_t>(faces) + 1, -1.0);
+  }
+  for (const Exchange& x : w.exchanges)
+    for (int32_t i = x.first; i < x.end; ++i) {
+      const FaceShare& sh = w.shares[static_cast<size_t>(i)];
+      w.change[sh.face] += sh.per_heat * x.q;
+      w.partner_c[sh.face] += sh.partner_c;
+      w.partner_ct[sh.face] += sh.partner_c * sh.partner_t;
+    }
+  for (const FaceShare& sh : w.shares) {
+    if (w.factor[sh.face] >= 0.0) continue;
+    w.factor[sh.face] = interface_heat::face_factor(w.change[sh.face], face_mean(f, sh.face),
+                                                    w.partner_ct[sh.face] / w.partner_c[sh.face]);
+  }
+  double* increment = &db_at(slot::ip_scratch_2, 1);
+  for (const Exchange& x : w.exchanges) {
+    double scale = 1.0;
+    for (int32_t i = x.first; i < x.end; ++i)
+      scale = std::min(scale, w.factor[w.shares[static_cast<size_t>(i)].face]);
+    for (int32_t i = x.first; i < x.end; ++i) {
+      const FaceShare& sh = w.shares[static_cast<size_t>(i)];
+      increment[sh.face - 1] += sh.per_heat * scale * x.q;
+    }
+  }
+  for (const FaceShare& sh : w.shares) {
+    w.change[sh.face] = 0.0;
+    w.partner_c[sh.face] = 0.0;
+    w.partner_ct[sh.face] = 0.0;
+    w.factor[sh.face] = -1.0;
+  }
+  // The changes to the points next to each face, with their internal energy.
+  for (int32_t i = 1; i <= faces; ++i) {
+    const double d = increment[i - 1];
+    if (d == 0.0) continue;
+    increment[i - 1] = 0.0;
+    int32_t e = 0, c = 0, slot_t = 0, n = 0;
+    std::array<int32_t, 16> points{};
+    thermal_contact_face_2_ip_(i, f.face_2, f.face_3, f.face_ext, e, c, slot_t, points, n);
+    if (n == 0) continue;
+    const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
+    for (int32_t k = 0; k < n; ++k) {
+      double t = 0.0;
+      get_history_variable_(e, c, points[k], slot_t, t);
+      const double t_new = t + d;
+      store_history_variable_(e, c, points[k], slot_t, t_new);
+      add_internal_energy_(e, c, points[k], point_capacity(e, c, points[k], m, t_new) * d);
+    }
+  }
+}
