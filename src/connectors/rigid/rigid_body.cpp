@@ -557,15 +557,17 @@ void update_body(Update& u, int32_t k) {
   for (int i = 0; i < 9; ++i) rdata(k, 41 + i) = I_new[i];
   // The loop-entry call only sets the nodes to the body's velocity field:
   // it books no work (a connector body starts from a stored kinetic energy
-  // of 0, and would book all of its own as work).
+  // of 0, and would book all of its own as work). The time integration
+  // books the whole work of the nodal forces, the added mass's share
+  // included; K holds the body's own mass, which takes the share 1/f of it.
   double dW = 0.0;
   if (!no_work && u.flag == 0) {
-    double vs[3], ws[3];
+    double nodal = 0.0;
     for (int i = 0; i < 3; ++i) {
-      vs[i] = s.v[i] + v_old[i];
-      ws[i] = w_old[i] + s.w[i];
+      nodal += Fn[i] / f[i] * (s.v[i] + v_old[i]);
+      nodal += Tn[i] / f_max * (w_old[i] + s.w[i]);
     }
-    dW = K - rdata(k, 61) - 0.5 * c.dt_mean * (dot3(Fn, vs) + dot3(Tn, ws));
+    dW = K - rdata(k, 61) - 0.5 * c.dt_mean * nodal;
   }
   rdata(k, 50) += dW;
   rdata(k, 61) = K;

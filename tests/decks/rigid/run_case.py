@@ -807,6 +807,50 @@ def gpu_nodes(exe, work):
     print("gpu nodes: %d rigid.out rows as on the CPU" % len(first))
 
 
+def added_mass_loads(exe, work):
+    """A rigid cube of mass M = 1 kg carrying A = 3 kg of ADD_MASS falls from
+    rest under a load F that is no nodal force: gravity on the added mass
+    too (F = (M + A) g), gravity on its own mass only (F = M g), a pressure
+    on its top face (F = p a), on the CPU and with the nodal stages on the
+    device. The total mass moves at F / (M + A), so the work of the load at
+    every row is 1/2 F^2 t^2 / (M + A), and the body's own kinetic energy
+    that of M at F / (M + A)."""
+    h, rho, g, p, dt, t_end = 0.1, 1000.0, 9.81, 1000.0, 2e-4, 2e-2
+    M, A = rho * h ** 3, 3.0
+    gpu = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7
+    gravity = CONSTANT + "*LOAD_GRAVITY\n3, 1, %d, 0, %g\n"
+    pressure = CONSTANT + "*SET_FACE\n1\n5, 6, 8, 7\n*LOAD_PRESSURE\n3, 1, 1, %g, 0.0, 0.0, 0, 0\n" \
+        "0, 0.0\n" % p
+    table = [("gravity on added mass", gravity % (0, g), (M + A) * g),
+             ("gravity on own mass", gravity % (1, g), M * g),
+             ("top pressure", pressure, p * h * h)]
+    for label, load, F in table:
+        for path, switch in (("cpu", ""), ("gpu", gpu)):
+            folder = os.path.join(work, "%s_%s" % (label.replace(" ", "_"), path))
+            lines, _ = rigid_box(1, 1, 1, h, rho)
+            extra = load + "*ADD_MASS\n1, 6, 1, %g, 0\n" % A + switch
+            run_ok(exe, deck(t_end, dt, t_end / 10, lines, extra=extra), folder)
+            a = F / (M + A)
+            out = rows(os.path.join(folder, "rigid.out"))
+            check(len(out) >= 10 and all(near(r[10], -a, 1e-9) for r in out[1:]),
+                  "%s (%s): accelerations %r, expected %g" % (label, path,
+                                                             [r[10] for r in out[:3]], -a))
+            energies = rows(os.path.join(folder, "energy.out"))
+            check(len(energies) >= 10, "%d energy rows" % len(energies))
+            for r in energies[1:]:
+                t = r[0]
+                work_t = 0.5 * F * F * t * t / (M + A)
+                check(near(r[11], work_t, 1e-4),
+                      "%s (%s): work %.6g at t = %g, expected %.6g" % (label, path, r[11], t,
+                                                                      work_t))
+                # Measured as v(n-1/2).v(n+1/2), a^2 (t^2 - dt^2 / 4); the rows hold five digits.
+                kinetic = 0.5 * M * a * a * (t * t - 0.25 * dt * dt)
+                check(near(r[6], kinetic, 1e-4),
+                      "%s (%s): rigid kinetic energy %.6g at t = %g, expected %.6g" %
+                      (label, path, r[6], t, kinetic))
+    print("added mass loads: work and kinetic energy of %d loads on both paths" % len(table))
+
+
 # ---- Rigid impactor -------------------------------------------------------------------------
 IMPACT = {"E": 2.0e11, "rho": 7800.0, "width": 0.04, "v0": 10.0}
 
@@ -1007,6 +1051,7 @@ CASES = {
     "damping": damping,
     "node_targets": node_targets,
     "gpu_nodes": gpu_nodes,
+    "added_mass_loads": added_mass_loads,
     "impactor": impactor,
     "impactor_continued": impactor_continued,
     "continued": continued,
