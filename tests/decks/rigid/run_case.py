@@ -813,8 +813,9 @@ def added_mass_loads(exe, work):
     too (F = (M + A) g), gravity on its own mass only (F = M g), a pressure
     on its top face (F = p a), on the CPU and with the nodal stages on the
     device. The total mass moves at F / (M + A), so the work of the load at
-    every row is 1/2 F^2 t^2 / (M + A), and the body's own kinetic energy
-    that of M at F / (M + A)."""
+    every row is 1/2 F^2 t^2 / (M + A), the body's own kinetic energy that
+    of M at F / (M + A), that of the added mass A / M of it, and the
+    balance keeps its start value."""
     h, rho, g, p, dt, t_end = 0.1, 1000.0, 9.81, 1000.0, 2e-4, 2e-2
     M, A = rho * h ** 3, 3.0
     gpu = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7
@@ -848,6 +849,15 @@ def added_mass_loads(exe, work):
                 check(near(r[6], kinetic, 1e-4),
                       "%s (%s): rigid kinetic energy %.6g at t = %g, expected %.6g" %
                       (label, path, r[6], t, kinetic))
+                # The added mass's kinetic energy stands at the same time.
+                check(near(r[10], A / M * kinetic, 1e-4),
+                      "%s (%s): added mass kinetic energy %.6g at t = %g, expected %.6g" %
+                      (label, path, r[10], t, A / M * kinetic))
+                # Energy less work: the measure's - (M + A) a^2 dt^2 / 8.
+                start = -0.125 * (M + A) * a * a * dt * dt
+                check(abs(r[29] - start) <= 1e-4 * work_t,
+                      "%s (%s): balance %g at t = %g, expected %g" % (label, path, r[29], t,
+                                                                     start))
     print("added mass loads: work and kinetic energy of %d loads on both paths" % len(table))
 
 
