@@ -388,6 +388,13 @@ void added_mass_1_(int32_t phase) {
   }
 }
 
+double added_mass_share(int64_t n, int c) {
+  const std::vector<double>& shares = cycle_shares();
+  const int64_t at = 3 * n + c;
+  return at >= 0 && at < static_cast<int64_t>(shares.size()) ? shares[static_cast<size_t>(at)]
+                                                             : 0.0;
+}
+
 bool added_mass_kinetic_(std::span<const double> velo, std::span<const double> measure,
                          double& kinetic) {
   const std::vector<double>& shares = cycle_shares();
