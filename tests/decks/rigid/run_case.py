@@ -861,6 +861,51 @@ def added_mass_loads(exe, work):
     print("added mass loads: work and kinetic energy of %d loads on both paths" % len(table))
 
 
+def added_mass_prescribed(exe, work):
+    """The cube of added_mass_loads, carrying A = 3 kg of ADD_MASS, driven
+    along z by a prescribed velocity ramping from 0 to 1 m/s over 10 ms, on
+    the CPU and with the nodal stages on the device: the work of the
+    prescription is the kinetic energy of the whole moving mass at every
+    row, 1/2 (M + A) at the end, the added mass's share A / M of the body's.
+    Two bodies damped against each other, one carrying added mass, keep
+    their balance."""
+    h, rho, dt, t_end = 0.1, 1000.0, 2e-4, 2e-2
+    M, A = rho * h ** 3, 3.0
+    gpu = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7
+    ramp = "*CURVE\n44\n0.0, 0.0\n0.01, 1.0\n1.0, 1.0\n*BC_MOTION\n6, 1, 0, 0, 0, 0, 0.0, 0.0\n" \
+        "1, 3, 44, 1.0, 0\n*ADD_MASS\n1, 6, 1, %g, 0\n" % A
+    for path, switch in (("cpu", ""), ("gpu", gpu)):
+        folder = os.path.join(work, path)
+        lines, _ = rigid_box(1, 1, 1, h, rho)
+        run_ok(exe, deck(t_end, dt, t_end / 10, lines, extra=ramp + switch), folder)
+        energies = rows(os.path.join(folder, "energy.out"))
+        check(len(energies) >= 10, "%d energy rows" % len(energies))
+        for r in energies:
+            check(abs(r[11] - r[6] - r[10]) <= 1e-4 * (M + A),
+                  "%s: work %g at t = %g, kinetic energy %g + %g" % (path, r[11], r[0], r[6],
+                                                                    r[10]))
+            check(near(r[10], A / M * r[6], 1e-4, 1e-12),
+                  "%s: added mass kinetic energy %g at t = %g, the body's %g" % (path, r[10],
+                                                                               r[0], r[6]))
+        check(near(energies[-1][11], 0.5 * (M + A), 1e-4),
+              "%s: work %g at the end, expected %g" % (path, energies[-1][11], 0.5 * (M + A)))
+    # Two cubes damped against each other, the first carrying 300 kg of
+    # ADD_MASS: the damping energy takes what the carried mass loses too,
+    # and the balance keeps the start's kinetic energy.
+    h, rho1, rho2, c, u0, dt, t_end = 0.5, 1000.0, 2000.0, 2000.0, 1.0, 1e-5, 2e-3
+    one, _ = rigid_box(1, 1, 1, h, rho1)
+    two, _ = rigid_box(1, 1, 1, h, rho2, "second", 2, (2.0, 0.0, 0.0), 101, 11)
+    extra = "*INITIAL_VELOCITY\n6, 1, %g\n0.0\n*RIGID_BODY_DAMPING\n1, 2, %g, 0.0, %g\n" \
+        "*ADD_MASS\n1, 6, 1, 300.0, 0\n" % (u0, c, t_end / 2)
+    folder = os.path.join(work, "damped")
+    run_ok(exe, deck(t_end, dt, 5 * dt, one + two, extra=extra), folder)
+    energies = rows(os.path.join(folder, "energy.out"))
+    k0 = 0.5 * (rho1 * h ** 3 + 300.0) * u0 ** 2
+    check(energies[-1][13] > 0.0 and all(near(r[29], k0, 2e-5) for r in energies),
+          "damped: energy balance %r, kinetic energy %g" % ([r[29] for r in energies[::20]], k0))
+    print("added mass prescribed: the work moves the whole mass on both paths")
+
+
 # ---- Rigid impactor -------------------------------------------------------------------------
 IMPACT = {"E": 2.0e11, "rho": 7800.0, "width": 0.04, "v0": 10.0}
 
@@ -1062,6 +1107,7 @@ CASES = {
     "node_targets": node_targets,
     "gpu_nodes": gpu_nodes,
     "added_mass_loads": added_mass_loads,
+    "added_mass_prescribed": added_mass_prescribed,
     "impactor": impactor,
     "impactor_continued": impactor_continued,
     "continued": continued,
