@@ -24,6 +24,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "gpu_memory.h"
+#include "loads_entry.h"
 #include "mesh_access.h"
 #include "model_tables.h"
 #include "numerics.h"
@@ -810,8 +811,13 @@ void node_speeds() {
   std::vector<double>& velocities = node_velocities();
   if (static_cast<int64_t>(velocities.size()) < 3 * n) velocities.resize(3 * n);
   if (n == 0) return;
+  const std::span<const double> measure(db_view(slot::ip_scratch_2).data(), static_cast<size_t>(n));
   node_velocities_at_time_(velocities,
                            {db_view(slot::ip_scratch_2).data(), static_cast<size_t>(n)});
+  // The added masses' kinetic energy stands at the same time: the totals of
+  // their pass took the velocities of the half step before.
+  double kinetic = 0.0;
+  if (added_mass_kinetic_(velocities, measure, kinetic)) rg(kAddedMassKinetic) = kinetic;
 }
 
 // Step 2: the summed words start from zero; the added mass from outside the

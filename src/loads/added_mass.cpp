@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "keyword_ids.h"
 #include "load_history.h"
 #include "loads.h"
+#include "loads_entry.h"
 #include "loads_internal.h"
 #include "logs.h"
 #include "messages.h"
@@ -131,7 +133,15 @@ GravityOnShare gravity_on_share(double t) {
 struct NodeArrays {
   const double *mass, *area, *norm, *velo, *coord, *initial, *acc;
   double *added, *vecmass, *eforce;
+  double* shares;  // the shares of the pass per node and axis, or null
 };
+
+// The shares of the last pass that formed the sums, per node and axis, so
+// that the energy balance takes their kinetic energy at the nodes' time.
+std::vector<double>& cycle_shares() {
+  static std::vector<double> shares;
+  return shares;
+}
 
 NodeArrays node_arrays() {
   NodeArrays a{};
@@ -145,6 +155,7 @@ NodeArrays node_arrays() {
   a.added = db_view(slot::ip_node_addmass).data();
   a.vecmass = ig(kDirectionalAddedMass) == 1 ? db_view(slot::ip_node_vecmass).data() : nullptr;
   a.eforce = db_view(slot::ip_node_eforce).data();
+  a.shares = nullptr;
   return a;
 }
 
@@ -188,6 +199,9 @@ void node_share(const NodeArrays& a, int64_t j, int32_t distribution, double m, 
     for (int k = 0; k < 3; ++k) a.eforce[3 * j + k] -= gravity.gd[b][k] * share;
   const double* v = a.velo + 3 * j;
   const double* x = a.coord + 3 * j;
+  if (a.shares != nullptr)
+    for (int k = 0; k < 3; ++k)
+      a.shares[3 * j + k] += distribution == kDirectional ? std::abs(n[k]) * share : share;
   if (distribution != kDirectional) {
     s.mass += share;
     for (int k = 0; k < 3; ++k) {
@@ -302,7 +316,14 @@ void added_mass_1_(int32_t phase) {
   const Pass pass{phase == 1 ? 1.0 : phase == 2 ? -1.0 : 0.0, first_phase};
   const double t = rg(kCurrentTime);
   const GravityOnShare gravity = phase == 1 ? gravity_on_share(t) : GravityOnShare{};
-  const NodeArrays a = node_arrays();
+  NodeArrays a = node_arrays();
+  if (first_phase) {
+    // The nodes of one command are distinct, so its parallel blocks add to
+    // distinct entries.
+    std::vector<double>& shares = cycle_shares();
+    shares.assign(static_cast<size_t>(3 * std::max<int64_t>(ig(kNodeCount), 0)), 0.0);
+    a.shares = shares.data();
+  }
   const int32_t* list = db_view(slot::ip_addmass_list).data();
   // The first cycle writes the rows of the start time.
   const bool row = phase == 1 && load_history_row_due();
@@ -365,6 +386,41 @@ void added_mass_1_(int32_t phase) {
     total(2 + k) = all.momentum[k];
     total(5 + k) = all.moment[k];
   }
+}
+
+double added_mass_share(int64_t n, int c) {
+  const std::vector<double>& shares = cycle_shares();
+  const int64_t at = 3 * n + c;
+  return at >= 0 && at < static_cast<int64_t>(shares.size()) ? shares[static_cast<size_t>(at)]
+                                                             : 0.0;
+}
+
+bool added_mass_kinetic_(std::span<const double> velo, std::span<const double> measure,
+                         double& kinetic) {
+  const std::vector<double>& shares = cycle_shares();
+  const int64_t n = ig(kNodeCount);
+  if (ig(kAddedMassCount) < 1 || n < 1 || static_cast<int64_t>(shares.size()) != 3 * n ||
+      static_cast<int64_t>(velo.size()) < 3 * n || static_cast<int64_t>(measure.size()) < n)
+    return false;
+  // The measure of a node scales its |v|^2; each axis takes its share of it.
+  const int64_t blocks = (n + kSumBlock - 1) / kSumBlock;
+  std::vector<double> parts(static_cast<size_t>(blocks), 0.0);
+#pragma omp parallel for schedule(static) if (n > 4 * kSumBlock)
+  for (int64_t b = 0; b < blocks; ++b) {
+    double sum = 0.0;
+    for (int64_t j = b * kSumBlock; j < std::min(n, (b + 1) * kSumBlock); ++j) {
+      const double* v = velo.data() + 3 * j;
+      const double* m = shares.data() + 3 * j;
+      const double speed2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+      if (!(speed2 > 0.0) || m[0] + m[1] + m[2] == 0.0) continue;
+      const double scale = measure[j] / speed2;
+      for (int k = 0; k < 3; ++k) sum += 0.5 * m[k] * v[k] * v[k] * scale;
+    }
+    parts[static_cast<size_t>(b)] = sum;
+  }
+  kinetic = 0.0;
+  for (double p : parts) kinetic += p;
+  return true;
 }
 
 void added_mass_(int32_t phase) {

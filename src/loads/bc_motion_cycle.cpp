@@ -99,11 +99,13 @@ void sample(double* block, int32_t d, double v_local, double dt) {
   block[15 + d - 1] = v_local;
 }
 
-// The mass that carries node n's kinetic energy: physical and added.
-double moving_mass(int64_t n) {
+// The mass that carries node n's kinetic energy along axis c: physical and
+// added, the ADD_MASS share too (taken away from the nodal added mass before
+// this phase, it moves with the node all the same).
+double moving_mass(int64_t n, int c) {
   double m = db_at(slot::ip_node_mass, n + 1);
   if (db_capacity(kPoolR, slot::ip_node_addmass) > n) m += db_at(slot::ip_node_addmass, n + 1);
-  return m;
+  return m + added_mass_share(n, c);
 }
 
 // Work of a record's constraint on node n, which changed the node's
@@ -116,15 +118,15 @@ double moving_mass(int64_t n) {
 // over the node's move.
 void constraint_work(int64_t n, const double* vb, const double* ab, const double* v,
                      const double* a) {
-  const double m = moving_mass(n);
   double jump = 0.0, force_work = 0.0;
   double* eforce = &db_at(slot::ip_node_eforce, 3 * n + 1);
   for (int c = 0; c < 3; ++c) {
-    jump += v[c] * v[c] - vb[c] * vb[c];
+    const double m = moving_mass(n, c);
+    jump += m * (v[c] * v[c] - vb[c] * vb[c]);
     force_work += m * (a[c] - ab[c]) * vb[c];
     eforce[c] += 0.5 * m * (a[c] - ab[c]);
   }
-  rg(kExternalWork) += 0.5 * m * jump + 0.5 * rg(kPreviousTimeStep) * force_work;
+  rg(kExternalWork) += 0.5 * jump + 0.5 * rg(kPreviousTimeStep) * force_work;
 }
 
 // One translational record on a free node: overwrite and reaction.

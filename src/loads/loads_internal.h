@@ -30,3 +30,7 @@ double curve_ahead(int32_t index, double t, double dt);
 // function given by its rate or acceleration has no value at another time:
 // its integrated value of the cycle.
 double curve_at_local_time(int32_t index, double tau);
+// ADD_MASS share of node n (0-based) along axis c (0..2) of the last pass
+// that formed the sums; 0 without ADD_MASS. The share moves with the node
+// between the two added-mass phases, while the nodal added mass holds it.
+double added_mass_share(int64_t n, int c);

@@ -13,6 +13,9 @@
 #   momentum and the energy balance; dumped while the contact pushes and
 #   continued, it ends bitwise as the whole run;
 # - the nodal stages on the GPU give the CPU's rows;
+# - a body carrying added mass under gravity (on the added mass or not) or a
+#   face pressure books the work of the load on the whole moving mass, and
+#   so does a prescribed velocity;
 # - inertia and damping commands read from another unit system;
 # - refused input ends with its message; a continued run and 1 and 4
 #   threads end bitwise equal.
@@ -25,7 +28,7 @@ else()
 endif()
 
 foreach(case constant_force free_rotation loaded_spin connector connector_joins face_completion grouping refusals units bc_motion symmetry damping
-             node_targets gpu_nodes impactor impactor_continued continued)
+             node_targets gpu_nodes added_mass_loads added_mass_prescribed impactor impactor_continued continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rigid.${case} PROPERTIES TIMEOUT 300

@@ -525,8 +525,17 @@ void update_body(Update& u, int32_t k) {
   const NodeTimeMotion nodes_now =
       node_time_motion(s, c, v_old, w_old, rc, I, failed == 1 ? 0.0 : 1.0);
   rg(kRigidKineticEnergy) += nodes_now.kinetic;
+  // The added mass moves with the body: what the loads, damping and
+  // prescribed motion give the body's own kinetic energy K they give the
+  // carried mass, M f along each axis (f_max in the spin), in proportion.
+  double carried = f_max;
+  if (K > 0.0) {
+    carried = K_r * f_max;
+    for (int i = 0; i < 3; ++i) carried += 0.5 * m * v_cg[i] * v_cg[i] * f[i];
+    carried /= K;
+  }
   const double lead =
-      failed == 1 ? 0.0 : lead_of_loads(nodes_now, K, s, w_old, Fn, Tn, f, f_max, c);
+      failed == 1 ? 0.0 : carried * lead_of_loads(nodes_now, K, s, w_old, Fn, Tn, f, f_max, c);
   // The damping between bodies books the energy it dissipates: over the
   // cycle its force times the mean velocity, less the share by which the
   // update's kinetic energy leads the nodes' time (as for the loads).
@@ -537,6 +546,7 @@ void update_body(Update& u, int32_t k) {
       damping_lead += 0.5 * c.dt_mean * Fd[i] / f[i] *
                       ((2.0 - nodes_now.share) * nodes_now.old_cg[i] + nodes_now.change_cg[i]);
     }
+    damping_lead *= carried;
     rg(kDampingEnergy) += dissipated + damping_lead - rdata(k, kNodeTimeDampingLead);
     rdata(k, kNodeTimeDampingLead) = damping_lead;
   }
@@ -557,15 +567,19 @@ void update_body(Update& u, int32_t k) {
   for (int i = 0; i < 9; ++i) rdata(k, 41 + i) = I_new[i];
   // The loop-entry call only sets the nodes to the body's velocity field:
   // it books no work (a connector body starts from a stored kinetic energy
-  // of 0, and would book all of its own as work).
+  // of 0, and would book all of its own as work). The time integration
+  // books the whole work of the nodal forces, the added mass's share
+  // included; K holds the body's own mass, which takes the share 1/f of it.
+  // The rest of the change of K is the work of the other loads on the body's
+  // own mass, the carried mass taking its share as well.
   double dW = 0.0;
   if (!no_work && u.flag == 0) {
-    double vs[3], ws[3];
+    double nodal = 0.0;
     for (int i = 0; i < 3; ++i) {
-      vs[i] = s.v[i] + v_old[i];
-      ws[i] = w_old[i] + s.w[i];
+      nodal += Fn[i] / f[i] * (s.v[i] + v_old[i]);
+      nodal += Tn[i] / f_max * (w_old[i] + s.w[i]);
     }
-    dW = K - rdata(k, 61) - 0.5 * c.dt_mean * (dot3(Fn, vs) + dot3(Tn, ws));
+    dW = carried * (K - rdata(k, 61) - 0.5 * c.dt_mean * nodal);
   }
   rdata(k, 50) += dW;
   rdata(k, 61) = K;

@@ -225,9 +225,9 @@ def check_added_force(label):
     dt = steps()[1][1]
     total = BLOCK_MASS + BLOCK_ADDED
     for r in rows("energy.out"):
-        # The kinetic energy lags the work by half a step, that of the added
-        # mass (from the last pass before the update) by one more.
-        lag = 2.0 * total * accel * accel * r[0] * dt
+        # The kinetic energy, that of the added mass too, lags the work by
+        # half a step.
+        lag = 0.5 * total * accel * accel * r[0] * dt
         check(abs(r[BALANCE]) <= lag + 1e-12, "%s: energy balance at t = %g: %g" % (label, r[0], r[BALANCE]))
     del first
 

@@ -32,6 +32,22 @@ Each case writes its deck into a scratch folder, runs it and reads
                  elements are (their lone-element size, 0.72 h), so the
                  added mass is (f - 1) M with f = (dt_min c / (0.72 h))^2,
                  and the scaled bar keeps its energy instead of running away.
+  added_mass_loads
+                 a soft free block of mass M = 1 kg carrying A = 3 kg of
+                 ADD_MASS falls from rest, on the CPU and with the nodal
+                 stages on the device: under gravity on the added mass too
+                 the work is 1/2 (M + A) (g t)^2, under gravity on its own
+                 mass only 1/2 M^2 (g t)^2 / (M + A), and the kinetic energy
+                 of M + A moving at a = F / (M + A), measured as
+                 v(n-1/2).v(n+1/2), is 1/2 (M + A) a^2 (t^2 - dt^2 / 4); a
+                 pressure on its top face sets it vibrating as it goes, and
+                 its balance keeps its start value.
+  added_mass_prescribed
+                 the same block carrying ADD_MASS driven along z by a
+                 prescribed velocity ramping from 0 to 1 m/s over 10 ms:
+                 the work of the prescription is the kinetic energy of the
+                 whole moving mass at every row, 1/2 (M + A) at the end, the
+                 added mass's share A / M of the physical one.
   breathing_cube one free elastic hexahedron breathing about its centre
                  (v = 50/s (x - c)), its stiffest mode, whose last step is
                  cut short to meet the end time: kinetic plus internal
@@ -281,6 +297,80 @@ def check_stable(run, screen):
     balance_kept(rows, start)
 
 
+def soft_block_lines():
+    """A soft free block of 1 kg carrying 3 kg of ADD_MASS, and curve 42 at 1."""
+    nodes, cells = block_mesh(1, 1, 1, 0.1)
+    lines = ["*KEYWORD", "*TIME", "0.02, 0.9, 0.0, 0.0", "*OUTPUT", "1.0, 2.0e-3, 1.0",
+             "*PART", '"soft"', "1, 1", "*MAT_ELASTIC", "1, 1000.0, 1.0e7, 0.3", "*NODE"]
+    lines += ["%d, %.17g, %.17g, %.17g" % n for n in nodes]
+    lines.append("*ELEMENT_SOLID")
+    lines += ["%d, 1, %s" % (e + 1, ", ".join(str(n) for n in c)) for e, c in enumerate(cells)]
+    lines += ["*CURVE", "42", "0.0, 1.0", "1.0, 1.0", "*ADD_MASS", "1, 6, 1, %g, 0" % ADDED]
+    return lines
+
+
+GPU_NODES = ["*GPU", "1, 0, 0, 0, 0, 0, 0, 0"]
+
+
+def added_mass_loads():
+    """The decks of added_mass_loads: (label, deck text, force)."""
+    lines = soft_block_lines()
+    top = ["*SET_FACE", "1", "5, 6, 8, 7", "*LOAD_PRESSURE", "3, 1, 42, %g, 0.0, 0.0, 0, 0" %
+           PRESSURE, "0, 0.0"]
+    table = [("gravity on added mass", ["*LOAD_GRAVITY", "3, 42, 0, 0, %g" % GRAVITY],
+              (BLOCK + ADDED) * GRAVITY),
+             ("gravity on own mass", ["*LOAD_GRAVITY", "3, 42, 1, 0, %g" % GRAVITY],
+              BLOCK * GRAVITY),
+             ("top pressure", top, None)]
+    return [("%s (%s)" % (label, path), "\n".join(lines + load + switch + ["*END", ""]), F)
+            for label, load, F in table for path, switch in (("cpu", []), ("gpu", GPU_NODES))]
+
+
+BLOCK, ADDED, GRAVITY, PRESSURE = 1.0, 3.0, 9.81, 1000.0
+
+
+def run_in_folder(exe, label, text):
+    """Runs the deck text in a fresh folder named after the label, left as
+    the working folder."""
+    folder = os.path.abspath(label.replace(" ", "_").replace("(", "").replace(")", ""))
+    os.makedirs(folder)
+    os.chdir(folder)
+    with open("case.k", "w") as f:
+        f.write(text)
+    run = subprocess.run([exe, "i=case.k"], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150)
+    check(run.returncode == 0, "%s: exit code %d" % (label, run.returncode))
+
+
+def check_added_mass_loads(exe):
+    for label, text, F in added_mass_loads():
+        run_in_folder(exe, label, text)
+        rows = energy_rows()
+        work = max(abs(r[11]) for r in rows)
+        check(work > 0.0, "%s: no work" % label)
+        for r in rows:
+            check(abs(r[29]) <= TOLERANCE * work, "%s: balance %g at t = %g, work %g" %
+                  (label, r[29], r[0], work))
+        if F is None:
+            os.chdir("..")
+            continue
+        with open("dt.out") as f:
+            dt = float([l for l in f if not l.startswith("#") and l.strip()][0].split()[1])
+        a = F / (BLOCK + ADDED)
+        for r in rows[1:]:
+            t = r[0]
+            expected = 0.5 * F * a * t * t
+            check(abs(r[11] - expected) <= 1e-4 * expected,
+                  "%s: work %g at t = %g, expected %g" % (label, r[11], t, expected))
+            # Physical kinetic energy and that of the added mass.
+            kinetic = 0.5 * (BLOCK + ADDED) * a * a * (t * t - 0.25 * dt * dt)
+            check(abs(r[7] + r[10] - kinetic) <= 1e-4 * kinetic,
+                  "%s: kinetic energy %g + %g at t = %g, expected %g" % (label, r[7], r[10], t,
+                                                                       kinetic))
+        os.chdir("..")
+    print("added mass loads: work and kinetic energy of the whole moving mass")
+
+
 CASES = {
     "jump_bar": (jump_bar, lambda run, screen: check_jump_bar(run)),
     "jump_bar_sms": (lambda: jump_bar(True), lambda run, screen: check_jump_bar_sms(run)),
@@ -293,11 +383,47 @@ CASES = {
     "breathing_cube": (breathing_cube, lambda run, screen: check_breathing(run)),
 }
 
+def check_added_mass_prescribed(exe):
+    ramp = ["*CURVE", "44", "0.0, 0.0", "0.01, 1.0", "1.0, 1.0",
+            "*BC_MOTION", "6, 1, 0, 0, 0, 0, 0.0, 0.0", "1, 3, 44, 1.0, 0"]
+    for path, switch in (("cpu", []), ("gpu", GPU_NODES)):
+        label = "prescribed velocity (%s)" % path
+        run_in_folder(exe, label, "\n".join(soft_block_lines() + ramp + switch + ["*END", ""]))
+        rows = energy_rows()
+        for r in rows:
+            kinetic = r[7] + r[10]
+            check(abs(r[11] - kinetic) <= 1e-4 * (BLOCK + ADDED),
+                  "%s: work %g at t = %g, kinetic energy %g" % (label, r[11], r[0], kinetic))
+            check(abs(r[10] - ADDED / BLOCK * r[7]) <= 1e-4 * r[10] + 1e-12,
+                  "%s: added mass kinetic energy %g at t = %g, physical %g" % (label, r[10],
+                                                                             r[0], r[7]))
+        final = 0.5 * (BLOCK + ADDED)
+        check(abs(rows[-1][11] - final) <= 1e-4 * final,
+              "%s: work %g at the end, expected %g" % (label, rows[-1][11], final))
+        os.chdir("..")
+    print("added mass prescribed: the work is the kinetic energy of the whole moving mass")
+
+
+# Cases that run several decks of their own.
+MULTI = {"added_mass_loads": check_added_mass_loads,
+         "added_mass_prescribed": check_added_mass_prescribed}
+
 
 def main(argv):
     exe, case = os.path.abspath(argv[1]), argv[2]
-    build, judge = CASES[case]
     work = tempfile.mkdtemp(prefix="kestrom_energy_%d_" % os.getpid())
+    if case in MULTI:
+        try:
+            os.chdir(work)
+            MULTI[case](exe)
+        except (Failure, OSError, ValueError, IndexError) as fault:
+            print("FAILED: %s" % fault)
+            print("work folder:", work)
+            return 1
+        os.chdir("/")
+        shutil.rmtree(work, ignore_errors=True)
+        return 0
+    build, judge = CASES[case]
     try:
         os.chdir(work)
         with open("case.k", "w") as f:

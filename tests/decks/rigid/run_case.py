@@ -807,6 +807,105 @@ def gpu_nodes(exe, work):
     print("gpu nodes: %d rigid.out rows as on the CPU" % len(first))
 
 
+def added_mass_loads(exe, work):
+    """A rigid cube of mass M = 1 kg carrying A = 3 kg of ADD_MASS falls from
+    rest under a load F that is no nodal force: gravity on the added mass
+    too (F = (M + A) g), gravity on its own mass only (F = M g), a pressure
+    on its top face (F = p a), on the CPU and with the nodal stages on the
+    device. The total mass moves at F / (M + A), so the work of the load at
+    every row is 1/2 F^2 t^2 / (M + A), the body's own kinetic energy that
+    of M at F / (M + A), that of the added mass A / M of it, and the
+    balance keeps its start value."""
+    h, rho, g, p, dt, t_end = 0.1, 1000.0, 9.81, 1000.0, 2e-4, 2e-2
+    M, A = rho * h ** 3, 3.0
+    gpu = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7
+    gravity = CONSTANT + "*LOAD_GRAVITY\n3, 1, %d, 0, %g\n"
+    pressure = CONSTANT + "*SET_FACE\n1\n5, 6, 8, 7\n*LOAD_PRESSURE\n3, 1, 1, %g, 0.0, 0.0, 0, 0\n" \
+        "0, 0.0\n" % p
+    table = [("gravity on added mass", gravity % (0, g), (M + A) * g),
+             ("gravity on own mass", gravity % (1, g), M * g),
+             ("top pressure", pressure, p * h * h)]
+    for label, load, F in table:
+        for path, switch in (("cpu", ""), ("gpu", gpu)):
+            folder = os.path.join(work, "%s_%s" % (label.replace(" ", "_"), path))
+            lines, _ = rigid_box(1, 1, 1, h, rho)
+            extra = load + "*ADD_MASS\n1, 6, 1, %g, 0\n" % A + switch
+            run_ok(exe, deck(t_end, dt, t_end / 10, lines, extra=extra), folder)
+            a = F / (M + A)
+            out = rows(os.path.join(folder, "rigid.out"))
+            check(len(out) >= 10 and all(near(r[10], -a, 1e-9) for r in out[1:]),
+                  "%s (%s): accelerations %r, expected %g" % (label, path,
+                                                             [r[10] for r in out[:3]], -a))
+            energies = rows(os.path.join(folder, "energy.out"))
+            check(len(energies) >= 10, "%d energy rows" % len(energies))
+            for r in energies[1:]:
+                t = r[0]
+                work_t = 0.5 * F * F * t * t / (M + A)
+                check(near(r[11], work_t, 1e-4),
+                      "%s (%s): work %.6g at t = %g, expected %.6g" % (label, path, r[11], t,
+                                                                      work_t))
+                # Measured as v(n-1/2).v(n+1/2), a^2 (t^2 - dt^2 / 4); the rows hold five digits.
+                kinetic = 0.5 * M * a * a * (t * t - 0.25 * dt * dt)
+                check(near(r[6], kinetic, 1e-4),
+                      "%s (%s): rigid kinetic energy %.6g at t = %g, expected %.6g" %
+                      (label, path, r[6], t, kinetic))
+                # The added mass's kinetic energy stands at the same time.
+                check(near(r[10], A / M * kinetic, 1e-4),
+                      "%s (%s): added mass kinetic energy %.6g at t = %g, expected %.6g" %
+                      (label, path, r[10], t, A / M * kinetic))
+                # Energy less work: the measure's - (M + A) a^2 dt^2 / 8.
+                start = -0.125 * (M + A) * a * a * dt * dt
+                check(abs(r[29] - start) <= 1e-4 * work_t,
+                      "%s (%s): balance %g at t = %g, expected %g" % (label, path, r[29], t,
+                                                                     start))
+    print("added mass loads: work and kinetic energy of %d loads on both paths" % len(table))
+
+
+def added_mass_prescribed(exe, work):
+    """The cube of added_mass_loads, carrying A = 3 kg of ADD_MASS, driven
+    along z by a prescribed velocity ramping from 0 to 1 m/s over 10 ms, on
+    the CPU and with the nodal stages on the device: the work of the
+    prescription is the kinetic energy of the whole moving mass at every
+    row, 1/2 (M + A) at the end, the added mass's share A / M of the body's.
+    Two bodies damped against each other, one carrying added mass, keep
+    their balance."""
+    h, rho, dt, t_end = 0.1, 1000.0, 2e-4, 2e-2
+    M, A = rho * h ** 3, 3.0
+    gpu = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7
+    ramp = "*CURVE\n44\n0.0, 0.0\n0.01, 1.0\n1.0, 1.0\n*BC_MOTION\n6, 1, 0, 0, 0, 0, 0.0, 0.0\n" \
+        "1, 3, 44, 1.0, 0\n*ADD_MASS\n1, 6, 1, %g, 0\n" % A
+    for path, switch in (("cpu", ""), ("gpu", gpu)):
+        folder = os.path.join(work, path)
+        lines, _ = rigid_box(1, 1, 1, h, rho)
+        run_ok(exe, deck(t_end, dt, t_end / 10, lines, extra=ramp + switch), folder)
+        energies = rows(os.path.join(folder, "energy.out"))
+        check(len(energies) >= 10, "%d energy rows" % len(energies))
+        for r in energies:
+            check(abs(r[11] - r[6] - r[10]) <= 1e-4 * (M + A),
+                  "%s: work %g at t = %g, kinetic energy %g + %g" % (path, r[11], r[0], r[6],
+                                                                    r[10]))
+            check(near(r[10], A / M * r[6], 1e-4, 1e-12),
+                  "%s: added mass kinetic energy %g at t = %g, the body's %g" % (path, r[10],
+                                                                               r[0], r[6]))
+        check(near(energies[-1][11], 0.5 * (M + A), 1e-4),
+              "%s: work %g at the end, expected %g" % (path, energies[-1][11], 0.5 * (M + A)))
+    # Two cubes damped against each other, the first carrying 300 kg of
+    # ADD_MASS: the damping energy takes what the carried mass loses too,
+    # and the balance keeps the start's kinetic energy.
+    h, rho1, rho2, c, u0, dt, t_end = 0.5, 1000.0, 2000.0, 2000.0, 1.0, 1e-5, 2e-3
+    one, _ = rigid_box(1, 1, 1, h, rho1)
+    two, _ = rigid_box(1, 1, 1, h, rho2, "second", 2, (2.0, 0.0, 0.0), 101, 11)
+    extra = "*INITIAL_VELOCITY\n6, 1, %g\n0.0\n*RIGID_BODY_DAMPING\n1, 2, %g, 0.0, %g\n" \
+        "*ADD_MASS\n1, 6, 1, 300.0, 0\n" % (u0, c, t_end / 2)
+    folder = os.path.join(work, "damped")
+    run_ok(exe, deck(t_end, dt, 5 * dt, one + two, extra=extra), folder)
+    energies = rows(os.path.join(folder, "energy.out"))
+    k0 = 0.5 * (rho1 * h ** 3 + 300.0) * u0 ** 2
+    check(energies[-1][13] > 0.0 and all(near(r[29], k0, 2e-5) for r in energies),
+          "damped: energy balance %r, kinetic energy %g" % ([r[29] for r in energies[::20]], k0))
+    print("added mass prescribed: the work moves the whole mass on both paths")
+
+
 # ---- Rigid impactor -------------------------------------------------------------------------
 IMPACT = {"E": 2.0e11, "rho": 7800.0, "width": 0.04, "v0": 10.0}
 
@@ -1007,6 +1106,8 @@ CASES = {
     "damping": damping,
     "node_targets": node_targets,
     "gpu_nodes": gpu_nodes,
+    "added_mass_loads": added_mass_loads,
+    "added_mass_prescribed": added_mass_prescribed,
     "impactor": impactor,
     "impactor_continued": impactor_continued,
     "continued": continued,
