@@ -110,7 +110,7 @@ class TimeStepMesh : public SurfaceMesh {
     // bound is set once by the model build.
     spring_forces_();
     rg(kDamperTimeStep) = 1e20;
-    contact_rebar_();
+    rebar_force_update_();  // no bars: no rebar limit
     load_pressure_sph_();
     process_input_data_sph_(0);
     cfd_(1);
