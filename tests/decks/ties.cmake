@@ -13,7 +13,8 @@
 # - a pulse through a bar whose coarse half is tied to a fine half (4 x 4 and
 #   3 x 3 on 2 x 2): reflection below 1 % and 3 %, the transmitted peak and
 #   its arrival within 2 %, the energy balance within 0.5 %; a short pulse
-#   across a matching tie keeps the balance and the one mesh's kinetic energy.
+#   across a matching tie keeps the balance and the one mesh's kinetic energy,
+#   tied kinematically or by penalty springs.
 set(_ties ${KESTROM_DECKS}/ties)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -23,7 +24,8 @@ else()
 endif()
 
 foreach(case patch_nested patch_nested_shear patch_nested_6 patch_non_nested reports restart_rows matching
-             continued wave_nested wave_non_nested short_pulse_energy attention_lines)
+             continued wave_nested wave_non_nested short_pulse_energy short_pulse_energy_penalty
+             attention_lines)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.ties.${case} PROPERTIES TIMEOUT 300
