@@ -12,6 +12,10 @@ void joint_();
 void spr_();
 void damper_();
 void spring_forces_();
+// Re-books the kinetic energy of the spring masses that the last spring pass
+// counted, from the nodes' velocities and velocity changes at the nodes'
+// time (three values per node each, as node_velocities_at_time_ gives them).
+void spring_kinetic_at_time_(std::span<const double> velocity, std::span<const double> change);
 void glue_line_forces_();
 void glue_surface_forces_();
 void spot_weld_forces_();

@@ -34,8 +34,12 @@ void time_integration_1_();
 // unit mass) at that time: |v|^2 - dt-^2 / 4 |a|^2, with dt- the step
 // before (whatever the coming step is); for a constant step that is
 // v(n-1/2).v(n+1/2), which the central difference conserves with the
-// internal energy of a linear model, and at the start it is |v|^2.
-void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic = {});
+// internal energy of a linear model, and at the start it is |v|^2. When
+// change holds three values per node, it receives the node's velocity
+// change over the step before (dt- a with the same factors), so that a
+// weighted sum of nodes gets its measure |sum v|^2 - |sum change|^2 / 4.
+void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic = {},
+                              std::span<double> change = {});
 // Coordinate update by merge levels, petrify, symmetry walls, work terms,
 // reset of the per-cycle forces and prescribed coordinates.
 void time_integration_2_();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,6 +229,17 @@ Side side_sums(const int32_t* nodes, const double* weights, int32_t first, int32
   return s;
 }
 
+// The springs whose mass the last pass counted in the kinetic energy, and
+// the kinetic energy it booked for them.
+std::vector<char>& counted_springs() {
+  static std::vector<char> counted;
+  return counted;
+}
+double& booked_spring_kinetic() {
+  static double booked = 0.0;
+  return booked;
+}
+
 // Tied-mesh failure law of an internal spring on the force vector f; returns
 // the damage and adds the elastic energy it books.
 double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k, double* f,
@@ -275,8 +287,55 @@ void spring_forces_() {
   rg(kConnectorTimeStep) = spring_law::kNoLimit;
   const int32_t users = ig(kSpringCount);
   const int32_t n = users + ig(kMergeSpringCount);
+  counted_springs().assign(static_cast<size_t>(std::max(n, 0)), 0);
+  booked_spring_kinetic() = 0.0;
   if (n > 0) spring_table_pass(users, n);
   spring_3d_forces_();
+}
+
+// The pass takes the side velocities at its own time, half a step before
+// the nodes' time of the energy rows: while the sides change speed fast (a
+// pulse across a penalty tie) that kinetic energy is off the nodes' by the
+// velocity change. Here each side gets the measure the nodes get,
+// |sum w v|^2 - |sum w change|^2 / 4, from the same weighted sums.
+void spring_kinetic_at_time_(std::span<const double> velocity, std::span<const double> change) {
+  const std::vector<char>& counted = counted_springs();
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(counted.size()),
+                                      ig(kSpringCount) + ig(kMergeSpringCount));
+  if (n <= 0) return;
+  const int32_t* ptr_s = db_view(slot::ip_spring_ptr_sn).data();
+  const int32_t* ptr_m = db_view(slot::ip_spring_ptr_mn).data();
+  const int32_t* sn = db_view(slot::ip_spring_sn).data();
+  const int32_t* mn = db_view(slot::ip_spring_mn).data();
+  const double* ssf = db_view(slot::ip_spring_ssf).data();
+  const double* msf = db_view(slot::ip_spring_msf).data();
+  const double* data = db_view(slot::ip_spring_data).data();
+  const size_t nodes = velocity.size() / 3;
+  if (change.size() < 3 * nodes) return;
+  const auto measure = [&](const int32_t* side, const double* weights, int32_t first,
+                           int32_t last) {
+    double v[3] = {0.0, 0.0, 0.0}, d[3] = {0.0, 0.0, 0.0};
+    for (int32_t j = first; j < last; ++j) {
+      const int32_t node = side[j - 1];
+      if (node < 1 || static_cast<size_t>(node) > nodes) continue;
+      const double wv = weights[2 * (j - 1) + 1];
+      for (int c = 0; c < 3; ++c) {
+        v[c] += wv * velocity[3 * static_cast<size_t>(node - 1) + c];
+        d[c] += wv * change[3 * static_cast<size_t>(node - 1) + c];
+      }
+    }
+    return dot_(v, v) - 0.25 * dot_(d, d);
+  };
+  double kinetic = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (counted[static_cast<size_t>(i - 1)] == 0) continue;
+    const double mass = data[20 * (i - 1)];
+    kinetic +=
+        mass * 0.5 *
+        (measure(sn, ssf, ptr_s[i - 1], ptr_s[i]) + measure(mn, msf, ptr_m[i - 1], ptr_m[i]));
+  }
+  rg(kSpringEnergyFirst + 1) += kinetic - booked_spring_kinetic();
+  booked_spring_kinetic() = kinetic;
 }
 
 namespace {
@@ -302,6 +361,7 @@ void spring_table_pass(int32_t users, int32_t n) {
   int32_t* fail = db_view(slot::ip_spring_fail).data();
   double elastic = 0.0, kinetic = 0.0, step = spring_law::kNoLimit;
   double& damping_work = rg(kSpringEnergyFirst + 2);
+  std::vector<char>& counted = counted_springs();
 
   for (int32_t i = 1; i <= n; ++i) {
     int32_t& state = fail[i - 1];
@@ -318,6 +378,7 @@ void spring_table_pass(int32_t users, int32_t n) {
         const Side a = side_sums(sn, ssf, ptr_s[i - 1], ptr_s[i], coord, velo, added, nullptr);
         const Side b = side_sums(mn, msf, ptr_m[i - 1], ptr_m[i], coord, velo, added, nullptr);
         kinetic += r[0] * 0.5 * (dot_(a.v, a.v) + dot_(b.v, b.v));
+        counted[static_cast<size_t>(i - 1)] = 1;
       }
       continue;
     }
@@ -412,6 +473,7 @@ void spring_table_pass(int32_t users, int32_t n) {
     r[14] = smallest;
     r[15] = largest;
     kinetic += r[0] * 0.5 * (dot_(s1.v, s1.v) + dot_(s2.v, s2.v));
+    counted[static_cast<size_t>(i - 1)] = 1;
     for (int32_t j = ptr_s[i - 1]; j < ptr_s[i]; ++j) {
       const int32_t node = sn[j - 1];
       if (node < 1) continue;
@@ -427,6 +489,7 @@ void spring_table_pass(int32_t users, int32_t n) {
   }
   rg(kSpringEnergyFirst) = elastic;
   rg(kSpringEnergyFirst + 1) = kinetic;
+  booked_spring_kinetic() = kinetic;
   rg(kConnectorTimeStep) = step;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "class_arrays.h"
+#include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
@@ -811,9 +812,15 @@ void node_speeds() {
   std::vector<double>& velocities = node_velocities();
   if (static_cast<int64_t>(velocities.size()) < 3 * n) velocities.resize(3 * n);
   if (n == 0) return;
+  // The spring masses take the nodes' measure too: with springs, the
+  // velocity changes come along.
+  static std::vector<double> changes;
+  const bool springs = ig(kSpringCount) + ig(kMergeSpringCount) > 0;
+  changes.resize(springs ? static_cast<size_t>(3 * n) : 0);
   const std::span<const double> measure(db_view(slot::ip_scratch_2).data(), static_cast<size_t>(n));
-  node_velocities_at_time_(velocities,
-                           {db_view(slot::ip_scratch_2).data(), static_cast<size_t>(n)});
+  node_velocities_at_time_(velocities, {db_view(slot::ip_scratch_2).data(), static_cast<size_t>(n)},
+                           changes);
+  if (springs) spring_kinetic_at_time_(velocities, changes);
   // The added masses' kinetic energy stands at the same time: the totals of
   // their pass took the velocities of the half step before.
   double kinetic = 0.0;

@@ -758,7 +758,8 @@ struct VelocityUpdate {
 
 }  // namespace
 
-void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) {
+void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic,
+                              std::span<double> change) {
   const int64_t n = std::min<int64_t>(node_count(), static_cast<int64_t>(out.size() / 3));
   if (n < 1) return;
   const double before = rg(kPreviousTimeStep);
@@ -788,7 +789,10 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
   // velocity at the nodes' time and velocity change, level by level below.
   const int32_t levels = ig(kMergeLevelCount);
   const bool tied = levels >= 2 && db_capacity(kPoolI, slot::ip_jcon_ptr_node) > levels;
-  std::vector<double> changes(tied ? static_cast<size_t>(3 * n) : 0);
+  const bool changes_out = static_cast<int64_t>(change.size()) >= 3 * n;
+  std::vector<double> own_changes(tied && !changes_out ? static_cast<size_t>(3 * n) : 0);
+  double* changes = changes_out ? change.data() : own_changes.data();
+  const bool keep = tied || changes_out;
 #pragma omp parallel for schedule(static) if (n > kMinParallelNodes)
   for (int64_t k = 0; k < n; ++k) {
     const double* from = velo;
@@ -810,13 +814,13 @@ void node_velocities_at_time_(std::span<double> out, std::span<double> kinetic) 
     }
     double* v = out.data() + 3 * k;
     advance_node(at, h, cap, from, rate, code, kind, v);
-    if (!measure && !tied) continue;
+    if (!measure && !keep) continue;
     double lower[3], upper[3];
     advance_node(at, 0.0, cap, from, rate, code, kind, lower);
     advance_node(at, before, cap, from, rate, code, kind, upper);
     double change = 0.0;
     for (int c = 0; c < 3; ++c) change += (upper[c] - lower[c]) * (upper[c] - lower[c]);
-    if (tied)
+    if (keep)
       for (int c = 0; c < 3; ++c) changes[3 * k + c] = upper[c] - lower[c];
     if (measure) kinetic[k] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - 0.25 * change;
   }

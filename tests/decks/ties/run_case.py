@@ -561,12 +561,14 @@ def wave(exe, work, fine, reflected_limit):
                                                 100 * worst / scale))
 
 
-def short_pulse_energy(exe, work):
+def short_pulse_energy(exe, work, penalty=0):
     """A pulse of 4 h / c, entering after a delay, crosses a tie of matching
     meshes (2 x 2 on 2 x 2): the tied nodes change speed by a large share
     within a step, and the kinetic energy at the nodes' time still counts
     them as the one mesh does. The energy balance holds within 0.5 % at
-    every output, and the kinetic energy equals the one-mesh run's."""
+    every output, and the kinetic energy equals the one-mesh run's. Tied by
+    penalty springs, the springs' masses are counted at the nodes' time too:
+    the balance holds as well."""
     sys.path.insert(0, os.path.join(HERE, ".."))
     from history_rows import rows  # noqa: E402
     h, count = 0.5, 10
@@ -598,7 +600,7 @@ def short_pulse_energy(exe, work):
             lines += ["*BC_MOTION", "0, %d" % n, "1, 1, 43, 1.0", "1, 2, 43, 1.0",
                       "1, 3, 44, 1.0"]
         if tied:
-            lines.append(merge_card(6, 2, 6, 1))
+            lines.append(merge_card(6, 2, 6, 1, 0.0, penalty))
         run_deck_ok(exe, "\n".join(lines + ["*END", ""]), folder, "pulse.k")
         energy = rows(os.path.join(folder, "energy.out"))
         en = columns(os.path.join(folder, "energy.out"))
@@ -613,10 +615,16 @@ def short_pulse_energy(exe, work):
     check(len(tied) == len(one), "%d and %d energy rows" % (len(tied), len(one)))
     apart = max(abs(a[ke] - b[ke]) for a, b in zip(tied, one))
     check(worst <= 0.005 * scale, "energy balance off by %g of %g" % (worst, scale))
-    check(apart <= 0.005 * scale, "kinetic energy %g from the one mesh's (of %g)" %
-          (apart, scale))
-    print("short pulse across a matching tie: energy balance %.3g %%, kinetic energy %.3g %% "
-          "from the one mesh" % (100 * worst / scale, 100 * apart / scale))
+    if not penalty:
+        check(apart <= 0.005 * scale, "kinetic energy %g from the one mesh's (of %g)" %
+              (apart, scale))
+    print("short pulse across a matching %s tie: energy balance %.3g %%, kinetic energy %.3g %% "
+          "from the one mesh" % ("penalty" if penalty else "kinematic", 100 * worst / scale,
+                                 100 * apart / scale))
+
+
+def short_pulse_energy_penalty(exe, work):
+    short_pulse_energy(exe, work, 1)
 
 
 def wave_nested(exe, work):
@@ -658,6 +666,7 @@ CASES = {
     "patch_nested_6": patch_nested_6,
     "patch_non_nested": patch_non_nested,
     "short_pulse_energy": short_pulse_energy,
+    "short_pulse_energy_penalty": short_pulse_energy_penalty,
 }
 
 if __name__ == "__main__":
