@@ -76,9 +76,10 @@ FaceSums face_sums(int32_t f, int32_t e, int32_t c) {
   const double* mat = material_row(e, c);
   // The mean about the first point's temperature: exact for equal points.
   double t0 = 0.0, ct = 0.0;
+  int32_t stride = 0;
+  const double* temperature = point_temperatures(e, c, slot_t, stride);
   for (int32_t k = 0; k < n; ++k) {
-    double t = 0.0;
-    get_history_variable_(e, c, points[k], slot_t, t);
+    const double t = temperature[static_cast<int64_t>(points[k] - 1) * stride];
     if (k == 0) t0 = t;
     double cap = point_capacity(e, c, points[k], mat, t);
     if (cap == 0.0) cap = kNoCapacity;
@@ -225,8 +226,10 @@ void spread_changes(int32_t faces) {
     if (n == 0) continue;
     const double* mat = material_row(e, c);
     std::array<double, 16> cap{}, t{}, t_new{};
+    int32_t stride = 0;
+    double* temperature = point_temperatures(e, c, slot_t, stride);
     for (int32_t k = 0; k < n; ++k) {
-      get_history_variable_(e, c, points[k], slot_t, t[k]);
+      t[k] = temperature[static_cast<int64_t>(points[k] - 1) * stride];
       cap[k] = point_capacity(e, c, points[k], mat, t[k]);
       if (cap[k] == 0.0) cap[k] = kNoCapacity;
     }
@@ -234,7 +237,7 @@ void spread_changes(int32_t faces) {
     double& energy =
         db_at(slot::ip_part_rdata, kPartWords * (element_pid_(e, c) - 1) + kPartThermalEnergy);
     for (int32_t k = 0; k < n; ++k) {
-      store_history_variable_(e, c, points[k], slot_t, t_new[k]);
+      temperature[static_cast<int64_t>(points[k] - 1) * stride] = t_new[k];
       double c_new = point_capacity(e, c, points[k], mat, t_new[k]);
       if (c_new == 0.0) c_new = kNoCapacity;
       energy += c_new * d;

@@ -90,9 +90,10 @@ FaceData compute_face(const Faces& f, int32_t face) {
   if (k_curve == 0) d.k_material = m[thermal_word::kConductivity];
   if (n == 0) return d;
   d.points = true;
+  int32_t stride = 0;
+  const double* temperature = point_temperatures(e, c, slot_t, stride);
   for (int32_t i = 0; i < n; ++i) {
-    double t = 0.0;
-    get_history_variable_(e, c, points[i], slot_t, t);
+    const double t = temperature[static_cast<int64_t>(points[i] - 1) * stride];
     const double cap = point_capacity(e, c, points[i], m, t);
     d.sc += cap;
     d.sct += cap * t;
@@ -399,11 +400,12 @@ void thermal_merge_() {
     thermal_contact_face_2_ip_(i, f.face_2, f.face_3, f.face_ext, e, c, slot_t, points, n);
     if (n == 0) continue;
     const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
+    int32_t stride = 0;
+    double* temperature = point_temperatures(e, c, slot_t, stride);
     for (int32_t k = 0; k < n; ++k) {
-      double t = 0.0;
-      get_history_variable_(e, c, points[k], slot_t, t);
+      double& t = temperature[static_cast<int64_t>(points[k] - 1) * stride];
       const double t_new = t + d;
-      store_history_variable_(e, c, points[k], slot_t, t_new);
+      t = t_new;
       add_internal_energy_(e, c, points[k], point_capacity(e, c, points[k], m, t_new) * d);
     }
   }
