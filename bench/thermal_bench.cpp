@@ -7,6 +7,15 @@
 // core for comparison; and the per-cycle cost of the sub-cycled heat step on
 // a steel block with its own thermal step and a mechanical-size time step.
 //
+// The interface stage (thermal_contact_ past the start time): two stacked
+// slabs of n x n x 1 linear hexahedra pressed together through a CONTACT
+// with a thermal function, every contact point of the upper slab's bottom
+// touching the lower slab; the contact stage of the worker (search and force
+// pass, csup_) on the same slabs for comparison; and two slabs tied by
+// MERGE, every node of the slave plane tied to the master plane at a
+// corner of its faces. Counters "us_per_point" and "us_per_node":
+// microseconds per contact point and cycle, per tied node and cycle.
+//
 // Arguments: block edge n (n^3 cubes), scheme (0 direct, 1 iterate), threads
 // (0 = all cores). Counters: "us_per_element" microseconds per conduction
 // element and heat step (or per element-cycle), "bytes_per_element" the
@@ -18,14 +27,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_threads.h"
+#include "class_arrays.h"
+#include "contact_entry.h"
 #include "database.h"
 #include "deck_reader_entry.h"
 #include "elements_entry.h"
 #include "globals.h"
 #include "material_layout.h"
 #include "materials_entry.h"
+#include "mesh_access.h"
 #include "model/build_internal.h"
 #include "model_entry.h"
 #include "parameters.h"
@@ -33,6 +46,7 @@
 #include "scratch_build.h"
 #include "scratch_folder.h"
 #include "thermal/conduction_kernels.h"
+#include "thermal/thermal_internal.h"
 #include "thermal_entry.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +214,192 @@ void BM_SteelSubCycled(benchmark::State& state) {
   db_reset_();
 }
 
+// ---- Interface stage ------------------------------------------------------------------
+
+// Two slabs of n x n x 1 hexahedra of 1 cm, the upper on the lower (part IDs
+// 1 and 2), at 300 and 400: a CONTACT with a constant thermal function, or
+// (tied) separate nodes tied by MERGE.
+fs::path write_slabs(int n, bool tied) {
+  const fs::path path = folder() / ("slabs_" + std::to_string(n) + (tied ? "_tied" : "") + ".k");
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e3, 0.9\n*PROP_THERMAL\n5, 0.0, 1.0, 1000.0, "
+               "0.0, 0.0, 0.0, 1\n*MAT_ELASTIC\n1, 1000.0, 1.0e7, 0.3, 0, 5\n*PART\n\"lower\"\n1, "
+               "1\n*PART\n\"upper\"\n2, 1\n*NODE\n");
+  const int m = n + 1;
+  auto node = [m](int block, int i, int j, int k) {
+    return 1 + block * 2 * m * m + i + m * (j + m * k);
+  };
+  for (int b = 0; b < 2; ++b)
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < m; ++j)
+        for (int i = 0; i < m; ++i)
+          std::fprintf(f, "%d, %g, %g, %g\n", node(b, i, j, k), 0.01 * i, 0.01 * j, 0.01 * (b + k));
+  std::fprintf(f, "*ELEMENT_SOLID\n");
+  int id = 0;
+  for (int b = 0; b < 2; ++b)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        std::fprintf(f, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, b + 1, node(b, i, j, 0),
+                     node(b, i + 1, j, 0), node(b, i + 1, j + 1, 0), node(b, i, j + 1, 0),
+                     node(b, i, j, 1), node(b, i + 1, j, 1), node(b, i + 1, j + 1, 1),
+                     node(b, i, j + 1, 1));
+  std::fprintf(f, "*INITIAL_TEMPERATURE\n6, 1, 0, 300.0\n*INITIAL_TEMPERATURE\n6, 2, 0, 400.0\n");
+  if (tied)
+    std::fprintf(f, "*MERGE\n6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0\n");
+  else
+    std::fprintf(f,
+                 "*CURVE\n34\n0.0, 1.0e3\n1.0e12, 1.0e3\n*CONTACT\n\"heat\"\n1\n6, 2, 6, 1, 0.0, "
+                 "1.0e9\n0\n0, 0, 34\n");
+  std::fprintf(f, "*END\n");
+  std::fclose(f);
+  return path;
+}
+
+void build_slabs(int n, bool tied) {
+  start_reader_run(folder(), int64_t{1} << 27);
+  ig(kLogFilesFlag) = 0;
+  seed_parameter_store();
+  const fs::path path = write_slabs(n, tied);
+  merge_deck(path);
+  read_keyword_();
+  ig(kModelBuildPhase) = 1;
+  int32_t work_size = 0;
+  process_input_data_(work_size);
+  fs::remove(path);
+  compute_face_area_(0);
+  rg(kCurrentTime) = 1e-3;
+  rg(kTimeStep) = 1e-6;
+}
+
+double face_centre_z(int32_t f) {
+  return db_at(slot::ip_face_center, 3LL * f);
+}
+
+// Every point of the upper slab's bottom triangles touches a triangle of the
+// lower slab's top; returns the number of touching points.
+int64_t touch_slabs() {
+  const int32_t triangles = ig(kContactTriangleCount);
+  int32_t lower = 0;
+  for (int32_t t = 1; t <= triangles && lower == 0; ++t)
+    if (std::abs(db_at(slot::ip_csup_part, t)) == 1 &&
+        std::fabs(face_centre_z(db_at(slot::ip_csup_face, t)) - 0.01) < 1e-9)
+      lower = t;
+  int64_t points = 0;
+  for (int32_t j = 1; j <= ig(kContactPointCount); ++j) db_at(slot::ip_csup_master, j) = 0;
+  for (int32_t t = 1; t <= triangles; ++t) {
+    if (std::abs(db_at(slot::ip_csup_part, t)) != 2 ||
+        std::fabs(face_centre_z(db_at(slot::ip_csup_face, t)) - 0.01) > 1e-9)
+      continue;
+    for (int32_t j = db_at(slot::ip_csup_ptr_pene, t); j < db_at(slot::ip_csup_ptr_pene, t + 1);
+         ++j, ++points) {
+      db_at(slot::ip_csup_master, j) = lower;
+      db_at(slot::ip_csup_pene, j) = 1e-7f;
+    }
+  }
+  return points;
+}
+
+// Arguments: n, threads.
+void BM_InterfaceContact(benchmark::State& state) {
+  Threads threads(state.range(1));
+  build_slabs(static_cast<int>(state.range(0)), false);
+  csup_setup_();
+  const int64_t points = touch_slabs();
+  for (auto _ : state) thermal_contact_();
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["us_per_point"] = benchmark::Counter(
+      points * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
+// The worker's contact stage (search when due and force pass) per contact
+// point of the whole model, for comparison.
+void BM_ContactStage(benchmark::State& state) {
+  Threads threads(state.range(1));
+  build_slabs(static_cast<int>(state.range(0)), false);
+  const int64_t points = ig(kContactPointCount);
+  for (auto _ : state) {
+    csup_setup_();
+    csup_();
+  }
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["us_per_point"] = benchmark::Counter(
+      points * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
+// Tie records of the slave plane's nodes (z = 0.01, upper slab) on the
+// lower slab's top faces, each node at a corner of a master face.
+int64_t tie_slabs(int n) {
+  const int32_t faces = ig(kFaceCount);
+  std::vector<int32_t> master(static_cast<size_t>(n) * n, 0);
+  for (int32_t f = 1; f <= faces; ++f) {
+    if (db_at(slot::ip_face_ext, f) == 0 || std::fabs(face_centre_z(f) - 0.01) > 1e-9) continue;
+    const int32_t j = db_at(slot::ip_face_2, f);
+    if (element_pid_(db_at(slot::ip_face_3, 2LL * j - 1), db_at(slot::ip_face_3, 2LL * j)) != 1)
+      continue;
+    const int i = static_cast<int>(db_at(slot::ip_face_center, 3LL * f - 2) / 0.01);
+    const int k = static_cast<int>(db_at(slot::ip_face_center, 3LL * f - 1) / 0.01);
+    master[static_cast<size_t>(k) * n + i] = f;
+  }
+  const int32_t levels = ig(kMergeLevelCount);
+  std::vector<int32_t> tied;
+  for (int32_t l = 1; l <= levels; ++l)
+    for (int32_t q = db_at(slot::ip_jcon_ptr_node, l); q < db_at(slot::ip_jcon_ptr_node, l + 1);
+         ++q)
+      tied.push_back(db_at(slot::ip_jcon_node, q));
+  const int64_t count = static_cast<int64_t>(tied.size());
+  if (db_capacity(kPoolI, slot::ip_merge_ifail) < 10 * count)
+    db_expand(slot::ip_merge_ifail, 10 * count - db_capacity(kPoolI, slot::ip_merge_ifail));
+  if (db_capacity(kPoolR, slot::ip_merge_rfail) < 20 * count)
+    db_expand(slot::ip_merge_rfail, 20 * count - db_capacity(kPoolR, slot::ip_merge_rfail));
+  int32_t r = 0;
+  for (int32_t node : tied) {
+    const double x = db_at(slot::ip_node_coord, 3LL * node - 2);
+    const double y = db_at(slot::ip_node_coord, 3LL * node - 1);
+    const int i = std::min(static_cast<int>(std::lround(x / 0.01)), n - 1);
+    const int k = std::min(static_cast<int>(std::lround(y / 0.01)), n - 1);
+    const int32_t f = master[static_cast<size_t>(k) * n + i];
+    if (f == 0) continue;
+    // (xi, eta) from the face's corner order: the corners at (-1, -1),
+    // (1, -1), (1, 1), (-1, 1).
+    double c[4][2];
+    for (int a = 0; a < 4; ++a) {
+      const int32_t v = db_at(slot::ip_face_1, 6LL * (f - 1) + a + 1);
+      c[a][0] = db_at(slot::ip_node_coord, 3LL * v - 2);
+      c[a][1] = db_at(slot::ip_node_coord, 3LL * v - 1);
+    }
+    double e1[2], e2[2], d[2];
+    for (int a = 0; a < 2; ++a) {
+      e1[a] = 0.5 * (c[1][a] + c[2][a] - c[0][a] - c[3][a]);
+      e2[a] = 0.5 * (c[2][a] + c[3][a] - c[0][a] - c[1][a]);
+      d[a] = (a == 0 ? x : y) - 0.25 * (c[0][a] + c[1][a] + c[2][a] + c[3][a]);
+    }
+    ++r;
+    db_at(slot::ip_merge_ifail, 10LL * (r - 1) + 2) = f;
+    db_at(slot::ip_merge_rfail, 20LL * (r - 1) + 1) =
+        2.0 * (d[0] * e1[0] + d[1] * e1[1]) / (e1[0] * e1[0] + e1[1] * e1[1]);
+    db_at(slot::ip_merge_rfail, 20LL * (r - 1) + 2) =
+        2.0 * (d[0] * e2[0] + d[1] * e2[1]) / (e2[0] * e2[0] + e2[1] * e2[1]);
+    db_at(slot::ip_merge_rfail, 20LL * (r - 1) + 9) = 1e-4;
+    db_at(slot::ip_merge_n2f, node) = r;
+  }
+  return r;
+}
+
+void BM_InterfaceTies(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Threads threads(state.range(1));
+  build_slabs(n, true);
+  const int64_t nodes = tie_slabs(n);
+  for (auto _ : state) thermal_contact_();
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["us_per_node"] = benchmark::Counter(
+      nodes * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
 }  // namespace
 
 // n, scheme, threads, tetrahedra.
@@ -209,4 +409,10 @@ BENCHMARK(BM_HeatStep)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexlElementStages)->Arg(22)->Arg(47)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteelSubCycled)->Args({47, 1})->Args({47, 0})->Unit(benchmark::kMicrosecond);
+// Slab edge n (about 4.5 n^2 touching points, (n + 1)^2 tied nodes), threads.
+BENCHMARK(BM_InterfaceContact)
+    ->ArgsProduct({{48, 150, 470}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactStage)->ArgsProduct({{48, 150}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceTies)->ArgsProduct({{100, 316, 1000}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 // they are limited per face so that no face passes the mean of the faces it
 // exchanged with, gathered per face in entry order and then spread over the
 // points of each face.
+#include <omp.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -42,13 +44,11 @@ struct Exchange {
 };
 
 struct Work {
-  std::vector<int32_t> stamp;  // per face: call number of the cached sums
   std::vector<FaceSums> sums;
   std::vector<Exchange> exchanges;
   // Per face: the change of the call, the capacity and capacity x temperature
   // of its partners, the factor of its exchanges.
   std::vector<double> change, partner_c, partner_ct, factor;
-  int32_t call = 0;
 };
 Work& work() {
   static Work w;
@@ -76,9 +76,10 @@ FaceSums face_sums(int32_t f, int32_t e, int32_t c) {
   const double* mat = material_row(e, c);
   // The mean about the first point's temperature: exact for equal points.
   double t0 = 0.0, ct = 0.0;
+  int32_t stride = 0;
+  const double* temperature = point_temperatures(e, c, slot_t, stride);
   for (int32_t k = 0; k < n; ++k) {
-    double t = 0.0;
-    get_history_variable_(e, c, points[k], slot_t, t);
+    const double t = temperature[static_cast<int64_t>(points[k] - 1) * stride];
     if (k == 0) t0 = t;
     double cap = point_capacity(e, c, points[k], mat, t);
     if (cap == 0.0) cap = kNoCapacity;
@@ -88,16 +89,6 @@ FaceSums face_sums(int32_t f, int32_t e, int32_t c) {
   s.temperature = t0 + ct / s.capacity;
   s.valid = true;
   return s;
-}
-
-const FaceSums& cached_sums(Work& w, int32_t f, int32_t triangle) {
-  if (w.stamp[f] != w.call) {
-    const int32_t e = db_at(slot::ip_csup_element, 2LL * triangle - 1);
-    const int32_t c = db_at(slot::ip_csup_element, 2LL * triangle);
-    w.sums[f] = face_sums(f, e, c);
-    w.stamp[f] = w.call;
-  }
-  return w.sums[f];
 }
 
 // The triangle point j touches, 0 for none.
@@ -114,36 +105,100 @@ bool any_thermal_function(int32_t contacts) {
   return false;
 }
 
-// Step 1: the exchanges of every touching point, in entry order.
-void gather(Work& w, int32_t triangles, int32_t points) {
+// Whether the lookups of the exchange may run on several threads: every
+// thermal and stiffness function of the commands and every heat-capacity
+// curve of the materials is tabulated (such lookups write nothing).
+bool lookups_tabulated(int32_t contacts) {
+  const auto tabulated = [](int32_t c) { return c == 0 || function_type_(c) == kCurveTabulated; };
+  for (int32_t k = 1; k <= contacts; ++k)
+    if (!tabulated(contact_idat(k, csup_idat::kThermalFunction)) ||
+        !tabulated(contact_idat(k, csup_idat::kStiffnessFunction)))
+      return false;
+  for (int32_t m = 1; m <= ig(kMaterialCount); ++m)
+    if (!tabulated(static_cast<int32_t>(std::lround(db_at(
+            slot::ip_mat_parm, kMaterialWords * (m - 1) + thermal_word::kCapacityCurve + 1)))))
+      return false;
+  return true;
+}
+
+// Per-point results of the exchange pass.
+struct PointWork {
+  std::vector<int32_t> active;          // triangles with a touching point, in order
+  std::vector<uint8_t> needed;          // per triangle: its face sums are read
+  std::vector<FaceSums> sums;           // per triangle: the sums of its face
+  std::vector<double> q, area;          // per point: heat into the point's face, point area
+  std::vector<int32_t> other, command;  // per point: the touched face (0 none), the command
+};
+PointWork& point_work() {
+  static PointWork p;
+  return p;
+}
+
+// Step 1: the exchanges of every touching point. The triangles that take
+// part and those they touch are found first; their face sums and the
+// exchanges of their points are independent of each other and run in
+// parallel when every lookup is tabulated; the exchanges are then gathered
+// in entry and point order, so the result does not depend on the threads.
+void gather(Work& w, int32_t triangles, int32_t points, int32_t contacts) {
   const bool device = ig(kGpuContact) == 1;
   const int32_t columns = ig(kCandidatesPerContactPoint);
   const int32_t parts = ig(kPartCount);
   const double dt = rg(kTimeStep), time = expression_clock();
+  PointWork& p = point_work();
+  p.active.clear();
+  p.needed.assign(static_cast<size_t>(triangles) + 1, 0);
+  if (static_cast<int32_t>(p.q.size()) < points + 1) {
+    p.q.resize(static_cast<size_t>(points) + 1);
+    p.area.resize(static_cast<size_t>(points) + 1);
+    p.other.resize(static_cast<size_t>(points) + 1);
+    p.command.resize(static_cast<size_t>(points) + 1);
+  }
+  if (static_cast<int32_t>(p.sums.size()) < triangles + 1)
+    p.sums.resize(static_cast<size_t>(triangles) + 1);
+  const int32_t* ptr = &db_at(slot::ip_csup_ptr_pene, 1);
   for (int32_t i = 1; i <= triangles; ++i) {
-    const int32_t first = db_at(slot::ip_csup_ptr_pene, i),
-                  end = db_at(slot::ip_csup_ptr_pene, i + 1);
-    const int32_t n = end - first;
-    if (n <= 0) continue;
-    double d = 0.0;
     bool touching = false;
-    for (int32_t j = first; j < end; ++j) {
-      d += db_at(slot::ip_csup_pene, j);
-      if (touched(j, points, device, columns) != 0) touching = true;
+    for (int32_t j = ptr[i - 1]; j < ptr[i]; ++j) {
+      const int32_t m = touched(j, points, device, columns);
+      if (m < 1 || m > triangles) continue;
+      touching = true;
+      p.needed[m] = 1;
     }
     if (!touching) continue;
-    d /= n;
-    const int32_t face_i = db_at(slot::ip_csup_face, i);
-    const FaceSums own = cached_sums(w, face_i, i);
+    p.needed[i] = 1;
+    p.active.push_back(i);
+  }
+  const bool parallel = omp_get_max_threads() > 1 && !omp_in_parallel() && p.active.size() >= 256 &&
+                        lookups_tabulated(contacts);
+  const auto face_of = [](int32_t t) { return db_at(slot::ip_csup_face, t); };
+#pragma omp parallel for schedule(static) if (parallel)
+  for (int32_t t = 1; t <= triangles; ++t) {
+    if (p.needed[t] == 0) continue;
+    const int32_t e = db_at(slot::ip_csup_element, 2LL * t - 1);
+    const int32_t c = db_at(slot::ip_csup_element, 2LL * t);
+    p.sums[t] = face_sums(face_of(t), e, c);
+  }
+  const int32_t count = static_cast<int32_t>(p.active.size());
+#pragma omp parallel for schedule(dynamic, 64) if (parallel)
+  for (int32_t x = 0; x < count; ++x) {
+    const int32_t i = p.active[x];
+    const int32_t first = ptr[i - 1], end = ptr[i];
+    const int32_t n = end - first;
+    for (int32_t j = first; j < end; ++j) p.other[j] = 0;
+    const int32_t face_i = face_of(i);
+    const FaceSums& own = p.sums[i];
     if (!own.valid) continue;
+    double d = 0.0;
+    for (int32_t j = first; j < end; ++j) d += db_at(slot::ip_csup_pene, j);
+    d /= n;
     const double a = static_cast<double>(db_at(slot::ip_csup_area, i)) / n;
     const int32_t part_i = std::abs(db_at(slot::ip_csup_part, i));
     for (int32_t j = first; j < end; ++j) {
       const int32_t m = touched(j, points, device, columns);
       if (m < 1 || m > triangles) continue;
-      const int32_t face_m = db_at(slot::ip_csup_face, m);
+      const int32_t face_m = face_of(m);
       if (face_m == face_i) continue;
-      const FaceSums other = cached_sums(w, face_m, m);
+      const FaceSums& other = p.sums[m];
       if (!other.valid) continue;
       const int32_t part_m = std::abs(db_at(slot::ip_csup_part, m));
       if (part_i < 1 || part_m < 1) continue;
@@ -159,7 +214,9 @@ void gather(Work& w, int32_t triangles, int32_t points) {
         stiffness = std::min<double>(db_at(slot::ip_csup_pstiff, part_i),
                                      db_at(slot::ip_csup_pstiff, part_m));
       const double pressure = stiffness * d;
-      expression_variable(kVarPressure) = pressure;
+      // The argument of a thermal function given as an expression (such a
+      // function keeps this pass on the calling thread).
+      if (!parallel) expression_variable(kVarPressure) = pressure;
       double h = 0.0;
       load_curve_(thermal, pressure, h);
       if (h == 0.0) continue;
@@ -167,9 +224,23 @@ void gather(Work& w, int32_t triangles, int32_t points) {
       // half the conductance; a one-way command has points on one side only.
       if (contact_idat(k, csup_idat::kOneWayFlag) == 0) h *= 0.5;
       const double g = h * a * dt;
-      const double q = interface_heat::exchange(g, own.capacity, other.capacity, own.temperature,
-                                                other.temperature);
-      w.exchanges.push_back({face_i, face_m, k, q, a});
+      p.q[j] = interface_heat::exchange(g, own.capacity, other.capacity, own.temperature,
+                                        other.temperature);
+      p.area[j] = a;
+      p.other[j] = m;
+      p.command[j] = k;
+    }
+  }
+  for (int32_t i : p.active) {
+    if (!p.sums[i].valid) continue;
+    const int32_t face_i = face_of(i);
+    w.sums[face_i] = p.sums[i];
+    for (int32_t j = ptr[i - 1]; j < ptr[i]; ++j) {
+      const int32_t m = p.other[j];
+      if (m == 0) continue;
+      const int32_t face_m = face_of(m);
+      w.sums[face_m] = p.sums[m];
+      w.exchanges.push_back({face_i, face_m, p.command[j], p.q[j], p.area[j]});
     }
   }
 }
@@ -225,8 +296,10 @@ void spread_changes(int32_t faces) {
     if (n == 0) continue;
     const double* mat = material_row(e, c);
     std::array<double, 16> cap{}, t{}, t_new{};
+    int32_t stride = 0;
+    double* temperature = point_temperatures(e, c, slot_t, stride);
     for (int32_t k = 0; k < n; ++k) {
-      get_history_variable_(e, c, points[k], slot_t, t[k]);
+      t[k] = temperature[static_cast<int64_t>(points[k] - 1) * stride];
       cap[k] = point_capacity(e, c, points[k], mat, t[k]);
       if (cap[k] == 0.0) cap[k] = kNoCapacity;
     }
@@ -234,7 +307,7 @@ void spread_changes(int32_t faces) {
     double& energy =
         db_at(slot::ip_part_rdata, kPartWords * (element_pid_(e, c) - 1) + kPartThermalEnergy);
     for (int32_t k = 0; k < n; ++k) {
-      store_history_variable_(e, c, points[k], slot_t, t_new[k]);
+      temperature[static_cast<int64_t>(points[k] - 1) * stride] = t_new[k];
       double c_new = point_capacity(e, c, points[k], mat, t_new[k]);
       if (c_new == 0.0) c_new = kNoCapacity;
       energy += c_new * d;
@@ -252,9 +325,7 @@ void thermal_csup_() {
   const int32_t points = ig(kContactPointCount);
   if (faces < 1 || triangles < 1) return;
   Work& w = work();
-  ++w.call;
-  if (static_cast<int32_t>(w.stamp.size()) < faces + 1) {
-    w.stamp.assign(static_cast<size_t>(faces) + 1, 0);
+  if (static_cast<int32_t>(w.sums.size()) < faces + 1) {
     w.sums.assign(static_cast<size_t>(faces) + 1, FaceSums{});
     w.change.assign(static_cast<size_t>(faces) + 1, 0.0);
     w.partner_c.assign(static_cast<size_t>(faces) + 1, 0.0);
@@ -263,7 +334,7 @@ void thermal_csup_() {
   }
   for (int32_t f = 1; f <= faces; ++f) db_at(slot::ip_scratch_2, f) = 0.0;
   w.exchanges.clear();
-  gather(w, triangles, points);
+  gather(w, triangles, points, contacts);
   limit_and_book(w);
   for (const Exchange& x : w.exchanges)
     for (int32_t f : {x.a, x.b}) {

@@ -69,9 +69,8 @@ void thermal_() {
       rg(kHeatFluxAccumulator) >= 0.9 * rg(kTimeStepScaleFactor) * rg(kThermalTimeStepLimit);
   if (!due) return;
   // With the stress update on the GPU the step works on host copies: the
-  // energies, and the histories whose temperatures it changes. The device
-  // has no other route for the new temperatures while the interface heat step
-  // (which would upload them) is not built, so the histories go back too.
+  // energies, and the histories whose temperatures it changes; both go back
+  // whole (the device keeps the temperatures in its history blocks).
   if (stress_on_gpu()) {
     timer_start_(kClockThermalConduction);
     copy_energies(false);

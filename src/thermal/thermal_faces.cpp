@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 
+#include "class_arrays.h"
 #include "curves.h"
+#include "database.h"
 #include "element_state.h"
 #include "face_ip_table.h"
 #include "material_layout.h"
@@ -47,4 +49,9 @@ double point_capacity(int32_t element, int32_t cls, int32_t point, const double*
   double c = material[thermal_word::kHeatCapacity];
   if (curve != 0) load_curve_(curve, t, c);
   return ip_volume_(element, cls, point) * material[thermal_word::kDensity] * c;
+}
+
+double* point_temperatures(int32_t element, int32_t cls, int32_t slot, int32_t& stride) {
+  stride = material_type_entry(number_of_state_variables_, element_mat_type_(element, cls));
+  return &db_at(class_arrays(cls).history, db_at(class_arrays(cls).lochis, element) - 1 + slot);
 }

@@ -74,3 +74,6 @@ void thermal_merge_master_list_(int32_t face, double xi, double eta,
 // element's row of ip_mat_parm).
 double point_capacity(int32_t element, int32_t cls, int32_t point, const double* material,
                       double t);
+// The temperature of point 1 of the element (slot: its temperature slot);
+// point p's is `stride` (the history values per point) further per point.
+double* point_temperatures(int32_t element, int32_t cls, int32_t slot, int32_t& stride);

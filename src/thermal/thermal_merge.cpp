@@ -57,35 +57,78 @@ struct Listed {
   double mean() const { return sc != 0.0 ? sct / sc : 0.0; }
 };
 
-// A face's element and points, and the sums over them; the side's volume
-// and conductivity gather the points' volumes and curve conductivities.
-// `own` takes the material's constant conductivity (materials without a
-// conductivity curve) into k even when the element carries no temperature.
-bool face_sums(const Faces& f, int32_t face, Listed& out, double& volume, double& k, bool own,
-               int32_t* element = nullptr, int32_t* cls = nullptr) {
+// What a face contributes to a side, from the points next to it at the
+// temperatures of the start of the call: the sums of C and C T, the point
+// volumes, the material's constant conductivity (1e20 with a curve) and the
+// smallest curve conductivity at the points (1e20 without a curve).
+struct FaceData {
+  double sc = 0.0, sct = 0.0, volume = 0.0;
+  double k_material = kNoConductivity, k_points = kNoConductivity;
+  bool element = false;  // the face has a solid element
+  bool points = false;   // the element carries a temperature and holds the face
+};
+
+struct FaceCache {
+  std::vector<int32_t> stamp;
+  std::vector<FaceData> data;
+  int32_t call = 0;
+};
+FaceCache& face_cache() {
+  static FaceCache c;
+  return c;
+}
+
+FaceData compute_face(const Faces& f, int32_t face) {
+  FaceData d;
   int32_t e = 0, c = 0, slot_t = 0, n = 0;
   std::array<int32_t, 16> points{};
   thermal_contact_face_2_ip_(face, f.face_2, f.face_3, f.face_ext, e, c, slot_t, points, n);
-  if (element != nullptr) *element = e;
-  if (cls != nullptr) *cls = c;
-  if (e < 1 || !is_solid_class(c)) return false;
+  if (e < 1 || !is_solid_class(c)) return d;
+  d.element = true;
   const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
   const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
-  if (own && k_curve == 0) k = std::min(k, m[thermal_word::kConductivity]);
-  if (n == 0) return false;
+  if (k_curve == 0) d.k_material = m[thermal_word::kConductivity];
+  if (n == 0) return d;
+  d.points = true;
+  int32_t stride = 0;
+  const double* temperature = point_temperatures(e, c, slot_t, stride);
   for (int32_t i = 0; i < n; ++i) {
-    double t = 0.0;
-    get_history_variable_(e, c, points[i], slot_t, t);
+    const double t = temperature[static_cast<int64_t>(points[i] - 1) * stride];
     const double cap = point_capacity(e, c, points[i], m, t);
-    out.sc += cap;
-    out.sct += cap * t;
-    volume += ip_volume_(e, c, points[i]);
+    d.sc += cap;
+    d.sct += cap * t;
+    d.volume += ip_volume_(e, c, points[i]);
     if (k_curve != 0) {
       double kc = 0.0;
       load_curve_(k_curve, t, kc);
-      k = std::min(k, kc);
+      d.k_points = std::min(d.k_points, kc);
     }
   }
+  return d;
+}
+
+const FaceData& face_data(const Faces& f, int32_t face) {
+  FaceCache& c = face_cache();
+  if (c.stamp[face] != c.call) {
+    c.data[face] = compute_face(f, face);
+    c.stamp[face] = c.call;
+  }
+  return c.data[face];
+}
+
+// A face's sums into `out`, its point volumes into the side's volume and
+// its conductivities into the side's k; `own` takes the material's
+// constant conductivity even when the element carries no temperature.
+// False when the face has no points with a temperature.
+bool face_sums(const Faces& f, int32_t face, Listed& out, double& volume, double& k, bool own) {
+  const FaceData& d = face_data(f, face);
+  if (!d.element) return false;
+  if (own) k = std::min(k, d.k_material);
+  if (!d.points) return false;
+  out.sc += d.sc;
+  out.sct += d.sct;
+  volume += d.volume;
+  k = std::min(k, d.k_points);
   return true;
 }
 
@@ -96,6 +139,7 @@ bool not_failed(const Faces& f, int32_t face) {
 
 struct Sides {
   std::vector<Listed> master, slave;
+  std::vector<int32_t> corner_faces;
   double cw = 0.0, tm = 0.0, vm = 0.0, am = 0.0, km = kNoConductivity;
   double cs = 0.0, ts = 0.0, vs = 0.0, as = 0.0, ks = kNoConductivity;
 };
@@ -131,7 +175,8 @@ void master_list(const Faces& f, int32_t face, double xi, double eta, Sides& s) 
   if (wc > 1e-5) {
     const int32_t c = xi < 0.0 ? (eta < 0.0 ? 0 : 3) : (eta < 0.0 ? 1 : 2);
     const int32_t node = nodes[c];
-    std::vector<int32_t> corner_faces;
+    std::vector<int32_t>& corner_faces = s.corner_faces;
+    corner_faces.clear();
     for (int32_t j = f.node_face_ptr[node - 1]; j < f.node_face_ptr[node]; ++j) {
       const int32_t g = f.node_face_list[j - 1];
       if (f.face_ext[g - 1] != 0 && f.dot(g, face) >= 0.5 && not_failed(f, g))
@@ -177,12 +222,10 @@ Work& work() {
   return w;
 }
 
-// Face mean temperatures at the start of the call, for the face limit.
+// Face mean temperature at the start of the call, for the face limit.
 double face_mean(const Faces& f, int32_t face) {
-  Listed l;
-  double v = 0.0, k = kNoConductivity;
-  face_sums(f, face, l, v, k, false);
-  return l.mean();
+  const FaceData& d = face_data(f, face);
+  return d.sc != 0.0 ? d.sct / d.sc : 0.0;
 }
 
 }  // namespace
@@ -215,6 +258,12 @@ void thermal_merge_() {
                 &db_at(slot::ip_face_area, 1),      &db_at(slot::ip_node_face_ptr, 1),
                 &db_at(slot::ip_node_face_list, 1), &db_at(slot::ip_mat_parm, 1)};
   const int64_t records = db_capacity(kPoolI, slot::ip_merge_ifail) / kTieInts;
+  FaceCache& cache = face_cache();
+  if (static_cast<int32_t>(cache.stamp.size()) < faces + 1) {
+    cache.stamp.assign(static_cast<size_t>(faces) + 1, 0);
+    cache.data.assign(static_cast<size_t>(faces) + 1, FaceData{});
+  }
+  ++cache.call;
   const double dt = rg(kTimeStep);
   Work& w = work();
   w.shares.clear();
@@ -351,11 +400,12 @@ void thermal_merge_() {
     thermal_contact_face_2_ip_(i, f.face_2, f.face_3, f.face_ext, e, c, slot_t, points, n);
     if (n == 0) continue;
     const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
+    int32_t stride = 0;
+    double* temperature = point_temperatures(e, c, slot_t, stride);
     for (int32_t k = 0; k < n; ++k) {
-      double t = 0.0;
-      get_history_variable_(e, c, points[k], slot_t, t);
+      double& t = temperature[static_cast<int64_t>(points[k] - 1) * stride];
       const double t_new = t + d;
-      store_history_variable_(e, c, points[k], slot_t, t_new);
+      t = t_new;
       add_internal_energy_(e, c, points[k], point_capacity(e, c, points[k], m, t_new) * d);
     }
   }

@@ -4,6 +4,7 @@
 // the stiffness fallback, one-way commands, and the friction heat of the
 // contact worker reaching the face heat entries.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
@@ -244,6 +245,97 @@ TEST_F(ContactHeat, WorkerFrictionHeatReachesTheFacesAfterTheJoin) {
   EXPECT_EQ(db_at(slot::ip_face_dq, 2), kNoFrictionHeat);
   EXPECT_EQ(heat[0], 0.0);
   EXPECT_EQ(heat[1], 0.0);
+}
+
+// Slabs of n x n x 1 hexahedra of 1 cm, the upper (part ID 2) on the lower,
+// with temperatures that vary along the slabs.
+std::string slabs_deck(int n) {
+  std::ostringstream d;
+  d.precision(17);
+  d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0, 0.9\n*PROP_THERMAL\n5, 0.0, 1.0, 1000.0, 0.0, "
+       "0.0, 0.0, 1\n*MAT_ELASTIC\n1, 1000.0, 1.0e7, 0.0, 0, 5\n*PART\n\"lower\"\n1, "
+       "1\n*PART\n\"upper\"\n2, 1\n*NODE\n";
+  const int m = n + 1;
+  const auto node = [m](int b, int i, int j, int k) {
+    return 1 + b * 2 * m * m + i + m * (j + m * k);
+  };
+  for (int b = 0; b < 2; ++b)
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < m; ++j)
+        for (int i = 0; i < m; ++i)
+          d << node(b, i, j, k) << ", " << 0.01 * i << ", " << 0.01 * j << ", " << 0.01 * (b + k)
+            << "\n";
+  d << "*ELEMENT_SOLID\n";
+  int id = 0;
+  for (int b = 0; b < 2; ++b)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        d << ++id << ", " << b + 1 << ", " << node(b, i, j, 0) << ", " << node(b, i + 1, j, 0)
+          << ", " << node(b, i + 1, j + 1, 0) << ", " << node(b, i, j + 1, 0) << ", "
+          << node(b, i, j, 1) << ", " << node(b, i + 1, j, 1) << ", " << node(b, i + 1, j + 1, 1)
+          << ", " << node(b, i, j + 1, 1) << "\n";
+  d << "*INITIAL_TEMPERATURE\n6, 1, 9, 0.0\n*INITIAL_TEMPERATURE\n6, 2, 10, 0.0\n"
+    << "*FUNCTION\n9\n300.0 + 1000.0 * (x + 0.5 * y)\n*FUNCTION\n10\n500.0 - 800.0 * (x + y)\n"
+    << "*CURVE\n34\n0.0, 1.0e5\n1.0e12, 1.0e5\n*CONTACT\n\"heat\"\n1\n6, 2, 6, 1, 0.0, "
+       "1.0e9\n0\n0, 0, 34\n*END\n";
+  return d.str();
+}
+
+// Every point of the upper slab's bottom touches the lower slab's triangle
+// below its own, on many triangles at once: the result on 1 and on 4 threads
+// is the same to the last bit.
+TEST_F(ContactHeat, ManyTouchingTrianglesGiveTheSameTemperaturesOnAnyThreadCount) {
+  std::vector<double> result[2];
+  const int threads[2] = {1, 4};
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(threads[run]);
+    build(slabs_deck(16));
+    compute_face_area_(0);
+    csup_setup_();
+    rg(kCurrentTime) = 1e-3;
+    rg(kTimeStep) = 1e-4;
+    const int32_t triangles = ig(kContactTriangleCount);
+    // Triangles by part, face centre and corner set: the lower partner of an
+    // upper triangle is the first lower triangle on the face below it.
+    const auto centre = [](int32_t t, int c) {
+      return db_at(slot::ip_face_center, 3LL * db_at(slot::ip_csup_face, t) - 3 + c + 1);
+    };
+    int32_t touching = 0;
+    for (int32_t t = 1; t <= triangles; ++t) {
+      if (part_of(t) != 2 || std::fabs(centre(t, 2) - 0.01) > 1e-9) continue;
+      int32_t below = 0;
+      for (int32_t u = 1; u <= triangles && below == 0; ++u)
+        if (part_of(u) == 1 && std::fabs(centre(u, 2) - 0.01) < 1e-9 &&
+            std::fabs(centre(u, 0) - centre(t, 0)) < 1e-9 &&
+            std::fabs(centre(u, 1) - centre(t, 1)) < 1e-9)
+          below = u;
+      ASSERT_NE(below, 0);
+      ++touching;
+      for (int32_t j = db_at(slot::ip_csup_ptr_pene, t); j < db_at(slot::ip_csup_ptr_pene, t + 1);
+           ++j) {
+        db_at(slot::ip_csup_master, j) = below;
+        db_at(slot::ip_csup_pene, j) = 1e-7f;
+      }
+    }
+    ASSERT_GE(touching, 256);
+    for (int k = 0; k < 5; ++k) {
+      thermal_contact_();
+      rg(kCurrentTime) += rg(kTimeStep);
+    }
+    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e)
+      for (int32_t p = 1; p <= 8; ++p) {
+        double t = 0.0;
+        get_history_variable_(e, kHexl, p, 7, t);
+        result[run].push_back(t);
+      }
+    result[run].push_back(heat_total());
+    TearDown();
+    SetUp();
+  }
+  omp_set_num_threads(2);
+  ASSERT_EQ(result[0].size(), result[1].size());
+  EXPECT_GT(result[0].back(), 0.0);
+  for (size_t k = 0; k < result[0].size(); ++k) ASSERT_EQ(result[0][k], result[1][k]) << k;
 }
 
 }  // namespace
