@@ -270,6 +270,10 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
     m[7] = law.fraction;
     for (int a = 0; a < 3; ++a) f[a] *= law.scale;
     damage = law.damage;
+    elastic += 0.5 * law.scale * k * e * e;
+  } else {
+    // A tie without a failure law holds the plain spring energy.
+    elastic += 0.5 * k * e * e;
   }
   if (ifail[2] != 0 && m != nullptr)
     for (int a = 0; a < 3; ++a) m[a] += f[a];
