@@ -1,0 +1,366 @@
+// The crack criterion and the split step on built blocks of splittable
+// hexahedra: damage accumulation and the crack-tip rules; the decision's
+// threshold, leader, mode and level rules; crack normals; renumbering and the
+// final connectivity pass; a crack across the middle of a 2 x 2 x 2 block,
+// which opens the same faces whatever the order the elements are stored in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "class_arrays.h"
+#include "database.h"
+#include "element_state.h"
+#include "globals.h"
+#include "mesh/node_splitting.h"
+#include "mesh/split_step.h"
+#include "mesh_access.h"
+#include "mesh_entry.h"
+#include "model/build_test_support.h"
+#include "model_entry.h"
+#include "model_tables.h"
+#include "split_invariants.h"
+#include "split_mesh_deck.h"
+
+namespace {
+
+using split_check::rec;
+using Vec = std::array<double, 3>;
+
+class CrackStep : public BuildTest {
+ protected:
+  void build(const std::string& text) {
+    read_deck_text(text);
+    BuildState state;
+    int32_t work_size = 0;
+    build_prologue(state);
+    set_history_layout_();
+    build_model_tables_1(state);
+    build_time_command();
+    build_output_command();
+    build_model_tables_2(state);
+    build_topology(state);
+    check_part_materials_();
+    build_geometries_and_sets(state);
+    build_initial_states(state);
+    build_contact(state);
+    build_loads_outputs(state);
+    build_mass_scaling(state);
+    build_particles(state);
+    build_connectors(state);
+    build_end(state, work_size);
+    mass_.assign(static_cast<size_t>(ig(kNodeCount)), 1.0);
+    // Past the first cycle, whose split levels start at the damage reached.
+    rg(kCurrentTime) = rg(kStartTime) + 1.0e-6;
+    // An unrotated state: every point's rotation is the identity.
+    const std::array<double, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int32_t e = 1; e <= solid_element_count(2); ++e)
+      for (int32_t p = 1; p <= 8; ++p) {
+        set_rmat_tensor_(e, 2, p, identity);
+        set_deformation_gradient_(e, 2, p, identity);
+      }
+  }
+  // Uniform stress at every point of every hexahedron.
+  void stress(const std::array<double, 6>& s) {
+    for (int32_t e = 1; e <= solid_element_count(2); ++e)
+      for (int32_t p = 1; p <= 8; ++p) set_stress_tensor_(e, 2, p, s);
+  }
+  void stretch(const std::array<double, 9>& f) {
+    for (int32_t e = 1; e <= solid_element_count(2); ++e)
+      for (int32_t p = 1; p <= 8; ++p) set_deformation_gradient_(e, 2, p, f);
+  }
+  static double& dmg(int32_t r, int k) { return db_at(slot::ip_split_dmg, 2LL * (r - 1) + k); }
+  static int32_t& idata(int32_t s, int k) {
+    return db_at(slot::ip_split_idata, 10LL * (s - 1) + k);
+  }
+  static int32_t& field(int32_t r, int k) { return db_at(slot::ip_split_list, 12LL * (r - 1) + k); }
+  // The split node whose first copy is the node of user ID id.
+  static int32_t split_node_of(int32_t id) {
+    const int32_t n = node_u2i_(id, 0);
+    return db_at(slot::ip_split_n2g, 2LL * (n - 1) + 2);
+  }
+  void step() { node_splitting_2_({mass_.data(), mass_.size()}); }
+  // Centres of the exterior faces that have a partner (open crack faces).
+  static std::set<std::array<long, 3>> open_faces() {
+    std::set<std::array<long, 3>> out;
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+      if (db_at(slot::ip_face_ext, f) != 1 || db_at(slot::ip_split_face_neigh, f) == 0) continue;
+      std::array<long, 3> c{};
+      for (int k = 0; k < 3; ++k) {
+        double sum = 0.0;
+        for (int q = 1; q <= 4; ++q)
+          sum += db_at(slot::ip_node_coord,
+                       3LL * (db_at(slot::ip_face_1, 6LL * (f - 1) + q) - 1) + k + 1);
+        c[static_cast<size_t>(k)] = std::lround(sum * 250.0);
+      }
+      out.insert(c);
+    }
+    return out;
+  }
+  std::vector<double> mass_;
+};
+
+// A 2 x 2 x 2 block of unit hexahedra with the elements in the given order.
+std::string block_deck(int32_t failure_type, const std::vector<int32_t>& order) {
+  SplitDeck deck;
+  deck.failure_type = failure_type;
+  auto id = [](int32_t i, int32_t j, int32_t k) { return 1 + i + 3 * (j + 3 * k); };
+  for (int32_t k = 0; k <= 2; ++k)
+    for (int32_t j = 0; j <= 2; ++j)
+      for (int32_t i = 0; i <= 2; ++i) deck.node(id(i, j, k), i, j, k);
+  for (const int32_t e : order) {
+    const int32_t i = e % 2, j = (e / 2) % 2, k = e / 4;
+    deck.hexahedron(
+        e + 1, 1,
+        {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1),
+         id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)});
+  }
+  return deck.str();
+}
+
+constexpr int32_t kCentre = 14;  // user ID of the block's centre node
+
+TEST_F(CrackStep, TheCriterionAccumulatesPointDamage) {
+  SplitDeck deck;
+  deck.block(2, 1, 1);
+  build(deck.str());
+  const int32_t s = 1, r = split_check::first(s);
+  const int32_t e = rec(r, 4), c = rec(r, 5), p = rec(r, 6);
+  struct Row {
+    double previous, value, level, value_after;
+    int32_t active;
+  } rows[] = {
+      {0.3, 0.2, 0.5, 0.4, 0},
+      {0.3, 0.8, 0.5, 1.0, 1},
+      {0.5, 3.0, 0.2, 2.7, 1},
+  };
+  for (const Row& row : rows) {
+    idata(s, 8) = 0;
+    dmg(r, 1) = row.value;
+    dmg(r, 2) = row.previous;
+    set_damage_level_split_(e, c, p, row.level);
+    node_splitting_1_();
+    EXPECT_NEAR(dmg(r, 1), row.value_after, 1e-15);
+    EXPECT_EQ(dmg(r, 2), row.level);
+    EXPECT_EQ(idata(s, 8), row.active);
+  }
+  // A failed element's records keep their damage and level.
+  set_failure_flag_(e, c, 1);
+  dmg(r, 1) = 0.1;
+  dmg(r, 2) = 0.2;
+  set_damage_level_split_(e, c, p, 0.9);
+  node_splitting_1_();
+  EXPECT_EQ(dmg(r, 1), 0.1);
+  EXPECT_EQ(dmg(r, 2), 0.2);
+}
+
+TEST_F(CrackStep, CockcroftLathamTipsFailAtOnceOnlyNextToACrackFront) {
+  SplitDeck deck;
+  deck.block(2, 1, 1);
+  build(deck.str());
+  const int32_t r = split_check::first(1);
+  const int32_t m = element_mat_id_(rec(r, 4), rec(r, 5));
+  db_at(slot::ip_mat_parm, 200LL * (m - 1) + 83) = -1.0;
+  ASSERT_EQ(std::lround(db_at(slot::ip_mat_parm, 200LL * (m - 1) + 80)), 2);
+  // One tip node alone has no crack-front edge: it accumulates as any other.
+  for (int32_t q = split_check::first(1); q < split_check::end(1); ++q) field(q, 10) = 1;
+  set_damage_level_split_(rec(r, 4), rec(r, 5), rec(r, 6), 0.25);
+  node_splitting_1_();
+  EXPECT_EQ(dmg(r, 1), 0.25);
+  // With every split node at the front, the exterior faces carry front edges.
+  for (int32_t q = 1; q < split_check::end(4); ++q) field(q, 10) = 1;
+  double a = 0.0, n[3], rf = 0.0, t[3];
+  std::array<double, 3> x{};
+  ip_coord_(rec(r, 4), rec(r, 5), rec(r, 6), x);
+  compute_crack_distance_(x.data(), split_check::first(1), split_check::end(1) - 1, a, n, rf, t);
+  EXPECT_LT(a, 1.0);
+  EXPECT_NEAR(std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]), 1.0, 1e-12);
+  node_splitting_1_();
+  EXPECT_EQ(dmg(r, 1), 1.0);
+  EXPECT_EQ(idata(1, 8), 1);
+}
+
+TEST_F(CrackStep, DecisionThresholdLeaderModeAndLevelRules) {
+  struct Row {
+    const char* name;
+    int32_t mode, copies, level;
+    double damage, other;
+    bool other_failed, separates;
+  } rows[] = {
+      {"damage 1.0 passes", 3, 1, 0, 1.0, 0.0, false, true},
+      {"damage 0.999 does not", 3, 1, 0, 0.999, 0.0, false, false},
+      {"a larger damage later in the group leads", 3, 1, 0, 3.0, 5.0, false, true},
+      {"and a failed leader stops the group", 3, 1, 0, 3.0, 5.0, true, false},
+      {"two copies in mode 3 need 4 r14 + 1", 3, 2, 2, 4.999, 0.0, false, false},
+      {"and pass at 5", 3, 2, 2, 5.0, 0.0, false, true},
+      {"mode 1 never", 1, 1, 0, 9.0, 0.0, false, false},
+      {"mode 0 never", 0, 1, 0, 9.0, 0.0, false, false},
+  };
+  for (const Row& row : rows) {
+    TearDown();
+    SetUp();
+    build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+    stress({0.0, 0.0, 1.0e8, 0.0, 0.0, 0.0});
+    const int32_t s = split_node_of(kCentre);
+    ASSERT_GT(s, 0);
+    const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+    step();  // copy counts 1
+    idata(s, 2) = row.mode;
+    idata(s, 8) = 1;
+    for (int32_t r = first; r <= last; ++r) {
+      field(r, 3) = row.level;
+      dmg(r, 1) = 0.0;
+    }
+    if (row.copies == 2) {
+      // A detached record of copy 2 makes the count 2 without touching the group.
+      field(last, 2) = 2;
+    }
+    dmg(first, 1) = row.damage;
+    dmg(first + 1, 1) = row.other;
+    if (row.other_failed) set_failure_flag_(rec(first + 1, 4), rec(first + 1, 5), 1);
+    step();
+    int32_t top = 0;
+    for (int32_t r = first; r <= last; ++r) top = std::max(top, field(r, 2));
+    EXPECT_EQ(top > row.copies, row.separates) << row.name;
+  }
+}
+
+TEST_F(CrackStep, ACrackAcrossTheMiddleOpensTheSameFacesInAnyStoredOrder) {
+  std::set<std::array<long, 3>> reference;
+  for (const auto& order :
+       {std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}, std::vector<int32_t>{5, 2, 7, 0, 3, 6, 1, 4},
+        std::vector<int32_t>{7, 6, 5, 4, 3, 2, 1, 0}}) {
+    TearDown();
+    SetUp();
+    build(block_deck(3, order));
+    stress({0.0, 0.0, 1.0e8, 0.0, 0.0, 0.0});
+    step();
+    const int32_t s = split_node_of(kCentre);
+    const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+    ASSERT_EQ(last - first + 1, 8);
+    idata(s, 8) = 1;
+    for (int32_t r = first; r <= last; ++r) dmg(r, 1) = 1.5;
+    step();
+    // The four lower elements take copy 2, the upper four keep copy 1.
+    for (int32_t r = first; r <= last; ++r) {
+      std::array<double, 3> x{};
+      element_center_(rec(r, 4), rec(r, 5), x);
+      EXPECT_EQ(rec(r, 2), x[2] < 1.0 ? 2 : 1) << "record " << r;
+    }
+    EXPECT_EQ(idata(s, 1), 2);
+    EXPECT_EQ(idata(s, 6), 1) << "first-split flag";
+    const auto faces = open_faces();
+    EXPECT_EQ(faces.size(), 4u) << "the four middle faces, each pair at one centre";
+    for (const auto& c : faces) EXPECT_EQ(c[2], 1000) << "faces of the plane z = 1";
+    double area = 0.0;
+    for (int32_t part = 1; part <= ig(kPartCount); ++part)
+      area += db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 106);
+    EXPECT_DOUBLE_EQ(area, 8.0);
+    if (reference.empty())
+      reference = faces;
+    else
+      EXPECT_EQ(faces, reference);
+  }
+}
+
+TEST_F(CrackStep, CrackNormalsPerMode) {
+  build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+  step();
+  const int32_t s = split_node_of(kCentre);
+  const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+  std::vector<int32_t> stamp(static_cast<size_t>(ig(kNodeCount)) + 1, 0);
+  for (int32_t r = first; r <= last; ++r) dmg(r, 1) = 1.5;
+  struct Row {
+    const char* name;
+    int32_t mode;
+    std::array<double, 9> f;
+    std::array<double, 6> sigma;
+    Vec axis;
+  } rows[] = {
+      {"stretch along x", 2, {1.2, 0, 0, 0, 1, 0, 0, 0, 1}, {}, {1, 0, 0}},
+      {"tension along y", 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 5e7, 0, 0, 0, 0}, {0, 1, 0}},
+      {"tension along y, mode 5", 5, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 5e7, 0, 0, 0, 0}, {0, 1, 0}},
+      {"tension is no shear in mode 4",
+       4,
+       {1, 0, 0, 0, 1, 0, 0, 0, 1},
+       {0, 0, 5e7, 0, 0, 0},
+       {0, 0, 1}},
+      // Pure shear turns to the damage inertia; without node damage its
+      // weights are zero and the direction is the x axis.
+      {"shear in mode 6", 6, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {5e7, -5e7, 0, 0, 0, 0}, {1, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    stretch(row.f);
+    stress(row.sigma);
+    double n[3];
+    split::crack_normal(s, first, row.mode, 0, stamp, n);
+    EXPECT_GT(std::abs(n[0] * row.axis[0] + n[1] * row.axis[1] + n[2] * row.axis[2]), 0.999)
+        << row.name;
+  }
+  // Damaged neighbours in the plane z = 1 around the centre: the normal is z.
+  const int32_t c = rec(first, 1);
+  std::fill(stamp.begin(), stamp.end(), 0);
+  for (int32_t n = 1; n <= ig(kNodeCount); ++n) {
+    const double z = db_at(slot::ip_node_coord, 3LL * n);
+    db_at(slot::ip_split_ndmg, n) = std::abs(z - 1.0) < 1e-9 ? 1.0 : 0.0;
+  }
+  double dir[3];
+  split::damage_inertia_direction_(first, last, 1, c, stamp, dir);
+  EXPECT_GT(std::abs(dir[2]), 0.999);
+  // A record whose damage has the integer part of the level adds nothing.
+  stress({0.0, 5e7, 0.0, 0.0, 0.0, 0.0});
+  for (int32_t r = first; r <= last; ++r) dmg(r, 1) = 0.5;
+  double n[3];
+  split::crack_normal(s, first, 3, 0, stamp, n);
+  EXPECT_EQ(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0);
+}
+
+TEST_F(CrackStep, RenumberingAndTheFinalPass) {
+  build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+  step();
+  // The node at (1, 1, 0) joins four elements of the lower layer.
+  const int32_t s = split_node_of(1 + 1 + 3 * 1);
+  const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+  ASSERT_EQ(last - first + 1, 4);
+  const int32_t copies[4] = {1, 3, 4, 0};
+  for (int32_t r = first; r <= last; ++r) field(r, 2) = copies[r - first];
+  idata(s, 1) = 4;
+  split::StepFlags flags;
+  split::split_final_pass(flags);
+  const int32_t renumbered[4] = {1, 2, 3, 0};
+  for (int32_t r = first; r <= last; ++r) EXPECT_EQ(rec(r, 2), renumbered[r - first]);
+  EXPECT_EQ(idata(s, 1), 3);
+  EXPECT_TRUE(flags.copies_changed);
+  // All records detached: the count becomes 0.
+  for (int32_t r = first; r <= last; ++r) field(r, 2) = 0;
+  split::split_final_pass(flags);
+  EXPECT_EQ(idata(s, 1), 0);
+  // One group joined only through faces already open splits in two, the
+  // part without the first record taking the new copy number.
+  for (int32_t r = first; r <= last; ++r) field(r, 2) = 1;
+  idata(s, 1) = 1;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    if (db_at(slot::ip_split_face_neigh, f) == 0) continue;
+    double x = 0.0;
+    for (int q = 1; q <= 4; ++q)
+      x += db_at(slot::ip_node_coord, 3LL * (db_at(slot::ip_face_1, 6LL * (f - 1) + q) - 1) + 1);
+    if (std::abs(x - 4.0) < 1e-9) db_at(slot::ip_face_ext, f) = 1;  // the plane x = 1
+  }
+  flags = {};
+  split::split_final_pass(flags);
+  EXPECT_EQ(idata(s, 1), 2);
+  EXPECT_EQ(idata(s, 6), 1);
+  for (int32_t r = first; r <= last; ++r) {
+    std::array<double, 3> x{};
+    element_center_(rec(r, 4), rec(r, 5), x);
+    std::array<double, 3> x0{};
+    element_center_(rec(first, 4), rec(first, 5), x0);
+    EXPECT_EQ(rec(r, 2), (x[0] < 1.0) == (x0[0] < 1.0) ? 1 : 2);
+  }
+}
+
+}  // namespace
