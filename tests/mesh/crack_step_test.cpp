@@ -364,3 +364,84 @@ TEST_F(CrackStep, RenumberingAndTheFinalPass) {
 }
 
 }  // namespace
+
+namespace {
+
+class CrackMending : public CrackStep {
+ protected:
+  // The record of the centre node whose element holds the face that is the
+  // partner of face f, 0 when none.
+  static int32_t across(int32_t s, int32_t f) {
+    const int32_t v = db_at(slot::ip_split_face_neigh, f);
+    for (int32_t r = split_check::first(s); r < split_check::end(s); ++r)
+      for (int k = 7; k <= 9; ++k)
+        if (rec(r, k) == v) return r;
+    return 0;
+  }
+  // The face of record r parallel to face f.
+  static int32_t parallel(int32_t r, int32_t f) {
+    double nf[3], nh[3];
+    split::face_normal(f, nf);
+    for (int k = 7; k <= 9; ++k) {
+      split::face_normal(rec(r, k), nh);
+      if (std::abs(nf[0] * nh[0] + nf[1] * nh[1] + nf[2] * nh[2]) > 0.8) return rec(r, k);
+    }
+    return 0;
+  }
+  static void open(int32_t f) {
+    db_at(slot::ip_face_ext, f) = 1;
+    db_at(slot::ip_face_ext, db_at(slot::ip_split_face_neigh, f)) = 1;
+  }
+};
+
+TEST_F(CrackMending, TwoOpenFacesOfASideProtectTheClosedOnesInAnyStoredOrder) {
+  for (const auto& order : {std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7},
+                            std::vector<int32_t>{6, 3, 0, 5, 7, 1, 4, 2}}) {
+    TearDown();
+    SetUp();
+    build(block_deck(3, order));
+    step();
+    const int32_t s = split_node_of(kCentre);
+    const int32_t first = split_check::first(s);
+    ASSERT_EQ(split_check::end(s) - first, 8);
+    // Corner 1 is the first record; faces A and B are its first two faces.
+    const int32_t a = rec(first, 7), b = rec(first, 8);
+    const int32_t corner3 = across(s, b);
+    ASSERT_NE(corner3, 0);
+    const int32_t f4 = parallel(corner3, a);
+    ASSERT_NE(f4, 0);
+    open(a);   // F1 between corners 1 and 2
+    open(f4);  // F4 between corners 3 and 4
+    // The new separation moves corner 1 alone across the closed face F2.
+    field(first, 2) = 2;
+    idata(s, 1) = 2;
+    int32_t reject = 0;
+    split::node_splitting_mend_branching_(s, 1, 2, reject);
+    EXPECT_EQ(reject, 0);
+    for (int32_t r = first; r < split_check::end(s); ++r)
+      EXPECT_EQ(rec(r, 2), r == first || r == corner3 ? 2 : 1) << "record " << r;
+    // Without open faces nothing is protected and the copy numbers stay.
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) db_at(slot::ip_face_ext, f) = 0;
+    for (int32_t r = first; r < split_check::end(s); ++r) field(r, 2) = r == first ? 2 : 1;
+    split::node_splitting_mend_branching_(s, 1, 2, reject);
+    for (int32_t r = first; r < split_check::end(s); ++r) EXPECT_EQ(rec(r, 2), r == first ? 2 : 1);
+  }
+}
+
+TEST_F(CrackMending, NodesOfOtherThanEightRecordsAreLeftAlone) {
+  build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+  step();
+  const int32_t s = split_node_of(1 + 1 + 3 * 1);  // four records
+  const int32_t first = split_check::first(s);
+  ASSERT_EQ(split_check::end(s) - first, 4);
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f)
+    if (db_at(slot::ip_split_face_neigh, f) != 0) db_at(slot::ip_face_ext, f) = 1;
+  field(first, 2) = 2;
+  int32_t reject = 0;
+  split::node_splitting_mend_branching_(s, 1, 2, reject);
+  EXPECT_EQ(reject, 0);
+  EXPECT_EQ(rec(first, 2), 2);
+  for (int32_t r = first + 1; r < split_check::end(s); ++r) EXPECT_EQ(rec(r, 2), 1);
+}
+
+}  // namespace
