@@ -445,3 +445,92 @@ TEST_F(CrackMending, NodesOfOtherThanEightRecordsAreLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrackStep, BrittleTipsDecayBelowTheLimitAndGrowAboveItUpToThree) {
+  SplitDeck deck;
+  deck.block(2, 1, 1);
+  std::string text = deck.str();
+  const auto at = text.find("*PROP_DAMAGE_CL");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 15, "*PROP_DAMAGE_BRITTLE");
+  text.replace(text.find("1.0e12\n"), 7, "0.0, 1.0e6, 0.0, 2.0\n");
+  build(text);
+  const int32_t r = split_check::first(1);
+  const int32_t e = rec(r, 4), c = rec(r, 5), p = rec(r, 6);
+  const int32_t m = element_mat_id_(e, c);
+  auto parm = [&](int k) -> double& { return db_at(slot::ip_mat_parm, 200LL * (m - 1) + k); };
+  ASSERT_EQ(std::lround(parm(80)), 8);
+  parm(82) = 0.0;  // no stress cap
+  parm(83) = 1.0e6;
+  parm(85) = 2.0;
+  for (int32_t q = 1; q < split_check::end(4); ++q) field(q, 10) = 1;
+  std::array<double, 3> x{};
+  ip_coord_(e, c, p, x);
+  double a = 0.0, n[3], rf = 0.0, t[3];
+  compute_crack_distance_(x.data(), split_check::first(1), split_check::end(1) - 1, a, n, rf, t);
+  ASSERT_LT(a, 1.0);
+  const double limit = 1.0e6 / (1.1716 * std::sqrt(3.14159265358979323846 * a) * 1.37);
+  const double period = 3.0 * rf / std::sqrt(parm(2) / parm(1));
+  rg(kTimeStep) = 0.1 * period;
+  const int32_t master = db_at(slot::ip_split_n2m, rec(r, 1));
+  struct Row {
+    double sigma, before, after;
+    bool direction;
+  } rows[] = {
+      {0.5, 0.5, 0.4, false},   // below the limit: loses dt / T
+      {0.5, 0.05, 0.0, false},  // never below 0
+      {2.0, 0.5, 0.9, false},   // above: dt / T (sigma / limit)^2
+      {2.0, 2.8, 3.0, true},    // capped at 3; at 1 or more the crack direction grows
+  };
+  for (const Row& row : rows) {
+    stress({0.0, 0.0, row.sigma * limit, 0.0, 0.0, 0.0});
+    set_damage_level_brittle_(e, c, p, row.before);
+    dmg(r, 1) = 0.0;
+    std::array<float, 4> cd{};
+    for (int k = 0; k < 4; ++k) cd[k] = db_at(slot::ip_node_cdir, 4LL * (master - 1) + k + 1);
+    node_splitting_1_();
+    EXPECT_NEAR(damage_level_brittle_(e, c, p), row.after, 1e-9);
+    EXPECT_NEAR(dmg(r, 1), row.after, 1e-9) << "the damage value follows the brittle damage";
+    const float weight = db_at(slot::ip_node_cdir, 4LL * (master - 1) + 4);
+    EXPECT_GE(weight - cd[3], row.direction ? 1.0f : 0.0f);
+    if (!row.direction) EXPECT_EQ(weight, cd[3]);
+  }
+}
+
+TEST_F(CrackStep, TheInterfaceGuardVetoesASplitBetweenMaterials) {
+  // The lower layer of the block is of a second splittable material; with
+  // the guard (a negative split mode) no crack opens along the interface.
+  for (const int32_t guard : {1, 0}) {
+    TearDown();
+    SetUp();
+    SplitDeck deck;
+    deck.failure_type = 3;
+    deck.interface_cracks = guard;
+    deck.more_materials = "*MAT_JC\n\"second\"\n3, 7850.0, 2.1e11, 0.3, 11\n" +
+                          std::string(kJcCard) + "*PROP_DAMAGE_CL\n\"second damage\"\n11, 3, " +
+                          std::to_string(guard) + ", 0.0\n1.0e12\n*PART\n\"second\"\n3, 3\n";
+    deck.block(2, 2, 2, 1.0, [](int32_t e) { return e <= 4 ? 3 : 1; });
+    build(deck.str());
+    stress({0.0, 0.0, 1.0e8, 0.0, 0.0, 0.0});
+    step();
+    const int32_t s = split_node_of(kCentre);
+    ASSERT_GT(s, 0);
+    EXPECT_EQ(idata(s, 2) < 0, guard == 1);
+    const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+    idata(s, 8) = 1;
+    for (int32_t r = first; r <= last; ++r) dmg(r, 1) = 1.5;
+    step();
+    EXPECT_EQ(idata(s, 6), 1) << "the first-split flag stays even when vetoed";
+    if (guard == 1) {
+      for (int32_t r = first; r <= last; ++r) EXPECT_EQ(rec(r, 2), 1) << "restored";
+      EXPECT_TRUE(open_faces().empty());
+    } else {
+      EXPECT_EQ(idata(s, 1), 2);
+      EXPECT_EQ(open_faces().size(), 4u);
+    }
+  }
+}
+
+}  // namespace
