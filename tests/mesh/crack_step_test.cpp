@@ -534,3 +534,90 @@ TEST_F(CrackStep, TheInterfaceGuardVetoesASplitBetweenMaterials) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrackStep, AnOpenedNineNodeFaceSeparatesTheNodesNextToItsSplitCorner) {
+  SplitDeck deck;
+  deck.cube(4, "ELEMENT_QHEX", 1, 1, 0.0, 0.0, 0.0);
+  deck.cube(4, "ELEMENT_QHEX", 2, 1, 1.0, 0.0, 0.0);
+  build(deck.str());
+  step();  // copy counts 1
+  // A face of the first element on the shared plane, and its node list.
+  int32_t f = 0;
+  for (int32_t r = 1; r < split_check::end(ig(kSplitRecordCount)) && f == 0; ++r)
+    for (int k = 7; k <= 9 && f == 0; ++k)
+      if (rec(r, 4) == 1 && rec(r, k) != 0 && db_at(slot::ip_split_face_neigh, rec(r, k)) != 0)
+        f = rec(r, k);
+  ASSERT_NE(f, 0);
+  std::array<int32_t, 16> nodes{};
+  get_face_nodes_(f, nodes);
+  ASSERT_NE(nodes[8], 0) << "a nine-node face";
+  auto split_of = [](int32_t n) { return db_at(slot::ip_split_n2g, 2LL * (n - 1) + 2); };
+  auto own = [](int32_t n) { return db_at(slot::ip_split_n2g, 2LL * (n - 1) + 1); };
+  // The split corner: corner 2 of the face; the new group's faces are the
+  // corner faces of the first element's record there.
+  const int32_t s = split_of(nodes[1]);
+  const int32_t r = own(nodes[1]);
+  std::vector<int32_t> faces;
+  for (int k = 7; k <= 9; ++k)
+    if (rec(r, k) != 0) faces.push_back(rec(r, k));
+  split::split_higher_order_face_nodes_(split_check::first(s), split_check::end(s) - 1, f, faces);
+  for (int position = 5; position <= 9; ++position) {
+    const int32_t h = nodes[static_cast<size_t>(position - 1)];
+    const int32_t k = split_of(h);
+    ASSERT_GT(k, 0) << "position " << position;
+    const bool moved = position == 5 || position == 6 || position == 9;
+    EXPECT_EQ(rec(own(h), 2), moved ? 2 : 1) << "position " << position;
+    EXPECT_EQ(idata(k, 6), moved ? 1 : 0) << "first-split flag at position " << position;
+    for (int32_t u = split_check::first(k); u < split_check::end(k); ++u)
+      if (u != own(h)) EXPECT_EQ(rec(u, 2), 1) << "the other element's copy stays";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CrackStep, TheFrontOfASlitInTheMeshKeepsItsCrackTipFlags) {
+  // A 2 x 2 x 1 block slit along y = 1 from x = 0 to the front x = 1: the
+  // nodes at x = 0 of the slit plane are doubled.
+  SplitDeck deck;
+  auto id = [](int32_t i, int32_t j, int32_t k) { return 1 + i + 3 * (j + 3 * k); };
+  for (int32_t k = 0; k <= 1; ++k)
+    for (int32_t j = 0; j <= 2; ++j)
+      for (int32_t i = 0; i <= 2; ++i) deck.node(id(i, j, k), i, j, k);
+  deck.node(100, 0, 1, 0);
+  deck.node(101, 0, 1, 1);
+  int32_t e = 1;
+  for (int32_t j = 0; j < 2; ++j)
+    for (int32_t i = 0; i < 2; ++i) {
+      auto n = [&](int32_t a, int32_t b, int32_t c) {
+        if (a == 0 && b == 1 && j == 1) return c == 0 ? 100 : 101;
+        return id(a, b, c);
+      };
+      deck.hexahedron(e++, 1,
+                      {n(i, j, 0), n(i + 1, j, 0), n(i + 1, j + 1, 0), n(i, j + 1, 0), n(i, j, 1),
+                       n(i + 1, j, 1), n(i + 1, j + 1, 1), n(i, j + 1, 1)});
+    }
+  build(deck.str());
+  rg(kCurrentTime) = rg(kStartTime);
+  const int32_t s = split_node_of(id(1, 1, 0));
+  ASSERT_GT(s, 0);
+  auto tips = [&] {
+    int32_t set = 0;
+    for (int32_t r = split_check::first(s); r < split_check::end(s); ++r) set += rec(r, 10);
+    return set;
+  };
+  const int32_t records = split_check::end(s) - split_check::first(s);
+  ASSERT_EQ(tips(), records) << "the set-up flags the front";
+  step();  // the first cycle raises every copy count from 0 to 1
+  EXPECT_EQ(tips(), records);
+  // A node away from the slit stays unflagged.
+  const int32_t away = split_node_of(id(2, 1, 0));
+  ASSERT_GT(away, 0);
+  for (int32_t r = split_check::first(away); r < split_check::end(away); ++r)
+    EXPECT_EQ(rec(r, 10), 0);
+}
+
+}  // namespace
