@@ -5,13 +5,15 @@ usage: run_case.py <kestrom> waves <2 rho c v / sigma_c>
        run_case.py <kestrom> conservation
 
 waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
-  1 and 3) alone split, pulled at both ends at -+v after a ramp t_r. The two waves meet at
-  the middle at L/(2c) and add to 2 rho c v there. Above the strength sigma_c
-  one crack opens when the summed stress reaches sigma_c, at
+  1 and 3) alone split, pulled at both ends at -+v after a ramp t_r. The two
+  waves meet at the middle at L/(2c) and add to 2 rho c v there. Above the
+  strength sigma_c one crack opens when the summed stress reaches sigma_c, at
   L/(2c) + sigma_c / (2 rho c v) t_r, within two element transits; it opens
   the middle plane only (the parts of IDs 1 and 3 each gain the
-  cross-section A, the total 2A), and the two halves separate. Below the strength nothing opens
-  before the waves reflected at the ends return, at 3L/(2c).
+  cross-section A, the total 2A), the two halves separate, and the energy
+  balance holds within 0.5 % of the work done on the ends. Below the
+  strength nothing opens before the waves reflected at the ends return, at
+  3L/(2c).
 conservation: a free block spinning and stretching about its centre cracks
   in many places; its momentum stays within 1e-9 m v_max of its start in
   every row, and the total energy within 0.5 %.
@@ -98,7 +100,13 @@ def waves(exe, ratio):
     if not (lower[-1][velocity] < -0.5 * speed and upper[-1][velocity] > 0.5 * speed):
         fail(f"the halves do not separate: middle layers at {lower[-1][velocity]:.4e} and "
              f"{upper[-1][velocity]:.4e}")
-    print(f"crack at {opened:.4e} (expected {expected:.4e}), area {2 * area:.3e}")
+    names, rows = table(os.path.join(work, "energy.out"))
+    balance, work_done = names.index("Energy balance"), names.index("External - mechanical work")
+    drift = max(abs(r[balance] - rows[0][balance]) for r in rows)
+    if drift > 5e-3 * rows[-1][work_done]:
+        fail(f"the energy balance drifts by {drift:.4e} of the work {rows[-1][work_done]:.4e}")
+    print(f"crack at {opened:.4e} (expected {expected:.4e}), area {2 * area:.3e}, "
+          f"energy balance within {drift / rows[-1][work_done]:.3%} of the work")
 
 
 def conservation(exe):
