@@ -621,3 +621,38 @@ TEST_F(CrackStep, TheFrontOfASlitInTheMeshKeepsItsCrackTipFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrackStep, AGroupWhollyInFrontOfThePlaneMovesItsNearestRecordAlone) {
+  build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+  stress({0.0, 0.0, 1.0e8, 0.0, 0.0, 0.0});
+  step();
+  const int32_t s = split_node_of(kCentre);
+  const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+  // The lower four corners form copy group 2 already; the group of the
+  // examined records is the upper four, all on one side of the plane z = 1.
+  std::array<double, 3> c{};
+  for (int32_t r = first; r <= last; ++r) {
+    element_center_(rec(r, 4), rec(r, 5), c);
+    field(r, 2) = c[2] < 1.0 ? 2 : 1;
+    dmg(r, 1) = c[2] < 1.0 ? 0.0 : 5.5;  // two copies in mode 3: the threshold is 5
+  }
+  idata(s, 1) = 2;
+  idata(s, 8) = 1;
+  std::vector<int32_t> stamp;
+  int32_t upper = first;
+  while (field(upper, 2) != 1) ++upper;
+  double n[3];
+  split::crack_normal(s, upper, 3, 4, stamp, n);
+  ASSERT_GT(std::abs(n[2]), 0.999);
+  step();
+  int32_t moved = 0;
+  for (int32_t r = first; r <= last; ++r) moved += rec(r, 2) == 3 ? 1 : 0;
+  // In front (n towards the upper elements) the nearest record moves alone;
+  // behind, every record of the group moves.
+  EXPECT_EQ(moved, n[2] > 0.0 ? 1 : 4);
+  EXPECT_EQ(idata(s, 1), n[2] > 0.0 ? 3 : 2) << "renumbered when the group moved whole";
+}
+
+}  // namespace
