@@ -656,3 +656,40 @@ TEST_F(CrackStep, AGroupWhollyInFrontOfThePlaneMovesItsNearestRecordAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrackStep, SixtyFourPointCornersTakeTheLargerPointAndTheFirstCycleRow) {
+  SplitDeck deck;
+  deck.cube(6, "ELEMENT_CHEX", 1, 1, 0.0, 0.0, 0.0);
+  deck.cube(6, "ELEMENT_CHEX", 2, 1, 1.0, 0.0, 0.0);
+  build(deck.str());
+  // A corner record of the first element.
+  int32_t r = 0;
+  for (int32_t q = 1; q < split_check::end(ig(kSplitRecordCount)) && r == 0; ++q)
+    if (rec(q, 5) == 6 && rec(q, 6) >= 1 && rec(q, 6) <= 8) r = q;
+  ASSERT_NE(r, 0);
+  const int32_t e = rec(r, 4), p = rec(r, 6), p2 = rec(r, 11);
+  ASSERT_EQ(p2, p + 56);
+  // Rows of the points averaged in the first cycle (row p for point p).
+  constexpr int32_t kRowSeventh[8] = {49, 52, 51, 50, 53, 54, 55, 56};
+  const int32_t row_point = kRowSeventh[p - 1];
+  struct Row {
+    bool first_cycle;
+    double value_after;
+  } rows[] = {{true, 0.9}, {false, 0.4}};
+  for (const Row& row : rows) {
+    for (int32_t q = 1; q <= 64; ++q) set_damage_level_split_(e, 6, q, 0.0);
+    set_damage_level_split_(e, 6, p, 0.2);
+    set_damage_level_split_(e, 6, p2, 0.4);
+    set_damage_level_split_(e, 6, row_point, 0.9);
+    rg(kCurrentTime) = row.first_cycle ? rg(kStartTime) : rg(kStartTime) + 1e-6;
+    dmg(r, 1) = 0.0;
+    dmg(r, 2) = 0.0;
+    node_splitting_1_();
+    EXPECT_NEAR(dmg(r, 1), row.value_after, 1e-15) << (row.first_cycle ? "first cycle" : "later");
+    EXPECT_EQ(dmg(r, 2), 0.4) << "the stored level is the larger of the two points";
+  }
+}
+
+}  // namespace
