@@ -693,3 +693,21 @@ TEST_F(CrackStep, SixtyFourPointCornersTakeTheLargerPointAndTheFirstCycleRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrackStep, FailureTypeSevenSplitsAlongTheStretchWithItsInterfaceGuardKept) {
+  for (const int32_t guard : {0, 1}) {
+    TearDown();
+    SetUp();
+    SplitDeck deck;
+    deck.failure_type = 7;
+    deck.interface_cracks = guard;
+    deck.block(2, 1, 1);
+    build(deck.str());
+    for (int32_t s = 1; s <= ig(kSplitRecordCount); ++s)
+      EXPECT_EQ(idata(s, 2), guard == 1 ? -2 : 2) << "split node " << s;
+  }
+}
+
+}  // namespace
