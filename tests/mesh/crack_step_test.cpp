@@ -20,6 +20,7 @@
 #include "mesh/split_step.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
+#include "mesh_setup.h"
 #include "model/build_test_support.h"
 #include "model_entry.h"
 #include "model_tables.h"
@@ -707,6 +708,44 @@ TEST_F(CrackStep, FailureTypeSevenSplitsAlongTheStretchWithItsInterfaceGuardKept
     build(deck.str());
     for (int32_t s = 1; s <= ig(kSplitRecordCount); ++s)
       EXPECT_EQ(idata(s, 2), guard == 1 ? -2 : 2) << "split node " << s;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CrackStep, AColumnOpenOnTwoOppositePairsPassesItsCornersOn) {
+  SplitDeck deck;
+  deck.failure_type = 4;
+  deck.block(3, 3, 1);
+  build(deck.str());
+  step();
+  const int32_t centre = 5;  // the middle element of the layer
+  std::array<int32_t, 6> faces{};
+  int32_t count = 0;
+  element_face_list_(centre, 2, faces, count);
+  ASSERT_EQ(count, 6);
+  std::array<int32_t, 64> nodes{};
+  element_nodes_(centre, 2, nodes);
+  struct Row {
+    std::vector<int> open;
+    bool column;
+  } rows[] = {{{0, 1, 2, 3}, true}, {{0, 1, 2}, false}};
+  for (const Row& row : rows) {
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) db_at(slot::ip_face_ext, f) = 0;
+    for (int32_t r = 1; r < split_check::end(ig(kSplitRecordCount)); ++r) dmg(r, 1) = 0.0;
+    for (const int k : row.open) {
+      const int32_t f = faces[static_cast<size_t>(k)];
+      ASSERT_NE(db_at(slot::ip_split_face_neigh, f), 0) << "local face " << k + 1;
+      db_at(slot::ip_face_ext, f) = 1;
+    }
+    split::split_disconnect_elements_();
+    for (int k = 0; k < 8; ++k) {
+      const int32_t own = db_at(slot::ip_split_n2g, 2LL * (nodes[static_cast<size_t>(k)] - 1) + 1);
+      if (own == 0) continue;
+      EXPECT_EQ(dmg(own, 1), row.column ? 12345.0 : 0.0) << "corner " << k + 1;
+    }
   }
 }
 
