@@ -750,3 +750,47 @@ TEST_F(CrackStep, AColumnOpenOnTwoOppositePairsPassesItsCornersOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrackStep, ANewGroupCutInTwoKeepsTheHalfOfTheSplitRecord) {
+  build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+  stress({0.0, 0.0, 1.0e8, 0.0, 0.0, 0.0});
+  step();
+  const int32_t s = split_node_of(kCentre);
+  const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+  // The lower layer is cut already along x = 1: its four elements hang
+  // together in two pairs only.
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    if (db_at(slot::ip_split_face_neigh, f) == 0) continue;
+    double x = 0.0, z = 0.0;
+    for (int q = 1; q <= 4; ++q) {
+      const int32_t n = db_at(slot::ip_face_1, 6LL * (f - 1) + q);
+      x += db_at(slot::ip_node_coord, 3LL * (n - 1) + 1);
+      z += db_at(slot::ip_node_coord, 3LL * (n - 1) + 3);
+    }
+    if (std::abs(x - 4.0) < 1e-9 && z < 4.0) db_at(slot::ip_face_ext, f) = 1;
+  }
+  idata(s, 8) = 1;
+  for (int32_t r = first; r <= last; ++r) dmg(r, 1) = 1.5;
+  // The seed of the check: the first lower record in stored order (the
+  // split record itself when it is one).
+  std::array<double, 3> seed{};
+  for (int32_t r = last; r >= first; --r) {
+    std::array<double, 3> c{};
+    element_center_(rec(r, 4), rec(r, 5), c);
+    if (c[2] < 1.0) seed = c;
+  }
+  step();
+  // The lower elements take the new copy number; of those only the seed's
+  // pair keeps it, the other pair returns to the old group.
+  for (int32_t r = first; r <= last; ++r) {
+    std::array<double, 3> c{};
+    element_center_(rec(r, 4), rec(r, 5), c);
+    const bool lower = c[2] < 1.0, same_side = (c[0] < 1.0) == (seed[0] < 1.0);
+    EXPECT_EQ(rec(r, 2), lower && same_side ? 2 : 1) << "record " << r;
+  }
+  EXPECT_EQ(idata(s, 1), 2);
+}
+
+}  // namespace
