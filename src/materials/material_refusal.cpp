@@ -34,6 +34,18 @@ int32_t eos_slot(int32_t t) {
   return -1;
 }
 
+constexpr int32_t kFirstUndefinedFailureType = 8;
+constexpr int kCohesiveEnergyWord = 83;
+
+// 1 when damage property command d has a title line.
+int32_t property_title(int32_t d) {
+  constexpr int64_t kTitleWidth = 80;
+  return trim_blanks(command_text(kKeywordPropDamage, kTitleWidth * (d - 1) + 1, kTitleWidth))
+                 .empty()
+             ? 0
+             : 1;
+}
+
 // Position of the command of keyword kw whose first integer is id; 0 when none.
 int32_t command_with_id(int32_t kw, int32_t id) {
   for (int32_t c = 1; c <= command_count(kw); ++c)
@@ -80,12 +92,12 @@ int32_t material_type_of(int32_t id) {
   return c != 0 ? command_record_integer(kKeywordMat, c, 2) : 0;
 }
 
-// The damage property of material command c of a built type: node
-// splitting (failure types 2-4) and parameters given as field references
-// (no built type hands its point fields to the damage step)
-// are refused by the property's name. Models 9 and 10 need material axes,
-// which Johnson-Cook, creep, visco-plastic, Zerilli-Armstrong and the
-// plasticity from functions do not pass: an invalid damage type there.
+// The damage property of material command c of a built type: parameters
+// given as field references (no built type hands its point fields to the
+// damage step) are refused by the property's name; a failure type of 8 or
+// more, which names no failure handling, stops the build at that field. Models 9 and 10 need
+// material axes, which Johnson-Cook, creep, visco-plastic, Zerilli-Armstrong and the plasticity
+// from functions do not pass: an invalid damage type there.
 bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   const int32_t id = rounded(command_record_real(kKeywordMat, c, 4));
   const int32_t d = id != 0 ? command_with_id(kKeywordPropDamage, id) : 0;
@@ -106,58 +118,39 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   for (int i = 0; i < 8; ++i)
     fields = fields || command_function(kw, length * (d - 1) + 3 + i) != 0.0;
   const int32_t failure_type = command_record_integer(kw, d, 2);
+  if (failure_type >= kFirstUndefinedFailureType) {
+    error_note_("Failure types 8 and above are not defined");
+    error0_(6000 + model, d, 1 + property_title(d), 2, kMsgInvalidDamageType, 1);
+  }
   // Models 14, 16 and 19 scale with the element size matrix, which the METAL
   // start-up reads and the hot-forming start-up does not yet; so does model
   // 17, which the FORMING_R start-up does not read yet.
   const bool needs_size =
       (hot_forming && (model == 14 || model == 16 || model == 19)) || (type == 33 && model == 17);
   // The hyperelastic material from an energy function has no damage.
-  if (failure_type >= 2 || fields || needs_size || type == 65) {
+  if (fields || needs_size || type == 65) {
     refuse(6000 + model, d);
     return true;
   }
   return false;
 }
 
-// A card whose failure handling asks for node splitting: "erode" above 1 on
-// types 20, 36 and 37, 2 or more on type 9, failure type 2 to 4 (3 when not
-// given) on type 31; the 2017 concrete always, the 2018 concrete without its
-// tension mode, MMC-Ost with nsplit 1 or more and MM concrete with any nsplit
-// (which also leaves its tension to the cracks).
+// A concrete card whose failure handling asks for node splitting: the 2017
+// concrete always, HJC with "erode" 2 and above.
 bool splits_nodes(int32_t type, int32_t c) {
   if (type == 34) return true;
-  if (type == 51) return command_record_real(kKeywordMat, c, 27) == 0.0;
-  if (type == 55) return command_record_real(kKeywordMat, c, 26) >= 1.0;
-  if (type == 61) return command_record_real(kKeywordMat, c, 34) != 0.0;
-  if (type == 20) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 23)) > 1;
-  if (type == 31) {
-    const int32_t mode = rounded(command_record_real(kKeywordMat, c, 23));
-    return mode == 0 || (mode >= 2 && mode <= 4);
-  }
-  if (type == 9) return command_record_real(kKeywordMat, c, 15) >= 2.0;
-  if (type == 36 || type == 37) return command_record_real(kKeywordMat, c, 35) > 1.0;
-  if (type == 53) return command_record_real(kKeywordMat, c, 23) == 1.0;  // MMC failure 1
-  // Failure modes 2 and above of the failure-strain and state-variable damages.
-  if (type == 64)
-    return rounded(command_record_real(kKeywordMat, c, 35)) >= 2 ||
-           rounded(command_record_real(kKeywordMat, c, 36)) >= 2;
-  // HJC "erode" 2 and above, concrete 2021 "split" not 0.
   if (type == 21) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 25)) >= 2;
-  if (type == 60) return rounded(command_record_real(kKeywordMat, c, 30)) != 0;
   return false;
 }
 
-// What runs of a card refused for node splitting, shown under the refusal.
-std::string_view splitting_note(int32_t type) {
-  switch (type) {
-    case 20:
-      return "Erode 2 and above split nodes, not built yet: MAT_JH_CERAMIC runs with erode 0 or 1";
-    case 31:
-      return "Failure types 0 (read as 3) and 2 to 4 split nodes, not built yet: MAT_CERAMIC runs "
-             "with failure type 1 (element erosion)";
-    default:
-      return {};
-  }
+// Cohesive energy of the material record of command c (word 83).
+double cohesive_energy(int32_t c) {
+  const int32_t id = command_record_integer(kKeywordMat, c, 1);
+  const int32_t n = ig(kMaterialCount);
+  for (int32_t m = 1; m <= n; ++m)
+    if (db_at(slot::ip_mat_i2u, m) == id)
+      return db_at(slot::ip_mat_parm, 200LL * (m - 1) + kCohesiveEnergyWord);
+  return 0.0;
 }
 
 }  // namespace
@@ -168,10 +161,10 @@ bool material_type_built(int32_t type) {
          type == 25 || type == 26 || type == 27 || type == 28 || type == 29 || type == 30 ||
          type == 31 || type == 32 || type == 33 || type == 34 || type == 35 || type == 36 ||
          type == 37 || type == 39 || type == 40 || type == 41 || type == 42 || type == 43 ||
-         type == 44 || type == 45 || type == 46 || type == 48 || type == 49 || type == 50 ||
-         type == 51 || type == 52 || type == 53 || type == 54 || type == 55 || type == 56 ||
-         type == 59 || type == 60 || type == 61 || type == 62 || type == 63 || type == 64 ||
-         type == 65 || type == 66 || type == 67 || type == 68;
+         type == 44 || type == 45 || type == 46 || type == 47 || type == 48 || type == 49 ||
+         type == 50 || type == 51 || type == 52 || type == 53 || type == 54 || type == 55 ||
+         type == 56 || type == 59 || type == 60 || type == 61 || type == 62 || type == 63 ||
+         type == 64 || type == 65 || type == 66 || type == 67 || type == 68;
 }
 
 // Types whose stress update is not built are refused after their cards have
@@ -199,11 +192,6 @@ bool refuse_unbuilt_materials_() {
       }
     } else if (damage_group(type)) {
       refused = refuse_unbuilt_damage(type, c) || refused;
-    }
-    // Node splitting of the laminate's failed points needs the crack subsystem.
-    if (type == 26 && rounded(command_record_real(kKeywordMat, c, 14)) == 2) {
-      refuse(shown, c);
-      refused = true;
     }
     const int32_t es = eos_slot(type);
     if (es >= 0) {
@@ -238,14 +226,17 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    // Node splitting of failed points (JC_FIELD "erode" 2 or more, the
-    // ceramics' spall modes) needs the crack subsystem.
-    const bool splits = (type == 29 && rounded(command_record_real(kKeywordMat, c, 20)) >= 2) ||
-                        splits_nodes(type, c);
+    // Node splitting with cohesive softening across the opened faces is not
+    // built: the concretes of types 21 and 34 split only without a cohesive
+    // energy.
+    const bool splits = splits_nodes(type, c) && cohesive_energy(c) != 0.0;
     if (material_type_built(type) && !splits) continue;
     // Rebar materials run on their trusses.
     if (type == kRebarMaterialType) continue;
-    if (splits) error_note_(splitting_note(type));
+    if (splits)
+      error_note_(
+          "Node splitting with a cohesive energy is not built yet: the card runs with a "
+          "cohesive energy of 0");
     refuse(1000 + type, c);
     refused = true;
   }

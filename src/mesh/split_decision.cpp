@@ -376,9 +376,11 @@ void initial_split_levels() {
 void node_splitting_2_(std::span<const double> masses) {
   using namespace split;
   const int32_t nodes = count();
-  const int32_t node_count = ig(kNodeCount), face_count = ig(kFaceCount);
+  const int32_t face_count = ig(kFaceCount);
   StepFlags flags;
-  std::vector<int32_t> stamp(static_cast<size_t>(node_count) + 1, 0);
+  // The stamp array of the damage inertia direction, zeroed once per step;
+  // made on first use.
+  std::vector<int32_t> stamp;
   const bool group_damage = group_damage_on();
   flags.copies_changed = update_copy_counts();
   if (group_damage) group_damage_means();

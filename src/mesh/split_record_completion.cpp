@@ -315,7 +315,10 @@ void init_node_splitting_5b_() {
   std::array<int32_t, kMaxElementNodes> nodes{};
   for (int32_t s = 1; s <= n; ++s) {
     const int32_t mode = split::idata(s, split::kMode);
+    // Mode 7 splits along the largest stretch; its interface guard (the
+    // negative sign) is kept.
     if (mode == 7) split::idata(s, split::kMode) = 2;
+    if (mode == -7) split::idata(s, split::kMode) = -2;
     for (int32_t r = split::ptr(s); r < split::ptr(s + 1); ++r) {
       const int32_t e = split::field(r, split::kElement), c = split::field(r, split::kClass);
       const int32_t node = split::field(r, split::kNode);

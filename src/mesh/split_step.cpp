@@ -128,6 +128,7 @@ void damage_inertia_direction_(int32_t first, int32_t last, int32_t g, int32_t c
                                std::vector<int32_t>& stamp, double* dir) {
   double inertia[6] = {};
   std::array<int32_t, 64> corners{};
+  if (stamp.empty()) stamp.assign(static_cast<size_t>(ig(kNodeCount)) + 1, 0);
   for (int32_t k = first; k <= last; ++k) {
     if (copy(k) != g) continue;
     const int32_t e = field(k, kElement), cls = field(k, kClass);

@@ -19,7 +19,8 @@ void face_normal(int32_t f, double* n);
 
 // Crack normal of record j of split node s for the absolute split mode and
 // the effective split level; the zero vector when no method applies. stamp
-// holds one entry per node (index = node) for the damage inertia direction.
+// holds one entry per node (index = node) for the damage inertia direction,
+// made zero-filled when it is empty.
 void crack_normal(int32_t s, int32_t j, int32_t mode, int32_t level, std::vector<int32_t>& stamp,
                   double* n);
 // Axis of largest inertia of the damaged neighbour masters of the records

@@ -28,13 +28,16 @@ namespace {
 // temperature, strain rate, yield stress, texture, weld-simulation yield
 // stress, crack flag. Column 2 of the damage table starts as a copy of
 // column 1; the rows give it where it differs and where it is equal alike.
+// The elastic material splits on its damage D: most damage models leave its
+// second damage variable alone (the strain criterion only reads it as an
+// offset), so a splittable elastic material would never crack on it.
 struct LayoutRow {
   int32_t type, count, plastic, damage[5], temperature, rate, yield, texture, weld, crack;
 };
 // clang-format off
 constexpr LayoutRow kLayout[] = {
   // type cnt  ps   d    sd  ad  m1  m2  temp rate ys tex weld crack
-  { 1, 10,  0, { 8,  9,  8,  0,  9},  7,  0, 0,  0,  0,  0},  // MAT_ELASTIC
+  { 1, 10,  0, { 8,  8,  8,  0,  9},  7,  0, 0,  0,  0,  0},  // MAT_ELASTIC
   { 2,  8,  1, { 4,  4,  0,  4,  5},  3,  2, 0,  0,  6,  0},  // MAT_JC
   { 3, 31,  1, { 3,  3,  0,  3,  4},  2,  7, 5, 16, 25,  0},  // MAT_METAL
   { 4,  1,  0, { 0,  0,  0,  0,  0},  1,  0, 0,  0,  0,  0},  // MAT_RIGID

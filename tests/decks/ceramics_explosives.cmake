@@ -28,18 +28,14 @@ foreach(case jh_hydrostatic jh_uniaxial jh_erode ceramic_hydrostatic initiation_
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
 
-# Failed ceramic points that would split nodes need the crack subsystem: the
-# material command is refused by name, saying which settings run.
-kestrom_deck(ceramics_jh_erode_2_is_refused 2
+# Failed ceramic points split nodes: one element of each setting runs.
+kestrom_deck(ceramics_jh_erode_2_splits_and_runs 0
   --copy ${_cx}/jh_erode_split.k
-  --expect "^ Error in command \\*MAT_JH_CERAMIC at line 21 in file jh_erode_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  --expect "^ Erode 2 and above split nodes, not built yet: MAT_JH_CERAMIC runs with erode 0 or 1$"
-  --grep kestrom.info "^ Erode 2 and above split nodes, not built yet:"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=jh_erode_split.k)
-kestrom_deck(ceramics_ceramic_default_failure_type_is_refused 2
+kestrom_deck(ceramics_ceramic_default_failure_type_splits_and_runs 0
   --copy ${_cx}/ceramic_split.k
-  --expect "^ Error in command \\*MAT_CERAMIC at line 21 in file ceramic_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  --expect "^ Failure types 0 \\(read as 3\\) and 2 to 4 split nodes, not built yet: MAT_CERAMIC runs with failure type 1 \\(element erosion\\)$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=ceramic_split.k)

@@ -36,12 +36,11 @@ foreach(case ortho_no_direction comp_no_direction)
     --reject "Termination at time"
     -- i=${case}.k)
 endforeach()
-# Failed points handed to node splitting (erode 2) need the crack subsystem:
-# the material command is refused by name.
-kestrom_deck(composites_orthotropic_node_splitting_is_refused 2
+# Failed points handed to node splitting (erode 2): one element runs.
+kestrom_deck(composites_orthotropic_node_splitting_runs 0
   --copy ${_composites}/ortho_split.k
-  --expect "^ Error in command \\*MAT_ORTHOTROPIC at line 21 in file ortho_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=ortho_split.k)
 
 # A composite whose stiffness is not positive definite stops at start-up,
@@ -59,13 +58,13 @@ foreach(case comp_unstable woven_unstable woven_rate_unstable)
     --reject "Termination at time"
     -- i=${case}.k)
 endforeach()
-kestrom_deck(composites_composite_node_splitting_is_refused 2
+kestrom_deck(composites_composite_node_splitting_runs 0
   --copy ${_composites}/comp_split.k
-  --expect "^ Error in command \\*MAT_COMPOSITE at line 21 in file comp_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=comp_split.k)
-kestrom_deck(composites_woven_node_splitting_is_refused 2
+kestrom_deck(composites_woven_node_splitting_runs 0
   --copy ${_composites}/woven_split.k
-  --expect "^ Error in command \\*MAT_COMPOSITE_WOVEN at line 21 in file woven_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=woven_split.k)

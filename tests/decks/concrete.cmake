@@ -23,18 +23,25 @@ foreach(case c21_compression c21_tension c21_hydrostatic hjc_hydrostatic hjc_uni
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
 
-# Node splitting (concrete 2021 "split" 1, HJC "erode" 2) needs the crack
-# subsystem: the material command is refused by name.
-kestrom_deck(concrete_2021_split_is_refused 2
+# Node splitting (concrete 2021 "split" 1, HJC "erode" 2): one element of
+# each runs. Cohesive softening across opened faces is not built: HJC with a
+# cohesive law (its field 26, "lcid") is refused by name.
+kestrom_deck(concrete_2021_split_runs 0
   --copy ${_cc}/c21_split.k
-  --expect "^ Error in command \\*MAT_CONCRETE at line 21 in file c21_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=c21_split.k)
-kestrom_deck(concrete_hjc_erode_2_is_refused 2
+kestrom_deck(concrete_hjc_erode_2_runs 0
   --copy ${_cc}/hjc_erode_split.k
-  --expect "^ Error in command \\*MAT_HJC_CONCRETE at line 21 in file hjc_erode_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=hjc_erode_split.k)
+kestrom_deck(concrete_hjc_erode_2_with_a_cohesive_energy_is_refused 2
+  --copy ${_cc}/hjc_erode_split_cohesive.k
+  --expect "^ Error in command \\*MAT_HJC_CONCRETE at line 21 in file hjc_erode_split_cohesive\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Node splitting with a cohesive energy is not built yet: the card runs with a cohesive energy of 0$"
+  -- i=hjc_erode_split_cohesive.k)
 # An initial bulk modulus pc/uc above K1 stops the start-up (message 250).
 kestrom_deck(concrete_hjc_k0_above_k1_stops 1
   --copy ${_cc}/hjc_k0_above_k1.k

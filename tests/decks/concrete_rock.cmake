@@ -24,26 +24,19 @@ foreach(material c2018 mmc_ost mm)
   endforeach()
 endforeach()
 
-# Node splitting is not built: CONCRETE_2017 always, CONCRETE_2018 without its
-# tension mode, MMC_OST with nsplit 1 or more and MM_CONCRETE with any nsplit
-# stop before the first phase with the refusal naming their command.
+# Node splitting: CONCRETE_2017 always, CONCRETE_2018 without its tension
+# mode, MMC_OST with nsplit 1 or more and MM_CONCRETE with any nsplit; one
+# element of each runs.
 set(_c2017 "*MAT_CONCRETE_2017\\n1, 2400.0, 12.0e9\\n15.0e9, 30.0e9, 40.0e6, 400.0e6, 0.05, 2, 3.0e6, 40.0e6\\n")
 set(_c2018 "*MAT_CONCRETE_2018\\n1, 2400.0, 12.0e9\\n15.0e9, 30.0e9, 40.0e6, 400.0e6, 0.05, 2, 3.0e6, 40.0e6\\n0.0, 1.0, 0.001, 0.05\\n0.0, 1.0, 0.0, 0.0, 0.0\\n")
 set(_mmc_ost "*MAT_MMC_OST\\n1, 2400.0, 12.0e9\\n40.0e6, 100.0e6, 50.0e6, 0.0, 0.8, 0.0, 0.01, 1.0\\n15.0e9, 0, 0, 0, 0, 0.005, 0, 1.0\\n0, 0, 0, 1\\n")
 set(_mm1 "*MAT_MM_CONCRETE\\n1, 2400.0, 12.0e9\\n15.0e9, 30.0e9, 7, 3.0e6, 40.0e6\\n1.0\\n\\n0, 0, 0, 1\\n*CURVE\\n7\\n0.0, 40.0e6\\n0.05, 400.0e6\\n")
 string(REPLACE "0, 0, 0, 1\\n*CURVE" "0, 0, 0, 2\\n*CURVE" _mm2 "${_mm1}")
-set(_command_c2017 CONCRETE_2017)
-set(_command_c2018 CONCRETE_2018)
-set(_command_mmc_ost MMC_OST)
-set(_command_mm1 MM_CONCRETE)
-set(_command_mm2 MM_CONCRETE)
 foreach(name c2017 c2018 mmc_ost mm1 mm2)
-  set(command ${_command_${name}})
-  kestrom_deck(concrete_${name}_with_node_splitting_is_refused 2
+  kestrom_deck(concrete_${name}_with_node_splitting_runs 0
     --copy ${KESTROM_DECKS}/bad_input_materials/cube.inc
     --put deck.k "*KEYWORD\\n*TIME\\n1.0e-5\\n${_${name}}*PART\\n\"block\"\\n1, 1\\n*INCLUDE\\ncube.inc\\n*END\\n"
-    --expect "^ This command is not available in this version of the solver$"
-    --grep kestrom.err "^#E#MAT_${command}#deck\\.k# +5#This command is not available in this version of the solver#$"
-    --reject "^ Termination at time"
+    --expect "^ Termination at time"
+    --reject "not available in this version"
     -- i=deck.k)
 endforeach()

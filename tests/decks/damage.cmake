@@ -45,10 +45,11 @@ damage_case(strain_erodes_elastic_element ${_dmg}/elastic_strain.k erode 10 0.01
 # Failure type 0: the element stays, with a zero deviator and its pressure.
 damage_case(zero_stress_keeps_pressure ${_dmg}/jc_zero_stress.k keep)
 
-kestrom_deck(damage_node_splitting_is_refused 2
+# Failure type 2 splits nodes: one element runs.
+kestrom_deck(damage_node_splitting_runs 0
   --copy ${_dmg}/jc_node_splitting.k
-  --expect "^ Error in command \\*PROP_DAMAGE_JC at line 20 in file jc_node_splitting\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=jc_node_splitting.k)
 kestrom_deck(damage_axes_model_on_jc_is_invalid 1
   --copy ${_dmg}/jc_anisotropic.k

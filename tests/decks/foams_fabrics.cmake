@@ -18,10 +18,9 @@ foreach(case foam_uniaxial foam_shear foam_hydrostatic foam_damage cable_uniaxia
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
 
-# Node splitting is not built: a foam damage property of failure type 2 is
-# refused by the property's name.
-kestrom_deck(foam_damage_node_splitting_is_refused 2
+# A foam damage property of failure type 2 splits nodes: one element runs.
+kestrom_deck(foam_damage_node_splitting_runs 0
   --copy ${_ff}/foam_node_splitting.k
-  --expect "^ Error in command \\*PROP_DAMAGE_STRAIN at line 9 in file foam_node_splitting\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=foam_node_splitting.k)

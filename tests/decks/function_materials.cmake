@@ -21,13 +21,13 @@ foreach(case hyper_tension hyper_shear hyper_hydrostatic hyper_rest tolva_tensio
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
 
-# Node splitting is not built: a TOLVA damage failure mode of 2 or more is
-# refused by the material's name; FUNCTION_HYPER has no damage, so a damage
-# property it names is refused by the property's name.
-kestrom_deck(function_materials_tolva_splitting_is_refused 2
+# A TOLVA damage failure mode of 2 or more splits nodes: one element runs;
+# FUNCTION_HYPER has no damage, so a damage property it names is refused by
+# the property's name.
+kestrom_deck(function_materials_tolva_splitting_runs 0
   --copy ${_fm}/tolva_splitting.k
-  --expect "^ Error in command \\*MAT_TOLVA at line 25 in file tolva_splitting\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=tolva_splitting.k)
 kestrom_deck(function_materials_hyper_damage_is_refused 2
   --copy ${_fm}/hyper_damage.k

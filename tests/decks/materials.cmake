@@ -53,11 +53,20 @@ kestrom_deck(materials_trip_part_runs 0
   --grep kestrom.info "^  M_s                         650\\.0$"
   --no-file kestrom.err
   -- i=trip_cube.k)
-kestrom_deck(materials_damage_property_is_refused 2
+# A damage property of failure type 2 splits nodes and runs; failure types
+# of 8 and above name no failure handling and stop the build at that field.
+kestrom_deck(materials_damage_property_of_failure_type_2_runs 0
   --copy ${_mat}/refused_damage.k
-  --expect "^ Error in command \\*PROP_DAMAGE_BRITTLE at line 7 in file refused_damage\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=refused_damage.k)
+kestrom_deck(materials_damage_property_of_failure_type_8_stops 1
+  --put deck.k "*KEYWORD\\n*TIME\\n0.01, 0.0, 0.0, 1.0e-3\\n*MAT_ELASTIC\\n1, 7850.0, 2.1e11, 0.3, 7\\n*PROP_DAMAGE_STRAIN\\n\"strain\"\\n7, 8\\n0.01\\n*END\\n"
+  --expect "^ Error in command \\*PROP_DAMAGE_STRAIN at line 8,2 in file deck\\.k$"
+  --expect "^ Invalid damage type$"
+  --expect "^ Failure types 8 and above are not defined$"
+  --reject "Termination at time"
+  -- i=deck.k)
 kestrom_deck(materials_equation_of_state_is_refused 2
   --copy ${_mat}/refused_eos.k
   --expect "^ Error in command \\*EOS at line 8 in file refused_eos\\.k$"

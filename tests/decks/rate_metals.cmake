@@ -43,10 +43,11 @@ kestrom_deck(rate_metals_za_other_eos_types_are_refused 2
   --expect "^ Error in command \\*EOS at line 12 in file za_tillotson\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=za_tillotson.k)
-kestrom_deck(rate_metals_jc_field_node_splitting_is_refused 2
+# JC_FIELD with erode 2 splits nodes: one element runs.
+kestrom_deck(rate_metals_jc_field_node_splitting_runs 0
   --copy ${_rate_metals}/jc_field_splitting.k
-  --expect "^ Error in command \\*MAT_JC_FIELD at line 7 in file jc_field_splitting\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=jc_field_splitting.k)
 
 # A damage property through the damage driver: Cockcroft-Latham at a flat

@@ -41,12 +41,10 @@ kestrom_deck(mmc_sig_x_equal_to_sig_c_is_invalid 1
   --reject "^ Termination at time"
   -- i=deck.k)
 
-# Failure by node splitting needs the crack subsystem: such a card stops
-# before the first phase, naming its command.
-kestrom_deck(mmc_node_splitting_is_refused_by_name 2
+# Failure by node splitting: one element of such a card runs.
+kestrom_deck(mmc_node_splitting_runs 0
   --copy ${KESTROM_DECKS}/bad_input_materials/cube.inc
   --put deck.k "*KEYWORD\\n*TIME\\n1.0e-5\\n*MAT_MMC\\n1, 2500.0, 3.0e9, 0.0, 0, 0, 0\\n5.0e7, 1.5e8, 1.0e8, 0.0, 1.0, 0.1, 0.0, 0.0\\n2.0e9, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\\n1.0\\n*PART\\n\"block\"\\n1, 1\\n*INCLUDE\\ncube.inc\\n*END\\n"
-  --expect "^ This command is not available in this version of the solver$"
-  --grep kestrom.err "^#E#MAT_MMC#deck\\.k# +5#This command is not available in this version of the solver#$"
-  --reject "^ Termination at time"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=deck.k)

@@ -32,10 +32,9 @@ kestrom_deck(rubber_laminate_without_directions_stops 1
   --expect "^ Error: No material directions defined for orthotropic material$"
   --reject "Termination at time"
   -- i=ml_no_direction.k)
-# Failed laminate points that would split nodes (erode 2) need the crack
-# subsystem: the material command is refused by name.
-kestrom_deck(rubber_laminate_node_splitting_is_refused 2
+# Failed laminate points that split nodes (erode 2): one element runs.
+kestrom_deck(rubber_laminate_node_splitting_runs 0
   --copy ${_rubber}/ml_erode_split.k
-  --expect "^ Error in command \\*MAT_MULTILAYER_OTHOTROPIC at line 21 in file ml_erode_split\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=ml_erode_split.k)

@@ -30,12 +30,10 @@ foreach(gap 1.0 1.5 -0.1)
     -- i=deck.k)
 endforeach()
 
-# Glass breaks by node splitting, which this solver does not have: a glass
-# deck stops before the first phase with the refusal naming its command.
-kestrom_deck(glass_is_refused_by_name 2
+# Glass breaks by node splitting: one element of glass runs.
+kestrom_deck(glass_splits_and_runs 0
   --copy ${KESTROM_DECKS}/bad_input_materials/cube.inc
   --put deck.k "*KEYWORD\\n*TIME\\n1.0e-5\\n*MAT_GLASS\\n1, 2500.0, 7.0e10, 0.22\\n0.0, 0.0, 5.0e7, 7.5e5, 1.0e-4, 16.0\\n*PART\\n\"pane\"\\n1, 1\\n*INCLUDE\\ncube.inc\\n*END\\n"
-  --expect "^ This command is not available in this version of the solver$"
-  --grep kestrom.err "^#E#MAT_GLASS#deck\\.k# +5#This command is not available in this version of the solver#$"
-  --reject "^ Termination at time"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=deck.k)

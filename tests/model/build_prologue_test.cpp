@@ -38,7 +38,8 @@ TEST(HistoryLayout, RowsOfTheTable) {
   };
   // clang-format off
   const Row rows[] = {
-      {1, 10, 0, {8, 9, 8, 0, 9}, 7, 0, 0, 0, 0, 0},  // MAT_ELASTIC
+      // MAT_ELASTIC splits on its damage, not on its second damage variable.
+      {1, 10, 0, {8, 8, 8, 0, 9}, 7, 0, 0, 0, 0, 0},  // MAT_ELASTIC
       {2, 8, 1, {4, 4, 0, 4, 5}, 3, 2, 0, 0, 6, 0},  // MAT_JC
       {3, 31, 1, {3, 3, 0, 3, 4}, 2, 7, 5, 16, 25, 0},  // MAT_METAL
       {4, 1, 0, {0, 0, 0, 0, 0}, 1, 0, 0, 0, 0, 0},  // MAT_RIGID

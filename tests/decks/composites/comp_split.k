@@ -1,5 +1,5 @@
 *KEYWORD
-$ COMPOSITE cube whose failed elements would split nodes (erode 2).
+$ COMPOSITE cube whose failed elements split nodes (erode 2).
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0

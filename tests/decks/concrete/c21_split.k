@@ -1,5 +1,5 @@
 *KEYWORD
-$ Concrete 2021 with node splitting: refused until the crack subsystem exists.
+$ Concrete 2021 with node splitting.
 *TIME
 $   t_end        sf    dt_min    dt_max
 1e-05, 0.0, 0.0, 0.0

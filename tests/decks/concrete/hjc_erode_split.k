@@ -1,5 +1,5 @@
 *KEYWORD
-$ HJC with erode 2 would split nodes: refused until the crack subsystem exists.
+$ HJC with erode 2 splits nodes.
 *TIME
 $   t_end        sf    dt_min    dt_max
 1e-05, 0.0, 0.0, 0.0

@@ -1,6 +1,5 @@
 *KEYWORD
-$ Failure type 2 (node splitting) is not available yet: the damage property
-$ is refused by name.
+$ Failure type 2: node splitting; one element has no split node and runs.
 *TIME
 $   t_end        sf    dt_min    dt_max
     5.0e-4       0.5       0.0       0.0

@@ -1,5 +1,5 @@
 *KEYWORD
-$ MAT_TOLVA whose failure-strain damage would split nodes (erode_dmg2 = 2).
+$ MAT_TOLVA whose failure-strain damage split nodes (erode_dmg2 = 2).
 *TIME
 $   t_end        sf    dt_min    dt_max
 2.0e-3, 0.0, 0.0, 0.0

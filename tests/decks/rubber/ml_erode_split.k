@@ -1,5 +1,5 @@
 *KEYWORD
-$ MULTILAYER_ORTHOTROPIC cube whose failed points would split nodes (erode 2).
+$ MULTILAYER_ORTHOTROPIC cube whose failed points split nodes (erode 2).
 *TIME
 $   t_end        sf    dt_min    dt_max
 0.005, 0.0, 0.0, 0.0

@@ -1,0 +1,21 @@
+# Cracks opened by node splitting: a bar pulled at both ends cracks across
+# its middle where and when the two stress waves meet above the strength,
+# and not below it; a free block spinning and stretching cracks in many
+# places and keeps its momentum and energy.
+set(_cracks ${KESTROM_DECKS}/cracks)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_cracks_python ${Python3_EXECUTABLE})
+else()
+  set(_cracks_python python3)
+endif()
+
+function(cracks_case name)
+  add_test(NAME deck.cracks_${name}
+           COMMAND ${_cracks_python} ${_cracks}/run_case.py $<TARGET_FILE:kestrom> ${ARGN})
+  set_tests_properties(deck.cracks_${name} PROPERTIES TIMEOUT 180)
+endfunction()
+
+cracks_case(waves_meeting_above_the_strength_open_one_crack waves 1.2)
+cracks_case(waves_meeting_below_the_strength_open_none waves 0.8)
+cracks_case(free_block_keeps_momentum_and_energy conservation)

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Runs a crack deck made by bar_deck.py and checks where and when it cracks.
+
+usage: run_case.py <kestrom> waves <2 rho c v / sigma_c>
+       run_case.py <kestrom> conservation
+
+waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
+  1 and 3) alone split, pulled at both ends at -+v after a ramp t_r. The two
+  waves meet at the middle at L/(2c) and add to 2 rho c v there. Above the
+  strength sigma_c one crack opens when the summed stress reaches sigma_c, at
+  L/(2c) + sigma_c / (2 rho c v) t_r, within two element transits; it opens
+  the middle plane only (the parts of IDs 1 and 3 each gain the
+  cross-section A, the total 2A), the two halves separate, and the energy
+  balance holds within 0.5 % of the work done on the ends. Below the
+  strength nothing opens before the waves reflected at the ends return, at
+  3L/(2c).
+conservation: a free block spinning and stretching about its centre cracks
+  in many places; its momentum stays within 1e-9 m v_max of its start in
+  every row, and the total energy within 0.5 %.
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bar_deck  # noqa: E402
+
+LAYERS = 40
+RAMP = 1.0e-6
+TRANSIT = bar_deck.H / bar_deck.C
+
+
+def fail(message, proc=None):
+    print("FAILED:", message)
+    if proc is not None:
+        print("---- output ----")
+        print(proc.stdout + proc.stderr)
+    sys.exit(1)
+
+
+def run(exe, text):
+    work = tempfile.mkdtemp(prefix=f"kestrom_cracks_{os.getpid()}_")
+    with open(os.path.join(work, "crack.k"), "w") as f:
+        f.write(text)
+    proc = subprocess.run([exe, "i=crack.k"], cwd=work, capture_output=True, text=True,
+                          timeout=170, stdin=subprocess.DEVNULL)
+    if proc.returncode != 0:
+        fail(f"exit code {proc.returncode}", proc)
+    if "Termination at time" not in proc.stdout:
+        fail("the run did not reach its end", proc)
+    return work
+
+
+def table(path):
+    """Column names and rows of an ASCII history file."""
+    names, rows = [], []
+    with open(path) as f:
+        for line in f:
+            if line[:2] in ("#.", "#$", "#!"):
+                names.append(line[3:].split("{")[0].strip())
+            elif not line.startswith("#") and line.strip():
+                rows.append([float(v) for v in line.split()])
+    return names, rows
+
+
+def waves(exe, ratio):
+    speed = ratio * bar_deck.SIGMA_C / (2.0 * bar_deck.RHO * bar_deck.C)
+    length = LAYERS * bar_deck.H
+    returned = 1.5 * length / bar_deck.C
+    expected = 0.5 * length / bar_deck.C + RAMP / ratio
+    end = returned if ratio < 1.0 else expected + 12 * TRANSIT
+    work = run(exe, bar_deck.bar(LAYERS, (20, 21), speed, RAMP, end, result=end,
+                                 ascii_dt=0.2 * TRANSIT, middle_parts=True))
+    names, rows = table(os.path.join(work, "part.out"))
+    crack, velocity = names.index("Crack area"), names.index("Velocity in Z-direction")
+    area = 4.0 * bar_deck.H ** 2
+    by_part = {}
+    for r in rows:
+        by_part.setdefault(int(r[1]), []).append(r)
+    if ratio < 1.0:
+        for part, part_rows in by_part.items():
+            opened = [r[0] for r in part_rows if r[crack] > 0.0]
+            if opened:
+                fail(f"part {part} cracked at {opened[0]:.4e} below the strength")
+        print(f"no crack below the strength up to {rows[-1][0]:.4e} (3L/2c = {returned:.4e})")
+        return
+    lower, upper = by_part[1], by_part[3]
+    opened = next((r[0] for r in lower if r[crack] > 0.0), None)
+    if opened is None:
+        fail("no crack opened")
+    if abs(opened - expected) > 2.0 * TRANSIT:
+        fail(f"the crack opened at {opened:.4e}, expected {expected:.4e} within {2 * TRANSIT:.3e}")
+    for part, part_rows in by_part.items():  # ID 0: the whole model
+        want = area if part in (1, 3) else 2.0 * area if part == 0 else 0.0
+        got = part_rows[-1][crack]
+        if abs(got - want) > 1e-3 * area:
+            fail(f"crack area of part {part} is {got:.6e}, expected {want:.6e}")
+    if not (lower[-1][velocity] < -0.5 * speed and upper[-1][velocity] > 0.5 * speed):
+        fail(f"the halves do not separate: middle layers at {lower[-1][velocity]:.4e} and "
+             f"{upper[-1][velocity]:.4e}")
+    names, rows = table(os.path.join(work, "energy.out"))
+    balance, work_done = names.index("Energy balance"), names.index("External - mechanical work")
+    drift = max(abs(r[balance] - rows[0][balance]) for r in rows)
+    if drift > 5e-3 * rows[-1][work_done]:
+        fail(f"the energy balance drifts by {drift:.4e} of the work {rows[-1][work_done]:.4e}")
+    print(f"crack at {opened:.4e} (expected {expected:.4e}), area {2 * area:.3e}, "
+          f"energy balance within {drift / rows[-1][work_done]:.3%} of the work")
+
+
+def conservation(exe):
+    spin, rate, n = 2000.0, 1500.0, 4
+    work = run(exe, bar_deck.block(n, spin, rate, 8.0e-6))
+    names, rows = table(os.path.join(work, "part.out"))
+    crack, mx = names.index("Crack area"), names.index("Momentum in X-direction")
+    mass = bar_deck.RHO * (n * bar_deck.H) ** 3
+    half = 0.5 * n * bar_deck.H
+    v_max = rate * half * math.sqrt(3.0) + spin * half * math.sqrt(2.0)
+    bound = 1e-9 * mass * v_max
+    start = rows[0][mx:mx + 3]
+    for r in rows:
+        for k in range(3):
+            if abs(r[mx + k] - start[k]) > bound:
+                fail(f"momentum {k} at {r[0]:.4e} is {r[mx + k]:.4e}, start {start[k]:.4e}")
+    faces = rows[-1][crack] / (2.0 * bar_deck.H ** 2)
+    if faces < 20:
+        fail(f"only {faces:.0f} faces opened")
+    names, rows = table(os.path.join(work, "energy.out"))
+    total = names.index("Energy balance")
+    e0 = rows[0][total]
+    worst = max(abs(r[total] - e0) for r in rows)
+    if worst > 5e-3 * e0:
+        fail(f"total energy drifts by {worst / e0:.4%}")
+    print(f"{faces:.0f} faces opened, energy within {worst / e0:.3%}")
+
+
+def main():
+    exe, mode = sys.argv[1], sys.argv[2]
+    if mode == "waves":
+        waves(exe, float(sys.argv[3]))
+    elif mode == "conservation":
+        conservation(exe)
+    else:
+        fail(f"unknown mode {mode}")
+
+
+if __name__ == "__main__":
+    main()
