@@ -41,7 +41,7 @@ def contact(cid, title, slave, master, k=10.0 * E / CELL, mu=0.0):
 
 
 def joint_mesh(plate_in=PLATE_IN):
-    """Bolt (part 1, head below z = 0), nut (part 2) on z in [2 t, 3 t],
+    """Bolt (part ID 1, head below z = 0), nut (ID 2) on z in [2 t, 3 t],
     plates 3 and 4 on [0, t] and [t, 2 t] around the shank."""
     w = bolt_mesh.Writer()
     bolt_mesh.bolt(w, 1, R, HEAD_R, HEAD_H, LENGTH)
