@@ -67,8 +67,9 @@ void add_bolt(bolt_mesh::Writer& w, double cx, double cy, bool head_up = false, 
 
 // A nut around the shank of a bolt at (cx, cy), z in [z0, z1].
 void add_nut(bolt_mesh::Writer& w, double cx, double cy, double z0, double z1, bool half_x = false,
-             bool half_y = false, int part = 2) {
+             bool half_y = false, int part = 2, double slope = 0.0) {
   bolt_mesh::Body b;
+  b.slope = slope;
   b.cx = cx, b.cy = cy, b.part = part, b.core = false, b.half_x = half_x, b.half_y = half_y;
   b.radii = {kR, 0.5 * (kR + kNutOut), kNutOut};
   b.z = bolt_mesh::levels(z0, z1, 2);
@@ -366,6 +367,27 @@ TEST_F(BoltModel, BlindHoleWallCarriesTheTraction) {
   int32_t walls = 0;
   for (int32_t r = 1; r <= ig(kFaceLoadCount); ++r) walls += iload(r, 3) != 0;
   EXPECT_EQ(walls, 2 * 16);
+}
+
+// Quadrilateral wall faces count only while |n . axis| <= 0.001: a wall
+// tilted by 0.0005 carries the traction, one tilted by 0.01 is no wall.
+TEST_F(BoltModel, BlindHoleQuadrilateralWallsMustBeParallel) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.02, 0.04, false, false, 2, 0.0005);
+  build(head_text() + w.text() + "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n");
+  int32_t walls = 0;
+  for (int32_t r = 1; r <= ig(kFaceLoadCount); ++r) walls += iload(r, 3) != 0;
+  EXPECT_EQ(walls, 2 * 16);
+}
+
+TEST_F(BoltModelDeathTest, BlindHoleTiltedWallIsNoWall) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.02, 0.04, false, false, 2, 0.01);
+  EXPECT_STOP_SAYING(build(head_text() + w.text() +
+                           "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n"),
+                     "Failed to find hole surface near bolt node");
 }
 
 TEST_F(BoltModelDeathTest, BlindHoleWithoutWallStops) {
