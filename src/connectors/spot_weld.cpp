@@ -364,10 +364,15 @@ int32_t property_command(int32_t id) {
   return 0;
 }
 
+// Forgets the per-point constants of the force pass (the points are placed
+// afresh).
+void forget_point_constants();
+
 }  // namespace
 
 void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
   welds = 0;
+  forget_point_constants();
   Search s;
   s.pass = pass;
   const int32_t n_table = keyword_command_count(kwTable);
@@ -566,48 +571,107 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
 
 namespace {
 
-// What one point gives its record in a cycle: its force on the nodes of the
-// two sides and its share of the record's results.
+// What one point gives its record in a cycle: its force and its share of
+// the record's results.
 struct PointSlot {
-  int32_t count_a = 0, count_b = 0;
-  int32_t nodes_a[glue::kMaxElementNodes], nodes_b[glue::kMaxElementNodes];
-  double shape_a[glue::kMaxElementNodes], shape_b[glue::kMaxElementNodes];
   double f[3] = {0.0, 0.0, 0.0};
   double normal = 0.0, shear = 0.0, damage = 0.0, elastic = 0.0, dissipated = 0.0;
   bool failed = false, active = false;
 };
 std::vector<PointSlot> g_slots;
 
-// The side of a point: the nodes and shape functions of its element or face
-// at the point, and the position they interpolate now.
-void side(int32_t p, int s, const double* coord, int32_t* nodes, double* shape, int32_t& count,
-          double* x) {
-  const int32_t element = ipoint(p, 4 + s);
-  if (ipoint(p, 4) != 0 && ipoint(p, 5) != 0) {
-    const int32_t cls = ipoint(p, 6 + s);
-    double kept[3] = {rpoint(p, 7 + 3 * s), rpoint(p, 8 + 3 * s), rpoint(p, 9 + 3 * s)};
-    count = glue::anchor(element, cls, kept, coord, nodes, shape, x);
-    return;
+// The constant part of every point, gathered once from its records: the
+// nodes of its two sides (as the positions of their first coordinate) and
+// their shape functions at the point. Each cycle a point then only reads
+// its nodes' current coordinates. Rebuilt when the number of points changes
+// (a new model, or a run continued from a dump).
+class SideCache {
+ public:
+  void refresh(int32_t points) {
+    if (points == count_) return;
+    start_.assign(2 * static_cast<size_t>(points) + 1, 0);
+    nodes_.clear();
+    shapes_.clear();
+    const double* coord = db_view(slot::ip_node_coord).data();
+    int32_t nodes[glue::kMaxElementNodes];
+    double shape[glue::kMaxElementNodes], x[3];
+    for (int32_t p = 1; p <= points; ++p)
+      for (int s = 0; s < 2; ++s) {
+        int32_t count = 0;
+        side(p, s, coord, nodes, shape, count, x);
+        for (int32_t k = 0; k < count; ++k) {
+          nodes_.push_back(3 * (nodes[k] - 1));
+          shapes_.push_back(shape[k]);
+        }
+        start_[2 * static_cast<size_t>(p - 1) + s + 1] = static_cast<int64_t>(nodes_.size());
+      }
+    count_ = points;
   }
-  const glue::FaceNodes f = glue::face_nodes(ipoint(p, 2 + s));
-  double xi[3];
-  face_xi(f.type, rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
-  glue::face_point(f, xi, coord, shape, x);
-  count = f.count;
-  for (int k = 0; k < f.count; ++k) nodes[k] = f.nodes[k];
+  void invalidate() { count_ = -1; }
+  // The position of side s of point p now.
+  void position(int32_t p, int s, const double* coord, double* x) const {
+    const size_t i = 2 * static_cast<size_t>(p - 1) + s;
+    double x0 = 0.0, x1 = 0.0, x2 = 0.0;
+    for (int64_t k = start_[i]; k < start_[i + 1]; ++k) {
+      const double* y = coord + nodes_[static_cast<size_t>(k)];
+      const double w = shapes_[static_cast<size_t>(k)];
+      x0 += w * y[0], x1 += w * y[1], x2 += w * y[2];
+    }
+    x[0] = x0, x[1] = x1, x[2] = x2;
+  }
+  // Adds sign * N_i f to the nodes of side s of point p.
+  void spread(int32_t p, int s, double sign, const double* f, double* force) const {
+    const size_t i = 2 * static_cast<size_t>(p - 1) + s;
+    const double f0 = sign * f[0], f1 = sign * f[1], f2 = sign * f[2];
+    for (int64_t k = start_[i]; k < start_[i + 1]; ++k) {
+      double* y = force + nodes_[static_cast<size_t>(k)];
+      const double w = shapes_[static_cast<size_t>(k)];
+      y[0] += w * f0, y[1] += w * f1, y[2] += w * f2;
+    }
+  }
+
+ private:
+  // The side of a point: the nodes and shape functions of its element or
+  // face at the point, and the position they interpolate.
+  static void side(int32_t p, int s, const double* coord, int32_t* nodes, double* shape,
+                   int32_t& count, double* x) {
+    if (ipoint(p, 4) != 0 && ipoint(p, 5) != 0) {
+      const int32_t element = ipoint(p, 4 + s), cls = ipoint(p, 6 + s);
+      double kept[3] = {rpoint(p, 7 + 3 * s), rpoint(p, 8 + 3 * s), rpoint(p, 9 + 3 * s)};
+      count = glue::anchor(element, cls, kept, coord, nodes, shape, x);
+      return;
+    }
+    count = 0;
+    if (ipoint(p, 2 + s) < 1) return;
+    const glue::FaceNodes f = glue::face_nodes(ipoint(p, 2 + s));
+    double xi[3];
+    face_xi(f.type, rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
+    glue::face_point(f, xi, coord, shape, x);
+    count = f.count;
+    for (int k = 0; k < f.count; ++k) nodes[k] = f.nodes[k];
+  }
+  std::vector<int64_t> start_;
+  std::vector<int32_t> nodes_;
+  std::vector<double> shapes_;
+  int32_t count_ = -1;
+};
+SideCache g_cache;
+
+void forget_point_constants() {
+  g_cache.invalidate();
 }
 
-void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord, PointSlot& out) {
+void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
+                const double* normals, PointSlot& out) {
   out.active = false, out.failed = false;
   out.normal = out.shear = out.damage = out.elastic = out.dissipated = 0.0;
   out.f[0] = out.f[1] = out.f[2] = 0.0;
   double n[3], xa[3], xb[3];
-  const double* na = face_normal_of(ipoint(p, 2));
-  const double* nb = face_normal_of(ipoint(p, 3));
+  const double* na = normals + 3LL * (ipoint(p, 2) - 1);
+  const double* nb = normals + 3LL * (ipoint(p, 3) - 1);
   for (int i = 0; i < 3; ++i) n[i] = na[i] - nb[i];
   unit3(n);
-  side(p, 0, coord, out.nodes_a, out.shape_a, out.count_a, xa);
-  side(p, 1, coord, out.nodes_b, out.shape_b, out.count_b, xb);
+  g_cache.position(p, 0, coord, xa);
   double& damage = rpoint(p, 13);
   for (int i = 0; i < 3; ++i) rpoint(p, 17 + i) = n[i];
   if (damage >= 1.0) {
@@ -616,6 +680,7 @@ void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
     for (int i = 0; i < 3; ++i) rpoint(p, 14 + i) = xa[i];
     return;
   }
+  g_cache.position(p, 1, coord, xb);
   double e[3];
   for (int i = 0; i < 3; ++i) e[i] = xa[i] - xb[i];
   const double length = std::sqrt(dot3(e, e));
@@ -643,17 +708,6 @@ void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
   }
 }
 
-void spread(const PointSlot& slot, double* force) {
-  for (int32_t k = 0; k < slot.count_a; ++k) {
-    double* y = force + 3 * (static_cast<int64_t>(slot.nodes_a[k]) - 1);
-    for (int i = 0; i < 3; ++i) y[i] -= slot.shape_a[k] * slot.f[i];
-  }
-  for (int32_t k = 0; k < slot.count_b; ++k) {
-    double* y = force + 3 * (static_cast<int64_t>(slot.nodes_b[k]) - 1);
-    for (int i = 0; i < 3; ++i) y[i] += slot.shape_b[k] * slot.f[i];
-  }
-}
-
 }  // namespace
 
 void spot_weld_forces_() {
@@ -664,7 +718,9 @@ void spot_weld_forces_() {
   const bool rows =
       rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
   const double* coord = db_view(slot::ip_node_coord).data();
+  const double* normals = db_view(slot::ip_face_norm).data();
   double* force = db_view(slot::ip_node_force).data();
+  g_cache.refresh(static_cast<int32_t>(db_view(slot::ip_sw_point_idata).size() / kPointWords));
   for (int32_t r = 1; r <= records; ++r) {
     const spot_weld_law::Weld weld{rweld(r, 5), rweld(r, 1), rweld(r, 2), rweld(r, 3), rweld(r, 4)};
     const double step = spot_weld_law::time_step(rweld(r, 6), rweld(r, 5));
@@ -675,16 +731,18 @@ void spot_weld_forces_() {
     PointSlot* slots = g_slots.data();
     // Points run into their own slots; the nodes gather in point order, so
     // the sums do not depend on the thread count.
-    if (n > 64 && omp_get_max_threads() > 1) {
+    const bool serial = n <= 64 || omp_get_max_threads() == 1;
+    if (!serial) {
 #pragma omp parallel for schedule(static)
-      for (int32_t j = 0; j < n; ++j) point_pass(first + j, weld, coord, slots[j]);
-    } else {
-      for (int32_t j = 0; j < n; ++j) point_pass(first + j, weld, coord, slots[j]);
+      for (int32_t j = 0; j < n; ++j) point_pass(first + j, weld, coord, normals, slots[j]);
     }
     double elastic = 0.0, normal = 0.0, shear = 0.0, largest = 0.0;
     double dissipated = rweld(r, 9);
     int32_t failed = 0;
     for (int32_t j = 0; j < n; ++j) {
+      // On one thread each point is gathered as soon as it is computed,
+      // while its nodes are at hand; either way in point order.
+      if (serial) point_pass(first + j, weld, coord, normals, slots[j]);
       const PointSlot& slot = slots[j];
       largest = std::max(largest, slot.damage);
       failed += slot.failed ? 1 : 0;
@@ -693,7 +751,8 @@ void spot_weld_forces_() {
       normal = std::max(normal, slot.normal);
       shear = std::max(shear, slot.shear);
       elastic += slot.elastic;
-      spread(slot, force);
+      g_cache.spread(first + j, 0, -1.0, slot.f, force);
+      g_cache.spread(first + j, 1, 1.0, slot.f, force);
     }
     rweld(r, 9) = dissipated;
     rg(kSpotWeldEnergyFirst) += elastic;

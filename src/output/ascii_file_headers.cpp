@@ -230,6 +230,7 @@ Facts model_facts() {
   f.rebar_elements = ig(kRebarTrussCount);
   f.powder_burn = ig(kPowderBurnPresent);
   f.spot_welds = ig(kSpotWeldCount);
+  f.bolt_failures = ig(kBoltFailureCount);
   f.cfd_domain = ig(kCfdOn);
   f.chemical_energy = ig(kChemicalEnergy);
   f.fracture_energy = ig(kFractureEnergy);

@@ -42,6 +42,8 @@ struct Body {
   std::function<bool(int t, int k)> keep = [](int, int) { return true; };
   bool half_x = false, half_y = false;
   int part = 1;
+  // Radii grow by `slope` per unit of z above the first level (a cone).
+  double slope = 0.0;
 };
 
 inline void add_body(Writer& w, const Body& b) {
@@ -81,7 +83,8 @@ inline void add_body(Writer& w, const Body& b) {
         double sx, sy;
         square(p, sx, sy);
         const double l = std::sqrt(sx * sx + sy * sy);
-        const double radius = b.radii[static_cast<size_t>(b.core ? t - 1 : t)];
+        const double radius =
+            b.radii[static_cast<size_t>(b.core ? t - 1 : t)] + b.slope * (b.z[k] - b.z[0]);
         if (b.core ? t > rings : t >= rings) continue;
         const double x = sx == 0.0 ? 0.0 : radius * sx / l, y = sy == 0.0 ? 0.0 : radius * sy / l;
         if (inside(x, y)) ring_id[k][t * perimeter + p] = w.node(b.cx + x, b.cy + y, b.z[k]);

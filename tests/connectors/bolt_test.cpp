@@ -25,6 +25,7 @@
 #include "model/tables_internal.h"
 #include "model_tables.h"
 #include "output/restart_bolts.h"
+#include "output_entry.h"
 #include "support/scratch_run.h"
 #include "units.h"
 
@@ -66,8 +67,9 @@ void add_bolt(bolt_mesh::Writer& w, double cx, double cy, bool head_up = false, 
 
 // A nut around the shank of a bolt at (cx, cy), z in [z0, z1].
 void add_nut(bolt_mesh::Writer& w, double cx, double cy, double z0, double z1, bool half_x = false,
-             bool half_y = false, int part = 2) {
+             bool half_y = false, int part = 2, double slope = 0.0) {
   bolt_mesh::Body b;
+  b.slope = slope;
   b.cx = cx, b.cy = cy, b.part = part, b.core = false, b.half_x = half_x, b.half_y = half_y;
   b.radii = {kR, 0.5 * (kR + kNutOut), kNutOut};
   b.z = bolt_mesh::levels(z0, z1, 2);
@@ -367,6 +369,27 @@ TEST_F(BoltModel, BlindHoleWallCarriesTheTraction) {
   EXPECT_EQ(walls, 2 * 16);
 }
 
+// Quadrilateral wall faces count only while |n . axis| <= 0.001: a wall
+// tilted by 0.0005 carries the traction, one tilted by 0.01 is no wall.
+TEST_F(BoltModel, BlindHoleQuadrilateralWallsMustBeParallel) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.02, 0.04, false, false, 2, 0.0005);
+  build(head_text() + w.text() + "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n");
+  int32_t walls = 0;
+  for (int32_t r = 1; r <= ig(kFaceLoadCount); ++r) walls += iload(r, 3) != 0;
+  EXPECT_EQ(walls, 2 * 16);
+}
+
+TEST_F(BoltModelDeathTest, BlindHoleTiltedWallIsNoWall) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.02, 0.04, false, false, 2, 0.01);
+  EXPECT_STOP_SAYING(build(head_text() + w.text() +
+                           "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n"),
+                     "Failed to find hole surface near bolt node");
+}
+
 TEST_F(BoltModelDeathTest, BlindHoleWithoutWallStops) {
   bolt_mesh::Writer w;
   add_bolt(w, 0.0, 0.0);
@@ -496,6 +519,17 @@ TEST_F(BoltFailureModel, NormalLimitAloneAndCompression) {
   EXPECT_EQ(eroded(), 0);
 }
 
+// The check runs in every cycle's output stage also while no log files are
+// written; only its rows wait for the logs.
+TEST_F(BoltFailureModel, ErodesWithoutLogFiles) {
+  build_watched("1e4, 5000.0, 0.0");
+  load();
+  ig(kLogFilesFlag) = 0;
+  output_ascii_data_();
+  EXPECT_EQ(rb(1, 10), 1.0);
+  EXPECT_EQ(eroded(), solid_element_count(2));
+}
+
 // Two rows near one bolt watch it twice; both erode the same elements once.
 TEST_F(BoltFailureModel, TwoRowsWatchOneBolt) {
   build_watched("1e4, 5000.0, 0.0", 2);
@@ -505,6 +539,34 @@ TEST_F(BoltFailureModel, TwoRowsWatchOneBolt) {
   EXPECT_EQ(rb(1, 10), 1.0);
   EXPECT_EQ(rb(2, 10), 1.0);
   EXPECT_EQ(eroded(), solid_element_count(2));
+}
+
+// A quadratic tetrahedron: only its corner nodes enter the group; the
+// watched bolt's surface nodes take the mid-edge nodes of its outer faces.
+TEST_F(BoltFailureModel, QuadraticTetrahedronKeepsCornersInTheGroup) {
+  std::ostringstream d;
+  d << head_text() << "*NODE\n";
+  const double corner[4][3] = {
+      {0.0, 0.0, 0.0}, {0.01, 0.0, 0.0}, {0.0, 0.01, 0.0}, {0.0, 0.0, 0.02}};
+  const int edges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+  for (int c = 0; c < 4; ++c)
+    d << c + 1 << ", " << corner[c][0] << ", " << corner[c][1] << ", " << corner[c][2] << "\n";
+  for (int e = 0; e < 6; ++e) {
+    d << 5 + e;
+    for (int a = 0; a < 3; ++a)
+      d << ", " << 0.5 * (corner[edges[e][0]][a] + corner[edges[e][1]][a]);
+    d << "\n";
+  }
+  d << "*ELEMENT_QTET\n1, 1\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n"
+    << "*TABLE\n5, 4\n31, 0.0, 0.0, 0.0\n*BOLT_FAILURE\n\"watch\"\n8\n1, 5, 1e4, 5000.0, 0.0\n"
+    << "*END\n";
+  build(d.str());
+  const bolts::Groups g = groups_of(1);
+  ASSERT_EQ(g.count(), 1);
+  EXPECT_EQ(g.end(1) - g.first(1), 4);
+  ASSERT_EQ(ig(kBoltFailureCount), 1);
+  EXPECT_EQ(db_at(slot::ip_bforce_nptr, 2) - db_at(slot::ip_bforce_nptr, 1), 10);
+  EXPECT_EQ(db_at(slot::ip_bforce_eptr, 2) - db_at(slot::ip_bforce_eptr, 1), 1);
 }
 
 // ---- Restart block ----------------------------------------------------------------------------
@@ -563,6 +625,23 @@ TEST_F(BoltModel, RestartBlockTiesEachBoltToItsNut) {
   ASSERT_EQ(second.size(), 10u);
   EXPECT_EQ(second[1], "\"bolt (12,2)\"");
   EXPECT_EQ(second[2], "G, 10001, G, 10002");
+}
+
+// A model with geometry IDs from 10001 on: the ties' geometries start above
+// the largest, so they name no geometry of the model.
+TEST_F(BoltModel, RestartGeometriesStartAboveTheModels) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.03, 0.036);
+  build(head_text() + w.text() + bolt_card("12|1, 2, 9") +
+        "*GEOMETRY_BOX\n10007, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n*END\n");
+  std::vector<int32_t> mask(static_cast<size_t>(ig(kNodeCount)), 1);
+  ASSERT_TRUE(unit_open(kUnitStateBolt, "bolt_block.k", UnitMode::kWrite));
+  write_restart_bolt_(mask, kUnitStateBolt);
+  unit_close(kUnitStateBolt);
+  const std::vector<std::string> lines = lines_of("bolt_block.k");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "G, 10008, G, 10009");
 }
 
 }  // namespace

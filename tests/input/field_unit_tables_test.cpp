@@ -247,3 +247,24 @@ TEST_F(FieldUnits, SpotWeldCardsConvertEachQuantity) {
     EXPECT_DOUBLE_EQ(converted(c.id, r + 7, 1.0), 1000.0);  // Wt
   }
 }
+
+// The pre-stressed bolt's start and end times, the bolt failure's force and
+// energy limits (SI into MMTONS: seconds stay, newtons stay, a joule becomes
+// 1000 N mm); the IDs and the scale factor stay as given.
+TEST_F(FieldUnits, BoltTimesAndLimitsConvert) {
+  const struct {
+    int32_t id, field;
+    double expected;
+  } cases[] = {{84, 1, 2.0},  {84, 4, 2.0},     {84, 5, 2.0},  {84, 6, 2.0},
+               {84, 7, 2.0},  {209, 1, 2.0},    {209, 3, 2.0}, {209, 4, 2.0},
+               {209, 5, 2.0}, {209, 6, 2000.0}, {139, 5, 2.0}, {139, 4, 2.0}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(converted(c.id, c.field, 2.0), c.expected) << c.id << " field " << c.field;
+  EXPECT_EQ(field_quantity_(84, 5), 3);
+  EXPECT_EQ(field_quantity_(84, 6), 3);
+  EXPECT_EQ(field_quantity_(209, 4), 10);
+  EXPECT_EQ(field_quantity_(209, 5), 10);
+  EXPECT_EQ(field_quantity_(209, 6), 6);
+  EXPECT_FALSE(field_unit_unknown_(84));
+  EXPECT_FALSE(field_unit_unknown_(209));
+}

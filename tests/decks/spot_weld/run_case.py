@@ -145,8 +145,40 @@ def pull(exe, work, direction, strength, energy, column):
     return peak, last[W_ED]
 
 
+def header_lines(name):
+    with open(name) as f:
+        return [line.rstrip("\n") for line in f if line.startswith("#")]
+
+
+GOLDEN_HEAD = [
+    "# UNIT SYSTEM: undefined",
+    "#",
+    "#" + "-" * 102 + "|--------|",
+    "#" + " " * 48 + "title" + " " * 49 + "|   id   |",
+    "#" + "-" * 102 + "|--------|",
+    "#%" + "coupon weld (7)".ljust(100) + "%10d" % 7,
+    "#",
+    "#. Time {Time}",
+    "#$ List id",
+    "#! Elastic energy {Energy}",
+    "#! Dissipated energy {Energy}",
+    "#! Largest tensile force {Force}",
+    "#! Largest shear force {Force}",
+    "#! Maximum damage",
+    "#! Number of failed connectors",
+    "#! Critical time step size {Time}",
+]
+
+
 def lap_shear(exe, work):
     peak, ed = pull(exe, work, 1, FT, WT, W_FT)
+    head = header_lines("spot_weld.out")
+    check(head[:len(GOLDEN_HEAD)] == GOLDEN_HEAD, "spot_weld.out header:\n%s" % "\n".join(head))
+    # Rows: "(e13.6,i10,5e13.5,i10,e13.6)".
+    with open("spot_weld.out") as f:
+        row = [line.rstrip("\n") for line in f if not line.startswith("#")][-1]
+    check(len(row) == 13 + 10 + 5 * 13 + 10 + 13, "row width %d: %r" % (len(row), row))
+    check(row[88:98].strip() == "1", "nfail field %r" % row[88:98])
     print("lap_shear: peak %g (Ft %g), enrg_d %g (Wt %g)" % (peak, FT, ed, WT))
 
 
