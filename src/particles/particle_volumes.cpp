@@ -14,6 +14,7 @@
 #include "element_classes.h"
 #include "expressions.h"
 #include "globals.h"
+#include "input/expr_machine.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_tables.h"
@@ -52,10 +53,13 @@ struct Region {
 
 // Points x = r lo + (1 - r) hi of n draws (three per point).
 void draw_points(std::vector<double>& x, int64_t n, const double* lo, const double* hi) {
+  static thread_local std::vector<float> u;
+  u.resize(static_cast<size_t>(3 * n));
+  expr::draw_uniform_floats(u.data(), 3 * n);
   x.resize(static_cast<size_t>(3 * n));
   for (int64_t s = 0; s < n; ++s)
     for (int a = 0; a < 3; ++a) {
-      const double r = uniform_random_float_();
+      const double r = u[static_cast<size_t>(3 * s + a)];
       x[static_cast<size_t>(3 * s + a)] = r * lo[a] + (1.0 - r) * hi[a];
     }
 }

@@ -12,6 +12,20 @@ kestrom_deck(particle_setup_result_file_headers 0
   --same particle_domain.out ${_ps}/air_tnt_domain.golden
   --grep kestrom.info "^  Sub-domain type +High explosive$"
   -- i=air_tnt.k m=12)
+# Air over the whole box: 1020 slots (1.02 x 1000), of which 1013 placed;
+# the echo gives the placed share of the 1 m3 box, 1013 / 1020 = 0.993137,
+# its mass 1.2 kg/m3 times that, 1.19176 kg, its internal energy 2.5202e5
+# J/m3 times that, and the particle mass 1.2 / 1020.
+kestrom_deck(particle_setup_air_box_echo 0
+  --copy ${_ps}/air_box.k
+  --grep kestrom.info "^  Total number of particles   1020$"
+  --grep kestrom.info "^  Number of particles         1013$"
+  --grep kestrom.info "^  Volume                      0\\.993137$"
+  --grep kestrom.info "^  Mass                        1\\.19176$"
+  --grep kestrom.info "^  Internal energy             2\\.5029E\\+05$"
+  --grep kestrom.info "^  Particle mass               0\\.00117647$"
+  -- i=air_box.k m=12)
+
 # A normal run, and a check run without option bit 3, still refuse the
 # domain and its sub-domains by name.
 kestrom_deck(particle_setup_refused_in_a_run 2
