@@ -15,9 +15,9 @@
 
 #include "coordinate_systems.h"
 #include "database.h"
-#include "input/expr_machine.h"
 #include "file_names.h"
 #include "fortio.h"
+#include "input/expr_machine.h"
 #include "particle_records.h"
 #include "units.h"
 

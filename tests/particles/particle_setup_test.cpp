@@ -22,6 +22,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "materials/powder_burn.h"
 #include "model/build_test_support.h"
 
 namespace {
@@ -458,4 +459,21 @@ TEST_F(ParticleSetup, GrainFileReadsBackAsADeck) {
   get_variable_value_("%R", 1, radius, 0);
   EXPECT_EQ(grains, 40.0);
   EXPECT_NEAR(radius, r, 0.0005 * std::pow(10.0, std::ceil(std::log10(r))));  // e10.3
+}
+
+// A powder-burn grain whose part asks for gas particles finds the pool of
+// its part in the sub-domain list (entry 2, behind the air).
+TEST_F(ParticleSetup, PowderBurnGrainLinksToItsPool) {
+  std::string block = hexl_block_deck(2);
+  const std::string part = "*PART\n\"block\"\n1, 0\n";
+  block.replace(block.find(part), part.size(),
+                "*CURVE\n5\n0.0, 5.0\n1.0, 5.0\n*MAT_POWDER_BURN\n1, 1600.0, 1.0e9, 0.3, 0, 0, 0\n"
+                "0.0, 1.4, 4.0e6, 1.0, 5, 1.0e20, 1.0e20, 0.0\n0.0, 1.0e7, 1.0e8, 0.5, 293.0\n"
+                "*PART\n\"grain\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 500.0\n"
+                "*POWDER_BURN_IGNITE\n1\n0.0, 0.0, 0.0, -1.0, 0.5, 600.0, 0.0, 0.0\n");
+  block = block.substr(block.find("*CURVE"), block.rfind("*END") - block.find("*CURVE"));
+  build_particles_of(deck(domain(1000, "-1.0, -1.0, -1.0, 3.0, 3.0, 3.0"),
+                          sub("PARTICLE_AIR", 5, 0, "AIR", 0), block));
+  EXPECT_EQ(db_at(slot::ip_pdomain_ipart, 12), 2004);
+  EXPECT_EQ(grain_i(1, grain_int::kParticlePart), 2);
 }
