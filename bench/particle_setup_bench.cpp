@@ -2,8 +2,15 @@
 // particle domain (sizing, sampled volumes, generation) per deck, built
 // in-process; and the volume estimate alone. Decks: air over the whole box,
 // a TNT sphere in air, an SPH lattice of a fluid; 10^5 to 10^7 particles.
-// Argument 1: threads (0 = all cores). Counter: particles generated per
-// second (sampling included), seconds of the volume estimate.
+// Last argument: threads (0 = all cores). Counter: particles generated per
+// second (sampling included); the volume estimate timed apart.
+//
+// Figures on the shared 15-core machine under a load average of about 75
+// (wall time, so the all-core runs say little): air box, one thread, 1.02e5
+// particles 0.46 M/s, 1.02e6 1.42 M/s, 1.02e7 1.48 M/s; SPH lattice, one
+// thread, 1.02e6 1.22 M/s; TNT sphere in air 0.31 M/s at 1.02e6, most of it
+// the estimate of the small charge (1e7 samples and 1.9e6 in its own box);
+// the whole-box estimate alone 37 ms on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
