@@ -477,3 +477,23 @@ TEST_F(ParticleSetup, PowderBurnGrainLinksToItsPool) {
   EXPECT_EQ(db_at(slot::ip_pdomain_ipart, 12), 2004);
   EXPECT_EQ(grain_i(1, grain_int::kParticlePart), 2);
 }
+
+// An HE sub-domain with three particles per site: whole sites only (the
+// placed count a multiple of 3 within the slots), the three particles of a
+// site at one position, each with its radius as coordinate 4.
+TEST_F(ParticleSetup, ExplosiveSitesHoldTheirParticles) {
+  build_particles_of(deck(domain(3000), sub("PARTICLE_HE", 1, 3, "TNT", 0)));
+  const int64_t n = db_at(slot::ip_pdomain_idata, 2);
+  const int64_t p = placed(1, n);
+  ASSERT_GT(p, 0);
+  EXPECT_EQ(p % 3, 0);
+  EXPECT_LE(p, n);
+  for (int64_t i = 1; i <= p; ++i) {
+    const int64_t first = i - (i - 1) % 3;
+    for (int k = 1; k <= 3; ++k)
+      ASSERT_EQ(db_at(slot::ip_pdomain_coord, 8 * (i - 1) + k),
+                db_at(slot::ip_pdomain_coord, 8 * (first - 1) + k));
+    ASSERT_EQ(db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 4), db_at(slot::ip_pdomain_rad, i));
+    ASSERT_EQ(db_at(slot::ip_pdomain_ipart, 7), 3);
+  }
+}
