@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 void particle_domain_run_();
 // LOAD_PRESSURE on SPH sub-domains of the particle domain (external loads).
@@ -32,16 +33,31 @@ void write_restart_blast_();
 void particle_read_restart_bin_1_(int32_t kind, int32_t& p);
 
 // ---- Model build: particle domain set-up (counts returned, pass 1 counts, 2 fills)
+// The sub-domain work lists that the sizing stage fills and the generator
+// reads, one entry per sub-domain command in ascending sub-domain ID order
+// (entry p at index p - 1): ID and geometry ID (two words), type code, slot
+// count, the 22 command reals (minus the function reference where a field is
+// a function), sampled volume (entry n + 1: the mean element volume of the
+// parts turned into particles); the occupancy table of the sorting cells,
+// flag (p, c) at (p - 1) v + c - 1; and the ID order (command ordinals).
+struct ParticleWorkLists {
+  std::vector<int32_t> id_geometry, codes, counts, order;
+  std::vector<double> reals, volumes;
+  std::vector<uint8_t> occupancy;
+  int64_t cells = 0;  // v, cells of the sorting grid
+  // Sizes every list for n sub-domains and clears the codes and counts.
+  void prepare(int32_t n);
+};
 // Reads PARTICLE_DOMAIN, its sub-domains and PARTICLE_DOMAIN_CLEANUP into the
-// ip_pdomain_ arrays; pass 1 returns the domain contact nodes and faces, SPH
-// sub-domains, soil and SPH particles and sets the particle count (word 151).
-void init_particle_domain_1_(std::span<int32_t> work_a, std::span<int32_t> work_b,
-                             std::span<int32_t> scratch, int32_t& contact_nodes,
-                             int32_t& contact_faces, int32_t& sph_subdomains,
+// ip_pdomain_ arrays and the work lists; returns the domain contact nodes and
+// faces, SPH sub-domain records, the SPH history-value total (pass 2), soil
+// and SPH particles and sets the particle count (word 151). Without a
+// PARTICLE_DOMAIN command every count is 0.
+void init_particle_domain_1_(ParticleWorkLists& lists, int32_t& contact_nodes,
+                             int32_t& contact_faces, int32_t& sph_subdomains, int32_t& sph_history,
                              int32_t& soil_particles, int32_t& sph_particles, int32_t pass);
 // Generates the particles and writes the particle-domain echo.
-void init_particle_domain_2_(std::span<int32_t> work_a, std::span<int32_t> work_b,
-                             std::span<int32_t> scratch);
+void init_particle_domain_2_(ParticleWorkLists& lists);
 void init_sph_redistribute_();
 // Contact faces and their bucket grid; start-up SPH neighbour data.
 void init_particle_domain_3_();

@@ -215,6 +215,13 @@ void seed_random_generator(int32_t seed) {
   for (int k = 0; k < 100; ++k) draw(g.engine);
 }
 
+void draw_uniform_floats(float* values, int64_t n) {
+  Generator& g = generator();
+  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+  std::mt19937& engine = started_engine(g);
+  for (int64_t k = 0; k < n; ++k) values[k] = draw(engine);
+}
+
 bool run_math_builtin(Machine& m, const int32_t* r) {
   const int32_t code = r[3];
   double result = 0.0;

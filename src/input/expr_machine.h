@@ -43,6 +43,9 @@ bool run_lookup_builtin(Machine& m, const int32_t* record);
 
 // Seeds the generator of rnd and discards its first 100 draws.
 void seed_random_generator(int32_t seed);
+// The next n values of the run's uniform generator in single precision (the
+// values uniform_random_float_ would return), drawn under one lock.
+void draw_uniform_floats(float* values, int64_t n);
 
 // Values of the positions lo..hi holding a value (type > 2999), in order, at
 // most 20 (more stop the run); cleared when `clear` is set.

@@ -21,14 +21,12 @@
 
 namespace {
 
-// Entries of the particle generation's scratch table per sub-domain command.
-constexpr int64_t kScratchPerSubdomain = 1000000;
-constexpr size_t kWorkListLength = 1000;
 constexpr int64_t kJetLength = 1000;
 
 // Counts returned by the first pass of the domain reader.
 struct DomainCounts {
-  int32_t contact_nodes = 0, contact_faces = 0, sph_subdomains = 0, soil = 0, sph = 0;
+  int32_t contact_nodes = 0, contact_faces = 0, sph_subdomains = 0, sph_history = 0, soil = 0,
+          sph = 0;
 };
 
 void create_all(std::initializer_list<slot::I> arrays, int64_t n) {
@@ -38,18 +36,28 @@ void create_all(std::initializer_list<slot::S> arrays, int64_t n) {
   for (slot::S k : arrays) create_array(k, n);
 }
 
-// Step 3: the arrays that exist before the two passes.
+// Parts turned into particles (a positive particle count, part word 121).
+int64_t converted_parts() {
+  int64_t n = 0;
+  for (int64_t k = 1; k <= ig(kPartCount); ++k)
+    n += db_at(slot::ip_part_rdata, 1000 * (k - 1) + 121) > 0.0;
+  return n;
+}
+
+// Step 3: the arrays that exist before the two passes. The sub-domain
+// records and the ID list hold every command (at least 200 and 1,000).
 void domain_arrays() {
   const int64_t d = ig(kParticleDomainCount), t = ig(kThreadCount), p = ig(kPartCount);
   const int64_t cleanups = command_count(kKeywordParticleDomainCleanup);
+  const int64_t subdomains = command_count(kKeywordParticle);
   create_array(slot::ip_pdomain_idata, 100 * d);
   create_array(slot::ip_pdomain_rdata, 100 * d);
   create_all({slot::ip_pdomain_ptr_node, slot::ip_pdomain_ptr_face}, d + 1);
   create_array(slot::ip_pdomain_ascii, 20 * t * p);
   create_array(slot::ip_pdomain_plist, p);
-  create_array(slot::ip_pdomain_subid, 1000);
-  create_array(slot::ip_pdomain_isub, 20000);
-  create_array(slot::ip_pdomain_rsub, 20000);
+  create_array(slot::ip_pdomain_subid, std::max<int64_t>(1000, subdomains + converted_parts()));
+  create_array(slot::ip_pdomain_isub, 100 * std::max<int64_t>(200, subdomains));
+  create_array(slot::ip_pdomain_rsub, 100 * std::max<int64_t>(200, subdomains));
   create_array(slot::ip_pdomain_iclean, 10 * cleanups);
   create_array(slot::ip_pdomain_sclean, 10 * cleanups);
 }
@@ -155,22 +163,15 @@ void particle_domain(BuildState& state) {
   progress_step(state, kProgressParticleDomain);
   domain_arrays();
   const int64_t subdomains = command_count(kKeywordParticle);
-  std::vector<int32_t> scratch;
-  try {
-    scratch.assign(static_cast<size_t>(kScratchPerSubdomain * subdomains + 1), 0);
-  } catch (const std::bad_alloc&) {
-    stop_build(" Error, out of memory");
-  }
-  std::vector<int32_t> work_a(kWorkListLength), work_b(kWorkListLength);
+  ParticleWorkLists lists;
   DomainCounts c;
   const int32_t domain_read = 0;  // the placeholder reader reads no restart state files
   for (int32_t pass = 1; pass <= 2; ++pass) {
     if (command_count(kKeywordParticleDomain) > 1)
       error0_(kKeywordParticleDomain, 2, 0, 0, kMsgOnlyOneGlobalDomain, 1);
-    std::fill(work_a.begin(), work_a.end(), 0);
-    std::fill(work_b.begin(), work_b.end(), 0);
-    init_particle_domain_1_(work_a, work_b, scratch, c.contact_nodes, c.contact_faces,
-                            c.sph_subdomains, c.soil, c.sph, pass);
+    lists.prepare(static_cast<int32_t>(subdomains));
+    init_particle_domain_1_(lists, c.contact_nodes, c.contact_faces, c.sph_subdomains,
+                            c.sph_history, c.soil, c.sph, pass);
     if (c.contact_faces == 0) ig(kParticleStructureContact) = 0;
     const int64_t np = ig(kParticleCount);
     if (pass == 1) {
@@ -180,8 +181,11 @@ void particle_domain(BuildState& state) {
     } else {
       create_all({slot::ip_pdomain_astress, slot::ip_pdomain_norm}, 6 * np);
     }
-    create_array(slot::ip_pdomain_ipart, 10 * subdomains + 5000);
-    create_array(slot::ip_pdomain_title, 50000);
+    // The list and its titles: an entry for every command and converted part
+    // beyond the 500 reserved.
+    const int64_t entries = 500 + subdomains + converted_parts();
+    create_array(slot::ip_pdomain_ipart, 10 * entries);
+    create_array(slot::ip_pdomain_title, 100 * entries);
     if (pass == 1) {
       // SPH particles ask for the SPH fragment list instead of the element one.
       int32_t& fragments = ig(kFragmentListOutput);
@@ -190,9 +194,9 @@ void particle_domain(BuildState& state) {
     }
   }
   progress_step(state, kProgressParticleDomainSetLocations);
-  init_particle_domain_2_(work_a, work_b, scratch);
+  init_particle_domain_2_(lists);
   if (command_count(kKeywordParticleRedistribute) > 0) init_sph_redistribute_();
-  std::vector<int32_t>().swap(scratch);
+  lists = ParticleWorkLists();
   progress_step(state, kProgressParticleDomainSetVelocities);
   if (ig(kPowderBurnPresent) == 1) {
     int32_t a = 0, b = 0, d = 0;

@@ -140,6 +140,9 @@ constexpr int32_t kCheckRunKeywords[] = {
 // Taken together with rebar commands: the rebar set-up merges the nodes of
 // rebar parts and refuses a command that names any other part.
 constexpr int32_t kRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
+// Taken in check runs that keep the particle domain (option bit 3): the
+// domain is sized and its particles generated, but no particle step runs.
+constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywordParticle};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
@@ -166,6 +169,9 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordMerge) refused = refuse_unbuilt_merge_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
+    if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&
+        listed(kCheckRunParticleKeywords, id))
+      continue;
     if (listed(kRebarKeywords, id) && keyword_command_count(kKeywordElementRebar) +
                                               keyword_command_count(kKeywordComponentRebar) >
                                           0)

@@ -319,10 +319,12 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
     rd[120] = std::abs(particles);
     rd[121] = r[6];
     rd[122] = r[7] == 0.0 ? 1.0e20 : r[7];
-    // The gas particles of a burning grain need the particle set-up, which is
-    // not built yet: such a part is refused by name; a grain without
-    // particles burns back without releasing gas.
-    if (mat_type_(matid) == kPowderBurnType && particles != 0 && ig(kCfdOn) == 0) {
+    // The gas particles of a burning grain need a particle domain, whose
+    // set-up reserves their pool: without PARTICLE_DOMAIN such a part is
+    // refused by name; a grain without particles burns back without
+    // releasing gas.
+    if (mat_type_(matid) == kPowderBurnType && particles != 0 && ig(kCfdOn) == 0 &&
+        keyword_command_count(kKeywordParticleDomain) == 0) {
       error0_(kw, e.command, 0, 0, kMsgCommandNotAvailable, 0);
       gpu_destroy_();
       stop_code_(2);

@@ -158,6 +158,16 @@ bool form_holds(Form form, const Facts& f) {
       return f.creep == 1;
     case Form::kPhaseTransformation:
       return f.phase_transformation == 1;
+    case Form::kAirParticles:
+    case Form::kHeParticles:
+    case Form::kSoilParticles:
+    case Form::kSphParticles:
+      return f.domain_kinds[static_cast<int>(form) - static_cast<int>(Form::kAirParticles)] > 0;
+    case Form::kAirParticlesSet:
+    case Form::kHeParticlesSet:
+    case Form::kSoilParticlesSet:
+    case Form::kSphParticlesSet:
+      return f.domain_kinds[static_cast<int>(form) - static_cast<int>(Form::kAirParticlesSet)] != 0;
   }
   return true;
 }
@@ -192,6 +202,8 @@ const FileHeader* file_header(std::string_view name) {
     if (h.name == name) return &h;
   for (const FileHeader& h : sensor_file_headers())
     if (h.name == name) return &h;
+  for (const FileHeader& h : particle_file_headers())
+    if (h.name == name) return &h;
   return nullptr;
 }
 
@@ -214,6 +226,8 @@ Facts model_facts() {
   f.discrete_particles = kw(kKeywordParticleDomain);
   if (ig(kPowderBurnPresent) == 1 && ig(kCfdOn) == 0) f.discrete_particles += 1;
   f.particle_domain_setup = ig(kParticleDomainPresent);
+  if (f.particle_domain_setup != 0 && db_capacity(kPoolI, slot::ip_pdomain_idata) >= 4)
+    for (int k = 0; k < 4; ++k) f.domain_kinds[k] = db_at(slot::ip_pdomain_idata, k + 1);
   f.sph_particles = ig(kSphPresent);
   f.fe_sensors = ig(kFeSensorCount);
   f.particle_sensors = ig(kParticleSensorCount);

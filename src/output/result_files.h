@@ -56,6 +56,8 @@ struct Facts {
           force_interact = 0, load_thermal_body = 0, particle_sph_jet = 0, witness_plate = 0,
           contact_force = 0, apollo = 0, undex = 0, frequency_cutoff = 0, particle_sph_jet_lsc = 0,
           load_em_cable = 0;
+  // Particle counts of the particle domain per kind: air, HE, soil, SPH.
+  int32_t domain_kinds[4] = {0, 0, 0, 0};
 };
 
 // The facts of the model built in this run.
@@ -83,6 +85,15 @@ enum class Form : uint8_t {
   kCracks,
   kCreep,                // a material with creep
   kPhaseTransformation,  // a material with a martensite phase transformation
+  // Particle kinds of the domain: more than 0 particles, or not 0.
+  kAirParticles,
+  kHeParticles,
+  kSoilParticles,
+  kSphParticles,
+  kAirParticlesSet,
+  kHeParticlesSet,
+  kSoilParticlesSet,
+  kSphParticlesSet,
 };
 
 struct ColumnRecord {
@@ -101,6 +112,8 @@ struct FileHeader {
 std::span<const FileHeader> global_file_headers();
 // The headers of the sensor files.
 std::span<const FileHeader> sensor_file_headers();
+// The headers of the particle-domain files.
+std::span<const FileHeader> particle_file_headers();
 // The header of a file of the catalogue; nullptr for files whose header is
 // not built.
 const FileHeader* file_header(std::string_view name);

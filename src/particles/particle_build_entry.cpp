@@ -1,18 +1,7 @@
-// Particle-domain set-ups of the model build. The model build refuses every
-// particle-domain command until the particle subsystems exist, so these only
-// report empty results.
+// Particle-domain set-ups of the model build that do not exist yet; each
+// reports an empty result.
 #include "particles_entry.h"
 
-// placeholder: no particle domain is read; every count is 0.
-void init_particle_domain_1_(std::span<int32_t> work_a, std::span<int32_t> work_b,
-                             std::span<int32_t> scratch, int32_t& contact_nodes,
-                             int32_t& contact_faces, int32_t& sph_subdomains,
-                             int32_t& soil_particles, int32_t& sph_particles, int32_t pass) {
-  contact_nodes = contact_faces = sph_subdomains = soil_particles = sph_particles = 0;
-}
-// placeholder: no particles are generated.
-void init_particle_domain_2_(std::span<int32_t> work_a, std::span<int32_t> work_b,
-                             std::span<int32_t> scratch) {}
 // placeholder: no sub-domain is redistributed.
 void init_sph_redistribute_() {}
 // placeholder: no contact faces or bucket grid.

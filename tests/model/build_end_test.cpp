@@ -97,11 +97,12 @@ TEST_F(BuildEndTest, EveryBuildGetsTheClosingArraysAndCopies) {
   EXPECT_EQ(ig(kInputPhase), 0);
 }
 
-// A particle domain whose reader finds no contact faces: the domain tables
-// exist, the part-title table grew in both passes, and particle-to-structure
-// contact is switched off.
+// A particle domain without sub-domains whose reader finds no contact
+// faces: the domain tables exist, the part-title table grew in both passes,
+// and particle-to-structure contact is switched off.
 TEST_F(BuildEndTest, ParticleDomainTablesGrowInBothPasses) {
-  build_to_particles(block_with("*PARTICLE_DOMAIN\n0\n0\n0\n0\n"));
+  build_to_particles(
+      block_with("*UNIT_SYSTEM\nSI\n*PARTICLE_DOMAIN\n0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n0\n0\n"));
   ASSERT_EQ(ig(kParticleDomainCount), 1);
   ig(kParticleStructureContact) = 1;
   build_particles(state);

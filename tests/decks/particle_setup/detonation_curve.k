@@ -1,0 +1,18 @@
+*KEYWORD
+$ An explosive naming a detonation curve that does not exist.
+*UNIT_SYSTEM
+SI
+*TIME
+1.0e-3
+*PARTICLE_DOMAIN
+0, 0, 2000
+0.0, 0.0, 0.0, 2.0, 1.0, 0.5
+0, 0, 0, 0, 0, 0
+0.0, 0, 0
+*PARTICLE_HE
+"sub 1"
+1, 0
+TNT, 0, 0.0, 0.0, 0.0, 12.0
+0.0
+0.0
+*END
