@@ -530,7 +530,7 @@ Transfer host_transfer(const Hierarchy& h) {
     for (const int32_t j : h.mergedList[v]) {
       if (h.free[j] == 1 || h.state[j] < 0) continue;
       if (h.state[j] > 0)
-        for (int c = 0; c < 3; ++c) t.fail[20 * (h.state[j] - 1) + 10 + c] = t.force[3 * j + c];
+        for (int c = 0; c < 3; ++c) t.fail[20 * (h.state[j] - 1) + 9 + c] = t.force[3 * j + c];
       for (const auto& [m, w1, w3] : h.merge[j]) {
         for (int c = 0; c < 3; ++c) t.force[3 * m + c] += w1 * t.force[3 * j + c];
         t.mass[m] += w3 * t.mass[j];
@@ -661,10 +661,11 @@ TEST_F(NodeKernels, LevelHandOverMatchesTheHostTransfer) {
   expect_close(got.force, want.force, 3 * h.n, 30.0, "force");
   expect_close(got.mass, want.mass, h.n, 3.0, "mass");
   EXPECT_EQ(got.ownMass, want.ownMass);
-  // Record 2 took the force of merged node 6 at reals 10..12; record 1 stays.
+  // Merged node 6 left its force in words 10..12 (offset 9) of its record;
+  // the other record stays.
   expect_close(got.fail, want.fail, want.fail.size(), 30.0, "failure table");
-  EXPECT_EQ(got.fail[10], -7.0);
-  EXPECT_NE(got.fail[30], -7.0);
+  EXPECT_EQ(got.fail[9], -7.0);
+  EXPECT_NE(got.fail[29], -7.0);
   // The chain 5 -> 6 -> 3 carries 5's mass on: 3 gains 0.9 (m6 + 0.4 m5).
   EXPECT_NEAR(got.mass[3] - h.mass[3], 0.9 * (h.mass[6] + 0.4 * h.mass[5]), 1e-6);
   // The free node 9 keeps its force and hands nothing to node 1.

@@ -966,7 +966,7 @@ TEST_F(TimeIntegrationModule, MergedChainHandsOverForcesAndMasses) {
 }
 
 // The merge-failure table receives the working force of a merged node with a
-// failure record (reals 11..13 of its 20); a node with state 0 hands over
+// failure record (words 10..12 of its 20); a node with state 0 hands over
 // without touching it; a released node (state < 0) keeps its force and mass
 // and moves by its own list.
 TEST_F(TimeIntegrationModule, MergeStatesAndTheFailureTable) {
@@ -990,10 +990,10 @@ TEST_F(TimeIntegrationModule, MergeStatesAndTheFailureTable) {
     check_cycle(0.01, 0.01);
   }
   // Node 3's working force is its own (3, 2, -3).
-  EXPECT_NEAR(db_at(slot::ip_merge_rfail, 20 + 11), 3.0, 1e-6);
-  EXPECT_NEAR(db_at(slot::ip_merge_rfail, 20 + 13), -3.0, 1e-6);
-  EXPECT_EQ(db_at(slot::ip_merge_rfail, 11), 7.0);
-  EXPECT_EQ(db_at(slot::ip_merge_rfail, 20 + 10), 7.0);
+  EXPECT_NEAR(db_at(slot::ip_merge_rfail, 20 + 10), 3.0, 1e-6);
+  EXPECT_NEAR(db_at(slot::ip_merge_rfail, 20 + 12), -3.0, 1e-6);
+  EXPECT_EQ(db_at(slot::ip_merge_rfail, 10), 7.0);
+  EXPECT_EQ(db_at(slot::ip_merge_rfail, 20 + 13), 7.0);
 }
 
 // A master that became free releases its merged node (state -1 back on the
@@ -1114,8 +1114,8 @@ TEST_F(TimeIntegrationModule, SplitGroupForcesGoToTheMergedEntry) {
       double sum = 0.0;
       for (const Vec& fk : f) sum += fk[c];
       EXPECT_EQ(db_at(slot::ip_node_force, 3 + c + 1), sum);
-      EXPECT_EQ(db_at(slot::ip_merge_rfail, 11 + c), f[0][c] + f[2][c]);
-      EXPECT_EQ(db_at(slot::ip_merge_rfail, 20 + 11 + c), f[3][c] + f[4][c]);
+      EXPECT_EQ(db_at(slot::ip_merge_rfail, 10 + c), f[0][c] + f[2][c]);
+      EXPECT_EQ(db_at(slot::ip_merge_rfail, 20 + 10 + c), f[3][c] + f[4][c]);
     }
   }
 }
