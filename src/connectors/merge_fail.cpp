@@ -63,12 +63,55 @@ Records records() {
 
 // ---- Failure test ---------------------------------------------------------------------------
 
-// Unit normal of the tie's master face at its point.
-void tie_normal(const int32_t* it, const double* rt, double* n) {
-  std::array<double, 3> s = {rt[0], rt[1], 1.0 - rt[0] - rt[1]};
-  std::array<double, 3> normal{};
-  face_normal_at_parametric_location_(it[1], s, normal);
-  for (int c = 0; c < 3; ++c) n[c] = normal[c];
+// Face nodes, shape functions and their derivatives at the tie's point.
+struct FacePoint {
+  int32_t nodes[16] = {};
+  double n[16] = {}, dn[32] = {};
+  int32_t count = 0, stride = 16;
+};
+FacePoint face_point(int32_t face, const double* rt) {
+  FacePoint fp;
+  get_face_nodes_(face, std::span<int32_t, 16>(fp.nodes, 16));
+  const int32_t type = face_type_(face);
+  double pt[3] = {rt[0], rt[1], 1.0 - rt[0] - rt[1]};
+  static constexpr int32_t kCount[7] = {0, 3, 4, 6, 9, 10, 16};
+  fp.count = type >= 1 && type <= 6 ? kCount[type] : 0;
+  if (type % 2 == 1) {
+    shapefun_tri_(fp.n, fp.dn, pt, type);
+    fp.stride = 10;
+  } else {
+    shapefun_quad_(fp.n, fp.dn, pt, type);
+  }
+  return fp;
+}
+
+// Unit normal of the tie's master face at its point, from the tangents of
+// the face there; a quadrilateral whose tangents turn parallel (a collapsed
+// corner) takes the face query, which moves the point inwards.
+void tie_normal(const int32_t* it, const double* rt, const double* coord, double* n) {
+  const FacePoint fp = face_point(it[1], rt);
+  double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
+  for (int32_t i = 0; i < fp.count; ++i) {
+    const int32_t q = fp.nodes[i];
+    if (q < 1) continue;
+    const double* x = coord + 3 * (q - 1);
+    for (int c = 0; c < 3; ++c) {
+      t1[c] += fp.dn[i] * x[c];
+      t2[c] += fp.dn[fp.stride + i] * x[c];
+    }
+  }
+  double length = 0.0;
+  normalize_(t1, length);
+  normalize_(t2, length);
+  if (fp.stride == 16 && std::fabs(dot_(t1, t2)) > 0.99) {
+    std::array<double, 3> s = {rt[0], rt[1], 1.0 - rt[0] - rt[1]};
+    std::array<double, 3> normal{};
+    face_normal_at_parametric_location_(it[1], s, normal);
+    for (int c = 0; c < 3; ++c) n[c] = normal[c];
+    return;
+  }
+  cross_(t1, t2, n);
+  normalize_(n, length);
 }
 
 void add_force(double* m, const double* f, const double* n) {
@@ -126,6 +169,7 @@ void merge_fail_1_() {
   reserve_ties(ties);
   const double* acc = db_view(slot::ip_node_acc).data();
   const double* mass = db_view(slot::ip_node_mass).data();
+  const double* coord = db_view(slot::ip_node_coord).data();
   double* work = tie_work.data();
   // Tie force f = m a - g: the slave's inertia less its own nodal force is
   // what the tie exerted on it.
@@ -139,7 +183,7 @@ void merge_fail_1_() {
     const int64_t s = it[0] - 1;
     double* f = work + 6 * (j - 1);
     for (int c = 0; c < 3; ++c) f[c] = mass[s] * acc[3 * s + c] - rt[9 + c];
-    tie_normal(it, rt, f + 3);
+    tie_normal(it, rt, coord, f + 3);
   }
   // Pass 1: the sums of the non-cohesive ties and the bolt axes.
   for (int64_t j = 1; j <= ties; ++j) {
@@ -256,28 +300,6 @@ struct Lists {
     }
   }
 };
-
-// Face nodes, shape functions and their derivatives at the tie's point.
-struct FacePoint {
-  int32_t nodes[16] = {};
-  double n[16] = {}, dn[32] = {};
-  int32_t count = 0, stride = 16;
-};
-FacePoint face_point(int32_t face, const double* rt) {
-  FacePoint fp;
-  get_face_nodes_(face, std::span<int32_t, 16>(fp.nodes, 16));
-  const int32_t type = face_type_(face);
-  double pt[3] = {rt[0], rt[1], 1.0 - rt[0] - rt[1]};
-  static constexpr int32_t kCount[7] = {0, 3, 4, 6, 9, 10, 16};
-  fp.count = type >= 1 && type <= 6 ? kCount[type] : 0;
-  if (type % 2 == 1) {
-    shapefun_tri_(fp.n, fp.dn, pt, type);
-    fp.stride = 10;
-  } else {
-    shapefun_quad_(fp.n, fp.dn, pt, type);
-  }
-  return fp;
-}
 
 // The cohesive force of released tie j into its slot; state changes of the
 // tie itself (largest separation, work, status, release force) are made

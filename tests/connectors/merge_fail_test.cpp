@@ -461,4 +461,60 @@ TEST_F(MergeFailSetup, ReleasedCohesiveTieKeepsADecayingReleaseForce) {
   }
 }
 
+// Split groups built by hand: the master corner in word 6 of a tie belongs
+// to a group of two nodes, so a crack has reached the tie's edge.
+void split_corner(int32_t j, int32_t corner) {
+  const int64_t n = ig(kNodeCount);
+  const auto grow = [](slot::I k, int64_t size) {
+    const int64_t have = db_capacity(kPoolI, k);
+    if (have < size) db_expand(k, size - have);
+  };
+  grow(slot::ip_split_n2g, 2 * n);
+  grow(slot::ip_split_idata, 10);
+  db_at(slot::ip_split_n2g, 2LL * corner - 1) = 1;
+  db_at(slot::ip_split_n2g, 2LL * corner) = 1;
+  db_at(slot::ip_split_idata, 1) = 2;
+  db_at(slot::ip_merge_ifail, 10LL * (j - 1) + 6) = corner;
+  db_at(slot::ip_merge_ifail, 10LL * (j - 1) + 7) = 0;
+}
+
+TEST_F(MergeFailSetup, TieOnASplitEdgeSeparatesOnceWithoutSoftening) {
+  build(
+      "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0\n*MERGE_FAILURE_COHESIVE\n5, 1000.0, 1000.0, "
+      "10.0, 10.0\n");
+  ig(kLogFilesFlag) = 0;
+  const int32_t j = tie(kInner);
+  const int32_t face = word(j, 2);
+  split_corner(j, db_at(slot::ip_face_1, 6LL * (face - 1) + 1));
+  load_ties(0.0);  // no traction: only the crack frees the tie
+  merge_fail_(1);
+  EXPECT_EQ(word(j, 3), 2);
+  for (int32_t k = 1; k <= 25; ++k)
+    if (k != j) EXPECT_EQ(word(k, 3), 0) << k;
+  const double area = real(j, 9);
+  EXPECT_NEAR(db_at(slot::ip_merge_data, 9), area, 1e-15);
+  // No softening and no second count of the area.
+  merge_fail_(2);
+  merge_fail_(2);
+  EXPECT_EQ(word(j, 3), 2);
+  EXPECT_NEAR(db_at(slot::ip_merge_data, 9), area, 1e-15);
+  EXPECT_EQ(real(j, 15), 0.0);
+}
+
+// A second corner that cannot split keeps the tie of an edge whose other
+// corner has split.
+TEST_F(MergeFailSetup, TieBetweenASplitAndAnUnsplitCornerHolds) {
+  build(
+      "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0\n*MERGE_FAILURE_COHESIVE\n5, 1000.0, 1000.0, "
+      "10.0, 10.0\n");
+  ig(kLogFilesFlag) = 0;
+  const int32_t j = tie(kInner);
+  const int32_t face = word(j, 2);
+  split_corner(j, db_at(slot::ip_face_1, 6LL * (face - 1) + 1));
+  db_at(slot::ip_merge_ifail, 10LL * (j - 1) + 7) = db_at(slot::ip_face_1, 6LL * (face - 1) + 2);
+  load_ties(0.0);
+  merge_fail_(1);
+  EXPECT_EQ(word(j, 3), 0);
+}
+
 }  // namespace

@@ -661,7 +661,8 @@ TEST_F(NodeKernels, LevelHandOverMatchesTheHostTransfer) {
   expect_close(got.force, want.force, 3 * h.n, 30.0, "force");
   expect_close(got.mass, want.mass, h.n, 3.0, "mass");
   EXPECT_EQ(got.ownMass, want.ownMass);
-  // Record 2 took the force of merged node 6 at reals 10..12; record 1 stays.
+  // Merged node 6 left its force in words 10..12 (offset 9) of its record;
+  // the other record stays.
   expect_close(got.fail, want.fail, want.fail.size(), 30.0, "failure table");
   EXPECT_EQ(got.fail[9], -7.0);
   EXPECT_NE(got.fail[29], -7.0);

@@ -966,7 +966,7 @@ TEST_F(TimeIntegrationModule, MergedChainHandsOverForcesAndMasses) {
 }
 
 // The merge-failure table receives the working force of a merged node with a
-// failure record (reals 11..13 of its 20); a node with state 0 hands over
+// failure record (words 10..12 of its 20); a node with state 0 hands over
 // without touching it; a released node (state < 0) keeps its force and mass
 // and moves by its own list.
 TEST_F(TimeIntegrationModule, MergeStatesAndTheFailureTable) {

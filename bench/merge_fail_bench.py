@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Cost of tie failure per tie-cycle, on two plates of n x n linear
+hexahedra, the upper one tied to the lower one by *MERGE (its faces are half
+the size, (2n + 1)^2 ties).
+
+usage: merge_fail_bench.py <kestrom> [n ...]
+
+Three decks per size, on one thread, at a fixed step so that all take the
+same cycles; the failure stages run under the "external forces" clock of the
+screen's clock table:
+- the plates without the tie: the reference (the failure stages return at
+  once);
+- tied with a force criterion that never fails: every tie is measured and
+  tested each cycle (the failure test), the difference over ties x cycles;
+- tied with cohesive ties of tiny strength and a fracture energy that keeps
+  them softening over the run, the upper plate pulled off: every tie is
+  released in the first cycle and softens in every later one (the cohesive
+  softening), the difference over ties x cycles.
+Both are set against an element-cycle (the sum of "strains and rotations",
+"stress update" and "internal forces" over elements x cycles of the
+reference). Best of three runs each; the machines are shared, so compare
+figures taken in the same minutes.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+H = 0.01
+STEP = 2.0e-8
+
+
+def deck(n, failure, cycles):
+    out = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, %g" % (cycles * STEP, STEP), "*OUTPUT",
+           "1.0, 1.0, 1.0", "*MAT_ELASTIC", "1, 7800.0, 2.0e11, 0.3",
+           "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
+    ids = {}
+    for part, m, h, z0 in ((1, n, H, -H), (2, 2 * n, H / 2, 0.0)):
+        for k in range(2):
+            for j in range(m + 1):
+                for i in range(m + 1):
+                    ids[(part, i, j, k)] = len(ids) + 1
+                    out.append("%d, %.9g, %.9g, %.9g" % (len(ids), i * h, j * h, z0 + k * h))
+    out.append("*ELEMENT_SOLID")
+    e = 0
+    for part, m in ((1, n), (2, 2 * n)):
+        for j in range(m):
+            for i in range(m):
+                e += 1
+                c = [ids[(part, i + a, j + b, k)] for (a, b, k) in
+                     ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1),
+                      (1, 1, 1), (0, 1, 1))]
+                out.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+    # The upper plate moves off the lower one at 1 m/s.
+    out += ["*INITIAL_VELOCITY", "6, 2, 0.0, 0.0, 1.0", "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+    if failure is not None:
+        out += ["*MERGE", "6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0"]
+    if failure == "force":
+        out += ["*MERGE_FAILURE_FORCE", "5, 0.0, 0.0"]
+    elif failure == "cohesive":
+        # Opening 2e-8 per cycle against a critical opening of 1e-5: the
+        # separation measure grows past the release phase and stays below 1.
+        out += ["*MERGE_FAILURE_COHESIVE", "5, 1.0, 1.0, 5e-6, 5e-6"]
+    out += ["*END", ""]
+    return "\n".join(out), e, (2 * n + 1) ** 2
+
+
+def clocks(text):
+    found = {}
+    for line in text.splitlines():
+        words = line.rsplit(None, 1)
+        if len(words) == 2:
+            try:
+                found[words[0].strip()] = float(words[1])
+            except ValueError:
+                pass
+    return found
+
+
+def timed(exe, text, folder, key):
+    best = None
+    for _ in range(3):
+        with open(os.path.join(folder, "b.k"), "w") as f:
+            f.write(text)
+        env = dict(os.environ, OMP_NUM_THREADS="1")
+        done = subprocess.run([exe, "i=b.k"], cwd=folder, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, env=env, text=True)
+        if done.returncode != 0:
+            raise RuntimeError("run failed in %s" % folder)
+        c = clocks(done.stdout)
+        if best is None or key(c) < key(best):
+            best = c
+    return best
+
+
+def main():
+    exe = os.path.abspath(sys.argv[1])
+    sizes = [int(a) for a in sys.argv[2:]] or [16, 50, 158]
+    work = tempfile.mkdtemp(prefix="kestrom_merge_fail_bench_")
+    cycles = 100
+    key = lambda c: c["external forces"]  # noqa: E731
+    try:
+        print("%6s %9s %14s %14s %7s %14s %7s" % ("n", "ties", "element-cycle", "test/tie",
+                                                  "ratio", "soften/tie", "ratio"))
+        for n in sizes:
+            text0, elements, ties = deck(n, None, cycles)
+            base = timed(exe, text0, work, key)
+            stages = sum(base[k] for k in ("strains and rotations", "stress update",
+                                           "internal forces"))
+            per_element = stages / (elements * cycles)
+            force = timed(exe, deck(n, "force", cycles)[0], work, key)
+            cohesive = timed(exe, deck(n, "cohesive", cycles)[0], work, key)
+            test = (key(force) - key(base)) / (ties * cycles)
+            soften = (key(cohesive) - key(base)) / (ties * cycles)
+            print("%6d %9d %12.3g s %12.3g s %7.3f %12.3g s %7.3f" % (
+                n, ties, per_element, test, test / per_element, soften, soften / per_element))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
