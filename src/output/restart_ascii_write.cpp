@@ -36,6 +36,7 @@
 #include "output/restart_contact.h"
 #include "output/restart_joints_sensors.h"
 #include "output/restart_lines.h"
+#include "output/restart_rebar.h"
 #include "output/restart_springs.h"
 #include "output_entry.h"
 #include "particles_entry.h"
@@ -412,17 +413,17 @@ void stop_unbuilt_block(const char* block) {
   stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block + " yet");
 }
 
-// placeholder: bolts and rebar are not written to the restart yet; their
-// data stop the write.
+// placeholder: bolts are not written to the restart yet; their data stop the
+// write.
 void unbuilt_blocks() {
   if (ig(kBoltFailureCount) != 0) stop_unbuilt_block("pre-stressed bolts");
-  if (ig(kRebarNodeCount) >= 1) stop_unbuilt_block("rebar");
 }
 
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
                          std::span<int32_t> node_mask, std::span<const double> node_velocities);
 
 constexpr int kUnitStateMergeFile = 16;
+constexpr int kUnitStateRebar = 15;
 
 // The restart command keeps the merge and refinement data unless it excludes them.
 bool merge_data_written() {
@@ -495,6 +496,8 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateContact, name_with_digit(kSlotStateContact, 3), false);
   if (ig(kSpringCount) >= 1)
     files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
+  if (ig(kRebarNodeCount) >= 1)
+    files.open(kUnitStateRebar, name_with_digit(kSlotStateRebar, 3), false);
   if (ig(kSensorCount) >= 1)
     files.open(kUnitStateSensor, name_with_digit(kSlotStateSensor, 3), false);
   // The merge file opens whenever the model has ties, also ties re-created
@@ -563,6 +566,7 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
           db_view(slot::ip_face_refine).span().first(static_cast<size_t>(faces)),
           db_view(slot::ip_face_1).span(), node_mask);
   }
+  if (files.is_open(kUnitStateRebar)) write_restart_rebar_(kUnitStateRebar);
   if (files.is_open(kUnitStateSpring)) write_restart_spring_(node_mask, kUnitStateSpring);
   write_restart_line_("*END", kUnitStateDeck);
 }

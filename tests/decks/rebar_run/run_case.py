@@ -556,10 +556,84 @@ def contact_exclusions(exe, work):
     print("contact_exclusions: %d hosted nodes never pushed" % len(hosted))
 
 
+# ---- Keyword-deck restart ----------------------------------------------------------------------
+def restart_block(exe, work):
+    """The keyword-deck restart writes the live bars of a block at rest: its
+    end nodes at their places, the trusses and their state; the bars of a
+    part eroded in the first cycle and their nodes are left out."""
+    nodes, elements, _, _ = block_lines()
+    bar_nodes, bars = bar_lines(trusses=3, x0=0.2, x1=0.8)
+    lone_nodes = ["981, 0.3, 0.1, 0.05", "982, 0.6, 0.1, 0.05"]
+    t_end = 1e-4
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, %.17g" %
+             (t_end, t_end),
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*PART", '"eroded bar"', "3, 2, 0, %.17g, 0, 1.0" % D,
+        "*NODE"] + nodes + bar_nodes + lone_nodes + ["*ELEMENT_SOLID"] + elements + \
+        ["*ELEMENT_REBAR"] + bars + ["*ELEMENT_REBAR", "77, 3, 981, 982, 0",
+                                     "*SET_PART", '"all"', "5", "1, 2, 3", "*OUTPUT_STATE", "7, 5",
+                                     "*END", ""]
+    run_deck_ok(exe, "\n".join(lines), work, "block.k")
+    names = sorted(n for n in os.listdir(work) if n.startswith("kestrom_state_rebar"))
+    check(names, "no rebar restart file in %s" % sorted(os.listdir(work)))
+    with open(os.path.join(work, names[-1])) as f:
+        got = f.read()
+    want = ["*NODE"]
+    for k in range(4):
+        want.append("%10d,%16.9E,%16.9E,%16.9E" % (901 + k, 0.2 + 0.2 * k, WIDTH / 2, WIDTH / 2))
+    want.append("*ELEMENT_REBAR")
+    want += ["%10d,%10d,%10d,%10d" % (1 + k, 2, 901 + k, 902 + k) for k in range(3)]
+    want.append("*INITIAL_STATE_REBAR")
+    want += ["%10d,%10.3E,%10.3E,%10.3E,%10.3E,%10.3E" % (1 + k, D, 0.2, 0.0, 0.0, 0.0)
+             for k in range(3)]
+    want.append("*END")
+    got_lines = [l.rstrip() for l in got.strip().splitlines()]
+    check(len(got_lines) == len(want) and got_lines[0] == "*NODE" and
+          got_lines[5] == "*ELEMENT_REBAR" and got_lines[9] == "*INITIAL_STATE_REBAR" and
+          got_lines[-1] == "*END", "rebar block:\n%s" % got)
+    for g, w in zip(got_lines, want):
+        if g.startswith("*"):
+            continue
+        gv = [float(v) for v in g.split(",")]
+        wv = [float(v) for v in w.split(",")]
+        check(len(gv) == len(wv) and all(near(a, b, 1e-3, 1e-12) for a, b in zip(gv, wv)),
+              "rebar block line %r, want %r" % (g, w))
+    check(all(len(l) <= 80 for l in got_lines), "a rebar line is longer than 80 characters")
+    check("981" not in got and "   77," not in got, "the eroded bar is written:\n%s" % got)
+    # A run from the state deck and the rebar block has the same trusses and
+    # truss state.
+    with open(os.path.join(work, names[-1].replace("_rebar", ""))) as f:
+        state = [l.rstrip("\n") for l in f if l.strip() != "*END"]
+    again = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % t_end,
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D] + state + \
+        [l for l in got_lines if l != "*END"] + ["*END", ""]
+    folder = os.path.join(work, "again")
+    os.makedirs(folder)
+    for name in os.listdir(work):
+        if name.endswith(".bin") and name.startswith("kestrom_state"):
+            import shutil
+            shutil.copy(os.path.join(work, name), folder)
+    run_deck_ok(exe, "\n".join(again), folder, "again.k")
+    itruss = dump_array(folder, "i", "ip_rebar_itruss")
+    rtruss = dump_array(folder, "r", "ip_rebar_rtruss")
+    first = dump_array(work, "r", "ip_rebar_rtruss")
+    check(len(itruss) == 300 and [itruss[100 * t + 11] for t in range(3)] == [1, 2, 3],
+          "the run from the restart has trusses %s" % itruss[11::100])
+    for t in range(3):
+        for w in (4, 5, 8, 9, 11):
+            check(near(rtruss[100 * t + w - 1], first[100 * t + w - 1], 2e-3, 1e-12),
+                  "truss %d word %d: %r, was %r" % (t + 1, w, rtruss[100 * t + w - 1],
+                                                    first[100 * t + w - 1]))
+    print("restart_block: %d lines, the run from them has the same trusses" % len(got_lines))
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
                    "translate_spin": translate_spin, "pullout": pullout,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
-                   "contact_exclusions": contact_exclusions}, "rebar_run"))
+                   "contact_exclusions": contact_exclusions,
+                   "restart_block": restart_block}, "rebar_run"))
