@@ -14,7 +14,9 @@
 # faces carrying its weight and the contact forces summing to 0, is caught
 # when dropped onto it, and a bar is never pushed by its own host part; the
 # keyword-deck restart writes the live bars, their nodes and state, and a run
-# from it has the same trusses and state.
+# from it has the same trusses and state; a pull-out with contact dumped
+# mid-slip and continued with d= ends bitwise equal to the whole run, alike
+# at 1 and 4 threads.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -24,7 +26,7 @@ else()
 endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
-             pullout pullout_curve contact_rest contact_exclusions restart_block)
+             pullout pullout_curve contact_rest contact_exclusions restart_block continued)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

@@ -629,6 +629,25 @@ def restart_block(exe, work):
     print("restart_block: %d lines, the run from them has the same trusses" % len(got_lines))
 
 
+def continued(exe, work):
+    """A pull-out with contact, dumped mid-slip and continued with "d=", ends
+    with a dump bitwise equal to the whole run's and writes rows of it; the
+    whole run gives the same rows and dumps at 1 and 4 threads."""
+    import scratch_runs
+    t_end = 0.01
+    text = pullout_deck(t_end, 1e6, smooth_pull(4e-3, t_end), t_end / 40, dump_dt=0.6 * t_end)
+    text = text.replace("*END\n", "*CONTACT_REBAR\n1\n*END\n")
+
+    def run_ok(exe, text, folder, threads=2, args=()):
+        return run_deck_ok(exe, text, folder, "pullout.k", args, threads)
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("rebar.out", "sensor_rebar.out", "contact.out"),
+        ("rebar.out", "sensor_rebar.out"))
+    mid = [r for r in rebar_rows(whole[1]) if r[R_TIME] < 0.6 * t_end]
+    check(mid[-1][R_WS] > 0.0, "nothing slid before the dump: %s" % mid[-1])
+    print("continued: dumps and rows equal")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -636,4 +655,4 @@ if __name__ == "__main__":
                    "translate_spin": translate_spin, "pullout": pullout,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
-                   "restart_block": restart_block}, "rebar_run"))
+                   "restart_block": restart_block, "continued": continued}, "rebar_run"))
