@@ -16,7 +16,7 @@
 # keyword-deck restart writes the live bars, their nodes and state, and a run
 # from it has the same trusses and state; a pull-out with contact dumped
 # mid-slip and continued with d= ends bitwise equal to the whole run, alike
-# at 1 and 4 threads.
+# at 1 and 4 threads, and gives the CPU rows with the GPU switch.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -26,7 +26,8 @@ else()
 endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
-             pullout pullout_curve contact_rest contact_exclusions restart_block continued)
+             pullout pullout_curve contact_rest contact_exclusions restart_block continued
+             gpu_switch)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

@@ -648,6 +648,25 @@ def continued(exe, work):
     print("continued: dumps and rows equal")
 
 
+def gpu_switch(exe, work):
+    """With the nodal stages on the (host) GPU device, a pull-out with
+    contact updates its rebar velocities on the CPU and gives the rows of
+    the CPU run."""
+    from scratch_runs import data_lines
+    t_end = 0.005
+    text = pullout_deck(t_end, 1e6, smooth_pull(2e-3, t_end), t_end / 20)
+    text = text.replace("*END\n", "*CONTACT_REBAR\n1\n*END\n")
+    folders = {}
+    for name, deck in (("cpu", text), ("gpu", text.replace("*END\n", "*GPU\n%10d\n*END\n" % 1))):
+        folders[name] = os.path.join(work, name)
+        run_deck_ok(exe, deck, folders[name], "pullout.k")
+    for name in ("rebar.out", "sensor_rebar.out", "contact.out"):
+        check(data_lines(folders["cpu"], name) == data_lines(folders["gpu"], name),
+              "%s differs with the GPU switch" % name)
+    check(os.path.exists(os.path.join(folders["gpu"], "gpu.info")), "the GPU run made no gpu.info")
+    print("gpu_switch: rows equal")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -655,4 +674,5 @@ if __name__ == "__main__":
                    "translate_spin": translate_spin, "pullout": pullout,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
-                   "restart_block": restart_block, "continued": continued}, "rebar_run"))
+                   "restart_block": restart_block, "continued": continued,
+                   "gpu_switch": gpu_switch}, "rebar_run"))
