@@ -89,7 +89,8 @@ TEST_F(RebarRecords, ScalarOfEveryElementAndItsPartExtremes) {
   EXPECT_EQ(r.real(first), 5.0f);
   EXPECT_EQ(r.real(first + 1), -7.0f);
   EXPECT_EQ(r.real(first + 2), 2.0f);
-  // Part 1 holds elements 1 and 3 (the failed one included), part 2 element 2.
+  // The first rebar part holds elements 1 and 3 (the failed one included),
+  // the second element 2.
   ASSERT_EQ(lists.size(), 2u);
   ASSERT_EQ(lists[0].size(), 1u);
   EXPECT_EQ(lists[0][0].min, 2.0f);
@@ -105,7 +106,7 @@ TEST_F(RebarRecords, ScalarOfEveryElementAndItsPartExtremes) {
 TEST_F(RebarRecords, VectorExtremesSkipFlaggedNodes) {
   nodes(5);
   three_elements();
-  // Node 4 is flagged: part 1 keeps nodes 1, 2 and 5.
+  // Node 4 is flagged: the first rebar part keeps nodes 1, 2 and 5.
   const std::vector<int32_t> flags = {0, 0, 0, 1, 0};
   const std::vector<double> velo = {1, 0, 0, 0, 2, 0, 0, 0, 3, 9, 9, 9, -4, 0, 0};
   MinMaxLists lists;
@@ -115,7 +116,7 @@ TEST_F(RebarRecords, VectorExtremesSkipFlaggedNodes) {
   });
   ASSERT_EQ(lists.size(), 2u);
   ASSERT_EQ(lists[0].size(), 4u);
-  // x, y, z, then the magnitude, of part 1's nodes 1, 2 and 5.
+  // x, y, z, then the magnitude, of the first rebar part's nodes 1, 2 and 5.
   EXPECT_EQ(lists[0][0].attribute, 25);
   EXPECT_EQ(lists[0][0].min, -4.0f);
   EXPECT_EQ(lists[0][0].max, 1.0f);
