@@ -667,6 +667,41 @@ def gpu_switch(exe, work):
     print("gpu_switch: rows equal")
 
 
+def hinge(exe, work):
+    """Two bending bars a - c - b held at a and c, b bent aside and back:
+    beyond the yield curvature 2 sy / (d E) the hinge keeps a plastic angle
+    after unloading (bent to 0.1 rad and back it yields back to
+    kappa_y Ls / 2), below it none stays."""
+    length, sy = 0.1, 4e8
+    kappa_y = 2.0 * sy / (D * E_S)
+    t_end = 0.02
+    for case, theta in (("elastic", 0.5 * kappa_y * length), ("plastic", 0.1)):
+        u = length * math.tan(theta)
+        pull = [(0.0, 0.0), (0.4 * t_end, u), (0.6 * t_end, u), (t_end, 0.0), (10.0 * t_end, 0.0)]
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % t_end,
+                 ] + rebar_material(yield_stress=sy, bend=1) + [
+            "*PART", '"bar"', "2, 2, 0, %.17g" % D, "*NODE",
+            "1, 0.0, 0.0, 0.0", "2, %.17g, 0.0, 0.0" % length, "3, %.17g, 0.0, 0.0" % (2 * length),
+            "*ELEMENT_REBAR", "1, 2, 1, 2, 0", "2, 2, 2, 3, 0",
+            "*BC_MOTION", "0, 1, 7, 0", "*BC_MOTION", "0, 2, 7, 0",
+            "*BC_MOTION", "0, 3, 6, 0", "2, 2, %d, 1.0" % CURVE_MOTION] + \
+            curve(CURVE_MOTION, pull) + ["*END", ""]
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, "\n".join(lines), folder, "hinge.k")
+        rnode = dump_array(folder, "r", "ip_rebar_rnode")
+        inode = dump_array(folder, "i", "ip_rebar_inode")
+        check(inode[100 + 24] == 1 and inode[100 + 25] == 3, "node 2 is no hinge: %s" %
+              inode[124:126])
+        kept = rnode[100 + 39]
+        if case == "elastic":
+            check(kept == 0.0, "a plastic angle %g stays below the yield curvature" % kept)
+        else:
+            want = kappa_y * 2.0 * length / 2.0
+            check(near(abs(kept), want, 2e-2), "plastic angle %g after unloading, want %g" %
+                  (kept, want))
+    print("hinge: the plastic angle stays beyond the yield curvature only")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -675,4 +710,4 @@ if __name__ == "__main__":
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
-                   "gpu_switch": gpu_switch}, "rebar_run"))
+                   "gpu_switch": gpu_switch, "hinge": hinge}, "rebar_run"))
