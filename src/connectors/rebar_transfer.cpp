@@ -36,11 +36,17 @@ constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeKept
 constexpr int kNodeBond = 6;
 constexpr int kMaxNodes = 64;
 
-struct NodeSlot {
-  bool transfer = false;
+// The host's nodes and weights at the node's natural coordinates.
+struct HostWeights {
   int32_t count = 0;
   std::array<int32_t, kMaxNodes> node{};
   std::array<double, kMaxNodes> n{}, g{};
+};
+
+// What one rebar node hands over; the host weights are evaluated again when
+// the slots are gathered, which keeps a slot small.
+struct NodeSlot {
+  bool transfer = false;
   double force[3] = {0, 0, 0};  // handed to the host
   double kept[3] = {0, 0, 0};
   double dissipated = 0.0;
@@ -60,7 +66,7 @@ double* rnode_ptr(int32_t r, int f) {
   return &rnode(r, f);
 }
 
-void interpolate(const NodeSlot& s, const std::array<double, kMaxNodes>& w, double* x) {
+void interpolate(const HostWeights& s, const std::array<double, kMaxNodes>& w, double* x) {
   x[0] = x[1] = x[2] = 0.0;
   for (int32_t i = 0; i < s.count; ++i) {
     const double* p = coord(s.node[i]);
@@ -109,9 +115,10 @@ bool relocate(int32_t r, const double* x, int32_t part) {
 }
 
 // Steps 2-8 of rebar node r; the hand-over of step 9 is gathered later.
-void transfer_node(int32_t r, NodeSlot& s, const double* force, const double* cforce) {
-  s.transfer = false;
-  s.dissipated = 0.0;
+void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce) {
+  slot.transfer = false;
+  slot.dissipated = 0.0;
+  HostWeights s;
   if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return;
   if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
     inode(r, kNodeHost) = 0;
@@ -135,12 +142,12 @@ void transfer_node(int32_t r, NodeSlot& s, const double* force, const double* cf
     }
     s.count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), s.node);
   }
-  const int32_t cls = inode(r, kNodeHostClass);
-  s.n.fill(0.0);
-  s.g.fill(0.0);
-  element_sfun_(rnode_ptr(r, kNodeXi), cls, s.n.data());
-  element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, s.g.data());
-  interpolate(s, s.n, xh);
+  // A bonded node keeps its host and coordinates: the host point stands.
+  if (sliding) {
+    s.n.fill(0.0);
+    element_sfun_(rnode_ptr(r, kNodeXi), inode(r, kNodeHostClass), s.n.data());
+    interpolate(s, s.n, xh);
+  }
   double r0[3];
   for (int c = 0; c < 3; ++c) {
     rnode(r, kNodeHostPoint + c) = xh[c];
@@ -185,21 +192,31 @@ void transfer_node(int32_t r, NodeSlot& s, const double* force, const double* cf
     }
     slips = true;
     const rebar_law::BondResult b = rebar_law::sliding_law(l, area, strength);
-    s.dissipated = b.dissipated;
+    slot.dissipated = b.dissipated;
     fb = b.force;
     rnode(r, kNodeSlip) = b.slip;
     rnode(r, kNodeBondStress) = b.stress;
   }
   for (int c = 0; c < 3; ++c) {
     if (slips) {
-      s.force[c] = f[c] - t[c] * fa - t[c] * fb;
-      s.kept[c] = t[c] * (fa + fb);
+      slot.force[c] = f[c] - t[c] * fa - t[c] * fb;
+      slot.kept[c] = t[c] * (fa + fb);
     } else {
-      s.force[c] = f[c];
-      s.kept[c] = 0.0;
+      slot.force[c] = f[c];
+      slot.kept[c] = 0.0;
     }
   }
-  s.transfer = true;
+  slot.transfer = true;
+}
+
+// The host weights of a coupled node at its (relocated) natural coordinates.
+void host_weights(int32_t r, HostWeights& w) {
+  const int32_t cls = inode(r, kNodeHostClass);
+  w.count = element_nodes_(inode(r, kNodeHost), cls, w.node);
+  w.n.fill(0.0);
+  w.g.fill(0.0);
+  element_sfun_(rnode_ptr(r, kNodeXi), cls, w.n.data());
+  element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, w.g.data());
 }
 
 bool serial_node(int32_t r) {
@@ -225,15 +242,17 @@ void rebar_transfer_forces_1_() {
     if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce);
   for (int32_t r = 1; r <= n; ++r)
     if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce);
+  HostWeights w;
   for (int32_t r = 1; r <= n; ++r) {
     const NodeSlot& q = s[r - 1];
     if (!q.transfer) continue;
     const int32_t g = inode(r, kNodeIndex);
     const double m = mass[g - 1], a = added[g - 1];
-    for (int32_t i = 0; i < q.count; ++i) {
-      const int32_t h = q.node[i];
-      for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += q.n[i] * q.force[c];
-      added[h - 1] += q.g[i] * (m + a);
+    host_weights(r, w);
+    for (int32_t i = 0; i < w.count; ++i) {
+      const int32_t h = w.node[i];
+      for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += w.n[i] * q.force[c];
+      added[h - 1] += w.g[i] * (m + a);
     }
     added[g - 1] = -m;
     for (int c = 0; c < 3; ++c) {

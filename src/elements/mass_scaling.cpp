@@ -47,7 +47,8 @@ void add_selective_terms(int32_t c) {
   const int32_t ne = solid_element_count(c);
   const ClassArrays& a = class_arrays(c);
   std::array<int32_t, kMaxElementNodes> nodes{};
-  static thread_local std::vector<float> ke(static_cast<size_t>(kMaxElementNodes) * kMaxElementNodes);
+  static thread_local std::vector<float> ke(static_cast<size_t>(kMaxElementNodes) *
+                                            kMaxElementNodes);
   const int32_t based = sms_gpu_layout_() ? 0 : 1;
   for (int32_t e = 1; e <= ne; ++e) {
     if (db_at(a.fail, e) != 0) continue;
@@ -179,9 +180,11 @@ void add_mass_() {
   const int64_t nn = ig(kNodeCount);
   if (nn < 1) return;
   const bool selective = ig(kSelectiveMassScaling) == 1;
-  // ADD_MASS commands and mass-scaling clusters write the array as well.
-  const bool sole_writer =
-      !selective && ig(kAddedMassCount) < 1 && ig(kMassScalingClusterCount) == 0;
+  // ADD_MASS commands, mass-scaling clusters and the rebar stages (mass
+  // scaling of bars, the hand-over of rebar masses to their hosts) write the
+  // array as well.
+  const bool sole_writer = !selective && ig(kAddedMassCount) < 1 &&
+                           ig(kMassScalingClusterCount) == 0 && ig(kRebarTrussCount) < 1;
   bool nothing_to_add = sole_writer;
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
     if (solid_element_count(c) >= 1 && bound[static_cast<size_t>(c)] != 0) nothing_to_add = false;

@@ -37,6 +37,7 @@
 #include "output/restart_contact.h"
 #include "output/restart_joints_sensors.h"
 #include "output/restart_lines.h"
+#include "output/restart_rebar.h"
 #include "output/restart_springs.h"
 #include "output_entry.h"
 #include "particles_entry.h"
@@ -405,24 +406,11 @@ void write_velocity_file(std::span<const int32_t> mask, std::span<const double> 
   file.end();
 }
 
-// ---- Blocks of subsystems not built yet ---------------------------------------------------
-
-// The model build refuses the commands of these blocks, so none is reached;
-// a model that holds their data anyway stops here naming the block.
-void stop_unbuilt_block(const char* block) {
-  stop_run_time(std::string("Error: the keyword-deck restart can not write ") + block + " yet");
-}
-
-// placeholder: rebar is not written to the restart yet; its data stop the
-// write.
-void unbuilt_blocks() {
-  if (ig(kRebarNodeCount) >= 1) stop_unbuilt_block("rebar");
-}
-
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
                          std::span<int32_t> node_mask, std::span<const double> node_velocities);
 
 constexpr int kUnitStateMergeFile = 16;
+constexpr int kUnitStateRebar = 15;
 
 // The restart command keeps the merge and refinement data unless it excludes them.
 bool merge_data_written() {
@@ -485,7 +473,6 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
   if (restart_list.empty()) return;
   if (node_velocities.size() < 3 * node_mask.size())
     node_velocities = db_view(slot::ip_node_velo).span().first(3 * node_mask.size());
-  unbuilt_blocks();
   RestartFileSet files;
   files.open(kUnitStateDeck, name_with_digit(kSlotState, 3), false);
   files.open(kUnitStateVelocity, name_with_digit(kSlotStateVelocity, 5), true);
@@ -497,6 +484,8 @@ void write_restart_ascii_1_(std::span<const int32_t> restart_list, std::span<int
     files.open(kUnitStateSpring, name_with_digit(kSlotStateSpring, 3), false);
   if (restart_bolt_entries() >= 1)
     files.open(kUnitStateBolt, name_with_digit(kSlotStateBolt, 3), false);
+  if (ig(kRebarNodeCount) >= 1)
+    files.open(kUnitStateRebar, name_with_digit(kSlotStateRebar, 3), false);
   if (ig(kSensorCount) >= 1)
     files.open(kUnitStateSensor, name_with_digit(kSlotStateSensor, 3), false);
   // The merge file opens whenever the model has ties, also ties re-created
@@ -566,6 +555,7 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
           db_view(slot::ip_face_1).span(), node_mask);
   }
   if (files.is_open(kUnitStateBolt)) write_restart_bolt_(node_mask, kUnitStateBolt);
+  if (files.is_open(kUnitStateRebar)) write_restart_rebar_(kUnitStateRebar);
   if (files.is_open(kUnitStateSpring)) write_restart_spring_(node_mask, kUnitStateSpring);
   write_restart_line_("*END", kUnitStateDeck);
 }

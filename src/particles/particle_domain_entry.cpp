@@ -1,7 +1,7 @@
 // Discrete-particle stages called by the time loop.
-#include "particles_entry.h"
-
+#include "connectors/rebar_run.h"
 #include "globals.h"
+#include "particles_entry.h"
 
 namespace {
 // Without a particle domain neither its step nor its contact step limits the
@@ -12,9 +12,12 @@ void no_particle_step_limits() {
 }
 }  // namespace
 
-// placeholder: the discrete particle domain is not built yet (the model build refuses *PARTICLE_DOMAIN).
+// placeholder: the discrete particle domain is not built yet (the model build refuses
+// *PARTICLE_DOMAIN).
 void particle_domain_run_() {
   no_particle_step_limits();
+  // The forces of rebar nodes carried by SPH particles reach the particles.
+  if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_sph_();
 }
 // placeholder: SPH ties of the particle domain are not built yet.
 void merge_sph_() {}

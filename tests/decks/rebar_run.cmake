@@ -12,7 +12,13 @@
 # curve, and keeps the energy balance, also when the pull starts late; with
 # CONTACT_REBAR a free bar rests on a held block at m g / k per node, the
 # faces carrying its weight and the contact forces summing to 0, is caught
-# when dropped onto it, and a bar is never pushed by its own host part.
+# when dropped onto it, and a bar is never pushed by its own host part; the
+# keyword-deck restart writes the live bars, their nodes and state, and a run
+# from it has the same trusses and state; a pull-out with contact dumped
+# mid-slip and continued with d= ends bitwise equal to the whole run, alike
+# at 1 and 4 threads, and gives the CPU rows with the GPU switch; a hinge
+# between two bending bars keeps a plastic angle after unloading only when
+# bent beyond the yield curvature.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -22,7 +28,8 @@ else()
 endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
-             pullout pullout_curve contact_rest contact_exclusions)
+             pullout pullout_curve contact_rest contact_exclusions restart_block continued
+             gpu_switch hinge)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

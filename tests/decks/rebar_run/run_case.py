@@ -556,10 +556,158 @@ def contact_exclusions(exe, work):
     print("contact_exclusions: %d hosted nodes never pushed" % len(hosted))
 
 
+# ---- Keyword-deck restart ----------------------------------------------------------------------
+def restart_block(exe, work):
+    """The keyword-deck restart writes the live bars of a block at rest: its
+    end nodes at their places, the trusses and their state; the bars of a
+    part eroded in the first cycle and their nodes are left out."""
+    nodes, elements, _, _ = block_lines()
+    bar_nodes, bars = bar_lines(trusses=3, x0=0.2, x1=0.8)
+    lone_nodes = ["981, 0.3, 0.1, 0.05", "982, 0.6, 0.1, 0.05"]
+    t_end = 1e-4
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, %.17g" %
+             (t_end, t_end),
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*PART", '"eroded bar"', "3, 2, 0, %.17g, 0, 1.0" % D,
+        "*NODE"] + nodes + bar_nodes + lone_nodes + ["*ELEMENT_SOLID"] + elements + \
+        ["*ELEMENT_REBAR"] + bars + ["*ELEMENT_REBAR", "77, 3, 981, 982, 0",
+                                     "*SET_PART", '"all"', "5", "1, 2, 3", "*OUTPUT_STATE", "7, 5",
+                                     "*END", ""]
+    run_deck_ok(exe, "\n".join(lines), work, "block.k")
+    names = sorted(n for n in os.listdir(work) if n.startswith("kestrom_state_rebar"))
+    check(names, "no rebar restart file in %s" % sorted(os.listdir(work)))
+    with open(os.path.join(work, names[-1])) as f:
+        got = f.read()
+    want = ["*NODE"]
+    for k in range(4):
+        want.append("%10d,%16.9E,%16.9E,%16.9E" % (901 + k, 0.2 + 0.2 * k, WIDTH / 2, WIDTH / 2))
+    want.append("*ELEMENT_REBAR")
+    want += ["%10d,%10d,%10d,%10d" % (1 + k, 2, 901 + k, 902 + k) for k in range(3)]
+    want.append("*INITIAL_STATE_REBAR")
+    want += ["%10d,%10.3E,%10.3E,%10.3E,%10.3E,%10.3E" % (1 + k, D, 0.2, 0.0, 0.0, 0.0)
+             for k in range(3)]
+    want.append("*END")
+    got_lines = [l.rstrip() for l in got.strip().splitlines()]
+    check(len(got_lines) == len(want) and got_lines[0] == "*NODE" and
+          got_lines[5] == "*ELEMENT_REBAR" and got_lines[9] == "*INITIAL_STATE_REBAR" and
+          got_lines[-1] == "*END", "rebar block:\n%s" % got)
+    for g, w in zip(got_lines, want):
+        if g.startswith("*"):
+            continue
+        gv = [float(v) for v in g.split(",")]
+        wv = [float(v) for v in w.split(",")]
+        check(len(gv) == len(wv) and all(near(a, b, 1e-3, 1e-12) for a, b in zip(gv, wv)),
+              "rebar block line %r, want %r" % (g, w))
+    check(all(len(l) <= 80 for l in got_lines), "a rebar line is longer than 80 characters")
+    check("981" not in got and "   77," not in got, "the eroded bar is written:\n%s" % got)
+    # A run from the state deck and the rebar block has the same trusses and
+    # truss state.
+    with open(os.path.join(work, names[-1].replace("_rebar", ""))) as f:
+        state = [l.rstrip("\n") for l in f if l.strip() != "*END"]
+    again = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % t_end,
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D] + state + \
+        [l for l in got_lines if l != "*END"] + ["*END", ""]
+    folder = os.path.join(work, "again")
+    os.makedirs(folder)
+    for name in os.listdir(work):
+        if name.endswith(".bin") and name.startswith("kestrom_state"):
+            import shutil
+            shutil.copy(os.path.join(work, name), folder)
+    run_deck_ok(exe, "\n".join(again), folder, "again.k")
+    itruss = dump_array(folder, "i", "ip_rebar_itruss")
+    rtruss = dump_array(folder, "r", "ip_rebar_rtruss")
+    first = dump_array(work, "r", "ip_rebar_rtruss")
+    check(len(itruss) == 300 and [itruss[100 * t + 11] for t in range(3)] == [1, 2, 3],
+          "the run from the restart has trusses %s" % itruss[11::100])
+    for t in range(3):
+        for w in (4, 5, 8, 9, 11):
+            check(near(rtruss[100 * t + w - 1], first[100 * t + w - 1], 2e-3, 1e-12),
+                  "truss %d word %d: %r, was %r" % (t + 1, w, rtruss[100 * t + w - 1],
+                                                    first[100 * t + w - 1]))
+    print("restart_block: %d lines, the run from them has the same trusses" % len(got_lines))
+
+
+def continued(exe, work):
+    """A pull-out with contact, dumped mid-slip and continued with "d=", ends
+    with a dump bitwise equal to the whole run's and writes rows of it; the
+    whole run gives the same rows and dumps at 1 and 4 threads."""
+    import scratch_runs
+    t_end = 0.01
+    text = pullout_deck(t_end, 1e6, smooth_pull(4e-3, t_end), t_end / 40, dump_dt=0.6 * t_end)
+    text = text.replace("*END\n", "*CONTACT_REBAR\n1\n*END\n")
+
+    def run_ok(exe, text, folder, threads=2, args=()):
+        return run_deck_ok(exe, text, folder, "pullout.k", args, threads)
+    whole, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("rebar.out", "sensor_rebar.out", "contact.out"),
+        ("rebar.out", "sensor_rebar.out"))
+    mid = [r for r in rebar_rows(whole[1]) if r[R_TIME] < 0.6 * t_end]
+    check(mid[-1][R_WS] > 0.0, "nothing slid before the dump: %s" % mid[-1])
+    print("continued: dumps and rows equal")
+
+
+def gpu_switch(exe, work):
+    """With the nodal stages on the (host) GPU device, a pull-out with
+    contact updates its rebar velocities on the CPU and gives the rows of
+    the CPU run."""
+    from scratch_runs import data_lines
+    t_end = 0.005
+    text = pullout_deck(t_end, 1e6, smooth_pull(2e-3, t_end), t_end / 20)
+    text = text.replace("*END\n", "*CONTACT_REBAR\n1\n*END\n")
+    folders = {}
+    for name, deck in (("cpu", text), ("gpu", text.replace("*END\n", "*GPU\n%10d\n*END\n" % 1))):
+        folders[name] = os.path.join(work, name)
+        run_deck_ok(exe, deck, folders[name], "pullout.k")
+    for name in ("rebar.out", "sensor_rebar.out", "contact.out"):
+        check(data_lines(folders["cpu"], name) == data_lines(folders["gpu"], name),
+              "%s differs with the GPU switch" % name)
+    check(os.path.exists(os.path.join(folders["gpu"], "gpu.info")), "the GPU run made no gpu.info")
+    print("gpu_switch: rows equal")
+
+
+def hinge(exe, work):
+    """Two bending bars a - c - b held at a and c, b bent aside and back:
+    beyond the yield curvature 2 sy / (d E) the hinge keeps a plastic angle
+    after unloading (bent to 0.1 rad and back it yields back to
+    kappa_y Ls / 2), below it none stays."""
+    length, sy = 0.1, 4e8
+    kappa_y = 2.0 * sy / (D * E_S)
+    t_end = 0.02
+    for case, theta in (("elastic", 0.5 * kappa_y * length), ("plastic", 0.1)):
+        u = length * math.tan(theta)
+        pull = [(0.0, 0.0), (0.4 * t_end, u), (0.6 * t_end, u), (t_end, 0.0), (10.0 * t_end, 0.0)]
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % t_end,
+                 ] + rebar_material(yield_stress=sy, bend=1) + [
+            "*PART", '"bar"', "2, 2, 0, %.17g" % D, "*NODE",
+            "1, 0.0, 0.0, 0.0", "2, %.17g, 0.0, 0.0" % length, "3, %.17g, 0.0, 0.0" % (2 * length),
+            "*ELEMENT_REBAR", "1, 2, 1, 2, 0", "2, 2, 2, 3, 0",
+            "*BC_MOTION", "0, 1, 7, 0", "*BC_MOTION", "0, 2, 7, 0",
+            "*BC_MOTION", "0, 3, 6, 0", "2, 2, %d, 1.0" % CURVE_MOTION] + \
+            curve(CURVE_MOTION, pull) + ["*END", ""]
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, "\n".join(lines), folder, "hinge.k")
+        rnode = dump_array(folder, "r", "ip_rebar_rnode")
+        inode = dump_array(folder, "i", "ip_rebar_inode")
+        check(inode[100 + 24] == 1 and inode[100 + 25] == 3, "node 2 is no hinge: %s" %
+              inode[124:126])
+        kept = rnode[100 + 39]
+        if case == "elastic":
+            check(kept == 0.0, "a plastic angle %g stays below the yield curvature" % kept)
+        else:
+            want = kappa_y * 2.0 * length / 2.0
+            check(near(abs(kept), want, 2e-2), "plastic angle %g after unloading, want %g" %
+                  (kept, want))
+    print("hinge: the plastic angle stays beyond the yield curvature only")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
                    "translate_spin": translate_spin, "pullout": pullout,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
-                   "contact_exclusions": contact_exclusions}, "rebar_run"))
+                   "contact_exclusions": contact_exclusions,
+                   "restart_block": restart_block, "continued": continued,
+                   "gpu_switch": gpu_switch, "hinge": hinge}, "rebar_run"))

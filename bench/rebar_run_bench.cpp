@@ -1,0 +1,157 @@
+// Rebar in the run: the force update per truss-cycle (plain, and with hinges
+// and the strain-rate iteration), and the force transfer and velocity update
+// per rebar node-cycle, for 10^3 to 10^6 rebar nodes on straight bars along
+// x through an n x n x n block of unit hexahedra (linear hosts). The bars
+// are stretched a little every cycle so that every truss takes its plastic
+// path and every node its bond law.
+//
+// Counters: "per_truss" and "per_node" seconds per truss-cycle or rebar
+// node-cycle; compare with "per_element" of solid_bench (hexl
+// element-cycle).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "connectors/rebar_records.h"
+#include "connectors/rebar_run.h"
+#include "connectors_entry.h"
+#include "database.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "material_layout.h"
+#include "mesh_access.h"
+#include "model/build_internal.h"
+#include "model/build_placeholders.h"
+#include "scratch_build.h"
+
+namespace {
+
+using namespace rebar;
+
+constexpr int32_t kBlock = 40;  // 64,000 hexahedra host the bars
+
+// `count` rebar nodes on bars along x, 0.25 apart, each bar 100 nodes long;
+// trusses between neighbours on a bar; hinges at the inner nodes when asked.
+void bars_in_block(int32_t count, bool hinges, bool rate) {
+  fresh_run();
+  store_unit_block(kBlock);
+  BuildState build;
+  build_through_topology(build);
+  ig(kMaterialCount) = std::max(ig(kMaterialCount), part_mid_(1));
+  const int32_t first = ig(kNodeCount);
+  const int32_t per_bar = 100, bars = count / per_bar;
+  const int32_t trusses_count = bars * (per_bar - 1);
+  ig(kNodeCount) = first + count;
+  for (slot::R s : {slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_node_velo,
+                    slot::ip_node_force, slot::ip_node_ini_coord})
+    db_expand(s, 3LL * count);
+  for (slot::R s : {slot::ip_node_mass, slot::ip_node_addmass, slot::ip_node_addstat})
+    db_expand(s, count);
+  db_expand(slot::ip_rebar_inode, int64_t{kWords} * count);
+  db_expand(slot::ip_rebar_rnode, int64_t{kWords} * count);
+  db_expand(slot::ip_rebar_itruss, int64_t{kWords} * trusses_count);
+  db_expand(slot::ip_rebar_rtruss, int64_t{kWords} * trusses_count);
+  db_expand(slot::ip_rebar_iglob, kWords);
+  db_expand(slot::ip_rebar_rglob, kWords);
+  ig(kRebarNodeCount) = count;
+  ig(kRebarTrussCount) = trusses_count;
+  ig(kRebarGroupCount) = 1;
+  iglob(1, 1) = 1;
+  const double d = 0.02, area = 0.785398 * d * d, length = 0.25, rho = 7800.0, young = 2e11;
+  int32_t t = 0;
+  for (int32_t b = 0; b < bars; ++b) {
+    const double y = 0.5 + std::fmod(b * 0.6180339887, 1.0) * (kBlock - 1);
+    const double z = 0.5 + std::fmod(b * 0.4142135623, 1.0) * (kBlock - 1);
+    for (int32_t q = 0; q < per_bar; ++q) {
+      const int32_t r = b * per_bar + q + 1, node = first + r;
+      double* x = &db_at(slot::ip_node_coord, 3LL * node - 2);
+      x[0] = 0.3 + length * q, x[1] = y, x[2] = z;
+      db_at(slot::ip_node_mass, node) = rho * area * length;
+      inode(r, kNodeIndex) = node;
+      inode(r, kNodePart) = 1;
+      if (hinges && q > 0 && q + 1 < per_bar) {
+        inode(r, kNodeHingeA) = r - 1, inode(r, kNodeHingeB) = r + 1;
+        inode(r, kNodeHingeTrussA) = t, inode(r, kNodeHingeTrussB) = t + 1;
+        rnode(r, kNodeHingeYoung) = young, rnode(r, kNodeHingeYield) = 4e8;
+        rnode(r, kNodeHingeDiameter) = d;
+      }
+      if (q + 1 == per_bar) continue;
+      ++t;
+      itruss(t, kTrussEnd1) = r, itruss(t, kTrussEnd2) = r + 1;
+      itruss(t, kTrussNode1) = node, itruss(t, kTrussNode2) = node + 1;
+      itruss(t, kTrussPart) = 1, itruss(t, kTrussPartId) = 1, itruss(t, kTrussId) = t;
+      itruss(t, kTrussBend) = hinges ? 1 : 0;
+      rtruss(t, kTrussMass) = rho * area * length, rtruss(t, kTrussYoung) = young;
+      rtruss(t, kTrussArea) = area, rtruss(t, kTrussDiameter) = d;
+      rtruss(t, kTrussDiameter0) = d;
+      rtruss(t, kTrussLength) = rtruss(t, kTrussCurrentLength) = length;
+      rtruss(t, kTrussTauf) = 1e6, rtruss(t, kTrussStepCap) = 1e20;
+      rtruss(t, kTrussNecking) = 1e20, rtruss(t, kTrussWc) = 1e12;
+      if (rate) rtruss(t, kTrussRateC) = 0.05, rtruss(t, kTrussRateEps0) = 1.0;
+    }
+  }
+  ig(kModelBuildPhase) = 0;
+  init_rebar_3_();
+  rg(kTimeStep) = 1e-6;
+}
+
+// Stretches every bar by 1e-6 of its length along x about the block's middle.
+void stretch(int32_t count) {
+  const int32_t first = ig(kNodeCount) - count;
+  for (int32_t r = 1; r <= count; ++r) {
+    double* x = &db_at(slot::ip_node_coord, 3LL * (first + r) - 2);
+    x[0] += 1e-6 * (x[0] - 0.5 * kBlock);
+  }
+}
+
+void BM_RebarForceUpdate(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  const bool hinges_rate = state.range(1) != 0;
+  bars_in_block(count, hinges_rate, hinges_rate);
+  for (auto _ : state) {
+    state.PauseTiming();
+    stretch(count);
+    state.ResumeTiming();
+    rebar_force_update_1_();
+  }
+  const double trusses_count = ig(kRebarTrussCount);
+  state.counters["per_truss"] = benchmark::Counter(
+      trusses_count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_RebarTransferAndVelocity(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  bars_in_block(count, false, false);
+  stretch(count);
+  rebar_force_update_1_();
+  for (auto _ : state) {
+    state.PauseTiming();
+    stretch(count);
+    rebar_force_update_1_();
+    state.ResumeTiming();
+    rebar_transfer_forces_1_();
+    rebar_update_velo_1_();
+  }
+  state.counters["per_node"] = benchmark::Counter(
+      count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RebarForceUpdate)
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebarTransferAndVelocity)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
