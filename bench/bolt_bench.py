@@ -18,9 +18,10 @@ machines are shared, so compare figures taken in the same minutes.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+from solver_runs import best_of_three, info_clocks, last_cycle
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "decks", "bolts"))
@@ -51,35 +52,13 @@ def deck(k, watched, cycles):
     return "\n".join(out)
 
 
-def clocks(folder):
-    found = {}
-    with open(os.path.join(folder, "kestrom.info")) as f:
-        for line in f:
-            words = line.rsplit(None, 1)
-            if len(words) == 2:
-                try:
-                    found[words[0].strip()] = float(words[1])
-                except ValueError:
-                    pass
-    with open(os.path.join(folder, "dt.out")) as f:
-        cycles = [int(float(l.split()[13])) for l in f if not l.startswith("#")]
-    return found, max(cycles)
+def clocks(folder, _screen=None):
+    return info_clocks(folder), last_cycle(folder)
 
 
 def timed(exe, text, folder, key):
-    best = None
-    for _ in range(3):
-        with open(os.path.join(folder, "b.k"), "w") as f:
-            f.write(text)
-        env = dict(os.environ, OMP_NUM_THREADS="1")
-        done = subprocess.run([exe, "i=b.k"], cwd=folder, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, env=env)
-        if done.returncode != 0:
-            raise RuntimeError("run failed in %s" % folder)
-        c, cycles = clocks(folder)
-        if best is None or c[key] < best[0][key]:
-            best = (c, cycles)
-    return best
+    return best_of_three(exe, text, folder, clocks, lambda r: r[0][key])
+
 
 
 def main():

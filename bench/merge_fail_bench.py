@@ -23,9 +23,10 @@ figures taken in the same minutes.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+from solver_runs import best_of_three, labelled_values
 
 H = 0.01
 STEP = 2.0e-8
@@ -66,32 +67,10 @@ def deck(n, failure, cycles):
     return "\n".join(out), e, (2 * n + 1) ** 2
 
 
-def clocks(text):
-    found = {}
-    for line in text.splitlines():
-        words = line.rsplit(None, 1)
-        if len(words) == 2:
-            try:
-                found[words[0].strip()] = float(words[1])
-            except ValueError:
-                pass
-    return found
-
-
 def timed(exe, text, folder, key):
-    best = None
-    for _ in range(3):
-        with open(os.path.join(folder, "b.k"), "w") as f:
-            f.write(text)
-        env = dict(os.environ, OMP_NUM_THREADS="1")
-        done = subprocess.run([exe, "i=b.k"], cwd=folder, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, env=env, text=True)
-        if done.returncode != 0:
-            raise RuntimeError("run failed in %s" % folder)
-        c = clocks(done.stdout)
-        if best is None or key(c) < key(best):
-            best = c
-    return best
+    return best_of_three(exe, text, folder, lambda _, screen: labelled_values(screen.splitlines()),
+                         key)
+
 
 
 def main():

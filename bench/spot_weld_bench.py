@@ -18,9 +18,10 @@ machines are shared, so compare figures taken in the same minutes.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+from solver_runs import best_of_three, info_clocks, info_count, last_cycle
 
 H = 0.01
 STEP = 4.0e-8
@@ -69,40 +70,15 @@ def deck(n, welds, anchored_in_elements, cycles):
     return "\n".join(out)
 
 
-def clocks(folder):
-    found = {}
-    with open(os.path.join(folder, "kestrom.info")) as f:
-        for line in f:
-            words = line.rsplit(None, 1)
-            if len(words) == 2:
-                try:
-                    found[words[0].strip()] = float(words[1])
-                except ValueError:
-                    pass
-    found["points"] = 0
-    with open(os.path.join(folder, "kestrom.info")) as f:
-        for line in f:
-            if line.startswith("  Valid spot welds"):
-                found["points"] += int(line.split()[-1])
-    with open(os.path.join(folder, "dt.out")) as f:
-        cycles = [int(float(l.split()[13])) for l in f if not l.startswith("#")]
-    return found, max(cycles)
+def clocks(folder, _screen=None):
+    found = info_clocks(folder)
+    found["points"] = info_count(folder, "  Valid spot welds")
+    return found, last_cycle(folder)
 
 
 def timed(exe, text, folder):
-    best = None
-    for _ in range(3):
-        with open(os.path.join(folder, "b.k"), "w") as f:
-            f.write(text)
-        env = dict(os.environ, OMP_NUM_THREADS="1")
-        done = subprocess.run([exe, "i=b.k"], cwd=folder, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, env=env)
-        if done.returncode != 0:
-            raise RuntimeError("run failed in %s" % folder)
-        c, cycles = clocks(folder)
-        if best is None or c["miscellaneous"] < best[0]["miscellaneous"]:
-            best = (c, cycles)
-    return best
+    return best_of_three(exe, text, folder, clocks, lambda r: r[0]["miscellaneous"])
+
 
 
 def main():

@@ -20,7 +20,7 @@ void write_unit_system_out_(int unit);
 // writes the unit-system records and the head of its title table (a ruler,
 // "title" and "id", the ruler). A file that cannot be opened stops the run
 // naming it.
-void open_title_table_file_(int unit, const std::string& name);
+void open_title_table_file_(int unit, const std::string& name, int title_width = 102);
 // Writes one column record: the text up to its "*" (at most 119 characters),
 // a blank and the first 40 characters of the unit text of the quantity;
 // trailing blanks are dropped.

@@ -157,16 +157,7 @@ void init_bolt_failure_(int32_t& node_total, int32_t& element_total, int32_t& re
   if (pass == 2 && logs) {
     write_iinfo_("[ BOLT FAILURE ]", 0, 16, 0);
     write_blank_();
-    if (!unit_open(kUnit, file_name_slot(kSlotBoltForce), UnitMode::kWrite)) {
-      list_write(kUnitScreen, "ASCII result file:", file_name_slot(kSlotBoltForce));
-      error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-    }
-    write_unit_system_out_(kUnit);
-    const std::string ruler = "#" + std::string(82, '-') + "|--------|";
-    fwrite_unit(kUnit, "(a93)", {ruler});
-    fwrite_unit(kUnit, "(a93)",
-                {"#" + std::string(38, ' ') + "title" + std::string(39, ' ') + "|   id   |"});
-    fwrite_unit(kUnit, "(a93)", {ruler});
+    open_title_table_file_(kUnit, file_name_slot(kSlotBoltForce), 82);
   }
   int32_t bolt = 0, nodes_so_far = 0, elements_so_far = 0;
   int32_t previous_part = -1;

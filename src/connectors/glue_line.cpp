@@ -154,16 +154,7 @@ int32_t connect(const std::vector<int32_t>& list, const double* x, double tol, i
 
 void title_table(int32_t lines) {
   if (ig(kLogFilesFlag) != 1) return;
-  if (!unit_open(kUnit, file_name_slot(kSlotGlueLine), UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", file_name_slot(kSlotGlueLine));
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-  }
-  write_unit_system_out_(kUnit);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  fwrite_unit(kUnit, "(a113)", {ruler});
-  fwrite_unit(kUnit, "(a113)",
-              {"#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |"});
-  fwrite_unit(kUnit, "(a113)", {ruler});
+  open_title_table_file_(kUnit, file_name_slot(kSlotGlueLine));
   for (int32_t k = 1; k <= lines; ++k) {
     const int32_t id = tables::int_word(kw, k, 1);
     fwrite_unit(kUnit, "(a2,a100,i10)", {"#%", glue::report_title(kw, k, id, kTitleWidth), id});

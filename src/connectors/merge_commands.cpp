@@ -216,17 +216,7 @@ constexpr int kMergeUnit = 114;
 void title_table_row(int32_t c, int32_t nmerge, std::string_view title) {
   if (ig(kLogFilesFlag) != 1) return;
   if (c == 1) {
-    if (!unit_open(kMergeUnit, file_name_slot(kSlotMergeOut), UnitMode::kWrite)) {
-      list_write(kUnitScreen, "ASCII result file:", file_name_slot(kSlotMergeOut));
-      error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-    }
-    write_unit_system_out_(kMergeUnit);
-    const std::string ruler = "#" + std::string(82, '-') + "|--------|";
-    const std::string head =
-        "#" + std::string(38, ' ') + "title" + std::string(39, ' ') + "|   id   |";
-    fwrite_unit(kMergeUnit, "(a93)", {ruler});
-    fwrite_unit(kMergeUnit, "(a93)", {head});
-    fwrite_unit(kMergeUnit, "(a93)", {ruler});
+    open_title_table_file_(kMergeUnit, file_name_slot(kSlotMergeOut), 82);
   }
   fwrite_unit(kMergeUnit, "(a2,a80,i10)", {"#%", merge_row_title_(title, c), c});
   if (c == nmerge) {

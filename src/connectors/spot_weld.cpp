@@ -297,16 +297,7 @@ int32_t connect_location(const Location& loc, const Command& c, const std::vecto
 }
 
 void title_table_open() {
-  if (!unit_open(kUnit, file_name_slot(kSlotSpotWeld), UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", file_name_slot(kSlotSpotWeld));
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-  }
-  write_unit_system_out_(kUnit);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
-  fwrite_unit(kUnit, "(a113)", {ruler});
-  fwrite_unit(kUnit, "(a113)",
-              {"#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |"});
-  fwrite_unit(kUnit, "(a113)", {ruler});
+  open_title_table_file_(kUnit, file_name_slot(kSlotSpotWeld));
 }
 
 void info_i(std::string_view label, int32_t value) {

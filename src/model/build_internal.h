@@ -116,7 +116,7 @@ struct BuildState {
   std::array<int64_t, 9> history_length{};
   int32_t highest_part_id = 0;                     // highest part ID any element names
   int64_t faces_estimate = 0, edges_estimate = 0;  // F0, E0
-  int32_t nodes_before_faces = 0;  // input nodes: those above are generated
+  int32_t nodes_before_faces = 0;                  // input nodes: those above are generated
   int32_t nodes_before_rebar = 0, rebar_nodes_added = 0;
   int32_t rebar_internal_base = 0, rebar_id_base = 0;
   int32_t normal_total = 0;  // face entries at nodes (T)
@@ -220,6 +220,9 @@ void build_connectors(BuildState& state);
 // Special outputs, analyses, CFD, the GPU solver and the end of the build;
 // work_size receives the work length of the start-up.
 void build_end(BuildState& state, int32_t& work_size);
+// Every build stage in the driver's order, from the prologue to the end of
+// the build (the driver refuses unbuilt commands before it calls them).
+void build_model_stages(int32_t& work_size);
 // Creates the GPU driver object when a GPU module switch is positive (the
 // build and the restart entry).
 void create_gpu_solver();

@@ -297,9 +297,7 @@ void progress_step(BuildState& state, int k) {
 
 // ---- Driver ----------------------------------------------------------------------------------
 
-void process_input_data_(int32_t& work_size) {
-  ig(kInputPhase) = 1;
-  refuse_unbuilt_commands();
+void build_model_stages(int32_t& work_size) {
   BuildState state;
   build_prologue(state);
   set_history_layout_();
@@ -317,4 +315,10 @@ void process_input_data_(int32_t& work_size) {
   build_particles(state);
   build_connectors(state);
   build_end(state, work_size);
+}
+
+void process_input_data_(int32_t& work_size) {
+  ig(kInputPhase) = 1;
+  refuse_unbuilt_commands();
+  build_model_stages(work_size);
 }

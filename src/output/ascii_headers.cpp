@@ -68,16 +68,17 @@ void align_left_(std::span<char> text, int32_t value) {
   std::copy(written.begin(), written.end(), text.begin());
 }
 
-void open_title_table_file_(int unit, const std::string& name) {
+void open_title_table_file_(int unit, const std::string& name, int title_width) {
   if (!unit_open(unit, name, UnitMode::kWrite)) {
     list_write(kUnitScreen, "ASCII result file:", name);
     error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
     stop_code_(1);
   }
   write_unit_system_out_(unit);
-  const std::string ruler = "#" + std::string(102, '-') + "|--------|";
+  const int before = (title_width - 5) / 2, after = title_width - 5 - before;
+  const std::string ruler = "#" + std::string(title_width, '-') + "|--------|";
   const std::string head =
-      "#" + std::string(48, ' ') + "title" + std::string(49, ' ') + "|   id   |";
+      "#" + std::string(before, ' ') + "title" + std::string(after, ' ') + "|   id   |";
   unit_write_line(unit, ruler);
   unit_write_line(unit, head);
   unit_write_line(unit, ruler);

@@ -36,24 +36,8 @@ class CrackStep : public BuildTest {
  protected:
   void build(const std::string& text) {
     read_deck_text(text);
-    BuildState state;
     int32_t work_size = 0;
-    build_prologue(state);
-    set_history_layout_();
-    build_model_tables_1(state);
-    build_time_command();
-    build_output_command();
-    build_model_tables_2(state);
-    build_topology(state);
-    check_part_materials_();
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
-    build_particles(state);
-    build_connectors(state);
-    build_end(state, work_size);
+    build_model_stages(work_size);
     mass_.assign(static_cast<size_t>(ig(kNodeCount)), 1.0);
     // Past the first cycle, whose split levels start at the damage reached.
     rg(kCurrentTime) = rg(kStartTime) + 1.0e-6;
