@@ -390,6 +390,36 @@ TEST_F(BoltModelDeathTest, BlindHoleTiltedWallIsNoWall) {
                      "Failed to find hole surface near bolt node");
 }
 
+// Triangular wall faces count while |n . axis| <= 0.2: a nut of
+// tetrahedra whose wall leans by 0.15 (no wall for quadrilaterals) carries
+// the traction on every wall triangle; one leaning by 0.25 is no wall.
+TEST_F(BoltModel, BlindHoleTriangularWallsMayLean) {
+  bolt_mesh::Writer w;
+  w.tet_parts = {2};
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.032, 0.036, false, false, 2, 0.15);
+  build(head_text() + w.text() + "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n");
+  ASSERT_EQ(ig(bolts::kBoltPairCount), 1);
+  int32_t walls = 0;
+  for (int32_t r = 1; r <= ig(kFaceLoadCount); ++r) {
+    if (iload(r, 3) == 0) continue;
+    ++walls;
+    EXPECT_EQ(db_at(slot::ip_face_1, 6LL * (iload(r, 1) - 1) + 5), 1);  // a 3-node triangle
+  }
+  // Two layers of 16 wall cells, two triangles each.
+  EXPECT_EQ(walls, 2 * 16 * 2);
+}
+
+TEST_F(BoltModelDeathTest, BlindHoleTriangularWallLeaningTooFarIsNoWall) {
+  bolt_mesh::Writer w;
+  w.tet_parts = {2};
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.032, 0.036, false, false, 2, 0.25);
+  EXPECT_STOP_SAYING(build(head_text() + w.text() +
+                           "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n"),
+                     "Failed to find hole surface near bolt node");
+}
+
 TEST_F(BoltModelDeathTest, BlindHoleWithoutWallStops) {
   bolt_mesh::Writer w;
   add_bolt(w, 0.0, 0.0);
