@@ -140,6 +140,9 @@ struct FaceLoadInput {
   // A bolt traction: s p per unit area against the current outward unit
   // normal `nb` of the bolt's reference face.
   bool bolt = false;
+  // The reference face is still exterior: once the bolt's end is gone the
+  // traction vanishes and shows no pressure either.
+  bool bolt_acting = false;
   double nb[3] = {0.0, 0.0, 0.0};
   double s, p;      // scale; curve value (pressure or traction) of a constant curve
   double nf[3];     // outward unit normal of the face
@@ -231,7 +234,7 @@ KESTROM_HD inline double face_integrate(const FaceRule& rule, const FaceGather& 
       p = field(pt);
     }
     if (in.bolt) {
-      const double o = -p * in.s * jac[q];
+      const double o = in.bolt_acting ? -p * in.s * jac[q] : 0.0;
       for (int k = 0; k < N; ++k) {
         const double coefficient = nq[k] * wq * o;
         for (int d = 0; d < 3; ++d) force[k][d] += coefficient * in.nb[d];
@@ -301,6 +304,7 @@ KESTROM_HD inline void face_load_record(const FaceRules& rules, const FaceLoadAr
       face_node_list(rules, a, iw[2], reference);
       if (reference.type != 0) {
         in.bolt = true;
+        in.bolt_acting = a.face_ext[iw[2] - 1] != 0;
         face_flat_geometry(reference, a.coord, a.face_ext[iw[2] - 1], in.nb);
       }
     }

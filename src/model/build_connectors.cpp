@@ -232,7 +232,10 @@ void point_records(BuildState& state, int label, int64_t n, slot::I idata, slot:
 }
 
 void spot_welds(BuildState& state) {
-  if (ig(kSpotWeldCount) <= 0) return;
+  // Node welds take their values from a property: without any property
+  // command they still go through the set-up, which refuses their unknown
+  // property instead of dropping them unseen.
+  if (ig(kSpotWeldCount) <= 0 && command_count(kKeywordConnectorSpotWeldNode) == 0) return;
   progress_step(state, kProgressSpotwelds);
   int32_t welds = 0, points = 0;
   init_spot_weld_(welds, points, 1);

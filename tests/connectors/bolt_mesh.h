@@ -4,6 +4,8 @@
 // *NODE and *ELEMENT_SOLID text.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -13,19 +15,48 @@
 namespace bolt_mesh {
 
 struct Writer {
-  std::ostringstream nodes, elements;
+  std::ostringstream nodes, elements, tetrahedra;
   int32_t next_node = 1, next_element = 1;
+  // Parts whose cells are written as six linear tetrahedra each (about the
+  // cell diagonal 0-6), so that their outer faces are triangles.
+  std::vector<int32_t> tet_parts;
+  std::vector<std::array<double, 3>> at{{0.0, 0.0, 0.0}};
   int32_t node(double x, double y, double z) {
     nodes.precision(17);
     nodes << next_node << ", " << x << ", " << y << ", " << z << "\n";
+    at.push_back({x, y, z});
     return next_node++;
   }
   void hex(int32_t part, const int32_t* n) {
+    if (std::find(tet_parts.begin(), tet_parts.end(), part) != tet_parts.end()) {
+      static constexpr int kTets[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                          {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+      for (const auto& t : kTets) {
+        int32_t c[4] = {n[t[0]], n[t[1]], n[t[2]], n[t[3]]};
+        if (volume(c) < 0.0) std::swap(c[1], c[2]);
+        tetrahedra << next_element++ << ", " << part;
+        for (int32_t v : c) tetrahedra << ", " << v;
+        tetrahedra << "\n";
+      }
+      return;
+    }
     elements << next_element++ << ", " << part;
     for (int k = 0; k < 8; ++k) elements << ", " << n[k];
     elements << "\n";
   }
-  std::string text() const { return "*NODE\n" + nodes.str() + "*ELEMENT_SOLID\n" + elements.str(); }
+  double volume(const int32_t* c) const {
+    double d[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int a = 0; a < 3; ++a) d[i][a] = at[c[i + 1]][a] - at[c[0]][a];
+    return d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+           d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+           d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+  }
+  std::string text() const {
+    std::string out = "*NODE\n" + nodes.str() + "*ELEMENT_SOLID\n" + elements.str();
+    if (!tetrahedra.str().empty()) out += "*ELEMENT_LTET\n" + tetrahedra.str();
+    return out;
+  }
 };
 
 // A body of revolution about the axis (cx, cy) along z: radii of its ring

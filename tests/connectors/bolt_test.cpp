@@ -260,6 +260,31 @@ TEST_F(BoltModel, PrestressLoadsCancelAndPullTheBolt) {
   for (int d = 0; d < 3; ++d) EXPECT_NEAR(total[d], 0.0, 1e-12 * pull) << d;
 }
 
+// Once the bolt's end faces are no longer exterior (the bolt eroded), the
+// nut faces carry no traction and show no load pressure.
+TEST_F(BoltModel, PrestressEndsWithTheBoltsEnd) {
+  bolt_mesh::Writer w;
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.03, 0.036);
+  build(head_text() + w.text() + bolt_card("12|1, 2, 9") + "*END\n");
+  const int32_t records = ig(kFaceLoadCount), nodes = ig(kNodeCount);
+  ASSERT_GT(records, 0);
+  for (int32_t r = 1; r <= records; ++r)
+    if (iload(r, 3) == 0) db_at(slot::ip_face_ext, iload(r, 1)) = 0;
+  const int64_t have = db_view(slot::ip_cont_pressure).size();
+  if (have < nodes) db_expand(slot::ip_cont_pressure, nodes - have);
+  auto pressure = db_view(slot::ip_cont_pressure);
+  std::fill(pressure.data(), pressure.data() + pressure.size(), 0.0f);
+  auto eforce = db_view(slot::ip_node_eforce);
+  std::fill(eforce.data(), eforce.data() + eforce.size(), 0.0);
+  rg(kCurrentTime) = 0.0005;
+  apply_load_face_();
+  for (int32_t n = 1; n <= nodes; ++n) {
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(db_at(slot::ip_node_eforce, 3LL * (n - 1) + d + 1), 0.0);
+    EXPECT_EQ(db_at(slot::ip_cont_pressure, n), 0.0f) << n;
+  }
+}
+
 // Two commands without ID take their ordinals as pair IDs.
 TEST_F(BoltModel, CommandWithoutIdTakesItsOrdinal) {
   bolt_mesh::Writer w;
@@ -385,6 +410,36 @@ TEST_F(BoltModelDeathTest, BlindHoleTiltedWallIsNoWall) {
   bolt_mesh::Writer w;
   add_bolt(w, 0.0, 0.0);
   add_nut(w, 0.0, 0.0, 0.02, 0.04, false, false, 2, 0.01);
+  EXPECT_STOP_SAYING(build(head_text() + w.text() +
+                           "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n"),
+                     "Failed to find hole surface near bolt node");
+}
+
+// Triangular wall faces count while |n . axis| <= 0.2: a nut of
+// tetrahedra whose wall leans by 0.15 (no wall for quadrilaterals) carries
+// the traction on every wall triangle; one leaning by 0.25 is no wall.
+TEST_F(BoltModel, BlindHoleTriangularWallsMayLean) {
+  bolt_mesh::Writer w;
+  w.tet_parts = {2};
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.032, 0.036, false, false, 2, 0.15);
+  build(head_text() + w.text() + "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n");
+  ASSERT_EQ(ig(bolts::kBoltPairCount), 1);
+  int32_t walls = 0;
+  for (int32_t r = 1; r <= ig(kFaceLoadCount); ++r) {
+    if (iload(r, 3) == 0) continue;
+    ++walls;
+    EXPECT_EQ(db_at(slot::ip_face_1, 6LL * (iload(r, 1) - 1) + 5), 1);  // a 3-node triangle
+  }
+  // Two layers of 16 wall cells, two triangles each.
+  EXPECT_EQ(walls, 2 * 16 * 2);
+}
+
+TEST_F(BoltModelDeathTest, BlindHoleTriangularWallLeaningTooFarIsNoWall) {
+  bolt_mesh::Writer w;
+  w.tet_parts = {2};
+  add_bolt(w, 0.0, 0.0);
+  add_nut(w, 0.0, 0.0, 0.032, 0.036, false, false, 2, 0.25);
   EXPECT_STOP_SAYING(build(head_text() + w.text() +
                            "*PRESTRESS_BLIND_HOLE_BOLT\n1, 2, 9, 1.0e8, 0.0, 0.0\n*END\n"),
                      "Failed to find hole surface near bolt node");

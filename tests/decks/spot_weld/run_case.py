@@ -339,7 +339,10 @@ def refusals(exe, work):
     for name, card, message in node_cases:
         code, out = run(exe, deck(prop + "\n" + card, 0.5, 1e-6), os.path.join(work, name))
         scratch_runs.check_refused(name, code, out, message, "CONNECTOR_SPOT_WELD_NODE")
-    print("refusals: %d spot-weld decks stopped" % (len(cases) + len(node_cases)))
+    # A node weld in a deck without any property is refused, not dropped.
+    code, out = run(exe, deck(node_cases[1][1], 0.5, 1e-6), os.path.join(work, "no_property"))
+    scratch_runs.check_refused("no_property", code, out, "Invalid value", "CONNECTOR_SPOT_WELD_NODE")
+    print("refusals: %d spot-weld decks stopped" % (len(cases) + len(node_cases) + 1))
 
 
 def continued(exe, work):
