@@ -205,6 +205,11 @@ void gather(Work& w, int32_t triangles, int32_t points, int32_t contacts) {
       const int32_t k = std::abs(
           db_at(slot::ip_csup_p2p_cid, static_cast<int64_t>(parts) * (part_m - 1) + part_i));
       if (k == 0) continue;
+      // A command outside its activation window exerts no force, and its
+      // points keep the partner of their last active cycle: no heat either.
+      if (time < contact_rdat(k, csup_rdat::kActivationTime) ||
+          time > contact_rdat(k, csup_rdat::kDeactivationTime))
+        continue;
       const int32_t thermal = contact_idat(k, csup_idat::kThermalFunction);
       if (thermal == 0) continue;
       const int32_t stiffness_function = contact_idat(k, csup_idat::kStiffnessFunction);

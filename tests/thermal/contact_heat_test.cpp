@@ -152,6 +152,33 @@ TEST_F(ContactHeat, EqualTemperaturesStillCoverBothFaces) {
   EXPECT_GT(shield(face_of(touching(1).front())), 0.0);
 }
 
+TEST_F(ContactHeat, ACommandOutsideItsActivationWindowMovesNoHeat) {
+  // The points keep the partner and penetration of their last active cycle
+  // (a deactivated command no longer searches); the window decides.
+  struct Window {
+    double activation, deactivation;
+    bool moves;
+  };
+  // The last one is active: the windows run in this order on one model.
+  const Window windows[] = {{0.0, -1.0, false}, {1.0e30, 2.0e30, false}, {0.0, 1.0e30, true}};
+  build_stacked("*CURVE\n34\n0.0, 50.0\n1.0e12, 50.0\n", 34);
+  for (const Window& w : windows) {
+    contact_rdat(1, csup_rdat::kActivationTime) = w.activation;
+    contact_rdat(1, csup_rdat::kDeactivationTime) = w.deactivation;
+    touch(2, 1, 1e-6f);
+    thermal_contact_();
+    const int32_t fu = face_of(touching(2).front());
+    if (w.moves) {
+      EXPECT_GT(heat_total(), 0.0);
+      EXPECT_NEAR(shield(fu), 1.0, 1e-6);
+      continue;
+    }
+    EXPECT_EQ(heat_total(), 0.0) << w.activation << " " << w.deactivation;
+    for (int32_t p = 1; p <= 8; ++p) EXPECT_EQ(temperature(2, p), kUpper);
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) EXPECT_EQ(shield(f), 0.0) << f;
+  }
+}
+
 TEST_F(ContactHeat, WithoutAThermalFunctionNothingChanges) {
   build_stacked("", 0);
   touch(2, 1, 1e-6f);
