@@ -91,6 +91,18 @@ FaceSums face_sums(int32_t f, int32_t e, int32_t c) {
   return s;
 }
 
+// Activation flags of a contact triangle: in the contact, outside its geometry.
+constexpr int32_t kInContact = 1, kOutsideGeometry = 2;
+
+// Whether triangle t takes part in the contact this cycle: a triangle that
+// stopped taking part (its element failed, its face turned interior) keeps
+// the partners of its last cycle, which the contact no longer refreshes.
+bool takes_part(int32_t t) {
+  const int32_t flags = db_at(slot::ip_csup_active, t);
+  if ((flags & kInContact) == 0 || (flags & kOutsideGeometry) != 0) return false;
+  return db_at(slot::ip_face_ext, db_at(slot::ip_csup_face, t)) != 0;
+}
+
 // The triangle point j touches, 0 for none.
 int32_t touched(int32_t j, int32_t points, bool device, int32_t columns) {
   const int32_t m = db_at(slot::ip_csup_master, j);
@@ -125,6 +137,7 @@ bool lookups_tabulated(int32_t contacts) {
 struct PointWork {
   std::vector<int32_t> active;          // triangles with a touching point, in order
   std::vector<uint8_t> needed;          // per triangle: its face sums are read
+  std::vector<uint8_t> usable;          // per triangle: it takes part this cycle
   std::vector<FaceSums> sums;           // per triangle: the sums of its face
   std::vector<double> q, area;          // per point: heat into the point's face, point area
   std::vector<int32_t> other, command;  // per point: the touched face (0 none), the command
@@ -156,11 +169,14 @@ void gather(Work& w, int32_t triangles, int32_t points, int32_t contacts) {
   if (static_cast<int32_t>(p.sums.size()) < triangles + 1)
     p.sums.resize(static_cast<size_t>(triangles) + 1);
   const int32_t* ptr = &db_at(slot::ip_csup_ptr_pene, 1);
+  p.usable.resize(static_cast<size_t>(triangles) + 1);
+  for (int32_t t = 1; t <= triangles; ++t) p.usable[t] = takes_part(t) ? 1 : 0;
   for (int32_t i = 1; i <= triangles; ++i) {
+    if (p.usable[i] == 0) continue;
     bool touching = false;
     for (int32_t j = ptr[i - 1]; j < ptr[i]; ++j) {
       const int32_t m = touched(j, points, device, columns);
-      if (m < 1 || m > triangles) continue;
+      if (m < 1 || m > triangles || p.usable[m] == 0) continue;
       touching = true;
       p.needed[m] = 1;
     }
@@ -195,7 +211,7 @@ void gather(Work& w, int32_t triangles, int32_t points, int32_t contacts) {
     const int32_t part_i = std::abs(db_at(slot::ip_csup_part, i));
     for (int32_t j = first; j < end; ++j) {
       const int32_t m = touched(j, points, device, columns);
-      if (m < 1 || m > triangles) continue;
+      if (m < 1 || m > triangles || p.usable[m] == 0) continue;
       const int32_t face_m = face_of(m);
       if (face_m == face_i) continue;
       const FaceSums& other = p.sums[m];
@@ -205,6 +221,11 @@ void gather(Work& w, int32_t triangles, int32_t points, int32_t contacts) {
       const int32_t k = std::abs(
           db_at(slot::ip_csup_p2p_cid, static_cast<int64_t>(parts) * (part_m - 1) + part_i));
       if (k == 0) continue;
+      // A command outside its activation window exerts no force, and its
+      // points keep the partner of their last active cycle: no heat either.
+      if (time < contact_rdat(k, csup_rdat::kActivationTime) ||
+          time > contact_rdat(k, csup_rdat::kDeactivationTime))
+        continue;
       const int32_t thermal = contact_idat(k, csup_idat::kThermalFunction);
       if (thermal == 0) continue;
       const int32_t stiffness_function = contact_idat(k, csup_idat::kStiffnessFunction);

@@ -152,6 +152,64 @@ TEST_F(ContactHeat, EqualTemperaturesStillCoverBothFaces) {
   EXPECT_GT(shield(face_of(touching(1).front())), 0.0);
 }
 
+TEST_F(ContactHeat, ACommandOutsideItsActivationWindowMovesNoHeat) {
+  // The points keep the partner and penetration of their last active cycle
+  // (a deactivated command no longer searches); the window decides.
+  struct Window {
+    double activation, deactivation;
+    bool moves;
+  };
+  // The last one is active: the windows run in this order on one model.
+  const Window windows[] = {{0.0, -1.0, false}, {1.0e30, 2.0e30, false}, {0.0, 1.0e30, true}};
+  build_stacked("*CURVE\n34\n0.0, 50.0\n1.0e12, 50.0\n", 34);
+  for (const Window& w : windows) {
+    contact_rdat(1, csup_rdat::kActivationTime) = w.activation;
+    contact_rdat(1, csup_rdat::kDeactivationTime) = w.deactivation;
+    touch(2, 1, 1e-6f);
+    thermal_contact_();
+    const int32_t fu = face_of(touching(2).front());
+    if (w.moves) {
+      EXPECT_GT(heat_total(), 0.0);
+      EXPECT_NEAR(shield(fu), 1.0, 1e-6);
+      continue;
+    }
+    EXPECT_EQ(heat_total(), 0.0) << w.activation << " " << w.deactivation;
+    for (int32_t p = 1; p <= 8; ++p) EXPECT_EQ(temperature(2, p), kUpper);
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) EXPECT_EQ(shield(f), 0.0) << f;
+  }
+}
+
+TEST_F(ContactHeat, TrianglesThatNoLongerTakePartMoveNoHeat) {
+  // A triangle out of the contact (flag bit 1 clear, or bit 2 set: outside
+  // its geometry) keeps the partners of its last cycle.
+  build_stacked("*CURVE\n34\n0.0, 50.0\n1.0e12, 50.0\n", 34);
+  touch(2, 1, 1e-6f);
+  const int32_t touched = touching(1).front();
+  const std::vector<int32_t> own = touching(2);
+  struct Case {
+    bool touched_off, own_off;
+    int32_t flag;
+  };
+  const Case cases[] = {{true, false, 0}, {true, false, 3}, {false, true, 0}, {false, true, 3}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> saved;
+    for (int32_t t = 1; t <= ig(kContactTriangleCount); ++t)
+      saved.push_back(db_at(slot::ip_csup_active, t));
+    ASSERT_EQ(saved[static_cast<size_t>(touched - 1)] & 3, 1);
+    if (c.touched_off) db_at(slot::ip_csup_active, touched) = c.flag;
+    if (c.own_off)
+      for (int32_t t : own) db_at(slot::ip_csup_active, t) = c.flag;
+    thermal_contact_();
+    EXPECT_EQ(heat_total(), 0.0) << c.touched_off << " " << c.flag;
+    for (int32_t p = 1; p <= 8; ++p) EXPECT_EQ(temperature(2, p), kUpper);
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) EXPECT_EQ(shield(f), 0.0) << f;
+    for (int32_t t = 1; t <= ig(kContactTriangleCount); ++t)
+      db_at(slot::ip_csup_active, t) = saved[static_cast<size_t>(t - 1)];
+  }
+  thermal_contact_();
+  EXPECT_GT(heat_total(), 0.0);
+}
+
 TEST_F(ContactHeat, WithoutAThermalFunctionNothingChanges) {
   build_stacked("", 0);
   touch(2, 1, 1e-6f);
