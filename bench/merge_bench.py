@@ -26,7 +26,9 @@ H = 0.01
 STEP = 2.0e-8
 
 
-def deck(n, tied, cycles):
+def plates(n, cycles):
+    """Deck head, nodes and elements of the two plates: the lower of n x n
+    hexahedra of edge H, the upper of 2n x 2n of edge H/2 on top of it."""
     out = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, %g" % (cycles * STEP, STEP), "*OUTPUT",
            "1.0, 1.0, 1.0", "*MAT_ELASTIC", "1, 7800.0, 2.0e11, 0.3",
            "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
@@ -47,6 +49,11 @@ def deck(n, tied, cycles):
                      ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1),
                       (1, 1, 1), (0, 1, 1))]
                 out.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+    return out, e
+
+
+def deck(n, tied, cycles):
+    out, e = plates(n, cycles)
     out += ["*INITIAL_VELOCITY", "6, 2, 0.0, 0.0, -1.0", "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
     if tied:
         out += ["*MERGE", "6, 2, 6, 1, 0.0, 0, 0, 0, 0.0, 0"]

@@ -26,6 +26,7 @@ import shutil
 import sys
 import tempfile
 
+from merge_bench import plates
 from solver_runs import best_of_three, labelled_values
 
 H = 0.01
@@ -33,26 +34,7 @@ STEP = 2.0e-8
 
 
 def deck(n, failure, cycles):
-    out = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, %g" % (cycles * STEP, STEP), "*OUTPUT",
-           "1.0, 1.0, 1.0", "*MAT_ELASTIC", "1, 7800.0, 2.0e11, 0.3",
-           "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1", "*NODE"]
-    ids = {}
-    for part, m, h, z0 in ((1, n, H, -H), (2, 2 * n, H / 2, 0.0)):
-        for k in range(2):
-            for j in range(m + 1):
-                for i in range(m + 1):
-                    ids[(part, i, j, k)] = len(ids) + 1
-                    out.append("%d, %.9g, %.9g, %.9g" % (len(ids), i * h, j * h, z0 + k * h))
-    out.append("*ELEMENT_SOLID")
-    e = 0
-    for part, m in ((1, n), (2, 2 * n)):
-        for j in range(m):
-            for i in range(m):
-                e += 1
-                c = [ids[(part, i + a, j + b, k)] for (a, b, k) in
-                     ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1),
-                      (1, 1, 1), (0, 1, 1))]
-                out.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
+    out, e = plates(n, cycles)
     # The upper plate moves off the lower one at 1 m/s.
     out += ["*INITIAL_VELOCITY", "6, 2, 0.0, 0.0, 1.0", "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
     if failure is not None:
