@@ -47,7 +47,7 @@ endforeach()
 
 # Heat across tied meshes: a bar of a 2 x 2 and a 3 x 3 half tied by MERGE
 # (thermal/run_tied_case.py).
-foreach(case insulated steady threads)
+foreach(case insulated insulated_tets steady threads)
   add_test(NAME deck.thermal.tied_${case}
            COMMAND ${_thermal_python} ${_thermal}/run_tied_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.thermal.tied_${case} PROPERTIES TIMEOUT 900)

@@ -10,6 +10,8 @@ Cases:
              sum of the part thermal energies holds (to the digits of
              "part.out"), the halves approach each other monotonically and
              end near the mean (C1 T1 + C2 T2) / (C1 + C2);
+  insulated_tets  the same with the left half cut into linear tetrahedra
+             (triangular master faces);
   steady     both end layers held (left at T1, right at T2) until the flow is
              steady: the heat through the held left end per unit time is
              within 10 % of that of a bar meshed 2 x 2 throughout with the
@@ -41,9 +43,35 @@ def check(condition, message):
         raise SystemExit("FAILED: " + message)
 
 
-def bar_deck(t_end, held, tied=True, interval=None):
+TETS = ((0, 1, 3, 7), (0, 3, 2, 7), (0, 2, 6, 7), (0, 6, 4, 7), (0, 4, 5, 7), (0, 5, 1, 7))
+
+
+def split_into_tets(line):
+    """Six positive linear tetrahedra of one hexahedron line of box_elements."""
+    fields = [int(v) for v in line.split(",")]
+    ident, part, corners = fields[0], fields[1], fields[2:]
+    # box_elements orders corners (000, 100, 110, 010, 001, 101, 111, 011);
+    # TETS numbers them by bits x + 2 y + 4 z.
+    by_bits = [corners[i] for i in (0, 1, 3, 2, 4, 5, 7, 6)]
+    out = []
+    for k, t in enumerate(TETS):
+        v = [by_bits[c] for c in t]
+        bits = [(c & 1, (c >> 1) & 1, (c >> 2) & 1) for c in t]
+        u = [[bits[c + 1][q] - bits[0][q] for q in range(3)] for c in range(3)]
+        det = (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+               u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+               u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]))
+        if det < 0:
+            v[1], v[2] = v[2], v[1]
+        out.append(", ".join(str(x) for x in [6 * (ident - 1) + k + 1, part] + v))
+    return out
+
+
+def bar_deck(t_end, held, tied=True, interval=None, left_tets=False):
     """Parts: 1 the left end layer, 2 the rest of the left half, 3 the rest of
-    the right half, 4 the right end layer (2 and 3 at the tie)."""
+    the right half, 4 the right end layer (2 and 3 at the tie). With left_tets
+    the left half is cut into linear tetrahedra, so the tie's master faces are
+    triangles."""
     right = 3 if tied else 2
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.9g, 0.9" % t_end,
            "*OUTPUT", "%.9g, %.9g, 1.0" % (1.0, interval or t_end / 50.0),
@@ -64,14 +92,18 @@ def bar_deck(t_end, held, tied=True, interval=None):
         n, rest = line.split(",", 1)
         out.append("%d,%s" % (int(n) + offset, rest))
     right_ids = {key: n + offset for key, n in right_ids.items()}
-    out.append("*ELEMENT_SOLID")
     elements = []
     box_elements(elements, ids, 1, (NX, 2, 2), 0)
+    left = []
     for line in elements:
         fields = [int(v) for v in line.split(",")]
         ix = (fields[0] - 1) % NX
         fields[1] = 1 if ix == 0 else 2
-        out.append(", ".join(str(v) for v in fields))
+        line = ", ".join(str(v) for v in fields)
+        left += split_into_tets(line) if left_tets else [line]
+    out += ["*ELEMENT_LTET"] + left if left_tets else []
+    out.append("*ELEMENT_SOLID")
+    out += [] if left_tets else left
     elements = []
     box_elements(elements, right_ids, 2, (NX, right, right), 1000)
     for line in elements:
@@ -147,8 +179,8 @@ def part_energies(folder):
 T_INSULATED = 0.5 * (2.0 * HALF) ** 2  # several slowest decay times L^2 / (pi^2 alpha)
 
 
-def insulated(kestrom, folder):
-    run(kestrom, folder, bar_deck(T_INSULATED, held=False))
+def insulated(kestrom, folder, left_tets=False):
+    run(kestrom, folder, bar_deck(T_INSULATED, held=False, left_tets=left_tets))
     energies = part_energies(folder)
     check(len(energies) > 20, "%d rows of part energies" % len(energies))
     total0 = sum(energies[0][1])
@@ -192,6 +224,10 @@ def steady(kestrom, folder):
           "tied bar flow %.6g, one-mesh bar %.6g" % (q_tied, q_one))
 
 
+def insulated_tets(kestrom, folder):
+    insulated(kestrom, folder, left_tets=True)
+
+
 def threads(kestrom, folder):
     out = []
     for n in (1, 4):
@@ -205,7 +241,7 @@ def main():
     kestrom, case = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_tied_heat_")
     try:
-        {"insulated": insulated, "steady": steady, "threads": threads}[case](kestrom, folder)
+        {"insulated": insulated, "insulated_tets": insulated_tets, "steady": steady, "threads": threads}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
