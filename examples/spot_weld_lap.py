@@ -49,17 +49,16 @@ RHO, E, NU = 7830.0, 2.0e11, 0.29
 JC = (7.92e8, 5.10e8, 0.26, 0.014, 1.03, 293.0, 1793.0, 1.0)
 CP = 477.0
 
-# ---- Spot weld: a 6 mm resistance weld nugget (d = 5 sqrt(t) for t = 1.5 mm ----------------
-# sheets, the usual design size for 2 mm sheets is 6-7 mm). Strengths from the
-# usual plug pull-out estimate of mild-steel welds: tensile-shear strength about
-# pi d t sigma_u / 2.7 with sigma_u = 400 MPa (about 5.5 kN, the range measured
-# for 6 mm welds in mild steel is 5-10 kN); the cross-tension (normal)
-# strength about half the shear strength. The fracture energies give a
-# separation at failure 2 W / F of about 1 mm normal and 1.5 mm in shear, the
-# displacements to failure measured in the coupon tests. The stiffness is that
-# of the nugget in shear, G A / t, reduced so that the weld's own step
-# 0.5 sqrt(m / k) stays near the sheets' step; a stiffer weld changes how far it
-# opens before it softens, not its strength or fracture energy.
+# ---- Spot weld: a 6 mm resistance weld nugget --------------------------------------------
+# Size: the usual minimum nugget for 2 mm sheets, 4 sqrt(t) = 5.7 mm (the
+# design value 5 sqrt(t) gives 7 mm). Strengths: the low end of lap-shear
+# (tensile-shear 5-10 kN) and cross-tension (30-50 % of that) coupon results
+# for 6 mm welds in mild steel, so that this impact tears them. Fracture
+# energies: the nugget's own separation at failure 2 W / F, 0.4 mm normal and
+# 0.6 mm in shear, once it tears out (the bending of the sheets around it,
+# which makes most of a coupon's measured displacement, is the sheets' own).
+# Stiffness: the nugget in shear, G A / t with G = 80 GPa, A = pi R^2 and t
+# both sheets. Mass: the nugget through both sheets, rho pi R^2 (2 t).
 WELD_R = 3.0e-3  # nugget radius
 WELD_H = 1.5e-3  # search distance: the interface faces lie within it
 WELD_M = RHO * math.pi * WELD_R ** 2 * 2.0 * T  # nugget through both sheets
@@ -83,9 +82,10 @@ BOLT_HEAD_R, BOLT_HEAD_H = 8.5e-3, 4.0e-3
 NUT_R, NUT_H = 8.5e-3, 4.0e-3
 BOLT_SIGMA = 1.0e8  # preload stress s0 (Pa) over the shank's section
 PRELOAD_RAMP = 2.0e-4  # s0 ramped over this time, then held, with damping
-IMPACT_DELAY = 4.0e-4  # the impactor starts this far below and arrives after the preload
+BOLT_FN_FAIL = BOLT_FT_FAIL = 9.0e3  # above the preload s0 A (7.6 kN), below the impact's load
+IMPACT_DELAY = 3.5e-4  # the impactor starts this far below and arrives after the preload
 
-T_END = {False: 4.0e-4, True: 1.2e-3}
+T_END = {False: 4.0e-4, True: 5.0e-4}
 
 
 def args():
@@ -310,7 +310,7 @@ $ {"its nut (part ID 5) clamps them through a hole in the middle of the overlap,
 $ {"preloaded by PRESTRESS_BOLT to s0 = 100 MPa over the shank's section" if bolted else "the lower sheet's end x = 0 is held" + (" - not here: free." if free else ".")}
 $ {("before the impact (ramped over 0.2 ms, damped), the end x = 0 " + ("free." if free else "held.")) if bolted else f"A rigid steel cylinder (part ID 3, radius {IMP_R * 1e3:g} mm, {IMP_H * 1e3:g} mm long, " + f"{imp_mass * 1e3:.1f} g)"}
 $ {("A rigid cylinder (part ID 3, " + f"{imp_mass * 1e3:.1f} g) strikes the upper sheet from below at") if bolted else f"strikes the upper sheet from below near its free end (x = {IMP_X * 1e3:g} mm,"}
-$ {f"{IMP_V:g} m/s near its free end after 0.4 ms; the bolt's limits are below" if bolted else f"y = {IMP_Y * 1e3:g} mm) at {IMP_V:g} m/s ({energy:.1f} J), pushing it away from the lower"}
+$ {f"{IMP_V:g} m/s near its free end after {IMPACT_DELAY * 1e3:g} ms; the bolt's limits are below" if bolted else f"y = {IMP_Y * 1e3:g} mm) at {IMP_V:g} m/s ({energy:.1f} J), pushing it away from the lower"}
 $ {"the load the impact puts on it, so it fails and erodes." if bolted else "sheet: the joint peels and the welds open and fail one after another."}
 $
 $ Units: m, s, kg (N, Pa, J). Contacts: impactor on the upper sheet and
@@ -437,19 +437,19 @@ SI
 7, 21, 12
 *PRESTRESS_BOLT
 "preload"
-$ bolt part, nut part, curve, s0, -, -, -
 12
+$ bolt part, nut part, curve, s0, start, end, skip
 4, 5, 11, {BOLT_SIGMA:g}, 0.0, 0.0, 0
 *TABLE
 "bolt axis point"
-$ table, columns; then: bolt, x, y, z
+$ table ID, columns; then: bolt ID, x, y, z
 5, 4
 1, {BOLT_X:g}, {0.5 * WIDTH:g}, 0.0
 *BOLT_FAILURE
 "watch"
 8
-$ bolt part, table, Fn_fail, Ft_fail, -
-4, 5, {0.9e4:g}, {0.9e4:g}, 0.0
+$ bolt part, table, fn_fail, ft_fail, energy_fail
+4, 5, {BOLT_FN_FAIL:g}, {BOLT_FT_FAIL:g}, 0.0
 """)
     else:
         rows = "\n".join(f"{101 + i}, {WELD_X:.6g}, {y:.6g}, 0.0" for i, y in enumerate(WELD_Y))

@@ -19,6 +19,14 @@ welded    the energy balance stays within 2 % of the impact energy, and the
 free      with the held end released no external force acts: the momentum of
           impactor and sheets, the weld masses on the sheet nodes counted,
           stays within 0.5 % of the impact momentum at every output.
+bolted    before the impact the bolt's N and the sheet-to-sheet contact force
+          equal s0 A_bolt (3 %); the impact breaks the bolt: its elements
+          erode by bolt failure and later rows show N = S = 0; the energy
+          balance stays within 3 %. The keyword restart's bolt block ties the
+          nut's seed node to the bolt's; read back on the restart state
+          without the pre-stress, the tie takes every node of the nut's
+          thread face and the shank keeps s0 A. Threads and continuation as
+          for the welded run (bolt_force.out and rigid.out).
 
 usage: check_spot_weld_lap.py <kestrom> <spot_weld_lap.py> <case>
 """
@@ -235,7 +243,210 @@ def free(exe, generator, work):
     print("free: the z momentum keeps %.4f N s within %.3f %%" % (p0, 100 * worst / p0))
 
 
-CASES = {"welded": welded, "free": free}
+# Columns of bolt_force.out: time, id, fn, ft, eint, dmg, xn, yn, zn.
+B_N, B_S, B_DMG = 2, 3, 5
+
+
+def info_value(folder, label):
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        for line in f:
+            if line[:30].rstrip() == "  " + label:
+                return float(line[30:])
+    raise Failure("no %r in the info file" % label)
+
+
+def part_elements(deck, part):
+    """Element IDs of a part in the deck's *ELEMENT_SOLID lines."""
+    out, reading = [], False
+    for line in open(deck):
+        if line.startswith("*"):
+            reading = line.strip() == "*ELEMENT_SOLID"
+            continue
+        if reading and not line.startswith("$"):
+            if int(line[8:16]) == part:
+                out.append(int(line[:8]))
+    return out
+
+
+def part_nodes(deck, part):
+    out, reading = set(), False
+    for line in open(deck):
+        if line.startswith("*"):
+            reading = line.strip() == "*ELEMENT_SOLID"
+            continue
+        if reading and not line.startswith("$") and int(line[8:16]) == part:
+            out.update(int(line[16 + 8 * k:24 + 8 * k]) for k in range(8))
+    return out
+
+
+def first_touch(folder, contact_id):
+    return min(r[0] for r in rows(os.path.join(folder, "contact.out"))
+               if int(r[1]) == contact_id and any(v != 0.0 for v in r[2:5]))
+
+
+def check_bolted_run(lap, folder):
+    e0, _ = impact(lap, folder)
+    target = lap.BOLT_SIGMA * info_value(folder, "Bolt area")
+    touch = first_touch(folder, 1)
+    bolt = rows(os.path.join(folder, "bolt_force.out"))
+    held = [r for r in bolt if 1.5 * lap.PRELOAD_RAMP <= r[0] < touch]
+    check(len(held) >= 5, "%d bolt rows between the preload and the impact" % len(held))
+    for r in held:
+        check(abs(r[B_N] - target) <= 0.03 * target, "bolt N %g at %g, s0 A = %g" %
+              (r[B_N], r[0], target))
+    sheets = [r for r in rows(os.path.join(folder, "contact.out"))
+              if int(r[1]) == 2 and 1.5 * lap.PRELOAD_RAMP <= r[0] < touch]
+    for r in sheets:
+        force = sum(v * v for v in r[2:5]) ** 0.5
+        check(abs(force - target) <= 0.03 * target, "sheet contact force %g at %g, s0 A = %g" %
+              (force, r[0], target))
+    failed = [k for k, r in enumerate(bolt) if r[B_DMG] == 1.0]
+    check(failed, "the bolt never failed: largest N %g, S %g" %
+          (max(r[B_N] for r in bolt), max(r[B_S] for r in bolt)))
+    after = bolt[failed[0] + 1:]
+    check(after and all(r[B_N] == 0.0 and r[B_S] == 0.0 and r[B_DMG] == 1.0 for r in after),
+          "rows after the failure carry forces")
+    with open(os.path.join(folder, "eroded_elements.info")) as f:
+        eroded = [line.split() for line in f if not line.startswith("#") and line.strip()]
+    deck = os.path.join(folder, "lap.k")
+    bolt_elements = part_elements(deck, 4)
+    check(sorted(int(e[0]) for e in eroded) == sorted(bolt_elements) and
+          all(e[-1] == "10" for e in eroded),
+          "eroded: %d elements (bolt %d), codes %s" % (len(eroded), len(bolt_elements),
+                                                       sorted({e[-1] for e in eroded})))
+    with open(os.path.join(folder, "eroded_elements.info")) as f:
+        check(any(line.startswith("# 10") and "bolt failure" in line for line in f),
+              "no erosion reason \"bolt failure\"")
+    energy = rows(os.path.join(folder, "energy.out"))
+    worst = max(abs(r[E_BALANCE] - e0) for r in energy)
+    check(worst <= 0.03 * e0, "energy balance moves by %.4g J of %.4g J" % (worst, e0))
+    return dict(energy=e0, worst=worst, target=target, touch=touch, failed=bolt[failed[0]][0],
+                peak=max(r[B_N] for r in bolt[:failed[0] + 1]))
+
+
+def bolt_block(lap, folder, number):
+    """The bolt block of keyword restart `number`: one tie of the nut's
+    surface (its seed node) to the bolt's (its seed node)."""
+    lines = open(os.path.join(folder, "kestrom_state_bolt%d.k" % number)).read().split("\n")
+    deck = os.path.join(folder, "lap.k")
+    check(len(lines) == 11 and lines[-1] == "", "bolt block %r" % lines)
+    golden = ["*MERGE", '"bolt (12,1)"', "G, 10001, G, 10002", "*GEOMETRY_SEED_NODE", "10001",
+              None, "*GEOMETRY_SEED_NODE", "10002", None, "*END"]
+    for k, (got, want) in enumerate(zip(lines, golden)):
+        if want is not None:
+            check(got.rstrip() == want, "bolt block line %d %r, expected %r" % (k + 1, got, want))
+    seeds = []
+    for k in (5, 8):
+        fields = [f.strip() for f in lines[k].split(",")]
+        check(len(fields) == 3 and fields[1:] == ["0", "95.0"], "seed line %r" % lines[k])
+        seeds.append(int(fields[0]))
+    check(seeds[0] in part_nodes(deck, 5), "the first seed %d is no node of the nut" % seeds[0])
+    check(seeds[1] in part_nodes(deck, 4), "the second seed %d is no node of the bolt" % seeds[1])
+    return lines, seeds
+
+
+def without_command(text, keyword):
+    """The deck text without the command `keyword` (up to the next command)."""
+    out, skipping = [], False
+    for line in text.splitlines(True):
+        if line.startswith("*"):
+            skipping = line.strip() == keyword
+        if not skipping:
+            out.append(line)
+    return "".join(out)
+
+
+def read_back(lap, exe, whole, folder, target):
+    """A run of the bolted deck's commands (without the pre-stress and the
+    initial velocity) on keyword restart 1 with its bolt block: the *MERGE
+    ties every node of the nut's thread face to the shank, so the shank
+    keeps the preload s0 A with no bolt load acting. Returns the number of
+    merged nodes and the mean N."""
+    os.makedirs(folder)
+    deck = os.path.join(whole, "lap.k")
+    text = "".join(l for l in open(deck) if not l.startswith("$"))
+    head = text[:text.index("*NODE\n")]
+    for keyword in ("*PRESTRESS_BOLT", "*INITIAL_VELOCITY", "*TIME", "*OUTPUT"):
+        head = without_command(head, keyword)
+    span = 5.0e-5
+    head = head.replace("*KEYWORD\n", "*KEYWORD\n*TIME\n%g, 0.9\n*OUTPUT\n%g, %g\n" %
+                        (span, span, span / 50))
+    with open(os.path.join(folder, "lap.k"), "w") as f:
+        f.write(head + "".join("*INCLUDE\n%s\n" % os.path.join(whole, n) for n in
+                               ("kestrom_state1.k", "kestrom_state_bolt1.k")) +
+                "*INCLUDE_BINARY\n%s\n*END\n" % os.path.join(whole, "kestrom_state_velo1.bin"))
+    run(exe, folder, 2)
+    info = open(os.path.join(folder, "kestrom.info")).read()
+    check("[ MERGE DEFINITIONS ]" in info and "bolt (12,1)" in info, "no merge echo")
+    merged = int(info_value(folder, "Number of merged nodes"))
+    # The nut's thread face: its nodes on the shank's radius.
+    thread = [n for n, x, y, z in deck_nodes(deck) if n in part_nodes(deck, 5) and
+              abs(((x - lap.BOLT_X) ** 2 + (y - 0.5 * lap.WIDTH) ** 2) ** 0.5 - lap.BOLT_R) < 1e-9]
+    check(merged == len(thread), "%d merged nodes, the nut's thread face has %d" %
+          (merged, len(thread)))
+    bolt = rows(os.path.join(folder, "bolt_force.out"))
+    mean = sum(r[B_N] for r in bolt) / len(bolt)
+    check(abs(mean - target) <= 0.03 * target, "mean bolt N %g after the read-back, s0 A = %g" %
+          (mean, target))
+    check(all(abs(r[B_N] - target) <= 0.08 * target and r[B_DMG] < 1.0 for r in bolt),
+          "bolt N between %g and %g after the read-back, s0 A = %g" %
+          (min(r[B_N] for r in bolt), max(r[B_N] for r in bolt), target))
+    sheets = [r for r in rows(os.path.join(folder, "contact.out")) if int(r[1]) == 2]
+    force = sum(sum(v * v for v in r[2:5]) ** 0.5 for r in sheets) / len(sheets)
+    check(abs(force - target) <= 0.03 * target, "mean sheet contact force %g after the "
+          "read-back, s0 A = %g" % (force, target))
+    return merged, mean
+
+
+def deck_nodes(deck):
+    out, reading = [], False
+    for line in open(deck):
+        if line.startswith("*"):
+            reading = line.strip() == "*NODE"
+            continue
+        if reading and not line.startswith("$"):
+            out.append((int(line[:8]), float(line[8:24]), float(line[24:40]), float(line[40:56])))
+    return out
+
+
+def bolted(exe, generator, work):
+    lap = generator_values(generator)
+    t_end = lap.T_END[True]
+    one, four, cont = (os.path.join(work, n) for n in ("one", "four", "continued"))
+    for folder in (one, four):
+        write_deck(generator, folder, ["--bolted", "--dump", "%.6g" % (0.5 * t_end)])
+    run(exe, one, 1)
+    facts = check_bolted_run(lap, one)
+    _, seeds = bolt_block(lap, one, 1)
+    merged, mean = read_back(lap, exe, one, os.path.join(work, "read_back"), facts["target"])
+    end_block = open(os.path.join(one, "kestrom_state_bolt2.k")).read()
+    check(end_block == "*END\n", "the bolt block after the bolt eroded: %r" % end_block)
+    run(exe, four, 4)
+    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
+    check("bolt_force.out" in outs, "history files %s" % outs)
+    for name in outs:
+        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(four, name)),
+              "%s differs between one and four threads" % name)
+    frames = frames_alike(one, four)
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(one, name), cont)
+    run(exe, cont, 1, ["d=kestrom_database1.bin"])
+    dumps_equal(os.path.join(one, "kestrom_database2.bin"), os.path.join(cont, "kestrom_database2.bin"))
+    for name in ("bolt_force.out", "rigid.out"):
+        whole, tail = data_lines(one, name), data_lines(cont, name)
+        check(len(tail) >= 2 and whole[-len(tail):] == tail,
+              "%s: the continued run's %d rows are not the whole run's last rows" %
+              (name, len(tail)))
+    print("bolted: s0 A %.0f N held before the impact (first touch %.1f us); the bolt fails at "
+          "%.1f us (largest N %.0f N), its elements eroded; balance within %.2f %% of %.2f J; "
+          "bolt block ties seeds %s, read back: %d nodes merged, mean N %.0f N; %d .out files and %d frames alike at 1 and 4 threads; "
+          "continued run bitwise" %
+          (facts["target"], facts["touch"] * 1e6, facts["failed"] * 1e6, facts["peak"],
+           100 * facts["worst"] / facts["energy"], facts["energy"], seeds, merged, mean, len(outs), frames))
+
+
+CASES = {"welded": welded, "free": free, "bolted": bolted}
 
 
 def main():
