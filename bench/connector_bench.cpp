@@ -150,16 +150,29 @@ void bench_dump(const std::string& dump, int cycles) {
                                                 bolts +
                                             80 + 160
                                       : 0.0;
+  // - spring: its 20 reals, both end nodes' coordinates and velocities read,
+  //   forces read and written;
+  // - damper: its record (100 integers, 100 reals) and per anchor node its
+  //   weight, coordinates and force (read and written);
+  // - glue point: as a weld point, without the normals.
+  const int32_t dampers = ig(kDamperCount);
+  const double damper_bytes = dampers > 0
+                                  ? 400 + 800 +
+                                        static_cast<double>(size_of(slot::ip_damper_snode) +
+                                                            size_of(slot::ip_damper_mnode)) *
+                                            (4 + 8 + 24 + 2 * 24) / dampers
+                                  : 0.0;
   std::vector<Stage> stages = {
       {"spot welds", "weld point", [] { spot_weld_forces_(); }, points,
        80 + 160 + 56 + 48 + 8 * (24 + 2 * 24)},
       {"rigid-body update", "rigid-body node", [] { rigid_body_(0); }, bodies_nodes, 120},
       {"bolt check", "watched bolt", [] { bolt_failure_(); }, bolts, bolt_bytes},
-      {"springs", "spring", [] { spring_forces_(); }, ig(kSpringCount), 0},
-      {"dampers", "damper", [] { damper_(); }, ig(kDamperCount), 0},
+      {"springs", "spring", [] { spring_forces_(); }, ig(kSpringCount), 160 + 2 * (24 + 24 + 48)},
+      {"dampers", "damper", [] { damper_(); }, ig(kDamperCount), damper_bytes},
       {"joints", "joint", [] { joint_(); }, ig(kJointCount), 0},
       {"rivets", "rivet", [] { spr_(); }, ig(kSprCount), 0},
-      {"glue surfaces", "glue point", [] { glue_surface_forces_(); }, glue_points(), 0},
+      {"glue surfaces", "glue point", [] { glue_surface_forces_(); }, glue_points(),
+       80 + 160 + 8 * (24 + 2 * 24)},
       {"strains", "hexahedron",
        [] {
          compute_dxi_dx_();

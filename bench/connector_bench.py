@@ -15,8 +15,8 @@ Models:
 - bolted   its bolted variant, dumped at 250 us: the preloaded, watched bolt;
 - springs, dampers, joints, rivets, glue, rigid: the whole-run decks that
            the connector deck tests dump halfway and continue
-           (tests/decks/<folder>/run_case.py, case "continued", or the case
-           named below), taken from their runners.
+           (tests/decks/<folder>/run_case.py, case "continued"; for the joints
+           the hinge pendulum, dumped at its end), taken from their runners.
 
 usage: connector_bench.py KESTROM CONNECTOR_BENCH [--cycles 200]
                           [--threads 1,N] [--models lap,bolted,...]
@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "decks"))
 # Test runner folders and the case whose deck is taken.
 TEST_DECKS = {"springs": ("springs", "continued"), "dampers": ("dampers", "continued"),
               "rivets": ("rivets", "continued"), "glue": ("glue", "continued"),
-              "rigid": ("rigid", "continued"), "joints": ("joints", "continued")}
+              "rigid": ("rigid", "continued"), "joints": ("joints", "hinge")}
 
 
 class Captured(Exception):
@@ -72,7 +72,26 @@ def lap_deck(arguments):
                           arguments, stdout=subprocess.PIPE, check=True).stdout.decode()
 
 
+def dump_halfway(text):
+    """The deck with its dump interval at half its end time when it has none
+    within the run (comma-separated *TIME and *OUTPUT cards)."""
+    lines = text.split("\n")
+    try:
+        t_end = float(lines[lines.index("*TIME") + 1].split(",")[0])
+        at = lines.index("*OUTPUT") + 1
+    except (ValueError, IndexError):
+        return text
+    fields = [f.strip() for f in lines[at].split(",")]
+    if "," not in lines[at] or (len(fields) >= 3 and 0.0 < float(fields[2]) <= t_end):
+        return text
+    fields = (fields + ["0.0", "0.0"])[:3]
+    fields[2] = "%.9g" % (0.5 * t_end)
+    lines[at] = ", ".join(fields)
+    return "\n".join(lines)
+
+
 def run_to_dump(kestrom, text, folder):
+    text = dump_halfway(text)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "deck.k"), "w") as f:
         f.write(text)
