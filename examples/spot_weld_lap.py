@@ -328,6 +328,11 @@ $ - rigid.out: the impactor's velocity; energy.out: the energy balance (last
 $   column) stays near its value once the preload is in, the eroded
 $   elements' energy counted;
 $ - the result frames (kestrom_*.zek): the sheets' plastic strain.
+$ This mesh: the meshed shank's section is 76.3 mm2, so s0 A = 7.63 kN, held
+$ by the bolt and by the sheets' contact from about 0.24 ms; the impactor
+$ touches at 0.353 ms and the bolt fails about 12 us later, when N passes the
+$ 9 kN limit between two rows (8.2 kN in the last row before), all its
+$ elements eroding at once.
 """)
     else:
         out.write("""$ - spot_weld.out: nfail (the welds failed so far), dmg (the largest
