@@ -4,16 +4,17 @@ $
 $ Two 2 mm sheets of 4340 steel (Johnson-Cook, Johnson and Cook 1985), 40 mm
 $ wide and 62 mm long, overlap over 22 mm: the lower sheet (part ID 1) on
 $ x in [0, 62] mm, z in [-2, 0] mm, the upper sheet (part ID 2) on x in [40, 102]
-$ mm, z in [0, 2] mm, two hexahedra through the thickness. Four spot welds
-$ along the middle of the overlap (x = 51 mm, y = 5, 15, 25, 35 mm) join them;
-$ the lower sheet's end x = 0 is held.
+$ mm, z in [0, 2] mm, two hexahedra through the thickness.
+$ Four spot welds along the middle of the overlap (x = 51 mm, y = 5, 15, 25,
+$ 35 mm) join them; the end x = 0 is held.
 $ A rigid steel cylinder (part ID 3, radius 8 mm, 40 mm long, 62.4 g)
 $ strikes the upper sheet from below near its free end (x = 80 mm,
 $ y = 28 mm) at 60 m/s (112.3 J), pushing it away from the lower
 $ sheet: the joint peels and the welds open and fail one after another.
 $
 $ Units: m, s, kg (N, Pa, J). Contacts: impactor on the upper sheet and
-$ sheet on sheet, frictionless, penalty stiffness given.
+$ sheet on sheet, frictionless, penalty stiffness
+$ given.
 $ Look at:
 $ - spot_weld.out: nfail (the welds failed so far), dmg (the largest
 $   damage), F_n and F_t (the largest normal and shear force of the row's

@@ -299,22 +299,36 @@ def main():
     out = sys.stdout
     energy = 0.5 * imp_mass * IMP_V ** 2
     variant = "bolted" if bolted else "welded"
+    end = "the end x = 0 " + ("is free." if free else "is held.")
+    if bolted:
+        joint = f"""$ A bolt (part ID 4) with its nut (part ID 5) clamps them through a hole in
+$ the middle of the overlap, preloaded by PRESTRESS_BOLT to s0 = 100 MPa over
+$ the shank's section before the impact (ramped over 0.2 ms, damped);
+$ {end}
+$ A rigid steel cylinder (part ID 3, {imp_mass * 1e3:.1f} g) strikes the upper sheet from
+$ below at {IMP_V:g} m/s near its free end after {IMPACT_DELAY * 1e3:g} ms; the bolt's limits are
+$ below the load the impact puts on it, so it fails and erodes.
+"""
+    else:
+        joint = f"""$ Four spot welds along the middle of the overlap (x = 51 mm, y = 5, 15, 25,
+$ 35 mm) join them; {end}
+$ A rigid steel cylinder (part ID 3, radius {IMP_R * 1e3:g} mm, {IMP_H * 1e3:g} mm long, {
+            imp_mass * 1e3:.1f} g)
+$ strikes the upper sheet from below near its free end (x = {IMP_X * 1e3:g} mm,
+$ y = {IMP_Y * 1e3:g} mm) at {IMP_V:g} m/s ({energy:.1f} J), pushing it away from the lower
+$ sheet: the joint peels and the welds open and fail one after another.
+"""
     out.write(f"""*KEYWORD
 $ A lap joint of two steel sheets struck by a rigid cylinder ({variant}{", free" if free else ""}).
 $
 $ Two 2 mm sheets of 4340 steel (Johnson-Cook, Johnson and Cook 1985), 40 mm
 $ wide and 62 mm long, overlap over 22 mm: the lower sheet (part ID 1) on
 $ x in [0, 62] mm, z in [-2, 0] mm, the upper sheet (part ID 2) on x in [40, 102]
-$ mm, z in [0, 2] mm, two hexahedra through the thickness. {"A bolt (part ID 4) with" if bolted else "Four spot welds"}
-$ {"its nut (part ID 5) clamps them through a hole in the middle of the overlap," if bolted else "along the middle of the overlap (x = 51 mm, y = 5, 15, 25, 35 mm) join them;"}
-$ {"preloaded by PRESTRESS_BOLT to s0 = 100 MPa over the shank's section" if bolted else "the lower sheet's end x = 0 is held" + (" - not here: free." if free else ".")}
-$ {("before the impact (ramped over 0.2 ms, damped), the end x = 0 " + ("free." if free else "held.")) if bolted else f"A rigid steel cylinder (part ID 3, radius {IMP_R * 1e3:g} mm, {IMP_H * 1e3:g} mm long, " + f"{imp_mass * 1e3:.1f} g)"}
-$ {("A rigid cylinder (part ID 3, " + f"{imp_mass * 1e3:.1f} g) strikes the upper sheet from below at") if bolted else f"strikes the upper sheet from below near its free end (x = {IMP_X * 1e3:g} mm,"}
-$ {f"{IMP_V:g} m/s near its free end after {IMPACT_DELAY * 1e3:g} ms; the bolt's limits are below" if bolted else f"y = {IMP_Y * 1e3:g} mm) at {IMP_V:g} m/s ({energy:.1f} J), pushing it away from the lower"}
-$ {"the load the impact puts on it, so it fails and erodes." if bolted else "sheet: the joint peels and the welds open and fail one after another."}
-$
+$ mm, z in [0, 2] mm, two hexahedra through the thickness.
+{joint}$
 $ Units: m, s, kg (N, Pa, J). Contacts: impactor on the upper sheet and
-$ sheet on sheet, frictionless, penalty stiffness given.
+$ sheet on sheet{", bolt and nut on the sheets" if bolted else ""}, frictionless, penalty stiffness
+$ given.
 $ Look at:
 """)
     if bolted:
@@ -354,7 +368,8 @@ $ At 400 us the sheets hold about 26 J of plastic work and 38 J of kinetic
 $ energy, the welds have dissipated 2.9 J, and the impactor moves on with
 $ 42 J of its 112 J; the balance stays within about 1 %.
 """)
-    out.write(f"""$ Mesh: {len(mesh.elements)} hexahedra, written by spot_weld_lap.py{" --bolted" if bolted else ""}{" --free" if free else ""}.
+    words = "".join(w for w, on in ((" --bolted", bolted), (" --free", free)) if on)
+    out.write(f"""$ Mesh: {len(mesh.elements)} hexahedra, written by spot_weld_lap.py{words}.
 *UNIT_SYSTEM
 {comment("UNIT_SYSTEM", 1)}
 SI

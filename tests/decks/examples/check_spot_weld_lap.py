@@ -45,7 +45,7 @@ import zek  # noqa: E402
 
 # Columns of spot_weld.out: time, id, enrg_e, enrg_d, F_n, F_t, dmg, nfail, dt.
 W_ED, W_FN, W_FT, W_DMG, W_NFAIL = 3, 4, 5, 6, 7
-E_RIGID, E_WELD_D, E_BALANCE = 6, 24, 29  # energy.out columns
+E_WELD_D, E_BALANCE = 24, 29  # energy.out columns
 N_VZ = 10  # node.out: time, id, x, y, z, dx, dy, dz, vx, vy, vz, ...
 SPOT_WELD_RECORD = 1055
 
@@ -80,6 +80,11 @@ def without_clock(path):
     if os.path.basename(path) == "dt.out":
         lines = [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
     return lines
+
+
+def header(folder, name):
+    with open(os.path.join(folder, name)) as f:
+        return [line for line in f if line.startswith("#")]
 
 
 def frames_alike(a, b):
@@ -145,7 +150,8 @@ def check_welded_run(lap, folder):
     failed = [d for d in damage if d == 1.0]
     check(len(failed) == nfail and all(0.0 <= d < 1.0 for d in damage if d != 1.0),
           "last frame's damages %s, nfail %d" % (damage, nfail))
-    failures = sorted({r[0] for r, before in zip(welds[1:], welds) if r[W_NFAIL] > before[W_NFAIL]})
+    failures = sorted({r[0] for r, before in zip(welds[1:], welds)
+                       if r[W_NFAIL] > before[W_NFAIL]})
     return dict(energy=e0, worst=worst, nfail=nfail, touch=touch, failures=failures,
                 peak=(peak_n, peak_t), enrg_d=last[W_ED])
 
@@ -177,14 +183,15 @@ def welded(exe, generator, work):
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(one, name), cont)
     run(exe, cont, 1, ["d=kestrom_database1.bin"])
-    dumps_equal(os.path.join(one, "kestrom_database2.bin"), os.path.join(cont, "kestrom_database2.bin"))
+    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
+                os.path.join(cont, "kestrom_database2.bin"))
     for name in ("spot_weld.out", "rigid.out"):
         whole, tail = data_lines(one, name), data_lines(cont, name)
         check(len(tail) >= 2 and whole[-len(tail):] == tail,
               "%s: the continued run's %d rows are not the whole run's last rows" %
               (name, len(tail)))
-        head = lambda folder: [l for l in open(os.path.join(folder, name)) if l.startswith("#")]
-        check(head(one) == head(cont), "%s: the continued run's header differs" % name)
+        check(header(one, name) == header(cont, name),
+              "%s: the continued run's header differs" % name)
     print("welded: impact energy %.2f J, balance within %.2f %%; %d welds failed at %s us "
           "(first touch %.2f us); peak F_n %.0f N, F_t %.0f N; enrg_d %.3f J; "
           "%d .out files and %d frames alike at 1 and 4 threads; continued run bitwise" %
@@ -432,7 +439,8 @@ def bolted(exe, generator, work):
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(one, name), cont)
     run(exe, cont, 1, ["d=kestrom_database1.bin"])
-    dumps_equal(os.path.join(one, "kestrom_database2.bin"), os.path.join(cont, "kestrom_database2.bin"))
+    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
+                os.path.join(cont, "kestrom_database2.bin"))
     for name in ("bolt_force.out", "rigid.out"):
         whole, tail = data_lines(one, name), data_lines(cont, name)
         check(len(tail) >= 2 and whole[-len(tail):] == tail,
