@@ -19,6 +19,13 @@ Then the plate perforation of examples/plate_perforation.py (its default
 deck, 3,024 elements, erosion changing the contact surface as it goes): the
 whole run's microseconds per element-cycle and the clock rows per cycle.
 
+Then the spot-welded lap joint of examples/spot_weld_lap.py (its default
+deck, 2,624 elements, four welds, a rigid impactor, two contacts) and its
+bolted variant: the whole run's microseconds per element-cycle and the clock
+rows per cycle, the connectors' rows ("miscellaneous": welds, springs, glue;
+"rigid body update") among them; bench/connector_bench.py times the connector
+stages one by one.
+
 Then the Taylor rod of examples/taylor_bar.py (default mesh, 2,160 elements)
 on its elastic block through the frictionless contact, and on the rigid wall,
 each at 1 thread and at all cores: the clock rows per cycle in microseconds
@@ -43,7 +50,7 @@ OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
-                        [--no-perforation] [--device] [--contact-device]
+                        [--no-perforation] [--no-lap] [--device] [--contact-device]
        (--sizes "" leaves the blocks out)
 """
 import argparse
@@ -241,6 +248,30 @@ def perforation(kestrom, args, root):
                   f"{c.get('internal forces', 0.0) * us:9.1f}", flush=True)
 
 
+def lap_joint(kestrom, args, root):
+    """The spot-welded lap joint of examples/spot_weld_lap.py (default deck,
+    and its bolted variant): the clock rows per cycle, the connector stages
+    in theirs (the welds, springs and glue under "miscellaneous", the
+    rigid-body update under "rigid body update")."""
+    print(f"\n{'Lap joint':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'us/el-cyc':>10s}"
+          f"{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
+          f"{'misc':>9s}{'rigid':>9s}")
+    for variant, arguments in (("welded", []), ("bolted", ["--bolted"])):
+        folder = os.path.join(root, "lap_" + variant)
+        deck, elements = example_deck(folder, "spot_weld_lap.py", arguments)
+        for threads in (int(t) for t in args.threads.split(",")):
+            for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
+                us = 1e6 / r["cycles"]
+                c = r["clocks"]
+                print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
+                      f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
+                      f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
+                      f"{c.get('stress update', 0.0) * us:9.1f}"
+                      f"{c.get('internal forces', 0.0) * us:9.1f}"
+                      f"{c.get('miscellaneous', 0.0) * us:9.1f}"
+                      f"{c.get('rigid body update', 0.0) * us:9.1f}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kestrom")
@@ -250,6 +281,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=2)
     parser.add_argument("--no-taylor", action="store_true")
     parser.add_argument("--no-perforation", action="store_true")
+    parser.add_argument("--no-lap", action="store_true")
     parser.add_argument("--device", action="store_true")
     parser.add_argument("--contact-device", action="store_true")
     args = parser.parse_args()
@@ -259,6 +291,8 @@ def main():
         blocks(kestrom, args, root)
         if not args.no_perforation:
             perforation(kestrom, args, root)
+        if not args.no_lap:
+            lap_joint(kestrom, args, root)
         if not args.no_taylor:
             taylor(kestrom, args, root)
     finally:

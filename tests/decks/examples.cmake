@@ -62,3 +62,23 @@ add_test(NAME deck.example_blast_plate_impulse
          COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_blast_impulse.py
                  $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/blast_plate.py)
 set_tests_properties(deck.example_blast_plate_impulse PROPERTIES TIMEOUT 300)
+# The spot-welded lap joint struck by a rigid impactor: energy balance, the
+# welds failing after the first touch within the weld law's forces and
+# energies, the last frame's weld damages; one result at one and four
+# threads; dumped after the first failure and continued with "d=", bitwise.
+# Released at its held end: the momentum of impactor and sheets is kept.
+# The bolted variant: the preload s0 A in the bolt and between the sheets
+# before the impact, the bolt failing and eroding, the energy balance, the
+# bolt block of its keyword restart and that block read back (the tie keeps
+# the preload), threads and continuation as above.
+foreach(_lap_case welded free bolted)
+  add_test(NAME deck.example_spot_weld_lap_${_lap_case}
+           COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_spot_weld_lap.py
+                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/spot_weld_lap.py
+                   ${_lap_case})
+  if(KESTROM_SANITIZE)
+    set_tests_properties(deck.example_spot_weld_lap_${_lap_case} PROPERTIES TIMEOUT 3600)
+  else()
+    set_tests_properties(deck.example_spot_weld_lap_${_lap_case} PROPERTIES TIMEOUT 900)
+  endif()
+endforeach()

@@ -1,0 +1,238 @@
+// The connector stages of a built model at a mid-run state, next to its
+// element stages: each dump named on the command line is read as a "d="
+// continuation reads it, then every stage runs `cycles` times on that state
+// (best of three). Printed per model and stage: microseconds per cycle, the
+// number of items the stage works on, microseconds per item-cycle and the
+// bytes per item that the stage reads and writes each cycle (from the
+// records and node arrays it touches, below), and for the element stages
+// (strains with the inverse Jacobians, material, internal forces) the same
+// per element. bench/connector_bench.py writes the decks and their dumps.
+//
+// usage: connector_bench [--cycles N] DUMP ...
+//
+// A stage runs on the state it leaves behind: the welds and rivets soften
+// further, the bodies move on, the stresses grow. The cost of a cycle does
+// not depend on that state, only the number of living items does, which is
+// counted before the stage runs.
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clocks.h"
+#include "connectors/glue_points.h"
+#include "connectors_entry.h"
+#include "database.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "materials_entry.h"
+#include "model_entry.h"
+#include "output_entry.h"
+
+namespace {
+
+constexpr int kGlueRecordWords = glue::kRecordWords;
+
+struct Stage {
+  const char* name;
+  const char* item;
+  std::function<void()> run;
+  int64_t items;
+  double bytes;  // per item and cycle
+};
+
+int64_t size_of(slot::I s) {
+  return static_cast<int64_t>(db_view(s).size());
+}
+int64_t size_of(slot::R s) {
+  return static_cast<int64_t>(db_view(s).size());
+}
+
+// Items of each connector kind in the model read from the dump.
+int64_t weld_points() {
+  int64_t n = 0;
+  const int32_t records = ig(kSpotWeldCount);
+  for (int32_t r = 1; r <= records; ++r) {
+    const int64_t w = 100LL * (r - 1);
+    n += std::max(0, db_at(slot::ip_sw_idata, w + 3) - db_at(slot::ip_sw_idata, w + 2) + 1);
+  }
+  return n;
+}
+
+int64_t rigid_nodes() {
+  const int32_t bodies = ig(kRigidBodyCount);
+  if (bodies < 1 || size_of(slot::ip_rigid_nptr) < bodies + 1) return 0;
+  return db_at(slot::ip_rigid_nptr, bodies + 1) - db_at(slot::ip_rigid_nptr, 1);
+}
+
+int64_t bolt_nodes() {
+  const int32_t bolts = ig(kBoltFailureCount);
+  if (bolts < 1 || size_of(slot::ip_bforce_nptr) < bolts + 1) return 0;
+  return db_at(slot::ip_bforce_nptr, bolts + 1) - db_at(slot::ip_bforce_nptr, 1);
+}
+
+int64_t bolt_elements() {
+  const int32_t bolts = ig(kBoltFailureCount);
+  if (bolts < 1 || size_of(slot::ip_bforce_eptr) < bolts + 1) return 0;
+  return db_at(slot::ip_bforce_eptr, bolts + 1) - db_at(slot::ip_bforce_eptr, 1);
+}
+
+int64_t glue_points() {
+  int64_t n = 0;
+  const int32_t surfaces = ig(kGlueSurfaceCount);
+  for (int32_t k = 1; k <= surfaces; ++k) {
+    const int64_t w = int64_t{kGlueRecordWords} * (k - 1);
+    n += std::max(
+        0, db_at(slot::ip_glue_surf_idata, w + 3) - db_at(slot::ip_glue_surf_idata, w + 2) + 1);
+  }
+  return n;
+}
+
+int64_t hexl_elements() {
+  return ig(kSolidCountFirst + 1);
+}
+
+// No row is due and the run does not end while the stages repeat.
+void hold_output() {
+  rg(kAsciiAccumulator) = 0.0;
+  rg(kAsciiInterval) = 1.0e30;
+  rg(kTerminationTime) = 1.0e30;
+}
+
+double best_us_per_cycle(const std::function<void()>& run, int cycles) {
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    hold_output();
+    run();  // warm the caches
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < cycles; ++c) run();
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count() /
+        cycles;
+    best = std::min(best, us);
+  }
+  return best;
+}
+
+void bench_dump(const std::string& dump, int cycles) {
+  set_global_defaults_();
+  ig(kLogFilesFlag) = 0;
+  read_dump_file_(dump);
+  process_input_data_dump_();
+  ig(kLogFilesFlag) = 0;
+  hold_output();
+
+  const int64_t points = weld_points();
+  const int64_t bodies_nodes = rigid_nodes();
+  const int32_t bolts = ig(kBoltFailureCount);
+  const int64_t hexl = hexl_elements();
+  const int64_t nodes = ig(kNodeCount);
+  const double node_share = hexl > 0 ? static_cast<double>(nodes) / hexl : 0.0;
+  // Bytes per item and cycle:
+  // - weld point: its record (20 integers, 20 reals; damage, centre and
+  //   direction written), the two faces' normals, the eight face nodes'
+  //   coordinates read and forces read and written;
+  // - rigid-body node: mass, free flag, added mass, force, coordinates read,
+  //   velocity and acceleration read and written (rigid_bench.cpp);
+  // - watched bolt: per surface node its coordinates (doubles) and contact
+  //   force (floats), per element its eight points' internal energies and its
+  //   (index, class) pair, and the bolt's 20 integers and 20 reals;
+  // - hexahedron (per element): the Taylor rod's figures of
+  //   bench/cycle/cycle_bench.py below four threads (TAYLOR_BYTES_APART).
+  const double bolt_bytes = bolts > 0 ? (static_cast<double>(bolt_nodes()) * (24 + 12 + 4) +
+                                         static_cast<double>(bolt_elements()) * (8 * 8 + 8)) /
+                                                bolts +
+                                            80 + 160
+                                      : 0.0;
+  // - spring: its 20 reals, both end nodes' coordinates and velocities read,
+  //   forces read and written;
+  // - damper: its record (100 integers, 100 reals) and per anchor node its
+  //   weight, coordinates and force (read and written);
+  // - glue point: as a weld point, without the normals.
+  const int32_t dampers = ig(kDamperCount);
+  const double damper_bytes = dampers > 0
+                                  ? 400 + 800 +
+                                        static_cast<double>(size_of(slot::ip_damper_snode) +
+                                                            size_of(slot::ip_damper_mnode)) *
+                                            (4 + 8 + 24 + 2 * 24) / dampers
+                                  : 0.0;
+  std::vector<Stage> stages = {
+      {"spot welds", "weld point", [] { spot_weld_forces_(); }, points,
+       80 + 160 + 56 + 48 + 8 * (24 + 2 * 24)},
+      {"rigid-body update", "rigid-body node", [] { rigid_body_(0); }, bodies_nodes, 120},
+      {"bolt check", "watched bolt", [] { bolt_failure_(); }, bolts, bolt_bytes},
+      {"springs", "spring", [] { spring_forces_(); }, ig(kSpringCount), 160 + 2 * (24 + 24 + 48)},
+      {"dampers", "damper", [] { damper_(); }, ig(kDamperCount), damper_bytes},
+      {"joints", "joint", [] { joint_(); }, ig(kJointCount), 0},
+      {"rivets", "rivet", [] { spr_(); }, ig(kSprCount), 0},
+      {"glue surfaces", "glue point", [] { glue_surface_forces_(); }, glue_points(),
+       80 + 160 + 8 * (24 + 2 * 24)},
+      {"strains", "hexahedron",
+       [] {
+         compute_dxi_dx_();
+         compute_strain_();
+       },
+       hexl, 32 + 576 + 64 + 8 + 3 * 384 * 2 + 576 + 64 + 576 + 576 + 384 + 24 * node_share},
+      {"material", "hexahedron", [] { mat_main_(); }, hexl,
+       8 + 384 + 384 + 384 + 512 + 64 + 32 + 384 + 512 + 32 + 2 * 48},
+      {"internal forces", "hexahedron", [] { compute_internal_forces_(); }, hexl,
+       8 + 64 + 384 + 576 + 576 + 2 * 192 + 192 + 64 + 2 * 24 * node_share},
+  };
+  std::vector<double> us(stages.size());
+  double connectors = 0.0, elements = 0.0;
+  for (size_t k = 0; k < stages.size(); ++k) {
+    us[k] = best_us_per_cycle(stages[k].run, cycles);
+    (std::string(stages[k].item) == "hexahedron" ? elements : connectors) += us[k];
+  }
+  const double per_element = hexl > 0 ? elements / static_cast<double>(hexl) : 0.0;
+  std::printf("\n%s: %lld nodes, %lld hexahedra, %d threads, %d cycles\n", dump.c_str(),
+              static_cast<long long>(nodes), static_cast<long long>(hexl), omp_get_max_threads(),
+              cycles);
+  std::printf("  %-18s %12s %8s %-16s %12s %10s %12s\n", "stage", "us/cycle", "items", "item",
+              "us/item", "bytes/item", "of el-cycle");
+  for (size_t k = 0; k < stages.size(); ++k) {
+    const Stage& s = stages[k];
+    // A stage with nothing to do returns at once; its call is timed all the same.
+    char per_item[32] = "-", bytes[32] = "-", ratio[32] = "-";
+    if (s.items > 0) {
+      const double u = us[k] / static_cast<double>(s.items);
+      std::snprintf(per_item, sizeof per_item, "%.5f", u);
+      if (s.bytes > 0) std::snprintf(bytes, sizeof bytes, "%.0f", s.bytes);
+      if (per_element > 0 && std::string(s.item) != "hexahedron")
+        std::snprintf(ratio, sizeof ratio, "%.4f", u / per_element);
+    }
+    std::printf("  %-18s %12.3f %8lld %-16s %12s %10s %12s\n", s.name, us[k],
+                static_cast<long long>(s.items), s.item, per_item, bytes, ratio);
+  }
+  std::printf(
+      "  connector stages %.3f us/cycle, element stages %.3f us/cycle (%.5f us per "
+      "hexahedron): %.2f %%\n",
+      connectors, elements, per_element, elements > 0 ? 100.0 * connectors / elements : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int cycles = 200;
+  std::vector<std::string> dumps;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--cycles" && k + 1 < argc) {
+      cycles = std::atoi(argv[++k]);
+    } else {
+      dumps.push_back(a);
+    }
+  }
+  if (dumps.empty()) {
+    std::fprintf(stderr, "usage: connector_bench [--cycles N] DUMP ...\n");
+    return 2;
+  }
+  for (const std::string& d : dumps) bench_dump(d, cycles);
+  return 0;
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Connector cost per cycle beside the element stages, on built models at a
+mid-run state.
+
+Writes the decks, runs each to a restart dump in the middle of its run and
+hands the dumps to the connector_bench program (bench/connector_bench.cpp),
+which reads each dump as a "d=" continuation does and times every connector
+stage and the element stages (strains, material, internal forces) on it, at
+one thread and at all cores. Printed per model and stage: us per cycle,
+items, us per item-cycle, bytes per item-cycle.
+
+Models:
+- lap      examples/spot_weld_lap.py, dumped at 60 us: four loaded welds,
+           the rigid impactor (a body of 245 nodes) in contact;
+- bolted   its bolted variant, dumped at 250 us: the preloaded, watched bolt;
+- springs, dampers, joints, rivets, glue, rigid: the whole-run decks that
+           the connector deck tests dump halfway and continue
+           (tests/decks/<folder>/run_case.py, case "continued"; for the joints
+           the hinge pendulum, dumped at its end), taken from their runners.
+
+usage: connector_bench.py KESTROM CONNECTOR_BENCH [--cycles 200]
+                          [--threads 1,N] [--models lap,bolted,...]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..")
+sys.path.insert(0, os.path.join(ROOT, "tests", "decks"))
+
+# Test runner folders and the case whose deck is taken.
+TEST_DECKS = {"springs": ("springs", "continued"), "dampers": ("dampers", "continued"),
+              "rivets": ("rivets", "continued"), "glue": ("glue", "continued"),
+              "rigid": ("rigid", "continued"), "joints": ("joints", "hinge")}
+
+
+class Captured(Exception):
+    def __init__(self, text):
+        super().__init__("captured")
+        self.text = text
+
+
+def test_deck(folder, case):
+    """The deck text the runner's case writes first (its run is not made)."""
+    from case_modules import load_case
+    module = load_case(folder)
+
+    def capture(exe, text, *args, **kwargs):
+        if text is None:
+            raise Captured(None)
+        raise Captured(text)
+
+    module.run_ok = capture
+    if hasattr(module, "run"):
+        module.run = capture
+    try:
+        getattr(module, case)("kestrom", tempfile.mkdtemp(prefix="kestrom_capture_"))
+    except Captured as c:
+        return c.text
+    except Exception as fault:  # noqa: BLE001 - a runner without this case
+        print("  %s/%s: no deck (%s)" % (folder, case, fault))
+        return None
+    return None
+
+
+def lap_deck(arguments):
+    return subprocess.run([sys.executable, os.path.join(ROOT, "examples", "spot_weld_lap.py")] +
+                          arguments, stdout=subprocess.PIPE, check=True).stdout.decode()
+
+
+def dump_halfway(text):
+    """The deck with its dump interval at half its end time when it has none
+    within the run (comma-separated *TIME and *OUTPUT cards)."""
+    lines = text.split("\n")
+    try:
+        t_end = float(lines[lines.index("*TIME") + 1].split(",")[0])
+        at = lines.index("*OUTPUT") + 1
+    except (ValueError, IndexError):
+        return text
+    fields = [f.strip() for f in lines[at].split(",")]
+    if "," not in lines[at] or (len(fields) >= 3 and 0.0 < float(fields[2]) <= t_end):
+        return text
+    fields = (fields + ["0.0", "0.0"])[:3]
+    fields[2] = "%.9g" % (0.5 * t_end)
+    lines[at] = ", ".join(fields)
+    return "\n".join(lines)
+
+
+def run_to_dump(kestrom, text, folder):
+    text = dump_halfway(text)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "deck.k"), "w") as f:
+        f.write(text)
+    env = dict(os.environ, OMP_NUM_THREADS="2", OMP_WAIT_POLICY="passive")
+    done = subprocess.run([kestrom, "i=deck.k"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    dump = os.path.join(folder, "kestrom_database1.bin")
+    if done.returncode != 0 or not os.path.exists(dump):
+        print("  %s: no dump (exit %d)\n%s" % (folder, done.returncode,
+                                               done.stdout.decode(errors="replace")[-1500:]))
+        return None
+    return dump
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("kestrom")
+    parser.add_argument("connector_bench")
+    parser.add_argument("--cycles", type=int, default=200)
+    parser.add_argument("--threads", default="1,%d" % os.cpu_count())
+    parser.add_argument("--models", default="lap,bolted," + ",".join(TEST_DECKS))
+    args = parser.parse_args()
+    kestrom, bench = os.path.abspath(args.kestrom), os.path.abspath(args.connector_bench)
+    root = tempfile.mkdtemp(prefix="kestrom-connectors-")
+    try:
+        dumps = []
+        for model in args.models.split(","):
+            if model == "lap":
+                text = lap_deck(["--dump", "6e-5", "--end", "6.1e-5"])
+            elif model == "bolted":
+                text = lap_deck(["--bolted", "--dump", "2.5e-4", "--end", "2.51e-4"])
+            else:
+                text = test_deck(*TEST_DECKS[model])
+            if text is None:
+                continue
+            dump = run_to_dump(kestrom, text, os.path.join(root, model))
+            if dump:
+                dumps.append((model, dump))
+        for threads in (int(t) for t in args.threads.split(",")):
+            for model, dump in dumps:
+                env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
+                done = subprocess.run([bench, "--cycles", str(args.cycles), dump], env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                print("[%s]" % model + done.stdout.decode(errors="replace"), flush=True)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
