@@ -11,7 +11,8 @@
 #   fracture energy times the area and in the energy balance (1 %);
 # - the same deck in SI and in mm-tonne-s: equal force and work histories;
 # - function and bolt criteria; the info block of the definitions;
-# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal.
+# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
+# - the nodal stages on the device: the same rows and releases as the CPU.
 set(_tie_failure ${KESTROM_DECKS}/tie_failure)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -21,7 +22,8 @@ else()
 endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
-             tie_force info_block continued unknown_function unit_systems)
+             tie_force info_block continued unknown_function unit_systems
+             gpu_matches_cpu)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

@@ -282,6 +282,45 @@ def tie_force(exe, work):
                                                                          expected))
 
 
+
+def gpu_matches_cpu(exe, work):
+    """The cohesive pull with the nodal stages on the device (switch 1 of
+    *GPU, the emulated host device): the same releases at the same times,
+    and the tie forces and softening rows of the CPU run (1e-4), since a
+    tied node takes its masters' acceleration in the device's moves as on
+    the host."""
+    t_end = 0.012
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g, 0.0, 0.0" %
+               (SIG, TAU, G1, G2)]
+    mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), t_end, failure)
+    card = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7 + "\n"
+    cpu, gpu = os.path.join(work, "cpu"), os.path.join(work, "gpu")
+    run_deck_ok(exe, deck, cpu, "cohesive.k")
+    run_deck_ok(exe, deck.replace("*END\n", card + "*END\n"), gpu, "cohesive.k")
+    with open(os.path.join(gpu, "gpu.info")) as f:
+        check("Time integration" in f.read(), "the time integration did not run on the device")
+    a, b = rows(cpu), rows(gpu)
+    released = release_lines(cpu)
+    check(sorted(n for n, _ in released) == slave_face_nodes(mesh), "released %s" % released)
+    check(a[-1][7] > 0.0, "no cohesive work by the end: %s" % (a[-1],))
+    check(release_lines(gpu) == released, "the device run releases %s" % release_lines(gpu)[:3])
+    check(len(a) == len(b) and all(x[:2] == y[:2] for x, y in zip(a, b)),
+          "%d rows on the CPU, %d on the device" % (len(a), len(b)))
+    # The device hands tied nodes' forces over partly in single precision:
+    # forces within 1e-4 of the largest force, stresses of the largest
+    # stress, area and work of their largest values.
+    worst = 0.0
+    peak = max(x[5] for x in a)
+    stress = max(max(x[8], x[9]) for x in a)
+    for i in range(2, 10):
+        scale = peak if i <= 5 else stress if i >= 8 else max(abs(x[i]) for x in a)
+        if scale > 0.0:
+            worst = max([worst] + [abs(x[i] - y[i]) / scale for x, y in zip(a, b)])
+    check(worst <= 1e-4, "merge.out differs on the device by %g of a column's largest value" %
+          worst)
+    print("device path: %d merge.out rows within %.1e of the CPU run's, the same %d releases" %
+          (len(a), worst, len(released)))
+
 # ---- Reports ------------------------------------------------------------------------------
 INFO_BLOCK = """[ MERGE DEFINITIONS ]
 
@@ -502,6 +541,7 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "gpu_matches_cpu": gpu_matches_cpu,
     "unit_systems": unit_systems,
     "unknown_function": unknown_function,
     "continued": continued,
