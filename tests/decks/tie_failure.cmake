@@ -3,7 +3,8 @@
 # from its parameters.
 # - force criterion: the ties of a command are released in the cycle their
 #   summed normal force passes the tensile failure force; every release
-#   writes its info line, none without log files;
+#   writes its info line, none without log files; with a failure time of
+#   2.5 steps the sums must hold in three consecutive cycles;
 # - tie force: a loaded block pulls its tied neighbour with the share of the
 #   load its mass takes (1 %);
 # - cohesive ties: released at their strength, softened linearly to zero at
@@ -23,7 +24,7 @@ endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
              tie_force info_block continued unknown_function unit_systems
-             gpu_matches_cpu)
+             gpu_matches_cpu force_count)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

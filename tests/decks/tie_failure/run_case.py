@@ -103,6 +103,42 @@ def force_release(exe, work):
           "force %g" % (len(lines), t_release, -r[k + 1][4], -r[k][4], p1))
 
 
+
+def force_count(exe, work):
+    """A failure time of 2.5 steps (the step held at dt): the summed normal
+    force has to stay at or above the failure force in three consecutive
+    cycles (failure state 0.4, 0.8, 1.2) before the ties are released, in
+    the third."""
+    p1, dt = 1.0e6, 2.0e-5
+    t_end = 6e-4
+    mesh, deck = pulled_blocks((0.0, 0.0, 0.05), t_end,
+                               [failure_merge(5),
+                                "*MERGE_FAILURE_FORCE\n5, %g, 0.0, 0.0, 0.0, %.17g" %
+                                (p1, 2.5 * dt)])
+    held = "*TIME\n%.17g, 0.0, 0.0, 0.0" % t_end
+    check(held in deck, "no *TIME card to hold the step")
+    deck = deck.replace(held, "*TIME\n%.17g, 0.0, 0.0, %.17g" % (t_end, dt))
+    run_deck_ok(exe, deck, work, "force_count.k")
+    r = rows(work)
+    steps = [b[0] - a[0] for a, b in zip(r[1:], r[2:])]
+    check(all(abs(h - dt) <= 1e-9 * dt for h in steps), "the step is not held at %g" % dt)
+    lines = release_lines(work)
+    check(sorted(n for n, _ in lines) == slave_face_nodes(mesh), "released %s" % sorted(lines))
+    times = set(t for _, t in lines)
+    check(len(times) == 1, "release times %s" % sorted(times))
+    t_release = times.pop()
+    # Row k holds the sums measured in the cycle before it, at time r[k-1].
+    first = min(k for k in range(1, len(r)) if -r[k][4] >= p1)
+    above = [r[k - 1][0] for k in range(first, first + 3)]
+    check(all(-r[k][4] >= p1 for k in range(first, first + 3)),
+          "the sum fell below the failure force before the release")
+    check(abs(t_release - above[2]) <= 1e-3 * above[2],
+          "released at %g; cycles at or above the failure force from %g: %s" %
+          (t_release, above[0], above))
+    check(all(row[5] == 0.0 for row in r[first + 3:]), "force after the release")
+    print("force count: sums at or above %g in the cycles at %s, released at %g" %
+          (p1, ", ".join("%g" % t for t in above), t_release))
+
 # ---- Cohesive ties ----------------------------------------------------------------------------
 SIG, TAU, G1, G2 = 1.0e6, 1.5e6, 100.0, 300.0
 V_PULL = 0.002   # slow against the wave speed: the tractions stay uniform
@@ -210,6 +246,7 @@ def cohesive_bilinear(exe, work):
     balance = cohesive_energy("bilinear", work, r, G1)
     print("cohesive bilinear: %d cycles, law within %.3g, zero at %.4g (critical %.4g), work "
           "%.5g, balance %.3g" % (cycles, worst, end, d_c, r[-1][7], balance))
+
 
 
 # ---- Function and bolt criteria, the tie force --------------------------------------------
@@ -541,6 +578,7 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "force_count": force_count,
     "gpu_matches_cpu": gpu_matches_cpu,
     "unit_systems": unit_systems,
     "unknown_function": unknown_function,
