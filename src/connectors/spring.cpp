@@ -250,6 +250,19 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
   double* m = definition > 0 ? &db_at(slot::ip_merge_data, 50 * (definition - 1) + 1) : nullptr;
   const double f_length = std::sqrt(dot_(f, f));
   double damage = 0.0;
+  // The force, function and bolt criteria are tested with the command's
+  // summed tie forces after the time integration: a tie they released lets
+  // go of its spring, whose elastic energy is booked as dissipated.
+  if (ifail[4] >= 2 && ifail[4] <= 4 && ifail[2] != 0) {
+    state = 1;
+    r[4] = 0.0;
+    rg(kSpringEnergyFirst + 2) += 0.5 * k * e * e;
+    for (int a = 0; a < 3; ++a) {
+      f[a] = 0.0;
+      rfail[9 + a] = 0.0;
+    }
+    return 1.0;
+  }
   if (ifail[4] == 1) {
     const spring_law::CohesiveResult c =
         spring_law::cohesive_law(rfail[2], rfail[3], rfail[4], rfail[5], rfail[8], e, k);
@@ -263,14 +276,6 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
     for (int a = 0; a < 3; ++a) f[a] *= c.scale;
     rfail[14] = c.dissipated;
     damage = c.damage;
-  } else if (ifail[4] == 2 && m != nullptr) {
-    const double shear = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
-    const spring_law::ForceLawResult law = spring_law::force_law(
-        m[7], m[10], m[3], shear, rfail[2], rfail[3], rfail[4], rfail[5], rfail[6], rg(kTimeStep));
-    m[7] = law.fraction;
-    for (int a = 0; a < 3; ++a) f[a] *= law.scale;
-    damage = law.damage;
-    elastic += 0.5 * law.scale * k * e * e;
   } else {
     // A tie without a failure law holds the plain spring energy.
     elastic += 0.5 * k * e * e;

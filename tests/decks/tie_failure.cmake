@@ -12,6 +12,8 @@
 #   fracture energy times the area and in the energy balance (1 %);
 # - the same deck in SI and in mm-tonne-s: equal force and work histories;
 # - function and bolt criteria; the info block of the definitions;
+# - penalty-spring ties: their forces in the rows, released by the force,
+#   function and bolt criteria;
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
 # - the nodal stages on the device: the same rows and releases as the CPU.
 set(_tie_failure ${KESTROM_DECKS}/tie_failure)
@@ -24,7 +26,7 @@ endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
              tie_force info_block continued unknown_function unit_systems
-             gpu_matches_cpu force_count)
+             gpu_matches_cpu force_count penalty_criteria)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

@@ -358,6 +358,56 @@ def gpu_matches_cpu(exe, work):
     print("device path: %d merge.out rows within %.1e of the CPU run's, the same %d releases" %
           (len(a), worst, len(released)))
 
+
+def penalty_criteria(exe, work):
+    """Penalty-spring ties (the penalty switch of *MERGE): their spring
+    forces feed the command's sums and rows like kinematic ties, and the
+    force, function and bolt criteria release them, each with its line, in
+    the cycle the criterion is met; a released spring transmits nothing
+    more. A cohesive one shows its spring's force, peaking at sig_fail x A,
+    and ends with GI x A."""
+    penalty = "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 1, 0.0, 0"
+    pull = (0.0, 0.0, 0.05)
+    t1 = 1.0e-4
+    for name, failure, limit in (
+            ("force", "*MERGE_FAILURE_FORCE\n5, 1e6", 1.0e6),
+            ("bolt", "*MERGE_FAILURE_BOLT\n5, 1e20, 1e5", 1.0e5),
+            ("function", "*MERGE_FAILURE_FUNCTION\n5, 7.0\n*FUNCTION\n7\nt/%g" % t1, None)):
+        mesh, deck = pulled_blocks(pull, 6e-4, [penalty, failure])
+        folder = os.path.join(work, name)
+        run_deck_ok(exe, deck, folder, "penalty.k")
+        lines = release_lines(folder)
+        check(sorted(n for n, _ in lines) == slave_face_nodes(mesh),
+              "%s: released %s" % (name, sorted(lines)[:5]))
+        times = set(t for _, t in lines)
+        check(len(times) == 1, "%s: release times %s" % (name, sorted(times)))
+        t_release = times.pop()
+        r = rows(folder)
+        k = release_row(r, t_release)
+        if limit is not None:
+            check(r[k + 1][5] >= limit and r[k][5] < limit,
+                  "%s: summed force %g before and %g in the release cycle, limit %g" %
+                  (name, r[k][5], r[k + 1][5], limit))
+        else:
+            first = min(row[0] for row in r if row[0] >= t1)
+            check(abs(t_release - first) <= 0.002 * first,
+                  "function: released at %g, first cycle at or after %g: %g" %
+                  (t_release, t1, first))
+        check(max(row[5] for row in r[k + 2:]) == 0.0, "%s: force after the release" % name)
+        print("penalty %s: %d ties released at %g, summed force %.4g" %
+              (name, len(lines), t_release, r[k + 1][5]))
+    folder = os.path.join(work, "cohesive")
+    failure = "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" % (SIG, TAU, G1, G2)
+    mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), 1.3 * 2.0 * G1 / SIG / V_PULL + 8e-3,
+                               [penalty, failure])
+    run_deck_ok(exe, deck, folder, "penalty.k")
+    r = rows(folder)
+    peak = max(row[5] for row in r)
+    check(abs(peak - SIG) <= 0.02 * SIG, "cohesive: peak %g, sig_fail x A %g" % (peak, SIG))
+    check(abs(r[-1][7] - G1) <= 0.02 * G1 and r[-1][6] == 1.0,
+          "cohesive: work %g over %g, GI x A %g" % (r[-1][7], r[-1][6], G1))
+    print("penalty cohesive: peak %g, work %g over area %g" % (peak, r[-1][7], r[-1][6]))
+
 # ---- Reports ------------------------------------------------------------------------------
 INFO_BLOCK = """[ MERGE DEFINITIONS ]
 
@@ -578,6 +628,7 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "penalty_criteria": penalty_criteria,
     "force_count": force_count,
     "gpu_matches_cpu": gpu_matches_cpu,
     "unit_systems": unit_systems,
