@@ -9,7 +9,9 @@
 #   load its mass takes (1 %);
 # - cohesive ties: released at their strength, softened linearly to zero at
 #   twice the fracture energy over the strength, the work equal to the
-#   fracture energy times the area and in the energy balance (1 %);
+#   fracture energy times the area and in the energy balance (1 %); slave
+#   faces leaning at a cosine above 0.6 to the master give their nodes area,
+#   below it none;
 # - the same deck in SI and in mm-tonne-s: equal force and work histories;
 # - function and bolt criteria; the info block of the definitions;
 # - penalty-spring ties: their forces in the rows, released by the force,
@@ -26,7 +28,7 @@ endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
              tie_force info_block continued unknown_function unit_systems
-             gpu_matches_cpu force_count penalty_criteria)
+             gpu_matches_cpu force_count penalty_criteria slanted_sides)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

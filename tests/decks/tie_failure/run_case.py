@@ -4,6 +4,7 @@ parameters, run in a fresh folder and checked against known answers.
 
 usage: run_case.py <kestrom> <case>
 """
+import math
 import os
 import sys
 
@@ -248,6 +249,49 @@ def cohesive_bilinear(exe, work):
           "%.5g, balance %.3g" % (cycles, worst, end, d_c, r[-1][7], balance))
 
 
+
+
+def slanted_sides(exe, work):
+    """The side faces of B's first layer lean in, so that their normals make
+    an angle with the master normal whose cosine is 0.65 in one run and 0.55
+    in the other. A slave node collects area from its slave faces that meet
+    its master face with a cosine above 0.6: the interface nodes on the
+    edges take a quarter of each leaning side face in the first run and
+    nothing from them in the second. Each tie, pulled off to separation
+    with equal strengths and fracture energies, dissipates G A_i: the
+    delaminated area and the work end at the sum of the areas and G times
+    it."""
+    d_c = 2.0 * G1 / SIG
+    t_end = 1.3 * d_c / V_PULL + 8e-3
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" % (SIG, SIG, G1, G1)]
+    h = 0.25  # B's layer height
+    for cosine in (0.65, 0.55):
+        slope = cosine / math.sqrt(1.0 - cosine * cosine)
+        mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), t_end, failure)
+        lean = ties.two_blocks(4)
+        for n, x in lean.nodes.items():
+            if n > 10000:
+                scale = 1.0 - 2.0 * slope * min(x[2] - 1.0, h)
+                lean.nodes[n] = (0.5 + (x[0] - 0.5) * scale, 0.5 + (x[1] - 0.5) * scale, x[2])
+        for n in mesh.nodes:
+            old = "%d, %.17g, %.17g, %.17g\n" % ((n,) + mesh.nodes[n])
+            check(old in deck, "node %d not in the deck" % n)
+            deck = deck.replace(old, "%d, %.17g, %.17g, %.17g\n" % ((n,) + lean.nodes[n]), 1)
+        folder = os.path.join(work, "cos%g" % cosine)
+        run_deck_ok(exe, deck, folder, "slanted.k")
+        # A leaning side face: a trapezoid with parallel sides h and
+        # h (1 - 2 slope h), h sqrt(1 + slope^2) apart; 4 sides x 4 faces,
+        # each giving a quarter to its two interface nodes.
+        face = 0.5 * (h + h * (1.0 - 2.0 * slope * h)) * h * math.sqrt(1.0 + slope * slope)
+        area = 1.0 + (16 * 0.5 * face if cosine > 0.6 else 0.0)
+        last = rows(folder)[-1]
+        # merge.out carries five digits.
+        check(abs(last[6] - area) <= 1e-4 * area,
+              "cosine %g: delaminated area %.12g, slave areas %.12g" % (cosine, last[6], area))
+        check(abs(last[7] - G1 * area) <= 0.02 * G1 * area,
+              "cosine %g: work %g, G x area %g" % (cosine, last[7], G1 * area))
+        print("sides at cosine %g: delaminated area %.10g (slave areas %.10g), work %.5g" %
+              (cosine, last[6], area, last[7]))
 
 # ---- Function and bolt criteria, the tie force --------------------------------------------
 def function_release(exe, work):
@@ -628,6 +672,7 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "slanted_sides": slanted_sides,
     "penalty_criteria": penalty_criteria,
     "force_count": force_count,
     "gpu_matches_cpu": gpu_matches_cpu,
