@@ -13,7 +13,8 @@
 #   faces leaning at a cosine above 0.6 to the master give their nodes area,
 #   below it none;
 # - the same deck in SI and in mm-tonne-s: equal force and work histories;
-# - function and bolt criteria; the info block of the definitions;
+# - function and bolt criteria, the bolt axis from a cylindrical hole; the
+#   info block of the definitions;
 # - penalty-spring ties: their forces in the rows, released by the force,
 #   function and bolt criteria;
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
@@ -28,7 +29,7 @@ endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
              tie_force info_block continued unknown_function unit_systems
-             gpu_matches_cpu force_count penalty_criteria slanted_sides)
+             gpu_matches_cpu force_count penalty_criteria slanted_sides bolt_cylinder)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

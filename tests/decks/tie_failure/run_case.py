@@ -335,6 +335,77 @@ def bolt_flat(exe, work):
           "releases all %d ties" % (peak, len(lines)))
 
 
+def tubes(radii, first_node, first_element, part, mesh, around=16, along=4, length=1.0):
+    """A tube of hexahedra, one element through the wall from radii[0] to
+    radii[1], `around` elements round the z axis and `along` along it."""
+    ids = {}
+    n = first_node
+    for k in range(along + 1):
+        for j in range(around):
+            for i in range(2):
+                n += 1
+                a = 2.0 * math.pi * j / around
+                ids[(i, j, k)] = n
+                mesh.nodes[n] = (radii[i] * math.cos(a), radii[i] * math.sin(a),
+                                 length * k / along)
+    e = first_element
+    for k in range(along):
+        for j in range(around):
+            q = (j + 1) % around
+            e += 1
+            mesh.elements.append((e, part, [ids[(0, j, k)], ids[(1, j, k)], ids[(1, q, k)],
+                                            ids[(0, q, k)], ids[(0, j, k + 1)],
+                                            ids[(1, j, k + 1)], ids[(1, q, k + 1)],
+                                            ids[(0, q, k + 1)]]))
+    mesh.parts.append(part)
+
+
+def bolt_cylinder(exe, work):
+    """Bolt criterion on a cylindrical hole: an inner tube (the slave, part
+    ID 2) tied on its outer face to the inner face of an outer tube (part ID
+    1), and pulled along the axis out of it. The axis comes from the normals of
+    the hole's faces, so the pull is axial: an axial strength below it
+    releases every tie, a shear strength far below it releases none (on
+    flat faces it would: everything counts as shear there)."""
+    mesh = ties.Mesh()
+    tubes((0.5, 0.75), 0, 0, 1, mesh)
+    tubes((0.3, 0.5), 10000, 1000, 2, mesh)
+    pull = (0.0, 0.0, 0.05)
+    t_end = 1e-3
+    outer = [n for n, x in mesh.nodes.items() if n <= 10000 and abs(x[2]) < 1e-12]
+    pulled = [n for n, x in mesh.nodes.items() if n > 10000 and abs(x[2] - 1.0) < 1e-12 and
+              math.hypot(x[0], x[1]) < 0.4]
+    tied = sorted(n for n, x in mesh.nodes.items() if n > 10000 and
+                  abs(math.hypot(x[0], x[1]) - 0.5) < 1e-9)
+    moving = set(mesh.nodes[n] for n in pulled)
+    results = {}
+    for name, failure in (("axial", "*MERGE_FAILURE_BOLT\n5, 1e4, 1e20"),
+                          ("shear", "*MERGE_FAILURE_BOLT\n5, 1e20, 1e3")):
+        deck = ties.field_deck(mesh, lambda x: pull if x in moving else (0.0, 0.0, 0.0), t_end,
+                               [failure_merge(5), failure], outer + pulled)
+        deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                            "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+        folder = os.path.join(work, name)
+        run_deck_ok(exe, deck, folder, "bolt.k")
+        results[name] = (rows(folder), release_lines(folder))
+    r, lines = results["axial"]
+    check(sorted(n for n, _ in lines) == tied, "axial: released %s of %d tied nodes" %
+          (sorted(n for n, _ in lines)[:5], len(tied)))
+    times = set(t for _, t in lines)
+    check(len(times) == 1, "axial: release times %s" % sorted(times))
+    t_release = times.pop()
+    k = release_row(r, t_release)
+    check(r[k + 1][5] >= 1e4 and r[k][5] < 1e4 and abs(r[k + 1][4]) >= 0.999 * r[k + 1][5],
+          "axial: force %g before and %g (z %g) in the release cycle" %
+          (r[k][5], r[k + 1][5], r[k + 1][4]))
+    r, lines = results["shear"]
+    peak = max(row[5] for row in r)
+    check(lines == [] and peak > 1e5, "shear strength 1e3: %d released, pull %g" %
+          (len(lines), peak))
+    print("bolt on a cylinder: %d ties released by an axial strength 1e4 at %g; a shear "
+          "strength of 1e3 holds a pull of %.3g" % (len(tied), t_release, peak))
+
+
 def tie_force(exe, work):
     """No failure: a constant force F on A's far face accelerates both
     blocks; the command's force, averaged over the late run, is the share
@@ -672,6 +743,7 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "bolt_cylinder": bolt_cylinder,
     "slanted_sides": slanted_sides,
     "penalty_criteria": penalty_criteria,
     "force_count": force_count,
