@@ -11,7 +11,8 @@
 #   twice the fracture energy over the strength, the work equal to the
 #   fracture energy times the area and in the energy balance (1 %); slave
 #   faces leaning at a cosine above 0.6 to the master give their nodes area,
-#   below it none;
+#   below it none; pure shear (a tube twisted in a tube): every tie released
+#   together at tau_fail, no tension, the work GII times the area;
 # - the same deck in SI and in mm-tonne-s: equal force and work histories;
 # - function and bolt criteria, the bolt axis from a cylindrical hole; the
 #   info block of the definitions;
@@ -29,7 +30,8 @@ endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
              tie_force info_block continued unknown_function unit_systems
-             gpu_matches_cpu force_count penalty_criteria slanted_sides bolt_cylinder)
+             gpu_matches_cpu force_count penalty_criteria slanted_sides bolt_cylinder
+             cohesive_shear)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

@@ -215,9 +215,9 @@ def check_softening(label, r, t_release, d_c, peak, direction, shape):
     return cycles, worst, end[0], last
 
 
-def cohesive_energy(label, folder, r, g, area=1.0):
+def cohesive_energy(label, folder, r, g, area=1.0, area_digits=1e-9):
     last = r[-1]
-    check(abs(last[7] - g * area) <= 0.02 * g * area and abs(last[6] - area) <= 1e-9,
+    check(abs(last[7] - g * area) <= 0.02 * g * area and abs(last[6] - area) <= area_digits * area,
           "%s: work %g, area %g; fracture energy x area %g" % (label, last[7], last[6], g * area))
     e = energy_rows(folder)
     check(abs(e[-1][1] - last[7]) <= 1e-4 * last[7],
@@ -335,16 +335,18 @@ def bolt_flat(exe, work):
           "releases all %d ties" % (peak, len(lines)))
 
 
-def tubes(radii, first_node, first_element, part, mesh, around=16, along=4, length=1.0):
+def tubes(radii, first_node, first_element, part, mesh, around=16, along=4, length=1.0,
+          turn=0.0):
     """A tube of hexahedra, one element through the wall from radii[0] to
-    radii[1], `around` elements round the z axis and `along` along it."""
+    radii[1], `around` elements round the z axis and `along` along it, the
+    first nodes at the angle `turn` of one element's angle."""
     ids = {}
     n = first_node
     for k in range(along + 1):
         for j in range(around):
             for i in range(2):
                 n += 1
-                a = 2.0 * math.pi * j / around
+                a = 2.0 * math.pi * (j + turn) / around
                 ids[(i, j, k)] = n
                 mesh.nodes[n] = (radii[i] * math.cos(a), radii[i] * math.sin(a),
                                  length * k / along)
@@ -404,6 +406,64 @@ def bolt_cylinder(exe, work):
           (len(lines), peak))
     print("bolt on a cylinder: %d ties released by an axial strength 1e4 at %g; a shear "
           "strength of 1e3 holds a pull of %.3g" % (len(tied), t_release, peak))
+
+
+def cohesive_shear(exe, work):
+    """Pure shear (mode II): the inner tube of bolt_cylinder twisted inside
+    the held outer tube, its inner face turned at a constant slow rate. The
+    ties on the cylindrical interface carry the circumferential shear only:
+    the tube ends are free of traction in such a twist, so no tie is opened
+    or pressed. The inner tube is turned by half an element against the
+    outer one, its outer nodes at the middle of the outer tube's faces,
+    where a face runs round the axis. Every tie is released together when the shear traction
+    reaches tau_fail; the ties then slide apart, each dissipating GII times
+    its area, and the work and the delaminated area end at GII x A and A
+    (A = the interface area), with the energy balance held. (The tie forces
+    cancel round the ring: merge.out's force columns are zero.)"""
+    mesh = ties.Mesh()
+    tubes((0.5, 0.75), 0, 0, 1, mesh)
+    r_in = 0.5 * math.cos(math.pi / 16)  # the middle of a face of the outer tube
+    tubes((0.3, r_in), 10000, 1000, 2, mesh, turn=0.5)
+    # By symmetry every tie carries the same traction at any speed; at twice
+    # the pull speed the traction still rises by less than 1 % a cycle.
+    speed = 2.0 * V_PULL
+    rate = speed / 0.3
+    d_c = 2.0 * G2 / TAU
+    t_end = 1.3 * d_c / speed + 1e-3
+    held = [n for n, x in mesh.nodes.items() if n <= 10000 and math.hypot(x[0], x[1]) > 0.7]
+    turned = [n for n, x in mesh.nodes.items() if n > 10000 and math.hypot(x[0], x[1]) < 0.4]
+
+    def field(x):
+        if math.hypot(x[0], x[1]) < 0.4 and x in driven:
+            return (-rate * x[1], rate * x[0], 0.0)
+        return (0.0, 0.0, 0.0)
+
+    driven = set(mesh.nodes[n] for n in turned)
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" %
+               (SIG, TAU, G1, G2)]
+    deck = ties.field_deck(mesh, field, t_end, failure, held + turned)
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+    run_deck_ok(exe, deck, work, "shear.k")
+    tied = sorted(n for n, x in mesh.nodes.items() if n > 10000 and
+                  abs(math.hypot(x[0], x[1]) - r_in) < 1e-9)
+    lines = release_lines(work)
+    check(sorted(n for n, _ in lines) == tied, "released %d of %d" % (len(lines), len(tied)))
+    times = set(t for _, t in lines)
+    check(len(times) == 1, "release times %s: the shear is not uniform" % sorted(times))
+    r = rows(work)
+    k = release_row(r, times.pop())
+    check(r[k + 1][9] >= TAU and r[k][9] < TAU and r[k + 1][9] <= 1.02 * TAU,
+          "shear stress %g before and %g in the release cycle, tau_fail %g" %
+          (r[k][9], r[k + 1][9], TAU))
+    sig = max(row[8] for row in r)
+    check(sig <= 1e-3 * TAU, "a tensile stress of %g in pure shear" % sig)
+    # The slave faces: the 16 sides of the inner tube's 16-gon, 1 long.
+    area = 16 * 2.0 * r_in * math.sin(math.pi / 16)
+    balance = cohesive_energy("shear", work, r, G2, area, 5e-5)  # five digits of area
+    print("cohesive shear: %d ties released at tau %.5g (tau_fail %g), largest tension %.3g, "
+          "work %.5g over %.5g (GII x A %.5g), balance %.3g" %
+          (len(tied), r[k + 1][9], TAU, sig, r[-1][7], r[-1][6], G2 * area, balance))
 
 
 def tie_force(exe, work):
@@ -743,6 +803,7 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "cohesive_shear": cohesive_shear,
     "bolt_cylinder": bolt_cylinder,
     "slanted_sides": slanted_sides,
     "penalty_criteria": penalty_criteria,
