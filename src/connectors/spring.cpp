@@ -244,7 +244,7 @@ double& booked_spring_kinetic() {
 // the damage and adds the elastic energy it books.
 double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k, double* f,
                    double& elastic) {
-  const int32_t* ifail = &db_at(slot::ip_merge_ifail, 10 * (entry - 1) + 1);
+  int32_t* ifail = &db_at(slot::ip_merge_ifail, 10 * (entry - 1) + 1);
   double* rfail = &db_at(slot::ip_merge_rfail, 20 * (entry - 1) + 1);
   const int32_t definition = tables::rounded(r[5]);
   double* m = definition > 0 ? &db_at(slot::ip_merge_data, 50 * (definition - 1) + 1) : nullptr;
@@ -270,6 +270,12 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
       state = 1;
       r[4] = 0.0;
       if (m != nullptr) m[8] += rfail[8];
+      // The tie is gone for good: completely failed, its node no longer
+      // tied (the keyword restart leaves it out), the contact surfaces
+      // rebuilt.
+      ifail[2] = 2;
+      db_at(slot::ip_merge_n2f, ifail[0]) = -entry;
+      ig(kContactRebuild) = 1;
     } else {
       elastic += c.elastic * f_length;
     }

@@ -540,7 +540,20 @@ def penalty_criteria(exe, work):
     force, function and bolt criteria release them, each with its line, in
     the cycle the criterion is met; a released spring transmits nothing
     more. A cohesive one shows its spring's force, peaking at sig_fail x A,
-    and ends with GI x A."""
+    and ends with GI x A. The keyword restart written at the end lists none
+    of the released or separated nodes."""
+
+    def restart_rows(folder):
+        listed = []
+        for name in os.listdir(folder):
+            if name.startswith("kestrom_state_merge") and name.endswith(".k"):
+                with open(os.path.join(folder, name)) as f:
+                    listed += [int(line[:10]) for line in f
+                               if len(line.rstrip("\n")) == 50 and not line.startswith("*")]
+        check(any(n.startswith("kestrom_state") and n.endswith(".k")
+                  for n in os.listdir(folder)), "no keyword restart in %s" % folder)
+        return listed
+
     penalty = "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 1, 0.0, 0"
     pull = (0.0, 0.0, 0.05)
     t1 = 1.0e-4
@@ -548,7 +561,7 @@ def penalty_criteria(exe, work):
             ("force", "*MERGE_FAILURE_FORCE\n5, 1e6", 1.0e6),
             ("bolt", "*MERGE_FAILURE_BOLT\n5, 1e20, 1e5", 1.0e5),
             ("function", "*MERGE_FAILURE_FUNCTION\n5, 7.0\n*FUNCTION\n7\nt/%g" % t1, None)):
-        mesh, deck = pulled_blocks(pull, 6e-4, [penalty, failure])
+        mesh, deck = pulled_blocks(pull, 6e-4, [penalty, failure], extra=["*OUTPUT_STATE", "100"])
         folder = os.path.join(work, name)
         run_deck_ok(exe, deck, folder, "penalty.k")
         lines = release_lines(folder)
@@ -569,14 +582,17 @@ def penalty_criteria(exe, work):
                   "function: released at %g, first cycle at or after %g: %g" %
                   (t_release, t1, first))
         check(max(row[5] for row in r[k + 2:]) == 0.0, "%s: force after the release" % name)
+        check(restart_rows(folder) == [], "%s: the keyword restart ties released nodes" % name)
         print("penalty %s: %d ties released at %g, summed force %.4g" %
               (name, len(lines), t_release, r[k + 1][5]))
     folder = os.path.join(work, "cohesive")
     failure = "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" % (SIG, TAU, G1, G2)
     mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), 1.3 * 2.0 * G1 / SIG / V_PULL + 8e-3,
-                               [penalty, failure])
+                               [penalty, failure], extra=["*OUTPUT_STATE", "100"])
     run_deck_ok(exe, deck, folder, "penalty.k")
     r = rows(folder)
+    listed = restart_rows(folder)
+    check(listed == [], "cohesive: the keyword restart ties %d separated nodes" % len(listed))
     peak = max(row[5] for row in r)
     check(abs(peak - SIG) <= 0.02 * SIG, "cohesive: peak %g, sig_fail x A %g" % (peak, SIG))
     check(abs(r[-1][7] - G1) <= 0.02 * G1 and r[-1][6] == 1.0,
