@@ -252,11 +252,13 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
   double damage = 0.0;
   // The force, function and bolt criteria are tested with the command's
   // summed tie forces after the time integration: a tie they released lets
-  // go of its spring, whose elastic energy is booked as dissipated.
+  // go of its spring, whose elastic energy is booked as dissipated, taken
+  // between the last pass's elongation (word 12) and this one's as the
+  // central-difference step holds it.
   if (ifail[4] >= 2 && ifail[4] <= 4 && ifail[2] != 0) {
     state = 1;
     r[4] = 0.0;
-    rg(kSpringEnergyFirst + 2) += 0.5 * k * e * e;
+    rg(kSpringEnergyFirst + 2) += 0.5 * k * r[11] * e;
     for (int a = 0; a < 3; ++a) {
       f[a] = 0.0;
       rfail[9 + a] = 0.0;
@@ -276,6 +278,8 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
       ifail[2] = 2;
       db_at(slot::ip_merge_n2f, ifail[0]) = -entry;
       ig(kContactRebuild) = 1;
+      // The elastic energy it held at the onset goes with it.
+      rg(kSpringEnergyFirst + 2) += c.let_go;
     } else {
       elastic += c.elastic * f_length;
     }
@@ -387,9 +391,10 @@ void spring_table_pass(int32_t users, int32_t n) {
         fwrite_unit(kUnitSpringOut, "(e13.6,i10,3e13.5)",
                     {t, db_at(slot::ip_spring_i2u, i), 0.0, 0.0, 0.0});
       }
-      // The mass of a failed user spring stays on its nodes and moves with
-      // them: its kinetic energy is still counted.
-      if (user) {
+      // The mass of a failed spring stays on its nodes and moves with them:
+      // its kinetic energy is still counted, a tie spring's too (its tie
+      // released or separated, its nodes move on).
+      {
         const Side a = side_sums(sn, ssf, ptr_s[i - 1], ptr_s[i], coord, velo, added, nullptr);
         const Side b = side_sums(mn, msf, ptr_m[i - 1], ptr_m[i], coord, velo, added, nullptr);
         kinetic += r[0] * 0.5 * (dot_(a.v, a.v) + dot_(b.v, b.v));

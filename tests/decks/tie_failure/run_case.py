@@ -540,8 +540,10 @@ def penalty_criteria(exe, work):
     force, function and bolt criteria release them, each with its line, in
     the cycle the criterion is met; a released spring transmits nothing
     more. A cohesive one shows its spring's force, peaking at sig_fail x A,
-    and ends with GI x A. The keyword restart written at the end lists none
-    of the released or separated nodes."""
+    and ends with GI x A. The energy balance holds through the releases and
+    the softening (0.1 % of the external work, 1 % of GI x A), and the
+    keyword restart written at the end lists none of the released or
+    separated nodes."""
 
     def restart_rows(folder):
         listed = []
@@ -583,6 +585,10 @@ def penalty_criteria(exe, work):
                   (t_release, t1, first))
         check(max(row[5] for row in r[k + 2:]) == 0.0, "%s: force after the release" % name)
         check(restart_rows(folder) == [], "%s: the keyword restart ties released nodes" % name)
+        e = energy_rows(folder)
+        drift = max(abs(row[2] - e[0][2]) for row in e)
+        check(drift <= 1e-3 * e[-1][3], "%s: the energy balance drifts by %g, external work %g" %
+              (name, drift, e[-1][3]))
         print("penalty %s: %d ties released at %g, summed force %.4g" %
               (name, len(lines), t_release, r[k + 1][5]))
     folder = os.path.join(work, "cohesive")
@@ -593,6 +599,9 @@ def penalty_criteria(exe, work):
     r = rows(folder)
     listed = restart_rows(folder)
     check(listed == [], "cohesive: the keyword restart ties %d separated nodes" % len(listed))
+    drift = max(abs(row[2]) for row in energy_rows(folder))
+    check(drift <= 0.01 * G1, "cohesive: the energy balance is off by %g, GI x A %g" %
+          (drift, G1))
     peak = max(row[5] for row in r)
     check(abs(peak - SIG) <= 0.02 * SIG, "cohesive: peak %g, sig_fail x A %g" % (peak, SIG))
     check(abs(r[-1][7] - G1) <= 0.02 * G1 and r[-1][6] == 1.0,
