@@ -148,9 +148,10 @@ void kernelNodeCoordMerged(const int32_t* levelList, const int32_t* bc, const in
                            const int32_t* free, const int32_t* icon1, const int32_t* icon2,
                            double dt, const double* rcon2, const int32_t* jcon1,
                            const int32_t* jcon2, const double* scon2, double* coord, double* vel,
-                           double* disp, int count, cudaStream_t stream) {
-  const node_update::Motion motion =
+                           double* disp, double* acc, int count, cudaStream_t stream) {
+  node_update::Motion motion =
       motion_of(coord, vel, disp, bc, free, nullptr, icon1, icon2, rcon2, jcon1, jcon2, scon2, dt);
+  motion.acc = acc;
   launch::run<kernel_merged>({"kernel_merged", kTag, __LINE__}, items(count), kBlock, stream,
                              levelList, mergeState, motion, int64_t{count});
 }

@@ -20,11 +20,14 @@ void kernelNodeCoordMergedFailed(const int32_t* levelList, int32_t* mergeState, 
 // only the released ones (state < 0).
 void kernelNodeDisplace(const int32_t* levelList, const int32_t* bc, const int32_t* mergeState,
                         const double* vel, double* disp, double dt, int count, cudaStream_t stream);
+// The merged nodes of a level: free ones move by their own velocity,
+// released ones by their augmentation lists, tied ones follow their masters
+// in velocity, displacement and, when acc is given, acceleration.
 void kernelNodeCoordMerged(const int32_t* levelList, const int32_t* bc, const int32_t* mergeState,
                            const int32_t* free, const int32_t* icon1, const int32_t* icon2,
                            double dt, const double* rcon2, const int32_t* jcon1,
                            const int32_t* jcon2, const double* scon2, double* coord, double* vel,
-                           double* disp, int count, cudaStream_t stream);
+                           double* disp, double* acc, int count, cudaStream_t stream);
 void kernelNodeCoordNonMerged(const int32_t* levelList, const int32_t* bc, const int32_t* rigid,
                               const int32_t* free, const int32_t* icon1, const int32_t* icon2,
                               double dt, const double* rcon2, double* coord, double* vel, int count,

@@ -149,11 +149,11 @@ void release(const Records& r, int64_t j, int32_t status) {
   }
 }
 
-// Kinematic ties only: a penalty-spring tie's force and failure are its
-// spring's.
-bool active(const Records& r, int64_t j) {
+// A penalty-spring tie takes part while its spring holds.
+bool active(const Records& r, int64_t j, const int32_t* spring_fail) {
   const int32_t* it = r.tie(j);
-  return it[2] == 0 && it[1] != 0 && it[7] == 0 && !r.node_free(it[0]);
+  if (it[7] != 0 && (spring_fail == nullptr || spring_fail[it[7] - 1] == 1)) return false;
+  return it[2] == 0 && it[1] != 0 && !r.node_free(it[0]);
 }
 
 void merge_fail_1_() {
@@ -170,19 +170,24 @@ void merge_fail_1_() {
   const double* acc = db_view(slot::ip_node_acc).data();
   const double* mass = db_view(slot::ip_node_mass).data();
   const double* coord = db_view(slot::ip_node_coord).data();
+  const int32_t* spring_fail =
+      db_view(slot::ip_spring_fail).size() > 0 ? db_view(slot::ip_spring_fail).data() : nullptr;
   double* work = tie_work.data();
   // Tie force f = m a - g: the slave's inertia less its own nodal force is
-  // what the tie exerted on it.
+  // what the tie exerted on it. A penalty-spring tie's slave moves freely;
+  // the force on it is its spring's, which the spring pass left negated in
+  // the place of g.
 #pragma omp parallel for schedule(static) if (ties > kMinParallelTies)
   for (int64_t j = 1; j <= ties; ++j) {
-    const bool on = active(r, j);
+    const bool on = active(r, j, spring_fail);
     tie_state[static_cast<size_t>(j - 1)] = on ? 1 : 0;
     if (!on) continue;
     const int32_t* it = r.tie(j);
     const double* rt = r.real(j);
     const int64_t s = it[0] - 1;
     double* f = work + 6 * (j - 1);
-    for (int c = 0; c < 3; ++c) f[c] = mass[s] * acc[3 * s + c] - rt[9 + c];
+    for (int c = 0; c < 3; ++c)
+      f[c] = it[7] != 0 ? -rt[9 + c] : mass[s] * acc[3 * s + c] - rt[9 + c];
     tie_normal(it, rt, coord, f + 3);
   }
   // Pass 1: the sums of the non-cohesive ties and the bolt axes.
@@ -214,6 +219,8 @@ void merge_fail_1_() {
         m[12] = std::max(m[12], x.shear);
         if (x.normal + x.shear > 0.0)
           rt[18] = x.normal / std::sqrt(x.normal * x.normal + x.shear * x.shear);
+        // A cohesive penalty-spring tie softens and fails by its spring's law.
+        if (it[7] != 0) break;
         double lambda = x.lambda;
         bool split = false;
         if (it[5] != 0 && corner_split(it[5]) && (it[6] == 0 || corner_split(it[6]))) {

@@ -244,12 +244,27 @@ double& booked_spring_kinetic() {
 // the damage and adds the elastic energy it books.
 double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k, double* f,
                    double& elastic) {
-  const int32_t* ifail = &db_at(slot::ip_merge_ifail, 10 * (entry - 1) + 1);
+  int32_t* ifail = &db_at(slot::ip_merge_ifail, 10 * (entry - 1) + 1);
   double* rfail = &db_at(slot::ip_merge_rfail, 20 * (entry - 1) + 1);
   const int32_t definition = tables::rounded(r[5]);
   double* m = definition > 0 ? &db_at(slot::ip_merge_data, 50 * (definition - 1) + 1) : nullptr;
   const double f_length = std::sqrt(dot_(f, f));
   double damage = 0.0;
+  // The force, function and bolt criteria are tested with the command's
+  // summed tie forces after the time integration: a tie they released lets
+  // go of its spring, whose elastic energy is booked as dissipated, taken
+  // between the last pass's elongation (word 12) and this one's as the
+  // central-difference step holds it.
+  if (ifail[4] >= 2 && ifail[4] <= 4 && ifail[2] != 0) {
+    state = 1;
+    r[4] = 0.0;
+    rg(kSpringEnergyFirst + 2) += 0.5 * k * r[11] * e;
+    for (int a = 0; a < 3; ++a) {
+      f[a] = 0.0;
+      rfail[9 + a] = 0.0;
+    }
+    return 1.0;
+  }
   if (ifail[4] == 1) {
     const spring_law::CohesiveResult c =
         spring_law::cohesive_law(rfail[2], rfail[3], rfail[4], rfail[5], rfail[8], e, k);
@@ -257,20 +272,20 @@ double tie_failure(double* r, int32_t entry, int32_t& state, double e, double k,
       state = 1;
       r[4] = 0.0;
       if (m != nullptr) m[8] += rfail[8];
+      // The tie is gone for good: completely failed, its node no longer
+      // tied (the keyword restart leaves it out), the contact surfaces
+      // rebuilt.
+      ifail[2] = 2;
+      db_at(slot::ip_merge_n2f, ifail[0]) = -entry;
+      ig(kContactRebuild) = 1;
+      // The elastic energy it held at the onset goes with it.
+      rg(kSpringEnergyFirst + 2) += c.let_go;
     } else {
       elastic += c.elastic * f_length;
     }
     for (int a = 0; a < 3; ++a) f[a] *= c.scale;
     rfail[14] = c.dissipated;
     damage = c.damage;
-  } else if (ifail[4] == 2 && m != nullptr) {
-    const double shear = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
-    const spring_law::ForceLawResult law = spring_law::force_law(
-        m[7], m[10], m[3], shear, rfail[2], rfail[3], rfail[4], rfail[5], rfail[6], rg(kTimeStep));
-    m[7] = law.fraction;
-    for (int a = 0; a < 3; ++a) f[a] *= law.scale;
-    damage = law.damage;
-    elastic += 0.5 * law.scale * k * e * e;
   } else {
     // A tie without a failure law holds the plain spring energy.
     elastic += 0.5 * k * e * e;
@@ -376,9 +391,10 @@ void spring_table_pass(int32_t users, int32_t n) {
         fwrite_unit(kUnitSpringOut, "(e13.6,i10,3e13.5)",
                     {t, db_at(slot::ip_spring_i2u, i), 0.0, 0.0, 0.0});
       }
-      // The mass of a failed user spring stays on its nodes and moves with
-      // them: its kinetic energy is still counted.
-      if (user) {
+      // The mass of a failed spring stays on its nodes and moves with them:
+      // its kinetic energy is still counted, a tie spring's too (its tie
+      // released or separated, its nodes move on).
+      {
         const Side a = side_sums(sn, ssf, ptr_s[i - 1], ptr_s[i], coord, velo, added, nullptr);
         const Side b = side_sums(mn, msf, ptr_m[i - 1], ptr_m[i], coord, velo, added, nullptr);
         kinetic += r[0] * 0.5 * (dot_(a.v, a.v) + dot_(b.v, b.v));

@@ -71,6 +71,7 @@ struct CohesiveResult {
   double damage = 0.0;      // 0 intact .. 1 failed
   double elastic = 0.0;     // elastic energy of the cycle (times |f| when `per_force`)
   double dissipated = 0.0;  // dissipated energy
+  double let_go = 0.0;      // on failure: the onset energy the tie held
   bool failed = false;
   bool elastic_per_force = true;  // elastic = factor·|f| (f before scaling)
 };
@@ -92,13 +93,18 @@ KESTROM_HD inline CohesiveResult cohesive_law(double sigma_f, double tau_f, doub
     r.failed = true;
     r.elastic = 0.0;
     r.dissipated = area * g;
+    r.let_go = 0.5 * sigma * area * delta_0;
     return r;
   }
   if (e > delta_0) {
     const double d = (e - delta_0) / (delta_f - delta_0);
     r.scale = (delta_0 / e) * (1.0 - d);
     r.damage = d;
-    r.elastic = 0.5 * (delta_0 / e) * e;  // times |f|: the onset force times e/2
+    // Times |f| = k e: the energy at the onset, 0.5 k delta0^2. What the
+    // tie took beyond it is the dissipated energy: the onset force times
+    // e / 2 would count the softening work twice (by the final elongation
+    // the tie would hold G A on top of the G A dissipated).
+    r.elastic = 0.5 * delta_0 * (delta_0 / e);
     r.dissipated = (2.0 * d - d * d) * area * g;
     return r;
   }

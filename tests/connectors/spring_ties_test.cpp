@@ -36,10 +36,12 @@ TEST(SpringLaws, CohesiveTieSoftensBetweenOnsetAndFinalElongation) {
     double e, scale, damage, elastic, dissipated;
     bool failed;
   } table[] = {
-      {1e-4, 1.0, 0.0, 0.5e-4, 0.0, false},                            // elastic below the onset
-      {d0, 1.0, 0.0, 0.5 * d0, 0.0, false},                            // at the onset
-      {3.6e-4, (d0 / 3.6e-4) * 0.5, 0.5, 0.5 * d0, 0.75 * ag, false},  // half damaged
-      {1.01 * df, 0.0, 1.0, 0.0, ag, true},                            // fails past delta_f
+      {1e-4, 1.0, 0.0, 0.5e-4, 0.0, false},  // elastic below the onset
+      {d0, 1.0, 0.0, 0.5 * d0, 0.0, false},  // at the onset
+      // Half damaged: the onset energy 0.5 k d0^2 stays, per unit force
+      // k e; elastic and dissipated add up to the work taken.
+      {3.6e-4, (d0 / 3.6e-4) * 0.5, 0.5, 0.5 * d0 * d0 / 3.6e-4, 0.75 * ag, false},
+      {1.01 * df, 0.0, 1.0, 0.0, ag, true},  // fails past delta_f
       {1e-3, 0.0, 1.0, 0.0, ag, true},
   };
   for (const auto& c : table) {
@@ -49,6 +51,8 @@ TEST(SpringLaws, CohesiveTieSoftensBetweenOnsetAndFinalElongation) {
     EXPECT_NEAR(r.elastic, c.elastic, 1e-16) << c.e;  // per unit force
     EXPECT_NEAR(r.dissipated, c.dissipated, 1e-12) << c.e;
     EXPECT_EQ(r.failed, c.failed) << c.e;
+    // A failed tie lets go of its onset energy, 0.5 k d0^2.
+    EXPECT_NEAR(r.let_go, c.failed ? 0.5 * k * d0 * d0 : 0.0, 1e-16) << c.e;
   }
   // Unloaded below the onset the tie carries its full elastic force again.
   EXPECT_EQ(cohesive_law(sf, tf, g1, g2, area, 1e-4, k).scale, 1.0);

@@ -3,15 +3,23 @@
 # from its parameters.
 # - force criterion: the ties of a command are released in the cycle their
 #   summed normal force passes the tensile failure force; every release
-#   writes its info line, none without log files;
+#   writes its info line, none without log files; with a failure time of
+#   2.5 steps the sums must hold in three consecutive cycles;
 # - tie force: a loaded block pulls its tied neighbour with the share of the
 #   load its mass takes (1 %);
 # - cohesive ties: released at their strength, softened linearly to zero at
 #   twice the fracture energy over the strength, the work equal to the
-#   fracture energy times the area and in the energy balance (1 %);
+#   fracture energy times the area and in the energy balance (1 %); slave
+#   faces leaning at a cosine above 0.6 to the master give their nodes area,
+#   below it none; pure shear (a tube twisted in a tube): every tie released
+#   together at tau_fail, no tension, the work GII times the area;
 # - the same deck in SI and in mm-tonne-s: equal force and work histories;
-# - function and bolt criteria; the info block of the definitions;
-# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal.
+# - function and bolt criteria, the bolt axis from a cylindrical hole; the
+#   info block of the definitions;
+# - penalty-spring ties: their forces in the rows, released by the force,
+#   function and bolt criteria;
+# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
+# - the nodal stages on the device: the same rows and releases as the CPU.
 set(_tie_failure ${KESTROM_DECKS}/tie_failure)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -21,7 +29,9 @@ else()
 endif()
 
 foreach(case force_release cohesive_opening cohesive_bilinear function_release bolt_flat
-             tie_force info_block continued unknown_function unit_systems)
+             tie_force info_block continued unknown_function unit_systems
+             gpu_matches_cpu force_count penalty_criteria slanted_sides bolt_cylinder
+             cohesive_shear)
   add_test(NAME deck.tie_failure.${case}
            COMMAND ${_tie_failure_python} ${_tie_failure}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.tie_failure.${case} PROPERTIES TIMEOUT 300

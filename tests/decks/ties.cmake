@@ -14,7 +14,10 @@
 #   3 x 3 on 2 x 2): reflection below 1 % and 3 %, the transmitted peak and
 #   its arrival within 2 %, the energy balance within 0.5 %; a short pulse
 #   across a matching tie keeps the balance and the one mesh's kinetic energy,
-#   tied kinematically or by penalty springs.
+#   tied kinematically or by penalty springs;
+# - a cubic block on a quadratic block (CHANGE_P-ORDER) under a uniform
+#   stretch: two quadratic blocks stay on the field (1e-9), and the cubic
+#   interface faces' extra nodes move with their quadratic faces (1e-12).
 set(_ties ${KESTROM_DECKS}/ties)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -25,7 +28,7 @@ endif()
 
 foreach(case patch_nested patch_nested_shear patch_nested_6 patch_non_nested reports restart_rows matching
              continued wave_nested wave_non_nested short_pulse_energy short_pulse_energy_penalty
-             attention_lines)
+             attention_lines hexc_on_hexq)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.ties.${case} PROPERTIES TIMEOUT 300

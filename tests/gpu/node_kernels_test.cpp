@@ -247,7 +247,7 @@ TEST_F(NodeKernels, MergedNodesFollowTheirTargetsOrTheirLists) {
   DeviceArray<double> drcon2(rcon2), dscon2(scon2), dcoord(Vec(15, 0.0)), dvel(v), ddisp(disp);
   kernelNodeCoordMerged(dlist.get(), dbc.get(), dstate.get(), dfree.get(), dicon1.get(),
                         dicon2.get(), dt, drcon2.get(), djcon1.get(), djcon2.get(), dscon2.get(),
-                        dcoord.get(), dvel.get(), ddisp.get(), 3, nullptr);
+                        dcoord.get(), dvel.get(), ddisp.get(), nullptr, 3, nullptr);
   const Vec x = dcoord.read(), vel = dvel.read(), d = ddisp.read();
   for (int c = 0; c < 3; ++c) {
     const double vm = 0.4 * v[c] + 0.6 * v[3 + c];
@@ -848,7 +848,8 @@ TEST_F(NodeKernels, CountOfZeroLaunchesNothing) {
     kernelNodeCoordMergedFailed(nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     kernelNodeDisplace(nullptr, nullptr, nullptr, nullptr, nullptr, 1.0, 0, nullptr);
     kernelNodeCoordMerged(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0, nullptr,
-                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                          nullptr);
     kernelNodeCoordNonMerged(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0, nullptr,
                              nullptr, nullptr, 0, nullptr);
     kernelNodePetrify(nullptr, nullptr, nullptr, 0, nullptr);

@@ -507,6 +507,12 @@ class TimeIntegrationModule : public GpuLaunchFixture {
           s.vel[3 * j + c] = u[c];
           s.disp[3 * j + c] = d[c];
         }
+        // A tied node's inertia after the step is the one its motion
+        // implies: its masters' accelerations.
+        Vec a{0, 0, 0};
+        for (auto [m, w] : model_.masters[j])
+          for (int c = 0; c < 3; ++c) a[c] += w * s.acc[3 * (m - 1) + c];
+        for (int c = 0; c < 3; ++c) s.acc[3 * j + c] = a[c];
         move(j);
       });
       each(false, l, [&](int64_t j) {
@@ -571,6 +577,7 @@ class TimeIntegrationModule : public GpuLaunchFixture {
     before.acc = model_.sms == 0 ? want.acc : copy(slot::ip_node_acc);
     const State after = reference_integration(before, dt_prev, dt);
     integrate(dt_prev, dt);
+    expect_close(copy(slot::ip_node_acc), after.acc, rel, "acc after the moves");
     expect_close(copy(slot::ip_node_velo), after.vel, rel, "velocity");
     expect_close(copy(slot::ip_node_coord), after.coord, rel, "coordinates");
     expect_close(copy(slot::ip_node_disp), after.disp, rel, "displacements");
@@ -962,6 +969,11 @@ TEST_F(TimeIntegrationModule, MergedChainHandsOverForcesAndMasses) {
     EXPECT_NEAR(v(4, c), 0.5 * (v1 + v2), 1e-6);
     EXPECT_NEAR(x(4, c), 0.5 * (v1 + v2) * dt, 1e-6);
     EXPECT_NEAR(db_at(slot::ip_node_disp, 9 + c + 1), 0.5 * (v1 + v2) * dt, 1e-6);
+    // The tied nodes' accelerations are their masters' mean, as their
+    // motion implies.
+    const double a = 0.5 * (f1[c] / m1 + f2[c] / m2);
+    EXPECT_NEAR(db_at(slot::ip_node_acc, 6 + c + 1), a, 1e-6);
+    EXPECT_NEAR(db_at(slot::ip_node_acc, 9 + c + 1), a, 1e-6);
   }
 }
 

@@ -298,7 +298,9 @@ void TimeIntegration::calculateTimeIntegration(const TimeintParam& p) {
   }
   upload(p.nodeBc, dNodeBc, n_, s1, __LINE__);
   upload(p.vel, dVel, dofs_, s1, __LINE__);
-  if (init_.rebar == 0) upload(p.acc, dAcc, dofs_, s1, __LINE__);
+  // Tied nodes take their masters' accelerations in the moves: the host's
+  // accelerations go up for them too, and come back after the step.
+  if (init_.rebar == 0 || hasMerged_) upload(p.acc, dAcc, dofs_, s1, __LINE__);
   upload(p.disp, dDisp, dofs_, s1, __LINE__);
   wait(s2, e[1], __LINE__);
   download(dCoord, p.coordOld, dofs_, s2, __LINE__);
@@ -363,7 +365,7 @@ void TimeIntegration::moveLevels(const TimeintParam& p) {
     if (merged.count > 0) {
       kernelNodeDisplace(mergedList, dNodeBc, dMergeState, dVel, dDisp, dt, merged.count, s0);
       kernelNodeCoordMerged(mergedList, dNodeBc, dMergeState, dFree, dIcon1, dIcon2, dt, dRcon2,
-                            dJcon1, dJcon2, dScon2, dCoord, dVel, dDisp, merged.count, s0);
+                            dJcon1, dJcon2, dScon2, dCoord, dVel, dDisp, dAcc, merged.count, s0);
     }
     if (free.count > 0)
       kernelNodeCoordNonMerged(freeList, dNodeBc, dRigid, dFree, dIcon1, dIcon2, dt, dRcon2, dCoord,
@@ -403,6 +405,7 @@ void TimeIntegration::getDeviceMemory(const TimeintParam& p) {
   integrationTimer_->stopTimer(TimerType::compute);
   integrationTimer_->startTimer(TimerType::receive);
   if (init_.numMergedEntries != 0) download(dMergeState, p.mergeState, n_, s1, __LINE__);
+  if (hasMerged_) download(dAcc, p.acc, dofs_, s1, __LINE__);
   download(dVel, p.vel, dofs_, s1, __LINE__);
   download(dCoord, p.coord, dofs_, s1, __LINE__);
   download(dDisp, p.disp, dofs_, s1, __LINE__);

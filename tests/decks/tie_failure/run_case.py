@@ -4,6 +4,7 @@ parameters, run in a fresh folder and checked against known answers.
 
 usage: run_case.py <kestrom> <case>
 """
+import math
 import os
 import sys
 
@@ -103,6 +104,42 @@ def force_release(exe, work):
           "force %g" % (len(lines), t_release, -r[k + 1][4], -r[k][4], p1))
 
 
+
+def force_count(exe, work):
+    """A failure time of 2.5 steps (the step held at dt): the summed normal
+    force has to stay at or above the failure force in three consecutive
+    cycles (failure state 0.4, 0.8, 1.2) before the ties are released, in
+    the third."""
+    p1, dt = 1.0e6, 2.0e-5
+    t_end = 6e-4
+    mesh, deck = pulled_blocks((0.0, 0.0, 0.05), t_end,
+                               [failure_merge(5),
+                                "*MERGE_FAILURE_FORCE\n5, %g, 0.0, 0.0, 0.0, %.17g" %
+                                (p1, 2.5 * dt)])
+    held = "*TIME\n%.17g, 0.0, 0.0, 0.0" % t_end
+    check(held in deck, "no *TIME card to hold the step")
+    deck = deck.replace(held, "*TIME\n%.17g, 0.0, 0.0, %.17g" % (t_end, dt))
+    run_deck_ok(exe, deck, work, "force_count.k")
+    r = rows(work)
+    steps = [b[0] - a[0] for a, b in zip(r[1:], r[2:])]
+    check(all(abs(h - dt) <= 1e-9 * dt for h in steps), "the step is not held at %g" % dt)
+    lines = release_lines(work)
+    check(sorted(n for n, _ in lines) == slave_face_nodes(mesh), "released %s" % sorted(lines))
+    times = set(t for _, t in lines)
+    check(len(times) == 1, "release times %s" % sorted(times))
+    t_release = times.pop()
+    # Row k holds the sums measured in the cycle before it, at time r[k-1].
+    first = min(k for k in range(1, len(r)) if -r[k][4] >= p1)
+    above = [r[k - 1][0] for k in range(first, first + 3)]
+    check(all(-r[k][4] >= p1 for k in range(first, first + 3)),
+          "the sum fell below the failure force before the release")
+    check(abs(t_release - above[2]) <= 1e-3 * above[2],
+          "released at %g; cycles at or above the failure force from %g: %s" %
+          (t_release, above[0], above))
+    check(all(row[5] == 0.0 for row in r[first + 3:]), "force after the release")
+    print("force count: sums at or above %g in the cycles at %s, released at %g" %
+          (p1, ", ".join("%g" % t for t in above), t_release))
+
 # ---- Cohesive ties ----------------------------------------------------------------------------
 SIG, TAU, G1, G2 = 1.0e6, 1.5e6, 100.0, 300.0
 V_PULL = 0.002   # slow against the wave speed: the tractions stay uniform
@@ -178,9 +215,9 @@ def check_softening(label, r, t_release, d_c, peak, direction, shape):
     return cycles, worst, end[0], last
 
 
-def cohesive_energy(label, folder, r, g, area=1.0):
+def cohesive_energy(label, folder, r, g, area=1.0, area_digits=1e-9):
     last = r[-1]
-    check(abs(last[7] - g * area) <= 0.02 * g * area and abs(last[6] - area) <= 1e-9,
+    check(abs(last[7] - g * area) <= 0.02 * g * area and abs(last[6] - area) <= area_digits * area,
           "%s: work %g, area %g; fracture energy x area %g" % (label, last[7], last[6], g * area))
     e = energy_rows(folder)
     check(abs(e[-1][1] - last[7]) <= 1e-4 * last[7],
@@ -211,6 +248,50 @@ def cohesive_bilinear(exe, work):
     print("cohesive bilinear: %d cycles, law within %.3g, zero at %.4g (critical %.4g), work "
           "%.5g, balance %.3g" % (cycles, worst, end, d_c, r[-1][7], balance))
 
+
+
+
+def slanted_sides(exe, work):
+    """The side faces of B's first layer lean in, so that their normals make
+    an angle with the master normal whose cosine is 0.65 in one run and 0.55
+    in the other. A slave node collects area from its slave faces that meet
+    its master face with a cosine above 0.6: the interface nodes on the
+    edges take a quarter of each leaning side face in the first run and
+    nothing from them in the second. Each tie, pulled off to separation
+    with equal strengths and fracture energies, dissipates G A_i: the
+    delaminated area and the work end at the sum of the areas and G times
+    it."""
+    d_c = 2.0 * G1 / SIG
+    t_end = 1.3 * d_c / V_PULL + 8e-3
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" % (SIG, SIG, G1, G1)]
+    h = 0.25  # B's layer height
+    for cosine in (0.65, 0.55):
+        slope = cosine / math.sqrt(1.0 - cosine * cosine)
+        mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), t_end, failure)
+        lean = ties.two_blocks(4)
+        for n, x in lean.nodes.items():
+            if n > 10000:
+                scale = 1.0 - 2.0 * slope * min(x[2] - 1.0, h)
+                lean.nodes[n] = (0.5 + (x[0] - 0.5) * scale, 0.5 + (x[1] - 0.5) * scale, x[2])
+        for n in mesh.nodes:
+            old = "%d, %.17g, %.17g, %.17g\n" % ((n,) + mesh.nodes[n])
+            check(old in deck, "node %d not in the deck" % n)
+            deck = deck.replace(old, "%d, %.17g, %.17g, %.17g\n" % ((n,) + lean.nodes[n]), 1)
+        folder = os.path.join(work, "cos%g" % cosine)
+        run_deck_ok(exe, deck, folder, "slanted.k")
+        # A leaning side face: a trapezoid with parallel sides h and
+        # h (1 - 2 slope h), h sqrt(1 + slope^2) apart; 4 sides x 4 faces,
+        # each giving a quarter to its two interface nodes.
+        face = 0.5 * (h + h * (1.0 - 2.0 * slope * h)) * h * math.sqrt(1.0 + slope * slope)
+        area = 1.0 + (16 * 0.5 * face if cosine > 0.6 else 0.0)
+        last = rows(folder)[-1]
+        # merge.out carries five digits.
+        check(abs(last[6] - area) <= 1e-4 * area,
+              "cosine %g: delaminated area %.12g, slave areas %.12g" % (cosine, last[6], area))
+        check(abs(last[7] - G1 * area) <= 0.02 * G1 * area,
+              "cosine %g: work %g, G x area %g" % (cosine, last[7], G1 * area))
+        print("sides at cosine %g: delaminated area %.10g (slave areas %.10g), work %.5g" %
+              (cosine, last[6], area, last[7]))
 
 # ---- Function and bolt criteria, the tie force --------------------------------------------
 def function_release(exe, work):
@@ -254,6 +335,137 @@ def bolt_flat(exe, work):
           "releases all %d ties" % (peak, len(lines)))
 
 
+def tubes(radii, first_node, first_element, part, mesh, around=16, along=4, length=1.0,
+          turn=0.0):
+    """A tube of hexahedra, one element through the wall from radii[0] to
+    radii[1], `around` elements round the z axis and `along` along it, the
+    first nodes at the angle `turn` of one element's angle."""
+    ids = {}
+    n = first_node
+    for k in range(along + 1):
+        for j in range(around):
+            for i in range(2):
+                n += 1
+                a = 2.0 * math.pi * (j + turn) / around
+                ids[(i, j, k)] = n
+                mesh.nodes[n] = (radii[i] * math.cos(a), radii[i] * math.sin(a),
+                                 length * k / along)
+    e = first_element
+    for k in range(along):
+        for j in range(around):
+            q = (j + 1) % around
+            e += 1
+            mesh.elements.append((e, part, [ids[(0, j, k)], ids[(1, j, k)], ids[(1, q, k)],
+                                            ids[(0, q, k)], ids[(0, j, k + 1)],
+                                            ids[(1, j, k + 1)], ids[(1, q, k + 1)],
+                                            ids[(0, q, k + 1)]]))
+    mesh.parts.append(part)
+
+
+def bolt_cylinder(exe, work):
+    """Bolt criterion on a cylindrical hole: an inner tube (the slave, part
+    ID 2) tied on its outer face to the inner face of an outer tube (part ID
+    1), and pulled along the axis out of it. The axis comes from the normals of
+    the hole's faces, so the pull is axial: an axial strength below it
+    releases every tie, a shear strength far below it releases none (on
+    flat faces it would: everything counts as shear there)."""
+    mesh = ties.Mesh()
+    tubes((0.5, 0.75), 0, 0, 1, mesh)
+    tubes((0.3, 0.5), 10000, 1000, 2, mesh)
+    pull = (0.0, 0.0, 0.05)
+    t_end = 1e-3
+    outer = [n for n, x in mesh.nodes.items() if n <= 10000 and abs(x[2]) < 1e-12]
+    pulled = [n for n, x in mesh.nodes.items() if n > 10000 and abs(x[2] - 1.0) < 1e-12 and
+              math.hypot(x[0], x[1]) < 0.4]
+    tied = sorted(n for n, x in mesh.nodes.items() if n > 10000 and
+                  abs(math.hypot(x[0], x[1]) - 0.5) < 1e-9)
+    moving = set(mesh.nodes[n] for n in pulled)
+    results = {}
+    for name, failure in (("axial", "*MERGE_FAILURE_BOLT\n5, 1e4, 1e20"),
+                          ("shear", "*MERGE_FAILURE_BOLT\n5, 1e20, 1e3")):
+        deck = ties.field_deck(mesh, lambda x: pull if x in moving else (0.0, 0.0, 0.0), t_end,
+                               [failure_merge(5), failure], outer + pulled)
+        deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                            "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+        folder = os.path.join(work, name)
+        run_deck_ok(exe, deck, folder, "bolt.k")
+        results[name] = (rows(folder), release_lines(folder))
+    r, lines = results["axial"]
+    check(sorted(n for n, _ in lines) == tied, "axial: released %s of %d tied nodes" %
+          (sorted(n for n, _ in lines)[:5], len(tied)))
+    times = set(t for _, t in lines)
+    check(len(times) == 1, "axial: release times %s" % sorted(times))
+    t_release = times.pop()
+    k = release_row(r, t_release)
+    check(r[k + 1][5] >= 1e4 and r[k][5] < 1e4 and abs(r[k + 1][4]) >= 0.999 * r[k + 1][5],
+          "axial: force %g before and %g (z %g) in the release cycle" %
+          (r[k][5], r[k + 1][5], r[k + 1][4]))
+    r, lines = results["shear"]
+    peak = max(row[5] for row in r)
+    check(lines == [] and peak > 1e5, "shear strength 1e3: %d released, pull %g" %
+          (len(lines), peak))
+    print("bolt on a cylinder: %d ties released by an axial strength 1e4 at %g; a shear "
+          "strength of 1e3 holds a pull of %.3g" % (len(tied), t_release, peak))
+
+
+def cohesive_shear(exe, work):
+    """Pure shear (mode II): the inner tube of bolt_cylinder twisted inside
+    the held outer tube, its inner face turned at a constant slow rate. The
+    ties on the cylindrical interface carry the circumferential shear only:
+    the tube ends are free of traction in such a twist, so no tie is opened
+    or pressed. The inner tube is turned by half an element against the
+    outer one, its outer nodes at the middle of the outer tube's faces,
+    where a face runs round the axis. Every tie is released together when the shear traction
+    reaches tau_fail; the ties then slide apart, each dissipating GII times
+    its area, and the work and the delaminated area end at GII x A and A
+    (A = the interface area), with the energy balance held. (The tie forces
+    cancel round the ring: merge.out's force columns are zero.)"""
+    mesh = ties.Mesh()
+    tubes((0.5, 0.75), 0, 0, 1, mesh)
+    r_in = 0.5 * math.cos(math.pi / 16)  # the middle of a face of the outer tube
+    tubes((0.3, r_in), 10000, 1000, 2, mesh, turn=0.5)
+    # By symmetry every tie carries the same traction at any speed; at twice
+    # the pull speed the traction still rises by less than 1 % a cycle.
+    speed = 2.0 * V_PULL
+    rate = speed / 0.3
+    d_c = 2.0 * G2 / TAU
+    t_end = 1.3 * d_c / speed + 1e-3
+    held = [n for n, x in mesh.nodes.items() if n <= 10000 and math.hypot(x[0], x[1]) > 0.7]
+    turned = [n for n, x in mesh.nodes.items() if n > 10000 and math.hypot(x[0], x[1]) < 0.4]
+
+    def field(x):
+        if math.hypot(x[0], x[1]) < 0.4 and x in driven:
+            return (-rate * x[1], rate * x[0], 0.0)
+        return (0.0, 0.0, 0.0)
+
+    driven = set(mesh.nodes[n] for n in turned)
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" %
+               (SIG, TAU, G1, G2)]
+    deck = ties.field_deck(mesh, field, t_end, failure, held + turned)
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, %.17g" % (t_end, t_end),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (1e-12, t_end))
+    run_deck_ok(exe, deck, work, "shear.k")
+    tied = sorted(n for n, x in mesh.nodes.items() if n > 10000 and
+                  abs(math.hypot(x[0], x[1]) - r_in) < 1e-9)
+    lines = release_lines(work)
+    check(sorted(n for n, _ in lines) == tied, "released %d of %d" % (len(lines), len(tied)))
+    times = set(t for _, t in lines)
+    check(len(times) == 1, "release times %s: the shear is not uniform" % sorted(times))
+    r = rows(work)
+    k = release_row(r, times.pop())
+    check(r[k + 1][9] >= TAU and r[k][9] < TAU and r[k + 1][9] <= 1.02 * TAU,
+          "shear stress %g before and %g in the release cycle, tau_fail %g" %
+          (r[k][9], r[k + 1][9], TAU))
+    sig = max(row[8] for row in r)
+    check(sig <= 1e-3 * TAU, "a tensile stress of %g in pure shear" % sig)
+    # The slave faces: the 16 sides of the inner tube's 16-gon, 1 long.
+    area = 16 * 2.0 * r_in * math.sin(math.pi / 16)
+    balance = cohesive_energy("shear", work, r, G2, area, 5e-5)  # five digits of area
+    print("cohesive shear: %d ties released at tau %.5g (tau_fail %g), largest tension %.3g, "
+          "work %.5g over %.5g (GII x A %.5g), balance %.3g" %
+          (len(tied), r[k + 1][9], TAU, sig, r[-1][7], r[-1][6], G2 * area, balance))
+
+
 def tie_force(exe, work):
     """No failure: a constant force F on A's far face accelerates both
     blocks; the command's force, averaged over the late run, is the share
@@ -281,6 +493,120 @@ def tie_force(exe, work):
     print("tie force: mean %g over %d rows, F m_B / (m_A + m_B) = %g" % (mean, len(late),
                                                                          expected))
 
+
+
+def gpu_matches_cpu(exe, work):
+    """The cohesive pull with the nodal stages on the device (switch 1 of
+    *GPU, the emulated host device): the same releases at the same times,
+    and the tie forces and softening rows of the CPU run (1e-4), since a
+    tied node takes its masters' acceleration in the device's moves as on
+    the host."""
+    t_end = 0.012
+    failure = [failure_merge(5), "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g, 0.0, 0.0" %
+               (SIG, TAU, G1, G2)]
+    mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), t_end, failure)
+    card = "*GPU\n" + "%10d" % 1 + "%10d" % 0 * 7 + "\n"
+    cpu, gpu = os.path.join(work, "cpu"), os.path.join(work, "gpu")
+    run_deck_ok(exe, deck, cpu, "cohesive.k")
+    run_deck_ok(exe, deck.replace("*END\n", card + "*END\n"), gpu, "cohesive.k")
+    with open(os.path.join(gpu, "gpu.info")) as f:
+        check("Time integration" in f.read(), "the time integration did not run on the device")
+    a, b = rows(cpu), rows(gpu)
+    released = release_lines(cpu)
+    check(sorted(n for n, _ in released) == slave_face_nodes(mesh), "released %s" % released)
+    check(a[-1][7] > 0.0, "no cohesive work by the end: %s" % (a[-1],))
+    check(release_lines(gpu) == released, "the device run releases %s" % release_lines(gpu)[:3])
+    check(len(a) == len(b) and all(x[:2] == y[:2] for x, y in zip(a, b)),
+          "%d rows on the CPU, %d on the device" % (len(a), len(b)))
+    # The device hands tied nodes' forces over partly in single precision:
+    # forces within 1e-4 of the largest force, stresses of the largest
+    # stress, area and work of their largest values.
+    worst = 0.0
+    peak = max(x[5] for x in a)
+    stress = max(max(x[8], x[9]) for x in a)
+    for i in range(2, 10):
+        scale = peak if i <= 5 else stress if i >= 8 else max(abs(x[i]) for x in a)
+        if scale > 0.0:
+            worst = max([worst] + [abs(x[i] - y[i]) / scale for x, y in zip(a, b)])
+    check(worst <= 1e-4, "merge.out differs on the device by %g of a column's largest value" %
+          worst)
+    print("device path: %d merge.out rows within %.1e of the CPU run's, the same %d releases" %
+          (len(a), worst, len(released)))
+
+
+def penalty_criteria(exe, work):
+    """Penalty-spring ties (the penalty switch of *MERGE): their spring
+    forces feed the command's sums and rows like kinematic ties, and the
+    force, function and bolt criteria release them, each with its line, in
+    the cycle the criterion is met; a released spring transmits nothing
+    more. A cohesive one shows its spring's force, peaking at sig_fail x A,
+    and ends with GI x A. The energy balance holds through the releases and
+    the softening (0.1 % of the external work, 1 % of GI x A), and the
+    keyword restart written at the end lists none of the released or
+    separated nodes."""
+
+    def restart_rows(folder):
+        listed = []
+        for name in os.listdir(folder):
+            if name.startswith("kestrom_state_merge") and name.endswith(".k"):
+                with open(os.path.join(folder, name)) as f:
+                    listed += [int(line[:10]) for line in f
+                               if len(line.rstrip("\n")) == 50 and not line.startswith("*")]
+        check(any(n.startswith("kestrom_state") and n.endswith(".k")
+                  for n in os.listdir(folder)), "no keyword restart in %s" % folder)
+        return listed
+
+    penalty = "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 1, 0.0, 0"
+    pull = (0.0, 0.0, 0.05)
+    t1 = 1.0e-4
+    for name, failure, limit in (
+            ("force", "*MERGE_FAILURE_FORCE\n5, 1e6", 1.0e6),
+            ("bolt", "*MERGE_FAILURE_BOLT\n5, 1e20, 1e5", 1.0e5),
+            ("function", "*MERGE_FAILURE_FUNCTION\n5, 7.0\n*FUNCTION\n7\nt/%g" % t1, None)):
+        mesh, deck = pulled_blocks(pull, 6e-4, [penalty, failure], extra=["*OUTPUT_STATE", "100"])
+        folder = os.path.join(work, name)
+        run_deck_ok(exe, deck, folder, "penalty.k")
+        lines = release_lines(folder)
+        check(sorted(n for n, _ in lines) == slave_face_nodes(mesh),
+              "%s: released %s" % (name, sorted(lines)[:5]))
+        times = set(t for _, t in lines)
+        check(len(times) == 1, "%s: release times %s" % (name, sorted(times)))
+        t_release = times.pop()
+        r = rows(folder)
+        k = release_row(r, t_release)
+        if limit is not None:
+            check(r[k + 1][5] >= limit and r[k][5] < limit,
+                  "%s: summed force %g before and %g in the release cycle, limit %g" %
+                  (name, r[k][5], r[k + 1][5], limit))
+        else:
+            first = min(row[0] for row in r if row[0] >= t1)
+            check(abs(t_release - first) <= 0.002 * first,
+                  "function: released at %g, first cycle at or after %g: %g" %
+                  (t_release, t1, first))
+        check(max(row[5] for row in r[k + 2:]) == 0.0, "%s: force after the release" % name)
+        check(restart_rows(folder) == [], "%s: the keyword restart ties released nodes" % name)
+        e = energy_rows(folder)
+        drift = max(abs(row[2] - e[0][2]) for row in e)
+        check(drift <= 1e-3 * e[-1][3], "%s: the energy balance drifts by %g, external work %g" %
+              (name, drift, e[-1][3]))
+        print("penalty %s: %d ties released at %g, summed force %.4g" %
+              (name, len(lines), t_release, r[k + 1][5]))
+    folder = os.path.join(work, "cohesive")
+    failure = "*MERGE_FAILURE_COHESIVE\n5, %g, %g, %g, %g" % (SIG, TAU, G1, G2)
+    mesh, deck = pulled_blocks((0.0, 0.0, V_PULL), 1.3 * 2.0 * G1 / SIG / V_PULL + 8e-3,
+                               [penalty, failure], extra=["*OUTPUT_STATE", "100"])
+    run_deck_ok(exe, deck, folder, "penalty.k")
+    r = rows(folder)
+    listed = restart_rows(folder)
+    check(listed == [], "cohesive: the keyword restart ties %d separated nodes" % len(listed))
+    drift = max(abs(row[2]) for row in energy_rows(folder))
+    check(drift <= 0.01 * G1, "cohesive: the energy balance is off by %g, GI x A %g" %
+          (drift, G1))
+    peak = max(row[5] for row in r)
+    check(abs(peak - SIG) <= 0.02 * SIG, "cohesive: peak %g, sig_fail x A %g" % (peak, SIG))
+    check(abs(r[-1][7] - G1) <= 0.02 * G1 and r[-1][6] == 1.0,
+          "cohesive: work %g over %g, GI x A %g" % (r[-1][7], r[-1][6], G1))
+    print("penalty cohesive: peak %g, work %g over area %g" % (peak, r[-1][7], r[-1][6]))
 
 # ---- Reports ------------------------------------------------------------------------------
 INFO_BLOCK = """[ MERGE DEFINITIONS ]
@@ -502,6 +828,12 @@ def unit_systems(exe, work):
 
 
 CASES = {
+    "cohesive_shear": cohesive_shear,
+    "bolt_cylinder": bolt_cylinder,
+    "slanted_sides": slanted_sides,
+    "penalty_criteria": penalty_criteria,
+    "force_count": force_count,
+    "gpu_matches_cpu": gpu_matches_cpu,
     "unit_systems": unit_systems,
     "unknown_function": unknown_function,
     "continued": continued,

@@ -653,7 +653,112 @@ def attention_lines(exe, work):
     print("attention: %s / %s" % (heads[0].strip(), tols[0]))
 
 
+def higher_order_stretch_deck(orders, rate, t_end):
+    """Two 2 x 2 x 1 blocks of 0.5 x 0.5 x 1 hexahedra on z in [0, 1] (part
+    ID 1) and [1, 2] (part ID 2) sharing the nodes of z = 1, raised to the
+    given orders by CHANGE_P-ORDER; every node starts at v_z = rate z (the
+    velocity gradient of INITIAL_VELOCITY, so that the generated nodes get
+    it too), the bottom is held in z and the top driven at 2 rate: a
+    uniform stretch (nu = 0)."""
+    mesh = Mesh()
+    mesh.box(1, (0.0, 0.0, 0.0), (2, 2, 2), (0.5, 0.5, 1.0), 0, 0)
+    for k, (e, part, nodes) in enumerate(mesh.elements):
+        if e > 4:
+            mesh.elements[k] = (e, 2, nodes)
+    mesh.parts.append(2)
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0, 0.0, 0.0" % t_end,
+             "*OUTPUT", "1.0, %.17g, %.17g" % (t_end, t_end),
+             "*CURVE", "42", "0.0, 1.0", "1.0, 1.0", "*CURVE", "43", "0.0, 0.0", "1.0, 0.0",
+             "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E)]
+    for part, order in zip((1, 2), orders):
+        lines += ["*PART", '"block %d"' % part, "%d, 1" % part,
+                  "*CHANGE_P-ORDER", '"order %d"' % order, "6, %d, %d" % (part, order)]
+    lines += ["*NODE"] + node_lines(mesh) + ["*ELEMENT_SOLID"] + element_lines(mesh)
+    for part in (1, 2):
+        # Added per part by mass share: a node of both parts gets the whole.
+        lines += ["*INITIAL_VELOCITY", "6, %d, 0.0, 0.0, 0.0" % part,
+                  "0.0, 0.0, 0.0, 0.0, 0.0, %.17g, 0, 0, 0" % rate]
+    for sid, z in ((1, 0.0), (2, 2.0)):
+        nodes = sorted(n for n, x in mesh.nodes.items() if x[2] == z)
+        lines += ["*SET_NODE", "%d" % sid] + [", ".join(str(n) for n in nodes[i:i + 8])
+                                               for i in range(0, len(nodes), 8)]
+    lines += ["*BC_MOTION", "1, 1", "1, 3, 43, 1.0",
+              "*BC_MOTION", "1, 2", "1, 3, 42, %.17g" % (2.0 * rate), "*END", ""]
+    return "\n".join(lines)
+
+
+def hexc_on_hexq(exe, work):
+    """A cubic block on a quadratic block through shared corner nodes: the
+    twelve extra nodes of each cubic interface face are tied to the nine
+    nodes of the quadratic face. Reference: two quadratic blocks carry the
+    uniform stretch exactly (every velocity on the field and every stress
+    equal, 1e-9), generated nodes included. With the cubic block every
+    extra node of the cubic interface faces moves with its quadratic face:
+    the blend of the face's nine nodes at its point (1e-12 of the largest
+    speed),
+    and the interface stays on the field within 1e-4 of it: the cubic
+    nodes' augmentation rows, built with the third as 0.33333, keep even an
+    untied cubic block off a linear field by some 1e-5."""
+    rate, t_end = RATE, T_END
+    vmax = 2.0 * rate
+
+    def run(orders, name):
+        folder = os.path.join(work, name)
+        run_deck_ok(exe, higher_order_stretch_deck(orders, rate, t_end), folder, "stretch.k")
+        st = State(folder)
+        arrays = {k: st.array(p, k) for p, k in (("r", "ip_node_velo"),
+                                                  ("r", "ip_node_ini_coord"),
+                                                  ("i", "ip_node_type2"))}
+        return st, arrays
+
+    st, a = run((2, 2), "quadratic")
+    v, x0 = a["ip_node_velo"], a["ip_node_ini_coord"]
+    worst = max(max(abs(v[3 * i]), abs(v[3 * i + 1]), abs(v[3 * i + 2] - rate * x0[3 * i + 2]))
+                for i in range(len(v) // 3))
+    s = st.stresses("hexq")
+    spread = max(abs(p[2] - s[0][2]) for p in s)
+    check(worst <= 1e-9 * vmax and spread <= 1e-9 * abs(s[0][2]),
+          "quadratic blocks: velocity off by %g, stress spread %g of %g" %
+          (worst, spread, s[0][2]))
+    print("quadratic blocks: %d nodes on the field within %.3g of %g, %d stresses within %.3g"
+          % (len(v) // 3, worst, vmax, len(s), spread / abs(s[0][2])))
+
+    st, a = run((2, 3), "cubic_on_quadratic")
+    v, x0, kind = a["ip_node_velo"], a["ip_node_ini_coord"], a["ip_node_type2"]
+    nodes = range(len(v) // 3)
+    # The quadratic face nodes of z = 1 (hexq edge and face nodes, shared
+    # corners) by position; the cubic face's extra nodes (hexc edge and face
+    # nodes) are the slaves.
+    key = lambda i: (round(x0[3 * i] * 4), round(x0[3 * i + 1] * 4))
+    masters = {key(i): v[3 * i:3 * i + 3] for i in nodes
+               if abs(x0[3 * i + 2] - 1.0) < 1e-12 and kind[i] not in (11, 12)}
+    check(len(masters) == 25, "%d quadratic interface nodes" % len(masters))
+    slaves = [i for i in nodes if abs(x0[3 * i + 2] - 1.0) < 1e-12 and kind[i] in (11, 12)]
+    check(len(slaves) == 40, "%d cubic interface extra nodes" % len(slaves))
+
+    def blending(t):
+        # The non-negative blending factors of a quadratic face at the nodes
+        # -1, 0, 1 of one direction, through which a tie moves its slave.
+        return ((t * t - 4.0 * t + 3.0) / 8.0, (1.0 - t * t) / 4.0, (t * t + 4.0 * t + 3.0) / 8.0)
+
+    worst_tie = 0.0
+    for i in slaves:
+        x, y = x0[3 * i], x0[3 * i + 1]
+        fx, fy = min(int(x / 0.5), 1), min(int(y / 0.5), 1)
+        lx, ly = blending(4.0 * x - 2.0 * fx - 1.0), blending(4.0 * y - 2.0 * fy - 1.0)
+        want = [sum(lx[a] * ly[b] * masters[(2 * fx + a, 2 * fy + b)][c]
+                    for a in range(3) for b in range(3)) for c in range(3)]
+        worst_tie = max([worst_tie] + [abs(v[3 * i + c] - want[c]) for c in range(3)])
+    check(worst_tie <= 1e-12 * vmax, "a cubic interface node is off its quadratic face's "
+          "motion by %g" % worst_tie)
+    worst = max(max(abs(v[3 * i]), abs(v[3 * i + 1]), abs(v[3 * i + 2] - rate * x0[3 * i + 2]))
+                for i in slaves)
+    check(worst <= 1e-4 * vmax, "the cubic interface nodes are off the field by %g" % worst)
+    print("cubic on quadratic: %d cubic interface nodes follow their quadratic faces within "
+          "%.3g of %g, the field within %.3g" % (len(slaves), worst_tie, vmax, worst))
+
 CASES = {
+    "hexc_on_hexq": hexc_on_hexq,
     "attention_lines": attention_lines,
     "wave_nested": wave_nested,
     "wave_non_nested": wave_non_nested,
