@@ -1,9 +1,10 @@
 // Rebar in the run: the force update per truss-cycle (plain, and with hinges
 // and the strain-rate iteration), and the force transfer and velocity update
 // per rebar node-cycle, for 10^3 to 10^6 rebar nodes on straight bars along
-// x through an n x n x n block of unit hexahedra (linear hosts). The bars
-// are stretched a little every cycle so that every truss takes its plastic
-// path and every node its bond law.
+// x through a 40 x 40 x 40 block, of unit linear hexahedra or of 27-node
+// quadratic hexahedra twice that size (hosts hexl or hexq). The bars are
+// stretched a little every cycle so that every truss takes its plastic path
+// and every node its bond law.
 //
 // Counters: "per_truss" and "per_node" seconds per truss-cycle or rebar
 // node-cycle; compare with "per_element" of solid_bench (hexl
@@ -31,13 +32,60 @@ namespace {
 
 using namespace rebar;
 
-constexpr int32_t kBlock = 40;  // 64,000 hexahedra host the bars
+constexpr int32_t kBlock = 40;  // 64,000 hexl or 8,000 hexq host the bars
+
+// Natural coordinates of the 27 nodes of a hexq, in the class's node order.
+constexpr int8_t kHexqNode[27][3] = {
+    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1},  {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+    {-1, 1, 1},   {0, -1, -1}, {1, 0, -1},  {0, 1, -1},  {-1, 0, -1}, {0, -1, 1}, {1, 0, 1},
+    {0, 1, 1},    {-1, 0, 1},  {-1, -1, 0}, {1, -1, 0},  {1, 1, 0},   {-1, 1, 0}, {-1, 0, 0},
+    {1, 0, 0},    {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {0, 0, 0}};
+
+// PART 1 (material 1), NODE and ELEMENT_QHEX of a block of (n/2)^3 hexq of
+// edge 2 from the origin, their nodes on the unit lattice.
+void store_hexq_block(int32_t n) {
+  db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
+  db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
+  db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
+  keyword_command_count(kKeywordPart) = 1;
+  const int32_t m = n + 1;
+  const int64_t nodes = int64_t{m} * m * m;
+  std::vector<int32_t> ids(static_cast<size_t>(nodes));
+  std::vector<double> reals(static_cast<size_t>(5 * nodes), 0.0);
+  for (int64_t k = 0; k < nodes; ++k) {
+    ids[static_cast<size_t>(k)] = static_cast<int32_t>(k + 1);
+    reals[static_cast<size_t>(5 * k)] = static_cast<double>(k % m);
+    reals[static_cast<size_t>(5 * k + 1)] = static_cast<double>((k / m) % m);
+    reals[static_cast<size_t>(5 * k + 2)] = static_cast<double>(k / (int64_t{m} * m));
+  }
+  db_append(db_sub(slot::ip_ikey, kKeywordNode), ids);
+  db_append(db_sub(slot::ip_rkey, kKeywordNode), reals);
+  keyword_command_count(kKeywordNode) = static_cast<int32_t>(nodes);
+  keyword_record_length(0, kKeywordNode) = 1;
+  keyword_record_length(1, kKeywordNode) = 5;
+  auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
+  std::vector<int32_t> hexes;
+  int32_t e = 1;
+  for (int32_t k = 1; k < n; k += 2)
+    for (int32_t j = 1; j < n; j += 2)
+      for (int32_t i = 1; i < n; i += 2) {
+        hexes.push_back(e++);
+        hexes.push_back(1);
+        for (const auto& q : kHexqNode) hexes.push_back(id(i + q[0], j + q[1], k + q[2]));
+      }
+  db_append(db_sub(slot::ip_ikey, kKeywordElementQhex), hexes);
+  keyword_command_count(kKeywordElementQhex) = e - 1;
+  keyword_record_length(0, kKeywordElementQhex) = 29;
+}
 
 // `count` rebar nodes on bars along x, 0.25 apart, each bar 100 nodes long;
 // trusses between neighbours on a bar; hinges at the inner nodes when asked.
-void bars_in_block(int32_t count, bool hinges, bool rate) {
+void bars_in_block(int32_t count, bool hinges, bool rate, bool hexq = false) {
   fresh_run();
-  store_unit_block(kBlock);
+  if (hexq)
+    store_hexq_block(kBlock);
+  else
+    store_unit_block(kBlock);
   BuildState build;
   build_through_topology(build);
   ig(kMaterialCount) = std::max(ig(kMaterialCount), part_mid_(1));
@@ -124,7 +172,9 @@ void BM_RebarForceUpdate(benchmark::State& state) {
 
 void BM_RebarTransferAndVelocity(benchmark::State& state) {
   const int32_t count = static_cast<int32_t>(state.range(0));
-  bars_in_block(count, false, false);
+  const bool hexq = state.range(1) != 0;
+  bars_in_block(count, false, false, hexq);
+  state.SetLabel(hexq ? "hexq" : "hexl");
   stretch(count);
   rebar_force_update_1_();
   for (auto _ : state) {
@@ -150,8 +200,11 @@ BENCHMARK(BM_RebarForceUpdate)
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebarTransferAndVelocity)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

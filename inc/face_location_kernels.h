@@ -431,6 +431,11 @@ KESTROM_HD inline int32_t merge_tri(const double* coord, const double* p, const 
 
 // ---- Rebar-contact searches -------------------------------------------------------------
 
+// Equal values of equal sign (zeros of either sign told apart).
+KESTROM_HD inline bool same_bits(double a, double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
 KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const double* normals,
                                      const int32_t* nodes, int32_t type, double* xi, double& d,
                                      double* shape, double& delta_out) {
@@ -444,6 +449,16 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
   delta_out = reach(f, p);
   int k = 0;
   bool failed = false;
+  // The iterate after a step and whether that step kept the derivatives.
+  struct State {
+    double xi0 = 0.0, xi1 = 0.0, d = 0.0;
+    bool quiet = false;
+    KESTROM_HD bool same(const State& o) const {
+      return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
+    }
+  };
+  State last[2];
+  int seen = 0;
   for (k = 1; k <= 50; ++k) {
     double t1[3], t2[3], m[3], n[3];
     tangents(f, f.s, t1, t2);
@@ -466,6 +481,16 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
     evaluate(f, xi, sl > 0.05);
     residual(f, p, r);
     delta_out = reach(f, p);
+    // Near the foot point the iterates settle on one state or alternate
+    // between two, to the last bit. Once a state comes back after values-only
+    // steps (the derivatives unchanged), every later iteration repeats the
+    // cycle exactly, and the state of the 50th is known: the loop stops there.
+    const State now{xi[0], xi[1], d, !(sl > 0.05)};
+    if (now.quiet && seen >= 1 && now.same(last[0])) break;
+    if (now.quiet && seen >= 2 && last[0].quiet && now.same(last[1]) && (50 - k) % 2 == 0) break;
+    last[1] = last[0];
+    last[0] = now;
+    ++seen;
   }
   if (failed) {
     d = kFail;

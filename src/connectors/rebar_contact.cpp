@@ -112,12 +112,24 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Con
   }
   double next_budget = 0.1 * radius, best_gap = 0.0, best_n[3] = {0, 0, 0};
   const int32_t host_part = inode(r, kNodeHostPart);
+  // A face met again in another cell gives the same projection, gap and
+  // budget, and cannot become the best face twice: it is looked at once.
+  constexpr int kSeen = 64;
+  int32_t seen[kSeen];
+  int n_seen = 0;
+  auto met_before = [&](int32_t f) {
+    for (int s = 0; s < n_seen; ++s)
+      if (seen[s] == f) return true;
+    if (n_seen < kSeen) seen[n_seen++] = f;
+    return false;
+  };
   for (int32_t k = lo[2]; k <= hi[2]; ++k)
     for (int32_t j = lo[1]; j <= hi[1]; ++j)
       for (int32_t i = lo[0]; i <= hi[0]; ++i) {
         const int64_t cell = (k - 1) * int64_t{grid.n[0]} * grid.n[1] + (j - 1) * grid.n[0] + i;
         for (int32_t q = grid.pbuk[cell - 1]; q < grid.pbuk[cell]; ++q) {
           const int32_t f = grid.buk[q - 1];
+          if (met_before(f)) continue;
           int32_t e = 0, c = 0;
           exterior_owner(f, e, c);
           if (element_pid_(e, c) == host_part) continue;

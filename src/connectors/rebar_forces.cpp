@@ -153,6 +153,15 @@ void add_axis(int32_t r, const double* e, double weight) {
 void gather_truss(int32_t k, const TrussSlot& s, double* force, double* added) {
   const int32_t r1 = itruss(k, kTrussEnd1), r2 = itruss(k, kTrussEnd2);
   if (!s.live) {
+    // The strain energy a bar holds when it breaks is released, not lost:
+    // it stays in the part's work, as the work of an eroded solid does.
+    const double sigma = rtruss(k, kTrussStress);
+    if (sigma != 0.0 && rtruss(k, kTrussCurrentLength) > 0.0) {
+      const double released = rtruss(k, kTrussArea) * rtruss(k, kTrussLength) * sigma * sigma /
+                              (2.0 * rtruss(k, kTrussYoung));
+      rg(kRebarEnergyFirst + 2) += released;
+      rglob(itruss(k, kTrussPart), 4) += released;
+    }
     itruss(k, kTrussFailed) = 1;
     rtruss(k, kTrussStress) = 0.0;
     rtruss(k, kTrussForce) = 0.0;

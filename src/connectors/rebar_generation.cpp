@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ascii_headers.h"
+#include "class_arrays.h"
 #include "connectors/rebar_records.h"
 #include "curves.h"
 #include "file_names.h"
@@ -455,7 +456,22 @@ void rebar_generate_truss_(int32_t a, int32_t b, const Material& m, double d, st
   db_at(slot::ip_node_mass, b) += 0.5 * mass;
 }
 
+// MAT_REBAR describes a bar's axial and bond response only: a solid element
+// of such a part would carry no stress at all. The part is refused at its
+// material field.
+void refuse_rebar_material_on_solids() {
+  for (int32_t c = 1; c <= 9; ++c)
+    for (int32_t e = 1; e <= solid_element_count(c); ++e) {
+      const int32_t p = element_pid_(e, c);
+      if (p < 1 || p > ig(kPartCount)) continue;
+      const int32_t m = part_mid_(p);
+      if (m < 1 || m > ig(kMaterialCount) || mat_type_(m) != kRebarMaterialType) continue;
+      error0_(kKeywordPart, part_u2k_(part_i2u_(p)), 1, 2, kMsgInvalidMaterialType, 1);
+    }
+}
+
 void init_rebar_1_(int32_t mode, int32_t& nodes_to_add) {
+  refuse_rebar_material_on_solids();
   nodes_to_add = 0;
   ig(kRebarGroupCount) = ig(kRebarNodeCount) = 0;
   ig(kRebarTrussCount) = element_commands();

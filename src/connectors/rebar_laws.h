@@ -68,9 +68,10 @@ KESTROM_HD inline double plastic_increment(double trial_abs, double sy, double s
       hi = hi < r ? hi : r;
     }
     const double q = rate_factor(rn, c, eps0) / f;
+    // The next rate and its factor are only wanted when the iteration goes on.
+    if (fabs(q - 1.0) <= kRateTolerance) break;
     r = 0.5 * (lo + hi);
     f = rate_factor(r, c, eps0);
-    if (fabs(q - 1.0) <= kRateTolerance) break;
   }
   return dep;
 }

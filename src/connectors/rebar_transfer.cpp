@@ -43,13 +43,22 @@ struct HostWeights {
   std::array<double, kMaxNodes> n{}, g{};
 };
 
-// What one rebar node hands over; the host weights are evaluated again when
-// the slots are gathered, which keeps a slot small.
+// Hosts of the linear classes have at most this many nodes, and their
+// geometric weights are their interpolation weights.
+constexpr int kLinearNodes = 8;
+
+// What one rebar node hands over. A linear host's nodes and weights are kept
+// for the hand-over and the velocity update of the same cycle; those of a
+// higher-order host are evaluated again, which keeps a slot small.
 struct NodeSlot {
   bool transfer = false;
   double force[3] = {0, 0, 0};  // handed to the host
   double kept[3] = {0, 0, 0};
   double dissipated = 0.0;
+  int32_t count = 0;  // kept weights (0: none)
+  int32_t host = 0, cycle = -1;
+  int32_t node[kLinearNodes] = {};
+  double n[kLinearNodes] = {};
 };
 
 std::vector<NodeSlot>& slots() {
@@ -118,6 +127,7 @@ bool relocate(int32_t r, const double* x, int32_t part) {
 void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce) {
   slot.transfer = false;
   slot.dissipated = 0.0;
+  slot.count = 0;
   HostWeights s;
   if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return;
   if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
@@ -207,6 +217,14 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
     }
   }
   slot.transfer = true;
+  slot.count = 0;
+  if (element_order(inode(r, kNodeHostClass)) == 1 && s.count <= kLinearNodes) {
+    slot.count = s.count;
+    slot.host = inode(r, kNodeHost);
+    slot.cycle = ig(kCycleCounter);
+    std::copy(s.node.begin(), s.node.begin() + s.count, slot.node);
+    std::copy(s.n.begin(), s.n.begin() + s.count, slot.n);
+  }
 }
 
 // The host weights of a coupled node at its (relocated) natural coordinates.
@@ -248,11 +266,19 @@ void rebar_transfer_forces_1_() {
     if (!q.transfer) continue;
     const int32_t g = inode(r, kNodeIndex);
     const double m = mass[g - 1], a = added[g - 1];
-    host_weights(r, w);
-    for (int32_t i = 0; i < w.count; ++i) {
-      const int32_t h = w.node[i];
-      for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += w.n[i] * q.force[c];
-      added[h - 1] += w.g[i] * (m + a);
+    if (q.count > 0) {
+      for (int32_t i = 0; i < q.count; ++i) {
+        const int32_t h = q.node[i];
+        for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += q.n[i] * q.force[c];
+        added[h - 1] += q.n[i] * (m + a);
+      }
+    } else {
+      host_weights(r, w);
+      for (int32_t i = 0; i < w.count; ++i) {
+        const int32_t h = w.node[i];
+        for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += w.n[i] * q.force[c];
+        added[h - 1] += w.g[i] * (m + a);
+      }
     }
     added[g - 1] = -m;
     for (int c = 0; c < 3; ++c) {
@@ -275,20 +301,30 @@ void rebar_update_velo_1_() {
   rg(kRebarEnergyFirst + 3) = 0.0;
   for (int32_t p = 1; p <= parts(); ++p) rglob(p, 2) = 0.0;
   std::vector<double> kinetic(static_cast<size_t>(n), 0.0);
+  // The hand-over of this cycle kept the weights of the linear hosts.
+  const std::vector<NodeSlot>& s = slots();
+  const bool kept = s.size() == static_cast<size_t>(n);
+  const int32_t cycle = ig(kCycleCounter);
 #pragma omp parallel for schedule(static) if (n > 256)
   for (int32_t r = 1; r <= n; ++r) {
     const int32_t g = inode(r, kNodeIndex);
     double* v = &velo[3 * (g - 1)];
     const int32_t host = inode(r, kNodeHost);
     if (host != 0) {
-      const int32_t cls = inode(r, kNodeHostClass);
-      int32_t hn[kMaxNodes];
-      double w[kMaxNodes] = {};
-      const int32_t count = element_nodes_(host, cls, hn);
-      element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, w);
       double vh[3] = {0, 0, 0};
-      for (int32_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (hn[i] - 1) + c];
+      const NodeSlot& q = s[r - 1];
+      if (kept && q.count > 0 && q.host == host && q.cycle == cycle) {
+        for (int32_t i = 0; i < q.count; ++i)
+          for (int c = 0; c < 3; ++c) vh[c] += q.n[i] * velo[3 * (q.node[i] - 1) + c];
+      } else {
+        const int32_t cls = inode(r, kNodeHostClass);
+        int32_t hn[kMaxNodes];
+        double w[kMaxNodes] = {};
+        const int32_t count = element_nodes_(host, cls, hn);
+        element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, w);
+        for (int32_t i = 0; i < count; ++i)
+          for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (hn[i] - 1) + c];
+      }
       if (inode(r, kNodeBond) == 1) {
         const double* t = rnode_ptr(r, kNodeAxis);
         const double va = dot_(v, t);

@@ -35,6 +35,14 @@ if(KESTROM_SANITIZE)
 else()
   set_tests_properties(deck.example_blast_plate PROPERTIES TIMEOUT 400)
 endif()
+# The reinforced-concrete beam in four-point bending below cracking: its
+# bonded bars strain with the concrete and carry the stress of the
+# transformed section under the constant moment.
+add_test(NAME deck.example_rc_beam
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_rc_beam.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/rc_beam.py)
+set_tests_properties(deck.example_rc_beam PROPERTIES TIMEOUT 600
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
 # Coarse copies of the plate perforation, the blast plate and the Taylor bar
 # example, each dumped at half its end time (the perforation mid-penetration
 # with elements eroding) and continued with "d=", end bitwise where the

@@ -48,7 +48,7 @@ def block():
     return lines
 
 
-def deck(component=None, element=None, coupling=None, extra=()):
+def deck(component=None, element=None, coupling=None, extra=(), concrete=1):
     component = component if component is not None else [
         '"grid in the block"', "7, 2, 2, 2, -1, 0", "0.1, 0.1, 0.25, 0.9, 0.9, 0.75, 0.2, 1"]
     element = element if element is not None else ["1, 3, 901, 902, 0", "2, 3, 902, 903, 0"]
@@ -59,7 +59,7 @@ def deck(component=None, element=None, coupling=None, extra=()):
              "*MAT_ELASTIC", "3, 7800.0, 2.0e11, 0.3",
              "*MAT_REBAR", "2, 7800.0, 2.0e11", "5, 0, 0, 0, 5e6, 0",
              "*CURVE", "5", "0.0, 4e8", "0.1, 5e8",
-             "*PART", '"concrete"', "1, 1",
+             "*PART", '"concrete"', "1, %d" % concrete,
              "*PART", '"grid bars"', "2, 2, 0, 0.01",
              "*PART", '"plate bars"', "3, 2, 0, 0.012",
              "*PART", '"plate"', "4, 3"] + block()
@@ -136,6 +136,8 @@ def bad_decks(exe, work):
          "Invalid node ID", "ELEMENT_REBAR", "1, 3, 901, 901, 0", 4, 901),
         ("bar part not MAT_REBAR", dict(element=["1, 4, 901, 902, 0"]),
          "Invalid material type", "ELEMENT_REBAR", "1, 4, 901, 902, 0", 2, None),
+        ("solid part of MAT_REBAR", dict(concrete=2), "Invalid material type", "PART", "1, 2", 2,
+         None),
         ("unknown component part", dict(component=[grid, "7, 9, 2, 2, -1, 0",
                                                    "0.1, 0.1, 0.25, 0.9, 0.9, 0.75, 0.2, 1"]),
          "Invalid part ID", "COMPONENT_REBAR", "7, 9, 2, 2, -1, 0", 2, 9),

@@ -186,7 +186,7 @@ def free_bar_deck(t_end, material, ascii_dt, pull=None, speed=None, trusses=10, 
 def free_stretch(exe, work):
     """Drawn slowly to 1.1 L0 an elastic bar carries E ln 1.1 (0.5 %); a
     perfectly plastic one with Wc fails at ep = Wc / sy (1 %) and carries
-    nothing afterwards."""
+    nothing afterwards, the strain energy it held kept in its work."""
     t_end = 0.02
     folder = os.path.join(work, "elastic")
     deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 20,
@@ -211,6 +211,10 @@ def free_stretch(exe, work):
           "a failed bar still carries force")
     check(all(b[R_WP] >= a[R_WP] for a, b in zip(rebar_rows(folder), rebar_rows(folder)[1:])),
           "plastic work fell")
+    # The strain energy the bar holds when it breaks stays in its work.
+    held = [r[R_WE] + r[R_WP] for r in rebar_rows(folder)]
+    check(all(b >= a * (1.0 - 1e-4) for a, b in zip(held, held[1:])),
+          "the bar's elastic and plastic energy fell when it broke: %s" % held)
     print("free_stretch: sigma %.6g (want %.6g); failed at ep %.5g (want %.5g)" %
           (last[S_SIG], want, failed[0][S_EPS], wc / sy))
 
