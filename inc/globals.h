@@ -493,6 +493,13 @@ inline constexpr int kParticleDomainEnergyInput = 11621;  // energy given to the
 // the budget fixed at the last search (words 11622, 11623 chosen here).
 inline constexpr int kSearchBudget = 11622;
 inline constexpr int kLastSearchBudget = 11623;
+// Energy that changes of the time step gave the integrated motion (word 11636
+// chosen here): the central-difference step conserves, for a step dt,
+// 1/2 m v(n-1/2).v(n+1/2) plus the internal energy; a new step keeps the
+// positions and the velocities at the nodes' time and so changes that sum by
+// 1/8 m |a|^2 (dt-^2 - dt+^2) over the nodes. Summed over the run, it takes
+// its place in the energy balance.
+inline constexpr int kStepChangeEnergy = 11636;
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

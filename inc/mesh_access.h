@@ -146,7 +146,14 @@ int32_t check_node_dummy_(int32_t node);
 // as pairs (index, class), in order of first meeting.
 int32_t element_neighbor_list_(int32_t index, int32_t cls, std::span<int32_t> pairs,
                                int32_t& count);
+// Corners of the element that belong to no other element: a node of its own,
+// or a split copy that stands alone in its copy group (or left it).
 int32_t element_global_corner_(int32_t index, int32_t cls);
+// Gives the element the lone size factor 0.75 when at least 3 (tetrahedra)
+// or 4 (hexahedra and prisms) of its corners belong to no other element; a
+// stored lower factor stays. Called at the build and again as cracks leave
+// corners on their own.
+void set_lone_corner_factor_(int32_t index, int32_t cls);
 void reset_exterior_element_();
 void mark_exterior_element_(int32_t index, int32_t cls);
 int32_t element_ext_(int32_t index, int32_t cls);

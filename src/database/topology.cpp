@@ -493,8 +493,19 @@ int32_t element_global_corner_(int32_t index, int32_t cls) {
   int32_t alone = 0;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t node = corners[k];
-    if (node == 0 || (splitting_active() && split_group_of(node) != 0)) continue;
-    if (node_pair_end(node) - node_first_pair(node) == 1) ++alone;
+    if (node == 0) continue;
+    const int32_t s = splitting_active() ? split_group_of(node) : 0;
+    if (s == 0) {
+      if (node_pair_end(node) - node_first_pair(node) == 1) ++alone;
+      continue;
+    }
+    // A copy moves with the other records of its copy number; copy number 0
+    // has left every group.
+    const int32_t copy = split_word(db_at(slot::ip_split_n2g, 2LL * node - 1), 2);
+    int32_t members = 0;
+    for (int32_t r = group_first(s); r < group_end(s) && members < 2; ++r)
+      members += split_word(r, 2) == copy ? 1 : 0;
+    if (copy == 0 || members == 1) ++alone;
   }
   return alone;
 }

@@ -715,7 +715,8 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(kGlueEnergyFirst + 1) + w(kSpotWeldEnergyFirst) + w(kSpotWeldEnergyFirst + 1) -
              w(kExternalWork) + s.chemical + s.chemical2 + w(kDamperEnergyFirst) +
              w(kDamperEnergyFirst + 1) + w(kCfdEnergyFirst) + w(kCfdEnergyFirst + 1) +
-             w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic);
+             w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic) -
+             w(kStepChangeEnergy);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
   return b;
 }
@@ -753,7 +754,8 @@ EnergyRow energy_row(const Totals& s, double contact_energy, double s3, double s
           w(kFractureEnergyTotal) + w(kGlueEnergyFirst + 1),
           w(kRigidKineticEnergy),
           w(kTotalPhysicalKinetic) + w(kSpringEnergyFirst + 1),
-          s3 + w(kTotalKineticEnergy) + w(kFrequencyCutoffKinetic) - w(kTotalPhysicalKinetic),
+          s3 + w(kTotalKineticEnergy) + w(kFrequencyCutoffKinetic) - w(kTotalPhysicalKinetic) -
+              w(kStepChangeEnergy),
           contact_energy,
           s.eroded_kinetic + w(kAddedMassKinetic),
           w(kExternalWork),

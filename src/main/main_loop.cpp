@@ -78,6 +78,7 @@ void fresh_start_values() {
   rg(kTimeStep) = kNoStep;
   rg(kPreviousTimeStep) = kNoStep;
   rg(kTotalInternalEnergy) = 0.0;
+  rg(kStepChangeEnergy) = 0.0;
   for (int word : {kExternalWork, kDampingEnergy, kContactDampingEnergy, kContactEnergyFirst,
                    kContactEnergyFirst + 1})
     rg(word) = 0.0;

@@ -605,6 +605,38 @@ void prescribed_coordinates(int64_t n) {
     if (dir[k] == 1) coord[k] = value[k];
 }
 
+// The change of the conserved energy of the central-difference step when
+// the step goes from dt- (the one before) to dt+ (the coming one): the
+// kinetic measure of the nodes' time, 1/2 m (|u|^2 - |a dt|^2 / 4) with u the
+// velocity at the nodes' time, takes dt- up to this cycle and dt+ from the
+// next on, while u, the positions and the internal energy carry over. Summed
+// node by node over fixed blocks with the masses of the kinetic measure;
+// rigid nodes are the rigid bodies' own.
+void book_step_change(int64_t n) {
+  const double before = rg(kPreviousTimeStep), step = rg(kTimeStep);
+  const double factor = 0.125 * (before * before - step * step);
+  if (n < 1 || factor == 0.0 || !std::isfinite(factor)) return;
+  const double* acc = reals(slot::ip_node_acc);
+  const double* mass = reals(slot::ip_node_mass);
+  const double* added = reals(slot::ip_node_addmass);
+  const int32_t* bc = ints(slot::ip_node_bc);
+  const int32_t* rigid = ints(slot::ip_node_rigid);
+  double sums[2];
+  blocked_sums(
+      n,
+      [&](int64_t k, double* s) {
+        if (rigid[k] != 0) return;
+        double a2 = 0.0;
+        for (int c = 0; c < 3; ++c) {
+          const double a = acc[3 * k + c] * node_update::bc_factor(bc[k], c);
+          a2 += a * a;
+        }
+        s[0] += (mass[k] + added[k]) * a2;
+      },
+      sums);
+  rg(kStepChangeEnergy) += factor * sums[0];
+}
+
 void energy_updates() {
   if (ig(kSprCount) > 0) spr_energy_update_();
   if (ig(kDamperCount) > 0) damper_energy_update_();
@@ -1045,6 +1077,7 @@ void time_integration_() {
   nvtx_range_push_("time_integration");
   ensure_scratch(node_count());
   energy_updates();
+  book_step_change(node_count());
   // One condition decides the path of both steps, so the velocity update
   // happens exactly once.
   const int64_t n = node_count();

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "database.h"
 #include "globals.h"
@@ -102,8 +103,13 @@ inline double& dmg(int64_t r, int k) {
 bool update_copy_counts();
 // Every copy group of a split node that is not fully separated moves as one node.
 void synchronise_groups(std::span<const double> masses);
-// Records of failed elements leave their groups.
-void detach_failed_elements();
+// Records of failed elements leave their groups; left[s - 1] is set to 1 for
+// every split node s a record left.
+void detach_failed_elements(std::vector<char>& left);
+// The elements with a corner at a split node whose copy count differs from
+// counts[s - 1], or that a record left, take the lone size factor when their
+// corners now stand alone.
+void reform_lone_corner_factors(const std::vector<int32_t>& counts, const std::vector<char>& left);
 
 }  // namespace split
 

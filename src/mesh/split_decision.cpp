@@ -382,6 +382,11 @@ void node_splitting_2_(std::span<const double> masses) {
   // made on first use.
   std::vector<int32_t> stamp;
   const bool group_damage = group_damage_on();
+  // The copy counts before the step: the corners a split leaves alone are
+  // found from them.
+  std::vector<int32_t> counts(static_cast<size_t>(std::max(nodes, 0)));
+  for (int32_t s = 1; s <= nodes; ++s) counts[static_cast<size_t>(s - 1)] = idata(s, kCopyCount);
+  std::vector<char> left;
   flags.copies_changed = update_copy_counts();
   if (group_damage) group_damage_means();
   if (rg(kCurrentTime) == rg(kStartTime)) initial_split_levels();
@@ -394,11 +399,14 @@ void node_splitting_2_(std::span<const double> masses) {
   }
   flags.copies_changed = update_copy_counts() || flags.copies_changed;
   synchronise_groups(masses);
-  if (ig(kMaterialStageErosionCounter) == 1) detach_failed_elements();
+  if (ig(kMaterialStageErosionCounter) == 1) detach_failed_elements(left);
   if (flags.copies_changed) {
     split_final_pass(flags);
     split_crack_tips();
   }
+  // Elements whose corners a crack left on their own vibrate as elements
+  // alone: their step takes the lone size factor from the next cycle on.
+  if (flags.copies_changed || !left.empty()) reform_lone_corner_factors(counts, left);
   if (flags.surface_changed) {
     ig(kErosionFlag) = 1;
     ig(kTopologyChanged) = 1;

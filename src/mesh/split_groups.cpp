@@ -13,6 +13,7 @@
 #include "database.h"
 #include "element_state.h"
 #include "globals.h"
+#include "mesh_access.h"
 #include "mesh_entry.h"
 #include "node_splitting.h"
 #include "numerics.h"
@@ -222,13 +223,28 @@ void synchronise_groups(std::span<const double> masses) {
 }
 
 // Records of failed elements leave their groups: their copies move freely.
-void detach_failed_elements() {
+void detach_failed_elements(std::vector<char>& left) {
   const int32_t n = split::count();
+  left.assign(static_cast<size_t>(std::max(n, 0)), 0);
 #pragma omp parallel for schedule(static)
   for (int32_t s = 1; s <= n; ++s)
     for (int32_t r = split::ptr(s); r < split::ptr(s + 1); ++r)
-      if (element_fail_(split::field(r, split::kElement), split::field(r, split::kClass)) == 1)
+      if (split::field(r, split::kCopy) != 0 &&
+          element_fail_(split::field(r, split::kElement), split::field(r, split::kClass)) == 1) {
         split::field(r, split::kCopy) = 0;
+        left[static_cast<size_t>(s - 1)] = 1;
+      }
+}
+
+void reform_lone_corner_factors(const std::vector<int32_t>& counts, const std::vector<char>& left) {
+  const int32_t n = split::count();
+  for (int32_t s = 1; s <= n; ++s) {
+    const auto k = static_cast<size_t>(s - 1);
+    const bool changed = k >= counts.size() || counts[k] != split::idata(s, split::kCopyCount);
+    if (!changed && !(k < left.size() && left[k] != 0)) continue;
+    for (int32_t r = split::ptr(s); r < split::ptr(s + 1); ++r)
+      set_lone_corner_factor_(split::field(r, split::kElement), split::field(r, split::kClass));
+  }
 }
 
 }  // namespace split

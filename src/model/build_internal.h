@@ -231,8 +231,8 @@ void create_gpu_solver();
 // velocities.
 void build_initial_states(BuildState& state);
 
-// Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra),
-// 5 (hexahedra) or 4 (prisms) of its corner nodes belong to no other element,
+// Merge scale factor of every solid element: 0.75 when at least 3 (tetrahedra)
+// or 4 (hexahedra and prisms) of its corner nodes belong to no other element,
 // else 1; a stored lower factor stays.
 void set_merge_scale_factors();
 

@@ -9,11 +9,8 @@
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
-#include "coordinate_systems.h"
 #include "build_placeholders.h"
-#include "model_sets.h"
-#include "model_tables.h"
-#include "model_topology.h"
+#include "coordinate_systems.h"
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "expressions.h"
@@ -23,6 +20,9 @@
 #include "loads.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "model_sets.h"
+#include "model_tables.h"
+#include "model_topology.h"
 #include "output_entry.h"
 #include "surface_geometry.h"
 #include "util.h"
@@ -106,17 +106,26 @@ void element_work_arrays() {
 
 }  // namespace
 
+namespace {
+
+bool lone_corners(int32_t e, int32_t c) {
+  // A hexahedron with a free face of four corners of its own (the end of a
+  // bar, a block of two) vibrates above the step of its full size: it takes
+  // the factor from four such corners on, not five.
+  const int32_t threshold = is_tetrahedron(c) ? 3 : 4;
+  return element_global_corner_(e, c) >= threshold;
+}
+
+}  // namespace
+
+void set_lone_corner_factor_(int32_t index, int32_t cls) {
+  if (lone_corners(index, cls)) set_element_merge_sf_(index, cls, 0.75);
+}
+
 void set_merge_scale_factors() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
-    // A hexahedron with a free face of four corners of its own (the end of a
-    // bar, a block of two) vibrates above the step of its full size: it
-    // takes the factor from four such corners on, not five.
-    const int32_t threshold = is_tetrahedron(c) ? 3 : 4;
     const int64_t n = class_count(c);
-    for (int32_t e = 1; e <= n; ++e) {
-      const int32_t alone = element_global_corner_(e, c);
-      set_element_merge_sf_(e, c, alone >= threshold ? 0.75 : 1.0);
-    }
+    for (int32_t e = 1; e <= n; ++e) set_element_merge_sf_(e, c, lone_corners(e, c) ? 0.75 : 1.0);
   }
 }
 
@@ -358,7 +367,8 @@ void faces_and_normals(BuildState& state) {
   auto listed = [](const std::vector<int32_t>& list, int32_t count) {
     return std::span(list).first(std::min(list.size(), static_cast<size_t>(std::max(count, 0))));
   };
-  init_node_normal_2_(state.nodes_before_faces, listed(state.split_slave_list, state.split_slave_count),
+  init_node_normal_2_(state.nodes_before_faces,
+                      listed(state.split_slave_list, state.split_slave_count),
                       listed(state.split_master_list, state.split_master_count));
   adjust_internal_nodes_(state.nodes_before_faces);
   if (count(kKeywordRelocateNode) > 0)

@@ -778,3 +778,36 @@ TEST_F(CrackStep, ANewGroupCutInTwoKeepsTheHalfOfTheSplitRecord) {
 }
 
 }  // namespace
+
+// A 2 x 2 x 1 block cracked through its middle plane x = 1: every element
+// keeps two block corners of its own and gains the two copies of the plane's
+// edge nodes, four corners of its own, and so takes the lone size factor of
+// an element with a free face of four corners; before the crack no element
+// has more than two.
+TEST_F(CrackStep, ElementsACrackLeavesWithFourCornersOfTheirOwnTakeTheLoneSizeFactor) {
+  SplitDeck deck;
+  deck.failure_type = 3;
+  deck.block(2, 2, 1);
+  build(deck.str());
+  const int32_t elements = solid_element_count(2);
+  ASSERT_EQ(elements, 4);
+  auto factor = [](int32_t e) { return db_at(slot::ip_hexl_size_sf, 4LL * e); };
+  stress({1.0e8, 0.0, 0.0, 0.0, 0.0, 0.0});
+  step();
+  for (int32_t e = 1; e <= elements; ++e) {
+    EXPECT_EQ(element_global_corner_(e, 2), 2) << "element " << e;
+    EXPECT_EQ(factor(e), 1.0) << "element " << e;
+  }
+  for (int32_t s = 1; s <= split::count(); ++s) {
+    const int32_t first = split_check::first(s), end = split_check::end(s);
+    const double x = db_at(slot::ip_node_coord, 3LL * (rec(first, 1) - 1) + 1);
+    if (std::abs(x - 1.0) > 1e-9) continue;
+    idata(s, 8) = 1;
+    for (int32_t r = first; r < end; ++r) dmg(r, 1) = 1.5;
+  }
+  step();
+  for (int32_t e = 1; e <= elements; ++e) {
+    EXPECT_EQ(element_global_corner_(e, 2), 4) << "element " << e;
+    EXPECT_EQ(factor(e), 0.75) << "element " << e;
+  }
+}

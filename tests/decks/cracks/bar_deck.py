@@ -58,30 +58,65 @@ def bar(layers, splittable, speed, ramp, end_time, result=0.0, ascii_dt=1.0e-8, 
     return "\n".join(out) + "\n"
 
 
-def block(n, spin, rate, end_time, ascii_dt=1.0e-12):
-    """A free n x n x n block of the splittable material, spinning about z
-    and stretching in all directions about its centre."""
+# The six tetrahedra of a cube around its diagonal from corner (0, 0, 0) to
+# (1, 1, 1), one per order of the axes: neighbouring cubes share their faces.
+_KUHN = ((0, 1, 2), (0, 2, 1), (1, 0, 2), (1, 2, 0), (2, 0, 1), (2, 1, 0))
+
+
+def _tetrahedra(i, j, k, nid):
+    for order in _KUHN:
+        corner = [i, j, k]
+        points = [tuple(corner)]
+        for axis in order:
+            corner[axis] += 1
+            points.append(tuple(corner))
+        a, b, c, d = points
+        u, v, w = ([q[x] - a[x] for x in range(3)] for q in (b, c, d))
+        volume = (u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                  u[2] * (v[0] * w[1] - v[1] * w[0]))
+        if volume < 0:
+            b, c = c, b
+        yield [nid(*q) for q in (a, b, c, d)]
+
+
+def block(n, spin, rate, end_time, ascii_dt=1.0e-12, nu=0.0, tetrahedra=False, damage=True,
+          step_curve=None):
+    """A free n x n x n block of the splittable material (Poisson's ratio nu),
+    spinning about z and stretching in all directions about its centre; of
+    hexahedra, or of six tetrahedra per cube. Without damage the material
+    never fails. step_curve: (time, step) points of a largest time step."""
     m = n + 1
     nid = lambda i, j, k: 1 + i + m * (j + m * k)
     centre = 0.5 * n * H
+    curve = step_curve is not None
     out = ["*KEYWORD",
-           "*TIME", f"{end_time:.6e}, 0.0, 0.0, 0.0",
-           "*OUTPUT", f"{end_time:.6e}, {ascii_dt:.6e}, 0.0",
-           "*MAT_ELASTIC", '"splittable"', f"1, {RHO}, {E}, 0.0, 3",
-           "*PROP_DAMAGE_STRAIN", '"tensile strain"', "3, 3", f"0.0, {SIGMA_C / E:.12e}",
-           "*PART", '"block"', "1, 1",
-           "*INITIAL_VELOCITY", f"6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, {spin:.6e}",
-           f"{centre:.6e}, {centre:.6e}, {centre:.6e}, {rate:.6e}, {rate:.6e}, {rate:.6e}",
-           "*NODE"]
+           "*TIME", f"{end_time:.6e}, 0.0, 0.0, 0.0" + (", 0.0, 0.0, 7" if curve else ""),
+           "*OUTPUT", f"{end_time:.6e}, {ascii_dt:.6e}, 0.0"]
+    if curve:
+        out += ["*CURVE", "7"] + [f"{t:.9e}, {dt:.9e}" for t, dt in step_curve]
+    if damage:
+        out += ["*MAT_ELASTIC", '"splittable"', f"1, {RHO}, {E}, {nu}, 3",
+                "*PROP_DAMAGE_STRAIN", '"tensile strain"', "3, 3", f"0.0, {SIGMA_C / E:.12e}"]
+    else:
+        out += ["*MAT_ELASTIC", '"elastic"', f"1, {RHO}, {E}, {nu}"]
+    out += ["*PART", '"block"', "1, 1",
+            "*INITIAL_VELOCITY", f"6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, {spin:.6e}",
+            f"{centre:.6e}, {centre:.6e}, {centre:.6e}, {rate:.6e}, {rate:.6e}, {rate:.6e}",
+            "*NODE"]
     for k in range(m):
         for j in range(m):
             for i in range(m):
                 out.append(f"{nid(i, j, k)}, {i * H:.6e}, {j * H:.6e}, {k * H:.6e}")
-    out.append("*ELEMENT_SOLID")
+    out.append("*ELEMENT_LTET" if tetrahedra else "*ELEMENT_SOLID")
     e = 1
     for k in range(n):
         for j in range(n):
             for i in range(n):
+                if tetrahedra:
+                    for ids in _tetrahedra(i, j, k, nid):
+                        out.append(", ".join(str(v) for v in [e, 1] + ids))
+                        e += 1
+                    continue
                 ids = [nid(i, j, k), nid(i + 1, j, k), nid(i + 1, j + 1, k), nid(i, j + 1, k),
                        nid(i, j, k + 1), nid(i + 1, j, k + 1), nid(i + 1, j + 1, k + 1),
                        nid(i, j + 1, k + 1)]

@@ -17,6 +17,16 @@ waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
 conservation: a free block spinning and stretching about its centre cracks
   in many places; its momentum stays within 1e-9 m v_max of its start in
   every row, and the total energy within 0.5 %.
+fragments: free blocks stretching at 3000/s break up within their first
+  cycles, of hexahedra at Poisson's ratio 0.22 and of tetrahedra at 0: the
+  elements whose corners the cracks leave on their own ring at their own
+  frequency, above that of the connected mesh. The runs stay bounded: they
+  end, the total energy within 0.5 % of the start and the kinetic energy
+  below the start's.
+step_falls: a free elastic block that never cracks, spinning and stretching,
+  whose largest time step falls to 0.7 of its critical step mid-run: nothing
+  works on it, so its total energy stays within 0.1 % of the start across
+  the fall.
 """
 import math
 import os
@@ -135,12 +145,64 @@ def conservation(exe):
     print(f"{faces:.0f} faces opened, energy within {worst / e0:.3%}")
 
 
+def energy_rows(work):
+    names, rows = table(os.path.join(work, "energy.out"))
+    return names, rows, names.index("Energy balance")
+
+
+def fragments(exe):
+    for label, n, nu, tetrahedra in (("hexahedra", 4, 0.22, False), ("tetrahedra", 3, 0.0, True)):
+        work = run(exe, bar_deck.block(n, 0.0, 3000.0, 3.0e-6, nu=nu, tetrahedra=tetrahedra))
+        names, rows = table(os.path.join(work, "part.out"))
+        crack = names.index("Crack area")
+        area = rows[-1][crack] / bar_deck.H ** 2
+        if area < 10.0:
+            fail(f"{label}: crack area only {area:.1f} H^2")
+        names, rows, total = energy_rows(work)
+        e0 = rows[0][total]
+        worst = max(abs(r[total] - e0) for r in rows)
+        if worst > 5e-3 * e0:
+            fail(f"{label}: total energy drifts by {worst / e0:.4%}")
+        kinetic = names.index("Kinetic  - physical energy of deformable bodies")
+        if rows[-1][kinetic] > rows[0][kinetic]:
+            fail(f"{label}: kinetic energy grows from {rows[0][kinetic]:.4e} "
+                 f"to {rows[-1][kinetic]:.4e}")
+        print(f"{label}: crack area {area:.1f} H^2, energy within {worst / e0:.3%}")
+
+
+def step_falls(exe):
+    n, nu = 4, 0.3
+    c_d = math.sqrt(bar_deck.E * (1 - nu) / ((1 + nu) * (1 - 2 * nu) * bar_deck.RHO))
+    critical = bar_deck.H / c_d
+    fall, end = 2.0e-6, 4.0e-6
+    curve = [(0.0, 1.0), (fall, 1.0), (1.0001 * fall, 0.7 * critical), (1.0, 0.7 * critical)]
+    work = run(exe, bar_deck.block(n, 2000.0, 1500.0, end, nu=nu, damage=False,
+                                   step_curve=curve))
+    names, rows = table(os.path.join(work, "dt.out"))
+    steps = [(r[0], r[1]) for r in rows]
+    before = [dt for t, dt in steps if t < fall]
+    after = [dt for t, dt in steps if t > 1.1 * fall]
+    if not before or not after or not min(before) > 1.1 * max(after):
+        fail(f"the step did not fall: {min(before):.4e} before, {max(after):.4e} after")
+    names, rows, total = energy_rows(work)
+    e0 = rows[0][total]
+    worst = max(abs(r[total] - e0) for r in rows)
+    if worst > 1e-3 * e0:
+        fail(f"total energy drifts by {worst / e0:.4%} as the step falls "
+             f"from {before[-1]:.4e} to {after[0]:.4e}")
+    print(f"step {before[-1]:.4e} -> {after[0]:.4e}, energy within {worst / e0:.4%}")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "waves":
         waves(exe, float(sys.argv[3]))
     elif mode == "conservation":
         conservation(exe)
+    elif mode == "fragments":
+        fragments(exe)
+    elif mode == "step_falls":
+        step_falls(exe)
     else:
         fail(f"unknown mode {mode}")
 
