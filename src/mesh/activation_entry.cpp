@@ -18,5 +18,3 @@ int32_t petrify_check_(int32_t element, int32_t cls) {
 void node_splitting_fragment_distribution_() {}
 // placeholder: component boxes are not built yet.
 void remesh_component_box_() {}
-// placeholder: node splitting with softening is not built yet; no cohesive forces.
-void node_splitting_csoft_() {}
