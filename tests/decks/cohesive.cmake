@@ -2,7 +2,8 @@
 # a 2017 concrete carrying a cohesive law cracks at its middle plane, takes
 # the work under the whole cohesive curve into the fracture column, keeps
 # its energy balance and writes one fragment before the crack and its two
-# halves after it into the result frames.
+# halves after it into the result frames; dumped while its pairs are half
+# open it continues bitwise, and 1 and 8 threads give the same run.
 set(_cohesive ${KESTROM_DECKS}/cohesive)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -19,3 +20,4 @@ function(cohesive_case name)
 endfunction()
 
 cohesive_case(bar_cracks_at_its_middle_into_two_fragments bar)
+cohesive_case(bar_dumped_half_open_continues_bitwise continued)

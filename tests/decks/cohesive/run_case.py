@@ -2,6 +2,7 @@
 """Cohesive cracks and fragments through the real executable.
 
 usage: run_case.py <kestrom> bar
+       run_case.py <kestrom> continued
 
 bar: the waves-meeting bar of the crack tests with its splittable middle
   band in a 2017 concrete carrying a cohesive law (tensile strength
@@ -14,8 +15,13 @@ bar: the waves-meeting bar of the crack tests with its splittable middle
   the pairs are open. Records 1053 of the result frames, read back here:
   one fragment of mass M before the crack, two after it, each of mass M/2
   (float32) whose member list is exactly the element IDs of its half.
+continued: the same bar dumped while its pairs are partly open (the
+  fracture energy between 0 and its final value at the dump) gives the same
+  rows and final dump at 1 and 8 threads; continued from the dump with "d="
+  it ends with a dump bitwise equal to the uninterrupted run's.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,7 +29,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import cohesive_decks as decks  # noqa: E402
+import scratch_runs  # noqa: E402
 import zek  # noqa: E402
 
 LAYERS = 40
@@ -157,10 +165,52 @@ def bar(exe):
           f"{worst / rows[-1][ends]:.3%} of the work; 1 then 2 fragments")
 
 
+def continued(exe):
+    sigma, energy = 4.0e6, 100.0
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    transit = decks.H / decks.C
+    end = 4.0e-5
+    text = decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
+                     ascii_dt=transit, dump=0.5 * end)
+    work = tempfile.mkdtemp(prefix=f"kestrom_cohesive_continued_{os.getpid()}_")
+    whole = {}
+    try:
+        for threads in (1, 8):
+            whole[threads] = os.path.join(work, f"whole{threads}")
+            scratch_runs.run_deck_ok(exe, text, whole[threads], "bar.k", threads=threads)
+        for name in ("energy.out", "part.out"):
+            scratch_runs.check(scratch_runs.data_lines(whole[1], name) ==
+                               scratch_runs.data_lines(whole[8], name),
+                               f"{name} differs at 1 and 8 threads")
+        final = "kestrom_database2.bin"
+        scratch_runs.dumps_alike(os.path.join(whole[1], final), os.path.join(whole[8], final))
+        names, rows = table(os.path.join(whole[1], "energy.out"))
+        fracture = names.index("Internal - dissipated fracture and delamination energy")
+        at_dump = [r[fracture] for r in rows if r[0] <= 0.5 * end][-1]
+        full = 0.45 * sigma * (energy / sigma) * 4.0 * decks.H ** 2
+        scratch_runs.check(0.0 < at_dump < 0.99 * full,
+                           f"fracture energy {at_dump:.4e} at the dump: no pair half open")
+        cont = os.path.join(work, "continued")
+        os.makedirs(cont)
+        for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(whole[1], name), cont)
+        scratch_runs.run_deck_ok(exe, None, cont, "bar.k", args=["d=kestrom_database1.bin"],
+                                 threads=1)
+        scratch_runs.dumps_equal(os.path.join(whole[1], final), os.path.join(cont, final))
+        scratch_runs.rows_of_whole_run(whole[1], cont, "energy.out")
+    except scratch_runs.Failure as failure:
+        fail(f"{failure} (work folder {work})")
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"1 and 8 threads alike; continued from a dump at fracture energy {at_dump:.4e} "
+          f"(full {full:.4e}), final dumps bitwise equal")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "bar":
         bar(exe)
+    elif mode == "continued":
+        continued(exe)
     else:
         fail(f"unknown mode {mode}")
 
