@@ -106,14 +106,16 @@ struct Search {
       const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1);
       const int32_t c = db_at(slot::ip_node_ccon2, 2LL * j);
       if (c == kShellClass || element_fail_(e, c) != 0) continue;
+      // An element already visited is skipped whatever its nodes: testing
+      // that first spares the node lists of the other corners' visits.
+      const int32_t id = element_i2u_(e, c);
+      if (id < 1 || static_cast<size_t>(id) >= visited.size() || visited[id] != 0) continue;
       const int32_t k = element_nodes_(e, c, std::span<int32_t>(en));
       if (mode == kGroupMode) {
         bool masked = false;
         for (int32_t a = 0; a < k && !masked; ++a) masked = mask[en[a]] == 1;
         if (masked) continue;
       }
-      const int32_t id = element_i2u_(e, c);
-      if (id < 1 || static_cast<size_t>(id) >= visited.size() || visited[id] != 0) continue;
       visited[id] = 1;
       ++count[f];
       list.push_back(id);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -350,6 +351,26 @@ TEST_F(Fragments, ACleanUpSparesHeavyAndFastFragments) {
   rg(kCurrentTime) = 0.0;
   search();
   EXPECT_EQ(element_fail_(1, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A shell hanging off the row: its own nodes never seed a fragment and it
+// joins no list.
+TEST_F(Fragments, ShellsNeverBelongToAFragment) {
+  SplitDeck d = row(2);
+  d.node(100, -1.0, 0.0, 0.0);
+  d.node(101, -1.0, 1.0, 0.0);
+  d.more_materials = "*MAT_RIGID\n\"rigid\"\n4, 7850.0, 2.1e11, 0.3\n*PART\n\"shell\"\n4, 4\n";
+  d.element("ELEMENT_SHELL", 10, 4, {100, 1, 4, 101});
+  build(d);
+  search();
+  ASSERT_EQ(count(), 1) << "nodes of the shell alone seed nothing";
+  std::vector<int32_t> members = lists()[0];
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<int32_t>{1, 2}));
 }
 
 }  // namespace
