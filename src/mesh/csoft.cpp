@@ -74,9 +74,13 @@ void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const dou
   // Each pair writes only its own slot and the record of its lower face, so
   // the pairs run in any order; the forces are added afterwards in face order
   // and the sums do not depend on the thread count.
-  std::vector<PairForce> pairs(static_cast<size_t>(faces) + 1);
+  // Kept between cycles: every slot is rewritten by its own face below.
+  static std::vector<PairForce> pairs;
+  if (pairs.size() < static_cast<size_t>(faces) + 1) pairs.resize(static_cast<size_t>(faces) + 1);
 #pragma omp parallel for schedule(static)
   for (int32_t k = 1; k <= faces; ++k) {
+    PairForce& p = pairs[static_cast<size_t>(k)];
+    p = PairForce{};
     const int32_t b = neigh[k - 1];
     if (b < k || ext[k - 1] != 1 || ext[b - 1] != 1) continue;
     double* record = csoft + int64_t{kCsoft} * (k - 1);
@@ -98,7 +102,6 @@ void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const dou
     const double dm_new = u > dm ? u : dm;
     record[2] = dm_new;
     const double a = area[k - 1];
-    PairForce& p = pairs[static_cast<size_t>(k)];
     p.active = true;
     p.force = a * t;
     const double before = 1.0 - dm / dc, after = 1.0 - dm_new / dc;

@@ -374,3 +374,50 @@ TEST_F(Fragments, ShellsNeverBelongToAFragment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two 27-node hexahedra side by side that share only the centre node of
+// their common face, a higher-order node of both: two fragments. Sharing a
+// corner as well joins them.
+TEST_F(Fragments, OnlyAHigherOrderNodeSharedLeavesTwoFragments) {
+  for (bool corner : {false, true}) {
+    SCOPED_TRACE(corner ? "and a corner" : "only the face centre");
+    TearDown();
+    SetUp();
+    SplitDeck d;
+    std::vector<int32_t> a, b;
+    int32_t next = 1, centre = 0, shared_corner = 0;
+    for (int32_t k = 1; k <= 27; ++k) {
+      double pt[4] = {};
+      solid_node_point_(4, k, pt);
+      const double p[3] = {0.5 * (pt[0] + 1.0), 0.5 * (pt[1] + 1.0), 0.5 * (pt[2] + 1.0)};
+      d.node(next, p[0], p[1], p[2]);
+      if (p[0] == 1.0 && p[1] == 0.5 && p[2] == 0.5) centre = next;
+      if (p[0] == 1.0 && p[1] == 0.0 && p[2] == 0.0) shared_corner = next;
+      a.push_back(next++);
+    }
+    for (int32_t k = 1; k <= 27; ++k) {
+      double pt[4] = {};
+      solid_node_point_(4, k, pt);
+      const double p[3] = {1.0 + 0.5 * (pt[0] + 1.0), 0.5 * (pt[1] + 1.0), 0.5 * (pt[2] + 1.0)};
+      if (p[0] == 1.0 && p[1] == 0.5 && p[2] == 0.5) {
+        b.push_back(centre);
+        continue;
+      }
+      if (corner && p[0] == 1.0 && p[1] == 0.0 && p[2] == 0.0) {
+        b.push_back(shared_corner);
+        continue;
+      }
+      d.node(next, p[0], p[1], p[2]);
+      b.push_back(next++);
+    }
+    d.element("ELEMENT_QHEX", 1, 2, a);
+    d.element("ELEMENT_QHEX", 2, 2, b);
+    build(d);
+    search();
+    EXPECT_EQ(count(), corner ? 1 : 2);
+  }
+}
+
+}  // namespace
