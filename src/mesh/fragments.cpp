@@ -65,19 +65,37 @@ struct Search {
   std::vector<int32_t> count;    // elements per fragment, 1-based
   std::vector<int32_t> list;     // element user IDs in the order reached
   std::vector<int32_t> reached;  // nodes marked -f in the present level
+  std::vector<uint8_t> joined;   // per node: its copy group has joined
   bool split = false;
   int32_t fragments = 0;
+  // The arrays the search reads, fixed while it runs (1-based views).
+  const int32_t* ccon1 = nullptr;
+  const int32_t* ccon2 = nullptr;
+  const int32_t* n2g = nullptr;
+  const int32_t* records = nullptr;
+  const int32_t* ptr = nullptr;
 
-  int32_t own_entry(int32_t n) const { return split ? split::n2g(n, 1) : 0; }
+  void bind() {
+    ccon1 = &db_at(slot::ip_node_ccon1, 1) - 1;
+    ccon2 = &db_at(slot::ip_node_ccon2, 1) - 1;
+    if (!split) return;
+    n2g = &db_at(slot::ip_split_n2g, 1) - 1;
+    records = &db_at(slot::ip_split_list, 1) - 1;
+    ptr = &db_at(slot::ip_split_ptr, 1) - 1;
+  }
+  int32_t own_entry(int32_t n) const { return split ? n2g[2LL * n - 1] : 0; }
+  int32_t word(int32_t r, int k) const {
+    return records[int64_t{split::kRecordWidth} * (r - 1) + k];
+  }
 
   // The general seed rule over nodes from `from` on: mask 0, mark 0, an
   // element list whose first element is not a shell.
   int32_t general_seed(int32_t& from) {
     for (; from <= nodes; ++from) {
       if (mask[from] != 0 || mark[from] != 0) continue;
-      const int32_t first = db_at(slot::ip_node_ccon1, from);
-      if (db_at(slot::ip_node_ccon1, from + 1) <= first) continue;
-      if (db_at(slot::ip_node_ccon2, 2LL * first) == kShellClass) continue;
+      const int32_t first = ccon1[from];
+      if (ccon1[from + 1] <= first) continue;
+      if (ccon2[2LL * first] == kShellClass) continue;
       return from;
     }
     return 0;
@@ -88,7 +106,7 @@ struct Search {
     for (; from <= nodes; ++from) {
       if (mask[from] != 0 || mark[from] != 0) continue;
       const int32_t e = own_entry(from);
-      if (e != 0 && split::field(e, split::kPoint) != 0) return from;
+      if (e != 0 && word(e, split::kPoint) != 0) return from;
     }
     return 0;
   }
@@ -99,12 +117,13 @@ struct Search {
     reached.push_back(q);
   }
 
+  std::array<int32_t, 64> en{};  // node list of one element
+
   void expand(int32_t n, int32_t f) {
-    std::array<int32_t, 64> en{};
-    const int32_t end = db_at(slot::ip_node_ccon1, n + 1);
-    for (int32_t j = db_at(slot::ip_node_ccon1, n); j < end; ++j) {
-      const int32_t e = db_at(slot::ip_node_ccon2, 2LL * j - 1);
-      const int32_t c = db_at(slot::ip_node_ccon2, 2LL * j);
+    const int32_t end = ccon1[n + 1];
+    for (int32_t j = ccon1[n]; j < end; ++j) {
+      const int32_t e = ccon2[2LL * j - 1];
+      const int32_t c = ccon2[2LL * j];
       if (c == kShellClass || element_fail_(e, c) != 0) continue;
       // An element already visited is skipped whatever its nodes: testing
       // that first spares the node lists of the other corners' visits.
@@ -130,14 +149,18 @@ struct Search {
       }
     }
     if (!split) return;
-    const int32_t s = split::n2g(n, 2);
-    const int32_t own = split::n2g(n, 1);
-    if (s == 0 || own == 0) return;
-    const int32_t group = split::field(own, split::kCopy);
-    for (int32_t r = split::ptr(s); r < split::ptr(s + 1); ++r) {
-      const int32_t q = split::field(r, split::kNode);
-      if (q == n || mask[q] != 0 || split::n2g(q, 1) == 0) continue;
-      if (split::field(r, split::kCopy) == group) reach(q, f);
+    const int32_t s = n2g[2LL * n];
+    const int32_t own = n2g[2LL * n - 1];
+    if (s == 0 || own == 0 || joined[n] != 0) return;
+    // Once one copy of a group has joined its group, every copy of that
+    // group is marked: their own joins would reach no further node.
+    const int32_t group = word(own, split::kCopy);
+    for (int32_t r = ptr[s]; r < ptr[s + 1]; ++r) {
+      if (word(r, split::kCopy) != group) continue;
+      const int32_t q = word(r, split::kNode);
+      joined[q] = 1;
+      if (q == n || mask[q] != 0 || own_entry(q) == 0) continue;
+      reach(q, f);
     }
   }
 
@@ -160,10 +183,10 @@ struct Search {
     int32_t seed = 0;
     // First seed: the first qualifying copy in entry order.
     if (split) {
-      const int32_t entries = split::ptr(split::count() + 1) - 1;
+      const int32_t entries = ptr[split::count() + 1] - 1;
       for (int32_t r = 1; r <= entries && seed == 0; ++r) {
-        const int32_t n = split::field(r, split::kNode);
-        if (n >= 1 && n <= nodes && mask[n] == 0 && split::field(r, split::kPoint) != 0 &&
+        const int32_t n = word(r, split::kNode);
+        if (n >= 1 && n <= nodes && mask[n] == 0 && word(r, split::kPoint) != 0 &&
             own_entry(n) != 0)
           seed = n;
       }
@@ -240,9 +263,11 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   for (int32_t n = 1; n <= s.nodes && static_cast<size_t>(n) <= mask.size(); ++n)
     s.mask[n] = mask[n - 1];
   s.mark.assign(static_cast<size_t>(s.nodes) + 1, 0);
+  s.joined.assign(static_cast<size_t>(s.nodes) + 1, 0);
   s.visited.assign(static_cast<size_t>(std::max(ig(kLargestElementId), 0)) + 1, 0);
   s.count.push_back(0);
   s.split = split::count() > 0;
+  s.bind();
   {
     auto num = db_view(slot::ip_frag_num);
     std::fill(num.data(), num.data() + num.size(), 0);
@@ -264,95 +289,114 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   float* cog = &db_at(slot::ip_frag_cog, 1);
   float* velo = &db_at(slot::ip_frag_velo, 1);
   float* spin = &db_at(slot::ip_frag_spin, 1);
+  float* shape = &db_at(slot::ip_frag_shape, 1);
   const double* x = &db_at(slot::ip_node_coord, 1);
   const double* v = &db_at(slot::ip_node_velo, 1);
   const double* m = &db_at(slot::ip_node_mass, 1);
-  std::fill(mass, mass + fragments, 0.0f);
-  std::fill(cog, cog + 3LL * fragments, 0.0f);
-  std::fill(velo, velo + 3LL * fragments, 0.0f);
-  std::fill(spin, spin + 3LL * fragments, 0.0f);
-  // Plain node means, used for fragments without mass.
-  std::vector<double> mean(6LL * (fragments + 1), 0.0);
-  std::vector<int32_t> members(static_cast<size_t>(fragments) + 1, 0);
-  for (int32_t i = 1; i <= s.nodes; ++i) {
-    const int32_t f = s.mark[i];
-    if (f <= 0) continue;
-    const double mi = m[i - 1];
-    add32(mass[f - 1], mi);
-    for (int c = 0; c < 3; ++c) {
-      add32(velo[3 * (f - 1) + c], mi * v[3LL * (i - 1) + c]);
-      add32(cog[3 * (f - 1) + c], mi * x[3LL * (i - 1) + c]);
-      mean[6LL * f + c] += x[3LL * (i - 1) + c];
-      mean[6LL * f + 3 + c] += v[3LL * (i - 1) + c];
-    }
-    ++members[f];
+  // The nodes of each fragment in ascending order, and the solids by the
+  // fragment of their first node in class and index order: each fragment's
+  // sums run over its own lists in that order, so the fragments can be
+  // summed in parallel with the same result for any thread count.
+  std::vector<int32_t> node_at(static_cast<size_t>(fragments) + 2, 0);
+  for (int32_t i = 1; i <= s.nodes; ++i)
+    if (s.mark[i] > 0) ++node_at[s.mark[i] + 1];
+  for (int32_t f = 1; f <= fragments; ++f) node_at[f + 1] += node_at[f];
+  std::vector<int32_t> node_list(node_at[fragments + 1]);
+  {
+    std::vector<int32_t> next(node_at.begin(), node_at.end() - 1);
+    for (int32_t i = 1; i <= s.nodes; ++i)
+      if (s.mark[i] > 0) node_list[next[s.mark[i]]++] = i;
   }
+  struct Solid {
+    int32_t index, cls;
+  };
+  std::vector<int32_t> solid_at(static_cast<size_t>(fragments) + 2, 0);
+  std::vector<int32_t> first_mark;
+  for (int32_t c = 1; c <= kSolidClasses; ++c)
+    for (int32_t e = 1; e <= solid_element_count(c); ++e) {
+      element_nodes_(e, c, std::span<int32_t>(s.en));
+      first_mark.push_back(s.mark[s.en[0]]);
+      if (first_mark.back() > 0) ++solid_at[first_mark.back() + 1];
+    }
+  for (int32_t f = 1; f <= fragments; ++f) solid_at[f + 1] += solid_at[f];
+  std::vector<Solid> solids(solid_at[fragments + 1]);
+  {
+    std::vector<int32_t> next(solid_at.begin(), solid_at.end() - 1);
+    size_t k = 0;
+    for (int32_t c = 1; c <= kSolidClasses; ++c)
+      for (int32_t e = 1; e <= solid_element_count(c); ++e, ++k)
+        if (first_mark[k] > 0) solids[next[first_mark[k]]++] = {e, c};
+  }
+#pragma omp parallel for schedule(dynamic, 16)
   for (int32_t f = 1; f <= fragments; ++f) {
-    for (int c = 0; c < 3; ++c) {
-      float& g = cog[3 * (f - 1) + c];
-      float& u = velo[3 * (f - 1) + c];
-      if (mass[f - 1] != 0.0f) {
-        g /= mass[f - 1];
-        u /= mass[f - 1];
-      } else if (members[f] > 0) {
-        g = static_cast<float>(mean[6LL * f + c] / members[f]);
-        u = static_cast<float>(mean[6LL * f + 3 + c] / members[f]);
+    const int32_t* own = node_list.data() + node_at[f];
+    const int32_t members = node_at[f + 1] - node_at[f];
+    float& fm = mass[f - 1];
+    float* g = cog + 3 * (f - 1);
+    float* u = velo + 3 * (f - 1);
+    float* w = spin + 3 * (f - 1);
+    fm = 0.0f;
+    for (int c = 0; c < 3; ++c) g[c] = u[c] = w[c] = 0.0f;
+    double mean[6] = {};
+    for (int32_t a = 0; a < members; ++a) {
+      const int64_t i = own[a] - 1;
+      const double mi = m[i];
+      add32(fm, mi);
+      for (int c = 0; c < 3; ++c) {
+        add32(u[c], mi * v[3 * i + c]);
+        add32(g[c], mi * x[3 * i + c]);
+        mean[c] += x[3 * i + c];
+        mean[3 + c] += v[3 * i + c];
       }
     }
-  }
-  // Inertia about the centre of gravity (column by column) and its inverse.
-  std::vector<double> inertia(9LL * (fragments + 1), 0.0), inverse(9LL * (fragments + 1), 0.0);
-  for (int32_t i = 1; i <= s.nodes; ++i) {
-    const int32_t f = s.mark[i];
-    if (f <= 0) continue;
-    const double mi = m[i - 1];
-    double d[3];
-    for (int c = 0; c < 3; ++c) d[c] = x[3LL * (i - 1) + c] - cog[3 * (f - 1) + c];
-    double* t = &inertia[9LL * f];
-    t[0] += mi * (d[1] * d[1] + d[2] * d[2]);
-    t[4] += mi * (d[2] * d[2] + d[0] * d[0]);
-    t[8] += mi * (d[0] * d[0] + d[1] * d[1]);
-    t[3] -= mi * d[0] * d[1];
-    t[7] -= mi * d[1] * d[2];
-    t[2] -= mi * d[2] * d[0];
-  }
-  for (int32_t f = 1; f <= fragments; ++f) {
-    double* t = &inertia[9LL * f];
+    for (int c = 0; c < 3; ++c) {
+      if (fm != 0.0f) {
+        g[c] /= fm;
+        u[c] /= fm;
+      } else if (members > 0) {
+        // A fragment without mass: the plain mean of its nodes.
+        g[c] = static_cast<float>(mean[c] / members);
+        u[c] = static_cast<float>(mean[3 + c] / members);
+      }
+    }
+    // Inertia about the centre of gravity (column by column) and its inverse.
+    double t[9] = {}, inverse[9];
+    for (int32_t a = 0; a < members; ++a) {
+      const int64_t i = own[a] - 1;
+      const double mi = m[i];
+      double d[3];
+      for (int c = 0; c < 3; ++c) d[c] = x[3 * i + c] - g[c];
+      t[0] += mi * (d[1] * d[1] + d[2] * d[2]);
+      t[4] += mi * (d[2] * d[2] + d[0] * d[0]);
+      t[8] += mi * (d[0] * d[0] + d[1] * d[1]);
+      t[3] -= mi * d[0] * d[1];
+      t[7] -= mi * d[1] * d[2];
+      t[2] -= mi * d[2] * d[0];
+    }
     t[1] = t[3];
     t[5] = t[7];
     t[6] = t[2];
     double det = 0.0;
-    inv_3x3_(t, &inverse[9LL * f], det);
-  }
-  for (int32_t i = 1; i <= s.nodes; ++i) {
-    const int32_t f = s.mark[i];
-    if (f <= 0) continue;
-    const double mi = m[i - 1];
-    double r[3], w[3], c[3];
-    for (int k = 0; k < 3; ++k) {
-      r[k] = x[3LL * (i - 1) + k] - cog[3 * (f - 1) + k];
-      w[k] = v[3LL * (i - 1) + k] - velo[3 * (f - 1) + k];
+    inv_3x3_(t, inverse, det);
+    for (int32_t a = 0; a < members; ++a) {
+      const int64_t i = own[a] - 1;
+      const double mi = m[i];
+      double r[3], dv[3], c[3];
+      for (int k = 0; k < 3; ++k) {
+        r[k] = x[3 * i + k] - g[k];
+        dv[k] = v[3 * i + k] - u[k];
+      }
+      cross_(r, dv, c);
+      for (int k = 0; k < 3; ++k) c[k] *= mi;
+      for (int k = 0; k < 3; ++k)
+        add32(w[k], inverse[k] * c[0] + inverse[3 + k] * c[1] + inverse[6 + k] * c[2]);
     }
-    cross_(r, w, c);
-    for (int k = 0; k < 3; ++k) c[k] *= mi;
-    const double* b = &inverse[9LL * f];
-    for (int k = 0; k < 3; ++k)
-      add32(spin[3 * (f - 1) + k], b[k] * c[0] + b[3 + k] * c[1] + b[6 + k] * c[2]);
+    // Volume of all its solids, failed ones included.
+    double volume = 0.0;
+    for (int32_t a = solid_at[f]; a < solid_at[f + 1]; ++a)
+      volume += element_volume_(solids[a].index, solids[a].cls);
+    write_fragment_model_(f, 0, 0, g, u, w, fm, volume, t, shape + 9LL * (f - 1));
   }
-  // Volumes of all elements, failed ones included, by the fragment of their
-  // first node.
-  std::vector<double> volume(static_cast<size_t>(fragments) + 1, 0.0);
-  std::array<int32_t, 64> en{};
-  for (int32_t c = 1; c <= kSolidClasses; ++c)
-    for (int32_t e = 1; e <= solid_element_count(c); ++e) {
-      element_nodes_(e, c, std::span<int32_t>(en));
-      const int32_t f = s.mark[en[0]];
-      if (f > 0) volume[f] += element_volume_(e, c);
-    }
-  for (int32_t f = 1; f <= fragments; ++f)
-    write_fragment_model_(f, 0, 0, &cog[3 * (f - 1)], &velo[3 * (f - 1)], &spin[3 * (f - 1)],
-                          mass[f - 1], volume[f], &inertia[9LL * f],
-                          &db_at(slot::ip_frag_shape, 9LL * (f - 1) + 1));
   // The clean-up belongs to the fragment search; node groups leave it alone.
   if (mode == kFragmentMode) clean_up(s.mark);
 }

@@ -5,6 +5,7 @@
 #include "mesh/fragments.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -418,6 +419,49 @@ TEST_F(Fragments, OnlyAHigherOrderNodeSharedLeavesTwoFragments) {
     search();
     EXPECT_EQ(count(), corner ? 1 : 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A splittable block cracked into cubes of 2^3 elements, spinning: the
+// fragment arrays come out bitwise equal for 1 and 4 threads.
+TEST_F(Fragments, TheArraysDoNotDependOnTheThreadCount) {
+  SplitDeck d;
+  const int n = 6;
+  d.block(n, n, n, 1.0);
+  build(d);
+  for (int32_t r = 1; r < split::ptr(split::count() + 1); ++r) {
+    const int32_t e = split::field(r, split::kElement) - 1;
+    const int i = e % n, j = (e / n) % n, k = e / (n * n);
+    split::field(r, split::kCopy) = 1 + i / 2 + 3 * (j / 2 + 3 * (k / 2));
+  }
+  for (int32_t q = 1; q <= nodes(); ++q) {
+    const double y = db_at(slot::ip_node_coord, 3LL * q - 1);
+    const double x = db_at(slot::ip_node_coord, 3LL * q - 2);
+    db_at(slot::ip_node_velo, 3LL * q - 2) = -7.0 * y + 0.1 * x;
+    db_at(slot::ip_node_velo, 3LL * q - 1) = 7.0 * x;
+  }
+  auto run = [&](int threads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    search();
+    omp_set_num_threads(before);
+    std::vector<float> out;
+    for (slot::S k : {slot::ip_frag_mass, slot::ip_frag_cog, slot::ip_frag_velo, slot::ip_frag_spin,
+                      slot::ip_frag_shape}) {
+      auto view = db_view(k);
+      out.insert(out.end(), view.data(), view.data() + view.size());
+    }
+    for (int32_t f = 1; f <= count(); ++f)
+      out.push_back(static_cast<float>(db_at(slot::ip_frag_num, f)));
+    return out;
+  };
+  const std::vector<float> one = run(1), four = run(4);
+  EXPECT_EQ(count(), 27);
+  ASSERT_EQ(one.size(), four.size());
+  for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
 }
 
 }  // namespace
