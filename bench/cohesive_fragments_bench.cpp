@@ -11,8 +11,21 @@
 //   search, fragments, ratio of the search to the element stages (target at
 //   most 1).
 //
-// Figures (15-core machine shared with other jobs), see the notes at the
-// end of this file.
+// Figures on a 15-core machine shared with other jobs (load average 13-26,
+// so the all-core figures are inflated):
+// - cohesive stage, 46^3 block, 285,660 open pairs: 35 ms per cycle at 1
+//   thread (122 ns per open pair), 45 ms at all cores (158 ns): the pairs
+//   are evaluated in parallel, the forces added serially in face order, and
+//   that addition dominates; the element stages take 378 ms (1 thread) and
+//   166 ms (all cores);
+// - fragment search, 46^3 block (97,336 elements) cracked into 1,728 cubes:
+//   123 ms at 1 thread (1.26 us per element), ratio 0.38 to the element
+//   stages; 127 ms at all cores against 187 ms, ratio 0.68;
+// - fragment search, 100^3 block (10^6 elements) cracked into 15,625 cubes:
+//   1.09 s at 1 thread (1.09 us per element), ratio 0.34; 0.92 s at all
+//   cores against 0.86 s, ratio 1.06: the growth of the fragments is serial
+//   (only the sums run per fragment in parallel), so at all cores on the
+//   largest mesh the search costs about one cycle of the element stages.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 

@@ -59,13 +59,14 @@ void add32(float& sum, double value) {
 struct Search {
   int32_t nodes = 0;
   int32_t mode = kFragmentMode;
-  std::vector<int32_t> mask;     // per node, 1-based
-  std::vector<int32_t> mark;     // per node: 0 none, -f reached, +f member
-  std::vector<uint8_t> visited;  // per element user ID
-  std::vector<int32_t> count;    // elements per fragment, 1-based
-  std::vector<int32_t> list;     // element user IDs in the order reached
-  std::vector<int32_t> reached;  // nodes marked -f in the present level
-  std::vector<uint8_t> joined;   // per node: its copy group has joined
+  const int32_t* mask = nullptr;  // per node, 1-based; read only by the search
+  std::vector<int32_t> padded;    // a mask shorter than the node count, padded with 0
+  std::vector<int32_t> mark;      // per node: 0 none, -f reached, +f member
+  std::vector<uint8_t> visited;   // per element user ID
+  std::vector<int32_t> count;     // elements per fragment, 1-based
+  std::vector<int32_t> list;      // element user IDs in the order reached
+  std::vector<int32_t> reached;   // nodes marked -f in the present level
+  std::vector<uint8_t> joined;    // per node: its copy group has joined
   bool split = false;
   int32_t fragments = 0;
   // The arrays the search reads, fixed while it runs (1-based views).
@@ -259,9 +260,14 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   Search s;
   s.nodes = ig(kNodeCount);
   s.mode = mode;
-  s.mask.assign(static_cast<size_t>(s.nodes) + 1, 0);
-  for (int32_t n = 1; n <= s.nodes && static_cast<size_t>(n) <= mask.size(); ++n)
-    s.mask[n] = mask[n - 1];
+  // The mask is read in place (nothing grows until the search is over).
+  if (mask.size() >= static_cast<size_t>(s.nodes)) {
+    s.mask = mask.data() - 1;
+  } else {
+    s.padded.assign(static_cast<size_t>(s.nodes) + 1, 0);
+    std::copy(mask.begin(), mask.end(), s.padded.begin() + 1);
+    s.mask = s.padded.data();
+  }
   s.mark.assign(static_cast<size_t>(s.nodes) + 1, 0);
   s.joined.assign(static_cast<size_t>(s.nodes) + 1, 0);
   s.visited.assign(static_cast<size_t>(std::max(ig(kLargestElementId), 0)) + 1, 0);
@@ -407,7 +413,7 @@ void node_splitting_fragment_distribution_() {
   if (ig(kBenchmarkRun) == 1 && output_folder_prefix().empty()) return;
   if (!frame_due()) return;
   if (db_view(slot::ip_frag_num).size() == 0 || ig(kNodeCount) < 1) return;
-  const int32_t* free = &db_at(slot::ip_node_free, 1);
-  const std::vector<int32_t> mask(free, free + ig(kNodeCount));
-  node_splitting_fragment_distribution_zek_(mask, kFragmentMode, {});
+  const auto free = db_view(slot::ip_node_free);
+  node_splitting_fragment_distribution_zek_({free.data(), static_cast<size_t>(free.size())},
+                                            kFragmentMode, {});
 }
