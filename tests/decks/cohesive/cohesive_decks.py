@@ -69,3 +69,46 @@ def bar(layers, band, speed, ramp, end_time, ft, energy, result=0.0, ascii_dt=1.
         out += ["*BC_MOTION", f"1, {set_id}", f"1, 3, 42, {sign * speed:.12e}"]
     out.append("*END")
     return "\n".join(out) + "\n"
+
+
+def ring(n, radius, thickness, rate, end_time, ft, energy, flaws):
+    """A thin ring of the concrete in the plane z = 0, n elements around and
+    one across its square section of edge `thickness`, expanding radially at
+    v = rate * r; its points start with random flaw damage
+    (INITIAL_DAMAGE_RANDOM with a, b, d_max = flaws). Fragments are listed at
+    the end."""
+    a, b, d_max = flaws
+    out = ["*KEYWORD",
+           "*TIME", f"{end_time:.6e}, 0.0, 0.0, 0.0",
+           "*OUTPUT", f"{end_time:.6e}, {end_time / 20:.6e}, 0.0, 1"]
+    out += concrete(1, ft, energy)
+    out += ["*PART", '"ring"', "1, 1",
+            "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0",
+            f"0.0, 0.0, 0.0, {rate:.6e}, {rate:.6e}, 0.0",
+            "*INITIAL_DAMAGE_RANDOM", f"6, 1, {a:.6e}, {b:.6e}, {d_max:.6e}, 0.0, 0, 0",
+            "*NODE"]
+
+    def nid(i, side, level):
+        return 1 + (i % n) * 4 + side + 2 * level
+
+    for i in range(n):
+        t = 2.0 * math.pi * i / n
+        for level in range(2):
+            for side, r in enumerate((radius - 0.5 * thickness, radius + 0.5 * thickness)):
+                out.append(f"{nid(i, side, level)}, {r * math.cos(t):.12e}, "
+                           f"{r * math.sin(t):.12e}, {level * thickness:.12e}")
+    out.append("*ELEMENT_SOLID")
+    for i in range(n):
+        ids = [nid(i, 0, 0), nid(i, 1, 0), nid(i + 1, 1, 0), nid(i + 1, 0, 0),
+               nid(i, 0, 1), nid(i, 1, 1), nid(i + 1, 1, 1), nid(i + 1, 0, 1)]
+        out.append(", ".join(str(v) for v in [i + 1, 1] + ids))
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def ring_mass(n, radius, thickness):
+    """Mass of the ring of n straight elements: trapezoids of parallel sides
+    the inner and outer chords, t cos(pi / n) apart, times the thickness."""
+    chord = 2.0 * math.sin(math.pi / n)
+    base = 0.5 * chord * (2.0 * radius) * thickness * math.cos(math.pi / n)
+    return RHO * n * base * thickness

@@ -3,6 +3,7 @@
 
 usage: run_case.py <kestrom> bar
        run_case.py <kestrom> continued
+       run_case.py <kestrom> ring
 
 bar: the waves-meeting bar of the crack tests with its splittable middle
   band in a 2017 concrete carrying a cohesive law (tensile strength
@@ -19,6 +20,10 @@ continued: the same bar dumped while its pairs are partly open (the
   fracture energy between 0 and its final value at the dump) gives the same
   rows and final dump at 1 and 8 threads; continued from the dump with "d="
   it ends with a dump bitwise equal to the uninterrupted run's.
+ring: a thin ring of the concrete with random flaw damage, expanding
+  radially at v0 = rate R, breaks into fragments whose masses (records
+  1053 of the last frame) sum to the ring's mass within 1e-6 and whose
+  momenta sum to 0 within 1e-6 m v0.
 """
 import os
 import shutil
@@ -205,12 +210,42 @@ def continued(exe):
           f"(full {full:.4e}), final dumps bitwise equal")
 
 
+def ring(exe):
+    n, radius, thickness, rate = 128, 0.05, 1.0e-3, 200.0
+    work = run(exe, decks.ring(n, radius, thickness, rate, 1.0e-4, 4.0e6, 100.0,
+                               (1.0e10, 10.0, 0.5)))
+    last = fragments(work)[-1][1]
+    mass = decks.ring_mass(n, radius, thickness)
+    if len(last) < 2:
+        fail(f"the ring breaks into {len(last)} fragments")
+    total = 0.0
+    momentum = [0.0, 0.0, 0.0]
+    db = zek.Database(work)
+    for r in db.frame(db.frames()[-1][0]).records:
+        if r.kind() != FRAGMENT:
+            continue
+        m = r.real(4)
+        total += m
+        for k in range(3):
+            momentum[k] += m * r.real(6 + k)
+    if abs(total - mass) > 1e-6 * mass:
+        fail(f"the fragments weigh {total:.9e}, the ring {mass:.9e}")
+    v0 = rate * radius
+    worst = max(abs(p) for p in momentum)
+    if worst > 1e-6 * mass * v0:
+        fail(f"the fragments' momenta sum to {momentum}, bound {1e-6 * mass * v0:.3e}")
+    print(f"{len(last)} fragments of mass {total:.9e} (ring {mass:.9e}), "
+          f"momentum {worst / (mass * v0):.2e} m v0")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "bar":
         bar(exe)
     elif mode == "continued":
         continued(exe)
+    elif mode == "ring":
+        ring(exe)
     else:
         fail(f"unknown mode {mode}")
 
