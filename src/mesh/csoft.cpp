@@ -71,10 +71,10 @@ void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const dou
                              const double* norm, const double* area, const int32_t* face1,
                              double* csoft, double* force) {
   const int32_t faces = ig(kFaceCount);
-  // Each pair writes only its own slot and the record of its lower face, so
-  // the pairs run in any order; the forces are added afterwards in face order
-  // and the sums do not depend on the thread count.
-  // Kept between cycles: every slot is rewritten by its own face below.
+  // Each pair writes only its own slot of this buffer (kept between cycles,
+  // every slot rewritten) and the record of its lower face, so the pairs run
+  // in any order; the forces are added afterwards in face order and the sums
+  // do not depend on the thread count.
   static std::vector<PairForce> pairs;
   if (pairs.size() < static_cast<size_t>(faces) + 1) pairs.resize(static_cast<size_t>(faces) + 1);
 #pragma omp parallel for schedule(static)

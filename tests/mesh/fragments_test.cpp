@@ -15,6 +15,7 @@
 #include "analyses/fragment_model.h"
 #include "database.h"
 #include "element_state.h"
+#include "file_names.h"
 #include "globals.h"
 #include "mesh/node_splitting.h"
 #include "mesh_access.h"
@@ -282,16 +283,22 @@ TEST_F(Fragments, TheDriverSearchesOnlyWhenAFrameIsDue) {
     db_at(slot::ip_frag_num, 1) = 77;
     db_at(slot::ip_frag_mass, 1) = 77.0f;
   };
+  // A benchmark run without an output folder lists no fragments.
+  const int32_t benchmark_found = output_folder_prefix().empty() ? 0 : 1;
   struct Row {
     const char* what;
     int32_t bits;
-    double accumulator;
-    int32_t forced, terminate;
+    double accumulator, time;
+    int32_t forced, terminate, benchmark;
     int32_t fragments;
   } rows[] = {
-      {"bit 0 clear", 2, 1.0, 0, 0, 0},         {"no frame due", 1, 0.0, 0, 0, 0},
-      {"interval reached", 1, 1.0, 0, 0, 1},    {"forced frame", 1, 0.0, 1, 0, 1},
-      {"termination pending", 1, 0.0, 0, 1, 1},
+      {"bit 0 clear", 2, 1.0, 0.0, 0, 0, 0, 0},
+      {"no frame due", 1, 0.0, 0.0, 0, 0, 0, 0},
+      {"interval reached", 1, 1.0, 0.0, 0, 0, 0, 1},
+      {"end time passed", 1, 0.0, 1.0, 0, 0, 0, 1},
+      {"forced frame", 1, 0.0, 0.0, 1, 0, 0, 1},
+      {"termination pending", 1, 0.0, 0.0, 0, 1, 0, 1},
+      {"benchmark run", 1, 1.0, 0.0, 0, 0, 1, benchmark_found},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -300,15 +307,18 @@ TEST_F(Fragments, TheDriverSearchesOnlyWhenAFrameIsDue) {
     ig(kFragmentListOutput) = r.bits;
     rg(kResultInterval) = 0.5;
     rg(kResultAccumulator) = r.accumulator;
-    rg(kCurrentTime) = 0.0;
+    rg(kTerminationTime) = 0.5;
+    rg(kCurrentTime) = r.time;
     ig(kOutputNowRequest) = r.forced;
     ig(kTerminateFlag) = r.terminate;
+    ig(kBenchmarkRun) = r.benchmark;
     node_splitting_fragment_distribution_();
     EXPECT_EQ(count(), r.fragments);
     EXPECT_EQ(db_at(slot::ip_frag_num, 1), r.fragments == 0 ? 77 : 2);
     EXPECT_EQ(db_at(slot::ip_frag_mass, 1),
               r.fragments == 0 ? 77.0f : db_at(slot::ip_frag_mass, 1));
   }
+  ig(kBenchmarkRun) = 0;
   ig(kOutputNowRequest) = ig(kTerminateFlag) = 0;
 }
 
