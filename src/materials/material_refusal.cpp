@@ -35,7 +35,6 @@ int32_t eos_slot(int32_t t) {
 }
 
 constexpr int32_t kFirstUndefinedFailureType = 8;
-constexpr int kCohesiveEnergyWord = 83;
 
 // 1 when damage property command d has a title line.
 int32_t property_title(int32_t d) {
@@ -134,25 +133,6 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
   }
   return false;
 }
-
-// A concrete card whose failure handling asks for node splitting: the 2017
-// concrete always, HJC with "erode" 2 and above.
-bool splits_nodes(int32_t type, int32_t c) {
-  if (type == 34) return true;
-  if (type == 21) return static_cast<int32_t>(command_record_real(kKeywordMat, c, 25)) >= 2;
-  return false;
-}
-
-// Cohesive energy of the material record of command c (word 83).
-double cohesive_energy(int32_t c) {
-  const int32_t id = command_record_integer(kKeywordMat, c, 1);
-  const int32_t n = ig(kMaterialCount);
-  for (int32_t m = 1; m <= n; ++m)
-    if (db_at(slot::ip_mat_i2u, m) == id)
-      return db_at(slot::ip_mat_parm, 200LL * (m - 1) + kCohesiveEnergyWord);
-  return 0.0;
-}
-
 }  // namespace
 
 bool material_type_built(int32_t type) {
@@ -226,17 +206,9 @@ void refuse_unbuilt_material_types_() {
   bool refused = false;
   for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
     const int32_t type = command_record_integer(kKeywordMat, c, 2);
-    // Node splitting with cohesive softening across the opened faces is not
-    // built: the concretes of types 21 and 34 split only without a cohesive
-    // energy.
-    const bool splits = splits_nodes(type, c) && cohesive_energy(c) != 0.0;
-    if (material_type_built(type) && !splits) continue;
+    if (material_type_built(type)) continue;
     // Rebar materials run on their trusses.
     if (type == kRebarMaterialType) continue;
-    if (splits)
-      error_note_(
-          "Node splitting with a cohesive energy is not built yet: the card runs with a "
-          "cohesive energy of 0");
     refuse(1000 + type, c);
     refused = true;
   }

@@ -14,9 +14,5 @@ void petrify_() {}
 int32_t petrify_check_(int32_t element, int32_t cls) {
   return 0;
 }
-// placeholder: node splitting is not built yet.
-void node_splitting_fragment_distribution_() {}
 // placeholder: component boxes are not built yet.
 void remesh_component_box_() {}
-// placeholder: node splitting with softening is not built yet; no cohesive forces.
-void node_splitting_csoft_() {}

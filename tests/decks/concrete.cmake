@@ -24,8 +24,7 @@ foreach(case c21_compression c21_tension c21_hydrostatic hjc_hydrostatic hjc_uni
 endforeach()
 
 # Node splitting (concrete 2021 "split" 1, HJC "erode" 2): one element of
-# each runs. Cohesive softening across opened faces is not built: HJC with a
-# cohesive law (its field 26, "lcid") is refused by name.
+# each runs, HJC also with a cohesive law (its field 26, "lcid").
 kestrom_deck(concrete_2021_split_runs 0
   --copy ${_cc}/c21_split.k
   --expect "^ Termination at time"
@@ -36,11 +35,10 @@ kestrom_deck(concrete_hjc_erode_2_runs 0
   --expect "^ Termination at time"
   --reject "not available in this version"
   -- i=hjc_erode_split.k)
-kestrom_deck(concrete_hjc_erode_2_with_a_cohesive_energy_is_refused 2
+kestrom_deck(concrete_hjc_erode_2_with_a_cohesive_energy_runs 0
   --copy ${_cc}/hjc_erode_split_cohesive.k
-  --expect "^ Error in command \\*MAT_HJC_CONCRETE at line 21 in file hjc_erode_split_cohesive\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  --expect "^ Node splitting with a cohesive energy is not built yet: the card runs with a cohesive energy of 0$"
+  --expect "^ Termination at time"
+  --reject "not available in this version"
   -- i=hjc_erode_split_cohesive.k)
 # An initial bulk modulus pc/uc above K1 stops the start-up (message 250).
 kestrom_deck(concrete_hjc_k0_above_k1_stops 1

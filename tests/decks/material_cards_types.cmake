@@ -117,7 +117,7 @@ kestrom_deck(material_cards_jc_field_function_missing 1
 # the echo (exit 2). The last deck gives values as curves and functions.
 # Groups whose types are all built run on (exit 0); the hand-written HJC card
 # of 20_29 has K0 above K1, which the build refuses after the echo.
-foreach(_group 30_39 50_58)
+foreach(_group 50_58)
   kestrom_deck(material_cards_echo_of_types_${_group} 2
     --copy ${_mct}/types_${_group}.k
     --block kestrom.info ${_mct}/types_${_group}.info
@@ -129,7 +129,7 @@ kestrom_deck(material_cards_echo_of_types_20_29 1
   --block kestrom.info ${_mct}/types_20_29.info
   --expect "^ K0 must not be larger than K1$"
   -- i=types_20_29.k)
-foreach(_group 40_49 59_68)
+foreach(_group 30_39 40_49 59_68)
   kestrom_deck(material_cards_echo_of_types_${_group} 0
     --copy ${_mct}/types_${_group}.k
     --block kestrom.info ${_mct}/types_${_group}.info
@@ -140,10 +140,11 @@ kestrom_deck(material_cards_echo_of_curve_and_function_values 0
   --block kestrom.info ${_mct}/alternates.info
   -- i=alternates.k)
 kestrom_deck(material_cards_unbuilt_types_named_after_the_echo 2
-  --copy ${_mct}/types_30_39.k
-  --count 1 "^ This command is not available in this version of the solver$"
-  --grep kestrom.err "^#E#MAT_CONCRETE_2017#types_30_39\\.k# +[0-9]+#This command is not available in this version of the solver#$"
-  -- i=types_30_39.k)
+  --copy ${_mct}/types_50_58.k
+  --count 2 "^ This command is not available in this version of the solver$"
+  --grep kestrom.err "^#E#[^#]*#types_50_58\\.k# +41#This command is not available in this version of the solver#$"
+  --grep kestrom.err "^#E#[^#]*#types_50_58\\.k# +43#This command is not available in this version of the solver#$"
+  -- i=types_50_58.k)
 # A number in an unnamed card field that holds the curve index of a value
 # given as a curve (MMC_OST's failure strain, BB's yield stress) is no curve
 # reference: with the value given as a number the run goes on.

@@ -5,10 +5,25 @@
 
 [[noreturn]] void zek_unbuilt_record(int32_t kind, const char* what);
 
-// placeholder: fragments are not searched yet; no run has one.
-void ZekWriter::setFragment(int32_t, int32_t, int32_t, int32_t, float, const float*, const float*,
-                            const float*, const float*, const int32_t*) {
-  zek_unbuilt_record(1053, "fragments");
+// One fragment: its number, mass, kind, velocity, centre of gravity, spin and
+// box, then its members; a reader takes their count from the record length.
+void ZekWriter::setFragment(int32_t frame, int32_t type, int32_t id, int32_t members, float mass,
+                            const float* velocity, const float* cog, const float* spin,
+                            const float* shape, const int32_t* list) {
+  constexpr int32_t kRecordFragment = 1053, kFragmentTag = 100;
+  ZekRecord r;
+  pushBack(r, kRecordFragment);
+  pushBack(r, frame);
+  pushBack(r, kFragmentTag);
+  pushBack(r, id);
+  pushBack(r, mass);
+  pushBack(r, type);
+  pushBack(r, velocity, 3);
+  pushBack(r, cog, 3);
+  pushBack(r, spin, 3);
+  pushBack(r, shape, 9);
+  pushBack(r, list, members);
+  writeFile(r);
 }
 // placeholder: the particle domain is not built yet (refused by the build).
 void ZekWriter::setParticleAlive(int32_t, const int32_t*, int32_t, int32_t, int32_t) {

@@ -1,5 +1,5 @@
 *KEYWORD
-$ HJC with erode 2 and a cohesive law (lcid): cohesive softening is not built.
+$ HJC with erode 2 and a cohesive law (lcid).
 *TIME
 $   t_end        sf    dt_min    dt_max
 1e-05, 0.0, 0.0, 0.0
@@ -16,6 +16,12 @@ $ Velocity history of the driven faces, and a zero curve for the held ones.
 43
 0.0, 0.0
 10.0, 0.0
+$ Pressure against volume strain of the dense stage (its root at pl sets K1).
+*CURVE
+44
+0.0, 0.0
+0.02, 160.0e6
+1.0, 1.0e10
 *MAT_HJC_CONCRETE
 $   id    rho       G      -      -      -      -
 1, 2440.0, 14.86e9, 0.0, 0.0, 0.0, 0.0
@@ -24,7 +30,7 @@ $    A      B      n      C      fc       T   eps0  efmin
 $ sfmax     pc     uc       pl     ul     D1    D2       K1
 7.0, 16.0e6, 0.001, 160.0e6, 0.012, 0.04, 1.0, 85.0e9
 $    K2       K3  erode  lcid
--171.0e9, 208.0e9, 2, 43
+-171.0e9, 208.0e9, 2, 44
 *PART
 "concrete cube"
 1, 1

@@ -1,0 +1,144 @@
+// Cohesive softening: while a split-face pair of a cohesive material is partly
+// open, a traction across the gap pulls its faces together. The law rises
+// stiffly to 0.9 of the strength at a tenth of the critical opening, softens
+// linearly to zero at the critical opening and unloads and reloads along the
+// line through the origin. The work under the whole curve goes into the
+// fracture-energy total, so a pair opened fully has taken 0.45 sigma_c
+// delta_c per unit area.
+#include "mesh/csoft.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "database.h"
+#include "globals.h"
+#include "mesh_access.h"
+#include "mesh_entry.h"
+
+namespace {
+
+constexpr int kCsoft = 5;
+constexpr int kFaceRecord = 6;
+constexpr double kStiffEnd = 0.1;  // end of the stiff branch over the critical opening
+constexpr double kStiffWork = 0.5 * kStiffEnd * (1.0 - kStiffEnd);  // area of the stiff branch
+
+// Outcome of one pair: the face force along the lower face's normal and the
+// work taken in this cycle.
+struct PairForce {
+  double force = 0.0;
+  double work = 0.0;
+  bool active = false;
+};
+
+}  // namespace
+
+namespace csoft {
+
+double traction(double u, double dc, double sc, double dm) {
+  if (u > dm) return (1.0 - u / dc) * sc;
+  return (1.0 - dm / dc) * sc * u / dm;
+}
+
+int32_t face_node_count(int32_t type) {
+  static constexpr int32_t kNodes[] = {0, 3, 4, 6, 9, 10, 16};
+  return type >= 1 && type <= 6 ? kNodes[type] : 0;
+}
+
+double node_weight(int32_t type, int32_t k) {
+  switch (type) {
+    case 1:
+      return 1.0 / 3.0;
+    case 2:
+      return 0.25;
+    case 3:
+      return k <= 3 ? 1.0 / 3.0 : 0.0;
+    case 4:
+      return k <= 4 ? 0.027778 : k <= 8 ? 0.111111 : 0.444444;
+    case 5:
+      return k <= 3 ? 0.032 : k <= 9 ? 0.07533 : 0.452;
+    case 6:
+      return k <= 4 ? 1.0 / 64.0 : k <= 12 ? 3.0 / 64.0 : 9.0 / 64.0;
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace csoft
+
+void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const double* center,
+                             const double* norm, const double* area, const int32_t* face1,
+                             double* csoft, double* force) {
+  const int32_t faces = ig(kFaceCount);
+  // Each pair writes only its own slot of this buffer (kept between cycles,
+  // every slot rewritten) and the record of its lower face, so the pairs run
+  // in any order; the forces are added afterwards in face order and the sums
+  // do not depend on the thread count.
+  static std::vector<PairForce> pairs;
+  if (pairs.size() < static_cast<size_t>(faces) + 1) pairs.resize(static_cast<size_t>(faces) + 1);
+#pragma omp parallel for schedule(static)
+  for (int32_t k = 1; k <= faces; ++k) {
+    PairForce& p = pairs[static_cast<size_t>(k)];
+    p = PairForce{};
+    const int32_t b = neigh[k - 1];
+    if (b < k || ext[k - 1] != 1 || ext[b - 1] != 1) continue;
+    double* record = csoft + int64_t{kCsoft} * (k - 1);
+    const double energy = record[0], sc = record[1];
+    if (energy == 0.0 || !(sc > 0.0)) continue;
+    const double dc = energy / sc;
+    if (!(dc > 0.0) || !std::isfinite(dc)) continue;
+    // A largest opening below the stiff branch, or not a number, is taken
+    // as its end.
+    const bool floored = !(record[2] > kStiffEnd * dc);
+    const double dm = floored ? kStiffEnd * dc : record[2];
+    if (!(dm < dc)) continue;
+    const double* n = norm + 3LL * (k - 1);
+    const double* ck = center + 3LL * (k - 1);
+    const double* cb = center + 3LL * (b - 1);
+    const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
+    if (!(u >= 0.0 && u <= dc)) continue;
+    const double t = csoft::traction(u, dc, sc, dm);
+    const double dm_new = u > dm ? u : dm;
+    record[2] = dm_new;
+    const double a = area[k - 1];
+    p.active = true;
+    p.force = a * t;
+    const double before = 1.0 - dm / dc, after = 1.0 - dm_new / dc;
+    p.work = 0.5 * sc * a * dc * (before * before - after * after);
+    // The stiff branch is passed once: its area is counted when the opening
+    // first leaves it.
+    if (floored && u > dm) p.work += kStiffWork * sc * dc * a;
+  }
+  double work = 0.0;
+  std::array<int32_t, 16> nodes{};
+  for (int32_t k = 1; k <= faces; ++k) {
+    const PairForce& p = pairs[static_cast<size_t>(k)];
+    if (!p.active) continue;
+    const double* n = norm + 3LL * (k - 1);
+    const double fn[3] = {p.force * n[0], p.force * n[1], p.force * n[2]};
+    const int32_t b = neigh[k - 1];
+    for (const auto& [face, sign] : {std::pair{k, 1.0}, std::pair{b, -1.0}}) {
+      const int32_t type = face1[int64_t{kFaceRecord} * (face - 1) + 4];
+      get_face_nodes_(face, std::span<int32_t, 16>(nodes));
+      const int32_t count = csoft::face_node_count(type);
+      for (int32_t i = 1; i <= count; ++i) {
+        const int32_t node = nodes[static_cast<size_t>(i - 1)];
+        if (node < 1) continue;
+        const double w = sign * csoft::node_weight(type, i);
+        double* f = force + 3LL * (node - 1);
+        for (int c = 0; c < 3; ++c) f[c] += w * fn[c];
+      }
+    }
+    work += p.work;
+  }
+  rg(kFractureEnergyTotal) += work;
+}
+
+void node_splitting_csoft_() {
+  if (ig(kCohesiveSoftening) != 1 || ig(kFaceCount) < 1) return;
+  node_splitting_csoft_1_(&db_at(slot::ip_split_face_neigh, 1), &db_at(slot::ip_face_ext, 1),
+                          &db_at(slot::ip_face_center, 1), &db_at(slot::ip_face_norm, 1),
+                          &db_at(slot::ip_face_area, 1), &db_at(slot::ip_face_1, 1),
+                          &db_at(slot::ip_split_csoft, 1), &db_at(slot::ip_node_force, 1));
+}

@@ -1,0 +1,26 @@
+// Cohesive softening across opened split-face pairs.
+#pragma once
+
+#include <cstdint>
+
+// One cycle of the cohesive law on the face arrays (all 1-based model arrays
+// passed from their first entry): partner faces, exterior flags, centres,
+// normals, areas, face records (six integers per face), cohesive records
+// (five reals per face, the largest opening kept in field 3) and the nodal
+// force sums, which receive the cohesive forces. The work taken by the pairs
+// is added to the fracture-energy total.
+void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const double* center,
+                             const double* norm, const double* area, const int32_t* face1,
+                             double* csoft, double* force);
+
+namespace csoft {
+
+// Traction of the law at opening u for a critical opening dc, strength sc and
+// largest opening so far dm (already floored at 0.1 dc).
+double traction(double u, double dc, double sc, double dm);
+// Nodal share of the face force for node k (1-based) of a face of the type.
+double node_weight(int32_t type, int32_t k);
+// Nodes of a face of the type (3, 4, 6, 9, 10 or 16); 0 for an unknown type.
+int32_t face_node_count(int32_t type);
+
+}  // namespace csoft

@@ -1,0 +1,25 @@
+# Cohesive cracks and fragments: the waves-meeting bar with a middle band of
+# a 2017 concrete carrying a cohesive law cracks at its middle plane, takes
+# the work under the whole cohesive curve into the fracture column, keeps
+# its energy balance and writes one fragment before the crack and its two
+# halves after it into the result frames; dumped while its pairs are half
+# open it continues bitwise, and 1 and 8 threads give the same run; an
+# expanding ring breaks into fragments that keep its mass and momentum.
+set(_cohesive ${KESTROM_DECKS}/cohesive)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_cohesive_python ${Python3_EXECUTABLE})
+else()
+  set(_cohesive_python python3)
+endif()
+
+function(cohesive_case name)
+  add_test(NAME deck.cohesive_${name}
+           COMMAND ${_cohesive_python} ${_cohesive}/run_case.py $<TARGET_FILE:kestrom> ${ARGN})
+  set_tests_properties(deck.cohesive_${name} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endfunction()
+
+cohesive_case(bar_cracks_at_its_middle_into_two_fragments bar)
+cohesive_case(bar_dumped_half_open_continues_bitwise continued)
+cohesive_case(expanding_ring_fragments_keep_mass_and_momentum ring)

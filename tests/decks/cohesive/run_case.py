@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Cohesive cracks and fragments through the real executable.
+
+usage: run_case.py <kestrom> bar
+       run_case.py <kestrom> continued
+       run_case.py <kestrom> ring
+
+bar: the waves-meeting bar of the crack tests with its splittable middle
+  band in a 2017 concrete carrying a cohesive law (tensile strength
+  sigma_c = f_t between rho c v and 2 rho c v, cohesive energy G, so that
+  delta_c = G / sigma_c). One crack opens at the middle plane (the parts
+  below and above it each gain the cross-section A); once its four face
+  pairs are fully open the fracture column of "energy.out" holds the area
+  under the whole cohesive curve, 0.45 sigma_c delta_c A; the energy balance
+  stays within 1 % of the work done on the ends before the crack and once
+  the pairs are open. Records 1053 of the result frames, read back here:
+  one fragment of mass M before the crack, two after it, each of mass M/2
+  (float32) whose member list is exactly the element IDs of its half.
+continued: the same bar dumped while its pairs are partly open (the
+  fracture energy between 0 and its final value at the dump) gives the same
+  rows and final dump at 1 and 8 threads; continued from the dump with "d="
+  it ends with a dump bitwise equal to the uninterrupted run's.
+ring: a thin ring of the concrete with random flaw damage, expanding
+  radially at v0 = rate R, breaks into fragments whose masses (records
+  1053 of the last frame) sum to the ring's mass within 1e-6 and whose
+  momenta sum to 0 within 1e-6 m v0.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import cohesive_decks as decks  # noqa: E402
+import scratch_runs  # noqa: E402
+import zek  # noqa: E402
+
+LAYERS = 40
+RAMP = 1.0e-6
+FRAGMENT = 1053
+# Masses are summed node by node into float32: a few units of its last place.
+FLOAT_SUM = 1e-5
+HEAD_WORDS = 24  # kind, frame, tag, number, mass, kind of fragment, 18 reals
+
+
+def fail(message, proc=None):
+    print("FAILED:", message)
+    if proc is not None:
+        print("---- output ----")
+        print(proc.stdout + proc.stderr)
+    sys.exit(1)
+
+
+def run(exe, text):
+    work = tempfile.mkdtemp(prefix=f"kestrom_cohesive_{os.getpid()}_")
+    with open(os.path.join(work, "bar.k"), "w") as f:
+        f.write(text)
+    proc = subprocess.run([exe, "i=bar.k"], cwd=work, capture_output=True, text=True,
+                          timeout=170, stdin=subprocess.DEVNULL)
+    if proc.returncode != 0:
+        fail(f"exit code {proc.returncode}", proc)
+    if "Termination at time" not in proc.stdout:
+        fail("the run did not reach its end", proc)
+    return work
+
+
+def table(path):
+    names, rows = [], []
+    with open(path) as f:
+        for line in f:
+            if line[:2] in ("#.", "#$", "#!"):
+                names.append(line[3:].split("{")[0].strip())
+            elif not line.startswith("#") and line.strip():
+                rows.append([float(v) for v in line.split()])
+    return names, rows
+
+
+def fragments(work):
+    """Per frame (time, [(number, mass, kind, members)]) from records 1053."""
+    db = zek.Database(work)
+    out = []
+    for number, time in db.frames():
+        found = []
+        for r in db.frame(number).records:
+            if r.kind() != FRAGMENT:
+                continue
+            if r.word(2) != 100:
+                fail(f"record 1053 of frame {number} has tag {r.word(2)}")
+            found.append((r.word(3), r.real(4), r.word(5), r.ints(4 * HEAD_WORDS)))
+        out.append((time, found))
+    return out
+
+
+def bar(exe):
+    sigma = 4.0e6
+    energy = 100.0
+    dc = energy / sigma
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    transit = decks.H / decks.C
+    end = 8.0e-5  # the halves separate by several delta_c
+    work = run(exe, decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
+                              ascii_dt=transit))
+    area = 4.0 * decks.H ** 2
+    names, rows = table(os.path.join(work, "part.out"))
+    crack = names.index("Crack area")
+    by_part = {}
+    for r in rows:
+        by_part.setdefault(int(r[1]), []).append(r)
+    for part, part_rows in by_part.items():
+        want = area if part in (1, 3) else 2.0 * area if part == 0 else 0.0
+        got = part_rows[-1][crack]
+        if abs(got - want) > 1e-2 * area:  # the faces' current areas
+            fail(f"crack area of part {part} is {got:.6e}, expected {want:.6e}")
+    opened = next(r[0] for r in by_part[1] if r[crack] > 0.0)
+    opened_area = by_part[1][-1][crack]  # the lower faces of the pairs
+
+    names, rows = table(os.path.join(work, "energy.out"))
+    column = "Internal - dissipated fracture and delamination energy"
+    if column not in names:
+        fail("energy.out has no fracture column")
+    fracture, balance = names.index(column), names.index("Energy balance")
+    ends = names.index("External - mechanical work")
+    expected = 0.45 * sigma * dc * opened_area
+    final = rows[-1][fracture]
+    if abs(final - expected) > 1e-3 * expected:
+        fail(f"fracture energy {final:.6e}, expected 0.45 sigma_c delta_c A = {expected:.6e}")
+    # Fully open: the rows from which the fracture energy no longer grows.
+    settled = [r for r in rows if abs(r[fracture] - final) <= 1e-9 * expected]
+    if len(settled) < 3:
+        fail("the face pairs do not open fully before the end")
+    before = [r for r in rows if r[0] < opened]
+    worst = max(abs(r[balance]) for r in before + settled)
+    if worst > 1e-2 * rows[-1][ends]:
+        fail(f"the energy balance is off by {worst:.4e}, work {rows[-1][ends]:.4e}")
+
+    mass = decks.RHO * area * LAYERS * decks.H
+    per_layer = 4
+    lower = list(range(1, per_layer * LAYERS // 2 + 1))
+    upper = list(range(per_layer * LAYERS // 2 + 1, per_layer * LAYERS + 1))
+    seen_one = seen_two = False
+    for time, found in fragments(work):
+        if time == 0.0:
+            continue
+        if time < opened:
+            if len(found) != 1 or sorted(found[0][3]) != lower + upper:
+                fail(f"frame at {time:.4e} before the crack has {len(found)} fragments")
+            if abs(found[0][1] - mass) > FLOAT_SUM * mass:
+                fail(f"the whole bar weighs {found[0][1]:.6e}, expected {mass:.6e}")
+            seen_one = True
+        elif time > opened + 2.0 * transit:
+            if len(found) != 2:
+                fail(f"frame at {time:.4e} after the crack has {len(found)} fragments")
+            halves = sorted(sorted(f[3]) for f in found)
+            if halves != [lower, upper]:
+                fail(f"frame at {time:.4e}: the member lists are not the two halves")
+            for f in found:
+                if abs(f[1] - mass / 2.0) > FLOAT_SUM * mass / 2.0:
+                    fail(f"a half weighs {f[1]:.6e}, expected {mass / 2:.6e}")
+                if f[2] != 0:
+                    fail(f"fragment kind {f[2]}, expected 0 (solid elements)")
+            seen_two = True
+    if not (seen_one and seen_two):
+        fail(f"frames before ({seen_one}) and after ({seen_two}) the crack expected")
+    print(f"crack at {opened:.4e}; fracture energy {final:.6e} "
+          f"(0.45 sigma_c delta_c A = {expected:.6e}); balance within "
+          f"{worst / rows[-1][ends]:.3%} of the work; 1 then 2 fragments")
+
+
+def continued(exe):
+    sigma, energy = 4.0e6, 100.0
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    transit = decks.H / decks.C
+    end = 4.0e-5
+    text = decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
+                     ascii_dt=transit, dump=0.5 * end)
+    work = tempfile.mkdtemp(prefix=f"kestrom_cohesive_continued_{os.getpid()}_")
+    whole = {}
+    try:
+        for threads in (1, 8):
+            whole[threads] = os.path.join(work, f"whole{threads}")
+            scratch_runs.run_deck_ok(exe, text, whole[threads], "bar.k", threads=threads)
+        for name in ("energy.out", "part.out"):
+            scratch_runs.check(scratch_runs.data_lines(whole[1], name) ==
+                               scratch_runs.data_lines(whole[8], name),
+                               f"{name} differs at 1 and 8 threads")
+        final = "kestrom_database2.bin"
+        scratch_runs.dumps_alike(os.path.join(whole[1], final), os.path.join(whole[8], final))
+        names, rows = table(os.path.join(whole[1], "energy.out"))
+        fracture = names.index("Internal - dissipated fracture and delamination energy")
+        at_dump = [r[fracture] for r in rows if r[0] <= 0.5 * end][-1]
+        full = 0.45 * sigma * (energy / sigma) * 4.0 * decks.H ** 2
+        scratch_runs.check(0.0 < at_dump < 0.99 * full,
+                           f"fracture energy {at_dump:.4e} at the dump: no pair half open")
+        cont = os.path.join(work, "continued")
+        os.makedirs(cont)
+        for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(whole[1], name), cont)
+        scratch_runs.run_deck_ok(exe, None, cont, "bar.k", args=["d=kestrom_database1.bin"],
+                                 threads=1)
+        scratch_runs.dumps_equal(os.path.join(whole[1], final), os.path.join(cont, final))
+        scratch_runs.rows_of_whole_run(whole[1], cont, "energy.out")
+    except scratch_runs.Failure as failure:
+        fail(f"{failure} (work folder {work})")
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"1 and 8 threads alike; continued from a dump at fracture energy {at_dump:.4e} "
+          f"(full {full:.4e}), final dumps bitwise equal")
+
+
+def ring(exe):
+    n, radius, thickness, rate = 128, 0.05, 1.0e-3, 200.0
+    work = run(exe, decks.ring(n, radius, thickness, rate, 1.0e-4, 4.0e6, 100.0,
+                               (1.0e10, 10.0, 0.5)))
+    last = fragments(work)[-1][1]
+    mass = decks.ring_mass(n, radius, thickness)
+    if len(last) < 2:
+        fail(f"the ring breaks into {len(last)} fragments")
+    total = 0.0
+    momentum = [0.0, 0.0, 0.0]
+    db = zek.Database(work)
+    for r in db.frame(db.frames()[-1][0]).records:
+        if r.kind() != FRAGMENT:
+            continue
+        m = r.real(4)
+        total += m
+        for k in range(3):
+            momentum[k] += m * r.real(6 + k)
+    if abs(total - mass) > 1e-6 * mass:
+        fail(f"the fragments weigh {total:.9e}, the ring {mass:.9e}")
+    v0 = rate * radius
+    worst = max(abs(p) for p in momentum)
+    if worst > 1e-6 * mass * v0:
+        fail(f"the fragments' momenta sum to {momentum}, bound {1e-6 * mass * v0:.3e}")
+    print(f"{len(last)} fragments of mass {total:.9e} (ring {mass:.9e}), "
+          f"momentum {worst / (mass * v0):.2e} m v0")
+
+
+def main():
+    exe, mode = sys.argv[1], sys.argv[2]
+    if mode == "bar":
+        bar(exe)
+    elif mode == "continued":
+        continued(exe)
+    elif mode == "ring":
+        ring(exe)
+    else:
+        fail(f"unknown mode {mode}")
+
+
+if __name__ == "__main__":
+    main()
