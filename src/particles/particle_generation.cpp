@@ -20,6 +20,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build_internal.h"
+#include "particle_detonation.h"
 #include "particle_placement.h"
 #include "particle_records.h"
 #include "particle_setup.h"
@@ -207,16 +208,6 @@ int32_t field_curve(int32_t c, int32_t card, int32_t field, double value, int32_
 }
 
 }  // namespace
-
-// Detonation times of the HE range [first, last]: without detonation
-// commands the particles without a detonation velocity detonate at once and
-// the others keep their preset.
-void init_particle_domain_det_time_(int64_t first, int64_t last) {
-  if (last < first) return;
-  if (command_count(kKeywordParticleDetonation) > 0) return;
-  for (int64_t b = first; b <= last; ++b)
-    if (db_at(slot::ip_pdomain_vdet, b) == 0.0f) db_at(slot::ip_pdomain_tdet, b) = -1.0f;
-}
 
 }  // namespace pdomain
 
@@ -531,8 +522,14 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
       ptype[b - 1] = id;
       pid[b - 1] = k;
     }
-    if (kind == kKindHe)
-      gen.site_numbers.insert(gen.site_numbers.end(), placed.sites.begin(), placed.sites.end());
+    // Site numbers by HE slot (reserved slots keep 0).
+    if (kind == kKindHe) {
+      gen.site_numbers.resize(static_cast<size_t>(d.he_count), 0);
+      const int64_t offset = s.first - d.air_count - 1;
+      for (size_t j = 0; j < placed.sites.size() && offset + static_cast<int64_t>(j) < d.he_count;
+           ++j)
+        gen.site_numbers[static_cast<size_t>(offset) + j] = placed.sites[j];
+    }
     auto isub_word = [&](int32_t w) -> int32_t& {
       return db_at(slot::ip_pdomain_isub, int64_t{kSubWords} * (k - 1) + w);
     };
@@ -763,7 +760,15 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   // Detonation: every HE slot waits.
   for (int64_t b = d.air_count + 1; b <= d.air_count + d.he_count; ++b)
     db_at(slot::ip_pdomain_tdet, b) = 1e10f;
-  init_particle_domain_det_time_(d.air_count + 1, d.air_count + d.he_count);
+  {
+    double t1 = db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow);
+    double t2 = db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1);
+    gen.site_numbers.resize(static_cast<size_t>(d.he_count), 0);
+    init_particle_domain_det_time_(d.air_count + 1, d.air_count + d.he_count, t1, t2,
+                                   gen.site_numbers.data());
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = static_cast<float>(t1);
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = static_cast<float>(t2);
+  }
   // Sub-domain numbering.
   if (total > 0) {
     int32_t number = 1;
