@@ -169,7 +169,9 @@ std::array<int32_t, 6> boundary_flags(const DomainBox& box) {
   if (db_capacity(kPoolR, slot::ip_symm_plane_dir) >= 9 &&
       db_capacity(kPoolR, slot::ip_symm_plane_coord) >= 9) {
     const double tol = rg(kGeometricTolerance);
-    for (int plane = 0; plane < 3; ++plane)
+    for (int plane = 0; plane < 3; ++plane) {
+      // The directions of planes the command leaves off are filled too.
+      if (ig(kSymmetryPlaneFirst + plane) == 0) continue;
       for (int a = 0; a < 3; ++a) {
         if (db_at(slot::ip_symm_plane_dir, 3 * plane + a + 1) != 1.0) continue;
         const double x = db_at(slot::ip_symm_plane_coord, 3 * plane + a + 1);
@@ -178,6 +180,7 @@ std::array<int32_t, 6> boundary_flags(const DomainBox& box) {
         if (std::fabs(x - box.hi[a]) <= tol)
           f[static_cast<size_t>(a + 3)] = std::max(f[static_cast<size_t>(a + 3)], 1);
       }
+    }
   }
   for (int k = 0; k < 6; ++k)
     db_at(slot::ip_pdomain_idata, idata::kBoundaryFirst + k) =

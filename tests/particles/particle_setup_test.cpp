@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -495,5 +496,44 @@ TEST_F(ParticleSetup, ExplosiveSitesHoldTheirParticles) {
                 db_at(slot::ip_pdomain_coord, 8 * (first - 1) + k));
     ASSERT_EQ(db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 4), db_at(slot::ip_pdomain_rad, i));
     ASSERT_EQ(db_at(slot::ip_pdomain_ipart, 7), 3);
+  }
+}
+
+namespace {
+
+// The hexahedron block 0..2 with a steel material and the symmetry command.
+std::string block_with_symmetry(const std::string& symmetry) {
+  std::string text = hexl_block_deck(2);
+  text.replace(text.find("*PART\n\"block\"\n1, 0\n"),
+               std::string("*PART\n\"block\"\n1, 0\n").size(),
+               "*MAT_JC\n\"jc\"\n1, 7850.0, 2.1e11, 0.3\n2.0e8, 4.0e8, 0.5, 0.0, 1.0, 293.0, "
+               "1800.0, 1.0\n*PART\n\"block\"\n1, 1\n");
+  const size_t from = text.find("*MAT_JC");
+  return text.substr(from, text.rfind("*END") - from) + symmetry;
+}
+
+}  // namespace
+
+// Symmetry planes raise the boundary flags of the box faces they lie on:
+// only the planes the command switches on, each on its own axis.
+TEST_F(ParticleSetup, SymmetryPlanesRaiseTheBoundaryFlags) {
+  struct Case {
+    const char* planes;
+    std::array<int32_t, 6> flags;
+  };
+  const Case cases[] = {
+      {"1, 0, 0, 0, 0.0", {1, 0, 0, 0, 0, 0}},
+      {"5, 0, 0, 0, 0.0", {0, 1, 1, 0, 0, 0}},
+      {"7, 0, 0, 0, 0.0", {1, 1, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planes);
+    build_particles_of(deck(domain(1000, "0.0, 0.0, 0.0, 2.0, 2.0, 2.0"),
+                            sub("PARTICLE_AIR", 1, 0, "AIR", 0),
+                            block_with_symmetry(std::string("*BC_SYMMETRY\n") + c.planes + "\n")));
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(db_at(slot::ip_pdomain_idata, 20 + k), c.flags[static_cast<size_t>(k)]) << k;
+    TearDown();
+    SetUp();
   }
 }
