@@ -346,6 +346,7 @@ DetonationGrid build_detonation_grid(const DetonationArrays& a, double floor) {
 }
 
 void detonation_times_at_build(DetonationArrays& a, double& t1, double& t2) {
+  clear_detonation_start_points();
   if (a.n == 0) return;
   const int32_t commands = command_count(kw);
   if (commands == 0) {

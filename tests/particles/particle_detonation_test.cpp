@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +85,22 @@ class Detonation : public BuildTest {
     return out;
   }
   double r0() const { return db_at(slot::ip_pdomain_rad, he_first()); }
+  // The detonation routine run again over the HE range with the info echo
+  // on; what it printed.
+  std::string rerun_with_echo() {
+    ig(kLogFilesFlag) = 1;
+    unit_flush(kUnitInfo);
+    const auto before = std::filesystem::file_size(folder_ / "kestrom.info");
+    for (int64_t b = he_first(); b <= he_last(); ++b) db_at(slot::ip_pdomain_tdet, b) = 1e10f;
+    double t1 = 1e20, t2 = 1e20;
+    pdomain::init_particle_domain_det_time_(he_first(), he_last(), t1, t2, nullptr);
+    ig(kLogFilesFlag) = 0;
+    unit_flush(kUnitInfo);
+    std::ifstream in(folder_ / "kestrom.info");
+    std::stringstream info;
+    info << in.rdbuf();
+    return info.str().substr(static_cast<size_t>(before));
+  }
   std::vector<float> times() const {
     std::vector<float> t;
     for (int64_t b = he_first(); b <= he_last(); ++b) t.push_back(db_at(slot::ip_pdomain_tdet, b));
@@ -208,4 +226,298 @@ TEST_F(Detonation, SameTimesAtAnyThreadCount) {
   build(tnt_deck(point("0.0", "0.0", "0.0", "0.0"), 20000));
   EXPECT_TRUE(one == times());
   omp_set_num_threads(2);
+}
+
+namespace {
+
+std::string box_geometry(int id, const std::string& corners) {
+  return "*GEOMETRY_BOX\n\"b" + std::to_string(id) + "\"\n" + std::to_string(id) + ", 0\n" +
+         corners + "\n";
+}
+constexpr float kWindowUnset = 1e20f;
+float window(int k) {
+  return db_at(slot::ip_pdomain_rdata, pdomain::rdata::kDetonationWindow + k);
+}
+
+}  // namespace
+
+// Without a command nothing is printed: the slots without a detonation
+// velocity detonate at once, the others keep the preset, the window stays.
+TEST_F(Detonation, NoCommandKeepsThePreset) {
+  build(tnt_deck(""));
+  int64_t reserved = 0;
+  for (const Particle& q : particles()) {
+    EXPECT_EQ(q.t, q.v == 0.0f ? -1.0f : 1e10f);
+    reserved += q.v == 0.0f;
+  }
+  EXPECT_GT(reserved, 0);
+  EXPECT_EQ(window(0), kWindowUnset);
+  EXPECT_EQ(window(1), kWindowUnset);
+  EXPECT_EQ(rerun_with_echo(), "");
+}
+
+// The window from the latest and earliest times: T1 = 2 tmax - tmin,
+// T2 = T1 + 2 (tmax - tmin); and the echo of the command, byte for byte.
+TEST_F(Detonation, WindowAndEcho) {
+  build(tnt_deck("*FUNCTION\n9\nt - 1.0e-4\n" + point("0.0", "0.0", "0.0", "2.0e-5") +
+                 "*PARTICLE_DETONATION\n\"late\"\n4, 0\n0.2, fcn(9), 0.1, fcn(9), 0.5, 0, 0, 1\n"));
+  double tmax = 0.0;
+  for (const Particle& q : particles())
+    if (q.leak != 1) tmax = std::max(tmax, double{q.t});
+  ASSERT_LT(tmax, 1e-4);
+  const double tmin = 0.0;  // the function time counts as 0
+  EXPECT_EQ(window(0), static_cast<float>(2.0 * tmax - tmin));
+  EXPECT_EQ(window(1), static_cast<float>(2.0 * tmax - tmin + 2.0 * (tmax - tmin)));
+  EXPECT_EQ(rerun_with_echo(),
+            "[ PARTICLE DETONATION ]\n\n"
+            "  TITLE                      -no title-\n"
+            "  Point ID                    1\n"
+            "  xd                          0.0\n"
+            "  yd                          0.0\n"
+            "  zd                          0.0\n"
+            "  td                          0.00002\n"
+            "  R                           1.0000E+10\n"
+            "  Geometry ID                 0\n"
+            "  Sub-domain ID               0\n\n"
+            "  TITLE                       late\n"
+            "  Point ID                    4\n"
+            "  xd                          0.2\n"
+            "  yd - function ID            9\n"
+            "  zd                          0.1\n"
+            "  td - function ID            9\n"
+            "  R                           0.5\n"
+            "  Geometry ID                 0\n"
+            "  Sub-domain ID               1\n\n");
+}
+
+// A geometry seeds every particle inside it at td; the front goes on from
+// there.
+TEST_F(Detonation, GeometrySeedsItsParticles) {
+  const double td = 3.0e-6;
+  build(tnt_deck(box_geometry(5, "0.0, 0.0, 0.0, 0.05, 0.1, 0.1") +
+                 point("0.0", "0.0", "0.0", "3.0e-6", 0.0, 0, 5)));
+  int64_t inside = 0;
+  for (const Particle& q : particles()) {
+    if (q.v == 0.0f) continue;
+    if (q.x[0] <= 0.05) {
+      EXPECT_EQ(q.t, static_cast<float>(td));
+      ++inside;
+    } else {
+      EXPECT_GE(q.t, static_cast<float>(td + (q.x[0] - 0.05) / kTnt) * (1.0f - 1e-6f));
+      EXPECT_LT(q.t, 1e10f);
+    }
+  }
+  EXPECT_GT(inside, 100);
+}
+
+// A constant velocity curve of D gives the times of TNT's own D; a
+// sub-domain filter leaves the other sub-domain unreached.
+TEST_F(Detonation, VelocityCurveAndSubdomainFilter) {
+  build(tnt_deck(point("0.0", "0.0", "0.0", "0.0")));
+  const std::vector<float> tnt = times();
+  TearDown();
+  SetUp();
+  std::string user =
+      tnt_deck(point("0.0", "0.0", "0.0", "0.0") + "*CURVE\n5\n0.0, 6930.0\n1.0, 6930.0\n");
+  user.replace(user.find("TNT, 0\n0.0\n"), std::string("TNT, 0\n0.0\n").size(),
+               "USER, 0\n1630.0, 7.0e9, 1.299, 0.315, -5.0\n");
+  build(user);
+  EXPECT_TRUE(times() == tnt);
+  TearDown();
+  SetUp();
+  std::string two = tnt_deck(box_geometry(6, "0.0, 0.0, 0.0, 0.1, 0.1, 0.1") +
+                                 box_geometry(7, "0.1, 0.0, 0.0, 0.2, 0.1, 0.1") +
+                                 point("0.2", "0.1", "0.1", "0.0", 0.0, 0, 0, 2),
+                             6000, "6");
+  two.insert(two.find("*PARTICLE_DETONATION"), "*PARTICLE_HE\n\"right\"\n2, 0\nTNT, 7\n0.0\n0.0\n");
+  build(two);
+  int64_t right = 0, left = 0;
+  for (int64_t b = he_first(); b <= he_last(); ++b) {
+    if (db_at(slot::ip_pdomain_leak, b) != 0) continue;
+    const float t = db_at(slot::ip_pdomain_tdet, b);
+    const float x = db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (b - 1) + 1);
+    if (x > 0.1f) {
+      EXPECT_LT(t, 1e10f);
+      ++right;
+    } else {
+      EXPECT_EQ(t, 1e20f);
+      ++left;
+    }
+  }
+  EXPECT_GT(right, 100);
+  EXPECT_GT(left, 100);
+}
+
+// A point timed by a function is not propagated at build: its particles
+// carry the function; a later timed point does not take them over, nor
+// particles an earlier point reached.
+TEST_F(Detonation, TimedPointsTagTheirParticles) {
+  const std::string functions = "*FUNCTION\n9\nt - 1.0e-4\n*FUNCTION\n10\nt - 2.0e-4\n";
+  build(tnt_deck(functions + point("0.0", "0.0", "0.0", "fcn(9)") +
+                 point("0.2", "0.1", "0.1", "fcn(10)")));
+  const int32_t c9 = db_at(slot::ip_pdomain_fdet, he_first());
+  EXPECT_GT(c9, 0);
+  for (int64_t b = he_first(); b <= he_last(); ++b) {
+    EXPECT_EQ(db_at(slot::ip_pdomain_fdet, b), c9);
+    for (int w = 1; w <= 3; ++w) EXPECT_EQ(db_at(slot::ip_pdomain_xdet, 3 * (b - 1) + w), 0);
+    if (db_at(slot::ip_pdomain_vdet, b) != 0.0f) EXPECT_EQ(db_at(slot::ip_pdomain_tdet, b), 1e20f);
+  }
+  TearDown();
+  SetUp();
+  build(tnt_deck(functions + point("0.0", "0.0", "0.0", "0.0") +
+                 point("fcn(9)", "0.1", "0.1", "fcn(10)")));
+  for (int64_t b = he_first(); b <= he_last(); ++b) {
+    if (db_at(slot::ip_pdomain_leak, b) == 1) continue;
+    EXPECT_EQ(db_at(slot::ip_pdomain_fdet, b), 0);
+    EXPECT_EQ(db_at(slot::ip_pdomain_xdet, 3 * (b - 1) + 1), 0);
+  }
+}
+
+// The run-time front of a timed point: its seeds at t + d/D, every group
+// particle no sooner than the straight path allows, the trigger cleared so
+// that it fires once; constant coordinates start at the particle nearest
+// the point; a slot without a velocity still gets a finite time.
+TEST_F(Detonation, RunTimeFrontFiresOnce) {
+  build(tnt_deck("*FUNCTION\n9\nt - 1.0e-4\n" + point("0.1", "0.05", "0.05", "fcn(9)")));
+  const int32_t c = db_at(slot::ip_pdomain_fdet, he_first());
+  ASSERT_GT(c, 0);
+  const int64_t first = he_first(), last = he_last();
+  const double r = r0();
+  // Start particle: the one nearest the point.
+  const double point_xyz[3] = {0.1, 0.05, 0.05};
+  const std::vector<Particle> before = particles();
+  size_t start = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i].leak != 1 && dist(before[i], point_xyz) < dist(before[start], point_xyz))
+      start = i;
+  const double t = 1.5e-4;
+  pdomain::init_particle_domain_det_time_2_(c, t, first, last);
+  const std::vector<Particle> after = particles();
+  int64_t finite = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const Particle& q = after[i];
+    EXPECT_EQ(db_at(slot::ip_pdomain_fdet, first + static_cast<int64_t>(i)), 0);
+    if (q.leak == 1) continue;
+    const double d = dist(q, after[start].x);
+    const double v = q.v > 0.0f ? q.v : 1e-6;
+    if (d <= 7.0 * r) EXPECT_EQ(q.t, static_cast<float>(t + d / v)) << d;
+    if (q.v > 0.0f) EXPECT_GE(q.t, static_cast<float>(t + d / kTnt) * (1.0f - 1e-6f)) << d;
+    EXPECT_LT(q.t, 1e20f);
+    finite += q.t < 1e20f;
+  }
+  EXPECT_EQ(after[start].t, static_cast<float>(t));
+  EXPECT_GT(finite, 1000);
+  // Fired: a second call changes nothing.
+  const std::vector<float> once = times();
+  pdomain::init_particle_domain_det_time_2_(c, 2.0 * t, first, last);
+  EXPECT_TRUE(times() == once);
+}
+
+// Messages against the command: a geometry without particles (265), a
+// function with a geometry (309), an unknown function (143) or geometry (5).
+TEST_F(Detonation, MessagesNameTheCommand) {
+  struct Case {
+    std::string commands, message;
+  };
+  const Case cases[] = {
+      {box_geometry(5, "0.3, 0.0, 0.0, 0.4, 0.1, 0.1") +
+           point("0.0", "0.0", "0.0", "0.0", 0.0, 0, 5),
+       "No particles inside geometry"},
+      {"*FUNCTION\n9\nt\n" + box_geometry(5, "0.0, 0.0, 0.0, 0.1, 0.1, 0.1") +
+           point("0.0", "0.0", "0.0", "fcn(9)", 0.0, 0, 5),
+       "Not possible to combine function with a geometry"},
+      {point("fcn(99)", "0.0", "0.0", "0.0"), "Invalid function ID"},
+      {point("0.0", "0.0", "0.0", "0.0", 0.0, 0, 77), "Invalid geometry ID"},
+  };
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  for (const Case& c : cases)
+    EXPECT_STOP_SAYING(build(tnt_deck(c.commands)),
+                       "Error in command \\*PARTICLE_DETONATION(.|\n)*" + c.message);
+}
+
+namespace {
+
+// Arrays of n particles a test fills.
+struct Filled {
+  std::vector<float> coord, tdet, rad, vdet;
+  std::vector<int32_t> leak, xdet, fdet, type;
+  explicit Filled(int64_t n)
+      : coord(static_cast<size_t>(pdomain::kCoordWords * n), 0.0f),
+        tdet(static_cast<size_t>(n), 1e20f),
+        rad(static_cast<size_t>(n), 0.001f),
+        vdet(static_cast<size_t>(n), 1000.0f),
+        leak(static_cast<size_t>(n), 0),
+        xdet(static_cast<size_t>(3 * n), 0),
+        fdet(static_cast<size_t>(n), 0),
+        type(static_cast<size_t>(n), 1) {}
+  pdomain::DetonationArrays arrays() {
+    pdomain::DetonationArrays a;
+    a.coord = coord.data();
+    a.tdet = tdet.data();
+    a.leak = leak.data();
+    a.rad = rad.data();
+    a.xdet = xdet.data();
+    a.fdet = fdet.data();
+    a.vdet = vdet.data();
+    a.type = type.data();
+    a.n = static_cast<int64_t>(tdet.size());
+    return a;
+  }
+};
+
+}  // namespace
+
+// The grid holds at most one cell per particle, every active particle once,
+// in decreasing index within a cell; particles all at one point share one
+// cell.
+TEST(DetonationGrid, CellsAndOrder) {
+  Filled row(200);
+  for (int64_t i = 0; i < 200; ++i) row.coord[pdomain::kCoordWords * i] = 0.001f * i;
+  row.leak[7] = 1;
+  const pdomain::DetonationGrid g = pdomain::build_detonation_grid(row.arrays(), 0.008);
+  EXPECT_LE(g.cells(), 200);
+  EXPECT_EQ(g.start.back(), 199);
+  for (int64_t c = 0; c < g.cells(); ++c)
+    for (int64_t q = g.start[c] + 1; q < g.start[c + 1]; ++q) EXPECT_GT(g.list[q - 1], g.list[q]);
+  EXPECT_EQ(std::count(g.list.begin(), g.list.end(), 7), 0);
+  Filled point(50);
+  for (int64_t i = 0; i < 50; ++i) point.coord[pdomain::kCoordWords * i] = 0.5f;
+  const pdomain::DetonationGrid one = pdomain::build_detonation_grid(point.arrays(), 0.008);
+  EXPECT_EQ(one.cells(), 1);
+  EXPECT_EQ(one.start.back(), 50);
+}
+
+// A trigger group all at one point: one cell, every particle at t.
+TEST(DetonationGrid, RunTimeFrontAtOnePoint) {
+  Filled point(20);
+  for (int64_t i = 0; i < 20; ++i) point.fdet[static_cast<size_t>(i)] = 3;
+  pdomain::DetonationArrays a = point.arrays();
+  pdomain::clear_detonation_start_points();
+  pdomain::detonation_times_at_run(a, 3, 2.0e-4);
+  for (int64_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(point.tdet[static_cast<size_t>(i)], 2.0e-4f);
+    EXPECT_EQ(point.fdet[static_cast<size_t>(i)], 0);
+  }
+}
+
+// Function-driven coordinates: the front starts at the particle the caller
+// marked; a slot without a velocity gets a finite time.
+TEST(DetonationGrid, RunTimeFrontFromTheMarkedParticle) {
+  Filled row(100);
+  for (int64_t i = 0; i < 100; ++i) {
+    row.coord[pdomain::kCoordWords * i] = 0.001f * i;
+    row.fdet[static_cast<size_t>(i)] = 4;
+  }
+  row.tdet[60] = -1e20f;
+  row.vdet[90] = 0.0f;
+  pdomain::DetonationArrays a = row.arrays();
+  pdomain::clear_detonation_start_points();
+  pdomain::detonation_times_at_run(a, 4, 1.0e-3);
+  EXPECT_EQ(row.tdet[60], 1.0e-3f);
+  for (int64_t i = 0; i < 100; ++i) {
+    const double d = std::fabs(0.001 * (i - 60));
+    EXPECT_LT(row.tdet[static_cast<size_t>(i)], 1e20f) << i;
+    if (i != 90)
+      EXPECT_GE(row.tdet[static_cast<size_t>(i)], (1.0e-3 + d / 1000.0) * (1 - 1e-6)) << i;
+  }
 }
