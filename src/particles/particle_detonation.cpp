@@ -44,6 +44,8 @@ std::map<int32_t, std::array<double, 3>>& start_points() {
   return points;
 }
 
+int64_t sweeps_done = 0;
+
 const float* position(const DetonationArrays& a, int64_t i) {
   return a.coord + kCoordWords * i;
 }
@@ -147,7 +149,8 @@ void echo(const Command& c) {
 struct Front {
   std::vector<int32_t> state;
   std::vector<double> path, dir;
-  std::vector<unsigned char> closed;  // per cell: 1 closed, 0 open
+  std::vector<unsigned char> closed;         // per cell: 1 closed, 0 open
+  std::vector<std::array<int32_t, 3>> cell;  // cell of every particle
   void open(int64_t cell) {
     std::atomic_ref<unsigned char>(closed[cell]).store(0, std::memory_order_relaxed);
   }
@@ -220,16 +223,25 @@ void sweep_particle(DetonationArrays& a, const DetonationGrid& g, Front& f, cons
                     int64_t i, bool later_sweep) {
   const double r0 = a.rad[0];
   const double reach_radius = 8.0 * r0, join_radius = 0.5 * reach_radius;
+  const double reach2 = reach_radius * reach_radius;
   if (a.leak[i] == 1 || !c.passes(a.type[i]) || f.state[i] == c.number) return;
-  const float* xi = position(a, i);
-  if (distance(xi, c.p, nullptr) > c.radius) return;
-  const float v = a.vdet[i];
-  const std::array<int32_t, 3> ci = g.cell_of(xi);
+  const std::array<int32_t, 3>& ci = f.cell[i];
   std::array<int32_t, 3> lo{}, hi{};
   for (int w = 0; w < 3; ++w) {
     lo[w] = std::max(0, ci[w] - 1);
     hi[w] = std::min(g.count[w] - 1, ci[w] + 1);
   }
+  // Far from the front every cell around is closed.
+  bool any_open = false;
+  for (int32_t iz = lo[2]; iz <= hi[2] && !any_open; ++iz)
+    for (int32_t iy = lo[1]; iy <= hi[1] && !any_open; ++iy)
+      for (int32_t ix = lo[0]; ix <= hi[0] && !any_open; ++ix)
+        any_open = !f.is_closed(g.number({ix, iy, iz}));
+  if (!any_open) return;
+  const float* xi = position(a, i);
+  if (distance(xi, c.p, nullptr) > c.radius) return;
+  const float v = a.vdet[i];
+  const double x[3] = {xi[0], xi[1], xi[2]};
   bool touched = false;
   for (int32_t iz = lo[2]; iz <= hi[2]; ++iz)
     for (int32_t iy = lo[1]; iy <= hi[1]; ++iy)
@@ -240,9 +252,13 @@ void sweep_particle(DetonationArrays& a, const DetonationGrid& g, Front& f, cons
           const int64_t j = g.list[q];
           if (f.state[j] != c.number) continue;
           if (later_sweep && site_of(a, j) != site_of(a, i)) continue;
-          double e[3];
-          const double d = distance(xi, position(a, j), e);
-          if (d >= reach_radius) continue;
+          const float* xj = position(a, j);
+          double e[3] = {x[0] - xj[0], x[1] - xj[1], x[2] - xj[2]};
+          const double d2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+          if (d2 >= reach2) continue;
+          const double d = std::sqrt(d2);
+          if (d > 0.0)
+            for (double& component : e) component /= d;
           const double w = std::clamp(dot_(e, &f.dir[3 * j]), 0.5, 1.0);
           f.path[i] = std::min(f.path[i], d / w + f.path[j]);
           double velocity = v;
@@ -264,6 +280,7 @@ void propagate(DetonationArrays& a, const DetonationGrid& g, Front& f, const Com
                int64_t active, bool serial) {
   int64_t prev = 0;
   for (;;) {
+    ++sweeps_done;
     const bool later = prev > 0;
     if (serial) {
       for (int64_t i = 0; i < a.n; ++i) sweep_particle(a, g, f, c, i, later);
@@ -347,6 +364,7 @@ DetonationGrid build_detonation_grid(const DetonationArrays& a, double floor) {
 
 void detonation_times_at_build(DetonationArrays& a, double& t1, double& t2) {
   clear_detonation_start_points();
+  sweeps_done = 0;
   if (a.n == 0) return;
   const int32_t commands = command_count(kw);
   if (commands == 0) {
@@ -364,6 +382,8 @@ void detonation_times_at_build(DetonationArrays& a, double& t1, double& t2) {
   f.path.assign(static_cast<size_t>(a.n), kPreset);
   f.dir.assign(static_cast<size_t>(3 * a.n), 0.0);
   f.closed.assign(static_cast<size_t>(g.cells()), 1);
+  f.cell.resize(static_cast<size_t>(a.n));
+  for (int64_t i = 0; i < a.n; ++i) f.cell[i] = g.cell_of(position(a, i));
   for (int64_t i = 0; i < a.n; ++i) a.tdet[i] = static_cast<float>(kUnreached);
   double tmin = kPreset;
   const bool serial = has_velocity_function(a);
@@ -508,6 +528,10 @@ void detonation_times_at_run(DetonationArrays& a, int32_t group, double time) {
   for (int64_t i = 0; i < a.n; ++i)
     if (a.fdet[i] == group) a.fdet[i] = 0;
   start_points().erase(group);
+}
+
+int64_t detonation_sweeps() {
+  return sweeps_done;
 }
 
 bool detonation_start_point(int32_t group, std::array<double, 3>& point) {

@@ -47,6 +47,9 @@ void detonation_times_at_build(DetonationArrays& a, double& t1, double& t2);
 // Run-time front of trigger group c (internal function index) at time t.
 void detonation_times_at_run(DetonationArrays& a, int32_t group, double time);
 
+// Propagation sweeps of the last build-time call (all commands).
+int64_t detonation_sweeps();
+
 // Start point kept by the build for a time-triggered point whose
 // coordinates are plain numbers; false when none is kept for the group.
 bool detonation_start_point(int32_t group, std::array<double, 3>& point);
