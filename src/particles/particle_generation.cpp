@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "model/build_internal.h"
 #include "particle_detonation.h"
+#include "particle_element_maps.h"
 #include "particle_placement.h"
 #include "particle_records.h"
 #include "particle_setup.h"
@@ -246,16 +247,6 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   d.soil_count = db_at(slot::ip_pdomain_idata, idata::kSoilCount);
   d.sph_count = db_at(slot::ip_pdomain_idata, idata::kSphCount);
   const int64_t total = d.air_count + d.he_count + d.soil_count + d.sph_count;
-  // Initial stresses on the particles of a sub-domain are not set up yet:
-  // such a command is refused by name.
-  for (int32_t k = 1; k <= command_count(kKeywordInitialStressFunction); ++k) {
-    const int32_t type = command_record_integer(kKeywordInitialStressFunction, k, 1);
-    const int32_t entity = command_record_integer(kKeywordInitialStressFunction, k, 2);
-    if (type != -7 && type != -9) continue;
-    for (int32_t p = 1; p <= n; ++p)
-      if (lists.id_geometry[static_cast<size_t>(2 * (p - 1))] == entity)
-        error1_(kKeywordInitialStressFunction, k, 1, 2, kMsgCommandNotAvailable, 1, entity, 0, 0);
-  }
   domain_echo(total, d.raw_flags);
   const double kept_bound = 1e20;
   db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = 1e20f;
@@ -525,6 +516,24 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
       ptype[b - 1] = id;
       pid[b - 1] = k;
     }
+    // A part geometry: the particles move with the part's elements and, with
+    // R1 = 1, are bound to them.
+    if (s.geometry != nullptr && s.geometry->type() == kGeoPart) {
+      const int32_t part_id = static_cast<int32_t>(std::lround(s.geometry->record()[0]));
+      init_particle_domain_velocity_map_(
+          &db_at(slot::ip_pdomain_coord, kCoordWords * (s.first - 1) + 1),
+          &db_at(slot::ip_pdomain_velo, kVeloWords * (s.first - 1) + 1),
+          &db_at(slot::ip_pdomain_leak, s.first), p, part_id);
+      if (!sph && r[0] == 1.0)
+        particle_to_element_and_parloc_(
+            &db_at(slot::ip_pdomain_coord, kCoordWords * (s.first - 1) + 1),
+            &db_at(slot::ip_pdomain_element, kElementWords * (s.first - 1) + 1),
+            &db_at(slot::ip_pdomain_parloc, kParlocWords * (s.first - 1) + 1),
+            &db_at(slot::ip_pdomain_active, s.first), part_id, p);
+    }
+    if (sph && command_count(kKeywordInitialStressFunction) > 0)
+      init_stress_function_sph_(id, sub, s.material_type, s.first, s.first + p - 1, d.air_count,
+                                d.he_count, d.soil_count, d.sph_count);
     // Site numbers by HE slot (reserved slots keep 0).
     if (kind == kKindHe) {
       gen.site_numbers.resize(static_cast<size_t>(d.he_count), 0);

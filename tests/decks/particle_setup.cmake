@@ -61,7 +61,7 @@ set(_particle_stops
   "soil_fill|PARTICLE_SOIL|16,5|High explosive co-volume must be smaller than 0\\.74"
   "no_units|PARTICLE_DOMAIN|6,1|Invalid unit system"
   "sph_csys|PARTICLE_SPH|20,1|Invalid coordinate system ID \\(99\\)"
-  "stress_on_particles|INITIAL_STRESS_FUNCTION|29,2|This command is not available in this version of the solver \\(1\\)")
+  "stress_on_particles|INITIAL_STRESS_FUNCTION|24,3|Invalid curve/function ID \\(77\\)")
 foreach(row ${_particle_stops})
   string(REPLACE "|" ";" _f "${row}")
   list(GET _f 0 _deck)

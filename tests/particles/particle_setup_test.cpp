@@ -537,3 +537,36 @@ TEST_F(ParticleSetup, SymmetryPlanesRaiseTheBoundaryFlags) {
     SetUp();
   }
 }
+
+// Air on a part geometry: the placed particles take the velocity of the
+// part's nodes (the part moves at (3, -2, 0.5)) and, with R1 = 1, are bound
+// to its elements; a particle outside every element leaves the domain.
+TEST_F(ParticleSetup, SubdomainOnAPartMovesWithIt) {
+  const std::string part = block_with_symmetry(
+      "*INITIAL_VELOCITY\n6, 1, 3.0, -2.0, 0.5\n*GEOMETRY_PART\n\"block\"\n7\n1\n");
+  for (const char* r1 : {", 1.0", ", 0.0"}) {
+    SCOPED_TRACE(r1);
+    build_particles_of(deck(domain(2000, "-0.5, -0.5, -0.5, 2.5, 2.5, 2.5"),
+                            sub("PARTICLE_AIR", 1, 0, "AIR", 7, r1), part));
+    const int64_t n = count(1);
+    int64_t inside = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      if (db_at(slot::ip_pdomain_leak, i) != 0) continue;
+      ++inside;
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 1), 3.0f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 2), -2.0f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 3), 0.5f);
+      const bool bound = std::string(r1) == ", 1.0";
+      EXPECT_EQ(db_at(slot::ip_pdomain_element, 2 * (i - 1) + 2), bound ? 2 : 0);
+      EXPECT_EQ(db_at(slot::ip_pdomain_active, i), bound ? 0 : 1);
+      for (int a = 1; a <= 3; ++a) {
+        const float x = db_at(slot::ip_pdomain_coord, 8 * (i - 1) + a);
+        EXPECT_GE(x, -1e-3f);
+        EXPECT_LE(x, 2.001f);
+      }
+    }
+    EXPECT_GT(inside, 0.9 * n * 8.0 / 27.0);
+    TearDown();
+    SetUp();
+  }
+}
