@@ -74,3 +74,9 @@ foreach(row ${_particle_stops})
     --expect "^ ${_text}$"
     -- i=${_deck}.k m=12)
 endforeach()
+
+# Frame 0 of a check run that writes the initial state (m=14): the particle
+# groups of the result database hold the particles as placed.
+add_test(NAME deck.particle_setup_frame_zero_records
+         COMMAND python3 ${_ps}/frame_zero.py $<TARGET_FILE:kestrom> ${_ps}/air_tnt.k)
+set_tests_properties(deck.particle_setup_frame_zero_records PROPERTIES TIMEOUT 300)
