@@ -24,6 +24,7 @@
 #include "particle_element_maps.h"
 #include "particle_placement.h"
 #include "particle_records.h"
+#include "particle_restored.h"
 #include "particle_setup.h"
 #include "units.h"
 
@@ -248,9 +249,15 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   d.sph_count = db_at(slot::ip_pdomain_idata, idata::kSphCount);
   const int64_t total = d.air_count + d.he_count + d.soil_count + d.sph_count;
   domain_echo(total, d.raw_flags);
-  const double kept_bound = 1e20;
-  db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = 1e20f;
-  db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = 1e20f;
+  // Restored particle state keeps its detonation window and time-step bound.
+  const bool restored = particle_state_restored();
+  if (restored) rg(kLargestSmoothingFactor) = 3.0;
+  const double kept_bound =
+      restored ? double{db_at(slot::ip_pdomain_rdata, rdata::kTimeStepBound)} : 1e20;
+  if (!restored) {
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = 1e20f;
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = 1e20f;
+  }
   // Sums over the packed cube.
   const auto cube = packed_cube();
   for (const CubeSphere& s : cube)
@@ -303,7 +310,11 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   int32_t sph_records = 0;
   int64_t sph_offset = 0;
   Placed last_placed;
-  for (int32_t k = 1; k <= n; ++k) {
+  // Restored sub-domains are echoed from their particles; nothing is placed.
+  if (restored)
+    echo_restored_subdomains(lists, n, gen.entries,
+                             {d.air_count, d.he_count, d.soil_count, d.sph_count});
+  for (int32_t k = 1; k <= n && !restored; ++k) {
     const int32_t c = lists.order[static_cast<size_t>(k - 1)];
     const int32_t code = lists.codes[static_cast<size_t>(k - 1)];
     const int32_t kind = kind_of(code), sub = sub_type_of(code);

@@ -25,6 +25,8 @@
 #include "keyword_ids.h"
 #include "materials/powder_burn.h"
 #include "model/build_test_support.h"
+#include "particles/particle_records.h"
+#include "particles/particle_restored.h"
 
 namespace {
 
@@ -569,4 +571,57 @@ TEST_F(ParticleSetup, SubdomainOnAPartMovesWithIt) {
     TearDown();
     SetUp();
   }
+}
+
+namespace {
+
+// The value after the 30-character label of the first line starting with it.
+std::string echoed(const std::string& info, const std::string& label) {
+  std::string key = "  " + label;
+  key.resize(30, ' ');
+  const size_t at = info.find("\n" + key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + 1 + key.size();
+  return info.substr(from, info.find('\n', from) - from);
+}
+
+}  // namespace
+
+// Restored particle state: an entry that asks for it takes the title and the
+// deactivation time of the sub-domain command with its ID and no particles,
+// and is echoed from the particles it holds (1020 air slots of 1.2 kg of
+// air in all).
+TEST_F(ParticleSetup, RestoredSubdomainsEchoTheirParticles) {
+  build_particles_of(
+      deck(domain(1000, "0.0, 0.0, 0.0, 2.0, 1.0, 0.5"), sub("PARTICLE_AIR", 1, 0, "AIR", 0)));
+  ParticleWorkLists lists;
+  lists.prepare(1);
+  lists.id_geometry[0] = 1;
+  lists.counts[0] = 0;
+  lists.order[0] = 1;
+  lists.reals[5] = 0.5;  // R6, the deactivation time
+  db_at(slot::ip_pdomain_ipart, pdomain::ipart::kRestoredTitle) = 1;
+  for (int32_t ch = 1; ch <= 100; ++ch) db_at(slot::ip_pdomain_title, ch) = ' ';
+  ig(kLogFilesFlag) = 1;
+  unit_flush(kUnitInfo);
+  const auto before = std::filesystem::file_size(folder_ / "kestrom.info");
+  pdomain::echo_restored_subdomains(lists, 1, 1, {1020, 0, 0, 0});
+  ig(kLogFilesFlag) = 0;
+  unit_flush(kUnitInfo);
+  std::ifstream in(folder_ / "kestrom.info");
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string info = "\n" + all.str().substr(static_cast<size_t>(before));
+  EXPECT_EQ(echoed(info, "Sub-domain type"), "Air");
+  EXPECT_EQ(echoed(info, "TITLE"), "sub 1 (1)");
+  EXPECT_EQ(echoed(info, "Sub-domain ID"), "1");
+  EXPECT_EQ(echoed(info, "Material type"), "AIR");
+  EXPECT_EQ(echoed(info, "Number of particles"), "1020");
+  EXPECT_NEAR(std::stod(echoed(info, "Mass")), 1.2, 1e-5);
+  EXPECT_NEAR(std::stod(echoed(info, "Particle mass")), 1.2 / 1020, 1e-8);
+  EXPECT_NEAR(std::stod(echoed(info, "Deactivation time")), 0.5, 1e-12);
+  for (int64_t b = 1; b <= 1020; ++b) EXPECT_EQ(db_at(slot::ip_pdomain_tdeath, b), 0.5f);
+  // The air echo's order.
+  EXPECT_LT(info.find("  Particle mass"), info.find("  Number of particles"));
+  EXPECT_LT(info.find("  Number of particles"), info.find("  Mass "));
 }
