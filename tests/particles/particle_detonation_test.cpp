@@ -521,3 +521,31 @@ TEST(DetonationGrid, RunTimeFrontFromTheMarkedParticle) {
       EXPECT_GE(row.tdet[static_cast<size_t>(i)], (1.0e-3 + d / 1000.0) * (1 - 1e-6)) << i;
   }
 }
+
+// A velocity curve at run time: the curve's value at the distance from the
+// start point (a constant 6930 m/s here), not the stored curve index.
+TEST_F(Detonation, RunTimeFrontWithAVelocityCurve) {
+  std::string user = tnt_deck("*FUNCTION\n9\nt - 1.0e-4\n*CURVE\n5\n0.0, 6930.0\n1.0, 6930.0\n" +
+                              point("0.0", "0.0", "0.0", "fcn(9)"));
+  user.replace(user.find("TNT, 0\n0.0\n"), std::string("TNT, 0\n0.0\n").size(),
+               "USER, 0\n1630.0, 7.0e9, 1.299, 0.315, -5.0\n");
+  build(user);
+  const int32_t c = db_at(slot::ip_pdomain_fdet, he_first());
+  ASSERT_GT(c, 0);
+  const double t = 2.0e-4;
+  pdomain::init_particle_domain_det_time_2_(c, t, he_first(), he_last());
+  const std::vector<Particle> all = particles();
+  size_t start = 0;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].leak != 1 && all[i].t < all[start].t) start = i;
+  int64_t reached = 0;
+  for (const Particle& q : all) {
+    if (q.leak == 1 || q.v == 0.0f) continue;
+    ASSERT_LT(q.v, 0.0f);
+    const double d = dist(q, all[start].x);
+    EXPECT_GE(q.t, static_cast<float>(t + d / kTnt) * (1.0f - 1e-6f)) << d;
+    EXPECT_LT(q.t, static_cast<float>(t + 2.0 * d / kTnt + 1e-5)) << d;
+    ++reached;
+  }
+  EXPECT_GT(reached, 1000);
+}
