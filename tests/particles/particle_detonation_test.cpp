@@ -225,6 +225,21 @@ TEST_F(Detonation, SameTimesAtAnyThreadCount) {
   omp_set_num_threads(4);
   build(tnt_deck(point("0.0", "0.0", "0.0", "0.0"), 20000));
   EXPECT_TRUE(one == times());
+  // The run-time front of a timed point.
+  const std::string timed =
+      tnt_deck("*FUNCTION\n9\nt - 1.0e-4\n" + point("0.2", "0.05", "0.05", "fcn(9)"), 20000);
+  std::vector<float> fired[2];
+  for (int k = 0; k < 2; ++k) {
+    TearDown();
+    SetUp();
+    omp_set_num_threads(k == 0 ? 1 : 4);
+    build(timed);
+    pdomain::init_particle_domain_det_time_2_(db_at(slot::ip_pdomain_fdet, he_first()), 1.0e-4,
+                                              he_first(), he_last());
+    fired[k] = times();
+  }
+  EXPECT_TRUE(fired[0] == fired[1]);
+  EXPECT_LT(*std::max_element(fired[0].begin(), fired[0].end()), 1e10f);
   omp_set_num_threads(2);
 }
 
