@@ -564,3 +564,22 @@ TEST_F(Detonation, RunTimeFrontWithAVelocityCurve) {
   }
   EXPECT_GT(reached, 1000);
 }
+
+// Two particles per placement site: after the first sweep each particle is
+// reached from its own site number, so both layers of the charge burn, each
+// no sooner than the straight path allows.
+TEST_F(Detonation, SiteNumbersKeepTheirOwnFronts) {
+  std::string text = tnt_deck(point("0.0", "0.0", "0.0", "0.0"), 12000);
+  text.replace(text.find("\"charge\"\n1, 0\n"), std::string("\"charge\"\n1, 0\n").size(),
+               "\"charge\"\n1, 2\n");
+  build(text);
+  const double p[3] = {0, 0, 0};
+  int64_t placed = 0;
+  for (const Particle& q : particles()) {
+    if (q.leak != 0) continue;
+    ++placed;
+    EXPECT_LT(q.t, 1e10f);
+    EXPECT_GE(q.t, static_cast<float>(dist(q, p) / kTnt) * (1.0f - 1e-6f));
+  }
+  EXPECT_GT(placed, 1000);
+}
