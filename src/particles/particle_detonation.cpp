@@ -66,6 +66,17 @@ double curve_value(int32_t index, double x) {
   load_curve_(index, x, v);
   return v;
 }
+// A sweep marks joining particles (-1) while other threads read the states
+// of their neighbours: those accesses are atomic (a joining particle is never
+// on the front during the sweep, so the value read does not matter).
+int32_t state_of(const std::vector<int32_t>& state, int64_t j) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(state[static_cast<size_t>(j)]))
+      .load(std::memory_order_relaxed);
+}
+void mark_joining(std::vector<int32_t>& state, int64_t i) {
+  std::atomic_ref<int32_t>(state[static_cast<size_t>(i)]).store(-1, std::memory_order_relaxed);
+}
+
 bool has_velocity_function(const DetonationArrays& a) {
   for (int64_t i = 0; i < a.n; ++i)
     if (a.vdet[i] < 0.0f) return true;
@@ -250,7 +261,7 @@ void sweep_particle(DetonationArrays& a, const DetonationGrid& g, Front& f, cons
         if (f.is_closed(cell)) continue;
         for (int64_t q = g.start[cell]; q < g.start[cell + 1]; ++q) {
           const int64_t j = g.list[q];
-          if (f.state[j] != c.number) continue;
+          if (state_of(f.state, j) != c.number) continue;
           if (later_sweep && site_of(a, j) != site_of(a, i)) continue;
           const float* xj = position(a, j);
           double e[3] = {x[0] - xj[0], x[1] - xj[1], x[2] - xj[2]};
@@ -269,7 +280,7 @@ void sweep_particle(DetonationArrays& a, const DetonationGrid& g, Front& f, cons
             for (int k = 0; k < 3; ++k) f.dir[3 * i + k] = e[k];
           }
           reach(a, i);
-          if (d < join_radius) f.state[i] = -1;
+          if (d < join_radius) mark_joining(f.state, i);
           touched = true;
         }
       }
@@ -505,7 +516,7 @@ void detonation_times_at_run(DetonationArrays& a, int32_t group, double time) {
           const int64_t last = g.start[g.number({std::min(g.count[0] - 1, ci[0] + 1), iy, iz}) + 1];
           for (int64_t q = first; q < last; ++q) {
             const int64_t j = g.list[q];
-            if (state[j] != 1) continue;
+            if (state_of(state, j) != 1) continue;
             const double d = distance(xi, position(a, j), nullptr);
             if (d >= reach_radius) continue;
             dmin = std::min(dmin, d);
@@ -513,7 +524,7 @@ void detonation_times_at_run(DetonationArrays& a, int32_t group, double time) {
           }
         }
       if (dmin < join_radius) {
-        state[i] = -1;
+        mark_joining(state, i);
         a.tdet[i] = static_cast<float>(t_best);
       }
     }
