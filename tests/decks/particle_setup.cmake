@@ -80,3 +80,14 @@ endforeach()
 add_test(NAME deck.particle_setup_frame_zero_records
          COMMAND python3 ${_ps}/frame_zero.py $<TARGET_FILE:kestrom> ${_ps}/air_tnt.k)
 set_tests_properties(deck.particle_setup_frame_zero_records PROPERTIES TIMEOUT 300)
+
+# A detonation point under an include transformation scaling by 0.1: the
+# point (0.01, 0.05, 0.02) and radius 0.05 are echoed as 0.001, 0.005, 0.002
+# and 0.005.
+kestrom_deck(particle_setup_detonation_point_transformed 0
+  --copy ${_ps}/detonation_scaled.k
+  --grep kestrom.info "^  xd                          0\\.001$"
+  --grep kestrom.info "^  yd                          0\\.005$"
+  --grep kestrom.info "^  zd                          0\\.002$"
+  --grep kestrom.info "^  R                           0\\.005$"
+  -- i=detonation_scaled.k m=12)
