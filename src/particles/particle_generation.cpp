@@ -20,8 +20,11 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build_internal.h"
+#include "particle_detonation.h"
+#include "particle_element_maps.h"
 #include "particle_placement.h"
 #include "particle_records.h"
+#include "particle_restored.h"
 #include "particle_setup.h"
 #include "units.h"
 
@@ -168,7 +171,9 @@ std::array<int32_t, 6> boundary_flags(const DomainBox& box) {
   if (db_capacity(kPoolR, slot::ip_symm_plane_dir) >= 9 &&
       db_capacity(kPoolR, slot::ip_symm_plane_coord) >= 9) {
     const double tol = rg(kGeometricTolerance);
-    for (int plane = 0; plane < 3; ++plane)
+    for (int plane = 0; plane < 3; ++plane) {
+      // The directions of planes the command leaves off are filled too.
+      if (ig(kSymmetryPlaneFirst + plane) == 0) continue;
       for (int a = 0; a < 3; ++a) {
         if (db_at(slot::ip_symm_plane_dir, 3 * plane + a + 1) != 1.0) continue;
         const double x = db_at(slot::ip_symm_plane_coord, 3 * plane + a + 1);
@@ -177,6 +182,7 @@ std::array<int32_t, 6> boundary_flags(const DomainBox& box) {
         if (std::fabs(x - box.hi[a]) <= tol)
           f[static_cast<size_t>(a + 3)] = std::max(f[static_cast<size_t>(a + 3)], 1);
       }
+    }
   }
   for (int k = 0; k < 6; ++k)
     db_at(slot::ip_pdomain_idata, idata::kBoundaryFirst + k) =
@@ -207,16 +213,6 @@ int32_t field_curve(int32_t c, int32_t card, int32_t field, double value, int32_
 }
 
 }  // namespace
-
-// Detonation times of the HE range [first, last]: without detonation
-// commands the particles without a detonation velocity detonate at once and
-// the others keep their preset.
-void init_particle_domain_det_time_(int64_t first, int64_t last) {
-  if (last < first) return;
-  if (command_count(kKeywordParticleDetonation) > 0) return;
-  for (int64_t b = first; b <= last; ++b)
-    if (db_at(slot::ip_pdomain_vdet, b) == 0.0f) db_at(slot::ip_pdomain_tdet, b) = -1.0f;
-}
 
 }  // namespace pdomain
 
@@ -252,20 +248,16 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   d.soil_count = db_at(slot::ip_pdomain_idata, idata::kSoilCount);
   d.sph_count = db_at(slot::ip_pdomain_idata, idata::kSphCount);
   const int64_t total = d.air_count + d.he_count + d.soil_count + d.sph_count;
-  // Initial stresses on the particles of a sub-domain are not set up yet:
-  // such a command is refused by name.
-  for (int32_t k = 1; k <= command_count(kKeywordInitialStressFunction); ++k) {
-    const int32_t type = command_record_integer(kKeywordInitialStressFunction, k, 1);
-    const int32_t entity = command_record_integer(kKeywordInitialStressFunction, k, 2);
-    if (type != -7 && type != -9) continue;
-    for (int32_t p = 1; p <= n; ++p)
-      if (lists.id_geometry[static_cast<size_t>(2 * (p - 1))] == entity)
-        error1_(kKeywordInitialStressFunction, k, 1, 2, kMsgCommandNotAvailable, 1, entity, 0, 0);
-  }
   domain_echo(total, d.raw_flags);
-  const double kept_bound = 1e20;
-  db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = 1e20f;
-  db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = 1e20f;
+  // Restored particle state keeps its detonation window and time-step bound.
+  const bool restored = particle_state_restored();
+  if (restored) rg(kLargestSmoothingFactor) = 3.0;
+  const double kept_bound =
+      restored ? double{db_at(slot::ip_pdomain_rdata, rdata::kTimeStepBound)} : 1e20;
+  if (!restored) {
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = 1e20f;
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = 1e20f;
+  }
   // Sums over the packed cube.
   const auto cube = packed_cube();
   for (const CubeSphere& s : cube)
@@ -318,7 +310,11 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   int32_t sph_records = 0;
   int64_t sph_offset = 0;
   Placed last_placed;
-  for (int32_t k = 1; k <= n; ++k) {
+  // Restored sub-domains are echoed from their particles; nothing is placed.
+  if (restored)
+    echo_restored_subdomains(lists, n, gen.entries,
+                             {d.air_count, d.he_count, d.soil_count, d.sph_count});
+  for (int32_t k = 1; k <= n && !restored; ++k) {
     const int32_t c = lists.order[static_cast<size_t>(k - 1)];
     const int32_t code = lists.codes[static_cast<size_t>(k - 1)];
     const int32_t kind = kind_of(code), sub = sub_type_of(code);
@@ -531,8 +527,32 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
       ptype[b - 1] = id;
       pid[b - 1] = k;
     }
-    if (kind == kKindHe)
-      gen.site_numbers.insert(gen.site_numbers.end(), placed.sites.begin(), placed.sites.end());
+    // A part geometry: the particles move with the part's elements and, with
+    // R1 = 1, are bound to them.
+    if (s.geometry != nullptr && s.geometry->type() == kGeoPart) {
+      const int32_t part_id = static_cast<int32_t>(std::lround(s.geometry->record()[0]));
+      init_particle_domain_velocity_map_(
+          &db_at(slot::ip_pdomain_coord, kCoordWords * (s.first - 1) + 1),
+          &db_at(slot::ip_pdomain_velo, kVeloWords * (s.first - 1) + 1),
+          &db_at(slot::ip_pdomain_leak, s.first), p, part_id);
+      if (!sph && r[0] == 1.0)
+        particle_to_element_and_parloc_(
+            &db_at(slot::ip_pdomain_coord, kCoordWords * (s.first - 1) + 1),
+            &db_at(slot::ip_pdomain_element, kElementWords * (s.first - 1) + 1),
+            &db_at(slot::ip_pdomain_parloc, kParlocWords * (s.first - 1) + 1),
+            &db_at(slot::ip_pdomain_active, s.first), part_id, p);
+    }
+    if (sph && command_count(kKeywordInitialStressFunction) > 0)
+      init_stress_function_sph_(id, sub, s.material_type, s.first, s.first + p - 1, d.air_count,
+                                d.he_count, d.soil_count, d.sph_count);
+    // Site numbers by HE slot (reserved slots keep 0).
+    if (kind == kKindHe) {
+      gen.site_numbers.resize(static_cast<size_t>(d.he_count), 0);
+      const int64_t offset = s.first - d.air_count - 1;
+      for (size_t j = 0; j < placed.sites.size() && offset + static_cast<int64_t>(j) < d.he_count;
+           ++j)
+        gen.site_numbers[static_cast<size_t>(offset) + j] = placed.sites[j];
+    }
     auto isub_word = [&](int32_t w) -> int32_t& {
       return db_at(slot::ip_pdomain_isub, int64_t{kSubWords} * (k - 1) + w);
     };
@@ -763,7 +783,15 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   // Detonation: every HE slot waits.
   for (int64_t b = d.air_count + 1; b <= d.air_count + d.he_count; ++b)
     db_at(slot::ip_pdomain_tdet, b) = 1e10f;
-  init_particle_domain_det_time_(d.air_count + 1, d.air_count + d.he_count);
+  {
+    double t1 = db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow);
+    double t2 = db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1);
+    gen.site_numbers.resize(static_cast<size_t>(d.he_count), 0);
+    init_particle_domain_det_time_(d.air_count + 1, d.air_count + d.he_count, t1, t2,
+                                   gen.site_numbers.data());
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = static_cast<float>(t1);
+    db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = static_cast<float>(t2);
+  }
   // Sub-domain numbering.
   if (total > 0) {
     int32_t number = 1;

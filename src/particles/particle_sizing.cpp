@@ -248,8 +248,6 @@ void type_subdomains(Sizing& s, ParticleWorkLists& lists) {
       const int32_t given = geometry;
       get_geo_data_(geometry, type, record, 0);
       if (geometry == -1) stop_subdomain(c, 2, 2, kMsgInvalidGeometryId, true, given);
-      // Sub-domains on part geometries wait for the particle location in elements.
-      if (type == kGeoPart) stop_subdomain(c, 2, 2, kMsgCommandNotAvailable, true, given);
     } else if (s.pass == 1) {
       ++ig(kSubdomainsWithoutGeometry);
     }

@@ -61,7 +61,7 @@ set(_particle_stops
   "soil_fill|PARTICLE_SOIL|16,5|High explosive co-volume must be smaller than 0\\.74"
   "no_units|PARTICLE_DOMAIN|6,1|Invalid unit system"
   "sph_csys|PARTICLE_SPH|20,1|Invalid coordinate system ID \\(99\\)"
-  "stress_on_particles|INITIAL_STRESS_FUNCTION|29,2|This command is not available in this version of the solver \\(1\\)")
+  "stress_on_particles|INITIAL_STRESS_FUNCTION|24,3|Invalid curve/function ID \\(77\\)")
 foreach(row ${_particle_stops})
   string(REPLACE "|" ";" _f "${row}")
   list(GET _f 0 _deck)
@@ -74,3 +74,20 @@ foreach(row ${_particle_stops})
     --expect "^ ${_text}$"
     -- i=${_deck}.k m=12)
 endforeach()
+
+# Frame 0 of a check run that writes the initial state (m=14): the particle
+# groups of the result database hold the particles as placed.
+add_test(NAME deck.particle_setup_frame_zero_records
+         COMMAND python3 ${_ps}/frame_zero.py $<TARGET_FILE:kestrom> ${_ps}/air_tnt.k)
+set_tests_properties(deck.particle_setup_frame_zero_records PROPERTIES TIMEOUT 300)
+
+# A detonation point under an include transformation scaling by 0.1: the
+# point (0.01, 0.05, 0.02) and radius 0.05 are echoed as 0.001, 0.005, 0.002
+# and 0.005.
+kestrom_deck(particle_setup_detonation_point_transformed 0
+  --copy ${_ps}/detonation_scaled.k
+  --grep kestrom.info "^  xd                          0\\.001$"
+  --grep kestrom.info "^  yd                          0\\.005$"
+  --grep kestrom.info "^  zd                          0\\.002$"
+  --grep kestrom.info "^  R                           0\\.005$"
+  -- i=detonation_scaled.k m=12)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@
 #include "keyword_ids.h"
 #include "materials/powder_burn.h"
 #include "model/build_test_support.h"
+#include "particles/particle_records.h"
+#include "particles/particle_restored.h"
 
 namespace {
 
@@ -496,4 +499,129 @@ TEST_F(ParticleSetup, ExplosiveSitesHoldTheirParticles) {
     ASSERT_EQ(db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 4), db_at(slot::ip_pdomain_rad, i));
     ASSERT_EQ(db_at(slot::ip_pdomain_ipart, 7), 3);
   }
+}
+
+namespace {
+
+// The hexahedron block 0..2 with a steel material and the symmetry command.
+std::string block_with_symmetry(const std::string& symmetry) {
+  std::string text = hexl_block_deck(2);
+  text.replace(text.find("*PART\n\"block\"\n1, 0\n"),
+               std::string("*PART\n\"block\"\n1, 0\n").size(),
+               "*MAT_JC\n\"jc\"\n1, 7850.0, 2.1e11, 0.3\n2.0e8, 4.0e8, 0.5, 0.0, 1.0, 293.0, "
+               "1800.0, 1.0\n*PART\n\"block\"\n1, 1\n");
+  const size_t from = text.find("*MAT_JC");
+  return text.substr(from, text.rfind("*END") - from) + symmetry;
+}
+
+}  // namespace
+
+// Symmetry planes raise the boundary flags of the box faces they lie on:
+// only the planes the command switches on, each on its own axis.
+TEST_F(ParticleSetup, SymmetryPlanesRaiseTheBoundaryFlags) {
+  struct Case {
+    const char* planes;
+    std::array<int32_t, 6> flags;
+  };
+  const Case cases[] = {
+      {"1, 0, 0, 0, 0.0", {1, 0, 0, 0, 0, 0}},
+      {"5, 0, 0, 0, 0.0", {0, 1, 1, 0, 0, 0}},
+      {"7, 0, 0, 0, 0.0", {1, 1, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planes);
+    build_particles_of(deck(domain(1000, "0.0, 0.0, 0.0, 2.0, 2.0, 2.0"),
+                            sub("PARTICLE_AIR", 1, 0, "AIR", 0),
+                            block_with_symmetry(std::string("*BC_SYMMETRY\n") + c.planes + "\n")));
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(db_at(slot::ip_pdomain_idata, 20 + k), c.flags[static_cast<size_t>(k)]) << k;
+    TearDown();
+    SetUp();
+  }
+}
+
+// Air on a part geometry: the placed particles take the velocity of the
+// part's nodes (the part moves at (3, -2, 0.5)) and, with R1 = 1, are bound
+// to its elements; a particle outside every element leaves the domain.
+TEST_F(ParticleSetup, SubdomainOnAPartMovesWithIt) {
+  const std::string part = block_with_symmetry(
+      "*INITIAL_VELOCITY\n6, 1, 3.0, -2.0, 0.5\n*GEOMETRY_PART\n\"block\"\n7\n1\n");
+  for (const char* r1 : {", 1.0", ", 0.0"}) {
+    SCOPED_TRACE(r1);
+    build_particles_of(deck(domain(2000, "-0.5, -0.5, -0.5, 2.5, 2.5, 2.5"),
+                            sub("PARTICLE_AIR", 1, 0, "AIR", 7, r1), part));
+    const int64_t n = count(1);
+    int64_t inside = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      if (db_at(slot::ip_pdomain_leak, i) != 0) continue;
+      ++inside;
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 1), 3.0f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 2), -2.0f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 3), 0.5f);
+      const bool bound = std::string(r1) == ", 1.0";
+      EXPECT_EQ(db_at(slot::ip_pdomain_element, 2 * (i - 1) + 2), bound ? 2 : 0);
+      EXPECT_EQ(db_at(slot::ip_pdomain_active, i), bound ? 0 : 1);
+      for (int a = 1; a <= 3; ++a) {
+        const float x = db_at(slot::ip_pdomain_coord, 8 * (i - 1) + a);
+        EXPECT_GE(x, -1e-3f);
+        EXPECT_LE(x, 2.001f);
+      }
+    }
+    EXPECT_GT(inside, 0.9 * n * 8.0 / 27.0);
+    TearDown();
+    SetUp();
+  }
+}
+
+namespace {
+
+// The value after the 30-character label of the first line starting with it.
+std::string echoed(const std::string& info, const std::string& label) {
+  std::string key = "  " + label;
+  key.resize(30, ' ');
+  const size_t at = info.find("\n" + key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + 1 + key.size();
+  return info.substr(from, info.find('\n', from) - from);
+}
+
+}  // namespace
+
+// Restored particle state: an entry that asks for it takes the title and the
+// deactivation time of the sub-domain command with its ID and no particles,
+// and is echoed from the particles it holds (1020 air slots of 1.2 kg of
+// air in all).
+TEST_F(ParticleSetup, RestoredSubdomainsEchoTheirParticles) {
+  build_particles_of(
+      deck(domain(1000, "0.0, 0.0, 0.0, 2.0, 1.0, 0.5"), sub("PARTICLE_AIR", 1, 0, "AIR", 0)));
+  ParticleWorkLists lists;
+  lists.prepare(1);
+  lists.id_geometry[0] = 1;
+  lists.counts[0] = 0;
+  lists.order[0] = 1;
+  lists.reals[5] = 0.5;  // R6, the deactivation time
+  db_at(slot::ip_pdomain_ipart, pdomain::ipart::kRestoredTitle) = 1;
+  for (int32_t ch = 1; ch <= 100; ++ch) db_at(slot::ip_pdomain_title, ch) = ' ';
+  ig(kLogFilesFlag) = 1;
+  unit_flush(kUnitInfo);
+  const auto before = std::filesystem::file_size(folder_ / "kestrom.info");
+  pdomain::echo_restored_subdomains(lists, 1, 1, {1020, 0, 0, 0});
+  ig(kLogFilesFlag) = 0;
+  unit_flush(kUnitInfo);
+  std::ifstream in(folder_ / "kestrom.info");
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string info = "\n" + all.str().substr(static_cast<size_t>(before));
+  EXPECT_EQ(echoed(info, "Sub-domain type"), "Air");
+  EXPECT_EQ(echoed(info, "TITLE"), "sub 1 (1)");
+  EXPECT_EQ(echoed(info, "Sub-domain ID"), "1");
+  EXPECT_EQ(echoed(info, "Material type"), "AIR");
+  EXPECT_EQ(echoed(info, "Number of particles"), "1020");
+  EXPECT_NEAR(std::stod(echoed(info, "Mass")), 1.2, 1e-5);
+  EXPECT_NEAR(std::stod(echoed(info, "Particle mass")), 1.2 / 1020, 1e-8);
+  EXPECT_NEAR(std::stod(echoed(info, "Deactivation time")), 0.5, 1e-12);
+  for (int64_t b = 1; b <= 1020; ++b) EXPECT_EQ(db_at(slot::ip_pdomain_tdeath, b), 0.5f);
+  // The air echo's order.
+  EXPECT_LT(info.find("  Particle mass"), info.find("  Number of particles"));
+  EXPECT_LT(info.find("  Number of particles"), info.find("  Mass "));
 }

@@ -125,13 +125,18 @@ MergeArrays MergeObject::resolve() const {
   return m;
 }
 
+namespace {
+constexpr int kConvertedParticleParts = 1197;
+}  // namespace
+
 NumObject NumObject::current() {
   NumObject n;
   n.parts = ig(kPartCount);
   n.nodes = ig(kNodeCount);
   for (int c = 1; c <= 9; ++c) n.solids[static_cast<size_t>(c - 1)] = solid_element_count(c);
   n.shells = ig(kShellCount);
-  n.particleParts = ig(kParticlePartCount);
+  // The sub-domain list: sub-domain commands and parts turned into particles.
+  n.particleParts = ig(kParticleSubdomainCount) + ig(kConvertedParticleParts);
   n.particles = ig(kParticleCount);
   n.sphParticles = 0;  // no SPH particles exist before the SPH set-up is built
   n.springs = ig(kSpringCount);

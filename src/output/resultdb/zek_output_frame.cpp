@@ -237,8 +237,7 @@ void KestromOutput::writeOutput(float time, float dt, int f) {
     }
   }
   if (flags_.particles != 0 && (flags_.nodeOutputLevel == 0 || flags_.nodeOutputLevel == 1)) {
-    for (int32_t i = 0; i < counts_.particleParts; ++i)
-      writer_.setParticleAlive(f, nullptr, 0, 0, 0);
+    particleRecords(f, lists);
     fragmentRecords(f, kFragmentsOfParticles, ig(kParticleFragmentCount), 0);
     std::fflush(stdout);
   }

@@ -243,6 +243,10 @@ class ZekWriter {
   void setParticleScalar(int32_t frame, std::vector<MinMax>& list, const int32_t* live,
                          int32_t part, int32_t type, const float* values, const char* name,
                          int32_t count);
+  // Value of particle j at values[offset + j * stride].
+  void setParticleScalar(int32_t frame, std::vector<MinMax>& list, const int32_t* live,
+                         int32_t part, int32_t type, const float* values, const char* name,
+                         int32_t count, int32_t stride, int32_t offset);
   void setParticleSurface(int32_t frame, int32_t part, int32_t type, const float* values,
                           int32_t count);
   void setCFDDataScalar(int32_t frame, std::vector<MinMax>& list, int32_t grid, const float* first,

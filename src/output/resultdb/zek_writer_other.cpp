@@ -1,6 +1,6 @@
-// Particle, fragment, vulnerable-area, CFD and refinement records of the
-// result database. Their subsystems are not built yet: each member stops
-// the run naming its record kind if ever reached.
+// Fragment, vulnerable-area and CFD records of the result database. Their
+// subsystems are not built yet: each member stops the run naming its record
+// kind if ever reached.
 #include "output/resultdb/zek_writer.h"
 
 [[noreturn]] void zek_unbuilt_record(int32_t kind, const char* what);
@@ -25,38 +25,11 @@ void ZekWriter::setFragment(int32_t frame, int32_t type, int32_t id, int32_t mem
   pushBack(r, list, members);
   writeFile(r);
 }
-// placeholder: the particle domain is not built yet (refused by the build).
-void ZekWriter::setParticleAlive(int32_t, const int32_t*, int32_t, int32_t, int32_t) {
-  zek_unbuilt_record(1050, "live particles");
-}
-// placeholder: the particle domain is not built yet (refused by the build).
-void ZekWriter::setParticleVector(int32_t, std::vector<MinMax>&, const int32_t*, int32_t, int32_t,
-                                  VectorType, const float*, int32_t) {
-  zek_unbuilt_record(1052, "particle vectors");
-}
-// placeholder: the particle domain is not built yet (refused by the build).
-void ZekWriter::setParticleDisplacementMinMax(std::vector<MinMax>&, const int32_t*, int32_t,
-                                              const float*, const float*, int32_t) {
-  zek_unbuilt_record(1052, "particle displacements");
-}
-// placeholder: the particle domain is not built yet (refused by the build).
-void ZekWriter::setParticleScalar(int32_t, std::vector<MinMax>&, const int32_t*, int32_t, int32_t,
-                                  const float*, const char*, int32_t) {
-  zek_unbuilt_record(1051, "particle scalars");
-}
-// placeholder: the particle domain is not built yet (refused by the build).
-void ZekWriter::setParticleSurface(int32_t, int32_t, int32_t, const float*, int32_t) {
-  zek_unbuilt_record(1063, "particle surfaces");
-}
 // placeholder: the gas solver is not built yet (refused by the build).
 void ZekWriter::setCFDDataScalar(int32_t, std::vector<MinMax>&, int32_t, const float*, const float*,
                                  const int32_t*, const char*, const float*, int32_t, int32_t,
                                  int32_t) {
   zek_unbuilt_record(1062, "CFD data");
-}
-// placeholder: element refinement is not built yet; no run has an interface.
-void ZekWriter::setElementRefineInterface(int32_t, int32_t, const int32_t*) {
-  zek_unbuilt_record(1059, "refinement interfaces");
 }
 // placeholder: the vulnerable-area assessment is not built yet.
 void ZekWriter::setVulnerableAreaAssessment(int32_t, int32_t, int32_t, const int32_t*, float, float,
