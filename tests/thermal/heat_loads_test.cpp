@@ -235,8 +235,9 @@ TEST_F(HeatLoadTest, CoveredFacesTakeTheirUncoveredShare) {
 }
 
 TEST_F(HeatLoadTest, InternalFacesLoadTheSurvivorOnceTheOtherSideFails) {
-  // Part 1 holds elements 1-2, part 2 element 3 (same material); the load
-  // on part 2 with internal faces takes the face between 2 and 3 as well.
+  // Elements 1-2 in the first part, element 3 in the second (same
+  // material); the load on both parts with internal faces takes the faces
+  // between the elements too, once for each side.
   BarDeck d = steel(3);
   d.parts = {1, 1, 2};
   d.temperatures = initial_temperature_of_part(1, kT0) + initial_temperature_of_part(2, kT0);
