@@ -18,6 +18,7 @@
 #include "mesh_access.h"
 #include "shape_functions.h"
 #include "thermal/thermal_internal.h"
+#include "thermal_entry.h"
 
 namespace {
 
@@ -182,9 +183,10 @@ TEST_F(HeatLoadTest, ExpansionCurveEqualToTheCoefficientGivesItsWork) {
 
 // ---- Surface loads ----------------------------------------------------------------------
 
-std::string end_face_load(const std::string& card, double flux = 2.0e4) {
-  char curve[80];
-  std::snprintf(curve, sizeof curve, "*CURVE\n7\n0.0, %.17g\n100.0, %.17g\n", flux, flux);
+std::string end_face_load(const std::string& card, double flux = 2.0e4, int curve_id = 7) {
+  char curve[120];
+  std::snprintf(curve, sizeof curve, "*CURVE\n%d\n0.0, %.17g\n100.0, %.17g\n", curve_id, flux,
+                flux);
   return std::string(curve) + "*SET_FACE\n6\n1, 2, 3, 4\n*LOAD_THERMAL_SURFACE\n\"end\"\n" + card +
          "\n";
 }
@@ -283,6 +285,49 @@ TEST_F(HeatLoadTest, InternalFacesLoadTheSurvivorOnceTheOtherSideFails) {
   }
   EXPECT_NEAR(kRho * 1e-6 * kCap * (mean_temperature(2) - before), 2.0e4 * area * covered,
               1e-9 * 2.0e4 * area * covered);
+}
+
+TEST_F(HeatLoadTest, TheEnergyBalanceClosesOnTheHeatOfBodyAndSurfaceLoads) {
+  // No expansion: the thermal energy of the part grows by the external
+  // thermal work.
+  BarDeck d = steel(4);
+  d.extra = body_load("11, 6, 1, 7, 1.0e6, -1.0, 100.0, 0") +
+            end_face_load("21, 3, 6, 9, 1.0, 0.0, 100.0, 0", 2.0e4, 9);
+  build(d.text());
+  const double* mat = db_view(slot::ip_mat_parm).data();
+  double* parts = db_view(slot::ip_part_rdata).data();
+  compute_thermal_energy_by_part_(mat, parts);
+  const double e0 = parts[41], w0 = rg(kExternalThermalWork);
+  run_until(0.5);
+  compute_thermal_energy_by_part_(mat, parts);
+  const double work = rg(kExternalThermalWork) - w0;
+  ASSERT_GT(work, 0.0);
+  EXPECT_NEAR(parts[41] - e0, work, 1e-6 * work);
+}
+
+TEST_F(HeatLoadTest, TetrahedronTakesTheSurfaceHeatAtItsSinglePoint) {
+  // One linear tetrahedron, its face on z = 0 loaded.
+  BarDeck d = steel(1);
+  std::string text = d.text();
+  const size_t a = text.find("*NODE"), b = text.find("*INITIAL_TEMPERATURE");
+  text.replace(a, b - a,
+               "*NODE\n1, 0, 0, 0\n2, 0.01, 0, 0\n3, 0, 0.01, 0\n4, 0, 0, 0.01\n"
+               "*ELEMENT_LTET\n1, 1, 1, 2, 3, 4\n");
+  text.replace(text.find("*END"), 4,
+               "*CURVE\n7\n0.0, 2.0e4\n100.0, 2.0e4\n*SET_FACE\n6\n1, 2, 3\n"
+               "*LOAD_THERMAL_SURFACE\n21, 3, 6, 7, 1.0, 0.0, 100.0, 0\n*END");
+  build(text);
+  ASSERT_EQ(ig(kThermalSurfaceEntryCount), 1);
+  double covered = 0.0;
+  while (rg(kCurrentTime) < 0.3) {
+    if (thermal_step_due_()) covered += rg(kHeatFluxAccumulator) + rg(kTimeStep);
+    cycle();
+  }
+  const double volume = 1e-6 / 6.0, area = 0.5e-4;
+  double t = 0.0;
+  get_history_variable_(db_at(slot::ip_element_u2i, 1), kTetl, 1, 7, t);
+  const double expected = 2.0e4 * area * covered / (kRho * volume * kCap);
+  EXPECT_NEAR(t - kT0, expected, 1e-9 * expected);
 }
 
 TEST(ParametricDistance, ClassesAndFaces) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -18,6 +20,8 @@
 #include "heat_fixture.h"
 #include "thermal/heat_loads.h"
 #include "thermal/thermal_internal.h"
+#include "thermal_entry.h"
+#include "units.h"
 
 namespace {
 
@@ -259,6 +263,93 @@ TEST_F(RadiationTest, CutOffAndGridSearchEqualThePlainScan) {
     EXPECT_GT(total, 0) << cut;
     EXPECT_EQ(db_at(slot::ip_radiation_idata, 7) - db_at(slot::ip_radiation_idata, 6) + 1, total)
         << cut;
+  }
+}
+
+TEST_F(RadiationTest, TheEnergyBalanceClosesOnTheHeatRadiated) {
+  // Plate 1 hot, plate 2 half black: the thermal energy of the parts grows
+  // by the external thermal work, the heat given to the elements.
+  Plates p;
+  p.emissivity = {0.0, 0.5};
+  build(p.text());
+  const double* mat = db_view(slot::ip_mat_parm).data();
+  double* parts = db_view(slot::ip_part_rdata).data();
+  auto thermal = [&] {
+    compute_thermal_energy_by_part_(mat, parts);
+    return parts[41] + parts[1041];
+  };
+  const double e0 = thermal(), w0 = rg(kExternalThermalWork);
+  for (int i = 0; i < 20; ++i) heat_step(1e-3);
+  const double work = rg(kExternalThermalWork) - w0;
+  ASSERT_LT(work, 0.0);
+  EXPECT_NEAR(thermal() - e0, work, 1e-6 * std::fabs(work));
+}
+
+TEST_F(RadiationTest, PairsBeyondTheRegionAreDroppedWithANote) {
+  // The plates beyond the cut-off at the set-up: no pairs, a region of the
+  // model's face count. Without the cut-off at the next update the pairs
+  // exceed it; the first drop is noted in the attention file.
+  Plates p;
+  p.radiation = "*LOAD_THERMAL_RADIATION\n\"plates\"\n7, 1\n3, 6, 300.0, 0.15, 1.0e-3\n";
+  build(p.text());
+  EXPECT_EQ(db_at(slot::ip_radiation_idata, 7), db_at(slot::ip_radiation_idata, 6) - 1);
+  const int32_t region = db_at(slot::ip_radiation_idata, 8);
+  EXPECT_EQ(region, ig(kFaceCount));
+  db_at(slot::ip_radiation_rdata, 5) = 1e20;
+  rg(kCurrentTime) = 2e-3;
+  heat_step(1e-3);
+  EXPECT_EQ(db_at(slot::ip_radiation_idata, 7), db_at(slot::ip_radiation_idata, 6) + region - 1);
+  heat_step(1e-3);
+  unit_flush(kUnitAttention);
+  std::ifstream in(folder_ / "kestrom.att");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string note = "Radiation pairs beyond the maximum coupling pair count are dropped";
+  ASSERT_NE(text.find(note), std::string::npos) << text;
+  EXPECT_EQ(text.find(note), text.rfind(note));
+  EXPECT_NE(text.find("Command ID = 7 "), std::string::npos) << text;
+  EXPECT_NE(text.find("Maximum coupling pair count = " + std::to_string(region)), std::string::npos)
+      << text;
+}
+
+TEST_F(RadiationTest, EmissivityOneAndZeroAreTheSameAndSmallOnesReflect) {
+  double absorbed[3] = {0, 0, 0}, reflected[3] = {0, 0, 0};
+  const double values[3] = {1.0, 0.0, 0.1};
+  for (int v = 0; v < 3; ++v) {
+    Plates p;
+    p.emissivity = {1.0, values[v]};
+    // Plate 2 before plate 1 in the face order is not needed: read r1 of the
+    // plate 2 faces before they emit by making plate 2 the first plate.
+    rebuild(p.text());
+    heat_step(1e-3);
+    absorbed[v] = sum(slot::ip_radiation_q2, 101, 200);
+    reflected[v] = sum(slot::ip_radiation_q2, 1, 100);
+  }
+  EXPECT_EQ(absorbed[0], absorbed[1]);
+  EXPECT_EQ(reflected[0], 0.0);
+  EXPECT_EQ(reflected[1], 0.0);
+  EXPECT_NEAR(absorbed[2], 0.1 * absorbed[0], 1e-12 * absorbed[0]);
+  EXPECT_GT(reflected[2], 0.5 * 0.9 * absorbed[0]);
+}
+
+TEST_F(RadiationTest, BlockersBehindTheEmitterOrBeyondThePartnerHideNothing) {
+  // Plate 1 up, plate 3 down above it; the middle plate (its upper face in
+  // the set) below plate 1 or above plate 3 hides nothing.
+  struct Case {
+    const char* name;
+    double middle;
+  };
+  for (const Case c : {Case{"behind the emitter", -0.5}, Case{"beyond the partner", 0.8}}) {
+    Plates p;
+    p.z = {-0.1, c.middle, 0.5};
+    p.z_face = {0.0, c.middle + 0.1, 0.5};
+    p.temps = {1000.0, 300.0, 300.0};
+    p.emissivity = {0.0, 0.0, 0.0};
+    rebuild(p.text());
+    for (int32_t s = 1; s <= 100; ++s) {
+      const std::vector<int32_t> partners = radiation_partners_(1, s);
+      EXPECT_EQ(partners.size(), 100u) << c.name << " " << s;
+      EXPECT_EQ(partners, radiation_partners_plain_(1, s)) << c.name << " " << s;
+    }
   }
 }
 
