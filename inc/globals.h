@@ -381,6 +381,14 @@ inline constexpr int kThermalRunawayCount = 2583;  // a battery material: therma
 inline constexpr int kThermalCallCounter = 2620;
 inline constexpr int kConductionElementCount = 2621;
 inline constexpr int kConductionFaceCount = 2622;
+// Heat loads and radiation (words 2623..2627 chosen here): LOAD_THERMAL_BODY
+// commands and their element entries, LOAD_THERMAL_SURFACE commands and their
+// face entries, LOAD_THERMAL_RADIATION commands.
+inline constexpr int kThermalBodyLoadCount = 2623;
+inline constexpr int kThermalBodyEntryCount = 2624;
+inline constexpr int kThermalSurfaceLoadCount = 2625;
+inline constexpr int kThermalSurfaceEntryCount = 2626;
+inline constexpr int kRadiationCount = 2627;
 // The deck holds texture or material-direction commands: the wall thickness
 // is measured at the model build.
 inline constexpr int kWallThicknessForDirections = 2650;

@@ -153,6 +153,7 @@ constexpr KeywordEntry kTable[] = {
   {"SMOOTH_MESH",                   kNone,  31, 0,  12, "(2i10,e10.3,3i10,e10.3,i10) (2i10)", "0,-1,0,0,5,0x3,5", "t2 f8", _, ""},
   {"LOAD_FORCE",                    kNone,  32, 0,  80, "(4i10,e10.3,i10,2e10.3,i10)", "5,0,-1,0,5,0,5", "t1 i f9", _, ""},
   {"LOAD_THERMAL_SURFACE",          kNone,  33, 0,  21, "(4i10,3e10.3,i10)", "5,0,0,5", "t2", _, ""},
+  {"LOAD_SURFACE_THERMAL",          kNone,  33, 0,  21, "(4i10,3e10.3,i10)", "5,0,0,5", "t2", _, "LOAD_THERMAL_SURFACE"},
   {"ELEMENT_LPRISM",                kNone,  34, 0,  15, "(10i8)", "2,3,1x8", "-", _, ""},
   {"MERGE",                         kNone,  35, 0,  80, "(4i10,e10.3,3i10,e10.3,2i10)", "5,0,-1,0,-1,0,5,5", "t2 i f11", _, ""},
   {"OUTPUT",                        kNone,  36, 0,  80, "(5e10.3) (5i10) (2i10)", "-", "x", R, ""},

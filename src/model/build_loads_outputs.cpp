@@ -10,9 +10,9 @@
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
-#include "coordinate_systems.h"
 #include "build_placeholders.h"
 #include "build_setup_services.h"
+#include "coordinate_systems.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -130,15 +130,17 @@ void pressure_loads() {
 }
 
 // Steps 12-14: thermal surface loads, radiation and underwater explosions.
-void thermal_and_radiation_loads() {
+void thermal_and_radiation_loads(const BuildState& state) {
   if (const int64_t n = count(kKeywordLoadThermalSurface); n > 0) {
     create_array(slot::ip_load_itsurf, 10 * n);
     create_array(slot::ip_load_rtsurf, 10 * n);
     int32_t records = 0;
-    init_load_thermal_face_(1, records);
+    init_load_thermal_face_(1, records, state.split_slave_list, state.split_slave_count,
+                            state.split_master_list, state.split_master_count);
     create_array(slot::ip_load_therm_iface, 10LL * records);
     create_array(slot::ip_load_therm_rface, 10LL * records);
-    init_load_thermal_face_(2, records);
+    init_load_thermal_face_(2, records, state.split_slave_list, state.split_slave_count,
+                            state.split_master_list, state.split_master_count);
   }
   if (const int64_t n = count(kKeywordLoadThermalRadiation); n > 0) {
     create_array(slot::ip_radiation_idata, 100 * n);
@@ -326,7 +328,7 @@ void build_loads_outputs(BuildState& state) {
     progress_step(state, kProgressExternalLoadsPass1);
   periodic_conditions();
   pressure_loads();
-  thermal_and_radiation_loads();
+  thermal_and_radiation_loads(state);
   mechanical_loads();
   element_outputs();
   node_outputs();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // ---- contact (src/contact) ----------------------------------------------------------
 // Mode 1 raises the per-face accuracy table (two words per face) to the
@@ -58,6 +59,10 @@ void init_teleport_();
 // ---- heat transfer (src/thermal) ------------------------------------------------------
 void init_bc_temperature_(int32_t pass, int32_t& records);
 void init_load_thermal_face_(int32_t pass, int32_t& records);
+// The same with the two node lists of the element splitting (the first
+// count entries of each): faces whose corners all lie in them take no load.
+void init_load_thermal_face_(int32_t pass, int32_t& records, const std::vector<int32_t>& list1,
+                             int32_t count1, const std::vector<int32_t>& list2, int32_t count2);
 void init_radiation_(int32_t pass, int32_t& list1, int32_t& list2, int32_t& pairs);
 
 // ---- sensors and user outputs (src/output) -----------------------------------------------

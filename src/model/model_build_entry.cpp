@@ -54,6 +54,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordPropDamage, kKeywordPropThermal, kKeywordRegularize, kKeywordSmoothPressure,
     // Initial and prescribed temperatures.
     kKeywordInitialTemperature, kKeywordBcTemperature,
+    // Body and surface heat loads and radiation.
+    kKeywordLoadThermalBody, kKeywordLoadThermalSurface, kKeywordLoadThermalRadiation,
     // Prescribed motion, nodal forces and the node and element outputs.
     kKeywordBcMotion, kKeywordLoadForce, kKeywordOutputNode, kKeywordOutputElement,
     kKeywordLoadAirBlast,

@@ -131,12 +131,6 @@ void thermal_contact_() {
     }
   }
 }
-// placeholder: LOAD_THERMAL_BODY is refused by the model build.
-void heat_load_body_() {}
-// placeholder: LOAD_THERMAL_SURFACE is refused by the model build.
-void heat_load_face_() {}
-// placeholder: LOAD_THERMAL_RADIATION is refused by the model build.
-void radiation_() {}
 
 void heat_flux_update_trip_() {
   using namespace conduction;

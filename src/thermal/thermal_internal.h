@@ -41,7 +41,7 @@ void bc_temperature_();
 // Conductivities and heat capacities of the TRIP elements from their points,
 // and the arithmetic mean on every conduction face.
 void heat_flux_update_trip_();
-// Placeholders until body and surface heat loads and radiation are built.
+// Body and surface heat loads and radiation over the accumulated time.
 void heat_load_body_();
 void heat_load_face_();
 void radiation_();
