@@ -91,3 +91,6 @@ kestrom_deck(particle_setup_detonation_point_transformed 0
   --grep kestrom.info "^  zd                          0\\.002$"
   --grep kestrom.info "^  R                           0\\.005$"
   -- i=detonation_scaled.k m=12)
+add_test(NAME deck.particle_setup_frame_zero_sph_records
+         COMMAND python3 ${_ps}/frame_zero.py $<TARGET_FILE:kestrom> ${_ps}/sph_frame.k --sph)
+set_tests_properties(deck.particle_setup_frame_zero_sph_records PROPERTIES TIMEOUT 300)

@@ -6,7 +6,10 @@ box around a TNT sphere), against what the set-up is known to place:
 - 1052 of kind 2000 holds positions inside the domain box, the explosive's
   inside its sphere, and the velocities (2001) of the explosive are 0;
 - the displacement extremes of every group are 0.
-usage: frame_zero.py <kestrom> <deck>"""
+With --sph the deck holds one SPH sub-domain (ID 4): its group carries the
+scalars of every particle group, the five history scalars and one
+free-surface record.
+usage: frame_zero.py <kestrom> <deck> [--sph]"""
 import os
 import re
 import shutil
@@ -50,6 +53,35 @@ def minmax_entries(record):
         out.append((name, kind, attribute, group_kind, group_id, lo, hi))
         at += 16
     return out
+
+
+SCALARS = ["Pressure", "Surface pressure", "Temperature", "Burn fraction"]
+SPH_SCALARS = ["Effective plastic strain", "Effective stress", "Damage", "Volumetric strain",
+               "Smooth pressure"]
+
+
+def sph_main(exe, deck):
+    folder = tempfile.mkdtemp(prefix="kestrom_particle_frame_")
+    try:
+        shutil.copy(deck, os.path.join(folder, "deck.k"))
+        done = subprocess.run([exe, "i=deck.k", "m=14"], cwd=folder, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        check(done.returncode == 0, "exit code %d" % done.returncode)
+        _, records = zek.read(os.path.join(folder, "kestrom_0000.zek"), False)
+        alive = [r for r in records if r.kind() == 1050]
+        check(len(alive) == 1 and alive[0].word(2) == 4 and alive[0].word(3) > 4000,
+              "SPH group %s" % [(r.word(2), r.word(3)) for r in alive])
+        names = [r.name(20) for r in records if r.kind() == 1051]
+        check(names == SCALARS + SPH_SCALARS, "scalars %s" % names)
+        n = len(alive[0].data) - 20
+        for r in records:
+            if r.kind() == 1051:
+                check(len(r.data) == 60 + 4 * n, "scalar %s of %d bytes" % (r.name(20), len(r.data)))
+        surface = [r for r in records if r.kind() == 1063]
+        check(len(surface) == 1 and surface[0].word(2) == 4, "%d surface records" % len(surface))
+        print("frame 0 of the SPH particle group")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main(exe, deck):
@@ -103,4 +135,7 @@ def main(exe, deck):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    if len(sys.argv) > 3 and sys.argv[3] == "--sph":
+        sph_main(sys.argv[1], sys.argv[2])
+    else:
+        main(sys.argv[1], sys.argv[2])
