@@ -702,7 +702,9 @@ double w(int word) {
   return rg(word);
 }
 
-// Step 12: the energy balance over every subsystem's energy words.
+// Step 12: the energy balance over every subsystem's energy words; the energy
+// that changes of the time step gave the motion counts here alone, in no
+// column of the rows.
 double balance(const Totals& s, double contact_energy, double s3, double s4) {
   double b = w(kTotalInternalEnergy) + w(kParticleEnergyFirst + 1) + w(kRigidKineticEnergy) +
              w(kParticleEnergyFirst) + w(kFractureEnergyTotal) + w(kTotalKineticEnergy) +
@@ -754,8 +756,7 @@ EnergyRow energy_row(const Totals& s, double contact_energy, double s3, double s
           w(kFractureEnergyTotal) + w(kGlueEnergyFirst + 1),
           w(kRigidKineticEnergy),
           w(kTotalPhysicalKinetic) + w(kSpringEnergyFirst + 1),
-          s3 + w(kTotalKineticEnergy) + w(kFrequencyCutoffKinetic) - w(kTotalPhysicalKinetic) -
-              w(kStepChangeEnergy),
+          s3 + w(kTotalKineticEnergy) + w(kFrequencyCutoffKinetic) - w(kTotalPhysicalKinetic),
           contact_energy,
           s.eroded_kinetic + w(kAddedMassKinetic),
           w(kExternalWork),

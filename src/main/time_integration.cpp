@@ -611,8 +611,10 @@ void prescribed_coordinates(int64_t n) {
 // velocity at the nodes' time, takes dt- up to this cycle and dt+ from the
 // next on, while u, the positions and the internal energy carry over. Summed
 // node by node over fixed blocks with the masses of the kinetic measure;
-// rigid nodes are the rigid bodies' own.
+// rigid nodes are the rigid bodies' own. The first cycle changes no step:
+// the start velocities are those of the nodes' time, measured as they are.
 void book_step_change(int64_t n) {
+  if (rg(kCurrentTime) == rg(kStartTime)) return;
   const double before = rg(kPreviousTimeStep), step = rg(kTimeStep);
   const double factor = 0.125 * (before * before - step * step);
   if (n < 1 || factor == 0.0 || !std::isfinite(factor)) return;

@@ -252,6 +252,12 @@ void get_damage_parameters_(int32_t id, DamageProperty& out, int32_t material_ty
     case 12:
       if (p[3] == 0.0) p[3] = 1.0;
       break;
+    case 5:
+      // A negative limit of the largest principal strain turns every
+      // compression into damage: the material would fail at once.
+      if (p[1] < 0.0 && d.fields[1] == 0.0)
+        error0_(kw, found, 2 + has_title(d.title), 2, kMsgInvalidValue, 1);
+      break;
     default:
       break;
   }

@@ -67,6 +67,14 @@ kestrom_deck(materials_damage_property_of_failure_type_8_stops 1
   --expect "^ Failure types 8 and above are not defined$"
   --reject "Termination at time"
   -- i=deck.k)
+# A negative largest principal strain at failure would damage every
+# compressed point at once: the build stops at that field.
+kestrom_deck(materials_negative_principal_strain_limit_stops 1
+  --put deck.k "*KEYWORD\\n*TIME\\n0.01, 0.0, 0.0, 1.0e-3\\n*MAT_ELASTIC\\n1, 7850.0, 2.1e11, 0.3, 7\\n*PROP_DAMAGE_STRAIN\\n\"strain\"\\n7, 3\\n0.0, -0.01\\n*END\\n"
+  --expect "^ Error in command \\*PROP_DAMAGE_STRAIN at line 9,2 in file deck\\.k$"
+  --expect "^ Invalid value$"
+  --reject "Termination at time"
+  -- i=deck.k)
 kestrom_deck(materials_equation_of_state_is_refused 2
   --copy ${_mat}/refused_eos.k
   --expect "^ Error in command \\*EOS at line 8 in file refused_eos\\.k$"

@@ -413,6 +413,37 @@ TEST_F(CrackMending, TwoOpenFacesOfASideProtectTheClosedOnesInAnyStoredOrder) {
   }
 }
 
+// Corner 1 cut off by its three open faces; a new separation moves its three
+// face neighbours into copy 2 across the closed faces that tie them to the
+// rest. No merge of the two corners of the first such face and no bisection
+// of the block keeps every guarded closed face whole: the separation is
+// rejected and the copy numbers go back.
+TEST_F(CrackMending, ASeparationNoRepairCanMendIsRejectedAndUndone) {
+  for (const auto& order : {std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7},
+                            std::vector<int32_t>{6, 3, 0, 5, 7, 1, 4, 2}}) {
+    TearDown();
+    SetUp();
+    build(block_deck(3, order));
+    step();
+    const int32_t s = split_node_of(kCentre);
+    const int32_t first = split_check::first(s);
+    ASSERT_EQ(split_check::end(s) - first, 8);
+    std::vector<int32_t> neighbours;
+    for (int k = 7; k <= 9; ++k) {
+      const int32_t r = across(s, rec(first, k));
+      ASSERT_NE(r, 0);
+      neighbours.push_back(r);
+      open(rec(first, k));
+    }
+    for (const int32_t r : neighbours) field(r, 2) = 2;
+    idata(s, 1) = 2;
+    int32_t reject = 0;
+    split::node_splitting_mend_branching_(s, 1, 2, reject);
+    EXPECT_EQ(reject, 1);
+    for (int32_t r = first; r < split_check::end(s); ++r) EXPECT_EQ(rec(r, 2), 1) << "record " << r;
+  }
+}
+
 TEST_F(CrackMending, NodesOfOtherThanEightRecordsAreLeftAlone) {
   build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
   step();
@@ -638,6 +669,48 @@ TEST_F(CrackStep, AGroupWhollyInFrontOfThePlaneMovesItsNearestRecordAlone) {
   // behind, every record of the group moves.
   EXPECT_EQ(moved, n[2] > 0.0 ? 1 : 4);
   EXPECT_EQ(idata(s, 1), n[2] > 0.0 ? 3 : 2) << "renumbered when the group moved whole";
+}
+
+// The edge node (1, 0, 0) of the block has two records, one each side of
+// the face x = 1; a crack plane through the node tilted away from both
+// elements leaves both points behind it. The node still separates: every
+// record of the node behind the plane, the farthest keeps the old copy.
+TEST_F(CrackStep, AWholeNodeOnOneSideOfThePlaneStillSeparatesItsTwoRecords) {
+  build(block_deck(3, {0, 1, 2, 3, 4, 5, 6, 7}));
+  Vec n0{0.3, -0.7, -0.65};
+  const double norm = std::sqrt(n0[0] * n0[0] + n0[1] * n0[1] + n0[2] * n0[2]);
+  for (double& v : n0) v /= norm;
+  const double sigma = 1.0e8;
+  stress({sigma * n0[0] * n0[0], sigma * n0[1] * n0[1], sigma * n0[2] * n0[2],
+          sigma * n0[0] * n0[1], sigma * n0[1] * n0[2], sigma * n0[2] * n0[0]});
+  step();
+  const int32_t s = split_node_of(2);
+  const int32_t first = split_check::first(s), last = split_check::end(s) - 1;
+  ASSERT_EQ(last - first + 1, 2);
+  idata(s, 8) = 1;
+  for (int32_t r = first; r <= last; ++r) dmg(r, 1) = 1.5;
+  std::vector<int32_t> stamp;
+  double n[3];
+  split::crack_normal(s, first, 3, 0, stamp, n);
+  ASSERT_GT(std::abs(n[0] * n0[0] + n[1] * n0[1] + n[2] * n0[2]), 0.999);
+  // Both points on the same side of the plane through the node.
+  const double* x = &db_at(slot::ip_node_coord, 3LL * (rec(first, 1) - 1) + 1);
+  int32_t behind = 0;
+  double t[2] = {};
+  for (int32_t r = first; r <= last; ++r) {
+    std::array<double, 3> p{};
+    ip_coord_(rec(r, 4), rec(r, 5), rec(r, 6), p);
+    double& d = t[r - first];
+    for (int i = 0; i < 3; ++i) d += (p[static_cast<size_t>(i)] - x[i]) * n[i];
+    behind += d < 0.0 ? 1 : 0;
+  }
+  ASSERT_EQ(behind, 2) << "both points behind the plane";
+  step();
+  // The farther point (the larger distance along n) keeps copy 1.
+  const int32_t farther = t[0] > t[1] ? first : last;
+  EXPECT_EQ(rec(farther, 2), 1);
+  EXPECT_EQ(rec(farther == first ? last : first, 2), 2);
+  EXPECT_EQ(idata(s, 1), 2);
 }
 
 }  // namespace
