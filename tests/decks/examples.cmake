@@ -79,13 +79,19 @@ set_tests_properties(deck.example_blast_plate_impulse PROPERTIES TIMEOUT 300)
 # before the impact, the bolt failing and eroding, the energy balance, the
 # bolt block of its keyword restart and that block read back (the tie keeps
 # the preload), threads and continuation as above.
-foreach(_lap_case welded free bolted)
+# The sanitizer build runs one run of each, the welded ones on 4 mm cells.
+if(KESTROM_SANITIZE)
+  set(_lap_cases welded_coarse free_coarse bolted_single)
+else()
+  set(_lap_cases welded free bolted)
+endif()
+foreach(_lap_case ${_lap_cases})
   add_test(NAME deck.example_spot_weld_lap_${_lap_case}
            COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_spot_weld_lap.py
                    $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/spot_weld_lap.py
                    ${_lap_case})
   if(KESTROM_SANITIZE)
-    set_tests_properties(deck.example_spot_weld_lap_${_lap_case} PROPERTIES TIMEOUT 3600)
+    set_tests_properties(deck.example_spot_weld_lap_${_lap_case} PROPERTIES TIMEOUT 14400)
   else()
     set_tests_properties(deck.example_spot_weld_lap_${_lap_case} PROPERTIES TIMEOUT 900)
   endif()

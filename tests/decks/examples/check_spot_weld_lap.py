@@ -28,6 +28,10 @@ bolted    before the impact the bolt's N and the sheet-to-sheet contact force
           thread face and the shank keeps s0 A. Threads and continuation as
           for the welded run (bolt_force.out and rigid.out).
 
+The sanitizer build runs "welded_coarse" and "free_coarse" (4 mm cells, the
+physics checks of one run) and "bolted_single" (the physics checks of one
+run) instead.
+
 usage: check_spot_weld_lap.py <kestrom> <spot_weld_lap.py> <case>
 """
 import os
@@ -200,35 +204,35 @@ def welded(exe, generator, work):
            facts["peak"][0], facts["peak"][1], facts["enrg_d"], len(outs), frames))
 
 
-def weld_nodes(lap, deck):
-    """The nodes of the faces each weld joins, with the share 0.5 m w_i of the
-    weld mass each receives: a weld at a face centre gives each of the four
-    corners of its face on either sheet a weight 1/4, so m / 8 per node."""
-    half = 0.5 * lap.WIDTH / 20 + 1e-9  # the default mesh: 2 mm cells
-    nodes = []
-    reading = False
-    for line in open(deck):
-        if line.startswith("*"):
-            reading = line.strip() == "*NODE"
+def weld_nodes(lap, deck, cells):
+    """{node: share of the weld mass} of the faces the welds join: each node
+    of the face on either sheet receives 0.5 m w_i, w_i the bilinear weight
+    of the weld point on the face (1/4 at a face centre, the default mesh)."""
+    c = lap.WIDTH / cells
+    shares = {}
+    for n, x, y, z in deck_nodes(deck):
+        if abs(z) > 1e-12:
             continue
-        if reading and not line.startswith("$"):
-            nid, x, y, z = int(line[:8]), float(line[8:24]), float(line[24:40]), float(line[40:56])
-            if abs(z) < 1e-12 and abs(x - lap.WELD_X) <= half and any(
-                    abs(y - yw) <= half for yw in lap.WELD_Y):
-                nodes.append(nid)
-    check(len(nodes) == 8 * len(lap.WELD_Y), "%d weld face nodes" % len(nodes))
-    return nodes
+        for yw in lap.WELD_Y:
+            u, v = abs(x - lap.WELD_X) / c, abs(y - yw) / c
+            if u < 1.0 - 1e-9 and v < 1.0 - 1e-9:
+                shares[n] = shares.get(n, 0.0) + 0.5 * lap.WELD_M * (1.0 - u) * (1.0 - v)
+    total = sum(shares.values())
+    check(abs(total - len(lap.WELD_Y) * lap.WELD_M) <= 1e-9 * total,
+          "weld mass shares sum to %g" % total)
+    return shares
 
 
-def free(exe, generator, work):
+def free(exe, generator, work, cells=20):
     """The held end released: the momentum of the model stays that of the
     impact; part.out's momentum takes the element masses, so the weld masses
     the set-up puts on the joined faces' nodes are added from node.out."""
     lap = generator_values(generator)
     folder = os.path.join(work, "free")
-    write_deck(generator, folder, ["--free"])
+    write_deck(generator, folder, ["--free", "--cells", str(cells)])
     deck = os.path.join(folder, "lap.k")
-    nodes = weld_nodes(lap, deck)
+    shares = weld_nodes(lap, deck, cells)
+    nodes = sorted(shares)
     text = open(deck).read().replace("*END\n", "*OUTPUT_NODE\n" + "".join(
         "         0%10d\n" % n for n in nodes) + "*END\n")
     open(deck, "w").write(text)
@@ -236,7 +240,6 @@ def free(exe, generator, work):
     _, p0 = impact(lap, folder)
     total = [r for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == 0]
     node_rows = rows(os.path.join(folder, "node.out"))
-    share = lap.WELD_M / 8.0
     by_time = {}
     for r in node_rows:
         by_time.setdefault(r[0], []).append(r)
@@ -244,7 +247,7 @@ def free(exe, generator, work):
     for r in total:
         at = by_time.get(r[0], [])
         check(len(at) == len(nodes), "%d node rows at %g" % (len(at), r[0]))
-        p = r[17] + r[20] + share * sum(n[N_VZ] for n in at)
+        p = r[17] + r[20] + sum(shares[int(n[1])] * n[N_VZ] for n in at)
         worst = max(worst, abs(p - p0))
     check(worst <= 0.005 * p0, "z momentum moves by %.4g of %.4g N s" % (worst, p0))
     print("free: the z momentum keeps %.4f N s within %.3f %%" % (p0, 100 * worst / p0))
@@ -454,7 +457,35 @@ def bolted(exe, generator, work):
            100 * facts["worst"] / facts["energy"], facts["energy"], seeds, merged, mean, len(outs), frames))
 
 
-CASES = {"welded": welded, "free": free, "bolted": bolted}
+def welded_coarse(exe, generator, work):
+    """The welded run's physics on 4 mm cells, one run (for the sanitizer
+    build, where the whole set takes hours)."""
+    lap = generator_values(generator)
+    folder = os.path.join(work, "coarse")
+    write_deck(generator, folder, ["--cells", "10"])
+    run(exe, folder, 2)
+    facts = check_welded_run(lap, folder)
+    print("welded (4 mm cells): %d welds failed, balance within %.2f %%" %
+          (facts["nfail"], 100 * facts["worst"] / facts["energy"]))
+
+
+def free_coarse(exe, generator, work):
+    free(exe, generator, work, cells=10)
+
+
+def bolted_single(exe, generator, work):
+    """The bolted run's physics, one run (for the sanitizer build)."""
+    lap = generator_values(generator)
+    folder = os.path.join(work, "one")
+    write_deck(generator, folder, ["--bolted"])
+    run(exe, folder, 2)
+    facts = check_bolted_run(lap, folder)
+    print("bolted: fails at %.1f us, balance within %.2f %%" %
+          (facts["failed"] * 1e6, 100 * facts["worst"] / facts["energy"]))
+
+
+CASES = {"welded": welded, "free": free, "bolted": bolted, "welded_coarse": welded_coarse,
+         "free_coarse": free_coarse, "bolted_single": bolted_single}
 
 
 def main():
