@@ -18,7 +18,8 @@
 # mid-slip and continued with d= ends bitwise equal to the whole run, alike
 # at 1 and 4 threads, and gives the CPU rows with the GPU switch; a hinge
 # between two bending bars keeps a plastic angle after unloading only when
-# bent beyond the yield curvature.
+# bent beyond the yield curvature; a bar's part row names its truss of the
+# smallest step by its element ID.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -29,7 +30,7 @@ endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
              pullout pullout_curve contact_rest contact_exclusions restart_block continued
-             gpu_switch hinge)
+             gpu_switch hinge critical_truss)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

@@ -706,6 +706,33 @@ def hinge(exe, work):
     print("hinge: the plastic angle stays beyond the yield curvature only")
 
 
+def critical_truss(exe, work):
+    """The part row of a bar names, as the element with the smallest step,
+    the truss of that step by its element ID, the step being the bar's
+    wave transit time L sqrt(rho / E)."""
+    t_end = 1e-4
+    lengths = [0.1, 0.1, 0.04, 0.1, 0.1]
+    xs = [0.0]
+    for a in lengths:
+        xs.append(xs[-1] + a)
+    nodes = ["%d, %.17g, 0.0, 0.0" % (1 + i, x) for i, x in enumerate(xs)]
+    bars = ["%d, 2, %d, %d, 0" % (71 + i, 1 + i, 2 + i) for i in range(len(lengths))]
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % t_end
+             ] + rebar_material() + ["*PART", '"bar"', "2, 2, 0, %.17g" % D,
+                                     "*NODE"] + nodes + ["*ELEMENT_REBAR"] + bars + ["*END", ""]
+    run_deck_ok(exe, "\n".join(lines), work, "bar.k")
+    names = columns_of(work, "part.out")
+    got = [r for r in rows(os.path.join(work, "part.out")) if int(r[1]) == 2]
+    check(got, "no part row of the bar")
+    last = got[-1]
+    element, step = last[-1], last[-2]
+    want = 0.04 * math.sqrt(RHO_S / E_S)
+    check(int(element) == 73, "the smallest step is named for element %d, want 73 (%s)" %
+          (element, names[-2:]))
+    check(near(step, want, 1e-3), "smallest step %g, want %g" % (step, want))
+    print("critical_truss: element %d at %.5g" % (element, step))
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -714,4 +741,5 @@ if __name__ == "__main__":
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
-                   "gpu_switch": gpu_switch, "hinge": hinge}, "rebar_run"))
+                   "gpu_switch": gpu_switch, "hinge": hinge,
+                   "critical_truss": critical_truss}, "rebar_run"))
