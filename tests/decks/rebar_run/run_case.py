@@ -733,6 +733,39 @@ def critical_truss(exe, work):
     print("critical_truss: element %d at %.5g" % (element, step))
 
 
+def continued_failed(exe, work):
+    """A bar drawn until a truss of it breaks, dumped after the break and
+    continued with "d=", ends bitwise equal to the whole run with the same
+    rows; the whole run is the same at 1 and 4 threads. (A held block off
+    to the side gives the dump its solid arrays.)"""
+    import scratch_runs
+    t_end = 0.02
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=4e8, wc=8e6), t_end / 200,
+                         pull=smooth_pull(0.1, t_end), trusses=3)
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, 0.0" % (t_end / 200),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (t_end / 200, 0.6 * t_end))
+    nodes, elements, _, _ = block_lines(cells=1, first=5001)
+    nodes = ["%s, %s" % (n.split(",")[0], ", ".join("%.17g" % (float(v) + 5.0)
+                                                    for v in n.split(",")[1:])) for n in nodes]
+    deck = deck.replace("*PART", "*MAT_ELASTIC\n1, %.17g, %.17g, 0.0\n*PART\n\"block\"\n1, 1\n"
+                        "*PART" % (RHO_C, E_C), 1)
+    deck = deck.replace("*ELEMENT_REBAR", "\n".join(nodes) + "\n*ELEMENT_SOLID\n" +
+                        "\n".join(elements) + "\n*ELEMENT_REBAR", 1)
+    deck = deck.replace("*END", "*SET_NODE\n9\n%s\n*BC_MOTION\n1, 9, 7, 0\n*END" %
+                        ", ".join(str(5001 + i) for i in range(8)))
+
+    def run_ok(exe, text, folder, threads=2, args=()):
+        return run_deck_ok(exe, text, folder, "bar.k", args, threads)
+    whole, _ = scratch_runs.whole_and_continued(
+        run_ok, exe, deck, work, ("rebar.out", "sensor_rebar.out"),
+        ("rebar.out", "sensor_rebar.out"))
+    # The part's mass counts live trusses only: it falls when one breaks.
+    got = rebar_rows(whole[1])
+    before = [r for r in got if r[R_TIME] < 0.6 * t_end]
+    check(before[-1][R_MASS] < got[0][R_MASS], "no truss broke before the dump")
+    print("continued_failed: dumps and rows equal")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -742,4 +775,5 @@ if __name__ == "__main__":
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
                    "gpu_switch": gpu_switch, "hinge": hinge,
-                   "critical_truss": critical_truss}, "rebar_run"))
+                   "critical_truss": critical_truss, "continued_failed": continued_failed},
+                  "rebar_run"))
