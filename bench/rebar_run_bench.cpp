@@ -41,7 +41,7 @@ constexpr int8_t kHexqNode[27][3] = {
     {0, 1, 1},    {-1, 0, 1},  {-1, -1, 0}, {1, -1, 0},  {1, 1, 0},   {-1, 1, 0}, {-1, 0, 0},
     {1, 0, 0},    {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {0, 0, 0}};
 
-// PART 1 (material 1), NODE and ELEMENT_QHEX of a block of (n/2)^3 hexq of
+// The part command of ID 1 (material 1), NODE and ELEMENT_QHEX of a block of (n/2)^3 hexq of
 // edge 2 from the origin, their nodes on the unit lattice.
 void store_hexq_block(int32_t n) {
   db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});

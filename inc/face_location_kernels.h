@@ -449,7 +449,8 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
   delta_out = reach(f, p);
   int k = 0;
   bool failed = false;
-  // The iterate after a step and whether that step kept the derivatives.
+  // The iterates after the last steps, and whether each step kept the
+  // derivatives (a ring of kRing).
   struct State {
     double xi0 = 0.0, xi1 = 0.0, d = 0.0;
     bool quiet = false;
@@ -457,8 +458,9 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
       return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
     }
   };
-  State last[2];
-  int seen = 0;
+  constexpr int kRing = 8;
+  State last[kRing];
+  int seen = 0, period = 0;
   for (k = 1; k <= 50; ++k) {
     double t1[3], t2[3], m[3], n[3];
     tangents(f, f.s, t1, t2);
@@ -481,15 +483,24 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
     evaluate(f, xi, sl > 0.05);
     residual(f, p, r);
     delta_out = reach(f, p);
-    // Near the foot point the iterates settle on one state or alternate
-    // between two, to the last bit. Once a state comes back after values-only
-    // steps (the derivatives unchanged), every later iteration repeats the
-    // cycle exactly, and the state of the 50th is known: the loop stops there.
+    // Near the foot point the iterates settle on one state or cycle through
+    // a few, to the last bit. Once a state comes back after values-only steps
+    // (the derivatives unchanged), every later iteration repeats the cycle
+    // exactly, and the state of the 50th is known: the loop stops at the
+    // iteration of the cycle that the 50th would reach.
     const State now{xi[0], xi[1], d, !(sl > 0.05)};
-    if (now.quiet && seen >= 1 && now.same(last[0])) break;
-    if (now.quiet && seen >= 2 && last[0].quiet && now.same(last[1]) && (50 - k) % 2 == 0) break;
-    last[1] = last[0];
-    last[0] = now;
+    if (period == 0 && now.quiet) {
+      bool quiet = true;
+      for (int p = 1; p <= kRing && p <= seen && quiet; ++p) {
+        if (now.same(last[(seen - p) % kRing])) {
+          period = p;
+          break;
+        }
+        quiet = last[(seen - p) % kRing].quiet;
+      }
+    }
+    if (period > 0 && (50 - k) % period == 0) break;
+    last[seen % kRing] = now;
     ++seen;
   }
   if (failed) {

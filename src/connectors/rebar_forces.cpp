@@ -181,8 +181,10 @@ void gather_truss(int32_t k, const TrussSlot& s, double* force, double* added) {
     double& critical =
         db_at(slot::ip_part_rdata, int64_t{kPartWords} * (s.part - 1) + kPartCriticalStep);
     if (critical == 0.0 || critical > step) {
+      // The part row reports an element here: the truss's own ID, not the
+      // number of its rebar part.
       db_at(slot::ip_part_rdata, int64_t{kPartWords} * (s.part - 1) + kPartCriticalId) =
-          itruss(k, kTrussPart);
+          itruss(k, kTrussId);
       critical = step;
     }
   }

@@ -706,6 +706,66 @@ def hinge(exe, work):
     print("hinge: the plastic angle stays beyond the yield curvature only")
 
 
+def critical_truss(exe, work):
+    """The part row of a bar names, as the element with the smallest step,
+    the truss of that step by its element ID, the step being the bar's
+    wave transit time L sqrt(rho / E)."""
+    t_end = 1e-4
+    lengths = [0.1, 0.1, 0.04, 0.1, 0.1]
+    xs = [0.0]
+    for a in lengths:
+        xs.append(xs[-1] + a)
+    nodes = ["%d, %.17g, 0.0, 0.0" % (1 + i, x) for i, x in enumerate(xs)]
+    bars = ["%d, 2, %d, %d, 0" % (71 + i, 1 + i, 2 + i) for i in range(len(lengths))]
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % t_end
+             ] + rebar_material() + ["*PART", '"bar"', "2, 2, 0, %.17g" % D,
+                                     "*NODE"] + nodes + ["*ELEMENT_REBAR"] + bars + ["*END", ""]
+    run_deck_ok(exe, "\n".join(lines), work, "bar.k")
+    names = columns_of(work, "part.out")
+    got = [r for r in rows(os.path.join(work, "part.out")) if int(r[1]) == 2]
+    check(got, "no part row of the bar")
+    last = got[-1]
+    element, step = last[-1], last[-2]
+    want = 0.04 * math.sqrt(RHO_S / E_S)
+    check(int(element) == 73, "the smallest step is named for element %d, want 73 (%s)" %
+          (element, names[-2:]))
+    check(near(step, want, 1e-3), "smallest step %g, want %g" % (step, want))
+    print("critical_truss: element %d at %.5g" % (element, step))
+
+
+def continued_failed(exe, work):
+    """A bar drawn until a truss of it breaks, dumped after the break and
+    continued with "d=", ends bitwise equal to the whole run with the same
+    rows; the whole run is the same at 1 and 4 threads. (A held block off
+    to the side gives the dump its solid arrays.)"""
+    import scratch_runs
+    t_end = 0.02
+    deck = free_bar_deck(t_end, rebar_material(yield_stress=4e8, wc=8e6), t_end / 200,
+                         pull=smooth_pull(0.1, t_end), trusses=3)
+    deck = deck.replace("*OUTPUT\n1.0, %.17g, 0.0" % (t_end / 200),
+                        "*OUTPUT\n1.0, %.17g, %.17g" % (t_end / 200, 0.6 * t_end))
+    nodes, elements, _, _ = block_lines(cells=1, first=5001)
+    nodes = ["%s, %s" % (n.split(",")[0], ", ".join("%.17g" % (float(v) + 5.0)
+                                                    for v in n.split(",")[1:])) for n in nodes]
+    deck = deck.replace("*PART", "*MAT_ELASTIC\n1, %.17g, %.17g, 0.0\n*PART\n\"block\"\n1, 1\n"
+                        "*PART" % (RHO_C, E_C), 1)
+    deck = deck.replace("*ELEMENT_REBAR", "\n".join(nodes) + "\n*ELEMENT_SOLID\n" +
+                        "\n".join(elements) + "\n*ELEMENT_REBAR", 1)
+    deck = deck.replace("*END", "*SET_NODE\n9\n%s\n*BC_MOTION\n1, 9, 7, 0\n*END" %
+                        ", ".join(str(5001 + i) for i in range(8)))
+
+    def run_ok(exe, text, folder, threads=2, args=()):
+        return run_deck_ok(exe, text, folder, "bar.k", args, threads)
+    whole, _ = scratch_runs.whole_and_continued(
+        run_ok, exe, deck, work, ("rebar.out", "sensor_rebar.out"),
+        ("rebar.out", "sensor_rebar.out"))
+    # The part's mass counts live trusses only: it falls when one breaks.
+    got = rebar_rows(whole[1])
+    before = [r for r in got if r[R_TIME] < 0.6 * t_end]
+    check(before[-1][R_MASS] < got[0][R_MASS], "no truss broke before the dump")
+    print("continued_failed: dumps and rows equal")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -714,4 +774,6 @@ if __name__ == "__main__":
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
-                   "gpu_switch": gpu_switch, "hinge": hinge}, "rebar_run"))
+                   "gpu_switch": gpu_switch, "hinge": hinge,
+                   "critical_truss": critical_truss, "continued_failed": continued_failed},
+                  "rebar_run"))
