@@ -559,12 +559,21 @@ void radiation_() {
     std::vector<double> share(static_cast<size_t>(std::max(last_pair - first_pair + 1, 0)));
     std::vector<double> scale(static_cast<size_t>(c.e2 - c.e1 + 1));
     std::vector<double> emitted(static_cast<size_t>(c.e2 - c.e1 + 1));
+    // Per receiver: its emissivity and the emitter position its reflection
+    // goes to (0 for none).
+    std::vector<double> absorbs(static_cast<size_t>(c.r2 - c.r1 + 1));
+    std::vector<int32_t> back(static_cast<size_t>(c.r2 - c.r1 + 1));
+#pragma omp parallel for schedule(static)
+    for (int32_t r = c.r1; r <= c.r2; ++r) {
+      absorbs[static_cast<size_t>(r - c.r1)] =
+          emissivity(entry2(r, radiation_entry::kElement), entry2(r, radiation_entry::kClass));
+      back[static_cast<size_t>(r - c.r1)] = face_map[entry2(r, radiation_entry::kFace) - 1];
+    }
 #pragma omp parallel for schedule(static)
     for (int32_t s = c.e1; s <= c.e2; ++s) {
       const int32_t fs = entry1(s, radiation_entry::kFace);
-      const int32_t es = entry1(s, radiation_entry::kElement),
-                    cs = entry1(s, radiation_entry::kClass);
-      const double eps = emissivity(es, cs);
+      const double eps =
+          emissivity(entry1(s, radiation_entry::kElement), entry1(s, radiation_entry::kClass));
       const double as = db_at(slot::ip_face_area, fs);
       const double ts = t1[s - 1] + t0;
       emitted[static_cast<size_t>(s - c.e1)] = sigma * eps * as * (ts * ts * ts * ts - env4) * dt;
@@ -587,23 +596,23 @@ void radiation_() {
       }
       scale[static_cast<size_t>(s - c.e1)] = sum > 0.0 ? std::min(1.0, 1.0 / sum) : 0.0;
     }
+    const int32_t* list1 = &entry1(c.e1, 0);
     for (int32_t s = c.e1; s <= c.e2; ++s) {
-      const double q = emitted[static_cast<size_t>(s - c.e1)];
+      const size_t at = static_cast<size_t>(s - c.e1);
+      const double q = emitted[at];
       q1[s - 1] = -q;
       const double energy = q + r1[s - 1];
       r1[s - 1] = 0.0;
-      const double g = scale[static_cast<size_t>(s - c.e1)];
+      const double g = scale[at];
       if (g == 0.0 || energy == 0.0) continue;
-      for (int32_t p = entry1(s, radiation_entry::kPairFirst);
-           p <= entry1(s, radiation_entry::kPairLast); ++p) {
+      const int32_t* row = list1 + kEntryWords * static_cast<int64_t>(at);
+      for (int32_t p = row[radiation_entry::kPairFirst]; p <= row[radiation_entry::kPairLast];
+           ++p) {
         const int32_t k2 = pair[p - 1];
+        const size_t kr = static_cast<size_t>(k2 - c.r1);
         const double x = energy * g * share[static_cast<size_t>(p - first_pair)];
-        const int32_t ek = entry2(k2, radiation_entry::kElement),
-                      ck = entry2(k2, radiation_entry::kClass);
-        const double eps = emissivity(ek, ck);
-        q2[k2 - 1] += eps * x;
-        const int32_t back = face_map[entry2(k2, radiation_entry::kFace) - 1];
-        if (back != 0) r1[back - 1] += (1.0 - eps) * x;
+        q2[k2 - 1] += absorbs[kr] * x;
+        if (back[kr] != 0) r1[back[kr] - 1] += (1.0 - absorbs[kr]) * x;
       }
     }
     // The heat of every face to its whole element, emitters then receivers.
@@ -615,11 +624,9 @@ void radiation_() {
       const int32_t curve = static_cast<int32_t>(std::lround(r[thermal_word::kCapacityCurve]));
       if (curve != 0) load_curve_(curve, face_t, cap);
       const double rise = q / (element_mass_(e, cls) * cap);
-      for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {
-        double tp;
-        get_history_variable_(e, cls, p, slot_t, tp);
-        store_history_variable_(e, cls, p, slot_t, tp + rise);
-      }
+      int32_t stride = 0;
+      double* temperature = point_temperatures(e, cls, slot_t, stride);
+      for (int32_t p = 0; p < kClassPoints[cls]; ++p) temperature[int64_t{stride} * p] += rise;
       rg(kExternalThermalWork) += q;
     };
     for (int32_t s = c.e1; s <= c.e2; ++s)
