@@ -330,6 +330,43 @@ TEST_F(HeatLoadTest, TetrahedronTakesTheSurfaceHeatAtItsSinglePoint) {
   EXPECT_NEAR(t - kT0, expected, 1e-9 * expected);
 }
 
+TEST_F(HeatLoadTest, ConductingBarKeepsTheFluxAndBecomesUniformOnceItEnds) {
+  // The fast test material (alpha = 1) with conduction; the flux ends at
+  // 2 ms, the bar is 5 cm long (L^2 / alpha = 2.5 ms).
+  BarDeck d;
+  d.n = 5;
+  d.t_end = 0.05;
+  d.temperatures = initial_temperature_of_part(1, kT0);
+  d.extra = "*CURVE\n7\n0.0, 1.0e5\n100.0, 1.0e5\n*SET_FACE\n6\n1, 2, 3, 4\n"
+            "*LOAD_THERMAL_SURFACE\n21, 3, 6, 7, 1.0, 0.0, 2.0e-3, 0\n";
+  build(d.text());
+  const double mc = d.rho * 1e-6 * d.cap, area = 1e-4;
+  double covered = 0.0;
+  auto mean = [&] {
+    double s = 0.0;
+    for (int32_t id = 1; id <= 5; ++id) s += mean_temperature(id);
+    return s / 5.0;
+  };
+  while (rg(kCurrentTime) < 1.0e-3) {
+    if (thermal_step_due_()) covered += rg(kHeatFluxAccumulator) + rg(kTimeStep);
+    cycle();
+  }
+  ASSERT_GT(covered, 0.0);
+  const double during = 1.0e5 * area * covered / (5.0 * mc);
+  EXPECT_NEAR(mean() - kT0, during, 1e-9 * during);
+  EXPECT_GT(mean_temperature(1), mean_temperature(5) + 0.1 * during);
+  while (rg(kCurrentTime) < 0.04) {
+    const double t = rg(kCurrentTime);
+    if (thermal_step_due_() && t <= 2.0e-3) covered += rg(kHeatFluxAccumulator) + rg(kTimeStep);
+    cycle();
+  }
+  const double rise = 1.0e5 * area * covered / (5.0 * mc);
+  EXPECT_NEAR(mean() - kT0, rise, 1e-9 * rise);
+  for (int32_t id = 1; id <= 5; ++id)
+    for (int32_t p = 1; p <= 8; ++p)
+      EXPECT_NEAR(temperature(id, p) - kT0, rise, 1e-3 * rise) << id << " " << p;
+}
+
 TEST(ParametricDistance, ClassesAndFaces) {
   double pt[4];
   // tetl: 1/3 for every face.
