@@ -3,6 +3,7 @@
 // squares, reflection, the Celsius offset, the pair search (opposed normals,
 // cut-off, blockers) against the plain scan over every face.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <fstream>
@@ -351,6 +352,30 @@ TEST_F(RadiationTest, BlockersBehindTheEmitterOrBeyondThePartnerHideNothing) {
       EXPECT_EQ(partners, radiation_partners_plain_(1, s)) << c.name << " " << s;
     }
   }
+}
+
+TEST_F(RadiationTest, OneAndFourThreadsGiveTheSameTemperatures) {
+  // Jittered plates, half black, with a pair update: the search and the
+  // exchange on 1 and 4 threads, bit for bit.
+  std::vector<double> temperatures[2];
+  const int saved = omp_get_max_threads();
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    Plates p;
+    p.jitter = 0.2;
+    p.emissivity = {0.3, 0.5};
+    p.radiation = "*LOAD_THERMAL_RADIATION\n1, 0\n3, 6, 300.0, 0.0, 3.0e-3\n";
+    rebuild(p.text());
+    for (int i = 0; i < 5; ++i) {
+      rg(kCurrentTime) = 1e-3 * i;
+      heat_step(1e-3);
+    }
+    for (int32_t id = 1; id <= 200; ++id)
+      for (int32_t q = 1; q <= 8; ++q) temperatures[run].push_back(temperature(id, q));
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(temperatures[0], temperatures[1]);
+  EXPECT_NE(temperatures[0].front(), 1000.0);
 }
 
 }  // namespace
