@@ -225,16 +225,20 @@ Command command_of(int32_t k) {
 bool hidden_in_grid(const FaceGrid& g, int32_t fs, int32_t fk, double r, const double* d,
                     std::vector<int32_t>& stamp, int32_t mark) {
   const double* cs = centre(fs);
-  // Centres of blockers lie within r of the emitter and within the reach of
-  // the line: the cells around the line from -(r + reach) to r + reach.
+  // A blocker's line crossing x = cs + lambda d lies within its reach of
+  // its centre, which is within r of the emitter and ahead of its plane:
+  // |lambda| <= r + reach, and lambda (n_s . d) >= -reach. Its centre lies
+  // in the cells around the samples of that stretch of the line.
   const double length = r + g.reach;
+  const double facing = dot(normal(fs), d);
+  const double from = facing > 0.0 ? std::max(-length, -g.reach / facing) : -length;
   const double step = std::max(0.5 * g.h, 1e-300);
-  const int64_t samples = static_cast<int64_t>(std::ceil(2.0 * length / step)) + 1;
+  const int64_t samples = static_cast<int64_t>(std::ceil((length - from) / step)) + 1;
   bool blocked = false;
   for (int64_t i = 0; i <= samples && !blocked; ++i) {
-    const double lambda = std::min(-length + static_cast<double>(i) * step, length);
+    const double lambda = std::min(from + static_cast<double>(i) * step, length);
     const double p[3] = {cs[0] + lambda * d[0], cs[1] + lambda * d[1], cs[2] + lambda * d[2]};
-    visit_cells(g, p, g.reach + step, [&](int32_t q) {
+    visit_cells(g, p, g.reach + 0.5 * step, [&](int32_t q) {
       if (stamp[static_cast<size_t>(q)] == mark) return true;
       stamp[static_cast<size_t>(q)] = mark;
       const int32_t ff = entry2(q, radiation_entry::kFace);
