@@ -16,6 +16,14 @@
 // corner of its faces. Counters "us_per_point" and "us_per_node":
 // microseconds per contact point and cycle, per tied node and cycle.
 //
+// Heat loads and radiation: a body heat source on every element of the block
+// and a surface flux on every exterior face of it ("us_per_entry" per
+// element or face entry and heat step); two parallel plates of n x n
+// hexahedra radiating to each other and the environment, their facing faces
+// apart by two face widths and a cut-off of three: the exchange of a heat
+// step ("us_per_pair", "us_per_face") and the pair search of the set-up
+// ("us_per_face" per emitter face, "pairs" found).
+//
 // Arguments: block edge n (n^3 cubes), scheme (0 direct, 1 iterate), threads
 // (0 = all cores). Counters: "us_per_element" microseconds per conduction
 // element and heat step (or per element-cycle), "bytes_per_element" the
@@ -46,6 +54,7 @@
 #include "scratch_build.h"
 #include "scratch_folder.h"
 #include "thermal/conduction_kernels.h"
+#include "thermal/heat_loads.h"
 #include "thermal/thermal_internal.h"
 #include "thermal_entry.h"
 
@@ -117,11 +126,18 @@ fs::path write_deck(int n, bool tets, bool steel) {
   return path;
 }
 
-void build_block(int n, bool tets, bool steel) {
+void build_block(int n, bool tets, bool steel, const std::string& extra = "") {
   start_reader_run(folder(), int64_t{1} << 26);
   ig(kLogFilesFlag) = 0;
   seed_parameter_store();
   const fs::path path = write_deck(n, tets, steel);
+  if (!extra.empty()) {
+    // The further commands before the closing *END.
+    std::FILE* f = std::fopen(path.c_str(), "r+");
+    std::fseek(f, -5, SEEK_END);
+    std::fprintf(f, "%s*END\n", extra.c_str());
+    std::fclose(f);
+  }
   merge_deck(path);
   read_keyword_();
   ig(kModelBuildPhase) = 1;
@@ -400,6 +416,111 @@ void BM_InterfaceTies(benchmark::State& state) {
   db_reset_();
 }
 
+// ---- Heat loads and radiation -------------------------------------------------------------
+
+void time_stage(benchmark::State& state, void (*stage)(), double entries, const char* counter) {
+  rg(kHeatFluxAccumulator) = 1e-6;
+  for (auto _ : state) stage();
+  state.counters["entries"] = entries;
+  state.counters[counter] = benchmark::Counter(
+      entries * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: n, threads.
+void BM_BodyLoad(benchmark::State& state) {
+  Threads threads(state.range(1));
+  build_block(static_cast<int>(state.range(0)), false, true,
+              "*CURVE\n7\n0.0, 1.0\n1.0e4, 1.0\n*LOAD_THERMAL_BODY\n1, 100, 0, 7, 1.0e6\n");
+  time_stage(state, heat_load_body_, ig(kThermalBodyEntryCount), "us_per_entry");
+  db_reset_();
+}
+
+void BM_SurfaceLoad(benchmark::State& state) {
+  Threads threads(state.range(1));
+  build_block(static_cast<int>(state.range(0)), false, true,
+              "*CURVE\n7\n0.0, 1.0e4\n1.0e4, 1.0e4\n*LOAD_THERMAL_SURFACE\n1, 6, 1, 7\n");
+  time_stage(state, heat_load_face_, ig(kThermalSurfaceEntryCount), "us_per_entry");
+  db_reset_();
+}
+
+// Two plates of n x n hexahedra of edge h, the second 2 h above the first;
+// every exterior face radiates, cut-off 3 h.
+void build_plates(int n) {
+  start_reader_run(folder(), int64_t{1} << 27);
+  ig(kLogFilesFlag) = 0;
+  seed_parameter_store();
+  const fs::path path = folder() / ("plates_" + std::to_string(n) + ".k");
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const double h = 0.01;
+  std::fprintf(f,
+               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e3, 0.9\n*PROP_THERMAL\n5, 0.0, 460.0, "
+               "0.0, 0.0, 0.0, 0.5, 1\n*MAT_ELASTIC\n1, 7800.0, 2.1e11, 0.3, 0, 5\n"
+               "*PART\n\"plates\"\n1, 1\n*NODE\n");
+  const int m = n + 1;
+  auto node = [m](int p, int i, int j, int k) { return 1 + i + m * (j + m * (k + 2 * p)); };
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < m; ++j)
+        for (int i = 0; i < m; ++i)
+          std::fprintf(f, "%d, %g, %g, %g\n", node(p, i, j, k), h * i, h * j, h * (3 * p + k));
+  std::fprintf(f, "*ELEMENT_SOLID\n");
+  int id = 0;
+  for (int p = 0; p < 2; ++p)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        std::fprintf(f, "%d,1,%d,%d,%d,%d,%d,%d,%d,%d\n", ++id, node(p, i, j, 0),
+                     node(p, i + 1, j, 0), node(p, i + 1, j + 1, 0), node(p, i, j + 1, 0),
+                     node(p, i, j, 1), node(p, i + 1, j, 1), node(p, i + 1, j + 1, 1),
+                     node(p, i, j + 1, 1));
+  std::fprintf(f, "*INITIAL_TEMPERATURE\n6, 1, 9, 0.0\n*FUNCTION\n9\n300.0 + 1000.0 * x\n");
+  std::fprintf(f, "*LOAD_THERMAL_RADIATION\n1, 0\n100, 0, 300.0, %g\n*END\n", 3.0 * h);
+  std::fclose(f);
+  merge_deck(path);
+  read_keyword_();
+  ig(kModelBuildPhase) = 1;
+  int32_t work_size = 0;
+  process_input_data_(work_size);
+  fs::remove(path);
+  rg(kCurrentTime) = rg(kStartTime);
+}
+
+double radiation_word_of(int w) {
+  return db_at(slot::ip_radiation_idata, w);
+}
+
+// Arguments: n, threads.
+void BM_RadiationExchange(benchmark::State& state) {
+  Threads threads(state.range(1));
+  build_plates(static_cast<int>(state.range(0)));
+  const double faces = radiation_word_of(3),
+               pairs = radiation_word_of(7) - radiation_word_of(6) + 1;
+  rg(kHeatFluxAccumulator) = 1e-6;
+  for (auto _ : state) radiation_();
+  state.counters["faces"] = faces;
+  state.counters["pairs"] = pairs;
+  state.counters["us_per_face"] = benchmark::Counter(
+      faces * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["us_per_pair"] = benchmark::Counter(
+      pairs * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
+void BM_RadiationSearch(benchmark::State& state) {
+  Threads threads(state.range(1));
+  build_plates(static_cast<int>(state.range(0)));
+  const double faces = radiation_word_of(3);
+  int32_t counter = 0;
+  for (auto _ : state) {
+    counter = static_cast<int32_t>(radiation_word_of(6)) - 1;
+    radiation_block_(1, counter, 3);
+  }
+  state.counters["faces"] = faces;
+  state.counters["pairs"] = counter - radiation_word_of(6) + 1;
+  state.counters["us_per_face"] = benchmark::Counter(
+      faces * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  db_reset_();
+}
+
 }  // namespace
 
 // n, scheme, threads, tetrahedra.
@@ -415,4 +536,12 @@ BENCHMARK(BM_InterfaceContact)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContactStage)->ArgsProduct({{48, 150}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterfaceTies)->ArgsProduct({{100, 316, 1000}, {1, 0}})->Unit(benchmark::kMillisecond);
+// Block edge n, threads.
+BENCHMARK(BM_BodyLoad)->ArgsProduct({{22, 47}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceLoad)->ArgsProduct({{22, 47}, {1, 0}})->Unit(benchmark::kMillisecond);
+// Plate edge n (about 4.2 n^2 faces), threads.
+BENCHMARK(BM_RadiationExchange)
+    ->ArgsProduct({{15, 48, 150}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RadiationSearch)->ArgsProduct({{15, 48, 150}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

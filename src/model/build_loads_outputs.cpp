@@ -10,9 +10,9 @@
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
+#include "coordinate_systems.h"
 #include "build_placeholders.h"
 #include "build_setup_services.h"
-#include "coordinate_systems.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"

@@ -57,6 +57,7 @@ constexpr int kPartExpansionWork = 12;  // part word 12
 constexpr int32_t kArgumentTemperature = 3;
 constexpr int kTripCapacity = 9;  // TRIP history variable of the heat capacity
 constexpr double kCoverLimit = 0.99;
+constexpr int kVarNormalVelocity = 158;  // vnorm
 
 int32_t temperature_slot(int32_t e, int32_t c) {
   return material_type_entry(location_of_temperature_, element_mat_type_(e, c));
@@ -359,6 +360,71 @@ void echo_surface(int32_t k, const SurfaceCard& s, const std::vector<ListedFace>
   write_blank_();
 }
 
+// One body-load entry in one pass: whether it heats, its rise, heat, the
+// density over the mass (for the heat per volume), the expansion
+// coefficient and, once applied, the work of its expansion.
+struct BodyHeat {
+  bool active = false;
+  double rise = 0.0, heat = 0.0, density = 0.0, alpha = 0.0, work = 0.0;
+};
+
+bool tabulated(int32_t curve) {
+  return curve == 0 || function_type_(curve) == kCurveTabulated;
+}
+
+BodyHeat body_heat(const int32_t* ej, const double* rj, double t, double dt, double factor,
+                   bool arguments) {
+  BodyHeat h;
+  const int32_t e = ej[body_entry::kElement], c = ej[body_entry::kClass];
+  if (element_fail_(e, c) != 0) return h;
+  if (!(rj[body_entry::kStart] <= t && t <= rj[body_entry::kEnd])) return h;
+  const int32_t slot_t = ej[body_entry::kSlot], function = ej[body_entry::kFunction];
+  const double mean = mean_temperature(e, c, slot_t, {});
+  if (arguments) {
+    std::array<double, 3> x{}, x0{};
+    element_center_(e, c, x);
+    element_center_initial_(e, c, x0);
+    set_evaluation_position_(x.data(), x0.data());
+    expression_variable(kVarTime) = t;
+    expression_variable(kVarTemperature) = mean;
+  }
+  double f = 0.0;
+  load_curve_(function, lc_arg_type_(function) == kArgumentTemperature ? mean : t, f);
+  if (f == 0.0) return h;
+  const double* r = material_row(e, c);
+  const double mass = element_mass_(e, c);
+  double volume = 0.0;
+  for (int32_t p = 1; p <= kClassPoints[c]; ++p) volume += ip_volume_(e, c, p);
+  const double rho = volume > 0.0 ? mass / volume : element_density_(e, c);
+  const double cap = capacity_at(r, mean);
+  h.active = true;
+  h.rise = rj[body_entry::kScale] * factor * f * dt / (rho * cap);
+  h.heat = cap * mass * h.rise;
+  h.density = rho / mass;
+  // The expansion coefficient of the element's mean rise, for all its points.
+  h.alpha = expansion_over(r, mean, h.rise);
+  return h;
+}
+
+// The rise to every point of the entry's element, with the work of the
+// expansion into the point energies (its sum into h.work).
+void apply_body_heat(const int32_t* ej, BodyHeat& h) {
+  const int32_t e = ej[body_entry::kElement], c = ej[body_entry::kClass];
+  const int32_t slot_t = ej[body_entry::kSlot];
+  const double bulk = material_row(e, c)[kBulkModulus];
+  h.work = 0.0;
+  for (int32_t p = 1; p <= kClassPoints[c]; ++p) {
+    double tp;
+    get_history_variable_(e, c, p, slot_t, tp);
+    store_history_variable_(e, c, p, slot_t, tp + h.rise);
+    const double work = (ip_pressure_(e, c, p) + 0.5 * bulk * h.alpha * h.rise) *
+                        ip_volume_(e, c, p) * h.alpha * h.rise;
+    if (work == 0.0) continue;
+    add_internal_energy_(e, c, p, work);
+    h.work += work;
+  }
+}
+
 }  // namespace
 
 // ---- Parametric distance --------------------------------------------------------------
@@ -455,7 +521,8 @@ void init_load_thermal_body_(int32_t& records, int32_t pass) {
                 0);
     }
     std::vector<int32_t> times(static_cast<size_t>(ig(kPartCount)) + 1, 0);
-    for (int32_t p : parts) ++times[static_cast<size_t>(p)];
+    bool repeated = false;
+    for (int32_t p : parts) repeated = ++times[static_cast<size_t>(p)] > 1 || repeated;
     const int32_t first = entries + 1;
     const int32_t ids = ig(kLargestElementId);
     for (int32_t id = 1; id <= ids; ++id) {
@@ -488,6 +555,7 @@ void init_load_thermal_body_(int32_t& records, int32_t pass) {
       iw[body_word::kLast] = entries;
       iw[body_word::kPower] = power;
       iw[body_word::kId] = b.id;
+      iw[body_word::kRepeated] = repeated ? 1 : 0;
       double* rw = &db_at(slot::ip_load_therm_rdata, kCommandWords * (k - 1) + 1);
       rw[body_word::kHeat] = 0.0;
       rw[body_word::kMaximum] = -1e20;
@@ -584,63 +652,79 @@ void heat_load_body_() {
   const int32_t entries = ig(kThermalBodyEntryCount);
   const int32_t* ie = entries > 0 ? db_view(slot::ip_load_itherm).data() : nullptr;
   const double* re = entries > 0 ? db_view(slot::ip_load_rtherm).data() : nullptr;
+  std::vector<BodyHeat> heats;
   for (int32_t k = 1; k <= commands; ++k) {
     const int32_t* iw = &db_at(slot::ip_load_therm_idata, kCommandWords * (k - 1) + 1);
     double* rw = &db_at(slot::ip_load_therm_rdata, kCommandWords * (k - 1) + 1);
     const int32_t power = iw[body_word::kPower];
+    const int32_t first = iw[body_word::kFirst],
+                  count = ie != nullptr ? iw[body_word::kLast] - first + 1 : 0;
     double target = 0.0, factor = 1.0, total = 0.0, maximum = -1e20;
     if (power != 0) {
       load_curve_(power, t, target);
       target *= dt;
     }
+    // Entries are independent when every element appears once and the
+    // lookups are tabulated (free of the expression engine's shared state):
+    // their heats are then found in parallel and summed in entry order.
+    bool parallel = iw[body_word::kRepeated] == 0 && count > 1;
+    for (int32_t j = 0; j < count && parallel; ++j) {
+      const int32_t* ej = ie + kBodyEntryWords * (first - 1 + j);
+      parallel =
+          tabulated(ej[body_entry::kFunction]) &&
+          tabulated(static_cast<int32_t>(std::lround(material_row(
+              ej[body_entry::kElement], ej[body_entry::kClass])[thermal_word::kCapacityCurve])));
+    }
+    heats.assign(static_cast<size_t>(std::max(count, 0)), BodyHeat{});
     const int passes = power != 0 ? 2 : 1;
     for (int pass = 1; pass <= passes; ++pass) {
       const bool apply = pass == passes;
       total = 0.0;
       maximum = -1e20;
-      for (int32_t j = iw[body_word::kFirst]; j <= iw[body_word::kLast] && ie != nullptr; ++j) {
-        const int32_t* ej = ie + kBodyEntryWords * (j - 1);
-        const double* rj = re + kBodyEntryWords * (j - 1);
-        const int32_t e = ej[body_entry::kElement], c = ej[body_entry::kClass];
-        if (element_fail_(e, c) != 0) continue;
-        if (!(rj[body_entry::kStart] <= t && t <= rj[body_entry::kEnd])) continue;
-        const int32_t slot_t = ej[body_entry::kSlot], function = ej[body_entry::kFunction];
-        const double mean = mean_temperature(e, c, slot_t, {});
-        std::array<double, 3> x{}, x0{};
-        element_center_(e, c, x);
-        element_center_initial_(e, c, x0);
-        set_evaluation_position_(x.data(), x0.data());
-        expression_variable(kVarTime) = t;
-        expression_variable(kVarTemperature) = mean;
-        double f = 0.0;
-        load_curve_(function, lc_arg_type_(function) == kArgumentTemperature ? mean : t, f);
-        if (f == 0.0) continue;
-        const double* r = material_row(e, c);
-        const double mass = element_mass_(e, c);
-        double volume = 0.0;
-        for (int32_t p = 1; p <= kClassPoints[c]; ++p) volume += ip_volume_(e, c, p);
-        const double rho = volume > 0.0 ? mass / volume : element_density_(e, c);
-        const double cap = capacity_at(r, mean);
-        const double rise = rj[body_entry::kScale] * factor * f * dt / (rho * cap);
-        const double heat = cap * mass * rise;
-        total += heat;
-        maximum = std::max(maximum, rho * heat / mass);
-        if (!apply) continue;
-        const int32_t part = element_pid_(e, c);
-        // The expansion coefficient of the element's mean rise, for all its points.
-        const double alpha = expansion_over(r, mean, rise);
-        for (int32_t p = 1; p <= kClassPoints[c]; ++p) {
-          double tp;
-          get_history_variable_(e, c, p, slot_t, tp);
-          store_history_variable_(e, c, p, slot_t, tp + rise);
-          const double work = (ip_pressure_(e, c, p) + 0.5 * r[kBulkModulus] * alpha * rise) *
-                              ip_volume_(e, c, p) * alpha * rise;
-          if (work != 0.0) {
-            add_internal_energy_(e, c, p, work);
-            part_word(part, kPartExpansionWork) += work;
+      auto entry = [&](int32_t j) {
+        return std::pair{ie + kBodyEntryWords * (first - 1 + j),
+                         re + kBodyEntryWords * (first - 1 + j)};
+      };
+      if (!parallel) {
+        // In entry order, each entry applied before the next one looks.
+        for (int32_t j = 0; j < count; ++j) {
+          const auto [ej, rj] = entry(j);
+          BodyHeat& h = heats[static_cast<size_t>(j)];
+          h = body_heat(ej, rj, t, dt, factor, true);
+          if (!h.active) continue;
+          total += h.heat;
+          maximum = std::max(maximum, h.density * h.heat);
+          if (!apply) continue;
+          apply_body_heat(ej, h);
+          part_word(element_pid_(ej[body_entry::kElement], ej[body_entry::kClass]),
+                    kPartExpansionWork) += h.work;
+          rg(kExternalThermalWork) += h.heat;
+        }
+      } else {
+#pragma omp parallel for schedule(static)
+        for (int32_t j = 0; j < count; ++j) {
+          const auto [ej, rj] = entry(j);
+          heats[static_cast<size_t>(j)] = body_heat(ej, rj, t, dt, factor, false);
+        }
+        for (const BodyHeat& h : heats) {
+          if (!h.active) continue;
+          total += h.heat;
+          maximum = std::max(maximum, h.density * h.heat);
+        }
+        if (apply) {
+#pragma omp parallel for schedule(static)
+          for (int32_t j = 0; j < count; ++j)
+            if (heats[static_cast<size_t>(j)].active)
+              apply_body_heat(entry(j).first, heats[static_cast<size_t>(j)]);
+          for (int32_t j = 0; j < count; ++j) {
+            const BodyHeat& h = heats[static_cast<size_t>(j)];
+            if (!h.active) continue;
+            const int32_t* ej = entry(j).first;
+            part_word(element_pid_(ej[body_entry::kElement], ej[body_entry::kClass]),
+                      kPartExpansionWork) += h.work;
+            rg(kExternalThermalWork) += h.heat;
           }
         }
-        rg(kExternalThermalWork) += heat;
       }
       if (pass == 1 && passes == 2) factor = total != 0.0 ? target / total : 1.0;
     }
@@ -676,20 +760,28 @@ void heat_load_face_() {
     // Heat gathered per face within this call.
     std::vector<double> gathered(static_cast<size_t>(faces) + 1, 0.0);
     const bool shields = db_capacity(kPoolR, slot::ip_face_shield) >= faces;
-    std::array<int32_t, 16> points{};
-    for (int32_t j = 0; j < entries; ++j) {
+    // The flux of every entry; in parallel when no function reads the
+    // expression engine's shared arguments, then booked in entry order.
+    bool parallel = entries > 1;
+    for (int32_t j = 0; j < entries && parallel; ++j)
+      parallel =
+          function_type_(ie[kFaceEntryWords * j + surface_entry::kFunction]) == kCurveTabulated;
+    std::vector<double> value(static_cast<size_t>(entries), 0.0),
+        mean(static_cast<size_t>(entries), 0.0), cover(static_cast<size_t>(entries), 0.0);
+    auto evaluate = [&](int32_t j) {
       const int32_t* ej = ie + kFaceEntryWords * j;
-      double* rj = re + kFaceEntryWords * j;
+      const double* rj = re + kFaceEntryWords * j;
       const int32_t f = ej[surface_entry::kFace], e = ej[surface_entry::kElement],
                     c = ej[surface_entry::kClass];
-      if (db_at(slot::ip_face_ext, f) == 0 || element_fail_(e, c) != 0) continue;
-      if (!(rj[surface_entry::kStart] <= t && t <= rj[surface_entry::kEnd])) continue;
-      const double cover = shields ? db_at(slot::ip_face_shield, f) : 0.0;
-      if (cover > kCoverLimit) continue;
+      if (db_at(slot::ip_face_ext, f) == 0 || element_fail_(e, c) != 0) return;
+      if (!(rj[surface_entry::kStart] <= t && t <= rj[surface_entry::kEnd])) return;
+      const double covered = shields ? db_at(slot::ip_face_shield, f) : 0.0;
+      if (covered > kCoverLimit) return;
+      std::array<int32_t, 16> points{};
       int32_t count = 0;
       element_face_ip_list_(c, ej[surface_entry::kLocal], points, count);
-      const double mean = mean_temperature(e, c, ej[surface_entry::kSlot],
-                                           std::span<const int32_t>(points.data(), count));
+      const double tm = mean_temperature(e, c, ej[surface_entry::kSlot],
+                                         std::span<const int32_t>(points.data(), count));
       const int32_t function = ej[surface_entry::kFunction];
       if (function_type_(function) == kCurveField) {
         std::array<int32_t, 16> nodes{};
@@ -707,20 +799,37 @@ void heat_load_face_() {
           expression_variable(kVarVx + d) = v[d];
           expression_variable(kVarXnorm + d) = n[d];
         }
-        expression_variable(158) = v[0] * n[0] + v[1] * n[1] + v[2] * n[2];
-        expression_variable(kVarTemperature) = mean;
+        expression_variable(kVarNormalVelocity) = v[0] * n[0] + v[1] * n[1] + v[2] * n[2];
+        expression_variable(kVarTemperature) = tm;
         expression_variable(kVarTime) = t;
         set_evaluation_position_(x, x0.data());
       }
       double q = 0.0;
-      load_curve_(function, lc_arg_type_(function) == kArgumentTemperature ? mean : t, q);
+      load_curve_(function, lc_arg_type_(function) == kArgumentTemperature ? tm : t, q);
+      value[static_cast<size_t>(j)] = q;
+      mean[static_cast<size_t>(j)] = tm;
+      cover[static_cast<size_t>(j)] = covered;
+    };
+    if (parallel) {
+#pragma omp parallel for schedule(static)
+      for (int32_t j = 0; j < entries; ++j) evaluate(j);
+    } else {
+      for (int32_t j = 0; j < entries; ++j) evaluate(j);
+    }
+    for (int32_t j = 0; j < entries; ++j) {
+      const double q = value[static_cast<size_t>(j)];
       if (q == 0.0) continue;
-      rj[surface_entry::kMeanTemperature] = mean;
+      const int32_t* ej = ie + kFaceEntryWords * j;
+      double* rj = re + kFaceEntryWords * j;
+      const int32_t f = ej[surface_entry::kFace];
+      rj[surface_entry::kMeanTemperature] = mean[static_cast<size_t>(j)];
       const double flux = rj[surface_entry::kScale] * q;
-      const double heat = (1.0 - cover) * db_at(slot::ip_face_area, f) * flux * dt;
+      const double heat =
+          (1.0 - cover[static_cast<size_t>(j)]) * db_at(slot::ip_face_area, f) * flux * dt;
       rg(kExternalThermalWork) += heat;
       gathered[static_cast<size_t>(f)] += heat;
-      part_word(element_pid_(e, c), kPartThermalEnergy) += heat;
+      part_word(element_pid_(ej[surface_entry::kElement], ej[surface_entry::kClass]),
+                kPartThermalEnergy) += heat;
       double* rw =
           &db_at(slot::ip_load_rtsurf, kCommandWords * (ej[surface_entry::kCommand] - 1) + 1);
       rw[surface_word::kHeat] += heat;

@@ -9,7 +9,9 @@
 // Command record (10 integers, 10 reals), 0-based words.
 namespace body_word {
 inline constexpr int kFirst = 0, kLast = 1, kPower = 2, kId = 3;  // integers
-inline constexpr int kHeat = 0, kMaximum = 1;                     // reals
+// 1 when a part is listed twice, so that elements have more than one entry.
+inline constexpr int kRepeated = 4;
+inline constexpr int kHeat = 0, kMaximum = 1;  // reals
 }  // namespace body_word
 // Element entry (5 integers, 5 reals).
 namespace body_entry {

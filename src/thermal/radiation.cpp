@@ -225,16 +225,20 @@ Command command_of(int32_t k) {
 bool hidden_in_grid(const FaceGrid& g, int32_t fs, int32_t fk, double r, const double* d,
                     std::vector<int32_t>& stamp, int32_t mark) {
   const double* cs = centre(fs);
-  // Centres of blockers lie within r of the emitter and within the reach of
-  // the line: the cells around the line from -(r + reach) to r + reach.
+  // A blocker's line crossing x = cs + lambda d lies within its reach of
+  // its centre, which is within r of the emitter and ahead of its plane:
+  // |lambda| <= r + reach, and lambda (n_s . d) >= -reach. Its centre lies
+  // in the cells around the samples of that stretch of the line.
   const double length = r + g.reach;
+  const double facing = dot(normal(fs), d);
+  const double from = facing > 0.0 ? std::max(-length, -g.reach / facing) : -length;
   const double step = std::max(0.5 * g.h, 1e-300);
-  const int64_t samples = static_cast<int64_t>(std::ceil(2.0 * length / step)) + 1;
+  const int64_t samples = static_cast<int64_t>(std::ceil((length - from) / step)) + 1;
   bool blocked = false;
   for (int64_t i = 0; i <= samples && !blocked; ++i) {
-    const double lambda = std::min(-length + static_cast<double>(i) * step, length);
+    const double lambda = std::min(from + static_cast<double>(i) * step, length);
     const double p[3] = {cs[0] + lambda * d[0], cs[1] + lambda * d[1], cs[2] + lambda * d[2]};
-    visit_cells(g, p, g.reach + step, [&](int32_t q) {
+    visit_cells(g, p, g.reach + 0.5 * step, [&](int32_t q) {
       if (stamp[static_cast<size_t>(q)] == mark) return true;
       stamp[static_cast<size_t>(q)] = mark;
       const int32_t ff = entry2(q, radiation_entry::kFace);
@@ -559,12 +563,21 @@ void radiation_() {
     std::vector<double> share(static_cast<size_t>(std::max(last_pair - first_pair + 1, 0)));
     std::vector<double> scale(static_cast<size_t>(c.e2 - c.e1 + 1));
     std::vector<double> emitted(static_cast<size_t>(c.e2 - c.e1 + 1));
+    // Per receiver: its emissivity and the emitter position its reflection
+    // goes to (0 for none).
+    std::vector<double> absorbs(static_cast<size_t>(c.r2 - c.r1 + 1));
+    std::vector<int32_t> back(static_cast<size_t>(c.r2 - c.r1 + 1));
+#pragma omp parallel for schedule(static)
+    for (int32_t r = c.r1; r <= c.r2; ++r) {
+      absorbs[static_cast<size_t>(r - c.r1)] =
+          emissivity(entry2(r, radiation_entry::kElement), entry2(r, radiation_entry::kClass));
+      back[static_cast<size_t>(r - c.r1)] = face_map[entry2(r, radiation_entry::kFace) - 1];
+    }
 #pragma omp parallel for schedule(static)
     for (int32_t s = c.e1; s <= c.e2; ++s) {
       const int32_t fs = entry1(s, radiation_entry::kFace);
-      const int32_t es = entry1(s, radiation_entry::kElement),
-                    cs = entry1(s, radiation_entry::kClass);
-      const double eps = emissivity(es, cs);
+      const double eps =
+          emissivity(entry1(s, radiation_entry::kElement), entry1(s, radiation_entry::kClass));
       const double as = db_at(slot::ip_face_area, fs);
       const double ts = t1[s - 1] + t0;
       emitted[static_cast<size_t>(s - c.e1)] = sigma * eps * as * (ts * ts * ts * ts - env4) * dt;
@@ -587,23 +600,23 @@ void radiation_() {
       }
       scale[static_cast<size_t>(s - c.e1)] = sum > 0.0 ? std::min(1.0, 1.0 / sum) : 0.0;
     }
+    const int32_t* list1 = &entry1(c.e1, 0);
     for (int32_t s = c.e1; s <= c.e2; ++s) {
-      const double q = emitted[static_cast<size_t>(s - c.e1)];
+      const size_t at = static_cast<size_t>(s - c.e1);
+      const double q = emitted[at];
       q1[s - 1] = -q;
       const double energy = q + r1[s - 1];
       r1[s - 1] = 0.0;
-      const double g = scale[static_cast<size_t>(s - c.e1)];
+      const double g = scale[at];
       if (g == 0.0 || energy == 0.0) continue;
-      for (int32_t p = entry1(s, radiation_entry::kPairFirst);
-           p <= entry1(s, radiation_entry::kPairLast); ++p) {
+      const int32_t* row = list1 + kEntryWords * static_cast<int64_t>(at);
+      for (int32_t p = row[radiation_entry::kPairFirst]; p <= row[radiation_entry::kPairLast];
+           ++p) {
         const int32_t k2 = pair[p - 1];
+        const size_t kr = static_cast<size_t>(k2 - c.r1);
         const double x = energy * g * share[static_cast<size_t>(p - first_pair)];
-        const int32_t ek = entry2(k2, radiation_entry::kElement),
-                      ck = entry2(k2, radiation_entry::kClass);
-        const double eps = emissivity(ek, ck);
-        q2[k2 - 1] += eps * x;
-        const int32_t back = face_map[entry2(k2, radiation_entry::kFace) - 1];
-        if (back != 0) r1[back - 1] += (1.0 - eps) * x;
+        q2[k2 - 1] += absorbs[kr] * x;
+        if (back[kr] != 0) r1[back[kr] - 1] += (1.0 - absorbs[kr]) * x;
       }
     }
     // The heat of every face to its whole element, emitters then receivers.
@@ -615,11 +628,9 @@ void radiation_() {
       const int32_t curve = static_cast<int32_t>(std::lround(r[thermal_word::kCapacityCurve]));
       if (curve != 0) load_curve_(curve, face_t, cap);
       const double rise = q / (element_mass_(e, cls) * cap);
-      for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {
-        double tp;
-        get_history_variable_(e, cls, p, slot_t, tp);
-        store_history_variable_(e, cls, p, slot_t, tp + rise);
-      }
+      int32_t stride = 0;
+      double* temperature = point_temperatures(e, cls, slot_t, stride);
+      for (int32_t p = 0; p < kClassPoints[cls]; ++p) temperature[int64_t{stride} * p] += rise;
       rg(kExternalThermalWork) += q;
     };
     for (int32_t s = c.e1; s <= c.e2; ++s)

@@ -93,8 +93,65 @@ kestrom_deck(thermal_bc_temperature_echo 0
 # Body and surface heat loads and radiation: their histories, threads,
 # restart, unit systems and the part without heat capacity
 # (thermal/run_heat_load_case.py).
-foreach(case histories threads restart units no_capacity)
+foreach(case histories threads device restart units no_capacity)
   add_test(NAME deck.thermal.heat_load_${case}
            COMMAND ${_thermal_python} ${_thermal}/run_heat_load_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.thermal.heat_load_${case} PROPERTIES TIMEOUT 180)
+endforeach()
+
+# Heat-load and radiation echoes: the defaults applied, the entity lines and
+# the pair counts.
+set(_flux_curve "*CURVE\n7\n0.0, 1.0\n1.0e-3, 1.0\n*SET_FACE\n6\n1, 2, 3, 4\n")
+kestrom_deck(thermal_heat_load_echo 0
+  --put deck.k "*KEYWORD\n*TIME\n0.01\n${_one_cube}${_flux_curve}*CURVE\n8\n0.0, 1.0\n2.0e-3, 1.0\n*LOAD_THERMAL_BODY\n\"heater\"\n11, 100, 0, 8, 0.0\n*LOAD_THERMAL_SURFACE\n0, 3, 6, 7, 2.0\n*LOAD_THERMAL_RADIATION\n\"glow\"\n31, 0\n3, 6, 300.0\n*END\n"
+  --grep kestrom.info "^\\[ THERMAL BODY LOAD \\]$"
+  --grep kestrom.info "^  COMMAND ID                  11$"
+  --grep kestrom.info "^  TITLE                       heater$"
+  --grep kestrom.info "^  Entity type                 ALL$"
+  --grep kestrom.info "^  Function scale factor       1\\.0$"
+  --grep kestrom.info "^  Deactivation time           1\\.0000E\\+20$"
+  --grep kestrom.info "^  Total power function        0$"
+  --grep kestrom.info "^\\[ LOAD THERMAL SURFACE \\]$"
+  --grep kestrom.info "^  DEFINITION                  1$"
+  --grep kestrom.info "^  COMMAND ID                  not defined$"
+  --grep kestrom.info "^  TITLE                       not defined$"
+  --grep kestrom.info "^  Face set ID                 6$"
+  --grep kestrom.info "^  Number of faces             1$"
+  --grep kestrom.info "^  Function scale factor       2\\.0$"
+  --grep kestrom.info "^  Initial area                1\\.0$"
+  --grep kestrom.info "^  Internal faces              no$"
+  --grep kestrom.info "^\\[ THERMAL RADIATION \\]$"
+  --grep kestrom.info "^  TITLE                       glow$"
+  --grep kestrom.info "^  Initial coupling pair count 0$"
+  --grep kestrom.info "^  Maximum coupling pair count 1000000$"
+  --grep kestrom.info "^  Cut-off distance            1\\.0000E\\+20$"
+  --grep kestrom.att "Curve is being used beyond its last data point in \\*LOAD_THERMAL_BODY"
+  --grep kestrom.att "Curve is being used beyond its last data point in \\*LOAD_THERMAL_SURFACE"
+  --grep load_thermal_body.out "^#%heater \\(11\\) +11$"
+  --expect "^ Termination at time"
+  -- i=deck.k)
+# Input errors of the heat loads end the run with their message.
+foreach(row
+    "body_curve|LOAD_THERMAL_BODY|11, 6, 1, 42|Invalid curve/function ID"
+    "body_power|LOAD_THERMAL_BODY|11, 6, 1, 7, 1.0, 0.0, 0.0, 42|Invalid curve/function ID"
+    "body_window|LOAD_THERMAL_BODY|11, 6, 1, 7, 1.0, 2.0, 1.0|Termination time occurs before activation time"
+    "body_part|LOAD_THERMAL_BODY|11, 6, 9, 7|Invalid part ID"
+    "body_part_set|LOAD_THERMAL_BODY|11, 7, 9, 7|Invalid part set ID"
+    "body_entity|LOAD_THERMAL_BODY|11, 3, 6, 7|Invalid entity type"
+    "surface_curve|LOAD_THERMAL_SURFACE|21, 3, 6, 42|Invalid curve/function ID"
+    "surface_window|LOAD_THERMAL_SURFACE|21, 3, 6, 7, 1.0, 2.0, 1.0|Termination time occurs before activation time"
+    "surface_face_set|LOAD_THERMAL_SURFACE|21, 3, 9, 7|Invalid face set ID"
+    "surface_part|LOAD_THERMAL_SURFACE|21, 6, 9, 7|Invalid part ID"
+    "surface_entity|LOAD_THERMAL_SURFACE|21, 1, 1, 7|Invalid entity type")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 keyword)
+  list(GET row 2 card)
+  list(GET row 3 message)
+  kestrom_deck(thermal_heat_load_invalid_${name} 1
+    --put deck.k "*KEYWORD\n*TIME\n0.01\n${_one_cube}${_flux_curve}*${keyword}\n${card}\n*END\n"
+    --expect "^ Error in command \\*${keyword} at line"
+    --expect "^ ${message}"
+    --reject "Termination at time"
+    -- i=deck.k)
 endforeach()

@@ -108,14 +108,24 @@ TEST_F(HeatLoadTest, TotalPowerFunctionNormalisesTheHeatOfEveryStep) {
   const Case cases[] = {
       {"constant", "*CURVE\n8\n0.0, 5.0\n100.0, 5.0\n", 5.0},
       {"zero power", "*CURVE\n8\n0.0, 0.0\n100.0, 0.0\n", 0.0},
+      {"pass total 0", "*CURVE\n8\n0.0, 5.0\n100.0, 5.0\n", -1.0},
   };
   for (const Case& c : cases) {
     BarDeck d = steel(2);
     d.extra = c.power + body_load("11, 6, 1, 7, 3.0e6, -1.0, 100.0, 8");
+    if (c.p < 0.0) {
+      // A distribution of 0 everywhere: a pass total of 0 keeps the factor
+      // at 1 and nothing is heated.
+      d.extra = c.power +
+                "*CURVE\n7\n0.0, 0.0\n100.0, 0.0\n*LOAD_THERMAL_BODY\n11, 6, 1, 7, "
+                "3.0e6, -1.0, 100.0, 8\n";
+    }
     rebuild(d.text());
     const double tau = run_until(0.5);
-    EXPECT_NEAR(body_heat(1), c.p * tau, 1e-9 * std::max(c.p * tau, 1e-12)) << c.name;
-    EXPECT_NEAR(heat_taken(2, 1e-6), c.p * tau, 1e-9 * std::max(c.p * tau, 1e-12)) << c.name;
+    const double p = std::max(c.p, 0.0);
+    EXPECT_NEAR(body_heat(1), p * tau, 1e-9 * std::max(p * tau, 1e-12)) << c.name;
+    EXPECT_NEAR(heat_taken(2, 1e-6), p * tau, 1e-9 * std::max(p * tau, 1e-12)) << c.name;
+    if (c.p < 0.0) EXPECT_EQ(body_max(1), -1e20) << c.name;
   }
 }
 
@@ -328,6 +338,44 @@ TEST_F(HeatLoadTest, TetrahedronTakesTheSurfaceHeatAtItsSinglePoint) {
   get_history_variable_(db_at(slot::ip_element_u2i, 1), kTetl, 1, 7, t);
   const double expected = 2.0e4 * area * covered / (kRho * volume * kCap);
   EXPECT_NEAR(t - kT0, expected, 1e-9 * expected);
+}
+
+TEST_F(HeatLoadTest, ConductingBarKeepsTheFluxAndBecomesUniformOnceItEnds) {
+  // The fast test material (alpha = 1) with conduction; the flux ends at
+  // 2 ms, the bar is 5 cm long (L^2 / alpha = 2.5 ms).
+  BarDeck d;
+  d.n = 5;
+  d.t_end = 0.05;
+  d.temperatures = initial_temperature_of_part(1, kT0);
+  d.extra =
+      "*CURVE\n7\n0.0, 1.0e5\n100.0, 1.0e5\n*SET_FACE\n6\n1, 2, 3, 4\n"
+      "*LOAD_THERMAL_SURFACE\n21, 3, 6, 7, 1.0, 0.0, 2.0e-3, 0\n";
+  build(d.text());
+  const double mc = d.rho * 1e-6 * d.cap, area = 1e-4;
+  double covered = 0.0;
+  auto mean = [&] {
+    double s = 0.0;
+    for (int32_t id = 1; id <= 5; ++id) s += mean_temperature(id);
+    return s / 5.0;
+  };
+  while (rg(kCurrentTime) < 1.0e-3) {
+    if (thermal_step_due_()) covered += rg(kHeatFluxAccumulator) + rg(kTimeStep);
+    cycle();
+  }
+  ASSERT_GT(covered, 0.0);
+  const double during = 1.0e5 * area * covered / (5.0 * mc);
+  EXPECT_NEAR(mean() - kT0, during, 1e-9 * during);
+  EXPECT_GT(mean_temperature(1), mean_temperature(5) + 0.1 * during);
+  while (rg(kCurrentTime) < 0.04) {
+    const double t = rg(kCurrentTime);
+    if (thermal_step_due_() && t <= 2.0e-3) covered += rg(kHeatFluxAccumulator) + rg(kTimeStep);
+    cycle();
+  }
+  const double rise = 1.0e5 * area * covered / (5.0 * mc);
+  EXPECT_NEAR(mean() - kT0, rise, 1e-9 * rise);
+  for (int32_t id = 1; id <= 5; ++id)
+    for (int32_t p = 1; p <= 8; ++p)
+      EXPECT_NEAR(temperature(id, p) - kT0, rise, 1e-3 * rise) << id << " " << p;
 }
 
 TEST(ParametricDistance, ClassesAndFaces) {

@@ -3,6 +3,7 @@
 // squares, reflection, the Celsius offset, the pair search (opposed normals,
 // cut-off, blockers) against the plain scan over every face.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <fstream>
@@ -42,15 +43,21 @@ struct Plates {
   std::string units = "*UNIT_SYSTEM\nSI\n";
   std::vector<double> x_shift = {0.0, 0.0, 0.0};
   double jitter = 0.0;  // random node offsets, a fraction of h
+  double length = 1.0;  // model length units per metre (1000: mm, t, s)
 
   std::string text() const {
     std::ostringstream d;
     d.precision(17);
     d << "*KEYWORD\n" << units << "*TIME\n1.0, 0.9\n";
     for (size_t p = 0; p < z.size(); ++p) {
+      // mm, t, s: J/(kg K) x 1e6, kg/m^3 x 1e-12, Pa x 1e-6.
+      const bool si = length == 1.0;
       d << "*PROP_THERMAL\n"
-        << 5 + p << ", 0.0, " << cap << ", 0.0, 0.0, 0.0, " << emissivity[p] << ", 1\n";
-      d << "*MAT_ELASTIC\n" << p + 1 << ", " << rho << ", 1.0e7, 0.0, 0, " << 5 + p << "\n";
+        << 5 + p << ", 0.0, " << cap * (si ? 1.0 : 1e6) << ", 0.0, 0.0, 0.0, " << emissivity[p]
+        << ", 1\n";
+      d << "*MAT_ELASTIC\n"
+        << p + 1 << ", " << rho * (si ? 1.0 : 1e-12) << ", " << (si ? 1.0e7 : 10.0) << ", 0.0, 0, "
+        << 5 + p << "\n";
       d << "*PART\n\"plate\"\n" << p + 1 << ", " << p + 1 << "\n";
     }
     const int32_t m = nx + 1;
@@ -62,8 +69,8 @@ struct Plates {
         for (int32_t j = 0; j < m; ++j)
           for (int32_t i = 0; i < m; ++i) {
             const double dx = offset(random), dy = offset(random), dz = offset(random);
-            d << node(p, k, i, j) << ", " << i * h + x_shift[p] + dx << ", " << j * h + dy << ", "
-              << z[p] + k * h + dz << "\n";
+            d << node(p, k, i, j) << ", " << length * (i * h + x_shift[p] + dx) << ", "
+              << length * (j * h + dy) << ", " << length * (z[p] + k * h + dz) << "\n";
           }
     d << "*ELEMENT_SOLID\n";
     int32_t id = 1;
@@ -350,6 +357,55 @@ TEST_F(RadiationTest, BlockersBehindTheEmitterOrBeyondThePartnerHideNothing) {
       EXPECT_EQ(partners.size(), 100u) << c.name << " " << s;
       EXPECT_EQ(partners, radiation_partners_plain_(1, s)) << c.name << " " << s;
     }
+  }
+}
+
+TEST_F(RadiationTest, OneAndFourThreadsGiveTheSameTemperatures) {
+  // Jittered plates, half black, with a pair update: the search and the
+  // exchange on 1 and 4 threads, bit for bit.
+  std::vector<double> temperatures[2];
+  const int saved = omp_get_max_threads();
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    Plates p;
+    p.jitter = 0.2;
+    p.emissivity = {0.3, 0.5};
+    p.radiation = "*LOAD_THERMAL_RADIATION\n1, 0\n3, 6, 300.0, 0.0, 3.0e-3\n";
+    rebuild(p.text());
+    for (int i = 0; i < 5; ++i) {
+      rg(kCurrentTime) = 1e-3 * i;
+      heat_step(1e-3);
+    }
+    for (int32_t id = 1; id <= 200; ++id)
+      for (int32_t q = 1; q <= 8; ++q) temperatures[run].push_back(temperature(id, q));
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(temperatures[0], temperatures[1]);
+  EXPECT_NE(temperatures[0].front(), 1000.0);
+}
+
+TEST_F(RadiationTest, MillimetreTonneSecondDeckGivesTheTemperaturesOfTheSiDeck) {
+  // The same plates in mm, t and s: the constant's unit factors turn the
+  // emission into the same temperature changes.
+  std::vector<double> temperatures[2];
+  for (int run = 0; run < 2; ++run) {
+    Plates p;
+    p.emissivity = {0.0, 0.5};
+    if (run == 1) {
+      p.units = "*UNIT_SYSTEM\nMMTONS\n";
+      p.length = 1000.0;
+      p.radiation = "*LOAD_THERMAL_RADIATION\n\"plates\"\n1, 0\n3, 6, 300.0, 0.0, 0.0\n";
+    }
+    rebuild(p.text());
+    for (int i = 0; i < 5; ++i) heat_step(1e-2);
+    for (int32_t id = 1; id <= 200; ++id) temperatures[run].push_back(mean_temperature(id));
+  }
+  ASSERT_EQ(temperatures[0].size(), temperatures[1].size());
+  EXPECT_LT(temperatures[0][0], 999.0);
+  for (size_t i = 0; i < temperatures[0].size(); ++i) {
+    const double start = i < 100 ? 1000.0 : 300.0;
+    const double change = std::fabs(temperatures[0][i] - start);
+    EXPECT_NEAR(temperatures[1][i], temperatures[0][i], 1e-6 * std::max(change, 1e-3)) << i;
   }
 }
 

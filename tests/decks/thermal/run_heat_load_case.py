@@ -13,6 +13,8 @@ Cases:
              energy history's thermal energy grows by its external thermal
              work, which is the heat of the three commands;
   threads    1 and 4 threads write the same histories, byte for byte;
+  device     the same run with the element stages on the host device writes
+             the histories of the CPU run, byte for byte;
   restart    a run continued from a dump taken half-way ends with the rows of
              the uninterrupted run;
   units      the deck written in mm, tonnes and seconds gives the
@@ -38,8 +40,11 @@ RULER = "#" + "-" * 102 + "|--------|"
 HEAD = "#" + " " * 48 + "title" + " " * 49 + "|   id   |"
 
 
-def deck(dump=1.0, cap=CAP):
-    lines = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.9" % T_END, "*OUTPUT",
+GPU_CARD = ["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
+
+
+def deck(dump=1.0, cap=CAP, gpu=False):
+    lines = ["*KEYWORD"] + (GPU_CARD if gpu else []) + ["*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.9" % T_END, "*OUTPUT",
              "1.0, %g, %g" % (INTERVAL, dump),
              "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, %g, 0.0, 1" % (cap, K, T0),
              "*MAT_ELASTIC", "1, %g, 1.0e5, 0.0, 0, 5" % RHO, "*PART", '"bar"', "1, 1",
@@ -152,6 +157,20 @@ def threads(kestrom, folder):
     check(results[0] == results[1], "1 and 4 threads write the same histories")
 
 
+def device(kestrom, folder):
+    results = []
+    for gpu in (False, True):
+        sub = os.path.join(folder, "gpu" if gpu else "cpu")
+        os.mkdir(sub)
+        run(kestrom, sub, deck(gpu=gpu))
+        results.append(outputs(sub))
+        if gpu:
+            with open(os.path.join(sub, "gpu.info")) as f:
+                check("lement" in f.read(), "the element stages ran on the device")
+    for name in ("load_thermal_body.out", "load_thermal_surface.out"):
+        check(results[0][name] == results[1][name], "the device run writes the CPU rows: " + name)
+
+
 def restart(kestrom, folder):
     text = deck(dump=0.5 * T_END)
     first, continued = os.path.join(folder, "first"), os.path.join(folder, "continued")
@@ -231,7 +250,7 @@ def main():
     kestrom, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_heat_load_")
     try:
-        {"histories": histories, "threads": threads, "restart": restart, "units": units,
+        {"histories": histories, "threads": threads, "device": device, "restart": restart, "units": units,
          "no_capacity": no_capacity}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
