@@ -366,7 +366,12 @@ void cycle_end() {
   if (ig(kTerminationCurve) != 0) {
     double value = 0.0;
     load_curve_(ig(kTerminationCurve), rg(kCurrentTime), value);
-    if (value > 0.0) ig(kTerminateFlag) = 1;
+    if (value > 0.0 && ig(kTerminateFlag) == 0) {
+      ig(kTerminateFlag) = 1;
+      // The fragment search after the time advance saw no frame due; the
+      // last frame, which this flag asks for, carries the fragments too.
+      if (ig(kElementFragmentCount) == 0) node_splitting_fragment_distribution_();
+    }
   }
   stop_unless_sound();
   timer_stop_(kClockMiscellaneous);

@@ -4,7 +4,8 @@
 # its energy balance and writes one fragment before the crack and its two
 # halves after it into the result frames; dumped while its pairs are half
 # open it continues bitwise, and 1 and 8 threads give the same run; an
-# expanding ring breaks into fragments that keep its mass and momentum.
+# expanding ring breaks into fragments that keep its mass and momentum; the
+# last frame of a run ended by a termination function lists its fragments.
 set(_cohesive ${KESTROM_DECKS}/cohesive)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -23,3 +24,4 @@ endfunction()
 cohesive_case(bar_cracks_at_its_middle_into_two_fragments bar)
 cohesive_case(bar_dumped_half_open_continues_bitwise continued)
 cohesive_case(expanding_ring_fragments_keep_mass_and_momentum ring)
+cohesive_case(bar_ended_by_a_termination_function_keeps_its_fragments terminated)

@@ -4,6 +4,7 @@
 usage: run_case.py <kestrom> bar
        run_case.py <kestrom> continued
        run_case.py <kestrom> ring
+       run_case.py <kestrom> terminated
 
 bar: the waves-meeting bar of the crack tests with its splittable middle
   band in a 2017 concrete carrying a cohesive law (tensile strength
@@ -24,6 +25,9 @@ ring: a thin ring of the concrete with random flaw damage, expanding
   radially at v0 = rate R, breaks into fragments whose masses (records
   1053 of the last frame) sum to the ring's mass within 1e-6 and whose
   momenta sum to 0 within 1e-6 m v0.
+terminated: the bar ended by a termination function well after its crack,
+  between two result intervals: the last frame, written at the termination,
+  holds the two halves like the frames before it.
 """
 import os
 import shutil
@@ -238,6 +242,28 @@ def ring(exe):
           f"momentum {worst / (mass * v0):.2e} m v0")
 
 
+def terminated(exe):
+    sigma, energy = 4.0e6, 100.0
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    lines = decks.bar(LAYERS, (20, 21), speed, RAMP, 8.0e-5, sigma, energy, result=1.0e-5,
+                      ascii_dt=decks.H / decks.C).split("\n")
+    at = lines.index("*TIME")
+    lines[at + 1:at + 2] = ["fcn(7), 0.0, 0.0, 0.0", "*FUNCTION", "7", "t-2.5e-5"]
+    work = run(exe, "\n".join(lines))
+    per_layer = 4
+    lower = list(range(1, per_layer * LAYERS // 2 + 1))
+    upper = list(range(per_layer * LAYERS // 2 + 1, per_layer * LAYERS + 1))
+    frames = fragments(work)
+    time, found = frames[-1]
+    if time < 2.5e-5 or time > 3.0e-5:
+        fail(f"the last frame is at {time:.4e}, expected at the termination near 2.5e-5")
+    if sorted(sorted(f[3]) for f in found) != [lower, upper]:
+        fail(f"the last frame at {time:.4e} holds {len(found)} fragments, expected the two halves")
+    if len(frames[-2][1]) != 2:
+        fail(f"the frame at {frames[-2][0]:.4e} holds {len(frames[-2][1])} fragments, expected 2")
+    print(f"last frame at {time:.4e}: the two halves")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "bar":
@@ -246,6 +272,8 @@ def main():
         continued(exe)
     elif mode == "ring":
         ring(exe)
+    elif mode == "terminated":
+        terminated(exe)
     else:
         fail(f"unknown mode {mode}")
 
