@@ -31,7 +31,6 @@ terminated: the bar ended by a termination function well after its crack,
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -41,6 +40,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 import cohesive_decks as decks  # noqa: E402
 import scratch_runs  # noqa: E402
+from case_modules import load_case  # noqa: E402
 import zek  # noqa: E402
 
 LAYERS = 40
@@ -51,36 +51,10 @@ FLOAT_SUM = 1e-5
 HEAD_WORDS = 24  # kind, frame, tag, number, mass, kind of fragment, 18 reals
 
 
-def fail(message, proc=None):
-    print("FAILED:", message)
-    if proc is not None:
-        print("---- output ----")
-        print(proc.stdout + proc.stderr)
-    sys.exit(1)
-
-
-def run(exe, text):
-    work = tempfile.mkdtemp(prefix=f"kestrom_cohesive_{os.getpid()}_")
-    with open(os.path.join(work, "bar.k"), "w") as f:
-        f.write(text)
-    proc = subprocess.run([exe, "i=bar.k"], cwd=work, capture_output=True, text=True,
-                          timeout=170, stdin=subprocess.DEVNULL)
-    if proc.returncode != 0:
-        fail(f"exit code {proc.returncode}", proc)
-    if "Termination at time" not in proc.stdout:
-        fail("the run did not reach its end", proc)
-    return work
-
-
-def table(path):
-    names, rows = [], []
-    with open(path) as f:
-        for line in f:
-            if line[:2] in ("#.", "#$", "#!"):
-                names.append(line[3:].split("{")[0].strip())
-            elif not line.startswith("#") and line.strip():
-                rows.append([float(v) for v in line.split()])
-    return names, rows
+# The crack decks' runner: a failure report, a run in a fresh folder that
+# must reach its end, and the history-file reader.
+_cracks = load_case("cracks")
+fail, run, table = _cracks.fail, _cracks.run, _cracks.table
 
 
 def fragments(work):
