@@ -44,25 +44,8 @@ constexpr int8_t kHexqNode[27][3] = {
 // The part command of ID 1 (material 1), NODE and ELEMENT_QHEX of a block of (n/2)^3 hexq of
 // edge 2 from the origin, their nodes on the unit lattice.
 void store_hexq_block(int32_t n) {
-  db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
-  db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
-  db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
-  keyword_command_count(kKeywordPart) = 1;
+  store_part_and_lattice_nodes(n);
   const int32_t m = n + 1;
-  const int64_t nodes = int64_t{m} * m * m;
-  std::vector<int32_t> ids(static_cast<size_t>(nodes));
-  std::vector<double> reals(static_cast<size_t>(5 * nodes), 0.0);
-  for (int64_t k = 0; k < nodes; ++k) {
-    ids[static_cast<size_t>(k)] = static_cast<int32_t>(k + 1);
-    reals[static_cast<size_t>(5 * k)] = static_cast<double>(k % m);
-    reals[static_cast<size_t>(5 * k + 1)] = static_cast<double>((k / m) % m);
-    reals[static_cast<size_t>(5 * k + 2)] = static_cast<double>(k / (int64_t{m} * m));
-  }
-  db_append(db_sub(slot::ip_ikey, kKeywordNode), ids);
-  db_append(db_sub(slot::ip_rkey, kKeywordNode), reals);
-  keyword_command_count(kKeywordNode) = static_cast<int32_t>(nodes);
-  keyword_record_length(0, kKeywordNode) = 1;
-  keyword_record_length(1, kKeywordNode) = 5;
   auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
   std::vector<int32_t> hexes;
   int32_t e = 1;

@@ -56,9 +56,9 @@ inline void build_through_topology(BuildState& build) {
   build_topology(build);
 }
 
-// PART 1 (material 1), NODE and ELEMENT_SOLID of an n x n x n block of unit
-// hexahedra from the origin, as the card reader stores them.
-inline void store_unit_block(int32_t n) {
+// PART 1 (material 1) and NODE of the unit lattice of (n + 1)^3 nodes from the
+// origin, as the card reader stores them.
+inline void store_part_and_lattice_nodes(int32_t n) {
   db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
   db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
   db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
@@ -78,6 +78,13 @@ inline void store_unit_block(int32_t n) {
   keyword_command_count(kKeywordNode) = static_cast<int32_t>(nodes);
   keyword_record_length(0, kKeywordNode) = 1;
   keyword_record_length(1, kKeywordNode) = 5;
+}
+
+// PART 1 (material 1), NODE and ELEMENT_SOLID of an n x n x n block of unit
+// hexahedra from the origin, as the card reader stores them.
+inline void store_unit_block(int32_t n) {
+  store_part_and_lattice_nodes(n);
+  const int32_t m = n + 1;
   auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
   std::vector<int32_t> hexes;
   int32_t e = 1;
