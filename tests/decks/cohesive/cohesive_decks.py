@@ -6,6 +6,11 @@ bar: the 2 x 2 x n bar of linear hexahedra of the crack tests, pulled at both
   same density and moduli without damage.
 """
 import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cracks"))
+import bar_deck  # noqa: E402
 
 RHO = 2400.0
 G = 12.0e9
@@ -42,31 +47,9 @@ def bar(layers, band, speed, ramp, end_time, ft, energy, result=0.0, ascii_dt=1.
     out += ["*MAT_ELASTIC", '"elastic"', f"2, {RHO}, {E:.6e}, {NU}",
             "*PART", '"concrete lower"', "1, 1",
             "*PART", '"elastic"', "2, 2",
-            "*PART", '"concrete upper"', "3, 1",
-            "*NODE"]
-    for k in range(layers + 1):
-        for j in range(3):
-            for i in range(3):
-                out.append(f"{node_id(i, j, k)}, {i * H:.6e}, {j * H:.6e}, {k * H:.6e}")
-    out.append("*ELEMENT_SOLID")
-    e = 1
-    for k in range(layers):
-        for j in range(2):
-            for i in range(2):
-                n = [node_id(i, j, k), node_id(i + 1, j, k), node_id(i + 1, j + 1, k),
-                     node_id(i, j + 1, k), node_id(i, j, k + 1), node_id(i + 1, j, k + 1),
-                     node_id(i + 1, j + 1, k + 1), node_id(i, j + 1, k + 1)]
-                part = 2
-                if k + 1 in band:
-                    part = 1 if 2 * (k + 1) <= layers else 3
-                out.append(", ".join(str(v) for v in [e, part] + n))
-                e += 1
-    for set_id, k in ((1, 0), (2, layers)):
-        ids = [node_id(i, j, k) for j in range(3) for i in range(3)]
-        out += ["*SET_NODE", f'"end {set_id}"', f"{set_id}"]
-        out += [", ".join(str(v) for v in ids[a:a + 8]) for a in range(0, len(ids), 8)]
-    for set_id, sign in ((1, -1.0), (2, 1.0)):
-        out += ["*BC_MOTION", f"1, {set_id}", f"1, 3, 42, {sign * speed:.12e}"]
+            "*PART", '"concrete upper"', "3, 1"]
+    out += bar_deck.bar_mesh(layers, speed, lambda k: (
+        (1 if 2 * (k + 1) <= layers else 3) if k + 1 in band else 2))
     out.append("*END")
     return "\n".join(out) + "\n"
 

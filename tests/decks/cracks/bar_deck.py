@@ -30,7 +30,17 @@ def bar(layers, splittable, speed, ramp, end_time, result=0.0, ascii_dt=1.0e-8, 
            "*PART", '"elastic"', "2, 2"]
     if middle_parts:
         out += ["*PART", '"splittable upper"', "3, 1"]
-    out.append("*NODE")
+    out += bar_mesh(layers, speed, lambda k: (
+        (3 if middle_parts and 2 * (k + 1) > layers + 1 else 1) if k + 1 in splittable else 2))
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def bar_mesh(layers, speed, part_of):
+    """NODE, ELEMENT_SOLID, the two end node sets and their BC_MOTION of the
+    2 x 2 x layers bar along z: element layer k (from 0) in part part_of(k),
+    the ends pulled apart at +-speed on curve 42."""
+    out = ["*NODE"]
     for k in range(layers + 1):
         for j in range(3):
             for i in range(3):
@@ -43,10 +53,7 @@ def bar(layers, splittable, speed, ramp, end_time, result=0.0, ascii_dt=1.0e-8, 
                 n = [node_id(i, j, k), node_id(i + 1, j, k), node_id(i + 1, j + 1, k),
                      node_id(i, j + 1, k), node_id(i, j, k + 1), node_id(i + 1, j, k + 1),
                      node_id(i + 1, j + 1, k + 1), node_id(i, j + 1, k + 1)]
-                part = 1 if k + 1 in splittable else 2
-                if middle_parts and part == 1 and 2 * (k + 1) > layers + 1:
-                    part = 3
-                out.append(", ".join(str(v) for v in [e, part] + n))
+                out.append(", ".join(str(v) for v in [e, part_of(k)] + n))
                 e += 1
     for set_id, k in ((1, 0), (2, layers)):
         ids = [node_id(i, j, k) for j in range(3) for i in range(3)]
@@ -54,8 +61,7 @@ def bar(layers, splittable, speed, ramp, end_time, result=0.0, ascii_dt=1.0e-8, 
         out += [", ".join(str(v) for v in ids[a:a + 8]) for a in range(0, len(ids), 8)]
     for set_id, sign in ((1, -1.0), (2, 1.0)):
         out += ["*BC_MOTION", f"1, {set_id}", f"1, 3, 42, {sign * speed:.12e}"]
-    out.append("*END")
-    return "\n".join(out) + "\n"
+    return out
 
 
 # The six tetrahedra of a cube around its diagonal from corner (0, 0, 0) to
