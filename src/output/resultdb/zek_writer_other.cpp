@@ -1,6 +1,7 @@
-// Fragment, vulnerable-area and CFD records of the result database. Their
-// subsystems are not built yet: each member stops the run naming its record
-// kind if ever reached.
+// Fragment, vulnerable-area and CFD records of the result database. The
+// fragment record is written; the vulnerable-area and CFD subsystems are not
+// built yet, so their members stop the run naming their record kind if ever
+// reached.
 #include "output/resultdb/zek_writer.h"
 
 [[noreturn]] void zek_unbuilt_record(int32_t kind, const char* what);
