@@ -29,7 +29,7 @@ $   energies counted;
 $ - the result frames (kestrom_*.zek): the sheets' plastic strain and the
 $   welds (record 1055: damage 1 at the failed welds).
 $ This mesh: the welds fail from the impactor's side on, y = 35, 25, 15 and
-$ 5 mm, at about 78, 96, 118 and 158 us; the largest F_n is about 3.0 kN
+$ 5 mm, at about 78, 94, 118 and 158 us; the largest F_n is about 3.0 kN
 $ (Fn 2.8 kN: the mixed envelope between Fn and Ft), the largest F_t 4.3 kN.
 $ At 400 us the sheets hold about 26 J of plastic work and 38 J of kinetic
 $ energy, the welds have dissipated 2.9 J, and the impactor moves on with

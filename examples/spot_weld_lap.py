@@ -113,25 +113,33 @@ class Mesh:
         self.next_element += 1
 
 
+def along(cells):
+    """Number and length of the cells along a sheet (x) for `cells` across
+    its width: as near the width's cell as a whole number of them fits the
+    sheet's length, so that every mesh keeps the sheets' length and overlap."""
+    nx = max(1, int(round(LENGTH * cells / WIDTH)))
+    return nx, LENGTH / nx
+
+
 def sheet(mesh, part, x0, z0, cells, hole=None):
     """A sheet of hexahedra on [x0, x0 + LENGTH] x [0, WIDTH] x [z0, z0 + T],
     two through the thickness. With hole = (xc, yc, r, m) the square of 2 m
     by 2 m cells around (xc, yc) is replaced by an O-ring of hexahedra from
     the hole's circle to that square's edge. Returns the grid node IDs."""
     c = WIDTH / cells
-    nx = int(round(LENGTH / c))
+    nx, cx = along(cells)
     ids = {}
     skip = set()
     if hole:
         xc, yc, r, m = hole
-        ic, jc = int(round((xc - x0) / c)), int(round(yc / c))
+        ic, jc = int(round((xc - x0) / cx)), int(round(yc / c))
         skip = {(i, j) for i in range(ic - m, ic + m) for j in range(jc - m, jc + m)}
     for k in range(3):
         for j in range(cells + 1):
             for i in range(nx + 1):
                 inside = hole and ic - m < i < ic + m and jc - m < j < jc + m
                 if not inside:
-                    ids[(i, j, k)] = mesh.node(x0 + i * c, j * c, z0 + 0.5 * T * k)
+                    ids[(i, j, k)] = mesh.node(x0 + i * cx, j * c, z0 + 0.5 * T * k)
     for k in range(2):
         for j in range(cells):
             for i in range(nx):
@@ -151,7 +159,7 @@ def sheet(mesh, part, x0, z0, cells, hole=None):
         for k in range(3):
             for p, (i, j) in enumerate(per):
                 ring[(rings, p, k)] = ids[(i, j, k)]
-                sx, sy = x0 + i * c - xc, j * c - yc
+                sx, sy = x0 + i * cx - xc, j * c - yc
                 phi = math.atan2(sy, sx)
                 for t in range(rings):
                     f = t / rings
@@ -362,7 +370,7 @@ $   energies counted;
 $ - the result frames (kestrom_*.zek): the sheets' plastic strain and the
 $   welds (record 1055: damage 1 at the failed welds).
 $ This mesh: the welds fail from the impactor's side on, y = 35, 25, 15 and
-$ 5 mm, at about 78, 96, 118 and 158 us; the largest F_n is about 3.0 kN
+$ 5 mm, at about 78, 94, 118 and 158 us; the largest F_n is about 3.0 kN
 $ (Fn 2.8 kN: the mixed envelope between Fn and Ft), the largest F_t 4.3 kN.
 $ At 400 us the sheets hold about 26 J of plastic work and 38 J of kinetic
 $ energy, the welds have dissipated 2.9 J, and the impactor moves on with

@@ -80,10 +80,11 @@ set_tests_properties(deck.example_blast_plate_impulse PROPERTIES TIMEOUT 300)
 # bolt block of its keyword restart and that block read back (the tie keeps
 # the preload), threads and continuation as above.
 # The sanitizer build runs one run of each, the welded ones on 4 mm cells.
+# Every mesh the generator writes keeps the sheets' length and overlap.
 if(KESTROM_SANITIZE)
-  set(_lap_cases welded_coarse free_coarse bolted_single)
+  set(_lap_cases geometry welded_coarse free_coarse bolted_single)
 else()
-  set(_lap_cases welded free bolted)
+  set(_lap_cases geometry welded free bolted)
 endif()
 foreach(_lap_case ${_lap_cases})
   add_test(NAME deck.example_spot_weld_lap_${_lap_case}

@@ -27,6 +27,9 @@ bolted    before the impact the bolt's N and the sheet-to-sheet contact force
           without the pre-stress, the tie takes every node of the nut's
           thread face and the shank keeps s0 A. Threads and continuation as
           for the welded run (bolt_force.out and rigid.out).
+geometry  the decks written on the default cells and on cells that do not
+          divide the sheets' length keep the sheets at their length, width
+          and overlap (no run).
 
 The sanitizer build runs "welded_coarse" and "free_coarse" (4 mm cells, the
 physics checks of one run) and "bolted_single" (the physics checks of one
@@ -208,13 +211,13 @@ def weld_nodes(lap, deck, cells):
     """{node: share of the weld mass} of the faces the welds join: each node
     of the face on either sheet receives 0.5 m w_i, w_i the bilinear weight
     of the weld point on the face (1/4 at a face centre, the default mesh)."""
-    c = lap.WIDTH / cells
+    c, cx = lap.WIDTH / cells, lap.along(cells)[1]
     shares = {}
     for n, x, y, z in deck_nodes(deck):
         if abs(z) > 1e-12:
             continue
         for yw in lap.WELD_Y:
-            u, v = abs(x - lap.WELD_X) / c, abs(y - yw) / c
+            u, v = abs(x - lap.WELD_X) / cx, abs(y - yw) / c
             if u < 1.0 - 1e-9 and v < 1.0 - 1e-9:
                 shares[n] = shares.get(n, 0.0) + 0.5 * lap.WELD_M * (1.0 - u) * (1.0 - v)
     total = sum(shares.values())
@@ -484,7 +487,31 @@ def bolted_single(exe, generator, work):
           (facts["failed"] * 1e6, 100 * facts["worst"] / facts["energy"]))
 
 
-CASES = {"welded": welded, "free": free, "bolted": bolted, "welded_coarse": welded_coarse,
+def geometry(exe, generator, work):
+    """Every mesh the generator writes, on the default 2 mm cells and on
+    cells that do not divide the sheets' length, keeps the sheets where its
+    comment puts them: the lower one on x in [0, 62] mm, z in [-2, 0] mm, the
+    upper one on x in [40, 102] mm, z in [0, 2] mm, both 40 mm wide."""
+    lap = generator_values(generator)
+    boxes = {1: ((0.0, lap.LENGTH), (-lap.T, 0.0)),
+             2: ((lap.LENGTH - lap.OVERLAP, 2 * lap.LENGTH - lap.OVERLAP), (0.0, lap.T))}
+    for words in ([], ["--cells", "10"], ["--cells", "12"], ["--bolted", "--cells", "10"]):
+        folder = os.path.join(work, "_".join(words) or "default")
+        write_deck(generator, folder, words)
+        deck = os.path.join(folder, "lap.k")
+        where = {n: (x, y, z) for n, x, y, z in deck_nodes(deck)}
+        for part, (xs, zs) in boxes.items():
+            pts = [where[n] for n in part_nodes(deck, part)]
+            got = [(min(p[a] for p in pts), max(p[a] for p in pts)) for a in range(3)]
+            for (lo, hi), (want_lo, want_hi), axis in zip(got, (xs, (0.0, lap.WIDTH), zs), "xyz"):
+                check(abs(lo - want_lo) <= 1e-9 and abs(hi - want_hi) <= 1e-9,
+                      "%s: part %d spans %s in [%g, %g] mm, not [%g, %g] mm" %
+                      (" ".join(words) or "default", part, axis, lo * 1e3, hi * 1e3,
+                       want_lo * 1e3, want_hi * 1e3))
+    print("geometry: the sheets keep their length and overlap on every mesh")
+
+
+CASES = {"geometry": geometry, "welded": welded, "free": free, "bolted": bolted, "welded_coarse": welded_coarse,
          "free_coarse": free_coarse, "bolted_single": bolted_single}
 
 
