@@ -621,3 +621,23 @@ TEST_F(Detonation, IncludeTransformMovesThePointAndScalesTheRadius) {
   }
   EXPECT_GT(seeded, 100);
 }
+
+// Two fronts, one limited by its radius, give the same times at one and four
+// threads.
+TEST_F(Detonation, TwoFrontsSameTimesAtAnyThreadCount) {
+  const std::string deck = tnt_deck(
+      point("0.0", "0.0", "0.0", "0.0", 0.12) + point("0.2", "0.1", "0.05", "3.0e-6"), 20000);
+  std::vector<float> t[2];
+  for (int k = 0; k < 2; ++k) {
+    if (k > 0) {
+      TearDown();
+      SetUp();
+    }
+    omp_set_num_threads(k == 0 ? 1 : 4);
+    build(deck);
+    t[k] = times();
+  }
+  omp_set_num_threads(2);
+  EXPECT_TRUE(t[0] == t[1]);
+  EXPECT_LT(*std::max_element(t[0].begin(), t[0].end()), 1e10f);
+}
