@@ -641,3 +641,20 @@ TEST_F(Detonation, TwoFrontsSameTimesAtAnyThreadCount) {
   EXPECT_TRUE(t[0] == t[1]);
   EXPECT_LT(*std::max_element(t[0].begin(), t[0].end()), 1e10f);
 }
+
+// A second card cut short after the point: time 0, no radius limit.
+TEST_F(Detonation, ShortCardTakesTimeZeroAndNoLimit) {
+  build(tnt_deck("*PARTICLE_DETONATION\n1, 0\n0.0, 0.0, 0.0\n"));
+  const double p[3] = {0, 0, 0};
+  int64_t seeds = 0;
+  for (const Particle& q : particles()) {
+    if (q.v == 0.0f) continue;
+    EXPECT_LT(q.t, 1e10f);
+    const double d = dist(q, p);
+    if (d <= 8.0 * r0()) {
+      EXPECT_EQ(q.t, static_cast<float>(d / kTnt));
+      ++seeds;
+    }
+  }
+  EXPECT_GT(seeds, 0);
+}
