@@ -17,6 +17,8 @@
 
 #include "database.h"
 #include "globals.h"
+#include "include_transform.h"
+#include "keyword_ids.h"
 #include "model/build_test_support.h"
 #include "particles/particle_records.h"
 #include "support/scratch_run.h"
@@ -582,4 +584,77 @@ TEST_F(Detonation, SiteNumbersKeepTheirOwnFronts) {
     EXPECT_GE(q.t, static_cast<float>(dist(q, p) / kTnt) * (1.0f - 1e-6f));
   }
   EXPECT_GT(placed, 1000);
+}
+
+// A command read from an included file with a transformation: the point
+// moves with it and the radius scales with it.
+TEST_F(Detonation, IncludeTransformMovesThePointAndScalesTheRadius) {
+  const double R = 0.01, td = 0.0;
+  build(tnt_deck(point("0.05", "0.025", "0.025", "0.0", R, 1)));
+  // x -> (0, 0, 0) + 2 x
+  const int32_t words[kIncludeTransformWords] = {0, 0, 0, 0, 0, 0};
+  set_include_transform_record_(1, words);
+  std::vector<double> state = {0.0, 0.0, 0.0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
+  const int64_t filled = db_filled_length(kPoolR, slot::ip_transform_rdat);
+  if (filled < 15) db_append(slot::ip_transform_rdat, state);
+  for (int k = 0; k < 15; ++k) db_at(slot::ip_transform_rdat, k + 1) = state[k];
+  db_at(db_sub(slot::ip_ikey, kKeywordParticleDetonation), 2) = 1;
+  {
+    double x[3] = {0.05, 0.025, 0.025}, r = R;
+    include_transform_coordinate_(x, 1);
+    include_transform_radius_(r, 1);
+    ASSERT_DOUBLE_EQ(x[0], 0.1);
+    ASSERT_DOUBLE_EQ(r, 2.0 * R);
+  }
+  for (int64_t b = he_first(); b <= he_last(); ++b) db_at(slot::ip_pdomain_tdet, b) = 1e10f;
+  double t1 = 1e20, t2 = 1e20;
+  pdomain::init_particle_domain_det_time_(he_first(), he_last(), t1, t2, nullptr);
+  const double p[3] = {0.1, 0.05, 0.05};
+  int64_t seeded = 0;
+  for (const Particle& q : particles()) {
+    if (q.v == 0.0f) continue;
+    const double d = dist(q, p);
+    if (d <= 2.0 * R) {
+      EXPECT_EQ(q.t, static_cast<float>(td + d / kTnt)) << d;
+      ++seeded;
+    }
+  }
+  EXPECT_GT(seeded, 100);
+}
+
+// Two fronts, one limited by its radius, give the same times at one and four
+// threads.
+TEST_F(Detonation, TwoFrontsSameTimesAtAnyThreadCount) {
+  const std::string deck = tnt_deck(
+      point("0.0", "0.0", "0.0", "0.0", 0.12) + point("0.2", "0.1", "0.05", "3.0e-6"), 20000);
+  std::vector<float> t[2];
+  for (int k = 0; k < 2; ++k) {
+    if (k > 0) {
+      TearDown();
+      SetUp();
+    }
+    omp_set_num_threads(k == 0 ? 1 : 4);
+    build(deck);
+    t[k] = times();
+  }
+  omp_set_num_threads(2);
+  EXPECT_TRUE(t[0] == t[1]);
+  EXPECT_LT(*std::max_element(t[0].begin(), t[0].end()), 1e10f);
+}
+
+// A second card cut short after the point: time 0, no radius limit.
+TEST_F(Detonation, ShortCardTakesTimeZeroAndNoLimit) {
+  build(tnt_deck("*PARTICLE_DETONATION\n1, 0\n0.0, 0.0, 0.0\n"));
+  const double p[3] = {0, 0, 0};
+  int64_t seeds = 0;
+  for (const Particle& q : particles()) {
+    if (q.v == 0.0f) continue;
+    EXPECT_LT(q.t, 1e10f);
+    const double d = dist(q, p);
+    if (d <= 8.0 * r0()) {
+      EXPECT_EQ(q.t, static_cast<float>(d / kTnt));
+      ++seeds;
+    }
+  }
+  EXPECT_GT(seeds, 0);
 }
