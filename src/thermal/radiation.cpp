@@ -297,6 +297,8 @@ void note_dropped(int32_t k) {
 }
 
 double face_temperature(int32_t e, int32_t c, int32_t slot_t, int32_t local) {
+  // An element whose material carries no temperature has none to read.
+  if (slot_t == 0) return 0.0;
   std::array<int32_t, 16> points{};
   int32_t count = 0;
   element_face_ip_list_(c, local, points, count);
@@ -580,7 +582,12 @@ void radiation_() {
           emissivity(entry1(s, radiation_entry::kElement), entry1(s, radiation_entry::kClass));
       const double as = db_at(slot::ip_face_area, fs);
       const double ts = t1[s - 1] + t0;
-      emitted[static_cast<size_t>(s - c.e1)] = sigma * eps * as * (ts * ts * ts * ts - env4) * dt;
+      // A face of an element without temperature takes no part in the
+      // emission (its heat could not be booked either).
+      emitted[static_cast<size_t>(s - c.e1)] =
+          entry1(s, radiation_entry::kSlot) == 0
+              ? 0.0
+              : sigma * eps * as * (ts * ts * ts * ts - env4) * dt;
       const double* ns = normal(fs);
       const double* xs = centre(fs);
       double sum = 0.0;
