@@ -131,8 +131,11 @@ struct FaceGrid {
   std::vector<int32_t> start, items;  // receiver positions per cell
   double reach = 0.0;                 // largest face reach, widened for the tolerances
 
+  // Clamped before the conversion: points far outside the grid (a large
+  // cut-off) would overflow the integer.
   int32_t cell(int d, double x) const {
-    return std::clamp(static_cast<int32_t>(std::floor((x - lo[d]) / h)), 0, n[d] - 1);
+    const double at = std::floor((x - lo[d]) / h);
+    return static_cast<int32_t>(std::clamp(at, 0.0, static_cast<double>(n[d] - 1)));
   }
   int64_t index(int32_t i, int32_t j, int32_t k) const {
     return (int64_t{k} * n[1] + j) * n[0] + i;

@@ -268,9 +268,10 @@ TEST_F(RadiationTest, APlateBetweenTwoPlatesHidesEveryPair) {
 
 TEST_F(RadiationTest, CutOffAndGridSearchEqualThePlainScan) {
   // Plates with jittered nodes, the third shifted so that the second hides
-  // only part of it from the first; without and with a cut-off, every
-  // emitter's partners by the grid against the full scan.
-  for (const char* cut : {"0.0", "0.5"}) {
+  // only part of it from the first; without and with a cut-off (one far
+  // beyond the grid's cells), every emitter's partners by the grid against
+  // the full scan.
+  for (const char* cut : {"0.0", "0.5", "1.0e12"}) {
     Plates p;
     p.nx = 8;
     p.jitter = 0.2;
