@@ -296,7 +296,6 @@ void note_dropped(int32_t k) {
   write_iattention_("  Maximum coupling pair count = ", iword(k, radiation_word::kRegionLength), 32,
                     10);
   write_battention_();
-  attention_raise_(attention::kCurveBeyondLastPoint);
 }
 
 double face_temperature(int32_t e, int32_t c, int32_t slot_t, int32_t local) {

@@ -340,6 +340,8 @@ TEST_F(RadiationTest, PairsBeyondTheRegionAreDroppedWithANote) {
   EXPECT_NE(text.find("Command ID = 7 "), std::string::npos) << text;
   EXPECT_NE(text.find("Maximum coupling pair count = " + std::to_string(region)), std::string::npos)
       << text;
+  // No curve was used beyond its end: the summary must not say so.
+  EXPECT_EQ(ig(kAttentionFlagBase + attention::kCurveBeyondLastPoint), 0);
 }
 
 TEST_F(RadiationTest, EmissivityOneAndZeroAreTheSameAndSmallOnesReflect) {
