@@ -131,8 +131,11 @@ struct FaceGrid {
   std::vector<int32_t> start, items;  // receiver positions per cell
   double reach = 0.0;                 // largest face reach, widened for the tolerances
 
+  // Clamped before the conversion: points far outside the grid (a large
+  // cut-off) would overflow the integer.
   int32_t cell(int d, double x) const {
-    return std::clamp(static_cast<int32_t>(std::floor((x - lo[d]) / h)), 0, n[d] - 1);
+    const double at = std::floor((x - lo[d]) / h);
+    return static_cast<int32_t>(std::clamp(at, 0.0, static_cast<double>(n[d] - 1)));
   }
   int64_t index(int32_t i, int32_t j, int32_t k) const {
     return (int64_t{k} * n[1] + j) * n[0] + i;
@@ -293,10 +296,11 @@ void note_dropped(int32_t k) {
   write_iattention_("  Maximum coupling pair count = ", iword(k, radiation_word::kRegionLength), 32,
                     10);
   write_battention_();
-  attention_raise_(attention::kCurveBeyondLastPoint);
 }
 
 double face_temperature(int32_t e, int32_t c, int32_t slot_t, int32_t local) {
+  // An element whose material carries no temperature has none to read.
+  if (slot_t == 0) return 0.0;
   std::array<int32_t, 16> points{};
   int32_t count = 0;
   element_face_ip_list_(c, local, points, count);
@@ -580,7 +584,12 @@ void radiation_() {
           emissivity(entry1(s, radiation_entry::kElement), entry1(s, radiation_entry::kClass));
       const double as = db_at(slot::ip_face_area, fs);
       const double ts = t1[s - 1] + t0;
-      emitted[static_cast<size_t>(s - c.e1)] = sigma * eps * as * (ts * ts * ts * ts - env4) * dt;
+      // A face of an element without temperature takes no part in the
+      // emission (its heat could not be booked either).
+      emitted[static_cast<size_t>(s - c.e1)] =
+          entry1(s, radiation_entry::kSlot) == 0
+              ? 0.0
+              : sigma * eps * as * (ts * ts * ts * ts - env4) * dt;
       const double* ns = normal(fs);
       const double* xs = centre(fs);
       double sum = 0.0;

@@ -230,6 +230,29 @@ TEST_F(RadiationTest, NoPartnerLosesEverythingAndAZeroCapacityShowsNoChange) {
   EXPECT_EQ(rg(kExternalThermalWork), 0.0);
 }
 
+TEST_F(RadiationTest, AFaceOfAMaterialWithoutTemperatureNeitherEmitsNorWarms) {
+  // Plate 2 of a material that carries no temperature: its faces emit
+  // nothing, so plate 1 loses sigma A T1^4 less what the environment gives
+  // back, and receives nothing from plate 2.
+  Plates p;
+  p.temps = {1000.0, 300.0};
+  std::string text = p.text();
+  const std::string elastic = "*MAT_ELASTIC\n2, ";
+  const size_t at = text.find(elastic);
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = text.find('\n', at + elastic.size());
+  text.replace(at, end + 1 - at, "*MAT_HOEK_BROWN\n2, 1000.0, 1.0e7, 0.25\n1e8, 10.0, 75.0\n");
+  build(text);
+  const double dt = 1e-3;
+  heat_step(dt);
+  EXPECT_EQ(sum(slot::ip_radiation_q1, 101, 200), 0.0);
+  EXPECT_EQ(sum(slot::ip_radiation_q2, 1, 100), 0.0);
+  const double lost = -sum(slot::ip_radiation_q1, 1, 100);
+  const double expected = kSigma * 1.0 * (std::pow(1000.0, 4) - std::pow(300.0, 4)) * dt;
+  EXPECT_NEAR(lost, expected, 1e-9 * expected);
+  EXPECT_NEAR(rg(kExternalThermalWork), -lost, 1e-9 * lost);
+}
+
 TEST_F(RadiationTest, APlateBetweenTwoPlatesHidesEveryPair) {
   // Plate 1 faces up to plate 3, which faces down; the upper face of plate 2
   // between them faces up as plate 1 and blocks every line.
@@ -245,9 +268,10 @@ TEST_F(RadiationTest, APlateBetweenTwoPlatesHidesEveryPair) {
 
 TEST_F(RadiationTest, CutOffAndGridSearchEqualThePlainScan) {
   // Plates with jittered nodes, the third shifted so that the second hides
-  // only part of it from the first; without and with a cut-off, every
-  // emitter's partners by the grid against the full scan.
-  for (const char* cut : {"0.0", "0.5"}) {
+  // only part of it from the first; without and with a cut-off (one far
+  // beyond the grid's cells), every emitter's partners by the grid against
+  // the full scan.
+  for (const char* cut : {"0.0", "0.5", "1.0e12"}) {
     Plates p;
     p.nx = 8;
     p.jitter = 0.2;
@@ -316,6 +340,8 @@ TEST_F(RadiationTest, PairsBeyondTheRegionAreDroppedWithANote) {
   EXPECT_NE(text.find("Command ID = 7 "), std::string::npos) << text;
   EXPECT_NE(text.find("Maximum coupling pair count = " + std::to_string(region)), std::string::npos)
       << text;
+  // No curve was used beyond its end: the summary must not say so.
+  EXPECT_EQ(ig(kAttentionFlagBase + attention::kCurveBeyondLastPoint), 0);
 }
 
 TEST_F(RadiationTest, EmissivityOneAndZeroAreTheSameAndSmallOnesReflect) {
