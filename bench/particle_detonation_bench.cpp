@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench_threads.h"
+#include "block_deck.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "deck_reader_entry.h"
@@ -50,21 +51,14 @@ std::string deck_text(int64_t n) {
 }
 
 void build_charge(int64_t n) {
-  start_reader_run(folder(), 1 << 24);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
   const fs::path path = folder() / "charge.k";
   std::FILE* f = std::fopen(path.c_str(), "w");
   const std::string text = deck_text(n);
   std::fputs(text.c_str(), f);
   std::fclose(f);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
+  read_bench_deck(folder(), path, 1 << 24);
   BuildState state;
-  build_through_topology(state);
-  build_geometries_and_sets(state);
-  build_initial_states(state);
+  build_through_initial_states(state);
   build_contact(state);
   build_loads_outputs(state);
   build_mass_scaling(state);

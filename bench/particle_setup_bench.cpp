@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench_threads.h"
+#include "block_deck.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "deck_reader_entry.h"
@@ -64,21 +65,14 @@ std::string deck_text(int deck, int64_t n) {
 
 // Reads the deck and runs the build phases up to the particle domain.
 BuildState read_through_mass_scaling(int deck, int64_t n) {
-  start_reader_run(folder(), 1 << 24);
-  ig(kLogFilesFlag) = 0;
-  seed_parameter_store();
   const fs::path path = folder() / "particles.k";
   std::FILE* f = std::fopen(path.c_str(), "w");
   const std::string text = deck_text(deck, n);
   std::fputs(text.c_str(), f);
   std::fclose(f);
-  merge_deck(path);
-  read_keyword_();
-  ig(kModelBuildPhase) = 1;
+  read_bench_deck(folder(), path, 1 << 24);
   BuildState state;
-  build_through_topology(state);
-  build_geometries_and_sets(state);
-  build_initial_states(state);
+  build_through_initial_states(state);
   build_contact(state);
   build_loads_outputs(state);
   build_mass_scaling(state);
