@@ -163,6 +163,36 @@ def check_welded_run(lap, folder):
                 peak=(peak_n, peak_t), enrg_d=last[W_ED])
 
 
+def threads_and_continuation(exe, one, four, cont, continued, same_header):
+    """The deck of `one` run again on four threads in `four`: every .out file
+    (wall clock aside) and every frame alike; then continued from the first
+    dump in `cont`: the second dump bitwise equal and the `continued` history
+    files ending with the whole run's rows (with the same header when
+    same_header). Returns the numbers of .out files and of frames compared."""
+    run(exe, four, 4)
+    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
+    check(all(n in outs for n in continued), "history files %s" % outs)
+    for name in outs:
+        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(four, name)),
+              "%s differs between one and four threads" % name)
+    frames = frames_alike(one, four)
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(one, name), cont)
+    run(exe, cont, 1, ["d=kestrom_database1.bin"])
+    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
+                os.path.join(cont, "kestrom_database2.bin"))
+    for name in continued:
+        whole, tail = data_lines(one, name), data_lines(cont, name)
+        check(len(tail) >= 2 and whole[-len(tail):] == tail,
+              "%s: the continued run's %d rows are not the whole run's last rows" %
+              (name, len(tail)))
+        if same_header:
+            check(header(one, name) == header(cont, name),
+                  "%s: the continued run's header differs" % name)
+    return len(outs), frames
+
+
 def welded(exe, generator, work):
     lap = generator_values(generator)
     t_end = lap.T_END[False]
@@ -179,32 +209,14 @@ def welded(exe, generator, work):
               "no keyword restart kestrom_state%d.k" % n)
         check(os.path.isfile(os.path.join(one, "kestrom_database%d.bin" % n)),
               "no dump %d" % n)
-    run(exe, four, 4)
-    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
-    check("spot_weld.out" in outs and "rigid.out" in outs, "history files %s" % outs)
-    for name in outs:
-        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(four, name)),
-              "%s differs between one and four threads" % name)
-    frames = frames_alike(one, four)
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(one, name), cont)
-    run(exe, cont, 1, ["d=kestrom_database1.bin"])
-    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
-                os.path.join(cont, "kestrom_database2.bin"))
-    for name in ("spot_weld.out", "rigid.out"):
-        whole, tail = data_lines(one, name), data_lines(cont, name)
-        check(len(tail) >= 2 and whole[-len(tail):] == tail,
-              "%s: the continued run's %d rows are not the whole run's last rows" %
-              (name, len(tail)))
-        check(header(one, name) == header(cont, name),
-              "%s: the continued run's header differs" % name)
+    outs, frames = threads_and_continuation(exe, one, four, cont,
+                                            ("spot_weld.out", "rigid.out"), True)
     print("welded: impact energy %.2f J, balance within %.2f %%; %d welds failed at %s us "
           "(first touch %.2f us); peak F_n %.0f N, F_t %.0f N; enrg_d %.3f J; "
           "%d .out files and %d frames alike at 1 and 4 threads; continued run bitwise" %
           (facts["energy"], 100 * facts["worst"] / facts["energy"], facts["nfail"],
            ", ".join("%.1f" % (t * 1e6) for t in facts["failures"]), facts["touch"] * 1e6,
-           facts["peak"][0], facts["peak"][1], facts["enrg_d"], len(outs), frames))
+           facts["peak"][0], facts["peak"][1], facts["enrg_d"], outs, frames))
 
 
 def weld_nodes(lap, deck, cells):
@@ -434,30 +446,14 @@ def bolted(exe, generator, work):
     merged, mean = read_back(lap, exe, one, os.path.join(work, "read_back"), facts["target"])
     end_block = open(os.path.join(one, "kestrom_state_bolt2.k")).read()
     check(end_block == "*END\n", "the bolt block after the bolt eroded: %r" % end_block)
-    run(exe, four, 4)
-    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
-    check("bolt_force.out" in outs, "history files %s" % outs)
-    for name in outs:
-        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(four, name)),
-              "%s differs between one and four threads" % name)
-    frames = frames_alike(one, four)
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(one, name), cont)
-    run(exe, cont, 1, ["d=kestrom_database1.bin"])
-    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
-                os.path.join(cont, "kestrom_database2.bin"))
-    for name in ("bolt_force.out", "rigid.out"):
-        whole, tail = data_lines(one, name), data_lines(cont, name)
-        check(len(tail) >= 2 and whole[-len(tail):] == tail,
-              "%s: the continued run's %d rows are not the whole run's last rows" %
-              (name, len(tail)))
+    outs, frames = threads_and_continuation(exe, one, four, cont,
+                                            ("bolt_force.out", "rigid.out"), False)
     print("bolted: s0 A %.0f N held before the impact (first touch %.1f us); the bolt fails at "
           "%.1f us (largest N %.0f N), its elements eroded; balance within %.2f %% of %.2f J; "
           "bolt block ties seeds %s, read back: %d nodes merged, mean N %.0f N; %d .out files and %d frames alike at 1 and 4 threads; "
           "continued run bitwise" %
           (facts["target"], facts["touch"] * 1e6, facts["failed"] * 1e6, facts["peak"],
-           100 * facts["worst"] / facts["energy"], facts["energy"], seeds, merged, mean, len(outs), frames))
+           100 * facts["worst"] / facts["energy"], facts["energy"], seeds, merged, mean, outs, frames))
 
 
 def welded_coarse(exe, generator, work):
