@@ -4,8 +4,6 @@
 
 // placeholder: no sub-domain is redistributed.
 void init_sph_redistribute_() {}
-// placeholder: no contact faces or bucket grid.
-void init_particle_domain_3_() {}
 // placeholder: no SPH neighbour data.
 void init_particle_domain_4_() {}
 // placeholder: no particle clean-up criteria.
