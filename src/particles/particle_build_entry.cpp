@@ -4,8 +4,6 @@
 
 // placeholder: no sub-domain is redistributed.
 void init_sph_redistribute_() {}
-// placeholder: no SPH neighbour data.
-void init_particle_domain_4_() {}
 // placeholder: no particle clean-up criteria.
 void init_particle_domain_cleanup_(int32_t mode) {}
 // placeholder: no axial jet is tracked.
