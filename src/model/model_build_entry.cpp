@@ -144,8 +144,9 @@ constexpr int32_t kCheckRunKeywords[] = {
 constexpr int32_t kRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
 // Taken in check runs that keep the particle domain (option bit 3): the
 // domain is sized and its particles generated, but no particle step runs.
-constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywordParticle,
-                                                 kKeywordParticleDetonation};
+constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywordParticleDetonation,
+                                                 kKeywordParticle, kKeywordParticleRedistribute,
+                                                 kKeywordParticleDomainCleanup};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,

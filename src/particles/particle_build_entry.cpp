@@ -4,8 +4,6 @@
 
 // placeholder: no sub-domain is redistributed.
 void init_sph_redistribute_() {}
-// placeholder: no particle clean-up criteria.
-void init_particle_domain_cleanup_(int32_t mode) {}
 // placeholder: no axial jet is tracked.
 void init_particle_sph_jet_() {}
 // placeholder: no planar jet is tracked; no grid.

@@ -15,6 +15,7 @@
 #   --file NAME         NAME exists afterwards
 #   --no-file NAME      NAME does not exist afterwards
 #   --grep NAME REGEX   a line of file NAME matches
+#   --no-grep NAME REGEX  no line of file NAME matches
 #   --block NAME FILE   the lines of FILE stand, whole and in order, as
 #                       consecutive lines of file NAME
 #   --same NAME FILE    file NAME equals FILE byte for byte
@@ -33,7 +34,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     --put) printf "$3" > "$work/$2"; shift 3 ;;
     --steer) steer_char=$2; shift 2 ;;
     --expect|--reject|--file|--no-file) checks+=("$1" "$2"); shift 2 ;;
-    --count|--grep|--block|--same|--words) checks+=("$1" "$2" "$3"); shift 3 ;;
+    --count|--grep|--no-grep|--block|--same|--words) checks+=("$1" "$2" "$3"); shift 3 ;;
     *) echo "unknown check $1"; exit 2 ;;
   esac
 done
@@ -62,6 +63,7 @@ while [ $# -gt 0 ]; do
     --file) [ -e "$2" ] || fail "missing file $2"; shift 2 ;;
     --no-file) [ ! -e "$2" ] || fail "unexpected file $2"; shift 2 ;;
     --grep) grep -Eq -- "$3" "$2" 2>/dev/null || fail "no line of $2 matches: $3"; shift 3 ;;
+    --no-grep) ! grep -Eq -- "$3" "$2" 2>/dev/null || fail "a line of $2 matches: $3"; shift 3 ;;
     --block)
       text=$'\n'"$(cat "$2" 2>/dev/null; echo .)"; text=${text%.}
       block=$'\n'"$(cat "$3"; echo .)"; block=${block%.}
