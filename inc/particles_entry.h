@@ -59,6 +59,12 @@ void init_particle_domain_1_(ParticleWorkLists& lists, int32_t& contact_nodes,
 // Generates the particles and writes the particle-domain echo.
 void init_particle_domain_2_(ParticleWorkLists& lists);
 void init_sph_redistribute_();
+// The particle domain's sub-domain with user ID id: the largest particle
+// speed (component 0) or the x, y, z of the fastest particle (1-3), removed
+// particles left out, 0 otherwise; and its particle count with, for mode 2,
+// the particle indices (every slot of the sub-domain) in increasing order.
+double vmax_dp_(int32_t id, int32_t component);
+void particle_sph_sub_id_list_(int32_t id, int32_t& count, int32_t* list, int32_t mode);
 // Contact faces and their bucket grid; start-up SPH neighbour data.
 void init_particle_domain_3_();
 void init_particle_domain_4_();

@@ -20,6 +20,7 @@
 #include "output/sensor_records.h"
 #include "output/thickness_sensors.h"
 #include "parameters.h"
+#include "particles_entry.h"
 #include "path_projection.h"
 #include "python_engine.h"
 #include "util.h"
@@ -60,7 +61,8 @@ constexpr int32_t kOpVmaxP = 604;
 constexpr int32_t kOpDmgPart = 605;
 constexpr int32_t kOpCrrPart = 606;
 constexpr int32_t kOpThicks = 485;
-constexpr int32_t kOpHists = 491;  // hists(id, k); epsxxs ... epszzs 492-494
+constexpr int32_t kOpVmaxDp = 490;  // vmax_dp(sub-domain ID, component)
+constexpr int32_t kOpHists = 491;   // hists(id, k); epsxxs ... epszzs 492-494
 
 constexpr int32_t kOpFxsec = 446;  // fxsec ... tsec 446-453
 constexpr int32_t kOpTsec = 453;
@@ -433,6 +435,12 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
   }
   if (info.family == Family::kOneArgument && one_argument_query(m, code, r[2])) return true;
   if (list_query(m, r)) return true;
+  // vmax_dp(sub-domain ID, component) over the particle domain.
+  if (code == kOpVmaxDp) {
+    gather(m, r[0], r[1], a, true);
+    m.set(r[2], vmax_dp_(nearest(a[0]), nearest(a[1])));
+    return true;
+  }
   if (info.model_query) needs_model(code);
   switch (code) {
     case kOpCurve: {
