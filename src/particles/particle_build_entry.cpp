@@ -2,8 +2,6 @@
 // reports an empty result.
 #include "particles_entry.h"
 
-// placeholder: no sub-domain is redistributed.
-void init_sph_redistribute_() {}
 // placeholder: no axial jet is tracked.
 void init_particle_sph_jet_() {}
 // placeholder: no planar jet is tracked; no grid.

@@ -1,0 +1,270 @@
+// PARTICLE_REDISTRIBUTE on particle SPH lattices: the new radii follow the
+// function and keep the summed cubed radius, the masses follow the cubed
+// radius ratio, surface particles stay fixed, the iteration lines, the
+// stops, and the kernel's normalisation.
+#include "particles/particle_redistribute.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "globals.h"
+#include "model/build_test_support.h"
+#include "particles/particle_records.h"
+#include "particles_entry.h"
+#include "support/scratch_run.h"
+
+namespace {
+
+// Water particles over the box 0..2 x 0..1 x 0..1 (sub-domain 4), the
+// functions and the redistribution commands.
+std::string sph_deck(const std::string& extra) {
+  return "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*MAT_FLUID\n\"water\"\n1, 1000.0, 2.2e9, 0.0, "
+         "-1.0e5, 0, 0\n0.0\n*FUNCTION\n21\n1.0\n*FUNCTION\n22\n1.0 + x / 2.0\n"
+         "*FUNCTION\n23\nx - 1.0\n"
+         "*PARTICLE_DOMAIN\n0, 0, 2000\n0.0, 0.0, 0.0, 2.0, 1.0, 1.0\n0, 0, 0, 0, 0, 0\n0.0, 0, 0\n"
+         "*PARTICLE_SPH\n\"water\"\n4, 0\n1                            0\n0.0\n0.0\n" +
+         extra + "*END\n";
+}
+std::string redistribute(int subdomain, int function) {
+  std::ostringstream s;
+  s << "*PARTICLE_REDISTRIBUTE\n0\n" << subdomain << ", 0, 0, " << function << "\n";
+  return s.str();
+}
+
+struct Particles {
+  std::vector<float> coord, velo, mass, ini;
+  std::vector<int32_t> leak;
+  bool operator==(const Particles&) const = default;
+};
+Particles particles() {
+  Particles p;
+  const int64_t n = ig(kParticleCount);
+  for (int64_t i = 1; i <= 8 * n; ++i) p.coord.push_back(db_at(slot::ip_pdomain_coord, i));
+  for (int64_t i = 1; i <= 8 * n; ++i) p.velo.push_back(db_at(slot::ip_pdomain_velo, i));
+  for (int64_t i = 1; i <= 3 * n; ++i) p.ini.push_back(db_at(slot::ip_pdomain_ini_coord, i));
+  for (int64_t i = 1; i <= n; ++i) p.mass.push_back(db_at(slot::ip_pdomain_mass, i));
+  for (int64_t i = 1; i <= n; ++i) p.leak.push_back(db_at(slot::ip_pdomain_leak, i));
+  return p;
+}
+
+class Redistribute : public BuildTest {
+ protected:
+  void build(const std::string& text, bool capture = true) {
+    read_deck_text(text);
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    if (capture) testing::internal::CaptureStdout();
+    build_particles(s);
+    if (capture) screen_ = testing::internal::GetCapturedStdout();
+  }
+  // Lines " k R1 R2" of the relaxation.
+  int64_t iteration_lines() const {
+    const std::regex line("^ [0-9]+ [-+0-9.eE]+ [-+0-9.eE]+$");
+    std::istringstream in(screen_);
+    int64_t count = 0;
+    for (std::string l; std::getline(in, l);) count += std::regex_match(l, line);
+    return count;
+  }
+  std::string screen_;
+};
+
+}  // namespace
+
+// A constant function leaves radii, masses and (no particle being closer
+// than the mean radius on the lattice) the positions.
+TEST_F(Redistribute, ConstantFunctionChangesNothing) {
+  build(sph_deck(""));
+  const Particles before = particles();
+  ASSERT_GT(ig(kParticleCount), 1000);
+  TearDown();
+  SetUp();
+  build(sph_deck(redistribute(4, 21)));
+  const Particles after = particles();
+  ASSERT_EQ(after.coord.size(), before.coord.size());
+  for (size_t k = 0; k < before.coord.size(); ++k)
+    ASSERT_NEAR(after.coord[k], before.coord[k], 1e-6 * std::fabs(before.coord[k]) + 1e-9) << k;
+  for (size_t k = 0; k < before.mass.size(); ++k) {
+    ASSERT_NEAR(after.mass[k], before.mass[k], 1e-6 * before.mass[k]);
+    ASSERT_EQ(after.velo[8 * k + 3], after.mass[k]);
+  }
+  EXPECT_EQ(iteration_lines(), 500);
+}
+
+// f = 1 + x / 2 from 1 to 2 along the box: radii in the ratio of f at the
+// particles, masses in its cube, the summed cubed radius kept; positions
+// written to the initial coordinates, masses to velocity word 4. Commands
+// compound: a constant one after it keeps the graded sizes, a second graded
+// one grades again the sizes and places the first left (f at those places).
+TEST_F(Redistribute, GradedRadiiAndMasses) {
+  build(sph_deck(""));
+  const Particles before = particles();
+  struct Case {
+    std::string commands;
+    bool after_first;
+    int lines;
+  };
+  const Case cases[] = {
+      {redistribute(4, 22), false, 500},
+      {redistribute(4, 22) + redistribute(4, 21), false, 1000},
+      {redistribute(4, 22) + redistribute(4, 22), true, 1000},
+  };
+  Particles first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    const Particles& start = c.after_first ? first : before;
+    TearDown();
+    SetUp();
+    build(sph_deck(c.commands));
+    const Particles after = particles();
+    if (first.leak.empty()) first = after;
+    EXPECT_EQ(iteration_lines(), c.lines);
+    double cubes_before = 0.0, cubes_after = 0.0, scale = 0.0;
+    int64_t placed = 0;
+    for (size_t k = 0; k < before.leak.size(); ++k) {
+      if (before.leak[k] != 0) continue;
+      ++placed;
+      const double r0 = start.coord[8 * k + 3], r = after.coord[8 * k + 3];
+      cubes_before += r0 * r0 * r0;
+      cubes_after += r * r * r;
+      const double f = 1.0 + start.coord[8 * k] / 2.0;
+      const double ratio = r / r0 / f;
+      if (scale == 0.0) scale = ratio;
+      ASSERT_NEAR(ratio, scale, 1e-6 * scale) << k;
+      const double q = r / r0;
+      ASSERT_NEAR(after.mass[k], q * q * q * start.mass[k], 1e-6 * after.mass[k]);
+      ASSERT_EQ(after.velo[8 * k + 3], after.mass[k]);
+      for (int a = 0; a < 3; ++a) ASSERT_EQ(after.ini[3 * k + a], after.coord[8 * k + a]);
+    }
+    ASSERT_GT(placed, 1000);
+    // Equal starting radii keep their summed cube; graded ones need not.
+    if (!c.after_first) EXPECT_NEAR(cubes_after, cubes_before, 1e-6 * cubes_before);
+  }
+}
+
+// Particles set on a jittered dense lattice: those whose close neighbours
+// (nearer than 0.625 (r_i + r_j)) lie mostly on one side keep their
+// positions bitwise, the others move; one and four threads agree.
+TEST_F(Redistribute, SurfaceParticlesStayFixedAndThreadsAgree) {
+  build(sph_deck(redistribute(4, 21)));
+  const int64_t n = ig(kParticleCount);
+  const double spacing = 0.08, r = 0.1;
+  std::vector<std::array<float, 3>> at;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t ix = i % 12, iy = i / 12 % 12, iz = i / 144;
+    const double jitter = 0.01 * std::sin(1.7 * static_cast<double>(i) + 0.3);
+    const double jitter2 = 0.01 * std::cos(2.3 * static_cast<double>(i));
+    at.push_back({static_cast<float>(ix * spacing + jitter),
+                  static_cast<float>(iy * spacing - jitter2),
+                  static_cast<float>(iz * spacing + 0.5 * jitter)});
+  }
+  const auto start = [&]() {
+    for (int64_t i = 1; i <= n; ++i) {
+      for (int a = 0; a < 3; ++a)
+        db_at(slot::ip_pdomain_coord, 8 * (i - 1) + a + 1) = at[static_cast<size_t>(i - 1)][a];
+      db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 4) = static_cast<float>(r);
+      db_at(slot::ip_pdomain_leak, i) = 0;
+    }
+  };
+  // The fixed flags from every pair.
+  std::vector<bool> fixed(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    double side[3] = {0.0, 0.0, 0.0};
+    int64_t close = 0;
+    for (int64_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      double e[3], d2 = 0.0;
+      for (int a = 0; a < 3; ++a) {
+        e[a] = double{at[static_cast<size_t>(i)][a]} - at[static_cast<size_t>(j)][a];
+        d2 += e[a] * e[a];
+      }
+      const double d = std::sqrt(d2);
+      if (d < 0.625 * 2.0 * r) {
+        ++close;
+        for (int a = 0; a < 3; ++a) side[a] += e[a] / d;
+      }
+    }
+    fixed[static_cast<size_t>(i)] =
+        std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]) /
+            static_cast<double>(std::max<int64_t>(close, 1)) >
+        static_cast<double>(0.1f);
+  }
+  const int threads = omp_get_max_threads();
+  std::vector<Particles> results;
+  for (int t : {1, 4}) {
+    omp_set_num_threads(t);
+    start();
+    testing::internal::CaptureStdout();
+    init_sph_redistribute_();
+    testing::internal::GetCapturedStdout();
+    results.push_back(particles());
+  }
+  omp_set_num_threads(threads);
+  EXPECT_TRUE(results[0] == results[1]);
+  int64_t kept = 0, moved = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    bool same = true;
+    for (int a = 0; a < 3; ++a)
+      same =
+          same && results[0].coord[8 * static_cast<size_t>(i) + a] == at[static_cast<size_t>(i)][a];
+    if (fixed[static_cast<size_t>(i)]) {
+      ASSERT_TRUE(same) << i;
+      ++kept;
+    } else {
+      moved += !same;
+    }
+  }
+  EXPECT_GT(kept, 100);
+  EXPECT_GT(moved, 100);
+}
+
+// An unknown function and one that is not positive at the particles stop the
+// set-up naming the command.
+TEST_F(Redistribute, StopsOnFunctionsThatGiveNoSize) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_STOP_SAYING(build(sph_deck(redistribute(4, 99)), false),
+                     "Error in command \\*PARTICLE_REDISTRIBUTE(.|\n)*Invalid curve/function ID "
+                     "\\(99\\)");
+  EXPECT_STOP_SAYING(
+      build(sph_deck(redistribute(4, 23)), false),
+      "Error in command \\*PARTICLE_REDISTRIBUTE(.|\n)*Invalid function ID \\(23\\)");
+}
+
+// A sub-domain ID that names none: nothing changes, the 500 lines are still
+// written.
+TEST_F(Redistribute, UnknownSubdomainChangesNothing) {
+  build(sph_deck(""));
+  const Particles before = particles();
+  TearDown();
+  SetUp();
+  build(sph_deck(redistribute(8, 22)));
+  EXPECT_TRUE(particles() == before);
+  EXPECT_EQ(iteration_lines(), 500);
+}
+
+// 4 pi times the integral of W r^2 over 0..h is 1 (Simpson's rule).
+TEST(RedistributionKernel, IntegratesToOne) {
+  for (double h : {0.3, 1.0, 2.5}) {
+    const int steps = 20000;
+    double sum = 0.0;
+    for (int k = 0; k <= steps; ++k) {
+      const double rr = h * k / steps;
+      const double w = (k == 0 || k == steps) ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+      sum += w * pdomain::redistribution_kernel(rr, h) * rr * rr;
+    }
+    EXPECT_NEAR(4.0 * std::numbers::pi * sum * h / steps / 3.0, 1.0, 1e-6) << h;
+  }
+}
