@@ -77,5 +77,3 @@ void init_added_mass_(int32_t& list_length, int32_t pass);
 void added_mass_1_(int32_t phase);
 void init_apollo_();
 void init_bc_motion_particle_();
-// BC_MOTION on the particles of the particle domain, once per particle step.
-void bc_motion_particle_();

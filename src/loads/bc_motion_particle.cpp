@@ -15,6 +15,7 @@
 #include "loads.h"
 #include "model/build_internal.h"
 #include "model_sets.h"
+#include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 
 namespace {
@@ -127,8 +128,10 @@ void init_bc_motion_particle_() {
       any = true;
     }
   }
-  if (any) db_at(slot::ip_pdomain_idata, particle_bc::kPrescribedWord) = 1;
+  if (any) db_at(slot::ip_pdomain_idata, pdomain::dint::kMotionPrescribed) = 1;
 }
+
+namespace pdomain {
 
 void bc_motion_particle_() {
   if (ig(kParticleCount) < 1 || db_capacity(kPoolI, slot::ip_pdomain_ibc) < 1) return;
@@ -139,8 +142,8 @@ void bc_motion_particle_() {
 }
 
 void bc_motion_particle_1_(const int32_t* idata, const int32_t* ibc, const float* rbc, float* coord,
-                           float* old_coord, const float* ini_coord, float* velo) {
-  if (idata[particle_bc::kPrescribedWord - 1] == 0) return;
+                           float* old_coord, float* ini_coord, float* velo) {
+  if (idata[pdomain::dint::kMotionPrescribed - 1] == 0) return;
   const particle_bc::Arrays a{ig(kParticleCount),
                               ibc,
                               rbc,
@@ -153,3 +156,5 @@ void bc_motion_particle_1_(const int32_t* idata, const int32_t* ibc, const float
                               pdomain::kVeloWords};
   particle_bc::apply(a, rg(kCurrentTime), rg(kTimeStep), rg(kStartTime));
 }
+
+}  // namespace pdomain

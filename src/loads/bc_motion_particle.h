@@ -6,8 +6,6 @@
 
 namespace particle_bc {
 
-// Word of ip_pdomain_idata raised when any particle has a prescription.
-inline constexpr int32_t kPrescribedWord = 70;
 inline constexpr int64_t kOldCoordWords = 4;
 
 // What one command prescribes: per axis -1 fixed, 0 free or the internal

@@ -19,6 +19,9 @@
 #include <cmath>
 #include <vector>
 
+#include "globals.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_records.h"
 #include "particles/particle_soil_law.h"
 
 namespace soil_contact {
@@ -131,7 +134,7 @@ void search(const Arrays& a, const Grid& g, double h, double dt_old, int64_t i, 
 }
 
 void add(float* to, const double* f, double sign) {
-  for (int c = 0; c < 3; ++c) to[c] = static_cast<float>(to[c] + sign * f[c]);
+  for (int c = 0; c < 3; ++c) to[c] = soil_law::round_to_float(to[c] + sign * f[c]);
 }
 
 }  // namespace
@@ -214,3 +217,23 @@ double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old) {
 }
 
 }  // namespace soil_contact
+
+namespace pdomain {
+
+void particle_domain_soil_force_(int32_t i, int32_t j, double ri, double rj, const double* n,
+                                 const double* vrel, double d, double k, double mu, double c,
+                                 double cap, float* force, float* fforce, float* dforce,
+                                 double* spring, double& energy) {
+  const soil_law::PairForce f =
+      soil_law::pair_force(ri, rj, n, vrel, d, k, mu, c, cap, rg(kPreviousTimeStep), spring);
+  float* to[3] = {force, fforce, dforce};
+  const double* by[3] = {f.total, f.friction, f.damping};
+  for (int w = 0; w < 3; ++w)
+    for (int a = 0; a < 3; ++a) {
+      to[w][4 * (i - 1) + a] = soil_law::round_to_float(to[w][4 * (i - 1) + a] - by[w][a]);
+      to[w][4 * (j - 1) + a] = soil_law::round_to_float(to[w][4 * (j - 1) + a] + by[w][a]);
+    }
+  energy += f.elastic;
+}
+
+}  // namespace pdomain

@@ -58,11 +58,22 @@ KESTROM_HD inline PairForce pair_force(double ri, double rj, const double* n, co
   return f;
 }
 
+// x rounded to a 32-bit real. On the host the value passes through a
+// register the compiler cannot see into: GCC 12 at -O2 drops the rounding
+// of a float term added to a double sum inside a vectorised loop.
+KESTROM_HD inline float round_to_float(double x) {
+  float y = static_cast<float>(x);
+#if !defined(__CUDA_ARCH__) && (defined(__x86_64__) || defined(__i386__))
+  __asm__("" : "+x"(y));
+#endif
+  return y;
+}
+
 // Work of a force f on a particle moving with v over the time h, rounded to
 // a 32-bit real as the work totals take it.
 KESTROM_HD inline float work_term(const float* f, const float* v, double h) {
   const double power = double{f[0]} * v[0] + double{f[1]} * v[1] + double{f[2]} * v[2];
-  return static_cast<float>(power * h);
+  return round_to_float(power * h);
 }
 
 }  // namespace soil_law

@@ -16,6 +16,7 @@
 #include "loads.h"
 #include "loads/bc_motion_particle.h"
 #include "model/build_test_support.h"
+#include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(ParticleBcMotion, LaterCommandWinsPerParticle) {
            "*BC_MOTION\nN, 1, XYZ, 0, 0, 0, 0.0, 0.0\n"));
   const int64_t n = ig(kParticleCount);
   ASSERT_GT(n, 100);
-  EXPECT_EQ(db_at(slot::ip_pdomain_idata, particle_bc::kPrescribedWord), 1);
+  EXPECT_EQ(db_at(slot::ip_pdomain_idata, pdomain::dint::kMotionPrescribed), 1);
   const int32_t c7 = curve_u2i_(7, 0), c8 = curve_u2i_(8, 0);
   ASSERT_GT(c7, 0);
   ASSERT_GT(c8, 0);
@@ -98,7 +99,7 @@ TEST_F(ParticleBcMotion, LaterCommandWinsPerParticle) {
 // A command on a node alone leaves the particles and word 70 untouched.
 TEST_F(ParticleBcMotion, OtherEntityTypesLeaveParticlesAlone) {
   build(deck("*BC_MOTION\nN, 1, YZ, 0, 0, 0, 0.0, 0.0\nV, X, 7, 1.0, 0\n"));
-  EXPECT_EQ(db_at(slot::ip_pdomain_idata, particle_bc::kPrescribedWord), 0);
+  EXPECT_EQ(db_at(slot::ip_pdomain_idata, pdomain::dint::kMotionPrescribed), 0);
   for (int64_t i = 1; i <= 3 * ig(kParticleCount); ++i)
     EXPECT_EQ(db_at(slot::ip_pdomain_ibc, i), 0);
 }
@@ -156,7 +157,7 @@ TEST_F(ParticleBcMotion, DrivenAxesFollowTheCurveFixedAxesHold) {
   // Word 70 clear: the stage does nothing.
   std::vector<int32_t> idata(100, 0);
   const std::vector<float> before = coord;
-  bc_motion_particle_1_(idata.data(), ibc.data(), rbc.data(), coord.data(), old.data(), ini.data(),
-                        velo.data());
+  pdomain::bc_motion_particle_1_(idata.data(), ibc.data(), rbc.data(), coord.data(), old.data(),
+                                 ini.data(), velo.data());
   EXPECT_EQ(coord, before);
 }
