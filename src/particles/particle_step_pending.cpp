@@ -8,9 +8,5 @@ namespace pdomain {
 // placeholder: soil pair forces are not built yet; no contact, no energy.
 void particle_domain_soil_pairs_(ParticleArrays&, double, double, int32_t, int32_t*, double*,
                                  double&) {}
-// placeholder: particles do not follow solids yet.
-void particles_follow_solids_(int32_t) {}
-void particles_follow_solids_1_(const int32_t*, const int32_t*, const float*, int32_t*, float*,
-                                float*, int32_t) {}
 
 }  // namespace pdomain
