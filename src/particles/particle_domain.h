@@ -209,6 +209,23 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
                                   double& dby, double& dbz, int32_t& nbx, int32_t& nby,
                                   int32_t& nbz);
 
+// ---- Pressure grid and scans of the CPU step -------------------------------------------
+// The pressure grid of the cycle: its box (widened with time and clipped to
+// the domain box), cell sizes and counts; cell (ix, iy, iz), 1-based, is
+// ix + nx (iy - 1) + nx ny (iz - 1).
+struct PressureGrid {
+  double lower[3] = {0, 0, 0}, upper[3] = {0, 0, 0};
+  double d[3] = {1, 1, 1};
+  int32_t n[3] = {0, 0, 0};
+  int64_t cells() const { return int64_t{n[0]} * n[1] * n[2]; }
+};
+// Velocity extremes per component, the largest radius over all kinds and
+// the largest radius and speed of the soil particles in play.
+struct ParticleScans {
+  double vmin[3] = {1e10, 1e10, 1e10}, vmax[3] = {-1e10, -1e10, -1e10};
+  double r_max = 0.0, r_soil = 0.0, v_soil = 0.0;
+};
+
 // ---- Gas collisions and box faces ----------------------------------------------------
 // One binary collision at time to contact tc with reference velocity vref;
 // xi, xj, vi, vj are three values each (updated), ei, ej the internal
@@ -219,6 +236,16 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
 // removes the particle.
 void particle_domain_check_boundary_(int32_t axis, int32_t reflect, double wall, double* x,
                                      double* v, int32_t& removal, double e, double m);
+
+// Partner search and collisions of the CPU step on the grid of all
+// particles: each particle 1 .. last soil in play and not yet collided as a
+// first particle looks for its first colliding partner (gas-gas, gas-soil,
+// gas-SPH, soil-SPH pairs), collides, runs the ignition test of inactive
+// HE partners and counts the collision in integer 49. Sequential: partners
+// and marks depend on the order.
+void particle_domain_gas_collisions_(ParticleArrays& a, const BucketGrid& grid,
+                                     const ParticleScans& scans, const PressureGrid& pressure,
+                                     double dt_old, double t);
 
 // ---- Particle step and driver -----------------------------------------------------------
 // The driver is particle_domain_run_ (particles_entry.h).

@@ -115,8 +115,9 @@ inline constexpr int32_t kNameField = 81, kNameWidth = 20;
 }  // namespace command
 
 // ---- Per-particle and per-kind strides ---------------------------------------------------
-inline constexpr int32_t kCoordWords = 8;  // (x, y, z, r) filled, second half unused at set-up
-inline constexpr int32_t kVeloWords = 8;   // (vx, vy, vz, m)
+inline constexpr int32_t kCoordWords =
+    4;  // (x, y, z, r); the array holds 8 N, the second half unused
+inline constexpr int32_t kVeloWords = 4;  // (vx, vy, vz, m)
 inline constexpr int32_t kIniCoordWords = 3;
 inline constexpr int32_t kElementWords = 2, kParlocWords = 4;
 inline constexpr int32_t kEdetWords = 5, kCinitWords = 5, kXdetWords = 3;

@@ -210,7 +210,7 @@ Sums sums(int64_t first, int64_t last) {
     s.sphere_volume += 4.0 / 3.0 * kPi * r * r * r;
     double v2 = 0.0, e2 = 0.0;
     for (int a = 1; a <= 3; ++a) {
-      v2 += std::pow(double{db_at(slot::ip_pdomain_velo, 8 * (i - 1) + a)}, 2);
+      v2 += std::pow(double{db_at(slot::ip_pdomain_velo, pdomain::kVeloWords * (i - 1) + a)}, 2);
       e2 += std::pow(double{db_at(slot::ip_pdomain_edet, 5 * (i - 1) + a)}, 2);
     }
     s.gas_energy += 0.5 * m * v2 + db_at(slot::ip_pdomain_eint, i);
@@ -342,9 +342,9 @@ TEST_F(ParticleSetup, SphLattice) {
   EXPECT_LE(p, n);
   int corner = 0, face = 0, inner = 0;
   for (int64_t i = 1; i <= p; ++i) {
-    const float x = db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 1);
-    const float y = db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 2);
-    const float z = db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 3);
+    const float x = db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (i - 1) + 1);
+    const float y = db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (i - 1) + 2);
+    const float z = db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (i - 1) + 3);
     const int32_t code = db_at(slot::ip_pdomain_clamp, i);
     const float a = 0.06f;  // below 0.9 lattice spacings near x0, z0
     if (x < a && z < a) corner += code == 6;
@@ -494,9 +494,10 @@ TEST_F(ParticleSetup, ExplosiveSitesHoldTheirParticles) {
   for (int64_t i = 1; i <= p; ++i) {
     const int64_t first = i - (i - 1) % 3;
     for (int k = 1; k <= 3; ++k)
-      ASSERT_EQ(db_at(slot::ip_pdomain_coord, 8 * (i - 1) + k),
-                db_at(slot::ip_pdomain_coord, 8 * (first - 1) + k));
-    ASSERT_EQ(db_at(slot::ip_pdomain_coord, 8 * (i - 1) + 4), db_at(slot::ip_pdomain_rad, i));
+      ASSERT_EQ(db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (i - 1) + k),
+                db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (first - 1) + k));
+    ASSERT_EQ(db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (i - 1) + 4),
+              db_at(slot::ip_pdomain_rad, i));
     ASSERT_EQ(db_at(slot::ip_pdomain_ipart, 7), 3);
   }
 }
@@ -555,14 +556,14 @@ TEST_F(ParticleSetup, SubdomainOnAPartMovesWithIt) {
     for (int64_t i = 1; i <= n; ++i) {
       if (db_at(slot::ip_pdomain_leak, i) != 0) continue;
       ++inside;
-      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 1), 3.0f);
-      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 2), -2.0f);
-      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, 8 * (i - 1) + 3), 0.5f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, pdomain::kVeloWords * (i - 1) + 1), 3.0f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, pdomain::kVeloWords * (i - 1) + 2), -2.0f);
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_velo, pdomain::kVeloWords * (i - 1) + 3), 0.5f);
       const bool bound = std::string(r1) == ", 1.0";
       EXPECT_EQ(db_at(slot::ip_pdomain_element, 2 * (i - 1) + 2), bound ? 2 : 0);
       EXPECT_EQ(db_at(slot::ip_pdomain_active, i), bound ? 0 : 1);
       for (int a = 1; a <= 3; ++a) {
-        const float x = db_at(slot::ip_pdomain_coord, 8 * (i - 1) + a);
+        const float x = db_at(slot::ip_pdomain_coord, pdomain::kCoordWords * (i - 1) + a);
         EXPECT_GE(x, -1e-3f);
         EXPECT_LE(x, 2.001f);
       }
