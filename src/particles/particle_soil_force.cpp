@@ -220,6 +220,44 @@ double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old) {
 
 namespace pdomain {
 
+void particle_domain_soil_pairs_(ParticleArrays& a, double r_soil, double v_soil, int32_t L,
+                                 int32_t*, double*, double& elastic_energy) {
+  const KindRanges& k = a.kinds;
+  if (k.n_soil < 1) return;
+  BucketGrid g;
+  particle_domain_bucket_sort_(k.first_soil(), k.last_soil(), a.coord, a.ptr_pbuk, a.pbuk, a.leak,
+                               0, g.lower, g.upper, g.d[0], g.d[1], g.d[2], g.n[0], g.n[1], g.n[2]);
+  const double dt_old = rg(kPreviousTimeStep);
+  // Without contact lists (the GPU keeps its own) the pairs push but keep nothing.
+  const bool lists = a.clist != nullptr && a.cdisp != nullptr && a.mdisp != nullptr;
+  static int32_t no_list = 0;
+  static float no_vectors[3] = {0, 0, 0};
+  const soil_contact::Arrays arrays{k.first_soil(),
+                                    k.last_soil(),
+                                    a.coord,
+                                    kCoordWords,
+                                    a.velo,
+                                    kVeloWords,
+                                    a.rad,
+                                    a.leak,
+                                    a.active,
+                                    a.cmat_soil,
+                                    lists ? a.clist : &no_list,
+                                    lists ? a.cdisp : no_vectors,
+                                    lists ? a.mdisp : no_vectors,
+                                    lists ? L : 0,
+                                    a.force,
+                                    a.fforce,
+                                    a.dforce};
+  const soil_contact::Grid grid{a.ptr_pbuk,
+                                a.pbuk,
+                                {g.lower[0], g.lower[1], g.lower[2]},
+                                {g.d[0], g.d[1], g.d[2]},
+                                {g.n[0], g.n[1], g.n[2]}};
+  elastic_energy += soil_contact::pair_forces(
+      arrays, grid, soil_contact::search_half_width(r_soil, v_soil, dt_old), dt_old);
+}
+
 void particle_domain_soil_force_(int32_t i, int32_t j, double ri, double rj, const double* n,
                                  const double* vrel, double d, double k, double mu, double c,
                                  double cap, float* force, float* fforce, float* dforce,

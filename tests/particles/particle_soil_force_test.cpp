@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "globals.h"
+#include "particles/particle_domain.h"
 #include "particles/particle_soil_law.h"
 
 namespace {
@@ -487,3 +489,49 @@ TEST(SoilContacts, ParallelStageEqualsThePlainLoop) {
 }
 
 }  // namespace
+
+// The stage of the particle step: one air particle before two soil grains
+// overlapping by 1e-3; the grains are sorted on their own grid and push
+// each other with k overlap; the air particle is left alone.
+TEST(SoilContacts, ParticleStepStageSortsAndPushesTheSoilRange) {
+  const int n = 3;
+  std::vector<float> coord(8 * n, 0.0f), velo(8 * n, 0.0f), rad(n, 0.01f), cmat(8, 0.0f);
+  std::vector<float> force(4 * n, 0.0f), fforce(4 * n, 0.0f), dforce(4 * n, 0.0f);
+  std::vector<float> cdisp(3 * 2 * n, 0.0f), mdisp(3 * 2 * n, 0.0f);
+  std::vector<int32_t> leak(n, 0), active(n, 1), clist(2 * n, 0), ptr(n + 1, 0), pbuk(n, 0);
+  coord[4] = 0.005f;  // grain 2 at x = 0.005, grain 3 at 0.024
+  coord[8] = 0.024f;
+  coord[0] = 0.01f;  // the air particle overlaps grain 2
+  for (int s = 0; s < 2; ++s) {
+    cmat[s] = 1e6f;
+    cmat[2 + s] = 0.5f;
+    cmat[6 + s] = 1.0f;
+  }
+  pdomain::ParticleArrays a;
+  a.coord = coord.data();
+  a.velo = velo.data();
+  a.rad = rad.data();
+  a.leak = leak.data();
+  a.active = active.data();
+  a.cmat_soil = cmat.data();
+  a.clist = clist.data();
+  a.cdisp = cdisp.data();
+  a.mdisp = mdisp.data();
+  a.force = force.data();
+  a.fforce = fforce.data();
+  a.dforce = dforce.data();
+  a.ptr_pbuk = ptr.data();
+  a.pbuk = pbuk.data();
+  a.kinds.n_air = 1;
+  a.kinds.n_soil = 2;
+  rg(kPreviousTimeStep) = 1e-6;
+  double energy = 1.0;
+  int32_t saved_partners[2];
+  double saved_vectors[12];
+  pdomain::particle_domain_soil_pairs_(a, 0.01, 0.0, 2, saved_partners, saved_vectors, energy);
+  EXPECT_NEAR(energy, 1.5, 1e-6);
+  EXPECT_NEAR(force[4], -1000.0, 0.05);
+  EXPECT_NEAR(force[8], 1000.0, 0.05);
+  EXPECT_EQ(force[0], 0.0f);
+  EXPECT_EQ(clist[2], 3);
+}
