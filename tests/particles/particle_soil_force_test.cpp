@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -534,4 +535,64 @@ TEST(SoilContacts, ParticleStepStageSortsAndPushesTheSoilRange) {
   EXPECT_NEAR(force[8], 1000.0, 0.05);
   EXPECT_EQ(force[0], 0.0f);
   EXPECT_EQ(clist[2], 3);
+}
+
+namespace {
+
+struct Impact {
+  double restitution, contact_time;
+};
+
+// Two grains of radius 0.01 and mass 1e-3 (m_eff 5e-4) meeting head-on at
+// 1 m/s each, advanced as the particle step does (forces, then v += F dt/m,
+// then x += v dt), until they part.
+Impact head_on(double k, double c, double dt) {
+  Grains g(2, 4);
+  g.place(1, -0.0105, 0, 0);
+  g.place(2, 0.0105, 0, 0);
+  g.velo[0] = 1.0f;
+  g.velo[8] = -1.0f;
+  for (int s = 0; s < 2; ++s) {
+    g.cmat[s] = static_cast<float>(k);
+    g.cmat[2 + s] = 0.0f;  // no friction
+    g.cmat[4 + s] = static_cast<float>(c);
+  }
+  const double m = 1e-3;
+  int64_t touching = 0;
+  for (int step = 0; step < 1000000; ++step) {
+    g.one_cell();
+    std::fill(g.force.begin(), g.force.end(), 0.0f);
+    g.step(2.0 * (0.01 + dt * 1.0), dt);
+    const bool contact = g.force[0] != 0.0f;
+    touching += contact;
+    for (int p = 0; p < 2; ++p)
+      for (int a = 0; a < 3; ++a) {
+        float& v = g.velo[8 * p + a];
+        v = static_cast<float>(v + g.force[4 * p + a] * dt / m);
+        g.coord[8 * p + a] = static_cast<float>(g.coord[8 * p + a] + double{v} * dt);
+      }
+    if (touching > 0 && !contact) break;
+  }
+  return {(double{g.velo[8]} - g.velo[0]) / 2.0, touching * dt};
+}
+
+}  // namespace
+
+// c = 0: the grains part at the speed they met (e = 1) after half a period
+// of the spring on the reduced mass, pi sqrt(m_eff / k) (2 %); with damping
+// ratio zeta = c / (2 sqrt(k m_eff)) they part at e = exp(-pi zeta /
+// sqrt(1 - zeta^2)) (3 %).
+TEST(SoilContacts, HeadOnGrainsReboundAsASpringDashpot) {
+  const double k = 1e4, m_eff = 5e-4;
+  const double period = std::numbers::pi * std::sqrt(m_eff / k);
+  const Impact elastic = head_on(k, 0.0, period / 2000);
+  EXPECT_NEAR(elastic.restitution, 1.0, 0.02);
+  EXPECT_NEAR(elastic.contact_time, period, 0.02 * period);
+  for (double zeta : {0.05, 0.2, 0.5}) {
+    SCOPED_TRACE(zeta);
+    const double c = 2.0 * zeta * std::sqrt(k * m_eff);
+    const Impact damped = head_on(k, c, period / 2000);
+    const double e = std::exp(-std::numbers::pi * zeta / std::sqrt(1.0 - zeta * zeta));
+    EXPECT_NEAR(damped.restitution, e, 0.03 * e);
+  }
 }
