@@ -14,10 +14,14 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "globals.h"
+#include "model/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_soil_law.h"
 
@@ -595,4 +599,103 @@ TEST(SoilContacts, HeadOnGrainsReboundAsASpringDashpot) {
     const double e = std::exp(-std::numbers::pi * zeta / std::sqrt(1.0 - zeta * zeta));
     EXPECT_NEAR(damped.restitution, e, 0.03 * e);
   }
+}
+
+namespace {
+
+// Two USER soil sub-domains of one grain each in boxes 0.06 apart (SI),
+// stiffness 1e8, no friction, damping value z (the set-up stores
+// k = stiffness x cell edge and c = 2 z sqrt(k m) per grain).
+std::string two_grains(double z) {
+  std::ostringstream s;
+  s << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*PARTICLE_DOMAIN\n0, 0, 2\n"
+    << "-0.1, -0.05, -0.05, 0.1, 0.05, 0.05\n0, 0, 0, 0, 0, 0\n0.0, 0, 0\n"
+    << "*GEOMETRY_BOX\n\"a\"\n1, 0\n-0.04, -0.01, -0.01, -0.02, 0.01, 0.01\n"
+    << "*GEOMETRY_BOX\n\"b\"\n2, 0\n0.02, -0.01, -0.01, 0.04, 0.01, 0.01\n";
+  for (int g = 1; g <= 2; ++g)
+    s << "*PARTICLE_SOIL\n\"grain " << g << "\"\n"
+      << g << ", 0\nUSER                         " << g << "\n1600.0, 1.0e8, 0.0, " << z
+      << ", 0.6\n0.0\n";
+  s << "*END\n";
+  return s.str();
+}
+
+class StoredGrains : public BuildTest {
+ protected:
+  void build(double z) {
+    read_deck_text(two_grains(z));
+    BuildState state;
+    run_build(state);
+    build_geometries_and_sets(state);
+    build_initial_states(state);
+    build_contact(state);
+    build_loads_outputs(state);
+    build_mass_scaling(state);
+    build_particles(state);
+  }
+  // The two grains driven at each other at 10 m/s by the particle step's
+  // soil stage on the model's arrays, with the step's velocity and position
+  // updates, until they part; the stored pair values give the answer.
+  void impact(double z) {
+    build(z);
+    ASSERT_EQ(ig(kParticleCount), 2);
+    ASSERT_EQ(db_at(slot::ip_pdomain_idata, 3), 2);
+    const double m1 = db_at(slot::ip_pdomain_mass, 1), m2 = db_at(slot::ip_pdomain_mass, 2);
+    const double k =
+        std::min(db_at(slot::ip_pdomain_cmat_soil, 1), db_at(slot::ip_pdomain_cmat_soil, 2));
+    const double c =
+        std::min(db_at(slot::ip_pdomain_cmat_soil, 5), db_at(slot::ip_pdomain_cmat_soil, 6));
+    ASSERT_GT(k, 0.0);
+    const double m_eff = m1 * m2 / (m1 + m2), period = std::numbers::pi * std::sqrt(m_eff / k);
+    const double zeta = c / (2.0 * std::sqrt(k * m_eff));
+    if (z == 0.0) ASSERT_EQ(c, 0.0);
+    if (z > 0.0) ASSERT_GT(zeta, 0.1);
+    const double dt = period / 400;
+    rg(kPreviousTimeStep) = rg(kTimeStep) = dt;
+    pdomain::ParticleArrays a = pdomain::bind_particle_arrays();
+    a.velo[0] = 10.0f;
+    a.velo[4] = -10.0f;
+    const double m[2] = {m1, m2};
+    int64_t touching = 0;
+    double elastic = 0.0;
+    int32_t partners[8];
+    double vectors[48];
+    for (int step = 0; step < 100000; ++step) {
+      for (float& f : std::span<float>(a.force, 8)) f = 0.0f;
+      double e = 0.0;
+      pdomain::particle_domain_soil_pairs_(a, a.rad[0] > a.rad[1] ? a.rad[0] : a.rad[1], 10.0,
+                                           ig(kParticleContactListLength), partners, vectors, e);
+      elastic = std::max(elastic, e);
+      const bool contact = a.force[0] != 0.0f;
+      touching += contact;
+      for (int p = 0; p < 2; ++p)
+        for (int d = 0; d < 3; ++d) {
+          float& v = a.velo[4 * p + d];
+          v = static_cast<float>(v + a.force[4 * p + d] * dt / m[p]);
+          a.coord[4 * p + d] = static_cast<float>(a.coord[4 * p + d] + double{v} * dt);
+        }
+      if (touching > 0 && !contact) break;
+    }
+    const double e = (double{a.velo[4]} - a.velo[0]) / 20.0;
+    const double expected = std::exp(-std::numbers::pi * zeta / std::sqrt(1.0 - zeta * zeta));
+    const double tolerance = zeta == 0.0 ? 0.02 : 0.03;
+    EXPECT_NEAR(e, expected, tolerance * expected) << "zeta " << zeta;
+    if (zeta == 0.0) {
+      EXPECT_NEAR(touching * dt, period, 0.02 * period);
+      // All the kinetic energy of the approach sits in the spring at the turn.
+      EXPECT_NEAR(elastic, 0.5 * m_eff * 400.0, 0.02 * 0.5 * m_eff * 400.0);
+    }
+  }
+};
+
+}  // namespace
+
+// The grains the set-up made, with their stored stiffness and damping: c =
+// 0 rebounds at e = 1 after pi sqrt(m_eff / k) (2 %); c > 0 at e =
+// exp(-pi zeta / sqrt(1 - zeta^2)), zeta = c / (2 sqrt(k m_eff)) (3 %).
+TEST_F(StoredGrains, HeadOnElastic) {
+  impact(0.0);
+}
+TEST_F(StoredGrains, HeadOnDamped) {
+  impact(0.1);
 }
