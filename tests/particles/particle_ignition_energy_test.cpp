@@ -4,6 +4,7 @@
 // not count), and the soil friction and damping work of both half steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -216,4 +217,111 @@ TEST(SoilWork, SteadySlideDissipatesForceTimesDistance) {
   }
   EXPECT_NEAR(wf, 250.0 * 4.0 * 1e-3, 1e-6);
   EXPECT_EQ(wd, 0.0);
+}
+
+namespace {
+
+// Air particle 1 about to hit the inactive HE particle (last) within the
+// step, among 300 soil grains of tiny radius (they collide with nothing)
+// around the HE particle, moving with a thermal spread at temperature t_gas
+// (0: all at one speed), most of them within its ignition radius 0.005. The HE particle has the
+// ignition threshold 1000 K and the delay 2e-6.
+struct Ignition {
+  static constexpr int kSoil = 300;
+  int n = kSoil + 2;
+  std::vector<float> coord = std::vector<float>(4 * n, 0.0f),
+                     velo = std::vector<float>(4 * n, 0.0f);
+  std::vector<float> mass = std::vector<float>(n, 1e-6f), rad = std::vector<float>(n, 1e-7f);
+  std::vector<float> eint = std::vector<float>(n, 0.0f), xi = std::vector<float>(n, 1.5f);
+  std::vector<float> cinit = std::vector<float>(5 * n, 0.0f), tdet = std::vector<float>(n, 1e10f);
+  std::vector<float> bukvelo = std::vector<float>(4, 0.0f);
+  std::vector<int32_t> leak = std::vector<int32_t>(n, 0), active = std::vector<int32_t>(n, 1);
+  std::vector<int32_t> collide = std::vector<int32_t>(n, 0), idata = std::vector<int32_t>(100, 0);
+  std::vector<int32_t> ptr = std::vector<int32_t>(n + 1, 0), pbuk = std::vector<int32_t>(n, 0);
+
+  // Particle numbers: 1 air, 2 HE, 3.. soil.
+  explicit Ignition(double t_gas) {
+    idata[0] = 1;
+    idata[1] = 1;
+    idata[2] = kSoil;
+    rad[0] = rad[1] = 0.001f;
+    coord[0] = -0.0010001f;  // 1e-7 short of touching the HE working radius 5e-4
+    coord[4] = 0.0005f;
+    velo[0] = 300.0f;
+    active[1] = 0;
+    cinit[5] = 1000.0f;
+    cinit[6] = 2e-6f;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> normal(0.0, std::sqrt(8.3145 * (t_gas + 1.0) / 0.029));
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int p = 3; p <= n; ++p) {
+      // Clear of the air particle (radius 0.001) by another millimetre.
+      double x[3];
+      do {
+        for (double& c : x) c = 0.0035 * u(rng);
+      } while (std::pow(x[0] + 0.0015, 2) + x[1] * x[1] + x[2] * x[2] < 4e-6);
+      for (int c = 0; c < 3; ++c) {
+        coord[4 * (p - 1) + c] = static_cast<float>((c == 0 ? 0.0005 : 0.0) + x[c]);
+        velo[4 * (p - 1) + c] = static_cast<float>(t_gas > 0.0 ? normal(rng) : 50.0);
+      }
+    }
+  }
+  void collide_once(double t) {
+    pdomain::ParticleArrays a;
+    a.idata = idata.data();
+    a.coord = coord.data();
+    a.velo = velo.data();
+    a.mass = mass.data();
+    a.rad = rad.data();
+    a.eint = eint.data();
+    a.xi = xi.data();
+    a.cinit = cinit.data();
+    a.tdet = tdet.data();
+    a.bukvelo = bukvelo.data();
+    a.leak = leak.data();
+    a.active = active.data();
+    a.collide = collide.data();
+    a.ptr_pbuk = ptr.data();
+    a.pbuk = pbuk.data();
+    a.kinds = pdomain::kind_ranges(idata.data());
+    pdomain::BucketGrid g;
+    pdomain::particle_domain_bucket_sort_(1, n, coord.data(), ptr.data(), pbuk.data(), leak.data(),
+                                          0, g.lower, g.upper, g.d[0], g.d[1], g.d[2], g.n[0],
+                                          g.n[1], g.n[2]);
+    g.ptr_pbuk = ptr.data();
+    g.pbuk = pbuk.data();
+    pdomain::ParticleScans s;
+    for (int p = 1; p <= n; ++p)
+      for (int c = 0; c < 3; ++c) {
+        s.vmin[c] = std::min(s.vmin[c], double{velo[4 * (p - 1) + c]});
+        s.vmax[c] = std::max(s.vmax[c], double{velo[4 * (p - 1) + c]});
+      }
+    s.r_max = 0.001;
+    pdomain::PressureGrid pressure;
+    for (int c = 0; c < 3; ++c) {
+      pressure.lower[c] = -1.0;
+      pressure.upper[c] = 1.0;
+      pressure.d[c] = 2.0;
+      pressure.n[c] = 1;
+    }
+    pdomain::particle_domain_gas_collisions_(a, g, s, pressure, 1e-8, t);
+  }
+};
+
+}  // namespace
+
+// The air particle hits the HE particle in the step: in a gas at 3000 K the
+// HE particle is set to detonate the delay after the collision; in a gas
+// moving as one, not.
+TEST(Ignition, CollisionInAHotGasSetsTheDelayedDetonation) {
+  speed_factor() = 1.0;
+  Ignition hot(3000.0);
+  hot.collide_once(0.25);
+  EXPECT_EQ(hot.idata[48], 1);  // one collision
+  EXPECT_EQ(hot.collide[0], 2);
+  EXPECT_FLOAT_EQ(hot.tdet[1], static_cast<float>(0.25 + 2e-6));
+  Ignition cold(0.0);
+  cold.collide_once(0.25);
+  EXPECT_EQ(cold.idata[48], 1);
+  EXPECT_EQ(cold.tdet[1], 1e10f);
 }
