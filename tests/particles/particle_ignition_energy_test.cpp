@@ -3,6 +3,7 @@
 // 300 K in SI and in mm-s-tonne units alike, particles beyond five radii do
 // not count), and the soil friction and damping work of both half steps.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -324,4 +325,33 @@ TEST(Ignition, CollisionInAHotGasSetsTheDelayedDetonation) {
   cold.collide_once(0.25);
   EXPECT_EQ(cold.idata[48], 1);
   EXPECT_EQ(cold.tdet[1], 1e10f);
+}
+
+// 20,000 grains with random forces and speeds: the same work totals, bit
+// for bit, at 1 and 4 threads.
+TEST(SoilWork, TotalsAreTheSameAtAnyThreadCount) {
+  const int n = 20000;
+  std::vector<int32_t> idata(100, 0), leak(n, 0);
+  idata[2] = n;
+  std::vector<float> fforce(4 * n), dforce(4 * n), velo(kV * n);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (float& x : fforce) x = u(rng);
+  for (float& x : dforce) x = u(rng);
+  for (float& x : velo) x = 100.0f * u(rng);
+  for (int32_t& l : leak) l = u(rng) > 0.9f;
+  rg(kPreviousTimeStep) = 3e-7;
+  double totals[2][2];
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    double wf = 0.125, wd = -0.5;
+    pdomain::particle_domain_energy_(idata.data(), fforce.data(), dforce.data(), velo.data(),
+                                     leak.data(), wf, wd, 1);
+    totals[run][0] = wf;
+    totals[run][1] = wd;
+  }
+  omp_set_num_threads(2);
+  EXPECT_EQ(totals[0][0], totals[1][0]);
+  EXPECT_EQ(totals[0][1], totals[1][1]);
+  EXPECT_NE(totals[0][0], 0.125);
 }
