@@ -12,6 +12,10 @@ bc_motion: three soil grains far apart (SI). BC_MOTION on the geometry of
   grain 3 has none. In every frame grain 1 sits at x0 + 2 F(t) with y and z
   held, moving at 2 f(t) in x; grain 2 at z0 + F(t); grain 3 where it was
   (F the integral of f).
+soil_elastic, soil_damped: two soil grains driven at each other and let go
+  before they touch: without damping they part with the kinetic energy they
+  met with (e = 1, 2 %); with the damping value z of the grains, at e =
+  exp(-pi zeta / sqrt(1 - zeta^2)), zeta = sqrt(2) z (3 %).
 ignition: a TNT sphere in air without a detonation point; with an ignition
   threshold of 1e-3 K the collisions with the air ignite it and its chemical
   energy goes while the total stays (1e-5); with 1e9 K it never ignites.
@@ -23,6 +27,7 @@ follow: soil grains bound to a cube of edge L whose face x = 0 moves at
   and moves freely.
 """
 import filecmp
+import math
 import os
 import shutil
 import subprocess
@@ -205,6 +210,45 @@ def ignition_deck(threshold):
         "0.0", "0.0", "*END", ""])
 
 
+def head_on_deck(z):
+    """Two grains 0.06 apart driven at each other at 10 m/s by BC_MOTION until
+    1e-3, then coasting into each other."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "4.0e-3",
+            "*OUTPUT", "1.0, 1.0e-5, 0.0", "*CURVE", "7", "0.0, 1.0", "1.0, 1.0",
+            (DOMAIN % (2, "-0.2, -0.2, -0.2, 0.2, 0.2, 0.2")).rstrip()]
+    boxes = [((-0.04, -0.01, -0.01), (-0.02, 0.01, 0.01)),
+             ((0.02, -0.01, -0.01), (0.04, 0.01, 0.01))]
+    for g, (lo, hi) in enumerate(boxes, start=1):
+        text.append(box(g, lo, hi).rstrip())
+        text.append(soil(g, g, 0.0, z).rstrip())
+        text += ["*BC_MOTION", "G, %d, YZ, 0, 0, 0, 0.0, 1.0e-3" % g,
+                 "V, X, 7, %g, 0" % (10.0 if g == 1 else -10.0)]
+    text += ["*END", ""]
+    return "\n".join(text)
+
+
+def judge_head_on(z):
+    """Kinetic energy of the soil after the impact over that before: e^2,
+    with e = 1 without damping (2 %) and exp(-pi zeta / sqrt(1 - zeta^2)),
+    zeta = 2 z sqrt(k m) / (2 sqrt(k m / 2)) = sqrt(2) z for the stored
+    damping 2 z sqrt(k m) of two like grains (3 %)."""
+    def judge(folders):
+        table = rows(folders[0])
+        before = [r for r in table if 1.1e-3 < r[0] < 1.5e-3]
+        after = table[-20:]
+        check(before and all(r[7] == 0.0 for r in before), "the grains touched too early")
+        check(any(r[7] > 0.0 for r in table), "the grains never touched")
+        check(all(r[7] == 0.0 for r in after), "the grains are still in contact at the end")
+        ke0, ke1 = before[0][6], after[-1][6]
+        zeta = math.sqrt(2.0) * z
+        e = math.exp(-math.pi * zeta / math.sqrt(1.0 - zeta * zeta))
+        measured = math.sqrt(ke1 / ke0)
+        tolerance = 0.02 if z == 0.0 else 0.03
+        check(abs(measured - e) <= tolerance * e, "restitution %g, %g expected" % (measured, e))
+        print("restitution %g (%g expected)" % (measured, e))
+    return judge
+
+
 def rows(folder, name="particle_domain.out"):
     with open(os.path.join(folder, name)) as f:
         return [[float(v) for v in l.split()] for l in f if l.strip() and not l.startswith("#")]
@@ -226,7 +270,9 @@ def judge_ignition(folders):
 
 CASES = {"bc_motion": (bc_motion_deck, judge_bc_motion),
          "follow": (follow_deck, judge_follow),
-         "ignition": (lambda: ignition_deck(1e-3), judge_ignition)}
+         "ignition": (lambda: ignition_deck(1e-3), judge_ignition),
+         "soil_elastic": (lambda: head_on_deck(0.0), judge_head_on(0.0)),
+         "soil_damped": (lambda: head_on_deck(0.1), judge_head_on(0.1))}
 
 
 def main(argv):
@@ -247,6 +293,9 @@ def main(argv):
             folder, rc, screen = run(exe, ignition_deck(1e9), 2)
             folders.append(folder)
             check(rc == 0, "exit code %d without ignition" % rc)
+            judge(folders)
+            return 0
+        if case.startswith("soil_"):
             judge(folders)
             return 0
         frames = grains(folders[0])
