@@ -2,5 +2,3 @@
 // model build refuses their commands.
 #include "loads.h"
 
-// placeholder: no prescribed particle motion.
-void init_bc_motion_particle_() {}

@@ -1,12 +1,20 @@
 // Particle set-up stages called by the time loop.
+#include "globals.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_follow.h"
 #include "particles_entry.h"
 
 // placeholder: *PERODE is not built yet.
 void perode_free_nodes_() {}
 // placeholder: solid-to-particle conversion is not built yet.
 void solid_2_particles_get_set_energy_(int32_t mode) {}
-// placeholder: the solid-to-particle conversion is not built; the element only fails.
-void solid_2_particles_(int32_t element, int32_t cls) {}
+// placeholder: eroded solids are not turned into particles yet; the element
+// only sets free the particles it holds.
+void solid_2_particles_(int32_t element, int32_t cls) {
+  if (cls > 99 || ig(kParticleDomainPresent) == 0) return;
+  ig(pdomain::kNewParticlesFlag) = 1;
+  pdomain::release_held_particles(element, cls);
+}
 // placeholder: the particle-domain set-up is not built, so there is no domain to hand over.
 void init_particles_gpu_(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                          double, int32_t*, float*, float*, float*, float*, int32_t, int32_t*,
