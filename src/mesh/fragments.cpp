@@ -4,7 +4,10 @@
 // every element of a frontier node that has not failed joins the fragment,
 // its corner nodes form the next frontier (in ascending node order) and its
 // higher-order nodes belong to the fragment without being expanded; split
-// copies of one node in the same copy group join each other. Seeds at split
+// copies of one node in the same copy group join each other, and so do the
+// nodes of the two faces of a cohesive pair whose law still holds them (its
+// largest opening below the critical opening and the faces not apart beyond
+// it now). Seeds at split
 // copies come first, so fragments are numbered in seed order. The sums of
 // each fragment (mass, centre, velocity and spin from its nodes, volume from
 // its elements) follow, then its equivalent box and, at its time, the
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "analyses/fragment_model.h"
@@ -35,6 +39,48 @@ constexpr int32_t kSolidClasses = 9;
 constexpr int32_t kCleanupWidth = 10;
 constexpr int32_t kProgrammedDeactivation = 6;
 constexpr double kUsedUp = 1e20;
+constexpr int32_t kCsoftWidth = 5;
+constexpr int32_t kFaceWidth = 6;
+
+// Corner nodes of a face of the type (the leading nodes of its list).
+int32_t face_corner_count(int32_t type) {
+  if (type == 2 || type == 4 || type == 6) return 4;
+  return type == 1 || type == 3 || type == 5 ? 3 : 0;
+}
+
+// The element on the side of a split face (such a face has one).
+bool face_element(int32_t face, int32_t& e, int32_t& c) {
+  const int32_t j = db_at(slot::ip_face_2, face);
+  if (db_at(slot::ip_face_2, face + 1) != j + 1) return false;
+  e = db_at(slot::ip_face_3, 2LL * j - 1);
+  c = db_at(slot::ip_face_3, 2LL * j);
+  return e > 0 && c >= 1 && c <= kSolidClasses;
+}
+
+// Whether the cohesive law of the pair of lower face k and face b still
+// carries traction: both faces opened, a cohesive record, the largest opening
+// below the critical opening (not a number counts as the stiff branch), the
+// faces not apart beyond it in this cycle and neither element failed.
+bool pair_holds(int32_t k, int32_t b) {
+  if (db_at(slot::ip_face_ext, k) != 1 || db_at(slot::ip_face_ext, b) != 1) return false;
+  const double* record = &db_at(slot::ip_split_csoft, int64_t{kCsoftWidth} * (k - 1) + 1);
+  const double energy = record[0], sc = record[1];
+  if (energy == 0.0 || !(sc > 0.0)) return false;
+  const double dc = energy / sc;
+  if (!(dc > 0.0) || !std::isfinite(dc)) return false;
+  const double largest = std::isnan(record[2]) ? 0.0 : record[2];
+  if (!(largest < dc)) return false;
+  const double* n = &db_at(slot::ip_face_norm, 3LL * (k - 1) + 1);
+  const double* ck = &db_at(slot::ip_face_center, 3LL * (k - 1) + 1);
+  const double* cb = &db_at(slot::ip_face_center, 3LL * (b - 1) + 1);
+  const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
+  if (!(u <= dc)) return false;
+  for (int32_t face : {k, b}) {
+    int32_t e = 0, c = 0;
+    if (!face_element(face, e, c) || element_fail_(e, c) != 0) return false;
+  }
+  return true;
+}
 
 int32_t corner_count(int32_t cls) {
   switch (cls) {
@@ -67,6 +113,8 @@ struct Search {
   std::vector<int32_t> list;      // element user IDs in the order reached
   std::vector<int32_t> reached;   // nodes marked -f in the present level
   std::vector<uint8_t> joined;    // per node: its copy group has joined
+  std::vector<int32_t> tie_at;    // per node: its partners across holding cohesive pairs are
+  std::vector<int32_t> tie_list;  //   tie_list[tie_at[n] .. tie_at[n + 1] - 1]
   bool split = false;
   int32_t fragments = 0;
   // The arrays the search reads, fixed while it runs (1-based views).
@@ -83,6 +131,42 @@ struct Search {
     n2g = &db_at(slot::ip_split_n2g, 1) - 1;
     records = &db_at(slot::ip_split_list, 1) - 1;
     ptr = &db_at(slot::ip_split_ptr, 1) - 1;
+  }
+  // The partner lists of the nodes of holding cohesive pairs: every corner
+  // node of one face is tied to every corner node of the other, in face order.
+  void bind_ties() {
+    tie_at.clear();
+    tie_list.clear();
+    const int32_t faces = ig(kFaceCount);
+    if (ig(kCohesiveSoftening) != 1 || faces < 1) return;
+    if (db_view(slot::ip_split_face_neigh).size() < faces ||
+        db_view(slot::ip_split_csoft).size() < int64_t{kCsoftWidth} * faces)
+      return;
+    std::vector<std::pair<int32_t, int32_t>> ties;
+    std::array<int32_t, 16> a{}, b{};
+    for (int32_t k = 1; k <= faces; ++k) {
+      const int32_t p = db_at(slot::ip_split_face_neigh, k);
+      if (p <= k || p > faces || !pair_holds(k, p)) continue;
+      get_face_nodes_(k, std::span<int32_t, 16>(a));
+      get_face_nodes_(p, std::span<int32_t, 16>(b));
+      const int32_t na =
+          face_corner_count(db_at(slot::ip_face_1, int64_t{kFaceWidth} * (k - 1) + 5));
+      const int32_t nb =
+          face_corner_count(db_at(slot::ip_face_1, int64_t{kFaceWidth} * (p - 1) + 5));
+      for (int32_t i = 0; i < na; ++i)
+        for (int32_t j = 0; j < nb; ++j) {
+          if (a[i] < 1 || a[i] > nodes || b[j] < 1 || b[j] > nodes) continue;
+          ties.emplace_back(a[i], b[j]);
+          ties.emplace_back(b[j], a[i]);
+        }
+    }
+    if (ties.empty()) return;
+    tie_at.assign(static_cast<size_t>(nodes) + 2, 0);
+    for (const auto& t : ties) ++tie_at[t.first + 1];
+    for (int32_t n = 1; n <= nodes; ++n) tie_at[n + 1] += tie_at[n];
+    tie_list.resize(ties.size());
+    std::vector<int32_t> next(tie_at.begin(), tie_at.end() - 1);
+    for (const auto& t : ties) tie_list[next[t.first]++] = t.second;
   }
   int32_t own_entry(int32_t n) const { return split ? n2g[2LL * n - 1] : 0; }
   int32_t word(int32_t r, int k) const {
@@ -149,6 +233,11 @@ struct Search {
           mark[q] = f;
       }
     }
+    if (!tie_at.empty())
+      for (int32_t j = tie_at[n]; j < tie_at[n + 1]; ++j) {
+        const int32_t q = tie_list[j];
+        if (mask[q] == 0) reach(q, f);
+      }
     if (!split) return;
     const int32_t s = n2g[2LL * n];
     const int32_t own = n2g[2LL * n - 1];
@@ -274,6 +363,7 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   s.count.push_back(0);
   s.split = split::count() > 0;
   s.bind();
+  s.bind_ties();
   {
     auto num = db_view(slot::ip_frag_num);
     std::fill(num.data(), num.data() + num.size(), 0);

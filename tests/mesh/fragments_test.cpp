@@ -20,9 +20,12 @@
 #include "mesh/node_splitting.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
+#include "model/build_placeholders.h"
 #include "model/build_test_support.h"
 #include "numerics.h"
 #include "split_mesh_deck.h"
+
+void compute_face_area_(int32_t flag);
 
 namespace {
 
@@ -472,6 +475,78 @@ TEST_F(Fragments, TheArraysDoNotDependOnTheThreadCount) {
   EXPECT_EQ(count(), 27);
   ASSERT_EQ(one.size(), four.size());
   for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Two splittable hexahedra of a cohesive material whose copies lie in two
+// copy groups, their split pair opened: the pair joins them while its law
+// still carries traction and lets them apart once it reaches the critical
+// opening or carries no law.
+TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
+  const double sc = 10.0, energy = 10.0;  // delta_c = 1
+  struct Row {
+    const char* what;
+    double energy, largest, opening;
+    bool failed;
+    int32_t fragments;
+  } rows[] = {
+      {"closed, never opened", energy, 0.0, 0.0, false, 1},
+      {"on the stiff branch", energy, 0.05, 0.05, false, 1},
+      {"softening", energy, 0.5, 0.4, false, 1},
+      {"largest opening not a number", energy, std::nan(""), 0.05, false, 1},
+      {"at the critical opening", energy, 1.0, 1.0, false, 2},
+      {"apart beyond it in this cycle", energy, 0.5, 1.2, false, 2},
+      {"no cohesive law", 0.0, 0.0, 0.0, false, 2},
+      {"one side failed", energy, 0.5, 0.4, true, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    SplitDeck d;
+    d.block(2, 1, 1, 1.0);
+    build(d);
+    const int32_t m = element_mat_id_(1, 2);
+    db_at(slot::ip_mat_type, m) = 21;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = sc;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = r.energy;
+    init_node_splitting_csoft_();
+    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
+      if (split::field(q, split::kElement) == 2) split::field(q, split::kCopy) = 2;
+    int32_t k = 0, b = 0;
+    for (int32_t f = 1; f <= ig(kFaceCount) && k == 0; ++f)
+      if (db_at(slot::ip_split_face_neigh, f) > f) k = f, b = db_at(slot::ip_split_face_neigh, f);
+    ASSERT_NE(k, 0);
+    db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
+    db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
+    compute_face_area_(0);
+    db_at(slot::ip_split_csoft, 5LL * (k - 1) + 3) = r.largest;
+    for (int c = 1; c <= 3; ++c)
+      db_at(slot::ip_face_center, 3LL * (b - 1) + c) =
+          db_at(slot::ip_face_center, 3LL * (k - 1) + c) +
+          r.opening * db_at(slot::ip_face_norm, 3LL * (k - 1) + c);
+    // A failed element's own copies belong to no active element.
+    std::vector<int32_t> mask(nodes(), 0);
+    if (r.failed) {
+      set_failure_flag_(2, 2, 1);
+      std::array<int32_t, 64> en{};
+      const int32_t k2 = element_nodes_(2, 2, std::span<int32_t>(en));
+      for (int32_t a = 0; a < k2; ++a) mask[en[a] - 1] = 1;
+    }
+    node_splitting_fragment_distribution_zek_(mask, kFragmentMode, {});
+    EXPECT_EQ(count(), r.fragments);
+    if (r.fragments == 2) {
+      EXPECT_EQ(lists()[0].size(), 1u);
+      EXPECT_EQ(lists()[1].size(), 1u);
+    } else if (!r.failed) {
+      EXPECT_EQ(lists()[0], (std::vector<int32_t>{1, 2}));
+    } else {
+      EXPECT_EQ(lists()[0], std::vector<int32_t>{1}) << "a failed side joins nothing";
+    }
+  }
 }
 
 }  // namespace
