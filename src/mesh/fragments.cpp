@@ -97,11 +97,6 @@ int32_t corner_count(int32_t cls) {
   }
 }
 
-// 32-bit sum through 64 bits.
-void add32(float& sum, double value) {
-  sum = static_cast<float>(static_cast<double>(sum) + value);
-}
-
 struct Search {
   int32_t nodes = 0;
   int32_t mode = kFragmentMode;
@@ -431,28 +426,33 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     float* g = cog + 3 * (f - 1);
     float* u = velo + 3 * (f - 1);
     float* w = spin + 3 * (f - 1);
-    fm = 0.0f;
-    for (int c = 0; c < 3; ++c) g[c] = u[c] = w[c] = 0.0f;
-    double mean[6] = {};
+    // The sums run in 64 bits and are rounded to 32 bits once: added node by
+    // node in 32 bits, a fragment of 10^6 equal nodes would lose 0.6 % of
+    // its mass.
+    double sm = 0.0, smv[3] = {}, smx[3] = {}, mean[6] = {};
     for (int32_t a = 0; a < members; ++a) {
       const int64_t i = own[a] - 1;
       const double mi = m[i];
-      add32(fm, mi);
+      sm += mi;
       for (int c = 0; c < 3; ++c) {
-        add32(u[c], mi * v[3 * i + c]);
-        add32(g[c], mi * x[3 * i + c]);
+        smv[c] += mi * v[3 * i + c];
+        smx[c] += mi * x[3 * i + c];
         mean[c] += x[3 * i + c];
         mean[3 + c] += v[3 * i + c];
       }
     }
+    fm = static_cast<float>(sm);
     for (int c = 0; c < 3; ++c) {
+      w[c] = 0.0f;
       if (fm != 0.0f) {
-        g[c] /= fm;
-        u[c] /= fm;
+        g[c] = static_cast<float>(smx[c] / sm);
+        u[c] = static_cast<float>(smv[c] / sm);
       } else if (members > 0) {
         // A fragment without mass: the plain mean of its nodes.
         g[c] = static_cast<float>(mean[c] / members);
         u[c] = static_cast<float>(mean[3 + c] / members);
+      } else {
+        g[c] = u[c] = 0.0f;
       }
     }
     // Inertia about the centre of gravity (column by column) and its inverse.
@@ -474,6 +474,7 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     t[6] = t[2];
     double det = 0.0;
     inv_3x3_(t, inverse, det);
+    double spin_sum[3] = {};
     for (int32_t a = 0; a < members; ++a) {
       const int64_t i = own[a] - 1;
       const double mi = m[i];
@@ -485,8 +486,9 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
       cross_(r, dv, c);
       for (int k = 0; k < 3; ++k) c[k] *= mi;
       for (int k = 0; k < 3; ++k)
-        add32(w[k], inverse[k] * c[0] + inverse[3 + k] * c[1] + inverse[6 + k] * c[2]);
+        spin_sum[k] += inverse[k] * c[0] + inverse[3 + k] * c[1] + inverse[6 + k] * c[2];
     }
+    for (int k = 0; k < 3; ++k) w[k] = static_cast<float>(spin_sum[k]);
     // Volume of all its solids, failed ones included.
     double volume = 0.0;
     for (int32_t a = solid_at[f]; a < solid_at[f + 1]; ++a)

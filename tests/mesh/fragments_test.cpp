@@ -105,6 +105,26 @@ TEST_F(Fragments, ABlockInRigidMotionHasItsVelocityAndSpin) {
   EXPECT_NEAR(edges[0] * edges[1] * edges[2], 12.0, 1e-4);
 }
 
+// A block of 9261 nodes: its mass, centre and momentum come out to the
+// rounding of one 32-bit value, not the drift of 9261 additions in 32 bits.
+TEST_F(Fragments, ALargeFragmentKeepsItsMassToTheLastPlace) {
+  SplitDeck deck;
+  deck.block(20, 20, 20, 0.05, [](int32_t) { return 2; });
+  build(deck);
+  double mass = 0.0, mx = 0.0;
+  for (int32_t n = 1; n <= nodes(); ++n) {
+    const double m = db_at(slot::ip_node_mass, n);
+    db_at(slot::ip_node_velo, 3LL * n - 2) = 3.0;
+    mass += m;
+    mx += m * db_at(slot::ip_node_coord, 3LL * n - 2);
+  }
+  search();
+  ASSERT_EQ(count(), 1);
+  EXPECT_EQ(frag(slot::ip_frag_mass, 1, 1, 1), static_cast<float>(mass));
+  EXPECT_EQ(frag(slot::ip_frag_cog, 1, 3, 1), static_cast<float>(mx / mass));
+  EXPECT_EQ(frag(slot::ip_frag_velo, 1, 3, 1), 3.0f);
+}
+
 TEST_F(Fragments, TheBoxOfAUniformBoxHasItsEdges) {
   struct Row {
     double a, b, c;
