@@ -22,14 +22,19 @@ continued: the same bar dumped while its pairs are partly open (the
   fracture energy between 0 and its final value at the dump) gives the same
   rows and final dump at 1 and 8 threads; continued from the dump with "d="
   it ends with a dump bitwise equal to the uninterrupted run's.
-ring: a thin ring of the concrete with random flaw damage, expanding
-  radially at v0 = rate R, breaks into fragments whose masses (records
-  1053 of the last frame) sum to the ring's mass within 1e-6 and whose
-  momenta sum to 0 within 1e-6 m v0.
+ring: a thin ring of the concrete with seeded random flaw damage, expanding
+  radially at v0 = rate R, at 256, 512 and 1024 elements around (its
+  cohesive length E Gamma / sigma_c^2 resolved by all three): at each the
+  fragment count of the last frame lies within 0.3x to 3x of the energy
+  estimate 2 pi R / (24 Gamma / (rho rate^2))^(1/3) (Gamma the area under
+  the cohesive curve), the fragments' masses (records 1053) sum to the
+  ring's mass within 1e-6 and their momenta to 0 within 1e-6 m v0; the
+  counts of the two finest differ by at most 15 %.
 terminated: the bar ended by a termination function well after its crack
   has fully opened, between two result intervals: the last frame, written at the termination,
   holds the two halves like the frames before it.
 """
+import math
 import os
 import shutil
 import sys
@@ -196,31 +201,39 @@ def continued(exe):
 
 
 def ring(exe):
-    n, radius, thickness, rate = 128, 0.05, 1.0e-3, 200.0
-    work = run(exe, decks.ring(n, radius, thickness, rate, 1.0e-4, 4.0e6, 100.0,
-                               (1.0e10, 10.0, 0.5)))
-    last = fragments(work)[-1][1]
-    mass = decks.ring_mass(n, radius, thickness)
-    if len(last) < 2:
-        fail(f"the ring breaks into {len(last)} fragments")
-    total = 0.0
-    momentum = [0.0, 0.0, 0.0]
-    db = zek.Database(work)
-    for r in db.frame(db.frames()[-1][0]).records:
-        if r.kind() != FRAGMENT:
-            continue
-        m = r.real(4)
-        total += m
-        for k in range(3):
-            momentum[k] += m * r.real(6 + k)
-    if abs(total - mass) > 1e-6 * mass:
-        fail(f"the fragments weigh {total:.9e}, the ring {mass:.9e}")
+    radius, thickness, rate = 0.05, 1.0e-3, 200.0
+    sigma, energy = 4.0e6, 100.0
+    gamma = 0.45 * energy  # the area under the cohesive curve
+    cohesive_length = decks.E * gamma / sigma ** 2
+    spacing = (24.0 * gamma / (decks.RHO * rate ** 2)) ** (1.0 / 3.0)
+    estimate = 2.0 * math.pi * radius / spacing
     v0 = rate * radius
-    worst = max(abs(p) for p in momentum)
-    if worst > 1e-6 * mass * v0:
-        fail(f"the fragments' momenta sum to {momentum}, bound {1e-6 * mass * v0:.3e}")
-    print(f"{len(last)} fragments of mass {total:.9e} (ring {mass:.9e}), "
-          f"momentum {worst / (mass * v0):.2e} m v0")
+    counts = {}
+    for n in (256, 512, 1024):
+        h = 2.0 * math.pi * radius / n
+        if cohesive_length < 10.0 * h:
+            fail(f"the cohesive length {cohesive_length:.3e} is not resolved by h = {h:.3e}")
+        work = run(exe, decks.ring(n, radius, thickness, rate, 1.0e-4, sigma, energy,
+                                   (1.0e10, 10.0, 0.5), seed=11))
+        db = zek.Database(work)
+        last = [r for r in db.frame(db.frames()[-1][0]).records if r.kind() == FRAGMENT]
+        mass = decks.ring_mass(n, radius, thickness)
+        total = sum(r.real(4) for r in last)
+        momentum = [sum(r.real(4) * r.real(6 + k) for r in last) for k in range(3)]
+        if abs(total - mass) > 1e-6 * mass:
+            fail(f"{n} elements: the fragments weigh {total:.9e}, the ring {mass:.9e}")
+        worst = max(abs(p) for p in momentum)
+        if worst > 1e-6 * mass * v0:
+            fail(f"{n} elements: the fragments' momenta sum to {momentum}, "
+                 f"bound {1e-6 * mass * v0:.3e}")
+        counts[n] = len(last)
+        if not 0.3 * estimate <= counts[n] <= 3.0 * estimate:
+            fail(f"{n} elements: {counts[n]} fragments, the energy estimate {estimate:.1f}")
+    if abs(counts[512] - counts[1024]) > 0.15 * counts[1024]:
+        fail(f"the fragment count changes from {counts[512]} to {counts[1024]} "
+             f"between 512 and 1024 elements")
+    print(f"fragments {counts} against the estimate {estimate:.1f}; cohesive length "
+          f"{cohesive_length:.3e}, finest element {2 * math.pi * radius / 1024:.3e}")
 
 
 def terminated(exe):
