@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "analyses/fragment_model.h"
@@ -24,6 +28,7 @@
 #include "model/build_test_support.h"
 #include "numerics.h"
 #include "split_mesh_deck.h"
+#include "units.h"
 
 void compute_face_area_(int32_t flag);
 
@@ -163,6 +168,49 @@ TEST_F(Fragments, TheBoxOfAUniformBoxHasItsEdges) {
       EXPECT_TRUE(found) << "edge vector " << k << " of length " << l;
     }
   }
+}
+
+// A box of edges 2, 1, 0.5 along x, y, z (mass 12, volume 1): its moments
+// 1.25, 4.25 and 5 put the first box axis along z (edge 0.5) and the second
+// along x (edge 2). Written as keyword text on unit 600 + 3.
+TEST_F(Fragments, AFragmentWrittenAsKeywordTextIsItsBoxAndMotion) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kestrom_fragment_text_" + std::to_string(::getpid()) + ".k"))
+                               .string();
+  ASSERT_TRUE(unit_open(603, path, UnitMode::kWrite));
+  const double t[9] = {1.25, 0, 0, 0, 4.25, 0, 0, 0, 5.0};
+  const float cog[3] = {1.0f, 2.0f, 3.0f}, velo[3] = {4.0f, 5.0f, 6.0f},
+              spin[3] = {0.5f, -0.25f, 2.0f};
+  float shape[9];
+  write_fragment_model_(7, 3, 1, cog, velo, spin, 12.0f, 1.0, t, shape);
+  // A degenerate box writes nothing; write flag 0 writes nothing.
+  const double zero[9] = {};
+  write_fragment_model_(8, 3, 1, cog, velo, spin, 12.0f, 1.0, zero, shape);
+  write_fragment_model_(9, 3, 0, cog, velo, spin, 12.0f, 1.0, t, shape);
+  unit_close(603);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove(path);
+  const std::vector<std::string> want = {
+      "*COORDINATE_SYSTEM_FIXED",
+      "         7, 0.10000000E+001, 0.20000000E+001, 0.30000000E+001",
+      " 0.00000000E+000, 0.00000000E+000, 0.10000000E+001, 0.10000000E+001, 0.00000000E+000,"
+      " 0.00000000E+000",
+      "*GEOMETRY_BOX",
+      "         7,         7",
+      "-0.25000000E+000,-0.10000000E+001,-0.50000000E+000, 0.25000000E+000, 0.10000000E+001,"
+      " 0.50000000E+000",
+      "*COMPONENT_BOX",
+      "         7,         7,         1,         1,         1,         7",
+      "-0.25000000E+000,-0.10000000E+001,-0.50000000E+000, 0.25000000E+000, 0.10000000E+001,"
+      " 0.50000000E+000",
+      "*INITIAL_VELOCITY",
+      "         6,         7, 0.40000000E+001, 0.50000000E+001, 0.60000000E+001, 0.50000000E+000,"
+      "-0.25000000E+000, 0.20000000E+001",
+      " 0.10000000E+001, 0.20000000E+001, 0.30000000E+001",
+  };
+  EXPECT_EQ(lines, want);
 }
 
 TEST_F(Fragments, DegenerateTensorsGiveAZeroBox) {
