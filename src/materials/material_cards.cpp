@@ -255,6 +255,14 @@ void attach_damage(MaterialContext& m) {
 // Step 5.6: failure settings of the types that carry their own.
 void builtin_failure(MaterialContext& m, int32_t& split_flag) {
   double* r = m.record;
+  // A negative cohesive energy would leave the opened faces without their
+  // law: the card stops at its field (card 4, field 4 of HJC with "erode" 2,
+  // field 1 of the 2017 concrete).
+  const bool hjc = m.type == 21 && r[24] == 2.0 && r[25] < 0.0;
+  if (hjc || (m.type == 34 && r[22] < 0.0)) {
+    error_note_("The cohesive energy must not be negative");
+    error0_(1000 + m.type, m.command, 4 + m.title, hjc ? 4 : 1, kMsgInvalidValue, 1);
+  }
   switch (m.type) {
     case 9:
       if (r[14] >= 2.0) {

@@ -4,7 +4,10 @@
 // every element of a frontier node that has not failed joins the fragment,
 // its corner nodes form the next frontier (in ascending node order) and its
 // higher-order nodes belong to the fragment without being expanded; split
-// copies of one node in the same copy group join each other. Seeds at split
+// copies of one node in the same copy group join each other, and so do the
+// nodes of the two faces of a cohesive pair whose law still holds them (its
+// largest opening below the critical opening and the faces not apart beyond
+// it now). Seeds at split
 // copies come first, so fragments are numbered in seed order. The sums of
 // each fragment (mass, centre, velocity and spin from its nodes, volume from
 // its elements) follow, then its equivalent box and, at its time, the
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "analyses/fragment_model.h"
@@ -35,6 +39,48 @@ constexpr int32_t kSolidClasses = 9;
 constexpr int32_t kCleanupWidth = 10;
 constexpr int32_t kProgrammedDeactivation = 6;
 constexpr double kUsedUp = 1e20;
+constexpr int32_t kCsoftWidth = 5;
+constexpr int32_t kFaceWidth = 6;
+
+// Corner nodes of a face of the type (the leading nodes of its list).
+int32_t face_corner_count(int32_t type) {
+  if (type == 2 || type == 4 || type == 6) return 4;
+  return type == 1 || type == 3 || type == 5 ? 3 : 0;
+}
+
+// The element on the side of a split face (such a face has one).
+bool face_element(int32_t face, int32_t& e, int32_t& c) {
+  const int32_t j = db_at(slot::ip_face_2, face);
+  if (db_at(slot::ip_face_2, face + 1) != j + 1) return false;
+  e = db_at(slot::ip_face_3, 2LL * j - 1);
+  c = db_at(slot::ip_face_3, 2LL * j);
+  return e > 0 && c >= 1 && c <= kSolidClasses;
+}
+
+// Whether the cohesive law of the pair of lower face k and face b still
+// carries traction: both faces opened, a cohesive record, the largest opening
+// below the critical opening (not a number counts as the stiff branch), the
+// faces not apart beyond it in this cycle and neither element failed.
+bool pair_holds(int32_t k, int32_t b) {
+  if (db_at(slot::ip_face_ext, k) != 1 || db_at(slot::ip_face_ext, b) != 1) return false;
+  const double* record = &db_at(slot::ip_split_csoft, int64_t{kCsoftWidth} * (k - 1) + 1);
+  const double energy = record[0], sc = record[1];
+  if (energy == 0.0 || !(sc > 0.0)) return false;
+  const double dc = energy / sc;
+  if (!(dc > 0.0) || !std::isfinite(dc)) return false;
+  const double largest = std::isnan(record[2]) ? 0.0 : record[2];
+  if (!(largest < dc)) return false;
+  const double* n = &db_at(slot::ip_face_norm, 3LL * (k - 1) + 1);
+  const double* ck = &db_at(slot::ip_face_center, 3LL * (k - 1) + 1);
+  const double* cb = &db_at(slot::ip_face_center, 3LL * (b - 1) + 1);
+  const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
+  if (!(u <= dc)) return false;
+  for (int32_t face : {k, b}) {
+    int32_t e = 0, c = 0;
+    if (!face_element(face, e, c) || element_fail_(e, c) != 0) return false;
+  }
+  return true;
+}
 
 int32_t corner_count(int32_t cls) {
   switch (cls) {
@@ -51,11 +97,6 @@ int32_t corner_count(int32_t cls) {
   }
 }
 
-// 32-bit sum through 64 bits.
-void add32(float& sum, double value) {
-  sum = static_cast<float>(static_cast<double>(sum) + value);
-}
-
 struct Search {
   int32_t nodes = 0;
   int32_t mode = kFragmentMode;
@@ -67,6 +108,8 @@ struct Search {
   std::vector<int32_t> list;      // element user IDs in the order reached
   std::vector<int32_t> reached;   // nodes marked -f in the present level
   std::vector<uint8_t> joined;    // per node: its copy group has joined
+  std::vector<int32_t> tie_at;    // per node: its partners across holding cohesive pairs are
+  std::vector<int32_t> tie_list;  //   tie_list[tie_at[n] .. tie_at[n + 1] - 1]
   bool split = false;
   int32_t fragments = 0;
   // The arrays the search reads, fixed while it runs (1-based views).
@@ -83,6 +126,42 @@ struct Search {
     n2g = &db_at(slot::ip_split_n2g, 1) - 1;
     records = &db_at(slot::ip_split_list, 1) - 1;
     ptr = &db_at(slot::ip_split_ptr, 1) - 1;
+  }
+  // The partner lists of the nodes of holding cohesive pairs: every corner
+  // node of one face is tied to every corner node of the other, in face order.
+  void bind_ties() {
+    tie_at.clear();
+    tie_list.clear();
+    const int32_t faces = ig(kFaceCount);
+    if (ig(kCohesiveSoftening) != 1 || faces < 1) return;
+    if (db_view(slot::ip_split_face_neigh).size() < faces ||
+        db_view(slot::ip_split_csoft).size() < int64_t{kCsoftWidth} * faces)
+      return;
+    std::vector<std::pair<int32_t, int32_t>> ties;
+    std::array<int32_t, 16> a{}, b{};
+    for (int32_t k = 1; k <= faces; ++k) {
+      const int32_t p = db_at(slot::ip_split_face_neigh, k);
+      if (p <= k || p > faces || !pair_holds(k, p)) continue;
+      get_face_nodes_(k, std::span<int32_t, 16>(a));
+      get_face_nodes_(p, std::span<int32_t, 16>(b));
+      const int32_t na =
+          face_corner_count(db_at(slot::ip_face_1, int64_t{kFaceWidth} * (k - 1) + 5));
+      const int32_t nb =
+          face_corner_count(db_at(slot::ip_face_1, int64_t{kFaceWidth} * (p - 1) + 5));
+      for (int32_t i = 0; i < na; ++i)
+        for (int32_t j = 0; j < nb; ++j) {
+          if (a[i] < 1 || a[i] > nodes || b[j] < 1 || b[j] > nodes) continue;
+          ties.emplace_back(a[i], b[j]);
+          ties.emplace_back(b[j], a[i]);
+        }
+    }
+    if (ties.empty()) return;
+    tie_at.assign(static_cast<size_t>(nodes) + 2, 0);
+    for (const auto& t : ties) ++tie_at[t.first + 1];
+    for (int32_t n = 1; n <= nodes; ++n) tie_at[n + 1] += tie_at[n];
+    tie_list.resize(ties.size());
+    std::vector<int32_t> next(tie_at.begin(), tie_at.end() - 1);
+    for (const auto& t : ties) tie_list[next[t.first]++] = t.second;
   }
   int32_t own_entry(int32_t n) const { return split ? n2g[2LL * n - 1] : 0; }
   int32_t word(int32_t r, int k) const {
@@ -149,6 +228,11 @@ struct Search {
           mark[q] = f;
       }
     }
+    if (!tie_at.empty())
+      for (int32_t j = tie_at[n]; j < tie_at[n + 1]; ++j) {
+        const int32_t q = tie_list[j];
+        if (mask[q] == 0) reach(q, f);
+      }
     if (!split) return;
     const int32_t s = n2g[2LL * n];
     const int32_t own = n2g[2LL * n - 1];
@@ -274,6 +358,7 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   s.count.push_back(0);
   s.split = split::count() > 0;
   s.bind();
+  s.bind_ties();
   {
     auto num = db_view(slot::ip_frag_num);
     std::fill(num.data(), num.data() + num.size(), 0);
@@ -341,28 +426,33 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     float* g = cog + 3 * (f - 1);
     float* u = velo + 3 * (f - 1);
     float* w = spin + 3 * (f - 1);
-    fm = 0.0f;
-    for (int c = 0; c < 3; ++c) g[c] = u[c] = w[c] = 0.0f;
-    double mean[6] = {};
+    // The sums run in 64 bits and are rounded to 32 bits once: added node by
+    // node in 32 bits, a fragment of 10^6 equal nodes would lose 0.6 % of
+    // its mass.
+    double sm = 0.0, smv[3] = {}, smx[3] = {}, mean[6] = {};
     for (int32_t a = 0; a < members; ++a) {
       const int64_t i = own[a] - 1;
       const double mi = m[i];
-      add32(fm, mi);
+      sm += mi;
       for (int c = 0; c < 3; ++c) {
-        add32(u[c], mi * v[3 * i + c]);
-        add32(g[c], mi * x[3 * i + c]);
+        smv[c] += mi * v[3 * i + c];
+        smx[c] += mi * x[3 * i + c];
         mean[c] += x[3 * i + c];
         mean[3 + c] += v[3 * i + c];
       }
     }
+    fm = static_cast<float>(sm);
     for (int c = 0; c < 3; ++c) {
+      w[c] = 0.0f;
       if (fm != 0.0f) {
-        g[c] /= fm;
-        u[c] /= fm;
+        g[c] = static_cast<float>(smx[c] / sm);
+        u[c] = static_cast<float>(smv[c] / sm);
       } else if (members > 0) {
         // A fragment without mass: the plain mean of its nodes.
         g[c] = static_cast<float>(mean[c] / members);
         u[c] = static_cast<float>(mean[3 + c] / members);
+      } else {
+        g[c] = u[c] = 0.0f;
       }
     }
     // Inertia about the centre of gravity (column by column) and its inverse.
@@ -384,6 +474,7 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     t[6] = t[2];
     double det = 0.0;
     inv_3x3_(t, inverse, det);
+    double spin_sum[3] = {};
     for (int32_t a = 0; a < members; ++a) {
       const int64_t i = own[a] - 1;
       const double mi = m[i];
@@ -395,8 +486,9 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
       cross_(r, dv, c);
       for (int k = 0; k < 3; ++k) c[k] *= mi;
       for (int k = 0; k < 3; ++k)
-        add32(w[k], inverse[k] * c[0] + inverse[3 + k] * c[1] + inverse[6 + k] * c[2]);
+        spin_sum[k] += inverse[k] * c[0] + inverse[3 + k] * c[1] + inverse[6 + k] * c[2];
     }
+    for (int k = 0; k < 3; ++k) w[k] = static_cast<float>(spin_sum[k]);
     // Volume of all its solids, failed ones included.
     double volume = 0.0;
     for (int32_t a = solid_at[f]; a < solid_at[f + 1]; ++a)

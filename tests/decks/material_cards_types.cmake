@@ -45,6 +45,26 @@ foreach(case "hel_zero,0.0,0.0,130.0e9,7,1" "hel_negative,-8.0e9,0.0,130.0e9,7,1
     --reject "Termination at time"
     -- i=jh.k)
 endforeach()
+# A negative cohesive energy of the concretes whose cracks carry a cohesive
+# law stops at its field: the 2017 concrete's card 4 field 1 (with and
+# without a title line), HJC's card 4 field 4 with "erode" 2.
+set(_c2017 "1, 2400.0, 1.2e10, 0.2, 0.0, 0.0, 0.0\n1.6e10, 3.2e10, 4.0e7, 2.0e9, 0.1, 2.0, 4.0e6, 4.0e7\n0.0, 0.0, 0.001, 0.05, 0.0, 0.0, 0.0, 0.0\n-100.0")
+set(_hjc "1, 2440.0, 14.86e9\n0.79, 1.6, 0.61, 0.0, 48.0e6, 4.0e6, 0.0, 0.01\n7.0, 16.0e6, 0.001, 160.0e6, 0.012, 0.04, 1.0, 85.0e9\n-171.0e9, 208.0e9, 2, -50.0")
+foreach(case "concrete_2017;MAT_CONCRETE_2017;;${_c2017};8,1"
+             "concrete_2017_after_a_title;MAT_CONCRETE_2017;\"cohesive\"\n;${_c2017};9,1"
+             "hjc_erode_2;MAT_HJC_CONCRETE;;${_hjc};8,4")
+  list(GET case 0 _name)
+  list(GET case 1 _mat)
+  list(GET case 2 _title)
+  list(GET case 3 _cards)
+  list(GET case 4 _at)
+  kestrom_deck(material_cards_${_name}_negative_cohesive_energy_stops 1
+    --put c.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*${_mat}\n${_title}${_cards}\n*END\n"
+    --grep kestrom.err "^#E#${_mat}#c\\.k#${_at}#Invalid value#$"
+    --expect "^ The cohesive energy must not be negative$"
+    --reject "Termination at time"
+    -- i=c.k)
+endforeach()
 kestrom_deck(material_cards_yeoh_inconsistent_elastic_properties 1
   --copy ${_mct}/yeoh_inconsistent.k
   --grep kestrom.err "^#E#MAT_YEOH#yeoh_inconsistent\\.k# +5#Inconsistent elastic properties \\(7\\)#$"

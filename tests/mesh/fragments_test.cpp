@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "analyses/fragment_model.h"
@@ -20,9 +24,13 @@
 #include "mesh/node_splitting.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
+#include "model/build_placeholders.h"
 #include "model/build_test_support.h"
 #include "numerics.h"
 #include "split_mesh_deck.h"
+#include "units.h"
+
+void compute_face_area_(int32_t flag);
 
 namespace {
 
@@ -102,6 +110,26 @@ TEST_F(Fragments, ABlockInRigidMotionHasItsVelocityAndSpin) {
   EXPECT_NEAR(edges[0] * edges[1] * edges[2], 12.0, 1e-4);
 }
 
+// A block of 9261 nodes: its mass, centre and momentum come out to the
+// rounding of one 32-bit value, not the drift of 9261 additions in 32 bits.
+TEST_F(Fragments, ALargeFragmentKeepsItsMassToTheLastPlace) {
+  SplitDeck deck;
+  deck.block(20, 20, 20, 0.05, [](int32_t) { return 2; });
+  build(deck);
+  double mass = 0.0, mx = 0.0;
+  for (int32_t n = 1; n <= nodes(); ++n) {
+    const double m = db_at(slot::ip_node_mass, n);
+    db_at(slot::ip_node_velo, 3LL * n - 2) = 3.0;
+    mass += m;
+    mx += m * db_at(slot::ip_node_coord, 3LL * n - 2);
+  }
+  search();
+  ASSERT_EQ(count(), 1);
+  EXPECT_EQ(frag(slot::ip_frag_mass, 1, 1, 1), static_cast<float>(mass));
+  EXPECT_EQ(frag(slot::ip_frag_cog, 1, 3, 1), static_cast<float>(mx / mass));
+  EXPECT_EQ(frag(slot::ip_frag_velo, 1, 3, 1), 3.0f);
+}
+
 TEST_F(Fragments, TheBoxOfAUniformBoxHasItsEdges) {
   struct Row {
     double a, b, c;
@@ -140,6 +168,49 @@ TEST_F(Fragments, TheBoxOfAUniformBoxHasItsEdges) {
       EXPECT_TRUE(found) << "edge vector " << k << " of length " << l;
     }
   }
+}
+
+// A box of edges 2, 1, 0.5 along x, y, z (mass 12, volume 1): its moments
+// 1.25, 4.25 and 5 put the first box axis along z (edge 0.5) and the second
+// along x (edge 2). Written as keyword text on unit 600 + 3.
+TEST_F(Fragments, AFragmentWrittenAsKeywordTextIsItsBoxAndMotion) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kestrom_fragment_text_" + std::to_string(::getpid()) + ".k"))
+                               .string();
+  ASSERT_TRUE(unit_open(603, path, UnitMode::kWrite));
+  const double t[9] = {1.25, 0, 0, 0, 4.25, 0, 0, 0, 5.0};
+  const float cog[3] = {1.0f, 2.0f, 3.0f}, velo[3] = {4.0f, 5.0f, 6.0f},
+              spin[3] = {0.5f, -0.25f, 2.0f};
+  float shape[9];
+  write_fragment_model_(7, 3, 1, cog, velo, spin, 12.0f, 1.0, t, shape);
+  // A degenerate box writes nothing; write flag 0 writes nothing.
+  const double zero[9] = {};
+  write_fragment_model_(8, 3, 1, cog, velo, spin, 12.0f, 1.0, zero, shape);
+  write_fragment_model_(9, 3, 0, cog, velo, spin, 12.0f, 1.0, t, shape);
+  unit_close(603);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove(path);
+  const std::vector<std::string> want = {
+      "*COORDINATE_SYSTEM_FIXED",
+      "         7, 0.10000000E+001, 0.20000000E+001, 0.30000000E+001",
+      " 0.00000000E+000, 0.00000000E+000, 0.10000000E+001, 0.10000000E+001, 0.00000000E+000,"
+      " 0.00000000E+000",
+      "*GEOMETRY_BOX",
+      "         7,         7",
+      "-0.25000000E+000,-0.10000000E+001,-0.50000000E+000, 0.25000000E+000, 0.10000000E+001,"
+      " 0.50000000E+000",
+      "*COMPONENT_BOX",
+      "         7,         7,         1,         1,         1,         7",
+      "-0.25000000E+000,-0.10000000E+001,-0.50000000E+000, 0.25000000E+000, 0.10000000E+001,"
+      " 0.50000000E+000",
+      "*INITIAL_VELOCITY",
+      "         6,         7, 0.40000000E+001, 0.50000000E+001, 0.60000000E+001, 0.50000000E+000,"
+      "-0.25000000E+000, 0.20000000E+001",
+      " 0.10000000E+001, 0.20000000E+001, 0.30000000E+001",
+  };
+  EXPECT_EQ(lines, want);
 }
 
 TEST_F(Fragments, DegenerateTensorsGiveAZeroBox) {
@@ -472,6 +543,78 @@ TEST_F(Fragments, TheArraysDoNotDependOnTheThreadCount) {
   EXPECT_EQ(count(), 27);
   ASSERT_EQ(one.size(), four.size());
   for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Two splittable hexahedra of a cohesive material whose copies lie in two
+// copy groups, their split pair opened: the pair joins them while its law
+// still carries traction and lets them apart once it reaches the critical
+// opening or carries no law.
+TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
+  const double sc = 10.0, energy = 10.0;  // delta_c = 1
+  struct Row {
+    const char* what;
+    double energy, largest, opening;
+    bool failed;
+    int32_t fragments;
+  } rows[] = {
+      {"closed, never opened", energy, 0.0, 0.0, false, 1},
+      {"on the stiff branch", energy, 0.05, 0.05, false, 1},
+      {"softening", energy, 0.5, 0.4, false, 1},
+      {"largest opening not a number", energy, std::nan(""), 0.05, false, 1},
+      {"at the critical opening", energy, 1.0, 1.0, false, 2},
+      {"apart beyond it in this cycle", energy, 0.5, 1.2, false, 2},
+      {"no cohesive law", 0.0, 0.0, 0.0, false, 2},
+      {"one side failed", energy, 0.5, 0.4, true, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    SplitDeck d;
+    d.block(2, 1, 1, 1.0);
+    build(d);
+    const int32_t m = element_mat_id_(1, 2);
+    db_at(slot::ip_mat_type, m) = 21;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = sc;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = r.energy;
+    init_node_splitting_csoft_();
+    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
+      if (split::field(q, split::kElement) == 2) split::field(q, split::kCopy) = 2;
+    int32_t k = 0, b = 0;
+    for (int32_t f = 1; f <= ig(kFaceCount) && k == 0; ++f)
+      if (db_at(slot::ip_split_face_neigh, f) > f) k = f, b = db_at(slot::ip_split_face_neigh, f);
+    ASSERT_NE(k, 0);
+    db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
+    db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
+    compute_face_area_(0);
+    db_at(slot::ip_split_csoft, 5LL * (k - 1) + 3) = r.largest;
+    for (int c = 1; c <= 3; ++c)
+      db_at(slot::ip_face_center, 3LL * (b - 1) + c) =
+          db_at(slot::ip_face_center, 3LL * (k - 1) + c) +
+          r.opening * db_at(slot::ip_face_norm, 3LL * (k - 1) + c);
+    // A failed element's own copies belong to no active element.
+    std::vector<int32_t> mask(nodes(), 0);
+    if (r.failed) {
+      set_failure_flag_(2, 2, 1);
+      std::array<int32_t, 64> en{};
+      const int32_t k2 = element_nodes_(2, 2, std::span<int32_t>(en));
+      for (int32_t a = 0; a < k2; ++a) mask[en[a] - 1] = 1;
+    }
+    node_splitting_fragment_distribution_zek_(mask, kFragmentMode, {});
+    EXPECT_EQ(count(), r.fragments);
+    if (r.fragments == 2) {
+      EXPECT_EQ(lists()[0].size(), 1u);
+      EXPECT_EQ(lists()[1].size(), 1u);
+    } else if (!r.failed) {
+      EXPECT_EQ(lists()[0], (std::vector<int32_t>{1, 2}));
+    } else {
+      EXPECT_EQ(lists()[0], std::vector<int32_t>{1}) << "a failed side joins nothing";
+    }
+  }
 }
 
 }  // namespace

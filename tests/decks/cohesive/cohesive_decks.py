@@ -54,16 +54,19 @@ def bar(layers, band, speed, ramp, end_time, ft, energy, result=0.0, ascii_dt=1.
     return "\n".join(out) + "\n"
 
 
-def ring(n, radius, thickness, rate, end_time, ft, energy, flaws):
+def ring(n, radius, thickness, rate, end_time, ft, energy, flaws, seed=0, frames=1):
     """A thin ring of the concrete in the plane z = 0, n elements around and
     one across its square section of edge `thickness`, expanding radially at
     v = rate * r; its points start with random flaw damage
-    (INITIAL_DAMAGE_RANDOM with a, b, d_max = flaws). Fragments are listed at
-    the end."""
+    (INITIAL_DAMAGE_RANDOM with a, b, d_max = flaws) drawn from the generator
+    seeded with `seed` (0: its start state). Fragments are listed in `frames`
+    result frames up to the end."""
     a, b, d_max = flaws
-    out = ["*KEYWORD",
-           "*TIME", f"{end_time:.6e}, 0.0, 0.0, 0.0",
-           "*OUTPUT", f"{end_time:.6e}, {end_time / 20:.6e}, 0.0, 1"]
+    out = ["*KEYWORD"]
+    if seed:
+        out += ["*PARAMETER", f"seed = {seed}"]
+    out += ["*TIME", f"{end_time:.6e}, 0.0, 0.0, 0.0",
+            "*OUTPUT", f"{end_time / frames:.6e}, {end_time / 20:.6e}, 0.0, 1"]
     out += concrete(1, ft, energy)
     out += ["*PART", '"ring"', "1, 1",
             "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0",

@@ -15,20 +15,26 @@ bar: the waves-meeting bar of the crack tests with its splittable middle
   under the whole cohesive curve, 0.45 sigma_c delta_c A; the energy balance
   stays within 1 % of the work done on the ends before the crack and once
   the pairs are open. Records 1053 of the result frames, read back here:
-  one fragment of mass M before the crack, two after it, each of mass M/2
+  one fragment of mass M before the crack and while the cohesive law still
+  holds its faces, two once the pairs are fully open, each of mass M/2
   (float32) whose member list is exactly the element IDs of its half.
 continued: the same bar dumped while its pairs are partly open (the
   fracture energy between 0 and its final value at the dump) gives the same
   rows and final dump at 1 and 8 threads; continued from the dump with "d="
   it ends with a dump bitwise equal to the uninterrupted run's.
-ring: a thin ring of the concrete with random flaw damage, expanding
-  radially at v0 = rate R, breaks into fragments whose masses (records
-  1053 of the last frame) sum to the ring's mass within 1e-6 and whose
-  momenta sum to 0 within 1e-6 m v0.
-terminated: the bar ended by a termination function well after its crack,
-  between two result intervals: the last frame, written at the termination,
+ring: a thin ring of the concrete with seeded random flaw damage, expanding
+  radially at v0 = rate R, at 256, 512 and 1024 elements around (its
+  cohesive length E Gamma / sigma_c^2 resolved by all three): at each the
+  fragment count of the last frame lies within 0.3x to 3x of the energy
+  estimate 2 pi R / (24 Gamma / (rho rate^2))^(1/3) (Gamma the area under
+  the cohesive curve), the fragments' masses (records 1053) sum to the
+  ring's mass within 1e-6 and their momenta to 0 within 1e-6 m v0; the
+  counts of the two finest differ by at most 15 %.
+terminated: the bar ended by a termination function well after its crack
+  has fully opened, between two result intervals: the last frame, written at the termination,
   holds the two halves like the frames before it.
 """
+import math
 import os
 import shutil
 import sys
@@ -110,6 +116,7 @@ def bar(exe):
     settled = [r for r in rows if abs(r[fracture] - final) <= 1e-9 * expected]
     if len(settled) < 3:
         fail("the face pairs do not open fully before the end")
+    full_at = settled[0][0]
     before = [r for r in rows if r[0] < opened]
     worst = max(abs(r[balance]) for r in before + settled)
     if worst > 1e-2 * rows[-1][ends]:
@@ -119,17 +126,20 @@ def bar(exe):
     per_layer = 4
     lower = list(range(1, per_layer * LAYERS // 2 + 1))
     upper = list(range(per_layer * LAYERS // 2 + 1, per_layer * LAYERS + 1))
-    seen_one = seen_two = False
+    seen_one = seen_held = seen_two = False
     for time, found in fragments(work):
         if time == 0.0:
             continue
-        if time < opened:
+        # The faces of the crack are held until its pairs reach delta_c.
+        if time < full_at - 2.0 * transit:
             if len(found) != 1 or sorted(found[0][3]) != lower + upper:
-                fail(f"frame at {time:.4e} before the crack has {len(found)} fragments")
+                fail(f"frame at {time:.4e} before the pairs are fully open has "
+                     f"{len(found)} fragments")
             if abs(found[0][1] - mass) > FLOAT_SUM * mass:
                 fail(f"the whole bar weighs {found[0][1]:.6e}, expected {mass:.6e}")
             seen_one = True
-        elif time > opened + 2.0 * transit:
+            seen_held = seen_held or time > opened
+        elif time > full_at + 2.0 * transit:
             if len(found) != 2:
                 fail(f"frame at {time:.4e} after the crack has {len(found)} fragments")
             halves = sorted(sorted(f[3]) for f in found)
@@ -141,11 +151,13 @@ def bar(exe):
                 if f[2] != 0:
                     fail(f"fragment kind {f[2]}, expected 0 (solid elements)")
             seen_two = True
-    if not (seen_one and seen_two):
-        fail(f"frames before ({seen_one}) and after ({seen_two}) the crack expected")
+    if not (seen_one and seen_held and seen_two):
+        fail(f"frames before the crack ({seen_one}), while it is held ({seen_held}) and "
+             f"once it is fully open ({seen_two}) expected")
     print(f"crack at {opened:.4e}; fracture energy {final:.6e} "
           f"(0.45 sigma_c delta_c A = {expected:.6e}); balance within "
-          f"{worst / rows[-1][ends]:.3%} of the work; 1 then 2 fragments")
+          f"{worst / rows[-1][ends]:.3%} of the work; 1 fragment up to full opening at "
+          f"{full_at:.4e}, then 2")
 
 
 def continued(exe):
@@ -189,31 +201,39 @@ def continued(exe):
 
 
 def ring(exe):
-    n, radius, thickness, rate = 128, 0.05, 1.0e-3, 200.0
-    work = run(exe, decks.ring(n, radius, thickness, rate, 1.0e-4, 4.0e6, 100.0,
-                               (1.0e10, 10.0, 0.5)))
-    last = fragments(work)[-1][1]
-    mass = decks.ring_mass(n, radius, thickness)
-    if len(last) < 2:
-        fail(f"the ring breaks into {len(last)} fragments")
-    total = 0.0
-    momentum = [0.0, 0.0, 0.0]
-    db = zek.Database(work)
-    for r in db.frame(db.frames()[-1][0]).records:
-        if r.kind() != FRAGMENT:
-            continue
-        m = r.real(4)
-        total += m
-        for k in range(3):
-            momentum[k] += m * r.real(6 + k)
-    if abs(total - mass) > 1e-6 * mass:
-        fail(f"the fragments weigh {total:.9e}, the ring {mass:.9e}")
+    radius, thickness, rate = 0.05, 1.0e-3, 200.0
+    sigma, energy = 4.0e6, 100.0
+    gamma = 0.45 * energy  # the area under the cohesive curve
+    cohesive_length = decks.E * gamma / sigma ** 2
+    spacing = (24.0 * gamma / (decks.RHO * rate ** 2)) ** (1.0 / 3.0)
+    estimate = 2.0 * math.pi * radius / spacing
     v0 = rate * radius
-    worst = max(abs(p) for p in momentum)
-    if worst > 1e-6 * mass * v0:
-        fail(f"the fragments' momenta sum to {momentum}, bound {1e-6 * mass * v0:.3e}")
-    print(f"{len(last)} fragments of mass {total:.9e} (ring {mass:.9e}), "
-          f"momentum {worst / (mass * v0):.2e} m v0")
+    counts = {}
+    for n in (256, 512, 1024):
+        h = 2.0 * math.pi * radius / n
+        if cohesive_length < 10.0 * h:
+            fail(f"the cohesive length {cohesive_length:.3e} is not resolved by h = {h:.3e}")
+        work = run(exe, decks.ring(n, radius, thickness, rate, 1.0e-4, sigma, energy,
+                                   (1.0e10, 10.0, 0.5), seed=11))
+        db = zek.Database(work)
+        last = [r for r in db.frame(db.frames()[-1][0]).records if r.kind() == FRAGMENT]
+        mass = decks.ring_mass(n, radius, thickness)
+        total = sum(r.real(4) for r in last)
+        momentum = [sum(r.real(4) * r.real(6 + k) for r in last) for k in range(3)]
+        if abs(total - mass) > 1e-6 * mass:
+            fail(f"{n} elements: the fragments weigh {total:.9e}, the ring {mass:.9e}")
+        worst = max(abs(p) for p in momentum)
+        if worst > 1e-6 * mass * v0:
+            fail(f"{n} elements: the fragments' momenta sum to {momentum}, "
+                 f"bound {1e-6 * mass * v0:.3e}")
+        counts[n] = len(last)
+        if not 0.3 * estimate <= counts[n] <= 3.0 * estimate:
+            fail(f"{n} elements: {counts[n]} fragments, the energy estimate {estimate:.1f}")
+    if abs(counts[512] - counts[1024]) > 0.15 * counts[1024]:
+        fail(f"the fragment count changes from {counts[512]} to {counts[1024]} "
+             f"between 512 and 1024 elements")
+    print(f"fragments {counts} against the estimate {estimate:.1f}; cohesive length "
+          f"{cohesive_length:.3e}, finest element {2 * math.pi * radius / 1024:.3e}")
 
 
 def terminated(exe):
@@ -222,15 +242,15 @@ def terminated(exe):
     lines = decks.bar(LAYERS, (20, 21), speed, RAMP, 8.0e-5, sigma, energy, result=1.0e-5,
                       ascii_dt=decks.H / decks.C).split("\n")
     at = lines.index("*TIME")
-    lines[at + 1:at + 2] = ["fcn(7), 0.0, 0.0, 0.0", "*FUNCTION", "7", "t-2.5e-5"]
+    lines[at + 1:at + 2] = ["fcn(7), 0.0, 0.0, 0.0", "*FUNCTION", "7", "t-5.5e-5"]
     work = run(exe, "\n".join(lines))
     per_layer = 4
     lower = list(range(1, per_layer * LAYERS // 2 + 1))
     upper = list(range(per_layer * LAYERS // 2 + 1, per_layer * LAYERS + 1))
     frames = fragments(work)
     time, found = frames[-1]
-    if time < 2.5e-5 or time > 3.0e-5:
-        fail(f"the last frame is at {time:.4e}, expected at the termination near 2.5e-5")
+    if time < 5.5e-5 or time > 6.0e-5:
+        fail(f"the last frame is at {time:.4e}, expected at the termination near 5.5e-5")
     if sorted(sorted(f[3]) for f in found) != [lower, upper]:
         fail(f"the last frame at {time:.4e} holds {len(found)} fragments, expected the two halves")
     if len(frames[-2][1]) != 2:
