@@ -39,7 +39,10 @@ std::string switch_line(int32_t id, bool on, double t) {
   const std::string text = " Petrify ID " + std::to_string(id) +
                            (on ? " activated at time " : " deactivated at time ") +
                            std::string(left_adjusted(fort_e(t, 10, 3)));
-  return fortran_format("(a55)", {text});
+  // The message field is 55 characters long, the text left-adjusted in it.
+  std::string field = text.substr(0, 55);
+  field.resize(55, ' ');
+  return field;
 }
 
 int32_t build_group_lists(std::span<const int32_t> group, std::span<int32_t> ptr,

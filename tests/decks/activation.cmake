@@ -32,3 +32,31 @@ activation_stop(activation_function "1, 6, 1, fcn(12), 0.0, 0.0" 4 "Invalid curv
 activation_stop(deactivation_function "1, 6, 1, 0.0, fcn(13), 0.0" 5 "Invalid curve/function ID")
 activation_stop(entity_type "1, 42, 1, 0.0, 0.0, 0.0" 2 "Invalid entity type")
 activation_stop(entity_id "1, 6, 99, 0.0, 0.0, 0.0" 3 "Invalid entity ID")
+
+# Petrify: the fine part held from 1e-3 to 2e-3, its lines padded to 55
+# characters; while it is held the time step is the coarse part's (four
+# times the fine part's 5.5e-7).
+kestrom_deck(petrify_bar 0
+  --copy ${_act}/petrify.k
+  --count 1 "^ Petrify ID 1 activated at time 0\\.100E-02 {14}$"
+  --count 1 "^ Petrify ID 1 deactivated at time 0\\.200E-02 {12}$"
+  --block kestrom.info ${_act}/petrify_echo.txt
+  --grep dt.out "^ *1\\.5[0-9]+E-03 +2\\.2[0-9]+E-06 "
+  --grep dt.out "^ *9\\.[0-9]+E-04 +5\\.5[0-9]+E-07 "
+  --expect "^ Termination at time"
+  -- i=petrify.k)
+
+# A negative activation time: never by itself, at once by the run-time
+# command "activate petrify 1".
+kestrom_deck(petrify_negative_time_never 0
+  --copy ${_act}/petrify_never.k
+  --reject "Petrify ID"
+  --expect "^ Termination at time"
+  -- i=petrify_never.k)
+kestrom_deck(petrify_negative_time_by_run_time_command 0
+  --copy ${_act}/petrify_never.k
+  --put kestrom_interact.txt "activate, petrify, 1, 0\n"
+  --count 1 "^ Petrify ID 1 activated at time 0\\.000E\\+00 +$"
+  --reject "deactivated"
+  --expect "^ Termination at time"
+  -- i=petrify_never.k)
