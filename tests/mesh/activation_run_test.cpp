@@ -5,10 +5,13 @@
 // that afterwards sigma_xx = E ln(L / L_switch) (nu = 0); a deactivation time
 // erodes the elements again with code 6 and one deactivation line.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,9 +25,12 @@
 #include "globals.h"
 #include "main_loop.h"
 #include "mesh_access.h"
+#include "mesh_entry.h"
 #include "model/build_test_support.h"
 #include "model_entry.h"
 #include "output/result_database.h"
+#include "output_entry.h"
+#include "support/scratch_start.h"
 
 namespace {
 
@@ -37,6 +43,8 @@ struct RunOut {
   std::vector<std::array<double, 6>> stress;  // point 1 of every element
   std::vector<std::array<double, 9>> f;       // F of point 1 from the reference, at the end
   double largest_force = 0.0;
+  std::map<int32_t, std::array<double, 3>> x, v;
+  int32_t cycles = 0;
 };
 
 class BornPart : public BuildTest {
@@ -46,6 +54,25 @@ class BornPart : public BuildTest {
     read_deck_text(deck.str());
     int32_t work_size = 0;
     build_model_stages(work_size);
+    return loop(deck);
+  }
+  RunOut continue_from(int32_t number, const BarDeck& deck) {
+    std::string name = (folder_ / "kestrom_database0.bin").string();
+    name[name.size() - 5] = static_cast<char>('0' + number);
+    start_scratch_run(folder_, 4096);
+    reset_result_database_for_tests();
+    dump_flag_ = 1;
+    read_dump_file_(name);
+    process_input_data_dump_();
+    RunOut r = loop(deck);
+    dump_flag_ = 0;
+    return r;
+  }
+  void restart() {
+    TearDown();
+    SetUp();
+  }
+  RunOut loop(const BarDeck& deck) {
     testing::internal::CaptureStdout();
     main_loop_();
     RunOut r;
@@ -66,6 +93,12 @@ class BornPart : public BuildTest {
     }
     for (int64_t j = 1; j <= 3LL * ig(kNodeCount); ++j)
       r.largest_force = std::max(r.largest_force, std::abs(db_at(slot::ip_node_force, j)));
+    for (int32_t k = 1; k <= ig(kNodeCount); ++k)
+      for (int c = 0; c < 3; ++c) {
+        r.x[k][c] = db_at(slot::ip_node_coord, 3LL * (k - 1) + c + 1);
+        r.v[k][c] = db_at(slot::ip_node_velo, 3LL * (k - 1) + c + 1);
+      }
+    r.cycles = ig(kRunCycleCounter);
     return r;
   }
   static int count(const std::string& text, const std::string& pattern) {
@@ -138,6 +171,57 @@ TEST_F(BornPart, ADeactivationTimeErodesTheElementsWithOneLine) {
   // The part's activation state reads the switch-off (the eroded-element
   // rows with code 6 are checked through the executable).
   EXPECT_EQ(db_at(slot::ip_part_rdata, 201), -1.0);
+}
+
+TEST_F(BornPart, FlagModeStoresXiTimesTheMaterialStressWhileOff) {
+  constexpr double xi = 1.0e-3;
+  BarDeck deck;
+  deck.end = 3.0e-5;
+  const RunOut plain = run(deck);
+  restart();
+  deck.extra = activation(kOn, 0.0, xi);
+  const RunOut off = run(deck);
+  ASSERT_GT(std::abs(plain.stress[0][0]), 1.0e6);
+  for (size_t e = 0; e < off.stress.size(); ++e)
+    for (int c = 0; c < 6; ++c)
+      EXPECT_NEAR(off.stress[e][c], xi * plain.stress[e][c], 1e-12 * std::abs(plain.stress[e][0]))
+          << e << " " << c;
+  EXPECT_EQ(off.fail, (std::vector<int32_t>{0, 0})) << "not marked outside the brackets";
+  activate_element_set_fail_flag_(1);
+  EXPECT_EQ(element_fail_(1, 2), 1) << "marked inside them";
+  activate_element_set_fail_flag_(2);
+  EXPECT_EQ(element_fail_(1, 2), 0);
+}
+
+TEST_F(BornPart, OneAndEightThreadsGiveTheSameBits) {
+  BarDeck deck;
+  deck.extra = activation(kOn, 7.0e-5, 0.0);
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const RunOut one = run(deck);
+  restart();
+  omp_set_num_threads(8);
+  const RunOut eight = run(deck);
+  omp_set_num_threads(threads);
+  EXPECT_EQ(one.cycles, eight.cycles);
+  EXPECT_EQ(one.x, eight.x);
+  EXPECT_EQ(one.v, eight.v);
+  EXPECT_EQ(one.stress, eight.stress);
+}
+
+TEST_F(BornPart, ARunContinuedFromADumpBeforeTheActivationEndsWithTheSameBitsAndOneLine) {
+  BarDeck deck;
+  deck.dump = 2.5e-5;
+  deck.extra = activation(kOn, 0.0, 0.0);
+  const RunOut whole = run(deck);
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "kestrom_database1.bin"));
+  const RunOut continued = continue_from(1, deck);
+  EXPECT_EQ(count(continued.out, "\n Activating 2 elements at time "), 1) << continued.out;
+  EXPECT_EQ(continued.time, whole.time);
+  EXPECT_EQ(continued.x, whole.x);
+  EXPECT_EQ(continued.v, whole.v);
+  EXPECT_EQ(continued.stress, whole.stress);
+  EXPECT_EQ(continued.fail, whole.fail);
 }
 
 }  // namespace
