@@ -156,6 +156,8 @@ inline constexpr int kElementFragmentCount = 1193;
 inline constexpr int kParticleFragmentCount = 3114;
 inline constexpr int kDumpIntervalCurve = 2088;
 inline constexpr int kPetrifyCount = 3096;
+inline constexpr int kPetrifySwitched = 3097;   // 1 after a step in which a petrify command switched
+inline constexpr int kActivationRecords = 3093;  // ACTIVATE_ELEMENT records (command x element)
 // Deck reader: input-line store and unit systems.
 inline constexpr int kInputLineCount = 2901;    // lines in the input-line store
 inline constexpr int kRepeatLineCount = 2902;   // lines in the repeat-body store

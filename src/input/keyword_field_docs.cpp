@@ -1626,6 +1626,19 @@ constexpr FieldDoc kDocs[] = {
   {6019, 10, "ratio0", ""},
   {6019, 11, "dmg0", ""},
   {6019, 12, "c", ""},
+  // ACTIVATE_ELEMENT
+  {46, 1, "cid", "command ID"},
+  {46, 2, "type", "entity type of the elements' corner nodes; 100 all parts with a material"},
+  {46, 3, "id", "entity ID"},
+  {46, 4, "tact", "activation time (may be a function: on while positive)"},
+  {46, 5, "tdeact", "deactivation time; 0 gives 1e20 (may be a function: off while positive)"},
+  {46, 6, "xi", "0 switches by erosion; else the stress factor of a switched-off element"},
+  // PETRIFY
+  {187, 1, "cid", "command ID"},
+  {187, 3, "type", "entity type: 6 part, 7 part set"},
+  {187, 4, "id", "entity ID"},
+  {187, 5, "tact", "activation time; a negative time only by the run-time command (may be a function)"},
+  {187, 6, "tdeact", "deactivation time; 0 never (may be a function)"},
 };
 // clang-format on
 

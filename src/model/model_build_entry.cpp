@@ -129,6 +129,10 @@ constexpr int32_t kBuiltKeywords[] = {
     // command and the rebar contact.
     kKeywordElementRebar, kKeywordComponentRebar, kKeywordInitialStateRebar,
     kKeywordCouplingRebar, kKeywordContactRebar,
+    // Elements switched on and off during the run.
+    kKeywordActivateElement,
+    // Parts held as rigid groups for a period of the run.
+    kKeywordPetrify,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -1,0 +1,247 @@
+// Rigid motion of petrify groups on hand-built node arrays: a free group
+// keeps its node distances and its velocity; a constant force adds
+// delta F / M per cycle however it is spread; a free spin about a principal
+// axis turns by |w| delta and the next cycle finds sin(|w| delta) / delta; a
+// singular inertia tensor translates only; zero mass is left untouched; nodes
+// of no active element keep their place. Also the group lists: the counting
+// sort by group, emptied groups dropped, and the join of tied groups.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "globals.h"
+#include "mesh/petrify.h"
+
+namespace {
+
+constexpr double kDt = 1.0e-6;
+
+struct Group {
+  std::vector<int32_t> ptr, list, free;
+  std::vector<double> x, v, a, f, m, add, placed;
+
+  explicit Group(const std::vector<std::array<double, 3>>& points) {
+    const size_t n = points.size();
+    for (const auto& p : points) x.insert(x.end(), p.begin(), p.end());
+    v.assign(3 * n, 0.0);
+    a.assign(3 * n, 7.0);
+    f.assign(3 * n, 0.0);
+    m.assign(n, 1.0);
+    add.assign(n, 0.0);
+    free.assign(n, 0);
+    placed.assign(3 * n, -99.0);
+    ptr = {1, static_cast<int32_t>(n) + 1, 0};
+    for (size_t i = 0; i < n; ++i) list.push_back(static_cast<int32_t>(n - i));
+    list.push_back(0);
+  }
+  size_t size() const { return m.size(); }
+  void step() {
+    rg(kPreviousTimeStep) = kDt;
+    rg(kTimeStep) = kDt;
+    petrify_update_velocity_1_(ptr, list, placed, x, v, a, f, m, add, free);
+  }
+  // The placement of the time integration: listed node k at placed(k).
+  void place() {
+    for (size_t k = 0; k < size(); ++k) {
+      const size_t i = static_cast<size_t>(list[k]) - 1;
+      for (int d = 0; d < 3; ++d) x[3 * i + d] = placed[3 * k + d];
+    }
+  }
+  double mass() const {
+    double s = 0.0;
+    for (size_t i = 0; i < size(); ++i) s += m[i] + add[i];
+    return s;
+  }
+  std::array<double, 3> momentum() const {
+    std::array<double, 3> p{};
+    for (size_t i = 0; i < size(); ++i)
+      for (int d = 0; d < 3; ++d) p[d] += (m[i] + add[i]) * v[3 * i + d];
+    return p;
+  }
+  double distance(size_t i, size_t j) const {
+    double s = 0.0;
+    for (int d = 0; d < 3; ++d) s += std::pow(x[3 * i + d] - x[3 * j + d], 2);
+    return std::sqrt(s);
+  }
+};
+
+// A box of eight corners of edges 1, 2, 3 with unequal masses.
+Group box() {
+  std::vector<std::array<double, 3>> p;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) p.push_back({1.0 * i + 0.3, 2.0 * j - 0.1, 3.0 * k + 0.7});
+  Group g(p);
+  for (size_t i = 0; i < g.size(); ++i) g.m[i] = 1.0 + 0.25 * static_cast<double>(i);
+  g.add[3] = 0.5;
+  return g;
+}
+
+TEST(PetrifyMotion, AFreeGroupKeepsItsDistancesAndItsVelocity) {
+  Group g = box();
+  for (size_t i = 0; i < g.size(); ++i)
+    g.v[3 * i] = 3.0, g.v[3 * i + 1] = -1.0, g.v[3 * i + 2] = 2.0;
+  std::vector<double> before;
+  for (size_t i = 0; i < g.size(); ++i)
+    for (size_t j = 0; j < i; ++j) before.push_back(g.distance(i, j));
+  for (int cycle = 0; cycle < 50; ++cycle) {
+    g.step();
+    g.place();
+  }
+  size_t k = 0;
+  for (size_t i = 0; i < g.size(); ++i)
+    for (size_t j = 0; j < i; ++j, ++k) EXPECT_NEAR(g.distance(i, j), before[k], 1e-12 * before[k]);
+  for (size_t i = 0; i < g.size(); ++i) {
+    EXPECT_NEAR(g.v[3 * i], 3.0, 1e-9);
+    EXPECT_NEAR(g.v[3 * i + 1], -1.0, 1e-9);
+    EXPECT_NEAR(g.v[3 * i + 2], 2.0, 1e-9);
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(g.a[3 * i + d], 0.0);
+  }
+  EXPECT_EQ(rg(kAveragedStep), kDt);
+}
+
+TEST(PetrifyMotion, AConstantForceAddsDeltaFOverMPerCycleHoweverItIsSpread) {
+  const std::array<double, 3> total{2.0e7, -1.0e7, 5.0e6};
+  for (int spread = 0; spread < 2; ++spread) {
+    Group g = box();
+    for (int cycle = 0; cycle < 20; ++cycle) {
+      // All on one corner (it also turns the group), or over all nodes.
+      std::fill(g.f.begin(), g.f.end(), 0.0);
+      for (int d = 0; d < 3; ++d) {
+        if (spread == 0)
+          g.f[3 * 5 + d] = total[d];
+        else
+          for (size_t i = 0; i < g.size(); ++i) g.f[3 * i + d] = total[d] * g.m[i] / 10.0;
+      }
+      if (spread == 1) {
+        double s = 0.0;
+        for (size_t i = 0; i < g.size(); ++i) s += g.m[i] / 10.0;
+        for (double& fi : g.f) fi /= s;
+      }
+      const auto p0 = g.momentum();
+      g.step();
+      g.place();
+      const auto p1 = g.momentum();
+      for (int d = 0; d < 3; ++d)
+        EXPECT_NEAR((p1[d] - p0[d]) / g.mass(), kDt * total[d] / g.mass(),
+                    1e-9 * std::abs(kDt * total[d] / g.mass()))
+            << "spread " << spread << " cycle " << cycle << " direction " << d;
+    }
+  }
+}
+
+TEST(PetrifyMotion, AFreeSpinTurnsByOmegaDeltaAndTheNextCycleFindsTheChordRate) {
+  // Four equal masses on a square about the z axis and two on the axis: z is
+  // a principal axis through the centre.
+  Group g({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}});
+  const double w = 2.0e4;  // rad/s: w delta = 0.02
+  for (size_t i = 0; i < g.size(); ++i) {
+    g.v[3 * i] = -w * g.x[3 * i + 1];
+    g.v[3 * i + 1] = w * g.x[3 * i];
+  }
+  g.step();
+  g.place();
+  EXPECT_NEAR(std::atan2(g.x[1], g.x[0]), w * kDt, 1e-12);
+  EXPECT_NEAR(std::hypot(g.x[0], g.x[1]), 1.0, 1e-12);
+  EXPECT_NEAR(g.x[3 * 4 + 2], 1.0, 1e-12);
+  // The next cycle finds sin(w delta) / delta from the chord velocities and
+  // turns by that.
+  const double found = std::sin(w * kDt) / kDt;
+  const double before = std::atan2(g.x[1], g.x[0]);
+  g.step();
+  g.place();
+  EXPECT_NEAR(std::atan2(g.x[1], g.x[0]) - before, found * kDt, 1e-12);
+}
+
+TEST(PetrifyMotion, ASingularInertiaTranslatesOnly) {
+  Group g({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}});
+  for (size_t i = 0; i < g.size(); ++i) g.v[3 * i + 1] = 5.0 * g.x[3 * i];  // a spin about z
+  g.f[1] = 3.0;
+  const std::vector<double> x0 = g.x;
+  g.step();
+  // Centre velocity 20/3 in y plus delta F / M; no turn.
+  const double vy = 20.0 / 3.0 + kDt * 3.0 / 3.0;
+  for (size_t k = 0; k < g.size(); ++k) {
+    const size_t i = static_cast<size_t>(g.list[k]) - 1;
+    EXPECT_NEAR(g.placed[3 * k], x0[3 * i], 1e-15);
+    EXPECT_NEAR(g.placed[3 * k + 1], x0[3 * i + 1] + kDt * vy, 1e-15);
+    EXPECT_NEAR(g.v[3 * i + 1], vy, 1e-9);
+  }
+}
+
+TEST(PetrifyMotion, ZeroMassIsUntouchedAndFreeNodesStayInPlace) {
+  Group g = box();
+  std::fill(g.m.begin(), g.m.end(), 0.0);
+  std::fill(g.add.begin(), g.add.end(), 0.0);
+  std::fill(g.v.begin(), g.v.end(), 1.5);
+  g.step();
+  for (double p : g.placed) EXPECT_EQ(p, -99.0);
+  for (double v : g.v) EXPECT_EQ(v, 1.5);
+  for (double a : g.a) EXPECT_EQ(a, 7.0);
+
+  Group h = box();
+  std::fill(h.v.begin(), h.v.end(), 1.5);
+  h.free[2] = 1;
+  h.v[3 * 2] = 9.0;
+  h.step();
+  const size_t k = h.size() - 3;  // list position of node 3
+  ASSERT_EQ(h.list[k], 3);
+  for (int d = 0; d < 3; ++d) EXPECT_EQ(h.placed[3 * k + d], h.x[3 * 2 + d]);
+  EXPECT_EQ(h.v[3 * 2], 9.0);
+  EXPECT_EQ(h.a[3 * 2], 7.0);
+}
+
+TEST(PetrifyMotion, ASingleCountedNodeMovesByDeltaTimesItsNewVelocity) {
+  Group g({{1, 2, 3}});
+  g.m[0] = 2.0;
+  g.v = {1.0, 0.0, -1.0};
+  g.f = {4.0, 0.0, 0.0};
+  g.step();
+  EXPECT_NEAR(g.placed[0], 1.0 + kDt * (1.0 + kDt * 2.0), 1e-15);
+  EXPECT_NEAR(g.placed[2], 3.0 - kDt, 1e-15);
+}
+
+// ---- Group lists ------------------------------------------------------------------
+
+TEST(PetrifyGroups, ListsAreSortedByGroupWithNodesDescendingAndEmptyGroupsDropped) {
+  struct Row {
+    std::vector<int32_t> group, ptr, list;
+  };
+  const Row rows[] = {
+      {{1, 2, 1, 0, 2, 1}, {1, 4, 6}, {6, 3, 1, 5, 2, 0}},
+      // Group 2 emptied by a join: its start equals group 3's.
+      {{1, 3, 1, 3, 0, 0}, {1, 3, 5}, {3, 1, 4, 2, 0, 0}},
+      {{0, 0, 0}, {1}, {0, 0, 0}},
+      {{4, 4, 1, 1}, {1, 3, 5}, {4, 3, 2, 1}},
+  };
+  for (const Row& r : rows) {
+    std::vector<int32_t> ptr(r.group.size(), -5), list(r.group.size(), -5);
+    const int32_t kept = petrify::build_group_lists(r.group, ptr, list);
+    EXPECT_EQ(kept, static_cast<int32_t>(r.ptr.size()) - 1);
+    for (size_t k = 0; k < r.ptr.size(); ++k) EXPECT_EQ(ptr[k], r.ptr[k]) << k;
+    EXPECT_EQ(list, r.list);
+  }
+}
+
+TEST(PetrifyGroups, NodesTiedToAFaceJoinTheGroupOfItsFirstNode) {
+  // Nodes 1-2 group 1, 3-4 group 2, 5-6 group 3; node 5 (group 3) is tied to
+  // face 1, whose first node is 2 (group 1); node 3 tied with type 2 is not
+  // followed; node 4 has a negative merge entry.
+  std::vector<int32_t> group{1, 1, 2, 2, 3, 3};
+  const std::vector<int32_t> n2f{0, 0, 1, -1, 1, 0};
+  const std::vector<int32_t> face{0, 0, 2, 2, 1, 0};
+  const std::vector<int32_t> type{1, 1, 2, 1, 1, 1};
+  const std::vector<int32_t> face_1{2, 3, 4, 1, 1, 0, 5, 6, 1, 2, 1, 0};
+  petrify::merge_tied_groups(group, n2f, face, type, face_1);
+  EXPECT_EQ(group, (std::vector<int32_t>{1, 1, 2, 2, 1, 1}));
+  // A tie to the face whose first node is 5 joins groups 1 and 3 through 2.
+  std::vector<int32_t> chain{1, 1, 2, 2, 3, 3};
+  const std::vector<int32_t> face2{0, 0, 0, 2, 1, 0};
+  const std::vector<int32_t> n2f2{0, 0, 0, 1, 1, 0};
+  petrify::merge_tied_groups(chain, n2f2, face2, type, face_1);
+  EXPECT_EQ(chain, (std::vector<int32_t>{1, 1, 1, 1, 1, 1}));
+}
+
+}  // namespace
