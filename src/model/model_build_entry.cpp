@@ -129,6 +129,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // command and the rebar contact.
     kKeywordElementRebar, kKeywordComponentRebar, kKeywordInitialStateRebar,
     kKeywordCouplingRebar, kKeywordContactRebar,
+    // Element refinement at model build and the interfaces it leaves.
+    kKeywordRefine, kKeywordRefineInterface,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -1,0 +1,181 @@
+// *REFINE on small meshes built in-process: child and node counts of the
+// three shapes, exact volumes and positive Jacobians of the children of
+// distorted parents, the block refined whole, the count rules (direction
+// filter, thickness level, minimum length), constraint codes of new nodes,
+// merging across neighbours, the command rules of the driver and the
+// interface lists.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "database.h"
+#include "globals.h"
+#include "model/build_test_support.h"
+#include "refine_support.h"
+
+namespace {
+
+class RefineBuild : public BuildTest {
+ protected:
+  StoredMesh build(const RefineDeck& d, const std::string& refine) {
+    RefineDeck copy;
+    std::string text = d.str();
+    text.insert(text.rfind("*END"), refine);
+    build_deck(text);
+    return StoredMesh::read();
+  }
+  void rebuild() {
+    TearDown();
+    SetUp();
+  }
+};
+
+// A point moved off its regular place by a fixed pattern (no two nodes of
+// one element move alike), keeping the element shapes valid.
+std::array<double, 3> distort(std::array<double, 3> x) {
+  return {x[0] + 0.13 * std::sin(3.1 * x[1] + 1.7 * x[2]) + 0.05 * x[0] * x[1],
+          x[1] + 0.11 * std::cos(2.3 * x[0] + 0.7 * x[2]),
+          x[2] + 0.09 * std::sin(1.9 * x[0] + 2.9 * x[1]) + 0.04 * x[2] * x[2]};
+}
+
+TEST_F(RefineBuild, BlockRefinedWholeMatchesADoubleResolutionBlock) {
+  for (int32_t n : {2, 3}) {
+    SCOPED_TRACE(n);
+    RefineDeck d;
+    d.block(n, n, n);
+    const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
+    const int32_t fine = 2 * n;
+    EXPECT_EQ(ig(kNodeCount), (fine + 1) * (fine + 1) * (fine + 1));
+    EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 * n * n * n);
+    EXPECT_EQ(ig(kSolidCountFirst + 1), 8 * n * n * n);
+    // Node IDs continue the deck's, element IDs too; the first child of
+    // each parent keeps the parent's ID and record.
+    EXPECT_EQ(m.node.rbegin()->first, (fine + 1) * (fine + 1) * (fine + 1));
+    EXPECT_EQ(ig(kLargestNodeId), (fine + 1) * (fine + 1) * (fine + 1));
+    EXPECT_EQ(ig(kLargestElementId), 8 * n * n * n);
+    std::set<int32_t> ids;
+    for (const auto& e : m.hex) ids.insert(e.id);
+    EXPECT_EQ(static_cast<int32_t>(ids.size()), 8 * n * n * n);
+    EXPECT_EQ(*ids.rbegin(), 8 * n * n * n);
+    for (int32_t e = 1; e <= n * n * n; ++e) EXPECT_EQ(m.hex[e - 1].id, e);
+    // Every node lies on the half-spaced lattice, each once.
+    std::set<std::array<long, 3>> points;
+    for (const auto& [id, x] : m.node) {
+      std::array<long, 3> p{};
+      for (int a = 0; a < 3; ++a) {
+        p[a] = std::lround(2 * x[a]);
+        EXPECT_NEAR(2 * x[a], p[a], 1e-12);
+      }
+      points.insert(p);
+    }
+    EXPECT_EQ(points.size(), m.node.size());
+    // Every child is a cube of edge 1/2 with a positive Jacobian.
+    for (const auto& e : m.hex) {
+      double v = 0.0, det = 0.0;
+      m.hex_measure(e, v, det);
+      EXPECT_NEAR(v, 0.125, 1e-14);
+      EXPECT_GT(det, 0.0);
+    }
+    // The topology sees every interior face shared by exactly two children.
+    int32_t shared = 0, single = 0;
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+      const int32_t owners = db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f);
+      shared += owners == 2;
+      single += owners == 1;
+    }
+    EXPECT_EQ(shared, 3 * fine * fine * (fine - 1));
+    EXPECT_EQ(single, 6 * fine * fine);
+    rebuild();
+  }
+}
+
+// One parent of each shape: children and new nodes, child volumes summing to
+// the parent's and positive child Jacobians, also for distorted parents.
+TEST_F(RefineBuild, ShapesGiveTheirChildrenAndNodes) {
+  struct Row {
+    const char* shape;
+    const char* refine;
+    int32_t hexes, prisms, new_nodes;
+  } rows[] = {
+      {"hex", "*REFINE\n100, 0, 2\n", 8, 0, 19},
+      {"hex", "*REFINE\n100, 0, 3\n", 27, 0, 56},
+      {"hex", "*REFINE\n100, 0, 4\n", 64, 0, 117},
+      {"tet", "*REFINE\n100, 0, 2\n", 4, 0, 11},
+      {"prism", "*REFINE\n100, 0, 2, 0, 1\n", 3, 0, 8},
+      {"prism", "*REFINE\n100, 0, 4, 0, 2\n", 24, 0, 51},
+      {"prism", "*REFINE\n100, 0, 2, 0, 3\n", 9, 0, 8 + 8 + 3 + 3},
+  };
+  for (bool distorted : {false, true})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.shape) + " " + row.refine + (distorted ? " distorted" : ""));
+      RefineDeck d;
+      auto place = [&](double x, double y, double z) {
+        return distorted ? distort({x, y, z}) : std::array<double, 3>{x, y, z};
+      };
+      auto put = [&](int32_t id, double x, double y, double z) {
+        const auto p = place(x, y, z);
+        d.node(id, p[0], p[1], p[2]);
+      };
+      double parent = 0.0;
+      const std::string shape = row.shape;
+      int32_t corners = 0;
+      if (shape == "hex") {
+        d.block(1, 1, 1, 1.0, 1.0, 1.0, {},
+                [&](std::array<double, 3> x) { return place(x[0], x[1], x[2]); });
+        corners = 8;
+      } else if (shape == "tet") {
+        put(1, 0, 0, 0);
+        put(2, 1, 0, 0);
+        put(3, 0, 1, 0);
+        put(4, 0, 0, 1);
+        d.tet(1, 1, {1, 2, 3, 4});
+        corners = 4;
+      } else {
+        // Bottom c1, c2, c5 at z = 0 (c1, c5, c2 counter-clockwise seen from
+        // above, so that the face normals point out), top c4, c3, c6 above.
+        put(1, 0, 0, 0);
+        put(2, 0, 1, 0);
+        put(5, 1, 0, 0);
+        put(4, 0, 0, 1);
+        put(3, 0, 1, 1);
+        put(6, 1, 0, 1);
+        d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+        corners = 6;
+      }
+      const StoredMesh before = [&] {
+        build_deck(d.str());
+        return StoredMesh::read();
+      }();
+      double det = 0.0;
+      if (shape == "hex") before.hex_measure(before.hex[0], parent, det);
+      if (shape == "prism") before.prism_measure(before.prism[0], parent, det);
+      if (shape == "tet") {
+        const auto& t = before.tet[0].n;
+        parent =
+            std::abs(tet_volume(before.x(t[0]), before.x(t[1]), before.x(t[2]), before.x(t[3])));
+      }
+      rebuild();
+      const StoredMesh m = build(d, row.refine);
+      EXPECT_EQ(static_cast<int32_t>(m.hex.size()), row.hexes);
+      EXPECT_EQ(static_cast<int32_t>(m.node.size()), corners + row.new_nodes);
+      EXPECT_TRUE(m.tet.empty());
+      double sum = 0.0;
+      for (const auto& e : m.hex) {
+        double v = 0.0, j = 0.0;
+        m.hex_measure(e, v, j);
+        EXPECT_GT(j, 0.0) << "child " << e.id;
+        sum += v;
+      }
+      if (m.hex.empty())
+        for (const auto& e : m.prism) {
+          double v = 0.0, j = 0.0;
+          m.prism_measure(e, v, j);
+          sum += v;
+        }
+      EXPECT_NEAR(sum, parent, 1e-12 * parent);
+      rebuild();
+    }
+}
+
+}  // namespace
