@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "database.h"
 #include "globals.h"
 #include "model/build_test_support.h"
 #include "refine_support.h"
+#include "support/scratch_run.h"
 
 namespace {
 
@@ -178,4 +180,172 @@ TEST_F(RefineBuild, ShapesGiveTheirChildrenAndNodes) {
     }
 }
 
+// Count rules on one parent: level, direction filter, minimum length,
+// thickness level; children and nodes of the refined mesh.
+TEST_F(RefineBuild, CountRules) {
+  const double tilt20 = std::tan(20.0 * std::numbers::pi / 180.0);
+  const double tilt18 = std::tan(18.0 * std::numbers::pi / 180.0);
+  struct Row {
+    const char* name;
+    int32_t nx, ny;
+    double hz, tilt;  // element height; rise of the r direction over its length
+    const char* refine;
+    int32_t children, nodes;
+  } rows[] = {
+      {"level 1 untouched", 1, 1, 1.0, 0.0, "*REFINE\n100, 0, 1\n", 1, 8},
+      {"code 3 divides r and s", 1, 1, 1.0, 0.0, "*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 3\n", 4, 18},
+      {"r at 20 degrees stays whole", 1, 1, 1.0, tilt20, "*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 3\n",
+       2, 12},
+      {"r at 18 degrees is divided", 1, 1, 1.0, tilt18, "*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 3\n",
+       4, 18},
+      {"code 7 divides nothing", 1, 1, 1.0, 0.0, "*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 7\n", 1, 8},
+      {"minimum length", 1, 1, 0.4, 0.0, "*REFINE\n100, 0, 2, 0, 0, 0.5\n", 4, 18},
+      {"plate, thickness level 3", 2, 2, 0.1, 0.0, "*REFINE\n100, 0, 4, 0, 3\n", 4 * 48, 324},
+      {"level 150 as 100", 1, 1, 0.1, 0.0, "*REFINE\n100, 0, 150, 0, 0, 0.0, 0.0, 3\n", 10000,
+       101 * 101 * 2},
+      {"second command of a higher level governs", 1, 1, 1.0, 0.0,
+       "*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 3\n*REFINE\n6, 1, 3\n", 27, 64},
+      {"first command of a higher level keeps it", 1, 1, 1.0, 0.0,
+       "*REFINE\n6, 1, 3\n*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 3\n", 27, 64},
+      {"equal levels: the first keeps it", 1, 1, 1.0, 0.0,
+       "*REFINE\n100, 0, 2, 0, 0, 0.0, 0.0, 3\n*REFINE\n6, 1, 2\n", 4, 18},
+      {"level 1 skips the command unchecked", 1, 1, 1.0, 0.0, "*REFINE\n6, 99, 1\n", 1, 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RefineDeck d;
+    const double tilt = row.tilt;
+    d.block(row.nx, row.ny, 1, 1.0, 1.0, row.hz, {}, [tilt](std::array<double, 3> x) {
+      x[2] += tilt * x[0];
+      return x;
+    });
+    const StoredMesh m = build(d, row.refine);
+    EXPECT_EQ(static_cast<int32_t>(m.hex.size()), row.children);
+    EXPECT_EQ(static_cast<int32_t>(m.node.size()), row.nodes);
+    rebuild();
+  }
+}
+
+// New nodes take the constraint code their spanning corners share: on a
+// symmetry face whose four corners carry code 3 the face's nodes keep 3.
+TEST_F(RefineBuild, NodesOnASymmetryFaceKeepItsCode) {
+  RefineDeck d;
+  for (int32_t k = 0; k <= 1; ++k)
+    for (int32_t j = 0; j <= 1; ++j)
+      for (int32_t i = 0; i <= 1; ++i) d.node(1 + i + 2 * j + 4 * k, i, j, k, k == 0 ? 3 : 0);
+  d.hex(1, 1, {1, 2, 4, 3, 5, 6, 8, 7});
+  const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
+  ASSERT_EQ(m.node.size(), 27u);
+  for (const auto& [id, x] : m.node) {
+    if (id <= 8) continue;
+    SCOPED_TRACE(id);
+    EXPECT_EQ(x[3], x[2] == 0.0 ? 3.0 : 0.0);
+  }
+}
+
+// Neighbours merge the nodes they both create: level 2 beside level 4 share
+// the points of equal recipe on their common face (four edge midpoints and
+// the centre), the finer side's other face points stay its own.
+TEST_F(RefineBuild, LevelTwoBesideLevelFour) {
+  RefineDeck d;
+  d.block(2, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+  const StoredMesh m = build(d, "*REFINE\n6, 1, 2\n*REFINE\n6, 2, 4\n");
+  EXPECT_EQ(static_cast<int32_t>(m.node.size()), 12 + 19 + 117 - 5);
+  EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 + 64);
+  // Node IDs follow the creation order: the level-2 element's first.
+  EXPECT_EQ(m.node.rbegin()->first, 12 + 19 + 117 - 5);
+}
+
+// Children of tetrahedra take IDs above the highest element ID; the
+// tetrahedron leaves the store, the hexahedron beside it is untouched.
+TEST_F(RefineBuild, TetrahedronChildrenTakeNewIds) {
+  RefineDeck d;
+  d.block(1, 1, 1);
+  d.node(9, 0.2, 0.2, -1.0);
+  d.tet(7, 2, {1, 2, 4, 9});
+  const StoredMesh m = build(d, "*REFINE\n6, 2, 2\n");
+  ASSERT_EQ(m.hex.size(), 5u);
+  EXPECT_TRUE(m.tet.empty());
+  EXPECT_EQ(m.hex[0].id, 1);
+  for (int32_t c = 1; c <= 4; ++c) EXPECT_EQ(m.hex[c].id, 7 + c);
+  EXPECT_EQ(ig(kLargestElementId), 11);
+  EXPECT_EQ(m.node.rbegin()->first, 9 + 11);
+  EXPECT_EQ(ig(kSolidCountFirst), 0);
+  EXPECT_EQ(ig(kSolidCountFirst + 1), 5);
+}
+
+// A prism whose triangle is shorter than the minimum length but whose axis is
+// long becomes a stack of prisms.
+TEST_F(RefineBuild, PrismWithAShortTriangleBecomesAStack) {
+  RefineDeck d;
+  d.node(1, 0, 0, 0);
+  d.node(2, 0, 0.1, 0);
+  d.node(5, 0.1, 0, 0);
+  d.node(4, 0, 0, 1);
+  d.node(3, 0, 0.1, 1);
+  d.node(6, 0.1, 0, 1);
+  d.prism(4, 1, {1, 2, 3, 4, 5, 6});
+  const StoredMesh m = build(d, "*REFINE\n100, 0, 2, 0, 3, 0.5\n");
+  EXPECT_TRUE(m.hex.empty());
+  ASSERT_EQ(m.prism.size(), 3u);
+  EXPECT_EQ(m.node.size(), 6u + 6u);
+  double sum = 0.0;
+  for (const auto& e : m.prism) {
+    double v = 0.0, det = 0.0;
+    m.prism_measure(e, v, det);
+    sum += v;
+    EXPECT_GT(e.id, 4);
+  }
+  EXPECT_NEAR(sum, 0.005, 1e-15);
+}
+
+using RefineBuildDeathTest = RefineBuild;
+
+TEST_F(RefineBuildDeathTest, CommandsThatStopTheRun) {
+  struct Row {
+    const char* shape;
+    const char* refine;
+    const char* message;
+  } rows[] = {
+      {"hex", "*REFINE\n6, 99, 0\n", "Invalid part ID"},
+      {"hex", "*REFINE\n7, 99, 2\n", "Invalid part set ID"},
+      {"hex", "*REFINE\n5, 99, 2\n", "Invalid element set ID"},
+      {"hex", "*REFINE\n3, 1, 2\n", "Invalid entity type"},
+      {"hex", "*REFINE\n100, 0, 2, 12\n", "Invalid geometry ID"},
+      {"tet", "*REFINE\n100, 0, 3\n", "Refine level must not exceed 2 for tetrahedra elements"},
+      {"prism", "*REFINE\n100, 0, 3\n", "Refine level must be an even number for pentahedra"},
+      {"prism", "*REFINE\n100, 0, 1, 0, 2\n", "Refine level must be an even number for pentahedra"},
+      {"block", "*REFINE\n100, 0, 2, 0, 2\n", "Refine thick option can not be used at element"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.refine);
+    RefineDeck d;
+    const std::string shape = row.shape;
+    if (shape == "hex") d.block(1, 1, 1);
+    if (shape == "block") d.block(2, 2, 2);
+    if (shape == "tet") {
+      d.block(1, 1, 1);
+      d.tet(2, 1, {1, 2, 3, 5});
+    }
+    if (shape == "prism") {
+      d.block(1, 1, 1);
+      d.prism(2, 1, {1, 2, 6, 5, 3, 7});
+    }
+    EXPECT_STOP_SAYING(build(d, row.refine), row.message);
+  }
+}
+
+// A face that three elements of one part share stops the run naming its nodes.
+TEST_F(RefineBuildDeathTest, FaceOfThreeElementsStops) {
+  RefineDeck d;
+  d.block(2, 1, 1);
+  // A third element on the face x = 1, overlapping the second.
+  d.node(13, 1.5, 0, 0);
+  d.node(14, 1.5, 1, 0);
+  d.node(15, 1.5, 0, 1);
+  d.node(16, 1.5, 1, 1);
+  d.hex(3, 1, {2, 13, 14, 5, 8, 15, 16, 11});
+  EXPECT_STOP_SAYING(build(d, "*REFINE\n6, 1, 2\n"),
+                     "Error: Bad nodal connectivity at face with corner nodes +2 +8 +11 +5");
+}
 }  // namespace
