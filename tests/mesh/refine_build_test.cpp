@@ -12,6 +12,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "refine_support.h"
 #include "support/scratch_run.h"
@@ -297,6 +298,82 @@ TEST_F(RefineBuild, PrismWithAShortTriangleBecomesAStack) {
     EXPECT_GT(e.id, 4);
   }
   EXPECT_NEAR(sum, 0.005, 1e-15);
+}
+
+// Interfaces between finer and coarser regions: the lists of the refinement,
+// the interface records and the flagged coarse faces.
+class RefineInterfaces : public RefineBuild {
+ protected:
+  BuildState state;
+  void build_to_contact(const RefineDeck& d, const std::string& commands) {
+    std::string text = d.str();
+    text.insert(text.rfind("*END"), commands);
+    read_deck_text(text);
+    run_build(state);
+    build_geometries_and_sets(state);
+    build_initial_states(state);
+    build_contact(state);
+  }
+  // Node IDs of the model faces flagged as coarse interface faces, sorted.
+  std::vector<std::vector<int32_t>> flagged() {
+    std::vector<std::vector<int32_t>> out;
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+      if (db_at(slot::ip_face_refine, f) == 0) continue;
+      std::vector<int32_t> ids;
+      for (int k = 1; k <= 4; ++k)
+        if (const int32_t p = db_at(slot::ip_face_1, 6LL * (f - 1) + k); p != 0)
+          ids.push_back(node_i2u_(p));
+      std::sort(ids.begin(), ids.end());
+      out.push_back(ids);
+    }
+    return out;
+  }
+};
+
+TEST_F(RefineInterfaces, LevelTwoBesideAnUnrefinedElement) {
+  RefineDeck d;
+  d.material = true;
+  d.block(2, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+  build_to_contact(d, "*REFINE\n6, 1, 2\n");
+  // One coarse face, the unrefined element's x = 1 face, in its own corner order.
+  ASSERT_EQ(state.refine_face_count, 1);
+  EXPECT_EQ(std::vector<int32_t>(state.refine_faces.begin(), state.refine_faces.begin() + 4),
+            (std::vector<int32_t>{2, 8, 11, 5}));
+  EXPECT_EQ(state.split_slave_count, 5);   // the new nodes of the fine face
+  EXPECT_EQ(ig(kRefineInterfaceFaceCount), 1);
+  // j = 4 fine faces: 5 j + 6 = 26 integers.
+  ASSERT_EQ(db_at(slot::ip_refine_interface, 1), 4);
+  std::vector<int32_t> coarse;
+  for (int k = 2; k <= 5; ++k) coarse.push_back(db_at(slot::ip_refine_interface, k));
+  std::sort(coarse.begin(), coarse.end());
+  EXPECT_EQ(coarse, (std::vector<int32_t>{2, 5, 8, 11}));
+  EXPECT_EQ(db_at(slot::ip_refine_interface, 22), 2) << "the coarse face's element";
+  std::set<int32_t> fine;
+  for (int k = 23; k <= 26; ++k) fine.insert(db_at(slot::ip_refine_interface, k));
+  EXPECT_EQ(fine.size(), 4u);
+  EXPECT_EQ(fine.count(2), 0u);
+  EXPECT_EQ(db_at(slot::ip_refine_interface, 27), 0);
+  EXPECT_EQ(flagged(), (std::vector<std::vector<int32_t>>{{2, 5, 8, 11}}));
+}
+
+TEST_F(RefineInterfaces, EqualLevelsLeaveNone) {
+  RefineDeck d;
+  d.material = true;
+  d.block(2, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+  build_to_contact(d, "*REFINE\n100, 0, 2\n");
+  EXPECT_EQ(state.refine_face_count, 0);
+  EXPECT_EQ(state.split_slave_count, 0);
+  EXPECT_EQ(ig(kRefineInterfaceFaceCount), 0);
+  EXPECT_TRUE(flagged().empty());
+}
+
+TEST_F(RefineInterfaces, RefineInterfaceCommandsReplaceTheFaces) {
+  RefineDeck d;
+  d.material = true;
+  d.block(2, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+  build_to_contact(d, "*REFINE\n6, 1, 2\n*REFINE_INTERFACE\n3, 6, 12, 9\n");
+  EXPECT_EQ(state.refine_face_count, 1);
+  EXPECT_EQ(flagged(), (std::vector<std::vector<int32_t>>{{3, 6, 9, 12}}));
 }
 
 using RefineBuildDeathTest = RefineBuild;

@@ -20,6 +20,7 @@
 struct RefineDeck {
   std::ostringstream nodes, hexes, tets, prisms, extra;
   int32_t parts = 2;
+  bool material = false;  // parts of an elastic steel instead of no material
 
   void node(int32_t id, double x, double y, double z, int32_t code = 0) {
     nodes << id << ", " << x << ", " << y << ", " << z;
@@ -68,7 +69,9 @@ struct RefineDeck {
   std::string str() const {
     std::ostringstream d;
     d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n";
-    for (int32_t p = 1; p <= parts; ++p) d << "*PART\n\"part " << p << "\"\n" << p << ", 0\n";
+    if (material) d << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n";
+    for (int32_t p = 1; p <= parts; ++p)
+      d << "*PART\n\"part " << p << "\"\n" << p << ", " << (material ? 1 : 0) << "\n";
     d << "*NODE\n" << nodes.str();
     if (!hexes.str().empty()) d << "*ELEMENT_SOLID\n" << hexes.str();
     if (!tets.str().empty()) d << "*ELEMENT_LTET\n" << tets.str();
