@@ -1,5 +1,7 @@
 # Refinement at model build: a bar refined whole carries the wave of the bar
-# meshed at double resolution by hand.
+# meshed at double resolution by hand; a block refined on one half keeps a
+# uniform stress across the interface, its hanging nodes tied to the coarse
+# faces.
 set(_refine ${KESTROM_DECKS}/refine)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -15,3 +17,4 @@ function(refine_case name)
 endfunction()
 
 refine_case(bar_refined_whole_carries_the_wave_of_the_fine_bar bar)
+refine_case(half_refined_block_keeps_uniform_stress_across_the_interface stretch)

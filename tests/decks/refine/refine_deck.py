@@ -71,3 +71,43 @@ def moving_bar(layers, refined, stations, end_time, ascii_dt, speed=10.0):
         out += ["*OUTPUT_ELEMENT", f"4, {e}"]
     out.append("*END")
     return "\n".join(out) + "\n"
+
+
+def stretched_block(rate, end_time, ascii_dt, n=2):
+    """A 2n x n x n block of elements of edge 2 H pulled along x at a uniform
+    strain rate: its x = 0 face held along x, its x = 2n (2 H) face moved at
+    rate x its length, every node starting on the uniform velocity field
+    rate x, Poisson's ratio 0 (the exact answer is a uniform stress rate x E
+    x time). The half x < n (part 1) is refined at level 2, the other half
+    (part 2) not: the hanging nodes of the interface are tied to the coarse
+    faces. element.out holds every element."""
+    materials = ["*MAT_ELASTIC", '"plain"', f"2, {RHO}, {E}, 0.0",
+                 "*PART", '"fine"', "1, 2", "*PART", '"coarse"', "2, 2",
+                 "*CURVE", "42", "0.0, 1.0", "1.0, 1.0"]
+    out = head(end_time, ascii_dt, materials)
+    nx, h = 2 * n, 2 * H
+    nid = lambda i, j, k: 1 + i + (nx + 1) * (j + (n + 1) * k)
+    mesh = block(nx, n, n, h, lambda i, j, k: 1 if i < n else 2)
+    # The x = 0 face is held along x (constraint code 1).
+    held = {nid(0, j, k) for j in range(n + 1) for k in range(n + 1)}
+    for a, line in enumerate(mesh):
+        if line == "*ELEMENT_SOLID":
+            break
+        if a > 0 and int(line.split(",")[0]) in held:
+            mesh[a] = line + ", 1"
+    out += mesh
+    end = [nid(nx, j, k) for k in range(n + 1) for j in range(n + 1)]
+    out += ["*SET_NODE", '"end"', "1"]
+    out += [", ".join(str(v) for v in end[a:a + 8]) for a in range(0, len(end), 8)]
+    length = nx * h
+    out += ["*BC_MOTION", "1, 1", f"1, 1, 42, {rate * length:.12e}"]
+    for part in (1, 2):
+        out += ["*INITIAL_VELOCITY", f"6, {part}, 0.0, 0.0, 0.0",
+                f"0.0, 0.0, 0.0, {rate:.12e}, 0.0, 0.0"]
+    out += ["*REFINE", "6, 1, 2"]
+    elements = nx * n * n
+    fine = (elements // 2) * 8
+    for e in range(1, elements + 1 + fine - elements // 2):
+        out += ["*OUTPUT_ELEMENT", f"4, {e}"]
+    out.append("*END")
+    return "\n".join(out) + "\n"

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Runs the refinement decks made by refine_deck.py and checks their answers.
 
-usage: run_case.py <kestrom> bar
+usage: run_case.py <kestrom> bar|stretch
 
 bar: a bar refined whole at level 2 carries the same wave as the bar meshed
   at double resolution by hand: every column of element.out at two stations
   agrees within 1e-8 of the column's largest magnitude in every row.
+stretch: a block refined on one half (level 2 beside the unrefined half),
+  pulled at a uniform strain rate from a uniform velocity field, keeps the
+  uniform stress E rate t across the interface within 1e-6 at every
+  integration point: its hanging nodes follow the coarse faces.
 """
+import math
 import os
 import subprocess
 import sys
@@ -75,9 +80,35 @@ def bar(exe):
     print(f"OK: {len(a)} rows of {width} columns agree")
 
 
+def stretch(exe):
+    rate, end_time, dt = 100.0, 4.0e-6, 1.0e-6
+    work, _ = run(exe, refine_deck.stretched_block(rate, end_time, dt), "stretch")
+    names, rows = table(os.path.join(work, "element.out"))
+    last = max(r[0] for r in rows)
+    final = [r for r in rows if r[0] == last]
+    elements = {int(r[1]) for r in final}
+    # The 8 refined elements of the 4 x 2 x 2 block give 64 children, 8 stay.
+    if len(elements) != 72:
+        fail(f"element.out holds {len(elements)} elements, 72 expected")
+    # The stress of the stretched length: E ln(1 + rate t), to the five
+    # digits of the file; uniform within 1e-6 everywhere.
+    expected = refine_deck.E * math.log(1.0 + rate * last)
+    if any(r[3] <= 0.0 for r in final):
+        fail("a stress is not tensile")
+    low, high = min(r[3] for r in final), max(r[3] for r in final)
+    if high - low > 1e-6 * high:
+        fail(f"stress xx between {low} and {high}")
+    if abs(high - expected) > 2e-5 * expected:
+        fail(f"stress xx {high}, {expected} expected")
+    for r in final:
+        if max(abs(v) for v in r[4:9]) > 1e-6 * expected:
+            fail(f"element {int(r[1])} ip {int(r[2])}: other stresses {r[4:9]}")
+    print(f"OK: {len(final)} integration points at stress {high:.6e}")
+
+
 def main():
     exe, case = sys.argv[1], sys.argv[2]
-    {"bar": bar}[case](exe)
+    {"bar": bar, "stretch": stretch}[case](exe)
 
 
 if __name__ == "__main__":
