@@ -339,7 +339,7 @@ TEST_F(RefineInterfaces, LevelTwoBesideAnUnrefinedElement) {
   ASSERT_EQ(state.refine_face_count, 1);
   EXPECT_EQ(std::vector<int32_t>(state.refine_faces.begin(), state.refine_faces.begin() + 4),
             (std::vector<int32_t>{2, 8, 11, 5}));
-  EXPECT_EQ(state.split_slave_count, 5);   // the new nodes of the fine face
+  EXPECT_EQ(state.split_slave_count, 5);  // the new nodes of the fine face
   EXPECT_EQ(ig(kRefineInterfaceFaceCount), 1);
   // j = 4 fine faces: 5 j + 6 = 26 integers.
   ASSERT_EQ(db_at(slot::ip_refine_interface, 1), 4);
