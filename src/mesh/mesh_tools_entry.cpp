@@ -24,13 +24,6 @@ void subdivide_part_thickness_(int32_t pass, int32_t& new_nodes, int32_t& new_he
                                int32_t& new_prisms) {
   new_nodes = new_hexahedra = new_prisms = 0;
 }
-// placeholder: elements are not split; no list entry is added.
-void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, int32_t& new_prisms,
-                     std::vector<int32_t>& slave_list, int32_t& slave_count,
-                     std::vector<int32_t>& master_list, int32_t& master_count,
-                     std::vector<int32_t>& refine_faces, int32_t& refine_face_count) {
-  new_nodes = new_hexahedra = new_prisms = 0;
-}
 // placeholder: no hole is trimmed.
 void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes) {
   new_prisms = holes = 0;
@@ -39,10 +32,3 @@ void init_trim_hole_(int32_t pass, int32_t& new_prisms, int32_t& holes) {
 void init_transform_mesh_() {}
 // placeholder: the mesh is not redistributed.
 void redistribute_mesh_cartesian_() {}
-// placeholder: no refined interface face (element splitting adds no split slave nodes yet).
-void refine_slave_and_master_faces_(int32_t pass, std::vector<int32_t>& master_list,
-                                    int32_t master_count, std::vector<int32_t>& slave_list,
-                                    int32_t slave_count, int32_t& length) {
-  length = 0;
-  ig(kRefineInterfaceFaceCount) = 0;
-}

@@ -38,7 +38,11 @@ int32_t find_face(const std::array<int32_t, 4>& corners, int32_t first_node) {
 
 }  // namespace
 
+// Every call starts from cleared flags, so a later list replaces an earlier one.
 void create_refine_face_list_(std::span<const int32_t> records, int32_t count) {
+  const int32_t faces = ig(kFaceCount);
+  for (int32_t f = 1; f <= faces && f <= db_capacity(kPoolI, slot::ip_face_refine); ++f)
+    db_at(slot::ip_face_refine, f) = 0;
   for (int32_t r = 0; r < count; ++r) {
     std::array<int32_t, 4> corners{};
     bool known = true;

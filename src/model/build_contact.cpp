@@ -58,7 +58,8 @@ void node_friction_arrays() {
 }
 
 // Steps 5-6: faces of the element splitting and of REFINE_INTERFACE. Each
-// call adds its faces to the table.
+// call clears the flags first, so REFINE_INTERFACE commands replace the
+// faces of the element splitting.
 void refine_faces(const BuildState& state) {
   if (state.refine_face_count > 0)
     create_refine_face_list_(state.refine_faces, state.refine_face_count);

@@ -133,6 +133,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordActivateElement,
     // Parts held as rigid groups for a period of the run.
     kKeywordPetrify,
+    // Element refinement at model build and the interfaces it leaves.
+    kKeywordRefine, kKeywordRefineInterface,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

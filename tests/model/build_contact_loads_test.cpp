@@ -167,9 +167,10 @@ TEST_F(LaterPhases, MassBoostsCopyTwoRealsPerCommand) {
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(db_at(slot::ip_boost, k), 0.5 + k);
 }
 
-// The refine-face table gathers the faces of every call: a second list adds
-// its faces to those of the first.
-TEST_F(LaterPhases, RefineFaceListsAddUp) {
+// Each refine-face list replaces the flags of the one before (so
+// REFINE_INTERFACE commands replace the faces of the element splitting); a
+// face is found in any corner order.
+TEST_F(LaterPhases, RefineFaceListReplacesTheEarlierOne) {
   build_through(block_with(""));
   auto ids_of = [](int32_t f) {
     std::vector<int32_t> ids(4, 0);
@@ -181,12 +182,15 @@ TEST_F(LaterPhases, RefineFaceListsAddUp) {
   };
   const int32_t faces = ig(kFaceCount);
   ASSERT_GE(faces, 3);
-  create_refine_face_list_(ids_of(1), 1);
-  std::vector<int32_t> two = ids_of(3);
-  std::vector<int32_t> rotated = {two[1], two[2], two[3], two[0]};  // any corner order
-  create_refine_face_list_(rotated, 1);
+  std::vector<int32_t> both = ids_of(1);
+  const std::vector<int32_t> two = ids_of(3);
+  both.insert(both.end(), {two[1], two[2], two[3], two[0]});  // any corner order
+  create_refine_face_list_(both, 2);
   for (int32_t f = 1; f <= faces; ++f)
     EXPECT_EQ(db_at(slot::ip_face_refine, f), f == 1 || f == 3 ? 1 : 0) << "face " << f;
+  create_refine_face_list_(ids_of(2), 1);
+  for (int32_t f = 1; f <= faces; ++f)
+    EXPECT_EQ(db_at(slot::ip_face_refine, f), f == 2 ? 1 : 0) << "face " << f;
 }
 
 // Commands the model takes once: a second one stops the run with message 20
