@@ -6,6 +6,7 @@
 // list of a tie, released ties, the facing test of the slave faces, a
 // conductivity of 0 and the admission of the hotter side's faces.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
@@ -32,7 +33,8 @@ constexpr double kH = kL / kLayers;
 // layer part ID 3 when the ends are held), the right 3 x 3 (part ID 2, its
 // last layer ID 4), tied by MERGE; or one mesh of 2 x 2 across (parts 1 and
 // 2 by half). Held ends: BC_TEMPERATURE at kHot and kCold on parts 3 and 4.
-std::string bar_deck(bool tied, bool held, double k = 10.0, double k_right = 10.0) {
+std::string bar_deck(bool tied, bool held, double k = 10.0, double k_right = 10.0,
+                     int32_t n_left = 2, int32_t n_right = 3) {
   std::ostringstream d;
   d.precision(17);
   d << "*KEYWORD\n*TIME\n1.0, 0.9\n*PROP_THERMAL\n5, 0.0, " << kCap << ", " << k
@@ -64,10 +66,11 @@ std::string bar_deck(bool tied, bool held, double k = 10.0, double k_right = 10.
   };
   const auto left = [&](int32_t i) { return held && i == 0 ? 3 : 1; };
   if (tied) {
-    block(0, 0.0, kLayers, 2, left);
-    block(10000, kL, kLayers, 3, [&](int32_t i) { return held && i == kLayers - 1 ? 4 : 2; });
+    block(0, 0.0, kLayers, n_left, left);
+    block(100000, kL, kLayers, n_right,
+          [&](int32_t i) { return held && i == kLayers - 1 ? 4 : 2; });
   } else {
-    block(0, 0.0, 2 * kLayers, 2, [&](int32_t i) {
+    block(0, 0.0, 2 * kLayers, n_left, [&](int32_t i) {
       if (held && i == 2 * kLayers - 1) return 4;
       return i < kLayers ? left(i) : 2;
     });
@@ -162,8 +165,9 @@ class MergeHeat : public HeatTest {
     }
     return r;
   }
-  void build_bar(bool tied, bool held, double k = 10.0, double k_right = 10.0) {
-    build(bar_deck(tied, held, k, k_right));
+  void build_bar(bool tied, bool held, double k = 10.0, double k_right = 10.0, int32_t n_left = 2,
+                 int32_t n_right = 3) {
+    build(bar_deck(tied, held, k, k_right, n_left, n_right));
     compute_face_area_(0);
     if (tied) ties = write_ties(1, 2);
   }
@@ -231,6 +235,41 @@ TEST_F(MergeHeat, TiedHalvesConserveHeatAndApproachTheirMean) {
     left = now;
   }
   EXPECT_LT(left, kHot - 0.2 * (kHot - mean));
+}
+
+// A wide bar (16 x 16 against 17 x 17 across: over 300 ties, enough for the ties
+// to be shared among threads): the temperatures and energies after some
+// steps are the same bit for bit on 1 and on 4 threads, and the heat is
+// conserved.
+TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneAndFourThreads) {
+  std::vector<double> result[2];
+  const int threads[2] = {1, 4};
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(threads[run]);
+    build_bar(true, false, 10.0, 10.0, 16, 17);
+    ASSERT_GE(ties, 300);
+    const double total = heat(), left = heat(1);
+    for (int32_t n = 0; n < 20; ++n) step();
+    EXPECT_NEAR(heat(), total, 1e-9 * total);
+    EXPECT_LT(heat(1), left);  // the ties moved heat
+    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e) {
+      std::array<float, 8> energy{};
+      get_element_internal_energy_(e, kHexl, energy);
+      for (int32_t p = 1; p <= 8; ++p) {
+        double t = 0.0;
+        get_history_variable_(e, kHexl, p, 7, t);
+        result[run].push_back(t);
+        result[run].push_back(energy[static_cast<size_t>(p - 1)]);
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+  omp_set_num_threads(2);
+  ASSERT_EQ(result[0].size(), result[1].size());
+  int32_t differ = 0;
+  for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[1][i];
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(MergeHeat, HeldEndsCarryTheFlowOfOneMesh) {
