@@ -102,15 +102,16 @@ PROJ_MESH = (2, 2, 15)  # O-grid n, m and layers
 # ---- Liner: mild steel (the blast plate's Johnson-Cook set) and its bond ----------------------
 RHO_L, E_L, NU_L = 7850.0, 2.1e11, 0.3
 JC_L = (3.0e8, 4.0e8, 0.4, 0.0, 1.0, 293.0, 1800.0, 1.0)
-# An epoxy-bonded plate: the interface fails at about the concrete's tensile strength in
-# tension and twice that in shear, GI = GII = G (a bonded joint's mode I toughness).
-BOND_SIG, BOND_TAU, BOND_G = 3.0e6, 6.0e6, 100.0
+# A bonded plate: the interface fails at half the concrete's tensile strength in tension
+# and twice that in shear (a surface bond weaker than the concrete behind it), GI = GII =
+# G (about a bonded joint's mode I toughness).
+BOND_SIG, BOND_TAU, BOND_G = 1.5e6, 3.0e6, 100.0
 
 # ---- Blast -------------------------------------------------------------------------------
-CHARGE = 2.0  # kg TNT
+CHARGE = 1.0  # kg TNT
 STANDOFF = 0.5  # charge above the front face (m)
 
-T_END = {False: 6.0e-4, True: 2.0e-3}
+T_END = {False: 6.0e-4, True: 4.0e-3}
 
 # Parts and materials.
 FINE, COARSE, BARS_FRONT, BARS_BACK, PROJECTILE, LINER = 1, 2, 3, 4, 5, 6
@@ -341,7 +342,6 @@ $
 2
 {LINER}
 *MERGE_FAILURE_COHESIVE
-"liner bond"
 {comment("MERGE_FAILURE_COHESIVE", 1)}
 1, {BOND_SIG:.6g}, {BOND_TAU:.6g}, {BOND_G:.6g}, {BOND_G:.6g}, 0.0, 0.0
 *MERGE
