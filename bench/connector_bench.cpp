@@ -14,6 +14,13 @@
 // further, the bodies move on, the stresses grow. The cost of a cycle does
 // not depend on that state, only the number of living items does, which is
 // counted before the stage runs.
+//
+// The rebar and tie stages: the bar force update (per live truss), the
+// force transfer to the hosts and the velocity update (per rebar node), the
+// rebar contact (per rebar node), the two phases of the tie failure
+// (merge_fail_ 1 per active tie, merge_fail_ 2 per released tie) and the
+// tie hand-over inside the node update: the node update timed as it is and
+// with its merge levels skipped, the difference per tied node.
 #include <omp.h>
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clocks.h"
@@ -33,6 +41,7 @@
 #include "materials_entry.h"
 #include "model_entry.h"
 #include "output_entry.h"
+#include "time_integration.h"
 
 namespace {
 
@@ -91,6 +100,27 @@ int64_t glue_points() {
         0, db_at(slot::ip_glue_surf_idata, w + 3) - db_at(slot::ip_glue_surf_idata, w + 2) + 1);
   }
   return n;
+}
+
+int64_t live_trusses() {
+  int64_t n = 0;
+  const int32_t trusses = ig(kRebarTrussCount);
+  for (int32_t t = 1; t <= trusses; ++t)
+    if (db_at(slot::ip_rebar_itruss, 100LL * (t - 1) + 9) == 0) ++n;
+  return n;
+}
+
+// Tie records (10 integers each, word 3 the status): active and released.
+std::pair<int64_t, int64_t> ties_by_status() {
+  int64_t active = 0, released = 0;
+  const int32_t ties = ig(kMergeFailureCount);
+  for (int32_t j = 1; j <= ties; ++j)
+    (db_at(slot::ip_merge_ifail, 10LL * (j - 1) + 3) == 0 ? active : released) += 1;
+  return {active, released};
+}
+
+int64_t tied_nodes() {
+  return size_of(slot::ip_merge_snode);
 }
 
 int64_t hexl_elements() {
@@ -173,6 +203,30 @@ void bench_dump(const std::string& dump, int cycles) {
       {"rivets", "rivet", [] { spr_(); }, ig(kSprCount), 0},
       {"glue surfaces", "glue point", [] { glue_surface_forces_(); }, glue_points(),
        80 + 160 + 8 * (24 + 2 * 24)},
+      // - truss: its 100 integers and 100 reals touched in part (about 30
+      //   integers, 25 reals), both end nodes' coordinates read and forces
+      //   read and written;
+      // - rebar node: its record in part (8 integers, 30 reals), the host's
+      //   eight nodes' forces written (transfer) or velocities read (update);
+      // - tie: its 10 integers and 20 reals, the node's acceleration, mass
+      //   and coordinates and its face's four nodes' coordinates.
+      {"rebar forces", "truss", [] { rebar_force_update_(); }, live_trusses(),
+       120 + 200 + 2 * (24 + 48)},
+      {"rebar transfer", "rebar node", [] { rebar_transfer_forces_(); }, ig(kRebarNodeCount),
+       32 + 240 + 8 * 48},
+      {"rebar velocities", "rebar node", [] { rebar_update_velo_(); }, ig(kRebarNodeCount),
+       32 + 240 + 8 * 24 + 48},
+      {"rebar contact", "rebar node",
+       [] {
+         // The grid is rebuilt every third cycle of the run, as in the run.
+         contact_rebar_();
+         ig(kRunCycleCounter) += 1;
+       },
+       ig(kRebarNodeCount), 0},
+      {"merge_fail_ 1", "active tie", [] { merge_fail_(1); }, ties_by_status().first,
+       40 + 160 + 56 + 4 * 24},
+      {"merge_fail_ 2", "released tie", [] { merge_fail_(2); }, ties_by_status().second,
+       40 + 160 + 56 + 4 * 24},
       {"strains", "hexahedron",
        [] {
          compute_dxi_dx_();
@@ -189,6 +243,18 @@ void bench_dump(const std::string& dump, int cycles) {
   for (size_t k = 0; k < stages.size(); ++k) {
     us[k] = best_us_per_cycle(stages[k].run, cycles);
     (std::string(stages[k].item) == "hexahedron" ? elements : connectors) += us[k];
+  }
+  // The tie hand-over: the node update with and without its merge levels.
+  double handover = 0.0;
+  const int64_t tied = tied_nodes();
+  if (ig(kMergeLevelCount) > 0) {
+    const double with_ties = best_us_per_cycle([] { time_integration_1_(); }, cycles);
+    const int32_t levels = ig(kMergeLevelCount);
+    ig(kMergeLevelCount) = 0;
+    const double without = best_us_per_cycle([] { time_integration_1_(); }, cycles);
+    ig(kMergeLevelCount) = levels;
+    handover = std::max(0.0, with_ties - without);
+    connectors += handover;
   }
   const double per_element = hexl > 0 ? elements / static_cast<double>(hexl) : 0.0;
   std::printf("\n%s: %lld nodes, %lld hexahedra, %d threads, %d cycles\n", dump.c_str(),
@@ -210,6 +276,10 @@ void bench_dump(const std::string& dump, int cycles) {
     std::printf("  %-18s %12.3f %8lld %-16s %12s %10s %12s\n", s.name, us[k],
                 static_cast<long long>(s.items), s.item, per_item, bytes, ratio);
   }
+  if (tied > 0)
+    std::printf("  %-18s %12.3f %8lld %-16s %12.5f %10s %12s\n", "tie hand-over", handover,
+                static_cast<long long>(tied), "tied node", handover / static_cast<double>(tied),
+                "-", per_element > 0 ? std::to_string(handover / tied / per_element).c_str() : "-");
   std::printf(
       "  connector stages %.3f us/cycle, element stages %.3f us/cycle (%.5f us per "
       "hexahedron): %.2f %%\n",

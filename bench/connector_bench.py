@@ -13,6 +13,10 @@ Models:
 - lap      examples/spot_weld_lap.py, dumped at 60 us: four loaded welds,
            the rigid impactor (a body of 245 nodes) in contact;
 - bolted   its bolted variant, dumped at 250 us: the preloaded, watched bolt;
+- slab     examples/rc_slab.py, dumped at 300 us: the projectile through the
+           slab, its bars yielding and sliding, the fine zone's ties;
+- slab_blast  its --blast variant, dumped at 1 ms: the liner's ties released
+           and softening;
 - springs, dampers, joints, rivets, glue, rigid: the whole-run decks that
            the connector deck tests dump halfway and continue
            (tests/decks/<folder>/run_case.py, case "continued"; for the joints
@@ -72,6 +76,11 @@ def lap_deck(arguments):
                           arguments, stdout=subprocess.PIPE, check=True).stdout.decode()
 
 
+def slab_deck(arguments):
+    return subprocess.run([sys.executable, os.path.join(ROOT, "examples", "rc_slab.py")] +
+                          arguments, stdout=subprocess.PIPE, check=True).stdout.decode()
+
+
 def dump_halfway(text):
     """The deck with its dump interval at half its end time when it has none
     within the run (comma-separated *TIME and *OUTPUT cards)."""
@@ -112,7 +121,7 @@ def main():
     parser.add_argument("connector_bench")
     parser.add_argument("--cycles", type=int, default=200)
     parser.add_argument("--threads", default="1,%d" % os.cpu_count())
-    parser.add_argument("--models", default="lap,bolted," + ",".join(TEST_DECKS))
+    parser.add_argument("--models", default="lap,bolted,slab,slab_blast," + ",".join(TEST_DECKS))
     args = parser.parse_args()
     kestrom, bench = os.path.abspath(args.kestrom), os.path.abspath(args.connector_bench)
     root = tempfile.mkdtemp(prefix="kestrom-connectors-")
@@ -123,6 +132,10 @@ def main():
                 text = lap_deck(["--dump", "6e-5", "--end", "6.1e-5"])
             elif model == "bolted":
                 text = lap_deck(["--bolted", "--dump", "2.5e-4", "--end", "2.51e-4"])
+            elif model == "slab":
+                text = slab_deck(["--dump", "3e-4", "--end", "3.01e-4"])
+            elif model == "slab_blast":
+                text = slab_deck(["--blast", "--dump", "1e-3", "--end", "1.001e-3"])
             else:
                 text = test_deck(*TEST_DECKS[model])
             if text is None:

@@ -38,10 +38,18 @@ nodes_bench.NODE_BYTES, its per-cycle copies between host and device arrays
 included); the ratios device/CPU of the element and of the nodal sums; and the
 device's module timers of gpu.info (compute, send and receive per module).
 
+Then the reinforced-concrete slab of examples/rc_slab.py (its projectile run, and
+with --slab-blast its blast run; --slab-window of simulated time from the
+start, output off) at the same thread counts: us per element-cycle of the
+whole run and of each stopwatch (the rebar and tie stages fall in
+"miscellaneous", "contact update" and "time integration"; bench/connector_bench.py
+times them one by one). --slab "" leaves it out.
+
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
                       [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
                       [--device] [--taylor-materials jc]
+                      [--slab 20] [--slab-window 1e-4] [--slab-blast]
        (--sizes "" or --taylor "" leaves those cases out)
 """
 import argparse
@@ -409,6 +417,39 @@ def run_taylor(kestrom, args, root):
               f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
 
 
+SLAB_SCRIPT = os.path.join(HERE, "..", "..", "examples", "rc_slab.py")
+
+
+def run_slab(kestrom, args, root):
+    variants = [("projectile", [])] + ([("blast", ["--blast"])] if args.slab_blast else [])
+    for name, extra in variants:
+        case = f"slab_{name}_{args.slab}"
+        folder = os.path.join(root, case)
+        os.makedirs(folder, exist_ok=True)
+        deck = os.path.join(folder, "slab.k")
+        text = subprocess.run([sys.executable, SLAB_SCRIPT, "--cells", args.slab, "--end",
+                               args.slab_window] + extra, stdout=subprocess.PIPE,
+                              check=True).stdout.decode()
+        # Output off: the frames and rows at the end only.
+        lines = text.split("\n")
+        at = lines.index("*OUTPUT") + 2
+        lines[at] = "1.0, 1.0, 0.0"
+        with open(deck, "w") as f:
+            f.write("\n".join(lines))
+        elements = sum(1 for line in lines[lines.index("*ELEMENT_SOLID") + 2:]
+                       if line[:1] == " " and len(line) >= 80)
+        for threads in (int(t) for t in args.threads.split(",")):
+            runs = [run_case(kestrom, deck, threads, folder) for _ in range(args.repeat)]
+            best = min(runs, key=lambda r: r["cycle_time"])
+            per = 1e6 / (elements * best["cycles"])
+            skip = ("total time", "initialization")
+            detail = ", ".join(f"{k} {v * per:.3f}" for k, v in best["clocks"].items()
+                               if k not in skip and v > 0)
+            print(f"{case:24s}{threads:8d}{best['cycle_time'] * per:11.3f}"
+                  f"{best['rss'] / elements:10.0f}{best['database'] / elements:9.0f}"
+                  f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
+
+
 ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
 NODAL_STAGES = ("acceleration", "time integration")
 
@@ -495,6 +536,9 @@ def main():
     parser.add_argument("--keep", default="")
     parser.add_argument("--device", action="store_true")
     parser.add_argument("--taylor-materials", default="jc")
+    parser.add_argument("--slab", default="20")
+    parser.add_argument("--slab-window", default="1.0e-4")
+    parser.add_argument("--slab-blast", action="store_true")
     args = parser.parse_args()
     if args.taylor is None:
         args.taylor = "4,3,54:11,11,271" if args.device else "11,11,271"
@@ -525,6 +569,8 @@ def main():
         run_taylor_device(kestrom, args, root)
     elif args.taylor:
         run_taylor(kestrom, args, root)
+    if args.slab:
+        run_slab(kestrom, args, root)
     if not args.keep:
         shutil.rmtree(root)
 

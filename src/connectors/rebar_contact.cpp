@@ -227,7 +227,9 @@ void contact_rebar_1_() {
     speed = std::max(speed, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
   }
   const double closing = 2.0 * speed;
-  if (ig(kCycleCounter) % 3 == 0 || ig(kTopologyChanged) == 1 ||
+  // The run's cycle count goes on through a continuation, so the grid is
+  // rebuilt in the same cycles as in the uninterrupted run.
+  if (ig(kRunCycleCounter) % 3 == 0 || ig(kTopologyChanged) == 1 ||
       idata[kCellCounts - 1] * idata[kCellCounts] * idata[kCellCounts + 1] == 0) {
     std::array<int32_t, 3> counts{};
     std::array<double, 3> size{}, origin{};

@@ -58,7 +58,12 @@ KESTROM_HD inline double plastic_increment(double trial_abs, double sy, double s
       continue;
     }
     const double x = trial_abs - f * sy;
-    dep = x * x / (young * (f * (sy2 - sy) + x));
+    // The curve's rise sy2 - sy spans the rate-free overshoot delta1; the
+    // return at the rate factor overshoots only x / E, so the rise is taken
+    // over that (the same secant slope): the stress then stays on f times
+    // the curve at the new plastic strain instead of above it.
+    const double rise = delta1 > 0.0 ? (sy2 - sy) * x / (young * delta1) : 0.0;
+    dep = x * x / (young * (f * rise + x));
     const double rn = dep / step;
     if (rn > r) {
       lo = lo > r ? lo : r;

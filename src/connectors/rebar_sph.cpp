@@ -215,7 +215,7 @@ void rebuild(const Domain& d) {
 void rebar_transfer_forces_sph_1_() {
   Domain d;
   if (!domain(d) || nodes() < 1) return;
-  if (rg(kCurrentTime) == rg(kStartTime) || ig(kCycleCounter) % 10 == 0) rebuild(d);
+  if (rg(kCurrentTime) == rg(kStartTime) || ig(kRunCycleCounter) % 10 == 0) rebuild(d);
   double* force = db_view(slot::ip_node_force).data();
   const bool contact = ig(kRebarContact) == 1;
   double* cforce = contact ? db_view(slot::ip_node_cforce).data() : nullptr;

@@ -52,6 +52,28 @@ TEST(RebarLaws, LinearHardeningReturnsTheClosedFormIncrement) {
   }
 }
 
+TEST(RebarLaws, RateHardenedReturnEndsOnTheRateFactorTimesTheCurve) {
+  // One return from far above the static curve sy0 + h ep at a rate factor
+  // well above 1: the returned stress is f(rate) times the curve at the new
+  // plastic strain, for steep and shallow hardening.
+  struct Case {
+    double c, eps0, h, excess;
+  };
+  for (const Case k :
+       {Case{0.0257, 1e-4, 3e9, 2.3e8}, Case{0.05, 1.0, 2e10, 1e8}, Case{0.1, 1e-3, 1e9, 4e8}}) {
+    const double dt = 2e-7, ep = 1e-4;
+    const double sy = kYield + k.h * ep, trial = sy + k.excess;
+    const double delta1 = k.excess / kE;
+    const double sy2 = kYield + k.h * (ep + delta1);
+    const double dep = plastic_increment(trial, sy, sy2, kE, dt, k.c, k.eps0);
+    ASSERT_GT(dep, 0.0);
+    const double f = rate_factor(dep / dt, k.c, k.eps0);
+    ASSERT_GT(f, 1.05) << "the case does not test the rate";
+    const double stress = returned_stress(trial, kE, dep);
+    EXPECT_NEAR(stress, f * (kYield + k.h * (ep + dep)), 2e-4 * stress) << k.c << " " << k.h;
+  }
+}
+
 TEST(RebarLaws, ReturnGoesTowardsZeroFromEitherSide) {
   EXPECT_DOUBLE_EQ(returned_stress(5e8, kE, 1e-4), 5e8 - kE * 1e-4);
   EXPECT_DOUBLE_EQ(returned_stress(-5e8, kE, 1e-4), -5e8 + kE * 1e-4);

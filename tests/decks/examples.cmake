@@ -97,3 +97,16 @@ foreach(_lap_case ${_lap_cases})
     set_tests_properties(deck.example_spot_weld_lap_${_lap_case} PROPERTIES TIMEOUT 900)
   endif()
 endforeach()
+# The reinforced-concrete slab on a coarse copy: struck by the projectile,
+# the energy balance, the bars yielding under the impact point within their
+# hardening curve, the projectile's residual velocity; one result at one and
+# eight threads; dumped at half the end time and continued with "d=",
+# bitwise. Under the air blast: the slab deflects away from the charge and
+# the liner delaminates within the energies of its bond.
+foreach(_rc_case projectile blast)
+  add_test(NAME deck.example_rc_slab_${_rc_case}
+           COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_rc_slab.py
+                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/rc_slab.py ${_rc_case})
+  set_tests_properties(deck.example_rc_slab_${_rc_case} PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""The reinforced-concrete slab example (examples/rc_slab.py) as an engineer
+runs it, on a coarse copy (10 coarse cells along the quarter's half-width),
+checked against what physics and the bar law say:
+
+projectile  the run ends at its end time with exit 0; the energy balance
+            stays within LIMIT_PROJECTILE of the impact energy; the bars
+            under the impact point yield (plastic strain above 0 in the
+            result frames' bar scalars and at the near rebar sensor) while
+            the far sensor's bar stays elastic; no truss stress exceeds the
+            hardening curve at its plastic strain times its rate factor
+            (1 + rate / eps0)^C by more than 1e-3; a sensor that never slid
+            reports slip 0 exactly; every node of the fine zone on the tied
+            interface stays at its point of the coarse face (bilinear in the
+            face's nodes at its starting face coordinates) within 1e-9 of the
+            element size in the final dump; the projectile stops or leaves with a
+            residual velocity between 0 and its impact velocity. The same
+            deck at eight threads writes every ".out" file byte for byte the
+            same (the wall clock of dt.out aside) and frames that decode to
+            the same values; dumped at half the end time and continued with
+            "d=", the final dump is bitwise the whole run's and rebar.out,
+            sensor_rebar.out and merge.out end with the whole run's rows;
+            the keyword restart with its rebar and merge files is written at
+            every dump.
+blast       the air blast on the slab with its liner: the run ends at its end
+            time with exit 0; the energy balance stays within LIMIT_BLAST of
+            the blast's work; the centre of the back face deflects away from
+            the charge; the liner delaminates (merge.out's delaminated area
+            above 0) and the delamination energy lies between G times the
+            delaminated area and G times the liner's tied area (GI = GII =
+            G). Threads and continuation as for the projectile.
+
+usage: check_rc_slab.py <kestrom> <rc_slab.py> <case>
+"""
+import bisect
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+from history_rows import rows  # noqa: E402
+from scratch_runs import Failure, check, data_lines, dumps_equal  # noqa: E402
+import zek  # noqa: E402
+
+CELLS = "10"
+# The projectile run loses energy at the erosion of the concrete elements
+# ahead of it (each erosion next to the projectile drops the balance by some
+# 100 J here; with erosion off the balance holds within 0.1 %): its limit is
+# what the coarse copy holds, the blast's the target.
+LIMIT_PROJECTILE = 0.06
+LIMIT_BLAST = 0.02
+# Columns: sensor_rebar.out, node.out, merge.out.
+S_ID, S_SIG, S_EPS, S_RATE, S_SLIP = 1, 8, 12, 13, 15
+N_ID, N_DZ, N_VZ = 1, 7, 10
+M_ID, M_AREA, M_ENERGY = 1, 6, 7
+E_WORK = 11  # energy.out: external mechanical work
+
+
+def generator_values(path):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
+    import rc_slab
+    return rc_slab
+
+
+def write_deck(generator, folder, args):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "slab.k"), "w") as f:
+        subprocess.run([sys.executable, generator] + list(args), stdout=f, check=True)
+
+
+def run(exe, folder, threads, args=None):
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
+    command = [exe] + (args or ["i=slab.k"])
+    done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1500)
+    screen = done.stdout.decode(errors="replace")
+    check(done.returncode == 0 and "Termination at time" in screen,
+          "the run in %s ended with %d:\n%s" % (folder, done.returncode, screen[-3000:]))
+    return screen
+
+
+def without_clock(path):
+    with open(path) as f:
+        lines = [line.rstrip("\n") for line in f]
+    if os.path.basename(path) == "dt.out":
+        lines = [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
+    return lines
+
+
+def frames_alike(a, b):
+    da, db = zek.Database(a), zek.Database(b)
+    check(da.frames() == db.frames(), "frame lists differ: %s, %s" % (da.frames(), db.frames()))
+    for number, _ in da.frames():
+        ra, rb = da.frame(number).records, db.frame(number).records
+        check([(r.kind(), r.data) for r in ra] == [(r.kind(), r.data) for r in rb],
+              "frame %d differs between thread counts" % number)
+    return len(da.frames())
+
+
+def bar_scalars(folder):
+    """{name: [value per truss]} of the last frame's bar scalar records."""
+    db = zek.Database(folder)
+    last = db.frame(db.frames()[-1][0])
+    return {r.name(8): r.floats(48) for r in last.records if r.kind() == 1031}
+
+
+def curve_value(points, x):
+    xs = [p[0] for p in points]
+    k = min(max(bisect.bisect_right(xs, x) - 1, 0), len(points) - 2)
+    (x0, y0), (x1, y1) = points[k], points[k + 1]
+    return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+
+
+def dump_reals(path, name):
+    """The doubles of one named array of a dump."""
+    restart = os.path.join(HERE, "..", "restart")
+    if restart not in sys.path:
+        sys.path.insert(0, restart)
+    import struct
+    import compare_dumps
+    dump, names = compare_dumps.Dump(path), compare_dumps.slot_names()["r"]
+    raw = compare_dumps.content(dump, "r", names.index(name), len(names))
+    return struct.unpack("<%dd" % (len(raw) // 8), raw)
+
+
+def deck_mesh(folder):
+    """Node coordinates {id: (x, y, z)} and the node IDs of each part."""
+    nodes, parts, block = {}, {}, None
+    for line in open(os.path.join(folder, "slab.k")):
+        if line.startswith("*"):
+            block = line.strip()
+            continue
+        if line.startswith("$"):
+            continue
+        if block == "*NODE":
+            nodes[int(line[0:8])] = tuple(float(line[8 + 16 * a:24 + 16 * a]) for a in range(3))
+        elif block == "*ELEMENT_SOLID":
+            fields = [int(line[8 * a:8 * a + 8]) for a in range(10)]
+            parts.setdefault(fields[1], set()).update(fields[2:])
+    return nodes, parts
+
+
+def tied_offsets(slab, folder, cells):
+    """Largest distance, over the fine zone's nodes on the tied interface, of
+    the node from its point on the coarse face (bilinear in the face's four
+    nodes at the node's starting face coordinates) in the final dump, over
+    the coarse element size; and the number of nodes."""
+    nodes, parts = deck_mesh(folder)
+    x = dump_reals(os.path.join(folder, "kestrom_database2.bin"), "ip_node_coord")
+    ids = sorted(nodes)
+    index = {n: k for k, n in enumerate(ids)}
+    c = slab.HALF / cells
+    key = lambda p: tuple(int(round(v / (0.5 * c))) for v in p)
+    coarse = {key(nodes[n]): n for n in parts[slab.COARSE]}
+    worst, count = 0.0, 0
+    for n in parts[slab.FINE]:
+        p = nodes[n]
+        for a, b in ((0, 1), (1, 0)):
+            if abs(p[a] - slab.ZONE) > 1e-9 * c or p[b] > slab.ZONE + 1e-9 * c:
+                continue
+            j = min(int(p[b] / c), int(round(slab.ZONE / c)) - 1)
+            k = min(int(p[2] / c), int(round(slab.H / c)) - 1)
+            s, u = p[b] / c - j, p[2] / c - k
+            corners = []
+            for (dj, dk, w) in ((0, 0, (1 - s) * (1 - u)), (1, 0, s * (1 - u)),
+                                (0, 1, (1 - s) * u), (1, 1, s * u)):
+                q = [0.0, 0.0, 0.0]
+                q[a], q[b], q[2] = slab.ZONE, (j + dj) * c, (k + dk) * c
+                corners.append((coarse[key(q)], w))
+            at = [sum(w * x[3 * index[m] + d] for m, w in corners) for d in range(3)]
+            own = [x[3 * index[n] + d] for d in range(3)]
+            worst = max(worst, math.dist(at, own) / c)
+            count += 1
+    return worst, count
+
+
+def check_projectile_run(slab, folder, speed, end):
+    energy = rows(os.path.join(folder, "energy.out"))
+    e0 = energy[0][-1]
+    e_impact, _ = slab.impact_energy(speed)
+    check(abs(e0 - e_impact) <= 0.05 * e_impact,
+          "initial energy %g J, the quarter projectile's %g J" % (e0, e_impact))
+    check(abs(energy[-1][0] - end) <= 1e-3 * end, "the run ended at %g s" % energy[-1][0])
+    worst = max(abs(r[-1] - e0) for r in energy)
+    check(worst <= LIMIT_PROJECTILE * e0, "energy balance moves by %.4g J of %.4g J" % (worst, e0))
+    sensors = rows(os.path.join(folder, "sensor_rebar.out"))
+    near = [r for r in sensors if int(r[S_ID]) == slab.NEAR_SENSOR]
+    far = [r for r in sensors if int(r[S_ID]) == slab.FAR_SENSOR]
+    check(near and far, "no rows of both rebar sensors")
+    check(near[-1][S_EPS] > 0.0, "the bar under the impact point did not yield: %s" % near[-1])
+    check(all(r[S_EPS] == 0.0 for r in far), "the far bar yielded: %s" % far[-1])
+    check(all(r[S_SLIP] == 0.0 for r in far), "the far bar slid: %s" % far[-1])
+    fy = slab.BAR_CURVE[0][1]
+    c, eps0 = slab.BAR_RATE
+    for r in sensors:
+        top = curve_value(slab.BAR_CURVE, r[S_EPS]) * (1.0 + max(r[S_RATE], 0.0) / eps0) ** c
+        check(abs(r[S_SIG]) <= top * (1.0 + 1e-3),
+              "sensor %d stress %g above the curve %g at %g" % (r[S_ID], r[S_SIG], top, r[0]))
+        if r[S_EPS] == 0.0:
+            check(abs(r[S_SIG]) <= fy * (1.0 + 1e-3), "elastic stress %g above fy" % r[S_SIG])
+    scalars = bar_scalars(folder)
+    eps, sig = scalars["Effective plastic strain"], scalars["Axial stress"]
+    check(max(eps) > 0.0, "no truss yielded in the last frame")
+    # The frames keep no rate: the stress may stand above the curve by the
+    # rate factor of the fastest plastic flow a bar sees here (1e4 /s).
+    factor = (1.0 + 1.0e4 / eps0) ** c
+    bad = [(k, s, e) for k, (s, e) in enumerate(zip(sig, eps))
+           if abs(s) > curve_value(slab.BAR_CURVE, e) * factor * (1.0 + 1e-3)]
+    check(not bad, "trusses above their curve: %s" % bad[:3])
+    projectile = [r for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == slab.PROJECTILE]
+    vz = projectile[-1][14]
+    check(-speed <= vz <= 1e-6 * speed,
+          "projectile velocity %g m/s at the end, impact %g m/s" % (vz, speed))
+    yielded = sum(1 for e in eps if e > 0.0)
+    return dict(energy=e0, worst=worst, residual=-vz, yielded=yielded, peak_eps=max(eps),
+                near_eps=near[-1][S_EPS])
+
+
+def threads_and_continuation(exe, one, eight, cont, continued):
+    run(exe, eight, 8)
+    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
+    check(all(n in outs for n in continued), "history files %s" % outs)
+    for name in outs:
+        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(eight, name)),
+              "%s differs between one and eight threads" % name)
+    frames = frames_alike(one, eight)
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(one, name), cont)
+    run(exe, cont, 1, ["d=kestrom_database1.bin"])
+    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
+                os.path.join(cont, "kestrom_database2.bin"))
+    for name in continued:
+        whole, tail = data_lines(one, name), data_lines(cont, name)
+        check(len(tail) >= 2 and whole[-len(tail):] == tail,
+              "%s: the continued run's %d rows are not the whole run's last rows" %
+              (name, len(tail)))
+    for n in (1, 2):
+        for kind in ("", "_rebar", "_merge"):
+            check(os.path.isfile(os.path.join(one, "kestrom_state%s%d.k" % (kind, n))),
+                  "no keyword restart kestrom_state%s%d.k" % (kind, n))
+    return len(outs), frames
+
+
+def projectile(exe, generator, work):
+    slab = generator_values(generator)
+    end = slab.T_END[False]
+    one, eight, cont = (os.path.join(work, n) for n in ("one", "eight", "continued"))
+    for folder in (one, eight):
+        write_deck(generator, folder, ["--cells", CELLS, "--dump", "%.6g" % (0.5 * end)])
+    run(exe, one, 1)
+    facts = check_projectile_run(slab, one, slab.SPEED, end)
+    offset, tied = tied_offsets(slab, one, int(CELLS))
+    check(tied > 0 and offset <= 1e-9, "a tied node is %.3g element sizes off its face" % offset)
+    outs, frames = threads_and_continuation(
+        exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
+    print("projectile: %d tied nodes within %.2g element sizes of their faces; "
+          "impact energy %.0f J, balance within %.2f %%; residual velocity %.0f m/s; "
+          "%d trusses yielded, peak plastic strain %.4f (near sensor %.2e); "
+          "%d .out files and %d frames alike at 1 and 8 threads; continued run bitwise" %
+          (tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"], facts["residual"],
+           facts["yielded"], facts["peak_eps"], facts["near_eps"], outs, frames))
+
+
+def check_blast_run(slab, folder, end):
+    energy = rows(os.path.join(folder, "energy.out"))
+    check(abs(energy[-1][0] - end) <= 1e-3 * end, "the run ended at %g s" % energy[-1][0])
+    work_ext = max(abs(r[E_WORK]) for r in energy)
+    check(work_ext > 0.0, "the blast did no work")
+    worst = max(abs(r[-1] - energy[0][-1]) for r in energy)
+    check(worst <= LIMIT_BLAST * work_ext,
+          "energy balance moves by %.4g J of the blast's %.4g J" % (worst, work_ext))
+    centre = rows(os.path.join(folder, "node.out"))
+    deflection = min(r[N_DZ] for r in centre)
+    check(deflection < 0.0 and max(r[N_DZ] for r in centre) <= 1e-6,
+          "the back face's centre moved towards the charge")
+    merge = [r for r in rows(os.path.join(folder, "merge.out")) if int(r[M_ID]) == 2]
+    area, work_d = merge[-1][M_AREA], merge[-1][M_ENERGY]
+    check(area > 0.0, "the liner did not delaminate")
+    tied = slab.HALF * slab.HALF
+    low, high = slab.BOND_G * area * (1 - 1e-4), slab.BOND_G * tied * (1 + 1e-4)
+    check(low <= work_d <= high, "delamination energy %g outside [%g, %g]" % (work_d, low, high))
+    return dict(work=work_ext, worst=worst, deflection=-deflection, area=area, tied=tied,
+                delamination=work_d)
+
+
+def blast(exe, generator, work):
+    slab = generator_values(generator)
+    end = slab.T_END[True]
+    one, eight, cont = (os.path.join(work, n) for n in ("one", "eight", "continued"))
+    for folder in (one, eight):
+        write_deck(generator, folder,
+                   ["--blast", "--cells", CELLS, "--dump", "%.6g" % (0.5 * end)])
+    run(exe, one, 1)
+    facts = check_blast_run(slab, one, end)
+    offset, tied = tied_offsets(slab, one, int(CELLS))
+    check(tied > 0 and offset <= 1e-9, "a tied node is %.3g element sizes off its face" % offset)
+    outs, frames = threads_and_continuation(
+        exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
+    print("blast: external work %.1f J, balance within %.2f %%; centre deflection %.2f mm; "
+          "delaminated %.4f m^2 of %.4f, energy %.2f J; %d .out files and %d frames alike at "
+          "1 and 8 threads; continued run bitwise" %
+          (facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
+           facts["area"], facts["tied"], facts["delamination"], outs, frames))
+
+
+CASES = {"projectile": projectile, "blast": blast}
+
+
+def main():
+    exe, generator, case = sys.argv[1], sys.argv[2], sys.argv[3]
+    work = tempfile.mkdtemp(prefix="rc_slab_%s_" % case)
+    try:
+        CASES[case](exe, generator, work)
+    except Failure as failure:
+        print("FAILED:", failure)
+        print("work folder:", work)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
