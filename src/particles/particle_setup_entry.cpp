@@ -7,8 +7,3 @@ void perode_free_nodes_() {}
 void solid_2_particles_get_set_energy_(int32_t mode) {}
 // placeholder: the solid-to-particle conversion is not built; the element only fails.
 void solid_2_particles_(int32_t element, int32_t cls) {}
-// placeholder: the particle-domain set-up is not built, so there is no domain to hand over.
-void init_particles_gpu_(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         double, int32_t*, float*, float*, float*, float*, int32_t, int32_t*,
-                         int32_t*, float*, int32_t*, float*, float*, float*, float*, double*,
-                         float*, float*, float*, int32_t*, double*) {}
