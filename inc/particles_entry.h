@@ -82,15 +82,16 @@ void init_merge_sph_sph_(int32_t& pairs, int32_t& list_length, int32_t pass);
 void init_load_pressure_sph_(int32_t& entries, int32_t pass);
 
 // Hands the particle domain to the GPU particle module (gpu_particles_create_):
-// eight integers and one real of the global records (domain setting, domain
-// level, curves, polygons, faces, nodes, parts, summed domain counts; the
-// domain value), then the particle-domain arrays, the particle count, the
-// material table and the curve tables.
-void init_particles_gpu_(int32_t domain_setting, int32_t domain_level, int32_t curves,
-                         int32_t polygons, int32_t faces, int32_t nodes, int32_t parts,
-                         int32_t domain_count_sum, double domain_real, int32_t* leak, float* coord,
-                         float* xi, float* cmat_soil, float* cmat_sph, int32_t particles,
-                         int32_t* ipart, int32_t* idata, float* rdata, int32_t* isph,
-                         float* reactant, float* oxygen, float* relrate, float* threshold,
-                         double* mat_parm, float* pres, float* stress, float* hist,
-                         int32_t* lc_idat, double* lc_val);
+// the structure-contact switch (word 3111), the particle count, contacts per
+// particle (163), words 19 and 630, the face, node and part counts, the
+// largest SPH smoothing factor (real word 11530); the particle arrays, the
+// sub-domain count (list entries), the domain records, the material table
+// and the curve tables.
+void init_particles_gpu_(int32_t structure_contact, int32_t particles,
+                         int32_t contacts_per_particle, int32_t word_19, int32_t word_630,
+                         int32_t faces, int32_t nodes, int32_t parts, double smoothing_factor,
+                         int32_t* leak, float* coord, float* xi, float* cmat_soil, float* cmat_sph,
+                         int32_t subdomains, int32_t* ipart, int32_t* idata, float* rdata,
+                         int32_t* isph, float* reactant, float* oxygen, float* relrate,
+                         float* threshold, double* mat_parm, float* pres, float* stress,
+                         float* hist, int32_t* lc_idat, double* lc_val);

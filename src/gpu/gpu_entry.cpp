@@ -120,15 +120,16 @@ void create_contact_modules(bool polygons, bool contact) {
                         float_array(slot::ip_csup_parloc), real_array(slot::ip_csup_xi));
 }
 
-// The particle set-up's hand-over to the GPU particle module. The words of
-// the particle-domain set-up that the record takes (domain setting and level,
-// summed counts, domain value) are not kept by this build: 0.
+// The particle set-up's hand-over to the GPU particle module.
 void create_particle_module() {
+  constexpr int kWord19 = 19, kLargestSmoothingFactor = 11530;
   init_particles_gpu_(
-      0, 0, ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount),
-      ig(kPartCount), 0, 0.0, int_array(slot::ip_pdomain_leak), float_array(slot::ip_pdomain_coord),
-      float_array(slot::ip_pdomain_xi), float_array(slot::ip_pdomain_cmat_soil),
-      float_array(slot::ip_pdomain_cmat_sph), ig(kParticleCount), int_array(slot::ip_pdomain_ipart),
+      ig(kParticleStructureContact), ig(kParticleCount), ig(kParticleContactListLength),
+      ig(kWord19), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount), ig(kPartCount),
+      rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
+      float_array(slot::ip_pdomain_coord), float_array(slot::ip_pdomain_xi),
+      float_array(slot::ip_pdomain_cmat_soil), float_array(slot::ip_pdomain_cmat_sph),
+      ig(kParticleSubdomainCount), int_array(slot::ip_pdomain_ipart),
       int_array(slot::ip_pdomain_idata), float_array(slot::ip_pdomain_rdata),
       int_array(slot::ip_pdomain_isph), float_array(slot::ip_pdomain_reactant),
       float_array(slot::ip_pdomain_oxygen), float_array(slot::ip_pdomain_relrate),

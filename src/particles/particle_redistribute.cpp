@@ -179,6 +179,10 @@ void redistribute(int32_t c, int64_t cap_sph) {
     largest = std::max(largest, w.r_new[p]);
   }
   const int64_t cap = std::max(cap_sph, n);
+  std::vector<double> position(3 * un), mass(un);
+  for (int64_t p = 0; p < n; ++p)
+    mass[static_cast<size_t>(p)] =
+        db_at(slot::ip_pdomain_mass, w.particles[static_cast<size_t>(p)]);
   Grid grid;
   std::vector<double> rho(un, 0.0);
   for (int k = 1; k <= kRedistributionIterations; ++k) {
@@ -186,9 +190,12 @@ void redistribute(int32_t c, int64_t cap_sph) {
     double r1 = 0.0, r2 = 0.0;
     if (n > 0) {
       grid.build(w.particles, largest, cap);
-      const auto x = [&](int64_t p, int a) {
-        return double{coordinate(w.particles[static_cast<size_t>(p)], a + 1)};
-      };
+      // Positions and new masses of the listed particles side by side.
+      for (int64_t p = 0; p < n; ++p) {
+        const int64_t i = w.particles[static_cast<size_t>(p)];
+        for (int a = 0; a < 3; ++a) position[3 * static_cast<size_t>(p) + a] = coordinate(i, a + 1);
+      }
+      const auto x = [&](int64_t p, int a) { return position[3 * static_cast<size_t>(p) + a]; };
 #pragma omp parallel for schedule(dynamic, 64) reduction(max : r1, r2)
       for (int64_t p = 0; p < n; ++p) {
         const size_t up = static_cast<size_t>(p);
@@ -216,8 +223,7 @@ void redistribute(int32_t c, int64_t cap_sph) {
           w.fixed[up] = length / static_cast<double>(std::max<int64_t>(close, 1)) >
                         static_cast<double>(kFixedShare);
         }
-        const int64_t i = w.particles[up];
-        const double mi = db_at(slot::ip_pdomain_mass, i);
+        const double mi = mass[up];
         double dens = redistribution_kernel(0.0, kCellFactor * w.r_new[up]) * mi;
         double push[3] = {0.0, 0.0, 0.0};
         const double ri = w.r_new[up], reach_i = std::max(w.r_old[up], w.r_new[up]);
@@ -228,9 +234,7 @@ void redistribute(int32_t c, int64_t cap_sph) {
           for (int a = 0; a < 3; ++a) e[a] = xi[a] - x(q, a), d2 += e[a] * e[a];
           const double d = std::sqrt(d2);
           const double h = 1.25 * (reach_i + std::max(w.r_old[uq], w.r_new[uq]));
-          if (d < h)
-            dens +=
-                double{db_at(slot::ip_pdomain_mass, w.particles[uq])} * redistribution_kernel(d, h);
+          if (d < h) dens += mass[uq] * redistribution_kernel(d, h);
           const double t = 0.5 * (ramped_i + ramp * w.r_new[uq] + (1.0 - ramp) * w.r_old[uq]);
           // Coincident particles give no direction to push along.
           if (d < t && d > 0.0)

@@ -15,8 +15,3 @@ void solid_2_particles_(int32_t element, int32_t cls) {
   ig(pdomain::kNewParticlesFlag) = 1;
   pdomain::release_held_particles(element, cls);
 }
-// placeholder: the particle-domain set-up is not built, so there is no domain to hand over.
-void init_particles_gpu_(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         double, int32_t*, float*, float*, float*, float*, int32_t, int32_t*,
-                         int32_t*, float*, int32_t*, float*, float*, float*, float*, double*,
-                         float*, float*, float*, int32_t*, double*) {}
