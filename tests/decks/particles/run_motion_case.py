@@ -223,10 +223,10 @@ def ignition_deck(threshold):
 
 
 def head_on_deck(z):
-    """Two grains 0.06 apart driven at each other at 10 m/s by BC_MOTION until
-    1e-3, then coasting into each other."""
+    """Two grains 0.06 apart driven at each other at 20 m/s by BC_MOTION until
+    5e-4, then coasting into each other."""
     # A step of 5e-7 resolves the contact of about 4e-5 s.
-    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "3.0e-3, 0.0, 0.0, 5.0e-7",
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1.5e-3, 0.0, 0.0, 5.0e-7",
             "*OUTPUT", "1.0, 1.0e-5, 0.0", "*CURVE", "7", "0.0, 1.0", "1.0, 1.0",
             (DOMAIN % (2, "-0.2, -0.2, -0.2, 0.2, 0.2, 0.2")).rstrip()]
     boxes = [((-0.04, -0.01, -0.01), (-0.02, 0.01, 0.01)),
@@ -234,8 +234,8 @@ def head_on_deck(z):
     for g, (lo, hi) in enumerate(boxes, start=1):
         text.append(box(g, lo, hi).rstrip())
         text.append(soil(g, g, 0.0, z).rstrip())
-        text += ["*BC_MOTION", "G, %d, YZ, 0, 0, 0, 0.0, 1.0e-3" % g,
-                 "V, X, 7, %g, 0" % (10.0 if g == 1 else -10.0)]
+        text += ["*BC_MOTION", "G, %d, YZ, 0, 0, 0, 0.0, 5.0e-4" % g,
+                 "V, X, 7, %g, 0" % (20.0 if g == 1 else -20.0)]
     text += ["*END", ""]
     return "\n".join(text)
 
@@ -247,7 +247,7 @@ def judge_head_on(z):
     damping 2 z sqrt(k m) of two like grains (3 %)."""
     def judge(folders):
         table = rows(folders[0])
-        before = [r for r in table if 1.1e-3 < r[0] < 1.5e-3]
+        before = [r for r in table if 5.5e-4 < r[0] < 7.5e-4]
         after = table[-20:]
         check(before and all(r[7] == 0.0 for r in before), "the grains touched too early")
         check(any(r[7] > 0.0 for r in table), "the grains never touched")
