@@ -31,6 +31,7 @@
 #include "model_entry.h"
 #include "model_tables.h"
 #include "output/sensor_setup.h"
+#include "particles/particle_domain.h"
 #include "units.h"
 #include "util.h"
 
@@ -135,6 +136,10 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordPetrify,
     // Element refinement at model build and the interfaces it leaves.
     kKeywordRefine, kKeywordRefineInterface,
+    // The particle domain with its air, HE and soil sub-domains and their
+    // detonation points (SPH sub-domains and the structure contact are
+    // refused by kind).
+    kKeywordParticleDomain, kKeywordParticle, kKeywordParticleDetonation,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -177,6 +182,8 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordOutputSensor) refused = refuse_unbuilt_sensor_kinds_() || refused;
     // Ties of discrete and SPH particles.
     if (id == kKeywordMerge) refused = refuse_unbuilt_merge_kinds_() || refused;
+    // Particle-domain input whose stages wait.
+    if (id == kKeywordParticleDomain) refused = refuse_unbuilt_particle_domain_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&

@@ -39,9 +39,10 @@ inline constexpr int32_t kEndTime = 26;
 inline constexpr int32_t kImpulseSmoothing = 27;
 inline constexpr int32_t kSoilDampingWork = 31, kSoilFrictionWork = 32;
 inline constexpr int32_t kSphPlasticWork = 33, kSphDampingWork = 34;
-inline constexpr int32_t kActivationStepLimit = 47;  // particle step limit after an activation
-inline constexpr int32_t kStepLimit = 48;            // largest particle step limit
-inline constexpr int32_t kLargestSpeed = 63;         // 63..66: air, HE, soil, SPH (GPU path)
+inline constexpr int32_t kActivationStepLimit = 47;   // particle step limit after an activation
+inline constexpr int32_t kStepLimit = 48;             // largest particle step limit
+inline constexpr int32_t kLargestSpeed = 63;          // 63..66: air, HE, soil, SPH (GPU path)
+inline constexpr int32_t kGasSpeedLimitSquared = 62;  // gas contact's squared speed limit (0: none)
 // The ramp of the particle step limit after an activation: kActivationStepLimit
 // after it, then 0.1 % more per cycle up to kStepLimit (0: not started).
 inline constexpr int32_t kStepLimitRamp = 50;
@@ -247,6 +248,34 @@ void particle_domain_gas_collisions_(ParticleArrays& a, const BucketGrid& grid,
                                      const ParticleScans& scans, const PressureGrid& pressure,
                                      double dt_old, double t);
 
+// ---- Sums of one particle step -------------------------------------------------------------
+// 64-bit sums of the cycle; the works are cumulative (reals 31..34 of the
+// domain record, loaded at entry and stored in the tail).
+struct StepSums {
+  double bulk_air = 0, bulk_he = 0;          // bulk kinetic energy (pressure grid)
+  double internal_air = 0, internal_he = 0;  // eint
+  double kinetic_air = 0, kinetic_he = 0;    // 1/2 m v^2
+  double chemical_he = 0;
+  double kinetic_soil = 0, kinetic_sph = 0;
+  double soil_elastic = 0, sph_deviatoric = 0, sph_volumetric = 0;
+  double soil_damping = 0, soil_friction = 0, sph_damping = 0, sph_plastic = 0;
+  double momentum[4][3] = {};    // air, HE, soil, SPH
+  double largest_speed[4] = {};  // air, HE, soil, SPH (device path)
+};
+
+// Block size of the fixed-order folds of per-particle totals: partial sums
+// over consecutive blocks of this many particles are added in block order,
+// so a total does not depend on the thread count.
+inline constexpr int32_t kFoldBlock = 2048;
+
+// The device path of the particle step: hands the step to the device
+// particle module and takes its sums (steps of the hand-off); f_out is the
+// output anticipation flag.
+void particle_domain_gpu_path_(ParticleArrays& a, StepSums& sums, int32_t f_out);
+// The history rows of the domain and of every sub-domain number at an
+// output time.
+void particle_domain_write_rows_(const ParticleArrays& a, const StepSums& sums);
+
 // ---- Particle step and driver -----------------------------------------------------------
 // The driver is particle_domain_run_ (particles_entry.h).
 // One particle step with the bound arrays; L is the soil contact-list length
@@ -311,3 +340,19 @@ void bc_motion_particle_1_(const int32_t* idata, const int32_t* ibc, const float
                            float* old_coord, float* ini_coord, float* velo);
 
 }  // namespace pdomain
+
+// Names every particle-domain command whose stages are not built yet (true
+// when one was refused) and records the domain's contact type.
+bool refuse_unbuilt_particle_domain_kinds_();
+namespace pdomain {
+// True once the check of a run with a particle domain has asked the part
+// tables to refuse parts that turn into particles (other than burning
+// grains); a set-up alone keeps them.
+bool& refuse_particles_of_parts();
+}  // namespace pdomain
+
+// The device particle module's step with its record of 58 references, and
+// the release of its memory after the end of the domain.
+struct ParticlesPPCollisionParam;
+void gpu_particles_collision_run_(ParticlesPPCollisionParam& record);
+void gpu_particles_free_memory_();

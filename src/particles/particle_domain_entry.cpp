@@ -1,27 +1,28 @@
-// Discrete-particle stages called by the time loop.
-#include "connectors/rebar_run.h"
+// Discrete-particle stages called by the time loop that are not built yet.
 #include "globals.h"
+#include "particles/particle_domain.h"
 #include "particles_entry.h"
 
-namespace {
-// Without a particle domain neither its step nor its contact step limits the
-// time step.
-void no_particle_step_limits() {
+// placeholder: SPH ties of the particle domain are not built yet.
+void merge_sph_() {}
+// placeholder: pressure loads on SPH sub-domains are not built yet. Without a
+// particle domain nothing limits the time step for the particles; with one,
+// the limits the particle cycle set stand.
+void load_pressure_sph_() {
+  if (ig(kParticleDomainRun) != 0) return;
   rg(kParticleTimeStep) = 1e20;
   rg(kParticleContactTimeStep) = 1e20;
 }
-}  // namespace
 
-// placeholder: the discrete particle domain is not built yet (the model build refuses
-// *PARTICLE_DOMAIN).
-void particle_domain_run_() {
-  no_particle_step_limits();
-  // The forces of rebar nodes carried by SPH particles reach the particles.
-  if (ig(kRebarTrussCount) > 0) rebar_transfer_forces_sph_();
-}
-// placeholder: SPH ties of the particle domain are not built yet.
-void merge_sph_() {}
-// placeholder: pressure loads on SPH sub-domains are not built yet; no particle step limit.
-void load_pressure_sph_() {
-  no_particle_step_limits();
-}
+namespace pdomain {
+// placeholder: the SPH-particle face contact is not built yet (contact type 1 is refused).
+void particle_sph_contact_() {}
+// placeholder: prescribed particle states are not built yet (PARTICLE_PRESCRIBE_STATE is refused).
+void particle_domain_prescribe_() {}
+// placeholder: SPH jets are not tracked yet.
+void particle_sph_jet_() {}
+// placeholder: particle clean-up criteria are not applied yet.
+void particle_cleanup_() {}
+// placeholder: the particle SPH step is not built yet (PARTICLE_SPH is refused).
+void particle_sph_(double&, double&, double&, double&, int32_t) {}
+}  // namespace pdomain

@@ -26,17 +26,17 @@ kestrom_deck(particle_setup_air_box_echo 0
   --grep kestrom.info "^  Particle mass               0\\.00117647$"
   -- i=air_box.k m=12)
 
-# A normal run, and a check run without option bit 3, still refuse the
-# domain and its sub-domains by name.
-kestrom_deck(particle_setup_refused_in_a_run 2
+# A normal run takes the domain and writes its history files; a check run
+# without option bit 3 leaves the domain out.
+kestrom_deck(particle_setup_taken_in_a_run 0
+  --copy ${_ps}/air_box.k
+  --count 0 "^ This command is not available in this version of the solver$"
+  --file particle_domain.out --file particle_sub_domain.out
+  -- i=air_box.k)
+kestrom_deck(particle_setup_left_out_without_bit_3 0
   --copy ${_ps}/air_tnt.k
-  --expect "^ Error in command \\*PARTICLE_DOMAIN at line 9 in file air_tnt\\.k$"
-  --count 2 "^ This command is not available in this version of the solver$"
+  --count 0 "^ This command is not available in this version of the solver$"
   --no-file particle_domain.out
-  -- i=air_tnt.k)
-kestrom_deck(particle_setup_refused_without_bit_3 2
-  --copy ${_ps}/air_tnt.k
-  --count 2 "^ This command is not available in this version of the solver$"
   -- i=air_tnt.k m=4)
 
 # Stops: deck, command, "line,field" and message, one row each.

@@ -355,3 +355,21 @@ TEST(SoilWork, TotalsAreTheSameAtAnyThreadCount) {
   EXPECT_EQ(totals[0][1], totals[1][1]);
   EXPECT_NE(totals[0][0], 0.125);
 }
+
+// The tested particle (mass 2e-6, at rest) and one soil grain (1e-6, 300 m/s)
+// within five radii: S / M = m1 m2 |v1 - v2|^2 / M^2 = 2e4 m^2/s^2, T =
+// 2e4 x 0.029 / 24.9435 = 23.25 K; alone, the particle has none.
+TEST(Ignition, TestedParticleAndEveryKindCount) {
+  speed_factor() = 1.0;
+  Gas g(2, 1.0);
+  g.rad[0] = 0.01f;
+  g.mass[0] = 2e-6f;
+  g.coord[kC] = 0.03f;
+  g.velo[kV] = 300.0f;
+  const double expected = 2e4 * 0.029 / 24.9435;
+  EXPECT_NEAR(g.temperature(1, 1.0), expected, 1e-4);
+  EXPECT_EQ(g.hot(1, static_cast<float>(expected - 0.1)), 1);
+  EXPECT_EQ(g.hot(1, static_cast<float>(expected + 0.1)), 0);
+  g.coord[kC] = 0.05f;  // at R: not counted
+  EXPECT_EQ(g.temperature(1, 1.0), 0.0);
+}

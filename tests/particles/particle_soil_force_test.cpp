@@ -699,3 +699,23 @@ TEST_F(StoredGrains, HeadOnElastic) {
 TEST_F(StoredGrains, HeadOnDamped) {
   impact(0.1);
 }
+
+// mu = 0: a kept contact carries its spring to the new list unchanged, and
+// there is no friction force.
+TEST(SoilContacts, WithoutFrictionTheSpringIsCarried) {
+  Grains g(2, 2);
+  g.place(1, 0, 0, 0);
+  g.place(2, 0.019, 0, 0);
+  g.velo[9] = 5.0f;
+  g.cmat[2] = g.cmat[3] = 0.0f;
+  g.clist = {2, 0, 0, 0};
+  g.cdisp[1] = 3e-4f;
+  g.mdisp[2] = 7.0f;
+  g.one_cell();
+  g.step();
+  EXPECT_EQ(g.partners(1), (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(g.cdisp[0], 0.0f);
+  EXPECT_EQ(g.cdisp[1], 3e-4f);
+  EXPECT_EQ(g.mdisp[2], 7.0f);
+  for (float f : g.fforce) EXPECT_EQ(f, 0.0f);
+}

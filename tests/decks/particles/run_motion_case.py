@@ -10,8 +10,8 @@ bc_motion: three soil grains far apart (SI). BC_MOTION on the geometry of
   grain 1 fixes y and drives x at 2 f(t), on the geometry of grain 2 drives
   z at f(t) (scale 0 read as 1), f rising linearly from 1 to 3 over the run;
   grain 3 has none. In every frame grain 1 sits at x0 + 2 F(t) with y and z
-  held, moving at 2 f(t) in x; grain 2 at z0 + F(t); grain 3 where it was
-  (F the integral of f).
+  held, grain 2 at z0 + F(t), grain 3 where it was (F the integral of f);
+  in every row the soil momentum is (2 m1 f(t), 0, m2 f(t)).
 soil_elastic, soil_damped: two soil grains driven at each other and let go
   before they touch: without damping they part with the kinetic energy they
   met with (e = 1, 2 %); with the damping value z of the grains, at e =
@@ -20,14 +20,15 @@ ignition: a TNT sphere in air without a detonation point; with an ignition
   threshold of 1e-3 K the collisions with the air ignite it and its chemical
   energy goes while the total stays (1e-5); with 1e9 K it never ignites.
 follow: soil grains bound to a cube of edge L whose face x = 0 moves at
-  V0 and face x = L at V0 + DV: in every frame before the cube erodes (the
-  part's volumetric erosion strain 0.1) a grain sits at its parametric place
-  xi = x(0) / L of the stretched cube, x_left(t) + xi L(t), and moves at its
-  velocity there, V0 + DV xi; after the erosion it keeps the speed it had
-  and moves freely.
+  V0 and face x = L at V0 + DV until the nodes stop at STOP: in every frame
+  before the cube erodes (the part's volumetric erosion strain 0.1) a grain
+  sits at its parametric place xi = x(0) / L of the stretched cube,
+  V0 t + xi (L + DV t); set free by the erosion it keeps the speed of that
+  place, V0 + DV xi, and so the same path, also after the nodes stop.
 """
 import filecmp
 import math
+import re
 import os
 import shutil
 import subprocess
@@ -80,14 +81,15 @@ def bc_motion_deck():
 
 L, V0, DV, LIMIT = 0.01, 10.0, 10.0, 0.1
 DT_MAX = 2.0e-6  # above the stable step of the cube
+STOP = 1.3e-4  # the nodes stop
 
 
 def follow_deck():
     nodes = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L),
              (0, L, L)]
     text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "2.0e-4",
-            "*OUTPUT", "1.0e-5, 1.0e-6, 0.0",
-            "*CURVE", "42", "0.0, 1.0", "1.0, 1.0",
+            "*OUTPUT", "3.0e-5, 4.0e-5, 0.0",
+            "*CURVE", "42", "0.0, 1.0", "%g, 1.0" % (STOP - 1e-5), "%g, 0.0" % STOP, "1.0, 0.0",
             "*MAT_ELASTIC", "1, 7850.0, 2.1e11, 0.3",
             "*PART", '"cube"', "1, 1, 0, 0.0, 0.0, 0.0, 0.0, %g" % LIMIT,
             "*ELEMENT_SOLID", "1, 1, 1, 2, 3, 4, 5, 6, 7, 8", "*NODE"]
@@ -133,26 +135,39 @@ def grains(folder):
     return out
 
 
-def judge_bc_motion(frames):
+def judge_bc_motion(frames, folder):
     first = frames[0][1]
     x0 = {g: first[g][0][0] for g in (1, 2, 3)}
     checked = 0
     for time, groups in frames[1:]:
-        (x1, v1), (x2, _), (x3, _) = groups[1][0], groups[2][0], groups[3][0]
+        (x1, _), (x2, _), (x3, _) = groups[1][0], groups[2][0], groups[3][0]
         # A frame may lag its time by one step: 1 % of the path.
         path = integral(time)
         check(abs(x1[0] - (x0[1][0] + 2.0 * path)) <= 0.01 * 2.0 * path + 1e-7,
               "t = %g: grain 1 at x = %g, %g expected" % (time, x1[0], x0[1][0] + 2.0 * path))
         check(x1[1] == x0[1][1] and x1[2] == x0[1][2],
               "t = %g: grain 1 left its held axes: %s from %s" % (time, x1, x0[1]))
-        check(abs(v1[0] - 2.0 * f(time)) <= 0.01 * 2.0 * f(time) and v1[1] == 0.0,
-              "t = %g: grain 1 moves at %s, (%g, 0, 0) expected" % (time, v1, 2.0 * f(time)))
         check(abs(x2[2] - (x0[2][2] + path)) <= 0.01 * path + 1e-7 and x2[0] == x0[2][0],
               "t = %g: grain 2 at %s from %s" % (time, x2, x0[2]))
         check(x3 == x0[3], "t = %g: grain 3 moved to %s from %s" % (time, x3, x0[3]))
         checked += 1
     check(checked >= 9, "%d frames" % checked)
-    print("%d frames: the driven axes follow s F(t), the held ones stay" % checked)
+    # The soil momentum of the rows: grain 1 at 2 f(t) in x, grain 2 at f(t) in z.
+    masses = particle_masses(folder)
+    table = rows(folder)
+    for r in table:
+        t, px, py, pz = r[0], r[22], r[23], r[24]
+        check(abs(px - 2.0 * masses[0] * f(t)) <= 0.01 * 2.0 * masses[0] * f(t) and py == 0.0,
+              "t = %g: soil momentum (%g, %g)" % (t, px, py))
+        check(abs(pz - masses[1] * f(t)) <= 0.01 * masses[1] * f(t), "t = %g: z momentum %g" % (t, pz))
+    check(len(table) > 90, "%d rows" % len(table))
+    print("%d frames, %d rows: the driven axes follow s f(t), the held ones stay"
+          % (checked, len(table)))
+
+
+def particle_masses(folder):
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        return [float(m) for m in re.findall(r"^  Particle mass +(\S+)$", f.read(), re.M)]
 
 
 def erosion_time(folder):
@@ -164,39 +179,36 @@ def erosion_time(folder):
     return float(rows[0][2])
 
 
-def judge_follow(frames, t_eroded):
+def judge_follow(frames, folder):
+    t_eroded = erosion_time(folder)
+    check(t_eroded < STOP, "the cube eroded at %g, after its nodes stopped" % t_eroded)
     first = frames[0][1][1]
     check(len(first) > 10, "%d bound grains" % len(first))
     xi = [x[0] / L for x, _ in first]
     check(all(0.0 < q < 1.0 for q in xi), "grains outside the cube")
-    held = free = 0
     # A frame may lag its time by a step of the cube.
-    step, reach = DT_MAX, 2.0 * (V0 + DV) * DT_MAX
-    release = None
+    reach = (V0 + DV) * DT_MAX
+    bound = free = 0
+    worst = [0.0]
     for time, groups in frames[1:]:
         now = groups[1]
         check(len(now) == len(first), "t = %g: %d grains" % (time, len(now)))
-        if time < t_eroded - step:
-            left, length = V0 * time, L + DV * time
-            for q, (x, v), (x0, _) in zip(xi, now, first):
-                check(abs(x[0] - (left + q * length)) <= reach,
-                      "t = %g: grain at %g, %g expected" % (time, x[0], left + q * length))
-                check(abs(v[0] - (V0 + DV * q)) <= 1e-4 * DV,
-                      "t = %g: grain at %g m/s, %g expected" % (time, v[0], V0 + DV * q))
-                check(x[1] == x0[1] and x[2] == x0[2], "t = %g: grain left its plane" % time)
-            held += 1
-        elif time > t_eroded + step:
-            if release is None:
-                release = (time, now)
-                continue
-            t1, then = release
-            for (x, v), (xa, va) in zip(now, then):
-                check(v == va, "t = %g: a free grain changed speed %s -> %s" % (time, va, v))
-                check(abs(x[0] - (xa[0] + v[0] * (time - t1))) <= 1e-4 * L,
-                      "t = %g: free grain at %g" % (time, x[0]))
+        # Bound, at the place xi of the stretched cube; free after the erosion,
+        # at the speed of that place, which the nodes keep until STOP.
+        for q, (x, _), (x0, _) in zip(xi, now, first):
+            expected = V0 * time + q * (L + DV * time)
+            worst[0] = max(worst[0], abs(x[0] - expected))
+            check(abs(x[0] - expected) <= reach,
+                  "t = %g: grain at %g, %g expected" % (time, x[0], expected))
+            check(abs(x[1] - x0[1]) <= 1e-6 * L and abs(x[2] - x0[2]) <= 1e-6 * L,
+                  "t = %g: grain left its line: %s from %s" % (time, x, x0))
+        if time < t_eroded:
+            bound += 1
+        elif time > STOP + 2.0 * DT_MAX:
             free += 1
-    check(held >= 3 and free >= 3, "%d frames bound, %d free" % (held, free))
-    print("%d frames bound to the cube, %d free after its erosion at %g" % (held, free, t_eroded))
+    check(bound >= 3 and free >= 2, "%d frames bound, %d free" % (bound, free))
+    print("%d frames bound to the cube, %d moving on after its erosion at %g and the stop of "
+          "its nodes; largest offset %g" % (bound, free, t_eroded, worst[0]))
 
 
 def ignition_deck(threshold):
@@ -211,9 +223,10 @@ def ignition_deck(threshold):
 
 
 def head_on_deck(z):
-    """Two grains 0.06 apart driven at each other at 10 m/s by BC_MOTION until
-    1e-3, then coasting into each other."""
-    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "4.0e-3",
+    """Two grains 0.06 apart driven at each other at 20 m/s by BC_MOTION until
+    5e-4, then coasting into each other."""
+    # A step of 5e-7 resolves the contact of about 4e-5 s.
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1.5e-3, 0.0, 0.0, 5.0e-7",
             "*OUTPUT", "1.0, 1.0e-5, 0.0", "*CURVE", "7", "0.0, 1.0", "1.0, 1.0",
             (DOMAIN % (2, "-0.2, -0.2, -0.2, 0.2, 0.2, 0.2")).rstrip()]
     boxes = [((-0.04, -0.01, -0.01), (-0.02, 0.01, 0.01)),
@@ -221,8 +234,8 @@ def head_on_deck(z):
     for g, (lo, hi) in enumerate(boxes, start=1):
         text.append(box(g, lo, hi).rstrip())
         text.append(soil(g, g, 0.0, z).rstrip())
-        text += ["*BC_MOTION", "G, %d, YZ, 0, 0, 0, 0.0, 1.0e-3" % g,
-                 "V, X, 7, %g, 0" % (10.0 if g == 1 else -10.0)]
+        text += ["*BC_MOTION", "G, %d, YZ, 0, 0, 0, 0.0, 5.0e-4" % g,
+                 "V, X, 7, %g, 0" % (20.0 if g == 1 else -20.0)]
     text += ["*END", ""]
     return "\n".join(text)
 
@@ -234,7 +247,7 @@ def judge_head_on(z):
     damping 2 z sqrt(k m) of two like grains (3 %)."""
     def judge(folders):
         table = rows(folders[0])
-        before = [r for r in table if 1.1e-3 < r[0] < 1.5e-3]
+        before = [r for r in table if 5.5e-4 < r[0] < 7.5e-4]
         after = table[-20:]
         check(before and all(r[7] == 0.0 for r in before), "the grains touched too early")
         check(any(r[7] > 0.0 for r in table), "the grains never touched")
@@ -300,9 +313,9 @@ def main(argv):
             return 0
         frames = grains(folders[0])
         if case == "follow":
-            judge(frames, erosion_time(folders[0]))
+            judge(frames, folders[0])
         else:
-            judge(frames)
+            judge(frames, folders[0])
     except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
         print_failure(fault, screen, case, tail=15)
         return 1

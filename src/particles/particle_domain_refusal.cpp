@@ -1,0 +1,58 @@
+// Particle-domain input whose stages are not built yet, refused by name
+// before the model build: a domain in contact with the structure (an entity
+// or contact type 1), SPH sub-domains, HE sub-domains that burn
+// progressively (that burn runs only on the device path), and particle
+// state files or OUTPUT_STATE in a deck with a particle domain. Also records
+// the domain's contact type for the cycle.
+#include "globals.h"
+#include "keyword_ids.h"
+#include "messages.h"
+#include "model/build_internal.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_records.h"
+#include "particles/particle_setup.h"
+
+namespace pdomain {
+bool& refuse_particles_of_parts() {
+  static bool armed = false;
+  return armed;
+}
+}  // namespace pdomain
+
+bool refuse_unbuilt_particle_domain_kinds_() {
+  using namespace pdomain;
+  bool refused = false;
+  if (command_count(kKeywordParticleDomain) < 1) return false;
+  // A check run that keeps the particle domain only sets it up.
+  if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1) return false;
+  refuse_particles_of_parts() = true;
+  const int32_t ctype = domain_integer(command::kContactSwitch);
+  ig(kParticleContactType) = ctype;
+  if (domain_integer(command::kEntityType) != 0 || domain_integer(command::kEntityId) != 0) {
+    error0_(kKeywordParticleDomain, 1, 1, 1, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  if (ctype == 1) {
+    error0_(kKeywordParticleDomain, 1, 1, command::kContactSwitch, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  for (int32_t c = 1; c <= command_count(kKeywordParticle); ++c) {
+    const int32_t kind = sub_integer(c, command::kSubKind);
+    const int32_t kw = message_keyword(kind);
+    if (kind == kKindSph) {
+      error0_(kw, c, sub_card_line(c, 1), 1, kMsgCommandNotAvailable, 0);
+      refused = true;
+    } else if (kind == kKindHe && sub_real(c, 4) != 0.0) {
+      // A burn-time curve: the particles would wait for a burn that the CPU
+      // particle step does not run.
+      error0_(kw, c, sub_card_line(c, 2), 6, kMsgCommandNotAvailable, 0);
+      refused = true;
+    }
+  }
+  for (int32_t kw : {kKeywordIncludeBinary, kKeywordOutputState})
+    for (int32_t c = 1; c <= command_count(kw); ++c) {
+      error0_(kw, c, 1, 1, kMsgCommandNotAvailable, 0);
+      refused = true;
+    }
+  return refused;
+}

@@ -1,0 +1,22 @@
+# The particle domain in whole runs, checked against the answers of physics
+# by particles/run_case.py, which writes each deck from its parameters:
+# - a closed box of air keeps its energy and counts no flux or contact loss;
+# - an open box loses its particles with their energy into the boundary flux
+#   once and writes no rows after the end of the domain;
+# - a TNT charge detonated at its centre burns out while the total stays;
+# - the history files are alike at 1 and 4 threads;
+# - stages that wait are refused by name.
+set(_particles ${KESTROM_DECKS}/particles)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_particles_python ${Python3_EXECUTABLE})
+else()
+  set(_particles_python python3)
+endif()
+
+foreach(case closed_box open_box charge refusals)
+  add_test(NAME deck.particles.${case}
+           COMMAND ${_particles_python} ${_particles}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.particles.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
