@@ -9,6 +9,12 @@
 //   Counter ns_per_node; compare with the time integration's per-node
 //   figure of solid_bench (BM_NodalIntegration at one thread): the group
 //   motion runs on the main thread.
+//
+// Figures at one thread on the shared 15-core machine (load about 30):
+// activation 12.6 ns per record with time criteria, 18.0 ns with a function
+// of time, 444 ns with a function of position (one expression per record);
+// group motion 37 to 40 ns per node against 52 to 56 ns per node of the time
+// integration (solid_bench BM_NodalIntegration/1).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
