@@ -273,8 +273,7 @@ void init_petrify_1_(std::span<int32_t> idata, std::span<double> rdata, std::spa
     } else if (e == -1) {
       error1_(kw, c, card, 2, type == 6 ? kMsgInvalidPartId : kMsgPartSetMissing, 1, entity, 0, 0);
     }
-    echo(id, title, type, entity, on_id > 0 ? on_id : 0, off_id > 0 ? off_id : 0, q[kOnTime - 1],
-         q[kOffTime - 1]);
+    echo(id, title, type, entity, on_id, off_id, q[kOnTime - 1], q[kOffTime - 1]);
   }
 }
 

@@ -3,9 +3,11 @@
 // rigid body is advanced one step under the resultant force and moment, and
 // each node gets the chord velocity to its new rigid position, which is also
 // stored for the time integration to place the node exactly there.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "database.h"
 #include "globals.h"
@@ -16,6 +18,15 @@
 namespace {
 
 using Vec = std::array<double, 3>;
+
+// List positions per block of the group sums.
+constexpr int64_t kBlock = 4096;
+
+// Partial sums of one block: mass, first moments, momentum and the inertia
+// about the origin (13 values), or angular momentum, force and moment (9).
+struct Sums {
+  std::array<double, 13> v{};
+};
 
 // R = B Rz B^T: the rotation by theta about the unit axis n = w / |w|, with
 // B = (p, n x p, n) and p perpendicular to n, built from the component of w
@@ -50,75 +61,99 @@ void petrify_update_velocity_1_(std::span<const int32_t> ptr, std::span<const in
                                 std::span<const double> addmass, std::span<const int32_t> free) {
   const double delta = 0.5 * (rg(kPreviousTimeStep) + rg(kTimeStep));
   rg(kAveragedStep) = delta;
-  const auto node_at = [&](int32_t k) {
+  const auto node_at = [&](int64_t k) {
     return static_cast<size_t>(list[static_cast<size_t>(k - 1)]) - 1;
   };
   const auto counted = [&](size_t i) { return i >= free.size() || free[i] == 0; };
+  const auto node_mass = [&](size_t i) {
+    return mass[i] + (i < addmass.size() ? addmass[i] : 0.0);
+  };
+  std::vector<Sums> parts;
   for (size_t g = 0; g + 1 < ptr.size(); ++g) {
-    const int32_t a = ptr[g], b = ptr[g + 1];
+    const int64_t a = ptr[g], b = ptr[g + 1];
     if (b <= a) break;
-    double m_sum = 0.0;
-    Vec s{}, p{};
-    double jxx = 0, jyy = 0, jzz = 0, jxy = 0, jyz = 0, jzx = 0;
-    for (int32_t k = a; k < b; ++k) {
-      const size_t i = node_at(k);
-      if (!counted(i)) continue;
-      const double m = mass[i] + (i < addmass.size() ? addmass[i] : 0.0);
-      const double x = coord[3 * i], y = coord[3 * i + 1], z = coord[3 * i + 2];
-      m_sum += m;
-      s[0] += m * x, s[1] += m * y, s[2] += m * z;
-      for (int d = 0; d < 3; ++d) p[d] += m * velo[3 * i + d];
-      jxx += m * (y * y + z * z);
-      jyy += m * (z * z + x * x);
-      jzz += m * (x * x + y * y);
-      jxy -= m * x * y;
-      jyz -= m * y * z;
-      jzx -= m * z * x;
+    // The sums are taken over fixed blocks of list positions and added in
+    // block order, so that any thread count gives the same bits.
+    const int64_t blocks = (b - a + kBlock - 1) / kBlock;
+    parts.assign(static_cast<size_t>(blocks), Sums{});
+#pragma omp parallel for schedule(static) if (blocks > 1)
+    for (int64_t q = 0; q < blocks; ++q) {
+      Sums& u = parts[static_cast<size_t>(q)];
+      for (int64_t k = a + q * kBlock; k < std::min(b, a + (q + 1) * kBlock); ++k) {
+        const size_t i = node_at(k);
+        if (!counted(i)) continue;
+        const double m = node_mass(i);
+        const double x = coord[3 * i], y = coord[3 * i + 1], z = coord[3 * i + 2];
+        u.v[0] += m;
+        u.v[1] += m * x, u.v[2] += m * y, u.v[3] += m * z;
+        for (int d = 0; d < 3; ++d) u.v[4 + d] += m * velo[3 * i + d];
+        u.v[7] += m * (y * y + z * z);
+        u.v[8] += m * (z * z + x * x);
+        u.v[9] += m * (x * x + y * y);
+        u.v[10] -= m * x * y;
+        u.v[11] -= m * y * z;
+        u.v[12] -= m * z * x;
+      }
     }
+    Sums t1{};
+    for (const Sums& u : parts)
+      for (int j = 0; j < 13; ++j) t1.v[j] += u.v[j];
+    const double m_sum = t1.v[0];
     if (m_sum == 0.0) continue;
-    const Vec c{s[0] / m_sum, s[1] / m_sum, s[2] / m_sum};
-    const Vec v{p[0] / m_sum, p[1] / m_sum, p[2] / m_sum};
-    const double ixx = jxx - m_sum * (c[1] * c[1] + c[2] * c[2]);
-    const double iyy = jyy - m_sum * (c[2] * c[2] + c[0] * c[0]);
-    const double izz = jzz - m_sum * (c[0] * c[0] + c[1] * c[1]);
-    const double ixy = jxy + m_sum * c[0] * c[1];
-    const double iyz = jyz + m_sum * c[1] * c[2];
-    const double izx = jzx + m_sum * c[2] * c[0];
+    const Vec c{t1.v[1] / m_sum, t1.v[2] / m_sum, t1.v[3] / m_sum};
+    const Vec v{t1.v[4] / m_sum, t1.v[5] / m_sum, t1.v[6] / m_sum};
+    const double ixx = t1.v[7] - m_sum * (c[1] * c[1] + c[2] * c[2]);
+    const double iyy = t1.v[8] - m_sum * (c[2] * c[2] + c[0] * c[0]);
+    const double izz = t1.v[9] - m_sum * (c[0] * c[0] + c[1] * c[1]);
+    const double ixy = t1.v[10] + m_sum * c[0] * c[1];
+    const double iyz = t1.v[11] + m_sum * c[1] * c[2];
+    const double izx = t1.v[12] + m_sum * c[2] * c[0];
     const std::array<double, 9> inertia{ixx, ixy, izx, ixy, iyy, iyz, izx, iyz, izz};
     std::array<double, 9> inverse{};
     double det = 0.0;
     inv_3x3_(inertia.data(), inverse.data(), det);
-    Vec l{}, f{}, t{};
-    for (int32_t k = a; k < b; ++k) {
-      const size_t i = node_at(k);
-      if (!counted(i)) continue;
-      const double m = mass[i] + (i < addmass.size() ? addmass[i] : 0.0);
-      Vec r{}, dv{}, fi{}, h{};
-      for (int d = 0; d < 3; ++d) {
-        r[d] = coord[3 * i + d] - c[d];
-        dv[d] = velo[3 * i + d] - v[d];
-        fi[d] = force[3 * i + d];
+    // Angular momentum, resultant force and moment about the centre.
+    parts.assign(static_cast<size_t>(blocks), Sums{});
+#pragma omp parallel for schedule(static) if (blocks > 1)
+    for (int64_t q = 0; q < blocks; ++q) {
+      Sums& u = parts[static_cast<size_t>(q)];
+      for (int64_t k = a + q * kBlock; k < std::min(b, a + (q + 1) * kBlock); ++k) {
+        const size_t i = node_at(k);
+        if (!counted(i)) continue;
+        const double m = node_mass(i);
+        Vec r{}, dv{}, fi{}, h{};
+        for (int d = 0; d < 3; ++d) {
+          r[d] = coord[3 * i + d] - c[d];
+          dv[d] = velo[3 * i + d] - v[d];
+          fi[d] = force[3 * i + d];
+        }
+        cross_(r.data(), dv.data(), h.data());
+        for (int d = 0; d < 3; ++d) u.v[d] += m * h[d];
+        cross_(r.data(), fi.data(), h.data());
+        for (int d = 0; d < 3; ++d) u.v[3 + d] += fi[d], u.v[6 + d] += h[d];
       }
-      cross_(r.data(), dv.data(), h.data());
-      for (int d = 0; d < 3; ++d) l[d] += m * h[d];
-      cross_(r.data(), fi.data(), h.data());
-      for (int d = 0; d < 3; ++d) f[d] += fi[d], t[d] += h[d];
     }
-    const auto times = [&](const Vec& u) {
+    Sums t2{};
+    for (const Sums& u : parts)
+      for (int j = 0; j < 9; ++j) t2.v[j] += u.v[j];
+    const auto times = [&](const double* u) {
       return Vec{inverse[0] * u[0] + inverse[1] * u[1] + inverse[2] * u[2],
                  inverse[3] * u[0] + inverse[4] * u[1] + inverse[5] * u[2],
                  inverse[6] * u[0] + inverse[7] * u[1] + inverse[8] * u[2]};
     };
-    const Vec omega = times(l), alpha = times(t);
+    const Vec omega = times(&t2.v[0]), alpha = times(&t2.v[6]);
     Vec v1{}, c1{}, w{};
     for (int d = 0; d < 3; ++d) {
-      v1[d] = v[d] + delta * f[d] / m_sum;
+      v1[d] = v[d] + delta * t2.v[3 + d] / m_sum;
       c1[d] = c[d] + delta * v1[d];
       w[d] = omega[d] + 0.5 * delta * alpha[d];
     }
     const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     const std::array<double, 9> r = rotation(w, length, length * delta);
-    for (int32_t k = a; k < b; ++k) {
+    // Each node to its rigid position with the chord velocity; nodes of no
+    // active element stay where they are.
+#pragma omp parallel for schedule(static) if (b - a > kBlock)
+    for (int64_t k = a; k < b; ++k) {
       const size_t i = node_at(k);
       double* x1 = &coord_new[3 * static_cast<size_t>(k - 1)];
       if (!counted(i)) {

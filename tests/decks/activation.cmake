@@ -60,3 +60,21 @@ kestrom_deck(petrify_negative_time_by_run_time_command 0
   --reject "deactivated"
   --expect "^ Termination at time"
   -- i=petrify_never.k)
+
+# Faulty petrify commands: unknown functions (message 143), an unknown part
+# (1) or part set (277) stop the build at once; another entity type is
+# reported with message 277 and ends the run after the build (exit 2).
+function(petrify_stop name rc card2 field message)
+  kestrom_deck(petrify_stops_${name} ${rc}
+    --copy ${KESTROM_DECKS}/cleanup/block432.k
+    --put deck.k "*KEYWORD\n*INCLUDE\nblock432.k\n*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n*PETRIFY\n\"bad\"\n1, 0\n${card2}\n*END\n"
+    --expect "^ Error in command \\*PETRIFY at line [0-9]+,${field} in file deck\\.k$"
+    --expect "^ ${message}$"
+    --reject "Termination at time"
+    -- i=deck.k)
+endfunction()
+petrify_stop(activation_function 1 "6, 1, fcn(12), 0.0, 0" 3 "Invalid function ID \\(12\\)")
+petrify_stop(deactivation_function 1 "6, 1, 0.0, fcn(13), 0" 4 "Invalid function ID \\(13\\)")
+petrify_stop(unknown_part 1 "6, 99, 0.0, 0.0, 0" 2 "Invalid part ID \\(99\\)")
+petrify_stop(unknown_part_set 1 "7, 99, 0.0, 0.0, 0" 2 "Part set does not exist \\(99\\)")
+petrify_stop(entity_type 2 "1, 1, 0.0, 0.0, 0" 2 "Part set does not exist")

@@ -222,6 +222,30 @@ TEST_F(Activation, FlagModeScalesTheStressAndMarksTheFailureOnlyInsideTheBracket
   EXPECT_EQ(fail(1), 0);
 }
 
+TEST_F(Activation, EverySwitchOnAsksForTheReferenceGradientsOnTheDevice) {
+  for (double xi : {0.0, 1.0e-3}) {
+    SCOPED_TRACE(xi);
+    build(command("2.0e-5", "0.0", xi));
+    step(0.0, 0);
+    const auto call = [](double t) {
+      rg(kCurrentTime) = t;
+      int32_t upload = -1;
+      testing::internal::CaptureStdout();
+      activate_element_1_(db_view(slot::ip_activate_idata).span(),
+                          db_view(slot::ip_activate_rdata).span(),
+                          db_view(slot::ip_part_rdata).span(), upload);
+      std::fflush(stdout);
+      testing::internal::GetCapturedStdout();
+      return upload;
+    };
+    EXPECT_EQ(call(1.0e-5), 0) << "no switch";
+    EXPECT_EQ(call(2.0e-5), 1) << "switched on";
+    EXPECT_EQ(call(3.0e-5), 0) << "on already";
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Activation, NothingIsReportedAtTheStartTime) {
   build(command("1.0e-5", "0.0", 0.0));
   EXPECT_EQ(step(0.0, 0), "");

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,48 @@ TEST_F(PetrifyRun, ARunContinuedFromADumpTakenWhilePetrifiedEndsWithTheSameBits)
   EXPECT_EQ(continued.v, whole.v);
   EXPECT_EQ(continued.out.find(" activated"), std::string::npos) << continued.out;
   EXPECT_NE(continued.out.find(" Petrify ID 1 deactivated at time 0.200E-02"), std::string::npos);
+}
+
+// Two unit cubes side by side with their own nodes on the shared plane x = 1,
+// the second cube's four nodes there tied to the first cube's face.
+std::string tied_cubes(bool tied, const std::string& commands) {
+  std::ostringstream d;
+  d << "*KEYWORD\n*TIME\n1.0e-3, 0.0, 0.0, 0.0\n*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.0e11, 0.3\n"
+    << "*PART\n\"left\"\n1, 1\n*PART\n\"right\"\n2, 1\n*NODE\n";
+  for (int32_t c = 0; c < 2; ++c)
+    for (int32_t k = 0; k <= 1; ++k)
+      for (int32_t j = 0; j <= 1; ++j)
+        for (int32_t i = 0; i <= 1; ++i)
+          d << 100 * c + 1 + i + 2 * j + 4 * k << ", " << c + i << ".0, " << j << ".0, " << k
+            << ".0\n";
+  d << "*ELEMENT_SOLID\n";
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t o = 100 * c;
+    d << c + 1 << ", " << c + 1 << ", " << o + 1 << ", " << o + 2 << ", " << o + 4 << ", " << o + 3
+      << ", " << o + 5 << ", " << o + 6 << ", " << o + 8 << ", " << o + 7 << "\n";
+  }
+  if (tied) {
+    d << "*MERGE_NODE_TO_FACE\n";
+    for (int32_t n : {101, 103, 105, 107}) d << n << ", 2, 4, 8, 6\n";
+  }
+  d << commands << "*END\n";
+  return d.str();
+}
+
+TEST_F(PetrifyRun, PetrifiedGroupsTiedByANodeToFaceMergeBecomeOne) {
+  const std::string both =
+      petrify_command(1, 1, "0.0", "0.0") + petrify_command(2, 2, "0.0", "0.0");
+  for (bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "tied" : "apart");
+    reset_result_database_for_tests();
+    read_deck_text(tied_cubes(tied, both));
+    int32_t work_size = 0;
+    build_model_stages(work_size);
+    ASSERT_EQ(ig(kNodeToFaceMergeCount) > 0, tied);
+    petrify_switch_();
+    EXPECT_EQ(groups(), tied ? 1 : 2);
+    restart();
+  }
 }
 
 }  // namespace
