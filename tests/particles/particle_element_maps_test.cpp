@@ -129,11 +129,11 @@ TEST_F(ElementMaps, VelocityMapOfARigidMotion) {
     pdomain::init_particle_domain_velocity_map_(p.coord.data(), p.velo.data(), p.leak.data(), p.n(),
                                                 part);
     for (size_t i = 0; i < points.size(); ++i) {
-      const double x[3] = {p.coord[8 * i], p.coord[8 * i + 1], p.coord[8 * i + 2]};
+      const double x[3] = {p.coord[4 * i], p.coord[4 * i + 1], p.coord[4 * i + 2]};
       const std::array<double, 3> v = rigid(x);
       EXPECT_EQ(p.leak[i], 0);
-      for (int a = 0; a < 3; ++a) EXPECT_NEAR(p.velo[8 * i + a], v[a], 1e-6 * 10.0) << i;
-      EXPECT_EQ(p.velo[8 * i + 3], -7.0f);  // word 4 untouched
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(p.velo[4 * i + a], v[a], 1e-6 * 10.0) << i;
+      EXPECT_EQ(p.velo[4 * i + 3], -7.0f);  // word 4 untouched
     }
   }
   // Outside by 0.0005 and 0.01 in the parametric measure of a unit element

@@ -90,7 +90,7 @@ class StructureCleanup : public BuildTest {
   // Puts particle i (placed, unbound) at x.
   static void place(int64_t i, const std::array<double, 3>& x) {
     for (int a = 0; a < 3; ++a)
-      db_at(slot::ip_pdomain_coord, 8 * (i - 1) + a + 1) = static_cast<float>(x[a]);
+      db_at(slot::ip_pdomain_coord, 4 * (i - 1) + a + 1) = static_cast<float>(x[a]);
     db_at(slot::ip_pdomain_leak, i) = 0;
     db_at(slot::ip_pdomain_element, 2 * (i - 1) + 1) = 0;
   }
@@ -121,23 +121,23 @@ TEST_F(StructureCleanup, RemovesExactlyTheParticlesInsideTheBlock) {
       EXPECT_EQ(one.leak[k], before.leak[k]);
       continue;
     }
-    const bool inside = in_block(&before.coord[8 * k]);
+    const bool inside = in_block(&before.coord[4 * k]);
     ASSERT_EQ(one.leak[k], inside ? 1 : 0) << "particle " << i;
     if (inside) {
       ++removed;
       double v2 = 0.0;
-      for (int a = 0; a < 3; ++a) v2 += double{before.velo[8 * k + a]} * before.velo[8 * k + a];
+      for (int a = 0; a < 3; ++a) v2 += double{before.velo[4 * k + a]} * before.velo[4 * k + a];
       energy += double{before.eint[k]} + 0.5 * before.mass[k] * v2;
       for (int a = 0; a < 3; ++a) {
-        EXPECT_EQ(one.coord[8 * k + a], -1.0f);
-        EXPECT_EQ(one.velo[8 * k + a], 0.0f);
+        EXPECT_EQ(one.coord[4 * k + a], -1.0f);
+        EXPECT_EQ(one.velo[4 * k + a], 0.0f);
         EXPECT_EQ(db_at(slot::ip_pdomain_ini_coord, 3 * (i - 1) + a + 1), -1.0f);
         EXPECT_EQ(db_at(slot::ip_pdomain_old_coord, 4 * (i - 1) + a + 1), -1.0f);
       }
       EXPECT_EQ(db_at(slot::ip_pdomain_eint, i), -1.0f);
     } else {
       ++kept;
-      for (int a = 0; a < 4; ++a) EXPECT_EQ(one.coord[8 * k + a], before.coord[8 * k + a]);
+      for (int a = 0; a < 4; ++a) EXPECT_EQ(one.coord[4 * k + a], before.coord[4 * k + a]);
     }
   }
   EXPECT_GT(removed, 100);

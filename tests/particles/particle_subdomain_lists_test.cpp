@@ -43,13 +43,13 @@ class SubdomainLists : public ExpressionTest {
     velocity(134, {0.0f, 0.0f, -9.0f});
     for (int a = 0; a < 3; ++a) {
       db_at(slot::ip_pdomain_coord, a + 1) = static_cast<float>(a + 1);
-      db_at(slot::ip_pdomain_coord, 8 + a + 1) = -1.0f;
-      db_at(slot::ip_pdomain_coord, 16 + a + 1) = 50.0f;
-      db_at(slot::ip_pdomain_coord, 8 * 133 + a + 1) = 7.0f;
+      db_at(slot::ip_pdomain_coord, 4 + a + 1) = -1.0f;
+      db_at(slot::ip_pdomain_coord, 8 + a + 1) = 50.0f;
+      db_at(slot::ip_pdomain_coord, 4 * 133 + a + 1) = 7.0f;
     }
   }
   static void velocity(int64_t i, const std::array<float, 3>& v) {
-    for (int a = 0; a < 3; ++a) db_at(slot::ip_pdomain_velo, 8 * (i - 1) + a + 1) = v[a];
+    for (int a = 0; a < 3; ++a) db_at(slot::ip_pdomain_velo, 4 * (i - 1) + a + 1) = v[a];
   }
 };
 
