@@ -223,7 +223,9 @@ void particle_domain_gas_collisions_(ParticleArrays& a, const BucketGrid& grid,
                                      const ParticleScans& scans, const PressureGrid& pressure,
                                      double dt_old, double t) {
   if (grid.n[0] < 1 || grid.n[1] < 1 || grid.n[2] < 1) return;
-  const int32_t last = a.kinds.last_soil();
+  // A soil particle pairs only with SPH particles: without them the soil
+  // range has nothing to find.
+  const int32_t last = a.kinds.n_sph > 0 ? a.kinds.last_soil() : a.kinds.last_gas();
   for (int32_t i = 1; i <= last; ++i) {
     if (a.leak[i - 1] != 0 || a.collide[i - 1] == kCollidedFirst) continue;
     search_partner(a, grid, scans, pressure, dt_old, t, i);
