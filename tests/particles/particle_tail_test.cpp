@@ -3,6 +3,7 @@
 // read back (also of a domain without particles).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,61 @@ TEST_F(ParticleTail, DomainWithoutParticlesWritesItsRow) {
   EXPECT_TRUE(s.empty());
   std::filesystem::remove(domain);
   std::filesystem::remove(sub);
+}
+
+// The step limit after an activation restarts at real 47 and grows by 0.1 %
+// per cycle up to real 48; a lower limit of a contact in the cycle stands.
+TEST_F(ParticleTail, StepLimitRampsAfterAnActivation) {
+  db_at(slot::ip_pdomain_rdata, dreal::kActivationStepLimit) = 1e-6f;
+  db_at(slot::ip_pdomain_rdata, dreal::kStepLimit) = 1.01e-6f;
+  db_at(slot::ip_pdomain_idata, dint::kActivated) = 1;
+  rg(kParticleTimeStep) = 1e20;
+  step();
+  EXPECT_FLOAT_EQ(rg(kParticleTimeStep), 1e-6f);
+  double expected = 1e-6f;
+  for (int c = 0; c < 20; ++c) {
+    rg(kParticleTimeStep) = 1e20;
+    step();
+    expected = std::min(static_cast<double>(static_cast<float>(1.001 * expected)), 1.01e-6);
+    EXPECT_NEAR(rg(kParticleTimeStep), expected, 1e-12) << "cycle " << c;
+  }
+  EXPECT_FLOAT_EQ(rg(kParticleTimeStep), 1.01e-6f);
+  rg(kParticleTimeStep) = 5e-7;
+  step();
+  EXPECT_EQ(rg(kParticleTimeStep), 5e-7);
+}
+
+// A gas started without internal energy shares its energy by collisions: once
+// every particle has collided, its internal energy is the ratio times its
+// kinetic energy about the mean gas velocity.
+TEST_F(ParticleTail, CollisionsShareTheEnergyByTheRatio) {
+  const int32_t n = ig(kParticleCount);
+  for (int32_t i = 1; i <= n; ++i) db_at(slot::ip_pdomain_eint, i) = 0.0f;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);
+  bool all = false;
+  for (int c = 0; c < 5000 && !all; ++c) {
+    rg(kCurrentTime) += rg(kTimeStep);
+    step();
+    all = true;
+    for (int32_t i = 1; i <= n && all; ++i)
+      all = leak(i) != 0 || db_at(slot::ip_pdomain_eint, i) != 0.0f;
+  }
+  ASSERT_TRUE(all) << "not every particle collided";
+  double m = 0.0, p[3] = {0, 0, 0};
+  for (int32_t i = 1; i <= n; ++i) {
+    if (leak(i) != 0) continue;
+    m += db_at(slot::ip_pdomain_mass, i);
+    for (int k = 0; k < 3; ++k) p[k] += db_at(slot::ip_pdomain_mass, i) * velo(i, k);
+  }
+  double internal = 0.0, thermal = 0.0, ratio = db_at(slot::ip_pdomain_xi, 1);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (leak(i) != 0) continue;
+    double u2 = 0.0;
+    for (int k = 0; k < 3; ++k) u2 += std::pow(velo(i, k) - p[k] / m, 2);
+    internal += db_at(slot::ip_pdomain_eint, i);
+    thermal += 0.5 * db_at(slot::ip_pdomain_mass, i) * u2;
+  }
+  EXPECT_NEAR(internal, ratio * thermal, 0.02 * ratio * thermal);
 }
 
 }  // namespace
