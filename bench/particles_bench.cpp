@@ -7,10 +7,16 @@
 // search (timed alone on the same grid) and the bytes of particle arrays
 // one particle-cycle reads or writes.
 //
-// Figures on the shared 15-core machine (wall time, load average near 20
-// while they were taken, so the all-core runs say little), air box, one
-// thread: see the note of the change; the soil pair forces are not part of
-// these figures until they are built.
+// Figures on the shared 15-core machine (wall time, load average 40 to 46
+// while they were taken, so the all-core runs say nothing; 168 bytes per
+// particle-cycle):
+//   air 1.02e4, one thread: 0.46 us per particle-cycle (2.2e6 per second),
+//     partner search 61 %;
+//   air 1.02e5, one thread: 0.52 us (1.9e6 per second), search 64 %;
+//   air 1.02e6, one thread: 0.49 us (2.04e6 per second), search 87 %;
+//     all cores 0.88 us under load 46;
+//   soil 1.02e5 and mixed 1.02e5, one thread: 0.13 and 0.12 us (the soil
+//     pair forces are not in these figures until they are built).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

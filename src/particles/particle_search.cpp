@@ -191,7 +191,10 @@ void search_partner(ParticleArrays& a, const BucketGrid& grid, const ParticleSca
         const int64_t c = (ix - 1) + nx * (iy - 1) + nxy * (iz - 1);
         for (int32_t p = grid.ptr_pbuk[c]; p < grid.ptr_pbuk[c + 1]; ++p) {
           const int32_t j = grid.pbuk[p - 1];
-          if (j <= i || !(gas_i || k.is_sph(j))) continue;
+          // A cell lists its particles in descending order: the rest are
+          // not above i.
+          if (j <= i) break;
+          if (!(gas_i || k.is_sph(j))) continue;
           double rip = ri, rjp = a.rad[j - 1];
           const bool he_j = k.is_he(j);
           if (he_i && !he_j) rip = std::min(3.0 * ri, rjp / 2.0);
