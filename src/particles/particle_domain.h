@@ -14,6 +14,8 @@
 
 #include "device/qualifiers.h"
 
+struct ParticlesPPCollisionParam;
+
 namespace pdomain {
 
 // ---- Domain integer record ip_pdomain_idata (the words the cycle uses) ------------
@@ -272,6 +274,14 @@ inline constexpr int32_t kFoldBlock = 2048;
 // particle module and takes its sums (steps of the hand-off); f_out is the
 // output anticipation flag.
 void particle_domain_gpu_path_(ParticleArrays& a, StepSums& sums, int32_t f_out);
+// The device module's step as the device path calls it: the device module
+// itself unless a test puts its own step in place.
+using ParticleDeviceStep = void (*)(ParticlesPPCollisionParam&);
+ParticleDeviceStep& particle_device_step();
+// Progressive burn of the HE particles on the device path (tail of the
+// particle step): raises the activation flag (integer 29) when a particle
+// burnt.
+void particle_domain_progressive_burn_(ParticleArrays& a, double t, double dt);
 // The history rows of the domain and of every sub-domain number at an
 // output time.
 void particle_domain_write_rows_(const ParticleArrays& a, const StepSums& sums);

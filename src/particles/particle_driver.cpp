@@ -10,6 +10,7 @@
 #include "curves.h"
 #include "damping_entry.h"
 #include "database.h"
+#include "expressions.h"
 #include "globals.h"
 #include "gpu_entry.h"
 #include "particles/particle_collide.h"
@@ -487,6 +488,8 @@ void tail(ParticleArrays& a, StepSums& s, bool cpu) {
   if (cpu) {
     speed_limit(a, k.first_soil(), k.total(), rg(kParticleVelocityCap));
     speed_limit(a, 1, k.last_gas(), rg(kGasParticleVelocityCap));
+  } else {
+    particle_domain_progressive_burn_(a, t, dt_now());
   }
   clamps(a);
   if (ig(kParticleErosion) == 1) {
@@ -511,6 +514,48 @@ void tail(ParticleArrays& a, StepSums& s, bool cpu) {
 }
 
 }  // namespace
+
+void particle_domain_progressive_burn_(ParticleArrays& a, double t, double dt) {
+  int32_t burnt = int_word(a, dint::kActivated);
+  const double f = speed_unit_factor();
+  for (int32_t i = a.kinds.first_he(); i <= a.kinds.last_he(); ++i) {
+    if (a.fdet[i - 1] != 0) continue;
+    float* ci = a.cinit + 5 * (i - 1);
+    const int32_t curve = nearest(ci[1]);
+    if (curve == 0) continue;
+    const double lambda = ci[2];
+    const double temperature = kinetic_temperature(a.vthermal[i - 1], f);
+    if (!(lambda > 0.0 && (temperature > ci[0] || a.tdet[i - 1] <= t))) continue;
+    // The burn-time curve reads the particle temperature (T) and the radius
+    // before burning (dist).
+    expression_variable(kVarTemperature) = temperature;
+    expression_variable(kVarDistance) = ci[3];
+    const double r = curve_at(curve, t);
+    const double q = dt / r;
+    const double d = std::isnan(q) ? lambda : std::min(q, lambda);
+    float* v = a.velo + 4 * (i - 1);
+    float* ed = a.edet + 5 * (i - 1);
+    const double m = a.mass[i - 1];
+    double v_new[3];
+    for (int c = 0; c < 3; ++c) v_new[c] = v[c] + d * ed[c];
+    const double after = v_new[0] * v_new[0] + v_new[1] * v_new[1] + v_new[2] * v_new[2];
+    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + d * (ed[3] + 0.5 * m * square3(ed)) -
+                                       0.5 * m * (after - square3(v)));
+    for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v_new[c]);
+    const double left = lambda - d;
+    const float radius = static_cast<float>(ci[3] * left + (1.0 - left) * ci[4]);
+    a.rad[i - 1] = radius;
+    a.coord[4 * (i - 1) + 3] = radius;
+    if (left == 0.0) {
+      for (int w = 0; w < 5; ++w) ed[w] = 0.0f;
+      a.active[i - 1] = 1;
+      a.tdet[i - 1] = static_cast<float>(t);
+    }
+    ci[2] = static_cast<float>(left);
+    burnt = 1;
+  }
+  int_word(a, dint::kActivated) = burnt;
+}
 
 void particle_domain_pp_(ParticleArrays& a, int32_t L, int32_t& n_soil_dim) {
   const double t = rg(kCurrentTime);

@@ -191,7 +191,10 @@ void search_partner(ParticleArrays& a, const BucketGrid& grid, const ParticleSca
         const int64_t c = (ix - 1) + nx * (iy - 1) + nxy * (iz - 1);
         for (int32_t p = grid.ptr_pbuk[c]; p < grid.ptr_pbuk[c + 1]; ++p) {
           const int32_t j = grid.pbuk[p - 1];
-          if (j <= i || !(gas_i || k.is_sph(j))) continue;
+          // A cell lists its particles in descending order: the rest are
+          // not above i.
+          if (j <= i) break;
+          if (!(gas_i || k.is_sph(j))) continue;
           double rip = ri, rjp = a.rad[j - 1];
           const bool he_j = k.is_he(j);
           if (he_i && !he_j) rip = std::min(3.0 * ri, rjp / 2.0);
@@ -223,7 +226,9 @@ void particle_domain_gas_collisions_(ParticleArrays& a, const BucketGrid& grid,
                                      const ParticleScans& scans, const PressureGrid& pressure,
                                      double dt_old, double t) {
   if (grid.n[0] < 1 || grid.n[1] < 1 || grid.n[2] < 1) return;
-  const int32_t last = a.kinds.last_soil();
+  // A soil particle pairs only with SPH particles: without them the soil
+  // range has nothing to find.
+  const int32_t last = a.kinds.n_sph > 0 ? a.kinds.last_soil() : a.kinds.last_gas();
   for (int32_t i = 1; i <= last; ++i) {
     if (a.leak[i - 1] != 0 || a.collide[i - 1] == kCollidedFirst) continue;
     search_partner(a, grid, scans, pressure, dt_old, t, i);

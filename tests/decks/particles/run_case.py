@@ -111,7 +111,7 @@ def open_box(exe, folder):
 
 
 def charge(exe, folder):
-    out = run_both(exe, deck(20000, [1] * 6, termination=1.5e-3, charge=(0.1, 0)), folder)
+    out = run_both(exe, deck(10000, [1] * 6, termination=1.0e-4, charge=(0.1, 0)), folder)
     data = rows(os.path.join(out, "particle_domain.out"))
     e0 = total(data[0])
     chemical0 = max(r[5] for r in data)
