@@ -30,10 +30,13 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_threads.h"
@@ -106,6 +109,32 @@ double element_stages() {
   });
 }
 
+// A checksum of the fragment arrays of the last search (counts, lists and
+// the bits of the 32-bit sums), to compare two builds or thread counts.
+double fragment_checksum() {
+  uint32_t h = 2166136261u;
+  auto mix = [&](uint32_t v) { h = (h ^ v) * 16777619u; };
+  const int32_t fragments = ig(kElementFragmentCount);
+  int64_t members = 0;
+  for (int32_t f = 1; f <= fragments; ++f) {
+    const int32_t k = db_at(slot::ip_frag_num, f);
+    mix(static_cast<uint32_t>(k));
+    members += k;
+  }
+  for (int64_t j = 1; j <= members; ++j) mix(static_cast<uint32_t>(db_at(slot::ip_frag_list, j)));
+  for (auto [k, width] : {std::pair{slot::ip_frag_mass, 1}, std::pair{slot::ip_frag_cog, 3},
+                          std::pair{slot::ip_frag_velo, 3}, std::pair{slot::ip_frag_spin, 3},
+                          std::pair{slot::ip_frag_shape, 9}}) {
+    for (int64_t j = 1; j <= int64_t{width} * fragments; ++j) {
+      const float v = db_at(k, j);
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      mix(bits);
+    }
+  }
+  return static_cast<double>(h);
+}
+
 // Arguments: n, threads (0 = all cores).
 void BM_Cohesive(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -174,6 +203,7 @@ void BM_FragmentSearch(benchmark::State& state) {
   }
   const double e = std::pow(n, 3);
   state.counters["fragments"] = ig(kElementFragmentCount);
+  state.counters["checksum"] = fragment_checksum();
   state.counters["search_ms"] = 1e3 * search / count;
   state.counters["elements_ms"] = 1e3 * elements / count;
   state.counters["ns_per_element"] = 1e9 * search / count / e;

@@ -537,12 +537,22 @@ TEST_F(Fragments, TheArraysDoNotDependOnTheThreadCount) {
     }
     for (int32_t f = 1; f <= count(); ++f)
       out.push_back(static_cast<float>(db_at(slot::ip_frag_num, f)));
+    for (const std::vector<int32_t>& l : lists())
+      for (int32_t id : l) out.push_back(static_cast<float>(id));
     return out;
   };
-  const std::vector<float> one = run(1), four = run(4);
+  const std::vector<float> one = run(1);
   EXPECT_EQ(count(), 27);
-  ASSERT_EQ(one.size(), four.size());
-  for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
+  // The first fragment is element 1's cube: element 1 from its first copy,
+  // then the other seven through the copy groups at its corners, in the
+  // order of their copies (numbered element by element).
+  EXPECT_EQ(lists()[0], (std::vector<int32_t>{1, 2, 7, 8, 37, 38, 43, 44}));
+  for (int threads : {3, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const std::vector<float> other = run(threads);
+    ASSERT_EQ(one.size(), other.size());
+    for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], other[i]) << "entry " << i;
+  }
 }
 
 }  // namespace
