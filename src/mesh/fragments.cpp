@@ -34,6 +34,7 @@
 #include "mesh_entry.h"
 #include "node_splitting.h"
 #include "numerics.h"
+#include "output/output_driver.h"
 
 namespace {
 
@@ -506,11 +507,6 @@ void clean_up(const std::vector<int32_t>& mark) {
   }
 }
 
-bool frame_due() {
-  return rg(kResultAccumulator) >= rg(kResultInterval) || rg(kCurrentTime) > rg(kTerminationTime) ||
-         ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1;
-}
-
 }  // namespace
 
 void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, int32_t mode,
@@ -677,7 +673,7 @@ void node_splitting_fragment_distribution_() {
   ig(kElementFragmentCount) = 0;
   if ((ig(kFragmentListOutput) & 1) == 0) return;
   if (ig(kBenchmarkRun) == 1 && output_folder_prefix().empty()) return;
-  if (!frame_due()) return;
+  if (!result_frame_due()) return;
   if (db_view(slot::ip_frag_num).size() == 0 || ig(kNodeCount) < 1) return;
   const auto free = db_view(slot::ip_node_free);
   node_splitting_fragment_distribution_zek_({free.data(), static_cast<size_t>(free.size())},
