@@ -1,17 +1,17 @@
 // The fragment search and its driver at result frames.
 //
-// A search grows one fragment at a time from a seed node, level by level:
-// every element of a frontier node that has not failed joins the fragment,
-// its corner nodes form the next frontier (in ascending node order) and its
-// higher-order nodes belong to the fragment without being expanded; split
-// copies of one node in the same copy group join each other, and so do the
-// nodes of the two faces of a cohesive pair whose law still holds them (its
-// largest opening below the critical opening and the faces not apart beyond
-// it now). Seeds at split
-// copies come first, so fragments are numbered in seed order. The sums of
-// each fragment (mass, centre, velocity and spin from its nodes, volume from
-// its elements) follow, then its equivalent box and, at its time, the
-// clean-up of light or slow fragments.
+// A fragment grows from a seed node, level by level: every element of a
+// frontier node that has not failed joins the fragment, its corner nodes
+// form the next frontier (in ascending node order) and its higher-order
+// nodes belong to the fragment without being expanded; split copies of one
+// node in the same copy group join each other, and so do the nodes of the
+// two faces of a cohesive pair whose law still holds them (its largest
+// opening below the critical opening and the faces not apart beyond it
+// now). Seeds at split copies come first, so fragments are numbered in seed
+// order. Parts of the mesh that nothing joins grow on separate threads. The
+// sums of each fragment (mass, centre, velocity and spin from its nodes,
+// volume from its elements) follow, then its equivalent box and, at its
+// time, the clean-up of light or slow fragments.
 #include "mesh/fragments.h"
 
 #include <omp.h>
