@@ -337,16 +337,11 @@ struct Search {
     }
   };
 
-  // Seeds are taken in order: the first seed, then split copies by node,
-  // then the general rule by node, each when no earlier fragment has reached
-  // it. Nodes joined by no element, copy group or cohesive pair can never
-  // meet in one fragment, nor can the elements that hold them: the search
-  // splits the mesh into such components first, grows the fragments of each
-  // component on its own (in the seed order restricted to it, which gives
-  // the same fragments) and numbers all of them in the seed order after.
-  void run() {
-    const int32_t s0 = first_seed();
-    if (s0 == 0) return;
+  // Splits the mesh into the components that nothing joins: each as a
+  // chain of its nodes in ascending order (head[r] the first node of the
+  // component of lowest node r, next[n] the node after n), r in roots.
+  void components(int32_t s0, std::vector<int32_t>& head, std::vector<int32_t>& next,
+                  std::vector<int32_t>& roots, int32_t& first_root) {
     // Vertices: the nodes, then the solids class by class.
     std::array<int64_t, kSolidClasses + 2> base{};
     base[1] = nodes;
@@ -400,9 +395,9 @@ struct Search {
     std::vector<int32_t> root(static_cast<size_t>(nodes) + 1, 0);
 #pragma omp parallel for schedule(static)
     for (int32_t n = 1; n <= nodes; ++n) root[n] = parts.find(n);
-    std::vector<int32_t> head(static_cast<size_t>(nodes) + 1, 0);
-    std::vector<int32_t> next(static_cast<size_t>(nodes) + 1, 0);
-    std::vector<int32_t> roots;
+    head.assign(static_cast<size_t>(nodes) + 1, 0);
+    next.assign(static_cast<size_t>(nodes) + 1, 0);
+    roots.clear();
     for (int32_t n = nodes; n >= 1; --n) {
       const int32_t r = root[n];
       next[n] = head[r];
@@ -410,8 +405,31 @@ struct Search {
       if (r == n) roots.push_back(n);
     }
     std::reverse(roots.begin(), roots.end());
-    const int32_t first_root = root[s0];
+    first_root = root[s0];
+  }
+
+  // Seeds are taken in order: the first seed, then split copies by node,
+  // then the general rule by node, each when no earlier fragment has reached
+  // it. Nodes joined by no element, copy group or cohesive pair can never
+  // meet in one fragment, nor can the elements that hold them: the search
+  // splits the mesh into such components first, grows the fragments of each
+  // component on its own (in the seed order restricted to it, which gives
+  // the same fragments) and numbers all of them in the seed order after.
+  void run() {
+    const int32_t s0 = first_seed();
+    if (s0 == 0) return;
     const int workers = omp_get_max_threads();
+    std::vector<int32_t> head, next, roots;
+    int32_t first_root = 1;
+    if (workers > 1) {
+      components(s0, head, next, roots, first_root);
+    } else {
+      // One thread: the whole mesh as one chain, the seeds in plain order.
+      head.assign(2, 1);
+      next.resize(static_cast<size_t>(nodes) + 1);
+      for (int32_t n = 1; n <= nodes; ++n) next[n] = n < nodes ? n + 1 : 0;
+      roots.assign(1, 1);
+    }
     std::vector<Grower> growers;
     growers.reserve(static_cast<size_t>(workers));
     for (int w = 0; w < workers; ++w) growers.emplace_back(*this, w);
