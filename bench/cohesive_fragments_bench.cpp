@@ -23,9 +23,19 @@
 //   stages; 127 ms at all cores against 187 ms, ratio 0.68;
 // - fragment search, 100^3 block (10^6 elements) cracked into 15,625 cubes:
 //   1.09 s at 1 thread (1.09 us per element), ratio 0.34; 0.92 s at all
-//   cores against 0.86 s, ratio 1.06: the growth of the fragments is serial
-//   (only the sums run per fragment in parallel), so at all cores on the
-//   largest mesh the search costs about one cycle of the element stages.
+//   cores against 0.86 s, ratio 1.06, while the growth of the fragments ran
+//   serially.
+// Since the growth runs per mesh component in parallel (checksum of the
+// arrays unchanged, load average 15-45, medians of runs of old and new
+// builds side by side): 46^3 at all cores, ratio 0.70 against 0.98 before
+// (search 190 ms against 304 ms); at 1 thread, which grows in plain seed
+// order, ratio 0.31 as before; 100^3 at all cores 0.62 to 1.30 s against
+// 0.83 to 2.5 s of element stages, ratio 0.51 to 0.75 (0.60 to 0.67 before
+// in the same sessions). Within the search at 46^3 on 4 to 15 threads: the
+// components 10 ms, their chains 13 ms (serial), the growth 14 ms (55 ms on
+// one thread); runs of neighbouring components per thread matter, single
+// components dealt out by turns share cache lines of the marks and the
+// growth then hardly gains on one thread.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
