@@ -9,7 +9,7 @@
 //   one cycle of the element stages (kinematics, strains, stress update,
 //   internal forces) of the same block; counters: ns per element per
 //   search, fragments, ratio of the search to the element stages (target at
-//   most 1).
+//   most 1), a checksum of the fragment arrays.
 //
 // Figures on a 15-core machine shared with other jobs (load average 13-26,
 // so the all-core figures are inflated):
