@@ -9,7 +9,7 @@
 //   one cycle of the element stages (kinematics, strains, stress update,
 //   internal forces) of the same block; counters: ns per element per
 //   search, fragments, ratio of the search to the element stages (target at
-//   most 1).
+//   most 1), a checksum of the fragment arrays.
 //
 // Figures on a 15-core machine shared with other jobs (load average 13-26,
 // so the all-core figures are inflated):
@@ -23,17 +23,30 @@
 //   stages; 127 ms at all cores against 187 ms, ratio 0.68;
 // - fragment search, 100^3 block (10^6 elements) cracked into 15,625 cubes:
 //   1.09 s at 1 thread (1.09 us per element), ratio 0.34; 0.92 s at all
-//   cores against 0.86 s, ratio 1.06: the growth of the fragments is serial
-//   (only the sums run per fragment in parallel), so at all cores on the
-//   largest mesh the search costs about one cycle of the element stages.
+//   cores against 0.86 s, ratio 1.06, while the growth of the fragments ran
+//   serially.
+// Since the growth runs per mesh component in parallel (checksum of the
+// arrays unchanged, load average 15-45, medians of runs of old and new
+// builds side by side): 46^3 at all cores, ratio 0.70 against 0.98 before
+// (search 190 ms against 304 ms); at 1 thread, which grows in plain seed
+// order, ratio 0.31 as before; 100^3 at all cores 0.62 to 1.30 s against
+// 0.83 to 2.5 s of element stages, ratio 0.51 to 0.75 (0.60 to 0.67 before
+// in the same sessions). Within the search at 46^3 on 4 to 15 threads: the
+// components 10 ms, their chains 13 ms (serial), the growth 14 ms (55 ms on
+// one thread); runs of neighbouring components per thread matter, single
+// components dealt out by turns share cache lines of the marks and the
+// growth then hardly gains on one thread.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_threads.h"
@@ -106,6 +119,32 @@ double element_stages() {
   });
 }
 
+// A checksum of the fragment arrays of the last search (counts, lists and
+// the bits of the 32-bit sums), to compare two builds or thread counts.
+double fragment_checksum() {
+  uint32_t h = 2166136261u;
+  auto mix = [&](uint32_t v) { h = (h ^ v) * 16777619u; };
+  const int32_t fragments = ig(kElementFragmentCount);
+  int64_t members = 0;
+  for (int32_t f = 1; f <= fragments; ++f) {
+    const int32_t k = db_at(slot::ip_frag_num, f);
+    mix(static_cast<uint32_t>(k));
+    members += k;
+  }
+  for (int64_t j = 1; j <= members; ++j) mix(static_cast<uint32_t>(db_at(slot::ip_frag_list, j)));
+  for (auto [k, width] : {std::pair{slot::ip_frag_mass, 1}, std::pair{slot::ip_frag_cog, 3},
+                          std::pair{slot::ip_frag_velo, 3}, std::pair{slot::ip_frag_spin, 3},
+                          std::pair{slot::ip_frag_shape, 9}}) {
+    for (int64_t j = 1; j <= int64_t{width} * fragments; ++j) {
+      const float v = db_at(k, j);
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      mix(bits);
+    }
+  }
+  return static_cast<double>(h);
+}
+
 // Arguments: n, threads (0 = all cores).
 void BM_Cohesive(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -174,6 +213,7 @@ void BM_FragmentSearch(benchmark::State& state) {
   }
   const double e = std::pow(n, 3);
   state.counters["fragments"] = ig(kElementFragmentCount);
+  state.counters["checksum"] = fragment_checksum();
   state.counters["search_ms"] = 1e3 * search / count;
   state.counters["elements_ms"] = 1e3 * elements / count;
   state.counters["ns_per_element"] = 1e9 * search / count / e;

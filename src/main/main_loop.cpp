@@ -199,8 +199,11 @@ void element_and_force_stages() {
 // Step 18: the initial state of the first cycle; a check run ends here.
 void first_cycle_output() {
   const bool check_run = ig(kCheckRunFlag) == 1;
-  if (rg(kCurrentTime) == rg(kStartTime) && (!check_run || ig(kCheckRunOptionBitFirst + 1) == 1))
+  if (rg(kCurrentTime) == rg(kStartTime) && (!check_run || ig(kCheckRunOptionBitFirst + 1) == 1)) {
+    // The frame of the start state lists its fragments like every later one.
+    node_splitting_fragment_distribution_();
     marked([] { output_(1); });
+  }
   if (check_run) stop_code_(0);
 }
 

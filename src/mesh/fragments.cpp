@@ -1,21 +1,24 @@
 // The fragment search and its driver at result frames.
 //
-// A search grows one fragment at a time from a seed node, level by level:
-// every element of a frontier node that has not failed joins the fragment,
-// its corner nodes form the next frontier (in ascending node order) and its
-// higher-order nodes belong to the fragment without being expanded; split
-// copies of one node in the same copy group join each other, and so do the
-// nodes of the two faces of a cohesive pair whose law still holds them (its
-// largest opening below the critical opening and the faces not apart beyond
-// it now). Seeds at split
-// copies come first, so fragments are numbered in seed order. The sums of
-// each fragment (mass, centre, velocity and spin from its nodes, volume from
-// its elements) follow, then its equivalent box and, at its time, the
-// clean-up of light or slow fragments.
+// A fragment grows from a seed node, level by level: every element of a
+// frontier node that has not failed joins the fragment, its corner nodes
+// form the next frontier (in ascending node order) and its higher-order
+// nodes belong to the fragment without being expanded; split copies of one
+// node in the same copy group join each other, and so do the nodes of the
+// two faces of a cohesive pair whose law still holds them (its largest
+// opening below the critical opening and the faces not apart beyond it
+// now). Seeds at split copies come first, so fragments are numbered in seed
+// order. Parts of the mesh that nothing joins grow on separate threads. The
+// sums of each fragment (mass, centre, velocity and spin from its nodes,
+// volume from its elements) follow, then its equivalent box and, at its
+// time, the clean-up of light or slow fragments.
 #include "mesh/fragments.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "mesh_entry.h"
 #include "node_splitting.h"
 #include "numerics.h"
+#include "output/output_driver.h"
 
 namespace {
 
@@ -97,6 +101,49 @@ int32_t corner_count(int32_t cls) {
   }
 }
 
+// Union-find over the nodes and the solid elements, safe to run from many
+// threads at once: a root is always linked under a lower one, so every
+// component ends with its lowest vertex as root.
+class Components {
+ public:
+  explicit Components(int64_t vertices) : parent_(static_cast<size_t>(vertices) + 1) {
+#pragma omp parallel for schedule(static)
+    for (int64_t v = 0; v <= vertices; ++v) parent_[v] = static_cast<int32_t>(v);
+  }
+  int32_t find(int32_t x) {
+    for (;;) {
+      const int32_t p = std::atomic_ref<int32_t>(parent_[x]).load(std::memory_order_relaxed);
+      if (p == x) return x;
+      int32_t expected = p;
+      const int32_t g = std::atomic_ref<int32_t>(parent_[p]).load(std::memory_order_relaxed);
+      if (g != p) std::atomic_ref<int32_t>(parent_[x]).compare_exchange_weak(expected, g);
+      x = p;
+    }
+  }
+  void unite(int32_t a, int32_t b) {
+    for (;;) {
+      a = find(a);
+      b = find(b);
+      if (a == b) return;
+      if (a < b) std::swap(a, b);
+      int32_t expected = a;
+      if (std::atomic_ref<int32_t>(parent_[a]).compare_exchange_weak(expected, b)) return;
+    }
+  }
+
+ private:
+  std::vector<int32_t> parent_;
+};
+
+// One fragment found by the growth: its place in the seed order (phase 0 the
+// first seed, 1 the split copies, 2 the general rule, each by node) and its
+// elements in the order reached.
+struct Found {
+  int32_t phase, seed;
+  int32_t worker;
+  int64_t first, count;
+};
+
 struct Search {
   int32_t nodes = 0;
   int32_t mode = kFragmentMode;
@@ -106,7 +153,6 @@ struct Search {
   std::vector<uint8_t> visited;   // per element user ID
   std::vector<int32_t> count;     // elements per fragment, 1-based
   std::vector<int32_t> list;      // element user IDs in the order reached
-  std::vector<int32_t> reached;   // nodes marked -f in the present level
   std::vector<uint8_t> joined;    // per node: its copy group has joined
   std::vector<int32_t> tie_at;    // per node: its partners across holding cohesive pairs are
   std::vector<int32_t> tie_list;  //   tie_list[tie_at[n] .. tie_at[n + 1] - 1]
@@ -168,122 +214,269 @@ struct Search {
     return records[int64_t{split::kRecordWidth} * (r - 1) + k];
   }
 
-  // The general seed rule over nodes from `from` on: mask 0, mark 0, an
-  // element list whose first element is not a shell.
-  int32_t general_seed(int32_t& from) {
-    for (; from <= nodes; ++from) {
-      if (mask[from] != 0 || mark[from] != 0) continue;
-      const int32_t first = ccon1[from];
-      if (ccon1[from + 1] <= first) continue;
-      if (ccon2[2LL * first] == kShellClass) continue;
-      return from;
-    }
-    return 0;
+  // The general seed rule: mask 0, mark 0, an element list whose first
+  // element is not a shell.
+  bool general_seed(int32_t n) const {
+    if (mask[n] != 0 || mark[n] != 0) return false;
+    const int32_t first = ccon1[n];
+    return ccon1[n + 1] > first && ccon2[2LL * first] != kShellClass;
   }
   // A split copy with mask 0 and mark 0 whose own entry names a corner
-  // integration point, lowest node first.
-  int32_t split_seed(int32_t& from) {
-    for (; from <= nodes; ++from) {
-      if (mask[from] != 0 || mark[from] != 0) continue;
-      const int32_t e = own_entry(from);
-      if (e != 0 && word(e, split::kPoint) != 0) return from;
-    }
-    return 0;
+  // integration point.
+  bool split_seed(int32_t n) const {
+    if (!split || mask[n] != 0 || mark[n] != 0) return false;
+    const int32_t e = own_entry(n);
+    return e != 0 && word(e, split::kPoint) != 0;
   }
-
-  void reach(int32_t q, int32_t f) {
-    if (mark[q] != 0) return;
-    mark[q] = -f;
-    reached.push_back(q);
-  }
-
-  std::array<int32_t, 64> en{};  // node list of one element
-
-  void expand(int32_t n, int32_t f) {
-    const int32_t end = ccon1[n + 1];
-    for (int32_t j = ccon1[n]; j < end; ++j) {
-      const int32_t e = ccon2[2LL * j - 1];
-      const int32_t c = ccon2[2LL * j];
-      if (c == kShellClass || element_fail_(e, c) != 0) continue;
-      // An element already visited is skipped whatever its nodes: testing
-      // that first spares the node lists of the other corners' visits.
-      const int32_t id = element_i2u_(e, c);
-      if (id < 1 || static_cast<size_t>(id) >= visited.size() || visited[id] != 0) continue;
-      const int32_t k = element_nodes_(e, c, std::span<int32_t>(en));
-      if (mode == kGroupMode) {
-        bool masked = false;
-        for (int32_t a = 0; a < k && !masked; ++a) masked = mask[en[a]] == 1;
-        if (masked) continue;
-      }
-      visited[id] = 1;
-      ++count[f];
-      list.push_back(id);
-      const int32_t corners = corner_count(c);
-      for (int32_t a = 0; a < k; ++a) {
-        const int32_t q = en[a];
-        if (mark[q] != 0) continue;
-        if (a < corners)
-          reach(q, f);
-        else
-          mark[q] = f;
-      }
-    }
-    if (!tie_at.empty())
-      for (int32_t j = tie_at[n]; j < tie_at[n + 1]; ++j) {
-        const int32_t q = tie_list[j];
-        if (mask[q] == 0) reach(q, f);
-      }
-    if (!split) return;
-    const int32_t s = n2g[2LL * n];
-    const int32_t own = n2g[2LL * n - 1];
-    if (s == 0 || own == 0 || joined[n] != 0) return;
-    // Once one copy of a group has joined its group, every copy of that
-    // group is marked: their own joins would reach no further node.
-    const int32_t group = word(own, split::kCopy);
-    for (int32_t r = ptr[s]; r < ptr[s + 1]; ++r) {
-      if (word(r, split::kCopy) != group) continue;
-      const int32_t q = word(r, split::kNode);
-      joined[q] = 1;
-      if (q == n || mask[q] != 0 || own_entry(q) == 0) continue;
-      reach(q, f);
-    }
-  }
-
-  void grow(int32_t seed) {
-    const int32_t f = ++fragments;
-    count.push_back(0);
-    mark[seed] = f;
-    std::vector<int32_t> frontier{seed};
-    while (!frontier.empty()) {
-      reached.clear();
-      for (int32_t n : frontier) expand(n, f);
-      std::sort(reached.begin(), reached.end());
-      for (int32_t q : reached) mark[q] = f;
-      frontier.swap(reached);
-    }
-  }
-
-  void run() {
-    int32_t from = 1;
-    int32_t seed = 0;
-    // First seed: the first qualifying copy in entry order.
+  // The first seed: the first qualifying copy in entry order, else the
+  // lowest node of the general rule.
+  int32_t first_seed() const {
     if (split) {
       const int32_t entries = ptr[split::count() + 1] - 1;
-      for (int32_t r = 1; r <= entries && seed == 0; ++r) {
+      for (int32_t r = 1; r <= entries; ++r) {
         const int32_t n = word(r, split::kNode);
         if (n >= 1 && n <= nodes && mask[n] == 0 && word(r, split::kPoint) != 0 &&
             own_entry(n) != 0)
-          seed = n;
+          return n;
       }
     }
-    if (seed == 0) seed = general_seed(from);
-    int32_t split_from = 1;
-    from = 1;
-    while (seed != 0) {
-      grow(seed);
-      seed = split ? split_seed(split_from) : 0;
-      if (seed == 0) seed = general_seed(from);
+    for (int32_t n = 1; n <= nodes; ++n)
+      if (general_seed(n)) return n;
+    return 0;
+  }
+  // Whether the element takes part: a solid that has not failed and, in
+  // group mode, has no node of mask 1. Its node count, 0 when it does not.
+  int32_t usable(int32_t e, int32_t c, std::array<int32_t, 64>& en) const {
+    if (c == kShellClass || element_fail_(e, c) != 0) return 0;
+    const int32_t k = element_nodes_(e, c, std::span<int32_t>(en));
+    if (mode == kGroupMode)
+      for (int32_t a = 0; a < k; ++a)
+        if (mask[en[a]] == 1) return 0;
+    return k;
+  }
+
+  // The growth of the fragments on one thread. Fragments are marked by
+  // their seed node while they grow; the numbers follow once all are found.
+  struct Grower {
+    Grower(Search& search, int32_t w) : s(search), worker(w) {}
+    Search& s;
+    int32_t worker = 0;
+    std::vector<int32_t> reached, frontier;  // nodes marked -f in the present level
+    std::vector<int32_t> list;               // element user IDs in the order reached
+    std::vector<Found> found;
+    std::array<int32_t, 64> en{};  // node list of one element
+
+    void reach(int32_t q, int32_t f) {
+      if (s.mark[q] != 0) return;
+      s.mark[q] = -f;
+      reached.push_back(q);
     }
+
+    void expand(int32_t n, int32_t f) {
+      const int32_t end = s.ccon1[n + 1];
+      for (int32_t j = s.ccon1[n]; j < end; ++j) {
+        const int32_t e = s.ccon2[2LL * j - 1];
+        const int32_t c = s.ccon2[2LL * j];
+        if (c == kShellClass || element_fail_(e, c) != 0) continue;
+        // An element already visited is skipped whatever its nodes: testing
+        // that first spares the node lists of the other corners' visits.
+        const int32_t id = element_i2u_(e, c);
+        if (id < 1 || static_cast<size_t>(id) >= s.visited.size() || s.visited[id] != 0) continue;
+        const int32_t k = element_nodes_(e, c, std::span<int32_t>(en));
+        if (s.mode == kGroupMode) {
+          bool masked = false;
+          for (int32_t a = 0; a < k && !masked; ++a) masked = s.mask[en[a]] == 1;
+          if (masked) continue;
+        }
+        s.visited[id] = 1;
+        ++found.back().count;
+        list.push_back(id);
+        const int32_t corners = corner_count(c);
+        for (int32_t a = 0; a < k; ++a) {
+          const int32_t q = en[a];
+          if (s.mark[q] != 0) continue;
+          if (a < corners)
+            reach(q, f);
+          else
+            s.mark[q] = f;
+        }
+      }
+      if (!s.tie_at.empty())
+        for (int32_t j = s.tie_at[n]; j < s.tie_at[n + 1]; ++j) {
+          const int32_t q = s.tie_list[j];
+          if (s.mask[q] == 0) reach(q, f);
+        }
+      if (!s.split) return;
+      const int32_t r0 = s.n2g[2LL * n];
+      const int32_t own = s.n2g[2LL * n - 1];
+      if (r0 == 0 || own == 0 || s.joined[n] != 0) return;
+      // Once one copy of a group has joined its group, every copy of that
+      // group is marked: their own joins would reach no further node.
+      const int32_t group = s.word(own, split::kCopy);
+      for (int32_t r = s.ptr[r0]; r < s.ptr[r0 + 1]; ++r) {
+        if (s.word(r, split::kCopy) != group) continue;
+        const int32_t q = s.word(r, split::kNode);
+        s.joined[q] = 1;
+        if (q == n || s.mask[q] != 0 || s.own_entry(q) == 0) continue;
+        reach(q, f);
+      }
+    }
+
+    void grow(int32_t seed, int32_t phase) {
+      const int32_t f = seed;
+      found.push_back({phase, seed, worker, static_cast<int64_t>(list.size()), 0});
+      s.mark[seed] = f;
+      frontier.assign(1, seed);
+      while (!frontier.empty()) {
+        reached.clear();
+        for (int32_t n : frontier) expand(n, f);
+        std::sort(reached.begin(), reached.end());
+        for (int32_t q : reached) s.mark[q] = f;
+        frontier.swap(reached);
+      }
+    }
+  };
+
+  // Splits the mesh into the components that nothing joins: each as a
+  // chain of its nodes in ascending order (head[r] the first node of the
+  // component of lowest node r, next[n] the node after n), r in roots.
+  void components(int32_t s0, std::vector<int32_t>& head, std::vector<int32_t>& next,
+                  std::vector<int32_t>& roots, int32_t& first_root) {
+    // Vertices: the nodes, then the solids class by class.
+    std::array<int64_t, kSolidClasses + 2> base{};
+    base[1] = nodes;
+    for (int32_t c = 1; c <= kSolidClasses; ++c) base[c + 1] = base[c] + solid_element_count(c);
+    Components parts(base[kSolidClasses + 1]);
+    const int64_t solids = base[kSolidClasses + 1] - nodes;
+    std::vector<uint8_t> usable_solid(static_cast<size_t>(solids), 0);
+#pragma omp parallel
+    {
+      std::array<int32_t, 64> en{};
+#pragma omp for schedule(dynamic, 4096)
+      for (int64_t v = 0; v < solids; ++v) {
+        int32_t c = 1;
+        while (nodes + v >= base[c + 1]) ++c;
+        const int32_t e = static_cast<int32_t>(nodes + v - base[c] + 1);
+        const int32_t k = usable(e, c, en);
+        if (k == 0) continue;
+        usable_solid[v] = 1;
+        const int32_t vertex = static_cast<int32_t>(nodes + v + 1);
+        for (int32_t a = 0; a < k; ++a) parts.unite(vertex, en[a]);
+      }
+      // A node and the elements of its list, so that every element its
+      // expansion visits lies in its component.
+#pragma omp for schedule(dynamic, 4096)
+      for (int32_t n = 1; n <= nodes; ++n) {
+        for (int32_t j = ccon1[n]; j < ccon1[n + 1]; ++j) {
+          const int32_t c = ccon2[2LL * j];
+          const int32_t e = ccon2[2LL * j - 1];
+          if (c < 1 || c > kSolidClasses || e < 1 || base[c] + e > base[c + 1]) continue;
+          const int64_t v = base[c] + e - nodes - 1;
+          if (usable_solid[v] != 0) parts.unite(n, static_cast<int32_t>(nodes + v + 1));
+        }
+        if (!tie_at.empty())
+          for (int32_t j = tie_at[n]; j < tie_at[n + 1]; ++j) parts.unite(n, tie_list[j]);
+      }
+      // The copies of one copy group.
+      if (split) {
+        const int32_t records_count = split::count();
+#pragma omp for schedule(dynamic, 1024)
+        for (int32_t r0 = 1; r0 <= records_count; ++r0)
+          for (int32_t r = ptr[r0]; r < ptr[r0 + 1]; ++r)
+            for (int32_t q = ptr[r0]; q < r; ++q)
+              if (word(q, split::kCopy) == word(r, split::kCopy)) {
+                parts.unite(word(q, split::kNode), word(r, split::kNode));
+                break;
+              }
+      }
+    }
+    // The nodes of each component (named by its lowest node) as a chain in
+    // ascending order: head[r] its first node, next[n] the one after n.
+    std::vector<int32_t> root(static_cast<size_t>(nodes) + 1, 0);
+#pragma omp parallel for schedule(static)
+    for (int32_t n = 1; n <= nodes; ++n) root[n] = parts.find(n);
+    head.assign(static_cast<size_t>(nodes) + 1, 0);
+    next.assign(static_cast<size_t>(nodes) + 1, 0);
+    roots.clear();
+    for (int32_t n = nodes; n >= 1; --n) {
+      const int32_t r = root[n];
+      next[n] = head[r];
+      head[r] = n;
+      if (r == n) roots.push_back(n);
+    }
+    std::reverse(roots.begin(), roots.end());
+    first_root = root[s0];
+  }
+
+  // Seeds are taken in order: the first seed, then split copies by node,
+  // then the general rule by node, each when no earlier fragment has reached
+  // it. Nodes joined by no element, copy group or cohesive pair can never
+  // meet in one fragment, nor can the elements that hold them: the search
+  // splits the mesh into such components first, grows the fragments of each
+  // component on its own (in the seed order restricted to it, which gives
+  // the same fragments) and numbers all of them in the seed order after.
+  void run() {
+    const int32_t s0 = first_seed();
+    if (s0 == 0) return;
+    const int workers = omp_get_max_threads();
+    std::vector<int32_t> head, next, roots;
+    int32_t first_root = 1;
+    if (workers > 1) {
+      components(s0, head, next, roots, first_root);
+    } else {
+      // One thread: the whole mesh as one chain, the seeds in plain order.
+      head.assign(2, 1);
+      next.resize(static_cast<size_t>(nodes) + 1);
+      for (int32_t n = 1; n <= nodes; ++n) next[n] = n < nodes ? n + 1 : 0;
+      roots.assign(1, 1);
+    }
+    std::vector<Grower> growers;
+    growers.reserve(static_cast<size_t>(workers));
+    for (int w = 0; w < workers; ++w) growers.emplace_back(*this, w);
+#pragma omp parallel num_threads(workers)
+    {
+      Grower& g = growers[static_cast<size_t>(omp_get_thread_num())];
+      // Runs of neighbouring components per thread: components taken one by
+      // one by different threads write the same cache lines of the marks.
+#pragma omp for schedule(dynamic, 64)
+      for (size_t k = 0; k < roots.size(); ++k) {
+        const int32_t r = roots[k];
+        if (r == first_root) g.grow(s0, 0);
+        if (split)
+          for (int32_t n = head[r]; n != 0; n = next[n])
+            if (split_seed(n)) g.grow(n, 1);
+        for (int32_t n = head[r]; n != 0; n = next[n])
+          if (general_seed(n)) g.grow(n, 2);
+      }
+    }
+    // Numbers in seed order; the lists in that order.
+    std::vector<Found> all;
+    for (const Grower& g : growers) all.insert(all.end(), g.found.begin(), g.found.end());
+    std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+      return a.phase != b.phase ? a.phase < b.phase : a.seed < b.seed;
+    });
+    fragments = static_cast<int32_t>(all.size());
+    std::vector<int32_t> number(static_cast<size_t>(nodes) + 1, 0);
+    count.assign(static_cast<size_t>(fragments) + 1, 0);
+    int64_t total = 0;
+    for (int32_t f = 1; f <= fragments; ++f) {
+      const Found& x = all[static_cast<size_t>(f - 1)];
+      number[x.seed] = f;
+      count[f] = static_cast<int32_t>(x.count);
+      total += x.count;
+    }
+    list.resize(static_cast<size_t>(total));
+    {
+      int64_t j = 0;
+      for (const Found& x : all) {
+        const std::vector<int32_t>& from = growers[static_cast<size_t>(x.worker)].list;
+        std::copy(from.begin() + x.first, from.begin() + x.first + x.count, list.begin() + j);
+        j += x.count;
+      }
+    }
+#pragma omp parallel for schedule(static)
+    for (int32_t n = 1; n <= nodes; ++n)
+      if (mark[n] > 0) mark[n] = number[mark[n]];
   }
 };
 
@@ -332,11 +525,6 @@ void clean_up(const std::vector<int32_t>& mark) {
   }
 }
 
-bool frame_due() {
-  return rg(kResultAccumulator) >= rg(kResultInterval) || rg(kCurrentTime) > rg(kTerminationTime) ||
-         ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1;
-}
-
 }  // namespace
 
 void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, int32_t mode,
@@ -355,7 +543,7 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   s.mark.assign(static_cast<size_t>(s.nodes) + 1, 0);
   s.joined.assign(static_cast<size_t>(s.nodes) + 1, 0);
   s.visited.assign(static_cast<size_t>(std::max(ig(kLargestElementId), 0)) + 1, 0);
-  s.count.push_back(0);
+  s.count.assign(1, 0);
   s.split = split::count() > 0;
   s.bind();
   s.bind_ties();
@@ -384,29 +572,30 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   const double* x = &db_at(slot::ip_node_coord, 1);
   const double* v = &db_at(slot::ip_node_velo, 1);
   const double* m = &db_at(slot::ip_node_mass, 1);
-  // The nodes of each fragment in ascending order, and the solids by the
+  // The nodes of each fragment as a chain in ascending order, and the solids by the
   // fragment of their first node in class and index order: each fragment's
   // sums run over its own lists in that order, so the fragments can be
   // summed in parallel with the same result for any thread count.
-  std::vector<int32_t> node_at(static_cast<size_t>(fragments) + 2, 0);
-  for (int32_t i = 1; i <= s.nodes; ++i)
-    if (s.mark[i] > 0) ++node_at[s.mark[i] + 1];
-  for (int32_t f = 1; f <= fragments; ++f) node_at[f + 1] += node_at[f];
-  std::vector<int32_t> node_list(node_at[fragments + 1]);
-  {
-    std::vector<int32_t> next(node_at.begin(), node_at.end() - 1);
-    for (int32_t i = 1; i <= s.nodes; ++i)
-      if (s.mark[i] > 0) node_list[next[s.mark[i]]++] = i;
+  std::vector<int32_t> node_head(static_cast<size_t>(fragments) + 1, 0);
+  std::vector<int32_t> node_next(static_cast<size_t>(s.nodes) + 1, 0);
+  std::vector<int32_t> node_count(static_cast<size_t>(fragments) + 1, 0);
+  for (int32_t i = s.nodes; i >= 1; --i) {
+    const int32_t f = s.mark[i];
+    if (f <= 0) continue;
+    node_next[i] = node_head[f];
+    node_head[f] = i;
+    ++node_count[f];
   }
   struct Solid {
     int32_t index, cls;
   };
   std::vector<int32_t> solid_at(static_cast<size_t>(fragments) + 2, 0);
   std::vector<int32_t> first_mark;
+  std::array<int32_t, 64> en{};
   for (int32_t c = 1; c <= kSolidClasses; ++c)
     for (int32_t e = 1; e <= solid_element_count(c); ++e) {
-      element_nodes_(e, c, std::span<int32_t>(s.en));
-      first_mark.push_back(s.mark[s.en[0]]);
+      element_nodes_(e, c, std::span<int32_t>(en));
+      first_mark.push_back(s.mark[en[0]]);
       if (first_mark.back() > 0) ++solid_at[first_mark.back() + 1];
     }
   for (int32_t f = 1; f <= fragments; ++f) solid_at[f + 1] += solid_at[f];
@@ -420,8 +609,7 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
   }
 #pragma omp parallel for schedule(dynamic, 16)
   for (int32_t f = 1; f <= fragments; ++f) {
-    const int32_t* own = node_list.data() + node_at[f];
-    const int32_t members = node_at[f + 1] - node_at[f];
+    const int32_t members = node_count[f];
     float& fm = mass[f - 1];
     float* g = cog + 3 * (f - 1);
     float* u = velo + 3 * (f - 1);
@@ -430,8 +618,8 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     // node in 32 bits, a fragment of 10^6 equal nodes would lose 0.6 % of
     // its mass.
     double sm = 0.0, smv[3] = {}, smx[3] = {}, mean[6] = {};
-    for (int32_t a = 0; a < members; ++a) {
-      const int64_t i = own[a] - 1;
+    for (int32_t a = node_head[f]; a != 0; a = node_next[a]) {
+      const int64_t i = a - 1;
       const double mi = m[i];
       sm += mi;
       for (int c = 0; c < 3; ++c) {
@@ -457,8 +645,8 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     }
     // Inertia about the centre of gravity (column by column) and its inverse.
     double t[9] = {}, inverse[9];
-    for (int32_t a = 0; a < members; ++a) {
-      const int64_t i = own[a] - 1;
+    for (int32_t a = node_head[f]; a != 0; a = node_next[a]) {
+      const int64_t i = a - 1;
       const double mi = m[i];
       double d[3];
       for (int c = 0; c < 3; ++c) d[c] = x[3 * i + c] - g[c];
@@ -475,8 +663,8 @@ void node_splitting_fragment_distribution_zek_(std::span<const int32_t> mask, in
     double det = 0.0;
     inv_3x3_(t, inverse, det);
     double spin_sum[3] = {};
-    for (int32_t a = 0; a < members; ++a) {
-      const int64_t i = own[a] - 1;
+    for (int32_t a = node_head[f]; a != 0; a = node_next[a]) {
+      const int64_t i = a - 1;
       const double mi = m[i];
       double r[3], dv[3], c[3];
       for (int k = 0; k < 3; ++k) {
@@ -503,7 +691,7 @@ void node_splitting_fragment_distribution_() {
   ig(kElementFragmentCount) = 0;
   if ((ig(kFragmentListOutput) & 1) == 0) return;
   if (ig(kBenchmarkRun) == 1 && output_folder_prefix().empty()) return;
-  if (!frame_due()) return;
+  if (!result_frame_due()) return;
   if (db_view(slot::ip_frag_num).size() == 0 || ig(kNodeCount) < 1) return;
   const auto free = db_view(slot::ip_node_free);
   node_splitting_fragment_distribution_zek_({free.data(), static_cast<size_t>(free.size())},

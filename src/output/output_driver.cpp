@@ -21,6 +21,12 @@
 #include "time_integration.h"
 #include "util.h"
 
+bool result_frame_due() {
+  return rg(kResultAccumulator) >= rg(kResultInterval) ||
+         (rg(kCurrentTime) > rg(kTerminationTime) && ig(kSpringbackActive) != 1) ||
+         ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1;
+}
+
 namespace {
 
 // Arrays of one class that only the output copies use.
@@ -96,9 +102,7 @@ bool ascii_due() {
 }
 
 bool frame_due() {
-  return rg(kResultAccumulator) >= rg(kResultInterval) ||
-         (rg(kCurrentTime) > rg(kTerminationTime) && ig(kSpringbackActive) != 1) ||
-         ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1;
+  return result_frame_due();
 }
 
 bool nodal_pressure_sources() {

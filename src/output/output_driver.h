@@ -16,6 +16,10 @@ struct OutputDeviceCopies {
   void (*cfd_database_data)();         // CFD database data of a dump
 };
 OutputDeviceCopies& output_device_copies();
+// Whether the output of this cycle writes a result frame: the interval
+// reached, the end time passed (not while springback runs on), a frame asked
+// for out of turn or the run ending. The fragment search asks the same.
+bool result_frame_due();
 // Restores the copies that call the GPU driver.
 void reset_output_device_copies();
 

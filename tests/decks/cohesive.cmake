@@ -2,10 +2,12 @@
 # a 2017 concrete carrying a cohesive law cracks at its middle plane, takes
 # the work under the whole cohesive curve into the fracture column, keeps
 # its energy balance and writes one fragment before the crack and its two
-# halves after it into the result frames; dumped while its pairs are half
-# open it continues bitwise, and 1 and 8 threads give the same run; an
-# expanding ring breaks into fragments that keep its mass and momentum; the
-# last frame of a run ended by a termination function lists its fragments.
+# halves once its pairs are fully open into the result frames; dumped while
+# its pairs are half open it continues bitwise, and 1 and 8 threads give the
+# same run; an expanding ring breaks into about as many fragments as the
+# energy estimate at three resolutions, converged between the two finest,
+# keeping its mass and momentum; the last frame of a run ended by a
+# termination function lists its fragments.
 set(_cohesive ${KESTROM_DECKS}/cohesive)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)

@@ -27,6 +27,7 @@
 #include "model/build_placeholders.h"
 #include "model/build_test_support.h"
 #include "numerics.h"
+#include "output/output_driver.h"
 #include "split_mesh_deck.h"
 #include "units.h"
 
@@ -362,11 +363,14 @@ TEST_F(Fragments, TheDriverSearchesOnlyWhenAFrameIsDue) {
     double accumulator, time;
     int32_t forced, terminate, benchmark;
     int32_t fragments;
+    int32_t springback = 0;
   } rows[] = {
       {"bit 0 clear", 2, 1.0, 0.0, 0, 0, 0, 0},
       {"no frame due", 1, 0.0, 0.0, 0, 0, 0, 0},
       {"interval reached", 1, 1.0, 0.0, 0, 0, 0, 1},
       {"end time passed", 1, 0.0, 1.0, 0, 0, 0, 1},
+      // Springback runs on past the end time without frames.
+      {"end time passed, springback on", 1, 0.0, 1.0, 0, 0, 0, 0, 1},
       {"forced frame", 1, 0.0, 0.0, 1, 0, 0, 1},
       {"termination pending", 1, 0.0, 0.0, 0, 1, 0, 1},
       {"benchmark run", 1, 1.0, 0.0, 0, 0, 1, benchmark_found},
@@ -383,13 +387,17 @@ TEST_F(Fragments, TheDriverSearchesOnlyWhenAFrameIsDue) {
     ig(kOutputNowRequest) = r.forced;
     ig(kTerminateFlag) = r.terminate;
     ig(kBenchmarkRun) = r.benchmark;
+    ig(kSpringbackActive) = r.springback;
     node_splitting_fragment_distribution_();
     EXPECT_EQ(count(), r.fragments);
+    EXPECT_EQ(result_frame_due(), r.bits == 2 || r.fragments == 1 || r.benchmark == 1)
+        << "the output and the search agree on the frame";
     EXPECT_EQ(db_at(slot::ip_frag_num, 1), r.fragments == 0 ? 77 : 2);
     EXPECT_EQ(db_at(slot::ip_frag_mass, 1),
               r.fragments == 0 ? 77.0f : db_at(slot::ip_frag_mass, 1));
   }
   ig(kBenchmarkRun) = 0;
+  ig(kSpringbackActive) = 0;
   ig(kOutputNowRequest) = ig(kTerminateFlag) = 0;
 }
 
@@ -537,12 +545,22 @@ TEST_F(Fragments, TheArraysDoNotDependOnTheThreadCount) {
     }
     for (int32_t f = 1; f <= count(); ++f)
       out.push_back(static_cast<float>(db_at(slot::ip_frag_num, f)));
+    for (const std::vector<int32_t>& l : lists())
+      for (int32_t id : l) out.push_back(static_cast<float>(id));
     return out;
   };
-  const std::vector<float> one = run(1), four = run(4);
+  const std::vector<float> one = run(1);
   EXPECT_EQ(count(), 27);
-  ASSERT_EQ(one.size(), four.size());
-  for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
+  // The first fragment is element 1's cube: element 1 from its first copy,
+  // then the other seven through the copy groups at its corners, in the
+  // order of their copies (numbered element by element).
+  EXPECT_EQ(lists()[0], (std::vector<int32_t>{1, 2, 7, 8, 37, 38, 43, 44}));
+  for (int threads : {3, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const std::vector<float> other = run(threads);
+    ASSERT_EQ(one.size(), other.size());
+    for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], other[i]) << "entry " << i;
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ bar: the waves-meeting bar of the crack tests with its splittable middle
   under the whole cohesive curve, 0.45 sigma_c delta_c A; the energy balance
   stays within 1 % of the work done on the ends before the crack and once
   the pairs are open. Records 1053 of the result frames, read back here:
-  one fragment of mass M before the crack and while the cohesive law still
+  one fragment of mass M in the frame of the start state, before the crack and while the cohesive law still
   holds its faces, two once the pairs are fully open, each of mass M/2
   (float32) whose member list is exactly the element IDs of its half.
 continued: the same bar dumped while its pairs are partly open (the
@@ -126,10 +126,9 @@ def bar(exe):
     per_layer = 4
     lower = list(range(1, per_layer * LAYERS // 2 + 1))
     upper = list(range(per_layer * LAYERS // 2 + 1, per_layer * LAYERS + 1))
-    seen_one = seen_held = seen_two = False
+    seen_start = seen_one = seen_held = seen_two = False
     for time, found in fragments(work):
-        if time == 0.0:
-            continue
+        seen_start = seen_start or time == 0.0
         # The faces of the crack are held until its pairs reach delta_c.
         if time < full_at - 2.0 * transit:
             if len(found) != 1 or sorted(found[0][3]) != lower + upper:
@@ -151,6 +150,8 @@ def bar(exe):
                 if f[2] != 0:
                     fail(f"fragment kind {f[2]}, expected 0 (solid elements)")
             seen_two = True
+    if not seen_start:
+        fail("no frame of the start state")
     if not (seen_one and seen_held and seen_two):
         fail(f"frames before the crack ({seen_one}), while it is held ({seen_held}) and "
              f"once it is fully open ({seen_two}) expected")
