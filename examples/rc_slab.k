@@ -17,6 +17,8 @@ $   on a back bar near the support (elastic); slip 0 while a bar holds;
 $ - merge.out: the tied interfaces' forces; with --blast the liner's
 $   delaminated area and the delamination energy;
 $ - contact.out: the rebar row gives the bars' contact with the solid faces;
+$ - node.out: the centre of the back face (and with --blast the centre of
+$   the mid-plane) moves away from the front face;
 $ - energy.out: the balance stays within 3 % of the impact energy,
 $   the eroded, fracture, rebar and contact energies counted;
 $ - the result frames: records 1029-1031 give the bars (nodes, trusses,
@@ -27,10 +29,10 @@ $ system, tunit
 SI
 *TIME
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
-6.0000e-04, 0.9
+1.2000e-03, 0.9
 *OUTPUT
 $ dtresult, dtascii, dtdump, fraglist
-3.0000e-05, 3.0000e-06, 0.0000e+00
+6.0000e-05, 6.0000e-06, 0.0000e+00
 *OUTPUT_STATE
 $
        100

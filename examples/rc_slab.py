@@ -111,7 +111,7 @@ BOND_SIG, BOND_TAU, BOND_G = 1.5e6, 3.0e6, 100.0
 CHARGE = 1.0  # kg TNT
 STANDOFF = 0.5  # charge above the front face (m)
 
-T_END = {False: 6.0e-4, True: 4.0e-3}
+T_END = {False: 1.2e-3, True: 4.0e-3}
 
 # Parts and materials.
 FINE, COARSE, BARS_FRONT, BARS_BACK, PROJECTILE, LINER = 1, 2, 3, 4, 5, 6
@@ -409,6 +409,8 @@ $   on a back bar near the support (elastic); slip 0 while a bar holds;
 $ - merge.out: the tied interfaces' forces; with --blast the liner's
 $   delaminated area and the delamination energy;
 $ - contact.out: the rebar row gives the bars' contact with the solid faces;
+$ - node.out: the centre of the back face (and with --blast the centre of
+$   the mid-plane) moves away from the front face;
 $ - energy.out: the balance stays within {"2" if a.blast else "3"} % of the {"external work" if a.blast else "impact energy"},
 $   the eroded, fracture, rebar and contact energies counted;
 $ - the result frames: records 1029-1031 give the bars (nodes, trusses,
@@ -439,6 +441,9 @@ $
     body += ["*OUTPUT_NODE", comment("OUTPUT_NODE", 1, fixed=True), f"         0{centre:10d}"]
     if rear is not None:
         body.append(f"         0{rear:10d}")
+    else:
+        # The blast's spall can free the back face's centre: the mid-plane's too.
+        body.append(f"         0{fine[(0, 0, nt)]:10d}")
     body += ["*END", ""]
     return text + "\n".join(body)
 

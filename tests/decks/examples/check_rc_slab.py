@@ -13,7 +13,8 @@ projectile  the run ends at its end time with exit 0; the energy balance
             reports slip 0 exactly; every node of the fine zone on the tied
             interface stays at its point of the coarse face (bilinear in the
             face's nodes at its starting face coordinates) within 1e-9 of the
-            element size in the final dump; the projectile stops or leaves with a
+            element size in the final dump while the elements around its
+            face stand and it still belongs to one of its own; the projectile stops or leaves with a
             residual velocity between 0 and its impact velocity. The same
             deck at eight threads writes every ".out" file byte for byte the
             same (the wall clock of dt.out aside) and frames that decode to
@@ -129,8 +130,9 @@ def dump_reals(path, name):
 
 
 def deck_mesh(folder):
-    """Node coordinates {id: (x, y, z)} and the node IDs of each part."""
-    nodes, parts, block = {}, {}, None
+    """Node coordinates {id: (x, y, z)}, the node IDs of each part and the
+    node IDs of every element {id: (part, nodes)}."""
+    nodes, parts, elements, block = {}, {}, {}, None
     for line in open(os.path.join(folder, "slab.k")):
         if line.startswith("*"):
             block = line.strip()
@@ -142,15 +144,36 @@ def deck_mesh(folder):
         elif block == "*ELEMENT_SOLID":
             fields = [int(line[8 * a:8 * a + 8]) for a in range(10)]
             parts.setdefault(fields[1], set()).update(fields[2:])
-    return nodes, parts
+            elements[fields[0]] = (fields[1], fields[2:])
+    return nodes, parts, elements
+
+
+def eroded_nodes(folder, elements, part):
+    """Nodes of the part's eroded elements, and its nodes left without a
+    standing element."""
+    eroded = set()
+    for line in open(os.path.join(folder, "eroded_elements.info")):
+        fields = line.split()
+        if line.startswith("#") or len(fields) < 4 or int(fields[1]) != part:
+            continue
+        eroded.add(int(fields[0]))
+    touched, standing = set(), set()
+    for e, (p, corners) in elements.items():
+        if p == part:
+            (touched if e in eroded else standing).update(corners)
+    return touched, touched - standing
 
 
 def tied_offsets(slab, folder, cells):
-    """Largest distance, over the fine zone's nodes on the tied interface, of
-    the node from its point on the coarse face (bilinear in the face's four
-    nodes at the node's starting face coordinates) in the final dump, over
-    the coarse element size; and the number of nodes."""
-    nodes, parts = deck_mesh(folder)
+    """Largest distance, over the fine zone's nodes on the tied interface
+    that still belong to a standing element and whose master face touches no
+    eroded element, of the node from its point on the coarse
+    face (bilinear in the face's four nodes at the node's starting face
+    coordinates) in the final dump, over the coarse element size; and the
+    number of nodes."""
+    nodes, parts, elements = deck_mesh(folder)
+    gone, _ = eroded_nodes(folder, elements, slab.COARSE)
+    _, free = eroded_nodes(folder, elements, slab.FINE)
     x = dump_reals(os.path.join(folder, "kestrom_database2.bin"), "ip_node_coord")
     ids = sorted(nodes)
     index = {n: k for k, n in enumerate(ids)}
@@ -172,6 +195,8 @@ def tied_offsets(slab, folder, cells):
                 q = [0.0, 0.0, 0.0]
                 q[a], q[b], q[2] = slab.ZONE, (j + dj) * c, (k + dk) * c
                 corners.append((coarse[key(q)], w))
+            if n in free or any(m in gone for m, _ in corners):
+                continue  # free, or next to an eroded master element
             at = [sum(w * x[3 * index[m] + d] for m, w in corners) for d in range(3)]
             own = [x[3 * index[n] + d] for d in range(3)]
             worst = max(worst, math.dist(at, own) / c)
@@ -275,7 +300,8 @@ def check_blast_run(slab, folder, end):
     worst = max(abs(r[-1] - energy[0][-1]) for r in energy)
     check(worst <= LIMIT_BLAST * work_ext,
           "energy balance moves by %.4g J of the blast's %.4g J" % (worst, work_ext))
-    centre = rows(os.path.join(folder, "node.out"))
+    nodes = rows(os.path.join(folder, "node.out"))
+    centre = [r for r in nodes if int(r[N_ID]) == int(nodes[0][N_ID])]
     deflection = min(r[N_DZ] for r in centre)
     check(deflection < 0.0 and max(r[N_DZ] for r in centre) <= 1e-6,
           "the back face's centre moved towards the charge")
