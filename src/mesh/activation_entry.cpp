@@ -14,5 +14,3 @@ void petrify_() {}
 int32_t petrify_check_(int32_t element, int32_t cls) {
   return 0;
 }
-// placeholder: component boxes are not built yet.
-void remesh_component_box_() {}

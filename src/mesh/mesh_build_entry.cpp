@@ -7,5 +7,3 @@ void init_activate_(int32_t& records, int32_t pass) {
 }
 // placeholder: PETRIFY is not read.
 void init_petrify_() {}
-// placeholder: no part thickness collapses.
-void init_collapse_thickness_() {}

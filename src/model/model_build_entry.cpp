@@ -129,8 +129,9 @@ constexpr int32_t kBuiltKeywords[] = {
     // command and the rebar contact.
     kKeywordElementRebar, kKeywordComponentRebar, kKeywordInitialStateRebar,
     kKeywordCouplingRebar, kKeywordContactRebar,
-    // Element refinement at model build and the interfaces it leaves.
-    kKeywordRefine, kKeywordRefineInterface,
+    // Element refinement at model build and the interfaces it leaves; the
+    // collapsed one-layer mesh of solid parts.
+    kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -18,3 +18,4 @@ endfunction()
 
 refine_case(bar_refined_whole_carries_the_wave_of_the_fine_bar bar)
 refine_case(half_refined_block_keeps_uniform_stress_across_the_interface stretch)
+refine_case(collapsed_plate_writes_the_golden_mesh_file collapse)
