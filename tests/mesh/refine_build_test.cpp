@@ -228,19 +228,50 @@ TEST_F(RefineBuild, CountRules) {
 }
 
 // New nodes take the constraint code their spanning corners share: on a
-// symmetry face whose four corners carry code 3 the face's nodes keep 3.
+// symmetry face whose corners carry code 3 the face's nodes keep 3, also for
+// tetrahedra and prisms; nodes off the face get 0.
 TEST_F(RefineBuild, NodesOnASymmetryFaceKeepItsCode) {
-  RefineDeck d;
-  for (int32_t k = 0; k <= 1; ++k)
-    for (int32_t j = 0; j <= 1; ++j)
-      for (int32_t i = 0; i <= 1; ++i) d.node(1 + i + 2 * j + 4 * k, i, j, k, k == 0 ? 3 : 0);
-  d.hex(1, 1, {1, 2, 4, 3, 5, 6, 8, 7});
-  const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
-  ASSERT_EQ(m.node.size(), 27u);
-  for (const auto& [id, x] : m.node) {
-    if (id <= 8) continue;
-    SCOPED_TRACE(id);
-    EXPECT_EQ(x[3], x[2] == 0.0 ? 3.0 : 0.0);
+  struct Row {
+    const char* shape;
+    const char* refine;
+    size_t nodes;
+  } rows[] = {{"hex", "*REFINE\n100, 0, 2\n", 27},
+              {"tet", "*REFINE\n100, 0, 2\n", 15},
+              {"prism", "*REFINE\n100, 0, 2, 0, 1\n", 14}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    const std::string shape = row.shape;
+    RefineDeck d;
+    auto put = [&](int32_t id, double x, double y, double z) {
+      d.node(id, x, y, z, z == 0.0 ? 3 : 0);
+    };
+    if (shape == "hex") {
+      for (int32_t k = 0; k <= 1; ++k)
+        for (int32_t j = 0; j <= 1; ++j)
+          for (int32_t i = 0; i <= 1; ++i) put(1 + i + 2 * j + 4 * k, i, j, k);
+      d.hex(1, 1, {1, 2, 4, 3, 5, 6, 8, 7});
+    } else if (shape == "tet") {
+      put(1, 0, 0, 0);
+      put(2, 1, 0, 0);
+      put(3, 0, 1, 0);
+      put(4, 0, 0, 1);
+      d.tet(1, 1, {1, 2, 3, 4});
+    } else {
+      put(1, 0, 0, 0);
+      put(2, 0, 1, 0);
+      put(5, 1, 0, 0);
+      put(4, 0, 0, 1);
+      put(3, 0, 1, 1);
+      put(6, 1, 0, 1);
+      d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+    }
+    const StoredMesh m = build(d, row.refine);
+    ASSERT_EQ(m.node.size(), row.nodes);
+    for (const auto& [id, x] : m.node) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(x[3], x[2] == 0.0 ? 3.0 : 0.0);
+    }
+    rebuild();
   }
 }
 
