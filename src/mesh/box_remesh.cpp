@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "database.h"
+#include "fortio.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
 #include "solid_mesh_text.h"
+#include "units.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ bool remesh_component_box_1_(int32_t b) {
     const int64_t id = first + q;
     const int32_t n = id <= INT32_MAX ? node_u2i_(static_cast<int32_t>(id), 0) : 0;
     if (n == 0) {
-      // The box's nodes must exist when the run ends.
+      // The box's nodes must exist when the run ends: the box is named, the
+      // node's ID reported, and the other boxes are still written.
+      list_write(kUnitScreen, "Remeshed component box", b, "is not written:");
       error1_(kKeywordComponent, b, 0, 1, kMsgInvalidNodeId, 0, static_cast<int32_t>(id), 0, 0);
       return false;
     }

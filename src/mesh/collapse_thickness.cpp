@@ -165,19 +165,18 @@ void init_collapse_thickness_() {
     face_element(f, index, cls);
     face_part[f] = element_pid_(index, cls);
   }
-  SolidMeshText file("test_mesh.k");
-  std::vector<char> collapsed(static_cast<size_t>(faces) + 1, 0);
-  std::vector<char> done(static_cast<size_t>(parts) + 1, 0);
-  std::vector<Pair> pairs;
+  // The parts of every command, checked before the file is opened.
+  std::vector<std::vector<char>> selections;
   const int64_t length = keyword_record_length(kPoolI, kw);
+  const slot::I store = db_sub(slot::ip_ikey, kw);
   for (int32_t c = 1; c <= commands; ++c) {
-    const slot::I s = db_sub(slot::ip_ikey, kw);
-    const int32_t type = db_at(s, length * (c - 1) + 2), id = db_at(s, length * (c - 1) + 3);
-    std::vector<char> selected(static_cast<size_t>(parts) + 1, 0);
+    const int32_t type = db_at(store, length * (c - 1) + 2);
+    const int32_t id = db_at(store, length * (c - 1) + 3);
+    std::vector<char>& selected = selections.emplace_back(static_cast<size_t>(parts) + 1, 0);
     if (type == kEntityPart) {
       const int32_t p = part_u2i_(id, 0);
       // A part ID that names no part stops the run in the command's context.
-      if (p == 0) error1_(kw, c, 2, 2, kMsgInvalidPartId, 1, id, 0, 0);
+      if (p == 0) error1_(kw, c, 3, 2, kMsgInvalidPartId, 1, id, 0, 0);
       selected[p] = 1;
     } else if (type == kEntityPartSet) {
       std::vector<int32_t> list;
@@ -186,6 +185,12 @@ void init_collapse_thickness_() {
       for (int32_t k = 0; k < count && k < static_cast<int32_t>(list.size()); ++k)
         if (const int32_t p = part_u2i_(list[k], 0); p != 0) selected[p] = 1;
     }
+  }
+  SolidMeshText file("test_mesh.k");
+  std::vector<char> collapsed(static_cast<size_t>(faces) + 1, 0);
+  std::vector<char> done(static_cast<size_t>(parts) + 1, 0);
+  std::vector<Pair> pairs;
+  for (const std::vector<char>& selected : selections)
     for (int32_t p = 1; p <= parts; ++p) {
       // A part selected again is collapsed once: its element IDs would repeat.
       if (selected[p] == 0 || done[p] != 0) continue;
@@ -193,7 +198,6 @@ void init_collapse_thickness_() {
       list_write(kUnitScreen, "Processing part ID:", part_i2u_(p));
       collapse_part(p, part_i2u_(p), face_part, collapsed, pairs);
     }
-  }
   std::vector<char> marked(static_cast<size_t>(nodes) + 1, 0);
   for (int32_t f = 1; f <= faces; ++f)
     if (collapsed[f] != 0)

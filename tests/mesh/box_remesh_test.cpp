@@ -169,7 +169,11 @@ TEST_F(BoxRemesh, BoxWithMissingNodesWritesNoFile) {
   model(2, 2, 2, 1.0);
   add_box(20, 2, 2, 2, 1, 0);  // its IDs run past the model's nodes
   add_box(1, 2, 2, 2, 1, 0);
+  testing::internal::CaptureStdout();
   run();
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Remeshed component box 1 is not written:"), std::string::npos) << said;
+  EXPECT_NE(said.find("Invalid node ID (28)"), std::string::npos) << said;
   EXPECT_FALSE(std::filesystem::exists(work_ / "remesh_box_1.k"));
   EXPECT_FALSE(std::filesystem::exists(work_ / "remesh_box_1.k.tmp"));
   EXPECT_TRUE(std::filesystem::exists(work_ / "remesh_box_2.k"));
