@@ -123,6 +123,14 @@ void define_corner_node_curvature_vectors_(const FaceTable& t, const std::vector
                                            const std::vector<double>& limit,
                                            std::vector<double>& angle, std::vector<Vec3>& vector);
 
+// ---- Driver steps ----------------------------------------------------------------
+// Node and element records of the keyword store; sets the highest node ID.
+void read_store(Refinement& r);
+// Reads every *REFINE command and gives each element the settings of the
+// command with the highest level that selects it (the earlier one on equal
+// levels); lowers the curvature limits of the nodes of matching elements.
+void read_commands(Refinement& r);
+
 // ---- Face table and thickness directions -------------------------------------------
 void build_face_table(Refinement& r);
 void find_keep_directions(Refinement& r);

@@ -12,6 +12,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "mesh/refine.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "refine_support.h"
@@ -329,6 +330,36 @@ TEST_F(RefineBuild, PrismWithAShortTriangleBecomesAStack) {
     EXPECT_GT(e.id, 4);
   }
   EXPECT_NEAR(sum, 0.005, 1e-15);
+}
+
+// A node shared by elements of two commands takes the smaller angle limit,
+// also from a command whose geometry leaves the element out and whose level
+// selects nothing.
+TEST_F(RefineBuild, CurvatureLimitsComeFromEveryMatchingCommand) {
+  RefineDeck d;
+  d.block(2, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+  d.extra << "*GEOMETRY_BOX\n5, 0\n10, 10, 10, 11, 11, 11\n";
+  build(d,
+        "*REFINE\n6, 1, 2, 0, 0, 0.0, 30.0\n*REFINE\n6, 2, 0, 5, 0, 0.0, 10.0\n"
+        "*REFINE\n6, 2, 2, 0, 0, 0.0, 40.0\n");
+  // The store now holds the refined mesh; read its commands again.
+  refine::Refinement r;
+  refine::read_store(r);
+  refine::read_commands(r);
+  const double degree = 0.01745328888888889;
+  EXPECT_DOUBLE_EQ(r.curvature_limit[r.position(1)], 30.0 * degree);
+  EXPECT_DOUBLE_EQ(r.curvature_limit[r.position(2)], 10.0 * degree);  // shared
+  EXPECT_DOUBLE_EQ(r.curvature_limit[r.position(3)], 10.0 * degree);
+  // The geometry's command takes no element: the third command governs.
+  const int32_t second = static_cast<int32_t>(r.hex.size()) - 1;
+  ASSERT_GE(second, 2);
+  int32_t taken = 0;
+  for (size_t k = 1; k < r.hex.size(); ++k)
+    if (r.hex[k].part == 2 && r.hex_set[k].level[0] == 2) {
+      ++taken;
+      EXPECT_DOUBLE_EQ(r.hex_set[k].angle, 40.0 * degree);
+    }
+  EXPECT_EQ(taken, 8);
 }
 
 // Interfaces between finer and coarser regions: the lists of the refinement,
