@@ -44,54 +44,57 @@ std::array<double, 3> distort(std::array<double, 3> x) {
 }
 
 TEST_F(RefineBuild, BlockRefinedWholeMatchesADoubleResolutionBlock) {
-  for (int32_t n : {2, 3}) {
-    SCOPED_TRACE(n);
-    RefineDeck d;
-    d.block(n, n, n);
-    const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
-    const int32_t fine = 2 * n;
-    EXPECT_EQ(ig(kNodeCount), (fine + 1) * (fine + 1) * (fine + 1));
-    EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 * n * n * n);
-    EXPECT_EQ(ig(kSolidCountFirst + 1), 8 * n * n * n);
-    // Node IDs continue the deck's, element IDs too; the first child of
-    // each parent keeps the parent's ID and record.
-    EXPECT_EQ(m.node.rbegin()->first, (fine + 1) * (fine + 1) * (fine + 1));
-    EXPECT_EQ(ig(kLargestNodeId), (fine + 1) * (fine + 1) * (fine + 1));
-    EXPECT_EQ(ig(kLargestElementId), 8 * n * n * n);
-    std::set<int32_t> ids;
-    for (const auto& e : m.hex) ids.insert(e.id);
-    EXPECT_EQ(static_cast<int32_t>(ids.size()), 8 * n * n * n);
-    EXPECT_EQ(*ids.rbegin(), 8 * n * n * n);
-    for (int32_t e = 1; e <= n * n * n; ++e) EXPECT_EQ(m.hex[e - 1].id, e);
-    // Every node lies on the half-spaced lattice, each once.
-    std::set<std::array<long, 3>> points;
-    for (const auto& [id, x] : m.node) {
-      std::array<long, 3> p{};
-      for (int a = 0; a < 3; ++a) {
-        p[a] = std::lround(2 * x[a]);
-        EXPECT_NEAR(2 * x[a], p[a], 1e-12);
+  // With an angle limit the flat faces of the block stay flat: its edges and
+  // corners are sharper than the limit, so no node moves.
+  for (const char* refine : {"*REFINE\n100, 0, 2\n", "*REFINE\n100, 0, 2, 0, 0, 0.0, 30.0\n"})
+    for (int32_t n : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << n << " " << refine);
+      RefineDeck d;
+      d.block(n, n, n);
+      const StoredMesh m = build(d, refine);
+      const int32_t fine = 2 * n;
+      EXPECT_EQ(ig(kNodeCount), (fine + 1) * (fine + 1) * (fine + 1));
+      EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 * n * n * n);
+      EXPECT_EQ(ig(kSolidCountFirst + 1), 8 * n * n * n);
+      // Node IDs continue the deck's, element IDs too; the first child of
+      // each parent keeps the parent's ID and record.
+      EXPECT_EQ(m.node.rbegin()->first, (fine + 1) * (fine + 1) * (fine + 1));
+      EXPECT_EQ(ig(kLargestNodeId), (fine + 1) * (fine + 1) * (fine + 1));
+      EXPECT_EQ(ig(kLargestElementId), 8 * n * n * n);
+      std::set<int32_t> ids;
+      for (const auto& e : m.hex) ids.insert(e.id);
+      EXPECT_EQ(static_cast<int32_t>(ids.size()), 8 * n * n * n);
+      EXPECT_EQ(*ids.rbegin(), 8 * n * n * n);
+      for (int32_t e = 1; e <= n * n * n; ++e) EXPECT_EQ(m.hex[e - 1].id, e);
+      // Every node lies on the half-spaced lattice, each once.
+      std::set<std::array<long, 3>> points;
+      for (const auto& [id, x] : m.node) {
+        std::array<long, 3> p{};
+        for (int a = 0; a < 3; ++a) {
+          p[a] = std::lround(2 * x[a]);
+          EXPECT_NEAR(2 * x[a], p[a], 1e-12);
+        }
+        points.insert(p);
       }
-      points.insert(p);
+      EXPECT_EQ(points.size(), m.node.size());
+      // Every child is a cube of edge 1/2 with a positive Jacobian.
+      for (const auto& e : m.hex) {
+        double v = 0.0, det = 0.0;
+        m.hex_measure(e, v, det);
+        EXPECT_NEAR(v, 0.125, 1e-14);
+        EXPECT_GT(det, 0.0);
+      }
+      // The topology sees every interior face shared by exactly two children.
+      int32_t shared = 0, single = 0;
+      for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+        const int32_t owners = db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f);
+        shared += owners == 2;
+        single += owners == 1;
+      }
+      EXPECT_EQ(shared, 3 * fine * fine * (fine - 1));
+      EXPECT_EQ(single, 6 * fine * fine);
+      rebuild();
     }
-    EXPECT_EQ(points.size(), m.node.size());
-    // Every child is a cube of edge 1/2 with a positive Jacobian.
-    for (const auto& e : m.hex) {
-      double v = 0.0, det = 0.0;
-      m.hex_measure(e, v, det);
-      EXPECT_NEAR(v, 0.125, 1e-14);
-      EXPECT_GT(det, 0.0);
-    }
-    // The topology sees every interior face shared by exactly two children.
-    int32_t shared = 0, single = 0;
-    for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
-      const int32_t owners = db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f);
-      shared += owners == 2;
-      single += owners == 1;
-    }
-    EXPECT_EQ(shared, 3 * fine * fine * (fine - 1));
-    EXPECT_EQ(single, 6 * fine * fine);
-    rebuild();
-  }
 }
 
 // One parent of each shape: children and new nodes, child volumes summing to
@@ -330,6 +333,54 @@ TEST_F(RefineBuild, PrismWithAShortTriangleBecomesAStack) {
     EXPECT_GT(e.id, 4);
   }
   EXPECT_NEAR(sum, 0.005, 1e-15);
+}
+
+// A quarter ring of six hexahedra (radii 1 and 2, 15 degrees each): with an
+// angle limit above 15 degrees the new nodes of the outer arc move from the
+// chords onto the circle of radius 2 (to 1e-3, the sagitta being 0.017);
+// with limit 0 they stay on the chords.
+TEST_F(RefineBuild, NewSurfaceNodesFollowACurvedSurface) {
+  const double step = std::numbers::pi / 12, chord = 2.0 * std::cos(step / 2);
+  for (double limit : {0.0, 30.0}) {
+    SCOPED_TRACE(limit);
+    RefineDeck d;
+    auto id = [](int32_t a, int32_t r, int32_t z) { return 1 + r + 2 * a + 14 * z; };
+    for (int32_t z = 0; z <= 1; ++z)
+      for (int32_t a = 0; a <= 6; ++a)
+        for (int32_t r = 0; r <= 1; ++r)
+          d.node(id(a, r, z), (1 + r) * std::cos(a * step), (1 + r) * std::sin(a * step), z);
+    for (int32_t a = 0; a < 6; ++a)
+      d.hex(a + 1, 1,
+            {id(a, 0, 0), id(a, 1, 0), id(a + 1, 1, 0), id(a + 1, 0, 0), id(a, 0, 1), id(a, 1, 1),
+             id(a + 1, 1, 1), id(a + 1, 0, 1)});
+    std::ostringstream refine;
+    refine << "*REFINE\n100, 0, 2, 0, 0, 0.0, " << limit << "\n";
+    const StoredMesh m = build(d, refine.str());
+    int32_t midpoints = 0;
+    for (const auto& [nid, x] : m.node) {
+      if (nid <= 28 || x[2] != 0.0) continue;
+      const double radius = std::hypot(x[0], x[1]);
+      if (radius < 1.9) continue;  // the outer arc of the bottom face
+      ++midpoints;
+      // At the ends of the ring one corner of the arc lies on an edge
+      // sharper than the limit and adds no shift: half the sagitta.
+      const double angle = std::atan2(x[1], x[0]);
+      const bool end = angle < step || angle > 5 * step;
+      if (limit == 0.0)
+        EXPECT_NEAR(radius, chord, 1e-12);
+      else if (end)
+        EXPECT_NEAR(radius, chord + (2.0 - chord) / 2, 1e-3);
+      else
+        EXPECT_NEAR(radius, 2.0, 1e-3);
+    }
+    EXPECT_EQ(midpoints, 6);
+    for (const auto& e : m.hex) {
+      double v = 0.0, det = 0.0;
+      m.hex_measure(e, v, det);
+      EXPECT_GT(det, 0.0);
+    }
+    rebuild();
+  }
 }
 
 // A node shared by elements of two commands takes the smaller angle limit,
