@@ -292,6 +292,28 @@ TEST_F(RefineBuild, LevelTwoBesideLevelFour) {
   EXPECT_EQ(m.node.rbegin()->first, 12 + 19 + 117 - 5);
 }
 
+// Entities: an element set selects its members, a part set its parts.
+TEST_F(RefineBuild, ElementAndPartSetsSelect) {
+  struct Row {
+    const char* commands;
+    int32_t children;
+  } rows[] = {
+      {"*SET_ELEMENT\n\"second\"\n4\n2\n*REFINE\n5, 4, 2\n", 1 + 8 + 1},
+      {"*SET_PART\n3\n1, 2\n*REFINE\n7, 3, 2\n", 8 + 8 + 1},
+      {"*REFINE\n6, 2, 2\n", 1 + 8 + 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.commands);
+    RefineDeck d;
+    d.parts = 3;
+    d.material = true;  // part sets hold parts with a material
+    d.block(3, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+    const StoredMesh m = build(d, row.commands);
+    EXPECT_EQ(static_cast<int32_t>(m.hex.size()), row.children);
+    rebuild();
+  }
+}
+
 // Children of tetrahedra take IDs above the highest element ID; the
 // tetrahedron leaves the store, the hexahedron beside it is untouched.
 TEST_F(RefineBuild, TetrahedronChildrenTakeNewIds) {

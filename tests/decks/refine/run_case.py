@@ -135,7 +135,7 @@ def collapse(exe):
     nx, ny, layers, hz = 2, 1, 3, 0.1
     # The part named twice: it is collapsed once.
     work, proc = run(exe, refine_deck.plate_to_collapse(nx, ny, layers, hz, [(6, 1), (7, 5), (6, 1)])
-                     .replace("*END\n", "*SET_PART\n\"plate\"\n5\n1\n*END\n"), "collapse")
+                     .replace("*END\n", "*SET_PART\n5\n1\n*END\n"), "collapse")
     if proc.stdout.count("Processing part ID: 1") != 1:
         fail("the part is not processed once", proc)
     path = os.path.join(work, "test_mesh.k")
