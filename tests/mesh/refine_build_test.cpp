@@ -314,6 +314,46 @@ TEST_F(RefineBuild, ElementAndPartSetsSelect) {
   }
 }
 
+// Two tetrahedra and two prisms sharing a face: the nodes both create on it
+// exist once (three edge midpoints and the centroid of the triangle; the
+// midpoints of the prisms' common axial edge on the bottom and top).
+TEST_F(RefineBuild, TetrahedraAndPrismsShareTheNodesOfTheirCommonFace) {
+  {
+    RefineDeck d;
+    d.node(1, 0, 0, 0);
+    d.node(2, 1, 0, 0);
+    d.node(3, 0, 1, 0);
+    d.node(4, 0, 0, 1);
+    d.node(5, 1, 1, 1);
+    d.tet(1, 1, {1, 2, 3, 4});
+    d.tet(2, 1, {2, 3, 4, 5});
+    const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
+    EXPECT_EQ(m.node.size(), 5u + 22u - 4u);
+    EXPECT_EQ(m.hex.size(), 8u);
+    rebuild();
+  }
+  RefineDeck d;
+  d.node(1, 0, 0, 0);
+  d.node(2, 0, 1, 0);
+  d.node(5, 1, 0, 0);
+  d.node(4, 0, 0, 1);
+  d.node(3, 0, 1, 1);
+  d.node(6, 1, 0, 1);
+  d.node(7, -1, 0, 0);
+  d.node(8, -1, 0, 1);
+  d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+  d.prism(2, 1, {2, 1, 4, 3, 7, 8});
+  const StoredMesh m = build(d, "*REFINE\n100, 0, 2, 0, 1\n");
+  EXPECT_EQ(m.node.size(), 8u + 16u - 2u);
+  ASSERT_EQ(m.hex.size(), 6u);
+  EXPECT_TRUE(m.prism.empty());
+  for (const auto& e : m.hex) {
+    double v = 0.0, det = 0.0;
+    m.hex_measure(e, v, det);
+    EXPECT_GT(det, 0.0);
+  }
+}
+
 // Children of tetrahedra take IDs above the highest element ID; the
 // tetrahedron leaves the store, the hexahedron beside it is untouched.
 TEST_F(RefineBuild, TetrahedronChildrenTakeNewIds) {
