@@ -277,6 +277,9 @@ inline constexpr int kCleanupCount = 2690;              // CLEANUP_ELEMENT comma
 inline constexpr int kOutputDamageMapCount = 2691;      // OUTPUT_DAMAGE_MAP commands
 inline constexpr int kNodeToFaceMergeCount = 3055;      // MERGE_NODE_TO_FACE commands
 inline constexpr int kRefineInterfaceFaceCount = 3065;  // faces listed in ip_refine_interface
+// Component boxes remeshed after the run: the records of ip_remesh_box (word
+// 2687 chosen here).
+inline constexpr int kRemeshBoxCount = 2687;
 // Initial state: output selections and the particle-domain words the
 // initial velocities read (words 2496..2498 chosen here).
 inline constexpr int kOutputElementCount = 2496;

@@ -102,6 +102,15 @@ inline constexpr int kPrismFace[5][4] = {
 inline constexpr int kHexFace[6][4] = {{1, 5, 8, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},
                                        {4, 8, 7, 3}, {1, 4, 3, 2}, {5, 6, 7, 8}};
 
+// Bits (x, y, z) of a translational constraint code and the code of a bit
+// pattern x + 2y + 4z.
+inline constexpr int kIbc[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                   {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+inline constexpr int kJbc[8] = {0, 1, 2, 4, 3, 6, 5, 7};
+// The constraint code that the corners spanning a new node (non-zero weight)
+// have in common.
+int32_t common_code(const Refinement& r, const NewNode& n);
+
 // ---- Lookups over the face table ---------------------------------------------------
 // Probe entries are node positions; a fourth entry 0 reads the third.
 void face_normal_(const Quad& corners, const std::vector<NodeRecord>& node, double* normal);
@@ -113,6 +122,14 @@ int32_t external_face_check_(Quad& probe, int32_t part_id, const FaceTable& t);
 void define_corner_node_curvature_vectors_(const FaceTable& t, const std::vector<NodeRecord>& node,
                                            const std::vector<double>& limit,
                                            std::vector<double>& angle, std::vector<Vec3>& vector);
+
+// ---- Driver steps ----------------------------------------------------------------
+// Node and element records of the keyword store; sets the highest node ID.
+void read_store(Refinement& r);
+// Reads every *REFINE command and gives each element the settings of the
+// command with the highest level that selects it (the earlier one on equal
+// levels); lowers the curvature limits of the nodes of matching elements.
+void read_commands(Refinement& r);
 
 // ---- Face table and thickness directions -------------------------------------------
 void build_face_table(Refinement& r);

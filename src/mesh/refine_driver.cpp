@@ -26,11 +26,13 @@
 
 namespace {
 
-using namespace refine;
-
 constexpr int32_t kwr = kKeywordRefine;
 constexpr int32_t kMaxLevel = 100;
 constexpr double kDegree = 0.01745328888888889;
+
+}  // namespace
+
+namespace refine {
 
 void read_store(Refinement& r) {
   const int32_t records = keyword_command_count(kKeywordNode);
@@ -65,8 +67,6 @@ void read_store(Refinement& r) {
   r.curvature_limit.assign(r.node.size(), 100.0);
 }
 
-// Reads every command and gives each element the settings of the command
-// with the highest level that selects it (the earlier one on equal levels).
 void read_commands(Refinement& r) {
   const int32_t commands = keyword_command_count(kwr);
   for (int32_t c = 1; c <= commands; ++c) {
@@ -143,6 +143,12 @@ void read_commands(Refinement& r) {
     visit(r.hex, r.hex_set, 8, kHexl);
   }
 }
+
+}  // namespace refine
+
+namespace {
+
+using namespace refine;
 
 // Interface step: faces whose neighbour across them is divided less are
 // fine, the neighbour faces coarse; their corners and the new nodes on them

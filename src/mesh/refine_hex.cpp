@@ -17,10 +17,6 @@ namespace {
 // Faces meeting at each corner.
 constexpr int kLocalFace[8][3] = {{1, 3, 5}, {2, 3, 5}, {2, 4, 5}, {1, 4, 5},
                                   {1, 3, 6}, {2, 3, 6}, {2, 4, 6}, {1, 4, 6}};
-// Bits (x, y, z) of a constraint code and the code of a bit pattern x + 2y + 4z.
-constexpr int kIbc[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-                            {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-constexpr int kJbc[8] = {0, 1, 2, 4, 3, 6, 5, 7};
 
 double angle_of(double d) {
   if (d >= 1.0) return 0.0;
@@ -41,6 +37,16 @@ int code_of(double v) {
 }
 
 }  // namespace
+
+int32_t common_code(const Refinement& r, const NewNode& n) {
+  int bits[3] = {1, 1, 1};
+  for (int c = 0; c < 8; ++c) {
+    if (n.weight[c] == 0.0 || n.corner[c] == 0) continue;
+    const int cc = code_of(r.node[r.position(n.corner[c])][3]);
+    for (int a = 0; a < 3; ++a) bits[a] = std::min(bits[a], kIbc[cc][a]);
+  }
+  return kJbc[bits[0] + 2 * bits[1] + 4 * bits[2]];
+}
 
 void split_element_hex_(Refinement& r) {
   const int32_t elements = static_cast<int32_t>(r.hex.size()) - 1;

@@ -61,6 +61,7 @@ class PrismSplit {
       for (int a = 0; a < 3; ++a) nn.xyz[a] += w[c] * x[a];
     }
     nn.face = {f1, f2};
+    nn.code = common_code(r_, nn);
     r_.add_node(nn);
   }
 

@@ -53,6 +53,7 @@ void split_element_tet_(Refinement& r) {
       }
       for (double& v : nn.xyz) v /= static_cast<double>(corners.size());
       nn.face = {f1, f2};
+      nn.code = common_code(r, nn);
       local[slot] = r.add_node(nn);
     };
     for (int e = 0; e < 6; ++e)

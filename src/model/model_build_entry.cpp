@@ -134,8 +134,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordActivateElement,
     // Parts held as rigid groups for a period of the run.
     kKeywordPetrify,
-    // Element refinement at model build and the interfaces it leaves.
-    kKeywordRefine, kKeywordRefineInterface,
+    // Element refinement at model build and the interfaces it leaves; the
+    // collapsed one-layer mesh of solid parts.
+    kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
     // The particle domain with its air, HE and soil sub-domains and their
     // detonation points (SPH sub-domains and the structure contact are
     // refused by kind).

@@ -18,3 +18,10 @@ endfunction()
 
 refine_case(bar_refined_whole_carries_the_wave_of_the_fine_bar bar)
 refine_case(half_refined_block_keeps_uniform_stress_across_the_interface stretch)
+refine_case(collapsed_plate_writes_the_golden_mesh_file collapse)
+kestrom_deck(refine_collapse_of_an_unknown_part_stops 1
+  --copy ${_refine}/collapse_unknown_part.k
+  --expect "^ Error at line 26,2 in file collapse_unknown_part\\.k$"
+  --expect "Invalid part ID"
+  --no-file test_mesh.k --no-file test_mesh.k.tmp
+  -- i=collapse_unknown_part.k)

@@ -12,6 +12,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "mesh/refine.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "refine_support.h"
@@ -43,54 +44,57 @@ std::array<double, 3> distort(std::array<double, 3> x) {
 }
 
 TEST_F(RefineBuild, BlockRefinedWholeMatchesADoubleResolutionBlock) {
-  for (int32_t n : {2, 3}) {
-    SCOPED_TRACE(n);
-    RefineDeck d;
-    d.block(n, n, n);
-    const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
-    const int32_t fine = 2 * n;
-    EXPECT_EQ(ig(kNodeCount), (fine + 1) * (fine + 1) * (fine + 1));
-    EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 * n * n * n);
-    EXPECT_EQ(ig(kSolidCountFirst + 1), 8 * n * n * n);
-    // Node IDs continue the deck's, element IDs too; the first child of
-    // each parent keeps the parent's ID and record.
-    EXPECT_EQ(m.node.rbegin()->first, (fine + 1) * (fine + 1) * (fine + 1));
-    EXPECT_EQ(ig(kLargestNodeId), (fine + 1) * (fine + 1) * (fine + 1));
-    EXPECT_EQ(ig(kLargestElementId), 8 * n * n * n);
-    std::set<int32_t> ids;
-    for (const auto& e : m.hex) ids.insert(e.id);
-    EXPECT_EQ(static_cast<int32_t>(ids.size()), 8 * n * n * n);
-    EXPECT_EQ(*ids.rbegin(), 8 * n * n * n);
-    for (int32_t e = 1; e <= n * n * n; ++e) EXPECT_EQ(m.hex[e - 1].id, e);
-    // Every node lies on the half-spaced lattice, each once.
-    std::set<std::array<long, 3>> points;
-    for (const auto& [id, x] : m.node) {
-      std::array<long, 3> p{};
-      for (int a = 0; a < 3; ++a) {
-        p[a] = std::lround(2 * x[a]);
-        EXPECT_NEAR(2 * x[a], p[a], 1e-12);
+  // With an angle limit the flat faces of the block stay flat: its edges and
+  // corners are sharper than the limit, so no node moves.
+  for (const char* refine : {"*REFINE\n100, 0, 2\n", "*REFINE\n100, 0, 2, 0, 0, 0.0, 30.0\n"})
+    for (int32_t n : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << n << " " << refine);
+      RefineDeck d;
+      d.block(n, n, n);
+      const StoredMesh m = build(d, refine);
+      const int32_t fine = 2 * n;
+      EXPECT_EQ(ig(kNodeCount), (fine + 1) * (fine + 1) * (fine + 1));
+      EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 * n * n * n);
+      EXPECT_EQ(ig(kSolidCountFirst + 1), 8 * n * n * n);
+      // Node IDs continue the deck's, element IDs too; the first child of
+      // each parent keeps the parent's ID and record.
+      EXPECT_EQ(m.node.rbegin()->first, (fine + 1) * (fine + 1) * (fine + 1));
+      EXPECT_EQ(ig(kLargestNodeId), (fine + 1) * (fine + 1) * (fine + 1));
+      EXPECT_EQ(ig(kLargestElementId), 8 * n * n * n);
+      std::set<int32_t> ids;
+      for (const auto& e : m.hex) ids.insert(e.id);
+      EXPECT_EQ(static_cast<int32_t>(ids.size()), 8 * n * n * n);
+      EXPECT_EQ(*ids.rbegin(), 8 * n * n * n);
+      for (int32_t e = 1; e <= n * n * n; ++e) EXPECT_EQ(m.hex[e - 1].id, e);
+      // Every node lies on the half-spaced lattice, each once.
+      std::set<std::array<long, 3>> points;
+      for (const auto& [id, x] : m.node) {
+        std::array<long, 3> p{};
+        for (int a = 0; a < 3; ++a) {
+          p[a] = std::lround(2 * x[a]);
+          EXPECT_NEAR(2 * x[a], p[a], 1e-12);
+        }
+        points.insert(p);
       }
-      points.insert(p);
+      EXPECT_EQ(points.size(), m.node.size());
+      // Every child is a cube of edge 1/2 with a positive Jacobian.
+      for (const auto& e : m.hex) {
+        double v = 0.0, det = 0.0;
+        m.hex_measure(e, v, det);
+        EXPECT_NEAR(v, 0.125, 1e-14);
+        EXPECT_GT(det, 0.0);
+      }
+      // The topology sees every interior face shared by exactly two children.
+      int32_t shared = 0, single = 0;
+      for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+        const int32_t owners = db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f);
+        shared += owners == 2;
+        single += owners == 1;
+      }
+      EXPECT_EQ(shared, 3 * fine * fine * (fine - 1));
+      EXPECT_EQ(single, 6 * fine * fine);
+      rebuild();
     }
-    EXPECT_EQ(points.size(), m.node.size());
-    // Every child is a cube of edge 1/2 with a positive Jacobian.
-    for (const auto& e : m.hex) {
-      double v = 0.0, det = 0.0;
-      m.hex_measure(e, v, det);
-      EXPECT_NEAR(v, 0.125, 1e-14);
-      EXPECT_GT(det, 0.0);
-    }
-    // The topology sees every interior face shared by exactly two children.
-    int32_t shared = 0, single = 0;
-    for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
-      const int32_t owners = db_at(slot::ip_face_2, f + 1) - db_at(slot::ip_face_2, f);
-      shared += owners == 2;
-      single += owners == 1;
-    }
-    EXPECT_EQ(shared, 3 * fine * fine * (fine - 1));
-    EXPECT_EQ(single, 6 * fine * fine);
-    rebuild();
-  }
 }
 
 // One parent of each shape: children and new nodes, child volumes summing to
@@ -228,19 +232,50 @@ TEST_F(RefineBuild, CountRules) {
 }
 
 // New nodes take the constraint code their spanning corners share: on a
-// symmetry face whose four corners carry code 3 the face's nodes keep 3.
+// symmetry face whose corners carry code 3 the face's nodes keep 3, also for
+// tetrahedra and prisms; nodes off the face get 0.
 TEST_F(RefineBuild, NodesOnASymmetryFaceKeepItsCode) {
-  RefineDeck d;
-  for (int32_t k = 0; k <= 1; ++k)
-    for (int32_t j = 0; j <= 1; ++j)
-      for (int32_t i = 0; i <= 1; ++i) d.node(1 + i + 2 * j + 4 * k, i, j, k, k == 0 ? 3 : 0);
-  d.hex(1, 1, {1, 2, 4, 3, 5, 6, 8, 7});
-  const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
-  ASSERT_EQ(m.node.size(), 27u);
-  for (const auto& [id, x] : m.node) {
-    if (id <= 8) continue;
-    SCOPED_TRACE(id);
-    EXPECT_EQ(x[3], x[2] == 0.0 ? 3.0 : 0.0);
+  struct Row {
+    const char* shape;
+    const char* refine;
+    size_t nodes;
+  } rows[] = {{"hex", "*REFINE\n100, 0, 2\n", 27},
+              {"tet", "*REFINE\n100, 0, 2\n", 15},
+              {"prism", "*REFINE\n100, 0, 2, 0, 1\n", 14}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    const std::string shape = row.shape;
+    RefineDeck d;
+    auto put = [&](int32_t id, double x, double y, double z) {
+      d.node(id, x, y, z, z == 0.0 ? 3 : 0);
+    };
+    if (shape == "hex") {
+      for (int32_t k = 0; k <= 1; ++k)
+        for (int32_t j = 0; j <= 1; ++j)
+          for (int32_t i = 0; i <= 1; ++i) put(1 + i + 2 * j + 4 * k, i, j, k);
+      d.hex(1, 1, {1, 2, 4, 3, 5, 6, 8, 7});
+    } else if (shape == "tet") {
+      put(1, 0, 0, 0);
+      put(2, 1, 0, 0);
+      put(3, 0, 1, 0);
+      put(4, 0, 0, 1);
+      d.tet(1, 1, {1, 2, 3, 4});
+    } else {
+      put(1, 0, 0, 0);
+      put(2, 0, 1, 0);
+      put(5, 1, 0, 0);
+      put(4, 0, 0, 1);
+      put(3, 0, 1, 1);
+      put(6, 1, 0, 1);
+      d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+    }
+    const StoredMesh m = build(d, row.refine);
+    ASSERT_EQ(m.node.size(), row.nodes);
+    for (const auto& [id, x] : m.node) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(x[3], x[2] == 0.0 ? 3.0 : 0.0);
+    }
+    rebuild();
   }
 }
 
@@ -255,6 +290,68 @@ TEST_F(RefineBuild, LevelTwoBesideLevelFour) {
   EXPECT_EQ(static_cast<int32_t>(m.hex.size()), 8 + 64);
   // Node IDs follow the creation order: the level-2 element's first.
   EXPECT_EQ(m.node.rbegin()->first, 12 + 19 + 117 - 5);
+}
+
+// Entities: an element set selects its members, a part set its parts.
+TEST_F(RefineBuild, ElementAndPartSetsSelect) {
+  struct Row {
+    const char* commands;
+    int32_t children;
+  } rows[] = {
+      {"*SET_ELEMENT\n\"second\"\n4\n2\n*REFINE\n5, 4, 2\n", 1 + 8 + 1},
+      {"*SET_PART\n3\n1, 2\n*REFINE\n7, 3, 2\n", 8 + 8 + 1},
+      {"*REFINE\n6, 2, 2\n", 1 + 8 + 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.commands);
+    RefineDeck d;
+    d.parts = 3;
+    d.material = true;  // part sets hold parts with a material
+    d.block(3, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+    const StoredMesh m = build(d, row.commands);
+    EXPECT_EQ(static_cast<int32_t>(m.hex.size()), row.children);
+    rebuild();
+  }
+}
+
+// Two tetrahedra and two prisms sharing a face: the nodes both create on it
+// exist once (three edge midpoints and the centroid of the triangle; the
+// midpoints of the prisms' common axial edge on the bottom and top).
+TEST_F(RefineBuild, TetrahedraAndPrismsShareTheNodesOfTheirCommonFace) {
+  {
+    RefineDeck d;
+    d.node(1, 0, 0, 0);
+    d.node(2, 1, 0, 0);
+    d.node(3, 0, 1, 0);
+    d.node(4, 0, 0, 1);
+    d.node(5, 1, 1, 1);
+    d.tet(1, 1, {1, 2, 3, 4});
+    d.tet(2, 1, {2, 3, 4, 5});
+    const StoredMesh m = build(d, "*REFINE\n100, 0, 2\n");
+    EXPECT_EQ(m.node.size(), 5u + 22u - 4u);
+    EXPECT_EQ(m.hex.size(), 8u);
+    rebuild();
+  }
+  RefineDeck d;
+  d.node(1, 0, 0, 0);
+  d.node(2, 0, 1, 0);
+  d.node(5, 1, 0, 0);
+  d.node(4, 0, 0, 1);
+  d.node(3, 0, 1, 1);
+  d.node(6, 1, 0, 1);
+  d.node(7, -1, 0, 0);
+  d.node(8, -1, 0, 1);
+  d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+  d.prism(2, 1, {2, 1, 4, 3, 7, 8});
+  const StoredMesh m = build(d, "*REFINE\n100, 0, 2, 0, 1\n");
+  EXPECT_EQ(m.node.size(), 8u + 16u - 2u);
+  ASSERT_EQ(m.hex.size(), 6u);
+  EXPECT_TRUE(m.prism.empty());
+  for (const auto& e : m.hex) {
+    double v = 0.0, det = 0.0;
+    m.hex_measure(e, v, det);
+    EXPECT_GT(det, 0.0);
+  }
 }
 
 // Children of tetrahedra take IDs above the highest element ID; the
@@ -298,6 +395,84 @@ TEST_F(RefineBuild, PrismWithAShortTriangleBecomesAStack) {
     EXPECT_GT(e.id, 4);
   }
   EXPECT_NEAR(sum, 0.005, 1e-15);
+}
+
+// A quarter ring of six hexahedra (radii 1 and 2, 15 degrees each): with an
+// angle limit above 15 degrees the new nodes of the outer arc move from the
+// chords onto the circle of radius 2 (to 1e-3, the sagitta being 0.017);
+// with limit 0 they stay on the chords.
+TEST_F(RefineBuild, NewSurfaceNodesFollowACurvedSurface) {
+  const double step = std::numbers::pi / 12, chord = 2.0 * std::cos(step / 2);
+  for (double limit : {0.0, 30.0}) {
+    SCOPED_TRACE(limit);
+    RefineDeck d;
+    auto id = [](int32_t a, int32_t r, int32_t z) { return 1 + r + 2 * a + 14 * z; };
+    for (int32_t z = 0; z <= 1; ++z)
+      for (int32_t a = 0; a <= 6; ++a)
+        for (int32_t r = 0; r <= 1; ++r)
+          d.node(id(a, r, z), (1 + r) * std::cos(a * step), (1 + r) * std::sin(a * step), z);
+    for (int32_t a = 0; a < 6; ++a)
+      d.hex(a + 1, 1,
+            {id(a, 0, 0), id(a, 1, 0), id(a + 1, 1, 0), id(a + 1, 0, 0), id(a, 0, 1), id(a, 1, 1),
+             id(a + 1, 1, 1), id(a + 1, 0, 1)});
+    std::ostringstream refine;
+    refine << "*REFINE\n100, 0, 2, 0, 0, 0.0, " << limit << "\n";
+    const StoredMesh m = build(d, refine.str());
+    int32_t midpoints = 0;
+    for (const auto& [nid, x] : m.node) {
+      if (nid <= 28 || x[2] != 0.0) continue;
+      const double radius = std::hypot(x[0], x[1]);
+      if (radius < 1.9) continue;  // the outer arc of the bottom face
+      ++midpoints;
+      // At the ends of the ring one corner of the arc lies on an edge
+      // sharper than the limit and adds no shift: half the sagitta.
+      const double angle = std::atan2(x[1], x[0]);
+      const bool end = angle < step || angle > 5 * step;
+      if (limit == 0.0)
+        EXPECT_NEAR(radius, chord, 1e-12);
+      else if (end)
+        EXPECT_NEAR(radius, chord + (2.0 - chord) / 2, 1e-3);
+      else
+        EXPECT_NEAR(radius, 2.0, 1e-3);
+    }
+    EXPECT_EQ(midpoints, 6);
+    for (const auto& e : m.hex) {
+      double v = 0.0, det = 0.0;
+      m.hex_measure(e, v, det);
+      EXPECT_GT(det, 0.0);
+    }
+    rebuild();
+  }
+}
+
+// A node shared by elements of two commands takes the smaller angle limit,
+// also from a command whose geometry leaves the element out and whose level
+// selects nothing.
+TEST_F(RefineBuild, CurvatureLimitsComeFromEveryMatchingCommand) {
+  RefineDeck d;
+  d.block(2, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
+  d.extra << "*GEOMETRY_BOX\n5, 0\n10, 10, 10, 11, 11, 11\n";
+  build(d,
+        "*REFINE\n6, 1, 2, 0, 0, 0.0, 30.0\n*REFINE\n6, 2, 0, 5, 0, 0.0, 10.0\n"
+        "*REFINE\n6, 2, 2, 0, 0, 0.0, 40.0\n");
+  // The store now holds the refined mesh; read its commands again.
+  refine::Refinement r;
+  refine::read_store(r);
+  refine::read_commands(r);
+  const double degree = 0.01745328888888889;
+  EXPECT_DOUBLE_EQ(r.curvature_limit[r.position(1)], 30.0 * degree);
+  EXPECT_DOUBLE_EQ(r.curvature_limit[r.position(2)], 10.0 * degree);  // shared
+  EXPECT_DOUBLE_EQ(r.curvature_limit[r.position(3)], 10.0 * degree);
+  // The geometry's command takes no element: the third command governs.
+  const int32_t second = static_cast<int32_t>(r.hex.size()) - 1;
+  ASSERT_GE(second, 2);
+  int32_t taken = 0;
+  for (size_t k = 1; k < r.hex.size(); ++k)
+    if (r.hex[k].part == 2 && r.hex_set[k].level[0] == 2) {
+      ++taken;
+      EXPECT_DOUBLE_EQ(r.hex_set[k].angle, 40.0 * degree);
+    }
+  EXPECT_EQ(taken, 8);
 }
 
 // Interfaces between finer and coarser regions: the lists of the refinement,

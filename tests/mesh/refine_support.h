@@ -23,6 +23,7 @@ struct RefineDeck {
   bool material = false;  // parts of an elastic steel instead of no material
 
   void node(int32_t id, double x, double y, double z, int32_t code = 0) {
+    nodes.precision(17);
     nodes << id << ", " << x << ", " << y << ", " << z;
     if (code != 0) nodes << ", " << code;
     nodes << "\n";

@@ -78,9 +78,9 @@ def stretched_block(rate, end_time, ascii_dt, n=2):
     strain rate: its x = 0 face held along x, its x = 2n (2 H) face moved at
     rate x its length, every node starting on the uniform velocity field
     rate x, Poisson's ratio 0 (the exact answer is a uniform stress rate x E
-    x time). The half x < n (part 1) is refined at level 2, the other half
-    (part 2) not: the hanging nodes of the interface are tied to the coarse
-    faces. element.out holds every element."""
+    x time). The half x < n (the part of ID 1) is refined at level 2, the
+    other half (ID 2) not: the hanging nodes of the interface are tied to the
+    coarse faces. element.out holds every element."""
     materials = ["*MAT_ELASTIC", '"plain"', f"2, {RHO}, {E}, 0.0",
                  "*PART", '"fine"', "1, 2", "*PART", '"coarse"', "2, 2",
                  "*CURVE", "42", "0.0, 1.0", "1.0, 1.0"]
@@ -109,5 +109,32 @@ def stretched_block(rate, end_time, ascii_dt, n=2):
     fine = (elements // 2) * 8
     for e in range(1, elements + 1 + fine - elements // 2):
         out += ["*OUTPUT_ELEMENT", f"4, {e}"]
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def plate_to_collapse(nx, ny, layers, hz, commands):
+    """An nx x ny plate of unit cells, `layers` elements of height hz through
+    its thickness (the part of ID 1), with the given COLLAPSE_PART_THICKNESS records
+    (entity type, ID); a run of a few cycles."""
+    out = head(1.0e-7, 1.0e-7, ["*PART", '"plate"', "1, 1"])
+    nid = lambda i, j, k: 1 + i + (nx + 1) * (j + (ny + 1) * k)
+    out.append("*NODE")
+    for k in range(layers + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                out.append(f"{nid(i, j, k)}, {float(i):.6e}, {float(j):.6e}, {k * hz:.6e}")
+    out.append("*ELEMENT_SOLID")
+    e = 0
+    for k in range(layers):
+        for j in range(ny):
+            for i in range(nx):
+                e += 1
+                ids = [nid(i, j, k), nid(i + 1, j, k), nid(i + 1, j + 1, k), nid(i, j + 1, k),
+                       nid(i, j, k + 1), nid(i + 1, j, k + 1), nid(i + 1, j + 1, k + 1),
+                       nid(i, j + 1, k + 1)]
+                out.append(", ".join(str(v) for v in [e, 1] + ids))
+    for n, (kind, ident) in enumerate(commands, start=1):
+        out += ["*COLLAPSE_PART_THICKNESS", f'"collapse {n}"', f"{n}", f"{kind}, {ident}"]
     out.append("*END")
     return "\n".join(out) + "\n"

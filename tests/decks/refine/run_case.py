@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the refinement decks made by refine_deck.py and checks their answers.
 
-usage: run_case.py <kestrom> bar|stretch
+usage: run_case.py <kestrom> bar|stretch|collapse
 
 bar: a bar refined whole at level 2 carries the same wave as the bar meshed
   at double resolution by hand: every column of element.out at two stations
@@ -10,6 +10,10 @@ stretch: a block refined on one half (level 2 beside the unrefined half),
   pulled at a uniform strain rate from a uniform velocity field, keeps the
   uniform stress E rate t across the interface within 1e-6 at every
   integration point: its hanging nodes follow the coarse faces.
+collapse: a three-layer plate collapsed by a part command, a part set of
+  the same part and the part again: "test_mesh.k" is byte for byte the
+  golden file, holds the plate's top and bottom nodes and one element per
+  top face of volume thickness x face area.
 """
 import math
 import os
@@ -106,9 +110,70 @@ def stretch(exe):
     print(f"OK: {len(final)} integration points at stress {high:.6e}")
 
 
+def hex_volume(x):
+    """Volume of a trilinear hexahedron (2 x 2 x 2 Gauss points, exact)."""
+    signs = [(-1, -1, -1), (1, -1, -1), (1, 1, -1), (-1, 1, -1),
+             (-1, -1, 1), (1, -1, 1), (1, 1, 1), (-1, 1, 1)]
+    g = 1.0 / math.sqrt(3.0)
+    volume = 0.0
+    for p in signs:
+        r, s, t = (g * v for v in p)
+        j = [[0.0] * 3 for _ in range(3)]
+        for c, (a, b, d) in enumerate(signs):
+            dn = (a * (1 + b * s) * (1 + d * t) / 8, b * (1 + a * r) * (1 + d * t) / 8,
+                  d * (1 + a * r) * (1 + b * s) / 8)
+            for u in range(3):
+                for v in range(3):
+                    j[u][v] += x[c][u] * dn[v]
+        volume += (j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
+                   j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+                   j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]))
+    return volume
+
+
+def collapse(exe):
+    nx, ny, layers, hz = 2, 1, 3, 0.1
+    # The part named twice: it is collapsed once.
+    work, proc = run(exe, refine_deck.plate_to_collapse(nx, ny, layers, hz, [(6, 1), (7, 5), (6, 1)])
+                     .replace("*END\n", "*SET_PART\n5\n1\n*END\n"), "collapse")
+    if proc.stdout.count("Processing part ID: 1") != 1:
+        fail("the part is not processed once", proc)
+    path = os.path.join(work, "test_mesh.k")
+    if not os.path.exists(path) or os.path.exists(path + ".tmp"):
+        fail("no whole test_mesh.k")
+    with open(path, "rb") as f:
+        written = f.read()
+    golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "collapse_plate.k")
+    with open(golden, "rb") as f:
+        if f.read() != written:
+            fail("test_mesh.k differs from " + golden + ":\n" + written.decode())
+    lines = written.decode().splitlines()
+    nodes, elements, section = {}, [], None
+    for line in lines:
+        if line.startswith("*"):
+            section = line
+            continue
+        if section == "*NODE":
+            nodes[int(line[:8])] = [float(line[8 + 16 * a:24 + 16 * a]) for a in range(3)]
+        elif section == "*ELEMENT_SOLID":
+            elements.append([int(line[8 * k:8 * k + 8]) for k in range(10)])
+    # The top and bottom nodes only, one element per top face.
+    bottom_top = {n for n in range(1, (nx + 1) * (ny + 1) + 1)}
+    bottom_top |= {n + layers * (nx + 1) * (ny + 1) for n in bottom_top}
+    if set(nodes) != bottom_top:
+        fail(f"nodes {sorted(nodes)}")
+    if len(elements) != nx * ny:
+        fail(f"{len(elements)} elements")
+    for w in elements:
+        v = hex_volume([nodes[n] for n in w[2:]])
+        if abs(v - layers * hz) > 1e-12 * layers * hz:
+            fail(f"element {w[0]}: volume {v}")
+    print(f"OK: {len(elements)} elements of volume {layers * hz}")
+
+
 def main():
     exe, case = sys.argv[1], sys.argv[2]
-    {"bar": bar, "stretch": stretch}[case](exe)
+    {"bar": bar, "stretch": stretch, "collapse": collapse}[case](exe)
 
 
 if __name__ == "__main__":
