@@ -282,3 +282,26 @@ TEST(ContactFaceGrid, CoincidentNodesGiveOneCell) {
   EXPECT_EQ(f.list[0], 2);
   EXPECT_EQ(f.list[1], 1);
 }
+
+// The inside test per solid class on element coordinates; a degenerate
+// tetrahedron (located at 1e6 in all four volume coordinates) holds nothing.
+TEST(StructureInsideTest, ElementCoordinatesPerClass) {
+  struct Case {
+    int32_t cls;
+    std::array<double, 4> xi;
+    bool inside;
+  };
+  const Case cases[] = {
+      {1, {0.25, 0.25, 0.25, 0.25}, true},  {1, {0.0, 0.0, 0.0, 1.0}, true},
+      {1, {-1e-9, 0.5, 0.25, 0.25}, false}, {1, {1e6, 1e6, 1e6, 1e6}, false},
+      {3, {1e6, 1e6, 1e6, 1e6}, false},     {5, {1e6, 1e6, 1e6, 1e6}, false},
+      {2, {1.0005, 0.0, -0.3, 0.0}, true},  {2, {0.0, -1.002, 0.0, 0.0}, false},
+      {4, {1e6, -1e6, 0.0, 0.0}, false},    {7, {0.2, 0.3, 0.5, -1.0}, true},
+      {7, {0.0, 0.5, 0.5, 0.0}, false},     {8, {0.2, 0.3, 0.5, 1.01}, false},
+      {9, {1e20, 1e20, 1e20, 1e20}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pdomain::inside_solid_element(c.xi.data(), c.cls), c.inside)
+        << "class " << c.cls << " xi " << c.xi[0] << " " << c.xi[1] << " " << c.xi[2] << " "
+        << c.xi[3];
+}
