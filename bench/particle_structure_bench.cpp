@@ -23,6 +23,7 @@
 #include "database.h"
 #include "globals.h"
 #include "model/build_internal.h"
+#include "particles/particle_records.h"
 #include "particles_entry.h"
 #include "scratch_folder.h"
 
@@ -63,10 +64,10 @@ void BM_StructureRemoval(benchmark::State& state) {
   const int64_t n = ig(kParticleCount);
   std::vector<float> coord, velo, eint;
   std::vector<int32_t> leak;
-  for (int64_t i = 1; i <= 8 * n; ++i) {
+  for (int64_t i = 1; i <= pdomain::kCoordWords * n; ++i)
     coord.push_back(db_at(slot::ip_pdomain_coord, i));
+  for (int64_t i = 1; i <= pdomain::kVeloWords * n; ++i)
     velo.push_back(db_at(slot::ip_pdomain_velo, i));
-  }
   for (int64_t i = 1; i <= n; ++i) {
     leak.push_back(db_at(slot::ip_pdomain_leak, i));
     eint.push_back(db_at(slot::ip_pdomain_eint, i));
@@ -78,10 +79,10 @@ void BM_StructureRemoval(benchmark::State& state) {
   double seconds = 0.0;
   int64_t removed = 0;
   for (auto _ : state) {
-    for (int64_t i = 1; i <= 8 * n; ++i) {
+    for (int64_t i = 1; i <= pdomain::kCoordWords * n; ++i)
       db_at(slot::ip_pdomain_coord, i) = coord[static_cast<size_t>(i - 1)];
+    for (int64_t i = 1; i <= pdomain::kVeloWords * n; ++i)
       db_at(slot::ip_pdomain_velo, i) = velo[static_cast<size_t>(i - 1)];
-    }
     for (int64_t i = 1; i <= n; ++i) {
       db_at(slot::ip_pdomain_leak, i) = leak[static_cast<size_t>(i - 1)];
       db_at(slot::ip_pdomain_eint, i) = eint[static_cast<size_t>(i - 1)];

@@ -28,6 +28,12 @@ struct FaceGrid {
   }
 };
 
+// Whether a point at the element coordinates xi (as parloc_ gives them for
+// the solid class cls) lies inside the element: tetrahedra all four volume
+// coordinates in 0..1, hexahedra max |xi| <= 1.001, prisms the three area
+// coordinates > 0 and |zeta| <= 1.
+bool inside_solid_element(const double* xi, int32_t cls);
+
 // Bins the faces with boxes face_boxes[6 i .. 6 i + 5] (i = 0..nf-1) into
 // the cells their boxes overlap: facebuk six per face (the cell range, or
 // 1, 1, 1, 0, 0, 0 off the grid), ptr_fbuk cells + 1 entries and fbuk the

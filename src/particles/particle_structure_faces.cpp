@@ -32,6 +32,7 @@ constexpr int32_t kShellClass = 100;
 constexpr int32_t kSolidClasses = 9;
 constexpr int32_t kFirstStep = -5, kRightStep = 5;
 constexpr double kHexTolerance = 1.001;
+constexpr double kTetUpperBound = 1.0 + 1e-6;
 
 bool is_tetrahedron(int32_t cls) {
   return cls == 1 || cls == 3 || cls == 5;
@@ -46,13 +47,6 @@ int32_t clamped_cell(double v, double lo, double h, int32_t n) {
   const double t = std::floor((v - lo) / h);
   if (std::isnan(t)) return 1;
   return static_cast<int32_t>(std::clamp(t + 1.0, 1.0, static_cast<double>(n)));
-}
-
-bool inside_element(const double* xi, int32_t cls) {
-  if (is_tetrahedron(cls)) return std::min({xi[0], xi[1], xi[2], xi[3]}) >= 0.0;
-  if (is_hexahedron(cls))
-    return std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(xi[2])}) <= kHexTolerance;
-  return xi[0] > 0.0 && xi[1] > 0.0 && xi[2] > 0.0 && std::fabs(xi[3]) <= 1.0;
 }
 
 struct Kinds {
@@ -100,7 +94,7 @@ bool found_inside(const Setting& s, int64_t i, const double* x, std::vector<int6
           ++tested;
           std::array<double, 4> xi{};
           parloc_(e, cls, x, xi.data(), 0.0);
-          if (!inside_element(xi.data(), cls)) continue;
+          if (!inside_solid_element(xi.data(), cls)) continue;
           if (s.removal <= 0.0) return true;
           std::array<int32_t, 6> faces{};
           int32_t count = 0;
@@ -251,6 +245,18 @@ void build_grid(Setting& s, const DomainBox& domain) {
 }
 
 }  // namespace
+
+bool inside_solid_element(const double* xi, int32_t cls) {
+  if (is_tetrahedron(cls)) {
+    // The volume coordinates sum to one, so none of them can exceed one
+    // inside; a degenerate tetrahedron is located at 1e6 in all four.
+    return std::min({xi[0], xi[1], xi[2], xi[3]}) >= 0.0 &&
+           std::max({xi[0], xi[1], xi[2], xi[3]}) <= kTetUpperBound;
+  }
+  if (is_hexahedron(cls))
+    return std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(xi[2])}) <= kHexTolerance;
+  return xi[0] > 0.0 && xi[1] > 0.0 && xi[2] > 0.0 && std::fabs(xi[3]) <= 1.0;
+}
 
 bool init_particle_domain_bucket_sort_faces_(std::span<const double> face_boxes, int32_t nf,
                                              const FaceGrid& grid, int32_t first,

@@ -24,6 +24,9 @@
 
 namespace {
 
+using pdomain::kCoordWords;
+using pdomain::kVeloWords;
+
 // Water particles over the box 0..2 x 0..1 x 0..1 (sub-domain 4), the
 // functions and the redistribution commands.
 std::string sph_deck(const std::string& extra) {
@@ -48,8 +51,9 @@ struct Particles {
 Particles particles() {
   Particles p;
   const int64_t n = ig(kParticleCount);
-  for (int64_t i = 1; i <= 8 * n; ++i) p.coord.push_back(db_at(slot::ip_pdomain_coord, i));
-  for (int64_t i = 1; i <= 8 * n; ++i) p.velo.push_back(db_at(slot::ip_pdomain_velo, i));
+  for (int64_t i = 1; i <= kCoordWords * n; ++i)
+    p.coord.push_back(db_at(slot::ip_pdomain_coord, i));
+  for (int64_t i = 1; i <= kVeloWords * n; ++i) p.velo.push_back(db_at(slot::ip_pdomain_velo, i));
   for (int64_t i = 1; i <= 3 * n; ++i) p.ini.push_back(db_at(slot::ip_pdomain_ini_coord, i));
   for (int64_t i = 1; i <= n; ++i) p.mass.push_back(db_at(slot::ip_pdomain_mass, i));
   for (int64_t i = 1; i <= n; ++i) p.leak.push_back(db_at(slot::ip_pdomain_leak, i));
@@ -99,7 +103,7 @@ TEST_F(Redistribute, ConstantFunctionChangesNothing) {
     ASSERT_NEAR(after.coord[k], before.coord[k], 1e-6 * std::fabs(before.coord[k]) + 1e-9) << k;
   for (size_t k = 0; k < before.mass.size(); ++k) {
     ASSERT_NEAR(after.mass[k], before.mass[k], 1e-6 * before.mass[k]);
-    ASSERT_EQ(after.velo[4 * k + 3], after.mass[k]);
+    ASSERT_EQ(after.velo[kVeloWords * k + 3], after.mass[k]);
   }
   EXPECT_EQ(iteration_lines(), 500);
 }
@@ -137,17 +141,17 @@ TEST_F(Redistribute, GradedRadiiAndMasses) {
     for (size_t k = 0; k < before.leak.size(); ++k) {
       if (before.leak[k] != 0) continue;
       ++placed;
-      const double r0 = start.coord[4 * k + 3], r = after.coord[4 * k + 3];
+      const double r0 = start.coord[kCoordWords * k + 3], r = after.coord[kCoordWords * k + 3];
       cubes_before += r0 * r0 * r0;
       cubes_after += r * r * r;
-      const double f = 1.0 + start.coord[4 * k] / 2.0;
+      const double f = 1.0 + start.coord[kCoordWords * k] / 2.0;
       const double ratio = r / r0 / f;
       if (scale == 0.0) scale = ratio;
       ASSERT_NEAR(ratio, scale, 1e-6 * scale) << k;
       const double q = r / r0;
       ASSERT_NEAR(after.mass[k], q * q * q * start.mass[k], 1e-6 * after.mass[k]);
-      ASSERT_EQ(after.velo[4 * k + 3], after.mass[k]);
-      for (int a = 0; a < 3; ++a) ASSERT_EQ(after.ini[3 * k + a], after.coord[4 * k + a]);
+      ASSERT_EQ(after.velo[kVeloWords * k + 3], after.mass[k]);
+      for (int a = 0; a < 3; ++a) ASSERT_EQ(after.ini[3 * k + a], after.coord[kCoordWords * k + a]);
     }
     ASSERT_GT(placed, 1000);
     // Equal starting radii keep their summed cube; graded ones need not.
@@ -174,8 +178,9 @@ TEST_F(Redistribute, SurfaceParticlesStayFixedAndThreadsAgree) {
   const auto start = [&]() {
     for (int64_t i = 1; i <= n; ++i) {
       for (int a = 0; a < 3; ++a)
-        db_at(slot::ip_pdomain_coord, 4 * (i - 1) + a + 1) = at[static_cast<size_t>(i - 1)][a];
-      db_at(slot::ip_pdomain_coord, 4 * (i - 1) + 4) = static_cast<float>(r);
+        db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + a + 1) =
+            at[static_cast<size_t>(i - 1)][a];
+      db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 4) = static_cast<float>(r);
       db_at(slot::ip_pdomain_leak, i) = 0;
     }
   };
@@ -218,8 +223,8 @@ TEST_F(Redistribute, SurfaceParticlesStayFixedAndThreadsAgree) {
   for (int64_t i = 0; i < n; ++i) {
     bool same = true;
     for (int a = 0; a < 3; ++a)
-      same =
-          same && results[0].coord[4 * static_cast<size_t>(i) + a] == at[static_cast<size_t>(i)][a];
+      same = same && results[0].coord[kCoordWords * static_cast<size_t>(i) + a] ==
+                         at[static_cast<size_t>(i)][a];
     if (fixed[static_cast<size_t>(i)]) {
       ASSERT_TRUE(same) << i;
       ++kept;

@@ -8,7 +8,12 @@
 #include <array>
 #include <vector>
 
+#include "particles/particle_records.h"
+
 namespace {
+
+using pdomain::kCoordWords;
+using pdomain::kVeloWords;
 
 struct Soil {
   std::vector<float> coord, rad;
@@ -22,12 +27,13 @@ struct Soil {
   }
   void add(const std::array<float, 4>& p, int32_t l) {
     coord.insert(coord.end(), p.begin(), p.end());
+    coord.insert(coord.end(), kCoordWords - 4, 0.0f);
     rad.push_back(p[3]);
     leak.push_back(l);
   }
   int64_t soil() const { return static_cast<int64_t>(leak.size()) - air; }
   void run() { pdomain::soil_radius_adjust(air, 0, soil(), coord.data(), rad.data(), leak.data()); }
-  float r(int64_t j) const { return coord[4 * static_cast<size_t>(air + j) + 3]; }
+  float r(int64_t j) const { return coord[kCoordWords * static_cast<size_t>(air + j) + 3]; }
 };
 
 }  // namespace

@@ -22,6 +22,9 @@
 
 namespace {
 
+using pdomain::kCoordWords;
+using pdomain::kVeloWords;
+
 constexpr int kEnergyWord = 38;
 
 // A 3 x 3 x 3 block of unit hexahedra (0..3) in the domain box -1..4; the
@@ -63,8 +66,9 @@ struct State {
 State state() {
   State s;
   const int64_t n = ig(kParticleCount);
-  for (int64_t i = 1; i <= 8 * n; ++i) s.coord.push_back(db_at(slot::ip_pdomain_coord, i));
-  for (int64_t i = 1; i <= 8 * n; ++i) s.velo.push_back(db_at(slot::ip_pdomain_velo, i));
+  for (int64_t i = 1; i <= kCoordWords * n; ++i)
+    s.coord.push_back(db_at(slot::ip_pdomain_coord, i));
+  for (int64_t i = 1; i <= kVeloWords * n; ++i) s.velo.push_back(db_at(slot::ip_pdomain_velo, i));
   for (int64_t i = 1; i <= n; ++i) {
     s.leak.push_back(db_at(slot::ip_pdomain_leak, i));
     s.eint.push_back(db_at(slot::ip_pdomain_eint, i));
@@ -90,7 +94,7 @@ class StructureCleanup : public BuildTest {
   // Puts particle i (placed, unbound) at x.
   static void place(int64_t i, const std::array<double, 3>& x) {
     for (int a = 0; a < 3; ++a)
-      db_at(slot::ip_pdomain_coord, 4 * (i - 1) + a + 1) = static_cast<float>(x[a]);
+      db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + a + 1) = static_cast<float>(x[a]);
     db_at(slot::ip_pdomain_leak, i) = 0;
     db_at(slot::ip_pdomain_element, 2 * (i - 1) + 1) = 0;
   }
@@ -121,23 +125,25 @@ TEST_F(StructureCleanup, RemovesExactlyTheParticlesInsideTheBlock) {
       EXPECT_EQ(one.leak[k], before.leak[k]);
       continue;
     }
-    const bool inside = in_block(&before.coord[4 * k]);
+    const bool inside = in_block(&before.coord[kCoordWords * k]);
     ASSERT_EQ(one.leak[k], inside ? 1 : 0) << "particle " << i;
     if (inside) {
       ++removed;
       double v2 = 0.0;
-      for (int a = 0; a < 3; ++a) v2 += double{before.velo[4 * k + a]} * before.velo[4 * k + a];
+      for (int a = 0; a < 3; ++a)
+        v2 += double{before.velo[kVeloWords * k + a]} * before.velo[kVeloWords * k + a];
       energy += double{before.eint[k]} + 0.5 * before.mass[k] * v2;
       for (int a = 0; a < 3; ++a) {
-        EXPECT_EQ(one.coord[4 * k + a], -1.0f);
-        EXPECT_EQ(one.velo[4 * k + a], 0.0f);
+        EXPECT_EQ(one.coord[kCoordWords * k + a], -1.0f);
+        EXPECT_EQ(one.velo[kVeloWords * k + a], 0.0f);
         EXPECT_EQ(db_at(slot::ip_pdomain_ini_coord, 3 * (i - 1) + a + 1), -1.0f);
         EXPECT_EQ(db_at(slot::ip_pdomain_old_coord, 4 * (i - 1) + a + 1), -1.0f);
       }
       EXPECT_EQ(db_at(slot::ip_pdomain_eint, i), -1.0f);
     } else {
       ++kept;
-      for (int a = 0; a < 4; ++a) EXPECT_EQ(one.coord[4 * k + a], before.coord[4 * k + a]);
+      for (int a = 0; a < 4; ++a)
+        EXPECT_EQ(one.coord[kCoordWords * k + a], before.coord[kCoordWords * k + a]);
     }
   }
   EXPECT_GT(removed, 100);
@@ -281,4 +287,27 @@ TEST(ContactFaceGrid, CoincidentNodesGiveOneCell) {
   EXPECT_EQ(f.ptr[1], 3);
   EXPECT_EQ(f.list[0], 2);
   EXPECT_EQ(f.list[1], 1);
+}
+
+// The inside test per solid class on element coordinates; a degenerate
+// tetrahedron (located at 1e6 in all four volume coordinates) holds nothing.
+TEST(StructureInsideTest, ElementCoordinatesPerClass) {
+  struct Case {
+    int32_t cls;
+    std::array<double, 4> xi;
+    bool inside;
+  };
+  const Case cases[] = {
+      {1, {0.25, 0.25, 0.25, 0.25}, true},  {1, {0.0, 0.0, 0.0, 1.0}, true},
+      {1, {-1e-9, 0.5, 0.25, 0.25}, false}, {1, {1e6, 1e6, 1e6, 1e6}, false},
+      {3, {1e6, 1e6, 1e6, 1e6}, false},     {5, {1e6, 1e6, 1e6, 1e6}, false},
+      {2, {1.0005, 0.0, -0.3, 0.0}, true},  {2, {0.0, -1.002, 0.0, 0.0}, false},
+      {4, {1e6, -1e6, 0.0, 0.0}, false},    {7, {0.2, 0.3, 0.5, -1.0}, true},
+      {7, {0.0, 0.5, 0.5, 0.0}, false},     {8, {0.2, 0.3, 0.5, 1.01}, false},
+      {9, {1e20, 1e20, 1e20, 1e20}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pdomain::inside_solid_element(c.xi.data(), c.cls), c.inside)
+        << "class " << c.cls << " xi " << c.xi[0] << " " << c.xi[1] << " " << c.xi[2] << " "
+        << c.xi[3];
 }

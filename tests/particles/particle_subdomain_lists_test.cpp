@@ -14,6 +14,9 @@
 
 namespace {
 
+using pdomain::kCoordWords;
+using pdomain::kVeloWords;
+
 // Entry 1: ID 1, four particles (speeds 5, 5, a removed 100, 2; the first at
 // (1, 2, 3)); entry 2: ID 7, two at rest; entries 3..150: ID 100 + e, one
 // particle each, the one of entry 130 (ID 230, particle 134) at speed 9.
@@ -27,8 +30,8 @@ class SubdomainLists : public ExpressionTest {
     const int64_t n = 4 + 2 + (kEntries - 2);
     db_expand(slot::ip_pdomain_ipart, 10 * kEntries);
     db_expand(slot::ip_pdomain_leak, n);
-    db_expand(slot::ip_pdomain_velo, 8 * n);
-    db_expand(slot::ip_pdomain_coord, 8 * n);
+    db_expand(slot::ip_pdomain_velo, kVeloWords * n);
+    db_expand(slot::ip_pdomain_coord, kCoordWords * n);
     for (size_t e = 0; e < entries.size(); ++e) {
       db_at(slot::ip_pdomain_ipart, 10 * static_cast<int64_t>(e) + 1) = entries[e][0];
       db_at(slot::ip_pdomain_ipart, 10 * static_cast<int64_t>(e) + 3) = entries[e][1];
@@ -43,13 +46,13 @@ class SubdomainLists : public ExpressionTest {
     velocity(134, {0.0f, 0.0f, -9.0f});
     for (int a = 0; a < 3; ++a) {
       db_at(slot::ip_pdomain_coord, a + 1) = static_cast<float>(a + 1);
-      db_at(slot::ip_pdomain_coord, 4 + a + 1) = -1.0f;
-      db_at(slot::ip_pdomain_coord, 8 + a + 1) = 50.0f;
-      db_at(slot::ip_pdomain_coord, 4 * 133 + a + 1) = 7.0f;
+      db_at(slot::ip_pdomain_coord, 8 + a + 1) = -1.0f;
+      db_at(slot::ip_pdomain_coord, 16 + a + 1) = 50.0f;
+      db_at(slot::ip_pdomain_coord, kCoordWords * 133 + a + 1) = 7.0f;
     }
   }
   static void velocity(int64_t i, const std::array<float, 3>& v) {
-    for (int a = 0; a < 3; ++a) db_at(slot::ip_pdomain_velo, 4 * (i - 1) + a + 1) = v[a];
+    for (int a = 0; a < 3; ++a) db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + a + 1) = v[a];
   }
 };
 
