@@ -416,7 +416,7 @@ constexpr KeywordEntry kTable[] = {
   {"CFD_REACTIVE_PARTICLE",         kNone, 212, 0,  80, "(i10) (i10,7e10.3) (2i10)", "5,5,0x7,5,5", "t2", _, "-"},
   {"CFD_WIND_TUNNEL",               kNone, 213, 0,  80, "(2i10)", "5", "t2", _, ""},
   {"CONTACT_PENETRATION_RELAXATION", kNone, 214, 0, 80, "(i10) (2i10,e10.3)", "-", "t2", _, ""},
-  {"PARTICLE_REDISTRIBUTE",         kNone, 215, 0,  80, "(i10) (4i10)", "-", "t2", _, "-"},
+  {"PARTICLE_REDISTRIBUTE",         kNone, 215, 0,  80, "(i10) (4i10)", "-", "t2", _, ""},
   {"LOAD_EM_CABLE",                 kNone, 216, 0,  80, "(i10) (4i10,e10.3)", "5,3,3,5,5", "t2", _, ""},
 };
 
