@@ -193,6 +193,22 @@ TEST_F(BornPart, FlagModeStoresXiTimesTheMaterialStressWhileOff) {
   EXPECT_EQ(element_fail_(1, 2), 0);
 }
 
+// The energy rows are part of the output: a flag-mode element that is off
+// counts there as failed, so its unscaled strain energy, for which no work
+// was done on the model, is not reported and the run is not stopped as one
+// whose energy balance runs away.
+TEST_F(BornPart, FlagModeElementsThatAreOffHoldNoElasticEnergyInTheEnergyRows) {
+  BarDeck deck;
+  deck.end = 3.0e-5;
+  run(deck);
+  const double plain = db_at(slot::ip_part_rdata, 24);
+  ASSERT_GT(plain, 1.0e-3);
+  restart();
+  deck.extra = activation(kOn, 0.0, 1.0e-3);
+  run(deck);
+  EXPECT_LT(std::abs(db_at(slot::ip_part_rdata, 24)), 1.0e-3 * plain);
+}
+
 TEST_F(BornPart, OneAndEightThreadsGiveTheSameBits) {
   BarDeck deck;
   deck.extra = activation(kOn, 7.0e-5, 0.0);
