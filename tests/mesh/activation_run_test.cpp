@@ -209,6 +209,25 @@ TEST_F(BornPart, FlagModeElementsThatAreOffHoldNoElasticEnergyInTheEnergyRows) {
   EXPECT_LT(std::abs(db_at(slot::ip_part_rdata, 24)), 1.0e-3 * plain);
 }
 
+// Switched on, a flag-mode element measures its energy from its new
+// reference, as an element born in erosion mode does: the energy its
+// material stored while it was off, for which no work was done on the
+// model, leaves the element and its part.
+TEST_F(BornPart, AFlagModeSwitchOnStartsTheEnergyFromTheNewReference) {
+  BarDeck deck;
+  deck.end = 8.0e-5;
+  deck.extra = activation(kOn, 0.0, 0.0);
+  run(deck);
+  const double elastic = db_at(slot::ip_part_rdata, 24);
+  const double internal = db_at(slot::ip_part_rdata, 12);
+  ASSERT_GT(elastic, 1.0e-3);
+  restart();
+  deck.extra = activation(kOn, 0.0, 1.0e-3);
+  run(deck);
+  EXPECT_NEAR(db_at(slot::ip_part_rdata, 24), elastic, 1.0e-3 * elastic);
+  EXPECT_NEAR(db_at(slot::ip_part_rdata, 12), internal, 1.0e-3 * internal);
+}
+
 TEST_F(BornPart, OneAndEightThreadsGiveTheSameBits) {
   BarDeck deck;
   deck.extra = activation(kOn, 7.0e-5, 0.0);
