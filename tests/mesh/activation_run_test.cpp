@@ -260,3 +260,24 @@ TEST_F(BornPart, ARunContinuedFromADumpBeforeTheActivationEndsWithTheSameBitsAnd
 }
 
 }  // namespace
+
+namespace {
+
+// The dump is written inside the output, where flag-mode elements that are
+// off read failed; it keeps them unmarked, so that the continued run updates
+// them in its first cycle and ends with the same bits.
+TEST_F(BornPart, AFlagModeRunContinuedFromADumpTakenWhileOffEndsWithTheSameBits) {
+  BarDeck deck;
+  deck.dump = 2.5e-5;
+  deck.extra = activation(kOn, 0.0, 1.0e-3);
+  const RunOut whole = run(deck);
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "kestrom_database1.bin"));
+  const RunOut continued = continue_from(1, deck);
+  EXPECT_EQ(count(continued.out, "\n Activating 2 elements at time "), 1) << continued.out;
+  EXPECT_EQ(continued.time, whole.time);
+  EXPECT_EQ(continued.x, whole.x);
+  EXPECT_EQ(continued.stress, whole.stress);
+  EXPECT_EQ(continued.fail, whole.fail);
+}
+
+}  // namespace
