@@ -272,8 +272,9 @@ void motion_stages() {
   bc_motion_node_(2);
   timer_stop_(kClockMiscellaneous);
   // The velocities of the nodes' time are known here: the energy rows of
-  // the cycle are written now.
-  write_pending_energies_();
+  // the cycle are written now. They belong to the output stage and see the
+  // flag-mode elements that are off as failed, as the output does.
+  marked([] { write_pending_energies_(); });
   timer_start_(kClockMiscellaneous);
   bc_teleport_();
   springback_();

@@ -136,6 +136,17 @@ void clear_stress(int32_t e, int32_t k) {
   std::fill(s, s + 6LL * kClassPoints[k], 0.0);
 }
 
+// Internal energy of every point of the element set to 0: measured from a
+// new stress-free reference, the element holds no strain energy yet.
+// Returns the energy the points held.
+double clear_internal_energy(int32_t e, int32_t k) {
+  float* u = &db_at(class_arrays(k).eint, point_value_index(k, e, 1, 1, 1));
+  double held = 0.0;
+  for (int32_t i = 0; i < kClassPoints[k]; ++i) held += static_cast<double>(u[i]);
+  std::fill(u, u + kClassPoints[k], 0.0F);
+  return held;
+}
+
 void report(const std::string& text) {
   const std::string line = list_directed({text});
   for (int unit : {kUnitScreen, kUnitInfo}) {
@@ -213,6 +224,13 @@ void activate_element_1_(std::span<int32_t> idata, std::span<double> rdata,
         ig(kErosionPending) = 1;
         switch_on(e, k);
         reset_reference(e, k);
+        // The energy the material stored while the element was off was done
+        // by no force on the model (its stress was scaled): the part gives
+        // it up with the element's.
+        const double held = clear_internal_energy(e, k);
+        const int32_t p = element_pid_(e, k);
+        if (p >= 1)
+          part_rdata[static_cast<size_t>(kPartWords * (p - 1) + kPartInternalEnergy - 1)] -= held;
         scale_stress_tensor_(e, k, xi);
         rebind();
         // The device holds the reference gradients on the GPU element path.
@@ -248,6 +266,7 @@ void activate_element_1_(std::span<int32_t> idata, std::span<double> rdata,
       // A stress-free reference carries no stress: an element switched off
       // under load must not come back with its old stress.
       clear_stress(e, k);
+      clear_internal_energy(e, k);
       rebind();
       iw(kState) = 1;
       ig(kErosionPending) = 1;

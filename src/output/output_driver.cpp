@@ -227,7 +227,12 @@ void restart_dump(int32_t mode) {
   if (ig(kDumpCounter) > ig(kMaxDumpFiles)) ig(kDumpCounter) = 1;
   if (ig(kGpuElementProcessing) > 0) device.element_data(1);
   if (ig(kGpuCfd) > 0 && ig(kCfdOn) != 0) device.cfd_database_data();
+  // The output marks flag-mode elements that are off as failed; the dump
+  // keeps them as the cycle's other stages see them, so that a continued run
+  // updates them in its first cycle as the uninterrupted run does.
+  activate_element_set_fail_flag_(2);
   write_dump_file_(ig(kDumpCounter));
+  activate_element_set_fail_flag_(1);
   const bool last = ig(kTerminateFlag) == 1 || mode == -1;
   state_deck_pending() = !last;
   if (last) write_restart_ascii_();

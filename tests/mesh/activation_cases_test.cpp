@@ -176,6 +176,7 @@ TEST_F(Activation, AnElementSwitchedOffUnderLoadComesBackStressFreeWithItsShapeA
   step(0.0, 0);
   stretch(1.01);
   set_stress(1, 4.0e8);
+  for (int32_t p = 1; p <= 8; ++p) db_at(class_arrays(2).eint, 8LL * (1 - 1) + p) = 5.0F;
   step(3e-5, 1);
   ASSERT_EQ(fail(1), 1);
   stretch(1.02);
@@ -186,6 +187,8 @@ TEST_F(Activation, AnElementSwitchedOffUnderLoadComesBackStressFreeWithItsShapeA
   EXPECT_EQ(fail(1), 0);
   for (int32_t p = 1; p <= 8; ++p)
     for (int32_t c = 1; c <= 6; ++c) EXPECT_EQ(stress(1, p, c), 0.0);
+  for (int32_t p = 1; p <= 8; ++p)
+    EXPECT_EQ(db_at(class_arrays(2).eint, p), 0.0F) << "no energy stored";
   EXPECT_LT(largest_deviation_from_identity(1), 1e-12);
 }
 

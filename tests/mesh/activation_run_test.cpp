@@ -193,6 +193,41 @@ TEST_F(BornPart, FlagModeStoresXiTimesTheMaterialStressWhileOff) {
   EXPECT_EQ(element_fail_(1, 2), 0);
 }
 
+// The energy rows are part of the output: a flag-mode element that is off
+// counts there as failed, so its unscaled strain energy, for which no work
+// was done on the model, is not reported and the run is not stopped as one
+// whose energy balance runs away.
+TEST_F(BornPart, FlagModeElementsThatAreOffHoldNoElasticEnergyInTheEnergyRows) {
+  BarDeck deck;
+  deck.end = 3.0e-5;
+  run(deck);
+  const double plain = db_at(slot::ip_part_rdata, 24);
+  ASSERT_GT(plain, 1.0e-3);
+  restart();
+  deck.extra = activation(kOn, 0.0, 1.0e-3);
+  run(deck);
+  EXPECT_LT(std::abs(db_at(slot::ip_part_rdata, 24)), 1.0e-3 * plain);
+}
+
+// Switched on, a flag-mode element measures its energy from its new
+// reference, as an element born in erosion mode does: the energy its
+// material stored while it was off, for which no work was done on the
+// model, leaves the element and its part.
+TEST_F(BornPart, AFlagModeSwitchOnStartsTheEnergyFromTheNewReference) {
+  BarDeck deck;
+  deck.end = 8.0e-5;
+  deck.extra = activation(kOn, 0.0, 0.0);
+  run(deck);
+  const double elastic = db_at(slot::ip_part_rdata, 24);
+  const double internal = db_at(slot::ip_part_rdata, 12);
+  ASSERT_GT(elastic, 1.0e-3);
+  restart();
+  deck.extra = activation(kOn, 0.0, 1.0e-3);
+  run(deck);
+  EXPECT_NEAR(db_at(slot::ip_part_rdata, 24), elastic, 1.0e-3 * elastic);
+  EXPECT_NEAR(db_at(slot::ip_part_rdata, 12), internal, 1.0e-3 * internal);
+}
+
 TEST_F(BornPart, OneAndEightThreadsGiveTheSameBits) {
   BarDeck deck;
   deck.extra = activation(kOn, 7.0e-5, 0.0);
@@ -220,6 +255,27 @@ TEST_F(BornPart, ARunContinuedFromADumpBeforeTheActivationEndsWithTheSameBitsAnd
   EXPECT_EQ(continued.time, whole.time);
   EXPECT_EQ(continued.x, whole.x);
   EXPECT_EQ(continued.v, whole.v);
+  EXPECT_EQ(continued.stress, whole.stress);
+  EXPECT_EQ(continued.fail, whole.fail);
+}
+
+}  // namespace
+
+namespace {
+
+// The dump is written inside the output, where flag-mode elements that are
+// off read failed; it keeps them unmarked, so that the continued run updates
+// them in its first cycle and ends with the same bits.
+TEST_F(BornPart, AFlagModeRunContinuedFromADumpTakenWhileOffEndsWithTheSameBits) {
+  BarDeck deck;
+  deck.dump = 2.5e-5;
+  deck.extra = activation(kOn, 0.0, 1.0e-3);
+  const RunOut whole = run(deck);
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "kestrom_database1.bin"));
+  const RunOut continued = continue_from(1, deck);
+  EXPECT_EQ(count(continued.out, "\n Activating 2 elements at time "), 1) << continued.out;
+  EXPECT_EQ(continued.time, whole.time);
+  EXPECT_EQ(continued.x, whole.x);
   EXPECT_EQ(continued.stress, whole.stress);
   EXPECT_EQ(continued.fail, whole.fail);
 }
