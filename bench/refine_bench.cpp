@@ -17,36 +17,9 @@
 namespace {
 
 void store_block(int32_t n, int32_t level) {
-  const int32_t m = n + 1;
-  const int64_t nodes = int64_t{m} * m * m, elements = int64_t{n} * n * n;
-  std::vector<int32_t> ids(static_cast<size_t>(nodes));
-  std::vector<double> reals(static_cast<size_t>(5 * nodes), 0.0);
-  for (int64_t k = 0; k < nodes; ++k) {
-    ids[static_cast<size_t>(k)] = static_cast<int32_t>(k + 1);
-    reals[static_cast<size_t>(5 * k)] = static_cast<double>(k % m);
-    reals[static_cast<size_t>(5 * k + 1)] = static_cast<double>((k / m) % m);
-    reals[static_cast<size_t>(5 * k + 2)] = static_cast<double>(k / (int64_t{m} * m));
-  }
-  db_append(db_sub(slot::ip_ikey, kKeywordNode), ids);
-  db_append(db_sub(slot::ip_rkey, kKeywordNode), reals);
-  keyword_command_count(kKeywordNode) = static_cast<int32_t>(nodes);
-  keyword_record_length(0, kKeywordNode) = 1;
-  keyword_record_length(1, kKeywordNode) = 5;
-  auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
-  std::vector<int32_t> hexes;
-  hexes.reserve(static_cast<size_t>(10 * elements));
-  int32_t e = 1;
-  for (int32_t k = 0; k < n; ++k)
-    for (int32_t j = 0; j < n; ++j)
-      for (int32_t i = 0; i < n; ++i)
-        for (int32_t v :
-             {e++, 1, id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-              id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)})
-          hexes.push_back(v);
-  db_append(db_sub(slot::ip_ikey, kKeywordElementSolid), hexes);
-  keyword_command_count(kKeywordElementSolid) = static_cast<int32_t>(elements);
-  keyword_record_length(0, kKeywordElementSolid) = 10;
-  ig(kLargestElementId) = static_cast<int32_t>(elements);
+  store_lattice_nodes(n);
+  store_unit_hexahedra(n);
+  ig(kLargestElementId) = n * n * n;
   // *REFINE of every part at the level.
   db_append(db_sub(slot::ip_ikey, kKeywordRefine), std::vector<int32_t>{100, 0, level, 0, 0, 0});
   db_append(db_sub(slot::ip_rkey, kKeywordRefine), std::vector<double>{0.0, 0.0});

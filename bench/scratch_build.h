@@ -56,13 +56,9 @@ inline void build_through_topology(BuildState& build) {
   build_topology(build);
 }
 
-// PART 1 (material 1) and NODE of the unit lattice of (n + 1)^3 nodes from the
-// origin, as the card reader stores them.
-inline void store_part_and_lattice_nodes(int32_t n) {
-  db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
-  db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
-  db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
-  keyword_command_count(kKeywordPart) = 1;
+// NODE of the unit lattice of (n + 1)^3 nodes from the origin, as the card
+// reader stores it.
+inline void store_lattice_nodes(int32_t n) {
   const int32_t m = n + 1;
   const int64_t nodes = int64_t{m} * m * m;
   std::vector<int32_t> ids(static_cast<size_t>(nodes));
@@ -80,13 +76,23 @@ inline void store_part_and_lattice_nodes(int32_t n) {
   keyword_record_length(1, kKeywordNode) = 5;
 }
 
-// PART 1 (material 1), NODE and ELEMENT_SOLID of an n x n x n block of unit
-// hexahedra from the origin, as the card reader stores them.
-inline void store_unit_block(int32_t n) {
-  store_part_and_lattice_nodes(n);
+// PART of ID 1 (material 1) and NODE of the unit lattice of (n + 1)^3 nodes
+// from the origin, as the card reader stores them.
+inline void store_part_and_lattice_nodes(int32_t n) {
+  db_append(db_sub(slot::ip_ikey, kKeywordPart), std::vector<int32_t>{1, 1, 0, 0, 0});
+  db_append(db_sub(slot::ip_rkey, kKeywordPart), std::vector<double>(8, 0.0));
+  db_append(db_sub(slot::ip_ckey, kKeywordPart), std::string(160, ' '));
+  keyword_command_count(kKeywordPart) = 1;
+  store_lattice_nodes(n);
+}
+
+// ELEMENT_SOLID in the part of ID 1: the n x n x n unit hexahedra on the
+// lattice of store_lattice_nodes, IDs from 1, as the card reader stores them.
+inline void store_unit_hexahedra(int32_t n) {
   const int32_t m = n + 1;
   auto id = [m](int32_t i, int32_t j, int32_t k) { return 1 + i + m * (j + m * k); };
   std::vector<int32_t> hexes;
+  hexes.reserve(static_cast<size_t>(10 * int64_t{n} * n * n));
   int32_t e = 1;
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
@@ -98,4 +104,11 @@ inline void store_unit_block(int32_t n) {
   db_append(db_sub(slot::ip_ikey, kKeywordElementSolid), hexes);
   keyword_command_count(kKeywordElementSolid) = e - 1;
   keyword_record_length(0, kKeywordElementSolid) = 10;
+}
+
+// PART of ID 1 (material 1), NODE and ELEMENT_SOLID of an n x n x n block of
+// unit hexahedra from the origin, as the card reader stores them.
+inline void store_unit_block(int32_t n) {
+  store_part_and_lattice_nodes(n);
+  store_unit_hexahedra(n);
 }
