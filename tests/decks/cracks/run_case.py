@@ -50,17 +50,24 @@ def fail(message, proc=None):
     sys.exit(1)
 
 
-def run(exe, text):
-    work = tempfile.mkdtemp(prefix=f"kestrom_cracks_{os.getpid()}_")
-    with open(os.path.join(work, "crack.k"), "w") as f:
+def run_deck(exe, text, deck, prefix, label=""):
+    """Runs `text` as the deck file `deck` in a fresh folder (tempfile prefix
+    `prefix`); the run must end at its end time, else the failure is
+    reported with `label` before it. Returns the folder and the process."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    with open(os.path.join(work, deck), "w") as f:
         f.write(text)
-    proc = subprocess.run([exe, "i=crack.k"], cwd=work, capture_output=True, text=True,
+    proc = subprocess.run([exe, "i=" + deck], cwd=work, capture_output=True, text=True,
                           timeout=170, stdin=subprocess.DEVNULL)
     if proc.returncode != 0:
-        fail(f"exit code {proc.returncode}", proc)
+        fail(f"{label}exit code {proc.returncode}", proc)
     if "Termination at time" not in proc.stdout:
-        fail("the run did not reach its end", proc)
-    return work
+        fail(f"{label}the run did not reach its end", proc)
+    return work, proc
+
+
+def run(exe, text):
+    return run_deck(exe, text, "crack.k", f"kestrom_cracks_{os.getpid()}_")[0]
 
 
 def table(path):

@@ -16,16 +16,18 @@ def head(end_time, ascii_dt, materials=None):
     return out
 
 
-def block(nx, ny, nz, h, part_of, element_id=None):
+def block(nx, ny, nz, h, part_of, element_id=None, hz=None):
     """NODE and ELEMENT_SOLID lines of an nx x ny x nz block of edge h from the
-    origin (node IDs x fastest from 1); part_of(i, j, k) the part ID of a
-    cell, element_id(i, j, k) its ID (running from 1 when not given)."""
+    origin (node IDs x fastest from 1), its cells hz high along z when given;
+    part_of(i, j, k) the part ID of a cell, element_id(i, j, k) its ID
+    (running from 1 when not given)."""
+    hz = h if hz is None else hz
     nid = lambda i, j, k: 1 + i + (nx + 1) * (j + (ny + 1) * k)
     out = ["*NODE"]
     for k in range(nz + 1):
         for j in range(ny + 1):
             for i in range(nx + 1):
-                out.append(f"{nid(i, j, k)}, {i * h:.9e}, {j * h:.9e}, {k * h:.9e}")
+                out.append(f"{nid(i, j, k)}, {i * h:.9e}, {j * h:.9e}, {k * hz:.9e}")
     out.append("*ELEMENT_SOLID")
     e = 0
     for k in range(nz):
@@ -118,22 +120,7 @@ def plate_to_collapse(nx, ny, layers, hz, commands):
     its thickness (the part of ID 1), with the given COLLAPSE_PART_THICKNESS records
     (entity type, ID); a run of a few cycles."""
     out = head(1.0e-7, 1.0e-7, ["*PART", '"plate"', "1, 1"])
-    nid = lambda i, j, k: 1 + i + (nx + 1) * (j + (ny + 1) * k)
-    out.append("*NODE")
-    for k in range(layers + 1):
-        for j in range(ny + 1):
-            for i in range(nx + 1):
-                out.append(f"{nid(i, j, k)}, {float(i):.6e}, {float(j):.6e}, {k * hz:.6e}")
-    out.append("*ELEMENT_SOLID")
-    e = 0
-    for k in range(layers):
-        for j in range(ny):
-            for i in range(nx):
-                e += 1
-                ids = [nid(i, j, k), nid(i + 1, j, k), nid(i + 1, j + 1, k), nid(i, j + 1, k),
-                       nid(i, j, k + 1), nid(i + 1, j, k + 1), nid(i + 1, j + 1, k + 1),
-                       nid(i, j + 1, k + 1)]
-                out.append(", ".join(str(v) for v in [e, 1] + ids))
+    out += block(nx, ny, layers, 1.0, lambda i, j, k: 1, hz=hz)
     for n, (kind, ident) in enumerate(commands, start=1):
         out += ["*COLLAPSE_PART_THICKNESS", f'"collapse {n}"', f"{n}", f"{kind}, {ident}"]
     out.append("*END")

@@ -17,45 +17,24 @@ collapse: a three-layer plate collapsed by a part command, a part set of
 """
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, ".."))
 import refine_deck  # noqa: E402
+from case_modules import load_case  # noqa: E402
 
 
-def fail(message, proc=None):
-    print("FAILED:", message)
-    if proc is not None:
-        print("---- output ----")
-        print(proc.stdout + proc.stderr)
-    sys.exit(1)
+# The crack decks' runner: a failure report, a run in a fresh folder that
+# must reach its end, and the history-file reader.
+_cracks = load_case("cracks")
+fail, table = _cracks.fail, _cracks.table
 
 
 def run(exe, text, name):
-    work = tempfile.mkdtemp(prefix=f"kestrom_refine_{name}_{os.getpid()}_")
-    with open(os.path.join(work, "deck.k"), "w") as f:
-        f.write(text)
-    proc = subprocess.run([exe, "i=deck.k"], cwd=work, capture_output=True, text=True,
-                          timeout=170, stdin=subprocess.DEVNULL)
-    if proc.returncode != 0:
-        fail(f"{name}: exit code {proc.returncode}", proc)
-    if "Termination at time" not in proc.stdout:
-        fail(f"{name}: the run did not reach its end", proc)
-    return work, proc
-
-
-def table(path):
-    """Column names and rows of an ASCII history file."""
-    names, rows = [], []
-    with open(path) as f:
-        for line in f:
-            if line[:2] in ("#.", "#$", "#!"):
-                names.append(line[3:].split("{")[0].strip())
-            elif not line.startswith("#") and line.strip():
-                rows.append([float(v) for v in line.split()])
-    return names, rows
+    return _cracks.run_deck(exe, text, "deck.k", f"kestrom_refine_{name}_{os.getpid()}_",
+                            f"{name}: ")
 
 
 def bar(exe):
