@@ -36,17 +36,20 @@ usage: check_rc_slab.py <kestrom> <rc_slab.py> <case>
 import bisect
 import math
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 from history_rows import rows  # noqa: E402
-from scratch_runs import Failure, check, data_lines, dumps_equal  # noqa: E402
+from scratch_runs import check  # noqa: E402
 import zek  # noqa: E402
+
+sys.path.insert(0, HERE)
+from example_runs import Example, main  # noqa: E402
+
+SLAB = Example("rc_slab", "slab.k", 1500)
+generator_values, write_deck, run = SLAB.generator_values, SLAB.write_deck, SLAB.run
 
 CELLS = "10"
 # The projectile run loses energy at the erosion of the concrete elements
@@ -60,47 +63,6 @@ S_ID, S_SIG, S_EPS, S_RATE, S_SLIP = 1, 8, 12, 13, 15
 N_ID, N_DZ, N_VZ = 1, 7, 10
 M_ID, M_AREA, M_ENERGY = 1, 6, 7
 E_WORK = 11  # energy.out: external mechanical work
-
-
-def generator_values(path):
-    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
-    import rc_slab
-    return rc_slab
-
-
-def write_deck(generator, folder, args):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "slab.k"), "w") as f:
-        subprocess.run([sys.executable, generator] + list(args), stdout=f, check=True)
-
-
-def run(exe, folder, threads, args=None):
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
-    command = [exe] + (args or ["i=slab.k"])
-    done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1500)
-    screen = done.stdout.decode(errors="replace")
-    check(done.returncode == 0 and "Termination at time" in screen,
-          "the run in %s ended with %d:\n%s" % (folder, done.returncode, screen[-3000:]))
-    return screen
-
-
-def without_clock(path):
-    with open(path) as f:
-        lines = [line.rstrip("\n") for line in f]
-    if os.path.basename(path) == "dt.out":
-        lines = [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
-    return lines
-
-
-def frames_alike(a, b):
-    da, db = zek.Database(a), zek.Database(b)
-    check(da.frames() == db.frames(), "frame lists differ: %s, %s" % (da.frames(), db.frames()))
-    for number, _ in da.frames():
-        ra, rb = da.frame(number).records, db.frame(number).records
-        check([(r.kind(), r.data) for r in ra] == [(r.kind(), r.data) for r in rb],
-              "frame %d differs between thread counts" % number)
-    return len(da.frames())
 
 
 def bar_scalars(folder):
@@ -247,29 +209,12 @@ def check_projectile_run(slab, folder, speed, end):
 
 
 def threads_and_continuation(exe, one, eight, cont, continued):
-    run(exe, eight, 8)
-    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
-    check(all(n in outs for n in continued), "history files %s" % outs)
-    for name in outs:
-        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(eight, name)),
-              "%s differs between one and eight threads" % name)
-    frames = frames_alike(one, eight)
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(one, name), cont)
-    run(exe, cont, 1, ["d=kestrom_database1.bin"])
-    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
-                os.path.join(cont, "kestrom_database2.bin"))
-    for name in continued:
-        whole, tail = data_lines(one, name), data_lines(cont, name)
-        check(len(tail) >= 2 and whole[-len(tail):] == tail,
-              "%s: the continued run's %d rows are not the whole run's last rows" %
-              (name, len(tail)))
+    outs, frames = SLAB.threads_and_continuation(exe, one, eight, 8, cont, continued)
     for n in (1, 2):
         for kind in ("", "_rebar", "_merge"):
             check(os.path.isfile(os.path.join(one, "kestrom_state%s%d.k" % (kind, n))),
                   "no keyword restart kestrom_state%s%d.k" % (kind, n))
-    return len(outs), frames
+    return outs, frames
 
 
 def projectile(exe, generator, work):
@@ -338,18 +283,7 @@ def blast(exe, generator, work):
 CASES = {"projectile": projectile, "blast": blast}
 
 
-def main():
-    exe, generator, case = sys.argv[1], sys.argv[2], sys.argv[3]
-    work = tempfile.mkdtemp(prefix="rc_slab_%s_" % case)
-    try:
-        CASES[case](exe, generator, work)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, lambda case: "rc_slab_%s_" % case))

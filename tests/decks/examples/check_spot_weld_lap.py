@@ -38,71 +38,26 @@ run) instead.
 usage: check_spot_weld_lap.py <kestrom> <spot_weld_lap.py> <case>
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 from history_rows import rows  # noqa: E402
-from scratch_runs import Failure, check, data_lines, dumps_equal  # noqa: E402
+from scratch_runs import Failure, check  # noqa: E402
 import zek  # noqa: E402
+
+sys.path.insert(0, HERE)
+from example_runs import Example, main  # noqa: E402
+
+LAP = Example("spot_weld_lap", "lap.k", 900)
+generator_values, write_deck, run = LAP.generator_values, LAP.write_deck, LAP.run
 
 # Columns of spot_weld.out: time, id, enrg_e, enrg_d, F_n, F_t, dmg, nfail, dt.
 W_ED, W_FN, W_FT, W_DMG, W_NFAIL = 3, 4, 5, 6, 7
 E_WELD_D, E_BALANCE = 24, 29  # energy.out columns
 N_VZ = 10  # node.out: time, id, x, y, z, dx, dy, dz, vx, vy, vz, ...
 SPOT_WELD_RECORD = 1055
-
-
-def generator_values(path):
-    """The generator's weld and impactor values, read from its own module."""
-    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
-    import spot_weld_lap
-    return spot_weld_lap
-
-
-def write_deck(generator, folder, args):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "lap.k"), "w") as f:
-        subprocess.run([sys.executable, generator] + list(args), stdout=f, check=True)
-
-
-def run(exe, folder, threads, args=None):
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
-    command = [exe] + (args or ["i=lap.k"])
-    done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
-    screen = done.stdout.decode(errors="replace")
-    check(done.returncode == 0 and "Termination at time" in screen,
-          "the run in %s ended with %d:\n%s" % (folder, done.returncode, screen[-3000:]))
-    return screen
-
-
-def without_clock(path):
-    with open(path) as f:
-        lines = [line.rstrip("\n") for line in f]
-    if os.path.basename(path) == "dt.out":
-        lines = [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
-    return lines
-
-
-def header(folder, name):
-    with open(os.path.join(folder, name)) as f:
-        return [line for line in f if line.startswith("#")]
-
-
-def frames_alike(a, b):
-    """Both folders' result frames hold the same records, value for value."""
-    da, db = zek.Database(a), zek.Database(b)
-    check(da.frames() == db.frames(), "frame lists differ: %s, %s" % (da.frames(), db.frames()))
-    for number, _ in da.frames():
-        ra, rb = da.frame(number).records, db.frame(number).records
-        check([(r.kind(), r.data) for r in ra] == [(r.kind(), r.data) for r in rb],
-              "frame %d differs between thread counts" % number)
-    return len(da.frames())
 
 
 def impact(lap, folder):
@@ -164,33 +119,7 @@ def check_welded_run(lap, folder):
 
 
 def threads_and_continuation(exe, one, four, cont, continued, same_header):
-    """The deck of `one` run again on four threads in `four`: every .out file
-    (wall clock aside) and every frame alike; then continued from the first
-    dump in `cont`: the second dump bitwise equal and the `continued` history
-    files ending with the whole run's rows (with the same header when
-    same_header). Returns the numbers of .out files and of frames compared."""
-    run(exe, four, 4)
-    outs = sorted(n for n in os.listdir(one) if n.endswith(".out"))
-    check(all(n in outs for n in continued), "history files %s" % outs)
-    for name in outs:
-        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(four, name)),
-              "%s differs between one and four threads" % name)
-    frames = frames_alike(one, four)
-    os.makedirs(cont)
-    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-        shutil.copy(os.path.join(one, name), cont)
-    run(exe, cont, 1, ["d=kestrom_database1.bin"])
-    dumps_equal(os.path.join(one, "kestrom_database2.bin"),
-                os.path.join(cont, "kestrom_database2.bin"))
-    for name in continued:
-        whole, tail = data_lines(one, name), data_lines(cont, name)
-        check(len(tail) >= 2 and whole[-len(tail):] == tail,
-              "%s: the continued run's %d rows are not the whole run's last rows" %
-              (name, len(tail)))
-        if same_header:
-            check(header(one, name) == header(cont, name),
-                  "%s: the continued run's header differs" % name)
-    return len(outs), frames
+    return LAP.threads_and_continuation(exe, one, four, 4, cont, continued, same_header)
 
 
 def welded(exe, generator, work):
@@ -511,18 +440,7 @@ CASES = {"geometry": geometry, "welded": welded, "free": free, "bolted": bolted,
          "free_coarse": free_coarse, "bolted_single": bolted_single}
 
 
-def main():
-    exe, generator, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    work = tempfile.mkdtemp(prefix="kestrom_lap_%s_%d_" % (case, os.getpid()))
-    try:
-        CASES[case](exe, generator, work)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, lambda case: "kestrom_lap_%s_%d_" % (case, os.getpid())))
