@@ -26,7 +26,7 @@ void integrate(int64_t first, int64_t last, const float* fforce, const float* df
   const int64_t blocks = (n + kBlock - 1) / kBlock;
   static std::vector<double> sums;
   sums.assign(2 * blocks, 0.0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (blocks > 1)
   for (int64_t b = 0; b < blocks; ++b) {
     double friction = 0.0, damping = 0.0;
     const int64_t end = std::min(last, first + (b + 1) * kBlock - 1);
@@ -46,7 +46,7 @@ void integrate(int64_t first, int64_t last, const float* fforce, const float* df
 }
 
 void clear(int64_t first, int64_t last, float* fforce, float* dforce) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (last - first + 1 > kBlock)
   for (int64_t i = first; i <= last; ++i)
     for (int c = 0; c < 3; ++c) fforce[4 * (i - 1) + c] = dforce[4 * (i - 1) + c] = 0.0f;
 }

@@ -65,7 +65,7 @@ void particles_follow_solids_1_(const int32_t* idata, const int32_t* element, co
   const int64_t n = k.last_soil();
   const bool update = mode == 1 && follow_output_due();
   const int32_t flag = mode == 2 ? kOutOfPlay : kInPlay;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > 4096)
   for (int64_t i = 0; i < n; ++i) {
     if (!followed(element, i)) continue;
     if (update)

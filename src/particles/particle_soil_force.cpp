@@ -157,7 +157,9 @@ double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old) {
     w.saved_springs[t].resize(3 * L);
     w.saved_seconds[t].resize(3 * L);
   }
-#pragma omp parallel for schedule(dynamic, 1)
+// A single block stays on the calling thread: small soil ranges would pay a
+// thread team every cycle for nothing.
+#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
   for (int64_t b = 0; b < blocks; ++b) {
     const int t = omp_get_thread_num();
     const Scratch s{w.saved_partners[t].data(), w.saved_springs[t].data(),
@@ -194,7 +196,7 @@ double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old) {
     for (int64_t o = n; o > 0; --o) next[o] = next[o - 1];
     next[0] = 0;
   }
-#pragma omp parallel for schedule(static, kBlock)
+#pragma omp parallel for schedule(static, kBlock) if (n > kBlock)
   for (int64_t o = 0; o < n; ++o) {
     const int64_t i = a.first + o;
     float* force = a.force + 4 * (i - 1);
