@@ -55,3 +55,12 @@ inline void build_through_initial_states(BuildState& build) {
   build_geometries_and_sets(build);
   build_initial_states(build);
 }
+
+// The build phases up to and including mass scaling: what the particle set-up
+// needs before it runs.
+inline void build_through_mass_scaling(BuildState& build) {
+  build_through_initial_states(build);
+  build_contact(build);
+  build_loads_outputs(build);
+  build_mass_scaling(build);
+}

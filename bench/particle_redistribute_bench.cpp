@@ -71,10 +71,7 @@ void build_water(int64_t particles) {
   std::fclose(f);
   read_bench_deck(folder(), path, 1 << 26);
   BuildState state;
-  build_through_initial_states(state);
-  build_contact(state);
-  build_loads_outputs(state);
-  build_mass_scaling(state);
+  build_through_mass_scaling(state);
   // The build runs the command once; the timed runs repeat it.
   const Quiet quiet;
   build_particles(state);

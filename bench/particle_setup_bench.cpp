@@ -72,10 +72,7 @@ BuildState read_through_mass_scaling(int deck, int64_t n) {
   std::fclose(f);
   read_bench_deck(folder(), path, 1 << 24);
   BuildState state;
-  build_through_initial_states(state);
-  build_contact(state);
-  build_loads_outputs(state);
-  build_mass_scaling(state);
+  build_through_mass_scaling(state);
   return state;
 }
 

@@ -50,10 +50,7 @@ void build_block(int64_t particles, int n, bool structure) {
   std::fclose(f);
   read_bench_deck(folder(), path, 1 << 26);
   BuildState state;
-  build_through_initial_states(state);
-  build_contact(state);
-  build_loads_outputs(state);
-  build_mass_scaling(state);
+  build_through_mass_scaling(state);
   build_particles(state);
 }
 

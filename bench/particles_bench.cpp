@@ -63,10 +63,7 @@ void build_box(int64_t n, int kind) {
   std::fclose(f);
   read_bench_deck(folder(), path, 1 << 26);
   BuildState state;
-  build_through_initial_states(state);
-  build_contact(state);
-  build_loads_outputs(state);
-  build_mass_scaling(state);
+  build_through_mass_scaling(state);
   build_particles(state);
 }
 
