@@ -176,7 +176,9 @@ void redistribute(int32_t c, int64_t cap_sph) {
     w.r_new[p] = double{s} * f[p] * w.r_old[p];
     const double ratio = w.r_new[p] / w.r_old[p];
     db_at(slot::ip_pdomain_mass, i) = static_cast<float>(ratio * ratio * ratio * w.m_old[p]);
-    largest = std::max(largest, w.r_new[p]);
+    // Iteration 1 and the ramp reach pairs by the old radii as well: cells
+    // narrower than those would miss pairs when a command shrinks radii.
+    largest = std::max({largest, w.r_new[p], w.r_old[p]});
   }
   const int64_t cap = std::max(cap_sph, n);
   std::vector<double> position(3 * un), mass(un);

@@ -273,3 +273,86 @@ TEST(RedistributionKernel, IntegratesToOne) {
     EXPECT_NEAR(4.0 * std::numbers::pi * sum * h / steps / 3.0, 1.0, 1e-6) << h;
   }
 }
+
+// A lattice graded by an earlier command and evened out by the next one, so
+// the old radii are the larger ones: the first iteration's density residual
+// (the largest |rho0 / rho - 1| of the particles that may move) equals the
+// one summed over every pair, with rho0 from the old sizes and rho from the
+// new ones, each pair counted within its own reach.
+TEST_F(Redistribute, ShrinkingRadiiSeeEveryPair) {
+  build(sph_deck("*FUNCTION\n24\n1.0 / (1.0 + 2.0 * x)\n" + redistribute(4, 24)));
+  const int64_t n = ig(kParticleCount);
+  ASSERT_GT(n, 1000);
+  const double spacing = 0.08;
+  std::vector<std::array<double, 3>> x(static_cast<size_t>(n));
+  std::vector<double> r(static_cast<size_t>(n)), m(static_cast<size_t>(n)), f(r);
+  double cubes = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t ix = i % 12, iy = i / 12 % 12, iz = i / 144;
+    const double jitter = 0.01 * std::sin(1.7 * static_cast<double>(i) + 0.3);
+    const double jitter2 = 0.01 * std::cos(2.3 * static_cast<double>(i));
+    const float at[3] = {static_cast<float>(ix * spacing + jitter),
+                         static_cast<float>(iy * spacing - jitter2),
+                         static_cast<float>(iz * spacing + 0.5 * jitter)};
+    const size_t u = static_cast<size_t>(i);
+    for (int a = 0; a < 3; ++a) {
+      db_at(slot::ip_pdomain_coord, kCoordWords * i + a + 1) = at[a];
+      x[u][a] = at[a];
+    }
+    db_at(slot::ip_pdomain_coord, kCoordWords * i + 4) =
+        static_cast<float>(0.07 * (1.0 + 2.0 * at[0]));
+    db_at(slot::ip_pdomain_leak, i + 1) = 0;
+    r[u] = db_at(slot::ip_pdomain_coord, kCoordWords * i + 4);
+    m[u] = db_at(slot::ip_pdomain_velo, kVeloWords * i + 4);
+    f[u] = 1.0 / (1.0 + 2.0 * x[u][0]);
+    cubes += f[u] * f[u] * f[u];
+  }
+  testing::internal::CaptureStdout();
+  init_sph_redistribute_();
+  std::istringstream screen(testing::internal::GetCapturedStdout());
+  int k = 0;
+  double r1 = 0.0, r2 = 0.0;
+  for (std::string line; std::getline(screen, line) && k != 1;)
+    std::istringstream(line) >> k >> r1 >> r2;
+  ASSERT_EQ(k, 1);
+  const Particles after = particles();
+  const double scale =
+      static_cast<float>(std::cbrt(static_cast<float>(static_cast<double>(n) / cubes)));
+  std::vector<double> rho0(static_cast<size_t>(n)), rho(rho0), side(3 * static_cast<size_t>(n));
+  std::vector<int64_t> close(static_cast<size_t>(n));
+  const auto reach = [&](size_t i) { return std::max(r[i], scale * f[i] * r[i]); };
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    rho0[i] += pdomain::redistribution_kernel(0.0, 2.5 * r[i]) * m[i];
+    rho[i] += pdomain::redistribution_kernel(0.0, 2.5 * scale * f[i] * r[i]) * after.mass[i];
+    for (size_t j = i + 1; j < static_cast<size_t>(n); ++j) {
+      double e[3], d2 = 0.0;
+      for (int a = 0; a < 3; ++a) e[a] = x[i][a] - x[j][a], d2 += e[a] * e[a];
+      const double d = std::sqrt(d2);
+      const double h0 = 1.25 * (r[i] + r[j]), h = 1.25 * (reach(i) + reach(j));
+      if (d < h0) {
+        rho0[i] += m[j] * pdomain::redistribution_kernel(d, h0);
+        rho0[j] += m[i] * pdomain::redistribution_kernel(d, h0);
+      }
+      if (d < h) {
+        rho[i] += after.mass[j] * pdomain::redistribution_kernel(d, h);
+        rho[j] += after.mass[i] * pdomain::redistribution_kernel(d, h);
+      }
+      if (d < 0.5 * h0) {
+        ++close[i], ++close[j];
+        for (int a = 0; a < 3; ++a) side[3 * i + a] += e[a] / d, side[3 * j + a] -= e[a] / d;
+      }
+    }
+  }
+  double expected = 0.0;
+  int64_t free_particles = 0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    const double length = std::sqrt(side[3 * i] * side[3 * i] + side[3 * i + 1] * side[3 * i + 1] +
+                                    side[3 * i + 2] * side[3 * i + 2]);
+    if (length / static_cast<double>(std::max<int64_t>(close[i], 1)) > static_cast<double>(0.1f))
+      continue;
+    ++free_particles;
+    expected = std::max(expected, std::fabs(rho0[i] / rho[i] - 1.0));
+  }
+  ASSERT_GT(free_particles, 100);
+  EXPECT_NEAR(r2, expected, 1e-6 * expected);
+}
