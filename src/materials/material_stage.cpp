@@ -16,6 +16,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
+#include "particles_entry.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
 #include "material_layout.h"
@@ -703,6 +704,9 @@ void mat_main_2_(const MaterialClassArgs& a) {
   const int32_t npoints =
       db_capacity(kPoolR, class_arrays(cls).eosdata) >= 2LL * nel * a.nip ? nel * a.nip : 0;
   if (ig(kGpuElementProcessing) > 0 && ig(kStressOnGpu) == 1) {
+    // Energies fetched for an erosion earlier in the cycle go back first, so
+    // that the cycle end does not write them over the device's newer values.
+    if (ig(kParticleErosion) == 1 && ig(kEnergiesPulled) == 1) solid_2_particles_get_set_energy_(2);
     // The heat-flux count has no word yet: 0. The points' damage comes back
     // every cycle (gpu_dmg), for the damage the host reads during the cycle.
     gpu_stress_update_run_(cls, a.fail, a.stress, a.rmat, a.stiffness, a.mat_parm, a.eos_parm,

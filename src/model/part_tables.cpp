@@ -18,7 +18,6 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_tables.h"
-#include "particles/particle_domain.h"
 #include "tables_internal.h"
 #include "text.h"
 #include "units.h"
@@ -326,14 +325,6 @@ void init_part_info_(std::span<const double> mat_parm, std::span<int32_t> part_i
     // releasing gas.
     if (mat_type_(matid) == kPowderBurnType && particles != 0 && ig(kCfdOn) == 0 &&
         keyword_command_count(kKeywordParticleDomain) == 0) {
-      error0_(kw, e.command, 0, 0, kMsgCommandNotAvailable, 0);
-      gpu_destroy_();
-      stop_code_(2);
-    }
-    // Eroded solids turn into particles only for burning grains so far (the
-    // check of a run with a particle domain; its set-up alone takes them).
-    if (particles != 0 && mat_type_(matid) != kPowderBurnType &&
-        pdomain::refuse_particles_of_parts()) {
       error0_(kw, e.command, 0, 0, kMsgCommandNotAvailable, 0);
       gpu_destroy_();
       stop_code_(2);

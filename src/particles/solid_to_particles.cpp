@@ -1,0 +1,458 @@
+// An eroding solid element of a part with "Discrete particles" hands its
+// mass, momentum and energy to particles of the part's pool: it first sets
+// free the particles it holds; otherwise the pre-packed sphere set is tiled
+// over the element's box and every candidate inside the element (and clear
+// of walls, contact planes and live soil grains) takes the next free slot of
+// the pool. Soil particles then carry the element's mass, momentum and
+// kinetic energy; explosive particles its mass, momentum and energy (nine
+// tenths internal, one tenth random kicks without net momentum). Runs on the
+// main thread in the erosion passes, so particles and draws are the same for
+// any thread count.
+#include "particles/solid_to_particles.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "class_arrays.h"
+#include "clocks.h"
+#include "database.h"
+#include "element_state.h"
+#include "expressions.h"
+#include "fortio.h"
+#include "globals.h"
+#include "gpu_entry.h"
+#include "gpu_memory.h"
+#include "mesh_access.h"
+#include "model_tables.h"
+#include "numerics.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_follow.h"
+#include "particles/particle_records.h"
+#include "particles/particle_setup.h"
+#include "particles_entry.h"
+#include "shape_functions.h"
+#include "units.h"
+#include "util.h"
+
+namespace pdomain {
+namespace {
+
+constexpr int32_t kMaterialPowderBurn = 39, kMaterialLeeTarver = 46;
+constexpr int32_t kPartParticles = 121, kPartExplosive = 49, kPartLifeSpan = 123;
+constexpr int32_t kLeeTarverEnergy = 11;  // history variable: energy per volume
+constexpr int32_t kClockEnergyExchange = 23;
+constexpr int kMaxNodes = 64;
+constexpr int64_t kMatParmWords = 200;  // reals per material
+constexpr int kConversionPools = 1197;  // conversion pools after the sub-domain entries
+
+double part_word(int32_t part, int32_t word) {
+  return db_at(slot::ip_part_rdata, 1000LL * (part - 1) + word);
+}
+double material_word(int32_t m, int32_t word) {
+  return db_at(slot::ip_mat_parm, int64_t{kMatParmWords} * (m - 1) + word);
+}
+
+// The element's nodes, masses, velocities and box.
+struct Element {
+  int32_t index = 0, cls = 0, count = 0;
+  std::array<int32_t, kMaxNodes> nodes{};
+  std::array<double, kMaxNodes> mass{};
+  double m = 0.0, volume = 0.0, kinetic = 0.0;
+  std::array<double, 3> momentum{}, lo{}, hi{};
+  const double* velocity(int32_t a) const {
+    return &db_at(slot::ip_node_velo, 3LL * nodes[static_cast<size_t>(a)] - 2);
+  }
+};
+
+Element element_data(int32_t index, int32_t cls) {
+  Element e;
+  e.index = index;
+  e.cls = cls;
+  e.count = element_nodes_(index, cls, e.nodes);
+  e.m = element_mass_(index, cls);
+  e.volume = element_volume_(index, cls);
+  std::array<double, kMaxNodes> added{};
+  element_node_mass_(index, cls, e.mass, added);
+  e.lo.fill(1e300);
+  e.hi.fill(-1e300);
+  for (int32_t a = 0; a < e.count; ++a) {
+    const int32_t n = e.nodes[static_cast<size_t>(a)];
+    const double* v = e.velocity(a);
+    const double* x = &db_at(slot::ip_node_coord, 3LL * n - 2);
+    const double ma = e.mass[static_cast<size_t>(a)];
+    e.kinetic += 0.5 * ma * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int c = 0; c < 3; ++c) {
+      e.momentum[c] += ma * v[c];
+      e.lo[c] = std::min(e.lo[c], x[c]);
+      e.hi[c] = std::max(e.hi[c], x[c]);
+    }
+    db_at(slot::ip_perode_node, n) = 1;
+  }
+  return e;
+}
+
+// The energy an explosive conversion hands over, or -1 for a soil
+// conversion; 0 leaves nothing to convert (burning grains).
+enum class Kind { kNone, kExplosive, kSoil };
+Kind conversion_kind(int32_t index, int32_t cls, int32_t part, double& energy) {
+  const int32_t m = part_mid_(part);
+  const int32_t type = m >= 1 ? mat_type_(m) : 0;
+  energy = 0.0;
+  const int32_t points = kClassPoints[cls];
+  if (type == kMaterialPowderBurn) return Kind::kNone;
+  if (type == kMaterialLeeTarver) {
+    for (int32_t p = 1; p <= points; ++p) {
+      double value = 0.0;
+      get_history_variable_(index, cls, p, kLeeTarverEnergy, value);
+      energy += value * ip_volume_(index, cls, p);
+    }
+    return Kind::kExplosive;
+  }
+  if (part_word(part, kPartExplosive) > 0.0) {
+    const slot::S eint = class_arrays(cls).eint;
+    for (int32_t p = 1; p <= points; ++p) {
+      float& e = db_at(eint, point_value_index(cls, index, p, 1, 1));
+      energy += e;
+      e = 0.0f;
+    }
+    return Kind::kExplosive;
+  }
+  return Kind::kSoil;
+}
+
+// The slot range [first, last] of the part's first conversion pool; false
+// when the part has none.
+bool pool_range(int32_t part, int64_t& first, int64_t& last) {
+  const int32_t entries = ig(kParticleSubdomainCount) + ig(kConversionPools);
+  int64_t start = 1;
+  for (int32_t e = 1; e <= entries; ++e) {
+    const auto word = [&](int32_t w) {
+      return db_at(slot::ip_pdomain_ipart, int64_t{kListWords} * (e - 1) + w);
+    };
+    const int64_t slots = word(ipart::kSlots);
+    if (word(ipart::kFromPart) == 1 && part_u2i_(word(ipart::kId), 0) == part) {
+      first = start;
+      last = start + slots - 1;
+      return slots > 0;
+    }
+    start += slots;
+  }
+  return false;
+}
+
+bool candidate_inside(int32_t cls, const double* xi) {
+  switch (cls) {
+    case 1:
+    case 3:
+    case 5:
+      return std::min({xi[0], xi[1], xi[2], xi[3]}) >= 0.05;
+    case 2:
+    case 4:
+    case 6:
+      return std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(xi[2])}) <= 0.95;
+    default:
+      return std::min({xi[0], xi[1], xi[2]}) >= 0.05 && std::fabs(xi[3]) <= 0.95;
+  }
+}
+
+// A node's contact plane nearer to x than its distance.
+bool near_contact_plane(const Element& e, const double* x) {
+  if (ig(kContactCount) < 1 || db_capacity(kPoolS, slot::ip_csup_npene) < 1) return false;
+  for (int32_t a = 0; a < e.count; ++a) {
+    const int32_t n = e.nodes[static_cast<size_t>(a)];
+    if (5LL * n > db_capacity(kPoolS, slot::ip_csup_npene)) continue;
+    const float* plane = &db_at(slot::ip_csup_npene, 5LL * n - 4);
+    if (plane[0] == 0.0f) continue;
+    const double* xn = &db_at(slot::ip_node_coord, 3LL * n - 2);
+    double d = 0.0;
+    for (int c = 0; c < 3; ++c) d += double{plane[2 + c]} * (xn[c] - x[c]);
+    if (std::fabs(d) < plane[1]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SoilNeighbours soil_neighbours(const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+  SoilNeighbours list;
+  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
+  for (int32_t j = k.first_soil(); j <= k.last_soil(); ++j) {
+    if (db_at(slot::ip_pdomain_active, j) == 0) continue;
+    const float* x = &db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * (j - 1) + 1);
+    const double reach = 3.0 * double{x[3]};
+    bool overlaps = true;
+    for (int c = 0; c < 3 && overlaps; ++c) overlaps = x[c] - reach < hi[c] && x[c] + reach > lo[c];
+    if (overlaps) list.push_back(j);
+  }
+  return list;
+}
+
+double soil_energy_root(double kinetic, double a, double b, double c, bool& finite) {
+  const double d = c + a - 2.0 * b;
+  finite = true;
+  if (d <= 0.0) return 0.0;
+  const double g = (a - b) / d;
+  const double s = (kinetic - a) / d + g * g;
+  const double alpha = g - (s <= 0.0 ? 0.0 : std::sqrt(s));
+  if (std::isnan(alpha)) {
+    finite = false;
+    return alpha;
+  }
+  return alpha > 1.0 || alpha < 0.0 ? 0.0 : alpha;
+}
+
+void solid_2_particles_b_(int32_t index, int32_t cls) {
+  // 1. An element that holds particles sets them free and is not converted.
+  if (release_held_particles(index, cls) > 0) return;
+  // 2. Part and kind.
+  const int32_t part = element_pid_(index, cls);
+  if (part < 1 || part_word(part, kPartParticles) == 0.0) return;
+  double energy = 0.0;
+  const Kind kind = conversion_kind(index, cls, part, energy);
+  if (kind == Kind::kNone) return;
+  // 3.-4. Pool and its first free slot.
+  int64_t s0 = 0, s1 = 0;
+  if (!pool_range(part, s0, s1)) return;
+  int64_t f = s0;
+  while (f <= s1 && db_at(slot::ip_pdomain_active, f) != 0) ++f;
+  if (f > s1) return;
+  // 5. Element data.
+  const Element e = element_data(index, cls);
+  if (!(e.m > 0.0)) return;
+  const bool soil = kind == Kind::kSoil;
+  const int32_t m_index = part_mid_(part);
+  // 6. Tile size and particle mass.
+  const std::span<const CubeSphere, kCubePoints> cube = packed_cube();
+  double a = 0.0, mass = 0.0;
+  if (soil) {
+    const double rp = db_at(slot::ip_pdomain_rad, f);
+    mass = 8.0 * material_word(m_index, 1) * rp * rp * rp;
+    const double v0 = element_inivol_(index, cls);
+    const double stretch = v0 > 0.0 ? std::cbrt(e.volume / v0) : 1.0;
+    a = rp / double{cube[0].r} * std::max(stretch, 1.0);
+  } else {
+    mass = db_at(slot::ip_pdomain_mass, f);
+    a = std::cbrt(double{kCubePoints} * e.volume * mass / e.m);
+  }
+  if (!(a > 0.0) || !std::isfinite(a)) return;
+  // 7. Live soil grains around the element.
+  const SoilNeighbours near = soil ? soil_neighbours(e.lo, e.hi) : SoilNeighbours{};
+  // 8.-9. Candidates, and particles in the consecutive free slots.
+  const int32_t* wall = &db_at(slot::ip_pdomain_idata, idata::kBoundaryFirst);
+  const float* box = &db_at(slot::ip_pdomain_rdata, rdata::kBox);
+  const double t = rg(kCurrentTime), dt = rg(kTimeStep);
+  const double life = part_word(part, kPartLifeSpan);
+  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
+  std::vector<int64_t> created;
+  std::vector<std::array<double, 3>> kick;
+  int64_t next = f;
+  const int64_t tiles[3] = {static_cast<int64_t>(std::floor((e.hi[0] - e.lo[0]) / a)),
+                            static_cast<int64_t>(std::floor((e.hi[1] - e.lo[1]) / a)),
+                            static_cast<int64_t>(std::floor((e.hi[2] - e.lo[2]) / a))};
+  bool full = false;
+  for (int64_t ix = 0; ix <= tiles[0] && !full; ++ix)
+    for (int64_t iy = 0; iy <= tiles[1] && !full; ++iy)
+      for (int64_t iz = 0; iz <= tiles[2] && !full; ++iz)
+        for (int32_t q = 0; q < kCubePoints; ++q) {
+          const CubeSphere& s = cube[static_cast<size_t>(q)];
+          const double x[3] = {e.lo[0] + (static_cast<double>(ix) + s.x) * a,
+                               e.lo[1] + (static_cast<double>(iy) + s.y) * a,
+                               e.lo[2] + (static_cast<double>(iz) + s.z) * a};
+          const double r = 0.95 * a * s.r;
+          bool skip = false;
+          for (int c = 0; c < 3 && !skip; ++c) skip = x[c] < e.lo[c] || x[c] > e.hi[c];
+          if (skip) continue;
+          for (int c = 0; c < 3 && !skip; ++c)
+            skip = (wall[c] == 1 && x[c] < box[c]) || (wall[c + 3] == 1 && x[c] > box[c + 3]);
+          if (skip) continue;
+          double xi[4] = {0.0, 0.0, 0.0, 0.0};
+          parloc_(index, cls, x, xi, 0.0);
+          if (!candidate_inside(cls, xi)) continue;
+          std::array<double, 3> back{};
+          xi_coord_(index, cls, std::span<const double, 4>(xi, 4), back);
+          const double miss[3] = {back[0] - x[0], back[1] - x[1], back[2] - x[2]};
+          if (std::sqrt(miss[0] * miss[0] + miss[1] * miss[1] + miss[2] * miss[2]) > r) continue;
+          if (near_contact_plane(e, x)) continue;
+          for (size_t n = 0; n < near.size() && !skip; ++n) {
+            const float* y =
+                &db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * (near[n] - 1) + 1);
+            const double d[3] = {y[0] - x[0], y[1] - x[1], y[2] - x[2]};
+            skip = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < double{y[3]} + r;
+          }
+          if (skip) continue;
+          // An active particle after the first free slot keeps its slot.
+          while (next <= s1 && db_at(slot::ip_pdomain_active, next) != 0) ++next;
+          if (next > s1) {
+            full = true;
+            break;
+          }
+          const int64_t j = next++;
+          std::array<double, kMaxNodes> shape{};
+          element_sfun_geo_(xi, cls, shape.data());
+          double v[3] = {0.0, 0.0, 0.0};
+          for (int32_t b = 0; b < e.count; ++b) {
+            const double* vb = e.velocity(b);
+            for (int c = 0; c < 3; ++c) v[c] += shape[static_cast<size_t>(b)] * vb[c];
+          }
+          float* coord = &db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * (j - 1) + 1);
+          float* old = &db_at(slot::ip_pdomain_old_coord, int64_t{kCoordWords} * (j - 1) + 1);
+          float* velo = &db_at(slot::ip_pdomain_velo, int64_t{kVeloWords} * (j - 1) + 1);
+          for (int c = 0; c < 3; ++c) {
+            coord[c] = static_cast<float>(x[c]);
+            old[c] = static_cast<float>(x[c] - v[c] * dt);
+            velo[c] = static_cast<float>(v[c]);
+          }
+          coord[3] = static_cast<float>(r);
+          velo[3] = static_cast<float>(mass);
+          db_at(slot::ip_pdomain_rad, j) = static_cast<float>(r);
+          db_at(slot::ip_pdomain_crad, j) = static_cast<float>(-r);
+          db_at(slot::ip_pdomain_mass, j) = static_cast<float>(mass);
+          db_at(slot::ip_pdomain_leak, j) = kInPlay;
+          db_at(slot::ip_pdomain_active, j) = 1;
+          db_at(slot::ip_pdomain_eint, j) = 0.0f;
+          db_at(slot::ip_pdomain_tsearch, j) = 0.0f;
+          db_at(slot::ip_pdomain_tdeath, j) = static_cast<float>(t + life);
+          created.push_back(j);
+          if (!soil) {
+            // 10. The kick's direction: three draws in order.
+            double d[3];
+            for (double& dc : d) dc = 2.0 * (0.5 - double{uniform_random_float_()});
+            double length = 0.0;
+            normalize_(d, length);
+            kick.push_back({d[0], d[1], d[2]});
+          } else {
+            // 11. Contact data of the new grain.
+            const int64_t ns = k.n_soil, qs = j - k.n_air - k.n_he;
+            const double stiffness = material_word(m_index, 44) * 0.046416 * a;
+            db_at(slot::ip_pdomain_cmat_soil, qs) = static_cast<float>(stiffness);
+            db_at(slot::ip_pdomain_cmat_soil, ns + qs) = 0.0f;
+            db_at(slot::ip_pdomain_cmat_soil, 2 * ns + qs) =
+                static_cast<float>(0.01 * std::sqrt(stiffness * mass));
+            db_at(slot::ip_pdomain_cmat_soil, 3 * ns + qs) = 1.0f;
+          }
+        }
+  if (created.empty()) return;
+  const int32_t type = m_index >= 1 ? mat_type_(m_index) : 0;
+  const double share = type == kMaterialLeeTarver ? 0.2 : double{0.2f};
+  correct_converted_particles(created, kick, e.m, e.momentum, e.kinetic, energy, share, soil);
+}
+
+void correct_converted_particles(const std::vector<int64_t>& created,
+                                 const std::vector<std::array<double, 3>>& kick, double m_e,
+                                 const std::array<double, 3>& p_e, double k_e, double energy,
+                                 double share, bool soil) {
+  const size_t n = created.size();
+  std::vector<double> m(n);
+  std::vector<std::array<double, 3>> v(n);
+  double sum_m = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t j = created[i];
+    m[i] = db_at(slot::ip_pdomain_mass, j);
+    for (int c = 0; c < 3; ++c)
+      v[i][c] = db_at(slot::ip_pdomain_velo, int64_t{kVeloWords} * (j - 1) + c + 1);
+    sum_m += m[i];
+  }
+  // The particles carry the element's mass.
+  if (sum_m > 0.0)
+    for (double& mi : m) mi *= m_e / sum_m;
+  if (!soil) {
+    // Nine tenths of each particle's share internal; the kicks lose their
+    // mass-weighted mean and are scaled to carry the other tenth.
+    std::vector<std::array<double, 3>> w(n);
+    std::array<double, 3> mean{};
+    for (size_t i = 0; i < n; ++i) {
+      const double e = energy * m[i] / m_e;
+      const double speed = e > 0.0 ? std::sqrt(share * e / m[i]) : 0.0;
+      for (int c = 0; c < 3; ++c) {
+        w[i][c] = kick[i][c] * speed;
+        mean[c] += m[i] * w[i][c] / m_e;
+      }
+      db_at(slot::ip_pdomain_eint, created[i]) = static_cast<float>(0.9 * e);
+    }
+    double kick_energy = 0.0;
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) {
+        w[i][c] -= mean[c];
+        kick_energy += 0.5 * m[i] * w[i][c] * w[i][c];
+      }
+    const double wanted = 0.5 * share * std::max(energy, 0.0);
+    const double scale = kick_energy > 0.0 ? std::sqrt(wanted / kick_energy) : 0.0;
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) v[i][c] += scale * w[i][c];
+  }
+  // The element's momentum.
+  std::array<double, 3> p{};
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) p[c] += m[i] * v[i][c];
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) v[i][c] += (p_e[c] - p[c]) / m_e;
+  if (soil) {
+    // The element's kinetic energy, by a blend towards the mean velocity
+    // that keeps the momentum.
+    const double vbar[3] = {p_e[0] / m_e, p_e[1] / m_e, p_e[2] / m_e};
+    double a = 0.0, b = 0.0, c = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      double vv = 0.0, vb = 0.0, bb = 0.0;
+      for (int d = 0; d < 3; ++d) {
+        vv += v[i][d] * v[i][d];
+        vb += v[i][d] * vbar[d];
+        bb += vbar[d] * vbar[d];
+      }
+      a += 0.5 * m[i] * vv;
+      b += 0.5 * m[i] * vb;
+      c += 0.5 * m[i] * bb;
+    }
+    bool finite = true;
+    const double alpha = soil_energy_root(k_e, a, b, c, finite);
+    if (!finite) {
+      const double d = c + a - 2.0 * b;
+      list_write(kUnitScreen, k_e, c, a, b, d > 0.0 ? (a - b) / d : 0.0);
+      gpu_destroy_();
+      stop_code_(1);
+    }
+    for (size_t i = 0; i < n; ++i)
+      for (int d = 0; d < 3; ++d) v[i][d] = (1.0 - alpha) * v[i][d] + alpha * vbar[d];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t j = created[i];
+    db_at(slot::ip_pdomain_mass, j) = static_cast<float>(m[i]);
+    float* velo = &db_at(slot::ip_pdomain_velo, int64_t{kVeloWords} * (j - 1) + 1);
+    for (int c = 0; c < 3; ++c) velo[c] = static_cast<float>(v[i][c]);
+    velo[3] = static_cast<float>(m[i]);
+  }
+}
+
+}  // namespace pdomain
+
+void solid_2_particles_(int32_t element, int32_t cls) {
+  if (cls > 99 || ig(kParticleDomainPresent) == 0) return;
+  ig(pdomain::kNewParticlesFlag) = 1;
+  pdomain::solid_2_particles_b_(element, cls);
+}
+
+void solid_2_particles_get_set_energy_(int32_t mode) {
+  if (ig(kStressOnGpu) == 0) return;
+  timer_start_(pdomain::kClockEnergyExchange);
+  ig(kEnergiesPulled) = mode == 1 ? 1 : 0;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    if (solid_element_count(c) < 1) continue;
+    float* eint = db_view(class_arrays(c).eint).data();
+    if (mode == 1)
+      gpu_get_memory_float_(c, kGpuArrayInternalEnergy, eint);
+    else
+      gpu_set_memory_float_(c, kGpuArrayInternalEnergy, eint);
+  }
+  timer_stop_(pdomain::kClockEnergyExchange);
+}
+
+void perode_free_nodes_() {
+  const int32_t nodes = ig(kNodeCount);
+  if (db_capacity(kPoolI, slot::ip_perode_node) < nodes) return;
+  for (int32_t n = 1; n <= nodes; ++n)
+    if (db_at(slot::ip_node_free, n) == 1 && db_at(slot::ip_perode_node, n) == 1)
+      for (int c = 0; c < 3; ++c) db_at(slot::ip_node_velo, 3LL * n - 2 + c) = 0.0;
+}

@@ -1,0 +1,36 @@
+// The conversion of eroding solid elements into particles of their part's
+// pool, and its pieces that are tested on their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pdomain {
+
+// Converts element (index, cls): releases the particles it holds, or fills
+// the part's pool with particles carrying its mass, momentum and energy.
+void solid_2_particles_b_(int32_t index, int32_t cls);
+
+// Live soil particles (in index order) whose box of three radii overlaps
+// the box [lo, hi] strictly on all three axes.
+using SoilNeighbours = std::vector<int32_t>;
+SoilNeighbours soil_neighbours(const std::array<double, 3>& lo, const std::array<double, 3>& hi);
+
+// The blend alpha of v <- (1 - alpha) v + alpha vbar that brings the
+// kinetic energy A (B = sum 1/2 m v.vbar, C = sum 1/2 m |vbar|^2) to `kinetic`
+// and keeps the momentum; 0 when no root lies in [0, 1]; finite is false
+// when the root is not a number.
+double soil_energy_root(double kinetic, double a, double b, double c, bool& finite);
+
+// Scales the masses of the created particles to m_e; for explosive
+// particles (soil false) sets their internal energy to 0.9 of their share of
+// `energy` and adds the kicks (unit directions) without net momentum,
+// scaled to share/2 of `energy`; then gives them the momentum p_e, and soil
+// particles the kinetic energy k_e where a blend admits it.
+void correct_converted_particles(const std::vector<int64_t>& created,
+                                 const std::vector<std::array<double, 3>>& kick, double m_e,
+                                 const std::array<double, 3>& p_e, double k_e, double energy,
+                                 double share, bool soil);
+
+}  // namespace pdomain
