@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -58,12 +59,14 @@ std::array<double, 3> node_position(int32_t cls, int32_t k) {
 // One element of the shape in part 1 (elastic, density 2000) whose eroded
 // elements become `particles` particles (negative: explosive) of the
 // shape's radius and life span 0.5; an air sub-domain fills the box.
+const char* kElastic = "*MAT_ELASTIC\n1, 2000.0, 1.0e8, 0.3\n";
 std::string deck(const Shape& s, const std::string& particles, const std::string& box_walls,
-                 const std::string& extra = "") {
+                 const std::string& material = kElastic,
+                 const std::string& box = "-1.0, -1.0, -1.0, 3.0, 3.0, 3.0") {
   std::ostringstream d;
-  d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*MAT_ELASTIC\n1, 2000.0, 1.0e8, 0.3\n"
-    << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, " << particles << ", " << s.radius
-    << ", 0.5\n"
+  d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
+    << material << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, " << particles << ", "
+    << s.radius << ", 0.5\n"
     << "*NODE\n";
   for (int32_t k = 1; k <= s.nodes; ++k) {
     const auto x = node_position(s.cls, k);
@@ -74,10 +77,10 @@ std::string deck(const Shape& s, const std::string& particles, const std::string
   // two nodes change places.
   for (int32_t k = 1; k <= s.fields; ++k)
     d << ", " << (s.cls == 1 && k <= 2 ? 3 - k : std::min(k, s.nodes));
-  d << "\n*PARTICLE_DOMAIN\n0, 0, 1000\n-1.0, -1.0, -1.0, 3.0, 3.0, 3.0\n"
+  d << "\n*PARTICLE_DOMAIN\n0, 0, 1000\n"
+    << box << "\n"
     << box_walls << "\n0.0, 0, 0\n*PARTICLE_AIR\n\"air\"\n5, 0\nAIR                          0\n"
-    << "0.0\n0.0\n"
-    << extra << "*END\n";
+    << "0.0\n0.0\n*END\n";
   return d.str();
 }
 
@@ -245,4 +248,172 @@ TEST(SoilEnergyRoot, RootOfTheBlend) {
   EXPECT_EQ(pdomain::soil_energy_root(1.0, 2.0, 2.0, 2.0, finite), 0.0);
   EXPECT_TRUE(std::isnan(pdomain::soil_energy_root(NAN, 4.0, 2.0, 2.0, finite)));
   EXPECT_FALSE(finite);
+}
+
+namespace {
+
+// The pool slot range of a built deck and what the conversion left in it.
+struct Pool {
+  int64_t first, last;
+  std::vector<int64_t> live;
+};
+
+}  // namespace
+
+// What keeps candidates out and how the pool's slots are taken, on the hexl
+// (soil unless said): a wall at x1 = 0.9 across the element; a contact plane
+// of node 1; a live soil grain in the middle; active slots ahead of the first
+// free one and among the free ones; a pool with room for ten particles only,
+// which still carries the element's mass and momentum; a part that asks for
+// no particles; a Lee-Tarver part, whose energy is its history variable 11
+// over the point volumes and whose point energies stay.
+TEST_F(SolidToParticles, CandidatesAndSlots) {
+  const Shape& hex = kShapes[0];
+  const char* lee_tarver =
+      "*MAT_LEE_TARVER\n1, 1842.0, 3.54e9, 0.0, 0.0, 0.0, 0.0\n0.2e9, 0.0, 1.0, 6.969e12, "
+      "-1.727e11, 7.8, 3.9, 0.8578\n8.524e11, 1.802e10, 4.6, 1.3, 0.38, 1.02e10, 0.0, 0.0\n0.02, "
+      "0.667, 0.667, 0.333, 0.667, 0.333, 4.4e7, 4.0\n2.0, 2.0, 0.3, 1.0, 1.0, 8.5e-14, 0.0, "
+      "0.0\n";
+  enum Case { kWall, kPlane, kGrain, kAhead, kAmong, kRoom, kNone, kLeeTarver };
+  for (Case c : {kWall, kPlane, kGrain, kAhead, kAmong, kRoom, kNone, kLeeTarver}) {
+    SCOPED_TRACE(c);
+    if (c != kWall) {
+      TearDown();
+      SetUp();
+    }
+    build(deck(hex, c == kNone ? "0.0" : "500.0", c == kWall ? "0, 0, 0, 1, 0, 0" : kOpen,
+               c == kLeeTarver ? lee_tarver : kElastic,
+               c == kWall ? "-1.0, -1.0, -1.0, 0.9, 3.0, 3.0" : "-1.0, -1.0, -1.0, 3.0, 3.0, 3.0"));
+    move_nodes(hex.nodes, {3.0, -2.0, 1.5}, {10.0, 5.0, -8.0});
+    double m = 0.0, k = 0.0;
+    std::array<double, 3> p{};
+    element_sums(hex.cls, m, p, k);
+    const int64_t f = c == kNone ? 0 : pool_first(), last = c == kNone ? 0 : pool_last();
+    const std::array<float, 3> grain = {0.8f, 0.8f, 0.6f};
+    std::vector<int64_t> preset;
+    if (c == kPlane) {
+      const int32_t nodes = ig(kNodeCount);
+      if (db_capacity(kPoolS, slot::ip_csup_npene) < 5LL * nodes)
+        create_array(slot::ip_csup_npene, 5LL * nodes);
+      ig(kContactCount) = 1;
+      const float plane[5] = {1.0f, 0.6f, 1.0f, 0.0f, 0.0f};
+      for (int w = 0; w < 5; ++w) db_at(slot::ip_csup_npene, w + 1) = plane[w];
+    } else if (c == kGrain) {
+      preset = {last};
+      for (int a = 0; a < 3; ++a)
+        db_at(slot::ip_pdomain_coord, kCoordWords * (last - 1) + a + 1) = grain[a];
+      db_at(slot::ip_pdomain_coord, kCoordWords * (last - 1) + 4) = 0.3f;
+    } else if (c == kAhead) {
+      for (int64_t j = f; j < f + 10; ++j) preset.push_back(j);
+    } else if (c == kAmong) {
+      preset = {f + 3, f + 7};
+    } else if (c == kRoom) {
+      for (int64_t j = f; j <= last - 10; ++j) preset.push_back(j);
+    }
+    for (int64_t j : preset) db_at(slot::ip_pdomain_active, j) = 7;
+    double energy = 0.0;
+    if (c == kLeeTarver)
+      for (int32_t q = 1; q <= kClassPoints[hex.cls]; ++q) {
+        store_history_variable_(1, hex.cls, q, 11, 1.0e6 * q);
+        energy += 1.0e6 * q * ip_volume_(1, hex.cls, q);
+        db_at(class_arrays(hex.cls).eint, point_value_index(hex.cls, 1, q, 1, 1)) = 5.0f;
+      }
+    solid_2_particles_(1, hex.cls);
+    if (c == kNone) {
+      EXPECT_EQ(db_at(slot::ip_perode_node, 1), 0);
+      continue;
+    }
+    Sums s;
+    std::vector<int64_t> created;
+    for (int64_t j = f; j <= last; ++j) {
+      const int32_t active = db_at(slot::ip_pdomain_active, j);
+      if (std::find(preset.begin(), preset.end(), j) != preset.end()) {
+        EXPECT_EQ(active, 7) << j;  // never overwritten
+        continue;
+      }
+      if (active == 0) continue;
+      created.push_back(j);
+      const double mj = db_at(slot::ip_pdomain_mass, j);
+      const float* x = &db_at(slot::ip_pdomain_coord, kCoordWords * (j - 1) + 1);
+      const float* v = &db_at(slot::ip_pdomain_velo, kVeloWords * (j - 1) + 1);
+      s.mass += mj;
+      for (int a = 0; a < 3; ++a) s.momentum[a] += mj * v[a], s.speed_mass += mj * std::fabs(v[a]);
+      s.internal += db_at(slot::ip_pdomain_eint, j);
+      if (c == kWall) EXPECT_LE(x[0], 0.9f) << j;
+      if (c == kPlane) {
+        const double* x1 = &db_at(slot::ip_node_coord, 1);
+        EXPECT_GE(std::fabs(x1[0] - x[0]), 0.6 * (1.0 - 1e-6)) << j;
+      }
+      if (c == kGrain) {
+        double d2 = 0.0;
+        for (int a = 0; a < 3; ++a) d2 += (x[a] - grain[a]) * (x[a] - grain[a]);
+        EXPECT_GE(std::sqrt(d2), 0.3 + x[3] - 1e-6) << j;
+      }
+    }
+    ASSERT_FALSE(created.empty());
+    // Slots are taken upward from the first free one, skipping active ones.
+    if (c == kAhead) EXPECT_EQ(created.front(), f + 10);
+    if (c == kAmong)
+      for (size_t i = 0; i + 1 < created.size(); ++i)
+        EXPECT_EQ(created[i + 1],
+                  created[i] + 1 + (created[i] + 1 == f + 3 || created[i] + 1 == f + 7));
+    if (c == kRoom) EXPECT_EQ(created.size(), 10u);
+    EXPECT_NEAR(s.mass, m, 1e-6 * m);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(s.momentum[a], p[a], 1e-6 * s.speed_mass);
+    if (c == kLeeTarver) {
+      EXPECT_NEAR(s.internal, 0.9 * energy, 1e-6 * energy);
+      EXPECT_EQ(db_at(class_arrays(hex.cls).eint, point_value_index(hex.cls, 1, 1, 1, 1)), 5.0f);
+    }
+  }
+}
+
+// An element that holds particles located in it sets them free at their
+// parametric places with its velocity there, and makes no new ones.
+TEST_F(SolidToParticles, HeldParticlesAreReleasedInstead) {
+  const Shape& hex = kShapes[0];
+  build(deck(hex, "500.0", kOpen));
+  move_nodes(hex.nodes, {3.0, -2.0, 1.5}, {10.0, 5.0, -8.0});
+  const int64_t held = 1;
+  const std::array<double, 4> xi = {0.2, -0.3, 0.1, 0.0};
+  db_at(slot::ip_pdomain_leak, held) = 0;
+  db_at(slot::ip_pdomain_element, 1) = 1;
+  db_at(slot::ip_pdomain_element, 2) = hex.cls;
+  for (int a = 0; a < 4; ++a) db_at(slot::ip_pdomain_parloc, a + 1) = static_cast<float>(xi[a]);
+  solid_2_particles_(1, hex.cls);
+  std::array<double, 3> x{}, v{};
+  coordinate_at_parametric_location_(1, hex.cls, xi, x);
+  velocity_at_parametric_location_(1, hex.cls, xi, v);
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(db_at(slot::ip_pdomain_coord, a + 1), x[a], 1e-6);
+    EXPECT_NEAR(db_at(slot::ip_pdomain_velo, a + 1), v[a], 1e-5);
+  }
+  EXPECT_EQ(db_at(slot::ip_pdomain_element, 1), 0);
+  EXPECT_EQ(live().count, 0);
+}
+
+// Non-finite velocities leave no admissible energy blend: the five values
+// are written and the run stops with exit 1.
+TEST_F(SolidToParticles, NonFiniteEnergyStops) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const Shape& hex = kShapes[0];
+  EXPECT_STOP_SAYING(
+      {
+        build(deck(hex, "500.0", kOpen));
+        move_nodes(hex.nodes, {NAN, 0.0, 0.0}, {});
+        solid_2_particles_(1, hex.cls);
+      },
+      "[Nn]a[Nn]");
+}
+
+// Nodes of converted elements that belong to no element any more stop; a
+// node still shared keeps its velocity.
+TEST_F(SolidToParticles, FreedNodesStop) {
+  const Shape& hex = kShapes[0];
+  build(deck(hex, "500.0", kOpen));
+  move_nodes(hex.nodes, {3.0, -2.0, 1.5}, {});
+  solid_2_particles_(1, hex.cls);
+  for (int32_t n = 1; n <= hex.nodes; ++n) db_at(slot::ip_node_free, n) = n == 3 ? 0 : 1;
+  perode_free_nodes_();
+  for (int32_t n = 1; n <= hex.nodes; ++n)
+    EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2), n == 3 ? 3.0 : 0.0) << n;
 }
