@@ -43,7 +43,8 @@ namespace {
 
 constexpr int32_t kMaterialPowderBurn = 39, kMaterialLeeTarver = 46;
 constexpr int32_t kPartParticles = 121, kPartExplosive = 49, kPartLifeSpan = 123;
-constexpr int32_t kLeeTarverEnergy = 11;  // history variable: energy per volume
+constexpr int32_t kPartInternalEnergy = 12;  // summed internal work of the part
+constexpr int32_t kLeeTarverEnergy = 11;     // history variable: energy per volume
 constexpr int32_t kClockEnergyExchange = 23;
 constexpr int kMaxNodes = 64;
 constexpr int64_t kMatParmWords = 200;  // reals per material
@@ -335,6 +336,9 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
             db_at(slot::ip_pdomain_cmat_soil, 3 * ns + qs) = 1.0f;
           }
         }
+  // The energy the particles take leaves the part's internal energy, which
+  // the balance would otherwise count twice.
+  if (!soil) db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) -= energy;
   if (created.empty()) return;
   const int32_t type = m_index >= 1 ? mat_type_(m_index) : 0;
   const double share = type == kMaterialLeeTarver ? 0.2 : double{0.2f};

@@ -193,7 +193,8 @@ TEST_F(SolidToParticles, SoilCarriesMassMomentumAndEnergy) {
 
 // Explosive (a negative particle count on an elastic part): at rest the
 // particles carry M, no net momentum, 0.9 E internal and 0.1 E kinetic; the
-// element's point energies are cleared. Translating, the momentum is M v.
+// element's point energies are cleared and E leaves the part's internal
+// energy. Translating, the momentum is M v.
 TEST_F(SolidToParticles, ExplosiveCarriesEnergyAsHeatAndKicks) {
   for (const Shape& shape : kShapes) {
     for (bool moving : {false, true}) {
@@ -213,11 +214,15 @@ TEST_F(SolidToParticles, ExplosiveCarriesEnergyAsHeatAndKicks) {
       double m = 0.0, k = 0.0;
       std::array<double, 3> p{};
       element_sums(shape.cls, m, p, k);
+      double& work = db_at(slot::ip_part_rdata, 12);
+      work = 2.0 * energy;
       solid_2_particles_(1, shape.cls);
       const Sums s = live();
       ASSERT_GT(s.count, 20);
       EXPECT_NEAR(s.mass, m, 1e-6 * m);
       EXPECT_NEAR(s.internal, 0.9 * energy, 1e-6 * energy);
+      // The energy moved leaves the part's internal energy.
+      EXPECT_NEAR(work, energy, 1e-9 * energy);
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(s.momentum[c], p[c], 1e-6 * s.speed_mass);
       // Kinetic energy of the kicks about the mean motion.
       EXPECT_NEAR(s.kinetic - k, 0.1 * energy, 1e-5 * energy);

@@ -1,0 +1,16 @@
+# Eroded solids turned into particles, run at 1 and 4 threads
+# (particles/run_conversion_case.py): a translating block removed by
+# CLEANUP_ELEMENT hands its mass, momentum and kinetic energy to soil
+# particles and its nodes stop.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_conversion_python ${Python3_EXECUTABLE})
+else()
+  set(_conversion_python python3)
+endif()
+foreach(case soil_block)
+  add_test(NAME deck.particles.conversion_${case}
+           COMMAND ${_conversion_python} ${KESTROM_DECKS}/particles/run_conversion_case.py
+                   $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.particles.conversion_${case} PROPERTIES TIMEOUT 300)
+endforeach()

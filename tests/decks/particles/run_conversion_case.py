@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Eroded solids turned into particles, run at 1 and at 4 threads: the two
+"particle_domain.out" and "particle_sub_domain.out" must be the same byte for
+byte.
+
+usage: run_conversion_case.py <kestrom> <case>
+
+soil_block: a free 2 x 2 x 2 block of linear hexahedra (edge 20 mm, density
+  2000) translating at V0, whose part turns eroded elements into soil
+  particles; CLEANUP_ELEMENT removes every element at T0. From the first row
+  after T0 on, the part's particles hold the block's mass M and momentum
+  M V0 and kinetic energy 1/2 M |V0|^2 (to the rows' five digits); before it
+  they hold nothing; in the last frame the block's nodes are at rest. A soil
+  sub-domain at rest fills a far corner of the domain.
+"""
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+from deck_case import Failure, check, print_failure  # noqa: E402
+import zek  # noqa: E402
+
+H, RHO = 0.01, 2000.0
+V0 = (20.0, -10.0, 5.0)
+T0 = 5.0e-5
+MASS = RHO * (2 * H) ** 3
+
+
+def block_deck(particles, velocity):
+    nodes, ids = [], {}
+    for k in range(3):
+        for j in range(3):
+            for i in range(3):
+                ids[(i, j, k)] = len(nodes) + 1
+                nodes.append((i * H, j * H, k * H))
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "2.0e-4", "*OUTPUT", "1.0e-5, 2.0e-5, 0.0",
+            "*MAT_ELASTIC", "1, %g, 1.0e8, 0.3" % RHO,
+            "*PART", '"block"', "1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, %g, 0.001, 1.0" % particles,
+            "*NODE"]
+    text += ["%d, %g, %g, %g" % ((n + 1,) + x) for n, x in enumerate(nodes)]
+    text.append("*ELEMENT_SOLID")
+    e = 0
+    for k in range(2):
+        for j in range(2):
+            for i in range(2):
+                e += 1
+                corners = [(i, j, k), (i + 1, j, k), (i + 1, j + 1, k), (i, j + 1, k),
+                           (i, j, k + 1), (i + 1, j, k + 1), (i + 1, j + 1, k + 1), (i, j + 1, k + 1)]
+                text.append("%d, 1, %s" % (e, ", ".join(str(ids[c]) for c in corners)))
+    text += velocity(nodes)
+    text += ["*CURVE", "7", "0.0, 1.0", "1.0, 1.0", "*FUNCTION", "8", "t-%g" % T0,
+             "*CLEANUP_ELEMENT", '"all"', "3", "6, 1, 7, 8, 1",
+             "*PARTICLE_DOMAIN", "0, 0, 2000", "-0.1, -0.1, -0.1, 0.2, 0.2, 0.2",
+             "0, 0, 0, 0, 0, 0", "0.0, 0, 0",
+             "*GEOMETRY_BOX", '"far"', "9, 0", "-0.1, -0.1, -0.1, -0.06, -0.06, -0.06",
+             "*PARTICLE_SOIL", '"far"', "5, 0", "%-20s%10d" % ("DRY", 9), "0.0", "0.0",
+             "*END", ""]
+    return "\n".join(text)
+
+
+def translating(nodes):
+    return ["*INITIAL_VELOCITY", "6, 1, %g, %g, %g" % V0]
+
+
+def run(exe, deck, threads):
+    folder = tempfile.mkdtemp(prefix="kestrom_particle_conversion_%d_" % os.getpid())
+    with open(os.path.join(folder, "deck.k"), "w") as out:
+        out.write(deck)
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    done = subprocess.run([exe, "i=deck.k"], cwd=folder, stdin=subprocess.DEVNULL, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=170)
+    return folder, done.returncode, done.stdout.decode(errors="replace")
+
+
+def rows(folder, name):
+    with open(os.path.join(folder, name)) as f:
+        return [[float(v) for v in l.split()] for l in f if l.strip() and not l.startswith("#")]
+
+
+def part_rows(folder):
+    """(t, mass, momentum, kinetic, internal, count) of the part's particles."""
+    return [(r[0], r[2], r[6:9], r[9], r[10], r[13])
+            for r in rows(folder, "particle_sub_domain.out") if r[1] == 1]
+
+
+def close(a, b, tolerance):
+    return abs(a - b) <= tolerance * max(abs(b), 1e-300)
+
+
+def judge_soil(folder):
+    table = part_rows(folder)
+    after = [r for r in table if r[0] > T0 + 2e-6]
+    before = [r for r in table if r[0] < T0]
+    check(len(after) >= 5 and before, "%d rows after the conversion" % len(after))
+    check(all(r[1] == 0.0 and r[5] == 0 for r in before), "particles before the conversion")
+    kinetic = 0.5 * MASS * sum(v * v for v in V0)
+    for t, m, p, k, _, count in after:
+        check(count > 100, "t = %g: %d particles" % (t, count))
+        check(close(m, MASS, 1e-5), "t = %g: mass %g, %g expected" % (t, m, MASS))
+        for c in range(3):
+            check(close(p[c], MASS * V0[c], 1e-5),
+                  "t = %g: momentum %s, %g %s expected" % (t, p, MASS, V0))
+        check(close(k, kinetic, 1e-5), "t = %g: kinetic energy %g, %g expected" % (t, k, kinetic))
+    db = zek.Database(folder)
+    last = db.frame(list(db.frames())[-1][0])
+    velocity = last.array("Velocity")
+    check(velocity and all(c == 0.0 for v in velocity for c in v), "the freed nodes move")
+    print("%d particles carry M = %g, M V0 and 1/2 M V0^2 from t = %g" % (after[0][5], MASS, after[0][0]))
+
+
+CASES = {"soil_block": (lambda: block_deck(2000, translating), judge_soil)}
+
+
+def main(argv):
+    exe, case = os.path.abspath(argv[1]), argv[2]
+    make, judge = CASES[case]
+    folders, screen = [], ""
+    try:
+        for threads in (1, 4):
+            folder, rc, screen = run(exe, make(), threads)
+            folders.append(folder)
+            check(rc == 0, "exit code %d at %d threads" % (rc, threads))
+            check("Termination at time" in screen, "the run did not end normally")
+        for name in ("particle_domain.out", "particle_sub_domain.out"):
+            a, b = (os.path.join(f, name) for f in folders)
+            check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
+        judge(folders[0])
+    except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
+        print_failure(fault, screen, case, tail=15)
+        return 1
+    finally:
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
