@@ -422,3 +422,18 @@ TEST_F(SolidToParticles, FreedNodesStop) {
   for (int32_t n = 1; n <= hex.nodes; ++n)
     EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2), n == 3 ? 3.0 : 0.0) << n;
 }
+
+// With the stress update on the CPU the energy exchange does nothing: the
+// energies-on-host word stays 0 and the point energies stay.
+TEST_F(SolidToParticles, NoExchangeWithStressesOnTheCpu) {
+  const Shape& hex = kShapes[0];
+  build(deck(hex, "-500.0", kOpen));
+  ASSERT_EQ(ig(kStressOnGpu), 0);
+  float& e = db_at(class_arrays(hex.cls).eint, point_value_index(hex.cls, 1, 1, 1, 1));
+  e = 3.0f;
+  for (int32_t mode : {1, 2}) {
+    solid_2_particles_get_set_energy_(mode);
+    EXPECT_EQ(ig(kEnergiesPulled), 0);
+    EXPECT_EQ(e, 3.0f);
+  }
+}

@@ -12,9 +12,16 @@ soil_block: a free 2 x 2 x 2 block of linear hexahedra (edge 20 mm, density
   M V0 and kinetic energy 1/2 M |V0|^2 (to the rows' five digits); before it
   they hold nothing; in the last frame the block's nodes are at rest. A soil
   sub-domain at rest fills a far corner of the domain.
+explosive_device: the block at rest with an explosive conversion (a
+  negative particle count) squeezed by an inward initial velocity, so that
+  its elements hold internal energy when they are removed; with the stress
+  update on the host device (and the CPU's arithmetic) the particles and the
+  energy balance are the CPU run's byte for byte, which needs the element
+  energies fetched from the device before the conversion.
 """
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,11 +75,23 @@ def translating(nodes):
     return ["*INITIAL_VELOCITY", "6, 1, %g, %g, %g" % V0]
 
 
-def run(exe, deck, threads):
+def squeezed(nodes):
+    lines = []
+    for n, x in enumerate(nodes):
+        v = [-50.0 * (c - H) / H for c in x]
+        lines += ["*INITIAL_VELOCITY", "0, %d, %g, %g, %g" % ((n + 1,) + tuple(v))]
+    return lines
+
+
+GPU_ELEMENTS = "*GPU\n" + "".join("%10d" % v for v in (0, 1, 0, 0, 0, 0, 0, 0)) + "\n"
+DEVICE = {"KESTROM_HOST_DEVICES": "1", "KESTROM_GPU_CPU_ARITHMETIC": "1"}
+
+
+def run(exe, deck, threads, extra_env=None):
     folder = tempfile.mkdtemp(prefix="kestrom_particle_conversion_%d_" % os.getpid())
     with open(os.path.join(folder, "deck.k"), "w") as out:
         out.write(deck)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), **(extra_env or {}))
     done = subprocess.run([exe, "i=deck.k"], cwd=folder, stdin=subprocess.DEVNULL, env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=170)
     return folder, done.returncode, done.stdout.decode(errors="replace")
@@ -114,7 +133,27 @@ def judge_soil(folder):
     print("%d particles carry M = %g, M V0 and 1/2 M V0^2 from t = %g" % (after[0][5], MASS, after[0][0]))
 
 
-CASES = {"soil_block": (lambda: block_deck(2000, translating), judge_soil)}
+def judge_device(exe, folder):
+    """The same deck with the stress update on the device."""
+    deck = open(os.path.join(folder, "deck.k")).read()
+    device, rc, screen = run(exe, deck.replace("*END", GPU_ELEMENTS + "*END"), 2, DEVICE)
+    try:
+        check(rc == 0, "exit code %d on the device" % rc)
+        info = open(os.path.join(device, "kestrom.info")).read()
+        check(re.search(r"Stress update +on", info), "the stress update is not on the device")
+        # The particles' internal energy column of the energy balance.
+        internal = [r[17] for r in rows(folder, "energy.out")]
+        check(max(internal) > 0.0, "the particles took no internal energy")
+        for name in ("particle_sub_domain.out", "energy.out"):
+            check(filecmp.cmp(os.path.join(folder, name), os.path.join(device, name),
+                              shallow=False), "%s differs on the device" % name)
+        print("device run equal to the CPU run; particle internal energy %g" % max(internal))
+    finally:
+        shutil.rmtree(device, ignore_errors=True)
+
+
+CASES = {"soil_block": (lambda: block_deck(2000, translating), judge_soil),
+         "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device)}
 
 
 def main(argv):
@@ -130,7 +169,10 @@ def main(argv):
         for name in ("particle_domain.out", "particle_sub_domain.out"):
             a, b = (os.path.join(f, name) for f in folders)
             check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
-        judge(folders[0])
+        if case == "explosive_device":
+            judge(exe, folders[0])
+        else:
+            judge(folders[0])
     except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
         print_failure(fault, screen, case, tail=15)
         return 1
