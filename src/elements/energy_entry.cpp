@@ -785,10 +785,16 @@ void write_energy_row(const EnergyRow& row, std::index_sequence<K...>) {
   fwrite_unit(kEnergyUnit, kEnergyFormat, {FortItem(row[K])...});
 }
 
-// Kinetic (deformable and rigid) and internal energy and the external work:
-// the scale against which the watch judges the balance.
+// Kinetic (deformable and rigid) and internal energy, the energy the
+// particles hold and the unburned energy of powder grains, and the external
+// work: the scale against which the watch judges the balance. A model whose
+// energy sits in its particles would otherwise be judged against its
+// structure's alone.
 double total_energy() {
-  return w(kTotalKineticEnergy) + w(kRigidKineticEnergy) + w(kTotalInternalEnergy) +
+  double particles = 0.0;
+  for (int k = 0; k < 3; ++k) particles += std::abs(w(kParticleEnergyFirst + k));
+  if (ig(kPowderBurnPresent) == 1) particles += std::abs(w(kUnburnedChemicalEnergy));
+  return w(kTotalKineticEnergy) + w(kRigidKineticEnergy) + w(kTotalInternalEnergy) + particles +
          std::abs(w(kExternalWork));
 }
 

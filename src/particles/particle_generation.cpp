@@ -693,6 +693,8 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
       const bool explosive = ipart_word(e, ipart::kCode) == kPartExplosiveCode;
       int64_t first = 1;
       for (int32_t f = 1; f < e; ++f) first += ipart_word(f, ipart::kSlots);
+      // The powder burn releases a grain's gas from the pool's first slot on.
+      ipart_word(e, ipart::kFirstSlot) = static_cast<int32_t>(first);
       const int32_t m = part_mid_(kpart);
       const int32_t t = m >= 1 ? mat_type_(m) : 0;
       const double rho = m >= 1 ? mat_parm(m, 1) : 0.0;

@@ -96,8 +96,8 @@ inline constexpr int32_t kListBase = 5000;  // plus 10 per command and converted
 inline constexpr int32_t kTitleChars = 100;
 inline constexpr int32_t kTitleReserved = 50000;
 namespace ipart {
-inline constexpr int32_t kId = 1, kCode = 2, kSlots = 3, kFromPart = 4, kPerSite = 7,
-                         kRestoredTitle = 10;
+inline constexpr int32_t kId = 1, kCode = 2, kSlots = 3, kFromPart = 4, kFirstSlot = 5,
+                         kPerSite = 7, kRestoredTitle = 10;
 }
 
 // ---- Command records --------------------------------------------------------------------

@@ -2,14 +2,15 @@
 # (particles/run_conversion_case.py): a translating block removed by
 # CLEANUP_ELEMENT hands its mass, momentum and kinetic energy to soil
 # particles and its nodes stop; with the stress update on the host device an
-# explosive conversion takes the same element energies as on the CPU.
+# explosive conversion takes the same element energies as on the CPU; a
+# burning powder grain fills its pool with the gas of the mass it loses.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_conversion_python ${Python3_EXECUTABLE})
 else()
   set(_conversion_python python3)
 endif()
-foreach(case soil_block explosive_device)
+foreach(case soil_block explosive_device powder_gas)
   add_test(NAME deck.particles.conversion_${case}
            COMMAND ${_conversion_python} ${KESTROM_DECKS}/particles/run_conversion_case.py
                    $<TARGET_FILE:kestrom> ${case})

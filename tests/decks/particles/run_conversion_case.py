@@ -18,6 +18,11 @@ explosive_device: the block at rest with an explosive conversion (a
   update on the host device (and the CPU's arithmetic) the particles and the
   energy balance are the CPU run's byte for byte, which needs the element
   energies fetched from the device before the conversion.
+powder_gas: two ignited propellant bricks whose part asks for 500 gas
+  particles burn back in a closed particle domain: the gas released into
+  the part's pool weighs what the grains lost in "slowburn.out" (within one
+  particle's mass), and the run ends normally although its energy sits in
+  the gas and the unburned propellant rather than in the structure.
 """
 import filecmp
 import os
@@ -152,7 +157,34 @@ def judge_device(exe, folder):
         shutil.rmtree(device, ignore_errors=True)
 
 
-CASES = {"soil_block": (lambda: block_deck(2000, translating), judge_soil),
+def powder_deck():
+    with open(os.path.join(HERE, "..", "powder_burn", "with_particles.k")) as f:
+        text = f.read()
+    domain = "\n".join(["*PARTICLE_DOMAIN", "0, 0, 2000", "-0.1, -0.1, -0.1, 0.2, 0.2, 0.2",
+                         "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
+                         "*GEOMETRY_BOX", '"far"', "9, 0", "-0.1, -0.1, -0.1, -0.06, -0.06, -0.06",
+                         "*PARTICLE_SOIL", '"far"', "5, 0", "%-20s%10d" % ("DRY", 9), "0.0", "0.0",
+                         "*END"])
+    return (text.replace("*KEYWORD\n", "*KEYWORD\n*UNIT_SYSTEM\nSI\n")
+            .replace("1.0, 1.0e-4, 1.0", "1.0e-4, 1.0e-4, 1.0").replace("*END", domain))
+
+
+def judge_powder(folder):
+    table = part_rows(folder)
+    grains = [r for r in rows(folder, "slowburn.out") if int(r[1]) == 0]
+    check(len(table) >= 5 and len(grains) == len(table), "%d and %d rows" % (len(table), len(grains)))
+    start = grains[0][2]
+    burnt = start - grains[-1][2]
+    check(burnt > 0.5 * start, "the grains lost %g of %g" % (burnt, start))
+    particle = max(r[1] / r[5] for r in table if r[5] > 0)
+    for (t, m, _, _, _, count), grain in zip(table, grains):
+        check(abs(m - (start - grain[2])) <= particle * 1.001,
+              "t = %g: gas %g, the grains lost %g" % (t, m, start - grain[2]))
+    print("gas %g kg in %d particles for %g kg burnt" % (table[-1][1], table[-1][5], burnt))
+
+
+CASES = {"powder_gas": (powder_deck, judge_powder),
+         "soil_block": (lambda: block_deck(2000, translating), judge_soil),
          "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device)}
 
 
