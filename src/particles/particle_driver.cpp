@@ -16,6 +16,7 @@
 #include "particles/particle_collide.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/solid_to_particles.h"
 #include "particles_entry.h"
 
 namespace pdomain {
@@ -664,6 +665,8 @@ void particle_domain_gs_() {
 
 void particle_domain_run_() {
   using namespace pdomain;
+  // The step moves the particles: conversions bin the soil grains anew.
+  note_particles_moved();
   if (ig(kParticleDomainCount) == 0) {
     // Without a particle domain neither its step nor its contacts limit the
     // time step; rebar nodes carried by SPH particles still pass their forces.

@@ -6,8 +6,10 @@
 // an eroding one sets them free.
 #include "particles/particle_follow.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "database.h"
 #include "element_state.h"
@@ -75,16 +77,16 @@ void particles_follow_solids_1_(const int32_t* idata, const int32_t* element, co
   }
 }
 
-int64_t release_held_particles(int32_t index, int32_t cls) {
+int64_t release_held_particles(int32_t index, int32_t cls, std::span<const int32_t> candidates) {
   if (db_capacity(kPoolI, slot::ip_pdomain_element) < 1) return 0;
-  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
   int32_t* element = &db_at(slot::ip_pdomain_element, 1);
   int32_t* leak = &db_at(slot::ip_pdomain_leak, 1);
   const float* parloc = &db_at(slot::ip_pdomain_parloc, 1);
   float* coord = &db_at(slot::ip_pdomain_coord, 1);
   float* velo = &db_at(slot::ip_pdomain_velo, 1);
   int64_t released = 0;
-  for (int64_t i = 0; i < k.last_soil(); ++i) {
+  for (const int32_t j : candidates) {
+    const int64_t i = j - 1;
     int32_t* held = element + kElementWords * i;
     if (leak[i] == kOutOfPlay || held[0] != index || held[1] != cls) continue;
     leak[i] = kInPlay;
@@ -93,6 +95,14 @@ int64_t release_held_particles(int32_t index, int32_t cls) {
     ++released;
   }
   return released;
+}
+
+int64_t release_held_particles(int32_t index, int32_t cls) {
+  if (db_capacity(kPoolI, slot::ip_pdomain_element) < 1) return 0;
+  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
+  std::vector<int32_t> all(static_cast<size_t>(std::max(k.last_soil(), 0)));
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i + 1);
+  return release_held_particles(index, cls, all);
 }
 
 }  // namespace pdomain

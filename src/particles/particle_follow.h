@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace pdomain {
 
@@ -15,5 +16,7 @@ bool follow_output_due();
 // set free at the element's present position and velocity at their
 // parametric places; returns how many.
 int64_t release_held_particles(int32_t index, int32_t cls);
+// The same over the listed particles only (1-based, in ascending order).
+int64_t release_held_particles(int32_t index, int32_t cls, std::span<const int32_t> candidates);
 
 }  // namespace pdomain

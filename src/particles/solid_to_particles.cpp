@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "class_arrays.h"
@@ -178,17 +179,141 @@ bool near_contact_plane(const Element& e, const double* x) {
 
 }  // namespace
 
+namespace {
+
+uint64_t& positions_stamp() {
+  static uint64_t stamp = 0;
+  return stamp;
+}
+
+// The particles each element holds, from the element words of the particle
+// arrays; rebuilt when the arrays are made anew. Released particles clear
+// their words and are skipped by the release itself.
+struct HeldIndex {
+  uint64_t generation_i = ~0ULL, generation_s = ~0ULL;
+  int32_t particles = -1;
+  std::unordered_map<int64_t, std::vector<int32_t>> held;
+};
+
+int64_t element_key(int32_t index, int32_t cls) {
+  return (static_cast<int64_t>(cls) << 32) | static_cast<uint32_t>(index);
+}
+
+const std::vector<int32_t>& held_by(int32_t index, int32_t cls) {
+  static HeldIndex h;
+  static const std::vector<int32_t> none;
+  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
+  if (h.generation_i != db_arrays_.generation[kPoolI] ||
+      h.generation_s != db_arrays_.generation[kPoolS] || h.particles != k.last_soil()) {
+    h.generation_i = db_arrays_.generation[kPoolI];
+    h.generation_s = db_arrays_.generation[kPoolS];
+    h.particles = k.last_soil();
+    h.held.clear();
+    if (db_capacity(kPoolI, slot::ip_pdomain_element) >= int64_t{kElementWords} * k.last_soil())
+      for (int32_t j = 1; j <= k.last_soil(); ++j) {
+        const int32_t* w = &db_at(slot::ip_pdomain_element, int64_t{kElementWords} * (j - 1) + 1);
+        if (w[0] != 0) h.held[element_key(w[0], w[1])].push_back(j);
+      }
+  }
+  const auto it = h.held.find(element_key(index, cls));
+  return it == h.held.end() ? none : it->second;
+}
+
+// Live soil grains binned by their centres; built at the first conversion
+// after the particles moved (or the arrays were made anew) and kept up to
+// date with the grains the conversions create.
+struct SoilGrid {
+  uint64_t stamp = ~0ULL, generation_i = ~0ULL, generation_s = ~0ULL;
+  int32_t soil = -1;
+  double cell = 0.0, r_max = 0.0;
+  int64_t live = 0;
+  std::unordered_map<int64_t, std::vector<int32_t>> cells;
+  std::array<int64_t, 3> at(const float* x) const {
+    std::array<int64_t, 3> c{};
+    for (int a = 0; a < 3; ++a) c[a] = static_cast<int64_t>(std::floor(double{x[a]} / cell));
+    return c;
+  }
+  static int64_t key(const std::array<int64_t, 3>& c) {
+    return (c[0] & 0x1FFFFF) | ((c[1] & 0x1FFFFF) << 21) | ((c[2] & 0x1FFFFF) << 42);
+  }
+  void insert(int32_t j) {
+    const float* x = &db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * (j - 1) + 1);
+    r_max = std::max(r_max, double{x[3]});
+    cells[key(at(x))].push_back(j);
+    ++live;
+  }
+};
+
+SoilGrid& soil_grid() {
+  static SoilGrid g;
+  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
+  if (g.stamp == positions_stamp() && g.generation_i == db_arrays_.generation[kPoolI] &&
+      g.generation_s == db_arrays_.generation[kPoolS] && g.soil == k.n_soil)
+    return g;
+  g.stamp = positions_stamp();
+  g.generation_i = db_arrays_.generation[kPoolI];
+  g.generation_s = db_arrays_.generation[kPoolS];
+  g.soil = k.n_soil;
+  g.cells.clear();
+  g.live = 0;
+  g.r_max = 0.0;
+  for (int32_t j = k.first_soil(); j <= k.last_soil(); ++j)
+    if (db_at(slot::ip_pdomain_active, j) != 0)
+      g.r_max = std::max(g.r_max, double{db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * j)});
+  g.cell = g.r_max > 0.0 ? 6.0 * g.r_max : 1.0;
+  for (int32_t j = k.first_soil(); j <= k.last_soil(); ++j)
+    if (db_at(slot::ip_pdomain_active, j) != 0) g.insert(j);
+  return g;
+}
+
+bool neighbour_of_box(int32_t j, const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+  if (db_at(slot::ip_pdomain_active, j) == 0) return false;
+  const float* x = &db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * (j - 1) + 1);
+  const double reach = 3.0 * double{x[3]};
+  for (int c = 0; c < 3; ++c)
+    if (!(x[c] - reach < hi[c] && x[c] + reach > lo[c])) return false;
+  return true;
+}
+
+}  // namespace
+
+void note_particles_moved() {
+  ++positions_stamp();
+}
+
 SoilNeighbours soil_neighbours(const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
   SoilNeighbours list;
-  const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
-  for (int32_t j = k.first_soil(); j <= k.last_soil(); ++j) {
-    if (db_at(slot::ip_pdomain_active, j) == 0) continue;
-    const float* x = &db_at(slot::ip_pdomain_coord, int64_t{kCoordWords} * (j - 1) + 1);
-    const double reach = 3.0 * double{x[3]};
-    bool overlaps = true;
-    for (int c = 0; c < 3 && overlaps; ++c) overlaps = x[c] - reach < hi[c] && x[c] + reach > lo[c];
-    if (overlaps) list.push_back(j);
+  SoilGrid& g = soil_grid();
+  if (g.live == 0) return list;
+  // The cells a grain reaching into the box by three radii can sit in; when
+  // they outnumber the grains, every grain is tested instead.
+  std::array<double, 3> a{}, b{};
+  for (int c = 0; c < 3; ++c) a[c] = lo[c] - 3.0 * g.r_max, b[c] = hi[c] + 3.0 * g.r_max;
+  std::array<int64_t, 3> c0{}, c1{};
+  double cells = 1.0;
+  for (int c = 0; c < 3; ++c) {
+    c0[c] = static_cast<int64_t>(std::floor(a[c] / g.cell));
+    c1[c] = static_cast<int64_t>(std::floor(b[c] / g.cell));
+    cells *= static_cast<double>(c1[c] - c0[c] + 1);
   }
+  if (!(cells <= static_cast<double>(g.live))) {
+    for (const auto& [key, grains] : g.cells)
+      for (const int32_t j : grains)
+        if (neighbour_of_box(j, lo, hi)) list.push_back(j);
+  } else {
+    for (int64_t ix = c0[0]; ix <= c1[0]; ++ix)
+      for (int64_t iy = c0[1]; iy <= c1[1]; ++iy)
+        for (int64_t iz = c0[2]; iz <= c1[2]; ++iz) {
+          const auto it = g.cells.find(SoilGrid::key({ix, iy, iz}));
+          if (it == g.cells.end()) continue;
+          for (const int32_t j : it->second)
+            if (neighbour_of_box(j, lo, hi)) list.push_back(j);
+        }
+  }
+  // The same grains as a scan in index order; only whether one overlaps a
+  // candidate matters, but the order keeps the list comparable.
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
   return list;
 }
 
@@ -208,7 +333,7 @@ double soil_energy_root(double kinetic, double a, double b, double c, bool& fini
 
 void solid_2_particles_b_(int32_t index, int32_t cls) {
   // 1. An element that holds particles sets them free and is not converted.
-  if (release_held_particles(index, cls) > 0) return;
+  if (release_held_particles(index, cls, held_by(index, cls)) > 0) return;
   // 2. Part and kind.
   const int32_t part = element_pid_(index, cls);
   if (part < 1 || part_word(part, kPartParticles) == 0.0) return;
@@ -340,6 +465,10 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   // the balance would otherwise count twice.
   if (!soil) db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) -= energy;
   if (created.empty()) return;
+  if (soil) {
+    SoilGrid& grid = soil_grid();
+    for (const int64_t j : created) grid.insert(static_cast<int32_t>(j));
+  }
   const int32_t type = m_index >= 1 ? mat_type_(m_index) : 0;
   const double share = type == kMaterialLeeTarver ? 0.2 : double{0.2f};
   correct_converted_particles(created, kick, e.m, e.momentum, e.kinetic, energy, share, soil);

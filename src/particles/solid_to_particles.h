@@ -13,9 +13,14 @@ namespace pdomain {
 void solid_2_particles_b_(int32_t index, int32_t cls);
 
 // Live soil particles (in index order) whose box of three radii overlaps
-// the box [lo, hi] strictly on all three axes.
+// the box [lo, hi] strictly on all three axes, found over a grid of the
+// live grains.
 using SoilNeighbours = std::vector<int32_t>;
 SoilNeighbours soil_neighbours(const std::array<double, 3>& lo, const std::array<double, 3>& hi);
+
+// Marks the particle positions as changed (the particle step moves them):
+// the next conversion bins the live soil grains anew.
+void note_particles_moved();
 
 // The blend alpha of v <- (1 - alpha) v + alpha vbar that brings the
 // kinetic energy A (B = sum 1/2 m v.vbar, C = sum 1/2 m |vbar|^2) to `kinetic`

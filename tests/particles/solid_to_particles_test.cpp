@@ -437,3 +437,46 @@ TEST_F(SolidToParticles, NoExchangeWithStressesOnTheCpu) {
     EXPECT_EQ(e, 3.0f);
   }
 }
+
+// The grid of live soil grains finds the grains a scan of all of them finds
+// (centre within three radii of the box, strictly, on every axis), also
+// after the grains moved and with grains deactivated.
+TEST_F(SolidToParticles, SoilGridFindsWhatAScanFinds) {
+  const Shape& hex = kShapes[0];
+  build(deck(hex, "500.0", kOpen));
+  const int64_t first = pool_first(), last = pool_last();
+  uint32_t seed = 12345u;
+  const auto draw = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  const auto scatter = [&]() {
+    for (int64_t j = first; j <= last; ++j) {
+      float* x = &db_at(slot::ip_pdomain_coord, kCoordWords * (j - 1) + 1);
+      for (int a = 0; a < 3; ++a) x[a] = static_cast<float>(-0.5 + 3.0 * draw());
+      x[3] = static_cast<float>(0.01 + 0.05 * draw());
+      db_at(slot::ip_pdomain_active, j) = draw() < 0.8 ? 1 : 0;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    scatter();
+    pdomain::note_particles_moved();
+    for (int b = 0; b < 20; ++b) {
+      std::array<double, 3> lo{}, hi{};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = -0.5 + 3.0 * draw();
+        hi[a] = lo[a] + 0.05 + 0.8 * draw();
+      }
+      std::vector<int32_t> scan;
+      for (int64_t j = first; j <= last; ++j) {
+        if (db_at(slot::ip_pdomain_active, j) == 0) continue;
+        const float* x = &db_at(slot::ip_pdomain_coord, kCoordWords * (j - 1) + 1);
+        bool in = true;
+        for (int a = 0; a < 3; ++a)
+          in = in && x[a] - 3.0 * double{x[3]} < hi[a] && x[a] + 3.0 * double{x[3]} > lo[a];
+        if (in) scan.push_back(static_cast<int32_t>(j));
+      }
+      EXPECT_EQ(pdomain::soil_neighbours(lo, hi), scan) << round << " " << b;
+    }
+  }
+}
