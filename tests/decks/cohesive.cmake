@@ -7,7 +7,8 @@
 # same run; an expanding ring breaks into about as many fragments as the
 # energy estimate at three resolutions, converged between the two finest,
 # keeping its mass and momentum; the last frame of a run ended by a
-# termination function lists its fragments.
+# termination function lists its fragments, and so does a frame that a
+# result-interval curve makes due.
 set(_cohesive ${KESTROM_DECKS}/cohesive)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -27,3 +28,4 @@ cohesive_case(bar_cracks_at_its_middle_into_two_fragments bar)
 cohesive_case(bar_dumped_half_open_continues_bitwise continued)
 cohesive_case(expanding_ring_fragments_keep_mass_and_momentum ring)
 cohesive_case(bar_ended_by_a_termination_function_keeps_its_fragments terminated)
+cohesive_case(frame_made_due_by_an_interval_curve_lists_its_fragments interval)

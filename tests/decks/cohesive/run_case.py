@@ -30,6 +30,9 @@ ring: a thin ring of the concrete with seeded random flaw damage, expanding
   the cohesive curve), the fragments' masses (records 1053) sum to the
   ring's mass within 1e-6 and their momenta to 0 within 1e-6 m v0; the
   counts of the two finest differ by at most 15 %.
+interval: the bar whose result interval comes from a curve that drops
+  from 1e-5 to 2e-6 between two frames: the frame that the lower interval
+  makes due at once lists the bar's fragment like every other frame.
 terminated: the bar ended by a termination function well after its crack
   has fully opened, between two result intervals: the last frame, written at the termination,
   holds the two halves like the frames before it.
@@ -259,6 +262,27 @@ def terminated(exe):
     print(f"last frame at {time:.4e}: the two halves")
 
 
+def interval(exe):
+    sigma, energy = 4.0e6, 100.0
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    lines = decks.bar(LAYERS, (20, 21), speed, RAMP, 3.0e-5, sigma, energy, result=1.0e-5,
+                      ascii_dt=decks.H / decks.C).split("\n")
+    at = lines.index("*OUTPUT")
+    fields = lines[at + 1].split(",")
+    lines[at + 1] = ",".join(["fcn(43)"] + fields[1:])
+    lines[at:at] = ["*CURVE", "43", "0.0, 1.0e-5", "2.5e-5, 1.0e-5", "2.50001e-5, 2.0e-6",
+                    "1.0, 2.0e-6"]
+    frames = fragments(run(exe, "\n".join(lines)))
+    after = [time for time, _ in frames if time > 2.5e-5]
+    if not after:
+        fail("no frame after the interval drops")
+    for time, found in frames:
+        if len(found) != 1:
+            fail(f"the frame at {time:.4e} holds {len(found)} fragments, expected the whole bar")
+    print(f"{len(frames)} frames, the first after the interval drops at {after[0]:.4e}, "
+          "each with the whole bar")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "bar":
@@ -269,6 +293,8 @@ def main():
         ring(exe)
     elif mode == "terminated":
         terminated(exe)
+    elif mode == "interval":
+        interval(exe)
     else:
         fail(f"unknown mode {mode}")
 
