@@ -238,6 +238,7 @@ void step_and_node_forces() {
   marked([] {
     timer_start_(kClockInternalForces);
     gpu_internal_forces_sync_(db_view(slot::ip_node_force).data());
+    node_splitting_csoft_gathered_();
     timer_stop_(kClockInternalForces);
     timer_start_(kClockMiscellaneous);
     slowburn_(1);

@@ -2,6 +2,7 @@
 """Cohesive cracks and fragments through the real executable.
 
 usage: run_case.py <kestrom> bar
+       run_case.py <kestrom> device
        run_case.py <kestrom> continued
        run_case.py <kestrom> ring
        run_case.py <kestrom> terminated
@@ -18,6 +19,8 @@ bar: the waves-meeting bar of the crack tests with its splittable middle
   one fragment of mass M in the frame of the start state, before the crack and while the cohesive law still
   holds its faces, two once the pairs are fully open, each of mass M/2
   (float32) whose member list is exactly the element IDs of its half.
+device: the same bar with its element stages on the (host-emulated)
+  device: the same checks.
 continued: the same bar dumped while its pairs are partly open (the
   fracture energy between 0 and its final value at the dump) gives the same
   rows and final dump at 1 and 8 threads; continued from the dump with "d="
@@ -82,15 +85,20 @@ def fragments(work):
     return out
 
 
-def bar(exe):
+def bar(exe, device=False):
     sigma = 4.0e6
     energy = 100.0
     dc = energy / sigma
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     transit = decks.H / decks.C
     end = 8.0e-5  # the halves separate by several delta_c
-    work = run(exe, decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
-                              ascii_dt=transit))
+    text = decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
+                     ascii_dt=transit)
+    if device:
+        # The element stages on the device: its forces arrive in the node
+        # force sums after the load stages.
+        text = text.replace("*TIME", "*GPU\n1, 1\n*TIME", 1)
+    work = run(exe, text)
     area = 4.0 * decks.H ** 2
     names, rows = table(os.path.join(work, "part.out"))
     crack = names.index("Crack area")
@@ -287,6 +295,8 @@ def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "bar":
         bar(exe)
+    elif mode == "device":
+        bar(exe, device=True)
     elif mode == "continued":
         continued(exe)
     elif mode == "ring":
