@@ -30,6 +30,9 @@ void remesh_component_box_();
 void node_splitting_merge_forces_(std::span<double> force);
 // Cohesive softening forces across split faces, added to the internal forces.
 void node_splitting_csoft_();
+// With the element stages on the device: adds the cohesive forces of the
+// cycle to the node force sums once the device's forces have arrived.
+void node_splitting_csoft_gathered_();
 // Gives the copies of each copy group one master node and, on the exterior
 // surface, one normal (3 per node); flags holds the free-node flag of every
 // node (1: the node belongs to no active element).

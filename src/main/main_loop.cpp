@@ -238,6 +238,7 @@ void step_and_node_forces() {
   marked([] {
     timer_start_(kClockInternalForces);
     gpu_internal_forces_sync_(db_view(slot::ip_node_force).data());
+    node_splitting_csoft_gathered_();
     timer_stop_(kClockInternalForces);
     timer_start_(kClockMiscellaneous);
     slowburn_(1);
@@ -461,8 +462,11 @@ void advance_time_() {
   rg(kDumpAccumulator) += dt;
   if (t + 2.0 * dt >= t_end) rg(kAsciiAccumulator) = rg(kAsciiInterval);
   reset_time_history_data_();
-  node_splitting_fragment_distribution_();
+  // The intervals of this time first: the fragment search asks the same
+  // test as the output whether a frame is due, and an interval lowered by
+  // its curve must not make a frame due after the search has passed it.
   evaluate_interval_curves();
+  node_splitting_fragment_distribution_();
   if (ig(kDumpIntervalCurve) != 0) {
     double value = 0.0;
     load_curve_(ig(kDumpIntervalCurve), t, value);

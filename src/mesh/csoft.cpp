@@ -14,6 +14,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "gpu_element_entry.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
 
@@ -24,13 +25,92 @@ constexpr int kFaceRecord = 6;
 constexpr double kStiffEnd = 0.1;  // end of the stiff branch over the critical opening
 constexpr double kStiffWork = 0.5 * kStiffEnd * (1.0 - kStiffEnd);  // area of the stiff branch
 
-// Outcome of one pair: the face force along the lower face's normal and the
-// work taken in this cycle.
+// Outcome of one pair: the face force vector of the lower face (along its
+// normal), the partner face and the work taken in this cycle.
 struct PairForce {
-  double force = 0.0;
+  double force[3] = {};
   double work = 0.0;
+  int32_t partner = 0;
   bool active = false;
 };
+
+// The pairs of the cycle, kept between cycles (every slot is rewritten).
+std::vector<PairForce> pairs;
+// Set while the forces of the evaluated pairs still wait for the node force
+// sums (element stages on the device).
+bool forces_pending = false;
+
+// Adds the forces of the evaluated pairs to the nodes, in face order, so the
+// sums do not depend on the thread count.
+void add_pair_forces(int32_t faces, const int32_t* face1, double* force) {
+  std::array<int32_t, 16> nodes{};
+  for (int32_t k = 1; k <= faces; ++k) {
+    const PairForce& p = pairs[static_cast<size_t>(k)];
+    if (!p.active) continue;
+    for (const auto& [face, sign] : {std::pair{k, 1.0}, std::pair{p.partner, -1.0}}) {
+      const int32_t type = face1[int64_t{kFaceRecord} * (face - 1) + 4];
+      get_face_nodes_(face, std::span<int32_t, 16>(nodes));
+      const int32_t count = csoft::face_node_count(type);
+      for (int32_t i = 1; i <= count; ++i) {
+        const int32_t node = nodes[static_cast<size_t>(i - 1)];
+        if (node < 1) continue;
+        const double w = sign * csoft::node_weight(type, i);
+        double* f = force + 3LL * (node - 1);
+        for (int c = 0; c < 3; ++c) f[c] += w * p.force[c];
+      }
+    }
+  }
+}
+
+// One cycle of the law on every pair: the records, the forces into the
+// buffer and the work, summed in face order, into the fracture total.
+void evaluate_pairs(const int32_t* neigh, const int32_t* ext, const double* center,
+                    const double* norm, const double* area, double* csoft) {
+  const int32_t faces = ig(kFaceCount);
+  // Each pair writes only its own slot of the buffer and the record of its
+  // lower face, so the pairs run in any order.
+  if (pairs.size() < static_cast<size_t>(faces) + 1) pairs.resize(static_cast<size_t>(faces) + 1);
+#pragma omp parallel for schedule(static)
+  for (int32_t k = 1; k <= faces; ++k) {
+    PairForce& p = pairs[static_cast<size_t>(k)];
+    p = PairForce{};
+    const int32_t b = neigh[k - 1];
+    if (b < k || ext[k - 1] != 1 || ext[b - 1] != 1) continue;
+    double* record = csoft + int64_t{kCsoft} * (k - 1);
+    const double energy = record[0], sc = record[1];
+    if (energy == 0.0 || !(sc > 0.0)) continue;
+    const double dc = energy / sc;
+    if (!(dc > 0.0) || !std::isfinite(dc)) continue;
+    // A largest opening below the stiff branch, or not a number, is taken
+    // as its end.
+    const bool floored = !(record[2] > kStiffEnd * dc);
+    const double dm = floored ? kStiffEnd * dc : record[2];
+    if (!(dm < dc)) continue;
+    const double* n = norm + 3LL * (k - 1);
+    const double* ck = center + 3LL * (k - 1);
+    const double* cb = center + 3LL * (b - 1);
+    const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
+    if (!(u >= 0.0 && u <= dc)) continue;
+    const double t = csoft::traction(u, dc, sc, dm);
+    const double dm_new = u > dm ? u : dm;
+    record[2] = dm_new;
+    const double a = area[k - 1];
+    p.active = true;
+    p.partner = b;
+    for (int c = 0; c < 3; ++c) p.force[c] = a * t * n[c];
+    const double before = 1.0 - dm / dc, after = 1.0 - dm_new / dc;
+    p.work = 0.5 * sc * a * dc * (before * before - after * after);
+    // The stiff branch is passed once: its area is counted when the opening
+    // first leaves it.
+    if (floored && u > dm) p.work += kStiffWork * sc * dc * a;
+  }
+  double work = 0.0;
+  for (int32_t k = 1; k <= faces; ++k) {
+    const PairForce& p = pairs[static_cast<size_t>(k)];
+    if (p.active) work += p.work;
+  }
+  rg(kFractureEnergyTotal) += work;
+}
 
 }  // namespace
 
@@ -70,75 +150,31 @@ double node_weight(int32_t type, int32_t k) {
 void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const double* center,
                              const double* norm, const double* area, const int32_t* face1,
                              double* csoft, double* force) {
-  const int32_t faces = ig(kFaceCount);
-  // Each pair writes only its own slot of this buffer (kept between cycles,
-  // every slot rewritten) and the record of its lower face, so the pairs run
-  // in any order; the forces are added afterwards in face order and the sums
-  // do not depend on the thread count.
-  static std::vector<PairForce> pairs;
-  if (pairs.size() < static_cast<size_t>(faces) + 1) pairs.resize(static_cast<size_t>(faces) + 1);
-#pragma omp parallel for schedule(static)
-  for (int32_t k = 1; k <= faces; ++k) {
-    PairForce& p = pairs[static_cast<size_t>(k)];
-    p = PairForce{};
-    const int32_t b = neigh[k - 1];
-    if (b < k || ext[k - 1] != 1 || ext[b - 1] != 1) continue;
-    double* record = csoft + int64_t{kCsoft} * (k - 1);
-    const double energy = record[0], sc = record[1];
-    if (energy == 0.0 || !(sc > 0.0)) continue;
-    const double dc = energy / sc;
-    if (!(dc > 0.0) || !std::isfinite(dc)) continue;
-    // A largest opening below the stiff branch, or not a number, is taken
-    // as its end.
-    const bool floored = !(record[2] > kStiffEnd * dc);
-    const double dm = floored ? kStiffEnd * dc : record[2];
-    if (!(dm < dc)) continue;
-    const double* n = norm + 3LL * (k - 1);
-    const double* ck = center + 3LL * (k - 1);
-    const double* cb = center + 3LL * (b - 1);
-    const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
-    if (!(u >= 0.0 && u <= dc)) continue;
-    const double t = csoft::traction(u, dc, sc, dm);
-    const double dm_new = u > dm ? u : dm;
-    record[2] = dm_new;
-    const double a = area[k - 1];
-    p.active = true;
-    p.force = a * t;
-    const double before = 1.0 - dm / dc, after = 1.0 - dm_new / dc;
-    p.work = 0.5 * sc * a * dc * (before * before - after * after);
-    // The stiff branch is passed once: its area is counted when the opening
-    // first leaves it.
-    if (floored && u > dm) p.work += kStiffWork * sc * dc * a;
-  }
-  double work = 0.0;
-  std::array<int32_t, 16> nodes{};
-  for (int32_t k = 1; k <= faces; ++k) {
-    const PairForce& p = pairs[static_cast<size_t>(k)];
-    if (!p.active) continue;
-    const double* n = norm + 3LL * (k - 1);
-    const double fn[3] = {p.force * n[0], p.force * n[1], p.force * n[2]};
-    const int32_t b = neigh[k - 1];
-    for (const auto& [face, sign] : {std::pair{k, 1.0}, std::pair{b, -1.0}}) {
-      const int32_t type = face1[int64_t{kFaceRecord} * (face - 1) + 4];
-      get_face_nodes_(face, std::span<int32_t, 16>(nodes));
-      const int32_t count = csoft::face_node_count(type);
-      for (int32_t i = 1; i <= count; ++i) {
-        const int32_t node = nodes[static_cast<size_t>(i - 1)];
-        if (node < 1) continue;
-        const double w = sign * csoft::node_weight(type, i);
-        double* f = force + 3LL * (node - 1);
-        for (int c = 0; c < 3; ++c) f[c] += w * fn[c];
-      }
-    }
-    work += p.work;
-  }
-  rg(kFractureEnergyTotal) += work;
+  evaluate_pairs(neigh, ext, center, norm, area, csoft);
+  add_pair_forces(ig(kFaceCount), face1, force);
 }
 
 void node_splitting_csoft_() {
+  forces_pending = false;
   if (ig(kCohesiveSoftening) != 1 || ig(kFaceCount) < 1) return;
+  if (ig(kGpuElementProcessing) > 0 && gpu_element_module_exists()) {
+    // The device's element forces are being copied into the node force sums
+    // until the force gathering: the pairs are evaluated now and their
+    // forces added once the copy has landed.
+    evaluate_pairs(&db_at(slot::ip_split_face_neigh, 1), &db_at(slot::ip_face_ext, 1),
+                   &db_at(slot::ip_face_center, 1), &db_at(slot::ip_face_norm, 1),
+                   &db_at(slot::ip_face_area, 1), &db_at(slot::ip_split_csoft, 1));
+    forces_pending = true;
+    return;
+  }
   node_splitting_csoft_1_(&db_at(slot::ip_split_face_neigh, 1), &db_at(slot::ip_face_ext, 1),
                           &db_at(slot::ip_face_center, 1), &db_at(slot::ip_face_norm, 1),
                           &db_at(slot::ip_face_area, 1), &db_at(slot::ip_face_1, 1),
                           &db_at(slot::ip_split_csoft, 1), &db_at(slot::ip_node_force, 1));
+}
+
+void node_splitting_csoft_gathered_() {
+  if (!forces_pending) return;
+  forces_pending = false;
+  add_pair_forces(ig(kFaceCount), &db_at(slot::ip_face_1, 1), &db_at(slot::ip_node_force, 1));
 }

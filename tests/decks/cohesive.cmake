@@ -1,13 +1,15 @@
 # Cohesive cracks and fragments: the waves-meeting bar with a middle band of
 # a 2017 concrete carrying a cohesive law cracks at its middle plane, takes
 # the work under the whole cohesive curve into the fracture column, keeps
-# its energy balance and writes one fragment before the crack and its two
-# halves once its pairs are fully open into the result frames; dumped while
+# its energy balance (also with its element stages on the device) and
+# writes one fragment before the crack and its two halves once its pairs
+# are fully open into the result frames; dumped while
 # its pairs are half open it continues bitwise, and 1 and 8 threads give the
 # same run; an expanding ring breaks into about as many fragments as the
 # energy estimate at three resolutions, converged between the two finest,
 # keeping its mass and momentum; the last frame of a run ended by a
-# termination function lists its fragments.
+# termination function lists its fragments, and so does a frame that a
+# result-interval curve makes due.
 set(_cohesive ${KESTROM_DECKS}/cohesive)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -24,6 +26,8 @@ function(cohesive_case name)
 endfunction()
 
 cohesive_case(bar_cracks_at_its_middle_into_two_fragments bar)
+cohesive_case(bar_with_its_element_stages_on_the_device_keeps_its_balance device)
 cohesive_case(bar_dumped_half_open_continues_bitwise continued)
 cohesive_case(expanding_ring_fragments_keep_mass_and_momentum ring)
 cohesive_case(bar_ended_by_a_termination_function_keeps_its_fragments terminated)
+cohesive_case(frame_made_due_by_an_interval_curve_lists_its_fragments interval)

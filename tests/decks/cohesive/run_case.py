@@ -2,6 +2,7 @@
 """Cohesive cracks and fragments through the real executable.
 
 usage: run_case.py <kestrom> bar
+       run_case.py <kestrom> device
        run_case.py <kestrom> continued
        run_case.py <kestrom> ring
        run_case.py <kestrom> terminated
@@ -18,6 +19,8 @@ bar: the waves-meeting bar of the crack tests with its splittable middle
   one fragment of mass M in the frame of the start state, before the crack and while the cohesive law still
   holds its faces, two once the pairs are fully open, each of mass M/2
   (float32) whose member list is exactly the element IDs of its half.
+device: the same bar with its element stages on the (host-emulated)
+  device: the same checks.
 continued: the same bar dumped while its pairs are partly open (the
   fracture energy between 0 and its final value at the dump) gives the same
   rows and final dump at 1 and 8 threads; continued from the dump with "d="
@@ -30,6 +33,9 @@ ring: a thin ring of the concrete with seeded random flaw damage, expanding
   the cohesive curve), the fragments' masses (records 1053) sum to the
   ring's mass within 1e-6 and their momenta to 0 within 1e-6 m v0; the
   counts of the two finest differ by at most 15 %.
+interval: the bar whose result interval comes from a curve that drops
+  from 1e-5 to 2e-6 between two frames: the frame that the lower interval
+  makes due at once lists the bar's fragment like every other frame.
 terminated: the bar ended by a termination function well after its crack
   has fully opened, between two result intervals: the last frame, written at the termination,
   holds the two halves like the frames before it.
@@ -79,15 +85,20 @@ def fragments(work):
     return out
 
 
-def bar(exe):
+def bar(exe, device=False):
     sigma = 4.0e6
     energy = 100.0
     dc = energy / sigma
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     transit = decks.H / decks.C
     end = 8.0e-5  # the halves separate by several delta_c
-    work = run(exe, decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
-                              ascii_dt=transit))
+    text = decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=1.0e-5,
+                     ascii_dt=transit)
+    if device:
+        # The element stages on the device: its forces arrive in the node
+        # force sums after the load stages.
+        text = text.replace("*TIME", "*GPU\n1, 1\n*TIME", 1)
+    work = run(exe, text)
     area = 4.0 * decks.H ** 2
     names, rows = table(os.path.join(work, "part.out"))
     crack = names.index("Crack area")
@@ -259,16 +270,41 @@ def terminated(exe):
     print(f"last frame at {time:.4e}: the two halves")
 
 
+def interval(exe):
+    sigma, energy = 4.0e6, 100.0
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    lines = decks.bar(LAYERS, (20, 21), speed, RAMP, 3.0e-5, sigma, energy, result=1.0e-5,
+                      ascii_dt=decks.H / decks.C).split("\n")
+    at = lines.index("*OUTPUT")
+    fields = lines[at + 1].split(",")
+    lines[at + 1] = ",".join(["fcn(43)"] + fields[1:])
+    lines[at:at] = ["*CURVE", "43", "0.0, 1.0e-5", "2.5e-5, 1.0e-5", "2.50001e-5, 2.0e-6",
+                    "1.0, 2.0e-6"]
+    frames = fragments(run(exe, "\n".join(lines)))
+    after = [time for time, _ in frames if time > 2.5e-5]
+    if not after:
+        fail("no frame after the interval drops")
+    for time, found in frames:
+        if len(found) != 1:
+            fail(f"the frame at {time:.4e} holds {len(found)} fragments, expected the whole bar")
+    print(f"{len(frames)} frames, the first after the interval drops at {after[0]:.4e}, "
+          "each with the whole bar")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "bar":
         bar(exe)
+    elif mode == "device":
+        bar(exe, device=True)
     elif mode == "continued":
         continued(exe)
     elif mode == "ring":
         ring(exe)
     elif mode == "terminated":
         terminated(exe)
+    elif mode == "interval":
+        interval(exe)
     else:
         fail(f"unknown mode {mode}")
 
