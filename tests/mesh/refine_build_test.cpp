@@ -551,6 +551,26 @@ TEST_F(RefineInterfaces, RefineInterfaceCommandsReplaceTheFaces) {
   EXPECT_EQ(flagged(), (std::vector<std::vector<int32_t>>{{3, 6, 9, 12}}));
 }
 
+// A refined tetrahedron beside an unrefined one: the coarse face is a
+// triangle, listed with its third corner repeated, and is flagged all the same.
+TEST_F(RefineInterfaces, CoarseTriangleIsFlagged) {
+  RefineDeck d;
+  d.material = true;
+  d.node(1, 0, 0, 0);
+  d.node(2, 1, 0, 0);
+  d.node(3, 0, 1, 0);
+  d.node(4, 0, 0, 1);
+  d.node(5, 1, 1, 1);
+  d.tet(1, 1, {1, 2, 3, 4});
+  d.tet(2, 2, {2, 3, 4, 5});
+  build_to_contact(d, "*REFINE\n6, 1, 2\n");
+  ASSERT_EQ(state.refine_face_count, 1);
+  EXPECT_EQ(std::vector<int32_t>(state.refine_faces.begin(), state.refine_faces.begin() + 4),
+            (std::vector<int32_t>{2, 4, 3, 3}));
+  EXPECT_EQ(flagged(), (std::vector<std::vector<int32_t>>{{2, 3, 4}}));
+  EXPECT_EQ(ig(kRefineInterfaceFaceCount), 1);
+}
+
 using RefineBuildDeathTest = RefineBuild;
 
 TEST_F(RefineBuildDeathTest, CommandsThatStopTheRun) {
