@@ -15,6 +15,7 @@
 #include "mesh/refine.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
+#include "model/sets_internal.h"
 #include "refine_support.h"
 #include "support/scratch_run.h"
 
@@ -310,6 +311,53 @@ TEST_F(RefineBuild, ElementAndPartSetsSelect) {
     d.block(3, 1, 1, 1.0, 1.0, 1.0, [](int32_t e) { return e; });
     const StoredMesh m = build(d, row.commands);
     EXPECT_EQ(static_cast<int32_t>(m.hex.size()), row.children);
+    rebuild();
+  }
+}
+
+// Element sets that listed a split tetrahedron or prism hold its first child,
+// as a set holds the first child of a split hexahedron: the build goes on.
+TEST_F(RefineBuild, SetsOfSplitTetrahedraAndPrismsHoldTheirFirstChild) {
+  struct Row {
+    const char* shape;
+    const char* refine;
+    size_t hexes;
+    int32_t first_child;
+  } rows[] = {
+      {"tet", "*REFINE\n5, 4, 2\n", 4, 3},
+      {"prism", "*REFINE\n5, 4, 2, 0, 1\n", 3, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    RefineDeck d;
+    d.material = true;
+    if (std::string(row.shape) == "tet") {
+      d.node(1, 0, 0, 0);
+      d.node(2, 1, 0, 0);
+      d.node(3, 0, 1, 0);
+      d.node(4, 0, 0, 1);
+      d.node(5, 1, 1, 1);
+      d.tet(1, 1, {1, 2, 3, 4});
+      d.tet(2, 1, {2, 3, 4, 5});
+    } else {
+      d.node(1, 0, 0, 0);
+      d.node(2, 0, 1, 0);
+      d.node(5, 1, 0, 0);
+      d.node(4, 0, 0, 1);
+      d.node(3, 0, 1, 1);
+      d.node(6, 1, 0, 1);
+      d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+    }
+    const StoredMesh m = build(d, std::string("*SET_ELEMENT\n\"split\"\n4\n1\n") + row.refine);
+    EXPECT_EQ(m.hex.size(), row.hexes);
+    const auto sets = sets_detail::set_records(kKeywordSetElement);
+    ASSERT_EQ(sets.size(), 1u);
+    std::vector<int32_t> members;
+    for (int64_t p = sets[0].head + 1; p < sets[0].end; ++p)
+      if (const int32_t v = sets_detail::set_value(kKeywordSetElement, p); v != 0)
+        members.push_back(v);
+    EXPECT_EQ(members, std::vector<int32_t>{row.first_child});
+    EXPECT_EQ(m.hex[row.hexes - 1].id, row.first_child + static_cast<int32_t>(row.hexes) - 1);
     rebuild();
   }
 }
