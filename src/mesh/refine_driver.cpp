@@ -78,6 +78,8 @@ void read_commands(Refinement& r) {
     // The thickness level is capped like the level.
     const int32_t m = std::min(tables::int_word(kwr, c, 5), kMaxLevel);
     if (std::max(n, m) == 1) continue;
+    // A negative thickness level would give negative division counts.
+    if (m < 0) error1_(kwr, c, 1, 5, kMsgInvalidValue, 1, m, 0, 0);
     const double min_length = tables::real_word(kwr, c, 1);
     const double theta = tables::real_word(kwr, c, 2) * kDegree;
     const int32_t direction = tables::int_word(kwr, c, 6);

@@ -636,6 +636,8 @@ TEST_F(RefineBuildDeathTest, CommandsThatStopTheRun) {
       {"prism", "*REFINE\n100, 0, 3\n", "Refine level must be an even number for pentahedra"},
       {"prism", "*REFINE\n100, 0, 1, 0, 2\n", "Refine level must be an even number for pentahedra"},
       {"block", "*REFINE\n100, 0, 2, 0, 2\n", "Refine thick option can not be used at element"},
+      {"hex", "*REFINE\n100, 0, 2, 0, -3\n", "Invalid value"},
+      {"prism", "*REFINE\n100, 0, 2, 0, -1\n", "Invalid value"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.refine);
