@@ -619,6 +619,30 @@ TEST_F(RefineInterfaces, CoarseTriangleIsFlagged) {
   EXPECT_EQ(ig(kRefineInterfaceFaceCount), 1);
 }
 
+// Level 4 beside an unrefined element: every hanging node of the coarse face
+// is tied to it, also the quarter points whose directions to the coarse and
+// the fine face centres are exactly opposite.
+TEST_F(RefineInterfaces, EveryHangingNodeOfAFinerLevelIsTied) {
+  for (int32_t level : {2, 3, 4, 6}) {
+    SCOPED_TRACE(level);
+    state = BuildState{};
+    RefineDeck d;
+    d.material = true;
+    d.block(2, 1, 1, 2e-3, 2e-3, 2e-3, [](int32_t e) { return e; });
+    build_to_contact(d, "*REFINE\n6, 1, " + std::to_string(level) + "\n");
+    int32_t hanging = 0, tied = 0;
+    for (int32_t n = 1; n <= ig(kNodeCount); ++n) {
+      const int32_t id = node_i2u_(n);
+      if (id <= 12 || std::abs(db_at(slot::ip_node_coord, 3LL * n - 2) - 2e-3) > 1e-12) continue;
+      ++hanging;
+      if (db_at(slot::ip_node_merge_face, n) != 0) ++tied;
+    }
+    EXPECT_EQ(hanging, (level + 1) * (level + 1) - 4);
+    EXPECT_EQ(tied, hanging);
+    rebuild();
+  }
+}
+
 using RefineBuildDeathTest = RefineBuild;
 
 TEST_F(RefineBuildDeathTest, CommandsThatStopTheRun) {
