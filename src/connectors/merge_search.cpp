@@ -226,7 +226,9 @@ Best locate(const Context& ctx, int32_t s, std::span<const int32_t> cell,
             const std::vector<int32_t>& group) {
   Best best;
   const bool split = !group.empty();
-  double direction_score = -1.0, outside_score = 1e20;
+  // Below any dot product of unit vectors, so that the first face that holds
+  // the node is taken even when rounding puts the dot product under -1.
+  double direction_score = -2.0, outside_score = 1e20;
   bool best_same_part = false;
   const int32_t own_part = ctx.internal || ctx.params.self_off == 1 ? single_part(s) : 0;
   const double* x = coord(s);

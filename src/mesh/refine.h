@@ -73,6 +73,8 @@ struct Refinement {
   std::vector<NewNode> new_node{NewNode{}};  // 1..count
   std::vector<Child> child{Child{}};         // 1..count
   std::array<double, 6> box{1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
+  // Split tetrahedra and prisms: element ID and list position of the first child.
+  std::vector<std::array<int32_t, 2>> replaced;
   int32_t highest_node = 0;     // running node number of the splitters
   int32_t highest_element = 0;  // highest element ID before refinement
 

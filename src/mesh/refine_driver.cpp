@@ -7,6 +7,7 @@
 // nodes where a finer region meets a coarser one.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -19,6 +20,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build_placeholders.h"
+#include "model/sets_internal.h"
 #include "model/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
@@ -76,6 +78,8 @@ void read_commands(Refinement& r) {
     // The thickness level is capped like the level.
     const int32_t m = std::min(tables::int_word(kwr, c, 5), kMaxLevel);
     if (std::max(n, m) == 1) continue;
+    // A negative thickness level would give negative division counts.
+    if (m < 0) error1_(kwr, c, 1, 5, kMsgInvalidValue, 1, m, 0, 0);
     const double min_length = tables::real_word(kwr, c, 1);
     const double theta = tables::real_word(kwr, c, 2) * kDegree;
     const int32_t direction = tables::int_word(kwr, c, 6);
@@ -210,6 +214,21 @@ int32_t compact(int32_t kw, int32_t records, int64_t length) {
   return kept;
 }
 
+// Element sets that listed a split tetrahedron or prism hold its first
+// child instead, as they hold the first child of a split hexahedron, which
+// keeps the parent's ID; the parent's ID no longer names an element.
+void carry_element_sets(const Refinement& r, const std::vector<int32_t>& child_id) {
+  if (r.replaced.empty()) return;
+  std::map<int32_t, int32_t> first_child;
+  for (const auto& [id, position] : r.replaced)
+    first_child[id] = child_id[static_cast<size_t>(position)];
+  const slot::I s = db_sub(slot::ip_ikey, kKeywordSetElement);
+  for (const sets_detail::SetRecord& set : sets_detail::set_records(kKeywordSetElement))
+    for (int64_t p = set.head + 1; p < set.end; ++p)
+      if (const auto it = first_child.find(db_at(s, p)); it != first_child.end())
+        db_at(s, p) = it->second;
+}
+
 }  // namespace
 
 void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, int32_t& new_prisms,
@@ -248,6 +267,7 @@ void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, i
   const slot::I hex_store = db_sub(slot::ip_ikey, kKeywordElementSolid);
   const slot::I prism_store = db_sub(slot::ip_ikey, kKeywordElementLprism);
   int32_t next_id = h0, hexahedra = 0, prisms = 0;
+  std::vector<int32_t> child_id(static_cast<size_t>(r.child_count()) + 1, 0);
   for (int32_t c = 1; c <= r.child_count(); ++c) {
     Child ch = r.child[c];
     for (int w = 2; w < 10; ++w)
@@ -271,6 +291,7 @@ void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, i
       base = 10LL * (prism_records + prisms - 1);
       ch[0] = ++next_id;
     }
+    child_id[static_cast<size_t>(c)] = ch[0];
     if (pass != 2) continue;
     for (int w = 0; w < 2 + words; ++w) db_at(store, base + w + 1) = ch[w];
   }
@@ -310,6 +331,7 @@ void split_elements_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra, i
     keyword_command_count(kKeywordElementLtet) =
         compact(kKeywordElementLtet, keyword_command_count(kKeywordElementLtet),
                 tables::int_record_length(kKeywordElementLtet));
+    carry_element_sets(r, child_id);
   }
   list_interfaces(r, slave_list, slave_count, master_list, master_count, refine_faces,
                   refine_face_count);

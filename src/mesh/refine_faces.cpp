@@ -53,6 +53,8 @@ void create_refine_face_list_(std::span<const int32_t> records, int32_t count) {
       known = known && corners[static_cast<size_t>(k)] > 0;
     }
     if (!known) continue;
+    // A triangle may also be given with its third corner repeated.
+    if (corners[3] == corners[2]) corners[3] = 0;
     const int32_t first = corners[0];
     std::sort(corners.begin(), corners.end());
     const int32_t f = find_face(corners, first);

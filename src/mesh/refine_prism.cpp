@@ -238,6 +238,7 @@ class PrismSplit {
     mark_ = r_.new_node_count();
     first_number_ = r_.highest_node - mark_;
     split_element_prism_add_nodes_(fid, b, a);
+    r_.replaced.push_back({el_.id, r_.child_count() + 1});
     if (r_.pass == 2) el_.id = 0;
     split_element_prism_add_elements_(b, a);
   }

@@ -62,6 +62,7 @@ void split_element_tet_(Refinement& r) {
     for (int f = 0; f < 4; ++f)
       add(11 + f, {kTetFace[f][0], kTetFace[f][1], kTetFace[f][2]}, fid[f], 0);
     add(15, {1, 2, 3, 4}, 0, 0);
+    r.replaced.push_back({el.id, r.child_count() + 1});
     for (const auto& row : kHexConn) {
       Child ch{};
       ch[0] = r.highest_element + r.child_count() + 1;

@@ -15,6 +15,7 @@
 #include "mesh/refine.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
+#include "model/sets_internal.h"
 #include "refine_support.h"
 #include "support/scratch_run.h"
 
@@ -314,6 +315,53 @@ TEST_F(RefineBuild, ElementAndPartSetsSelect) {
   }
 }
 
+// Element sets that listed a split tetrahedron or prism hold its first child,
+// as a set holds the first child of a split hexahedron: the build goes on.
+TEST_F(RefineBuild, SetsOfSplitTetrahedraAndPrismsHoldTheirFirstChild) {
+  struct Row {
+    const char* shape;
+    const char* refine;
+    size_t hexes;
+    int32_t first_child;
+  } rows[] = {
+      {"tet", "*REFINE\n5, 4, 2\n", 4, 3},
+      {"prism", "*REFINE\n5, 4, 2, 0, 1\n", 3, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    RefineDeck d;
+    d.material = true;
+    if (std::string(row.shape) == "tet") {
+      d.node(1, 0, 0, 0);
+      d.node(2, 1, 0, 0);
+      d.node(3, 0, 1, 0);
+      d.node(4, 0, 0, 1);
+      d.node(5, 1, 1, 1);
+      d.tet(1, 1, {1, 2, 3, 4});
+      d.tet(2, 1, {2, 3, 4, 5});
+    } else {
+      d.node(1, 0, 0, 0);
+      d.node(2, 0, 1, 0);
+      d.node(5, 1, 0, 0);
+      d.node(4, 0, 0, 1);
+      d.node(3, 0, 1, 1);
+      d.node(6, 1, 0, 1);
+      d.prism(1, 1, {1, 2, 3, 4, 5, 6});
+    }
+    const StoredMesh m = build(d, std::string("*SET_ELEMENT\n\"split\"\n4\n1\n") + row.refine);
+    EXPECT_EQ(m.hex.size(), row.hexes);
+    const auto sets = sets_detail::set_records(kKeywordSetElement);
+    ASSERT_EQ(sets.size(), 1u);
+    std::vector<int32_t> members;
+    for (int64_t p = sets[0].head + 1; p < sets[0].end; ++p)
+      if (const int32_t v = sets_detail::set_value(kKeywordSetElement, p); v != 0)
+        members.push_back(v);
+    EXPECT_EQ(members, std::vector<int32_t>{row.first_child});
+    EXPECT_EQ(m.hex[row.hexes - 1].id, row.first_child + static_cast<int32_t>(row.hexes) - 1);
+    rebuild();
+  }
+}
+
 // Two tetrahedra and two prisms sharing a face: the nodes both create on it
 // exist once (three edge midpoints and the centroid of the triangle; the
 // midpoints of the prisms' common axial edge on the bottom and top).
@@ -551,6 +599,50 @@ TEST_F(RefineInterfaces, RefineInterfaceCommandsReplaceTheFaces) {
   EXPECT_EQ(flagged(), (std::vector<std::vector<int32_t>>{{3, 6, 9, 12}}));
 }
 
+// A refined tetrahedron beside an unrefined one: the coarse face is a
+// triangle, listed with its third corner repeated, and is flagged all the same.
+TEST_F(RefineInterfaces, CoarseTriangleIsFlagged) {
+  RefineDeck d;
+  d.material = true;
+  d.node(1, 0, 0, 0);
+  d.node(2, 1, 0, 0);
+  d.node(3, 0, 1, 0);
+  d.node(4, 0, 0, 1);
+  d.node(5, 1, 1, 1);
+  d.tet(1, 1, {1, 2, 3, 4});
+  d.tet(2, 2, {2, 3, 4, 5});
+  build_to_contact(d, "*REFINE\n6, 1, 2\n");
+  ASSERT_EQ(state.refine_face_count, 1);
+  EXPECT_EQ(std::vector<int32_t>(state.refine_faces.begin(), state.refine_faces.begin() + 4),
+            (std::vector<int32_t>{2, 4, 3, 3}));
+  EXPECT_EQ(flagged(), (std::vector<std::vector<int32_t>>{{2, 3, 4}}));
+  EXPECT_EQ(ig(kRefineInterfaceFaceCount), 1);
+}
+
+// Level 4 beside an unrefined element: every hanging node of the coarse face
+// is tied to it, also the quarter points whose directions to the coarse and
+// the fine face centres are exactly opposite.
+TEST_F(RefineInterfaces, EveryHangingNodeOfAFinerLevelIsTied) {
+  for (int32_t level : {2, 3, 4, 6}) {
+    SCOPED_TRACE(level);
+    state = BuildState{};
+    RefineDeck d;
+    d.material = true;
+    d.block(2, 1, 1, 2e-3, 2e-3, 2e-3, [](int32_t e) { return e; });
+    build_to_contact(d, "*REFINE\n6, 1, " + std::to_string(level) + "\n");
+    int32_t hanging = 0, tied = 0;
+    for (int32_t n = 1; n <= ig(kNodeCount); ++n) {
+      const int32_t id = node_i2u_(n);
+      if (id <= 12 || std::abs(db_at(slot::ip_node_coord, 3LL * n - 2) - 2e-3) > 1e-12) continue;
+      ++hanging;
+      if (db_at(slot::ip_node_merge_face, n) != 0) ++tied;
+    }
+    EXPECT_EQ(hanging, (level + 1) * (level + 1) - 4);
+    EXPECT_EQ(tied, hanging);
+    rebuild();
+  }
+}
+
 using RefineBuildDeathTest = RefineBuild;
 
 TEST_F(RefineBuildDeathTest, CommandsThatStopTheRun) {
@@ -568,6 +660,8 @@ TEST_F(RefineBuildDeathTest, CommandsThatStopTheRun) {
       {"prism", "*REFINE\n100, 0, 3\n", "Refine level must be an even number for pentahedra"},
       {"prism", "*REFINE\n100, 0, 1, 0, 2\n", "Refine level must be an even number for pentahedra"},
       {"block", "*REFINE\n100, 0, 2, 0, 2\n", "Refine thick option can not be used at element"},
+      {"hex", "*REFINE\n100, 0, 2, 0, -3\n", "Invalid value"},
+      {"prism", "*REFINE\n100, 0, 2, 0, -1\n", "Invalid value"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.refine);
