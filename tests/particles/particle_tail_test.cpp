@@ -15,6 +15,7 @@
 #include "globals.h"
 #include "model/build_test_support.h"
 #include "particles/particle_domain.h"
+#include "particles_entry.h"
 #include "units.h"
 
 namespace {
@@ -261,6 +262,21 @@ TEST_F(ParticleTail, CollisionsShareTheEnergyByTheRatio) {
     thermal += 0.5 * db_at(slot::ip_pdomain_mass, i) * u2;
   }
   EXPECT_NEAR(internal, ratio * thermal, 0.02 * ratio * thermal);
+}
+
+// The powder burn sets its particle step bound just before the particle
+// cycle: the driver keeps it, and the particle step lowers it further.
+TEST_F(ParticleTail, DriverKeepsThePowderBurnStepBound) {
+  const int32_t burn = ig(kPowderBurnPresent);
+  ig(kPowderBurnPresent) = 1;
+  rg(kParticleTimeStep) = 2e-9;
+  particle_domain_run_();
+  EXPECT_EQ(rg(kParticleTimeStep), 2e-9);
+  ig(kPowderBurnPresent) = burn;
+  // Without the powder burn each cycle starts from no bound.
+  rg(kParticleTimeStep) = 2e-9;
+  particle_domain_run_();
+  EXPECT_GT(rg(kParticleTimeStep), 2e-9);
 }
 
 }  // namespace
