@@ -279,4 +279,13 @@ TEST_F(ParticleTail, DriverKeepsThePowderBurnStepBound) {
   EXPECT_GT(rg(kParticleTimeStep), 2e-9);
 }
 
+// An eroding solid raises the particles-added word 1213, which the device
+// path of the step clears.
+TEST_F(ParticleTail, ErodedSolidRaisesTheParticlesAddedWord) {
+  ig(1213) = 0;
+  solid_2_particles_(1, 1);
+  EXPECT_EQ(ig(1213), 1);
+  EXPECT_EQ(ig(kNewParticlesFlag), 1);
+}
+
 }  // namespace
