@@ -59,7 +59,7 @@ Prescription prescription_of(int32_t command) {
   return p;
 }
 
-void apply(const Arrays& a, double t, double dt, double start_time) {
+void apply(const Arrays& a, double t, double dt, double start_time, double dt_old) {
   int32_t last_curve = 0;
   double last_value = 0.0;
   for (int64_t i = 0; i < a.n; ++i) {
@@ -69,8 +69,12 @@ void apply(const Arrays& a, double t, double dt, double start_time) {
     float* x = a.coord + a.coord_stride * i;
     float* x_old = a.old_coord + a.old_stride * i;
     float* v = a.velo + a.velo_stride * i;
+    // Before its window the particle's old coordinates are not kept (a
+    // particle that no contact pass visits has none): the window starts
+    // from where the particle is.
+    const bool first = t == start_time || t - dt_old < rbc[3];
     double base[3];
-    for (int c = 0; c < 3; ++c) base[c] = t == start_time ? x[c] : x_old[c];
+    for (int c = 0; c < 3; ++c) base[c] = first ? x[c] : x_old[c];
     for (int c = 0; c < 3; ++c) {
       const int32_t word = ibc[c];
       if (word == 0) continue;
@@ -154,7 +158,7 @@ void bc_motion_particle_1_(const int32_t* idata, const int32_t* ibc, const float
                               ini_coord,
                               velo,
                               pdomain::kVeloWords};
-  particle_bc::apply(a, rg(kCurrentTime), rg(kTimeStep), rg(kStartTime));
+  particle_bc::apply(a, rg(kCurrentTime), rg(kTimeStep), rg(kStartTime), rg(kPreviousTimeStep));
 }
 
 }  // namespace pdomain

@@ -32,11 +32,14 @@ struct Arrays {
   float* velo;
   int64_t velo_stride;
 };
-// One step at time t with the step dt: every particle inside its window is
-// put at its base position (the old coordinates, the current ones at the
-// start time) with its fixed axes at rest and the driven axes at s f(t); the
-// old coordinates of a driven axis become base + s f(t) dt.
-void apply(const Arrays& a, double t, double dt, double start_time);
+// One step at time t with the step dt (dt_old the step before it): every
+// particle inside its window is put at its base position with its fixed axes
+// at rest and the driven axes at s f(t); the old coordinates of a driven axis
+// become base + s f(t) dt. The base is the old coordinates, which only this
+// stage keeps for a prescribed particle: in the first step of its window (at
+// the start time, or when the previous step ended before the window opened)
+// it is the particle's present position.
+void apply(const Arrays& a, double t, double dt, double start_time, double dt_old);
 
 }  // namespace particle_bc
 

@@ -95,10 +95,48 @@ void select_nodes(int32_t k, const Command& c, std::vector<int32_t>& mask) {
     if (mask[n] != 0 && !geometry.inside(x + 3 * n, 0.0)) mask[n] = 0;
 }
 
-// Particle commands: no particle domain exists in this build, so every
-// sub-domain ID is unknown (types -7 and -9 alike).
-void check_particles(int32_t k, const Command& c) {
-  if (ig(kParticleDomainPresent) == 0) error1_(kw, k, 0, 2, kMsgInvalidSubDomainId, 1, c.id, 0, 0);
+// Particle commands: the particles of the sub-domain whose ID the command
+// names (numbered on from those of the sub-domains listed before it), all of
+// them or those inside the command's geometry, take damping number k. An
+// unknown sub-domain, or one that ends before the first particle, stops the
+// run.
+void select_particles(int32_t k, const Command& c) {
+  if (ig(kParticleDomainPresent) == 0) {
+    error1_(kw, k, 0, 2, kMsgInvalidSubDomainId, 1, c.id, 0, 0);
+    return;
+  }
+  constexpr int64_t kRecordWords = 10;
+  const int64_t records = db_capacity(kPoolI, slot::ip_pdomain_ipart) / kRecordWords;
+  int64_t first = 1, last = 0;
+  bool found = false;
+  for (int64_t e = 1; e <= std::min<int64_t>(ig(kParticleSubdomainCount), records); ++e) {
+    const int64_t count = db_at(slot::ip_pdomain_ipart, kRecordWords * (e - 1) + 3);
+    if (db_at(slot::ip_pdomain_ipart, kRecordWords * (e - 1) + 1) == c.id) {
+      last = first + count - 1;
+      found = true;
+      break;
+    }
+    first += count;
+  }
+  if (!found || last < 1) {
+    error1_(kw, k, 0, 2, kMsgInvalidSubDomainId, 1, c.id, 0, 0);
+    return;
+  }
+  last = std::min<int64_t>(last, db_capacity(kPoolI, slot::ip_pdomain_damp));
+  if (last < first) return;
+  int32_t* assigned = &db_at(slot::ip_pdomain_damp, 1);
+  const float* x = &db_at(slot::ip_pdomain_coord, 1);
+  if (c.geometry_id == 0) {
+    std::fill(assigned + first - 1, assigned + last, k);
+    return;
+  }
+  error_code_(kw, k, 0, 0);
+  const GeoQuery geometry(c.geometry_id, kw);
+  for (int64_t p = first; p <= last; ++p) {
+    const float* at = x + 4 * (p - 1);
+    const double point[3] = {at[0], at[1], at[2]};
+    if (geometry.inside(point, 0.0)) assigned[p - 1] = k;
+  }
 }
 
 // Stiffness damping of the elements whose corner nodes are all selected.
@@ -169,7 +207,7 @@ void init_damping_(int32_t& list_length, int32_t pass) {
     }
     if (pass == 2) echo(k, c);
     if (c.type == kEntityParticles || c.type == kEntitySphParticles) {
-      check_particles(k, c);
+      select_particles(k, c);
       if (pass == 1) db_at(slot::ip_damp_ptr, k) = total;
       continue;
     }

@@ -96,11 +96,12 @@ inline constexpr int kParticleEnergyAccount = 11585;
 inline constexpr int kPowderBurnParticleEnergy = 11586;
 inline constexpr int kParticleMidStep = 11587;
 // iglobal_: the contact-type field of PARTICLE_DOMAIN, the new-particles
-// flag (raised by the conversion of solids into particles) and the
+// flag (word 1213, which the conversion of solids into particles raises)
+// and the
 // surface-changed flag (erosion, node splitting, teleport or trimming
 // changed the exterior).
 inline constexpr int kParticleContactType = 3020;
-inline constexpr int kNewParticlesFlag = 3021;
+inline constexpr int kNewParticlesFlag = 1213;
 inline constexpr int kSurfaceChangedFlag = 3022;
 
 // Model speed units per metre per second.

@@ -677,7 +677,9 @@ void particle_domain_run_() {
   }
   const bool follow = ig(kParticleDomainRun) == 1;
   if (follow) particles_follow_solids_(2);
-  rg(kParticleTimeStep) = 1e20;
+  // The powder burn has just started the limit of this cycle from 1e20 and
+  // put its face bound on it: that bound stands.
+  if (ig(kPowderBurnPresent) != 1 || ig(kCfdOn) == 1) rg(kParticleTimeStep) = 1e20;
   timer_start_(kClockParticleContact);
   if (ig(kParticleContactType) == 1 && ig(kGpuParticleDomain) == 0)
     particle_sph_contact_();

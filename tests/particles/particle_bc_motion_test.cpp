@@ -125,11 +125,12 @@ TEST_F(ParticleBcMotion, DrivenAxesFollowTheCurveFixedAxesHold) {
   velo[kStride] = velo[2 * kStride] = 1.0f;
   const particle_bc::Arrays arrays{3,          ibc.data(), rbc.data(), coord.data(), kStride,
                                    old.data(), 4,          ini.data(), velo.data(),  kStride};
-  double t = 0.0, path[2] = {0.0, 0.0}, free_path = 0.0;
+  double t = 0.0, path[2] = {0.0, 0.0}, free_path = 0.0, dt_old = 1e-20;
   const double stray = 0.01;
   for (int step = 0; step < 400; ++step) {
     const double dt = 1e-6 * (1.0 + 0.5 * std::sin(0.1 * step));
-    particle_bc::apply(arrays, t, dt, 0.0);
+    particle_bc::apply(arrays, t, dt, 0.0, dt_old);
+    dt_old = dt;
     // Known path up to now (sum of s f(t_k) dt_k of the earlier steps).
     // 32-bit positions: a few roundings per step.
     EXPECT_NEAR(coord[0], path[0], 1e-5 * path[0]) << step;
@@ -160,4 +161,32 @@ TEST_F(ParticleBcMotion, DrivenAxesFollowTheCurveFixedAxesHold) {
   pdomain::bc_motion_particle_1_(idata.data(), ibc.data(), rbc.data(), coord.data(), old.data(),
                                  ini.data(), velo.data());
   EXPECT_EQ(coord, before);
+}
+
+// A window that opens after the start: the particle, at rest where the
+// set-up put it and with no old coordinates kept, starts from its present
+// position; its fixed axis holds there and its driven axis moves on from it.
+TEST_F(ParticleBcMotion, WindowOpeningLaterStartsWhereTheParticleIs) {
+  build(deck(""));
+  const int32_t c7 = curve_u2i_(7, 0);
+  constexpr int64_t kStride = pdomain::kCoordWords;
+  std::vector<int32_t> ibc = {-1, c7, 0};
+  std::vector<float> rbc = {0.0f, 3.0f, 0.0f, 5e-5f, 1e20f};
+  std::vector<float> coord = {0.3f, 0.4f, 0.125f, 0.0f}, velo(kStride, 0.0f), old(4, 0.0f);
+  std::vector<float> ini = {0.3f, 0.4f, 0.125f};
+  const particle_bc::Arrays arrays{1,          ibc.data(), rbc.data(), coord.data(), kStride,
+                                   old.data(), 4,          ini.data(), velo.data(),  kStride};
+  const double dt = 1e-6;
+  double t = 0.0, dt_old = 1e-20, path = 0.0;
+  for (int step = 0; step < 100; ++step) {
+    particle_bc::apply(arrays, t, dt, 0.0, dt_old);
+    EXPECT_EQ(coord[0], 0.3f) << step;
+    EXPECT_NEAR(coord[1], 0.4 + path, 1e-6) << step;
+    EXPECT_EQ(coord[2], 0.125f) << step;
+    if (t >= rbc[3]) path += 3.0 * dt;
+    for (int a = 0; a < 3; ++a) coord[a] = static_cast<float>(coord[a] + double{velo[a]} * dt);
+    dt_old = dt;
+    t += dt;
+  }
+  EXPECT_GT(path, 1e-4);
 }

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "damping_entry.h"
 #include "database.h"
 #include "globals.h"
 #include "model/build_test_support.h"
 #include "particles/particle_domain.h"
+#include "particles_entry.h"
 #include "units.h"
 
 namespace {
@@ -261,6 +263,87 @@ TEST_F(ParticleTail, CollisionsShareTheEnergyByTheRatio) {
     thermal += 0.5 * db_at(slot::ip_pdomain_mass, i) * u2;
   }
   EXPECT_NEAR(internal, ratio * thermal, 0.02 * ratio * thermal);
+}
+
+// The powder burn sets its particle step bound just before the particle
+// cycle: the driver keeps it, and the particle step lowers it further.
+TEST_F(ParticleTail, DriverKeepsThePowderBurnStepBound) {
+  const int32_t burn = ig(kPowderBurnPresent);
+  ig(kPowderBurnPresent) = 1;
+  rg(kParticleTimeStep) = 2e-9;
+  particle_domain_run_();
+  EXPECT_EQ(rg(kParticleTimeStep), 2e-9);
+  ig(kPowderBurnPresent) = burn;
+  // Without the powder burn each cycle starts from no bound.
+  rg(kParticleTimeStep) = 2e-9;
+  particle_domain_run_();
+  EXPECT_GT(rg(kParticleTimeStep), 2e-9);
+}
+
+// An eroding solid raises the particles-added word 1213, which the device
+// path of the step clears.
+TEST_F(ParticleTail, ErodedSolidRaisesTheParticlesAddedWord) {
+  ig(1213) = 0;
+  solid_2_particles_(1, 1);
+  EXPECT_EQ(ig(1213), 1);
+  EXPECT_EQ(ig(kNewParticlesFlag), 1);
+}
+
+// LOAD_DAMPING on a particle sub-domain: its particles inside the command's
+// geometry take the command's number (the others none), and each step
+// scales their velocities by exp(-c dt), the kinetic energy they lose going
+// into the damping energy.
+class ParticleDamping : public BuildTest {};
+
+TEST_F(ParticleDamping, SubdomainParticlesInsideTheGeometryAreDamped) {
+  read_deck_text(
+      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
+      "*CURVE\n        42       1.0       1.0\n                 0.0               500.0\n"
+      "                 1.0               500.0\n"
+      "*GEOMETRY_BOX\n\"left\"\n3, 0\n-1.0, -1.0, -1.0, 0.5, 2.0, 2.0\n"
+      "*PARTICLE_DOMAIN\n0, 0, 200\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+      "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n"
+      "*LOAD_DAMPING\n-7, 1, 42, 0.0, 0.0, 0.0, 3\n*END\n");
+  BuildState state;
+  run_build(state);
+  build_geometries_and_sets(state);
+  build_initial_states(state);
+  build_contact(state);
+  build_loads_outputs(state);
+  build_mass_scaling(state);
+  build_particles(state);
+  build_connectors(state);
+  const int32_t n = ig(kParticleCount);
+  ASSERT_GT(n, 0);
+  int32_t left = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const bool inside = db_at(slot::ip_pdomain_coord, 4 * (i - 1) + 1) <= 0.5f;
+    EXPECT_EQ(db_at(slot::ip_pdomain_damp, i), inside ? 1 : 0) << i;
+    left += inside ? 1 : 0;
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, n);
+  std::vector<float> before(db_view(slot::ip_pdomain_velo).span().begin(),
+                            db_view(slot::ip_pdomain_velo).span().end());
+  rg(kCurrentTime) = 1e-5;
+  rg(kTimeStep) = 2e-4;
+  rg(kDampingEnergy) = 0.0;
+  particle_damping_();
+  const double h = std::exp(-500.0 * 2e-4);
+  double lost = 0.0;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int a = 0; a < 3; ++a) {
+      const float v0 = before[4 * (i - 1) + a];
+      const float v = db_at(slot::ip_pdomain_velo, 4 * (i - 1) + a + 1);
+      if (db_at(slot::ip_pdomain_damp, i) == 1) {
+        EXPECT_NEAR(v, v0 * h, 1e-6 * std::fabs(v0)) << i;
+        lost += 0.5 * db_at(slot::ip_pdomain_mass, i) * (double{v0} * v0 - double{v} * v);
+      } else {
+        EXPECT_EQ(v, v0) << i;
+      }
+    }
+  EXPECT_GT(lost, 0.0);
+  EXPECT_NEAR(rg(kDampingEnergy), lost, 1e-9 * lost);
 }
 
 }  // namespace
