@@ -52,11 +52,7 @@ SLAB = Example("rc_slab", "slab.k", 1500)
 generator_values, write_deck, run = SLAB.generator_values, SLAB.write_deck, SLAB.run
 
 CELLS = "10"
-# The projectile run loses energy at the erosion of the concrete elements
-# ahead of it (each erosion next to the projectile drops the balance by some
-# 100 J here; with erosion off the balance holds within 0.1 %): its limit is
-# what the coarse copy holds, the blast's the target.
-LIMIT_PROJECTILE = 0.06
+LIMIT_PROJECTILE = 0.02
 LIMIT_BLAST = 0.02
 # Columns: sensor_rebar.out, node.out, merge.out.
 S_ID, S_SIG, S_EPS, S_RATE, S_SLIP = 1, 8, 12, 13, 15
