@@ -10,8 +10,10 @@ projectile  the run ends at its end time with exit 0; the energy balance
             the far sensor's bar stays elastic; no truss stress exceeds the
             hardening curve at its plastic strain times its rate factor
             (1 + rate / eps0)^C by more than 1e-3; a sensor that never slid
-            reports slip 0 exactly; every node of the fine zone on the tied
-            interface stays at its point of the coarse face (bilinear in the
+            reports slip 0 exactly; every rebar node that never slid
+            stays at its host point within 1e-9 of the fine element size
+            with slip 0 in the final dump; every node of the fine zone on
+            the tied interface stays at its point of the coarse face (bilinear in the
             face's nodes at its starting face coordinates) within 1e-9 of the
             element size in the final dump while the elements around its
             face stand and it still belongs to one of its own; the projectile stops or leaves with a
@@ -75,16 +77,54 @@ def curve_value(points, x):
     return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
 
 
-def dump_reals(path, name):
-    """The doubles of one named array of a dump."""
+def dump_reals(path, name, pool="r", kind="d"):
+    """The values of one named array of a dump (doubles of the real pool, or
+    with pool "i" and kind "i" the integers of the integer pool)."""
     restart = os.path.join(HERE, "..", "restart")
     if restart not in sys.path:
         sys.path.insert(0, restart)
     import struct
     import compare_dumps
-    dump, names = compare_dumps.Dump(path), compare_dumps.slot_names()["r"]
-    raw = compare_dumps.content(dump, "r", names.index(name), len(names))
-    return struct.unpack("<%dd" % (len(raw) // 8), raw)
+    dump, names = compare_dumps.Dump(path), compare_dumps.slot_names()[pool]
+    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
+    width = struct.calcsize(kind)
+    return struct.unpack("<%d%s" % (len(raw) // width, kind), raw)
+
+
+# Words of a rebar node's records (1-based, 100 per node): the host element
+# (0 once released) and the bond state (1 sliding) of the integer record;
+# the host point, the node's position, both at the last force transfer, and
+# the slip measure of the real record.
+R_WORDS, R_HOST, R_SLIDING, R_HOST_POINT, R_POINT, R_SLIP = 100, 3, 6, 34, 37, 44
+
+
+def bonded_offsets(folder, size):
+    """Largest distance, over the rebar nodes that never slid and still have
+    a host, of the node from its host point in the final dump, over the
+    element size; the largest |slip| of those nodes; their number."""
+    path = os.path.join(folder, "kestrom_database2.bin")
+    ints = dump_reals(path, "ip_rebar_inode", "i", "i")
+    reals = dump_reals(path, "ip_rebar_rnode")
+    worst, slip, count = 0.0, 0.0, 0
+    for r in range(len(ints) // R_WORDS):
+        i = lambda f: ints[R_WORDS * r + f - 1]
+        x = lambda f: reals[R_WORDS * r + f - 1]
+        if i(R_HOST) == 0 or i(R_SLIDING) != 0:
+            continue
+        gap = math.dist([x(R_HOST_POINT + c) for c in range(3)], [x(R_POINT + c) for c in range(3)])
+        worst, slip, count = max(worst, gap / size), max(slip, abs(x(R_SLIP))), count + 1
+    return worst, slip, count
+
+
+def check_bonded(slab, folder, cells):
+    """Every bonded rebar node at its host point within 1e-9 of the fine
+    element size, with slip 0."""
+    size = 0.5 * slab.HALF / cells
+    worst, slip, count = bonded_offsets(folder, size)
+    check(count > 0, "no bonded rebar node")
+    check(worst <= 1e-9, "a bonded rebar node is %.3g element sizes off its host point" % worst)
+    check(slip == 0.0, "a bonded rebar node has slip %g" % slip)
+    return worst, count
 
 
 def deck_mesh(folder):
@@ -223,13 +263,16 @@ def projectile(exe, generator, work):
     facts = check_projectile_run(slab, one, slab.SPEED, end)
     offset, tied = tied_offsets(slab, one, int(CELLS))
     check(tied > 0 and offset <= 1e-9, "a tied node is %.3g element sizes off its face" % offset)
+    bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    print("projectile: %d tied nodes within %.2g element sizes of their faces; "
+    print("projectile: %d bonded rebar nodes within %.2g element sizes of their host points; "
+          "%d tied nodes within %.2g element sizes of their faces; "
           "impact energy %.0f J, balance within %.2f %%; residual velocity %.0f m/s; "
           "%d trusses yielded, peak plastic strain %.4f (near sensor %.2e); "
           "%d .out files and %d frames alike at 1 and 8 threads; continued run bitwise" %
-          (tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"], facts["residual"],
+          (bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
+           facts["residual"],
            facts["yielded"], facts["peak_eps"], facts["near_eps"], outs, frames))
 
 
@@ -267,12 +310,14 @@ def blast(exe, generator, work):
     facts = check_blast_run(slab, one, end)
     offset, tied = tied_offsets(slab, one, int(CELLS))
     check(tied > 0 and offset <= 1e-9, "a tied node is %.3g element sizes off its face" % offset)
+    bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    print("blast: external work %.1f J, balance within %.2f %%; centre deflection %.2f mm; "
+    print("blast: %d bonded rebar nodes within %.2g element sizes of their host points; "
+          "external work %.1f J, balance within %.2f %%; centre deflection %.2f mm; "
           "delaminated %.4f m^2 of %.4f, energy %.2f J; %d .out files and %d frames alike at "
           "1 and 8 threads; continued run bitwise" %
-          (facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
+          (bars, bonded, facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
            facts["area"], facts["tied"], facts["delamination"], outs, frames))
 
 
