@@ -24,7 +24,8 @@ projectile  the run ends at its end time with exit 0; the energy balance
             "d=", the final dump is bitwise the whole run's and rebar.out,
             sensor_rebar.out and merge.out end with the whole run's rows;
             the keyword restart with its rebar and merge files is written at
-            every dump.
+            every dump, and a new run from the first of them runs to its end
+            with the written truss states and as many ties.
 blast       the air blast on the slab with its liner: the run ends at its end
             time with exit 0; the energy balance stays within LIMIT_BLAST of
             the blast's work; the centre of the back face deflects away from
@@ -38,6 +39,7 @@ usage: check_rc_slab.py <kestrom> <rc_slab.py> <case>
 import bisect
 import math
 import os
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -253,6 +255,79 @@ def threads_and_continuation(exe, one, eight, cont, continued):
     return outs, frames
 
 
+def tied_count(cells):
+    """Nodes of the fine zone on the tied interface: the planes x = ZONE and
+    y = ZONE of the fine block, (2 nz + 1) x (2 nt + 1) nodes each, their
+    common edge once."""
+    nz = nt = int(round(0.3 * cells))
+    return (2 * nt + 1) * (4 * nz + 1)
+
+
+def keyword_restart_run(exe, one, folder, tied):
+    """A new run from the keyword restart of the first dump (the state deck
+    with its rebar and merge files, after the deck's material, part and
+    command cards; the bars and the fine zone's tie come from the files): it
+    runs to its end; its first frame's bars
+    carry the written truss states, whose diameters, lengths, damage and
+    plastic strains are the dumped ones to the three digits of the file; it
+    ties as many nodes as the whole run did."""
+    blocks, block = [], None
+    for line in open(os.path.join(one, "slab.k")):
+        if line.startswith("*"):
+            block = [line.rstrip("\n")]
+            blocks.append(block)
+        elif block is not None:
+            block.append(line.rstrip("\n"))
+    left_out = ("*MERGE", "*COMPONENT_REBAR", "*INITIAL_VELOCITY", "*NODE", "*ELEMENT_SOLID",
+                "*OUTPUT_NODE", "*END")
+    lines = [l for b in blocks if b[0].strip() not in left_out for l in b]
+    restart = {}
+    for kind in ("", "_rebar", "_merge"):
+        with open(os.path.join(one, "kestrom_state%s1.k" % kind)) as f:
+            restart[kind] = [l.rstrip("\n") for l in f if l.strip() != "*END"]
+        lines += restart[kind]
+    os.makedirs(folder)
+    for name in os.listdir(one):
+        if name.startswith("kestrom_state") and name.endswith("1.bin"):
+            shutil.copy(os.path.join(one, name), folder)
+    with open(os.path.join(folder, "again.k"), "w") as f:
+        f.write("\n".join(lines + ["*END", ""]))
+    run(exe, folder, 1, ["i=again.k"])
+    states, on = [], False
+    for line in restart["_rebar"]:
+        if line.startswith("*"):
+            on = line.startswith("*INITIAL_STATE_REBAR")
+        elif on:
+            states.append([float(v) for v in line.split(",")])
+    check(states, "the rebar file holds no truss state")
+    db = zek.Database(folder)
+    first = db.frame(db.frames()[0][0])
+    bars = {r.name(8): r.floats(48) for r in first.records if r.kind() == 1031}
+    for name, column in (("Diameter", 1), ("Damage", 3), ("Effective plastic strain", 4),
+                         ("Axial stress", 5)):
+        got = bars[name]
+        check(len(got) == len(states), "%d trusses in the new run, %d written" %
+              (len(got), len(states)))
+        bad = [(k, g, w[column]) for k, (g, w) in enumerate(zip(got, states))
+               if abs(g - w[column]) > 1e-6 * abs(w[column]) + 1e-30]
+        check(not bad, "%s of the new run's trusses differs from the file: %s" % (name, bad[:3]))
+    dumped = dump_reals(os.path.join(one, "kestrom_database1.bin"), "ip_rebar_rtruss")
+    ids = dump_reals(os.path.join(one, "kestrom_database1.bin"), "ip_rebar_itruss", "i", "i")
+    by_id = {ids[100 * t + 11]: t for t in range(len(ids) // 100)}
+    for row in states:
+        t = by_id[int(row[0])]
+        # The state deck is written in the cycle after the dump, whose force
+        # update has moved the stresses on: diameter, length, damage and
+        # plastic strain are compared.
+        for column, word in ((1, 4), (2, 5), (3, 8), (4, 9)):
+            want = dumped[100 * t + word - 1]
+            check(abs(row[column] - want) <= 5e-3 * abs(want) + 1e-30,
+                  "truss %d word %d written as %g, dumped %g" % (row[0], word, row[column], want))
+    ties = sum(1 for l in restart["_merge"] if l.strip() and not l.startswith("*"))
+    check(ties == tied, "the merge file ties %d nodes, the whole run %d" % (ties, tied))
+    return len(states), ties
+
+
 def projectile(exe, generator, work):
     slab = generator_values(generator)
     end = slab.T_END[False]
@@ -266,12 +341,14 @@ def projectile(exe, generator, work):
     bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    print("projectile: %d bonded rebar nodes within %.2g element sizes of their host points; "
+    trusses, ties = keyword_restart_run(exe, one, os.path.join(work, "again"), tied_count(int(CELLS)))
+    print("projectile: a new run from the keyword restart starts with the %d written truss "
+          "states and %d ties; %d bonded rebar nodes within %.2g element sizes of their host points; "
           "%d tied nodes within %.2g element sizes of their faces; "
           "impact energy %.0f J, balance within %.2f %%; residual velocity %.0f m/s; "
           "%d trusses yielded, peak plastic strain %.4f (near sensor %.2e); "
           "%d .out files and %d frames alike at 1 and 8 threads; continued run bitwise" %
-          (bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
+          (trusses, ties, bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
            facts["residual"],
            facts["yielded"], facts["peak_eps"], facts["near_eps"], outs, frames))
 
