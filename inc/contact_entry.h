@@ -16,6 +16,13 @@ void contact_efc_();
 // and the first penetration deeper than half the element thickness.
 void contact_notes_();
 void init_contact_2_();
+// After elements have failed in the cycle, with the worker joined: the
+// pairs of the cycle's force pass one of whose triangles belongs to a failed
+// element leave the contact with their face, and the elastic energy of their
+// penalty springs, which the next pass no longer counts, is added to the
+// command's running damping energy (dissipated by the contact). Returns the
+// energy booked; each pair is booked once.
+double csup_book_failed_face_energy_();
 void contact_penetration_relaxation_();
 void contact_penetration_relaxation_output_();
 // Output services: nodal impulses (contact_pressure_) and nodal pressures,

@@ -291,6 +291,24 @@ void rebar_transfer_forces_1_() {
       rglob(inode(r, kNodePart), 5) += q.dissipated;
     }
   }
+  // The slip spring of a node starts loaded to the bond strength when its
+  // bond first fails, an energy that no force has put in: its elastic energy
+  // counts from that start, 1/2 A (tau_b |l| - tau_max 0.01 sqrt(A)), in the
+  // elastic energy of the node's rebar part, so that the energy the spring
+  // gives back as it unloads is not created. A released node keeps its last.
+  // Under a bond curve the spring's stiffness follows the strength, and its
+  // energy is no function of the slip measure alone: those nodes are left
+  // as they are.
+  for (int32_t r = 1; r <= n; ++r) {
+    if (inode(r, kNodeBond) != 1 || std::nearbyint(rnode(r, kNodeBondCurve)) != 0.0) continue;
+    const double area = rnode(r, kNodeBondArea);
+    if (!(area > 0.0)) continue;
+    const double start = rnode(r, kNodeBondStrength) * 0.01 * std::sqrt(area);
+    const double e =
+        0.5 * area * (rnode(r, kNodeBondStress) * std::fabs(rnode(r, kNodeSlip)) - start);
+    rg(kRebarEnergyFirst + 1) += e;
+    rglob(inode(r, kNodePart), 3) += e;
+  }
 }
 
 void rebar_update_velo_1_() {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contact/contact_face_heat.h"
 #include "contact/contact_records.h"
+#include "contact_entry.h"
 #include "curves.h"
 #include "database.h"
 #include "element_state.h"
@@ -20,6 +22,16 @@ constexpr int kPartWords = 1000;  // ip_part_rdata per part
 constexpr int kPartContactFlag = 60;
 constexpr int kFaceWords = 48;         // ip_csup_xf per face
 constexpr int kVarSlidingSpeed = 169;  // vtang
+
+// A pair of the current pass that holds elastic energy.
+struct PairEnergy {
+  int32_t cid, tri_i, tri_j;
+  double energy;
+};
+std::vector<PairEnergy>& pass_energies() {
+  static std::vector<PairEnergy> pairs;
+  return pairs;
+}
 
 // What the pair body asks of the host: face shape functions of the element
 // library, node normals, mass-scaling factors, and the friction and wear
@@ -227,6 +239,8 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
   // Sums of the command.
   for (int d = 0; d < 3; ++d) rdat(rd::kForceSumX + d) += std::fabs(r.force[d]);
   rdat(rd::kElasticEnergy) += r.elastic_energy;
+  if (r.elastic_energy != 0.0)
+    pass_energies().push_back({cid, call.tri_i, call.tri_j, r.elastic_energy});
   rdat(rd::kFrictionWork) += r.friction_work;
   rdat(rd::kDampingWork) += r.damping_work;
   rdat(rd::kContactArea) += r.contact_area;
@@ -315,6 +329,29 @@ double csup_mscale_factor_of_(int32_t element, int32_t family) {
 double csup_mscale_factor_(int32_t triangle) {
   return csup_mscale_factor_of_(db_at(slot::ip_csup_element, 2LL * triangle - 1),
                                 db_at(slot::ip_csup_element, 2LL * triangle));
+}
+
+void csup_clear_pass_energies_() {
+  pass_energies().clear();
+}
+
+double csup_book_failed_face_energy_() {
+  const auto element = db_view(slot::ip_csup_element);
+  const auto failed = [&](int32_t t) {
+    if (t < 1 || 2 * int64_t{t} > static_cast<int64_t>(element.size())) return false;
+    const int32_t index = element[2 * (t - 1)], family = element[2 * (t - 1) + 1];
+    return index >= 1 && element_fail_(index, family) != 0;
+  };
+  const int32_t commands = ig(kContactCount);
+  double booked = 0.0;
+  for (const PairEnergy& p : pass_energies()) {
+    if (p.cid < 1 || p.cid > commands || !(failed(p.tri_i) || failed(p.tri_j))) continue;
+    contact_rdat(p.cid, csup_rdat::kDampingEnergy) += p.energy;
+    booked += p.energy;
+  }
+  // Booked once: a later erosion of the cycle finds the list empty.
+  pass_energies().clear();
+  return booked;
 }
 
 void csup_publish_contact_variables_(const CsupContactVariables& v) {

@@ -141,5 +141,9 @@ int32_t csup_triangle_to_triangle_gpu_(const CsupPairCall& call, const CsupListC
 double csup_mscale_factor_(int32_t triangle);
 double csup_mscale_factor_of_(int32_t element, int32_t family);
 
+// Clears the pairs that hold elastic energy, before a force pass adds the
+// pass's (csup_book_failed_face_energy_, contact_entry.h, reads them).
+void csup_clear_pass_energies_();
+
 // Publishes the contact variables that friction and wear functions read.
 void csup_publish_contact_variables_(const CsupContactVariables& v);

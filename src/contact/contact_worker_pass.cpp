@@ -114,6 +114,7 @@ CsupPassArrays model_arrays() {
 
 void csup_cpu_(int32_t step_parity) {
   ModelEnv env{csup_pair_arrays_(step_parity)};
+  csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();
   a.xc = env.pair_arrays.xc;
   a.node_coord = first(db_view(slot::ip_node_coord));
@@ -126,6 +127,7 @@ void csup_cpu_(int32_t step_parity) {
 // the pass reads them.
 void csup_gpu_(int32_t step_parity) {
   DeviceEnv env{ModelEnv{csup_pair_arrays_(step_parity)}};
+  csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();
   a.xc = env.pair_arrays.xc;
   a.node_coord = first(db_view(slot::ip_node_coord));

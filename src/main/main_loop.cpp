@@ -210,6 +210,7 @@ void first_cycle_output() {
 // Steps 26-27: topology refresh after erosion.
 void topology_refresh() {
   if (ig(kErosionFlag) > 0) {
+    if (ig(kContactCount) >= 1) csup_book_failed_face_energy_();
     mark_exterior_faces_();
     init_geo_update_free_();
     if (ig(kLegacyContactCounter) != 0 || ig(kParticleDomainPresent) != 0 || ig(kSphPresent) != 0)

@@ -551,6 +551,35 @@ node_update::Motion node_motion(double dt) {
                              reals(slot::ip_node_acc)};
 }
 
+// The velocities the merged nodes take from their masters in the coordinate
+// update, given to them ahead of it: the rebar velocity update, which runs
+// between the two steps, then interpolates a bonded bar's velocity from the
+// velocities with which its host's nodes move, and the bar stays at its host
+// point also in an element with merged nodes. A node whose merge the update
+// releases (a master set free) or has released keeps its own. The coordinate
+// update sets the same velocities again.
+void merged_node_velocities(int32_t levels) {
+  const DbView<int32_t> n2f = db_view(slot::ip_merge_n2f);
+  const int32_t* free_flag = ints(slot::ip_node_free);
+  const int32_t* jcon1 = ints(slot::ip_jcon1);
+  const int32_t* jcon2 = ints(slot::ip_jcon2);
+  const double* scon2 = reals(slot::ip_scon2);
+  double* velo = reals(slot::ip_node_velo);
+  const LevelList merged_list = merged_levels();
+  for (int32_t l = 1; l <= levels; ++l)
+    merged_list.each(l, [&](int32_t j) {
+      const int64_t k = j - 1;
+      if (free_flag[k] == 1 || (j <= n2f.size() && n2f[k] < 0)) return;
+      double v[3] = {0.0, 0.0, 0.0};
+      for (int32_t e = jcon1[2 * k] - 1; e < jcon1[2 * k + 2] - 1; ++e) {
+        const int64_t m = jcon2[e] - 1;
+        if (free_flag[m] == 1 && j <= n2f.size()) return;
+        for (int c = 0; c < 3; ++c) v[c] += scon2[3 * e] * velo[3 * m + c];
+      }
+      for (int c = 0; c < 3; ++c) velo[3 * k + c] = v[c];
+    });
+}
+
 void move_by_levels(int32_t levels, double dt) {
   const node_update::Motion m = node_motion(dt);
   const LevelList free_list = free_levels();
@@ -1093,7 +1122,10 @@ void time_integration_() {
     prescribed_coordinates(n);
   } else {
     if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
-    if (ig(kRebarTrussCount) > 0) rebar_update_velo_();
+    if (ig(kRebarTrussCount) > 0) {
+      if (n > 0 && ig(kMergeLevelCount) > 0) merged_node_velocities(ig(kMergeLevelCount));
+      rebar_update_velo_();
+    }
     time_integration_2_();
   }
   if (ig(kPenetrationRelaxation) != 0) contact_penetration_relaxation_();

@@ -78,6 +78,12 @@ foreach(case gaps rod bullet)
   set_tests_properties(deck.contact_step_${case} PROPERTIES TIMEOUT ${_ct_taylor_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
+# A steel block erodes its way into a concrete column: the penalty springs of
+# the eroded faces leave with their energy counted, and the balance holds.
+add_test(NAME deck.contact_eroding_target
+         COMMAND ${_ct_python} ${_ct}/check_eroding_target.py $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.contact_eroding_target PROPERTIES TIMEOUT ${_ct_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=2")
 
 # Penetration relaxation: the RELOCATE_NODE file of the pushed-out nodes and a
 # second run that starts from it.

@@ -9,7 +9,8 @@
 # points and counts its kinetic energy once; a bar pulled out of a held
 # block holds the bond cap tauf pi d L_e while sliding, dissipates the cap
 # times its slip, slips not at all below tauf, follows a softening bond
-# curve, and keeps the energy balance, also when the pull starts late; with
+# curve, and keeps the energy balance, also when the pull starts late and
+# when the bar is pushed back and its slip springs unload; with
 # CONTACT_REBAR a free bar rests on a held block at m g / k per node, the
 # faces carrying its weight and the contact forces summing to 0, is caught
 # when dropped onto it, and a bar is never pushed by its own host part; the
@@ -30,7 +31,7 @@ else()
 endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
-             pullout pullout_curve contact_rest contact_exclusions restart_block continued
+             pullout pullout_back pullout_curve contact_rest contact_exclusions restart_block continued
              gpu_switch hinge critical_truss continued_failed)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})

@@ -10,8 +10,10 @@ projectile  the run ends at its end time with exit 0; the energy balance
             the far sensor's bar stays elastic; no truss stress exceeds the
             hardening curve at its plastic strain times its rate factor
             (1 + rate / eps0)^C by more than 1e-3; a sensor that never slid
-            reports slip 0 exactly; every node of the fine zone on the tied
-            interface stays at its point of the coarse face (bilinear in the
+            reports slip 0 exactly; every rebar node that never slid
+            stays at its host point within 1e-9 of the fine element size
+            with slip 0 in the final dump; every node of the fine zone on
+            the tied interface stays at its point of the coarse face (bilinear in the
             face's nodes at its starting face coordinates) within 1e-9 of the
             element size in the final dump while the elements around its
             face stand and it still belongs to one of its own; the projectile stops or leaves with a
@@ -22,7 +24,8 @@ projectile  the run ends at its end time with exit 0; the energy balance
             "d=", the final dump is bitwise the whole run's and rebar.out,
             sensor_rebar.out and merge.out end with the whole run's rows;
             the keyword restart with its rebar and merge files is written at
-            every dump.
+            every dump, and a new run from the first of them runs to its end
+            with the written truss states and as many ties.
 blast       the air blast on the slab with its liner: the run ends at its end
             time with exit 0; the energy balance stays within LIMIT_BLAST of
             the blast's work; the centre of the back face deflects away from
@@ -36,6 +39,7 @@ usage: check_rc_slab.py <kestrom> <rc_slab.py> <case>
 import bisect
 import math
 import os
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -52,11 +56,7 @@ SLAB = Example("rc_slab", "slab.k", 1500)
 generator_values, write_deck, run = SLAB.generator_values, SLAB.write_deck, SLAB.run
 
 CELLS = "10"
-# The projectile run loses energy at the erosion of the concrete elements
-# ahead of it (each erosion next to the projectile drops the balance by some
-# 100 J here; with erosion off the balance holds within 0.1 %): its limit is
-# what the coarse copy holds, the blast's the target.
-LIMIT_PROJECTILE = 0.06
+LIMIT_PROJECTILE = 0.02
 LIMIT_BLAST = 0.02
 # Columns: sensor_rebar.out, node.out, merge.out.
 S_ID, S_SIG, S_EPS, S_RATE, S_SLIP = 1, 8, 12, 13, 15
@@ -79,16 +79,54 @@ def curve_value(points, x):
     return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
 
 
-def dump_reals(path, name):
-    """The doubles of one named array of a dump."""
+def dump_reals(path, name, pool="r", kind="d"):
+    """The values of one named array of a dump (doubles of the real pool, or
+    with pool "i" and kind "i" the integers of the integer pool)."""
     restart = os.path.join(HERE, "..", "restart")
     if restart not in sys.path:
         sys.path.insert(0, restart)
     import struct
     import compare_dumps
-    dump, names = compare_dumps.Dump(path), compare_dumps.slot_names()["r"]
-    raw = compare_dumps.content(dump, "r", names.index(name), len(names))
-    return struct.unpack("<%dd" % (len(raw) // 8), raw)
+    dump, names = compare_dumps.Dump(path), compare_dumps.slot_names()[pool]
+    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
+    width = struct.calcsize(kind)
+    return struct.unpack("<%d%s" % (len(raw) // width, kind), raw)
+
+
+# Words of a rebar node's records (1-based, 100 per node): the host element
+# (0 once released) and the bond state (1 sliding) of the integer record;
+# the host point, the node's position, both at the last force transfer, and
+# the slip measure of the real record.
+R_WORDS, R_HOST, R_SLIDING, R_HOST_POINT, R_POINT, R_SLIP = 100, 3, 6, 34, 37, 44
+
+
+def bonded_offsets(folder, size):
+    """Largest distance, over the rebar nodes that never slid and still have
+    a host, of the node from its host point in the final dump, over the
+    element size; the largest |slip| of those nodes; their number."""
+    path = os.path.join(folder, "kestrom_database2.bin")
+    ints = dump_reals(path, "ip_rebar_inode", "i", "i")
+    reals = dump_reals(path, "ip_rebar_rnode")
+    worst, slip, count = 0.0, 0.0, 0
+    for r in range(len(ints) // R_WORDS):
+        i = lambda f: ints[R_WORDS * r + f - 1]
+        x = lambda f: reals[R_WORDS * r + f - 1]
+        if i(R_HOST) == 0 or i(R_SLIDING) != 0:
+            continue
+        gap = math.dist([x(R_HOST_POINT + c) for c in range(3)], [x(R_POINT + c) for c in range(3)])
+        worst, slip, count = max(worst, gap / size), max(slip, abs(x(R_SLIP))), count + 1
+    return worst, slip, count
+
+
+def check_bonded(slab, folder, cells):
+    """Every bonded rebar node at its host point within 1e-9 of the fine
+    element size, with slip 0."""
+    size = 0.5 * slab.HALF / cells
+    worst, slip, count = bonded_offsets(folder, size)
+    check(count > 0, "no bonded rebar node")
+    check(worst <= 1e-9, "a bonded rebar node is %.3g element sizes off its host point" % worst)
+    check(slip == 0.0, "a bonded rebar node has slip %g" % slip)
+    return worst, count
 
 
 def deck_mesh(folder):
@@ -217,6 +255,79 @@ def threads_and_continuation(exe, one, eight, cont, continued):
     return outs, frames
 
 
+def tied_count(cells):
+    """Nodes of the fine zone on the tied interface: the planes x = ZONE and
+    y = ZONE of the fine block, (2 nz + 1) x (2 nt + 1) nodes each, their
+    common edge once."""
+    nz = nt = int(round(0.3 * cells))
+    return (2 * nt + 1) * (4 * nz + 1)
+
+
+def keyword_restart_run(exe, one, folder, tied):
+    """A new run from the keyword restart of the first dump (the state deck
+    with its rebar and merge files, after the deck's material, part and
+    command cards; the bars and the fine zone's tie come from the files): it
+    runs to its end; its first frame's bars
+    carry the written truss states, whose diameters, lengths, damage and
+    plastic strains are the dumped ones to the three digits of the file; it
+    ties as many nodes as the whole run did."""
+    blocks, block = [], None
+    for line in open(os.path.join(one, "slab.k")):
+        if line.startswith("*"):
+            block = [line.rstrip("\n")]
+            blocks.append(block)
+        elif block is not None:
+            block.append(line.rstrip("\n"))
+    left_out = ("*MERGE", "*COMPONENT_REBAR", "*INITIAL_VELOCITY", "*NODE", "*ELEMENT_SOLID",
+                "*OUTPUT_NODE", "*END")
+    lines = [l for b in blocks if b[0].strip() not in left_out for l in b]
+    restart = {}
+    for kind in ("", "_rebar", "_merge"):
+        with open(os.path.join(one, "kestrom_state%s1.k" % kind)) as f:
+            restart[kind] = [l.rstrip("\n") for l in f if l.strip() != "*END"]
+        lines += restart[kind]
+    os.makedirs(folder)
+    for name in os.listdir(one):
+        if name.startswith("kestrom_state") and name.endswith("1.bin"):
+            shutil.copy(os.path.join(one, name), folder)
+    with open(os.path.join(folder, "again.k"), "w") as f:
+        f.write("\n".join(lines + ["*END", ""]))
+    run(exe, folder, 1, ["i=again.k"])
+    states, on = [], False
+    for line in restart["_rebar"]:
+        if line.startswith("*"):
+            on = line.startswith("*INITIAL_STATE_REBAR")
+        elif on:
+            states.append([float(v) for v in line.split(",")])
+    check(states, "the rebar file holds no truss state")
+    db = zek.Database(folder)
+    first = db.frame(db.frames()[0][0])
+    bars = {r.name(8): r.floats(48) for r in first.records if r.kind() == 1031}
+    for name, column in (("Diameter", 1), ("Damage", 3), ("Effective plastic strain", 4),
+                         ("Axial stress", 5)):
+        got = bars[name]
+        check(len(got) == len(states), "%d trusses in the new run, %d written" %
+              (len(got), len(states)))
+        bad = [(k, g, w[column]) for k, (g, w) in enumerate(zip(got, states))
+               if abs(g - w[column]) > 1e-6 * abs(w[column]) + 1e-30]
+        check(not bad, "%s of the new run's trusses differs from the file: %s" % (name, bad[:3]))
+    dumped = dump_reals(os.path.join(one, "kestrom_database1.bin"), "ip_rebar_rtruss")
+    ids = dump_reals(os.path.join(one, "kestrom_database1.bin"), "ip_rebar_itruss", "i", "i")
+    by_id = {ids[100 * t + 11]: t for t in range(len(ids) // 100)}
+    for row in states:
+        t = by_id[int(row[0])]
+        # The state deck is written in the cycle after the dump, whose force
+        # update has moved the stresses on: diameter, length, damage and
+        # plastic strain are compared.
+        for column, word in ((1, 4), (2, 5), (3, 8), (4, 9)):
+            want = dumped[100 * t + word - 1]
+            check(abs(row[column] - want) <= 5e-3 * abs(want) + 1e-30,
+                  "truss %d word %d written as %g, dumped %g" % (row[0], word, row[column], want))
+    ties = sum(1 for l in restart["_merge"] if l.strip() and not l.startswith("*"))
+    check(ties == tied, "the merge file ties %d nodes, the whole run %d" % (ties, tied))
+    return len(states), ties
+
+
 def projectile(exe, generator, work):
     slab = generator_values(generator)
     end = slab.T_END[False]
@@ -227,13 +338,18 @@ def projectile(exe, generator, work):
     facts = check_projectile_run(slab, one, slab.SPEED, end)
     offset, tied = tied_offsets(slab, one, int(CELLS))
     check(tied > 0 and offset <= 1e-9, "a tied node is %.3g element sizes off its face" % offset)
+    bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    print("projectile: %d tied nodes within %.2g element sizes of their faces; "
+    trusses, ties = keyword_restart_run(exe, one, os.path.join(work, "again"), tied_count(int(CELLS)))
+    print("projectile: a new run from the keyword restart starts with the %d written truss "
+          "states and %d ties; %d bonded rebar nodes within %.2g element sizes of their host points; "
+          "%d tied nodes within %.2g element sizes of their faces; "
           "impact energy %.0f J, balance within %.2f %%; residual velocity %.0f m/s; "
           "%d trusses yielded, peak plastic strain %.4f (near sensor %.2e); "
           "%d .out files and %d frames alike at 1 and 8 threads; continued run bitwise" %
-          (tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"], facts["residual"],
+          (trusses, ties, bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
+           facts["residual"],
            facts["yielded"], facts["peak_eps"], facts["near_eps"], outs, frames))
 
 
@@ -271,12 +387,14 @@ def blast(exe, generator, work):
     facts = check_blast_run(slab, one, end)
     offset, tied = tied_offsets(slab, one, int(CELLS))
     check(tied > 0 and offset <= 1e-9, "a tied node is %.3g element sizes off its face" % offset)
+    bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    print("blast: external work %.1f J, balance within %.2f %%; centre deflection %.2f mm; "
+    print("blast: %d bonded rebar nodes within %.2g element sizes of their host points; "
+          "external work %.1f J, balance within %.2f %%; centre deflection %.2f mm; "
           "delaminated %.4f m^2 of %.4f, energy %.2f J; %d .out files and %d frames alike at "
           "1 and 8 threads; continued run bitwise" %
-          (facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
+          (bars, bonded, facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
            facts["area"], facts["tied"], facts["delamination"], outs, frames))
 
 

@@ -448,6 +448,24 @@ def pullout(exe, work):
     print("pullout bonded: no slip below tauf")
 
 
+def pullout_back(exe, work):
+    """Drawn 1 mm out of the held block and pushed back to 0.3 mm: the slip
+    springs of the sliding nodes unload through their elastic range and the
+    bar slides back. The springs started loaded to the bond strength when
+    the bond failed, which no force paid for: counted from that start, the
+    energy balance stays within 1 % of the work (the springs' start energy,
+    1/2 tauf A 0.01 sqrt(A) a node, is some 14 % of it)."""
+    tauf, t_end = 1e6, 0.02
+    half = [(t, u) for t, u in smooth_pull(1e-3, 0.5 * t_end)[:-1]]
+    back = [(0.5 * t_end + t, 1e-3 - u) for t, u in smooth_pull(0.7e-3, 0.5 * t_end)[1:]]
+    run_deck_ok(exe, pullout_deck(t_end, tauf, half + back, t_end / 100), work, "pullout.k")
+    ws = [r[R_WS] for r in rebar_rows(work)]
+    check(ws[-1] > ws[len(ws) // 2] > 0.0, "the bar did not slide back: %s" % ws[-3:])
+    balance, work_done = energy_balance(work)
+    check(balance <= 1e-2 * work_done, "energy balance %g of work %g" % (balance, work_done))
+    print("pullout_back: Ws %.5g, balance %.3g of %.3g" % (ws[-1], balance, work_done))
+
+
 def pullout_curve(exe, work):
     """A bond strength falling with the slip from tauf to tauf / 2 between
     slips of 1 and 2 mm, in a bar with every material parameter given
@@ -770,7 +788,7 @@ if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
-                   "translate_spin": translate_spin, "pullout": pullout,
+                   "translate_spin": translate_spin, "pullout": pullout, "pullout_back": pullout_back,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
