@@ -24,7 +24,7 @@ endforeach()
 # Gas particles against the structure (particles/run_contact_case.py): the
 # walls of a closed box of ideal gas feel its pressure, and an air slug
 # hands its momentum to a free plate.
-foreach(case ideal_gas)
+foreach(case ideal_gas slug)
   add_test(NAME deck.particles.contact_${case}
            COMMAND ${_particles_python} ${_particles}/run_contact_case.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -158,7 +158,84 @@ def ideal_gas(exe, folder):
               "t = %g: particle energy %.6e, at start %.6e" % (r[0], r[1] + r[2], e0))
 
 
-CASES = {"ideal_gas": ideal_gas}
+# ---- an air slug onto a free plate --------------------------------------------------------
+
+SLUG = dict(rho=100.0, e=250.0, gamma=1.4, covolume=0.001, molar=0.029)
+V0 = 200.0
+
+
+def slug_deck(count, termination, t_ascii):
+    """A cold dense air slug (z 0.3..0.5, the whole box across) carried at
+    start by the velocity V0 of part 3 (its elements are no contact faces and
+    meet nothing), onto the free steel plate part 2 at z 0.7..0.72. The side
+    walls of the domain reflect, its ends let particles out."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
+           "*OUTPUT", "0.0, %.6e" % t_ascii,
+           "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL,
+           "*PART", '"plate"', "2, 1", "*PART", '"carrier"', "3, 1"]
+    nodes, elements = plate(2, 1, 1, (-0.05, -0.05, 0.7), (1.05, 1.05, 0.72), 4)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    nodes, elements = hexl(3, 1001, 1001, (0.0, 0.0, 0.3), (1.0, 1.0, 0.5))
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    out += ["*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, %g" % V0,
+            "*PARTICLE_DOMAIN", "6, 2, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
+            "0.0, 0.0, 0.0, 1.0, 1.0, 1.2", "1, 1, 0, 1, 1, 0", "0.0, 0, 0",
+            "*GEOMETRY_PART", '"slug"', "7, 0", "3.0"]
+    out += air_card(7, **SLUG)
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def printed_half(v):
+    """Half a unit of the last digit of an e13.5 value."""
+    return 0.0 if v == 0.0 else 0.5e-5 * 10.0 ** (math.floor(math.log10(abs(v))) + 1)
+
+
+def slug(exe, folder):
+    """The particle rows and the contact file hold the state before the gas
+    contact of their cycle, the part file the plate after that cycle's
+    forces: during the impact the plate runs one contact pass ahead, so the
+    balance at every output is taken with the impulse the contact booked,
+    the plate is checked between the impulse of its row and of the next, and
+    gas plus plate equal the slug's momentum before and after the impact."""
+    out = run_both(exe, slug_deck(10000, 2.5e-3, 2.5e-5), folder,
+                   ("particle_contact.out", "particle_domain.out", "part.out"))
+    domain = rows(os.path.join(out, "particle_domain.out"))
+    body = [r for r in rows(os.path.join(out, "part.out")) if int(r[1]) == 2]
+    booked = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 2]
+    check(len(domain) == len(body) == len(booked) and len(domain) > 50,
+          "%d domain rows, %d plate rows, %d contact rows" % (len(domain), len(body), len(booked)))
+    p0 = domain[0][18]  # z momentum of the air
+    mass = p0 / V0
+    check(abs(mass - SLUG["rho"] * 0.2) <= 0.02 * SLUG["rho"] * 0.2,
+          "slug mass %.5e, expected %.5e" % (mass, SLUG["rho"] * 0.2))
+    for k, (gas, plate, imp) in enumerate(zip(domain, body, booked)):
+        check(abs(gas[0] - plate[0]) <= 1e-9 and abs(gas[0] - imp[0]) <= 1e-9,
+              "rows at %g, %g and %g" % (gas[0], plate[0], imp[0]))
+        total = gas[18] + imp[4]
+        allowed = 1e-5 * abs(p0) + printed_half(gas[18]) + printed_half(imp[4])
+        check(abs(total - p0) <= allowed, "t = %g: particle %.6e + booked %.6e = %.6e, slug %.6e"
+              % (gas[0], gas[18], imp[4], total, p0))
+        ahead = booked[min(k + 1, len(booked) - 1)][4]
+        floor = 1e-9 * abs(p0)  # the standing plate's round-off
+        check(imp[4] - printed_half(imp[4]) - floor <= plate[17]
+              <= ahead + printed_half(ahead) + floor,
+              "t = %g: plate %.6e outside the booked %.6e .. %.6e" % (gas[0], plate[17], imp[4],
+                                                                      ahead))
+    for gas, plate in ((domain[1], body[1]), (domain[-1], body[-1])):
+        total = gas[18] + plate[17]
+        allowed = 1e-5 * abs(p0) + printed_half(gas[18]) + printed_half(plate[17])
+        check(abs(total - p0) <= allowed, "t = %g: particle %.6e + plate %.6e = %.6e, slug %.6e"
+              % (gas[0], gas[18], plate[17], total, p0))
+    check(booked[-1][4] - booked[-2][4] == 0.0, "the impact is not over at the end")
+    final = body[-1][17]
+    check(mass * V0 <= final <= 2.0 * mass * V0,
+          "plate momentum %.5e outside m v0 .. 2 m v0 = %.5e .. %.5e"
+          % (final, mass * V0, 2 * mass * V0))
+
+
+CASES = {"ideal_gas": ideal_gas, "slug": slug}
+
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particles_contact"))
