@@ -234,6 +234,48 @@ def slug(exe, folder):
           % (final, mass * V0, 2 * mass * V0))
 
 
+# ---- a TNT charge in front of a fixed plate ---------------------------------------------------
+
+CHARGE = 1.0      # kg TNT
+STANDOFF = 2.0    # m: Z = 2 m/kg^(1/3)
+RHO_TNT = 1630.0
+
+
+def blast_plate(extra, termination, t_ascii):
+    """The fixed steel plate 1 x 1 x 0.05 m (part 1, 4 x 4 elements) whose
+    front face z = STANDOFF faces the charge at the origin."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
+           "*OUTPUT", "0.0, %.6e" % t_ascii,
+           "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL, "*PART", '"plate"', "1, 1"]
+    nodes, elements = plate(1, 1, 1, (-0.5, -0.5, STANDOFF), (0.5, 0.5, STANDOFF + 0.05), 4)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + ["*BC_MOTION", "6, 1, 7, 0"]
+    return "\n".join(out + extra + ["*END"]) + "\n"
+
+
+def blast_particles_deck(count, termination, t_ascii):
+    """Air over the domain box, which ends just behind the plate's front face
+    (no air behind the plate), and the TNT sphere detonated at its centre.
+    The box walls reflect, far enough that the shock they send back reaches
+    the plate's centre after its positive phase."""
+    radius = (3.0 * CHARGE / (4.0 * math.pi * RHO_TNT)) ** (1.0 / 3.0)
+    return blast_plate([
+        "*PARTICLE_DOMAIN", "6, 1, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
+        "-1.5, -1.5, -1.5, 1.5, 1.5, %.3f" % (STANDOFF + 0.02), "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
+        "*PARTICLE_AIR", '"air"', "1, 0", "AIR                          0", "0.0", "0.0",
+        "*GEOMETRY_SPHERE", '"charge"', "2, 0", "0.0, 0.0, 0.0, %.5f" % radius,
+        "*PARTICLE_HE", '"charge"', "2, 0", "TNT                          2", "0.0", "0.0",
+        "*PARTICLE_DETONATION", "2, 0", "0.0, 0.0, 0.0, 0.0, 0.0, 0, 0, 0"],
+        termination, t_ascii)
+
+
+def blast_reference_deck(termination, t_ascii):
+    """The same plate under LOAD_AIR_BLAST of the same charge in free air,
+    positive phase only."""
+    return blast_plate([
+        "*LOAD_AIR_BLAST", '"charge"', "7",
+        "6, 1, %g, 0.0, 0.0, 0.0, 0, 0" % CHARGE, "0, 0, 0.0, 0, 0.0"], termination, t_ascii)
+
+
 CASES = {"ideal_gas": ideal_gas, "slug": slug}
 
 
