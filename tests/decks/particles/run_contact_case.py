@@ -10,7 +10,12 @@ of physics:
   particle energy stays;
 - slug: an air slug at v0 onto a free flat plate in an open domain: particle
   plus plate momentum stays that of the slug, and the plate takes between
-  m v0 and 2 m v0.
+  m v0 and 2 m v0;
+- blast (blast_long with ten times the particles): a TNT sphere detonated
+  at its centre facing a fixed steel plate at Z = 2 m/kg^(1/3): the plate's
+  overpressure impulse and the shock's arrival against LOAD_AIR_BLAST.
+  Particle counts: 3.06e4 (CI: impulse 218 N s against 232, -6 %; arrival
+  1.66 ms against 2.17 ms, -23 %), 3e5 (long).
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..7 from air, 8..10 from HE, ..., 17 largest penetration.
@@ -276,7 +281,87 @@ def blast_reference_deck(termination, t_ascii):
         "6, 1, %g, 0.0, 0.0, 0.0, 0, 0" % CHARGE, "0, 0, 0.0, 0, 0.0"], termination, t_ascii)
 
 
-CASES = {"ideal_gas": ideal_gas, "slug": slug}
+def integrate(points):
+    """Running trapezoidal integral of (t, f) points."""
+    out, total = [(points[0][0], 0.0)], 0.0
+    for (t0, f0), (t1, f1) in zip(points, points[1:]):
+        total += 0.5 * (f0 + f1) * (t1 - t0)
+        out.append((t1, total))
+    return out
+
+
+def at(points, t):
+    """Linear interpolation of (t, y) points at t."""
+    for (t0, y0), (t1, y1) in zip(points, points[1:]):
+        if t0 <= t <= t1:
+            return y0 + (y1 - y0) * (t - t0) / (t1 - t0) if t1 > t0 else y1
+    return points[-1][1]
+
+
+def reaching(points, level):
+    """First time the (t, y) points reach level."""
+    for (t0, y0), (t1, y1) in zip(points, points[1:]):
+        if y1 >= level:
+            return t0 + (t1 - t0) * (level - y0) / (y1 - y0) if y1 > y0 else t1
+    return points[-1][0]
+
+
+def blast(exe, folder, count=30000, impulse_tolerance=0.4, arrival_tolerance=0.4):
+    """The plate's normal overpressure impulse over the positive phase and
+    the arrival of the shock (the time its impulse reaches a fifth of that
+    of the positive phase) against LOAD_AIR_BLAST on the same plate (the
+    force on the fixed plate is its reaction in "prescribed.out"). The
+    particles also carry the ambient pressure: the impulse rate before any
+    particle of the charge arrives is taken off as a line."""
+    termination, t_ascii = 4.2e-3, 2.0e-5
+    ref = os.path.join(folder, "reference")
+    run_deck_ok(exe, blast_reference_deck(termination, t_ascii), ref, "blast.k", threads=2)
+    force = [(r[0], -r[8]) for r in rows(os.path.join(ref, "prescribed.out")) if int(r[1]) == 1]
+    peak = max(p[1] for p in force)
+    positive = [p for p in force if p[1] > 1e-6 * peak]  # above round-off
+    check(len(positive) > 10, "no positive phase in the reference")
+    t_a, t_end = positive[0][0], positive[-1][0]
+    # The positive phase: from the arrival to the first change of sign.
+    for p in force:
+        if p[0] > t_a and p[1] <= 1e-6 * peak:
+            t_end = p[0]
+            break
+    ref_impulse = integrate([p for p in force if p[0] <= t_end])
+    i_ref = ref_impulse[-1][1]
+    arrival_ref = reaching(ref_impulse, 0.2 * i_ref)
+    out = run_both(exe, blast_particles_deck(count, termination, t_ascii), folder,
+                   ("particle_contact.out", "particle_domain.out"))
+    plate = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 1]
+    # Impulse on the plate along +z (away from the charge), HE impulse apart.
+    total = [(r[0], r[4]) for r in plate]
+    he = [(r[0], r[10]) for r in plate]
+    first_he = next((t for t, v in he if v != 0.0), termination)
+    quiet = [p for p in total if p[0] <= min(0.5 * arrival_ref, 0.9 * first_he)]
+    check(len(quiet) > 5, "no quiet start: HE arrives at %g" % first_he)
+    ambient = quiet[-1][1] / quiet[-1][0]
+    check(abs(ambient - 1.01325e5) <= 0.1 * 1.01325e5, "ambient force %.4e, expected 1 atm"
+          % ambient)
+    excess = [(t, v - ambient * t) for t, v in total]
+    arrival = reaching(excess, 0.2 * i_ref)
+    duration = t_end - arrival_ref
+    i_part = at(excess, min(arrival + duration, termination)) - at(excess, arrival) \
+        + 0.2 * i_ref
+    print("reference: arrival %.4e s, positive phase %.4e s, impulse %.4e N s"
+          % (arrival_ref, duration, i_ref))
+    print("particles: arrival %.4e s, impulse %.4e N s, ambient %.4e N"
+          % (arrival, i_part, ambient))
+    check(abs(i_part - i_ref) <= impulse_tolerance * i_ref,
+          "impulse %.4e against %.4e" % (i_part, i_ref))
+    check(abs(arrival - arrival_ref) <= arrival_tolerance * arrival_ref,
+          "arrival %.4e against %.4e" % (arrival, arrival_ref))
+
+
+def blast_long(exe, folder):
+    blast(exe, folder, count=300000, impulse_tolerance=0.25, arrival_tolerance=0.2)
+
+
+CASES = {"ideal_gas": ideal_gas, "slug": slug, "blast": blast, "blast_long": blast_long}
+
 
 
 if __name__ == "__main__":
