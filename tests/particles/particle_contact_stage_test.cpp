@@ -98,6 +98,26 @@ TEST_F(ContactStage, DevicePathWithoutFacesOnlyLimitsTheSpeed) {
   EXPECT_EQ(db_at(slot::ip_pdomain_idata, dint::kReleaseCalls), calls);  // no release
 }
 
+// Contact type 1 on the CPU: the SPH-particle contact books face impulses
+// before the particle step; the release takes them in the place of the gas
+// contact, so the structure feels them.
+TEST_F(ContactStage, ContactTypeOneReleasesTheFaceImpulses) {
+  ig(kParticleContactType) = 1;
+  const int32_t f = db_at(slot::ip_pdomain_face, db_at(slot::ip_pdomain_ptr_face, 1));
+  int32_t nodes[16];
+  contact_face_nodes(bind_face_tables(), f, nodes);
+  db_at(slot::ip_pdomain_face_imp, 6LL * (f - 1) + 5) = -8.0;
+  for (int32_t k = 1; k <= 3 * ig(kNodeCount); ++k) db_at(slot::ip_node_force, k) = 0.0;
+  const int32_t calls = db_at(slot::ip_pdomain_idata, dint::kReleaseCalls);
+  particle_domain_gs_();
+  ig(kParticleContactType) = 0;
+  EXPECT_EQ(db_at(slot::ip_pdomain_idata, dint::kReleaseCalls), calls + 1);
+  double fz = 0.0;
+  for (int32_t k = 1; k <= ig(kNodeCount); ++k) fz += db_at(slot::ip_node_force, 3LL * k);
+  EXPECT_NEAR(fz * 1e-6, -8.0, 1e-5);  // the whole impulse over the mid step
+  EXPECT_NEAR(db_at(slot::ip_node_force, 3LL * nodes[0]) * 1e-6, -2.0, 1e-6);
+}
+
 TEST_F(ContactStage, FaceGridCoversTheContactNodesAndIsStored) {
   ContactFaceGrid grid;
   ASSERT_TRUE(particle_contact_build_face_grid_(FaceGridVariant::kSoil, 0.0, grid));
