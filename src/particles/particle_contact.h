@@ -151,7 +151,8 @@ enum class FaceGridVariant { kSoil, kSph };
 // Builds the face grid of the cycle (node box, clip to the domain box, margin
 // from the particle speed v_particles and the nodal speeds, sort until no
 // overflow) and stores counts and box in the domain record. Returns false,
-// building nothing, when the contact-node box is empty or flat.
+// building nothing, when the contact-node box is empty (both contacts) or
+// flat (the soil contact).
 bool particle_contact_build_face_grid_(FaceGridVariant variant, double v_particles,
                                        ContactFaceGrid& grid);
 // The grid stored in the domain record this cycle, with the bucket arrays.

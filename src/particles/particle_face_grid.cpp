@@ -226,10 +226,13 @@ bool particle_contact_build_face_grid_(FaceGridVariant variant, double v_particl
   int32_t* facebuk = db_view(slot::ip_pdomain_facebuk).data();
   const int32_t* list = n_f > 0 ? &db_at(slot::ip_pdomain_face, f0) : nullptr;
   for (;;) {
-    n = static_cast<int32_t>(n * ratio);
+    // At least one bucket: a ratio below 1 / n must not leave none.
+    n = std::max(1, static_cast<int32_t>(n * ratio));
     const double h = bucket_size_(n, std::span<const double, 6>(gbox, 6),
                                   std::span<double, 3>(sizes, 3), std::span<int32_t, 3>(counts, 3));
-    if (!(h > 0.0) || counts[0] == 0) return false;  // a flat box
+    // The soil contact stops on a flat box; the SPH-particle contact sorts
+    // into the one bucket it gets.
+    if (variant == FaceGridVariant::kSoil && (!(h > 0.0) || counts[0] == 0)) return false;
     int32_t overflow = 0;
     particle_domain_bucket_sort_faces_(ft.face_1, ft.face_4, ft.face_5, ft.face_ext, nt.coord,
                                        nt.velo, list, n_f, ptr_fbuk, fbuk, facebuk, counts, gbox,
