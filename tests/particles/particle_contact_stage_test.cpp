@@ -25,7 +25,7 @@ namespace {
 using namespace pdomain;
 
 // A 2 m box of 200 air particles around a unit block of one hexahedron
-// (part 1) that the particles load.
+// (the part with ID 1) that the particles load.
 std::string deck() {
   std::string text = hexl_block_deck(1);
   text.resize(text.size() - std::string("*END\n").size());

@@ -171,8 +171,8 @@ V0 = 200.0
 
 def slug_deck(count, termination, t_ascii):
     """A cold dense air slug (z 0.3..0.5, the whole box across) carried at
-    start by the velocity V0 of part 3 (its elements are no contact faces and
-    meet nothing), onto the free steel plate part 2 at z 0.7..0.72. The side
+    start by the velocity V0 of the carrier (ID 3; its elements are no contact faces and
+    meet nothing), onto the free steel plate (ID 2) at z 0.7..0.72. The side
     walls of the domain reflect, its ends let particles out."""
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
            "*OUTPUT", "0.0, %.6e" % t_ascii,
@@ -247,7 +247,7 @@ RHO_TNT = 1630.0
 
 
 def blast_plate(extra, termination, t_ascii):
-    """The fixed steel plate 1 x 1 x 0.05 m (part 1, 4 x 4 elements) whose
+    """The fixed steel plate 1 x 1 x 0.05 m (ID 1, 4 x 4 elements) whose
     front face z = STANDOFF faces the charge at the origin."""
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
            "*OUTPUT", "0.0, %.6e" % t_ascii,
