@@ -322,3 +322,6 @@ void adjust_sf2_(double* w, const int32_t* nodes, int32_t n, const double* norma
 void particle_domain_release_();
 
 }  // namespace pdomain
+
+// The bodies of the face location.
+#include "particles/particle_face_parloc.h"
