@@ -5,7 +5,8 @@
 // foot point, initial overlaps cleared from the radius, passed-through and
 // out-of-reach faces, creep of small soil radii, two overlaps sharing the
 // spring of the deeper one) and a grain bouncing on a rigid face with each
-// law, whose restitution is that of the damped oscillator.
+// law, whose restitution is that of the damped oscillator; the face node
+// velocities the soil contact sees (corner nodes with their own velocity).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "particles/particle_contact_soil_law.h"
+#include "particles/particle_soil_contact.h"
 #include "particles/particle_sph_contact_law.h"
 
 namespace {
@@ -271,6 +273,35 @@ TEST(ContactLaws, GrainBouncesOnARigidFaceWithTheOscillatorsRestitution) {
     });
     EXPECT_NEAR(e, std::exp(-pi * 0.25 / std::sqrt(1.0 - 1.0 / 16.0)), 0.05 * 0.444);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The face velocity the soil contact sees: a corner node (no augmentation
+// entries, or no lists at all) moves with its own velocity, a higher-order
+// node with the weighted velocities of the nodes it lists.
+TEST(SoilContactNodeVelocity, CornerNodesMoveWithTheirOwnVelocity) {
+  const double velo[9] = {1, 2, 3, 10, 20, 30, 100, 200, 300};
+  const int32_t icon1[4] = {1, 1, 1, 3};  // nodes 1, 2: none; node 3: two entries
+  const int32_t icon2[2] = {1, 2};
+  const double rcon2[2] = {0.25, 0.75};
+  pdomain::NodeTables t;
+  t.velo = velo;
+  t.n_nodes = 3;
+  double v[3];
+  pdomain::soil_contact_node_velocity(t, 2, v);  // no lists
+  EXPECT_EQ(v[0], 10.0);
+  EXPECT_EQ(v[2], 30.0);
+  t.icon1 = icon1;
+  t.icon2 = icon2;
+  t.rcon2 = rcon2;
+  pdomain::soil_contact_node_velocity(t, 1, v);  // empty range
+  EXPECT_EQ(v[1], 2.0);
+  pdomain::soil_contact_node_velocity(t, 3, v);
+  EXPECT_DOUBLE_EQ(v[0], 0.25 * 1 + 0.75 * 10);
+  EXPECT_DOUBLE_EQ(v[2], 0.25 * 3 + 0.75 * 30);
 }
 
 }  // namespace
