@@ -4,7 +4,7 @@ parameters and run at 1 and at 4 threads: "particle_domain.out",
 "particle_sub_domain.out" and "particle_contact.out" must be the same byte
 for byte, and the grains must behave as physics says.
 
-usage: run_contact_case.py <kestrom> <case>
+usage: run_soil_contact_case.py <kestrom> <case>
 
 soil_column: grains poured on a fixed plate under gravity come to rest; the
   plate's soil force in "particle_contact.out" then carries their weight,
@@ -38,6 +38,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from deck_case import Failure, check, print_failure  # noqa: E402
 from scratch_runs import hex_block, run_deck  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+import zek  # noqa: E402
 
 GRAVITY = 9.81
 FILES = ("particle_domain.out", "particle_sub_domain.out", "particle_contact.out")
@@ -150,6 +152,111 @@ def judge_grain(expected):
     return judge
 
 
+# ---- angle of repose --------------------------------------------------------------------
+
+REPOSE_END = 1.2
+SLAB = 0.08  # thickness in y
+COLUMN = (0.1, 0.195)  # width in x, height
+GRAINS = 600
+
+
+def repose_deck(mu):
+    """A column of GRAINS grains in a slab between reflecting walls y = 0 and
+    SLAB collapses on a fixed plate wide enough for the heap; result frames
+    at the start and the end."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % REPOSE_END,
+            "*OUTPUT", "%g, 0.01, 0.0" % (0.5 * REPOSE_END)]
+    text += plate((-0.45, -0.05, -0.02), (0.45, SLAB + 0.05, 0.0), (18, 1, 1))
+    text += domain(GRAINS, (-0.4, 0.0, -0.05), (0.4, SLAB, 0.5), friction=mu)
+    half = 0.5 * COLUMN[0]
+    text += box(2, (-half, 0.0, 0.005), (half, SLAB, 0.005 + COLUMN[1]))
+    text += soil(1, 2, friction=mu, damping=0.3, stiffness=1.0e7)
+    text += gravity() + ["*END", ""]
+    return "\n".join(text)
+
+
+def positions(folder):
+    """[(time, [(x, y, z) of every live grain])] of the result frames."""
+    db = zek.Database(folder)
+    out = []
+    for number, time in db.frames():
+        frame = db.frame(number)
+        live = {r.word(2): r.data[20:] for r in frame.records if r.kind() == 1050}
+        xs = {r.word(2): r.floats(20) for r in frame.records
+              if r.kind() == 1052 and r.word(4) == 2000}
+        grains = []
+        for group, flags in live.items():
+            grains += [tuple(xs[group][3 * j:3 * j + 3]) for j, flag in enumerate(flags) if flag]
+        out.append((time, grains))
+    return out
+
+
+def flank_slope(grains, radius, side):
+    """Slope angle (degrees) of one flank (side +1: x > 0, -1: x < 0) from a
+    least-squares line through the top grain of each column of width 2 r,
+    over the columns whose top lies between 15 % and 85 % of the heap above
+    one grain layer."""
+    top = {}
+    for x, _, z in grains:
+        if x * side <= 0.0:
+            continue
+        b = int(abs(x) / (2.0 * radius))
+        top[b] = max(top.get(b, -1.0), z)
+    if not top:
+        return 0.0
+    height = max(top.values())
+    lo = radius + 0.15 * (height - radius)
+    hi = radius + 0.85 * (height - radius)
+    points = [((b + 0.5) * 2.0 * radius, z) for b, z in top.items() if lo <= z <= hi]
+    if len(points) < 3:
+        return 0.0
+    n = len(points)
+    mx = sum(p[0] for p in points) / n
+    mz = sum(p[1] for p in points) / n
+    sxx = sum((p[0] - mx) ** 2 for p in points)
+    sxz = sum((p[0] - mx) * (p[1] - mz) for p in points)
+    return math.degrees(math.atan(max(0.0, -sxz / sxx))) if sxx > 0.0 else 0.0
+
+
+def repose_angles(folder):
+    """The two flank angles of the final heap, after checking that the
+    grains came to rest (kinetic energy below 1e-6 of the potential energy
+    released)."""
+    frames = positions(folder)
+    subs = rows(folder, "particle_sub_domain.out")
+    mass = subs[-1][2]
+    (_, first), (_, last) = frames[0], frames[-1]
+    check(len(first) == len(last) and first, "%d grains, %d at the end" % (len(first), len(last)))
+    grain = mass / len(last)
+    released = grain * GRAVITY * (sum(g[2] for g in first) - sum(g[2] for g in last))
+    kinetic = rows(folder, "particle_domain.out")[-1][6]
+    check(released > 0.0 and kinetic < 1e-6 * released,
+          "kinetic energy %g, potential energy released %g" % (kinetic, released))
+    volume = 0.6 * COLUMN[0] * SLAB * COLUMN[1] / len(last)
+    radius = (3.0 * volume / (4.0 * math.pi)) ** (1.0 / 3.0)
+    return flank_slope(last, radius, 1), flank_slope(last, radius, -1)
+
+
+def judge_repose(exe, work):
+    angles = {}
+    for mu in (0.0, 0.2, 0.5, 0.8):
+        text = repose_deck(mu)
+        if mu == 0.5:
+            folder = run_both(exe, text, os.path.join(work, "mu05"))
+        else:
+            folder = os.path.join(work, "mu%g" % mu)
+            code, screen = run_deck(exe, text, folder, "deck.k", threads=2)
+            check(code == 0, "mu %g: the run ended with %d:\n%s" % (mu, code, screen[-2500:]))
+        right, left = repose_angles(folder)
+        print("mu %g: flanks %.1f and %.1f degrees" % (mu, right, left))
+        check(abs(right - left) <= 3.0, "mu %g: flanks %g and %g degrees" % (mu, right, left))
+        angles[mu] = 0.5 * (right + left)
+    check(angles[0.0] <= 5.0, "without friction the heap stands at %g degrees" % angles[0.0])
+    check(20.0 <= angles[0.5] <= 45.0, "mu 0.5: %g degrees" % angles[0.5])
+    check(angles[0.2] < angles[0.5] < angles[0.8],
+          "the angle does not grow with mu: %s" % sorted(angles.items()))
+
+
 CASES = {
     "soil_column": (soil_column_deck, judge_soil_column),
     "grain_on_face": (lambda: grain_deck(0),
@@ -179,8 +286,11 @@ def main(argv):
     exe, case = os.path.abspath(argv[1]), argv[2]
     work = tempfile.mkdtemp(prefix="kestrom_particle_contact_%s_%d_" % (case, os.getpid()))
     try:
-        make, judge = CASES[case]
-        judge(run_both(exe, make(), work))
+        if case == "repose":
+            judge_repose(exe, work)
+        else:
+            make, judge = CASES[case]
+            judge(run_both(exe, make(), work))
     except (Failure, OSError, ValueError, IndexError, KeyError, ZeroDivisionError) as fault:
         print_failure(fault, "", case)
         print("work folder:", work)
