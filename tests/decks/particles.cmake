@@ -20,3 +20,14 @@ foreach(case closed_box open_box charge refusals)
   set_tests_properties(deck.particles.${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+# Gas particles against the structure (particles/run_contact_case.py): the
+# walls of a closed box of ideal gas feel its pressure, and an air slug
+# hands its momentum to a free plate.
+foreach(case ideal_gas)
+  add_test(NAME deck.particles.contact_${case}
+           COMMAND ${_particles_python} ${_particles}/run_contact_case.py
+                   $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.particles.contact_${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
