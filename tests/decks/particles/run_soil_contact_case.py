@@ -46,7 +46,7 @@ FILES = ("particle_domain.out", "particle_sub_domain.out", "particle_contact.out
 
 
 def plate(lo, hi, counts, youngs=2.1e9):
-    """A fixed plate of part 1 (elastic, steel density) over the box lo..hi
+    """A fixed plate, the part with ID 1 (elastic, steel density), over lo..hi
     meshed with counts hexahedra; its top face is the contact face."""
     def position(i, j, k):
         return tuple(lo[a] + (hi[a] - lo[a]) * (i, j, k)[a] / counts[a] for a in range(3))
@@ -57,7 +57,7 @@ def plate(lo, hi, counts, youngs=2.1e9):
 
 
 def domain(count, lo, hi, friction=0.0, penalty=1.0e9, contact_type=0):
-    """The particle domain over lo..hi loading part 1, all six box faces
+    """The particle domain over lo..hi loading the part with ID 1, all six box faces
     reflecting."""
     return ["*PARTICLE_DOMAIN",
             "6, 1, %d, %g, %g, 0.0, 0.0, 0.0" % (count, friction, penalty),
