@@ -17,6 +17,15 @@
 //     all cores 0.88 us under load 46;
 //   soil 1.02e5 and mixed 1.02e5, one thread: 0.13 and 0.12 us (the soil
 //     pair forces are not in these figures until they are built).
+//
+// The soil contact stage (BM_SoilContact: grains against a fixed plate;
+// near, a layer on the top face that searches every cycle; far, the layer
+// 0.9 above it), wall time per grain-cycle under load 35 to 49:
+//   1.02e4 grains, 3.7e3 faces, near, one thread: 0.49 us;
+//   1.02e5 grains, 4.0e4 faces, near, one thread: 0.85 us; far: 0.17 us;
+//   1.02e6 grains, 3.6e5 faces, near, one thread: 0.75 us, all cores
+//     0.27 us; far, one thread: 0.044 us (the per-cycle clearing of the face
+//     and node arrays and the grid build are in every figure).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +40,7 @@
 #include "globals.h"
 #include "model/build_internal.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_records.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"
 
@@ -176,8 +186,16 @@ void BM_SoilContact(benchmark::State& state) {
   const Threads threads(state.range(3));
   rg(kCurrentTime) = 0.0;
   rg(kStartTime) = -1.0;  // past the start: the grains' displacements count
-  rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-6;
+  // Grains falling at 10 m/s with a step of 1 ms: the travel allowance of a
+  // cycle (15 mm) spans the near layer, so every near grain searches every
+  // cycle, while the far layer skips by its safe travel distance.
+  rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-3;
   const int32_t n = ig(kParticleCount);
+  {
+    pdomain::ParticleArrays a = pdomain::bind_particle_arrays();
+    for (int32_t i = a.kinds.first_soil(); i <= a.kinds.last_soil(); ++i)
+      a.velo[pdomain::kVeloWords * (i - 1) + 2] = -10.0f;
+  }
   const int cycles = requested >= 1000000 ? 5 : 20;
   pdomain::particle_domain_ss_();  // first call untimed
   double seconds = 0.0;
