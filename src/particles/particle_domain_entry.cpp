@@ -15,8 +15,6 @@ void load_pressure_sph_() {
 }
 
 namespace pdomain {
-// placeholder: the SPH-particle face contact is not built yet (contact type 1 is refused).
-void particle_sph_contact_() {}
 // placeholder: prescribed particle states are not built yet (PARTICLE_PRESCRIBE_STATE is refused).
 void particle_domain_prescribe_() {}
 // placeholder: SPH jets are not tracked yet.

@@ -125,10 +125,9 @@ def charge(exe, folder):
 
 def refusals(exe, folder):
     """Stages that wait name their command and stop before the run; a
-    domain in contact with the structure is no longer among them."""
+    domain in contact with the structure, through either contact type, is
+    no longer among them."""
     cases = [
-        ("contact type 1", deck(1000, [1] * 6).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n"),
-         "PARTICLE_DOMAIN"),
         ("SPH particles", deck(1000, [1] * 6).replace("*PARTICLE_AIR", "*PARTICLE_SPH").replace(
             "AIR                          0", "77                           0"), "PARTICLE_SPH"),
         ("a burn-time curve", deck(1000, [1] * 6, charge=(0.1, 0)).replace(
@@ -142,6 +141,11 @@ def refusals(exe, folder):
         check("Error in command *%s" % keyword in screen, "%s: %s not named" % (name, keyword))
         check("This command is not available in this version of the solver" in screen,
               "%s: no refusal" % name)
+    # The sphere contact of soil and SPH particles (contact type 1) is taken.
+    sub = os.path.join(folder, "contact_type_1")
+    code, screen = run_deck(exe, deck(1000, [1] * 6).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n"),
+                            sub, "particles.k", threads=2)
+    check(code == 0 and "Termination at time" in screen, "contact type 1: exit code %d" % code)
     # A domain in contact with the structure is taken; an entity type that
     # names no parts stops the set-up.
     sub = os.path.join(folder, "entity_type_1")
