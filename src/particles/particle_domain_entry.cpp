@@ -3,8 +3,6 @@
 #include "particles/particle_domain.h"
 #include "particles_entry.h"
 
-// placeholder: SPH ties of the particle domain are not built yet.
-void merge_sph_() {}
 // placeholder: pressure loads on SPH sub-domains are not built yet. Without a
 // particle domain nothing limits the time step for the particles; with one,
 // the limits the particle cycle set stand.
