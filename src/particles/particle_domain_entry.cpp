@@ -21,6 +21,4 @@ void particle_domain_prescribe_() {}
 void particle_sph_jet_() {}
 // placeholder: particle clean-up criteria are not applied yet.
 void particle_cleanup_() {}
-// placeholder: the particle SPH step is not built yet (PARTICLE_SPH is refused).
-void particle_sph_(double&, double&, double&, double&, int32_t) {}
 }  // namespace pdomain

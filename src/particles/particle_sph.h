@@ -196,3 +196,71 @@ void load_pressure_sph_1_(const int32_t* iface, double* rface, const int32_t* li
                           const float* surface);
 
 }  // namespace pdomain
+
+namespace pdomain {
+
+// ---- Arrays of one SPH step --------------------------------------------------------
+// The arrays the SPH stages read and write (see the indexing note at the top)
+// with the counts and times of the cycle. Each points at its first value.
+struct SphStepArrays {
+  int32_t* idata = nullptr;
+  float* rdata = nullptr;
+  const int32_t* isph = nullptr;
+  float* coord = nullptr;       // 4 per particle
+  const float* velo = nullptr;  // 4 per particle
+  const float* mass = nullptr;  // per particle
+  float* dens = nullptr;        // per SPH particle
+  float* dens0 = nullptr;
+  float* depsv = nullptr;
+  float* pres = nullptr;     // per particle
+  float* stress = nullptr;   // 6 per SPH particle
+  float* astress = nullptr;  // 6 per SPH particle
+  float* vgrad = nullptr;    // 9 per SPH particle, column-major
+  float* hist = nullptr;     // n_sph x 17
+  const float* cmat_sph = nullptr;
+  float* force = nullptr;  // 4 per particle
+  const int32_t* leak = nullptr;
+  const double* mat_parm = nullptr;  // 200 per material
+  float* fdisp = nullptr;            // 3 per SPH particle
+  int32_t* start = nullptr;          // scratch entries 1 .. 5N
+  int32_t* list = nullptr;           // scratch entries 5N + 1 ..
+  int32_t n_pre = 0, n_sph = 0;
+  int64_t n_total = 0;  // N, the domain's particle count
+  double dt = 0, t = 0, t_start = 0;
+};
+// Binds the arrays of the SPH step from the model database (the scratch
+// array grown to 5N + n_sph when short).
+SphStepArrays bind_sph_step();
+
+// The stages of particle_sph_ in their order (bucket sort first).
+void particle_sph_density_(SphStepArrays& a);
+void particle_sph_velgrad_(SphStepArrays& a);
+void particle_sph_stress_(SphStepArrays& a);
+void particle_sph_astress_(SphStepArrays& a);
+void particle_sph_force_(SphStepArrays& a, SphEnergies& e);
+// Shifting of the particles of the sub-domains whose shifting switch is on:
+// the shift into fdisp, then fdisp added to the coordinates of all SPH
+// particles.
+void particle_sph_tmp_(SphStepArrays& a);
+// Rotates the stress s (six components) in place by the spin increments.
+KESTROM_HD inline void jaumann_(double* s, double w12, double w23, double w31) {
+  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s31 = s[5];
+  s[0] = s11 - 2.0 * s12 * w12 + 2.0 * s31 * w31;
+  s[1] = s22 - 2.0 * s23 * w23 + 2.0 * s12 * w12;
+  s[2] = s33 - 2.0 * s31 * w31 + 2.0 * s23 * w23;
+  s[3] = s12 + (s11 - s22) * w12 - s31 * w23 + s23 * w31;
+  s[4] = s23 + (s22 - s33) * w23 - s12 * w31 + s31 * w12;
+  s[5] = s31 + (s33 - s11) * w31 - s23 * w12 + s12 * w23;
+}
+// Half-step spin increments from the velocity gradient L (column-major,
+// L[a + 3 b] = dv_a/dx_b) over the step dt: with these signs jaumann_ turns
+// the stress with the body (a rigid rotation theta about z gives
+// d s12 = +theta (s11 - s22)).
+KESTROM_HD inline void sph_half_spins(const double* L, double dt, double& w12, double& w23,
+                                      double& w31) {
+  w12 = (L[1] - L[3]) * dt * 0.25;  // (dvy/dx - dvx/dy) dt / 4
+  w23 = (L[5] - L[7]) * dt * 0.25;  // (dvz/dy - dvy/dz) dt / 4
+  w31 = (L[6] - L[2]) * dt * 0.25;  // (dvx/dz - dvz/dx) dt / 4
+}
+
+}  // namespace pdomain
