@@ -10,8 +10,6 @@ void init_particle_sph_jet_lsc_(int32_t& grid_count) {
 }
 // placeholder: no prescribed particle states.
 void init_particle_domain_prescribe_() {}
-// placeholder: no contact offsets.
-void init_particle_sph_contact_offset_() {}
 // placeholder: no pressure load on SPH particles.
 void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
   entries = 0;
