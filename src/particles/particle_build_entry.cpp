@@ -10,7 +10,3 @@ void init_particle_sph_jet_lsc_(int32_t& grid_count) {
 }
 // placeholder: no prescribed particle states.
 void init_particle_domain_prescribe_() {}
-// placeholder: no pressure load on SPH particles.
-void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
-  entries = 0;
-}

@@ -3,15 +3,6 @@
 #include "particles/particle_domain.h"
 #include "particles_entry.h"
 
-// placeholder: pressure loads on SPH sub-domains are not built yet. Without a
-// particle domain nothing limits the time step for the particles; with one,
-// the limits the particle cycle set stand.
-void load_pressure_sph_() {
-  if (ig(kParticleDomainRun) != 0) return;
-  rg(kParticleTimeStep) = 1e20;
-  rg(kParticleContactTimeStep) = 1e20;
-}
-
 namespace pdomain {
 // placeholder: the SPH-particle face contact is not built yet (contact type 1 is refused).
 void particle_sph_contact_() {}
