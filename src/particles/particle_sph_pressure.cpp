@@ -48,7 +48,7 @@ void load_pressure_sph_apply_(const SphLoadCycle& cyc, const int32_t* iface, dou
     const int32_t* ik = iface + int64_t{kSphLoadWords} * k;
     double* rk = rface + int64_t{kSphLoadWords} * k;
     auto loaded = [&](int32_t i, float& s) {
-      if (leak[i - 1] == 1) return false;
+      if (surface == nullptr || leak[i - 1] == 1) return false;
       s = surface[int64_t{kSurfaceWords} * (i - 1) + 3];
       return sph_surface_loaded(s);
     };
@@ -250,9 +250,10 @@ void load_pressure_sph_() {
     rg(kParticleTimeStep) = 1e20;
     rg(kParticleContactTimeStep) = 1e20;
   }
-  if (db_capacity(kPoolI, slot::ip_sph_load_iface) < kSphLoadWords ||
-      db_capacity(kPoolS, slot::ip_cfd_sph_vec) < 1)
-    return;
+  if (db_capacity(kPoolI, slot::ip_sph_load_iface) < kSphLoadWords) return;
+  // Without surface data no particle is on a loaded surface.
+  const float* surface =
+      db_capacity(kPoolS, slot::ip_cfd_sph_vec) > 0 ? &db_at(slot::ip_cfd_sph_vec, 1) : nullptr;
   // A load whose geometry holds no particle has an empty list.
   const int32_t* list =
       db_capacity(kPoolI, slot::ip_sph_load_list) > 0 ? &db_at(slot::ip_sph_load_list, 1) : nullptr;
@@ -261,5 +262,5 @@ void load_pressure_sph_() {
       db_capacity(kPoolI, slot::ip_lc_idat) > 0 ? &db_at(slot::ip_lc_idat, 1) : nullptr,
       &db_at(slot::ip_pdomain_coord, 1), &db_at(slot::ip_pdomain_velo, 1),
       &db_at(slot::ip_pdomain_leak, 1), nullptr, &db_at(slot::ip_pdomain_force, 1),
-      &db_at(slot::ip_pdomain_surfpres, 1), &db_at(slot::ip_cfd_sph_vec, 1));
+      &db_at(slot::ip_pdomain_surfpres, 1), surface);
 }
