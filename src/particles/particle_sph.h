@@ -264,3 +264,9 @@ KESTROM_HD inline void sph_half_spins(const double* L, double dt, double& w12, d
 }
 
 }  // namespace pdomain
+
+namespace pdomain {
+// True unless SPH sub-domain command c (keyword store 133) names an existing
+// material whose type has no SPH law; such a sub-domain is refused by name.
+bool sph_subdomain_has_law(int32_t c);
+}  // namespace pdomain

@@ -560,7 +560,11 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
       if (active) {
         const SphSubdomain r = sph_subdomain(a.isph, k);
         const double* mat = material_row(a, r);
-        const double vol = double{a.mass[i - 1]} / mat[kSphMatDensity - 1];
+        // The elastic energies of the particle's volume m/rho at its current
+        // density: the pair forces work on that volume, so a particle whose
+        // summed density lies below the material density (at a free surface
+        // or a wall) books the energy the forces release from it.
+        const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
         const double p = a.pres[i - 1];
         e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
         if (r.type != kSphFluidType) {

@@ -286,6 +286,8 @@ TEST(SphStep, IsolatedParticleHasItsSelfDensityAndNoForce) {
   d.set_velocity(1, 1, 2, 3);
   d.set_velocity(2, -1, 0, 0);
   d.pres[d.index(1) - 1] = 1e5f;
+  d.stress[0] = 1e6f;
+  d.stress[1] = -1e6f;
   SphStepArrays a = d.sort();
   particle_sph_density_(a);
   particle_sph_velgrad_(a);
@@ -297,8 +299,12 @@ TEST(SphStep, IsolatedParticleHasItsSelfDensityAndNoForce) {
   for (int c = 0; c < 9; ++c) EXPECT_EQ(d.vgrad[c], 0.0f);
   for (float f : d.force) EXPECT_EQ(f, 0.0f);
   EXPECT_EQ(e.damping, 0.0);
-  // p^2 V / (2K) with V = m / rho.
-  EXPECT_NEAR(e.volumetric, 1e10 * (2.0 / 1000.0) / 2e7, 1e-12);
+  // p^2 V / (2K) with the particle's volume V = m / rho at its summed
+  // density (here far below the material density 1000).
+  EXPECT_NEAR(e.volumetric, 1e10 * (2.0 / d.dens[0]) / 2e7, 1e-12 * e.volumetric);
+  EXPECT_GT(e.volumetric, 10 * 1e10 * (2.0 / 1000.0) / 2e7);
+  // sigma_vm^2 V / (2G) of the metal particle: 1.5 (1e12 + 1e12).
+  EXPECT_NEAR(e.deviatoric, 3e12 * (2.0 / d.dens[0]) / 2e6, 1e-12 * e.deviatoric);
 }
 
 TEST(SphStep, DensityOfAPairAndTheStepBack) {
