@@ -27,6 +27,7 @@
 #include "bench_threads.h"
 #include "block_deck.h"
 #include "database.h"
+#include "elements_entry.h"
 #include "globals.h"
 #include "model/build_internal.h"
 #include "particles/particle_domain.h"
@@ -133,7 +134,79 @@ void BM_ParticleStep(benchmark::State& state) {
   db_reset_();
 }
 
+// Soil grains against a fixed plate of side x side x 1 hexahedra of edge
+// 1 / side (its top face at z = 1 / side) in a domain of 1 x 1 x 2: near,
+// the grains fill a layer 0.02 thick on the top face (every grain searches
+// every cycle); far, the same layer 0.9 above it (the grains skip the search
+// by their safe travel distance).
+void build_soil_over_plate(int64_t n, int side, bool near) {
+  const fs::path path = folder() / "plate.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const double h = 1.0 / side, z0 = near ? h : h + 0.9;
+  std::fprintf(f,
+               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
+               "*PART\n\"plate\"\n1, 1\n");
+  write_hex_block(f, side, side, 1, h);
+  std::fprintf(f, "*BC_MOTION\n6, 1, 7, 0\n0, 0\n");
+  std::fprintf(f,
+               "*PARTICLE_DOMAIN\n6, 1, %lld, 0.3, 1.0e9\n0.0, 0.0, 0.0, 1.0, 1.0, 2.0\n"
+               "1, 1, 1, 1, 1, 1\n0.0, 0, 0\n",
+               static_cast<long long>(n));
+  std::fprintf(f, "*GEOMETRY_BOX\n\"layer\"\n2, 0\n0.0, 0.0, %.6f, 1.0, 1.0, %.6f\n", z0,
+               z0 + 0.02);
+  std::fprintf(f,
+               "*PARTICLE_SOIL\n\"soil\"\n1, 0\nUSER                         2\n"
+               "1600.0, 1.0e8, 0.3, 0.3, 0.6\n0.0\n*END\n");
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+  ig(kParticleDomainPresent) = 1;
+  compute_face_area_(0);
+  update_node_normal_();
+}
+
+// Arguments: requested particles, plate side in elements, near (1) or far
+// (0), threads. Each timed call is one soil contact stage of a cycle.
+void BM_SoilContact(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  const int side = static_cast<int>(state.range(1));
+  build_soil_over_plate(requested, side, state.range(2) == 1);
+  const Threads threads(state.range(3));
+  rg(kCurrentTime) = 0.0;
+  rg(kStartTime) = -1.0;  // past the start: the grains' displacements count
+  rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-6;
+  const int32_t n = ig(kParticleCount);
+  const int cycles = requested >= 1000000 ? 5 : 20;
+  pdomain::particle_domain_ss_();  // first call untimed
+  double seconds = 0.0;
+  for (auto _ : state)
+    seconds += seconds_of([&] {
+      for (int c = 0; c < cycles; ++c) {
+        pdomain::particle_domain_ss_();
+        rg(kCurrentTime) += rg(kTimeStep);
+      }
+    });
+  const double per_cycle = seconds / (static_cast<double>(state.iterations()) * cycles);
+  state.counters["particles"] = static_cast<double>(n);
+  state.counters["faces"] = static_cast<double>(db_view(slot::ip_pdomain_face).size());
+  state.counters["us_per_particle_cycle"] = 1e6 * per_cycle / static_cast<double>(n);
+  db_reset_();
+}
+
 }  // namespace
+
+BENCHMARK(BM_SoilContact)
+    ->ArgNames({"n", "side", "near", "threads"})
+    ->Args({10000, 30, 1, 1})
+    ->Args({100000, 100, 1, 1})
+    ->Args({100000, 100, 0, 1})
+    ->Args({1000000, 300, 1, 1})
+    ->Args({1000000, 300, 1, 0})
+    ->Args({1000000, 300, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_ParticleStep)
     ->ArgNames({"n", "kind", "threads"})

@@ -21,6 +21,10 @@ void init_csup_2_(int32_t pass, std::span<const int32_t> accuracy, int64_t& poin
 void read_initial_contact_super_();
 void init_output_contact_force_(int32_t pass, int32_t& length);
 void init_contact_3_();
+// The particle contact record from the command's integer and real fields
+// (record: ip_cont_rfree, ten values).
+void init_contact_3_(std::span<const int32_t> ints, std::span<const double> reals,
+                     std::span<double> record);
 
 // ---- mesh tools, element splitting and components (src/mesh) ------------------------------
 // Sets the refine-face entry (ip_face_refine) of the face whose corner nodes

@@ -94,6 +94,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Surface-to-surface contact and its accuracy table.
     kKeywordContact, kKeywordContactAccuracy, kKeywordContactPenetrationRelaxation,
     kKeywordOutputContactForce,
+    // Contact forces on free nodes.
+    kKeywordContactParticle,
     // Sensors.
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
     kKeywordOutputUserCollection, kKeywordOutputSensorThickness, kKeywordOutputSection,

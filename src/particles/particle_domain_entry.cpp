@@ -4,8 +4,6 @@
 #include "particles_entry.h"
 
 namespace pdomain {
-// placeholder: the SPH-particle face contact is not built yet (contact type 1 is refused).
-void particle_sph_contact_() {}
 // placeholder: prescribed particle states are not built yet (PARTICLE_PRESCRIBE_STATE is refused).
 void particle_domain_prescribe_() {}
 // placeholder: SPH jets are not tracked yet.

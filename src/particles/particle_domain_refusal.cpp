@@ -1,7 +1,6 @@
 // Particle-domain input whose stages are not built yet, refused by name
-// before the model build: a domain in contact with the structure (an entity
-// or contact type 1), SPH sub-domains of a material without an SPH law, HE
-// sub-domains that burn progressively (that burn runs only on the device
+// before the model build: SPH sub-domains of a material without an SPH law,
+// HE sub-domains that burn progressively (that burn runs only on the device
 // path), and particle state files or OUTPUT_STATE in a deck with a particle
 // domain. Also records the domain's contact type for the cycle.
 #include "globals.h"
@@ -29,14 +28,6 @@ bool refuse_unbuilt_particle_domain_kinds_() {
   refuse_particles_of_parts() = true;
   const int32_t ctype = domain_integer(command::kContactSwitch);
   ig(kParticleContactType) = ctype;
-  if (domain_integer(command::kEntityType) != 0 || domain_integer(command::kEntityId) != 0) {
-    error0_(kKeywordParticleDomain, 1, 1, 1, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
-  if (ctype == 1) {
-    error0_(kKeywordParticleDomain, 1, 1, command::kContactSwitch, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
   for (int32_t c = 1; c <= command_count(kKeywordParticle); ++c) {
     const int32_t kind = sub_integer(c, command::kSubKind);
     const int32_t kw = message_keyword(kind);

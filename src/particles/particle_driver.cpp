@@ -603,61 +603,6 @@ void particle_domain_pp_(ParticleArrays& a, int32_t L, int32_t& n_soil_dim) {
   tail(a, s, cpu);
 }
 
-// ---- Contacts with the structure: the entry steps ---------------------------------------------
-
-namespace {
-int64_t contact_faces() {
-  return db_view(slot::ip_pdomain_face).size();
-}
-}  // namespace
-
-void particle_domain_ss_() {
-  if (ig(kParticleContactType) == 1) return;
-  if (ig(kPowderBurnPresent) != 1) rg(kParticleContactTimeStep) = 1e20;
-  ParticleArrays a = bind_particle_arrays();
-  if (real_word(a, dreal::kEndTime) < rg(kCurrentTime)) return;
-  if (a.ascii != nullptr) {
-    const int64_t records = db_view(slot::ip_pdomain_ascii).size() / 20;
-    for (int64_t p = 0; p < records; ++p)
-      for (int w = 14; w <= 20; ++w) a.ascii[20 * p + w - 1] = 0.0;
-  }
-  rg(kParticleMidStep) = mid_step();
-  if (contact_faces() < 1) return;
-}
-
-void particle_domain_gs_() {
-  if (ig(kParticleContactType) == 1) return;
-  ParticleArrays a = bind_particle_arrays();
-  if (rg(kCurrentTime) > real_word(a, dreal::kEndTime)) return;
-  const double v2_limit = real_word(a, dreal::kGasSpeedLimitSquared) == 0.0f
-                              ? 1e20
-                              : real_word(a, dreal::kGasSpeedLimitSquared);
-  const int32_t gas = a.kinds.last_gas(), n = a.kinds.total();
-  const bool faces = contact_faces() > 0;
-  // Gas speed limit: the removed kinetic energy goes into internal energy.
-#pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
-  for (int32_t i = 1; i <= gas; ++i) {
-    if (a.leak[i - 1] == 1) continue;
-    float* v = a.velo + 4 * (i - 1);
-    const double s2 = static_cast<double>(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(v2_limit < s2)) continue;
-    const double f = std::sqrt(v2_limit / s2);
-    for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(v[c] * f);
-    a.eint[i - 1] = static_cast<float>(a.eint[i - 1] + 0.5 * a.mass[i - 1] * (s2 - v2_limit));
-  }
-  if (ig(kGpuParticleDomain) == 1 && !faces) return;
-  // Shadow rows of the impacts (row n + i), copied back after them.
-  for (int32_t i = 1; i <= gas && faces; ++i)
-    for (int c = 0; c < 3; ++c) {
-      a.coord[4 * (n + i - 1) + c] = a.coord[4 * (i - 1) + c];
-      a.velo[4 * (n + i - 1) + c] = a.velo[4 * (i - 1) + c];
-    }
-  float* old = db_view(slot::ip_pdomain_old_coord).data();
-  if (old == nullptr || db_view(slot::ip_pdomain_old_coord).size() < 4LL * gas) return;
-  for (int32_t i = 1; i <= gas; ++i)
-    for (int c = 0; c < 3; ++c) old[4 * (i - 1) + c] = a.coord[4 * (i - 1) + c];
-}
-
 }  // namespace pdomain
 
 // ---- The driver -------------------------------------------------------------------------------

@@ -9,5 +9,3 @@ void particle_gas_pressure_() {}
 void particle_sph_temperature_() {}
 // placeholder: particle sensors are not built yet (refused by the build).
 void particle_domain_sensor_(int32_t) {}
-// placeholder: the particle domain is not built yet (refused by the build).
-void particle_domain_output_contact_() {}

@@ -526,6 +526,9 @@ void init_particle_domain_1_(ParticleWorkLists& lists, int32_t& contact_nodes,
   check_unique_ids(s.n);
   copy_cleanups();
   ig(kParticleDomainRun) = 1;
+  // The particles follow the solids: gravity then loads the soil and SPH
+  // particles rather than the explosive ones.
+  ig(kParticleFollowSolids) = 1;
   ig(kParticleDomainPresent) = 1;
   ig(kParticleSetupWord885) = 1;
   rg(kSoilDampingEnergy) = 0.0;

@@ -10,13 +10,6 @@
 
 namespace pdomain {
 
-// Bounding box (xmin, ymin, zmin, xmax, ymax, zmax) of the nodes listed in
-// nodes (coordinates three per node, node k at 3 (k - 1)). The particle set-up
-// passes selection -10: every listed node counts. No node leaves 1e20, -1e20.
-void particle_domain_bucket_boundary_(std::span<const double> coordinates,
-                                      std::span<const int32_t> nodes, int32_t selection,
-                                      std::span<double, 6> box);
-
 // Uniform grid of n[0] x n[1] x n[2] cells from the corner lo, cell sizes h
 // (0 on an axis without extent: one cell); hi the upper corner of the box.
 struct FaceGrid {

@@ -16,6 +16,7 @@
 #include "mesh_access.h"
 #include "mesh_setup.h"
 #include "messages.h"
+#include "particle_contact.h"
 #include "particle_records.h"
 #include "particle_setup.h"
 #include "particle_structure.h"
@@ -188,11 +189,11 @@ void build_grid(Setting& s, const DomainBox& domain) {
   const int32_t n0 = db_at(slot::ip_pdomain_ptr_node, 1);
   const int32_t nodes = db_at(slot::ip_pdomain_ptr_node, 2) - n0;
   std::array<double, 6> box{};
-  particle_domain_bucket_boundary_(
-      coordinates,
-      std::span<const int32_t>(nodes > 0 ? &db_at(slot::ip_pdomain_node, n0) : nullptr,
-                               static_cast<size_t>(std::max(nodes, 0))),
-      -10, box);
+  // Every listed node counts at set-up.
+  const int32_t every[1] = {-10};
+  particle_domain_bucket_boundary_(coordinates.data(),
+                                   nodes > 0 ? &db_at(slot::ip_pdomain_node, n0) : nullptr, every,
+                                   every, std::max(nodes, 0), box.data());
   const double widen = 0.001 * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2], 0.0});
   for (int a = 0; a < 3; ++a) {
     box[a] = std::max(box[a] - widen, domain.lo[a]);

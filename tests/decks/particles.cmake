@@ -34,3 +34,13 @@ kestrom_deck(particles_sph_pressure_file 0
   --grep load_pressure_sph.out "^ 0\\.[0-9]{6}E-04 +2( +0\\.00000E\\+00){11}$"
   --no-file kestrom.err
   -- i=sph_pressure_format.k)
+# Gas particles against the structure (particles/run_contact_case.py): the
+# walls of a closed box of ideal gas feel its pressure, and an air slug
+# hands its momentum to a free plate.
+foreach(case ideal_gas)
+  add_test(NAME deck.particles.contact_${case}
+           COMMAND ${_particles_python} ${_particles}/run_contact_case.py
+                   $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.particles.contact_${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

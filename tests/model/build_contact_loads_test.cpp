@@ -265,3 +265,34 @@ TEST_F(LaterPhases, SelectiveMassScalingOnTheCpu) {
   EXPECT_EQ(length_of("ip_sms_acc", 'r'), 0);
   EXPECT_EQ(length_of("ip_sms_force", 'r'), 0);
 }
+
+// CONTACT_PARTICLE: without the command contact forces stay off free nodes;
+// one command records real fields 3, 4 (0: 1e20), the geometry box (none:
+// +-1e20) and real fields 1, 2.
+TEST_F(LaterPhases, WithoutParticleContactNoRecord) {
+  build_through(block_with(""));
+  EXPECT_EQ(ig(kParticleContactFlag), 0);
+  EXPECT_EQ(length_of("ip_cont_rfree", 'r'), 0);
+}
+
+TEST_F(LaterPhases, ParticleContactWithoutGeometryIsUnbounded) {
+  build_through(block_with("*CONTACT_PARTICLE\n0, 1.5, 2.5, 3.5, 0.0\n"));
+  EXPECT_EQ(ig(kParticleContactFlag), 1);
+  const double want[10] = {3.5, 1e20, -1e20, -1e20, -1e20, 1e20, 1e20, 1e20, 1.5, 2.5};
+  for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(db_at(slot::ip_cont_rfree, k + 1), want[k]) << k;
+}
+
+TEST_F(LaterPhases, ParticleContactTakesTheBoxOfItsGeometry) {
+  build_through(
+      block_with("*GEOMETRY_BOX\n9, 0\n-1.0, -2.0, -3.0, 4.0, 5.0, 6.0\n"
+                 "*CONTACT_PARTICLE\n9, 1.5, 2.5, 3.5, 4.5\n"));
+  EXPECT_EQ(ig(kParticleContactFlag), 1);
+  const double want[10] = {3.5, 4.5, -1.0, -2.0, -3.0, 4.0, 5.0, 6.0, 1.5, 2.5};
+  for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(db_at(slot::ip_cont_rfree, k + 1), want[k]) << k;
+}
+
+TEST_F(LaterPhasesDeathTest, ParticleContactOnASphereGeometryStops) {
+  EXPECT_STOP_SAYING(build_through(block_with("*GEOMETRY_SPHERE\n9, 0\n0.0, 0.0, 0.0, 1.0\n"
+                                              "*CONTACT_PARTICLE\n9, 1.0\n")),
+                     "Error in command \\*CONTACT_PARTICLE(.|\n)*Invalid geometry type");
+}

@@ -13,9 +13,9 @@
 
 #include "database.h"
 #include "globals.h"
+#include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "particles/particle_records.h"
-#include "mesh_access.h"
 #include "shape_functions.h"
 
 namespace {

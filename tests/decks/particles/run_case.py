@@ -129,12 +129,10 @@ JH_CERAMIC = ("*MAT_JH_CERAMIC\n1, 3700.0, 90.0e9, 0.0, 0.0, 0.0, 0.0\n"
 
 
 def refusals(exe, folder):
-    """Stages that wait name their command and stop before the run."""
+    """Stages that wait name their command and stop before the run; a
+    domain in contact with the structure, through either contact type, is
+    no longer among them."""
     cases = [
-        ("a domain in contact with parts",
-         deck(1000, [1] * 6).replace("0, 0, 1000,", "1, 5, 1000,"), "PARTICLE_DOMAIN"),
-        ("contact type 1", deck(1000, [1] * 6).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n"),
-         "PARTICLE_DOMAIN"),
         # Fluid, metal and concrete have SPH laws; a ceramic has none.
         ("SPH particles of a material without an SPH law",
          deck(1000, [1] * 6).replace("*PARTICLE_AIR", JH_CERAMIC + "*PARTICLE_SPH").replace(
@@ -150,6 +148,19 @@ def refusals(exe, folder):
         check("Error in command *%s" % keyword in screen, "%s: %s not named" % (name, keyword))
         check("This command is not available in this version of the solver" in screen,
               "%s: no refusal" % name)
+    # The sphere contact of soil and SPH particles (contact type 1) is taken.
+    sub = os.path.join(folder, "contact_type_1")
+    code, screen = run_deck(exe, deck(1000, [1] * 6).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n"),
+                            sub, "particles.k", threads=2)
+    check(code == 0 and "Termination at time" in screen, "contact type 1: exit code %d" % code)
+    # A domain in contact with the structure is taken; an entity type that
+    # names no parts stops the set-up.
+    sub = os.path.join(folder, "entity_type_1")
+    code, screen = run_deck(exe, deck(1000, [1] * 6).replace("0, 0, 1000,", "1, 5, 1000,"), sub,
+                            "particles.k", threads=2)
+    check(code == 1, "entity type 1: exit code %d" % code)
+    check("Invalid entity type" in open(os.path.join(sub, "kestrom.err")).read(),
+          "entity type 1: not named")
 
 
 CASES = {"closed_box": closed_box, "open_box": open_box, "charge": charge, "refusals": refusals}

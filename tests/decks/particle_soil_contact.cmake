@@ -1,0 +1,18 @@
+# Soil grains pressing on structure faces, each deck run at 1 and 4 threads
+# (particles/run_soil_contact_case.py): a column at rest on a fixed plate loads it
+# with its weight, one grain bounces off a rigid face with the restitution of
+# its damped penalty spring (soil contact and contact type 1), and heaps of
+# grains stand at angles of repose that grow with the friction.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_soil_contact_python ${Python3_EXECUTABLE})
+else()
+  set(_soil_contact_python python3)
+endif()
+foreach(case soil_column grain_on_face grain_sphere)
+  add_test(NAME deck.particles.contact_${case}
+           COMMAND ${_soil_contact_python} ${KESTROM_DECKS}/particles/run_soil_contact_case.py
+                   $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.particles.contact_${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""Soil grains pressing on structure faces, each deck written here from its
+parameters and run at 1 and at 4 threads: "particle_domain.out",
+"particle_sub_domain.out" and "particle_contact.out" must be the same byte
+for byte, and the grains must behave as physics says.
+
+usage: run_soil_contact_case.py <kestrom> <case>
+
+soil_column: grains poured on a fixed plate under gravity come to rest; the
+  plate's soil force in "particle_contact.out" then carries their weight,
+  m g (1 %).
+grain_on_face: one grain driven at a fixed plate (face mass far above the
+  grain's) and let go before it touches: the penalty spring with the damping
+  sqrt(k m) is an oscillator of damping ratio 1/2, so the grain leaves with
+  e = exp(-pi 0.5 / sqrt(0.75)) = 0.163 of its speed (5 %).
+grain_sphere: the same with contact type 1 (the grain as a sphere, half the
+  damping, ratio 1/4): e = exp(-pi 0.25 / sqrt(1 - 1/16)) = 0.444 (5 %).
+repose: a column of grains (grain friction mu equal to the domain's,
+  damping 0.3) collapses on a fixed plate until the grains' kinetic energy
+  is below 1e-6 of the potential energy released; the slope of the heap,
+  from a least-squares fit of its surface grains, is at most 5 degrees
+  without friction, 20 to 45 degrees with mu = 0.5, grows with mu (0.2, 0.5,
+  0.8) and its two flanks agree within 3 degrees.
+
+Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
+impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
+18..20 soil force, 21..23 SPH force. Columns of "particle_sub_domain.out":
+0 time, 1 id, 2 mass, 3..5 velocity.
+"""
+import filecmp
+import math
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from deck_case import Failure, check, print_failure  # noqa: E402
+from scratch_runs import hex_block, run_deck  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+import zek  # noqa: E402
+
+GRAVITY = 9.81
+FILES = ("particle_domain.out", "particle_sub_domain.out", "particle_contact.out")
+
+
+def plate(lo, hi, counts, youngs=2.1e9):
+    """A fixed plate, the part with ID 1 (elastic, steel density), over lo..hi
+    meshed with counts hexahedra; its top face is the contact face."""
+    def position(i, j, k):
+        return tuple(lo[a] + (hi[a] - lo[a]) * (i, j, k)[a] / counts[a] for a in range(3))
+    nodes, elements, _ = hex_block(counts, position, 1)
+    return (["*MAT_ELASTIC", "1, 7850.0, %g, 0.3" % youngs,
+             "*PART", '"plate"', "1, 1", "*ELEMENT_SOLID"] + elements + ["*NODE"] + nodes +
+            ["*BC_MOTION", "6, 1, 7, 0", "0, 0"])
+
+
+def domain(count, lo, hi, friction=0.0, penalty=1.0e9, contact_type=0):
+    """The particle domain over lo..hi loading the part with ID 1, all six box faces
+    reflecting."""
+    return ["*PARTICLE_DOMAIN",
+            "6, 1, %d, %g, %g, 0.0, 0.0, 0.0" % (count, friction, penalty),
+            ", ".join("%g" % v for v in lo + hi),
+            "1, 1, 1, 1, 1, 1",
+            "0.0, %d, 0" % contact_type]
+
+
+def soil(sub, geometry, friction=0.0, damping=0.0, fill=0.6, stiffness=1.0e8):
+    return ["*PARTICLE_SOIL", '"grains %d"' % sub, "%d, 0" % sub, "USER%26d" % geometry,
+            "1600.0, %g, %g, %g, %g" % (stiffness, friction, damping, fill), "0.0"]
+
+
+def box(gid, lo, hi):
+    return ["*GEOMETRY_BOX", '"g%d"' % gid, "%d, 0" % gid,
+            ", ".join("%g" % v for v in lo + hi)]
+
+
+def gravity():
+    return ["*CURVE", "9", "0.0, %g" % GRAVITY, "100.0, %g" % GRAVITY, "*LOAD_GRAVITY", "3, 9"]
+
+
+def rows(folder, name):
+    with open(os.path.join(folder, name)) as f:
+        return [[float(v) for v in l.split()] for l in f if l.strip() and not l.startswith("#")]
+
+
+# ---- soil column ----------------------------------------------------------------------
+
+COLUMN_END = 0.4
+
+
+def soil_column_deck():
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % COLUMN_END,
+            "*OUTPUT", "1.0, 0.005, 0.0"]
+    text += plate((-0.05, -0.05, -0.02), (0.25, 0.25, 0.0), (6, 6, 1))
+    text += domain(200, (0.0, 0.0, -0.05), (0.2, 0.2, 0.4), friction=0.3)
+    text += box(2, (0.0, 0.0, 0.005), (0.2, 0.2, 0.2))
+    text += soil(1, 2, friction=0.3, damping=0.3, stiffness=1.0e7)
+    text += gravity() + ["*END", ""]
+    return "\n".join(text)
+
+
+def judge_soil_column(folder):
+    contact = [r for r in rows(folder, "particle_contact.out") if int(r[1]) == 1]
+    subs = rows(folder, "particle_sub_domain.out")
+    check(len(contact) > 40, "%d contact rows" % len(contact))
+    mass = sum(r[2] for r in subs if r[0] == subs[-1][0])
+    late = [r for r in contact if r[0] > 0.75 * COLUMN_END]
+    force = sum(r[20] for r in late) / len(late)
+    weight = mass * GRAVITY
+    check(abs(-force - weight) <= 0.01 * weight,
+          "plate soil force %g, weight %g (mass %g)" % (force, weight, mass))
+    print("plate soil force %g, weight %g" % (-force, weight))
+
+
+# ---- one grain on a rigid face -----------------------------------------------------------
+
+V0 = 1.0
+GRAIN_END = 0.05
+
+
+def grain_deck(contact_type):
+    """One grain (radius 0.0105) in a box 0.02 to 0.04 above the plate's top
+    face, or its radius higher for the sphere, driven down at V0 by
+    BC_MOTION until 0.015 s, then coasting into the plate. The step
+    is held to a fiftieth of the contact's step limit (penalty 1e9 Pa/m)."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.0, 0.0, 1.5e-6" % GRAIN_END,
+            "*OUTPUT", "1.0, 1.0e-4, 0.0", "*CURVE", "7", "0.0, 1.0", "1.0, 1.0"]
+    text += plate((-0.05, -0.05, -0.05), (0.05, 0.05, 0.0), (1, 1, 1))
+    text += domain(1, (-0.1, -0.1, -0.1), (0.1, 0.1, 0.1), contact_type=contact_type)
+    lift = 0.015 if contact_type == 1 else 0.0
+    text += box(2, (-0.01, -0.01, 0.02 + lift), (0.01, 0.01, 0.04 + lift))
+    text += soil(1, 2)
+    text += ["*BC_MOTION", "G, 2, XY, 0, 0, 0, 0.0, 0.015", "V, Z, 7, %g, 0" % -V0]
+    text += ["*END", ""]
+    return "\n".join(text)
+
+
+def judge_grain(expected):
+    def judge(folder):
+        subs = rows(folder, "particle_sub_domain.out")
+        coast = [r for r in subs if 0.016 < r[0] < 0.017]
+        check(coast, "no rows while the grain coasts")
+        check(all(abs(r[5] + V0) < 1e-3 * V0 for r in coast),
+              "the grain does not coast at %g: %s" % (-V0, [r[5] for r in coast]))
+        after = subs[-1][5]
+        check(after > 0.0, "the grain did not bounce back: vz %g" % after)
+        e = after / V0
+        check(abs(e - expected) <= 0.05 * expected, "restitution %g, %g expected" % (e, expected))
+        print("restitution %g (%g expected)" % (e, expected))
+    return judge
+
+
+# ---- angle of repose --------------------------------------------------------------------
+
+REPOSE_END = 1.2
+SLAB = 0.08  # thickness in y
+COLUMN = (0.1, 0.195)  # width in x, height
+GRAINS = 600
+
+
+def repose_deck(mu):
+    """A column of GRAINS grains in a slab between reflecting walls y = 0 and
+    SLAB collapses on a fixed plate wide enough for the heap; result frames
+    at the start and the end."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % REPOSE_END,
+            "*OUTPUT", "%g, 0.01, 0.0" % (0.5 * REPOSE_END)]
+    text += plate((-0.45, -0.05, -0.02), (0.45, SLAB + 0.05, 0.0), (18, 1, 1))
+    text += domain(GRAINS, (-0.4, 0.0, -0.05), (0.4, SLAB, 0.5), friction=mu)
+    half = 0.5 * COLUMN[0]
+    text += box(2, (-half, 0.0, 0.005), (half, SLAB, 0.005 + COLUMN[1]))
+    text += soil(1, 2, friction=mu, damping=0.3, stiffness=1.0e7)
+    text += gravity() + ["*END", ""]
+    return "\n".join(text)
+
+
+def positions(folder):
+    """[(time, [(x, y, z) of every live grain])] of the result frames."""
+    db = zek.Database(folder)
+    out = []
+    for number, time in db.frames():
+        frame = db.frame(number)
+        live = {r.word(2): r.data[20:] for r in frame.records if r.kind() == 1050}
+        xs = {r.word(2): r.floats(20) for r in frame.records
+              if r.kind() == 1052 and r.word(4) == 2000}
+        grains = []
+        for group, flags in live.items():
+            grains += [tuple(xs[group][3 * j:3 * j + 3]) for j, flag in enumerate(flags) if flag]
+        out.append((time, grains))
+    return out
+
+
+def flank_slope(grains, radius, side):
+    """Slope angle (degrees) of one flank (side +1: x > 0, -1: x < 0) from a
+    least-squares line through the top grain of each column of width 2 r,
+    over the columns whose top lies between 15 % and 85 % of the heap above
+    one grain layer."""
+    top = {}
+    for x, _, z in grains:
+        if x * side <= 0.0:
+            continue
+        b = int(abs(x) / (2.0 * radius))
+        top[b] = max(top.get(b, -1.0), z)
+    if not top:
+        return 0.0
+    height = max(top.values())
+    lo = radius + 0.15 * (height - radius)
+    hi = radius + 0.85 * (height - radius)
+    points = [((b + 0.5) * 2.0 * radius, z) for b, z in top.items() if lo <= z <= hi]
+    if len(points) < 3:
+        return 0.0
+    n = len(points)
+    mx = sum(p[0] for p in points) / n
+    mz = sum(p[1] for p in points) / n
+    sxx = sum((p[0] - mx) ** 2 for p in points)
+    sxz = sum((p[0] - mx) * (p[1] - mz) for p in points)
+    return math.degrees(math.atan(max(0.0, -sxz / sxx))) if sxx > 0.0 else 0.0
+
+
+def repose_angles(folder):
+    """The two flank angles of the final heap, after checking that the
+    grains came to rest (kinetic energy below 1e-6 of the potential energy
+    released)."""
+    frames = positions(folder)
+    subs = rows(folder, "particle_sub_domain.out")
+    mass = subs[-1][2]
+    (_, first), (_, last) = frames[0], frames[-1]
+    check(len(first) == len(last) and first, "%d grains, %d at the end" % (len(first), len(last)))
+    grain = mass / len(last)
+    released = grain * GRAVITY * (sum(g[2] for g in first) - sum(g[2] for g in last))
+    kinetic = rows(folder, "particle_domain.out")[-1][6]
+    check(released > 0.0 and kinetic < 1e-6 * released,
+          "kinetic energy %g, potential energy released %g" % (kinetic, released))
+    volume = 0.6 * COLUMN[0] * SLAB * COLUMN[1] / len(last)
+    radius = (3.0 * volume / (4.0 * math.pi)) ** (1.0 / 3.0)
+    return flank_slope(last, radius, 1), flank_slope(last, radius, -1)
+
+
+def judge_repose(exe, work):
+    angles = {}
+    for mu in (0.0, 0.2, 0.5, 0.8):
+        text = repose_deck(mu)
+        if mu == 0.5:
+            folder = run_both(exe, text, os.path.join(work, "mu05"))
+        else:
+            folder = os.path.join(work, "mu%g" % mu)
+            code, screen = run_deck(exe, text, folder, "deck.k", threads=2)
+            check(code == 0, "mu %g: the run ended with %d:\n%s" % (mu, code, screen[-2500:]))
+        right, left = repose_angles(folder)
+        print("mu %g: flanks %.1f and %.1f degrees" % (mu, right, left))
+        check(abs(right - left) <= 3.0, "mu %g: flanks %g and %g degrees" % (mu, right, left))
+        angles[mu] = 0.5 * (right + left)
+    check(angles[0.0] <= 5.0, "without friction the heap stands at %g degrees" % angles[0.0])
+    check(20.0 <= angles[0.5] <= 45.0, "mu 0.5: %g degrees" % angles[0.5])
+    check(angles[0.2] < angles[0.5] < angles[0.8],
+          "the angle does not grow with mu: %s" % sorted(angles.items()))
+
+
+CASES = {
+    "soil_column": (soil_column_deck, judge_soil_column),
+    "grain_on_face": (lambda: grain_deck(0),
+                      judge_grain(math.exp(-math.pi * 0.5 / math.sqrt(0.75)))),
+    "grain_sphere": (lambda: grain_deck(1),
+                     judge_grain(math.exp(-math.pi * 0.25 / math.sqrt(1.0 - 1.0 / 16.0)))),
+}
+
+
+def run_both(exe, text, work):
+    """The deck at 1 and 4 threads; the history files alike byte for byte."""
+    folders = []
+    for threads in (1, 4):
+        folder = os.path.join(work, "t%d" % threads)
+        code, screen = run_deck(exe, text, folder, "deck.k", threads=threads)
+        check(code == 0 and "Termination at time" in screen,
+              "the run at %d threads ended with %d:\n%s" % (threads, code, screen[-2500:]))
+        folders.append(folder)
+    for name in FILES:
+        a, b = (os.path.join(f, name) for f in folders)
+        check(os.path.exists(a), "no %s" % name)
+        check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
+    return folders[0]
+
+
+def main(argv):
+    exe, case = os.path.abspath(argv[1]), argv[2]
+    work = tempfile.mkdtemp(prefix="kestrom_particle_contact_%s_%d_" % (case, os.getpid()))
+    try:
+        if case == "repose":
+            judge_repose(exe, work)
+        else:
+            make, judge = CASES[case]
+            judge(run_both(exe, make(), work))
+    except (Failure, OSError, ValueError, IndexError, KeyError, ZeroDivisionError) as fault:
+        print_failure(fault, "", case)
+        print("work folder:", work)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,214 @@
+// The gas contact on a hand-made face against known impacts: one air
+// particle that has just crossed a standing face (detonation time passed:
+// the relative normal velocity drops to zero, impulse m w, energy m w^2 / 2;
+// detonation time ahead: elastic, 2 m w, energy kept), a particle behind a
+// face it was not near and too slow to have crossed it, a shell face hit
+// from behind, the crowd velocity of neighbours in front, and the gas cell
+// grid's order.
+#include "particles/particle_contact_gas.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "particles/particle_contact.h"
+
+namespace {
+
+using namespace pdomain;
+
+// The unit square z = 0 (normal +z) as face 1 of class cls; nodes 1..4
+// standing, each seen through itself.
+struct OneFace {
+  std::vector<int32_t> face_1{1, 2, 3, 4, 2, 0}, face_2{1}, face_3, face_4{1}, face_ext{1};
+  std::vector<double> norm{0, 0, 1}, center{0.5, 0.5, 0}, area{1.0}, padding{0.0};
+  std::vector<double> coord{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+      velo = std::vector<double>(12), nnorm{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  std::vector<int32_t> ext{1, 1, 1, 1}, free{0, 0, 0, 0}, icon1{1, 2, 3, 4, 5}, icon2{1, 2, 3, 4};
+  std::vector<double> rcon2{1, 1, 1, 1};
+  std::vector<int32_t> list{1}, ptr_fbuk{1, 2}, fbuk{1};
+  FaceTables ft;
+  NodeTables nt;
+  ContactFaceGrid grid;
+  explicit OneFace(int32_t cls) : face_3{1, cls} {
+    ft.face_1 = face_1.data(), ft.face_2 = face_2.data(), ft.face_3 = face_3.data();
+    ft.face_4 = face_4.data(), ft.face_ext = face_ext.data(), ft.face_norm = norm.data();
+    ft.face_center = center.data(), ft.face_area = area.data(), ft.face_padding = padding.data();
+    ft.n_faces = 1;
+    nt.coord = coord.data(), nt.velo = velo.data(), nt.norm = nnorm.data(), nt.ext = ext.data();
+    nt.free = free.data(), nt.icon1 = icon1.data(), nt.icon2 = icon2.data();
+    nt.rcon2 = rcon2.data(), nt.n_nodes = 4;
+    for (int a = 0; a < 3; ++a) grid.lo[a] = -1.0, grid.hi[a] = 2.0, grid.d[a] = 3.0;
+    grid.ptr_fbuk = ptr_fbuk.data();
+    grid.fbuk = fbuk.data();
+  }
+};
+
+// Particles (4 values each) and their cell grid over the box 0..1 (2 x 2 x 2).
+struct Gas {
+  std::vector<float> coord, velo, tdet;
+  std::vector<int32_t> leak, ptr_cell, cell;
+  GasCellGrid cells;
+  void add(std::array<float, 3> x, std::array<float, 3> v, float t_det = 0.0f) {
+    coord.insert(coord.end(), {x[0], x[1], x[2], 0.0f});
+    velo.insert(velo.end(), {v[0], v[1], v[2], 0.0f});
+    tdet.push_back(t_det);
+    leak.push_back(0);
+  }
+  void sort() {
+    const float box[6] = {-1, -1, -1, 2, 2, 2};
+    const int32_t counts[3] = {2, 2, 2};
+    ptr_cell.assign(9, 0);
+    cell.assign(leak.size(), 0);
+    cells = build_gas_cell_grid(box, counts, coord.data(), leak.data(),
+                                static_cast<int32_t>(leak.size()), ptr_cell.data(), cell.data());
+  }
+};
+
+struct Hit {
+  ContactBooking b[2];
+  GasParticleState p;
+  int32_t near[20] = {};
+};
+
+Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3) {
+  gas.sort();
+  GasContactInputs in;
+  in.faces = &face.ft;
+  in.nodes = &face.nt;
+  in.grid = &face.grid;
+  in.cells = &gas.cells;
+  in.coord = gas.coord.data();
+  in.velo = gas.velo.data();
+  in.tdet = gas.tdet.data();
+  in.face_list = face.list.data();
+  in.t = t;
+  in.dt = in.dt_old = 1e-3;
+  in.n_air = static_cast<int32_t>(gas.leak.size());
+  const double* v = nullptr;
+  Hit h;
+  h.p.i = 1;
+  for (int a = 0; a < 3; ++a) {
+    h.p.x[a] = gas.coord[a];
+    h.p.v[a] = gas.velo[a];
+    h.p.old[a] = gas.coord[a] - gas.velo[a] * in.dt_old;
+  }
+  (void)v;
+  in.v_gas = std::sqrt(h.p.v[0] * h.p.v[0] + h.p.v[1] * h.p.v[1] + h.p.v[2] * h.p.v[2]);
+  in.d_s = 1.1 * in.v_gas * in.dt_old;
+  h.p.mass = 2.0;
+  h.p.eint = 10.0;
+  h.p.tsearch = 0.0;
+  h.near[0] = listed;
+  h.p.nearface = h.near;
+  int32_t marks[1] = {0};
+  gas_search_particle(in, h.p, marks, 1, h.b);
+  return h;
+}
+
+TEST(GasContact, SingleHitsAfterAndBeforeTheDetonationTime) {
+  struct Case {
+    const char* name;
+    float t_det;
+    double impulse_z, eint, v_z;
+  } cases[] = {
+      // u = v_p: delta = w / 2 = -50, impulse m w = -200, energy m w^2 / 2.
+      {"detonated", 0.0f, -200.0, 10.0 + 0.5 * 2.0 * 100.0 * 100.0, 0.0},
+      // u = 0: delta = w, impulse 2 m w, elastic.
+      {"ahead", 1.0f, -400.0, 10.0, 100.0},
+  };
+  for (const Case& c : cases) {
+    OneFace face(2);
+    Gas gas;
+    gas.add({0.5f, 0.5f, -0.001f}, {0.0f, 0.0f, -100.0f}, c.t_det);
+    const Hit h = hit(face, gas, 1);
+    ASSERT_EQ(h.b[0].particle, 1) << c.name;
+    EXPECT_EQ(h.b[0].face, 1);
+    EXPECT_NEAR(h.b[0].impulse[2], c.impulse_z, 1e-9) << c.name;
+    EXPECT_NEAR(h.b[0].impulse[0], 0.0, 1e-12);
+    EXPECT_NEAR(h.b[0].blast_impulse, -c.impulse_z, 1e-9);
+    EXPECT_EQ(h.b[0].source, contact_word::kAirImpulse);
+    EXPECT_NEAR(h.p.eint, c.eint, 1e-6) << c.name;
+    EXPECT_NEAR(h.p.v[2], c.v_z, 1e-6) << c.name;
+    EXPECT_NEAR(h.p.x[2], 0.0, 1e-7) << c.name;  // back on the face
+    // Searched again next cycle: the clearance of the face hit less the allowance.
+    EXPECT_LT(h.p.tsearch, 0.0);
+    EXPECT_EQ(h.b[1].particle, 0);
+    EXPECT_EQ(h.near[0], 1);
+  }
+}
+
+TEST(GasContact, BehindAFaceItWasNotNearAndTooSlowToCrossIsNotPushedBack) {
+  struct Case {
+    float speed;
+    int32_t listed;
+    bool hit;
+  } cases[] = {
+      {-100.0f, 0, false},  // 4 dt |v| = 0.4 < face size 1
+      {-100.0f, -1, true},  // listed (either sign)
+      {-300.0f, 0, true},   // 4 dt |v| = 1.2 > 1
+  };
+  for (const Case& c : cases) {
+    OneFace face(2);
+    Gas gas;
+    gas.add({0.5f, 0.5f, -0.001f}, {0.0f, 0.0f, c.speed});
+    const Hit h = hit(face, gas, c.listed);
+    EXPECT_EQ(h.b[0].particle != 0, c.hit) << c.speed << " " << c.listed;
+    if (!c.hit) {
+      EXPECT_FLOAT_EQ(static_cast<float>(h.p.x[2]), -0.001f);
+      EXPECT_EQ(h.near[0], -1);  // listed as behind the face
+    }
+  }
+}
+
+TEST(GasContact, ShellFaceHitFromBehindIsReversed) {
+  for (const int32_t cls : {100, 2}) {
+    OneFace face(cls);
+    Gas gas;
+    // Came up through the face in the last step.
+    gas.add({0.5f, 0.5f, 0.001f}, {0.0f, 0.0f, 100.0f});
+    const Hit h = hit(face, gas, 1);
+    if (cls == 100) {
+      ASSERT_EQ(h.b[0].particle, 1);
+      EXPECT_NEAR(h.b[0].impulse[2], 200.0, 1e-9);  // into the shell, along +z
+      EXPECT_NEAR(h.p.v[2], 0.0, 1e-6);
+      EXPECT_NEAR(h.p.x[2], 0.0, 1e-7);
+    } else {
+      EXPECT_EQ(h.b[0].particle, 0);  // a solid's face seen from its front
+    }
+  }
+}
+
+TEST(GasContact, CrowdVelocityTakesTheNeighboursInFront) {
+  Gas gas;
+  gas.add({0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, -100.0f});
+  gas.add({0.5f, 0.5f, 0.2f}, {0.0f, 0.0f, -40.0f});  // in front (+z): counted
+  gas.add({0.5f, 0.5f, -0.2f}, {0.0f, 0.0f, 90.0f});  // behind: not counted
+  gas.add({0.6f, 0.5f, 5.0f}, {7.0f, 0.0f, 0.0f});    // in front, too far
+  gas.sort();
+  const double x[3] = {0.5, 0.5, 0.0}, v[3] = {0, 0, -100}, n[3] = {0, 0, 1};
+  double u[3];
+  gas_crowd_velocity(gas.cells, gas.coord.data(), gas.velo.data(), 1, x, v, n, u);
+  EXPECT_NEAR(u[2], -70.0, 1e-9);
+  EXPECT_NEAR(u[0], 0.0, 1e-12);
+}
+
+TEST(GasContact, CellGridListsParticlesInDescendingOrderAndSkipsRemovedOnes) {
+  Gas gas;
+  for (int k = 0; k < 4; ++k) gas.add({0.1f, 0.1f, 0.1f}, {0, 0, 0});
+  gas.add({1.9f, 1.9f, 1.9f}, {0, 0, 0});
+  gas.add({9.0f, 0.1f, 0.1f}, {0, 0, 0});  // outside the grid
+  gas.leak[1] = 1;
+  gas.sort();
+  const int32_t first = gas.ptr_cell[0], last = gas.ptr_cell[1] - 1;
+  ASSERT_EQ(last - first + 1, 3);
+  EXPECT_EQ(gas.cell[first - 1], 4);
+  EXPECT_EQ(gas.cell[first], 3);
+  EXPECT_EQ(gas.cell[first + 1], 1);
+  EXPECT_EQ(gas.ptr_cell[8] - gas.ptr_cell[7], 1);
+  EXPECT_EQ(gas.ptr_cell[8], 5);  // 4 particles in cells
+}
+
+}  // namespace
