@@ -270,3 +270,11 @@ namespace pdomain {
 // material whose type has no SPH law; such a sub-domain is refused by name.
 bool sph_subdomain_has_law(int32_t c);
 }  // namespace pdomain
+
+namespace pdomain {
+// The surface data of all SPH particles of the domain (idata words 1-4) into
+// surface (four values per domain particle): the SPH entries are cleared and
+// refilled, the others left alone.
+void particle_sph_surface_data_(const int32_t* idata, const float* coord, const int32_t* leak,
+                                float* surface);
+}  // namespace pdomain
