@@ -30,6 +30,7 @@
 #include "globals.h"
 #include "model/build_internal.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_sph.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"
 
@@ -133,7 +134,92 @@ void BM_ParticleStep(benchmark::State& state) {
   db_reset_();
 }
 
+// ---- The SPH step ------------------------------------------------------------------------
+// A block of water (MAT_FLUID) filling the 1 m3 box at the default smoothing
+// length, at rest under a uniform pressure of 1 MPa so that every stage has
+// work; each stage of the SPH step is timed on its own over the same cycles.
+std::string sph_deck_text(int64_t n) {
+  return "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_FLUID\n\"water\"\n"
+         "1, 1000.0, 2.2e9, 1.0e-3, -1.0e5, 0, 0\n0.0\n*PARTICLE_DOMAIN\n0, 0, " +
+         std::to_string(n) +
+         "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+         "*PARTICLE_SPH\n\"water\"\n1, 0\n1                            0\n0.0\n0.0\n"
+         "*FUNCTION\n5\n-1.0e6\n*INITIAL_STRESS_FUNCTION\n"
+         "        -9         1         5         5         5         0         0         0\n"
+         "         0\n*END\n";
+}
+
+void build_sph_block(int64_t n) {
+  const fs::path path = folder() / "sph.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const std::string text = sph_deck_text(n);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+}
+
+// Arguments: requested particles, threads.
+void BM_SphStep(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  build_sph_block(requested);
+  const Threads threads(state.range(1));
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) =
+      rg(kParticleTimeStep) < 1e19 ? rg(kParticleTimeStep) : 1e-7;
+  rg(kAsciiInterval) = 1e20;
+  step_once();  // first cycle untimed (reference densities)
+  const int cycles = requested >= 1000000 ? 3 : 10;
+  // Sort, density, gradient, stress, artificial stress, forces, shifting, the
+  // whole step, neighbour lists.
+  double stage[9] = {};
+  int32_t n_sph = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < cycles; ++c) {
+      pdomain::SphStepArrays a = pdomain::bind_sph_step();
+      n_sph = a.n_sph;
+      pdomain::SphEnergies e;
+      int32_t ns = a.n_sph;
+      stage[0] += seconds_of([&] {
+        pdomain::particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start,
+                                           a.list, ns);
+      });
+      pdomain::SphNeighbours nb;
+      stage[8] += seconds_of([&] { pdomain::particle_sph_neighbours_(a, nb); });
+      stage[1] += seconds_of([&] { pdomain::particle_sph_density_(a); });
+      stage[2] += seconds_of([&] { pdomain::particle_sph_velgrad_(a); });
+      stage[3] += seconds_of([&] { pdomain::particle_sph_stress_(a); });
+      stage[4] += seconds_of([&] { pdomain::particle_sph_astress_(a); });
+      stage[5] += seconds_of([&] { pdomain::particle_sph_force_(a, e); });
+      stage[6] += seconds_of([&] { pdomain::particle_sph_tmp_(a); });
+      // The whole SPH step as the particle step calls it.
+      double dev = 0, vol = 0, visc = 0, work = 0;
+      stage[7] += seconds_of([&] { pdomain::particle_sph_(dev, vol, visc, work, 1); });
+    }
+  }
+  const double per = 1e6 / (static_cast<double>(state.iterations()) * cycles * n_sph);
+  static constexpr const char* kNames[9] = {
+      "us_sort",      "us_density", "us_gradient", "us_stress",
+      "us_astress",   "us_forces",  "us_shifting", "us_per_sph_particle_cycle",
+      "us_neighbours"};
+  state.counters["sph_particles"] = n_sph;
+  for (int k = 0; k < 9; ++k) state.counters[kNames[k]] = stage[k] * per;
+  db_reset_();
+}
+
 }  // namespace
+
+BENCHMARK(BM_SphStep)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_ParticleStep)
     ->ArgNames({"n", "kind", "threads"})
