@@ -36,12 +36,26 @@ float to_f(double v) {
   return static_cast<float>(v);
 }
 
-// Kernel values rounded to 32 bits, as the stages store them.
-double w32(double r, double h) {
-  return static_cast<double>(to_f(sph_kernel_w(r, h)));
+// The kernel of particle_sph.h with the support's inverse given (one
+// division per smoothing length instead of several per pair), 64-bit,
+// rounded to 32 bits. r^2 < h^2 is the caller's test.
+struct KernelPair {
+  double w, dw;
+};
+KernelPair kernel_pair(double r, double h, double inv) {
+  const double q = r * inv, inv3 = inv * inv * inv, inv4 = inv3 * inv;
+  if (0.5 * h > r)
+    return {static_cast<double>(to_f(kSphW1 * inv3 * (1.0 - 6.0 * q * q + 6.0 * q * q * q))),
+            static_cast<double>(to_f(-kSphDW1 * inv4 * (q - 1.5 * q * q)))};
+  const double u = 1.0 - q;
+  return {static_cast<double>(to_f(kSphW2 * inv3 * (u * u * u))),
+          static_cast<double>(to_f(-kSphDW2 * inv4 * (u * u)))};
 }
-double dw32(double r, double h) {
-  return static_cast<double>(to_f(sph_kernel_dwdr(r, h)));
+double kernel_w(double r, double h, double inv) {
+  const double q = r * inv, inv3 = inv * inv * inv;
+  if (0.5 * h > r) return to_f(kSphW1 * inv3 * (1.0 - 6.0 * q * q + 6.0 * q * q * q));
+  const double u = 1.0 - q;
+  return to_f(kSphW2 * inv3 * (u * u * u));
 }
 
 const float* xyz(const SphStepArrays& a, int32_t i) {
@@ -137,9 +151,10 @@ DensityPair density_pair(const SphStepArrays& a, int32_t i, int32_t j, double h)
   DensityPair p;
   double d[3];
   const double r2 = distance2(xyz(a, i), xyz(a, j), d);
+  const double inv = 1.0 / h;
   if (r2 < h * h) {
     p.now = true;
-    p.w = to_f(sph_kernel_w(std::sqrt(r2), h));
+    p.w = static_cast<float>(kernel_w(std::sqrt(r2), h, inv));
   }
   const float *vi = vel(a, i), *vj = vel(a, j);
   double b2 = 0;
@@ -149,7 +164,7 @@ DensityPair density_pair(const SphStepArrays& a, int32_t i, int32_t j, double h)
   }
   if (b2 < h * h) {
     p.back = true;
-    p.wb = to_f(sph_kernel_w(std::sqrt(b2), h));
+    p.wb = static_cast<float>(kernel_w(std::sqrt(b2), h, inv));
   }
   return p;
 }
@@ -164,6 +179,9 @@ struct ForcePair {
 struct ForceContext {
   const SphStepArrays* a;
   const std::vector<int32_t>* rec;
+  const std::vector<double>* shear;     // G of the particle's material
+  const std::vector<double>* inv_rho2;  // 1/rho^2
+  const std::vector<double>* p_rho2;    // p/rho^2
 };
 
 // Pair (i, j), i > j, as the higher particle i sees it; the material of i's
@@ -172,23 +190,23 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
   const SphStepArrays& a = *cx.a;
   ForcePair out;
   const int32_t li = i - a.n_pre, lj = j - a.n_pre;
-  const int32_t k = (*cx.rec)[static_cast<size_t>(li - 1)];
-  if (k == 0 || !in_play(a, i) || a.dens[li - 1] == 0.0f) return out;
-  const double* mat = material_row(a, sph_subdomain(a.isph, k));
-  const double shear = mat[kSphMatShear - 1];
+  const size_t si = static_cast<size_t>(li - 1), sj = static_cast<size_t>(lj - 1);
+  if ((*cx.rec)[si] == 0 || !in_play(a, i) || a.dens[li - 1] == 0.0f) return out;
+  const double shear = (*cx.shear)[si];
   const double hb = 0.5 * (smoothing(a, li) + smoothing(a, lj));
   double d[3];
   const double r2 = distance2(xyz(a, i), xyz(a, j), d);
   if (!(r2 < hb * hb)) return out;
   out.any = true;
-  const double r = std::sqrt(r2);
-  const double f = w32(r, hb) / w32(hb / kSphSpacingRatio, hb);
+  const double r = std::sqrt(r2), inv = 1.0 / hb;
+  const KernelPair k = kernel_pair(r, hb, inv);
+  const double f = k.w / kernel_w(hb / kSphSpacingRatio, hb, inv);
   const double fn = std::min(1.0, 0.1 * f * f * f * f);
-  const double rr = std::max(r, 1e-20);
+  const double rinv = 1.0 / std::max(r, 1e-20);
   double e[3], dv[3];
   const float *vi = vel(a, i), *vj = vel(a, j);
   for (int c = 0; c < 3; ++c) {
-    e[c] = d[c] / rr;
+    e[c] = d[c] * rinv;
     dv[c] = double{vi[c]} - double{vj[c]};
   }
   const double vr = e[0] * dv[0] + e[1] * dv[1] + e[2] * dv[2];
@@ -204,7 +222,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     }
     v = std::fabs(vr) < std::fabs(corrected) ? vr : corrected;
   }
-  const double g = dw32(r, hb);
+  const double g = k.dw;
   const double rho_i = a.dens[li - 1], rho_j = a.dens[lj - 1];
   const double mi = a.mass[i - 1], mj = a.mass[j - 1];
   const double cmin = std::min(sound_speed(a, li), sound_speed(a, lj));
@@ -213,8 +231,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
   double factor = 2.0 * cmin - 3.0 * v;
   if (v > 0.0 && factor < 0.0) factor = 0.0;
   const double cq = 0.1 * factor * v / (rho_i + rho_j) * mi * mj * g;
-  const double pi = a.pres[i - 1], pj = a.pres[j - 1];
-  const double s = cq - mi * mj * g * (pi / (rho_i * rho_i) + pj / (rho_j * rho_j));
+  const double s = cq - mi * mj * g * ((*cx.p_rho2)[si] + (*cx.p_rho2)[sj]);
   for (int c = 0; c < 3; ++c) out.f[c] = s * e[c];
   if (shear != 0.0) {
     const float *Si = a.stress + 6 * int64_t{li - 1}, *Sj = a.stress + 6 * int64_t{lj - 1};
@@ -222,7 +239,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     double sb[6];
     for (int c = 0; c < 6; ++c)
       sb[c] = 0.5 * (double{Si[c]} + double{Sj[c]} + fn * (double{Ri[c]} + double{Rj[c]}));
-    const double beta = mi * mj * (1.0 / (rho_i * rho_i) + 1.0 / (rho_j * rho_j));
+    const double beta = mi * mj * ((*cx.inv_rho2)[si] + (*cx.inv_rho2)[sj]);
     double gw[3];
     for (int c = 0; c < 3; ++c) gw[c] = g * e[c];
     // Rows xx xy zx / xy yy yz / zx yz zz.
@@ -479,7 +496,7 @@ void particle_sph_velgrad_(SphStepArrays& a) {
     for (int32_t l = first; l <= last; ++l) {
       const int32_t i = a.n_pre + l;
       if (!in_play(a, i)) continue;
-      const double h = smoothing(a, l);
+      const double h = smoothing(a, l), inv_h = 1.0 / h;
       const float *xi = xyz(a, i), *vi = vel(a, i);
       double L[9] = {};
       if (least_squares) {
@@ -493,7 +510,7 @@ void particle_sph_velgrad_(SphStepArrays& a) {
           const double r2 = distance2(xyz(a, j), xi, d);  // x_j - x_i
           if (!(r2 < h * h)) continue;
           ++count;
-          const double w1 = w32(std::sqrt(r2), h), w = w1 * w1;
+          const double w1 = kernel_w(std::sqrt(r2), h, inv_h), w = w1 * w1;
           const float* vj = vel(a, j);
           double dv[3];
           for (int c = 0; c < 3; ++c) dv[c] = double{vj[c]} - double{vi[c]};
@@ -524,7 +541,7 @@ void particle_sph_velgrad_(SphStepArrays& a) {
           if (!(r2 < h * h)) continue;
           const double rr = std::sqrt(r2);
           const double rs = rr > 1e-20 ? rr : 1e-20;
-          const double dw = dw32(rr, h);
+          const double dw = kernel_pair(rr, h, inv_h).dw;
           const int32_t lj = j - a.n_pre;
           const double vol = double{a.mass[j - 1]} / double{a.dens[lj - 1]};
           const float* vj = vel(a, j);
@@ -605,7 +622,18 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
   const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
   const std::vector<int32_t> rec = record_of(a);
-  const ForceContext cx{&a, &rec};
+  std::vector<double> shear(static_cast<size_t>(ns), 0.0), inv_rho2(static_cast<size_t>(ns), 0.0),
+      p_rho2(static_cast<size_t>(ns), 0.0);
+#pragma omp parallel for schedule(static) if (ns > kParallelSph)
+  for (int32_t l = 1; l <= ns; ++l) {
+    const size_t q = static_cast<size_t>(l - 1);
+    const int32_t k = rec[q];
+    if (k != 0) shear[q] = material_row(a, sph_subdomain(a.isph, k))[kSphMatShear - 1];
+    const double rho = a.dens[q];
+    inv_rho2[q] = 1.0 / (rho * rho);
+    p_rho2[q] = double{a.pres[a.n_pre + l - 1]} / (rho * rho);
+  }
+  const ForceContext cx{&a, &rec, &shear, &inv_rho2, &p_rho2};
   std::vector<ParticleEnergy> own(static_cast<size_t>(ns));
   // The forces of all SPH particles are gathered first and stored after the
   // loop: the lower partners read nothing the loop writes, but the stored
