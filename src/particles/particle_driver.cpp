@@ -16,6 +16,7 @@
 #include "particles/particle_collide.h"
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_sph.h"
 #include "particles_entry.h"
 
 namespace pdomain {
@@ -621,6 +622,7 @@ void particle_domain_run_() {
   if (follow) particles_follow_solids_(2);
   rg(kParticleTimeStep) = 1e20;
   timer_start_(kClockParticleContact);
+  particle_sph_surface_refresh_();
   if (ig(kParticleContactType) == 1 && ig(kGpuParticleDomain) == 0)
     particle_sph_contact_();
   else

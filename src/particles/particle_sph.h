@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "device/qualifiers.h"
 
@@ -227,12 +228,30 @@ struct SphStepArrays {
   int32_t n_pre = 0, n_sph = 0;
   int64_t n_total = 0;  // N, the domain's particle count
   double dt = 0, t = 0, t_start = 0;
+  // Neighbour lists of the cycle (particle_sph_neighbours_): SPH particle l
+  // has its candidates at nb_index[nb_offset[l - 1] .. nb_offset[l] - 1],
+  // first the nb_lower[l - 1] of lower index in neighbour-walk order, then
+  // those of higher index in increasing order (domain indices).
+  const int64_t* nb_offset = nullptr;
+  const int32_t* nb_index = nullptr;
+  const int32_t* nb_lower = nullptr;
 };
 // Binds the arrays of the SPH step from the model database (the scratch
 // array grown to 5N + n_sph when short).
 SphStepArrays bind_sph_step();
 
-// The stages of particle_sph_ in their order (bucket sort first).
+// Storage of the neighbour lists of one cycle.
+struct SphNeighbours {
+  std::vector<int64_t> offset;
+  std::vector<int32_t> index, lower;
+};
+// After the bucket sort: every pair of SPH particles in play within
+// max(h_i, h_j) plus the distance they moved apart over the step (a superset
+// of the pairs any stage takes), into nb; sets the list pointers of a.
+void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb);
+
+// The stages of particle_sph_ in their order (bucket sort and neighbour lists
+// first).
 void particle_sph_density_(SphStepArrays& a);
 void particle_sph_velgrad_(SphStepArrays& a);
 void particle_sph_stress_(SphStepArrays& a);
@@ -269,4 +288,12 @@ namespace pdomain {
 // True unless SPH sub-domain command c (keyword store 133) names an existing
 // material whose type has no SPH law; such a sub-domain is refused by name.
 bool sph_subdomain_has_law(int32_t c);
+}  // namespace pdomain
+
+namespace pdomain {
+// The surface data of all SPH particles of the domain (idata words 1-4) into
+// surface (four values per domain particle): the SPH entries are cleared and
+// refilled, the others left alone.
+void particle_sph_surface_data_(const int32_t* idata, const float* coord, const int32_t* leak,
+                                float* surface);
 }  // namespace pdomain

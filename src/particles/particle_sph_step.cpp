@@ -36,12 +36,26 @@ float to_f(double v) {
   return static_cast<float>(v);
 }
 
-// Kernel values rounded to 32 bits, as the stages store them.
-double w32(double r, double h) {
-  return static_cast<double>(to_f(sph_kernel_w(r, h)));
+// The kernel of particle_sph.h with the support's inverse given (one
+// division per smoothing length instead of several per pair), 64-bit,
+// rounded to 32 bits. r^2 < h^2 is the caller's test.
+struct KernelPair {
+  double w, dw;
+};
+KernelPair kernel_pair(double r, double h, double inv) {
+  const double q = r * inv, inv3 = inv * inv * inv, inv4 = inv3 * inv;
+  if (0.5 * h > r)
+    return {static_cast<double>(to_f(kSphW1 * inv3 * (1.0 - 6.0 * q * q + 6.0 * q * q * q))),
+            static_cast<double>(to_f(-kSphDW1 * inv4 * (q - 1.5 * q * q)))};
+  const double u = 1.0 - q;
+  return {static_cast<double>(to_f(kSphW2 * inv3 * (u * u * u))),
+          static_cast<double>(to_f(-kSphDW2 * inv4 * (u * u)))};
 }
-double dw32(double r, double h) {
-  return static_cast<double>(to_f(sph_kernel_dwdr(r, h)));
+double kernel_w(double r, double h, double inv) {
+  const double q = r * inv, inv3 = inv * inv * inv;
+  if (0.5 * h > r) return to_f(kSphW1 * inv3 * (1.0 - 6.0 * q * q + 6.0 * q * q * q));
+  const double u = 1.0 - q;
+  return to_f(kSphW2 * inv3 * (u * u * u));
 }
 
 const float* xyz(const SphStepArrays& a, int32_t i) {
@@ -94,26 +108,38 @@ double distance2(const float* xi, const float* xj, double* d) {
   return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
-// Neighbours of a pair stage seen from the lower partner: index and the
-// pair's values, added in increasing index once the walk is done.
-template <class V>
-struct Later {
-  int32_t j;
-  V v;
+// Candidates of SPH particle l from the neighbour lists.
+struct Candidates {
+  const int32_t* j;
+  int64_t lower, total;
 };
-template <class V>
-void sort_later(std::vector<Later<V>>& later) {
-  // Short lists: insertion sort by index.
-  for (size_t p = 1; p < later.size(); ++p) {
-    Later<V> x = later[p];
-    size_t q = p;
-    while (q > 0 && later[q - 1].j > x.j) {
-      later[q] = later[q - 1];
-      --q;
-    }
-    later[q] = x;
-  }
+Candidates candidates(const SphStepArrays& a, int32_t l) {
+  const int64_t b = a.nb_offset[l - 1];
+  return {a.nb_index + b, a.nb_lower[l - 1], a.nb_offset[l] - b};
 }
+
+// A stage called without the lists of the cycle builds its own for the call.
+class EnsureNeighbours {
+ public:
+  explicit EnsureNeighbours(SphStepArrays& a) : a_(a) {
+    if (a_.nb_offset != nullptr) return;
+    particle_sph_neighbours_(a_, own_);
+    built_ = true;
+  }
+  ~EnsureNeighbours() {
+    if (!built_) return;
+    a_.nb_offset = nullptr;
+    a_.nb_index = nullptr;
+    a_.nb_lower = nullptr;
+  }
+  EnsureNeighbours(const EnsureNeighbours&) = delete;
+  EnsureNeighbours& operator=(const EnsureNeighbours&) = delete;
+
+ private:
+  SphStepArrays& a_;
+  SphNeighbours own_;
+  bool built_ = false;
+};
 
 // ---- Density --------------------------------------------------------------------------
 struct DensityPair {
@@ -125,9 +151,10 @@ DensityPair density_pair(const SphStepArrays& a, int32_t i, int32_t j, double h)
   DensityPair p;
   double d[3];
   const double r2 = distance2(xyz(a, i), xyz(a, j), d);
+  const double inv = 1.0 / h;
   if (r2 < h * h) {
     p.now = true;
-    p.w = to_f(sph_kernel_w(std::sqrt(r2), h));
+    p.w = static_cast<float>(kernel_w(std::sqrt(r2), h, inv));
   }
   const float *vi = vel(a, i), *vj = vel(a, j);
   double b2 = 0;
@@ -137,7 +164,7 @@ DensityPair density_pair(const SphStepArrays& a, int32_t i, int32_t j, double h)
   }
   if (b2 < h * h) {
     p.back = true;
-    p.wb = to_f(sph_kernel_w(std::sqrt(b2), h));
+    p.wb = static_cast<float>(kernel_w(std::sqrt(b2), h, inv));
   }
   return p;
 }
@@ -152,6 +179,9 @@ struct ForcePair {
 struct ForceContext {
   const SphStepArrays* a;
   const std::vector<int32_t>* rec;
+  const std::vector<double>* shear;     // G of the particle's material
+  const std::vector<double>* inv_rho2;  // 1/rho^2
+  const std::vector<double>* p_rho2;    // p/rho^2
 };
 
 // Pair (i, j), i > j, as the higher particle i sees it; the material of i's
@@ -160,23 +190,23 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
   const SphStepArrays& a = *cx.a;
   ForcePair out;
   const int32_t li = i - a.n_pre, lj = j - a.n_pre;
-  const int32_t k = (*cx.rec)[static_cast<size_t>(li - 1)];
-  if (k == 0 || !in_play(a, i) || a.dens[li - 1] == 0.0f) return out;
-  const double* mat = material_row(a, sph_subdomain(a.isph, k));
-  const double shear = mat[kSphMatShear - 1];
+  const size_t si = static_cast<size_t>(li - 1), sj = static_cast<size_t>(lj - 1);
+  if ((*cx.rec)[si] == 0 || !in_play(a, i) || a.dens[li - 1] == 0.0f) return out;
+  const double shear = (*cx.shear)[si];
   const double hb = 0.5 * (smoothing(a, li) + smoothing(a, lj));
   double d[3];
   const double r2 = distance2(xyz(a, i), xyz(a, j), d);
   if (!(r2 < hb * hb)) return out;
   out.any = true;
-  const double r = std::sqrt(r2);
-  const double f = w32(r, hb) / w32(hb / kSphSpacingRatio, hb);
+  const double r = std::sqrt(r2), inv = 1.0 / hb;
+  const KernelPair k = kernel_pair(r, hb, inv);
+  const double f = k.w / kernel_w(hb / kSphSpacingRatio, hb, inv);
   const double fn = std::min(1.0, 0.1 * f * f * f * f);
-  const double rr = std::max(r, 1e-20);
+  const double rinv = 1.0 / std::max(r, 1e-20);
   double e[3], dv[3];
   const float *vi = vel(a, i), *vj = vel(a, j);
   for (int c = 0; c < 3; ++c) {
-    e[c] = d[c] / rr;
+    e[c] = d[c] * rinv;
     dv[c] = double{vi[c]} - double{vj[c]};
   }
   const double vr = e[0] * dv[0] + e[1] * dv[1] + e[2] * dv[2];
@@ -192,7 +222,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     }
     v = std::fabs(vr) < std::fabs(corrected) ? vr : corrected;
   }
-  const double g = dw32(r, hb);
+  const double g = k.dw;
   const double rho_i = a.dens[li - 1], rho_j = a.dens[lj - 1];
   const double mi = a.mass[i - 1], mj = a.mass[j - 1];
   const double cmin = std::min(sound_speed(a, li), sound_speed(a, lj));
@@ -201,8 +231,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
   double factor = 2.0 * cmin - 3.0 * v;
   if (v > 0.0 && factor < 0.0) factor = 0.0;
   const double cq = 0.1 * factor * v / (rho_i + rho_j) * mi * mj * g;
-  const double pi = a.pres[i - 1], pj = a.pres[j - 1];
-  const double s = cq - mi * mj * g * (pi / (rho_i * rho_i) + pj / (rho_j * rho_j));
+  const double s = cq - mi * mj * g * ((*cx.p_rho2)[si] + (*cx.p_rho2)[sj]);
   for (int c = 0; c < 3; ++c) out.f[c] = s * e[c];
   if (shear != 0.0) {
     const float *Si = a.stress + 6 * int64_t{li - 1}, *Sj = a.stress + 6 * int64_t{lj - 1};
@@ -210,7 +239,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     double sb[6];
     for (int c = 0; c < 6; ++c)
       sb[c] = 0.5 * (double{Si[c]} + double{Sj[c]} + fn * (double{Ri[c]} + double{Rj[c]}));
-    const double beta = mi * mj * (1.0 / (rho_i * rho_i) + 1.0 / (rho_j * rho_j));
+    const double beta = mi * mj * ((*cx.inv_rho2)[si] + (*cx.inv_rho2)[sj]);
     double gw[3];
     for (int c = 0; c < 3; ++c) gw[c] = g * e[c];
     // Rows xx xy zx / xy yy yz / zx yz zz.
@@ -363,41 +392,93 @@ SphStepArrays bind_sph_step() {
   return a;
 }
 
-// ---- Stage 2: density ---------------------------------------------------------------
-void particle_sph_density_(SphStepArrays& a) {
+// ---- Neighbour lists -------------------------------------------------------------------
+void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
   const SphGrid g = grid_of(a);
   const int32_t ns = a.n_sph;
+  constexpr int32_t kBlock = 1024;
+  const int32_t blocks = (ns + kBlock - 1) / kBlock;
+  std::vector<std::vector<int32_t>> found(static_cast<size_t>(blocks));
+  std::vector<int64_t> count(static_cast<size_t>(ns) + 1, 0);
+  nb.lower.assign(static_cast<size_t>(ns), 0);
+  // One reach for all pairs: the largest smoothing length plus twice the
+  // largest speed over the step bounds max(h_i, h_j) + |v_i - v_j| dt.
+  double h_max = 0.0, v_max = 0.0;
+  for (int32_t l = 1; l <= ns; ++l) {
+    const int32_t i = a.n_pre + l;
+    if (!in_play(a, i)) continue;
+    h_max = std::max(h_max, smoothing(a, l));
+    const float* v = vel(a, i);
+    v_max = std::max(v_max, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  }
+  const double reach = (h_max + 2.0 * std::sqrt(v_max) * std::fabs(a.dt)) * (1.0 + 1e-9);
+  const double reach2 = reach * reach;
 #pragma omp parallel if (ns > kParallelSph)
   {
-    std::vector<Later<DensityPair>> later;
-#pragma omp for schedule(dynamic, 256)
-    for (int32_t l = 1; l <= ns; ++l) {
-      const int32_t i = a.n_pre + l;
-      if (!in_play(a, i)) continue;
-      const double h = smoothing(a, l);
-      const float self = to_f(sph_kernel_w(0.0, h));
-      float dens = a.mass[i - 1] * self, back = dens;
-      later.clear();
-      const float* x = xyz(a, i);
-      const double xd[3] = {x[0], x[1], x[2]};
-      sph_for_each_neighbour(g, xd, [&](int32_t j) {
-        if (j < i) {
-          const DensityPair p = density_pair(a, i, j, h);
-          if (p.now) dens += a.mass[j - 1] * p.w;
-          if (p.back) back += a.mass[j - 1] * p.wb;
-        } else if (j > i) {
-          const DensityPair p = density_pair(a, j, i, smoothing(a, j - a.n_pre));
-          if (p.now || p.back) later.push_back({j, p});
-        }
-      });
-      sort_later(later);
-      for (const auto& q : later) {
-        if (q.v.now) dens += a.mass[q.j - 1] * q.v.w;
-        if (q.v.back) back += a.mass[q.j - 1] * q.v.wb;
+    std::vector<int32_t> higher;
+#pragma omp for schedule(dynamic, 1)
+    for (int32_t b = 0; b < blocks; ++b) {
+      std::vector<int32_t>& out = found[static_cast<size_t>(b)];
+      for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
+        const int32_t i = a.n_pre + l;
+        if (!in_play(a, i)) continue;
+        const float* xi = xyz(a, i);
+        const double xd[3] = {xi[0], xi[1], xi[2]};
+        const size_t before = out.size();
+        higher.clear();
+        sph_for_each_neighbour(g, xd, [&](int32_t j) {
+          const float* xj = a.coord + 4 * int64_t{j - 1};
+          const double dx = xd[0] - xj[0], dy = xd[1] - xj[1], dz = xd[2] - xj[2];
+          if (!(dx * dx + dy * dy + dz * dz <= reach2) || j == i) return;
+          if (j < i)
+            out.push_back(j);
+          else
+            higher.push_back(j);
+        });
+        nb.lower[static_cast<size_t>(l - 1)] = static_cast<int32_t>(out.size() - before);
+        std::sort(higher.begin(), higher.end());
+        out.insert(out.end(), higher.begin(), higher.end());
+        count[static_cast<size_t>(l)] = static_cast<int64_t>(out.size() - before);
       }
-      a.dens[l - 1] = dens;
-      a.depsv[l - 1] = back / dens - 1.0f;
     }
+  }
+  nb.offset.assign(static_cast<size_t>(ns) + 1, 0);
+  for (int32_t l = 1; l <= ns; ++l)
+    nb.offset[static_cast<size_t>(l)] =
+        nb.offset[static_cast<size_t>(l - 1)] + count[static_cast<size_t>(l)];
+  nb.index.resize(static_cast<size_t>(std::max<int64_t>(1, nb.offset[static_cast<size_t>(ns)])));
+#pragma omp parallel for schedule(static) if (ns > kParallelSph)
+  for (int32_t b = 0; b < blocks; ++b) {
+    const std::vector<int32_t>& in = found[static_cast<size_t>(b)];
+    std::copy(in.begin(), in.end(), nb.index.begin() + nb.offset[static_cast<size_t>(b) * kBlock]);
+  }
+  a.nb_offset = nb.offset.data();
+  a.nb_index = nb.index.data();
+  a.nb_lower = nb.lower.data();
+}
+
+// ---- Stage 2: density ---------------------------------------------------------------
+void particle_sph_density_(SphStepArrays& a) {
+  const EnsureNeighbours lists(a);
+  const int32_t ns = a.n_sph;
+#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
+  for (int32_t l = 1; l <= ns; ++l) {
+    const int32_t i = a.n_pre + l;
+    if (!in_play(a, i)) continue;
+    const double h = smoothing(a, l);
+    const float self = to_f(sph_kernel_w(0.0, h));
+    float dens = a.mass[i - 1] * self, back = dens;
+    const Candidates c = candidates(a, l);
+    for (int64_t k = 0; k < c.total; ++k) {
+      const int32_t j = c.j[k];
+      // Lower partners with this particle's h, higher ones with theirs.
+      const DensityPair p =
+          k < c.lower ? density_pair(a, i, j, h) : density_pair(a, j, i, smoothing(a, j - a.n_pre));
+      if (p.now) dens += a.mass[j - 1] * p.w;
+      if (p.back) back += a.mass[j - 1] * p.wb;
+    }
+    a.dens[l - 1] = dens;
+    a.depsv[l - 1] = back / dens - 1.0f;
   }
   if (a.t == a.t_start)
     for (int32_t l = 1; l <= ns; ++l)
@@ -406,7 +487,7 @@ void particle_sph_density_(SphStepArrays& a) {
 
 // ---- Stage 3: velocity gradient -------------------------------------------------------
 void particle_sph_velgrad_(SphStepArrays& a) {
-  const SphGrid g = grid_of(a);
+  const EnsureNeighbours lists(a);
   for (int32_t k = 1; k <= subdomains(a); ++k) {
     const SphSubdomain r = sph_subdomain(a.isph, k);
     const bool least_squares = r.type == kSphFluidType;
@@ -415,19 +496,21 @@ void particle_sph_velgrad_(SphStepArrays& a) {
     for (int32_t l = first; l <= last; ++l) {
       const int32_t i = a.n_pre + l;
       if (!in_play(a, i)) continue;
-      const double h = smoothing(a, l);
+      const double h = smoothing(a, l), inv_h = 1.0 / h;
       const float *xi = xyz(a, i), *vi = vel(a, i);
-      const double xd[3] = {xi[0], xi[1], xi[2]};
       double L[9] = {};
       if (least_squares) {
         double M[9] = {}, B[9] = {};
-        int32_t count = 0;
-        sph_for_each_neighbour(g, xd, [&](int32_t j) {
+        // The particle itself counts and adds nothing.
+        int32_t count = h > 0.0 ? 1 : 0;
+        const Candidates cand = candidates(a, l);
+        for (int64_t k = 0; k < cand.total; ++k) {
+          const int32_t j = cand.j[k];
           double d[3];
           const double r2 = distance2(xyz(a, j), xi, d);  // x_j - x_i
-          if (!(r2 < h * h)) return;
+          if (!(r2 < h * h)) continue;
           ++count;
-          const double w1 = w32(std::sqrt(r2), h), w = w1 * w1;
+          const double w1 = kernel_w(std::sqrt(r2), h, inv_h), w = w1 * w1;
           const float* vj = vel(a, j);
           double dv[3];
           for (int c = 0; c < 3; ++c) dv[c] = double{vj[c]} - double{vi[c]};
@@ -436,7 +519,7 @@ void particle_sph_velgrad_(SphStepArrays& a) {
               M[p + 3 * q] += w * d[p] * d[q];
               B[p + 3 * q] += w * d[p] * dv[q];
             }
-        });
+        }
         double inv[9], det = 0;
         inv_3x3_(M, inv, det);
         const double trace = M[0] + M[4] + M[8];
@@ -450,14 +533,15 @@ void particle_sph_velgrad_(SphStepArrays& a) {
             }
         }
       } else {
-        sph_for_each_neighbour(g, xd, [&](int32_t j) {
-          if (j == i) return;
+        const Candidates cand = candidates(a, l);
+        for (int64_t k = 0; k < cand.total; ++k) {
+          const int32_t j = cand.j[k];
           double d[3];
           const double r2 = distance2(xi, xyz(a, j), d);  // x_i - x_j
-          if (!(r2 < h * h)) return;
+          if (!(r2 < h * h)) continue;
           const double rr = std::sqrt(r2);
           const double rs = rr > 1e-20 ? rr : 1e-20;
-          const double dw = dw32(rr, h);
+          const double dw = kernel_pair(rr, h, inv_h).dw;
           const int32_t lj = j - a.n_pre;
           const double vol = double{a.mass[j - 1]} / double{a.dens[lj - 1]};
           const float* vj = vel(a, j);
@@ -465,7 +549,7 @@ void particle_sph_velgrad_(SphStepArrays& a) {
             const double gb = d[b] / rs * dw;
             for (int c = 0; c < 3; ++c) L[c + 3 * b] += vol * (double{vj[c]} - double{vi[c]}) * gb;
           }
-        });
+        }
       }
       float* out = a.vgrad + 9 * int64_t{l - 1};
       for (int c = 0; c < 9; ++c) out[c] = to_f(L[c]);
@@ -535,65 +619,68 @@ void particle_sph_astress_(SphStepArrays& a) {
 
 // ---- Stage 6: forces ----------------------------------------------------------------
 void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
-  const SphGrid g = grid_of(a);
+  const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
   const std::vector<int32_t> rec = record_of(a);
-  const ForceContext cx{&a, &rec};
+  std::vector<double> shear(static_cast<size_t>(ns), 0.0), inv_rho2(static_cast<size_t>(ns), 0.0),
+      p_rho2(static_cast<size_t>(ns), 0.0);
+#pragma omp parallel for schedule(static) if (ns > kParallelSph)
+  for (int32_t l = 1; l <= ns; ++l) {
+    const size_t q = static_cast<size_t>(l - 1);
+    const int32_t k = rec[q];
+    if (k != 0) shear[q] = material_row(a, sph_subdomain(a.isph, k))[kSphMatShear - 1];
+    const double rho = a.dens[q];
+    inv_rho2[q] = 1.0 / (rho * rho);
+    p_rho2[q] = double{a.pres[a.n_pre + l - 1]} / (rho * rho);
+  }
+  const ForceContext cx{&a, &rec, &shear, &inv_rho2, &p_rho2};
   std::vector<ParticleEnergy> own(static_cast<size_t>(ns));
   // The forces of all SPH particles are gathered first and stored after the
   // loop: the lower partners read nothing the loop writes, but the stored
   // totals must not mix in before every particle has its pairs.
   std::vector<float> total(3 * static_cast<size_t>(ns));
-#pragma omp parallel if (ns > kParallelSph)
-  {
-    std::vector<Later<ForcePair>> later;
-#pragma omp for schedule(dynamic, 256)
-    for (int32_t l = 1; l <= ns; ++l) {
-      const int32_t i = a.n_pre + l;
-      float* fo = &total[3 * static_cast<size_t>(l - 1)];
-      const float* fi = a.force + 4 * int64_t{i - 1};
-      for (int c = 0; c < 3; ++c) fo[c] = fi[c];
-      if (!in_play(a, i)) continue;
-      const int32_t k = rec[static_cast<size_t>(l - 1)];
-      const bool active = k != 0 && a.dens[l - 1] != 0.0f;
-      ParticleEnergy& e = own[static_cast<size_t>(l - 1)];
-      if (active) {
-        const SphSubdomain r = sph_subdomain(a.isph, k);
-        const double* mat = material_row(a, r);
-        // The elastic energies of the particle's volume m/rho at its current
-        // density: the pair forces work on that volume, so a particle whose
-        // summed density lies below the material density (at a free surface
-        // or a wall) books the energy the forces release from it.
-        const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
-        const double p = a.pres[i - 1];
-        e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
-        if (r.type != kSphFluidType) {
-          const float* S = a.stress + 6 * int64_t{l - 1};
-          const double vm2 =
-              1.5 * (double{S[0]} * S[0] + double{S[1]} * S[1] + double{S[2]} * S[2]) +
-              3.0 * (double{S[3]} * S[3] + double{S[4]} * S[4] + double{S[5]} * S[5]);
-          e.dev = vm2 * vol / (2.0 * mat[kSphMatShear - 1]);
-        }
+#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
+  for (int32_t l = 1; l <= ns; ++l) {
+    const int32_t i = a.n_pre + l;
+    float* fo = &total[3 * static_cast<size_t>(l - 1)];
+    const float* fi = a.force + 4 * int64_t{i - 1};
+    for (int c = 0; c < 3; ++c) fo[c] = fi[c];
+    if (!in_play(a, i)) continue;
+    const int32_t k = rec[static_cast<size_t>(l - 1)];
+    const bool active = k != 0 && a.dens[l - 1] != 0.0f;
+    ParticleEnergy& e = own[static_cast<size_t>(l - 1)];
+    if (active) {
+      const SphSubdomain r = sph_subdomain(a.isph, k);
+      const double* mat = material_row(a, r);
+      // The elastic energies of the particle's volume m/rho at its current
+      // density: the pair forces work on that volume, so a particle whose
+      // summed density lies below the material density (at a free surface
+      // or a wall) books the energy the forces release from it.
+      const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
+      const double p = a.pres[i - 1];
+      e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
+      if (r.type != kSphFluidType) {
+        const float* S = a.stress + 6 * int64_t{l - 1};
+        const double vm2 = 1.5 * (double{S[0]} * S[0] + double{S[1]} * S[1] + double{S[2]} * S[2]) +
+                           3.0 * (double{S[3]} * S[3] + double{S[4]} * S[4] + double{S[5]} * S[5]);
+        e.dev = vm2 * vol / (2.0 * mat[kSphMatShear - 1]);
       }
-      later.clear();
-      const float* x = xyz(a, i);
-      const double xd[3] = {x[0], x[1], x[2]};
-      sph_for_each_neighbour(g, xd, [&](int32_t j) {
-        if (j < i) {
-          if (!active) return;
-          const ForcePair q = force_pair(cx, i, j);
-          if (!q.any) return;
-          for (int c = 0; c < 3; ++c) fo[c] = to_f(double{fo[c]} + q.f[c]);
-          e.visc += q.visc;
-          e.work += q.work;
-        } else if (j > i) {
-          const ForcePair q = force_pair(cx, j, i);
-          if (q.any) later.push_back({j, q});
-        }
-      });
-      sort_later(later);
-      for (const auto& q : later)
-        for (int c = 0; c < 3; ++c) fo[c] = to_f(double{fo[c]} - q.v.f[c]);
+    }
+    const Candidates c = candidates(a, l);
+    for (int64_t q = 0; q < c.total; ++q) {
+      const int32_t j = c.j[q];
+      if (q < c.lower) {
+        if (!active) continue;
+        const ForcePair f = force_pair(cx, i, j);
+        if (!f.any) continue;
+        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} + f.f[m]);
+        e.visc += f.visc;
+        e.work += f.work;
+      } else {
+        const ForcePair f = force_pair(cx, j, i);
+        if (!f.any) continue;
+        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - f.f[m]);
+      }
     }
   }
   for (int32_t l = 1; l <= ns; ++l) {
@@ -610,7 +697,7 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
 
 // ---- Stage 7: shifting --------------------------------------------------------------
 void particle_sph_tmp_(SphStepArrays& a) {
-  const SphGrid g = grid_of(a);
+  const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
   std::fill(a.fdisp, a.fdisp + 3 * int64_t{ns}, 0.0f);
   for (int32_t k = 1; k <= subdomains(a); ++k) {
@@ -623,15 +710,16 @@ void particle_sph_tmp_(SphStepArrays& a) {
       if (!in_play(a, i)) continue;
       const double h = smoothing(a, l);
       const float* xi = xyz(a, i);
-      const double xd[3] = {xi[0], xi[1], xi[2]};
       double mean[3] = {0, 0, 0}, push[3] = {0, 0, 0};
       int32_t count = 0;
-      sph_for_each_neighbour(g, xd, [&](int32_t j) {
+      const Candidates cand = candidates(a, l);
+      for (int64_t k = 0; k < cand.total; ++k) {
+        const int32_t j = cand.j[k];
         const int32_t lj = j - a.n_pre;
-        if (j == i || lj < first || lj > last) return;
+        if (lj < first || lj > last) continue;
         double d[3];
         const double r2 = distance2(xi, xyz(a, j), d);  // x_i - x_j
-        if (!(r2 < h * h)) return;
+        if (!(r2 < h * h)) continue;
         ++count;
         for (int c = 0; c < 3; ++c) mean[c] -= d[c];
         const double rr = std::sqrt(r2);
@@ -639,7 +727,7 @@ void particle_sph_tmp_(SphStepArrays& a) {
           const double f = (0.5 * h - rr) / std::max(rr, 1e-20);
           for (int c = 0; c < 3; ++c) push[c] += d[c] * f;
         }
-      });
+      }
       if (count > 0)
         for (int c = 0; c < 3; ++c) mean[c] /= count;
       const double F = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
@@ -669,6 +757,8 @@ void particle_sph_(double& elastic_deviatoric, double& elastic_volumetric, doubl
   if (a.n_sph <= 0 || a.cmat_sph == nullptr) return;
   int32_t ns = a.n_sph;
   particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start, a.list, ns);
+  SphNeighbours nb;
+  particle_sph_neighbours_(a, nb);
   if (mode == 1) {
     particle_sph_density_(a);
     particle_sph_velgrad_(a);

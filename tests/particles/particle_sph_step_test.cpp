@@ -87,6 +87,7 @@ struct Domain {
   std::vector<float> coord, velo, mass, dens, dens0, depsv, pres, stress, astress, vgrad, hist,
       cmat, force, fdisp;
   std::vector<double> mat;
+  SphNeighbours neighbours;
   double dt = 1e-4, t = 0, t_start = 0;
 
   Domain(int32_t pre, int32_t sph) : n_pre(pre), n_sph(sph) {
@@ -187,6 +188,7 @@ struct Domain {
     SphStepArrays a = arrays();
     int32_t ns = n_sph;
     particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start, a.list, ns);
+    particle_sph_neighbours_(a, neighbours);
     return a;
   }
   int32_t cells(int c) const { return idata[sph_words::kCells - 1 + c]; }
