@@ -45,6 +45,20 @@
 // On the blast deck (3.06e4 particles, 5 ms, three threads) the particle
 // contact clock took 24 s against 70 s of the particle step: the contacts
 // and the release together stay below the particle step's cost.
+// The SPH step (BM_SphStep) on a water block filling the box at the default
+// smoothing length (2.5 spacings, about 64 neighbours within h), microseconds
+// per SPH particle-cycle by stage, taken under load 40 to 53:
+//   1.02e4, one thread: 14.3 (neighbour lists 3.8, density 2.3, gradient
+//     2.6, forces 5.4, shifting 0.6, artificial stress 0.23, sort 0.03);
+//   1.02e5, one thread: 16.5 (lists 3.7, density 2.8, gradient 3.2, forces
+//     6.1, shifting 0.7);
+//   1.02e6, one thread: 16.0 (lists 3.4, density 2.6, gradient 3.2, forces
+//     6.0, shifting 0.6);
+//   1.02e5, all cores under load 48: 10.0.
+// The target of 2.5 us per SPH particle-cycle on one core is not met: the
+// pair stages evaluate each pair from both partners (the lower partner
+// gathers in the order of one loop over the particles), and every neighbour
+// reads its values from eight separate arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +75,7 @@
 #include "particles/particle_contact.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
+#include "particles/particle_sph.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"
 
@@ -281,6 +296,33 @@ void build_contact_box(int64_t n, int32_t k, bool near) {
   build_particles(state);
 }
 
+// ---- The SPH step ------------------------------------------------------------------------
+// A block of water (MAT_FLUID) filling the 1 m3 box at the default smoothing
+// length, at rest under a uniform pressure of 1 MPa so that every stage has
+// work; each stage of the SPH step is timed on its own over the same cycles.
+std::string sph_deck_text(int64_t n) {
+  return "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_FLUID\n\"water\"\n"
+         "1, 1000.0, 2.2e9, 1.0e-3, -1.0e5, 0, 0\n0.0\n*PARTICLE_DOMAIN\n0, 0, " +
+         std::to_string(n) +
+         "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+         "*PARTICLE_SPH\n\"water\"\n1, 0\n1                            0\n0.0\n0.0\n"
+         "*FUNCTION\n5\n-1.0e6\n*INITIAL_STRESS_FUNCTION\n"
+         "        -9         1         5         5         5         0         0         0\n"
+         "         0\n*END\n";
+}
+
+void build_sph_block(int64_t n) {
+  const fs::path path = folder() / "sph.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const std::string text = sph_deck_text(n);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+}
+
 // Arguments: requested particles, plate elements per side, near (1) or far
 // (0), threads. Each cycle: the particle step (untimed), the face grid, the
 // gas contact and the release, each timed alone.
@@ -319,6 +361,54 @@ void BM_GasContact(benchmark::State& state) {
   db_reset_();
 }
 
+// Arguments: requested particles, threads.
+void BM_SphStep(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  build_sph_block(requested);
+  const Threads threads(state.range(1));
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) =
+      rg(kParticleTimeStep) < 1e19 ? rg(kParticleTimeStep) : 1e-7;
+  rg(kAsciiInterval) = 1e20;
+  step_once();  // first cycle untimed (reference densities)
+  const int cycles = requested >= 1000000 ? 3 : 10;
+  // Sort, density, gradient, stress, artificial stress, forces, shifting, the
+  // whole step, neighbour lists.
+  double stage[9] = {};
+  int32_t n_sph = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < cycles; ++c) {
+      pdomain::SphStepArrays a = pdomain::bind_sph_step();
+      n_sph = a.n_sph;
+      pdomain::SphEnergies e;
+      int32_t ns = a.n_sph;
+      stage[0] += seconds_of([&] {
+        pdomain::particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start,
+                                           a.list, ns);
+      });
+      pdomain::SphNeighbours nb;
+      stage[8] += seconds_of([&] { pdomain::particle_sph_neighbours_(a, nb); });
+      stage[1] += seconds_of([&] { pdomain::particle_sph_density_(a); });
+      stage[2] += seconds_of([&] { pdomain::particle_sph_velgrad_(a); });
+      stage[3] += seconds_of([&] { pdomain::particle_sph_stress_(a); });
+      stage[4] += seconds_of([&] { pdomain::particle_sph_astress_(a); });
+      stage[5] += seconds_of([&] { pdomain::particle_sph_force_(a, e); });
+      stage[6] += seconds_of([&] { pdomain::particle_sph_tmp_(a); });
+      // The whole SPH step as the particle step calls it.
+      double dev = 0, vol = 0, visc = 0, work = 0;
+      stage[7] += seconds_of([&] { pdomain::particle_sph_(dev, vol, visc, work, 1); });
+    }
+  }
+  const double per = 1e6 / (static_cast<double>(state.iterations()) * cycles * n_sph);
+  static constexpr const char* kNames[9] = {
+      "us_sort",      "us_density", "us_gradient", "us_stress",
+      "us_astress",   "us_forces",  "us_shifting", "us_per_sph_particle_cycle",
+      "us_neighbours"};
+  state.counters["sph_particles"] = n_sph;
+  for (int k = 0; k < 9; ++k) state.counters[kNames[k]] = stage[k] * per;
+  db_reset_();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SoilContact)
@@ -341,6 +431,16 @@ BENCHMARK(BM_GasContact)
     ->Args({100000, 220, 1, 1})
     ->Args({1000000, 70, 1, 1})
     ->Args({1000000, 70, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_SphStep)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -681,10 +681,11 @@ bool refuse_unbuilt_merge_kinds_() {
   bool refused = false;
   for (int32_t c = 1; c <= merge::deck_commands(); ++c) {
     const merge::Command m = merge::read_command(c);
-    const bool slave = particle_type(m.slave_type), master = particle_type(m.master_type);
-    if (!slave && !master) continue;
+    // A particle sub-domain as first entity is tied by the particle domain;
+    // as second entity only it is not built.
+    if (particle_type(m.slave_type) || !particle_type(m.master_type)) continue;
     const int32_t card = 1 + (m.id != 0 ? 1 : 0) + (has_stored_title(c) ? 1 : 0);
-    error0_(kKeywordMerge, c, card, slave ? 1 : 3, kMsgCommandNotAvailable, 0);
+    error0_(kKeywordMerge, c, card, 3, kMsgCommandNotAvailable, 0);
     refused = true;
   }
   return refused;

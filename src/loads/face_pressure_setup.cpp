@@ -130,15 +130,14 @@ void write_record(int32_t record, int32_t face, int32_t curve, const PressureCar
   }
 }
 
-// placeholder: pressure on SPH sub-domains waits for the particle domain; such a command is
-// refused by name before anything is written.
-void refuse_sph_loads(int32_t commands) {
-  for (int32_t i = 1; i <= commands; ++i) {
-    if (command_record_integer(kw, i, 2) != kEntitySph) continue;
-    error0_(kw, i, load_card_line(kw, i), 1, kMsgCommandNotAvailable, 0);
-    gpu_destroy_();
-    stop_code_(2);
-  }
+// The record of an SPH pressure load (its particles are listed by the
+// particle set-up).
+void write_sph_record(int32_t load, int32_t i, int32_t curve, const PressureCard& c) {
+  const int64_t b = 100LL * (load - 1);
+  const int32_t iw[5] = {i, c.entity, c.id, curve, c.sph_geometry};
+  for (int w = 0; w < 5; ++w) db_at(slot::ip_sph_load_iface, b + w + 1) = iw[w];
+  const double rw[3] = {c.scale, c.start, c.end};
+  for (int w = 0; w < 3; ++w) db_at(slot::ip_sph_load_rface, b + w + 1) = rw[w];
 }
 
 }  // namespace
@@ -147,7 +146,6 @@ void init_load_face_(int32_t pass, int32_t& sph_loads, int32_t& activity_request
   const int32_t commands = command_count(kw);
   ig(kFaceLoadCount) = 0;
   sph_loads = 0;
-  if (pass == 1) refuse_sph_loads(commands);
   const bool history = pass == 1 && open_load_history(kUnitLoadPressure, kSlotLoadPressure);
   if (commands < 1) return;
   if (pass == 2) {
@@ -179,6 +177,7 @@ void init_load_face_(int32_t pass, int32_t& sph_loads, int32_t& activity_request
     std::vector<int32_t> list;
     if (c.type == kEntitySph) {
       ++sph_loads;
+      if (pass == 2) write_sph_record(sph_loads, i, curve, c);
     } else {
       list = select_load_faces(kw, i, line, c.type, c.entity);
       if (list.empty()) error0_(kw, i, line, 2, kMsgNoExternalFaces, 1);

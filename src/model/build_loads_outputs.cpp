@@ -10,9 +10,9 @@
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
-#include "coordinate_systems.h"
 #include "build_placeholders.h"
 #include "build_setup_services.h"
+#include "coordinate_systems.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -106,7 +106,7 @@ void grow_face_loads(int64_t records) {
 }
 
 // Steps 9-11: load outputs, pressure loads and face shielding.
-void pressure_loads() {
+void pressure_loads(BuildState& state) {
   const int64_t l = ig(kLoadForceCount) + ig(kLoadPressureCount) + count(kKeywordLoadShear) +
                     ig(kLoadAirBlastCount);
   if (l > 0) {
@@ -125,6 +125,7 @@ void pressure_loads() {
     if (activity_requests >= 1 && db_capacity(kPoolI, slot::ip_cont_active) == 0)
       create_array(slot::ip_cont_active, nodes());
     init_load_face_(2, sph_loads, activity_requests);
+    state.sph_pressure_loads = sph_loads;
   }
   create_array(slot::ip_face_shield, faces());
 }
@@ -327,7 +328,7 @@ void build_loads_outputs(BuildState& state) {
       0)
     progress_step(state, kProgressExternalLoadsPass1);
   periodic_conditions();
-  pressure_loads();
+  pressure_loads(state);
   thermal_and_radiation_loads(state);
   mechanical_loads();
   element_outputs();

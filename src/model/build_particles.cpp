@@ -236,8 +236,10 @@ void sph_jets() {
 }
 
 // Step 11: merges of SPH particles with faces and with other SPH particles.
+// Without particles the set-ups still run, so that a MERGE naming a
+// sub-domain stops the run instead of tying nothing.
 void sph_merges() {
-  if (ig(kMergeCount) <= 0 || ig(kParticleCount) <= 0) return;
+  if (ig(kMergeCount) <= 0) return;
   for (int32_t pass = 1; pass <= 2; ++pass) {
     int32_t merges = 0;
     init_merge_sph_fe_(merges, pass);

@@ -265,6 +265,7 @@ Facts model_facts() {
   f.add_mass = kw(kKeywordAddMass);
   f.load_force = kw(kKeywordLoadForce);
   f.load_pressure = kw(kKeywordLoadPressure);
+  f.sph_pressure_loads = static_cast<int32_t>(db_capacity(kPoolI, slot::ip_sph_load_iface) / 100);
   f.glue_surface = kw(kKeywordConnectorGlueSurface);
   f.glue_line = kw(kKeywordConnectorGlueLine);
   f.output_section = kw(kKeywordOutputSection);

@@ -10,18 +10,3 @@ void init_particle_sph_jet_lsc_(int32_t& grid_count) {
 }
 // placeholder: no prescribed particle states.
 void init_particle_domain_prescribe_() {}
-// placeholder: no contact offsets.
-void init_particle_sph_contact_offset_() {}
-// placeholder: no SPH particle is merged with a face.
-void init_merge_sph_fe_(int32_t& merges, int32_t pass) {
-  merges = 0;
-}
-// placeholder: no SPH-to-SPH merge pair.
-void init_merge_sph_sph_(int32_t& pairs, int32_t& list_length, int32_t pass) {
-  if (pass == 1) pairs = 0;
-  list_length = 0;
-}
-// placeholder: no pressure load on SPH particles.
-void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
-  entries = 0;
-}

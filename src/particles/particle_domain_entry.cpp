@@ -3,17 +3,6 @@
 #include "particles/particle_domain.h"
 #include "particles_entry.h"
 
-// placeholder: SPH ties of the particle domain are not built yet.
-void merge_sph_() {}
-// placeholder: pressure loads on SPH sub-domains are not built yet. Without a
-// particle domain nothing limits the time step for the particles; with one,
-// the limits the particle cycle set stand.
-void load_pressure_sph_() {
-  if (ig(kParticleDomainRun) != 0) return;
-  rg(kParticleTimeStep) = 1e20;
-  rg(kParticleContactTimeStep) = 1e20;
-}
-
 namespace pdomain {
 // placeholder: prescribed particle states are not built yet (PARTICLE_PRESCRIBE_STATE is refused).
 void particle_domain_prescribe_() {}
@@ -21,6 +10,4 @@ void particle_domain_prescribe_() {}
 void particle_sph_jet_() {}
 // placeholder: particle clean-up criteria are not applied yet.
 void particle_cleanup_() {}
-// placeholder: the particle SPH step is not built yet (PARTICLE_SPH is refused).
-void particle_sph_(double&, double&, double&, double&, int32_t) {}
 }  // namespace pdomain

@@ -1,8 +1,8 @@
 // Particle-domain input whose stages are not built yet, refused by name
-// before the model build: SPH sub-domains, HE sub-domains that burn
-// progressively (that burn runs only on the device path), and particle
-// state files or OUTPUT_STATE in a deck with a particle domain. Also records
-// the domain's contact type for the cycle.
+// before the model build: SPH sub-domains of a material without an SPH law,
+// HE sub-domains that burn progressively (that burn runs only on the device
+// path), and particle state files or OUTPUT_STATE in a deck with a particle
+// domain. Also records the domain's contact type for the cycle.
 #include "globals.h"
 #include "keyword_ids.h"
 #include "messages.h"
@@ -10,6 +10,7 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 #include "particles/particle_setup.h"
+#include "particles/particle_sph.h"
 
 namespace pdomain {
 bool& refuse_particles_of_parts() {
@@ -31,8 +32,12 @@ bool refuse_unbuilt_particle_domain_kinds_() {
     const int32_t kind = sub_integer(c, command::kSubKind);
     const int32_t kw = message_keyword(kind);
     if (kind == kKindSph) {
-      error0_(kw, c, sub_card_line(c, 1), 1, kMsgCommandNotAvailable, 0);
-      refused = true;
+      // Fluid, metal and concrete have SPH laws; another material would get
+      // no stress update.
+      if (!sph_subdomain_has_law(c)) {
+        error0_(kw, c, sub_card_line(c, 2), 1, kMsgCommandNotAvailable, 0);
+        refused = true;
+      }
     } else if (kind == kKindHe && sub_real(c, 4) != 0.0) {
       // A burn-time curve: the particles would wait for a burn that the CPU
       // particle step does not run.

@@ -17,6 +17,7 @@
 #include "particles/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/solid_to_particles.h"
+#include "particles/particle_sph.h"
 #include "particles_entry.h"
 
 namespace pdomain {
@@ -626,6 +627,7 @@ void particle_domain_run_() {
   // put its face bound on it: that bound stands.
   if (ig(kPowderBurnPresent) != 1 || ig(kCfdOn) == 1) rg(kParticleTimeStep) = 1e20;
   timer_start_(kClockParticleContact);
+  particle_sph_surface_refresh_();
   if (ig(kParticleContactType) == 1 && ig(kGpuParticleDomain) == 0)
     particle_sph_contact_();
   else

@@ -575,6 +575,7 @@ void init_particle_domain_1_(ParticleWorkLists& lists, int32_t& contact_nodes,
   s.kind[2] = soil;
   if (s.kind[2] > 0) s.capacity = std::max(s.capacity, 30);
   fill_domain_record(s, grid);
+  db_at(slot::ip_pdomain_idata, idata::kSphRecords) = sph_subdomains;
   const std::vector<int32_t> parts = structure_parts();
   if (pass == 1 && logs) contact_title_table(parts);
   structure_faces(s, contact_nodes, contact_faces);

@@ -41,10 +41,16 @@ kestrom_deck(build_states_node_to_face_unknown_node 0
   --put skipped.k "*KEYWORD\n*TIME\n0.01\n*MERGE_NODE_TO_FACE\n1, 1, 1, 1\n*END\n"
   --expect "Termination at time"
   -- i=skipped.k)
-# Ties of particles wait for the particle subsystems: a *MERGE with an SPH
-# slave ends the run with exit 2, named, before the build.
+# A *MERGE with a particle sub-domain only as second entity is not built: it
+# ends the run with exit 2, named, before the build.
 kestrom_deck(build_states_refuses_particle_MERGE 2
-  --put refused.k "*KEYWORD\n*TIME\n0.01\n*MERGE\n\"tie\"\n-9, 1, 6, 1\n*END\n"
-  --expect "^ Error in command \\*MERGE at line 6,1 in file refused\\.k$"
+  --put refused.k "*KEYWORD\n*TIME\n0.01\n*MERGE\n\"tie\"\n6, 1, -9, 1\n*END\n"
+  --expect "^ Error in command \\*MERGE at line 6,3 in file refused\\.k$"
   --expect "^ This command is not available in this version of the solver$"
   -- i=refused.k)
+# A sub-domain as first entity is tied by the particle domain; one without
+# particles stops the build with message 271.
+kestrom_deck(build_states_particle_MERGE_unknown_subdomain 1
+  --put unknown.k "*KEYWORD\n*TIME\n0.01\n*MERGE\n\"tie\"\n-9, 1, 6, 1\n*END\n"
+  --expect "Invalid sub-domain ID"
+  -- i=unknown.k)

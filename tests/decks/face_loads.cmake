@@ -55,11 +55,11 @@ foreach(fault
     --expect "^ ${_text}$"
     --reject "Termination at time")
 endforeach()
-# Pressure on an SPH sub-domain needs the particle domain: refused by name.
-face_load_case(pressure_on_sph_refused 2 "*LOAD_PRESSURE\\n-9, 1, 42\\n"
-  --expect "^ Error in command \\*LOAD_PRESSURE at line 2,1 in file load\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
-  --no-file load_pressure.out)
+# Pressure on an SPH sub-domain that the model does not have: message 271.
+face_load_case(pressure_on_unknown_sph_subdomain 1 "*LOAD_PRESSURE\\n-9, 1, 42\\n"
+  --expect "^ Error in command \\*LOAD_PRESSURE"
+  --expect "^ Invalid sub-domain ID \\(1\\)$"
+  --reject "Termination at time")
 
 # Shear: a command without ID echoes "not defined"; one that selects no face
 # is taken; no "load_pressure.out" without LOAD_PRESSURE.

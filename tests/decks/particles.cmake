@@ -21,6 +21,19 @@ foreach(case closed_box open_box charge refusals)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 
+# Two pressure loads on a particle sub-domain without surface particles (a
+# titled one with ID 31, scale 2 and end time 1, an untitled one): the title
+# table and header of "load_pressure_sph.out" line for line, and a row per
+# load and output time with zero force, pressure, area, volume and work.
+kestrom_deck(particles_sph_pressure_file 0
+  --copy ${_particles}/sph_pressure_format.k
+  --expect "^ Termination at time "
+  --block load_pressure_sph.out ${_particles}/load_pressure_sph_header.txt
+  --grep load_pressure_sph.out "^ 0\\.000000E\\+00 +31( +0\\.00000E\\+00){11}$"
+  --grep load_pressure_sph.out "^ 0\\.000000E\\+00 +2( +0\\.00000E\\+00){11}$"
+  --grep load_pressure_sph.out "^ 0\\.[0-9]{6}E-04 +2( +0\\.00000E\\+00){11}$"
+  --no-file kestrom.err
+  -- i=sph_pressure_format.k)
 # Gas particles against the structure (particles/run_contact_case.py): the
 # walls of a closed box of ideal gas feel its pressure, and an air slug
 # hands its momentum to a free plate.

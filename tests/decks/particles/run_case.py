@@ -123,13 +123,20 @@ def charge(exe, folder):
     check(all(b <= a for a, b in zip(falling, falling[1:])), "the chemical energy rose")
 
 
+JH_CERAMIC = ("*MAT_JH_CERAMIC\n1, 3700.0, 90.0e9, 0.0, 0.0, 0.0, 0.0\n"
+              "0.93, 0.31, 0.0, 0.6, 0.6, 1.0, 0.2e9, 0.0\n"
+              "8.0e9, 0.0, 1.0, 0.005, 1.0, 130.0e9, 100.0e9, 500.0e9\n")
+
+
 def refusals(exe, folder):
     """Stages that wait name their command and stop before the run; a
     domain in contact with the structure, through either contact type, is
     no longer among them."""
     cases = [
-        ("SPH particles", deck(1000, [1] * 6).replace("*PARTICLE_AIR", "*PARTICLE_SPH").replace(
-            "AIR                          0", "77                           0"), "PARTICLE_SPH"),
+        # Fluid, metal and concrete have SPH laws; a ceramic has none.
+        ("SPH particles of a material without an SPH law",
+         deck(1000, [1] * 6).replace("*PARTICLE_AIR", JH_CERAMIC + "*PARTICLE_SPH").replace(
+             "AIR                          0", "1                            0"), "PARTICLE_SPH"),
         ("a burn-time curve", deck(1000, [1] * 6, charge=(0.1, 0)).replace(
             "TNT                          2", "TNT                          2       0.0       0.0       0.0       7.0")
          + "", "PARTICLE_HE"),

@@ -1,0 +1,20 @@
+# SPH sub-domains of the particle domain in whole runs, checked against the
+# answers of physics by particles/run_sph_case.py, which writes each deck from
+# its parameters:
+# - a compressed MAT_FLUID column released against a box face: the release
+#   wave at sqrt(K/rho), the floor force p0 A, the energy kept, the history
+#   files alike at 1 and 4 threads.
+set(_sph ${KESTROM_DECKS}/particles)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_sph_python ${Python3_EXECUTABLE})
+else()
+  set(_sph_python python3)
+endif()
+
+foreach(case fluid_column)
+  add_test(NAME deck.particle_sph.${case}
+           COMMAND ${_sph_python} ${_sph}/run_sph_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.particle_sph.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -1,0 +1,22 @@
+# Ties of SPH sub-domains in whole runs, checked against the answers of
+# physics by particles/run_sph_tie_case.py, each at 1 and 4 threads with the
+# history files alike:
+# - a water layer tied to a plate driven at constant acceleration: the tie
+#   force of the MERGE row is M a (5 %);
+# - two water slabs tied to each other: the total momentum stays 0 (1e-6 of
+#   what either slab takes) and the tie changes the motion.
+set(_sph_ties ${KESTROM_DECKS}/particles)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_sph_ties_python ${Python3_EXECUTABLE})
+else()
+  set(_sph_ties_python python3)
+endif()
+
+foreach(case face_tie pair_tie)
+  add_test(NAME deck.particle_sph_ties.${case}
+           COMMAND ${_sph_ties_python} ${_sph_ties}/run_sph_tie_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particle_sph_ties.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
