@@ -355,12 +355,6 @@ void bc_motion_particle_1_(const int32_t* idata, const int32_t* ibc, const float
 // Names every particle-domain command whose stages are not built yet (true
 // when one was refused) and records the domain's contact type.
 bool refuse_unbuilt_particle_domain_kinds_();
-namespace pdomain {
-// True once the check of a run with a particle domain has asked the part
-// tables to refuse parts that turn into particles (other than burning
-// grains); a set-up alone keeps them.
-bool& refuse_particles_of_parts();
-}  // namespace pdomain
 
 // The device particle module's step with its record of 58 references, and
 // the release of its memory after the end of the domain.

@@ -12,20 +12,12 @@
 #include "particles/particle_setup.h"
 #include "particles/particle_sph.h"
 
-namespace pdomain {
-bool& refuse_particles_of_parts() {
-  static bool armed = false;
-  return armed;
-}
-}  // namespace pdomain
-
 bool refuse_unbuilt_particle_domain_kinds_() {
   using namespace pdomain;
   bool refused = false;
   if (command_count(kKeywordParticleDomain) < 1) return false;
   // A check run that keeps the particle domain only sets it up.
   if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1) return false;
-  refuse_particles_of_parts() = true;
   const int32_t ctype = domain_integer(command::kContactSwitch);
   ig(kParticleContactType) = ctype;
   for (int32_t c = 1; c <= command_count(kKeywordParticle); ++c) {
