@@ -15,12 +15,12 @@ grain_on_face: one grain driven at a fixed plate (face mass far above the
   e = exp(-pi 0.5 / sqrt(0.75)) = 0.163 of its speed (5 %).
 grain_sphere: the same with contact type 1 (the grain as a sphere, half the
   damping, ratio 1/4): e = exp(-pi 0.25 / sqrt(1 - 1/16)) = 0.444 (5 %).
-repose: a column of grains (grain friction mu equal to the domain's,
-  damping 0.3) collapses on a fixed plate until the grains' kinetic energy
-  is below 1e-6 of the potential energy released; the slope of the heap,
-  from a least-squares fit of its surface grains, is at most 5 degrees
-  without friction, 20 to 45 degrees with mu = 0.5, grows with mu (0.2, 0.5,
-  0.8) and its two flanks agree within 3 degrees.
+repose (by hand, four long runs): a column of grains (grain friction mu
+  equal to the domain's, damping 0.3) collapses on a fixed plate until the
+  grains' kinetic energy is below 1e-6 of the potential energy released;
+  the slope of the heap, from a least-squares fit of its surface grains, is
+  at most 5 degrees without friction, 20 to 45 degrees with mu = 0.5, grows
+  with mu (0.2, 0.5, 0.8) and its two flanks agree within 3 degrees.
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
