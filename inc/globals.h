@@ -156,7 +156,7 @@ inline constexpr int kElementFragmentCount = 1193;
 inline constexpr int kParticleFragmentCount = 3114;
 inline constexpr int kDumpIntervalCurve = 2088;
 inline constexpr int kPetrifyCount = 3096;
-inline constexpr int kPetrifySwitched = 3097;   // 1 after a step in which a petrify command switched
+inline constexpr int kPetrifySwitched = 3097;  // 1 after a step in which a petrify command switched
 inline constexpr int kActivationRecords = 3093;  // ACTIVATE_ELEMENT records (command x element)
 // Deck reader: input-line store and unit systems.
 inline constexpr int kInputLineCount = 2901;    // lines in the input-line store
@@ -501,6 +501,10 @@ inline constexpr int kFrequencyCutoffKinetic = 11657;
 inline constexpr int kGravityRealFirst = 11611;  // 11611..11616: scale, value x 3 slots
 inline constexpr int kSymmetryTolerance = 11617;
 inline constexpr int kParticleDomainEnergyInput = 11621;  // energy given to the particles
+// Work the cohesive pair forces did beyond the fracture-energy total that
+// their law books (word 11624 chosen here); with the energy the pairs still
+// store it gives the balance the cohesive work.
+inline constexpr int kCohesiveWorkExcess = 11624;
 // Contact search budget: nodal travel still allowed before the candidate
 // lists are rebuilt (0 at the model build, so the first cycle searches), and
 // the budget fixed at the last search (words 11622, 11623 chosen here).

@@ -718,7 +718,7 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(kExternalWork) + s.chemical + s.chemical2 + w(kDamperEnergyFirst) +
              w(kDamperEnergyFirst + 1) + w(kCfdEnergyFirst) + w(kCfdEnergyFirst + 1) +
              w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic) -
-             w(kStepChangeEnergy);
+             w(kStepChangeEnergy) + w(kCohesiveWorkExcess);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
   return b;
 }

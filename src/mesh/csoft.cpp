@@ -5,8 +5,17 @@
 // line through the origin. The work under the whole curve goes into the
 // fracture-energy total, so a pair opened fully has taken 0.45 sigma_c
 // delta_c per unit area.
+//
+// That total counts a pair only as its largest opening grows. The energy
+// balance needs the work the pair forces actually did: each pair keeps its
+// opening and force of the last cycle in the free fields 4 and 5 of its
+// cohesive record and books the work over the opening increment by the
+// trapezoidal rule of the central-difference step. Its excess over the
+// fracture total is kept in a global word; the energy still stored in pairs
+// that hold a force (half force times opening) is read back by the balance.
 #include "mesh/csoft.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -30,6 +39,7 @@ constexpr double kStiffWork = 0.5 * kStiffEnd * (1.0 - kStiffEnd);  // area of t
 struct PairForce {
   double force[3] = {};
   double work = 0.0;
+  double done = 0.0;  // work of the pair force over this cycle's opening increment
   int32_t partner = 0;
   bool active = false;
 };
@@ -62,6 +72,35 @@ void add_pair_forces(int32_t faces, const int32_t* face1, double* force) {
   }
 }
 
+// The law on the pair of lower face k at opening u: its largest opening
+// updated, its force vector and the fracture work into the slot; returns the
+// force along the normal n of face k (0 for none). `open` tells whether both
+// faces are exterior.
+double pair_force(double* record, bool open, double u, double a, const double* n, PairForce& p) {
+  if (!open) return 0.0;
+  const double energy = record[0], sc = record[1];
+  if (energy == 0.0 || !(sc > 0.0)) return 0.0;
+  const double dc = energy / sc;
+  if (!(dc > 0.0) || !std::isfinite(dc)) return 0.0;
+  // A largest opening below the stiff branch, or not a number, is taken
+  // as its end.
+  const bool floored = !(record[2] > kStiffEnd * dc);
+  const double dm = floored ? kStiffEnd * dc : record[2];
+  if (!(dm < dc)) return 0.0;
+  if (!(u >= 0.0 && u <= dc)) return 0.0;
+  const double t = csoft::traction(u, dc, sc, dm);
+  const double dm_new = u > dm ? u : dm;
+  record[2] = dm_new;
+  p.active = true;
+  for (int c = 0; c < 3; ++c) p.force[c] = a * t * n[c];
+  const double before = 1.0 - dm / dc, after = 1.0 - dm_new / dc;
+  p.work = 0.5 * sc * a * dc * (before * before - after * after);
+  // The stiff branch is passed once: its area is counted when the opening
+  // first leaves it.
+  if (floored && u > dm) p.work += kStiffWork * sc * dc * a;
+  return a * t;
+}
+
 // One cycle of the law on every pair: the records, the forces into the
 // buffer and the work, summed in face order, into the fracture total.
 void evaluate_pairs(const int32_t* neigh, const int32_t* ext, const double* center,
@@ -75,46 +114,49 @@ void evaluate_pairs(const int32_t* neigh, const int32_t* ext, const double* cent
     PairForce& p = pairs[static_cast<size_t>(k)];
     p = PairForce{};
     const int32_t b = neigh[k - 1];
-    if (b < k || ext[k - 1] != 1 || ext[b - 1] != 1) continue;
+    if (b < k) continue;
     double* record = csoft + int64_t{kCsoft} * (k - 1);
-    const double energy = record[0], sc = record[1];
-    if (energy == 0.0 || !(sc > 0.0)) continue;
-    const double dc = energy / sc;
-    if (!(dc > 0.0) || !std::isfinite(dc)) continue;
-    // A largest opening below the stiff branch, or not a number, is taken
-    // as its end.
-    const bool floored = !(record[2] > kStiffEnd * dc);
-    const double dm = floored ? kStiffEnd * dc : record[2];
-    if (!(dm < dc)) continue;
     const double* n = norm + 3LL * (k - 1);
     const double* ck = center + 3LL * (k - 1);
     const double* cb = center + 3LL * (b - 1);
     const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
-    if (!(u >= 0.0 && u <= dc)) continue;
-    const double t = csoft::traction(u, dc, sc, dm);
-    const double dm_new = u > dm ? u : dm;
-    record[2] = dm_new;
-    const double a = area[k - 1];
-    p.active = true;
-    p.partner = b;
-    for (int c = 0; c < 3; ++c) p.force[c] = a * t * n[c];
-    const double before = 1.0 - dm / dc, after = 1.0 - dm_new / dc;
-    p.work = 0.5 * sc * a * dc * (before * before - after * after);
-    // The stiff branch is passed once: its area is counted when the opening
-    // first leaves it.
-    if (floored && u > dm) p.work += kStiffWork * sc * dc * a;
+    // The work over the opening increment since the last cycle, by the
+    // trapezoidal rule between the force then (0 when the pair held none)
+    // and the force now.
+    const double last_force = record[4], last_u = record[3];
+    const double new_force =
+        pair_force(record, ext[k - 1] == 1 && ext[b - 1] == 1, u, area[k - 1], n, p);
+    if (p.active) p.partner = b;
+    if (last_force != 0.0 || new_force != 0.0)
+      p.done = 0.5 * (last_force + new_force) * (u - last_u);
+    record[3] = std::isfinite(u) ? u : 0.0;
+    record[4] = new_force;
   }
-  double work = 0.0;
+  double work = 0.0, done = 0.0;
   for (int32_t k = 1; k <= faces; ++k) {
     const PairForce& p = pairs[static_cast<size_t>(k)];
     if (p.active) work += p.work;
+    done += p.done;
   }
   rg(kFractureEnergyTotal) += work;
+  rg(kCohesiveWorkExcess) += done - work;
 }
 
 }  // namespace
 
 namespace csoft {
+
+double stored_energy() {
+  if (ig(kCohesiveSoftening) != 1 || ig(kFaceCount) < 1) return 0.0;
+  const DbView<double> records = db_view(slot::ip_split_csoft);
+  const int64_t faces = std::min<int64_t>(ig(kFaceCount), records.size() / kCsoft);
+  double stored = 0.0;
+  for (int64_t k = 0; k < faces; ++k) {
+    const double* record = records.data() + kCsoft * k;
+    if (record[4] != 0.0) stored += 0.5 * record[4] * record[3];
+  }
+  return stored;
+}
 
 double traction(double u, double dc, double sc, double dm) {
   if (u > dm) return (1.0 - u / dc) * sc;

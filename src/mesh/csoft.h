@@ -7,13 +7,20 @@
 // passed from their first entry): partner faces, exterior flags, centres,
 // normals, areas, face records (six integers per face), cohesive records
 // (five reals per face, the largest opening kept in field 3) and the nodal
-// force sums, which receive the cohesive forces. The work taken by the pairs
-// is added to the fracture-energy total.
+// force sums, which receive the cohesive forces. The work under the law as the
+// largest openings grow is added to the fracture-energy total, the work the
+// pair forces did beyond it to kCohesiveWorkExcess; fields 4 and 5 of the
+// record of each pair's lower face keep its opening and force of the cycle.
 void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const double* center,
                              const double* norm, const double* area, const int32_t* face1,
                              double* csoft, double* force);
 
 namespace csoft {
+
+// Energy the pairs that hold a force store at their current opening (half
+// force times opening, from fields 4 and 5 of the cohesive records), which
+// they give back as they close; 0 without cohesive pairs.
+double stored_energy();
 
 // Traction of the law at opening u for a critical opening dc, strength sc and
 // largest opening so far dm (already floored at 0.1 dc).

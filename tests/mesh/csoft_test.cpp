@@ -250,6 +250,93 @@ TEST_F(Cohesive, ADrivenPairTakesTheWorkUnderTheWholeCurve) {
   EXPECT_GE(largest(k), dc);
 }
 
+// A pair driven open and closed again by prescribed motion of the second
+// element: the energy it stores (half force times opening), the fracture
+// energy the balance shows (the work of the pair forces less that) and the
+// work of the nodal forces, against the closed forms of the law in units of
+// sigma_c delta_c A. Openings in steps of delta_c / 40 land on every kink, so
+// the trapezoidal work of the step is exact.
+TEST_F(Cohesive, TheBalanceCountsTheWorkOfThePairForces) {
+  const double sc = 3.0e6, g = 150.0, dc = g / sc;
+  build(sc, g);
+  const auto n = normal(k);
+  const int32_t j = db_at(slot::ip_face_2, b);
+  const int32_t e = db_at(slot::ip_face_3, 2LL * j - 1), cls = db_at(slot::ip_face_3, 2LL * j);
+  std::array<int32_t, 64> en{};
+  const int32_t count = element_nodes_(e, cls, std::span<int32_t>(en));
+  std::vector<double> x0(3LL * ig(kNodeCount));
+  for (size_t i = 0; i < x0.size(); ++i)
+    x0[i] = db_at(slot::ip_node_coord, i + 1) - (i % 3 == 0 ? 1.0 : 0.0);
+  auto open = [&](double u) {
+    for (size_t i = 0; i < x0.size(); ++i) db_at(slot::ip_node_coord, i + 1) = x0[i];
+    for (int32_t a = 0; a < count; ++a)
+      for (int c = 0; c < 3; ++c)
+        db_at(slot::ip_node_coord, 3LL * (en[a] - 1) + c + 1) =
+            x0[3LL * (en[a] - 1) + c] + u * n[c];
+    compute_face_area_(0);
+  };
+  rg(kCohesiveWorkExcess) = 0.0;
+  // Stages: opening reached (in delta_c), stored energy and fracture energy
+  // there (in sigma_c delta_c A).
+  struct Stage {
+    double u, stored, fracture;
+  } stages[] = {
+      {0.05, 0.5 * 0.45 * 0.05, 0.0},    // stiff branch: all stored
+      {0.1, 0.5 * 0.9 * 0.1, 0.0},       // end of the stiff branch
+      {0.5, 0.5 * 0.5 * 0.5, 0.2},       // softened: 0.045 + 0.28 taken, 0.125 kept
+      {0.25, 0.5 * 0.25 * 0.25, 0.2},    // unloading gives back what it stored
+      {0.0, 0.0, 0.2},                   // closed
+      {-0.1, 0.0, 0.2},                  // overlapping: no force
+      {0.5, 0.125, 0.2},                 // reloaded along the origin line
+      {0.75, 0.5 * 0.25 * 0.75, 0.325},  // softened further: 0.41875 taken
+  };
+  const double unit = sc * dc * area;
+  double u = 0.0, nodal_work = 0.0;
+  std::vector<double> last_force(3LL * ig(kNodeCount), 0.0);
+  auto step_to = [&](double next) {
+    open(next);
+    clear_forces();
+    node_splitting_csoft_();
+    // Work the structure did against the nodal forces over the step, by the
+    // same trapezoidal rule: the nodes of the second element moved.
+    for (int32_t a = 0; a < count; ++a)
+      for (int c = 0; c < 3; ++c) {
+        const int64_t i = 3LL * (en[a] - 1) + c;
+        nodal_work -= 0.5 * (last_force[i] + db_at(slot::ip_node_force, i + 1)) * (next - u) * n[c];
+      }
+    for (size_t i = 0; i < last_force.size(); ++i)
+      last_force[i] = db_at(slot::ip_node_force, i + 1);
+    u = next;
+  };
+  for (const Stage& s : stages) {
+    SCOPED_TRACE(testing::Message() << "u / dc = " << s.u);
+    const double target = s.u * dc;
+    const int steps = static_cast<int>(std::lround(std::abs(target - u) / (dc / 40)));
+    const double from = u;
+    for (int i = 1; i <= steps; ++i) step_to(from + (target - from) * i / steps);
+    if (steps == 0) step_to(target);
+    const double stored = csoft::stored_energy();
+    const double work = rg(kFractureEnergyTotal) + rg(kCohesiveWorkExcess);
+    EXPECT_NEAR(stored, s.stored * unit, 1e-9 * unit);
+    EXPECT_NEAR(work - stored, s.fracture * unit, 1e-9 * unit);
+    EXPECT_NEAR(work, nodal_work, 1e-6 * std::abs(nodal_work) + 1e-12 * unit)
+        << "the balance counts the work the pair forces did";
+  }
+  // Pulled past delta_c in one step: the stored energy goes to the fracture
+  // energy, and the step's work is the trapezoid from the force before
+  // (0.25 sigma_c A at 0.75 delta_c) to none.
+  const double before = rg(kFractureEnergyTotal) + rg(kCohesiveWorkExcess);
+  step_to(1.2 * dc);
+  EXPECT_EQ(csoft::stored_energy(), 0.0);
+  const double work = rg(kFractureEnergyTotal) + rg(kCohesiveWorkExcess);
+  EXPECT_NEAR(work - before, 0.5 * 0.25 * 0.45 * unit, 1e-9 * unit);
+  EXPECT_NEAR(work, nodal_work, 1e-6 * nodal_work);
+  // The fracture energy of the law itself stays the area under the envelope
+  // up to the largest opening.
+  EXPECT_NEAR(work - csoft::stored_energy(), 0.475 * unit, 1e-9 * unit);
+  EXPECT_NEAR(rg(kFractureEnergyTotal), (0.045 + 0.5 * (0.81 - 0.0625)) * unit, 1e-9 * unit);
+}
+
 // The cohesive forces of many pairs come out bitwise equal for 1 and 4 threads.
 TEST_F(Cohesive, TheForcesDoNotDependOnTheThreadCount) {
   SplitDeck deck;
@@ -290,6 +377,7 @@ TEST_F(Cohesive, TheForcesDoNotDependOnTheThreadCount) {
     for (size_t i = 0; i < records.size(); ++i) db_at(slot::ip_split_csoft, i + 1) = records[i];
     for (int64_t i = 1; i <= 3LL * ig(kNodeCount); ++i) db_at(slot::ip_node_force, i) = 0.25 * i;
     rg(kFractureEnergyTotal) = 1.0;
+    rg(kCohesiveWorkExcess) = 0.5;
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
     node_splitting_csoft_();
@@ -297,12 +385,16 @@ TEST_F(Cohesive, TheForcesDoNotDependOnTheThreadCount) {
     std::vector<double> out(3LL * ig(kNodeCount) + 1);
     for (int64_t i = 1; i <= 3LL * ig(kNodeCount); ++i) out[i - 1] = db_at(slot::ip_node_force, i);
     out.back() = rg(kFractureEnergyTotal);
+    out.push_back(rg(kCohesiveWorkExcess));
+    out.push_back(csoft::stored_energy());
+    for (size_t i = 0; i < records.size(); ++i) out.push_back(db_at(slot::ip_split_csoft, i + 1));
     return out;
   };
   const std::vector<double> one = run(1), four = run(4);
   ASSERT_EQ(one.size(), four.size());
   for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
-  EXPECT_GT(one.back(), 1.0);
+  EXPECT_GT(one[3LL * ig(kNodeCount)], 1.0);
+  EXPECT_GT(one[3LL * ig(kNodeCount) + 2], 0.0) << "the pairs store energy";
 }
 
 }  // namespace

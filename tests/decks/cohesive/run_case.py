@@ -32,7 +32,10 @@ ring: a thin ring of the concrete with seeded random flaw damage, expanding
   estimate 2 pi R / (24 Gamma / (rho rate^2))^(1/3) (Gamma the area under
   the cohesive curve), the fragments' masses (records 1053) sum to the
   ring's mass within 1e-6 and their momenta to 0 within 1e-6 m v0; the
-  counts of the two finest differ by at most 15 %.
+  counts of the two finest differ by at most 15 %. At 256 elements with a
+  cohesive energy of 3000, where the pairs soften little and most hold
+  stored energy, the energy balance of "energy.out" stays within 1 % of its
+  start (the kinetic energy of the expansion).
 interval: the bar whose result interval comes from a curve that drops
   from 1e-5 to 2e-6 between two frames: the frame that the lower interval
   makes due at once lists the bar's fragment like every other frame.
@@ -212,6 +215,16 @@ def continued(exe):
           f"(full {full:.4e}), final dumps bitwise equal")
 
 
+def ring_balance(work, label):
+    """The energy balance of every row within 1 % of the first row's."""
+    names, rows = table(os.path.join(work, "energy.out"))
+    balance = names.index("Energy balance")
+    start = rows[0][balance]
+    worst = max(abs(r[balance] - start) for r in rows)
+    if not start > 0.0 or worst > 0.01 * start:
+        fail(f"{label}: the energy balance drifts by {worst:.4e} from {start:.4e}")
+
+
 def ring(exe):
     radius, thickness, rate = 0.05, 1.0e-3, 200.0
     sigma, energy = 4.0e6, 100.0
@@ -241,6 +254,9 @@ def ring(exe):
         counts[n] = len(last)
         if not 0.3 * estimate <= counts[n] <= 3.0 * estimate:
             fail(f"{n} elements: {counts[n]} fragments, the energy estimate {estimate:.1f}")
+    ring_balance(run(exe, decks.ring(256, radius, thickness, rate, 1.0e-4, sigma, 3000.0,
+                                      (1.0e10, 10.0, 0.5), seed=11)),
+                 "256 elements, cohesive energy 3000")
     if abs(counts[512] - counts[1024]) > 0.15 * counts[1024]:
         fail(f"the fragment count changes from {counts[512]} to {counts[1024]} "
              f"between 512 and 1024 elements")
