@@ -1,4 +1,5 @@
-// The CPU particle step on closed boxes of particles: air, soil and a mixed
+// The CPU particle step and the contacts with the structure. The step on
+// closed boxes of particles: air, soil and a mixed
 // box (half air, half soil) of 1 m3 with reflecting faces, 10^4 to 10^6
 // requested particles. The set-up runs untimed; each timed cycle is one
 // particle step at the particles' own time step. Last argument: threads (0 =
@@ -17,6 +18,33 @@
 //     all cores 0.88 us under load 46;
 //   soil 1.02e5 and mixed 1.02e5, one thread: 0.13 and 0.12 us (the soil
 //     pair forces are not in these figures until they are built).
+//
+// The soil contact stage (BM_SoilContact: grains against a fixed plate;
+// near, a layer on the top face that searches every cycle; far, the layer
+// 0.9 above it), wall time per grain-cycle under load 35 to 49:
+//   1.02e4 grains, 3.7e3 faces, near, one thread: 0.49 us;
+//   1.02e5 grains, 4.0e4 faces, near, one thread: 0.85 us; far: 0.17 us;
+//   1.02e6 grains, 3.6e5 faces, near, one thread: 0.75 us, all cores
+//     0.27 us; far, one thread: 0.044 us (the per-cycle clearing of the face
+//     and node arrays and the grid build are in every figure).
+//
+// BM_GasContact: the contacts with the structure on a box of air loading a
+// fixed plate of k x k hexahedra (faces: the plate's contact face list),
+// each stage timed alone per cycle: microseconds per gas particle-cycle of
+// the gas contact (its release taken off), per face-cycle of the release
+// (over all faces of the model) and per contact face of the face grid.
+// Figures under load average 51 to 58 (one thread unless noted):
+//   1.02e4 particles, 1.98e3 faces, near: gas 1.04 us, release 0.0088 us,
+//     grid 0.064 us;
+//   1.02e5, 1.98e3 faces, near: gas 0.55 us, release 0.017 us, grid 0.076 us;
+//     far (a small plate in a corner): gas 0.20 us;
+//   1.02e5, 1.97e4 faces: gas 0.55 us, release 0.022 us, grid 0.078 us;
+//   1.02e5, 1.94e5 faces: gas 1.12 us, release 0.020 us, grid 0.086 us;
+//   1.02e6, 1.97e4 faces: gas 0.30 us, release 0.012 us, grid 0.11 us; all
+//     cores 0.50 us (the load leaves no core free).
+// On the blast deck (3.06e4 particles, 5 ms, three threads) the particle
+// contact clock took 24 s against 70 s of the particle step: the contacts
+// and the release together stay below the particle step's cost.
 //
 // The SPH step (BM_SphStep) on a water block filling the box at the default
 // smoothing length (2.5 spacings, about 64 neighbours within h), microseconds
@@ -45,7 +73,9 @@
 #include "elements_entry.h"
 #include "globals.h"
 #include "model/build_internal.h"
+#include "particles/particle_contact.h"
 #include "particles/particle_domain.h"
+#include "particles/particle_records.h"
 #include "particles/particle_sph.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"
@@ -192,8 +222,16 @@ void BM_SoilContact(benchmark::State& state) {
   const Threads threads(state.range(3));
   rg(kCurrentTime) = 0.0;
   rg(kStartTime) = -1.0;  // past the start: the grains' displacements count
-  rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-6;
+  // Grains falling at 10 m/s with a step of 1 ms: the travel allowance of a
+  // cycle (15 mm) spans the near layer, so every near grain searches every
+  // cycle, while the far layer skips by its safe travel distance.
+  rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-3;
   const int32_t n = ig(kParticleCount);
+  {
+    pdomain::ParticleArrays a = pdomain::bind_particle_arrays();
+    for (int32_t i = a.kinds.first_soil(); i <= a.kinds.last_soil(); ++i)
+      a.velo[pdomain::kVeloWords * (i - 1) + 2] = -10.0f;
+  }
   const int cycles = requested >= 1000000 ? 5 : 20;
   pdomain::particle_domain_ss_();  // first call untimed
   double seconds = 0.0;
@@ -363,6 +401,92 @@ void BM_SphLaw(benchmark::State& state) {
   db_reset_();
 }
 
+// ---- Contacts with the structure ---------------------------------------------------------
+
+// A box of n air particles and a fixed steel plate of k x k hexahedra that
+// the particles load: across the whole box at mid-height (near: every
+// particle can reach a face within a few cycles) or a small plate in one
+// corner (far: most particles lie outside the face grid box).
+std::string contact_deck_text(int64_t n, int32_t k, bool near) {
+  std::string t =
+      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
+      "*PART\n\"plate\"\n1, 1\n*NODE\n";
+  const double lo = near ? -0.05 : 0.0, hi = near ? 1.05 : 0.1;
+  const double z0 = near ? 0.45 : 0.0, z1 = near ? 0.55 : 0.1;
+  auto id = [k](int i, int j, int l) { return 1 + i + (k + 1) * (j + (k + 1) * l); };
+  char line[160];
+  for (int l = 0; l < 2; ++l)
+    for (int j = 0; j <= k; ++j)
+      for (int i = 0; i <= k; ++i) {
+        std::snprintf(line, sizeof line, "%d, %.6f, %.6f, %.6f\n", id(i, j, l),
+                      lo + (hi - lo) * i / k, lo + (hi - lo) * j / k, l == 0 ? z0 : z1);
+        t += line;
+      }
+  t += "*ELEMENT_SOLID\n";
+  int e = 1;
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) {
+      std::snprintf(line, sizeof line, "%d, 1, %d, %d, %d, %d, %d, %d, %d, %d\n", e++, id(i, j, 0),
+                    id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0), id(i, j, 1),
+                    id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1));
+      t += line;
+    }
+  t += "*BC_MOTION\n6, 1, 7, 0\n*PARTICLE_DOMAIN\n6, 1, " + std::to_string(n) +
+       "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+       "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n";
+  return t + "*END\n";
+}
+
+void build_contact_box(int64_t n, int32_t k, bool near) {
+  const fs::path path = folder() / "contact_box.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const std::string text = contact_deck_text(n, k, near);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+}
+
+// Arguments: requested particles, plate elements per side, near (1) or far
+// (0), threads. Each cycle: the particle step (untimed), the face grid, the
+// gas contact and the release, each timed alone.
+void BM_GasContact(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  const int32_t k = static_cast<int32_t>(state.range(1));
+  build_contact_box(requested, k, state.range(2) == 1);
+  const Threads threads(state.range(3));
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);
+  rg(kAsciiInterval) = 1e20;
+  const int32_t n = ig(kParticleCount);
+  const int32_t faces = db_at(slot::ip_pdomain_ptr_face, 2) - db_at(slot::ip_pdomain_ptr_face, 1);
+  const int cycles = requested >= 1000000 ? 5 : 20;
+  for (int c = 0; c < 3; ++c) {  // safe travel distances settle
+    pdomain::particle_domain_ss_();
+    step_once();
+    pdomain::particle_domain_gs_();
+  }
+  double grid = 0.0, gas = 0.0, release = 0.0;
+  for (auto _ : state) {
+    for (int c = 0; c < cycles; ++c) {
+      grid += seconds_of([] { pdomain::particle_domain_ss_(); });
+      step_once();
+      gas += seconds_of([] { pdomain::particle_domain_gs_(); });
+      release += seconds_of([] { pdomain::particle_domain_release_(); });
+    }
+  }
+  const double runs = static_cast<double>(state.iterations()) * cycles;
+  // The gas stage includes one release; the release timed alone is taken off.
+  state.counters["particles"] = n;
+  state.counters["faces"] = faces;
+  state.counters["us_per_gas_particle_cycle"] = 1e6 * (gas - release) / runs / n;
+  state.counters["us_per_release_face_cycle"] = 1e6 * release / runs / ig(kFaceCount);
+  state.counters["us_per_grid_face"] = 1e6 * grid / runs / std::max(faces, 1);
+  db_reset_();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SoilContact)
@@ -397,6 +521,18 @@ BENCHMARK(BM_SphLaw)
     ->Args({1000000, 2, 1})
     ->Args({100000, 1, 0})
     ->Args({100000, 2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_GasContact)
+    ->ArgNames({"n", "k", "near", "threads"})
+    ->Args({10000, 22, 1, 1})
+    ->Args({100000, 22, 1, 1})
+    ->Args({100000, 22, 0, 1})
+    ->Args({100000, 70, 1, 1})
+    ->Args({100000, 220, 1, 1})
+    ->Args({1000000, 70, 1, 1})
+    ->Args({1000000, 70, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -424,16 +424,16 @@ void particle_domain_ss_() {
   const double* node_mass = first_of(db_view(slot::ip_node_mass));
   const Work work{&a, &s, &faces, &nodes, node_mass, &grid, &cv};
   const int64_t n_handled = int64_t{last} - first + 1;
-  const int32_t mark_sets =
-      static_cast<int32_t>(std::max<int64_t>(1, s.cflg_size / std::max(cv.n_f, 1)));
-  const int32_t team =
-      n_handled > kParallelParticles ? std::min(omp_get_max_threads(), mark_sets) : 1;
+  const int32_t team = n_handled > kParallelParticles ? omp_get_max_threads() : 1;
   static std::vector<std::vector<SoilOutcome>> blocks;
   if (static_cast<int32_t>(blocks.size()) < team) blocks.resize(static_cast<size_t>(team));
-  std::vector<int32_t> own_marks;
+  for (int32_t b = 0; b < team; ++b) blocks[static_cast<size_t>(b)].clear();
+  // Face marks, one set of n_f per thread: the model's array when the build
+  // sized it for the team, otherwise a buffer kept from call to call.
+  static std::vector<int32_t> own_marks;
   int32_t* marks = s.cflg;
-  if (marks == nullptr) {
-    own_marks.assign(static_cast<size_t>(cv.n_f), 0);
+  if (marks == nullptr || s.cflg_size < int64_t{team} * cv.n_f) {
+    own_marks.assign(static_cast<size_t>(team) * static_cast<size_t>(cv.n_f), 0);
     marks = own_marks.data();
   }
 #pragma omp parallel num_threads(team) if (team > 1)

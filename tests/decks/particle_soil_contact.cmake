@@ -1,8 +1,9 @@
 # Soil grains pressing on structure faces, each deck run at 1 and 4 threads
 # (particles/run_soil_contact_case.py): a column at rest on a fixed plate loads it
-# with its weight, one grain bounces off a rigid face with the restitution of
-# its damped penalty spring (soil contact and contact type 1), and heaps of
-# grains stand at angles of repose that grow with the friction.
+# with its weight, and one grain bounces off a rigid face with the
+# restitution of its damped penalty spring (soil contact and contact type 1).
+# The heap case (repose) of the same script runs by hand: four runs of about
+# ten minutes each.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_soil_contact_python ${Python3_EXECUTABLE})

@@ -37,10 +37,24 @@ kestrom_deck(particles_sph_pressure_file 0
 # Gas particles against the structure (particles/run_contact_case.py): the
 # walls of a closed box of ideal gas feel its pressure, and an air slug
 # hands its momentum to a free plate.
-foreach(case ideal_gas)
+foreach(case ideal_gas slug)
   add_test(NAME deck.particles.contact_${case}
            COMMAND ${_particles_python} ${_particles}/run_contact_case.py
                    $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.particles.contact_${case} PROPERTIES TIMEOUT 600
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+# A TNT charge facing a fixed plate at Z = 2 m/kg^(1/3): the plate's
+# overpressure impulse and the arrival of the shock against LOAD_AIR_BLAST
+# on the same plate, 3e4 particles within 40 %; 3e5 particles within 25 %
+# (impulse) and 20 % (arrival) as a long test.
+add_test(NAME deck.particles.contact_blast
+         COMMAND ${_particles_python} ${_particles}/run_contact_case.py $<TARGET_FILE:kestrom> blast)
+set_tests_properties(deck.particles.contact_blast PROPERTIES TIMEOUT 1800 PROCESSORS 4
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
+add_test(NAME deck.particles.contact_blast_long
+         COMMAND ${_particles_python} ${_particles}/run_contact_case.py $<TARGET_FILE:kestrom>
+                 blast_long)
+set_tests_properties(deck.particles.contact_blast_long PROPERTIES TIMEOUT 14400 PROCESSORS 4
+                     LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")

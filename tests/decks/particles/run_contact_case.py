@@ -10,7 +10,12 @@ of physics:
   particle energy stays;
 - slug: an air slug at v0 onto a free flat plate in an open domain: particle
   plus plate momentum stays that of the slug, and the plate takes between
-  m v0 and 2 m v0.
+  m v0 and 2 m v0;
+- blast (blast_long with ten times the particles): a TNT sphere detonated
+  at its centre facing a fixed steel plate at Z = 2 m/kg^(1/3): the plate's
+  overpressure impulse and the shock's arrival against LOAD_AIR_BLAST.
+  Particle counts: 3.06e4 (CI: impulse 218 N s against 232, -6 %; arrival
+  1.66 ms against 2.17 ms, -23 %), 3e5 (long).
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..7 from air, 8..10 from HE, ..., 17 largest penetration.
@@ -158,7 +163,206 @@ def ideal_gas(exe, folder):
               "t = %g: particle energy %.6e, at start %.6e" % (r[0], r[1] + r[2], e0))
 
 
-CASES = {"ideal_gas": ideal_gas}
+# ---- an air slug onto a free plate --------------------------------------------------------
+
+SLUG = dict(rho=100.0, e=250.0, gamma=1.4, covolume=0.001, molar=0.029)
+V0 = 200.0
+
+
+def slug_deck(count, termination, t_ascii):
+    """A cold dense air slug (z 0.3..0.5, the whole box across) carried at
+    start by the velocity V0 of part 3 (its elements are no contact faces and
+    meet nothing), onto the free steel plate part 2 at z 0.7..0.72. The side
+    walls of the domain reflect, its ends let particles out."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
+           "*OUTPUT", "0.0, %.6e" % t_ascii,
+           "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL,
+           "*PART", '"plate"', "2, 1", "*PART", '"carrier"', "3, 1"]
+    nodes, elements = plate(2, 1, 1, (-0.05, -0.05, 0.7), (1.05, 1.05, 0.72), 4)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    nodes, elements = hexl(3, 1001, 1001, (0.0, 0.0, 0.3), (1.0, 1.0, 0.5))
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    out += ["*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, %g" % V0,
+            "*PARTICLE_DOMAIN", "6, 2, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
+            "0.0, 0.0, 0.0, 1.0, 1.0, 1.2", "1, 1, 0, 1, 1, 0", "0.0, 0, 0",
+            "*GEOMETRY_PART", '"slug"', "7, 0", "3.0"]
+    out += air_card(7, **SLUG)
+    out.append("*END")
+    return "\n".join(out) + "\n"
+
+
+def printed_half(v):
+    """Half a unit of the last digit of an e13.5 value."""
+    return 0.0 if v == 0.0 else 0.5e-5 * 10.0 ** (math.floor(math.log10(abs(v))) + 1)
+
+
+def slug(exe, folder):
+    """The particle rows and the contact file hold the state before the gas
+    contact of their cycle, the part file the plate after that cycle's
+    forces: during the impact the plate runs one contact pass ahead, so the
+    balance at every output is taken with the impulse the contact booked,
+    the plate is checked between the impulse of its row and of the next, and
+    gas plus plate equal the slug's momentum before and after the impact."""
+    out = run_both(exe, slug_deck(10000, 2.5e-3, 2.5e-5), folder,
+                   ("particle_contact.out", "particle_domain.out", "part.out"))
+    domain = rows(os.path.join(out, "particle_domain.out"))
+    body = [r for r in rows(os.path.join(out, "part.out")) if int(r[1]) == 2]
+    booked = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 2]
+    check(len(domain) == len(body) == len(booked) and len(domain) > 50,
+          "%d domain rows, %d plate rows, %d contact rows" % (len(domain), len(body), len(booked)))
+    p0 = domain[0][18]  # z momentum of the air
+    mass = p0 / V0
+    check(abs(mass - SLUG["rho"] * 0.2) <= 0.02 * SLUG["rho"] * 0.2,
+          "slug mass %.5e, expected %.5e" % (mass, SLUG["rho"] * 0.2))
+    for k, (gas, plate, imp) in enumerate(zip(domain, body, booked)):
+        check(abs(gas[0] - plate[0]) <= 1e-9 and abs(gas[0] - imp[0]) <= 1e-9,
+              "rows at %g, %g and %g" % (gas[0], plate[0], imp[0]))
+        total = gas[18] + imp[4]
+        allowed = 1e-5 * abs(p0) + printed_half(gas[18]) + printed_half(imp[4])
+        check(abs(total - p0) <= allowed, "t = %g: particle %.6e + booked %.6e = %.6e, slug %.6e"
+              % (gas[0], gas[18], imp[4], total, p0))
+        ahead = booked[min(k + 1, len(booked) - 1)][4]
+        floor = 1e-9 * abs(p0)  # the standing plate's round-off
+        check(imp[4] - printed_half(imp[4]) - floor <= plate[17]
+              <= ahead + printed_half(ahead) + floor,
+              "t = %g: plate %.6e outside the booked %.6e .. %.6e" % (gas[0], plate[17], imp[4],
+                                                                      ahead))
+    for gas, plate in ((domain[1], body[1]), (domain[-1], body[-1])):
+        total = gas[18] + plate[17]
+        allowed = 1e-5 * abs(p0) + printed_half(gas[18]) + printed_half(plate[17])
+        check(abs(total - p0) <= allowed, "t = %g: particle %.6e + plate %.6e = %.6e, slug %.6e"
+              % (gas[0], gas[18], plate[17], total, p0))
+    check(booked[-1][4] - booked[-2][4] == 0.0, "the impact is not over at the end")
+    final = body[-1][17]
+    check(mass * V0 <= final <= 2.0 * mass * V0,
+          "plate momentum %.5e outside m v0 .. 2 m v0 = %.5e .. %.5e"
+          % (final, mass * V0, 2 * mass * V0))
+
+
+# ---- a TNT charge in front of a fixed plate ---------------------------------------------------
+
+CHARGE = 1.0      # kg TNT
+STANDOFF = 2.0    # m: Z = 2 m/kg^(1/3)
+RHO_TNT = 1630.0
+
+
+def blast_plate(extra, termination, t_ascii):
+    """The fixed steel plate 1 x 1 x 0.05 m (part 1, 4 x 4 elements) whose
+    front face z = STANDOFF faces the charge at the origin."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
+           "*OUTPUT", "0.0, %.6e" % t_ascii,
+           "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL, "*PART", '"plate"', "1, 1"]
+    nodes, elements = plate(1, 1, 1, (-0.5, -0.5, STANDOFF), (0.5, 0.5, STANDOFF + 0.05), 4)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + ["*BC_MOTION", "6, 1, 7, 0"]
+    return "\n".join(out + extra + ["*END"]) + "\n"
+
+
+def blast_particles_deck(count, termination, t_ascii):
+    """Air over the domain box, which ends just behind the plate's front face
+    (no air behind the plate), and the TNT sphere detonated at its centre.
+    The box walls reflect, far enough that the shock they send back reaches
+    the plate's centre after its positive phase."""
+    radius = (3.0 * CHARGE / (4.0 * math.pi * RHO_TNT)) ** (1.0 / 3.0)
+    return blast_plate([
+        "*PARTICLE_DOMAIN", "6, 1, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
+        "-1.5, -1.5, -1.5, 1.5, 1.5, %.3f" % (STANDOFF + 0.02), "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
+        "*PARTICLE_AIR", '"air"', "1, 0", "AIR                          0", "0.0", "0.0",
+        "*GEOMETRY_SPHERE", '"charge"', "2, 0", "0.0, 0.0, 0.0, %.5f" % radius,
+        "*PARTICLE_HE", '"charge"', "2, 0", "TNT                          2", "0.0", "0.0",
+        "*PARTICLE_DETONATION", "2, 0", "0.0, 0.0, 0.0, 0.0, 0.0, 0, 0, 0"],
+        termination, t_ascii)
+
+
+def blast_reference_deck(termination, t_ascii):
+    """The same plate under LOAD_AIR_BLAST of the same charge in free air,
+    positive phase only."""
+    return blast_plate([
+        "*LOAD_AIR_BLAST", '"charge"', "7",
+        "6, 1, %g, 0.0, 0.0, 0.0, 0, 0" % CHARGE, "0, 0, 0.0, 0, 0.0"], termination, t_ascii)
+
+
+def integrate(points):
+    """Running trapezoidal integral of (t, f) points."""
+    out, total = [(points[0][0], 0.0)], 0.0
+    for (t0, f0), (t1, f1) in zip(points, points[1:]):
+        total += 0.5 * (f0 + f1) * (t1 - t0)
+        out.append((t1, total))
+    return out
+
+
+def at(points, t):
+    """Linear interpolation of (t, y) points at t."""
+    for (t0, y0), (t1, y1) in zip(points, points[1:]):
+        if t0 <= t <= t1:
+            return y0 + (y1 - y0) * (t - t0) / (t1 - t0) if t1 > t0 else y1
+    return points[-1][1]
+
+
+def reaching(points, level):
+    """First time the (t, y) points reach level."""
+    for (t0, y0), (t1, y1) in zip(points, points[1:]):
+        if y1 >= level:
+            return t0 + (t1 - t0) * (level - y0) / (y1 - y0) if y1 > y0 else t1
+    return points[-1][0]
+
+
+def blast(exe, folder, count=30000, impulse_tolerance=0.4, arrival_tolerance=0.4):
+    """The plate's normal overpressure impulse over the positive phase and
+    the arrival of the shock (the time its impulse reaches a fifth of that
+    of the positive phase) against LOAD_AIR_BLAST on the same plate (the
+    force on the fixed plate is its reaction in "prescribed.out"). The
+    particles also carry the ambient pressure: the impulse rate before any
+    particle of the charge arrives is taken off as a line."""
+    termination, t_ascii = 4.2e-3, 2.0e-5
+    ref = os.path.join(folder, "reference")
+    run_deck_ok(exe, blast_reference_deck(termination, t_ascii), ref, "blast.k", threads=2)
+    force = [(r[0], -r[8]) for r in rows(os.path.join(ref, "prescribed.out")) if int(r[1]) == 1]
+    peak = max(p[1] for p in force)
+    positive = [p for p in force if p[1] > 1e-6 * peak]  # above round-off
+    check(len(positive) > 10, "no positive phase in the reference")
+    t_a, t_end = positive[0][0], positive[-1][0]
+    # The positive phase: from the arrival to the first change of sign.
+    for p in force:
+        if p[0] > t_a and p[1] <= 1e-6 * peak:
+            t_end = p[0]
+            break
+    ref_impulse = integrate([p for p in force if p[0] <= t_end])
+    i_ref = ref_impulse[-1][1]
+    arrival_ref = reaching(ref_impulse, 0.2 * i_ref)
+    out = run_both(exe, blast_particles_deck(count, termination, t_ascii), folder,
+                   ("particle_contact.out", "particle_domain.out"))
+    plate = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 1]
+    # Impulse on the plate along +z (away from the charge), HE impulse apart.
+    total = [(r[0], r[4]) for r in plate]
+    he = [(r[0], r[10]) for r in plate]
+    first_he = next((t for t, v in he if v != 0.0), termination)
+    quiet = [p for p in total if p[0] <= min(0.5 * arrival_ref, 0.9 * first_he)]
+    check(len(quiet) > 5, "no quiet start: HE arrives at %g" % first_he)
+    ambient = quiet[-1][1] / quiet[-1][0]
+    check(abs(ambient - 1.01325e5) <= 0.1 * 1.01325e5, "ambient force %.4e, expected 1 atm"
+          % ambient)
+    excess = [(t, v - ambient * t) for t, v in total]
+    arrival = reaching(excess, 0.2 * i_ref)
+    duration = t_end - arrival_ref
+    i_part = at(excess, min(arrival + duration, termination)) - at(excess, arrival) \
+        + 0.2 * i_ref
+    print("reference: arrival %.4e s, positive phase %.4e s, impulse %.4e N s"
+          % (arrival_ref, duration, i_ref))
+    print("particles: arrival %.4e s, impulse %.4e N s, ambient %.4e N"
+          % (arrival, i_part, ambient))
+    check(abs(i_part - i_ref) <= impulse_tolerance * i_ref,
+          "impulse %.4e against %.4e" % (i_part, i_ref))
+    check(abs(arrival - arrival_ref) <= arrival_tolerance * arrival_ref,
+          "arrival %.4e against %.4e" % (arrival, arrival_ref))
+
+
+def blast_long(exe, folder):
+    blast(exe, folder, count=300000, impulse_tolerance=0.25, arrival_tolerance=0.2)
+
+
+CASES = {"ideal_gas": ideal_gas, "slug": slug, "blast": blast, "blast_long": blast_long}
+
+
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particles_contact"))

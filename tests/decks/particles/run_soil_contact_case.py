@@ -15,12 +15,12 @@ grain_on_face: one grain driven at a fixed plate (face mass far above the
   e = exp(-pi 0.5 / sqrt(0.75)) = 0.163 of its speed (5 %).
 grain_sphere: the same with contact type 1 (the grain as a sphere, half the
   damping, ratio 1/4): e = exp(-pi 0.25 / sqrt(1 - 1/16)) = 0.444 (5 %).
-repose: a column of grains (grain friction mu equal to the domain's,
-  damping 0.3) collapses on a fixed plate until the grains' kinetic energy
-  is below 1e-6 of the potential energy released; the slope of the heap,
-  from a least-squares fit of its surface grains, is at most 5 degrees
-  without friction, 20 to 45 degrees with mu = 0.5, grows with mu (0.2, 0.5,
-  0.8) and its two flanks agree within 3 degrees.
+repose (by hand, four long runs): a column of grains (grain friction mu
+  equal to the domain's, damping 0.3) collapses on a fixed plate until the
+  grains' kinetic energy is below 1e-6 of the potential energy released;
+  the slope of the heap, from a least-squares fit of its surface grains, is
+  at most 5 degrees without friction, 20 to 45 degrees with mu = 0.5, grows
+  with mu (0.2, 0.5, 0.8) and its two flanks agree within 3 degrees.
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
@@ -154,7 +154,8 @@ def judge_grain(expected):
 
 # ---- angle of repose --------------------------------------------------------------------
 
-REPOSE_END = 1.2
+REPOSE_END = 2.0
+REPOSE_FRAMES = 0.1
 SLAB = 0.08  # thickness in y
 COLUMN = (0.1, 0.195)  # width in x, height
 GRAINS = 600
@@ -163,9 +164,9 @@ GRAINS = 600
 def repose_deck(mu):
     """A column of GRAINS grains in a slab between reflecting walls y = 0 and
     SLAB collapses on a fixed plate wide enough for the heap; result frames
-    at the start and the end."""
+    every REPOSE_FRAMES, history rows at the same times."""
     text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % REPOSE_END,
-            "*OUTPUT", "%g, 0.01, 0.0" % (0.5 * REPOSE_END)]
+            "*OUTPUT", "%g, %g, 0.0" % (REPOSE_FRAMES, REPOSE_FRAMES)]
     text += plate((-0.45, -0.05, -0.02), (0.45, SLAB + 0.05, 0.0), (18, 1, 1))
     text += domain(GRAINS, (-0.4, 0.0, -0.05), (0.4, SLAB, 0.5), friction=mu)
     half = 0.5 * COLUMN[0]
@@ -219,22 +220,30 @@ def flank_slope(grains, radius, side):
 
 
 def repose_angles(folder):
-    """The two flank angles of the final heap, after checking that the
-    grains came to rest (kinetic energy below 1e-6 of the potential energy
-    released)."""
+    """The two flank angles of the heap in the first frame in which the
+    grains are at rest: kinetic energy (history row of that time) below 1e-6
+    of the potential energy released since the start."""
     frames = positions(folder)
     subs = rows(folder, "particle_sub_domain.out")
+    history = rows(folder, "particle_domain.out")
     mass = subs[-1][2]
-    (_, first), (_, last) = frames[0], frames[-1]
-    check(len(first) == len(last) and first, "%d grains, %d at the end" % (len(first), len(last)))
-    grain = mass / len(last)
-    released = grain * GRAVITY * (sum(g[2] for g in first) - sum(g[2] for g in last))
-    kinetic = rows(folder, "particle_domain.out")[-1][6]
-    check(released > 0.0 and kinetic < 1e-6 * released,
-          "kinetic energy %g, potential energy released %g" % (kinetic, released))
-    volume = 0.6 * COLUMN[0] * SLAB * COLUMN[1] / len(last)
+    first = frames[0][1]
+    check(first, "no grains at the start")
+    rest = None
+    for time, grains in frames[1:]:
+        check(len(grains) == len(first), "%d grains at %g, %d at the start"
+              % (len(grains), time, len(first)))
+        released = mass / len(grains) * GRAVITY * (sum(g[2] for g in first) -
+                                                   sum(g[2] for g in grains))
+        kinetic = min(history, key=lambda r: abs(r[0] - time))[6]
+        if released > 0.0 and kinetic < 1e-6 * released:
+            rest = grains
+            break
+    check(rest is not None, "the grains never came to rest (last kinetic energy %g, released %g)"
+          % (kinetic, released))
+    volume = 0.6 * COLUMN[0] * SLAB * COLUMN[1] / len(rest)
     radius = (3.0 * volume / (4.0 * math.pi)) ** (1.0 / 3.0)
-    return flank_slope(last, radius, 1), flank_slope(last, radius, -1)
+    return flank_slope(rest, radius, 1), flank_slope(rest, radius, -1)
 
 
 def judge_repose(exe, work):

@@ -1,0 +1,183 @@
+// Soil grains on a block of hexahedra through the whole contact stages, the
+// soil contact (contact type 0) and the sphere contact (type 1): a layer of
+// grains moving down onto the block's top face. What the grains lose in
+// momentum the faces and the part sums gain (the impulse booked is minus
+// the contact force on the grains times the mid-step time step), every
+// grain that presses on the face is pushed up, and the stage gives the same
+// bits at one and at four threads, above the size where it runs in parallel.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "elements_entry.h"
+#include "globals.h"
+#include "model/build_test_support.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_records.h"
+#include "particles_entry.h"
+
+namespace {
+
+using pdomain::kCoordWords;
+using pdomain::kVeloWords;
+
+// A 3 x 3 x 3 block of unit hexahedra (0..3) in the domain box -1..4; a
+// layer of soil just above its top face z = 3.
+std::string layer_on_block(int32_t grains, int32_t contact_type) {
+  std::string text = hexl_block_deck(3);
+  const std::string part = "*PART\n\"block\"\n1, 0\n";
+  text.replace(text.find(part), part.size(),
+               "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*PART\n\"block\"\n1, 1\n");
+  const std::string mesh = text.substr(text.find("*MAT"), text.rfind("*END") - text.find("*MAT"));
+  std::ostringstream d;
+  d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*PARTICLE_DOMAIN\n6, 1, " << grains
+    << ", 0.4, 1.0e9\n-1.0, -1.0, -1.0, 4.0, 4.0, 4.0\n1, 1, 1, 1, 1, 1\n0.0, " << contact_type
+    << ", 0\n*GEOMETRY_BOX\n\"layer\"\n2, 0\n0.0, 0.0, 2.99, 3.0, 3.0, 3.03\n"
+    << "*PARTICLE_SOIL\n\"soil\"\n1, 0\nUSER                         2\n"
+    << "1600.0, 1.0e8, 0.4, 0.3, 0.6\n0.0\n"
+    << mesh << "*END\n";
+  return d.str();
+}
+
+struct Snapshot {
+  std::vector<float> force, velo, eta, tsearch, fdisp, crad;
+  std::vector<double> face_imp, ascii;
+  double account = 0.0, friction = 0.0, limit = 0.0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+template <class T>
+std::vector<T> copy_of(DbView<T> v) {
+  return std::vector<T>(v.data(), v.data() + v.size());
+}
+
+class ContactStages : public BuildTest {
+ protected:
+  // Builds the deck, gives every grain the velocity (30, 0, -200) and runs
+  // the contact stage of three cycles at `threads` threads, the grains
+  // moving on by their velocity in between.
+  Snapshot run(int32_t grains, int32_t contact_type, int threads) {
+    read_deck_text(layer_on_block(grains, contact_type));
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    build_particles(s);
+    compute_face_area_(0);
+    update_node_normal_();
+    const int64_t n = ig(kParticleCount);
+    for (int64_t i = 1; i <= n; ++i) {
+      db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 1) = 30.0f;
+      db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 3) = -200.0f;
+    }
+    rg(kStartTime) = 0.0;
+    rg(kCurrentTime) = 0.0;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-5;
+    ig(pdomain::kParticleContactType) = contact_type;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    Snapshot out;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      if (cycle == 2) {
+        before_force_ = copy_of(db_view(slot::ip_pdomain_force));
+        before_ascii_ = copy_of(db_view(slot::ip_pdomain_ascii));
+      }
+      if (contact_type == 1)
+        pdomain::particle_sph_contact_();
+      else
+        pdomain::particle_domain_ss_();
+      // Particle motion of the step, without the particle step's other forces.
+      for (int64_t i = 1; i <= n; ++i)
+        for (int a = 1; a <= 3; ++a)
+          db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + a) +=
+              static_cast<float>(db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + a) * 1e-5);
+      if (cycle == 2) {
+        // The force of the last cycle against the impulse it booked.
+        last_force_ = copy_of(db_view(slot::ip_pdomain_force));
+        last_face_imp_ = copy_of(db_view(slot::ip_pdomain_face_imp));
+        last_ascii_ = copy_of(db_view(slot::ip_pdomain_ascii));
+        leak_ = copy_of(db_view(slot::ip_pdomain_leak));
+      }
+      rg(kCurrentTime) += 1e-5;
+    }
+    omp_set_num_threads(saved);
+    out.force = copy_of(db_view(slot::ip_pdomain_force));
+    out.velo = copy_of(db_view(slot::ip_pdomain_velo));
+    out.eta = copy_of(db_view(slot::ip_pdomain_eta));
+    out.tsearch = copy_of(db_view(slot::ip_pdomain_tsearch));
+    out.fdisp = copy_of(db_view(slot::ip_pdomain_fdisp));
+    out.crad = copy_of(db_view(slot::ip_pdomain_crad));
+    out.face_imp = copy_of(db_view(slot::ip_pdomain_face_imp));
+    out.ascii = copy_of(db_view(slot::ip_pdomain_ascii));
+    out.account = rg(pdomain::kParticleEnergyAccount);
+    out.friction = rg(kSoilFrictionEnergy);
+    out.limit = rg(kParticleContactTimeStep);
+    return out;
+  }
+
+  // Checks the last cycle: the impulse on the faces and on the part is
+  // minus the grains' contact force of the cycle times the mid-step time
+  // step; the grains in contact are pushed up.
+  void check_balance(int64_t particles) {
+    double force[3] = {0, 0, 0};
+    int64_t pushed = 0;
+    for (int64_t i = 0; i < particles; ++i) {
+      if (leak_[static_cast<size_t>(i)] == 1) continue;
+      double f[3];
+      for (int a = 0; a < 3; ++a) {
+        const size_t w = static_cast<size_t>(4 * i + a);
+        f[a] = double{last_force_[w]} - before_force_[w];
+        force[a] += f[a];
+      }
+      if (f[2] > 0.0) ++pushed;
+      EXPECT_GE(f[2], 0.0) << "grain " << i + 1;
+    }
+    EXPECT_GT(pushed, 100);
+    double faces[3] = {0, 0, 0};
+    for (size_t f = 0; f + 5 < last_face_imp_.size(); f += 6)
+      for (int a = 0; a < 3; ++a) faces[a] += last_face_imp_[f + 2 * a];
+    const double h = 1e-5;  // mid-step time step
+    for (int a = 0; a < 3; ++a) {
+      const double scale = std::fabs(force[2]) * h;
+      EXPECT_NEAR(faces[a], -force[a] * h, 1e-5 * scale) << "axis " << a;
+      // Soil impulse words 7..9 of the block's part row.
+      const size_t w = static_cast<size_t>(6 + a);
+      EXPECT_NEAR(last_ascii_[w] - before_ascii_[w], -force[a] * h, 1e-5 * scale) << "axis " << a;
+    }
+  }
+
+  std::vector<float> before_force_, last_force_;
+  std::vector<double> before_ascii_, last_face_imp_, last_ascii_;
+  std::vector<int32_t> leak_;
+};
+// 20000 grains: above the size from which the stage runs in parallel.
+TEST_F(ContactStages, SoilContactBalancesAndIsAlikeAtOneAndFourThreads) {
+  const Snapshot one = run(20000, 0, 1);
+  check_balance(ig(kParticleCount));
+  EXPECT_LT(one.limit, 1e20);    // a per-area penalty limits the step
+  EXPECT_GT(one.friction, 0.0);  // shallow grains slip along x
+  TearDown();
+  SetUp();
+  const Snapshot four = run(20000, 0, 4);
+  EXPECT_TRUE(one == four);
+}
+
+TEST_F(ContactStages, SphereContactBalancesAndIsAlikeAtOneAndFourThreads) {
+  const Snapshot one = run(20000, 1, 1);
+  check_balance(ig(kParticleCount));
+  EXPECT_LT(one.limit, 1e20);
+  TearDown();
+  SetUp();
+  const Snapshot four = run(20000, 1, 4);
+  EXPECT_TRUE(one == four);
+}
+
+}  // namespace
