@@ -45,6 +45,7 @@
 // On the blast deck (3.06e4 particles, 5 ms, three threads) the particle
 // contact clock took 24 s against 70 s of the particle step: the contacts
 // and the release together stay below the particle step's cost.
+//
 // The SPH step (BM_SphStep) on a water block filling the box at the default
 // smoothing length (2.5 spacings, about 64 neighbours within h), microseconds
 // per SPH particle-cycle by stage, taken under load 40 to 53:
@@ -248,54 +249,6 @@ void BM_SoilContact(benchmark::State& state) {
   db_reset_();
 }
 
-// ---- Contacts with the structure ---------------------------------------------------------
-
-// A box of n air particles and a fixed steel plate of k x k hexahedra that
-// the particles load: across the whole box at mid-height (near: every
-// particle can reach a face within a few cycles) or a small plate in one
-// corner (far: most particles lie outside the face grid box).
-std::string contact_deck_text(int64_t n, int32_t k, bool near) {
-  std::string t =
-      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
-      "*PART\n\"plate\"\n1, 1\n*NODE\n";
-  const double lo = near ? -0.05 : 0.0, hi = near ? 1.05 : 0.1;
-  const double z0 = near ? 0.45 : 0.0, z1 = near ? 0.55 : 0.1;
-  auto id = [k](int i, int j, int l) { return 1 + i + (k + 1) * (j + (k + 1) * l); };
-  char line[160];
-  for (int l = 0; l < 2; ++l)
-    for (int j = 0; j <= k; ++j)
-      for (int i = 0; i <= k; ++i) {
-        std::snprintf(line, sizeof line, "%d, %.6f, %.6f, %.6f\n", id(i, j, l),
-                      lo + (hi - lo) * i / k, lo + (hi - lo) * j / k, l == 0 ? z0 : z1);
-        t += line;
-      }
-  t += "*ELEMENT_SOLID\n";
-  int e = 1;
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) {
-      std::snprintf(line, sizeof line, "%d, 1, %d, %d, %d, %d, %d, %d, %d, %d\n", e++, id(i, j, 0),
-                    id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0), id(i, j, 1),
-                    id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1));
-      t += line;
-    }
-  t += "*BC_MOTION\n6, 1, 7, 0\n*PARTICLE_DOMAIN\n6, 1, " + std::to_string(n) +
-       "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
-       "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n";
-  return t + "*END\n";
-}
-
-void build_contact_box(int64_t n, int32_t k, bool near) {
-  const fs::path path = folder() / "contact_box.k";
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  const std::string text = contact_deck_text(n, k, near);
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  read_bench_deck(folder(), path, 1 << 26);
-  BuildState state;
-  build_through_mass_scaling(state);
-  build_particles(state);
-}
-
 // ---- The SPH step ------------------------------------------------------------------------
 // A block of water (MAT_FLUID) filling the 1 m3 box at the default smoothing
 // length, at rest under a uniform pressure of 1 MPa so that every stage has
@@ -321,44 +274,6 @@ void build_sph_block(int64_t n) {
   BuildState state;
   build_through_mass_scaling(state);
   build_particles(state);
-}
-
-// Arguments: requested particles, plate elements per side, near (1) or far
-// (0), threads. Each cycle: the particle step (untimed), the face grid, the
-// gas contact and the release, each timed alone.
-void BM_GasContact(benchmark::State& state) {
-  const int64_t requested = state.range(0);
-  const int32_t k = static_cast<int32_t>(state.range(1));
-  build_contact_box(requested, k, state.range(2) == 1);
-  const Threads threads(state.range(3));
-  rg(kCurrentTime) = 0.0;
-  rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);
-  rg(kAsciiInterval) = 1e20;
-  const int32_t n = ig(kParticleCount);
-  const int32_t faces = db_at(slot::ip_pdomain_ptr_face, 2) - db_at(slot::ip_pdomain_ptr_face, 1);
-  const int cycles = requested >= 1000000 ? 5 : 20;
-  for (int c = 0; c < 3; ++c) {  // safe travel distances settle
-    pdomain::particle_domain_ss_();
-    step_once();
-    pdomain::particle_domain_gs_();
-  }
-  double grid = 0.0, gas = 0.0, release = 0.0;
-  for (auto _ : state) {
-    for (int c = 0; c < cycles; ++c) {
-      grid += seconds_of([] { pdomain::particle_domain_ss_(); });
-      step_once();
-      gas += seconds_of([] { pdomain::particle_domain_gs_(); });
-      release += seconds_of([] { pdomain::particle_domain_release_(); });
-    }
-  }
-  const double runs = static_cast<double>(state.iterations()) * cycles;
-  // The gas stage includes one release; the release timed alone is taken off.
-  state.counters["particles"] = n;
-  state.counters["faces"] = faces;
-  state.counters["us_per_gas_particle_cycle"] = 1e6 * (gas - release) / runs / n;
-  state.counters["us_per_release_face_cycle"] = 1e6 * release / runs / ig(kFaceCount);
-  state.counters["us_per_grid_face"] = 1e6 * grid / runs / std::max(faces, 1);
-  db_reset_();
 }
 
 // Arguments: requested particles, threads.
@@ -409,6 +324,169 @@ void BM_SphStep(benchmark::State& state) {
   db_reset_();
 }
 
+// ---- The SPH laws --------------------------------------------------------------------------
+// The block of the SPH step bench in MAT_METAL (law 1) or MAT_HJC_CONCRETE
+// (law 2), or MAT_FLUID (law 0) for comparison, under the same 1 MPa.
+std::string sph_law_deck_text(int64_t n, int64_t law) {
+  std::string mat;
+  if (law == 1)
+    mat =
+        "*CURVE\n7\n0.0, 300.0e6\n1.0, 800.0e6\n*MAT_METAL\n\"steel\"\n"
+        "1, 7850.0, 2.0e11, 0.3, 0, 0, 0\n7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
+  else if (law == 2)
+    mat =
+        "*MAT_HJC_CONCRETE\n\"concrete\"\n1, 2400.0, 14.86e9, 0.2, 0, 0, 0\n"
+        "0.79, 1.6, 0.61, 0.007, 48.0e6, 4.0e6, 1.0, 0.01\n"
+        "7.0, 16.0e6, 0.001, 800.0e6, 0.1, 0.04, 1.0, 85.0e9\n-171.0e9, 208.0e9, 0.0, 0.0\n";
+  else
+    mat = "*MAT_FLUID\n\"water\"\n1, 1000.0, 2.2e9, 1.0e-3, -1.0e5, 0, 0\n0.0\n";
+  return "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n" + mat + "*PARTICLE_DOMAIN\n0, 0, " +
+         std::to_string(n) +
+         "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+         "*PARTICLE_SPH\n\"block\"\n1, 0\n1                            0\n0.0\n0.0\n"
+         "*FUNCTION\n5\n-1.0e6\n*INITIAL_STRESS_FUNCTION\n"
+         "        -9         1         5         5         5         0         0         0\n"
+         "         0\n*END\n";
+}
+
+// Arguments: requested particles, law (0 fluid, 1 metal, 2 HJC), threads.
+// Counters: microseconds per SPH particle-cycle of the stress stage (the
+// law with the half-step rotations around it) and of the whole SPH step.
+// Figures under load 35 to 42, one thread unless noted (stress stage, whole
+// step, microseconds per SPH particle-cycle):
+//   1.02e4: fluid 0.037, 16.4; metal 0.094, 14.1; HJC 0.135, 13.6;
+//   1.02e5: metal 0.089, 18.8; HJC 0.145, 17.5; HJC all cores 0.47, 8.2;
+//   1.02e6: metal 0.087, 18.3.
+// The laws are a small share of the step: its pair stages dominate.
+void BM_SphLaw(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  {
+    const fs::path path = folder() / "sph_law.k";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    const std::string text = sph_law_deck_text(requested, state.range(1));
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    read_bench_deck(folder(), path, 1 << 26);
+    BuildState build;
+    build_through_mass_scaling(build);
+    build_particles(build);
+  }
+  const Threads threads(state.range(2));
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) =
+      rg(kParticleTimeStep) < 1e19 ? rg(kParticleTimeStep) : 1e-7;
+  rg(kAsciiInterval) = 1e20;
+  step_once();  // first cycle untimed (reference densities)
+  const int cycles = requested >= 1000000 ? 3 : 10;
+  double stress = 0.0, whole = 0.0;
+  int32_t n_sph = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < cycles; ++c) {
+      pdomain::SphStepArrays a = pdomain::bind_sph_step();
+      n_sph = a.n_sph;
+      int32_t ns = a.n_sph;
+      pdomain::particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start,
+                                         a.list, ns);
+      pdomain::particle_sph_density_(a);
+      pdomain::particle_sph_velgrad_(a);
+      stress += seconds_of([&] { pdomain::particle_sph_stress_(a); });
+      double dev = 0, vol = 0, visc = 0, work = 0;
+      whole += seconds_of([&] { pdomain::particle_sph_(dev, vol, visc, work, 1); });
+    }
+  }
+  const double per = 1e6 / (static_cast<double>(state.iterations()) * cycles * n_sph);
+  state.counters["sph_particles"] = n_sph;
+  state.counters["us_stress"] = stress * per;
+  state.counters["us_per_sph_particle_cycle"] = whole * per;
+  db_reset_();
+}
+
+// ---- Contacts with the structure ---------------------------------------------------------
+
+// A box of n air particles and a fixed steel plate of k x k hexahedra that
+// the particles load: across the whole box at mid-height (near: every
+// particle can reach a face within a few cycles) or a small plate in one
+// corner (far: most particles lie outside the face grid box).
+std::string contact_deck_text(int64_t n, int32_t k, bool near) {
+  std::string t =
+      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
+      "*PART\n\"plate\"\n1, 1\n*NODE\n";
+  const double lo = near ? -0.05 : 0.0, hi = near ? 1.05 : 0.1;
+  const double z0 = near ? 0.45 : 0.0, z1 = near ? 0.55 : 0.1;
+  auto id = [k](int i, int j, int l) { return 1 + i + (k + 1) * (j + (k + 1) * l); };
+  char line[160];
+  for (int l = 0; l < 2; ++l)
+    for (int j = 0; j <= k; ++j)
+      for (int i = 0; i <= k; ++i) {
+        std::snprintf(line, sizeof line, "%d, %.6f, %.6f, %.6f\n", id(i, j, l),
+                      lo + (hi - lo) * i / k, lo + (hi - lo) * j / k, l == 0 ? z0 : z1);
+        t += line;
+      }
+  t += "*ELEMENT_SOLID\n";
+  int e = 1;
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) {
+      std::snprintf(line, sizeof line, "%d, 1, %d, %d, %d, %d, %d, %d, %d, %d\n", e++, id(i, j, 0),
+                    id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0), id(i, j, 1),
+                    id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1));
+      t += line;
+    }
+  t += "*BC_MOTION\n6, 1, 7, 0\n*PARTICLE_DOMAIN\n6, 1, " + std::to_string(n) +
+       "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+       "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n";
+  return t + "*END\n";
+}
+
+void build_contact_box(int64_t n, int32_t k, bool near) {
+  const fs::path path = folder() / "contact_box.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const std::string text = contact_deck_text(n, k, near);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+}
+
+// Arguments: requested particles, plate elements per side, near (1) or far
+// (0), threads. Each cycle: the particle step (untimed), the face grid, the
+// gas contact and the release, each timed alone.
+void BM_GasContact(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  const int32_t k = static_cast<int32_t>(state.range(1));
+  build_contact_box(requested, k, state.range(2) == 1);
+  const Threads threads(state.range(3));
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);
+  rg(kAsciiInterval) = 1e20;
+  const int32_t n = ig(kParticleCount);
+  const int32_t faces = db_at(slot::ip_pdomain_ptr_face, 2) - db_at(slot::ip_pdomain_ptr_face, 1);
+  const int cycles = requested >= 1000000 ? 5 : 20;
+  for (int c = 0; c < 3; ++c) {  // safe travel distances settle
+    pdomain::particle_domain_ss_();
+    step_once();
+    pdomain::particle_domain_gs_();
+  }
+  double grid = 0.0, gas = 0.0, release = 0.0;
+  for (auto _ : state) {
+    for (int c = 0; c < cycles; ++c) {
+      grid += seconds_of([] { pdomain::particle_domain_ss_(); });
+      step_once();
+      gas += seconds_of([] { pdomain::particle_domain_gs_(); });
+      release += seconds_of([] { pdomain::particle_domain_release_(); });
+    }
+  }
+  const double runs = static_cast<double>(state.iterations()) * cycles;
+  // The gas stage includes one release; the release timed alone is taken off.
+  state.counters["particles"] = n;
+  state.counters["faces"] = faces;
+  state.counters["us_per_gas_particle_cycle"] = 1e6 * (gas - release) / runs / n;
+  state.counters["us_per_release_face_cycle"] = 1e6 * release / runs / ig(kFaceCount);
+  state.counters["us_per_grid_face"] = 1e6 * grid / runs / std::max(faces, 1);
+  db_reset_();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SoilContact)
@@ -422,6 +500,30 @@ BENCHMARK(BM_SoilContact)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+BENCHMARK(BM_SphStep)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_SphLaw)
+    ->ArgNames({"n", "law", "threads"})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 1})
+    ->Args({10000, 2, 1})
+    ->Args({100000, 1, 1})
+    ->Args({100000, 2, 1})
+    ->Args({1000000, 1, 1})
+    ->Args({1000000, 2, 1})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 BENCHMARK(BM_GasContact)
     ->ArgNames({"n", "k", "near", "threads"})
     ->Args({10000, 22, 1, 1})
@@ -431,16 +533,6 @@ BENCHMARK(BM_GasContact)
     ->Args({100000, 220, 1, 1})
     ->Args({1000000, 70, 1, 1})
     ->Args({1000000, 70, 1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
-BENCHMARK(BM_SphStep)
-    ->ArgNames({"n", "threads"})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -4,7 +4,10 @@
 # - a water layer tied to a plate driven at constant acceleration: the tie
 #   force of the MERGE row is M a (5 %);
 # - two water slabs tied to each other: the total momentum stays 0 (1e-6 of
-#   what either slab takes) and the tie changes the motion.
+#   what either slab takes) and the tie changes the motion;
+# and a pressure load on the surface of a fluid sphere
+# (particles/run_sph_load_case.py): scale factor and time window, no net
+# force, the work against the mean distance, area and volume of the sphere.
 set(_sph_ties ${KESTROM_DECKS}/particles)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -20,3 +23,8 @@ foreach(case face_tie pair_tie)
   set_tests_properties(deck.particle_sph_ties.${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+add_test(NAME deck.particle_sph_loads.sphere
+         COMMAND ${_sph_ties_python} ${_sph_ties}/run_sph_load_case.py $<TARGET_FILE:kestrom> sphere)
+set_tests_properties(deck.particle_sph_loads.sphere PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
