@@ -461,10 +461,12 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
             db_at(slot::ip_pdomain_cmat_soil, 3 * ns + qs) = 1.0f;
           }
         }
+  // Without particles the energy stays with the part, as for any eroded
+  // element.
+  if (created.empty()) return;
   // The energy the particles take leaves the part's internal energy, which
   // the balance would otherwise count twice.
   if (!soil) db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) -= energy;
-  if (created.empty()) return;
   if (soil) {
     SoilGrid& grid = soil_grid();
     for (const int64_t j : created) grid.insert(static_cast<int32_t>(j));
