@@ -482,14 +482,16 @@ TEST_F(SolidToParticles, SoilGridFindsWhatAScanFinds) {
 }
 
 // The particles of an explosive conversion hold exactly the energy the part
-// gives up, on the hexl at rest: a wall beyond which the whole element lies
-// (no particle, and the part keeps its internal energy).
+// gives up, on the hexl at rest: one free slot left (a lone particle can take
+// no kick without momentum, so its whole share is heat); a negative element
+// energy (no kick speed); a wall beyond which the whole element lies (no
+// particle, and the part keeps its internal energy).
 TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
   const Shape& hex = kShapes[0];
   enum Case { kLoneSlot, kNegative, kNoCandidate };
-  for (Case c : {kNoCandidate}) {
+  for (Case c : {kLoneSlot, kNegative, kNoCandidate}) {
     SCOPED_TRACE(c);
-    if (c != kNoCandidate) {
+    if (c != kLoneSlot) {
       TearDown();
       SetUp();
     }
