@@ -129,6 +129,7 @@ struct PassData {
   const double* cluster_data;
   const double* cluster_sf;
   const int32_t* jcon1;
+  const int32_t* converted;  // nodes whose elements were turned into particles
   bool rolling, clusters, selective, at_start;
   EnergyMaterials materials;
   EnergyClass classes[10];
@@ -328,10 +329,15 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
   }
   if (solid && d.rolling) rolling_shares(d, nodes, nn, m1, m2, s);
   if (failed) {
-    if (std::lround(part_word_of(d.rdata, part, kErodesToParticles)) != 0) return;
+    // The nodes of an element turned into particles handed their share to
+    // the particles; an eroded element of such a part that was not turned
+    // (its pool full, no candidate, held particles set free) keeps its own.
+    const bool converts = std::lround(part_word_of(d.rdata, part, kErodesToParticles)) != 0;
+    if (converts && d.converted == nullptr) return;
     for (int32_t j = 0; j < nn; ++j) {
       const int64_t n = nodes[j] - 1;
       if (n < 0) continue;
+      if (converts && d.converted[n] == 1) continue;
       out.eroded_mass += m1[j];
       s[at(19)] += 0.5 * m1[j] * d.speed2[n];
       for (int c = 0; c < 3; ++c) s[at(80) + c] += m1[j] * d.velo[3 * n + c];
@@ -364,6 +370,9 @@ PassData pass_data(double* rdata) {
   d.coord = data_or_null(db_view(slot::ip_node_coord));
   d.speed2 = data_or_null(db_view(slot::ip_scratch_2));
   d.node_mass = data_or_null(db_view(slot::ip_node_mass));
+  d.converted = db_capacity(kPoolI, slot::ip_perode_node) >= ig(kNodeCount)
+                    ? data_or_null(db_view(slot::ip_perode_node))
+                    : nullptr;
   d.selective = ig(kSelectiveMassScaling) == 1;
   d.rolling = ig(kSmsRollingCount) > 0;
   d.clusters = ig(kMassScalingClusterCount) != 0;

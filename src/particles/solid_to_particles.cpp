@@ -461,10 +461,12 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
             db_at(slot::ip_pdomain_cmat_soil, 3 * ns + qs) = 1.0f;
           }
         }
+  // Without particles the energy stays with the part, as for any eroded
+  // element.
+  if (created.empty()) return;
   // The energy the particles take leaves the part's internal energy, which
   // the balance would otherwise count twice.
   if (!soil) db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) -= energy;
-  if (created.empty()) return;
   if (soil) {
     SoilGrid& grid = soil_grid();
     for (const int64_t j : created) grid.insert(static_cast<int32_t>(j));
@@ -504,7 +506,6 @@ void correct_converted_particles(const std::vector<int64_t>& created,
         w[i][c] = kick[i][c] * speed;
         mean[c] += m[i] * w[i][c] / m_e;
       }
-      db_at(slot::ip_pdomain_eint, created[i]) = static_cast<float>(0.9 * e);
     }
     double kick_energy = 0.0;
     for (size_t i = 0; i < n; ++i)
@@ -514,6 +515,12 @@ void correct_converted_particles(const std::vector<int64_t>& created,
       }
     const double wanted = 0.5 * share * std::max(energy, 0.0);
     const double scale = kick_energy > 0.0 ? std::sqrt(wanted / kick_energy) : 0.0;
+    // Kicks that cannot be given (a lone particle, whose kick would carry
+    // momentum, or no positive energy) leave the whole share as heat, so
+    // the particles hold all of the energy taken.
+    const double heat = scale > 0.0 ? 0.9 : 1.0;
+    for (size_t i = 0; i < n; ++i)
+      db_at(slot::ip_pdomain_eint, created[i]) = static_cast<float>(heat * energy * m[i] / m_e);
     for (size_t i = 0; i < n; ++i)
       for (int c = 0; c < 3; ++c) v[i][c] += scale * w[i][c];
   }

@@ -1,5 +1,5 @@
 // The conversion of eroding solid elements into particles of their part's
-// pool, and its pieces that are tested on their own.
+// pool, and the steps that are tested on their own.
 #pragma once
 
 #include <array>

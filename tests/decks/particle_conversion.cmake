@@ -2,7 +2,9 @@
 # (particles/run_conversion_case.py): a translating block removed by
 # CLEANUP_ELEMENT hands its mass, momentum and kinetic energy to soil
 # particles and its nodes stop; with the stress update on the host device an
-# explosive conversion takes the same element energies as on the CPU; a
+# explosive conversion takes the same element energies as on the CPU; the
+# eroded elements a pool of one slot leaves unconverted keep their kinetic
+# energy in the balance; a
 # burning powder grain fills its pool with the gas of the mass it loses.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -10,7 +12,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_conversion_python python3)
 endif()
-foreach(case soil_block explosive_device powder_gas)
+foreach(case soil_block explosive_device small_pool powder_gas)
   add_test(NAME deck.particles.conversion_${case}
            COMMAND ${_conversion_python} ${KESTROM_DECKS}/particles/run_conversion_case.py
                    $<TARGET_FILE:kestrom> ${case})

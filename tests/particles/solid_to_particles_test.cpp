@@ -480,3 +480,53 @@ TEST_F(SolidToParticles, SoilGridFindsWhatAScanFinds) {
     }
   }
 }
+
+// The particles of an explosive conversion hold exactly the energy the part
+// gives up, on the hexl at rest: one free slot left (a lone particle can take
+// no kick without momentum, so its whole share is heat); a negative element
+// energy (no kick speed); a wall beyond which the whole element lies (no
+// particle, and the part keeps its internal energy).
+TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
+  const Shape& hex = kShapes[0];
+  enum Case { kLoneSlot, kNegative, kNoCandidate };
+  for (Case c : {kLoneSlot, kNegative, kNoCandidate}) {
+    SCOPED_TRACE(c);
+    if (c != kLoneSlot) {
+      TearDown();
+      SetUp();
+    }
+    build(deck(hex, "-500.0", c == kNoCandidate ? "0, 0, 0, 1, 0, 0" : kOpen, kElastic,
+               c == kNoCandidate ? "-1.0, -1.0, -1.0, -0.5, 3.0, 3.0"
+                                 : "-1.0, -1.0, -1.0, 3.0, 3.0, 3.0"));
+    const int32_t points = kClassPoints[hex.cls];
+    double energy = 0.0;
+    for (int32_t q = 1; q <= points; ++q) {
+      const float e = static_cast<float>((c == kNegative ? -1.0 : 1.0) * (100.0 + 7.0 * q));
+      db_at(class_arrays(hex.cls).eint, point_value_index(hex.cls, 1, q, 1, 1)) = e;
+      energy += e;
+    }
+    if (c == kLoneSlot)
+      for (int64_t j = pool_first(); j < pool_last(); ++j) db_at(slot::ip_pdomain_active, j) = 1;
+    double& work = db_at(slot::ip_part_rdata, 12);
+    work = 3000.0;
+    solid_2_particles_(1, hex.cls);
+    double held = 0.0;
+    int64_t created = 0;
+    for (int64_t j = c == kLoneSlot ? pool_last() : pool_first(); j <= pool_last(); ++j) {
+      if (db_at(slot::ip_pdomain_active, j) == 0) continue;
+      const double m = db_at(slot::ip_pdomain_mass, j);
+      const float* v = &db_at(slot::ip_pdomain_velo, kVeloWords * (j - 1) + 1);
+      held += db_at(slot::ip_pdomain_eint, j) +
+              0.5 * m * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+      ++created;
+    }
+    if (c == kNoCandidate) {
+      EXPECT_EQ(created, 0);
+      EXPECT_EQ(work, 3000.0);
+    } else {
+      ASSERT_GE(created, 1);
+      EXPECT_NEAR(held, energy, 1e-6 * std::fabs(energy));
+      EXPECT_NEAR(work, 3000.0 - energy, 1e-9 * std::fabs(energy));
+    }
+  }
+}

@@ -18,6 +18,13 @@ explosive_device: the block at rest with an explosive conversion (a
   update on the host device (and the CPU's arithmetic) the particles and the
   energy balance are the CPU run's byte for byte, which needs the element
   energies fetched from the device before the conversion.
+small_pool: the squeezed block of explosive_device with a pool of one
+  slot: the one element that finds it is turned into a particle, the seven
+  others erode with nothing to hand over, so their nodes keep moving and
+  count as eroded kinetic energy: the energy balance after the clean-up is
+  within 12 % of the same deck without particles (the nodes they share with
+  the converted element stop, and its particle takes the motion at its
+  centre), not short by the seven elements' kinetic energy (about 40 %).
 powder_gas: two ignited propellant bricks whose part asks for 500 gas
   particles burn back in a closed particle domain: the gas released into
   the part's pool weighs what the grains lost in "slowburn.out" (within one
@@ -157,6 +164,25 @@ def judge_device(exe, folder):
         shutil.rmtree(device, ignore_errors=True)
 
 
+def balance(folder):
+    return rows(folder, "energy.out")[-1][29]
+
+
+def judge_small_pool(exe, folder):
+    """The same deck without particles."""
+    deck = open(os.path.join(folder, "deck.k")).read()
+    plain, rc, _ = run(exe, deck.replace("0.0, 0.0, 0.0, 0.0, 0.0, -1,", "0.0, 0.0, 0.0, 0.0, 0.0, 0,"), 2)
+    try:
+        check(rc == 0, "exit code %d without particles" % rc)
+        count = part_rows(folder)[-1][5]
+        check(count == 1, "%d particles from a pool of one" % count)
+        a, b = balance(folder), balance(plain)
+        check(close(a, b, 0.12), "energy balance %g, %g without particles" % (a, b))
+        print("energy balance %g with one particle, %g without" % (a, b))
+    finally:
+        shutil.rmtree(plain, ignore_errors=True)
+
+
 def powder_deck():
     with open(os.path.join(HERE, "..", "powder_burn", "with_particles.k")) as f:
         text = f.read()
@@ -185,7 +211,8 @@ def judge_powder(folder):
 
 CASES = {"powder_gas": (powder_deck, judge_powder),
          "soil_block": (lambda: block_deck(2000, translating), judge_soil),
-         "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device)}
+         "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device),
+         "small_pool": (lambda: block_deck(-1, squeezed), judge_small_pool)}
 
 
 def main(argv):
@@ -201,7 +228,7 @@ def main(argv):
         for name in ("particle_domain.out", "particle_sub_domain.out"):
             a, b = (os.path.join(f, name) for f in folders)
             check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
-        if case == "explosive_device":
+        if case in ("explosive_device", "small_pool"):
             judge(exe, folders[0])
         else:
             judge(folders[0])
