@@ -1,11 +1,10 @@
 // The CPU particle step on closed boxes of particles: air, soil and a mixed
 // box (half air, half soil) of 1 m3 with reflecting faces, 10^4 to 10^6
-// requested particles. The set-up runs untimed; each timed cycle is one
-// particle step at the particles' own time step. Last argument: threads (0 =
-// all cores). Counters: particles, microseconds per particle-cycle,
-// particle-cycles per second per core, the share of the sequential partner
-// search (timed alone on the same grid) and the bytes of particle arrays
-// one particle-cycle reads or writes.
+// requested particles; and the SPH step by stage on a block of water. The set-up runs untimed; each
+// timed cycle is one particle step at the particles' own time step. Last argument: threads (0 = all
+// cores). Counters: particles, microseconds per particle-cycle, particle-cycles per second per
+// core, the share of the sequential partner search (timed alone on the same grid) and the bytes of
+// particle arrays one particle-cycle reads or writes.
 //
 // Figures on the shared 15-core machine (wall time, load average 40 to 46
 // while they were taken, so the all-core runs say nothing; 168 bytes per
@@ -17,6 +16,21 @@
 //     all cores 0.88 us under load 46;
 //   soil 1.02e5 and mixed 1.02e5, one thread: 0.13 and 0.12 us (the soil
 //     pair forces are not in these figures until they are built).
+//
+// The SPH step (BM_SphStep) on a water block filling the box at the default
+// smoothing length (2.5 spacings, about 64 neighbours within h), microseconds
+// per SPH particle-cycle by stage, taken under load 40 to 53:
+//   1.02e4, one thread: 14.3 (neighbour lists 3.8, density 2.3, gradient
+//     2.6, forces 5.4, shifting 0.6, artificial stress 0.23, sort 0.03);
+//   1.02e5, one thread: 16.5 (lists 3.7, density 2.8, gradient 3.2, forces
+//     6.1, shifting 0.7);
+//   1.02e6, one thread: 16.0 (lists 3.4, density 2.6, gradient 3.2, forces
+//     6.0, shifting 0.6);
+//   1.02e5, all cores under load 48: 10.0.
+// The target of 2.5 us per SPH particle-cycle on one core is not met: the
+// pair stages evaluate each pair from both partners (the lower partner
+// gathers in the order of one loop over the particles), and every neighbour
+// reads its values from eight separate arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
