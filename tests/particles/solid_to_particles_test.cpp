@@ -56,7 +56,7 @@ std::array<double, 3> node_position(int32_t cls, int32_t k) {
           0.3 + 0.1 * pt[1] + 0.65 * pt[2]};
 }
 
-// One element of the shape in part 1 (elastic, density 2000) whose eroded
+// One element of the shape in the part with ID 1 (elastic, density 2000) whose eroded
 // elements become `particles` particles (negative: explosive) of the
 // shape's radius and life span 0.5; an air sub-domain fills the box.
 const char* kElastic = "*MAT_ELASTIC\n1, 2000.0, 1.0e8, 0.3\n";
