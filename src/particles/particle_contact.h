@@ -322,6 +322,16 @@ void adjust_sf2_(double* w, const int32_t* nodes, int32_t n, const double* norma
 // particle-load bookings and the blast export.
 void particle_domain_release_();
 
+// Face marks of a team of threads, n_f per thread: the model's marks when the
+// build sized them for the team, otherwise a zeroed buffer kept from call to
+// call (the contact stages run one after another).
+inline int32_t* team_face_marks(int32_t* model, int64_t model_size, int32_t team, int64_t n_f) {
+  static std::vector<int32_t> own;
+  if (model != nullptr && model_size >= int64_t{team} * n_f) return model;
+  own.assign(static_cast<size_t>(team) * static_cast<size_t>(n_f), 0);
+  return own.data();
+}
+
 }  // namespace pdomain
 
 // The bodies of the face location.

@@ -302,14 +302,7 @@ void particle_sph_contact_() {
     blocks[static_cast<size_t>(b)].bookings.clear();
     blocks[static_cast<size_t>(b)].step_limit = 1e20;
   }
-  // Face marks, one set of n_f per thread: the model's array when the build
-  // sized it for the team, otherwise a buffer kept from call to call.
-  static std::vector<int32_t> own_marks;
-  int32_t* marks = s.cflg;
-  if (marks == nullptr || s.cflg_size < int64_t{team} * cv.n_f) {
-    own_marks.assign(static_cast<size_t>(team) * static_cast<size_t>(cv.n_f), 0);
-    marks = own_marks.data();
-  }
+  int32_t* marks = team_face_marks(s.cflg, s.cflg_size, team, cv.n_f);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
     const int32_t id = omp_get_thread_num(), threads = omp_get_num_threads();
