@@ -36,9 +36,6 @@ int64_t contact_faces() {
 float& real_word(ParticleArrays& a, int32_t w) {
   return a.rdata[w - 1];
 }
-double dot3(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 // Cell index along an axis, clamped to 1..n.
 int32_t clamped_cell(double x, double lo, double d, int32_t n) {

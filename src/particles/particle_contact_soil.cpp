@@ -32,9 +32,6 @@ constexpr int32_t kParallelParticles = 16384;
 double mid_step() {
   return 0.5 * (rg(kTimeStep) + rg(kPreviousTimeStep));
 }
-double dot3(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 // The arrays of the soil contact that the particle step does not bind.
 struct SoilContactArrays {
@@ -56,10 +53,6 @@ struct SoilContactArrays {
   int64_t csup_npene_size = 0;
 };
 
-template <class View>
-auto first_of(View v) -> decltype(v.data()) {
-  return v.size() == 0 ? nullptr : v.data();
-}
 
 SoilContactArrays bind_soil_contact_arrays() {
   SoilContactArrays s;

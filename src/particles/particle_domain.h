@@ -350,6 +350,15 @@ void bc_motion_particle_();
 void bc_motion_particle_1_(const int32_t* idata, const int32_t* ibc, const float* rbc, float* coord,
                            float* old_coord, float* ini_coord, float* velo);
 
+// First element of a database array, or null for an empty one.
+template <class View>
+auto first_of(View v) -> decltype(v.data()) {
+  return v.size() == 0 ? nullptr : v.data();
+}
+inline double dot3(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
 }  // namespace pdomain
 
 // Names every particle-domain command whose stages are not built yet (true

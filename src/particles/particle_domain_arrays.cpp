@@ -6,13 +6,6 @@
 #include "units_system.h"
 
 namespace pdomain {
-namespace {
-template <class T>
-T* bound(DbView<T> view) {
-  return view.size() > 0 ? view.data() : nullptr;
-}
-}  // namespace
-
 KindRanges kind_ranges(const int32_t* idata) {
   KindRanges k;
   if (idata == nullptr) return k;
@@ -25,67 +18,67 @@ KindRanges kind_ranges(const int32_t* idata) {
 
 ParticleArrays bind_particle_arrays() {
   ParticleArrays a;
-  a.idata = bound(db_view(slot::ip_pdomain_idata));
-  a.rdata = bound(db_view(slot::ip_pdomain_rdata));
-  a.subid = bound(db_view(slot::ip_pdomain_subid));
-  a.coord = bound(db_view(slot::ip_pdomain_coord));
-  a.velo = bound(db_view(slot::ip_pdomain_velo));
-  a.mass = bound(db_view(slot::ip_pdomain_mass));
-  a.crad = bound(db_view(slot::ip_pdomain_crad));
-  a.vthermal = bound(db_view(slot::ip_pdomain_vthermal));
-  a.hist = bound(db_view(slot::ip_pdomain_hist));
-  a.stress = bound(db_view(slot::ip_pdomain_stress));
-  a.cfd_sph_vec = bound(db_view(slot::ip_cfd_sph_vec));
-  a.type = bound(db_view(slot::ip_pdomain_type));
-  a.dens = bound(db_view(slot::ip_pdomain_dens));
-  a.pres = bound(db_view(slot::ip_pdomain_pres));
-  a.dens0 = bound(db_view(slot::ip_pdomain_dens0));
-  a.pres0 = bound(db_view(slot::ip_pdomain_pres0));
-  a.bukpres = bound(db_view(slot::ip_pdomain_bukpres));
-  a.bukvelo = bound(db_view(slot::ip_pdomain_bukvelo));
-  a.bukmass = bound(db_view(slot::ip_pdomain_bukmass));
-  a.bukcvol = bound(db_view(slot::ip_pdomain_bukcvol));
-  a.bukrmax = bound(db_view(slot::ip_pdomain_bukrmax));
-  a.bukvmax = bound(db_view(slot::ip_pdomain_bukvmax));
-  a.rad = bound(db_view(slot::ip_pdomain_rad));
-  a.eint = bound(db_view(slot::ip_pdomain_eint));
-  a.xi = bound(db_view(slot::ip_pdomain_xi));
-  a.ascii = bound(db_view(slot::ip_pdomain_ascii));
-  a.ptr_pbuk = bound(db_view(slot::ip_pdomain_ptr_pbuk));
-  a.collide = bound(db_view(slot::ip_pdomain_collide));
-  a.pbuk = bound(db_view(slot::ip_pdomain_pbuk));
-  a.leak = bound(db_view(slot::ip_pdomain_leak));
-  a.clist = bound(db_view(slot::ip_pdomain_clist));
-  a.cdisp = bound(db_view(slot::ip_pdomain_cdisp));
-  a.force = bound(db_view(slot::ip_pdomain_force));
-  a.fforce = bound(db_view(slot::ip_pdomain_fforce));
-  a.dforce = bound(db_view(slot::ip_pdomain_dforce));
-  a.mdisp = bound(db_view(slot::ip_pdomain_mdisp));
-  a.active = bound(db_view(slot::ip_pdomain_active));
-  a.edet = bound(db_view(slot::ip_pdomain_edet));
-  a.tdet = bound(db_view(slot::ip_pdomain_tdet));
-  a.cinit = bound(db_view(slot::ip_pdomain_cinit));
-  a.cmat_soil = bound(db_view(slot::ip_pdomain_cmat_soil));
-  a.element = bound(db_view(slot::ip_pdomain_element));
-  a.fdet = bound(db_view(slot::ip_pdomain_fdet));
-  a.tdeath = bound(db_view(slot::ip_pdomain_tdeath));
-  a.ini_coord = bound(db_view(slot::ip_pdomain_ini_coord));
-  a.clamp = bound(db_view(slot::ip_pdomain_clamp));
-  a.vdet = bound(db_view(slot::ip_pdomain_vdet));
-  a.xdet = bound(db_view(slot::ip_pdomain_xdet));
-  a.reactant = bound(db_view(slot::ip_pdomain_reactant));
-  a.oxygen = bound(db_view(slot::ip_pdomain_oxygen));
-  a.isph = bound(db_view(slot::ip_pdomain_isph));
-  a.rsph = bound(db_view(slot::ip_pdomain_rsph));
-  a.csup_active = bound(db_view(slot::ip_csup_active));
-  a.csup_gpu_nactive = bound(db_view(slot::ip_csup_gpu_nactive));
-  a.csup_norm = bound(db_view(slot::ip_csup_norm));
-  a.node_coord = bound(db_view(slot::ip_node_coord));
-  a.node_force = bound(db_view(slot::ip_node_force));
-  a.node_gforce = bound(db_view(slot::ip_node_gforce));
-  a.node_pforce = bound(db_view(slot::ip_node_pforce));
-  a.node_mass = bound(db_view(slot::ip_node_mass));
-  a.sburn_dimp = bound(db_view(slot::ip_sburn_dimp));
+  a.idata = first_of(db_view(slot::ip_pdomain_idata));
+  a.rdata = first_of(db_view(slot::ip_pdomain_rdata));
+  a.subid = first_of(db_view(slot::ip_pdomain_subid));
+  a.coord = first_of(db_view(slot::ip_pdomain_coord));
+  a.velo = first_of(db_view(slot::ip_pdomain_velo));
+  a.mass = first_of(db_view(slot::ip_pdomain_mass));
+  a.crad = first_of(db_view(slot::ip_pdomain_crad));
+  a.vthermal = first_of(db_view(slot::ip_pdomain_vthermal));
+  a.hist = first_of(db_view(slot::ip_pdomain_hist));
+  a.stress = first_of(db_view(slot::ip_pdomain_stress));
+  a.cfd_sph_vec = first_of(db_view(slot::ip_cfd_sph_vec));
+  a.type = first_of(db_view(slot::ip_pdomain_type));
+  a.dens = first_of(db_view(slot::ip_pdomain_dens));
+  a.pres = first_of(db_view(slot::ip_pdomain_pres));
+  a.dens0 = first_of(db_view(slot::ip_pdomain_dens0));
+  a.pres0 = first_of(db_view(slot::ip_pdomain_pres0));
+  a.bukpres = first_of(db_view(slot::ip_pdomain_bukpres));
+  a.bukvelo = first_of(db_view(slot::ip_pdomain_bukvelo));
+  a.bukmass = first_of(db_view(slot::ip_pdomain_bukmass));
+  a.bukcvol = first_of(db_view(slot::ip_pdomain_bukcvol));
+  a.bukrmax = first_of(db_view(slot::ip_pdomain_bukrmax));
+  a.bukvmax = first_of(db_view(slot::ip_pdomain_bukvmax));
+  a.rad = first_of(db_view(slot::ip_pdomain_rad));
+  a.eint = first_of(db_view(slot::ip_pdomain_eint));
+  a.xi = first_of(db_view(slot::ip_pdomain_xi));
+  a.ascii = first_of(db_view(slot::ip_pdomain_ascii));
+  a.ptr_pbuk = first_of(db_view(slot::ip_pdomain_ptr_pbuk));
+  a.collide = first_of(db_view(slot::ip_pdomain_collide));
+  a.pbuk = first_of(db_view(slot::ip_pdomain_pbuk));
+  a.leak = first_of(db_view(slot::ip_pdomain_leak));
+  a.clist = first_of(db_view(slot::ip_pdomain_clist));
+  a.cdisp = first_of(db_view(slot::ip_pdomain_cdisp));
+  a.force = first_of(db_view(slot::ip_pdomain_force));
+  a.fforce = first_of(db_view(slot::ip_pdomain_fforce));
+  a.dforce = first_of(db_view(slot::ip_pdomain_dforce));
+  a.mdisp = first_of(db_view(slot::ip_pdomain_mdisp));
+  a.active = first_of(db_view(slot::ip_pdomain_active));
+  a.edet = first_of(db_view(slot::ip_pdomain_edet));
+  a.tdet = first_of(db_view(slot::ip_pdomain_tdet));
+  a.cinit = first_of(db_view(slot::ip_pdomain_cinit));
+  a.cmat_soil = first_of(db_view(slot::ip_pdomain_cmat_soil));
+  a.element = first_of(db_view(slot::ip_pdomain_element));
+  a.fdet = first_of(db_view(slot::ip_pdomain_fdet));
+  a.tdeath = first_of(db_view(slot::ip_pdomain_tdeath));
+  a.ini_coord = first_of(db_view(slot::ip_pdomain_ini_coord));
+  a.clamp = first_of(db_view(slot::ip_pdomain_clamp));
+  a.vdet = first_of(db_view(slot::ip_pdomain_vdet));
+  a.xdet = first_of(db_view(slot::ip_pdomain_xdet));
+  a.reactant = first_of(db_view(slot::ip_pdomain_reactant));
+  a.oxygen = first_of(db_view(slot::ip_pdomain_oxygen));
+  a.isph = first_of(db_view(slot::ip_pdomain_isph));
+  a.rsph = first_of(db_view(slot::ip_pdomain_rsph));
+  a.csup_active = first_of(db_view(slot::ip_csup_active));
+  a.csup_gpu_nactive = first_of(db_view(slot::ip_csup_gpu_nactive));
+  a.csup_norm = first_of(db_view(slot::ip_csup_norm));
+  a.node_coord = first_of(db_view(slot::ip_node_coord));
+  a.node_force = first_of(db_view(slot::ip_node_force));
+  a.node_gforce = first_of(db_view(slot::ip_node_gforce));
+  a.node_pforce = first_of(db_view(slot::ip_node_pforce));
+  a.node_mass = first_of(db_view(slot::ip_node_mass));
+  a.sburn_dimp = first_of(db_view(slot::ip_sburn_dimp));
   a.n_nodes = ig(kNodeCount);
   a.kinds = kind_ranges(a.idata);
   return a;

@@ -32,7 +32,6 @@ namespace pdomain {
 namespace {
 
 constexpr int32_t kSubdomainUnit = 130;
-constexpr int32_t kMatParmWords = 200;
 constexpr int kTotalParticleEnergy = 38, kParticleEnergyCompanion = 39;
 constexpr int kLargestSmoothingFactor = 11530;
 constexpr int kGeometricTolerance = 22;
@@ -73,10 +72,6 @@ struct SoilRow {
 };
 constexpr std::array<SoilRow, 2> kSoilTable = {
     {{1620, 5.0e8, 0.5, 0, 0.6, 1}, {2020, 4.0e9, 0, 0.005, 0.625, 1}}};
-
-double mat_parm(int32_t m, int32_t word) {
-  return db_at(slot::ip_mat_parm, int64_t{kMatParmWords} * (m - 1) + word);
-}
 
 void label_i(std::string_view label, int32_t value) {
   write_iinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth, 1);

@@ -22,9 +22,6 @@ namespace {
 constexpr int kContactUnit = 131;  // "particle_contact.out"
 constexpr int32_t kParallelNodes = 16384;
 
-double dot3(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 // One smoothing pass: a tenth (area-weighted) of each face's normal impulse
 // moves to each flat-enough exterior neighbour. The weights of a face are

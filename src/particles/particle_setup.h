@@ -70,7 +70,9 @@ void init_pdomain_part_count_(ParticleWorkLists& lists, int32_t n, int32_t& soil
                               std::array<int32_t, 5>& groups, int32_t pass);
 // True when part k (internal index) is explosive for the conversion.
 bool part_is_explosive(int32_t k);
+// Word `word` of the real record of part k and of material m (internal indices).
 double part_real(int32_t k, int32_t word);
+double mat_parm(int32_t m, int32_t word);
 
 // ---- Thermal velocities -------------------------------------------------------------------
 // Three components of a gas of molar mass M at temperature T (gas constant

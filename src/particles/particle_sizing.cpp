@@ -66,10 +66,6 @@ int32_t name_position(std::string_view name, std::span<const std::string_view> n
                        static_cast<int32_t>(names.size()));
 }
 
-double mat_parm(int32_t m, int32_t word) {
-  return db_at(slot::ip_mat_parm, int64_t{kMatParmWords} * (m - 1) + word);
-}
-
 // Everything one pass computes.
 struct Sizing {
   int32_t pass = 1, n = 0;
@@ -503,6 +499,9 @@ void structure_faces(const Sizing& s, int32_t& nodes, int32_t& faces) {
 
 double part_real(int32_t k, int32_t word) {
   return db_at(slot::ip_part_rdata, 1000LL * (k - 1) + word);
+}
+double mat_parm(int32_t m, int32_t word) {
+  return db_at(slot::ip_mat_parm, int64_t{kMatParmWords} * (m - 1) + word);
 }
 
 }  // namespace pdomain

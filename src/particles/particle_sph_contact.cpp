@@ -31,13 +31,6 @@ namespace {
 constexpr int32_t kParallelParticles = 16384;
 constexpr int32_t kContactsKept = 100;
 
-double dot3(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-template <class View>
-auto first_of(View v) -> decltype(v.data()) {
-  return v.size() == 0 ? nullptr : v.data();
-}
 
 struct SphereArrays {
   float* old_coord = nullptr;

@@ -48,15 +48,8 @@ constexpr int32_t kPartInternalEnergy = 12;  // summed internal work of the part
 constexpr int32_t kLeeTarverEnergy = 11;     // history variable: energy per volume
 constexpr int32_t kClockEnergyExchange = 23;
 constexpr int kMaxNodes = 64;
-constexpr int64_t kMatParmWords = 200;  // reals per material
 constexpr int kConversionPools = 1197;  // conversion pools after the sub-domain entries
 
-double part_word(int32_t part, int32_t word) {
-  return db_at(slot::ip_part_rdata, 1000LL * (part - 1) + word);
-}
-double material_word(int32_t m, int32_t word) {
-  return db_at(slot::ip_mat_parm, int64_t{kMatParmWords} * (m - 1) + word);
-}
 
 // The element's nodes, masses, velocities and box.
 struct Element {
@@ -114,7 +107,7 @@ Kind conversion_kind(int32_t index, int32_t cls, int32_t part, double& energy) {
     }
     return Kind::kExplosive;
   }
-  if (part_word(part, kPartExplosive) > 0.0) {
+  if (part_real(part, kPartExplosive) > 0.0) {
     const slot::S eint = class_arrays(cls).eint;
     for (int32_t p = 1; p <= points; ++p) {
       float& e = db_at(eint, point_value_index(cls, index, p, 1, 1));
@@ -336,7 +329,7 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   if (release_held_particles(index, cls, held_by(index, cls)) > 0) return;
   // 2. Part and kind.
   const int32_t part = element_pid_(index, cls);
-  if (part < 1 || part_word(part, kPartParticles) == 0.0) return;
+  if (part < 1 || part_real(part, kPartParticles) == 0.0) return;
   double energy = 0.0;
   const Kind kind = conversion_kind(index, cls, part, energy);
   if (kind == Kind::kNone) return;
@@ -356,7 +349,7 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   double a = 0.0, mass = 0.0;
   if (soil) {
     const double rp = db_at(slot::ip_pdomain_rad, f);
-    mass = 8.0 * material_word(m_index, 1) * rp * rp * rp;
+    mass = 8.0 * mat_parm(m_index, 1) * rp * rp * rp;
     const double v0 = element_inivol_(index, cls);
     const double stretch = v0 > 0.0 ? std::cbrt(e.volume / v0) : 1.0;
     a = rp / double{cube[0].r} * std::max(stretch, 1.0);
@@ -371,7 +364,7 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   const int32_t* wall = &db_at(slot::ip_pdomain_idata, idata::kBoundaryFirst);
   const float* box = &db_at(slot::ip_pdomain_rdata, rdata::kBox);
   const double t = rg(kCurrentTime), dt = rg(kTimeStep);
-  const double life = part_word(part, kPartLifeSpan);
+  const double life = part_real(part, kPartLifeSpan);
   const KindRanges k = kind_ranges(&db_at(slot::ip_pdomain_idata, 1));
   std::vector<int64_t> created;
   std::vector<std::array<double, 3>> kick;
@@ -453,7 +446,7 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
           } else {
             // 11. Contact data of the new grain.
             const int64_t ns = k.n_soil, qs = j - k.n_air - k.n_he;
-            const double stiffness = material_word(m_index, 44) * 0.046416 * a;
+            const double stiffness = mat_parm(m_index, 44) * 0.046416 * a;
             db_at(slot::ip_pdomain_cmat_soil, qs) = static_cast<float>(stiffness);
             db_at(slot::ip_pdomain_cmat_soil, ns + qs) = 0.0f;
             db_at(slot::ip_pdomain_cmat_soil, 2 * ns + qs) =
