@@ -250,6 +250,10 @@ void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
     db_at(slot::ip_sph_load_iface, w + 7) = entries;
   }
   if (history) load_title_table_end(kUnitLoadPressureSph);
+  // The loads of a cycle run before the particle domain refreshes the
+  // surface data on the CPU path: the start positions give the data of the
+  // first cycle, which would otherwise find no surface and load nothing.
+  if (pass == 2 && loads > 0 && ig(kGpuParticleDomain) <= 0) particle_sph_surface_();
 }
 
 void load_pressure_sph_() {
