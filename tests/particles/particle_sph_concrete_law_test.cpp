@@ -162,10 +162,10 @@ TEST(SphConcreteLaw, StrengthCap) {
 // every parameter in play.
 TEST(SphConcreteLaw, DamagedShearUnderPressure) {
   ConcretePoint pt;
-  pt.mat[19] = 0.04;  // D1
-  pt.mat[20] = 1.0;   // D2
+  pt.mat[19] = 0.04;   // D1
+  pt.mat[20] = 1.0;    // D2
   pt.mat[13] = 0.001;  // efmin
-  pt.mat[12] = 2.0;   // eps0
+  pt.mat[12] = 2.0;    // eps0
   const double d0 = 0.2;
   pt.col(sph_hjc::kDamage) = static_cast<float>(d0);
   pt.col(sph_hjc::kPlasticStrain) = 0.003f;
