@@ -296,6 +296,9 @@ void init_stress_function_sph_(int32_t subdomain_id, int32_t material, int32_t m
         if (curve[static_cast<size_t>(c)] != 0)
           load_curve_(curve[static_cast<size_t>(c)], 0.0, s[static_cast<size_t>(c)]);
       const double mean = (s[0] + s[1] + s[2]) / 3.0;
+      // The stress array holds the deviator: the SPH step adds the pressure
+      // apart, so the mean stays out of the normal components.
+      for (int c = 0; c < 3; ++c) s[static_cast<size_t>(c)] -= mean;
       const int64_t j = i - (n_air + n_he + n_soil);
       float* stress = &db_at(slot::ip_pdomain_stress, 6 * (j - 1) + 1);
       float& hist = db_at(slot::ip_pdomain_hist, 9 * n_sph + j);

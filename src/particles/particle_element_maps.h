@@ -24,7 +24,8 @@ void init_particle_domain_velocity_map_(const float* coord, float* velo, int32_t
 
 // Initial stresses of the SPH particles first..last (1-based slots) of the
 // SPH sub-domain with user ID subdomain_id, from the INITIAL_STRESS_FUNCTION
-// commands of entity type -7 or -9 that name it.
+// commands of entity type -7 or -9 that name it: the deviator into the
+// stress array, the pressure (less the mean stress) apart.
 void init_stress_function_sph_(int32_t subdomain_id, int32_t material, int32_t material_type,
                                int64_t first, int64_t last, int64_t n_air, int64_t n_he,
                                int64_t n_soil, int64_t n_sph);

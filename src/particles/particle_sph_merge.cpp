@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "model/build_internal.h"
 #include "model_sets.h"
+#include "model_tables.h"
 #include "particles/particle_records.h"
 #include "particles_entry.h"
 #include "shape_functions.h"
@@ -35,6 +36,10 @@ constexpr double kNoLimit = 9.9e19;  // a particle step limit this large means n
 
 bool particle_entity(int32_t t) {
   return t == kEntitySph || t == kEntityParticles;
+}
+bool face_entity(int32_t t) {
+  return t == kEntityNodeSet || t == kEntityFaceSet || t == kEntityPart || t == kEntityPartSet ||
+         t == kEntityGeometrySet || t == kEntityGeometry;
 }
 
 double distance(const float* a, const float* b) {
@@ -242,6 +247,15 @@ void init_merge_sph_fe_(int32_t& merges, int32_t pass) {
     int32_t type = m.master_type;
     int32_t id = offset_id(type, m.master_id, m.transform);
     if (type == kEntityAll) type = kEntityPartSet, id = -100;
+    // The faces come from a node set, face set, part, part set, geometry set
+    // or geometry; another type would tie nothing without a word.
+    if (!face_entity(type)) {
+      std::array<char, kLongTitleWidth> title{};
+      int32_t titled = 0;
+      set_title_(merge::stored_title(c), title, titled, kLongTitleWidth);
+      const int32_t card = 1 + (m.id != 0 ? 1 : 0) + (titled != 0 ? 1 : 0);
+      error1_(kKeywordMerge, c, card, 3, kMsgInvalidEntityType, 1, m.master_type, 0, 0);
+    }
     const std::vector<int32_t> particles =
         subdomain_particles(c, offset_id(m.slave_type, m.slave_id, m.transform));
     merges += static_cast<int32_t>(particles.size());

@@ -33,6 +33,8 @@ namespace pdomain {
 
 namespace {
 constexpr float kAreaCap = 1.4f;
+// Slots of the expression names vnorm, vol and vol0.
+constexpr int kVarLoadNormalVelocity = 158, kVarLoadVolume = 240, kVarLoadInitialVolume = 241;
 }  // namespace
 
 void load_pressure_sph_apply_(const SphLoadCycle& cyc, const int32_t* iface, double* rface,
@@ -151,6 +153,18 @@ void load_pressure_sph_apply_(const SphLoadCycle& cyc, const int32_t* iface, dou
   }
 }
 
+void publish_sph_load_point_(const SphLoadPoint& pt) {
+  for (int q = 0; q < 3; ++q) {
+    expression_variable(kVarX + q) = pt.x[q];
+    expression_variable(kVarVx + q) = pt.v[q];
+    expression_variable(kVarXnorm + q) = pt.n[q];
+  }
+  expression_variable(kVarDistance) = pt.d;
+  expression_variable(kVarLoadNormalVelocity) = pt.vn;
+  expression_variable(kVarLoadVolume) = pt.volume;
+  expression_variable(kVarLoadInitialVolume) = pt.initial_volume;
+}
+
 void load_pressure_sph_1_(const int32_t* iface, double* rface, const int32_t* list,
                           const int32_t* curves, const float* coord, const float* velo,
                           const int32_t* leak, const float* /*rad*/, float* force, float* surfpres,
@@ -162,12 +176,7 @@ void load_pressure_sph_1_(const int32_t* iface, double* rface, const int32_t* li
   cyc.gas_solver = ig(kCfdOn) != 0;
   cyc.external_work = &rg(kExternalWork);
   cyc.pressure = [](int32_t curve, const SphLoadPoint& pt) {
-    for (int q = 0; q < 3; ++q) {
-      expression_variable(kVarX + q) = pt.x[q];
-      expression_variable(kVarVx + q) = pt.v[q];
-      expression_variable(kVarXnorm + q) = pt.n[q];
-    }
-    expression_variable(kVarDistance) = pt.d;
+    publish_sph_load_point_(pt);
     double value = 0.0;
     load_curve_(curve, rg(kCurrentTime), value);
     return value;
@@ -241,6 +250,10 @@ void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
     db_at(slot::ip_sph_load_iface, w + 7) = entries;
   }
   if (history) load_title_table_end(kUnitLoadPressureSph);
+  // The loads of a cycle run before the particle domain refreshes the
+  // surface data on the CPU path: the start positions give the data of the
+  // first cycle, which would otherwise find no surface and load nothing.
+  if (pass == 2 && loads > 0 && ig(kGpuParticleDomain) <= 0) particle_sph_surface_();
 }
 
 void load_pressure_sph_() {

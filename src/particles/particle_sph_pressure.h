@@ -35,6 +35,13 @@ struct SphLoadCycle {
   std::function<bool(int32_t curve)> once_per_load;
 };
 
+// Sets what a pressure function of the load may read for one surface
+// particle: x, y, z, vx, vy, vz, xnorm, ynorm, znorm, the normal velocity
+// vnorm, the distance dist from the centre, the load's current and initial
+// volume vol and vol0. (The mean distance and the work have no name in the
+// expression language.)
+void publish_sph_load_point_(const SphLoadPoint& pt);
+
 // One row of "load_pressure_sph.out" after the time: command ID, force,
 // average pressure (0 without loaded area), centre, mean distance, area,
 // volume, work.

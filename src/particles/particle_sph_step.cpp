@@ -302,7 +302,8 @@ void particle_sph_bucket_sort_(int32_t* idata, float* rdata, const float* coord,
     hi[c] = std::min(rdata[3 + c], hi[c]);
     // 3. Cells per axis (a negative, infinite or undefined quotient gives 1).
     const float q = (hi[c] - lo[c]) / edge;
-    n[c] = q >= 1.0f && q < 2.0e9f ? static_cast<int32_t>(q) : (q >= 2.0e9f ? 2000000000 : 1);
+    n[c] = q >= 1.0f && q < 2.0e9f ? static_cast<int32_t>(q)
+                                   : (q >= 2.0e9f && std::isfinite(q) ? 2000000000 : 1);
   }
   // 4. At most 5N cells.
   const int64_t cap = 5 * n_total;

@@ -28,3 +28,26 @@ add_test(NAME deck.particle_sph_loads.sphere
          COMMAND ${_sph_ties_python} ${_sph_ties}/run_sph_load_case.py $<TARGET_FILE:kestrom> sphere)
 set_tests_properties(deck.particle_sph_loads.sphere PROPERTIES TIMEOUT 300
                      ENVIRONMENT "OMP_WAIT_POLICY=passive")
+
+# Input stops naming their command: an SPH sub-domain of a material without
+# an SPH law (no stress update would run), and a face tie of a sub-domain to
+# an entity type that names no faces (it would tie nothing).
+kestrom_deck(particle_sph_law_refused 2
+  --copy ${_sph_ties}/sph_law_refused.k
+  --expect "^ Error in command \\*PARTICLE_SPH at line 22,1 in file sph_law_refused\\.k$"
+  --expect "^ This command is not available in this version of the solver$"
+  --reject "Termination at time"
+  -- i=sph_law_refused.k)
+# Entity type 5 names no faces; a card cut short after the sub-domain leaves
+# type 0.
+foreach(row "entity_type|5" "cut_short|0")
+  string(REPLACE "|" ";" _f "${row}")
+  list(GET _f 0 _name)
+  list(GET _f 1 _type)
+  kestrom_deck(particle_sph_merge_${_name} 1
+    --copy ${_sph_ties}/sph_merge_${_name}.k
+    --expect "^ Error in command \\*MERGE at line 28,3 in file sph_merge_${_name}\\.k$"
+    --expect "^ Invalid entity type \\(${_type}\\)$"
+    --reject "Termination at time"
+    -- i=sph_merge_${_name}.k)
+endforeach()

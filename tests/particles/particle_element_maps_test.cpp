@@ -214,7 +214,9 @@ class SphStress : public BuildTest {
 
 // A hydrostatic stress -p gives pressure p and history -p/K (K = 2.2e9 of
 // the fluid); mode 0 twice replaces, mode 1 adds; a command on another
-// sub-domain or entity type changes nothing.
+// sub-domain or entity type changes nothing. The stress array holds the
+// deviator (the SPH laws and the pair forces add the pressure apart): the
+// normal components less their mean, so a hydrostatic stress leaves zeros.
 TEST_F(SphStress, HydrostaticStressAndModes) {
   const double kBulk = 2.2e9;
   struct Case {
@@ -226,6 +228,8 @@ TEST_F(SphStress, HydrostaticStressAndModes) {
       {stress(-7, 4, 11, 11, 11, 0, 0) + stress(-9, 4, 12, 12, 12, 13, 0), -1e5, -1e5, -1e5, 2e4},
       {stress(-9, 4, 11, 11, 11, 0, 0) + stress(-9, 4, 12, 12, 12, 13, 1), -4e5, -4e5, -4e5, 2e4},
       {stress(-9, 1, 11, 11, 11, 0, 0) + stress(-10, 4, 11, 11, 11, 0, 0), 0, 0, 0, 0},
+      {stress(-9, 4, 11, 12, 13, 13, 0), -3e5, -1e5, 2e4, 2e4},
+      {stress(-9, 4, 12, 11, 12, 0, 0) + stress(-9, 4, 11, 12, 13, 13, 1), -4e5, -4e5, -8e4, 2e4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commands);
@@ -235,8 +239,9 @@ TEST_F(SphStress, HydrostaticStressAndModes) {
     ASSERT_GT(all.size(), 100u);
     const double p = -(c.xx + c.yy + c.zz) / 3.0;
     for (const Sph& q : all) {
-      EXPECT_FLOAT_EQ(q.s[0], c.xx);
-      EXPECT_FLOAT_EQ(q.s[2], c.zz);
+      EXPECT_NEAR(q.s[0], c.xx + p, 1e-6 * std::fabs(p) + 1e-3);
+      EXPECT_NEAR(q.s[1], c.yy + p, 1e-6 * std::fabs(p) + 1e-3);
+      EXPECT_NEAR(q.s[2], c.zz + p, 1e-6 * std::fabs(p) + 1e-3);
       EXPECT_FLOAT_EQ(q.s[3], c.xy);
       EXPECT_FLOAT_EQ(q.pres, p);
       EXPECT_FLOAT_EQ(q.pres0, p);

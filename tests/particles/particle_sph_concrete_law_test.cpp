@@ -155,4 +155,44 @@ TEST(SphConcreteLaw, StrengthCap) {
   EXPECT_NEAR(eff_mises_(pt.s), 0.5 * kFc, 1e-6 * kFc);
 }
 
+// A shear step under pressure above the reference rate, with damage
+// already present: the strength (1 - D) A c + B c p*^N with the fracture
+// strain D1 (p* + T/fc)^D2, the return to the strength with the damage
+// Dn = (S - sigma* fc) / (eps_f 3G - c fc A) + D, written out here with
+// every parameter in play.
+TEST(SphConcreteLaw, DamagedShearUnderPressure) {
+  ConcretePoint pt;
+  pt.mat[19] = 0.04;   // D1
+  pt.mat[20] = 1.0;    // D2
+  pt.mat[13] = 0.001;  // efmin
+  pt.mat[12] = 2.0;    // eps0
+  const double d0 = 0.2;
+  pt.col(sph_hjc::kDamage) = static_cast<float>(d0);
+  pt.col(sph_hjc::kPlasticStrain) = 0.003f;
+  // An elastic volumetric step to mu = 0.5 uc: p = Kel mu.
+  const float ev = static_cast<float>(std::log(1.0 - 0.5 * kUc));
+  const double g12 = 4e-3, dt = 1e-4;
+  const double d[6] = {0, 0, 0, g12, 0, 0};
+  pt.step(d, ev, dt);
+  const double mu = 1.0 - std::exp(static_cast<double>(ev));
+  const double p = kKel * mu;
+  EXPECT_NEAR(pt.p, p, 1e-6 * p);
+  const double rate = std::sqrt(2.0 / 3.0 * 2.0 * g12 * g12) / dt;
+  const double c = 1.0 + kC * std::log(rate / 2.0);
+  const double ps = p / kFc;
+  const double a_c = kA * c, a_p = kB * c * std::pow(ps, kN);
+  const double eps_f = std::max(0.001, 0.04 * (ps + kT / kFc));
+  const double S = 2.0 * kG * g12 * std::sqrt(3.0);
+  const double sigma_star = (1.0 - d0) * a_c + a_p;
+  ASSERT_GT(S, sigma_star * kFc);
+  const double dn = (S - sigma_star * kFc) / (eps_f * 3.0 * kG - c * kFc * kA) + d0;
+  ASSERT_LT(dn, 1.0);
+  const double target = ((1.0 - dn) * a_c + a_p) * kFc;
+  EXPECT_NEAR(eff_mises_(pt.s), target, 1e-6 * target);
+  EXPECT_NEAR(pt.col(sph_hjc::kDamage), dn, 1e-6);
+  EXPECT_NEAR(pt.col(sph_hjc::kTrialStress), S, 1e-6 * S);
+  EXPECT_NEAR(pt.col(sph_hjc::kPlasticStrain), 0.003 + (S - target) / (3.0 * kG), 1e-7);
+  EXPECT_EQ(pt.col(sph_hjc::kVolumetricPlastic), 0.0f);
+}
+
 }  // namespace

@@ -203,4 +203,41 @@ TEST(SphMetalLaw, RateHardeningRaisesTheReturnStress) {
   EXPECT_NEAR(eff_mises_(pt.s), expected, 2e-3 * expected);
 }
 
+// A plastic step of a hot point: with theta = 1 - T*^m the return follows
+// the softened line theta (sigma0 + H eps), so the plastic increment is
+// (trial - theta sigma_y) / (3G + theta H); the hardening column keeps the
+// unsoftened sigma_y + H deps_p, column 7 its softened value, and the heat
+// chi sigma deps_p / (cp rho0) comes from the softened stress.
+TEST(SphMetalLaw, SoftenedPlasticStepHardensAndHeats) {
+  MetalPoint pt;
+  pt.mat[11] = 2.0;     // m
+  pt.mat[12] = 300.0;   // T0
+  pt.mat[13] = 1300.0;  // Tm
+  pt.mat[20] = 0.1;     // softening limit
+  pt.mat[71] = 460.0;   // cp
+  pt.mat[73] = 0.9;     // chi
+  pt.col(sph_metal::kTemperature) = 800.0f;
+  pt.col(sph_metal::kPlasticStrain) = 0.01f;
+  const double base = kSigma0 + kHard * double{0.01f};  // the curve at the stored strain
+  pt.col(sph_metal::kHardeningYield) = static_cast<float>(base);
+  pt.p = 2e6;
+  const double theta = 1.0 - 0.5 * 0.5;
+  const double g12 = 2e-3;
+  const double d[6] = {0, 0, 0, g12, 0, 0};
+  pt.step(d, -1e-6f);
+  const double trial = 3.0 * kG * std::sqrt(2.0 / 3.0 * 2.0 * g12 * g12);
+  const double base32 = static_cast<float>(base);
+  const double deps_p = (trial - theta * base32) / (3.0 * kG + theta * kHard);
+  const double sigma = theta * (base32 + kHard * deps_p);
+  EXPECT_NEAR(pt.col(sph_metal::kPlasticStrain), 0.01 + deps_p, 1e-6 * deps_p + 1e-9);
+  EXPECT_NEAR(eff_mises_(pt.s), sigma, 1e-6 * sigma);
+  EXPECT_NEAR(pt.col(sph_metal::kEffectiveStress), sigma, 1e-6 * sigma);
+  EXPECT_NEAR(pt.col(sph_metal::kHardeningYield), base32 + kHard * deps_p, 1e-6 * kSigma0);
+  EXPECT_NEAR(pt.col(sph_metal::kYield), sigma, 1e-6 * sigma);
+  EXPECT_NEAR(pt.col(sph_metal::kTemperature) - 800.0, 0.9 * sigma * deps_p / (460.0 * 7800.0),
+              1e-3);
+  EXPECT_NEAR(pt.p, 2e6 + kK * 1e-6, 1e-3);
+  EXPECT_NEAR(pt.col(sph_metal::kRate), deps_p / 1e-6, 1e-6 * deps_p / 1e-6);
+}
+
 }  // namespace

@@ -2,8 +2,8 @@
 // (antipodal pairs, outward normals): no net force, area min(s, 1.4) r^2,
 // volume sum |A x nx| / 3 = A R / 3, mean distance R, work -p A vn dt with
 // the external-work total, the scale factor and the time window, the
-// indicator limits 0 and 3.5, a pressure evaluated once per load, and an
-// empty load's zero row.
+// indicator limits 0 and 3.5, a pressure evaluated once per load, the load
+// state a pressure function reads, and an empty load's zero row.
 #include "particles/particle_sph_pressure.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "expressions.h"
+#include "input/expr_internal.h"
 
 namespace {
 
@@ -202,6 +205,52 @@ TEST(SphPressureLoad, EmptyLoadRowIsZero) {
   EXPECT_EQ(rows[1].work, 0.0);
   for (double f : rows[1].force) EXPECT_EQ(f, 0.0);
   EXPECT_GT(rows[0].area, 0.0);
+}
+
+// A pressure function reads the particle and the load state by the names of
+// the expression language: here vnorm, dist, vol (the volume of the last
+// application) and vol0 (that of the first) as published for each particle.
+TEST(SphPressureLoad, PressureFunctionsReadTheLoadState) {
+  auto slot = [](const char* name) {
+    const expr::BuiltinName* b = expr::find_builtin_name(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b == nullptr ? 0 : b->code - expr::kValueFirst;
+  };
+  const int vnorm = slot("vnorm"), dist = slot("dist"), vol = slot("vol"), vol0 = slot("vol0");
+  const int xnorm = slot("xnorm"), x = slot("x");
+  Sphere s(50, 0.1f, 1.0f, 3.0f);
+  s.apply(0.0, 1e-6);
+  // Grown by 1 % before the second application: V moves off V0.
+  for (int32_t i = 0; i < s.n; ++i)
+    for (int a = 0; a < 3; ++a) s.coord[4 * i + a] *= 1.01f;
+  s.apply(1e-6, 1e-6);
+  const double v_first = s.rface[3], v0 = s.rface[4];
+  ASSERT_GT(v_first, 1.005 * v0);
+  // Stale values from elsewhere must not reach the function.
+  for (int k : {vnorm, dist, vol, vol0}) expression_variable(k) = -123.0;
+  int calls = 0;
+  SphLoadCycle cyc;
+  cyc.loads = 1;
+  cyc.time = 2e-6;
+  cyc.dt = 1e-6;
+  cyc.pressure = [&](int32_t, const SphLoadPoint& pt) {
+    publish_sph_load_point_(pt);
+    const int32_t i = calls++;
+    EXPECT_NEAR(expression_variable(vnorm), 3.0, 1e-5) << i;  // moving out at 3
+    EXPECT_NEAR(expression_variable(dist), 1.01 * kR, 1e-5) << i;
+    EXPECT_DOUBLE_EQ(expression_variable(vol), v_first) << i;
+    EXPECT_DOUBLE_EQ(expression_variable(vol0), v0) << i;
+    EXPECT_DOUBLE_EQ(expression_variable(xnorm), s.surface[4 * i]) << i;
+    EXPECT_DOUBLE_EQ(expression_variable(x), s.coord[4 * i]) << i;
+    return kP * expression_variable(vol0) / expression_variable(vol);
+  };
+  cyc.once_per_load = [](int32_t) { return false; };
+  SphLoadRow rows[1];
+  load_pressure_sph_apply_(cyc, s.iface.data(), s.rface.data(), s.list.data(), s.coord.data(),
+                           s.velo.data(), s.leak.data(), s.force.data(), s.surfpres.data(),
+                           s.surface.data(), rows);
+  EXPECT_EQ(calls, s.n);
+  EXPECT_NEAR(rows[0].pressure, kP * v0 / v_first, 1e-9 * kP);
 }
 
 }  // namespace

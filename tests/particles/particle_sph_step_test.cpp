@@ -223,6 +223,18 @@ TEST(SphBucketSort, AllRemovedGivesTheInvertedBoxAndOneCell) {
   EXPECT_EQ(d.scratch[1], 1);
 }
 
+// A zero smoothing length makes the quotient of every spread axis infinite:
+// one cell per axis, not a grid at the cap.
+TEST(SphBucketSort, ZeroCellEdgeGivesOneCell) {
+  Domain d(1000, 2);
+  d.set_smoothing(0.0);
+  d.place(1, 0, 0, 0);
+  d.place(2, 5, 6, 7);
+  d.sort();
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(d.cells(c), 1) << c;
+  EXPECT_EQ(d.scratch[1], 3);  // both particles in the one cell
+}
+
 struct CapCase {
   std::string name;
   double box[3];  // particle spread along x, y, z

@@ -13,6 +13,7 @@ alike, checked against the answers of physics:
   the change of the mean-distance column, summed over the rows of the window
   (10 %: the mean distance also jumps when particles enter or leave the
   surface set, which finer spheres do more often);
+- the first row (t = 0) already has the loaded area of the start positions;
 - the loaded area and the enclosed volume of the first row against 4 pi R^2
   and 4 pi R^3 / 3 (printed; within 10 % and 15 %, the surface particles
   lying half a spacing inside the sphere).
@@ -78,6 +79,9 @@ def sphere(exe, folder):
     expected = -p * sum(0.5 * (a[10] + b[10]) * (b[9] - a[9]) for a, b in zip(inside, inside[1:]))
     print("work %.5g, -p sum(A dd) %.5g" % (work, expected))
     check(abs(work - expected) <= 0.1 * abs(expected), "work %g, -p sum(A dd) %g" % (work, expected))
+    # The first cycle already finds the surface of the start positions.
+    check(data[0][0] == 0.0 and abs(data[0][10] - first[10]) <= 0.05 * first[10],
+          "area %g at t = %g, %g at the start time" % (data[0][10], data[0][0], first[10]))
     area, volume = first[10], first[11]
     a_sphere, v_sphere = 4.0 * math.pi * R * R, 4.0 / 3.0 * math.pi * R ** 3
     print("area %.5g against 4 pi R^2 %.5g; volume %.5g against 4 pi R^3 / 3 %.5g" %
