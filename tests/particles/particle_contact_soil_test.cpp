@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "model/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
+#include "particles/particle_sph.h"
 #include "particles_entry.h"
 
 namespace {
@@ -178,6 +180,101 @@ TEST_F(ContactStages, SphereContactBalancesAndIsAlikeAtOneAndFourThreads) {
   SetUp();
   const Snapshot four = run(20000, 1, 4);
   EXPECT_TRUE(one == four);
+}
+
+
+// Soil grains (x < 1.5) and water particles (x > 1.5) in one layer sinking
+// into the block's top face. The surface data of the particles are held
+// per domain particle, as the surface calculation and the SPH pressure load
+// keep them; an SPH particle takes part in the soil contact when the
+// indicator of its own row is non-zero.
+std::string soil_and_water_on_block(int32_t particles) {
+  std::string text = layer_on_block(particles, 0);
+  const std::string soil_box = "0.0, 0.0, 2.99, 3.0, 3.0, 3.03\n";
+  text.replace(text.find(soil_box), soil_box.size(),
+               "0.0, 0.0, 2.99, 1.5, 3.0, 3.03\n*GEOMETRY_BOX\n\"wet\"\n3, 0\n"
+               "1.5, 0.0, 2.99, 3.0, 3.0, 3.03\n*MAT_FLUID\n\"water\"\n2, 1000.0, 2.2e9, 0.0, "
+               "-1.0e5, 0, 0\n0.0\n*PARTICLE_SPH\n\"water\"\n4, 0\n"
+               "2                            3\n0.0\n0.0\n");
+  return text;
+}
+
+class SurfaceRows : public BuildTest {
+ protected:
+  // One soil contact pass at the start time with the surface indicator set
+  // on the SPH particles' own rows (kOwn), on every other row (kOthers) or
+  // by the surface calculation (kCalculated).
+  enum Rows { kOwn, kOthers, kCalculated };
+  void run(Rows rows) {
+    read_deck_text(soil_and_water_on_block(8000));
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    build_particles(s);
+    compute_face_area_(0);
+    update_node_normal_();
+    const pdomain::KindRanges k = pdomain::kind_ranges(db_view(slot::ip_pdomain_idata).data());
+    ASSERT_GT(k.n_soil, 100);
+    ASSERT_GT(k.n_sph, 100);
+    auto surface = db_view(slot::ip_cfd_sph_vec);
+    ASSERT_GE(surface.size(), 4LL * k.total());
+    for (int32_t i = 1; i <= k.total(); ++i) {
+      float* row = surface.data() + 4 * static_cast<int64_t>(i - 1);
+      row[0] = row[1] = 0.0f;
+      row[2] = 1.0f;
+      row[3] = (k.is_sph(i) == (rows == kOwn)) ? 1.0f : 0.0f;
+    }
+    // The start-up removal leaves the particles above the face: each kind
+    // is lowered until its lowest particle is 0.001 below it.
+    double lowest[2] = {1e30, 1e30};
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i)
+      if (db_at(slot::ip_pdomain_leak, i) == 0)
+        lowest[k.is_sph(i)] = std::min(
+            lowest[k.is_sph(i)], double{db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3)});
+    ASSERT_LT(lowest[1], 3.1);
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i) {
+      db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 3) = -200.0f;
+      db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3) -=
+          static_cast<float>(lowest[k.is_sph(i)] - 2.999);
+    }
+    if (rows == kCalculated) pdomain::particle_sph_surface_();
+    rg(kStartTime) = rg(kCurrentTime) = 0.0;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-5;
+    ig(pdomain::kParticleContactType) = 0;
+    pdomain::particle_domain_ss_();
+    pushed_soil_ = pushed_sph_ = 0;
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i)
+      if (db_at(slot::ip_pdomain_force, 4 * (i - 1) + 3) > 0.0f)
+        ++(k.is_sph(i) ? pushed_sph_ : pushed_soil_);
+    sph_impulse_z_ = db_at(slot::ip_pdomain_ascii, 12);
+  }
+  int64_t pushed_soil_ = 0, pushed_sph_ = 0;
+  double sph_impulse_z_ = 0.0;
+};
+
+TEST_F(SurfaceRows, SphParticlesFollowTheIndicatorOfTheirOwnRow) {
+  const struct {
+    Rows rows;
+    bool water_presses;
+  } cases[] = {{kOwn, true}, {kOthers, false}, {kCalculated, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    run(c.rows);
+    EXPECT_GT(pushed_soil_, 50);
+    if (c.water_presses) {
+      EXPECT_GT(pushed_sph_, 50);
+      EXPECT_LT(sph_impulse_z_, 0.0);  // the water presses on the block
+    } else {
+      EXPECT_EQ(pushed_sph_, 0);
+      EXPECT_EQ(sph_impulse_z_, 0.0);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
