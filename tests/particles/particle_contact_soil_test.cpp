@@ -5,6 +5,8 @@
 // the contact force on the grains times the mid-step time step), every
 // grain that presses on the face is pushed up, and the stage gives the same
 // bits at one and at four threads, above the size where it runs in parallel.
+// A layer arriving after a gap is caught by both contacts as it reaches the
+// face, and SPH particles follow the surface indicator of their own row.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -182,6 +184,96 @@ TEST_F(ContactStages, SphereContactBalancesAndIsAlikeAtOneAndFourThreads) {
   EXPECT_TRUE(one == four);
 }
 
+
+// A layer of grains that starts 0.05 above the block's top face after the
+// start time and falls at 200 m/s, 0.002 per step, the contact force not
+// moving them: while they are far from the face their safe travel distance
+// spares them the search, and yet every grain that has come within one
+// step's travel into the face (its centre below the face for the soil
+// contact, its contact sphere over it for the sphere contact) is caught in
+// that cycle. The stage gives the same bits at one and at four threads.
+class ArrivingLayer : public BuildTest {
+ protected:
+  struct Outcome {
+    std::vector<float> force, tsearch;
+    std::vector<double> ascii;
+    int64_t caught = 0, missed = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  Outcome run(int32_t contact_type, int threads) {
+    std::string text = layer_on_block(20000, contact_type);
+    const std::string box = "0.0, 0.0, 2.99, 3.0, 3.0, 3.03\n";
+    text.replace(text.find(box), box.size(), "0.0, 0.0, 3.05, 3.0, 3.0, 3.09\n");
+    read_deck_text(text);
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    build_particles(s);
+    compute_face_area_(0);
+    update_node_normal_();
+    const int64_t n = ig(kParticleCount);
+    for (int64_t i = 1; i <= n; ++i) db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 3) = -200.0f;
+    rg(kStartTime) = 0.0;
+    rg(kCurrentTime) = 0.0;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-5;
+    ig(pdomain::kParticleContactType) = contact_type;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    Outcome out;
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      const std::vector<float> before = copy_of(db_view(slot::ip_pdomain_force));
+      if (contact_type == 1)
+        pdomain::particle_sph_contact_();
+      else
+        pdomain::particle_domain_ss_();
+      for (int64_t i = 1; i <= n; ++i) {
+        if (db_at(slot::ip_pdomain_leak, i) == 1) continue;
+        const double x = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 1);
+        const double y = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 2);
+        const double z = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3);
+        if (x < 0.05 || x > 2.95 || y < 0.05 || y > 2.95) continue;
+        const double reach = contact_type == 1 ? std::fabs(double{db_at(slot::ip_pdomain_crad, i)})
+                                               : 0.0;
+        const double depth = reach - (z - 3.0);
+        if (!(depth > 0.0 && depth <= 0.0019)) continue;
+        const size_t w = static_cast<size_t>(4 * (i - 1) + 2);
+        if (db_at(slot::ip_pdomain_force, 4 * (i - 1) + 3) > before[w])
+          ++out.caught;
+        else
+          ++out.missed;
+      }
+      for (int64_t i = 1; i <= n; ++i)
+        for (int a = 1; a <= 3; ++a)
+          db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + a) +=
+              static_cast<float>(db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + a) * 1e-5);
+      rg(kCurrentTime) += 1e-5;
+    }
+    omp_set_num_threads(saved);
+    out.force = copy_of(db_view(slot::ip_pdomain_force));
+    out.tsearch = copy_of(db_view(slot::ip_pdomain_tsearch));
+    out.ascii = copy_of(db_view(slot::ip_pdomain_ascii));
+    return out;
+  }
+};
+
+TEST_F(ArrivingLayer, EveryArrivingParticleIsCaughtAtOneAndFourThreads) {
+  for (const int32_t type : {0, 1}) {
+    SCOPED_TRACE(type);
+    const Outcome one = run(type, 1);
+    EXPECT_GT(one.caught, 1000);
+    EXPECT_EQ(one.missed, 0);
+    TearDown();
+    SetUp();
+    const Outcome four = run(type, 4);
+    EXPECT_TRUE(one == four);
+    TearDown();
+    SetUp();
+  }
+}
 
 // Soil grains (x < 1.5) and water particles (x > 1.5) in one layer sinking
 // into the block's top face. The surface data of the particles are held
