@@ -191,7 +191,8 @@ TEST_F(ContactStages, SphereContactBalancesAndIsAlikeAtOneAndFourThreads) {
 // spares them the search, and yet every grain that has come within one
 // step's travel into the face (its centre below the face for the soil
 // contact, its contact sphere over it for the sphere contact) is caught in
-// that cycle. The stage gives the same bits at one and at four threads.
+// that cycle, and in every cycle the faces take what the grains gain. The
+// stage gives the same bits at one and at four threads.
 class ArrivingLayer : public BuildTest {
  protected:
   struct Outcome {
@@ -230,6 +231,16 @@ class ArrivingLayer : public BuildTest {
         pdomain::particle_sph_contact_();
       else
         pdomain::particle_domain_ss_();
+      // What the grains gain the faces lose: the impulse booked is minus
+      // the contact force times the mid-step time step.
+      double grains = 0.0, faces = 0.0;
+      for (int64_t i = 1; i <= n; ++i)
+        if (db_at(slot::ip_pdomain_leak, i) != 1)
+          grains += double{db_at(slot::ip_pdomain_force, 4 * (i - 1) + 3)} -
+                    before[static_cast<size_t>(4 * (i - 1) + 2)];
+      const auto face_imp = db_view(slot::ip_pdomain_face_imp);
+      for (int64_t f = 0; f + 5 < face_imp.size(); f += 6) faces += face_imp.data()[f + 4];
+      EXPECT_NEAR(faces, -grains * 1e-5, 1e-5 * std::fabs(grains) * 1e-5 + 1e-12) << cycle;
       for (int64_t i = 1; i <= n; ++i) {
         if (db_at(slot::ip_pdomain_leak, i) == 1) continue;
         const double x = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 1);
