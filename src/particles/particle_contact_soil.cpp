@@ -422,6 +422,7 @@ void particle_domain_ss_() {
   if (static_cast<int32_t>(blocks.size()) < team) blocks.resize(static_cast<size_t>(team));
   for (int32_t b = 0; b < team; ++b) blocks[static_cast<size_t>(b)].clear();
   int32_t* marks = team_face_marks(s.cflg, s.cflg_size, team, cv.n_f);
+  const int64_t surface_rows = db_view(slot::ip_cfd_sph_vec).size() / 4;
 #pragma omp parallel num_threads(team) if (team > 1)
   {
     const int32_t id = omp_get_thread_num(), threads = omp_get_num_threads();
@@ -433,10 +434,11 @@ void particle_domain_ss_() {
     for (int64_t i = lo; i < hi; ++i) {
       const int32_t p = static_cast<int32_t>(i);
       if (a.leak[p - 1] == 1 || a.active[p - 1] == 0) continue;
-      if (k.is_sph(p)) {
-        const int64_t local = p - k.first_sph();
-        if (a.cfd_sph_vec == nullptr || a.cfd_sph_vec[4 * local + 3] == 0.0f) continue;
-      }
+      // The surface data are held per domain particle (as the surface
+      // calculation writes them and the SPH pressure load reads them).
+      if (k.is_sph(p) && (a.cfd_sph_vec == nullptr || p > surface_rows ||
+                          a.cfd_sph_vec[4 * (int64_t{p} - 1) + 3] == 0.0f))
+        continue;
       handle_particle(work, p, my_marks, out);
     }
   }

@@ -291,6 +291,37 @@ TEST_F(LaterPhases, ParticleContactTakesTheBoxOfItsGeometry) {
   for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(db_at(slot::ip_cont_rfree, k + 1), want[k]) << k;
 }
 
+// CONTACT_PARTICLE cards cut short or filled beyond the four reals it uses:
+// blank fields read as zero, the fifth and sixth reals of the card are not
+// recorded.
+TEST_F(LaterPhases, ParticleContactCardsCutShortOrFull) {
+  const struct {
+    const char* card;
+    double want[10];
+  } cases[] = {
+      {"0\n", {0.0, 1e20, -1e20, -1e20, -1e20, 1e20, 1e20, 1e20, 0.0, 0.0}},
+      {"0, 1.5\n", {0.0, 1e20, -1e20, -1e20, -1e20, 1e20, 1e20, 1e20, 1.5, 0.0}},
+      {"0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5\n",
+       {3.5, 4.5, -1e20, -1e20, -1e20, 1e20, 1e20, 1e20, 1.5, 2.5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    build_through(block_with(std::string("*CONTACT_PARTICLE\n") + c.card));
+    EXPECT_EQ(ig(kParticleContactFlag), 1);
+    for (int k = 0; k < 10; ++k)
+      EXPECT_DOUBLE_EQ(db_at(slot::ip_cont_rfree, k + 1), c.want[k]) << k;
+    TearDown();
+    SetUp();
+  }
+}
+
+// A card with more fields than its format holds stops the run.
+TEST_F(LaterPhasesDeathTest, ParticleContactCardBeyondItsFormatStops) {
+  EXPECT_STOP_SAYING(
+      build_through(block_with("*CONTACT_PARTICLE\n0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5\n")),
+      "Error in command \\*CONTACT_PARTICLE(.|\n)*Invalid input format");
+}
+
 TEST_F(LaterPhasesDeathTest, ParticleContactOnASphereGeometryStops) {
   EXPECT_STOP_SAYING(build_through(block_with("*GEOMETRY_SPHERE\n9, 0\n0.0, 0.0, 0.0, 1.0\n"
                                               "*CONTACT_PARTICLE\n9, 1.0\n")),

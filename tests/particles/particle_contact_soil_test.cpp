@@ -5,9 +5,12 @@
 // the contact force on the grains times the mid-step time step), every
 // grain that presses on the face is pushed up, and the stage gives the same
 // bits at one and at four threads, above the size where it runs in parallel.
+// A layer arriving after a gap is caught by both contacts as it reaches the
+// face, and SPH particles follow the surface indicator of their own row.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -19,6 +22,7 @@
 #include "model/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
+#include "particles/particle_sph.h"
 #include "particles_entry.h"
 
 namespace {
@@ -178,6 +182,202 @@ TEST_F(ContactStages, SphereContactBalancesAndIsAlikeAtOneAndFourThreads) {
   SetUp();
   const Snapshot four = run(20000, 1, 4);
   EXPECT_TRUE(one == four);
+}
+
+
+// A layer of grains that starts 0.05 above the block's top face after the
+// start time and falls at 200 m/s, 0.002 per step, the contact force not
+// moving them: while they are far from the face their safe travel distance
+// spares them the search, and yet every grain that has come within one
+// step's travel into the face (its centre below the face for the soil
+// contact, its contact sphere over it for the sphere contact) is caught in
+// that cycle, and in every cycle the faces take what the grains gain. The
+// stage gives the same bits at one and at four threads.
+class ArrivingLayer : public BuildTest {
+ protected:
+  struct Outcome {
+    std::vector<float> force, tsearch;
+    std::vector<double> ascii;
+    int64_t caught = 0, missed = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  Outcome run(int32_t contact_type, int threads) {
+    std::string text = layer_on_block(20000, contact_type);
+    const std::string box = "0.0, 0.0, 2.99, 3.0, 3.0, 3.03\n";
+    text.replace(text.find(box), box.size(), "0.0, 0.0, 3.05, 3.0, 3.0, 3.09\n");
+    read_deck_text(text);
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    build_particles(s);
+    compute_face_area_(0);
+    update_node_normal_();
+    const int64_t n = ig(kParticleCount);
+    for (int64_t i = 1; i <= n; ++i) db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 3) = -200.0f;
+    rg(kStartTime) = 0.0;
+    rg(kCurrentTime) = 0.0;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-5;
+    ig(pdomain::kParticleContactType) = contact_type;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    Outcome out;
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      const std::vector<float> before = copy_of(db_view(slot::ip_pdomain_force));
+      if (contact_type == 1)
+        pdomain::particle_sph_contact_();
+      else
+        pdomain::particle_domain_ss_();
+      // What the grains gain the faces lose: the impulse booked is minus
+      // the contact force times the mid-step time step.
+      double grains = 0.0, faces = 0.0;
+      for (int64_t i = 1; i <= n; ++i)
+        if (db_at(slot::ip_pdomain_leak, i) != 1)
+          grains += double{db_at(slot::ip_pdomain_force, 4 * (i - 1) + 3)} -
+                    before[static_cast<size_t>(4 * (i - 1) + 2)];
+      const auto face_imp = db_view(slot::ip_pdomain_face_imp);
+      for (int64_t f = 0; f + 5 < face_imp.size(); f += 6) faces += face_imp.data()[f + 4];
+      EXPECT_NEAR(faces, -grains * 1e-5, 1e-5 * std::fabs(grains) * 1e-5 + 1e-12) << cycle;
+      for (int64_t i = 1; i <= n; ++i) {
+        if (db_at(slot::ip_pdomain_leak, i) == 1) continue;
+        const double x = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 1);
+        const double y = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 2);
+        const double z = db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3);
+        if (x < 0.05 || x > 2.95 || y < 0.05 || y > 2.95) continue;
+        const double reach = contact_type == 1 ? std::fabs(double{db_at(slot::ip_pdomain_crad, i)})
+                                               : 0.0;
+        const double depth = reach - (z - 3.0);
+        if (!(depth > 0.0 && depth <= 0.0019)) continue;
+        const size_t w = static_cast<size_t>(4 * (i - 1) + 2);
+        if (db_at(slot::ip_pdomain_force, 4 * (i - 1) + 3) > before[w])
+          ++out.caught;
+        else
+          ++out.missed;
+      }
+      for (int64_t i = 1; i <= n; ++i)
+        for (int a = 1; a <= 3; ++a)
+          db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + a) +=
+              static_cast<float>(db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + a) * 1e-5);
+      rg(kCurrentTime) += 1e-5;
+    }
+    omp_set_num_threads(saved);
+    out.force = copy_of(db_view(slot::ip_pdomain_force));
+    out.tsearch = copy_of(db_view(slot::ip_pdomain_tsearch));
+    out.ascii = copy_of(db_view(slot::ip_pdomain_ascii));
+    return out;
+  }
+};
+
+TEST_F(ArrivingLayer, EveryArrivingParticleIsCaughtAtOneAndFourThreads) {
+  for (const int32_t type : {0, 1}) {
+    SCOPED_TRACE(type);
+    const Outcome one = run(type, 1);
+    EXPECT_GT(one.caught, 1000);
+    EXPECT_EQ(one.missed, 0);
+    TearDown();
+    SetUp();
+    const Outcome four = run(type, 4);
+    EXPECT_TRUE(one == four);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Soil grains (x < 1.5) and water particles (x > 1.5) in one layer sinking
+// into the block's top face. The surface data of the particles are held
+// per domain particle, as the surface calculation and the SPH pressure load
+// keep them; an SPH particle takes part in the soil contact when the
+// indicator of its own row is non-zero.
+std::string soil_and_water_on_block(int32_t particles) {
+  std::string text = layer_on_block(particles, 0);
+  const std::string soil_box = "0.0, 0.0, 2.99, 3.0, 3.0, 3.03\n";
+  text.replace(text.find(soil_box), soil_box.size(),
+               "0.0, 0.0, 2.99, 1.5, 3.0, 3.03\n*GEOMETRY_BOX\n\"wet\"\n3, 0\n"
+               "1.5, 0.0, 2.99, 3.0, 3.0, 3.03\n*MAT_FLUID\n\"water\"\n2, 1000.0, 2.2e9, 0.0, "
+               "-1.0e5, 0, 0\n0.0\n*PARTICLE_SPH\n\"water\"\n4, 0\n"
+               "2                            3\n0.0\n0.0\n");
+  return text;
+}
+
+class SurfaceRows : public BuildTest {
+ protected:
+  // One soil contact pass at the start time with the surface indicator set
+  // on the SPH particles' own rows (kOwn), on every other row (kOthers) or
+  // by the surface calculation (kCalculated).
+  enum Rows { kOwn, kOthers, kCalculated };
+  void run(Rows rows) {
+    read_deck_text(soil_and_water_on_block(8000));
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    build_particles(s);
+    compute_face_area_(0);
+    update_node_normal_();
+    const pdomain::KindRanges k = pdomain::kind_ranges(db_view(slot::ip_pdomain_idata).data());
+    ASSERT_GT(k.n_soil, 100);
+    ASSERT_GT(k.n_sph, 100);
+    auto surface = db_view(slot::ip_cfd_sph_vec);
+    ASSERT_GE(surface.size(), 4LL * k.total());
+    for (int32_t i = 1; i <= k.total(); ++i) {
+      float* row = surface.data() + 4 * static_cast<int64_t>(i - 1);
+      row[0] = row[1] = 0.0f;
+      row[2] = 1.0f;
+      row[3] = (k.is_sph(i) == (rows == kOwn)) ? 1.0f : 0.0f;
+    }
+    // The start-up removal leaves the particles above the face: each kind
+    // is lowered until its lowest particle is 0.001 below it.
+    double lowest[2] = {1e30, 1e30};
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i)
+      if (db_at(slot::ip_pdomain_leak, i) == 0)
+        lowest[k.is_sph(i)] = std::min(
+            lowest[k.is_sph(i)], double{db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3)});
+    ASSERT_LT(lowest[1], 3.1);
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i) {
+      db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 3) = -200.0f;
+      db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3) -=
+          static_cast<float>(lowest[k.is_sph(i)] - 2.999);
+    }
+    if (rows == kCalculated) pdomain::particle_sph_surface_();
+    rg(kStartTime) = rg(kCurrentTime) = 0.0;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-5;
+    ig(pdomain::kParticleContactType) = 0;
+    pdomain::particle_domain_ss_();
+    pushed_soil_ = pushed_sph_ = 0;
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i)
+      if (db_at(slot::ip_pdomain_force, 4 * (i - 1) + 3) > 0.0f)
+        ++(k.is_sph(i) ? pushed_sph_ : pushed_soil_);
+    sph_impulse_z_ = db_at(slot::ip_pdomain_ascii, 12);
+  }
+  int64_t pushed_soil_ = 0, pushed_sph_ = 0;
+  double sph_impulse_z_ = 0.0;
+};
+
+TEST_F(SurfaceRows, SphParticlesFollowTheIndicatorOfTheirOwnRow) {
+  const struct {
+    Rows rows;
+    bool water_presses;
+  } cases[] = {{kOwn, true}, {kOthers, false}, {kCalculated, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    run(c.rows);
+    EXPECT_GT(pushed_soil_, 50);
+    if (c.water_presses) {
+      EXPECT_GT(pushed_sph_, 50);
+      EXPECT_LT(sph_impulse_z_, 0.0);  // the water presses on the block
+    } else {
+      EXPECT_EQ(pushed_sph_, 0);
+      EXPECT_EQ(sph_impulse_z_, 0.0);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

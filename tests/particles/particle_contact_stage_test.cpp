@@ -1,5 +1,5 @@
 // The contact stages of a built particle domain: the gas speed limit with its
-// energy, the device path without contact faces (only the speed limit), the
+// energy, a single gas hit from the face to the nodes, the device path without contact faces (only the speed limit), the
 // face grid of the cycle over the contact nodes (stored counts and box), its
 // stop on a contact-node box left empty in both variants, and the rows of
 // "particle_contact.out" with their summary row.
@@ -116,6 +116,67 @@ TEST_F(ContactStage, ContactTypeOneReleasesTheFaceImpulses) {
   for (int32_t k = 1; k <= ig(kNodeCount); ++k) fz += db_at(slot::ip_node_force, 3LL * k);
   EXPECT_NEAR(fz * 1e-6, -8.0, 1e-5);  // the whole impulse over the mid step
   EXPECT_NEAR(db_at(slot::ip_node_force, 3LL * nodes[0]) * 1e-6, -2.0, 1e-6);
+}
+
+// One air particle alone (the others out of play) that has just crossed the
+// block's top face, which it was near in the last cycle, at 100 m/s, through
+// the whole gas stage and the release (no smoothing): detonation time passed,
+// its normal velocity drops to zero, the face takes m w and the particle
+// heat m w^2 / 2; detonation time ahead, it bounces elastically and the face
+// takes 2 m w. The block's nodes take the face impulse as force over the mid
+// step, so particle and structure momenta balance.
+TEST_F(ContactStage, SingleGasHitReachesTheNodesAndBalancesTheMomentum) {
+  const int32_t first = db_at(slot::ip_pdomain_ptr_face, 1);
+  int32_t top = 0;
+  for (int32_t k = 0; k < faces(); ++k) {
+    const int32_t f = db_at(slot::ip_pdomain_face, first + k);
+    if (db_at(slot::ip_face_norm, 3LL * (f - 1) + 3) > 0.99) top = f;
+  }
+  ASSERT_GT(top, 0);
+  int32_t i = 1;
+  while (db_at(slot::ip_pdomain_leak, i) != kInPlay) ++i;
+  const int32_t n = ig(kParticleCount);
+  for (int32_t j = 1; j <= n; ++j)
+    if (j != i) db_at(slot::ip_pdomain_leak, j) = 1;
+  db_at(slot::ip_pdomain_rdata, dreal::kImpulseSmoothing) = 0.0f;
+  db_at(slot::ip_pdomain_rdata, dreal::kSpatialSmoothing) = 0.0f;
+  const double m = db_at(slot::ip_pdomain_mass, i);
+  const struct {
+    float tdet;
+    double delta;  // change of the normal velocity over w
+  } cases[] = {{0.0f, 1.0}, {1.0f, 2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tdet);
+    const float x[3] = {0.5f, 0.5f, 0.99995f}, v[3] = {0.0f, 0.0f, -100.0f};
+    for (int k = 0; k < 3; ++k) {
+      db_at(slot::ip_pdomain_coord, 4LL * (i - 1) + k + 1) = x[k];
+      velo(i, k) = v[k];
+      old(i, k) = static_cast<float>(x[k] - v[k] * 1e-6);
+    }
+    db_at(slot::ip_pdomain_tsearch, i) = 0.0f;
+    db_at(slot::ip_pdomain_tdet, i) = c.tdet;
+    for (int k = 1; k <= 20; ++k) db_at(slot::ip_pdomain_nearface, 20LL * (i - 1) + k) = 0;
+    db_at(slot::ip_pdomain_nearface, 20LL * (i - 1) + 1) = top;
+    for (int32_t k = 1; k <= 3 * ig(kNodeCount); ++k) db_at(slot::ip_node_force, k) = 0.0;
+    const double e0 = db_at(slot::ip_pdomain_eint, i);
+    const double air_z = db_at(slot::ip_pdomain_ascii, 3), hits = db_at(slot::ip_pdomain_ascii, 13);
+    particle_domain_ss_();
+    particle_domain_gs_();
+    const double w = -100.0;
+    EXPECT_NEAR(velo(i, 2), w - c.delta * w, 1e-4);
+    EXPECT_NEAR(velo(i, 0), 0.0, 1e-9);
+    const double heat = c.delta == 1.0 ? 0.5 * m * w * w : 0.0;
+    EXPECT_NEAR(db_at(slot::ip_pdomain_eint, i) - e0, heat, 1e-5 * (e0 + 0.5 * m * w * w));
+    EXPECT_NEAR(db_at(slot::ip_pdomain_coord, 4LL * (i - 1) + 3), 1.0, 1e-6);  // back on the face
+    double node_z = 0.0;
+    for (int32_t k = 1; k <= ig(kNodeCount); ++k) node_z += db_at(slot::ip_node_force, 3LL * k);
+    const double dt_mid = 1e-6;
+    const double particle_dp = m * (velo(i, 2) - w);
+    EXPECT_NEAR(node_z * dt_mid, c.delta * m * w, 1e-5 * m * 100.0);
+    EXPECT_NEAR(node_z * dt_mid + particle_dp, 0.0, 1e-5 * m * 100.0);
+    EXPECT_NEAR(db_at(slot::ip_pdomain_ascii, 3) - air_z, c.delta * m * w, 1e-9 * m * 100.0);
+    EXPECT_EQ(db_at(slot::ip_pdomain_ascii, 13) - hits, 1.0);
+  }
 }
 
 TEST_F(ContactStage, FaceGridCoversTheContactNodesAndIsStored) {
