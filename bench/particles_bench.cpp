@@ -42,6 +42,12 @@
 //   1.02e5, 1.94e5 faces: gas 1.12 us, release 0.020 us, grid 0.086 us;
 //   1.02e6, 1.97e4 faces: gas 0.30 us, release 0.012 us, grid 0.11 us; all
 //     cores 0.50 us (the load leaves no core free).
+// One thread against four in one run (load average 22 to 36):
+//   soil, 1.02e5 grains near: 0.19 us one thread, 0.098 us four threads;
+//     1.02e4 near: 0.13 us; 1.02e5 far: 0.028 us;
+//   gas, 1.02e5 particles, 1.98e3 faces near: gas 0.16 us one thread, 0.19 us
+//     four threads (no gain under that load), release 0.0091 and 0.013 us
+//     per face-cycle, grid 0.040 and 0.045 us per face.
 // On the blast deck (3.06e4 particles, 5 ms, three threads) the particle
 // contact clock took 24 s against 70 s of the particle step: the contacts
 // and the release together stay below the particle step's cost.
@@ -494,6 +500,7 @@ BENCHMARK(BM_SoilContact)
     ->Args({10000, 30, 1, 1})
     ->Args({100000, 100, 1, 1})
     ->Args({100000, 100, 0, 1})
+    ->Args({100000, 100, 1, 4})
     ->Args({1000000, 300, 1, 1})
     ->Args({1000000, 300, 1, 0})
     ->Args({1000000, 300, 0, 1})
@@ -529,6 +536,7 @@ BENCHMARK(BM_GasContact)
     ->Args({10000, 22, 1, 1})
     ->Args({100000, 22, 1, 1})
     ->Args({100000, 22, 0, 1})
+    ->Args({100000, 22, 1, 4})
     ->Args({100000, 70, 1, 1})
     ->Args({100000, 220, 1, 1})
     ->Args({1000000, 70, 1, 1})

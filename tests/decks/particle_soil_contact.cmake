@@ -2,8 +2,9 @@
 # (particles/run_soil_contact_case.py): a column at rest on a fixed plate loads it
 # with its weight, and one grain bounces off a rigid face with the
 # restitution of its damped penalty spring (soil contact and contact type 1).
-# The heap case (repose) of the same script runs by hand: four runs of about
-# ten minutes each.
+# The heap case (repose) of the same script runs by hand, five runs of about
+# eight minutes each; it is not registered while the heaps of grains that
+# cannot roll miss its bounds (figures in the script).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_soil_contact_python ${Python3_EXECUTABLE})

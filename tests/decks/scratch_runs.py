@@ -21,9 +21,10 @@ def near(value, exact, relative, floor=0.0):
     return abs(value - exact) <= relative * abs(exact) + floor
 
 
-def run_deck(exe, text, folder, name, args=(), threads=None):
-    """Writes `text` to folder/name (none when text is None) and runs it;
-    returns the exit code and the screen output."""
+def run_deck(exe, text, folder, name, args=(), threads=None, timeout=600):
+    """Writes `text` to folder/name (none when text is None) and runs it,
+    stopping it after `timeout` seconds; returns the exit code and the screen
+    output."""
     os.makedirs(folder, exist_ok=True)
     command = [exe] + list(args)
     if text is not None:
@@ -34,12 +35,12 @@ def run_deck(exe, text, folder, name, args=(), threads=None):
     if threads is not None:
         env["OMP_NUM_THREADS"] = str(threads)
     done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, env=env,
-                          stderr=subprocess.STDOUT, timeout=600)
+                          stderr=subprocess.STDOUT, timeout=timeout)
     return done.returncode, done.stdout.decode(errors="replace")
 
 
-def run_deck_ok(exe, text, folder, name, args=(), threads=None):
-    code, out = run_deck(exe, text, folder, name, args, threads)
+def run_deck_ok(exe, text, folder, name, args=(), threads=None, timeout=600):
+    code, out = run_deck(exe, text, folder, name, args, threads, timeout)
     check(code == 0, "the run of %s ended with %d:\n%s" % (name, code, out[-3000:]))
     return out
 

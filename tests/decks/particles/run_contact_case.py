@@ -15,7 +15,9 @@ of physics:
   at its centre facing a fixed steel plate at Z = 2 m/kg^(1/3): the plate's
   overpressure impulse and the shock's arrival against LOAD_AIR_BLAST.
   Particle counts: 3.06e4 (CI: impulse 218 N s against 232, -6 %; arrival
-  1.66 ms against 2.17 ms, -23 %), 3e5 (long).
+  1.66 ms against 2.17 ms, -23 %), 3.06e5 slots, 295,022 air and 7,749 HE
+  particles placed (long: impulse 207 N s against 232, -10.5 %; arrival
+  1.88 ms against 2.17 ms, -13 %).
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..7 from air, 8..10 from HE, ..., 17 largest penetration.
@@ -101,11 +103,11 @@ def ideal_gas_deck(count, termination, t_ascii):
     return "\n".join(out) + "\n"
 
 
-def run_both(exe, text, folder, names):
+def run_both(exe, text, folder, names, timeout=600):
     files = {}
     for threads in (1, 4):
         sub = os.path.join(folder, "t%d" % threads)
-        run_deck_ok(exe, text, sub, "particles.k", threads=threads)
+        run_deck_ok(exe, text, sub, "particles.k", threads=threads, timeout=timeout)
         files[threads] = {n: open(os.path.join(sub, n)).read() for n in names}
     for n in names:
         check(files[1][n] == files[4][n], "%s differs at 1 and 4 threads" % n)
@@ -306,7 +308,8 @@ def reaching(points, level):
     return points[-1][0]
 
 
-def blast(exe, folder, count=30000, impulse_tolerance=0.4, arrival_tolerance=0.4):
+def blast(exe, folder, count=30000, impulse_tolerance=0.4, arrival_tolerance=0.4,
+          timeout=600):
     """The plate's normal overpressure impulse over the positive phase and
     the arrival of the shock (the time its impulse reaches a fifth of that
     of the positive phase) against LOAD_AIR_BLAST on the same plate (the
@@ -330,7 +333,7 @@ def blast(exe, folder, count=30000, impulse_tolerance=0.4, arrival_tolerance=0.4
     i_ref = ref_impulse[-1][1]
     arrival_ref = reaching(ref_impulse, 0.2 * i_ref)
     out = run_both(exe, blast_particles_deck(count, termination, t_ascii), folder,
-                   ("particle_contact.out", "particle_domain.out"))
+                   ("particle_contact.out", "particle_domain.out"), timeout)
     plate = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 1]
     # Impulse on the plate along +z (away from the charge), HE impulse apart.
     total = [(r[0], r[4]) for r in plate]
@@ -357,7 +360,10 @@ def blast(exe, folder, count=30000, impulse_tolerance=0.4, arrival_tolerance=0.4
 
 
 def blast_long(exe, folder):
-    blast(exe, folder, count=300000, impulse_tolerance=0.25, arrival_tolerance=0.2)
+    # One run at 4 threads takes about 12 minutes on a loaded machine, the
+    # run at 1 thread several times that.
+    blast(exe, folder, count=300000, impulse_tolerance=0.25, arrival_tolerance=0.2,
+          timeout=12000)
 
 
 CASES = {"ideal_gas": ideal_gas, "slug": slug, "blast": blast, "blast_long": blast_long}

@@ -15,12 +15,17 @@ grain_on_face: one grain driven at a fixed plate (face mass far above the
   e = exp(-pi 0.5 / sqrt(0.75)) = 0.163 of its speed (5 %).
 grain_sphere: the same with contact type 1 (the grain as a sphere, half the
   damping, ratio 1/4): e = exp(-pi 0.25 / sqrt(1 - 1/16)) = 0.444 (5 %).
-repose (by hand, four long runs): a column of grains (grain friction mu
-  equal to the domain's, damping 0.3) collapses on a fixed plate until the
-  grains' kinetic energy is below 1e-6 of the potential energy released;
-  the slope of the heap, from a least-squares fit of its surface grains, is
-  at most 5 degrees without friction, 20 to 45 degrees with mu = 0.5, grows
-  with mu (0.2, 0.5, 0.8) and its two flanks agree within 3 degrees.
+repose: a column of GRAINS grains (grain friction mu equal to the domain's,
+  damping 0.3) collapses on a fixed plate until the grains' kinetic energy is
+  below 1e-6 of the potential energy released; the slope of the heap, from a
+  least-squares fit of its surface grains, is at most 5 degrees without
+  friction, 20 to 45 degrees with mu = 0.5, grows with mu (0.2, 0.5, 0.8) and
+  its two flanks agree within 3 degrees. The grains have no rotation (the
+  pair and face laws act on their centres), so they cannot roll and the heap
+  stands near the sliding limit of interlocked grains. Figures (1200
+  grains, column 0.1 x 0.36, rest at about 1 s): mu 0: the grains slide off,
+  no heap; mu 0.2: 11 and 9 degrees; mu 0.5: 41 and 45; mu 0.8: the column
+  jams into a tower of 65 to 75 degrees that keeps shedding grains.
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
@@ -56,13 +61,14 @@ def plate(lo, hi, counts, youngs=2.1e9):
             ["*BC_MOTION", "6, 1, 7, 0", "0, 0"])
 
 
-def domain(count, lo, hi, friction=0.0, penalty=1.0e9, contact_type=0):
-    """The particle domain over lo..hi loading the part with ID 1, all six box faces
-    reflecting."""
+def domain(count, lo, hi, friction=0.0, penalty=1.0e9, contact_type=0, faces=(1,) * 6):
+    """The particle domain over lo..hi loading the part with ID 1; the box faces
+    x0, y0, z0, x1, y1, z1 reflect (1) or remove the particles that cross
+    them (0), by default all reflecting."""
     return ["*PARTICLE_DOMAIN",
             "6, 1, %d, %g, %g, 0.0, 0.0, 0.0" % (count, friction, penalty),
             ", ".join("%g" % v for v in lo + hi),
-            "1, 1, 1, 1, 1, 1",
+            ", ".join("%d" % f for f in faces),
             "0.0, %d, 0" % contact_type]
 
 
@@ -154,21 +160,26 @@ def judge_grain(expected):
 
 # ---- angle of repose --------------------------------------------------------------------
 
-REPOSE_END = 2.0
+REPOSE_END = 2.5
 REPOSE_FRAMES = 0.1
 SLAB = 0.08  # thickness in y
-COLUMN = (0.1, 0.195)  # width in x, height
-GRAINS = 600
+COLUMN = (0.1, 0.36)  # width in x, height
+GRAINS = 1200
+REACH = 1.0  # the domain's half width in x
+RUN_LIMIT = 3600  # s per run
 
 
 def repose_deck(mu):
     """A column of GRAINS grains in a slab between reflecting walls y = 0 and
-    SLAB collapses on a fixed plate wide enough for the heap; result frames
-    every REPOSE_FRAMES, history rows at the same times."""
+    SLAB collapses on a fixed plate wider than the domain; grains that slide
+    out of the domain at x = +-REACH leave it (frictionless grains would
+    otherwise bank up against reflecting walls). Result frames every
+    REPOSE_FRAMES, history rows at the same times."""
     text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % REPOSE_END,
             "*OUTPUT", "%g, %g, 0.0" % (REPOSE_FRAMES, REPOSE_FRAMES)]
-    text += plate((-0.45, -0.05, -0.02), (0.45, SLAB + 0.05, 0.0), (18, 1, 1))
-    text += domain(GRAINS, (-0.4, 0.0, -0.05), (0.4, SLAB, 0.5), friction=mu)
+    text += plate((-REACH - 0.05, -0.05, -0.02), (REACH + 0.05, SLAB + 0.05, 0.0), (42, 1, 1))
+    text += domain(GRAINS, (-REACH, 0.0, -0.05), (REACH, SLAB, COLUMN[1] + 0.1), friction=mu,
+                   faces=(0, 1, 1, 0, 1, 1))
     half = 0.5 * COLUMN[0]
     text += box(2, (-half, 0.0, 0.005), (half, SLAB, 0.005 + COLUMN[1]))
     text += soil(1, 2, friction=mu, damping=0.3, stiffness=1.0e7)
@@ -192,23 +203,34 @@ def positions(folder):
     return out
 
 
-def flank_slope(grains, radius, side):
-    """Slope angle (degrees) of one flank (side +1: x > 0, -1: x < 0) from a
-    least-squares line through the top grain of each column of width 2 r,
-    over the columns whose top lies between 15 % and 85 % of the heap above
-    one grain layer."""
+def surface(grains, radius):
+    """{column: height of its top grain} over columns of width 2 r."""
     top = {}
     for x, _, z in grains:
-        if x * side <= 0.0:
-            continue
-        b = int(abs(x) / (2.0 * radius))
+        b = math.floor(x / (2.0 * radius))
         top[b] = max(top.get(b, -1.0), z)
+    return top
+
+
+def flank_slope(grains, radius, side):
+    """Slope angle (degrees) of one flank of the heap (side +1: towards +x,
+    -1: towards -x) from a least-squares line through its surface grains, the
+    top grain of each column of width 2 r. The flank runs from the column of
+    the summit outwards to its foot, the first column lower than 15 % of the
+    summit (the grains spread on the plate beyond the toe lie in one or two
+    layers); the line is fitted over the middle of that run, 20 to 80 % of
+    its width from the summit, which leaves out grains perched on the summit
+    and the toe of the heap. A flank of fewer than three columns is flat."""
+    top = surface(grains, radius)
     if not top:
         return 0.0
-    height = max(top.values())
-    lo = radius + 0.15 * (height - radius)
-    hi = radius + 0.85 * (height - radius)
-    points = [((b + 0.5) * 2.0 * radius, z) for b, z in top.items() if lo <= z <= hi]
+    summit = max(top, key=lambda b: (top[b], -abs(b)))
+    b = summit
+    while b in top and top[b] >= 0.15 * top[summit]:
+        b += side
+    run = abs(b - summit)
+    points = [((c + 0.5) * 2.0 * radius, top[c]) for c in range(summit, b, side)
+              if 0.2 * run <= abs(c - summit) <= 0.8 * run]
     if len(points) < 3:
         return 0.0
     n = len(points)
@@ -216,7 +238,16 @@ def flank_slope(grains, radius, side):
     mz = sum(p[1] for p in points) / n
     sxx = sum((p[0] - mx) ** 2 for p in points)
     sxz = sum((p[0] - mx) * (p[1] - mz) for p in points)
-    return math.degrees(math.atan(max(0.0, -sxz / sxx))) if sxx > 0.0 else 0.0
+    return math.degrees(math.atan(max(0.0, -side * sxz / sxx))) if sxx > 0.0 else 0.0
+
+
+def echoed_radius(folder):
+    """The grain radius the set-up echoes to "kestrom.info"."""
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        for line in f:
+            if line.strip().startswith("Particle radius"):
+                return float(line.split()[-1])
+    raise Failure("no grain radius in kestrom.info")
 
 
 def repose_angles(folder):
@@ -226,23 +257,21 @@ def repose_angles(folder):
     frames = positions(folder)
     subs = rows(folder, "particle_sub_domain.out")
     history = rows(folder, "particle_domain.out")
-    mass = subs[-1][2]
     first = frames[0][1]
     check(first, "no grains at the start")
+    grain_mass = subs[0][2] / len(first)
     rest = None
     for time, grains in frames[1:]:
-        check(len(grains) == len(first), "%d grains at %g, %d at the start"
-              % (len(grains), time, len(first)))
-        released = mass / len(grains) * GRAVITY * (sum(g[2] for g in first) -
-                                                   sum(g[2] for g in grains))
+        check(grains, "no grains left at %g" % time)
+        # Grains that slid off the plate left the domain at the plate's level.
+        released = grain_mass * GRAVITY * (sum(g[2] for g in first) - sum(g[2] for g in grains))
         kinetic = min(history, key=lambda r: abs(r[0] - time))[6]
         if released > 0.0 and kinetic < 1e-6 * released:
             rest = grains
             break
     check(rest is not None, "the grains never came to rest (last kinetic energy %g, released %g)"
           % (kinetic, released))
-    volume = 0.6 * COLUMN[0] * SLAB * COLUMN[1] / len(rest)
-    radius = (3.0 * volume / (4.0 * math.pi)) ** (1.0 / 3.0)
+    radius = echoed_radius(folder)
     return flank_slope(rest, radius, 1), flank_slope(rest, radius, -1)
 
 
@@ -251,10 +280,10 @@ def judge_repose(exe, work):
     for mu in (0.0, 0.2, 0.5, 0.8):
         text = repose_deck(mu)
         if mu == 0.5:
-            folder = run_both(exe, text, os.path.join(work, "mu05"))
+            folder = run_both(exe, text, os.path.join(work, "mu05"), RUN_LIMIT)
         else:
             folder = os.path.join(work, "mu%g" % mu)
-            code, screen = run_deck(exe, text, folder, "deck.k", threads=2)
+            code, screen = run_deck(exe, text, folder, "deck.k", threads=2, timeout=RUN_LIMIT)
             check(code == 0, "mu %g: the run ended with %d:\n%s" % (mu, code, screen[-2500:]))
         right, left = repose_angles(folder)
         print("mu %g: flanks %.1f and %.1f degrees" % (mu, right, left))
@@ -275,12 +304,12 @@ CASES = {
 }
 
 
-def run_both(exe, text, work):
+def run_both(exe, text, work, timeout=600):
     """The deck at 1 and 4 threads; the history files alike byte for byte."""
     folders = []
     for threads in (1, 4):
         folder = os.path.join(work, "t%d" % threads)
-        code, screen = run_deck(exe, text, folder, "deck.k", threads=threads)
+        code, screen = run_deck(exe, text, folder, "deck.k", threads=threads, timeout=timeout)
         check(code == 0 and "Termination at time" in screen,
               "the run at %d threads ended with %d:\n%s" % (threads, code, screen[-2500:]))
         folders.append(folder)
