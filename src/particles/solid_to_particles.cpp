@@ -126,6 +126,25 @@ Kind conversion_kind(int32_t index, int32_t cls, int32_t part, double& energy) {
   return Kind::kSoil;
 }
 
+// The position of the element's conversion mark in ip_perode_idata; 0 when
+// the marks are not there.
+int64_t conversion_mark(int32_t index, int32_t cls) {
+  if (cls < 1 || cls > kSolidClassCount || index < 1 || index > solid_element_count(cls)) return 0;
+  int64_t k = index;
+  for (int32_t c = 1; c < cls; ++c) k += solid_element_count(c);
+  return k <= db_capacity(kPoolI, slot::ip_perode_idata) ? k : 0;
+}
+
+// The nodes of an eroding element of a converting part that makes no
+// particles keep its share and its motion.
+void keep_share(int32_t index, int32_t cls) {
+  std::array<int32_t, kMaxNodes> nodes{};
+  const int32_t count = element_nodes_(index, cls, nodes);
+  if (db_capacity(kPoolI, slot::ip_perode_node) < ig(kNodeCount)) return;
+  for (int32_t a = 0; a < count; ++a)
+    db_at(slot::ip_perode_node, nodes[static_cast<size_t>(a)]) |= kNodeKeepsShare;
+}
+
 // The slot range [first, last] of the part's first conversion pool; false
 // when the part has none.
 bool pool_range(int32_t part, int64_t& first, int64_t& last) {
@@ -331,24 +350,23 @@ double soil_energy_root(double kinetic, double a, double b, double c, bool& fini
   return alpha > 1.0 || alpha < 0.0 ? 0.0 : alpha;
 }
 
-void solid_2_particles_b_(int32_t index, int32_t cls) {
-  // 1. An element that holds particles sets them free and is not converted.
-  if (release_held_particles(index, cls, held_by(index, cls)) > 0) return;
-  // 2. Part and kind.
-  const int32_t part = element_pid_(index, cls);
-  if (part < 1 || part_word(part, kPartParticles) == 0.0) return;
+namespace {
+
+// Steps 2-13 for an element of a converting part: true when it was turned
+// into particles.
+bool convert_element(int32_t index, int32_t cls, int32_t part) {
   double energy = 0.0;
   const Kind kind = conversion_kind(index, cls, part, energy);
-  if (kind == Kind::kNone) return;
+  if (kind == Kind::kNone) return false;
   // 3.-4. Pool and its first free slot.
   int64_t s0 = 0, s1 = 0;
-  if (!pool_range(part, s0, s1)) return;
+  if (!pool_range(part, s0, s1)) return false;
   int64_t f = s0;
   while (f <= s1 && db_at(slot::ip_pdomain_active, f) != 0) ++f;
-  if (f > s1) return;
+  if (f > s1) return false;
   // 5. Element data.
   const Element e = element_data(index, cls);
-  if (!(e.m > 0.0)) return;
+  if (!(e.m > 0.0)) return false;
   const bool soil = kind == Kind::kSoil;
   const int32_t m_index = part_mid_(part);
   // 6. Tile size and particle mass.
@@ -364,7 +382,7 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
     mass = db_at(slot::ip_pdomain_mass, f);
     a = std::cbrt(double{kCubePoints} * e.volume * mass / e.m);
   }
-  if (!(a > 0.0) || !std::isfinite(a)) return;
+  if (!(a > 0.0) || !std::isfinite(a)) return false;
   // 7. Live soil grains around the element.
   const SoilNeighbours near = soil ? soil_neighbours(e.lo, e.hi) : SoilNeighbours{};
   // The contact worker writes the nodes' contact planes while the element
@@ -467,12 +485,13 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
         }
   // Without particles the energy stays with the part, as for any eroded
   // element.
-  if (created.empty()) return;
+  if (created.empty()) return false;
   // Its nodes handed their share to the particles: those left without an
-  // element stop. An element that made none keeps its share on its nodes
-  // and in the balance, as any eroded element.
+  // element stop, unless an eroded element that was not converted holds
+  // them too.
   for (int32_t a = 0; a < e.count; ++a)
-    db_at(slot::ip_perode_node, e.nodes[static_cast<size_t>(a)]) = 1;
+    db_at(slot::ip_perode_node, e.nodes[static_cast<size_t>(a)]) |= kNodeOfConverted;
+  if (const int64_t k = conversion_mark(index, cls); k > 0) db_at(slot::ip_perode_idata, k) = 1;
   // The energy the particles take leaves the part's internal energy, which
   // the balance would otherwise count twice.
   if (!soil) db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) -= energy;
@@ -483,6 +502,18 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   const int32_t type = m_index >= 1 ? mat_type_(m_index) : 0;
   const double share = type == kMaterialLeeTarver ? 0.2 : double{0.2f};
   correct_converted_particles(created, kick, e.m, e.momentum, e.kinetic, energy, share, soil);
+  return true;
+}
+
+}  // namespace
+
+void solid_2_particles_b_(int32_t index, int32_t cls) {
+  // 1. An element that holds particles sets them free and is not converted.
+  const bool released = release_held_particles(index, cls, held_by(index, cls)) > 0;
+  // 2. Part: one that converts nothing leaves its eroded elements as they are.
+  const int32_t part = element_pid_(index, cls);
+  if (part < 1 || part_word(part, kPartParticles) == 0.0) return;
+  if (released || !convert_element(index, cls, part)) keep_share(index, cls);
 }
 
 namespace {
@@ -657,10 +688,18 @@ void solid_2_particles_get_set_energy_(int32_t mode) {
   timer_stop_(pdomain::kClockEnergyExchange);
 }
 
+// A freed node of converted elements stops: its momentum went to the
+// particles. One that also holds the share of an eroded element that was
+// not converted moves on with it.
 void perode_free_nodes_() {
   const int32_t nodes = ig(kNodeCount);
   if (db_capacity(kPoolI, slot::ip_perode_node) < nodes) return;
   for (int32_t n = 1; n <= nodes; ++n)
-    if (db_at(slot::ip_node_free, n) == 1 && db_at(slot::ip_perode_node, n) == 1)
+    if (db_at(slot::ip_node_free, n) == 1 && db_at(slot::ip_perode_node, n) == kNodeOfConverted)
       for (int c = 0; c < 3; ++c) db_at(slot::ip_node_velo, 3LL * n - 2 + c) = 0.0;
+}
+
+bool element_converted_(int32_t index, int32_t cls) {
+  const int64_t k = pdomain::conversion_mark(index, cls);
+  return k > 0 && db_at(slot::ip_perode_idata, k) != 0;
 }

@@ -531,7 +531,9 @@ TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
       EXPECT_EQ(created, 0);
       EXPECT_EQ(work, 3000.0);
       // Its nodes keep their share: none is marked to stop when freed.
-      for (int32_t n = 1; n <= hex.nodes; ++n) EXPECT_EQ(db_at(slot::ip_perode_node, n), 0) << n;
+      for (int32_t n = 1; n <= hex.nodes; ++n)
+        EXPECT_EQ(db_at(slot::ip_perode_node, n), kNodeKeepsShare) << n;
+      EXPECT_FALSE(element_converted_(1, hex.cls));
     } else {
       ASSERT_GE(created, 1);
       EXPECT_NEAR(held, energy, 1e-6 * std::fabs(energy));
@@ -547,7 +549,8 @@ TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
 // so the elements' momentum there and the particles' momentum add up to the
 // momentum before; the freed nodes stop, the shared ones move on. Counted by
 // the nodal masses instead, the converted element's shares on the shared
-// nodes would appear twice.
+// nodes would appear twice. The other element, eroded without particles,
+// then keeps its momentum in the balance on all its nodes.
 TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
   std::ostringstream d;
   d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
@@ -627,5 +630,21 @@ TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
     const bool freed = n % 3 == 1;  // i = 0: only in the converted element
     EXPECT_EQ(db_at(slot::ip_node_free, n), freed ? 1 : 0) << n;
     EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, freed) << n;
+  }
+  // The second element erodes with the pool full: it makes no particles and
+  // keeps its share on every node, the shared ones included, which move on
+  // although no element holds them any more.
+  for (int64_t j = pool_first(); j <= pool_last(); ++j) db_at(slot::ip_pdomain_active, j) = 1;
+  erode_element_(2, 2, 6);
+  mark_exterior_faces_();
+  perode_free_nodes_();
+  EXPECT_TRUE(element_converted_(1, 2));
+  EXPECT_FALSE(element_converted_(2, 2));
+  const std::array<double, 3> last = balance();
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(last[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
+  for (int32_t n = 1; n <= nodes; ++n) {
+    EXPECT_EQ(db_at(slot::ip_node_free, n), 1) << n;
+    EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, n % 3 == 1) << n;
   }
 }
