@@ -17,7 +17,9 @@ explosive_device: the block at rest with an explosive conversion (a
   its elements hold internal energy when they are removed; with the stress
   update on the host device (and the CPU's arithmetic) the particles and the
   energy balance are the CPU run's byte for byte, which needs the element
-  energies fetched from the device before the conversion.
+  energies fetched from the device before the conversion; the balance after
+  the conversion is that of the deck without particles (1e-4): the energy
+  the particles take leaves the part's internal work.
 small_pool: the squeezed block of explosive_device with a pool of one
   slot: the one element that finds it is turned into a particle, the seven
   others erode with nothing to hand over, so their nodes keep moving and
@@ -41,7 +43,8 @@ powder_gas: two ignited propellant bricks whose part asks for 500 gas
   particles burn back in a closed particle domain: the gas released into
   the part's pool weighs what the grains lost in "slowburn.out" (within one
   particle's mass), and the run ends normally although its energy sits in
-  the gas and the unburned propellant rather than in the structure.
+  the gas and the unburned propellant rather than in the structure; the
+  energy balance stays at its start (1e-3, less than one particle's share).
 """
 import filecmp
 import os
@@ -174,6 +177,18 @@ def judge_device(exe, folder):
         print("device run equal to the CPU run; particle internal energy %g" % max(internal))
     finally:
         shutil.rmtree(device, ignore_errors=True)
+    # The energy the particles take leaves the part's internal work: the
+    # balance after the conversion is that of the same deck whose eroded
+    # elements make no particles (counted twice, it would grow by it).
+    plain, rc, _ = run(exe, deck.replace("0.0, 0.0, 0.0, 0.0, 0.0, -2000,",
+                                         "0.0, 0.0, 0.0, 0.0, 0.0, 0,"), 2)
+    try:
+        check(rc == 0, "exit code %d without particles" % rc)
+        a, b = balance(folder), balance(plain)
+        check(close(a, b, 1e-4), "energy balance %g, %g without particles" % (a, b))
+        print("energy balance %g, %g without particles" % (a, b))
+    finally:
+        shutil.rmtree(plain, ignore_errors=True)
 
 
 def balance(folder):
@@ -218,7 +233,15 @@ def judge_powder(folder):
     for (t, m, _, _, _, count), grain in zip(table, grains):
         check(abs(m - (start - grain[2])) <= particle * 1.001,
               "t = %g: gas %g, the grains lost %g" % (t, m, start - grain[2]))
-    print("gas %g kg in %d particles for %g kg burnt" % (table[-1][1], table[-1][5], burnt))
+    # The gas takes its energy from the unburned powder: the balance stays
+    # (to the rows' five digits, below the energy of one particle).
+    energy = rows(folder, "energy.out")
+    start = energy[0][29]
+    drift = max(abs(r[29] - start) for r in energy)
+    check(start > 0.0 and drift <= 1e-3 * start,
+          "the energy balance moves by %g from %g" % (drift, start))
+    print("gas %g kg in %d particles for %g kg burnt; balance within %g of %g" %
+          (table[-1][1], table[-1][5], burnt, drift, start))
 
 
 CELL = 2.5e-3
